@@ -1,0 +1,154 @@
+#include "platform/vcl/Dialogs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QImage>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QUrl>
+
+namespace vcl {
+
+TUIService::~TUIService() = default;
+
+QString FilterToQt(const QString& filter)
+{
+    if (filter.isEmpty()) return {};
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString masks = parts[i + 1];
+        masks.replace(u';', u' ');
+        out << QStringLiteral("%1 (%2)").arg(parts[i], masks);
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+namespace {
+
+class TQtUIService final : public TUIService {
+public:
+    int MessageBox(const QString& text, const QString& caption, int flags) override
+    {
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(caption);
+        box.setText(text);
+        switch (flags & 0xF0) {
+        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+        default: break;
+        }
+        struct B { QMessageBox::StandardButton qt; int id; };
+        QList<B> buttons;
+        switch (flags & 0xF) {
+        case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_ABORTRETRYIGNORE: buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}}; break;
+        case MB_YESNOCANCEL: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+        case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+        }
+        QMessageBox::StandardButtons all;
+        for (const B& b : buttons) all |= b.qt;
+        box.setStandardButtons(all);
+        const int def = (flags >> 8) & 0x3;
+        if (def < buttons.size()) box.setDefaultButton(buttons[def].qt);
+        box.exec();
+        const auto clicked = box.standardButton(box.clickedButton());
+        for (const B& b : buttons)
+            if (b.qt == clicked) return b.id;
+        // Closed by Escape or the close box: Cancel where there is one, else the only button.
+        for (const B& b : buttons)
+            if (b.id == IDCANCEL || b.id == IDNO) return b.id;
+        return buttons.first().id;
+    }
+
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
+    {
+        bool ok = false;
+        const QString v = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+                                                QLineEdit::Normal, value, &ok);
+        if (ok) value = v;
+        return ok;
+    }
+
+    bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt,
+                           const QString& title, const QString& initialDir, bool saveDialog) override
+    {
+        QFileDialog dlg(QApplication::activeWindow(), title, initialDir, FilterToQt(filter));
+        dlg.setAcceptMode(saveDialog ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dlg.setFileMode(saveDialog ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (!defaultExt.isEmpty()) dlg.setDefaultSuffix(defaultExt);
+        if (!fileName.isEmpty()) dlg.selectFile(fileName);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+        fileName = dlg.selectedFiles().constFirst();
+        return true;
+    }
+
+    bool PromptForFileNames(QStringList& fileNames, const QString& filter, const QString& title,
+                            const QString& initialDir) override
+    {
+        const QStringList files = QFileDialog::getOpenFileNames(QApplication::activeWindow(), title,
+                                                                initialDir, FilterToQt(filter));
+        if (files.isEmpty()) return false;
+        fileNames = files;
+        return true;
+    }
+
+    bool SelectDirectory(const QString& caption, QString& directory) override
+    {
+        const QString d = QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, directory);
+        if (d.isEmpty()) return false;
+        directory = d;
+        return true;
+    }
+
+    int ExecDialog(QDialog* dialog) override { return dialog->exec(); }
+
+    void Beep() override { QApplication::beep(); }
+
+    bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+
+    void PrintImage(const QImage& image) override
+    {
+        QPrinter printer;
+        QPainter painter;
+        if (!painter.begin(&printer)) return;
+        const QRect page = painter.viewport();
+        QSize size = image.size();
+        if (size.width() > page.width() || size.height() > page.height())
+            size.scale(page.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRect(QPoint(0, 0), size), image);
+        painter.end();
+    }
+};
+
+TQtUIService& DefaultService()
+{
+    static TQtUIService service;
+    return service;
+}
+
+TUIService* g_service = nullptr;
+
+} // namespace
+
+TUIService& UI()
+{
+    return g_service ? *g_service : DefaultService();
+}
+
+TUIService* SetUIService(TUIService* service)
+{
+    TUIService* previous = g_service;
+    g_service = service;
+    return previous;
+}
+
+} // namespace vcl

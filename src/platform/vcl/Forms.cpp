@@ -1,0 +1,89 @@
+#include "platform/vcl/Forms.h"
+
+#include "platform/vcl/Dialogs.h"
+
+#include <QCursor>
+
+namespace vcl {
+
+namespace {
+TApplication* g_application = nullptr;
+TCursor g_cursor = crDefault;
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    g_application = this;
+}
+
+TApplication::~TApplication()
+{
+    if (g_application == this) g_application = nullptr;
+}
+
+TApplication* Application()
+{
+    return g_application;
+}
+
+void TApplication::SetTitle(const QString& title)
+{
+    FTitle = title;
+    setApplicationDisplayName(title);
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException(receiver, std::current_exception());
+        return false;
+    }
+}
+
+void TApplication::HandleException(QObject* sender, std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const rtl::EAbort&) {
+        // the silent abort: the action simply ends
+    } catch (const rtl::Exception& e) {
+        if (OnException) OnException(sender, e);
+        else ShowException(e);
+    } catch (const std::exception& e) {
+        const rtl::Exception wrapped(QString::fromUtf8(e.what()));
+        if (OnException) OnException(sender, wrapped);
+        else ShowException(wrapped);
+    } catch (...) {
+        const rtl::Exception wrapped(QStringLiteral("Unknown exception"));
+        if (OnException) OnException(sender, wrapped);
+        else ShowException(wrapped);
+    }
+}
+
+void TApplication::ShowException(const rtl::Exception& e)
+{
+    QString msg = e.Message();
+    if (!msg.isEmpty() && !msg.endsWith(u'.')) msg += u'.';
+    UI().MessageBox(msg, FTitle, MB_OK | MB_ICONERROR);
+}
+
+TCursor ScreenCursor()
+{
+    return g_cursor;
+}
+
+void SetScreenCursor(TCursor cursor)
+{
+    if (cursor == g_cursor) return;
+    if (g_cursor != crDefault && QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    g_cursor = cursor;
+    if (cursor == crHourGlass || cursor == crSQLWait)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else if (cursor == crArrow)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+}
+
+} // namespace vcl

@@ -1,0 +1,60 @@
+#pragma once
+// The application object and the screen: exceptions that leave an event handler
+// are caught here and handed to one handler, as the program expects of its
+// message loop; the silent abort ends an action without a word.
+
+#include <QApplication>
+#include <functional>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace vcl {
+
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The caption of default message boxes and the task-bar title.
+    QString Title() const { return FTitle; }
+    void SetTitle(const QString& title);
+
+    // Installed by the main window; without it ShowException is used.
+    using TExceptionEvent = std::function<void(QObject* sender, const rtl::Exception& e)>;
+    TExceptionEvent OnException;
+
+    // Routes an exception as an unhandled one: EAbort is swallowed, others reach
+    // OnException or the default handler.
+    void HandleException(QObject* sender, std::exception_ptr error);
+
+    // The default handler: a message box with the message, titled with the application title.
+    void ShowException(const rtl::Exception& e);
+
+private:
+    QString FTitle;
+};
+
+TApplication* Application();
+
+// Runs a callable as an event handler would run: exceptions go to the application.
+template <typename F>
+void RunHandled(QObject* sender, F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+        if (Application()) Application()->HandleException(sender, std::current_exception());
+        else throw;
+    }
+}
+
+enum TCursor { crDefault = 0, crHourGlass = -11, crSQLWait = -17, crArrow = -2 };
+
+// Screen.Cursor of the original platform: the cursor shown over every window.
+TCursor ScreenCursor();
+void SetScreenCursor(TCursor cursor);
+
+} // namespace vcl

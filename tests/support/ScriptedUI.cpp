@@ -1,0 +1,155 @@
+#include "support/ScriptedUI.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+namespace {
+QString KindOfFlags(int flags)
+{
+    switch (flags & 0xF0) {
+    case vcl::MB_ICONERROR: return QStringLiteral("error");
+    case vcl::MB_ICONWARNING: return QStringLiteral("warning");
+    case vcl::MB_ICONINFORMATION: return QStringLiteral("information");
+    case vcl::MB_ICONQUESTION: return QStringLiteral("question");
+    default: return QStringLiteral("plain");
+    }
+}
+} // namespace
+
+TScriptedUI::TScriptedUI() : FPrevious(vcl::SetUIService(this)) {}
+
+TScriptedUI::~TScriptedUI()
+{
+    vcl::SetUIService(FPrevious);
+}
+
+void TScriptedUI::Answer(int id) { FAnswers.enqueue(id); }
+void TScriptedUI::AnswerInput(const QString& value) { FInputs.enqueue({true, {value}}); }
+void TScriptedUI::CancelInput() { FInputs.enqueue({false, {}}); }
+void TScriptedUI::AnswerFile(const QString& fileName) { FFiles.enqueue({true, {fileName}}); }
+void TScriptedUI::AnswerFiles(const QStringList& fileNames) { FFiles.enqueue({true, fileNames}); }
+void TScriptedUI::CancelFile() { FFiles.enqueue({false, {}}); }
+void TScriptedUI::AnswerFolder(const QString& folder) { FFiles.enqueue({true, {folder}}); }
+void TScriptedUI::OnDialog(std::function<void(QDialog*)> handler) { FDialogs.enqueue(std::move(handler)); }
+void TScriptedUI::AnswerDialog(int result)
+{
+    FDialogs.enqueue([result](QDialog* d) { d->done(result); });
+}
+
+QStringList TScriptedUI::Texts(const QString& kind) const
+{
+    QStringList out;
+    for (const auto& m : Messages)
+        if (kind.isEmpty() || m.Kind == kind) out << m.Text;
+    return out;
+}
+
+const TShownMessage& TScriptedUI::Last() const
+{
+    static const TShownMessage none;
+    return Messages.isEmpty() ? none : Messages.constLast();
+}
+
+int TScriptedUI::PendingAnswers() const
+{
+    return int(FAnswers.size() + FInputs.size() + FFiles.size() + FDialogs.size());
+}
+
+int TScriptedUI::MessageBox(const QString& text, const QString& caption, int flags)
+{
+    Messages.append({KindOfFlags(flags), caption, text, flags});
+    if ((flags & 0xF) == vcl::MB_OK) return vcl::IDOK;
+    if (FAnswers.isEmpty()) {
+        ADD_FAILURE() << "Unexpected question: [" << caption.toStdString() << "] " << text.toStdString();
+        return vcl::IDCANCEL;
+    }
+    return FAnswers.dequeue();
+}
+
+bool TScriptedUI::InputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    Messages.append({QStringLiteral("input"), caption, prompt, 0});
+    if (FInputs.isEmpty()) {
+        ADD_FAILURE() << "Unexpected input box: [" << caption.toStdString() << "] " << prompt.toStdString();
+        return false;
+    }
+    const TTextAnswer a = FInputs.dequeue();
+    if (a.Ok) value = a.Values.value(0);
+    return a.Ok;
+}
+
+bool TScriptedUI::PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt,
+                                    const QString& title, const QString& initialDir, bool saveDialog)
+{
+    Messages.append({QStringLiteral("file"), title, filter, saveDialog ? 1 : 0});
+    if (FFiles.isEmpty()) {
+        ADD_FAILURE() << "Unexpected file dialog: " << title.toStdString();
+        return false;
+    }
+    const TTextAnswer a = FFiles.dequeue();
+    if (a.Ok) fileName = a.Values.value(0);
+    return a.Ok;
+}
+
+bool TScriptedUI::PromptForFileNames(QStringList& fileNames, const QString& filter, const QString& title,
+                                     const QString& initialDir)
+{
+    Messages.append({QStringLiteral("file"), title, filter, 0});
+    if (FFiles.isEmpty()) {
+        ADD_FAILURE() << "Unexpected file dialog: " << title.toStdString();
+        return false;
+    }
+    const TTextAnswer a = FFiles.dequeue();
+    if (a.Ok) fileNames = a.Values;
+    return a.Ok;
+}
+
+bool TScriptedUI::SelectDirectory(const QString& caption, QString& directory)
+{
+    Messages.append({QStringLiteral("folder"), caption, directory, 0});
+    if (FFiles.isEmpty()) {
+        ADD_FAILURE() << "Unexpected folder dialog: " << caption.toStdString();
+        return false;
+    }
+    const TTextAnswer a = FFiles.dequeue();
+    if (a.Ok) directory = a.Values.value(0);
+    return a.Ok;
+}
+
+int TScriptedUI::ExecDialog(QDialog* dialog)
+{
+    const bool notice = dialog->property("kestrinNotice").toBool();
+    Messages.append({notice ? QStringLiteral("errorwindow") : QStringLiteral("dialog"), dialog->windowTitle(),
+                     dialog->property("messageText").toString(), 0});
+    std::function<void(QDialog*)> handler;
+    if (!FDialogs.isEmpty()) {
+        handler = FDialogs.dequeue();
+    } else if (notice) {
+        handler = [](QDialog* d) { d->done(vcl::mrOk); };
+    } else {
+        ADD_FAILURE() << "Unexpected dialog: " << dialog->objectName().toStdString() << " ["
+                      << dialog->windowTitle().toStdString() << "]";
+        handler = [](QDialog* d) { d->done(vcl::mrCancel); };
+    }
+    // The dialog runs its own modal loop as for the user; the handler acts inside it.
+    QTimer::singleShot(0, dialog, [dialog, handler] {
+        handler(dialog);
+        if (dialog->isVisible()) dialog->done(vcl::mrCancel);
+    });
+    return dialog->exec();
+}
+
+void TScriptedUI::Beep() { ++Beeps; }
+
+bool TScriptedUI::OpenUrl(const QUrl& url)
+{
+    OpenedUrls.append(url);
+    return true;
+}
+
+void TScriptedUI::PrintImage(const QImage& image) { Printed.append(image); }
+
+} // namespace testsupport

@@ -1,0 +1,20 @@
+// Entry of every test executable: the offscreen platform and a private settings
+// folder are chosen before the application object exists, because ctest runs
+// the binary at build time to list its tests.
+
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/vcl/Forms.h"
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    vcl::TApplication app(argc, argv);
+    app.SetTitle(QStringLiteral("Kestrin for Oracle"));
+    ::testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}
