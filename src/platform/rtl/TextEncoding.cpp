@@ -1,0 +1,107 @@
+#include "platform/rtl/TextEncoding.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace rtl {
+
+namespace {
+// 0x80..0x9F of Windows-1252; 0 marks the five unassigned bytes (kept as C1 controls).
+const char16_t k1252High[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+} // namespace
+
+bool IsValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder dec(QStringDecoder::Utf8);
+    const QString s = dec.decode(bytes);
+    return !dec.hasError();
+}
+
+QString DecodeWindows1252(const QByteArray& bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 && b <= 0x9F && k1252High[b - 0x80] != 0) out += QChar(k1252High[b - 0x80]);
+        else out += QChar(char16_t(b));
+    }
+    return out;
+}
+
+QByteArray EncodeWindows1252(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) { out += char(u); continue; }
+        int found = -1;
+        for (int i = 0; i < 32; ++i)
+            if (k1252High[i] == u && u != 0) { found = i; break; }
+        if (found < 0 && u >= 0x80 && u <= 0x9F) found = u - 0x80;  // unassigned bytes round-trip
+        out += found >= 0 ? char(0x80 + found) : '?';
+    }
+    return out;
+}
+
+TTextEncoding DetectEncoding(const QByteArray& b)
+{
+    if (b.startsWith("\xEF\xBB\xBF")) return TTextEncoding::Utf8Bom;
+    if (b.startsWith("\xFF\xFE")) return TTextEncoding::Utf16LE;
+    if (b.startsWith("\xFE\xFF")) return TTextEncoding::Utf16BE;
+    return IsValidUtf8(b) ? TTextEncoding::Utf8 : TTextEncoding::Windows1252;
+}
+
+QString DecodeText(const QByteArray& bytes, TTextEncoding* detected)
+{
+    const TTextEncoding enc = DetectEncoding(bytes);
+    if (detected) *detected = enc;
+    switch (enc) {
+    case TTextEncoding::Utf8Bom: return QString::fromUtf8(bytes.mid(3));
+    case TTextEncoding::Utf16LE: return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
+    case TTextEncoding::Utf16BE: return QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2));
+    case TTextEncoding::Utf8: return QString::fromUtf8(bytes);
+    case TTextEncoding::Windows1252: return DecodeWindows1252(bytes);
+    }
+    return {};
+}
+
+QByteArray EncodeText(const QString& text, TTextEncoding encoding)
+{
+    switch (encoding) {
+    case TTextEncoding::Utf8: return text.toUtf8();
+    case TTextEncoding::Utf8Bom: return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case TTextEncoding::Utf16LE: return QByteArray("\xFF\xFE") + QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(text));
+    case TTextEncoding::Utf16BE: return QByteArray("\xFE\xFF") + QByteArray(QStringEncoder(QStringEncoder::Utf16BE).encode(text));
+    case TTextEncoding::Windows1252: return EncodeWindows1252(text);
+    }
+    return {};
+}
+
+QString LoadTextFile(const QString& fileName, TTextEncoding* detected)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+    return DecodeText(f.readAll(), detected);
+}
+
+void SaveTextFile(const QString& fileName, const QString& text, TTextEncoding encoding)
+{
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+    const QByteArray bytes = EncodeText(text, encoding);
+    if (f.write(bytes) != bytes.size() || !f.commit())
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+}
+
+} // namespace rtl

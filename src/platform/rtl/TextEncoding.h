@@ -1,0 +1,31 @@
+#pragma once
+// Reading and writing text files. The platform has no ANSI code page: files are
+// written as UTF-8 and read by their byte-order mark, else as UTF-8 when the
+// bytes are valid UTF-8, else as Windows-1252 (files of Windows programs).
+
+#include <QByteArray>
+#include <QString>
+
+namespace rtl {
+
+enum class TTextEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Windows1252 };
+
+// Detects the encoding of raw bytes by the rule above.
+TTextEncoding DetectEncoding(const QByteArray& bytes);
+// Decodes raw bytes by the rule above (a BOM is not part of the text).
+QString DecodeText(const QByteArray& bytes, TTextEncoding* detected = nullptr);
+// Encodes a text; Utf8Bom and the UTF-16 forms get their byte-order mark.
+QByteArray EncodeText(const QString& text, TTextEncoding encoding);
+
+bool IsValidUtf8(const QByteArray& bytes);
+QString DecodeWindows1252(const QByteArray& bytes);
+// Characters outside Windows-1252 become "?".
+QByteArray EncodeWindows1252(const QString& text);
+
+// Reads a whole file by the rule above; raises EFOpenError when it cannot be read.
+QString LoadTextFile(const QString& fileName, TTextEncoding* detected = nullptr);
+// Writes a whole file atomically (temporary file beside it, then rename);
+// raises EFCreateError when it cannot be written.
+void SaveTextFile(const QString& fileName, const QString& text, TTextEncoding encoding);
+
+} // namespace rtl
