@@ -3,6 +3,7 @@
 // declarations live in topic headers that this one gathers.
 
 #include "core/UFunc_Messages.h"     // error window and message boxes
+#include "core/UFunc_Names.h"        // identifier and name routines
 #include "core/UFunc_Strings.h"      // string, value and list routines
 #include "core/UFunc_DataHelpers.h"  // dataset and memory-table helpers, memory-table XML file
 #include "core/UFunc_UIHelpers.h"    // grid, editor and page-control helpers

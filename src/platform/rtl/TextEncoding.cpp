@@ -19,7 +19,8 @@ const char16_t k1252High[32] = {
 
 bool IsValidUtf8(const QByteArray& bytes)
 {
-    QStringDecoder dec(QStringDecoder::Utf8);
+    // Stateless, so a sequence cut off at the very end counts as an error too.
+    QStringDecoder dec(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString s = dec.decode(bytes);
     return !dec.hasError();
 }

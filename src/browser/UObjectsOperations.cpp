@@ -1,0 +1,24 @@
+#include "browser/UObjectsOperations.h"
+
+namespace UObjectsOperations {
+
+TObjectTypeIg GetObjectTypeFromInputWord(const QString& Word, const QString& Text, int Position,
+                                         QString& Owner, QString& Name, QString& SubObject,
+                                         QString& DBLink, bool Option, editor::TSyntaxMemo* Editor)
+{
+    Owner.clear();
+    Name.clear();
+    SubObject.clear();
+    DBLink.clear();
+    // The object browser's name resolution is not part of this build yet: nothing is found.
+    return igUnknown;
+}
+
+void OpenScriptEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name,
+                      const QString& SubObject, const QString& DBLink, bool NewObject,
+                      bool ReadOnly, int Line, bool Option)
+{
+    // Program windows are not part of this build yet: nothing opens.
+}
+
+} // namespace UObjectsOperations

@@ -1,0 +1,24 @@
+#pragma once
+// Object operations of the object browser: resolving a word to an object and
+// opening objects in their windows.
+
+#include <QString>
+
+#include "core/UObjectTypes.h"
+
+namespace editor { class TSyntaxMemo; }
+
+namespace UObjectsOperations {
+
+// Resolves a (possibly dotted, quoted or "@link") name taken from Text at the
+// 1-based Position. The four outputs are emptied first; igUnknown when nothing matches.
+TObjectTypeIg GetObjectTypeFromInputWord(const QString& Word, const QString& Text, int Position,
+                                         QString& Owner, QString& Name, QString& SubObject,
+                                         QString& DBLink, bool Option, editor::TSyntaxMemo* Editor);
+
+// Opens (or activates) the program window of a stored unit; Line -1 leaves the caret alone.
+void OpenScriptEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name,
+                      const QString& SubObject, const QString& DBLink, bool NewObject,
+                      bool ReadOnly, int Line, bool Option);
+
+} // namespace UObjectsOperations

@@ -1,0 +1,2067 @@
+#include "platform/data/DB.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/data/DataSetFilter.h"
+
+namespace db {
+
+namespace {
+
+[[noreturn]] void DatabaseError(const QString& msg) { throw EDatabaseError(msg); }
+
+// Restores a value when the scope ends, also on exceptions.
+template <typename T>
+class TRestore {
+public:
+    TRestore(T& ref, T value) : FRef(ref), FOld(ref) { FRef = value; }
+    ~TRestore() { FRef = FOld; }
+    TRestore(const TRestore&) = delete;
+    TRestore& operator=(const TRestore&) = delete;
+
+private:
+    T& FRef;
+    T FOld;
+};
+
+struct TTypeInfo {
+    const char* Ident;
+    const char* FileName;
+};
+
+// Identifiers and the names memory-table files write.
+const TTypeInfo TypeInfos[FieldTypeCount] = {
+    {"ftUnknown", "Unknown"}, {"ftString", "String"}, {"ftSmallint", "SmallInt"},
+    {"ftInteger", "Integer"}, {"ftWord", "Word"}, {"ftBoolean", "Boolean"}, {"ftFloat", "Float"},
+    {"ftCurrency", "Currency"}, {"ftBCD", "BCD"}, {"ftDate", "Date"}, {"ftTime", "Time"},
+    {"ftDateTime", "DateTime"}, {"ftBytes", "Bytes"}, {"ftVarBytes", "VarBytes"},
+    {"ftAutoInc", "AutoInc"}, {"ftBlob", "Blob"}, {"ftMemo", "Memo"}, {"ftGraphic", "Graphic"},
+    {"ftFmtMemo", "FmtMemo"}, {"ftParadoxOle", "ParadoxOle"}, {"ftDBaseOle", "dBaseOle"},
+    {"ftTypedBinary", "TypedBinary"}, {"ftCursor", "Cursor"}, {"ftFixedChar", "FixedChar"},
+    {"ftWideString", "WideString"}, {"ftLargeint", "LargeInt"}, {"ftADT", "ADT"},
+    {"ftArray", "Array"}, {"ftReference", "Reference"}, {"ftDataSet", "DataSet"},
+    {"ftOraBlob", "HugeBlob"}, {"ftOraClob", "HugeClob"}, {"ftVariant", "Variant"},
+    {"ftInterface", "Interface"}, {"ftIDispatch", "Dispatch"}, {"ftGuid", "Guid"},
+    {"ftTimeStamp", "SQLTimeStamp"}, {"ftFMTBcd", "FMTBcdField"}, {"ftFixedWideChar", "FixedWideChar"},
+    {"ftWideMemo", "WideMemo"}, {"ftOraTimeStamp", "SQLTimeStamp"}, {"ftOraInterval", "String"},
+    {"ftLongWord", "LongWord"}, {"ftShortint", "ShortInt"}, {"ftByte", "Byte"},
+    {"ftExtended", "Extended"}, {"ftConnection", "Connection"}, {"ftParams", "Params"},
+    {"ftStream", "Stream"}, {"ftTimeStampOffset", "SQLTimeStampOffset"}, {"ftObject", "Object"},
+    {"ftSingle", "Single"},
+    {"ftOraRowId", "String"}, {"ftOraBFile", "HugeBlob"}, {"ftOraXML", "WideMemo"},
+    {"ftOraLong", "Memo"}, {"ftOraLongRaw", "Blob"}, {"ftOraNumber", "FMTBcdField"},
+    {"ftOraIntervalYM", "String"}, {"ftOraIntervalDS", "String"}, {"ftOraTimeStampTZ", "SQLTimeStamp"},
+    {"ftOraRaw", "VarBytes"},
+};
+
+bool IsDeferred(const QVariant& v) { return v.metaType() == QMetaType::fromType<TDeferredValue>(); }
+
+QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+bool ParseBool(const QString& text, bool& out)
+{
+    const QString t = text.trimmed();
+    for (const char* w : {"true", "t", "yes", "y", "1"})
+        if (t.compare(QLatin1String(w), Qt::CaseInsensitive) == 0) { out = true; return true; }
+    for (const char* w : {"false", "f", "no", "n", "0"})
+        if (t.compare(QLatin1String(w), Qt::CaseInsensitive) == 0) { out = false; return true; }
+    return false;
+}
+
+// Date-time texts: the regional form first, then the invariant ones.
+bool ParseDateTime(const QString& text, QDateTime& out)
+{
+    const QString t = text.trimmed();
+    if (rtl::TryStrToDateTime(t, out)) return true;
+    for (const char* f : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-dd"}) {
+        out = QDateTime::fromString(t, QString::fromLatin1(f));
+        if (out.isValid()) return true;
+    }
+    out = QDateTime::fromString(t, Qt::ISODate);
+    if (out.isValid()) return true;
+    const QTime tm = QTime::fromString(t, rtl::DelphiToQtDateFormat(rtl::FormatSettings().LongTimeFormat));
+    if (tm.isValid()) { out = QDateTime(QDate(1899, 12, 30), tm); return true; }
+    return false;
+}
+
+// Number texts: the regional form first, then with ".".
+bool ParseDouble(const QString& text, double& out)
+{
+    if (rtl::TryStrToFloat(text, out)) return true;
+    bool ok = false;
+    out = text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+bool ParseDecimal(const QString& text, QString& out)
+{
+    if (Decimal::Normalize(text, out)) return true;
+    const QChar sep = rtl::FormatSettings().DecimalSeparator;
+    if (sep != u'.') {
+        QString t = text.trimmed();
+        if (t.contains(u'.')) return false;
+        t.replace(sep, u'.');
+        return Decimal::Normalize(t, out);
+    }
+    return false;
+}
+
+[[noreturn]] void ConvertError(const QString& text, const char* what)
+{
+    throw rtl::EConvertError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+}
+
+// Numbers under a Delphi-style display pattern: "0.00", "#,##0.###", "0".
+QString FormatNumber(const QString& pattern, double value)
+{
+    QString section = pattern.section(u';', 0, 0);
+    if (value < 0 && pattern.count(u';') >= 1) {
+        section = pattern.section(u';', 1, 1);
+        value = -value;
+    }
+    const int dot = int(section.indexOf(u'.'));
+    const QString intPart = dot < 0 ? section : section.left(dot);
+    const QString fracPart = dot < 0 ? QString() : section.mid(dot + 1);
+    const int minDec = int(fracPart.count(u'0'));
+    const int maxDec = minDec + int(fracPart.count(u'#'));
+    const bool grouping = intPart.contains(u',');
+    const int minInt = int(intPart.count(u'0'));
+
+    QString s = QString::number(std::fabs(value), 'f', maxDec);
+    QString ip = s, fp;
+    const int p = int(s.indexOf(u'.'));
+    if (p >= 0) { ip = s.left(p); fp = s.mid(p + 1); }
+    while (fp.size() > minDec && fp.endsWith(u'0')) fp.chop(1);
+    if (ip == u"0" && minInt == 0) ip.clear();
+    while (ip.size() < minInt) ip.prepend(u'0');
+    if (grouping) {
+        const QChar sep = rtl::FormatSettings().ThousandSeparator;
+        for (int i = int(ip.size()) - 3; i > 0; i -= 3) ip.insert(i, sep);
+    }
+    QString out = ip;
+    if (!fp.isEmpty()) out += rtl::FormatSettings().DecimalSeparator + fp;
+    if (out.isEmpty()) out = QStringLiteral("0");
+    const bool negative = value < 0 && out.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    // Literal text around the digits (e.g. a currency sign or percent) is kept.
+    int firstDigit = int(section.indexOf(QRegularExpression(QStringLiteral("[0#.,]"))));
+    int lastDigit = int(section.lastIndexOf(QRegularExpression(QStringLiteral("[0#.,]"))));
+    const QString prefix = firstDigit > 0 ? section.left(firstDigit).remove(u'"').remove(u'\'') : QString();
+    const QString suffix = lastDigit >= 0 ? section.mid(lastDigit + 1).remove(u'"').remove(u'\'') : QString();
+    return (negative ? QStringLiteral("-") : QString()) + prefix + out + suffix;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Field types
+
+QString FieldTypeName(TFieldType type)
+{
+    if (type < 0 || type >= FieldTypeCount) return QStringLiteral("Unknown");
+    return QString::fromLatin1(TypeInfos[type].FileName);
+}
+
+QString FieldTypeIdent(TFieldType type)
+{
+    if (type < 0 || type >= FieldTypeCount) return QStringLiteral("ftUnknown");
+    return QString::fromLatin1(TypeInfos[type].Ident);
+}
+
+TValueKind ValueKindOf(TFieldType type)
+{
+    switch (type) {
+    case ftString: case ftMemo: case ftFmtMemo: case ftFixedChar: case ftWideString: case ftOraClob:
+    case ftGuid: case ftFixedWideChar: case ftWideMemo: case ftOraInterval: case ftOraRowId:
+    case ftOraXML: case ftOraLong: case ftOraIntervalYM: case ftOraIntervalDS:
+        return TValueKind::Text;
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftShortint: case ftByte:
+        return TValueKind::Integer;
+    case ftLargeint: case ftLongWord:
+        return TValueKind::LargeInt;
+    case ftBoolean:
+        return TValueKind::Boolean;
+    case ftFloat: case ftCurrency: case ftExtended: case ftSingle:
+        return TValueKind::Float;
+    case ftBCD: case ftFMTBcd: case ftOraNumber:
+        return TValueKind::Decimal;
+    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: case ftOraTimeStamp:
+    case ftTimeStampOffset: case ftOraTimeStampTZ:
+        return TValueKind::DateTime;
+    case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: case ftParadoxOle: case ftDBaseOle:
+    case ftTypedBinary: case ftOraBlob: case ftOraBFile: case ftOraLongRaw: case ftOraRaw: case ftStream:
+        return TValueKind::Bytes;
+    default:
+        return TValueKind::Variant;
+    }
+}
+
+bool IsStringType(TFieldType type) { return ValueKindOf(type) == TValueKind::Text; }
+
+bool IsNumericType(TFieldType type)
+{
+    const TValueKind k = ValueKindOf(type);
+    return k == TValueKind::Integer || k == TValueKind::LargeInt || k == TValueKind::Float
+        || k == TValueKind::Decimal;
+}
+
+bool IsDateTimeType(TFieldType type) { return ValueKindOf(type) == TValueKind::DateTime; }
+
+bool IsBlobType(TFieldType type)
+{
+    switch (type) {
+    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle:
+    case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo: case ftOraBFile: case ftOraXML:
+    case ftOraLong: case ftOraLongRaw: case ftStream:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Decimal
+
+namespace Decimal {
+
+bool Normalize(const QString& text, QString& canonical)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    const int n = int(t.size());
+    bool negative = false;
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) { negative = t[i] == u'-'; ++i; }
+    QString digits;
+    int pointPos = -1;
+    for (; i < n; ++i) {
+        const QChar c = t[i];
+        if (c.isDigit() && c.unicode() < 128) digits += c;
+        else if (c == u'.' && pointPos < 0) pointPos = int(digits.size());
+        else break;
+    }
+    if (digits.isEmpty()) return false;
+    if (pointPos < 0) pointPos = int(digits.size());
+    long exponent = 0;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        bool expNeg = false;
+        if (i < n && (t[i] == u'+' || t[i] == u'-')) { expNeg = t[i] == u'-'; ++i; }
+        const int start = i;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128 && i - start < 6) exponent = exponent * 10 + (t[i++].unicode() - '0');
+        if (i == start) return false;
+        if (expNeg) exponent = -exponent;
+    }
+    if (i != n) return false;
+    if (exponent > 4000 || exponent < -4000) return false;
+    long pos = pointPos + exponent;
+    QString ip, fp;
+    if (pos <= 0) {
+        ip = QStringLiteral("0");
+        fp = QString(int(-pos), u'0') + digits;
+    } else if (pos >= digits.size()) {
+        ip = digits + QString(int(pos - digits.size()), u'0');
+    } else {
+        ip = digits.left(int(pos));
+        fp = digits.mid(int(pos));
+    }
+    int lead = 0;
+    while (lead < ip.size() - 1 && ip[lead] == u'0') ++lead;
+    ip = ip.mid(lead);
+    while (fp.endsWith(u'0')) fp.chop(1);
+    canonical = ip;
+    if (!fp.isEmpty()) canonical += u'.' + fp;
+    if (negative && canonical != u"0") canonical.prepend(u'-');
+    return true;
+}
+
+QString FromDouble(double value)
+{
+    if (!std::isfinite(value)) return QString();
+    QString out;
+    Normalize(QString::number(value, 'g', QLocale::FloatingPointShortest), out);
+    return out;
+}
+
+int Compare(const QString& a, const QString& b)
+{
+    const bool an = a.startsWith(u'-'), bn = b.startsWith(u'-');
+    if (an != bn) return an ? -1 : 1;
+    const QString x = an ? a.mid(1) : a, y = bn ? b.mid(1) : b;
+    const int xd = int(x.indexOf(u'.')), yd = int(y.indexOf(u'.'));
+    const QString xi = xd < 0 ? x : x.left(xd), yi = yd < 0 ? y : y.left(yd);
+    QString xf = xd < 0 ? QString() : x.mid(xd + 1), yf = yd < 0 ? QString() : y.mid(yd + 1);
+    int c = 0;
+    if (xi.size() != yi.size()) c = xi.size() < yi.size() ? -1 : 1;
+    else c = QString::compare(xi, yi);
+    if (c == 0) {
+        const int len = int(std::max(xf.size(), yf.size()));
+        xf = xf.leftJustified(len, u'0');
+        yf = yf.leftJustified(len, u'0');
+        c = QString::compare(xf, yf);
+    }
+    c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return an ? -c : c;
+}
+
+} // namespace Decimal
+
+// ---------------------------------------------------------------------------
+// Field definitions
+
+TFieldDef& TFieldDefs::Add(const QString& name, TFieldType type, int size, bool required)
+{
+    if (IndexOf(name) >= 0) DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
+    FItems.emplace_back(name, type, size, required);
+    return FItems.back();
+}
+
+TFieldDef& TFieldDefs::AddFieldDef()
+{
+    FItems.emplace_back();
+    return FItems.back();
+}
+
+int TFieldDefs::IndexOf(const QString& name) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i].Name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+    return -1;
+}
+
+TFieldDef* TFieldDefs::Find(const QString& name)
+{
+    const int i = IndexOf(name);
+    return i < 0 ? nullptr : &FItems[size_t(i)];
+}
+
+// ---------------------------------------------------------------------------
+// Fields
+
+TField::TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size, TFieldKind kind)
+    : FDataSet(dataSet), FFieldName(fieldName), FDataType(dataType), FFieldKind(kind), FSize(size)
+{
+}
+
+TField::~TField() = default;
+
+void TField::SetVisible(bool v)
+{
+    if (FVisible == v) return;
+    FVisible = v;
+    if (FDataSet && FDataSet->Active()) FDataSet->NotifyReset();
+}
+
+void TField::SetDisplayLabel(const QString& v)
+{
+    FDisplayLabel = v;
+    if (FDataSet && FDataSet->Active()) FDataSet->NotifyReset();
+}
+
+void TField::SetDisplayFormat(const QString& v)
+{
+    FDisplayFormat = v;
+    if (FDataSet && FDataSet->Active()) FDataSet->NotifyReset();
+}
+
+int TField::DisplayWidth() const
+{
+    if (FDisplayWidth > 0) return FDisplayWidth;
+    switch (ValueKindOf(FDataType)) {
+    case TValueKind::Text: return IsBlob() ? 10 : (FSize > 0 ? FSize : 20);
+    case TValueKind::Integer: return 10;
+    case TValueKind::LargeInt: return 15;
+    case TValueKind::Boolean: return 5;
+    case TValueKind::Float:
+    case TValueKind::Decimal: return FPrecision > 0 ? FPrecision + 2 : 10;
+    case TValueKind::DateTime: return FDataType == ftDate ? 10 : 18;
+    default: return 10;
+    }
+}
+
+int TField::Alignment() const
+{
+    return (IsNumericType(FDataType) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+bool TField::CanModify() const
+{
+    return !FReadOnly && !Calculated() && FDataSet && FDataSet->CanModify();
+}
+
+QVariant TField::Value() const { return FDataSet ? FDataSet->GetFieldData(this) : QVariant(); }
+
+void TField::SetValue(const QVariant& value)
+{
+    if (!FDataSet) DatabaseError(QStringLiteral("Field '%1' has no dataset").arg(FFieldName));
+    FDataSet->SetFieldData(this, value);
+}
+
+bool TField::IsNull() const { return Value().isNull(); }
+
+QVariant TField::OldValue() const
+{
+    if (!FDataSet) return QVariant();
+    const TRecordData* rec = FDataSet->EditOriginal();
+    if (!rec) {
+        if (FDataSet->State() == dsInsert) return QVariant();
+        rec = FDataSet->ActiveRecord();
+    }
+    return rec ? FDataSet->ReadValue(this, const_cast<TRecordData*>(rec)) : QVariant();
+}
+
+QString TField::AsString() const { return ValueToText(Value(), false); }
+
+int TField::AsInteger() const
+{
+    const qint64 v = AsLargeInt();
+    if (v > INT_MAX || v < INT_MIN) ConvertError(AsString(), "integer value");
+    return int(v);
+}
+
+qint64 TField::AsLargeInt() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return 0;
+    switch (ValueKindOf(FDataType)) {
+    case TValueKind::Integer:
+    case TValueKind::LargeInt: return v.toLongLong();
+    case TValueKind::Boolean: return v.toBool() ? 1 : 0;
+    case TValueKind::Float: return qint64(std::llround(v.toDouble()));
+    case TValueKind::Decimal: return qint64(std::llround(v.toString().toDouble()));
+    default: {
+        qint64 r = 0;
+        if (!rtl::TryStrToInt64(v.toString(), r)) ConvertError(v.toString(), "integer value");
+        return r;
+    }
+    }
+}
+
+double TField::AsFloat() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return 0;
+    switch (ValueKindOf(FDataType)) {
+    case TValueKind::Integer:
+    case TValueKind::LargeInt:
+    case TValueKind::Float: return v.toDouble();
+    case TValueKind::Boolean: return v.toBool() ? 1 : 0;
+    case TValueKind::Decimal: return v.toString().toDouble();
+    default: {
+        double d = 0;
+        if (!ParseDouble(v.toString(), d)) ConvertError(v.toString(), "floating point value");
+        return d;
+    }
+    }
+}
+
+QDateTime TField::AsDateTime() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return QDateTime();
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    QDateTime dt;
+    if (!ParseDateTime(v.toString(), dt)) ConvertError(v.toString(), "date and time");
+    return dt;
+}
+
+bool TField::AsBoolean() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return false;
+    switch (ValueKindOf(FDataType)) {
+    case TValueKind::Boolean: return v.toBool();
+    case TValueKind::Integer:
+    case TValueKind::LargeInt:
+    case TValueKind::Float: return v.toDouble() != 0;
+    case TValueKind::Decimal: return v.toString() != u"0";
+    default: {
+        bool b = false;
+        if (!ParseBool(v.toString(), b)) ConvertError(v.toString(), "boolean value");
+        return b;
+    }
+    }
+}
+
+QByteArray TField::AsBytes() const
+{
+    const QVariant v = Value();
+    if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
+    return AsString().toUtf8();
+}
+
+void TField::SetAsString(const QString& v)
+{
+    if (OnSetText) {
+        OnSetText(this, v);
+        return;
+    }
+    SetValue(v);
+}
+
+QString TField::DisplayText() const
+{
+    QString text = ValueToText(Value(), true);
+    if (OnGetText) OnGetText(const_cast<TField*>(this), text, true);
+    return text;
+}
+
+QString TField::Text() const
+{
+    QString text = ValueToText(Value(), false);
+    if (OnGetText) OnGetText(const_cast<TField*>(this), text, false);
+    return text;
+}
+
+QString TField::ValueToText(const QVariant& value, bool display) const
+{
+    if (value.isNull()) return QString();
+    if (IsDeferred(value)) return QString();
+    const rtl::TFormatSettings& fs = rtl::FormatSettings();
+    switch (ValueKindOf(FDataType)) {
+    case TValueKind::Text: return value.toString();
+    case TValueKind::Integer:
+    case TValueKind::LargeInt:
+        if (display && !FDisplayFormat.isEmpty()) return FormatNumber(FDisplayFormat, value.toDouble());
+        return QString::number(value.toLongLong());
+    case TValueKind::Boolean: return BoolText(value.toBool());
+    case TValueKind::Float:
+        if (display && !FDisplayFormat.isEmpty()) return FormatNumber(FDisplayFormat, value.toDouble());
+        return rtl::FloatToStr(value.toDouble(), fs);
+    case TValueKind::Decimal: {
+        if (display && !FDisplayFormat.isEmpty()) return FormatNumber(FDisplayFormat, value.toString().toDouble());
+        QString s = value.toString();
+        if (fs.DecimalSeparator != u'.') s.replace(u'.', fs.DecimalSeparator);
+        return s;
+    }
+    case TValueKind::DateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (display && !FDisplayFormat.isEmpty()) return dt.toString(rtl::DelphiToQtDateFormat(FDisplayFormat));
+        if (FDataType == ftDate) return rtl::DateToStr(dt.date(), fs);
+        if (FDataType == ftTime) return dt.time().toString(rtl::DelphiToQtDateFormat(fs.LongTimeFormat));
+        return rtl::DateTimeToStr(dt, fs);
+    }
+    case TValueKind::Bytes:
+        if (display) return QStringLiteral("(BLOB)");
+        return QString::fromUtf8(value.toByteArray());
+    case TValueKind::Variant:
+        if (value.typeId() == QMetaType::Bool) return BoolText(value.toBool());
+        if (value.typeId() == QMetaType::QDateTime) return rtl::DateTimeToStr(value.toDateTime(), fs);
+        if (value.typeId() == QMetaType::Double) return rtl::FloatToStr(value.toDouble(), fs);
+        return value.toString();
+    }
+    return value.toString();
+}
+
+QVariant TField::ConvertValue(const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull()) return QVariant();
+    if (IsDeferred(value)) return value;
+    const int t = value.typeId();
+    const bool isText = t == QMetaType::QString;
+    const QString text = isText ? value.toString() : QString();
+    const TValueKind kind = ValueKindOf(FDataType);
+    if (isText && kind != TValueKind::Text && kind != TValueKind::Variant && text.trimmed().isEmpty())
+        return QVariant();
+    switch (kind) {
+    case TValueKind::Text:
+        if (t == QMetaType::Bool) return BoolText(value.toBool());
+        if (t == QMetaType::QDateTime) return rtl::DateTimeToStr(value.toDateTime());
+        if (t == QMetaType::Double) return rtl::FloatToStr(value.toDouble());
+        if (t == QMetaType::QByteArray) return QString::fromUtf8(value.toByteArray());
+        return value.toString();
+    case TValueKind::Integer:
+    case TValueKind::LargeInt: {
+        qint64 v = 0;
+        if (isText) {
+            if (!rtl::TryStrToInt64(text, v)) {
+                // Integral numbers written with a decimal part ("5.0") are accepted.
+                QString dec;
+                if (!ParseDecimal(text, dec) || dec.contains(u'.') || !rtl::TryStrToInt64(dec, v))
+                    ConvertError(text, "integer value");
+            }
+        } else if (t == QMetaType::Double || t == QMetaType::Float) {
+            const double d = value.toDouble();
+            if (!std::isfinite(d) || d != std::floor(d)) ConvertError(rtl::FloatToStr(d), "integer value");
+            v = qint64(d);
+        } else if (t == QMetaType::Bool) {
+            v = value.toBool() ? 1 : 0;
+        } else {
+            bool ok = false;
+            v = value.toLongLong(&ok);
+            if (!ok) ConvertError(value.toString(), "integer value");
+        }
+        if (kind == TValueKind::Integer) {
+            if (v > INT_MAX || v < INT_MIN) ConvertError(QString::number(v), "integer value");
+            return int(v);
+        }
+        return qlonglong(v);
+    }
+    case TValueKind::Boolean: {
+        if (t == QMetaType::Bool) return value.toBool();
+        if (isText) {
+            bool b = false;
+            if (!ParseBool(text, b)) ConvertError(text, "boolean value");
+            return b;
+        }
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        if (!ok) ConvertError(value.toString(), "boolean value");
+        return d != 0;
+    }
+    case TValueKind::Float: {
+        if (isText) {
+            double d = 0;
+            if (!ParseDouble(text, d)) ConvertError(text, "floating point value");
+            return d;
+        }
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        if (!ok) ConvertError(value.toString(), "floating point value");
+        return d;
+    }
+    case TValueKind::Decimal: {
+        QString out;
+        if (isText) {
+            if (!ParseDecimal(text, out)) ConvertError(text, "number");
+            return out;
+        }
+        if (t == QMetaType::Double || t == QMetaType::Float) {
+            out = Decimal::FromDouble(value.toDouble());
+            if (out.isEmpty()) ConvertError(value.toString(), "number");
+            return out;
+        }
+        if (t == QMetaType::Bool) return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        if (!Decimal::Normalize(value.toString(), out)) ConvertError(value.toString(), "number");
+        return out;
+    }
+    case TValueKind::DateTime: {
+        if (t == QMetaType::QDateTime) {
+            QDateTime dt = value.toDateTime();
+            if (FDataType == ftDate) dt.setTime(QTime(0, 0));
+            return dt;
+        }
+        if (t == QMetaType::QDate) return QDateTime(value.toDate(), QTime(0, 0));
+        if (t == QMetaType::QTime) return QDateTime(QDate(1899, 12, 30), value.toTime());
+        QDateTime dt;
+        if (!ParseDateTime(value.toString(), dt)) ConvertError(value.toString(), "date and time");
+        if (FDataType == ftDate) dt.setTime(QTime(0, 0));
+        return dt;
+    }
+    case TValueKind::Bytes:
+        if (t == QMetaType::QByteArray) return value;
+        return value.toString().toUtf8();
+    case TValueKind::Variant:
+        return value;
+    }
+    return value;
+}
+
+TField* TFields::FindField(const QString& name) const
+{
+    for (TField* f : FItems)
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
+    return nullptr;
+}
+
+TField* TFields::FieldByName(const QString& name) const
+{
+    TField* f = FindField(name);
+    if (!f) DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    return f;
+}
+
+int TFields::IndexOf(const TField* field) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i] == field) return int(i);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Parameters
+
+TParam::TParam(TParams* owner, const QString& name, TParamType paramType)
+    : FOwner(owner), FName(name), FParamType(paramType)
+{
+}
+
+TParam::~TParam() = default;
+
+void TParam::SetValue(const QVariant& v)
+{
+    FValue = v;
+    FBound = true;
+    if (FDataType != ftUnknown || !v.isValid()) return;
+    switch (v.typeId()) {
+    case QMetaType::QString: FDataType = ftString; break;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort: FDataType = ftInteger; break;
+    case QMetaType::LongLong: case QMetaType::ULongLong: FDataType = ftLargeint; break;
+    case QMetaType::Double: case QMetaType::Float: FDataType = ftFloat; break;
+    case QMetaType::Bool: FDataType = ftBoolean; break;
+    case QMetaType::QDateTime: FDataType = ftDateTime; break;
+    case QMetaType::QDate: FDataType = ftDate; break;
+    case QMetaType::QTime: FDataType = ftTime; break;
+    case QMetaType::QByteArray: FDataType = ftBlob; break;
+    default: break;
+    }
+}
+
+bool TParam::IsNull() const { return FValue.isNull(); }
+
+void TParam::Clear() { FValue = QVariant(); }
+
+QString TParam::AsString() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return QString();
+    switch (v.typeId()) {
+    case QMetaType::Bool: return BoolText(v.toBool());
+    case QMetaType::Double: return rtl::FloatToStr(v.toDouble());
+    case QMetaType::QDateTime: return rtl::DateTimeToStr(v.toDateTime());
+    default: return v.toString();
+    }
+}
+
+int TParam::AsInteger() const
+{
+    const qint64 v = AsLargeInt();
+    if (v > INT_MAX || v < INT_MIN) ConvertError(AsString(), "integer value");
+    return int(v);
+}
+
+qint64 TParam::AsLargeInt() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return 0;
+    if (v.typeId() == QMetaType::QString) {
+        qint64 r = 0;
+        if (!rtl::TryStrToInt64(v.toString(), r)) ConvertError(v.toString(), "integer value");
+        return r;
+    }
+    if (v.typeId() == QMetaType::Double) return qint64(std::llround(v.toDouble()));
+    return v.toLongLong();
+}
+
+double TParam::AsFloat() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return 0;
+    if (v.typeId() == QMetaType::QString) {
+        double d = 0;
+        if (!ParseDouble(v.toString(), d)) ConvertError(v.toString(), "floating point value");
+        return d;
+    }
+    return v.toDouble();
+}
+
+QDateTime TParam::AsDateTime() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return QDateTime();
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    QDateTime dt;
+    if (!ParseDateTime(v.toString(), dt)) ConvertError(v.toString(), "date and time");
+    return dt;
+}
+
+bool TParam::AsBoolean() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return false;
+    if (v.typeId() == QMetaType::QString) {
+        bool b = false;
+        if (!ParseBool(v.toString(), b)) ConvertError(v.toString(), "boolean value");
+        return b;
+    }
+    return v.toBool();
+}
+
+void TParam::SetAsString(const QString& v)
+{
+    if (!IsStringType(FDataType)) SetDataType(ftString);
+    SetValue(v);
+}
+
+void TParam::SetAsInteger(int v) { SetDataType(ftInteger); SetValue(v); }
+void TParam::SetAsLargeInt(qint64 v) { SetDataType(ftLargeint); SetValue(qlonglong(v)); }
+void TParam::SetAsFloat(double v) { SetDataType(ftFloat); SetValue(v); }
+void TParam::SetAsDateTime(const QDateTime& v) { SetDataType(ftDateTime); SetValue(v); }
+void TParam::SetAsBoolean(bool v) { SetDataType(ftBoolean); SetValue(v); }
+void TParam::SetAsMemo(const QString& v) { SetDataType(ftMemo); SetValue(v); }
+
+void TParam::Assign(const TParam& source)
+{
+    SetName(source.Name());
+    SetDataType(source.DataType());
+    SetParamType(source.ParamType());
+    SetSize(source.Size());
+    FValue = source.Value();
+    FBound = source.Bound();
+}
+
+TParams::~TParams() = default;
+
+TParam* TParams::CreateParamObject(const QString& name, TParamType paramType)
+{
+    return new TParam(this, name, paramType);
+}
+
+TParam* TParams::CreateParam(TFieldType type, const QString& name, TParamType paramType)
+{
+    TParam* p = CreateParamObject(name, paramType);
+    FItems.emplace_back(p);
+    p->SetDataType(type);
+    return p;
+}
+
+TParam* TParams::FindParam(const QString& name) const
+{
+    for (const auto& p : FItems)
+        if (p->Name().compare(name, Qt::CaseInsensitive) == 0) return p.get();
+    return nullptr;
+}
+
+TParam* TParams::ParamByName(const QString& name) const
+{
+    TParam* p = FindParam(name);
+    if (!p) DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    return p;
+}
+
+void TParams::Remove(TParam* param)
+{
+    FItems.erase(std::remove_if(FItems.begin(), FItems.end(),
+                                [param](const std::unique_ptr<TParam>& p) { return p.get() == param; }),
+                 FItems.end());
+}
+
+void TParams::Clear() { FItems.clear(); }
+
+void TParams::AssignValues(const TParams& source)
+{
+    for (const auto& s : source.FItems)
+        if (TParam* p = FindParam(s->Name())) p->Assign(*s);
+}
+
+// ---------------------------------------------------------------------------
+// Dataset
+
+TDataSet::TDataSet(QObject* owner) : QObject(owner) {}
+
+TDataSet::~TDataSet()
+{
+    // No events from a dataset being destroyed.
+    FRecords.clear();
+    FView.clear();
+    for (TField* f : FFields.FItems) delete f;
+    FFields.FItems.clear();
+}
+
+QStringList TDataSet::FieldNames() const
+{
+    QStringList out;
+    for (TField* f : FFields) out << f->FieldName();
+    return out;
+}
+
+TField* TDataSet::CreateFieldObject(const TFieldDef& def, TFieldKind kind)
+{
+    return new TField(this, def.Name, def.DataType, def.Size, kind);
+}
+
+TField* TDataSet::AddFieldObject(TField* field)
+{
+    field->FIndex = int(FFields.FItems.size());
+    FFields.FItems.push_back(field);
+    FFieldsBound = false;
+    return field;
+}
+
+TField* TDataSet::CreateField(const QString& name, TFieldType type, int size, TFieldKind kind)
+{
+    CheckInactive();
+    if (FindField(name)) DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
+    TFieldDef def(name, type, size);
+    TField* f = AddFieldObject(CreateFieldObject(def, kind));
+    f->FDefault = false;
+    return f;
+}
+
+void TDataSet::ClearFields()
+{
+    CheckInactive();
+    for (TField* f : FFields.FItems) delete f;
+    FFields.FItems.clear();
+    FFieldsBound = false;
+}
+
+void TDataSet::CreateFieldsFromDefs()
+{
+    // Default fields come first; calculated fields made in code follow them.
+    std::vector<TField*> made;
+    for (int i = 0; i < FFieldDefs.Count(); ++i) {
+        const TFieldDef& d = FFieldDefs[i];
+        if (FindField(d.Name)) continue;
+        TField* f = CreateFieldObject(d, fkData);
+        f->FDefault = true;
+        f->FRequired = d.Required;
+        f->FPrecision = d.Precision;
+        f->FScale = d.Scale;
+        made.push_back(f);
+    }
+    FFields.FItems.insert(FFields.FItems.begin(), made.begin(), made.end());
+    FFieldsBound = false;
+}
+
+void TDataSet::RemoveDefaultFields()
+{
+    std::vector<TField*> keep;
+    for (TField* f : FFields.FItems) {
+        if (f->FDefault) delete f;
+        else keep.push_back(f);
+    }
+    FFields.FItems = keep;
+    FFieldsBound = false;
+}
+
+void TDataSet::BindFields()
+{
+    int no = 0;
+    for (size_t i = 0; i < FFields.FItems.size(); ++i) {
+        TField* f = FFields.FItems[i];
+        f->FIndex = int(i);
+        f->FFieldNo = f->FieldKind() == fkData ? ++no : 0;
+    }
+    FFetchMap.clear();
+    if (FFieldDefs.Count() > 0) {
+        for (int i = 0; i < FFieldDefs.Count(); ++i) {
+            TField* f = FindField(FFieldDefs[i].Name);
+            FFetchMap.push_back(f && f->FieldKind() == fkData ? f->Index() : -1);
+        }
+    } else {
+        for (TField* f : FFields.FItems)
+            if (f->FieldKind() == fkData) FFetchMap.push_back(f->Index());
+    }
+    const int n = FFields.Count();
+    for (auto& r : FRecords) r->Values.resize(n);
+    FFieldsBound = true;
+}
+
+void TDataSet::EnsureFieldsBound()
+{
+    const bool anyData = std::any_of(FFields.begin(), FFields.end(), [](TField* f) { return f->FieldKind() == fkData; });
+    if (!anyData && FFieldDefs.Count() > 0) CreateFieldsFromDefs();
+    if (!FFieldsBound) BindFields();
+}
+
+void TDataSet::CheckActive() const
+{
+    if (!FActive) DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TDataSet::CheckInactive() const
+{
+    if (FActive) DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+}
+
+void TDataSet::Fire(const TDataSetNotifyEvent& event)
+{
+    if (event) event(this);
+}
+
+void TDataSet::SetState(TDataSetState state)
+{
+    if (FState == state) return;
+    FState = state;
+    NotifyState();
+}
+
+// --- hooks (defaults)
+
+void TDataSet::InternalOpen() {}
+void TDataSet::InternalClose() {}
+int TDataSet::FetchRecords(int) { return 0; }
+void TDataSet::InternalPost(TRecordData&, bool) {}
+void TDataSet::InternalDelete(TRecordData&) {}
+void TDataSet::InternalRefreshRecord(TRecordData&) {}
+void TDataSet::InternalRefresh() {}
+void TDataSet::InternalInitRecord(TRecordData&) {}
+
+QVariant TDataSet::LoadDeferredValue(const TField*, const TRecordData&, const QVariant&) { return QVariant(); }
+
+// --- records
+
+TRecordData* TDataSet::NewRecord()
+{
+    auto* r = new TRecordData;
+    r->Id = NextRecordId();
+    r->Values.resize(FFields.Count());
+    return r;
+}
+
+TRecordData* TDataSet::AppendFetchedRow(const QVariantList& values)
+{
+    EnsureFieldsBound();
+    std::unique_ptr<TRecordData> rec(NewRecord());
+    const int n = std::min(int(values.size()), int(FFetchMap.size()));
+    for (int i = 0; i < n; ++i) {
+        const int idx = FFetchMap[size_t(i)];
+        if (idx >= 0) rec->Values[idx] = FFields[idx]->ConvertValue(values[i]);
+    }
+    TRecordData* r = rec.get();
+    FRecords.push_back(std::move(rec));
+    CalculateFields(r);
+    if (!FActive || FState == dsOpening) return r;   // the view is built when opening ends
+    if (!RecordMatchesFilter(r)) return r;
+    if (!FSortKeys.empty()) {
+        // Keep the sort: the row goes after its equals.
+        auto it = std::upper_bound(FView.begin(), FView.end(), r,
+                                   [this](const TRecordData* a, const TRecordData* b) { return LessThan(a, b); });
+        const int pos = int(it - FView.begin());
+        if (!FInFetch) NotifyRowsAboutToBeInserted(pos, 1);
+        FView.insert(it, r);
+        if (FCurrent >= pos) ++FCurrent;
+        if (FInsertRow >= pos) ++FInsertRow;
+        if (!FInFetch) NotifyRowsInserted(pos, 1);
+    } else {
+        FView.push_back(r);
+        if (!FInFetch) NotifyRowsInserted(int(FView.size()) - 1, 1);
+    }
+    return r;
+}
+
+void TDataSet::ClearRecords()
+{
+    FInsertRecord.reset();
+    FEditBuffer.reset();
+    FInsertRow = -1;
+    FView.clear();
+    FRecords.clear();
+    FCurrent = -1;
+    FRecNoOffset = 0;
+}
+
+TRecordData* TDataSet::ActiveRecord() const
+{
+    if (FCalcRecord) return FCalcRecord;
+    if (FState == dsEdit && FEditBuffer) return FEditBuffer.get();
+    if (FState == dsInsert && FInsertRecord) return FInsertRecord.get();
+    if (FCurrent >= 0 && FCurrent < int(FView.size())) return FView[size_t(FCurrent)];
+    return nullptr;
+}
+
+const TRecordData* TDataSet::EditOriginal() const
+{
+    if (FState == dsEdit && FCurrent >= 0 && FCurrent < int(FView.size())) return FView[size_t(FCurrent)];
+    return nullptr;
+}
+
+QVariant TDataSet::ReadValue(const TField* field, TRecordData* record) const
+{
+    if (!record || field->Index() < 0 || field->Index() >= record->Values.size()) return QVariant();
+    QVariant& v = record->Values[field->Index()];
+    if (IsDeferred(v)) {
+        const QVariant locator = v.value<TDeferredValue>().Locator;
+        QVariant loaded = const_cast<TDataSet*>(this)->LoadDeferredValue(field, *record, locator);
+        if (!IsDeferred(loaded)) loaded = field->ConvertValue(loaded);
+        v = loaded;
+    }
+    return v;
+}
+
+QVariant TDataSet::GetFieldData(const TField* field) const
+{
+    if (!FActive && !FCalcRecord) return QVariant();
+    return ReadValue(field, ActiveRecord());
+}
+
+void TDataSet::SetFieldData(TField* field, const QVariant& value)
+{
+    if (FState == dsCalcFields) {
+        if (!field->Calculated()) DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
+        FCalcRecord->Values[field->Index()] = field->ConvertValue(value);
+        return;
+    }
+    CheckActive();
+    if (FState != dsEdit && FState != dsInsert)
+        DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    if (field->Calculated() || field->ReadOnly())
+        DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
+    const QVariant converted = field->ConvertValue(value);
+    TRecordData* rec = ActiveRecord();
+    QVariant& slot = rec->Values[field->Index()];
+    const QVariant old = slot;
+    slot = converted;
+    if (field->OnValidate) {
+        try {
+            field->OnValidate(field);
+        } catch (...) {
+            slot = old;
+            throw;
+        }
+    }
+    FModified = true;
+    if (AutoCalcFields) CalculateFields(rec);
+    if (field->OnChange) field->OnChange(field);
+    NotifyField(field);
+    NotifyRowChanged(FCurrent);
+}
+
+void TDataSet::CalculateFields(TRecordData* record)
+{
+    bool any = false;
+    for (TField* f : FFields)
+        if (f->Calculated()) { any = true; record->Values[f->Index()] = QVariant(); }
+    if (!any || !OnCalcFields) return;
+    TRestore<TRecordData*> rec(FCalcRecord, record);
+    TRestore<TDataSetState> st(FState, dsCalcFields);
+    OnCalcFields(this);
+}
+
+bool TDataSet::RecordMatchesFilter(TRecordData* record)
+{
+    if (!FFiltered) return true;
+    if (!FFilterExpr && !OnFilterRecord) return true;
+    TRestore<TRecordData*> rec(FCalcRecord, record);
+    TRestore<TDataSetState> st(FState, dsFilter);
+    if (FFilterExpr) {
+        const bool ok = FFilterExpr->Evaluate(
+            [this, record](const QString& name, TValueKind& kind) {
+                TField* f = FieldByName(name);
+                kind = ValueKindOf(f->DataType());
+                return ReadValue(f, record);
+            },
+            FFilterOptions & foCaseInsensitive, !(FFilterOptions & foNoPartialCompare));
+        if (!ok) return false;
+    }
+    bool accept = true;
+    if (OnFilterRecord) OnFilterRecord(this, accept);
+    return accept;
+}
+
+bool TDataSet::LessThan(const TRecordData* a, const TRecordData* b) const
+{
+    for (const TSortKey& k : FSortKeys) {
+        const TField* f = FFields[k.FieldIndex];
+        const TValueKind kind = ValueKindOf(f->DataType());
+        const QVariant va = ReadValue(f, const_cast<TRecordData*>(a));
+        const QVariant vb = ReadValue(f, const_cast<TRecordData*>(b));
+        int c = CompareTypedValues(va, kind, vb, kind, true);
+        if (c == 0 && kind == TValueKind::Text) c = CompareTypedValues(va, kind, vb, kind, false);
+        if (c != 0) return k.Descending ? c > 0 : c < 0;
+    }
+    return false;
+}
+
+void TDataSet::SortView()
+{
+    if (FSortKeys.empty()) return;
+    std::stable_sort(FView.begin(), FView.end(),
+                     [this](const TRecordData* a, const TRecordData* b) { return LessThan(a, b); });
+}
+
+void TDataSet::RebuildView(quint64 keepId)
+{
+    const int oldCurrent = FCurrent;
+    FView.clear();
+    for (auto& r : FRecords)
+        if (RecordMatchesFilter(r.get())) FView.push_back(r.get());
+    SortView();
+    FCurrent = -1;
+    for (size_t i = 0; i < FView.size(); ++i)
+        if (FView[i]->Id == keepId) { FCurrent = int(i); break; }
+    if (FCurrent < 0 && !FView.empty()) FCurrent = std::clamp(oldCurrent, 0, int(FView.size()) - 1);
+    FBof = FView.empty() || FCurrent == 0;
+    FEof = FView.empty();
+}
+
+void TDataSet::Resync()
+{
+    quint64 id = 0;
+    if (FCurrent >= 0 && FCurrent < int(FView.size())) id = FView[size_t(FCurrent)]->Id;
+    RebuildView(id);
+    NotifyReset();
+    NotifyCurrent();
+}
+
+// --- fetching
+
+bool TDataSet::FetchPage()
+{
+    if (!FActive || FCursorExhausted) return false;
+    if (FUniDirectional && FCurrent > 0 && FState == dsBrowse && FSortKeys.empty()) {
+        // A forward-only cursor keeps only the current record of what was read before.
+        TRecordData* keep = FView[size_t(FCurrent)];
+        const int dropped = FCurrent;
+        NotifyRowsAboutToBeRemoved(0, dropped);
+        std::vector<std::unique_ptr<TRecordData>> kept;
+        for (auto& r : FRecords)
+            if (r.get() == keep) kept.push_back(std::move(r));
+        FRecords = std::move(kept);
+        FView.assign(1, keep);
+        FRecNoOffset += dropped;
+        FCurrent = 0;
+        NotifyRowsRemoved(0, dropped);
+    }
+    const int before = int(FView.size());
+    int added = 0;
+    {
+        TRestore<bool> inFetch(FInFetch, true);
+        added = FetchRecords(FFetchRows);
+    }
+    const int now = int(FView.size());
+    if (now > before) {
+        if (!FSortKeys.empty()) NotifyReset();    // the rows went to their sorted places
+        else NotifyRowsInserted(before, now - before);
+    }
+    // A fetch that brings nothing ends the cursor, so that callers never loop.
+    if (added <= 0) FCursorExhausted = true;
+    return added > 0;
+}
+
+bool TDataSet::EnsureRows(int count)
+{
+    while (FRecNoOffset + int(FView.size()) < count && !FCursorExhausted) FetchPage();
+    return FRecNoOffset + int(FView.size()) >= count;
+}
+
+void TDataSet::FetchAll()
+{
+    CheckActive();
+    while (!FCursorExhausted) FetchPage();
+}
+
+int TDataSet::FetchMore()
+{
+    if (!FActive || FCursorExhausted) return 0;
+    const int before = int(FView.size());
+    FetchPage();
+    return int(FView.size()) - before;
+}
+
+void TDataSet::SetUniDirectional(bool v)
+{
+    CheckInactive();
+    FUniDirectional = v;
+}
+
+// --- notifications
+
+void TDataSet::NotifyReset()
+{
+    if (ControlsDisabled()) { FPendingReset = true; return; }
+    emit DataSetReset();
+}
+
+void TDataSet::NotifyCurrent()
+{
+    if (ControlsDisabled()) { FPendingReset = true; return; }
+    emit CurrentChanged(FCurrent);
+}
+
+void TDataSet::NotifyRowsAboutToBeInserted(int first, int count)
+{
+    if (count <= 0 || ControlsDisabled()) return;
+    emit RowsAboutToBeInserted(first, count);
+}
+
+void TDataSet::NotifyRowsAboutToBeRemoved(int first, int count)
+{
+    if (count <= 0 || ControlsDisabled()) return;
+    emit RowsAboutToBeRemoved(first, count);
+}
+
+void TDataSet::NotifyRowsInserted(int first, int count)
+{
+    if (count <= 0) return;
+    if (ControlsDisabled()) { FPendingReset = true; return; }
+    emit RowsInserted(first, count);
+}
+
+void TDataSet::NotifyRowsRemoved(int first, int count)
+{
+    if (count <= 0) return;
+    if (ControlsDisabled()) { FPendingReset = true; return; }
+    emit RowsRemoved(first, count);
+}
+
+void TDataSet::NotifyRowChanged(int row)
+{
+    if (row < 0) return;
+    if (ControlsDisabled()) { FPendingReset = true; return; }
+    emit RowChanged(row);
+}
+
+void TDataSet::NotifyField(TField* field)
+{
+    if (ControlsDisabled()) return;
+    emit FieldChanged(field);
+}
+
+void TDataSet::NotifyState()
+{
+    if (ControlsDisabled()) { FPendingReset = true; return; }
+    emit StateChanged(int(FState));
+}
+
+void TDataSet::DisableControls() { ++FDisableCount; }
+
+void TDataSet::EnableControls()
+{
+    if (FDisableCount == 0) return;
+    if (--FDisableCount > 0) return;
+    FPendingReset = false;
+    emit StateChanged(int(FState));
+    emit DataSetReset();
+    emit CurrentChanged(FCurrent);
+}
+
+// --- open and close
+
+void TDataSet::ResolveSort()
+{
+    FSortKeys.clear();
+    for (const auto& [name, desc] : FSortSpec) {
+        TField* f = FieldByName(name);
+        FSortKeys.push_back({f->Index(), desc});
+    }
+}
+
+void TDataSet::CheckFilterFields() const
+{
+    if (!FFilterExpr) return;
+    for (const QString& name : FFilterExpr->FieldNames()) FieldByName(name);
+}
+
+void TDataSet::SetActive(bool value)
+{
+    if (value == FActive) return;
+    if (value) {
+        Fire(BeforeOpen);
+        ClearRecords();
+        FCursorExhausted = true;
+        FState = dsOpening;
+        try {
+            InternalOpen();
+            EnsureFieldsBound();
+            ResolveSort();
+            if (FFiltered) CheckFilterFields();
+            FActive = true;
+            // While opening, fetched rows only go to the records; the view is built after.
+            if (!FCursorExhausted) FetchPage();
+            if (!FSortKeys.empty())
+                while (!FCursorExhausted) FetchPage();
+            RebuildView(0);
+            FCurrent = FView.empty() ? -1 : 0;
+        } catch (...) {
+            FActive = false;
+            FState = dsInactive;
+            ClearRecords();
+            try { InternalClose(); } catch (...) {}
+            RemoveDefaultFields();
+            throw;
+        }
+        FState = dsBrowse;
+        FBof = true;
+        FEof = FView.empty();
+        emit ActiveChanged(true);
+        emit StateChanged(int(FState));
+        emit DataSetReset();
+        emit CurrentChanged(FCurrent);
+        Fire(AfterOpen);
+        Fire(AfterScroll);
+    } else {
+        Fire(BeforeClose);
+        DropEdit();
+        std::exception_ptr error;
+        try {
+            InternalClose();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        ClearRecords();
+        FActive = false;
+        FState = dsInactive;
+        FModified = false;
+        FBof = FEof = true;
+        FCursorExhausted = true;
+        RemoveDefaultFields();
+        BindFields();
+        emit ActiveChanged(false);
+        emit StateChanged(int(FState));
+        emit DataSetReset();
+        emit CurrentChanged(-1);
+        if (error) std::rethrow_exception(error);
+        Fire(AfterClose);
+    }
+}
+
+// --- navigation
+
+bool TDataSet::IsEmpty() const
+{
+    if (!FActive) return true;
+    return RecordCount() == 0 && FState != dsInsert;
+}
+
+int TDataSet::RecordCount() const
+{
+    if (!FActive) return 0;
+    int n = int(FView.size());
+    if (FState == dsInsert && FInsertRecord) --n;
+    return n + FRecNoOffset;
+}
+
+int TDataSet::RecNo() const
+{
+    if (!FActive) return -1;
+    if (FCurrent < 0) return 0;
+    return FRecNoOffset + FCurrent + 1;
+}
+
+void TDataSet::MoveTo(int row, bool events)
+{
+    if (events) Fire(BeforeScroll);
+    FCurrent = row;
+    NotifyCurrent();
+    if (events) Fire(AfterScroll);
+}
+
+void TDataSet::First()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (FRecNoOffset > 0) DatabaseError(QStringLiteral("Operation not allowed on a unidirectional dataset"));
+    Fire(BeforeScroll);
+    if (FView.empty()) EnsureRows(1);
+    FCurrent = FView.empty() ? -1 : 0;
+    FBof = true;
+    FEof = FView.empty();
+    NotifyCurrent();
+    Fire(AfterScroll);
+}
+
+void TDataSet::Last()
+{
+    CheckActive();
+    CheckBrowseMode();
+    Fire(BeforeScroll);
+    FetchAll();
+    FCurrent = int(FView.size()) - 1;
+    FEof = true;
+    FBof = FView.empty();
+    NotifyCurrent();
+    Fire(AfterScroll);
+}
+
+int TDataSet::MoveBy(int distance)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (distance == 0) return 0;
+    if ((distance > 0 && FEof) || (distance < 0 && FBof)) return 0;
+    if (distance < 0 && FCurrent + distance < 0 && FRecNoOffset > 0)
+        DatabaseError(QStringLiteral("Operation not allowed on a unidirectional dataset"));
+    Fire(BeforeScroll);
+    // Absolute positions: a forward-only cursor may drop rows while fetching.
+    const int fromAbs = FRecNoOffset + FCurrent;
+    int targetAbs = fromAbs + distance;
+    if (distance > 0) {
+        EnsureRows(targetAbs + 1);
+        FBof = false;
+        const int lastAbs = FRecNoOffset + int(FView.size()) - 1;
+        if (targetAbs > lastAbs) {
+            targetAbs = lastAbs;
+            FEof = true;
+        }
+    } else {
+        FEof = false;
+        if (targetAbs < FRecNoOffset) {
+            targetAbs = FRecNoOffset;
+            FBof = true;
+        }
+    }
+    FCurrent = targetAbs - FRecNoOffset;
+    if (targetAbs != fromAbs) NotifyCurrent();
+    Fire(AfterScroll);
+    return targetAbs - fromAbs;
+}
+
+void TDataSet::Next() { MoveBy(1); }
+void TDataSet::Prior() { MoveBy(-1); }
+
+void TDataSet::SetRecNo(int value)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (value < 1) value = 1;
+    if (value - FRecNoOffset - 1 < 0) DatabaseError(QStringLiteral("Operation not allowed on a unidirectional dataset"));
+    EnsureRows(value);
+    if (FView.empty()) return;
+    const int target = std::min(value - FRecNoOffset - 1, int(FView.size()) - 1);
+    if (target == FCurrent) return;
+    Fire(BeforeScroll);
+    FCurrent = target;
+    FBof = FEof = false;
+    NotifyCurrent();
+    Fire(AfterScroll);
+}
+
+void TDataSet::MoveToRow(int row)
+{
+    CheckActive();
+    if (row < 0 || row >= int(FView.size())) return;
+    if (row == FCurrent) return;
+    const quint64 id = FView[size_t(row)]->Id;
+    CheckBrowseMode();
+    int target = RowOfBookmark(TBookmark{id});
+    if (target < 0) target = std::min(row, int(FView.size()) - 1);
+    if (target < 0 || target == FCurrent) return;
+    Fire(BeforeScroll);
+    FCurrent = target;
+    FBof = FEof = false;
+    NotifyCurrent();
+    Fire(AfterScroll);
+}
+
+// --- bookmarks
+
+TBookmark TDataSet::GetBookmark() const
+{
+    if (!FActive || FState == dsInsert || FCurrent < 0) return TBookmark();
+    return TBookmark{FView[size_t(FCurrent)]->Id};
+}
+
+int TDataSet::RowOfBookmark(const TBookmark& bookmark) const
+{
+    if (!bookmark.IsValid()) return -1;
+    for (size_t i = 0; i < FView.size(); ++i)
+        if (FView[i]->Id == bookmark.Id) return int(i);
+    return -1;
+}
+
+TBookmark TDataSet::RowBookmark(int row) const
+{
+    if (row < 0 || row >= int(FView.size())) return TBookmark();
+    return TBookmark{FView[size_t(row)]->Id};
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& bookmark) const
+{
+    if (!FActive) return false;
+    const int row = RowOfBookmark(bookmark);
+    return row >= 0 && FView[size_t(row)] != FInsertRecord.get();
+}
+
+void TDataSet::GotoBookmark(const TBookmark& bookmark)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const int row = RowOfBookmark(bookmark);
+    if (row < 0) DatabaseError(QStringLiteral("Record not found"));
+    Fire(BeforeScroll);
+    FCurrent = row;
+    FBof = FEof = false;
+    NotifyCurrent();
+    Fire(AfterScroll);
+}
+
+int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const
+{
+    if (!a.IsValid() || !b.IsValid()) return a.IsValid() == b.IsValid() ? 0 : (a.IsValid() ? 1 : -1);
+    if (a == b) return 0;
+    const int ra = RowOfBookmark(a), rb = RowOfBookmark(b);
+    if (ra < 0 || rb < 0) return a.Id < b.Id ? -1 : 1;
+    return ra < rb ? -1 : 1;
+}
+
+// --- editing
+
+void TDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    if (FState == dsEdit || FState == dsInsert) {
+        if (FModified) Post();
+        else Cancel();
+    }
+}
+
+void TDataSet::DropEdit()
+{
+    if (FState == dsInsert && FInsertRecord) {
+        const int row = FInsertRow;
+        NotifyRowsAboutToBeRemoved(row, 1);
+        FView.erase(FView.begin() + row);
+        FInsertRecord.reset();
+        FInsertRow = -1;
+        FCurrent = RowOfBookmark(TBookmark{FInsertPrevId});
+        if (FCurrent < 0 && !FView.empty()) FCurrent = std::min(row, int(FView.size()) - 1);
+        FState = dsBrowse;
+        NotifyRowsRemoved(row, 1);
+    } else if (FState == dsEdit) {
+        FEditBuffer.reset();
+        FState = dsBrowse;
+        NotifyRowChanged(FCurrent);
+    }
+    FModified = false;
+}
+
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (FState == dsEdit || FState == dsInsert) return;
+    if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (FView.empty()) {
+        Insert();
+        return;
+    }
+    Fire(BeforeEdit);
+    FEditBuffer = std::make_unique<TRecordData>(*FView[size_t(FCurrent)]);
+    FModified = false;
+    SetState(dsEdit);
+    Fire(AfterEdit);
+}
+
+void TDataSet::BeginInsertAppend(bool append)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    Fire(BeforeInsert);
+    Fire(BeforeScroll);
+    if (append) FetchAll();
+    std::unique_ptr<TRecordData> rec(NewRecord());
+    rec->Status = usInserted;
+    InternalInitRecord(*rec);
+    FInsertPrevId = FCurrent >= 0 ? FView[size_t(FCurrent)]->Id : 0;
+    FInsertBefore = (!append && FCurrent >= 0) ? FView[size_t(FCurrent)] : nullptr;
+    const int row = append ? int(FView.size()) : std::max(FCurrent, 0);
+    NotifyRowsAboutToBeInserted(row, 1);
+    FView.insert(FView.begin() + row, rec.get());
+    FInsertRecord = std::move(rec);
+    FInsertRow = row;
+    FCurrent = row;
+    FBof = FEof = false;
+    FState = dsInsert;
+    NotifyRowsInserted(row, 1);
+    NotifyState();
+    NotifyCurrent();
+    try {
+        if (OnNewRecord) OnNewRecord(this);
+        CalculateFields(FInsertRecord.get());
+    } catch (...) {
+        DropEdit();
+        NotifyState();
+        NotifyCurrent();
+        throw;
+    }
+    FModified = false;
+    Fire(AfterInsert);
+    Fire(AfterScroll);
+}
+
+void TDataSet::Insert() { BeginInsertAppend(false); }
+void TDataSet::Append() { BeginInsertAppend(true); }
+
+void TDataSet::Post()
+{
+    CheckActive();
+    if (FState != dsEdit && FState != dsInsert) return;
+    Fire(BeforePost);
+    const bool isInsert = FState == dsInsert;
+    TRecordData* rec = isInsert ? FInsertRecord.get() : FEditBuffer.get();
+    for (TField* f : FFields) {
+        if (f->FieldKind() != fkData || !f->Required() || f->DataType() == ftAutoInc) continue;
+        if (ReadValue(f, rec).isNull())
+            DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+    }
+    InternalPost(*rec, isInsert);
+    CalculateFields(rec);
+    quint64 id = 0;
+    if (isInsert) {
+        auto pos = FRecords.end();
+        if (FInsertBefore)
+            pos = std::find_if(FRecords.begin(), FRecords.end(),
+                               [this](const std::unique_ptr<TRecordData>& r) { return r.get() == FInsertBefore; });
+        id = rec->Id;
+        FRecords.insert(pos, std::move(FInsertRecord));
+        FInsertRow = -1;
+        FInsertBefore = nullptr;
+    } else {
+        TRecordData* target = FView[size_t(FCurrent)];
+        target->Values = rec->Values;
+        target->Extra = rec->Extra;
+        if (target->Status == usUnmodified) target->Status = usModified;
+        id = target->Id;
+        FEditBuffer.reset();
+    }
+    FModified = false;
+    FState = dsBrowse;
+    if (FFiltered || !FSortKeys.empty()) {
+        // The record may have moved or left the view.
+        RebuildView(id);
+        NotifyState();
+        NotifyReset();
+        NotifyCurrent();
+    } else {
+        NotifyState();
+        NotifyRowChanged(FCurrent);
+    }
+    Fire(AfterPost);
+}
+
+void TDataSet::Cancel()
+{
+    CheckActive();
+    if (FState != dsEdit && FState != dsInsert) return;
+    Fire(BeforeCancel);
+    DropEdit();
+    NotifyState();
+    NotifyCurrent();
+    Fire(AfterCancel);
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (FState == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (FView.empty()) DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    Fire(BeforeDelete);
+    Fire(BeforeScroll);
+    const int row = FCurrent;
+    TRecordData* rec = FView[size_t(row)];
+    InternalDelete(*rec);
+    if (FState == dsEdit) {
+        FEditBuffer.reset();
+        FState = dsBrowse;
+        NotifyState();
+    }
+    FModified = false;
+    NotifyRowsAboutToBeRemoved(row, 1);
+    FView.erase(FView.begin() + row);
+    FRecords.erase(std::find_if(FRecords.begin(), FRecords.end(),
+                                [rec](const std::unique_ptr<TRecordData>& r) { return r.get() == rec; }));
+    NotifyRowsRemoved(row, 1);
+    EnsureRows(FRecNoOffset + row + 1);
+    FCurrent = FView.empty() ? -1 : std::min(row, int(FView.size()) - 1);
+    FBof = FView.empty() || FCurrent == 0;
+    FEof = FView.empty();
+    NotifyCurrent();
+    Fire(AfterDelete);
+    Fire(AfterScroll);
+}
+
+void TDataSet::AppendRecord(const QVariantList& values)
+{
+    Append();
+    try {
+        int i = 0;
+        for (TField* f : FFields) {
+            if (f->Calculated()) continue;
+            if (i >= values.size()) break;
+            if (!f->ReadOnly() || !values[i].isNull()) f->SetValue(values[i]);
+            ++i;
+        }
+        Post();
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+}
+
+void TDataSet::InsertRecord(const QVariantList& values)
+{
+    Insert();
+    try {
+        int i = 0;
+        for (TField* f : FFields) {
+            if (f->Calculated()) continue;
+            if (i >= values.size()) break;
+            if (!f->ReadOnly() || !values[i].isNull()) f->SetValue(values[i]);
+            ++i;
+        }
+        Post();
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+}
+
+void TDataSet::Refresh()
+{
+    CheckActive();
+    Fire(BeforeRefresh);
+    CheckBrowseMode();
+    const quint64 id = FCurrent >= 0 ? FView[size_t(FCurrent)]->Id : 0;
+    const int recNo = RecNo();
+    InternalRefresh();
+    if (!FSortKeys.empty()) FetchAll();
+    else EnsureRows(std::max(1, recNo));
+    RebuildView(id);
+    if (RowOfBookmark(TBookmark{id}) < 0 && !FView.empty())
+        FCurrent = std::clamp(recNo - FRecNoOffset - 1, 0, int(FView.size()) - 1);
+    NotifyReset();
+    NotifyCurrent();
+    Fire(AfterRefresh);
+}
+
+void TDataSet::RefreshRecord()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (FCurrent < 0) return;
+    TRecordData* rec = FView[size_t(FCurrent)];
+    InternalRefreshRecord(*rec);
+    CalculateFields(rec);
+    NotifyRowChanged(FCurrent);
+}
+
+// --- searching
+
+int TDataSet::LocateRow(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)
+{
+    CheckActive();
+    std::vector<TField*> fields;
+    for (const QString& name : keyFields.split(u';', Qt::SkipEmptyParts)) fields.push_back(FieldByName(name.trimmed()));
+    if (fields.empty()) DatabaseError(QStringLiteral("No key fields given"));
+    QVariantList values;
+    if (fields.size() == 1) {
+        if (keyValues.typeId() == QMetaType::QVariantList && keyValues.toList().size() == 1) values = keyValues.toList();
+        else values << keyValues;
+    } else {
+        values = keyValues.toList();
+        if (values.size() != int(fields.size()))
+            DatabaseError(QStringLiteral("The number of key values does not match the key fields"));
+    }
+    const bool ci = options & loCaseInsensitive;
+    const bool partial = options & loPartialKey;
+    auto matches = [&](TRecordData* rec) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const TField* f = fields[i];
+            const QVariant v = ReadValue(f, rec);
+            const QVariant& key = values[int(i)];
+            if (key.isNull() || !key.isValid()) {
+                if (!v.isNull()) return false;
+                continue;
+            }
+            if (v.isNull()) return false;
+            const TValueKind kind = ValueKindOf(f->DataType());
+            if (kind == TValueKind::Text || partial) {
+                const QString text = f->ValueToText(v, false);
+                const QString k = key.toString();
+                const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                if (partial ? !text.startsWith(k, cs) : text.compare(k, cs) != 0) return false;
+            } else if (CompareTypedValues(v, kind, key, ValueKindOfVariant(key), ci) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (int row = 0;; ++row) {
+        if (row >= int(FView.size())) {
+            const int offset = FRecNoOffset;
+            if (!EnsureRows(offset + row + 1)) return -1;
+            // A forward-only cursor may have dropped rows while fetching.
+            row = std::max(0, row - (FRecNoOffset - offset));
+            if (row >= int(FView.size())) return -1;
+        }
+        if (FView[size_t(row)] == FInsertRecord.get()) continue;
+        if (matches(FView[size_t(row)])) return row;
+    }
+}
+
+bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)
+{
+    CheckActive();
+    CheckBrowseMode();
+    Fire(BeforeScroll);
+    const int row = LocateRow(keyFields, keyValues, options);
+    if (row < 0) return false;
+    FCurrent = row;
+    FBof = FEof = false;
+    NotifyCurrent();
+    Fire(AfterScroll);
+    return true;
+}
+
+QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields)
+{
+    CheckActive();
+    const int row = LocateRow(keyFields, keyValues, 0);
+    if (row < 0) return QVariant();
+    const QStringList names = resultFields.split(u';', Qt::SkipEmptyParts);
+    if (names.size() == 1) return ReadValue(FieldByName(names[0].trimmed()), FView[size_t(row)]);
+    QVariantList out;
+    for (const QString& n : names) out << ReadValue(FieldByName(n.trimmed()), FView[size_t(row)]);
+    return out;
+}
+
+// --- filter and sort
+
+void TDataSet::SetFilter(const QString& text)
+{
+    std::shared_ptr<TFilterExpression> expr;
+    if (!text.trimmed().isEmpty()) expr = TFilterExpression::Parse(text);
+    if (FActive && FFiltered && expr)
+        for (const QString& name : expr->FieldNames()) FieldByName(name);
+    if (FActive) CheckBrowseMode();
+    FFilter = text;
+    FFilterExpr = expr;
+    if (FActive && FFiltered) Resync();
+}
+
+void TDataSet::SetFiltered(bool value)
+{
+    if (FFiltered == value) return;
+    if (FActive) {
+        CheckBrowseMode();
+        if (value) CheckFilterFields();
+    }
+    FFiltered = value;
+    if (FActive) Resync();
+}
+
+void TDataSet::SetFilterOptions(TFilterOptions v)
+{
+    FFilterOptions = v;
+    if (FActive && FFiltered) {
+        CheckBrowseMode();
+        Resync();
+    }
+}
+
+void TDataSet::RefilterRecords()
+{
+    if (!FActive) return;
+    CheckBrowseMode();
+    Resync();
+}
+
+void TDataSet::ParseSort()
+{
+    FSortSpec.clear();
+    QString text = FIndexFieldNames;
+    text.replace(u',', u';');
+    for (const QString& part : text.split(u';', Qt::SkipEmptyParts)) {
+        QString item = part.trimmed();
+        if (item.isEmpty()) continue;
+        bool desc = false;
+        const int sp = int(item.lastIndexOf(u' '));
+        if (sp > 0) {
+            const QString word = item.mid(sp + 1);
+            if (word.compare(u"DESC", Qt::CaseInsensitive) == 0) { desc = true; item = item.left(sp).trimmed(); }
+            else if (word.compare(u"ASC", Qt::CaseInsensitive) == 0) item = item.left(sp).trimmed();
+        }
+        if (item.size() >= 2 && item.startsWith(u'[') && item.endsWith(u']')) item = item.mid(1, item.size() - 2);
+        FSortSpec.emplace_back(item, desc);
+    }
+}
+
+void TDataSet::SetIndexFieldNames(const QString& value)
+{
+    const QString old = FIndexFieldNames;
+    const auto oldSpec = FSortSpec;
+    FIndexFieldNames = value;
+    ParseSort();
+    if (!FActive) return;
+    try {
+        for (const auto& s : FSortSpec) FieldByName(s.first);
+        CheckBrowseMode();
+    } catch (...) {
+        FIndexFieldNames = old;
+        FSortSpec = oldSpec;
+        throw;
+    }
+    ResolveSort();
+    if (!FSortKeys.empty()) FetchAll();
+    Resync();
+}
+
+// --- rows of the view
+
+QVariant TDataSet::RowValue(int row, const TField* field) const
+{
+    if (!FActive || !field || row < 0 || row >= int(FView.size())) return QVariant();
+    TRecordData* rec = FView[size_t(row)];
+    if (row == FCurrent && FState == dsEdit && FEditBuffer) rec = FEditBuffer.get();
+    return ReadValue(field, rec);
+}
+
+QString TDataSet::RowText(int row, const TField* field, bool display) const
+{
+    if (!FActive || !field || row < 0 || row >= int(FView.size())) return QString();
+    TRecordData* rec = FView[size_t(row)];
+    if (row == FCurrent && FState == dsEdit && FEditBuffer) rec = FEditBuffer.get();
+    QString text = field->ValueToText(ReadValue(field, rec), display);
+    if (field->OnGetText) {
+        // The handler reads the field: let it see this row.
+        auto* self = const_cast<TDataSet*>(this);
+        TRestore<TRecordData*> active(self->FCalcRecord, rec);
+        field->OnGetText(const_cast<TField*>(field), text, display);
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Data source
+
+TDataSource::TDataSource(QObject* owner) : QObject(owner) {}
+
+TDataSource::~TDataSource()
+{
+    for (const auto& c : FConnections) disconnect(c);
+}
+
+void TDataSource::SetDataSet(TDataSet* dataSet)
+{
+    if (FDataSet == dataSet) return;
+    for (const auto& c : FConnections) disconnect(c);
+    FConnections.clear();
+    FDataSet = dataSet;
+    if (dataSet) {
+        auto change = [this] {
+            if (FEnabled) emit OnDataChange(this, nullptr);
+        };
+        FConnections << connect(dataSet, &TDataSet::DataSetReset, this, change);
+        FConnections << connect(dataSet, &TDataSet::CurrentChanged, this, change);
+        FConnections << connect(dataSet, &TDataSet::RowChanged, this, [this](int row) {
+            if (FEnabled && FDataSet && row == FDataSet->CurrentRow()) emit OnDataChange(this, nullptr);
+        });
+        FConnections << connect(dataSet, &TDataSet::FieldChanged, this, [this](TField* f) {
+            if (FEnabled) emit OnDataChange(this, f);
+        });
+        FConnections << connect(dataSet, &TDataSet::StateChanged, this, [this](int) {
+            if (FEnabled) emit OnStateChange(this);
+        });
+        FConnections << connect(dataSet, &QObject::destroyed, this, [this] {
+            FConnections.clear();
+            emit DataSetChanged();
+        });
+    }
+    emit DataSetChanged();
+    if (FEnabled) {
+        emit OnStateChange(this);
+        emit OnDataChange(this, nullptr);
+    }
+}
+
+void TDataSource::SetEnabled(bool v)
+{
+    if (FEnabled == v) return;
+    FEnabled = v;
+    emit DataSetChanged();
+    emit OnStateChange(this);
+}
+
+TDataSetState TDataSource::State() const
+{
+    return (FDataSet && FEnabled) ? FDataSet->State() : dsInactive;
+}
+
+} // namespace db

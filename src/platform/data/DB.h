@@ -1,0 +1,723 @@
+#pragma once
+// The dataset family every window keeps its rows in: field types, field
+// definitions, fields, parameters, the dataset with its states, navigation,
+// editing, bookmarks, local filter and sort, and the data source that views
+// listen to.
+//
+// Records are held by the base class as rows of QVariant values. A descendant
+// that reads from a server (the data-access layer's queries) plugs in through
+// the protected hooks documented in TDataSet below; the memory table
+// (MemTableEh.h) keeps everything in memory.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace db {
+
+class TDataSet;
+class TDataSource;
+class TField;
+class TFilterExpression;
+
+// ---------------------------------------------------------------------------
+// Field types
+
+enum TFieldType : int {
+    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
+    ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
+    ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString,
+    ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant,
+    ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd, ftFixedWideChar, ftWideMemo,
+    ftOraTimeStamp, ftOraInterval, ftLongWord, ftShortint, ftByte, ftExtended, ftConnection,
+    ftParams, ftStream, ftTimeStampOffset, ftObject, ftSingle,
+    // Oracle kinds of the data-access layer.
+    ftOraRowId,         // ROWID / UROWID, text
+    ftOraBFile,         // BFILE, bytes (or deferred)
+    ftOraXML,           // XMLTYPE, text
+    ftOraLong,          // LONG, text
+    ftOraLongRaw,       // LONG RAW, bytes
+    ftOraNumber,        // NUMBER kept exactly (decimal text)
+    ftOraIntervalYM,    // INTERVAL YEAR TO MONTH, text
+    ftOraIntervalDS,    // INTERVAL DAY TO SECOND, text
+    ftOraTimeStampTZ,   // TIMESTAMP WITH (LOCAL) TIME ZONE, date-time
+    ftOraRaw,           // RAW, bytes
+};
+
+constexpr int FieldTypeCount = ftOraRaw + 1;
+
+// The type's name as memory-table files write it ("String", "AutoInc", "HugeBlob", ...).
+// The Oracle kinds after ftSingle are named after the nearest classic type.
+QString FieldTypeName(TFieldType type);
+// The enumeration identifier ("ftString").
+QString FieldTypeIdent(TFieldType type);
+
+// How values of a type are stored in a record.
+enum class TValueKind { Text, Integer, LargeInt, Boolean, Float, Decimal, DateTime, Bytes, Variant };
+TValueKind ValueKindOf(TFieldType type);
+
+bool IsStringType(TFieldType type);     // text of any kind, including memos and CLOBs
+bool IsNumericType(TFieldType type);
+bool IsDateTimeType(TFieldType type);
+bool IsBlobType(TFieldType type);       // memos, LOBs, LONG, binaries
+
+enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc };
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsOpening };
+
+enum TLocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
+using TLocateOptions = unsigned;
+
+enum TFilterOption : unsigned { foCaseInsensitive = 1, foNoPartialCompare = 2 };
+using TFilterOptions = unsigned;
+
+enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+
+// The dataset layer's errors.
+class EDatabaseError : public rtl::Exception {
+public:
+    using rtl::Exception::Exception;
+};
+
+// ---------------------------------------------------------------------------
+// Exact decimals. NUMBER-like values are kept as canonical decimal text
+// ("-12.5", "0.001", "123456789012345678901234567890"): no digit is lost.
+
+namespace Decimal {
+// Canonical form of a decimal text ("." separator, no exponent, no redundant
+// zeros); false when the text is not a number. Accepts "1e3", "+5", " 2.50 ".
+bool Normalize(const QString& text, QString& canonical);
+// Canonical text of a double (shortest form that reads back the same).
+QString FromDouble(double value);
+// -1, 0, 1; both arguments canonical.
+int Compare(const QString& a, const QString& b);
+} // namespace Decimal
+
+// A value a descendant loads only when it is first read (LOB content, LONG,
+// cursor). The dataset stores it in the record; on first access it calls
+// TDataSet::LoadDeferredValue and keeps the result in place of it.
+struct TDeferredValue {
+    QVariant Locator;
+    bool operator==(const TDeferredValue& other) const { return Locator == other.Locator; }
+};
+
+// ---------------------------------------------------------------------------
+// Records
+
+// One record as the dataset holds it. Values are indexed by TField::Index()
+// (data and calculated fields alike).
+struct TRecordData {
+    QVector<QVariant> Values;
+    quint64 Id = 0;                         // identity; bookmarks refer to it
+    TUpdateStatus Status = usUnmodified;
+    QVariant Extra;                         // for descendants (e.g. the ROWID of the row)
+};
+
+// A position in a dataset that survives sorting and filtering.
+struct TBookmark {
+    quint64 Id = 0;
+    bool IsValid() const { return Id != 0; }
+    bool operator==(const TBookmark& o) const { return Id == o.Id; }
+    bool operator!=(const TBookmark& o) const { return Id != o.Id; }
+};
+inline size_t qHash(const TBookmark& b, size_t seed = 0) { return ::qHash(b.Id, seed); }
+
+// ---------------------------------------------------------------------------
+// Field definitions
+
+class TFieldDef {
+public:
+    TFieldDef() = default;
+    TFieldDef(const QString& name, TFieldType type, int size = 0, bool required = false)
+        : Name(name), DataType(type), Size(size), Required(required) {}
+
+    QString Name;
+    TFieldType DataType = ftUnknown;
+    int Size = 0;
+    int Precision = 0;
+    int Scale = 0;
+    bool Required = false;
+};
+
+class TFieldDefs {
+public:
+    void Clear() { FItems.clear(); }
+    int Count() const { return int(FItems.size()); }
+    TFieldDef& Add(const QString& name, TFieldType type, int size = 0, bool required = false);
+    TFieldDef& AddFieldDef();
+    TFieldDef& Items(int i) { return FItems.at(size_t(i)); }
+    const TFieldDef& Items(int i) const { return FItems.at(size_t(i)); }
+    TFieldDef& operator[](int i) { return Items(i); }
+    const TFieldDef& operator[](int i) const { return Items(i); }
+    int IndexOf(const QString& name) const;                 // ignores case; -1 when absent
+    TFieldDef* Find(const QString& name);                   // nullptr when absent
+    void Delete(int i) { FItems.erase(FItems.begin() + i); }
+
+private:
+    std::vector<TFieldDef> FItems;
+};
+
+// ---------------------------------------------------------------------------
+// Fields
+
+class TField {
+public:
+    // Fields are made by TDataSet::CreateField (or from the field definitions
+    // on open) and owned by their dataset.
+    TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size, TFieldKind kind);
+    virtual ~TField();
+    TField(const TField&) = delete;
+    TField& operator=(const TField&) = delete;
+
+    TDataSet* DataSet() const { return FDataSet; }
+    const QString& FieldName() const { return FFieldName; }
+    TFieldType DataType() const { return FDataType; }
+    TFieldKind FieldKind() const { return FFieldKind; }
+    bool Calculated() const { return FFieldKind == fkCalculated || FFieldKind == fkInternalCalc; }
+    // Position among the dataset's fields, 0-based.
+    int Index() const { return FIndex; }
+    // 1-based number among the data fields; 0 for calculated fields.
+    int FieldNo() const { return FFieldNo; }
+
+    int Size() const { return FSize; }
+    void SetSize(int v) { FSize = v; }
+    int Precision() const { return FPrecision; }
+    void SetPrecision(int v) { FPrecision = v; }
+    int Scale() const { return FScale; }
+    void SetScale(int v) { FScale = v; }
+    bool Required() const { return FRequired; }
+    void SetRequired(bool v) { FRequired = v; }
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool v) { FReadOnly = v; }
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool v);
+    // The caption of views; the field name until set.
+    QString DisplayLabel() const { return FDisplayLabel.isEmpty() ? FFieldName : FDisplayLabel; }
+    void SetDisplayLabel(const QString& v);
+    // Width in characters; from the size for text fields until set.
+    int DisplayWidth() const;
+    void SetDisplayWidth(int v) { FDisplayWidth = v; }
+    // Numbers: Delphi-style pattern ("0.00", "#,##0.###"); dates: a date pattern ("dd.mm.yyyy hh:nn").
+    const QString& DisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const QString& v);
+    int Alignment() const;   // Qt::Alignment of the value in views (numbers right)
+    bool IsBlob() const { return IsBlobType(FDataType); }
+    bool CanModify() const;
+
+    // The value of the dataset's active record.
+    QVariant Value() const;
+    void SetValue(const QVariant& value);
+    bool IsNull() const;
+    void Clear() { SetValue(QVariant()); }
+    // The value before the current edit began (the stored record's value).
+    QVariant OldValue() const;
+
+    QString AsString() const;
+    int AsInteger() const;
+    qint64 AsLargeInt() const;
+    double AsFloat() const;
+    QDateTime AsDateTime() const;
+    bool AsBoolean() const;
+    QByteArray AsBytes() const;
+    void SetAsString(const QString& v);
+    void SetAsInteger(int v) { SetValue(v); }
+    void SetAsLargeInt(qint64 v) { SetValue(v); }
+    void SetAsFloat(double v) { SetValue(v); }
+    void SetAsDateTime(const QDateTime& v) { SetValue(v); }
+    void SetAsBoolean(bool v) { SetValue(v); }
+    void SetAsBytes(const QByteArray& v) { SetValue(v); }
+
+    // Text for views (with the display format) and for editing.
+    QString DisplayText() const;
+    QString Text() const;
+    void SetText(const QString& text) { SetAsString(text); }
+
+    // Texts of any stored value of this field (used for other rows by views).
+    virtual QString ValueToText(const QVariant& value, bool display) const;
+    // Converts a value to this field's storage form (see TValueKind); null stays
+    // null, an empty text becomes null for non-text fields. Raises EConvertError.
+    virtual QVariant ConvertValue(const QVariant& value) const;
+
+    // Events (assignable and detachable).
+    std::function<void(TField* sender, QString& text, bool displayText)> OnGetText;
+    std::function<void(TField* sender, const QString& text)> OnSetText;
+    std::function<void(TField* sender)> OnChange;
+    std::function<void(TField* sender)> OnValidate;
+
+    // Free user slot.
+    QVariant Tag;
+
+private:
+    friend class TDataSet;
+    TDataSet* FDataSet;
+    QString FFieldName;
+    TFieldType FDataType;
+    TFieldKind FFieldKind;
+    int FIndex = -1;
+    int FFieldNo = 0;
+    int FSize = 0;
+    int FPrecision = 0;
+    int FScale = 0;
+    bool FRequired = false;
+    bool FReadOnly = false;
+    bool FVisible = true;
+    bool FDefault = false;    // made from the field definitions; removed on close
+    QString FDisplayLabel;
+    int FDisplayWidth = 0;
+    QString FDisplayFormat;
+};
+
+// The dataset's field list.
+class TFields {
+public:
+    int Count() const { return int(FItems.size()); }
+    TField* operator[](int i) const { return FItems.at(size_t(i)); }
+    TField* Fields(int i) const { return FItems.at(size_t(i)); }
+    TField* FindField(const QString& name) const;           // ignores case
+    TField* FieldByName(const QString& name) const;         // raises "Field 'X' not found"
+    int IndexOf(const TField* field) const;
+    std::vector<TField*>::const_iterator begin() const { return FItems.begin(); }
+    std::vector<TField*>::const_iterator end() const { return FItems.end(); }
+
+private:
+    friend class TDataSet;
+    std::vector<TField*> FItems;
+};
+
+// ---------------------------------------------------------------------------
+// Parameters
+
+enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
+
+class TParams;
+
+class TParam {
+public:
+    explicit TParam(TParams* owner = nullptr, const QString& name = QString(), TParamType paramType = ptUnknown);
+    virtual ~TParam();
+
+    TParams* Collection() const { return FOwner; }
+    const QString& Name() const { return FName; }
+    virtual void SetName(const QString& v) { FName = v; }
+    TFieldType DataType() const { return FDataType; }
+    virtual void SetDataType(TFieldType v) { FDataType = v; }
+    TParamType ParamType() const { return FParamType; }
+    virtual void SetParamType(TParamType v) { FParamType = v; }
+    int Size() const { return FSize; }
+    virtual void SetSize(int v) { FSize = v; }
+
+    virtual QVariant Value() const { return FValue; }
+    // Sets the value; an unknown data type is taken from the value.
+    virtual void SetValue(const QVariant& v);
+    virtual bool IsNull() const;
+    virtual void Clear();
+    // Bound: a value was assigned (even null) since the last Clear.
+    bool Bound() const { return FBound; }
+    void SetBound(bool v) { FBound = v; }
+
+    QString AsString() const;
+    int AsInteger() const;
+    qint64 AsLargeInt() const;
+    double AsFloat() const;
+    QDateTime AsDateTime() const;
+    bool AsBoolean() const;
+    void SetAsString(const QString& v);
+    void SetAsInteger(int v);
+    void SetAsLargeInt(qint64 v);
+    void SetAsFloat(double v);
+    void SetAsDateTime(const QDateTime& v);
+    void SetAsBoolean(bool v);
+    void SetAsMemo(const QString& v);
+
+    // Copies name, type, kind, size and value.
+    virtual void Assign(const TParam& source);
+
+protected:
+    TParams* FOwner;
+    QString FName;
+    TFieldType FDataType = ftUnknown;
+    TParamType FParamType;
+    int FSize = 0;
+    QVariant FValue;
+    bool FBound = false;
+};
+
+class TParams {
+public:
+    TParams() = default;
+    virtual ~TParams();
+    TParams(const TParams&) = delete;
+    TParams& operator=(const TParams&) = delete;
+
+    int Count() const { return int(FItems.size()); }
+    TParam* Items(int i) const { return FItems.at(size_t(i)).get(); }
+    TParam* operator[](int i) const { return Items(i); }
+    // Adds a parameter made by CreateParamObject.
+    TParam* CreateParam(TFieldType type, const QString& name, TParamType paramType);
+    TParam* Add(const QString& name) { return CreateParam(ftUnknown, name, ptUnknown); }
+    TParam* FindParam(const QString& name) const;           // ignores case
+    TParam* ParamByName(const QString& name) const;         // raises "Parameter 'X' not found"
+    void Remove(TParam* param);
+    void Clear();
+    // Values of same-named parameters of another list.
+    void AssignValues(const TParams& source);
+    // The value of a named parameter (raises when there is none).
+    QVariant ParamValues(const QString& name) const { return ParamByName(name)->Value(); }
+
+protected:
+    // Descendant lists make their own parameter class.
+    virtual TParam* CreateParamObject(const QString& name, TParamType paramType);
+
+private:
+    std::vector<std::unique_ptr<TParam>> FItems;
+};
+
+// ---------------------------------------------------------------------------
+// Dataset
+
+class TDataSet : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataSet(QObject* owner = nullptr);
+    ~TDataSet() override;
+
+    using TDataSetNotifyEvent = std::function<void(TDataSet* dataSet)>;
+    using TFilterRecordEvent = std::function<void(TDataSet* dataSet, bool& accept)>;
+
+    // --- structure
+    TFieldDefs& FieldDefs() { return FFieldDefs; }
+    const TFieldDefs& FieldDefs() const { return FFieldDefs; }
+    TFields& Fields() { return FFields; }
+    const TFields& Fields() const { return FFields; }
+    int FieldCount() const { return FFields.Count(); }
+    TField* FindField(const QString& name) const { return FFields.FindField(name); }
+    TField* FieldByName(const QString& name) const { return FFields.FieldByName(name); }
+    QStringList FieldNames() const;
+    // Defines a field in code (only while closed). Such fields stay across
+    // Close/Open; fields made from the definitions on open are removed on close.
+    TField* CreateField(const QString& name, TFieldType type, int size = 0, TFieldKind kind = fkData);
+    // Removes every field (only while closed).
+    void ClearFields();
+    // The value of a named field of the active record.
+    QVariant FieldValues(const QString& name) const { return FieldByName(name)->Value(); }
+    void SetFieldValues(const QString& name, const QVariant& v) { FieldByName(name)->SetValue(v); }
+
+    // --- state
+    bool Active() const { return FActive; }
+    void SetActive(bool value);
+    void Open() { SetActive(true); }
+    void Close() { SetActive(false); }
+    TDataSetState State() const { return FState; }
+    bool Modified() const { return FModified; }
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool v) { FReadOnly = v; }
+    virtual bool CanModify() const { return !FReadOnly; }
+    // Raises "Cannot perform this operation on a closed dataset".
+    void CheckActive() const;
+    void CheckInactive() const;
+
+    // --- navigation
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    int MoveBy(int distance);
+    bool Eof() const { return FEof; }
+    bool Bof() const { return FBof; }
+    bool IsEmpty() const;
+    // 1-based; 0 when there is no record, -1 when closed. Setting fetches as needed.
+    int RecNo() const;
+    void SetRecNo(int value);
+    // Records held so far (visible through the filter); the whole table once all are fetched.
+    int RecordCount() const;
+
+    // --- bookmarks (stable across sorting and filtering)
+    TBookmark GetBookmark() const;
+    TBookmark Bookmark() const { return GetBookmark(); }
+    void GotoBookmark(const TBookmark& bookmark);   // raises "Record not found"
+    void SetBookmark(const TBookmark& bookmark) { GotoBookmark(bookmark); }
+    bool BookmarkValid(const TBookmark& bookmark) const;
+    // Order of two bookmarks in the current view: -1, 0, 1 (invalid ones first).
+    int CompareBookmarks(const TBookmark& a, const TBookmark& b) const;
+    void FreeBookmark(TBookmark&) {}
+
+    // --- editing
+    void Edit();
+    void Insert();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    // Posts a pending edit when something was changed, cancels it otherwise.
+    void CheckBrowseMode();
+    void AppendRecord(const QVariantList& values);
+    void InsertRecord(const QVariantList& values);
+    // Re-reads the data (descendants) and keeps the position as far as possible.
+    void Refresh();
+    // Re-reads the current record through InternalRefreshRecord.
+    void RefreshRecord();
+
+    // --- searching
+    bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = 0);
+    QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
+
+    // --- local filter
+    const QString& Filter() const { return FFilter; }
+    void SetFilter(const QString& text);     // parses now; raises EDatabaseError on bad text
+    bool Filtered() const { return FFiltered; }
+    void SetFiltered(bool value);
+    TFilterOptions FilterOptions() const { return FFilterOptions; }
+    void SetFilterOptions(TFilterOptions v);
+    TFilterRecordEvent OnFilterRecord;
+    // Re-applies the filter after OnFilterRecord's conditions changed.
+    void RefilterRecords();
+
+    // --- local sort: "NAME;ID DESC" (also "NAME, ID DESC"; ASC/DESC, case-insensitive names)
+    const QString& IndexFieldNames() const { return FIndexFieldNames; }
+    void SetIndexFieldNames(const QString& value);
+
+    // --- fetching (descendants that read rows in pages)
+    int FetchRows() const { return FFetchRows; }
+    void SetFetchRows(int v) { FFetchRows = v > 0 ? v : 1; }
+    bool UniDirectional() const { return FUniDirectional; }
+    void SetUniDirectional(bool v);
+    bool IsFetchedAll() const { return !FActive || FCursorExhausted; }
+    // Reads the rest of the rows now.
+    void FetchAll();
+    // Reads one more page; returns the number of rows added.
+    int FetchMore();
+
+    // --- controls
+    void DisableControls();
+    void EnableControls();      // the last one resets the views
+    bool ControlsDisabled() const { return FDisableCount > 0; }
+
+    // --- events (assignable, detachable)
+    TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+    TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
+    TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
+    TDataSetNotifyEvent BeforeRefresh, AfterRefresh, OnNewRecord, OnCalcFields;
+    // Calculated fields are computed again on every field change while editing.
+    bool AutoCalcFields = true;
+
+    // --- access to any row of the current view (for views; does not move)
+    // row is 0-based in the view. The current row shows the edit buffer while editing.
+    int ViewRowCount() const { return int(FView.size()); }
+    int CurrentRow() const { return FCurrent; }          // -1 when none
+    QVariant RowValue(int row, const TField* field) const;
+    QString RowText(int row, const TField* field, bool display = true) const;
+    TBookmark RowBookmark(int row) const;
+    int RowOfBookmark(const TBookmark& bookmark) const;   // -1 when not visible
+    // Makes a row of the view current (what a grid calls): a pending edit is
+    // posted or cancelled first, scroll events fire when the record changes.
+    void MoveToRow(int row);
+
+signals:
+    void ActiveChanged(bool active);
+    void StateChanged(int state);
+    // The current row of the view moved (0-based; -1 none).
+    void CurrentChanged(int row);
+    // Rows of the view are about to appear or go (not sent for rows fetched
+    // at the end); RowsInserted / RowsRemoved follow once they did.
+    void RowsAboutToBeInserted(int first, int count);
+    void RowsAboutToBeRemoved(int first, int count);
+    void RowsInserted(int first, int count);
+    void RowsRemoved(int first, int count);
+    // Values of one row changed (post, refresh of a record, a field set while editing).
+    void RowChanged(int row);
+    // A field of the active record was set while editing.
+    void FieldChanged(db::TField* field);
+    // Anything may have changed: rows, order, fields (open, close, sort, filter,
+    // refresh, EnableControls).
+    void DataSetReset();
+
+protected:
+    // ===== Hooks for descendants =====
+    //
+    // A descendant closes itself in its own destructor: the base destructor
+    // cannot call the hooks any more and only drops the rows.
+    //
+    // Opening: SetActive(true) fires BeforeOpen, calls InternalOpen(), makes the
+    // fields from FieldDefs unless fields were defined in code, fetches the first
+    // page through FetchRecords, goes to the first record, fires AfterOpen and
+    // AfterScroll. An exception from InternalOpen leaves the dataset closed.
+    //
+    // InternalOpen: define FieldDefs (or check them) and prepare the cursor.
+    // Call SetCursorExhausted(false) when rows are to be fetched; the base sets
+    // the cursor exhausted before InternalOpen, so a dataset that fetches
+    // nothing is complete as it is.
+    virtual void InternalOpen();
+    // Closing: BeforeClose, a pending edit is dropped, InternalClose(), rows and
+    // default fields are released, AfterClose.
+    virtual void InternalClose();
+    // Reads up to maxCount more rows by calling AppendFetchedRow for each and
+    // returns how many were added; calls SetCursorExhausted(true) when the
+    // cursor has no more rows. The base calls it on open, when navigation,
+    // RecNo, Last, Locate, sorting or views need more rows, and from FetchAll.
+    // The default fetches nothing.
+    virtual int FetchRecords(int maxCount);
+    // Writes an edited (isInsert false) or new record back before the base
+    // commits it. The record's values may be changed here (e.g. re-read after
+    // writing); EditOriginal() gives the values before an edit. An exception
+    // keeps the dataset in its edit state with the buffer intact.
+    virtual void InternalPost(TRecordData& record, bool isInsert);
+    // Removes a record from the source before the base drops it.
+    virtual void InternalDelete(TRecordData& record);
+    // Re-reads one record's values in place.
+    virtual void InternalRefreshRecord(TRecordData& record);
+    // Refresh: by default does nothing (the data is where it is). A descendant
+    // re-executes here, typically ClearRecords() and SetCursorExhausted(false);
+    // the base then fetches again and goes back to the old record number.
+    virtual void InternalRefresh();
+    // Initialises a new record before OnNewRecord (e.g. default values).
+    virtual void InternalInitRecord(TRecordData& record);
+    // Loads a value stored as TDeferredValue on its first read.
+    virtual QVariant LoadDeferredValue(const TField* field, const TRecordData& record, const QVariant& locator);
+
+    // Helpers for descendants.
+    // Appends a fetched row: values in FieldDefs order (or data-field order when
+    // there are no definitions); missing ones are null. Values are converted to
+    // the fields' storage form (TDeferredValue is kept). Filter and calculated
+    // fields are applied; views are told. Returns the stored record.
+    TRecordData* AppendFetchedRow(const QVariantList& values);
+    void SetCursorExhausted(bool v) { FCursorExhausted = v; }
+    bool CursorExhausted() const { return FCursorExhausted; }
+    // Drops every held row (during InternalRefresh or InternalOpen).
+    void ClearRecords();
+    // Makes fields from FieldDefs (the base calls it on open when there are none).
+    void CreateFieldsFromDefs();
+    // The record fields read and write now (edit buffer, calc/filter record, current).
+    TRecordData* ActiveRecord() const;
+    // The stored values of the record being edited (nullptr while inserting).
+    const TRecordData* EditOriginal() const;
+    // All held records in their natural (fetch) order, whatever sort or filter.
+    const std::vector<std::unique_ptr<TRecordData>>& AllRecords() const { return FRecords; }
+    // Whether a record passes Filter/OnFilterRecord.
+    bool RecordMatchesFilter(TRecordData* record);
+    void SetState(TDataSetState state);
+    // Rebuilds the view after the held records were changed wholesale (filter
+    // and sort applied again), keeps the current record when it is still there,
+    // else goes to the first, and resets the views.
+    void Resync();
+    // Makes the field object for a definition; descendants may return their own class.
+    virtual TField* CreateFieldObject(const TFieldDef& def, TFieldKind kind);
+
+private:
+    friend class TField;
+    friend class TDataSource;
+
+    QVariant GetFieldData(const TField* field) const;
+    QVariant ReadValue(const TField* field, TRecordData* record) const;
+    void SetFieldData(TField* field, const QVariant& value);
+    void BindFields();
+    void CalculateFields(TRecordData* record);
+    void RebuildView(quint64 keepId);
+    void SortView();
+    bool LessThan(const TRecordData* a, const TRecordData* b) const;
+    bool EnsureRows(int count);                 // fetches until the view has count rows or the cursor ends
+    bool FetchPage();
+    void MoveTo(int row, bool events);
+    void DoScrollTo(int row);
+    void DropEdit();
+    void BeginInsertAppend(bool append);
+    int LocateRow(const QString& keyFields, const QVariant& keyValues, TLocateOptions options);
+    void ParseSort();
+    void NotifyReset();
+    void NotifyCurrent();
+    void NotifyRowsAboutToBeInserted(int first, int count);
+    void NotifyRowsAboutToBeRemoved(int first, int count);
+    void NotifyRowsInserted(int first, int count);
+    void NotifyRowsRemoved(int first, int count);
+    void NotifyRowChanged(int row);
+    void NotifyField(TField* field);
+    void NotifyState();
+    void Fire(const TDataSetNotifyEvent& event);
+    quint64 NextRecordId() { return ++FLastId; }
+    TRecordData* NewRecord();
+    void EnsureFieldsBound();
+    void ResolveSort();
+    void CheckFilterFields() const;
+    void RemoveDefaultFields();
+    TField* AddFieldObject(TField* field);
+
+    TFieldDefs FFieldDefs;
+    TFields FFields;
+    std::vector<int> FFetchMap;                             // FieldDefs index -> field index
+    std::vector<std::unique_ptr<TRecordData>> FRecords;     // natural order
+    std::vector<TRecordData*> FView;                        // sorted and filtered
+    std::unique_ptr<TRecordData> FInsertRecord;             // the new record while inserting
+    std::unique_ptr<TRecordData> FEditBuffer;               // copy of the current record while editing
+    TRecordData* FCalcRecord = nullptr;                     // while calculating or filtering
+    int FCurrent = -1;
+    int FInsertRow = -1;
+    bool FActive = false;
+    TDataSetState FState = dsInactive;
+    bool FModified = false;
+    bool FReadOnly = false;
+    bool FEof = true;
+    bool FBof = true;
+    bool FCursorExhausted = true;
+    bool FUniDirectional = false;
+    int FFetchRows = 25;
+    int FDisableCount = 0;
+    bool FPendingReset = false;
+    bool FFieldsBound = false;
+    bool FInFetch = false;
+    int FRecNoOffset = 0;                                   // records dropped by a unidirectional cursor
+    quint64 FInsertPrevId = 0;                              // current record before Insert/Append
+    TRecordData* FInsertBefore = nullptr;                   // natural position of the new record
+    quint64 FLastId = 0;
+    QString FFilter;
+    std::shared_ptr<TFilterExpression> FFilterExpr;
+    bool FFiltered = false;
+    TFilterOptions FFilterOptions = 0;
+    QString FIndexFieldNames;
+    struct TSortKey { int FieldIndex; bool Descending; };
+    std::vector<TSortKey> FSortKeys;
+    std::vector<std::pair<QString, bool>> FSortSpec;
+};
+
+// ---------------------------------------------------------------------------
+// Data source: what views and controls connect to.
+
+class TDataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataSource(QObject* owner = nullptr);
+    ~TDataSource() override;
+
+    TDataSet* DataSet() const { return FDataSet; }
+    void SetDataSet(TDataSet* dataSet);
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool v);
+    TDataSetState State() const;
+
+signals:
+    // The data or the current record changed; field is set when one field of
+    // the active record changed while editing, else nullptr.
+    void OnDataChange(db::TDataSource* sender, db::TField* field);
+    void OnStateChange(db::TDataSource* sender);
+    // The dataset was set or replaced.
+    void DataSetChanged();
+
+private:
+    QPointer<TDataSet> FDataSet;
+    bool FEnabled = true;
+    QList<QMetaObject::Connection> FConnections;
+};
+
+} // namespace db
+
+Q_DECLARE_METATYPE(db::TDeferredValue)

@@ -1,0 +1,98 @@
+#include "platform/data/MemTableEh.h"
+
+namespace db {
+
+TMemTableEh::TMemTableEh(QObject* owner) : TDataSet(owner) {}
+
+TMemTableEh::~TMemTableEh() = default;
+
+void TMemTableEh::InternalOpen()
+{
+    if (FieldDefs().Count() == 0) {
+        if (Fields().Count() == 0)
+            throw EDatabaseError(QStringLiteral("Cannot create a table without field definitions"));
+        // Fields made in code describe the table.
+        for (TField* f : Fields()) {
+            if (f->FieldKind() != fkData) continue;
+            TFieldDef& d = FieldDefs().Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
+            d.Precision = f->Precision();
+            d.Scale = f->Scale();
+        }
+    }
+    FAutoInc = 1;
+}
+
+void TMemTableEh::CreateDataSet()
+{
+    if (Active()) Close();
+    Open();
+}
+
+void TMemTableEh::EmptyTable()
+{
+    CheckActive();
+    if (State() == dsEdit || State() == dsInsert) Cancel();
+    ClearRecords();
+    FAutoInc = 1;
+    Resync();
+}
+
+void TMemTableEh::InternalPost(TRecordData& record, bool isInsert)
+{
+    for (TField* f : Fields()) {
+        if (f->DataType() != ftAutoInc || f->FieldKind() != fkData) continue;
+        QVariant& v = record.Values[f->Index()];
+        if (v.isNull()) {
+            if (isInsert) v = int(FAutoInc++);
+        } else if (v.toLongLong() >= FAutoInc) {
+            // Values given explicitly (loaded rows) keep the counter ahead of them.
+            FAutoInc = v.toLongLong() + 1;
+        }
+    }
+}
+
+int TMemTableEh::LoadFromDataSet(TDataSet* source, int recordCount, TLoadMode mode, bool)
+{
+    if (!source || !source->Active()) return 0;
+    if (source == this) throw EDatabaseError(QStringLiteral("A table cannot be loaded from itself"));
+    if (!Active()) Open();
+    CheckBrowseMode();
+    if (mode == lmCopy) EmptyTable();
+
+    std::vector<std::pair<TField*, TField*>> pairs;   // target, source
+    for (TField* f : Fields()) {
+        if (f->FieldKind() != fkData) continue;
+        if (TField* s = source->FindField(f->FieldName())) pairs.emplace_back(f, s);
+    }
+
+    int added = 0;
+    DisableControls();
+    try {
+        // Rows are read where they stand: the source does not move.
+        for (int row = 0; recordCount < 0 || added < recordCount; ++row) {
+            while (row >= source->ViewRowCount() && !source->IsFetchedAll())
+                if (source->FetchMore() == 0 && source->IsFetchedAll()) break;
+            if (row >= source->ViewRowCount()) break;
+            if (source->State() == dsInsert && row == source->CurrentRow()) continue;   // not a stored record
+            Append();
+            try {
+                for (const auto& [target, src] : pairs) {
+                    const QVariant v = source->RowValue(row, src);
+                    if (!v.isNull()) target->SetValue(v);
+                }
+                Post();
+            } catch (...) {
+                Cancel();
+                throw;
+            }
+            ++added;
+        }
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
+    return added;
+}
+
+} // namespace db

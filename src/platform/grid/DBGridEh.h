@@ -1,0 +1,350 @@
+#pragma once
+// The data grid: a table view over a dataset reached through a data source.
+// Columns describe how fields are shown (caption, width, visibility, read-only,
+// check boxes, alignment); the grid keeps the current row and the dataset's
+// current record together, keeps multi-row selections as dataset bookmarks,
+// marks sort columns on title clicks, shows a loading caption over itself and
+// sizes columns to their content.
+//
+// Built in layers so that grouping, a search panel, a filter row, footers and
+// cell editors can be added later: the view model (TGridViewModelEh) is where
+// extra rows and roles go, the cell delegate is where editors go, and the
+// columns carry per-column settings for all of them.
+
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTableView>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/data/DB.h"
+
+class QLabel;
+
+namespace db {
+class TDataSetModel;
+}
+
+namespace grid {
+
+class TDBGridEh;
+class TColumnEh;
+class TGridViewModelEh;
+class TGridHeaderEh;
+
+// Sort markers of column titles: smDownEh sorts ascending, smUpEh descending.
+enum TSortMarkerEh { smNoneEh, smDownEh, smUpEh };
+
+// Grid options (set of flags).
+enum TDBGridOption : unsigned {
+    dgEditing = 1u << 0,
+    dgTitles = 1u << 1,
+    dgIndicator = 1u << 2,
+    dgColumnResize = 1u << 3,
+    dgColLines = 1u << 4,
+    dgRowLines = 1u << 5,
+    dgTabs = 1u << 6,
+    dgRowSelect = 1u << 7,
+    dgAlwaysShowSelection = 1u << 8,
+    dgConfirmDelete = 1u << 9,
+    dgCancelOnExit = 1u << 10,
+    dgMultiSelect = 1u << 11,
+};
+using TDBGridOptions = unsigned;
+constexpr TDBGridOptions DefaultGridOptions = dgEditing | dgTitles | dgIndicator | dgColumnResize
+    | dgColLines | dgRowLines | dgTabs | dgConfirmDelete | dgCancelOnExit;
+
+enum TDBGridEhOption : unsigned {
+    dghFixed3D = 1u << 0,
+    dghAutoSortMarking = 1u << 1,        // a title click sets the sort marker
+    dghMultiSortMarking = 1u << 2,       // Ctrl + title click adds a column to the sort
+    dghDblClickOptimizeColWidth = 1u << 3,
+};
+using TDBGridEhOptions = unsigned;
+
+enum TColumnsStateEh { csDefault, csCustomized };
+
+// What a cell is painted with; OnGetCellParams may change it.
+struct TGridCellParamsEh {
+    int Row = -1;                 // row of the dataset's view, 0-based
+    TColumnEh* Column = nullptr;
+    QFont Font;
+    QColor Background;            // invalid: the grid's colour
+    QColor FontColor;             // invalid: the palette's text colour
+};
+
+class TColumnTitleEh {
+public:
+    explicit TColumnTitleEh(TColumnEh* column) : FColumn(column) {}
+
+    // The field's display label until set.
+    QString Caption() const;
+    void SetCaption(const QString& caption);
+    bool CaptionAssigned() const { return FCaptionAssigned; }
+
+    TSortMarkerEh SortMarker() const { return FSortMarker; }
+    // Sets the marker from code (no sort event); a marked column joins the sort
+    // order at its end, an unmarked one leaves it.
+    void SetSortMarker(TSortMarkerEh marker);
+    // 1-based place in the sort order; 0 when unmarked.
+    int SortIndex() const;
+
+private:
+    friend class TDBGridEh;
+    TColumnEh* FColumn;
+    QString FCaption;
+    bool FCaptionAssigned = false;
+    TSortMarkerEh FSortMarker = smNoneEh;
+};
+
+class TColumnEh {
+public:
+    TColumnEh(TDBGridEh* grid);
+    ~TColumnEh();
+    TColumnEh(const TColumnEh&) = delete;
+    TColumnEh& operator=(const TColumnEh&) = delete;
+
+    TDBGridEh* Grid() const { return FGrid; }
+    int Index() const;
+
+    QString FieldName() const { return FFieldName; }
+    void SetFieldName(const QString& name);
+    // The dataset's field of this column; nullptr when closed or absent.
+    db::TField* Field() const;
+
+    TColumnTitleEh& Title() { return FTitle; }
+    const TColumnTitleEh& Title() const { return FTitle; }
+
+    int Width() const { return FWidth; }
+    void SetWidth(int width);
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool visible);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool readOnly);
+    // Alignment of the values; the field's until set.
+    Qt::Alignment Alignment() const;
+    void SetAlignment(Qt::Alignment alignment);
+    // Values shown as check boxes (true by default for Boolean fields).
+    bool Checkboxes() const { return FCheckboxes; }
+    void SetCheckboxes(bool value);
+
+    // The width the title and the values need, measured with the grid's fonts;
+    // maxRowCount <= 0 looks at every row the dataset holds.
+    int ContentWidth(int maxRowCount = 0) const;
+    // Sizes the column to ContentWidth.
+    void OptimizeWidth();
+
+    // Free user slot.
+    QVariant Tag;
+
+private:
+    friend class TDBGridEh;
+    friend class TDBGridColumnsEh;
+    friend class TColumnTitleEh;
+    void Changed();
+
+    TDBGridEh* FGrid;
+    QString FFieldName;
+    TColumnTitleEh FTitle;
+    int FWidth = 64;
+    bool FVisible = true;
+    bool FReadOnly = false;
+    bool FAlignmentAssigned = false;
+    Qt::Alignment FAlignment = Qt::AlignLeft;
+    bool FCheckboxes = false;
+};
+
+class TDBGridColumnsEh {
+public:
+    explicit TDBGridColumnsEh(TDBGridEh* grid) : FGrid(grid) {}
+
+    int Count() const { return int(FItems.size()); }
+    TColumnEh* Items(int i) const { return FItems.at(size_t(i)).get(); }
+    TColumnEh* operator[](int i) const { return Items(i); }
+    std::vector<std::unique_ptr<TColumnEh>>::const_iterator begin() const { return FItems.begin(); }
+    std::vector<std::unique_ptr<TColumnEh>>::const_iterator end() const { return FItems.end(); }
+
+    // A column added in code makes the set customized: it is no longer rebuilt
+    // from the dataset's fields.
+    TColumnEh* Add();
+    void Clear();
+    TColumnsStateEh State() const { return FState; }
+    // csDefault rebuilds the columns from the dataset's visible fields.
+    void SetState(TColumnsStateEh state);
+    void RebuildColumns();
+
+    // Changes made between these are applied to the view once at the end.
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const { return FUpdateCount > 0; }
+
+private:
+    friend class TDBGridEh;
+    friend class TColumnEh;
+    TDBGridEh* FGrid;
+    std::vector<std::unique_ptr<TColumnEh>> FItems;
+    TColumnsStateEh FState = csDefault;
+    int FUpdateCount = 0;
+};
+
+// Selected rows of a multi-select grid, kept as bookmarks so that they survive
+// sorting, filtering and fetching. Rows that are deleted or filtered out leave it.
+class TBMListEh {
+public:
+    explicit TBMListEh(TDBGridEh* grid) : FGrid(grid) {}
+
+    int Count() const { return int(FItems.size()); }
+    const db::TBookmark& Items(int i) const { return FItems.at(size_t(i)); }
+    const db::TBookmark& operator[](int i) const { return Items(i); }
+    int IndexOf(const db::TBookmark& bookmark) const;
+    bool Contains(const db::TBookmark& bookmark) const { return IndexOf(bookmark) >= 0; }
+
+    void Clear();
+    // Whether the dataset's current record is selected; selecting needs dgMultiSelect.
+    bool CurrentRowSelected() const;
+    void SetCurrentRowSelected(bool value);
+    // Selects every row the dataset holds (needs dgMultiSelect).
+    void SelectAll();
+    // Deletes the selected records from the dataset and empties the list; a
+    // failing delete stops there and leaves the rows not yet deleted selected.
+    void Delete();
+
+private:
+    friend class TDBGridEh;
+    TDBGridEh* FGrid;
+    std::vector<db::TBookmark> FItems;
+};
+
+class TDBGridEh : public QTableView {
+    Q_OBJECT
+public:
+    explicit TDBGridEh(QWidget* parent = nullptr);
+    ~TDBGridEh() override;
+
+    db::TDataSource* DataSource() const { return FDataSource; }
+    void SetDataSource(db::TDataSource* source);
+    db::TDataSet* DataSet() const;
+    // The dataset model the view shows (through the grid's own view model).
+    db::TDataSetModel* DataModel() const { return FDataModel; }
+
+    TDBGridColumnsEh& Columns() { return FColumns; }
+    const TDBGridColumnsEh& Columns() const { return FColumns; }
+    // The column showing a field (ignoring case); nullptr / an error when none.
+    TColumnEh* FindFieldColumn(const QString& fieldName) const;
+    TColumnEh* FieldColumns(const QString& fieldName) const;
+    // The column at a model column of the view; nullptr when none.
+    TColumnEh* ColumnOfModelColumn(int modelColumn) const;
+    int ModelColumnOf(const TColumnEh* column) const;
+
+    TDBGridOptions Options() const { return FOptions; }
+    void SetOptions(TDBGridOptions options);
+    TDBGridEhOptions OptionsEh() const { return FOptionsEh; }
+    void SetOptionsEh(TDBGridEhOptions options);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value);
+
+    QFont TitleFont() const;
+    void SetTitleFont(const QFont& font);
+    // Background of the cells; invalid for the palette's.
+    QColor Color() const { return FColor; }
+    void SetColor(const QColor& color);
+
+    // --- selection
+    TBMListEh& SelectedRows() { return FSelectedRows; }
+    const TBMListEh& SelectedRows() const { return FSelectedRows; }
+    bool SelectionIsEmpty() const { return FSelectedRows.Count() == 0; }
+
+    // --- sorting
+    // Columns with a sort marker in sort order.
+    std::vector<TColumnEh*> SortMarkedColumns() const;
+    // The sort order of the marked columns: "FIELD1;FIELD2 DESC".
+    QString SortMarkedColumnsOrder() const;
+    void ClearSortMarks();
+    // With SortLocal the grid sorts its dataset itself when the markers change.
+    bool SortLocal() const { return FSortLocal; }
+    void SetSortLocal(bool value) { FSortLocal = value; }
+    // Fired after the user changed the sort markers (after the local sort).
+    std::function<void(TDBGridEh* Sender)> OnSortMarkingChanged;
+
+    // --- loading status: a caption painted over the grid while data loads.
+    // renderDuration is the fade time in milliseconds (<= 0: at once).
+    void StartLoadingStatus(const QString& loadingCaption = QString(), int renderDuration = -1);
+    void FinishLoadingStatus(int renderDuration = -1);
+    bool LoadingStatusActive() const { return FLoading; }
+    QString LoadingCaption() const;
+
+    // --- sizing: each column to its content, at most maxWidth (<= 0: no limit),
+    // looking at maxRowCount rows (<= 0: every row held).
+    void OptimizeAllColsWidth(int maxWidth = -1, int maxRowCount = 0);
+
+    // Layout changes between these are applied once at the end.
+    void BeginUpdate();
+    void EndUpdate();
+    bool LayoutUpdating() const { return FLayoutLock > 0; }
+
+    // Cell look: called for every cell painted.
+    std::function<void(TDBGridEh* Sender, TGridCellParamsEh& Params)> OnGetCellParams;
+
+    // Padding the grid adds to a text's width in a cell.
+    int CellTextPadding() const;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class TColumnEh;
+    friend class TColumnTitleEh;
+    friend class TDBGridColumnsEh;
+    friend class TBMListEh;
+    friend class TGridViewModelEh;
+    friend class TGridHeaderEh;
+
+    void ColumnChanged();
+    void ApplyColumns();
+    void ApplyOptions();
+    void ModelReset();
+    void FollowDataSet(int row);
+    int FirstVisibleModelColumn() const;
+    void TitleClicked(int logicalIndex);
+    void SortMarkersChanged();
+    void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void PurgeSelection();
+    void SyncSelectionToView();
+    void PlaceLoadingPanel();
+    TGridCellParamsEh CellParams(int row, TColumnEh* column) const;
+    bool CanApplyLayout() const { return FLayoutLock == 0 && FColumns.FUpdateCount == 0; }
+
+    QPointer<db::TDataSource> FDataSource;
+    db::TDataSetModel* FDataModel;
+    TGridViewModelEh* FViewModel;
+    TGridHeaderEh* FTitleHeader;
+    TGridHeaderEh* FIndicator;
+    TDBGridColumnsEh FColumns;
+    TBMListEh FSelectedRows;
+    QPointer<db::TDataSet> FSelectionDataSet;  // the dataset the selected bookmarks belong to
+    std::vector<TColumnEh*> FSortColumns;
+    std::vector<TColumnEh*> FColumnOfModel;   // model column -> column
+    QStringList FDefaultFieldNames;           // fields the default columns were built from
+    TDBGridOptions FOptions = DefaultGridOptions;
+    TDBGridEhOptions FOptionsEh = 0;
+    bool FReadOnly = false;
+    bool FSortLocal = false;
+    QColor FColor;
+    QLabel* FLoadingPanel;
+    bool FLoading = false;
+    int FLayoutLock = 0;
+    bool FLayoutDirty = false;
+    bool FApplying = false;
+    bool FSyncingCurrent = false;
+    bool FSyncingSelection = false;
+    bool FRemovingRows = false;
+};
+
+} // namespace grid

@@ -1,0 +1,174 @@
+// The helpers on components, datasets and memory tables: closing what a form
+// owns, the Safe variants, the shortcuts and copying from another dataset.
+
+#include <QDialog>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+#include "core/UFunc_DataHelpers.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/vcl/Classes.h"
+#include "support/ScriptedUI.h"
+
+using namespace db;
+
+namespace {
+
+TMemTableEh* OpenTable(QObject* owner, const char* name = "T")
+{
+    auto* t = new TMemTableEh(owner);
+    t->setObjectName(QString::fromLatin1(name));
+    t->FieldDefs().Add("ID", ftAutoInc);
+    t->FieldDefs().Add("NAME", ftString, 20);
+    t->CreateDataSet();
+    return t;
+}
+
+void FailOnClose(TDataSet* ds)
+{
+    ds->BeforeClose = [](TDataSet*) { throw rtl::Exception(QStringLiteral("close failed")); };
+}
+
+} // namespace
+
+TEST(DataHelpers, CloseDataSetsGoesIntoOwnedContainersOnly)
+{
+    QWidget form;
+    auto* own = OpenTable(&form);
+    auto* dm = new vcl::TDataModule(&form);
+    auto* inModule = OpenTable(dm);
+    auto* frame = new vcl::TFrame(&form);
+    auto* inFrame = OpenTable(frame);
+    auto* dialog = new QDialog(&form);
+    auto* inDialog = OpenTable(dialog);
+    auto* plain = new QObject(&form);
+    auto* inPlain = OpenTable(plain);
+
+    TComponentHelper::CloseDataSets(&form);
+    EXPECT_FALSE(own->Active());
+    EXPECT_FALSE(inModule->Active());
+    EXPECT_FALSE(inFrame->Active());
+    EXPECT_FALSE(inDialog->Active());
+    EXPECT_TRUE(inPlain->Active()) << "only forms, data modules and frames are gone into";
+    auto* panel = new QWidget(&form);
+    auto* inPanel = OpenTable(panel);
+    TComponentHelper::CloseDataSets(&form);
+    EXPECT_TRUE(inPanel->Active()) << "a plain control is no container";
+
+    own->Open();
+    FailOnClose(own);
+    EXPECT_THROW(TComponentHelper::CloseDataSets(&form), rtl::Exception);
+}
+
+TEST(DataHelpers, CloseDataSetsSafeIgnoresOnlyItsOwnCloseErrors)
+{
+    QObject form;
+    auto* failing = OpenTable(&form, "failing");
+    auto* other = OpenTable(&form, "other");
+    FailOnClose(failing);
+    TComponentHelper::CloseDataSetsSafe(&form);
+    EXPECT_FALSE(other->Active());
+
+    auto* dm = new vcl::TDataModule(&form);
+    auto* nested = OpenTable(dm);
+    FailOnClose(nested);
+    EXPECT_THROW(TComponentHelper::CloseDataSetsSafe(&form), rtl::Exception) << "errors inside nested containers pass on";
+}
+
+TEST(DataHelpers, SafeVariantsShowTheErrorAndAbort)
+{
+    testsupport::TScriptedUI ui;
+    TMemTableEh noFields;
+    bool nextStatementRan = false;
+    try {
+        TMemTableEhHelper::OpenSafe(&noFields);
+        nextStatementRan = true;
+    } catch (const rtl::EAbort&) {
+    }
+    EXPECT_FALSE(nextStatementRan);
+    ASSERT_EQ(ui.Messages.size(), 1);
+    EXPECT_EQ(ui.Last().Kind, "errorwindow");
+    EXPECT_EQ(ui.Last().Text, "Cannot create a table without field definitions");
+
+    QObject owner;
+    auto* t = OpenTable(&owner);
+    FailOnClose(t);
+    EXPECT_THROW(TDataSetHelper::CloseSafe(t), rtl::EAbort);
+    EXPECT_EQ(ui.Last().Text, "close failed");
+    EXPECT_EQ(ui.Messages.size(), 2);
+
+    // The silent abort stays silent; foreign exceptions pass unchanged.
+    t->BeforeClose = [](TDataSet*) { rtl::Abort(); };
+    EXPECT_THROW(TDataSetHelper::CloseSafe(t), rtl::EAbort);
+    t->BeforeClose = [](TDataSet*) { throw std::runtime_error("foreign"); };
+    EXPECT_THROW(TDataSetHelper::CloseSafe(t), std::runtime_error);
+    EXPECT_EQ(ui.Messages.size(), 2);
+    t->BeforeClose = nullptr;
+}
+
+TEST(DataHelpers, MemTableShortcuts)
+{
+    TMemTableEh t;
+    t.FieldDefs().Add("NAME", ftString, 20);
+    EXPECT_EQ(TMemTableEhHelper::ActiveRecNo(&t), -1);
+    TMemTableEhHelper::OpenIfClose(&t);
+    ASSERT_TRUE(t.Active());
+    t.AppendRecord({"a"});
+    t.AppendRecord({"b"});
+    EXPECT_EQ(TMemTableEhHelper::ActiveRecNo(&t), 2);
+    TMemTableEhHelper::OpenIfClose(&t);
+    EXPECT_EQ(t.RecordCount(), 2) << "an open table is left alone";
+
+    t.Edit();
+    t.FieldByName("NAME")->SetAsString("B");
+    TMemTableEhHelper::PostIfEdit(&t);
+    EXPECT_EQ(t.FieldByName("NAME")->AsString(), "B");
+    t.Append();
+    t.FieldByName("NAME")->SetAsString("never");
+    TMemTableEhHelper::CancelIfEdit(&t);
+    EXPECT_EQ(t.RecordCount(), 2);
+    TMemTableEhHelper::PostIfEdit(&t);   // browsing: nothing to do
+    EXPECT_EQ(t.State(), dsBrowse);
+
+    TMemTableEhHelper::CloseAndCreateDataSet(&t);
+    EXPECT_TRUE(t.Active());
+    EXPECT_TRUE(t.IsEmpty());
+}
+
+TEST(DataHelpers, LoadFromDSCopiesWithoutMovingTheSource)
+{
+    TMemTableEh src;
+    src.FieldDefs().Add("ID", ftInteger);
+    src.FieldDefs().Add("name", ftString, 20);
+    src.FieldDefs().Add("EXTRA", ftString, 20);
+    src.CreateDataSet();
+    for (int i = 1; i <= 4; ++i) src.AppendRecord({i * 10, QStringLiteral("n%1").arg(i), "x"});
+    src.SetRecNo(3);
+    int srcScrolls = 0, dstScrolls = 0;
+    src.AfterScroll = [&](TDataSet*) { ++srcScrolls; };
+
+    TMemTableEh dst;
+    dst.FieldDefs().Add("ID", ftAutoInc);
+    dst.FieldDefs().Add("NAME", ftString, 20);
+    dst.CreateDataSet();
+    dst.AppendRecord({QVariant(), "old"});
+    dst.AfterScroll = [&](TDataSet*) { ++dstScrolls; };
+
+    TMemTableEhHelper::LoadFromDS(&dst, &src);
+    EXPECT_EQ(dst.RecordCount(), 4);
+    EXPECT_EQ(dst.Lookup("ID", 30, "NAME"), QVariant("n3")) << "fields matched by name, ignoring case";
+    EXPECT_EQ(src.RecNo(), 3);
+    EXPECT_EQ(srcScrolls, 0);
+    EXPECT_EQ(dstScrolls, 1) << "only the reopening of the table scrolls it";
+    src.Next();
+    dst.Next();
+    EXPECT_EQ(srcScrolls, 1) << "events restored";
+    EXPECT_EQ(dstScrolls, 2);
+
+    EXPECT_THROW(TMemTableEhHelper::LoadFromDS(&dst, &dst), EDatabaseError) << "not an endless copy of itself";
+
+    src.Close();
+    TMemTableEhHelper::LoadFromDS(&dst, &src);
+    EXPECT_TRUE(dst.Active());
+    EXPECT_TRUE(dst.IsEmpty());
+}

@@ -1,0 +1,364 @@
+// The dataset's navigation, editing with its events, bookmarks, searching,
+// local filter and sort, calculated fields and view notifications.
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "platform/data/MemTableEh.h"
+
+using namespace db;
+
+namespace {
+
+class DataSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        T.FieldDefs().Add("ID", ftAutoInc);
+        T.FieldDefs().Add("NAME", ftString, 30);
+        T.FieldDefs().Add("QTY", ftInteger);
+        T.FieldDefs().Add("PRICE", ftOraNumber);
+        T.FieldDefs().Add("DAY", ftDate);
+        T.CreateDataSet();
+        const QVariantList rows[] = {
+            {QVariant(), "pear", 5, "2.5", QDate(2024, 3, 1)},
+            {QVariant(), "Apple", 12, "10", QDate(2024, 1, 15)},
+            {QVariant(), "plum", QVariant(), "0.75", QVariant()},
+            {QVariant(), "apricot", 3, "12345678901234567890.01", QDate(2023, 12, 31)},
+        };
+        for (const auto& r : rows) T.AppendRecord(r);
+        T.First();
+    }
+
+    // Records every event of the dataset by name.
+    void Track()
+    {
+        auto log = [this](const char* name) { return [this, name](TDataSet*) { Log << name; }; };
+        T.BeforeInsert = log("BeforeInsert"); T.AfterInsert = log("AfterInsert");
+        T.BeforeEdit = log("BeforeEdit"); T.AfterEdit = log("AfterEdit");
+        T.BeforePost = log("BeforePost"); T.AfterPost = log("AfterPost");
+        T.BeforeCancel = log("BeforeCancel"); T.AfterCancel = log("AfterCancel");
+        T.BeforeDelete = log("BeforeDelete"); T.AfterDelete = log("AfterDelete");
+        T.BeforeScroll = log("BeforeScroll"); T.AfterScroll = log("AfterScroll");
+        T.OnNewRecord = log("OnNewRecord");
+    }
+
+    QStringList Names()
+    {
+        QStringList out;
+        const TBookmark bm = T.GetBookmark();
+        T.DisableControls();
+        for (T.First(); !T.Eof(); T.Next()) out << T.FieldByName("NAME")->AsString();
+        if (T.BookmarkValid(bm)) T.GotoBookmark(bm);
+        T.EnableControls();
+        return out;
+    }
+
+    TMemTableEh T;
+    QStringList Log;
+};
+
+} // namespace
+
+TEST_F(DataSetTest, NavigationAndRecordNumbers)
+{
+    EXPECT_EQ(T.RecordCount(), 4);
+    EXPECT_TRUE(T.Bof());
+    EXPECT_EQ(T.RecNo(), 1);
+    T.Next();
+    EXPECT_EQ(T.FieldByName("NAME")->AsString(), "Apple");
+    EXPECT_FALSE(T.Bof());
+    EXPECT_EQ(T.MoveBy(5), 2);
+    EXPECT_TRUE(T.Eof());
+    EXPECT_EQ(T.RecNo(), 4);
+    T.Next();
+    EXPECT_EQ(T.RecNo(), 4);
+    EXPECT_EQ(T.MoveBy(-10), -3);
+    EXPECT_TRUE(T.Bof());
+    T.SetRecNo(3);
+    EXPECT_EQ(T.FieldByName("NAME")->AsString(), "plum");
+    T.SetRecNo(99);
+    EXPECT_EQ(T.RecNo(), 4);
+    EXPECT_EQ(T.FieldByName("ID")->AsInteger(), 4) << "auto-increment numbers from 1";
+
+    T.Close();
+    EXPECT_EQ(T.RecNo(), -1);
+    EXPECT_TRUE(T.IsEmpty());
+    EXPECT_EQ(T.FieldCount(), 0) << "fields made from the definitions go with the data";
+    try {
+        T.Next();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Cannot perform this operation on a closed dataset");
+    }
+}
+
+TEST_F(DataSetTest, EditPostAndCancelWithEvents)
+{
+    Track();
+    T.SetRecNo(2);
+    Log.clear();
+    T.Edit();
+    T.FieldByName("QTY")->SetAsInteger(13);
+    EXPECT_EQ(T.FieldByName("QTY")->OldValue(), 12);
+    T.Post();
+    EXPECT_EQ(Log, QStringList({"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost"}));
+    EXPECT_EQ(T.FieldByName("QTY")->AsInteger(), 13);
+
+    Log.clear();
+    T.Edit();
+    T.FieldByName("NAME")->SetAsString("changed");
+    T.Cancel();
+    EXPECT_EQ(Log, QStringList({"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel"}));
+    EXPECT_EQ(T.FieldByName("NAME")->AsString(), "Apple");
+    EXPECT_EQ(T.State(), dsBrowse);
+
+    // Moving away posts a changed record and cancels an unchanged one.
+    T.Edit();
+    T.FieldByName("NAME")->SetAsString("Apple2");
+    T.Next();
+    T.Prior();
+    EXPECT_EQ(T.FieldByName("NAME")->AsString(), "Apple2");
+    EXPECT_THROW(T.FieldByName("NAME")->SetAsString("x"), EDatabaseError) << "not in edit mode";
+}
+
+TEST_F(DataSetTest, InsertAppendDeleteWithEvents)
+{
+    Track();
+    T.SetRecNo(2);
+    Log.clear();
+    T.Insert();
+    EXPECT_EQ(Log, QStringList({"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"}));
+    EXPECT_EQ(T.RecNo(), 2);
+    T.FieldByName("NAME")->SetAsString("kiwi");
+    T.Post();
+    EXPECT_EQ(Names(), QStringList({"pear", "kiwi", "Apple", "plum", "apricot"}));
+    EXPECT_EQ(T.FieldByName("ID")->AsInteger(), 5);
+
+    // An untouched new record is dropped by a move; Cancel goes back to where we were.
+    T.SetRecNo(3);
+    T.Append();
+    EXPECT_EQ(T.RecordCount(), 5);
+    T.Cancel();
+    EXPECT_EQ(T.RecNo(), 3);
+    EXPECT_EQ(T.FieldByName("NAME")->AsString(), "Apple");
+
+    Log.clear();
+    T.Delete();
+    EXPECT_EQ(Log, QStringList({"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}));
+    EXPECT_EQ(T.FieldByName("NAME")->AsString(), "plum");
+    T.Last();
+    T.Delete();
+    EXPECT_EQ(T.FieldByName("NAME")->AsString(), "plum") << "after the last one the previous becomes current";
+    EXPECT_EQ(T.RecordCount(), 3);
+
+    T.EmptyTable();
+    EXPECT_TRUE(T.IsEmpty());
+    try {
+        T.Delete();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Cannot perform this operation on an empty dataset");
+    }
+    T.Edit();   // an empty table inserts
+    EXPECT_EQ(T.State(), dsInsert);
+}
+
+TEST_F(DataSetTest, AbortFromBeforeEventsCancelsTheOperation)
+{
+    T.BeforePost = [](TDataSet*) { rtl::Abort(); };
+    T.Edit();
+    T.FieldByName("NAME")->SetAsString("never");
+    EXPECT_THROW(T.Post(), rtl::EAbort);
+    EXPECT_EQ(T.State(), dsEdit) << "still editing, nothing lost";
+    EXPECT_EQ(T.FieldByName("NAME")->AsString(), "never");
+    T.Cancel();
+    T.BeforePost = nullptr;
+
+    T.BeforeDelete = [](TDataSet*) { rtl::Abort(); };
+    EXPECT_THROW(T.Delete(), rtl::EAbort);
+    EXPECT_EQ(T.RecordCount(), 4);
+
+    T.BeforeScroll = [](TDataSet*) { rtl::Abort(); };
+    EXPECT_THROW(T.Next(), rtl::EAbort);
+    EXPECT_EQ(T.RecNo(), 1);
+}
+
+TEST_F(DataSetTest, RequiredFieldsAndReadOnly)
+{
+    T.FieldByName("NAME")->SetRequired(true);
+    T.Append();
+    T.FieldByName("QTY")->SetAsInteger(1);
+    try {
+        T.Post();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Field 'NAME' must have a value");
+    }
+    EXPECT_EQ(T.State(), dsInsert);
+    T.Cancel();
+    EXPECT_EQ(T.RecordCount(), 4);
+
+    T.FieldByName("QTY")->SetReadOnly(true);
+    T.Edit();
+    EXPECT_THROW(T.FieldByName("QTY")->SetAsInteger(2), EDatabaseError);
+    T.Cancel();
+    T.SetReadOnly(true);
+    EXPECT_THROW(T.Edit(), EDatabaseError);
+}
+
+TEST_F(DataSetTest, LocateAndLookup)
+{
+    struct TCase { const char* fields; QVariant values; TLocateOptions options; const char* found; };
+    const TCase cases[] = {
+        {"NAME", "Apple", 0, "Apple"},
+        {"name", "apple", 0, nullptr},
+        {"NAME", "apple", loCaseInsensitive, "Apple"},
+        {"NAME", "ap", loPartialKey, "apricot"},
+        {"NAME", "AP", loPartialKey | loCaseInsensitive, "Apple"},
+        {"QTY", 3, 0, "apricot"},
+        {"QTY", "12", 0, "Apple"},
+        {"QTY", QVariant(), 0, "plum"},
+        {"PRICE", 10, 0, "Apple"},
+        {"PRICE", "12345678901234567890.01", 0, "apricot"},
+        {"PRICE", "12345678901234567890.02", 0, nullptr},
+        {"DAY", QDate(2024, 1, 15), 0, "Apple"},
+        {"NAME;QTY", QVariantList({"pear", 5}), 0, "pear"},
+        {"NAME;QTY", QVariantList({"pear", 6}), 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        T.SetRecNo(3);
+        const bool ok = T.Locate(QString::fromLatin1(c.fields), c.values, c.options);
+        EXPECT_EQ(ok, c.found != nullptr) << c.fields << " " << c.values.toString().toStdString();
+        if (c.found) EXPECT_EQ(T.FieldByName("NAME")->AsString(), QString::fromLatin1(c.found)) << c.fields;
+        else EXPECT_EQ(T.RecNo(), 3) << "a failed search does not move";
+    }
+    EXPECT_THROW(T.Locate("NOPE", 1), EDatabaseError);
+    EXPECT_EQ(T.Lookup("ID", 2, "NAME"), QVariant("Apple"));
+    EXPECT_EQ(T.Lookup("ID", 2, "NAME;QTY"), QVariant(QVariantList({"Apple", 12})));
+    EXPECT_TRUE(T.Lookup("ID", 99, "NAME").isNull());
+}
+
+TEST_F(DataSetTest, FilterExpressions)
+{
+    struct TCase { const char* filter; const char* names; };
+    const TCase cases[] = {
+        {"NAME = 'pear'", "pear"},
+        {"QTY > 4", "pear,Apple"},
+        {"QTY >= 3 and QTY < 12", "pear,apricot"},
+        {"QTY <> 5", "Apple,apricot"},
+        {"QTY is null", "plum"},
+        {"QTY is not null and not (NAME = 'pear')", "Apple,apricot"},
+        {"upper(NAME) like 'AP%'", "Apple,apricot"},
+        {"NAME like 'p_ar'", "pear"},
+        {"NAME not like 'p%'", "Apple,apricot"},
+        {"PRICE > 2.5 or DAY < '2024-01-01'", "Apple,apricot"},
+        {"PRICE > 10", "apricot"},
+        {"[NAME] = 'plum' or ID = 1", "pear,plum"},
+        {"NAME = 'ap*'", "apricot"},
+        {"QTY in (3, 12)", "Apple,apricot"},
+        {"QTY = null", "plum"},
+        {"(NAME='pear')AND(QTY=5)", "pear"},
+        {"(NAME<>'pear')and(NAME<>'plum')", "Apple,apricot"},
+        {"NAME = 'it''s'", ""},
+    };
+    T.SetFiltered(true);
+    for (const auto& c : cases) {
+        T.SetFilter(QString::fromLatin1(c.filter));
+        EXPECT_EQ(Names().join(u','), QString::fromLatin1(c.names)) << c.filter;
+        EXPECT_EQ(T.RecordCount(), int(Names().size())) << c.filter;
+    }
+    // Bad text: a clear error, the old filter stays in force.
+    for (const char* bad : {"NAME = ", "(QTY > 1", "NAME = 'x", "QTY >> 1", "NAME is 5"}) {
+        EXPECT_THROW(T.SetFilter(QString::fromLatin1(bad)), EDatabaseError) << bad;
+        EXPECT_EQ(T.Filter(), "NAME = 'it''s'");
+    }
+    EXPECT_THROW(T.SetFilter("NOPE = 1"), EDatabaseError);
+
+    T.SetFilterOptions(foCaseInsensitive);
+    T.SetFilter("NAME = 'APPLE'");
+    EXPECT_EQ(Names(), QStringList({"Apple"}));
+    T.SetFiltered(false);
+    EXPECT_EQ(T.RecordCount(), 4);
+
+    T.SetFilter(QString());
+    T.OnFilterRecord = [](TDataSet* ds, bool& accept) { accept = ds->FieldByName("ID")->AsInteger() % 2 == 0; };
+    T.SetFiltered(true);
+    EXPECT_EQ(Names(), QStringList({"Apple", "apricot"}));
+}
+
+TEST_F(DataSetTest, EditedRecordLeavesTheFilterAndTheSortOrder)
+{
+    T.SetIndexFieldNames("NAME");
+    EXPECT_EQ(Names(), QStringList({"Apple", "apricot", "pear", "plum"})) << "texts sort ignoring case";
+    T.SetIndexFieldNames("PRICE DESC");
+    EXPECT_EQ(Names(), QStringList({"apricot", "Apple", "pear", "plum"})) << "numbers sort as numbers";
+    T.SetIndexFieldNames("qty;NAME DESC");
+    EXPECT_EQ(Names(), QStringList({"plum", "apricot", "pear", "Apple"})) << "null first";
+    EXPECT_THROW(T.SetIndexFieldNames("NOPE"), EDatabaseError);
+    EXPECT_EQ(T.IndexFieldNames(), "qty;NAME DESC");
+
+    // A posted record takes its place in the order and stays current.
+    T.Locate("NAME", "plum");
+    T.Edit();
+    T.FieldByName("QTY")->SetAsInteger(100);
+    T.Post();
+    EXPECT_EQ(T.FieldByName("NAME")->AsString(), "plum");
+    EXPECT_EQ(T.RecNo(), 4);
+
+    // A record edited out of the filter disappears; the next one becomes current.
+    T.SetFilter("QTY < 50");
+    T.SetFiltered(true);
+    T.First();
+    T.Edit();
+    T.FieldByName("QTY")->SetAsInteger(60);
+    T.Post();
+    EXPECT_EQ(T.RecordCount(), 2);
+    EXPECT_FALSE(T.IsEmpty());
+}
+
+TEST_F(DataSetTest, BookmarksSurviveSortingAndFiltering)
+{
+    T.Locate("NAME", "plum");
+    const TBookmark plum = T.GetBookmark();
+    T.Locate("NAME", "pear");
+    const TBookmark pear = T.GetBookmark();
+    EXPECT_EQ(T.CompareBookmarks(pear, plum), -1);
+    T.SetIndexFieldNames("NAME DESC");
+    EXPECT_EQ(T.CompareBookmarks(pear, plum), 1);
+    T.GotoBookmark(plum);
+    EXPECT_EQ(T.FieldByName("NAME")->AsString(), "plum");
+    EXPECT_EQ(T.RecNo(), 1);
+
+    T.SetFilter("NAME <> 'plum'");
+    T.SetFiltered(true);
+    EXPECT_FALSE(T.BookmarkValid(plum));
+    EXPECT_THROW(T.GotoBookmark(plum), EDatabaseError);
+    T.SetFiltered(false);
+    EXPECT_TRUE(T.BookmarkValid(plum));
+    T.GotoBookmark(plum);
+    T.Delete();
+    EXPECT_FALSE(T.BookmarkValid(plum));
+    EXPECT_TRUE(T.BookmarkValid(pear));
+}
+
+TEST_F(DataSetTest, CalculatedFields)
+{
+    T.Close();
+    T.CreateField("TOTAL", ftFloat, 0, fkCalculated);
+    int calls = 0;
+    T.OnCalcFields = [&calls](TDataSet* ds) {
+        ++calls;
+        EXPECT_EQ(ds->State(), dsCalcFields);
+        ds->FieldByName("TOTAL")->SetAsFloat(ds->FieldByName("QTY")->AsInteger() * ds->FieldByName("PRICE")->AsFloat());
+    };
+    T.CreateDataSet();
+    EXPECT_EQ(T.FieldByName("TOTAL")->FieldKind(), fkCalculated) << "fields made in code stay";
+    T.AppendRecord({QVariant(), "fig", 4, "1.5"});
+    EXPECT_DOUBLE_EQ(T.FieldByName("TOTAL")->AsFloat(), 6.0);
+    T.Edit();
+    T.FieldByName("QTY")->SetAsInteger(10);
+    EXPECT_DOUBLE_EQ(T.FieldByName("TOTAL")->AsFloat(), 15.0) << "recalculated while editing";
+    T.Cancel();
+    EXPECT_DOUBLE_EQ(T.FieldByName("TOTAL")->AsFloat(), 6.0);
+}

@@ -1,0 +1,199 @@
+// Field types, exact decimals, value conversion and texts of fields.
+
+#include <gtest/gtest.h>
+
+#include "platform/data/MemTableEh.h"
+
+using namespace db;
+
+namespace {
+
+// Switches the global decimal separator for one test.
+struct TDecimalSeparator {
+    explicit TDecimalSeparator(QChar sep) : FOld(rtl::FormatSettings())
+    {
+        rtl::FormatSettings().DecimalSeparator = sep;
+        rtl::FormatSettings().ThousandSeparator = sep == u',' ? u'.' : u',';
+    }
+    ~TDecimalSeparator() { rtl::FormatSettings() = FOld; }
+    rtl::TFormatSettings FOld;
+};
+
+} // namespace
+
+TEST(FieldTypes, FileNamesFollowTheEnumeration)
+{
+    const char* names[] = {
+        "Unknown", "String", "SmallInt", "Integer", "Word", "Boolean", "Float", "Currency", "BCD",
+        "Date", "Time", "DateTime", "Bytes", "VarBytes", "AutoInc", "Blob", "Memo", "Graphic",
+        "FmtMemo", "ParadoxOle", "dBaseOle", "TypedBinary", "Cursor", "FixedChar", "WideString",
+        "LargeInt", "ADT", "Array", "Reference", "DataSet", "HugeBlob", "HugeClob", "Variant",
+        "Interface", "Dispatch", "Guid", "SQLTimeStamp", "FMTBcdField", "FixedWideChar", "WideMemo",
+        "SQLTimeStamp", "String", "LongWord", "ShortInt", "Byte", "Extended", "Connection", "Params",
+        "Stream", "SQLTimeStampOffset", "Object", "Single"};
+    ASSERT_EQ(int(std::size(names)), 52);
+    for (int i = 0; i < 52; ++i) EXPECT_EQ(FieldTypeName(TFieldType(i)), QString::fromLatin1(names[i])) << i;
+    EXPECT_EQ(int(ftSingle), 51);
+    EXPECT_EQ(FieldTypeIdent(ftOraBlob), "ftOraBlob");
+    EXPECT_EQ(FieldTypeName(TFieldType(999)), "Unknown");
+}
+
+TEST(Decimal, NormalizeAndCompare)
+{
+    struct { const char* in; const char* out; } ok[] = {
+        {"0", "0"}, {"-0.000", "0"}, {"+5", "5"}, {" 2.50 ", "2.5"}, {"007.100", "7.1"},
+        {"1e3", "1000"}, {"1.5E-3", "0.0015"}, {".5", "0.5"}, {"-12.", "-12"},
+        {"123456789012345678901234567890.123456789", "123456789012345678901234567890.123456789"},
+    };
+    for (const auto& c : ok) {
+        QString out;
+        EXPECT_TRUE(Decimal::Normalize(QString::fromLatin1(c.in), out)) << c.in;
+        EXPECT_EQ(out, QString::fromLatin1(c.out)) << c.in;
+    }
+    for (const char* bad : {"", "abc", "1.2.3", "1e", "--1", "1,5", "12a"}) {
+        QString out;
+        EXPECT_FALSE(Decimal::Normalize(QString::fromLatin1(bad), out)) << bad;
+    }
+    struct { const char* a; const char* b; int r; } cmp[] = {
+        {"9", "10", -1}, {"-9", "-10", 1}, {"1.05", "1.5", -1}, {"0", "-0.1", 1}, {"2.50", "2.5", 0},
+        {"12345678901234567890.1", "12345678901234567890.01", 1},
+    };
+    for (const auto& c : cmp) {
+        QString a, b;
+        Decimal::Normalize(QString::fromLatin1(c.a), a);
+        Decimal::Normalize(QString::fromLatin1(c.b), b);
+        EXPECT_EQ(Decimal::Compare(a, b), c.r) << c.a << " vs " << c.b;
+    }
+    EXPECT_EQ(Decimal::FromDouble(0.1), "0.1");
+}
+
+class FieldValues : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        T.FieldDefs().Add("S", ftString, 10);
+        T.FieldDefs().Add("I", ftInteger);
+        T.FieldDefs().Add("L", ftLargeint);
+        T.FieldDefs().Add("B", ftBoolean);
+        T.FieldDefs().Add("F", ftFloat);
+        T.FieldDefs().Add("N", ftOraNumber);
+        T.FieldDefs().Add("D", ftDate);
+        T.FieldDefs().Add("DT", ftDateTime);
+        T.FieldDefs().Add("BL", ftBlob);
+        T.CreateDataSet();
+        T.Append();
+    }
+    TMemTableEh T;
+};
+
+TEST_F(FieldValues, ConversionsOnSet)
+{
+    TDecimalSeparator sep(u',');
+    struct TCase { const char* field; QVariant in; QVariant stored; };
+    const TCase cases[] = {
+        {"I", QStringLiteral(" 42 "), 42},
+        {"I", QStringLiteral("5.0"), 5},
+        {"I", 7.0, 7},
+        {"L", QStringLiteral("9007199254740993"), qlonglong(9007199254740993LL)},
+        {"B", QStringLiteral("True"), true},
+        {"B", QStringLiteral("false"), false},
+        {"B", 1, true},
+        {"F", QStringLiteral("1,5"), 1.5},
+        {"F", QStringLiteral("2.25"), 2.25},
+        {"N", QStringLiteral("12345678901234567890,5"), QStringLiteral("12345678901234567890.5")},
+        {"N", 0.1, QStringLiteral("0.1")},
+        {"N", 17, QStringLiteral("17")},
+        {"D", QStringLiteral("2024-02-29 13:14:15"), QDateTime(QDate(2024, 2, 29), QTime(0, 0))},
+        {"DT", QDate(2024, 1, 2), QDateTime(QDate(2024, 1, 2), QTime(0, 0))},
+        {"S", true, QStringLiteral("True")},
+        {"I", QString(), QVariant()},
+        {"S", QString(""), QString("")},
+    };
+    for (const auto& c : cases) {
+        TField* f = T.FieldByName(c.field);
+        f->SetValue(c.in);
+        EXPECT_EQ(f->Value(), c.stored) << c.field << " " << c.in.toString().toStdString();
+    }
+    EXPECT_FALSE(T.FieldByName("S")->IsNull()) << "an empty text stays an empty text";
+}
+
+TEST_F(FieldValues, BadValuesRaiseAndKeepTheOldValue)
+{
+    struct { const char* field; QVariant in; const char* message; } cases[] = {
+        {"I", QStringLiteral("abc"), "'abc' is not a valid integer value"},
+        {"I", 1.5, "is not a valid integer value"},
+        {"I", QStringLiteral("99999999999"), "not a valid integer value"},
+        {"B", QStringLiteral("maybe"), "'maybe' is not a valid boolean value"},
+        {"F", QStringLiteral("x1"), "'x1' is not a valid floating point value"},
+        {"N", QStringLiteral("1..2"), "'1..2' is not a valid number"},
+        {"DT", QStringLiteral("32.13.2020"), "is not a valid date and time"},
+    };
+    for (const auto& c : cases) {
+        TField* f = T.FieldByName(c.field);
+        f->SetValue(QVariant());
+        try {
+            f->SetValue(c.in);
+            ADD_FAILURE() << c.field << " accepted " << c.in.toString().toStdString();
+        } catch (const rtl::EConvertError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.message))) << e.Message().toStdString();
+        }
+        EXPECT_TRUE(f->IsNull()) << c.field;
+    }
+}
+
+TEST_F(FieldValues, TextsFollowTheRegionalSeparator)
+{
+    TDecimalSeparator sep(u',');
+    T.FieldByName("F")->SetAsFloat(1.25);
+    T.FieldByName("N")->SetValue(QStringLiteral("-0.5"));
+    T.FieldByName("B")->SetAsBoolean(true);
+    T.FieldByName("I")->SetAsInteger(1234567);
+    T.FieldByName("BL")->SetAsBytes(QByteArray("\x01\x02", 2));
+    EXPECT_EQ(T.FieldByName("F")->AsString(), "1,25");
+    EXPECT_EQ(T.FieldByName("N")->AsString(), "-0,5");
+    EXPECT_DOUBLE_EQ(T.FieldByName("N")->AsFloat(), -0.5);
+    EXPECT_EQ(T.FieldByName("B")->AsString(), "True");
+    EXPECT_EQ(T.FieldByName("BL")->DisplayText(), "(BLOB)");
+    T.FieldByName("I")->SetDisplayFormat("#,##0");
+    EXPECT_EQ(T.FieldByName("I")->DisplayText(), "1.234.567");
+    EXPECT_EQ(T.FieldByName("I")->AsString(), "1234567");
+    T.FieldByName("F")->SetDisplayFormat("0.000");
+    EXPECT_EQ(T.FieldByName("F")->DisplayText(), "1,250");
+}
+
+TEST_F(FieldValues, LookupOfFieldsIgnoresCase)
+{
+    EXPECT_EQ(T.FindField("dt"), T.FieldByName("DT"));
+    EXPECT_EQ(T.FindField("nope"), nullptr);
+    try {
+        T.FieldByName("nope");
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Field 'nope' not found");
+    }
+}
+
+TEST(Params, TypesValuesAndLookup)
+{
+    TParams params;
+    TParam* p = params.CreateParam(ftUnknown, "Name", ptInput);
+    p->SetAsString("x");
+    EXPECT_EQ(p->DataType(), ftString);
+    TParam* q = params.Add("ID");
+    q->SetValue(5);
+    EXPECT_EQ(q->DataType(), ftInteger);
+    EXPECT_EQ(q->AsString(), "5");
+    EXPECT_EQ(params.FindParam("name"), p);
+    EXPECT_EQ(params.ParamByName("id"), q);
+    EXPECT_THROW(params.ParamByName("missing"), EDatabaseError);
+    q->SetAsString("abc");
+    EXPECT_THROW(q->AsInteger(), rtl::EConvertError);
+    q->Clear();
+    EXPECT_TRUE(q->IsNull());
+
+    TParams other;
+    other.Add("NAME")->SetAsInteger(3);
+    params.AssignValues(other);
+    EXPECT_EQ(p->AsInteger(), 3);
+    EXPECT_EQ(p->DataType(), ftInteger);
+}

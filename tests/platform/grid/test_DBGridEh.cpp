@@ -1,0 +1,393 @@
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "platform/data/DataSetModel.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
+
+using namespace grid;
+
+namespace {
+
+// A shown grid over a memory table of five people.
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Table.FieldDefs().Add(QStringLiteral("ID"), db::ftInteger);
+        Table.FieldDefs().Add(QStringLiteral("NAME"), db::ftString, 30);
+        Table.FieldDefs().Add(QStringLiteral("ACTIVE"), db::ftBoolean);
+        Table.CreateDataSet();
+        const QList<QVariantList> rows = {
+            {3, QStringLiteral("Carol"), true}, {1, QStringLiteral("Alice"), false},
+            {5, QStringLiteral("Eve"), true},   {2, QStringLiteral("Bob"), false},
+            {4, QStringLiteral("Dave"), true},
+        };
+        for (const QVariantList& r : rows) Table.AppendRecord(r);
+        Table.First();
+        Source.SetDataSet(&Table);
+        Grid = std::make_unique<TDBGridEh>();
+        Grid->setObjectName(QStringLiteral("DBGridTest"));
+        Grid->resize(500, 300);
+        Grid->SetDataSource(&Source);
+        Grid->show();
+    }
+
+    QHeaderView* Titles() const { return Grid->horizontalHeader(); }
+
+    QString TitleText(int visual) const
+    {
+        return Grid->model()->headerData(Titles()->logicalIndex(visual), Qt::Horizontal).toString();
+    }
+
+    QString CellText(int row, const QString& field) const
+    {
+        const int column = Grid->ModelColumnOf(Grid->FindFieldColumn(field));
+        return Grid->model()->index(row, column).data().toString();
+    }
+
+    QPoint CellCenter(int row, const QString& field) const
+    {
+        const int column = Grid->ModelColumnOf(Grid->FindFieldColumn(field));
+        return Grid->visualRect(Grid->model()->index(row, column)).center();
+    }
+
+    void ClickCell(int row, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::mouseClick(Grid->viewport(), Qt::LeftButton, mods, CellCenter(row, QStringLiteral("NAME")));
+    }
+
+    void ClickTitle(const QString& field, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        const int logical = Grid->ModelColumnOf(Grid->FindFieldColumn(field));
+        const QPoint at(Titles()->sectionViewportPosition(logical) + Titles()->sectionSize(logical) / 2,
+                        Titles()->height() / 2);
+        QTest::mouseClick(Titles()->viewport(), Qt::LeftButton, mods, at);
+    }
+
+    QStringList SelectedNames()
+    {
+        QStringList names;
+        for (int i = 0; i < Grid->SelectedRows().Count(); ++i)
+            names << Table.RowText(Table.RowOfBookmark(Grid->SelectedRows()[i]), Table.FieldByName("NAME"));
+        names.sort();
+        return names;
+    }
+
+    db::TMemTableEh Table;
+    db::TDataSource Source;
+    std::unique_ptr<TDBGridEh> Grid;
+};
+
+} // namespace
+
+TEST_F(GridTest, DefaultColumnsShowTheVisibleFields)
+{
+    ASSERT_EQ(Grid->Columns().Count(), 3);
+    EXPECT_EQ(Grid->Columns().State(), csDefault);
+    EXPECT_EQ(TitleText(0), QStringLiteral("ID"));
+    EXPECT_EQ(TitleText(1), QStringLiteral("NAME"));
+    EXPECT_EQ(CellText(0, QStringLiteral("NAME")), QStringLiteral("Carol"));
+    // Boolean values are check boxes, not text.
+    const int active = Grid->ModelColumnOf(Grid->FieldColumns(QStringLiteral("active")));
+    EXPECT_TRUE(Grid->model()->index(0, active).data().toString().isEmpty());
+    EXPECT_EQ(Grid->model()->index(0, active).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(Grid->model()->index(1, active).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_THROW(Grid->FieldColumns(QStringLiteral("MISSING")), rtl::Exception);
+
+    // Reopening with the same fields keeps the columns and their widths.
+    Grid->FieldColumns(QStringLiteral("NAME"))->SetWidth(123);
+    Table.Close();
+    Table.Open();
+    EXPECT_EQ(Grid->columnWidth(Grid->ModelColumnOf(Grid->FindFieldColumn(QStringLiteral("NAME")))), 123);
+}
+
+TEST_F(GridTest, CustomizedColumnsSetOrderCaptionsVisibilityAndAlignment)
+{
+    Grid->Columns().BeginUpdate();
+    TColumnEh* name = Grid->Columns().Add();
+    name->SetFieldName(QStringLiteral("NAME"));
+    name->Title().SetCaption(QStringLiteral("Username"));
+    name->SetAlignment(Qt::AlignRight);
+    TColumnEh* active = Grid->Columns().Add();
+    active->SetFieldName(QStringLiteral("ACTIVE"));
+    active->SetVisible(false);
+    Grid->Columns().EndUpdate();
+
+    EXPECT_EQ(Grid->Columns().State(), csCustomized);
+    EXPECT_EQ(TitleText(0), QStringLiteral("Username"));
+    EXPECT_TRUE(Grid->isColumnHidden(Grid->ModelColumnOf(active)));
+    // A field without a column is not shown at all.
+    EXPECT_TRUE(Grid->isColumnHidden(Grid->DataModel()->ColumnOfField(QStringLiteral("ID"))));
+    const QModelIndex cell = Grid->model()->index(0, Grid->ModelColumnOf(name));
+    EXPECT_TRUE(Qt::Alignment(cell.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight);
+    EXPECT_TRUE(Qt::Alignment(Grid->model()->index(0, 0).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight)
+        << "numbers align right by their field";
+}
+
+TEST_F(GridTest, CurrentRowAndDataSetFollowEachOther)
+{
+    ClickCell(2);
+    EXPECT_EQ(Table.RecNo(), 3);
+    EXPECT_EQ(Table.FieldByName("NAME")->AsString(), QStringLiteral("Eve"));
+
+    Table.Last();
+    EXPECT_EQ(Grid->currentIndex().row(), 4);
+    QTest::keyClick(Grid->viewport(), Qt::Key_Up);
+    EXPECT_EQ(Table.FieldByName("NAME")->AsString(), QStringLiteral("Bob"));
+
+    // Re-sorting keeps the current record, and the grid goes with it.
+    Table.SetIndexFieldNames(QStringLiteral("NAME"));
+    EXPECT_EQ(Table.FieldByName("NAME")->AsString(), QStringLiteral("Bob"));
+    EXPECT_EQ(Grid->currentIndex().row(), 1);
+    EXPECT_EQ(CellText(Grid->currentIndex().row(), QStringLiteral("NAME")), QStringLiteral("Bob"));
+}
+
+TEST_F(GridTest, MultiSelectKeepsBookmarksOfTheChosenRows)
+{
+    Grid->SetOptions(Grid->Options() | dgRowSelect | dgMultiSelect);
+
+    ClickCell(0);   // a plain click moves only
+    EXPECT_TRUE(Grid->SelectionIsEmpty());
+    ClickCell(1, Qt::ControlModifier);
+    ClickCell(3, Qt::ControlModifier);
+    ClickCell(4, Qt::ControlModifier);
+    EXPECT_EQ(SelectedNames(), (QStringList{"Alice", "Bob", "Dave"}));
+    ClickCell(4, Qt::ControlModifier);   // toggles off
+    EXPECT_EQ(SelectedNames(), (QStringList{"Alice", "Bob"}));
+    EXPECT_EQ(Table.FieldByName("NAME")->AsString(), QStringLiteral("Dave"));
+    EXPECT_FALSE(Grid->SelectedRows().CurrentRowSelected());
+
+    // The selection belongs to the records, not to the row positions.
+    Table.SetIndexFieldNames(QStringLiteral("NAME DESC"));   // Eve Dave Carol Bob Alice
+    EXPECT_EQ(SelectedNames(), (QStringList{"Alice", "Bob"}));
+    EXPECT_TRUE(Grid->selectionModel()->isRowSelected(3, QModelIndex()));
+    EXPECT_TRUE(Grid->selectionModel()->isRowSelected(4, QModelIndex()));
+    EXPECT_FALSE(Grid->selectionModel()->isRowSelected(0, QModelIndex()));
+
+    // Deleting a selected record drops it from the selection, and the row
+    // moving up into its place does not take it over.
+    Table.SetIndexFieldNames(QStringLiteral("NAME"));   // Alice Bob Carol Dave Eve
+    Table.Locate(QStringLiteral("NAME"), QStringLiteral("Bob"));
+    EXPECT_TRUE(Grid->SelectedRows().CurrentRowSelected());
+    Table.Delete();
+    EXPECT_EQ(SelectedNames(), (QStringList{"Alice"}));
+    EXPECT_FALSE(Grid->selectionModel()->isRowSelected(1, QModelIndex()));
+
+    // Selecting from code shows in the view; a plain click clears everything.
+    Table.Last();
+    Grid->SelectedRows().SetCurrentRowSelected(true);
+    EXPECT_TRUE(Grid->selectionModel()->isRowSelected(3, QModelIndex()));
+    EXPECT_EQ(SelectedNames(), (QStringList{"Alice", "Eve"}));
+    ClickCell(2);
+    EXPECT_TRUE(Grid->SelectionIsEmpty());
+    EXPECT_TRUE(Grid->selectionModel()->selectedRows().isEmpty());
+}
+
+TEST_F(GridTest, ShiftClickSelectsARangeAndClosingEmptiesTheSelection)
+{
+    Grid->SetOptions(Grid->Options() | dgRowSelect | dgMultiSelect);
+    ClickCell(1);
+    ClickCell(3, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedNames(), (QStringList{"Alice", "Bob", "Eve"}));
+    Table.Close();
+    EXPECT_TRUE(Grid->SelectionIsEmpty());
+
+    // Bookmarks of one dataset are not carried over to another.
+    Table.Open();
+    Table.First();
+    Grid->SelectedRows().SetCurrentRowSelected(true);
+    db::TMemTableEh other;
+    other.FieldDefs().Add(QStringLiteral("ID"), db::ftInteger);
+    other.CreateDataSet();
+    other.AppendRecord({1});
+    Source.SetDataSet(&other);
+    EXPECT_TRUE(Grid->SelectionIsEmpty());
+    Source.SetDataSet(&Table);
+}
+
+TEST_F(GridTest, SelectingNeedsMultiSelect)
+{
+    Grid->SetOptions(Grid->Options() | dgRowSelect);
+    ClickCell(1, Qt::ControlModifier);
+    Grid->SelectedRows().SetCurrentRowSelected(true);
+    EXPECT_TRUE(Grid->SelectionIsEmpty());
+}
+
+TEST_F(GridTest, TitleClicksSetSortMarkers)
+{
+    Grid->SetOptionsEh(dghAutoSortMarking | dghMultiSortMarking);
+    Grid->SetSortLocal(true);
+    int events = 0;
+    Grid->OnSortMarkingChanged = [&](TDBGridEh* sender) {
+        EXPECT_EQ(sender, Grid.get());
+        ++events;
+    };
+
+    struct TStep { const char* Field; Qt::KeyboardModifiers Mods; const char* Order; const char* FirstName; };
+    const TStep steps[] = {
+        {"NAME", Qt::NoModifier, "NAME", "Alice"},
+        {"NAME", Qt::NoModifier, "NAME DESC", "Eve"},
+        {"ACTIVE", Qt::ControlModifier, "NAME DESC;ACTIVE", "Eve"},
+        {"NAME", Qt::ControlModifier, "NAME;ACTIVE", "Alice"},
+        {"ACTIVE", Qt::NoModifier, "ACTIVE DESC", nullptr},   // a plain click leaves one column
+        {"ID", Qt::NoModifier, "ID", "Alice"},
+    };
+    int n = 0;
+    for (const TStep& s : steps) {
+        ClickTitle(QString::fromLatin1(s.Field), s.Mods);
+        EXPECT_EQ(Grid->SortMarkedColumnsOrder(), QString::fromLatin1(s.Order)) << "step " << n;
+        EXPECT_EQ(Table.IndexFieldNames(), QString::fromLatin1(s.Order)) << "step " << n;
+        if (s.FirstName) {
+            EXPECT_EQ(CellText(0, QStringLiteral("NAME")), QString::fromLatin1(s.FirstName)) << "step " << n;
+        }
+        EXPECT_EQ(++n, events);
+    }
+    TColumnEh* id = Grid->FieldColumns(QStringLiteral("ID"));
+    EXPECT_EQ(id->Title().SortMarker(), smDownEh);
+    EXPECT_EQ(id->Title().SortIndex(), 1);
+    EXPECT_EQ(Grid->FieldColumns(QStringLiteral("NAME"))->Title().SortMarker(), smNoneEh);
+    EXPECT_EQ(Grid->FieldColumns(QStringLiteral("NAME"))->Title().SortIndex(), 0);
+}
+
+TEST_F(GridTest, TitleClicksWithoutOptionsOrLocalSortLeaveTheDataSetAlone)
+{
+    int events = 0;
+    Grid->OnSortMarkingChanged = [&](TDBGridEh*) { ++events; };
+    ClickTitle(QStringLiteral("NAME"));
+    EXPECT_EQ(events, 0);
+    EXPECT_TRUE(Grid->SortMarkedColumns().empty());
+
+    // Without multi-sort marking Ctrl does not add a column; without local sort
+    // the owner sorts.
+    Grid->SetOptionsEh(dghAutoSortMarking);
+    ClickTitle(QStringLiteral("NAME"));
+    ClickTitle(QStringLiteral("ID"), Qt::ControlModifier);
+    EXPECT_EQ(events, 2);
+    EXPECT_EQ(Grid->SortMarkedColumnsOrder(), QStringLiteral("ID"));
+    EXPECT_TRUE(Table.IndexFieldNames().isEmpty());
+    EXPECT_EQ(CellText(0, QStringLiteral("NAME")), QStringLiteral("Carol"));
+}
+
+TEST_F(GridTest, LoadingStatusShowsItsCaptionOverTheGrid)
+{
+    auto* panel = Grid->findChild<QLabel*>(QStringLiteral("LoadingPanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+
+    Grid->StartLoadingStatus(QStringLiteral("Loading connections"), 0);
+    EXPECT_TRUE(Grid->LoadingStatusActive());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->text(), QStringLiteral("Loading connections"));
+    EXPECT_TRUE(Grid->viewport()->geometry().contains(panel->geometry().center()));
+    Grid->resize(800, 500);
+    EXPECT_TRUE(Grid->viewport()->geometry().contains(panel->geometry().center()));
+
+    Grid->FinishLoadingStatus(0);
+    EXPECT_FALSE(Grid->LoadingStatusActive());
+    EXPECT_FALSE(panel->isVisible());
+
+    Grid->StartLoadingStatus();
+    EXPECT_FALSE(panel->text().isEmpty());
+}
+
+TEST_F(GridTest, ColumnsSizeToTheirContentWithTheGridsFonts)
+{
+    Table.First();
+    Table.Edit();
+    Table.FieldByName("NAME")->SetAsString(QStringLiteral("Bartholomew Longname"));
+    Table.Post();
+    const int padding = Grid->CellTextPadding();
+    const QFontMetrics fm(Grid->font());
+    const QFontMetrics tfm(Grid->TitleFont());
+    TColumnEh* name = Grid->FieldColumns(QStringLiteral("NAME"));
+    TColumnEh* id = Grid->FieldColumns(QStringLiteral("ID"));
+
+    EXPECT_EQ(name->ContentWidth(), fm.horizontalAdvance(QStringLiteral("Bartholomew Longname")) + padding);
+    // Only the first rows are looked at when asked so; titles count too.
+    EXPECT_EQ(name->ContentWidth(1), fm.horizontalAdvance(QStringLiteral("Bartholomew Longname")) + padding);
+    Table.SetIndexFieldNames(QStringLiteral("NAME DESC"));
+    EXPECT_EQ(name->ContentWidth(1), std::max(fm.horizontalAdvance(QStringLiteral("Eve")), tfm.horizontalAdvance("NAME")) + padding);
+    EXPECT_EQ(id->ContentWidth(), std::max(fm.horizontalAdvance(QStringLiteral("5")), tfm.horizontalAdvance("ID")) + padding);
+
+    Grid->OptimizeAllColsWidth(60, 0);
+    EXPECT_EQ(name->Width(), 60);
+    EXPECT_EQ(Grid->columnWidth(Grid->ModelColumnOf(name)), 60);
+    EXPECT_EQ(id->Width(), id->ContentWidth());
+    name->OptimizeWidth();
+    EXPECT_EQ(Grid->columnWidth(Grid->ModelColumnOf(name)), name->ContentWidth());
+}
+
+TEST_F(GridTest, ChangesInsideAnUpdateApplyAtItsEnd)
+{
+    TColumnEh* name = Grid->FieldColumns(QStringLiteral("NAME"));
+    const int logical = Grid->ModelColumnOf(name);
+    const int before = Grid->columnWidth(logical);
+    Grid->BeginUpdate();
+    Grid->Columns().BeginUpdate();
+    name->SetWidth(before + 50);
+    name->SetVisible(false);
+    Grid->Columns().EndUpdate();
+    EXPECT_EQ(Grid->columnWidth(logical), before);
+    EXPECT_FALSE(Grid->isColumnHidden(logical));
+    Grid->EndUpdate();
+    EXPECT_TRUE(Grid->isColumnHidden(logical));
+    name->SetVisible(true);
+    EXPECT_EQ(Grid->columnWidth(logical), before + 50);
+
+    // A width the user drags is the column's width.
+    Grid->horizontalHeader()->resizeSection(logical, 77);
+    EXPECT_EQ(name->Width(), 77);
+}
+
+TEST_F(GridTest, RowBackgroundComesFromTheCellParamsEvent)
+{
+    Grid->OnGetCellParams = [this](TDBGridEh*, TGridCellParamsEh& p) {
+        if (Table.RowValue(p.Row, Table.FieldByName("ID")).toInt() == 5) p.Background = QColor(200, 0, 0);
+    };
+    Grid->viewport()->update();
+    const QImage shot = Grid->viewport()->grab().toImage();
+    auto pixelRightOf = [&](int row) {
+        const QRect r = Grid->visualRect(Grid->model()->index(row, Grid->ModelColumnOf(Grid->FindFieldColumn("NAME"))));
+        return shot.pixelColor(QPoint(r.right() - 4, r.center().y()) * shot.devicePixelRatio());
+    };
+    EXPECT_EQ(pixelRightOf(2), QColor(200, 0, 0));   // Eve's row
+    EXPECT_NE(pixelRightOf(1), QColor(200, 0, 0));
+}
+
+TEST_F(GridTest, EditingObeysReadOnlyAtEveryLevel)
+{
+    struct TCase { bool GridReadOnly; bool ColumnReadOnly; bool Changes; };
+    const TCase cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+    for (const TCase& c : cases) {
+        Grid->SetReadOnly(c.GridReadOnly);
+        TColumnEh* name = Grid->FieldColumns(QStringLiteral("NAME"));
+        name->SetReadOnly(c.ColumnReadOnly);
+        Table.First();
+        const QString before = Table.FieldByName("NAME")->AsString();
+        QTest::mouseClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCenter(0, QStringLiteral("NAME")));
+        QTest::keyClick(Grid.get(), Qt::Key_F2);
+        auto* editor = Grid->viewport()->findChild<QLineEdit*>();
+        EXPECT_EQ(editor != nullptr, c.Changes);
+        if (editor) {
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("Zed"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            // The delegate commits and closes its editor from the event loop.
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        Table.First();
+        EXPECT_EQ(Table.FieldByName("NAME")->AsString() == QStringLiteral("Zed"), c.Changes)
+            << c.GridReadOnly << c.ColumnReadOnly;
+        if (c.Changes) {
+            Table.Edit();
+            Table.FieldByName("NAME")->SetAsString(before);
+            Table.Post();
+        }
+    }
+}

@@ -1,0 +1,49 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextEncoding.h"
+
+using namespace rtl;
+
+TEST(TextEncoding, DetectsByBomThenUtf8ThenWindows1252)
+{
+    struct Case { QByteArray bytes; TTextEncoding enc; QString text; };
+    const Case cases[] = {
+        {QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9"), TTextEncoding::Utf8Bom, QStringLiteral("caf\u00E9")},
+        {QByteArray("caf\xC3\xA9"), TTextEncoding::Utf8, QStringLiteral("caf\u00E9")},
+        {QByteArray("caf\xE9"), TTextEncoding::Windows1252, QStringLiteral("caf\u00E9")},   // cut-off UTF-8 at the end
+        {QByteArray("\x80 \x93q\x94"), TTextEncoding::Windows1252, QStringLiteral("\u20AC \u201Cq\u201D")},
+        {QByteArray("\xFF\xFE" "a\0b\0", 6), TTextEncoding::Utf16LE, QStringLiteral("ab")},
+        {QByteArray("\xFE\xFF" "\0a\0b", 6), TTextEncoding::Utf16BE, QStringLiteral("ab")},
+        {QByteArray(), TTextEncoding::Utf8, QString()},
+    };
+    for (const auto& c : cases) {
+        TTextEncoding detected{};
+        EXPECT_EQ(DecodeText(c.bytes, &detected), c.text) << c.bytes.toHex().constData();
+        EXPECT_EQ(detected, c.enc) << c.bytes.toHex().constData();
+    }
+}
+
+TEST(TextEncoding, Windows1252RoundTripAndUnmappable)
+{
+    const QString text = QStringLiteral("\u20AC\u00E9\u0178 plain");
+    EXPECT_EQ(DecodeWindows1252(EncodeWindows1252(text)), text);
+    EXPECT_EQ(EncodeWindows1252(QStringLiteral("\u4E2D")), QByteArray("?"));
+}
+
+TEST(TextEncoding, FilesSaveAtomicallyAndFailClearly)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.txt"));
+    SaveTextFile(file, QStringLiteral("x\u00E9"), TTextEncoding::Utf8Bom);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF" "x\xC3\xA9"));
+    EXPECT_EQ(LoadTextFile(file), QStringLiteral("x\u00E9"));
+    EXPECT_THROW(LoadTextFile(dir.filePath(QStringLiteral("missing.txt"))), EFOpenError);
+    EXPECT_THROW(SaveTextFile(dir.filePath(QStringLiteral("no/such/dir/b.txt")), QStringLiteral("x"),
+                              TTextEncoding::Utf8),
+                 EFCreateError);
+}
