@@ -1,0 +1,178 @@
+#include "core/TextsStore.h"
+
+#include <QVector>
+
+#include "platform/dac/OraScriptParser.h"
+
+namespace {
+
+// What a character of the comment-free text belongs to: squeezing and the
+// joining of lines touch only code.
+enum class TKind : unsigned char { Code, Quoted, Hint };
+
+struct TMarkedText {
+    QString Text;
+    QVector<TKind> Kinds;
+
+    void Add(const QString& s, TKind kind)
+    {
+        Text += s;
+        Kinds.insert(Kinds.size(), s.size(), kind);
+    }
+    void Add(QChar c, TKind kind)
+    {
+        Text += c;
+        Kinds.append(kind);
+    }
+};
+
+bool IsBlankOrControl(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+bool IsLineBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+// Removes the comments and marks quoted text and hints. Kept lines end with
+// CR LF; line breaks inside quoted text and hints are left as they are.
+TMarkedText StripComments(const QString& s)
+{
+    const int n = s.size();
+    TMarkedText out;
+    TMarkedText line;          // the current line, not yet known to be kept
+    bool lineBlank = true;     // it holds only blanks and removed block comments
+    auto endLine = [&] {
+        out.Text += line.Text;
+        out.Kinds += line.Kinds;
+        out.Add(QStringLiteral("\r\n"), TKind::Code);
+        line = TMarkedText();
+        lineBlank = true;
+    };
+    auto skipLineBreak = [&](int i) {
+        if (i < n && s[i] == u'\r')
+            return (i + 1 < n && s[i + 1] == u'\n') ? i + 2 : i + 1;
+        return (i < n && s[i] == u'\n') ? i + 1 : i;
+    };
+
+    int i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (IsLineBreak(c)) {
+            endLine();
+            i = skipLineBreak(i);
+            continue;
+        }
+        if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            int eol = i + 2;
+            while (eol < n && !IsLineBreak(s[eol]))
+                ++eol;
+            if (lineBlank) {
+                // A comment line goes with its line break.
+                line = TMarkedText();
+                i = skipLineBreak(eol);
+            } else {
+                i = eol;
+            }
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            const int close = s.indexOf(QStringLiteral("*/"), i + 2);
+            if (close < 0) {
+                // Unclosed: it is no comment, and the rest stays as written.
+                line.Add(QStringLiteral("/*"), TKind::Code);
+                lineBlank = false;
+                i += 2;
+                continue;
+            }
+            const int end = close + 2;
+            if (i + 2 < n && s[i + 2] == u'+') {
+                line.Add(s.mid(i, end - i), TKind::Hint);
+                lineBlank = false;
+            } else {
+                // Two tokens the comment separated stay apart.
+                const bool before = !line.Text.isEmpty() && !IsBlankOrControl(line.Text.back());
+                const bool after = end < n && !IsBlankOrControl(s[end]);
+                if (before && after)
+                    line.Add(u' ', TKind::Code);
+            }
+            i = end;
+            continue;
+        }
+        const int quoted = dac::TOraScriptParser::QuotedEnd(s, i);
+        if (quoted >= 0) {
+            line.Add(s.mid(i, quoted - i), TKind::Quoted);
+            lineBlank = false;
+            i = quoted;
+            continue;
+        }
+        line.Add(c, TKind::Code);
+        if (!IsBlankOrControl(c))
+            lineBlank = false;
+        ++i;
+    }
+    if (!line.Text.isEmpty())
+        endLine();
+    return out;
+}
+
+} // namespace
+
+QString TextsStore::DeleteComments(const QString& text)
+{
+    return StripComments(text).Text;
+}
+
+QString TTextsStoreEh::MinimizeSQL(const QString& text)
+{
+    const TMarkedText marked = StripComments(text);
+    const QString& t = marked.Text;
+    const int n = t.size();
+
+    // Line breaks of code become one space each, those of hints too; quoted
+    // text keeps its own.
+    QString joined;
+    QVector<TKind> kinds;
+    joined.reserve(n);
+    kinds.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const TKind kind = marked.Kinds[i];
+        const QChar c = t[i];
+        if (kind != TKind::Quoted && IsLineBreak(c)) {
+            if (c == u'\r' && i + 1 < n && t[i + 1] == u'\n' && marked.Kinds[i + 1] == kind)
+                ++i;
+            joined += u' ';
+            kinds.append(kind);
+            continue;
+        }
+        joined += c;
+        kinds.append(kind);
+    }
+
+    // Squeeze spaces of code.
+    static const QString spaceBefore = QStringLiteral(" !'()+,-:;<=>|");
+    static const QString spaceAfter = QStringLiteral("!'()+,-;<=>|");
+    QString result;
+    result.reserve(joined.size());
+    const int m = joined.size();
+    for (int i = 0; i < m; ++i) {
+        const QChar c = joined[i];
+        if (c == u' ' && kinds[i] == TKind::Code) {
+            const bool dropForNext = i + 1 < m && spaceBefore.contains(joined[i + 1]);
+            const bool dropForPrev = !result.isEmpty() && spaceAfter.contains(result.back());
+            if (dropForNext || dropForPrev)
+                continue;
+        }
+        result += c;
+    }
+
+    int first = 0;
+    int last = result.size();
+    while (first < last && IsBlankOrControl(result[first]))
+        ++first;
+    while (last > first && IsBlankOrControl(result[last - 1]))
+        --last;
+    return result.mid(first, last - first);
+}

@@ -1,0 +1,978 @@
+#include "platform/dac/OraDataSet.h"
+
+#include "platform/dac/OraSQLText.h"
+#include "platform/dac/OraScriptParser.h"
+
+#include <QScopeGuard>
+
+namespace dac {
+
+using namespace db;
+
+namespace {
+
+[[noreturn]] void Fail(const QString& message)
+{
+    throw EDatabaseError(message);
+}
+
+QString QuoteName(const QString& name)
+{
+    QString n = name;
+    n.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + n + u'"';
+}
+
+// A small reader of SQL words for finding the table of a query.
+struct TSqlWord {
+    QString Text;
+    bool Quoted = false;
+    bool Symbol = false;
+};
+
+QList<TSqlWord> SqlWords(const QString& sql)
+{
+    QList<TSqlWord> words;
+    const int n = sql.size();
+    int i = 0;
+    auto nameChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c.isSpace()) { ++i; continue; }
+        if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n') ++i;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const int end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            continue;
+        }
+        if (c == u'"') {
+            const int end = TOraScriptParser::QuotedEnd(sql, i);
+            words << TSqlWord{sql.mid(i + 1, end - i - 2), true, false};
+            i = end;
+            continue;
+        }
+        if (c == u'\'' || ((c == u'q' || c == u'Q' || c == u'n' || c == u'N')
+                           && TOraScriptParser::QuotedEnd(sql, i) > i)) {
+            i = TOraScriptParser::QuotedEnd(sql, i);
+            words << TSqlWord{QStringLiteral("'"), false, true};
+            continue;
+        }
+        if (nameChar(c)) {
+            const int start = i;
+            while (i < n && nameChar(sql[i])) ++i;
+            words << TSqlWord{sql.mid(start, i - start), false, false};
+            continue;
+        }
+        words << TSqlWord{QString(c), false, true};
+        ++i;
+    }
+    return words;
+}
+
+bool IsWord(const TSqlWord& w, const char* word)
+{
+    return !w.Quoted && !w.Symbol && w.Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+QString WordText(const TSqlWord& w)
+{
+    return w.Quoted ? QuoteName(w.Text) : w.Text;
+}
+
+bool IsLobValue(const QVariant& v)
+{
+    return v.metaType() == QMetaType::fromType<TOraLobRef>();
+}
+
+bool SameValue(const QVariant& a, const QVariant& b)
+{
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn) return an == bn;
+    return a == b;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TOraDataSet::TOraDataSet(QObject* owner) : TDataSet(owner) {}
+
+TOraDataSet::~TOraDataSet()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+    ReleaseStatement();
+    if (FSession) FSession->UnregisterDataSet(this);
+}
+
+void TOraDataSet::SetSession(TOraSession* session)
+{
+    if (session == FSession) return;
+    if (Active()) Close();
+    if (FSession) FSession->UnregisterDataSet(this);
+    FSession = session;
+    if (session) session->RegisterDataSet(this);
+}
+
+void TOraDataSet::DetachSession(TOraSession* session)
+{
+    if (FSession == session) {
+        FStatement.reset();
+        FCursor.reset();
+        FReader = nullptr;
+        FSession = nullptr;
+    }
+}
+
+TOraSession* TOraDataSet::CheckSession() const
+{
+    if (!FSession) Fail(QStringLiteral("Session is not defined"));
+    return FSession;
+}
+
+void TOraDataSet::SetSQL(const QString& text)
+{
+    if (Active()) Close();
+    FSQL = text;
+    FPrepared = false;
+    FCursorParam.reset();
+    if (FParamCheck) FParams.SetNames(SqlParamNames(text));
+    QStringList macros;
+    for (const auto& m : FindSqlMacros(text)) macros << m.Name;
+    FMacros.SetNames(macros);
+    FieldDefs().Clear();
+    FTableColumnsOf.clear();
+}
+
+void TOraDataSet::SetSQLText(const QString& text)
+{
+    if (Active()) Close();
+    FSQL = text;
+    FPrepared = false;
+    FieldDefs().Clear();
+    FTableColumnsOf.clear();
+}
+
+void TOraDataSet::AddSQL(const QString& line)
+{
+    SetSQL(FSQL.isEmpty() ? line : FSQL + u'\n' + line);
+}
+
+bool TOraDataSet::IsPLSQLText(const QString& sql) const
+{
+    const int code = SqlFunctionCodeOf(sql);
+    return code == SqlCode::PlSqlBlock || code == SqlCode::Call;
+}
+
+bool TOraDataSet::IsQuery() const
+{
+    return FCursorParam || SqlFunctionCodeOf(StatementText()) == SqlCode::Select;
+}
+
+qint64 TOraDataSet::RowsProcessed() const
+{
+    return Active() && FSQLType == SqlCode::Select ? FFetched : FRowsProcessed;
+}
+
+TOraBinds TOraDataSet::MakeBinds(const QString& sql) const
+{
+    TOraBinds binds;
+    const bool plsql = IsPLSQLText(sql);
+    for (const QString& name : SqlParamNames(sql)) {
+        if (const TOraParam* p = FParams.FindParam(name)) {
+            TOraBind b = p->MakeBind(plsql);
+            b.Name = name;
+            binds.push_back(std::move(b));
+        }
+    }
+    return binds;
+}
+
+void TOraDataSet::TakeOutputs(const TOraBinds& binds)
+{
+    TOraSession* session = FSession;
+    for (const auto& b : binds) {
+        if (b.Direction == TOraBindDirection::Input) continue;
+        if (TOraParam* p = FParams.FindParam(b.Name))
+            p->TakeOutput(b, [session](const TOraLobRef& lob) {
+                return session ? session->ReadLob(lob) : QVariant();
+            });
+    }
+}
+
+void TOraDataSet::BreakExec()
+{
+    if (TOraSession* s = FSession) s->BreakExec();
+}
+
+void TOraDataSet::SetCursor(const TOraCursorRef& cursor)
+{
+    if (Active()) Close();
+    FCursorParam = cursor;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field types
+
+TFieldType TOraDataSet::FieldTypeOfColumn(const TOraColumn& c, const TOraDataSetOptions& o)
+{
+    switch (c.TypeCode) {
+    case OraType::CLOB: return ftOraClob;
+    case OraType::BLOB: return ftOraBlob;
+    case OraType::BFILE: return ftOraBFile;
+    case OraType::CURSOR: return ftCursor;
+    case OraType::NAMED_TYPE:
+        return c.TypeName.compare(QLatin1String("XMLTYPE"), Qt::CaseInsensitive) == 0
+                       || c.TypeName.endsWith(QLatin1String(".XMLTYPE"), Qt::CaseInsensitive)
+                   ? ftOraXML : ftADT;
+    default: break;
+    }
+    if (o.FieldsAsString) return ftString;
+    switch (c.TypeCode) {
+    case OraType::VARCHAR2: return ftString;
+    case OraType::CHAR: return ftFixedChar;
+    case OraType::NUMBER:
+        if (c.Scale == 0 && c.Precision > 0 && c.Precision <= 9) return ftInteger;
+        if (c.Scale == 0 && c.Precision > 0 && c.Precision <= 18) return ftLargeint;
+        return ftOraNumber;
+    case OraType::INTEGER: return ftLargeint;
+    case OraType::BINARY_FLOAT: case OraType::BINARY_DOUBLE: return ftFloat;
+    case OraType::LONG: return ftOraLong;
+    case OraType::DATE: return ftDateTime;
+    case OraType::RAW: return o.RawAsString ? ftString : ftOraRaw;
+    case OraType::LONG_RAW: return ftOraLongRaw;
+    case OraType::ROWID: case OraType::UROWID: return ftOraRowId;
+    case OraType::TIMESTAMP: return ftOraTimeStamp;
+    case OraType::TIMESTAMP_TZ: case OraType::TIMESTAMP_LTZ: return ftOraTimeStampTZ;
+    case OraType::INTERVAL_YM: return ftOraIntervalYM;
+    case OraType::INTERVAL_DS: return ftOraIntervalDS;
+    case OraType::BOOLEAN: return ftBoolean;
+    case OraType::REF: return ftReference;
+    default: return ftString;
+    }
+}
+
+void TOraDataSet::DefineFields(const std::vector<TOraColumn>& columns)
+{
+    FieldDefs().Clear();
+    for (const auto& c : columns) {
+        // Repeated names ("select a.id, b.id") get a number, as field names must differ.
+        QString name = c.Name;
+        for (int k = 1; FieldDefs().IndexOf(name) >= 0; ++k) name = c.Name + u'_' + QString::number(k);
+        const TFieldType type = FieldTypeOfColumn(c, FOptions);
+        int size = 0;
+        if (type == ftString || type == ftFixedChar) {
+            size = c.CharLength > 0 ? c.CharLength : c.Size;
+            if (c.TypeCode == OraType::RAW) size = c.Size * 2;
+            if (size <= 0) size = 4000;
+        } else if (type == ftOraRaw) {
+            size = c.Size;
+        } else if (type == ftOraRowId) {
+            size = c.Size > 0 ? c.Size : 18;
+        }
+        TFieldDef& def = FieldDefs().Add(name, type, size,
+                                         FOptions.RequiredFields && !c.Nullable && c.TypeCode != OraType::ROWID);
+        def.Precision = c.Precision;
+        def.Scale = c.Scale;
+    }
+}
+
+QVariantList TOraDataSet::ConvertRow(TOraRow& row) const
+{
+    QVariantList values;
+    values.reserve(int(row.size()));
+    for (size_t i = 0; i < row.size(); ++i) {
+        QVariant& v = row[i];
+        if (!v.isValid() || v.isNull()) { values << QVariant(); continue; }
+        const TOraColumn* c = i < FColumns.size() ? &FColumns[i] : nullptr;
+        if (IsLobValue(v)) { values << QVariant::fromValue(TDeferredValue{v}); continue; }
+        if (c && c->TypeCode == OraType::CHAR && FOptions.TrimFixedChar) {
+            QString s = v.toString();
+            int end = s.size();
+            while (end > 0 && s[end - 1] == u' ') --end;
+            s.truncate(end);
+            values << s;
+            continue;
+        }
+        if (v.typeId() == QMetaType::QByteArray && (FOptions.RawAsString || FOptions.FieldsAsString)
+            && c && c->TypeCode == OraType::RAW) {
+            values << QString::fromLatin1(v.toByteArray().toHex().toUpper());
+            continue;
+        }
+        values << v;
+    }
+    return values;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and fetching
+
+void TOraDataSet::OpenCursor()
+{
+    TOraSession* session = CheckSession();
+    ReleaseStatement();
+    IOraStatement* reader = nullptr;
+    if (FCursorParam) {
+        FCursor = FCursorParam;
+        reader = FCursor.get();
+        FSQLType = SqlCode::Select;
+    } else {
+        const QString sql = StatementText();
+        if (sql.trimmed().isEmpty()) Fail(QStringLiteral("SQL statement is empty"));
+        const int code = SqlFunctionCodeOf(sql);
+        TOraBinds binds = MakeBinds(sql);
+        bool cursorOut = false;
+        for (const auto& b : binds)
+            if (b.TypeCode == OraType::CURSOR && b.Direction != TOraBindDirection::Input) cursorOut = true;
+        if (code != SqlCode::Select && !cursorOut) Fail(QStringLiteral("SQL statement doesn't return rows"));
+        TOraSession::TExecResult r;
+        try {
+            session->Execute(r, this, tfQExecute, Active() ? clRefresh : clOpen, sql, binds, false);
+        } catch (...) {
+            FErrorOffset = r.ErrorOffset;
+            FSQLType = r.SqlCode ? r.SqlCode : code;
+            session->Release(r.Statement);
+            throw;
+        }
+        FErrorOffset = 0;
+        FSQLType = r.SqlCode;
+        FRowsProcessed = 0;
+        TakeOutputs(binds);
+        if (code == SqlCode::Select) {
+            FStatement = std::move(r.Statement);
+            reader = FStatement.get();
+        } else {
+            session->Release(r.Statement);
+            for (const auto& b : binds) {
+                if (b.TypeCode != OraType::CURSOR || b.Direction == TOraBindDirection::Input) continue;
+                if (TOraParam* p = FParams.FindParam(b.Name)) FCursor = p->AsCursor();
+                break;
+            }
+            if (!FCursor) Fail(QStringLiteral("The cursor parameter returned no cursor"));
+            reader = FCursor.get();
+        }
+    }
+    session->Locked([&] { FColumns = reader->Columns(); });
+    FReader = reader;
+    FFetched = 0;
+    FRowIdColumn = -1;
+    for (size_t i = 0; i < FColumns.size(); ++i) {
+        const auto& c = FColumns[i];
+        if (c.TypeCode == OraType::ROWID || c.TypeCode == OraType::UROWID
+            || c.Name.compare(QLatin1String("ROWID"), Qt::CaseInsensitive) == 0) {
+            FRowIdColumn = int(i);
+            break;
+        }
+    }
+}
+
+void TOraDataSet::InternalOpen()
+{
+    FExecuting = true;
+    auto done = qScopeGuard([this] { FExecuting = false; });
+    OpenCursor();
+    DefineFields(FColumns);
+    FPrepared = true;
+    SetCursorExhausted(FReader->Eof());
+}
+
+void TOraDataSet::ReleaseStatement()
+{
+    FReader = nullptr;
+    if (TOraSession* s = FSession) {
+        s->Release(FStatement);
+        s->Release(FCursor);
+    } else {
+        FStatement.reset();
+        FCursor.reset();
+    }
+}
+
+void TOraDataSet::InternalClose()
+{
+    ReleaseStatement();
+    FCursorParam.reset();
+    FTableColumnsOf.clear();
+}
+
+int TOraDataSet::FetchRecords(int maxCount)
+{
+    if (!FReader || !FSession) {
+        SetCursorExhausted(true);
+        return 0;
+    }
+    FExecuting = true;
+    auto done = qScopeGuard([this] { FExecuting = false; });
+    const int page = FetchRows() > 0 ? FetchRows() : 1;
+    int added = 0;
+    std::vector<TOraRow> rows;
+    while (FFetchAll || added < maxCount) {
+        const int want = FFetchAll ? page : std::min(page, maxCount - added);
+        rows.clear();
+        const int n = FSession->Fetch(FReader, want, rows);
+        for (auto& row : rows) {
+            const QVariant rowId = FRowIdColumn >= 0 && size_t(FRowIdColumn) < row.size()
+                                       ? row[size_t(FRowIdColumn)] : QVariant();
+            TRecordData* rec = AppendFetchedRow(ConvertRow(row));
+            if (rowId.isValid()) rec->Extra = rowId.toString();
+        }
+        added += n;
+        FFetched += n;
+        if (FReader->Eof() || n == 0) {
+            SetCursorExhausted(true);
+            // Free the server cursor as soon as it is read to the end.
+            ReleaseStatement();
+            break;
+        }
+    }
+    return added;
+}
+
+void TOraDataSet::InternalRefresh()
+{
+    if (FCursorParam && FSQL.trimmed().isEmpty()) return;   // a handed-over cursor cannot run again
+    FCursorParam.reset();
+    ClearRecords();
+    FExecuting = true;
+    auto done = qScopeGuard([this] { FExecuting = false; });
+    OpenCursor();
+    SetCursorExhausted(FReader->Eof());
+}
+
+QVariant TOraDataSet::LoadDeferredValue(const TField* field, const TRecordData&, const QVariant& locator)
+{
+    if (!IsLobValue(locator)) return locator;
+    TOraSession* session = CheckSession();
+    const QVariant v = session->ReadLob(locator.value<TOraLobRef>());
+    if (field && (field->DataType() == ftOraXML || field->DataType() == ftOraClob)
+        && v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Prepare and execute
+
+void TOraDataSet::Prepare()
+{
+    if (Active()) return;
+    TOraSession* session = CheckSession();
+    const QString sql = StatementText();
+    TOraSession::TExecResult r;
+    std::vector<TOraColumn> columns;
+    try {
+        columns = session->Describe(r, this, sql);
+    } catch (...) {
+        FErrorOffset = r.ErrorOffset;
+        FSQLType = r.SqlCode ? r.SqlCode : SqlFunctionCodeOf(sql);
+        session->Release(r.Statement);
+        throw;
+    }
+    session->Release(r.Statement);
+    FErrorOffset = 0;
+    FSQLType = r.SqlCode;
+    if (!columns.empty()) DefineFields(columns);
+    FPrepared = true;
+}
+
+void TOraDataSet::UnPrepare()
+{
+    if (Active()) Close();
+    FPrepared = false;
+}
+
+void TOraDataSet::Execute()
+{
+    TOraSession* session = CheckSession();
+    if (Active()) Close();
+    const QString sql = StatementText();
+    const int code = SqlFunctionCodeOf(sql);
+    if (BeforeExecute) BeforeExecute(this);
+    if (code == SqlCode::Select || FCursorParam) {
+        try {
+            Open();
+        } catch (...) {
+            if (AfterExecute) AfterExecute(this, false);
+            throw;
+        }
+        if (AfterExecute) AfterExecute(this, true);
+        return;
+    }
+    FExecuting = true;
+    auto done = qScopeGuard([this] { FExecuting = false; });
+    TOraBinds binds = MakeBinds(sql);
+    TOraSession::TExecResult r;
+    try {
+        session->Execute(r, this, tfQExecute, clExecute, sql, binds, FAutoCommit);
+    } catch (...) {
+        FErrorOffset = r.ErrorOffset;
+        FSQLType = r.SqlCode ? r.SqlCode : code;
+        FRowsProcessed = 0;
+        session->Release(r.Statement);
+        if (AfterExecute) AfterExecute(this, false);
+        throw;
+    }
+    session->Release(r.Statement);
+    FErrorOffset = 0;
+    FSQLType = r.SqlCode;
+    FRowsProcessed = r.RowsProcessed;
+    TakeOutputs(binds);
+    if (AfterExecute) AfterExecute(this, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing rows back
+
+QString TOraDataSet::TableOfSelect(const QString& sql)
+{
+    const QList<TSqlWord> w = SqlWords(sql);
+    int depth = 0;
+    for (int i = 0; i < w.size(); ++i) {
+        if (w[i].Symbol && w[i].Text == QLatin1String("(")) { ++depth; continue; }
+        if (w[i].Symbol && w[i].Text == QLatin1String(")")) { --depth; continue; }
+        if (depth != 0 || !IsWord(w[i], "from")) continue;
+        int k = i + 1;
+        if (k >= w.size() || w[k].Symbol) return QString();
+        QString name = WordText(w[k]);
+        ++k;
+        while (k + 1 < w.size() && w[k].Symbol && (w[k].Text == QLatin1String(".") || w[k].Text == QLatin1String("@"))
+               && !w[k + 1].Symbol) {
+            name += w[k].Text + WordText(w[k + 1]);
+            k += 2;
+        }
+        return name;
+    }
+    return QString();
+}
+
+QString TOraDataSet::WriteTable() const
+{
+    const QString table = !FUpdatingTable.isEmpty() ? FUpdatingTable : TableOfSelect(FinalSQL());
+    if (table.isEmpty()) Fail(QStringLiteral("Table for updating is not defined"));
+    return table;
+}
+
+QStringList TOraDataSet::TableColumns()
+{
+    const QString table = WriteTable();
+    if (FTableColumnsOf == table) return FTableColumns;
+    TOraSession::TExecResult r;
+    std::vector<TOraColumn> columns;
+    try {
+        columns = CheckSession()->Describe(r, this, QStringLiteral("select * from ") + table);
+    } catch (...) {
+        CheckSession()->Release(r.Statement);
+        throw;
+    }
+    CheckSession()->Release(r.Statement);
+    FTableColumns.clear();
+    for (const auto& c : columns) FTableColumns << c.Name;
+    FTableColumnsOf = table;
+    return FTableColumns;
+}
+
+namespace {
+
+TOraBind FieldBind(const TField* field, const QString& name, const QVariant& value)
+{
+    TOraBind b;
+    b.Name = name;
+    b.TypeCode = TOraParam::OraTypeOf(field->DataType(), value);
+    if (b.TypeCode == OraType::BOOLEAN) b.TypeCode = OraType::NUMBER;   // no BOOLEAN in SQL
+    if (field->DataType() == ftOraRowId) b.TypeCode = OraType::VARCHAR2;
+    b.Value = value;
+    if (value.typeId() == QMetaType::Bool) b.Value = qlonglong(value.toBool() ? 1 : 0);
+    if (value.typeId() == QMetaType::QDate) b.Value = QDateTime(value.toDate(), QTime(0, 0));
+    b.IsNull = !value.isValid() || value.isNull();
+    if (b.IsNull) b.Value = QVariant();
+    return b;
+}
+
+} // namespace
+
+QString TOraDataSet::WhereOfRow(const TRecordData& record, TOraBinds& binds) const
+{
+    if (record.Extra.isValid() && !record.Extra.toString().isEmpty()) {
+        TOraBind b;
+        b.Name = QStringLiteral("OLD_ROWID");
+        b.TypeCode = OraType::VARCHAR2;
+        b.Value = record.Extra.toString();
+        b.IsNull = false;
+        binds.push_back(b);
+        return QStringLiteral("rowid = :OLD_ROWID");
+    }
+    QStringList keys = FKeyFields.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts);
+    if (keys.isEmpty())
+        Fail(QStringLiteral("Cannot identify the row in %1: the query has no ROWID column and no key fields")
+                 .arg(WriteTable()));
+    QStringList terms;
+    int n = 0;
+    for (QString key : keys) {
+        key = key.trimmed();
+        const TField* f = FieldByName(key);
+        const QVariant v = record.Values.value(f->Index());
+        if (!v.isValid() || v.isNull()) {
+            terms << QuoteName(f->FieldName()) + QStringLiteral(" is null");
+            continue;
+        }
+        const QString bind = QStringLiteral("OLD_%1").arg(++n);
+        terms << QuoteName(f->FieldName()) + QStringLiteral(" = :") + bind;
+        binds.push_back(FieldBind(f, bind, v));
+    }
+    return terms.join(QStringLiteral(" and "));
+}
+
+qint64 TOraDataSet::RunRowWrite(const QString& sql, TOraBinds& binds, bool byRowId)
+{
+    if (byRowId) return RunWrite(sql, binds);
+    // Key fields need not be unique: a change that reaches more than one row is taken back.
+    TOraBinds none;
+    RunWrite(QStringLiteral("savepoint KESTRIN_WRITE_BACK"), none);
+    const qint64 rows = RunWrite(sql, binds);
+    if (rows > 1) {
+        RunWrite(QStringLiteral("rollback to savepoint KESTRIN_WRITE_BACK"), none);
+        Fail(QStringLiteral("The key fields %1 match %2 rows; nothing was changed").arg(FKeyFields).arg(rows));
+    }
+    return rows;
+}
+
+qint64 TOraDataSet::RunWrite(const QString& sql, TOraBinds& binds)
+{
+    TOraSession* session = CheckSession();
+    TOraSession::TExecResult r;
+    try {
+        session->Execute(r, this, tfStmt, clApply, sql, binds, false);
+    } catch (...) {
+        session->Release(r.Statement);
+        throw;
+    }
+    session->Release(r.Statement);
+    return r.RowsProcessed;
+}
+
+void TOraDataSet::LockRow(const QString& table, const QString& where, const TOraBinds& keyBinds)
+{
+    TOraSession* session = CheckSession();
+    TOraBinds binds = keyBinds;
+    TOraSession::TExecResult r;
+    std::vector<TOraRow> rows;
+    try {
+        session->Execute(r, this, tfStmt, clApply,
+                         QStringLiteral("select 1 from %1 where %2 for update nowait").arg(table, where),
+                         binds, false);
+        session->Fetch(r.Statement.get(), 1, rows);
+    } catch (...) {
+        session->Release(r.Statement);
+        throw;
+    }
+    session->Release(r.Statement);
+    if (rows.empty() && FOptions.StrictUpdate)
+        Fail(QStringLiteral("Record not found: it was changed or deleted by another user"));
+}
+
+void TOraDataSet::ReReadRow(TRecordData& record, const QString& table, const QString& where,
+                            const TOraBinds& keyBinds)
+{
+    TOraSession* session = CheckSession();
+    const QStringList columns = TableColumns();
+    QList<TField*> fields;
+    QStringList names;
+    for (TField* f : Fields()) {
+        if (f->FieldKind() != fkData || !columns.contains(f->FieldName())) continue;
+        fields << f;
+        names << QuoteName(f->FieldName());
+    }
+    if (fields.isEmpty()) return;
+    TOraBinds binds = keyBinds;
+    TOraSession::TExecResult r;
+    std::vector<TOraRow> rows;
+    std::vector<TOraColumn> cols;
+    try {
+        session->Execute(r, this, tfStmt, clApply,
+                         QStringLiteral("select %1 from %2 where %3").arg(names.join(QStringLiteral(", ")), table, where),
+                         binds, false);
+        session->Fetch(r.Statement.get(), 1, rows);
+    } catch (...) {
+        session->Release(r.Statement);
+        throw;
+    }
+    session->Release(r.Statement);
+    if (rows.empty()) Fail(QStringLiteral("Record not found: it was changed or deleted by another user"));
+    // Convert as fetched rows are, by the columns of the open cursor where known.
+    std::vector<TOraColumn> saved = FColumns;
+    TOraRow row = rows.front();
+    for (int i = 0; i < fields.size(); ++i) {
+        TField* f = fields[i];
+        QVariant v = size_t(i) < row.size() ? row[size_t(i)] : QVariant();
+        if (IsLobValue(v)) v = QVariant::fromValue(TDeferredValue{v});
+        else if (v.isValid() && !v.isNull() && f->DataType() == ftFixedChar && FOptions.TrimFixedChar) {
+            QString s = v.toString();
+            while (s.endsWith(u' ')) s.chop(1);
+            v = s;
+        } else if (v.typeId() == QMetaType::QByteArray && f->DataType() == ftString) {
+            v = QString::fromLatin1(v.toByteArray().toHex().toUpper());
+        }
+        record.Values[f->Index()] = f->ConvertValue(v);
+    }
+}
+
+void TOraDataSet::InternalPost(TRecordData& record, bool isInsert)
+{
+    const QString table = WriteTable();
+    const QStringList columns = TableColumns();
+    auto writable = [&](const TField* f) {
+        return f->FieldKind() == fkData && !f->ReadOnly() && f->DataType() != ftOraRowId
+               && columns.contains(f->FieldName());
+    };
+    if (!isInsert) {
+        const TRecordData* orig = EditOriginal();
+        const TRecordData& old = orig ? *orig : record;
+        TOraBinds keyBinds;
+        const QString where = WhereOfRow(old, keyBinds);
+        TOraBinds binds;
+        QStringList sets;
+        for (TField* f : Fields()) {
+            if (!writable(f)) continue;
+            const QVariant now = record.Values.value(f->Index());
+            if (SameValue(now, old.Values.value(f->Index()))) continue;
+            const QString bind = QStringLiteral("P%1").arg(sets.size() + 1);
+            sets << QuoteName(f->FieldName()) + QStringLiteral(" = :") + bind;
+            binds.push_back(FieldBind(f, bind, now));
+        }
+        if (sets.isEmpty()) return;
+        if (FLockMode != lmNone) LockRow(table, where, keyBinds);
+        for (const auto& k : keyBinds) binds.push_back(k);
+        const qint64 rows = RunRowWrite(
+            QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QStringLiteral(", ")), where), binds,
+            old.Extra.isValid());
+        if (rows == 0 && FOptions.StrictUpdate)
+            Fail(QStringLiteral("Record not found: it was changed or deleted by another user"));
+        if (record.Extra.isValid()) {
+            ReReadRow(record, table, where, keyBinds);
+        } else {
+            TOraBinds newKey;
+            const QString newWhere = WhereOfRow(record, newKey);
+            ReReadRow(record, table, newWhere, newKey);
+        }
+        if (FAutoCommit && CheckSession()->AutoCommit()) CheckSession()->Commit();
+        return;
+    }
+    QStringList names, values;
+    TOraBinds binds;
+    for (TField* f : Fields()) {
+        if (!writable(f)) continue;
+        const QVariant v = record.Values.value(f->Index());
+        if (!v.isValid() || v.isNull()) continue;
+        const QString bind = QStringLiteral("P%1").arg(names.size() + 1);
+        names << QuoteName(f->FieldName());
+        values << u':' + bind;
+        binds.push_back(FieldBind(f, bind, v));
+    }
+    if (names.isEmpty()) {
+        if (columns.isEmpty()) Fail(QStringLiteral("Table %1 has no columns").arg(table));
+        names << QuoteName(columns.first());
+        values << QStringLiteral("null");
+    }
+    TOraBind rid;
+    rid.Name = QStringLiteral("NEW_ROWID");
+    rid.TypeCode = OraType::VARCHAR2;
+    rid.Direction = TOraBindDirection::Output;
+    rid.Size = 4000;
+    binds.push_back(rid);
+    RunWrite(QStringLiteral("insert into %1 (%2) values (%3) returning rowid into :NEW_ROWID")
+                 .arg(table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+             binds);
+    const QString rowId = binds.back().Value.toString();
+    if (!rowId.isEmpty()) {
+        record.Extra = rowId;
+        if (FRowIdColumn >= 0 && FRowIdColumn < FieldDefs().Count())
+            if (TField* f = FindField(FieldDefs()[FRowIdColumn].Name)) record.Values[f->Index()] = rowId;
+        TOraBinds key;
+        const QString where = WhereOfRow(record, key);
+        ReReadRow(record, table, where, key);
+    }
+    if (FAutoCommit && CheckSession()->AutoCommit()) CheckSession()->Commit();
+}
+
+void TOraDataSet::InternalDelete(TRecordData& record)
+{
+    const QString table = WriteTable();
+    TOraBinds binds;
+    const QString where = WhereOfRow(record, binds);
+    if (FLockMode != lmNone) LockRow(table, where, binds);
+    const qint64 rows = RunRowWrite(QStringLiteral("delete from %1 where %2").arg(table, where), binds,
+                                    record.Extra.isValid());
+    if (rows == 0 && FOptions.StrictUpdate)
+        Fail(QStringLiteral("Record not found: it was changed or deleted by another user"));
+    if (FAutoCommit && CheckSession()->AutoCommit()) CheckSession()->Commit();
+}
+
+void TOraDataSet::InternalRefreshRecord(TRecordData& record)
+{
+    const QString table = WriteTable();
+    TOraBinds binds;
+    const QString where = WhereOfRow(record, binds);
+    ReReadRow(record, table, where, binds);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TOraTable
+
+void TOraTable::SetTableName(const QString& v) { FTableName = v; Rebuild(); }
+void TOraTable::SetFilterSQL(const QString& v) { FFilterSQL = v; Rebuild(); }
+void TOraTable::SetOrderFields(const QString& v) { FOrderFields = v; Rebuild(); }
+
+void TOraTable::Rebuild()
+{
+    QString sql;
+    if (!FTableName.isEmpty()) {
+        sql = QStringLiteral("select t.rowid, t.* from %1 t").arg(FTableName);
+        if (!FFilterSQL.trimmed().isEmpty()) sql += QStringLiteral(" where ") + FFilterSQL;
+        if (!FOrderFields.trimmed().isEmpty()) sql += QStringLiteral(" order by ") + FOrderFields;
+    }
+    SetSQL(sql);
+    SetUpdatingTable(FTableName);
+}
+
+} // namespace dac
+
+// ---------------------------------------------------------------------------------------------
+// TOraStoredProc
+
+namespace dac {
+
+void TOraStoredProc::SetStoredProcName(const QString& v)
+{
+    if (Active()) Close();
+    FStoredProcName = v.trimmed();
+    Params().Clear();
+    SetSQLText(QString());
+}
+
+namespace {
+
+// A part of a dotted name as the dictionary holds it: unquoted upper-cased, quoted kept.
+QString DictName(const QString& part)
+{
+    const QString p = part.trimmed();
+    if (p.size() >= 2 && p.startsWith(u'"') && p.endsWith(u'"')) return p.mid(1, p.size() - 2);
+    return p.toUpper();
+}
+
+TFieldType ArgumentFieldType(const QString& dataType)
+{
+    const QString t = dataType.toUpper();
+    if (t == QLatin1String("CHAR") || t == QLatin1String("NCHAR")) return ftFixedChar;
+    if (t == QLatin1String("NUMBER") || t == QLatin1String("FLOAT") || t == QLatin1String("BINARY_INTEGER")
+        || t == QLatin1String("PLS_INTEGER") || t == QLatin1String("INTEGER"))
+        return ftOraNumber;
+    if (t == QLatin1String("BINARY_FLOAT") || t == QLatin1String("BINARY_DOUBLE")) return ftFloat;
+    if (t == QLatin1String("DATE")) return ftDateTime;
+    if (t.startsWith(QLatin1String("TIMESTAMP"))) return t.contains(QLatin1String("ZONE")) ? ftOraTimeStampTZ : ftOraTimeStamp;
+    if (t == QLatin1String("CLOB") || t == QLatin1String("NCLOB")) return ftOraClob;
+    if (t == QLatin1String("BLOB")) return ftOraBlob;
+    if (t == QLatin1String("RAW")) return ftOraRaw;
+    if (t == QLatin1String("REF CURSOR")) return ftCursor;
+    if (t == QLatin1String("PL/SQL BOOLEAN") || t == QLatin1String("BOOLEAN")) return ftBoolean;
+    return ftString;
+}
+
+} // namespace
+
+void TOraStoredProc::PrepareSQL()
+{
+    if (FStoredProcName.isEmpty()) throw EDatabaseError(QStringLiteral("Stored procedure name is not defined"));
+    TOraSession* session = CheckSession();
+    const QStringList parts = FStoredProcName.split(u'.');
+    if (parts.size() > 3) throw EDatabaseError(QStringLiteral("Invalid stored procedure name: %1").arg(FStoredProcName));
+    // Which owner and package the name means: "proc" (own schema), "pkg.proc" (own package, or
+    // another owner's procedure), "owner.pkg.proc".
+    QString where;
+    TOraBinds binds;
+    auto bind = [&](const QString& name, const QString& value) {
+        TOraBind b;
+        b.Name = name;
+        b.Value = value;
+        b.IsNull = false;
+        binds.push_back(b);
+    };
+    const QString schema = QStringLiteral("sys_context('USERENV', 'CURRENT_SCHEMA')");
+    bind(QStringLiteral("N"), DictName(parts.last()));
+    if (parts.size() == 1) {
+        where = QStringLiteral("owner = %1 and package_name is null").arg(schema);
+    } else if (parts.size() == 2) {
+        bind(QStringLiteral("A"), DictName(parts[0]));
+        where = QStringLiteral("((owner = %1 and package_name = :A) or (owner = :A and package_name is null))").arg(schema);
+    } else {
+        bind(QStringLiteral("A"), DictName(parts[0]));
+        bind(QStringLiteral("B"), DictName(parts[1]));
+        where = QStringLiteral("owner = :A and package_name = :B");
+    }
+    const QString sql =
+        QStringLiteral("select argument_name, position, in_out, data_type, data_length, nvl(overload, 0) "
+                       "from sys.all_arguments where object_name = :N and %1 and data_level = 0 "
+                       "order by nvl(overload, 0), sequence").arg(where);
+    TOraSession::TExecResult r;
+    std::vector<TOraRow> rows;
+    try {
+        session->Execute(r, this, tfService, clServiceQuery, sql, binds, false);
+        while (!r.Statement->Eof() && session->Fetch(r.Statement.get(), 100, rows) > 0) {}
+    } catch (...) {
+        session->Release(r.Statement);
+        throw;
+    }
+    session->Release(r.Statement);
+    // The chosen overload: the one asked for, else the first.
+    int overload = -1;
+    for (const auto& row : rows) {
+        const int o = row.size() > 5 ? row[5].toInt() : 0;
+        if (FOverload > 0 ? o == FOverload : overload < 0) { overload = o; break; }
+    }
+    if (rows.empty() || overload < 0)
+        throw EDatabaseError(QStringLiteral("Stored procedure %1 not found").arg(FStoredProcName));
+    Params().Clear();
+    for (const auto& row : rows) {
+        if (row.size() < 6 || row[5].toInt() != overload) continue;
+        const QString name = row[0].toString();
+        const int position = row[1].toInt();
+        if (name.isEmpty() && position != 0) continue;   // a procedure without arguments
+        const QString inOut = row[2].toString().toUpper();
+        TParamType type = ptInput;
+        if (position == 0 && name.isEmpty()) type = ptResult;
+        else if (inOut == QLatin1String("OUT")) type = ptOutput;
+        else if (inOut == QLatin1String("IN/OUT")) type = ptInputOutput;
+        TOraParam* p = Params().CreateParam(ArgumentFieldType(row[3].toString()),
+                                            type == ptResult ? QStringLiteral("RESULT") : name, type);
+        if (row[4].isValid()) p->SetSize(row[4].toInt());
+    }
+    SetSQLText(CallText());
+}
+
+QString TOraStoredProc::CallText() const
+{
+    if (FStoredProcName.isEmpty()) return QString();
+    QString result;
+    QStringList args;
+    for (int i = 0; i < Params().Count(); ++i) {
+        const TOraParam* p = Params()[i];
+        if (p->ParamType() == ptResult) { result = QStringLiteral(":") + p->Name() + QStringLiteral(" := "); continue; }
+        args << QStringLiteral("%1 => :%1").arg(p->Name());
+    }
+    QString call = QStringLiteral("begin ") + result + FStoredProcName;
+    if (!args.isEmpty()) call += u'(' + args.join(QStringLiteral(", ")) + u')';
+    return call + QStringLiteral("; end;");
+}
+
+void TOraStoredProc::ExecProc()
+{
+    if (Params().Count() == 0) PrepareSQL();
+    Execute();
+}
+
+} // namespace dac

@@ -1,0 +1,258 @@
+#pragma once
+// The datasets of the data-access layer: TOraDataSet (the base) with TOraQuery, TOraTable and
+// TOraStoredProc. A dataset runs its SQL text on its session, with ":name" parameters bound and
+// "&name" macros expanded on the client, and reads the rows FetchRows at a time (one round trip
+// each), or all of them with the FetchAll option. RecordCount counts the rows fetched so far;
+// IsFetchedAll tells when the cursor is exhausted.
+//
+// Column types become field types as follows: VARCHAR2/NVARCHAR2 ftString; CHAR/NCHAR
+// ftFixedChar (trailing blanks cut with TrimFixedChar); NUMBER(p,0) ftInteger up to 9 digits,
+// ftLargeint up to 18; every other NUMBER and FLOAT ftOraNumber (exact decimal text);
+// BINARY_FLOAT/DOUBLE ftFloat; DATE ftDateTime; TIMESTAMP ftOraTimeStamp; TIMESTAMP WITH
+// [LOCAL] TIME ZONE ftOraTimeStampTZ; INTERVAL ftOraIntervalYM / ftOraIntervalDS; RAW ftOraRaw
+// (ftString with hex text under RawAsString); LONG ftOraLong; LONG RAW ftOraLongRaw; ROWID/UROWID
+// ftOraRowId; CLOB/NCLOB ftOraClob, BLOB ftOraBlob, BFILE ftOraBFile, XMLTYPE ftOraXML (all read
+// only when a value is first asked for); cursor columns ftCursor (the value is a TOraCursorRef).
+// FieldsAsString turns every scalar column into ftString.
+//
+// Writing edited rows back: a posted edit, insert or delete is sent to the updating table (the
+// UpdatingTable property, else the first table of the FROM clause) by the ROWID the row was
+// fetched with (a ROWID column of the query), else by KeyFields:
+//   update T set "C" = :P1, ... where rowid = :OLD_ROWID        only changed columns of T
+//   insert into T ("C", ...) values (:P1, ...) returning rowid into :NEW_ROWID
+//   delete from T where rowid = :OLD_ROWID
+// With a LockMode the row is first locked ("select ... for update nowait"), so that a row held by
+// another session fails at once with ORA-00054 instead of waiting. An update or delete that finds
+// no row fails ("Record not found"); one by key fields that reaches several rows is undone to a
+// savepoint and fails. After an update or insert the row is read again from T by
+// its ROWID, so values set by the database (defaults, triggers) show. Only columns of T are
+// written (a SELECT of T's columns is described once per open); computed columns are left out.
+// The dataset's AutoCommit (with the session's) commits each change.
+
+#include "platform/dac/OraParams.h"
+#include "platform/dac/OraSession.h"
+#include "platform/data/DB.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <atomic>
+
+namespace dac {
+
+enum TLockMode { lmNone, lmLockImmediate, lmLockDelayed };
+
+struct TOraDataSetOptions {
+    bool TrimFixedChar = true;      // cut trailing blanks of CHAR values
+    bool DeferredLobRead = false;   // LOB content is always read when first asked for
+    bool RawAsString = false;       // RAW columns as hex text
+    bool FieldsAsString = false;    // every scalar column as text
+    bool RequiredFields = true;     // NOT NULL columns make required fields
+    bool StrictUpdate = true;       // an update or delete must find its row
+};
+
+class TOraDataSet : public db::TDataSet {
+    Q_OBJECT
+public:
+    explicit TOraDataSet(QObject* owner = nullptr);
+    ~TOraDataSet() override;
+
+    // --- session
+    TOraSession* Session() const { return FSession; }
+    void SetSession(TOraSession* session);
+    // Called by a session that goes away.
+    void DetachSession(TOraSession* session);
+
+    // --- SQL text, parameters and macros
+    QString SQL() const { return FSQL; }
+    // Closes the dataset, and takes the parameters and macros from the new text (those of the
+    // same names keep their settings and values).
+    void SetSQL(const QString& text);
+    void AddSQL(const QString& line);
+    // The text as sent: macros replaced.
+    QString FinalSQL() const { return FMacros.Expand(FSQL); }
+    // Whether SetSQL reads the parameters from the text. Default on.
+    bool ParamCheck() const { return FParamCheck; }
+    void SetParamCheck(bool v) { FParamCheck = v; }
+    TOraParams& Params() { return FParams; }
+    const TOraParams& Params() const { return FParams; }
+    int ParamCount() const { return FParams.Count(); }
+    TOraParam* ParamByName(const QString& name) const { return FParams.ParamByName(name); }
+    TOraParam* FindParam(const QString& name) const { return FParams.FindParam(name); }
+    TMacros& Macros() { return FMacros; }
+    TMacro* MacroByName(const QString& name) const { return FMacros.MacroByName(name); }
+    TMacro* FindMacro(const QString& name) const { return FMacros.FindMacro(name); }
+
+    // --- running
+    // Parses and describes the statement without running it: the field definitions of a
+    // query, or the error with ErrorOffset.
+    void Prepare();
+    void UnPrepare();
+    bool Prepared() const { return FPrepared; }
+    // Runs the statement: a query is opened, any other statement executed (outputs taken back).
+    void Execute();
+    void ExecSQL() { Execute(); }
+    bool Executing() const { return FExecuting.load(); }
+    // Ends the call running on the session, from any thread (ORA-01013 in that call).
+    void BreakExec();
+    // Opens the dataset on an executed cursor (a ref cursor output, a cursor column).
+    void SetCursor(const TOraCursorRef& cursor);
+    TOraCursorRef Cursor() const { return FCursorParam; }
+
+    // --- results
+    // The statement kind code of the last execution (3 INSERT, 4 SELECT, ...); 0 before.
+    int SQLType() const { return FSQLType; }
+    int GetSQLType() const { return FSQLType; }
+    // Rows processed by the last statement; for an open query, the rows fetched so far.
+    qint64 RowsProcessed() const;
+    // Offset in FinalSQL of the last parse error; 0 when none.
+    int ErrorOffset() const { return FErrorOffset; }
+    bool IsQuery() const;
+
+    // --- options
+    bool IsFetchAll() const { return FFetchAll; }
+    void SetFetchAll(bool v) { FFetchAll = v; }
+    // Commit after each statement and each written row (when the session's AutoCommit is on
+    // too). Default on.
+    bool AutoCommit() const { return FAutoCommit; }
+    void SetAutoCommit(bool v) { FAutoCommit = v; }
+    TOraDataSetOptions& Options() { return FOptions; }
+    const TOraDataSetOptions& Options() const { return FOptions; }
+    // Key of rows for writing back when the query has no ROWID column: "ID" or "A;B".
+    QString KeyFields() const { return FKeyFields; }
+    void SetKeyFields(const QString& v) { FKeyFields = v; }
+    // The table edits are written to; empty: the first table of the FROM clause.
+    QString UpdatingTable() const { return FUpdatingTable; }
+    void SetUpdatingTable(const QString& v) { FUpdatingTable = v; }
+    TLockMode LockMode() const { return FLockMode; }
+    void SetLockMode(TLockMode v) { FLockMode = v; }
+
+    // The field type a column reads into under the given options.
+    static db::TFieldType FieldTypeOfColumn(const TOraColumn& column, const TOraDataSetOptions& options);
+    // The table a SELECT text reads first ("owner.table", quoted names kept); empty when the
+    // text reads from a subquery or has no FROM.
+    static QString TableOfSelect(const QString& sql);
+
+    // --- events
+    std::function<void(TOraDataSet* sender)> BeforeExecute;
+    std::function<void(TOraDataSet* sender, bool result)> AfterExecute;
+
+protected:
+    // The text sent on open and execute; descendants build their own.
+    virtual QString StatementText() const { return FinalSQL(); }
+    // Whether unknown-direction parameters are bound input-output (PL/SQL blocks).
+    virtual bool IsPLSQLText(const QString& sql) const;
+    // Keeps the text without reading its parameters (descendants that make their own).
+    void SetSQLText(const QString& text);
+
+    void InternalOpen() override;
+    void InternalClose() override;
+    int FetchRecords(int maxCount) override;
+    void InternalPost(db::TRecordData& record, bool isInsert) override;
+    void InternalDelete(db::TRecordData& record) override;
+    void InternalRefreshRecord(db::TRecordData& record) override;
+    void InternalRefresh() override;
+    QVariant LoadDeferredValue(const db::TField* field, const db::TRecordData& record,
+                               const QVariant& locator) override;
+
+    TOraSession* CheckSession() const;
+    TOraBinds MakeBinds(const QString& sql) const;
+    void TakeOutputs(const TOraBinds& binds);
+
+private:
+    void OpenCursor();
+    void DefineFields(const std::vector<TOraColumn>& columns);
+    QVariantList ConvertRow(TOraRow& row) const;
+    void ReleaseStatement();
+    // Write-back.
+    QString WriteTable() const;
+    QStringList TableColumns();
+    QString WhereOfRow(const db::TRecordData& record, TOraBinds& binds) const;
+    void LockRow(const QString& table, const QString& where, const TOraBinds& binds);
+    void ReReadRow(db::TRecordData& record, const QString& table, const QString& where,
+                   const TOraBinds& keyBinds);
+    qint64 RunWrite(const QString& sql, TOraBinds& binds);
+    qint64 RunRowWrite(const QString& sql, TOraBinds& binds, bool byRowId);
+
+    QPointer<TOraSession> FSession;
+    QString FSQL;
+    bool FParamCheck = true;
+    TOraParams FParams;
+    TMacros FMacros;
+    bool FPrepared = false;
+    std::atomic<bool> FExecuting{false};
+    int FSQLType = 0;
+    qint64 FRowsProcessed = 0;
+    int FErrorOffset = 0;
+    bool FFetchAll = false;
+    bool FAutoCommit = true;
+    TOraDataSetOptions FOptions;
+    QString FKeyFields;
+    QString FUpdatingTable;
+    TLockMode FLockMode = lmNone;
+
+    // The open cursor: a statement of ours, or one handed over (SetCursor / cursor output).
+    std::unique_ptr<IOraStatement> FStatement;
+    TOraCursorRef FCursor;
+    TOraCursorRef FCursorParam;
+    IOraStatement* FReader = nullptr;
+    std::vector<TOraColumn> FColumns;
+    int FRowIdColumn = -1;
+    qint64 FFetched = 0;
+    QStringList FTableColumns;      // write-back: columns of the updating table (upper case)
+    QString FTableColumnsOf;
+};
+
+class TOraQuery : public TOraDataSet {
+    Q_OBJECT
+public:
+    explicit TOraQuery(QObject* owner = nullptr) : TOraDataSet(owner) {}
+};
+
+// All rows of one table (with their ROWID, so they can be edited).
+class TOraTable : public TOraDataSet {
+    Q_OBJECT
+public:
+    explicit TOraTable(QObject* owner = nullptr) : TOraDataSet(owner) {}
+    QString TableName() const { return FTableName; }
+    void SetTableName(const QString& v);
+    // "where" condition without the word, and "order by" list without the words.
+    QString FilterSQL() const { return FFilterSQL; }
+    void SetFilterSQL(const QString& v);
+    QString OrderFields() const { return FOrderFields; }
+    void SetOrderFields(const QString& v);
+
+private:
+    void Rebuild();
+    QString FTableName, FFilterSQL, FOrderFields;
+};
+
+// A call of a stored procedure or function by name: "proc", "pkg.proc", "owner.pkg.proc".
+// The parameters are taken from the dictionary (PrepareSQL) unless they were defined in code;
+// a function's result is the parameter "RESULT" (ptResult).
+class TOraStoredProc : public TOraDataSet {
+    Q_OBJECT
+public:
+    explicit TOraStoredProc(QObject* owner = nullptr) : TOraDataSet(owner) {}
+    QString StoredProcName() const { return FStoredProcName; }
+    void SetStoredProcName(const QString& v);
+    // Overload number of a packaged procedure; 0: the first.
+    int Overload() const { return FOverload; }
+    void SetOverload(int v) { FOverload = v; }
+    // Reads the arguments from the dictionary into Params and builds the call.
+    void PrepareSQL();
+    // Runs the call; output parameters receive their values.
+    void ExecProc();
+    // The PL/SQL block of the call for the current parameters.
+    QString CallText() const;
+
+protected:
+    QString StatementText() const override { return CallText(); }
+    bool IsPLSQLText(const QString&) const override { return true; }
+
+private:
+    QString FStoredProcName;
+    int FOverload = 0;
+};
+
+} // namespace dac

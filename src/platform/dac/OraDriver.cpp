@@ -1,0 +1,303 @@
+#include "platform/dac/OraDriver.h"
+#include "platform/dac/OraServerEnumerator.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+
+#include <map>
+
+namespace dac {
+
+// ---------------------------------------------------------------------------------------------
+// Statement kinds
+
+namespace {
+
+// The leading words of a statement, upper-cased, after blanks, comments and "(".
+QStringList LeadingWords(const QString& text, int count)
+{
+    QStringList words;
+    const int n = text.size();
+    int i = 0;
+    while (i < n && words.size() < count) {
+        const QChar c = text[i];
+        if (c.isSpace() || c == u'(') { ++i; continue; }
+        if (c == u'-' && i + 1 < n && text[i + 1] == u'-') {
+            while (i < n && text[i] != u'\n') ++i;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && text[i + 1] == u'*') {
+            const int end = text.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            continue;
+        }
+        if (c == u'<' && i + 1 < n && text[i + 1] == u'<') {   // <<label>> before a block
+            words << QStringLiteral("<<");
+            const int end = text.indexOf(QStringLiteral(">>"), i + 2);
+            i = end < 0 ? n : end + 2;
+            continue;
+        }
+        if (c == u'"') {                                        // quoted name
+            const int end = text.indexOf(u'"', i + 1);
+            words << QStringLiteral("\"");
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        if (c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#') {
+            const int start = i;
+            while (i < n && (text[i].isLetterOrNumber() || text[i] == u'_' || text[i] == u'$'
+                             || text[i] == u'#'))
+                ++i;
+            words << text.mid(start, i - start).toUpper();
+            continue;
+        }
+        words << QString(c);
+        ++i;
+    }
+    return words;
+}
+
+struct TObjectCodes { const char* word; int create; int alter; int drop; };
+
+// create / alter / drop code of each object word (0: none).
+const TObjectCodes kObjects[] = {
+    {"TABLE", 1, 26, 8},
+    {"VIEW", 10, 88, 7},
+    {"ROLE", 12, 79, 6},
+    {"SEQUENCE", 13, 14, 16},
+    {"SCHEMA", 17, 0, 0},
+    {"CLUSTER", 18, 0, 22},
+    {"USER", 19, 53, 11},
+    {"INDEX", 20, 41, 21},
+    {"PROCEDURE", 24, 25, 68},
+    {"SYNONYM", 30, 0, 31},
+    {"DATABASE LINK", 42, 0, 43},
+    {"DATABASE", 44, 45, 0},
+    {"ROLLBACK", 46, 47, 48},          // ROLLBACK SEGMENT
+    {"TABLESPACE", 49, 50, 51},
+    {"CONTROLFILE", 57, 0, 0},
+    {"TRIGGER", 59, 60, 61},
+    {"PROFILE", 65, 67, 66},
+    {"MATERIALIZED VIEW LOG", 71, 72, 73},
+    {"SNAPSHOT LOG", 71, 72, 73},
+    {"MATERIALIZED VIEW", 74, 75, 76},
+    {"SNAPSHOT", 74, 75, 76},
+    {"TYPE BODY", 81, 82, 83},
+    {"TYPE", 77, 80, 78},
+    {"LIBRARY", 159, 0, 84},
+    {"FUNCTION", 91, 92, 93},
+    {"PACKAGE BODY", 97, 98, 99},
+    {"PACKAGE", 94, 95, 96},
+    {"DIRECTORY", 157, 0, 158},
+    {"JAVA", 160, 161, 162},
+    {"OPERATOR", 163, 183, 167},
+    {"INDEXTYPE", 164, 0, 165},
+    {"DIMENSION", 174, 175, 176},
+    {"CONTEXT", 177, 0, 178},
+    {"OUTLINE", 180, 179, 181},
+};
+
+// Words that may stand between CREATE/ALTER/DROP and the object word.
+bool IsModifier(const QString& w)
+{
+    static const QStringList mods = {
+        QStringLiteral("OR"), QStringLiteral("REPLACE"), QStringLiteral("FORCE"),
+        QStringLiteral("NOFORCE"), QStringLiteral("NO"), QStringLiteral("EDITIONABLE"),
+        QStringLiteral("NONEDITIONABLE"), QStringLiteral("EDITIONING"), QStringLiteral("PUBLIC"),
+        QStringLiteral("SHARED"), QStringLiteral("UNIQUE"), QStringLiteral("BITMAP"),
+        QStringLiteral("MULTIVALUE"), QStringLiteral("GLOBAL"), QStringLiteral("PRIVATE"),
+        QStringLiteral("TEMPORARY"), QStringLiteral("IMMUTABLE"), QStringLiteral("BLOCKCHAIN"),
+        QStringLiteral("SHARDED"), QStringLiteral("DUPLICATED"), QStringLiteral("BIGFILE"),
+        QStringLiteral("SMALLFILE"), QStringLiteral("UNDO"), QStringLiteral("LOCAL"),
+        QStringLiteral("AND"), QStringLiteral("COMPILE"), QStringLiteral("RESOLVE")};
+    return mods.contains(w);
+}
+
+int ObjectStatementCode(const QStringList& w, int which)   // which: 0 create, 1 alter, 2 drop
+{
+    int k = 1;
+    while (k < w.size() && IsModifier(w[k])) ++k;
+    if (k >= w.size()) return SqlCode::Unknown;
+    const QString one = w[k];
+    const QString two = k + 1 < w.size() ? one + u' ' + w[k + 1] : one;
+    const QString three = k + 2 < w.size() ? two + u' ' + w[k + 2] : two;
+    for (const auto& o : kObjects) {
+        const QString word = QString::fromLatin1(o.word);
+        if (word == three || word == two || word == one) {
+            const int code = which == 0 ? o.create : which == 1 ? o.alter : o.drop;
+            return code;
+        }
+    }
+    return SqlCode::Unknown;
+}
+
+} // namespace
+
+int SqlFunctionCodeOf(const QString& sqlText)
+{
+    const QStringList w = LeadingWords(sqlText, 8);
+    if (w.isEmpty()) return SqlCode::Unknown;
+    const QString& first = w[0];
+    const QString second = w.size() > 1 ? w[1] : QString();
+
+    if (first == QStringLiteral("SELECT") || first == QStringLiteral("WITH")) return SqlCode::Select;
+    if (first == QStringLiteral("INSERT")) return SqlCode::Insert;
+    if (first == QStringLiteral("UPDATE")) return SqlCode::Update;
+    if (first == QStringLiteral("DELETE")) return SqlCode::Delete;
+    if (first == QStringLiteral("MERGE")) return SqlCode::Merge;
+    if (first == QStringLiteral("BEGIN") || first == QStringLiteral("DECLARE")
+        || first == QStringLiteral("<<"))
+        return SqlCode::PlSqlBlock;
+    if (first == QStringLiteral("CALL")) return SqlCode::Call;
+    if (first == QStringLiteral("COMMIT")) return SqlCode::Commit;
+    if (first == QStringLiteral("ROLLBACK")) return SqlCode::Rollback;
+    if (first == QStringLiteral("SAVEPOINT")) return SqlCode::Savepoint;
+    if (first == QStringLiteral("LOCK")) return 35;
+    if (first == QStringLiteral("RENAME")) return 37;
+    if (first == QStringLiteral("COMMENT")) return 38;
+    if (first == QStringLiteral("GRANT")) return 28;
+    if (first == QStringLiteral("REVOKE")) return 29;
+    if (first == QStringLiteral("AUDIT")) return 39;
+    if (first == QStringLiteral("NOAUDIT")) return 40;
+    if (first == QStringLiteral("EXPLAIN")) return 27;
+    if (first == QStringLiteral("VALIDATE")) return 23;
+    if (first == QStringLiteral("ASSOCIATE")) return 168;
+    if (first == QStringLiteral("DISASSOCIATE")) return 169;
+    if (first == QStringLiteral("TRUNCATE"))
+        return second == QStringLiteral("CLUSTER") ? 86 : 85;
+    if (first == QStringLiteral("ANALYZE")) {
+        if (second == QStringLiteral("INDEX")) return 63;
+        if (second == QStringLiteral("CLUSTER")) return 64;
+        return 62;
+    }
+    if (first == QStringLiteral("SET")) {
+        if (second == QStringLiteral("TRANSACTION")) return SqlCode::SetTransaction;
+        if (second == QStringLiteral("ROLE")) return 2;
+        if (second == QStringLiteral("CONSTRAINTS") || second == QStringLiteral("CONSTRAINT"))
+            return 90;
+        return SqlCode::Unknown;
+    }
+    if (first == QStringLiteral("ALTER")) {
+        if (second == QStringLiteral("SESSION")) return SqlCode::AlterSession;
+        if (second == QStringLiteral("SYSTEM")) return 32;
+        if (second == QStringLiteral("TRACING")) return 58;
+        if (second == QStringLiteral("RESOURCE")) return 70;
+        return ObjectStatementCode(w, 1);
+    }
+    if (first == QStringLiteral("CREATE")) {
+        if (second == QStringLiteral("BITMAPFILE")) return 87;
+        return ObjectStatementCode(w, 0);
+    }
+    if (first == QStringLiteral("DROP")) {
+        if (second == QStringLiteral("BITMAPFILE")) return 89;
+        return ObjectStatementCode(w, 2);
+    }
+    return SqlCode::Unknown;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The OCI driver until the client library is wired in: it exists so that every server string
+// has a driver, and it says clearly why a connection cannot be made.
+
+namespace {
+
+class TOciDriver : public IOraDriver {
+public:
+    QString Name() const override { return QStringLiteral("oci"); }
+    QString ClientVersion() override { return QString(); }
+    std::unique_ptr<IOraConnection> Attach(const QString&) override
+    {
+        throw rtl::EOraError(0, QStringLiteral("Oracle client library (libclntsh) not found"));
+    }
+};
+
+struct TRegistry {
+    QMutex Lock;
+    std::map<QString, TOraDriverFactory> Factories;               // prefix (lower case)
+    std::map<QString, std::shared_ptr<IOraDriver>> Drivers;       // prefix + '\n' + home
+};
+
+TRegistry& Registry()
+{
+    static TRegistry r;
+    return r;
+}
+
+} // namespace
+
+void RegisterOraDriver(const QString& prefix, TOraDriverFactory factory)
+{
+    auto& r = Registry();
+    QMutexLocker lock(&r.Lock);
+    const QString key = prefix.toLower();
+    r.Factories[key] = std::move(factory);
+    for (auto it = r.Drivers.begin(); it != r.Drivers.end();) {
+        if (it->first.section(u'\n', 0, 0) == key) it = r.Drivers.erase(it);
+        else ++it;
+    }
+}
+
+bool IsOraDriverRegistered(const QString& prefix)
+{
+    auto& r = Registry();
+    QMutexLocker lock(&r.Lock);
+    return r.Factories.count(prefix.toLower()) > 0;
+}
+
+std::shared_ptr<IOraDriver> OraDriverFor(const QString& server, const QString& homeName)
+{
+    auto& r = Registry();
+    QMutexLocker lock(&r.Lock);
+    const QString s = server.trimmed().toLower();
+    QString prefix;
+    for (const auto& [key, factory] : r.Factories) {
+        if (s == key || s.startsWith(key + u':')) { prefix = key; break; }
+    }
+    const QString cacheKey = (prefix.isEmpty() ? QStringLiteral("\x01oci") : prefix) + u'\n'
+                             + homeName;
+    auto found = r.Drivers.find(cacheKey);
+    if (found != r.Drivers.end()) return found->second;
+    std::shared_ptr<IOraDriver> driver;
+    if (prefix.isEmpty()) driver = std::make_shared<TOciDriver>();
+    else driver = r.Factories[prefix](homeName);
+    r.Drivers[cacheKey] = driver;
+    return driver;
+}
+
+QString DirectServerToDescriptor(const QString& server)
+{
+    if (!TOraServerEnumerator::IsDirectServerString(server)) return server;
+    return TOraServerEnumerator::DirectServerToConnectString(server);
+}
+
+} // namespace dac
+
+namespace dac {
+
+qint64 IOraStatement::ExecuteArray(TOraBinds& binds, int iterations)
+{
+    qint64 total = 0;
+    for (int i = 0; i < iterations; ++i) {
+        TOraBinds one = binds;
+        for (auto& b : one) {
+            const QVariantList items = b.Value.toList();
+            b.Value = i < items.size() ? items.at(i) : QVariant();
+            b.IsNull = !b.Value.isValid() || b.Value.isNull();
+        }
+        Execute(one);
+        total += RowsProcessed();
+    }
+    return total;
+}
+
+QString IOraConnection::ServerRelease()
+{
+    static const QRegularExpression re(QStringLiteral("(\\d+(?:\\.\\d+){1,4})"));
+    const auto m = re.match(ServerVersion());
+    if (m.hasMatch()) return m.captured(1);
+    const int n = ServerVersionNumber();
+    return QStringLiteral("%1.%2.%3.0.0").arg(n / 10000).arg(n / 100 % 100).arg(n % 100);
+}
+
+} // namespace dac

@@ -1,0 +1,182 @@
+#include "platform/dac/OraSQLMonitor.h"
+
+#include <QMutex>
+#include <QThread>
+
+#include <map>
+
+namespace dac {
+
+namespace OraSQLTrace {
+
+namespace {
+struct THooks {
+    QMutex Lock;
+    std::map<int, THook> Items;
+    int NextId = 1;
+    std::atomic<int> Count{0};
+};
+THooks& Hooks()
+{
+    static THooks h;
+    return h;
+}
+
+QString TypeName(int code)
+{
+    switch (code) {
+    case OraType::VARCHAR2: return QStringLiteral("VARCHAR2");
+    case OraType::NUMBER: return QStringLiteral("NUMBER");
+    case OraType::INTEGER: return QStringLiteral("INTEGER");
+    case OraType::LONG: return QStringLiteral("LONG");
+    case OraType::DATE: return QStringLiteral("DATE");
+    case OraType::RAW: return QStringLiteral("RAW");
+    case OraType::LONG_RAW: return QStringLiteral("LONG RAW");
+    case OraType::CHAR: return QStringLiteral("CHAR");
+    case OraType::BINARY_FLOAT: return QStringLiteral("BINARY_FLOAT");
+    case OraType::BINARY_DOUBLE: return QStringLiteral("BINARY_DOUBLE");
+    case OraType::ROWID: return QStringLiteral("ROWID");
+    case OraType::CLOB: return QStringLiteral("CLOB");
+    case OraType::BLOB: return QStringLiteral("BLOB");
+    case OraType::BFILE: return QStringLiteral("BFILE");
+    case OraType::CURSOR: return QStringLiteral("CURSOR");
+    case OraType::TIMESTAMP: return QStringLiteral("TIMESTAMP");
+    case OraType::TIMESTAMP_TZ: return QStringLiteral("TIMESTAMP WITH TIME ZONE");
+    case OraType::TIMESTAMP_LTZ: return QStringLiteral("TIMESTAMP WITH LOCAL TIME ZONE");
+    case OraType::INTERVAL_YM: return QStringLiteral("INTERVAL YEAR TO MONTH");
+    case OraType::INTERVAL_DS: return QStringLiteral("INTERVAL DAY TO SECOND");
+    case OraType::BOOLEAN: return QStringLiteral("BOOLEAN");
+    default: return QString::number(code);
+    }
+}
+
+QString ValueText(const TOraBind& b)
+{
+    if (b.IsNull || !b.Value.isValid() || b.Value.isNull()) return QStringLiteral("<NULL>");
+    if (b.Value.canConvert<TOraLobRef>() && b.Value.metaType() == QMetaType::fromType<TOraLobRef>())
+        return QStringLiteral("<%1>").arg(TypeName(b.TypeCode));
+    if (b.Value.metaType() == QMetaType::fromType<TOraCursorRef>()) return QStringLiteral("<CURSOR>");
+    if (b.Value.metaType().id() == QMetaType::QByteArray)
+        return QString::fromLatin1(b.Value.toByteArray().toHex().toUpper());
+    if (b.Value.metaType().id() == QMetaType::QDateTime)
+        return b.Value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (b.Value.metaType().id() == QMetaType::QVariantList)
+        return QStringLiteral("<ARRAY[%1]>").arg(b.Value.toList().size());
+    return b.Value.toString();
+}
+} // namespace
+
+int AddHook(THook hook)
+{
+    auto& h = Hooks();
+    QMutexLocker lock(&h.Lock);
+    const int id = h.NextId++;
+    h.Items[id] = std::move(hook);
+    h.Count = int(h.Items.size());
+    return id;
+}
+
+void RemoveHook(int id)
+{
+    auto& h = Hooks();
+    QMutexLocker lock(&h.Lock);
+    h.Items.erase(id);
+    h.Count = int(h.Items.size());
+}
+
+bool Active()
+{
+    return Hooks().Count.load() > 0;
+}
+
+void Notify(const TOraSQLTrace& trace)
+{
+    if (!Active()) return;
+    std::vector<THook> copy;
+    {
+        auto& h = Hooks();
+        QMutexLocker lock(&h.Lock);
+        for (const auto& [id, hook] : h.Items) copy.push_back(hook);
+    }
+    for (const auto& hook : copy) hook(trace);
+}
+
+QString BindsText(const TOraBinds& binds)
+{
+    QStringList lines;
+    for (const auto& b : binds) {
+        const char* dir = b.Direction == TOraBindDirection::Input ? "IN"
+                          : b.Direction == TOraBindDirection::Output ? "OUT" : "IN/OUT";
+        lines << QStringLiteral(":%1(%2,%3)=%4").arg(b.Name, TypeName(b.TypeCode),
+                                                     QLatin1String(dir), ValueText(b));
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace OraSQLTrace
+
+struct TOraSQLMonitor::TState {
+    QMutex Lock;
+    TOraSQLMonitor* Monitor = nullptr;
+};
+
+TOraSQLMonitor::TOraSQLMonitor(QObject* owner) : QObject(owner), FState(std::make_shared<TState>())
+{
+    FState->Monitor = this;
+}
+
+TOraSQLMonitor::~TOraSQLMonitor()
+{
+    SetActive(false);
+    QMutexLocker lock(&FState->Lock);
+    FState->Monitor = nullptr;
+}
+
+void TOraSQLMonitor::SetActive(bool value)
+{
+    if (value == Active()) return;
+    if (!value) {
+        OraSQLTrace::RemoveHook(FHookId);
+        FHookId = 0;
+        return;
+    }
+    auto state = FState;
+    FHookId = OraSQLTrace::AddHook([state](const TOraSQLTrace& trace) {
+        QMutexLocker lock(&state->Lock);
+        TOraSQLMonitor* mon = state->Monitor;
+        if (!mon) return;
+        // Statements are logged when sent; failures when their call returns.
+        unsigned flag = trace.Flag;
+        if (trace.Finished) {
+            if (!trace.Failed) return;
+            flag = tfError;
+        }
+        if (!(mon->FTraceFlags & flag)) return;
+        const QString text = mon->TraceText(trace);
+        if (QThread::currentThread() == mon->thread()) {
+            lock.unlock();
+            mon->Deliver(text, flag);
+        } else {
+            QMetaObject::invokeMethod(mon, [mon, text, flag] { mon->Deliver(text, flag); },
+                                      Qt::QueuedConnection);
+        }
+    });
+}
+
+QString TOraSQLMonitor::TraceText(const TOraSQLTrace& trace) const
+{
+    QString text = trace.Text;
+    if (trace.Finished && trace.Failed)
+        text = trace.ErrorMessage + QStringLiteral("\n") + trace.Text;
+    if ((FTraceFlags & tfParams) && !trace.Binds.empty())
+        text += QStringLiteral("\n") + OraSQLTrace::BindsText(trace.Binds);
+    return text;
+}
+
+void TOraSQLMonitor::Deliver(const QString& text, unsigned flag)
+{
+    if (!Active()) return;   // deactivated while the report was queued
+    if (OnSQL) OnSQL(this, text, flag);
+}
+
+} // namespace dac

@@ -1,0 +1,71 @@
+#include "platform/dac/OraScript.h"
+
+#include "platform/data/DB.h"
+
+#include <QScopeGuard>
+
+namespace dac {
+
+TOraScript::TOraScript(QObject* owner) : QObject(owner) {}
+TOraScript::~TOraScript() = default;
+
+void TOraScript::SetSQL(const QString& text)
+{
+    FSQL = text;
+}
+
+void TOraScript::AddSQL(const QString& line)
+{
+    FSQL = FSQL.isEmpty() ? line : FSQL + u'\n' + line;
+}
+
+void TOraScript::LoadFromFile(const QString& fileName)
+{
+    SetSQL(TOraScriptParser::LoadScriptFile(fileName));
+}
+
+void TOraScript::BreakExec()
+{
+    FBreak = true;
+    if (TOraSession* s = FSession) s->BreakExec();
+}
+
+void TOraScript::Execute()
+{
+    TOraSession* session = FSession;
+    if (!session) throw db::EDatabaseError(QStringLiteral("Session is not defined"));
+    const TScriptStatements statements = Statements();
+    FExecuting = true;
+    FBreak = false;
+    auto done = qScopeGuard([this] { FExecuting = false; });
+    for (const TScriptStatement& st : statements) {
+        if (FBreak) break;
+        FCurrent = st;
+        QString sql = st.Text;
+        bool omit = false;
+        if (BeforeExecute) BeforeExecute(this, sql, omit);
+        if (omit) continue;
+        TOraBinds none;
+        TOraSession::TExecResult r;
+        try {
+            session->Execute(r, this, tfQExecute, clExecute, sql, none, FAutoCommit);
+            session->Release(r.Statement);
+            FSQLType = r.SqlCode;
+            FRowsProcessed = r.RowsProcessed;
+            FErrorOffset = 0;
+        } catch (const rtl::Exception& e) {
+            session->Release(r.Statement);
+            FSQLType = r.SqlCode ? r.SqlCode : SqlFunctionCodeOf(sql);
+            FRowsProcessed = 0;
+            FErrorOffset = r.ErrorOffset;
+            TErrorAction action = eaFail;
+            if (OnError) OnError(this, e, sql, action);
+            if (action == eaContinue && !FBreak) continue;
+            if (action == eaAbort) return;
+            throw;
+        }
+        if (AfterExecute) AfterExecute(this, sql);
+    }
+}
+
+} // namespace dac

@@ -1,0 +1,304 @@
+#include "platform/dac/OraScriptParser.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <vector>
+
+#include "platform/rtl/TextEncoding.h"
+
+namespace dac {
+
+namespace {
+
+bool IsIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+}
+
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\f' || c == u'\v';
+}
+
+bool IsLineBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+// Offsets at which lines begin; CR LF, LF and CR each end a line.
+std::vector<int> LineStarts(const QString& s)
+{
+    std::vector<int> starts{0};
+    const int n = s.size();
+    for (int i = 0; i < n; ++i) {
+        if (s[i] == u'\r') {
+            if (i + 1 < n && s[i + 1] == u'\n')
+                ++i;
+            starts.push_back(i + 1);
+        } else if (s[i] == u'\n') {
+            starts.push_back(i + 1);
+        }
+    }
+    return starts;
+}
+
+int LineOf(const std::vector<int>& starts, int pos)
+{
+    const auto it = std::upper_bound(starts.begin(), starts.end(), pos);
+    return int(it - starts.begin()) - 1;
+}
+
+// When the line beginning at pos holds only "/" (blanks around it allowed),
+// returns the offset of its line break (or the text end); otherwise -1.
+int SlashLineEnd(const QString& s, int pos)
+{
+    const int n = s.size();
+    int j = pos;
+    while (j < n && IsBlank(s[j]))
+        ++j;
+    if (j >= n || s[j] != u'/')
+        return -1;
+    ++j;
+    while (j < n && IsBlank(s[j]))
+        ++j;
+    if (j < n && !IsLineBreak(s[j]))
+        return -1;
+    return j;
+}
+
+// The first words of a statement, upper-cased, skipping blanks and comments;
+// stops at the first character that is neither.
+QStringList LeadingWords(const QString& s, int maxWords)
+{
+    QStringList words;
+    const int n = s.size();
+    int i = 0;
+    while (i < n && words.size() < maxWords) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            while (i < n && !IsLineBreak(s[i]))
+                ++i;
+        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            const int close = s.indexOf(QStringLiteral("*/"), i + 2);
+            i = close < 0 ? n : close + 2;
+        } else if (IsIdentChar(c)) {
+            const int start = i;
+            while (i < n && IsIdentChar(s[i]))
+                ++i;
+            words << s.mid(start, i - start).toUpper();
+        } else {
+            break;
+        }
+    }
+    return words;
+}
+
+} // namespace
+
+int TOraScriptParser::QuotedEnd(const QString& text, int pos)
+{
+    const int n = text.size();
+    if (pos < 0 || pos >= n)
+        return -1;
+    const QChar c = text[pos];
+    if (c == u'\'') {
+        int j = pos + 1;
+        while (j < n) {
+            if (text[j] == u'\'') {
+                if (j + 1 < n && text[j + 1] == u'\'') {
+                    j += 2;
+                    continue;
+                }
+                return j + 1;
+            }
+            ++j;
+        }
+        return n;
+    }
+    if (c == u'"') {
+        const int close = text.indexOf(u'"', pos + 1);
+        return close < 0 ? n : close + 1;
+    }
+    const QChar lc = c.toLower();
+    if (lc != u'n' && lc != u'q')
+        return -1;
+    if (pos > 0 && IsIdentChar(text[pos - 1]))
+        return -1;
+    int q = pos;
+    if (lc == u'n') {
+        if (pos + 1 < n && text[pos + 1] == u'\'')
+            return QuotedEnd(text, pos + 1);
+        if (pos + 1 < n && text[pos + 1].toLower() == u'q')
+            q = pos + 1;
+        else
+            return -1;
+    }
+    // q'<delimiter> ... <closing delimiter>'
+    if (q + 2 >= n || text[q + 1] != u'\'')
+        return -1;
+    const QChar open = text[q + 2];
+    if (open.isSpace())
+        return -1;
+    QChar close = open;
+    switch (open.unicode()) {
+    case u'[': close = u']'; break;
+    case u'{': close = u'}'; break;
+    case u'(': close = u')'; break;
+    case u'<': close = u'>'; break;
+    default: break;
+    }
+    for (int j = q + 3; j + 1 < n; ++j) {
+        if (text[j] == close && text[j + 1] == u'\'')
+            return j + 2;
+    }
+    return n;
+}
+
+bool TOraScriptParser::IsPLSQLBlock(const QString& statementText)
+{
+    const QStringList w = LeadingWords(statementText, 8);
+    if (w.isEmpty())
+        return false;
+    if (w[0] == u"DECLARE" || w[0] == u"BEGIN")
+        return true;
+    if (w[0] != u"CREATE")
+        return false;
+    int i = 1;
+    auto at = [&](int k) { return k < w.size() ? w[k] : QString(); };
+    if (at(i) == u"OR" && at(i + 1) == u"REPLACE")
+        i += 2;
+    if (at(i) == u"EDITIONABLE" || at(i) == u"NONEDITIONABLE")
+        ++i;
+    if (at(i) == u"AND" && (at(i + 1) == u"RESOLVE" || at(i + 1) == u"COMPILE"))
+        i += 2;
+    if (at(i) == u"NOFORCE")
+        ++i;
+    static const QStringList kinds = {
+        QStringLiteral("FUNCTION"), QStringLiteral("PROCEDURE"), QStringLiteral("PACKAGE"),
+        QStringLiteral("TRIGGER"), QStringLiteral("TYPE"), QStringLiteral("LIBRARY"),
+        QStringLiteral("JAVA"),
+    };
+    return kinds.contains(at(i));
+}
+
+TScriptStatements TOraScriptParser::Parse(const QString& script)
+{
+    const QString& s = script;
+    const int n = s.size();
+    const std::vector<int> lineStarts = LineStarts(s);
+    TScriptStatements result;
+
+    int stmtStart = -1;     // first non-blank character of the pending statement
+    int textEnd = -1;       // just past its last non-blank character
+    bool hasCode = false;   // it holds more than comments
+    bool plsql = false;     // decided at its first ";"
+
+    auto reset = [&] {
+        stmtStart = -1;
+        textEnd = -1;
+        hasCode = false;
+        plsql = false;
+    };
+    auto finish = [&](TScriptTerminator terminator) {
+        if (hasCode) {
+            TScriptStatement st;
+            st.StartPos = stmtStart;
+            st.EndPos = textEnd;
+            st.Text = s.mid(stmtStart, textEnd - stmtStart);
+            st.StartLine = LineOf(lineStarts, stmtStart);
+            st.EndLine = LineOf(lineStarts, textEnd - 1);
+            st.IsPLSQL = IsPLSQLBlock(st.Text);
+            st.Terminator = terminator;
+            result << st;
+        }
+        reset();
+    };
+    auto content = [&](int from, int to) {   // [from, to) belongs to the statement
+        if (stmtStart < 0)
+            stmtStart = from;
+        while (to > from && s[to - 1].isSpace())
+            --to;
+        if (to > from)
+            textEnd = std::max(textEnd, to);
+    };
+
+    bool atLineStart = true;
+    int i = 0;
+    while (i < n) {
+        if (atLineStart) {
+            atLineStart = false;
+            const int slashEnd = SlashLineEnd(s, i);
+            if (slashEnd >= 0) {
+                finish(TScriptTerminator::stSlashLine);
+                i = slashEnd;
+                continue;
+            }
+        }
+        const QChar c = s[i];
+        if (IsLineBreak(c)) {
+            i += (c == u'\r' && i + 1 < n && s[i + 1] == u'\n') ? 2 : 1;
+            atLineStart = true;
+            continue;
+        }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            int j = i + 2;
+            while (j < n && !IsLineBreak(s[j]))
+                ++j;
+            content(i, j);
+            i = j;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            const int close = s.indexOf(QStringLiteral("*/"), i + 2);
+            const int j = close < 0 ? n : close + 2;
+            content(i, j);
+            i = j;
+            continue;
+        }
+        const int quoted = QuotedEnd(s, i);
+        if (quoted >= 0) {
+            content(i, quoted);
+            hasCode = true;
+            i = quoted;
+            continue;
+        }
+        if (c == u';') {
+            if (!hasCode) {
+                // An empty statement: whatever comments stood before it go with it.
+                reset();
+                ++i;
+                continue;
+            }
+            if (!plsql)
+                plsql = IsPLSQLBlock(s.mid(stmtStart, i - stmtStart));
+            if (!plsql) {
+                finish(TScriptTerminator::stSemicolon);
+                ++i;
+                continue;
+            }
+        }
+        content(i, i + 1);
+        hasCode = true;
+        ++i;
+    }
+    finish(TScriptTerminator::stEndOfText);
+    return result;
+}
+
+QString TOraScriptParser::LoadScriptFile(const QString& fileName)
+{
+    return rtl::LoadTextFile(fileName);
+}
+
+TScriptStatements TOraScriptParser::ParseFile(const QString& fileName)
+{
+    return Parse(LoadScriptFile(fileName));
+}
+
+} // namespace dac

@@ -1,0 +1,550 @@
+#include "platform/dac/OraSession.h"
+
+#include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraServerEnumerator.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace dac {
+
+namespace {
+
+TOraConnectMode DriverMode(TConnectMode m)
+{
+    switch (m) {
+    case cmSysDBA: return TOraConnectMode::SysDBA;
+    case cmSysOper: return TOraConnectMode::SysOper;
+    case cmSysASM: return TOraConnectMode::SysASM;
+    case cmSysBackup: return TOraConnectMode::SysBackup;
+    case cmSysDG: return TOraConnectMode::SysDG;
+    case cmSysKM: return TOraConnectMode::SysKM;
+    default: return TOraConnectMode::Normal;
+    }
+}
+
+// "A[B]": A logs on and the session runs as B. The opening bracket must follow the first
+// character and the closing one end the name.
+void SplitProxy(const QString& user, QString& logon, QString& client)
+{
+    const int open = user.indexOf(u'[');
+    if (open >= 1 && user.endsWith(u']') && user.indexOf(u']') == user.size() - 1) {
+        logon = user.left(open);
+        client = user.mid(open + 1, user.size() - open - 2);
+    } else {
+        logon = user;
+        client.clear();
+    }
+}
+
+QString QuoteLiteral(const QString& s)
+{
+    QString q = s;
+    q.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + q + u'\'';
+}
+
+} // namespace
+
+TOraSession::TOraSession(QObject* owner) : QObject(owner) {}
+
+TOraSession::~TOraSession()
+{
+    try {
+        Disconnect();
+    } catch (...) {
+    }
+    QMutexLocker lock(&FDataSetsLock);
+    for (TOraDataSet* ds : FDataSets) ds->DetachSession(this);
+    FDataSets.clear();
+}
+
+#define PARAM_ACCESSORS(Type, Name, Field)                                   \
+    Type TOraSession::Name() const { QMutexLocker l(&FParamsLock); return Field; } \
+    void TOraSession::Set##Name(const Type& v) { QMutexLocker l(&FParamsLock); Field = v; }
+
+PARAM_ACCESSORS(QString, Username, FUsername)
+PARAM_ACCESSORS(QString, Password, FPassword)
+PARAM_ACCESSORS(QString, Server, FServer)
+PARAM_ACCESSORS(QString, HomeName, FHomeName)
+#undef PARAM_ACCESSORS
+
+bool TOraSession::Direct() const { QMutexLocker l(&FParamsLock); return FDirect; }
+void TOraSession::SetDirect(bool v) { QMutexLocker l(&FParamsLock); FDirect = v; }
+TConnectMode TOraSession::ConnectMode() const { QMutexLocker l(&FParamsLock); return FConnectMode; }
+void TOraSession::SetConnectMode(TConnectMode v) { QMutexLocker l(&FParamsLock); FConnectMode = v; }
+QString TOraSession::DateFormat() const { QMutexLocker l(&FParamsLock); return FDateFormat; }
+
+QString TOraSession::ServerVersion() const { QMutexLocker l(&FParamsLock); return FServerVersion; }
+QString TOraSession::ServerVersionFull() const { QMutexLocker l(&FParamsLock); return FServerVersionFull; }
+
+QString TOraSession::DisplayName() const
+{
+    QMutexLocker l(&FParamsLock);
+    return FUsername + u'@' + FServer;
+}
+
+void TOraSession::SetDateFormat(const QString& v)
+{
+    if (!Connected()) {
+        QMutexLocker l(&FParamsLock);
+        FDateFormat = v;
+        return;
+    }
+    // Applied at once; a format the server refuses raises and leaves the option as it was.
+    QString old;
+    {
+        QMutexLocker l(&FParamsLock);
+        old = FDateFormat;
+        FDateFormat = v;
+    }
+    try {
+        TCallLock lock(this, false);
+        ApplyDateFormat();
+    } catch (...) {
+        QMutexLocker l(&FParamsLock);
+        FDateFormat = old;
+        throw;
+    }
+}
+
+void TOraSession::ApplyDateFormat()
+{
+    const QString format = DateFormat();
+    if (format.isEmpty() || !FConn) return;
+    const QString sql = QStringLiteral("alter session set nls_date_format = ") + QuoteLiteral(format);
+    TOraBinds none;
+    TExecResult r;
+    Execute(r, nullptr, tfStmt, clExecute, sql, none, false);
+}
+
+void TOraSession::Trace(unsigned flag, const QString& text)
+{
+    if (!OraSQLTrace::Active()) return;
+    TOraSQLTrace t;
+    t.Session = this;
+    t.SessionName = DisplayName();
+    t.Flag = flag;
+    t.Text = text;
+    t.StartTime = QDateTime::currentDateTime();
+    OraSQLTrace::Notify(t);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connecting
+
+void TOraSession::DoConnect(const QString* newPassword)
+{
+    QString user, password, server, home;
+    bool direct;
+    TConnectMode mode;
+    {
+        QMutexLocker l(&FParamsLock);
+        user = FUsername; password = FPassword; server = FServer; home = FHomeName;
+        direct = FDirect; mode = FConnectMode;
+    }
+    Trace(tfConnect, QStringLiteral("Connect: %1@%2").arg(user, server));
+
+    std::shared_ptr<IOraDriver> driver = OraDriverFor(server, home);
+    QString connectString = server.trimmed();
+    if (direct && driver->Name() == QLatin1String("oci"))
+        connectString = TOraServerEnumerator::DirectServerToConnectString(connectString);
+
+    TOraLogon logon;
+    SplitProxy(user, logon.UserName, logon.ProxyClient);
+    logon.Password = password;
+    logon.Mode = DriverMode(mode);
+
+    std::shared_ptr<IOraConnection> conn = driver->Attach(connectString);
+    if (newPassword) conn->ChangePassword(logon, *newPassword);
+    else conn->BeginSession(logon);
+
+    const QString banner = conn->ServerVersion();
+    const QString release = conn->ServerRelease();
+    {
+        QMutexLocker l(&FConnLock);
+        FConn = conn;
+    }
+    {
+        QMutexLocker l(&FParamsLock);
+        FServerVersionFull = banner;
+        FServerVersion = release;
+        if (newPassword) FPassword = *newPassword;
+    }
+    FConnected = true;
+    try {
+        ApplyDateFormat();
+    } catch (...) {
+        DropConnection(false);
+        throw;
+    }
+}
+
+void TOraSession::Connect()
+{
+    if (Connected()) return;
+    if (BeforeConnect) BeforeConnect(this);
+    {
+        QMutexLocker call(&FCallMutex);
+        if (Connected()) return;
+        DoConnect(nullptr);
+    }
+    if (AfterConnect) AfterConnect(this);
+}
+
+void TOraSession::ChangePassword(const QString& newPassword)
+{
+    if (Connected()) {
+        TOraLogon logon;
+        SplitProxy(Username(), logon.UserName, logon.ProxyClient);
+        logon.Password = Password();
+        {
+            TCallLock lock(this, false);
+            lock.Connection()->ChangePassword(logon, newPassword);
+        }
+        QMutexLocker l(&FParamsLock);
+        FPassword = newPassword;
+        return;
+    }
+    if (BeforeConnect) BeforeConnect(this);
+    {
+        QMutexLocker call(&FCallMutex);
+        DoConnect(&newPassword);
+    }
+    if (AfterConnect) AfterConnect(this);
+}
+
+void TOraSession::DropConnection(bool lost)
+{
+    std::shared_ptr<IOraConnection> conn;
+    {
+        QMutexLocker l(&FConnLock);
+        conn = std::move(FConn);
+        FConn.reset();
+    }
+    FConnected = false;
+    {
+        QMutexLocker l(&FParamsLock);
+        FServerVersion.clear();
+        FServerVersionFull.clear();
+    }
+    if (conn && !lost) {
+        try {
+            conn->Detach();
+        } catch (const rtl::Exception&) {
+            // the connection is going away in any case
+        }
+    }
+}
+
+void TOraSession::Disconnect()
+{
+    if (!Connected()) return;
+    if (BeforeDisconnect) BeforeDisconnect(this);
+    // A call running on another thread is broken rather than waited for.
+    if (!FCallMutex.tryLock()) {
+        BreakExec();
+        FCallMutex.lock();
+    }
+    if (Connected()) {
+        Trace(tfConnect, QStringLiteral("Disconnect: %1").arg(DisplayName()));
+        for (TOraDataSet* ds : DataSets()) {
+            try {
+                ds->Close();
+            } catch (const rtl::Exception&) {
+            }
+        }
+        DropConnection(false);
+        FCallMutex.unlock();
+        if (AfterDisconnect) AfterDisconnect(this);
+        return;
+    }
+    FCallMutex.unlock();
+}
+
+bool TOraSession::IsConnectionLostCode(int code)
+{
+    switch (code) {
+    case 28: case 1012: case 1041: case 1092: case 2396: case 3113: case 3114: case 3135:
+    case 12152: case 12153: case 12537: case 12547: case 12570: case 12571: case 12583:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TOraSession::FireLostDisconnect()
+{
+    // A connection is often found lost by a worker's call, while the handlers of AfterDisconnect
+    // update windows: they run on the session's own thread.
+    if (QThread::currentThread() == thread()) {
+        if (AfterDisconnect) AfterDisconnect(this);
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this] {
+        if (AfterDisconnect && !Connected()) AfterDisconnect(this);
+    }, Qt::QueuedConnection);
+}
+
+bool TOraSession::HandleLost(QObject* component, TConnLostCause cause, bool wasInTransaction)
+{
+    DropConnection(true);
+    TRetryMode mode = rmRaise;
+    if (FLocalFailover && OnConnectionLost) OnConnectionLost(this, component, cause, mode);
+    if (mode == rmRaise) {
+        FireLostDisconnect();
+        return false;
+    }
+    try {
+        DoConnect(nullptr);
+    } catch (const rtl::Exception&) {
+        FireLostDisconnect();
+        return false;
+    }
+    return mode == rmReconnectExecute && !wasInTransaction;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calls
+
+TOraSession::TCallLock::TCallLock(TOraSession* session, bool connect) : FSession(session)
+{
+    session->FCallMutex.lock();
+    if (session->Connected()) {
+        ++session->FCallDepth;
+        return;
+    }
+    try {
+        if (!connect || !session->FAllowImplicitConnect)
+            throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
+        session->Connect();
+        if (!session->Connected())
+            throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
+    } catch (...) {
+        session->FCallMutex.unlock();
+        throw;
+    }
+    ++session->FCallDepth;
+}
+
+TOraSession::TCallLock::~TCallLock()
+{
+    --FSession->FCallDepth;
+    FSession->FCallMutex.unlock();
+}
+
+IOraConnection* TOraSession::TCallLock::Connection() const
+{
+    IOraConnection* c = FSession->FConn.get();
+    if (!c) throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
+    return c;
+}
+
+void TOraSession::Locked(const std::function<void()>& fn)
+{
+    TCallLock lock(this);
+    fn();
+}
+
+void TOraSession::Execute(TExecResult& result, QObject* component, unsigned traceFlag,
+                          TConnLostCause cause, const QString& sql, TOraBinds& binds,
+                          bool autoCommit, int iterations)
+{
+    const TOraBinds inputs = binds;
+    Call(component, cause, [&](IOraConnection* conn) {
+        binds = inputs;   // a second attempt starts from the same values
+        result = TExecResult();
+        TOraSQLTrace t;
+        const bool tracing = OraSQLTrace::Active();
+        if (tracing) {
+            t.Session = this;
+            t.SessionName = DisplayName();
+            t.Component = component;
+            t.Flag = traceFlag;
+            t.Text = sql;
+            t.Binds = binds;
+            t.StartTime = QDateTime::currentDateTime();
+            OraSQLTrace::Notify(t);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            result.Statement = conn->Prepare(sql);
+            result.SqlCode = result.Statement->SqlFunctionCode();
+            if (iterations > 0) {
+                result.RowsProcessed = result.Statement->ExecuteArray(binds, iterations);
+            } else {
+                result.Statement->Execute(binds);
+                result.RowsProcessed = result.Statement->RowsProcessed();
+            }
+            result.SqlCode = result.Statement->SqlFunctionCode();
+            if (autoCommit && FAutoCommit && result.SqlCode != SqlCode::Select) conn->Commit();
+        } catch (const rtl::Exception& e) {
+            if (result.Statement) result.ErrorOffset = result.Statement->ParseErrorOffset();
+            if (tracing) {
+                t.Finished = true;
+                t.ElapsedMs = timer.elapsed();
+                t.Failed = true;
+                t.ErrorMessage = e.Message();
+                OraSQLTrace::Notify(t);
+            }
+            throw;
+        }
+        if (tracing) {
+            t.Finished = true;
+            t.ElapsedMs = timer.elapsed();
+            t.Binds = binds;
+            t.RowsProcessed = result.RowsProcessed;
+            OraSQLTrace::Notify(t);
+        }
+    });
+}
+
+std::vector<TOraColumn> TOraSession::Describe(TExecResult& result, QObject* component, const QString& sql)
+{
+    return Call(component, clOpen, [&](IOraConnection* conn) {
+        result = TExecResult();
+        TOraSQLTrace t;
+        const bool tracing = OraSQLTrace::Active();
+        if (tracing) {
+            t.Session = this;
+            t.SessionName = DisplayName();
+            t.Component = component;
+            t.Flag = tfQPrepare;
+            t.Text = sql;
+            t.StartTime = QDateTime::currentDateTime();
+            OraSQLTrace::Notify(t);
+        }
+        try {
+            result.Statement = conn->Prepare(sql);
+            std::vector<TOraColumn> cols = result.Statement->Describe();
+            result.SqlCode = result.Statement->SqlFunctionCode();
+            if (tracing) {
+                t.Finished = true;
+                OraSQLTrace::Notify(t);
+            }
+            return cols;
+        } catch (const rtl::Exception& e) {
+            if (result.Statement) result.ErrorOffset = result.Statement->ParseErrorOffset();
+            if (tracing) {
+                t.Finished = true;
+                t.Failed = true;
+                t.ErrorMessage = e.Message();
+                OraSQLTrace::Notify(t);
+            }
+            throw;
+        }
+    });
+}
+
+int TOraSession::Fetch(IOraStatement* statement, int maxRows, std::vector<TOraRow>& rows)
+{
+    return Call(nullptr, clUnknown, [&](IOraConnection*) {
+        const int n = statement->Fetch(maxRows, rows);
+        if (OraSQLTrace::Active()) {
+            TOraSQLTrace t;
+            t.Session = this;
+            t.SessionName = DisplayName();
+            t.Flag = tfQFetch;
+            t.Text = QStringLiteral("Fetch %1 rows").arg(n);
+            t.Finished = true;
+            t.RowsProcessed = n;
+            OraSQLTrace::Notify(t);
+        }
+        return n;
+    });
+}
+
+QVariant TOraSession::ReadLob(const TOraLobRef& lob)
+{
+    if (!lob) return QVariant();
+    return Call(nullptr, clUnknown, [&](IOraConnection*) -> QVariant {
+        const qint64 length = lob->Length();
+        if (lob->TypeCode() == OraType::CLOB) return lob->ReadText(0, length);
+        return lob->ReadBytes(0, length);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TOraSession::Commit()
+{
+    Call(nullptr, clTransStart, [&](IOraConnection* conn) {
+        Trace(tfTransact, QStringLiteral("Commit"));
+        conn->Commit();
+    });
+}
+
+void TOraSession::Rollback()
+{
+    Call(nullptr, clTransStart, [&](IOraConnection* conn) {
+        Trace(tfTransact, QStringLiteral("Rollback"));
+        conn->Rollback();
+    });
+}
+
+bool TOraSession::InTransaction()
+{
+    if (!Connected()) return false;
+    TCallLock lock(this, false);
+    return lock.Connection()->InTransaction();
+}
+
+void TOraSession::Ping()
+{
+    Call(nullptr, clUnknown, [&](IOraConnection* conn) { conn->Ping(); });
+}
+
+void TOraSession::BreakExec()
+{
+    std::shared_ptr<IOraConnection> conn;
+    {
+        QMutexLocker l(&FConnLock);
+        conn = FConn;
+    }
+    if (!conn) return;
+    Trace(tfMisc, QStringLiteral("Break"));
+    conn->Break();
+}
+
+qint64 TOraSession::ExecSQL(const QString& sql)
+{
+    TOraBinds none;
+    TExecResult r;
+    Execute(r, nullptr, tfQExecute, clExecute, sql, none, true);
+    return r.RowsProcessed;
+}
+
+void TOraSession::Release(std::unique_ptr<IOraStatement>& statement)
+{
+    if (!statement) return;
+    QMutexLocker lock(&FCallMutex);
+    statement.reset();
+}
+
+void TOraSession::Release(TOraCursorRef& cursor)
+{
+    if (!cursor) return;
+    QMutexLocker lock(&FCallMutex);
+    cursor.reset();
+}
+
+QList<TOraDataSet*> TOraSession::DataSets() const
+{
+    QMutexLocker l(&FDataSetsLock);
+    return FDataSets;
+}
+
+void TOraSession::RegisterDataSet(TOraDataSet* dataSet)
+{
+    QMutexLocker l(&FDataSetsLock);
+    if (!FDataSets.contains(dataSet)) FDataSets.append(dataSet);
+}
+
+void TOraSession::UnregisterDataSet(TOraDataSet* dataSet)
+{
+    QMutexLocker l(&FDataSetsLock);
+    FDataSets.removeAll(dataSet);
+}
+
+} // namespace dac

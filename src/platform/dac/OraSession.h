@@ -1,0 +1,233 @@
+#pragma once
+// TOraSession: a connection to an Oracle server (or to the stand-in) through the driver of
+// OraDriver.h, and the gate through which every call of the data-access components goes.
+//
+// Threads: a session serialises its calls: one call at a time, from whichever thread; a second
+// thread waits for the first call to end. BreakExec is the exception: it reaches the running
+// call from any thread, which then ends with "ORA-01013: user requested cancel of current
+// operation". Different sessions run in parallel.
+//
+// Lost connections: when a call fails because the connection is gone (ORA-03113, ORA-03114,
+// ORA-03135, ORA-00028, ORA-01012, ORA-12152, ...) and the option LocalFailover is on, the
+// session asks OnConnectionLost how to go on: raise the error (rmRaise), reconnect and raise it
+// (rmReconnect), or reconnect and run the call again (rmReconnectExecute). An open transaction
+// is never retried: its changes are gone with the connection, so running the statement again on
+// a new session would report success for work that was lost; the session then reconnects when
+// asked and raises the error. A connection that stays lost fires AfterDisconnect on the
+// session's own thread.
+
+#include "platform/dac/OraDriver.h"
+#include "platform/dac/OraSQLMonitor.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace dac {
+
+class TOraDataSet;
+
+enum TConnectMode { cmNormal, cmSysDBA, cmSysOper, cmSysASM, cmSysBackup, cmSysDG, cmSysKM };
+
+enum TConnLostCause {
+    clUnknown, clExecute, clOpen, clRefresh, clApply, clServiceQuery, clTransStart,
+    clConnectionApply, clConnect
+};
+
+enum TRetryMode { rmRaise, rmReconnect, rmReconnectExecute };
+
+class TOraSession : public QObject {
+    Q_OBJECT
+public:
+    explicit TOraSession(QObject* owner = nullptr);
+    ~TOraSession() override;
+
+    // --- logon parameters (take effect at the next Connect)
+    QString Username() const;
+    void SetUsername(const QString& v);
+    QString Password() const;
+    void SetPassword(const QString& v);
+    // A TNS alias, a connect descriptor, in direct mode "host:port:sn=NAME" or
+    // "host:port:sid=NAME"; "standin" / "standin:NAME" for the stand-in server.
+    QString Server() const;
+    void SetServer(const QString& v);
+    // The Oracle home whose client is used; empty: the default home.
+    QString HomeName() const;
+    void SetHomeName(const QString& v);
+    // Direct mode: Server holds "host:port:sn=..." / "sid=...", turned into a connect string.
+    bool Direct() const;
+    void SetDirect(bool v);
+    TConnectMode ConnectMode() const;
+    void SetConnectMode(TConnectMode v);
+    bool LoginPrompt() const { return false; }
+    void SetLoginPrompt(bool) {}
+
+    // --- options
+    // Commit after each statement of a component whose own AutoCommit is also on. Default on.
+    bool AutoCommit() const { return FAutoCommit; }
+    void SetAutoCommit(bool v) { FAutoCommit = v; }
+    // Whether opening a dataset on a disconnected session connects it. Default on.
+    bool AllowImplicitConnect() const { return FAllowImplicitConnect; }
+    void SetAllowImplicitConnect(bool v) { FAllowImplicitConnect = v; }
+    // Whether a lost connection goes through OnConnectionLost. Default off.
+    bool LocalFailover() const { return FLocalFailover; }
+    void SetLocalFailover(bool v) { FLocalFailover = v; }
+    // The session's NLS_DATE_FORMAT; applied at connect and at once when set while connected.
+    // Empty: the server's default.
+    QString DateFormat() const;
+    void SetDateFormat(const QString& v);
+
+    // --- connection
+    void Connect();
+    void Disconnect();
+    bool Connected() const { return FConnected.load(); }
+    void SetConnected(bool v) { v ? Connect() : Disconnect(); }
+    // Changes the password of the user (also for an expired account, where Connect fails with
+    // ORA-28001) and connects with it; Password becomes the new one.
+    void ChangePassword(const QString& newPassword);
+    // A round trip to the server; raises EOraError when the connection is lost.
+    void Ping();
+    // The server release ("19.0.0.0.0") and banner; empty while disconnected.
+    QString ServerVersion() const;
+    QString ServerVersionFull() const;
+
+    // --- transactions
+    void Commit();
+    void Rollback();
+    bool InTransaction();
+
+    // Ends the call running on the session, from any thread (ORA-01013 in the call).
+    void BreakExec();
+
+    // Runs a statement without parameters; returns the rows processed.
+    qint64 ExecSQL(const QString& sql);
+
+    // The datasets bound to the session.
+    QList<TOraDataSet*> DataSets() const;
+
+    // --- events
+    std::function<void(TOraSession* sender)> BeforeConnect;
+    std::function<void(TOraSession* sender)> AfterConnect;
+    std::function<void(TOraSession* sender)> BeforeDisconnect;
+    std::function<void(TOraSession* sender)> AfterDisconnect;
+    std::function<void(TOraSession* sender, QObject* component, TConnLostCause cause,
+                       TRetryMode& retryMode)> OnConnectionLost;
+
+    // "user@server" as the monitor shows it.
+    QString DisplayName() const;
+
+    // ===== For the components of the layer =====
+
+    // Holds the session for one call: waits for other calls to end, connects implicitly
+    // (AllowImplicitConnect) or raises "ORA-03114: not connected to ORACLE".
+    class TCallLock {
+    public:
+        explicit TCallLock(TOraSession* session, bool connect = true);
+        ~TCallLock();
+        IOraConnection* Connection() const;
+    private:
+        TOraSession* FSession;
+    };
+
+    // Runs fn (which talks to the connection) under the session's lock, reporting a lost
+    // connection as described above; fn may run twice when the handler asks to execute again.
+    template <typename Fn>
+    auto Call(QObject* component, TConnLostCause cause, Fn fn) -> decltype(fn(std::declval<IOraConnection*>()));
+
+    // Runs one statement for a component: prepares, executes with binds (writing outputs back),
+    // reports to the monitor, commits when autoCommit (and the session's AutoCommit) and the
+    // statement changed data. iterations > 0: array DML. Queries stay open on the returned
+    // statement for fetching.
+    // On failure result keeps the kind code and the parse-error offset.
+    struct TExecResult {
+        std::unique_ptr<IOraStatement> Statement;
+        int SqlCode = 0;
+        qint64 RowsProcessed = 0;
+        int ErrorOffset = 0;
+    };
+    void Execute(TExecResult& result, QObject* component, unsigned traceFlag, TConnLostCause cause,
+                 const QString& sql, TOraBinds& binds, bool autoCommit, int iterations = 0);
+
+    // Prepares and describes a statement without executing it; result.Statement stays prepared.
+    std::vector<TOraColumn> Describe(TExecResult& result, QObject* component, const QString& sql);
+
+    // Fetches through a statement of this session under its lock.
+    int Fetch(IOraStatement* statement, int maxRows, std::vector<TOraRow>& rows);
+    // The whole content of a LOB (QString for character LOBs, QByteArray otherwise).
+    QVariant ReadLob(const TOraLobRef& lob);
+    // Runs fn under the session's lock (for LOB writes and other direct driver use).
+    void Locked(const std::function<void()>& fn);
+
+    // Frees a statement under the session's lock (freeing talks to the server); also when the
+    // session is disconnected.
+    void Release(std::unique_ptr<IOraStatement>& statement);
+    void Release(TOraCursorRef& cursor);
+
+    void RegisterDataSet(TOraDataSet* dataSet);
+    void UnregisterDataSet(TOraDataSet* dataSet);
+
+    // Codes that mean the connection is gone.
+    static bool IsConnectionLostCode(int code);
+
+private:
+    void DoConnect(const QString* newPassword);
+    void DropConnection(bool lost);
+    void ApplyDateFormat();
+    void Trace(unsigned flag, const QString& text);
+    bool HandleLost(QObject* component, TConnLostCause cause, bool wasInTransaction);
+    void FireLostDisconnect();
+
+    mutable QMutex FParamsLock;         // logon parameters and version texts
+    QString FUsername, FPassword, FServer, FHomeName, FDateFormat;
+    bool FDirect = false;
+    TConnectMode FConnectMode = cmNormal;
+    bool FAutoCommit = true;
+    bool FAllowImplicitConnect = true;
+    bool FLocalFailover = false;
+    QString FServerVersion, FServerVersionFull;
+
+    QRecursiveMutex FCallMutex;         // one call at a time
+    std::atomic<int> FCallDepth{0};
+    mutable QMutex FConnLock;           // guards FConn for BreakExec
+    std::shared_ptr<IOraConnection> FConn;
+    std::atomic<bool> FConnected{false};
+    bool FInEvent = false;
+
+    mutable QMutex FDataSetsLock;
+    QList<TOraDataSet*> FDataSets;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+template <typename Fn>
+auto TOraSession::Call(QObject* component, TConnLostCause cause, Fn fn)
+    -> decltype(fn(std::declval<IOraConnection*>()))
+{
+    for (int attempt = 0;; ++attempt) {
+        TCallLock lock(this);
+        bool inTransaction = true;   // when unknown, never run the call again
+        try {
+            inTransaction = lock.Connection()->InTransaction();
+            return fn(lock.Connection());
+        } catch (const rtl::EOraError& e) {
+            if (e.Code() == 1013) {
+                // A broken call leaves the connection to be reset before the next one.
+                try {
+                    lock.Connection()->Reset();
+                } catch (const rtl::Exception&) {
+                }
+                throw;
+            }
+            if (attempt > 0 || !IsConnectionLostCode(e.Code())) throw;
+            if (!HandleLost(component, cause, inTransaction)) throw;
+        }
+    }
+}
+
+} // namespace dac

@@ -1,0 +1,260 @@
+#include "platform/dac/standin/StandinDriver.h"
+
+#include "platform/dac/standin/StandinServer.h"
+#include "platform/dac/standin/StandinSession.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <mutex>
+
+namespace dac::standin {
+
+namespace {
+
+[[noreturn]] void NotConnected()
+{
+    throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
+}
+
+class TStandinStatement : public IOraStatement {
+public:
+    TStandinStatement(std::weak_ptr<TStandinSession> session, QString text)
+        : FSession(std::move(session)), FText(std::move(text)), FCode(SqlFunctionCodeOf(FText))
+    {
+    }
+
+    TStandinStatement(std::weak_ptr<TStandinSession> session, std::shared_ptr<TRowSource> rows)
+        : FSession(std::move(session)), FCode(SqlCode::Select), FRows(std::move(rows))
+    {
+    }
+
+    ~TStandinStatement() override
+    {
+        if (FRows && !FSession.expired()) FRows->Close();
+    }
+
+    int SqlFunctionCode() const override { return FCode; }
+
+    QStringList BindNames() override
+    {
+        auto s = Session();
+        return s->BindNames(FText);
+    }
+
+    std::vector<TOraColumn> Describe() override
+    {
+        if (FRows) return FRows->Columns;
+        auto s = Session();
+        try {
+            return s->Describe(FText);
+        } catch (const rtl::EOraError&) {
+            FParseErrorOffset = s->ParseErrorOffset();
+            throw;
+        }
+    }
+
+    void Execute(TOraBinds& binds) override
+    {
+        auto s = Session();
+        if (FText.isEmpty()) throw rtl::EOraError(QStringLiteral("ORA-24333: zero iteration count"));
+        if (FRows) {
+            FRows->Close();
+            FRows.reset();
+        }
+        FParseErrorOffset = 0;
+        FProcessed = 0;
+        try {
+            TExecResult r = s->Execute(FText, binds);
+            if (r.SqlCode) FCode = r.SqlCode;
+            FProcessed = r.RowsProcessed;
+            FRows = r.Rows;
+        } catch (const rtl::EOraError&) {
+            FParseErrorOffset = s->ParseErrorOffset();
+            throw;
+        }
+    }
+
+    qint64 RowsProcessed() const override { return FRows ? FRows->Fetched : FProcessed; }
+
+    int ParseErrorOffset() const override { return FParseErrorOffset; }
+
+    std::vector<TOraColumn> Columns() override
+    {
+        if (FRows) return FRows->Columns;
+        return {};
+    }
+
+    int Fetch(int maxRows, std::vector<TOraRow>& rows) override
+    {
+        auto s = Session();
+        if (!FRows) throw rtl::EOraError(QStringLiteral("ORA-24338: statement handle not executed"));
+        if (maxRows <= 0) return 0;
+        return s->Fetch(FText, *FRows, maxRows, rows);
+    }
+
+    bool Eof() const override { return !FRows || FRows->Eof(); }
+
+    void CloseCursor() override
+    {
+        if (FRows) FRows->Close();
+    }
+
+private:
+    std::shared_ptr<TStandinSession> Session() const
+    {
+        auto s = FSession.lock();
+        if (!s || s->IsDead()) NotConnected();
+        return s;
+    }
+
+    std::weak_ptr<TStandinSession> FSession;
+    QString FText;
+    int FCode = 0;
+    qint64 FProcessed = 0;
+    int FParseErrorOffset = 0;
+    std::shared_ptr<TRowSource> FRows;
+};
+
+class TStandinConnection : public IOraConnection {
+public:
+    explicit TStandinConnection(std::shared_ptr<TStandinServer> server) : FServer(std::move(server)) {}
+    ~TStandinConnection() override { Detach(); }
+
+    void BeginSession(const TOraLogon& logon) override
+    {
+        Attached();
+        EndSession();
+        auto s = FServer->Logon(logon.UserName, logon.Password, logon.ProxyClient);
+        std::lock_guard<std::mutex> lock(FSessionLock);
+        FSession = std::move(s);
+    }
+
+    void ChangePassword(const TOraLogon& logon, const QString& newPassword) override
+    {
+        Attached();
+        FServer->ChangePassword(logon.UserName, logon.Password, newPassword);
+        TStandinLogEntry e;
+        e.SessionId = FSession ? FSession->Id() : 0;
+        e.User = logon.UserName.toUpper();
+        e.Kind = QStringLiteral("password");
+        e.Outcome = QStringLiteral("OK");
+        FServer->AddLog(e);
+        if (!FSession) {
+            TOraLogon again = logon;
+            again.Password = newPassword;
+            BeginSession(again);
+        }
+    }
+
+    void EndSession() override
+    {
+        std::shared_ptr<TStandinSession> s;
+        {
+            std::lock_guard<std::mutex> lock(FSessionLock);
+            s = std::move(FSession);
+            FSession.reset();
+        }
+        if (s) s->End();
+    }
+
+    void Detach() override
+    {
+        EndSession();
+        FDetached = true;
+    }
+
+    bool SessionBegun() const override { return FSession != nullptr; }
+
+    QString ServerVersion() override
+    {
+        Attached();
+        return FServer->Banner();
+    }
+
+    int ServerVersionNumber() override
+    {
+        Attached();
+        return FServer->ServerVersionNumber();
+    }
+
+    QString ServerRelease() override
+    {
+        Attached();
+        return FServer->ServerVersion();
+    }
+
+    void Ping() override { Session()->Ping(); }
+
+    std::unique_ptr<IOraStatement> Prepare(const QString& sqlText) override
+    {
+        return std::make_unique<TStandinStatement>(Session(), sqlText);
+    }
+
+    void Commit() override { Session()->Commit(); }
+    void Rollback() override { Session()->Rollback(); }
+    bool InTransaction() override { return FSession && !FSession->IsDead() && FSession->InTransaction(); }
+
+    TOraLobRef CreateTemporaryLob(int typeCode) override
+    {
+        auto s = Session();
+        const int type = typeCode == OraType::BLOB ? OraType::BLOB : OraType::CLOB;
+        return std::make_shared<TStandinLob>(type, s, true);
+    }
+
+    void Break() override
+    {
+        std::shared_ptr<TStandinSession> s;
+        {
+            std::lock_guard<std::mutex> lock(FSessionLock);
+            s = FSession;
+        }
+        if (s) s->Break();
+    }
+
+    void Reset() override
+    {
+        if (FSession) FSession->Reset();
+    }
+
+private:
+    void Attached() const
+    {
+        if (FDetached) NotConnected();
+    }
+
+    std::shared_ptr<TStandinSession> Session() const
+    {
+        Attached();
+        if (!FSession) NotConnected();
+        return FSession;
+    }
+
+    std::shared_ptr<TStandinServer> FServer;
+    std::shared_ptr<TStandinSession> FSession;
+    std::mutex FSessionLock;   // Break comes from other threads
+    bool FDetached = false;
+};
+
+class TStandinDriver : public IOraDriver {
+public:
+    QString Name() const override { return QStringLiteral("standin"); }
+    QString ClientVersion() override { return QStringLiteral("1.0.0.0.0"); }
+    std::unique_ptr<IOraConnection> Attach(const QString& connectString) override
+    {
+        return std::make_unique<TStandinConnection>(TStandinServer::ForConnectString(connectString));
+    }
+};
+
+} // namespace
+
+TOraCursorRef MakeCursorStatement(std::weak_ptr<TStandinSession> session, std::shared_ptr<TRowSource> rows)
+{
+    return std::make_shared<TStandinStatement>(std::move(session), std::move(rows));
+}
+
+void RegisterStandinDriver()
+{
+    if (IsOraDriverRegistered(QStringLiteral("standin"))) return;
+    RegisterOraDriver(QStringLiteral("standin"), [](const QString&) { return std::make_shared<TStandinDriver>(); });
+}
+
+} // namespace dac::standin

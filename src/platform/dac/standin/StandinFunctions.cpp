@@ -1,0 +1,1154 @@
+#include "platform/dac/standin/StandinFunctions.h"
+
+#include "platform/dac/standin/StandinValues.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStringList>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace dac::standin {
+
+namespace {
+
+const char* const MonthNames[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY",
+                                  "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+const char* const DayNames[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+
+[[noreturn]] void Ora(const char* message)
+{
+    throw rtl::EOraError(QString::fromLatin1(message));
+}
+
+// Letter case of a name element as the format writes it: "MON", "Mon", "mon".
+QString CaseLike(const QString& value, const QString& element)
+{
+    if (element.size() >= 2 && element[0].isUpper() && element[1].isLower())
+        return value.left(1).toUpper() + value.mid(1).toLower();
+    if (element[0].isLower()) return value.toLower();
+    return value.toUpper();
+}
+
+struct TFmtElem {
+    QString Elem;      // upper-case element ("YYYY", "MON", ...) or empty for literal text
+    QString Written;   // as written, for letter case
+    QString Literal;
+};
+
+std::vector<TFmtElem> SplitDateFormat(const QString& format)
+{
+    static const char* const elems[] = {"SYYYY", "YYYY", "RRRR", "MONTH", "SSSSS", "HH24", "HH12", "A.M.", "P.M.", "YYY",
+                                        "MON", "DDD", "DAY", "FF1", "FF2", "FF3", "FF4", "FF5", "FF6", "FF7", "FF8", "FF9",
+                                        "YY", "RR", "MM", "RM", "DD", "DY", "HH", "MI", "SS", "FF", "AM", "PM", "WW", "IW",
+                                        "FM", "FX", "TZH", "TZM", "TZR", "Y", "D", "J", "Q", "W", "X"};
+    std::vector<TFmtElem> out;
+    int i = 0;
+    const int n = format.size();
+    while (i < n) {
+        if (format[i] == u'"') {
+            const int end = format.indexOf(u'"', i + 1);
+            TFmtElem e;
+            e.Literal = end < 0 ? format.mid(i + 1) : format.mid(i + 1, end - i - 1);
+            out.push_back(e);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        bool found = false;
+        for (const char* el : elems) {
+            const QString s = QString::fromLatin1(el);
+            if (format.mid(i, s.size()).toUpper() == s) {
+                TFmtElem e;
+                e.Elem = s;
+                e.Written = format.mid(i, s.size());
+                out.push_back(e);
+                i += s.size();
+                found = true;
+                break;
+            }
+        }
+        if (found) continue;
+        if (format[i].isLetterOrNumber())
+            throw rtl::EOraError(QStringLiteral("ORA-01821: date format not recognized"));
+        TFmtElem e;
+        e.Literal = format[i];
+        out.push_back(e);
+        ++i;
+    }
+    return out;
+}
+
+QString Pad(int value, int width) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); }
+
+} // namespace
+
+QString FormatOraDate(const QDateTime& value, const QString& format)
+{
+    const QDate d = value.date();
+    const QTime t = value.time();
+    bool fm = false;
+    QString out;
+    for (const TFmtElem& e : SplitDateFormat(format)) {
+        if (e.Elem.isEmpty()) { out += e.Literal; continue; }
+        const QString& el = e.Elem;
+        auto num = [&](int v, int width) { out += fm ? QString::number(v) : Pad(v, width); };
+        if (el == QLatin1String("FM")) { fm = !fm; continue; }
+        if (el == QLatin1String("FX")) continue;
+        if (el == QLatin1String("YYYY") || el == QLatin1String("RRRR") || el == QLatin1String("SYYYY")) num(d.year(), 4);
+        else if (el == QLatin1String("YYY")) num(d.year() % 1000, 3);
+        else if (el == QLatin1String("YY") || el == QLatin1String("RR")) num(d.year() % 100, 2);
+        else if (el == QLatin1String("Y")) num(d.year() % 10, 1);
+        else if (el == QLatin1String("MM")) num(d.month(), 2);
+        else if (el == QLatin1String("MONTH")) {
+            QString m = CaseLike(QString::fromLatin1(MonthNames[d.month() - 1]), e.Written);
+            out += fm ? m : m.leftJustified(9);
+        } else if (el == QLatin1String("MON")) out += CaseLike(QString::fromLatin1(MonthNames[d.month() - 1]).left(3), e.Written);
+        else if (el == QLatin1String("RM")) {
+            static const char* const rm[] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
+            out += CaseLike(QString::fromLatin1(rm[d.month() - 1]), e.Written);
+        } else if (el == QLatin1String("DD")) num(d.day(), 2);
+        else if (el == QLatin1String("DDD")) num(d.dayOfYear(), 3);
+        else if (el == QLatin1String("DAY")) {
+            QString s = CaseLike(QString::fromLatin1(DayNames[d.dayOfWeek() - 1]), e.Written);
+            out += fm ? s : s.leftJustified(9);
+        } else if (el == QLatin1String("DY")) out += CaseLike(QString::fromLatin1(DayNames[d.dayOfWeek() - 1]).left(3), e.Written);
+        else if (el == QLatin1String("D")) out += QString::number(d.dayOfWeek() % 7 + 1);
+        else if (el == QLatin1String("J")) out += QString::number(d.toJulianDay());
+        else if (el == QLatin1String("Q")) out += QString::number((d.month() - 1) / 3 + 1);
+        else if (el == QLatin1String("WW")) num((d.dayOfYear() - 1) / 7 + 1, 2);
+        else if (el == QLatin1String("IW")) num(d.weekNumber(), 2);
+        else if (el == QLatin1String("W")) out += QString::number((d.day() - 1) / 7 + 1);
+        else if (el == QLatin1String("HH24")) num(t.hour(), 2);
+        else if (el == QLatin1String("HH") || el == QLatin1String("HH12")) num(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2);
+        else if (el == QLatin1String("MI")) num(t.minute(), 2);
+        else if (el == QLatin1String("SS")) num(t.second(), 2);
+        else if (el == QLatin1String("SSSSS")) num(t.msecsSinceStartOfDay() / 1000, 5);
+        else if (el.startsWith(QLatin1String("FF"))) {
+            const int digits = el.size() == 3 ? el.mid(2).toInt() : 6;
+            out += (Pad(t.msec(), 3) + QStringLiteral("000000")).left(digits);
+        } else if (el == QLatin1String("AM") || el == QLatin1String("PM")) out += CaseLike(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"), e.Written);
+        else if (el == QLatin1String("A.M.") || el == QLatin1String("P.M.")) out += CaseLike(t.hour() < 12 ? QStringLiteral("A.M.") : QStringLiteral("P.M."), e.Written);
+        else if (el == QLatin1String("X")) out += u'.';
+        else if (el == QLatin1String("TZH")) out += QStringLiteral("+00");
+        else if (el == QLatin1String("TZM")) out += QStringLiteral("00");
+        else if (el == QLatin1String("TZR")) out += QStringLiteral("+00:00");
+    }
+    return out;
+}
+
+QDateTime ParseOraDate(const QString& text, const QString& format, const QDateTime& now)
+{
+    int year = now.date().year(), month = now.date().month(), day = 1;
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    bool pm = false, hasAmPm = false;
+    int dayOfYear = -1;
+    int pos = 0;
+    const int n = text.size();
+    auto skipSpaces = [&] { while (pos < n && text[pos].isSpace()) ++pos; };
+    auto readInt = [&](int maxDigits) -> int {
+        skipSpaces();
+        int start = pos;
+        bool neg = false;
+        if (pos < n && (text[pos] == u'-' || text[pos] == u'+')) { neg = text[pos] == u'-'; ++pos; start = pos; }
+        while (pos < n && pos - start < maxDigits && text[pos].isDigit()) ++pos;
+        if (pos == start) Ora("ORA-01858: a non-numeric character was found where a numeric was expected");
+        const int v = text.mid(start, pos - start).toInt();
+        return neg ? -v : v;
+    };
+    auto readName = [&](const char* const* names, int count, int prefix) -> int {
+        skipSpaces();
+        for (int k = 0; k < count; ++k) {
+            const QString full = QString::fromLatin1(names[k]);
+            if (prefix == 0 && text.mid(pos, full.size()).toUpper() == full) { pos += full.size(); return k; }
+        }
+        for (int k = 0; k < count; ++k) {
+            const QString abbr = QString::fromLatin1(names[k]).left(3);
+            if (text.mid(pos, 3).toUpper() == abbr) { pos += 3; return k; }
+        }
+        return -1;
+    };
+    for (const TFmtElem& e : SplitDateFormat(format)) {
+        const QString& el = e.Elem;
+        if (el.isEmpty()) {
+            // Punctuation matches any punctuation or blanks; quoted text must match.
+            skipSpaces();
+            if (e.Literal.trimmed().isEmpty()) continue;
+            if (pos < n && !text[pos].isLetterOrNumber()) { ++pos; continue; }
+            if (text.mid(pos, e.Literal.size()).compare(e.Literal, Qt::CaseInsensitive) == 0) { pos += e.Literal.size(); continue; }
+            if (pos >= n) break;
+            Ora("ORA-01861: literal does not match format string");
+        }
+        if (el == QLatin1String("FM") || el == QLatin1String("FX")) continue;
+        if (pos >= n) break;
+        if (el == QLatin1String("YYYY") || el == QLatin1String("SYYYY") || el == QLatin1String("RRRR")) {
+            const int start = pos;
+            year = readInt(4);
+            if (el == QLatin1String("RRRR") && pos - start <= 2) year += year < 50 ? 2000 : 1900;
+        } else if (el == QLatin1String("YYY")) year = now.date().year() / 1000 * 1000 + readInt(3);
+        else if (el == QLatin1String("YY")) year = now.date().year() / 100 * 100 + readInt(2);
+        else if (el == QLatin1String("RR")) { const int v = readInt(4); year = v >= 100 ? v : v + (v < 50 ? 2000 : 1900); }
+        else if (el == QLatin1String("Y")) year = now.date().year() / 10 * 10 + readInt(1);
+        else if (el == QLatin1String("MM")) month = readInt(2);
+        else if (el == QLatin1String("MON") || el == QLatin1String("MONTH")) {
+            const int m = readName(MonthNames, 12, 0);
+            if (m < 0) Ora("ORA-01843: not a valid month");
+            month = m + 1;
+        } else if (el == QLatin1String("DD")) day = readInt(2);
+        else if (el == QLatin1String("DDD")) dayOfYear = readInt(3);
+        else if (el == QLatin1String("DAY") || el == QLatin1String("DY")) { if (readName(DayNames, 7, 0) < 0) Ora("ORA-01846: not a valid day of the week"); }
+        else if (el == QLatin1String("D")) readInt(1);
+        else if (el == QLatin1String("J")) {
+            const QDate jd = QDate::fromJulianDay(readInt(7));
+            year = jd.year(); month = jd.month(); day = jd.day();
+        } else if (el == QLatin1String("HH24")) hour = readInt(2);
+        else if (el == QLatin1String("HH") || el == QLatin1String("HH12")) {
+            hour = readInt(2);
+            if (hour < 1 || hour > 12) Ora("ORA-01849: hour must be between 1 and 12");
+        } else if (el == QLatin1String("MI")) minute = readInt(2);
+        else if (el == QLatin1String("SS")) second = readInt(2);
+        else if (el == QLatin1String("SSSSS")) { const int v = readInt(5); hour = v / 3600; minute = v / 60 % 60; second = v % 60; }
+        else if (el.startsWith(QLatin1String("FF"))) {
+            skipSpaces();
+            const int start = pos;
+            while (pos < n && text[pos].isDigit()) ++pos;
+            msec = (text.mid(start, pos - start) + QStringLiteral("000")).left(3).toInt();
+        } else if (el == QLatin1String("AM") || el == QLatin1String("PM") || el == QLatin1String("A.M.") || el == QLatin1String("P.M.")) {
+            skipSpaces();
+            const QString rest = text.mid(pos).toUpper();
+            hasAmPm = true;
+            if (rest.startsWith(QLatin1String("A.M."))) { pos += 4; pm = false; }
+            else if (rest.startsWith(QLatin1String("P.M."))) { pos += 4; pm = true; }
+            else if (rest.startsWith(QLatin1String("AM"))) { pos += 2; pm = false; }
+            else if (rest.startsWith(QLatin1String("PM"))) { pos += 2; pm = true; }
+            else Ora("ORA-01855: AM/A.M. or PM/P.M. required");
+        } else if (el == QLatin1String("X")) {
+            if (pos < n && text[pos] == u'.') ++pos;
+        } else if (el == QLatin1String("TZH") || el == QLatin1String("TZM") || el == QLatin1String("TZR")) {
+            while (pos < n && !text[pos].isSpace()) ++pos;
+        } else {
+            Ora("ORA-01821: date format not recognized");
+        }
+    }
+    skipSpaces();
+    if (pos < n) Ora("ORA-01830: date format picture ends before converting entire input string");
+    if (hasAmPm) hour = hour % 12 + (pm ? 12 : 0);
+    QDate d;
+    if (dayOfYear > 0) d = QDate(year, 1, 1).addDays(dayOfYear - 1);
+    else {
+        if (month < 1 || month > 12) Ora("ORA-01843: not a valid month");
+        if (day < 1 || day > QDate(year, month, 1).daysInMonth()) Ora("ORA-01847: day of month must be between 1 and last day of month");
+        d = QDate(year, month, day);
+    }
+    if (hour < 0 || hour > 23) Ora("ORA-01850: hour must be between 0 and 23");
+    if (minute < 0 || minute > 59) Ora("ORA-01851: minutes must be between 0 and 59");
+    if (second < 0 || second > 59) Ora("ORA-01852: seconds must be between 0 and 59");
+    return QDateTime(d, QTime(hour, minute, second, msec));
+}
+
+QString FormatOraNumber(double value, const QString& format)
+{
+    QString f = format.toUpper();
+    bool fm = false;
+    if (f.startsWith(QLatin1String("FM"))) { fm = true; f = f.mid(2); }
+    bool dollar = f.contains(u'$');
+    f.remove(u'$');
+    bool trailingMinus = false, leadingSign = false, trailingSign = false;
+    if (f.endsWith(QLatin1String("MI"))) { trailingMinus = true; f.chop(2); }
+    if (f.startsWith(u'S')) { leadingSign = true; f = f.mid(1); }
+    else if (f.endsWith(u'S')) { trailingSign = true; f.chop(1); }
+    f.replace(u'G', u',').replace(u'D', u'.');
+    const int dot = f.indexOf(u'.');
+    const QString intFmt = dot < 0 ? f : f.left(dot);
+    const QString fracFmt = dot < 0 ? QString() : f.mid(dot + 1);
+    const int fracDigits = static_cast<int>(std::count_if(fracFmt.begin(), fracFmt.end(), [](QChar c) { return c == u'9' || c == u'0'; }));
+    const bool neg = value < 0;
+    const double scaled = std::round(std::fabs(value) * std::pow(10.0, fracDigits));
+    QString digits = QString::number(scaled, 'f', 0);
+    while (digits.size() <= fracDigits) digits.prepend(u'0');
+    QString intDigits = digits.left(digits.size() - fracDigits);
+    const QString fracPart = digits.right(fracDigits);
+    if (intDigits == QLatin1String("0")) intDigits.clear();
+    const int intPositions = static_cast<int>(std::count_if(intFmt.begin(), intFmt.end(), [](QChar c) { return c == u'9' || c == u'0'; }));
+    if (intDigits.size() > intPositions)
+        return QString(format.size() + 1, u'#');
+    // Integer part from the right.
+    QString out;
+    int di = intDigits.size() - 1;
+    const int firstZero = intFmt.indexOf(u'0');
+    for (int k = intFmt.size() - 1; k >= 0; --k) {
+        const QChar c = intFmt[k];
+        if (c == u'9' || c == u'0') {
+            if (di >= 0) out.prepend(intDigits[di--]);
+            else if (c == u'0' || (firstZero >= 0 && k >= firstZero)) out.prepend(u'0');
+            else if (!fm) out.prepend(u' ');
+        } else if (c == u',') {
+            if (di >= 0 || (firstZero >= 0 && k > firstZero)) out.prepend(u',');
+            else if (!fm) out.prepend(u' ');
+        }
+    }
+    if (intDigits.isEmpty() && dot < 0 && !out.contains(u'0')) {
+        // 0 with only nines still shows one digit.
+        if (!out.isEmpty() && out.endsWith(u' ')) out[out.size() - 1] = u'0';
+        else out += u'0';
+    }
+    if (dot >= 0) out += u'.' + fracPart;
+    if (fm) {
+        out = out.trimmed();
+        if (fracDigits > 0) {
+            // FM drops trailing zeros only where the format had nines.
+            int keep = out.size();
+            for (int k = fracFmt.size() - 1, pos = out.size() - 1; k >= 0 && pos > 0; --k, --pos) {
+                if (fracFmt[k] == u'9' && out[pos] == u'0') keep = pos;
+                else break;
+            }
+            out = out.left(keep);
+        }
+    }
+    if (dollar) {
+        // "$" stands before the first digit.
+        int first = 0;
+        while (first < out.size() && out[first] == u' ') ++first;
+        out.insert(first, u'$');
+    }
+    if (trailingMinus) out += neg ? QStringLiteral("-") : (fm ? QString() : QStringLiteral(" "));
+    else if (leadingSign || trailingSign) {
+        const QString sign = neg ? QStringLiteral("-") : QStringLiteral("+");
+        if (leadingSign) {
+            int first = 0;
+            while (first < out.size() && out[first] == u' ') ++first;
+            out.insert(first, sign);
+        } else {
+            out += sign;
+        }
+    } else {
+        // The sign position before the digits.
+        int first = 0;
+        while (first < out.size() && out[first] == u' ') ++first;
+        if (neg) {
+            if (first > 0) out[first - 1] = u'-';
+            else out.prepend(u'-');
+        } else if (!fm && first == 0) {
+            out.prepend(u' ');
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// SQLite functions
+
+namespace {
+
+TFunctionContext* Ctx(sqlite3_context* c) { return static_cast<TFunctionContext*>(sqlite3_user_data(c)); }
+
+bool IsNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+QString Text(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return NumberText(static_cast<qint64>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return NumberText(sqlite3_value_double(v));
+    case SQLITE_BLOB: return QString::fromLatin1(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)).toHex().toUpper());
+    default: return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    }
+}
+
+bool IsDateValue(sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
+    const QString t = Text(v);
+    return LooksLikeDate(t) || LooksLikeTimestamp(t);
+}
+
+// A number argument: SQLite numbers, or text that Oracle converts implicitly.
+struct TNum {
+    bool IsInt = false;
+    qint64 I = 0;
+    double D = 0;
+};
+
+TNum Num(sqlite3_value* v)
+{
+    TNum n;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: n.IsInt = true; n.I = sqlite3_value_int64(v); n.D = static_cast<double>(n.I); return n;
+    case SQLITE_FLOAT: n.D = sqlite3_value_double(v); return n;
+    default: {
+        double d = 0;
+        bool isInt = false;
+        qint64 i = 0;
+        if (!ParseNumber(Text(v), d, &isInt, &i)) Ora("ORA-01722: invalid number");
+        n.D = d;
+        n.IsInt = isInt;
+        n.I = i;
+        return n;
+    }
+    }
+}
+
+double Dbl(sqlite3_value* v) { return Num(v).D; }
+qint64 Int(sqlite3_value* v) { const TNum n = Num(v); return n.IsInt ? n.I : static_cast<qint64>(std::trunc(n.D)); }
+
+QDateTime Date(sqlite3_context* c, sqlite3_value* v)
+{
+    const QString t = Text(v);
+    QDateTime d = ParseDateText(t);
+    if (d.isValid()) return d;
+    // Implicit conversion with the session's date format, as Oracle does.
+    return ParseOraDate(t, Ctx(c)->NlsDateFormat, Ctx(c)->Now());
+}
+
+void ResultText(sqlite3_context* c, const QString& s)
+{
+    if (s.isEmpty()) { sqlite3_result_null(c); return; }
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(c, u.constData(), u.size(), SQLITE_TRANSIENT);
+}
+
+void ResultNumber(sqlite3_context* c, double d)
+{
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e18) sqlite3_result_int64(c, static_cast<qint64>(d));
+    else sqlite3_result_double(c, d);
+}
+
+void ResultDate(sqlite3_context* c, const QDateTime& d) { ResultText(c, DateText(d)); }
+
+// Date text in the session's format, for implicit conversions to text.
+QString DisplayText(sqlite3_context* c, sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const QString t = Text(v);
+        if (LooksLikeDate(t)) return FormatOraDate(ParseDateText(t), Ctx(c)->NlsDateFormat);
+        if (LooksLikeTimestamp(t)) return FormatOraDate(ParseDateText(t), Ctx(c)->NlsTimestampFormat);
+        return t;
+    }
+    return Text(v);
+}
+
+using TFn = void (*)(sqlite3_context*, int, sqlite3_value**);
+
+template <void (*F)(sqlite3_context*, int, sqlite3_value**)>
+void Safe(sqlite3_context* c, int argc, sqlite3_value** argv)
+{
+    try {
+        F(c, argc, argv);
+    } catch (const rtl::Exception& e) {
+        const QByteArray m = e.Message().toUtf8();
+        sqlite3_result_error(c, m.constData(), m.size());
+    } catch (const std::exception& e) {
+        sqlite3_result_error(c, e.what(), -1);
+    }
+}
+
+// ---- session values
+
+void FnSysdate(sqlite3_context* c, int, sqlite3_value**) { ResultDate(c, Ctx(c)->Now()); }
+void FnSystimestamp(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, TimestampText(Ctx(c)->Now())); }
+void FnUser(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, Ctx(c)->User()); }
+void FnSchema(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, Ctx(c)->Schema()); }
+void FnUid(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 100 + Ctx(c)->SessionId); }
+void FnVersion(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, Ctx(c)->ServerVersion()); }
+void FnBanner(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, Ctx(c)->ServerBanner()); }
+void FnSessionId(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, Ctx(c)->SessionId); }
+void FnTransactionId(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, Ctx(c)->LocalTransactionId()); }
+
+void FnNextval(sqlite3_context* c, int, sqlite3_value** a) { sqlite3_result_int64(c, Ctx(c)->Sequence(Text(a[0]), Text(a[1]), true)); }
+void FnCurrval(sqlite3_context* c, int, sqlite3_value** a) { sqlite3_result_int64(c, Ctx(c)->Sequence(Text(a[0]), Text(a[1]), false)); }
+
+QString ContextValue(sqlite3_context* c, const QString& param)
+{
+    TFunctionContext* x = Ctx(c);
+    const QString p = param.toUpper();
+    if (p == QLatin1String("CURRENT_USER") || p == QLatin1String("SESSION_USER") || p == QLatin1String("AUTHENTICATED_IDENTITY")) return x->User();
+    if (p == QLatin1String("CURRENT_SCHEMA")) return x->Schema();
+    if (p == QLatin1String("SESSIONID") || p == QLatin1String("SID")) return QString::number(x->SessionId);
+    if (p == QLatin1String("DB_NAME") || p == QLatin1String("INSTANCE_NAME") || p == QLatin1String("SERVICE_NAME") || p == QLatin1String("DB_UNIQUE_NAME")) return QStringLiteral("STANDIN");
+    if (p == QLatin1String("INSTANCE")) return QStringLiteral("1");
+    if (p == QLatin1String("ISDBA")) return QStringLiteral("FALSE");
+    if (p == QLatin1String("LANG")) return QStringLiteral("US");
+    if (p == QLatin1String("LANGUAGE")) return QStringLiteral("AMERICAN_AMERICA.AL32UTF8");
+    if (p == QLatin1String("NLS_DATE_FORMAT")) return x->NlsDateFormat;
+    if (p == QLatin1String("NLS_CALENDAR")) return QStringLiteral("GREGORIAN");
+    if (p == QLatin1String("NLS_CURRENCY")) return QStringLiteral("$");
+    if (p == QLatin1String("NLS_DATE_LANGUAGE")) return QStringLiteral("AMERICAN");
+    if (p == QLatin1String("NLS_SORT")) return QStringLiteral("BINARY");
+    if (p == QLatin1String("NLS_TERRITORY")) return QStringLiteral("AMERICA");
+    if (p == QLatin1String("HOST") || p == QLatin1String("SERVER_HOST") || p == QLatin1String("TERMINAL")) return QStringLiteral("localhost");
+    if (p == QLatin1String("OS_USER")) return QString::fromLocal8Bit(qgetenv("USER"));
+    if (p == QLatin1String("IP_ADDRESS")) return QStringLiteral("127.0.0.1");
+    if (p == QLatin1String("MODULE")) return QStringLiteral("Kestrin");
+    return {};
+}
+
+void FnUserenv(sqlite3_context* c, int, sqlite3_value** a) { ResultText(c, ContextValue(c, Text(a[0]))); }
+void FnSysContext(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (Text(a[0]).toUpper() != QLatin1String("USERENV")) { sqlite3_result_null(c); return; }
+    ResultText(c, ContextValue(c, Text(a[1])));
+}
+
+// ---- NULL handling and choice
+
+void FnNvl(sqlite3_context* c, int, sqlite3_value** a) { sqlite3_result_value(c, IsNull(a[0]) ? a[1] : a[0]); }
+void FnNvl2(sqlite3_context* c, int, sqlite3_value** a) { sqlite3_result_value(c, IsNull(a[0]) ? a[2] : a[1]); }
+
+bool SameValue(sqlite3_value* x, sqlite3_value* y)
+{
+    if (IsNull(x) || IsNull(y)) return IsNull(x) && IsNull(y);
+    const int tx = sqlite3_value_type(x), ty = sqlite3_value_type(y);
+    const bool nx = tx == SQLITE_INTEGER || tx == SQLITE_FLOAT, ny = ty == SQLITE_INTEGER || ty == SQLITE_FLOAT;
+    if (nx || ny) {
+        double a = 0, b = 0;
+        if (nx) a = sqlite3_value_double(x); else if (!ParseNumber(Text(x), a)) return false;
+        if (ny) b = sqlite3_value_double(y); else if (!ParseNumber(Text(y), b)) return false;
+        return a == b;
+    }
+    return Text(x) == Text(y);
+}
+
+void FnDecode(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    if (argc < 3) Ora("ORA-00938: not enough arguments for function");
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (SameValue(a[0], a[i])) { sqlite3_result_value(c, a[i + 1]); return; }
+    if (argc % 2 == 0) sqlite3_result_value(c, a[argc - 1]);
+    else sqlite3_result_null(c);
+}
+
+int Compare(sqlite3_value* x, sqlite3_value* y, bool numeric)
+{
+    if (numeric) {
+        const double a = Dbl(x), b = Dbl(y);
+        return a < b ? -1 : a > b ? 1 : 0;
+    }
+    return Text(x).compare(Text(y));
+}
+
+void Extreme(sqlite3_context* c, int argc, sqlite3_value** a, int sign)
+{
+    for (int i = 0; i < argc; ++i)
+        if (IsNull(a[i])) { sqlite3_result_null(c); return; }
+    const int t0 = sqlite3_value_type(a[0]);
+    const bool numeric = t0 == SQLITE_INTEGER || t0 == SQLITE_FLOAT;
+    int best = 0;
+    for (int i = 1; i < argc; ++i)
+        if (Compare(a[i], a[best], numeric) * sign > 0) best = i;
+    sqlite3_result_value(c, a[best]);
+}
+void FnGreatest(sqlite3_context* c, int argc, sqlite3_value** a) { Extreme(c, argc, a, 1); }
+void FnLeast(sqlite3_context* c, int argc, sqlite3_value** a) { Extreme(c, argc, a, -1); }
+
+// ---- operators
+
+void FnConcat(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    QString s;
+    for (int i = 0; i < argc; ++i)
+        if (!IsNull(a[i])) s += DisplayText(c, a[i]);
+    ResultText(c, s);
+}
+
+void AddDays(sqlite3_context* c, const QDateTime& d, double days)
+{
+    ResultDate(c, d.addSecs(static_cast<qint64>(std::llround(days * 86400.0))));
+}
+
+void FnAdd(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
+    if (IsDateValue(a[0])) { AddDays(c, ParseDateText(Text(a[0])), Dbl(a[1])); return; }
+    if (IsDateValue(a[1])) { AddDays(c, ParseDateText(Text(a[1])), Dbl(a[0])); return; }
+    const TNum x = Num(a[0]), y = Num(a[1]);
+    qint64 r = 0;
+    if (x.IsInt && y.IsInt && !__builtin_add_overflow(x.I, y.I, &r)) sqlite3_result_int64(c, r);
+    else ResultNumber(c, x.D + y.D);
+}
+
+void FnSub(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
+    if (IsDateValue(a[0])) {
+        const QDateTime d = ParseDateText(Text(a[0]));
+        if (IsDateValue(a[1])) {
+            const double secs = static_cast<double>(ParseDateText(Text(a[1])).msecsTo(d)) / 1000.0;
+            ResultNumber(c, secs / 86400.0);
+            return;
+        }
+        AddDays(c, d, -Dbl(a[1]));
+        return;
+    }
+    const TNum x = Num(a[0]), y = Num(a[1]);
+    qint64 r = 0;
+    if (x.IsInt && y.IsInt && !__builtin_sub_overflow(x.I, y.I, &r)) sqlite3_result_int64(c, r);
+    else ResultNumber(c, x.D - y.D);
+}
+
+void FnDiv(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
+    const TNum x = Num(a[0]), y = Num(a[1]);
+    if (y.D == 0) Ora("ORA-01476: divisor is equal to zero");
+    if (x.IsInt && y.IsInt && y.I != 0 && x.I % y.I == 0) { sqlite3_result_int64(c, x.I / y.I); return; }
+    ResultNumber(c, x.D / y.D);
+}
+
+// ---- conversions
+
+void FnToChar(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    const QString fmt = argc > 1 && !IsNull(a[1]) ? Text(a[1]) : QString();
+    const int t = sqlite3_value_type(a[0]);
+    if (t == SQLITE_TEXT) {
+        const QString s = Text(a[0]);
+        if (LooksLikeDate(s) || LooksLikeTimestamp(s)) {
+            const QString f = fmt.isEmpty() ? (LooksLikeDate(s) ? Ctx(c)->NlsDateFormat : Ctx(c)->NlsTimestampFormat) : fmt;
+            ResultText(c, FormatOraDate(ParseDateText(s), f));
+            return;
+        }
+        if (fmt.isEmpty()) { ResultText(c, s); return; }
+        ResultText(c, FormatOraNumber(Dbl(a[0]), fmt));
+        return;
+    }
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+        if (fmt.isEmpty()) ResultText(c, Text(a[0]));
+        else ResultText(c, FormatOraNumber(sqlite3_value_double(a[0]), fmt));
+        return;
+    }
+    ResultText(c, Text(a[0]));
+}
+
+void FnToDate(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    const QString s = Text(a[0]);
+    if (argc == 1 && (LooksLikeDate(s) || LooksLikeTimestamp(s))) { ResultDate(c, ParseDateText(s)); return; }
+    const QString fmt = argc > 1 && !IsNull(a[1]) ? Text(a[1]) : Ctx(c)->NlsDateFormat;
+    QDateTime d = ParseOraDate(s, fmt, Ctx(c)->Now());
+    d.setTime(QTime(d.time().hour(), d.time().minute(), d.time().second()));
+    ResultDate(c, d);
+}
+
+void FnToTimestamp(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    const QString s = Text(a[0]);
+    if (argc == 1 && (LooksLikeDate(s) || LooksLikeTimestamp(s))) { ResultText(c, TimestampText(ParseDateText(s))); return; }
+    const QString fmt = argc > 1 && !IsNull(a[1]) ? Text(a[1]) : Ctx(c)->NlsTimestampFormat;
+    ResultText(c, TimestampText(ParseOraDate(s, fmt, Ctx(c)->Now())));
+}
+
+void FnToNumber(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    const int t = sqlite3_value_type(a[0]);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) { sqlite3_result_value(c, a[0]); return; }
+    QString s = Text(a[0]).trimmed();
+    if (argc > 1 && !IsNull(a[1])) {
+        s.remove(u',').remove(u'$');
+        if (s.endsWith(u'-')) { s.chop(1); s.prepend(u'-'); }
+    }
+    double d = 0;
+    bool isInt = false;
+    qint64 i = 0;
+    if (!ParseNumber(s, d, &isInt, &i)) Ora("ORA-01722: invalid number");
+    if (isInt) sqlite3_result_int64(c, i);
+    else ResultNumber(c, d);
+}
+
+QDateTime TruncDate(const QDateTime& d, const QString& fmt)
+{
+    const QString f = fmt.toUpper();
+    const QDate day = d.date();
+    if (f.isEmpty() || f == QLatin1String("DD") || f == QLatin1String("DDD") || f == QLatin1String("J")) return QDateTime(day, QTime(0, 0));
+    if (f == QLatin1String("YYYY") || f == QLatin1String("YEAR") || f == QLatin1String("YY") || f == QLatin1String("Y")
+        || f == QLatin1String("SYYYY") || f == QLatin1String("YYY") || f == QLatin1String("RR") || f == QLatin1String("RRRR"))
+        return QDateTime(QDate(day.year(), 1, 1), QTime(0, 0));
+    if (f == QLatin1String("Q")) return QDateTime(QDate(day.year(), (day.month() - 1) / 3 * 3 + 1, 1), QTime(0, 0));
+    if (f == QLatin1String("MM") || f == QLatin1String("MONTH") || f == QLatin1String("MON") || f == QLatin1String("RM"))
+        return QDateTime(QDate(day.year(), day.month(), 1), QTime(0, 0));
+    if (f == QLatin1String("HH") || f == QLatin1String("HH24") || f == QLatin1String("HH12")) return QDateTime(day, QTime(d.time().hour(), 0));
+    if (f == QLatin1String("MI")) return QDateTime(day, QTime(d.time().hour(), d.time().minute()));
+    if (f == QLatin1String("IW")) return QDateTime(day.addDays(1 - day.dayOfWeek()), QTime(0, 0));
+    if (f == QLatin1String("D") || f == QLatin1String("DY") || f == QLatin1String("DAY")) return QDateTime(day.addDays(-(day.dayOfWeek() % 7)), QTime(0, 0));
+    if (f == QLatin1String("WW")) {
+        const QDate first(day.year(), 1, 1);
+        return QDateTime(first.addDays((first.daysTo(day) / 7) * 7), QTime(0, 0));
+    }
+    throw rtl::EOraError(QStringLiteral("ORA-01898: too many precision specifiers"));
+}
+
+void FnTrunc(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    if (IsDateValue(a[0])) {
+        ResultDate(c, TruncDate(ParseDateText(Text(a[0])), argc > 1 ? Text(a[1]) : QString()));
+        return;
+    }
+    const TNum n = Num(a[0]);
+    const int places = argc > 1 && !IsNull(a[1]) ? static_cast<int>(Int(a[1])) : 0;
+    if (n.IsInt && places >= 0) { sqlite3_result_int64(c, n.I); return; }
+    const double m = std::pow(10.0, places);
+    ResultNumber(c, std::trunc(n.D * m) / m);
+}
+
+void FnRound(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    if (IsDateValue(a[0])) {
+        const QDateTime d = ParseDateText(Text(a[0]));
+        const QString f = argc > 1 ? Text(a[1]) : QString();
+        if (f.isEmpty() || f.toUpper() == QLatin1String("DD"))
+            ResultDate(c, QDateTime(d.time().hour() >= 12 ? d.date().addDays(1) : d.date(), QTime(0, 0)));
+        else
+            ResultDate(c, TruncDate(d, f));
+        return;
+    }
+    const TNum n = Num(a[0]);
+    const int places = argc > 1 && !IsNull(a[1]) ? static_cast<int>(Int(a[1])) : 0;
+    if (n.IsInt && places >= 0) { sqlite3_result_int64(c, n.I); return; }
+    const double m = std::pow(10.0, places);
+    // Half away from zero, with a nudge against binary representation (2.675 -> 2.68).
+    const double v = n.D * m;
+    const double r = std::round(v + (v >= 0 ? 1e-9 : -1e-9));
+    ResultNumber(c, r / m);
+}
+
+// ---- texts
+
+void FnSubstr(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    if (IsNull(a[0]) || IsNull(a[1]) || (argc > 2 && IsNull(a[2]))) { sqlite3_result_null(c); return; }
+    const QString s = DisplayText(c, a[0]);
+    qint64 pos = Int(a[1]);
+    const int len = s.size();
+    if (pos == 0) pos = 1;
+    if (pos < 0) pos = len + pos + 1;
+    if (pos < 1 || pos > len) { sqlite3_result_null(c); return; }
+    if (argc > 2) {
+        const double l = Dbl(a[2]);
+        if (l < 1) { sqlite3_result_null(c); return; }
+        ResultText(c, s.mid(static_cast<int>(pos - 1), static_cast<int>(std::min<double>(l, len))));
+    } else {
+        ResultText(c, s.mid(static_cast<int>(pos - 1)));
+    }
+}
+
+void FnInstr(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    for (int i = 0; i < argc; ++i)
+        if (IsNull(a[i])) { sqlite3_result_null(c); return; }
+    const QString s = DisplayText(c, a[0]), sub = DisplayText(c, a[1]);
+    const qint64 pos = argc > 2 ? Int(a[2]) : 1;
+    const qint64 occ = argc > 3 ? Int(a[3]) : 1;
+    if (pos == 0 || occ < 1) { sqlite3_result_int(c, 0); return; }
+    qint64 found = -1;
+    if (pos > 0) {
+        int from = static_cast<int>(pos - 1);
+        for (qint64 k = 0; k < occ; ++k) {
+            found = s.indexOf(sub, from);
+            if (found < 0) break;
+            from = static_cast<int>(found + 1);
+        }
+    } else {
+        int from = static_cast<int>(s.size() + pos);
+        for (qint64 k = 0; k < occ; ++k) {
+            found = from < 0 ? -1 : s.lastIndexOf(sub, from);
+            if (found < 0) break;
+            from = static_cast<int>(found - 1);
+        }
+    }
+    sqlite3_result_int64(c, found < 0 ? 0 : found + 1);
+}
+
+void FnLength(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    if (sqlite3_value_type(a[0]) == SQLITE_BLOB) { sqlite3_result_int(c, sqlite3_value_bytes(a[0])); return; }
+    sqlite3_result_int(c, DisplayText(c, a[0]).size());
+}
+
+void PadText(sqlite3_context* c, int argc, sqlite3_value** a, bool left)
+{
+    if (IsNull(a[0]) || IsNull(a[1]) || (argc > 2 && IsNull(a[2]))) { sqlite3_result_null(c); return; }
+    const QString s = DisplayText(c, a[0]);
+    const qint64 n = Int(a[1]);
+    if (n <= 0) { sqlite3_result_null(c); return; }
+    const QString pad = argc > 2 ? DisplayText(c, a[2]) : QStringLiteral(" ");
+    if (s.size() >= n) { ResultText(c, s.left(static_cast<int>(n))); return; }
+    QString fill;
+    while (fill.size() < n - s.size()) fill += pad;
+    fill = fill.left(static_cast<int>(n - s.size()));
+    ResultText(c, left ? fill + s : s + fill);
+}
+void FnLpad(sqlite3_context* c, int argc, sqlite3_value** a) { PadText(c, argc, a, true); }
+void FnRpad(sqlite3_context* c, int argc, sqlite3_value** a) { PadText(c, argc, a, false); }
+
+void FnReplace(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    QString s = DisplayText(c, a[0]);
+    if (IsNull(a[1])) { ResultText(c, s); return; }
+    const QString to = argc > 2 && !IsNull(a[2]) ? DisplayText(c, a[2]) : QString();
+    ResultText(c, s.replace(DisplayText(c, a[1]), to));
+}
+
+void TrimText(sqlite3_context* c, int argc, sqlite3_value** a, bool left, bool right)
+{
+    if (IsNull(a[0]) || (argc > 1 && IsNull(a[1]))) { sqlite3_result_null(c); return; }
+    const QString s = DisplayText(c, a[0]);
+    const QString set = argc > 1 ? DisplayText(c, a[1]) : QStringLiteral(" ");
+    int from = 0, to = s.size();
+    if (left) while (from < to && set.contains(s[from])) ++from;
+    if (right) while (to > from && set.contains(s[to - 1])) --to;
+    ResultText(c, s.mid(from, to - from));
+}
+void FnTrim(sqlite3_context* c, int argc, sqlite3_value** a) { TrimText(c, argc, a, true, true); }
+void FnLtrim(sqlite3_context* c, int argc, sqlite3_value** a) { TrimText(c, argc, a, true, false); }
+void FnRtrim(sqlite3_context* c, int argc, sqlite3_value** a) { TrimText(c, argc, a, false, true); }
+
+void FnUpper(sqlite3_context* c, int, sqlite3_value** a) { if (IsNull(a[0])) sqlite3_result_null(c); else ResultText(c, DisplayText(c, a[0]).toUpper()); }
+void FnLower(sqlite3_context* c, int, sqlite3_value** a) { if (IsNull(a[0])) sqlite3_result_null(c); else ResultText(c, DisplayText(c, a[0]).toLower()); }
+
+void FnInitcap(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    QString s = DisplayText(c, a[0]).toLower();
+    bool start = true;
+    for (QChar& ch : s) {
+        if (ch.isLetterOrNumber()) { if (start) ch = ch.toUpper(); start = false; }
+        else start = true;
+    }
+    ResultText(c, s);
+}
+
+void FnChr(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    ResultText(c, QString(QChar(static_cast<char16_t>(Int(a[0])))));
+}
+
+void FnAscii(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    const QString s = DisplayText(c, a[0]);
+    sqlite3_result_int(c, s.isEmpty() ? 0 : s[0].unicode());
+}
+
+void FnRawToHex(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    if (sqlite3_value_type(a[0]) == SQLITE_BLOB) { ResultText(c, Text(a[0])); return; }
+    ResultText(c, QString::fromLatin1(Text(a[0]).toUtf8().toHex().toUpper()));
+}
+
+void FnHexToRaw(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    const QString s = Text(a[0]);
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]*$"));
+    if (!hex.match(s).hasMatch()) Ora("ORA-01465: invalid hex number");
+    const QByteArray b = QByteArray::fromHex(s.toLatin1());
+    sqlite3_result_blob(c, b.constData(), b.size(), SQLITE_TRANSIENT);
+}
+
+void FnSysGuid(sqlite3_context* c, int, sqlite3_value**)
+{
+    QByteArray b(16, '\0');
+    for (auto& ch : b) ch = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    sqlite3_result_blob(c, b.constData(), b.size(), SQLITE_TRANSIENT);
+}
+
+void FnEmptyClob(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_text(c, "", 0, SQLITE_STATIC); }
+void FnEmptyBlob(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_zeroblob(c, 0); }
+void FnIdentity(sqlite3_context* c, int, sqlite3_value** a) { sqlite3_result_value(c, a[0]); }
+
+// ---- numbers
+
+void FnMod(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
+    const TNum x = Num(a[0]), y = Num(a[1]);
+    if (y.D == 0) { sqlite3_result_value(c, a[0]); return; }
+    if (x.IsInt && y.IsInt) { sqlite3_result_int64(c, x.I % y.I); return; }
+    ResultNumber(c, std::fmod(x.D, y.D));
+}
+
+void FnBitand(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
+    sqlite3_result_int64(c, Int(a[0]) & Int(a[1]));
+}
+
+void FnPower(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
+    ResultNumber(c, std::pow(Dbl(a[0]), Dbl(a[1])));
+}
+
+void FnCeil(sqlite3_context* c, int, sqlite3_value** a) { if (IsNull(a[0])) sqlite3_result_null(c); else ResultNumber(c, std::ceil(Dbl(a[0]))); }
+void FnFloor(sqlite3_context* c, int, sqlite3_value** a) { if (IsNull(a[0])) sqlite3_result_null(c); else ResultNumber(c, std::floor(Dbl(a[0]))); }
+
+// ---- dates
+
+void FnAddMonths(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
+    const QDateTime d = Date(c, a[0]);
+    const int months = static_cast<int>(Int(a[1]));
+    QDate r = d.date().addMonths(months);
+    if (d.date().day() == d.date().daysInMonth()) r = QDate(r.year(), r.month(), r.daysInMonth());
+    ResultDate(c, QDateTime(r, d.time()));
+}
+
+void FnLastDay(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    const QDateTime d = Date(c, a[0]);
+    ResultDate(c, QDateTime(QDate(d.date().year(), d.date().month(), d.date().daysInMonth()), d.time()));
+}
+
+void FnMonthsBetween(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
+    const QDateTime x = Date(c, a[0]), y = Date(c, a[1]);
+    const int months = (x.date().year() - y.date().year()) * 12 + (x.date().month() - y.date().month());
+    const bool bothLast = x.date().day() == x.date().daysInMonth() && y.date().day() == y.date().daysInMonth();
+    if (x.date().day() == y.date().day() || bothLast) { sqlite3_result_int(c, months); return; }
+    const double dayPart = (x.date().day() - y.date().day()) + (x.time().msecsSinceStartOfDay() - y.time().msecsSinceStartOfDay()) / 86400000.0;
+    ResultNumber(c, months + dayPart / 31.0);
+}
+
+void FnNextDay(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
+    const QDateTime d = Date(c, a[0]);
+    const QString name = Text(a[1]).trimmed().toUpper();
+    int target = -1;
+    for (int k = 0; k < 7; ++k)
+        if (name.size() >= 3 && QString::fromLatin1(DayNames[k]).startsWith(name)) target = k + 1;
+    if (target < 0) Ora("ORA-01846: not a valid day of the week");
+    QDate r = d.date().addDays(1);
+    while (r.dayOfWeek() != target) r = r.addDays(1);
+    ResultDate(c, QDateTime(r, d.time()));
+}
+
+void FnExtract(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[1])) { sqlite3_result_null(c); return; }
+    const QString part = Text(a[0]).toUpper();
+    const QDateTime d = Date(c, a[1]);
+    if (part == QLatin1String("YEAR")) sqlite3_result_int(c, d.date().year());
+    else if (part == QLatin1String("MONTH")) sqlite3_result_int(c, d.date().month());
+    else if (part == QLatin1String("DAY")) sqlite3_result_int(c, d.date().day());
+    else if (part == QLatin1String("HOUR")) sqlite3_result_int(c, d.time().hour());
+    else if (part == QLatin1String("MINUTE")) sqlite3_result_int(c, d.time().minute());
+    else if (part == QLatin1String("SECOND")) ResultNumber(c, d.time().second() + d.time().msec() / 1000.0);
+    else Ora("ORA-00907: missing right parenthesis");
+}
+
+// ---- regular expressions
+
+QRegularExpression OraRegex(sqlite3_context*, const QString& pattern, const QString& flags)
+{
+    QRegularExpression::PatternOptions o = QRegularExpression::NoPatternOption;
+    for (QChar f : flags) {
+        if (f == u'i') o |= QRegularExpression::CaseInsensitiveOption;
+        else if (f == u'c') o &= ~QRegularExpression::CaseInsensitiveOption;
+        else if (f == u'n') o |= QRegularExpression::DotMatchesEverythingOption;
+        else if (f == u'm') o |= QRegularExpression::MultilineOption;
+        else if (f == u'x') o |= QRegularExpression::ExtendedPatternSyntaxOption;
+    }
+    QRegularExpression re(pattern, o);
+    if (!re.isValid()) Ora("ORA-12725: unmatched parentheses in regular expression");
+    return re;
+}
+
+void FnRegexpLike(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
+    const auto re = OraRegex(c, Text(a[1]), argc > 2 ? Text(a[2]) : QString());
+    sqlite3_result_int(c, re.match(DisplayText(c, a[0])).hasMatch() ? 1 : 0);
+}
+
+void FnRegexpSubstr(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
+    const QString s = DisplayText(c, a[0]);
+    const qint64 pos = argc > 2 ? Int(a[2]) : 1;
+    const qint64 occ = argc > 3 ? Int(a[3]) : 1;
+    const auto re = OraRegex(c, Text(a[1]), argc > 4 ? Text(a[4]) : QString());
+    const int group = argc > 5 ? static_cast<int>(Int(a[5])) : 0;
+    auto it = re.globalMatch(s, static_cast<int>(pos - 1));
+    for (qint64 k = 1; it.hasNext(); ++k) {
+        const auto m = it.next();
+        if (k == occ) { ResultText(c, m.captured(group)); return; }
+    }
+    sqlite3_result_null(c);
+}
+
+void FnRegexpInstr(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
+    const QString s = DisplayText(c, a[0]);
+    const qint64 pos = argc > 2 ? Int(a[2]) : 1;
+    const qint64 occ = argc > 3 ? Int(a[3]) : 1;
+    const qint64 after = argc > 4 ? Int(a[4]) : 0;
+    const auto re = OraRegex(c, Text(a[1]), argc > 5 ? Text(a[5]) : QString());
+    auto it = re.globalMatch(s, static_cast<int>(pos - 1));
+    for (qint64 k = 1; it.hasNext(); ++k) {
+        const auto m = it.next();
+        if (k == occ) { sqlite3_result_int64(c, (after ? m.capturedEnd() : m.capturedStart()) + 1); return; }
+    }
+    sqlite3_result_int(c, 0);
+}
+
+void FnRegexpReplace(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    QString s = DisplayText(c, a[0]);
+    if (IsNull(a[1])) { ResultText(c, s); return; }
+    const QString repl = argc > 2 && !IsNull(a[2]) ? Text(a[2]) : QString();
+    const qint64 pos = argc > 3 ? Int(a[3]) : 1;
+    const qint64 occ = argc > 4 ? Int(a[4]) : 0;
+    const auto re = OraRegex(c, Text(a[1]), argc > 5 ? Text(a[5]) : QString());
+    QString out = s.left(static_cast<int>(pos - 1));
+    int last = static_cast<int>(pos - 1);
+    auto it = re.globalMatch(s, last);
+    for (qint64 k = 1; it.hasNext(); ++k) {
+        const auto m = it.next();
+        if (occ != 0 && k != occ) continue;
+        out += s.mid(last, m.capturedStart() - last);
+        QString r = repl;
+        for (int g = 9; g >= 0; --g) r.replace(QStringLiteral("\\%1").arg(g), m.captured(g));
+        out += r;
+        last = m.capturedEnd();
+        if (occ != 0) break;
+    }
+    out += s.mid(last);
+    ResultText(c, out);
+}
+
+void FnRegexpCount(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
+    const qint64 pos = argc > 2 ? Int(a[2]) : 1;
+    const auto re = OraRegex(c, Text(a[1]), argc > 3 ? Text(a[3]) : QString());
+    int count = 0;
+    auto it = re.globalMatch(DisplayText(c, a[0]), static_cast<int>(pos - 1));
+    while (it.hasNext()) { it.next(); ++count; }
+    sqlite3_result_int(c, count);
+}
+
+struct TReg {
+    const char* Name;
+    int MinArgs;
+    int MaxArgs;   // -1: any number
+    TFn Fn;
+    bool Deterministic;
+};
+
+} // namespace
+
+void RegisterFunctions(sqlite3* db, TFunctionContext* ctx)
+{
+    static const TReg regs[] = {
+        {"KS_SYSDATE", 0, 0, Safe<FnSysdate>, false},
+        {"KS_SYSTIMESTAMP", 0, 0, Safe<FnSystimestamp>, false},
+        {"KS_USER", 0, 0, Safe<FnUser>, false},
+        {"KS_SCHEMA", 0, 0, Safe<FnSchema>, false},
+        {"KS_UID", 0, 0, Safe<FnUid>, false},
+        {"KS_VERSION", 0, 0, Safe<FnVersion>, false},
+        {"KS_BANNER", 0, 0, Safe<FnBanner>, false},
+        {"KS_SESSION_ID", 0, 0, Safe<FnSessionId>, false},
+        {"KS_LOCAL_TRANSACTION_ID", 0, 0, Safe<FnTransactionId>, false},
+        {"KS_NEXTVAL", 2, 2, Safe<FnNextval>, false},
+        {"KS_CURRVAL", 2, 2, Safe<FnCurrval>, false},
+        {"KS_CONCAT", 2, 2, Safe<FnConcat>, true},
+        {"KS_ADD", 2, 2, Safe<FnAdd>, true},
+        {"KS_SUB", 2, 2, Safe<FnSub>, true},
+        {"KS_DIV", 2, 2, Safe<FnDiv>, true},
+        {"KS_EXTRACT", 2, 2, Safe<FnExtract>, true},
+        {"CONCAT", 2, 2, Safe<FnConcat>, true},
+        {"USERENV", 1, 1, Safe<FnUserenv>, false},
+        {"SYS_CONTEXT", 2, 3, Safe<FnSysContext>, false},
+        {"NVL", 2, 2, Safe<FnNvl>, true},
+        {"NVL2", 3, 3, Safe<FnNvl2>, true},
+        {"DECODE", 3, -1, Safe<FnDecode>, true},
+        {"GREATEST", 1, -1, Safe<FnGreatest>, true},
+        {"LEAST", 1, -1, Safe<FnLeast>, true},
+        {"TO_CHAR", 1, 3, Safe<FnToChar>, true},
+        {"TO_NCHAR", 1, 3, Safe<FnToChar>, true},
+        {"TO_DATE", 1, 3, Safe<FnToDate>, true},
+        {"TO_TIMESTAMP", 1, 3, Safe<FnToTimestamp>, true},
+        {"TO_NUMBER", 1, 3, Safe<FnToNumber>, true},
+        {"TO_CLOB", 1, 1, Safe<FnIdentity>, true},
+        {"TO_NCLOB", 1, 1, Safe<FnIdentity>, true},
+        {"TO_BLOB", 1, 1, Safe<FnIdentity>, true},
+        {"TO_BINARY_DOUBLE", 1, 1, Safe<FnToNumber>, true},
+        {"TRUNC", 1, 2, Safe<FnTrunc>, true},
+        {"ROUND", 1, 2, Safe<FnRound>, true},
+        {"SUBSTR", 2, 3, Safe<FnSubstr>, true},
+        {"INSTR", 2, 4, Safe<FnInstr>, true},
+        {"LENGTH", 1, 1, Safe<FnLength>, true},
+        {"LPAD", 2, 3, Safe<FnLpad>, true},
+        {"RPAD", 2, 3, Safe<FnRpad>, true},
+        {"REPLACE", 2, 3, Safe<FnReplace>, true},
+        {"TRIM", 1, 2, Safe<FnTrim>, true},
+        {"LTRIM", 1, 2, Safe<FnLtrim>, true},
+        {"RTRIM", 1, 2, Safe<FnRtrim>, true},
+        {"UPPER", 1, 1, Safe<FnUpper>, true},
+        {"LOWER", 1, 1, Safe<FnLower>, true},
+        {"NLS_UPPER", 1, 2, Safe<FnUpper>, true},
+        {"NLS_LOWER", 1, 2, Safe<FnLower>, true},
+        {"INITCAP", 1, 1, Safe<FnInitcap>, true},
+        {"CHR", 1, 1, Safe<FnChr>, true},
+        {"ASCII", 1, 1, Safe<FnAscii>, true},
+        {"RAWTOHEX", 1, 1, Safe<FnRawToHex>, true},
+        {"HEXTORAW", 1, 1, Safe<FnHexToRaw>, true},
+        {"SYS_GUID", 0, 0, Safe<FnSysGuid>, false},
+        {"EMPTY_CLOB", 0, 0, Safe<FnEmptyClob>, true},
+        {"EMPTY_BLOB", 0, 0, Safe<FnEmptyBlob>, true},
+        {"MOD", 2, 2, Safe<FnMod>, true},
+        {"BITAND", 2, 2, Safe<FnBitand>, true},
+        {"POWER", 2, 2, Safe<FnPower>, true},
+        {"CEIL", 1, 1, Safe<FnCeil>, true},
+        {"FLOOR", 1, 1, Safe<FnFloor>, true},
+        {"ADD_MONTHS", 2, 2, Safe<FnAddMonths>, true},
+        {"LAST_DAY", 1, 1, Safe<FnLastDay>, true},
+        {"MONTHS_BETWEEN", 2, 2, Safe<FnMonthsBetween>, true},
+        {"NEXT_DAY", 2, 2, Safe<FnNextDay>, true},
+        {"REGEXP_LIKE", 2, 3, Safe<FnRegexpLike>, true},
+        {"REGEXP_SUBSTR", 2, 6, Safe<FnRegexpSubstr>, true},
+        {"REGEXP_INSTR", 2, 7, Safe<FnRegexpInstr>, true},
+        {"REGEXP_REPLACE", 2, 6, Safe<FnRegexpReplace>, true},
+        {"REGEXP_COUNT", 2, 4, Safe<FnRegexpCount>, true},
+    };
+    for (const TReg& r : regs) {
+        const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (r.Deterministic ? SQLITE_DETERMINISTIC : 0);
+        if (r.MaxArgs < 0) {
+            sqlite3_create_function_v2(db, r.Name, -1, flags, ctx, r.Fn, nullptr, nullptr, nullptr);
+            continue;
+        }
+        for (int n = r.MinArgs; n <= r.MaxArgs; ++n)
+            sqlite3_create_function_v2(db, r.Name, n, flags, ctx, r.Fn, nullptr, nullptr, nullptr);
+    }
+}
+
+QString DisplayValue(const QVariant& v, const QString& dateFormat)
+{
+    if (!v.isValid() || v.isNull()) return {};
+    switch (v.typeId()) {
+    case QMetaType::LongLong: case QMetaType::Int: return QString::number(v.toLongLong());
+    case QMetaType::Double: return NumberText(v.toDouble());
+    case QMetaType::QByteArray: return QString::fromLatin1(v.toByteArray().toHex().toUpper());
+    default: break;
+    }
+    const QString s = v.toString();
+    if (LooksLikeDate(s)) return FormatOraDate(ParseDateText(s), dateFormat);
+    return s;
+}
+
+} // namespace dac::standin

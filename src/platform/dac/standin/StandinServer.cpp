@@ -1,0 +1,744 @@
+#include "platform/dac/standin/StandinServer.h"
+
+#include "platform/dac/standin/StandinSession.h"
+#include "platform/dac/standin/StandinValues.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+namespace dac::standin {
+
+// ---------------------------------------------------------------------------
+// Answers and calls
+
+TStandinAnswer TStandinAnswer::Query(std::vector<TStandinCol> columns, QList<QVariantList> rows)
+{
+    TStandinAnswer a;
+    a.Columns = std::move(columns);
+    a.Rows = std::move(rows);
+    return a;
+}
+
+TStandinAnswer TStandinAnswer::Done(qint64 rowsProcessed, QVariantMap outValues)
+{
+    TStandinAnswer a;
+    a.RowsProcessed = rowsProcessed;
+    a.OutValues = std::move(outValues);
+    return a;
+}
+
+TStandinAnswer TStandinAnswer::Error(int code, const QString& text)
+{
+    TStandinAnswer a;
+    a.ErrorCode = code;
+    a.ErrorText = text;
+    return a;
+}
+
+QVariant TStandinCall::Bind(const QString& name) const
+{
+    if (!Binds) return {};
+    const QString n = name.startsWith(u':') ? name.mid(1) : name;
+    for (const TOraBind& b : *Binds)
+        if (b.Name.compare(n, Qt::CaseInsensitive) == 0)
+            return b.IsNull ? QVariant() : b.Value;
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// Latches
+
+bool TStandinLatch::WaitUntilBlocked(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(Lock);
+    return Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return Blocked; });
+}
+
+void TStandinLatch::Release()
+{
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Released = true;
+    }
+    Changed.notify_all();
+}
+
+bool TStandinLatch::IsBlocked() const
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    return Blocked && !Released && !Broken;
+}
+
+bool TStandinLatch::WasBroken() const
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    return Broken;
+}
+
+// ---------------------------------------------------------------------------
+// The registry of servers
+
+namespace {
+
+struct TServers {
+    std::mutex Lock;
+    std::map<QString, std::shared_ptr<TStandinServer>> Named;   // lower-case name
+    std::shared_ptr<TStandinServer> File;
+    QString DefaultFile;
+};
+
+TServers& Servers()
+{
+    static TServers s;
+    return s;
+}
+
+[[noreturn]] void Unresolved()
+{
+    throw rtl::EOraError(QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified"));
+}
+
+} // namespace
+
+bool TStandinServer::IsStandinConnectString(const QString& connectString)
+{
+    const QString s = connectString.trimmed().toLower();
+    return s == QLatin1String("standin") || s.startsWith(QLatin1String("standin:"));
+}
+
+std::shared_ptr<TStandinServer> TStandinServer::Create(const QString& name)
+{
+    RegisterStandinDriver();
+    std::shared_ptr<TStandinServer> server(new TStandinServer(name, QString(), true));
+    server->Open();
+    auto& s = Servers();
+    std::lock_guard<std::mutex> lock(s.Lock);
+    s.Named[name.trimmed().toLower()] = server;
+    return server;
+}
+
+void TStandinServer::Destroy(const QString& name)
+{
+    std::shared_ptr<TStandinServer> gone;
+    auto& s = Servers();
+    std::lock_guard<std::mutex> lock(s.Lock);
+    auto it = s.Named.find(name.trimmed().toLower());
+    if (it == s.Named.end()) return;
+    gone = it->second;
+    s.Named.erase(it);
+    // Held calls must not wait for a test that has finished.
+    std::lock_guard<std::mutex> l2(gone->FLock);
+    for (auto& latch : gone->FLatches) latch->Release();
+    gone->FLatches.clear();
+}
+
+std::shared_ptr<TStandinServer> TStandinServer::Find(const QString& name)
+{
+    auto& s = Servers();
+    std::lock_guard<std::mutex> lock(s.Lock);
+    auto it = s.Named.find(name.trimmed().toLower());
+    return it == s.Named.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<TStandinServer> TStandinServer::ForConnectString(const QString& connectString)
+{
+    const QString s = connectString.trimmed();
+    if (s.compare(QLatin1String("standin"), Qt::CaseInsensitive) == 0) {
+        auto& r = Servers();
+        std::lock_guard<std::mutex> lock(r.Lock);
+        if (!r.File) {
+            const QString file = r.DefaultFile.isEmpty() ? DefaultDatabaseFile() : r.DefaultFile;
+            std::shared_ptr<TStandinServer> server(new TStandinServer(QStringLiteral("standin"), file, false));
+            server->Open();
+            r.File = server;
+        }
+        return r.File;
+    }
+    if (!s.startsWith(QLatin1String("standin:"), Qt::CaseInsensitive)) Unresolved();
+    auto server = Find(s.mid(8));
+    if (!server) Unresolved();
+    return server;
+}
+
+void TStandinServer::SetDefaultDatabaseFile(const QString& fileName)
+{
+    auto& s = Servers();
+    std::lock_guard<std::mutex> lock(s.Lock);
+    s.DefaultFile = fileName;
+}
+
+QString TStandinServer::DefaultDatabaseFile()
+{
+    {
+        auto& s = Servers();
+        std::lock_guard<std::mutex> lock(s.Lock);
+        if (!s.DefaultFile.isEmpty()) return s.DefaultFile;
+    }
+    QString base = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    return QDir(base).filePath(QStringLiteral("Kestrin/standin.db"));
+}
+
+void TStandinServer::CloseFileServer()
+{
+    auto& s = Servers();
+    std::lock_guard<std::mutex> lock(s.Lock);
+    s.File.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+TStandinServer::TStandinServer(QString name, QString file, bool temporary)
+    : FName(std::move(name)), FFile(std::move(file)), FTemporary(temporary)
+{
+}
+
+TStandinServer::~TStandinServer()
+{
+    PersistSequences();
+    if (FOwner) sqlite3_close_v2(FOwner);
+    if (FTemporary && !FTempDir.isEmpty()) QDir(FTempDir).removeRecursively();
+}
+
+void TStandinServer::Open()
+{
+    bool fresh = false;
+    if (FTemporary) {
+        // A private file rather than a shared-cache memory database: WAL gives
+        // each session a consistent view while another one writes, as Oracle does.
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kestrin-standin-XXXXXX"));
+        dir.setAutoRemove(false);
+        if (!dir.isValid()) throw rtl::EOraError(QStringLiteral("ORA-01034: ORACLE not available (the stand-in cannot create its database)"));
+        FTempDir = dir.path();
+        FFile = dir.filePath(QStringLiteral("standin.db"));
+        fresh = true;
+    } else {
+        const QFileInfo fi(FFile);
+        QDir().mkpath(fi.absolutePath());
+        fresh = !fi.exists() || fi.size() == 0;
+    }
+    const QByteArray path = FFile.toUtf8();
+    if (sqlite3_open_v2(path.constData(), &FOwner, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        const QString msg = FOwner ? QString::fromUtf8(sqlite3_errmsg(FOwner)) : QString();
+        if (FOwner) sqlite3_close_v2(FOwner);
+        FOwner = nullptr;
+        throw rtl::EOraError(QStringLiteral("ORA-01034: ORACLE not available (the stand-in cannot open %1: %2)").arg(FFile, msg));
+    }
+    sqlite3_busy_timeout(FOwner, 5000);
+    ExecOwner(QStringLiteral("PRAGMA journal_mode=WAL"));
+    ExecOwner(FTemporary ? QStringLiteral("PRAGMA synchronous=OFF") : QStringLiteral("PRAGMA synchronous=NORMAL"));
+    ExecOwner(QStringLiteral("PRAGMA trusted_schema=ON"));
+    // The owner connection creates views that call the session functions.
+    static TFunctionContext ownerCtx = [] {
+        TFunctionContext c;
+        c.User = c.Schema = [] { return QStringLiteral("SYS"); };
+        c.Now = [] { return QDateTime::currentDateTime(); };
+        c.ServerVersion = c.ServerBanner = [] { return QString(); };
+        c.LocalTransactionId = [] { return QString(); };
+        c.Sequence = [](const QString&, const QString&, bool) -> qint64 { throw rtl::EOraError(QStringLiteral("ORA-02289: sequence does not exist")); };
+        return c;
+    }();
+    RegisterFunctions(FOwner, &ownerCtx);
+    InitDictionary();
+    if (fresh && !FTemporary) FDemoPending = true;
+}
+
+void TStandinServer::ExecOwner(const QString& sql)
+{
+    char* err = nullptr;
+    const QByteArray u = sql.toUtf8();
+    if (sqlite3_exec(FOwner, u.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "");
+        sqlite3_free(err);
+        throw rtl::EOraError(QStringLiteral("ORA-00600: internal error code, arguments: [stand-in], [%1]").arg(msg));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Logon
+
+void TStandinServer::AddAccount(const QString& user, const QString& password)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FAccounts[user.trimmed().toUpper()] = password;
+}
+
+void TStandinServer::RemoveAccount(const QString& user)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FAccounts.erase(user.trimmed().toUpper());
+}
+
+void TStandinServer::SetAllowAnyLogon(bool allow)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FAllowAnyLogon = allow;
+}
+
+void TStandinServer::SetLogonError(const QString& user, int code)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    if (code == 0) FLogonErrors.erase(user.trimmed().toUpper());
+    else FLogonErrors[user.trimmed().toUpper()] = code;
+}
+
+QString TStandinServer::Password(const QString& user) const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    auto it = FAccounts.find(user.trimmed().toUpper());
+    return it == FAccounts.end() ? QString() : it->second;
+}
+
+namespace {
+
+QString LogonMessage(int code)
+{
+    switch (code) {
+    case 1017: return QStringLiteral("ORA-01017: invalid username/password; logon denied");
+    case 1005: return QStringLiteral("ORA-01005: null password given; logon denied");
+    case 1045: return QStringLiteral("ORA-01045: user lacks CREATE SESSION privilege; logon denied");
+    case 1031: return QStringLiteral("ORA-01031: insufficient privileges");
+    case 28000: return QStringLiteral("ORA-28000: the account is locked");
+    case 28001: return QStringLiteral("ORA-28001: the password has expired");
+    case 28002: return QStringLiteral("ORA-28002: the password will expire within 7 days");
+    default: return QStringLiteral("ORA-%1: logon denied").arg(code, 5, 10, QLatin1Char('0'));
+    }
+}
+
+// A user name as Oracle keeps it: unquoted names in upper case.
+QString UserName(const QString& user)
+{
+    const QString u = user.trimmed();
+    if (u.size() >= 2 && u.startsWith(u'"') && u.endsWith(u'"')) return u.mid(1, u.size() - 2);
+    return u.toUpper();
+}
+
+} // namespace
+
+std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, const QString& password, const QString& proxyClient)
+{
+    const QString u = UserName(user);
+    int id = 0;
+    auto fail = [&](int code) {
+        TStandinLogEntry e;
+        e.User = u;
+        e.Kind = QStringLiteral("logon");
+        e.Outcome = LogonMessage(code);
+        AddLog(e);
+        throw rtl::EOraError(code, LogonMessage(code));
+    };
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        int code = 0;
+        if (auto it = FLogonErrors.find(u); it != FLogonErrors.end()) code = it->second;
+        else if (auto all = FLogonErrors.find(QString()); all != FLogonErrors.end()) code = all->second;
+        if (code == 0) {
+            if (u.isEmpty()) code = 1017;
+            else if (password.isEmpty()) code = 1005;
+            else if (auto acc = FAccounts.find(u); acc != FAccounts.end()) { if (acc->second != password) code = 1017; }
+            else if (!FAllowAnyLogon) code = 1017;
+        }
+        if (code != 0) {
+            lock.unlock();
+            fail(code);
+        }
+        id = FNextSessionId++;
+        ++FSessions;
+    }
+    const QString runAs = proxyClient.trimmed().isEmpty() ? u : UserName(proxyClient);
+    auto session = std::make_shared<TStandinSession>(shared_from_this(), id, runAs);
+    try {
+        session->Open();
+        // The user becomes known to the dictionary (when the database is free; else at
+        // a later logon); a new "standin" file gets its demo data.
+        const QByteArray now = DateText(Now()).toUtf8();
+        std::lock_guard<std::mutex> lock(FLock);
+        sqlite3_busy_timeout(FOwner, 0);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(FOwner, "SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1", -1, &st, nullptr);
+        const QByteArray nu = runAs.toUtf8();
+        sqlite3_bind_text(st, 1, nu.constData(), nu.size(), SQLITE_TRANSIENT);
+        const bool known = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        if (!known) {
+            sqlite3_prepare_v2(FOwner, "INSERT OR IGNORE INTO \"KS$USERS\"(USERNAME, CREATED, ACCOUNT_STATUS) VALUES (?1, ?2, 'OPEN')", -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, nu.constData(), nu.size(), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, now.constData(), now.size(), SQLITE_TRANSIENT);
+            sqlite3_step(st);
+            sqlite3_finalize(st);
+        }
+        sqlite3_busy_timeout(FOwner, 5000);
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(FLock);
+        --FSessions;
+        throw;
+    }
+    bool demo = false;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        demo = FDemoPending;
+        FDemoPending = false;
+    }
+    if (demo) {
+        // A courtesy to newcomers: a logon does not fail for it.
+        try {
+            CreateDemoSchema(runAs);
+        } catch (const rtl::Exception& e) {
+            TStandinLogEntry d;
+            d.SessionId = id;
+            d.User = runAs;
+            d.Kind = QStringLiteral("demo");
+            d.Outcome = e.Message();
+            AddLog(d);
+        }
+    }
+    TStandinLogEntry e;
+    e.SessionId = id;
+    e.User = runAs;
+    e.Kind = QStringLiteral("logon");
+    e.Outcome = QStringLiteral("OK");
+    AddLog(e);
+    return session;
+}
+
+void TStandinServer::ChangePassword(const QString& user, const QString& oldPassword, const QString& newPassword)
+{
+    const QString u = UserName(user);
+    std::lock_guard<std::mutex> lock(FLock);
+    if (newPassword.isEmpty()) throw rtl::EOraError(QStringLiteral("ORA-00988: missing or invalid password(s)"));
+    auto acc = FAccounts.find(u);
+    if (acc != FAccounts.end() && acc->second != oldPassword)
+        throw rtl::EOraError(QStringLiteral("ORA-28008: invalid old password"));
+    FAccounts[u] = newPassword;
+    auto err = FLogonErrors.find(u);
+    if (err != FLogonErrors.end() && (err->second == 28001 || err->second == 28002)) FLogonErrors.erase(err);
+}
+
+void TStandinServer::SessionEnded(int sessionId)
+{
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        --FSessions;
+        for (auto& [key, seq] : FSequences) seq.Current.erase(sessionId);
+    }
+    PersistSequences();
+}
+
+int TStandinServer::SessionCount() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FSessions;
+}
+
+// ---------------------------------------------------------------------------
+// Version
+
+void TStandinServer::SetServerVersion(const QString& release)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FVersion = release.trimmed();
+}
+
+QString TStandinServer::ServerVersion() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FVersion;
+}
+
+int TStandinServer::ServerVersionNumber() const
+{
+    const QStringList parts = ServerVersion().split(u'.');
+    auto at = [&](int i) { return i < parts.size() ? parts[i].toInt() : 0; };
+    return at(0) * 10000 + at(1) * 100 + at(2);
+}
+
+QString TStandinServer::Banner() const
+{
+    const QString release = ServerVersion();
+    const int major = release.section(u'.', 0, 0).toInt();
+    const QString name = major >= 12 ? QStringLiteral("%1c").arg(major) : QStringLiteral("%1g").arg(major);
+    return QStringLiteral("Oracle Database %1 Enterprise Edition Release %2 - Production").arg(name, release);
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+
+int TStandinServer::On(const QString& text, const TStandinAnswer& answer)
+{
+    return On(text, [answer](const TStandinCall&) { return answer; });
+}
+
+int TStandinServer::On(const QString& text, TStandinHandlerFn fn)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    THandler h;
+    h.Id = FNextHandlerId++;
+    h.Text = text.trimmed();
+    h.Fn = std::move(fn);
+    FHandlers.push_back(std::move(h));
+    return FHandlers.back().Id;
+}
+
+int TStandinServer::OnMatch(const QString& pattern, const TStandinAnswer& answer)
+{
+    return OnMatch(pattern, [answer](const TStandinCall&) { return answer; });
+}
+
+int TStandinServer::OnMatch(const QString& pattern, TStandinHandlerFn fn)
+{
+    QRegularExpression re(pattern);
+    if (!re.isValid()) throw rtl::Exception(QStringLiteral("Invalid handler pattern: %1").arg(re.errorString()));
+    std::lock_guard<std::mutex> lock(FLock);
+    THandler h;
+    h.Id = FNextHandlerId++;
+    h.Pattern = re;
+    h.IsPattern = true;
+    h.Fn = std::move(fn);
+    FHandlers.push_back(std::move(h));
+    return FHandlers.back().Id;
+}
+
+void TStandinServer::RemoveHandler(int id)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FHandlers.erase(std::remove_if(FHandlers.begin(), FHandlers.end(), [id](const THandler& h) { return h.Id == id; }), FHandlers.end());
+}
+
+void TStandinServer::ClearHandlers()
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FHandlers.clear();
+}
+
+int TStandinServer::HandlerHits(int id) const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    for (const THandler& h : FHandlers)
+        if (h.Id == id) return h.Hits;
+    return 0;
+}
+
+bool TStandinServer::FindHandler(const QString& text, TStandinHandlerFn& fn, bool countHit)
+{
+    const QString t = text.trimmed();
+    std::lock_guard<std::mutex> lock(FLock);
+    for (auto it = FHandlers.rbegin(); it != FHandlers.rend(); ++it) {
+        const bool match = it->IsPattern ? it->Pattern.match(t).hasMatch() : it->Text == t;
+        if (!match) continue;
+        if (countHit) ++it->Hits;
+        fn = it->Fn;
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Faults
+
+void TStandinServer::SetPingFails(int code)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FPingFails = code;
+}
+
+int TStandinServer::PingFailure() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FPingFails;
+}
+
+void TStandinServer::LoseConnectionOnNextCall(int code, int sessionId)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FLossCode = code;
+    FLossSession = sessionId;
+}
+
+int TStandinServer::TakeConnectionLoss(int sessionId)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FLossCode == 0 || (FLossSession != 0 && FLossSession != sessionId)) return 0;
+    const int code = FLossCode;
+    FLossCode = 0;
+    FLossSession = 0;
+    return code;
+}
+
+std::shared_ptr<TStandinLatch> TStandinServer::BlockNextCall(const QString& pattern)
+{
+    auto latch = std::make_shared<TStandinLatch>();
+    if (!pattern.isEmpty()) {
+        latch->Pattern = QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
+        latch->HasPattern = true;
+    }
+    std::lock_guard<std::mutex> lock(FLock);
+    FLatches.push_back(latch);
+    return latch;
+}
+
+std::shared_ptr<TStandinLatch> TStandinServer::TakeLatch(const QString& text, int sessionId)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    for (auto it = FLatches.begin(); it != FLatches.end(); ++it) {
+        if ((*it)->HasPattern && !(*it)->Pattern.match(text).hasMatch()) continue;
+        auto latch = *it;
+        FLatches.erase(it);
+        latch->SessionId = sessionId;
+        return latch;
+    }
+    return nullptr;
+}
+
+void TStandinServer::SetLockTimeout(int ms)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FLockTimeoutMs = ms;
+}
+
+void TStandinServer::SetClock(const QDateTime& now)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FClock = now;
+}
+
+QDateTime TStandinServer::Now() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FClock.isValid() ? FClock : QDateTime::currentDateTime();
+}
+
+// ---------------------------------------------------------------------------
+// Log
+
+void TStandinServer::AddLog(TStandinLogEntry entry)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FLog.push_back(std::move(entry));
+}
+
+QList<TStandinLogEntry> TStandinServer::Log() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FLog;
+}
+
+QStringList TStandinServer::Statements() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    QStringList out;
+    for (const auto& e : FLog)
+        if (e.Kind == QLatin1String("execute")) out << e.Text;
+    return out;
+}
+
+void TStandinServer::ClearLog()
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FLog.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Sequences
+
+int TStandinServer::NextGeneratedNumber()
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FGenerated == 0) {
+        // Continue after the highest generated name the dictionary holds.
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(FOwner, "SELECT MAX(CAST(SUBSTR(CONSTRAINT_NAME, 6) AS INTEGER)) FROM \"KS$CONSTRAINTS\" "
+                                   "WHERE CONSTRAINT_NAME GLOB 'SYS_C[0-9]*'", -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW) FGenerated = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        if (FGenerated < 7000) FGenerated = 7000;
+    }
+    return ++FGenerated;
+}
+
+qint64 TStandinServer::SequenceValue(const QString& owner, const QString& name, bool next, int sessionId)
+{
+    const QString key = owner + u'.' + name;
+    std::lock_guard<std::mutex> lock(FLock);
+    auto it = FSequences.find(key);
+    if (it == FSequences.end()) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(FOwner, "SELECT MIN_VALUE, MAX_VALUE, INCREMENT_BY, CYCLE_FLAG, LAST_NUMBER FROM \"KS$SEQUENCES\" "
+                                   "WHERE SEQUENCE_OWNER = ?1 AND SEQUENCE_NAME = ?2", -1, &st, nullptr);
+        const QByteArray o = owner.toUtf8(), n = name.toUtf8();
+        sqlite3_bind_text(st, 1, o.constData(), o.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, n.constData(), n.size(), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) != SQLITE_ROW) {
+            sqlite3_finalize(st);
+            throw rtl::EOraError(QStringLiteral("ORA-02289: sequence does not exist"));
+        }
+        TSequence s;
+        s.Min = sqlite3_column_int64(st, 0);
+        s.Max = sqlite3_column_int64(st, 1);
+        s.Increment = sqlite3_column_int64(st, 2);
+        s.Cycle = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) == QLatin1String("Y");
+        s.Last = sqlite3_column_int64(st, 4);   // the next value to hand out
+        sqlite3_finalize(st);
+        it = FSequences.emplace(key, s).first;
+    }
+    TSequence& s = it->second;
+    if (!next) {
+        auto c = s.Current.find(sessionId);
+        if (c == s.Current.end())
+            throw rtl::EOraError(QStringLiteral("ORA-08002: sequence %1.CURRVAL is not yet defined in this session").arg(name));
+        return c->second;
+    }
+    qint64 v = s.Last;
+    const bool up = s.Increment > 0;
+    if ((up && v > s.Max) || (!up && v < s.Min)) {
+        if (!s.Cycle)
+            throw rtl::EOraError(QStringLiteral("ORA-08004: sequence %1.NEXTVAL %2 %3 and cannot be instantiated")
+                                     .arg(name, up ? QStringLiteral("exceeds MAXVALUE") : QStringLiteral("goes below MINVALUE"))
+                                     .arg(up ? s.Max : s.Min));
+        v = up ? s.Min : s.Max;
+    }
+    s.Last = v + s.Increment;
+    s.Started = true;
+    s.Current[sessionId] = v;
+    // Keep the high-water mark on disk when the database is free; otherwise later.
+    sqlite3_busy_timeout(FOwner, 0);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(FOwner, "UPDATE \"KS$SEQUENCES\" SET LAST_NUMBER = ?1 WHERE SEQUENCE_OWNER = ?2 AND SEQUENCE_NAME = ?3", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, s.Last);
+    const QByteArray o = owner.toUtf8(), n = name.toUtf8();
+    sqlite3_bind_text(st, 2, o.constData(), o.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, n.constData(), n.size(), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_DONE) s.Started = false;   // persisted
+    sqlite3_finalize(st);
+    sqlite3_busy_timeout(FOwner, 5000);
+    return v;
+}
+
+void TStandinServer::ForgetSequence(const QString& owner, const QString& name)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FSequences.erase(owner + u'.' + name);
+}
+
+void TStandinServer::PersistSequences()
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    if (!FOwner) return;
+    sqlite3_busy_timeout(FOwner, 0);
+    for (auto& [key, s] : FSequences) {
+        if (!s.Started) continue;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(FOwner, "UPDATE \"KS$SEQUENCES\" SET LAST_NUMBER = ?1 WHERE SEQUENCE_OWNER || '.' || SEQUENCE_NAME = ?2", -1, &st, nullptr);
+        sqlite3_bind_int64(st, 1, s.Last);
+        const QByteArray k = key.toUtf8();
+        sqlite3_bind_text(st, 2, k.constData(), k.size(), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_DONE) s.Started = false;
+        sqlite3_finalize(st);
+    }
+    sqlite3_busy_timeout(FOwner, 5000);
+}
+
+} // namespace dac::standin

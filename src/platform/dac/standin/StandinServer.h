@@ -1,0 +1,284 @@
+#pragma once
+// The in-process stand-in Oracle server: a SQLite database that runs plain SQL
+// for real, with Oracle's dictionary views, DBMS_OUTPUT and the common
+// functions emulated, plus what tests need to script it: accounts and logon
+// failures, handlers that answer statements SQLite cannot run, injected faults
+// and a log of every call.
+//
+// Sessions reach it through the "standin" driver (RegisterStandinDriver):
+// "standin" opens the database file in the settings folder (created with a
+// small demo schema on first use); "standin:NAME" reaches the named server a
+// test created with TStandinServer::Create.
+
+#include "platform/dac/OraDriver.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct sqlite3;
+
+namespace dac::standin {
+
+class TStandinSession;
+
+// Registers the driver for the server strings "standin" and "standin:NAME";
+// safe to call more than once.
+void RegisterStandinDriver();
+
+// A column of a scripted answer: a name and an Oracle type ("VARCHAR2",
+// "NUMBER", "DATE", "CLOB", "VARCHAR2(30)", "NUMBER(10,2)", ...).
+struct TStandinCol {
+    QString Name;
+    QString Type = QStringLiteral("VARCHAR2");
+};
+
+// What a handler answers. Values are given in natural forms (QString, int,
+// double, QDateTime, QByteArray, or an invalid QVariant for NULL) and travel
+// to the caller as the column's or bind's type asks.
+struct TStandinAnswer {
+    std::vector<TStandinCol> Columns;     // a query's select list; empty for other statements
+    QList<QVariantList> Rows;             // a query's rows
+    qint64 RowsProcessed = -1;            // other statements; -1: 0
+    QVariantMap OutValues;                // output binds by name (without colon, any case)
+    // Output binds that receive a ref cursor: name -> the cursor's rows.
+    std::map<QString, std::shared_ptr<TStandinAnswer>> OutCursors;
+    QStringList Output;                   // lines the call writes to the session's DBMS_OUTPUT
+    int ErrorCode = 0;                    // non-zero: the call fails with "ORA-<code>: <ErrorText>"
+    QString ErrorText;
+
+    static TStandinAnswer Query(std::vector<TStandinCol> columns, QList<QVariantList> rows);
+    static TStandinAnswer Done(qint64 rowsProcessed = 0, QVariantMap outValues = {});
+    static TStandinAnswer Error(int code, const QString& text);
+};
+
+// What a handler sees of the call it answers.
+struct TStandinCall {
+    int SessionId = 0;
+    QString User;
+    QString Text;
+    const TOraBinds* Binds = nullptr;
+    // The value of an input bind (name without colon, any case); invalid when absent or null.
+    QVariant Bind(const QString& name) const;
+};
+
+using TStandinHandlerFn = std::function<TStandinAnswer(const TStandinCall&)>;
+
+// One logged call.
+struct TStandinLogEntry {
+    int SessionId = 0;
+    QString User;
+    QString Kind;        // "logon", "logoff", "execute", "describe", "fetch", "commit", "rollback",
+                         // "ping", "break", "password", "demo" (the demo schema could not be made)
+    QString Text;        // the statement text (execute, describe, fetch), else empty
+    QVariantMap Binds;   // input bind values by upper-case name (execute)
+    QString Outcome;     // "OK" or the error message
+    qint64 Rows = 0;     // rows processed (execute) or rows this fetch returned (fetch)
+    bool HandledBy = false;   // a handler answered
+};
+
+// A latch that holds the next matching call until the test releases it (or a
+// break ends it with ORA-01013).
+class TStandinLatch {
+public:
+    // Waits until a call is held; false after the timeout.
+    bool WaitUntilBlocked(int timeoutMs = 5000);
+    // Lets the held call (or the next one) go on.
+    void Release();
+    bool IsBlocked() const;
+    bool WasBroken() const;
+
+private:
+    friend class TStandinServer;
+    friend class TStandinSession;
+    QRegularExpression Pattern;
+    bool HasPattern = false;
+    mutable std::mutex Lock;
+    std::condition_variable Changed;
+    bool Blocked = false;
+    bool Released = false;
+    bool Broken = false;
+    int SessionId = 0;
+};
+
+class TStandinServer : public std::enable_shared_from_this<TStandinServer> {
+public:
+    // ---- reaching servers
+
+    // Creates a named server reachable as "standin:NAME" (replacing one of the
+    // same name) and registers the driver.
+    static std::shared_ptr<TStandinServer> Create(const QString& name);
+    // Removes a named server; sessions on it keep it until they end, new logons fail.
+    static void Destroy(const QString& name);
+    static std::shared_ptr<TStandinServer> Find(const QString& name);
+    // The server of a connect string ("standin", "standin:NAME"); raises ORA-12154 when unknown.
+    static std::shared_ptr<TStandinServer> ForConnectString(const QString& connectString);
+    static bool IsStandinConnectString(const QString& connectString);
+
+    // The file of the "standin" server; the program module sets it to the
+    // settings folder at start. Default: $XDG_CONFIG_HOME/Kestrin/standin.db
+    // (or ~/.config/Kestrin/standin.db).
+    static void SetDefaultDatabaseFile(const QString& fileName);
+    static QString DefaultDatabaseFile();
+    // Closes the "standin" file server (its sessions keep it until they end).
+    static void CloseFileServer();
+
+    ~TStandinServer();
+
+    QString Name() const { return FName; }
+    QString DatabaseFile() const { return FFile; }
+
+    // ---- logon
+
+    // Defines an account: that user then needs this password (else ORA-01017).
+    void AddAccount(const QString& user, const QString& password);
+    void RemoveAccount(const QString& user);
+    // Whether users without an account may log on with any password (default true).
+    void SetAllowAnyLogon(bool allow);
+    // Makes logons of a user (empty: of everyone) fail with an ORA error:
+    // 1017, 1005, 28000, 28001, 28002, ... 0 removes it.
+    void SetLogonError(const QString& user, int code);
+    QString Password(const QString& user) const;
+
+    void SetServerVersion(const QString& release);   // "19.0.0.0.0"
+    QString ServerVersion() const;                   // the release
+    QString Banner() const;                          // "Oracle Database 19c Enterprise Edition Release ..."
+    int ServerVersionNumber() const;                 // 190000
+
+    // ---- handlers (checked before SQLite; the one registered last wins)
+
+    // Answers a statement whose text equals `text` (surrounding blanks ignored).
+    int On(const QString& text, const TStandinAnswer& answer);
+    int On(const QString& text, TStandinHandlerFn fn);
+    // Answers statements that a regular expression matches anywhere in the text.
+    int OnMatch(const QString& pattern, const TStandinAnswer& answer);
+    int OnMatch(const QString& pattern, TStandinHandlerFn fn);
+    void RemoveHandler(int id);
+    void ClearHandlers();
+    // How often a handler answered.
+    int HandlerHits(int id) const;
+
+    // ---- faults
+
+    // Pings fail with this ORA code (3113 by default); 0 makes them succeed again.
+    void SetPingFails(int code = 3113);
+    // The next call (of the given session, 0: of any) fails with ORA-03113 or
+    // ORA-03135 and its session is gone (ORA-03114) until it logs on again.
+    void LoseConnectionOnNextCall(int code = 3113, int sessionId = 0);
+    // The next execute (of a statement the pattern matches, when given) waits
+    // until the latch is released or the session is broken.
+    std::shared_ptr<TStandinLatch> BlockNextCall(const QString& pattern = QString());
+    // How long a session waits for another session's write lock before ORA-00054.
+    void SetLockTimeout(int ms);
+    int LockTimeout() const { return FLockTimeoutMs; }
+
+    // The clock SYSDATE reads; an invalid value returns to the real clock.
+    void SetClock(const QDateTime& now);
+    QDateTime Now() const;
+
+    // ---- the log
+
+    QList<TStandinLogEntry> Log() const;
+    // The texts of the statements executed (kind "execute"), in order.
+    QStringList Statements() const;
+    void ClearLog();
+    int SessionCount() const;
+
+    // ---- demo data
+
+    // Creates the demo tables and view in a schema (done by itself on the first
+    // logon to a freshly created "standin" file).
+    void CreateDemoSchema(const QString& owner);
+
+    // ---- used by the driver
+
+    // Begins a session; raises the logon errors.
+    std::shared_ptr<TStandinSession> Logon(const QString& user, const QString& password, const QString& proxyClient = QString());
+    void ChangePassword(const QString& user, const QString& oldPassword, const QString& newPassword);
+
+    struct THandler {
+        int Id = 0;
+        QString Text;
+        QRegularExpression Pattern;
+        bool IsPattern = false;
+        TStandinHandlerFn Fn;
+        int Hits = 0;
+    };
+    // The handler for a statement text, if any (a hit counted unless only described).
+    bool FindHandler(const QString& text, TStandinHandlerFn& fn, bool countHit = true);
+    // The latch armed for a statement text (taken off the list), if any.
+    std::shared_ptr<TStandinLatch> TakeLatch(const QString& text, int sessionId);
+    // Consumes a pending connection loss meant for this session; 0 when none.
+    int TakeConnectionLoss(int sessionId);
+    int PingFailure() const;
+    void AddLog(TStandinLogEntry entry);
+    void SessionEnded(int sessionId);
+
+    // Sequences (shared by the sessions, not transactional).
+    qint64 SequenceValue(const QString& owner, const QString& name, bool next, int sessionId);
+    void ForgetSequence(const QString& owner, const QString& name);
+
+    // A counter for generated names ("SYS_C000123").
+    int NextGeneratedNumber();
+    // Raised after every DDL, so that sessions refresh what they cache of the dictionary.
+    int SchemaGeneration() const { return FSchemaGeneration.load(); }
+    void SchemaChanged() { ++FSchemaGeneration; }
+
+    // Runs statements on the server's own connection (set-up, demo data).
+    void ExecOwner(const QString& sql);
+    // Writes the sequences' high-water marks when the database is free.
+    void PersistSequences();
+
+private:
+    TStandinServer(QString name, QString file, bool temporary);
+    void Open();
+    void InitDictionary();
+
+    QString FName;
+    QString FFile;
+    bool FTemporary = false;
+    QString FTempDir;
+    ::sqlite3* FOwner = nullptr;
+    bool FDemoPending = false;
+
+    mutable std::mutex FLock;
+    std::map<QString, QString> FAccounts;          // upper user -> password
+    std::map<QString, int> FLogonErrors;           // upper user ("" everyone) -> code
+    bool FAllowAnyLogon = true;
+    QString FVersion = QStringLiteral("19.0.0.0.0");
+    std::vector<THandler> FHandlers;
+    int FNextHandlerId = 1;
+    int FPingFails = 0;
+    int FLossCode = 0;
+    int FLossSession = 0;
+    std::vector<std::shared_ptr<TStandinLatch>> FLatches;
+    int FLockTimeoutMs = 1000;
+    QDateTime FClock;
+    QList<TStandinLogEntry> FLog;
+    int FNextSessionId = 1;
+    int FSessions = 0;
+    struct TSequence {
+        qint64 Last = 0;          // last value handed out
+        bool Started = false;
+        qint64 Increment = 1, Min = 1, Max = 0;
+        bool Cycle = false;
+        std::map<int, qint64> Current;   // session -> CURRVAL
+    };
+    std::map<QString, TSequence> FSequences;   // "OWNER.NAME"
+    std::atomic<int> FSchemaGeneration{0};
+    int FGenerated = 0;
+};
+
+} // namespace dac::standin

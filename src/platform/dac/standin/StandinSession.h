@@ -1,0 +1,228 @@
+#pragma once
+// One session of the stand-in server: its own SQLite connection (so its own
+// transaction), its schema, DBMS_OUTPUT buffer and NLS settings, and the
+// execution of statements: handlers first, then the emulated PL/SQL calls,
+// the dictionary-keeping DDL, and plain SQL rewritten for SQLite.
+
+#include "platform/dac/OraDriver.h"
+#include "platform/dac/standin/StandinFunctions.h"
+#include "platform/dac/standin/StandinServer.h"
+#include "platform/dac/standin/StandinSql.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dac::standin {
+
+class TStandinSession;
+
+// Rows of an executed query, fetched a round trip at a time.
+class TRowSource {
+public:
+    virtual ~TRowSource() = default;
+    std::vector<TOraColumn> Columns;
+    qint64 Fetched = 0;
+    virtual int Fetch(int maxRows, std::vector<TOraRow>& rows) = 0;
+    virtual bool Eof() const = 0;
+    // Reads what is left into memory, so that the session may end its transaction.
+    virtual void Drain() {}
+    virtual void Close() = 0;
+};
+
+// Rows held in memory (handler answers, drained queries).
+class TMemoryRowSource : public TRowSource {
+public:
+    std::vector<TOraRow> Rows;
+    size_t Next = 0;
+    int Fetch(int maxRows, std::vector<TOraRow>& rows) override;
+    bool Eof() const override { return Next >= Rows.size(); }
+    void Close() override { Rows.clear(); Next = 0; }
+};
+
+// A LOB value: content held by the stand-in. Selected LOBs are read only (as
+// a locator not selected FOR UPDATE); temporary LOBs can be written.
+class TStandinLob : public IOraLob {
+public:
+    TStandinLob(int typeCode, std::weak_ptr<TStandinSession> session, bool writable);
+    int TypeCode() const override { return FType; }
+    qint64 Length() override;
+    QString ReadText(qint64 offset, qint64 amount) override;
+    void WriteText(qint64 offset, const QString& text) override;
+    QByteArray ReadBytes(qint64 offset, qint64 amount) override;
+    void WriteBytes(qint64 offset, const QByteArray& data) override;
+    void Trim(qint64 newLength) override;
+
+    QString Text;
+    QByteArray Bytes;
+
+private:
+    void Check(bool write);
+    int FType;
+    std::weak_ptr<TStandinSession> FSession;
+    bool FWritable;
+};
+
+// The outcome of one execution.
+struct TExecResult {
+    int SqlCode = 0;
+    qint64 RowsProcessed = 0;
+    std::shared_ptr<TRowSource> Rows;   // queries
+    bool Handled = false;
+};
+
+// Converts a scripted answer's column list to described columns.
+TOraColumn ColumnOfType(const QString& name, const QString& oracleType);
+// A value in the form the column's type travels in.
+QVariant ValueForColumn(const QVariant& value, const TOraColumn& column, const std::weak_ptr<TStandinSession>& session);
+
+class TStandinSession : public std::enable_shared_from_this<TStandinSession> {
+public:
+    TStandinSession(std::shared_ptr<TStandinServer> server, int id, QString user);
+    ~TStandinSession();
+
+    // Opens the SQLite connection; called once right after construction.
+    void Open();
+
+    int Id() const { return FId; }
+    QString User() const { return FUser; }
+    QString Schema() const { return FSchema; }
+    TStandinServer& Server() { return *FServer; }
+    std::shared_ptr<TStandinServer> ServerRef() { return FServer; }
+    sqlite3* Db() { return FDb; }
+
+    // ---- calls of the driver (each checks faults and writes the log)
+
+    TExecResult Execute(const QString& text, TOraBinds& binds);
+    std::vector<TOraColumn> Describe(const QString& text);
+    QStringList BindNames(const QString& text);
+    int Fetch(const QString& text, TRowSource& rows, int maxRows, std::vector<TOraRow>& out);
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return FInTxn; }
+    void Ping();
+    void Break();
+    void Reset();
+    void End();            // rolls back and closes
+    bool IsDead() const { return FDeadCode != 0 || FEnded; }
+    int ParseErrorOffset() const { return FParseErrorOffset; }
+
+    // The raw call behind Execute, without log and faults (PL/SQL blocks run their statements through it).
+    TExecResult Run(const QString& text, TOraBinds& binds);
+
+    // Cursors that must be read into memory before the transaction ends.
+    void Track(const std::shared_ptr<TRowSource>& rows);
+
+    // ---- DBMS_OUTPUT
+    QStringList OutputLines() const { return FOutLines; }
+
+private:
+    friend class TSqliteRowSource;
+    void CheckCall(const QString& kind, const QString& text);
+    void Log(const QString& kind, const QString& text, const TOraBinds* binds, const QString& outcome, qint64 rows, bool handled);
+    [[noreturn]] void RaiseSqlite(int rc, const QString& sql, TStmtKind kind);
+    void Exec(const QString& sql);                                  // internal statements
+    void DrainCursors();
+    void BeginWrite(bool nowait = false);
+    void EndTransaction(bool commit);
+    void BeginDdl();
+    void EndDdl(bool ok);
+
+    TNameResolver Resolver();
+    QString ResolveTable(const QString& owner, const QString& name);
+    bool ObjectExists(const QString& physical) const;
+    bool MetaExists(const QString& owner, const QString& name, const QString& type);
+    QString ObjectType(const QString& owner, const QString& name);
+
+    TExecResult RunHandler(const TStandinHandlerFn& fn, const QString& text, TOraBinds& binds, const TStmtInfo& info);
+    TExecResult RunQuery(const TToks& toks, const TStmtInfo& info, TOraBinds& binds);
+    TExecResult RunDml(const TToks& toks, const TStmtInfo& info, TOraBinds& binds);
+    TExecResult RunMerge(const TToks& toks, TOraBinds& binds);
+    TExecResult RunDdl(const QString& text, const TToks& toks, const TStmtInfo& info);
+    TExecResult RunPlSql(const QString& text, const TToks& toks, const TStmtInfo& info, TOraBinds& binds);
+    TExecResult RunAlterSession(const TToks& toks);
+
+    // SQLite statements with Oracle binds.
+    sqlite3_stmt* Prepare(const QString& sql, TStmtKind kind);
+    void BindAll(sqlite3_stmt* st, const QStringList& names, const TOraBinds& binds);
+    std::vector<TOraColumn> DescribeStatement(sqlite3_stmt* st);
+    void RefineColumns(sqlite3_stmt* st, std::vector<TOraColumn>& columns);
+    const TOraColumn* MetaColumn(const QString& physicalTable, const QString& column);
+
+    // Internal statements with positional parameters ("?1", ...).
+    void ExecP(const QString& sql, const QVariantList& params = {});
+    QList<QVariantList> QueryP(const QString& sql, const QVariantList& params = {});
+
+    // DDL pieces (StandinDdl.cpp).
+    void CreateTable(const QString& text, const TToks& toks);
+    void CreateView(const QString& text, const TToks& toks);
+    void CreateIndex(const TToks& toks);
+    void CreateSequence(const TToks& toks);
+    void CreateSynonym(const TToks& toks);
+    void CreateUnit(const QString& text, const TToks& toks);
+    void CreateUser(const TToks& toks);
+    void DropObject(const TToks& toks);
+    void AlterTable(const TToks& toks);
+    void AlterOther(const TToks& toks);
+    void RenameObject(const TToks& toks);
+    void TruncateTable(const TToks& toks);
+    void CommentOn(const TToks& toks);
+    void AddObject(const QString& owner, const QString& name, const QString& type, const QString& status = QStringLiteral("VALID"), bool temporary = false);
+    void TouchObject(const QString& owner, const QString& name, const QString& type);
+    void RecordViewColumns(const QString& owner, const QString& name);
+    void DropTableMeta(const QString& owner, const QString& name);
+    QString ConstraintName(const QString& owner, const QString& table, const QStringList& columns, const QString& type);
+    // Makes the SQLite table again from the dictionary (SQLite alters little in place).
+    void Rebuild(const QString& owner, const QString& table);
+    QString CreateTableSql(const QString& owner, const QString& table, const QString& physical);
+    // Tables whose foreign keys refer to a table (other than itself).
+    QStringList ReferencingTables(const QString& owner, const QString& table);
+
+    // PL/SQL pieces.
+    void RunPlSqlStatement(const TToks& toks, TOraBinds& binds, qint64& rows);
+    QVariant Evaluate(const TToks& expr, TOraBinds& binds);
+    void DbmsOutput(const QString& proc, const std::vector<TToks>& args, TOraBinds& binds);
+    void SetOut(TOraBinds& binds, const QString& name, const QVariant& value);
+
+    std::shared_ptr<TStandinServer> FServer;
+    int FId;
+    QString FUser;
+    QString FSchema;
+    sqlite3* FDb = nullptr;
+    TFunctionContext FFn;
+    bool FInTxn = false;
+    QString FTxnId;
+    int FTxnCounter = 0;
+    int FDeadCode = 0;
+    bool FEnded = false;
+    std::atomic<int> FRunning{0};
+    std::atomic<bool> FBreak{false};
+    std::shared_ptr<TStandinLatch> FHeld;
+    std::mutex FHeldLock;
+    std::mutex FDbLock;   // Break (any thread) against End
+    int FParseErrorOffset = 0;
+    bool FCheckKeys = false;
+    QString FCurrentText;
+    std::vector<std::weak_ptr<TRowSource>> FCursors;
+    // DBMS_OUTPUT
+    bool FOutEnabled = false;
+    qint64 FOutLimit = 20000;
+    qint64 FOutBytes = 0;
+    QStringList FOutLines;
+    QString FOutPartial;
+    bool FOutReadSinceWrite = false;
+    // what this session caches of the dictionary
+    int FMetaGeneration = -1;
+    QHash<QString, TOraColumn> FMetaColumns;   // "PHYS\nCOL"
+    QSet<QString> FMetaTables;                 // physical tables whose columns are cached
+};
+
+} // namespace dac::standin

@@ -1,0 +1,105 @@
+#pragma once
+// Reading Oracle statement texts for the stand-in server: a tokenizer, the
+// statement's kind, and the rewriting of Oracle SQL into SQL that SQLite runs
+// (names of schema objects, Oracle-only literals and pseudo columns, the
+// operators whose NULL and date rules differ, ROWNUM limits, NULL ordering).
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace dac::standin {
+
+enum class TTokKind { Word, QuotedIdent, String, Number, Bind, Symbol };
+
+struct TTok {
+    TTokKind Kind = TTokKind::Symbol;
+    QString Text;    // as written (strings: the value without quotes; quoted names: without quotes)
+    QString Upper;   // words: upper case; other kinds: Text
+    int Pos = -1;    // offset in the statement text; -1 for tokens a rewrite made
+    int End = -1;    // offset after the token
+
+    bool Is(const char* upperWord) const { return (Kind == TTokKind::Word || Kind == TTokKind::Symbol) && Upper == QLatin1String(upperWord); }
+    bool IsWord() const { return Kind == TTokKind::Word; }
+    bool IsName() const { return Kind == TTokKind::Word || Kind == TTokKind::QuotedIdent; }
+    // The name an identifier stands for: unquoted names in upper case.
+    QString Name() const { return Kind == TTokKind::QuotedIdent ? Text : Upper; }
+};
+
+using TToks = std::vector<TTok>;
+
+// Splits a text into tokens; white space and comments are dropped. Raises
+// EOraError ORA-01756 for an unclosed quote.
+TToks Tokenize(const QString& sql);
+
+// The text of tokens, spaced so that SQLite reads them back as the same tokens.
+QString JoinTokens(const TToks& toks, int from = 0, int to = -1);
+
+// Token constructors for rewriting.
+TTok WordTok(const QString& word);
+TTok SymTok(const QString& sym);
+TTok StrTok(const QString& value);
+TTok NameTok(const QString& name);   // a quoted identifier
+TTok NumTok(const QString& number);
+
+// Index of the parenthesis closing the one at open; -1 when unbalanced.
+int MatchParen(const TToks& toks, int open);
+// Index of the CASE's END (open is the CASE token); -1 when none.
+int MatchCase(const TToks& toks, int open);
+
+// The statement's kind, from its leading words.
+enum class TStmtKind {
+    Unknown, Select, Insert, Update, Delete, Merge,
+    CreateTable, CreateView, CreateIndex, CreateSequence, CreateSynonym, CreateUnit, CreateUser,
+    AlterTable, AlterSession, AlterOther, Drop, Truncate, Comment, Rename, Grant, Revoke,
+    Commit, Rollback, Savepoint, SetTransaction, LockTable,
+    PlSqlBlock, Call, Explain, Analyze, Other
+};
+
+struct TStmtInfo {
+    TStmtKind Kind = TStmtKind::Unknown;
+    int SqlFunctionCode = 0;   // 3 INSERT, 4 SELECT, 5 UPDATE, 9 DELETE, 189 MERGE, ...
+    int StatementType = 0;     // 1 SELECT, 2 UPDATE, 3 DELETE, 4 INSERT, 5 CREATE, 6 DROP, 7 ALTER, 8 BEGIN, 9 DECLARE, 10 CALL, 16 MERGE
+    bool IsDdl() const;
+    bool IsDml() const { return Kind == TStmtKind::Insert || Kind == TStmtKind::Update || Kind == TStmtKind::Delete || Kind == TStmtKind::Merge; }
+};
+
+TStmtInfo ClassifyStatement(const TToks& toks);
+TStmtInfo ClassifyStatement(const QString& sql);
+
+// What a rewrite needs from the server: where a name of a schema object leads.
+struct TNameResolver {
+    // The physical table or view for a name the statement reads or writes
+    // (owner empty: resolve by the session's schema, then synonyms and public objects).
+    std::function<QString(const QString& owner, const QString& name)> Table;
+    // Whether a name is a sequence (owner empty: the session's schema); gives its owner.
+    std::function<bool(const QString& owner, const QString& name, QString& seqOwner)> Sequence;
+};
+
+// The result of rewriting a statement for SQLite.
+struct TTranslated {
+    QString Sql;
+    QStringList BindNames;   // upper-case names, in the order of the "?N" parameters (1-based index = position + 1)
+    bool ForUpdate = false;  // a query that locks ("for update"): the session takes its write lock
+    bool NoWait = false;     // ... without waiting for it
+    QStringList ReturningInto;   // "returning ... into :a, :b": the output binds, upper case
+};
+
+// Rewrites a query or a DML statement (the tokens of one statement, without a
+// trailing ";"). Raises EOraError for constructs the stand-in does not run.
+TTranslated TranslateDml(const TToks& toks, const TNameResolver& resolver);
+
+// Rewrites one expression (a column default, a PL/SQL argument) alone.
+QString TranslateExpression(const TToks& toks, const TNameResolver& resolver, QStringList* bindNames = nullptr);
+
+// The physical SQLite name of a schema object.
+QString PhysicalName(const QString& owner, const QString& name);
+
+// Raises the stand-in's error for statements it does not run.
+[[noreturn]] void NotSupported(const QString& what);
+
+// The first words of a statement, for messages.
+QString StatementHead(const QString& sql, int words = 4);
+
+} // namespace dac::standin

@@ -1,0 +1,87 @@
+#include "platform/dac/standin/StandinValues.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace dac::standin {
+
+QString DateText(const QDateTime& value)
+{
+    return value.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+QString TimestampText(const QDateTime& value)
+{
+    return value.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000");
+}
+
+QDateTime ParseDateText(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) return {};
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!d.isValid()) return {};
+    int ms = 0;
+    if (m.capturedLength(7) > 0) ms = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
+    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+    if (!t.isValid()) return {};
+    return QDateTime(d, t);
+}
+
+bool LooksLikeDate(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$"));
+    return text.size() == 19 && re.match(text).hasMatch();
+}
+
+bool LooksLikeTimestamp(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{1,9}$"));
+    return text.size() > 20 && re.match(text).hasMatch();
+}
+
+QString NumberText(qint64 value)
+{
+    return QString::number(value);
+}
+
+QString NumberText(double value)
+{
+    if (std::isnan(value)) return QStringLiteral("NaN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("Inf") : QStringLiteral("-Inf");
+    if (value == 0) return QStringLiteral("0");
+    if (std::fabs(value) < 1e21 && value == std::trunc(value) && std::fabs(value) < 9.2e18)
+        return QString::number(static_cast<qint64>(value));
+    QString s = QString::number(value, 'g', 15);
+    if (s.contains(u'e') && std::fabs(value) < 1e21 && std::fabs(value) >= 1e-10) {
+        // Plain notation, as Oracle writes such numbers.
+        s = QString::number(value, 'f', 15 - static_cast<int>(std::floor(std::log10(std::fabs(value)))) - 1);
+        if (s.contains(u'.')) {
+            while (s.endsWith(u'0')) s.chop(1);
+            if (s.endsWith(u'.')) s.chop(1);
+        }
+    }
+    return s;
+}
+
+bool ParseNumber(const QString& text, double& value, bool* isInteger, qint64* intValue)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return false;
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (!re.match(t).hasMatch()) return false;
+    bool ok = false;
+    value = t.toDouble(&ok);
+    if (!ok) return false;
+    bool isInt = false;
+    if (!t.contains(u'.') && !t.contains(u'e') && !t.contains(u'E')) {
+        const qint64 i = t.toLongLong(&isInt);
+        if (isInt && intValue) *intValue = i;
+    }
+    if (isInteger) *isInteger = isInt;
+    return true;
+}
+
+} // namespace dac::standin

@@ -1,0 +1,344 @@
+// The session over a scripted driver: logon, options, serialisation of calls, break, lost
+// connections and the statement monitor.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <thread>
+
+#include "FakeOraDriver.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraSQL.h"
+#include "platform/dac/OraSQLMonitor.h"
+#include "platform/dac/OraSession.h"
+
+using namespace dac;
+using fake::TAnswer;
+using fake::TFakeServer;
+
+namespace {
+
+class OraSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = TFakeServer::Create(QStringLiteral("t"));
+        session.SetUsername(QStringLiteral("scott"));
+        session.SetPassword(QStringLiteral("tiger"));
+        session.SetServer(QStringLiteral("fake:t"));
+    }
+    std::shared_ptr<TFakeServer> server;
+    TOraSession session;
+};
+
+struct TLogonCase {
+    const char* user;
+    const char* logonUser;
+    const char* proxyClient;
+    TConnectMode mode;
+    TOraConnectMode driverMode;
+};
+
+class OraSessionLogonTest : public OraSessionTest, public ::testing::WithParamInterface<TLogonCase> {};
+
+TEST_P(OraSessionLogonTest, PassesUserProxyAndModeToTheDriver)
+{
+    session.SetUsername(QString::fromUtf8(GetParam().user));
+    session.SetConnectMode(GetParam().mode);
+    session.Connect();
+    EXPECT_EQ(server->LastLogon.UserName, QString::fromUtf8(GetParam().logonUser));
+    EXPECT_EQ(server->LastLogon.ProxyClient, QString::fromUtf8(GetParam().proxyClient));
+    EXPECT_EQ(server->LastLogon.Password, QStringLiteral("tiger"));
+    EXPECT_EQ(server->LastLogon.Mode, GetParam().driverMode);
+    EXPECT_EQ(server->LastConnectString, QStringLiteral("fake:t"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OraSessionLogonTest,
+    ::testing::Values(TLogonCase{"scott", "scott", "", cmNormal, TOraConnectMode::Normal},
+                      TLogonCase{"usr1[usr2]", "usr1", "usr2", cmSysDBA, TOraConnectMode::SysDBA},
+                      TLogonCase{"[usr2]", "[usr2]", "", cmSysKM, TOraConnectMode::SysKM},
+                      TLogonCase{"us[r]x", "us[r]x", "", cmSysOper, TOraConnectMode::SysOper}));
+
+TEST_F(OraSessionTest, ConnectAndDisconnectFireEventsAndCloseDataSets)
+{
+    QStringList events;
+    session.AfterConnect = [&](TOraSession* s) { events << QStringLiteral("connected ") + s->ServerVersion(); };
+    session.AfterDisconnect = [&](TOraSession*) { events << QStringLiteral("disconnected"); };
+    server->On(QStringLiteral("select a from t"), TFakeServer::Query({QStringLiteral("A")}, {{QStringLiteral("1")}}));
+    session.Connect();
+    TOraQuery q;
+    q.SetSession(&session);
+    q.SetSQL(QStringLiteral("select a from t"));
+    q.Open();
+    ASSERT_TRUE(q.Active());
+    session.Disconnect();
+    EXPECT_FALSE(session.Connected());
+    EXPECT_FALSE(q.Active());
+    EXPECT_EQ(events, QStringList({QStringLiteral("connected 19.3.0.0.0"), QStringLiteral("disconnected")}));
+    EXPECT_TRUE(session.ServerVersion().isEmpty());
+}
+
+TEST_F(OraSessionTest, LogonErrorLeavesTheSessionDisconnected)
+{
+    server->LogonError = 1017;
+    try {
+        session.Connect();
+        FAIL() << "no error";
+    } catch (const rtl::EOraError& e) {
+        EXPECT_EQ(e.Code(), 1017);
+    }
+    EXPECT_FALSE(session.Connected());
+}
+
+TEST(OraSessionDriverTest, ServerWithoutDriverNeedsTheOracleClient)
+{
+    TOraSession s;
+    s.SetServer(QStringLiteral("ORCL"));
+    try {
+        s.Connect();
+        FAIL() << "no error";
+    } catch (const rtl::EOraError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Oracle client library (libclntsh) not found"));
+    }
+    EXPECT_FALSE(s.Connected());
+}
+
+TEST_F(OraSessionTest, DateFormatIsSetAtConnectAndWhenChangedWhileConnected)
+{
+    session.SetDateFormat(QStringLiteral("DD.MM.YYYY"));
+    session.Connect();
+    EXPECT_EQ(server->Count(QStringLiteral("execute alter session set nls_date_format = 'DD.MM.YYYY'")), 1);
+    session.SetDateFormat(QStringLiteral("YYYY-MM-DD"));
+    EXPECT_EQ(server->Count(QStringLiteral("execute alter session set nls_date_format = 'YYYY-MM-DD'")), 1);
+
+    TAnswer refused;
+    refused.Error = QStringLiteral("ORA-01821: date format not recognized");
+    server->On(QStringLiteral("alter session set nls_date_format = 'bad''x'"), refused);
+    EXPECT_THROW(session.SetDateFormat(QStringLiteral("bad'x")), rtl::EOraError);
+    EXPECT_EQ(session.DateFormat(), QStringLiteral("YYYY-MM-DD"));
+}
+
+TEST_F(OraSessionTest, WithoutImplicitConnectADataSetDoesNotConnect)
+{
+    session.SetAllowImplicitConnect(false);
+    TOraQuery q;
+    q.SetSession(&session);
+    q.SetSQL(QStringLiteral("select 1 from dual"));
+    try {
+        q.Open();
+        FAIL() << "no error";
+    } catch (const rtl::EOraError& e) {
+        EXPECT_EQ(e.Code(), 3114);
+    }
+    EXPECT_EQ(server->Count(QStringLiteral("attach")), 0);
+
+    session.SetAllowImplicitConnect(true);
+    TOraSQL sql;
+    sql.SetSession(&session);
+    sql.SetSQL(QStringLiteral("delete from t"));
+    sql.Execute();
+    EXPECT_TRUE(session.Connected());
+}
+
+TEST_F(OraSessionTest, CallsOfOneSessionAreSerialisedAndSessionsRunInParallel)
+{
+    TAnswer slow;
+    slow.SleepMs = 40;
+    server->On(QStringLiteral("begin slow; end;"), slow);
+    auto run = [](TOraSession* s) {
+        for (int i = 0; i < 3; ++i) s->ExecSQL(QStringLiteral("begin slow; end;"));
+    };
+    session.Connect();
+    std::thread a(run, &session), b(run, &session);
+    a.join();
+    b.join();
+    EXPECT_EQ(server->MaxRunning(), 1);
+    EXPECT_EQ(server->Count(QStringLiteral("execute begin slow")), 6);
+
+    TOraSession other;
+    other.SetServer(QStringLiteral("fake:t"));
+    other.Connect();
+    std::thread c(run, &session), d(run, &other);
+    c.join();
+    d.join();
+    EXPECT_EQ(server->MaxRunning(), 2);
+}
+
+TEST_F(OraSessionTest, BreakFromAnotherThreadEndsTheRunningCall)
+{
+    TAnswer blocked;
+    blocked.Block = true;
+    server->On(QStringLiteral("begin wait; end;"), blocked);
+    TOraSQL sql;
+    sql.SetSession(&session);
+    sql.SetSQL(QStringLiteral("begin wait; end;"));
+    session.Connect();
+    int code = 0;
+    std::thread worker([&] {
+        try {
+            sql.Execute();
+        } catch (const rtl::EOraError& e) {
+            code = e.Code();
+        }
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!sql.Executing() && t.elapsed() < 5000) QThread::msleep(5);
+    QThread::msleep(20);
+    sql.BreakExec();
+    worker.join();
+    EXPECT_EQ(code, 1013);
+    EXPECT_EQ(server->Count(QStringLiteral("reset")), 1);
+    EXPECT_TRUE(session.Connected());
+    EXPECT_NO_THROW(session.ExecSQL(QStringLiteral("begin null; end;")));
+}
+
+TEST_F(OraSessionTest, DisconnectBreaksACallRunningOnAnotherThread)
+{
+    TAnswer blocked;
+    blocked.Block = true;
+    server->On(QStringLiteral("begin wait; end;"), blocked);
+    session.Connect();
+    std::atomic<bool> failed{false};
+    std::thread worker([&] {
+        try {
+            session.ExecSQL(QStringLiteral("begin wait; end;"));
+        } catch (const rtl::EOraError&) {
+            failed = true;
+        }
+    });
+    while (server->Count(QStringLiteral("execute begin wait")) == 0) QThread::msleep(5);
+    session.Disconnect();
+    worker.join();
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(session.Connected());
+}
+
+struct TLostCase {
+    bool localFailover;
+    TRetryMode mode;
+    bool inTransaction;
+    bool executedAgain;
+    bool connectedAfter;
+};
+
+class OraSessionLostTest : public OraSessionTest, public ::testing::WithParamInterface<TLostCase> {};
+
+TEST_P(OraSessionLostTest, ReconnectsAndRunsAgainOnlyWhenNothingIsLost)
+{
+    const TLostCase& c = GetParam();
+    session.SetLocalFailover(c.localFailover);
+    session.SetAutoCommit(false);
+    TConnLostCause seenCause = clUnknown;
+    session.OnConnectionLost = [&](TOraSession*, QObject*, TConnLostCause cause, TRetryMode& mode) {
+        seenCause = cause;
+        mode = c.mode;
+    };
+    session.Connect();
+    if (c.inTransaction) session.ExecSQL(QStringLiteral("update t set a = 1"));
+    server->LoseConnectionOnNextExecute();
+    server->ClearCalls();
+    bool raised = false;
+    try {
+        session.ExecSQL(QStringLiteral("begin p; end;"));
+    } catch (const rtl::EOraError& e) {
+        raised = true;
+        EXPECT_EQ(e.Code(), 3113);
+    }
+    EXPECT_EQ(raised, !c.executedAgain);
+    EXPECT_EQ(server->Count(QStringLiteral("execute begin p")), c.executedAgain ? 2 : 1);
+    EXPECT_EQ(session.Connected(), c.connectedAfter);
+    if (c.localFailover) {
+        EXPECT_EQ(seenCause, clExecute);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OraSessionLostTest,
+    ::testing::Values(TLostCase{false, rmReconnectExecute, false, false, false},
+                      TLostCase{true, rmRaise, false, false, false},
+                      TLostCase{true, rmReconnect, false, false, true},
+                      TLostCase{true, rmReconnectExecute, false, true, true},
+                      // the transaction's changes are gone: never report the re-run as success
+                      TLostCase{true, rmReconnectExecute, true, false, true}));
+
+TEST_F(OraSessionTest, ConnectionLostOnAWorkerIsReportedOnTheSessionThread)
+{
+    QList<Qt::HANDLE> threads;
+    session.AfterDisconnect = [&](TOraSession*) { threads << QThread::currentThreadId(); };
+    session.Connect();
+    server->LoseConnectionOnNextExecute();
+    std::thread worker([&] { EXPECT_THROW(session.ExecSQL(QStringLiteral("begin p; end;")), rtl::EOraError); });
+    worker.join();
+    EXPECT_FALSE(session.Connected());
+    EXPECT_TRUE(threads.isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(threads.size(), 1);
+    EXPECT_EQ(threads[0], QThread::currentThreadId());
+}
+
+TEST_F(OraSessionTest, MonitorHookSeesTextAfterMacrosBindsAndOutcome)
+{
+    QList<TOraSQLTrace> seen;
+    const int id = OraSQLTrace::AddHook([&](const TOraSQLTrace& t) {
+        if (t.Session == &session && t.Flag == tfQExecute) seen << t;
+    });
+    TAnswer failing;
+    failing.Error = QStringLiteral("ORA-00942: table or view does not exist");
+    server->On(QStringLiteral("delete from emp where id = :id"), failing);
+    TOraSQL sql;
+    sql.SetSession(&session);
+    sql.SetSQL(QStringLiteral("delete from &tab where id = :id"));
+    sql.MacroByName(QStringLiteral("tab"))->SetValue(QStringLiteral("emp"));
+    sql.ParamByName(QStringLiteral("ID"))->SetAsInteger(7);
+    EXPECT_THROW(sql.Execute(), rtl::EOraError);
+    OraSQLTrace::RemoveHook(id);
+
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].Text, QStringLiteral("delete from emp where id = :id"));
+    EXPECT_FALSE(seen[0].Finished);
+    ASSERT_EQ(seen[0].Binds.size(), 1u);
+    EXPECT_EQ(seen[0].Binds[0].Value.toInt(), 7);
+    EXPECT_EQ(seen[0].Component, &sql);
+    EXPECT_TRUE(seen[1].Finished);
+    EXPECT_TRUE(seen[1].Failed);
+    EXPECT_EQ(seen[1].ErrorMessage, QStringLiteral("ORA-00942: table or view does not exist"));
+    EXPECT_EQ(seen[1].SessionName, QStringLiteral("scott@fake:t"));
+}
+
+TEST_F(OraSessionTest, MonitorComponentReportsWhileActiveOnItsOwnThread)
+{
+    TOraSQLMonitor monitor;
+    QStringList texts;
+    QList<Qt::HANDLE> threads;
+    monitor.OnSQL = [&](TOraSQLMonitor*, const QString& text, unsigned) {
+        texts << text;
+        threads << QThread::currentThreadId();
+    };
+    session.Connect();
+    session.ExecSQL(QStringLiteral("begin before_active; end;"));
+    monitor.SetActive(true);
+
+    TOraSQL sql;
+    sql.SetSession(&session);
+    sql.SetSQL(QStringLiteral("begin p(:a); end;"));
+    sql.ParamByName(QStringLiteral("a"))->SetAsString(QStringLiteral("x"));
+    sql.ParamByName(QStringLiteral("a"))->SetParamType(db::ptInput);
+    sql.Execute();
+    monitor.SetTraceFlags(monitor.TraceFlags() & ~tfParams);
+    std::thread worker([&] { sql.Execute(); });
+    worker.join();
+    QCoreApplication::processEvents();
+    monitor.SetActive(false);
+    session.ExecSQL(QStringLiteral("begin after_inactive; end;"));
+
+    EXPECT_EQ(texts, QStringList({QStringLiteral("begin p(:a); end;\n:a(VARCHAR2,IN)=x"),
+                                  QStringLiteral("begin p(:a); end;")}));
+    for (Qt::HANDLE h : threads) EXPECT_EQ(h, QThread::currentThreadId());
+}
+
+} // namespace

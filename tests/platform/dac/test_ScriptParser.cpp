@@ -1,0 +1,179 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/dac/OraScriptParser.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextEncoding.h"
+
+using namespace dac;
+
+namespace {
+
+using T = TScriptTerminator;
+
+struct ExpectedStatement {
+    const char* text;
+    bool plsql;
+    int startLine;
+    int endLine;
+    TScriptTerminator terminator;
+};
+
+struct ScriptCase {
+    const char* name;
+    const char* script;
+    std::vector<ExpectedStatement> statements;
+};
+
+void CheckScript(const ScriptCase& c)
+{
+    SCOPED_TRACE(c.name);
+    const QString script = QString::fromUtf8(c.script);
+    const TScriptStatements got = TOraScriptParser::Parse(script);
+    ASSERT_EQ(got.size(), qsizetype(c.statements.size()));
+    int searchFrom = 0;
+    for (int k = 0; k < got.size(); ++k) {
+        SCOPED_TRACE(k);
+        const ExpectedStatement& e = c.statements[size_t(k)];
+        const TScriptStatement& s = got[k];
+        const QString text = QString::fromUtf8(e.text);
+        EXPECT_EQ(s.Text, text);
+        EXPECT_EQ(s.StartPos, script.indexOf(text, searchFrom));
+        EXPECT_EQ(s.EndPos, s.StartPos + text.size());
+        EXPECT_EQ(s.StartLine, e.startLine);
+        EXPECT_EQ(s.EndLine, e.endLine);
+        EXPECT_EQ(s.IsPLSQL, e.plsql);
+        EXPECT_EQ(s.Terminator, e.terminator);
+        searchFrom = s.EndPos;
+    }
+}
+
+} // namespace
+
+TEST(OraScriptParser, SplitsScripts)
+{
+    const ScriptCase cases[] = {
+        {"semicolons end SQL statements",
+         "select 1 from dual;\nselect 2\n  from dual;",
+         {{"select 1 from dual", false, 0, 0, T::stSemicolon},
+          {"select 2\n  from dual", false, 1, 2, T::stSemicolon}}},
+        {"trailing text without terminator",
+         "delete from t;\nupdate t set a = 1\n\n",
+         {{"delete from t", false, 0, 0, T::stSemicolon},
+          {"update t set a = 1", false, 1, 1, T::stEndOfText}}},
+        {"anonymous block keeps its inner semicolons up to the slash line",
+         "begin\n  null;\n  x := 1;\nend;\n/\nselect 1 from dual;",
+         {{"begin\n  null;\n  x := 1;\nend;", true, 0, 3, T::stSlashLine},
+          {"select 1 from dual", false, 5, 5, T::stSemicolon}}},
+        {"declare block, slash with blanks around it",
+         "declare\n  v number;\nbegin\n  v := 1;\nend;\n  /  \ncommit;",
+         {{"declare\n  v number;\nbegin\n  v := 1;\nend;", true, 0, 4, T::stSlashLine},
+          {"commit", false, 6, 6, T::stSemicolon}}},
+        {"package body",
+         "create or replace package body p as\n  procedure a is begin null; end;\nend p;\n/\n",
+         {{"create or replace package body p as\n  procedure a is begin null; end;\nend p;", true, 0, 2,
+           T::stSlashLine}}},
+        {"editionable procedure and a type",
+         "CREATE OR REPLACE EDITIONABLE PROCEDURE pr IS BEGIN NULL; END;\n/\n"
+         "create type tp as object (a number);\n/",
+         {{"CREATE OR REPLACE EDITIONABLE PROCEDURE pr IS BEGIN NULL; END;", true, 0, 0, T::stSlashLine},
+          {"create type tp as object (a number);", true, 2, 2, T::stSlashLine}}},
+        {"java source",
+         "create or replace and compile java source named \"Hello\" as\n"
+         "public class Hello { static int x = 1; }\n/",
+         {{"create or replace and compile java source named \"Hello\" as\n"
+           "public class Hello { static int x = 1; }", true, 0, 1, T::stSlashLine}}},
+        {"leading comments stay with the block they introduce",
+         "-- header\n/* c */\ncreate or replace\n  noneditionable trigger trg before insert on t\n"
+         "begin :new.id := 1; end;\n/",
+         {{"-- header\n/* c */\ncreate or replace\n  noneditionable trigger trg before insert on t\n"
+           "begin :new.id := 1; end;", true, 0, 4, T::stSlashLine}}},
+        {"a view is plain SQL",
+         "create or replace view v as select 1 a from dual;\ncreate table t (a int);",
+         {{"create or replace view v as select 1 a from dual", false, 0, 0, T::stSemicolon},
+          {"create table t (a int)", false, 1, 1, T::stSemicolon}}},
+        {"block at the end without slash",
+         "begin null; end;",
+         {{"begin null; end;", true, 0, 0, T::stEndOfText}}},
+        {"slash line ends SQL without semicolon; a slash after a semicolon adds nothing",
+         "select 1 from dual\n/\ncreate table t(a int);\n/\nselect 10\n / 2 from dual\n/",
+         {{"select 1 from dual", false, 0, 0, T::stSlashLine},
+          {"create table t(a int)", false, 2, 2, T::stSemicolon},
+          {"select 10\n / 2 from dual", false, 4, 5, T::stSlashLine}}},
+        {"comments hide terminators",
+         "select 1 -- a;b\nfrom dual; /* ;\n/\n */ select 2 from dual;",
+         {{"select 1 -- a;b\nfrom dual", false, 0, 1, T::stSemicolon},
+          {"/* ;\n/\n */ select 2 from dual", false, 1, 3, T::stSemicolon}}},
+        {"quotes hide terminators",
+         "select 'a;b', q'[x;']', \"c;d\" from dual;select 'it''s;' from dual;\n"
+         "insert into t values ('a\n/\nb');\n"
+         "select nq'!a;b!', n'c;d', Q'{;}' from dual;select aq'x;' from dual;select 3 from dual;",
+         {{"select 'a;b', q'[x;']', \"c;d\" from dual", false, 0, 0, T::stSemicolon},
+          {"select 'it''s;' from dual", false, 0, 0, T::stSemicolon},
+          {"insert into t values ('a\n/\nb')", false, 1, 3, T::stSemicolon},
+          {"select nq'!a;b!', n'c;d', Q'{;}' from dual", false, 4, 4, T::stSemicolon},
+          {"select aq'x;' from dual", false, 4, 4, T::stSemicolon},
+          {"select 3 from dual", false, 4, 4, T::stSemicolon}}},
+        {"CR LF line ends",
+         "begin\r\n  null;\r\nend;\r\n/\r\nselect 1\r\n  from dual;\r\n",
+         {{"begin\r\n  null;\r\nend;", true, 0, 2, T::stSlashLine},
+          {"select 1\r\n  from dual", false, 4, 5, T::stSemicolon}}},
+        {"lone CR line ends",
+         "select 1 from dual\r/\rselect 2 from dual",
+         {{"select 1 from dual", false, 0, 0, T::stSlashLine},
+          {"select 2 from dual", false, 2, 2, T::stEndOfText}}},
+        {"blank and comment-only statements are dropped",
+         ";;\n  ;\n-- only a comment\n/\nselect 1 from dual;\n-- trailing comment\n/* and another */\n",
+         {{"select 1 from dual", false, 4, 4, T::stSemicolon}}},
+        {"unclosed quote runs to the end",
+         "select 1 from dual;\nselect 'abc; from dual;\nselect 2 from dual;",
+         {{"select 1 from dual", false, 0, 0, T::stSemicolon},
+          {"select 'abc; from dual;\nselect 2 from dual;", false, 1, 2, T::stEndOfText}}},
+        {"empty script", "", {}},
+    };
+    for (const ScriptCase& c : cases)
+        CheckScript(c);
+}
+
+TEST(OraScriptParser, RecognisesBlockBeginnings)
+{
+    struct Case { const char* text; bool plsql; };
+    const Case cases[] = {
+        {"BEGIN null; END;", true},
+        {"  /* c */ -- d\n Declare x int; begin null; end;", true},
+        {"create function f return number is begin return 1; end;", true},
+        {"create or replace editionable package body p is end;", true},
+        {"create or replace type body t is end;", true},
+        {"create and resolve noforce java class using bfile (d, 'x.class')", true},
+        {"create library l as '/lib/x.so'", true},
+        {"create or replace trigger t before insert on x begin null; end;", true},
+        {"create or replace view v as select 1 from dual", false},
+        {"create table t (a int)", false},
+        {"create synonym s for t", false},
+        {"begin_date := 1", false},
+        {"with x as (select 1 from dual) select * from x", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TOraScriptParser::IsPLSQLBlock(QString::fromUtf8(c.text)), c.plsql) << c.text;
+}
+
+TEST(OraScriptParser, ReadsScriptFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("script.sql"));
+    // A Windows-1252 file with CR LF line ends.
+    rtl::SaveTextFile(file, QStringLiteral("insert into t values ('caf\u00e9');\r\nbegin\r\n  null;\r\nend;\r\n/\r\n"),
+                      rtl::TTextEncoding::Windows1252);
+    const TScriptStatements got = TOraScriptParser::ParseFile(file);
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got[0].Text, QStringLiteral("insert into t values ('caf\u00e9')"));
+    EXPECT_EQ(got[1].Text, QStringLiteral("begin\r\n  null;\r\nend;"));
+    EXPECT_TRUE(got[1].IsPLSQL);
+    EXPECT_EQ(got[1].StartLine, 1);
+
+    EXPECT_THROW(TOraScriptParser::ParseFile(dir.filePath(QStringLiteral("missing.sql"))), rtl::EFOpenError);
+}

@@ -1,0 +1,280 @@
+// The stand-in's data dictionary: DDL keeps the Oracle views in step, program
+// units keep their source, and the program's own dictionary queries run.
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "test_StandinFixture.h"
+
+using namespace standintest;
+
+namespace {
+
+class StandinDictionary : public TStandinFixture {};
+
+TEST_F(StandinDictionary, TablesViewsAndTheirColumnsAppearInTheViews)
+{
+    Exec(*Conn, QStringLiteral("create table dept (deptno number(2) primary key, dname varchar2(14) default 'NEW' not null)"));
+    Exec(*Conn, QStringLiteral("create or replace view dept_v as select deptno, dname || '!' label from dept"));
+    Exec(*Conn, QStringLiteral("comment on table dept is 'Departments'"));
+    Exec(*Conn, QStringLiteral("comment on column dept.dname is 'Name'"));
+
+    const TResult objects = Query(*Conn, QStringLiteral("select object_name, object_type, status from user_objects"
+                                                         " where object_type in ('TABLE', 'VIEW') order by object_name"));
+    EXPECT_EQ(objects.Rows, (QList<QVariantList>{{"DEPT", "TABLE", "VALID"}, {"DEPT_V", "VIEW", "VALID"}}));
+    const TResult all = Query(*Conn, QStringLiteral("select owner, object_name, object_id, created from sys.all_objects where object_name = 'DEPT'"));
+    ASSERT_EQ(all.Rows.size(), 1);
+    EXPECT_EQ(all.At(0, 0), QVariant(QStringLiteral("SCOTT")));
+    EXPECT_EQ(all.Columns[3].TypeCode, OraType::DATE);
+    EXPECT_TRUE(all.At(0, 3).toDateTime().isValid());
+
+    const TResult cols = Query(*Conn, QStringLiteral(
+        "select table_name, column_name, data_type, data_length, data_precision, data_scale, nullable, column_id, data_default"
+        " from all_tab_columns where owner = :o order by table_name, column_id"), {In("o", QStringLiteral("SCOTT"))});
+    ASSERT_EQ(cols.Rows.size(), 4);
+    EXPECT_EQ(cols.Rows[0], (QVariantList{"DEPT", "DEPTNO", "NUMBER", "22", "2", "0", "N", "1", QVariant()}));
+    EXPECT_EQ(cols.Rows[1], (QVariantList{"DEPT", "DNAME", "VARCHAR2", "14", QVariant(), QVariant(), "N", "2", "'NEW'"}));
+    EXPECT_EQ(cols.Rows[3].mid(0, 4), (QVariantList{"DEPT_V", "LABEL", "VARCHAR2", "4000"}));
+
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select comments from user_tab_comments where table_name = 'DEPT'")).At(0, 0),
+              QVariant(QStringLiteral("Departments")));
+    EXPECT_FALSE(Query(*Conn, QStringLiteral("select comments from user_tab_comments where table_name = 'DEPT_V'")).At(0, 0).isValid());
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select comments from all_col_comments where column_name = 'DNAME'")).At(0, 0),
+              QVariant(QStringLiteral("Name")));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select text from user_views where view_name = 'DEPT_V'")).At(0, 0),
+              QVariant(QStringLiteral("select deptno, dname || '!' label from dept")));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select constraint_type from user_constraints where table_name = 'DEPT' order by 1")).Rows,
+              (QList<QVariantList>{{"C"}, {"P"}}));
+
+    // Dropping takes the table out of every view.
+    Exec(*Conn, QStringLiteral("drop view dept_v"));
+    Exec(*Conn, QStringLiteral("drop table dept"));
+    EXPECT_TRUE(Query(*Conn, QStringLiteral("select * from user_objects")).Rows.isEmpty());
+    EXPECT_TRUE(Query(*Conn, QStringLiteral("select * from all_tab_columns where owner = 'SCOTT'")).Rows.isEmpty());
+    EXPECT_TRUE(Query(*Conn, QStringLiteral("select * from user_tab_comments")).Rows.isEmpty());
+}
+
+TEST_F(StandinDictionary, ProgramUnitsKeepTheirSource)
+{
+    const QString body = QStringLiteral("create or replace package body pkg is\n"
+                                        "  function f return number is begin return 1; end;\n"
+                                        "end pkg;");
+    Exec(*Conn, QStringLiteral("create or replace package pkg is\n  function f return number;\nend pkg;"));
+    Exec(*Conn, body);
+    Exec(*Conn, QStringLiteral("create function twice(n number) return number is begin return n * 2; end;"));
+    Exec(*Conn, QStringLiteral("create or replace trigger trg before insert on x for each row begin :new.id := 1; end;"));
+
+    const TResult src = Query(*Conn, QStringLiteral("select line, text from sys.user_source where name = :n and type = :t order by line"),
+                              {In("n", QStringLiteral("PKG")), In("t", QStringLiteral("PACKAGE BODY"))});
+    ASSERT_EQ(src.Rows.size(), 3);
+    EXPECT_EQ(src.Rows[0], (QVariantList{"1", "package body pkg is\n"}));
+    EXPECT_EQ(src.Rows[2], (QVariantList{"3", "end pkg;"}));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select object_type, status from all_objects where owner = 'SCOTT' order by 1")).Rows,
+              (QList<QVariantList>{{"FUNCTION", "VALID"}, {"PACKAGE", "VALID"}, {"PACKAGE BODY", "VALID"}, {"TRIGGER", "VALID"}}));
+
+    // Replacing keeps one copy; without OR REPLACE the name is taken.
+    Exec(*Conn, QStringLiteral("create or replace function twice(n number) return number is\nbegin\n  return n + n;\nend;"));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from all_source where name = 'TWICE'")).At(0, 0), QVariant(QStringLiteral("4")));
+    EXPECT_EQ(Code([&] { Exec(*Conn, QStringLiteral("create function twice return number is begin return 0; end;")); }), 955);
+    EXPECT_EQ(Code([&] { Exec(*Conn, QStringLiteral("create view twice as select 1 x from dual")); }), 955);
+
+    Exec(*Conn, QStringLiteral("drop package pkg"));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from user_source where name = 'PKG'")).At(0, 0), QVariant(QStringLiteral("0")));
+    EXPECT_EQ(Code([&] { Exec(*Conn, QStringLiteral("drop procedure nothing_here")); }), 4043);
+}
+
+TEST_F(StandinDictionary, SynonymsUsersAndOtherSchemas)
+{
+    Exec(*Conn, QStringLiteral("create table items (id number)"));
+    Exec(*Conn, QStringLiteral("insert into items values (1)"));
+    Exec(*Conn, QStringLiteral("create public synonym pub_items for scott.items"));
+    Exec(*Conn, QStringLiteral("create synonym my_items for items"));
+    auto hr = Logon(QStringLiteral("hr"), QStringLiteral("pw"));
+    EXPECT_EQ(Query(*hr, QStringLiteral("select count(*) from pub_items")).At(0, 0), QVariant(QStringLiteral("1")));
+    EXPECT_EQ(Code([&] { Query(*hr, QStringLiteral("select * from my_items")); }), 942);
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select table_owner, table_name from user_synonyms")).Rows,
+              (QList<QVariantList>{{"SCOTT", "ITEMS"}}));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select owner, synonym_name from all_synonyms order by 1")).Rows,
+              (QList<QVariantList>{{"PUBLIC", "PUB_ITEMS"}, {"SCOTT", "MY_ITEMS"}}));
+    const TResult users = Query(*Conn, QStringLiteral("select username from all_users order by username"));
+    EXPECT_EQ(users.Rows, (QList<QVariantList>{{"HR"}, {"SCOTT"}, {"SYS"}, {"SYSTEM"}}));
+    // The current schema decides where unqualified names lead.
+    Exec(*hr, QStringLiteral("alter session set current_schema = scott"));
+    EXPECT_EQ(Query(*hr, QStringLiteral("select count(*) from items")).At(0, 0), QVariant(QStringLiteral("1")));
+    EXPECT_EQ(Code([&] { Exec(*hr, QStringLiteral("alter session set current_schema = nobody")); }), 1435);
+}
+
+TEST_F(StandinDictionary, TheProgramsOuterJoinQueriesRun)
+{
+    Exec(*Conn, QStringLiteral("create table a_tab (x number)"));
+    Exec(*Conn, QStringLiteral("create table b_tab (x number)"));
+    Exec(*Conn, QStringLiteral("create view c_view as select * from a_tab"));
+    Exec(*Conn, QStringLiteral("comment on table b_tab is 'Bees'"));
+    Exec(*Conn, QStringLiteral("create sequence s_seq"));
+    // The current user's objects with their table comments, as the program reads them after logon.
+    const QString sql = QStringLiteral(
+        "select o.object_name,o.object_type,c.comments from sys.user_objects o,user_tab_comments c"
+        " where o.object_type in('TABLE','VIEW','SEQUENCE') and o.object_name not like 'BIN$%'"
+        " and(o.object_name not like 'SYS\\_%' escape '\\') and o.object_name=c.table_name(+)"
+        " and o.object_type=c.table_type(+) order by 1");
+    EXPECT_EQ(Query(*Conn, sql).Rows, (QList<QVariantList>{{"A_TAB", "TABLE", QVariant()}, {"B_TAB", "TABLE", "Bees"},
+                                                           {"C_VIEW", "VIEW", QVariant()}, {"S_SEQ", "SEQUENCE", QVariant()}}));
+    // A mark that joins two optional tables to different ones is beyond the rewrite.
+    EXPECT_EQ(Code([&] { Query(*Conn, QStringLiteral("select * from a_tab a, b_tab b where a.x(+) = b.x(+)")); }), 3001);
+}
+
+TEST_F(StandinDictionary, TheProgramsDictionaryQueriesRun)
+{
+    Exec(*Conn, QStringLiteral("create or replace procedure p1(a number) is begin null; end;"));
+    struct Case { const char* sql; int rows; };
+    const Case cases[] = {
+        {"select argument_name, position, in_out, data_type, data_length, data_precision, data_scale, char_used, char_length, overload,"
+         " type_owner, type_name, type_subname from sys.all_arguments where owner = 'SCOTT' and object_name = 'P1' and package_name is null"
+         " and data_level = 0 and (argument_name is not null or position = 0) order by position", 0},
+        {"select attribute,line,position,text from sys.user_errors where name='P1' and type='PROCEDURE' order by sequence", 0},
+        {"select text from sys.all_source where type = 'PROCEDURE' and owner = 'SCOTT' and name = 'P1' order by line", 1},
+        {"select username from sys.all_users", 3},
+        {"select name from sys.system_privilege_map order by 1", 8},
+        {"select db_link from sys.all_db_links", 0},
+        {"select owner, db_link from sys.all_db_links where 1=1 order by 1, 2", 0},
+        {"select directory_name from sys.all_directories order by 1", 0},
+        {"select granted_role role from sys.user_role_privs order by 1", 0},
+        {"select tablespace_name from sys.dba_tablespaces order by 1", 4},
+        {"select * from user_synonyms", 0},
+        {"select owner, table_name from sys.all_tables where iot_name is null and secondary = 'N' and temporary = 'N'", 0},
+        {"select sys_context('userenv','current_user') \"Current User\", sys_context('userenv','isdba') \"IsDBA\","
+         " sys_context('userenv','nls_date_format') \"NLS_DATE_FORMAT\" from dual", 1},
+    };
+    for (const auto& c : cases) {
+        QString message;
+        int rows = -1;
+        EXPECT_EQ(Code([&] { rows = Query(*Conn, QString::fromLatin1(c.sql)).Rows.size(); }, &message), 0) << c.sql << ": " << message.toStdString();
+        EXPECT_EQ(rows, c.rows) << c.sql;
+    }
+    // A DBA-only view is missing, so the program falls back to the ALL_ one.
+    EXPECT_EQ(Code([&] { Query(*Conn, QStringLiteral("select role from sys.dba_roles order by 1")); }), 942);
+}
+
+TEST_F(StandinDictionary, AlterRenameTruncateAndIndexes)
+{
+    Exec(*Conn, QStringLiteral("create table t (a number, b varchar2(5))"));
+    Exec(*Conn, QStringLiteral("insert into t values (1, 'x')"));
+    Exec(*Conn, QStringLiteral("alter table t add (c date default sysdate, d number(3))"));
+    Exec(*Conn, QStringLiteral("alter table t rename column b to bb"));
+    Exec(*Conn, QStringLiteral("alter table t modify (bb varchar2(20))"));
+    Exec(*Conn, QStringLiteral("create unique index t_a_ux on t (a)"));
+    EXPECT_EQ(Code([&] { Exec(*Conn, QStringLiteral("insert into t (a) values (1)")); }), 1);
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select column_name, data_type, data_length from user_tab_columns where table_name = 'T' order by column_id")).Rows,
+              (QList<QVariantList>{{"A", "NUMBER", "22"}, {"BB", "VARCHAR2", "20"}, {"C", "DATE", "7"}, {"D", "NUMBER", "22"}}));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select index_name, uniqueness from user_indexes")).Rows, (QList<QVariantList>{{"T_A_UX", "UNIQUE"}}));
+    EXPECT_TRUE(Query(*Conn, QStringLiteral("select c from t")).At(0, 0).toDateTime().isValid());
+    // A change SQLite cannot make in place rebuilds the table; the rows stay.
+    EXPECT_EQ(Code([&] { Exec(*Conn, QStringLiteral("alter table t modify (d default 7 not null)")); }), 2296);
+    Exec(*Conn, QStringLiteral("update t set d = 5"));
+    Exec(*Conn, QStringLiteral("alter table t modify (d default 7 not null)"));
+    Exec(*Conn, QStringLiteral("alter table t modify (c not null)"));   // filled by the default when it was added
+    Exec(*Conn, QStringLiteral("insert into t (a, bb) values (2, 'y')"));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select a, bb, d from t order by a")).Rows, (QList<QVariantList>{{"1", "x", "5"}, {"2", "y", "7"}}));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select nullable from user_tab_columns where column_name = 'D'")).At(0, 0), QVariant(QStringLiteral("N")));
+    EXPECT_EQ(Code([&] { Exec(*Conn, QStringLiteral("insert into t (a, bb) values (1, 'z')")); }), 1);   // the index survived
+    EXPECT_EQ(Code([&] { Exec(*Conn, QStringLiteral("alter table t modify (a varchar2(10))")); }), 1439);
+    Exec(*Conn, QStringLiteral("alter table t drop column d"));
+    Exec(*Conn, QStringLiteral("rename t to t2"));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from t2")).At(0, 0), QVariant(QStringLiteral("2")));
+    Exec(*Conn, QStringLiteral("truncate table t2"));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from t2")).At(0, 0), QVariant(QStringLiteral("0")));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select object_name from user_objects where object_type = 'TABLE'")).Rows, (QList<QVariantList>{{"T2"}}));
+    Exec(*Conn, QStringLiteral("alter table t2 add constraint t2_bb_ck check (bb <> 'bad')"));
+    EXPECT_EQ(Code([&] { Exec(*Conn, QStringLiteral("insert into t2 (a, bb, c) values (3, 'bad', sysdate)")); }), 2290);
+}
+
+TEST_F(StandinDictionary, ForeignKeysAndDdlCommitLikeOracle)
+{
+    Exec(*Conn, QStringLiteral("create table p (id number primary key)"));
+    Exec(*Conn, QStringLiteral("create table c (id number, p_id number references p on delete cascade)"));
+    Exec(*Conn, QStringLiteral("insert into p values (1)"));
+    EXPECT_EQ(Code([&] { Exec(*Conn, QStringLiteral("insert into c values (1, 2)")); }), 2291);
+    Exec(*Conn, QStringLiteral("insert into c values (1, 1)"));
+    EXPECT_TRUE(Conn->InTransaction());
+    // DDL commits the open transaction even when it fails: a rollback after it keeps the row.
+    EXPECT_EQ(Code([&] { Exec(*Conn, QStringLiteral("drop table p")); }), 2449);
+    EXPECT_FALSE(Conn->InTransaction());
+    Conn->Rollback();
+    EXPECT_EQ(Code([&] { Exec(*Conn, QStringLiteral("truncate table p")); }), 2266);
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from c")).At(0, 0), QVariant(QStringLiteral("1")));
+    EXPECT_EQ(Exec(*Conn, QStringLiteral("delete from p")), 1);
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from c")).At(0, 0), QVariant(QStringLiteral("0")));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select delete_rule from user_constraints where constraint_type = 'R'")).At(0, 0),
+              QVariant(QStringLiteral("CASCADE")));
+    // Adding a foreign key checks the rows already there.
+    Exec(*Conn, QStringLiteral("create table d (p_id number)"));
+    Exec(*Conn, QStringLiteral("insert into d values (5)"));
+    EXPECT_EQ(Code([&] { Exec(*Conn, QStringLiteral("alter table d add constraint d_fk foreign key (p_id) references p")); }), 2298);
+    Exec(*Conn, QStringLiteral("drop table p cascade constraints"));
+    EXPECT_TRUE(Query(*Conn, QStringLiteral("select * from user_constraints where constraint_type = 'R'")).Rows.isEmpty());
+    Exec(*Conn, QStringLiteral("insert into c values (2, 42)"));   // no parent to check any more
+}
+TEST_F(StandinDictionary, ServerInformation)
+{
+    Server->SetServerVersion(QStringLiteral("11.2.0.4.0"));
+    EXPECT_EQ(Conn->ServerRelease(), QStringLiteral("11.2.0.4.0"));
+    EXPECT_EQ(Conn->ServerVersionNumber(), 110200);
+    EXPECT_TRUE(Conn->ServerVersion().startsWith(QLatin1String("Oracle Database 11g")));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select banner from v$version where rownum < 2")).At(0, 0).toString(), Conn->ServerVersion());
+    Exec(*Conn, QStringLiteral("alter session set nls_date_format = 'DD.MM.YYYY'"));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select value from nls_session_parameters where parameter = 'NLS_DATE_FORMAT'")).At(0, 0),
+              QVariant(QStringLiteral("DD.MM.YYYY")));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select to_char(to_date('05.03.2024')) from dual")).At(0, 0), QVariant(QStringLiteral("05.03.2024")));
+}
+
+TEST(StandinFileServer, ANewDatabaseHoldsTheDemoSchemaAndKeepsData)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("standin.db"));
+    TStandinServer::SetDefaultDatabaseFile(file);
+    RegisterStandinDriver();
+    auto logon = [] {
+        auto c = OraDriverFor(QStringLiteral("standin"))->Attach(QStringLiteral("standin"));
+        TOraLogon l;
+        l.UserName = QStringLiteral("demo");
+        l.Password = QStringLiteral("demo");
+        c->BeginSession(l);
+        return c;
+    };
+    {
+        auto c = logon();
+        auto st = c->Prepare(QStringLiteral("select object_type, count(*) from user_objects group by object_type order by 1"));
+        TOraBinds none;
+        st->Execute(none);
+        std::vector<TOraRow> rows;
+        st->Fetch(10, rows);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0][0], QVariant(QStringLiteral("INDEX")));
+        EXPECT_EQ(rows[1][0], QVariant(QStringLiteral("TABLE")));
+        EXPECT_EQ(rows[1][1], QVariant(QStringLiteral("2")));
+        EXPECT_EQ(rows[2][0], QVariant(QStringLiteral("VIEW")));
+        auto q = c->Prepare(QStringLiteral("select name, order_count from customer_orders order by customer_id"));
+        q->Execute(none);
+        rows.clear();
+        q->Fetch(10, rows);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0][1], QVariant(QStringLiteral("2")));
+        auto ins = c->Prepare(QStringLiteral("insert into customers (customer_id, name) values (4, 'Kept')"));
+        ins->Execute(none);
+        c->Commit();
+    }
+    TStandinServer::CloseFileServer();
+    {
+        auto c = logon();
+        auto st = c->Prepare(QStringLiteral("select count(*) from customers"));
+        TOraBinds none;
+        st->Execute(none);
+        std::vector<TOraRow> rows;
+        st->Fetch(1, rows);
+        EXPECT_EQ(rows[0][0], QVariant(QStringLiteral("4")));   // no second demo, the row kept
+    }
+    TStandinServer::CloseFileServer();
+    TStandinServer::SetDefaultDatabaseFile(QString());
+}
+
+} // namespace
