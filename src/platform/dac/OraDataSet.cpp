@@ -139,13 +139,9 @@ TOraSession* TOraDataSet::CheckSession() const
 void TOraDataSet::SetSQL(const QString& text)
 {
     if (Active()) Close();
-    FSQL = text;
+    KeepSQL(text, true);
     FPrepared = false;
     FCursorParam.reset();
-    if (FParamCheck) FParams.SetNames(SqlParamNames(text));
-    QStringList macros;
-    for (const auto& m : FindSqlMacros(text)) macros << m.Name;
-    FMacros.SetNames(macros);
     FieldDefs().Clear();
     FTableColumnsOf.clear();
 }
@@ -153,7 +149,7 @@ void TOraDataSet::SetSQL(const QString& text)
 void TOraDataSet::SetSQLText(const QString& text)
 {
     if (Active()) Close();
-    FSQL = text;
+    KeepSQL(text, false);
     FPrepared = false;
     FieldDefs().Clear();
     FTableColumnsOf.clear();
@@ -161,7 +157,7 @@ void TOraDataSet::SetSQLText(const QString& text)
 
 void TOraDataSet::AddSQL(const QString& line)
 {
-    SetSQL(FSQL.isEmpty() ? line : FSQL + u'\n' + line);
+    SetSQL(SQL().isEmpty() ? line : SQL() + u'\n' + line);
 }
 
 bool TOraDataSet::IsPLSQLText(const QString& sql) const
@@ -177,33 +173,20 @@ bool TOraDataSet::IsQuery() const
 
 qint64 TOraDataSet::RowsProcessed() const
 {
-    return Active() && FSQLType == SqlCode::Select ? FFetched : FRowsProcessed;
+    return Active() && FOutcome.SQLType == SqlCode::Select ? FFetched : FOutcome.RowsProcessed;
 }
 
 TOraBinds TOraDataSet::MakeBinds(const QString& sql) const
 {
-    TOraBinds binds;
-    const bool plsql = IsPLSQLText(sql);
-    for (const QString& name : SqlParamNames(sql)) {
-        if (const TOraParam* p = FParams.FindParam(name)) {
-            TOraBind b = p->MakeBind(plsql);
-            b.Name = name;
-            binds.push_back(std::move(b));
-        }
-    }
-    return binds;
+    return BindParams(sql, IsPLSQLText(sql));
 }
 
 void TOraDataSet::TakeOutputs(const TOraBinds& binds)
 {
     TOraSession* session = FSession;
-    for (const auto& b : binds) {
-        if (b.Direction == TOraBindDirection::Input) continue;
-        if (TOraParam* p = FParams.FindParam(b.Name))
-            p->TakeOutput(b, [session](const TOraLobRef& lob) {
-                return session ? session->ReadLob(lob) : QVariant();
-            });
-    }
+    TakeOutputParams(binds, [session](const TOraLobRef& lob) {
+        return session ? session->ReadLob(lob) : QVariant();
+    });
 }
 
 void TOraDataSet::BreakExec()
@@ -321,7 +304,7 @@ void TOraDataSet::OpenCursor()
     if (FCursorParam) {
         FCursor = FCursorParam;
         reader = FCursor.get();
-        FSQLType = SqlCode::Select;
+        FOutcome.SQLType = SqlCode::Select;
     } else {
         const QString sql = StatementText();
         if (sql.trimmed().isEmpty()) Fail(QStringLiteral("SQL statement is empty"));
@@ -335,14 +318,14 @@ void TOraDataSet::OpenCursor()
         try {
             session->Execute(r, this, tfQExecute, Active() ? clRefresh : clOpen, sql, binds, false);
         } catch (...) {
-            FErrorOffset = r.ErrorOffset;
-            FSQLType = r.SqlCode ? r.SqlCode : code;
+            FOutcome.ErrorOffset = r.ErrorOffset;
+            FOutcome.SQLType = r.SqlCode ? r.SqlCode : code;
             session->Release(r.Statement);
             throw;
         }
-        FErrorOffset = 0;
-        FSQLType = r.SqlCode;
-        FRowsProcessed = 0;
+        FOutcome.ErrorOffset = 0;
+        FOutcome.SQLType = r.SqlCode;
+        FOutcome.RowsProcessed = 0;
         TakeOutputs(binds);
         if (code == SqlCode::Select) {
             FStatement = std::move(r.Statement);
@@ -351,7 +334,7 @@ void TOraDataSet::OpenCursor()
             session->Release(r.Statement);
             for (const auto& b : binds) {
                 if (b.TypeCode != OraType::CURSOR || b.Direction == TOraBindDirection::Input) continue;
-                if (TOraParam* p = FParams.FindParam(b.Name)) FCursor = p->AsCursor();
+                if (TOraParam* p = FindParam(b.Name)) FCursor = p->AsCursor();
                 break;
             }
             if (!FCursor) Fail(QStringLiteral("The cursor parameter returned no cursor"));
@@ -436,7 +419,7 @@ int TOraDataSet::FetchRecords(int maxCount)
 
 void TOraDataSet::InternalRefresh()
 {
-    if (FCursorParam && FSQL.trimmed().isEmpty()) return;   // a handed-over cursor cannot run again
+    if (FCursorParam && SQL().trimmed().isEmpty()) return;   // a handed-over cursor cannot run again
     FCursorParam.reset();
     ClearRecords();
     FExecuting = true;
@@ -469,14 +452,14 @@ void TOraDataSet::Prepare()
     try {
         columns = session->Describe(r, this, sql);
     } catch (...) {
-        FErrorOffset = r.ErrorOffset;
-        FSQLType = r.SqlCode ? r.SqlCode : SqlFunctionCodeOf(sql);
+        FOutcome.ErrorOffset = r.ErrorOffset;
+        FOutcome.SQLType = r.SqlCode ? r.SqlCode : SqlFunctionCodeOf(sql);
         session->Release(r.Statement);
         throw;
     }
     session->Release(r.Statement);
-    FErrorOffset = 0;
-    FSQLType = r.SqlCode;
+    FOutcome.ErrorOffset = 0;
+    FOutcome.SQLType = r.SqlCode;
     if (!columns.empty()) DefineFields(columns);
     FPrepared = true;
 }
@@ -507,21 +490,8 @@ void TOraDataSet::Execute()
     FExecuting = true;
     auto done = qScopeGuard([this] { FExecuting = false; });
     TOraBinds binds = MakeBinds(sql);
-    TOraSession::TExecResult r;
-    try {
-        session->Execute(r, this, tfQExecute, clExecute, sql, binds, FAutoCommit);
-    } catch (...) {
-        FErrorOffset = r.ErrorOffset;
-        FSQLType = r.SqlCode ? r.SqlCode : code;
-        FRowsProcessed = 0;
-        session->Release(r.Statement);
-        if (AfterExecute) AfterExecute(this, false);
-        throw;
-    }
-    session->Release(r.Statement);
-    FErrorOffset = 0;
-    FSQLType = r.SqlCode;
-    FRowsProcessed = r.RowsProcessed;
+    ExecuteRecorded(*session, this, sql, binds, FAutoCommit, 0, code, FOutcome,
+                    [this] { if (AfterExecute) AfterExecute(this, false); });
     TakeOutputs(binds);
     if (AfterExecute) AfterExecute(this, true);
 }
@@ -642,12 +612,13 @@ qint64 TOraDataSet::RunRowWrite(const QString& sql, TOraBinds& binds, bool byRow
     return rows;
 }
 
-qint64 TOraDataSet::RunWrite(const QString& sql, TOraBinds& binds)
+qint64 TOraDataSet::RunWrite(const QString& sql, TOraBinds& binds, std::vector<TOraRow>* firstRow)
 {
     TOraSession* session = CheckSession();
     TOraSession::TExecResult r;
     try {
         session->Execute(r, this, tfStmt, clApply, sql, binds, false);
+        if (firstRow) session->Fetch(r.Statement.get(), 1, *firstRow);
     } catch (...) {
         session->Release(r.Statement);
         throw;
@@ -658,20 +629,9 @@ qint64 TOraDataSet::RunWrite(const QString& sql, TOraBinds& binds)
 
 void TOraDataSet::LockRow(const QString& table, const QString& where, const TOraBinds& keyBinds)
 {
-    TOraSession* session = CheckSession();
     TOraBinds binds = keyBinds;
-    TOraSession::TExecResult r;
     std::vector<TOraRow> rows;
-    try {
-        session->Execute(r, this, tfStmt, clApply,
-                         QStringLiteral("select 1 from %1 where %2 for update nowait").arg(table, where),
-                         binds, false);
-        session->Fetch(r.Statement.get(), 1, rows);
-    } catch (...) {
-        session->Release(r.Statement);
-        throw;
-    }
-    session->Release(r.Statement);
+    RunWrite(QStringLiteral("select 1 from %1 where %2 for update nowait").arg(table, where), binds, &rows);
     if (rows.empty() && FOptions.StrictUpdate)
         Fail(QStringLiteral("Record not found: it was changed or deleted by another user"));
 }
@@ -679,7 +639,7 @@ void TOraDataSet::LockRow(const QString& table, const QString& where, const TOra
 void TOraDataSet::ReReadRow(TRecordData& record, const QString& table, const QString& where,
                             const TOraBinds& keyBinds)
 {
-    TOraSession* session = CheckSession();
+    CheckSession();
     const QStringList columns = TableColumns();
     QList<TField*> fields;
     QStringList names;
@@ -690,19 +650,8 @@ void TOraDataSet::ReReadRow(TRecordData& record, const QString& table, const QSt
     }
     if (fields.isEmpty()) return;
     TOraBinds binds = keyBinds;
-    TOraSession::TExecResult r;
     std::vector<TOraRow> rows;
-    std::vector<TOraColumn> cols;
-    try {
-        session->Execute(r, this, tfStmt, clApply,
-                         QStringLiteral("select %1 from %2 where %3").arg(names.join(QStringLiteral(", ")), table, where),
-                         binds, false);
-        session->Fetch(r.Statement.get(), 1, rows);
-    } catch (...) {
-        session->Release(r.Statement);
-        throw;
-    }
-    session->Release(r.Statement);
+    RunWrite(QStringLiteral("select %1 from %2 where %3").arg(names.join(QStringLiteral(", ")), table, where), binds, &rows);
     if (rows.empty()) Fail(QStringLiteral("Record not found: it was changed or deleted by another user"));
     // Convert as fetched rows are, by the columns of the open cursor where known.
     std::vector<TOraColumn> saved = FColumns;

@@ -51,7 +51,7 @@ struct TOraDataSetOptions {
     bool StrictUpdate = true;       // an update or delete must find its row
 };
 
-class TOraDataSet : public db::TDataSet {
+class TOraDataSet : public db::TDataSet, public TOraSqlText {
     Q_OBJECT
 public:
     explicit TOraDataSet(QObject* owner = nullptr);
@@ -63,25 +63,11 @@ public:
     // Called by a session that goes away.
     void DetachSession(TOraSession* session);
 
-    // --- SQL text, parameters and macros
-    QString SQL() const { return FSQL; }
+    // --- SQL text, parameters and macros (the rest from TOraSqlText)
     // Closes the dataset, and takes the parameters and macros from the new text (those of the
     // same names keep their settings and values).
     void SetSQL(const QString& text);
     void AddSQL(const QString& line);
-    // The text as sent: macros replaced.
-    QString FinalSQL() const { return FMacros.Expand(FSQL); }
-    // Whether SetSQL reads the parameters from the text. Default on.
-    bool ParamCheck() const { return FParamCheck; }
-    void SetParamCheck(bool v) { FParamCheck = v; }
-    TOraParams& Params() { return FParams; }
-    const TOraParams& Params() const { return FParams; }
-    int ParamCount() const { return FParams.Count(); }
-    TOraParam* ParamByName(const QString& name) const { return FParams.ParamByName(name); }
-    TOraParam* FindParam(const QString& name) const { return FParams.FindParam(name); }
-    TMacros& Macros() { return FMacros; }
-    TMacro* MacroByName(const QString& name) const { return FMacros.MacroByName(name); }
-    TMacro* FindMacro(const QString& name) const { return FMacros.FindMacro(name); }
 
     // --- running
     // Parses and describes the statement without running it: the field definitions of a
@@ -101,12 +87,12 @@ public:
 
     // --- results
     // The statement kind code of the last execution (3 INSERT, 4 SELECT, ...); 0 before.
-    int SQLType() const { return FSQLType; }
-    int GetSQLType() const { return FSQLType; }
+    int SQLType() const { return FOutcome.SQLType; }
+    int GetSQLType() const { return FOutcome.SQLType; }
     // Rows processed by the last statement; for an open query, the rows fetched so far.
     qint64 RowsProcessed() const;
     // Offset in FinalSQL of the last parse error; 0 when none.
-    int ErrorOffset() const { return FErrorOffset; }
+    int ErrorOffset() const { return FOutcome.ErrorOffset; }
     bool IsQuery() const;
 
     // --- options
@@ -171,19 +157,14 @@ private:
     void LockRow(const QString& table, const QString& where, const TOraBinds& binds);
     void ReReadRow(db::TRecordData& record, const QString& table, const QString& where,
                    const TOraBinds& keyBinds);
-    qint64 RunWrite(const QString& sql, TOraBinds& binds);
+    // Runs a statement of the write-back; firstRow, when given, receives the first row it returns.
+    qint64 RunWrite(const QString& sql, TOraBinds& binds, std::vector<TOraRow>* firstRow = nullptr);
     qint64 RunRowWrite(const QString& sql, TOraBinds& binds, bool byRowId);
 
     QPointer<TOraSession> FSession;
-    QString FSQL;
-    bool FParamCheck = true;
-    TOraParams FParams;
-    TMacros FMacros;
     bool FPrepared = false;
     std::atomic<bool> FExecuting{false};
-    int FSQLType = 0;
-    qint64 FRowsProcessed = 0;
-    int FErrorOffset = 0;
+    TOraRunOutcome FOutcome;
     bool FFetchAll = false;
     bool FAutoCommit = true;
     TOraDataSetOptions FOptions;

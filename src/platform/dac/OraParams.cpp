@@ -321,4 +321,37 @@ QString TMacros::Expand(const QString& sql) const
     });
 }
 
+// ---------------------------------------------------------------------------------------------
+
+void TOraSqlText::KeepSQL(const QString& text, bool readNames)
+{
+    FSQL = text;
+    if (!readNames) return;
+    if (FParamCheck) FParams.SetNames(SqlParamNames(text));
+    QStringList macros;
+    for (const auto& m : FindSqlMacros(text)) macros << m.Name;
+    FMacros.SetNames(macros);
+}
+
+TOraBinds TOraSqlText::BindParams(const QString& sql, bool plsql) const
+{
+    TOraBinds binds;
+    for (const QString& name : SqlParamNames(sql)) {
+        if (const TOraParam* p = FParams.FindParam(name)) {
+            TOraBind b = p->MakeBind(plsql);
+            b.Name = name;
+            binds.push_back(std::move(b));
+        }
+    }
+    return binds;
+}
+
+void TOraSqlText::TakeOutputParams(const TOraBinds& binds, const std::function<QVariant(const TOraLobRef&)>& readLob)
+{
+    for (const auto& b : binds) {
+        if (b.Direction == TOraBindDirection::Input) continue;
+        if (TOraParam* p = FParams.FindParam(b.Name)) p->TakeOutput(b, readLob);
+    }
+}
+
 } // namespace dac

@@ -134,4 +134,39 @@ private:
     std::vector<std::unique_ptr<TMacro>> FItems;
 };
 
+// The SQL text of a component with the parameters and macros read from it.
+class TOraSqlText {
+public:
+    QString SQL() const { return FSQL; }
+    // The text as sent: macros replaced.
+    QString FinalSQL() const { return FMacros.Expand(FSQL); }
+    // Whether a new text's parameters are read from it. Default on.
+    bool ParamCheck() const { return FParamCheck; }
+    void SetParamCheck(bool v) { FParamCheck = v; }
+    TOraParams& Params() { return FParams; }
+    const TOraParams& Params() const { return FParams; }
+    int ParamCount() const { return FParams.Count(); }
+    TOraParam* ParamByName(const QString& name) const { return FParams.ParamByName(name); }
+    TOraParam* FindParam(const QString& name) const { return FParams.FindParam(name); }
+    TMacros& Macros() { return FMacros; }
+    TMacro* MacroByName(const QString& name) const { return FMacros.MacroByName(name); }
+    TMacro* FindMacro(const QString& name) const { return FMacros.FindMacro(name); }
+
+protected:
+    ~TOraSqlText() = default;   // a part of components, never held on its own
+    // Keeps the text; with readNames also takes its parameters (under ParamCheck) and macros
+    // (those of the same names keep their settings).
+    void KeepSQL(const QString& text, bool readNames);
+    // Binds of the parameters sql names, in its order (names without a parameter are left out).
+    TOraBinds BindParams(const QString& sql, bool plsql) const;
+    // Takes the values of the output binds back into their parameters.
+    void TakeOutputParams(const TOraBinds& binds, const std::function<QVariant(const TOraLobRef&)>& readLob);
+
+private:
+    QString FSQL;
+    bool FParamCheck = true;
+    TOraParams FParams;
+    TMacros FMacros;
+};
+
 } // namespace dac

@@ -11,17 +11,13 @@ TOraSQL::~TOraSQL() = default;
 
 void TOraSQL::SetSQL(const QString& text)
 {
-    FSQL = text;
+    KeepSQL(text, true);
     FPrepared = false;
-    if (FParamCheck) FParams.SetNames(SqlParamNames(text));
-    QStringList macros;
-    for (const auto& m : FindSqlMacros(text)) macros << m.Name;
-    FMacros.SetNames(macros);
 }
 
 void TOraSQL::AddSQL(const QString& line)
 {
-    SetSQL(FSQL.isEmpty() ? line : FSQL + u'\n' + line);
+    SetSQL(SQL().isEmpty() ? line : SQL() + u'\n' + line);
 }
 
 void TOraSQL::BreakExec()
@@ -38,13 +34,13 @@ void TOraSQL::Prepare()
     try {
         session->Describe(r, this, sql);
     } catch (...) {
-        FErrorOffset = r.ErrorOffset;
+        FOutcome.ErrorOffset = r.ErrorOffset;
         session->Release(r.Statement);
         throw;
     }
     session->Release(r.Statement);
-    FErrorOffset = 0;
-    FSQLType = r.SqlCode;
+    FOutcome.ErrorOffset = 0;
+    FOutcome.SQLType = r.SqlCode;
     FPrepared = true;
 }
 
@@ -66,42 +62,21 @@ void TOraSQL::Run(int iterations)
     const QString sql = FinalSQL();
     const int code = SqlFunctionCodeOf(sql);
     const bool plsql = code == SqlCode::PlSqlBlock || code == SqlCode::Call;
-    TOraBinds binds;
-    for (const QString& name : SqlParamNames(sql)) {
-        if (const TOraParam* p = FParams.FindParam(name)) {
-            TOraBind b = p->MakeBind(plsql);
-            b.Name = name;
-            if (iterations > 0 && p->Length() == 1) {
-                // A plain parameter of an array run repeats its value.
-                QVariantList items;
-                for (int i = 0; i < iterations; ++i) items << b.Value;
-                b.Value = items;
-            }
-            binds.push_back(std::move(b));
+    TOraBinds binds = BindParams(sql, plsql);
+    if (iterations > 0) {
+        // A plain parameter of an array run repeats its value.
+        for (TOraBind& b : binds) {
+            if (FindParam(b.Name)->Length() != 1) continue;
+            QVariantList items;
+            for (int i = 0; i < iterations; ++i) items << b.Value;
+            b.Value = items;
         }
     }
     FExecuting = true;
     auto done = qScopeGuard([this] { FExecuting = false; });
-    TOraSession::TExecResult r;
-    try {
-        session->Execute(r, this, tfQExecute, clExecute, sql, binds, FAutoCommit, iterations);
-    } catch (...) {
-        FErrorOffset = r.ErrorOffset;
-        FSQLType = r.SqlCode ? r.SqlCode : code;
-        FRowsProcessed = 0;
-        session->Release(r.Statement);
-        if (AfterExecute) AfterExecute(this, false);
-        throw;
-    }
-    session->Release(r.Statement);
-    FErrorOffset = 0;
-    FSQLType = r.SqlCode;
-    FRowsProcessed = r.RowsProcessed;
-    for (const auto& b : binds) {
-        if (b.Direction == TOraBindDirection::Input) continue;
-        if (TOraParam* p = FParams.FindParam(b.Name))
-            p->TakeOutput(b, [session](const TOraLobRef& lob) { return session->ReadLob(lob); });
-    }
+    ExecuteRecorded(*session, this, sql, binds, FAutoCommit, iterations, code, FOutcome,
+                    [this] { if (AfterExecute) AfterExecute(this, false); });
+    TakeOutputParams(binds, [session](const TOraLobRef& lob) { return session->ReadLob(lob); });
     if (AfterExecute) AfterExecute(this, true);
 }
 

@@ -12,7 +12,7 @@
 
 namespace dac {
 
-class TOraSQL : public QObject {
+class TOraSQL : public QObject, public TOraSqlText {
     Q_OBJECT
 public:
     explicit TOraSQL(QObject* owner = nullptr);
@@ -21,20 +21,9 @@ public:
     TOraSession* Session() const { return FSession; }
     void SetSession(TOraSession* session) { FSession = session; }
 
-    QString SQL() const { return FSQL; }
     // Takes the parameters and macros of the new text (same-named ones keep their settings).
     void SetSQL(const QString& text);
     void AddSQL(const QString& line);
-    QString FinalSQL() const { return FMacros.Expand(FSQL); }
-    bool ParamCheck() const { return FParamCheck; }
-    void SetParamCheck(bool v) { FParamCheck = v; }
-    TOraParams& Params() { return FParams; }
-    int ParamCount() const { return FParams.Count(); }
-    TOraParam* ParamByName(const QString& name) const { return FParams.ParamByName(name); }
-    TOraParam* FindParam(const QString& name) const { return FParams.FindParam(name); }
-    TMacros& Macros() { return FMacros; }
-    TMacro* MacroByName(const QString& name) const { return FMacros.MacroByName(name); }
-    TMacro* FindMacro(const QString& name) const { return FMacros.FindMacro(name); }
 
     // Parses and describes without running; a parse error raises with ErrorOffset set.
     void Prepare();
@@ -51,9 +40,9 @@ public:
     bool AutoCommit() const { return FAutoCommit; }
     void SetAutoCommit(bool v) { FAutoCommit = v; }
 
-    int SQLType() const { return FSQLType; }
-    qint64 RowsProcessed() const { return FRowsProcessed; }
-    int ErrorOffset() const { return FErrorOffset; }
+    int SQLType() const { return FOutcome.SQLType; }
+    qint64 RowsProcessed() const { return FOutcome.RowsProcessed; }
+    int ErrorOffset() const { return FOutcome.ErrorOffset; }
 
     std::function<void(TOraSQL* sender, bool result)> AfterExecute;
 
@@ -61,16 +50,10 @@ private:
     void Run(int iterations);
 
     QPointer<TOraSession> FSession;
-    QString FSQL;
-    bool FParamCheck = true;
-    TOraParams FParams;
-    TMacros FMacros;
     bool FPrepared = false;
     bool FAutoCommit = true;
     std::atomic<bool> FExecuting{false};
-    int FSQLType = 0;
-    qint64 FRowsProcessed = 0;
-    int FErrorOffset = 0;
+    TOraRunOutcome FOutcome;
 };
 
 } // namespace dac

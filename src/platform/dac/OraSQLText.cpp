@@ -20,13 +20,8 @@ void ScanSql(const QString& sql, bool params, bool macros,
     int i = 0;
     while (i < n) {
         const QChar c = sql[i];
-        if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            while (i < n && sql[i] != u'\n' && sql[i] != u'\r') ++i;
-            continue;
-        }
-        if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const int end = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
+        if (const int end = TOraScriptParser::CommentEnd(sql, i); end >= 0) {
+            i = end;
             continue;
         }
         if (c == u'\'' || c == u'"' || c == u'n' || c == u'N' || c == u'q' || c == u'Q') {

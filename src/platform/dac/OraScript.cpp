@@ -50,14 +50,10 @@ void TOraScript::Execute()
         try {
             session->Execute(r, this, tfQExecute, clExecute, sql, none, FAutoCommit);
             session->Release(r.Statement);
-            FSQLType = r.SqlCode;
-            FRowsProcessed = r.RowsProcessed;
-            FErrorOffset = 0;
+            FOutcome.Succeeded(r);
         } catch (const rtl::Exception& e) {
             session->Release(r.Statement);
-            FSQLType = r.SqlCode ? r.SqlCode : SqlFunctionCodeOf(sql);
-            FRowsProcessed = 0;
-            FErrorOffset = r.ErrorOffset;
+            FOutcome.Failed(r, SqlFunctionCodeOf(sql));
             TErrorAction action = eaFail;
             if (OnError) OnError(this, e, sql, action);
             if (action == eaContinue && !FBreak) continue;

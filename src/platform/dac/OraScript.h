@@ -51,10 +51,10 @@ public:
     int StartLine() const { return FCurrent.StartLine; }
     int EndLine() const { return FCurrent.EndLine; }
     // Kind code and rows processed of the last statement run.
-    int SQLType() const { return FSQLType; }
-    qint64 RowsProcessed() const { return FRowsProcessed; }
+    int SQLType() const { return FOutcome.SQLType; }
+    qint64 RowsProcessed() const { return FOutcome.RowsProcessed; }
     // Offset of the last parse error within its statement; 0 when none.
-    int ErrorOffset() const { return FErrorOffset; }
+    int ErrorOffset() const { return FOutcome.ErrorOffset; }
 
     // sql may be changed; omit skips the statement.
     std::function<void(TOraScript* sender, QString& sql, bool& omit)> BeforeExecute;
@@ -70,9 +70,7 @@ private:
     std::atomic<bool> FExecuting{false};
     std::atomic<bool> FBreak{false};
     TScriptStatement FCurrent;
-    int FSQLType = 0;
-    qint64 FRowsProcessed = 0;
-    int FErrorOffset = 0;
+    TOraRunOutcome FOutcome;
 };
 
 } // namespace dac

@@ -77,12 +77,8 @@ QStringList LeadingWords(const QString& s, int maxWords)
         const QChar c = s[i];
         if (c.isSpace()) {
             ++i;
-        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            while (i < n && !IsLineBreak(s[i]))
-                ++i;
-        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            const int close = s.indexOf(QStringLiteral("*/"), i + 2);
-            i = close < 0 ? n : close + 2;
+        } else if (const int end = TOraScriptParser::CommentEnd(s, i); end >= 0) {
+            i = end;
         } else if (IsIdentChar(c)) {
             const int start = i;
             while (i < n && IsIdentChar(s[i]))
@@ -154,6 +150,24 @@ int TOraScriptParser::QuotedEnd(const QString& text, int pos)
             return j + 2;
     }
     return n;
+}
+
+int TOraScriptParser::CommentEnd(const QString& text, int pos)
+{
+    const int n = text.size();
+    if (pos < 0 || pos + 1 >= n)
+        return -1;
+    if (text[pos] == u'-' && text[pos + 1] == u'-') {
+        int j = pos + 2;
+        while (j < n && !IsLineBreak(text[j]))
+            ++j;
+        return j;
+    }
+    if (text[pos] == u'/' && text[pos + 1] == u'*') {
+        const int close = text.indexOf(QStringLiteral("*/"), pos + 2);
+        return close < 0 ? n : close + 2;
+    }
+    return -1;
 }
 
 bool TOraScriptParser::IsPLSQLBlock(const QString& statementText)
@@ -246,19 +260,10 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             ++i;
             continue;
         }
-        if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            int j = i + 2;
-            while (j < n && !IsLineBreak(s[j]))
-                ++j;
-            content(i, j);
-            i = j;
-            continue;
-        }
-        if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            const int close = s.indexOf(QStringLiteral("*/"), i + 2);
-            const int j = close < 0 ? n : close + 2;
-            content(i, j);
-            i = j;
+        const int comment = CommentEnd(s, i);
+        if (comment >= 0) {
+            content(i, comment);
+            i = comment;
             continue;
         }
         const int quoted = QuotedEnd(s, i);

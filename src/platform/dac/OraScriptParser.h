@@ -71,6 +71,11 @@ public:
     // unclosed); otherwise -1. A "q" or "n" only counts when no identifier
     // character stands before it.
     static int QuotedEnd(const QString& text, int pos);
+
+    // When a comment begins at pos ("--" up to the line break, which stays
+    // outside it, or "/* */"), returns the index just past it (the text length
+    // when a "/*" is unclosed); otherwise -1.
+    static int CommentEnd(const QString& text, int pos);
 };
 
 } // namespace dac

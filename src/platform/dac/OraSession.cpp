@@ -44,6 +44,16 @@ QString QuoteLiteral(const QString& s)
     return u'\'' + q + u'\'';
 }
 
+// Tells the monitor that a traced statement failed.
+void TraceFailed(TOraSQLTrace& t, const rtl::Exception& e, qint64 elapsedMs)
+{
+    t.Finished = true;
+    t.ElapsedMs = elapsedMs;
+    t.Failed = true;
+    t.ErrorMessage = e.Message();
+    OraSQLTrace::Notify(t);
+}
+
 } // namespace
 
 TOraSession::TOraSession(QObject* owner) : QObject(owner) {}
@@ -120,14 +130,21 @@ void TOraSession::ApplyDateFormat()
 
 void TOraSession::Trace(unsigned flag, const QString& text)
 {
-    if (!OraSQLTrace::Active()) return;
+    if (OraSQLTrace::Active()) TraceStart(nullptr, flag, text);
+}
+
+TOraSQLTrace TOraSession::TraceStart(QObject* component, unsigned flag, const QString& text, const TOraBinds& binds)
+{
     TOraSQLTrace t;
     t.Session = this;
     t.SessionName = DisplayName();
+    t.Component = component;
     t.Flag = flag;
     t.Text = text;
+    t.Binds = binds;
     t.StartTime = QDateTime::currentDateTime();
     OraSQLTrace::Notify(t);
+    return t;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -354,18 +371,8 @@ void TOraSession::Execute(TExecResult& result, QObject* component, unsigned trac
     Call(component, cause, [&](IOraConnection* conn) {
         binds = inputs;   // a second attempt starts from the same values
         result = TExecResult();
-        TOraSQLTrace t;
         const bool tracing = OraSQLTrace::Active();
-        if (tracing) {
-            t.Session = this;
-            t.SessionName = DisplayName();
-            t.Component = component;
-            t.Flag = traceFlag;
-            t.Text = sql;
-            t.Binds = binds;
-            t.StartTime = QDateTime::currentDateTime();
-            OraSQLTrace::Notify(t);
-        }
+        TOraSQLTrace t = tracing ? TraceStart(component, traceFlag, sql, binds) : TOraSQLTrace();
         QElapsedTimer timer;
         timer.start();
         try {
@@ -381,13 +388,7 @@ void TOraSession::Execute(TExecResult& result, QObject* component, unsigned trac
             if (autoCommit && FAutoCommit && result.SqlCode != SqlCode::Select) conn->Commit();
         } catch (const rtl::Exception& e) {
             if (result.Statement) result.ErrorOffset = result.Statement->ParseErrorOffset();
-            if (tracing) {
-                t.Finished = true;
-                t.ElapsedMs = timer.elapsed();
-                t.Failed = true;
-                t.ErrorMessage = e.Message();
-                OraSQLTrace::Notify(t);
-            }
+            if (tracing) TraceFailed(t, e, timer.elapsed());
             throw;
         }
         if (tracing) {
@@ -404,17 +405,8 @@ std::vector<TOraColumn> TOraSession::Describe(TExecResult& result, QObject* comp
 {
     return Call(component, clOpen, [&](IOraConnection* conn) {
         result = TExecResult();
-        TOraSQLTrace t;
         const bool tracing = OraSQLTrace::Active();
-        if (tracing) {
-            t.Session = this;
-            t.SessionName = DisplayName();
-            t.Component = component;
-            t.Flag = tfQPrepare;
-            t.Text = sql;
-            t.StartTime = QDateTime::currentDateTime();
-            OraSQLTrace::Notify(t);
-        }
+        TOraSQLTrace t = tracing ? TraceStart(component, tfQPrepare, sql) : TOraSQLTrace();
         try {
             result.Statement = conn->Prepare(sql);
             std::vector<TOraColumn> cols = result.Statement->Describe();
@@ -426,12 +418,7 @@ std::vector<TOraColumn> TOraSession::Describe(TExecResult& result, QObject* comp
             return cols;
         } catch (const rtl::Exception& e) {
             if (result.Statement) result.ErrorOffset = result.Statement->ParseErrorOffset();
-            if (tracing) {
-                t.Finished = true;
-                t.Failed = true;
-                t.ErrorMessage = e.Message();
-                OraSQLTrace::Notify(t);
-            }
+            if (tracing) TraceFailed(t, e, 0);
             throw;
         }
     });
@@ -545,6 +532,25 @@ void TOraSession::UnregisterDataSet(TOraDataSet* dataSet)
 {
     QMutexLocker l(&FDataSetsLock);
     FDataSets.removeAll(dataSet);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void ExecuteRecorded(TOraSession& session, QObject* component, const QString& sql, TOraBinds& binds,
+                     bool autoCommit, int iterations, int fallbackCode, TOraRunOutcome& outcome,
+                     const std::function<void()>& onFailure)
+{
+    TOraSession::TExecResult r;
+    try {
+        session.Execute(r, component, tfQExecute, clExecute, sql, binds, autoCommit, iterations);
+    } catch (...) {
+        outcome.Failed(r, fallbackCode);
+        session.Release(r.Statement);
+        if (onFailure) onFailure();
+        throw;
+    }
+    session.Release(r.Statement);
+    outcome.Succeeded(r);
 }
 
 } // namespace dac

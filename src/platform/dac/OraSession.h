@@ -180,6 +180,8 @@ private:
     void DropConnection(bool lost);
     void ApplyDateFormat();
     void Trace(unsigned flag, const QString& text);
+    // Tells the monitor a statement starts; the trace is then finished by the caller.
+    TOraSQLTrace TraceStart(QObject* component, unsigned flag, const QString& text, const TOraBinds& binds = {});
     bool HandleLost(QObject* component, TConnLostCause cause, bool wasInTransaction);
     void FireLostDisconnect();
 
@@ -202,6 +204,34 @@ private:
     mutable QMutex FDataSetsLock;
     QList<TOraDataSet*> FDataSets;
 };
+
+// What a component keeps of the last statement it ran.
+struct TOraRunOutcome {
+    int SQLType = 0;            // kind code (3 INSERT, 4 SELECT, ...)
+    qint64 RowsProcessed = 0;
+    int ErrorOffset = 0;        // offset of the last parse error; 0 when none
+
+    void Succeeded(const TOraSession::TExecResult& r)
+    {
+        ErrorOffset = 0;
+        SQLType = r.SqlCode;
+        RowsProcessed = r.RowsProcessed;
+    }
+    // fallbackCode stands for the kind when the failure left none.
+    void Failed(const TOraSession::TExecResult& r, int fallbackCode)
+    {
+        ErrorOffset = r.ErrorOffset;
+        SQLType = r.SqlCode ? r.SqlCode : fallbackCode;
+        RowsProcessed = 0;
+    }
+};
+
+// Executes sql as a component's own statement (traced as tfQExecute) and records the outcome;
+// the statement is released either way. On failure onFailure runs after the outcome is
+// recorded, and the error goes on.
+void ExecuteRecorded(TOraSession& session, QObject* component, const QString& sql, TOraBinds& binds,
+                     bool autoCommit, int iterations, int fallbackCode, TOraRunOutcome& outcome,
+                     const std::function<void()>& onFailure);
 
 // ---------------------------------------------------------------------------------------------
 

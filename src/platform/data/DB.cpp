@@ -114,6 +114,16 @@ bool ParseDecimal(const QString& text, QString& out)
     throw rtl::EConvertError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
 }
 
+// A field's or parameter's value as a date and time (null: an invalid one).
+QDateTime DateTimeOfValue(const QVariant& v)
+{
+    if (v.isNull()) return QDateTime();
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    QDateTime dt;
+    if (!ParseDateTime(v.toString(), dt)) ConvertError(v.toString(), "date and time");
+    return dt;
+}
+
 // Numbers under a Delphi-style display pattern: "0.00", "#,##0.###", "0".
 QString FormatNumber(const QString& pattern, double value)
 {
@@ -458,12 +468,7 @@ double TField::AsFloat() const
 
 QDateTime TField::AsDateTime() const
 {
-    const QVariant v = Value();
-    if (v.isNull()) return QDateTime();
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
-    QDateTime dt;
-    if (!ParseDateTime(v.toString(), dt)) ConvertError(v.toString(), "date and time");
-    return dt;
+    return DateTimeOfValue(Value());
 }
 
 bool TField::AsBoolean() const
@@ -758,12 +763,7 @@ double TParam::AsFloat() const
 
 QDateTime TParam::AsDateTime() const
 {
-    const QVariant v = Value();
-    if (v.isNull()) return QDateTime();
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
-    QDateTime dt;
-    if (!ParseDateTime(v.toString(), dt)) ConvertError(v.toString(), "date and time");
-    return dt;
+    return DateTimeOfValue(Value());
 }
 
 bool TParam::AsBoolean() const
@@ -1757,9 +1757,8 @@ void TDataSet::Delete()
     Fire(AfterScroll);
 }
 
-void TDataSet::AppendRecord(const QVariantList& values)
+void TDataSet::PostRecordValues(const QVariantList& values)
 {
-    Append();
     try {
         int i = 0;
         for (TField* f : FFields) {
@@ -1775,22 +1774,16 @@ void TDataSet::AppendRecord(const QVariantList& values)
     }
 }
 
+void TDataSet::AppendRecord(const QVariantList& values)
+{
+    Append();
+    PostRecordValues(values);
+}
+
 void TDataSet::InsertRecord(const QVariantList& values)
 {
     Insert();
-    try {
-        int i = 0;
-        for (TField* f : FFields) {
-            if (f->Calculated()) continue;
-            if (i >= values.size()) break;
-            if (!f->ReadOnly() || !values[i].isNull()) f->SetValue(values[i]);
-            ++i;
-        }
-        Post();
-    } catch (...) {
-        Cancel();
-        throw;
-    }
+    PostRecordValues(values);
 }
 
 void TDataSet::Refresh()

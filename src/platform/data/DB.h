@@ -632,6 +632,7 @@ private:
     void DoScrollTo(int row);
     void DropEdit();
     void BeginInsertAppend(bool append);
+    void PostRecordValues(const QVariantList& values);   // fills the new record and posts it, or cancels
     int LocateRow(const QString& keyFields, const QVariant& keyValues, TLocateOptions options);
     void ParseSort();
     void NotifyReset();

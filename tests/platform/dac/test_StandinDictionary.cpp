@@ -104,6 +104,24 @@ TEST_F(StandinDictionary, SynonymsUsersAndOtherSchemas)
     EXPECT_EQ(Code([&] { Exec(*hr, QStringLiteral("alter session set current_schema = nobody")); }), 1435);
 }
 
+TEST_F(StandinDictionary, APrivateSynonymWinsOverAPublicOne)
+{
+    auto hr = Logon(QStringLiteral("hr"), QStringLiteral("pw"));
+    Exec(*Conn, QStringLiteral("create sequence ids start with 1"));
+    Exec(*hr, QStringLiteral("create sequence ids start with 100"));
+    Exec(*Conn, QStringLiteral("create table nums (n number)"));
+    Exec(*hr, QStringLiteral("create table nums (n number)"));
+    Exec(*hr, QStringLiteral("insert into nums values (100)"));
+    Exec(*hr, QStringLiteral("commit"));
+    Exec(*Conn, QStringLiteral("create public synonym ids for hr.ids"));
+    Exec(*Conn, QStringLiteral("create public synonym nums for hr.nums"));
+    auto app = Logon(QStringLiteral("app"), QStringLiteral("pw"));
+    Exec(*app, QStringLiteral("create synonym ids for scott.ids"));
+    Exec(*app, QStringLiteral("create synonym nums for scott.nums"));
+    EXPECT_EQ(Query(*app, QStringLiteral("select ids.nextval from dual")).At(0, 0), QVariant(QStringLiteral("1")));
+    EXPECT_EQ(Query(*app, QStringLiteral("select count(*) from nums")).At(0, 0), QVariant(QStringLiteral("0")));
+}
+
 TEST_F(StandinDictionary, TheProgramsOuterJoinQueriesRun)
 {
     Exec(*Conn, QStringLiteral("create table a_tab (x number)"));

@@ -53,6 +53,12 @@ struct TCur {
     }
     // Index of the parenthesis closing the one at I.
     int Close() const { return MatchParen(T, I); }
+    // Adds the names between the parenthesis at I and the one at close, and moves past close.
+    void NamesUpTo(int close, QStringList& names)
+    {
+        for (int j = I + 1; j < close; ++j) if (T[j].IsName()) names << T[j].Name();
+        I = close + 1;
+    }
 };
 
 // The SQLite type that keeps values of an Oracle type as the stand-in holds them.
@@ -194,11 +200,11 @@ TDictType DictType(const QString& declared, const TOraColumn& t)
 
 // ---------------------------------------------------------------------------
 
-void TStandinSession::ExecP(const QString& sql, const QVariantList& params)
+sqlite3_stmt* TStandinSession::PrepareP(const QString& sql, const QVariantList& params)
 {
     sqlite3_stmt* st = nullptr;
     const QByteArray u = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(FDb, u.constData(), u.size(), &st, nullptr);
+    const int rc = sqlite3_prepare_v2(FDb, u.constData(), u.size(), &st, nullptr);
     if (rc != SQLITE_OK) RaiseSqlite(rc, sql, TStmtKind::Other);
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& v = params[i];
@@ -210,6 +216,13 @@ void TStandinSession::ExecP(const QString& sql, const QVariantList& params)
             sqlite3_bind_text(st, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT);
         }
     }
+    return st;
+}
+
+void TStandinSession::ExecP(const QString& sql, const QVariantList& params)
+{
+    sqlite3_stmt* st = PrepareP(sql, params);
+    int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) RaiseSqlite(rc, sql, TStmtKind::Other);
@@ -217,19 +230,8 @@ void TStandinSession::ExecP(const QString& sql, const QVariantList& params)
 
 QList<QVariantList> TStandinSession::QueryP(const QString& sql, const QVariantList& params)
 {
-    sqlite3_stmt* st = nullptr;
-    const QByteArray u = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(FDb, u.constData(), u.size(), &st, nullptr);
-    if (rc != SQLITE_OK) RaiseSqlite(rc, sql, TStmtKind::Other);
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant& v = params[i];
-        if (!v.isValid() || v.isNull()) sqlite3_bind_null(st, i + 1);
-        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) sqlite3_bind_int64(st, i + 1, v.toLongLong());
-        else {
-            const QByteArray t = v.toString().toUtf8();
-            sqlite3_bind_text(st, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT);
-        }
-    }
+    sqlite3_stmt* st = PrepareP(sql, params);
+    int rc;
     QList<QVariantList> rows;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         QVariantList row;
@@ -325,25 +327,13 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
         TToks query(toks.begin() + c.I, toks.end());
         const TTranslated tr = TranslateDml(query, resolver);
         if (!tr.BindNames.isEmpty()) Ora(QStringLiteral("ORA-01027: bind variables not allowed for data definition operations"));
-        sqlite3_stmt* st = Prepare(tr.Sql, TStmtKind::Select);
-        const int rc = sqlite3_step(st);
-        std::vector<TOraColumn> cols = DescribeStatement(st);
-        RefineColumns(rc == SQLITE_ROW ? st : nullptr, cols);
-        sqlite3_finalize(st);
+        const std::vector<TOraColumn> cols = DescribeQuery(tr.Sql);
         QStringList defs;
         for (const TOraColumn& col : cols) defs << Quote(col.Name) + u' ' + PhysicalType(col);
         Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Quote(phys), defs.join(QStringLiteral(", "))));
         Exec(QStringLiteral("INSERT INTO %1 %2").arg(Quote(phys), tr.Sql));
         AddObject(owner, name, QStringLiteral("TABLE"), QStringLiteral("VALID"), temporary);
-        int id = 1;
-        for (const TOraColumn& col : cols) {
-            QString declared = col.TypeName;
-            if (col.TypeCode == OraType::VARCHAR2 || col.TypeCode == OraType::CHAR) declared += QStringLiteral("(%1)").arg(col.Size);
-            const TDictType d = DictType(declared, col);
-            ExecP(QStringLiteral("INSERT INTO \"KS$COLUMNS\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, NULL, ?10, ?11)"),
-                  {owner, name, col.Name, id++, d.DataType, d.Length, d.Precision, d.Scale, col.Nullable ? QStringLiteral("Y") : QStringLiteral("N"),
-                   d.CharLength, d.CharUsed});
-        }
+        RecordColumns(owner, name, cols);
         return;
     }
 
@@ -354,6 +344,16 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
     std::vector<TColumnDef> columns;
     std::vector<TConstraintDef> constraints;
     QStringList tableSql;
+
+    // The columns of a key: a list in parentheses, else the column the clause stands with; returns
+    // them quoted for the SQLite text.
+    auto readKeyColumns = [&](TCur& k, const QString& column, TConstraintDef& def) {
+        if (k.Sym("(")) k.NamesUpTo(k.Close(), def.Columns);
+        else def.Columns << column;
+        QStringList q;
+        for (const QString& n : def.Columns) q << Quote(n);
+        return q.join(u',');
+    };
 
     // Reads constraint clauses at the cursor, for a column (column set) or the table.
     auto readConstraint = [&](TCur& k, const QString& column, TColumnDef* col) -> bool {
@@ -374,49 +374,28 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
         } else if (k.At("PRIMARY") && k.At("KEY", 1)) {
             k.I += 2;
             def.Type = QStringLiteral("P");
-            if (k.Sym("(")) {
-                const int e = k.Close();
-                for (int j = k.I + 1; j < e; ++j) if (toks[j].IsName()) def.Columns << toks[j].Name();
-                k.I = e + 1;
-            } else {
-                def.Columns << column;
-            }
+            const QString keyList = readKeyColumns(k, column, def);
             if (col) col->NotNull = true;
             for (auto& cd : columns) if (def.Columns.contains(cd.Name)) cd.NotNull = true;
-            QStringList q;
-            for (const QString& n : def.Columns) q << Quote(n);
-            sql = col ? QStringLiteral("PRIMARY KEY") : QStringLiteral("PRIMARY KEY (%1)").arg(q.join(u','));
+            sql = col ? QStringLiteral("PRIMARY KEY") : QStringLiteral("PRIMARY KEY (%1)").arg(keyList);
         } else if (k.At("UNIQUE")) {
             ++k.I;
             def.Type = QStringLiteral("U");
-            if (k.Sym("(")) {
-                const int e = k.Close();
-                for (int j = k.I + 1; j < e; ++j) if (toks[j].IsName()) def.Columns << toks[j].Name();
-                k.I = e + 1;
-            } else {
-                def.Columns << column;
-            }
-            QStringList q;
-            for (const QString& n : def.Columns) q << Quote(n);
-            sql = col ? QStringLiteral("UNIQUE") : QStringLiteral("UNIQUE (%1)").arg(q.join(u','));
+            const QString keyList = readKeyColumns(k, column, def);
+            sql = col ? QStringLiteral("UNIQUE") : QStringLiteral("UNIQUE (%1)").arg(keyList);
         } else if (k.At("FOREIGN") || k.At("REFERENCES")) {
             def.Type = QStringLiteral("R");
             if (k.Eat("FOREIGN")) {
                 k.Expect("KEY", QStringLiteral("ORA-00905: missing keyword"));
                 const int e = k.Close();
                 if (e < 0) Ora(QStringLiteral("ORA-00906: missing left parenthesis"));
-                for (int j = k.I + 1; j < e; ++j) if (toks[j].IsName()) def.Columns << toks[j].Name();
-                k.I = e + 1;
+                k.NamesUpTo(e, def.Columns);
             } else {
                 def.Columns << column;
             }
             k.Expect("REFERENCES", QStringLiteral("ORA-00905: missing keyword"));
             k.Qualified(def.RefOwner, def.RefTable, QString());
-            if (k.Sym("(")) {
-                const int e = k.Close();
-                for (int j = k.I + 1; j < e; ++j) if (toks[j].IsName()) def.RefColumns << toks[j].Name();
-                k.I = e + 1;
-            }
+            if (k.Sym("(")) k.NamesUpTo(k.Close(), def.RefColumns);
             if (k.At("ON") && k.At("DELETE", 1)) {
                 k.I += 2;
                 if (k.Eat("CASCADE")) def.DeleteRule = QStringLiteral("CASCADE");
@@ -598,11 +577,12 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
 void TStandinSession::RecordViewColumns(const QString& owner, const QString& name)
 {
     ExecP(QStringLiteral("DELETE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name});
-    sqlite3_stmt* st = Prepare(QStringLiteral("SELECT * FROM %1").arg(Quote(PhysicalName(owner, name))), TStmtKind::Select);
-    const int rc = sqlite3_step(st);
-    std::vector<TOraColumn> cols = DescribeStatement(st);
-    RefineColumns(rc == SQLITE_ROW ? st : nullptr, cols);
-    sqlite3_finalize(st);
+    RecordColumns(owner, name, DescribeQuery(QStringLiteral("SELECT * FROM %1").arg(Quote(PhysicalName(owner, name)))));
+}
+
+// The dictionary rows of described columns (no defaults), numbered from 1.
+void TStandinSession::RecordColumns(const QString& owner, const QString& name, const std::vector<TOraColumn>& cols)
+{
     int id = 1;
     for (const TOraColumn& col : cols) {
         QString declared = col.TypeName;
@@ -1083,8 +1063,7 @@ void TStandinSession::AlterTable(const TToks& toks)
         if (!k.Sym("(")) Ora(QStringLiteral("ORA-00906: missing left parenthesis"));
         const int e = k.Close();
         if (e < 0) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
-        for (int j = k.I + 1; j < e; ++j) if (toks[j].IsName()) cols << toks[j].Name();
-        k.I = e + 1;
+        k.NamesUpTo(e, cols);
         return cols;
     };
     auto newConstraintName = [&](QString& cname) {

@@ -900,18 +900,8 @@ QString TStandinSession::ResolveTable(const QString& owner, const QString& name)
             if (ObjectExists(mine)) return mine;
         }
         // Synonyms: the owner's private one, then a public one.
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(FDb, "SELECT TABLE_OWNER, TABLE_NAME FROM \"KS$SYNONYMS\" WHERE SYNONYM_NAME = ?2 AND OWNER IN (?1, 'PUBLIC')"
-                                " ORDER BY CASE OWNER WHEN 'PUBLIC' THEN 1 ELSE 0 END", -1, &st, nullptr);
-        const QByteArray ob = (o.isEmpty() ? FSchema : o).toUtf8(), nb = n.toUtf8();
-        sqlite3_bind_text(st, 1, ob.constData(), ob.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, nb.constData(), nb.size(), SQLITE_TRANSIENT);
         QString to, tn;
-        if (sqlite3_step(st) == SQLITE_ROW) {
-            to = Utf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0));
-            tn = Utf8(sqlite3_column_text(st, 1), sqlite3_column_bytes(st, 1));
-        }
-        sqlite3_finalize(st);
+        LookupSynonym(o.isEmpty() ? FSchema : o, n, to, tn);
         if (!tn.isEmpty()) { o = to; n = tn; continue; }
         if (o.isEmpty()) {
             const QString sys = PhysicalName(QStringLiteral("SYS"), n);
@@ -922,6 +912,25 @@ QString TStandinSession::ResolveTable(const QString& owner, const QString& name)
     return PhysicalName(owner.isEmpty() ? FSchema : owner, name);
 }
 
+bool TStandinSession::LookupSynonym(const QString& owner, const QString& name, QString& targetOwner,
+                                    QString& targetName)
+{
+    // The owner's private synonym wins over a public one of the same name.
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(FDb, "SELECT TABLE_OWNER, TABLE_NAME FROM \"KS$SYNONYMS\" WHERE SYNONYM_NAME = ?2 AND OWNER IN (?1, 'PUBLIC')"
+                            " ORDER BY CASE OWNER WHEN 'PUBLIC' THEN 1 ELSE 0 END", -1, &st, nullptr);
+    const QByteArray ob = owner.toUtf8(), nb = name.toUtf8();
+    sqlite3_bind_text(st, 1, ob.constData(), ob.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, nb.constData(), nb.size(), SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(st) == SQLITE_ROW;
+    if (found) {
+        targetOwner = Utf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0));
+        targetName = Utf8(sqlite3_column_text(st, 1), sqlite3_column_bytes(st, 1));
+    }
+    sqlite3_finalize(st);
+    return found;
+}
+
 TNameResolver TStandinSession::Resolver()
 {
     TNameResolver r;
@@ -930,18 +939,12 @@ TNameResolver TStandinSession::Resolver()
         const QString o = owner.isEmpty() ? FSchema : owner;
         if (MetaExists(o, name, QStringLiteral("SEQUENCE"))) { seqOwner = o; return true; }
         // A synonym for a sequence.
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(FDb, "SELECT TABLE_OWNER, TABLE_NAME FROM \"KS$SYNONYMS\" WHERE SYNONYM_NAME = ?2 AND OWNER IN (?1, 'PUBLIC')", -1, &st, nullptr);
-        const QByteArray ob = o.toUtf8(), nb = name.toUtf8();
-        sqlite3_bind_text(st, 1, ob.constData(), ob.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, nb.constData(), nb.size(), SQLITE_TRANSIENT);
+        QString to, tn;
         bool ok = false;
-        if (sqlite3_step(st) == SQLITE_ROW) {
-            const QString to = Utf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0));
-            const QString tn = Utf8(sqlite3_column_text(st, 1), sqlite3_column_bytes(st, 1));
-            if (tn == name && MetaExists(to, tn, QStringLiteral("SEQUENCE"))) { seqOwner = to; ok = true; }
+        if (LookupSynonym(o, name, to, tn) && tn == name && MetaExists(to, tn, QStringLiteral("SEQUENCE"))) {
+            seqOwner = to;
+            ok = true;
         }
-        sqlite3_finalize(st);
         return ok;
     };
     return r;
@@ -1131,6 +1134,16 @@ std::vector<TOraColumn> TStandinSession::DescribeStatement(sqlite3_stmt* st)
     return cols;
 }
 
+std::vector<TOraColumn> TStandinSession::DescribeQuery(const QString& sqliteSql)
+{
+    sqlite3_stmt* st = Prepare(sqliteSql, TStmtKind::Select);
+    const int rc = sqlite3_step(st);
+    std::vector<TOraColumn> cols = DescribeStatement(st);
+    RefineColumns(rc == SQLITE_ROW ? st : nullptr, cols);
+    sqlite3_finalize(st);
+    return cols;
+}
+
 void TStandinSession::RefineColumns(sqlite3_stmt* st, std::vector<TOraColumn>& columns)
 {
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
@@ -1199,12 +1212,7 @@ std::vector<TOraColumn> TStandinSession::Describe(const QString& text)
         const TStmtInfo info = ClassifyStatement(toks);
         std::vector<TOraColumn> cols;
         if (info.Kind == TStmtKind::Select) {
-            const TTranslated tr = TranslateDml(toks, Resolver());
-            sqlite3_stmt* st = Prepare(tr.Sql, info.Kind);
-            const int rc = sqlite3_step(st);
-            cols = DescribeStatement(st);
-            RefineColumns(rc == SQLITE_ROW ? st : nullptr, cols);
-            sqlite3_finalize(st);
+            cols = DescribeQuery(TranslateDml(toks, Resolver()).Sql);
         }
         Log(QStringLiteral("describe"), text, nullptr, QStringLiteral("OK"), 0, false);
         return cols;

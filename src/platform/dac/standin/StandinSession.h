@@ -137,6 +137,8 @@ private:
     void EndDdl(bool ok);
 
     TNameResolver Resolver();
+    // The target of a synonym visible to owner (private first, then public); false when none.
+    bool LookupSynonym(const QString& owner, const QString& name, QString& targetOwner, QString& targetName);
     QString ResolveTable(const QString& owner, const QString& name);
     bool ObjectExists(const QString& physical) const;
     bool MetaExists(const QString& owner, const QString& name, const QString& type);
@@ -155,11 +157,14 @@ private:
     void BindAll(sqlite3_stmt* st, const QStringList& names, const TOraBinds& binds);
     std::vector<TOraColumn> DescribeStatement(sqlite3_stmt* st);
     void RefineColumns(sqlite3_stmt* st, std::vector<TOraColumn>& columns);
+    // The columns of a translated query, described from its first row (when it has one).
+    std::vector<TOraColumn> DescribeQuery(const QString& sqliteSql);
     const TOraColumn* MetaColumn(const QString& physicalTable, const QString& column);
 
     // Internal statements with positional parameters ("?1", ...).
     void ExecP(const QString& sql, const QVariantList& params = {});
     QList<QVariantList> QueryP(const QString& sql, const QVariantList& params = {});
+    sqlite3_stmt* PrepareP(const QString& sql, const QVariantList& params);   // prepared and bound; raises on failure
 
     // DDL pieces (StandinDdl.cpp).
     void CreateTable(const QString& text, const TToks& toks);
@@ -178,6 +183,7 @@ private:
     void AddObject(const QString& owner, const QString& name, const QString& type, const QString& status = QStringLiteral("VALID"), bool temporary = false);
     void TouchObject(const QString& owner, const QString& name, const QString& type);
     void RecordViewColumns(const QString& owner, const QString& name);
+    void RecordColumns(const QString& owner, const QString& name, const std::vector<TOraColumn>& columns);
     void DropTableMeta(const QString& owner, const QString& name);
     QString ConstraintName(const QString& owner, const QString& table, const QStringList& columns, const QString& type);
     // Makes the SQLite table again from the dictionary (SQLite alters little in place).

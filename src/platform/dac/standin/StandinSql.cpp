@@ -1,5 +1,6 @@
 #include "platform/dac/standin/StandinSql.h"
 
+#include "platform/dac/OraScriptParser.h"
 #include "platform/dac/standin/StandinValues.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -26,6 +27,31 @@ QChar CloserOf(QChar open)
     }
 }
 
+TTok MakeTok(TTokKind kind, const QString& text, const QString& upper)
+{
+    TTok t;
+    t.Kind = kind;
+    t.Text = text;
+    t.Upper = upper;
+    return t;
+}
+
+// The index of the token that closes the one at `open`, counting nested
+// pairs; `field` is what the opener and closer are compared against.
+int MatchPair(const TToks& toks, int open, TTokKind kind, QString TTok::*field,
+              QLatin1String opener, QLatin1String closer)
+{
+    int depth = 0;
+    for (int i = open; i < static_cast<int>(toks.size()); ++i) {
+        if (toks[i].Kind != kind) continue;
+        if (toks[i].*field == opener) ++depth;
+        else if (toks[i].*field == closer) {
+            if (--depth == 0) return i;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 TToks Tokenize(const QString& sql)
@@ -35,10 +61,7 @@ TToks Tokenize(const QString& sql)
     int i = 0;
     int start = 0;
     auto push = [&](TTokKind kind, const QString& text, const QString& upper) {
-        TTok t;
-        t.Kind = kind;
-        t.Text = text;
-        t.Upper = upper;
+        TTok t = MakeTok(kind, text, upper);
         t.Pos = start;
         out.push_back(std::move(t));
     };
@@ -63,13 +86,8 @@ TToks Tokenize(const QString& sql)
         const QChar c = sql[i];
         start = i;
         if (c.isSpace()) { ++i; continue; }
-        if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            while (i < n && sql[i] != u'\n' && sql[i] != u'\r') ++i;
-            continue;
-        }
-        if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const int end = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
+        if (const int end = TOraScriptParser::CommentEnd(sql, i); end >= 0) {
+            i = end;
             continue;
         }
         // q'[...]', nq'[...]'
@@ -212,71 +230,20 @@ QString JoinTokens(const TToks& toks, int from, int to)
     return out;
 }
 
-TTok WordTok(const QString& word)
-{
-    TTok t;
-    t.Kind = TTokKind::Word;
-    t.Text = word;
-    t.Upper = word.toUpper();
-    return t;
-}
-
-TTok SymTok(const QString& sym)
-{
-    TTok t;
-    t.Kind = TTokKind::Symbol;
-    t.Text = t.Upper = sym;
-    return t;
-}
-
-TTok StrTok(const QString& value)
-{
-    TTok t;
-    t.Kind = TTokKind::String;
-    t.Text = t.Upper = value;
-    return t;
-}
-
-TTok NameTok(const QString& name)
-{
-    TTok t;
-    t.Kind = TTokKind::QuotedIdent;
-    t.Text = t.Upper = name;
-    return t;
-}
-
-TTok NumTok(const QString& number)
-{
-    TTok t;
-    t.Kind = TTokKind::Number;
-    t.Text = t.Upper = number;
-    return t;
-}
+TTok WordTok(const QString& word) { return MakeTok(TTokKind::Word, word, word.toUpper()); }
+TTok SymTok(const QString& sym) { return MakeTok(TTokKind::Symbol, sym, sym); }
+TTok StrTok(const QString& value) { return MakeTok(TTokKind::String, value, value); }
+TTok NameTok(const QString& name) { return MakeTok(TTokKind::QuotedIdent, name, name); }
+TTok NumTok(const QString& number) { return MakeTok(TTokKind::Number, number, number); }
 
 int MatchParen(const TToks& toks, int open)
 {
-    int depth = 0;
-    for (int i = open; i < static_cast<int>(toks.size()); ++i) {
-        if (toks[i].Kind != TTokKind::Symbol) continue;
-        if (toks[i].Text == QLatin1String("(")) ++depth;
-        else if (toks[i].Text == QLatin1String(")")) {
-            if (--depth == 0) return i;
-        }
-    }
-    return -1;
+    return MatchPair(toks, open, TTokKind::Symbol, &TTok::Text, QLatin1String("("), QLatin1String(")"));
 }
 
 int MatchCase(const TToks& toks, int open)
 {
-    int depth = 0;
-    for (int i = open; i < static_cast<int>(toks.size()); ++i) {
-        if (toks[i].Kind != TTokKind::Word) continue;
-        if (toks[i].Upper == QLatin1String("CASE")) ++depth;
-        else if (toks[i].Upper == QLatin1String("END")) {
-            if (--depth == 0) return i;
-        }
-    }
-    return -1;
+    return MatchPair(toks, open, TTokKind::Word, &TTok::Upper, QLatin1String("CASE"), QLatin1String("END"));
 }
 
 QString PhysicalName(const QString& owner, const QString& name)
@@ -953,11 +920,7 @@ private:
         const int from = DepthZeroWord(start, blockEnd, "FROM");
         const int where = DepthZeroWord(start, blockEnd, "WHERE");
         if (from < 0 || where < 0 || where < from) return false;
-        int condEnd = blockEnd;
-        for (const char* w : {"GROUP", "ORDER", "HAVING", "UNION", "INTERSECT", "EXCEPT", "MINUS", "CONNECT", "START"}) {
-            const int k = DepthZeroWord(where + 1, blockEnd, w);
-            if (k >= 0 && k < condEnd) condEnd = k;
-        }
+        const int condEnd = ConditionEnd(where, blockEnd, {"GROUP", "ORDER", "HAVING", "UNION", "INTERSECT", "EXCEPT", "MINUS", "CONNECT", "START"});
         // FROM items.
         struct TItem { int A, B; QString Alias; std::vector<TToks> On; };
         std::vector<TItem> items;
@@ -978,24 +941,7 @@ private:
         }
         // Terms of the condition joined by AND at depth 0.
         std::vector<std::pair<int, int>> terms;
-        {
-            int depth = 0, ts = where + 1;
-            for (int i = where + 1; i < condEnd; ++i) {
-                if (IsSym(T, i, "(")) ++depth;
-                else if (IsSym(T, i, ")")) --depth;
-                else if (depth == 0 && IsWordAt(T, i, "AND")) {
-                    int betweens = 0, ands = 0;
-                    for (int k = ts; k < i; ++k) {
-                        if (IsWordAt(T, k, "BETWEEN")) ++betweens;
-                        else if (IsWordAt(T, k, "AND")) ++ands;
-                    }
-                    if (betweens > ands) continue;
-                    terms.push_back({ts, i});
-                    ts = i + 1;
-                }
-            }
-            terms.push_back({ts, condEnd});
-        }
+        AndTerms(where + 1, condEnd, false, terms);
         std::vector<TToks> keep;
         bool any = false;
         for (const auto& [a, b] : terms) {
@@ -1157,6 +1103,42 @@ private:
         return -1;
     }
 
+    // Where the condition that follows `where` ends: at the first of the
+    // given words at depth 0, or at `end`.
+    int ConditionEnd(int where, int end, std::initializer_list<const char*> stops) const
+    {
+        int condEnd = end;
+        for (const char* w : stops) {
+            const int k = DepthZeroWord(where + 1, end, w);
+            if (k >= 0 && k < condEnd) condEnd = k;
+        }
+        return condEnd;
+    }
+
+    // The terms of [from, to) joined by AND at depth 0 ("between x and y"
+    // keeps its AND). With refuseOr, false when an OR stands at depth 0.
+    bool AndTerms(int from, int to, bool refuseOr, std::vector<std::pair<int, int>>& terms) const
+    {
+        int depth = 0, ts = from;
+        for (int i = from; i < to; ++i) {
+            if (IsSym(T, i, "(")) ++depth;
+            else if (IsSym(T, i, ")")) --depth;
+            else if (refuseOr && depth == 0 && IsWordAt(T, i, "OR")) return false;
+            else if (depth == 0 && IsWordAt(T, i, "AND")) {
+                int betweens = 0, ands = 0;
+                for (int k = ts; k < i; ++k) {
+                    if (IsWordAt(T, k, "BETWEEN")) ++betweens;
+                    else if (IsWordAt(T, k, "AND")) ++ands;
+                }
+                if (betweens > ands) continue;
+                terms.push_back({ts, i});
+                ts = i + 1;
+            }
+        }
+        terms.push_back({ts, to});
+        return true;
+    }
+
     bool RewriteRownumAt(int pos)
     {
         int start, end;
@@ -1173,32 +1155,10 @@ private:
         }
         const int where = DepthZeroWord(start, end, "WHERE");
         if (where < 0 || pos < where) return false;
-        // The condition's extent.
-        int condEnd = end;
-        for (const char* w : {"GROUP", "ORDER", "HAVING", "UNION", "INTERSECT", "EXCEPT", "MINUS", "FETCH", "LIMIT", "FOR"}) {
-            const int k = DepthZeroWord(where + 1, end, w);
-            if (k >= 0 && k < condEnd) condEnd = k;
-        }
-        // Terms joined by AND at depth 0.
+        // The condition's extent and its terms joined by AND at depth 0.
+        const int condEnd = ConditionEnd(where, end, {"GROUP", "ORDER", "HAVING", "UNION", "INTERSECT", "EXCEPT", "MINUS", "FETCH", "LIMIT", "FOR"});
         std::vector<std::pair<int, int>> terms;
-        int depth = 0, ts = where + 1;
-        for (int i = where + 1; i < condEnd; ++i) {
-            if (IsSym(T, i, "(")) ++depth;
-            else if (IsSym(T, i, ")")) --depth;
-            else if (depth == 0 && IsWordAt(T, i, "OR")) return false;
-            else if (depth == 0 && IsWordAt(T, i, "AND")) {
-                // "between x and y" keeps its AND.
-                int betweens = 0, ands = 0;
-                for (int k = ts; k < i; ++k) {
-                    if (IsWordAt(T, k, "BETWEEN")) ++betweens;
-                    else if (IsWordAt(T, k, "AND")) ++ands;
-                }
-                if (betweens > ands) continue;
-                terms.push_back({ts, i});
-                ts = i + 1;
-            }
-        }
-        terms.push_back({ts, condEnd});
+        if (!AndTerms(where + 1, condEnd, true, terms)) return false;
         for (size_t k = 0; k < terms.size(); ++k) {
             const auto [a, b] = terms[k];
             if (pos < a || pos >= b) continue;
