@@ -39,13 +39,8 @@ QList<TSqlWord> SqlWords(const QString& sql)
     while (i < n) {
         const QChar c = sql[i];
         if (c.isSpace()) { ++i; continue; }
-        if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            while (i < n && sql[i] != u'\n') ++i;
-            continue;
-        }
-        if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const int end = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
+        if (const int end = TOraScriptParser::CommentEnd(sql, i); end >= 0) {
+            i = end;
             continue;
         }
         if (c == u'"') {

@@ -1,4 +1,5 @@
 #include "platform/dac/OraDriver.h"
+#include "platform/dac/OraScriptParser.h"
 #include "platform/dac/OraServerEnumerator.h"
 
 #include <QHash>
@@ -23,13 +24,8 @@ QStringList LeadingWords(const QString& text, int count)
     while (i < n && words.size() < count) {
         const QChar c = text[i];
         if (c.isSpace() || c == u'(') { ++i; continue; }
-        if (c == u'-' && i + 1 < n && text[i + 1] == u'-') {
-            while (i < n && text[i] != u'\n') ++i;
-            continue;
-        }
-        if (c == u'/' && i + 1 < n && text[i + 1] == u'*') {
-            const int end = text.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
+        if (const int end = TOraScriptParser::CommentEnd(text, i); end >= 0) {
+            i = end;
             continue;
         }
         if (c == u'<' && i + 1 < n && text[i + 1] == u'<') {   // <<label>> before a block

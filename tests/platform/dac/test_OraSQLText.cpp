@@ -107,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TKindCase{"insert into t values (1)", 3},
         TKindCase{"  -- note\n/* c */ (select 1 from dual)", 4},
+        TKindCase{"-- old Mac line end\rupdate t set a = 1", 5},
         TKindCase{"WITH a AS (select 1 x from dual) select * from a", 4},
         TKindCase{"update t set a = 1", 5},
         TKindCase{"delete t", 9},
