@@ -1339,19 +1339,9 @@ private:
         TToks out;
         int i = a;
         while (i < b) {
-            if (IsSym(s, i, "(")) {
-                const int c = MatchParen(s, i);
-                if (c < 0 || c >= b) { out.push_back(s[i]); ++i; continue; }
-                out.push_back(s[i]);
-                TToks in = Ops(s, i + 1, c);
-                out.insert(out.end(), in.begin(), in.end());
-                out.push_back(s[c]);
-                i = c + 1;
-                continue;
-            }
-            if (IsWordAt(s, i, "CASE")) {
-                const int e = MatchCase(s, i);
-                if (e < 0 || e >= b) { out.push_back(s[i]); ++i; continue; }
+            // A parenthesis or CASE ... END is rewritten inside, its delimiters kept.
+            const int e = IsSym(s, i, "(") ? MatchParen(s, i) : IsWordAt(s, i, "CASE") ? MatchCase(s, i) : -1;
+            if (e > i && e < b) {
                 out.push_back(s[i]);
                 TToks in = Ops(s, i + 1, e);
                 out.insert(out.end(), in.begin(), in.end());
