@@ -1,0 +1,73 @@
+#pragma once
+// The program's ini files, held in memory. Sections and keys are compared
+// without regard to case; sections, keys and comment lines the program does not
+// know are kept in their order, so writing a file back loses nothing. Values are
+// written as they are (no quotes, no escapes: "1, 2, 3" is one value). Files are
+// read by their byte-order mark, else as UTF-8 when valid, else as Windows-1252,
+// and written as UTF-8 through a temporary file and a rename.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace rtl {
+
+class TIniFile {
+public:
+    // Reads the file when it exists; a missing file gives an empty ini file.
+    // A file that exists but cannot be read raises EFOpenError.
+    explicit TIniFile(const QString& fileName);
+
+    const QString& FileName() const { return FFileName; }
+
+    QString ReadString(const QString& section, const QString& ident, const QString& defaultValue) const;
+    // Replaces the first value of the key, or adds the key at the end of its
+    // section (the section at the end of the file). A value holding a line break
+    // cannot be stored in a line and raises EConvertError.
+    void WriteString(const QString& section, const QString& ident, const QString& value);
+    // The default when the key is missing or its value is no decimal integer.
+    int ReadInteger(const QString& section, const QString& ident, int defaultValue) const;
+    void WriteInteger(const QString& section, const QString& ident, int value);
+    // Any integer other than 0 is true; the default when missing or no integer.
+    bool ReadBool(const QString& section, const QString& ident, bool defaultValue) const;
+    void WriteBool(const QString& section, const QString& ident, bool value);  // "1" or "0"
+
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& ident) const;
+    // The section names in file order.
+    void ReadSections(QStringList& strings) const;
+    // The key names of one section in file order (empty when it does not exist).
+    void ReadSection(const QString& section, QStringList& strings) const;
+    // "key=value" lines of one section in file order.
+    void ReadSectionValues(const QString& section, QStringList& strings) const;
+    void EraseSection(const QString& section);
+    void DeleteKey(const QString& section, const QString& ident);
+    // Forgets everything (the file is untouched until UpdateFile).
+    void Clear();
+
+    // The whole file as text, and its replacement by a text.
+    QString GetText() const;
+    void SetText(const QString& text);
+
+    // Writes the file (UTF-8, atomically); raises EFCreateError when it cannot.
+    void UpdateFile() const;
+
+private:
+    struct TLine {
+        QString Key;      // empty for a comment or a line without "="
+        QString Value;    // the value, or the whole line when Key is empty
+    };
+    struct TSection {
+        QString Name;
+        QVector<TLine> Lines;
+    };
+
+    const TSection* FindSection(const QString& name) const;
+    TSection* FindSection(const QString& name);
+    static const TLine* FindLine(const TSection& section, const QString& key);
+
+    QString FFileName;
+    QVector<TSection> FSections;   // a first section without name holds lines before any header
+};
+
+} // namespace rtl
