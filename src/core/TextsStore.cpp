@@ -3,6 +3,7 @@
 #include <QVector>
 
 #include "platform/dac/OraScriptParser.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -175,4 +176,76 @@ QString TTextsStoreEh::MinimizeSQL(const QString& text)
     while (last > first && IsBlankOrControl(result[last - 1]))
         --last;
     return result.mid(first, last - first);
+}
+
+// ---- The store: items, collection, component ----
+
+void TTextsStoreItemEh::SetName(const QString& name)
+{
+    if (name.compare(FName, Qt::CaseInsensitive) != 0 && FCollection
+        && FCollection->FindTextsStoreItem(name))
+        throw rtl::Exception(QStringLiteral("TextsStoreItems '%1' already exist!").arg(name));
+    FName = name;
+}
+
+void TTextsStoreItemEh::Assign(const TTextsStoreItemEh& source)
+{
+    SetName(source.Name());
+    Data = source.Data;
+}
+
+TTextsStoreItemEh* TTextsStoreItemsEh::Add()
+{
+    FItems.push_back(std::make_unique<TTextsStoreItemEh>(this));
+    return FItems.back().get();
+}
+
+void TTextsStoreItemsEh::Delete(int index)
+{
+    FItems.erase(FItems.begin() + index);
+}
+
+void TTextsStoreItemsEh::Assign(const TTextsStoreItemsEh& source)
+{
+    if (&source == this)
+        return;
+    Clear();
+    for (const auto& item : source.FItems)
+        Add()->Assign(*item);
+}
+
+TTextsStoreItemEh* TTextsStoreItemsEh::FindTextsStoreItem(const QString& itemName) const
+{
+    for (const auto& item : FItems)
+        if (item->Name().compare(itemName, Qt::CaseInsensitive) == 0)
+            return item.get();
+    return nullptr;
+}
+
+QString TTextsStoreItemsEh::GetText(const QString& itemName) const
+{
+    if (const TTextsStoreItemEh* item = FindTextsStoreItem(itemName))
+        return item->Data;
+    throw rtl::Exception(QStringLiteral("TextsStoreItems '%1' does not exist!").arg(itemName));
+}
+
+TTextsStoreEh::TTextsStoreEh(QObject* owner)
+    : QObject(owner), Font(QStringLiteral("Calibri"), 11), FTextsCollection(std::make_unique<TTextsStoreItemsEh>())
+{
+}
+
+TTextsStoreEh::~TTextsStoreEh() = default;
+
+QString TTextsStoreEh::GetMinSQL(const QString& itemName) const
+{
+    const QString text = FTextsCollection->GetText(itemName);
+    int first = 0;
+    int last = text.size();
+    while (first < last && IsBlankOrControl(text[first]))
+        ++first;
+    while (last > first && IsBlankOrControl(text[last - 1]))
+        --last;
+    if (first == last)
+        return QString();
+    return MinimizeSQL(text.mid(first, last - first));
 }

@@ -1,0 +1,736 @@
+#include "core/UDM_TextsTable.h"
+
+// Rules for these texts: they are minimised before use, so no "--" comment may
+// follow code on a line, no quoted text may hold comment marks or the other
+// kind of quote, and no quoted text may span lines. Placeholders: ":name" is a
+// parameter the caller binds, "&name" a macro the caller replaces (empty, or a
+// condition that begins with "and" where a text has "where 1=1").
+
+namespace UDM_Texts {
+
+const TNamedText kTextsPart2[] = {
+{"create_table_ddl_history", R"(create table &owner.ddl_history (
+  id number not null,
+  object_type varchar2(30),
+  owner varchar2(128),
+  object_name varchar2(128),
+  ddl_type varchar2(30),
+  ddl_script clob,
+  ddl_date date,
+  user_name varchar2(128),
+  osuser varchar2(128),
+  program varchar2(64),
+  comp_name varchar2(64),
+  comp_ip varchar2(64),
+  constraint pk_ddl_history primary key (id)
+);
+create sequence &trigger_owner.seq_ddl_history;)"},
+
+{"Create_trigger_ddl_history", R"(create or replace trigger &trigger_owner.&before_after_name
+  &before_after_ddl on &on_database_schema
+declare
+  v_lines ora_name_list_t;
+  v_count pls_integer;
+  v_text clob;
+begin
+  &schemas_for_monitoring
+  &except_actions
+  &exceptions
+  v_count := ora_sql_txt(v_lines);
+  dbms_lob.createtemporary(v_text, true);
+  for i in 1 .. v_count loop
+    dbms_lob.writeappend(v_text, length(v_lines(i)), v_lines(i));
+  end loop;
+  insert into ddl_history (id, object_type, owner, object_name, ddl_type, ddl_script, ddl_date,
+                           user_name, osuser, program, comp_name, comp_ip)
+  values (&trigger_owner.seq_ddl_history.nextval, ora_dict_obj_type, ora_dict_obj_owner,
+          ora_dict_obj_name, ora_sysevent, v_text, sysdate, ora_login_user,
+          sys_context('USERENV', 'OS_USER'), sys_context('USERENV', 'MODULE'),
+          sys_context('USERENV', 'HOST'), sys_context('USERENV', 'IP_ADDRESS'));
+  dbms_lob.freetemporary(v_text);
+end;)"},
+
+{"ddl_history_trigger_except_actions", R"(if (ora_sysevent = 'GRANT' and ora_dict_obj_name like 'SYS\_%' escape '\')
+   or ora_dict_obj_name like 'ORA\_TEMP\_%' escape '\'
+   or ora_dict_obj_name like 'SYS\_PLSQL\_%' escape '\'
+   or ora_dict_obj_name in ('DBMS_TABCOMP_TEMP_UNCMP', 'DBMS_TABCOMP_TEMP_CMP')
+   or sys_context('USERENV', 'MODULE') like 'Data Pump%'
+   or sys_context('USERENV', 'MODULE') like 'DBMS_DATAPUMP%'
+   or sys_context('USERENV', 'MODULE') like 'MMON%'
+   or (ora_sysevent = 'ALTER' and ora_dict_obj_name like 'DBMS\_%' escape '\')
+   or (ora_dict_obj_type in ('TYPE', 'PRIVILEGE') and ora_dict_obj_name like 'SYS\_%' escape '\')
+   or (ora_dict_obj_owner = 'SYS' and ora_dict_obj_type = 'VIEW'
+       and (ora_dict_obj_name like 'AQ$%' or ora_dict_obj_name like 'KU$%'))
+then
+  return;
+end if;)"},
+
+{"GetConstraintsForChangeTableType", R"(select
+  c.owner,
+  c.constraint_name,
+  c.table_name,
+  c.status,
+  c.deferrable,
+  c.deferred,
+  c.delete_rule,
+  r.constraint_name cn
+from
+  sys.all_constraints&DBLink c,
+  sys.all_constraints&DBLink r
+where
+  r.owner = :o
+  and r.table_name = :n
+  and r.constraint_type in ('P', 'U')
+  and c.constraint_type = 'R'
+  and c.r_owner = r.owner
+  and c.r_constraint_name = r.constraint_name
+order by c.owner, c.constraint_name)"},
+
+{"GetErrors2Ora9", R"(select decode(type, &t1, 1, 2) t, 'error' attribute, line, position, text
+from  sys.&view_errors
+where &owner name = :n and type in (&t1, &t2)
+order by sequence)"},
+
+{"GetErrorsOra9", R"(select 'error' attribute, line, position, text
+from  sys.&view_errors
+where &owner name = :n and type = :t
+order by sequence)"},
+
+{"DBA_Jobs", R"(select
+  schema_user,
+  job,
+  what
+from
+  sys.dba_jobs
+where
+  1=1
+  &o)"},
+
+{"ALL_Jobs", R"(select
+  schema_user,
+  job,
+  what
+from
+  all_jobs
+where
+  1=1
+  &o)"},
+
+{"ALL_Chains", R"(select
+  owner,
+  chain_name
+from
+  sys.all_scheduler_chains
+where
+  1=1
+  &o)"},
+
+{"ALL_Schedule_Jobs", R"(select
+  owner,
+  job_name,
+  enabled
+from
+  sys.all_scheduler_jobs
+where
+  1=1
+  &o)"},
+
+{"ALL_Schedule_job_classes", R"(select
+  job_class_name
+from
+  sys.all_scheduler_job_classes)"},
+
+{"ALL_Schedule_programs", R"(select
+  owner,
+  program_name
+from
+  sys.all_scheduler_programs
+where
+  1=1
+  &o)"},
+
+{"ALL_Schedule_schedules", R"(select
+  owner,
+  schedule_name
+from
+  sys.all_scheduler_schedules
+where
+  1=1
+  &o)"},
+
+{"ALL_Scheduler_windows", R"(select
+  window_name
+from
+  sys.all_scheduler_windows)"},
+
+{"ALL_Scheduler_groups", R"(select
+  owner,
+  group_name
+from
+  sys.all_scheduler_groups)"},
+
+{"Trace_File_Path", R"(-- The trace file of the current session: the dump folder, the instance name
+-- and the number of the server process that serves the session.
+select
+  p.value || '\' || lower(t.instance) || '_ORA_' || pr.spid || '.trc' trace_file
+from
+  v$parameter p,
+  v$thread t,
+  v$process pr,
+  v$session s
+where
+  p.name = 'user_dump_dest'
+  and t.instance = (select instance_name from v$instance)
+  and s.audsid = userenv('SESSIONID')
+  and pr.addr = s.paddr)"},
+
+{"Default_Trace_File", R"(select
+  value
+from
+  v$diag_info
+where
+  name = 'Default Trace File')"},
+
+{"Diag_Trace", R"(select
+  value
+from
+  V$DIAG_INFO
+where
+  name = 'Diag Trace')"},
+
+{"Create Plan_Table", R"(create global temporary table PLAN_TABLE (
+  statement_id varchar2(30),
+  plan_id number,
+  timestamp date,
+  remarks varchar2(4000),
+  operation varchar2(30),
+  options varchar2(255),
+  object_node varchar2(128),
+  object_owner varchar2(30),
+  object_name varchar2(30),
+  object_alias varchar2(65),
+  object_instance numeric,
+  object_type varchar2(30),
+  optimizer varchar2(255),
+  search_columns number,
+  id numeric,
+  parent_id numeric,
+  depth numeric,
+  position numeric,
+  cost numeric,
+  cardinality numeric,
+  bytes numeric,
+  other_tag varchar2(255),
+  partition_start varchar2(255),
+  partition_stop varchar2(255),
+  partition_id numeric,
+  other long,
+  other_xml clob,
+  distribution varchar2(30),
+  cpu_cost numeric,
+  io_cost numeric,
+  temp_space numeric,
+  access_predicates varchar2(4000),
+  filter_predicates varchar2(4000),
+  projection varchar2(4000),
+  time numeric,
+  qblock_name varchar2(30)
+) on commit preserve rows)"},
+
+{"GetMatViewTableInfo", R"(select
+  tablespace_name, pct_free, pct_used, ini_trans, max_trans, initial_extent, next_extent,
+  min_extents, max_extents, pct_increase, logging, cache
+from
+  sys.all_object_tables
+where
+  owner = :o
+  and table_name = :n
+-- the container of an object materialized view is an object table
+union all
+select
+  tablespace_name, pct_free, pct_used, ini_trans, max_trans, initial_extent, next_extent,
+  min_extents, max_extents, pct_increase, logging, cache
+from
+  sys.all_tables
+where
+  owner = :o
+  and table_name = :n)"},
+
+{"GetColumnsForTablesList", R"(select
+  c.owner,
+  c.table_name,
+  c.column_name,
+  c.data_type,
+  c.data_precision,
+  c.data_scale,
+  c.data_length,
+  c.char_col_decl_length,
+  c.char_used,
+  c.char_length,
+  cc.comments
+from
+  sys.all_tab_columns c,
+  sys.all_col_comments cc
+where
+  (c.owner, c.table_name) in (&n)
+  and cc.owner(+) = c.owner
+  and cc.table_name(+) = c.table_name
+  and cc.column_name(+) = c.column_name
+order by c.column_name)"},
+
+{"DescTable", R"(select
+  c.*,
+  cc.comments
+from
+  sys.all_tab_columns c,
+  sys.all_col_comments cc
+where
+  c.owner = :o
+  and c.table_name = :n
+  and cc.owner(+) = c.owner
+  and cc.table_name(+) = c.table_name
+  and cc.column_name(+) = c.column_name
+order by c.column_id)"},
+
+{"QRefToObjExt", R"(select
+  r.owner || '.' || r.table_name id,
+  :o || '.' || :t parent_id,
+  r.owner,
+  r.table_name,
+  c.constraint_name,
+  c.status,
+  c.delete_rule,
+  c.r_constraint_name,
+  c.validated,
+  t.num_rows
+from
+  sys.all_constraints c,
+  sys.all_constraints r,
+  sys.all_tables t
+where
+  c.owner = :o
+  and c.table_name = :t
+  and c.constraint_type = 'R'
+  and r.owner = c.r_owner
+  and r.constraint_name = c.r_constraint_name
+  and t.owner(+) = r.owner
+  and t.table_name(+) = r.table_name
+union all
+select
+  c.owner || '.' || c.table_name id,
+  r.owner || '.' || r.table_name parent_id,
+  c.owner,
+  c.table_name,
+  c.constraint_name,
+  c.status,
+  c.delete_rule,
+  c.r_constraint_name,
+  c.validated,
+  t.num_rows
+from
+  sys.all_constraints c,
+  sys.all_constraints r,
+  sys.all_tables t
+where
+  c.constraint_type = 'R'
+  and r.owner = c.r_owner
+  and r.constraint_name = c.r_constraint_name
+  and t.owner(+) = c.owner
+  and t.table_name(+) = c.table_name
+start with r.owner = :o and r.table_name = :t
+connect by nocycle prior c.owner = r.owner and prior c.table_name = r.table_name)"},
+
+{"QRefToObj", R"(select
+  r.owner,
+  r.table_name,
+  c.constraint_name,
+  c.status,
+  c.delete_rule,
+  c.r_constraint_name,
+  c.validated,
+  t.num_rows
+from
+  sys.all_constraints c,
+  sys.all_constraints r,
+  sys.all_tables t
+where
+  c.owner = :o
+  and c.table_name = :t
+  and c.constraint_type = 'R'
+  and r.owner = c.r_owner
+  and r.constraint_name = c.r_constraint_name
+  and t.owner(+) = r.owner
+  and t.table_name(+) = r.table_name
+union all
+select
+  c.owner,
+  c.table_name,
+  c.constraint_name,
+  c.status,
+  c.delete_rule,
+  c.r_constraint_name,
+  c.validated,
+  t.num_rows
+from
+  sys.all_constraints c,
+  sys.all_constraints r,
+  sys.all_tables t
+where
+  r.owner = :o
+  and r.table_name = :t
+  and c.constraint_type = 'R'
+  and r.owner = c.r_owner
+  and r.constraint_name = c.r_constraint_name
+  and t.owner(+) = c.owner
+  and t.table_name(+) = c.table_name)"},
+
+{"dbms_metadata_DDL", R"(declare
+  v_ddl clob;
+  procedure add_dependent(p_type varchar2) is
+  begin
+    dbms_lob.append(v_ddl, dbms_metadata.get_dependent_ddl(p_type, :n, :o));
+  exception
+    when others then
+      null;
+  end;
+begin
+  dbms_metadata.set_transform_param(dbms_metadata.session_transform, 'SQLTERMINATOR', true);
+  dbms_metadata.set_transform_param(dbms_metadata.session_transform, 'PRETTY', true);
+  v_ddl := dbms_metadata.get_ddl(:t, :n, :o);
+  add_dependent('COMMENT');
+  add_dependent('INDEX');
+  add_dependent('CONSTRAINT');
+  add_dependent('OBJECT_GRANT');
+  :r := v_ddl;
+end;)"},
+
+{"dbms_metadata_XML", R"(begin
+  :x := dbms_metadata.get_xml(:t, :n, :o);
+end;)"},
+
+{"all_tab_comments", R"(select
+  comments
+from
+  sys.all_tab_comments&DBLink
+where
+  owner = :o
+  and table_name = :n)"},
+
+{"All_synonyms_and_type", R"(select
+  o.owner,
+  o.object_name,
+  o.object_type
+from
+  sys.all_synonyms s,
+  sys.all_objects o
+where
+  s.owner = :o
+  and s.synonym_name = :t
+  and s.db_link is null
+  and o.owner = s.table_owner
+  and o.object_name = s.table_name
+  and o.object_type not in ('PACKAGE BODY', 'TYPE BODY'))"},
+
+{"GetColumnsForTablesListUser", R"(select
+  &o owner,
+  c.table_name,
+  c.column_name,
+  c.data_type,
+  c.data_precision,
+  c.data_scale,
+  c.data_length,
+  c.char_col_decl_length,
+  c.char_used,
+  c.char_length,
+  cc.comments
+from
+  sys.user_tab_columns c,
+  sys.user_col_comments cc
+where
+  c.table_name in (&n)
+  and cc.table_name(+) = c.table_name
+  and cc.column_name(+) = c.column_name
+order by c.column_name)"},
+
+{"GetSourceTextUser", R"(select
+  text
+from
+  sys.user_source
+where
+  type = :t
+  and name = :n
+order by line)"},
+
+{"GetSourceText3User", R"(select
+  line,
+  text
+from
+  sys.user_source
+where
+  type in (:t1, :t2)
+  and name = :n
+order by type, line)"},
+
+{"FindScheduler", R"(select
+  *
+from (
+  select 'JOB' t, owner, job_name n, comments, job_action p1, schedule_name p2
+  from sys.all_scheduler_jobs
+  union all
+  select 'CHAIN RULE', owner, chain_name || '.' || rule_name, comments, condition, action
+  from sys.all_scheduler_chain_rules
+  union all
+  select 'CHAIN STEP', owner, chain_name || '.' || step_name, null, program_name, step_type
+  from sys.all_scheduler_chain_steps
+  union all
+  select 'PROGRAM', owner, program_name, comments, program_action, program_type
+  from sys.all_scheduler_programs
+  union all
+  select 'SCHEDULE', owner, schedule_name, comments, repeat_interval, event_condition
+  from sys.all_scheduler_schedules
+  union all
+  select 'CHAIN', owner, chain_name, comments, rule_set_name, rule_set_owner
+  from sys.all_scheduler_chains
+  union all
+  select 'GROUP', owner, group_name, comments, group_type, null
+  from sys.all_scheduler_groups
+  union all
+  select 'JOB CLASS', '~', job_class_name, comments, resource_consumer_group, service
+  from sys.all_scheduler_job_classes
+  union all
+  select 'WINDOW', '~', window_name, comments, repeat_interval, resource_plan
+  from sys.all_scheduler_windows
+  union all
+  select 'WINDOW_GROUP', '~', window_group_name, comments, null, null
+  from sys.all_scheduler_window_groups
+  union all
+  select 'DBMS_JOB', schema_user, to_char(job), null, what, interval
+  from all_jobs
+)
+where
+  1=1
+  &owner
+  &usl
+order by t, owner, n)"},
+
+{"GetObjectForCurrentUser", R"(select
+  o.object_name,
+  o.object_type,
+  c.comments
+from
+  sys.user_objects o,
+  user_tab_comments c
+where
+  o.object_type in (&uo)
+  and o.object_name not like 'BIN$%'
+  and (o.object_name not like 'SYS\_%' escape '\')
+  and o.object_name = c.table_name(+)
+  and o.object_type = c.table_type(+)
+order by 1)"},
+
+{"GetColumnsForAutoSubstitutionCurrentUser", R"(select
+  c.column_name,
+  c.data_type,
+  c.data_precision,
+  c.data_scale,
+  c.data_length,
+  c.char_col_decl_length,
+  c.char_used,
+  c.char_length,
+  cc.comments
+from
+  sys.user_tab_columns c,
+  sys.user_col_comments cc
+where
+  c.table_name = :n
+  and cc.table_name(+) = c.table_name
+  and cc.column_name(+) = c.column_name
+order by c.column_name)"},
+
+{"GetTriggerTextUser", R"(select
+  description,
+  when_clause,
+  trigger_body
+from
+  sys.user_triggers
+where
+  trigger_name = :n)"},
+
+{"GetViewTextUser", R"(select
+  text,
+  type_text,
+  oid_text
+from
+  sys.user_views
+where
+  view_name = :n)"},
+
+{"GetFuncsFromPacUser", R"(select
+  object_name,
+  in_out,
+  data_type,
+  data_length,
+  data_precision,
+  data_scale,
+  char_used,
+  char_length
+from
+  sys.user_arguments
+where
+  package_name = :n
+  and data_level = 0
+  and position = 1
+order by object_name)"},
+
+{"SessionInfo", R"(select
+  sys_context('USERENV', 'CURRENT_USER') "Current User",
+  sys_context('USERENV', 'CURRENT_SCHEMA') "Current Schema",
+  sys_context('USERENV', 'ISDBA') "IsDBA",
+  sys_context('USERENV', 'PROXY_USER') "Proxy User",
+  sys_context('USERENV', 'SID') "SID",
+  sys_context('USERENV', 'SESSIONID') "Session ID",
+  sys_context('USERENV', 'AUTHENTICATED_IDENTITY') "Authenticated Identity",
+  sys_context('USERENV', 'OS_USER') "OS User",
+  sys_context('USERENV', 'HOST') "Host",
+  sys_context('USERENV', 'TERMINAL') "Terminal",
+  sys_context('USERENV', 'IP_ADDRESS') "IP Address",
+  sys_context('USERENV', 'INSTANCE_NAME') "Instance Name",
+  sys_context('USERENV', 'MODULE') "Module",
+  sys_context('USERENV', 'NLS_CALENDAR') nls_calendar,
+  sys_context('USERENV', 'NLS_CURRENCY') nls_currency,
+  sys_context('USERENV', 'NLS_DATE_FORMAT') nls_date_format,
+  sys_context('USERENV', 'NLS_DATE_LANGUAGE') nls_date_language,
+  sys_context('USERENV', 'NLS_SORT') nls_sort,
+  sys_context('USERENV', 'NLS_TERRITORY') nls_territory
+from dual)"},
+
+{"GetUserIndexInfo", R"(select
+  *
+from
+  user_indexes
+where
+  index_name = :n)"},
+
+{"GetAllIndexInfo", R"(select
+  *
+from
+  sys.all_indexes
+where
+  owner = :o
+  and index_name = :n)"},
+
+{"GetUserIndexColumns", R"(select
+  c.index_name,
+  c.column_name,
+  e.column_expression,
+  c.descend
+from
+  sys.user_ind_columns&DBLink c,
+  sys.user_ind_expressions&DBLink e
+where
+  c.index_name = :n
+  and e.index_name(+) = c.index_name
+  and e.column_position(+) = c.column_position
+order by c.column_position)"},
+
+{"session_longops", R"(select
+  *
+from
+  v$session_longops
+where
+  sid = &sid
+  and time_remaining > 0)"},
+
+{"session_wait", R"(select
+  *
+from
+  v$session_wait
+where
+  sid = &sid)"},
+
+{"dba_hist_active_sess_history", R"(select
+  nvl(h.event, 'CPU') event,
+  count(*) cnt
+from
+  dba_hist_active_sess_history h,
+  v$session s
+where
+  h.session_id = &sid
+  and h.dbid = (select dbid from v$database)
+  and s.sid = &sid
+  and h.session_serial# = s.serial#
+  and h.sql_id = s.sql_id
+group by nvl(h.event, 'CPU')
+order by 2 desc)"},
+
+{"SessionInfo9", R"(select
+  sys_context('USERENV', 'CURRENT_USER') "Current User",
+  sys_context('USERENV', 'CURRENT_SCHEMA') "Current Schema",
+  sys_context('USERENV', 'ISDBA') "IsDBA",
+  sys_context('USERENV', 'PROXY_USER') "Proxy User",
+  sys_context('USERENV', 'SESSIONID') "Session ID",
+  sys_context('USERENV', 'OS_USER') "OS User",
+  sys_context('USERENV', 'HOST') "Host",
+  sys_context('USERENV', 'TERMINAL') "Terminal",
+  sys_context('USERENV', 'IP_ADDRESS') "IP Address",
+  sys_context('USERENV', 'NLS_CALENDAR') nls_calendar,
+  sys_context('USERENV', 'NLS_CURRENCY') nls_currency,
+  sys_context('USERENV', 'NLS_DATE_FORMAT') nls_date_format,
+  sys_context('USERENV', 'NLS_DATE_LANGUAGE') nls_date_language,
+  sys_context('USERENV', 'NLS_SORT') nls_sort,
+  sys_context('USERENV', 'NLS_TERRITORY') nls_territory
+from dual)"},
+
+{"Trace_file_11", R"(select
+  p.tracefile
+from
+  v$process p,
+  v$session s
+where
+  s.sid = sys_context('USERENV', 'SID')
+  and p.addr = s.paddr)"},
+
+{"GetMVLogsList", R"(select
+  log_owner,
+  master,
+  log_table
+from
+  sys.all_mview_logs&DBLink
+where
+  1=1
+  &o)"},
+
+{"GetUniqueIndexes", R"(select
+  i.index_name,
+  c.column_name
+from
+  sys.all_indexes i,
+  sys.all_ind_columns c
+where
+  i.table_owner = :o
+  and i.table_name = :n
+  and i.uniqueness = 'UNIQUE'
+  and c.index_owner = i.owner
+  and c.index_name = i.index_name
+order by i.index_name, c.column_position)"},
+
+{"GetRoleListOfPrivs", R"(select
+  'TAB' kind,
+  privilege,
+  owner || '.' || table_name || nvl2(column_name, '.' || column_name, null) obj,
+  grantable admin
+from role_tab_privs
+where role = :n
+union all
+select 'SYS', privilege, null, admin_option
+from role_sys_privs
+where role = :n
+union all
+select 'ROLE', granted_role, null, admin_option
+from role_role_privs
+where role = :n
+order by 1, 2, 3)"},
+};
+const std::size_t kTextsPart2Count = sizeof(kTextsPart2) / sizeof(kTextsPart2[0]);
+
+} // namespace UDM_Texts
