@@ -310,8 +310,13 @@ void TOraDataSet::OpenCursor()
             if (b.TypeCode == OraType::CURSOR && b.Direction != TOraBindDirection::Input) cursorOut = true;
         if (code != SqlCode::Select && !cursorOut) Fail(QStringLiteral("SQL statement doesn't return rows"));
         TOraSession::TExecResult r;
+        TOraExecOptions options;
+        options.PrefetchRows = FPrefetchRows;
+        options.LobPrefetchSize = FLobPrefetchSize;
+        options.DeferLongs = true;   // LONG values, like LOBs, are read when first asked for
         try {
-            session->Execute(r, this, tfQExecute, Active() ? clRefresh : clOpen, sql, binds, false);
+            session->Execute(r, this, tfQExecute, Active() ? clRefresh : clOpen, sql, binds, false,
+                             0, options);
         } catch (...) {
             FOutcome.ErrorOffset = r.ErrorOffset;
             FOutcome.SQLType = r.SqlCode ? r.SqlCode : code;
@@ -321,6 +326,7 @@ void TOraDataSet::OpenCursor()
         FOutcome.ErrorOffset = 0;
         FOutcome.SQLType = r.SqlCode;
         FOutcome.RowsProcessed = 0;
+        FOutcome.Warning = r.Warning;
         TakeOutputs(binds);
         if (code == SqlCode::Select) {
             FStatement = std::move(r.Statement);

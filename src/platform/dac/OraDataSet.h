@@ -93,6 +93,8 @@ public:
     qint64 RowsProcessed() const;
     // Offset in FinalSQL of the last parse error; 0 when none.
     int ErrorOffset() const { return FOutcome.ErrorOffset; }
+    // The warning the last statement succeeded with; none when it had none.
+    TOraWarning LastWarning() const { return FOutcome.Warning; }
     bool IsQuery() const;
 
     // --- options
@@ -102,6 +104,12 @@ public:
     // too). Default on.
     bool AutoCommit() const { return FAutoCommit; }
     void SetAutoCommit(bool v) { FAutoCommit = v; }
+    // Rows the server sends ahead with each fetch, and LOB content sent with each locator;
+    // 0: the driver's default / none.
+    int PrefetchRows() const { return FPrefetchRows; }
+    void SetPrefetchRows(int v) { FPrefetchRows = v; }
+    int LobPrefetchSize() const { return FLobPrefetchSize; }
+    void SetLobPrefetchSize(int v) { FLobPrefetchSize = v; }
     TOraDataSetOptions& Options() { return FOptions; }
     const TOraDataSetOptions& Options() const { return FOptions; }
     // Key of rows for writing back when the query has no ROWID column: "ID" or "A;B".
@@ -165,6 +173,8 @@ private:
     bool FPrepared = false;
     std::atomic<bool> FExecuting{false};
     TOraRunOutcome FOutcome;
+    int FPrefetchRows = 0;
+    int FLobPrefetchSize = 0;
     bool FFetchAll = false;
     bool FAutoCommit = true;
     TOraDataSetOptions FOptions;

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <map>
+#include <optional>
 
 namespace dac {
 
@@ -212,6 +213,7 @@ struct TRegistry {
     QMutex Lock;
     std::map<QString, TOraDriverFactory> Factories;               // prefix (lower case)
     std::map<QString, std::shared_ptr<IOraDriver>> Drivers;       // prefix + '\n' + home
+    std::optional<QString> OciHome;                               // the home whose client is loaded
 };
 
 TRegistry& Registry()
@@ -254,9 +256,22 @@ std::shared_ptr<IOraDriver> OraDriverFor(const QString& server, const QString& h
                              + homeName;
     auto found = r.Drivers.find(cacheKey);
     if (found != r.Drivers.end()) return found->second;
+    if (prefix.isEmpty() && r.OciHome) {
+        // The client library of a home cannot be unloaded, and two libraries in one process
+        // clash over their symbols.
+        throw rtl::EOraError(0, QStringLiteral(
+            "The Oracle client of home \"%1\" is already loaded; the client of home \"%2\" "
+            "cannot be loaded as well. Restart the program to use it.")
+            .arg(r.OciHome->isEmpty() ? QStringLiteral("(default)") : *r.OciHome,
+                 homeName.isEmpty() ? QStringLiteral("(default)") : homeName));
+    }
     std::shared_ptr<IOraDriver> driver;
-    if (prefix.isEmpty()) driver = std::make_shared<TOciDriver>();
-    else driver = r.Factories[prefix](homeName);
+    if (prefix.isEmpty()) {
+        driver = std::make_shared<TOciDriver>();
+        r.OciHome = homeName;
+    } else {
+        driver = r.Factories[prefix](homeName);
+    }
     r.Drivers[cacheKey] = driver;
     return driver;
 }
@@ -271,7 +286,9 @@ QString DirectServerToDescriptor(const QString& server)
 
 namespace dac {
 
-qint64 IOraStatement::ExecuteArray(TOraBinds& binds, int iterations)
+qint64 ExecuteIterations(const TOraBinds& binds, int iterations, bool collect,
+                         std::vector<TOraBatchError>& errors,
+                         const std::function<qint64(TOraBinds&)>& run)
 {
     qint64 total = 0;
     for (int i = 0; i < iterations; ++i) {
@@ -281,8 +298,15 @@ qint64 IOraStatement::ExecuteArray(TOraBinds& binds, int iterations)
             b.Value = i < items.size() ? items.at(i) : QVariant();
             b.IsNull = !b.Value.isValid() || b.Value.isNull();
         }
-        Execute(one);
-        total += RowsProcessed();
+        try {
+            total += run(one);
+        } catch (const rtl::EOraError& e) {
+            // A break or a lost connection ends the whole run, batch errors or not.
+            if (!collect || e.Code() == 1013 || e.Code() == 3113 || e.Code() == 3114
+                || e.Code() == 3135 || e.Code() == 3156)
+                throw;
+            errors.push_back({i, e.Code(), e.Message()});
+        }
     }
     return total;
 }

@@ -29,9 +29,14 @@
 // or a LOB). Once its connection is gone, its calls throw "ORA-03114: not connected to ORACLE"
 // and its destructor does not touch the server.
 //
+// Lifetime (continued): a driver frees locators and cursors under its connection's own call
+// lock, so a destructor running on another thread waits for the running call instead of
+// crossing it; the data-access classes also release them under the session's lock
+// (TOraSession::Release).
+//
 // Threads: the data-access classes call one connection from one thread at a time (a session
 // serialises its calls). The only exception is IOraConnection::Break, which another thread
-// calls while a call is running on the connection. Different connections are used from
+// calls while a call is running on the connection (or just before one starts). Different connections are used from
 // different threads at the same time, so a driver keeps no unguarded shared state.
 //
 // Values travel as QVariant, by the Oracle type of the column or bind:
@@ -42,21 +47,35 @@
 //                                               unless the value needs more than 40 digits
 //                                               ("-12.5", "0.001", "12345678901234567890123")
 //   BINARY_FLOAT, BINARY_DOUBLE                 double
-//   DATE                                        QDateTime (local time spec, seconds)
-//   TIMESTAMP, TIMESTAMP WITH [LOCAL] TIME ZONE QDateTime (milliseconds; with time zone: the
-//                                               offset time spec)
+//   DATE, TIMESTAMP(0..9),                      db::TCalendarValue (CalendarValue.h): a calendar
+//   TIMESTAMP WITH TIME ZONE,                   reading, never converted through the machine's
+//   TIMESTAMP WITH LOCAL TIME ZONE              local time zone. DATE: Kind Date, seconds.
+//                                               TIMESTAMP: nanoseconds and the column's
+//                                               fractional precision. WITH TIME ZONE: plus the
+//                                               value's offset or region. WITH LOCAL TIME ZONE:
+//                                               the reading in the session's time zone.
 //   INTERVAL YEAR TO MONTH / DAY TO SECOND      QString in Oracle's literal form
 //                                               ("+02-03", "+01 02:03:04.500000")
 //   RAW, LONG RAW                               QByteArray
 //   CLOB, NCLOB, BLOB, BFILE, XMLTYPE            TOraLobRef (content read only when asked;
 //                                               XMLTYPE travels as a CLOB)
+//   LONG, LONG RAW with TOraExecOptions::        TOraLobRef of kind Long / LongRaw (read only
+//   DeferLongs                                  when asked, like LOBs)
 //   cursor (ref cursor bind, CURSOR() column)   TOraCursorRef: an executed statement to fetch
 //   PL/SQL BOOLEAN (binds only)                 bool
 //   PLS_INTEGER / BINARY_INTEGER (binds only)   qint64
 // A null value is an invalid QVariant (QVariant()); TOraBind::IsNull says the same for binds.
 // Input binds also accept the natural C++ forms (int, qint64, double, QString) for NUMBER and
-// QString / QByteArray for CLOB / BLOB (the driver makes a temporary LOB).
+// QString / QByteArray for CLOB / BLOB (the driver makes a temporary LOB), and QDateTime / QDate /
+// the calendar text for the date and time kinds (their date() and time() as read, whatever the
+// time spec: a QDateTime is never converted between zones).
+//
+// Success with information: a call that succeeds with a warning (OCI_SUCCESS_WITH_INFO: ORA-28002
+// at logon, ORA-24344 for CREATE of a program unit with compilation errors, ORA-28011, ...) does
+// not throw; the warning is kept as LastWarning of the connection and of the statement, until
+// the next call on it starts.
 
+#include "platform/data/CalendarValue.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QByteArray>
@@ -179,6 +198,48 @@ struct TOraBind {
 };
 using TOraBinds = std::vector<TOraBind>;
 
+// A warning: a call that succeeded with information. Code 0: none.
+struct TOraWarning {
+    int Code = 0;               // 28002, 24344, 28011, ...
+    QString Message;            // "ORA-28002: the password will expire within 7 days"
+    bool IsSet() const { return Code != 0; }
+};
+
+// One failing iteration of an array DML run with TOraExecOptions::BatchErrors.
+struct TOraBatchError {
+    int Iteration = 0;          // from 0
+    int Code = 0;               // the ORA code
+    QString Message;            // "ORA-00001: unique constraint (...) violated"
+};
+
+// How a statement is executed (OCIStmtExecute modes and statement attributes); kept by the
+// statement for its next Execute / ExecuteArray calls.
+struct TOraExecOptions {
+    // OCI_COMMIT_ON_SUCCESS: commits in the same call when the statement succeeds; a failing
+    // statement commits nothing.
+    bool CommitOnSuccess = false;
+    // OCI_BATCH_ERRORS (ExecuteArray): iterations that fail are reported by BatchErrors() and
+    // the others are done; the call itself does not throw for them.
+    bool BatchErrors = false;
+    // OCI_ATTR_PREFETCH_ROWS: rows the server sends ahead with each fetch; 0: the driver's
+    // default.
+    int PrefetchRows = 0;
+    // OCI_ATTR_DEFAULT_LOBPREFETCH_SIZE: characters or bytes of LOB content sent with the
+    // locator; 0: none.
+    int LobPrefetchSize = 0;
+    // LONG and LONG RAW columns come as TOraLobRef (kinds Long / LongRaw), read only when asked;
+    // otherwise as QString / QByteArray.
+    bool DeferLongs = false;
+};
+
+// The session's identification as the server shows it in v$session (OCI_ATTR_MODULE,
+// OCI_ATTR_ACTION, OCI_ATTR_CLIENT_IDENTIFIER); sent with the next call.
+struct TOraClientInfo {
+    QString Module;             // at most 48 bytes
+    QString Action;             // at most 32 bytes
+    QString ClientIdentifier;   // at most 64 bytes
+};
+
 // One fetched row: one value per described column, in column order.
 using TOraRow = std::vector<QVariant>;
 
@@ -190,16 +251,30 @@ using TOraLobRef = std::shared_ptr<IOraLob>;
 // ---------------------------------------------------------------------------------------------
 // Interfaces
 
-// A LOB locator: a CLOB, NCLOB, BLOB or BFILE value (also XMLTYPE, read as a CLOB). The content
-// stays on the server until read. A locator belongs to the connection it came from and is used
-// under that connection's serialisation; it is invalid once its connection is closed.
-// Offsets and amounts count characters for CLOB/NCLOB and bytes for BLOB/BFILE, from 0.
+// What a LOB locator holds.
+enum class TOraLobKind { Clob, NClob, Blob, BFile, Long, LongRaw };
+
+// A LOB locator: a CLOB, NCLOB, BLOB or BFILE value (also XMLTYPE, read as a CLOB; and LONG /
+// LONG RAW columns fetched with TOraExecOptions::DeferLongs, read only). The content stays on
+// the server until read. A locator belongs to the connection it came from and is used under
+// that connection's serialisation; once its connection is closed its calls throw
+// "ORA-03114: not connected to ORACLE" and its destructor does not touch the server.
+// Offsets and amounts count characters for CLOB/NCLOB/LONG and bytes for BLOB/BFILE/LONG RAW,
+// from 0. Reading in ChunkSize pieces up to the Length asked first is the efficient way.
 class IOraLob {
 public:
-    virtual ~IOraLob() = default;
+    virtual ~IOraLob() = default;           // a temporary LOB is freed (under the call lock)
 
-    virtual int TypeCode() const = 0;       // OraType::CLOB, BLOB or BFILE
+    virtual int TypeCode() const = 0;       // OraType::CLOB (also NCLOB), BLOB, BFILE, LONG, LONG_RAW
+    virtual TOraLobKind Kind() const = 0;
+    bool IsCharacter() const
+    {
+        const TOraLobKind k = Kind();
+        return k == TOraLobKind::Clob || k == TOraLobKind::NClob || k == TOraLobKind::Long;
+    }
     virtual qint64 Length() = 0;
+    // The amount one read or write call moves best (OCILobGetChunkSize).
+    virtual int ChunkSize() = 0;
     // Character LOBs.
     virtual QString ReadText(qint64 offset, qint64 amount) = 0;
     virtual void WriteText(qint64 offset, const QString& text) = 0;
@@ -208,6 +283,16 @@ public:
     virtual void WriteBytes(qint64 offset, const QByteArray& data) = 0;
     // Cuts the LOB to newLength.
     virtual void Trim(qint64 newLength) = 0;
+    // Opens and closes the LOB (OCILobOpen / OCILobClose). A BFILE must be open to be read
+    // (else ORA-22289); ORA-22288 when its file cannot be opened. For other LOBs it groups
+    // writes (optional).
+    virtual void Open(bool readOnly) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // A temporary LOB (CreateTemporaryLob, or one a function returned); freed by Free or the
+    // destructor.
+    virtual bool IsTemporary() const = 0;
+    virtual void Free() = 0;
 };
 
 // A statement handle: a prepared statement, or a cursor the server returned (ref cursor out
@@ -235,12 +320,27 @@ public:
     // A running Execute (or Fetch) ends with ORA-01013 when IOraConnection::Break is called.
     virtual void Execute(TOraBinds& binds) = 0;
 
+    // The options of the following executions (default: none).
+    virtual void SetOptions(const TOraExecOptions& options) = 0;
+    virtual TOraExecOptions Options() const = 0;
+
+    // The warning the last call on this statement succeeded with; none when it did not.
+    virtual TOraWarning LastWarning() const = 0;
+
     // Array DML (OCIStmtExecute with iters > 1): runs the statement `iterations` times in one
     // round trip. The Value of every bind is a QVariantList with one item per iteration (an
     // invalid QVariant item is a null); only input binds. Returns the rows processed by all
     // iterations. The error of the first failing iteration is thrown; the iterations before it
-    // stay done. The default runs Execute once per iteration, for drivers without a batch path.
-    virtual qint64 ExecuteArray(TOraBinds& binds, int iterations);
+    // stay done. With Options().BatchErrors every iteration runs and the failing ones are listed
+    // by BatchErrors() instead. Options().CommitOnSuccess commits after the whole run when it
+    // threw nothing. ExecuteIterations below serves drivers without a batch path.
+    virtual qint64 ExecuteArray(TOraBinds& binds, int iterations) = 0;
+    // The iterations that failed in the last ExecuteArray with BatchErrors, in order.
+    virtual std::vector<TOraBatchError> BatchErrors() const = 0;
+
+    // Cursors the last Execute returned implicitly (DBMS_SQL.RETURN_RESULT in a PL/SQL block),
+    // one per call, in the order returned (OCIStmtGetNextResult); nullptr when none is left.
+    virtual TOraCursorRef NextImplicitResult() = 0;
 
     // Rows inserted, updated, deleted or merged by the last Execute; rows fetched so far for a
     // query (OCI_ATTR_ROW_COUNT).
@@ -302,14 +402,27 @@ public:
     // Whether the session has an open transaction (changes not yet committed or rolled back).
     virtual bool InTransaction() = 0;
 
-    // A temporary LOB of the given type (CLOB or BLOB) to fill and bind as input.
-    virtual TOraLobRef CreateTemporaryLob(int typeCode) = 0;
+    // A temporary LOB of the given kind (CLOB, NCLOB or BLOB) to fill and bind as input.
+    virtual TOraLobRef CreateTemporaryLob(TOraLobKind kind) = 0;
+
+    // The warning the last call on this connection or one of its statements succeeded with
+    // (BeginSession included: ORA-28002 in the grace period); none when it did not.
+    virtual TOraWarning LastWarning() const = 0;
+
+    // Module, action and client identifier of the session (v$session), sent with the next call.
+    virtual void SetClientInfo(const TOraClientInfo& info) = 0;
+    // OCI_ATTR_CALL_TIMEOUT: a round trip that takes longer ends with "ORA-03156: OCI call timed
+    // out" and the session stays usable; 0: no limit.
+    virtual void SetCallTimeout(int milliseconds) = 0;
 
     // Asks the running call on this connection to stop (OCIBreak); it then throws
-    // "ORA-01013: user requested cancel of current operation". Safe to call from any thread at
-    // any time; does nothing when no call is running.
+    // "ORA-01013: user requested cancel of current operation" and the session stays usable.
+    // Safe to call from any thread at any time. When no call is running the break stays
+    // pending: the next call ends with ORA-01013 as soon as it starts, so a break that arrives
+    // just before a call is not lost. Reset clears a pending break.
     virtual void Break() = 0;
-    // Brings the connection back into a usable state after a break (OCIReset).
+    // Brings the connection back into a usable state after a break (OCIReset) and clears a
+    // pending one.
     virtual void Reset() = 0;
 };
 
@@ -329,6 +442,13 @@ public:
     // (could not resolve the connect identifier), ORA-12541 (no listener), ORA-12514, ...
     virtual std::unique_ptr<IOraConnection> Attach(const QString& connectString) = 0;
 };
+
+// Array DML for a driver without a batch path: runs run(binds of one iteration) once per
+// iteration (item i of every bind's QVariantList); with collect, a failing iteration is added to
+// errors and the rest go on, otherwise its error is thrown. Returns the sum run returned.
+qint64 ExecuteIterations(const TOraBinds& binds, int iterations, bool collect,
+                         std::vector<TOraBatchError>& errors,
+                         const std::function<qint64(TOraBinds&)>& run);
 
 // ---------------------------------------------------------------------------------------------
 // Statements the data-access classes send themselves (a driver must run them like Oracle):
@@ -361,7 +481,9 @@ void RegisterOraDriver(const QString& prefix, TOraDriverFactory factory);
 bool IsOraDriverRegistered(const QString& prefix);
 
 // The driver for a server string: the registered driver whose prefix the string has, otherwise
-// the OCI driver of the given home. Without an Oracle client library the OCI driver's Attach
+// the OCI driver of the given home. A process loads one Oracle client library: once the OCI
+// driver of one home exists, asking for another home's throws EOraError ("The Oracle client of
+// home ... is already loaded ..."). Without an Oracle client library the OCI driver's Attach
 // fails with "Oracle client library (libclntsh) not found".
 std::shared_ptr<IOraDriver> OraDriverFor(const QString& server, const QString& homeName = QString());
 

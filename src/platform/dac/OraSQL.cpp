@@ -74,8 +74,10 @@ void TOraSQL::Run(int iterations)
     }
     FExecuting = true;
     auto done = qScopeGuard([this] { FExecuting = false; });
+    TOraExecOptions options;
+    options.BatchErrors = FBatchErrors;
     ExecuteRecorded(*session, this, sql, binds, FAutoCommit, iterations, code, FOutcome,
-                    [this] { if (AfterExecute) AfterExecute(this, false); });
+                    [this] { if (AfterExecute) AfterExecute(this, false); }, options);
     TakeOutputParams(binds, [session](const TOraLobRef& lob) { return session->ReadLob(lob); });
     if (AfterExecute) AfterExecute(this, true);
 }

@@ -43,6 +43,19 @@ public:
     int SQLType() const { return FOutcome.SQLType; }
     qint64 RowsProcessed() const { return FOutcome.RowsProcessed; }
     int ErrorOffset() const { return FOutcome.ErrorOffset; }
+    // The warning the last run succeeded with (ORA-24344 after CREATE of a unit with
+    // compilation errors, ...); none when it had none.
+    TOraWarning LastWarning() const { return FOutcome.Warning; }
+
+    // Array DML: failing iterations are listed by BatchErrors and the others done, instead of
+    // the run stopping at the first error. Default off.
+    bool BatchErrorsMode() const { return FBatchErrors; }
+    void SetBatchErrorsMode(bool v) { FBatchErrors = v; }
+    const std::vector<TOraBatchError>& BatchErrors() const { return FOutcome.BatchErrors; }
+
+    // The cursors the last run returned implicitly (DBMS_SQL.RETURN_RESULT), in order; a
+    // dataset opens one with SetCursor.
+    const std::vector<TOraCursorRef>& ImplicitResults() const { return FOutcome.ImplicitResults; }
 
     std::function<void(TOraSQL* sender, bool result)> AfterExecute;
 
@@ -52,6 +65,7 @@ private:
     QPointer<TOraSession> FSession;
     bool FPrepared = false;
     bool FAutoCommit = true;
+    bool FBatchErrors = false;
     std::atomic<bool> FExecuting{false};
     TOraRunOutcome FOutcome;
 };

@@ -4,6 +4,7 @@
 #include "platform/dac/OraServerEnumerator.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThread>
 
 namespace dac {
@@ -84,6 +85,40 @@ void TOraSession::SetDirect(bool v) { QMutexLocker l(&FParamsLock); FDirect = v;
 TConnectMode TOraSession::ConnectMode() const { QMutexLocker l(&FParamsLock); return FConnectMode; }
 void TOraSession::SetConnectMode(TConnectMode v) { QMutexLocker l(&FParamsLock); FConnectMode = v; }
 QString TOraSession::DateFormat() const { QMutexLocker l(&FParamsLock); return FDateFormat; }
+
+QString TOraSession::Module() const { QMutexLocker l(&FParamsLock); return FClientInfo.Module; }
+QString TOraSession::Action() const { QMutexLocker l(&FParamsLock); return FClientInfo.Action; }
+QString TOraSession::ClientIdentifier() const { QMutexLocker l(&FParamsLock); return FClientInfo.ClientIdentifier; }
+int TOraSession::CallTimeout() const { QMutexLocker l(&FParamsLock); return FCallTimeout; }
+TOraWarning TOraSession::LastWarning() const { QMutexLocker l(&FParamsLock); return FLastWarning; }
+
+void TOraSession::SetModule(const QString& v) { QMutexLocker l(&FParamsLock); FClientInfo.Module = v; FClientInfoChanged = true; }
+void TOraSession::SetAction(const QString& v) { QMutexLocker l(&FParamsLock); FClientInfo.Action = v; FClientInfoChanged = true; }
+void TOraSession::SetClientIdentifier(const QString& v) { QMutexLocker l(&FParamsLock); FClientInfo.ClientIdentifier = v; FClientInfoChanged = true; }
+void TOraSession::SetCallTimeout(int milliseconds) { QMutexLocker l(&FParamsLock); FCallTimeout = qMax(0, milliseconds); FClientInfoChanged = true; }
+
+// The identification and the call timeout reach the connection just before its next call.
+void TOraSession::ApplyClientInfo(IOraConnection* conn)
+{
+    TOraClientInfo info;
+    int timeout;
+    {
+        QMutexLocker l(&FParamsLock);
+        if (!FClientInfoChanged) return;
+        FClientInfoChanged = false;
+        info = FClientInfo;
+        timeout = FCallTimeout;
+    }
+    conn->SetClientInfo(info);
+    conn->SetCallTimeout(timeout);
+}
+
+void TOraSession::TakeWarning(IOraConnection* conn)
+{
+    const TOraWarning w = conn ? conn->LastWarning() : TOraWarning();
+    QMutexLocker l(&FParamsLock);
+    FLastWarning = w;
+}
 
 QString TOraSession::ServerVersion() const { QMutexLocker l(&FParamsLock); return FServerVersion; }
 QString TOraSession::ServerVersionFull() const { QMutexLocker l(&FParamsLock); return FServerVersionFull; }
@@ -173,8 +208,14 @@ void TOraSession::DoConnect(const QString* newPassword)
     logon.Mode = DriverMode(mode);
 
     std::shared_ptr<IOraConnection> conn = driver->Attach(connectString);
+    {
+        QMutexLocker l(&FParamsLock);
+        FClientInfoChanged = true;   // a new connection knows nothing yet
+    }
+    ApplyClientInfo(conn.get());
     if (newPassword) conn->ChangePassword(logon, *newPassword);
     else conn->BeginSession(logon);
+    const TOraWarning logonWarning = conn->LastWarning();
 
     const QString banner = conn->ServerVersion();
     const QString release = conn->ServerRelease();
@@ -195,6 +236,9 @@ void TOraSession::DoConnect(const QString* newPassword)
         DropConnection(false);
         throw;
     }
+    // The logon's warning (a password in its grace period) outlives the set-up calls.
+    QMutexLocker l(&FParamsLock);
+    if (!FLastWarning.IsSet()) FLastWarning = logonWarning;
 }
 
 void TOraSession::Connect()
@@ -244,6 +288,10 @@ void TOraSession::DropConnection(bool lost)
         QMutexLocker l(&FParamsLock);
         FServerVersion.clear();
         FServerVersionFull.clear();
+    }
+    {
+        QMutexLocker l(&FConnLock);
+        FBreakSent = false;
     }
     if (conn && !lost) {
         try {
@@ -327,10 +375,9 @@ bool TOraSession::HandleLost(QObject* component, TConnLostCause cause, bool wasI
 TOraSession::TCallLock::TCallLock(TOraSession* session, bool connect) : FSession(session)
 {
     session->FCallMutex.lock();
-    if (session->Connected()) {
-        ++session->FCallDepth;
-        return;
-    }
+    // Counted from here: a break that arrives before the call reaches the server is kept.
+    ++session->FCallDepth;
+    if (session->Connected()) return;
     try {
         if (!connect || !session->FAllowImplicitConnect)
             throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
@@ -338,22 +385,36 @@ TOraSession::TCallLock::TCallLock(TOraSession* session, bool connect) : FSession
         if (!session->Connected())
             throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
     } catch (...) {
+        --session->FCallDepth;
         session->FCallMutex.unlock();
         throw;
     }
-    ++session->FCallDepth;
 }
 
 TOraSession::TCallLock::~TCallLock()
 {
-    --FSession->FCallDepth;
+    // A break meant for this call that it never met must not end the next one.
+    if (--FSession->FCallDepth == 0) FSession->ResetAfterBreak(false);
     FSession->FCallMutex.unlock();
+}
+
+void TOraSession::ResetAfterBreak(bool always)
+{
+    QMutexLocker l(&FConnLock);
+    if (!always && !FBreakSent) return;
+    FBreakSent = false;
+    if (!FConn) return;
+    try {
+        FConn->Reset();
+    } catch (const rtl::Exception&) {
+    }
 }
 
 IOraConnection* TOraSession::TCallLock::Connection() const
 {
     IOraConnection* c = FSession->FConn.get();
     if (!c) throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
+    FSession->ApplyClientInfo(c);
     return c;
 }
 
@@ -365,7 +426,7 @@ void TOraSession::Locked(const std::function<void()>& fn)
 
 void TOraSession::Execute(TExecResult& result, QObject* component, unsigned traceFlag,
                           TConnLostCause cause, const QString& sql, TOraBinds& binds,
-                          bool autoCommit, int iterations)
+                          bool autoCommit, int iterations, const TOraExecOptions& options)
 {
     const TOraBinds inputs = binds;
     Call(component, cause, [&](IOraConnection* conn) {
@@ -378,15 +439,23 @@ void TOraSession::Execute(TExecResult& result, QObject* component, unsigned trac
         try {
             result.Statement = conn->Prepare(sql);
             result.SqlCode = result.Statement->SqlFunctionCode();
+            TOraExecOptions o = options;
+            o.CommitOnSuccess = autoCommit && FAutoCommit && result.SqlCode != SqlCode::Select;
+            result.Statement->SetOptions(o);
             if (iterations > 0) {
                 result.RowsProcessed = result.Statement->ExecuteArray(binds, iterations);
+                result.BatchErrors = result.Statement->BatchErrors();
             } else {
                 result.Statement->Execute(binds);
                 result.RowsProcessed = result.Statement->RowsProcessed();
+                while (TOraCursorRef c = result.Statement->NextImplicitResult())
+                    result.ImplicitResults.push_back(std::move(c));
             }
             result.SqlCode = result.Statement->SqlFunctionCode();
-            if (autoCommit && FAutoCommit && result.SqlCode != SqlCode::Select) conn->Commit();
+            result.Warning = result.Statement->LastWarning();
+            TakeWarning(conn);
         } catch (const rtl::Exception& e) {
+            TakeWarning(conn);
             if (result.Statement) result.ErrorOffset = result.Statement->ParseErrorOffset();
             if (tracing) TraceFailed(t, e, timer.elapsed());
             throw;
@@ -446,9 +515,54 @@ QVariant TOraSession::ReadLob(const TOraLobRef& lob)
 {
     if (!lob) return QVariant();
     return Call(nullptr, clUnknown, [&](IOraConnection*) -> QVariant {
+        const bool file = lob->Kind() == TOraLobKind::BFile && !lob->IsOpen();
+        if (file) lob->Open(true);
+        auto close = qScopeGuard([&] {
+            if (file) {
+                try {
+                    lob->Close();
+                } catch (const rtl::Exception&) {
+                }
+            }
+        });
         const qint64 length = lob->Length();
-        if (lob->TypeCode() == OraType::CLOB) return lob->ReadText(0, length);
-        return lob->ReadBytes(0, length);
+        const qint64 chunk = qMax(1, lob->ChunkSize());
+        if (lob->IsCharacter()) {
+            QString text;
+            text.reserve(length);
+            for (qint64 at = 0; at < length;) {
+                const QString piece = lob->ReadText(at, qMin(chunk, length - at));
+                if (piece.isEmpty()) break;
+                text += piece;
+                at += piece.size();
+            }
+            return text;
+        }
+        QByteArray bytes;
+        bytes.reserve(length);
+        for (qint64 at = 0; at < length;) {
+            const QByteArray piece = lob->ReadBytes(at, qMin(chunk, length - at));
+            if (piece.isEmpty()) break;
+            bytes += piece;
+            at += piece.size();
+        }
+        return bytes;
+    });
+}
+
+void TOraSession::WriteLob(const TOraLobRef& lob, const QVariant& content)
+{
+    if (!lob) return;
+    Call(nullptr, clUnknown, [&](IOraConnection*) {
+        lob->Trim(0);
+        const qint64 chunk = qMax(1, lob->ChunkSize());
+        if (lob->IsCharacter()) {
+            const QString text = content.toString();
+            for (qint64 at = 0; at < text.size(); at += chunk) lob->WriteText(at, text.mid(at, chunk));
+        } else {
+            const QByteArray bytes = content.toByteArray();
+            for (qint64 at = 0; at < bytes.size(); at += chunk) lob->WriteBytes(at, bytes.mid(at, chunk));
+        }
     });
 }
 
@@ -484,14 +598,15 @@ void TOraSession::Ping()
 
 void TOraSession::BreakExec()
 {
-    std::shared_ptr<IOraConnection> conn;
     {
         QMutexLocker l(&FConnLock);
-        conn = FConn;
+        // Only a call of the session is broken: a break with none running would stay pending
+        // in the driver and end a later, unrelated call.
+        if (!FConn || FCallDepth.load() == 0) return;
+        FBreakSent = true;
+        FConn->Break();
     }
-    if (!conn) return;
     Trace(tfMisc, QStringLiteral("Break"));
-    conn->Break();
 }
 
 qint64 TOraSession::ExecSQL(const QString& sql)
@@ -516,6 +631,13 @@ void TOraSession::Release(TOraCursorRef& cursor)
     cursor.reset();
 }
 
+void TOraSession::Release(TOraLobRef& lob)
+{
+    if (!lob) return;
+    QMutexLocker lock(&FCallMutex);
+    lob.reset();
+}
+
 QList<TOraDataSet*> TOraSession::DataSets() const
 {
     QMutexLocker l(&FDataSetsLock);
@@ -538,11 +660,11 @@ void TOraSession::UnregisterDataSet(TOraDataSet* dataSet)
 
 void ExecuteRecorded(TOraSession& session, QObject* component, const QString& sql, TOraBinds& binds,
                      bool autoCommit, int iterations, int fallbackCode, TOraRunOutcome& outcome,
-                     const std::function<void()>& onFailure)
+                     const std::function<void()>& onFailure, const TOraExecOptions& options)
 {
     TOraSession::TExecResult r;
     try {
-        session.Execute(r, component, tfQExecute, clExecute, sql, binds, autoCommit, iterations);
+        session.Execute(r, component, tfQExecute, clExecute, sql, binds, autoCommit, iterations, options);
     } catch (...) {
         outcome.Failed(r, fallbackCode);
         session.Release(r.Statement);

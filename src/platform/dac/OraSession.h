@@ -82,6 +82,18 @@ public:
     // Empty: the server's default.
     QString DateFormat() const;
     void SetDateFormat(const QString& v);
+    // Module, action and client identifier the server shows for the session (v$session);
+    // applied at connect and with the next call when set while connected.
+    QString Module() const;
+    void SetModule(const QString& v);
+    QString Action() const;
+    void SetAction(const QString& v);
+    QString ClientIdentifier() const;
+    void SetClientIdentifier(const QString& v);
+    // The longest a single call may take (milliseconds) before it ends with "ORA-03156: OCI call
+    // timed out"; 0: no limit (default).
+    int CallTimeout() const;
+    void SetCallTimeout(int milliseconds);
 
     // --- connection
     void Connect();
@@ -93,6 +105,9 @@ public:
     void ChangePassword(const QString& newPassword);
     // A round trip to the server; raises EOraError when the connection is lost.
     void Ping();
+    // The warning the last call succeeded with (ORA-28002 at logon in the grace period, ORA-24344
+    // after CREATE of a unit with compilation errors, ...); none when the last call had none.
+    TOraWarning LastWarning() const;
     // The server release ("19.0.0.0.0") and banner; empty while disconnected.
     QString ServerVersion() const;
     QString ServerVersionFull() const;
@@ -102,7 +117,9 @@ public:
     void Rollback();
     bool InTransaction();
 
-    // Ends the call running on the session, from any thread (ORA-01013 in the call).
+    // Ends the call running on the session, from any thread (ORA-01013 in the call); a break
+    // that arrives while the session is held for a call that has not reached the server yet
+    // ends that call as it starts. The session stays usable.
     void BreakExec();
 
     // Runs a statement without parameters; returns the rows processed.
@@ -145,22 +162,32 @@ public:
     // statement changed data. iterations > 0: array DML. Queries stay open on the returned
     // statement for fetching.
     // On failure result keeps the kind code and the parse-error offset.
+    // The commit of autoCommit goes with the statement's own call (commit on success).
+    // options: batch errors, prefetch, deferred LONGs (CommitOnSuccess is set from autoCommit).
     struct TExecResult {
         std::unique_ptr<IOraStatement> Statement;
         int SqlCode = 0;
         qint64 RowsProcessed = 0;
         int ErrorOffset = 0;
+        TOraWarning Warning;
+        std::vector<TOraBatchError> BatchErrors;
+        std::vector<TOraCursorRef> ImplicitResults;   // DBMS_SQL.RETURN_RESULT, in order
     };
     void Execute(TExecResult& result, QObject* component, unsigned traceFlag, TConnLostCause cause,
-                 const QString& sql, TOraBinds& binds, bool autoCommit, int iterations = 0);
+                 const QString& sql, TOraBinds& binds, bool autoCommit, int iterations = 0,
+                 const TOraExecOptions& options = TOraExecOptions());
 
     // Prepares and describes a statement without executing it; result.Statement stays prepared.
     std::vector<TOraColumn> Describe(TExecResult& result, QObject* component, const QString& sql);
 
     // Fetches through a statement of this session under its lock.
     int Fetch(IOraStatement* statement, int maxRows, std::vector<TOraRow>& rows);
-    // The whole content of a LOB (QString for character LOBs, QByteArray otherwise).
+    // The whole content of a LOB (QString for character LOBs, QByteArray otherwise), read in
+    // chunks up to its length; a BFILE is opened for the read and closed after it.
     QVariant ReadLob(const TOraLobRef& lob);
+    // Replaces the content of a LOB (QString for character LOBs, QByteArray otherwise), written
+    // in chunks.
+    void WriteLob(const TOraLobRef& lob, const QVariant& content);
     // Runs fn under the session's lock (for LOB writes and other direct driver use).
     void Locked(const std::function<void()>& fn);
 
@@ -168,6 +195,7 @@ public:
     // session is disconnected.
     void Release(std::unique_ptr<IOraStatement>& statement);
     void Release(TOraCursorRef& cursor);
+    void Release(TOraLobRef& lob);
 
     void RegisterDataSet(TOraDataSet* dataSet);
     void UnregisterDataSet(TOraDataSet* dataSet);
@@ -179,6 +207,10 @@ private:
     void DoConnect(const QString* newPassword);
     void DropConnection(bool lost);
     void ApplyDateFormat();
+    void ApplyClientInfo(IOraConnection* conn);
+    void TakeWarning(IOraConnection* conn);
+    // A broken call leaves the connection to be reset before the next one.
+    void ResetAfterBreak(bool always = true);
     void Trace(unsigned flag, const QString& text);
     // Tells the monitor a statement starts; the trace is then finished by the caller.
     TOraSQLTrace TraceStart(QObject* component, unsigned flag, const QString& text, const TOraBinds& binds = {});
@@ -187,6 +219,10 @@ private:
 
     mutable QMutex FParamsLock;         // logon parameters and version texts
     QString FUsername, FPassword, FServer, FHomeName, FDateFormat;
+    TOraClientInfo FClientInfo;
+    bool FClientInfoChanged = false;
+    int FCallTimeout = 0;
+    TOraWarning FLastWarning;
     bool FDirect = false;
     TConnectMode FConnectMode = cmNormal;
     bool FAutoCommit = true;
@@ -199,6 +235,7 @@ private:
     mutable QMutex FConnLock;           // guards FConn for BreakExec
     std::shared_ptr<IOraConnection> FConn;
     std::atomic<bool> FConnected{false};
+    bool FBreakSent = false;            // under FConnLock: a break reached the connection
     bool FInEvent = false;
 
     mutable QMutex FDataSetsLock;
@@ -210,12 +247,18 @@ struct TOraRunOutcome {
     int SQLType = 0;            // kind code (3 INSERT, 4 SELECT, ...)
     qint64 RowsProcessed = 0;
     int ErrorOffset = 0;        // offset of the last parse error; 0 when none
+    TOraWarning Warning;        // what the statement succeeded with
+    std::vector<TOraBatchError> BatchErrors;
+    std::vector<TOraCursorRef> ImplicitResults;
 
-    void Succeeded(const TOraSession::TExecResult& r)
+    void Succeeded(TOraSession::TExecResult& r)
     {
         ErrorOffset = 0;
         SQLType = r.SqlCode;
         RowsProcessed = r.RowsProcessed;
+        Warning = r.Warning;
+        BatchErrors = std::move(r.BatchErrors);
+        ImplicitResults = std::move(r.ImplicitResults);
     }
     // fallbackCode stands for the kind when the failure left none.
     void Failed(const TOraSession::TExecResult& r, int fallbackCode)
@@ -223,6 +266,9 @@ struct TOraRunOutcome {
         ErrorOffset = r.ErrorOffset;
         SQLType = r.SqlCode ? r.SqlCode : fallbackCode;
         RowsProcessed = 0;
+        Warning = TOraWarning();
+        BatchErrors.clear();
+        ImplicitResults.clear();
     }
 };
 
@@ -231,7 +277,8 @@ struct TOraRunOutcome {
 // recorded, and the error goes on.
 void ExecuteRecorded(TOraSession& session, QObject* component, const QString& sql, TOraBinds& binds,
                      bool autoCommit, int iterations, int fallbackCode, TOraRunOutcome& outcome,
-                     const std::function<void()>& onFailure);
+                     const std::function<void()>& onFailure,
+                     const TOraExecOptions& options = TOraExecOptions());
 
 // ---------------------------------------------------------------------------------------------
 
@@ -247,11 +294,7 @@ auto TOraSession::Call(QObject* component, TConnLostCause cause, Fn fn)
             return fn(lock.Connection());
         } catch (const rtl::EOraError& e) {
             if (e.Code() == 1013) {
-                // A broken call leaves the connection to be reset before the next one.
-                try {
-                    lock.Connection()->Reset();
-                } catch (const rtl::Exception&) {
-                }
+                ResetAfterBreak();
                 throw;
             }
             if (attempt > 0 || !IsConnectionLostCode(e.Code())) throw;

@@ -46,6 +46,16 @@ public:
     }
     bool Eof() const override { return FPos >= FAnswer.Rows.size(); }
     void CloseCursor() override {}
+    void SetOptions(const TOraExecOptions& options) override { FOptions = options; }
+    TOraExecOptions Options() const override { return FOptions; }
+    TOraWarning LastWarning() const override { return {}; }
+    qint64 ExecuteArray(TOraBinds& binds, int iterations) override;
+    std::vector<TOraBatchError> BatchErrors() const override { return FBatchErrors; }
+    TOraCursorRef NextImplicitResult() override { return nullptr; }
+    void CommitOnSuccess();
+
+    TOraExecOptions FOptions;
+    std::vector<TOraBatchError> FBatchErrors;
 
     std::shared_ptr<TFakeServer> FServer;
     TConn* FConn;
@@ -91,7 +101,10 @@ public:
     void Commit() override { CheckAlive(); FServer->Log(QStringLiteral("commit")); FTrans = false; }
     void Rollback() override { CheckAlive(); FServer->Log(QStringLiteral("rollback")); FTrans = false; }
     bool InTransaction() override { return FTrans; }
-    TOraLobRef CreateTemporaryLob(int) override { return nullptr; }
+    TOraLobRef CreateTemporaryLob(TOraLobKind) override { return nullptr; }
+    TOraWarning LastWarning() const override { return {}; }
+    void SetClientInfo(const TOraClientInfo&) override {}
+    void SetCallTimeout(int) override {}
     void Break() override
     {
         QMutexLocker l(&FServer->Lock);
@@ -120,6 +133,31 @@ std::vector<TOraColumn> TStmt::Describe()
         throw rtl::EOraError(a.Error);
     }
     return a.Columns;
+}
+
+void TStmt::CommitOnSuccess()
+{
+    if (FOptions.CommitOnSuccess) FConn->Commit();
+}
+
+qint64 TStmt::ExecuteArray(TOraBinds& binds, int iterations)
+{
+    FBatchErrors.clear();
+    const bool commit = FOptions.CommitOnSuccess;
+    FOptions.CommitOnSuccess = false;
+    qint64 n;
+    try {
+        n = ExecuteIterations(binds, iterations, FOptions.BatchErrors, FBatchErrors, [this](TOraBinds& one) {
+            Execute(one);
+            return RowsProcessed();
+        });
+    } catch (...) {
+        FOptions.CommitOnSuccess = commit;
+        throw;
+    }
+    FOptions.CommitOnSuccess = commit;
+    CommitOnSuccess();
+    return n;
 }
 
 void TStmt::Execute(TOraBinds& binds)
@@ -159,6 +197,7 @@ void TStmt::Execute(TOraBinds& binds)
         bind.Value = it == FAnswer.Out.end() ? QVariant() : it->second;
         bind.IsNull = !bind.Value.isValid();
     }
+    CommitOnSuccess();
 }
 
 class TDriver : public IOraDriver {

@@ -283,7 +283,7 @@ TEST_F(StandinServer, TheLogHoldsEveryCall)
 TEST_F(StandinServer, LobsAreReadOnlyUnlessTemporary)
 {
     Exec(*Conn, QStringLiteral("create table doc (id number, body clob, data blob)"));
-    auto lob = Conn->CreateTemporaryLob(OraType::CLOB);
+    auto lob = Conn->CreateTemporaryLob(TOraLobKind::Clob);
     lob->WriteText(0, QStringLiteral("Hello"));
     lob->WriteText(5, QStringLiteral(", world"));
     Exec(*Conn, QStringLiteral("insert into doc (id, body, data) values (1, :b, :d)"),

@@ -67,11 +67,39 @@ public:
             if (r.SqlCode) FCode = r.SqlCode;
             FProcessed = r.RowsProcessed;
             FRows = r.Rows;
+            if (FOptions.CommitOnSuccess) s->Commit();
         } catch (const rtl::EOraError&) {
             FParseErrorOffset = s->ParseErrorOffset();
             throw;
         }
     }
+
+    qint64 ExecuteArray(TOraBinds& binds, int iterations) override
+    {
+        FBatchErrors.clear();
+        const TOraExecOptions options = FOptions;
+        FOptions.CommitOnSuccess = false;   // once, after the whole run
+        qint64 n = 0;
+        try {
+            n = ExecuteIterations(binds, iterations, options.BatchErrors, FBatchErrors, [this](TOraBinds& one) {
+                Execute(one);
+                return RowsProcessed();
+            });
+        } catch (...) {
+            FOptions = options;
+            throw;
+        }
+        FOptions = options;
+        if (options.CommitOnSuccess) Session()->Commit();
+        FProcessed = n;
+        return n;
+    }
+
+    void SetOptions(const TOraExecOptions& options) override { FOptions = options; }
+    TOraExecOptions Options() const override { return FOptions; }
+    TOraWarning LastWarning() const override { return FWarning; }
+    std::vector<TOraBatchError> BatchErrors() const override { return FBatchErrors; }
+    TOraCursorRef NextImplicitResult() override { return nullptr; }
 
     qint64 RowsProcessed() const override { return FRows ? FRows->Fetched : FProcessed; }
 
@@ -112,6 +140,9 @@ private:
     qint64 FProcessed = 0;
     int FParseErrorOffset = 0;
     std::shared_ptr<TRowSource> FRows;
+    TOraExecOptions FOptions;
+    TOraWarning FWarning;
+    std::vector<TOraBatchError> FBatchErrors;
 };
 
 class TStandinConnection : public IOraConnection {
@@ -193,12 +224,17 @@ public:
     void Rollback() override { Session()->Rollback(); }
     bool InTransaction() override { return FSession && !FSession->IsDead() && FSession->InTransaction(); }
 
-    TOraLobRef CreateTemporaryLob(int typeCode) override
+    TOraLobRef CreateTemporaryLob(TOraLobKind kind) override
     {
         auto s = Session();
-        const int type = typeCode == OraType::BLOB ? OraType::BLOB : OraType::CLOB;
-        return std::make_shared<TStandinLob>(type, s, true);
+        if (kind != TOraLobKind::Clob && kind != TOraLobKind::NClob && kind != TOraLobKind::Blob)
+            throw rtl::EOraError(QStringLiteral("ORA-22275: invalid LOB locator specified"));
+        return std::make_shared<TStandinLob>(kind, s, true, true);
     }
+
+    TOraWarning LastWarning() const override { return FWarning; }
+    void SetClientInfo(const TOraClientInfo& info) override { FClientInfo = info; }
+    void SetCallTimeout(int milliseconds) override { FCallTimeout = milliseconds; }
 
     void Break() override
     {
@@ -232,6 +268,9 @@ private:
     std::shared_ptr<TStandinSession> FSession;
     std::mutex FSessionLock;   // Break comes from other threads
     bool FDetached = false;
+    TOraWarning FWarning;
+    TOraClientInfo FClientInfo;
+    int FCallTimeout = 0;
 };
 
 class TStandinDriver : public IOraDriver {

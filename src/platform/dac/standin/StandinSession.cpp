@@ -59,24 +59,46 @@ int TMemoryRowSource::Fetch(int maxRows, std::vector<TOraRow>& rows)
 // ---------------------------------------------------------------------------
 // LOBs
 
-TStandinLob::TStandinLob(int typeCode, std::weak_ptr<TStandinSession> session, bool writable)
-    : FType(typeCode), FSession(std::move(session)), FWritable(writable)
+TStandinLob::TStandinLob(TOraLobKind kind, std::weak_ptr<TStandinSession> session, bool writable, bool temporary)
+    : FKind(kind), FSession(std::move(session)), FWritable(writable), FTemporary(temporary)
 {
+}
+
+int TStandinLob::TypeCode() const
+{
+    switch (FKind) {
+    case TOraLobKind::Clob: case TOraLobKind::NClob: return OraType::CLOB;
+    case TOraLobKind::Blob: return OraType::BLOB;
+    case TOraLobKind::BFile: return OraType::BFILE;
+    case TOraLobKind::Long: return OraType::LONG;
+    case TOraLobKind::LongRaw: return OraType::LONG_RAW;
+    }
+    return OraType::BLOB;
 }
 
 void TStandinLob::Check(bool write)
 {
     auto s = FSession.lock();
     if (!s || s->IsDead()) Ora(LostMessage(3114));
+    if (FFreed) Ora(QStringLiteral("ORA-22275: invalid LOB locator specified"));
+    if (write && FKind == TOraLobKind::BFile) Ora(QStringLiteral("ORA-22286: insufficient privileges on file or directory to perform FILEWRITE operation"));
+    if (write && (FKind == TOraLobKind::Long || FKind == TOraLobKind::LongRaw))
+        Ora(QStringLiteral("ORA-03001: unimplemented feature (stand-in server: writing a LONG value through a locator)"));
     if (write && !FWritable) Ora(QStringLiteral("ORA-22920: row containing the LOB value is not locked"));
-    if (write && FType == OraType::BFILE) Ora(QStringLiteral("ORA-22286: insufficient privileges on file or directory to perform FILEWRITE operation"));
+    if (!write && FKind == TOraLobKind::BFile && !FOpen)
+        Ora(QStringLiteral("ORA-22289: cannot perform FILEREAD operation on an unopened file or LOB"));
 }
 
 qint64 TStandinLob::Length()
 {
-    Check(false);
-    return FType == OraType::CLOB ? Text.size() : Bytes.size();
+    auto s = FSession.lock();
+    if (!s || s->IsDead()) Ora(LostMessage(3114));
+    if (FFreed) Ora(QStringLiteral("ORA-22275: invalid LOB locator specified"));
+    return IsCharacter() ? Text.size() : Bytes.size();
 }
+
+// Small on purpose, so that reads and writes in pieces are exercised by ordinary values.
+int TStandinLob::ChunkSize() { return 1024; }
 
 QString TStandinLob::ReadText(qint64 offset, qint64 amount)
 {
@@ -94,7 +116,7 @@ void TStandinLob::WriteText(qint64 offset, const QString& text)
 QByteArray TStandinLob::ReadBytes(qint64 offset, qint64 amount)
 {
     Check(false);
-    if (FType == OraType::CLOB) return Text.mid(static_cast<int>(offset), static_cast<int>(amount)).toUtf8();
+    if (IsCharacter()) return Text.mid(static_cast<int>(offset), static_cast<int>(amount)).toUtf8();
     return Bytes.mid(static_cast<int>(offset), static_cast<int>(amount));
 }
 
@@ -108,8 +130,36 @@ void TStandinLob::WriteBytes(qint64 offset, const QByteArray& data)
 void TStandinLob::Trim(qint64 newLength)
 {
     Check(true);
-    if (FType == OraType::CLOB) Text.truncate(static_cast<int>(newLength));
+    if (IsCharacter()) Text.truncate(static_cast<int>(newLength));
     else Bytes.truncate(static_cast<int>(newLength));
+}
+
+void TStandinLob::Open(bool readOnly)
+{
+    auto s = FSession.lock();
+    if (!s || s->IsDead()) Ora(LostMessage(3114));
+    if (FOpen) Ora(QStringLiteral("ORA-22293: LOB already opened in the same transaction"));
+    if (FKind == TOraLobKind::BFile && !FileExists)
+        Ora(QStringLiteral("ORA-22288: file or LOB operation FILEOPEN failed"));
+    if (!readOnly && FKind == TOraLobKind::BFile)
+        Ora(QStringLiteral("ORA-22286: insufficient privileges on file or directory to perform FILEWRITE operation"));
+    FOpen = true;
+}
+
+void TStandinLob::Close()
+{
+    auto s = FSession.lock();
+    if (!s || s->IsDead()) Ora(LostMessage(3114));
+    if (!FOpen) Ora(QStringLiteral("ORA-22289: cannot perform FILECLOSE operation on an unopened file or LOB"));
+    FOpen = false;
+}
+
+void TStandinLob::Free()
+{
+    // Freeing needs no server once the session is gone: the server freed it with the session.
+    FFreed = true;
+    Text.clear();
+    Bytes.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -307,14 +357,14 @@ QVariant ValueForColumn(const QVariant& value, const TOraColumn& column, const s
     }
     case OraType::CLOB: case OraType::NAMED_TYPE: {
         if (value.canConvert<TOraLobRef>() && type == qMetaTypeId<TOraLobRef>()) return value;
-        auto lob = std::make_shared<TStandinLob>(OraType::CLOB, session, false);
+        auto lob = std::make_shared<TStandinLob>(column.National ? TOraLobKind::NClob : TOraLobKind::Clob, session, false);
         lob->Text = type == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
                     : isNumber ? DisplayValue(value, QString()) : value.toString();
         return QVariant::fromValue<TOraLobRef>(lob);
     }
     case OraType::BLOB: case OraType::BFILE: {
         if (type == qMetaTypeId<TOraLobRef>()) return value;
-        auto lob = std::make_shared<TStandinLob>(column.TypeCode, session, false);
+        auto lob = std::make_shared<TStandinLob>(column.TypeCode == OraType::BFILE ? TOraLobKind::BFile : TOraLobKind::Blob, session, false);
         lob->Bytes = type == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
         return QVariant::fromValue<TOraLobRef>(lob);
     }

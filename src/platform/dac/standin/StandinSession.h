@@ -49,26 +49,39 @@ public:
 };
 
 // A LOB value: content held by the stand-in. Selected LOBs are read only (as
-// a locator not selected FOR UPDATE); temporary LOBs can be written.
+// a locator not selected FOR UPDATE); temporary LOBs can be written. LONG and
+// LONG RAW values fetched as locators are read only too.
 class TStandinLob : public IOraLob {
 public:
-    TStandinLob(int typeCode, std::weak_ptr<TStandinSession> session, bool writable);
-    int TypeCode() const override { return FType; }
+    TStandinLob(TOraLobKind kind, std::weak_ptr<TStandinSession> session, bool writable, bool temporary = false);
+    int TypeCode() const override;
+    TOraLobKind Kind() const override { return FKind; }
     qint64 Length() override;
+    int ChunkSize() override;
     QString ReadText(qint64 offset, qint64 amount) override;
     void WriteText(qint64 offset, const QString& text) override;
     QByteArray ReadBytes(qint64 offset, qint64 amount) override;
     void WriteBytes(qint64 offset, const QByteArray& data) override;
     void Trim(qint64 newLength) override;
+    void Open(bool readOnly) override;
+    void Close() override;
+    bool IsOpen() const override { return FOpen; }
+    bool IsTemporary() const override { return FTemporary; }
+    void Free() override;
 
     QString Text;
     QByteArray Bytes;
+    // BFILE: a file that does not exist fails to open (ORA-22288).
+    bool FileExists = true;
 
 private:
     void Check(bool write);
-    int FType;
+    TOraLobKind FKind;
     std::weak_ptr<TStandinSession> FSession;
     bool FWritable;
+    bool FTemporary;
+    bool FOpen = false;
+    bool FFreed = false;
 };
 
 // The outcome of one execution.
