@@ -1,6 +1,19 @@
 #include "browser/UObjectsOperations.h"
 
+#include <QCheckBox>
+
+#include "core/UDM.h"
+#include "shell/UFrmPreferences.h"
+
 namespace UObjectsOperations {
+
+bool NeedAddOwner(const QString& Owner)
+{
+    if (Owner.isEmpty()) return false;
+    if (FrmPreferences && FrmPreferences->CBAlwaysAddOwner->isChecked()) return true;
+    const QString user = DM ? DM->User : QString();
+    return Owner.compare(user, Qt::CaseInsensitive) != 0;
+}
 
 TObjectTypeIg GetObjectTypeFromInputWord(const QString& Word, const QString& Text, int Position,
                                          QString& Owner, QString& Name, QString& SubObject,

@@ -10,6 +10,11 @@ namespace editor { class TSyntaxMemo; }
 
 namespace UObjectsOperations {
 
+// Whether "owner." is written in front of a name: never for an empty owner,
+// always when the preference to add the owner is ticked, otherwise when the
+// owner is not the logged-on user (compared without regard to case).
+bool NeedAddOwner(const QString& Owner);
+
 // Resolves a (possibly dotted, quoted or "@link") name taken from Text at the
 // 1-based Position. The four outputs are emptied first; igUnknown when nothing matches.
 TObjectTypeIg GetObjectTypeFromInputWord(const QString& Word, const QString& Text, int Position,

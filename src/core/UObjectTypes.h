@@ -57,7 +57,28 @@ namespace UObjectTypes {
 QString GetObjectTypeAsText(TObjectTypeIg kind, bool SPECA = false);
 QString GetObjectTypeAsTextUpper(TObjectTypeIg kind);
 QString GetObjectTypeAsTextLower(TObjectTypeIg kind);
+// The text with its first character in upper case and the rest in lower case.
+QString GetObjectTypeAsTextInitCapsCase(TObjectTypeIg kind, bool SPECA = false);
 // The kind of an object-type word, without regard to case; igUnknown when unknown.
 TObjectTypeIg GetObjectTypeFromText(const QString& text);
+
+// The kind of an Oracle object number or a name-resolution code; igUnknown for others.
+TObjectTypeIg GetTextObjectType(int code);
+// The kind a CREATE, ALTER, DROP or ANALYZE statement with that statement code
+// acts on; igUnknown for others.
+TObjectTypeIg GetIgObjectTypeFromSQLTypeForCreate(int code);
+TObjectTypeIg GetIgObjectTypeFromSQLTypeForAlter(int code);
+TObjectTypeIg GetIgObjectTypeFromSQLTypeForDrop(int code);
+TObjectTypeIg GetIgObjectTypeFromSQLTypeForAnalyze(int code);
+// The item kind of an object-browser folder kind; igUnknown for others.
+TObjectTypeIg GetIgObjectChildrens(TObjectTypeIg kind);
+// With AReturnCommon the package or type of a specification or body kind;
+// otherwise, and for other kinds, the kind unchanged.
+TObjectTypeIg GetIgObjectCommon(TObjectTypeIg kind, bool AReturnCommon);
+// The specification or body kind of a package or type; other kinds unchanged.
+TObjectTypeIg GetIgObjectHeader(TObjectTypeIg kind);
+TObjectTypeIg GetIgObjectBody(TObjectTypeIg kind);
+// The index of the kind's icon in the state in the object image list; -1 for none.
+int GetObjectDefImageIndex(TObjectTypeIg kind, TObjectStateIg state);
 
 } // namespace UObjectTypes
