@@ -8,3 +8,5 @@
 #include "core/UFunc_DataHelpers.h"  // dataset and memory-table helpers, memory-table XML file
 #include "core/UFunc_UIHelpers.h"    // grid, editor and page-control helpers
 #include "core/UFunc_OraHelpers.h"   // session binding and data-access helpers
+#include "core/UFunc_Files.h"        // files, folders, processes and mail
+#include "core/UFunc_UIRoutines.h"   // user-interface routines

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
-#include <QStandardPaths>
 
 #include "core/UFunc.h"
 #include "platform/vcl/Forms.h"
@@ -52,16 +51,7 @@ void TFrmMain::ApplicationException(QObject* sender, const rtl::Exception& e)
 QString UFrmMain::GetProgramSettingsDir()
 {
     const QString exeDir = QCoreApplication::applicationDirPath();
-    QString dir;
-    if (!exeDir.isEmpty() && QFileInfo::exists(QDir(exeDir).filePath(QStringLiteral("portable.ini")))) {
-        dir = exeDir;
-    } else {
-        QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-        if (base.isEmpty()) base = QDir::home().filePath(QStringLiteral(".config"));
-        dir = QDir(base).filePath(QStringLiteral("Kestrin"));
-    }
-    QDir().mkpath(dir);
-    dir = QDir::toNativeSeparators(QDir(dir).absolutePath());
-    if (!dir.endsWith(QDir::separator())) dir += QDir::separator();
-    return dir;
+    if (!exeDir.isEmpty() && QFileInfo::exists(QDir(exeDir).filePath(QStringLiteral("portable.ini"))))
+        return UFunc::IncludeBackslash(QDir::toNativeSeparators(QDir(exeDir).absolutePath()));
+    return UFunc::GetProgramSettingsDir_USERPROFILE();
 }

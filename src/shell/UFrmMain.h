@@ -25,8 +25,8 @@ private:
 extern TFrmMain* FrmMain;
 
 namespace UFrmMain {
-// The settings folder with a trailing separator, decided anew at every call:
-// the program folder when "portable.ini" lies there, else Kestrin under the
-// user's configuration folder. The folder is created when missing.
+// The settings folder with a trailing separator: the program folder when
+// "portable.ini" lies there, else GetProgramSettingsDir_USERPROFILE (created
+// when missing; an error names a folder that cannot be created).
 QString GetProgramSettingsDir();
 }

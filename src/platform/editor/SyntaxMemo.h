@@ -19,6 +19,7 @@ struct TPoint {
 
 class TSyntaxMemo : public QsciScintilla {
     Q_OBJECT
+    Q_PROPERTY(bool readOnly READ ReadOnly WRITE SetReadOnly)
 public:
     explicit TSyntaxMemo(QWidget* parent = nullptr);
     ~TSyntaxMemo() override;

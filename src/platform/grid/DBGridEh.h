@@ -221,6 +221,7 @@ private:
 
 class TDBGridEh : public QTableView {
     Q_OBJECT
+    Q_PROPERTY(bool readOnly READ ReadOnly WRITE SetReadOnly)
 public:
     explicit TDBGridEh(QWidget* parent = nullptr);
     ~TDBGridEh() override;

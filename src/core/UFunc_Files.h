@@ -1,0 +1,87 @@
+#pragma once
+// Files, folders, processes and mail: the per-user settings folder, environment
+// and user name, folder and file lists, file checks, encoding sniffing of script
+// files, whole text files, zip archives, running a program and waiting for it,
+// showing a file in the file manager, choosing a folder and sending mail through
+// the user's mail client. Paths end with the platform's separator where a
+// trailing separator is promised.
+
+#include <QString>
+#include <QStringList>
+
+class QIODevice;
+namespace editor { class TSyntaxMemo; }
+
+namespace UFunc {
+
+// The settings folder when the program is not portable: Kestrin under the
+// user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), with a
+// trailing separator. Decided once per run; created (with missing levels)
+// whenever it is missing. Raises EInOutError naming the folder when it cannot
+// be created.
+QString GetProgramSettingsDir_USERPROFILE();
+// The variable's value, trimmed, with a separator appended; a missing variable
+// gives the separator alone.
+QString GetEnvVar(const QString& Name);
+// The name of the user running the program (at most 254 characters), or "Unknown".
+QString GetUserFromWindows();
+// Path with a separator appended unless it is empty or already ends with one.
+QString IncludeBackslash(const QString& Path);
+
+// Appends the names of the sub-folders of Path (with Path in front when
+// FullPath); the list is not cleared.
+void GetFoldersList(const QString& Path, QStringList& List, bool FullPath);
+// Fills List with the names of the files of Path matching Mask; a mask not
+// starting with "*." gets it put in front ("sql" means "*.sql").
+void GetFilesList(const QString& Path, const QString& Mask, QStringList& List);
+// The size in bytes; 0 when the file is not found.
+qint64 GetFileSize(const QString& FileName);
+// Creates or empties the file; raises EFCreateError when it cannot.
+void CreateEmptyFile(const QString& FileName);
+// True when Name is not empty and holds none of  " * / : < > ? \ |
+bool TestFilename(const QString& Name);
+// Whether a file of that name exists or can be created (its folder is created
+// when missing); Error receives the reason when there is one.
+bool IsValidPathAndFileName(const QString& FileName, QString& Error);
+// Writes the text in UTF-8 with a byte-order mark, every line ending with
+// CR LF, through a temporary file; raises EFCreateError.
+void SaveStringToFile(const QString& FileName, const QString& Text);
+// The file's text (byte-order mark, else UTF-8 when valid, else Windows-1252),
+// lines joined with CR LF and ending with CR LF; raises EFOpenError.
+QString LoadStringFromFile(const QString& FileName);
+// Creates (or replaces) the archive beside the file, same name with ".zip",
+// holding the file deflated under its own name; raises EFCreateError.
+// Callable from worker threads.
+void CreateZipFile(const QString& FileName);
+
+// True when the stream is longer than 2 bytes and starts with the UTF-8
+// byte-order mark. The position goes back to 0.
+bool IsFileUTF8(QIODevice* Stream);
+// True when the stream's first bytes (all but the last, at most 32767) are valid
+// UTF-8 (a sequence cut off by the end of the sample is no error) holding at
+// least one complete multi-byte sequence. The position goes back to 0.
+bool IsFileUTF8NoBOM_(QIODevice* Stream);
+bool IsFileUTF8NoBOM_FromStream(QIODevice* Stream);
+// Puts the list's lines into the editor; an empty text clears it.
+void SetTextToSyntMemoWithUTF8Chech(editor::TSyntaxMemo* Memo, const QStringList& List);
+
+// Runs the command line (program and arguments, no shell) and waits until it
+// ends; false, after a message, when it cannot be started.
+bool ExecuteWait(const QString& CommandLine);
+// Opens the file manager at Path with it selected; false when the desktop
+// offers no way to do so.
+bool OpenFolderAndSelectFile(const QString& Path);
+// Shows the file selected in the file manager, or its folder; the error window
+// (which ends the caller's action) when the folder does not exist.
+void OpenDirectoryAndLocateFile(const QString& FileName);
+// The folder chooser; Path receives the folder with a trailing separator, or
+// the empty string when cancelled.
+bool GetPathFromDialog(QString& Path);
+// Opens a new mail in the user's mail client. Params holds "to=", "subject=",
+// "body=" and "attachment0=", "attachment1=" ... lines.
+void SendEMail(const QStringList& Params);
+// The mailto: link of a mail request, every value percent-encoded (used when
+// no mail program can take attachments).
+QString GetMailToLink(const QStringList& Params);
+
+} // namespace UFunc

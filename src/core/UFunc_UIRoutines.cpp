@@ -1,0 +1,203 @@
+#include "core/UFunc_UIRoutines.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QMetaProperty>
+#include <QWidget>
+
+#include "core/UFunc_UIHelpers.h"
+#include "platform/data/DB.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/rtl/IniFiles.h"
+#include "shell/UFrmMain.h"
+
+namespace UFunc {
+
+namespace {
+
+int LockCount = 0;
+bool FullScreen = false;
+bool MaximizedBeforeFullScreen = false;
+
+constexpr int kMaxMaskActions = 64;
+
+} // namespace
+
+bool ControlIsVisible(QWidget* Control)
+{
+    if (!Control || !Control->isVisible() || !Control->isEnabled()) return false;
+    for (QWidget* p = Control->parentWidget(); p; p = p->parentWidget())
+        if (!p->isVisible() || !p->isEnabled()) return false;
+    return true;
+}
+
+void LockWindow(QWidget* Control)
+{
+    if (LockCount == 0 && Control) Control->setUpdatesEnabled(false);
+    ++LockCount;
+}
+
+void UnLockWindow(QWidget* Control)
+{
+    if (LockCount == 0) return;   // an unlock without its lock changes nothing
+    if (--LockCount == 0 && Control) {
+        Control->setUpdatesEnabled(true);
+        Control->update();
+    }
+}
+
+void InvalidateAllControlForWinControl(QWidget* Control)
+{
+    if (!Control || !Control->isVisible()) return;
+    Control->update();
+    for (QWidget* child : Control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible()) child->update();
+}
+
+bool CtrlDownCopy(QChar Key)
+{
+    return Key.unicode() == 3;
+}
+
+bool CtrlDownPaste(QChar Key)
+{
+    return Key.unicode() == 22;
+}
+
+bool CtrlDownCopyPaste(QChar Key)
+{
+    const char16_t c = Key.unicode();
+    return c == 1 || c == 3 || c == 22 || c == 24 || c == 26;
+}
+
+bool CtrlA(QChar Key)
+{
+    return Key.unicode() == 1;
+}
+
+void ChangeAppFullScreenMode()
+{
+    if (!FrmMain) return;
+    if (!FullScreen) {
+        MaximizedBeforeFullScreen = FrmMain->isMaximized();
+        FrmMain->showFullScreen();
+    } else if (MaximizedBeforeFullScreen) {
+        FrmMain->showMaximized();
+    } else {
+        FrmMain->showNormal();
+    }
+    FullScreen = !FullScreen;
+}
+
+bool AppFullScreenMode()
+{
+    return FullScreen;
+}
+
+void SetReadOnly(QObject* Component, bool ReadOnly)
+{
+    if (!Component || qobject_cast<db::TDataSet*>(Component)) return;
+    if (auto* w = qobject_cast<QWidget*>(Component); qobject_cast<QComboBox*>(Component) || qobject_cast<QCheckBox*>(Component)) {
+        w->setEnabled(!ReadOnly);
+        return;
+    }
+    const QMetaObject* meta = Component->metaObject();
+    const int index = meta->indexOfProperty("readOnly");
+    if (index >= 0) {
+        const QMetaProperty property = meta->property(index);
+        if (property.metaType().id() == QMetaType::Bool && property.isWritable())
+            property.write(Component, ReadOnly);
+    }
+    for (QObject* child : Component->children())
+        SetReadOnly(child, ReadOnly);
+}
+
+void SaveFormSizeAndPosition(QWidget* Form, const QString& FileName)
+{
+    rtl::TIniFile ini(FileName);
+    const QString section = Form->objectName();
+    ini.WriteInteger(section, QStringLiteral("Top"), Form->y());
+    ini.WriteInteger(section, QStringLiteral("Left"), Form->x());
+    ini.WriteInteger(section, QStringLiteral("Width"), Form->width());
+    ini.WriteInteger(section, QStringLiteral("Height"), Form->height());
+    ini.UpdateFile();
+}
+
+void LoadFormSizeAndPosition(QWidget* Form, const QString& FileName)
+{
+    const rtl::TIniFile ini(FileName);
+    const QString section = Form->objectName();
+    if (ini.SectionExists(section)) {
+        const int top = ini.ReadInteger(section, QStringLiteral("Top"), Form->y());
+        const int left = ini.ReadInteger(section, QStringLiteral("Left"), Form->x());
+        const int width = ini.ReadInteger(section, QStringLiteral("Width"), Form->width());
+        const int height = ini.ReadInteger(section, QStringLiteral("Height"), Form->height());
+        Form->resize(width, height);
+        Form->move(left, top);
+        return;
+    }
+    if (!FrmMain) return;
+    Form->move(FrmMain->x() + FrmMain->width() / 2 - Form->width() / 2,
+               FrmMain->y() + FrmMain->height() / 2 - Form->height() / 2);
+}
+
+void ActionsStateSaveAndDisable(const QList<QAction*>& ActionList, quint64& Mask)
+{
+    Mask = 0;
+    const int n = qMin(int(ActionList.size()), kMaxMaskActions);
+    for (int i = 0; i < n; ++i) {
+        QAction* action = ActionList[i];
+        if (action && action->isEnabled()) {
+            action->setEnabled(false);
+            Mask |= quint64(1) << i;
+        }
+    }
+}
+
+void ActionsStateLoadAndEnable(const QList<QAction*>& ActionList, quint64 Mask)
+{
+    const int n = qMin(int(ActionList.size()), kMaxMaskActions);
+    for (int i = 0; i < n; ++i)
+        if (ActionList[i] && (Mask & (quint64(1) << i))) ActionList[i]->setEnabled(true);
+}
+
+QString GetUsefulTextInfo(editor::TSyntaxMemo* Memo)
+{
+    const int line = TSyntaxMemoHelper::GetCaretY(Memo);
+    const int lines = Memo->LinesCount();
+    const int column = TSyntaxMemoHelper::GetCaretX(Memo);
+    const int selected = Memo->SelText().size();
+    int lineFrom = -1, indexFrom = -1, lineTo = -1, indexTo = -1;
+    Memo->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
+    int rows = lineFrom < 0 ? 0 : lineTo - lineFrom + 1;
+    if (rows == 1) rows = 0;
+
+    QString text = QStringLiteral("Ln : %1(%2)  Col : %3  Sel : %4 | %5").arg(line).arg(lines).arg(column).arg(selected).arg(rows);
+    if (text.size() > 41) {
+        text.replace(QStringLiteral(" : "), QStringLiteral(":"));
+        if (text.size() > 41) {
+            text.replace(QStringLiteral("  "), QStringLiteral(" "));
+            if (text.size() > 41) {
+                text.replace(QStringLiteral(" | "), QStringLiteral("|"));
+                if (text.size() > 40 && rows == lines)
+                    text = text.left(text.indexOf(u'|') + 1) + QStringLiteral("All");
+            }
+        }
+    }
+    return text;
+}
+
+void UpdatePasteBufferOnlyOneLine()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QString text = clipboard->text();
+    if (!text.contains(u'\r') && !text.contains(u'\n')) return;
+    if (const int cr = text.indexOf(u'\r'); cr >= 0) text.truncate(cr);
+    if (const int lf = text.indexOf(u'\n'); lf >= 0) text.truncate(lf);
+    clipboard->setText(text);
+}
+
+} // namespace UFunc
