@@ -9,6 +9,7 @@
 #include <quazipfile.h>
 
 #include "core/UFunc_Files.h"
+#include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
 #include "shell/UFrmMain.h"
 #include "support/ScriptedUI.h"
@@ -253,4 +254,16 @@ TEST(ShellRoutines, MailLinkEncodesEveryValue)
         ASSERT_EQ(ui.OpenedUrls.size(), 1);
         EXPECT_EQ(ui.OpenedUrls[0].toString(QUrl::FullyEncoded), GetMailToLink(params));
     }
+}
+
+TEST(FileRoutines, EditorTakesTheListsLines)
+{
+    editor::TSyntaxMemo memo;
+    memo.SetText(QStringLiteral("old"));
+    SetTextToSyntMemoWithUTF8Chech(&memo, {QStringLiteral("select \u00e9"), QStringLiteral("from t")});
+    EXPECT_EQ(memo.LinesCount(), 2);
+    EXPECT_EQ(memo.LineText(0), QStringLiteral("select \u00e9"));
+    EXPECT_EQ(memo.LineText(1), QStringLiteral("from t"));
+    SetTextToSyntMemoWithUTF8Chech(&memo, {QString()});
+    EXPECT_EQ(memo.Text(), QString());
 }
