@@ -96,6 +96,14 @@ TEST(FileRoutines, FolderAndFileListsWithMasks)
 
     EXPECT_EQ(GetFileSize(root + QStringLiteral("/b.sql")), 5);
     EXPECT_EQ(GetFileSize(root + QStringLiteral("/missing")), 0);
+    EXPECT_EQ(GetFileSize(root), 0);   // a folder is no file
+    {
+        // Past 2 GB the real size (a sparse file takes no room).
+        QFile big(root + QStringLiteral("/big.dmp"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(3LL << 30));
+    }
+    EXPECT_EQ(GetFileSize(root + QStringLiteral("/big.dmp")), 3LL << 30);
     CreateEmptyFile(root + QStringLiteral("/b.sql"));
     EXPECT_EQ(GetFileSize(root + QStringLiteral("/b.sql")), 0);
     EXPECT_THROW(CreateEmptyFile(root + QStringLiteral("/no/such/dir/f")), rtl::EFCreateError);
