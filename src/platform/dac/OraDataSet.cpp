@@ -2,6 +2,9 @@
 
 #include "platform/dac/OraSQLText.h"
 #include "platform/dac/OraScriptParser.h"
+#include "platform/dac/OraSelectShape.h"
+
+#include <QRegularExpression>
 
 #include <QScopeGuard>
 
@@ -23,72 +26,12 @@ QString QuoteName(const QString& name)
     return u'"' + n + u'"';
 }
 
-// A small reader of SQL words for finding the table of a query.
-struct TSqlWord {
-    QString Text;
-    bool Quoted = false;
-    bool Symbol = false;
-};
-
-QList<TSqlWord> SqlWords(const QString& sql)
-{
-    QList<TSqlWord> words;
-    const int n = sql.size();
-    int i = 0;
-    auto nameChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; };
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c.isSpace()) { ++i; continue; }
-        if (const int end = TOraScriptParser::CommentEnd(sql, i); end >= 0) {
-            i = end;
-            continue;
-        }
-        if (c == u'"') {
-            const int end = TOraScriptParser::QuotedEnd(sql, i);
-            words << TSqlWord{sql.mid(i + 1, end - i - 2), true, false};
-            i = end;
-            continue;
-        }
-        if (c == u'\'' || ((c == u'q' || c == u'Q' || c == u'n' || c == u'N')
-                           && TOraScriptParser::QuotedEnd(sql, i) > i)) {
-            i = TOraScriptParser::QuotedEnd(sql, i);
-            words << TSqlWord{QStringLiteral("'"), false, true};
-            continue;
-        }
-        if (nameChar(c)) {
-            const int start = i;
-            while (i < n && nameChar(sql[i])) ++i;
-            words << TSqlWord{sql.mid(start, i - start), false, false};
-            continue;
-        }
-        words << TSqlWord{QString(c), false, true};
-        ++i;
-    }
-    return words;
-}
-
-bool IsWord(const TSqlWord& w, const char* word)
-{
-    return !w.Quoted && !w.Symbol && w.Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-}
-
-QString WordText(const TSqlWord& w)
-{
-    return w.Quoted ? QuoteName(w.Text) : w.Text;
-}
-
 bool IsLobValue(const QVariant& v)
 {
     return v.metaType() == QMetaType::fromType<TOraLobRef>();
 }
 
-bool SameValue(const QVariant& a, const QVariant& b)
-{
-    const bool an = !a.isValid() || a.isNull();
-    const bool bn = !b.isValid() || b.isNull();
-    if (an || bn) return an == bn;
-    return a == b;
-}
+const QString kRecordNotFound = QStringLiteral("Record not found: it was changed or deleted by another user");
 
 } // namespace
 
@@ -98,8 +41,9 @@ TOraDataSet::TOraDataSet(QObject* owner) : TDataSet(owner) {}
 
 TOraDataSet::~TOraDataSet()
 {
+    // Silent: the handlers of the close events may belong to a form that is gone.
     try {
-        Close();
+        CloseSilently();
     } catch (...) {
     }
     ReleaseStatement();
@@ -261,30 +205,29 @@ void TOraDataSet::DefineFields(const std::vector<TOraColumn>& columns)
     }
 }
 
+QVariant TOraDataSet::ConvertColumnValue(QVariant& v, size_t column) const
+{
+    if (!v.isValid() || v.isNull()) return QVariant();
+    if (IsLobValue(v)) return QVariant::fromValue(TDeferredValue{v});
+    const TOraColumn* c = column < FColumns.size() ? &FColumns[column] : nullptr;
+    if (c && c->TypeCode == OraType::CHAR && FOptions.TrimFixedChar) {
+        QString s = v.toString();
+        int end = s.size();
+        while (end > 0 && s[end - 1] == u' ') --end;
+        s.truncate(end);
+        return s;
+    }
+    if (v.typeId() == QMetaType::QByteArray && (FOptions.RawAsString || FOptions.FieldsAsString)
+        && c && c->TypeCode == OraType::RAW)
+        return QString::fromLatin1(v.toByteArray().toHex().toUpper());
+    return std::move(v);
+}
+
 QVariantList TOraDataSet::ConvertRow(TOraRow& row) const
 {
     QVariantList values;
     values.reserve(int(row.size()));
-    for (size_t i = 0; i < row.size(); ++i) {
-        QVariant& v = row[i];
-        if (!v.isValid() || v.isNull()) { values << QVariant(); continue; }
-        const TOraColumn* c = i < FColumns.size() ? &FColumns[i] : nullptr;
-        if (IsLobValue(v)) { values << QVariant::fromValue(TDeferredValue{v}); continue; }
-        if (c && c->TypeCode == OraType::CHAR && FOptions.TrimFixedChar) {
-            QString s = v.toString();
-            int end = s.size();
-            while (end > 0 && s[end - 1] == u' ') --end;
-            s.truncate(end);
-            values << s;
-            continue;
-        }
-        if (v.typeId() == QMetaType::QByteArray && (FOptions.RawAsString || FOptions.FieldsAsString)
-            && c && c->TypeCode == OraType::RAW) {
-            values << QString::fromLatin1(v.toByteArray().toHex().toUpper());
-            continue;
-        }
-        values << v;
-    }
+    for (size_t i = 0; i < row.size(); ++i) values << ConvertColumnValue(row[i], i);
     return values;
 }
 
@@ -300,6 +243,7 @@ void TOraDataSet::OpenCursor()
         FCursor = FCursorParam;
         reader = FCursor.get();
         FOutcome.SQLType = SqlCode::Select;
+        FGeneration = session->Generation();
     } else {
         const QString sql = StatementText();
         if (sql.trimmed().isEmpty()) Fail(QStringLiteral("SQL statement is empty"));
@@ -327,6 +271,7 @@ void TOraDataSet::OpenCursor()
         FOutcome.SQLType = r.SqlCode;
         FOutcome.RowsProcessed = 0;
         FOutcome.Warning = r.Warning;
+        FGeneration = r.Generation;
         TakeOutputs(binds);
         if (code == SqlCode::Select) {
             FStatement = std::move(r.Statement);
@@ -363,7 +308,39 @@ void TOraDataSet::InternalOpen()
     OpenCursor();
     DefineFields(FColumns);
     FPrepared = true;
+    MapWriteColumns();
     SetCursorExhausted(FReader->Eof());
+}
+
+void TOraDataSet::MapWriteColumns()
+{
+    FWriteColumns.assign(FColumns.size(), QString());
+    if (FCursorParam) return;   // a cursor handed over has no text to write back by
+    QString table;
+    TSelectShape shape;
+    try {
+        table = WriteTable();
+    } catch (const rtl::Exception&) {
+        return;
+    }
+    if (!ParseSelectShape(StatementText(), shape)) return;
+    std::vector<QString> names;
+    names.reserve(FColumns.size());
+    for (const auto& c : FColumns) names.push_back(c.Name);
+    FWriteColumns = WriteColumnsOfSelect(shape, table, names, [this] { return TableColumns(); });
+}
+
+QString TOraDataSet::WriteColumn(const TField* field) const
+{
+    if (!field || field->FieldKind() != fkData || field->DataType() == ftOraRowId) return QString();
+    const int i = FieldDefs().IndexOf(field->FieldName());
+    return i >= 0 && size_t(i) < FWriteColumns.size() ? FWriteColumns[size_t(i)] : QString();
+}
+
+bool TOraDataSet::CanModifyField(const TField* field) const
+{
+    if (!Active() || field->FieldKind() != fkData) return true;
+    return !WriteColumn(field).isEmpty();
 }
 
 void TOraDataSet::ReleaseStatement()
@@ -383,6 +360,7 @@ void TOraDataSet::InternalClose()
     ReleaseStatement();
     FCursorParam.reset();
     FTableColumnsOf.clear();
+    FWriteColumns.clear();
 }
 
 int TOraDataSet::FetchRecords(int maxCount)
@@ -399,7 +377,15 @@ int TOraDataSet::FetchRecords(int maxCount)
     while (FFetchAll || added < maxCount) {
         const int want = FFetchAll ? page : std::min(page, maxCount - added);
         rows.clear();
-        const int n = FSession->Fetch(FReader, want, rows);
+        int n = 0;
+        try {
+            n = FSession->Fetch(FReader, want, rows, FGeneration);
+        } catch (const EDatabaseError&) {
+            // The cursor belongs to an earlier connection: the rows read so far stay.
+            ReleaseStatement();
+            SetCursorExhausted(true);
+            throw;
+        }
         for (auto& row : rows) {
             const QVariant rowId = FRowIdColumn >= 0 && size_t(FRowIdColumn) < row.size()
                                        ? row[size_t(FRowIdColumn)] : QVariant();
@@ -433,7 +419,7 @@ QVariant TOraDataSet::LoadDeferredValue(const TField* field, const TRecordData&,
 {
     if (!IsLobValue(locator)) return locator;
     TOraSession* session = CheckSession();
-    const QVariant v = session->ReadLob(locator.value<TOraLobRef>());
+    const QVariant v = session->ReadLob(locator.value<TOraLobRef>(), FGeneration);
     if (field && (field->DataType() == ftOraXML || field->DataType() == ftOraClob)
         && v.typeId() == QMetaType::QByteArray)
         return QString::fromUtf8(v.toByteArray());
@@ -502,24 +488,7 @@ void TOraDataSet::Execute()
 
 QString TOraDataSet::TableOfSelect(const QString& sql)
 {
-    const QList<TSqlWord> w = SqlWords(sql);
-    int depth = 0;
-    for (int i = 0; i < w.size(); ++i) {
-        if (w[i].Symbol && w[i].Text == QLatin1String("(")) { ++depth; continue; }
-        if (w[i].Symbol && w[i].Text == QLatin1String(")")) { --depth; continue; }
-        if (depth != 0 || !IsWord(w[i], "from")) continue;
-        int k = i + 1;
-        if (k >= w.size() || w[k].Symbol) return QString();
-        QString name = WordText(w[k]);
-        ++k;
-        while (k + 1 < w.size() && w[k].Symbol && (w[k].Text == QLatin1String(".") || w[k].Text == QLatin1String("@"))
-               && !w[k + 1].Symbol) {
-            name += w[k].Text + WordText(w[k + 1]);
-            k += 2;
-        }
-        return name;
-    }
-    return QString();
+    return FirstTableOfSelect(sql);
 }
 
 QString TOraDataSet::WriteTable() const
@@ -588,12 +557,13 @@ QString TOraDataSet::WhereOfRow(const TRecordData& record, TOraBinds& binds) con
         key = key.trimmed();
         const TField* f = FieldByName(key);
         const QVariant v = record.Values.value(f->Index());
+        const QString column = WriteColumn(f).isEmpty() ? f->FieldName() : WriteColumn(f);
         if (!v.isValid() || v.isNull()) {
-            terms << QuoteName(f->FieldName()) + QStringLiteral(" is null");
+            terms << QuoteName(column) + QStringLiteral(" is null");
             continue;
         }
         const QString bind = QStringLiteral("OLD_%1").arg(++n);
-        terms << QuoteName(f->FieldName()) + QStringLiteral(" = :") + bind;
+        terms << QuoteName(column) + QStringLiteral(" = :") + bind;
         binds.push_back(FieldBind(f, bind, v));
     }
     return terms.join(QStringLiteral(" and "));
@@ -601,16 +571,31 @@ QString TOraDataSet::WhereOfRow(const TRecordData& record, TOraBinds& binds) con
 
 qint64 TOraDataSet::RunRowWrite(const QString& sql, TOraBinds& binds, bool byRowId)
 {
-    if (byRowId) return RunWrite(sql, binds);
-    // Key fields need not be unique: a change that reaches more than one row is taken back.
+    const qint64 rows = RunWrite(sql, binds);
+    // Key fields need not be unique: a change that reaches more than one row is taken back
+    // (by the savepoint of the write-back).
+    if (!byRowId && rows > 1)
+        Fail(QStringLiteral("The key fields %1 match %2 rows; nothing was changed").arg(FKeyFields).arg(rows));
+    if (rows == 0 && FOptions.StrictUpdate) Fail(kRecordNotFound);
+    return rows;
+}
+
+void TOraDataSet::InSavepoint(const std::function<void()>& write)
+{
+    // Whatever fails (the write, a check, the re-read), the transaction is as it was before:
+    // a failed post leaves nothing for a later commit, and posting again does not repeat it.
     TOraBinds none;
     RunWrite(QStringLiteral("savepoint KESTRIN_WRITE_BACK"), none);
-    const qint64 rows = RunWrite(sql, binds);
-    if (rows > 1) {
-        RunWrite(QStringLiteral("rollback to savepoint KESTRIN_WRITE_BACK"), none);
-        Fail(QStringLiteral("The key fields %1 match %2 rows; nothing was changed").arg(FKeyFields).arg(rows));
+    try {
+        write();
+    } catch (...) {
+        try {
+            RunWrite(QStringLiteral("rollback to savepoint KESTRIN_WRITE_BACK"), none);
+        } catch (const rtl::Exception&) {
+            // the first error is the one to report
+        }
+        throw;
     }
-    return rows;
 }
 
 qint64 TOraDataSet::RunWrite(const QString& sql, TOraBinds& binds, std::vector<TOraRow>* firstRow)
@@ -619,7 +604,7 @@ qint64 TOraDataSet::RunWrite(const QString& sql, TOraBinds& binds, std::vector<T
     TOraSession::TExecResult r;
     try {
         session->Execute(r, this, tfStmt, clApply, sql, binds, false);
-        if (firstRow) session->Fetch(r.Statement.get(), 1, *firstRow);
+        if (firstRow) session->Fetch(r.Statement.get(), 1, *firstRow, r.Generation);
     } catch (...) {
         session->Release(r.Statement);
         throw;
@@ -633,53 +618,49 @@ void TOraDataSet::LockRow(const QString& table, const QString& where, const TOra
     TOraBinds binds = keyBinds;
     std::vector<TOraRow> rows;
     RunWrite(QStringLiteral("select 1 from %1 where %2 for update nowait").arg(table, where), binds, &rows);
-    if (rows.empty() && FOptions.StrictUpdate)
-        Fail(QStringLiteral("Record not found: it was changed or deleted by another user"));
+    if (rows.empty() && FOptions.StrictUpdate) Fail(kRecordNotFound);
 }
 
 void TOraDataSet::ReReadRow(TRecordData& record, const QString& table, const QString& where,
                             const TOraBinds& keyBinds)
 {
     CheckSession();
-    const QStringList columns = TableColumns();
+    // Only plain columns of the table are read again, each into its own field.
     QList<TField*> fields;
+    QList<int> defs;
     QStringList names;
     for (TField* f : Fields()) {
-        if (f->FieldKind() != fkData || !columns.contains(f->FieldName())) continue;
+        const QString column = WriteColumn(f);
+        if (column.isEmpty()) continue;
         fields << f;
-        names << QuoteName(f->FieldName());
+        defs << FieldDefs().IndexOf(f->FieldName());
+        names << QuoteName(column);
     }
     if (fields.isEmpty()) return;
     TOraBinds binds = keyBinds;
     std::vector<TOraRow> rows;
     RunWrite(QStringLiteral("select %1 from %2 where %3").arg(names.join(QStringLiteral(", ")), table, where), binds, &rows);
-    if (rows.empty()) Fail(QStringLiteral("Record not found: it was changed or deleted by another user"));
-    // Convert as fetched rows are, by the columns of the open cursor where known.
-    std::vector<TOraColumn> saved = FColumns;
-    TOraRow row = rows.front();
+    if (rows.empty()) Fail(kRecordNotFound);
+    TOraRow& row = rows.front();
     for (int i = 0; i < fields.size(); ++i) {
-        TField* f = fields[i];
         QVariant v = size_t(i) < row.size() ? row[size_t(i)] : QVariant();
-        if (IsLobValue(v)) v = QVariant::fromValue(TDeferredValue{v});
-        else if (v.isValid() && !v.isNull() && f->DataType() == ftFixedChar && FOptions.TrimFixedChar) {
-            QString s = v.toString();
-            while (s.endsWith(u' ')) s.chop(1);
-            v = s;
-        } else if (v.typeId() == QMetaType::QByteArray && f->DataType() == ftString) {
-            v = QString::fromLatin1(v.toByteArray().toHex().toUpper());
-        }
-        record.Values[f->Index()] = f->ConvertValue(v);
+        record.Values[fields[i]->Index()] = fields[i]->ConvertValue(ConvertColumnValue(v, size_t(defs[i])));
     }
+}
+
+void TOraDataSet::InternalEdit(TRecordData& record)
+{
+    if (FLockMode != lmLockImmediate) return;
+    // The row is locked as editing starts, so that a row held by another session is
+    // reported now (ORA-00054) and not after the user's typing.
+    TOraBinds keyBinds;
+    const QString where = WhereOfRow(record, keyBinds);
+    LockRow(WriteTable(), where, keyBinds);
 }
 
 void TOraDataSet::InternalPost(TRecordData& record, bool isInsert)
 {
     const QString table = WriteTable();
-    const QStringList columns = TableColumns();
-    auto writable = [&](const TField* f) {
-        return f->FieldKind() == fkData && !f->ReadOnly() && f->DataType() != ftOraRowId
-               && columns.contains(f->FieldName());
-    };
     if (!isInsert) {
         const TRecordData* orig = EditOriginal();
         const TRecordData& old = orig ? *orig : record;
@@ -687,44 +668,46 @@ void TOraDataSet::InternalPost(TRecordData& record, bool isInsert)
         const QString where = WhereOfRow(old, keyBinds);
         TOraBinds binds;
         QStringList sets;
+        // Only what the user set is written: a value merely read (a LOB loaded into the
+        // buffer) is never written back.
         for (TField* f : Fields()) {
-            if (!writable(f)) continue;
-            const QVariant now = record.Values.value(f->Index());
-            if (SameValue(now, old.Values.value(f->Index()))) continue;
+            const QString column = WriteColumn(f);
+            if (column.isEmpty() || f->ReadOnly() || !FieldModified(f)) continue;
             const QString bind = QStringLiteral("P%1").arg(sets.size() + 1);
-            sets << QuoteName(f->FieldName()) + QStringLiteral(" = :") + bind;
-            binds.push_back(FieldBind(f, bind, now));
+            sets << QuoteName(column) + QStringLiteral(" = :") + bind;
+            binds.push_back(FieldBind(f, bind, record.Values.value(f->Index())));
         }
         if (sets.isEmpty()) return;
-        if (FLockMode != lmNone) LockRow(table, where, keyBinds);
         for (const auto& k : keyBinds) binds.push_back(k);
-        const qint64 rows = RunRowWrite(
-            QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QStringLiteral(", ")), where), binds,
-            old.Extra.isValid());
-        if (rows == 0 && FOptions.StrictUpdate)
-            Fail(QStringLiteral("Record not found: it was changed or deleted by another user"));
-        if (record.Extra.isValid()) {
-            ReReadRow(record, table, where, keyBinds);
-        } else {
-            TOraBinds newKey;
-            const QString newWhere = WhereOfRow(record, newKey);
-            ReReadRow(record, table, newWhere, newKey);
-        }
+        InSavepoint([&] {
+            if (FLockMode == lmLockDelayed) LockRow(table, where, keyBinds);
+            RunRowWrite(QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QStringLiteral(", ")), where),
+                        binds, old.Extra.isValid());
+            if (record.Extra.isValid()) {
+                ReReadRow(record, table, where, keyBinds);
+            } else {
+                TOraBinds newKey;
+                const QString newWhere = WhereOfRow(record, newKey);
+                ReReadRow(record, table, newWhere, newKey);
+            }
+        });
         if (FAutoCommit && CheckSession()->AutoCommit()) CheckSession()->Commit();
         return;
     }
     QStringList names, values;
     TOraBinds binds;
     for (TField* f : Fields()) {
-        if (!writable(f)) continue;
+        const QString column = WriteColumn(f);
+        if (column.isEmpty() || f->ReadOnly()) continue;
         const QVariant v = record.Values.value(f->Index());
         if (!v.isValid() || v.isNull()) continue;
         const QString bind = QStringLiteral("P%1").arg(names.size() + 1);
-        names << QuoteName(f->FieldName());
+        names << QuoteName(column);
         values << u':' + bind;
         binds.push_back(FieldBind(f, bind, v));
     }
     if (names.isEmpty()) {
+        const QStringList columns = TableColumns();
         if (columns.isEmpty()) Fail(QStringLiteral("Table %1 has no columns").arg(table));
         names << QuoteName(columns.first());
         values << QStringLiteral("null");
@@ -735,18 +718,21 @@ void TOraDataSet::InternalPost(TRecordData& record, bool isInsert)
     rid.Direction = TOraBindDirection::Output;
     rid.Size = 4000;
     binds.push_back(rid);
-    RunWrite(QStringLiteral("insert into %1 (%2) values (%3) returning rowid into :NEW_ROWID")
-                 .arg(table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
-             binds);
-    const QString rowId = binds.back().Value.toString();
-    if (!rowId.isEmpty()) {
-        record.Extra = rowId;
+    TRecordData written = record;
+    InSavepoint([&] {
+        RunWrite(QStringLiteral("insert into %1 (%2) values (%3) returning rowid into :NEW_ROWID")
+                     .arg(table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+                 binds);
+        const QString rowId = binds.back().Value.toString();
+        if (rowId.isEmpty()) return;
+        written.Extra = rowId;
         if (FRowIdColumn >= 0 && FRowIdColumn < FieldDefs().Count())
-            if (TField* f = FindField(FieldDefs()[FRowIdColumn].Name)) record.Values[f->Index()] = rowId;
+            if (TField* f = FindField(FieldDefs()[FRowIdColumn].Name)) written.Values[f->Index()] = rowId;
         TOraBinds key;
-        const QString where = WhereOfRow(record, key);
-        ReReadRow(record, table, where, key);
-    }
+        const QString where = WhereOfRow(written, key);
+        ReReadRow(written, table, where, key);
+    });
+    record = std::move(written);
     if (FAutoCommit && CheckSession()->AutoCommit()) CheckSession()->Commit();
 }
 
@@ -755,11 +741,10 @@ void TOraDataSet::InternalDelete(TRecordData& record)
     const QString table = WriteTable();
     TOraBinds binds;
     const QString where = WhereOfRow(record, binds);
-    if (FLockMode != lmNone) LockRow(table, where, binds);
-    const qint64 rows = RunRowWrite(QStringLiteral("delete from %1 where %2").arg(table, where), binds,
-                                    record.Extra.isValid());
-    if (rows == 0 && FOptions.StrictUpdate)
-        Fail(QStringLiteral("Record not found: it was changed or deleted by another user"));
+    InSavepoint([&] {
+        if (FLockMode != lmNone) LockRow(table, where, binds);
+        RunRowWrite(QStringLiteral("delete from %1 where %2").arg(table, where), binds, record.Extra.isValid());
+    });
     if (FAutoCommit && CheckSession()->AutoCommit()) CheckSession()->Commit();
 }
 

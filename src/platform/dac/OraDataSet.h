@@ -21,13 +21,18 @@
 //   update T set "C" = :P1, ... where rowid = :OLD_ROWID        only changed columns of T
 //   insert into T ("C", ...) values (:P1, ...) returning rowid into :NEW_ROWID
 //   delete from T where rowid = :OLD_ROWID
-// With a LockMode the row is first locked ("select ... for update nowait"), so that a row held by
-// another session fails at once with ORA-00054 instead of waiting. An update or delete that finds
-// no row fails ("Record not found"); one by key fields that reaches several rows is undone to a
-// savepoint and fails. After an update or insert the row is read again from T by
-// its ROWID, so values set by the database (defaults, triggers) show. Only columns of T are
-// written (a SELECT of T's columns is described once per open); computed columns are left out.
-// The dataset's AutoCommit (with the session's) commits each change.
+// Only result columns that are plain columns of T ("name", "t.name", "t.*", also under an alias)
+// are written and read again; expressions, pseudo-columns and columns of other tables are
+// read-only fields. An update writes only the fields the user set since the edit began.
+// The row is locked ("select ... for update nowait", so that a row held by another session fails
+// at once with ORA-00054): with lmLockImmediate when editing starts, with lmLockDelayed when the
+// change is posted. Each change runs inside "savepoint KESTRIN_WRITE_BACK": an update or delete
+// that finds no row ("Record not found"), one by key fields that reaches several rows, or a
+// failing re-read is undone to the savepoint and fails, leaving the edit as it was. After an
+// update or insert the row is read again from T by its ROWID, so values set by the database
+// (defaults, triggers) show. The dataset's AutoCommit (with the session's) commits each change.
+//
+// A dataset destroyed while open closes silently (no BeforeClose / AfterClose).
 
 #include "platform/dac/OraParams.h"
 #include "platform/dac/OraSession.h"
@@ -145,6 +150,8 @@ protected:
     void InternalPost(db::TRecordData& record, bool isInsert) override;
     void InternalDelete(db::TRecordData& record) override;
     void InternalRefreshRecord(db::TRecordData& record) override;
+    void InternalEdit(db::TRecordData& record) override;
+    bool CanModifyField(const db::TField* field) const override;
     void InternalRefresh() override;
     QVariant LoadDeferredValue(const db::TField* field, const db::TRecordData& record,
                                const QVariant& locator) override;
@@ -156,10 +163,16 @@ protected:
 private:
     void OpenCursor();
     void DefineFields(const std::vector<TOraColumn>& columns);
+    // The one conversion of a value of the cursor's column `column` (fetched or read again).
+    QVariant ConvertColumnValue(QVariant& value, size_t column) const;
     QVariantList ConvertRow(TOraRow& row) const;
     void ReleaseStatement();
     // Write-back.
     QString WriteTable() const;
+    void MapWriteColumns();
+    // The column of the updating table a field writes to; empty for read-only fields.
+    QString WriteColumn(const db::TField* field) const;
+    void InSavepoint(const std::function<void()>& write);
     QStringList TableColumns();
     QString WhereOfRow(const db::TRecordData& record, TOraBinds& binds) const;
     void LockRow(const QString& table, const QString& where, const TOraBinds& binds);
@@ -188,6 +201,8 @@ private:
     TOraCursorRef FCursorParam;
     IOraStatement* FReader = nullptr;
     std::vector<TOraColumn> FColumns;
+    quint64 FGeneration = 0;        // the session connection the cursor belongs to
+    std::vector<QString> FWriteColumns;   // per column: the column of the updating table, or empty
     int FRowIdColumn = -1;
     qint64 FFetched = 0;
     QStringList FTableColumns;      // write-back: columns of the updating table (upper case)

@@ -461,9 +461,9 @@ qint64 ExecuteIterations(const TOraBinds& binds, int iterations, bool collect,
 //   select * from <table>  (described only, for the columns a result may write back)
 //   select ... from sys.all_arguments ...  (arguments of a stored procedure, TOraStoredProc)
 //   begin [:RESULT := ]<name>(<arg> => :<arg>, ...); end;    stored procedure calls
-// Where key fields stand in for ROWID, "where "<key>" = :OLD_<n> and ..." is used instead,
-// between "savepoint KESTRIN_WRITE_BACK" and, when more than one row was hit,
-// "rollback to savepoint KESTRIN_WRITE_BACK".
+// Where key fields stand in for ROWID, "where "<key>" = :OLD_<n> and ..." is used instead.
+// Each written row goes between "savepoint KESTRIN_WRITE_BACK" and, when the write, a check or
+// the re-read fails, "rollback to savepoint KESTRIN_WRITE_BACK".
 
 // ---------------------------------------------------------------------------------------------
 // Driver registry

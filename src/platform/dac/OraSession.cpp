@@ -2,6 +2,7 @@
 
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraServerEnumerator.h"
+#include "platform/data/DB.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -62,11 +63,11 @@ TOraSession::TOraSession(QObject* owner) : QObject(owner) {}
 TOraSession::~TOraSession()
 {
     try {
-        Disconnect();
+        DoDisconnect(true);
     } catch (...) {
     }
+    for (TOraDataSet* ds : DataSets()) ds->DetachSession(this);
     QMutexLocker lock(&FDataSetsLock);
-    for (TOraDataSet* ds : FDataSets) ds->DetachSession(this);
     FDataSets.clear();
 }
 
@@ -223,6 +224,7 @@ void TOraSession::DoConnect(const QString* newPassword)
         QMutexLocker l(&FConnLock);
         FConn = conn;
     }
+    ++FGeneration;
     {
         QMutexLocker l(&FParamsLock);
         FServerVersionFull = banner;
@@ -304,27 +306,36 @@ void TOraSession::DropConnection(bool lost)
 
 void TOraSession::Disconnect()
 {
+    DoDisconnect(false);
+}
+
+void TOraSession::DoDisconnect(bool silent)
+{
     if (!Connected()) return;
-    if (BeforeDisconnect) BeforeDisconnect(this);
-    // A call running on another thread is broken rather than waited for.
-    if (!FCallMutex.tryLock()) {
-        BreakExec();
-        FCallMutex.lock();
-    }
-    if (Connected()) {
-        Trace(tfConnect, QStringLiteral("Disconnect: %1").arg(DisplayName()));
+    if (!silent && BeforeDisconnect) BeforeDisconnect(this);
+    {
+        // A call running on another thread is broken rather than waited for.
+        std::unique_lock<QRecursiveMutex> lock(FCallMutex, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            BreakExec();
+            lock.lock();
+        }
+        if (!Connected()) return;
+        // The connection goes whatever a monitor hook or a dataset's close raises.
+        auto drop = qScopeGuard([this] { DropConnection(false); });
+        if (!silent) Trace(tfConnect, QStringLiteral("Disconnect: %1").arg(DisplayName()));
         for (TOraDataSet* ds : DataSets()) {
+            if (silent) {
+                ds->DetachSession(this);
+                continue;
+            }
             try {
                 ds->Close();
             } catch (const rtl::Exception&) {
             }
         }
-        DropConnection(false);
-        FCallMutex.unlock();
-        if (AfterDisconnect) AfterDisconnect(this);
-        return;
     }
-    FCallMutex.unlock();
+    if (!silent && AfterDisconnect) AfterDisconnect(this);
 }
 
 bool TOraSession::IsConnectionLostCode(int code)
@@ -372,30 +383,36 @@ bool TOraSession::HandleLost(QObject* component, TConnLostCause cause, bool wasI
 // ---------------------------------------------------------------------------------------------
 // Calls
 
-TOraSession::TCallLock::TCallLock(TOraSession* session, bool connect) : FSession(session)
+TOraSession::TCallLock::TCallLock(TOraSession* session, bool connect)
+    : FSession(session), FLock(session->FCallMutex), FDepth(session)
 {
-    session->FCallMutex.lock();
-    // Counted from here: a break that arrives before the call reaches the server is kept.
-    ++session->FCallDepth;
     if (session->Connected()) return;
-    try {
-        if (!connect || !session->FAllowImplicitConnect)
-            throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
-        session->Connect();
-        if (!session->Connected())
-            throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
-    } catch (...) {
-        --session->FCallDepth;
-        session->FCallMutex.unlock();
-        throw;
-    }
+    if (!connect || !session->FAllowImplicitConnect)
+        throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
+    session->Connect();
+    if (!session->Connected())
+        throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
 }
 
-TOraSession::TCallLock::~TCallLock()
+TOraSession::TCallLock::~TCallLock() = default;
+
+TOraSession::TCallLock::TDepth::TDepth(TOraSession* session) : FSession(session)
+{
+    // Counted from here: a break that arrives before the call reaches the server is kept.
+    ++session->FCallDepth;
+}
+
+TOraSession::TCallLock::TDepth::~TDepth()
 {
     // A break meant for this call that it never met must not end the next one.
     if (--FSession->FCallDepth == 0) FSession->ResetAfterBreak(false);
-    FSession->FCallMutex.unlock();
+}
+
+void TOraSession::CheckGeneration(quint64 generation) const
+{
+    if (generation != 0 && generation != Generation())
+        throw db::EDatabaseError(QStringLiteral(
+            "The query was opened on an earlier connection to the server; run it again"));
 }
 
 void TOraSession::ResetAfterBreak(bool always)
@@ -437,6 +454,7 @@ void TOraSession::Execute(TExecResult& result, QObject* component, unsigned trac
         QElapsedTimer timer;
         timer.start();
         try {
+            result.Generation = Generation();
             result.Statement = conn->Prepare(sql);
             result.SqlCode = result.Statement->SqlFunctionCode();
             TOraExecOptions o = options;
@@ -477,6 +495,7 @@ std::vector<TOraColumn> TOraSession::Describe(TExecResult& result, QObject* comp
         const bool tracing = OraSQLTrace::Active();
         TOraSQLTrace t = tracing ? TraceStart(component, tfQPrepare, sql) : TOraSQLTrace();
         try {
+            result.Generation = Generation();
             result.Statement = conn->Prepare(sql);
             std::vector<TOraColumn> cols = result.Statement->Describe();
             result.SqlCode = result.Statement->SqlFunctionCode();
@@ -493,9 +512,11 @@ std::vector<TOraColumn> TOraSession::Describe(TExecResult& result, QObject* comp
     });
 }
 
-int TOraSession::Fetch(IOraStatement* statement, int maxRows, std::vector<TOraRow>& rows)
+int TOraSession::Fetch(IOraStatement* statement, int maxRows, std::vector<TOraRow>& rows, quint64 generation)
 {
     return Call(nullptr, clUnknown, [&](IOraConnection*) {
+        // Checked before the driver is called: a stale statement's error is not a lost connection.
+        CheckGeneration(generation);
         const int n = statement->Fetch(maxRows, rows);
         if (OraSQLTrace::Active()) {
             TOraSQLTrace t;
@@ -511,10 +532,11 @@ int TOraSession::Fetch(IOraStatement* statement, int maxRows, std::vector<TOraRo
     });
 }
 
-QVariant TOraSession::ReadLob(const TOraLobRef& lob)
+QVariant TOraSession::ReadLob(const TOraLobRef& lob, quint64 generation)
 {
     if (!lob) return QVariant();
     return Call(nullptr, clUnknown, [&](IOraConnection*) -> QVariant {
+        CheckGeneration(generation);
         const bool file = lob->Kind() == TOraLobKind::BFile && !lob->IsOpen();
         if (file) lob->Open(true);
         auto close = qScopeGuard([&] {

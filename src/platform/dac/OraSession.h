@@ -15,6 +15,15 @@
 // a new session would report success for work that was lost; the session then reconnects when
 // asked and raises the error. A connection that stays lost fires AfterDisconnect on the
 // session's own thread.
+//
+// Generations: every connection the session makes gets a new generation number. A statement,
+// cursor or LOB belongs to the generation it came from; used after a reconnect it fails with
+// "must be run again" without reaching the server, and never counts as a lost connection
+// (the current connection is healthy and keeps its transaction).
+//
+// Destruction is silent: a session destroyed while connected disconnects without firing
+// BeforeDisconnect / AfterDisconnect and closes its datasets without their events, because
+// the forms that handle them may already be gone.
 
 #include "platform/dac/OraDriver.h"
 #include "platform/dac/OraSQLMonitor.h"
@@ -28,6 +37,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace dac {
 
@@ -98,6 +108,8 @@ public:
     // --- connection
     void Connect();
     void Disconnect();
+    // The number of the current connection (0 before the first); see Generations above.
+    quint64 Generation() const { return FGeneration.load(); }
     bool Connected() const { return FConnected.load(); }
     void SetConnected(bool v) { v ? Connect() : Disconnect(); }
     // Changes the password of the user (also for an expired account, where Connect fails with
@@ -147,9 +159,18 @@ public:
     public:
         explicit TCallLock(TOraSession* session, bool connect = true);
         ~TCallLock();
+        TCallLock(const TCallLock&) = delete;
+        TCallLock& operator=(const TCallLock&) = delete;
         IOraConnection* Connection() const;
     private:
+        struct TDepth {
+            explicit TDepth(TOraSession* session);
+            ~TDepth();
+            TOraSession* FSession;
+        };
         TOraSession* FSession;
+        std::unique_lock<QRecursiveMutex> FLock;
+        TDepth FDepth;              // released before the lock
     };
 
     // Runs fn (which talks to the connection) under the session's lock, reporting a lost
@@ -172,6 +193,7 @@ public:
         TOraWarning Warning;
         std::vector<TOraBatchError> BatchErrors;
         std::vector<TOraCursorRef> ImplicitResults;   // DBMS_SQL.RETURN_RESULT, in order
+        quint64 Generation = 0;     // the connection the statement belongs to
     };
     void Execute(TExecResult& result, QObject* component, unsigned traceFlag, TConnLostCause cause,
                  const QString& sql, TOraBinds& binds, bool autoCommit, int iterations = 0,
@@ -180,11 +202,13 @@ public:
     // Prepares and describes a statement without executing it; result.Statement stays prepared.
     std::vector<TOraColumn> Describe(TExecResult& result, QObject* component, const QString& sql);
 
-    // Fetches through a statement of this session under its lock.
-    int Fetch(IOraStatement* statement, int maxRows, std::vector<TOraRow>& rows);
+    // Fetches through a statement of this session under its lock; generation is the one the
+    // statement came from (0: the current one).
+    int Fetch(IOraStatement* statement, int maxRows, std::vector<TOraRow>& rows, quint64 generation = 0);
     // The whole content of a LOB (QString for character LOBs, QByteArray otherwise), read in
-    // chunks up to its length; a BFILE is opened for the read and closed after it.
-    QVariant ReadLob(const TOraLobRef& lob);
+    // chunks up to its length; a BFILE is opened for the read and closed after it. generation as
+    // for Fetch.
+    QVariant ReadLob(const TOraLobRef& lob, quint64 generation = 0);
     // Replaces the content of a LOB (QString for character LOBs, QByteArray otherwise), written
     // in chunks.
     void WriteLob(const TOraLobRef& lob, const QVariant& content);
@@ -205,6 +229,9 @@ public:
 
 private:
     void DoConnect(const QString* newPassword);
+    void DoDisconnect(bool silent);
+    // Raises the "run again" error when generation (not 0) is not the current one.
+    void CheckGeneration(quint64 generation) const;
     void DropConnection(bool lost);
     void ApplyDateFormat();
     void ApplyClientInfo(IOraConnection* conn);
@@ -232,6 +259,7 @@ private:
 
     QRecursiveMutex FCallMutex;         // one call at a time
     std::atomic<int> FCallDepth{0};
+    std::atomic<quint64> FGeneration{0};
     mutable QMutex FConnLock;           // guards FConn for BreakExec
     std::shared_ptr<IOraConnection> FConn;
     std::atomic<bool> FConnected{false};

@@ -1,9 +1,11 @@
 #include "platform/data/DB.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/data/DataSetFilter.h"
 
@@ -315,6 +317,32 @@ int Compare(const QString& a, const QString& b)
     return an ? -c : c;
 }
 
+bool ToInt64(const QString& canonical, qint64& out)
+{
+    const bool negative = canonical.startsWith(u'-');
+    const int point = int(canonical.indexOf(u'.'));
+    const QString whole = canonical.mid(negative ? 1 : 0, point < 0 ? -1 : point - (negative ? 1 : 0));
+    if (whole.isEmpty()) return false;
+    // Accumulate negatively: the negative range is the larger one.
+    qint64 v = 0;
+    for (QChar c : whole) {
+        const int d = c.unicode() - '0';
+        if (d < 0 || d > 9) return false;
+        if (v < (std::numeric_limits<qint64>::min() + d) / 10) return false;
+        v = v * 10 - d;
+    }
+    if (point >= 0 && point + 1 < canonical.size() && canonical[point + 1] >= u'5') {
+        if (v == std::numeric_limits<qint64>::min()) return false;
+        --v;
+    }
+    if (!negative) {
+        if (v == std::numeric_limits<qint64>::min()) return false;
+        v = -v;
+    }
+    out = v;
+    return true;
+}
+
 } // namespace Decimal
 
 // ---------------------------------------------------------------------------
@@ -397,7 +425,21 @@ int TField::Alignment() const
 
 bool TField::CanModify() const
 {
-    return !FReadOnly && !Calculated() && FDataSet && FDataSet->CanModify();
+    return !FReadOnly && !Calculated() && FDataSet && FDataSet->CanModify() && FDataSet->CanModifyField(this);
+}
+
+QString TField::Placeholder() const
+{
+    switch (FDataType) {
+    case ftOraClob: return QStringLiteral("(CLOB)");
+    case ftOraBlob: return QStringLiteral("(BLOB)");
+    case ftOraBFile: return QStringLiteral("(BFILE)");
+    case ftOraXML: return QStringLiteral("(XMLTYPE)");
+    case ftOraLong: return QStringLiteral("(LONG)");
+    case ftOraLongRaw: return QStringLiteral("(LONG RAW)");
+    case ftCursor: return QStringLiteral("(CURSOR)");
+    default: return QString();
+    }
 }
 
 QVariant TField::Value() const { return FDataSet ? FDataSet->GetFieldData(this) : QVariant(); }
@@ -439,7 +481,11 @@ qint64 TField::AsLargeInt() const
     case TValueKind::LargeInt: return v.toLongLong();
     case TValueKind::Boolean: return v.toBool() ? 1 : 0;
     case TValueKind::Float: return qint64(std::llround(v.toDouble()));
-    case TValueKind::Decimal: return qint64(std::llround(v.toString().toDouble()));
+    case TValueKind::Decimal: {
+        qint64 r = 0;
+        if (!Decimal::ToInt64(v.toString(), r)) ConvertError(v.toString(), "integer value");
+        return r;
+    }
     default: {
         qint64 r = 0;
         if (!rtl::TryStrToInt64(v.toString(), r)) ConvertError(v.toString(), "integer value");
@@ -959,6 +1005,29 @@ void TDataSet::EnsureFieldsBound()
 void TDataSet::CheckActive() const
 {
     if (!FActive) DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    CheckViewThread();
+}
+
+bool TDataSet::CanModifyField(const TField*) const { return true; }
+
+void TDataSet::CheckViewThread() const
+{
+    if (FViews > 0 && QThread::currentThread() != FViewThread)
+        DatabaseError(QStringLiteral("Dataset '%1' is shown in a view and can only be changed on the view's thread")
+                          .arg(objectName()));
+}
+
+void TDataSet::AttachView(const QObject* view)
+{
+    if (FViews > 0 && view->thread() != FViewThread)
+        DatabaseError(QStringLiteral("Dataset '%1' is shown in views of two threads").arg(objectName()));
+    FViewThread = view->thread();
+    ++FViews;
+}
+
+void TDataSet::DetachView()
+{
+    if (FViews > 0 && --FViews == 0) FViewThread = nullptr;
 }
 
 void TDataSet::CheckInactive() const
@@ -988,6 +1057,7 @@ void TDataSet::InternalDelete(TRecordData&) {}
 void TDataSet::InternalRefreshRecord(TRecordData&) {}
 void TDataSet::InternalRefresh() {}
 void TDataSet::InternalInitRecord(TRecordData&) {}
+void TDataSet::InternalEdit(TRecordData&) {}
 
 QVariant TDataSet::LoadDeferredValue(const TField*, const TRecordData&, const QVariant&) { return QVariant(); }
 
@@ -1058,6 +1128,13 @@ const TRecordData* TDataSet::EditOriginal() const
     return nullptr;
 }
 
+bool TDataSet::FieldModified(const TField* field) const
+{
+    const int i = field ? field->Index() : -1;
+    return (FState == dsEdit || FState == dsInsert) && i >= 0 && size_t(i) < FChangedFields.size()
+           && FChangedFields[size_t(i)];
+}
+
 QVariant TDataSet::ReadValue(const TField* field, TRecordData* record) const
 {
     if (!record || field->Index() < 0 || field->Index() >= record->Values.size()) return QVariant();
@@ -1087,7 +1164,7 @@ void TDataSet::SetFieldData(TField* field, const QVariant& value)
     CheckActive();
     if (FState != dsEdit && FState != dsInsert)
         DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
-    if (field->Calculated() || field->ReadOnly())
+    if (field->Calculated() || field->ReadOnly() || !CanModifyField(field))
         DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
     const QVariant converted = field->ConvertValue(value);
     TRecordData* rec = ActiveRecord();
@@ -1103,6 +1180,8 @@ void TDataSet::SetFieldData(TField* field, const QVariant& value)
         }
     }
     FModified = true;
+    if (FChangedFields.size() < size_t(FFields.Count())) FChangedFields.resize(size_t(FFields.Count()));
+    FChangedFields[size_t(field->Index())] = true;
     if (AutoCalcFields) CalculateFields(rec);
     if (field->OnChange) field->OnChange(field);
     NotifyField(field);
@@ -1191,6 +1270,7 @@ void TDataSet::Resync()
 bool TDataSet::FetchPage()
 {
     if (!FActive || FCursorExhausted) return false;
+    CheckViewThread();
     if (FUniDirectional && FCurrent > 0 && FState == dsBrowse && FSortKeys.empty()) {
         // A forward-only cursor keeps only the current record of what was read before.
         TRecordData* keep = FView[size_t(FCurrent)];
@@ -1313,6 +1393,10 @@ void TDataSet::EnableControls()
     if (FDisableCount == 0) return;
     if (--FDisableCount > 0) return;
     FPendingReset = false;
+    if (FNotifiedActive != FActive) {
+        FNotifiedActive = FActive;
+        emit ActiveChanged(FActive);
+    }
     emit StateChanged(int(FState));
     emit DataSetReset();
     emit CurrentChanged(FCurrent);
@@ -1338,7 +1422,12 @@ void TDataSet::CheckFilterFields() const
 void TDataSet::SetActive(bool value)
 {
     if (value == FActive) return;
-    if (value) {
+    CheckViewThread();
+    if (!value) {
+        DoClose(false);
+        return;
+    }
+    {
         Fire(BeforeOpen);
         ClearRecords();
         FCursorExhausted = true;
@@ -1366,36 +1455,55 @@ void TDataSet::SetActive(bool value)
         FState = dsBrowse;
         FBof = true;
         FEof = FView.empty();
-        emit ActiveChanged(true);
-        emit StateChanged(int(FState));
-        emit DataSetReset();
-        emit CurrentChanged(FCurrent);
+        NotifyActive();
         Fire(AfterOpen);
         Fire(AfterScroll);
-    } else {
-        Fire(BeforeClose);
-        DropEdit();
-        std::exception_ptr error;
-        try {
-            InternalClose();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        ClearRecords();
-        FActive = false;
-        FState = dsInactive;
-        FModified = false;
-        FBof = FEof = true;
-        FCursorExhausted = true;
-        RemoveDefaultFields();
-        BindFields();
-        emit ActiveChanged(false);
-        emit StateChanged(int(FState));
-        emit DataSetReset();
-        emit CurrentChanged(-1);
-        if (error) std::rethrow_exception(error);
-        Fire(AfterClose);
     }
+}
+
+void TDataSet::CloseSilently()
+{
+    if (!FActive) return;
+    DoClose(true);
+}
+
+void TDataSet::DoClose(bool silent)
+{
+    if (!silent) Fire(BeforeClose);
+    {
+        // A silent close tells no view either: the views learn of it by the
+        // dataset's destruction or the next EnableControls.
+        if (silent) ++FDisableCount;
+        auto enable = qScopeGuard([&] { if (silent) --FDisableCount; });
+        DropEdit();
+    }
+    std::exception_ptr error;
+    try {
+        InternalClose();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    ClearRecords();
+    FActive = false;
+    FState = dsInactive;
+    FModified = false;
+    FBof = FEof = true;
+    FCursorExhausted = true;
+    RemoveDefaultFields();
+    BindFields();
+    if (!silent) NotifyActive();
+    if (error && !silent) std::rethrow_exception(error);
+    if (!silent) Fire(AfterClose);
+}
+
+void TDataSet::NotifyActive()
+{
+    if (ControlsDisabled()) { FPendingReset = true; return; }
+    FNotifiedActive = FActive;
+    emit ActiveChanged(FActive);
+    emit StateChanged(int(FState));
+    emit DataSetReset();
+    emit CurrentChanged(FCurrent);
 }
 
 // --- navigation
@@ -1618,7 +1726,9 @@ void TDataSet::Edit()
         return;
     }
     Fire(BeforeEdit);
+    InternalEdit(*FView[size_t(FCurrent)]);
     FEditBuffer = std::make_unique<TRecordData>(*FView[size_t(FCurrent)]);
+    FChangedFields.assign(size_t(FFields.Count()), false);
     FModified = false;
     SetState(dsEdit);
     Fire(AfterEdit);
@@ -1634,6 +1744,7 @@ void TDataSet::BeginInsertAppend(bool append)
     if (append) FetchAll();
     std::unique_ptr<TRecordData> rec(NewRecord());
     rec->Status = usInserted;
+    FChangedFields.assign(size_t(FFields.Count()), false);
     InternalInitRecord(*rec);
     FInsertPrevId = FCurrent >= 0 ? FView[size_t(FCurrent)]->Id : 0;
     FInsertBefore = (!append && FCurrent >= 0) ? FView[size_t(FCurrent)] : nullptr;
@@ -1673,7 +1784,8 @@ void TDataSet::Post()
     const bool isInsert = FState == dsInsert;
     TRecordData* rec = isInsert ? FInsertRecord.get() : FEditBuffer.get();
     for (TField* f : FFields) {
-        if (f->FieldKind() != fkData || !f->Required() || f->DataType() == ftAutoInc) continue;
+        // A field the dataset cannot write (e.g. another table's column of a join) is not asked for.
+        if (f->FieldKind() != fkData || !f->Required() || f->DataType() == ftAutoInc || !CanModifyField(f)) continue;
         if (ReadValue(f, rec).isNull())
             DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
     }
@@ -1764,7 +1876,7 @@ void TDataSet::PostRecordValues(const QVariantList& values)
         for (TField* f : FFields) {
             if (f->Calculated()) continue;
             if (i >= values.size()) break;
-            if (!f->ReadOnly() || !values[i].isNull()) f->SetValue(values[i]);
+            if (f->CanModify() || !values[i].isNull()) f->SetValue(values[i]);
             ++i;
         }
         Post();
@@ -1991,6 +2103,14 @@ QString TDataSet::RowText(int row, const TField* field, bool display) const
     if (!FActive || !field || row < 0 || row >= int(FView.size())) return QString();
     TRecordData* rec = FView[size_t(row)];
     if (row == FCurrent && FState == dsEdit && FEditBuffer) rec = FEditBuffer.get();
+    if (display && field->Index() >= 0 && field->Index() < rec->Values.size()) {
+        // Views never read server-side values (LOBs, LONG, cursors) to paint them.
+        const QString placeholder = field->Placeholder();
+        if (!placeholder.isEmpty()) {
+            const QVariant& v = rec->Values[field->Index()];
+            return (!v.isValid() || v.isNull()) ? QString() : placeholder;
+        }
+    }
     QString text = field->ValueToText(ReadValue(field, rec), display);
     if (field->OnGetText) {
         // The handler reads the field: let it see this row.
@@ -2009,6 +2129,7 @@ TDataSource::TDataSource(QObject* owner) : QObject(owner) {}
 TDataSource::~TDataSource()
 {
     for (const auto& c : FConnections) disconnect(c);
+    if (FDataSet) FDataSet->DetachView();
 }
 
 void TDataSource::SetDataSet(TDataSet* dataSet)
@@ -2016,6 +2137,9 @@ void TDataSource::SetDataSet(TDataSet* dataSet)
     if (FDataSet == dataSet) return;
     for (const auto& c : FConnections) disconnect(c);
     FConnections.clear();
+    if (FDataSet) FDataSet->DetachView();
+    FDataSet = nullptr;
+    if (dataSet) dataSet->AttachView(this);
     FDataSet = dataSet;
     if (dataSet) {
         auto change = [this] {

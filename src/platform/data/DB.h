@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QThread>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -102,6 +103,9 @@ bool Normalize(const QString& text, QString& canonical);
 QString FromDouble(double value);
 // -1, 0, 1; both arguments canonical.
 int Compare(const QString& a, const QString& b);
+// The integer nearest to a canonical decimal (halves away from zero), read from
+// its digits; false when it does not fit 64 bits.
+bool ToInt64(const QString& canonical, qint64& out);
 } // namespace Decimal
 
 // A value a descendant loads only when it is first read (LOB content, LONG,
@@ -240,6 +244,10 @@ public:
 
     // Text for views (with the display format) and for editing.
     QString DisplayText() const;
+    // What a view paints for a value of this field without reading it: a
+    // placeholder ("(CLOB)", "(BLOB)", "(LONG)", "(CURSOR)", ...) for values that
+    // are read from the server on demand; empty for other types.
+    QString Placeholder() const;
     QString Text() const;
     void SetText(const QString& text) { SetAsString(text); }
 
@@ -423,8 +431,20 @@ public:
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool v) { FReadOnly = v; }
     virtual bool CanModify() const { return !FReadOnly; }
-    // Raises "Cannot perform this operation on a closed dataset".
+    // Whether a data field can take values; descendants refuse fields they cannot
+    // write back (TField::CanModify asks it).
+    virtual bool CanModifyField(const TField* field) const;
+    // Raises "Cannot perform this operation on a closed dataset"; also checks the
+    // thread rule below.
     void CheckActive() const;
+
+    // --- threads
+    // A dataset that a view shows (a data source is attached) changes only on the
+    // view's thread: open, close, fetch, navigation and edits elsewhere raise.
+    // A worker opens or fetches a dataset with no view attached; the view
+    // attaches on its own thread afterwards.
+    bool HasViews() const { return FViews > 0; }
+    void CheckViewThread() const;
     void CheckInactive() const;
 
     // --- navigation
@@ -499,8 +519,10 @@ public:
     int FetchMore();
 
     // --- controls
+    // While disabled, views hear nothing of any change (open and close included);
+    // the last EnableControls tells them everything at once.
     void DisableControls();
-    void EnableControls();      // the last one resets the views
+    void EnableControls();
     bool ControlsDisabled() const { return FDisableCount > 0; }
 
     // --- events (assignable, detachable)
@@ -585,6 +607,9 @@ protected:
     virtual void InternalInitRecord(TRecordData& record);
     // Loads a value stored as TDeferredValue on its first read.
     virtual QVariant LoadDeferredValue(const TField* field, const TRecordData& record, const QVariant& locator);
+    // Edit is starting on the current record (after BeforeEdit, before the
+    // buffer is made): e.g. lock the row. An exception keeps the browse state.
+    virtual void InternalEdit(TRecordData& record);
 
     // Helpers for descendants.
     // Appends a fetched row: values in FieldDefs order (or data-field order when
@@ -602,6 +627,12 @@ protected:
     TRecordData* ActiveRecord() const;
     // The stored values of the record being edited (nullptr while inserting).
     const TRecordData* EditOriginal() const;
+    // Whether a field was set since the current edit or insert began (by the
+    // user or code; a value read or loaded does not count).
+    bool FieldModified(const TField* field) const;
+    // Closes without firing the Before/After events or telling views (for
+    // destructors, whose owners may be gone already).
+    void CloseSilently();
     // All held records in their natural (fetch) order, whatever sort or filter.
     const std::vector<std::unique_ptr<TRecordData>>& AllRecords() const { return FRecords; }
     // Whether a record passes Filter/OnFilterRecord.
@@ -617,6 +648,10 @@ protected:
 private:
     friend class TField;
     friend class TDataSource;
+
+    void DoClose(bool silent);
+    void AttachView(const QObject* view);
+    void DetachView();
 
     QVariant GetFieldData(const TField* field) const;
     QVariant ReadValue(const TField* field, TRecordData* record) const;
@@ -644,6 +679,7 @@ private:
     void NotifyRowChanged(int row);
     void NotifyField(TField* field);
     void NotifyState();
+    void NotifyActive();                        // open or close, as one change
     void Fire(const TDataSetNotifyEvent& event);
     quint64 NextRecordId() { return ++FLastId; }
     TRecordData* NewRecord();
@@ -674,6 +710,10 @@ private:
     int FFetchRows = 25;
     int FDisableCount = 0;
     bool FPendingReset = false;
+    bool FNotifiedActive = false;                           // what views were last told
+    std::vector<bool> FChangedFields;                       // fields set during the edit or insert
+    int FViews = 0;                                         // attached data sources
+    const QThread* FViewThread = nullptr;
     bool FFieldsBound = false;
     bool FInFetch = false;
     int FRecNoOffset = 0;                                   // records dropped by a unidirectional cursor

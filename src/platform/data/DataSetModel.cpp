@@ -181,6 +181,17 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
     const int row = index.row();
     if (!f || row >= FDataSet->ViewRowCount()) return QVariant();
     const bool check = FBooleanAsCheckBox && f->DataType() == ftBoolean;
+    // Painting must not throw: a value that cannot be shown shows its error.
+    try {
+        return CellData(row, f, check, role);
+    } catch (const std::exception& e) {
+        if (role != Qt::DisplayRole) return QVariant();
+        return QString::fromUtf8(e.what());
+    }
+}
+
+QVariant TDataSetModel::CellData(int row, TField* f, bool check, int role) const
+{
     switch (role) {
     case Qt::DisplayRole:
         if (check) return QVariant();

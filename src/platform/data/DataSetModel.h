@@ -52,6 +52,7 @@ signals:
     void CurrentRowChanged(int row);
 
 private:
+    QVariant CellData(int row, TField* field, bool check, int role) const;
     void Reconnect();
     void RebuildColumns();
     void OnReset();

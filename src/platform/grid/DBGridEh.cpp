@@ -39,6 +39,16 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
+        // Painting must not throw: a cell that cannot be shown shows its error.
+        try {
+            return CellData(index, role);
+        } catch (const std::exception& e) {
+            return role == Qt::DisplayRole ? QVariant(QString::fromUtf8(e.what())) : QVariant();
+        }
+    }
+
+    QVariant CellData(const QModelIndex& index, int role) const
+    {
         if (!index.isValid()) return QVariant();
         TColumnEh* column = FGrid->ColumnOfModelColumn(index.column());
         switch (role) {

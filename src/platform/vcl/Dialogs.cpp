@@ -8,7 +8,9 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QUrl>
 
 namespace vcl {
@@ -34,8 +36,14 @@ class TQtUIService final : public TUIService {
 public:
     int MessageBox(const QString& text, const QString& caption, int flags) override
     {
-        QMessageBox box(QApplication::activeWindow());
+        // The parent may close (and delete its children) while the box runs: the box lives on
+        // the heap and is deleted only when it is still there.
+        QPointer<QMessageBox> guard = new QMessageBox(QApplication::activeWindow());
+        auto cleanup = qScopeGuard([&] { delete guard.data(); });
+        QMessageBox& box = *guard;
         box.setWindowTitle(caption);
+        // Message texts are plain text: an error text with "<tags>" is shown as written.
+        box.setTextFormat(Qt::PlainText);
         box.setText(text);
         switch (flags & 0xF0) {
         case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
@@ -60,10 +68,13 @@ public:
         const int def = (flags >> 8) & 0x3;
         if (def < buttons.size()) box.setDefaultButton(buttons[def].qt);
         box.exec();
-        const auto clicked = box.standardButton(box.clickedButton());
-        for (const B& b : buttons)
-            if (b.qt == clicked) return b.id;
-        // Closed by Escape or the close box: Cancel where there is one, else the only button.
+        if (guard) {
+            const auto clicked = box.standardButton(box.clickedButton());
+            for (const B& b : buttons)
+                if (b.qt == clicked) return b.id;
+        }
+        // Closed by Escape, the close box or its parent: Cancel (or No) where there is one,
+        // else the only button.
         for (const B& b : buttons)
             if (b.id == IDCANCEL || b.id == IDNO) return b.id;
         return buttons.first().id;
@@ -81,12 +92,14 @@ public:
     bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt,
                            const QString& title, const QString& initialDir, bool saveDialog) override
     {
-        QFileDialog dlg(QApplication::activeWindow(), title, initialDir, FilterToQt(filter));
+        QPointer<QFileDialog> guard = new QFileDialog(QApplication::activeWindow(), title, initialDir, FilterToQt(filter));
+        auto cleanup = qScopeGuard([&] { delete guard.data(); });
+        QFileDialog& dlg = *guard;
         dlg.setAcceptMode(saveDialog ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dlg.setFileMode(saveDialog ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (!defaultExt.isEmpty()) dlg.setDefaultSuffix(defaultExt);
         if (!fileName.isEmpty()) dlg.selectFile(fileName);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+        if (dlg.exec() != QDialog::Accepted || !guard || dlg.selectedFiles().isEmpty()) return false;
         fileName = dlg.selectedFiles().constFirst();
         return true;
     }
@@ -109,7 +122,12 @@ public:
         return true;
     }
 
-    int ExecDialog(QDialog* dialog) override { return dialog->exec(); }
+    int ExecDialog(QDialog* dialog) override
+    {
+        QPointer<QDialog> guard = dialog;
+        const int result = dialog->exec();
+        return guard ? result : mrCancel;
+    }
 
     void Beep() override { QApplication::beep(); }
 

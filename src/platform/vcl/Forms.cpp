@@ -3,6 +3,8 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <QCursor>
+#include <QPointer>
+#include <QThread>
 
 namespace vcl {
 
@@ -44,6 +46,13 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 
 void TApplication::HandleException(QObject* sender, std::exception_ptr error)
 {
+    if (QThread::currentThread() != thread()) {
+        // Windows live on the GUI thread: an error raised on a worker is shown there.
+        QMetaObject::invokeMethod(this, [this, from = QPointer<QObject>(sender), error] {
+            HandleException(from.data(), error);
+        }, Qt::QueuedConnection);
+        return;
+    }
     try {
         std::rethrow_exception(error);
     } catch (const rtl::EAbort&) {

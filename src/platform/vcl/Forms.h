@@ -27,7 +27,8 @@ public:
     TExceptionEvent OnException;
 
     // Routes an exception as an unhandled one: EAbort is swallowed, others reach
-    // OnException or the default handler.
+    // OnException or the default handler. Raised on another thread, it is handed to the
+    // GUI thread and handled there.
     void HandleException(QObject* sender, std::exception_ptr error);
 
     // The default handler: a message box with the message, titled with the application title.

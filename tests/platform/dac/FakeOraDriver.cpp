@@ -111,7 +111,12 @@ public:
         FBroken = true;
         FServer->Wake.wakeAll();
     }
-    void Reset() override { FServer->Log(QStringLiteral("reset")); }
+    void Reset() override
+    {
+        FServer->Log(QStringLiteral("reset"));
+        QMutexLocker l(&FServer->Lock);
+        FBroken = false;
+    }
     void CheckAlive()
     {
         if (FDead) throw rtl::EOraError(QStringLiteral("ORA-03114: not connected to ORACLE"));
@@ -176,9 +181,9 @@ void TStmt::Execute(TOraBinds& binds)
     FAnswer = FServer->AnswerFor(FSql);
     if (FAnswer.SleepMs) QThread::msleep(FAnswer.SleepMs);
     if (FAnswer.Block) {
+        // A break that came before the call reached this point is honoured, not forgotten.
         QMutexLocker l(&FServer->Lock);
         const int released = FServer->Released;
-        FConn->FBroken = false;
         while (!FConn->FBroken && FServer->Released == released) FServer->Wake.wait(&FServer->Lock);
         if (FConn->FBroken) {
             FConn->FBroken = false;

@@ -22,7 +22,8 @@ struct TAnswer {
     int ErrorOffset = 0;
     std::map<QString, QVariant> Out;        // output bind values by upper-case name
     int SleepMs = 0;                        // Execute takes this long
-    bool Block = false;                     // Execute waits until Break (ORA-01013) or Release
+    bool Block = false;                     // Execute waits until Break (ORA-01013) or Release;
+                                            // a break that came earlier ends it at once
     bool ChangesData = false;               // opens a transaction
 };
 

@@ -12,55 +12,23 @@
 #include "platform/dac/OraScript.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
+#include "OraStandinSessionFixture.h"
+#include "support/Waiting.h"
 
 using namespace dac;
 using namespace dac::standin;
 
 namespace {
 
-class OraStandinTest : public ::testing::Test {
+class OraStandinTest : public standintest::TOraStandinSessionTest {
 protected:
-    void SetUp() override
+    void CreateSchema() override
     {
-        server = TStandinServer::Create(QStringLiteral("dac"));
-        Connect(session);
-        session.SetAutoCommit(false);
         session.ExecSQL(QStringLiteral("create table emp (id number(9) primary key, name varchar2(30), "
                                        "note varchar2(100) default 'new', salary number(10,2))"));
         for (int i = 1; i <= 10; ++i)
             session.ExecSQL(QStringLiteral("insert into emp (id, name, salary) values (%1, 'N%1', %1.5)").arg(i));
-        session.Commit();
-        server->ClearLog();
     }
-    void TearDown() override
-    {
-        session.Disconnect();
-        TStandinServer::Destroy(QStringLiteral("dac"));
-    }
-    static void Connect(TOraSession& s)
-    {
-        s.SetUsername(QStringLiteral("scott"));
-        s.SetPassword(QStringLiteral("tiger"));
-        s.SetServer(QStringLiteral("standin:dac"));
-        s.Connect();
-    }
-    int Count(const QString& kind) const
-    {
-        int n = 0;
-        for (const auto& e : server->Log()) if (e.Kind == kind) ++n;
-        return n;
-    }
-    QString Scalar(const QString& sql)
-    {
-        TOraQuery q;
-        q.SetSession(&session);
-        q.SetSQL(sql);
-        q.Open();
-        return q.Fields()[0]->AsString();
-    }
-
-    std::shared_ptr<TStandinServer> server;
-    TOraSession session;
 };
 
 // ---- fetching
@@ -159,7 +127,7 @@ TEST_F(OraStandinTest, ExpiredPasswordIsChangedAtLogon)
     TOraSession s;
     s.SetUsername(QStringLiteral("old"));
     s.SetPassword(QStringLiteral("pw1"));
-    s.SetServer(QStringLiteral("standin:dac"));
+    s.SetServer(ServerString());
     try {
         s.Connect();
         FAIL() << "no error";
@@ -245,7 +213,7 @@ TEST_F(OraStandinTest, BreakEndsABlockedQueryFromAnotherThread)
     q.SetSession(&session);
     q.SetSQL(QStringLiteral("select * from emp"));
     QString error;
-    std::thread worker([&] {
+    testsupport::TWorker worker([&] {
         try {
             q.Open();
         } catch (const rtl::EOraError& e) {
@@ -255,7 +223,7 @@ TEST_F(OraStandinTest, BreakEndsABlockedQueryFromAnotherThread)
     ASSERT_TRUE(latch->WaitUntilBlocked());
     EXPECT_TRUE(q.Executing());
     q.BreakExec();
-    worker.join();
+    worker.Join();
     EXPECT_EQ(error, QStringLiteral("ORA-01013: user requested cancel of current operation"));
     EXPECT_TRUE(latch->WasBroken());
     EXPECT_FALSE(q.Active());
@@ -371,7 +339,9 @@ TEST_F(OraStandinTest, EditedRowsAreWrittenBackByRowidAndReadAgain)
     q.Open();
     q.Edit();
     q.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("edited"));
-    q.FieldByName(QStringLiteral("DOUBLE_SALARY"))->SetAsInteger(0);   // no column of emp: not written
+    // No column of emp: read-only, never written.
+    EXPECT_FALSE(q.FieldByName(QStringLiteral("DOUBLE_SALARY"))->CanModify());
+    EXPECT_THROW(q.FieldByName(QStringLiteral("DOUBLE_SALARY"))->SetAsInteger(0), db::EDatabaseError);
     q.Post();
     EXPECT_EQ(Scalar(QStringLiteral("select name from emp where id = 1")), QStringLiteral("edited"));
     const QStringList sent = server->Statements();

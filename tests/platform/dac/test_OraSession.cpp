@@ -14,6 +14,8 @@
 #include "platform/dac/OraSQL.h"
 #include "platform/dac/OraSQLMonitor.h"
 #include "platform/dac/OraSession.h"
+#include "platform/dac/standin/StandinServer.h"
+#include "support/Waiting.h"
 
 using namespace dac;
 using fake::TAnswer;
@@ -153,47 +155,75 @@ TEST_F(OraSessionTest, CallsOfOneSessionAreSerialisedAndSessionsRunInParallel)
         for (int i = 0; i < 3; ++i) s->ExecSQL(QStringLiteral("begin slow; end;"));
     };
     session.Connect();
-    std::thread a(run, &session), b(run, &session);
-    a.join();
-    b.join();
+    {
+        testsupport::TWorker a([&] { run(&session); }), b([&] { run(&session); });
+    }
     EXPECT_EQ(server->MaxRunning(), 1);
     EXPECT_EQ(server->Count(QStringLiteral("execute begin slow")), 6);
 
     TOraSession other;
     other.SetServer(QStringLiteral("fake:t"));
     other.Connect();
-    std::thread c(run, &session), d(run, &other);
-    c.join();
-    d.join();
+    {
+        testsupport::TWorker c([&] { run(&session); }), d([&] { run(&other); });
+    }
     EXPECT_EQ(server->MaxRunning(), 2);
 }
 
 TEST_F(OraSessionTest, BreakFromAnotherThreadEndsTheRunningCall)
 {
-    TAnswer blocked;
-    blocked.Block = true;
-    server->On(QStringLiteral("begin wait; end;"), blocked);
+    // The call is held by the stand-in's latch, so the break surely reaches a running call.
+    auto standin = standin::TStandinServer::Create(QStringLiteral("brk"));
+    TOraSession s;
+    s.SetUsername(QStringLiteral("scott"));
+    s.SetPassword(QStringLiteral("tiger"));
+    s.SetServer(QStringLiteral("standin:brk"));
+    s.Connect();
+    auto latch = standin->BlockNextCall(QStringLiteral("^begin null"));
     TOraSQL sql;
-    sql.SetSession(&session);
-    sql.SetSQL(QStringLiteral("begin wait; end;"));
-    session.Connect();
+    sql.SetSession(&s);
+    sql.SetSQL(QStringLiteral("begin null; end;"));
     int code = 0;
-    std::thread worker([&] {
+    testsupport::TWorker worker([&] {
         try {
             sql.Execute();
         } catch (const rtl::EOraError& e) {
             code = e.Code();
         }
     });
-    QElapsedTimer t;
-    t.start();
-    while (!sql.Executing() && t.elapsed() < 5000) QThread::msleep(5);
-    QThread::msleep(20);
+    ASSERT_TRUE(latch->WaitUntilBlocked());
     sql.BreakExec();
-    worker.join();
+    worker.Join();
     EXPECT_EQ(code, 1013);
-    EXPECT_EQ(server->Count(QStringLiteral("reset")), 1);
-    EXPECT_TRUE(session.Connected());
+    EXPECT_TRUE(latch->WasBroken());
+    EXPECT_TRUE(s.Connected());
+    EXPECT_NO_THROW(s.ExecSQL(QStringLiteral("begin null; end;")));
+    s.Disconnect();
+    standin::TStandinServer::Destroy(QStringLiteral("brk"));
+}
+
+TEST_F(OraSessionTest, ABreakThatComesBeforeTheCallBlocksEndsIt)
+{
+    TAnswer blocked;
+    blocked.Block = true;
+    server->On(QStringLiteral("begin wait; end;"), blocked);
+    session.Connect();
+    // The break comes while the call is on its way, before the driver starts to wait.
+    const int hook = OraSQLTrace::AddHook([&](const TOraSQLTrace& t) {
+        if (t.Session == &session && !t.Finished && t.Text == QStringLiteral("begin wait; end;")) session.BreakExec();
+    });
+    int code = 0;
+    testsupport::TWorker worker([&] {
+        try {
+            session.ExecSQL(QStringLiteral("begin wait; end;"));
+        } catch (const rtl::EOraError& e) {
+            code = e.Code();
+        }
+    });
+    worker.Join();
+    OraSQLTrace::RemoveHook(hook);
+    EXPECT_EQ(code, 1013);
+    EXPECT_GE(server->Count(QStringLiteral("reset")), 1);
     EXPECT_NO_THROW(session.ExecSQL(QStringLiteral("begin null; end;")));
 }
 
@@ -204,16 +234,16 @@ TEST_F(OraSessionTest, DisconnectBreaksACallRunningOnAnotherThread)
     server->On(QStringLiteral("begin wait; end;"), blocked);
     session.Connect();
     std::atomic<bool> failed{false};
-    std::thread worker([&] {
+    testsupport::TWorker worker([&] {
         try {
             session.ExecSQL(QStringLiteral("begin wait; end;"));
         } catch (const rtl::EOraError&) {
             failed = true;
         }
     });
-    while (server->Count(QStringLiteral("execute begin wait")) == 0) QThread::msleep(5);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return server->Count(QStringLiteral("execute begin wait")) > 0; }));
     session.Disconnect();
-    worker.join();
+    worker.Join();
     EXPECT_TRUE(failed);
     EXPECT_FALSE(session.Connected());
 }
@@ -272,8 +302,8 @@ TEST_F(OraSessionTest, ConnectionLostOnAWorkerIsReportedOnTheSessionThread)
     session.AfterDisconnect = [&](TOraSession*) { threads << QThread::currentThreadId(); };
     session.Connect();
     server->LoseConnectionOnNextExecute();
-    std::thread worker([&] { EXPECT_THROW(session.ExecSQL(QStringLiteral("begin p; end;")), rtl::EOraError); });
-    worker.join();
+    testsupport::TWorker worker([&] { EXPECT_THROW(session.ExecSQL(QStringLiteral("begin p; end;")), rtl::EOraError); });
+    worker.Join();
     EXPECT_FALSE(session.Connected());
     EXPECT_TRUE(threads.isEmpty());
     QCoreApplication::processEvents();
@@ -330,8 +360,8 @@ TEST_F(OraSessionTest, MonitorComponentReportsWhileActiveOnItsOwnThread)
     sql.ParamByName(QStringLiteral("a"))->SetParamType(db::ptInput);
     sql.Execute();
     monitor.SetTraceFlags(monitor.TraceFlags() & ~tfParams);
-    std::thread worker([&] { sql.Execute(); });
-    worker.join();
+    testsupport::TWorker worker([&] { sql.Execute(); });
+    worker.Join();
     QCoreApplication::processEvents();
     monitor.SetActive(false);
     session.ExecSQL(QStringLiteral("begin after_inactive; end;"));
@@ -340,5 +370,61 @@ TEST_F(OraSessionTest, MonitorComponentReportsWhileActiveOnItsOwnThread)
                                   QStringLiteral("begin p(:a); end;")}));
     for (Qt::HANDLE h : threads) EXPECT_EQ(h, QThread::currentThreadId());
 }
+
+TEST_F(OraSessionTest, DisconnectFreesTheSessionWhenAHookRaises)
+{
+    const int id = OraSQLTrace::AddHook([&](const TOraSQLTrace& t) {
+        if (t.Session == &session && t.Text.startsWith(QStringLiteral("Disconnect")))
+            throw rtl::Exception(QStringLiteral("monitor failed"));
+    });
+    session.Connect();
+    EXPECT_THROW(session.Disconnect(), rtl::Exception);
+    OraSQLTrace::RemoveHook(id);
+    EXPECT_FALSE(session.Connected());
+    // Another thread can use the session at once: nothing stayed locked.
+    bool worked = false;
+    testsupport::TWorker worker([&] {
+        session.ExecSQL(QStringLiteral("begin null; end;"));
+        worked = true;
+    });
+    worker.Join(5000);
+    EXPECT_TRUE(worked);
+}
+
+struct TSilentCase {
+    const char* what;
+    bool destroySession;     // else the dataset
+};
+
+class OraSessionSilentTest : public OraSessionTest, public ::testing::WithParamInterface<TSilentCase> {};
+
+TEST_P(OraSessionSilentTest, DestructorsFireNoUserEvents)
+{
+    server->On(QStringLiteral("select a from t"), TFakeServer::Query({QStringLiteral("A")}, {{QStringLiteral("1")}}));
+    QStringList fired;
+    auto* s = new TOraSession;
+    s->SetServer(QStringLiteral("fake:t"));
+    s->BeforeDisconnect = [&](TOraSession*) { fired << QStringLiteral("BeforeDisconnect"); };
+    s->AfterDisconnect = [&](TOraSession*) { fired << QStringLiteral("AfterDisconnect"); };
+    auto* q = new TOraQuery;
+    q->SetSession(s);
+    q->SetSQL(QStringLiteral("select a from t"));
+    q->BeforeClose = [&](db::TDataSet*) { fired << QStringLiteral("BeforeClose"); };
+    q->AfterClose = [&](db::TDataSet*) { fired << QStringLiteral("AfterClose"); };
+    q->Open();
+    if (GetParam().destroySession) {
+        delete s;
+        EXPECT_EQ(q->Session(), nullptr);
+        delete q;
+    } else {
+        delete q;
+        delete s;
+    }
+    EXPECT_TRUE(fired.isEmpty()) << fired.join(u',').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OraSessionSilentTest,
+                         ::testing::Values(TSilentCase{"session", true}, TSilentCase{"dataset", false}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "test_StandinFixture.h"
+#include "support/Waiting.h"
 
 using namespace standintest;
 
@@ -230,32 +231,36 @@ TEST_F(StandinServer, FaultsPingLostConnectionAndBlockedCalls)
     // A held call ends with ORA-01013 when the session is broken.
     auto latch = Server->BlockNextCall(QStringLiteral("^select count"));
     int code = -1;
-    std::thread worker([&] { code = Code([&] { Query(*Conn, QStringLiteral("select count(*) from t")); }); });
+    testsupport::TWorker worker([&] { code = Code([&] { Query(*Conn, QStringLiteral("select count(*) from t")); }); });
     ASSERT_TRUE(latch->WaitUntilBlocked());
     Exec(*Logon(), QStringLiteral("select 1 from dual"));   // other sessions are not held
     Conn->Break();
-    worker.join();
+    worker.Join();
     EXPECT_EQ(code, 1013);
     EXPECT_TRUE(latch->WasBroken());
     // Released, the call goes on.
     latch = Server->BlockNextCall();
     QVariant value;
-    std::thread worker2([&] { value = Query(*Conn, QStringLiteral("select 5 from dual")).At(0, 0); });
+    testsupport::TWorker worker2([&] { value = Query(*Conn, QStringLiteral("select 5 from dual")).At(0, 0); });
     ASSERT_TRUE(latch->WaitUntilBlocked());
     latch->Release();
-    worker2.join();
+    worker2.Join();
     EXPECT_EQ(value, QVariant(QStringLiteral("5")));
 
     // A statement SQLite is busy with is interrupted by a break as well.
     code = -1;
-    std::thread worker3([&] {
-        code = Code([&] { Query(*Conn, QStringLiteral("with c (x) as (select 1 from dual union all select x + 1 from c) select count(*) from c")); });
+    std::atomic<int> code3{-1};
+    testsupport::TWorker worker3([&] {
+        code3 = Code([&] { Query(*Conn, QStringLiteral("with c (x) as (select 1 from dual union all select x + 1 from c) select count(*) from c")); });
     });
-    for (int i = 0; i < 200 && code == -1; ++i) {
-        QThread::msleep(10);
+    // The statement may not have reached SQLite yet: break until it ends.
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
         Conn->Break();
-    }
-    worker3.join();
+        QThread::msleep(5);   // pace the breaks; the end of the call is what is waited for
+        return code3 != -1;
+    }));
+    worker3.Join();
+    code = code3;
     EXPECT_EQ(code, 1013);
     EXPECT_EQ(Query(*Conn, QStringLiteral("select 1 from dual")).Rows.size(), 1);
 }

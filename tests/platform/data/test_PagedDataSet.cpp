@@ -149,7 +149,10 @@ TEST(PagedDataSet, LateValuesAreLoadedOnceOnFirstRead)
     EXPECT_EQ(ds.FieldByName("NOTE")->AsString(), "note 1");
     EXPECT_EQ(ds.FieldByName("NOTE")->AsString(), "note 1");
     EXPECT_EQ(ds.NoteLoads, 1);
-    EXPECT_EQ(ds.RowText(2, ds.FieldByName("NOTE"), true), "note 3");
+    // Painting shows a placeholder; the editor's text reads the value.
+    EXPECT_EQ(ds.RowText(2, ds.FieldByName("NOTE"), true), "(CLOB)");
+    EXPECT_EQ(ds.NoteLoads, 1);
+    EXPECT_EQ(ds.RowText(2, ds.FieldByName("NOTE"), false), "note 3");
     EXPECT_EQ(ds.NoteLoads, 2);
 }
 
