@@ -51,14 +51,16 @@ protected:
     {
         return server->Statements().filter(QRegularExpression(u'^' + QRegularExpression::escape(prefix)));
     }
-    QString Scalar(const QString& sql)
+    // A query of the session on sql; opened unless told otherwise.
+    std::unique_ptr<dac::TOraQuery> Query(const QString& sql, bool open = true)
     {
-        dac::TOraQuery q;
-        q.SetSession(&session);
-        q.SetSQL(sql);
-        q.Open();
-        return q.Fields()[0]->AsString();
+        auto q = std::make_unique<dac::TOraQuery>();
+        q->SetSession(&session);
+        q->SetSQL(sql);
+        if (open) q->Open();
+        return q;
     }
+    QString Scalar(const QString& sql) { return Query(sql)->Fields()[0]->AsString(); }
 
     QString Name;
     std::shared_ptr<dac::standin::TStandinServer> server;

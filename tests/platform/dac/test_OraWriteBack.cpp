@@ -79,10 +79,8 @@ protected:
 
 TEST_F(WriteBackTest, AColumnOfAnotherTableIsReadOnlyAndNotOverwrittenByTheReRead)
 {
-    TOraQuery q;
-    q.SetSession(&session);
-    q.SetSQL(QStringLiteral("select e.rowid, e.id, e.note, d.name from emp e, dept d where d.id = e.id order by e.id"));
-    q.Open();
+    auto query = Query(QStringLiteral("select e.rowid, e.id, e.note, d.name from emp e, dept d where d.id = e.id order by e.id"));
+    TOraQuery& q = *query;
     EXPECT_FALSE(q.FieldByName(QStringLiteral("NAME"))->CanModify());
     EXPECT_TRUE(q.FieldByName(QStringLiteral("NOTE"))->CanModify());
     q.Edit();
@@ -102,10 +100,8 @@ class FailedPostTest : public WriteBackTest, public ::testing::WithParamInterfac
 
 TEST_P(FailedPostTest, AFailedReReadTakesTheWriteBack)
 {
-    TOraQuery q;
-    q.SetSession(&session);
-    q.SetSQL(QStringLiteral("select t.rowid, t.id, t.name from emp t order by id"));
-    q.Open();
+    auto query = Query(QStringLiteral("select t.rowid, t.id, t.name from emp t order by id"));
+    TOraQuery& q = *query;
     const int handler = server->OnMatch(QStringLiteral("^select \"ID\", \"NAME\" from emp where rowid"),
                                         TStandinAnswer::Error(8177, QStringLiteral("can't serialize access for this transaction")));
     if (GetParam().insert) {
@@ -130,10 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedPostTest,
 
 TEST_F(WriteBackTest, OnlyFieldsTheUserSetAreWritten)
 {
-    TOraQuery q;
-    q.SetSession(&session);
-    q.SetSQL(QStringLiteral("select t.rowid, t.id, t.name, t.body from emp t order by id"));
-    q.Open();
+    auto query = Query(QStringLiteral("select t.rowid, t.id, t.name, t.body from emp t order by id"));
+    TOraQuery& q = *query;
     q.Edit();
     EXPECT_EQ(q.FieldByName(QStringLiteral("BODY"))->AsString(), QStringLiteral("text 1"));   // read into the buffer
     q.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("renamed"));
@@ -158,10 +152,9 @@ TEST_P(LockModeTest, TheRowIsLockedWhenTheModePromises)
     Connect(other);
     other.SetAutoCommit(false);
     other.ExecSQL(QStringLiteral("update emp set note = 'held' where id = 1"));
-    TOraQuery q;
-    q.SetSession(&session);
+    auto query = Query(QStringLiteral("select t.rowid, t.id, t.name from emp t where id = 1"), false);
+    TOraQuery& q = *query;
     q.SetLockMode(GetParam().mode);
-    q.SetSQL(QStringLiteral("select t.rowid, t.id, t.name from emp t where id = 1"));
     q.Open();
     auto code = [](const std::function<void()>& f) {
         try {
@@ -188,10 +181,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LockModeTest,
 
 TEST_F(WriteBackTest, ReReadRowsAreConvertedAsFetchedRowsAre)
 {
-    TOraQuery q;
-    q.SetSession(&session);
+    auto query = Query(QStringLiteral("select t.rowid, t.id, t.code, t.note from emp t where id = 1"), false);
+    TOraQuery& q = *query;
     q.Options().FieldsAsString = true;
-    q.SetSQL(QStringLiteral("select t.rowid, t.id, t.code, t.note from emp t where id = 1"));
     q.Open();
     EXPECT_EQ(q.FieldByName(QStringLiteral("CODE"))->AsString(), QStringLiteral("ab"));
     q.Edit();
@@ -208,10 +200,9 @@ TEST_F(WriteBackTest, AQueryOfAnEarlierConnectionNeverDropsTheNewOne)
         ++lost;
         mode = rmReconnect;
     };
-    TOraQuery q;
-    q.SetSession(&session);
+    auto query = Query(QStringLiteral("select id, name from emp order by id"), false);
+    TOraQuery& q = *query;
     q.SetFetchRows(2);
-    q.SetSQL(QStringLiteral("select id, name from emp order by id"));
     q.Open();
     ASSERT_FALSE(q.IsFetchedAll());
     server->LoseConnectionOnNextCall();
