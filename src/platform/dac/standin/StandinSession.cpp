@@ -887,13 +887,13 @@ void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind)
     Ora(QStringLiteral("ORA-00600: internal error code, arguments: [stand-in], [%1]").arg(msg));
 }
 
-QString TStandinSession::ConstraintName(const QString& owner, const QString& table, const QStringList& columns, const QString& type)
+QString TStandinSession::ConstraintName(const QString& owner, const QString& table, const QStringList& columns, const QString& type, bool withIndexes)
 {
     sqlite3_stmt* st = nullptr;
     const char* sql =
         "SELECT K.CONSTRAINT_NAME, GROUP_CONCAT(C.COLUMN_NAME, ',') FROM \"KS$CONSTRAINTS\" K"
         " JOIN \"KS$CONS_COLUMNS\" C ON C.OWNER = K.OWNER AND C.CONSTRAINT_NAME = K.CONSTRAINT_NAME"
-        " WHERE K.OWNER = ?1 AND K.TABLE_NAME = ?2 AND INSTR(?3, K.CONSTRAINT_TYPE) > 0"
+        " WHERE K.OWNER = ?1 AND K.TABLE_NAME = ?2 AND INSTR(?3, K.CONSTRAINT_TYPE) > 0 AND COALESCE(K.STATUS, 'ENABLED') = 'ENABLED'"
         " GROUP BY K.CONSTRAINT_NAME";
     if (sqlite3_prepare_v2(FDb, sql, -1, &st, nullptr) != SQLITE_OK) return {};
     const QByteArray o = owner.toUtf8(), t = table.toUtf8(), ty = type.toUtf8();
@@ -909,7 +909,7 @@ QString TStandinSession::ConstraintName(const QString& owner, const QString& tab
         if (cols == want) { found = Utf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0)); break; }
     }
     sqlite3_finalize(st);
-    if (found.isEmpty()) {
+    if (found.isEmpty() && withIndexes) {
         // A unique index made by CREATE UNIQUE INDEX.
         sqlite3_prepare_v2(FDb, "SELECT INDEX_NAME FROM \"KS$INDEXES\" I WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND UNIQUENESS = 'UNIQUE'"
                                 " AND (SELECT GROUP_CONCAT(COLUMN_NAME, ',') FROM \"KS$IND_COLUMNS\" C WHERE C.INDEX_OWNER = I.OWNER"
@@ -1260,6 +1260,7 @@ std::vector<TOraColumn> TStandinSession::Describe(const QString& text)
         }
         const TToks toks = Tokenize(text);
         const TStmtInfo info = ClassifyStatement(toks);
+        CheckOneStatement(toks, info);
         std::vector<TOraColumn> cols;
         if (info.Kind == TStmtKind::Select) {
             cols = DescribeQuery(TranslateDml(toks, Resolver()).Sql);
@@ -1283,9 +1284,7 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
     const TStmtInfo info = ClassifyStatement(toks);
     // As with Oracle, a terminator belongs to the client's script, not to the statement;
     // only PL/SQL ends with one.
-    if (!toks.empty() && toks.back().Kind == TTokKind::Symbol && toks.back().Text == QLatin1String(";")
-        && info.Kind != TStmtKind::PlSqlBlock && info.Kind != TStmtKind::CreateUnit)
-        Ora(QStringLiteral("ORA-00911: invalid character"));
+    CheckOneStatement(toks, info);
     switch (info.Kind) {
     case TStmtKind::Select: return RunQuery(toks, info, binds);
     case TStmtKind::Insert: case TStmtKind::Update: case TStmtKind::Delete: return RunDml(toks, info, binds);
@@ -1417,6 +1416,7 @@ TExecResult TStandinSession::RunQuery(const TToks& toks, const TStmtInfo& info, 
 TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TOraBinds& binds)
 {
     const TTranslated tr = TranslateDml(toks, Resolver());
+    if (info.Kind == TStmtKind::Insert) CheckIdentityInsert(toks);
     const bool started = !FInTxn;
     BeginWrite();
     sqlite3_stmt* st = nullptr;

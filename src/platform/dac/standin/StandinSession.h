@@ -24,6 +24,10 @@ struct sqlite3_stmt;
 namespace dac::standin {
 
 class TStandinSession;
+namespace ddl {
+struct TColumnDef;
+struct TConstraintDef;
+} // namespace ddl
 
 // Rows of an executed query, fetched a round trip at a time.
 class TRowSource {
@@ -188,7 +192,7 @@ private:
     void CreateUnit(const QString& text, const TToks& toks);
     void CreateUser(const TToks& toks);
     void DropObject(const TToks& toks);
-    void AlterTable(const TToks& toks);
+    void AlterTable(const QString& text, const TToks& toks);
     void AlterOther(const TToks& toks);
     void RenameObject(const TToks& toks);
     void TruncateTable(const TToks& toks);
@@ -198,7 +202,24 @@ private:
     void RecordViewColumns(const QString& owner, const QString& name);
     void RecordColumns(const QString& owner, const QString& name, const std::vector<TOraColumn>& columns);
     void DropTableMeta(const QString& owner, const QString& name);
-    QString ConstraintName(const QString& owner, const QString& table, const QStringList& columns, const QString& type);
+    // The constraint of a type ("PU": either) on exactly these columns; withIndexes: else a unique index on them.
+    QString ConstraintName(const QString& owner, const QString& table, const QStringList& columns, const QString& type, bool withIndexes = true);
+    QStringList ConstraintColumns(const QString& owner, const QString& name);
+    QString ConstraintCondition(const QString& owner, const QString& name);
+    // Tables and their constraints (StandinTables.cpp, StandinConstraints.cpp).
+    void RecordColumn(const QString& owner, const QString& table, ddl::TColumnDef& column, int id);
+    void RecordConstraint(const QString& owner, const QString& table, ddl::TConstraintDef& def, bool newTable);
+    void EnforceKey(const QString& owner, const QString& table, const QString& name, const QString& type, const QStringList& columns,
+                    const QString& usingIndex, bool newTable);
+    QString UniqueIndexOn(const QString& owner, const QString& table, const QStringList& columns);
+    void DropKeyIndex(const QString& owner, const QString& index);
+    void CheckForeignKeys(const QString& owner, const QString& table, const std::vector<ddl::TConstraintDef>& added);
+    void SetConstraintState(const QString& owner, const QString& table, const QString& name, bool enable, bool validate, bool cascade);
+    void RenameConstraint(const QString& owner, const QString& table, const QString& from, const QString& to);
+    // The triggers that give identity and DEFAULT ON NULL columns their behaviour.
+    void CreateTableTriggers(const QString& owner, const QString& table);
+    // ORA-32795 for an INSERT that gives a GENERATED ALWAYS identity column a value.
+    void CheckIdentityInsert(const TToks& toks);
     // Makes the SQLite table again from the dictionary (SQLite alters little in place).
     void Rebuild(const QString& owner, const QString& table);
     QString CreateTableSql(const QString& owner, const QString& table, const QString& physical);

@@ -33,6 +33,9 @@ using TToks = std::vector<TTok>;
 // EOraError ORA-01756 for an unclosed quote.
 TToks Tokenize(const QString& sql);
 
+// Whether a token reads as a word next to another (words, numbers, binds).
+bool IsWordish(const TTok& t);
+
 // The text of tokens, spaced so that SQLite reads them back as the same tokens.
 QString JoinTokens(const TToks& toks, int from = 0, int to = -1);
 
@@ -67,6 +70,10 @@ struct TStmtInfo {
 
 TStmtInfo ClassifyStatement(const TToks& toks);
 TStmtInfo ClassifyStatement(const QString& sql);
+
+// Raises ORA-00911 when the tokens of one SQL statement hold a character SQL
+// has no use for: a ";" (and whatever follows it), a NUL, "?", "[" and the like.
+void CheckOneStatement(const TToks& toks, const TStmtInfo& info);
 
 // What a rewrite needs from the server: where a name of a schema object leads.
 struct TNameResolver {

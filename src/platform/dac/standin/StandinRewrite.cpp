@@ -1,0 +1,1100 @@
+// The rewriting of Oracle statements into SQL that SQLite runs: names of
+// schema objects, Oracle-only literals, pseudo columns and spellings, outer
+// joins written with (+), ROWNUM limits, NULL ordering and the operators whose
+// NULL and date rules differ.
+
+#include "platform/dac/standin/StandinSql.h"
+
+#include "platform/dac/standin/StandinValues.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QDateTime>
+#include <QSet>
+
+namespace dac::standin {
+
+// ---------------------------------------------------------------------------
+// Rewriting
+
+namespace {
+
+// Words that never stand for a value (so an operator after them is not binary).
+const QSet<QString>& Keywords()
+{
+    static const QSet<QString> k = [] {
+        QSet<QString> s;
+        for (const char* w : {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "IN", "IS", "LIKE", "BETWEEN", "AS", "ON", "BY",
+                              "GROUP", "ORDER", "HAVING", "UNION", "ALL", "DISTINCT", "UNIQUE", "WHEN", "THEN", "ELSE", "END",
+                              "SET", "VALUES", "INTO", "INSERT", "UPDATE", "DELETE", "JOIN", "LEFT", "RIGHT", "INNER", "OUTER",
+                              "FULL", "CROSS", "NATURAL", "USING", "EXISTS", "ESCAPE", "ASC", "DESC", "NULLS", "LIMIT", "OFFSET",
+                              "RETURNING", "WITH", "MERGE", "MATCHED", "OVER", "PARTITION", "ROWS", "RANGE", "UNBOUNDED",
+                              "PRECEDING", "FOLLOWING", "ANY", "SOME", "PRIOR", "INTERSECT", "EXCEPT", "MINUS", "FOR", "OF",
+                              "NOWAIT", "FETCH", "ONLY", "TABLE", "CONNECT", "START", "GLOB", "REGEXP", "COLLATE", "CASE", "FILTER",
+                              "WINDOW", "GROUPS", "EXCLUDE", "TIES", "NEXT"})
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return k;
+}
+
+// Words after which a table name in a FROM list ends and a new clause begins.
+const QSet<QString>& ClauseWords()
+{
+    static const QSet<QString> k = [] {
+        QSet<QString> s;
+        for (const char* w : {"WHERE", "GROUP", "ORDER", "HAVING", "CONNECT", "START", "UNION", "INTERSECT", "EXCEPT", "MINUS",
+                              "WINDOW", "FETCH", "OFFSET", "LIMIT", "FOR", "RETURNING", "SET", "VALUES", "WHEN", "MODEL",
+                              "PIVOT", "UNPIVOT", "SELECT"})
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return k;
+}
+
+// Words that may follow a table name without being its alias.
+const QSet<QString>& NotAliasWords()
+{
+    static const QSet<QString> k = [] {
+        QSet<QString> s = ClauseWords();
+        for (const char* w : {"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL", "ON", "USING", "AS", "PARTITION",
+                              "SAMPLE", "LOG", "NOWAIT", "OUTER"})
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return k;
+}
+
+bool IsSym(const TToks& t, int i, const char* s)
+{
+    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Symbol && t[i].Text == QLatin1String(s);
+}
+
+bool IsWordAt(const TToks& t, int i, const char* w)
+{
+    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Word && t[i].Upper == QLatin1String(w);
+}
+
+bool IsValueEnd(const TTok& t)
+{
+    switch (t.Kind) {
+    case TTokKind::String: case TTokKind::Number: case TTokKind::Bind: case TTokKind::QuotedIdent: return true;
+    case TTokKind::Word: return !Keywords().contains(t.Upper) || t.Upper == QLatin1String("END");
+    case TTokKind::Symbol: return t.Text == QLatin1String(")");
+    }
+    return false;
+}
+
+// A compact heading for a select item, as Oracle names unaliased expressions.
+QString Heading(const TToks& toks, int from, int to)
+{
+    TToks part(toks.begin() + from, toks.begin() + to);
+    QString h;
+    for (int i = 0; i < static_cast<int>(part.size()); ++i) {
+        const TTok& t = part[i];
+        QString r;
+        if (t.Kind == TTokKind::String) r = QLatin1Char('\'') + t.Text + QLatin1Char('\'');
+        else if (t.Kind == TTokKind::QuotedIdent) r = t.Text;
+        else if (t.Kind == TTokKind::Bind) r = QLatin1Char(':') + t.Text;
+        else r = t.Upper;
+        if (i > 0 && IsWordish(part[i - 1]) && IsWordish(t)) h += u' ';
+        h += r;
+    }
+    return h.toUpper().left(128);
+}
+
+const QSet<QString>& PseudoColumns()
+{
+    static const QSet<QString> s = {QStringLiteral("SYSDATE"), QStringLiteral("SYSTIMESTAMP"), QStringLiteral("USER"),
+                                    QStringLiteral("UID"), QStringLiteral("ROWNUM"), QStringLiteral("CURRENT_DATE"),
+                                    QStringLiteral("CURRENT_TIMESTAMP"), QStringLiteral("LOCALTIMESTAMP"), QStringLiteral("LEVEL"),
+                                    QStringLiteral("SESSIONTIMEZONE"), QStringLiteral("DBTIMEZONE")};
+    return s;
+}
+
+class TDmlTranslator {
+public:
+    TDmlTranslator(TToks toks, const TNameResolver& resolver) : T(std::move(toks)), R(resolver) {}
+
+    TTranslated Run()
+    {
+        StripTrailingSemicolon();
+        CheckUnsupported();
+        ReturningInto();
+        AddHeadings();
+        Syntax();
+        Literals();
+        Binds();
+        Sequences();
+        TableRefs();
+        OuterJoins();
+        UpdateTargets();
+        ForUpdate();
+        Rownum();
+        NullOrdering();
+        T = Ops(T, 0, static_cast<int>(T.size()));
+        TTranslated out;
+        out.Sql = JoinTokens(T);
+        out.BindNames = BindNames;
+        out.ForUpdate = HasForUpdate;
+        out.NoWait = HasNoWait;
+        out.ReturningInto = Returning;
+        return out;
+    }
+
+    QString Expression(QStringList* bindNames)
+    {
+        Syntax();
+        Literals();
+        Binds();
+        Sequences();
+        T = Ops(T, 0, static_cast<int>(T.size()));
+        if (bindNames) *bindNames = BindNames;
+        return JoinTokens(T);
+    }
+
+    TToks T;
+    const TNameResolver& R;
+    QStringList BindNames;
+    QStringList Returning;
+    bool HasNoWait = false;
+
+private:
+    int Size() const { return static_cast<int>(T.size()); }
+
+    void StripTrailingSemicolon()
+    {
+        while (!T.empty() && (IsSym(T, Size() - 1, ";") || IsSym(T, Size() - 1, "/"))) T.pop_back();
+    }
+
+    // "returning <exprs> into :a, :b": SQLite returns the values as a row; the
+    // binds are filled from it.
+    void ReturningInto()
+    {
+        int depth = 0;
+        for (int i = 0; i < Size(); ++i) {
+            if (IsSym(T, i, "(")) ++depth;
+            else if (IsSym(T, i, ")")) --depth;
+            else if (depth == 0 && (IsWordAt(T, i, "RETURNING") || IsWordAt(T, i, "RETURN"))) {
+                int into = -1, d = 0;
+                for (int k = i + 1; k < Size(); ++k) {
+                    if (IsSym(T, k, "(")) ++d;
+                    else if (IsSym(T, k, ")")) --d;
+                    else if (d == 0 && IsWordAt(T, k, "INTO")) { into = k; break; }
+                }
+                if (into < 0) return;
+                for (int k = into + 1; k < Size(); ++k) {
+                    if (T[k].Kind == TTokKind::Bind) Returning << T[k].Upper;
+                    else if (!IsSym(T, k, ",")) NotSupported(QStringLiteral("RETURNING ... INTO other than bind variables"));
+                }
+                T.erase(T.begin() + into, T.end());
+                T[i] = WordTok(QStringLiteral("RETURNING"));
+                return;
+            }
+        }
+    }
+
+    void CheckUnsupported()
+    {
+        for (int i = 0; i < Size(); ++i) {
+            if (IsWordAt(T, i, "CONNECT") && IsWordAt(T, i + 1, "BY")) NotSupported(QStringLiteral("hierarchical queries (CONNECT BY)"));
+            if (IsWordAt(T, i, "START") && IsWordAt(T, i + 1, "WITH")) NotSupported(QStringLiteral("hierarchical queries (START WITH)"));
+            if (IsWordAt(T, i, "PIVOT") || IsWordAt(T, i, "UNPIVOT")) NotSupported(QStringLiteral("PIVOT and UNPIVOT"));
+            if (IsSym(T, i, "@")) NotSupported(QStringLiteral("database links"));
+            if (IsWordAt(T, i, "WITHIN") && IsWordAt(T, i + 1, "GROUP")) NotSupported(QStringLiteral("ordered aggregates (WITHIN GROUP)"));
+            if (IsWordAt(T, i, "KEEP") && IsSym(T, i + 1, "(")) NotSupported(QStringLiteral("KEEP (DENSE_RANK ...)"));
+            if (IsWordAt(T, i, "MODEL") && i > 0) NotSupported(QStringLiteral("the MODEL clause"));
+            if ((IsWordAt(T, i, "ROLLUP") || IsWordAt(T, i, "CUBE")) && IsSym(T, i + 1, "("))
+                NotSupported(QStringLiteral("GROUP BY %1").arg(T[i].Upper));
+            if (IsWordAt(T, i, "GROUPING") && IsWordAt(T, i + 1, "SETS")) NotSupported(QStringLiteral("GROUP BY GROUPING SETS"));
+            if (IsWordAt(T, i, "MATCH_RECOGNIZE")) NotSupported(QStringLiteral("MATCH_RECOGNIZE"));
+            if (IsWordAt(T, i, "IS") && (IsWordAt(T, i + 1, "JSON") || (IsWordAt(T, i + 1, "NOT") && IsWordAt(T, i + 2, "JSON"))))
+                NotSupported(QStringLiteral("the IS JSON condition"));
+            if (IsWordAt(T, i, "AS") && IsWordAt(T, i + 1, "OF") && (IsWordAt(T, i + 2, "TIMESTAMP") || IsWordAt(T, i + 2, "SCN")))
+                NotSupported(QStringLiteral("flashback queries (AS OF)"));
+            if (T[i].Kind != TTokKind::Word || !IsSym(T, i + 1, "(") || IsSym(T, i - 1, ".")) continue;
+            const QString& w = T[i].Upper;
+            // Oracle functions SQLite lacks, or has with another meaning.
+            if (w == QLatin1String("GROUPING") || w == QLatin1String("GROUPING_ID") || w == QLatin1String("GROUP_ID")
+                || w.startsWith(QLatin1String("JSON")) || w.startsWith(QLatin1String("XML")))
+                NotSupported(QStringLiteral("the function %1").arg(w));
+            // SQLite's own functions, which Oracle does not know.
+            static const QSet<QString> sqliteOnly = {
+                QStringLiteral("IFNULL"), QStringLiteral("IIF"), QStringLiteral("TYPEOF"), QStringLiteral("PRINTF"), QStringLiteral("GROUP_CONCAT"),
+                QStringLiteral("TOTAL"), QStringLiteral("RANDOM"), QStringLiteral("RANDOMBLOB"), QStringLiteral("ZEROBLOB"), QStringLiteral("UNHEX"),
+                QStringLiteral("QUOTE"), QStringLiteral("LIKELIHOOD"), QStringLiteral("LIKELY"), QStringLiteral("UNLIKELY"),
+                QStringLiteral("SQLITE_VERSION"), QStringLiteral("CHANGES"), QStringLiteral("TOTAL_CHANGES"), QStringLiteral("LAST_INSERT_ROWID"),
+                QStringLiteral("JULIANDAY"), QStringLiteral("STRFTIME"), QStringLiteral("DATETIME"), QStringLiteral("UNIXEPOCH"),
+                QStringLiteral("GLOB"), QStringLiteral("UNICODE"), QStringLiteral("SQLITE_SOURCE_ID"), QStringLiteral("SOUNDEX_SQLITE")};
+            if (sqliteOnly.contains(w)) throw rtl::EOraError(904, QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(w));
+        }
+    }
+
+    // Oracle spellings SQLite reads otherwise: "^=", EXTRACT(x FROM d), TRIM(LEADING c FROM s),
+    // "FETCH FIRST n ROWS ONLY" and "OFFSET n ROWS".
+    void Syntax()
+    {
+        for (int i = 0; i < Size(); ++i) {
+            if (IsSym(T, i, "^") && IsSym(T, i + 1, "=")) {
+                T[i] = SymTok(QStringLiteral("<>"));
+                T.erase(T.begin() + i + 1);
+                continue;
+            }
+            if (T[i].Kind == TTokKind::Symbol && T[i].Text == QLatin1String("^=")) { T[i] = SymTok(QStringLiteral("<>")); continue; }
+            if (IsWordAt(T, i, "EXTRACT") && IsSym(T, i + 1, "(") && i + 3 < Size() && T[i + 2].IsWord() && IsWordAt(T, i + 3, "FROM")) {
+                const QString part = T[i + 2].Upper;
+                T[i] = WordTok(QStringLiteral("KS_EXTRACT"));
+                T[i + 2] = StrTok(part);
+                T[i + 3] = SymTok(QStringLiteral(","));
+                continue;
+            }
+            if (IsWordAt(T, i, "TRIM") && IsSym(T, i + 1, "(")) {
+                const int close = MatchParen(T, i + 1);
+                int from = -1, depth = 0;
+                for (int k = i + 2; k < close; ++k) {
+                    if (IsSym(T, k, "(")) ++depth;
+                    else if (IsSym(T, k, ")")) --depth;
+                    else if (depth == 0 && IsWordAt(T, k, "FROM")) { from = k; break; }
+                }
+                if (close < 0 || from < 0) continue;
+                int k = i + 2;
+                QString fn = QStringLiteral("TRIM");
+                if (IsWordAt(T, k, "LEADING")) { fn = QStringLiteral("LTRIM"); ++k; }
+                else if (IsWordAt(T, k, "TRAILING")) { fn = QStringLiteral("RTRIM"); ++k; }
+                else if (IsWordAt(T, k, "BOTH")) ++k;
+                TToks set(T.begin() + k, T.begin() + from);
+                TToks src(T.begin() + from + 1, T.begin() + close);
+                TToks repl = {WordTok(fn), SymTok(QStringLiteral("("))};
+                repl.insert(repl.end(), src.begin(), src.end());
+                if (!set.empty()) {
+                    repl.push_back(SymTok(QStringLiteral(",")));
+                    repl.insert(repl.end(), set.begin(), set.end());
+                }
+                repl.push_back(SymTok(QStringLiteral(")")));
+                T.erase(T.begin() + i, T.begin() + close + 1);
+                T.insert(T.begin() + i, repl.begin(), repl.end());
+                continue;
+            }
+        }
+        // [OFFSET m ROWS] FETCH {FIRST|NEXT} n {ROW|ROWS} ONLY at the end of a query block.
+        for (int i = 0; i < Size(); ++i) {
+            if (!(IsWordAt(T, i, "FETCH") && (IsWordAt(T, i + 1, "FIRST") || IsWordAt(T, i + 1, "NEXT")))) continue;
+            int k = i + 2;
+            TToks count;
+            while (k < Size() && !IsWordAt(T, k, "ROW") && !IsWordAt(T, k, "ROWS")) count.push_back(T[k++]);
+            if (k + 1 >= Size() || !IsWordAt(T, k + 1, "ONLY")) NotSupported(QStringLiteral("this FETCH clause"));
+            if (count.empty()) count.push_back(NumTok(QStringLiteral("1")));
+            TToks offset;
+            int start = i;
+            // an OFFSET clause right before it
+            for (int j = i - 1; j >= 1; --j) {
+                if (IsWordAt(T, j, "ROW") || IsWordAt(T, j, "ROWS")) {
+                    int o = j - 1;
+                    while (o >= 0 && !IsWordAt(T, o, "OFFSET")) --o;
+                    if (o >= 0) { offset.assign(T.begin() + o + 1, T.begin() + j); start = o; }
+                }
+                break;
+            }
+            TToks repl = {WordTok(QStringLiteral("LIMIT"))};
+            repl.insert(repl.end(), count.begin(), count.end());
+            if (!offset.empty()) {
+                repl.push_back(WordTok(QStringLiteral("OFFSET")));
+                repl.insert(repl.end(), offset.begin(), offset.end());
+            }
+            T.erase(T.begin() + start, T.begin() + k + 2);
+            T.insert(T.begin() + start, repl.begin(), repl.end());
+        }
+    }
+
+    // Each SELECT list item that is not a plain column gets Oracle's heading as its alias.
+    void AddHeadings()
+    {
+        for (int i = 0; i < Size(); ++i) {
+            if (!IsWordAt(T, i, "SELECT")) continue;
+            int k = i + 1;
+            if (IsWordAt(T, k, "DISTINCT") || IsWordAt(T, k, "UNIQUE") || IsWordAt(T, k, "ALL")) ++k;
+            // Items up to FROM (or INTO) at this depth.
+            int depth = 0;
+            int start = k;
+            std::vector<std::pair<int, int>> items;
+            int j = k;
+            for (; j < Size(); ++j) {
+                if (IsSym(T, j, "(")) ++depth;
+                else if (IsSym(T, j, ")")) { if (depth == 0) break; --depth; }
+                else if (depth == 0 && T[j].Kind == TTokKind::Word && (T[j].Upper == QLatin1String("FROM") || T[j].Upper == QLatin1String("INTO")
+                                                                      || T[j].Upper == QLatin1String("UNION") || T[j].Upper == QLatin1String("MINUS")
+                                                                      || T[j].Upper == QLatin1String("INTERSECT") || T[j].Upper == QLatin1String("EXCEPT")))
+                    break;
+                else if (depth == 0 && IsSym(T, j, ",")) { items.push_back({start, j}); start = j + 1; }
+            }
+            items.push_back({start, j});
+            // Insert from the back so that earlier indexes stay valid.
+            for (auto it = items.rbegin(); it != items.rend(); ++it) {
+                const int a = it->first, b = it->second;
+                if (b <= a) continue;
+                if (!NeedsHeading(a, b)) continue;
+                // A pseudo column keeps its own name ("t.rowid" is "ROWID").
+                const bool chain = (b - a) % 2 == 1 && T[b - 1].IsName() && (b - a == 1 || IsSym(T, b - 2, "."));
+                const QString h = chain ? T[b - 1].Name() : Heading(T, a, b);
+                T.insert(T.begin() + b, {WordTok(QStringLiteral("AS")), NameTok(h)});
+            }
+        }
+    }
+
+    bool NeedsHeading(int a, int b) const
+    {
+        // "*", "t.*"
+        if (IsSym(T, b - 1, "*") && (b - a == 1 || IsSym(T, b - 2, "."))) return false;
+        // Already aliased: "expr alias", "expr AS alias"
+        if (b - a >= 2 && T[b - 1].IsName() && !(T[b - 1].Kind == TTokKind::Word && Keywords().contains(T[b - 1].Upper))) {
+            const TTok& p = T[b - 2];
+            if (!IsSym(T, b - 2, ".") && (IsValueEnd(p) || p.Is("AS"))) return false;
+        }
+        // A plain column "c", "t.c", "o.t.c": SQLite names it alike, unless it is a pseudo column.
+        bool plain = true;
+        for (int k = a; k < b; ++k) {
+            const bool expectName = (k - a) % 2 == 0;
+            if (expectName ? !T[k].IsName() : !IsSym(T, k, ".")) { plain = false; break; }
+        }
+        if (plain && (b - a) % 2 == 1) {
+            const TTok& last = T[b - 1];
+            if (last.Kind == TTokKind::Word && (PseudoColumns().contains(last.Upper) || last.Upper == QLatin1String("NEXTVAL")
+                                                || last.Upper == QLatin1String("CURRVAL") || last.Upper == QLatin1String("LOCAL_TRANSACTION_ID")
+                                                || last.Upper == QLatin1String("ROWID")))
+                return true;
+            return false;
+        }
+        return true;
+    }
+
+    void Literals()
+    {
+        for (int i = 0; i < Size(); ++i) {
+            TTok& t = T[i];
+            if (t.Kind == TTokKind::Word && (t.Upper == QLatin1String("DATE") || t.Upper == QLatin1String("TIMESTAMP"))
+                && i + 1 < Size() && T[i + 1].Kind == TTokKind::String) {
+                const QDateTime d = ParseDateText(T[i + 1].Text);
+                if (!d.isValid())
+                    throw rtl::EOraError(QStringLiteral("ORA-01861: literal does not match format string"));
+                const QString v = t.Upper == QLatin1String("DATE") ? DateText(d) : TimestampText(d);
+                T.erase(T.begin() + i);
+                T[i] = StrTok(v);
+                continue;
+            }
+            if (t.Kind == TTokKind::String && t.Text.isEmpty()) { T[i] = WordTok(QStringLiteral("NULL")); continue; }
+            if (t.Kind == TTokKind::Word && !IsSym(T, i - 1, ".") && !IsSym(T, i + 1, "(") && !IsSym(T, i + 1, ".")) {
+                QString fn;
+                if (t.Upper == QLatin1String("SYSDATE") || t.Upper == QLatin1String("CURRENT_DATE")) fn = QStringLiteral("KS_SYSDATE");
+                else if (t.Upper == QLatin1String("SYSTIMESTAMP") || t.Upper == QLatin1String("CURRENT_TIMESTAMP")
+                         || t.Upper == QLatin1String("LOCALTIMESTAMP")) fn = QStringLiteral("KS_SYSTIMESTAMP");
+                else if (t.Upper == QLatin1String("USER")) fn = QStringLiteral("KS_USER");
+                else if (t.Upper == QLatin1String("UID")) fn = QStringLiteral("KS_UID");
+                if (!fn.isEmpty()) {
+                    // Not a column of a table being created or a name after AS.
+                    if (IsWordAt(T, i - 1, "AS")) continue;
+                    T[i] = WordTok(fn);
+                    T.insert(T.begin() + i + 1, {SymTok(QStringLiteral("(")), SymTok(QStringLiteral(")"))});
+                    i += 2;
+                }
+            }
+            if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("MINUS")) T[i] = WordTok(QStringLiteral("EXCEPT"));
+        }
+    }
+
+    void Binds()
+    {
+        for (auto& t : T) {
+            if (t.Kind != TTokKind::Bind) continue;
+            const QString name = t.Upper;
+            int idx = BindNames.indexOf(name);
+            if (idx < 0) { BindNames << name; idx = BindNames.size() - 1; }
+            t.Text = t.Upper = QLatin1Char('?') + QString::number(idx + 1);
+        }
+    }
+
+    void Sequences()
+    {
+        for (int i = 0; i < Size(); ++i) {
+            if (!(T[i].Kind == TTokKind::Word && (T[i].Upper == QLatin1String("NEXTVAL") || T[i].Upper == QLatin1String("CURRVAL"))))
+                continue;
+            if (!IsSym(T, i - 1, ".") || i < 2 || !T[i - 2].IsName()) continue;
+            int first = i - 2;
+            QString owner, name = T[i - 2].Name();
+            if (first >= 2 && IsSym(T, first - 1, ".") && T[first - 2].IsName()) {
+                owner = T[first - 2].Name();
+                first -= 2;
+            }
+            // dbms_transaction.local_transaction_id is handled below; anything else must be a sequence.
+            QString seqOwner;
+            if (!R.Sequence || !R.Sequence(owner, name, seqOwner))
+                throw rtl::EOraError(QStringLiteral("ORA-02289: sequence does not exist"));
+            const QString fn = T[i].Upper == QLatin1String("NEXTVAL") ? QStringLiteral("KS_NEXTVAL") : QStringLiteral("KS_CURRVAL");
+            TToks repl = {WordTok(fn), SymTok(QStringLiteral("(")), StrTok(seqOwner), SymTok(QStringLiteral(",")), StrTok(name), SymTok(QStringLiteral(")"))};
+            T.erase(T.begin() + first, T.begin() + i + 1);
+            T.insert(T.begin() + first, repl.begin(), repl.end());
+            i = first + static_cast<int>(repl.size()) - 1;
+        }
+        for (int i = 0; i < Size(); ++i) {
+            if (!(T[i].Kind == TTokKind::Word && T[i].Upper == QLatin1String("LOCAL_TRANSACTION_ID") && IsSym(T, i - 1, ".")
+                  && IsWordAt(T, i - 2, "DBMS_TRANSACTION")))
+                continue;
+            int first = i - 2;
+            if (IsSym(T, first - 1, ".") && IsWordAt(T, first - 2, "SYS")) first -= 2;
+            int last = i;
+            if (IsSym(T, i + 1, "(")) {
+                const int close = MatchParen(T, i + 1);
+                if (close > 0) last = close;
+            }
+            TToks repl = {WordTok(QStringLiteral("KS_LOCAL_TRANSACTION_ID")), SymTok(QStringLiteral("(")), SymTok(QStringLiteral(")"))};
+            T.erase(T.begin() + first, T.begin() + last + 1);
+            T.insert(T.begin() + first, repl.begin(), repl.end());
+            i = first + 2;
+        }
+    }
+
+    QSet<QString> CteNames() const
+    {
+        QSet<QString> names;
+        for (int i = 0; i < Size(); ++i) {
+            if (!IsWordAt(T, i, "WITH")) continue;
+            int k = i + 1;
+            for (;;) {
+                if (k >= Size() || !T[k].IsName()) break;
+                const QString name = T[k].Name();
+                int a = k + 1;
+                if (IsSym(T, a, "(")) { a = MatchParen(T, a); if (a < 0) break; ++a; }
+                if (!IsWordAt(T, a, "AS") || !IsSym(T, a + 1, "(")) break;
+                names.insert(name);
+                const int close = MatchParen(T, a + 1);
+                if (close < 0) break;
+                if (!IsSym(T, close + 1, ",")) break;
+                k = close + 2;
+            }
+        }
+        return names;
+    }
+
+    void TableRefs()
+    {
+        const QSet<QString> ctes = CteNames();
+        std::vector<bool> inFrom = {false};
+        bool expect = false;
+        bool intoTarget = false;   // INSERT INTO t (columns): the parenthesis is no function call
+        enum class TCtx { Query, Insert, Update, Delete, Merge } ctx = TCtx::Query;
+        for (int i = 0; i < Size(); ++i) {
+            const TTok& t = T[i];
+            if (IsSym(T, i, "(")) { inFrom.push_back(false); expect = false; continue; }
+            if (IsSym(T, i, ")")) { if (inFrom.size() > 1) inFrom.pop_back(); expect = false; continue; }
+            if (t.Kind == TTokKind::Word) {
+                const QString& u = t.Upper;
+                if (u == QLatin1String("FROM")) { inFrom.back() = true; expect = true; continue; }
+                if (u == QLatin1String("JOIN")) { expect = true; continue; }
+                if (u == QLatin1String("INTO") && (ctx == TCtx::Insert || ctx == TCtx::Merge)) { expect = true; intoTarget = true; continue; }
+                if (i == 0 && u == QLatin1String("INSERT")) { ctx = TCtx::Insert; continue; }
+                if (i == 0 && u == QLatin1String("MERGE")) { ctx = TCtx::Merge; continue; }
+                if (i == 0 && u == QLatin1String("UPDATE")) { ctx = TCtx::Update; expect = true; continue; }
+                if (i == 0 && u == QLatin1String("DELETE")) {
+                    ctx = TCtx::Delete;
+                    if (!IsWordAt(T, i + 1, "FROM")) {
+                        // Oracle allows "DELETE t"; SQLite needs FROM.
+                        T.insert(T.begin() + i + 1, WordTok(QStringLiteral("FROM")));
+                    }
+                    continue;
+                }
+                if (u == QLatin1String("USING") && ctx == TCtx::Merge && !IsSym(T, i + 1, "(")) { expect = true; continue; }
+                if (ClauseWords().contains(u) && !expect) { inFrom.back() = false; continue; }
+            }
+            if (IsSym(T, i, ",") && inFrom.back()) { expect = true; continue; }
+            if (!expect) continue;
+            expect = false;
+            const bool target = intoTarget;
+            intoTarget = false;
+            if (!t.IsName()) continue;
+            if (t.Kind == TTokKind::Word && (t.Upper == QLatin1String("LATERAL") || t.Upper == QLatin1String("TABLE") || t.Upper == QLatin1String("ONLY")))
+                continue;
+            int last = i;
+            QString owner, name = t.Name();
+            if (IsSym(T, i + 1, ".") && i + 2 < Size() && T[i + 2].IsName()) {
+                owner = name;
+                name = T[i + 2].Name();
+                last = i + 2;
+            }
+            if (IsSym(T, last + 1, "(") && !target) continue;   // a function in the FROM list
+            if (owner.isEmpty() && ctes.contains(name)) continue;
+            const QString physical = R.Table ? R.Table(owner, name) : PhysicalName(owner, name);
+            TToks repl = {NameTok(physical)};
+            const int after = last + 1;
+            bool hasAlias = false;
+            if (after < Size() && !(target && IsSym(T, after, "("))) {
+                const TTok& n = T[after];
+                if (n.Kind == TTokKind::QuotedIdent) hasAlias = true;
+                else if (n.Kind == TTokKind::Word && !NotAliasWords().contains(n.Upper) && !Keywords().contains(n.Upper)) hasAlias = true;
+                else if (n.Kind == TTokKind::Word && n.Upper == QLatin1String("AS")) hasAlias = true;
+            }
+            if (hasAlias) {
+                if ((ctx == TCtx::Update || ctx == TCtx::Delete) && !IsWordAt(T, after, "AS") && i <= 3)
+                    repl.push_back(WordTok(QStringLiteral("AS")));
+            } else if (ctx != TCtx::Insert || i > 2) {
+                if (!(ctx == TCtx::Insert && IsWordAt(T, i - 1, "INTO"))) {
+                    repl.push_back(WordTok(QStringLiteral("AS")));
+                    repl.push_back(NameTok(name));
+                }
+            }
+            T.erase(T.begin() + i, T.begin() + last + 1);
+            T.insert(T.begin() + i, repl.begin(), repl.end());
+            i += static_cast<int>(repl.size()) - 1;
+        }
+    }
+
+    static bool IsOuterMark(const TToks& t, int i) { return IsSym(t, i, "(") && IsSym(t, i + 1, "+") && IsSym(t, i + 2, ")"); }
+
+    // Oracle's outer join marks: "where a.x = b.y(+)" becomes "from a left join b on (a.x = b.y)".
+    void OuterJoins()
+    {
+        for (int guard = 0; guard < 50; ++guard) {
+            int mark = -1;
+            for (int i = 0; i < Size(); ++i)
+                if (IsOuterMark(T, i)) { mark = i; break; }
+            if (mark < 0) return;
+            if (!RewriteOuterJoinBlock(mark)) NotSupported(QStringLiteral("this outer join written with (+)"));
+        }
+    }
+
+    bool RewriteOuterJoinBlock(int mark)
+    {
+        // The query block the mark stands in: its WHERE at the block's depth.
+        int start = -1;
+        {
+            int depth = 0;
+            for (int i = mark - 1; i >= 0; --i) {
+                if (IsSym(T, i, ")")) ++depth;
+                else if (IsSym(T, i, "(")) { if (depth > 0) --depth; }
+                else if (depth == 0 && IsWordAt(T, i, "WHERE")) {
+                    // the SELECT of this WHERE: the nearest one at the same depth before it
+                    int d2 = 0;
+                    for (int k = i - 1; k >= 0; --k) {
+                        if (IsSym(T, k, ")")) ++d2;
+                        else if (IsSym(T, k, "(")) { if (d2 == 0) break; --d2; }
+                        else if (d2 == 0 && IsWordAt(T, k, "SELECT")) { start = k; break; }
+                    }
+                    break;
+                }
+            }
+        }
+        if (start < 0) return false;
+        int blockEnd = Size();
+        {
+            int depth = 0;
+            for (int i = start; i < Size(); ++i) {
+                if (IsSym(T, i, "(")) ++depth;
+                else if (IsSym(T, i, ")")) { if (depth == 0) { blockEnd = i; break; } --depth; }
+            }
+        }
+        const int from = DepthZeroWord(start, blockEnd, "FROM");
+        const int where = DepthZeroWord(start, blockEnd, "WHERE");
+        if (from < 0 || where < 0 || where < from) return false;
+        const int condEnd = ConditionEnd(where, blockEnd, {"GROUP", "ORDER", "HAVING", "UNION", "INTERSECT", "EXCEPT", "MINUS", "CONNECT", "START"});
+        // FROM items.
+        struct TItem { int A, B; QString Alias; std::vector<TToks> On; };
+        std::vector<TItem> items;
+        {
+            int depth = 0, a = from + 1;
+            for (int i = from + 1; i <= where; ++i) {
+                if (i < where && IsSym(T, i, "(")) { ++depth; continue; }
+                if (i < where && IsSym(T, i, ")")) { --depth; continue; }
+                if (i < where && depth == 0 && IsWordAt(T, i, "JOIN")) return false;
+                if (i == where || (depth == 0 && IsSym(T, i, ","))) {
+                    TItem it{a, i, QString(), {}};
+                    if (i - a >= 2 && T[i - 1].IsName()) it.Alias = T[i - 1].Name();
+                    else if (i - a == 1 && T[a].IsName()) it.Alias = T[a].Name();
+                    items.push_back(it);
+                    a = i + 1;
+                }
+            }
+        }
+        // Terms of the condition joined by AND at depth 0.
+        std::vector<std::pair<int, int>> terms;
+        AndTerms(where + 1, condEnd, false, terms);
+        std::vector<TToks> keep;
+        bool any = false;
+        for (const auto& [a, b] : terms) {
+            QString alias;
+            bool marked = false;
+            TToks term;
+            for (int i = a; i < b; ++i) {
+                if (IsWordAt(T, i, "SELECT")) return false;   // a mark inside a subquery of the condition
+                if (IsOuterMark(T, i)) {
+                    marked = true;
+                    // the column before it: alias.column
+                    if (i < 3 || !IsSym(T, i - 2, ".") || !T[i - 3].IsName()) return false;
+                    const QString q = T[i - 3].Name();
+                    if (!alias.isEmpty() && alias != q) return false;
+                    alias = q;
+                    i += 2;
+                    continue;
+                }
+                term.push_back(T[i]);
+            }
+            if (!marked) { keep.push_back(TToks(T.begin() + a, T.begin() + b)); continue; }
+            auto it = std::find_if(items.begin(), items.end(), [&](const TItem& x) { return x.Alias == alias; });
+            if (it == items.end()) return false;
+            it->On.push_back(term);
+            any = true;
+        }
+        if (!any) return false;
+        TToks out;
+        bool first = true;
+        for (const TItem& it : items) {
+            if (!it.On.empty()) continue;
+            if (!first) out.push_back(SymTok(QStringLiteral(",")));
+            out.insert(out.end(), T.begin() + it.A, T.begin() + it.B);
+            first = false;
+        }
+        if (first) return false;   // every table optional
+        for (const TItem& it : items) {
+            if (it.On.empty()) continue;
+            out.push_back(WordTok(QStringLiteral("LEFT")));
+            out.push_back(WordTok(QStringLiteral("JOIN")));
+            out.insert(out.end(), T.begin() + it.A, T.begin() + it.B);
+            out.push_back(WordTok(QStringLiteral("ON")));
+            for (size_t k = 0; k < it.On.size(); ++k) {
+                if (k > 0) out.push_back(WordTok(QStringLiteral("AND")));
+                out.push_back(SymTok(QStringLiteral("(")));
+                out.insert(out.end(), it.On[k].begin(), it.On[k].end());
+                out.push_back(SymTok(QStringLiteral(")")));
+            }
+        }
+        if (!keep.empty()) {
+            out.push_back(WordTok(QStringLiteral("WHERE")));
+            for (size_t k = 0; k < keep.size(); ++k) {
+                if (k > 0) out.push_back(WordTok(QStringLiteral("AND")));
+                out.insert(out.end(), keep[k].begin(), keep[k].end());
+            }
+        }
+        T.erase(T.begin() + from + 1, T.begin() + condEnd);
+        T.insert(T.begin() + from + 1, out.begin(), out.end());
+        return true;
+    }
+
+    // Oracle lets SET name its columns with the table's alias; SQLite does not.
+    void UpdateTargets()
+    {
+        if (!IsWordAt(T, 0, "UPDATE")) return;
+        int set = -1, depth = 0;
+        for (int i = 1; i < Size(); ++i) {
+            if (IsSym(T, i, "(")) ++depth;
+            else if (IsSym(T, i, ")")) --depth;
+            else if (depth == 0 && IsWordAt(T, i, "SET")) { set = i; break; }
+        }
+        if (set < 0) return;
+        bool itemStart = true;
+        depth = 0;
+        for (int i = set + 1; i < Size(); ++i) {
+            if (IsSym(T, i, "(")) { ++depth; itemStart = false; continue; }
+            if (IsSym(T, i, ")")) { --depth; continue; }
+            if (depth != 0) continue;
+            if (IsWordAt(T, i, "WHERE") || IsWordAt(T, i, "FROM") || IsWordAt(T, i, "RETURNING")) break;
+            if (IsSym(T, i, ",")) { itemStart = true; continue; }
+            if (itemStart && T[i].IsName() && IsSym(T, i + 1, ".") && i + 2 < Size() && T[i + 2].IsName() && IsSym(T, i + 3, "=")) {
+                T.erase(T.begin() + i, T.begin() + i + 2);
+            }
+            itemStart = false;
+        }
+    }
+
+    // "FOR UPDATE [OF ...] [NOWAIT | WAIT n | SKIP LOCKED]" ends a query; the
+    // session takes its write lock instead.
+    void ForUpdate()
+    {
+        for (int i = 0; i + 1 < Size(); ++i) {
+            if (IsWordAt(T, i, "FOR") && IsWordAt(T, i + 1, "UPDATE")) {
+                int depth = 0;
+                for (int k = 0; k < i; ++k) {
+                    if (IsSym(T, k, "(")) ++depth;
+                    else if (IsSym(T, k, ")")) --depth;
+                }
+                if (depth != 0) continue;
+                for (int k = i; k < Size(); ++k)
+                    if (IsWordAt(T, k, "NOWAIT") || (IsWordAt(T, k, "WAIT") && k + 1 < Size() && T[k + 1].Text == QLatin1String("0")))
+                        HasNoWait = true;
+                T.erase(T.begin() + i, T.end());
+                HasForUpdate = true;
+                return;
+            }
+        }
+    }
+
+public:
+    bool HasForUpdate = false;
+
+private:
+    // Where ROWNUM limits a query block ("where rownum <= n" and the like) the
+    // block gets a LIMIT; ROWNUM in a select list counts the rows.
+    void Rownum()
+    {
+        for (int guard = 0; guard < 100; ++guard) {
+            int pos = -1;
+            for (int i = 0; i < Size(); ++i)
+                if (IsWordAt(T, i, "ROWNUM") && !IsSym(T, i - 1, ".")) { pos = i; break; }
+            if (pos < 0) return;
+            if (!RewriteRownumAt(pos))
+                NotSupported(QStringLiteral("this use of ROWNUM"));
+        }
+    }
+
+    // Depth-0 range of the query block around position pos: [start, end).
+    void BlockAround(int pos, int& start, int& end) const
+    {
+        int depth = 0;
+        start = 0;
+        for (int i = pos - 1; i >= 0; --i) {
+            if (IsSym(T, i, ")")) ++depth;
+            else if (IsSym(T, i, "(")) {
+                if (depth == 0) { start = i + 1; break; }
+                --depth;
+            }
+        }
+        depth = 0;
+        end = Size();
+        for (int i = pos; i < Size(); ++i) {
+            if (IsSym(T, i, "(")) ++depth;
+            else if (IsSym(T, i, ")")) {
+                if (depth == 0) { end = i; break; }
+                --depth;
+            }
+        }
+    }
+
+    int DepthZeroWord(int from, int to, const char* word) const
+    {
+        int depth = 0;
+        for (int i = from; i < to; ++i) {
+            if (IsSym(T, i, "(")) ++depth;
+            else if (IsSym(T, i, ")")) --depth;
+            else if (depth == 0 && IsWordAt(T, i, word)) return i;
+        }
+        return -1;
+    }
+
+    // Where the condition that follows `where` ends: at the first of the
+    // given words at depth 0, or at `end`.
+    int ConditionEnd(int where, int end, std::initializer_list<const char*> stops) const
+    {
+        int condEnd = end;
+        for (const char* w : stops) {
+            const int k = DepthZeroWord(where + 1, end, w);
+            if (k >= 0 && k < condEnd) condEnd = k;
+        }
+        return condEnd;
+    }
+
+    // The terms of [from, to) joined by AND at depth 0 ("between x and y"
+    // keeps its AND). With refuseOr, false when an OR stands at depth 0.
+    bool AndTerms(int from, int to, bool refuseOr, std::vector<std::pair<int, int>>& terms) const
+    {
+        int depth = 0, ts = from;
+        for (int i = from; i < to; ++i) {
+            if (IsSym(T, i, "(")) ++depth;
+            else if (IsSym(T, i, ")")) --depth;
+            else if (refuseOr && depth == 0 && IsWordAt(T, i, "OR")) return false;
+            else if (depth == 0 && IsWordAt(T, i, "AND")) {
+                int betweens = 0, ands = 0;
+                for (int k = ts; k < i; ++k) {
+                    if (IsWordAt(T, k, "BETWEEN")) ++betweens;
+                    else if (IsWordAt(T, k, "AND")) ++ands;
+                }
+                if (betweens > ands) continue;
+                terms.push_back({ts, i});
+                ts = i + 1;
+            }
+        }
+        terms.push_back({ts, to});
+        return true;
+    }
+
+    bool RewriteRownumAt(int pos)
+    {
+        int start, end;
+        BlockAround(pos, start, end);
+        const int sel = DepthZeroWord(start, end, "SELECT");
+        const int from = DepthZeroWord(start, end, "FROM");
+        if (sel >= 0 && from > pos && pos > sel) {
+            // In the select list: count the rows.
+            TToks repl = {WordTok(QStringLiteral("ROW_NUMBER")), SymTok(QStringLiteral("(")), SymTok(QStringLiteral(")")),
+                          WordTok(QStringLiteral("OVER")), SymTok(QStringLiteral("(")), SymTok(QStringLiteral(")"))};
+            T.erase(T.begin() + pos);
+            T.insert(T.begin() + pos, repl.begin(), repl.end());
+            return true;
+        }
+        const int where = DepthZeroWord(start, end, "WHERE");
+        if (where < 0 || pos < where) return false;
+        // The condition's extent and its terms joined by AND at depth 0.
+        const int condEnd = ConditionEnd(where, end, {"GROUP", "ORDER", "HAVING", "UNION", "INTERSECT", "EXCEPT", "MINUS", "FETCH", "LIMIT", "FOR"});
+        std::vector<std::pair<int, int>> terms;
+        if (!AndTerms(where + 1, condEnd, true, terms)) return false;
+        for (size_t k = 0; k < terms.size(); ++k) {
+            const auto [a, b] = terms[k];
+            if (pos < a || pos >= b) continue;
+            // rownum OP value | value OP rownum
+            QString op;
+            TToks limitExpr;
+            if (b - a >= 3 && pos == a && T[a + 1].Kind == TTokKind::Symbol) {
+                op = T[a + 1].Text;
+                limitExpr.assign(T.begin() + a + 2, T.begin() + b);
+            } else if (b - a >= 3 && pos == b - 1 && T[b - 2].Kind == TTokKind::Symbol) {
+                op = T[b - 2].Text;
+                if (op == QLatin1String(">=")) op = QStringLiteral("<=");
+                else if (op == QLatin1String(">")) op = QStringLiteral("<");
+                else if (op == QLatin1String("<=") || op == QLatin1String("<")) return false;
+                limitExpr.assign(T.begin() + a, T.begin() + b - 2);
+            } else {
+                return false;
+            }
+            TToks limit;
+            if (op == QLatin1String("<=")) {
+                limit = limitExpr;
+            } else if (op == QLatin1String("<")) {
+                limit.push_back(SymTok(QStringLiteral("(")));
+                limit.insert(limit.end(), limitExpr.begin(), limitExpr.end());
+                limit.push_back(SymTok(QStringLiteral(")")));
+                limit.push_back(SymTok(QStringLiteral("-")));
+                limit.push_back(NumTok(QStringLiteral("1")));
+            } else if (op == QLatin1String("=")) {
+                if (!(limitExpr.size() == 1 && limitExpr[0].Kind == TTokKind::Number && limitExpr[0].Text == QLatin1String("1")))
+                    return false;
+                limit = limitExpr;
+            } else {
+                return false;
+            }
+            // Remove the term with its AND; drop WHERE when nothing is left.
+            int ra = a, rb = b;
+            if (terms.size() == 1) { ra = where; }
+            else if (k + 1 < terms.size()) rb = terms[k + 1].first;   // the AND after it
+            else ra = terms[k - 1].second;                              // the AND before it
+            T.erase(T.begin() + ra, T.begin() + rb);
+            const int removed = rb - ra;
+            int blockEnd = end - removed;
+            TToks lim = {WordTok(QStringLiteral("LIMIT"))};
+            lim.insert(lim.end(), limit.begin(), limit.end());
+            T.insert(T.begin() + blockEnd, lim.begin(), lim.end());
+            return true;
+        }
+        return false;
+    }
+
+    // Oracle sorts NULLs after other values in ascending order and before them in descending order.
+    void NullOrdering()
+    {
+        for (int i = 0; i + 1 < Size(); ++i) {
+            if (!(IsWordAt(T, i, "ORDER") && IsWordAt(T, i + 1, "BY"))) continue;
+            int depth = 0;
+            int itemStart = i + 2;
+            std::vector<int> inserts;   // positions after items and the word to add
+            std::vector<bool> desc;
+            int j = i + 2;
+            auto closeItem = [&](int endPos) {
+                if (endPos <= itemStart) return;
+                bool hasNulls = false;
+                for (int k = itemStart; k < endPos; ++k) if (IsWordAt(T, k, "NULLS")) hasNulls = true;
+                if (hasNulls) return;
+                inserts.push_back(endPos);
+                desc.push_back(IsWordAt(T, endPos - 1, "DESC"));
+            };
+            for (; j < Size(); ++j) {
+                if (IsSym(T, j, "(")) { ++depth; continue; }
+                if (IsSym(T, j, ")")) { if (depth == 0) break; --depth; continue; }
+                if (depth != 0) continue;
+                if (IsSym(T, j, ",")) { closeItem(j); itemStart = j + 1; continue; }
+                if (T[j].Kind == TTokKind::Word && (T[j].Upper == QLatin1String("LIMIT") || T[j].Upper == QLatin1String("OFFSET")
+                                                    || T[j].Upper == QLatin1String("FETCH") || T[j].Upper == QLatin1String("FOR")
+                                                    || T[j].Upper == QLatin1String("UNION") || T[j].Upper == QLatin1String("EXCEPT")
+                                                    || T[j].Upper == QLatin1String("INTERSECT") || T[j].Upper == QLatin1String("ROWS")
+                                                    || T[j].Upper == QLatin1String("RANGE")))
+                    break;
+            }
+            closeItem(j);
+            for (int k = static_cast<int>(inserts.size()) - 1; k >= 0; --k) {
+                TToks add = {WordTok(QStringLiteral("NULLS")), WordTok(desc[k] ? QStringLiteral("FIRST") : QStringLiteral("LAST"))};
+                T.insert(T.begin() + inserts[k], add.begin(), add.end());
+            }
+        }
+    }
+
+    // ---- operators: "||", "+" and "-" become functions that follow Oracle's rules
+    // (NULL in a concatenation is empty; DATE plus days).
+
+    // Parses a primary at i; returns the index after it or -1.
+    int Primary(const TToks& s, int i, int to) const
+    {
+        if (i >= to) return -1;
+        const TTok& t = s[i];
+        if (IsSym(s, i, "(")) { const int c = MatchParen(s, i); return c < 0 || c >= to ? -1 : c + 1; }
+        if (t.Kind == TTokKind::String || t.Kind == TTokKind::Number || t.Kind == TTokKind::Bind) return i + 1;
+        if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("CASE")) { const int e = MatchCase(s, i); return e < 0 || e >= to ? -1 : e + 1; }
+        if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("NULL")) return i + 1;
+        if (t.IsName() && !(t.Kind == TTokKind::Word && Keywords().contains(t.Upper))) {
+            int k = i + 1;
+            while (k + 1 < to && IsSym(s, k, ".") && (s[k + 1].IsName() || IsSym(s, k + 1, "*"))) k += 2;
+            if (k < to && IsSym(s, k, "(")) {
+                const int c = MatchParen(s, k);
+                if (c < 0 || c >= to) return -1;
+                k = c + 1;
+                // OVER (...) of analytic functions
+                if (k + 1 < to && IsWordAt(s, k, "OVER") && IsSym(s, k + 1, "(")) {
+                    const int c2 = MatchParen(s, k + 1);
+                    if (c2 < 0 || c2 >= to) return -1;
+                    k = c2 + 1;
+                }
+            }
+            return k;
+        }
+        return -1;
+    }
+
+    // A multiplicative term: [unary]* primary ((* | /) [unary]* primary)*
+    int Term(const TToks& s, int i, int to) const
+    {
+        int k = i;
+        while (k < to && (IsSym(s, k, "-") || IsSym(s, k, "+"))) ++k;
+        k = Primary(s, k, to);
+        if (k < 0) return -1;
+        while (k < to && (IsSym(s, k, "*") || IsSym(s, k, "/"))) {
+            int m = k + 1;
+            while (m < to && (IsSym(s, m, "-") || IsSym(s, m, "+"))) ++m;
+            const int e = Primary(s, m, to);
+            if (e < 0) return k;
+            k = e;
+        }
+        return k;
+    }
+
+    // A term with its divisions as KS_DIV (Oracle divides exactly and fails on zero).
+    TToks TermTokens(const TToks& s, int a, int b) const
+    {
+        // Factors: [unary]* primary, separated by * and /.
+        auto factorEnd = [&](int i) {
+            int k = i;
+            while (k < b && (IsSym(s, k, "-") || IsSym(s, k, "+"))) ++k;
+            const int e = Primary(s, k, b);
+            return e < 0 ? b : e;
+        };
+        int i = a;
+        int e = factorEnd(i);
+        TToks acc = Inner(s, i, e);
+        i = e;
+        while (i < b && (IsSym(s, i, "*") || IsSym(s, i, "/"))) {
+            const bool div = IsSym(s, i, "/");
+            const int f = factorEnd(i + 1);
+            TToks rhs = Inner(s, i + 1, f);
+            if (div) {
+                TToks call = {WordTok(QStringLiteral("KS_DIV")), SymTok(QStringLiteral("("))};
+                call.insert(call.end(), acc.begin(), acc.end());
+                call.push_back(SymTok(QStringLiteral(",")));
+                call.insert(call.end(), rhs.begin(), rhs.end());
+                call.push_back(SymTok(QStringLiteral(")")));
+                acc = std::move(call);
+            } else {
+                acc.push_back(s[i]);
+                acc.insert(acc.end(), rhs.begin(), rhs.end());
+            }
+            i = f;
+        }
+        if (i < b) {
+            TToks rest = Inner(s, i, b);
+            acc.insert(acc.end(), rest.begin(), rest.end());
+        }
+        return acc;
+    }
+
+    // Rewrites the inner parts of one term (parenthesised parts, arguments, CASE bodies).
+    TToks Inner(const TToks& s, int a, int b) const
+    {
+        TToks out;
+        int i = a;
+        while (i < b) {
+            // A parenthesis or CASE ... END is rewritten inside, its delimiters kept.
+            const int e = IsSym(s, i, "(") ? MatchParen(s, i) : IsWordAt(s, i, "CASE") ? MatchCase(s, i) : -1;
+            if (e > i && e < b) {
+                out.push_back(s[i]);
+                TToks in = Ops(s, i + 1, e);
+                out.insert(out.end(), in.begin(), in.end());
+                out.push_back(s[e]);
+                i = e + 1;
+                continue;
+            }
+            out.push_back(s[i]);
+            ++i;
+        }
+        return out;
+    }
+
+    TToks Ops(const TToks& s, int from, int to) const
+    {
+        TToks out;
+        int i = from;
+        bool prevValue = false;   // the previous output token ends a value
+        while (i < to) {
+            const TTok& t = s[i];
+            const bool unaryStart = (IsSym(s, i, "-") || IsSym(s, i, "+")) && !prevValue;
+            const bool startsTerm = unaryStart || IsSym(s, i, "(") || t.Kind == TTokKind::String || t.Kind == TTokKind::Number
+                                    || t.Kind == TTokKind::Bind || IsWordAt(s, i, "CASE") || IsWordAt(s, i, "NULL")
+                                    || (t.IsName() && !(t.Kind == TTokKind::Word && Keywords().contains(t.Upper)));
+            if (startsTerm) {
+                const int e = Term(s, i, to);
+                if (e > i) {
+                    TToks acc = TermTokens(s, i, e);
+                    int k = e;
+                    while (k < to && (IsSym(s, k, "||") || IsSym(s, k, "+") || IsSym(s, k, "-"))) {
+                        const int e2 = Term(s, k + 1, to);
+                        if (e2 < 0) break;
+                        const QString fn = IsSym(s, k, "||") ? QStringLiteral("KS_CONCAT")
+                                           : IsSym(s, k, "+") ? QStringLiteral("KS_ADD") : QStringLiteral("KS_SUB");
+                        TToks rhs = TermTokens(s, k + 1, e2);
+                        TToks call = {WordTok(fn), SymTok(QStringLiteral("("))};
+                        call.insert(call.end(), acc.begin(), acc.end());
+                        call.push_back(SymTok(QStringLiteral(",")));
+                        call.insert(call.end(), rhs.begin(), rhs.end());
+                        call.push_back(SymTok(QStringLiteral(")")));
+                        acc = std::move(call);
+                        k = e2;
+                    }
+                    out.insert(out.end(), acc.begin(), acc.end());
+                    i = k;
+                    prevValue = true;
+                    continue;
+                }
+            }
+            if (IsSym(s, i, "(")) {
+                const int c = MatchParen(s, i);
+                if (c > 0 && c < to) {
+                    out.push_back(s[i]);
+                    TToks in = Ops(s, i + 1, c);
+                    out.insert(out.end(), in.begin(), in.end());
+                    out.push_back(s[c]);
+                    i = c + 1;
+                    prevValue = true;
+                    continue;
+                }
+            }
+            out.push_back(t);
+            prevValue = IsValueEnd(t);
+            ++i;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TTranslated TranslateDml(const TToks& toks, const TNameResolver& resolver)
+{
+    TDmlTranslator t(toks, resolver);
+    return t.Run();
+}
+
+QString TranslateExpression(const TToks& toks, const TNameResolver& resolver, QStringList* bindNames)
+{
+    TDmlTranslator t(toks, resolver);
+    return t.Expression(bindNames);
+}
+
+} // namespace dac::standin

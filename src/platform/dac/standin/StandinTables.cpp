@@ -1,0 +1,560 @@
+// Tables of the stand-in session: CREATE TABLE and ALTER TABLE, and the
+// rebuilding of a SQLite table from the dictionary (SQLite alters little in
+// place), with the triggers that give identity and DEFAULT ON NULL columns
+// their Oracle behaviour.
+
+#include "platform/dac/standin/StandinDdlParse.h"
+#include "platform/dac/standin/StandinSession.h"
+#include "platform/dac/standin/StandinValues.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <sqlite3.h>
+
+namespace dac::standin {
+
+using namespace ddl;
+
+// ---------------------------------------------------------------------------
+// CREATE TABLE
+
+void TStandinSession::CreateTable(const QString& text, const TToks& toks)
+{
+    TCur c{toks};
+    c.Expect("CREATE", QStringLiteral("ORA-00901: invalid CREATE command"));
+    bool temporary = false;
+    if (c.Eat("GLOBAL")) temporary = true;
+    if (c.Eat("PRIVATE")) temporary = true;
+    if (c.Eat("TEMPORARY")) temporary = true;
+    c.Expect("TABLE", QStringLiteral("ORA-00901: invalid CREATE command"));
+    QString owner, name;
+    c.Qualified(owner, name, FSchema);
+    const QString phys = PhysicalName(owner, name);
+    if (ObjectExists(phys) || !ObjectType(owner, name).isEmpty())
+        Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
+    const TNameResolver resolver = Resolver();
+
+    if (c.At("AS")) {
+        // CREATE TABLE ... AS SELECT: SQLite copies the rows; the types come from the query.
+        ++c.I;
+        TToks query(toks.begin() + c.I, toks.end());
+        const TTranslated tr = TranslateDml(query, resolver);
+        if (!tr.BindNames.isEmpty()) Ora(QStringLiteral("ORA-01027: bind variables not allowed for data definition operations"));
+        const std::vector<TOraColumn> cols = DescribeQuery(tr.Sql);
+        QStringList defs;
+        for (const TOraColumn& col : cols) defs << Quote(col.Name) + u' ' + PhysicalType(col);
+        Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Quote(phys), defs.join(QStringLiteral(", "))));
+        Exec(QStringLiteral("INSERT INTO %1 %2").arg(Quote(phys), tr.Sql));
+        AddObject(owner, name, QStringLiteral("TABLE"), QStringLiteral("VALID"), temporary);
+        RecordColumns(owner, name, cols);
+        return;
+    }
+
+    c.ExpectSym("(", QStringLiteral("ORA-00906: missing left parenthesis"));
+    const int close = MatchParen(toks, c.I - 1);
+    if (close < 0) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
+
+    std::vector<TColumnDef> columns;
+    std::vector<TConstraintDef> constraints;
+    for (const auto& [from, to] : ListElements(toks, c.I, close)) {
+        TToks part(toks.begin(), toks.begin() + to);
+        TCur k{part, from};
+        if (k.End()) Ora(QStringLiteral("ORA-00904: invalid identifier"));
+        if (AtTableConstraint(k)) {
+            TConstraintDef def;
+            if (!ReadConstraint(k, text, QString(), def) || !k.End()) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
+            constraints.push_back(def);
+            continue;
+        }
+        TColumnDef col = ReadColumn(k, text, constraints);
+        for (const auto& other : columns)
+            if (other.Name == col.Name) Ora(QStringLiteral("ORA-00957: duplicate column name"));
+        columns.push_back(col);
+    }
+    if (columns.empty()) Ora(QStringLiteral("ORA-00904: invalid identifier"));
+    // Everything after the closing parenthesis (storage, tablespace, ON COMMIT ...) has no meaning here.
+
+    // The dictionary first; the SQLite table is made from it, as a rebuild makes it.
+    AddObject(owner, name, QStringLiteral("TABLE"), QStringLiteral("VALID"), temporary);
+    int id = 1;
+    for (auto& col : columns) {
+        for (const auto& k : constraints)
+            if (k.Type == QLatin1String("P") && k.Enabled && k.Columns.contains(col.Name)) col.NotNull = true;
+        RecordColumn(owner, name, col, id++);
+    }
+    for (auto& def : constraints) RecordConstraint(owner, name, def, true);
+    Exec(CreateTableSql(owner, name, phys));
+    CreateTableTriggers(owner, name);
+}
+
+// ---------------------------------------------------------------------------
+// Rebuilding a table
+
+
+QStringList TStandinSession::ReferencingTables(const QString& owner, const QString& table)
+{
+    QStringList out;
+    const auto rows = QueryP(QStringLiteral("SELECT DISTINCT K.OWNER || '.' || K.TABLE_NAME FROM \"KS$CONSTRAINTS\" K WHERE K.CONSTRAINT_TYPE = 'R'"
+                                            " AND K.R_OWNER = ?1 AND NOT (K.OWNER = ?1 AND K.TABLE_NAME = ?2) AND K.R_CONSTRAINT_NAME IN"
+                                            " (SELECT CONSTRAINT_NAME FROM \"KS$CONSTRAINTS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2)"),
+                             {owner, table});
+    for (const auto& r : rows) out << r[0].toString();
+    return out;
+}
+
+QString TStandinSession::CreateTableSql(const QString& owner, const QString& table, const QString& physical)
+{
+    const TNameResolver resolver = Resolver();
+    QStringList defs;
+    const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, NULLABLE, DATA_DEFAULT, DEFAULT_ON_NULL FROM \"KS$COLUMNS\""
+                                            " WHERE OWNER = ?1 AND TABLE_NAME = ?2 ORDER BY COLUMN_ID"), {owner, table});
+    for (const auto& c : cols) {
+        QString def = Quote(c[0].toString()) + u' ' + PhysicalType(ColumnOfType(c[0].toString(), c[1].toString()));
+        if (!c[3].toString().trimmed().isEmpty())
+            def += QStringLiteral(" DEFAULT (%1)").arg(TranslateExpression(Tokenize(c[3].toString()), resolver));
+        // A DEFAULT ON NULL column is filled by a trigger after the insert, so SQLite must let the NULL in first.
+        if (c[2].toString() == QLatin1String("N") && c[4].toString() != QLatin1String("YES")) def += QStringLiteral(" NOT NULL");
+        defs << def;
+    }
+    const auto cons = QueryP(QStringLiteral("SELECT CONSTRAINT_NAME, CONSTRAINT_TYPE, SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, DELETE_RULE,"
+                                            " COALESCE(INDEX_NAME, CONSTRAINT_NAME) FROM \"KS$CONSTRAINTS\""
+                                            " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COALESCE(STATUS, 'ENABLED') = 'ENABLED'"), {owner, table});
+    for (const auto& k : cons) {
+        const QString name = k[0].toString(), type = k[1].toString();
+        const QStringList columns = ConstraintColumns(owner, name);
+        QStringList quoted;
+        for (const QString& col : columns) quoted << Quote(col);
+        if (type == QLatin1String("P") || type == QLatin1String("U")) {
+            // A key whose index exists in SQLite (added later, or an index of its own) is enforced by it; the rebuild keeps it.
+            if (!QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1"), {PhysicalName(owner, k[6].toString())}).isEmpty())
+                continue;
+            defs << QStringLiteral("CONSTRAINT %1 %2 (%3)").arg(Quote(name), type == QLatin1String("P") ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE"),
+                                                              quoted.join(u','));
+        } else if (type == QLatin1String("R")) {
+            const QString rOwner = k[3].toString(), rName = k[4].toString();
+            const auto parent = QueryP(QStringLiteral("SELECT TABLE_NAME FROM \"KS$CONSTRAINTS\" WHERE OWNER = ?1 AND CONSTRAINT_NAME = ?2"), {rOwner, rName});
+            // A foreign key is never dropped without a word.
+            if (parent.isEmpty())
+                Ora(QStringLiteral("ORA-02270: no matching unique or primary key for this column-list (%1.%2)").arg(owner, name));
+            QStringList rq;
+            for (const QString& col : ConstraintColumns(rOwner, rName)) rq << Quote(col);
+            QString def = QStringLiteral("CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (%4)")
+                              .arg(Quote(name), quoted.join(u','), Quote(PhysicalName(rOwner, parent[0][0].toString())), rq.join(u','));
+            if (k[5].toString() == QLatin1String("CASCADE")) def += QStringLiteral(" ON DELETE CASCADE");
+            else if (k[5].toString() == QLatin1String("SET NULL")) def += QStringLiteral(" ON DELETE SET NULL");
+            defs << def;
+        } else if (type == QLatin1String("C")) {
+            const QString cond = k[2].toString();
+            // NOT NULL is the column's own (ORA-01400), not a check.
+            if (columns.size() == 1 && cond == QStringLiteral("\"%1\" IS NOT NULL").arg(columns[0])) continue;
+            defs << QStringLiteral("CONSTRAINT %1 CHECK (%2)").arg(Quote(name), TranslateExpression(Tokenize(cond), resolver));
+        }
+    }
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(Quote(physical), defs.join(QStringLiteral(", ")));
+}
+
+QStringList TStandinSession::ConstraintColumns(const QString& owner, const QString& name)
+{
+    QStringList out;
+    for (const auto& r : QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$CONS_COLUMNS\" WHERE OWNER = ?1 AND CONSTRAINT_NAME = ?2 ORDER BY POSITION"), {owner, name}))
+        out << r[0].toString();
+    return out;
+}
+
+void TStandinSession::RecordColumn(const QString& owner, const QString& table, TColumnDef& col, int id)
+{
+    QString sequence;
+    if (!col.Identity.isEmpty()) {
+        // An identity column draws from a sequence of its own, as Oracle's ISEQ$$ ones.
+        sequence = QStringLiteral("ISEQ$$_%1").arg(FServer->NextGeneratedNumber());
+        CreateSequence(Tokenize(QStringLiteral("create sequence %1.%2 %3").arg(Quote(owner), Quote(sequence), col.IdentityOptions)));
+        col.DefaultText = QStringLiteral("\"%1\".\"%2\".nextval").arg(owner, sequence);
+    }
+    if (!col.DefaultText.isEmpty()) TranslateExpression(Tokenize(col.DefaultText), Resolver());   // fails now, not at the first insert
+    const TDictType d = DictType(col.TypeText, col.Type);
+    ExecP(QStringLiteral("INSERT INTO \"KS$COLUMNS\"(OWNER, TABLE_NAME, COLUMN_NAME, COLUMN_ID, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE,"
+                         " NULLABLE, DATA_DEFAULT, CHAR_LENGTH, CHAR_USED, DEFAULT_ON_NULL, IDENTITY_GENERATION, IDENTITY_SEQUENCE)"
+                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"),
+          {owner, table, col.Name, id, d.DataType, d.Length, d.Precision, d.Scale, col.NotNull ? QStringLiteral("N") : QStringLiteral("Y"),
+           col.DefaultText.isEmpty() ? QVariant() : QVariant(col.DefaultText), d.CharLength, d.CharUsed,
+           col.DefaultOnNull ? QStringLiteral("YES") : QStringLiteral("NO"), col.Identity.isEmpty() ? QVariant() : QVariant(col.Identity),
+           sequence.isEmpty() ? QVariant() : QVariant(sequence)});
+}
+
+void TStandinSession::CreateTableTriggers(const QString& owner, const QString& table)
+{
+    const QString phys = PhysicalName(owner, table);
+    const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_DEFAULT, DEFAULT_ON_NULL, IDENTITY_GENERATION FROM \"KS$COLUMNS\""
+                                            " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND (DEFAULT_ON_NULL = 'YES' OR IDENTITY_GENERATION = 'ALWAYS')"),
+                             {owner, table});
+    for (const auto& c : cols) {
+        const QString col = c[0].toString();
+        if (c[3].toString() == QLatin1String("ALWAYS"))
+            Exec(QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW WHEN NEW.%2 IS NOT OLD.%2 BEGIN"
+                                " SELECT RAISE(ABORT, 'ORA-32796: cannot update a generated always identity column'); END")
+                     .arg(Quote(phys + QStringLiteral("$ALWAYS$") + col), Quote(col), Quote(phys)));
+        if (c[2].toString() == QLatin1String("YES")) {
+            const QString value = TranslateExpression(Tokenize(c[1].toString()), Resolver());
+            Exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN NEW.%3 IS NULL BEGIN"
+                                " UPDATE %2 SET %3 = (%4) WHERE rowid = NEW.rowid; END")
+                     .arg(Quote(phys + QStringLiteral("$ONNULL$") + col), Quote(phys), Quote(col), value));
+            const QString message = QStringLiteral("ORA-01407: cannot update (\"%1\".\"%2\".\"%3\") to NULL").arg(owner, table, col).replace(u'\'', QStringLiteral("''"));
+            Exec(QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW WHEN NEW.%2 IS NULL BEGIN SELECT RAISE(ABORT, '%4'); END")
+                     .arg(Quote(phys + QStringLiteral("$NOTNULL$") + col), Quote(col), Quote(phys), message));
+        }
+    }
+}
+
+void TStandinSession::CheckIdentityInsert(const TToks& toks)
+{
+    // INSERT INTO [owner.]table [alias] [(columns)] ...: a value for a GENERATED ALWAYS column is refused.
+    TCur c{toks};
+    if (!c.Eat("INSERT") || !c.Eat("INTO")) return;
+    QString owner, name;
+    c.Qualified(owner, name, QString());
+    const QString phys = ResolveTable(owner, name);
+    const auto always = QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND IDENTITY_GENERATION = 'ALWAYS'"),
+                               {phys.section(u'.', 0, 0), phys.section(u'.', 1)});
+    if (always.isEmpty()) return;
+    if (!c.End() && c.Cur().IsName() && !c.At("VALUES") && !c.At("SELECT") && !c.At("WITH")) ++c.I;   // alias
+    if (!c.Sym("(")) Ora(QStringLiteral("ORA-32795: cannot insert into a generated always identity column"));
+    QStringList listed;
+    const int e = c.Close();
+    if (e < 0) return;
+    c.NamesUpTo(e, listed);
+    for (const auto& r : always)
+        if (listed.contains(r[0].toString())) Ora(QStringLiteral("ORA-32795: cannot insert into a generated always identity column"));
+}
+
+void TStandinSession::Rebuild(const QString& owner, const QString& table)
+{
+    const QString phys = PhysicalName(owner, table);
+    const QString fresh = phys + QStringLiteral("$REBUILD");
+    const auto indexes = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL"), {phys});
+    QStringList oldColumns;
+    for (const auto& r : QueryP(QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {phys})) oldColumns << r[0].toString();
+    Exec(CreateTableSql(owner, table, fresh));
+    QStringList common;
+    for (const auto& r : QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 ORDER BY COLUMN_ID"), {owner, table}))
+        if (oldColumns.contains(r[0].toString())) common << Quote(r[0].toString());
+    const QString copy = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(Quote(fresh), common.join(u','), Quote(phys));
+    const QByteArray u = copy.toUtf8();
+    if (sqlite3_exec(FDb, u.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(FDb));
+        if (msg.startsWith(QLatin1String("NOT NULL"))) Ora(QStringLiteral("ORA-02296: cannot enable (%1.) - null values found").arg(owner));
+        if (msg.startsWith(QLatin1String("CHECK"))) Ora(QStringLiteral("ORA-02293: cannot validate (%1.%2) - check constraint violated").arg(owner, msg.section(u':', 1).trimmed()));
+        if (msg.startsWith(QLatin1String("UNIQUE"))) Ora(QStringLiteral("ORA-02437: cannot validate (%1.) - primary key violated").arg(owner));
+        RaiseSqlite(SQLITE_ERROR, copy, TStmtKind::AlterTable);
+    }
+    Exec(QStringLiteral("DROP TABLE %1").arg(Quote(phys)));
+    // The legacy rename leaves views and other tables' references alone: they name the table, which is back at once.
+    sqlite3_exec(FDb, "PRAGMA legacy_alter_table=ON", nullptr, nullptr, nullptr);
+    try {
+        Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(Quote(fresh), Quote(phys)));
+    } catch (...) {
+        sqlite3_exec(FDb, "PRAGMA legacy_alter_table=OFF", nullptr, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_exec(FDb, "PRAGMA legacy_alter_table=OFF", nullptr, nullptr, nullptr);
+    for (const auto& r : indexes) {
+        const QByteArray sql = r[0].toString().toUtf8();
+        if (sqlite3_exec(FDb, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            NotSupported(QStringLiteral("this change to a column an index uses"));
+    }
+    CreateTableTriggers(owner, table);
+    FCheckKeys = true;
+}
+
+// ---------------------------------------------------------------------------
+
+
+void TStandinSession::AlterTable(const QString& text, const TToks& toks)
+{
+    TCur c{toks};
+    c.I = 2;
+    QString owner, name;
+    c.Qualified(owner, name, FSchema);
+    if (!ObjectType(owner, name).split(u'\n').contains(QStringLiteral("TABLE"))) Ora(QStringLiteral("ORA-00942: table or view does not exist"));
+    const QString phys = Quote(PhysicalName(owner, name));
+    const QVariantList key = {owner, name};
+    auto columnExists = [&](const QString& col) {
+        return !QueryP(QStringLiteral("SELECT 1 FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, name, col}).isEmpty();
+    };
+    auto nameList = [&](TCur& k) {
+        QStringList cols;
+        if (!k.Sym("(")) Ora(QStringLiteral("ORA-00906: missing left parenthesis"));
+        const int e = k.Close();
+        if (e < 0) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
+        k.NamesUpTo(e, cols);
+        return cols;
+    };
+    if (c.At("ADD")) {
+        std::vector<TColumnDef> columns;
+        std::vector<TConstraintDef> constraints;
+        // ADD clause [ADD clause ...]; a clause in parentheses may hold several columns and constraints.
+        while (c.Eat("ADD")) {
+            int from = c.I, to = static_cast<int>(toks.size());
+            if (c.Sym("(")) {
+                const int e = c.Close();
+                if (e < 0) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
+                from = c.I + 1;
+                to = e;
+                c.I = e + 1;
+            } else {
+                int depth = 0;
+                for (int k = from; k < to; ++k) {
+                    if (toks[k].Is("(")) ++depth;
+                    else if (toks[k].Is(")")) --depth;
+                    else if (depth == 0 && toks[k].Is("ADD")) { to = k; break; }
+                }
+                c.I = to;
+            }
+            for (const auto& [a, b] : ListElements(toks, from, to)) {
+                TToks part(toks.begin(), toks.begin() + b);
+                TCur k{part, a};
+                if (k.End()) Ora(QStringLiteral("ORA-00904: invalid identifier"));
+                if (AtTableConstraint(k)) {
+                    TConstraintDef def;
+                    if (!ReadConstraint(k, text, QString(), def) || !k.End()) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
+                    constraints.push_back(def);
+                    continue;
+                }
+                columns.push_back(ReadColumn(k, text, constraints));
+            }
+        }
+        if (!c.End()) Ora(QStringLiteral("ORA-01735: invalid ALTER TABLE option"));
+        int nextId = 1;
+        const auto maxId = QueryP(QStringLiteral("SELECT MAX(COLUMN_ID) FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), key);
+        if (!maxId.isEmpty()) nextId = maxId[0][0].toInt() + 1;
+        const bool empty = QueryP(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(phys)).isEmpty();
+        for (auto& col : columns) {
+            if (columnExists(col.Name)) Ora(QStringLiteral("ORA-01430: column being added already exists in table"));
+            for (const auto& other : columns)
+                if (&other != &col && other.Name == col.Name) Ora(QStringLiteral("ORA-00957: duplicate column name"));
+            for (const auto& k : constraints)
+                if (k.Type == QLatin1String("P") && k.Enabled && k.Columns.contains(col.Name)) col.NotNull = true;
+            // Oracle fills existing rows with the default (or the identity's values); without one they stay NULL.
+            // The sequence is not visible to the server before the statement ends, so the rows cannot be numbered yet.
+            if (!col.Identity.isEmpty() && !empty) NotSupported(QStringLiteral("adding an identity column to a table that has rows"));
+            if (col.NotNull && col.DefaultText.isEmpty() && !empty)
+                Ora(QStringLiteral("ORA-01758: table must be empty to add mandatory (NOT NULL) column"));
+            RecordColumn(owner, name, col, nextId++);
+        }
+        for (auto& def : constraints) RecordConstraint(owner, name, def, false);
+        Rebuild(owner, name);
+        CheckForeignKeys(owner, name, constraints);
+        TouchObject(owner, name, QStringLiteral("TABLE"));
+        return;
+    }
+    // ENABLE | DISABLE [VALIDATE | NOVALIDATE] CONSTRAINT c | PRIMARY KEY | UNIQUE (columns) [CASCADE] [KEEP | DROP INDEX];
+    // MODIFY CONSTRAINT c | PRIMARY KEY | UNIQUE (columns) state ...
+    if (c.At("ENABLE") || c.At("DISABLE")
+        || (c.At("MODIFY") && (c.At("CONSTRAINT", 1) || (c.At("PRIMARY", 1) && c.At("KEY", 2)) || c.At("UNIQUE", 1)))) {
+        const bool modify = c.Eat("MODIFY");
+        bool enable = true, validate = true, validateGiven = false;
+        auto readState = [&]() {
+            for (;;) {
+                if (c.Eat("ENABLE")) enable = true;
+                else if (c.Eat("DISABLE")) enable = false;
+                else if (c.Eat("VALIDATE")) { validate = true; validateGiven = true; }
+                else if (c.Eat("NOVALIDATE")) { validate = false; validateGiven = true; }
+                else if (c.Eat("RELY") || c.Eat("NORELY")) {}
+                else break;
+            }
+        };
+        if (!modify) readState();
+        QString cname;
+        if (c.Eat("CONSTRAINT")) cname = c.Name(QStringLiteral("ORA-02250: missing or invalid constraint name"));
+        else if (c.At("PRIMARY") && c.At("KEY", 1)) {
+            c.I += 2;
+            const auto pk = QueryP(QStringLiteral("SELECT CONSTRAINT_NAME FROM \"KS$CONSTRAINTS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND CONSTRAINT_TYPE = 'P'"), key);
+            if (pk.isEmpty()) Ora(QStringLiteral("ORA-02432: cannot enable primary key - primary key not defined for table"));
+            cname = pk[0][0].toString();
+        } else if (c.Eat("UNIQUE")) {
+            cname = ConstraintName(owner, name, nameList(c), QStringLiteral("U"), false);
+            if (cname.isEmpty()) Ora(QStringLiteral("ORA-02433: cannot enable unique(%1) - unique key not defined for table").arg(name));
+        } else if (c.At("ALL") && c.At("TRIGGERS", 1)) {
+            NotSupported(QStringLiteral("ENABLE / DISABLE ALL TRIGGERS"));
+        } else {
+            Ora(QStringLiteral("ORA-01735: invalid ALTER TABLE option"));
+        }
+        if (modify) readState();
+        if (!validateGiven) validate = enable;
+        bool cascade = false;
+        for (;;) {
+            if (c.Eat("CASCADE")) cascade = true;
+            else if ((c.At("KEEP") || c.At("DROP")) && c.At("INDEX", 1)) NotSupported(QStringLiteral("KEEP INDEX and DROP INDEX"));
+            else break;
+        }
+        if (!c.End()) Ora(QStringLiteral("ORA-01735: invalid ALTER TABLE option"));
+        SetConstraintState(owner, name, cname, enable, validate, cascade);
+        TouchObject(owner, name, QStringLiteral("TABLE"));
+        return;
+    }
+    if (c.At("RENAME") && c.At("CONSTRAINT", 1)) {
+        c.I += 2;
+        const QString from = c.Name(QStringLiteral("ORA-02250: missing or invalid constraint name"));
+        c.Expect("TO", QStringLiteral("ORA-00946: missing TO keyword"));
+        const QString to = c.Name(QStringLiteral("ORA-02250: missing or invalid constraint name"));
+        if (!c.End()) Ora(QStringLiteral("ORA-01735: invalid ALTER TABLE option"));
+        RenameConstraint(owner, name, from, to);
+        TouchObject(owner, name, QStringLiteral("TABLE"));
+        return;
+    }
+    if (c.Eat("RENAME")) {
+        if (c.Eat("COLUMN")) {
+            const QString from = c.Name(QStringLiteral("ORA-00904: invalid identifier"));
+            c.Expect("TO", QStringLiteral("ORA-00946: missing TO keyword"));
+            const QString to = c.Name(QStringLiteral("ORA-00904: invalid identifier"));
+            if (!columnExists(from)) Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(from));
+            if (columnExists(to)) Ora(QStringLiteral("ORA-00957: duplicate column name"));
+            Exec(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(phys, Quote(from), Quote(to)));
+            for (const char* t : {"KS$COLUMNS", "KS$COMMENTS", "KS$CONS_COLUMNS"})
+                ExecP(QStringLiteral("UPDATE \"%1\" SET COLUMN_NAME = ?4 WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3").arg(QString::fromLatin1(t)),
+                      {owner, name, from, to});
+            ExecP(QStringLiteral("UPDATE \"KS$IND_COLUMNS\" SET COLUMN_NAME = ?4 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, name, from, to});
+            TouchObject(owner, name, QStringLiteral("TABLE"));
+            return;
+        }
+        c.Expect("TO", QStringLiteral("ORA-00946: missing TO keyword"));
+        const QString to = c.Name();
+        if (!ObjectType(owner, to).isEmpty()) Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
+        Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(phys, Quote(PhysicalName(owner, to))));
+        for (const char* t : {"KS$COLUMNS", "KS$COMMENTS", "KS$CONS_COLUMNS", "KS$CONSTRAINTS"})
+            ExecP(QStringLiteral("UPDATE \"%1\" SET TABLE_NAME = ?3 WHERE OWNER = ?1 AND TABLE_NAME = ?2").arg(QString::fromLatin1(t)), {owner, name, to});
+        ExecP(QStringLiteral("UPDATE \"KS$INDEXES\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
+        ExecP(QStringLiteral("UPDATE \"KS$IND_COLUMNS\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
+        ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET OBJECT_NAME = ?3, LAST_DDL_TIME = ?4 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'TABLE'"),
+              {owner, name, to, DateText(FServer->Now())});
+        return;
+    }
+    if (c.Eat("DROP")) {
+        auto dropConstraint = [&](const QString& cname, bool cascade) {
+            const auto k = QueryP(QStringLiteral("SELECT CONSTRAINT_TYPE, COALESCE(INDEX_NAME, CONSTRAINT_NAME), COALESCE(OWN_INDEX, 'Y')"
+                                                 " FROM \"KS$CONSTRAINTS\" WHERE OWNER = ?1 AND CONSTRAINT_NAME = ?2 AND TABLE_NAME = ?3"),
+                                  {owner, cname, name});
+            if (k.isEmpty()) Ora(QStringLiteral("ORA-02443: Cannot drop constraint  - nonexistent constraint"));
+            const QString type = k[0][0].toString();
+            QStringList children;
+            if (type == QLatin1String("P") || type == QLatin1String("U")) {
+                for (const auto& r : QueryP(QStringLiteral("SELECT OWNER, TABLE_NAME, CONSTRAINT_NAME FROM \"KS$CONSTRAINTS\" WHERE CONSTRAINT_TYPE = 'R'"
+                                                           " AND R_OWNER = ?1 AND R_CONSTRAINT_NAME = ?2"), {owner, cname})) {
+                    if (!cascade) Ora(QStringLiteral("ORA-02273: this unique/primary key is referenced by some foreign keys"));
+                    ExecP(QStringLiteral("DELETE FROM \"KS$CONS_COLUMNS\" WHERE OWNER = ?1 AND CONSTRAINT_NAME = ?2"), {r[0], r[2]});
+                    ExecP(QStringLiteral("DELETE FROM \"KS$CONSTRAINTS\" WHERE OWNER = ?1 AND CONSTRAINT_NAME = ?2"), {r[0], r[2]});
+                    if (!(r[0].toString() == owner && r[1].toString() == name)) children << r[0].toString() + u'.' + r[1].toString();
+                }
+            }
+            ExecP(QStringLiteral("DELETE FROM \"KS$CONS_COLUMNS\" WHERE OWNER = ?1 AND CONSTRAINT_NAME = ?2"), {owner, cname});
+            ExecP(QStringLiteral("DELETE FROM \"KS$CONSTRAINTS\" WHERE OWNER = ?1 AND CONSTRAINT_NAME = ?2"), {owner, cname});
+            // The key's index goes with it when the key made it; an index that was there before stays.
+            if ((type == QLatin1String("P") || type == QLatin1String("U")) && k[0][2].toString() == QLatin1String("Y"))
+                DropKeyIndex(owner, k[0][1].toString());
+            Rebuild(owner, name);
+            for (const QString& child : children) Rebuild(child.section(u'.', 0, 0), child.section(u'.', 1));
+        };
+        if (c.Eat("CONSTRAINT")) {
+            const QString cname = c.Name();
+            dropConstraint(cname, c.Eat("CASCADE"));
+            TouchObject(owner, name, QStringLiteral("TABLE"));
+            return;
+        }
+        if (c.At("PRIMARY") && c.At("KEY", 1)) {
+            c.I += 2;
+            const auto pk = QueryP(QStringLiteral("SELECT CONSTRAINT_NAME FROM \"KS$CONSTRAINTS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND CONSTRAINT_TYPE = 'P'"), key);
+            if (pk.isEmpty()) Ora(QStringLiteral("ORA-02441: Cannot drop nonexistent primary key"));
+            dropConstraint(pk[0][0].toString(), c.Eat("CASCADE"));
+            TouchObject(owner, name, QStringLiteral("TABLE"));
+            return;
+        }
+        QStringList cols;
+        if (c.Eat("COLUMN")) cols << c.Name(QStringLiteral("ORA-00904: invalid identifier"));
+        else if (c.Sym("(")) cols = nameList(c);
+        else NotSupported(QStringLiteral("this ALTER TABLE ... DROP"));
+        for (const QString& col : cols) {
+            if (!columnExists(col)) Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(col));
+            // Constraints on the column alone go with it; a key over several columns keeps it.
+            for (const auto& k : QueryP(QStringLiteral("SELECT K.CONSTRAINT_NAME, (SELECT COUNT(*) FROM \"KS$CONS_COLUMNS\" X WHERE X.OWNER = K.OWNER"
+                                                       " AND X.CONSTRAINT_NAME = K.CONSTRAINT_NAME) FROM \"KS$CONS_COLUMNS\" K WHERE K.OWNER = ?1"
+                                                       " AND K.TABLE_NAME = ?2 AND K.COLUMN_NAME = ?3"), {owner, name, col})) {
+                if (k[1].toInt() > 1) Ora(QStringLiteral("ORA-12991: column is referenced in a multi-column constraint"));
+                if (!ReferencingTables(owner, name).isEmpty()
+                    && !QueryP(QStringLiteral("SELECT 1 FROM \"KS$CONSTRAINTS\" WHERE R_OWNER = ?1 AND R_CONSTRAINT_NAME = ?2"), {owner, k[0]}).isEmpty())
+                    Ora(QStringLiteral("ORA-12992: cannot drop parent key column"));
+                ExecP(QStringLiteral("DELETE FROM \"KS$CONS_COLUMNS\" WHERE OWNER = ?1 AND CONSTRAINT_NAME = ?2"), {owner, k[0]});
+                ExecP(QStringLiteral("DELETE FROM \"KS$CONSTRAINTS\" WHERE OWNER = ?1 AND CONSTRAINT_NAME = ?2"), {owner, k[0]});
+                Exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Quote(PhysicalName(owner, k[0].toString()))));
+            }
+            for (const auto& ix : QueryP(QStringLiteral("SELECT INDEX_OWNER, INDEX_NAME FROM \"KS$IND_COLUMNS\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"
+                                                        " AND COLUMN_NAME = ?3"), {owner, name, col})) {
+                Exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Quote(PhysicalName(ix[0].toString(), ix[1].toString()))));
+                ExecP(QStringLiteral("DELETE FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1 AND INDEX_NAME = ?2"), {ix[0], ix[1]});
+                ExecP(QStringLiteral("DELETE FROM \"KS$INDEXES\" WHERE OWNER = ?1 AND INDEX_NAME = ?2"), {ix[0], ix[1]});
+                ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'INDEX'"), {ix[0], ix[1]});
+            }
+            const auto id = QueryP(QStringLiteral("SELECT COLUMN_ID FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, name, col});
+            ExecP(QStringLiteral("DELETE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, name, col});
+            ExecP(QStringLiteral("DELETE FROM \"KS$COMMENTS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, name, col});
+            ExecP(QStringLiteral("UPDATE \"KS$COLUMNS\" SET COLUMN_ID = COLUMN_ID - 1 WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_ID > ?3"),
+                  {owner, name, id[0][0]});
+        }
+        if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), key).isEmpty())
+            Ora(QStringLiteral("ORA-12983: cannot drop all columns in a table"));
+        Rebuild(owner, name);
+        TouchObject(owner, name, QStringLiteral("TABLE"));
+        return;
+    }
+    if (c.Eat("MODIFY")) {
+        const bool paren = c.EatSym("(");
+        bool rebuild = false;
+        while (!c.End() && !c.Sym(")")) {
+            const QString col = c.Name(QStringLiteral("ORA-00904: invalid identifier"));
+            const auto old = QueryP(QStringLiteral("SELECT DATA_TYPE, NULLABLE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
+                                    {owner, name, col});
+            if (old.isEmpty()) Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(col));
+            if (!c.End() && c.Cur().IsWord() && !c.At("NOT") && !c.At("NULL") && !c.At("DEFAULT") && !c.At("CONSTRAINT")) {
+                const QString typeText = ReadType(c);
+                const TOraColumn type = ColumnOfType(col, typeText);
+                if (PhysicalType(type) != PhysicalType(ColumnOfType(col, old[0][0].toString()))) {
+                    // Oracle changes the kind of a column only while it holds no values.
+                    if (!QueryP(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NOT NULL LIMIT 1").arg(phys, Quote(col))).isEmpty())
+                        Ora(QStringLiteral("ORA-01439: column to be modified must be empty to change datatype"));
+                    rebuild = true;
+                }
+                const TDictType d = DictType(typeText, type);
+                ExecP(QStringLiteral("UPDATE \"KS$COLUMNS\" SET DATA_TYPE = ?4, DATA_LENGTH = ?5, DATA_PRECISION = ?6, DATA_SCALE = ?7,"
+                                     " CHAR_LENGTH = ?8, CHAR_USED = ?9 WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
+                      {owner, name, col, d.DataType, d.Length, d.Precision, d.Scale, d.CharLength, d.CharUsed});
+            }
+            if (c.Eat("DEFAULT")) {
+                const int s0 = c.I;
+                int depth = 0;
+                while (!c.End() && !(depth == 0 && (c.Sym(",") || c.Sym(")") || (c.I > s0 && (c.At("NOT") || c.At("NULL") || c.At("CONSTRAINT")))))) {
+                    if (c.Sym("(")) ++depth;
+                    else if (c.Sym(")")) --depth;
+                    ++c.I;
+                }
+                ExecP(QStringLiteral("UPDATE \"KS$COLUMNS\" SET DATA_DEFAULT = ?4 WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
+                      {owner, name, col, JoinTokens(toks, s0, c.I)});
+                rebuild = true;
+            }
+            if (c.Eat("CONSTRAINT")) c.Name();
+            if (c.At("NOT") && c.At("NULL", 1)) {
+                c.I += 2;
+                if (old[0][1].toString() == QLatin1String("N")) Ora(QStringLiteral("ORA-01442: column to be modified to NOT NULL is already NOT NULL"));
+                ExecP(QStringLiteral("UPDATE \"KS$COLUMNS\" SET NULLABLE = 'N' WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, name, col});
+                rebuild = true;
+            } else if (c.Eat("NULL")) {
+                if (old[0][1].toString() == QLatin1String("Y")) Ora(QStringLiteral("ORA-01451: column to be modified to NULL cannot be modified to NULL"));
+                ExecP(QStringLiteral("UPDATE \"KS$COLUMNS\" SET NULLABLE = 'Y' WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, name, col});
+                rebuild = true;
+            }
+            if (!c.EatSym(",")) break;
+        }
+        if (paren) c.EatSym(")");
+        if (rebuild) Rebuild(owner, name);
+        TouchObject(owner, name, QStringLiteral("TABLE"));
+        return;
+    }
+    NotSupported(QStringLiteral("this ALTER TABLE"));
+}
+} // namespace dac::standin
