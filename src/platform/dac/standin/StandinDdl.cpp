@@ -125,10 +125,13 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
 // ---------------------------------------------------------------------------
 // Views, indexes, sequences, synonyms, units, users
 
-void TStandinSession::RecordViewColumns(const QString& owner, const QString& name)
+void TStandinSession::RecordViewColumns(const QString& owner, const QString& name, const QStringList& itemTypes)
 {
     ExecP(QStringLiteral("DELETE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name});
-    RecordColumns(owner, name, DescribeQuery(QStringLiteral("SELECT * FROM %1").arg(Quote(PhysicalName(owner, name)))));
+    TTranslated all = TranslateDml(Tokenize(QStringLiteral("select * from %1.%2").arg(Quote(owner), Quote(name))), Resolver());
+    all.FromTables.clear();   // its columns are the ones being recorded
+    all.ItemTypes = itemTypes;   // the view's own select list says them
+    RecordColumns(owner, name, DescribeQuery(all));
 }
 
 // The dictionary rows of described columns (no defaults), numbered from 1.
@@ -190,7 +193,7 @@ void TStandinSession::CreateView(const QString& text, const TToks& toks)
     Exec(QStringLiteral("CREATE VIEW %1%2 AS %3").arg(Quote(phys), aliases.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(aliases.join(u',')), tr.Sql));
     AddObject(owner, name, QStringLiteral("VIEW"));
     ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$VIEWS\" VALUES (?1, ?2, ?3)"), {owner, name, queryText});
-    RecordViewColumns(owner, name);
+    RecordViewColumns(owner, name, tr.ItemTypes);
 }
 
 void TStandinSession::CreateIndex(const TToks& toks)

@@ -379,7 +379,10 @@ TNum Num(sqlite3_value* v)
         double d = 0;
         bool isInt = false;
         qint64 i = 0;
-        if (!ParseNumber(Text(v), d, &isInt, &i)) Ora("ORA-01722: invalid number");
+        // Numbers beyond SQLite's precision are kept as the blob of their digits.
+        const QString t = sqlite3_value_type(v) == SQLITE_BLOB
+                              ? QString::fromLatin1(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)) : Text(v);
+        if (!ParseNumber(t, d, &isInt, &i)) Ora("ORA-01722: invalid number");
         n.D = d;
         n.IsInt = isInt;
         n.I = i;
@@ -861,6 +864,27 @@ void FnSysGuid(sqlite3_context* c, int, sqlite3_value**)
     sqlite3_result_blob(c, b.constData(), b.size(), SQLITE_TRANSIENT);
 }
 
+// KS_FITS(value, precision, scale): the value, when a NUMBER(precision, scale) column can hold it.
+void FnFits(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_int(c, 1); return; }
+    QString t;
+    switch (sqlite3_value_type(a[0])) {
+    case SQLITE_INTEGER: t = QString::number(sqlite3_value_int64(a[0])); break;
+    case SQLITE_FLOAT: t = NumberText(sqlite3_value_double(a[0])); break;
+    case SQLITE_BLOB: t = QString::fromLatin1(static_cast<const char*>(sqlite3_value_blob(a[0])), sqlite3_value_bytes(a[0])); break;
+    default: t = Text(a[0]);
+    }
+    const QString exact = ExactNumberText(t);
+    if (exact.isEmpty()) Ora("ORA-01722: invalid number");
+    QString whole = exact.section(u'.', 0, 0);
+    if (whole.startsWith(u'-')) whole.remove(0, 1);
+    if (whole == QLatin1String("0")) whole.clear();
+    if (whole.size() > sqlite3_value_int(a[1]) - sqlite3_value_int(a[2]))
+        Ora("ORA-01438: value larger than specified precision allowed for this column");
+    sqlite3_result_int(c, 1);
+}
+
 void FnEmptyClob(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_text(c, "", 0, SQLITE_STATIC); }
 void FnEmptyBlob(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_zeroblob(c, 0); }
 void FnIdentity(sqlite3_context* c, int, sqlite3_value** a) { sqlite3_result_value(c, a[0]); }
@@ -1110,6 +1134,7 @@ void RegisterFunctions(sqlite3* db, TFunctionContext* ctx)
         {"HEXTORAW", 1, 1, Safe<FnHexToRaw>, true},
         {"SYS_GUID", 0, 0, Safe<FnSysGuid>, false},
         {"EMPTY_CLOB", 0, 0, Safe<FnEmptyClob>, true},
+        {"KS_FITS", 3, 3, Safe<FnFits>, true},
         {"EMPTY_BLOB", 0, 0, Safe<FnEmptyBlob>, true},
         {"MOD", 2, 2, Safe<FnMod>, true},
         {"BITAND", 2, 2, Safe<FnBitand>, true},

@@ -119,6 +119,8 @@ public:
     {
         StripTrailingSemicolon();
         CheckUnsupported();
+        TTranslated out;
+        if (ClassifyStatement(T).Kind == TStmtKind::Select) out.ItemTypes = QueryItemTypes(T, R, &out.FromTables);
         ReturningInto();
         AddHeadings();
         Syntax();
@@ -132,7 +134,6 @@ public:
         Rownum();
         NullOrdering();
         T = Ops(T, 0, static_cast<int>(T.size()));
-        TTranslated out;
         out.Sql = JoinTokens(T);
         out.BindNames = BindNames;
         out.ForUpdate = HasForUpdate;
@@ -381,6 +382,16 @@ private:
                 continue;
             }
             if (t.Kind == TTokKind::String && t.Text.isEmpty()) { T[i] = WordTok(QStringLiteral("NULL")); continue; }
+            if (t.Kind == TTokKind::Number) {
+                // A number SQLite would round travels as its digits.
+                QString exact = ExactNumberText(t.Text);
+                if (exact.isEmpty() || !NeedsExactDigits(exact)) continue;
+                const bool negative = IsSym(T, i - 1, "-") && (i < 2 || !IsValueEnd(T[i - 2]));
+                if (negative) exact.prepend(u'-');
+                T[i] = NumTok(QStringLiteral("X'%1'").arg(QString::fromLatin1(exact.toLatin1().toHex())));
+                if (negative) { T.erase(T.begin() + i - 1); --i; }
+                continue;
+            }
             if (t.Kind == TTokKind::Word && !IsSym(T, i - 1, ".") && !IsSym(T, i + 1, "(") && !IsSym(T, i + 1, ".")) {
                 QString fn;
                 if (t.Upper == QLatin1String("SYSDATE") || t.Upper == QLatin1String("CURRENT_DATE")) fn = QStringLiteral("KS_SYSDATE");

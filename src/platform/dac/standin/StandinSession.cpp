@@ -997,6 +997,21 @@ TNameResolver TStandinSession::Resolver()
         }
         return ok;
     };
+    r.ColumnType = [this](const QString& physical, const QString& column) -> QString {
+        const TOraColumn* c = MetaColumn(physical, column);
+        if (!c) return {};
+        switch (c->TypeCode) {
+        case OraType::VARCHAR2: case OraType::CHAR:
+            return QStringLiteral("%1(%2%3)").arg(c->TypeName).arg(c->CharLength > 0 ? c->CharLength : c->Size).arg(c->CharUsed ? QStringLiteral(" CHAR") : QString());
+        case OraType::RAW: return QStringLiteral("RAW(%1)").arg(c->Size);
+        case OraType::NUMBER:
+            if (c->TypeName == QLatin1String("NUMBER") && c->Precision > 0) return QStringLiteral("NUMBER(%1,%2)").arg(c->Precision).arg(c->Scale);
+            return c->TypeName;
+        case OraType::TIMESTAMP: case OraType::TIMESTAMP_TZ: case OraType::TIMESTAMP_LTZ:
+            return QStringLiteral("TIMESTAMP(%1)%2").arg(c->Scale).arg(c->TypeName.mid(9));
+        default: return c->TypeName;
+        }
+    };
     return r;
 }
 
@@ -1096,7 +1111,10 @@ void TStandinSession::BindAll(sqlite3_stmt* st, const QStringList& names, const 
             bool isInt = false;
             qint64 n = 0;
             if (!ParseNumber(s, d, &isInt, &n)) Ora(QStringLiteral("ORA-01722: invalid number"));
-            if (isInt) sqlite3_bind_int64(st, idx, n);
+            if (const QString exact = ExactNumberText(s); NeedsExactDigits(exact)) {
+                const QByteArray digits = exact.toLatin1();
+                sqlite3_bind_blob(st, idx, digits.constData(), digits.size(), SQLITE_TRANSIENT);
+            } else if (isInt) sqlite3_bind_int64(st, idx, n);
             else sqlite3_bind_double(st, idx, d);
             continue;
         }
@@ -1184,35 +1202,43 @@ std::vector<TOraColumn> TStandinSession::DescribeStatement(sqlite3_stmt* st)
     return cols;
 }
 
-std::vector<TOraColumn> TStandinSession::DescribeQuery(const QString& sqliteSql)
+std::vector<TOraColumn> TStandinSession::DescribeQuery(const TTranslated& tr)
 {
-    sqlite3_stmt* st = Prepare(sqliteSql, TStmtKind::Select);
+    sqlite3_stmt* st = Prepare(tr.Sql, TStmtKind::Select);
     const int rc = sqlite3_step(st);
     std::vector<TOraColumn> cols = DescribeStatement(st);
-    RefineColumns(rc == SQLITE_ROW ? st : nullptr, cols);
+    RefineColumns(rc == SQLITE_ROW ? st : nullptr, cols, tr);
     sqlite3_finalize(st);
     return cols;
 }
 
-void TStandinSession::RefineColumns(sqlite3_stmt* st, std::vector<TOraColumn>& columns)
+void TStandinSession::RefineColumns(sqlite3_stmt* st, std::vector<TOraColumn>& columns, const TTranslated& tr)
 {
+    const bool aligned = tr.ItemTypes.size() == static_cast<int>(columns.size());
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
         if (columns[i].TypeCode != 0) continue;
+        const QString name = columns[i].Name;
+        if (aligned && !tr.ItemTypes[i].isEmpty()) {
+            columns[i] = ColumnOfType(name, tr.ItemTypes[i]);
+            columns[i].Name = name;
+            continue;
+        }
+        const TOraColumn* recorded = nullptr;
+        for (const QString& table : tr.FromTables)
+            if ((recorded = MetaColumn(table, name))) break;
+        if (recorded) {
+            columns[i] = *recorded;
+            columns[i].Name = name;
+            continue;
+        }
         QString type = QStringLiteral("VARCHAR2");
         if (st) {
             switch (sqlite3_column_type(st, i)) {
             case SQLITE_INTEGER: case SQLITE_FLOAT: type = QStringLiteral("NUMBER"); break;
             case SQLITE_BLOB: type = QStringLiteral("RAW"); break;
-            case SQLITE_TEXT: {
-                const QString v = Utf8(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i));
-                if (LooksLikeDate(v)) type = QStringLiteral("DATE");
-                else if (LooksLikeTimestamp(v)) type = QStringLiteral("TIMESTAMP");
-                break;
-            }
             default: break;
             }
         }
-        const QString name = columns[i].Name;
         columns[i] = ColumnOfType(name, type);
     }
 }
@@ -1263,7 +1289,7 @@ std::vector<TOraColumn> TStandinSession::Describe(const QString& text)
         CheckOneStatement(toks, info);
         std::vector<TOraColumn> cols;
         if (info.Kind == TStmtKind::Select) {
-            cols = DescribeQuery(TranslateDml(toks, Resolver()).Sql);
+            cols = DescribeQuery(TranslateDml(toks, Resolver()));
         }
         Log(QStringLiteral("describe"), text, nullptr, QStringLiteral("OK"), 0, false);
         return cols;
@@ -1405,7 +1431,7 @@ TExecResult TStandinSession::RunQuery(const TToks& toks, const TStmtInfo& info, 
     auto rows = std::make_shared<TSqliteRowSource>(weak_from_this(), st);
     rows->Columns = DescribeStatement(st);
     rows->Start();
-    RefineColumns(rows->HaveRow ? rows->St : nullptr, rows->Columns);
+    RefineColumns(rows->HaveRow ? rows->St : nullptr, rows->Columns, tr);
     Track(rows);
     TExecResult r;
     r.SqlCode = info.SqlFunctionCode;

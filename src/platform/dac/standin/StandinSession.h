@@ -173,9 +173,11 @@ private:
     sqlite3_stmt* Prepare(const QString& sql, TStmtKind kind);
     void BindAll(sqlite3_stmt* st, const QStringList& names, const TOraBinds& binds);
     std::vector<TOraColumn> DescribeStatement(sqlite3_stmt* st);
-    void RefineColumns(sqlite3_stmt* st, std::vector<TOraColumn>& columns);
+    // The columns SQLite could not trace to a table column get the type the statement says, else the type the
+    // table or view of that name records, else NUMBER, RAW or VARCHAR2 by the kind of value (never a date from a text).
+    void RefineColumns(sqlite3_stmt* st, std::vector<TOraColumn>& columns, const TTranslated& tr);
     // The columns of a translated query, described from its first row (when it has one).
-    std::vector<TOraColumn> DescribeQuery(const QString& sqliteSql);
+    std::vector<TOraColumn> DescribeQuery(const TTranslated& tr);
     const TOraColumn* MetaColumn(const QString& physicalTable, const QString& column);
 
     // Internal statements with positional parameters ("?1", ...).
@@ -199,7 +201,7 @@ private:
     void CommentOn(const TToks& toks);
     void AddObject(const QString& owner, const QString& name, const QString& type, const QString& status = QStringLiteral("VALID"), bool temporary = false);
     void TouchObject(const QString& owner, const QString& name, const QString& type);
-    void RecordViewColumns(const QString& owner, const QString& name);
+    void RecordViewColumns(const QString& owner, const QString& name, const QStringList& itemTypes = {});
     void RecordColumns(const QString& owner, const QString& name, const std::vector<TOraColumn>& columns);
     void DropTableMeta(const QString& owner, const QString& name);
     // The constraint of a type ("PU": either) on exactly these columns; withIndexes: else a unique index on them.

@@ -82,6 +82,8 @@ struct TNameResolver {
     std::function<QString(const QString& owner, const QString& name)> Table;
     // Whether a name is a sequence (owner empty: the session's schema); gives its owner.
     std::function<bool(const QString& owner, const QString& name, QString& seqOwner)> Sequence;
+    // The Oracle type of a column of a physical table or view ("DATE", "VARCHAR2(30)"); empty when unknown.
+    std::function<QString(const QString& physical, const QString& column)> ColumnType;
 };
 
 // The result of rewriting a statement for SQLite.
@@ -91,11 +93,18 @@ struct TTranslated {
     bool ForUpdate = false;  // a query that locks ("for update"): the session takes its write lock
     bool NoWait = false;     // ... without waiting for it
     QStringList ReturningInto;   // "returning ... into :a, :b": the output binds, upper case
+    // A query's select items: the Oracle type each one's text says ("DATE", "NUMBER", ...), empty where it says none
+    // (plain columns, binds); and the tables and views its outer FROM list reads.
+    QStringList ItemTypes;
+    QStringList FromTables;
 };
 
 // Rewrites a query or a DML statement (the tokens of one statement, without a
 // trailing ";"). Raises EOraError for constructs the stand-in does not run.
 TTranslated TranslateDml(const TToks& toks, const TNameResolver& resolver);
+
+// The Oracle types the select items of a query's outer block say (see TTranslated::ItemTypes).
+QStringList QueryItemTypes(const TToks& toks, const TNameResolver& resolver, QStringList* fromTables);
 
 // Rewrites one expression (a column default, a PL/SQL argument) alone.
 QString TranslateExpression(const TToks& toks, const TNameResolver& resolver, QStringList* bindNames = nullptr);

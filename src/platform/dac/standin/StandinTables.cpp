@@ -39,7 +39,7 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
         TToks query(toks.begin() + c.I, toks.end());
         const TTranslated tr = TranslateDml(query, resolver);
         if (!tr.BindNames.isEmpty()) Ora(QStringLiteral("ORA-01027: bind variables not allowed for data definition operations"));
-        const std::vector<TOraColumn> cols = DescribeQuery(tr.Sql);
+        const std::vector<TOraColumn> cols = DescribeQuery(tr);
         QStringList defs;
         for (const TOraColumn& col : cols) defs << Quote(col.Name) + u' ' + PhysicalType(col);
         Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Quote(phys), defs.join(QStringLiteral(", "))));
@@ -105,14 +105,17 @@ QString TStandinSession::CreateTableSql(const QString& owner, const QString& tab
 {
     const TNameResolver resolver = Resolver();
     QStringList defs;
-    const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, NULLABLE, DATA_DEFAULT, DEFAULT_ON_NULL FROM \"KS$COLUMNS\""
-                                            " WHERE OWNER = ?1 AND TABLE_NAME = ?2 ORDER BY COLUMN_ID"), {owner, table});
+    const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, NULLABLE, DATA_DEFAULT, DEFAULT_ON_NULL, DATA_PRECISION, DATA_SCALE"
+                                            " FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 ORDER BY COLUMN_ID"), {owner, table});
     for (const auto& c : cols) {
         QString def = Quote(c[0].toString()) + u' ' + PhysicalType(ColumnOfType(c[0].toString(), c[1].toString()));
         if (!c[3].toString().trimmed().isEmpty())
             def += QStringLiteral(" DEFAULT (%1)").arg(TranslateExpression(Tokenize(c[3].toString()), resolver));
         // A DEFAULT ON NULL column is filled by a trigger after the insert, so SQLite must let the NULL in first.
         if (c[2].toString() == QLatin1String("N") && c[4].toString() != QLatin1String("YES")) def += QStringLiteral(" NOT NULL");
+        // NUMBER(p, s) refuses values with more integer digits than it holds (ORA-01438).
+        if (c[1].toString() == QLatin1String("NUMBER") && c[5].isValid() && !c[5].isNull())
+            def += QStringLiteral(" CHECK (KS_FITS(%1, %2, %3))").arg(Quote(c[0].toString())).arg(c[5].toInt()).arg(c[6].toInt());
         defs << def;
     }
     const auto cons = QueryP(QStringLiteral("SELECT CONSTRAINT_NAME, CONSTRAINT_TYPE, SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, DELETE_RULE,"

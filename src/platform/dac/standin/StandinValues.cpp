@@ -66,6 +66,51 @@ QString NumberText(double value)
     return s;
 }
 
+QString ExactNumberText(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d+))?\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0)) return {};
+    QString digits = m.captured(2) + m.captured(3);
+    qint64 point = m.capturedLength(2);   // digits before the decimal point
+    if (m.capturedLength(4) > 0) {
+        bool ok = false;
+        const qint64 e = m.captured(4).toLongLong(&ok);
+        if (!ok || e > 200 || e < -200) return {};
+        point += e;
+    }
+    // Leading zeros go, keeping the point in place.
+    int lead = 0;
+    while (lead < digits.size() && digits[lead] == u'0') ++lead;
+    digits.remove(0, lead);
+    point -= lead;
+    while (!digits.isEmpty() && digits.back() == u'0' && digits.size() > point) digits.chop(1);
+    if (digits.isEmpty()) return QStringLiteral("0");
+    QString out;
+    if (point <= 0) out = QStringLiteral("0.") + QString(static_cast<int>(-point), u'0') + digits;
+    else if (point >= digits.size()) out = digits + QString(static_cast<int>(point - digits.size()), u'0');
+    else out = digits.left(static_cast<int>(point)) + u'.' + digits.mid(static_cast<int>(point));
+    return m.captured(1) == QLatin1String("-") ? u'-' + out : out;
+}
+
+bool NeedsExactDigits(const QString& canonical)
+{
+    int significant = 0;
+    bool started = false;
+    for (const QChar c : canonical) {
+        if (!c.isDigit()) continue;
+        if (c != u'0') started = true;
+        if (started) ++significant;
+    }
+    // Trailing zeros of an integer are kept exactly by a double as long as it stays an integer SQLite knows.
+    if (!canonical.contains(u'.')) {
+        bool ok = false;
+        canonical.toLongLong(&ok);
+        return !ok;
+    }
+    return significant > 15;
+}
+
 bool ParseNumber(const QString& text, double& value, bool* isInteger, qint64* intValue)
 {
     const QString t = text.trimmed();

@@ -25,6 +25,13 @@ bool LooksLikeTimestamp(const QString& text);    // the canonical TIMESTAMP form
 QString NumberText(double value);
 QString NumberText(qint64 value);
 
+// A number text in its exact canonical form ("0.5", "-12", "12345678901234567890.123456789"): no sign "+",
+// no exponent, no leading or trailing zeros; empty when the text is no number.
+QString ExactNumberText(const QString& text);
+// Whether a canonical number needs more than SQLite's numbers keep exactly (an integer beyond 64 bits, a
+// decimal beyond 15 significant digits). The stand-in keeps such numbers as their digits (a blob).
+bool NeedsExactDigits(const QString& canonical);
+
 // Reads an Oracle number text ("12", "-3.5", "1e3", " 7 "); false when it is none.
 bool ParseNumber(const QString& text, double& value, bool* isInteger = nullptr, qint64* intValue = nullptr);
 

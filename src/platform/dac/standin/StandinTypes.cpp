@@ -1,0 +1,306 @@
+// The Oracle types of a query's select items, read from what the statement
+// says (literals, casts, functions and the columns they take) rather than from
+// the values SQLite happens to return.
+
+#include "platform/dac/standin/StandinSql.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace dac::standin {
+
+namespace {
+
+bool Sym(const TToks& t, int i, const char* s)
+{
+    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Symbol && t[i].Text == QLatin1String(s);
+}
+
+bool Word(const TToks& t, int i, const char* w)
+{
+    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Word && t[i].Upper == QLatin1String(w);
+}
+
+// The end of the group opened at i ("(" or CASE), or i + 1 for other tokens.
+int Skip(const TToks& t, int i)
+{
+    if (Sym(t, i, "(")) { const int c = MatchParen(t, i); return c < 0 ? static_cast<int>(t.size()) : c + 1; }
+    if (Word(t, i, "CASE")) { const int c = MatchCase(t, i); return c < 0 ? static_cast<int>(t.size()) : c + 1; }
+    return i + 1;
+}
+
+// [from, to) split at commas of depth 0.
+std::vector<std::pair<int, int>> Split(const TToks& t, int from, int to, const char* sep = ",")
+{
+    std::vector<std::pair<int, int>> out;
+    int start = from;
+    for (int i = from; i < to;) {
+        if (Sym(t, i, sep)) { out.push_back({start, i}); start = ++i; continue; }
+        i = Skip(t, i);
+    }
+    out.push_back({start, to});
+    return out;
+}
+
+int FindWord(const TToks& t, int from, int to, std::initializer_list<const char*> words)
+{
+    for (int i = from; i < to;) {
+        for (const char* w : words)
+            if (Word(t, i, w)) return i;
+        i = Skip(t, i);
+    }
+    return -1;
+}
+
+const QSet<QString>& TextFunctions()
+{
+    static const QSet<QString> s = {
+        QStringLiteral("TO_CHAR"), QStringLiteral("TO_NCHAR"), QStringLiteral("CHR"), QStringLiteral("LPAD"), QStringLiteral("RPAD"),
+        QStringLiteral("SUBSTR"), QStringLiteral("UPPER"), QStringLiteral("LOWER"), QStringLiteral("INITCAP"), QStringLiteral("TRIM"),
+        QStringLiteral("LTRIM"), QStringLiteral("RTRIM"), QStringLiteral("REPLACE"), QStringLiteral("TRANSLATE"), QStringLiteral("CONCAT"),
+        QStringLiteral("RAWTOHEX"), QStringLiteral("USERENV"), QStringLiteral("SYS_CONTEXT"), QStringLiteral("REGEXP_SUBSTR"),
+        QStringLiteral("REGEXP_REPLACE"), QStringLiteral("NLS_UPPER"), QStringLiteral("NLS_LOWER"), QStringLiteral("ROWIDTOCHAR"),
+        QStringLiteral("SOUNDEX"), QStringLiteral("DUMP"), QStringLiteral("LISTAGG")};
+    return s;
+}
+
+const QSet<QString>& NumberFunctions()
+{
+    static const QSet<QString> s = {
+        QStringLiteral("TO_NUMBER"), QStringLiteral("LENGTH"), QStringLiteral("INSTR"), QStringLiteral("MOD"), QStringLiteral("ABS"),
+        QStringLiteral("CEIL"), QStringLiteral("FLOOR"), QStringLiteral("POWER"), QStringLiteral("SQRT"), QStringLiteral("SIGN"),
+        QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"), QStringLiteral("STDDEV"), QStringLiteral("VARIANCE"),
+        QStringLiteral("MEDIAN"), QStringLiteral("MONTHS_BETWEEN"), QStringLiteral("BITAND"), QStringLiteral("ROW_NUMBER"),
+        QStringLiteral("RANK"), QStringLiteral("DENSE_RANK"), QStringLiteral("NTILE"), QStringLiteral("ASCII"), QStringLiteral("REGEXP_INSTR"),
+        QStringLiteral("REGEXP_COUNT"), QStringLiteral("EXTRACT"), QStringLiteral("CUME_DIST"), QStringLiteral("PERCENT_RANK"),
+        QStringLiteral("LN"), QStringLiteral("EXP"), QStringLiteral("LOG"), QStringLiteral("UID"), QStringLiteral("ROWNUM"),
+        QStringLiteral("LEVEL"), QStringLiteral("VSIZE"), QStringLiteral("UNISTR_LENGTH")};
+    return s;
+}
+
+// Functions whose type is that of one argument (its index).
+int ArgumentTypeOf(const QString& fn)
+{
+    static const QHash<QString, int> h = {
+        {QStringLiteral("NVL"), 0}, {QStringLiteral("COALESCE"), 0}, {QStringLiteral("GREATEST"), 0}, {QStringLiteral("LEAST"), 0},
+        {QStringLiteral("MAX"), 0}, {QStringLiteral("MIN"), 0}, {QStringLiteral("FIRST_VALUE"), 0}, {QStringLiteral("LAST_VALUE"), 0},
+        {QStringLiteral("LAG"), 0}, {QStringLiteral("LEAD"), 0}, {QStringLiteral("NULLIF"), 0}, {QStringLiteral("ANY_VALUE"), 0},
+        {QStringLiteral("TRUNC"), 0}, {QStringLiteral("ROUND"), 0}, {QStringLiteral("NVL2"), 1}, {QStringLiteral("DECODE"), 2},
+        {QStringLiteral("NTH_VALUE"), 0}};
+    return h.value(fn, -1);
+}
+
+class TTyper {
+public:
+    TTyper(const TToks& t, const TNameResolver& r) : T(t), R(r) {}
+
+    // The types of the select items of the query block whose SELECT is at sel; end: the block's end.
+    QStringList Block(int sel, int end, QStringList* fromTables)
+    {
+        int k = sel + 1;
+        if (Word(T, k, "DISTINCT") || Word(T, k, "UNIQUE") || Word(T, k, "ALL")) ++k;
+        const int from = FindWord(T, k, end, {"FROM"});
+        const int itemsEnd = from < 0 ? end : from;
+        // The tables of the FROM list: alias (or name) -> physical table.
+        QList<QPair<QString, QString>> saved = Tables;
+        Tables.clear();
+        if (from >= 0) {
+            int fromEnd = FindWord(T, from + 1, end, {"WHERE", "GROUP", "ORDER", "HAVING", "CONNECT", "START", "UNION", "INTERSECT",
+                                                     "MINUS", "EXCEPT", "FETCH", "OFFSET", "FOR", "WINDOW", "MODEL"});
+            if (fromEnd < 0) fromEnd = end;
+            int i = from + 1;
+            while (i < fromEnd) {
+                // One table reference: [owner.]name [alias] | (subquery) [alias]
+                while (i < fromEnd && (Sym(T, i, ",") || Word(T, i, "JOIN") || Word(T, i, "LEFT") || Word(T, i, "RIGHT") || Word(T, i, "FULL")
+                                       || Word(T, i, "INNER") || Word(T, i, "OUTER") || Word(T, i, "CROSS") || Word(T, i, "NATURAL")))
+                    ++i;
+                if (i >= fromEnd) break;
+                QString physical, alias;
+                if (Sym(T, i, "(")) {
+                    i = Skip(T, i);
+                } else if (T[i].IsName()) {
+                    QString owner, name = T[i].Name();
+                    ++i;
+                    if (Sym(T, i, ".") && i + 1 < fromEnd && T[i + 1].IsName()) { owner = name; name = T[i + 1].Name(); i += 2; }
+                    physical = R.Table ? R.Table(owner, name) : PhysicalName(owner, name);
+                    alias = name;
+                } else {
+                    ++i;
+                    continue;
+                }
+                if (Word(T, i, "AS")) ++i;
+                if (i < fromEnd && T[i].IsName() && !(T[i].IsWord() && (T[i].Upper == QLatin1String("JOIN") || T[i].Upper == QLatin1String("LEFT")
+                                                                        || T[i].Upper == QLatin1String("RIGHT") || T[i].Upper == QLatin1String("FULL")
+                                                                        || T[i].Upper == QLatin1String("INNER") || T[i].Upper == QLatin1String("CROSS")
+                                                                        || T[i].Upper == QLatin1String("NATURAL") || T[i].Upper == QLatin1String("ON")
+                                                                        || T[i].Upper == QLatin1String("USING")))) {
+                    alias = T[i].Name();
+                    ++i;
+                }
+                Tables << qMakePair(alias, physical);
+                if (fromTables && !physical.isEmpty()) *fromTables << physical;
+                // ON condition / USING (...) up to the next reference.
+                if (Word(T, i, "ON") || Word(T, i, "USING")) {
+                    while (i < fromEnd && !Sym(T, i, ",") && !Word(T, i, "JOIN") && !Word(T, i, "LEFT") && !Word(T, i, "RIGHT")
+                           && !Word(T, i, "FULL") && !Word(T, i, "INNER") && !Word(T, i, "CROSS") && !Word(T, i, "NATURAL"))
+                        i = Skip(T, i);
+                }
+            }
+        }
+        QStringList types;
+        for (const auto& [a, b] : Split(T, k, itemsEnd)) types << Item(a, b);
+        Tables = saved;
+        return types;
+    }
+
+private:
+    // A select item without its alias.
+    QString Item(int a, int b)
+    {
+        if (b - a >= 2 && T[b - 1].IsName() && !Sym(T, b - 2, ".")) {
+            const TTok& p = T[b - 2];
+            const bool valueEnd = p.Kind == TTokKind::String || p.Kind == TTokKind::Number || p.Kind == TTokKind::Bind
+                                  || p.Kind == TTokKind::QuotedIdent || Sym(T, b - 2, ")") || p.IsWord();
+            if (Word(T, b - 2, "AS")) b -= 2;
+            else if (valueEnd && !Word(T, b - 1, "END")) --b;
+        }
+        return Expr(a, b);
+    }
+
+    QString ColumnType(const QString& qualifier, const QString& column) const
+    {
+        if (!R.ColumnType) return {};
+        for (const auto& [alias, physical] : Tables) {
+            if (physical.isEmpty() || (!qualifier.isEmpty() && alias != qualifier)) continue;
+            const QString t = R.ColumnType(physical, column);
+            if (!t.isEmpty()) return t;
+        }
+        return {};
+    }
+
+    static bool IsDate(const QString& type) { return type == QLatin1String("DATE"); }
+    static bool IsTimestamp(const QString& type) { return type.startsWith(QLatin1String("TIMESTAMP")); }
+
+    QString Expr(int a, int b)
+    {
+        if (a >= b) return {};
+        // Operators at depth 0: concatenation gives text, arithmetic a number or a date.
+        bool concat = false, arith = false;
+        int firstOp = -1;
+        for (int i = a; i < b;) {
+            if (Sym(T, i, "||")) concat = true;
+            if ((Sym(T, i, "+") || Sym(T, i, "-") || Sym(T, i, "*") || Sym(T, i, "/")) && i > a) {
+                arith = true;
+                if (firstOp < 0) firstOp = i;
+            }
+            i = Skip(T, i);
+        }
+        if (concat) return QStringLiteral("VARCHAR2(4000)");
+        if (Sym(T, a, "-") || Sym(T, a, "+")) return QStringLiteral("NUMBER");
+        if (arith) {
+            const QString left = Expr(a, firstOp);
+            if ((IsDate(left) || IsTimestamp(left)) && (Sym(T, firstOp, "+") || Sym(T, firstOp, "-"))) {
+                const QString right = Expr(firstOp + 1, b);
+                if (IsDate(right) || IsTimestamp(right)) return Sym(T, firstOp, "-") ? QStringLiteral("NUMBER") : QString();
+                return QStringLiteral("DATE");
+            }
+            return QStringLiteral("NUMBER");
+        }
+        const TTok& t = T[a];
+        if (b - a == 1) {
+            if (t.Kind == TTokKind::String) return t.Text.isEmpty() ? QString() : QStringLiteral("CHAR(%1)").arg(t.Text.size());
+            if (t.Kind == TTokKind::Number) return QStringLiteral("NUMBER");
+            if (t.Kind == TTokKind::Word) {
+                if (t.Upper == QLatin1String("SYSDATE") || t.Upper == QLatin1String("CURRENT_DATE")) return QStringLiteral("DATE");
+                if (t.Upper == QLatin1String("SYSTIMESTAMP") || t.Upper == QLatin1String("CURRENT_TIMESTAMP") || t.Upper == QLatin1String("LOCALTIMESTAMP"))
+                    return QStringLiteral("TIMESTAMP");
+                if (t.Upper == QLatin1String("USER")) return QStringLiteral("VARCHAR2(128)");
+                if (NumberFunctions().contains(t.Upper)) return QStringLiteral("NUMBER");   // ROWNUM, LEVEL, UID
+            }
+            if (t.IsName()) return ColumnType(QString(), t.Name());
+            return {};
+        }
+        if (b - a == 3 && t.IsName() && Sym(T, a + 1, ".") && T[a + 2].IsName()) return ColumnType(t.Name(), T[a + 2].Name());
+        if (b - a == 2 && t.Kind == TTokKind::Word && T[a + 1].Kind == TTokKind::String) {
+            if (t.Upper == QLatin1String("DATE")) return QStringLiteral("DATE");
+            if (t.Upper == QLatin1String("TIMESTAMP")) return QStringLiteral("TIMESTAMP");
+        }
+        if (Sym(T, a, "(") && Skip(T, a) == b) {
+            if (Word(T, a + 1, "SELECT")) {
+                const QStringList inner = Block(a + 1, b - 1, nullptr);
+                return inner.size() == 1 ? inner[0] : QString();
+            }
+            return Expr(a + 1, b - 1);
+        }
+        if (Word(T, a, "CASE") && Skip(T, a) == b) {
+            // The first THEN (or ELSE) result that says its type.
+            for (int i = a + 1; i < b - 1;) {
+                if (Word(T, i, "THEN") || Word(T, i, "ELSE")) {
+                    int e = i + 1;
+                    while (e < b - 1 && !Word(T, e, "WHEN") && !Word(T, e, "ELSE") && !Word(T, e, "END")) e = Skip(T, e);
+                    const QString r = Expr(i + 1, e);
+                    if (!r.isEmpty()) return r;
+                    i = e;
+                    continue;
+                }
+                i = Skip(T, i);
+            }
+            return {};
+        }
+        // name(args) [OVER (...)] [KEEP ...]
+        if (t.Kind == TTokKind::Word && Sym(T, a + 1, "(")) {
+            const int close = MatchParen(T, a + 1);
+            if (close < 0) return {};
+            const QString& fn = t.Upper;
+            if (fn == QLatin1String("CAST")) {
+                const int as = FindWord(T, a + 2, close, {"AS"});
+                return as < 0 ? QString() : JoinTokens(T, as + 1, close);
+            }
+            if (TextFunctions().contains(fn)) return QStringLiteral("VARCHAR2(4000)");
+            if (NumberFunctions().contains(fn)) return QStringLiteral("NUMBER");
+            if (fn == QLatin1String("TO_DATE") || fn == QLatin1String("ADD_MONTHS") || fn == QLatin1String("LAST_DAY") || fn == QLatin1String("NEXT_DAY"))
+                return QStringLiteral("DATE");
+            if (fn == QLatin1String("TO_TIMESTAMP")) return QStringLiteral("TIMESTAMP");
+            if (fn == QLatin1String("TO_CLOB") || fn == QLatin1String("EMPTY_CLOB")) return QStringLiteral("CLOB");
+            if (fn == QLatin1String("TO_BLOB") || fn == QLatin1String("EMPTY_BLOB")) return QStringLiteral("BLOB");
+            if (fn == QLatin1String("HEXTORAW")) return QStringLiteral("RAW(2000)");
+            if (fn == QLatin1String("SYS_GUID")) return QStringLiteral("RAW(16)");
+            const int arg = ArgumentTypeOf(fn);
+            if (arg >= 0) {
+                const auto args = Split(T, a + 2, close);
+                if (arg < static_cast<int>(args.size())) {
+                    int from = args[arg].first;
+                    if (Word(T, from, "DISTINCT") || Word(T, from, "ALL")) ++from;
+                    const QString r = Expr(from, args[arg].second);
+                    // TRUNC and ROUND of a date are dates; of anything else, numbers.
+                    if (fn == QLatin1String("TRUNC") || fn == QLatin1String("ROUND"))
+                        return IsDate(r) || IsTimestamp(r) ? QStringLiteral("DATE") : QStringLiteral("NUMBER");
+                    return r;
+                }
+            }
+        }
+        return {};
+    }
+
+    const TToks& T;
+    const TNameResolver& R;
+    QList<QPair<QString, QString>> Tables;
+};
+
+} // namespace
+
+QStringList QueryItemTypes(const TToks& toks, const TNameResolver& resolver, QStringList* fromTables)
+{
+    // The outer query block: the first SELECT at depth 0 after any WITH list.
+    int depth = 0, sel = -1;
+    for (int i = 0; i < static_cast<int>(toks.size()); ++i) {
+        if (Sym(toks, i, "(")) ++depth;
+        else if (Sym(toks, i, ")")) --depth;
+        else if (depth == 0 && Word(toks, i, "SELECT")) { sel = i; break; }
+    }
+    if (sel < 0) return {};
+    TTyper typer(toks, resolver);
+    return typer.Block(sel, static_cast<int>(toks.size()), fromTables);
+}
+
+} // namespace dac::standin
