@@ -339,4 +339,21 @@ TColumnDef ReadColumn(TCur& k, const QString& text, std::vector<TConstraintDef>&
     return col;
 }
 
+void ReadColumnsAndConstraints(const TToks& toks, int from, int to, const QString& text, std::vector<TColumnDef>& columns,
+                               std::vector<TConstraintDef>& constraints)
+{
+    for (const auto& [a, b] : ListElements(toks, from, to)) {
+        TToks part(toks.begin(), toks.begin() + b);
+        TCur k{part, a};
+        if (k.End()) Ora(QStringLiteral("ORA-00904: invalid identifier"));
+        if (AtTableConstraint(k)) {
+            TConstraintDef def;
+            if (!ReadConstraint(k, text, QString(), def) || !k.End()) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
+            constraints.push_back(def);
+            continue;
+        }
+        columns.push_back(ReadColumn(k, text, constraints));
+    }
+}
+
 } // namespace dac::standin::ddl

@@ -118,6 +118,9 @@ struct TColumnDef {
 bool ReadConstraint(TCur& k, const QString& text, const QString& column, TConstraintDef& def);
 // Reads a column definition up to the end of the cursor's tokens; its constraint clauses go to constraints.
 TColumnDef ReadColumn(TCur& k, const QString& text, std::vector<TConstraintDef>& constraints);
+// Reads the column definitions and out-of-line constraints of a list [from, to) (CREATE TABLE, ALTER TABLE ADD).
+void ReadColumnsAndConstraints(const TToks& toks, int from, int to, const QString& text, std::vector<TColumnDef>& columns,
+                               std::vector<TConstraintDef>& constraints);
 // The elements of a list in parentheses [from, to), split at commas of depth 0.
 std::vector<std::pair<int, int>> ListElements(const TToks& toks, int from, int to);
 // Whether the tokens at the cursor start an out-of-line constraint.

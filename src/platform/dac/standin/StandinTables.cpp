@@ -55,21 +55,10 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
 
     std::vector<TColumnDef> columns;
     std::vector<TConstraintDef> constraints;
-    for (const auto& [from, to] : ListElements(toks, c.I, close)) {
-        TToks part(toks.begin(), toks.begin() + to);
-        TCur k{part, from};
-        if (k.End()) Ora(QStringLiteral("ORA-00904: invalid identifier"));
-        if (AtTableConstraint(k)) {
-            TConstraintDef def;
-            if (!ReadConstraint(k, text, QString(), def) || !k.End()) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
-            constraints.push_back(def);
-            continue;
-        }
-        TColumnDef col = ReadColumn(k, text, constraints);
-        for (const auto& other : columns)
-            if (other.Name == col.Name) Ora(QStringLiteral("ORA-00957: duplicate column name"));
-        columns.push_back(col);
-    }
+    ReadColumnsAndConstraints(toks, c.I, close, text, columns, constraints);
+    for (size_t i = 0; i < columns.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (columns[i].Name == columns[j].Name) Ora(QStringLiteral("ORA-00957: duplicate column name"));
     if (columns.empty()) Ora(QStringLiteral("ORA-00904: invalid identifier"));
     // Everything after the closing parenthesis (storage, tablespace, ON COMMIT ...) has no meaning here.
 
@@ -311,18 +300,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
                 }
                 c.I = to;
             }
-            for (const auto& [a, b] : ListElements(toks, from, to)) {
-                TToks part(toks.begin(), toks.begin() + b);
-                TCur k{part, a};
-                if (k.End()) Ora(QStringLiteral("ORA-00904: invalid identifier"));
-                if (AtTableConstraint(k)) {
-                    TConstraintDef def;
-                    if (!ReadConstraint(k, text, QString(), def) || !k.End()) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
-                    constraints.push_back(def);
-                    continue;
-                }
-                columns.push_back(ReadColumn(k, text, constraints));
-            }
+            ReadColumnsAndConstraints(toks, from, to, text, columns, constraints);
         }
         if (!c.End()) Ora(QStringLiteral("ORA-01735: invalid ALTER TABLE option"));
         int nextId = 1;
