@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace dac::standin {
 
 using namespace ddl;
@@ -70,6 +72,8 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
             if (k.Type == QLatin1String("P") && k.Enabled && k.Columns.contains(col.Name)) col.NotNull = true;
         RecordColumn(owner, name, col, id++);
     }
+    // Keys first, so that a foreign key of the table to itself finds its key whatever the order written.
+    std::stable_partition(constraints.begin(), constraints.end(), [](const TConstraintDef& d) { return d.Type != QLatin1String("R"); });
     for (auto& def : constraints) RecordConstraint(owner, name, def, true);
     Exec(CreateTableSql(owner, name, phys));
     CreateTableTriggers(owner, name);
@@ -433,9 +437,15 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
             Rebuild(owner, name);
             for (const QString& child : children) Rebuild(child.section(u'.', 0, 0), child.section(u'.', 1));
         };
+        // KEEP INDEX, DROP INDEX, ONLINE: forms not run here.
+        auto checkEnd = [&](const QString& what) {
+            if (!c.End()) NotSupported(QStringLiteral("%1 with %2").arg(what, c.Cur().IsWord() ? c.Cur().Upper : c.Cur().Text));
+        };
         if (c.Eat("CONSTRAINT")) {
             const QString cname = c.Name();
-            dropConstraint(cname, c.Eat("CASCADE"));
+            const bool cascade = c.Eat("CASCADE");
+            checkEnd(QStringLiteral("ALTER TABLE ... DROP CONSTRAINT"));
+            dropConstraint(cname, cascade);
             TouchObject(owner, name, QStringLiteral("TABLE"));
             return;
         }
@@ -443,7 +453,9 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
             c.I += 2;
             const auto pk = QueryP(QStringLiteral("SELECT CONSTRAINT_NAME FROM \"KS$CONSTRAINTS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND CONSTRAINT_TYPE = 'P'"), key);
             if (pk.isEmpty()) Ora(QStringLiteral("ORA-02441: Cannot drop nonexistent primary key"));
-            dropConstraint(pk[0][0].toString(), c.Eat("CASCADE"));
+            const bool cascade = c.Eat("CASCADE");
+            checkEnd(QStringLiteral("ALTER TABLE ... DROP PRIMARY KEY"));
+            dropConstraint(pk[0][0].toString(), cascade);
             TouchObject(owner, name, QStringLiteral("TABLE"));
             return;
         }
@@ -451,6 +463,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
         if (c.Eat("COLUMN")) cols << c.Name(QStringLiteral("ORA-00904: invalid identifier"));
         else if (c.Sym("(")) cols = nameList(c);
         else NotSupported(QStringLiteral("this ALTER TABLE ... DROP"));
+        checkEnd(QStringLiteral("ALTER TABLE ... DROP COLUMN"));
         for (const QString& col : cols) {
             if (!columnExists(col)) Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(col));
             // Constraints on the column alone go with it; a key over several columns keeps it.
@@ -492,7 +505,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
             const auto old = QueryP(QStringLiteral("SELECT DATA_TYPE, NULLABLE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
                                     {owner, name, col});
             if (old.isEmpty()) Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(col));
-            if (!c.End() && c.Cur().IsWord() && !c.At("NOT") && !c.At("NULL") && !c.At("DEFAULT") && !c.At("CONSTRAINT")) {
+            if (!c.End() && c.Cur().IsWord() && !ConstraintStarts().contains(c.Cur().Upper) && !c.At("DEFAULT")) {
                 const QString typeText = ReadType(c);
                 const TOraColumn type = ColumnOfType(col, typeText);
                 if (PhysicalType(type) != PhysicalType(ColumnOfType(col, old[0][0].toString()))) {
@@ -529,9 +542,13 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
                 ExecP(QStringLiteral("UPDATE \"KS$COLUMNS\" SET NULLABLE = 'Y' WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, name, col});
                 rebuild = true;
             }
+            // Anything else (a key, a check, a state) would be success with another meaning.
+            if (!c.End() && !c.Sym(",") && !c.Sym(")"))
+                NotSupported(QStringLiteral("ALTER TABLE ... MODIFY with %1").arg(c.Cur().IsWord() ? c.Cur().Upper : c.Cur().Text));
             if (!c.EatSym(",")) break;
         }
         if (paren) c.EatSym(")");
+        if (!c.End()) Ora(QStringLiteral("ORA-01735: invalid ALTER TABLE option"));
         if (rebuild) Rebuild(owner, name);
         TouchObject(owner, name, QStringLiteral("TABLE"));
         return;
