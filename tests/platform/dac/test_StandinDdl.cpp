@@ -164,6 +164,11 @@ TEST_F(StandinDdl, IndexesAndConstraintsAreSeparateNameSpaces)
     EXPECT_EQ(Value(QStringLiteral("select index_name from user_constraints where constraint_name = 'T_PK'")), QVariant(QStringLiteral("T_A_UX")));
     Run({"alter table t drop constraint t_pk", "insert into t values (1)"});
     EXPECT_EQ(CodeOf(QStringLiteral("insert into t values (1)")), 1);
+    // USING INDEX (CREATE INDEX ...) names the key's own index.
+    Run({"create table w (a number, constraint w_pk primary key (a) using index (create unique index w_a_ix on w (a)))", "insert into w values (1)"});
+    EXPECT_EQ(CodeOf(QStringLiteral("insert into w values (1)")), 1);
+    EXPECT_EQ(Value(QStringLiteral("select index_name from user_constraints where constraint_name = 'W_PK'")), QVariant(QStringLiteral("W_A_IX")));
+    EXPECT_EQ(CodeOf(QStringLiteral("drop index w_a_ix")), 2429);
     // A key whose index name is taken by an index on other columns; a key over a non-unique index.
     Run({"create table u (a number, b number)", "create index u_b on u (b)", "create index u_ab on u (a, b)"});
     EXPECT_EQ(CodeOf(QStringLiteral("alter table u add constraint u_b primary key (a)")), 955);
@@ -210,7 +215,7 @@ TEST_F(StandinDdl, WindowFunctionsRunAndUnknownFormsAreRefused)
          "insert into emp values (10, 'B', 200)", "insert into emp values (10, 'C', 200)", "insert into emp values (20, 'D', 100)"});
     const TResult r = Query(*Conn, QStringLiteral(
         "select ename, row_number() over (partition by deptno order by sal desc, ename) rn, rank() over (partition by deptno order by sal desc) rk,"
-        " lag(ename) over (partition by deptno order by ename) prev, lead(ename, 1, '-') over (partition by deptno order by ename) nxt"
+        " lag(ename) over (partition by deptno order by ename) prev, lead(ename, 1, '-') over (partition by deptno order by ename) next"
         " from emp order by ename"));
     EXPECT_EQ(r.Rows, (QList<QVariantList>{{"A", "1", "1", QVariant(), "B"},
                                            {"B", "2", "2", "A", "C"},

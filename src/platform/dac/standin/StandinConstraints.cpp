@@ -49,7 +49,7 @@ void TStandinSession::DropKeyIndex(const QString& owner, const QString& index)
 }
 
 void TStandinSession::EnforceKey(const QString& owner, const QString& table, const QString& cname, const QString& type,
-                                 const QStringList& columns, const QString& usingIndex, bool newTable)
+                                 const QStringList& columns, const QString& usingIndex, bool newTable, const QString& newIndex)
 {
     // An index on the key's columns that is there already does the work, under its own name.
     QString index = UniqueIndexOn(owner, table, columns);
@@ -69,7 +69,7 @@ void TStandinSession::EnforceKey(const QString& owner, const QString& table, con
                 have << c[0].toString();
             if (Sorted(have) == Sorted(columns)) NotSupported(QStringLiteral("a key enforced by an index that is not unique"));
         }
-        index = cname;
+        index = newIndex.isEmpty() ? cname : newIndex;
         if (MetaExists(owner, index, QStringLiteral("INDEX"))) Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
         own = true;
         if (!newTable) {
@@ -142,7 +142,7 @@ void TStandinSession::RecordConstraint(const QString& owner, const QString& tabl
               {owner, def.Name, table, def.Columns[i], def.Type == QLatin1String("C") ? QVariant() : QVariant(i + 1)});
     if (def.NotNull && def.Enabled && !newTable)
         ExecP(QStringLiteral("UPDATE \"KS$COLUMNS\" SET NULLABLE = 'N' WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, table, def.Columns[0]});
-    if (IsKey(def.Type) && def.Enabled) EnforceKey(owner, table, def.Name, def.Type, def.Columns, def.UsingIndex, newTable);
+    if (IsKey(def.Type) && def.Enabled) EnforceKey(owner, table, def.Name, def.Type, def.Columns, def.UsingIndex, newTable, def.NewIndex);
 }
 
 void TStandinSession::CheckForeignKeys(const QString& owner, const QString& table, const std::vector<TConstraintDef>& added)

@@ -163,9 +163,17 @@ void ReadStates(TCur& k, TConstraintDef& def)
         if (k.At("USING") && k.At("INDEX", 1)) {
             k.I += 2;
             if (k.Sym("(")) {
-                // USING INDEX (CREATE INDEX ...): the key's own index, made under the key's name here.
+                // USING INDEX (CREATE [UNIQUE] INDEX [owner.]name ON ...): the key's own index under that name.
                 const int e = k.Close();
-                k.I = e < 0 ? k.I + 1 : e + 1;
+                if (e < 0) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
+                TCur in{k.T, k.I + 1};
+                if (in.Eat("CREATE")) {
+                    in.Eat("UNIQUE");
+                    in.Expect("INDEX", QStringLiteral("ORA-00901: invalid CREATE command"));
+                    QString owner;
+                    in.Qualified(owner, def.NewIndex, QString(), QStringLiteral("ORA-00953: missing or invalid index name"));
+                }
+                k.I = e + 1;
                 continue;
             }
             if (!k.End() && k.Cur().IsName() && !k.Cur().IsWord()) def.UsingIndex = k.Name();

@@ -99,6 +99,7 @@ struct TConstraintDef {
     bool Deferrable = false;
     bool Deferred = false;
     QString UsingIndex;   // USING INDEX name: the index that enforces a key
+    QString NewIndex;     // USING INDEX (CREATE INDEX name ...): the name of the key's own index
 };
 
 // One column of CREATE TABLE or ALTER TABLE ADD.

@@ -30,7 +30,7 @@ const QSet<QString>& Keywords()
                               "RETURNING", "WITH", "MERGE", "MATCHED", "OVER", "PARTITION", "ROWS", "RANGE", "UNBOUNDED",
                               "PRECEDING", "FOLLOWING", "ANY", "SOME", "PRIOR", "INTERSECT", "EXCEPT", "MINUS", "FOR", "OF",
                               "NOWAIT", "FETCH", "ONLY", "TABLE", "CONNECT", "START", "GLOB", "REGEXP", "COLLATE", "CASE", "FILTER",
-                              "WINDOW", "GROUPS", "EXCLUDE", "TIES", "NEXT"})
+                              "WINDOW", "GROUPS", "EXCLUDE", "TIES"})
             s.insert(QString::fromLatin1(w));
         return s;
     }();

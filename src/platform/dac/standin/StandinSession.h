@@ -211,8 +211,9 @@ private:
     // Tables and their constraints (StandinTables.cpp, StandinConstraints.cpp).
     void RecordColumn(const QString& owner, const QString& table, ddl::TColumnDef& column, int id);
     void RecordConstraint(const QString& owner, const QString& table, ddl::TConstraintDef& def, bool newTable);
+    // usingIndex: an existing index named by USING INDEX; newIndex: the name USING INDEX (CREATE INDEX ...) gives a new one.
     void EnforceKey(const QString& owner, const QString& table, const QString& name, const QString& type, const QStringList& columns,
-                    const QString& usingIndex, bool newTable);
+                    const QString& usingIndex, bool newTable, const QString& newIndex = QString());
     QString UniqueIndexOn(const QString& owner, const QString& table, const QStringList& columns);
     void DropKeyIndex(const QString& owner, const QString& index);
     void CheckForeignKeys(const QString& owner, const QString& table, const std::vector<ddl::TConstraintDef>& added);
