@@ -101,6 +101,13 @@ TEST_F(StandinTypes, ExpressionTypesComeFromTheStatement)
         }
     }
     EXPECT_EQ(Query(*Conn, QStringLiteral("select nvl(code, 'x') from e")).At(0, 0), QVariant(QStringLiteral("2024-01-02T03:04:05")));
+    // Items around a "*" keep their types.
+    const TResult star = Query(*Conn, QStringLiteral("select sysdate d, e.*, code || 'x' c, sal + 1 s from e where 1 = 0"));
+    ASSERT_EQ(star.Columns.size(), 6u);
+    EXPECT_EQ(star.Columns[0].TypeCode, OraType::DATE);
+    EXPECT_EQ(star.Columns[2].TypeCode, OraType::DATE);
+    EXPECT_EQ(star.Columns[4].TypeCode, OraType::VARCHAR2);
+    EXPECT_EQ(star.Columns[5].TypeCode, OraType::NUMBER);
     // A view records the types its select list says, and a query on it finds them.
     Exec(*Conn, QStringLiteral("create view v as select code || '' c, nvl(hired, sysdate) d, sal * 2 s from e"));
     EXPECT_EQ(Query(*Conn, QStringLiteral("select column_name, data_type from user_tab_columns where table_name = 'V' order by column_id")).Rows,

@@ -1214,12 +1214,23 @@ std::vector<TOraColumn> TStandinSession::DescribeQuery(const TTranslated& tr)
 
 void TStandinSession::RefineColumns(sqlite3_stmt* st, std::vector<TOraColumn>& columns, const TTranslated& tr)
 {
-    const bool aligned = tr.ItemTypes.size() == static_cast<int>(columns.size());
-    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+    // The item each column stands for: items before a "*" from the front, items after it from the back.
+    const int n = static_cast<int>(columns.size());
+    const int star = static_cast<int>(tr.ItemTypes.indexOf(QStringLiteral("*")));
+    const bool oneStar = star >= 0 && tr.ItemTypes.lastIndexOf(QStringLiteral("*")) == star;
+    auto itemType = [&](int i) -> QString {
+        if (star < 0) return tr.ItemTypes.size() == n ? tr.ItemTypes[i] : QString();
+        if (!oneStar) return {};
+        if (i < star) return tr.ItemTypes[i];
+        const int fromEnd = n - i;
+        const int item = static_cast<int>(tr.ItemTypes.size()) - fromEnd;
+        return item > star ? tr.ItemTypes[item] : QString();
+    };
+    for (int i = 0; i < n; ++i) {
         if (columns[i].TypeCode != 0) continue;
         const QString name = columns[i].Name;
-        if (aligned && !tr.ItemTypes[i].isEmpty()) {
-            columns[i] = ColumnOfType(name, tr.ItemTypes[i]);
+        if (const QString type = itemType(i); !type.isEmpty() && type != QLatin1String("*")) {
+            columns[i] = ColumnOfType(name, type);
             columns[i].Name = name;
             continue;
         }

@@ -94,7 +94,7 @@ struct TTranslated {
     bool NoWait = false;     // ... without waiting for it
     QStringList ReturningInto;   // "returning ... into :a, :b": the output binds, upper case
     // A query's select items: the Oracle type each one's text says ("DATE", "NUMBER", ...), empty where it says none
-    // (plain columns, binds); and the tables and views its outer FROM list reads.
+    // (plain columns, binds), "*" for all the columns of a table; and the tables and views its outer FROM list reads.
     QStringList ItemTypes;
     QStringList FromTables;
 };

@@ -164,6 +164,7 @@ private:
             if (Word(T, b - 2, "AS")) b -= 2;
             else if (valueEnd && !Word(T, b - 1, "END")) --b;
         }
+        if (Sym(T, b - 1, "*") && (b - a == 1 || Sym(T, b - 2, "."))) return QStringLiteral("*");   // all columns of a table
         return Expr(a, b);
     }
 
