@@ -29,6 +29,9 @@ struct TFunctionContext {
 // Registers every function on a connection; ctx must outlive the connection.
 void RegisterFunctions(sqlite3* db, TFunctionContext* ctx);
 
+// English day names, Monday first, as the date format models and NEXT_DAY read them.
+extern const char* const OraDayNames[7];
+
 // Oracle date format models ("DD-MON-YYYY HH24:MI:SS", "fmMonth dd, yyyy", ...).
 QString FormatOraDate(const QDateTime& value, const QString& format);
 // Raises EOraError (ORA-01861, ORA-01843, ORA-01858, ...) when the text does not fit.

@@ -4,6 +4,7 @@
 // (names of schema objects, Oracle-only literals and pseudo columns, the
 // operators whose NULL and date rules differ, ROWNUM limits, NULL ordering).
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -35,6 +36,14 @@ TToks Tokenize(const QString& sql);
 
 // Whether a token reads as a word next to another (words, numbers, binds).
 bool IsWordish(const TTok& t);
+
+// Words that never stand for a value (so an operator after them is not binary).
+const QSet<QString>& Keywords();
+// The token at i (when there is one) is the symbol s / the word w.
+bool IsSym(const TToks& t, int i, const char* s);
+bool IsWordAt(const TToks& t, int i, const char* w);
+// Whether a token can end a value (a literal, a name, ")", END).
+bool IsValueEnd(const TTok& t);
 
 // The text of tokens, spaced so that SQLite reads them back as the same tokens.
 QString JoinTokens(const TToks& toks, int from = 0, int to = -1);
@@ -105,6 +114,10 @@ TTranslated TranslateDml(const TToks& toks, const TNameResolver& resolver);
 
 // The Oracle types the select items of a query's outer block say (see TTranslated::ItemTypes).
 QStringList QueryItemTypes(const TToks& toks, const TNameResolver& resolver, QStringList* fromTables);
+
+// Rewrites the operators of tokens [from, to) whose rules differ in SQLite: "||", "+", "-" and "/"
+// become functions.
+TToks RewriteOperators(const TToks& s, int from, int to);
 
 // Rewrites one expression (a column default, a PL/SQL argument) alone.
 QString TranslateExpression(const TToks& toks, const TNameResolver& resolver, QStringList* bindNames = nullptr);

@@ -11,21 +11,11 @@ namespace dac::standin {
 
 namespace {
 
-bool Sym(const TToks& t, int i, const char* s)
-{
-    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Symbol && t[i].Text == QLatin1String(s);
-}
-
-bool Word(const TToks& t, int i, const char* w)
-{
-    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Word && t[i].Upper == QLatin1String(w);
-}
-
 // The end of the group opened at i ("(" or CASE), or i + 1 for other tokens.
 int Skip(const TToks& t, int i)
 {
-    if (Sym(t, i, "(")) { const int c = MatchParen(t, i); return c < 0 ? static_cast<int>(t.size()) : c + 1; }
-    if (Word(t, i, "CASE")) { const int c = MatchCase(t, i); return c < 0 ? static_cast<int>(t.size()) : c + 1; }
+    if (IsSym(t, i, "(")) { const int c = MatchParen(t, i); return c < 0 ? static_cast<int>(t.size()) : c + 1; }
+    if (IsWordAt(t, i, "CASE")) { const int c = MatchCase(t, i); return c < 0 ? static_cast<int>(t.size()) : c + 1; }
     return i + 1;
 }
 
@@ -35,7 +25,7 @@ std::vector<std::pair<int, int>> Split(const TToks& t, int from, int to, const c
     std::vector<std::pair<int, int>> out;
     int start = from;
     for (int i = from; i < to;) {
-        if (Sym(t, i, sep)) { out.push_back({start, i}); start = ++i; continue; }
+        if (IsSym(t, i, sep)) { out.push_back({start, i}); start = ++i; continue; }
         i = Skip(t, i);
     }
     out.push_back({start, to});
@@ -46,7 +36,7 @@ int FindWord(const TToks& t, int from, int to, std::initializer_list<const char*
 {
     for (int i = from; i < to;) {
         for (const char* w : words)
-            if (Word(t, i, w)) return i;
+            if (IsWordAt(t, i, w)) return i;
         i = Skip(t, i);
     }
     return -1;
@@ -98,7 +88,7 @@ public:
     QStringList Block(int sel, int end, QStringList* fromTables)
     {
         int k = sel + 1;
-        if (Word(T, k, "DISTINCT") || Word(T, k, "UNIQUE") || Word(T, k, "ALL")) ++k;
+        if (IsWordAt(T, k, "DISTINCT") || IsWordAt(T, k, "UNIQUE") || IsWordAt(T, k, "ALL")) ++k;
         const int from = FindWord(T, k, end, {"FROM"});
         const int itemsEnd = from < 0 ? end : from;
         // The tables of the FROM list: alias (or name) -> physical table.
@@ -111,24 +101,24 @@ public:
             int i = from + 1;
             while (i < fromEnd) {
                 // One table reference: [owner.]name [alias] | (subquery) [alias]
-                while (i < fromEnd && (Sym(T, i, ",") || Word(T, i, "JOIN") || Word(T, i, "LEFT") || Word(T, i, "RIGHT") || Word(T, i, "FULL")
-                                       || Word(T, i, "INNER") || Word(T, i, "OUTER") || Word(T, i, "CROSS") || Word(T, i, "NATURAL")))
+                while (i < fromEnd && (IsSym(T, i, ",") || IsWordAt(T, i, "JOIN") || IsWordAt(T, i, "LEFT") || IsWordAt(T, i, "RIGHT") || IsWordAt(T, i, "FULL")
+                                       || IsWordAt(T, i, "INNER") || IsWordAt(T, i, "OUTER") || IsWordAt(T, i, "CROSS") || IsWordAt(T, i, "NATURAL")))
                     ++i;
                 if (i >= fromEnd) break;
                 QString physical, alias;
-                if (Sym(T, i, "(")) {
+                if (IsSym(T, i, "(")) {
                     i = Skip(T, i);
                 } else if (T[i].IsName()) {
                     QString owner, name = T[i].Name();
                     ++i;
-                    if (Sym(T, i, ".") && i + 1 < fromEnd && T[i + 1].IsName()) { owner = name; name = T[i + 1].Name(); i += 2; }
+                    if (IsSym(T, i, ".") && i + 1 < fromEnd && T[i + 1].IsName()) { owner = name; name = T[i + 1].Name(); i += 2; }
                     physical = R.Table ? R.Table(owner, name) : PhysicalName(owner, name);
                     alias = name;
                 } else {
                     ++i;
                     continue;
                 }
-                if (Word(T, i, "AS")) ++i;
+                if (IsWordAt(T, i, "AS")) ++i;
                 if (i < fromEnd && T[i].IsName() && !(T[i].IsWord() && (T[i].Upper == QLatin1String("JOIN") || T[i].Upper == QLatin1String("LEFT")
                                                                         || T[i].Upper == QLatin1String("RIGHT") || T[i].Upper == QLatin1String("FULL")
                                                                         || T[i].Upper == QLatin1String("INNER") || T[i].Upper == QLatin1String("CROSS")
@@ -140,9 +130,9 @@ public:
                 Tables << qMakePair(alias, physical);
                 if (fromTables && !physical.isEmpty()) *fromTables << physical;
                 // ON condition / USING (...) up to the next reference.
-                if (Word(T, i, "ON") || Word(T, i, "USING")) {
-                    while (i < fromEnd && !Sym(T, i, ",") && !Word(T, i, "JOIN") && !Word(T, i, "LEFT") && !Word(T, i, "RIGHT")
-                           && !Word(T, i, "FULL") && !Word(T, i, "INNER") && !Word(T, i, "CROSS") && !Word(T, i, "NATURAL"))
+                if (IsWordAt(T, i, "ON") || IsWordAt(T, i, "USING")) {
+                    while (i < fromEnd && !IsSym(T, i, ",") && !IsWordAt(T, i, "JOIN") && !IsWordAt(T, i, "LEFT") && !IsWordAt(T, i, "RIGHT")
+                           && !IsWordAt(T, i, "FULL") && !IsWordAt(T, i, "INNER") && !IsWordAt(T, i, "CROSS") && !IsWordAt(T, i, "NATURAL"))
                         i = Skip(T, i);
                 }
             }
@@ -157,14 +147,14 @@ private:
     // A select item without its alias.
     QString Item(int a, int b)
     {
-        if (b - a >= 2 && T[b - 1].IsName() && !Sym(T, b - 2, ".")) {
+        if (b - a >= 2 && T[b - 1].IsName() && !IsSym(T, b - 2, ".")) {
             const TTok& p = T[b - 2];
             const bool valueEnd = p.Kind == TTokKind::String || p.Kind == TTokKind::Number || p.Kind == TTokKind::Bind
-                                  || p.Kind == TTokKind::QuotedIdent || Sym(T, b - 2, ")") || p.IsWord();
-            if (Word(T, b - 2, "AS")) b -= 2;
-            else if (valueEnd && !Word(T, b - 1, "END")) --b;
+                                  || p.Kind == TTokKind::QuotedIdent || IsSym(T, b - 2, ")") || p.IsWord();
+            if (IsWordAt(T, b - 2, "AS")) b -= 2;
+            else if (valueEnd && !IsWordAt(T, b - 1, "END")) --b;
         }
-        if (Sym(T, b - 1, "*") && (b - a == 1 || Sym(T, b - 2, "."))) return QStringLiteral("*");   // all columns of a table
+        if (IsSym(T, b - 1, "*") && (b - a == 1 || IsSym(T, b - 2, "."))) return QStringLiteral("*");   // all columns of a table
         return Expr(a, b);
     }
 
@@ -189,20 +179,20 @@ private:
         bool concat = false, arith = false;
         int firstOp = -1;
         for (int i = a; i < b;) {
-            if (Sym(T, i, "||")) concat = true;
-            if ((Sym(T, i, "+") || Sym(T, i, "-") || Sym(T, i, "*") || Sym(T, i, "/")) && i > a) {
+            if (IsSym(T, i, "||")) concat = true;
+            if ((IsSym(T, i, "+") || IsSym(T, i, "-") || IsSym(T, i, "*") || IsSym(T, i, "/")) && i > a) {
                 arith = true;
                 if (firstOp < 0) firstOp = i;
             }
             i = Skip(T, i);
         }
         if (concat) return QStringLiteral("VARCHAR2(4000)");
-        if (Sym(T, a, "-") || Sym(T, a, "+")) return QStringLiteral("NUMBER");
+        if (IsSym(T, a, "-") || IsSym(T, a, "+")) return QStringLiteral("NUMBER");
         if (arith) {
             const QString left = Expr(a, firstOp);
-            if ((IsDate(left) || IsTimestamp(left)) && (Sym(T, firstOp, "+") || Sym(T, firstOp, "-"))) {
+            if ((IsDate(left) || IsTimestamp(left)) && (IsSym(T, firstOp, "+") || IsSym(T, firstOp, "-"))) {
                 const QString right = Expr(firstOp + 1, b);
-                if (IsDate(right) || IsTimestamp(right)) return Sym(T, firstOp, "-") ? QStringLiteral("NUMBER") : QString();
+                if (IsDate(right) || IsTimestamp(right)) return IsSym(T, firstOp, "-") ? QStringLiteral("NUMBER") : QString();
                 return QStringLiteral("DATE");
             }
             return QStringLiteral("NUMBER");
@@ -221,24 +211,24 @@ private:
             if (t.IsName()) return ColumnType(QString(), t.Name());
             return {};
         }
-        if (b - a == 3 && t.IsName() && Sym(T, a + 1, ".") && T[a + 2].IsName()) return ColumnType(t.Name(), T[a + 2].Name());
+        if (b - a == 3 && t.IsName() && IsSym(T, a + 1, ".") && T[a + 2].IsName()) return ColumnType(t.Name(), T[a + 2].Name());
         if (b - a == 2 && t.Kind == TTokKind::Word && T[a + 1].Kind == TTokKind::String) {
             if (t.Upper == QLatin1String("DATE")) return QStringLiteral("DATE");
             if (t.Upper == QLatin1String("TIMESTAMP")) return QStringLiteral("TIMESTAMP");
         }
-        if (Sym(T, a, "(") && Skip(T, a) == b) {
-            if (Word(T, a + 1, "SELECT")) {
+        if (IsSym(T, a, "(") && Skip(T, a) == b) {
+            if (IsWordAt(T, a + 1, "SELECT")) {
                 const QStringList inner = Block(a + 1, b - 1, nullptr);
                 return inner.size() == 1 ? inner[0] : QString();
             }
             return Expr(a + 1, b - 1);
         }
-        if (Word(T, a, "CASE") && Skip(T, a) == b) {
+        if (IsWordAt(T, a, "CASE") && Skip(T, a) == b) {
             // The first THEN (or ELSE) result that says its type.
             for (int i = a + 1; i < b - 1;) {
-                if (Word(T, i, "THEN") || Word(T, i, "ELSE")) {
+                if (IsWordAt(T, i, "THEN") || IsWordAt(T, i, "ELSE")) {
                     int e = i + 1;
-                    while (e < b - 1 && !Word(T, e, "WHEN") && !Word(T, e, "ELSE") && !Word(T, e, "END")) e = Skip(T, e);
+                    while (e < b - 1 && !IsWordAt(T, e, "WHEN") && !IsWordAt(T, e, "ELSE") && !IsWordAt(T, e, "END")) e = Skip(T, e);
                     const QString r = Expr(i + 1, e);
                     if (!r.isEmpty()) return r;
                     i = e;
@@ -249,7 +239,7 @@ private:
             return {};
         }
         // name(args) [OVER (...)] [KEEP ...]
-        if (t.Kind == TTokKind::Word && Sym(T, a + 1, "(")) {
+        if (t.Kind == TTokKind::Word && IsSym(T, a + 1, "(")) {
             const int close = MatchParen(T, a + 1);
             if (close < 0) return {};
             const QString& fn = t.Upper;
@@ -271,7 +261,7 @@ private:
                 const auto args = Split(T, a + 2, close);
                 if (arg < static_cast<int>(args.size())) {
                     int from = args[arg].first;
-                    if (Word(T, from, "DISTINCT") || Word(T, from, "ALL")) ++from;
+                    if (IsWordAt(T, from, "DISTINCT") || IsWordAt(T, from, "ALL")) ++from;
                     const QString r = Expr(from, args[arg].second);
                     // TRUNC and ROUND of a date are dates; of anything else, numbers.
                     if (fn == QLatin1String("TRUNC") || fn == QLatin1String("ROUND"))
@@ -295,9 +285,9 @@ QStringList QueryItemTypes(const TToks& toks, const TNameResolver& resolver, QSt
     // The outer query block: the first SELECT at depth 0 after any WITH list.
     int depth = 0, sel = -1;
     for (int i = 0; i < static_cast<int>(toks.size()); ++i) {
-        if (Sym(toks, i, "(")) ++depth;
-        else if (Sym(toks, i, ")")) --depth;
-        else if (depth == 0 && Word(toks, i, "SELECT")) { sel = i; break; }
+        if (IsSym(toks, i, "(")) ++depth;
+        else if (IsSym(toks, i, ")")) --depth;
+        else if (depth == 0 && IsWordAt(toks, i, "SELECT")) { sel = i; break; }
     }
     if (sel < 0) return {};
     TTyper typer(toks, resolver);

@@ -1,0 +1,341 @@
+// Oracle's date and number format models ("DD-MON-YYYY HH24:MI:SS",
+// "fmMonth dd, yyyy", "999G990D00", "FM9990.00") for the stand-in's
+// TO_CHAR, TO_DATE and implicit conversions.
+
+#include "platform/dac/standin/StandinFunctions.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <cmath>
+
+namespace dac::standin {
+
+const char* const OraDayNames[7] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+
+namespace {
+
+const char* const MonthNames[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY",
+                                  "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+
+[[noreturn]] void Ora(const char* message)
+{
+    throw rtl::EOraError(QString::fromLatin1(message));
+}
+
+// Letter case of a name element as the format writes it: "MON", "Mon", "mon".
+QString CaseLike(const QString& value, const QString& element)
+{
+    if (element.size() >= 2 && element[0].isUpper() && element[1].isLower())
+        return value.left(1).toUpper() + value.mid(1).toLower();
+    if (element[0].isLower()) return value.toLower();
+    return value.toUpper();
+}
+
+struct TFmtElem {
+    QString Elem;      // upper-case element ("YYYY", "MON", ...) or empty for literal text
+    QString Written;   // as written, for letter case
+    QString Literal;
+};
+
+std::vector<TFmtElem> SplitDateFormat(const QString& format)
+{
+    static const char* const elems[] = {"SYYYY", "YYYY", "RRRR", "MONTH", "SSSSS", "HH24", "HH12", "A.M.", "P.M.", "YYY",
+                                        "MON", "DDD", "DAY", "FF1", "FF2", "FF3", "FF4", "FF5", "FF6", "FF7", "FF8", "FF9",
+                                        "YY", "RR", "MM", "RM", "DD", "DY", "HH", "MI", "SS", "FF", "AM", "PM", "WW", "IW",
+                                        "FM", "FX", "TZH", "TZM", "TZR", "Y", "D", "J", "Q", "W", "X"};
+    std::vector<TFmtElem> out;
+    int i = 0;
+    const int n = format.size();
+    while (i < n) {
+        if (format[i] == u'"') {
+            const int end = format.indexOf(u'"', i + 1);
+            TFmtElem e;
+            e.Literal = end < 0 ? format.mid(i + 1) : format.mid(i + 1, end - i - 1);
+            out.push_back(e);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        bool found = false;
+        for (const char* el : elems) {
+            const QString s = QString::fromLatin1(el);
+            if (format.mid(i, s.size()).toUpper() == s) {
+                TFmtElem e;
+                e.Elem = s;
+                e.Written = format.mid(i, s.size());
+                out.push_back(e);
+                i += s.size();
+                found = true;
+                break;
+            }
+        }
+        if (found) continue;
+        if (format[i].isLetterOrNumber())
+            throw rtl::EOraError(QStringLiteral("ORA-01821: date format not recognized"));
+        TFmtElem e;
+        e.Literal = format[i];
+        out.push_back(e);
+        ++i;
+    }
+    return out;
+}
+
+QString Pad(int value, int width) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); }
+
+} // namespace
+
+QString FormatOraDate(const QDateTime& value, const QString& format)
+{
+    const QDate d = value.date();
+    const QTime t = value.time();
+    bool fm = false;
+    QString out;
+    for (const TFmtElem& e : SplitDateFormat(format)) {
+        if (e.Elem.isEmpty()) { out += e.Literal; continue; }
+        const QString& el = e.Elem;
+        auto num = [&](int v, int width) { out += fm ? QString::number(v) : Pad(v, width); };
+        if (el == QLatin1String("FM")) { fm = !fm; continue; }
+        if (el == QLatin1String("FX")) continue;
+        if (el == QLatin1String("YYYY") || el == QLatin1String("RRRR") || el == QLatin1String("SYYYY")) num(d.year(), 4);
+        else if (el == QLatin1String("YYY")) num(d.year() % 1000, 3);
+        else if (el == QLatin1String("YY") || el == QLatin1String("RR")) num(d.year() % 100, 2);
+        else if (el == QLatin1String("Y")) num(d.year() % 10, 1);
+        else if (el == QLatin1String("MM")) num(d.month(), 2);
+        else if (el == QLatin1String("MONTH")) {
+            QString m = CaseLike(QString::fromLatin1(MonthNames[d.month() - 1]), e.Written);
+            out += fm ? m : m.leftJustified(9);
+        } else if (el == QLatin1String("MON")) out += CaseLike(QString::fromLatin1(MonthNames[d.month() - 1]).left(3), e.Written);
+        else if (el == QLatin1String("RM")) {
+            static const char* const rm[] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
+            out += CaseLike(QString::fromLatin1(rm[d.month() - 1]), e.Written);
+        } else if (el == QLatin1String("DD")) num(d.day(), 2);
+        else if (el == QLatin1String("DDD")) num(d.dayOfYear(), 3);
+        else if (el == QLatin1String("DAY")) {
+            QString s = CaseLike(QString::fromLatin1(OraDayNames[d.dayOfWeek() - 1]), e.Written);
+            out += fm ? s : s.leftJustified(9);
+        } else if (el == QLatin1String("DY")) out += CaseLike(QString::fromLatin1(OraDayNames[d.dayOfWeek() - 1]).left(3), e.Written);
+        else if (el == QLatin1String("D")) out += QString::number(d.dayOfWeek() % 7 + 1);
+        else if (el == QLatin1String("J")) out += QString::number(d.toJulianDay());
+        else if (el == QLatin1String("Q")) out += QString::number((d.month() - 1) / 3 + 1);
+        else if (el == QLatin1String("WW")) num((d.dayOfYear() - 1) / 7 + 1, 2);
+        else if (el == QLatin1String("IW")) num(d.weekNumber(), 2);
+        else if (el == QLatin1String("W")) out += QString::number((d.day() - 1) / 7 + 1);
+        else if (el == QLatin1String("HH24")) num(t.hour(), 2);
+        else if (el == QLatin1String("HH") || el == QLatin1String("HH12")) num(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2);
+        else if (el == QLatin1String("MI")) num(t.minute(), 2);
+        else if (el == QLatin1String("SS")) num(t.second(), 2);
+        else if (el == QLatin1String("SSSSS")) num(t.msecsSinceStartOfDay() / 1000, 5);
+        else if (el.startsWith(QLatin1String("FF"))) {
+            const int digits = el.size() == 3 ? el.mid(2).toInt() : 6;
+            out += (Pad(t.msec(), 3) + QStringLiteral("000000")).left(digits);
+        } else if (el == QLatin1String("AM") || el == QLatin1String("PM")) out += CaseLike(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"), e.Written);
+        else if (el == QLatin1String("A.M.") || el == QLatin1String("P.M.")) out += CaseLike(t.hour() < 12 ? QStringLiteral("A.M.") : QStringLiteral("P.M."), e.Written);
+        else if (el == QLatin1String("X")) out += u'.';
+        else if (el == QLatin1String("TZH")) out += QStringLiteral("+00");
+        else if (el == QLatin1String("TZM")) out += QStringLiteral("00");
+        else if (el == QLatin1String("TZR")) out += QStringLiteral("+00:00");
+    }
+    return out;
+}
+
+QDateTime ParseOraDate(const QString& text, const QString& format, const QDateTime& now)
+{
+    int year = now.date().year(), month = now.date().month(), day = 1;
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    bool pm = false, hasAmPm = false;
+    int dayOfYear = -1;
+    int pos = 0;
+    const int n = text.size();
+    auto skipSpaces = [&] { while (pos < n && text[pos].isSpace()) ++pos; };
+    auto readInt = [&](int maxDigits) -> int {
+        skipSpaces();
+        int start = pos;
+        bool neg = false;
+        if (pos < n && (text[pos] == u'-' || text[pos] == u'+')) { neg = text[pos] == u'-'; ++pos; start = pos; }
+        while (pos < n && pos - start < maxDigits && text[pos].isDigit()) ++pos;
+        if (pos == start) Ora("ORA-01858: a non-numeric character was found where a numeric was expected");
+        const int v = text.mid(start, pos - start).toInt();
+        return neg ? -v : v;
+    };
+    auto readName = [&](const char* const* names, int count, int prefix) -> int {
+        skipSpaces();
+        for (int k = 0; k < count; ++k) {
+            const QString full = QString::fromLatin1(names[k]);
+            if (prefix == 0 && text.mid(pos, full.size()).toUpper() == full) { pos += full.size(); return k; }
+        }
+        for (int k = 0; k < count; ++k) {
+            const QString abbr = QString::fromLatin1(names[k]).left(3);
+            if (text.mid(pos, 3).toUpper() == abbr) { pos += 3; return k; }
+        }
+        return -1;
+    };
+    for (const TFmtElem& e : SplitDateFormat(format)) {
+        const QString& el = e.Elem;
+        if (el.isEmpty()) {
+            // Punctuation matches any punctuation or blanks; quoted text must match.
+            skipSpaces();
+            if (e.Literal.trimmed().isEmpty()) continue;
+            if (pos < n && !text[pos].isLetterOrNumber()) { ++pos; continue; }
+            if (text.mid(pos, e.Literal.size()).compare(e.Literal, Qt::CaseInsensitive) == 0) { pos += e.Literal.size(); continue; }
+            if (pos >= n) break;
+            Ora("ORA-01861: literal does not match format string");
+        }
+        if (el == QLatin1String("FM") || el == QLatin1String("FX")) continue;
+        if (pos >= n) break;
+        if (el == QLatin1String("YYYY") || el == QLatin1String("SYYYY") || el == QLatin1String("RRRR")) {
+            const int start = pos;
+            year = readInt(4);
+            if (el == QLatin1String("RRRR") && pos - start <= 2) year += year < 50 ? 2000 : 1900;
+        } else if (el == QLatin1String("YYY")) year = now.date().year() / 1000 * 1000 + readInt(3);
+        else if (el == QLatin1String("YY")) year = now.date().year() / 100 * 100 + readInt(2);
+        else if (el == QLatin1String("RR")) { const int v = readInt(4); year = v >= 100 ? v : v + (v < 50 ? 2000 : 1900); }
+        else if (el == QLatin1String("Y")) year = now.date().year() / 10 * 10 + readInt(1);
+        else if (el == QLatin1String("MM")) month = readInt(2);
+        else if (el == QLatin1String("MON") || el == QLatin1String("MONTH")) {
+            const int m = readName(MonthNames, 12, 0);
+            if (m < 0) Ora("ORA-01843: not a valid month");
+            month = m + 1;
+        } else if (el == QLatin1String("DD")) day = readInt(2);
+        else if (el == QLatin1String("DDD")) dayOfYear = readInt(3);
+        else if (el == QLatin1String("DAY") || el == QLatin1String("DY")) { if (readName(OraDayNames, 7, 0) < 0) Ora("ORA-01846: not a valid day of the week"); }
+        else if (el == QLatin1String("D")) readInt(1);
+        else if (el == QLatin1String("J")) {
+            const QDate jd = QDate::fromJulianDay(readInt(7));
+            year = jd.year(); month = jd.month(); day = jd.day();
+        } else if (el == QLatin1String("HH24")) hour = readInt(2);
+        else if (el == QLatin1String("HH") || el == QLatin1String("HH12")) {
+            hour = readInt(2);
+            if (hour < 1 || hour > 12) Ora("ORA-01849: hour must be between 1 and 12");
+        } else if (el == QLatin1String("MI")) minute = readInt(2);
+        else if (el == QLatin1String("SS")) second = readInt(2);
+        else if (el == QLatin1String("SSSSS")) { const int v = readInt(5); hour = v / 3600; minute = v / 60 % 60; second = v % 60; }
+        else if (el.startsWith(QLatin1String("FF"))) {
+            skipSpaces();
+            const int start = pos;
+            while (pos < n && text[pos].isDigit()) ++pos;
+            msec = (text.mid(start, pos - start) + QStringLiteral("000")).left(3).toInt();
+        } else if (el == QLatin1String("AM") || el == QLatin1String("PM") || el == QLatin1String("A.M.") || el == QLatin1String("P.M.")) {
+            skipSpaces();
+            const QString rest = text.mid(pos).toUpper();
+            hasAmPm = true;
+            if (rest.startsWith(QLatin1String("A.M."))) { pos += 4; pm = false; }
+            else if (rest.startsWith(QLatin1String("P.M."))) { pos += 4; pm = true; }
+            else if (rest.startsWith(QLatin1String("AM"))) { pos += 2; pm = false; }
+            else if (rest.startsWith(QLatin1String("PM"))) { pos += 2; pm = true; }
+            else Ora("ORA-01855: AM/A.M. or PM/P.M. required");
+        } else if (el == QLatin1String("X")) {
+            if (pos < n && text[pos] == u'.') ++pos;
+        } else if (el == QLatin1String("TZH") || el == QLatin1String("TZM") || el == QLatin1String("TZR")) {
+            while (pos < n && !text[pos].isSpace()) ++pos;
+        } else {
+            Ora("ORA-01821: date format not recognized");
+        }
+    }
+    skipSpaces();
+    if (pos < n) Ora("ORA-01830: date format picture ends before converting entire input string");
+    if (hasAmPm) hour = hour % 12 + (pm ? 12 : 0);
+    QDate d;
+    if (dayOfYear > 0) d = QDate(year, 1, 1).addDays(dayOfYear - 1);
+    else {
+        if (month < 1 || month > 12) Ora("ORA-01843: not a valid month");
+        if (day < 1 || day > QDate(year, month, 1).daysInMonth()) Ora("ORA-01847: day of month must be between 1 and last day of month");
+        d = QDate(year, month, day);
+    }
+    if (hour < 0 || hour > 23) Ora("ORA-01850: hour must be between 0 and 23");
+    if (minute < 0 || minute > 59) Ora("ORA-01851: minutes must be between 0 and 59");
+    if (second < 0 || second > 59) Ora("ORA-01852: seconds must be between 0 and 59");
+    return QDateTime(d, QTime(hour, minute, second, msec));
+}
+
+QString FormatOraNumber(double value, const QString& format)
+{
+    QString f = format.toUpper();
+    bool fm = false;
+    if (f.startsWith(QLatin1String("FM"))) { fm = true; f = f.mid(2); }
+    bool dollar = f.contains(u'$');
+    f.remove(u'$');
+    bool trailingMinus = false, leadingSign = false, trailingSign = false;
+    if (f.endsWith(QLatin1String("MI"))) { trailingMinus = true; f.chop(2); }
+    if (f.startsWith(u'S')) { leadingSign = true; f = f.mid(1); }
+    else if (f.endsWith(u'S')) { trailingSign = true; f.chop(1); }
+    f.replace(u'G', u',').replace(u'D', u'.');
+    const int dot = f.indexOf(u'.');
+    const QString intFmt = dot < 0 ? f : f.left(dot);
+    const QString fracFmt = dot < 0 ? QString() : f.mid(dot + 1);
+    const int fracDigits = static_cast<int>(std::count_if(fracFmt.begin(), fracFmt.end(), [](QChar c) { return c == u'9' || c == u'0'; }));
+    const bool neg = value < 0;
+    const double scaled = std::round(std::fabs(value) * std::pow(10.0, fracDigits));
+    QString digits = QString::number(scaled, 'f', 0);
+    while (digits.size() <= fracDigits) digits.prepend(u'0');
+    QString intDigits = digits.left(digits.size() - fracDigits);
+    const QString fracPart = digits.right(fracDigits);
+    if (intDigits == QLatin1String("0")) intDigits.clear();
+    const int intPositions = static_cast<int>(std::count_if(intFmt.begin(), intFmt.end(), [](QChar c) { return c == u'9' || c == u'0'; }));
+    if (intDigits.size() > intPositions)
+        return QString(format.size() + 1, u'#');
+    // Integer part from the right.
+    QString out;
+    int di = intDigits.size() - 1;
+    const int firstZero = intFmt.indexOf(u'0');
+    for (int k = intFmt.size() - 1; k >= 0; --k) {
+        const QChar c = intFmt[k];
+        if (c == u'9' || c == u'0') {
+            if (di >= 0) out.prepend(intDigits[di--]);
+            else if (c == u'0' || (firstZero >= 0 && k >= firstZero)) out.prepend(u'0');
+            else if (!fm) out.prepend(u' ');
+        } else if (c == u',') {
+            if (di >= 0 || (firstZero >= 0 && k > firstZero)) out.prepend(u',');
+            else if (!fm) out.prepend(u' ');
+        }
+    }
+    if (intDigits.isEmpty() && dot < 0 && !out.contains(u'0')) {
+        // 0 with only nines still shows one digit.
+        if (!out.isEmpty() && out.endsWith(u' ')) out[out.size() - 1] = u'0';
+        else out += u'0';
+    }
+    if (dot >= 0) out += u'.' + fracPart;
+    if (fm) {
+        out = out.trimmed();
+        if (fracDigits > 0) {
+            // FM drops trailing zeros only where the format had nines.
+            int keep = out.size();
+            for (int k = fracFmt.size() - 1, pos = out.size() - 1; k >= 0 && pos > 0; --k, --pos) {
+                if (fracFmt[k] == u'9' && out[pos] == u'0') keep = pos;
+                else break;
+            }
+            out = out.left(keep);
+        }
+    }
+    if (dollar) {
+        // "$" stands before the first digit.
+        int first = 0;
+        while (first < out.size() && out[first] == u' ') ++first;
+        out.insert(first, u'$');
+    }
+    if (trailingMinus) out += neg ? QStringLiteral("-") : (fm ? QString() : QStringLiteral(" "));
+    else if (leadingSign || trailingSign) {
+        const QString sign = neg ? QStringLiteral("-") : QStringLiteral("+");
+        if (leadingSign) {
+            int first = 0;
+            while (first < out.size() && out[first] == u' ') ++first;
+            out.insert(first, sign);
+        } else {
+            out += sign;
+        }
+    } else {
+        // The sign position before the digits.
+        int first = 0;
+        while (first < out.size() && out[first] == u' ') ++first;
+        if (neg) {
+            if (first > 0) out[first - 1] = u'-';
+            else out.prepend(u'-');
+        } else if (!fm && first == 0) {
+            out.prepend(u' ');
+        }
+    }
+    return out;
+}
+
+
+} // namespace dac::standin
