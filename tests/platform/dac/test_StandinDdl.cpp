@@ -194,6 +194,39 @@ TEST_F(StandinDdl, AForeignKeyNeedsAKeyAndKeepsItThroughRebuilds)
               (QList<QVariantList>{{"CH_U_FK", "U_K_UK"}}));
 }
 
+TEST_F(StandinDdl, ASampleSchemaScriptKeepsItsIntegrity)
+{
+    // The shape of the public sample schemas: tables, unique indexes, then keys added in groups.
+    Run({"CREATE TABLE regions ( region_id NUMBER CONSTRAINT region_id_nn NOT NULL, region_name VARCHAR2(25) )",
+         "CREATE UNIQUE INDEX reg_id_pk ON regions (region_id)",
+         "ALTER TABLE regions ADD ( CONSTRAINT reg_id_pk PRIMARY KEY (region_id) )",
+         "CREATE TABLE countries ( country_id CHAR(2) CONSTRAINT country_id_nn NOT NULL, country_name VARCHAR2(40), region_id NUMBER,"
+         " CONSTRAINT country_c_id_pk PRIMARY KEY (country_id) ) ORGANIZATION INDEX",
+         "ALTER TABLE countries ADD ( CONSTRAINT countr_reg_fk FOREIGN KEY (region_id) REFERENCES regions(region_id) )",
+         "CREATE TABLE employees ( employee_id NUMBER(6), email VARCHAR2(25) CONSTRAINT emp_email_nn NOT NULL, salary NUMBER(8,2),"
+         " manager_id NUMBER(6), country_id CHAR(2), CONSTRAINT emp_salary_min CHECK (salary > 0), CONSTRAINT emp_email_uk UNIQUE (email) )",
+         "CREATE UNIQUE INDEX emp_emp_id_pk ON employees (employee_id)",
+         "ALTER TABLE employees ADD ( CONSTRAINT emp_manager_fk FOREIGN KEY (manager_id) REFERENCES employees,"
+         " CONSTRAINT emp_emp_id_pk PRIMARY KEY (employee_id), CONSTRAINT emp_country_fk FOREIGN KEY (country_id) REFERENCES countries )",
+         "INSERT INTO regions VALUES (1, 'Europe')", "INSERT INTO countries VALUES ('BE', 'Belgium', 1)",
+         "INSERT INTO employees VALUES (100, 'KING', 24000, NULL, 'BE')", "INSERT INTO employees VALUES (101, 'KOCHHAR', 17000, 100, 'BE')"});
+    struct Case { const char* sql; int code; };
+    const Case cases[] = {
+        {"INSERT INTO regions VALUES (1, 'Asia')", 1},
+        {"INSERT INTO regions VALUES (NULL, 'Asia')", 1400},
+        {"INSERT INTO countries VALUES ('XX', 'Nowhere', 9)", 2291},
+        {"INSERT INTO employees VALUES (102, 'DEHAAN', 17000, 999, 'BE')", 2291},
+        {"INSERT INTO employees VALUES (102, 'DEHAAN', 17000, 100, 'XX')", 2291},
+        {"INSERT INTO employees VALUES (100, 'OTHER', 1, NULL, 'BE')", 1},
+        {"INSERT INTO employees VALUES (103, 'KING', 1, NULL, 'BE')", 1},
+        {"INSERT INTO employees VALUES (104, 'HUNOLD', -1, NULL, 'BE')", 2290},
+        {"INSERT INTO employees VALUES (105, 'ERNST', 1234567.8, NULL, 'BE')", 1438},
+        {"DELETE FROM regions", 2292},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CodeOf(QString::fromUtf8(c.sql)), c.code) << c.sql;
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM user_constraints WHERE constraint_type = 'R'")), QVariant(QStringLiteral("3")));
+}
+
 TEST_F(StandinDdl, OneCallIsOneStatement)
 {
     Run({"create table t (id number)", "insert into t values (1)", "insert into t values (2)"});

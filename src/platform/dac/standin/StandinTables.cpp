@@ -324,6 +324,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
                 Ora(QStringLiteral("ORA-01758: table must be empty to add mandatory (NOT NULL) column"));
             RecordColumn(owner, name, col, nextId++);
         }
+        std::stable_partition(constraints.begin(), constraints.end(), [](const TConstraintDef& d) { return d.Type != QLatin1String("R"); });
         for (auto& def : constraints) RecordConstraint(owner, name, def, false);
         Rebuild(owner, name);
         CheckForeignKeys(owner, name, constraints);
