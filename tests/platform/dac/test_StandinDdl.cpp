@@ -123,6 +123,7 @@ const TFormCase FormCases[] = {
     {"MODIFY with a key is refused", {"create table t (a number)"}, "alter table t modify (a unique)", 3001},
     {"DROP CONSTRAINT ... KEEP INDEX is refused", {"create table t (a number constraint t_uk unique)"},
      "alter table t drop constraint t_uk keep index", 3001},
+    {"DROP VIEW removes the view", {"create table t (a number)", "create view v as select a from t", "drop view v"}, "select * from v", 942},
     {"ADD of an identity column", {"create table t (a number)", "alter table t add (id number generated always as identity)"},
      "insert into t (a, id) values (11, 1)", 32795},
     {"ADD of an identity column to a table with rows is refused", {"create table t (a number)", "insert into t values (10)"},
