@@ -1,15 +1,48 @@
 #include "platform/dac/OraDriver.h"
 #include "platform/dac/OraScriptParser.h"
 #include "platform/dac/OraServerEnumerator.h"
+#include "platform/dac/oci/OciDriver.h"
 
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 
 #include <map>
-#include <optional>
 
 namespace dac {
+
+// ---------------------------------------------------------------------------------------------
+// Type names
+
+QString OraTypeName(int code, bool national)
+{
+    switch (code) {
+    case OraType::VARCHAR2: return national ? QStringLiteral("NVARCHAR2") : QStringLiteral("VARCHAR2");
+    case OraType::NUMBER: return QStringLiteral("NUMBER");
+    case OraType::INTEGER: return QStringLiteral("INTEGER");
+    case OraType::LONG: return QStringLiteral("LONG");
+    case OraType::DATE: return QStringLiteral("DATE");
+    case OraType::RAW: return QStringLiteral("RAW");
+    case OraType::LONG_RAW: return QStringLiteral("LONG RAW");
+    case OraType::CHAR: return national ? QStringLiteral("NCHAR") : QStringLiteral("CHAR");
+    case OraType::BINARY_FLOAT: return QStringLiteral("BINARY_FLOAT");
+    case OraType::BINARY_DOUBLE: return QStringLiteral("BINARY_DOUBLE");
+    case OraType::ROWID: return QStringLiteral("ROWID");
+    case OraType::UROWID: return QStringLiteral("UROWID");
+    case OraType::REF: return QStringLiteral("REF");
+    case OraType::CLOB: return national ? QStringLiteral("NCLOB") : QStringLiteral("CLOB");
+    case OraType::BLOB: return QStringLiteral("BLOB");
+    case OraType::BFILE: return QStringLiteral("BFILE");
+    case OraType::CURSOR: return QStringLiteral("CURSOR");
+    case OraType::TIMESTAMP: return QStringLiteral("TIMESTAMP");
+    case OraType::TIMESTAMP_TZ: return QStringLiteral("TIMESTAMP WITH TIME ZONE");
+    case OraType::TIMESTAMP_LTZ: return QStringLiteral("TIMESTAMP WITH LOCAL TIME ZONE");
+    case OraType::INTERVAL_YM: return QStringLiteral("INTERVAL YEAR TO MONTH");
+    case OraType::INTERVAL_DS: return QStringLiteral("INTERVAL DAY TO SECOND");
+    case OraType::BOOLEAN: return QStringLiteral("BOOLEAN");
+    default: return QString::number(code);
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Statement kinds
@@ -193,27 +226,12 @@ int SqlFunctionCodeOf(const QString& sqlText)
     return SqlCode::Unknown;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The OCI driver until the client library is wired in: it exists so that every server string
-// has a driver, and it says clearly why a connection cannot be made.
-
 namespace {
-
-class TOciDriver : public IOraDriver {
-public:
-    QString Name() const override { return QStringLiteral("oci"); }
-    QString ClientVersion() override { return QString(); }
-    std::unique_ptr<IOraConnection> Attach(const QString&) override
-    {
-        throw rtl::EOraError(0, QStringLiteral("Oracle client library (libclntsh) not found"));
-    }
-};
 
 struct TRegistry {
     QMutex Lock;
     std::map<QString, TOraDriverFactory> Factories;               // prefix (lower case)
     std::map<QString, std::shared_ptr<IOraDriver>> Drivers;       // prefix + '\n' + home
-    std::optional<QString> OciHome;                               // the home whose client is loaded
 };
 
 TRegistry& Registry()
@@ -256,22 +274,9 @@ std::shared_ptr<IOraDriver> OraDriverFor(const QString& server, const QString& h
                              + homeName;
     auto found = r.Drivers.find(cacheKey);
     if (found != r.Drivers.end()) return found->second;
-    if (prefix.isEmpty() && r.OciHome) {
-        // The client library of a home cannot be unloaded, and two libraries in one process
-        // clash over their symbols.
-        throw rtl::EOraError(0, QStringLiteral(
-            "The Oracle client of home \"%1\" is already loaded; the client of home \"%2\" "
-            "cannot be loaded as well. Restart the program to use it.")
-            .arg(r.OciHome->isEmpty() ? QStringLiteral("(default)") : *r.OciHome,
-                 homeName.isEmpty() ? QStringLiteral("(default)") : homeName));
-    }
     std::shared_ptr<IOraDriver> driver;
-    if (prefix.isEmpty()) {
-        driver = std::make_shared<TOciDriver>();
-        r.OciHome = homeName;
-    } else {
-        driver = r.Factories[prefix](homeName);
-    }
+    if (prefix.isEmpty()) driver = oci::CreateOciDriver(homeName);
+    else driver = r.Factories[prefix](homeName);
     r.Drivers[cacheKey] = driver;
     return driver;
 }

@@ -119,6 +119,10 @@ constexpr int TIMESTAMP_LTZ = 231;
 constexpr int BOOLEAN = 252;        // PL/SQL BOOLEAN binds
 }
 
+// The type's name as Oracle writes it ("VARCHAR2", "TIMESTAMP WITH TIME ZONE", ...); national
+// asks for the N kind of character types ("NVARCHAR2", "NCHAR", "NCLOB").
+QString OraTypeName(int typeCode, bool national = false);
+
 // OCI SQL function codes: the kind of a statement, as the server reports it after execution
 // (OCI_ATTR_SQLFNCODE). Only the codes the program tells apart are named; SqlFunctionCodeOf
 // knows the whole table.
@@ -481,10 +485,10 @@ void RegisterOraDriver(const QString& prefix, TOraDriverFactory factory);
 bool IsOraDriverRegistered(const QString& prefix);
 
 // The driver for a server string: the registered driver whose prefix the string has, otherwise
-// the OCI driver of the given home. A process loads one Oracle client library: once the OCI
-// driver of one home exists, asking for another home's throws EOraError ("The Oracle client of
-// home ... is already loaded ..."). Without an Oracle client library the OCI driver's Attach
-// fails with "Oracle client library (libclntsh) not found".
+// the OCI driver of the given home. The OCI driver loads the client library at its first Attach;
+// without one, Attach raises EOraClientLibraryError (OraClientLibrary.h). A process loads one
+// client library: a home whose library is another file than the one loaded is refused with
+// EOraClientLibraryError ("... is already loaded ...") at its Attach.
 std::shared_ptr<IOraDriver> OraDriverFor(const QString& server, const QString& homeName = QString());
 
 // Turns a direct-mode server string ("host:port:sn=NAME" / "host:port:sid=NAME") into the

@@ -22,33 +22,7 @@ THooks& Hooks()
     return h;
 }
 
-QString TypeName(int code)
-{
-    switch (code) {
-    case OraType::VARCHAR2: return QStringLiteral("VARCHAR2");
-    case OraType::NUMBER: return QStringLiteral("NUMBER");
-    case OraType::INTEGER: return QStringLiteral("INTEGER");
-    case OraType::LONG: return QStringLiteral("LONG");
-    case OraType::DATE: return QStringLiteral("DATE");
-    case OraType::RAW: return QStringLiteral("RAW");
-    case OraType::LONG_RAW: return QStringLiteral("LONG RAW");
-    case OraType::CHAR: return QStringLiteral("CHAR");
-    case OraType::BINARY_FLOAT: return QStringLiteral("BINARY_FLOAT");
-    case OraType::BINARY_DOUBLE: return QStringLiteral("BINARY_DOUBLE");
-    case OraType::ROWID: return QStringLiteral("ROWID");
-    case OraType::CLOB: return QStringLiteral("CLOB");
-    case OraType::BLOB: return QStringLiteral("BLOB");
-    case OraType::BFILE: return QStringLiteral("BFILE");
-    case OraType::CURSOR: return QStringLiteral("CURSOR");
-    case OraType::TIMESTAMP: return QStringLiteral("TIMESTAMP");
-    case OraType::TIMESTAMP_TZ: return QStringLiteral("TIMESTAMP WITH TIME ZONE");
-    case OraType::TIMESTAMP_LTZ: return QStringLiteral("TIMESTAMP WITH LOCAL TIME ZONE");
-    case OraType::INTERVAL_YM: return QStringLiteral("INTERVAL YEAR TO MONTH");
-    case OraType::INTERVAL_DS: return QStringLiteral("INTERVAL DAY TO SECOND");
-    case OraType::BOOLEAN: return QStringLiteral("BOOLEAN");
-    default: return QString::number(code);
-    }
-}
+QString TypeName(int code) { return OraTypeName(code); }
 
 QString ValueText(const TOraBind& b)
 {

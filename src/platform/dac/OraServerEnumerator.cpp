@@ -333,6 +333,17 @@ TOraEnvironment TOraEnvironment::FromProcess()
     TOraEnvironment env;
     env.OracleHome = qEnvironmentVariable("ORACLE_HOME");
     env.TNSAdmin = qEnvironmentVariable("TNS_ADMIN");
+    env.LibraryPath = qEnvironmentVariable("LD_LIBRARY_PATH");
+    env.ClientFolders = {QStringLiteral("/usr/local/lib"), QStringLiteral("/usr/lib/x86_64-linux-gnu"),
+                         QStringLiteral("/usr/lib64"), QStringLiteral("/usr/lib"),
+                         QStringLiteral("/lib64"), QStringLiteral("/lib")};
+    // Instant Client: unpacked under /opt/oracle, or installed from Oracle's packages.
+    const QDir opt(QStringLiteral("/opt/oracle"));
+    for (const QString& d : opt.entryList({QStringLiteral("instantclient*")}, QDir::Dirs, QDir::Name | QDir::Reversed))
+        env.ClientFolders << opt.filePath(d);
+    const QDir usrOracle(QStringLiteral("/usr/lib/oracle"));
+    for (const QString& v : usrOracle.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed))
+        env.ClientFolders << usrOracle.filePath(v + QStringLiteral("/client64/lib"));
     return env;
 }
 

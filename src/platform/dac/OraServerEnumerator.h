@@ -34,6 +34,10 @@ struct TOraEnvironment {
     QString OracleHome;                             // ORACLE_HOME
     QString TNSAdmin;                               // TNS_ADMIN
     QString OratabFile = QStringLiteral("/etc/oratab");
+    QString LibraryPath;                            // LD_LIBRARY_PATH
+    // Folders searched for the client library after the homes and LibraryPath: the system's
+    // library folders, then the Instant Client folders found on the machine.
+    QStringList ClientFolders;
 
     // The values of the running process.
     static TOraEnvironment FromProcess();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -13,6 +16,7 @@
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSQL.h"
 #include "platform/dac/OraSQLMonitor.h"
+#include "platform/dac/OraClientLibrary.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "support/Waiting.h"
@@ -98,13 +102,18 @@ TEST_F(OraSessionTest, LogonErrorLeavesTheSessionDisconnected)
 
 TEST(OraSessionDriverTest, ServerWithoutDriverNeedsTheOracleClient)
 {
+    // A home with no client library: the OCI driver names the file and the folders it sought.
+    QTemporaryDir home;
     TOraSession s;
     s.SetServer(QStringLiteral("ORCL"));
+    s.SetHomeName(home.path());
     try {
         s.Connect();
         FAIL() << "no error";
-    } catch (const rtl::EOraError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Oracle client library (libclntsh) not found"));
+    } catch (const EOraClientLibraryError& e) {
+        EXPECT_EQ(e.Problem(), TOraClientProblem::NotFound);
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Oracle client library (libclntsh.so) not found.")));
+        EXPECT_TRUE(e.Message().contains(QDir::toNativeSeparators(home.path() + QStringLiteral("/lib"))));
     }
     EXPECT_FALSE(s.Connected());
 }

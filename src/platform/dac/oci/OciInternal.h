@@ -1,0 +1,197 @@
+#pragma once
+// The OCI driver's classes, shared by its source files.
+
+#include "platform/dac/OraDriver.h"
+#include "platform/dac/oci/OciApi.h"
+
+#include <atomic>
+#include <mutex>
+#include <set>
+
+namespace dac::oci {
+
+// The environment of one client library: threaded, UTF-8 for both character sets.
+class TOciEnvironment {
+public:
+    explicit TOciEnvironment(std::shared_ptr<const TOciLibrary> library);
+    ~TOciEnvironment();
+    const TOciApi& Api() const { return FLibrary->Api(); }
+    OCIEnv* Env() const { return FEnv; }
+
+private:
+    std::shared_ptr<const TOciLibrary> FLibrary;
+    OCIEnv* FEnv = nullptr;
+};
+
+// The handles of one connection, shared with the statements and LOBs that come from it, which
+// may outlive it. Lock serialises every call on the connection (also freeing statements and
+// locators from whichever thread drops the last reference); Break goes around it with an error
+// handle of its own, under BreakLock.
+struct TOciHandleOwner;
+
+struct TOciContext {
+    explicit TOciContext(std::shared_ptr<TOciEnvironment> environment);
+    ~TOciContext();
+
+    std::shared_ptr<TOciEnvironment> Environment;
+    const TOciApi& Api;
+    OCIEnv* Env;
+    OCIError* Err = nullptr;
+    OCIError* BreakErr = nullptr;
+    OCIServer* Server = nullptr;
+    OCISvcCtx* Svc = nullptr;
+    OCISession* Session = nullptr;
+    std::recursive_mutex Lock;
+    bool Attached = false;          // false: calls raise ORA-03114, destructors stay local
+    bool Begun = false;
+    TOraWarning Warning;            // of the last server call
+    // Prepared statements alive; released before the detach, so that none outlives its
+    // service context.
+    std::set<TOciHandleOwner*> Prepared;
+
+    std::mutex BreakLock;           // Running, PendingBreak and the handles Break uses
+    bool Running = false;
+    bool PendingBreak = false;
+
+    // Throws EOraError for a failed OCI call (the server's text and code); success with
+    // information keeps its text as Warning.
+    void Check(sword rc, const char* call, OCIError* err = nullptr);
+    // ORA-03114 once the connection is gone.
+    void RequireAttached() const;
+    void* AllocDescriptor(ub4 type);
+    void* AllocHandle(ub4 type);
+};
+using TOciContextRef = std::shared_ptr<TOciContext>;
+
+// One server call: clears the warning, marks the connection busy for Break, and ends at once
+// with ORA-01013 when a break is pending.
+class TOciRunning {
+public:
+    explicit TOciRunning(TOciContext& c);
+    ~TOciRunning();
+private:
+    TOciContext& FContext;
+};
+
+[[noreturn]] void ThrowCancelled();
+
+class TOciLob : public IOraLob {
+public:
+    // Takes over locator (a OCI_DTYPE_LOB or OCI_DTYPE_FILE descriptor).
+    TOciLob(TOciContextRef context, OCILobLocator* locator, TOraLobKind kind, bool temporary);
+    ~TOciLob() override;
+
+    int TypeCode() const override;
+    TOraLobKind Kind() const override { return FKind; }
+    qint64 Length() override;
+    int ChunkSize() override;
+    QString ReadText(qint64 offset, qint64 amount) override;
+    void WriteText(qint64 offset, const QString& text) override;
+    QByteArray ReadBytes(qint64 offset, qint64 amount) override;
+    void WriteBytes(qint64 offset, const QByteArray& data) override;
+    void Trim(qint64 newLength) override;
+    void Open(bool readOnly) override;
+    void Close() override;
+    bool IsOpen() const override { return FOpen; }
+    bool IsTemporary() const override { return FTemporary; }
+    void Free() override;
+
+    OCILobLocator* Locator() const { return FLocator; }
+    const TOciContext* Context() const { return FContext.get(); }
+
+private:
+    ub1 Form() const;
+    void Write(qint64 offset, const QByteArray& bytes);
+    TOciContextRef FContext;
+    OCILobLocator* FLocator;
+    TOraLobKind FKind;
+    bool FTemporary;
+    bool FOpen = false;
+};
+
+// A new temporary LOB of the connection.
+TOraLobRef NewTemporaryLob(const TOciContextRef& context, TOraLobKind kind);
+
+// The statement handle and how it goes: released to the statement cache (prepared), freed
+// (allocated for a cursor), or left to its parent (an implicit result, which keeps its parent's
+// owner alive).
+struct TOciHandleOwner {
+    enum TWay { Prepared, Allocated, Borrowed };
+    TOciHandleOwner(TOciContextRef context, OCIStmt* handle, TWay way,
+                    std::shared_ptr<TOciHandleOwner> parent = nullptr);
+    ~TOciHandleOwner();
+    // Gives a prepared statement back at the detach (Handle becomes null).
+    void Release();
+    TOciContextRef Context;
+    OCIStmt* Handle;
+    TWay Way;
+    std::shared_ptr<TOciHandleOwner> Parent;
+};
+
+class TOciStatement : public IOraStatement {
+public:
+    // A statement prepared with OCIStmtPrepare2, or a cursor the server filled, which arrives
+    // executed.
+    TOciStatement(std::shared_ptr<TOciHandleOwner> owner, const QString& text, bool cursor);
+    ~TOciStatement() override;
+
+    int SqlFunctionCode() const override { return FSqlCode; }
+    QStringList BindNames() override;
+    std::vector<TOraColumn> Describe() override;
+    void Execute(TOraBinds& binds) override;
+    void SetOptions(const TOraExecOptions& options) override { FOptions = options; }
+    TOraExecOptions Options() const override { return FOptions; }
+    TOraWarning LastWarning() const override { return FWarning; }
+    qint64 ExecuteArray(TOraBinds& binds, int iterations) override;
+    std::vector<TOraBatchError> BatchErrors() const override { return FBatchErrors; }
+    TOraCursorRef NextImplicitResult() override;
+    qint64 RowsProcessed() const override { return FRowsProcessed; }
+    int ParseErrorOffset() const override { return FErrorOffset; }
+    std::vector<TOraColumn> Columns() override;
+    int Fetch(int maxRows, std::vector<TOraRow>& rows) override;
+    bool Eof() const override { return FEof; }
+    void CloseCursor() override;
+
+private:
+    struct TSlot;          // one bind's buffers
+    struct TDefine;        // one column's fetch buffers
+    void Run(TOraBinds& binds, int iterations);
+    void CollectBatchErrors();
+    std::vector<TOraColumn> DescribeHandle();
+    void PrepareDefines(int rows);
+    void FreeDefines();
+    QVariant ColumnValue(TDefine& d, int row);
+    ub2 StatementType();
+    void NoteParseError();
+
+    std::shared_ptr<TOciHandleOwner> FOwner;
+    TOciContextRef FContext;
+    OCIStmt* FHandle;
+    QString FText;
+    bool FCursor;
+    int FSqlCode = 0;
+    qint64 FRowsProcessed = 0;
+    int FErrorOffset = 0;
+    bool FEof = false;
+    bool FOpen = false;         // a query is open for fetching
+    bool FDescribed = false;
+    TOraExecOptions FOptions;
+    TOraWarning FWarning;
+    std::vector<TOraBatchError> FBatchErrors;
+    std::vector<TOraColumn> FColumns;
+    std::vector<std::unique_ptr<TDefine>> FDefines;
+    int FDefinedRows = 0;
+    QStringList FBindNames;
+    bool FBindNamesKnown = false;
+};
+
+// Date and time values between the calendar value and OCI's forms.
+QVariant OciDateToValue(const ub1* bytes);
+void ValueToOciDate(const QVariant& value, ub1* bytes);
+QVariant OciTimestampToValue(TOciContext& c, OCIDateTime* dt, int typeCode, int precision);
+void ValueToOciTimestamp(TOciContext& c, const QVariant& value, OCIDateTime* dt, int typeCode);
+QString OciIntervalToText(TOciContext& c, OCIInterval* interval, int typeCode, int leadPrecision,
+                          int fractionPrecision);
+void TextToOciInterval(TOciContext& c, const QString& text, OCIInterval* interval);
+
+} // namespace dac::oci
