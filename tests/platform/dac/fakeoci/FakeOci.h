@@ -90,7 +90,8 @@ public:
     QString Banner = QStringLiteral("Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production\nVersion 19.3.0.0.0");
     unsigned Release = (19u << 24) | (3u << 20);
     unsigned ChunkSize = 8132;
-    bool PingFails = false;
+    bool PingFails = false;                       // the next ping finds the server gone
+    bool LoseNextExecute = false;                 // the next execute finds the server gone
 
     // --- record
     QStringList Calls;                            // one line per call of interest
@@ -131,6 +132,7 @@ public:
         AttachErrors.clear();
         PasswordChangeError = 0;
         PingFails = false;
+        LoseNextExecute = false;
         Calls.clear();
         Executions.clear();
         LastPassword.clear();
