@@ -295,6 +295,27 @@ TEST_F(OciDriverTest, EveryColumnTypeIsFetchedWithoutLoss)
     for (const QVariant& v : rows[1]) EXPECT_FALSE(v.isValid());
 }
 
+TEST_F(OciDriverTest, AValueLongerThanItsColumnSaysIsRefusedNotCut)
+{
+    // A describe that understates the width (a view over a changed table) must not cut text.
+    fakeoci::TAnswer a;
+    a.Columns = {Col(QStringLiteral("S"), OraType::VARCHAR2, 2)};
+    a.Rows = {{QStringLiteral("0123456789")}};
+    Script(QStringLiteral("select s from v"), a);
+    auto conn = Connection();
+    auto st = conn->Prepare(QStringLiteral("select s from v"));
+    TOraBinds none;
+    st->Execute(none);
+    std::vector<TOraRow> rows;
+    try {
+        st->Fetch(5, rows);
+        FAIL() << "no error";
+    } catch (const rtl::EOraError& e) {
+        EXPECT_EQ(e.Code(), 1406);
+    }
+    EXPECT_TRUE(rows.empty());
+}
+
 TEST_F(OciDriverTest, OneFetchCallIsOneRoundTripOfTheFetchSize)
 {
     fakeoci::TAnswer a;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include "LostConnectionCases.h"
 #include "OciFakeFixture.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSQL.h"
@@ -16,13 +17,7 @@ namespace {
 
 class OciLayerTest : public OciDriverTest {};
 
-struct TLostCase {
-    bool localFailover;
-    TRetryMode mode;
-    bool inTransaction;
-    bool executedAgain;
-    bool connectedAfter;
-};
+using dactest::TLostCase;
 
 class OciLayerLostTest : public OciDriverTest, public ::testing::WithParamInterface<TLostCase> {};
 
@@ -54,11 +49,7 @@ TEST_P(OciLayerLostTest, ReconnectsAndRunsAgainOnlyWhenNothingIsLost)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OciLayerLostTest,
-    ::testing::Values(TLostCase{false, rmReconnectExecute, false, false, false},
-                      TLostCase{true, rmRaise, false, false, false},
-                      TLostCase{true, rmReconnect, false, false, true},
-                      TLostCase{true, rmReconnectExecute, false, true, true},
-                      TLostCase{true, rmReconnectExecute, true, false, true}));
+    dactest::LostCases());
 
 TEST_F(OciLayerTest, DateFormatAtConnectAndARefusedOneKeepsTheOld)
 {

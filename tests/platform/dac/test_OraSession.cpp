@@ -12,6 +12,7 @@
 
 #include <thread>
 
+#include "LostConnectionCases.h"
 #include "FakeOraDriver.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSQL.h"
@@ -257,13 +258,7 @@ TEST_F(OraSessionTest, DisconnectBreaksACallRunningOnAnotherThread)
     EXPECT_FALSE(session.Connected());
 }
 
-struct TLostCase {
-    bool localFailover;
-    TRetryMode mode;
-    bool inTransaction;
-    bool executedAgain;
-    bool connectedAfter;
-};
+using dactest::TLostCase;
 
 class OraSessionLostTest : public OraSessionTest, public ::testing::WithParamInterface<TLostCase> {};
 
@@ -298,12 +293,7 @@ TEST_P(OraSessionLostTest, ReconnectsAndRunsAgainOnlyWhenNothingIsLost)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OraSessionLostTest,
-    ::testing::Values(TLostCase{false, rmReconnectExecute, false, false, false},
-                      TLostCase{true, rmRaise, false, false, false},
-                      TLostCase{true, rmReconnect, false, false, true},
-                      TLostCase{true, rmReconnectExecute, false, true, true},
-                      // the transaction's changes are gone: never report the re-run as success
-                      TLostCase{true, rmReconnectExecute, true, false, true}));
+    dactest::LostCases());
 
 TEST_F(OraSessionTest, ConnectionLostOnAWorkerIsReportedOnTheSessionThread)
 {

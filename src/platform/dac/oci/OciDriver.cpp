@@ -95,22 +95,30 @@ void TOciContext::RequireAttached() const
     if (!Attached) throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
 }
 
+namespace {
+
+// Handles and descriptors come from the environment with the same call shape.
+using TAllocFunction = sword (*)(const void*, void**, ub4, size_t, void**);
+
+void* Allocate(TAllocFunction alloc, const char* name, OCIEnv* env, ub4 type)
+{
+    void* p = nullptr;
+    const sword rc = alloc(env, &p, type, 0, nullptr);
+    if (rc != OCI_SUCCESS || !p)
+        throw rtl::EOraError(0, QStringLiteral("%1(%2) failed (%3)").arg(QLatin1String(name)).arg(type).arg(rc));
+    return p;
+}
+
+} // namespace
+
 void* TOciContext::AllocDescriptor(ub4 type)
 {
-    void* d = nullptr;
-    const sword rc = Api.OCIDescriptorAlloc(Env, &d, type, 0, nullptr);
-    if (rc != OCI_SUCCESS || !d)
-        throw rtl::EOraError(0, QStringLiteral("OCIDescriptorAlloc(%1) failed (%2)").arg(type).arg(rc));
-    return d;
+    return Allocate(Api.OCIDescriptorAlloc, "OCIDescriptorAlloc", Env, type);
 }
 
 void* TOciContext::AllocHandle(ub4 type)
 {
-    void* h = nullptr;
-    const sword rc = Api.OCIHandleAlloc(Env, &h, type, 0, nullptr);
-    if (rc != OCI_SUCCESS || !h)
-        throw rtl::EOraError(0, QStringLiteral("OCIHandleAlloc(%1) failed (%2)").arg(type).arg(rc));
-    return h;
+    return Allocate(Api.OCIHandleAlloc, "OCIHandleAlloc", Env, type);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -436,7 +436,7 @@ void TOciStatement::Run(TOraBinds& binds, int iterations)
             s.Len.assign(size_t(count), 0);
             s.RCode.assign(size_t(count), 0);
 
-            auto textBuffers = [&](ub2 dty, int defaultChars, int maxChars) {
+            auto textBuffers = [&](ub2 dty, int defaultBytes, int plsqlBytes) {
                 s.Dty = dty;
                 std::vector<QByteArray> texts(static_cast<size_t>(count));
                 sb8 longest = 1;
@@ -449,8 +449,12 @@ void TOciStatement::Run(TOraBinds& binds, int iterations)
                     longest = std::max<sb8>(longest, texts[size_t(i)].size());
                 }
                 if (output) {
-                    const int chars = b->Size > 0 ? b->Size : (plsql ? maxChars : defaultChars);
-                    longest = std::max<sb8>(longest, sb8(chars) * (dty == SQLT_BIN || dty == SQLT_LBI ? 1 : 4));
+                    // A size asked for is in characters (up to 4 bytes each in UTF-8); the
+                    // defaults are the server's own limits in bytes, past which it would take
+                    // the bind for a LONG.
+                    const sb8 bytes = b->Size > 0 ? sb8(b->Size) * (dty == SQLT_BIN || dty == SQLT_LBI ? 1 : 4)
+                                                  : sb8(plsql ? plsqlBytes : defaultBytes);
+                    longest = std::max<sb8>(longest, bytes);
                 }
                 s.Elem = longest;
                 s.Data.assign(size_t(s.Elem * count), 0);
