@@ -295,6 +295,47 @@ TEST_F(OciDriverTest, EveryColumnTypeIsFetchedWithoutLoss)
     for (const QVariant& v : rows[1]) EXPECT_FALSE(v.isValid());
 }
 
+TEST_F(OciDriverTest, LongValuesArriveWholeInPiecesOfAnyLength)
+{
+    const QString text = QString(70000, QChar(0x00e9)) + QStringLiteral("end");   // 2 bytes a character
+    QByteArray raw(150000, '\x7f');
+    raw[149999] = '\x01';
+    fakeoci::TAnswer a;
+    a.Columns = {Col(QStringLiteral("TEXT"), OraType::LONG), Col(QStringLiteral("IMG"), OraType::LONG_RAW)};
+    a.Rows = {{text, raw}, {QVariant(), QByteArray("x")}, {QStringLiteral("short"), QVariant()}};
+    Script(QStringLiteral("select text, img from views"), a);
+    auto conn = Connection();
+    for (const bool deferred : {false, true}) {
+        auto st = conn->Prepare(QStringLiteral("select text, img from views"));
+        TOraExecOptions o;
+        o.DeferLongs = deferred;
+        st->SetOptions(o);
+        TOraBinds none;
+        st->Execute(none);
+        std::vector<TOraRow> rows;
+        EXPECT_EQ(st->Fetch(10, rows), 3);
+        ASSERT_EQ(rows.size(), 3u);
+        auto textOf = [&](const QVariant& v) {
+            if (!deferred) return v.toString();
+            const TOraLobRef lob = v.value<TOraLobRef>();
+            EXPECT_EQ(lob->Kind(), TOraLobKind::Long);
+            return lob->ReadText(0, lob->Length());
+        };
+        auto bytesOf = [&](const QVariant& v) {
+            if (!deferred) return v.toByteArray();
+            const TOraLobRef lob = v.value<TOraLobRef>();
+            EXPECT_EQ(lob->Kind(), TOraLobKind::LongRaw);
+            return lob->ReadBytes(0, lob->Length());
+        };
+        EXPECT_EQ(textOf(rows[0][0]), text);
+        EXPECT_EQ(bytesOf(rows[0][1]), raw);
+        EXPECT_FALSE(rows[1][0].isValid());
+        EXPECT_EQ(bytesOf(rows[1][1]), QByteArray("x"));
+        EXPECT_EQ(textOf(rows[2][0]), QStringLiteral("short"));
+        EXPECT_FALSE(rows[2][1].isValid());
+    }
+}
+
 TEST_F(OciDriverTest, AValueLongerThanItsColumnSaysIsRefusedNotCut)
 {
     // A describe that understates the width (a view over a changed table) must not cut text.
@@ -695,6 +736,41 @@ TEST_F(OciDriverTest, ADataSetReadsLobsOnlyWhenAskedAndFreesItsLocators)
         query.Close();
     }
     EXPECT_EQ(Fake()->Live[oci::OCI_DTYPE_LOB], lobsBefore);
+}
+
+TEST_F(OciDriverTest, LobsAreWrittenInChunksAndFilesAreOpenedToBeRead)
+{
+    fakeoci::TAnswer files;
+    files.Columns = {Col(QStringLiteral("F"), OraType::BFILE, 530)};
+    files.Rows = {{QByteArray("file content")}};
+    Script(QStringLiteral("select f from files"), files);
+    {
+        std::lock_guard l(Fake()->Lock);
+        Fake()->ChunkSize = 4;
+    }
+    session.Connect();
+    TOraQuery q;
+    q.SetSession(&session);
+    q.SetSQL(QStringLiteral("select f from files"));
+    q.Open();
+    EXPECT_EQ(q.Fields()[0]->AsString(), QStringLiteral("file content"));
+    EXPECT_EQ(Fake()->Count(QStringLiteral("OCILobOpen 1")), 1);
+    EXPECT_EQ(Fake()->Count(QStringLiteral("OCILobClose")), 1);
+    q.Close();
+
+    auto conn = Connection();
+    TOraLobRef lob = conn->CreateTemporaryLob(TOraLobKind::NClob);
+    EXPECT_TRUE(lob->IsTemporary());
+    EXPECT_EQ(lob->ChunkSize(), 4);
+    lob->WriteText(0, QStringLiteral("Ωμέγα and more"));
+    lob->WriteText(6, QStringLiteral("AND"));
+    EXPECT_EQ(lob->ReadText(0, lob->Length()), QStringLiteral("Ωμέγα AND more"));
+    lob->Trim(5);
+    EXPECT_EQ(lob->ReadText(0, 100), QStringLiteral("Ωμέγα"));
+    EXPECT_THROW(lob->WriteBytes(0, QByteArray("x")), rtl::EOraError);
+    lob->Free();
+    EXPECT_FALSE(lob->IsTemporary());
+    EXPECT_EQ(Fake()->Count(QStringLiteral("OCILobFreeTemporary")), 1);
 }
 
 // ---------------------------------------------------------------------------------------------

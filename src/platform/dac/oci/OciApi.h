@@ -39,6 +39,10 @@ struct OCILobLocator;
 struct OCIDateTime;
 struct OCIInterval;
 
+// Supplies the buffer for the next piece of a value fetched piecewise (OCIDefineDynamic).
+using OCICallbackDefine = sb4 (*)(void* ctx, OCIDefine* define, ub4 iteration, void** buffer, ub4** length,
+                                  ub1* piece, void** indicator, ub2** returnCode);
+
 // Return codes.
 constexpr sword OCI_SUCCESS = 0;
 constexpr sword OCI_SUCCESS_WITH_INFO = 1;
@@ -167,6 +171,9 @@ constexpr ub2 OCI_AL32UTF8 = 873;
 
 // LOBs.
 constexpr ub1 OCI_ONE_PIECE = 0;
+constexpr ub1 OCI_FIRST_PIECE = 1;
+constexpr ub1 OCI_NEXT_PIECE = 2;
+constexpr sb4 SB4MAXVAL = 0x7FFFFFFF;
 constexpr ub1 OCI_LOB_READONLY = 1;
 constexpr ub1 OCI_LOB_READWRITE = 2;
 constexpr ub1 OCI_TEMP_BLOB = 1;
@@ -216,6 +223,7 @@ constexpr ub2 OCI_DURATION_SESSION = 10;
         ub2* returnCodes, ub4 maxArrayLen, ub4* currentArrayLen, ub4 mode)) \
     X(OCIDefineByPos2, sword, (OCIStmt* stmt, OCIDefine** define, OCIError* err, ub4 position, void* value, \
         sb8 valueSize, ub2 dataType, void* indicators, ub4* lengths, ub2* returnCodes, ub4 mode)) \
+    X(OCIDefineDynamic, sword, (OCIDefine* define, OCIError* err, void* ctx, OCICallbackDefine callback)) \
     X(OCILobGetLength2, sword, (OCISvcCtx* svc, OCIError* err, OCILobLocator* lob, ub8* length)) \
     X(OCILobRead2, sword, (OCISvcCtx* svc, OCIError* err, OCILobLocator* lob, ub8* byteAmount, \
         ub8* charAmount, ub8 offset, void* buffer, ub8 bufferLen, ub1 piece, void* ctx, void* callback, \

@@ -152,9 +152,15 @@ public:
     bool Eof() const override { return FEof; }
     void CloseCursor() override;
 
+    struct TDefine;        // one column's fetch buffers
+    // What the piecewise fetch callback reaches.
+    struct TDefineAccess {
+        TDefine* Define = nullptr;
+        sb4 Next(ub4 row, void** buffer, ub4** length, ub1* piece, void** indicator, ub2** returnCode);
+    };
+
 private:
     struct TSlot;          // one bind's buffers
-    struct TDefine;        // one column's fetch buffers
     void Run(TOraBinds& binds, int iterations);
     void CollectBatchErrors();
     std::vector<TOraColumn> DescribeHandle();
@@ -180,6 +186,7 @@ private:
     std::vector<TOraBatchError> FBatchErrors;
     std::vector<TOraColumn> FColumns;
     std::vector<std::unique_ptr<TDefine>> FDefines;
+    std::vector<std::unique_ptr<TDefineAccess>> FLongAccess;
     int FDefinedRows = 0;
     QStringList FBindNames;
     bool FBindNamesKnown = false;

@@ -9,8 +9,7 @@ namespace dac::oci {
 
 namespace {
 
-constexpr sb8 kLongBuffer = 1 << 20;     // LONG / LONG RAW value per row
-constexpr int kLongRows = 16;            // rows per fetch of a query with a LONG column
+constexpr int kLongPiece = 65536;        // bytes of a LONG / LONG RAW value per piece
 
 [[noreturn]] void InvalidNumber()
 {
@@ -144,6 +143,19 @@ struct TOciStatement::TDefine {
     std::vector<void*> Desc;
     ub4 DescType = 0;
     OCIDefine* Handle = nullptr;
+    // LONG and LONG RAW arrive piecewise, of any length: the value of each row and where its
+    // last piece went.
+    struct TLong {
+        QByteArray Value;
+        qsizetype PieceAt = 0;
+        ub4 PieceLength = 0;
+    };
+    std::vector<TLong> Longs;
+    bool Dynamic() const { return Dty == SQLT_LNG || Dty == SQLT_LBI; }
+    void FinishLongs()
+    {
+        for (TLong& l : Longs) l.Value.truncate(l.PieceAt + qsizetype(l.PieceLength));
+    }
 };
 
 namespace {
@@ -163,8 +175,8 @@ void ChooseDefine(const TOraColumn& c, ub2& dty, sb8& elem, ub4& descType)
     case OraType::INTERVAL_YM: dty = SQLT_INTERVAL_YM; descType = OCI_DTYPE_INTERVAL_YM; break;
     case OraType::INTERVAL_DS: dty = SQLT_INTERVAL_DS; descType = OCI_DTYPE_INTERVAL_DS; break;
     case OraType::RAW: dty = SQLT_BIN; elem = std::max(c.Size, 1); return;
-    case OraType::LONG: dty = SQLT_LNG; elem = kLongBuffer; return;
-    case OraType::LONG_RAW: dty = SQLT_LBI; elem = kLongBuffer; return;
+    case OraType::LONG: dty = SQLT_LNG; elem = SB4MAXVAL; return;
+    case OraType::LONG_RAW: dty = SQLT_LBI; elem = SB4MAXVAL; return;
     case OraType::CLOB: dty = SQLT_CLOB; descType = OCI_DTYPE_LOB; break;
     case OraType::BLOB: dty = SQLT_BLOB; descType = OCI_DTYPE_LOB; break;
     case OraType::BFILE: dty = SQLT_BFILEE; descType = OCI_DTYPE_FILE; break;
@@ -727,15 +739,48 @@ void TOciStatement::FreeDefines()
         }
     }
     FDefines.clear();
+    FLongAccess.clear();
     FDefinedRows = 0;
+}
+
+namespace {
+
+// Gives OCI the room for the next piece of a LONG value of row `iteration`.
+sb4 NextLongPiece(void* ctx, OCIDefine*, ub4 iteration, void** buffer, ub4** length, ub1* piece, void** indicator,
+                  ub2** returnCode)
+{
+    auto* d = static_cast<TOciStatement::TDefineAccess*>(ctx);
+    return d->Next(iteration, buffer, length, piece, indicator, returnCode);
+}
+
+} // namespace
+
+sb4 TOciStatement::TDefineAccess::Next(ub4 row, void** buffer, ub4** length, ub1* piece, void** indicator,
+                                       ub2** returnCode)
+{
+    TDefine& d = *Define;
+    if (row >= d.Longs.size()) return OCI_ERROR;
+    TDefine::TLong& l = d.Longs[row];
+    if (*piece == OCI_FIRST_PIECE || *piece == OCI_ONE_PIECE) {
+        l.Value.clear();
+        l.PieceAt = 0;
+        l.PieceLength = 0;
+    } else {
+        l.Value.truncate(l.PieceAt + qsizetype(l.PieceLength));    // the piece OCI just filled
+    }
+    l.PieceAt = l.Value.size();
+    l.Value.resize(l.PieceAt + kLongPiece);
+    l.PieceLength = kLongPiece;
+    *buffer = l.Value.data() + l.PieceAt;
+    *length = &l.PieceLength;
+    *indicator = &d.Ind[row];
+    *returnCode = &d.RCode[row];
+    *piece = OCI_NEXT_PIECE;
+    return OCI_CONTINUE;
 }
 
 void TOciStatement::PrepareDefines(int rows)
 {
-    bool hasLong = false;
-    for (const TOraColumn& col : FColumns)
-        hasLong = hasLong || col.TypeCode == OraType::LONG || col.TypeCode == OraType::LONG_RAW;
-    if (hasLong) rows = std::min(rows, kLongRows);
     rows = std::max(rows, 1);
     if (!FDefines.empty() && FDefinedRows >= rows) return;
     FreeDefines();
@@ -756,11 +801,23 @@ void TOciStatement::PrepareDefines(int rows)
             d->Desc.assign(size_t(rows), nullptr);
             for (auto& h : d->Desc)
                 h = d->DescType == OCI_HTYPE_STMT ? c.AllocHandle(OCI_HTYPE_STMT) : c.AllocDescriptor(d->DescType);
+        } else if (d->Dynamic()) {
+            d->Longs.resize(size_t(rows));
         } else {
             d->Data.assign(size_t(d->Elem * rows), 0);
         }
         FDefines.push_back(std::move(d));
         TDefine& def = *FDefines.back();
+        if (def.Dynamic()) {
+            auto access = std::make_unique<TDefineAccess>();
+            access->Define = &def;
+            c.Check(c.Api.OCIDefineByPos2(FHandle, &def.Handle, c.Err, ub4(i + 1), nullptr, def.Elem, def.Dty, nullptr,
+                                          nullptr, nullptr, OCI_DYNAMIC_FETCH),
+                    "OCIDefineByPos2");
+            c.Check(c.Api.OCIDefineDynamic(def.Handle, c.Err, access.get(), NextLongPiece), "OCIDefineDynamic");
+            FLongAccess.push_back(std::move(access));
+            continue;
+        }
         c.Check(c.Api.OCIDefineByPos2(FHandle, &def.Handle, c.Err, ub4(i + 1),
                                       def.DescType ? static_cast<void*>(def.Desc.data()) : static_cast<void*>(def.Data.data()),
                                       def.Elem, def.Dty, def.Ind.data(), def.Len.data(), def.RCode.data(), OCI_DEFAULT),
@@ -790,13 +847,16 @@ QVariant TOciStatement::ColumnValue(TDefine& d, int row)
     case SQLT_INTERVAL_DS:
         return OciIntervalToText(c, static_cast<OCIInterval*>(d.Desc[size_t(row)]), d.TypeCode, d.Lead, d.Fraction);
     case SQLT_BIN: return QByteArray(p, int(length));
-    case SQLT_LBI:
-        if (FOptions.DeferLongs) return QVariant::fromValue(TOraLobRef(std::make_shared<TLongValue>(QByteArray(p, int(length)))));
-        return QByteArray(p, int(length));
-    case SQLT_LNG:
-        if (FOptions.DeferLongs)
-            return QVariant::fromValue(TOraLobRef(std::make_shared<TLongValue>(QString::fromUtf8(p, int(length)))));
-        return QString::fromUtf8(p, int(length));
+    case SQLT_LBI: {
+        QByteArray bytes = std::move(d.Longs[size_t(row)].Value);
+        if (FOptions.DeferLongs) return QVariant::fromValue(TOraLobRef(std::make_shared<TLongValue>(std::move(bytes))));
+        return bytes;
+    }
+    case SQLT_LNG: {
+        QString text = QString::fromUtf8(d.Longs[size_t(row)].Value);
+        if (FOptions.DeferLongs) return QVariant::fromValue(TOraLobRef(std::make_shared<TLongValue>(std::move(text))));
+        return text;
+    }
     case SQLT_CLOB:
     case SQLT_BLOB:
     case SQLT_BFILEE: {
@@ -827,6 +887,11 @@ int TOciStatement::Fetch(int maxRows, std::vector<TOraRow>& rows)
     }
     PrepareDefines(maxRows);
     const int want = std::min(maxRows, FDefinedRows);
+    for (auto& d : FDefines) {
+        if (!d->Dynamic()) continue;
+        for (auto& l : d->Longs) l = TDefine::TLong();
+        std::fill(d->Ind.begin(), d->Ind.end(), sb2(-1));
+    }
     sword rc;
     {
         TOciRunning running(c);
@@ -834,6 +899,8 @@ int TOciStatement::Fetch(int maxRows, std::vector<TOraRow>& rows)
     }
     if (rc == OCI_NO_DATA) FEof = true;
     else c.Check(rc, "OCIStmtFetch2");
+    for (auto& d : FDefines)
+        if (d->Dynamic()) d->FinishLongs();
     ub4 fetched = 0;
     c.Check(c.Api.OCIAttrGet(FHandle, OCI_HTYPE_STMT, &fetched, nullptr, OCI_ATTR_ROWS_FETCHED, c.Err),
             "OCIAttrGet(rows fetched)");

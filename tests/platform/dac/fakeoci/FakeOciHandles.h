@@ -66,6 +66,9 @@ struct FDefine : FHandle {
     sb2* Ind = nullptr;
     ub4* Len = nullptr;
     ub2* RCode = nullptr;
+    bool Dynamic = false;                   // OCI_DYNAMIC_FETCH: pieces through Callback
+    void* Context = nullptr;
+    OCICallbackDefine Callback = nullptr;
 };
 struct FStmt : FHandle {
     FStmt() : FHandle(OCI_HTYPE_STMT) {}
@@ -136,6 +139,8 @@ FStmt* CursorFor(const QString& key, FSvc* svc);
 // Writes value into item i of a bind or define buffer of type dty (truncation as OCI reports it:
 // the indicator holds the full length, the return code 1406).
 void Put(const QVariant& value, ub2 dty, void* buffer, sb8 size, sb2* ind, ub4* len, ub2* rcode, ub4 i, FSvc* svc);
+// Hands a value to a piecewise define, in pieces of the sizes its callback offers.
+void PutPieces(const QVariant& value, FDefine& define, ub4 row);
 // Reads item i of a bind buffer in the record's form.
 QVariant Take(ub2 dty, void* buffer, sb8 size, const sb2* ind, const ub4* len, ub4 i);
 // True (and rc set to ORA-03114) when the service context has no live server.

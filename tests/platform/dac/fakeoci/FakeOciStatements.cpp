@@ -76,7 +76,7 @@ sword OCIBindByName2(OCIStmt* stmt, OCIBind** bind, OCIError*, const OraText* pl
 }
 
 sword OCIDefineByPos2(OCIStmt* stmt, OCIDefine** define, OCIError*, ub4 position, void* value, sb8 size, ub2 dty,
-                      void* ind, ub4* lens, ub2* rcodes, ub4)
+                      void* ind, ub4* lens, ub2* rcodes, ub4 mode)
 {
     std::lock_guard l(F().Lock);
     auto* s = reinterpret_cast<FStmt*>(stmt);
@@ -88,8 +88,20 @@ sword OCIDefineByPos2(OCIStmt* stmt, OCIDefine** define, OCIError*, ub4 position
     d->Ind = static_cast<sb2*>(ind);
     d->Len = lens;
     d->RCode = rcodes;
+    d->Dynamic = (mode & OCI_DYNAMIC_FETCH) != 0;
+    d->Callback = nullptr;
     *define = reinterpret_cast<OCIDefine*>(d);
     F().Calls << QStringLiteral("OCIDefineByPos2 %1 dty=%2").arg(position).arg(dty);
+    return OCI_SUCCESS;
+}
+
+sword OCIDefineDynamic(OCIDefine* define, OCIError* err, void* ctx, OCICallbackDefine callback)
+{
+    std::lock_guard l(F().Lock);
+    auto* d = reinterpret_cast<FDefine*>(define);
+    if (!d->Dynamic) return Fail(err, 24304, QStringLiteral("ORA-24304: datatype not allowed for this call"));
+    d->Context = ctx;
+    d->Callback = callback;
     return OCI_SUCCESS;
 }
 
@@ -221,6 +233,11 @@ sword OCIStmtFetch2(OCIStmt* stmt, OCIError* err, ub4 rows, ub2, sb4, ub4)
         const auto& row = s->Answer.Rows[s->NextRow];
         for (auto& [pos, d] : s->Defines) {
             const QVariant v = pos - 1 < row.size() ? row[pos - 1] : QVariant();
+            if (d->Dynamic) {
+                if (!d->Callback) return Fail(err, 24304, QStringLiteral("ORA-24304: datatype not allowed for this call"));
+                PutPieces(v, *d, s->RowsFetched);
+                continue;
+            }
             Put(v, d->Dty, d->Value, d->Size, d->Ind, d->Len, d->RCode, s->RowsFetched, s->Svc);
             truncated = truncated || (d->RCode && d->RCode[s->RowsFetched] == 1406);
         }

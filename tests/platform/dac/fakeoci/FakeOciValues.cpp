@@ -271,4 +271,30 @@ bool Gone(FSvc* svc, OCIError* err, sword& rc)
 }
 
 
+void PutPieces(const QVariant& value, FDefine& d, ub4 row)
+{
+    const bool null = !value.isValid() || value.isNull();
+    const QByteArray bytes = null ? QByteArray()
+                             : d.Dty == SQLT_LBI ? value.toByteArray() : value.toString().toUtf8();
+    qsizetype at = 0;
+    ub1 piece = OCI_FIRST_PIECE;
+    do {
+        void* buffer = nullptr;
+        ub4* length = nullptr;
+        void* indicator = nullptr;
+        ub2* returnCode = nullptr;
+        ub1 asked = piece;
+        if (d.Callback(d.Context, reinterpret_cast<OCIDefine*>(&d), row, &buffer, &length, &asked, &indicator,
+                       &returnCode) != OCI_CONTINUE)
+            return;
+        const qsizetype n = std::min<qsizetype>(bytes.size() - at, qsizetype(*length));
+        std::memcpy(buffer, bytes.constData() + at, size_t(n));
+        *length = ub4(n);
+        at += n;
+        *static_cast<sb2*>(indicator) = null ? -1 : 0;
+        if (returnCode) *returnCode = 0;
+        piece = OCI_NEXT_PIECE;
+    } while (at < bytes.size());
+}
+
 } // namespace fakeoci::impl
