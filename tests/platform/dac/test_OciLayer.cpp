@@ -134,4 +134,38 @@ TEST_F(OciLayerTest, MonitorSeesStatementsButNeverThePassword)
     }
 }
 
+TEST_F(OciLayerTest, AnEditedRowIsWrittenBackByRowid)
+{
+    fakeoci::TAnswer q;
+    q.Columns = {Col(QStringLiteral("ROWID"), OraType::ROWID, 10), Col(QStringLiteral("ID"), OraType::NUMBER, 22, 9, 0),
+                 Col(QStringLiteral("NAME"), OraType::VARCHAR2, 30)};
+    q.Rows = {{QStringLiteral("AAAR3sAAEAAAACXAAA"), QStringLiteral("1"), QStringLiteral("old")}};
+    Script(QStringLiteral("select rowid, id, name from emp"), q);
+    fakeoci::TAnswer update;
+    update.RowCount = 1;
+    Script(QStringLiteral("update emp set \"NAME\" = :P1 where rowid = :OLD_ROWID"), update);
+    fakeoci::TAnswer reread;
+    reread.Columns = {Col(QStringLiteral("ID"), OraType::NUMBER, 22, 9, 0), Col(QStringLiteral("NAME"), OraType::VARCHAR2, 30)};
+    reread.Rows = {{QStringLiteral("1"), QStringLiteral("new ✓ (as stored)")}};
+    Script(QStringLiteral("select \"ID\", \"NAME\" from emp where rowid = :OLD_ROWID"), reread);
+    session.SetAutoCommit(false);
+    TOraQuery query;
+    query.SetSession(&session);
+    query.SetSQL(QStringLiteral("select rowid, id, name from emp"));
+    query.Open();
+    query.Edit();
+    query.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("new ✓"));
+    query.Post();
+    EXPECT_EQ(Fake()->CallsStarting(QStringLiteral("OCIStmtExecute")),
+              (QStringList{QStringLiteral("OCIStmtExecute select rowid, id, name from emp iters=0 mode=0"),
+                           QStringLiteral("OCIStmtExecute savepoint KESTRIN_WRITE_BACK iters=1 mode=0"),
+                           QStringLiteral("OCIStmtExecute update emp set \"NAME\" = :P1 where rowid = :OLD_ROWID iters=1 mode=0"),
+                           QStringLiteral("OCIStmtExecute select \"ID\", \"NAME\" from emp where rowid = :OLD_ROWID iters=0 mode=0")}));
+    const fakeoci::TExecution& written = Fake()->Executions.at(2);
+    EXPECT_EQ(written.Bind(QStringLiteral("P1"))->Values[0].toString(), QStringLiteral("new ✓"));
+    EXPECT_EQ(written.Bind(QStringLiteral("OLD_ROWID"))->Values[0].toString(), QStringLiteral("AAAR3sAAEAAAACXAAA"));
+    EXPECT_EQ(query.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("new ✓ (as stored)"));
+    EXPECT_TRUE(session.InTransaction());
+}
+
 } // namespace
