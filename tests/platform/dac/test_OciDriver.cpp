@@ -804,6 +804,15 @@ TEST(OciNumberTest, KnownFormsAndRoundTrips)
         ASSERT_TRUE(oci::TextToOraNumber(again, back)) << text;
         EXPECT_EQ(back, bytes) << text << " -> " << again.toStdString();
     }
+    // Past the 20 base-100 digits the server keeps, values are rounded half up.
+    for (const auto& [in, out] : {std::pair{"0.123456789012345678901234567890123456789012345", "0.123456789012345678901234567890123456789"},
+                                  std::pair{"0.99999999999999999999999999999999999999999", "1"},
+                                  std::pair{"-0.99999999999999999999999999999999999999999", "-1"}}) {
+        QByteArray bytes;
+        ASSERT_TRUE(oci::TextToOraNumber(QString::fromLatin1(in), bytes)) << in;
+        EXPECT_EQ(oci::OraNumberToText(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()),
+                  QString::fromLatin1(out));
+    }
     QByteArray bytes;
     EXPECT_FALSE(oci::TextToOraNumber(QStringLiteral("1e126"), bytes));
     EXPECT_FALSE(oci::TextToOraNumber(QStringLiteral("12,5"), bytes));

@@ -104,8 +104,7 @@ bool TextToOraNumber(const QString& text, QByteArray& bytes)
     std::vector<int> pairs;
     for (int k = 0; k < digits.size(); k += 2) pairs.push_back((digits[k] - '0') * 10 + digits[k + 1] - '0');
     if (pairs.size() > 20) {
-        // Round half up at the last base-100 digit the server keeps, counting decimal digits:
-        // a leading pair below 10 holds one digit only, so 40 digits may take 21 pairs.
+        // Round half up after the 20th base-100 digit, the most the server keeps.
         const size_t keep = 20;
         const bool up = pairs[keep] >= 50;
         pairs.resize(keep);

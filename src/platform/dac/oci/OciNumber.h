@@ -12,7 +12,8 @@ namespace dac::oci {
 QString OraNumberToText(const unsigned char* bytes, int length);
 
 // The NUMBER bytes of a decimal text (optional sign, digits with '.', optional exponent; blanks
-// around). Digits past the 40th are rounded half up, as the server does. False for a text
+// around). Past 20 base-100 digits (38 to 40 decimal ones) the value is rounded half up, as the
+// server does. False for a text
 // that is not a number or lies outside NUMBER's range.
 bool TextToOraNumber(const QString& text, QByteArray& bytes);
 
