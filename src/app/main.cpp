@@ -1,25 +1,33 @@
-// The program module: creates the application and the main window, then runs the loop.
+// The program module: the application, the shared windows and data modules, the loop.
+
+#include <QStringList>
 
 #include "platform/dac/standin/StandinDriver.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/vcl/Forms.h"
 #include "shell/UFrmMain.h"
+#include "shell/UProgram.h"
 
 int main(int argc, char* argv[])
 {
     vcl::TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Kestrin"));
     app.SetTitle(QStringLiteral("Kestrin for Oracle"));
+    app.setQuitOnLastWindowClosed(true);
 
     // The stand-in server is reached with the server string "standin"; its database
-    // lives in the settings folder.
-    dac::standin::TStandinServer::SetDefaultDatabaseFile(UFrmMain::GetProgramSettingsDir()
-                                                         + QStringLiteral("standin.db"));
+    // lives in the settings folder and is opened only at the first logon.
+    try {
+        dac::standin::TStandinServer::SetDefaultDatabaseFile(UFrmMain::GetProgramSettingsDir()
+                                                             + QStringLiteral("standin.db"));
+    } catch (const rtl::EInOutError&) {
+        // The main window says so once it is shown.
+    }
     dac::standin::RegisterStandinDriver();
 
-    FrmMain = new TFrmMain();
-    FrmMain->show();
+    UProgram::CreateSharedForms(app.arguments().mid(1));
+    FrmMain->showMaximized();
     const int rc = app.exec();
-    delete FrmMain;
+    UProgram::FreeSharedForms();
     return rc;
 }

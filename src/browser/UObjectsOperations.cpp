@@ -34,4 +34,21 @@ void OpenScriptEditor(TObjectTypeIg Kind, const QString& Owner, const QString& N
     // Program windows are not part of this build yet: nothing opens.
 }
 
+void GlobOpenObjectEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name,
+                          const QString& SubObject, const QString& DBLink, bool ViewOnly)
+{
+    // Object editors and program windows are not part of this build yet: nothing opens.
+}
+
+void QueryObject(TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool ReadOnly,
+                 const QString& SubObject, const QString& DBLink)
+{
+    // SQL windows are not part of this build yet: nothing opens.
+}
+
+void NewCmdWindowWithFileAndExecute(const QString& FileName)
+{
+    // Command windows are not part of this build yet: nothing opens.
+}
+
 } // namespace UObjectsOperations

@@ -26,4 +26,13 @@ void OpenScriptEditor(TObjectTypeIg Kind, const QString& Owner, const QString& N
                       const QString& SubObject, const QString& DBLink, bool NewObject,
                       bool ReadOnly, int Line, bool Option);
 
+// Opens the object in the editor window of its kind; nothing for igUnknown.
+void GlobOpenObjectEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name,
+                          const QString& SubObject, const QString& DBLink, bool ViewOnly);
+// A new SQL window that queries the object's rows.
+void QueryObject(TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool ReadOnly,
+                 const QString& SubObject, const QString& DBLink);
+// A new command window that runs the file.
+void NewCmdWindowWithFileAndExecute(const QString& FileName);
+
 } // namespace UObjectsOperations

@@ -1,14 +1,379 @@
 #include "core/UDM.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "core/UDM_SPR.h"
+#include "core/UFunc.h"
+#include "shell/UFrmMain.h"
+#include "shell/UFrmPreferences.h"
+#include "platform/dac/OraAccess.h"
+#include "platform/data/MemTableEh.h"
+
 TDM* DM = nullptr;
+
+namespace {
+
+void SetupSession(TDM* dm, dac::TOraSession* session, const QString& name)
+{
+    session->setObjectName(name);
+    session->SetAutoCommit(false);
+    session->SetAllowImplicitConnect(false);
+    session->SetLocalFailover(true);
+    session->OnConnectionLost = [dm](dac::TOraSession* sender, QObject* component,
+                                     dac::TConnLostCause cause, dac::TRetryMode& mode) {
+        dm->OraSessionMainConnectionLost(sender, component, cause, mode);
+    };
+}
+
+dac::TOraQuery* NewQuery(TDM* dm, const QString& name, dac::TOraSession* session, int fetchRows,
+                         bool fetchAll)
+{
+    auto* q = new dac::TOraQuery(dm);
+    q->setObjectName(name);
+    q->SetSession(session);
+    q->SetFetchRows(fetchRows);
+    q->SetFetchAll(fetchAll);
+    return q;
+}
+
+db::TMemTableEh* NewTable(TDM* dm, const QString& name)
+{
+    auto* t = new db::TMemTableEh(dm);
+    t->setObjectName(name);
+    return t;
+}
+
+} // namespace
 
 TDM::TDM(QObject* owner) : vcl::TDataModule(owner)
 {
     setObjectName(QStringLiteral("DM"));
+    ProgramFolder = QCoreApplication::applicationDirPath();
+
+    OraSessionMain = new dac::TOraSession(this);
+    OraSessionMainDop = new dac::TOraSession(this);
+    OraSessionDual = new dac::TOraSession(this);
+    SetupSession(this, OraSessionMain, QStringLiteral("OraSessionMain"));
+    SetupSession(this, OraSessionMainDop, QStringLiteral("OraSessionMainDop"));
+    SetupSession(this, OraSessionDual, QStringLiteral("OraSessionDual"));
+    OraSessionMain->AfterConnect = [this](dac::TOraSession*) { OraSessionMainAfterConnect(); };
+    OraSessionMain->AfterDisconnect = [this](dac::TOraSession*) { OraSessionMainAfterDisconnect(); };
+
+    OraQuery1 = NewQuery(this, QStringLiteral("OraQuery1"), OraSessionMain, 200, true);
+    OraQuery2 = NewQuery(this, QStringLiteral("OraQuery2"), OraSessionMain, 200, true);
+    OraQuery1->Options().RequiredFields = false;
+    OraQuery2->Options().RequiredFields = false;
+    QExecSQLCmd = NewQuery(this, QStringLiteral("QExecSQLCmd"), nullptr, 25, false);
+    QExecSQLCmd->SetAutoCommit(false);
+    OraQueryDopSes = NewQuery(this, QStringLiteral("OraQueryDopSes"), OraSessionMainDop, 1000, true);
+    Q_PackageScripts = NewQuery(this, QStringLiteral("Q_PackageScripts"), OraSessionMain, 5000, false);
+    Q_PackageScripts->SetAutoCommit(false);
+    Q_PackageScripts->Options().TrimFixedChar = false;
+    QProcParams = NewQuery(this, QStringLiteral("QProcParams"), OraSessionMain, 25, false);
+    QProcParams->SetSQL(QStringLiteral(
+        "select argument_name, position, in_out, data_type, data_length, data_precision, "
+        "data_scale, char_used, char_length, overload, type_owner, type_name, type_subname "
+        "from sys.all_arguments where owner = :o and object_name = :n and package_name &p "
+        "and data_level = 0 and (argument_name is not null or position = 0) order by position"));
+    for (const char* p : {"o", "n"}) {
+        auto* param = QProcParams->ParamByName(QString::fromLatin1(p));
+        param->SetDataType(db::ftString);
+        param->SetSize(30);
+    }
+
+    OraScript1 = new dac::TOraScript(this);
+    OraScript1->setObjectName(QStringLiteral("OraScript1"));
+    OraScript1->SetSession(OraSessionMain);
+    // The first failing statement stops the script.
+    OraScript1->OnError = [](dac::TOraScript*, const rtl::Exception&, const QString&,
+                             dac::TErrorAction& action) { action = dac::eaFail; };
+
+    OraSQLWhatTheWord = new dac::TOraSQL(this);
+    OraSQLWhatTheWord->setObjectName(QStringLiteral("OraSQLWhatTheWord"));
+    OraSQLWhatTheWord->SetSession(OraSessionMain);
+    TOraSQLHelper::MinSQL(OraSQLWhatTheWord);
+
+    MT_CurrentUserObjects = NewTable(this, QStringLiteral("MT_CurrentUserObjects"));
+    MT_CurrentUserSynonyms = NewTable(this, QStringLiteral("MT_CurrentUserSynonyms"));
+    MT_Cache_Spr = NewTable(this, QStringLiteral("MT_Cache_Spr"));
+    MT_Cache_Data = NewTable(this, QStringLiteral("MT_Cache_Data"));
+    MT_Cache_SimpleQuery = NewTable(this, QStringLiteral("MT_Cache_SimpleQuery"));
+    DefineUserObjectTables(MT_CurrentUserObjects, MT_CurrentUserSynonyms);
+    MT_CurrentUserObjects->SetFilterOptions(db::foCaseInsensitive);
+    MT_CurrentUserObjects->CreateDataSet();
+    MT_CurrentUserSynonyms->CreateDataSet();
+
+    FLoadPool.setMaxThreadCount(1);
+    bLoadScripts = false;
 }
 
 TDM::~TDM()
 {
-    if (DM == this)
-        DM = nullptr;
+    // A running background load owns the background session until it ends.
+    FLoadPool.waitForDone();
+    // The sessions outlive this object's fields as its children: their last
+    // disconnect must not reach back into it.
+    for (dac::TOraSession* s : {OraSessionMain, OraSessionMainDop, OraSessionDual}) {
+        s->AfterConnect = nullptr;
+        s->AfterDisconnect = nullptr;
+        s->OnConnectionLost = nullptr;
+    }
+    if (DM == this) DM = nullptr;
 }
+
+void TDM::DefineUserObjectTables(db::TMemTableEh* objects, db::TMemTableEh* synonyms)
+{
+    objects->FieldDefs().Clear();
+    objects->FieldDefs().Add(QStringLiteral("Name"), db::ftString, 100);
+    objects->FieldDefs().Add(QStringLiteral("Type"), db::ftString, 100);
+    objects->FieldDefs().Add(QStringLiteral("Comment"), db::ftString, 1000);
+    objects->FieldDefs().Add(QStringLiteral("ImgInd"), db::ftInteger);
+    synonyms->FieldDefs().Clear();
+    for (const char* f : {"SYNONYM_NAME", "TABLE_OWNER", "TABLE_NAME", "DB_LINK"})
+        synonyms->FieldDefs().Add(QString::fromLatin1(f), db::ftString, 30);
+}
+
+QString TDM::GetClearUsername() const
+{
+    const QString name = OraSessionMain->Username().toUpper();
+    const int open = name.indexOf(QLatin1Char('['));
+    if (open > 0 && name.endsWith(QLatin1Char(']')) && open < name.size() - 1)
+        return name.mid(open + 1, name.size() - open - 2);
+    return name;
+}
+
+void TDM::AfterConnectDM()
+{
+    const QString fileName = QDir(ProgramFolder).filePath(QStringLiteral("AfterConnect.sql"));
+    if (!QFileInfo(fileName).isFile()) return;
+    try {
+        OraScript1->SetSession(OraSessionMain);
+        OraScript1->LoadFromFile(fileName);
+        OraScript1->Execute();
+    } catch (const rtl::EAbort&) {
+        throw;
+    } catch (const rtl::Exception& e) {
+        UFunc::ShowErrorMsg(QStringLiteral("AfterConnect.sql\r\n\r\n") + e.Message());
+    }
+}
+
+void TDM::OraSessionMainAfterConnect()
+{
+    User = GetClearUsername();
+    UDM::UpdateSessionNLSOptions(OraSessionMain);
+    AfterConnectDM();
+    UDM::CopySessionParams(OraSessionMain, OraSessionMainDop);
+    InitCurrentUserObjects();
+    if (FrmPreferences) {
+        if (FrmPreferences->RBNLSDateOracleFormat->isChecked()
+            && FrmPreferences->ENLSDate->text().isEmpty())
+            FrmPreferences->RBNLSDateOracleFormatClick();
+        FrmPreferences->UpdateNLSParams();
+    }
+    UDM::ClearCasheUserObjects();
+    if (FrmMain) FrmMain->tbLogOff->setEnabled(true);
+}
+
+void TDM::OraSessionMainAfterDisconnect()
+{
+    if (FrmMain) FrmMain->tbLogOff->setEnabled(false);
+    User.clear();
+    SessionEdition.clear();
+    ++FLoadGeneration;
+    if (DM_SPR) DM_SPR->EditionsList.clear();
+}
+
+void TDM::OraSessionMainConnectionLost(dac::TOraSession*, QObject*, dac::TConnLostCause cause,
+                                       dac::TRetryMode& retryMode)
+{
+    switch (cause) {
+    case dac::clOpen:
+    case dac::clRefresh:
+    case dac::clServiceQuery:
+        // Reading again on a new connection gives the same answer; the session
+        // itself never runs a call again inside an open transaction.
+        retryMode = dac::rmReconnectExecute;
+        break;
+    default:
+        // A change may or may not have reached the server: reconnect only, so the
+        // statement is never sent twice behind the user's back.
+        retryMode = dac::rmReconnect;
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace UDM {
+
+void CheckMainSessionConn_Abort()
+{
+    if (!DM || !DM->OraSessionMain->Connected())
+        UFunc::ShowError(QStringLiteral("You haven't connected to database"));
+}
+
+void CopySessionParams(dac::TOraSession* Source, dac::TOraSession* Dest)
+{
+    Dest->SetUsername(Source->Username());
+    Dest->SetPassword(Source->Password());
+    Dest->SetServer(Source->Server());
+    Dest->SetHomeName(Source->HomeName());
+    if (Dest->Direct() != Source->Direct()) Dest->SetDirect(Source->Direct());
+    Dest->SetConnectMode(Source->ConnectMode());
+}
+
+QString LostConnectionText(const QString& message)
+{
+    return message
+        + QStringLiteral("\r\n\r\nThe connection to the database was lost and has been restored. "
+                         "The statement was not run again; changes that were not committed are gone.");
+}
+
+namespace {
+
+dac::TOraSession* SessionOrMain(dac::TOraSession* session)
+{
+    return session ? session : DM->OraSessionMain;
+}
+
+// A statement's error after a lost connection that the session restored without
+// running the statement again says so.
+[[noreturn]] void RethrowExplained(const rtl::EOraError& e, dac::TOraSession* session)
+{
+    if (dac::TOraSession::IsConnectionLostCode(e.Code()) && session->Connected())
+        throw rtl::EOraError(e.Code(), LostConnectionText(e.Message()));
+    throw;
+}
+
+} // namespace
+
+void ExecuteSQLCommandDM(const QString& SQL, dac::TOraSession* Session)
+{
+    dac::TOraSession* session = SessionOrMain(Session);
+    dac::TOraQuery* q = DM->QExecSQLCmd;
+    q->Close();
+    q->SetSession(session);
+    q->SetSQL(SQL);
+    try {
+        q->ExecSQL();
+    } catch (const rtl::EOraError& e) {
+        q->Close();
+        RethrowExplained(e, session);
+    } catch (...) {
+        q->Close();
+        throw;
+    }
+    q->Close();
+}
+
+void ExecuteSQLCommandDM_Safe(const QString& SQL, dac::TOraSession* Session)
+{
+    try {
+        ExecuteSQLCommandDM(SQL, Session);
+    } catch (const rtl::EAbort&) {
+        throw;
+    } catch (const rtl::Exception& e) {
+        UFunc::ShowError(SQL + QStringLiteral("\r\n\r\n") + e.Message());
+    }
+}
+
+QString SelectSQLCommandDM(const QString& SQL, const QStringList& ParamNames,
+                           const QVariantList& ParamValues, dac::TOraSession* Session)
+{
+    QString result;
+    dac::TOraQuery* q = DM->QExecSQLCmd;
+    q->Close();
+    q->SetSession(SessionOrMain(Session));
+    q->SetSQL(SQL);
+    try {
+        SetQueryParams(q, ParamNames, ParamValues);
+        q->Open();
+        if (!q->Eof() && q->FieldCount() > 0) result = q->Fields().Fields(0)->AsString();
+    } catch (...) {
+        q->Close();
+        throw;
+    }
+    q->Close();
+    return result;
+}
+
+QString SelectSQLCommandDM_Safe(const QString& SQL, const QStringList& ParamNames,
+                                const QVariantList& ParamValues, dac::TOraSession* Session)
+{
+    try {
+        return SelectSQLCommandDM(SQL, ParamNames, ParamValues, Session);
+    } catch (const rtl::EAbort&) {
+        throw;
+    } catch (const rtl::Exception& e) {
+        UFunc::ShowError(SQL + QStringLiteral("\r\n\r\n") + e.Message());
+    }
+}
+
+void SetQueryParams(dac::TOraDataSet* Query, const QStringList& ParamNames,
+                    const QVariantList& ParamValues)
+{
+    static const QStringList textNames = {QStringLiteral("owner"), QStringLiteral("object_name"),
+                                          QStringLiteral("o"), QStringLiteral("t"),
+                                          QStringLiteral("c"), QStringLiteral("n")};
+    for (int i = 0; i < ParamNames.size(); ++i) {
+        const QString& name = ParamNames.at(i);
+        const QVariant value = i < ParamValues.size() ? ParamValues.at(i) : QVariant();
+        if (dac::TOraParam* p = Query->FindParam(name)) {
+            if (textNames.contains(name)) {
+                const QString text = value.toString();
+                p->SetDataType(db::ftString);
+                p->SetParamType(db::ptInput);
+                p->SetSize(std::max<int>(30, int(text.size())));
+                p->SetAsString(text);
+            } else {
+                p->SetValue(value);
+            }
+        } else if (dac::TMacro* m = Query->FindMacro(name)) {
+            m->SetAsString(value.toString());
+        } else {
+            UFunc::ShowError(QStringLiteral("INTERNAL Kestrin ERROR: UNDEFINED PARAMETER: ") + name);
+        }
+    }
+}
+
+void SetMainSessionForAllDS(QObject* Form)
+{
+    for (QObject* child : Form->children()) {
+        if (auto* ds = qobject_cast<dac::TOraDataSet*>(child)) ds->SetSession(DM->OraSessionMain);
+        else if (auto* sql = qobject_cast<dac::TOraSQL*>(child)) sql->SetSession(DM->OraSessionMain);
+        else if (auto* script = qobject_cast<dac::TOraScript*>(child))
+            script->SetSession(DM->OraSessionMain);
+    }
+}
+
+int GetOracleVersion()
+{
+    if (!DM || !DM->OraSessionMain->Connected()) return 100;
+    const QString version = DM->OraSessionMain->ServerVersion().trimmed();
+    if (version.isEmpty()) return 100;
+    bool ok = false;
+    const int major = version.section(QLatin1Char('.'), 0, 0).toInt(&ok);
+    return ok ? major : 100;
+}
+
+void ClearCasheUserObjects()
+{
+    for (db::TMemTableEh* t : {DM->MT_Cache_Spr, DM->MT_Cache_Data, DM->MT_Cache_SimpleQuery})
+        if (t->Active()) t->EmptyTable();
+}
+
+void UpdateSessionNLSOptions(dac::TOraSession* Session)
+{
+    try {
+        if (FrmPreferences) Session->SetDateFormat(FrmPreferences->ENLS_DATE_FORMAT->text());
+    } catch (const rtl::Exception&) {
+        UFunc::pNull();
+    }
+}
+
+} // namespace UDM

@@ -1,10 +1,32 @@
 #pragma once
-// The main data module: the program's logon sessions and what every subsystem
-// reads of the current logon.
+// The main data module: the program's three logon sessions, the shared scratch
+// queries and small SQL routines, the memory tables the code assistant reads, and
+// the work done after every logon of the main session.
 
+#include <QFutureWatcher>
+#include <QMutex>
+#include <QThreadPool>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
+
 
 #include "platform/vcl/Classes.h"
+
+#include "platform/dac/OraSession.h"
+
+namespace dac {
+class TOraQuery;
+class TOraDataSet;
+class TOraSQL;
+class TOraScript;
+}
+namespace db {
+class TMemTableEh;
+}
+class TTextsStoreEh;
+class QObject;
+class QWidget;
 
 class TDM : public vcl::TDataModule {
     Q_OBJECT
@@ -12,9 +34,111 @@ public:
     explicit TDM(QObject* owner = nullptr);
     ~TDM() override;
 
-    // The user name of the current logon, as the server reports it (upper case
-    // unless created quoted); empty while not logged on.
+    // The logon session of the program, the background session (user objects, the
+    // logon dialog's test, background compiling) and the shared session of the
+    // dual session mode.
+    dac::TOraSession* OraSessionMain;
+    dac::TOraSession* OraSessionMainDop;
+    dac::TOraSession* OraSessionDual;
+
+    dac::TOraQuery* OraQuery1;
+    dac::TOraQuery* OraQuery2;
+    dac::TOraQuery* QExecSQLCmd;
+    dac::TOraScript* OraScript1;
+    dac::TOraQuery* OraQueryDopSes;
+    dac::TOraQuery* Q_PackageScripts;
+    dac::TOraQuery* QProcParams;
+    dac::TOraSQL* OraSQLWhatTheWord;
+
+    db::TMemTableEh* MT_CurrentUserObjects;
+    db::TMemTableEh* MT_CurrentUserSynonyms;
+    db::TMemTableEh* MT_Cache_Spr;
+    db::TMemTableEh* MT_Cache_Data;
+    db::TMemTableEh* MT_Cache_SimpleQuery;
+
+    // The user name of the current logon in upper case (the proxied user for
+    // "A[B]"); empty while not logged on.
     QString User;
+    // The edition set for the main session; empty after a disconnect.
+    QString SessionEdition;
+    // Whether the scripts syntax manager has been loaded.
+    bool bLoadScripts = false;
+    // The folder "AfterConnect.sql" is looked for in: the program's.
+    QString ProgramFolder;
+
+    // The main session's user name in upper case; for the proxy form A[B] only B.
+    QString GetClearUsername() const;
+
+    // Runs "AfterConnect.sql" from the program folder on the main session, when
+    // the file exists; the first failing statement stops it and is shown.
+    void AfterConnectDM();
+
+    // Starts the background load of the current user's objects and synonyms.
+    void InitCurrentUserObjects();
+    // Whether a background load is still running.
+    bool BackgroundLoadRunning() const;
+
+    // Every use of OraSessionMainDop holds this lock (background load, logon test,
+    // background compiling), so the session never serves two threads at once.
+    QMutex& DopSessionLock() { return FDopLock; }
+
+    // The handler of a lost connection, shared by the three sessions.
+    // Reads (open, refresh, service query) are reconnected and run again, other
+    // causes only reconnected, so a change is never sent twice.
+    void OraSessionMainConnectionLost(dac::TOraSession* sender, QObject* component,
+                                      dac::TConnLostCause cause, dac::TRetryMode& retryMode);
+
+signals:
+    // A background load has ended and its result (if still current) is in place.
+    void CurrentUserObjectsLoaded();
+
+private:
+    void OraSessionMainAfterConnect();
+    void OraSessionMainAfterDisconnect();
+    struct TBackgroundResult;
+    void BackgroundLoadDone(TBackgroundResult& result);
+    static void DefineUserObjectTables(db::TMemTableEh* objects, db::TMemTableEh* synonyms);
+
+    QMutex FDopLock;
+    // Each logon and log-off makes the result of an older load void.
+    int FLoadGeneration = 0;
+    int FLoadsRunning = 0;
+    QThreadPool FLoadPool;
 };
 
 extern TDM* DM;
+
+namespace UDM {
+
+// Shows "You haven't connected to database" (then the silent abort) when the
+// main session is not connected.
+void CheckMainSessionConn_Abort();
+// Copies user name, password, server, Oracle home, direct mode (only when it
+// differs) and connect mode; nothing else.
+void CopySessionParams(dac::TOraSession* Source, dac::TOraSession* Dest);
+// Sets the session's date format from the preferences; errors are ignored.
+void UpdateSessionNLSOptions(dac::TOraSession* Session);
+// Runs one statement on Session (the main session when null); errors pass on.
+void ExecuteSQLCommandDM(const QString& SQL, dac::TOraSession* Session = nullptr);
+// The same; a failure is shown with the statement, then the silent abort.
+void ExecuteSQLCommandDM_Safe(const QString& SQL, dac::TOraSession* Session = nullptr);
+// The first column of the first row of a query, as text ("" when no row).
+QString SelectSQLCommandDM(const QString& SQL, const QStringList& ParamNames,
+                           const QVariantList& ParamValues, dac::TOraSession* Session = nullptr);
+QString SelectSQLCommandDM_Safe(const QString& SQL, const QStringList& ParamNames,
+                                const QVariantList& ParamValues, dac::TOraSession* Session = nullptr);
+// Fills parameters (the short name ones as strings of at least 30) or macros by
+// name; an unknown name is an internal error shown in the error window.
+void SetQueryParams(dac::TOraDataSet* Query, const QStringList& ParamNames,
+                    const QVariantList& ParamValues);
+// Binds every query, SQL and script component the form owns to the main session.
+void SetMainSessionForAllDS(QObject* Form);
+// The server's major release; 100 when not connected or unknown.
+int GetOracleVersion();
+// Empties the code-assistant cache tables.
+void ClearCasheUserObjects();
+// The text of an error that came from a lost connection after which the session
+// was connected again without running the statement a second time.
+QString LostConnectionText(const QString& message);
+
+} // namespace UDM

@@ -1,32 +1,157 @@
 #include "shell/UFrmMain.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QSessionManager>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
+#include "KestrinVersion.h"
+#include "core/UDM.h"
+#include "core/UFrmConnections.h"
 #include "core/UFunc.h"
+#include "framework/UFrmMDIChildWithScript.h"
+#include "platform/dac/OraSession.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "shell/UCheckForUpdates.h"
+#include "shell/UCommandLine.h"
+#include "shell/UFrmCloseApplicationDialog.h"
+#include "shell/UFrmPreferences.h"
+#include "shell/UFrmRestoreWindows.h"
+#include "shell/UMainToolbar.h"
+#include "tools/UFrmConfigScripts.h"
 
 TFrmMain* FrmMain = nullptr;
+QString Program_Version;
+
+namespace {
+
+QAction* NewAction(QObject* owner, const char* name, const QString& caption)
+{
+    auto* a = new QAction(caption, owner);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+QToolButton* NewToolButton(QToolBar* bar, const char* name, const QString& hint)
+{
+    auto* b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setText(hint);
+    bar->addWidget(b);
+    return b;
+}
+
+QTimer* NewTimer(QObject* owner, const char* name, int interval)
+{
+    auto* t = new QTimer(owner);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setInterval(interval);
+    return t;
+}
+
+} // namespace
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea(this))
 {
+    // The shared forms and data modules do not exist yet: nothing here touches them.
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("Kestrin for Oracle"));
     FMdiArea->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(FMdiArea);
     resize(1024, 700);
+
+    FCloseProg = false;
+    UFrmMain::InitProgramVersion();
+
+    actExecute = NewAction(this, "actExecute", QStringLiteral("Execute"));
+    actBreak = NewAction(this, "actBreak", QStringLiteral("Break"));
+    actCommit = NewAction(this, "actCommit", QStringLiteral("Commit"));
+    actRollback = NewAction(this, "actRollback", QStringLiteral("Rollback"));
+    actExecuteNonStop = NewAction(this, "actExecuteNonStop", QStringLiteral("Execute non stop"));
+    actExecuteCurrentSQL = NewAction(this, "actExecuteCurrentSQL", QStringLiteral("Execute current statement"));
+    NewSQLWindowAction = NewAction(this, "NewSQLWindowAction", QStringLiteral("SQL Window"));
+    NewCommandWindowAction = NewAction(this, "NewCommandWindowAction", QStringLiteral("Command Window"));
+    NewTestWindowAction = NewAction(this, "NewTestWindowAction", QStringLiteral("Test Window"));
+    NewExplainPlanWindowAction = NewAction(this, "NewExplainPlanWindowAction", QStringLiteral("Explain Plan Window"));
+    NExit = NewAction(this, "NExit", QStringLiteral("Exit"));
+    NExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(NExit, &QAction::triggered, this, [this] { NExitClick(); });
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    QMenu* fileNew = file->addMenu(QStringLiteral("New"));
+    fileNew->addActions({NewSQLWindowAction, NewCommandWindowAction, NewTestWindowAction,
+                         NewExplainPlanWindowAction});
+    file->addSeparator();
+    file->addAction(NExit);
+    Windows1 = menuBar()->addMenu(QStringLiteral("&Window"));
+    Windows1->setObjectName(QStringLiteral("Windows1"));
+
+    auto* bar = addToolBar(QStringLiteral("Main"));
+    bar->setObjectName(QStringLiteral("PanelMainMenu"));
+    tbLogOff = NewToolButton(bar, "tbLogOff", QStringLiteral("Log Off Sessions"));
+    tbLogOff->setEnabled(false);
+    tbSelectionComment = NewToolButton(bar, "tbSelectionComment", QStringLiteral("Comment"));
+    tbSelectionUnComment = NewToolButton(bar, "tbSelectionUnComment", QStringLiteral("Uncomment"));
+    tbInvalidObjects = NewToolButton(bar, "tbInvalidObjects", QStringLiteral("Invalid Objects"));
+    tbSessions = NewToolButton(bar, "tbSessions", QStringLiteral("Sessions"));
+
+    for (QAction* a : {actExecute, actBreak, actCommit, actRollback, actExecuteNonStop, actExecuteCurrentSQL})
+        a->setEnabled(false);
+    tbSelectionComment->setEnabled(false);
+    tbSelectionUnComment->setEnabled(false);
+
+    TimerStartUp = NewTimer(this, "TimerStartUp", 300);
+    TimerStartUp->setSingleShot(true);
+    connect(TimerStartUp, &QTimer::timeout, this, [this] {
+        vcl::RunHandled(this, [this] { TimerStartUpTimer(); });
+    });
+    TimerBackup = NewTimer(this, "TimerBackup", 9000000);
+    connect(TimerBackup, &QTimer::timeout, this, [this] {
+        vcl::RunHandled(this, [] { UFrmRestoreWindows::SaveBackupWindowsForRestore(false); });
+    });
+    TimerReconnect = NewTimer(this, "TimerReconnect", 120000);
+
+    setAcceptDrops(true);
+    try {
+        UFrmMain::GetProgramSettingsDir();
+    } catch (const rtl::EInOutError& e) {
+        FSettingsDirError = e.Message();
+    }
     if (auto* app = vcl::Application()) {
         app->OnException = [this](QObject* sender, const rtl::Exception& e) {
             ApplicationException(sender, e);
         };
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+            if (s == Qt::ApplicationActive) ApplicationActivate();
+        });
+        // A session logout asks the same exit decision as the close box.
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+            if (!ApproveClose()) manager.cancel();
+        });
     }
 }
 
 TFrmMain::~TFrmMain()
 {
     if (auto* app = vcl::Application()) app->OnException = nullptr;
+    setAcceptDrops(false);
+    FFindStringList.clear();
     if (FrmMain == this) FrmMain = nullptr;
 }
 
@@ -48,10 +173,265 @@ void TFrmMain::ApplicationException(QObject* sender, const rtl::Exception& e)
     }
 }
 
-QString UFrmMain::GetProgramSettingsDir()
+void TFrmMain::ApplicationActivate()
+{
+    // The script windows refresh their state on activation when they come.
+}
+
+void TFrmMain::LoadUISetup()
+{
+    UMainToolbar::LoadToolbarButtonsPreferences();
+    LoadPreferences();
+    CmdLineParams.ExecuteParams();
+}
+
+void TFrmMain::LoadPreferences()
+{
+    if (!FrmPreferences) return;
+    TimerBackup->setInterval(FrmPreferences->SEBackupTimeInterval->value() * 60000);
+    TimerBackup->setSingleShot(false);
+    if (FrmPreferences->CBBackupSaveOnTimeInterval->isChecked()) TimerBackup->start();
+    else TimerBackup->stop();
+    TimerReconnect->setInterval(FrmPreferences->SEPingSessionEvery->value() * 1000);
+    if (FrmPreferences->CBPingSessionEvery->isChecked()) TimerReconnect->start();
+    else TimerReconnect->stop();
+}
+
+void TFrmMain::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (FShown) return;
+    FShown = true;
+    vcl::RunHandled(this, [this] { FormShow(); });
+}
+
+void TFrmMain::FormShow()
+{
+    UMainToolbar::CreateDisabledImageListForMainToolbar();
+    SetMainCaption();
+    LoadReOpenFiles();
+    UFrmConfigScripts::UpdateDBAMenu();
+    if (CmdLineParams.FirstParam.trimmed().isEmpty() && FrmPreferences) {
+        switch (FrmPreferences->CBStartWindow->currentIndex()) {
+        case 1: NewSQLWindowAction->trigger(); break;
+        case 2: NewCommandWindowAction->trigger(); break;
+        case 3: NewTestWindowAction->trigger(); break;
+        case 4: NewExplainPlanWindowAction->trigger(); break;
+        default: break;
+        }
+    }
+    QMdiSubWindow* active = FMdiArea->activeSubWindow();
+    UpdateMainActionsState(active ? qobject_cast<TFrmMDIChild*>(active->widget()) : nullptr);
+    // The continuation comes once the window has been painted.
+    TimerStartUp->start();
+}
+
+TStartupLogon TFrmMain::StartupLogonChoice(bool connected, bool noLogon, bool showConnectionList,
+                                           bool showConnectionWindowPreference)
+{
+    if (connected || noLogon) return TStartupLogon::None;
+    if (showConnectionList)
+        return showConnectionWindowPreference ? TStartupLogon::ConnectionsDialog : TStartupLogon::None;
+    return TStartupLogon::PlainLogonBox;
+}
+
+void TFrmMain::TimerStartUpTimer()
+{
+    TimerStartUp->stop();
+    update();
+    if (CmdLineParams.FullScreen) UFunc::ChangeAppFullScreenMode();
+
+    // Said once, after the window is painted; every later use of the folder fails
+    // with the same message.
+    if (!FSettingsDirError.isEmpty()) UFunc::ShowErrorMessageBox(FSettingsDirError);
+
+    UFrmRestoreWindows::CheckRestoreWindows();
+    const bool connected = DM && DM->OraSessionMain->Connected();
+    switch (StartupLogonChoice(connected, CmdLineParams.NoLogon, CmdLineParams.ShowConnectionList,
+                               FrmPreferences
+                                   && FrmPreferences->CBShowTheConnectionWindowAtTheStartOfTheApplication->isChecked())) {
+    case TStartupLogon::ConnectionsDialog:
+        if (FrmConnections) FrmConnections->ShowLogonDialog();
+        break;
+    case TStartupLogon::PlainLogonBox:
+        ShowOldConnDialog();
+        break;
+    case TStartupLogon::None:
+        break;
+    }
+    CmdLineParams.ExecuteParams2();
+    UCheckForUpdates::CheckForUpdates();
+}
+
+QList<TFrmMDIChild*> TFrmMain::MDIChildren() const
+{
+    QList<TFrmMDIChild*> result;
+    const QList<QMdiSubWindow*> subs = FMdiArea->subWindowList(QMdiArea::StackingOrder);
+    // Stacking order lists the topmost last; the active window comes first.
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+        if (auto* child = qobject_cast<TFrmMDIChild*>((*it)->widget())) result.append(child);
+    return result;
+}
+
+void TFrmMain::CheckWindowsForClose()
+{
+    const QList<TFrmMDIChild*> children = MDIChildren();
+    for (TFrmMDIChild* child : children) {
+        if (!child->HasCloseQuery || !child->FCanBreak) continue;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget()))
+            FMdiArea->setActiveSubWindow(sub);
+        if (!UFunc::UserQ(QStringLiteral("Script is still executing.\r\nDo you want terminate execution?")))
+            throw rtl::EAbort();
+        child->BreakSQL();
+    }
+    for (TFrmMDIChild* child : children) child->HasCloseQuery = false;
+    if (FrmPreferences && FrmPreferences->CBSaveWindowScript->isChecked())
+        for (TFrmMDIChild* child : children)
+            if (auto* script = qobject_cast<TFrmMDIChildWithScript*>(child))
+                UFrmRestoreWindows::SaveScriptOnCloseWindow(script);
+}
+
+void TFrmMain::CloseMainWindow()
+{
+    FCloseProg = false;
+    bool deleteRestoreFile = true;
+
+    auto saveEveryScript = [&] {
+        for (TFrmMDIChild* child : MDIChildren())
+            if (auto* script = qobject_cast<TFrmMDIChildWithScript*>(child)) script->CheckForSave();
+        CheckWindowsForClose();
+        FCloseProg = true;
+    };
+    auto closeImmediately = [&] {
+        CheckWindowsForClose();
+        FCloseProg = true;
+    };
+    auto keepSession = [&] {
+        CheckWindowsForClose();
+        FCloseProg = true;
+        deleteRestoreFile = false;
+        UFrmRestoreWindows::SaveBackupWindowsForRestore(true);
+    };
+
+    TFrmPreferences* p = FrmPreferences;
+    if (p && p->RBShowSaveDialogForEveryScriptWindow->isChecked()) {
+        saveEveryScript();
+    } else if (p && p->RBCloseTheApplicationImmediatelyWithoutAnySaving->isChecked()) {
+        closeImmediately();
+    } else if (p && p->RBSaveSessionWithoutSaveDialog->isChecked()) {
+        keepSession();
+    } else {
+        // The decision dialog, also when no choice is set, so the program can always be closed.
+        TFrmCloseApplicationDialog dialog;
+        switch (vcl::UI().ExecDialog(&dialog)) {
+        case vcl::mrOk: keepSession(); break;
+        case TFrmCloseApplicationDialog::mrClose: closeImmediately(); break;
+        case vcl::mrYes: saveEveryScript(); break;
+        case vcl::mrCancel: throw rtl::EAbort();
+        default: break;
+        }
+    }
+    if (!FCloseProg) return;
+
+    const QString restoreFile = UFrmRestoreWindows::GetRestoreFileName();
+    if (deleteRestoreFile && QFile::exists(restoreFile)) QFile::remove(restoreFile);
+
+    if (!DM) return;
+    DM->OraSessionMain->OnConnectionLost = nullptr;
+    if (!DM->OraSessionMain->Connected()) return;
+    try {
+        DM->OraSessionMain->Ping();
+    } catch (const rtl::Exception&) {
+        // A dead connection is left alone; the program ends anyway.
+        return;
+    }
+    for (dac::TOraSession* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual}) {
+        try {
+            s->Disconnect();
+        } catch (const rtl::Exception&) {
+            UFunc::pNull();
+        }
+    }
+}
+
+bool TFrmMain::ApproveClose()
+{
+    if (FCloseProg) return true;
+    vcl::RunHandled(this, [this] { CloseMainWindow(); });
+    return FCloseProg;
+}
+
+void TFrmMain::closeEvent(QCloseEvent* e)
+{
+    if (!ApproveClose()) {
+        e->ignore();
+        return;
+    }
+    FMdiArea->closeAllSubWindows();
+    e->accept();
+}
+
+void TFrmMain::NExitClick()
+{
+    close();
+}
+
+QString TFrmMain::GetTitleConnStr() const
+{
+    if (!DM || !DM->OraSessionMain->Connected()) return QStringLiteral("Not logged on");
+    return DM->OraSessionMain->Username() + QLatin1Char('@') + DM->OraSessionMain->Server();
+}
+
+void TFrmMain::SetMainCaption()
+{
+    const QString text = GetTitleConnStr();
+    setWindowTitle(QStringLiteral("Kestrin for Oracle - ") + text);
+    if (auto* app = vcl::Application()) app->SetTitle(QStringLiteral("Kestrin - ") + text);
+}
+
+void TFrmMain::ShowOldConnDialog()
+{
+    // The plain logon box comes with the connection commands.
+}
+
+void TFrmMain::LoadReOpenFiles()
+{
+    // The recent files list comes with the file commands.
+}
+
+void TFrmMain::UpdateMainActionsState(TFrmMDIChild* active)
+{
+    // The actions follow the active document window once the windows exist.
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace UFrmMain {
+
+QString GetProgramSettingsDir()
 {
     const QString exeDir = QCoreApplication::applicationDirPath();
     if (!exeDir.isEmpty() && QFileInfo::exists(QDir(exeDir).filePath(QStringLiteral("portable.ini"))))
         return UFunc::IncludeBackslash(QDir::toNativeSeparators(QDir(exeDir).absolutePath()));
     return UFunc::GetProgramSettingsDir_USERPROFILE();
 }
+
+QString GetAppVersion()
+{
+    return QStringLiteral("%1.%2.%3")
+        .arg(KESTRIN_VERSION_MAJOR)
+        .arg(KESTRIN_VERSION_MINOR)
+        .arg(KESTRIN_VERSION_PATCH);
+}
+
+void InitProgramVersion()
+{
+    Program_Version = GetAppVersion();
+}
+
+void OpenFileIg(const QString& FileName)
+{
+    // Opening files in their windows comes with the file commands.
+}
+
+} // namespace UFrmMain

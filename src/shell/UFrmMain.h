@@ -1,11 +1,31 @@
 #pragma once
-// The main window: an MDI frame whose client area holds the document windows.
+// The main window: an MDI frame whose client area holds the document windows. It
+// is created first, finishes its set-up once the shared forms exist
+// (LoadUISetup), continues the start-up 300 ms after its first show, and every
+// road out of the program passes its exit decision (CloseMainWindow).
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include "platform/rtl/SysUtils.h"
 
+class QAction;
 class QMdiArea;
+class QMenu;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TFrmMDIChild;
+
+// Protection levels of the current connection: 0 allow, 1 refuse, 2 ask.
+struct TActiveConnectionSettings {
+    int ProtExecSQLTestWnd = 0;
+    int ProtExecProgWnd = 0;
+    int ProtDropObj = 0;
+};
+
+// What the start-up continuation offers for logon.
+enum class TStartupLogon { None, ConnectionsDialog, PlainLogonBox };
 
 class TFrmMain : public QMainWindow {
     Q_OBJECT
@@ -15,18 +35,93 @@ public:
 
     QMdiArea* MdiArea() const { return FMdiArea; }
 
+    // The current close request has been approved.
+    bool FCloseProg = false;
+    QStringList FFindStringList;
+    TActiveConnectionSettings ActiveConnectionSettings;
+
+    // Actions mirrored from the active document window; disabled until one enables them.
+    QAction* actExecute;
+    QAction* actBreak;
+    QAction* actCommit;
+    QAction* actRollback;
+    QAction* actExecuteNonStop;
+    QAction* actExecuteCurrentSQL;
+    QAction* NewSQLWindowAction;
+    QAction* NewCommandWindowAction;
+    QAction* NewTestWindowAction;
+    QAction* NewExplainPlanWindowAction;
+    QAction* NExit;
+    QToolButton* tbSelectionComment;
+    QToolButton* tbSelectionUnComment;
+    QToolButton* tbLogOff;
+    QToolButton* tbInvalidObjects;
+    QToolButton* tbSessions;
+    QMenu* Windows1;
+    QTimer* TimerStartUp;
+    QTimer* TimerBackup;
+    QTimer* TimerReconnect;
+
     // Unhandled exceptions of event handlers end here (installed on the application).
     void ApplicationException(QObject* sender, const rtl::Exception& e);
+    // The program became the active application.
+    void ApplicationActivate();
+
+    // Once every shared form exists: toolbar, layout, preferences, the first
+    // command-line phase.
+    void LoadUISetup();
+    // Carries the preferences that live on the main window onto it.
+    void LoadPreferences();
+    // The start-up continuation (fires once, 300 ms after the first show).
+    void TimerStartUpTimer();
+    // Which logon the continuation offers.
+    static TStartupLogon StartupLogonChoice(bool connected, bool noLogon, bool showConnectionList,
+                                            bool showConnectionWindowPreference);
+
+    // The exit decision: FCloseProg tells whether the program may end. A refusal
+    // ends with the silent abort.
+    void CloseMainWindow();
+    // File, Exit.
+    void NExitClick();
+
+    // "Kestrin for Oracle - " and the connection text.
+    void SetMainCaption();
+    QString GetTitleConnStr() const;
+    // The plain logon box.
+    void ShowOldConnDialog();
+    void LoadReOpenFiles();
+    void UpdateMainActionsState(TFrmMDIChild* active);
+    // The document windows in child order, the active one first.
+    QList<TFrmMDIChild*> MDIChildren() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
+    void FormShow();
+    void CheckWindowsForClose();
+    // Runs the exit decision; true when the program may end.
+    bool ApproveClose();
+
     QMdiArea* FMdiArea;
+    bool FShown = false;
+    // Why the settings folder could not be made; empty when it exists.
+    QString FSettingsDirError;
 };
 
 extern TFrmMain* FrmMain;
+// The program's version: major.minor.release.
+extern QString Program_Version;
 
 namespace UFrmMain {
 // The settings folder with a trailing separator: the program folder when
 // "portable.ini" lies there, else GetProgramSettingsDir_USERPROFILE (created
 // when missing; an error names a folder that cannot be created).
 QString GetProgramSettingsDir();
+// The program's version as "major.minor.release".
+QString GetAppVersion();
+void InitProgramVersion();
+// Opens a file in the window that suits its extension.
+void OpenFileIg(const QString& FileName);
 }

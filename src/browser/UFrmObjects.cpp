@@ -1,0 +1,13 @@
+#include "browser/UFrmObjects.h"
+
+TFrmObjects* FrmObjects = nullptr;
+
+TFrmObjects::TFrmObjects(QWidget* owner) : QWidget(owner)
+{
+    setObjectName(QStringLiteral("FrmObjects"));
+}
+
+TFrmObjects::~TFrmObjects()
+{
+    if (FrmObjects == this) FrmObjects = nullptr;
+}

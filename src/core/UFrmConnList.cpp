@@ -1,0 +1,13 @@
+#include "core/UFrmConnList.h"
+
+TFrmConnList* FrmConnList = nullptr;
+
+TFrmConnList::TFrmConnList(QWidget* owner) : QWidget(owner)
+{
+    setObjectName(QStringLiteral("FrmConnList"));
+}
+
+TFrmConnList::~TFrmConnList()
+{
+    if (FrmConnList == this) FrmConnList = nullptr;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The dockable list of connections.
+
+#include <QWidget>
+
+class TFrmConnList : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmConnList(QWidget* owner = nullptr);
+    ~TFrmConnList() override;
+};
+
+extern TFrmConnList* FrmConnList;

@@ -1,0 +1,10 @@
+#include "shell/UCheckForUpdates.h"
+
+namespace UCheckForUpdates {
+
+void CheckForUpdates()
+{
+    // The update server is not asked yet.
+}
+
+} // namespace UCheckForUpdates

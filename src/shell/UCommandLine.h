@@ -1,0 +1,48 @@
+#pragma once
+// The command line: parsed into CmdLineParams before any window exists, then
+// carried out in two phases (at the end of the main window's set-up, and at the
+// end of the start-up continuation).
+
+#include <QString>
+#include <QStringList>
+
+struct TCmdLineParams {
+    bool NoLogon = false;
+    bool NoSplash = false;
+    bool ShowConnectionList = true;
+    bool ReadOnly = false;
+    bool FullScreen = false;
+    bool ShowInvalidObjects = false;
+    bool ShowSessions = false;
+    int SessionMode = -1;   // 1 single, 2 dual, 3 multi; -1 keeps the preference
+    QString Connect;
+    QString OracleHome;
+    QString PrefFile;
+    QString CommandFile;
+    QString OpenObject;
+    QString QueryObject;
+    QString OpenFile;
+    // The first parameter as given (empty when there was none).
+    QString FirstParam;
+
+    void Init();
+    // Applies one parameter; switches match the lower-cased start of the text.
+    void ParseParam(const QString& param);
+    // First phase: session mode, Oracle home, "connect=", the file to open.
+    void ExecuteParams();
+    // Second phase: command file, open or query object, invalid objects, sessions.
+    void ExecuteParams2();
+    void ExecuteConnectParam();
+    void ExecuteOpenObject();
+    void ExecuteQueryObject();
+    // Puts "sessionmode=" and "oraclehome=" on the preferences again; they hold
+    // for the whole run, also after the preferences are read anew.
+    void ApplyPreferenceOverlay() const;
+};
+
+extern TCmdLineParams CmdLineParams;
+
+namespace UCommandLine {
+// Init, then ParseParam for every parameter (the program path is not one).
+void InitCommandLineParameters(const QStringList& params);
+}

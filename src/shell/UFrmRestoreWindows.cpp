@@ -1,0 +1,27 @@
+#include "shell/UFrmRestoreWindows.h"
+
+#include "shell/UFrmMain.h"
+
+namespace UFrmRestoreWindows {
+
+QString GetRestoreFileName()
+{
+    return UFrmMain::GetProgramSettingsDir() + QStringLiteral("kestrin_restore_data.xml");
+}
+
+void CheckRestoreWindows()
+{
+    // Restoring windows comes with the document windows it restores.
+}
+
+void SaveBackupWindowsForRestore(bool keptOnExit)
+{
+    // Writing the restore file comes with the document windows it saves.
+}
+
+void SaveScriptOnCloseWindow(TFrmMDIChildWithScript* window)
+{
+    // The closed-window store comes with the script windows.
+}
+
+} // namespace UFrmRestoreWindows

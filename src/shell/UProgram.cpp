@@ -1,0 +1,71 @@
+#include "shell/UProgram.h"
+
+#include "browser/UFrmObjects.h"
+#include "core/UDM.h"
+#include "core/UDM_Dlg.h"
+#include "core/UDM_Pref.h"
+#include "core/UDM_SPR.h"
+#include "core/UFrmConnList.h"
+#include "core/UFrmConnections.h"
+#include "editors/UFrmFilterUsers.h"
+#include "editors/UFrmVisibleDataTypesList.h"
+#include "shell/UCommandLine.h"
+#include "shell/UFrmCheckForUpdates.h"
+#include "shell/UFrmFiles.h"
+#include "shell/UFrmMain.h"
+#include "shell/UFrmPreferences.h"
+#include "shell/UFrmSplash.h"
+#include "shell/UFrmWindowList.h"
+#include "sqlwindows/UFrmBindVariables.h"
+#include "sqlwindows/UFrmGridExportSettings.h"
+#include "sqlwindows/UFrmSQLStatementsHistory.h"
+#include "sqlwindows/UFrmSelectParamsForStatistics.h"
+
+namespace UProgram {
+
+namespace {
+QList<QObject*> Created;
+
+template <typename T, typename G>
+T* Create(G*& global)
+{
+    global = new T();
+    Created.append(global);
+    return global;
+}
+} // namespace
+
+QList<QObject*> CreateSharedForms(const QStringList& params)
+{
+    UCommandLine::InitCommandLineParameters(params);
+    Created.clear();
+    Create<TFrmMain>(FrmMain);
+    Create<TFrmSplash>(FrmSplash)->ShowIfNecessary();
+    Create<TDM_Dlg>(DM_Dlg);
+    Create<TDM>(DM);
+    Create<TDM_SPR>(DM_SPR);
+    Create<TDM_Pref>(DM_Pref);
+    Create<TFrmPreferences>(FrmPreferences);
+    Create<TFrmConnections>(FrmConnections);
+    Create<TFrmFilterUsers>(FrmFilterUsers);
+    Create<TFrmWindowList>(FrmWindowList);
+    Create<TFrmObjects>(FrmObjects);
+    Create<TFrmConnList>(FrmConnList);
+    Create<TFrmFiles>(FrmFiles);
+    Create<TFrmSQLStatementsHistory>(FrmSQLStatementsHistory);
+    Create<TFrmCheckForUpdates>(FrmCheckForUpdates);
+    Create<TFrmVisibleDataTypesList>(FrmVisibleDataTypesList);
+    Create<TFrmGridExportSettings>(FrmGridExportSettings);
+    Create<TFrmSelectParamsForStatistics>(FrmSelectParamsForStatistics);
+    Create<TFrmBindVariables>(FrmBindVariables);
+    FrmMain->LoadUISetup();
+    FrmSplash->hide();
+    return Created;
+}
+
+void FreeSharedForms()
+{
+    while (!Created.isEmpty()) delete Created.takeLast();
+}
+
+} // namespace UProgram
