@@ -7,7 +7,9 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include "core/TextsStore.h"
 #include "core/UDM_SPR.h"
+#include "core/UDM_Texts.h"
 #include "core/UFunc.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
@@ -92,6 +94,10 @@ TDM::TDM(QObject* owner) : vcl::TDataModule(owner)
     // The first failing statement stops the script.
     OraScript1->OnError = [](dac::TOraScript*, const rtl::Exception&, const QString&,
                              dac::TErrorAction& action) { action = dac::eaFail; };
+
+    TS = new TTextsStoreEh(this);
+    TS->setObjectName(QStringLiteral("TS"));
+    UDM_Texts::FillTexts(*TS);
 
     OraSQLWhatTheWord = new dac::TOraSQL(this);
     OraSQLWhatTheWord->setObjectName(QStringLiteral("OraSQLWhatTheWord"));

@@ -49,6 +49,8 @@ public:
     dac::TOraQuery* Q_PackageScripts;
     dac::TOraQuery* QProcParams;
     dac::TOraSQL* OraSQLWhatTheWord;
+    // The named dictionary queries, scripts and fragments.
+    TTextsStoreEh* TS;
 
     db::TMemTableEh* MT_CurrentUserObjects;
     db::TMemTableEh* MT_CurrentUserSynonyms;

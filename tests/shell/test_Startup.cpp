@@ -1,0 +1,147 @@
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "core/UDM.h"
+#include "platform/dac/standin/StandinServer.h"
+#include "shell/UCommandLine.h"
+#include "shell/UFrmPreferences.h"
+#include "shell/UFrmSplash.h"
+#include <QLabel>
+#include "support/ScriptedUI.h"
+
+#include "ShellFixture.h"
+
+using shelltest::TShellFixture;
+
+namespace {
+
+bool WaitForContinuation()
+{
+    QSignalSpy spy(FrmMain->TimerStartUp, &QTimer::timeout);
+    return !spy.isEmpty() || spy.wait(5000);
+}
+
+} // namespace
+
+TEST_F(TShellFixture, SharedFormsAreCreatedOnceInTheirOrder)
+{
+    testsupport::TScriptedUI ui;
+    const QList<QObject*> created = UProgram::CreateSharedForms({QStringLiteral("nosplash")});
+    QStringList names;
+    for (QObject* o : created) names << o->objectName();
+    EXPECT_EQ(names, QStringList({"FrmMain", "FrmSplash", "DM_Dlg", "DM", "DM_SPR", "DM_Pref",
+                                  "FrmPreferences", "FrmConnections", "FrmFilterUsers",
+                                  "FrmWindowList", "FrmObjects", "FrmConnList", "FrmFiles",
+                                  "FrmSQLStatementsHistory", "FrmCheckForUpdates",
+                                  "FrmVisibleDataTypesList", "FrmGridExportSettings",
+                                  "FrmSelectParamsForStatistics", "FrmBindVariables"}));
+    EXPECT_EQ(created.first(), FrmMain);
+    EXPECT_EQ(created.at(3), DM);
+    EXPECT_EQ(created.at(6), FrmPreferences);
+    // The version is known before the splash shows it.
+    EXPECT_FALSE(Program_Version.isEmpty());
+    EXPECT_EQ(FrmSplash->Label_Version->text(), QStringLiteral("Version: ") + Program_Version);
+    EXPECT_FALSE(FrmSplash->isVisible());
+    // Nothing is shown to the user but the main window.
+    for (QObject* o : created)
+        if (auto* w = qobject_cast<QWidget*>(o)) EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+
+    UProgram::FreeSharedForms();
+    EXPECT_EQ(FrmMain, nullptr);
+    EXPECT_EQ(DM, nullptr);
+    EXPECT_EQ(FrmPreferences, nullptr);
+    EXPECT_EQ(FrmSplash, nullptr);
+    EXPECT_TRUE(ui.Messages.isEmpty());
+}
+
+TEST_F(TShellFixture, QuietStartTouchesNoDatabase)
+{
+    testsupport::TScriptedUI ui;
+    const QString standinFile = dac::standin::TStandinServer::DefaultDatabaseFile();
+    const bool existed = QFileInfo::exists(standinFile);
+    Start({});
+    EXPECT_EQ(FrmMain->windowTitle(), QStringLiteral("Kestrin for Oracle - Not logged on"));
+    ASSERT_TRUE(WaitForContinuation());
+    for (auto* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual})
+        EXPECT_FALSE(s->Connected());
+    EXPECT_EQ(QFileInfo::exists(standinFile), existed);
+    EXPECT_TRUE(ui.Messages.isEmpty());
+}
+
+TEST_F(TShellFixture, StartWindowFollowsThePreferenceUnlessParametersWereGiven)
+{
+    testsupport::TScriptedUI ui;
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    const struct {
+        int Index;
+        QStringList Params;
+        const char* Action;   // nullptr: none
+    } cases[] = {
+        {0, {}, nullptr},
+        {1, {}, "NewSQLWindowAction"},
+        {2, {}, "NewCommandWindowAction"},
+        {3, {}, "NewTestWindowAction"},
+        {4, {}, "NewExplainPlanWindowAction"},
+        {1, {file.fileName()}, nullptr},
+        {1, {QStringLiteral("nologon")}, nullptr},
+    };
+    for (const auto& c : cases) {
+        UProgram::CreateSharedForms(c.Params);
+        FrmPreferences->CBStartWindow->setCurrentIndex(c.Index);
+        QStringList triggered;
+        for (QAction* a : {FrmMain->NewSQLWindowAction, FrmMain->NewCommandWindowAction,
+                           FrmMain->NewTestWindowAction, FrmMain->NewExplainPlanWindowAction})
+            QObject::connect(a, &QAction::triggered, [&triggered, a] { triggered << a->objectName(); });
+        FrmMain->show();
+        EXPECT_EQ(triggered, c.Action ? QStringList{QString::fromLatin1(c.Action)} : QStringList())
+            << "index " << c.Index << " params " << c.Params.join(' ').toStdString();
+        // A second show (after a minimise, say) opens nothing more.
+        FrmMain->hide();
+        FrmMain->show();
+        EXPECT_LE(triggered.size(), 1);
+        UProgram::FreeSharedForms();
+    }
+}
+
+TEST(StartupContinuation, LogonChoiceAsTable)
+{
+    using L = TStartupLogon;
+    const struct {
+        const char* Name;
+        QStringList Params;
+        bool Connected;
+        bool Preference;
+        L Expected;
+    } cases[] = {
+        {"no switches", {}, false, true, L::ConnectionsDialog},
+        {"preference off", {}, false, false, L::None},
+        {"already connected", {}, true, true, L::None},
+        {"nologon", {"nologon"}, false, true, L::None},
+        {"showconnectionlist=no", {"showconnectionlist=no"}, false, true, L::PlainLogonBox},
+        {"showconnectionlist=no, preference off", {"showconnectionlist=no"}, false, false, L::PlainLogonBox},
+        {"showconnectionlist=no and nologon", {"showconnectionlist=no", "nologon"}, false, true, L::None},
+        {"connect=", {"connect=a/b@c"}, false, true, L::None},
+        {"openfile=", {"openfile=/no/such.sql"}, false, true, L::None},
+    };
+    testsupport::TScriptedUI ui;
+    for (const auto& c : cases) {
+        UCommandLine::InitCommandLineParameters(c.Params);
+        EXPECT_EQ(TFrmMain::StartupLogonChoice(c.Connected, CmdLineParams.NoLogon,
+                                               CmdLineParams.ShowConnectionList, c.Preference),
+                  c.Expected)
+            << c.Name;
+    }
+    // A bare existing file name suppresses the logon too.
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    UCommandLine::InitCommandLineParameters({file.fileName()});
+    EXPECT_EQ(TFrmMain::StartupLogonChoice(false, CmdLineParams.NoLogon, CmdLineParams.ShowConnectionList, true),
+              L::None);
+    UCommandLine::InitCommandLineParameters({});
+}
