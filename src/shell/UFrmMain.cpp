@@ -129,7 +129,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
 
     setAcceptDrops(true);
     try {
-        UFrmMain::GetProgramSettingsDir();
+        IniPropStorageEh.IniFileName = UFrmMain::GetProgramSettingsDir() + QStringLiteral("PropStorage.ini");
     } catch (const rtl::EInOutError& e) {
         FSettingsDirError = e.Message();
     }
@@ -171,6 +171,16 @@ void TFrmMain::ApplicationException(QObject* sender, const rtl::Exception& e)
     } catch (const rtl::EAbort&) {
         UFunc::pNull();
     }
+}
+
+void TIniPropStorageManEh::SaveForm(QWidget* form) const
+{
+    if (!IniFileName.isEmpty()) UFunc::SaveFormSizeAndPosition(form, IniFileName);
+}
+
+void TIniPropStorageManEh::RestoreForm(QWidget* form) const
+{
+    if (!IniFileName.isEmpty()) UFunc::LoadFormSizeAndPosition(form, IniFileName);
 }
 
 void TFrmMain::ApplicationActivate()

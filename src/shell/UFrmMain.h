@@ -24,6 +24,14 @@ struct TActiveConnectionSettings {
     int ProtDropObj = 0;
 };
 
+// The form-state store: windows that register keep their size and position in
+// "PropStorage.ini" of the settings folder, a section per window.
+struct TIniPropStorageManEh {
+    QString IniFileName;   // empty when the settings folder could not be made
+    void SaveForm(QWidget* form) const;
+    void RestoreForm(QWidget* form) const;
+};
+
 // What the start-up continuation offers for logon.
 enum class TStartupLogon { None, ConnectionsDialog, PlainLogonBox };
 
@@ -39,6 +47,8 @@ public:
     bool FCloseProg = false;
     QStringList FFindStringList;
     TActiveConnectionSettings ActiveConnectionSettings;
+    // The form-state store of the windows that keep their placement.
+    TIniPropStorageManEh IniPropStorageEh;
 
     // Actions mirrored from the active document window; disabled until one enables them.
     QAction* actExecute;

@@ -1,5 +1,7 @@
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryFile>
@@ -144,4 +146,43 @@ TEST(StartupContinuation, LogonChoiceAsTable)
     EXPECT_EQ(TFrmMain::StartupLogonChoice(false, CmdLineParams.NoLogon, CmdLineParams.ShowConnectionList, true),
               L::None);
     UCommandLine::InitCommandLineParameters({});
+}
+
+TEST(FormStateStore, WindowsKeepTheirPlacementInPropStorageIni)
+{
+    testsupport::TScriptedUI ui;
+    TFrmMain main;
+    EXPECT_EQ(main.IniPropStorageEh.IniFileName, UFrmMain::GetProgramSettingsDir() + QStringLiteral("PropStorage.ini"));
+    QWidget w;
+    w.setObjectName(QStringLiteral("FrmStateTest"));
+    w.setGeometry(40, 50, 300, 200);
+    main.IniPropStorageEh.SaveForm(&w);
+    QWidget other;
+    other.setObjectName(QStringLiteral("FrmStateTest"));
+    other.setGeometry(0, 0, 100, 100);
+    main.IniPropStorageEh.RestoreForm(&other);
+    EXPECT_EQ(other.size(), QSize(300, 200));
+    QFile::remove(main.IniPropStorageEh.IniFileName);
+}
+
+TEST_F(TShellFixture, ASettingsFolderThatCannotBeMadeIsReportedOnceAfterTheWindowShows)
+{
+    testsupport::TScriptedUI ui;
+    const QString dir = UFrmMain::GetProgramSettingsDir();
+    QDir(dir).removeRecursively();
+    QString path = dir;
+    path.chop(1);
+    {
+        QFile blocker(path);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    Start({QStringLiteral("nosplash"), QStringLiteral("nologon")});
+    EXPECT_TRUE(ui.Messages.isEmpty());
+    ASSERT_TRUE(WaitForContinuation());
+    ASSERT_EQ(ui.Messages.size(), 1);
+    EXPECT_EQ(ui.Last().Kind, QStringLiteral("error"));
+    EXPECT_TRUE(ui.Last().Text.contains(path)) << ui.Last().Text.toStdString();
+    EXPECT_TRUE(FrmMain->isVisible());
+    QFile::remove(path);
+    QDir().mkpath(dir);
 }
