@@ -15,6 +15,15 @@ namespace UObjectsOperations {
 // owner is not the logged-on user (compared without regard to case).
 bool NeedAddOwner(const QString& Owner);
 
+// Name in object-name case, "owner." in front when NeedAddOwner, ".extra" after
+// when Extra is not empty.
+QString GetFullVariantObjName(const QString& Owner, const QString& Name, const QString& Extra);
+// The full CREATE OR REPLACE text of a stored unit from its stored source, whose
+// leading type word the caller has removed. The head is written in lower case
+// when the source writes the unit's name in lower case.
+QString GetFullCreateOrReplaceScript(const QString& ObjType, const QString& Owner,
+                                     const QString& Name, const QString& Source);
+
 // Resolves a (possibly dotted, quoted or "@link") name taken from Text at the
 // 1-based Position. The four outputs are emptied first; igUnknown when nothing matches.
 TObjectTypeIg GetObjectTypeFromInputWord(const QString& Word, const QString& Text, int Position,

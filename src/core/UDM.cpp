@@ -10,6 +10,7 @@
 #include "core/TextsStore.h"
 #include "core/UDM_SPR.h"
 #include "core/UDM_Texts.h"
+#include "browser/UObjectsOperations.h"
 #include "core/UFunc.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
@@ -166,6 +167,81 @@ void TDM::AfterConnectDM()
     } catch (const rtl::Exception& e) {
         UFunc::ShowErrorMsg(QStringLiteral("AfterConnect.sql\r\n\r\n") + e.Message());
     }
+}
+
+void TDM::GetDblObjScriptText(const QString& Type1, const QString& Type2, const QString& Owner,
+                              const QString& Name, const QString& DBLink, QString& Head, QString& Body)
+{
+    Head.clear();
+    Body.clear();
+    dac::TOraQuery* q = Q_PackageScripts;
+    q->Close();
+    const bool otherOwner = Owner != User;
+    if (otherOwner) {
+        q->SetSQL(TS->TextsCollection()->GetText(QStringLiteral("GetSourceText3")));
+        UDM::SetQueryParams(q, {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("o"),
+                                QStringLiteral("n"), QStringLiteral("DBLink")},
+                            {Type1, Type2, Owner, Name, DBLink});
+    } else {
+        q->SetSQL(TS->TextsCollection()->GetText(QStringLiteral("GetSourceText3User")));
+        UDM::SetQueryParams(q, {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("n")},
+                            {Type1, Type2, Name});
+    }
+    q->Open();
+    if (q->Eof()) {
+        // Without rights on the ALL_ view the DBA_ view may still show the source.
+        QString sql = q->SQL();
+        sql.replace(QStringLiteral("all_source"), QStringLiteral("dba_source"), Qt::CaseInsensitive);
+        try {
+            q->Close();
+            q->SetSQL(sql);
+            q->Open();
+        } catch (const rtl::EAbort&) {
+            throw;
+        } catch (const rtl::Exception&) {
+            UFunc::pNull();
+        }
+    }
+    if (!q->Active() || q->Eof()) {
+        q->Close();
+        return;
+    }
+    bool inBody = false;
+    for (bool first = true; !q->Eof(); q->Next(), first = false) {
+        if (!first && q->Fields().Fields(0)->AsInteger() == 1) inBody = true;
+        (inBody ? Body : Head) += q->Fields().Fields(1)->AsString();
+    }
+    q->Close();
+
+    if (Body.isEmpty()) {
+        try {
+            if (otherOwner) {
+                QString sql = TS->TextsCollection()->GetText(QStringLiteral("GetSourceText"));
+                sql.replace(QStringLiteral("all_source"), QStringLiteral("dba_source"), Qt::CaseInsensitive);
+                q->SetSQL(sql);
+                UDM::SetQueryParams(q, {QStringLiteral("t"), QStringLiteral("o"), QStringLiteral("n"),
+                                        QStringLiteral("DBLink")},
+                                    {Type2, Owner, Name, DBLink});
+            } else {
+                q->SetSQL(TS->TextsCollection()->GetText(QStringLiteral("GetSourceTextUser")));
+                UDM::SetQueryParams(q, {QStringLiteral("t"), QStringLiteral("n")}, {Type2, Name});
+            }
+            q->Open();
+            for (; !q->Eof(); q->Next()) Body += q->Fields().Fields(0)->AsString();
+            q->Close();
+        } catch (const rtl::EAbort&) {
+            throw;
+        } catch (const rtl::Exception&) {
+            q->Close();
+        }
+    }
+
+    // The stored source begins with the type word.
+    Head.remove(0, Type1.size());
+    if (!Body.isEmpty()) Body.remove(0, Type2.size());
+    const QString prefix = UObjectsOperations::NeedAddOwner(Owner) ? Owner : QString();
+    Head = UObjectsOperations::GetFullCreateOrReplaceScript(Type1, prefix, Name, Head);
+    if (!Body.isEmpty()) Body = UObjectsOperations::GetFullCreateOrReplaceScript(Type2, prefix, Name, Body);
 }
 
 void TDM::OraSessionMainAfterConnect()

@@ -75,6 +75,12 @@ public:
     // the file exists; the first failing statement stops it and is shown.
     void AfterConnectDM();
 
+    // The source of a unit kept as specification and body (Type1 and Type2, e.g.
+    // "PACKAGE" and "PACKAGE BODY"), each rebuilt as a CREATE OR REPLACE text;
+    // both empty when nothing is stored.
+    void GetDblObjScriptText(const QString& Type1, const QString& Type2, const QString& Owner,
+                             const QString& Name, const QString& DBLink, QString& Head, QString& Body);
+
     // Starts the background load of the current user's objects and synonyms.
     void InitCurrentUserObjects();
     // Whether a background load is still running.

@@ -1,14 +1,130 @@
+// The background load of the current user's objects and synonyms after a logon.
+
 #include "core/UDM.h"
 
-#include "platform/data/MemTableEh.h"
+#include <QCheckBox>
+#include <QtConcurrent/QtConcurrentRun>
 
-struct TDM::TBackgroundResult {};
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "core/TextsStore.h"
+#include "core/UFunc.h"
+#include "framework/UCacheCA.h"
+#include "platform/dac/OraAccess.h"
+#include "platform/data/MemTableEh.h"
+#include "shell/UFrmPreferences.h"
+
+struct TDM::TBackgroundResult {
+    int Generation = 0;
+    std::unique_ptr<db::TMemTableEh> Objects;
+    std::unique_ptr<db::TMemTableEh> Synonyms;
+    bool Failed = false;
+    QString ErrorClass;
+    QString ErrorMessage;
+};
+
+namespace {
+
+// The class name of an exception as the error text shows it ("EOraError").
+QString ExceptionClassName(const std::exception& e)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    QString result = QString::fromLatin1(status == 0 && name ? name : typeid(e).name());
+    std::free(name);
+    const int colons = result.lastIndexOf(QLatin1String("::"));
+    return colons >= 0 ? result.mid(colons + 2) : result;
+}
+
+// The object kinds chosen for the code assistant, each quoted, comma-separated.
+QString ChosenObjectKinds()
+{
+    if (!FrmPreferences) return QString();
+    const std::pair<QCheckBox*, const char*> kinds[] = {
+        {FrmPreferences->CBCodeAssistantDescribeUsersTables, "TABLE"},
+        {FrmPreferences->CBCodeAssistantDescribeUsersViews, "VIEW"},
+        {FrmPreferences->CBCodeAssistantDescribeUsersMaterializedViews, "MATERIALIZED VIEW"},
+        {FrmPreferences->CBCodeAssistantDescribeUsersSequences, "SEQUENCE"},
+        {FrmPreferences->CBCodeAssistantDescribeUsersFunctions, "FUNCTION"},
+        {FrmPreferences->CBCodeAssistantDescribeUsersProcedures, "PROCEDURE"},
+        {FrmPreferences->CBCodeAssistantDescribeUsersPackages, "PACKAGE"},
+        {FrmPreferences->CBCodeAssistantDescribeUsersSynonyms, "SYNONYM"},
+        {FrmPreferences->CBCodeAssistantDescribeUsersTypes, "TYPE"},
+    };
+    QStringList list;
+    for (const auto& [box, kind] : kinds)
+        if (box->isChecked()) list.append(QLatin1Char('\'') + QLatin1String(kind) + QLatin1Char('\''));
+    return list.join(QLatin1Char(','));
+}
+
+} // namespace
 
 void TDM::InitCurrentUserObjects()
 {
     MT_CurrentUserObjects->EmptyTable();
     MT_CurrentUserSynonyms->EmptyTable();
-    ++FLoadGeneration;
+    // An older load still running belongs to the previous logon.
+    const int generation = ++FLoadGeneration;
+
+    const QString kinds = ChosenObjectKinds();
+    if (kinds.isEmpty()) return;
+    const QString sql = TS->GetMinSQL(QStringLiteral("GetObjectForCurrentUser"));
+
+    auto result = std::make_shared<TBackgroundResult>();
+    result->Generation = generation;
+    result->Objects = std::make_unique<db::TMemTableEh>();
+    result->Synonyms = std::make_unique<db::TMemTableEh>();
+    DefineUserObjectTables(result->Objects.get(), result->Synonyms.get());
+    result->Objects->CreateDataSet();
+    result->Synonyms->CreateDataSet();
+
+    // Only the task touches the background session, its query and the private
+    // tables until it ends; the result reaches the shared tables on this thread.
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, result] {
+        watcher->deleteLater();
+        BackgroundLoadDone(*result);
+    });
+    ++FLoadsRunning;
+    watcher->setFuture(QtConcurrent::run(&FLoadPool, [this, result, sql, kinds] {
+        QMutexLocker lock(&FDopLock);
+        dac::TOraQuery* q = OraQueryDopSes;
+        try {
+            OraSessionMainDop->Disconnect();
+            OraSessionMainDop->Connect();
+            q->Close();
+            q->SetSQL(sql);
+            q->MacroByName(QStringLiteral("uo"))->SetValue(kinds);
+            q->Open();
+            db::TMemTableEh* objects = result->Objects.get();
+            for (; !q->Eof(); q->Next()) {
+                objects->Append();
+                objects->FieldByName(QStringLiteral("Name"))
+                    ->SetAsString(UFunc::AnsiLowerCaseForObjName(q->Fields().Fields(0)->AsString()));
+                objects->FieldByName(QStringLiteral("Type"))->SetAsString(q->Fields().Fields(1)->AsString().toLower());
+                objects->FieldByName(QStringLiteral("Comment"))->SetAsString(q->Fields().Fields(2)->AsString());
+                objects->Post();
+            }
+            q->Close();
+            q->SetSQL(QStringLiteral("select * from user_synonyms"));
+            q->Open();
+            TMemTableEhHelper::LoadFromDS(result->Synonyms.get(), q);
+            q->Close();
+            OraSessionMainDop->Disconnect();
+        } catch (const rtl::Exception& e) {
+            result->Failed = true;
+            result->ErrorClass = ExceptionClassName(e);
+            result->ErrorMessage = e.Message();
+            try {
+                q->Close();
+                OraSessionMainDop->Disconnect();
+            } catch (const rtl::Exception&) {
+                UFunc::pNull();
+            }
+        }
+    }));
 }
 
 bool TDM::BackgroundLoadRunning() const
@@ -16,4 +132,21 @@ bool TDM::BackgroundLoadRunning() const
     return FLoadsRunning > 0;
 }
 
-void TDM::BackgroundLoadDone(TBackgroundResult&) {}
+void TDM::BackgroundLoadDone(TBackgroundResult& result)
+{
+    --FLoadsRunning;
+    if (result.Generation != FLoadGeneration) {
+        emit CurrentUserObjectsLoaded();
+        return;
+    }
+    MT_CurrentUserObjects->LoadFromDataSet(result.Objects.get(), -1, db::lmCopy);
+    MT_CurrentUserSynonyms->LoadFromDataSet(result.Synonyms.get(), -1, db::lmCopy);
+    if (result.Failed) {
+        UFunc::ShowErrorMsg(QStringLiteral("Caught async exception %1: %2")
+                                .arg(result.ErrorClass, result.ErrorMessage));
+    } else {
+        UCacheCA::SaveCodeAssistentDataToCache(User, User, User, QString(), igUser,
+                                               MT_CurrentUserObjects);
+    }
+    emit CurrentUserObjectsLoaded();
+}

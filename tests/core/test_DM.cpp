@@ -1,4 +1,7 @@
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -11,6 +14,7 @@
 #include "core/UDM_SPR.h"
 #include "platform/dac/OraAccess.h"
 #include "platform/dac/standin/StandinServer.h"
+#include "platform/data/MemTableEh.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
 #include "support/ScriptedUI.h"
@@ -36,6 +40,15 @@ protected:
             s->SetServer(QStringLiteral("standin:") + Name);
         DM->OraSessionMain->SetUsername(QStringLiteral("scott"));
         DM->OraSessionMain->SetPassword(QStringLiteral("tiger"));
+        // Only the tests of the background load let it run: its calls would mix
+        // with the faults other tests inject.
+        ChooseObjectKinds(false);
+    }
+
+    static void ChooseObjectKinds(bool on)
+    {
+        for (QCheckBox* b : FrmPreferences->findChildren<QCheckBox*>())
+            if (b->objectName().startsWith(QLatin1String("CBCodeAssistantDescribeUsers"))) b->setChecked(on);
     }
 
     void TearDown() override
@@ -267,4 +280,156 @@ TEST_F(DMFixture, OracleDateFormatIsReadAfterLogonWhenChosenAndEmpty)
     DM->OraSessionMain->Connect();
     EXPECT_EQ(FrmPreferences->ENLSDate->text(), QStringLiteral("DD-MON-YY"));
     EXPECT_FALSE(FrmPreferences->ENLSDate->isEnabled());
+}
+
+namespace {
+
+// Row counts of the user objects table at each end of a background load.
+struct TLoadWatch {
+    explicit TLoadWatch(TDM* dm)
+    {
+        QObject::connect(dm, &TDM::CurrentUserObjectsLoaded, &Context,
+                         [this, dm] { Counts << dm->MT_CurrentUserObjects->RecordCount(); });
+    }
+    bool WaitFor(int ends)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (Counts.size() < ends && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return Counts.size() >= ends;
+    }
+    QObject Context;
+    QList<int> Counts;
+};
+
+QStringList Column(db::TDataSet* ds, const QString& field)
+{
+    QStringList out;
+    for (ds->First(); !ds->Eof(); ds->Next()) out << ds->FieldByName(field)->AsString();
+    return out;
+}
+
+} // namespace
+
+TEST_F(DMFixture, BackgroundLoadFillsTheUserObjectsAndSynonyms)
+{
+    ChooseObjectKinds(true);
+    TLoadWatch watch(DM);
+    DM->OraSessionMain->Connect();
+    UDM::ExecuteSQLCommandDM(QStringLiteral("create table t1 (x number)"));
+    UDM::ExecuteSQLCommandDM(QStringLiteral("comment on table t1 is 'First'"));
+    UDM::ExecuteSQLCommandDM(QStringLiteral("create or replace procedure p1 is begin null; end;"));
+    UDM::ExecuteSQLCommandDM(QStringLiteral("create synonym s1 for t1"));
+    DM->OraSessionMain->Disconnect();
+    DM->OraSessionMain->Connect();
+    // The load of the first logon ended void: the log-off came first.
+    ASSERT_TRUE(watch.WaitFor(2));
+    EXPECT_EQ(watch.Counts, QList<int>({0, 3}));
+    EXPECT_EQ(Column(DM->MT_CurrentUserObjects, QStringLiteral("Name")), QStringList({"p1", "s1", "t1"}));
+    EXPECT_EQ(Column(DM->MT_CurrentUserObjects, QStringLiteral("Type")),
+              QStringList({"procedure", "synonym", "table"}));
+    EXPECT_EQ(Column(DM->MT_CurrentUserObjects, QStringLiteral("Comment")), QStringList({"", "", "First"}));
+    EXPECT_EQ(Column(DM->MT_CurrentUserSynonyms, QStringLiteral("SYNONYM_NAME")), QStringList({"S1"}));
+    EXPECT_EQ(Column(DM->MT_CurrentUserSynonyms, QStringLiteral("TABLE_NAME")), QStringList({"T1"}));
+    EXPECT_FALSE(DM->OraSessionMainDop->Connected());
+    EXPECT_FALSE(DM->BackgroundLoadRunning());
+    EXPECT_TRUE(Ui.Messages.isEmpty());
+    // The kinds chosen for the code assistant go into the query.
+    const QStringList queries = Executed().filter(QStringLiteral("user_objects"));
+    ASSERT_EQ(queries.size(), 2);
+    EXPECT_TRUE(queries.first().contains(
+        QStringLiteral("'TABLE','VIEW','MATERIALIZED VIEW','SEQUENCE','FUNCTION','PROCEDURE','PACKAGE','SYNONYM','TYPE'")))
+        << queries.first().toStdString();
+}
+
+TEST_F(DMFixture, NoObjectKindChosenLoadsNothing)
+{
+    DM->OraSessionMain->Connect();
+    EXPECT_FALSE(DM->BackgroundLoadRunning());
+    EXPECT_EQ(DM->MT_CurrentUserObjects->RecordCount(), 0);
+    EXPECT_TRUE(Executed().filter(QStringLiteral("user_objects")).isEmpty());
+}
+
+TEST_F(DMFixture, AStaleLoadIsDroppedAndTheNewerOneKept)
+{
+    ChooseObjectKinds(true);
+    DM->OraSessionMain->Connect();
+    UDM::ExecuteSQLCommandDM(QStringLiteral("create table t1 (x number)"));
+    TLoadWatch watch(DM);
+    ASSERT_TRUE(watch.WaitFor(1));
+    watch.Counts.clear();
+
+    // The next load is held in its query while a newer logon starts another.
+    auto latch = Server->BlockNextCall(QStringLiteral("user_objects"));
+    DM->OraSessionMain->Disconnect();
+    DM->OraSessionMain->Connect();
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    DM->OraSessionMain->Disconnect();
+    DM->OraSessionMain->Connect();
+    EXPECT_EQ(DM->MT_CurrentUserObjects->RecordCount(), 0);
+    latch->Release();
+    ASSERT_TRUE(watch.WaitFor(2));
+    EXPECT_EQ(watch.Counts, QList<int>({0, 1}));
+    EXPECT_EQ(Column(DM->MT_CurrentUserObjects, QStringLiteral("Name")), QStringList({"t1"}));
+
+    // A log-off voids a load still running.
+    watch.Counts.clear();
+    latch = Server->BlockNextCall(QStringLiteral("user_objects"));
+    DM->OraSessionMain->Disconnect();
+    DM->OraSessionMain->Connect();
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    DM->OraSessionMain->Disconnect();
+    latch->Release();
+    ASSERT_TRUE(watch.WaitFor(1));
+    EXPECT_EQ(watch.Counts, QList<int>({0}));
+    EXPECT_TRUE(Ui.Messages.isEmpty());
+}
+
+TEST_F(DMFixture, ABackgroundLoadErrorIsShownOnce)
+{
+    ChooseObjectKinds(true);
+    Server->OnMatch(QStringLiteral("user_synonyms"),
+                    dac::standin::TStandinAnswer::Error(942, QStringLiteral("table or view does not exist")));
+    TLoadWatch watch(DM);
+    DM->OraSessionMain->Connect();
+    ASSERT_TRUE(watch.WaitFor(1));
+    ASSERT_EQ(Ui.Messages.size(), 1);
+    EXPECT_EQ(Ui.Last().Kind, QStringLiteral("errorwindow"));
+    EXPECT_EQ(Ui.Last().Text,
+              QStringLiteral("Caught async exception EOraError: ORA-00942: table or view does not exist"));
+    EXPECT_FALSE(DM->OraSessionMainDop->Connected());
+}
+
+TEST_F(DMFixture, SourceOfAPackageWithSpecificationAndBody)
+{
+    DM->OraSessionMain->Connect();
+    UDM::ExecuteSQLCommandDM(QStringLiteral("create or replace package pkg1 as\n  procedure p;\nend;"));
+    UDM::ExecuteSQLCommandDM(QStringLiteral(
+        "create or replace package body pkg1 as\n  procedure p is begin null; end;\nend;"));
+    UDM::ExecuteSQLCommandDM(QStringLiteral("create or replace package pkg2 as\n  x number;\nend;"));
+
+    QString head, body;
+    DM->GetDblObjScriptText(QStringLiteral("PACKAGE"), QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"),
+                            QStringLiteral("PKG1"), QString(), head, body);
+    EXPECT_EQ(head, QStringLiteral("create or replace package pkg1 as\n  procedure p;\nend;"));
+    EXPECT_EQ(body, QStringLiteral("create or replace package body pkg1 as\n  procedure p is begin null; end;\nend;"));
+
+    // Another user's package: its owner goes in front.
+    DM->User = QStringLiteral("HR");
+    DM->GetDblObjScriptText(QStringLiteral("PACKAGE"), QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"),
+                            QStringLiteral("PKG1"), QString(), head, body);
+    EXPECT_EQ(head, QStringLiteral("create or replace package scott.pkg1 as\n  procedure p;\nend;"));
+    EXPECT_TRUE(body.startsWith(QStringLiteral("create or replace package body scott.pkg1 as")));
+    DM->User = QStringLiteral("SCOTT");
+
+    // A specification without body, and a unit that does not exist.
+    DM->GetDblObjScriptText(QStringLiteral("PACKAGE"), QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"),
+                            QStringLiteral("PKG2"), QString(), head, body);
+    EXPECT_EQ(head, QStringLiteral("create or replace package pkg2 as\n  x number;\nend;"));
+    EXPECT_TRUE(body.isEmpty());
+    DM->GetDblObjScriptText(QStringLiteral("PACKAGE"), QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"),
+                            QStringLiteral("NONE"), QString(), head, body);
+    EXPECT_TRUE(head.isEmpty());
+    EXPECT_TRUE(body.isEmpty());
+    EXPECT_TRUE(Ui.Messages.isEmpty());
 }

@@ -176,14 +176,15 @@ TEST_F(Exit, SessionsAreDisconnectedOnlyAfterAGoodPing)
         Choose(FrmPreferences->RBCloseTheApplicationImmediatelyWithoutAnySaving);
         const QString name = QStringLiteral("exit") + QUuid::createUuid().toString(QUuid::Id128).left(8);
         auto server = dac::standin::TStandinServer::Create(name);
+        // No background load: only the exit talks to the sessions.
+        for (QCheckBox* b : FrmPreferences->findChildren<QCheckBox*>())
+            if (b->objectName().startsWith(QLatin1String("CBCodeAssistantDescribeUsers"))) b->setChecked(false);
         for (auto* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual}) {
             s->SetServer(QStringLiteral("standin:") + name);
             s->SetUsername(QStringLiteral("scott"));
             s->SetPassword(QStringLiteral("tiger"));
             s->Connect();
         }
-        DM->OraSessionMainDop->Disconnect();   // the background load's own logoff
-        DM->OraSessionMainDop->Connect();
         server->ClearLog();
         if (pingFails) server->SetPingFails(3113);
         FrmMain->close();

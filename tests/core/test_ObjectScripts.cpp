@@ -1,0 +1,54 @@
+#include <QCheckBox>
+#include <gtest/gtest.h>
+
+#include "browser/UObjectsOperations.h"
+#include "core/UDM.h"
+#include "shell/UFrmPreferences.h"
+
+using namespace UObjectsOperations;
+
+TEST(ObjectScripts, FullCreateOrReplaceScript)
+{
+    const struct {
+        const char* Type;
+        const char* Owner;
+        const char* Name;
+        const char* Source;
+        const char* Expected;
+    } cases[] = {
+        {"PACKAGE", "", "PKG", " pkg as\nend;", "create or replace package pkg as\nend;"},
+        {"package body", "SCOTT", "PKG", " pkg as\nend;", "create or replace package body scott.pkg as\nend;"},
+        {"PACKAGE", "SCOTT", "PKG", " PKG AS\nEND;", "CREATE OR REPLACE PACKAGE SCOTT.PKG AS\nEND;"},
+        {"PACKAGE", "", "PKG", " \"Pkg\" as\nend;", "CREATE OR REPLACE PACKAGE \"Pkg\" as\nend;"},
+        {"TYPE", "", "T1", "\n  t1 as object (a number);", "create or replace type t1 as object (a number);"},
+        {"FUNCTION", "", "F1", " F1(a number) return number", "CREATE OR REPLACE FUNCTION F1(a number) return number"},
+        {"JAVA SOURCE", "SCOTT", "HELLO", "public class Hello {}",
+         "create or replace and compile java source named SCOTT.HELLO as\r\npublic class Hello {}"},
+        {"java source", "", "\"Hello\"", "class X {}",
+         "create or replace and compile java source named \"Hello\" as\r\nclass X {}"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetFullCreateOrReplaceScript(QString::fromLatin1(c.Type), QString::fromLatin1(c.Owner),
+                                               QString::fromLatin1(c.Name), QString::fromLatin1(c.Source)),
+                  QString::fromLatin1(c.Expected))
+            << c.Type << " " << c.Source;
+}
+
+TEST(ObjectScripts, FullVariantObjName)
+{
+    TFrmPreferences prefs;
+    FrmPreferences = &prefs;
+    TDM dm;
+    DM = &dm;
+    dm.User = QStringLiteral("SCOTT");
+    EXPECT_EQ(GetFullVariantObjName(QStringLiteral("SCOTT"), QStringLiteral("EMP"), QString()), QStringLiteral("EMP"));
+    // A name that is not a valid upper-case name is quoted.
+    EXPECT_EQ(GetFullVariantObjName(QStringLiteral("SCOTT"), QStringLiteral("emp"), QString()), QStringLiteral("\"emp\""));
+    EXPECT_EQ(GetFullVariantObjName(QStringLiteral("HR"), QStringLiteral("EMP"), QStringLiteral("ID")),
+              QStringLiteral("HR.EMP.ID"));
+    EXPECT_EQ(GetFullVariantObjName(QString(), QStringLiteral("my table"), QString()), QStringLiteral("\"my table\""));
+    prefs.CBAlwaysAddOwner->setChecked(true);
+    EXPECT_EQ(GetFullVariantObjName(QStringLiteral("SCOTT"), QStringLiteral("EMP"), QString()),
+              QStringLiteral("SCOTT.EMP"));
+    FrmPreferences = nullptr;
+}
