@@ -53,7 +53,8 @@ db::TMemTableEh* NewTable(TDM* dm, const QString& name)
 
 } // namespace
 
-TDM::TDM(QObject* owner) : vcl::TDataModule(owner)
+TDM::TDM(QObject* owner)
+    : vcl::TDataModule(owner), ImageList16_Object(QSize(16, 16), 215, vcl::PlaceholderImage)
 {
     setObjectName(QStringLiteral("DM"));
     ProgramFolder = QCoreApplication::applicationDirPath();

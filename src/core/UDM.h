@@ -12,6 +12,7 @@
 
 
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/ImgList.h"
 
 #include "platform/dac/OraSession.h"
 
@@ -57,6 +58,9 @@ public:
     db::TMemTableEh* MT_Cache_Spr;
     db::TMemTableEh* MT_Cache_Data;
     db::TMemTableEh* MT_Cache_SimpleQuery;
+
+    // The object icons (16 x 16) by the indices of the object type catalogue.
+    vcl::TImageList ImageList16_Object;
 
     // The user name of the current logon in upper case (the proxied user for
     // "A[B]"); empty while not logged on.

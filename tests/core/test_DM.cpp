@@ -433,3 +433,17 @@ TEST_F(DMFixture, SourceOfAPackageWithSpecificationAndBody)
     EXPECT_TRUE(body.isEmpty());
     EXPECT_TRUE(Ui.Messages.isEmpty());
 }
+
+TEST_F(DMFixture, ObjectImageListHoldsTheCatalogueIndices)
+{
+    const vcl::TImageList& list = DM->ImageList16_Object;
+    EXPECT_EQ(list.Count(), 215);
+    for (int i : {0, 107, 214}) {
+        const QPixmap img = list.Image(i);
+        ASSERT_FALSE(img.isNull()) << i;
+        EXPECT_EQ(img.size(), QSize(16, 16));
+    }
+    EXPECT_NE(list.Image(1).toImage(), list.Image(2).toImage());
+    EXPECT_TRUE(list.Image(-1).isNull());
+    EXPECT_TRUE(list.Image(215).isNull());
+}
