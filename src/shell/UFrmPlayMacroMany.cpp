@@ -94,12 +94,14 @@ void TFrmPlayMacroMany::bRunClick()
             }
         } else {
             total = memo->LinesCount() - memo->CaretPos().Y;
-            for (;;) {
+            // At most one play per line that was left: a macro that adds lines as it
+            // moves down would otherwise never reach the end.
+            for (int played = 0;;) {
                 const editor::TPoint before = memo->CaretPos();
                 Macro(memo);
                 progress();
                 const editor::TPoint after = memo->CaretPos();
-                if (after == before || after.Y == before.Y) break;
+                if (after == before || after.Y == before.Y || ++played >= total) break;
             }
         }
     } catch (...) {

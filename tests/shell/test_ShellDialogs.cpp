@@ -149,6 +149,16 @@ TEST_F(MacroFixture, UntilTheEndOfFile)
     Dlg.Macro = [&](editor::TSyntaxMemo*) { ++Plays; };
     QTest::mouseClick(Dlg.bRun, Qt::LeftButton);
     EXPECT_EQ(Plays, 1);
+
+    // A macro that adds a line as it moves down stops after one play per line left.
+    Plays = 0;
+    Memo.SetCaretPos({0, 2});
+    Dlg.Macro = [&](editor::TSyntaxMemo* m) {
+        ++Plays;
+        m->SetSelText(QStringLiteral("x\n"));
+    };
+    QTest::mouseClick(Dlg.bRun, Qt::LeftButton);
+    EXPECT_EQ(Plays, 3);
 }
 
 TEST(Notification, ShowAndClose)
