@@ -254,8 +254,14 @@ void TDM::OraSessionMainAfterConnect()
     InitCurrentUserObjects();
     if (FrmPreferences) {
         if (FrmPreferences->RBNLSDateOracleFormat->isChecked()
-            && FrmPreferences->ENLSDate->text().isEmpty())
-            FrmPreferences->RBNLSDateOracleFormatClick();
+            && FrmPreferences->ENLSDate->text().isEmpty()) {
+            // Its failure has been shown; the logon and the rest of this work stand.
+            try {
+                FrmPreferences->RBNLSDateOracleFormatClick();
+            } catch (const rtl::EAbort&) {
+                UFunc::pNull();
+            }
+        }
         FrmPreferences->UpdateNLSParams();
     }
     UDM::ClearCasheUserObjects();

@@ -280,6 +280,18 @@ TEST_F(DMFixture, OracleDateFormatIsReadAfterLogonWhenChosenAndEmpty)
     DM->OraSessionMain->Connect();
     EXPECT_EQ(FrmPreferences->ENLSDate->text(), QStringLiteral("DD-MON-YY"));
     EXPECT_FALSE(FrmPreferences->ENLSDate->isEnabled());
+    EXPECT_TRUE(Ui.Messages.isEmpty());
+
+    // When the server refuses, the error is shown and the logon stands.
+    DM->OraSessionMain->Disconnect();
+    FrmPreferences->ENLSDate->clear();
+    Server->On(QStringLiteral("select value from v$nls_parameters where parameter='NLS_DATE_FORMAT'"),
+               dac::standin::TStandinAnswer::Error(942, QStringLiteral("table or view does not exist")));
+    EXPECT_NO_THROW(DM->OraSessionMain->Connect());
+    EXPECT_TRUE(DM->OraSessionMain->Connected());
+    EXPECT_TRUE(FrmMain->tbLogOff->isEnabled());
+    ASSERT_EQ(Ui.Texts(QStringLiteral("errorwindow")).size(), 1);
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).first().contains(QStringLiteral("ORA-00942")));
 }
 
 namespace {
