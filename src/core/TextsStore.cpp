@@ -1,6 +1,7 @@
 #include "core/TextsStore.h"
 
 #include <QVector>
+#include <algorithm>
 
 #include "platform/dac/OraScriptParser.h"
 #include "platform/rtl/SysUtils.h"
@@ -37,6 +38,34 @@ bool IsLineBreak(QChar c)
     return c == u'\r' || c == u'\n';
 }
 
+bool IsIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+}
+
+// Whether the blank between the text so far and the next character must stay
+// because without it the two would read as something else: an operator of two
+// characters ("- -" is no comment, "< =" no "<="), two quoted texts
+// ("'a' 'b'" is not "'a''b'"), or a lone word q, n or nq before a quote
+// ("q '='" is no q-quote).
+bool SpaceSeparates(const QString& before, QChar next)
+{
+    if (before.isEmpty())
+        return false;
+    const QChar prev = before.back();
+    static const char* const fused[] = {"--", "<=", ">=", "<>", "!=", "||", "=>", "<<", ">>", ":=", "''"};
+    for (const char* f : fused)
+        if (prev == QLatin1Char(f[0]) && next == QLatin1Char(f[1]))
+            return true;
+    if (next != u'\'')
+        return false;
+    qsizetype start = before.size();
+    while (start > 0 && IsIdentChar(before[start - 1]))
+        --start;
+    const QString word = before.mid(start).toLower();
+    return word == u"q" || word == u"n" || word == u"nq";
+}
+
 // Removes the comments and marks quoted text and hints. Kept lines end with
 // CR LF; line breaks inside quoted text and hints are left as they are.
 TMarkedText StripComments(const QString& s)
@@ -45,6 +74,7 @@ TMarkedText StripComments(const QString& s)
     TMarkedText out;
     TMarkedText line;          // the current line, not yet known to be kept
     bool lineBlank = true;     // it holds only blanks and removed block comments
+    int noCloseFrom = n + 1;   // no "*/" at or after this offset
     auto endLine = [&] {
         out.Text += line.Text;
         out.Kinds += line.Kinds;
@@ -80,7 +110,10 @@ TMarkedText StripComments(const QString& s)
             continue;
         }
         if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            const int close = s.indexOf(QStringLiteral("*/"), i + 2);
+            // Once no "*/" follows, none follows a later "/*" either: searched once.
+            const int close = i + 2 >= noCloseFrom ? -1 : s.indexOf(QStringLiteral("*/"), i + 2);
+            if (close < 0)
+                noCloseFrom = std::min(noCloseFrom, i + 2);
             if (close < 0) {
                 // Unclosed: it is no comment, and the rest stays as written.
                 line.Add(QStringLiteral("/*"), TKind::Code);
@@ -152,7 +185,7 @@ QString TTextsStoreEh::MinimizeSQL(const QString& text)
         kinds.append(kind);
     }
 
-    // Squeeze spaces of code.
+    // Squeeze spaces of code, but never so that two tokens fuse into another.
     static const QString spaceBefore = QStringLiteral(" !'()+,-:;<=>|");
     static const QString spaceAfter = QStringLiteral("!'()+,-;<=>|");
     QString result;
@@ -163,7 +196,7 @@ QString TTextsStoreEh::MinimizeSQL(const QString& text)
         if (c == u' ' && kinds[i] == TKind::Code) {
             const bool dropForNext = i + 1 < m && spaceBefore.contains(joined[i + 1]);
             const bool dropForPrev = !result.isEmpty() && spaceAfter.contains(result.back());
-            if (dropForNext || dropForPrev)
+            if ((dropForNext || dropForPrev) && !(i + 1 < m && SpaceSeparates(result, joined[i + 1])))
                 continue;
         }
         result += c;

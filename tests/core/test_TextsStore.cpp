@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/TextsStore.h"
+#include "support/SqlTokens.h"
 
 namespace {
 
@@ -68,6 +69,43 @@ TEST(TextsStore, MinimizeSQLKeepsTheMeaning)
         {"select a/*x*/,b from t", "select a,b from t"},
     };
     CheckMinimize(std::begin(cases), std::end(cases));
+}
+
+TEST(TextsStore, MinimizeSQLNeverFusesTokensAndIsIdempotent)
+{
+    const TextCase cases[] = {
+        // Two minus signs stay apart: together they would open a comment.
+        {"select 1 - -1 from dual", "select 1- -1 from dual"},
+        {"select 1 -\r\n-1 from dual", "select 1- -1 from dual"},
+        {"select 1 -/*c*/-1 from dual", "select 1- -1 from dual"},
+        {"select 1 - -- c\r\n-1 from dual", "select 1- -1 from dual"},
+        {"select 1-  -1 from dual", "select 1- -1 from dual"},
+        // A lone q, n or nq before a quote would become a quoted literal.
+        {"select q '=' from t", "select q '='from t"},
+        {"select N\r\n'x', nq /*c*/ 'y', Q'[z]' from t", "select N 'x',nq 'y',Q'[z]'from t"},
+        {"select aq 'x' from t", "select aq'x'from t"},
+        // Two quoted texts, and two-character operators.
+        {"select 'a' 'b' from t", "select'a' 'b'from t"},
+        {"where a < = b and c > = d and e < > f and g ! = h", "where a< =b and c> =d and e< >f and g! =h"},
+        {"x : = 1; y | | z; f(a = > 1)", "x: =1;y| |z;f(a= >1)"},
+        {"where a <= b and c := d", "where a<=b and c:=d"},
+        // Hints, quoted text and comments at line ends keep their meaning.
+        {"select /*+ first_rows */ a -- note\r\nfrom t where b = ' -- x ' -- end", "select /*+ first_rows */ a from t where b=' -- x '"},
+        {"select q'{a -- b}' c, 'it''s' d from t /* x */", "select q'{a -- b}'c,'it''s'd from t"},
+    };
+    for (const TextCase& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QString once = TTextsStoreEh::MinimizeSQL(text);
+        EXPECT_EQ(once, QString::fromUtf8(c.expected)) << "text: " << c.text;
+        EXPECT_EQ(testsupport::SqlTokens(once), testsupport::SqlTokens(text)) << "text: " << c.text;
+        EXPECT_EQ(TTextsStoreEh::MinimizeSQL(once), once) << "text: " << c.text;
+    }
+}
+
+TEST(TextsStore, MinimizeSQLLeavesUnclosedCommentsAsWritten)
+{
+    for (const char* text : {"select 1 /*", "select 1 /* a /* b", "a /*/ /*"})
+        EXPECT_EQ(TTextsStoreEh::MinimizeSQL(QString::fromUtf8(text)), QString::fromUtf8(text));
 }
 
 TEST(TextsStore, DeleteCommentsKeepsLinesOfCode)

@@ -2,9 +2,29 @@
 
 #include "platform/dac/OraSQLText.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace dac {
 
 using namespace db;
+
+namespace {
+
+// Parameters by name without regard to case, the first of a name winning as
+// FindParam does: texts with many thousands of binds stay linear.
+QHash<QString, TOraParam*> ParamsByName(const TOraParams& params)
+{
+    QHash<QString, TOraParam*> index;
+    index.reserve(params.Count());
+    for (int i = 0; i < params.Count(); ++i) {
+        const QString key = rtl::CaseInsensitiveKey(params[i]->Name());
+        if (!index.contains(key)) index.insert(key, params[i]);
+    }
+    return index;
+}
+
+} // namespace
 
 TOraParam::TOraParam(TParams* owner, const QString& name, TParamType paramType)
     : TParam(owner, name, paramType)
@@ -257,10 +277,11 @@ db::TParam* TOraParams::CreateParamObject(const QString& name, TParamType paramT
 
 void TOraParams::SetNames(const QStringList& names)
 {
+    const QHash<QString, TOraParam*> oldByName = ParamsByName(*this);
     std::vector<std::unique_ptr<TOraParam>> kept;
     for (const QString& name : names) {
         auto copy = std::make_unique<TOraParam>(nullptr, name, ptUnknown);
-        if (TOraParam* old = FindParam(name)) {
+        if (TOraParam* old = oldByName.value(rtl::CaseInsensitiveKey(name))) {
             copy->Assign(*old);
             copy->SetName(name);
         }
@@ -297,14 +318,19 @@ TMacro* TMacros::Add(const QString& name)
 
 void TMacros::SetNames(const QStringList& names)
 {
+    QHash<QString, TMacro*> oldByName;
+    for (const auto& m : FItems) {
+        const QString key = rtl::CaseInsensitiveKey(m->Name());
+        if (!oldByName.contains(key)) oldByName.insert(key, m.get());
+    }
     std::vector<std::unique_ptr<TMacro>> items;
+    QSet<QString> added;
     for (const QString& name : names) {
-        bool dup = false;
-        for (const auto& i : items)
-            if (i->Name().compare(name, Qt::CaseInsensitive) == 0) { dup = true; break; }
-        if (dup) continue;
+        const QString key = rtl::CaseInsensitiveKey(name);
+        if (added.contains(key)) continue;
+        added.insert(key);
         auto m = std::make_unique<TMacro>(name);
-        if (TMacro* old = FindMacro(name)) {
+        if (TMacro* old = oldByName.value(key)) {
             m->SetValue(old->Value());
             m->SetActive(old->Active());
         }
@@ -315,8 +341,13 @@ void TMacros::SetNames(const QStringList& names)
 
 QString TMacros::Expand(const QString& sql) const
 {
-    return ExpandSqlMacros(sql, [this](const QString& name) {
-        const TMacro* m = FindMacro(name);
+    QHash<QString, const TMacro*> byName;
+    for (const auto& m : FItems) {
+        const QString key = rtl::CaseInsensitiveKey(m->Name());
+        if (!byName.contains(key)) byName.insert(key, m.get());
+    }
+    return ExpandSqlMacros(sql, [&byName](const QString& name) {
+        const TMacro* m = byName.value(rtl::CaseInsensitiveKey(name));
         return m && m->Active() ? m->Value() : QString();
     });
 }
@@ -336,8 +367,9 @@ void TOraSqlText::KeepSQL(const QString& text, bool readNames)
 TOraBinds TOraSqlText::BindParams(const QString& sql, bool plsql) const
 {
     TOraBinds binds;
+    const QHash<QString, TOraParam*> byName = ParamsByName(FParams);
     for (const QString& name : SqlParamNames(sql)) {
-        if (const TOraParam* p = FParams.FindParam(name)) {
+        if (const TOraParam* p = byName.value(rtl::CaseInsensitiveKey(name))) {
             TOraBind b = p->MakeBind(plsql);
             b.Name = name;
             binds.push_back(std::move(b));
@@ -348,9 +380,10 @@ TOraBinds TOraSqlText::BindParams(const QString& sql, bool plsql) const
 
 void TOraSqlText::TakeOutputParams(const TOraBinds& binds, const std::function<QVariant(const TOraLobRef&)>& readLob)
 {
+    const QHash<QString, TOraParam*> byName = ParamsByName(FParams);
     for (const auto& b : binds) {
         if (b.Direction == TOraBindDirection::Input) continue;
-        if (TOraParam* p = FParams.FindParam(b.Name)) p->TakeOutput(b, readLob);
+        if (TOraParam* p = byName.value(rtl::CaseInsensitiveKey(b.Name))) p->TakeOutput(b, readLob);
     }
 }
 

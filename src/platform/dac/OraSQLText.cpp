@@ -1,7 +1,10 @@
 #include "platform/dac/OraSQLText.h"
 
+#include <QSet>
+
 #include "platform/dac/OraDriver.h"
 #include "platform/dac/OraScriptParser.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace dac {
 
@@ -87,11 +90,12 @@ QList<TSqlToken> FindSqlParams(const QString& sql)
 QStringList SqlParamNames(const QString& sql)
 {
     QStringList names;
+    QSet<QString> seen;
     for (const auto& t : FindSqlParams(sql)) {
-        bool seen = false;
-        for (const auto& n : names)
-            if (n.compare(t.Name, Qt::CaseInsensitive) == 0) { seen = true; break; }
-        if (!seen) names << t.Name;
+        const QString key = rtl::CaseInsensitiveKey(t.Name);
+        if (seen.contains(key)) continue;
+        seen.insert(key);
+        names << t.Name;
     }
     return names;
 }

@@ -200,14 +200,11 @@ private:
                 continue;
             }
             if (c == u'"') {
-                const int close = s.indexOf(u'"', i + 1);
-                const int eol = [&] {
-                    int k = i + 1;
-                    while (k < n && s[k] != u'\n' && s[k] != u'\r')
-                        ++k;
-                    return k;
-                }();
-                if (close < 0 || close > eol)
+                // A quoted value ends on its own line; the scan stops there.
+                int close = i + 1;
+                while (close < n && s[close] != u'"' && s[close] != u'\n' && s[close] != u'\r')
+                    ++close;
+                if (close >= n || s[close] != u'"')
                     Fail(line, QStringLiteral("unclosed quote in the connect descriptor of \"%1\"").arg(names));
                 put(u'"');
                 out += s.mid(i + 1, close - i);

@@ -1,6 +1,7 @@
 #include "platform/data/DataSetFilter.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <vector>
 
 namespace db {
@@ -280,23 +281,39 @@ private:
         return n;
     }
 
-    std::unique_ptr<TNode> ParseOr()
+    // A chain of "or" (or "and") is one node with every operand as an argument,
+    // so that long chains need no deep recursion anywhere.
+    std::unique_ptr<TNode> ParseChain(TNode::TKind kind, const char* word)
     {
-        auto left = ParseAnd();
-        while (TakeWord("or")) left = Binary(TNode::Or, std::move(left), ParseAnd());
-        return left;
+        auto first = kind == TNode::Or ? ParseChain(TNode::And, "and") : ParseNot();
+        if (!IsWord(Peek(), word)) return first;
+        auto n = std::make_unique<TNode>(kind);
+        n->Args.push_back(std::move(first));
+        while (TakeWord(word)) n->Args.push_back(kind == TNode::Or ? ParseChain(TNode::And, "and") : ParseNot());
+        return n;
     }
 
-    std::unique_ptr<TNode> ParseAnd()
-    {
-        auto left = ParseNot();
-        while (TakeWord("and")) left = Binary(TNode::And, std::move(left), ParseNot());
-        return left;
-    }
+    std::unique_ptr<TNode> ParseOr() { return ParseChain(TNode::Or, "or"); }
+
+    // Nesting (parentheses, "not", upper/lower) is bounded, so that parsing,
+    // evaluating and freeing an expression never exhausts the stack.
+    class TNesting {
+    public:
+        explicit TNesting(TParser& p) : FParser(p)
+        {
+            if (++FParser.FDepth > TFilterExpression::MaxNesting)
+                FParser.Fail(QStringLiteral("nested deeper than %1 levels").arg(TFilterExpression::MaxNesting));
+        }
+        ~TNesting() { --FParser.FDepth; }
+
+    private:
+        TParser& FParser;
+    };
 
     std::unique_ptr<TNode> ParseNot()
     {
         if (TakeWord("not")) {
+            TNesting nesting(*this);
             auto n = std::make_unique<TNode>(TNode::Not);
             n->Args.push_back(ParseNot());
             return n;
@@ -308,6 +325,7 @@ private:
     {
         if (Peek().Type == TToken::LParen) {
             // A parenthesised condition; a parenthesised operand is not supported.
+            TNesting nesting(*this);
             Take();
             auto inner = ParseOr();
             Expect(TToken::RParen, "')'");
@@ -402,6 +420,7 @@ private:
                 return n;
             }
             if ((w == u"upper" || w == u"lower") && Peek().Type == TToken::LParen) {
+                TNesting nesting(*this);
                 Take();
                 auto n = std::make_unique<TNode>(w == u"upper" ? TNode::Upper : TNode::Lower);
                 n->Args.push_back(ParseOperand());
@@ -423,6 +442,7 @@ private:
     QString FText;
     std::vector<TToken> FTokens;
     size_t FPos = 0;
+    int FDepth = 0;
 };
 
 struct TEval {
@@ -469,8 +489,14 @@ struct TEval {
     bool Bool(const TNode& n) const
     {
         switch (n.Kind) {
-        case TNode::Or: return Bool(*n.Args[0]) || Bool(*n.Args[1]);
-        case TNode::And: return Bool(*n.Args[0]) && Bool(*n.Args[1]);
+        case TNode::Or:
+            for (const auto& a : n.Args)
+                if (Bool(*a)) return true;
+            return false;
+        case TNode::And:
+            for (const auto& a : n.Args)
+                if (!Bool(*a)) return false;
+            return true;
         case TNode::Not: return !Bool(*n.Args[0]);
         case TNode::IsNull: {
             TValueKind k;
@@ -529,10 +555,16 @@ struct TEval {
     }
 };
 
-void CollectFields(const TNode& n, QStringList& out)
+void CollectFields(const TNode& n, QStringList& out, QSet<QString>& seen)
 {
-    if (n.Kind == TNode::Field && !out.contains(n.Name, Qt::CaseInsensitive)) out << n.Name;
-    for (const auto& a : n.Args) CollectFields(*a, out);
+    if (n.Kind == TNode::Field) {
+        const QString key = rtl::CaseInsensitiveKey(n.Name);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            out << n.Name;
+        }
+    }
+    for (const auto& a : n.Args) CollectFields(*a, out, seen);
 }
 
 } // namespace
@@ -557,7 +589,8 @@ bool TFilterExpression::Evaluate(const TFieldResolver& resolve, bool caseInsensi
 QStringList TFilterExpression::FieldNames() const
 {
     QStringList out;
-    CollectFields(*FRoot, out);
+    QSet<QString> seen;
+    CollectFields(*FRoot, out, seen);
     return out;
 }
 

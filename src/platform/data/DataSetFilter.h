@@ -17,6 +17,9 @@ namespace db {
 class TFilterExpression {
 public:
     struct TNode;
+    // How deep parentheses, "not" and upper()/lower() may nest; deeper text is
+    // refused as bad text. Chains of "and"/"or" of any length are flat.
+    static constexpr int MaxNesting = 200;
     // Parses a filter text; raises EDatabaseError with the reason on bad text.
     static std::shared_ptr<TFilterExpression> Parse(const QString& text);
     ~TFilterExpression();

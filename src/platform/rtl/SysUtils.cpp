@@ -224,4 +224,23 @@ bool TryStrToDateTime(const QString& text, QDateTime& value, const TFormatSettin
     return false;
 }
 
+QString CaseInsensitiveKey(const QString& text)
+{
+    QString key;
+    key.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            u = QChar::surrogateToUcs4(text[i], text[++i]);
+        u = QChar::toCaseFolded(u);
+        if (QChar::requiresSurrogates(u)) {
+            key += QChar(QChar::highSurrogate(u));
+            key += QChar(QChar::lowSurrogate(u));
+        } else {
+            key += QChar(char16_t(u));
+        }
+    }
+    return key;
+}
+
 } // namespace rtl

@@ -90,4 +90,9 @@ bool TryStrToDate(const QString& text, QDate& value, const TFormatSettings& fs =
 int StrToInt(const QString& text);          // raises EConvertError
 qint64 StrToInt64(const QString& text);     // raises EConvertError
 
+// A key for hashing names that compare without regard to case: two texts get
+// the same key exactly when QString::compare(..., Qt::CaseInsensitive) finds
+// them equal (simple case folding of every code point).
+QString CaseInsensitiveKey(const QString& text);
+
 } // namespace rtl

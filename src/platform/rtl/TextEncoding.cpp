@@ -65,11 +65,16 @@ QString DecodeText(const QByteArray& bytes, TTextEncoding* detected)
 {
     const TTextEncoding enc = DetectEncoding(bytes);
     if (detected) *detected = enc;
+    // Exactly one byte-order mark is skipped: a U+FEFF after it is text.
+    auto decode = [&bytes](QStringConverter::Encoding e, qsizetype bomSize) {
+        QStringDecoder dec(e, QStringConverter::Flag::ConvertInitialBom);
+        return QString(dec.decode(QByteArrayView(bytes).sliced(bomSize)));
+    };
     switch (enc) {
-    case TTextEncoding::Utf8Bom: return QString::fromUtf8(bytes.mid(3));
-    case TTextEncoding::Utf16LE: return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
-    case TTextEncoding::Utf16BE: return QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2));
-    case TTextEncoding::Utf8: return QString::fromUtf8(bytes);
+    case TTextEncoding::Utf8Bom: return decode(QStringConverter::Utf8, 3);
+    case TTextEncoding::Utf16LE: return decode(QStringConverter::Utf16LE, 2);
+    case TTextEncoding::Utf16BE: return decode(QStringConverter::Utf16BE, 2);
+    case TTextEncoding::Utf8: return decode(QStringConverter::Utf8, 0);
     case TTextEncoding::Windows1252: return DecodeWindows1252(bytes);
     }
     return {};

@@ -94,6 +94,8 @@ TEST_F(ServerEnumeratorTest, DamagedFilesRaiseWithTheLine)
         {"A = host:1521/x\n", "line 1: the connect descriptor of \"A\" must begin with \"(\""},
         {"A = (D=1)\n)\n", "line 2: a net service name was expected, found \")\""},
         {"A = (D=\"x)\n)\n", "line 1: unclosed quote"},
+        {"A = (D=\"a\"\"b\"\"c)\n)\n", "line 1: unclosed quote"},
+        {"A = (D=(E=\"a\"))\n\nB = (D=\"b\n\")\n", "line 3: unclosed quote"},
     };
     for (const Case& c : cases) {
         try {

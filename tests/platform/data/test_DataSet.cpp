@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "platform/data/DataSetFilter.h"
 #include "platform/data/MemTableEh.h"
 
 using namespace db;
@@ -285,6 +286,46 @@ TEST_F(DataSetTest, FilterExpressions)
     T.OnFilterRecord = [](TDataSet* ds, bool& accept) { accept = ds->FieldByName("ID")->AsInteger() % 2 == 0; };
     T.SetFiltered(true);
     EXPECT_EQ(Names(), QStringList({"Apple", "apricot"}));
+}
+
+TEST_F(DataSetTest, LongFilterChainsAndTheNestingLimit)
+{
+    T.SetFiltered(true);
+    // A filter built from a large selection: tens of thousands of or-ed comparisons.
+    QStringList ors;
+    for (int i = 0; i < 30000; ++i) ors << QStringLiteral("ID = %1").arg(i % 2 ? 1000 + i : 2);
+    T.SetFilter(ors.join(QStringLiteral(" or ")));
+    EXPECT_EQ(Names(), QStringList({"Apple"}));
+    QStringList ands(30000, QStringLiteral("QTY > 4"));
+    T.SetFilter(ands.join(QStringLiteral(" and ")) + QStringLiteral(" and not NAME = 'pear'"));
+    EXPECT_EQ(Names(), QStringList({"Apple"}));
+
+    auto nested = [](int depth, const char* open, const char* close) {
+        return QString::fromLatin1(open).repeated(depth) + QStringLiteral("NAME = 'plum'")
+             + QString::fromLatin1(close).repeated(depth);
+    };
+    const int limit = TFilterExpression::MaxNesting;
+    T.SetFilter(nested(limit, "(", ")"));
+    EXPECT_EQ(Names(), QStringList({"plum"})) << "nesting up to the limit works";
+    T.SetFilter(nested(limit, "not ", ""));
+    EXPECT_EQ(Names(), QStringList({"plum"}));
+    // Past the limit: a clear error, the dataset keeps its filter and stays usable.
+    for (const auto& [open, close] : {std::pair{"(", ")"}, std::pair{"not ", ""}, std::pair{"(", ""}}) {
+        for (int depth : {limit + 1, 20000}) {
+            try {
+                T.SetFilter(nested(depth, open, close));
+                ADD_FAILURE() << "no error at depth " << depth;
+            } catch (const EDatabaseError& e) {
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("nested deeper than %1 levels").arg(limit))) << e.what();
+            }
+        }
+    }
+    EXPECT_THROW(T.SetFilter(QStringLiteral("upper(").repeated(limit + 1) + QStringLiteral("NAME") + QStringLiteral(")").repeated(limit + 1)),
+                 EDatabaseError);
+    EXPECT_EQ(T.Filter(), nested(limit, "not ", ""));
+    EXPECT_EQ(Names(), QStringList({"plum"}));
+    T.SetFilter(QStringLiteral("QTY > 4"));
+    EXPECT_EQ(Names(), QStringList({"pear", "Apple"}));
 }
 
 TEST_F(DataSetTest, EditedRecordLeavesTheFilterAndTheSortOrder)

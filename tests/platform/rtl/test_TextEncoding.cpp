@@ -18,6 +18,10 @@ TEST(TextEncoding, DetectsByBomThenUtf8ThenWindows1252)
         {QByteArray("\xFF\xFE" "a\0b\0", 6), TTextEncoding::Utf16LE, QStringLiteral("ab")},
         {QByteArray("\xFE\xFF" "\0a\0b", 6), TTextEncoding::Utf16BE, QStringLiteral("ab")},
         {QByteArray(), TTextEncoding::Utf8, QString()},
+        // One byte-order mark is skipped; a second one is the text's own U+FEFF.
+        {QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a"), TTextEncoding::Utf8Bom, QStringLiteral("\uFEFFa")},
+        {QByteArray("\xFF\xFE\xFF\xFE" "a\0", 6), TTextEncoding::Utf16LE, QStringLiteral("\uFEFFa")},
+        {QByteArray("\xFE\xFF\xFE\xFF" "\0a", 6), TTextEncoding::Utf16BE, QStringLiteral("\uFEFFa")},
     };
     for (const auto& c : cases) {
         TTextEncoding detected{};
