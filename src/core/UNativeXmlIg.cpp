@@ -1,5 +1,9 @@
 #include "core/UNativeXmlIg.h"
 
+#include <QHash>
+#include <algorithm>
+#include <vector>
+
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
 
@@ -103,43 +107,134 @@ void WriteNodeToStr(const TXmlNodeIg* node, QString& text)
     text += QStringLiteral("</") + XML_IG_Prefix + node->Name + u'>';
 }
 
+namespace {
+
+// Reads the text in one pass. Where an element ends is its first closing tag
+// inside its parent's content; closing tags are indexed by name once, so a
+// missing one costs no search of the rest. Nodes are filled in document order
+// with an explicit stack, whose depth is bounded.
+class TTreeReader {
+public:
+    explicit TTreeReader(const QString& text) : s(text), n(int(text.size()))
+    {
+        const QStringView view(s);
+        for (int p = 0; p + 1 < n; ++p) {
+            if (s[p] != u'<') continue;
+            if (view.mid(p).startsWith(kOpenPrefix)) FOpenings.push_back(p);
+            if (s[p + 1] != u'/') continue;
+            // A closing tag ends at the first ">"; one with "<" in its name
+            // can close nothing (an opening tag's name ends at its first ">").
+            int j = p + 2;
+            while (j < n && s[j] != u'>' && s[j] != u'<') ++j;
+            if (j < n && s[j] == u'>') {
+                const QStringView tag = view.mid(p + 2, j - p - 2);
+                if (tag.startsWith(XML_IG_Prefix)) FClosings[tag].push_back(p);
+            }
+        }
+    }
+
+    struct EDepth {};
+
+    // Parses [from, to) into node; returns the offset after its element.
+    int Read(TXmlNodeIg* node, int from, int to)
+    {
+        std::vector<TFrame> stack;
+        TFrame children{};
+        const int next = Element(node, from, to, children);
+        if (children.Node) stack.push_back(children);
+        while (!stack.empty()) {
+            const TFrame f = stack.back();
+            if (f.Cursor >= f.End) {
+                stack.pop_back();
+                continue;
+            }
+            auto* child = new TXmlNodeIg;
+            f.Node->NodeAdd(child);
+            TFrame grand{};
+            stack.back().Cursor = Element(child, f.Cursor, f.End, grand);
+            if (grand.Node) {
+                // Frames are the elements with children; the leaf inside them is one level more.
+                if (int(stack.size()) + 1 >= MaxDepth)
+                    throw EDepth();
+                stack.push_back(grand);
+            }
+        }
+        return next;
+    }
+
+private:
+    // A node whose content [Cursor, End) still holds children to read.
+    struct TFrame {
+        TXmlNodeIg* Node = nullptr;
+        int Cursor = 0;
+        int End = 0;
+    };
+
+    // One element at [pos, end) into node, as the format reads it: the tag up
+    // to the first ">", its content up to the first closing tag of that name;
+    // no closing tag: an empty element and reading goes on after the opening
+    // tag; text that is no prefixed tag: the node's value. Children, when the
+    // content holds prefixed markup, are left to the caller through kids.
+    int Element(TXmlNodeIg* node, int pos, int end, TFrame& kids)
+    {
+        kids = TFrame{};
+        if (pos >= end) return pos;
+        int gt = pos;
+        while (gt < end && s[gt] != u'>') ++gt;
+        if (gt >= end) {
+            node->Value = s.mid(pos, end - pos);
+            return end;
+        }
+        const QStringView tag = QStringView(s).mid(pos + 1, gt - pos - 1);
+        if (!tag.startsWith(XML_IG_Prefix)) {
+            node->Value = s.mid(pos, end - pos);
+            return end;
+        }
+        node->SetClearNodeName(tag.toString());
+        const int closeLen = int(tag.size()) + 3;
+        int close = -1;
+        if (const auto it = FClosings.constFind(tag); it != FClosings.constEnd()) {
+            const auto found = std::lower_bound(it->begin(), it->end(), gt + 1);
+            if (found != it->end() && *found + closeLen <= end) close = *found;
+        }
+        if (close < 0) return gt + 1;
+        const int contentStart = gt + 1;
+        const QStringView content = QStringView(s).mid(contentStart, close - contentStart);
+        if (content.startsWith(kEscapedMark)) {
+            node->Value = UnescapeValue(content.mid(kEscapedMark.size()).toString());
+        } else if (HasOpening(contentStart, close)) {
+            kids = TFrame{node, contentStart, close};
+        } else {
+            node->Value = content.toString();
+        }
+        return close + closeLen;
+    }
+
+    // Whether "<kestrin_" stands wholly inside [from, to).
+    bool HasOpening(int from, int to) const
+    {
+        const auto it = std::lower_bound(FOpenings.begin(), FOpenings.end(), from);
+        return it != FOpenings.end() && *it + int(kOpenPrefix.size()) <= to;
+    }
+
+    const QString& s;
+    const int n;
+    std::vector<int> FOpenings;
+    QHash<QStringView, std::vector<int>> FClosings;
+};
+
+} // namespace
+
 void ParseNodeChildrens(TXmlNodeIg* node, QString& text)
 {
-    if (text.isEmpty()) return;
-    const qsizetype gt = text.indexOf(u'>');
-    if (gt < 0) {
-        node->Value = text;
-        text.clear();
-        return;
+    TTreeReader reader(text);
+    int next = 0;
+    try {
+        next = reader.Read(node, 0, int(text.size()));
+    } catch (const TTreeReader::EDepth&) {
+        throw rtl::Exception(QStringLiteral("Elements are nested deeper than %1 levels").arg(MaxDepth));
     }
-    const QString tag = text.mid(1, gt - 1);
-    if (!tag.startsWith(XML_IG_Prefix)) {
-        node->Value = text;
-        text.clear();
-        return;
-    }
-    node->SetClearNodeName(tag);
-    const QString closing = QStringLiteral("</") + tag + u'>';
-    const qsizetype close = text.indexOf(closing);
-    if (close <= gt) {
-        // No closing tag: an empty element, and parsing goes on after the opening tag.
-        text.remove(0, gt + 1);
-        return;
-    }
-    QString content = text.mid(gt + 1, close - gt - 1);
-    text.remove(0, close + closing.size());
-    if (content.startsWith(kEscapedMark)) {
-        node->Value = UnescapeValue(content.mid(kEscapedMark.size()));
-    } else if (content.contains(kOpenPrefix)) {
-        // Each round consumes at least one character, so the loop ends.
-        while (!content.isEmpty()) {
-            auto* child = new TXmlNodeIg;
-            node->NodeAdd(child);
-            ParseNodeChildrens(child, content);
-        }
-    } else {
-        node->Value = content;
-    }
+    text.remove(0, next);
 }
 
 } // namespace UNativeXmlIg
@@ -246,5 +341,24 @@ void TNativeXmlIg::LoadFromFile(const QString& FileName)
     if (!text.contains(UNativeXmlIg::XML_IG_Prefix)) return;
     if (text.startsWith(QStringLiteral("<?xml"))) text.remove(0, text.indexOf(u'>') + 1);
     text = UNativeXmlIg::TrimCtl(text);
-    UNativeXmlIg::ParseNodeChildrens(FRoot, text);
+
+    // A damaged file adds nothing: the root is put back as it was.
+    const QString oldName = FRoot->Name;
+    const QString oldValue = FRoot->Value;
+    const qsizetype oldCount = FRoot->Nodes.size();
+    auto restore = [&] {
+        while (FRoot->Nodes.size() > oldCount) delete FRoot->Nodes.takeLast();
+        FRoot->Name = oldName;
+        FRoot->Value = oldValue;
+    };
+    try {
+        UNativeXmlIg::TTreeReader(text).Read(FRoot, 0, int(text.size()));
+    } catch (const UNativeXmlIg::TTreeReader::EDepth&) {
+        restore();
+        throw rtl::EDamagedFileError(FileName, QStringLiteral("elements are nested deeper than %1 levels")
+                                                   .arg(UNativeXmlIg::MaxDepth));
+    } catch (...) {
+        restore();
+        throw;
+    }
 }

@@ -11,6 +11,8 @@ namespace UNativeXmlIg {
 // Put before every element name in the file.
 inline const QString XML_IG_Prefix = QStringLiteral("kestrin_");
 constexpr int Len_XML_IG_Prefix = 8;
+// How deep elements may nest in a file that is read; a deeper file is damaged.
+constexpr int MaxDepth = 256;
 
 } // namespace UNativeXmlIg
 
@@ -64,8 +66,9 @@ public:
 
     // Writes UTF-8, lines ended by CR LF; raises rtl::EFCreateError when the file cannot be written.
     void SaveToFile(const QString& FileName) const;
-    // Adds the file's elements under Root; raises rtl::EFOpenError when the file cannot be read.
-    // A file without the prefix leaves the tree as it is.
+    // Adds the file's elements under Root; raises rtl::EFOpenError when the file cannot be read
+    // and rtl::EDamagedFileError when it is damaged (nested deeper than MaxDepth), adding
+    // nothing. A file without the prefix leaves the tree as it is.
     void LoadFromFile(const QString& FileName);
 
 private:
@@ -77,6 +80,7 @@ namespace UNativeXmlIg {
 // Appends the element and its descendants to text.
 void WriteNodeToStr(const TXmlNodeIg* node, QString& text);
 // Reads one element from the start of text into node; text keeps what follows it.
+// Raises rtl::Exception when elements nest deeper than MaxDepth.
 void ParseNodeChildrens(TXmlNodeIg* node, QString& text);
 
 } // namespace UNativeXmlIg

@@ -132,6 +132,44 @@ TEST_F(NativeXml, LoadingAddsToTheTreeAndMissingFileRaises)
     EXPECT_EQ(Dump(doc.Root()), QStringLiteral("r[old=1,b=2]"));
 }
 
+TEST_F(NativeXml, DamagedFilesAreReadInOnePassAndTooDeepOnesAddNothing)
+{
+    // Opening tags without closing ones, and closing tags of other names, at length.
+    const QByteArray unclosed = "<kestrin_r><kestrin_a>" + QByteArray("<kestrin_b>").repeated(50000) + "1</kestrin_r>";
+    EXPECT_EQ(LoadDump(unclosed), QStringLiteral("r[a=") + QStringLiteral(",b=").repeated(50000) + QStringLiteral(",=1]"))
+        << "each unclosed tag: an empty element";
+    EXPECT_EQ(LoadDump("<kestrin_r>" + QByteArray("</kestrin_x>").repeated(50000) + "</kestrin_r>"),
+              QStringLiteral("r=") + QStringLiteral("</kestrin_x>").repeated(50000));
+    EXPECT_EQ(LoadDump("<kestrin_r><kestrin_a>1</kestrin_a><kestrin_b>2</kestrin_r>"), QStringLiteral("r[a=1,b=,=2]"));
+
+    auto nested = [](int depth) {
+        QByteArray open, close;
+        for (int i = 0; i < depth; ++i) {
+            open += "<kestrin_n" + QByteArray::number(i) + ">";
+            close.prepend("</kestrin_n" + QByteArray::number(i) + ">");
+        }
+        return open + "v" + close;
+    };
+    const int limit = UNativeXmlIg::MaxDepth;
+    QString expected = QStringLiteral("n%1=v").arg(limit - 1);
+    for (int i = limit - 2; i >= 0; --i) expected = QStringLiteral("n%1[%2]").arg(i).arg(expected);
+    EXPECT_EQ(LoadDump(nested(limit)), expected) << "nesting up to the limit is read";
+
+    for (int depth : {limit + 1, 40000}) {
+        WriteBytes(nested(depth));
+        TNativeXmlIg doc;
+        doc.Root()->NodeAdd(doc.NodeNewText(QStringLiteral("old"), QStringLiteral("1")));
+        try {
+            doc.LoadFromFile(FFile);
+            ADD_FAILURE() << "no error at depth " << depth;
+        } catch (const rtl::EDamagedFileError& e) {
+            EXPECT_EQ(e.FileName(), FFile);
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("is damaged"))) << e.what();
+        }
+        EXPECT_EQ(Dump(doc.Root()), QStringLiteral("[old=1]")) << "a damaged file adds nothing";
+    }
+}
+
 TEST_F(NativeXml, RoundTripKeepsNamesValuesAndOrder)
 {
     TNativeXmlIg doc;

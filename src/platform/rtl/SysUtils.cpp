@@ -224,6 +224,12 @@ bool TryStrToDateTime(const QString& text, QDateTime& value, const TFormatSettin
     return false;
 }
 
+EDamagedFileError::EDamagedFileError(const QString& fileName, const QString& reason)
+    : Exception(QStringLiteral("The file \"%1\" is damaged: %2.").arg(fileName, reason)),
+      FFileName(fileName), FReason(reason)
+{
+}
+
 QString CaseInsensitiveKey(const QString& text)
 {
     QString key;

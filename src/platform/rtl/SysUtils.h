@@ -55,6 +55,20 @@ class EFCreateError : public EInOutError { public: using EInOutError::EInOutErro
 class EFOpenError : public EInOutError { public: using EInOutError::EInOutError; };
 class EClipboardException : public Exception { public: using Exception::Exception; };
 
+// A file of one of the program's own forms cannot be read as a whole (cut off,
+// nested too deep, a value that cannot be read). Its reader takes nothing of it.
+class EDamagedFileError : public Exception {
+public:
+    // "The file "<name>" is damaged: <reason>."
+    EDamagedFileError(const QString& fileName, const QString& reason);
+    const QString& FileName() const { return FFileName; }
+    const QString& Reason() const { return FReason; }
+
+private:
+    QString FFileName;
+    QString FReason;
+};
+
 [[noreturn]] void Abort();
 
 // Format settings, initialised from the user's regional settings. Dates use
