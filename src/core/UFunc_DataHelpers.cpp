@@ -2,7 +2,11 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
+#include <QVarLengthArray>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 #include "core/UFunc_Messages.h"
 #include "platform/data/MemTableEh.h"
@@ -95,14 +99,31 @@ QString UnescapeValue(const QString& value)
     return out;
 }
 
-// Date-times in one form under every regional setting; the time is left out at midnight.
+// Date-times in one form under every regional setting; the time is left out
+// at midnight, fractions of a second are written when they are not zero.
 QString DateTimeText(const QDateTime& dt, TFieldType type)
 {
-    if (type == ftTime) return dt.time().toString(QStringLiteral("hh:mm:ss"));
-    QString s = dt.date().toString(QStringLiteral("yyyy-MM-dd"));
     const QTime t = dt.time();
-    if (QTime(t.hour(), t.minute(), t.second()) != QTime(0, 0)) s += t.toString(QStringLiteral(" hh:mm:ss"));
+    const QString time = t.toString(t.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
+    if (type == ftTime) return time;
+    QString s = dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (t != QTime(0, 0)) s += u' ' + time;
     return s;
+}
+
+// Binary values that are not text as the file keeps it (valid UTF-8 whose line
+// breaks are all CR LF) are written behind this mark in base64; every other
+// value keeps the text form files always had.
+const QString kBinaryMark = QString(kMarker) + QStringLiteral("base64:");
+
+bool IsFileSafeText(const QByteArray& bytes)
+{
+    if (!rtl::IsValidUtf8(bytes)) return false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) return false;
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return false;
+    }
+    return !QString::fromUtf8(bytes).startsWith(kBinaryMark);
 }
 
 QString ValueText(const TField* field, const QVariant& v)
@@ -115,6 +136,12 @@ QString ValueText(const TField* field, const QVariant& v)
     case TValueKind::Integer:
     case TValueKind::LargeInt: return QString::number(v.toLongLong());
     case TValueKind::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case TValueKind::Bytes: {
+        if (v.typeId() != QMetaType::QByteArray) return field->ValueToText(v, false);
+        const QByteArray bytes = v.toByteArray();
+        if (IsFileSafeText(bytes)) return QString::fromUtf8(bytes);
+        return kBinaryMark + QString::fromLatin1(bytes.toBase64());
+    }
     default: return field->ValueToText(v, false);
     }
 }
@@ -129,60 +156,183 @@ QString WithCrLf(const QString& text)
     return s;
 }
 
-// The text between the first `open` at or after `from` and the next `close`;
-// empty when either is missing.
-QString Between(const QString& text, const QString& open, const QString& close, qsizetype from = 0)
-{
-    const qsizetype a = text.indexOf(open, from);
-    if (a < 0) return QString();
-    const qsizetype b = text.indexOf(close, a + open.size());
-    if (b < 0) return QString();
-    return text.mid(a + open.size(), b - a - open.size());
-}
+// ---- reading
 
-// The elements of one record, read one after the other, so that a value that
-// holds another field's tags is not taken for that field. The first element
-// of a name wins.
-QHash<QString, QString> RecordElements(const QString& rec)
-{
-    QHash<QString, QString> out;
-    qsizetype pos = 0;
-    while (true) {
-        const qsizetype lt = rec.indexOf(u'<', pos);
-        if (lt < 0) break;
-        const qsizetype gt = rec.indexOf(u'>', lt + 1);
-        if (gt < 0) break;
-        const QString name = rec.mid(lt + 1, gt - lt - 1);
-        if (name.isEmpty() || name.startsWith(u'/') || name.contains(u'<')) {
-            pos = lt + 1;
-            continue;
+// What a file holds: the names of its field list that the table has, and per
+// record the values of those names (index into Names, text).
+struct TFileContent {
+    QStringList Names;
+    std::vector<std::vector<std::pair<int, QString>>> Records;
+};
+
+// Reads the file's text in one pass. Closing tags are indexed by name once, so
+// an element without its closing tag costs no search of the rest. A file cut
+// off (no closing root tag, a record or the field list without its end) or
+// with a record inside a record is damaged; inside a record, an opening tag
+// without its closing tag is skipped as before.
+class TFileReader {
+public:
+    TFileReader(const QString& text, const QString& fileName) : s(text), FFileName(fileName)
+    {
+        const QStringView view(s);
+        const qsizetype n = s.size();
+        for (qsizetype p = 0; p + 1 < n; ++p) {
+            if (s[p] != u'<' || s[p + 1] != u'/') continue;
+            qsizetype j = p + 2;
+            while (j < n && s[j] != u'>' && s[j] != u'<') ++j;
+            if (j < n && s[j] == u'>') FClosings[view.mid(p + 2, j - p - 2)].push_back(p);
         }
-        const QString close = QStringLiteral("</") + name + u'>';
-        const qsizetype end = rec.indexOf(close, gt + 1);
-        if (end < 0) {
-            pos = gt + 1;
-            continue;
-        }
-        if (!out.contains(name)) out.insert(name, UnescapeValue(rec.mid(gt + 1, end - gt - 1)));
-        pos = end + close.size();
     }
-    return out;
-}
 
-bool ParseInvariantFloat(const QString& text, double& v)
+    TFileContent Read(TMemTableEh* table)
+    {
+        TFileContent out;
+        if (s.trimmed().isEmpty()) return out;   // an empty file: an empty table
+        const qsizetype rootEnd = s.lastIndexOf(QStringLiteral("</memtableeh>"));
+        if (rootEnd < 0) Damaged(QStringLiteral("it ends before its closing tag \"</memtableeh>\""));
+
+        qsizetype pos = 0;
+        const qsizetype fieldsAt = s.indexOf(QStringLiteral("<fields>"));
+        if (fieldsAt >= 0 && fieldsAt < rootEnd) {
+            const qsizetype fieldsEnd = s.indexOf(QStringLiteral("</fields>"), fieldsAt);
+            if (fieldsEnd < 0 || fieldsEnd > rootEnd) Damaged(QStringLiteral("its field list has no end"));
+            ReadFields(fieldsAt + 8, fieldsEnd, table, out);
+            pos = fieldsEnd + 9;
+        }
+        if (out.Names.isEmpty()) return out;
+
+        const QString open = QStringLiteral("<record>");
+        const QString close = QStringLiteral("</record>");
+        qsizetype at = s.indexOf(open, pos);
+        while (at >= 0 && at < rootEnd) {
+            const qsizetype end = s.indexOf(close, at + open.size());
+            if (end < 0 || end > rootEnd)
+                Damaged(QStringLiteral("record %1 is cut off").arg(out.Records.size() + 1));
+            const qsizetype next = s.indexOf(open, at + open.size());
+            if (next >= 0 && next < end)
+                Damaged(QStringLiteral("record %1 holds another record").arg(out.Records.size() + 1));
+            out.Records.push_back(RecordValues(at + open.size(), end, out.Names));
+            at = next;
+        }
+        return out;
+    }
+
+    [[noreturn]] void Damaged(const QString& reason) const { throw rtl::EDamagedFileError(FFileName, reason); }
+
+private:
+    // The first closing tag "</name>" in [from, to); -1 when there is none.
+    qsizetype ClosingTag(QStringView name, qsizetype from, qsizetype to) const
+    {
+        const auto it = FClosings.constFind(name);
+        if (it == FClosings.constEnd()) return -1;
+        const auto found = std::lower_bound(it->begin(), it->end(), from);
+        if (found == it->end() || *found + name.size() + 3 > to) return -1;
+        return *found;
+    }
+
+    // The text between the first "<tag>" in [from, to) and its closing tag.
+    QStringView Element(const QString& tag, qsizetype from, qsizetype to, qsizetype* after = nullptr) const
+    {
+        const qsizetype found = QStringView(s).mid(from, to - from).indexOf(QString(u'<' + tag + u'>'));
+        if (found < 0) return {};
+        const qsizetype a = from + found;
+        const qsizetype b = ClosingTag(tag, a + tag.size() + 2, to);
+        if (b < 0) return {};
+        if (after) *after = b + tag.size() + 3;
+        return QStringView(s).mid(a + tag.size() + 2, b - a - tag.size() - 2);
+    }
+
+    void ReadFields(qsizetype from, qsizetype to, TMemTableEh* table, TFileContent& out) const
+    {
+        qsizetype pos = from;
+        while (pos < to) {
+            qsizetype after = -1;
+            const QStringView field = Element(QStringLiteral("field"), pos, to, &after);
+            if (field.isEmpty()) break;
+            pos = after;
+            const qsizetype start = field.data() - s.data();
+            const QString name = Element(QStringLiteral("fieldname"), start, start + field.size()).toString();
+            // Calculated and lookup fields are never loaded.
+            const TField* f = name.isEmpty() ? nullptr : table->FindField(name);
+            if (f && f->FieldKind() == fkData && !out.Names.contains(name)) out.Names << name;
+        }
+    }
+
+    // The values of the kept names in one record [from, to), read element by
+    // element so that a value holding another field's tags is not taken for
+    // that field; the first element of a name wins.
+    std::vector<std::pair<int, QString>> RecordValues(qsizetype from, qsizetype to, const QStringList& names) const
+    {
+        std::vector<std::pair<int, QString>> values;
+        QVarLengthArray<bool, 32> seen(names.size());
+        std::fill(seen.begin(), seen.end(), false);
+        qsizetype pos = from;
+        while (pos < to) {
+            const qsizetype lt = s.indexOf(u'<', pos);
+            if (lt < 0 || lt >= to) break;
+            qsizetype gt = lt + 1;
+            while (gt < to && s[gt] != u'>' && s[gt] != u'<') ++gt;
+            if (gt >= to) break;
+            if (s[gt] == u'<' || gt == lt + 1 || s[lt + 1] == u'/') {
+                pos = s[gt] == u'<' ? gt : gt + 1;
+                continue;
+            }
+            const QStringView name = QStringView(s).mid(lt + 1, gt - lt - 1);
+            const qsizetype end = ClosingTag(name, gt + 1, to);
+            if (end < 0) {
+                pos = gt + 1;
+                continue;
+            }
+            qsizetype k = names.size() - 1;
+            while (k >= 0 && names[k] != name) --k;
+            if (k >= 0 && !seen[k]) {
+                seen[k] = true;
+                QString value = UnescapeValue(s.mid(gt + 1, end - gt - 1));
+                if (!value.isEmpty()) values.emplace_back(int(k), std::move(value));
+            }
+            pos = end + name.size() + 3;
+        }
+        return values;
+    }
+
+    const QString& s;
+    QString FFileName;
+    QHash<QStringView, std::vector<qsizetype>> FClosings;
+};
+
+bool ParseFileFloat(const QString& text, double& v)
 {
     bool ok = false;
     v = text.trimmed().toDouble(&ok);
-    return ok;
+    if (!ok && !rtl::TryStrToFloat(text, v)) return false;
+    return std::isfinite(v);
 }
 
-bool ParseFileDateTime(const QString& text, QDateTime& v)
+// "yyyy-mm-dd[ hh:nn:ss[.fraction]]" (any number of fraction digits, kept to
+// milliseconds), a time alone for time fields, else the regional forms.
+bool ParseFileDateTime(const QString& text, TFieldType type, QDateTime& v)
 {
-    const QString t = text.trimmed();
-    for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd"}) {
-        v = QDateTime::fromString(t, QString::fromLatin1(f));
-        if (v.isValid()) return true;
+    QString t = text.trimmed();
+    int msec = 0;
+    static const QRegularExpression fraction(QStringLiteral("\\d:\\d\\d\\.(\\d{1,9})$"));
+    if (const auto m = fraction.match(t); m.hasMatch()) {
+        const QString digits = (m.captured(1) + QStringLiteral("00")).left(3);
+        msec = digits.toInt();
+        t.chop(m.capturedLength(1) + 1);
     }
+    auto withMsec = [&](QDateTime dt) {
+        v = dt.addMSecs(msec);
+        return true;
+    };
+    for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd"}) {
+        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
+        if (dt.isValid()) return withMsec(dt);
+    }
+    if (type == ftTime) {
+        const QTime time = QTime::fromString(t, QStringLiteral("HH:mm:ss"));
+        if (time.isValid()) return withMsec(QDateTime(QDate(1899, 12, 30), time));
+    }
+    if (msec) return false;
     if (rtl::TryStrToDateTime(t, v)) return true;
     QDate d;
     if (rtl::TryStrToDate(t, d)) {
@@ -192,38 +342,56 @@ bool ParseFileDateTime(const QString& text, QDateTime& v)
     return false;
 }
 
-void SetFromText(TField* f, const QString& text)
+// The value a field gets from its text in the file; false when the text is no
+// value of the field's type.
+bool ReadFileValue(const TField* f, const QString& text, QVariant& value)
 {
-    switch (f->DataType()) {
-    case ftString:
-    case ftWideString:
-    case ftWideMemo:
-        f->SetValue(text);
-        return;
-    case ftInteger: {
-        int v = 0;
-        if (rtl::TryStrToInt(text, v)) f->SetValue(v);
-        return;
+    switch (ValueKindOf(f->DataType())) {
+    case TValueKind::Text: value = text; return true;
+    case TValueKind::Float: {
+        double d = 0;
+        if (!ParseFileFloat(text, d)) return false;
+        value = d;
+        return true;
     }
-    case ftFloat:
-    case ftCurrency: {
-        double v = 0;
-        if (ParseInvariantFloat(text, v) || rtl::TryStrToFloat(text, v)) f->SetValue(v);
-        return;
+    case TValueKind::DateTime: {
+        QDateTime dt;
+        if (!ParseFileDateTime(text, f->DataType(), dt)) return false;
+        value = dt;
+        break;
     }
-    case ftDate:
-    case ftDateTime: {
-        QDateTime v;
-        if (ParseFileDateTime(text, v)) f->SetValue(v);
-        return;
-    }
-    default:
-        try {
-            f->SetValue(text);
-        } catch (const rtl::EConvertError&) {
-            // Left empty, as a value the field cannot hold.
+    case TValueKind::Bytes: {
+        if (!text.startsWith(kBinaryMark)) {
+            value = text.toUtf8();
+            return true;
         }
+        const auto decoded = QByteArray::fromBase64Encoding(text.mid(kBinaryMark.size()).toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) return false;
+        value = *decoded;
+        return true;
     }
+    default: value = text; break;
+    }
+    try {
+        value = f->ConvertValue(value);
+    } catch (const rtl::EConvertError&) {
+        return false;
+    }
+    return !value.isNull();
+}
+
+// A table with the table's fields, in order and of the same types, that a
+// file is loaded into before it replaces the table's records.
+void MakeStaging(TMemTableEh* table, TMemTableEh& staging)
+{
+    for (const TField* f : table->Fields()) {
+        TField* g = staging.CreateField(f->FieldName(), f->DataType(), f->Size(), f->FieldKind());
+        g->SetRequired(f->Required());
+        g->SetPrecision(f->Precision());
+        g->SetScale(f->Scale());
+    }
+    staging.CreateDataSet();
 }
 
 } // namespace
@@ -352,58 +520,48 @@ void LoadFromXMLFile(TMemTableEh* table, const QString& fileName)
     while (!trimmedLeft.isEmpty() && trimmedLeft.front().isSpace()) trimmedLeft.remove(0, 1);
     if (trimmedLeft.isEmpty()) throw rtl::Exception(QStringLiteral("FileName is empty"));
     if (!QFile::exists(fileName)) return;
-    // Read before the table is emptied: a file that cannot be read costs nothing.
+    // Read before the table is touched: a file that cannot be read costs nothing.
     const QString text = WithCrLf(rtl::LoadTextFile(fileName));
-
-    CloseAndCreateDataSet(table);
+    if (!table->Active()) CloseAndCreateDataSet(table);
     table->CheckBrowseMode();
+
+    // The file is read whole into a staging table first: a damaged file, a
+    // value that cannot be read or a record the table refuses loads nothing
+    // and the table keeps its records.
+    TFileReader reader(text, fileName);
+    const TFileContent content = reader.Read(table);
+    TMemTableEh staging;
+    MakeStaging(table, staging);
+    std::vector<TField*> fields;
+    for (const QString& name : content.Names) fields.push_back(staging.FieldByName(name));
+    int recordNo = 0;
+    for (const auto& record : content.Records) {
+        ++recordNo;
+        if (record.empty()) continue;   // no value at all: skipped
+        staging.Append();
+        try {
+            for (const auto& [k, text] : record) {
+                QVariant value;
+                if (!ReadFileValue(fields[size_t(k)], text, value))
+                    reader.Damaged(QStringLiteral("record %1 holds \"%2\", which is no value of field %3")
+                                       .arg(recordNo).arg(text, content.Names[k]));
+                fields[size_t(k)]->SetValue(value);
+            }
+            staging.Post();
+        } catch (const rtl::EDamagedFileError&) {
+            throw;
+        } catch (const rtl::Exception& e) {
+            reader.Damaged(QStringLiteral("record %1 cannot be loaded: %2").arg(recordNo).arg(e.Message()));
+        }
+    }
+
     {
         TDetachedEvents events;
         events.Detach(table->BeforePost);
         events.Detach(table->BeforeScroll);
         events.Detach(table->AfterScroll);
         TControlsDisabled disabled(table);
-
-        QStringList names;
-        QString fields = Between(text, QStringLiteral("<fields>"), QStringLiteral("</fields>"));
-        while (true) {
-            const qsizetype a = fields.indexOf(QStringLiteral("<field>"));
-            if (a < 0) break;
-            const qsizetype b = fields.indexOf(QStringLiteral("</field>"), a);
-            if (b < 0) break;
-            const QString field = fields.mid(a + 7, b - a - 7);
-            fields.remove(0, b + 8);
-            if (field.isEmpty()) break;
-            const QString name = Between(field, QStringLiteral("<fieldname>"), QStringLiteral("</fieldname>"));
-            if (!name.isEmpty() && table->FindField(name)) names << name;
-        }
-
-        if (!names.isEmpty()) {
-            qsizetype pos = 0;
-            while (true) {
-                const qsizetype a = text.indexOf(QStringLiteral("<record>"), pos);
-                if (a < 0) break;
-                const qsizetype b = text.indexOf(QStringLiteral("</record>"), a + 8);
-                if (b < 0) break;   // a cut-off last record is left out
-                const QHash<QString, QString> elements = RecordElements(text.mid(a + 8, b - a - 8));
-                pos = b + 9;
-                table->Append();
-                bool any = false;
-                try {
-                    for (const QString& name : names) {
-                        const QString value = elements.value(name);
-                        if (value.isEmpty()) continue;
-                        any = true;
-                        SetFromText(table->FieldByName(name), value);
-                    }
-                    if (any) table->Post();
-                    else table->Cancel();
-                } catch (...) {
-                    table->Cancel();
-                    throw;
-                }
-            }
-        }
+        table->TakeRecords(staging);
         table->First();
     }
 }

@@ -212,21 +212,167 @@ TEST_F(MemTableXml, FieldsTheTableLacksOrTheFileLacks)
     EXPECT_EQ(t.RecNo(), 1);
 }
 
-TEST_F(MemTableXml, ValuesTheFieldCannotHoldStayEmpty)
+TEST_F(MemTableXml, DamagedFilesLoadNothingAndKeepTheRecords)
 {
-    Write(Path("bad.xml"),
-          "<memtableeh><fields><field><fieldname>ID</fieldname></field><field><fieldname>FLAG</fieldname></field>"
-          "<field><fieldname>NAME</fieldname></field></fields>"
-          "<record><ID>x1</ID><FLAG>perhaps</FLAG><NAME>kept</NAME></record>"
-          "<record><ID>7</ID><NAME>next</NAME></record></memtableeh>");
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><memtableeh><fields>"
+                            "<field><fieldname>ID</fieldname></field><field><fieldname>NAME</fieldname></field>"
+                            "<field><fieldname>FLAG</fieldname></field><field><fieldname>RATE</fieldname></field>"
+                            "</fields>";
+    const QByteArray good = "<record><ID>7</ID><NAME>next</NAME></record>";
+    struct TCase { QByteArray body; const char* reason; };
+    const TCase cases[] = {
+        // cut off
+        {good, "ends before its closing tag"},
+        {good + "<record><NAME>cut", "ends before its closing tag"},
+        {good + "<record><NAME>cut</NAME></memtableeh>", "record 2 is cut off"},
+        {"<record><NAME>a</NAME><record><NAME>b</NAME></record></memtableeh>", "record 1 holds another record"},
+        // values the field cannot hold
+        {good + "<record><ID>x1</ID><NAME>kept</NAME></record></memtableeh>", "record 2 holds \"x1\", which is no value of field ID"},
+        {"<record><FLAG>perhaps</FLAG></record></memtableeh>", "no value of field FLAG"},
+        {"<record><RATE>inf</RATE></record></memtableeh>", "no value of field RATE"},
+        {"<record><RATE>nan</RATE></record></memtableeh>", "no value of field RATE"},
+        {"<record><RATE>-Infinity</RATE></record></memtableeh>", "no value of field RATE"},
+        {"<record><ID>x</ID><FLAG>y</FLAG><RATE>z</RATE></record></memtableeh>", "no value of field ID"},
+    };
     TMemTableEh t;
     MakeSmall(t);
+    t.Close();
+    t.FieldDefs().Add("RATE", ftFloat);
+    t.CreateDataSet();
+    t.AppendRecord({QVariant(), "keep me", true, 1.5});
+    for (const TCase& c : cases) {
+        Write(Path("bad.xml"), head + c.body);
+        try {
+            TMemTableEhHelper::LoadFromXMLFile(&t, Path("bad.xml"));
+            ADD_FAILURE() << "no error for: " << c.body.constData();
+        } catch (const rtl::EDamagedFileError& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The file \"%1\" is damaged: ").arg(Path("bad.xml"))));
+            EXPECT_TRUE(e.Reason().contains(QString::fromUtf8(c.reason))) << e.what();
+        }
+        EXPECT_EQ(Column(t, "NAME"), QStringList({"keep me"})) << c.body.constData();
+    }
+    // The same file whole loads.
+    Write(Path("bad.xml"), head + good + "<record><RATE>-2.5e3</RATE></record></memtableeh>");
     TMemTableEhHelper::LoadFromXMLFile(&t, Path("bad.xml"));
-    ASSERT_EQ(t.RecordCount(), 2);
-    EXPECT_EQ(Column(t, "FLAG"), QStringList({"", ""}));
-    EXPECT_EQ(Column(t, "ID"), QStringList({"1", "7"})) << "an unreadable number gets the next automatic one";
-    t.AppendRecord({QVariant(), "new"});
-    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 8) << "new numbers stay above loaded ones";
+    EXPECT_EQ(Column(t, "ID"), QStringList({"7", "8"}));
+    EXPECT_EQ(Column(t, "RATE"), QStringList({"", QString::number(-2500)}));
+}
+
+TEST_F(MemTableXml, OpeningTagsWithoutClosingTagsAreSkippedInOnePass)
+{
+    Write(Path("tags.xml"),
+          "<memtableeh><fields><field><fieldname>NAME</fieldname></field></fields><record>"
+          + QByteArray("<NAME>").repeated(100000) + "</record><record><NAME>b</NAME>" + QByteArray("<x>").repeated(100000)
+          + "</record><record>" + QByteArray("</NAME>").repeated(100000) + "<NAME>c</NAME></record></memtableeh>");
+    TMemTableEh t;
+    MakeSmall(t);
+    TMemTableEhHelper::LoadFromXMLFile(&t, Path("tags.xml"));
+    EXPECT_EQ(Column(t, "NAME"), QStringList({"b", "c"}));
+}
+
+TEST_F(MemTableXml, SortedAndFilteredTablesLoadWholeOrKeepTheirRecords)
+{
+    TMemTableEh src;
+    MakeSmall(src);
+    for (int i = 0; i < 20000; ++i) src.AppendRecord({QVariant(), QStringLiteral("n%1").arg(19999 - i, 5, 10, QChar(u'0')), i % 2 == 0});
+    TMemTableEhHelper::SaveToXMLFile(&src, Path("many.xml"));
+
+    TMemTableEh t;
+    MakeSmall(t);
+    t.AppendRecord({QVariant(), "old", true});
+    t.SetIndexFieldNames("NAME");
+    t.SetFilter("FLAG = true");
+    t.SetFiltered(true);
+    TMemTableEhHelper::LoadFromXMLFile(&t, Path("many.xml"));
+    EXPECT_EQ(t.RecordCount(), 10000);
+    EXPECT_EQ(t.RecNo(), 1);
+    EXPECT_EQ(t.FieldByName("NAME")->AsString(), "n00001");
+    t.Last();
+    EXPECT_EQ(t.FieldByName("NAME")->AsString(), "n19999");
+    t.AppendRecord({QVariant(), "new", true});
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 20001) << "automatic numbers go on after the loaded ones";
+
+    // A record the table refuses (a required field without value): nothing is loaded.
+    TMemTableEh strict;
+    strict.FieldDefs().Add("ID", ftAutoInc);
+    strict.FieldDefs().Add("NAME", ftString, 30, true);
+    strict.FieldDefs().Add("FLAG", ftBoolean);
+    strict.CreateDataSet();
+    strict.AppendRecord({QVariant(), "old", true});
+    Write(Path("req.xml"), "<memtableeh><fields><field><fieldname>NAME</fieldname></field><field><fieldname>FLAG</fieldname>"
+                           "</field></fields><record><NAME>a</NAME></record><record><FLAG>True</FLAG></record></memtableeh>");
+    try {
+        TMemTableEhHelper::LoadFromXMLFile(&strict, Path("req.xml"));
+        ADD_FAILURE();
+    } catch (const rtl::EDamagedFileError& e) {
+        EXPECT_TRUE(e.Reason().contains("record 2 cannot be loaded: Field 'NAME' must have a value")) << e.what();
+    }
+    EXPECT_EQ(Column(strict, "NAME"), QStringList({"old"}));
+}
+
+TEST_F(MemTableXml, ATableWithACalculatedFieldLoadsItsOwnFile)
+{
+    TMemTableEh t;
+    MakeSmall(t);
+    t.Close();
+    t.CreateField("UPPER", ftString, 30, fkCalculated);
+    t.OnCalcFields = [](TDataSet* ds) { ds->FieldByName("UPPER")->SetAsString(ds->FieldByName("NAME")->AsString().toUpper()); };
+    t.CreateDataSet();
+    t.AppendRecord({QVariant(), "ab", true});
+    t.AppendRecord({QVariant(), "cd", false});
+    TMemTableEhHelper::SaveToXMLFile(&t, Path("calc.xml"));
+    EXPECT_TRUE(Read(Path("calc.xml")).contains("<UPPER>AB</UPPER>"));
+    TMemTableEhHelper::LoadFromXMLFile(&t, Path("calc.xml"));
+    EXPECT_EQ(Column(t, "UPPER"), QStringList({"AB", "CD"})) << "calculated again, not loaded";
+}
+
+TEST_F(MemTableXml, FractionsOfSecondsAndBinaryValuesComeBackExactly)
+{
+    const QByteArray binaries[] = {
+        QByteArray("plain text\r\nwith a line"), QByteArray("\xFF\x00\x01 not text", 13), QByteArray("a\nb"),
+        QByteArray("c\rd"), QByteArray("\xEE\x80\x80" "base64:QUJD"), QByteArray("</BIN><record>"),
+    };
+    TMemTableEh t;
+    t.FieldDefs().Add("TS", ftTimeStamp);
+    t.FieldDefs().Add("DT", ftDateTime);
+    t.FieldDefs().Add("T", ftTime);
+    t.FieldDefs().Add("BIN", ftBlob);
+    t.FieldDefs().Add("TXT", ftString, 40);
+    t.CreateDataSet();
+    const QDateTime ts(QDate(2024, 3, 4), QTime(5, 6, 7, 890));
+    t.AppendRecord({ts, QDateTime(QDate(2024, 3, 4), QTime(0, 0, 0, 5)), QDateTime(QDate(1899, 12, 30), QTime(1, 2, 3, 40)),
+                    binaries[0], QStringLiteral("\uE000base64:QUJD")});
+    for (size_t i = 1; i < std::size(binaries); ++i) t.AppendRecord({QVariant(), QVariant(), QVariant(), binaries[i]});
+    TMemTableEhHelper::SaveToXMLFile(&t, Path("frac.xml"));
+
+    const QByteArray bytes = Read(Path("frac.xml"));
+    EXPECT_TRUE(bytes.contains("<TS>2024-03-04 05:06:07.890</TS>")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("<DT>2024-03-04 00:00:00.005</DT>"));
+    EXPECT_TRUE(bytes.contains("<T>01:02:03.040</T>"));
+    EXPECT_TRUE(bytes.contains("<BIN>plain text\r\nwith a line</BIN>")) << "binary values that are text keep their form";
+    EXPECT_TRUE(bytes.contains("<TXT>\xEE\x80\x80" "base64:QUJD</TXT>")) << "text values keep their form";
+
+    TMemTableEh back;
+    for (int i = 0; i < t.FieldDefs().Count(); ++i) back.FieldDefs().Add(t.FieldDefs()[i].Name, t.FieldDefs()[i].DataType, t.FieldDefs()[i].Size);
+    back.CreateDataSet();
+    TMemTableEhHelper::LoadFromXMLFile(&back, Path("frac.xml"));
+    ASSERT_EQ(back.RecordCount(), int(std::size(binaries)));
+    EXPECT_EQ(back.FieldByName("TS")->AsDateTime(), ts);
+    EXPECT_EQ(back.FieldByName("DT")->AsDateTime().time(), QTime(0, 0, 0, 5));
+    EXPECT_EQ(back.FieldByName("T")->AsDateTime().time(), QTime(1, 2, 3, 40));
+    EXPECT_EQ(back.FieldByName("TXT")->AsString(), QStringLiteral("\uE000base64:QUJD"));
+    for (size_t i = 0; i < std::size(binaries); ++i) {
+        EXPECT_EQ(back.RowValue(int(i), back.FieldByName("BIN")).toByteArray(), binaries[i]) << i;
+    }
+
+    // Both forms are read: without fractions, and with up to nine digits.
+    Write(Path("forms.xml"), "<memtableeh><fields><field><fieldname>TS</fieldname></field></fields>"
+                             "<record><TS>2024-03-04 05:06:07</TS></record><record><TS>2024-03-04 05:06:07.123456789</TS></record>"
+                             "</memtableeh>");
+    TMemTableEhHelper::LoadFromXMLFile(&back, Path("forms.xml"));
+    EXPECT_EQ(Column(back, "TS").size(), 2);
+    EXPECT_EQ(back.RowValue(0, back.FieldByName("TS")).toDateTime(), QDateTime(QDate(2024, 3, 4), QTime(5, 6, 7)));
+    EXPECT_EQ(back.RowValue(1, back.FieldByName("TS")).toDateTime(), QDateTime(QDate(2024, 3, 4), QTime(5, 6, 7, 123)));
 }
 
 TEST_F(MemTableXml, WindowsFilesOfTheOriginalProgramLoad)
@@ -309,8 +455,9 @@ TEST_F(MemTableXml, EventsDuringLoading)
     t.AfterScroll = [&](TDataSet*) { log << "AfterScroll"; };
     t.OnNewRecord = [&](TDataSet*) { log << "OnNewRecord"; };
     TMemTableEhHelper::LoadFromXMLFile(&t, Path("ev.xml"));
-    // The table is opened anew (which scrolls), then loaded without post and scroll events.
-    EXPECT_EQ(log, QStringList({"AfterScroll", "OnNewRecord", "AfterPost", "OnNewRecord", "AfterPost"}));
+    // The records are taken in one step from the staged file: no record events.
+    EXPECT_EQ(log, QStringList());
+    EXPECT_EQ(t.RecordCount(), 2);
     log.clear();
     t.Next();
     t.Edit();

@@ -234,6 +234,28 @@ void TDataSet::ClearRecords()
     FRecNoOffset = 0;
 }
 
+void TDataSet::AdoptRecords(TDataSet& source)
+{
+    CheckActive();
+    if (&source == this) return;
+    if (source.FFields.Count() != FFields.Count())
+        DatabaseError(QStringLiteral("The records of %1 fields cannot replace those of %2 fields")
+                          .arg(source.FFields.Count()).arg(FFields.Count()));
+    if (source.FState == dsEdit || source.FState == dsInsert) source.Cancel();
+    for (auto& r : source.FRecords) CalculateFields(r.get());
+    if (FState == dsEdit || FState == dsInsert) DropEdit();
+    ClearRecords();
+    FRecords = std::move(source.FRecords);
+    source.ClearRecords();
+    for (auto& r : FRecords) r->Id = NextRecordId();
+    FState = dsBrowse;
+    FModified = false;
+    RebuildView(0);
+    NotifyState();
+    NotifyReset();
+    NotifyCurrent();
+}
+
 TRecordData* TDataSet::ActiveRecord() const
 {
     if (FCalcRecord) return FCalcRecord;

@@ -621,6 +621,12 @@ protected:
     bool CursorExhausted() const { return FCursorExhausted; }
     // Drops every held row (during InternalRefresh or InternalOpen).
     void ClearRecords();
+    // Replaces every held row by the rows of source, a dataset whose fields have
+    // this one's layout (same count, order and types), in one step: calculated
+    // fields are computed for each row first (a failure changes nothing), then
+    // the view is filtered and sorted once. No record events fire. The source
+    // is left without rows.
+    void AdoptRecords(TDataSet& source);
     // Makes fields from FieldDefs (the base calls it on open when there are none).
     void CreateFieldsFromDefs();
     // The record fields read and write now (edit buffer, calc/filter record, current).

@@ -51,6 +51,13 @@ void TMemTableEh::InternalPost(TRecordData& record, bool isInsert)
     }
 }
 
+void TMemTableEh::TakeRecords(TMemTableEh& staging)
+{
+    const qint64 autoInc = staging.FAutoInc;
+    AdoptRecords(staging);
+    FAutoInc = autoInc;
+}
+
 int TMemTableEh::LoadFromDataSet(TDataSet* source, int recordCount, TLoadMode mode, bool)
 {
     if (!source || !source->Active()) return 0;

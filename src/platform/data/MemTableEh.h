@@ -32,6 +32,12 @@ public:
     const QString& SortOrder() const { return IndexFieldNames(); }
     void SetSortOrder(const QString& v) { SetIndexFieldNames(v); }
 
+    // Replaces every record by those of staging, a table made with this one's
+    // fields (same order and types), in one step: the view is sorted and
+    // filtered once, calculated fields are computed, auto-increment goes on
+    // after the staged values. No record events fire; a failure changes nothing.
+    void TakeRecords(TMemTableEh& staging);
+
     // The next value auto-increment fields get.
     qint64 AutoIncValue() const { return FAutoInc; }
 
