@@ -1,7 +1,10 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build configure deps clean
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 180
+
+.PHONY: run test build configure deps clean bench fuzz
 
 deps:
 	@tools/install-deps
@@ -20,5 +23,19 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# Benchmarks against peers on this machine; one line per figure.
+bench: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kestrin_bench
+	$(BUILD_DIR)/bench/kestrin_bench
+
+# Fuzz targets with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
+# FUZZ_SECONDS each, starting from the seeds in fuzz/seeds.
+fuzz:
+	@tools/install-deps fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKESTRIN_FUZZ=ON -DKESTRIN_BUILD_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+	tools/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

@@ -91,7 +91,10 @@ public:
     // DeleteComments does, line breaks outside quotes turned into spaces, spaces
     // outside quotes squeezed (a run becomes one space, and no space is left
     // before "space ! ' ( ) + , - : ; < = > |", after "! ' ( ) + , - ; < = > |",
-    // or before ":="), blanks and control characters trimmed at both ends.
+    // or before ":="), blanks and control characters trimmed at both ends. A
+    // blank stays where the characters around it would otherwise read as
+    // something else: "- -", two-character operators ("< =", ": ="), two quoted
+    // texts, a lone q, n or nq before a quote. Minimising twice changes nothing.
     // Quoted text ('..', q'[..]', "..") and hints are kept exactly, line breaks
     // included; single and double quotes are tracked apart. Never fails; an empty
     // or blank text gives the empty string.

@@ -50,9 +50,12 @@ void CloseAndCreateDataSet(db::TMemTableEh* table);
 // fields. Raises "FileName is empty" for a blank name; the file is replaced
 // only once the new one is completely written.
 void SaveToXMLFile(db::TMemTableEh* table, const QString& fileName);
-// Replaces the table's records by those of the file; nothing when the file
-// does not exist. Raises "FileName is empty" for a blank name; a file that
-// cannot be read raises and leaves the table as it was.
+// Replaces the table's records by those of the file, in one step; nothing
+// when the file does not exist. Raises "FileName is empty" for a blank name; a
+// file that cannot be read raises rtl::EInOutError, a damaged one (cut off, a
+// value its field cannot hold, a record the table refuses)
+// rtl::EDamagedFileError, and the table keeps its records. Calculated and
+// lookup fields are not loaded; loaded records fire no record events.
 void LoadFromXMLFile(db::TMemTableEh* table, const QString& fileName);
 // Empties the table and, when the dataset is open, copies all its records
 // (fields matched by name). The dataset keeps its current record; the scroll

@@ -1,0 +1,33 @@
+#pragma once
+// The benchmark registry. A figure measures our code against a peer doing the
+// comparable work on the same machine in the same run, and is printed as one
+// line: what, ours, peer, ratio (ours / peer), memory (growth of the peak
+// resident size while ours ran). A source file adds figures with
+//   static const bench::TRegister r("what", ours, peer);
+// where ours and peer are callables run once each after one warm-up run.
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+struct TFigure {
+    QString What;
+    std::function<void()> Ours;
+    std::function<void()> Peer;
+};
+
+std::vector<TFigure>& Figures();
+
+struct TRegister {
+    TRegister(const char* what, std::function<void()> ours, std::function<void()> peer)
+    {
+        Figures().push_back({QString::fromUtf8(what), std::move(ours), std::move(peer)});
+    }
+};
+
+// Keeps a result alive so the work is not optimised away.
+void Keep(qsizetype value);
+
+} // namespace bench

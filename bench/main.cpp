@@ -1,0 +1,67 @@
+// Runs the registered figures (all, or those whose text contains an argument)
+// and prints one tab-separated line per figure.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sys/resource.h>
+
+#include "Bench.h"
+
+namespace bench {
+
+std::vector<TFigure>& Figures()
+{
+    static std::vector<TFigure> figures;
+    return figures;
+}
+
+void Keep(qsizetype value)
+{
+    static volatile qsizetype sink = 0;
+    sink = sink + value;
+}
+
+} // namespace bench
+
+namespace {
+
+long PeakKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+double Ms(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QCoreApplication app(argc, argv);
+    const QStringList wanted = app.arguments().mid(1);
+    std::printf("what\tours\tpeer\tratio\tmemory\n");
+    for (const bench::TFigure& f : bench::Figures()) {
+        if (!wanted.isEmpty() && std::none_of(wanted.begin(), wanted.end(), [&](const QString& w) { return f.What.contains(w); }))
+            continue;
+        f.Peer();   // warm-up: files cached, code paged in
+        const double peer = Ms(f.Peer);
+        const long before = PeakKb();
+        const double ours = Ms(f.Ours);
+        const double memoryMb = double(PeakKb() - before) / 1024.0;
+        std::printf("%s\t%.1f ms\t%.1f ms\t%.1f\t%.1f MB\n", qPrintable(f.What), ours, peer,
+                    peer > 0 ? ours / peer : 0.0, memoryMb);
+        std::fflush(stdout);
+    }
+    return 0;
+}
