@@ -53,7 +53,7 @@ bool SpaceSeparates(const QString& before, QChar next)
     if (before.isEmpty())
         return false;
     const QChar prev = before.back();
-    static const char* const fused[] = {"--", "<=", ">=", "<>", "!=", "||", "=>", "<<", ">>", ":=", "''"};
+    static const char* const fused[] = {"--", "<=", ">=", "<>", "!=", "^=", "~=", "||", "=>", "<<", ">>", ":=", "''"};
     for (const char* f : fused)
         if (prev == QLatin1Char(f[0]) && next == QLatin1Char(f[1]))
             return true;
@@ -74,7 +74,6 @@ TMarkedText StripComments(const QString& s)
     TMarkedText out;
     TMarkedText line;          // the current line, not yet known to be kept
     bool lineBlank = true;     // it holds only blanks and removed block comments
-    int noCloseFrom = n + 1;   // no "*/" at or after this offset
     auto endLine = [&] {
         out.Text += line.Text;
         out.Kinds += line.Kinds;
@@ -110,15 +109,13 @@ TMarkedText StripComments(const QString& s)
             continue;
         }
         if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            // Once no "*/" follows, none follows a later "/*" either: searched once.
-            const int close = i + 2 >= noCloseFrom ? -1 : s.indexOf(QStringLiteral("*/"), i + 2);
-            if (close < 0)
-                noCloseFrom = std::min(noCloseFrom, i + 2);
+            const int close = s.indexOf(QStringLiteral("*/"), i + 2);
             if (close < 0) {
-                // Unclosed: it is no comment, and the rest stays as written.
-                line.Add(QStringLiteral("/*"), TKind::Code);
+                // Unclosed: the server reads the rest as this comment, so the
+                // rest stays exactly as written.
+                line.Add(s.mid(i), TKind::Quoted);
                 lineBlank = false;
-                i += 2;
+                i = n;
                 continue;
             }
             const int end = close + 2;
@@ -133,6 +130,16 @@ TMarkedText StripComments(const QString& s)
                     line.Add(u' ', TKind::Code);
             }
             i = end;
+            continue;
+        }
+        if ((c == u':' || c == u'&') && i + 1 < n && IsIdentChar(s[i + 1])) {
+            // A bind or macro name: a q or n in it opens no quote.
+            int j = i + 1;
+            while (j < n && IsIdentChar(s[j]))
+                ++j;
+            line.Add(s.mid(i, j - i), TKind::Code);
+            lineBlank = false;
+            i = j;
             continue;
         }
         const int quoted = dac::TOraScriptParser::QuotedEnd(s, i);
@@ -190,6 +197,7 @@ QString TTextsStoreEh::MinimizeSQL(const QString& text)
     static const QString spaceAfter = QStringLiteral("!'()+,-;<=>|");
     QString result;
     result.reserve(joined.size());
+    int keptEnd = 0;   // just past the last character of quoted text or a hint: never trimmed
     const int m = joined.size();
     for (int i = 0; i < m; ++i) {
         const QChar c = joined[i];
@@ -200,13 +208,15 @@ QString TTextsStoreEh::MinimizeSQL(const QString& text)
                 continue;
         }
         result += c;
+        if (kinds[i] != TKind::Code)
+            keptEnd = result.size();
     }
 
     int first = 0;
     int last = result.size();
     while (first < last && IsBlankOrControl(result[first]))
         ++first;
-    while (last > first && IsBlankOrControl(result[last - 1]))
+    while (last > std::max(first, keptEnd) && IsBlankOrControl(result[last - 1]))
         --last;
     return result.mid(first, last - first);
 }

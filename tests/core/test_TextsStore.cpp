@@ -40,7 +40,8 @@ TEST(TextsStore, MinimizeSQLSqueezesPlainTexts)
         {"a\r\n\t-- c\r\nb", "a b"},
         {"a\n/* x */ -- y\nb", "a b"},
         {"/* only a comment */", ""},
-        {"select 1 /* x\r\n-- y\r\nfrom dual", "select 1 /* x from dual"},
+        // An unclosed comment runs to the end: the rest is kept as written.
+        {"select 1 /* x\r\n-- y\r\nfrom dual", "select 1 /* x\r\n-- y\r\nfrom dual"},
         {"", ""},
         {" \r\n\t \r\n", ""},
     };
@@ -86,12 +87,17 @@ TEST(TextsStore, MinimizeSQLNeverFusesTokensAndIsIdempotent)
         {"select aq 'x' from t", "select aq'x'from t"},
         // Two quoted texts, and two-character operators.
         {"select 'a' 'b' from t", "select'a' 'b'from t"},
-        {"where a < = b and c > = d and e < > f and g ! = h", "where a< =b and c> =d and e< >f and g! =h"},
+        {"where a < = b and c > = d and e < > f and g ! = h and i ~ = j", "where a< =b and c> =d and e< >f and g! =h and i ~ =j"},
         {"x : = 1; y | | z; f(a = > 1)", "x: =1;y| |z;f(a= >1)"},
         {"where a <= b and c := d", "where a<=b and c:=d"},
         // Hints, quoted text and comments at line ends keep their meaning.
         {"select /*+ first_rows */ a -- note\r\nfrom t where b = ' -- x ' -- end", "select /*+ first_rows */ a from t where b=' -- x '"},
         {"select q'{a -- b}' c, 'it''s' d from t /* x */", "select q'{a -- b}'c,'it''s'd from t"},
+        {"select /*+ full(t) *+ a, 'x  y' -- c\r\nfrom t where b = 1", "select /*+ full(t) *+ a, 'x  y' -- c\r\nfrom t where b = 1"},
+        // A bind or macro named q or n opens no quote.
+        {"select :q'a  b' , &n'c' from t", "select:q'a  b',&n'c'from t"},
+        // Blanks at the end of an unclosed quoted text are part of it.
+        {"select 'x  \t ", "select'x  \t "},
     };
     for (const TextCase& c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -114,7 +120,7 @@ TEST(TextsStore, DeleteCommentsKeepsLinesOfCode)
         {"a -- x\nb", "a \r\nb\r\n"},
         {"-- c\n/* d */b\r\n", "b\r\n"},
         {"select 'x\ny' from t", "select 'x\ny' from t\r\n"},
-        {"a /* open\nb", "a /* open\r\nb\r\n"},
+        {"a /* open\nb", "a /* open\nb\r\n"},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(TextsStore::DeleteComments(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected))
