@@ -99,15 +99,18 @@ QString UnescapeValue(const QString& value)
     return out;
 }
 
-// Date-times in one form under every regional setting; the time is left out
-// at midnight, fractions of a second are written when they are not zero.
-QString DateTimeText(const QDateTime& dt, TFieldType type)
+// Date-times in one form under every regional setting (the calendar text: fractions and zones
+// when there are any); the time is left out at midnight.
+QString DateTimeText(const QVariant& v, TFieldType type)
 {
-    const QTime t = dt.time();
-    const QString time = t.toString(t.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
-    if (type == ftTime) return time;
-    QString s = dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-    if (t != QTime(0, 0)) s += u' ' + time;
+    const TCalendarValue c = TCalendarValue::FromVariant(v);
+    if (type == ftTime) {
+        const QTime t = c.ToDateTime().time();
+        return t.toString(t.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
+    }
+    const QString s = c.ToText();
+    if (c.Hour() == 0 && c.Minute() == 0 && c.Second() == 0 && c.Nanosecond() == 0 && !c.HasZone())
+        return s.left(10);
     return s;
 }
 
@@ -130,7 +133,7 @@ QString ValueText(const TField* field, const QVariant& v)
 {
     if (v.isNull()) return QString();
     switch (ValueKindOf(field->DataType())) {
-    case TValueKind::DateTime: return DateTimeText(v.toDateTime(), field->DataType());
+    case TValueKind::DateTime: return DateTimeText(v, field->DataType());
     case TValueKind::Float: return Decimal::FromDouble(v.toDouble());   // "." and every digit
     case TValueKind::Decimal: return v.toString();
     case TValueKind::Integer:
@@ -308,35 +311,31 @@ bool ParseFileFloat(const QString& text, double& v)
     return std::isfinite(v);
 }
 
-// "yyyy-mm-dd[ hh:nn:ss[.fraction]]" (any number of fraction digits, kept to
-// milliseconds), a time alone for time fields, else the regional forms.
-bool ParseFileDateTime(const QString& text, TFieldType type, QDateTime& v)
+// The file's calendar text ("yyyy-mm-dd[ hh:nn:ss[.fraction]]", a zone when there is one), a
+// time alone for time fields, else the regional forms of older files.
+bool ParseFileDateTime(const QString& text, TFieldType type, QVariant& v)
 {
-    QString t = text.trimmed();
-    int msec = 0;
-    static const QRegularExpression fraction(QStringLiteral("\\d:\\d\\d\\.(\\d{1,9})$"));
-    if (const auto m = fraction.match(t); m.hasMatch()) {
-        const QString digits = (m.captured(1) + QStringLiteral("00")).left(3);
-        msec = digits.toInt();
-        t.chop(m.capturedLength(1) + 1);
-    }
-    auto withMsec = [&](QDateTime dt) {
-        v = dt.addMSecs(msec);
+    const QString t = text.trimmed();
+    if (const TCalendarValue c = TCalendarValue::FromText(t); c.IsValid()) {
+        v = QVariant::fromValue(c);
         return true;
-    };
-    for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd"}) {
-        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
-        if (dt.isValid()) return withMsec(dt);
     }
     if (type == ftTime) {
-        const QTime time = QTime::fromString(t, QStringLiteral("HH:mm:ss"));
-        if (time.isValid()) return withMsec(QDateTime(QDate(1899, 12, 30), time));
+        QTime time = QTime::fromString(t, QStringLiteral("HH:mm:ss.zzz"));
+        if (!time.isValid()) time = QTime::fromString(t, QStringLiteral("HH:mm:ss"));
+        if (time.isValid()) {
+            v = TCalendarValue::Carrier(QDate(1899, 12, 30), time);
+            return true;
+        }
     }
-    if (msec) return false;
-    if (rtl::TryStrToDateTime(t, v)) return true;
+    QDateTime dt;
+    if (rtl::TryStrToDateTime(t, dt)) {
+        v = dt;
+        return true;
+    }
     QDate d;
     if (rtl::TryStrToDate(t, d)) {
-        v = QDateTime(d, QTime(0, 0));
+        v = TCalendarValue::Carrier(d, QTime(0, 0));
         return true;
     }
     return false;
@@ -354,12 +353,9 @@ bool ReadFileValue(const TField* f, const QString& text, QVariant& value)
         value = d;
         return true;
     }
-    case TValueKind::DateTime: {
-        QDateTime dt;
-        if (!ParseFileDateTime(text, f->DataType(), dt)) return false;
-        value = dt;
+    case TValueKind::DateTime:
+        if (!ParseFileDateTime(text, f->DataType(), value)) return false;
         break;
-    }
     case TValueKind::Bytes: {
         if (!text.startsWith(kBinaryMark)) {
             value = text.toUtf8();

@@ -138,7 +138,13 @@ TEST_F(MemTableXml, EveryKindOfValueComesBackUnderAnotherRegion)
     t.CreateDataSet();
     TMemTableEhHelper::LoadFromXMLFile(&t, Path("all.xml"));
     ASSERT_EQ(t.RecordCount(), 1);
-    for (const auto& c : cases) EXPECT_EQ(t.FieldByName(c.field)->Value(), c.value) << c.field;
+    for (const auto& c : cases) {
+        // Dates are stored as calendar values: compared as readings.
+        if (c.value.typeId() == QMetaType::QDateTime)
+            EXPECT_EQ(t.FieldByName(c.field)->AsDateTime(), db::ValueAsDateTime(c.value)) << c.field;
+        else
+            EXPECT_EQ(t.FieldByName(c.field)->Value(), c.value) << c.field;
+    }
 }
 
 TEST_F(MemTableXml, HostileAndMultiLineValuesSurvive)
@@ -393,7 +399,7 @@ TEST_F(MemTableXml, WindowsFilesOfTheOriginalProgramLoad)
     t.CreateDataSet();
     TMemTableEhHelper::LoadFromXMLFile(&t, Path("ansi.xml"));
     EXPECT_EQ(t.FieldByName("NAME")->AsString(), QStringLiteral("Müller €"));
-    EXPECT_EQ(t.FieldByName("WHEN")->AsDateTime(), QDateTime(QDate(2023, 12, 31), QTime(10, 11, 12)));
+    EXPECT_EQ(t.FieldByName("WHEN")->AsDateTime(), db::TCalendarValue::Carrier(QDate(2023, 12, 31), QTime(10, 11, 12)));
     EXPECT_DOUBLE_EQ(t.FieldByName("RATE")->AsFloat(), 2.5);
 }
 

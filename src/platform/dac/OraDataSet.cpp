@@ -528,7 +528,7 @@ TOraBind FieldBind(const TField* field, const QString& name, const QVariant& val
     if (field->DataType() == ftOraRowId) b.TypeCode = OraType::VARCHAR2;
     b.Value = value;
     if (value.typeId() == QMetaType::Bool) b.Value = qlonglong(value.toBool() ? 1 : 0);
-    if (value.typeId() == QMetaType::QDate) b.Value = QDateTime(value.toDate(), QTime(0, 0));
+    if (value.typeId() == QMetaType::QDate) b.Value = QVariant::fromValue(db::TCalendarValue::FromDate(value.toDate()));
     b.IsNull = !value.isValid() || value.isNull();
     if (b.IsNull) b.Value = QVariant();
     return b;

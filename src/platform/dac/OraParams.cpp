@@ -132,6 +132,13 @@ int TOraParam::OraTypeOf(TFieldType type, const QVariant& value)
         case QMetaType::Bool: return OraType::BOOLEAN;
         default:
             if (value.metaType() == QMetaType::fromType<TOraCursorRef>()) return OraType::CURSOR;
+            if (db::IsCalendarValue(value)) {
+                const auto k = value.value<db::TCalendarValue>().Kind();
+                return k == db::TCalendarValue::ckDate ? OraType::DATE
+                       : k == db::TCalendarValue::ckTimestamp ? OraType::TIMESTAMP
+                       : k == db::TCalendarValue::ckTimestampTz ? OraType::TIMESTAMP_TZ
+                                                                : OraType::TIMESTAMP_LTZ;
+            }
             return OraType::VARCHAR2;
         }
     default:
@@ -180,9 +187,19 @@ QVariant BindValue(int oraType, const QVariant& v)
     case OraType::NUMBER:
         if (v.typeId() == QMetaType::Bool) return qlonglong(v.toBool() ? 1 : 0);
         return v;
-    case OraType::DATE: case OraType::TIMESTAMP: case OraType::TIMESTAMP_TZ:
-        if (v.typeId() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
-        return v;
+    case OraType::DATE: case OraType::TIMESTAMP: case OraType::TIMESTAMP_TZ: case OraType::TIMESTAMP_LTZ: {
+        // Every date and time travels as a calendar value of the bind's kind.
+        using db::TCalendarValue;
+        const TCalendarValue::TKind kind = oraType == OraType::DATE ? TCalendarValue::ckDate
+                                           : oraType == OraType::TIMESTAMP ? TCalendarValue::ckTimestamp
+                                           : oraType == OraType::TIMESTAMP_TZ ? TCalendarValue::ckTimestampTz
+                                                                               : TCalendarValue::ckTimestampLtz;
+        TCalendarValue c = db::IsCalendarValue(v) ? v.value<TCalendarValue>()
+                                                  : TCalendarValue::FromDateTime(db::ValueAsDateTime(v), kind, 3);
+        if (!c.IsValid()) return v;
+        if (c.Kind() != kind && !(kind == TCalendarValue::ckTimestampTz && c.HasZone())) c = c.WithKind(kind);
+        return QVariant::fromValue(c);
+    }
     case OraType::RAW: case OraType::LONG_RAW: case OraType::BLOB:
         return v.typeId() == QMetaType::QByteArray ? v : QVariant(v.toByteArray());
     default:

@@ -34,6 +34,7 @@ QString ValueText(const TOraBind& b)
         return QString::fromLatin1(b.Value.toByteArray().toHex().toUpper());
     if (b.Value.metaType().id() == QMetaType::QDateTime)
         return b.Value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (db::IsCalendarValue(b.Value)) return b.Value.value<db::TCalendarValue>().ToText();
     if (b.Value.metaType().id() == QMetaType::QVariantList)
         return QStringLiteral("<ARRAY[%1]>").arg(b.Value.toList().size());
     return b.Value.toString();

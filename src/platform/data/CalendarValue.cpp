@@ -183,7 +183,7 @@ QString TCalendarValue::ToText() const
         } else {
             const int a = FOffset < 0 ? -FOffset : FOffset;
             s += QStringLiteral(" %1%2:%3")
-                     .arg(FOffset < 0 ? u'-' : u'+')
+                     .arg(QChar(FOffset < 0 ? u'-' : u'+'))
                      .arg(a / 60, 2, 10, QLatin1Char('0'))
                      .arg(a % 60, 2, 10, QLatin1Char('0'));
         }

@@ -63,6 +63,8 @@ public:
 
     // The reading as a QDateTime with the Qt::UTC spec (see above); milliseconds.
     QDateTime ToDateTime() const;
+    // Such a carrier for a date and a time.
+    static QDateTime Carrier(const QDate& date, const QTime& time) { return QDateTime(date, time, Qt::UTC); }
     QString ToText() const;
 
     // Same reading, kind, precision and zone.

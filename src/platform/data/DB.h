@@ -11,6 +11,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+
+#include "platform/data/CalendarValue.h"
 #include <QHash>
 #include <QObject>
 #include <QThread>
@@ -34,6 +36,10 @@ class TFilterExpression;
 
 // ---------------------------------------------------------------------------
 // Field types
+
+// A value as a date and time: a calendar reading with the UTC spec (TCalendarValue::ToDateTime),
+// never converted between zones; invalid for null; EConvertError for a text that is none.
+QDateTime ValueAsDateTime(const QVariant& value);
 
 enum TFieldType : int {
     ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,

@@ -46,15 +46,11 @@ bool ToDecimal(const QVariant& v, TValueKind k, QString& out)
 
 bool ToDateTime(const QVariant& v, QDateTime& out)
 {
-    if (v.typeId() == QMetaType::QDateTime) { out = v.toDateTime(); return true; }
-    if (v.typeId() == QMetaType::QDate) { out = QDateTime(v.toDate(), QTime(0, 0)); return true; }
-    const QString t = v.toString().trimmed();
-    if (rtl::TryStrToDateTime(t, out)) return true;
-    for (const char* f : {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-dd"}) {
-        out = QDateTime::fromString(t, QString::fromLatin1(f));
-        if (out.isValid()) return true;
+    try {
+        out = ValueAsDateTime(v);
+    } catch (const rtl::EConvertError&) {
+        return false;
     }
-    out = QDateTime::fromString(t, Qt::ISODate);
     return out.isValid();
 }
 
@@ -89,7 +85,7 @@ TValueKind ValueKindOfVariant(const QVariant& v)
     case QMetaType::QDate:
     case QMetaType::QTime: return TValueKind::DateTime;
     case QMetaType::QByteArray: return TValueKind::Bytes;
-    default: return TValueKind::Variant;
+    default: return IsCalendarValue(v) ? TValueKind::DateTime : TValueKind::Variant;
     }
 }
 
@@ -111,6 +107,8 @@ int CompareTypedValues(const QVariant& a, TValueKind ka, const QVariant& b, TVal
         QString x, y;
         if (ToDecimal(a, ka, x) && ToDecimal(b, kb, y)) return Decimal::Compare(x, y);
     }
+    if (IsCalendarValue(a) && IsCalendarValue(b))
+        return a.value<TCalendarValue>().Compare(b.value<TCalendarValue>());
     if (ka == TValueKind::DateTime || kb == TValueKind::DateTime) {
         QDateTime x, y;
         if (ToDateTime(a, x) && ToDateTime(b, y)) return x < y ? -1 : (y < x ? 1 : 0);

@@ -60,19 +60,18 @@ bool ParseBool(const QString& text, bool& out)
     return false;
 }
 
-// Date-time texts: the regional form first, then the invariant ones.
+// Date-time texts: the invariant calendar form first (it cannot be mistaken for a regional one),
+// then the regional form, then a time alone. Results are calendar readings (UTC spec).
 bool ParseDateTime(const QString& text, QDateTime& out)
 {
     const QString t = text.trimmed();
-    if (rtl::TryStrToDateTime(t, out)) return true;
-    for (const char* f : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-dd"}) {
-        out = QDateTime::fromString(t, QString::fromLatin1(f));
-        if (out.isValid()) return true;
+    if (const TCalendarValue c = TCalendarValue::FromText(t); c.IsValid()) {
+        out = c.ToDateTime();
+        return true;
     }
-    out = QDateTime::fromString(t, Qt::ISODate);
-    if (out.isValid()) return true;
+    if (rtl::TryStrToDateTime(t, out)) return true;
     const QTime tm = QTime::fromString(t, rtl::DelphiToQtDateFormat(rtl::FormatSettings().LongTimeFormat));
-    if (tm.isValid()) { out = QDateTime(QDate(1899, 12, 30), tm); return true; }
+    if (tm.isValid()) { out = TCalendarValue::Carrier(QDate(1899, 12, 30), tm); return true; }
     return false;
 }
 
@@ -103,14 +102,66 @@ bool ParseDecimal(const QString& text, QString& out)
     throw rtl::EConvertError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
 }
 
-// A field's or parameter's value as a date and time (null: an invalid one).
+// A field's or parameter's value as a date and time (null: an invalid one), a calendar reading
+// with the UTC spec: never converted between zones.
 QDateTime DateTimeOfValue(const QVariant& v)
 {
     if (v.isNull()) return QDateTime();
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    if (IsCalendarValue(v)) return v.value<TCalendarValue>().ToDateTime();
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        return TCalendarValue::Carrier(dt.date(), dt.time());
+    }
+    if (v.typeId() == QMetaType::QDate) return TCalendarValue::Carrier(v.toDate(), QTime(0, 0));
     QDateTime dt;
     if (!ParseDateTime(v.toString(), dt)) ConvertError(v.toString(), "date and time");
     return dt;
+}
+
+// The calendar value a date-time field of the given type stores for a value.
+QVariant CalendarOfValue(const QVariant& value, TFieldType type)
+{
+    TCalendarValue c;
+    if (IsCalendarValue(value)) {
+        c = value.value<TCalendarValue>();
+    } else if (value.typeId() == QMetaType::QString
+               && (c = TCalendarValue::FromText(value.toString())).IsValid()) {
+        // The calendar text keeps nanoseconds and zones.
+    } else if (value.typeId() == QMetaType::QTime) {
+        c = TCalendarValue::FromDateTime(TCalendarValue::Carrier(QDate(1899, 12, 30), value.toTime()));
+    } else {
+        const QDateTime dt = DateTimeOfValue(value);
+        // Milliseconds of a QDateTime are kept; a whole second reads as a DATE.
+        c = TCalendarValue::FromDateTime(dt, dt.time().msec() ? TCalendarValue::ckTimestamp : TCalendarValue::ckDate, 3);
+    }
+    switch (type) {
+    case ftDate:
+        c = TCalendarValue::FromDate(c.Date());
+        break;
+    case ftDateTime: case ftTime:
+        // Whole seconds read as a DATE, whatever form they came in.
+        if (c.Kind() == TCalendarValue::ckTimestamp && c.Nanosecond() == 0)
+            c = c.WithKind(TCalendarValue::ckDate);
+        break;
+    case ftTimeStamp: case ftOraTimeStamp:
+        if (c.Kind() == TCalendarValue::ckDate) c = c.WithKind(TCalendarValue::ckTimestamp);
+        break;
+    case ftTimeStampOffset: case ftOraTimeStampTZ:
+        if (c.Kind() != TCalendarValue::ckTimestampTz && c.Kind() != TCalendarValue::ckTimestampLtz)
+            c = c.WithKind(TCalendarValue::ckTimestampTz);
+        break;
+    default:
+        break;
+    }
+    return QVariant::fromValue(c);
+}
+
+// The fraction and zone a timestamp shows after its date and time: ".123456789 +02:00".
+QString TimestampTail(const QVariant& value)
+{
+    if (!IsCalendarValue(value)) return QString();
+    const QString text = value.value<TCalendarValue>().ToText();
+    return text.size() > 19 ? text.mid(19) : QString();
 }
 
 // Numbers under a Delphi-style display pattern: "0.00", "#,##0.###", "0".
@@ -499,6 +550,8 @@ double TField::AsFloat() const
     }
 }
 
+QDateTime ValueAsDateTime(const QVariant& value) { return DateTimeOfValue(value); }
+
 QDateTime TField::AsDateTime() const
 {
     return DateTimeOfValue(Value());
@@ -574,10 +627,16 @@ QString TField::ValueToText(const QVariant& value, bool display) const
         return s;
     }
     case TValueKind::DateTime: {
-        const QDateTime dt = value.toDateTime();
+        const QDateTime dt = DateTimeOfValue(value);
         if (display && !FDisplayFormat.isEmpty()) return dt.toString(rtl::DelphiToQtDateFormat(FDisplayFormat));
         if (FDataType == ftDate) return rtl::DateToStr(dt.date(), fs);
         if (FDataType == ftTime) return dt.time().toString(rtl::DelphiToQtDateFormat(fs.LongTimeFormat));
+        const QString tail = TimestampTail(value);
+        if (!tail.isEmpty()) {
+            // Fractions and zones of timestamps show in full: the regional pattern knows neither.
+            return rtl::DateToStr(dt.date(), fs) + u' '
+                   + dt.time().toString(rtl::DelphiToQtDateFormat(fs.LongTimeFormat)) + tail;
+        }
         return rtl::DateTimeToStr(dt, fs);
     }
     case TValueKind::Bytes:
@@ -674,19 +733,8 @@ QVariant TField::ConvertValue(const QVariant& value) const
         if (!Decimal::Normalize(value.toString(), out)) ConvertError(value.toString(), "number");
         return out;
     }
-    case TValueKind::DateTime: {
-        if (t == QMetaType::QDateTime) {
-            QDateTime dt = value.toDateTime();
-            if (FDataType == ftDate) dt.setTime(QTime(0, 0));
-            return dt;
-        }
-        if (t == QMetaType::QDate) return QDateTime(value.toDate(), QTime(0, 0));
-        if (t == QMetaType::QTime) return QDateTime(QDate(1899, 12, 30), value.toTime());
-        QDateTime dt;
-        if (!ParseDateTime(value.toString(), dt)) ConvertError(value.toString(), "date and time");
-        if (FDataType == ftDate) dt.setTime(QTime(0, 0));
-        return dt;
-    }
+    case TValueKind::DateTime:
+        return CalendarOfValue(value, FDataType);
     case TValueKind::Bytes:
         if (t == QMetaType::QByteArray) return value;
         return value.toString().toUtf8();
@@ -742,7 +790,13 @@ void TParam::SetValue(const QVariant& v)
     case QMetaType::QDate: FDataType = ftDate; break;
     case QMetaType::QTime: FDataType = ftTime; break;
     case QMetaType::QByteArray: FDataType = ftBlob; break;
-    default: break;
+    default:
+        if (IsCalendarValue(v)) {
+            const auto k = v.value<TCalendarValue>().Kind();
+            FDataType = k == TCalendarValue::ckDate ? ftDateTime
+                        : k == TCalendarValue::ckTimestamp ? ftOraTimeStamp : ftOraTimeStampTZ;
+        }
+        break;
     }
 }
 

@@ -213,14 +213,21 @@ bool TryStrToDate(const QString& text, QDate& value, const TFormatSettings& fs)
 
 bool TryStrToDateTime(const QString& text, QDateTime& value, const TFormatSettings& fs)
 {
+    // Date and time are read apart and joined as a calendar reading (UTC spec): reading them
+    // as local time would move or refuse a time in a daylight-saving gap.
     const QString t = text.trimmed();
     const QString df = DelphiToQtDateFormat(fs.ShortDateFormat);
     for (const QString& tf : {fs.LongTimeFormat, fs.ShortTimeFormat}) {
-        QDateTime dt = QDateTime::fromString(t, df + u' ' + DelphiToQtDateFormat(tf));
-        if (dt.isValid()) { value = dt; return true; }
+        const QString qtf = DelphiToQtDateFormat(tf);
+        for (int i = int(t.indexOf(u' ')); i >= 0; i = int(t.indexOf(u' ', i + 1))) {
+            const QDate d = QDate::fromString(t.left(i), df);
+            if (!d.isValid()) continue;
+            const QTime tm = QTime::fromString(t.mid(i + 1).trimmed(), qtf);
+            if (tm.isValid()) { value = QDateTime(d, tm, Qt::UTC); return true; }
+        }
     }
     QDate d;
-    if (TryStrToDate(t, d, fs)) { value = QDateTime(d, QTime(0, 0)); return true; }
+    if (TryStrToDate(t, d, fs)) { value = QDateTime(d, QTime(0, 0), Qt::UTC); return true; }
     return false;
 }
 

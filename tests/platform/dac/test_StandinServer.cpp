@@ -79,7 +79,7 @@ TEST_F(StandinServer, HandlersAnswerBeforeSqlite)
     EXPECT_EQ(r.Names(), QStringList({"NAME", "TOTAL", "AT"}));
     EXPECT_EQ(r.Columns[1].TypeCode, OraType::NUMBER);
     EXPECT_EQ(r.Columns[1].Scale, 2);
-    EXPECT_EQ(r.Rows[0], (QVariantList{"a", "1.5", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))}));
+    EXPECT_EQ(r.Rows[0], (QVariantList{"a", "1.5", QVariant::fromValue(db::TCalendarValue::FromDate(QDate(2024, 1, 2), 3, 4, 5))}));
     EXPECT_EQ(r.Rows[1], (QVariantList{"b", QVariant(), QVariant()}));
     EXPECT_EQ(Server->HandlerHits(q), 1);
 
@@ -262,6 +262,8 @@ TEST_F(StandinServer, FaultsPingLostConnectionAndBlockedCalls)
     worker3.Join();
     code = code3;
     EXPECT_EQ(code, 1013);
+    // A break that came after the call ended stays pending until the connection is reset.
+    Conn->Reset();
     EXPECT_EQ(Query(*Conn, QStringLiteral("select 1 from dual")).Rows.size(), 1);
 }
 

@@ -68,7 +68,7 @@ TEST_F(StandinSql, ValuesTravelInTheFormsOfTheirTypes)
     EXPECT_EQ(r.At(0, 0), QVariant(QStringLiteral("7369")));
     EXPECT_EQ(r.At(0, 1), QVariant(QStringLiteral("SMITH")));
     EXPECT_EQ(r.At(0, 2), QVariant(QStringLiteral("800.5")));
-    EXPECT_EQ(r.At(0, 3).toDateTime(), QDateTime(QDate(1980, 12, 17), QTime(10, 30, 15)));
+    EXPECT_EQ(r.At(0, 3).value<db::TCalendarValue>(), db::TCalendarValue::FromDate(QDate(1980, 12, 17), 10, 30, 15));
     EXPECT_EQ(r.At(0, 4), QVariant(QStringLiteral("long text")));
     EXPECT_EQ(r.At(0, 5).toByteArray(), QByteArray("\x01\x02", 2));
     EXPECT_EQ(r.At(0, 6), QVariant(QStringLiteral("AB")));
@@ -142,7 +142,7 @@ TEST_F(StandinSql, DualFunctionsAndPseudoColumns)
     EXPECT_EQ(r.Names(), QStringList({"SYSDATE", "SYSTIMESTAMP", "USER", "1+1", "NVL(NULL,'X')"}));
     EXPECT_EQ(r.Columns[0].TypeCode, OraType::DATE);
     EXPECT_EQ(r.Columns[1].TypeCode, OraType::TIMESTAMP);
-    EXPECT_EQ(r.At(0, 0).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    EXPECT_EQ(r.At(0, 0).value<db::TCalendarValue>(), db::TCalendarValue::FromDate(QDate(2024, 3, 5), 14, 7, 9));
 }
 
 TEST_F(StandinSql, ConversionErrorsAreOracleErrors)

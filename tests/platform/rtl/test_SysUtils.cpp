@@ -45,7 +45,10 @@ TEST(FormatSettings, InvariantRoundTrip)
     EXPECT_EQ(DateTimeToStr(QDateTime(QDate(2026, 3, 7), QTime(0, 0)), fs), QStringLiteral("2026-03-07"));
     QDateTime back;
     ASSERT_TRUE(TryStrToDateTime(QStringLiteral("2026-03-07 14:05:09"), back, fs));
-    EXPECT_EQ(back, dt);
+    // A calendar reading: the same date and time under any time zone of the machine.
+    EXPECT_EQ(back.date(), dt.date());
+    EXPECT_EQ(back.time(), dt.time());
+    EXPECT_EQ(back.timeSpec(), Qt::UTC);
     ASSERT_TRUE(TryStrToDateTime(QStringLiteral("2026-03-07"), back, fs));
     EXPECT_EQ(back.date(), QDate(2026, 3, 7));
     EXPECT_FALSE(TryStrToDateTime(QStringLiteral("07.03.2026"), back, fs));

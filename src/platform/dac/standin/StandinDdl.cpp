@@ -355,7 +355,7 @@ void TStandinSession::CreateUnit(const QString& text, const TToks& toks)
     for (int i = 0; i < lines.size(); ++i)
         ExecP(QStringLiteral("INSERT INTO \"KS$SOURCE\" VALUES (?1, ?2, ?3, ?4, ?5)"),
               {owner, name, kind, i + 1, i + 1 < lines.size() ? lines[i] + u'\n' : lines[i]});
-    AddObject(owner, name, kind);
+    AddObject(owner, name, kind, RecordCompileErrors(owner, name, kind) ? QStringLiteral("INVALID") : QStringLiteral("VALID"));
 }
 
 void TStandinSession::CreateUser(const TToks& toks)

@@ -215,6 +215,12 @@ const char* const OtherViews[][2] = {
     {"PRODUCT_COMPONENT_VERSION", "SELECT 'Oracle Database' AS PRODUCT, KS_VERSION() AS VERSION, 'Production' AS STATUS"},
     {"V$INSTANCE", "SELECT 1 AS INSTANCE_NUMBER, 'standin' AS INSTANCE_NAME, 'localhost' AS HOST_NAME, KS_VERSION() AS VERSION,"
                    " 'OPEN' AS STATUS, 'ACTIVE' AS DATABASE_STATUS"},
+    {"V$SESSION", "SELECT json_extract(S.value, '$.sid') AS SID, 1 AS SERIAL#, json_extract(S.value, '$.user') AS USERNAME,"
+                  " json_extract(S.value, '$.user') AS SCHEMANAME, 'USER' AS TYPE,"
+                  " CASE WHEN json_extract(S.value, '$.sid') = CAST(SYS_CONTEXT('USERENV', 'SID') AS INTEGER)"
+                  " THEN 'ACTIVE' ELSE 'INACTIVE' END AS STATUS, json_extract(S.value, '$.module') AS MODULE,"
+                  " json_extract(S.value, '$.action') AS ACTION, json_extract(S.value, '$.client') AS CLIENT_IDENTIFIER,"
+                  " json_extract(S.value, '$.logon') AS LOGON_TIME FROM json_each(KS_SESSIONS()) S"},
     {"V$DATABASE", "SELECT 1 AS DBID, 'STANDIN' AS NAME, 'NOARCHIVELOG' AS LOG_MODE, 'READ WRITE' AS OPEN_MODE"},
     {"GLOBAL_NAME", "SELECT 'STANDIN' AS GLOBAL_NAME"},
     {"NLS_SESSION_PARAMETERS",

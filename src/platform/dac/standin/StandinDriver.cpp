@@ -4,6 +4,7 @@
 #include "platform/dac/standin/StandinSession.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <deque>
 #include <mutex>
 
 namespace dac::standin {
@@ -62,12 +63,19 @@ public:
         }
         FParseErrorOffset = 0;
         FProcessed = 0;
+        FWarning = TOraWarning();
+        FImplicit.clear();
         try {
             TExecResult r = s->Execute(FText, binds);
             if (r.SqlCode) FCode = r.SqlCode;
             FProcessed = r.RowsProcessed;
             FRows = r.Rows;
-            if (FOptions.CommitOnSuccess) s->Commit();
+            FWarning = r.Warning;
+            FImplicit.assign(r.ImplicitResults.begin(), r.ImplicitResults.end());
+            if (FOptions.CommitOnSuccess) {
+                s->Commit();
+                s->SetLogonWarning(FWarning);   // the call's warning outlives its commit
+            }
         } catch (const rtl::EOraError&) {
             FParseErrorOffset = s->ParseErrorOffset();
             throw;
@@ -99,7 +107,13 @@ public:
     TOraExecOptions Options() const override { return FOptions; }
     TOraWarning LastWarning() const override { return FWarning; }
     std::vector<TOraBatchError> BatchErrors() const override { return FBatchErrors; }
-    TOraCursorRef NextImplicitResult() override { return nullptr; }
+    TOraCursorRef NextImplicitResult() override
+    {
+        if (FImplicit.empty()) return nullptr;
+        auto rows = std::move(FImplicit.front());
+        FImplicit.pop_front();
+        return MakeCursorStatement(FSession, std::move(rows));
+    }
 
     qint64 RowsProcessed() const override { return FRows ? FRows->Fetched : FProcessed; }
 
@@ -116,7 +130,10 @@ public:
         auto s = Session();
         if (!FRows) throw rtl::EOraError(QStringLiteral("ORA-24338: statement handle not executed"));
         if (maxRows <= 0) return 0;
-        return s->Fetch(FText, *FRows, maxRows, rows);
+        const size_t first = rows.size();
+        const int n = s->Fetch(FText, *FRows, maxRows, rows);
+        if (FOptions.DeferLongs) DeferLongs(rows, first);
+        return n;
     }
 
     bool Eof() const override { return !FRows || FRows->Eof(); }
@@ -134,6 +151,25 @@ private:
         return s;
     }
 
+    // LONG and LONG RAW values become locators, read when asked.
+    void DeferLongs(std::vector<TOraRow>& rows, size_t first)
+    {
+        const auto& columns = FRows->Columns;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const int type = columns[c].TypeCode;
+            if (type != OraType::LONG && type != OraType::LONG_RAW) continue;
+            for (size_t r = first; r < rows.size(); ++r) {
+                QVariant& v = rows[r][c];
+                if (!v.isValid() || v.isNull()) continue;
+                auto lob = std::make_shared<TStandinLob>(type == OraType::LONG ? TOraLobKind::Long : TOraLobKind::LongRaw,
+                                                         FSession, false);
+                if (type == OraType::LONG) lob->Text = v.toString();
+                else lob->Bytes = v.toByteArray();
+                v = QVariant::fromValue<TOraLobRef>(lob);
+            }
+        }
+    }
+
     std::weak_ptr<TStandinSession> FSession;
     QString FText;
     int FCode = 0;
@@ -143,6 +179,7 @@ private:
     TOraExecOptions FOptions;
     TOraWarning FWarning;
     std::vector<TOraBatchError> FBatchErrors;
+    std::deque<std::shared_ptr<TRowSource>> FImplicit;
 };
 
 class TStandinConnection : public IOraConnection {
@@ -154,7 +191,11 @@ public:
     {
         Attached();
         EndSession();
-        auto s = FServer->Logon(logon.UserName, logon.Password, logon.ProxyClient);
+        TOraWarning warning;
+        auto s = FServer->Logon(logon.UserName, logon.Password, logon.ProxyClient, &warning);
+        s->SetLogonWarning(warning);
+        s->SetClientInfo(FClientInfo);
+        s->SetCallTimeout(FCallTimeout);
         std::lock_guard<std::mutex> lock(FSessionLock);
         FSession = std::move(s);
     }
@@ -232,9 +273,23 @@ public:
         return std::make_shared<TStandinLob>(kind, s, true, true);
     }
 
-    TOraWarning LastWarning() const override { return FWarning; }
-    void SetClientInfo(const TOraClientInfo& info) override { FClientInfo = info; }
-    void SetCallTimeout(int milliseconds) override { FCallTimeout = milliseconds; }
+    TOraWarning LastWarning() const override
+    {
+        auto s = FSession;
+        return s && !s->IsDead() ? s->LastWarning() : TOraWarning();
+    }
+
+    void SetClientInfo(const TOraClientInfo& info) override
+    {
+        FClientInfo = info;
+        if (FSession && !FSession->IsDead()) FSession->SetClientInfo(info);
+    }
+
+    void SetCallTimeout(int milliseconds) override
+    {
+        FCallTimeout = milliseconds;
+        if (FSession) FSession->SetCallTimeout(milliseconds);
+    }
 
     void Break() override
     {
@@ -268,7 +323,6 @@ private:
     std::shared_ptr<TStandinSession> FSession;
     std::mutex FSessionLock;   // Break comes from other threads
     bool FDetached = false;
-    TOraWarning FWarning;
     TOraClientInfo FClientInfo;
     int FCallTimeout = 0;
 };

@@ -3,6 +3,7 @@
 // TO_CHAR, TO_DATE and implicit conversions.
 
 #include "platform/dac/standin/StandinFunctions.h"
+#include "platform/dac/standin/StandinValues.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -245,7 +246,7 @@ QDateTime ParseOraDate(const QString& text, const QString& format, const QDateTi
     if (hour < 0 || hour > 23) Ora("ORA-01850: hour must be between 0 and 23");
     if (minute < 0 || minute > 59) Ora("ORA-01851: minutes must be between 0 and 59");
     if (second < 0 || second > 59) Ora("ORA-01852: seconds must be between 0 and 59");
-    return QDateTime(d, QTime(hour, minute, second, msec));
+    return CalendarDateTime(d, QTime(hour, minute, second, msec));
 }
 
 QString FormatOraNumber(double value, const QString& format)

@@ -140,6 +140,10 @@ void FnSchema(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, Ctx(c)->
 void FnUid(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 100 + Ctx(c)->SessionId); }
 void FnVersion(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, Ctx(c)->ServerVersion()); }
 void FnBanner(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, Ctx(c)->ServerBanner()); }
+void FnSessions(sqlite3_context* c, int, sqlite3_value**)
+{
+    ResultText(c, Ctx(c)->SessionsJson ? Ctx(c)->SessionsJson() : QStringLiteral("[]"));
+}
 void FnSessionId(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, Ctx(c)->SessionId); }
 void FnTransactionId(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, Ctx(c)->LocalTransactionId()); }
 
@@ -167,7 +171,9 @@ QString ContextValue(sqlite3_context* c, const QString& param)
     if (p == QLatin1String("HOST") || p == QLatin1String("SERVER_HOST") || p == QLatin1String("TERMINAL")) return QStringLiteral("localhost");
     if (p == QLatin1String("OS_USER")) return QString::fromLocal8Bit(qgetenv("USER"));
     if (p == QLatin1String("IP_ADDRESS")) return QStringLiteral("127.0.0.1");
-    if (p == QLatin1String("MODULE")) return QStringLiteral("Kestrin");
+    if (p == QLatin1String("MODULE")) return x->Module;
+    if (p == QLatin1String("ACTION")) return x->Action;
+    if (p == QLatin1String("CLIENT_IDENTIFIER")) return x->ClientIdentifier;
     return {};
 }
 
@@ -175,7 +181,10 @@ void FnUserenv(sqlite3_context* c, int, sqlite3_value** a) { ResultText(c, Conte
 void FnSysContext(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (Text(a[0]).toUpper() != QLatin1String("USERENV")) { sqlite3_result_null(c); return; }
-    ResultText(c, ContextValue(c, Text(a[1])));
+    const QString p = Text(a[1]).toUpper();
+    // Session numbers compare with number columns (v$session.sid) as Oracle's conversion would.
+    if (p == QLatin1String("SID") || p == QLatin1String("SESSIONID")) { sqlite3_result_int64(c, Ctx(c)->SessionId); return; }
+    ResultText(c, ContextValue(c, p));
 }
 
 // ---- NULL handling and choice
@@ -351,20 +360,20 @@ QDateTime TruncDate(const QDateTime& d, const QString& fmt)
 {
     const QString f = fmt.toUpper();
     const QDate day = d.date();
-    if (f.isEmpty() || f == QLatin1String("DD") || f == QLatin1String("DDD") || f == QLatin1String("J")) return QDateTime(day, QTime(0, 0));
+    if (f.isEmpty() || f == QLatin1String("DD") || f == QLatin1String("DDD") || f == QLatin1String("J")) return CalendarDateTime(day, QTime(0, 0));
     if (f == QLatin1String("YYYY") || f == QLatin1String("YEAR") || f == QLatin1String("YY") || f == QLatin1String("Y")
         || f == QLatin1String("SYYYY") || f == QLatin1String("YYY") || f == QLatin1String("RR") || f == QLatin1String("RRRR"))
-        return QDateTime(QDate(day.year(), 1, 1), QTime(0, 0));
-    if (f == QLatin1String("Q")) return QDateTime(QDate(day.year(), (day.month() - 1) / 3 * 3 + 1, 1), QTime(0, 0));
+        return CalendarDateTime(QDate(day.year(), 1, 1), QTime(0, 0));
+    if (f == QLatin1String("Q")) return CalendarDateTime(QDate(day.year(), (day.month() - 1) / 3 * 3 + 1, 1), QTime(0, 0));
     if (f == QLatin1String("MM") || f == QLatin1String("MONTH") || f == QLatin1String("MON") || f == QLatin1String("RM"))
-        return QDateTime(QDate(day.year(), day.month(), 1), QTime(0, 0));
-    if (f == QLatin1String("HH") || f == QLatin1String("HH24") || f == QLatin1String("HH12")) return QDateTime(day, QTime(d.time().hour(), 0));
-    if (f == QLatin1String("MI")) return QDateTime(day, QTime(d.time().hour(), d.time().minute()));
-    if (f == QLatin1String("IW")) return QDateTime(day.addDays(1 - day.dayOfWeek()), QTime(0, 0));
-    if (f == QLatin1String("D") || f == QLatin1String("DY") || f == QLatin1String("DAY")) return QDateTime(day.addDays(-(day.dayOfWeek() % 7)), QTime(0, 0));
+        return CalendarDateTime(QDate(day.year(), day.month(), 1), QTime(0, 0));
+    if (f == QLatin1String("HH") || f == QLatin1String("HH24") || f == QLatin1String("HH12")) return CalendarDateTime(day, QTime(d.time().hour(), 0));
+    if (f == QLatin1String("MI")) return CalendarDateTime(day, QTime(d.time().hour(), d.time().minute()));
+    if (f == QLatin1String("IW")) return CalendarDateTime(day.addDays(1 - day.dayOfWeek()), QTime(0, 0));
+    if (f == QLatin1String("D") || f == QLatin1String("DY") || f == QLatin1String("DAY")) return CalendarDateTime(day.addDays(-(day.dayOfWeek() % 7)), QTime(0, 0));
     if (f == QLatin1String("WW")) {
         const QDate first(day.year(), 1, 1);
-        return QDateTime(first.addDays((first.daysTo(day) / 7) * 7), QTime(0, 0));
+        return CalendarDateTime(first.addDays((first.daysTo(day) / 7) * 7), QTime(0, 0));
     }
     throw rtl::EOraError(QStringLiteral("ORA-01898: too many precision specifiers"));
 }
@@ -390,7 +399,7 @@ void FnRound(sqlite3_context* c, int argc, sqlite3_value** a)
         const QDateTime d = ParseDateText(Text(a[0]));
         const QString f = argc > 1 ? Text(a[1]) : QString();
         if (f.isEmpty() || f.toUpper() == QLatin1String("DD"))
-            ResultDate(c, QDateTime(d.time().hour() >= 12 ? d.date().addDays(1) : d.date(), QTime(0, 0)));
+            ResultDate(c, CalendarDateTime(d.time().hour() >= 12 ? d.date().addDays(1) : d.date(), QTime(0, 0)));
         else
             ResultDate(c, TruncDate(d, f));
         return;
@@ -610,14 +619,14 @@ void FnAddMonths(sqlite3_context* c, int, sqlite3_value** a)
     const int months = static_cast<int>(Int(a[1]));
     QDate r = d.date().addMonths(months);
     if (d.date().day() == d.date().daysInMonth()) r = QDate(r.year(), r.month(), r.daysInMonth());
-    ResultDate(c, QDateTime(r, d.time()));
+    ResultDate(c, CalendarDateTime(r, d.time()));
 }
 
 void FnLastDay(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (IsNull(a[0])) { sqlite3_result_null(c); return; }
     const QDateTime d = Date(c, a[0]);
-    ResultDate(c, QDateTime(QDate(d.date().year(), d.date().month(), d.date().daysInMonth()), d.time()));
+    ResultDate(c, CalendarDateTime(QDate(d.date().year(), d.date().month(), d.date().daysInMonth()), d.time()));
 }
 
 void FnMonthsBetween(sqlite3_context* c, int, sqlite3_value** a)
@@ -642,7 +651,7 @@ void FnNextDay(sqlite3_context* c, int, sqlite3_value** a)
     if (target < 0) Ora("ORA-01846: not a valid day of the week");
     QDate r = d.date().addDays(1);
     while (r.dayOfWeek() != target) r = r.addDays(1);
-    ResultDate(c, QDateTime(r, d.time()));
+    ResultDate(c, CalendarDateTime(r, d.time()));
 }
 
 void FnExtract(sqlite3_context* c, int, sqlite3_value** a)
@@ -772,6 +781,7 @@ void RegisterFunctions(sqlite3* db, TFunctionContext* ctx)
         {"KS_UID", 0, 0, Safe<FnUid>, false},
         {"KS_VERSION", 0, 0, Safe<FnVersion>, false},
         {"KS_BANNER", 0, 0, Safe<FnBanner>, false},
+        {"KS_SESSIONS", 0, 0, Safe<FnSessions>, false},
         {"KS_SESSION_ID", 0, 0, Safe<FnSessionId>, false},
         {"KS_LOCAL_TRANSACTION_ID", 0, 0, Safe<FnTransactionId>, false},
         {"KS_NEXTVAL", 2, 2, Safe<FnNextval>, false},

@@ -22,6 +22,10 @@ struct TFunctionContext {
     // Next or current value of a sequence; raises EOraError.
     std::function<qint64(const QString& owner, const QString& name, bool next)> Sequence;
     int SessionId = 0;
+    // What the client said about itself (SYS_CONTEXT('USERENV', 'MODULE'), ...).
+    QString Module, Action, ClientIdentifier;
+    // The server's sessions as a JSON array (v$session).
+    std::function<QString()> SessionsJson;
     QString NlsDateFormat = QStringLiteral("DD-MON-RR");
     QString NlsTimestampFormat = QStringLiteral("DD-MON-RR HH.MI.SSXFF AM");
 };

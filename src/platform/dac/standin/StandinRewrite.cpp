@@ -380,10 +380,13 @@ private:
             TTok& t = T[i];
             if (t.Kind == TTokKind::Word && (t.Upper == QLatin1String("DATE") || t.Upper == QLatin1String("TIMESTAMP"))
                 && i + 1 < Size() && T[i + 1].Kind == TTokKind::String) {
-                const QDateTime d = ParseDateText(T[i + 1].Text);
-                if (!d.isValid())
+                const db::TCalendarValue d = db::TCalendarValue::FromText(T[i + 1].Text);
+                if (!d.IsValid())
                     throw rtl::EOraError(QStringLiteral("ORA-01861: literal does not match format string"));
-                const QString v = t.Upper == QLatin1String("DATE") ? DateText(d) : TimestampText(d);
+                // A timestamp keeps all its fraction digits and its zone.
+                const QString v = t.Upper == QLatin1String("DATE") ? DateText(d.ToDateTime())
+                                  : d.Nanosecond() == 0 && !d.HasZone() ? TimestampText(d.ToDateTime())
+                                                                        : CalendarStorageText(d);
                 T.erase(T.begin() + i);
                 T[i] = StrTok(v);
                 continue;

@@ -30,6 +30,15 @@ TStandinAnswer TStandinAnswer::Done(qint64 rowsProcessed, QVariantMap outValues)
     return a;
 }
 
+TStandinAnswer TStandinAnswer::Warning(int code, const QString& text, qint64 rowsProcessed)
+{
+    TStandinAnswer a;
+    a.WarningCode = code;
+    a.WarningText = text;
+    a.RowsProcessed = rowsProcessed;
+    return a;
+}
+
 TStandinAnswer TStandinAnswer::Error(int code, const QString& text)
 {
     TStandinAnswer a;
@@ -78,10 +87,24 @@ bool TStandinLatch::WasBroken() const
     return Broken;
 }
 
+bool TStandinLatch::TimedOut() const
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    return Expired;
+}
+
 // ---------------------------------------------------------------------------
 // The registry of servers
 
 namespace {
+
+// The file when the program module set none.
+QString BuiltInDatabaseFile()
+{
+    QString base = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    return QDir(base).filePath(QStringLiteral("Kestrin/standin.db"));
+}
 
 struct TServers {
     std::mutex Lock;
@@ -150,8 +173,10 @@ std::shared_ptr<TStandinServer> TStandinServer::ForConnectString(const QString& 
         auto& r = Servers();
         std::lock_guard<std::mutex> lock(r.Lock);
         if (!r.File) {
-            const QString file = r.DefaultFile.isEmpty() ? DefaultDatabaseFile() : r.DefaultFile;
+            const QString file = r.DefaultFile.isEmpty() ? BuiltInDatabaseFile() : r.DefaultFile;
             std::shared_ptr<TStandinServer> server(new TStandinServer(QStringLiteral("standin"), file, false));
+            // The program's own server runs for long: its log keeps the latest calls only.
+            server->FLogCapacity = 5000;
             server->Open();
             r.File = server;
         }
@@ -177,9 +202,7 @@ QString TStandinServer::DefaultDatabaseFile()
         std::lock_guard<std::mutex> lock(s.Lock);
         if (!s.DefaultFile.isEmpty()) return s.DefaultFile;
     }
-    QString base = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
-    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
-    return QDir(base).filePath(QStringLiteral("Kestrin/standin.db"));
+    return BuiltInDatabaseFile();
 }
 
 void TStandinServer::CloseFileServer()
@@ -236,7 +259,7 @@ void TStandinServer::Open()
     static TFunctionContext ownerCtx = [] {
         TFunctionContext c;
         c.User = c.Schema = [] { return QStringLiteral("SYS"); };
-        c.Now = [] { return QDateTime::currentDateTime(); };
+        c.Now = [] { return CalendarNow(); };
         c.ServerVersion = c.ServerBanner = [] { return QString(); };
         c.LocalTransactionId = [] { return QString(); };
         c.Sequence = [](const QString&, const QString&, bool) -> qint64 { throw rtl::EOraError(QStringLiteral("ORA-02289: sequence does not exist")); };
@@ -305,6 +328,7 @@ QString LogonMessage(int code)
     case 28000: return QStringLiteral("ORA-28000: the account is locked");
     case 28001: return QStringLiteral("ORA-28001: the password has expired");
     case 28002: return QStringLiteral("ORA-28002: the password will expire within 7 days");
+    case 28011: return QStringLiteral("ORA-28011: the account will expire soon; change your password now");
     default: return QStringLiteral("ORA-%1: logon denied").arg(code, 5, 10, QLatin1Char('0'));
     }
 }
@@ -319,8 +343,10 @@ QString UserName(const QString& user)
 
 } // namespace
 
-std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, const QString& password, const QString& proxyClient)
+std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, const QString& password, const QString& proxyClient,
+                                                       TOraWarning* warning)
 {
+    int warningCode = 0;
     const QString u = UserName(user);
     int id = 0;
     auto fail = [&](int code) {
@@ -341,6 +367,11 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
             else if (password.isEmpty()) code = 1005;
             else if (auto acc = FAccounts.find(u); acc != FAccounts.end()) { if (acc->second != password) code = 1017; }
             else if (!FAllowAnyLogon) code = 1017;
+        }
+        // A password in its grace period (or about to expire) still logs on, with a warning.
+        if (code == 28002 || code == 28011) {
+            warningCode = code;
+            code = 0;
         }
         if (code != 0) {
             lock.unlock();
@@ -396,12 +427,21 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
             AddLog(d);
         }
     }
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        TStandinSessionInfo info;
+        info.Id = id;
+        info.User = runAs;
+        info.LogonTime = FClock.isValid() ? FClock : CalendarNow();
+        FSessionInfo[id] = info;
+    }
     TStandinLogEntry e;
     e.SessionId = id;
     e.User = runAs;
     e.Kind = QStringLiteral("logon");
-    e.Outcome = QStringLiteral("OK");
+    e.Outcome = warningCode ? LogonMessage(warningCode) : QStringLiteral("OK");
     AddLog(e);
+    if (warning) *warning = warningCode ? TOraWarning{warningCode, LogonMessage(warningCode)} : TOraWarning();
     return session;
 }
 
@@ -423,6 +463,7 @@ void TStandinServer::SessionEnded(int sessionId)
     {
         std::lock_guard<std::mutex> lock(FLock);
         --FSessions;
+        FSessionInfo.erase(sessionId);
         for (auto& [key, seq] : FSequences) seq.Current.erase(sessionId);
     }
     PersistSequences();
@@ -568,9 +609,10 @@ int TStandinServer::TakeConnectionLoss(int sessionId)
     return code;
 }
 
-std::shared_ptr<TStandinLatch> TStandinServer::BlockNextCall(const QString& pattern)
+std::shared_ptr<TStandinLatch> TStandinServer::BlockNextCall(const QString& pattern, int limitMs)
 {
     auto latch = std::make_shared<TStandinLatch>();
+    latch->LimitMs = limitMs > 0 ? limitMs : 10000;
     if (!pattern.isEmpty()) {
         latch->Pattern = QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
         latch->HasPattern = true;
@@ -608,7 +650,8 @@ void TStandinServer::SetClock(const QDateTime& now)
 QDateTime TStandinServer::Now() const
 {
     std::lock_guard<std::mutex> lock(FLock);
-    return FClock.isValid() ? FClock : QDateTime::currentDateTime();
+    // The server's wall clock as a calendar reading (see CalendarDateTime).
+    return FClock.isValid() ? CalendarDateTime(FClock.date(), FClock.time()) : CalendarNow();
 }
 
 // ---------------------------------------------------------------------------
@@ -618,12 +661,63 @@ void TStandinServer::AddLog(TStandinLogEntry entry)
 {
     std::lock_guard<std::mutex> lock(FLock);
     FLog.push_back(std::move(entry));
+    if (FLogCapacity > 0)
+        while (static_cast<int>(FLog.size()) > FLogCapacity) FLog.pop_front();
 }
 
 QList<TStandinLogEntry> TStandinServer::Log() const
 {
     std::lock_guard<std::mutex> lock(FLock);
-    return FLog;
+    return QList<TStandinLogEntry>(FLog.begin(), FLog.end());
+}
+
+void TStandinServer::SetLogCapacity(int entries)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FLogCapacity = qMax(0, entries);
+    if (FLogCapacity > 0)
+        while (static_cast<int>(FLog.size()) > FLogCapacity) FLog.pop_front();
+}
+
+int TStandinServer::LogCapacity() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FLogCapacity;
+}
+
+std::vector<TStandinSessionInfo> TStandinServer::Sessions() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    std::vector<TStandinSessionInfo> out;
+    for (const auto& [id, info] : FSessionInfo) out.push_back(info);
+    return out;
+}
+
+void TStandinServer::SetSessionInfo(int sessionId, const TOraClientInfo& info)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    auto it = FSessionInfo.find(sessionId);
+    if (it == FSessionInfo.end()) return;
+    // Oracle keeps these to their lengths in bytes.
+    it->second.Module = QString::fromUtf8(info.Module.toUtf8().left(48));
+    it->second.Action = QString::fromUtf8(info.Action.toUtf8().left(32));
+    it->second.ClientIdentifier = QString::fromUtf8(info.ClientIdentifier.toUtf8().left(64));
+}
+
+void TStandinServer::SetCompileErrors(const QString& unit, const QStringList& errors)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    const QString key = unit.trimmed().toUpper();
+    if (errors.isEmpty()) FCompileErrors.erase(key);
+    else FCompileErrors[key] = errors;
+}
+
+QStringList TStandinServer::CompileErrors(const QString& owner, const QString& name) const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    auto it = FCompileErrors.find(owner + u'.' + name);
+    if (it == FCompileErrors.end()) it = FCompileErrors.find(name);
+    return it == FCompileErrors.end() ? QStringList() : it->second;
 }
 
 QStringList TStandinServer::Statements() const

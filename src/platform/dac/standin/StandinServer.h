@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,10 +59,15 @@ struct TStandinAnswer {
     QStringList Output;                   // lines the call writes to the session's DBMS_OUTPUT
     int ErrorCode = 0;                    // non-zero: the call fails with "ORA-<code>: <ErrorText>"
     QString ErrorText;
+    int WarningCode = 0;                  // non-zero: the call succeeds with "ORA-<code>: <WarningText>"
+    QString WarningText;
+    // Cursors the call returns implicitly (DBMS_SQL.RETURN_RESULT), in order.
+    std::vector<std::shared_ptr<TStandinAnswer>> ImplicitResults;
 
     static TStandinAnswer Query(std::vector<TStandinCol> columns, QList<QVariantList> rows);
     static TStandinAnswer Done(qint64 rowsProcessed = 0, QVariantMap outValues = {});
     static TStandinAnswer Error(int code, const QString& text);
+    static TStandinAnswer Warning(int code, const QString& text, qint64 rowsProcessed = 0);
 };
 
 // What a handler sees of the call it answers.
@@ -90,8 +96,10 @@ struct TStandinLogEntry {
 };
 
 // A latch that holds the next matching call until the test releases it (or a
-// break ends it with ORA-01013).
-class TStandinLatch {
+// break ends it with ORA-01013, or the session's call timeout with ORA-03156).
+// A latch nobody releases within its limit fails the held call with an error
+// that names the latch, so a test that forgot it fails instead of going on.
+class TStandinLatch : public std::enable_shared_from_this<TStandinLatch> {
 public:
     // Waits until a call is held; false after the timeout.
     bool WaitUntilBlocked(int timeoutMs = 5000);
@@ -99,18 +107,32 @@ public:
     void Release();
     bool IsBlocked() const;
     bool WasBroken() const;
+    // The limit passed with nobody releasing the latch.
+    bool TimedOut() const;
 
 private:
     friend class TStandinServer;
     friend class TStandinSession;
     QRegularExpression Pattern;
     bool HasPattern = false;
+    int LimitMs = 10000;
     mutable std::mutex Lock;
     std::condition_variable Changed;
     bool Blocked = false;
     bool Released = false;
     bool Broken = false;
+    bool Expired = false;
     int SessionId = 0;
+};
+
+// A session as v$session shows it.
+struct TStandinSessionInfo {
+    int Id = 0;
+    QString User;
+    QString Module;
+    QString Action;
+    QString ClientIdentifier;
+    QDateTime LogonTime;
 };
 
 class TStandinServer : public std::enable_shared_from_this<TStandinServer> {
@@ -148,7 +170,8 @@ public:
     // Whether users without an account may log on with any password (default true).
     void SetAllowAnyLogon(bool allow);
     // Makes logons of a user (empty: of everyone) fail with an ORA error:
-    // 1017, 1005, 28000, 28001, 28002, ... 0 removes it.
+    // 1017, 1005, 28000, 28001, ... 0 removes it. 28002 (password in its grace
+    // period) and 28011 (about to expire) let the logon succeed with that warning.
     void SetLogonError(const QString& user, int code);
     QString Password(const QString& user) const;
 
@@ -178,8 +201,15 @@ public:
     // ORA-03135 and its session is gone (ORA-03114) until it logs on again.
     void LoseConnectionOnNextCall(int code = 3113, int sessionId = 0);
     // The next execute (of a statement the pattern matches, when given) waits
-    // until the latch is released or the session is broken.
-    std::shared_ptr<TStandinLatch> BlockNextCall(const QString& pattern = QString());
+    // until the latch is released or the session is broken; after limitMs
+    // without either the held call fails (TimedOut).
+    std::shared_ptr<TStandinLatch> BlockNextCall(const QString& pattern = QString(), int limitMs = 10000);
+    // CREATE of this program unit ("OWNER.NAME", or "NAME" in any schema)
+    // succeeds with ORA-24344 and leaves the unit INVALID with these errors in
+    // USER_ERRORS (one "line:position:text" entry each); no errors removes it.
+    // The stand-in does not compile PL/SQL itself.
+    void SetCompileErrors(const QString& unit, const QStringList& errors);
+    QStringList CompileErrors(const QString& owner, const QString& name) const;
     // How long a session waits for another session's write lock before ORA-00054.
     void SetLockTimeout(int ms);
     int LockTimeout() const { return FLockTimeoutMs; }
@@ -188,13 +218,19 @@ public:
     void SetClock(const QDateTime& now);
     QDateTime Now() const;
 
-    // ---- the log
+    // ---- the log (a ring: the oldest entries go once it holds LogCapacity;
+    // unbounded for named servers unless set, bounded for the "standin" file)
 
     QList<TStandinLogEntry> Log() const;
+    void SetLogCapacity(int entries);   // 0: unbounded
+    int LogCapacity() const;
     // The texts of the statements executed (kind "execute"), in order.
     QStringList Statements() const;
     void ClearLog();
     int SessionCount() const;
+    // The sessions logged on, as v$session lists them.
+    std::vector<TStandinSessionInfo> Sessions() const;
+    void SetSessionInfo(int sessionId, const TOraClientInfo& info);
 
     // ---- demo data
 
@@ -204,8 +240,10 @@ public:
 
     // ---- used by the driver
 
-    // Begins a session; raises the logon errors.
-    std::shared_ptr<TStandinSession> Logon(const QString& user, const QString& password, const QString& proxyClient = QString());
+    // Begins a session; raises the logon errors; a logon that succeeds with a
+    // warning (ORA-28002) reports it in warning.
+    std::shared_ptr<TStandinSession> Logon(const QString& user, const QString& password, const QString& proxyClient = QString(),
+                                           TOraWarning* warning = nullptr);
     void ChangePassword(const QString& user, const QString& oldPassword, const QString& newPassword);
 
     struct THandler {
@@ -266,7 +304,10 @@ private:
     std::vector<std::shared_ptr<TStandinLatch>> FLatches;
     int FLockTimeoutMs = 1000;
     QDateTime FClock;
-    QList<TStandinLogEntry> FLog;
+    std::deque<TStandinLogEntry> FLog;
+    int FLogCapacity = 0;
+    std::map<int, TStandinSessionInfo> FSessionInfo;
+    std::map<QString, QStringList> FCompileErrors;   // "OWNER.NAME" or "NAME"
     int FNextSessionId = 1;
     int FSessions = 0;
     struct TSequence {

@@ -1,5 +1,9 @@
 #include "platform/dac/standin/StandinSession.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "platform/dac/standin/StandinDriver.h"
 #include "platform/dac/standin/StandinValues.h"
 #include "platform/rtl/SysUtils.h"
@@ -341,12 +345,18 @@ QVariant ValueForColumn(const QVariant& value, const TOraColumn& column, const s
     case OraType::BINARY_DOUBLE: case OraType::BINARY_FLOAT:
         return value.toDouble();
     case OraType::DATE: case OraType::TIMESTAMP: case OraType::TIMESTAMP_TZ: case OraType::TIMESTAMP_LTZ: {
-        QDateTime d = type == QMetaType::QDateTime ? value.toDateTime()
-                      : type == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0))
-                                                  : ParseDateText(value.toString());
-        if (!d.isValid()) return {};
-        if (column.TypeCode == OraType::DATE) d.setTime(QTime(d.time().hour(), d.time().minute(), d.time().second()));
-        return d;
+        using db::TCalendarValue;
+        const TCalendarValue::TKind kind = column.TypeCode == OraType::DATE ? TCalendarValue::ckDate
+                                           : column.TypeCode == OraType::TIMESTAMP ? TCalendarValue::ckTimestamp
+                                           : column.TypeCode == OraType::TIMESTAMP_TZ ? TCalendarValue::ckTimestampTz
+                                                                                     : TCalendarValue::ckTimestampLtz;
+        TCalendarValue v = TCalendarValue::FromVariant(value, kind);
+        if (!v.IsValid()) return {};
+        const bool zoned = v.HasZone();
+        v = v.WithKind(kind, kind == TCalendarValue::ckDate ? 0 : column.Scale);
+        // The stand-in's session time zone is UTC: a value stored without a zone reads in it.
+        if (kind == TCalendarValue::ckTimestampTz && !zoned) v = v.WithOffset(0);
+        return QVariant::fromValue(v);
     }
     case OraType::RAW: case OraType::LONG_RAW: {
         if (type == QMetaType::QByteArray) return value.toByteArray();
@@ -379,6 +389,7 @@ QVariant ValueForColumn(const QVariant& value, const TOraColumn& column, const s
         else if (isNumber) s = QString::number(value.toLongLong());
         else if (type == QMetaType::QByteArray) s = QString::fromLatin1(value.toByteArray().toHex().toUpper());
         else if (type == QMetaType::QDateTime) s = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        else if (db::IsCalendarValue(value)) s = CalendarStorageText(value.value<db::TCalendarValue>());
         else s = value.toString();
         if (s.isEmpty()) return {};
         return s;
@@ -521,6 +532,20 @@ void TStandinSession::Open()
     FFn.LocalTransactionId = [this] { return FInTxn ? FTxnId : QString(); };
     FFn.Sequence = [this](const QString& owner, const QString& name, bool next) { return FServer->SequenceValue(owner, name, next, FId); };
     FFn.SessionId = FId;
+    FFn.SessionsJson = [this] {
+        QJsonArray list;
+        for (const TStandinSessionInfo& i : FServer->Sessions()) {
+            QJsonObject o;
+            o[QStringLiteral("sid")] = i.Id;
+            o[QStringLiteral("user")] = i.User;
+            o[QStringLiteral("module")] = i.Module.isEmpty() ? QJsonValue() : QJsonValue(i.Module);
+            o[QStringLiteral("action")] = i.Action.isEmpty() ? QJsonValue() : QJsonValue(i.Action);
+            o[QStringLiteral("client")] = i.ClientIdentifier.isEmpty() ? QJsonValue() : QJsonValue(i.ClientIdentifier);
+            o[QStringLiteral("logon")] = DateText(i.LogonTime);
+            list.append(o);
+        }
+        return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    };
     RegisterFunctions(FDb, &FFn);
 }
 
@@ -571,6 +596,7 @@ void TStandinSession::Log(const QString& kind, const QString& text, const TOraBi
 
 void TStandinSession::CheckCall(const QString& kind, const QString& text)
 {
+    FWarning = TOraWarning();
     if (FEnded || FDeadCode != 0) {
         Log(kind, text, nullptr, LostMessage(3114), 0, false);
         Ora(LostMessage(3114));
@@ -589,36 +615,15 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
 {
     FParseErrorOffset = 0;
     CheckCall(QStringLiteral("execute"), text);
-    if (auto latch = FServer->TakeLatch(text, FId)) {
-        {
-            std::lock_guard<std::mutex> lock(FHeldLock);
-            FHeld = latch;
-        }
-        std::unique_lock<std::mutex> lock(latch->Lock);
-        latch->Blocked = true;
-        latch->Changed.notify_all();
-        // A guard against a test that never releases: the call then goes on.
-        latch->Changed.wait_for(lock, std::chrono::seconds(60), [&] { return latch->Released || latch->Broken; });
-        const bool broken = latch->Broken;
-        latch->Blocked = false;
-        lock.unlock();
-        {
-            std::lock_guard<std::mutex> l2(FHeldLock);
-            FHeld.reset();
-        }
-        if (broken) {
-            const QString msg = QStringLiteral("ORA-01013: user requested cancel of current operation");
-            Log(QStringLiteral("execute"), text, &binds, msg, 0, false);
-            throw rtl::EOraError(1013, msg);
-        }
-    }
-    ++FRunning;
-    FBreak = false;
+    if (auto latch = FServer->TakeLatch(text, FId)) HoldAt(*latch, text, binds);
+    EnterCall(QStringLiteral("execute"), text);
     FCurrentText = text;
     try {
         TExecResult r = Run(text, binds);
         --FRunning;
-        Log(QStringLiteral("execute"), text, &binds, QStringLiteral("OK"), r.RowsProcessed, r.Handled);
+        r.Warning = FWarning;
+        Log(QStringLiteral("execute"), text, &binds, FWarning.IsSet() ? FWarning.Message : QStringLiteral("OK"),
+            r.RowsProcessed, r.Handled);
         return r;
     } catch (const rtl::EOraError& e) {
         --FRunning;
@@ -630,10 +635,95 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
     }
 }
 
+void TStandinSession::HoldAt(TStandinLatch& latch, const QString& text, TOraBinds& binds)
+{
+    {
+        std::lock_guard<std::mutex> held(FHeldLock);
+        FHeld = latch.shared_from_this();
+        // A break that came while this call was on its way ends it here.
+        if (FBreakPending.exchange(false)) {
+            std::lock_guard<std::mutex> l2(latch.Lock);
+            latch.Broken = true;
+        }
+    }
+    std::unique_lock<std::mutex> lock(latch.Lock);
+    latch.Blocked = true;
+    latch.Changed.notify_all();
+    const int timeout = FCallTimeoutMs.load();
+    const int wait = timeout > 0 ? qMin(timeout, latch.LimitMs) : latch.LimitMs;
+    const bool woken = latch.Changed.wait_for(lock, std::chrono::milliseconds(wait), [&] { return latch.Released || latch.Broken; });
+    const bool broken = latch.Broken;
+    const bool expired = !woken && !(timeout > 0 && timeout < latch.LimitMs);
+    if (expired) latch.Expired = true;
+    latch.Blocked = false;
+    lock.unlock();
+    {
+        std::lock_guard<std::mutex> l2(FHeldLock);
+        FHeld.reset();
+    }
+    QString msg;
+    int code = 0;
+    if (broken) {
+        code = 1013;
+        msg = QStringLiteral("ORA-01013: user requested cancel of current operation");
+    } else if (!woken && !expired) {
+        code = 3156;
+        msg = QStringLiteral("ORA-03156: OCI call timed out");
+    } else if (expired) {
+        // A test that forgot to release its latch must fail, not go on as if nothing held it.
+        msg = QStringLiteral("Stand-in test latch: nobody released the held call within %1 ms").arg(latch.LimitMs);
+        qCritical("%s", qPrintable(msg));
+    } else {
+        return;
+    }
+    Log(QStringLiteral("execute"), text, &binds, msg, 0, false);
+    throw rtl::EOraError(code, msg);
+}
+
+void TStandinSession::EnterCall(const QString& kind, const QString& text)
+{
+    std::lock_guard<std::mutex> lock(FDbLock);
+    if (FBreakPending.exchange(false)) {
+        const QString msg = QStringLiteral("ORA-01013: user requested cancel of current operation");
+        Log(kind, text, nullptr, msg, 0, false);
+        throw rtl::EOraError(1013, msg);
+    }
+    ++FRunning;
+    FBreak = false;
+}
+
+bool TStandinSession::RecordCompileErrors(const QString& owner, const QString& name, const QString& type)
+{
+    ExecP(QStringLiteral("DELETE FROM \"KS$ERRORS\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3"), {owner, name, type});
+    const QStringList errors = FServer->CompileErrors(owner, name);
+    int sequence = 0;
+    for (const QString& e : errors) {
+        // "line:position:text"
+        const int line = e.section(u':', 0, 0).toInt();
+        const int position = e.section(u':', 1, 1).toInt();
+        const QString text = e.section(u':', 2);
+        static const QRegularExpression number(QStringLiteral("^PLS-(\\d+)"));
+        const auto m = number.match(text);
+        ExecP(QStringLiteral("INSERT INTO \"KS$ERRORS\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'ERROR', ?8)"),
+              {owner, name, type, ++sequence, line, position, text, m.hasMatch() ? m.captured(1).toInt() : 0});
+    }
+    if (errors.isEmpty()) return false;
+    FWarning = {24344, QStringLiteral("ORA-24344: success with compilation error")};
+    return true;
+}
+
+void TStandinSession::SetClientInfo(const TOraClientInfo& info)
+{
+    FServer->SetSessionInfo(FId, info);
+    FFn.Module = info.Module;
+    FFn.Action = info.Action;
+    FFn.ClientIdentifier = info.ClientIdentifier;
+}
+
 int TStandinSession::Fetch(const QString& text, TRowSource& rows, int maxRows, std::vector<TOraRow>& out)
 {
     CheckCall(QStringLiteral("fetch"), text);
-    ++FRunning;
+    EnterCall(QStringLiteral("fetch"), text);
     try {
         const int n = rows.Fetch(maxRows, out);
         --FRunning;
@@ -660,24 +750,28 @@ void TStandinSession::Ping()
 void TStandinSession::Break()
 {
     Log(QStringLiteral("break"), QString(), nullptr, QStringLiteral("OK"), 0, false);
-    {
-        std::lock_guard<std::mutex> lock(FHeldLock);
-        if (FHeld) {
-            std::lock_guard<std::mutex> l2(FHeld->Lock);
-            FHeld->Broken = true;
-            FHeld->Changed.notify_all();
-        }
+    std::lock_guard<std::mutex> held(FHeldLock);
+    if (FHeld) {
+        std::lock_guard<std::mutex> l2(FHeld->Lock);
+        FHeld->Broken = true;
+        FHeld->Changed.notify_all();
+        return;
     }
     std::lock_guard<std::mutex> lock(FDbLock);
     if (FRunning > 0 && FDb) {
         FBreak = true;
         sqlite3_interrupt(FDb);
+    } else if (!FEnded) {
+        // No call runs: the next one ends as it starts, so a break just before it is not lost.
+        FBreakPending = true;
     }
 }
 
 void TStandinSession::Reset()
 {
+    std::lock_guard<std::mutex> lock(FDbLock);
     FBreak = false;
+    FBreakPending = false;
 }
 
 void TStandinSession::Track(const std::shared_ptr<TRowSource>& rows)
@@ -1075,6 +1169,13 @@ void TStandinSession::BindAll(sqlite3_stmt* st, const QStringList& names, const 
             }
             continue;
         }
+        if (db::IsCalendarValue(v)) {
+            db::TCalendarValue c = v.value<db::TCalendarValue>();
+            if (b->TypeCode == OraType::DATE) c = c.WithKind(db::TCalendarValue::ckDate);
+            const QByteArray t = CalendarStorageText(c).toUtf8();
+            sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+            continue;
+        }
         switch (type) {
         case QMetaType::Bool: sqlite3_bind_int(st, idx, v.toBool() ? 1 : 0); continue;
         case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong: case QMetaType::Short:
@@ -1098,7 +1199,7 @@ void TStandinSession::BindAll(sqlite3_stmt* st, const QStringList& names, const 
             continue;
         }
         case QMetaType::QDate: {
-            const QByteArray t = DateText(QDateTime(v.toDate(), QTime(0, 0))).toUtf8();
+            const QByteArray t = DateText(CalendarDateTime(v.toDate(), QTime(0, 0))).toUtf8();
             sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
             continue;
         }
@@ -1397,30 +1498,28 @@ TExecResult TStandinSession::RunHandler(const TStandinHandlerFn& fn, const QStri
     if (a.ErrorCode)
         throw rtl::EOraError(a.ErrorCode, QStringLiteral("ORA-%1: %2").arg(a.ErrorCode, 5, 10, QLatin1Char('0')).arg(a.ErrorText));
     for (auto it = a.OutValues.begin(); it != a.OutValues.end(); ++it) SetOut(binds, it.key(), it.value());
-    for (const auto& [name, cursor] : a.OutCursors) {
+    // The rows of a scripted answer, in the forms of their columns' types.
+    auto rowsOf = [this](const TStandinAnswer& answer) {
         auto rows = std::make_shared<TMemoryRowSource>();
-        for (const TStandinCol& c : cursor->Columns) rows->Columns.push_back(ColumnOfType(c.Name, c.Type));
-        for (const QVariantList& r : cursor->Rows) {
-            TOraRow row;
-            for (int i = 0; i < static_cast<int>(rows->Columns.size()); ++i)
-                row.push_back(ValueForColumn(i < r.size() ? r[i] : QVariant(), rows->Columns[i], weak_from_this()));
-            rows->Rows.push_back(row);
-        }
-        SetOut(binds, name, QVariant::fromValue<TOraCursorRef>(MakeCursorStatement(weak_from_this(), rows)));
-    }
-    TExecResult r;
-    r.Handled = true;
-    r.SqlCode = info.SqlFunctionCode;
-    if (!a.Columns.empty()) {
-        auto rows = std::make_shared<TMemoryRowSource>();
-        for (const TStandinCol& c : a.Columns) rows->Columns.push_back(ColumnOfType(c.Name, c.Type));
-        for (const QVariantList& src : a.Rows) {
+        for (const TStandinCol& c : answer.Columns) rows->Columns.push_back(ColumnOfType(c.Name, c.Type));
+        for (const QVariantList& src : answer.Rows) {
             TOraRow row;
             for (int i = 0; i < static_cast<int>(rows->Columns.size()); ++i)
                 row.push_back(ValueForColumn(i < src.size() ? src[i] : QVariant(), rows->Columns[i], weak_from_this()));
             rows->Rows.push_back(row);
         }
-        r.Rows = rows;
+        return rows;
+    };
+    for (const auto& [name, cursor] : a.OutCursors)
+        SetOut(binds, name, QVariant::fromValue<TOraCursorRef>(MakeCursorStatement(weak_from_this(), rowsOf(*cursor))));
+    TExecResult r;
+    r.Handled = true;
+    r.SqlCode = info.SqlFunctionCode;
+    for (const auto& result : a.ImplicitResults) r.ImplicitResults.push_back(rowsOf(*result));
+    if (a.WarningCode)
+        FWarning = {a.WarningCode, QStringLiteral("ORA-%1: %2").arg(a.WarningCode, 5, 10, QLatin1Char('0')).arg(a.WarningText)};
+    if (!a.Columns.empty()) {
+        r.Rows = rowsOf(a);
         if (r.SqlCode == 0) r.SqlCode = SqlCode::Select;
     } else {
         r.RowsProcessed = a.RowsProcessed < 0 ? 0 : a.RowsProcessed;

@@ -94,6 +94,8 @@ struct TExecResult {
     qint64 RowsProcessed = 0;
     std::shared_ptr<TRowSource> Rows;   // queries
     bool Handled = false;
+    TOraWarning Warning;                // success with information
+    std::vector<std::shared_ptr<TRowSource>> ImplicitResults;
 };
 
 // Converts a scripted answer's column list to described columns.
@@ -126,8 +128,16 @@ public:
     void Rollback();
     bool InTransaction() const { return FInTxn; }
     void Ping();
+    // Breaks the running call; with none running the next call ends with ORA-01013 as it starts.
     void Break();
-    void Reset();
+    void Reset();       // also clears a pending break
+    // The warning the last call succeeded with (the logon's until the first call).
+    TOraWarning LastWarning() const { return FWarning; }
+    void SetLogonWarning(const TOraWarning& warning) { FWarning = warning; }
+    // Module, action and client identifier (v$session, SYS_CONTEXT('USERENV', ...)).
+    void SetClientInfo(const TOraClientInfo& info);
+    // The longest a call may be held (the test latch) before ORA-03156; 0: no limit.
+    void SetCallTimeout(int milliseconds) { FCallTimeoutMs = milliseconds; }
     void End();            // rolls back and closes
     bool IsDead() const { return FDeadCode != 0 || FEnded; }
     int ParseErrorOffset() const { return FParseErrorOffset; }
@@ -144,6 +154,13 @@ public:
 private:
     friend class TSqliteRowSource;
     void CheckCall(const QString& kind, const QString& text);
+    // Counts a call as running, or ends it with ORA-01013 when a break is pending.
+    void EnterCall(const QString& kind, const QString& text);
+    // Holds the call at a test latch until it is released, broken, or timed out.
+    void HoldAt(TStandinLatch& latch, const QString& text, TOraBinds& binds);
+    // CREATE of a unit that the server was told has errors: they go to USER_ERRORS and the
+    // call succeeds with ORA-24344. Whether the unit has errors.
+    bool RecordCompileErrors(const QString& owner, const QString& name, const QString& type);
     void Log(const QString& kind, const QString& text, const TOraBinds* binds, const QString& outcome, qint64 rows, bool handled);
     [[noreturn]] void RaiseSqlite(int rc, const QString& sql, TStmtKind kind);
     void Exec(const QString& sql);                                  // internal statements
@@ -248,6 +265,9 @@ private:
     bool FEnded = false;
     std::atomic<int> FRunning{0};
     std::atomic<bool> FBreak{false};
+    std::atomic<bool> FBreakPending{false};
+    std::atomic<int> FCallTimeoutMs{0};
+    TOraWarning FWarning;     // of the call running
     std::shared_ptr<TStandinLatch> FHeld;
     std::mutex FHeldLock;
     std::mutex FDbLock;   // Break (any thread) against End

@@ -5,6 +5,24 @@
 
 namespace dac::standin {
 
+QDateTime CalendarDateTime(const QDate& date, const QTime& time)
+{
+    return db::TCalendarValue::Carrier(date, time);
+}
+
+QDateTime CalendarNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return CalendarDateTime(now.date(), now.time());
+}
+
+QString CalendarStorageText(const db::TCalendarValue& value)
+{
+    QString s = value.ToText();
+    if (s.size() > 10) s[10] = u'T';
+    return s;
+}
+
 QString DateText(const QDateTime& value)
 {
     return value.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
@@ -27,7 +45,7 @@ QDateTime ParseDateText(const QString& text)
     if (m.capturedLength(7) > 0) ms = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
     const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
     if (!t.isValid()) return {};
-    return QDateTime(d, t);
+    return CalendarDateTime(d, t);
 }
 
 bool LooksLikeDate(const QString& text)

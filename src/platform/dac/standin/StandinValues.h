@@ -1,14 +1,28 @@
 #pragma once
 // How the stand-in server keeps Oracle values in SQLite: DATE as the text
-// "YYYY-MM-DDTHH:MM:SS", TIMESTAMP with six fraction digits after it, NUMBER
-// as SQLite integers or reals, RAW and BLOB as bytes. Empty texts are NULL,
-// as in Oracle.
+// "YYYY-MM-DDTHH:MM:SS", TIMESTAMP with its fraction digits after it (six
+// unless a bound value brings more, up to nine) and WITH TIME ZONE values with
+// " +HH:MM" or " Region" after that; NUMBER as SQLite integers or reals, RAW
+// and BLOB as bytes. Empty texts are NULL, as in Oracle.
+//
+// Date arithmetic inside the server works on QDateTime values with the UTC
+// time spec used as calendar readings, so the machine's time zone (and its
+// daylight-saving gaps) never moves a value.
+
+#include "platform/data/CalendarValue.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
 
 namespace dac::standin {
+
+// A calendar reading as a QDateTime (UTC time spec, never converted).
+QDateTime CalendarDateTime(const QDate& date, const QTime& time);
+// The wall clock of this machine as such a reading.
+QDateTime CalendarNow();
+// The stored text of a date or time value ("T" between date and time).
+QString CalendarStorageText(const db::TCalendarValue& value);
 
 // Canonical texts of moments.
 QString DateText(const QDateTime& value);        // "2024-03-05T14:07:09"

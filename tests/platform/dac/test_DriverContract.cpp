@@ -1,0 +1,521 @@
+// What every driver delivers, shown on the stand-in through the data-access layer: calendar
+// date and time values, warnings, LOB kinds and pieces, execute options, implicit results,
+// breaks that arrive early, the session's identification, and locators that outlive their
+// connection.
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraSQL.h"
+#include "platform/dac/OraSession.h"
+#include "test_StandinFixture.h"
+
+using namespace standintest;
+using db::TCalendarValue;
+
+namespace {
+
+// Runs the machine under another time zone for the scope.
+class TTimeZone {
+public:
+    explicit TTimeZone(const char* zone) : FOld(qgetenv("TZ")), FHad(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TTimeZone()
+    {
+        if (FHad) qputenv("TZ", FOld);
+        else qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray FOld;
+    bool FHad;
+};
+
+QVariant Cal(const TCalendarValue& v) { return QVariant::fromValue(v); }
+
+class DriverContract : public TStandinFixture {
+protected:
+    void SetUp() override
+    {
+        TStandinFixture::SetUp();
+        Session.SetUsername(QStringLiteral("scott"));
+        Session.SetPassword(QStringLiteral("tiger"));
+        Session.SetServer(Connect());
+    }
+    void TearDown() override
+    {
+        Session.Disconnect();
+        TStandinFixture::TearDown();
+    }
+
+    TOraSession Session;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Dates and times
+
+TEST_F(DriverContract, DatesSurviveEveryTimeZoneAndDaylightSavingGaps)
+{
+    Exec(*Conn, QStringLiteral("create table ev (id number, d date)"));
+    // 02:30 on these days does not exist on the clocks of Berlin and New York.
+    const TCalendarValue berlinGap = TCalendarValue::FromDate(QDate(2024, 3, 31), 2, 30);
+    const TCalendarValue newYorkGap = TCalendarValue::FromDate(QDate(2024, 3, 10), 2, 30, 15);
+    for (const char* zone : {"Europe/Berlin", "America/New_York"}) {
+        TTimeZone tz(zone);
+        Exec(*Conn, QStringLiteral("delete from ev"));
+        Exec(*Conn, QStringLiteral("insert into ev values (1, :d)"), {In("d", Cal(berlinGap), OraType::DATE)});
+        Exec(*Conn, QStringLiteral("insert into ev values (2, :d)"), {In("d", Cal(newYorkGap), OraType::DATE)});
+        // A QDateTime handed in is read as its date and time, whatever its spec.
+        Exec(*Conn, QStringLiteral("insert into ev values (3, :d)"),
+             {In("d", TCalendarValue::Carrier(QDate(2024, 3, 31), QTime(2, 30)), OraType::DATE)});
+        Exec(*Conn, QStringLiteral("insert into ev values (4, date '2024-03-31')"));
+        Exec(*Conn, QStringLiteral("commit"));
+
+        TOraQuery q;
+        q.SetSession(&Session);
+        q.SetSQL(QStringLiteral("select id, d, to_char(d, 'YYYY-MM-DD HH24:MI:SS') t from ev order by id"));
+        q.Open();
+        const QStringList texts = {"2024-03-31 02:30:00", "2024-03-10 02:30:15", "2024-03-31 02:30:00", "2024-03-31 00:00:00"};
+        for (const QString& text : texts) {
+            EXPECT_EQ(q.FieldByName("T")->AsString(), text) << zone;
+            EXPECT_EQ(q.FieldByName("D")->Value().value<TCalendarValue>().ToText(), text) << zone;
+            const QDateTime dt = q.FieldByName("D")->AsDateTime();
+            EXPECT_EQ(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), text) << zone;
+            EXPECT_EQ(dt.timeSpec(), Qt::UTC) << "a calendar carrier, never local time";
+            q.Next();
+        }
+        // The value read goes back as it came: it finds its own row.
+        q.First();
+        TOraQuery again;
+        again.SetSession(&Session);
+        again.SetSQL(QStringLiteral("select count(*) n from ev where d = :d"));
+        again.ParamByName(QStringLiteral("d"))->SetValue(q.FieldByName("D")->Value());
+        again.Open();
+        EXPECT_EQ(again.FieldByName("N")->AsInteger(), 2) << zone;
+    }
+}
+
+TEST_F(DriverContract, TimestampsKeepNanosecondsAndZonesThroughFetchBindAndReread)
+{
+    Exec(*Conn, QStringLiteral("create table ts (id number, t9 timestamp(9), t3 timestamp(3), tz timestamp with time zone,"
+                               " ltz timestamp with local time zone)"));
+    const TCalendarValue nine = TCalendarValue::FromTimestamp(QDate(2024, 3, 31), 2, 30, 0, 123456789, 9);
+    const TCalendarValue offset = TCalendarValue::FromTimestamp(QDate(2024, 6, 1), 8, 0, 0, 500000000, 6).WithOffset(5 * 60 + 30);
+    const TCalendarValue region = TCalendarValue::FromTimestamp(QDate(2024, 10, 27), 2, 30, 0, 0, 6).WithRegion(QStringLiteral("Europe/Berlin"));
+    TTimeZone tz("Europe/Berlin");
+
+    TOraSQL ins;
+    ins.SetSession(&Session);
+    ins.SetSQL(QStringLiteral("insert into ts values (:id, :t9, :t3, :tz, :ltz)"));
+    struct TRow { int id; TCalendarValue zoned; };
+    for (const TRow& r : {TRow{1, offset}, TRow{2, region}}) {
+        ins.ParamByName(QStringLiteral("id"))->SetValue(r.id);
+        ins.ParamByName(QStringLiteral("t9"))->SetValue(Cal(nine));
+        ins.ParamByName(QStringLiteral("t3"))->SetValue(Cal(nine));
+        ins.ParamByName(QStringLiteral("tz"))->SetValue(Cal(r.zoned));
+        ins.ParamByName(QStringLiteral("ltz"))->SetValue(Cal(nine.WithKind(TCalendarValue::ckTimestampLtz)));
+        ins.Execute();
+    }
+
+    TOraQuery q;
+    q.SetSession(&Session);
+    q.SetSQL(QStringLiteral("select * from ts order by id"));
+    q.Open();
+    EXPECT_EQ(q.FieldByName("T9")->DataType(), db::ftOraTimeStamp);
+    EXPECT_EQ(q.FieldByName("TZ")->DataType(), db::ftOraTimeStampTZ);
+    const TCalendarValue t9 = q.FieldByName("T9")->Value().value<TCalendarValue>();
+    EXPECT_EQ(t9.Nanosecond(), 123456789);
+    EXPECT_EQ(t9.Precision(), 9);
+    EXPECT_EQ(t9.ToText(), QStringLiteral("2024-03-31 02:30:00.123456789"));
+    EXPECT_EQ(q.FieldByName("T9")->DisplayText().right(10), QStringLiteral(".123456789"));
+    EXPECT_EQ(q.FieldByName("T3")->Value().value<TCalendarValue>().ToText(), QStringLiteral("2024-03-31 02:30:00.123"))
+        << "a column's precision cuts the fraction";
+    EXPECT_EQ(q.FieldByName("TZ")->Value().value<TCalendarValue>().ToText(), QStringLiteral("2024-06-01 08:00:00.500000 +05:30"));
+    const TCalendarValue ltz = q.FieldByName("LTZ")->Value().value<TCalendarValue>();
+    EXPECT_EQ(ltz.Kind(), TCalendarValue::ckTimestampLtz);
+    EXPECT_EQ(ltz.Nanosecond(), 123456789 / 1000 * 1000) << "WITH LOCAL TIME ZONE defaults to 6 digits";
+    q.Next();
+    EXPECT_EQ(q.FieldByName("TZ")->Value().value<TCalendarValue>().ToText(), QStringLiteral("2024-10-27 02:30:00 Europe/Berlin"));
+
+    // Every value bound back finds its row: nothing was rounded on the way.
+    TOraQuery find;
+    find.SetSession(&Session);
+    find.SetSQL(QStringLiteral("select id from ts where t9 = :t9 and tz = :tz"));
+    find.ParamByName(QStringLiteral("t9"))->SetValue(q.FieldByName("T9")->Value());
+    find.ParamByName(QStringLiteral("tz"))->SetValue(q.FieldByName("TZ")->Value());
+    find.Open();
+    EXPECT_EQ(find.FieldByName("ID")->AsInteger(), 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Success with information
+
+TEST_F(DriverContract, LogonInTheGracePeriodSucceedsWithItsWarning)
+{
+    struct TCase { int code; const char* message; };
+    for (const TCase& c : {TCase{28002, "ORA-28002: the password will expire within 7 days"},
+                           TCase{28011, "ORA-28011: the account will expire soon; change your password now"}}) {
+        Server->SetLogonError(QStringLiteral("scott"), c.code);
+        Session.Disconnect();
+        Session.SetDateFormat(QStringLiteral("YYYY-MM-DD"));   // a set-up call after the logon
+        ASSERT_NO_THROW(Session.Connect());
+        EXPECT_TRUE(Session.Connected());
+        EXPECT_EQ(Session.LastWarning().Code, c.code);
+        EXPECT_EQ(Session.LastWarning().Message, QString::fromLatin1(c.message));
+        // The next call has its own outcome.
+        Session.ExecSQL(QStringLiteral("select 1 from dual"));
+        EXPECT_FALSE(Session.LastWarning().IsSet());
+    }
+    // An expired password still refuses the logon.
+    Server->SetLogonError(QStringLiteral("scott"), 28001);
+    Session.Disconnect();
+    EXPECT_EQ(Code([&] { Session.Connect(); }), 28001);
+}
+
+TEST_F(DriverContract, CreatingAUnitWithErrorsSucceedsWithAWarning)
+{
+    Server->SetCompileErrors(QStringLiteral("P_BAD"), {QStringLiteral("3:5:PLS-00201: identifier 'X' must be declared")});
+    TOraSQL sql;
+    sql.SetSession(&Session);
+    sql.SetSQL(QStringLiteral("create or replace procedure p_bad as\nbegin\n    x;\nend;"));
+    ASSERT_NO_THROW(sql.Execute());
+    EXPECT_EQ(sql.LastWarning().Code, 24344);
+    EXPECT_EQ(sql.LastWarning().Message, QStringLiteral("ORA-24344: success with compilation error"));
+    EXPECT_EQ(Session.LastWarning().Code, 24344);
+
+    TOraQuery q;
+    q.SetSession(&Session);
+    q.SetSQL(QStringLiteral("select o.status, e.line, e.position, e.text from user_objects o, user_errors e"
+                            " where o.object_name = 'P_BAD' and e.name = o.object_name"));
+    q.Open();
+    EXPECT_EQ(q.FieldByName("STATUS")->AsString(), QStringLiteral("INVALID"));
+    EXPECT_EQ(q.FieldByName("LINE")->AsInteger(), 3);
+    EXPECT_EQ(q.FieldByName("POSITION")->AsInteger(), 5);
+    EXPECT_EQ(q.FieldByName("TEXT")->AsString(), QStringLiteral("PLS-00201: identifier 'X' must be declared"));
+    EXPECT_FALSE(Session.LastWarning().IsSet()) << "the query had no warning";
+
+    // Fixed, the same unit compiles clean and its errors are gone.
+    Server->SetCompileErrors(QStringLiteral("P_BAD"), {});
+    sql.Execute();
+    EXPECT_FALSE(sql.LastWarning().IsSet());
+    q.Close();
+    q.SetSQL(QStringLiteral("select count(*) n from user_errors where name = 'P_BAD'"));
+    q.Open();
+    EXPECT_EQ(q.FieldByName("N")->AsInteger(), 0);
+}
+
+TEST_F(DriverContract, HandlersAnswerWithWarnings)
+{
+    Server->On(QStringLiteral("begin warn; end;"), TStandinAnswer::Warning(24344, QStringLiteral("success with compilation error")));
+    auto st = Conn->Prepare(QStringLiteral("begin warn; end;"));
+    TOraBinds none;
+    st->Execute(none);
+    EXPECT_EQ(st->LastWarning().Code, 24344);
+    EXPECT_EQ(Conn->LastWarning().Code, 24344);
+    Conn->Ping();
+    EXPECT_FALSE(Conn->LastWarning().IsSet());
+    EXPECT_EQ(st->LastWarning().Code, 24344) << "the statement keeps its own";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Execute options
+
+TEST_F(DriverContract, CommitOnSuccessCommitsInTheSameCallAndOnlyOnSuccess)
+{
+    Exec(*Conn, QStringLiteral("create table c (id number primary key)"));
+    auto other = Logon();
+    auto count = [&] { return Query(*other, QStringLiteral("select count(*) from c")).At(0, 0).toInt(); };
+
+    TOraExecOptions commit;
+    commit.CommitOnSuccess = true;
+    Exec(*Conn, QStringLiteral("insert into c values (1)"));   // pending
+    auto failing = Conn->Prepare(QStringLiteral("insert into c values (1)"));
+    failing->SetOptions(commit);
+    TOraBinds none;
+    EXPECT_EQ(Code([&] { failing->Execute(none); }), 1);
+    EXPECT_EQ(count(), 0) << "a failing statement commits nothing";
+    auto ok = Conn->Prepare(QStringLiteral("insert into c values (2)"));
+    ok->SetOptions(commit);
+    ok->Execute(none);
+    EXPECT_EQ(count(), 2);
+    EXPECT_FALSE(Conn->InTransaction());
+
+    // The layer's auto-commit goes with the statement.
+    Session.Connect();
+    Session.ExecSQL(QStringLiteral("insert into c values (3)"));
+    EXPECT_EQ(count(), 3);
+    EXPECT_FALSE(Session.InTransaction());
+}
+
+TEST_F(DriverContract, ArrayDmlReportsFailingRowsAsBatchErrors)
+{
+    Exec(*Conn, QStringLiteral("create table b (id number primary key, name varchar2(10))"));
+    Exec(*Conn, QStringLiteral("insert into b values (2, 'two')"));
+    Exec(*Conn, QStringLiteral("commit"));
+    TOraSQL sql;
+    sql.SetSession(&Session);
+    sql.SetSQL(QStringLiteral("insert into b values (:id, :name)"));
+    auto fill = [&] {
+        sql.ParamByName(QStringLiteral("id"))->SetLength(4);
+        sql.ParamByName(QStringLiteral("name"))->SetLength(4);
+        const QVariantList ids = {1, 2, 3, QStringLiteral("x")};
+        const QVariantList names = {QStringLiteral("one"), QStringLiteral("dup"), QStringLiteral("three"), QStringLiteral("bad")};
+        for (int i = 0; i < 4; ++i) {
+            sql.ParamByName(QStringLiteral("id"))->SetItemValue(i + 1, ids[i]);
+            sql.ParamByName(QStringLiteral("name"))->SetItemValue(i + 1, names[i]);
+        }
+    };
+    fill();
+    sql.SetBatchErrorsMode(true);
+    ASSERT_NO_THROW(sql.Execute(4));
+    ASSERT_EQ(sql.BatchErrors().size(), 2u);
+    EXPECT_EQ(sql.BatchErrors()[0].Iteration, 1);
+    EXPECT_EQ(sql.BatchErrors()[0].Code, 1);
+    EXPECT_EQ(sql.BatchErrors()[1].Iteration, 3);
+    EXPECT_EQ(sql.BatchErrors()[1].Code, 1722);
+    EXPECT_EQ(sql.RowsProcessed(), 2);
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from b")).At(0, 0).toInt(), 3);
+
+    // Without the option the run stops at the first failing row.
+    Exec(*Conn, QStringLiteral("delete from b where id <> 2"));
+    Exec(*Conn, QStringLiteral("commit"));
+    sql.SetBatchErrorsMode(false);
+    EXPECT_EQ(Code([&] { sql.Execute(4); }), 1);
+    EXPECT_TRUE(sql.BatchErrors().empty());
+}
+
+TEST_F(DriverContract, ImplicitResultsComeBackInOrder)
+{
+    TStandinAnswer answer = TStandinAnswer::Done();
+    answer.ImplicitResults.push_back(std::make_shared<TStandinAnswer>(
+        TStandinAnswer::Query({{"N", "NUMBER"}}, {{1}, {2}})));
+    answer.ImplicitResults.push_back(std::make_shared<TStandinAnswer>(
+        TStandinAnswer::Query({{"NAME", "VARCHAR2(10)"}}, {{QStringLiteral("x")}})));
+    Server->On(QStringLiteral("begin report; end;"), answer);
+
+    TOraSQL sql;
+    sql.SetSession(&Session);
+    sql.SetSQL(QStringLiteral("begin report; end;"));
+    sql.Execute();
+    ASSERT_EQ(sql.ImplicitResults().size(), 2u);
+    TOraQuery first;
+    first.SetSession(&Session);
+    first.SetCursor(sql.ImplicitResults()[0]);
+    first.Open();
+    EXPECT_EQ(first.RecordCount(), 2);
+    EXPECT_EQ(first.FieldByName("N")->AsInteger(), 1);
+    TOraQuery second;
+    second.SetSession(&Session);
+    second.SetCursor(sql.ImplicitResults()[1]);
+    second.Open();
+    EXPECT_EQ(second.FieldByName("NAME")->AsString(), QStringLiteral("x"));
+}
+
+TEST_F(DriverContract, ClientIdentificationShowsInVSession)
+{
+    Session.SetModule(QStringLiteral("Kestrin"));
+    Session.SetAction(QStringLiteral("SQL window"));
+    Session.SetClientIdentifier(QStringLiteral("alice@desk"));
+    TOraQuery q;
+    q.SetSession(&Session);
+    q.SetSQL(QStringLiteral("select module, action, client_identifier, status from v$session"
+                            " where sid = sys_context('userenv', 'sid')"));
+    q.Open();
+    EXPECT_EQ(q.FieldByName("MODULE")->AsString(), QStringLiteral("Kestrin"));
+    EXPECT_EQ(q.FieldByName("ACTION")->AsString(), QStringLiteral("SQL window"));
+    EXPECT_EQ(q.FieldByName("CLIENT_IDENTIFIER")->AsString(), QStringLiteral("alice@desk"));
+    EXPECT_EQ(q.FieldByName("STATUS")->AsString(), QStringLiteral("ACTIVE"));
+    // Other sessions see it; a change while connected goes with the next call.
+    Session.SetClientIdentifier(QStringLiteral("bob"));
+    Session.ExecSQL(QStringLiteral("select 1 from dual"));
+    const TResult r = Query(*Conn, QStringLiteral("select count(*) from v$session where client_identifier = 'bob'"));
+    EXPECT_EQ(r.At(0, 0).toInt(), 1);
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select sys_context('userenv', 'client_identifier') from dual")).At(0, 0), QVariant());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Breaks, timeouts and the test latch
+
+TEST_F(DriverContract, ABreakJustBeforeTheCallEndsThatCallAndTheSessionGoesOn)
+{
+    Session.Connect();
+    int code = 0;
+    // The session is held for a call that has not reached the server when the break comes.
+    Session.Locked([&] {
+        Session.BreakExec();
+        code = Code([&] { Session.ExecSQL(QStringLiteral("select 1 from dual")); });
+    });
+    EXPECT_EQ(code, 1013);
+    EXPECT_NO_THROW(Session.ExecSQL(QStringLiteral("select 1 from dual")));
+    // A break with no call of the session at all is not kept for a later one.
+    Session.BreakExec();
+    EXPECT_NO_THROW(Session.ExecSQL(QStringLiteral("select 1 from dual")));
+    // At the driver: pending until the next call, which it ends.
+    Conn->Break();
+    EXPECT_EQ(Code([&] { Query(*Conn, QStringLiteral("select 1 from dual")); }), 1013);
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select 1 from dual")).Rows.size(), 1);
+}
+
+TEST_F(DriverContract, ALatchNobodyReleasesFailsTheHeldCallLoudly)
+{
+    auto latch = Server->BlockNextCall(QStringLiteral("^select 7"), 100);
+    QString message;
+    EXPECT_NE(Code([&] { Query(*Conn, QStringLiteral("select 7 from dual")); }, &message), -1);
+    EXPECT_TRUE(message.contains(QStringLiteral("latch"))) << message.toStdString();
+    EXPECT_TRUE(latch->TimedOut());
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select 7 from dual")).Rows.size(), 1) << "the session goes on";
+}
+
+TEST_F(DriverContract, ACallOverItsTimeoutEndsWithOra03156)
+{
+    Session.SetCallTimeout(50);
+    Session.Connect();
+    auto latch = Server->BlockNextCall(QStringLiteral("^select 8"), 5000);
+    EXPECT_EQ(Code([&] { Session.ExecSQL(QStringLiteral("select 8 from dual")); }), 3156);
+    EXPECT_FALSE(latch->TimedOut());
+    EXPECT_NO_THROW(Session.ExecSQL(QStringLiteral("select 8 from dual")));
+}
+
+TEST_F(DriverContract, TheLogIsARingTestsCanReadAndClear)
+{
+    Server->SetLogCapacity(3);
+    for (int i = 0; i < 6; ++i) Exec(*Conn, QStringLiteral("select %1 from dual").arg(i));
+    const auto log = Server->Log();
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_EQ(log.back().Text, QStringLiteral("select 5 from dual"));
+    EXPECT_EQ(Server->Statements(), QStringList({"select 3 from dual", "select 4 from dual", "select 5 from dual"}));
+    Server->ClearLog();
+    EXPECT_TRUE(Server->Log().isEmpty());
+    // The program's own server is bounded from the start.
+    EXPECT_GT(TStandinServer::ForConnectString(QStringLiteral("standin"))->LogCapacity(), 0);
+    TStandinServer::CloseFileServer();
+}
+
+// ---------------------------------------------------------------------------------------------
+// LOBs and LONGs
+
+TEST_F(DriverContract, LobsMoveInChunksKnowTheirKindAndFreeTheirTemporaries)
+{
+    Session.Connect();
+    QString text;
+    for (int i = 0; i < 700; ++i) text += QStringLiteral("line %1\n").arg(i);
+    TOraLobRef temp = Conn->CreateTemporaryLob(TOraLobKind::NClob);
+    ASSERT_TRUE(temp);
+    EXPECT_EQ(temp->Kind(), TOraLobKind::NClob);
+    EXPECT_TRUE(temp->IsTemporary());
+    EXPECT_LT(temp->ChunkSize(), text.size()) << "so that the value goes in several pieces";
+    Session.WriteLob(temp, text);
+    EXPECT_EQ(temp->Length(), text.size());
+    EXPECT_EQ(Session.ReadLob(temp).toString(), text);
+    temp->Free();
+    EXPECT_EQ(Code([&] { temp->Length(); }), 22275);
+
+    // NCLOB columns come as their own kind; a BFILE is opened to be read.
+    Exec(*Conn, QStringLiteral("create table l (n nclob, c clob)"));
+    Exec(*Conn, QStringLiteral("insert into l values ('national', 'plain')"));
+    auto st = Conn->Prepare(QStringLiteral("select n, c from l"));
+    TOraBinds none;
+    st->Execute(none);
+    std::vector<TOraRow> rows;
+    st->Fetch(1, rows);
+    EXPECT_EQ(rows[0][0].value<TOraLobRef>()->Kind(), TOraLobKind::NClob);
+    EXPECT_EQ(rows[0][1].value<TOraLobRef>()->Kind(), TOraLobKind::Clob);
+    Server->On(QStringLiteral("select f from files"), TStandinAnswer::Query({{"F", "BFILE"}}, {{QByteArray("file body")}}));
+    auto fs = Conn->Prepare(QStringLiteral("select f from files"));
+    fs->Execute(none);
+    rows.clear();
+    fs->Fetch(1, rows);
+    const TOraLobRef file = rows[0][0].value<TOraLobRef>();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->Kind(), TOraLobKind::BFile);
+    EXPECT_EQ(Code([&] { file->ReadBytes(0, 4); }), 22289);
+    file->Open(true);
+    EXPECT_EQ(file->ReadBytes(0, 4), QByteArray("file"));
+    file->Close();
+    EXPECT_FALSE(file->IsOpen());
+}
+
+TEST_F(DriverContract, LongsAreReadOnlyWhenAsked)
+{
+    Exec(*Conn, QStringLiteral("create table lg (id number, body long)"));
+    Exec(*Conn, QStringLiteral("insert into lg values (1, 'long text')"));
+    Exec(*Conn, QStringLiteral("commit"));
+    TOraQuery q;
+    q.SetSession(&Session);
+    q.SetSQL(QStringLiteral("select id, body from lg"));
+    Server->ClearLog();
+    q.Open();
+    EXPECT_EQ(q.FieldByName("BODY")->DataType(), db::ftOraLong);
+    EXPECT_EQ(q.FieldByName("BODY")->AsString(), QStringLiteral("long text"));
+    // Without the option a driver delivers the text itself.
+    const TResult r = Query(*Conn, QStringLiteral("select body from lg"));
+    EXPECT_EQ(r.At(0, 0), QVariant(QStringLiteral("long text")));
+}
+
+TEST_F(DriverContract, ALocatorThatOutlivesItsConnectionSaysSoAndFreesQuietly)
+{
+    Exec(*Conn, QStringLiteral("create table lo (c clob)"));
+    Exec(*Conn, QStringLiteral("insert into lo values ('content')"));
+    auto st = Conn->Prepare(QStringLiteral("select c from lo"));
+    TOraBinds none;
+    st->Execute(none);
+    std::vector<TOraRow> rows;
+    st->Fetch(1, rows);
+    TOraLobRef lob = rows[0][0].value<TOraLobRef>();
+    rows.clear();
+    Conn->Detach();
+    Conn.reset();
+    Server->ClearLog();
+    QString message;
+    EXPECT_EQ(Code([&] { lob->Length(); }, &message), 3114);
+    EXPECT_EQ(message, QStringLiteral("ORA-03114: not connected to ORACLE"));
+    EXPECT_EQ(Code([&] { lob->ReadText(0, 3); }), 3114);
+    lob.reset();
+    st.reset();
+    EXPECT_TRUE(Server->Log().isEmpty()) << "freeing after the connection went never calls the server";
+
+    // Through the layer: an output LOB kept past Disconnect says so, and goes quietly.
+    Server->On(QStringLiteral("begin :c := get_doc; end;"), TStandinAnswer::Done(0, {{QStringLiteral("C"), QStringLiteral("doc")}}));
+    TOraSQL sql;
+    sql.SetSession(&Session);
+    sql.SetSQL(QStringLiteral("begin :c := get_doc; end;"));
+    sql.ParamByName(QStringLiteral("c"))->SetDataType(db::ftOraClob);
+    sql.ParamByName(QStringLiteral("c"))->SetParamType(db::ptOutput);
+    sql.Execute();
+    TOraLobRef kept = sql.ParamByName(QStringLiteral("c"))->AsLob();
+    ASSERT_TRUE(kept);
+    Session.Disconnect();
+    EXPECT_EQ(Code([&] { Session.ReadLob(kept); }), 3114);
+    Session.Release(kept);
+    EXPECT_FALSE(kept);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The client library
+
+TEST(DriverRegistry, OneOracleClientPerProcess)
+{
+    // In a child process: the loaded client stays for the life of the process.
+    EXPECT_EXIT(
+        {
+            OraDriverFor(QStringLiteral("orcl"), QStringLiteral("HomeA"));
+            OraDriverFor(QStringLiteral("orcl2"), QStringLiteral("HomeA"));
+            try {
+                OraDriverFor(QStringLiteral("orcl"), QStringLiteral("HomeB"));
+            } catch (const rtl::EOraError& e) {
+                std::exit(e.Message().contains(QStringLiteral("\"HomeA\" is already loaded")) ? 0 : 2);
+            }
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+// The calendar value: one text form both ways, precision and zones kept, and never a conversion
+// through the machine's time zone.
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "platform/data/CalendarValue.h"
+
+using db::TCalendarValue;
+
+namespace {
+
+TEST(CalendarValue, TextFormRoundTrips)
+{
+    struct TCase { const char* text; TCalendarValue value; };
+    const TCase cases[] = {
+        {"2024-03-31 02:30:00", TCalendarValue::FromDate(QDate(2024, 3, 31), 2, 30)},
+        {"2024-03-31 02:30:00.123456789", TCalendarValue::FromTimestamp(QDate(2024, 3, 31), 2, 30, 0, 123456789, 9)},
+        {"2024-03-31 02:30:00.120", TCalendarValue::FromTimestamp(QDate(2024, 3, 31), 2, 30, 0, 120000000, 3)},
+        {"2024-03-31 02:30:00", TCalendarValue::FromTimestamp(QDate(2024, 3, 31), 2, 30, 0, 0, 9)},
+        {"2024-06-01 08:00:00.5 +05:30", TCalendarValue::FromTimestamp(QDate(2024, 6, 1), 8, 0, 0, 500000000, 1).WithOffset(330)},
+        {"1999-12-31 23:59:59 -08:00", TCalendarValue::FromTimestamp(QDate(1999, 12, 31), 23, 59, 59, 0, 0).WithOffset(-480)},
+        {"2024-10-27 02:30:00 Europe/Berlin", TCalendarValue::FromTimestamp(QDate(2024, 10, 27), 2, 30, 0, 0, 0).WithRegion("Europe/Berlin")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.value.ToText(), QString::fromLatin1(c.text));
+        const TCalendarValue back = TCalendarValue::FromText(c.value.ToText(), c.value.Kind());
+        EXPECT_EQ(back.ToText(), c.value.ToText());
+        EXPECT_EQ(back.Compare(c.value), 0) << c.text;
+        EXPECT_EQ(back.HasZone(), c.value.HasZone()) << c.text;
+    }
+}
+
+TEST(CalendarValue, ReadsOtherFormsAndRefusesBadTexts)
+{
+    EXPECT_EQ(TCalendarValue::FromText("2024-03-31T02:30:15").ToText(), QStringLiteral("2024-03-31 02:30:15"));
+    EXPECT_EQ(TCalendarValue::FromText("2024-03-31").ToText(), QStringLiteral("2024-03-31 00:00:00"));
+    EXPECT_EQ(TCalendarValue::FromText("2024-03-31 02:30:00Z").OffsetMinutes(), 0);
+    EXPECT_TRUE(TCalendarValue::FromText("2024-03-31 02:30:00Z").HasZone());
+    for (const char* bad : {"", "2024-02-30", "2024-13-01", "2024-01-01 24:00:00", "31.03.2024", "2024-01-01 10:00:00.1234567890",
+                            "2024-01-01 garbage here"})
+        EXPECT_FALSE(TCalendarValue::FromText(bad).IsValid()) << bad;
+}
+
+TEST(CalendarValue, AQDateTimeIsAReadingNeverALocalTime)
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const TCalendarValue gap = TCalendarValue::FromDate(QDate(2024, 3, 31), 2, 30);
+    const QDateTime carrier = gap.ToDateTime();
+    EXPECT_EQ(carrier.timeSpec(), Qt::UTC);
+    EXPECT_EQ(carrier.time(), QTime(2, 30));
+    EXPECT_EQ(TCalendarValue::FromDateTime(carrier).ToText(), QStringLiteral("2024-03-31 02:30:00"));
+    // Through QVariant the conversions give the same reading.
+    const QVariant v = QVariant::fromValue(gap);
+    EXPECT_EQ(v.toString(), QStringLiteral("2024-03-31 02:30:00"));
+    EXPECT_EQ(v.toDateTime().time(), QTime(2, 30));
+    qunsetenv("TZ");
+    tzset();
+}
+
+TEST(CalendarValue, KindAndPrecisionCutTheFraction)
+{
+    const TCalendarValue nine = TCalendarValue::FromTimestamp(QDate(2024, 1, 1), 0, 0, 1, 987654321, 9);
+    EXPECT_EQ(nine.WithKind(TCalendarValue::ckTimestamp, 3).ToText(), QStringLiteral("2024-01-01 00:00:01.987"));
+    EXPECT_EQ(nine.WithKind(TCalendarValue::ckDate).ToText(), QStringLiteral("2024-01-01 00:00:01"));
+    EXPECT_LT(nine.WithKind(TCalendarValue::ckDate).Compare(nine), 0);
+    EXPECT_NE(nine, nine.WithOffset(0));
+}
+
+} // namespace
