@@ -1,6 +1,7 @@
 #include "platform/data/CalendarValue.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <mutex>
 
@@ -19,6 +20,29 @@ int FractionDigits(int nano)
     return digits;
 }
 
+// Region names by number (from 1); a process meets few of them.
+struct TRegions {
+    std::mutex Lock;
+    QStringList Names;
+};
+
+TRegions& Regions()
+{
+    static TRegions r;
+    return r;
+}
+
+quint16 RegionNumber(const QString& name)
+{
+    auto& r = Regions();
+    std::lock_guard<std::mutex> lock(r.Lock);
+    const qsizetype i = r.Names.indexOf(name);
+    if (i >= 0) return quint16(i + 1);
+    if (r.Names.size() >= 65535) return 0;
+    r.Names << name;
+    return quint16(r.Names.size());
+}
+
 struct TRegistrar {
     TRegistrar() { TCalendarValue::RegisterMetaType(); }
 };
@@ -33,6 +57,16 @@ void TCalendarValue::RegisterMetaType()
         QMetaType::registerConverter<TCalendarValue, QString>(&TCalendarValue::ToText);
         QMetaType::registerConverter<TCalendarValue, QDateTime>(&TCalendarValue::ToDateTime);
     });
+}
+
+static_assert(sizeof(TCalendarValue) <= 3 * sizeof(void*), "kept inside a QVariant");
+
+QString TCalendarValue::Region() const
+{
+    if (FRegion == 0) return QString();
+    auto& r = Regions();
+    std::lock_guard<std::mutex> lock(r.Lock);
+    return r.Names.value(FRegion - 1);
 }
 
 TCalendarValue TCalendarValue::FromDate(const QDate& date, int hour, int minute, int second)
@@ -132,7 +166,7 @@ TCalendarValue TCalendarValue::WithKind(TKind kind, int precision) const
     if (kind != ckTimestampTz) {
         v.FHasZone = false;
         v.FOffset = 0;
-        v.FRegion.clear();
+        v.FRegion = 0;
     }
     return v;
 }
@@ -143,7 +177,7 @@ TCalendarValue TCalendarValue::WithOffset(int minutes) const
     if (v.FKind != ckTimestampTz) v = v.WithKind(ckTimestampTz);
     v.FHasZone = true;
     v.FOffset = qint16(Clamp(minutes, -14 * 60, 14 * 60));
-    v.FRegion.clear();
+    v.FRegion = 0;
     return v;
 }
 
@@ -153,7 +187,7 @@ TCalendarValue TCalendarValue::WithRegion(const QString& region) const
     if (v.FKind != ckTimestampTz) v = v.WithKind(ckTimestampTz);
     v.FHasZone = true;
     v.FOffset = 0;
-    v.FRegion = region;
+    v.FRegion = RegionNumber(region);
     return v;
 }
 
@@ -178,8 +212,8 @@ QString TCalendarValue::ToText() const
         s += u'.' + QStringLiteral("%1").arg(FNano, 9, 10, QLatin1Char('0')).left(digits);
     }
     if (FHasZone) {
-        if (!FRegion.isEmpty()) {
-            s += u' ' + FRegion;
+        if (FRegion != 0) {
+            s += u' ' + Region();
         } else {
             const int a = FOffset < 0 ? -FOffset : FOffset;
             s += QStringLiteral(" %1%2:%3")

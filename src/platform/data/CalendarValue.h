@@ -55,7 +55,7 @@ public:
     // WITH TIME ZONE: the offset in minutes east of UTC, or the region ("Europe/Berlin").
     bool HasZone() const { return FHasZone; }
     int OffsetMinutes() const { return FOffset; }
-    QString Region() const { return FRegion; }
+    QString Region() const;
 
     TCalendarValue WithKind(TKind kind, int precision = -1) const;
     TCalendarValue WithOffset(int minutes) const;
@@ -78,14 +78,16 @@ public:
     static void RegisterMetaType();
 
 private:
+    // Small and trivially copyable, so that QVariant holds it without an allocation: a region
+    // name is kept as its number in a process-wide table.
     QDate FDate;
     qint32 FSecondOfDay = 0;
     qint32 FNano = 0;
     qint16 FOffset = 0;
+    quint16 FRegion = 0;        // 0: none
     quint8 FPrecision = 0;
     TKind FKind = ckDate;
     bool FHasZone = false;
-    QString FRegion;
 };
 
 // Whether a QVariant holds a TCalendarValue.
@@ -93,4 +95,5 @@ bool IsCalendarValue(const QVariant& value);
 
 } // namespace db
 
+Q_DECLARE_TYPEINFO(db::TCalendarValue, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(db::TCalendarValue)
