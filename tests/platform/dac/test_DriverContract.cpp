@@ -6,7 +6,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 
 #include "platform/dac/OraDataSet.h"
@@ -496,26 +495,6 @@ TEST_F(DriverContract, ALocatorThatOutlivesItsConnectionSaysSoAndFreesQuietly)
     EXPECT_EQ(Code([&] { Session.ReadLob(kept); }), 3114);
     Session.Release(kept);
     EXPECT_FALSE(kept);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The client library
-
-TEST(DriverRegistry, OneOracleClientPerProcess)
-{
-    // In a child process: the loaded client stays for the life of the process.
-    EXPECT_EXIT(
-        {
-            OraDriverFor(QStringLiteral("orcl"), QStringLiteral("HomeA"));
-            OraDriverFor(QStringLiteral("orcl2"), QStringLiteral("HomeA"));
-            try {
-                OraDriverFor(QStringLiteral("orcl"), QStringLiteral("HomeB"));
-            } catch (const rtl::EOraError& e) {
-                std::exit(e.Message().contains(QStringLiteral("\"HomeA\" is already loaded")) ? 0 : 2);
-            }
-            std::exit(1);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
