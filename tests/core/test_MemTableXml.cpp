@@ -345,7 +345,7 @@ TEST_F(MemTableXml, FractionsOfSecondsAndBinaryValuesComeBackExactly)
     t.FieldDefs().Add("BIN", ftBlob);
     t.FieldDefs().Add("TXT", ftString, 40);
     t.CreateDataSet();
-    const QDateTime ts(QDate(2024, 3, 4), QTime(5, 6, 7, 890));
+    const QDateTime ts = db::TCalendarValue::Carrier(QDate(2024, 3, 4), QTime(5, 6, 7, 890));
     t.AppendRecord({ts, QDateTime(QDate(2024, 3, 4), QTime(0, 0, 0, 5)), QDateTime(QDate(1899, 12, 30), QTime(1, 2, 3, 40)),
                     binaries[0], QStringLiteral("\uE000base64:QUJD")});
     for (size_t i = 1; i < std::size(binaries); ++i) t.AppendRecord({QVariant(), QVariant(), QVariant(), binaries[i]});
@@ -377,8 +377,8 @@ TEST_F(MemTableXml, FractionsOfSecondsAndBinaryValuesComeBackExactly)
                              "</memtableeh>");
     TMemTableEhHelper::LoadFromXMLFile(&back, Path("forms.xml"));
     EXPECT_EQ(Column(back, "TS").size(), 2);
-    EXPECT_EQ(back.RowValue(0, back.FieldByName("TS")).toDateTime(), QDateTime(QDate(2024, 3, 4), QTime(5, 6, 7)));
-    EXPECT_EQ(back.RowValue(1, back.FieldByName("TS")).toDateTime(), QDateTime(QDate(2024, 3, 4), QTime(5, 6, 7, 123)));
+    EXPECT_EQ(back.RowValue(0, back.FieldByName("TS")).toDateTime(), db::TCalendarValue::Carrier(QDate(2024, 3, 4), QTime(5, 6, 7)));
+    EXPECT_EQ(back.RowValue(1, back.FieldByName("TS")).toDateTime(), db::TCalendarValue::Carrier(QDate(2024, 3, 4), QTime(5, 6, 7, 123)));
 }
 
 TEST_F(MemTableXml, WindowsFilesOfTheOriginalProgramLoad)
