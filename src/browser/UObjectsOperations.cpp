@@ -85,4 +85,9 @@ void NewCmdWindowWithFileAndExecute(const QString& FileName)
     // Command windows are not part of this build yet: nothing opens.
 }
 
+void NewSQLWindowWithTextAndExecute(const QString&, const QString&)
+{
+    // SQL windows are not part of this build yet: nothing opens.
+}
+
 } // namespace UObjectsOperations

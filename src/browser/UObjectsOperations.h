@@ -43,5 +43,7 @@ void QueryObject(TObjectTypeIg Kind, const QString& Owner, const QString& Name, 
                  const QString& SubObject, const QString& DBLink);
 // A new command window that runs the file.
 void NewCmdWindowWithFileAndExecute(const QString& FileName);
+// Opens a SQL window holding Text with the given caption and executes it.
+void NewSQLWindowWithTextAndExecute(const QString& Text, const QString& Caption);
 
 } // namespace UObjectsOperations

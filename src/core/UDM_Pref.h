@@ -1,13 +1,51 @@
 #pragma once
-// Preference tables: extensions, hot keys, object folders, scripts, auto-replace.
+// The preference tables every editor and window shares: file kinds and their
+// extensions, the working and default hot keys and object-browser folders, the
+// user's DBA scripts, and the editors' key map and auto-replace list.
 
+#include <QString>
+
+#include "platform/data/DB.h"
+#include "platform/data/MemTableEh.h"
 #include "platform/vcl/Classes.h"
+
+namespace editor {
+class TAutoReplace;
+class TKeyMapping;
+}
 
 class TDM_Pref : public vcl::TDataModule {
     Q_OBJECT
 public:
     explicit TDM_Pref(QObject* owner = nullptr);
     ~TDM_Pref() override;
+
+    db::TMemTableEh* MT_FilesExtAndPaths;
+    db::TDataSource* DS_FilesExtAndPaths;
+    db::TMemTableEh* MT_ForGridDemo;
+    db::TDataSource* DS_ForGridDemo;
+    db::TMemTableEh* MT_HotKeys;
+    db::TDataSource* DS_HotKeys;
+    db::TMemTableEh* MT_HotKeys2;
+    db::TMemTableEh* MT_Objects2;
+    db::TMemTableEh* MT_Objects;
+    db::TDataSource* DS_Objects;
+    editor::TAutoReplace* SyntAutoReplace1;
+    editor::TKeyMapping* SyntKeyMapping1;
+    db::TMemTableEh* MT_Scripts;
+    db::TDataSource* DS_Scripts;
+
+    // The file kind of a file name: the ID of the row whose extension matches
+    // (ignoring case), else 99 for "dbf" and 1 (SQL script) for anything else.
+    int GetExtensionID(const QString& AFileName);
+
+    void MT_ObjectsAfterPost(db::TDataSet* DataSet);
+    void MT_ObjectsAfterScroll(db::TDataSet* DataSet);
+    void MT_ScriptsNewRecord(db::TDataSet* DataSet);
+    void MT_ScriptsAfterPost(db::TDataSet* DataSet);
+
+    // Puts the default rows into the tables again (the state of a first start).
+    void FillDefaults();
 };
 
 extern TDM_Pref* DM_Pref;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -25,6 +26,10 @@
 #include "framework/UFrmMDIChildWithScript.h"
 #include "platform/dac/OraSession.h"
 #include "platform/vcl/Dialogs.h"
+#include "browser/UObjectsOperations.h"
+#include "core/UDM_Pref.h"
+#include "platform/vcl/Menus.h"
+#include <QMenu>
 #include "platform/vcl/Forms.h"
 #include "shell/UCheckForUpdates.h"
 #include "shell/UCommandLine.h"
@@ -99,6 +104,11 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
                          NewExplainPlanWindowAction});
     file->addSeparator();
     file->addAction(NExit);
+    DBA1 = menuBar()->addMenu(QStringLiteral("DBA"));
+    DBA1->setObjectName(QStringLiteral("DBA1"));
+    DBA1->addSeparator();
+    QAction* config = DBA1->addAction(QStringLiteral("Config..."));
+    config->setObjectName(QStringLiteral("Config1"));
     Windows1 = menuBar()->addMenu(QStringLiteral("&Window"));
     Windows1->setObjectName(QStringLiteral("Windows1"));
 
@@ -220,7 +230,11 @@ void TFrmMain::FormShow()
     UMainToolbar::CreateDisabledImageListForMainToolbar();
     SetMainCaption();
     LoadReOpenFiles();
-    UFrmConfigScripts::UpdateDBAMenu();
+    try {
+        UFrmConfigScripts::UpdateDBAMenu();
+    } catch (const rtl::EInOutError&) {
+        // Without a settings folder there are no scripts; the continuation reports the folder.
+    }
     if (CmdLineParams.FirstParam.trimmed().isEmpty() && FrmPreferences) {
         switch (FrmPreferences->CBStartWindow->currentIndex()) {
         case 1: NewSQLWindowAction->trigger(); break;
@@ -414,13 +428,80 @@ void TFrmMain::UpdateMainActionsState(TFrmMDIChild* active)
     // The actions follow the active document window once the windows exist.
 }
 
+namespace {
+QString g_programDir;
+}
+
+QString UFrmMain::GetProgramDir()
+{
+    return g_programDir.isEmpty() ? QCoreApplication::applicationDirPath() : g_programDir;
+}
+
+void UFrmMain::SetProgramDir(const QString& dir)
+{
+    g_programDir = dir;
+}
+
+namespace {
+
+// The action each hot-key row sets the shortcut of; rows not listed have none here.
+struct THotKeyAction { int Id; const char* Action; };
+const THotKeyAction kHotKeyActions[] = {
+    {1, "NewSQLWindowAction"}, {2, "NewCommandWindowAction"}, {3, "NewTestWindowAction"},
+    {4, "NewExplainPlanWindowAction"}, {29, "OpenAction"}, {5, "SaveAction"}, {6, "SaveAsAction"},
+    {7, "SaveAllAction"}, {8, "NewEmailAction"}, {9, "CloseAction"}, {10, "CloseAllAction"},
+    {11, "NewInstanceAction"}, {18, "IndentAction"}, {19, "UnindentAction"}, {20, "UppercaseAction"},
+    {21, "LowercaseAction"}, {27, "SelectionCommentAction"}, {28, "SelectionUnCommentAction"},
+    {32, "DBMSOutputAction"}, {12, "LogOnSessionAction"}, {13, "LogOffSessionAction"},
+    {14, "actExecute"}, {15, "actBreak"}, {16, "actCommit"}, {17, "actRollback"},
+    {30, "actExecuteNonStop"}, {31, "actExecuteCurrentSQL"},
+};
+
+} // namespace
+
+void TFrmMain::InitHotKeys()
+{
+    if (!DM_Pref) return;
+    db::TMemTableEh* t = DM_Pref->MT_HotKeys;
+    t->DisableControls();
+    struct TRestore {
+        db::TMemTableEh* T;
+        ~TRestore()
+        {
+            T->First();
+            T->EnableControls();
+        }
+    } restore{t};
+    for (t->First(); !t->Eof(); t->Next()) {
+        const int id = t->FieldByName(QStringLiteral("ID"))->AsInteger();
+        const char* actionName = nullptr;
+        for (const THotKeyAction& a : kHotKeyActions)
+            if (a.Id == id) actionName = a.Action;
+        if (!actionName) continue;
+        QAction* action = findChild<QAction*>(QString::fromLatin1(actionName));
+        if (!action) continue;
+        const auto keys = vcl::TShortCut(t->FieldByName(QStringLiteral("Keys"))->AsInteger());
+        action->setShortcut(vcl::ShortCutToKeySequence(keys));
+    }
+}
+
+void TFrmMain::DBAMenuItemClick(QAction* item)
+{
+    if (!DM_Pref) return;
+    db::TMemTableEh* t = DM_Pref->MT_Scripts;
+    if (t->Locate(QStringLiteral("ID"), item->data()))
+        UObjectsOperations::NewSQLWindowWithTextAndExecute(t->FieldByName(QStringLiteral("Script"))->AsString(),
+                                                           QStringLiteral("DBA Script"));
+}
+
+
 // ---------------------------------------------------------------------------------------------
 
 namespace UFrmMain {
 
 QString GetProgramSettingsDir()
 {
-    const QString exeDir = QCoreApplication::applicationDirPath();
+    const QString exeDir = GetProgramDir();
     if (!exeDir.isEmpty() && QFileInfo::exists(QDir(exeDir).filePath(QStringLiteral("portable.ini"))))
         return UFunc::IncludeBackslash(QDir::toNativeSeparators(QDir(exeDir).absolutePath()));
     return UFunc::GetProgramSettingsDir_USERPROFILE();

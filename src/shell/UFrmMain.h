@@ -104,9 +104,16 @@ public:
     // The document windows in child order, the active one first.
     QList<TFrmMDIChild*> MDIChildren() const;
 
+    // Puts the shortcuts of the hot-key table on the actions of their rows.
+    void InitHotKeys();
+    // The DBA menu; its run-time items are the user's DBA scripts.
+    QMenu* DBA1;
+    void DBAMenuItemClick(QAction* item);
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+
 
 private:
     void FormShow();
@@ -134,4 +141,9 @@ QString GetAppVersion();
 void InitProgramVersion();
 // Opens a file in the window that suits its extension.
 void OpenFileIg(const QString& FileName);
+// The program's folder (where "portable.ini" and the delivered templates lie).
+QString GetProgramDir();
+// Replaces the program's folder, for tests that must not touch the real one;
+// an empty value restores it.
+void SetProgramDir(const QString& dir);
 }

@@ -3,32 +3,132 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTreeWidget>
 
 #include "core/UDM.h"
+#include "core/UDM_Pref.h"
 #include "core/UFunc.h"
 #include "platform/dac/OraAccess.h"
+#include "shell/UCommandLine.h"
+#include "core/UFunc_DataHelpers.h"
+#include "core/UFunc_Strings.h"
+#include "platform/dac/OraServerEnumerator.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/TextEncoding.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "shell/UFrmMain.h"
+#include "shell/UPreferencesKeys.h"
+#include "sqlwindows/UFrmConfigRefreshGridDataSet.h"
+
+using UPreferencesKeys::TPrefKey;
 
 TFrmPreferences* FrmPreferences = nullptr;
 
-namespace {
+namespace UFrmPreferences {
 
-template <typename T>
-T* Make(QWidget* owner, const char* name, const QString& caption = QString())
+const QString const_DefAddToLog = QStringLiteral("DefAddToLog.sql");
+const QString const_DefAutoReplaceFile = QStringLiteral("DefAutoReplaceFile.br");
+
+namespace {
+const QString kPortable = QStringLiteral("portable.ini");
+const QString kHotKeysFile = QStringLiteral("MT_HotKeys.xml");
+const QString kObjectsFile = QStringLiteral("MT_Objects.xml");
+const QString kFilesExtFile = QStringLiteral("MT_FilesExtAndPaths.xml");
+const QString kDefaultIni = QStringLiteral("default.ini");
+} // namespace
+
+QString GetPreferencesFileName()
 {
-    auto* w = new T(owner);
-    w->setObjectName(QString::fromLatin1(name));
-    if constexpr (std::is_base_of_v<QAbstractButton, T>) w->setText(caption);
-    return w;
+    if (!CmdLineParams.PrefFile.isEmpty()) return CmdLineParams.PrefFile;
+    return UFrmMain::GetProgramSettingsDir() + kDefaultIni;
 }
 
-QCheckBox* Check(QWidget* owner, const char* name, const QString& caption, bool checked)
+QString GetIsPortableFileName()
 {
-    auto* c = Make<QCheckBox>(owner, name, caption);
-    c->setChecked(checked);
-    return c;
+    return QDir(UFrmMain::GetProgramDir()).filePath(kPortable);
+}
+
+bool IsPortableApplication()
+{
+    return QFileInfo::exists(GetIsPortableFileName());
+}
+
+QString GetHotKeysFileName()
+{
+    return UFrmMain::GetProgramSettingsDir() + kHotKeysFile;
+}
+
+void SaveFont(const QString& Section, rtl::TIniFile& IniFile, const vcl::TFont& Font)
+{
+    IniFile.WriteString(Section, QStringLiteral("FontName"), Font.Name);
+    IniFile.WriteInteger(Section, QStringLiteral("FontColor"), Font.Color);
+    IniFile.WriteInteger(Section, QStringLiteral("FontSize"), Font.Size);
+    IniFile.WriteBool(Section, QStringLiteral("FontStyleBold"), Font.Bold);
+    IniFile.WriteBool(Section, QStringLiteral("FontStyleItalic"), Font.Italic);
+    IniFile.WriteBool(Section, QStringLiteral("FontStyleUnderline"), Font.Underline);
+    IniFile.WriteBool(Section, QStringLiteral("FontStyleStrikeOut"), Font.StrikeOut);
+}
+
+void LoadFont(const QString& Section, rtl::TIniFile& IniFile, vcl::TFont& Font)
+{
+    Font.Name = IniFile.ReadString(Section, QStringLiteral("FontName"), Font.Name);
+    Font.Color = IniFile.ReadInteger(Section, QStringLiteral("FontColor"), Font.Color);
+    Font.Size = IniFile.ReadInteger(Section, QStringLiteral("FontSize"), Font.Size);
+    Font.Bold = IniFile.ReadBool(Section, QStringLiteral("FontStyleBold"), Font.Bold);
+    Font.Italic = IniFile.ReadBool(Section, QStringLiteral("FontStyleItalic"), Font.Italic);
+    Font.Underline = IniFile.ReadBool(Section, QStringLiteral("FontStyleUnderline"), Font.Underline);
+    Font.StrikeOut = IniFile.ReadBool(Section, QStringLiteral("FontStyleStrikeOut"), Font.StrikeOut);
+}
+
+} // namespace UFrmPreferences
+
+using namespace UFrmPreferences;
+
+namespace {
+
+// The folder-icon choices: caption and image index.
+struct TIconChoice { const char* Caption; int ImageIndex; };
+const TIconChoice kObjectIcons[] = {
+    {"Folder", 0}, {"Blue folder", 72}, {"Green folder", 73}, {"Red folder", 74}, {"Timer", 25},
+    {"Trash", 9}, {"Table", 2}, {"Trigger", 4}, {"Function", 5}, {"Package", 6}, {"Settings", 10},
+    {"Heart", 18}, {"Yellow point", 16}, {"Red point", 15}, {"Silver point", 14}, {"Green point", 13},
+    {"Blue point", 12}, {"Black point", 11}, {"Yellow flag", 23}, {"Red  flag", 22}, {"Green flag", 21},
+    {"Blue flag", 20}, {"Black flag", 19},
+};
+
+const QString kLogScriptDefault = QStringLiteral("dbms_output.put_line('' || <cursor>);");
+const QString kAutoReplaceDefault = QStringLiteral("s*f=select * from");
+const QString kRefreshDelaysDefault = QStringLiteral("1, 2, 3, 5, 10, 15, 20, 30, 45, 60");
+
+// The fonts of a first start: those the window is designed with, at 13 pixels
+// (10 points).
+vcl::TFont DesignFont(const char* name, vcl::TColor color = vcl::clWindowText)
+{
+    vcl::TFont f;
+    f.Name = QString::fromLatin1(name);
+    f.Size = 10;
+    f.Color = color;
+    return f;
+}
+
+template <class T>
+T* Named(QWidget* owner, T* widget, const QString& name)
+{
+    widget->setObjectName(name);
+    widget->setParent(owner);
+    widget->hide();   // laid out on the dialog's pages later; the value lives here
+    return widget;
 }
 
 } // namespace
@@ -36,75 +136,577 @@ QCheckBox* Check(QWidget* owner, const char* name, const QString& caption, bool 
 TFrmPreferences::TFrmPreferences(QWidget* parent) : TBaseForm(parent)
 {
     setObjectName(QStringLiteral("FrmPreferences"));
-    CBAlwaysAddOwner = Check(this, "CBAlwaysAddOwner", QStringLiteral("Always add owner name"), false);
+    CreateKeyControls();
+    CBAlwaysAddOwner = qobject_cast<QCheckBox*>(FControls.value(QStringLiteral("CBAlwaysAddOwner")));
+    CBAlwaysAddOwner->setText(QStringLiteral("Always add owner name"));
+    CBOracleHome = qobject_cast<QComboBox*>(FControls.value(QStringLiteral("CBOracleHome")));
+    CBOCILibrary = qobject_cast<QComboBox*>(FControls.value(QStringLiteral("CBOCILibrary")));
 
-    auto* sessionMode = new QButtonGroup(this);
-    RBSingleSession = Make<QRadioButton>(this, "RBSingleSession", QStringLiteral("Single session"));
-    RBDualSession = Make<QRadioButton>(this, "RBDualSession", QStringLiteral("Dual session"));
-    RBMultiSession = Make<QRadioButton>(this, "RBMultiSession", QStringLiteral("Multi session"));
-    for (auto* rb : {RBSingleSession, RBDualSession, RBMultiSession}) sessionMode->addButton(rb);
-    RBMultiSession->setChecked(true);
-    CBOracleHome = Make<QComboBox>(this, "CBOracleHome");
-    CBOracleHome->setEditable(true);
-    ENLS_DATE_FORMAT = Make<QLineEdit>(this, "ENLS_DATE_FORMAT");
-    RBNLSDateOracleFormat = Make<QRadioButton>(this, "RBNLSDateOracleFormat", QStringLiteral("Oracle format"));
-    RBNLSDateOracleFormat->setAutoExclusive(false);
-    ENLSDate = Make<QLineEdit>(this, "ENLSDate");
+    CBPortableMode = Named(this, new QCheckBox(QStringLiteral("Portable mode*")), QStringLiteral("CBPortableMode"));
+    SynMemoAddToLog = Named(this, new editor::TSyntaxMemo(), QStringLiteral("SynMemoAddToLog"));
+    MUIEditorAutoReplace = Named(this, new QPlainTextEdit(), QStringLiteral("MUIEditorAutoReplace"));
+    ENLSDate = Named(this, new QLineEdit(), QStringLiteral("ENLSDate"));
+    ENLSTime = Named(this, new QLineEdit(), QStringLiteral("ENLSTime"));
+    RBNLSDateUserDef = Named(this, new QRadioButton(QStringLiteral("User defined")), QStringLiteral("RBNLSDateUserDef"));
+    RBNLSDateWindowsFormat = Named(this, new QRadioButton(QStringLiteral("Windows format")), QStringLiteral("RBNLSDateWindowsFormat"));
+    RBNLSDateOracleFormat = Named(this, new QRadioButton(QStringLiteral("Oracle format")), QStringLiteral("RBNLSDateOracleFormat"));
+    RBNLSTimeUserDef = Named(this, new QRadioButton(QStringLiteral("User defined")), QStringLiteral("RBNLSTimeUserDef"));
+    RBNLSTimeWindowsFormat = Named(this, new QRadioButton(QStringLiteral("Windows format")), QStringLiteral("RBNLSTimeWindowsFormat"));
+    for (auto [group, buttons] : {std::pair{QStringLiteral("nlsdate"), QList<QRadioButton*>{RBNLSDateUserDef, RBNLSDateWindowsFormat, RBNLSDateOracleFormat}},
+                                  std::pair{QStringLiteral("nlstime"), QList<QRadioButton*>{RBNLSTimeUserDef, RBNLSTimeWindowsFormat}}}) {
+        auto* g = new QButtonGroup(this);
+        for (QRadioButton* b : buttons) g->addButton(b);
+        FRadioGroups.insert(group, g);
+    }
+    PanelLatestUpdate = qobject_cast<QLabel*>(FControls.value(QStringLiteral("PanelLatestUpdate")));
+    bParamCompletionSelectFont = Named(this, new QPushButton(), QStringLiteral("bParamCompletionSelectFont"));
+    TreeViewDemo = Named(this, new QTreeWidget(), QStringLiteral("TreeViewDemo"));
+    DBGridDemo = Named(this, new grid::TDBGridEh(), QStringLiteral("DBGridDemo"));
+    if (DM_Pref) DBGridDemo->SetDataSource(DM_Pref->DS_ForGridDemo);
+    SynMemoDemo = Named(this, new editor::TSyntaxMemo(), QStringLiteral("SynMemoDemo"));
 
-    CBShowTheConnectionWindowAtTheStartOfTheApplication =
-        Check(this, "CBShowTheConnectionWindowAtTheStartOfTheApplication",
-              QStringLiteral("Show the connection window at the start of the application"), true);
-    CBStartWindow = Make<QComboBox>(this, "CBStartWindow");
-    CBStartWindow->addItems({QStringLiteral("None"), QStringLiteral("New SQL Window"),
-                             QStringLiteral("New Command Window"), QStringLiteral("New Test Window"),
-                             QStringLiteral("New Explain Plan Window")});
-    CBStartWindow->setCurrentIndex(1);
+    CBObjectsIcons = Named(this, new QComboBox(), QStringLiteral("CBObjectsIcons"));
+    for (const TIconChoice& c : kObjectIcons) CBObjectsIcons->addItem(QString::fromLatin1(c.Caption), c.ImageIndex);
+    CBObjectsIcons->setMaxVisibleItems(15);
+    connect(CBObjectsIcons, &QComboBox::currentIndexChanged, this, &TFrmPreferences::CBObjectsIconsChange);
 
-    auto* exitChoice = new QButtonGroup(this);
-    RBShowSaveDialogForEveryScriptWindow = Make<QRadioButton>(
-        this, "RBShowSaveDialogForEveryScriptWindow",
-        QStringLiteral("Show the save dialog for every unsaved script window"));
-    RBCloseTheApplicationImmediatelyWithoutAnySaving = Make<QRadioButton>(
-        this, "RBCloseTheApplicationImmediatelyWithoutAnySaving",
-        QStringLiteral("Close the application immediately without any saving"));
-    RBSaveSessionWithoutSaveDialog = Make<QRadioButton>(
-        this, "RBSaveSessionWithoutSaveDialog",
-        QStringLiteral("Save the session without showing of the dialog"));
-    RBShowDecisionDialog = Make<QRadioButton>(this, "RBShowDecisionDialog",
-                                              QStringLiteral("Show the decision dialog"));
-    for (auto* rb : {RBShowSaveDialogForEveryScriptWindow, RBCloseTheApplicationImmediatelyWithoutAnySaving,
-                     RBSaveSessionWithoutSaveDialog, RBShowDecisionDialog})
-        exitChoice->addButton(rb);
-    RBShowDecisionDialog->setChecked(true);
-    CBSaveWindowScript = Check(this, "CBSaveWindowScript",
-                               QStringLiteral("Save window script on close window"), true);
+    for (QWidget* w : {static_cast<QWidget*>(CBPortableMode), static_cast<QWidget*>(SynMemoAddToLog),
+                       static_cast<QWidget*>(MUIEditorAutoReplace), static_cast<QWidget*>(ENLSDate),
+                       static_cast<QWidget*>(ENLSTime), static_cast<QWidget*>(RBNLSDateUserDef),
+                       static_cast<QWidget*>(RBNLSDateWindowsFormat), static_cast<QWidget*>(RBNLSDateOracleFormat),
+                       static_cast<QWidget*>(RBNLSTimeUserDef), static_cast<QWidget*>(RBNLSTimeWindowsFormat),
+                       static_cast<QWidget*>(CBObjectsIcons)})
+        FControls.insert(w->objectName(), w);
 
-    CBBackupSaveOnTimeInterval =
-        Check(this, "CBBackupSaveOnTimeInterval", QStringLiteral("Save on time interval"), true);
-    SEBackupTimeInterval = Make<QSpinBox>(this, "SEBackupTimeInterval");
-    SEBackupTimeInterval->setRange(1, 9999);
-    SEBackupTimeInterval->setValue(2);
-    CBPingSessionEvery = Check(this, "CBPingSessionEvery", QStringLiteral("Ping session every "), false);
-    SEPingSessionEvery = Make<QSpinBox>(this, "SEPingSessionEvery");
-    SEPingSessionEvery->setRange(1, 999999);
-    SEPingSessionEvery->setValue(120);
+    RBSingleSession = Bound<QRadioButton>("RBSingleSession");
+    RBDualSession = Bound<QRadioButton>("RBDualSession");
+    RBMultiSession = Bound<QRadioButton>("RBMultiSession");
+    ENLS_DATE_FORMAT = Bound<QLineEdit>("ENLS_DATE_FORMAT");
+    CBShowTheConnectionWindowAtTheStartOfTheApplication = Bound<QCheckBox>("CBShowTheConnectionWindowAtTheStartOfTheApplication");
+    CBStartWindow = Bound<QComboBox>("CBStartWindow");
+    RBShowSaveDialogForEveryScriptWindow = Bound<QRadioButton>("RBShowSaveDialogForEveryScriptWindow");
+    RBCloseTheApplicationImmediatelyWithoutAnySaving = Bound<QRadioButton>("RBCloseTheApplicationImmediatelyWithoutAnySaving");
+    RBSaveSessionWithoutSaveDialog = Bound<QRadioButton>("RBSaveSessionWithoutSaveDialog");
+    RBShowDecisionDialog = Bound<QRadioButton>("RBShowDecisionDialog");
+    CBSaveWindowScript = Bound<QCheckBox>("CBSaveWindowScript");
+    CBBackupSaveOnTimeInterval = Bound<QCheckBox>("CBBackupSaveOnTimeInterval");
+    SEBackupTimeInterval = Bound<QSpinBox>("SEBackupTimeInterval");
+    CBPingSessionEvery = Bound<QCheckBox>("CBPingSessionEvery");
+    SEPingSessionEvery = Bound<QSpinBox>("SEPingSessionEvery");
+    CBCodeAssistantDescribeUsersTables = Bound<QCheckBox>("CBCodeAssistantDescribeUsersTables");
+    CBCodeAssistantDescribeUsersViews = Bound<QCheckBox>("CBCodeAssistantDescribeUsersViews");
+    CBCodeAssistantDescribeUsersMaterializedViews = Bound<QCheckBox>("CBCodeAssistantDescribeUsersMaterializedViews");
+    CBCodeAssistantDescribeUsersSequences = Bound<QCheckBox>("CBCodeAssistantDescribeUsersSequences");
+    CBCodeAssistantDescribeUsersFunctions = Bound<QCheckBox>("CBCodeAssistantDescribeUsersFunctions");
+    CBCodeAssistantDescribeUsersProcedures = Bound<QCheckBox>("CBCodeAssistantDescribeUsersProcedures");
+    CBCodeAssistantDescribeUsersPackages = Bound<QCheckBox>("CBCodeAssistantDescribeUsersPackages");
+    CBCodeAssistantDescribeUsersSynonyms = Bound<QCheckBox>("CBCodeAssistantDescribeUsersSynonyms");
+    CBCodeAssistantDescribeUsersTypes = Bound<QCheckBox>("CBCodeAssistantDescribeUsersTypes");
 
-    CBCodeAssistantDescribeUsersTables = Check(this, "CBCodeAssistantDescribeUsersTables", QStringLiteral("Tables"), true);
-    CBCodeAssistantDescribeUsersViews = Check(this, "CBCodeAssistantDescribeUsersViews", QStringLiteral("Views"), true);
-    CBCodeAssistantDescribeUsersMaterializedViews =
-        Check(this, "CBCodeAssistantDescribeUsersMaterializedViews", QStringLiteral("Materialized views"), true);
-    CBCodeAssistantDescribeUsersSequences = Check(this, "CBCodeAssistantDescribeUsersSequences", QStringLiteral("Sequences"), true);
-    CBCodeAssistantDescribeUsersFunctions = Check(this, "CBCodeAssistantDescribeUsersFunctions", QStringLiteral("Functions"), true);
-    CBCodeAssistantDescribeUsersProcedures = Check(this, "CBCodeAssistantDescribeUsersProcedures", QStringLiteral("Procedures"), true);
-    CBCodeAssistantDescribeUsersPackages = Check(this, "CBCodeAssistantDescribeUsersPackages", QStringLiteral("Packages"), true);
-    CBCodeAssistantDescribeUsersSynonyms = Check(this, "CBCodeAssistantDescribeUsersSynonyms", QStringLiteral("Synonyms"), true);
-    CBCodeAssistantDescribeUsersTypes = Check(this, "CBCodeAssistantDescribeUsersTypes", QStringLiteral("Types"), true);
+    // Until a file is read the controls hold the defaults of their keys.
+    for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
+        const TPrefKey& k = UPreferencesKeys::Keys()[i];
+        if (!k.Control || (k.Flags & (UPreferencesKeys::pfCode | UPreferencesKeys::pfWriteOnly))) continue;
+        switch (k.Type) {
+        case UPreferencesKeys::ptBool: if (k.Default) SetChecked(k.ControlName(), true); break;
+        case UPreferencesKeys::ptInt: SetValue(k.ControlName(), k.Default); break;
+        case UPreferencesKeys::ptColor: SetColor(k.ControlName(), k.Default); break;
+        case UPreferencesKeys::ptString: SetText(k.ControlName(), k.DefaultString()); break;
+        }
+    }
+    RBNLSDateWindowsFormat->setChecked(true);
+    RBNLSTimeWindowsFormat->setChecked(true);
+
+    FFonts[pfParamCompletion] = DesignFont("Arial");
+    FFonts[pfTreeViewDemo] = DesignFont("Microsoft Sans Serif");
+    FFonts[pfDBGridDemo] = DesignFont("Microsoft Sans Serif");
+    FFonts[pfDBGridDemoTitle] = DesignFont("Microsoft Sans Serif");
+    FFonts[pfSynMemoDemo] = DesignFont("Courier New", vcl::clNavy);
+    for (int i = 0; i < 5; ++i) ApplyFontToControl(TPrefFont(i));
+}
+
+template <class T>
+T* TFrmPreferences::Bound(const char* name) const
+{
+    T* w = qobject_cast<T*>(Control(QString::fromLatin1(name)));
+    if (!w) throw rtl::Exception(QStringLiteral("\"%1\" is of another kind").arg(QString::fromLatin1(name)));
+    return w;
 }
 
 TFrmPreferences::~TFrmPreferences()
 {
     if (FrmPreferences == this)
         FrmPreferences = nullptr;
+}
+
+void TFrmPreferences::CreateKeyControls()
+{
+    for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
+        const TPrefKey& k = UPreferencesKeys::Keys()[i];
+        const QString name = k.ControlName();
+        if (name.isEmpty() || FControls.contains(name)) continue;
+        QWidget* w = nullptr;
+        if (name.startsWith(QLatin1String("Panel")) && k.Type == UPreferencesKeys::ptColor) {
+            w = new vcl::TColorPanel();
+        } else if (name.startsWith(QLatin1String("RG"))) {
+            auto* rg = new vcl::TRadioGroup();
+            rg->SetItems(k.ItemList());
+            w = rg;
+        } else if (name.startsWith(QLatin1String("RB"))) {
+            auto* rb = new QRadioButton();
+            const QString group = QString::fromLatin1(k.Group);
+            QButtonGroup*& g = FRadioGroups[group];
+            if (!g) g = new QButtonGroup(this);
+            g->addButton(rb);
+            w = rb;
+        } else if (name.startsWith(QLatin1String("SE"))) {
+            auto* se = new QSpinBox();
+            se->setRange(k.Min, k.Max);
+            w = se;
+        } else if (k.Type == UPreferencesKeys::ptBool) {
+            w = new QCheckBox();
+        } else if (name.startsWith(QLatin1String("CB"))) {
+            auto* cb = new QComboBox();
+            cb->addItems(k.ItemList());
+            cb->setEditable(k.Type == UPreferencesKeys::ptString);
+            w = cb;
+        } else if (name.startsWith(QLatin1String("Panel"))) {
+            w = new QLabel();
+        } else {
+            w = new QLineEdit();
+        }
+        Named(this, w, name);
+        FControls.insert(name, w);
+    }
+}
+
+// --- typed access --------------------------------------------------------
+
+QWidget* TFrmPreferences::Control(const QString& name) const
+{
+    QWidget* w = FControls.value(name);
+    if (!w) throw rtl::Exception(QStringLiteral("Unknown preference control \"%1\"").arg(name));
+    return w;
+}
+
+bool TFrmPreferences::Checked(const QString& name) const
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(Control(name))) return b->isChecked();
+    throw rtl::Exception(QStringLiteral("\"%1\" is no check box").arg(name));
+}
+
+void TFrmPreferences::SetChecked(const QString& name, bool value)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(Control(name))) {
+        b->setChecked(value);
+        return;
+    }
+    throw rtl::Exception(QStringLiteral("\"%1\" is no check box").arg(name));
+}
+
+int TFrmPreferences::Value(const QString& name) const
+{
+    QWidget* w = Control(name);
+    if (auto* se = qobject_cast<QSpinBox*>(w)) return se->value();
+    if (auto* cb = qobject_cast<QComboBox*>(w)) return cb->currentIndex();
+    if (auto* rg = qobject_cast<vcl::TRadioGroup*>(w)) return rg->ItemIndex();
+    throw rtl::Exception(QStringLiteral("\"%1\" holds no number").arg(name));
+}
+
+void TFrmPreferences::SetValue(const QString& name, int value)
+{
+    QWidget* w = Control(name);
+    if (auto* se = qobject_cast<QSpinBox*>(w)) {
+        se->setValue(value);   // clamped into the spin box's range
+    } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        cb->setCurrentIndex(value >= 0 && value < cb->count() ? value : -1);
+    } else if (auto* rg = qobject_cast<vcl::TRadioGroup*>(w)) {
+        rg->SetItemIndex(value);
+    } else {
+        throw rtl::Exception(QStringLiteral("\"%1\" holds no number").arg(name));
+    }
+}
+
+vcl::TColor TFrmPreferences::Color(const QString& name) const
+{
+    if (auto* p = qobject_cast<vcl::TColorPanel*>(Control(name))) return p->Color();
+    throw rtl::Exception(QStringLiteral("\"%1\" holds no colour").arg(name));
+}
+
+void TFrmPreferences::SetColor(const QString& name, vcl::TColor value)
+{
+    auto* p = qobject_cast<vcl::TColorPanel*>(Control(name));
+    if (!p) throw rtl::Exception(QStringLiteral("\"%1\" holds no colour").arg(name));
+    p->SetColor(value);
+    // The demo controls show the look the colours give.
+    auto paint = [value](QWidget* w, QPalette::ColorRole role) {
+        QPalette pal = w->palette();
+        pal.setColor(role, vcl::ColorToQColor(value));
+        w->setPalette(pal);
+    };
+    if (name == QLatin1String("PanelBrowserBackgroundColor")) paint(TreeViewDemo, QPalette::Base);
+    else if (name == QLatin1String("PanelGridBackgroundColor")) paint(DBGridDemo, QPalette::Base);
+    else if (name == QLatin1String("PanelEditorBackgroundColor")) SynMemoDemo->setPaper(vcl::ColorToQColor(value));
+    else if (name == QLatin1String("PanelEditorFontColor")) SynMemoDemo->setColor(vcl::ColorToQColor(value));
+}
+
+QString TFrmPreferences::Text(const QString& name) const
+{
+    QWidget* w = Control(name);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* cb = qobject_cast<QComboBox*>(w)) return cb->currentText();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
+    if (auto* s = qobject_cast<editor::TSyntaxMemo*>(w)) return s->Text();
+    throw rtl::Exception(QStringLiteral("\"%1\" holds no text").arg(name));
+}
+
+void TFrmPreferences::SetText(const QString& name, const QString& value)
+{
+    QWidget* w = Control(name);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(value);
+    else if (auto* cb = qobject_cast<QComboBox*>(w)) cb->setCurrentText(value);
+    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(value);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setPlainText(value);
+    else if (auto* s = qobject_cast<editor::TSyntaxMemo*>(w)) s->SetText(value);
+    else throw rtl::Exception(QStringLiteral("\"%1\" holds no text").arg(name));
+}
+
+void TFrmPreferences::SetFont(TPrefFont which, const vcl::TFont& font)
+{
+    FFonts[which] = font;
+    ApplyFontToControl(which);
+}
+
+void TFrmPreferences::ApplyFontToControl(TPrefFont which)
+{
+    const vcl::TFont& f = FFonts[which];
+    const QFont q = vcl::FontToQFont(f);
+    switch (which) {
+    case pfParamCompletion: bParamCompletionSelectFont->setFont(q); break;
+    case pfTreeViewDemo: TreeViewDemo->setFont(q); break;
+    case pfDBGridDemo: DBGridDemo->setFont(q); break;
+    case pfDBGridDemoTitle: DBGridDemo->SetTitleFont(q); break;
+    case pfSynMemoDemo: SynMemoDemo->SetFont(q); break;
+    }
+}
+
+void TFrmPreferences::SelectObjectsIcon(int imageIndex)
+{
+    const int item = CBObjectsIcons->findData(imageIndex);
+    if (item < 0) return;
+    const QSignalBlocker block(CBObjectsIcons);
+    CBObjectsIcons->setCurrentIndex(item);
+}
+
+void TFrmPreferences::CBObjectsIconsChange(int index)
+{
+    if (!DM_Pref || index < 0) return;
+    db::TMemTableEh* t = DM_Pref->MT_Objects;
+    if (!t->Active() || t->IsEmpty()) return;
+    t->Edit();
+    t->FieldByName(QStringLiteral("ImgInd"))->SetAsInteger(CBObjectsIcons->itemData(index).toInt());
+    t->Post();
+}
+
+// --- the file --------------------------------------------------------------
+
+void TFrmPreferences::ReadRadioGroup(rtl::TIniFile& ini, const QString& section, const QString& group)
+{
+    // The last radio reading true wins; when none does (an old or hand-edited
+    // file) the group's default radio is checked, so a choice always exists.
+    QAbstractButton* winner = nullptr;
+    QAbstractButton* fallback = nullptr;
+    for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
+        const TPrefKey& k = UPreferencesKeys::Keys()[i];
+        if (group != QLatin1String(k.Group) || section.compare(QLatin1String(k.Section), Qt::CaseInsensitive) != 0) continue;
+        auto* b = qobject_cast<QAbstractButton*>(FControls.value(k.ControlName()));
+        if (k.Default) fallback = b;
+        if (ini.ReadBool(section, k.KeyName(), k.Default != 0)) winner = b;
+    }
+    if (!winner) winner = fallback;
+    if (winner) winner->setChecked(true);
+}
+
+void TFrmPreferences::ReadSection(rtl::TIniFile& ini, const QString& section)
+{
+    QStringList groupsDone;
+    for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
+        const TPrefKey& k = UPreferencesKeys::Keys()[i];
+        if (section != QLatin1String(k.Section)) continue;
+        if (k.Flags & (UPreferencesKeys::pfWriteOnly | UPreferencesKeys::pfCode | UPreferencesKeys::pfLoadByCode)) continue;
+        const QString key = k.KeyName();
+        const QString name = k.ControlName();
+        if (k.IsRadio()) {
+            const QString group = QString::fromLatin1(k.Group);
+            if (!groupsDone.contains(group)) {
+                ReadRadioGroup(ini, section, group);
+                groupsDone << group;
+            }
+            continue;
+        }
+        switch (k.Type) {
+        case UPreferencesKeys::ptBool: SetChecked(name, ini.ReadBool(section, key, k.Default != 0)); break;
+        case UPreferencesKeys::ptInt: SetValue(name, ini.ReadInteger(section, key, k.Default)); break;
+        case UPreferencesKeys::ptColor: SetColor(name, ini.ReadInteger(section, key, k.Default)); break;
+        case UPreferencesKeys::ptString: SetText(name, ini.ReadString(section, key, k.DefaultString())); break;
+        }
+    }
+}
+
+void TFrmPreferences::WriteSection(rtl::TIniFile& ini, const QString& section)
+{
+    for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
+        const TPrefKey& k = UPreferencesKeys::Keys()[i];
+        if (section != QLatin1String(k.Section)) continue;
+        if (k.Flags & (UPreferencesKeys::pfReadOnly | UPreferencesKeys::pfCode)) continue;
+        const QString key = k.KeyName();
+        const QString name = k.ControlName();
+        switch (k.Type) {
+        case UPreferencesKeys::ptBool: ini.WriteBool(section, key, Checked(name)); break;
+        case UPreferencesKeys::ptInt: {
+            int v = Value(name);
+            if ((k.Flags & UPreferencesKeys::pfNonNegative) && v < 0) v = 0;
+            ini.WriteInteger(section, key, v);
+            break;
+        }
+        case UPreferencesKeys::ptColor: ini.WriteInteger(section, key, Color(name)); break;
+        case UPreferencesKeys::ptString: ini.WriteString(section, key, Text(name)); break;
+        }
+    }
+}
+
+void TFrmPreferences::LoadObjectFolders()
+{
+    db::TMemTableEh* t = DM_Pref->MT_Objects;
+    db::TMemTableEh* d = DM_Pref->MT_Objects2;
+    const auto afterScroll = std::exchange(t->AfterScroll, nullptr);
+    struct TRestore {
+        db::TMemTableEh* T;
+        db::TDataSet::TDataSetNotifyEvent Event;
+        ~TRestore() { T->AfterScroll = Event; }
+    } restore{t, afterScroll};
+    TMemTableEhHelper::LoadFromXMLFile(t, UFrmMain::GetProgramSettingsDir() + kObjectsFile);
+    for (d->First(); !d->Eof(); d->Next()) {
+        const QVariant id = d->FieldByName(QStringLiteral("ID"))->Value();
+        if (t->Locate(QStringLiteral("ID"), id)) {
+            t->Edit();
+        } else {
+            t->Append();
+            for (const char* f : {"ID", "Name", "OriginalName", "Visible", "Npp"})
+                t->FieldByName(QString::fromLatin1(f))->SetValue(d->FieldByName(QString::fromLatin1(f))->Value());
+        }
+        db::TField* img = t->FieldByName(QStringLiteral("ImgInd"));
+        if (img->IsNull()) img->SetValue(d->FieldByName(QStringLiteral("ImgInd"))->Value());
+        t->Post();
+    }
+    d->First();
+    t->First();
+    mt_objects_changes = false;
+}
+
+void TFrmPreferences::LoadPreferences(const QString& PreferencesFileName, bool AFirst)
+{
+    rtl::TIniFile ini(PreferencesFileName);
+    const QString settings = UFrmMain::GetProgramSettingsDir();
+
+    // Oracle homes and client libraries are listed once.
+    const QString ociLibrary = ini.ReadString(QStringLiteral("Oracle Connection"), QStringLiteral("CBOCILibrary"), QString());
+    if (AFirst) {
+        CBOracleHome->clear();
+        CBOCILibrary->clear();
+        try {
+            const dac::TOraHomes homes(dac::TOraEnvironment::FromProcess());
+            for (const dac::TOraHome& h : homes.Items()) {
+                CBOracleHome->addItem(h.Name);
+                const QString oci = QDir(h.Path).filePath(QStringLiteral("lib/libclntsh.so"));
+                if (QFileInfo::exists(oci) && CBOCILibrary->findText(oci) < 0) CBOCILibrary->addItem(oci);
+            }
+        } catch (const rtl::Exception&) {
+            // An unreadable list of homes leaves the choice empty; the setting still loads.
+        }
+    }
+    CBOCILibrary->setCurrentText(ociLibrary);
+    const QString home = ini.ReadString(QStringLiteral("Oracle Connection"), QStringLiteral("CBOracleHome"), QString());
+    const int homeItem = CBOracleHome->findText(home, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    CBOracleHome->setCurrentIndex(homeItem);
+    if (homeItem < 0) CBOracleHome->setCurrentText(QString());
+
+    for (const char* s : {"Oracle Connection", "Oracle Options", "Oracle Compiler", "Oracle Output"})
+        ReadSection(ini, QString::fromLatin1(s));
+
+    const QString logFile = settings + const_DefAddToLog;
+    SynMemoAddToLog->SetText(QFileInfo::exists(logFile) ? rtl::LoadTextFile(logFile) : kLogScriptDefault);
+
+    for (const char* s : {"Oracle Statistics", "Toolbar", "User Interface Options", "User Interface Editor"})
+        ReadSection(ini, QString::fromLatin1(s));
+
+    const QString replaceFile = settings + const_DefAutoReplaceFile;
+    MUIEditorAutoReplace->setPlainText(QFileInfo::exists(replaceFile) ? rtl::LoadTextFile(replaceFile) : kAutoReplaceDefault);
+
+    ReadSection(ini, QStringLiteral("Code Assistant"));
+    ReadSection(ini, QStringLiteral("Parameters Completion"));
+    LoadFont(QString::fromLatin1(UPreferencesKeys::FontSections[0]), ini, FFonts[pfParamCompletion]);
+    ApplyFontToControl(pfParamCompletion);
+
+    // "UI Fonts": the grid style, the fonts, then the colours.
+    ReadRadioGroup(ini, QStringLiteral("UI Fonts"), QStringLiteral("gridstyle"));
+    for (int i = 1; i < 5; ++i) {
+        LoadFont(QString::fromLatin1(UPreferencesKeys::FontSections[i]), ini, FFonts[i]);
+        ApplyFontToControl(TPrefFont(i));
+    }
+    ReadSection(ini, QStringLiteral("UI Fonts"));
+
+    // Hot keys: the user's rows, then the default rows the file lacks.
+    TMemTableEhHelper::LoadFromXMLFile(DM_Pref->MT_HotKeys, GetHotKeysFileName());
+    UFunc::CompareMTAndAdd(DM_Pref->MT_HotKeys2, DM_Pref->MT_HotKeys, QStringLiteral("ID"));
+    DM_Pref->MT_HotKeys->First();
+    if (FrmMain) FrmMain->InitHotKeys();
+
+    const QString nls = QStringLiteral("UI NLS options");
+    switch (ini.ReadInteger(nls, QStringLiteral("NLSDate"), 2)) {
+    case 1:
+        RBNLSDateUserDef->setChecked(true);
+        ENLSDate->setText(ini.ReadString(nls, QStringLiteral("NLSDateUserValue"), QString()));
+        break;
+    case 2: RBNLSDateWindowsFormat->setChecked(true); break;
+    case 3: RBNLSDateOracleFormat->setChecked(true); break;
+    default: break;
+    }
+    switch (ini.ReadInteger(nls, QStringLiteral("NLSTime"), 2)) {
+    case 1:
+        RBNLSTimeUserDef->setChecked(true);
+        ENLSTime->setText(ini.ReadString(nls, QStringLiteral("NLSTimeUserValue"), QString()));
+        break;
+    case 2: RBNLSTimeWindowsFormat->setChecked(true); break;
+    default: break;
+    }
+    ReadSection(ini, nls);
+
+    for (const char* s : {"Objects", "Program Window", "Test Window"}) ReadSection(ini, QString::fromLatin1(s));
+    LoadObjectFolders();
+    for (const char* s : {"Table editor", "SQL Window", "Find DB Objects"}) ReadSection(ini, QString::fromLatin1(s));
+    TMemTableEhHelper::LoadFromXMLFile(DM_Pref->MT_FilesExtAndPaths, settings + kFilesExtFile);
+    for (const char* s : {"Backup Files", "Files Format", "Export", "Printing", "Check online updates interval"})
+        ReadSection(ini, QString::fromLatin1(s));
+    FLatestUpdate = ini.ReadString(QStringLiteral("Check online updates interval"), QStringLiteral("Latest update"),
+                                   QStringLiteral("Never"));
+    PanelLatestUpdate->setText(QStringLiteral(" Latest update: ") + FLatestUpdate);
+
+    CBPortableMode->setChecked(IsPortableApplication());
+
+    UFrmConfigRefreshGridDataSet::v_RefreshDelayList =
+        ini.ReadString(QStringLiteral("ConfigRefreshGridDataSet"), QStringLiteral("RefreshDelays"), kRefreshDelaysDefault);
+}
+
+void TFrmPreferences::SavePreferences(const QString& PreferencesFileName)
+{
+    rtl::TIniFile ini(PreferencesFileName);
+    const QString settings = UFrmMain::GetProgramSettingsDir();
+
+    for (const char* s : {"Oracle Connection", "Oracle Options", "Oracle Compiler", "Oracle Output"})
+        WriteSection(ini, QString::fromLatin1(s));
+    rtl::SaveTextFile(settings + const_DefAddToLog, SynMemoAddToLog->Text(), rtl::TTextEncoding::Utf8);
+
+    for (const char* s : {"Oracle Statistics", "Toolbar", "User Interface Options", "User Interface Editor"})
+        WriteSection(ini, QString::fromLatin1(s));
+    rtl::SaveTextFile(settings + const_DefAutoReplaceFile, MUIEditorAutoReplace->toPlainText(), rtl::TTextEncoding::Utf8);
+
+    WriteSection(ini, QStringLiteral("Code Assistant"));
+    {
+        // The hint font is written between the delay and the colour.
+        const QString s = QStringLiteral("Parameters Completion");
+        ini.WriteBool(s, QStringLiteral("CBParametersCompletionAutomaticallyActivated"),
+                      Checked(QStringLiteral("CBParametersCompletionAutomaticallyActivated")));
+        ini.WriteInteger(s, QStringLiteral("SEParametersCompletionDelay"), Value(QStringLiteral("SEParametersCompletionDelay")));
+        SaveFont(QString::fromLatin1(UPreferencesKeys::FontSections[0]), ini, FFonts[pfParamCompletion]);
+        WriteSection(ini, s);
+    }
+    {
+        const QString s = QStringLiteral("UI Fonts");
+        ini.WriteInteger(s, QStringLiteral("AppStyle"), std::max(0, Value(QStringLiteral("CBAppStyle"))));
+        for (const char* rb : {"RBGridFlatStyle", "RBGridSolidStyle", "RBGrid3DStyle"})
+            ini.WriteBool(s, QString::fromLatin1(rb), Checked(QString::fromLatin1(rb)));
+        for (int i = 1; i < 5; ++i) SaveFont(QString::fromLatin1(UPreferencesKeys::FontSections[i]), ini, FFonts[i]);
+        WriteSection(ini, s);
+    }
+
+    TMemTableEhHelper::PostIfEdit(DM_Pref->MT_HotKeys);
+    TMemTableEhHelper::SaveToXMLFile(DM_Pref->MT_HotKeys, GetHotKeysFileName());
+    if (FrmMain) FrmMain->InitHotKeys();
+
+    const QString nls = QStringLiteral("UI NLS options");
+    if (RBNLSDateUserDef->isChecked()) {
+        ini.WriteInteger(nls, QStringLiteral("NLSDate"), 1);
+        ini.WriteString(nls, QStringLiteral("NLSDateUserValue"), ENLSDate->text());
+    } else if (RBNLSDateWindowsFormat->isChecked()) {
+        ini.WriteInteger(nls, QStringLiteral("NLSDate"), 2);
+    } else if (RBNLSDateOracleFormat->isChecked()) {
+        ini.WriteInteger(nls, QStringLiteral("NLSDate"), 3);
+    }
+    if (RBNLSTimeUserDef->isChecked()) {
+        ini.WriteInteger(nls, QStringLiteral("NLSTime"), 1);
+        ini.WriteString(nls, QStringLiteral("NLSTimeUserValue"), ENLSTime->text());
+    } else if (RBNLSTimeWindowsFormat->isChecked()) {
+        ini.WriteInteger(nls, QStringLiteral("NLSTime"), 2);
+    }
+    WriteSection(ini, nls);
+
+    for (const char* s : {"Objects", "Program Window", "Test Window", "SQL Window", "Find DB Objects"})
+        WriteSection(ini, QString::fromLatin1(s));
+    TMemTableEhHelper::PostIfEdit(DM_Pref->MT_Objects);
+    if (mt_objects_changes) {
+        TMemTableEhHelper::SaveToXMLFile(DM_Pref->MT_Objects, settings + kObjectsFile);
+        mt_objects_changes = false;
+        // The object browser rebuilds its root folders here once it exists.
+    }
+    WriteSection(ini, QStringLiteral("Table editor"));
+    TMemTableEhHelper::SaveToXMLFile(DM_Pref->MT_FilesExtAndPaths, settings + kFilesExtFile);
+    for (const char* s : {"Backup Files", "Files Format", "Export", "Printing", "Check online updates interval"})
+        WriteSection(ini, QString::fromLatin1(s));
+
+    // The portable marker selects the settings folder of every later access.
+    const bool wasPortable = IsPortableApplication();
+    const bool portable = CBPortableMode->isChecked();
+    if (portable && !wasPortable) {
+        QFile marker(GetIsPortableFileName());
+        if (!marker.open(QIODevice::WriteOnly))
+            throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(marker.fileName(), marker.errorString()));
+    } else if (!portable && wasPortable) {
+        if (!QFile::remove(GetIsPortableFileName()))
+            throw rtl::EInOutError(QStringLiteral("Cannot delete file \"%1\"").arg(GetIsPortableFileName()));
+    }
+
+    ini.UpdateFile();
+
+    if (portable != wasPortable) {
+        // The user's settings move with the switch: the newly selected folder
+        // gets this file and whatever side files it lacks before anything is
+        // read from it.
+        CopySideFilesTo(settings, UFrmMain::GetProgramSettingsDir(), PreferencesFileName);
+    }
+}
+
+void TFrmPreferences::CopySideFilesTo(const QString& oldSettings, const QString& folder, const QString& iniFrom)
+{
+    if (QDir(oldSettings) == QDir(folder)) return;
+    // The preferences file follows only when it lives in the settings folder;
+    // a "preffile=" path stays where the user put it.
+    if (QFileInfo(iniFrom).fileName() == kDefaultIni && CmdLineParams.PrefFile.isEmpty()) {
+        const QString target = folder + kDefaultIni;
+        if (QFileInfo(target).absoluteFilePath() != QFileInfo(iniFrom).absoluteFilePath()) {
+            rtl::TIniFile copy(target);
+            copy.SetText(rtl::TIniFile(iniFrom).GetText());
+            copy.UpdateFile();
+        }
+    }
+    for (const QString& name : {kHotKeysFile, kObjectsFile, kFilesExtFile, const_DefAddToLog, const_DefAutoReplaceFile}) {
+        const QString source = oldSettings + name;
+        const QString target = folder + name;
+        if (!QFileInfo::exists(source) || QFileInfo::exists(target)) continue;
+        if (!QFile::copy(source, target))
+            throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(target));
+    }
 }
 
 void TFrmPreferences::RBNLSDateOracleFormatClick()

@@ -1,13 +1,31 @@
 #pragma once
-// The preferences: one instance holds every setting the subsystems read.
+// The preferences: one instance holds every setting the subsystems read. Its
+// controls are the live store; the preferences file and its side files are their
+// persistent form, read by LoadPreferences and written by SavePreferences.
+
+#include <QHash>
+#include <QString>
 
 #include "core/UBaseForm.h"
+#include "platform/vcl/Graphics.h"
 
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QTreeWidget;
+
+namespace editor { class TSyntaxMemo; }
+namespace grid { class TDBGridEh; }
+namespace rtl { class TIniFile; }
+
+// The fonts the preferences keep, one per font section of the file.
+enum TPrefFont : int { pfParamCompletion, pfTreeViewDemo, pfDBGridDemo, pfDBGridDemoTitle, pfSynMemoDemo };
 
 class TFrmPreferences : public TBaseForm {
     Q_OBJECT
@@ -15,42 +33,75 @@ public:
     explicit TFrmPreferences(QWidget* parent = nullptr);
     ~TFrmPreferences() override;
 
-    // Always qualify object names with their owner, also the current user's.
-    QCheckBox* CBAlwaysAddOwner;
+    // Copies the file and the side files into the controls and preference
+    // tables; AFirst only for the first load, which also lists the Oracle homes.
+    void LoadPreferences(const QString& PreferencesFileName, bool AFirst);
+    // Copies the controls and preference tables into the file and side files.
+    // Any failure to write raises, and the file is then left as it was.
+    void SavePreferences(const QString& PreferencesFileName);
 
-    // Session mode of document windows (one of the three is ticked).
+    // Controls by their names. The typed readers raise when the name is unknown,
+    // so a misspelt preference fails loudly instead of reading false.
+    QWidget* Control(const QString& name) const;
+    bool Checked(const QString& name) const;             // check box or radio button
+    void SetChecked(const QString& name, bool value);
+    int Value(const QString& name) const;                // spin value, combo or radio-group index
+    void SetValue(const QString& name, int value);
+    vcl::TColor Color(const QString& name) const;        // colour panel
+    void SetColor(const QString& name, vcl::TColor value);
+    QString Text(const QString& name) const;             // edit field or combo text
+    void SetText(const QString& name, const QString& value);
+
+    const vcl::TFont& Font(TPrefFont which) const { return FFonts[which]; }
+    // Sets a font and shows it on its control.
+    void SetFont(TPrefFont which, const vcl::TFont& font);
+
+    // The object-folder table changed since it was last loaded or saved.
+    bool mt_objects_changes = false;
+
+    // Keeps the folder-icon combo on the item of that image index (moving
+    // through the folders is no change of a folder).
+    void SelectObjectsIcon(int imageIndex);
+    void CBObjectsIconsChange(int index);
+
+    // Controls the rest of the program names directly.
+    QCheckBox* CBAlwaysAddOwner;
+    QCheckBox* CBPortableMode;
+    QComboBox* CBOracleHome;
+    QComboBox* CBOCILibrary;
+    QComboBox* CBObjectsIcons;
+    editor::TSyntaxMemo* SynMemoAddToLog;
+    QPlainTextEdit* MUIEditorAutoReplace;
+    QRadioButton* RBNLSDateUserDef;
+    QRadioButton* RBNLSDateWindowsFormat;
+    QRadioButton* RBNLSDateOracleFormat;
+    QRadioButton* RBNLSTimeUserDef;
+    QRadioButton* RBNLSTimeWindowsFormat;
+    QLineEdit* ENLSDate;
+    QLineEdit* ENLSTime;
+    QLabel* PanelLatestUpdate;
+    QPushButton* bParamCompletionSelectFont;
+    QTreeWidget* TreeViewDemo;
+    grid::TDBGridEh* DBGridDemo;
+    editor::TSyntaxMemo* SynMemoDemo;
+
+    // Controls of the table that other units reach by member (bound to the
+    // table's controls of the same names).
     QRadioButton* RBSingleSession;
     QRadioButton* RBDualSession;
     QRadioButton* RBMultiSession;
-    // The Oracle home used by logons (editable; empty: the default home).
-    QComboBox* CBOracleHome;
-    // The session NLS_DATE_FORMAT set after logon (empty: the server's).
     QLineEdit* ENLS_DATE_FORMAT;
-    // Date display: the server's format, and the mask field.
-    QRadioButton* RBNLSDateOracleFormat;
-    QLineEdit* ENLSDate;
-
-    // Start: the logon dialog, and the window opened (0 none, 1 SQL, 2 command,
-    // 3 test, 4 explain plan).
     QCheckBox* CBShowTheConnectionWindowAtTheStartOfTheApplication;
     QComboBox* CBStartWindow;
-
-    // Exit: what closing the program does.
     QRadioButton* RBShowSaveDialogForEveryScriptWindow;
     QRadioButton* RBCloseTheApplicationImmediatelyWithoutAnySaving;
     QRadioButton* RBSaveSessionWithoutSaveDialog;
     QRadioButton* RBShowDecisionDialog;
-    // Keep the text of a closed script window in the closed-window store.
     QCheckBox* CBSaveWindowScript;
-
-    // Backup of the open windows every SEBackupTimeInterval minutes, keep-alive
-    // pings every SEPingSessionEvery seconds.
     QCheckBox* CBBackupSaveOnTimeInterval;
     QSpinBox* SEBackupTimeInterval;
     QCheckBox* CBPingSessionEvery;
     QSpinBox* SEPingSessionEvery;
-
-    // The object kinds the background load reads for the code assistant.
     QCheckBox* CBCodeAssistantDescribeUsersTables;
     QCheckBox* CBCodeAssistantDescribeUsersViews;
     QCheckBox* CBCodeAssistantDescribeUsersMaterializedViews;
@@ -65,6 +116,43 @@ public:
     void RBNLSDateOracleFormatClick();
     // Recomputes the program's date and time display formats.
     void UpdateNLSParams();
+
+private:
+    template <class T>
+    T* Bound(const char* name) const;
+    void CreateKeyControls();
+    void ReadSection(rtl::TIniFile& ini, const QString& section);
+    void WriteSection(rtl::TIniFile& ini, const QString& section);
+    void ReadRadioGroup(rtl::TIniFile& ini, const QString& section, const QString& group);
+    void LoadObjectFolders();
+    void ApplyFontToControl(TPrefFont which);
+    void CopySideFilesTo(const QString& oldSettings, const QString& folder, const QString& iniFrom);
+
+    QHash<QString, QWidget*> FControls;
+    QHash<QString, QButtonGroup*> FRadioGroups;
+    vcl::TFont FFonts[5];
+    QString FLatestUpdate;
 };
 
 extern TFrmPreferences* FrmPreferences;
+
+namespace UFrmPreferences {
+
+// Names of the two text side files.
+extern const QString const_DefAddToLog;
+extern const QString const_DefAutoReplaceFile;
+
+// The preferences file: the "preffile=" path of the command line when one was
+// given, else "default.ini" in the settings folder.
+QString GetPreferencesFileName();
+// The file whose presence beside the program makes it portable.
+QString GetIsPortableFileName();
+bool IsPortableApplication();
+QString GetHotKeysFileName();
+
+// One font per section: face, colour, size and the four style flags; a key the
+// section lacks keeps the font's present value.
+void SaveFont(const QString& Section, rtl::TIniFile& IniFile, const vcl::TFont& Font);
+void LoadFont(const QString& Section, rtl::TIniFile& IniFile, vcl::TFont& Font);
+
+} // namespace UFrmPreferences

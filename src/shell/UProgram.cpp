@@ -21,6 +21,8 @@
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
 #include "sqlwindows/UFrmSelectParamsForStatistics.h"
 
+#include "platform/rtl/SysUtils.h"
+
 namespace UProgram {
 
 namespace {
@@ -46,6 +48,12 @@ QList<QObject*> CreateSharedForms(const QStringList& params)
     Create<TDM_SPR>(DM_SPR);
     Create<TDM_Pref>(DM_Pref);
     Create<TFrmPreferences>(FrmPreferences);
+    try {
+        FrmPreferences->LoadPreferences(UFrmPreferences::GetPreferencesFileName(), true);
+    } catch (const rtl::EInOutError&) {
+        // A settings folder that cannot be made is reported once the main window
+        // shows; until then the preferences keep their defaults.
+    }
     Create<TFrmConnections>(FrmConnections);
     Create<TFrmFilterUsers>(FrmFilterUsers);
     Create<TFrmWindowList>(FrmWindowList);

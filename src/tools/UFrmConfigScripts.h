@@ -1,7 +1,14 @@
 #pragma once
-// The DBA scripts: the user's scripts file and the DBA menu built from it.
+// The user's DBA scripts: their file and the items of the main window's DBA menu.
+
+#include <QString>
 
 namespace UFrmConfigScripts {
-// Rebuilds the script items of the main window's DBA menu.
+
+// The user's DBA scripts file in the settings folder.
+QString GetDBAScriptsFile();
+// Rebuilds the script items at the top of the DBA menu from the scripts file,
+// which is first copied from the program's templates when the user has none.
 void UpdateDBAMenu();
-}
+
+} // namespace UFrmConfigScripts

@@ -33,6 +33,11 @@ void TScriptedUI::AnswerFile(const QString& fileName) { FFiles.enqueue({true, {f
 void TScriptedUI::AnswerFiles(const QStringList& fileNames) { FFiles.enqueue({true, fileNames}); }
 void TScriptedUI::CancelFile() { FFiles.enqueue({false, {}}); }
 void TScriptedUI::AnswerFolder(const QString& folder) { FFiles.enqueue({true, {folder}}); }
+void TScriptedUI::AnswerColor(vcl::TColor color) { FColors.enqueue(color); }
+void TScriptedUI::CancelColor() { FColors.enqueue(std::nullopt); }
+void TScriptedUI::AnswerFont(const vcl::TFont& font) { FFonts.enqueue(font); }
+void TScriptedUI::CancelFont() { FFonts.enqueue(std::nullopt); }
+void TScriptedUI::AnswerPrinterSetup(bool ok) { FPrinterSetups.enqueue(ok); }
 void TScriptedUI::OnDialog(std::function<void(QDialog*)> handler) { FDialogs.enqueue(std::move(handler)); }
 void TScriptedUI::AnswerDialog(int result)
 {
@@ -55,7 +60,8 @@ const TShownMessage& TScriptedUI::Last() const
 
 int TScriptedUI::PendingAnswers() const
 {
-    return int(FAnswers.size() + FInputs.size() + FFiles.size() + FDialogs.size());
+    return int(FAnswers.size() + FInputs.size() + FFiles.size() + FDialogs.size() + FColors.size()
+               + FFonts.size() + FPrinterSetups.size());
 }
 
 int TScriptedUI::MessageBox(const QString& text, const QString& caption, int flags)
@@ -117,6 +123,40 @@ bool TScriptedUI::SelectDirectory(const QString& caption, QString& directory)
     const TTextAnswer a = FFiles.dequeue();
     if (a.Ok) directory = a.Values.value(0);
     return a.Ok;
+}
+
+bool TScriptedUI::SelectColor(vcl::TColor& color)
+{
+    Messages.append({QStringLiteral("color"), QString(), QString::number(color), 0});
+    if (FColors.isEmpty()) {
+        ADD_FAILURE() << "Unexpected colour dialog";
+        return false;
+    }
+    const auto a = FColors.dequeue();
+    if (a) color = *a;
+    return a.has_value();
+}
+
+bool TScriptedUI::SelectFont(vcl::TFont& font)
+{
+    Messages.append({QStringLiteral("font"), QString(), font.Name, 0});
+    if (FFonts.isEmpty()) {
+        ADD_FAILURE() << "Unexpected font dialog";
+        return false;
+    }
+    const auto a = FFonts.dequeue();
+    if (a) font = *a;
+    return a.has_value();
+}
+
+bool TScriptedUI::PrinterSetup(QPrinter&)
+{
+    Messages.append({QStringLiteral("printersetup"), QString(), QString(), 0});
+    if (FPrinterSetups.isEmpty()) {
+        ADD_FAILURE() << "Unexpected printer setup dialog";
+        return false;
+    }
+    return FPrinterSetups.dequeue();
 }
 
 int TScriptedUI::ExecDialog(QDialog* dialog)

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 #include "platform/vcl/Dialogs.h"
 
@@ -18,7 +19,7 @@ class QDialog;
 namespace testsupport {
 
 struct TShownMessage {
-    QString Kind;     // "error", "warning", "information", "question", "plain", "dialog", "errorwindow", "input", "file", "folder"
+    QString Kind;     // "error", "warning", "information", "question", "plain", "dialog", "errorwindow", "input", "file", "folder", "color", "font", "printersetup"
     QString Caption;
     QString Text;
     int Flags = 0;
@@ -40,6 +41,12 @@ public:
     void AnswerFiles(const QStringList& fileNames);
     void CancelFile();
     void AnswerFolder(const QString& folder);
+    // Answers for the next colour, font and printer-setup choosers.
+    void AnswerColor(vcl::TColor color);
+    void CancelColor();
+    void AnswerFont(const vcl::TFont& font);
+    void CancelFont();
+    void AnswerPrinterSetup(bool ok);
     // Acts on the next modal dialog while it is shown. The handler clicks or types
     // and closes it; a dialog still open after the handler is closed with Cancel.
     void OnDialog(std::function<void(QDialog*)> handler);
@@ -65,6 +72,9 @@ public:
     bool PromptForFileNames(QStringList& fileNames, const QString& filter, const QString& title,
                             const QString& initialDir) override;
     bool SelectDirectory(const QString& caption, QString& directory) override;
+    bool SelectColor(vcl::TColor& color) override;
+    bool SelectFont(vcl::TFont& font) override;
+    bool PrinterSetup(QPrinter& printer) override;
     int ExecDialog(QDialog* dialog) override;
     void Beep() override;
     bool OpenUrl(const QUrl& url) override;
@@ -77,6 +87,9 @@ private:
     QQueue<TTextAnswer> FInputs;
     QQueue<TTextAnswer> FFiles;
     QQueue<std::function<void(QDialog*)>> FDialogs;
+    QQueue<std::optional<vcl::TColor>> FColors;
+    QQueue<std::optional<vcl::TFont>> FFonts;
+    QQueue<bool> FPrinterSetups;
 };
 
 } // namespace testsupport

@@ -1,6 +1,9 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QPageSetupDialog>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -16,6 +19,22 @@
 namespace vcl {
 
 TUIService::~TUIService() = default;
+
+TOpenDialog::~TOpenDialog() = default;
+
+bool TOpenDialog::Execute()
+{
+    struct TClose {
+        const std::function<void()>& Event;
+        ~TClose()
+        {
+            if (Event) Event();
+        }
+    };
+    if (OnShow) OnShow();
+    const TClose close{OnClose};
+    return UI().PromptForFileName(FileName, Filter, DefaultExt, Title, InitialDir, FSave);
+}
 
 QString FilterToQt(const QString& filter)
 {
@@ -121,6 +140,30 @@ public:
         directory = d;
         return true;
     }
+
+    bool SelectColor(TColor& color) override
+    {
+        const QColor c = QColorDialog::getColor(ColorToQColor(color), QApplication::activeWindow());
+        if (!c.isValid()) return false;
+        color = QColorToColor(c);
+        return true;
+    }
+
+    bool SelectFont(TFont& font) override
+    {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, FontToQFont(font), QApplication::activeWindow());
+        if (!ok) return false;
+        font = QFontToFont(f, font.Color);
+        return true;
+    }
+
+    bool PrinterSetup(QPrinter& printer) override
+    {
+        QPageSetupDialog dlg(&printer, QApplication::activeWindow());
+        return dlg.exec() == QDialog::Accepted;
+    }
+
 
     int ExecDialog(QDialog* dialog) override
     {

@@ -7,9 +7,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+#include "platform/vcl/Graphics.h"
 
 class QDialog;
 class QImage;
+class QPrinter;
 class QUrl;
 
 namespace vcl {
@@ -27,6 +31,9 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDY
 
 // Modal results of forms: the same numbers.
 enum : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+
+class TUIService;
+TUIService& UI();
 
 class TUIService {
 public:
@@ -50,12 +57,61 @@ public:
     // Folder chooser; false when cancelled.
     virtual bool SelectDirectory(const QString& caption, QString& directory) = 0;
 
+    // Colour chooser starting at color; false when cancelled (color unchanged then).
+    virtual bool SelectColor(TColor& color) = 0;
+    // Font chooser starting at font (colour included); false when cancelled.
+    virtual bool SelectFont(TFont& font) = 0;
+    // Page and printer setup for printer; false when cancelled.
+    virtual bool PrinterSetup(QPrinter& printer) = 0;
+
     // Shows one of the program's own dialogs modally and returns its modal result.
     virtual int ExecDialog(QDialog* dialog) = 0;
 
     virtual void Beep() = 0;
     virtual bool OpenUrl(const QUrl& url) = 0;
     virtual void PrintImage(const QImage& image) = 0;
+};
+
+// Components standing for the shared dialogs of a form: each keeps its
+// settings between uses and asks the UI service when executed.
+class TOpenDialog {
+public:
+    explicit TOpenDialog(bool saveDialog = false) : FSave(saveDialog) {}
+    virtual ~TOpenDialog();
+
+    QString FileName;
+    QString Filter;          // "Text|*.a|..."
+    QString DefaultExt;
+    QString InitialDir;
+    QString Title;
+    bool IsSaveDialog() const { return FSave; }
+
+    // Called before the chooser shows and after it closes, however it closes.
+    std::function<void()> OnShow;
+    std::function<void()> OnClose;
+
+    // True when the user chose a file (then in FileName).
+    bool Execute();
+
+private:
+    bool FSave;
+};
+
+class TSaveDialog : public TOpenDialog {
+public:
+    TSaveDialog() : TOpenDialog(true) {}
+};
+
+class TColorDialog {
+public:
+    TColor Color = clBlack;
+    bool Execute() { return UI().SelectColor(Color); }
+};
+
+class TFontDialog {
+public:
+    TFont Font;
+    bool Execute() { return UI().SelectFont(Font); }
 };
 
 // The service in force; the Qt one unless a test installed another.

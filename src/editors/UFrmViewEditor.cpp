@@ -1,0 +1,26 @@
+#include "editors/UFrmViewEditor.h"
+
+#include "platform/rtl/IniFiles.h"
+#include "shell/UFrmPreferences.h"
+
+namespace UFrmViewEditor {
+
+namespace {
+const QString kSection = QStringLiteral("ViewEditor");
+const QString kKey = QStringLiteral("ViewEditor_CBAddFieldsListIntoViewScript");
+} // namespace
+
+bool ReadAddFieldsListIntoViewScript()
+{
+    const rtl::TIniFile ini(UFrmPreferences::GetPreferencesFileName());
+    return ini.ReadBool(kSection, kKey, false);
+}
+
+void WriteAddFieldsListIntoViewScript(bool value)
+{
+    rtl::TIniFile ini(UFrmPreferences::GetPreferencesFileName());
+    ini.WriteBool(kSection, kKey, value);
+    ini.UpdateFile();
+}
+
+} // namespace UFrmViewEditor

@@ -1,0 +1,77 @@
+#pragma once
+// The editor's key map: a table of named commands in categories, each with
+// its keys, and a dispatcher that turns key presses of an editor into those
+// commands. Keys may have two strokes ("Ctrl+O, K"): after a first stroke that
+// begins some two-stroke key the dispatcher waits for the second. Commands that
+// the editor itself can carry out (caret moves, selection, deleting, clipboard,
+// undo, scrolling, case) are run on it; every command first passes the
+// before-command hook, which may run it differently or swallow it.
+
+#include <QKeySequence>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace editor {
+
+class TSyntaxMemo;
+
+struct TKeyCommand {
+    int Command = 0;            // number of the command, unique within the map
+    QString Category;
+    QString Name;
+    QList<QKeySequence> Keys;   // none: reachable from menus only
+};
+
+class TKeyMapping {
+public:
+    // The default map.
+    TKeyMapping();
+
+    const QList<TKeyCommand>& Commands() const { return FCommands; }
+    QList<TKeyCommand>& Commands() { return FCommands; }
+    QStringList Categories() const;
+    // The command with that number or name (name ignoring case); nullptr when none.
+    const TKeyCommand* FindCommand(int command) const;
+    const TKeyCommand* FindCommand(const QString& name) const;
+    // The command a whole key sequence (one or two strokes) is bound to; 0 when none.
+    int CommandOfKeys(const QKeySequence& keys) const;
+    // True when some key of the map starts with this first stroke and has a second one.
+    bool IsFirstStroke(QKeyCombination stroke) const;
+
+private:
+    QList<TKeyCommand> FCommands;
+};
+
+// Attaches a key map to an editor: the editor's own key bindings are cleared,
+// so the map is the one place keys are decided.
+class TKeyDispatcher : public QObject {
+    Q_OBJECT
+public:
+    TKeyDispatcher(TSyntaxMemo* memo, const TKeyMapping* mapping, QObject* parent = nullptr);
+    ~TKeyDispatcher() override;
+
+    // Called before a command runs; setting handled stops the default action.
+    std::function<void(int command, bool& handled)> OnBeforeCommand;
+
+    // Runs a command on the editor as a key of it would (hook included).
+    void ExecuteCommand(int command);
+    // True while a first stroke waits for its second.
+    bool Pending() const { return FPending.has_value(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool HandleKey(QKeyCombination stroke);
+    void RunDefault(int command);
+
+    QPointer<TSyntaxMemo> FMemo;
+    const TKeyMapping* FMapping;
+    std::optional<QKeyCombination> FPending;
+};
+
+} // namespace editor

@@ -1,0 +1,77 @@
+#include "platform/vcl/ExtCtrls.h"
+
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace vcl {
+
+TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent), FGroup(new QButtonGroup(this))
+{
+    new QVBoxLayout(this);
+    connect(FGroup, &QButtonGroup::idClicked, this, [this](int) { emit Click(); });
+}
+
+TRadioGroup::~TRadioGroup() = default;
+
+QStringList TRadioGroup::Items() const
+{
+    QStringList out;
+    for (QRadioButton* b : FButtons) out << b->text();
+    return out;
+}
+
+void TRadioGroup::SetItems(const QStringList& items)
+{
+    qDeleteAll(FButtons);
+    FButtons.clear();
+    for (int i = 0; i < items.size(); ++i) {
+        auto* b = new QRadioButton(items[i], this);
+        layout()->addWidget(b);
+        FGroup->addButton(b, i);
+        FButtons << b;
+    }
+}
+
+int TRadioGroup::ItemIndex() const
+{
+    return FGroup->checkedId();
+}
+
+void TRadioGroup::SetItemIndex(int index)
+{
+    if (index >= 0 && index < FButtons.size()) {
+        FButtons[index]->setChecked(true);
+        return;
+    }
+    // An exclusive group keeps its checked button; none is checked only outside it.
+    FGroup->setExclusive(false);
+    for (QRadioButton* b : FButtons) b->setChecked(false);
+    FGroup->setExclusive(true);
+}
+
+TColorPanel::TColorPanel(QWidget* parent) : QFrame(parent)
+{
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Sunken);
+    setAutoFillBackground(true);
+    SetColor(FColor);
+}
+
+TColorPanel::~TColorPanel() = default;
+
+void TColorPanel::SetColor(TColor color)
+{
+    FColor = color;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ColorToQColor(color));
+    setPalette(p);
+}
+
+void TColorPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit Click();
+}
+
+} // namespace vcl

@@ -1,0 +1,56 @@
+#pragma once
+// Small controls the forms are built of: a radio group (a framed list of
+// exclusive choices with an item index) and a colour panel (a panel that shows
+// and holds a colour in the stored form).
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QGroupBox>
+#include <QStringList>
+
+#include "platform/vcl/Graphics.h"
+
+class QRadioButton;
+
+namespace vcl {
+
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit TRadioGroup(QWidget* parent = nullptr);
+    ~TRadioGroup() override;
+
+    QStringList Items() const;
+    void SetItems(const QStringList& items);
+    // The checked item, -1 when none. Setting an index out of range checks none.
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+
+signals:
+    void Click();
+
+private:
+    QButtonGroup* FGroup;
+    QList<QRadioButton*> FButtons;
+};
+
+class TColorPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TColorPanel(QWidget* parent = nullptr);
+    ~TColorPanel() override;
+
+    TColor Color() const { return FColor; }
+    void SetColor(TColor color);
+
+signals:
+    void Click();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    TColor FColor = clBtnFace;
+};
+
+} // namespace vcl

@@ -1,0 +1,517 @@
+// The preferences file and its side files: defaults, a full round trip of every
+// key, what a save keeps, the value rules, the table merges and the portable
+// switch.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "core/UDM_Pref.h"
+#include "core/UFunc_DataHelpers.h"
+#include "editors/UFrmViewEditor.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/TextEncoding.h"
+#include "shell/UCommandLine.h"
+#include "shell/UFrmMain.h"
+#include "shell/UFrmPreferences.h"
+#include "shell/UPreferencesKeys.h"
+#include "sqlwindows/UFrmConfigRefreshGridDataSet.h"
+#include "support/ScriptedUI.h"
+#include "tools/UFrmConfigScripts.h"
+
+using UPreferencesKeys::TPrefKey;
+
+namespace {
+
+QString ReadAll(const QString& file)
+{
+    return rtl::LoadTextFile(file);
+}
+
+void WriteAll(const QString& file, const QString& text)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    rtl::SaveTextFile(file, text, rtl::TTextEncoding::Utf8);
+}
+
+// One program folder and an empty per-user settings folder per test, and the
+// shared objects the preferences work with.
+class Preferences : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The per-user folder is decided once per run: each test starts it empty.
+        UFrmMain::SetProgramDir(Program.path());
+        QDir(UFrmMain::GetProgramSettingsDir()).removeRecursively();
+        FrmMain = new TFrmMain();
+        DM_Pref = new TDM_Pref();
+        FrmPreferences = new TFrmPreferences();
+    }
+    void TearDown() override
+    {
+        delete FrmPreferences;
+        delete DM_Pref;
+        delete FrmMain;
+        UFrmMain::SetProgramDir(QString());
+        CmdLineParams.PrefFile.clear();
+    }
+
+    // A fresh preferences window over fresh tables, as at the next start.
+    void Restart()
+    {
+        delete FrmPreferences;
+        delete DM_Pref;
+        DM_Pref = new TDM_Pref();
+        FrmPreferences = new TFrmPreferences();
+    }
+
+    QString Settings() const { return UFrmMain::GetProgramSettingsDir(); }
+    QString IniPath() const { return UFrmPreferences::GetPreferencesFileName(); }
+    void Load() { FrmPreferences->LoadPreferences(IniPath(), true); }
+    void Save() { FrmPreferences->SavePreferences(IniPath()); }
+
+    testsupport::TScriptedUI Ui;
+    QTemporaryDir Config;
+    QTemporaryDir Program;
+};
+
+bool Comparable(const TPrefKey& k)
+{
+    using namespace UPreferencesKeys;
+    return k.Control && !(k.Flags & (pfCode | pfWriteOnly)) && QLatin1String(k.Key) != QLatin1String("CBOracleHome");
+}
+
+// A value for the key that differs from its default.
+void SetOtherValue(TFrmPreferences* p, const TPrefKey& k, int salt)
+{
+    const QString name = k.ControlName();
+    switch (k.Type) {
+    case UPreferencesKeys::ptBool:
+        if (!k.IsRadio()) p->SetChecked(name, !k.Default);
+        break;
+    case UPreferencesKeys::ptInt:
+        if (k.HasRange()) p->SetValue(name, k.Default + 1 <= k.Max ? k.Default + 1 : k.Default - 1);
+        else p->SetValue(name, (k.Default + 1) % int(k.ItemList().size()));
+        break;
+    case UPreferencesKeys::ptColor: p->SetColor(name, 0x102030 + salt); break;
+    case UPreferencesKeys::ptString: p->SetText(name, QStringLiteral("%1 ä€ =;").arg(k.KeyName())); break;
+    }
+}
+
+QString Snapshot(TFrmPreferences* p, const TPrefKey& k)
+{
+    const QString name = k.ControlName();
+    switch (k.Type) {
+    case UPreferencesKeys::ptBool: return QString::number(p->Checked(name));
+    case UPreferencesKeys::ptInt: return QString::number(p->Value(name));
+    case UPreferencesKeys::ptColor: return QString::number(p->Color(name));
+    case UPreferencesKeys::ptString: return p->Text(name);
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_F(Preferences, WithoutAFileEveryKeyHasItsDefault)
+{
+    Load();
+    for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
+        const TPrefKey& k = UPreferencesKeys::Keys()[i];
+        if (!Comparable(k)) continue;
+        SCOPED_TRACE(k.Key);
+        switch (k.Type) {
+        case UPreferencesKeys::ptBool: EXPECT_EQ(FrmPreferences->Checked(k.ControlName()), k.Default != 0); break;
+        case UPreferencesKeys::ptInt: EXPECT_EQ(FrmPreferences->Value(k.ControlName()), k.Default); break;
+        case UPreferencesKeys::ptColor: EXPECT_EQ(FrmPreferences->Color(k.ControlName()), k.Default); break;
+        case UPreferencesKeys::ptString: EXPECT_EQ(FrmPreferences->Text(k.ControlName()), k.DefaultString()); break;
+        }
+    }
+    EXPECT_EQ(FrmPreferences->Value(QStringLiteral("CBStartWindow")), 1);
+    EXPECT_TRUE(FrmPreferences->Checked(QStringLiteral("RBMultiSession")));
+    EXPECT_EQ(FrmPreferences->Value(QStringLiteral("SERecordsPerPage")), 25);
+    EXPECT_EQ(FrmPreferences->Color(QStringLiteral("PanelGridBackgroundColor")), vcl::clWindow);
+    EXPECT_TRUE(FrmPreferences->RBNLSDateWindowsFormat->isChecked());
+    EXPECT_TRUE(FrmPreferences->RBNLSTimeWindowsFormat->isChecked());
+    EXPECT_EQ(FrmPreferences->PanelLatestUpdate->text(), QStringLiteral(" Latest update: Never"));
+    EXPECT_EQ(FrmPreferences->SynMemoAddToLog->Text(), QStringLiteral("dbms_output.put_line('' || <cursor>);"));
+    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("MUIEditorAutoReplace")), QStringLiteral("s*f=select * from"));
+    EXPECT_EQ(UFrmConfigRefreshGridDataSet::v_RefreshDelayList, QStringLiteral("1, 2, 3, 5, 10, 15, 20, 30, 45, 60"));
+    EXPECT_FALSE(FrmPreferences->CBPortableMode->isChecked());
+    EXPECT_EQ(FrmPreferences->Font(pfSynMemoDemo).Name, QStringLiteral("Courier New"));
+    EXPECT_EQ(FrmPreferences->Font(pfSynMemoDemo).Color, vcl::clNavy);
+    // First start: the default hot keys and folders, each folder with its icon.
+    EXPECT_EQ(DM_Pref->MT_HotKeys->RecordCount(), 33);
+    EXPECT_EQ(DM_Pref->MT_Objects->RecordCount(), 29);
+    ASSERT_TRUE(DM_Pref->MT_Objects->Locate(QStringLiteral("ID"), 15));
+    EXPECT_EQ(DM_Pref->MT_Objects->FieldByName(QStringLiteral("ImgInd"))->AsInteger(), 9);
+    EXPECT_FALSE(FrmPreferences->mt_objects_changes);
+    EXPECT_FALSE(QFileInfo::exists(IniPath()));   // loading writes nothing
+}
+
+TEST_F(Preferences, EveryKeyComesBackAfterASave)
+{
+    Load();
+    QStringList expected;
+    for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
+        const TPrefKey& k = UPreferencesKeys::Keys()[i];
+        if (Comparable(k)) SetOtherValue(FrmPreferences, k, i);
+    }
+    // Radio groups: the last radio of each group, which is never its default here.
+    for (const char* rb : {"RBSingleSession", "RBEveryLineComm", "RBCloseTheApplicationImmediatelyWithoutAnySaving",
+                           "RBGrid3DStyle", "RBHeadBodyPackageSavingSeparately", "RBBackupFilesSaveInAbsolutePath",
+                           "RBEOLFormatMacintosh", "RBDefaultEncodingSwappedUnicode", "RBByteCharPrecisionNever",
+                           "RBOnlineUpdatesNever"})
+        FrmPreferences->SetChecked(QString::fromLatin1(rb), true);
+    FrmPreferences->RBNLSDateUserDef->setChecked(true);
+    FrmPreferences->ENLSDate->setText(QStringLiteral("dd.mm.yyyy"));
+    FrmPreferences->RBNLSTimeUserDef->setChecked(true);
+    FrmPreferences->ENLSTime->setText(QStringLiteral("hh24:mi"));
+    vcl::TFont f;
+    f.Name = QStringLiteral("DejaVu Sans Mono");
+    f.Size = 14;
+    f.Color = vcl::clWindow;
+    f.Bold = f.Underline = true;
+    for (int i = 0; i < 5; ++i) {
+        f.Size = 9 + i;
+        FrmPreferences->SetFont(TPrefFont(i), f);
+    }
+    FrmPreferences->SynMemoAddToLog->SetText(QStringLiteral("log('ü' || <cursor>);\nsecond"));
+    FrmPreferences->MUIEditorAutoReplace->setPlainText(QStringLiteral("a=b\nsf=select * from"));
+    for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
+        const TPrefKey& k = UPreferencesKeys::Keys()[i];
+        if (Comparable(k)) expected << Snapshot(FrmPreferences, k);
+    }
+    Save();
+
+    Restart();
+    Load();
+    int n = 0;
+    for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
+        const TPrefKey& k = UPreferencesKeys::Keys()[i];
+        if (!Comparable(k)) continue;
+        EXPECT_EQ(Snapshot(FrmPreferences, k), expected.value(n)) << k.Key;
+        if (!k.IsRadio())
+            EXPECT_NE(Snapshot(FrmPreferences, k), k.Type == UPreferencesKeys::ptString ? k.DefaultString()
+                                                                                      : QString::number(k.Default))
+            << "unchanged: " << k.Key;
+        ++n;
+    }
+    EXPECT_TRUE(FrmPreferences->RBNLSDateUserDef->isChecked());
+    EXPECT_EQ(FrmPreferences->ENLSDate->text(), QStringLiteral("dd.mm.yyyy"));
+    EXPECT_TRUE(FrmPreferences->RBNLSTimeUserDef->isChecked());
+    EXPECT_EQ(FrmPreferences->ENLSTime->text(), QStringLiteral("hh24:mi"));
+    for (int i = 0; i < 5; ++i) {
+        f.Size = 9 + i;
+        EXPECT_EQ(FrmPreferences->Font(TPrefFont(i)), f) << i;
+    }
+    EXPECT_EQ(FrmPreferences->SynMemoAddToLog->Text(), QStringLiteral("log('ü' || <cursor>);\nsecond"));
+    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("MUIEditorAutoReplace")), QStringLiteral("a=b\nsf=select * from"));
+
+    // A new file lists its sections in the order a save first writes them.
+    QStringList sections;
+    rtl::TIniFile(IniPath()).ReadSections(sections);
+    EXPECT_EQ(sections.mid(0, 4), (QStringList{"Oracle Connection", "Oracle Options", "Oracle Compiler", "Oracle Output"}));
+    const int pc = int(sections.indexOf(QStringLiteral("Parameters Completion")));
+    EXPECT_EQ(sections.value(pc + 1), QStringLiteral("ParametersCompletionFont"));
+    const int uf = int(sections.indexOf(QStringLiteral("UI Fonts")));
+    EXPECT_EQ(sections.mid(uf + 1, 4),
+              (QStringList{"TreeViewDemoFont", "DBGridDemoFont", "DBGridDemoTitleFont", "SynMemoDemoFont"}));
+    EXPECT_EQ(sections.last(), QStringLiteral("Check online updates interval"));
+    const rtl::TIniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadString("SynMemoDemoFont", "FontColor", ""), QStringLiteral("-16777211"));
+    EXPECT_EQ(ini.ReadString("SynMemoDemoFont", "FontStyleUnderline", ""), QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadString("SynMemoDemoFont", "FontStyleItalic", ""), QStringLiteral("0"));
+    EXPECT_EQ(ini.ReadString("UI NLS options", "NLSDate", ""), QStringLiteral("1"));
+}
+
+TEST_F(Preferences, ASaveKeepsWhatItDoesNotWrite)
+{
+    WriteAll(IniPath(), QStringLiteral("[Objects]\nMyOwnKey=kept\nCBAlwaysAddOwner=1\n"
+                                       "[Check online updates interval]\nLatest update=2026-01-02\n"
+                                       "[Somebody Else]\nx=1, 2, 3\n"));
+    UFrmConfigRefreshGridDataSet::SaveRefreshDelays(QStringLiteral("5, 10"));
+    UFrmViewEditor::WriteAddFieldsListIntoViewScript(true);
+    Load();
+    EXPECT_TRUE(FrmPreferences->CBAlwaysAddOwner->isChecked());
+    EXPECT_EQ(UFrmConfigRefreshGridDataSet::v_RefreshDelayList, QStringLiteral("5, 10"));
+    EXPECT_EQ(FrmPreferences->PanelLatestUpdate->text(), QStringLiteral(" Latest update: 2026-01-02"));
+    FrmPreferences->CBAlwaysAddOwner->setChecked(false);
+    Save();
+    const rtl::TIniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadString("objects", "myownkey", ""), QStringLiteral("kept"));
+    EXPECT_EQ(ini.ReadString("Objects", "CBAlwaysAddOwner", ""), QStringLiteral("0"));
+    EXPECT_EQ(ini.ReadString("Check online updates interval", "Latest update", ""), QStringLiteral("2026-01-02"));
+    EXPECT_EQ(ini.ReadString("Somebody Else", "x", ""), QStringLiteral("1, 2, 3"));
+    EXPECT_EQ(ini.ReadString("ConfigRefreshGridDataSet", "RefreshDelays", ""), QStringLiteral("5, 10"));
+    EXPECT_TRUE(UFrmViewEditor::ReadAddFieldsListIntoViewScript());
+    EXPECT_FALSE(ini.ValueExists("UI NLS options", "NLSDateUserValue"));
+}
+
+TEST_F(Preferences, ValuesAreClampedAndBadTextReadsAsDefault)
+{
+    WriteAll(IniPath(), QStringLiteral("[SQL Window]\nSERecordsPerPage=0\n"
+                                       "[Oracle Compiler]\nSEPLSQLOptimizeLevel=9\n"
+                                       "[Oracle Output]\nSEOracleOutputBufferSize=-5\n"
+                                       "[Backup Files]\nSEBackupTimeInterval=abc\nCBSaveWindowScript=x\nEBackupRelativePath=\n"
+                                       "[User Interface Options]\nCBStartWindow=-1\n"
+                                       "[Oracle Connection]\nCBLogoffWithOpenTransaction=7\n"
+                                       "[Toolbar]\nCBCommentBlankLines=5\n"));
+    Load();
+    EXPECT_EQ(FrmPreferences->Value("SERecordsPerPage"), 1);
+    EXPECT_EQ(FrmPreferences->Value("SEPLSQLOptimizeLevel"), 3);
+    EXPECT_EQ(FrmPreferences->Value("SEOracleOutputBufferSize"), 0);
+    EXPECT_EQ(FrmPreferences->Value("SEBackupTimeInterval"), 2);
+    EXPECT_TRUE(FrmPreferences->Checked("CBSaveWindowScript"));
+    EXPECT_TRUE(FrmPreferences->Checked("CBCommentBlankLines"));
+    EXPECT_EQ(FrmPreferences->Text("EBackupRelativePath"), QString());
+    EXPECT_EQ(FrmPreferences->Value("CBStartWindow"), -1);
+    EXPECT_EQ(FrmPreferences->Value("CBLogoffWithOpenTransaction"), -1);
+    Save();
+    const rtl::TIniFile ini(IniPath());
+    // Only some choices are written as 0 when nothing is chosen.
+    EXPECT_EQ(ini.ReadString("User Interface Options", "CBStartWindow", ""), QStringLiteral("0"));
+    EXPECT_EQ(ini.ReadString("Oracle Connection", "CBLogoffWithOpenTransaction", ""), QStringLiteral("-1"));
+    EXPECT_EQ(ini.ReadString("SQL Window", "SERecordsPerPage", ""), QStringLiteral("1"));
+}
+
+TEST_F(Preferences, RadioGroupsAlwaysEndWithOneChoice)
+{
+    WriteAll(IniPath(), QStringLiteral("[Oracle Connection]\nRBMultiSession=1\nRBDualSession=1\n"
+                                       "[User Interface Options]\nRBShowSaveDialogForEveryScriptWindow=0\n"
+                                       "RBShowDecisionDialog=0\nRBSaveSessionWithoutSaveDialog=0\n"
+                                       "RBCloseTheApplicationImmediatelyWithoutAnySaving=0\n"
+                                       "[Toolbar]\nRBMultipleLinesComm=0\nRBEveryLineComm=0\n"
+                                       "[Files Format]\nRBEOLFormatDefault=0\nRBEOLFormatUnix=1\n"
+                                       "RBDefaultEncodingANSI=0\n"));
+    Load();
+    EXPECT_TRUE(FrmPreferences->Checked("RBDualSession"));
+    EXPECT_FALSE(FrmPreferences->Checked("RBMultiSession"));
+    EXPECT_TRUE(FrmPreferences->Checked("RBShowDecisionDialog"));   // the program can still close
+    EXPECT_TRUE(FrmPreferences->Checked("RBMultipleLinesComm"));
+    EXPECT_TRUE(FrmPreferences->Checked("RBEOLFormatUnix"));
+    EXPECT_FALSE(FrmPreferences->Checked("RBEOLFormatDefault"));
+    EXPECT_TRUE(FrmPreferences->Checked("RBDefaultEncodingANSI"));
+    // Groups do not reach into each other.
+    EXPECT_TRUE(FrmPreferences->Checked("RBBackupFilesSaveInSameDirectory"));
+}
+
+TEST_F(Preferences, TimeFormatChoiceIsWrittenAndTheOldMaskStays)
+{
+    WriteAll(IniPath(), QStringLiteral("[UI NLS options]\nNLSDate=1\nNLSDateUserValue=yyyy-mm-dd\n"
+                                       "NLSTime=1\nNLSTimeUserValue=hh:mi\n"));
+    Load();
+    EXPECT_TRUE(FrmPreferences->RBNLSDateUserDef->isChecked());
+    EXPECT_EQ(FrmPreferences->ENLSDate->text(), QStringLiteral("yyyy-mm-dd"));
+    FrmPreferences->RBNLSTimeWindowsFormat->setChecked(true);
+    Save();
+    const rtl::TIniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadString("UI NLS options", "NLSTime", ""), QStringLiteral("2"));
+    EXPECT_EQ(ini.ReadString("UI NLS options", "NLSTimeUserValue", ""), QStringLiteral("hh:mi"));
+    Restart();
+    Load();
+    EXPECT_TRUE(FrmPreferences->RBNLSTimeWindowsFormat->isChecked());
+    EXPECT_TRUE(FrmPreferences->RBNLSDateUserDef->isChecked());
+}
+
+TEST_F(Preferences, ColoursKeepSystemValues)
+{
+    WriteAll(IniPath(), QStringLiteral("[SQL Window]\nPanelGridColor1=-16777211\nPanelGridColor2=255\n"));
+    Load();
+    EXPECT_EQ(FrmPreferences->Color("PanelGridColor1"), vcl::clWindow);
+    EXPECT_EQ(FrmPreferences->Color("PanelGridColor2"), vcl::clRed);
+    FrmPreferences->SetColor("PanelGridColor2", vcl::clBtnFace);
+    Save();
+    const rtl::TIniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadString("SQL Window", "PanelGridColor1", ""), QStringLiteral("-16777211"));
+    EXPECT_EQ(ini.ReadString("SQL Window", "PanelGridColor2", ""), QStringLiteral("-16777201"));
+}
+
+TEST_F(Preferences, HotKeysKeepTheUsersKeysAndGainNewDefaults)
+{
+    // A file of an older version: two rows, one with the user's own key.
+    db::TMemTableEh* t = DM_Pref->MT_HotKeys;
+    t->EmptyTable();
+    t->AppendRecord({14, 202, "Session / Execute", 0x4000 | 'E', "Ctrl+E", QVariant()});
+    t->AppendRecord({5, 6, "File / Save", 16467, "Ctrl+S", QVariant()});
+    TMemTableEhHelper::SaveToXMLFile(t, UFrmPreferences::GetHotKeysFileName());
+    QAction* execute = FrmMain->findChild<QAction*>(QStringLiteral("actExecute"));
+    QAction* rollback = FrmMain->findChild<QAction*>(QStringLiteral("actRollback"));
+    ASSERT_TRUE(execute && rollback);
+    Restart();
+    Load();
+    EXPECT_EQ(t = DM_Pref->MT_HotKeys, DM_Pref->MT_HotKeys);
+    EXPECT_EQ(t->RecordCount(), 33);
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 14));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("Keys"))->AsInteger(), 0x4000 | 'E');
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 15));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("Keys"))->AsInteger(), 8219);
+    // The main window's actions carry the table's shortcuts.
+    EXPECT_EQ(execute->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    EXPECT_EQ(rollback->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    // A save writes the table and puts the keys on the actions again.
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 17));
+    t->Edit();
+    t->FieldByName(QStringLiteral("Keys"))->SetAsInteger(0);
+    t->Post();
+    Save();
+    EXPECT_TRUE(rollback->shortcut().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(Settings() + "MT_HotKeys.xml"));
+}
+
+TEST_F(Preferences, FolderTableMergesAndIsSavedOnlyWhenChanged)
+{
+    db::TMemTableEh* t = DM_Pref->MT_Objects;
+    t->AfterPost = nullptr;
+    t->AppendRecord({20, "My tables", "Tables", false, 1, 5, QVariant(), QVariant(), QVariant()});
+    t->AppendRecord({6, "Functions", "Functions", true, 8, QVariant(), QVariant(), QVariant(), QVariant()});
+    t->AppendRecord({-1, "Mine", "", true, 40, 72, QVariant(), "owner = user", "object_name"});
+    const QString file = Settings() + "MT_Objects.xml";
+    TMemTableEhHelper::SaveToXMLFile(t, file);
+    const QByteArray before = ReadAll(file).toUtf8();
+    Restart();
+    Load();
+    t = DM_Pref->MT_Objects;
+    EXPECT_EQ(t->RecordCount(), 30);
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 20));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("My tables"));
+    EXPECT_FALSE(t->FieldByName(QStringLiteral("Visible"))->AsBoolean());
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ImgInd"))->AsInteger(), 5);
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 6));
+    EXPECT_FALSE(t->FieldByName(QStringLiteral("ImgInd"))->IsNull());   // an empty icon is filled
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), -1));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("Where"))->AsString(), QStringLiteral("owner = user"));
+    EXPECT_FALSE(FrmPreferences->mt_objects_changes);
+
+    Save();   // nothing changed in the folders: the file is untouched
+    EXPECT_EQ(ReadAll(file).toUtf8(), before);
+    t->Edit();
+    t->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Mine, renamed"));
+    t->Post();
+    EXPECT_TRUE(FrmPreferences->mt_objects_changes);
+    Save();
+    EXPECT_FALSE(FrmPreferences->mt_objects_changes);
+    EXPECT_TRUE(ReadAll(file).contains(QStringLiteral("Mine, renamed")));
+}
+
+TEST_F(Preferences, FileKindsAreSavedAlwaysAndReadWhenPresent)
+{
+    Load();
+    db::TMemTableEh* t = DM_Pref->MT_FilesExtAndPaths;
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 4));
+    t->Edit();
+    t->FieldByName(QStringLiteral("Path"))->SetAsString(QStringLiteral("/home/u/packages"));
+    t->Post();
+    Save();
+    Restart();
+    Load();
+    ASSERT_TRUE(DM_Pref->MT_FilesExtAndPaths->Locate(QStringLiteral("ID"), 4));
+    EXPECT_EQ(DM_Pref->MT_FilesExtAndPaths->FieldByName(QStringLiteral("Path"))->AsString(), QStringLiteral("/home/u/packages"));
+}
+
+TEST_F(Preferences, AFailedWriteRaisesAndLeavesTheFileAlone)
+{
+    Load();
+    const QString blocked = Config.filePath("no/such/folder/default.ini");
+    EXPECT_THROW(FrmPreferences->SavePreferences(blocked), rtl::Exception);
+    EXPECT_FALSE(QFileInfo::exists(blocked));
+    // A side file that cannot be written ends the save before the ini file is written.
+    QFile::remove(Settings() + "DefAddToLog.sql");
+    ASSERT_TRUE(QDir().mkpath(Settings() + "DefAddToLog.sql"));   // a folder where the file should go
+    EXPECT_THROW(Save(), rtl::Exception);
+    EXPECT_FALSE(QFileInfo::exists(IniPath()));
+}
+
+TEST_F(Preferences, PrefFileOnTheCommandLineIsUsedByEveryReader)
+{
+    const QString other = Program.filePath("other.ini");
+    CmdLineParams.PrefFile = other;
+    EXPECT_EQ(IniPath(), other);
+    UFrmConfigRefreshGridDataSet::SaveRefreshDelays(QStringLiteral("7"));
+    UFrmViewEditor::WriteAddFieldsListIntoViewScript(true);
+    Load();
+    Save();
+    const rtl::TIniFile ini(other);
+    EXPECT_EQ(ini.ReadString("ConfigRefreshGridDataSet", "RefreshDelays", ""), QStringLiteral("7"));
+    EXPECT_TRUE(ini.ReadBool("ViewEditor", "ViewEditor_CBAddFieldsListIntoViewScript", false));
+    EXPECT_TRUE(ini.SectionExists("Oracle Connection"));
+    // The side files stay in the settings folder.
+    EXPECT_TRUE(QFileInfo::exists(Settings() + "MT_HotKeys.xml"));
+    EXPECT_FALSE(QFileInfo::exists(Settings() + "default.ini"));
+}
+
+TEST_F(Preferences, PortableSwitchTakesTheSettingsAlong)
+{
+    const QString userFolder = Settings();
+    Load();
+    FrmPreferences->SetValue("SERecordsPerPage", 77);
+    FrmPreferences->SynMemoAddToLog->SetText(QStringLiteral("my log"));
+    FrmPreferences->CBPortableMode->setChecked(true);
+    FrmPreferences->SavePreferences(IniPath());
+    EXPECT_TRUE(QFileInfo::exists(Program.filePath("portable.ini")));
+    const QString portableFolder = Settings();
+    EXPECT_EQ(QDir(portableFolder), QDir(Program.path()));
+    for (const char* f : {"default.ini", "MT_HotKeys.xml", "MT_FilesExtAndPaths.xml", "DefAddToLog.sql", "DefAutoReplaceFile.br"})
+        EXPECT_TRUE(QFileInfo::exists(portableFolder + f)) << f;
+    // The reload when the dialog closes reads the new folder and loses nothing.
+    Restart();
+    Load();
+    EXPECT_TRUE(FrmPreferences->CBPortableMode->isChecked());
+    EXPECT_EQ(FrmPreferences->Value("SERecordsPerPage"), 77);
+    EXPECT_EQ(FrmPreferences->SynMemoAddToLog->Text(), QStringLiteral("my log"));
+
+    // Back: the marker goes, the per-user folder gets the present settings.
+    FrmPreferences->SetValue("SERecordsPerPage", 88);
+    FrmPreferences->CBPortableMode->setChecked(false);
+    Save();
+    EXPECT_FALSE(QFileInfo::exists(Program.filePath("portable.ini")));
+    EXPECT_EQ(Settings(), userFolder);
+    Restart();
+    Load();
+    EXPECT_FALSE(FrmPreferences->CBPortableMode->isChecked());
+    EXPECT_EQ(FrmPreferences->Value("SERecordsPerPage"), 88);
+    // Side files the per-user folder already had are not overwritten.
+    EXPECT_EQ(FrmPreferences->SynMemoAddToLog->Text(), QStringLiteral("my log"));
+}
+
+TEST_F(Preferences, DBAMenuIsBuiltFromTheScriptsFile)
+{
+    db::TMemTableEh* t = DM_Pref->MT_Scripts;
+    t->AppendRecord({1, "Sessions", "select * from v$session", 1, true});
+    t->AppendRecord({2, "Hidden", "select 2 from dual", 2, false});
+    t->AppendRecord({3, "Locks", "select * from v$lock", 3, true});
+    QDir().mkpath(Program.filePath("Templates"));
+    TMemTableEhHelper::SaveToXMLFile(t, Program.filePath("Templates/DBAScripts.xml"));
+    t->EmptyTable();
+
+    const int fixedItems = int(FrmMain->DBA1->actions().size());
+    UFrmConfigScripts::UpdateDBAMenu();
+    UFrmConfigScripts::UpdateDBAMenu();   // rebuilt, not added twice
+    EXPECT_TRUE(QFileInfo::exists(UFrmConfigScripts::GetDBAScriptsFile()));
+    const QList<QAction*> items = FrmMain->DBA1->actions();
+    ASSERT_EQ(items.size(), fixedItems + 2);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Sessions"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Locks"));
+    EXPECT_EQ(items[1]->data().toInt(), 3);
+    EXPECT_TRUE(items[0]->objectName().startsWith(QStringLiteral("NDBA___item")));
+    EXPECT_NE(items[0]->objectName(), items[1]->objectName());
+    EXPECT_EQ(items[2]->isSeparator(), true);
+    EXPECT_EQ(DM_Pref->MT_Scripts->RecordCount(), 3);
+
+    // The user's own file wins over the template once it exists.
+    t->Locate(QStringLiteral("ID"), 2);
+    t->Edit();
+    t->FieldByName(QStringLiteral("Visible"))->SetAsBoolean(true);
+    t->Post();
+    TMemTableEhHelper::SaveToXMLFile(t, UFrmConfigScripts::GetDBAScriptsFile());
+    UFrmConfigScripts::UpdateDBAMenu();
+    EXPECT_EQ(FrmMain->DBA1->actions().size(), fixedItems + 3);
+}
