@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -514,4 +515,29 @@ TEST_F(Preferences, DBAMenuIsBuiltFromTheScriptsFile)
     TMemTableEhHelper::SaveToXMLFile(t, UFrmConfigScripts::GetDBAScriptsFile());
     UFrmConfigScripts::UpdateDBAMenu();
     EXPECT_EQ(FrmMain->DBA1->actions().size(), fixedItems + 3);
+}
+
+TEST_F(Preferences, FolderIconFollowsTheRowWithoutCountingAsAChange)
+{
+    Load();
+    FrmPreferences->show();
+    db::TMemTableEh* t = DM_Pref->MT_Objects;
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 15));   // "Recycle bin": the trash icon
+    EXPECT_EQ(FrmPreferences->CBObjectsIcons->currentText(), QStringLiteral("Trash"));
+    EXPECT_FALSE(FrmPreferences->mt_objects_changes);
+    // Choosing an icon changes the folder.
+    FrmPreferences->CBObjectsIcons->setCurrentIndex(FrmPreferences->CBObjectsIcons->findText(QStringLiteral("Heart")));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ImgInd"))->AsInteger(), 18);
+    EXPECT_TRUE(FrmPreferences->mt_objects_changes);
+    // An image index no item has leaves the combo where it was.
+    t->Edit();
+    t->FieldByName(QStringLiteral("ImgInd"))->SetAsInteger(999);
+    t->Post();
+    t->First();
+    t->Locate(QStringLiteral("ID"), 15);
+    EXPECT_EQ(FrmPreferences->CBObjectsIcons->currentText(), QStringLiteral("Folder"));
+    // While the dialog is hidden the combo is not touched.
+    FrmPreferences->hide();
+    t->Locate(QStringLiteral("ID"), 20);
+    EXPECT_EQ(FrmPreferences->CBObjectsIcons->currentText(), QStringLiteral("Folder"));
 }
