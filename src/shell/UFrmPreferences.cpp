@@ -109,7 +109,6 @@ const TIconChoice kObjectIcons[] = {
 
 const QString kLogScriptDefault = QStringLiteral("dbms_output.put_line('' || <cursor>);");
 const QString kAutoReplaceDefault = QStringLiteral("s*f=select * from");
-const QString kRefreshDelaysDefault = QStringLiteral("1, 2, 3, 5, 10, 15, 20, 30, 45, 60");
 
 // The fonts of a first start: those the window is designed with, at 13 pixels
 // (10 points).
@@ -589,14 +588,15 @@ void TFrmPreferences::LoadPreferences(const QString& PreferencesFileName, bool A
     TMemTableEhHelper::LoadFromXMLFile(DM_Pref->MT_FilesExtAndPaths, settings + kFilesExtFile);
     for (const char* s : {"Backup Files", "Files Format", "Export", "Printing", "Check online updates interval"})
         ReadSection(ini, QString::fromLatin1(s));
-    FLatestUpdate = ini.ReadString(QStringLiteral("Check online updates interval"), QStringLiteral("Latest update"),
-                                   QStringLiteral("Never"));
+    const TPrefKey* latest = UPreferencesKeys::FindKey(QStringLiteral("Check online updates interval"), QStringLiteral("Latest update"));
+    FLatestUpdate = ini.ReadString(latest->SectionName(), latest->KeyName(), latest->DefaultString());
     PanelLatestUpdate->setText(QStringLiteral(" Latest update: ") + FLatestUpdate);
 
     CBPortableMode->setChecked(IsPortableApplication());
 
+    const TPrefKey* delays = UPreferencesKeys::FindKey(QStringLiteral("ConfigRefreshGridDataSet"), QStringLiteral("RefreshDelays"));
     UFrmConfigRefreshGridDataSet::v_RefreshDelayList =
-        ini.ReadString(QStringLiteral("ConfigRefreshGridDataSet"), QStringLiteral("RefreshDelays"), kRefreshDelaysDefault);
+        ini.ReadString(delays->SectionName(), delays->KeyName(), delays->DefaultString());
 }
 
 void TFrmPreferences::SavePreferences(const QString& PreferencesFileName)
@@ -631,7 +631,6 @@ void TFrmPreferences::SavePreferences(const QString& PreferencesFileName)
         WriteSection(ini, s);
     }
 
-    TMemTableEhHelper::PostIfEdit(DM_Pref->MT_HotKeys);
     TMemTableEhHelper::SaveToXMLFile(DM_Pref->MT_HotKeys, GetHotKeysFileName());
     if (FrmMain) FrmMain->InitHotKeys();
 

@@ -218,6 +218,7 @@ const TPrefKey kKeys[] = {
     {"Check online updates interval", "RBOnlineUpdatesMonthly", "RBOnlineUpdatesMonthly", ptBool, 0, nullptr, 0, 0, "updates", nullptr, 0},
     {"Check online updates interval", "RBOnlineUpdatesNever", "RBOnlineUpdatesNever", ptBool, 0, nullptr, 0, 0, "updates", nullptr, 0},
     {"Check online updates interval", "Latest update", "PanelLatestUpdate", ptString, 0, "Never", 0, 0, "", nullptr, TPrefFlags(pfReadOnly|pfCode)},
+    {"ConfigRefreshGridDataSet", "RefreshDelays", nullptr, ptString, 0, "1, 2, 3, 5, 10, 15, 20, 30, 45, 60", 0, 0, "", nullptr, TPrefFlags(pfReadOnly|pfCode)},
 };
 
 constexpr int kCount = int(sizeof(kKeys) / sizeof(kKeys[0]));

@@ -1,11 +1,15 @@
 // The shared dialogs through the UI service, the standard filters and the
 // printer preferences.
 
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "core/UDM_Dlg.h"
 #include "core/UDM_Pref.h"
 #include "platform/editor/SyntPrinter.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/grid/PrintDBGridEh.h"
 #include "platform/rtl/SysUtils.h"
 #include "shell/UFrmPreferences.h"
 #include "support/ScriptedUI.h"
@@ -112,4 +116,21 @@ TEST_F(PrinterPreferences, CancelledSetupEndsTheActionSilently)
     EXPECT_THROW(Dlg.InitSyntPrinterPreference(), rtl::EAbort);
     EXPECT_EQ(Ui.Messages.size(), 2);   // the two setups, no message
     EXPECT_EQ(Ui.Texts(QStringLiteral("printersetup")).size(), 2);
+}
+
+TEST_F(PrinterPreferences, PrintersRenderTheEditorAndTheGrid)
+{
+    QTemporaryDir dir;
+    editor::TSyntaxMemo memo;
+    memo.SetText(QStringLiteral("select *\n  from dual;\n"));
+    Prefs.SetChecked(QStringLiteral("CBPrintLineNumbers"), true);
+    Dlg.InitSyntPrinterPreference();
+    Dlg.ecSyntPrinter1->Printer().setOutputFileName(dir.filePath("text.pdf"));
+    EXPECT_TRUE(Dlg.ecSyntPrinter1->Print(&memo));
+    EXPECT_GT(QFileInfo(dir.filePath("text.pdf")).size(), 0);
+
+    Dlg.PrintDBGridEh1->DBGridEh = Prefs.DBGridDemo;
+    Dlg.PrintDBGridEh1->Printer().setOutputFileName(dir.filePath("grid.pdf"));
+    EXPECT_TRUE(Dlg.PrintDBGridEh1->Print());
+    EXPECT_GT(QFileInfo(dir.filePath("grid.pdf")).size(), 0);
 }

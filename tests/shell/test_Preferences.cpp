@@ -541,3 +541,22 @@ TEST_F(Preferences, FolderIconFollowsTheRowWithoutCountingAsAChange)
     t->Locate(QStringLiteral("ID"), 20);
     EXPECT_EQ(FrmPreferences->CBObjectsIcons->currentText(), QStringLiteral("Folder"));
 }
+
+TEST_F(Preferences, EveryKeyHasItsControl)
+{
+    EXPECT_EQ(UPreferencesKeys::KeyCount(), 214);
+    QStringList seen;
+    for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
+        const TPrefKey& k = UPreferencesKeys::Keys()[i];
+        const QString id = k.SectionName().toLower() + u'/' + k.KeyName().toLower();
+        EXPECT_FALSE(seen.contains(id)) << "twice: " << k.Key;
+        seen << id;
+        if (!k.Control) continue;
+        QWidget* w = FrmPreferences->Control(k.ControlName());
+        EXPECT_EQ(w, FrmPreferences->findChild<QWidget*>(k.ControlName())) << k.Key;
+    }
+    EXPECT_EQ(FrmPreferences->Control("CBDescribeStandardFunctions"),
+              FrmPreferences->Control(UPreferencesKeys::FindKey("Code Assistant", "cbdescribdstandardfunctions")->ControlName()));
+    EXPECT_THROW(FrmPreferences->Checked("CBNoSuchPreference"), rtl::Exception);
+    EXPECT_THROW(FrmPreferences->Color("CBAlwaysAddOwner"), rtl::Exception);
+}
