@@ -4,7 +4,11 @@
 #include <algorithm>
 
 #include "platform/editor/AutoReplace.h"
+#include "core/UFunc_Names.h"
+#include "framework/UCheckParamCompletionFunctions.h"
 #include "platform/editor/KeyMapping.h"
+#include "platform/editor/ParamCompletion.h"
+#include "platform/editor/SyntaxMemo.h"
 #include "shell/UFrmPreferences.h"
 
 TDM_Pref* DM_Pref = nullptr;
@@ -157,6 +161,11 @@ TDM_Pref::TDM_Pref(QObject* owner) : vcl::TDataModule(owner)
     SyntAutoReplace1 = new editor::TAutoReplace(this);
     SyntAutoReplace1->setObjectName(QStringLiteral("SyntAutoReplace1"));
     SyntKeyMapping1 = new editor::TKeyMapping();
+    ParamCompletion1 = new editor::TParamCompletion(this);
+    ParamCompletion1->setObjectName(QStringLiteral("ParamCompletion1"));
+    ParamCompletion1->OnGetParams = [this](editor::TParamCompletion* sender, const QString& name, int pos) {
+        ParamCompletion1GetParams(sender, name, pos);
+    };
 
     MT_Scripts = NewTable(this, "MT_Scripts");
     MT_Scripts->FieldDefs().Add("ID", db::ftInteger);
@@ -276,4 +285,38 @@ void TDM_Pref::MT_ScriptsAfterPost(db::TDataSet* DataSet)
     DataSet->Edit();
     id->SetAsInteger(maxId + 1);
     DataSet->Post();
+}
+
+QStringList TDM_Pref::ParamCompletionNameParts(const QString& FuncName)
+{
+    QStringList parts;
+    QString part;
+    bool quoted = false;
+    for (const QChar c : FuncName) {
+        if (c == u'"') quoted = !quoted;
+        if (c == u'.' && !quoted) {
+            parts << part;
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts << part;
+    for (QString& p : parts) p = UFunc::DeleteKavichki(UFunc::AnsiUpperCaseForObjNameIgnoreCase(p));
+    return parts;
+}
+
+void TDM_Pref::ParamCompletion1GetParams(editor::TParamCompletion* Sender, const QString& FuncName, int)
+{
+    const QStringList parts = ParamCompletionNameParts(FuncName);
+    QStringList lines;
+    editor::TSyntaxMemo* memo = Sender->Editor;
+    if (parts.size() == 1) {
+        UCheckParamCompletionFunctions::CheckInOracleFunctions(parts[0], lines);
+        if (lines.isEmpty()) UCheckParamCompletionFunctions::CheckInCurrentFunc(memo, parts[0], lines);
+        if (lines.isEmpty()) UCheckParamCompletionFunctions::CheckInFuncProcAndPackages(memo, parts, lines);
+    } else if (parts.size() <= 3) {
+        UCheckParamCompletionFunctions::CheckInFuncProcAndPackages(memo, parts, lines);
+    }
+    Sender->Variants = lines;
 }

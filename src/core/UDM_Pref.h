@@ -12,6 +12,7 @@
 namespace editor {
 class TAutoReplace;
 class TKeyMapping;
+class TParamCompletion;
 }
 
 class TDM_Pref : public vcl::TDataModule {
@@ -32,6 +33,7 @@ public:
     db::TDataSource* DS_Objects;
     editor::TAutoReplace* SyntAutoReplace1;
     editor::TKeyMapping* SyntKeyMapping1;
+    editor::TParamCompletion* ParamCompletion1;
     db::TMemTableEh* MT_Scripts;
     db::TDataSource* DS_Scripts;
 
@@ -43,6 +45,11 @@ public:
     void MT_ObjectsAfterScroll(db::TDataSet* DataSet);
     void MT_ScriptsNewRecord(db::TDataSet* DataSet);
     void MT_ScriptsAfterPost(db::TDataSet* DataSet);
+    // The hint lines for the called name FuncName (as typed, possibly dotted and quoted).
+    void ParamCompletion1GetParams(editor::TParamCompletion* Sender, const QString& FuncName, int aPos);
+    // The parts of a dotted name: split at points outside double quotes, each
+    // upper-cased when it is a valid name and stripped of its quotes.
+    static QStringList ParamCompletionNameParts(const QString& FuncName);
 
     // Puts the default rows into the tables again (the state of a first start).
     void FillDefaults();

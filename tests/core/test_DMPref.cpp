@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/UDM_Pref.h"
+#include "platform/editor/ParamCompletion.h"
 
 namespace {
 
@@ -83,4 +84,26 @@ TEST(DMPref, FirstScriptInAnEmptyTableIsNumberOne)
     dm.MT_Scripts->Append();
     dm.MT_Scripts->Post();
     EXPECT_EQ(dm.MT_Scripts->FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
+}
+
+TEST(DMPref, CalledNamesAreSplitIntoParts)
+{
+    struct { const char* Name; QStringList Parts; } cases[] = {
+        {"to_char", {"TO_CHAR"}},
+        {"scott.pkg.proc", {"SCOTT", "PKG", "PROC"}},
+        {"\"Mixed.Case\".proc", {"Mixed.Case", "PROC"}},
+        {"\"lower\"", {"lower"}},
+        {"a.b.c.d", {"A", "B", "C", "D"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TDM_Pref::ParamCompletionNameParts(QString::fromLatin1(c.Name)), c.Parts) << c.Name;
+}
+
+TEST(DMPref, NoDeclarationsNoHint)
+{
+    TDM_Pref dm;
+    EXPECT_FALSE(dm.ParamCompletion1->Execute(QStringLiteral("no_such_function"), 0));
+    EXPECT_TRUE(dm.ParamCompletion1->Variants.isEmpty());
+    EXPECT_EQ(dm.ParamCompletion1->Color, 14155775);
+    EXPECT_EQ(dm.ParamCompletion1->Font.Name, QStringLiteral("Arial"));
 }
