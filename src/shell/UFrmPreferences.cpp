@@ -511,11 +511,14 @@ void TFrmPreferences::LoadPreferences(const QString& PreferencesFileName, bool A
 
     // Oracle homes and client libraries are listed once.
     const QString ociLibrary = ini.ReadString(QStringLiteral("Oracle Connection"), QStringLiteral("CBOCILibrary"), QString());
+    const QString home = ini.ReadString(QStringLiteral("Oracle Connection"), QStringLiteral("CBOracleHome"), QString());
     if (AFirst) {
         CBOracleHome->clear();
         CBOCILibrary->clear();
         try {
-            const dac::TOraHomes homes(dac::TOraEnvironment::FromProcess());
+            // A home the preferences name is listed too when its folder exists,
+            // so the choice survives even where the system lists no homes.
+            const dac::TOraHomes homes(dac::TOraEnvironment::FromProcess(), home);
             for (const dac::TOraHome& h : homes.Items()) {
                 CBOracleHome->addItem(h.Name);
                 const QString oci = QDir(h.Path).filePath(QStringLiteral("lib/libclntsh.so"));
@@ -526,7 +529,6 @@ void TFrmPreferences::LoadPreferences(const QString& PreferencesFileName, bool A
         }
     }
     CBOCILibrary->setCurrentText(ociLibrary);
-    const QString home = ini.ReadString(QStringLiteral("Oracle Connection"), QStringLiteral("CBOracleHome"), QString());
     const int homeItem = CBOracleHome->findText(home, Qt::MatchExactly | Qt::MatchCaseSensitive);
     CBOracleHome->setCurrentIndex(homeItem);
     if (homeItem < 0) CBOracleHome->setCurrentText(QString());

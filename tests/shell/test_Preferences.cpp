@@ -560,3 +560,18 @@ TEST_F(Preferences, EveryKeyHasItsControl)
     EXPECT_THROW(FrmPreferences->Checked("CBNoSuchPreference"), rtl::Exception);
     EXPECT_THROW(FrmPreferences->Color("CBAlwaysAddOwner"), rtl::Exception);
 }
+
+TEST_F(Preferences, OracleHomeIsChosenAmongTheListedHomes)
+{
+    const QString home = QDir(Program.path()).absolutePath();
+    WriteAll(IniPath(), QStringLiteral("[Oracle Connection]\nCBOracleHome=%1\nCBOCILibrary=/opt/lib/libclntsh.so\n").arg(home));
+    Load();
+    EXPECT_EQ(FrmPreferences->CBOracleHome->currentText(), home);
+    EXPECT_EQ(FrmPreferences->Text("CBOCILibrary"), QStringLiteral("/opt/lib/libclntsh.so"));
+    // A home that is no folder at all is not offered, so nothing is chosen.
+    WriteAll(IniPath(), QStringLiteral("[Oracle Connection]\nCBOracleHome=/no/such/home\n"));
+    Restart();
+    Load();
+    EXPECT_EQ(FrmPreferences->CBOracleHome->currentText(), QString());
+    EXPECT_EQ(FrmPreferences->CBOracleHome->currentIndex(), -1);
+}
