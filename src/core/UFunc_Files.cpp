@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QBuffer>
+#include <QStringDecoder>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
 
+#include "core/UCript.h"
 #include "core/UFunc_Messages.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
@@ -328,6 +331,71 @@ void SendEMail(const QStringList& Params)
     if (!vcl::UI().OpenUrl(QUrl(GetMailToLink(Params), QUrl::StrictMode)))
         vcl::UI().MessageBox(QStringLiteral("Error while trying to send email"), QStringLiteral("Error"),
                              vcl::MB_OK | vcl::MB_ICONERROR);
+}
+
+// ---- saved passwords
+
+namespace {
+struct TPasswKey {
+    uint8_t Bytes[16];
+    // Built at run time on every use, never stored.
+    TPasswKey() { UCript::GenerateLMDKeyW(Bytes, 16, QString()); }
+};
+} // namespace
+
+QString CodePassw(const QString& Text)
+{
+    const TPasswKey key;
+    return QString::fromLatin1(UCript::RDLEncryptStringCBCExA(Text.toUtf8(), key.Bytes, 16, true));
+}
+
+bool TryDecodePassw(const QString& Text, QString& Password)
+{
+    Password = Text;
+    QByteArray cipher;
+    {
+        QByteArray text = Text.toLatin1();
+        if (QString::fromLatin1(text) != Text) return true;   // not base64: a plain password
+        QBuffer in(&text);
+        in.open(QIODevice::ReadOnly);
+        QBuffer out(&cipher);
+        out.open(QIODevice::WriteOnly);
+        try {
+            UCript::LbDecodeBase64A(in, out);
+        } catch (const UCript::ECipherException&) {
+            return true;
+        }
+    }
+    // Cipher text is whole blocks, at least the leading and the count block.
+    if (cipher.size() < 32 || cipher.size() % 16 != 0) return true;
+
+    const TPasswKey key;
+    QBuffer in(&cipher);
+    in.open(QIODevice::ReadOnly);
+    QByteArray plain;
+    QBuffer out(&plain);
+    out.open(QIODevice::WriteOnly);
+    bool ok = true;
+    try {
+        UCript::RDLEncryptStreamCBC(in, out, key.Bytes, 16, false);
+    } catch (const UCript::ECipherException&) {
+        ok = false;
+    }
+    out.close();
+    if (ok) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        Password = utf8.decode(plain);
+        ok = !utf8.hasError();
+    }
+    if (!ok) Password.clear();
+    return ok;
+}
+
+QString DecodePassw(const QString& Text)
+{
+    QString password;
+    TryDecodePassw(Text, password);
+    return password;
 }
 
 } // namespace UFunc

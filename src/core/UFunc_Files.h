@@ -28,6 +28,18 @@ QString GetUserFromWindows();
 // Path with a separator appended unless it is empty or already ends with one.
 QString IncludeBackslash(const QString& Path);
 
+// Saved passwords. CodePassw enciphers a password (as UTF-8) into the printable
+// text stored with a saved connection; each call gives another text.
+QString CodePassw(const QString& Text);
+// Reads a stored password back. A text that is not cipher text (a password
+// typed into the file in plain) comes back unchanged. Cipher text that fails
+// the cipher's checks (damaged, or written under another key) gives false and
+// an empty Password: there is no usable saved password, and it must never be
+// sent to a server, where repeated bad logons lock accounts.
+bool TryDecodePassw(const QString& Text, QString& Password);
+// TryDecodePassw's password: empty for cipher text that fails its checks.
+QString DecodePassw(const QString& Text);
+
 // Appends the names of the sub-folders of Path (with Path in front when
 // FullPath); the list is not cleared.
 void GetFoldersList(const QString& Path, QStringList& List, bool FullPath);

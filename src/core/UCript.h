@@ -1,0 +1,84 @@
+#pragma once
+// The cipher of saved passwords: AES-128 in CBC mode behind a random leading
+// block and ahead of a closing count block, written as base64. The 16-byte key
+// is never stored: it is derived at run time by the program's own digest (LMD)
+// from a pass phrase, so it is the same in every installation.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/rtl/SysUtils.h"
+
+class QIODevice;
+
+namespace UCript {
+
+// Errors of the cipher: "Invalid file format" for a damaged text,
+// "Invalid Base64 Character" for a text that is not base64.
+class ECipherException : public rtl::Exception {
+public:
+    using rtl::Exception::Exception;
+};
+
+// ---- key routine
+
+struct TLMDContext {
+    int32_t DigestIndex = 0;
+    uint8_t Digest[256] = {};
+    int32_t KeyIndex = 0;
+    uint32_t Key[4] = {};
+};
+
+struct TLBCContext {
+    int Rounds = 0;
+    uint32_t SubKeys[16][2] = {};
+};
+
+void InitLMD(TLMDContext& Context);
+void UpdateLMD(TLMDContext& Context, const void* Buf, int BufSize);
+void FinalizeLMD(TLMDContext& Context, void* Digest, int DigestSize);
+// InitLMD, UpdateLMD over the buffer, FinalizeLMD.
+void HashLMD(void* Digest, int DigestSize, const void* Buf, int BufSize);
+// HashLMD over the pass phrase's UTF-16 code units, low byte first.
+void GenerateLMDKeyW(void* Key, int KeySize, const QString& Passphrase);
+
+// The block cipher of the key routine (16-byte blocks, 4 to 16 rounds).
+void InitEncryptLBC(const void* Key, TLBCContext& Context, int Rounds, bool Encrypt);
+void EncryptLBC(const TLBCContext& Context, uint8_t* Block);
+
+// ---- AES-128 (from the system's crypto library)
+
+class TRDLContext {
+public:
+    TRDLContext();
+    ~TRDLContext();
+    TRDLContext(const TRDLContext&) = delete;
+    TRDLContext& operator=(const TRDLContext&) = delete;
+    struct TImpl;
+    std::unique_ptr<TImpl> Impl;
+};
+
+// KeySize must be 16.
+void InitEncryptRDL(const void* Key, int KeySize, TRDLContext& Context, bool Encrypt);
+// One 16-byte block in place, in the context's direction.
+void EncryptRDL(TRDLContext& Context, uint8_t* Block);
+// One CBC step: encrypting, Block ^= IV then encrypt; decrypting, decrypt then Block ^= IV.
+void EncryptRDLCBC(TRDLContext& Context, const uint8_t* IV, uint8_t* Block);
+
+// ---- streams and texts
+
+// The block layout of a stored password (see the unit's header). Decrypting
+// raises ECipherException "Invalid file format" for a text shorter than two
+// blocks, a short block or a count above 15.
+void RDLEncryptStreamCBC(QIODevice& InStream, QIODevice& OutStream, const void* Key, int KeySize, bool Encrypt);
+// Base64 without line breaks; decoding rejects every character outside the
+// alphabet, a misplaced pad and a length that is not a multiple of four.
+void LbEncodeBase64A(QIODevice& InStream, QIODevice& OutStream);
+void LbDecodeBase64A(QIODevice& InStream, QIODevice& OutStream);
+// Encrypting: the cipher text in base64; decrypting: the plain bytes of a base64 text.
+QByteArray RDLEncryptStringCBCExA(const QByteArray& InString, const void* Key, int KeySize, bool Encrypt);
+
+} // namespace UCript
