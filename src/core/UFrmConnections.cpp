@@ -1,17 +1,38 @@
 #include "core/UFrmConnections.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/UFunc_Messages.h"
+#include "platform/data/MemTableEh.h"
+
 TFrmConnections* FrmConnections = nullptr;
 
-TFrmConnections::TFrmConnections(QWidget* owner) : TBaseForm(owner)
+TFrmConnections::TFrmConnections(QWidget* owner)
+    : TBaseForm(owner), Connections(new TSavedConnections(this)), MT_Connections(Connections->MT_Connections),
+      CurrentDBConnectionID(Connections->CurrentDBConnectionID)
 {
     setObjectName(QStringLiteral("FrmConnections"));
+    setWindowTitle(QStringLiteral("Connection"));
     EUsername = new QLineEdit(this);
     EUsername->setObjectName(QStringLiteral("EUsername"));
+    EPassword = new QLineEdit(this);
+    EPassword->setObjectName(QStringLiteral("EPassword"));
+    EPassword->setEchoMode(QLineEdit::Password);
+    CBConnectMode = new QComboBox(this);
+    CBConnectMode->setObjectName(QStringLiteral("CBConnectMode"));
+    CBConnectMode->addItems(USavedConnections::ConnectModeTexts());
     bConnect = new QPushButton(QStringLiteral("Connect"), this);
     bConnect->setObjectName(QStringLiteral("bConnect"));
+
+    // The list is in memory from start-up on.
+    MT_Connections->Close();
+    try {
+        LoadMT();
+    } catch (const rtl::Exception& e) {
+        UFunc::ShowErrorMsg(e.Message());
+    }
 }
 
 TFrmConnections::~TFrmConnections()

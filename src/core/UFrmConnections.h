@@ -1,8 +1,13 @@
 #pragma once
-// The logon dialog with the saved connections.
+// The logon dialog with the saved connections. It owns the saved connections
+// (TSavedConnections) and exposes them under their names: MT_Connections,
+// CurrentDBConnectionID, LoadMT, SaveMT, AddConnectionInfo and
+// GetDatabaseStringFromMT.
 
 #include "core/UBaseForm.h"
+#include "core/USavedConnections.h"
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -11,9 +16,24 @@ class TFrmConnections : public TBaseForm {
 public:
     explicit TFrmConnections(QWidget* owner = nullptr);
     ~TFrmConnections() override;
-    // The typed user name (also "user/password@database") and the connect button.
+
+    // The saved connections, usable without the dialog's widgets.
+    TSavedConnections* const Connections;
+    db::TMemTableEh* const MT_Connections;
+    int& CurrentDBConnectionID;
+
+    // The typed user name (also "user/password@database"), the password, the
+    // connect mode ("as Normal" ... "as SysKM") and the connect button.
     QLineEdit* EUsername;
+    QLineEdit* EPassword;
+    QComboBox* CBConnectMode;
     QPushButton* bConnect;
+
+    static QString GetXMLFileName() { return TSavedConnections::GetXMLFileName(); }
+    void LoadMT() { Connections->LoadMT(); }
+    void SaveMT() { Connections->SaveMT(); }
+    void AddConnectionInfo(int ID) { Connections->AddConnectionInfo(ID); }
+    QString GetDatabaseStringFromMT() const { return Connections->GetDatabaseStringFromMT(); }
 
     // Offers the saved connections for logon (modal).
     void ShowLogonDialog();

@@ -464,7 +464,7 @@ void CloseAndCreateDataSet(TMemTableEh* table)
     table->CreateDataSet();
 }
 
-void SaveToXMLFile(TMemTableEh* table, const QString& fileName)
+void SaveToXMLFile(TMemTableEh* table, const QString& fileName, const TXMLFileOptions& options)
 {
     if (!table->Active() || table->FieldCount() == 0) return;
     if (fileName.trimmed().isEmpty()) throw rtl::Exception(QStringLiteral("FileName is empty"));
@@ -473,7 +473,7 @@ void SaveToXMLFile(TMemTableEh* table, const QString& fileName)
     QString s = kDeclaration + QStringLiteral("<memtableeh><fields>");
     for (TField* f : table->Fields()) {
         s += QStringLiteral("<field><fieldname>") + f->FieldName() + QStringLiteral("</fieldname><datatype>")
-           + FieldTypeName(f->DataType()) + QStringLiteral("</datatype><size>") + QString::number(f->Size())
+           + options.TypeNames.value(f->FieldName(), FieldTypeName(f->DataType())) + QStringLiteral("</datatype><size>") + QString::number(f->Size())
            + QStringLiteral("</size></field>");
     }
     s += QStringLiteral("</fields>");
@@ -507,7 +507,7 @@ void SaveToXMLFile(TMemTableEh* table, const QString& fileName)
         if (filtered) table->SetFiltered(true);
     }
     s += QStringLiteral("</memtableeh>");
-    rtl::SaveTextFile(fileName, WithCrLf(s) + QStringLiteral("\r\n"), rtl::TTextEncoding::Utf8Bom);
+    rtl::SaveTextFile(fileName, WithCrLf(s) + QStringLiteral("\r\n"), rtl::TTextEncoding::Utf8Bom, options.OwnerOnly);
 }
 
 void LoadFromXMLFile(TMemTableEh* table, const QString& fileName)

@@ -5,6 +5,7 @@
 // window and the silent abort; small open/post/cancel shortcuts; and the
 // memory table's own file (a single-line XML-like text of fields and records).
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -45,11 +46,20 @@ int ActiveRecNo(db::TMemTableEh* table);
 // Closes the table and creates it again from its field definitions: open and empty.
 void CloseAndCreateDataSet(db::TMemTableEh* table);
 
+// How a table's file is written beyond its fields and records.
+struct TXMLFileOptions {
+    // Type names declared in the file's field list in place of the field's own
+    // (field name -> type name), for files whose declared types are fixed.
+    QHash<QString, QString> TypeNames;
+    // The file is readable and writable by its owner only (it holds secrets).
+    bool OwnerOnly = false;
+};
+
 // Writes every record of the table (in its sort order, also those a filter
 // hides) to the file; nothing at all when the table is closed or has no
 // fields. Raises "FileName is empty" for a blank name; the file is replaced
 // only once the new one is completely written.
-void SaveToXMLFile(db::TMemTableEh* table, const QString& fileName);
+void SaveToXMLFile(db::TMemTableEh* table, const QString& fileName, const TXMLFileOptions& options = {});
 // Replaces the table's records by those of the file, in one step; nothing
 // when the file does not exist. Raises "FileName is empty" for a blank name; a
 // file that cannot be read raises rtl::EInOutError, a damaged one (cut off, a

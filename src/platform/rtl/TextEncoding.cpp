@@ -100,10 +100,14 @@ QString LoadTextFile(const QString& fileName, TTextEncoding* detected)
     return DecodeText(f.readAll(), detected);
 }
 
-void SaveTextFile(const QString& fileName, const QString& text, TTextEncoding encoding)
+void SaveTextFile(const QString& fileName, const QString& text, TTextEncoding encoding, bool ownerOnly)
 {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+    // The temporary file becomes the file: restricting it before anything is
+    // written leaves no moment in which others could read the content.
+    if (ownerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
     const QByteArray bytes = EncodeText(text, encoding);
     if (f.write(bytes) != bytes.size() || !f.commit())

@@ -25,7 +25,8 @@ QByteArray EncodeWindows1252(const QString& text);
 // Reads a whole file by the rule above; raises EFOpenError when it cannot be read.
 QString LoadTextFile(const QString& fileName, TTextEncoding* detected = nullptr);
 // Writes a whole file atomically (temporary file beside it, then rename);
-// raises EFCreateError when it cannot be written.
-void SaveTextFile(const QString& fileName, const QString& text, TTextEncoding encoding);
+// raises EFCreateError when it cannot be written. ownerOnly: the file is
+// readable and writable by its owner alone, from its first byte on.
+void SaveTextFile(const QString& fileName, const QString& text, TTextEncoding encoding, bool ownerOnly = false);
 
 } // namespace rtl
