@@ -1,5 +1,6 @@
 #include "core/UFrmConnections.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,13 +26,25 @@ TFrmConnections::TFrmConnections(QWidget* owner)
     CBConnectMode->addItems(USavedConnections::ConnectModeTexts());
     bConnect = new QPushButton(QStringLiteral("Connect"), this);
     bConnect->setObjectName(QStringLiteral("bConnect"));
+    miEdit1 = new QAction(QStringLiteral("Edit"), this);
+    miEdit1->setObjectName(QStringLiteral("miEdit1"));
 
     // The list is in memory from start-up on.
     MT_Connections->Close();
+    MT_Connections->CreateDataSet();
+    bool haveFolder = true;
     try {
-        LoadMT();
-    } catch (const rtl::Exception& e) {
-        UFunc::ShowErrorMsg(e.Message());
+        (void)GetXMLFileName();
+    } catch (const rtl::EInOutError&) {
+        // A settings folder that cannot be made is reported once by the main window.
+        haveFolder = false;
+    }
+    if (haveFolder) {
+        try {
+            LoadMT();
+        } catch (const rtl::Exception& e) {
+            UFunc::ShowErrorMsg(e.Message());
+        }
     }
 }
 
@@ -43,4 +56,11 @@ TFrmConnections::~TFrmConnections()
 void TFrmConnections::ShowLogonDialog()
 {
     // The saved connections and the logon itself come with the logon dialog.
+}
+
+void TFrmConnections::ClearAllFields()
+{
+    EUsername->clear();
+    EPassword->clear();
+    CBConnectMode->setCurrentIndex(0);
 }

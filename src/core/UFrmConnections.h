@@ -7,6 +7,7 @@
 #include "core/UBaseForm.h"
 #include "core/USavedConnections.h"
 
+class QAction;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -28,6 +29,11 @@ public:
     QLineEdit* EPassword;
     QComboBox* CBConnectMode;
     QPushButton* bConnect;
+    // The grid menu's "Edit": opens the editing of the current saved connection.
+    QAction* miEdit1;
+
+    // Empties the typed logon; connect mode "as Normal".
+    void ClearAllFields();
 
     static QString GetXMLFileName() { return TSavedConnections::GetXMLFileName(); }
     void LoadMT() { Connections->LoadMT(); }
