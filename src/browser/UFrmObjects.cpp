@@ -11,3 +11,13 @@ TFrmObjects::~TFrmObjects()
 {
     if (FrmObjects == this) FrmObjects = nullptr;
 }
+
+void TFrmObjects::UpdateUsersListCB()
+{
+    // The owner list comes with the object browser.
+}
+
+void TFrmObjects::CloseUsersDropDown()
+{
+    // The owner list comes with the object browser.
+}

@@ -8,6 +8,11 @@ class TFrmObjects : public QWidget {
 public:
     explicit TFrmObjects(QWidget* owner = nullptr);
     ~TFrmObjects() override;
+
+    // Fills the owner list anew for the current logon.
+    void UpdateUsersListCB();
+    // Closes the owner drop-down when it is open.
+    void CloseUsersDropDown();
 };
 
 extern TFrmObjects* FrmObjects;

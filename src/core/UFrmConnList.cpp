@@ -11,3 +11,8 @@ TFrmConnList::~TFrmConnList()
 {
     if (FrmConnList == this) FrmConnList = nullptr;
 }
+
+void TFrmConnList::UpdateConnListFromDS()
+{
+    // The panel's list comes with the connection list panel.
+}

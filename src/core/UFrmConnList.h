@@ -8,6 +8,9 @@ class TFrmConnList : public QWidget {
 public:
     explicit TFrmConnList(QWidget* owner = nullptr);
     ~TFrmConnList() override;
+
+    // Shows the saved connections again (and which one is logged on).
+    void UpdateConnListFromDS();
 };
 
 extern TFrmConnList* FrmConnList;

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPalette>
 
+#include "shell/UFrmSplash.h"
+
 namespace UPasswordFields {
 
 void SetBackground(QWidget* Widget, int Color)
@@ -19,7 +21,7 @@ void SetBackground(QWidget* Widget, int Color)
 
 void CopySplashImage(QLabel* Target)
 {
-    (void)Target;
+    if (FrmSplash && FrmSplash->ImgSplash) Target->setPixmap(FrmSplash->ImgSplash->pixmap());
 }
 
 void ShowMatch(QLabel* LMsg, const QLineEdit* Password, const QLineEdit* Verify)

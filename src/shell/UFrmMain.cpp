@@ -136,6 +136,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
         vcl::RunHandled(this, [] { UFrmRestoreWindows::SaveBackupWindowsForRestore(false); });
     });
     TimerReconnect = NewTimer(this, "TimerReconnect", 120000);
+    CreateConnectionCommands(bar);
 
     setAcceptDrops(true);
     try {
@@ -398,24 +399,6 @@ void TFrmMain::closeEvent(QCloseEvent* e)
 void TFrmMain::NExitClick()
 {
     close();
-}
-
-QString TFrmMain::GetTitleConnStr() const
-{
-    if (!DM || !DM->OraSessionMain->Connected()) return QStringLiteral("Not logged on");
-    return DM->OraSessionMain->Username() + QLatin1Char('@') + DM->OraSessionMain->Server();
-}
-
-void TFrmMain::SetMainCaption()
-{
-    const QString text = GetTitleConnStr();
-    setWindowTitle(QStringLiteral("Kestrin for Oracle - ") + text);
-    if (auto* app = vcl::Application()) app->SetTitle(QStringLiteral("Kestrin - ") + text);
-}
-
-void TFrmMain::ShowOldConnDialog()
-{
-    // The plain logon box comes with the connection commands.
 }
 
 void TFrmMain::LoadReOpenFiles()

@@ -10,6 +10,7 @@
 #include "platform/rtl/SysUtils.h"
 
 class QAction;
+class QActionGroup;
 class QMdiArea;
 class QMenu;
 class QTimer;
@@ -17,11 +18,16 @@ class QToolBar;
 class QToolButton;
 class TFrmMDIChild;
 
-// Protection levels of the current connection: 0 allow, 1 refuse, 2 ask.
+// Protection levels of the current connection: 0 none, 1 refuse, 2 ask (0 or
+// less counts as none).
 struct TActiveConnectionSettings {
-    int ProtExecSQLTestWnd = 0;
+    int ProtDropCmd = 0;
     int ProtExecProgWnd = 0;
-    int ProtDropObj = 0;
+    int ProtExecSQLTestWnd = 0;
+
+    void ClearSettings();
+    // Copies the levels of the current saved connection (FrmConnections).
+    void SetSettings();
 };
 
 // The form-state store: windows that register keep their size and position in
@@ -65,6 +71,11 @@ public:
     QToolButton* tbSelectionComment;
     QToolButton* tbSelectionUnComment;
     QToolButton* tbLogOff;
+    // "Connection": the logon dialog, with the saved connections as its drop-down menu.
+    QToolButton* tbLogOn;
+    QMenu* DropDowmMenuConn;
+    QAction* LogOnSessionAction;
+    QAction* LogOffSessionAction;
     QToolButton* tbInvalidObjects;
     QToolButton* tbSessions;
     QMenu* Windows1;
@@ -96,9 +107,24 @@ public:
 
     // "Kestrin for Oracle - " and the connection text.
     void SetMainCaption();
+    // "user@server" (with " (edition)") while logged on, else "Not logged on".
     QString GetTitleConnStr() const;
     // The plain logon box.
     void ShowOldConnDialog();
+
+    // The one road of every logon: disconnects everything, connects the main
+    // session with the logon data, then every document window's session, and
+    // records the saved connection. True when all of them are connected.
+    // AConnectMode is a mode text in any spelling of the logon lists.
+    bool ReconnectDatabase(int AConnectionID, const QString& AUsername, const QString& APassword,
+                           const QString& AServer, const QString& AConnectMode, bool ADirectMode);
+    void LogOffSessionActionExecute();
+    void LogOnSessionActionExecute();
+    // The connection menu: one item per saved connection.
+    void DropDowmMenuConnPopup();
+    void miChangeConnClick(QAction* item);
+    // Keep-alive pings of the main session and the windows' own sessions.
+    void TimerReconnectTimer();
     void LoadReOpenFiles();
     void UpdateMainActionsState(TFrmMDIChild* active);
     // The document windows in child order, the active one first.
@@ -125,6 +151,16 @@ private:
     bool FShown = false;
     // Why the settings folder could not be made; empty when it exists.
     QString FSettingsDirError;
+    QActionGroup* FConnMenuGroup = nullptr;
+
+    // The logon and log-off commands, the connection menu and the pings.
+    void CreateConnectionCommands(QToolBar* bar);
+    // Connects the sessions of the document windows that are not connected;
+    // false when one failed (its error is shown).
+    bool ReconnectDocumentWindows();
+    // After a logon of the main session: the current saved connection, its
+    // logon time, the caption and the lists that show the logon.
+    void CompleteLogon(int AConnectionID);
 };
 
 extern TFrmMain* FrmMain;
@@ -146,4 +182,7 @@ QString GetProgramDir();
 // Replaces the program's folder, for tests that must not touch the real one;
 // an empty value restores it.
 void SetProgramDir(const QString& dir);
+// Whether a drop command may run under the current connection's protection
+// level: 0 yes; 1 no, with a message; 2 when the user says Yes; others no.
+bool CheckDropObjPermission();
 }

@@ -1,0 +1,3 @@
+#include "framework/UUseDBAViews.h"
+
+TUseDBAViews UseDBAViews;

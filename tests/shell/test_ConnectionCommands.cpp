@@ -1,0 +1,456 @@
+// The main window's connection commands against the stand-in: the road of a
+// logon with its refusals and error branches, log off, the plain logon box, the
+// connection menu, the pings and the drop protection.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ShellFixture.h"
+#include "core/UDM.h"
+#include "core/UFrmConnections.h"
+#include "core/UFunc.h"
+#include "framework/UFrmMDIChild.h"
+#include "platform/dac/OraSession.h"
+#include "platform/dac/standin/StandinServer.h"
+#include "platform/data/MemTableEh.h"
+#include "shell/UFrmMain.h"
+#include "shell/UFrmPreferences.h"
+#include "support/ScriptedUI.h"
+
+using dac::standin::TStandinServer;
+
+namespace {
+
+// A document window with a session of its own (or a shared one).
+class TSessionWindow : public TFrmMDIChild {
+public:
+    explicit TSessionWindow(const QString& caption, dac::TOraSession* shared = nullptr)
+    {
+        setWindowTitle(caption);
+        if (shared) {
+            OraSession1 = shared;
+        } else {
+            OraSession1 = new dac::TOraSession(this);
+            OraSession1->setObjectName(QStringLiteral("OraSessionMdiChild"));
+            OraSession1->SetAutoCommit(false);
+        }
+    }
+};
+
+const QString kServer = QStringLiteral("standin:logon");
+
+class ConnectionCommands : public shelltest::TShellFixture {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(TSavedConnections::GetXMLFileName());
+        server = TStandinServer::Create(QStringLiteral("logon"));
+        server->AddAccount(QStringLiteral("SCOTT"), QStringLiteral("tiger"));
+        server->AddAccount(QStringLiteral("HR"), QStringLiteral("hr"));
+        Start({QStringLiteral("nosplash"), QStringLiteral("nologon")});
+        // No background load of the user's objects: the tests look at the logon only.
+        for (QCheckBox* box : FrmPreferences->findChildren<QCheckBox*>())
+            if (box->objectName().startsWith(QStringLiteral("CBCodeAssistantDescribeUsers"))) box->setChecked(false);
+    }
+    void TearDown() override
+    {
+        for (TFrmMDIChild* w : FrmMain->MDIChildren()) {
+            w->HasCloseQuery = false;
+            w->FCanBreak = false;
+        }
+        FrmMain->MdiArea()->closeAllSubWindows();
+        for (dac::TOraSession* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual}) s->Disconnect();
+        shelltest::TShellFixture::TearDown();
+        TStandinServer::Destroy(QStringLiteral("logon"));
+        QFile::remove(TSavedConnections::GetXMLFileName());
+    }
+
+    TSessionWindow* Window(const QString& caption, dac::TOraSession* shared = nullptr)
+    {
+        auto* w = new TSessionWindow(caption, shared);
+        FrmMain->MdiArea()->addSubWindow(w)->show();
+        return w;
+    }
+
+    // A saved row; returns its ID.
+    int SaveRow(const QString& user, const QString& password, const QString& mode = QStringLiteral("as Normal"),
+                int protectDrop = 0)
+    {
+        db::TMemTableEh* t = FrmConnections->MT_Connections;
+        t->Append();
+        t->FieldByName("username")->SetAsString(user);
+        t->FieldByName("password")->SetAsString(password);
+        t->FieldByName("database")->SetAsString(kServer);
+        t->FieldByName("mode")->SetAsString(mode);
+        t->FieldByName("ConnType")->SetAsInteger(0);
+        t->FieldByName("ProtectDropCommand")->SetAsInteger(protectDrop);
+        t->Post();
+        FrmConnections->SaveMT();
+        return t->FieldByName("ID")->AsInteger();
+    }
+
+    bool Logon(int id, const QString& user, const QString& password, const QString& mode = QStringLiteral("as Normal"))
+    {
+        return FrmMain->ReconnectDatabase(id, user, password, kServer, mode, false);
+    }
+
+    int Logons() const
+    {
+        int n = 0;
+        for (const auto& e : server->Log()) n += e.Kind == QStringLiteral("logon") && e.Outcome == QStringLiteral("OK");
+        return n;
+    }
+
+    testsupport::TScriptedUI ui;
+    std::shared_ptr<TStandinServer> server;
+};
+
+} // namespace
+
+TEST_F(ConnectionCommands, LogonConnectsEveryWindowAndShowsTheConnection)
+{
+    const int id = SaveRow("scott", UFunc::CodePassw("tiger"));
+    TSessionWindow* a = Window("A");
+    TSessionWindow* b = Window("B");
+    FrmMain->ActiveConnectionSettings.ProtDropCmd = 2;
+
+    EXPECT_TRUE(Logon(id, "scott", "tiger"));
+    EXPECT_TRUE(DM->OraSessionMain->Connected());
+    EXPECT_TRUE(a->OraSession1->Connected());
+    EXPECT_TRUE(b->OraSession1->Connected());
+    EXPECT_EQ(b->OraSession1->Username(), "scott");
+    EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - scott@standin:logon");
+    EXPECT_EQ(QApplication::applicationDisplayName(), "Kestrin - scott@standin:logon");
+    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, id);
+    EXPECT_EQ(FrmMain->ActiveConnectionSettings.ProtDropCmd, 0);
+    FrmConnections->MT_Connections->Locate("ID", id);
+    EXPECT_FALSE(FrmConnections->MT_Connections->FieldByName("LastConnection")->IsNull());
+    EXPECT_TRUE(ui.Texts("errorwindow").isEmpty());
+
+    // Switching disconnects everything first and connects it again as the new user.
+    EXPECT_TRUE(Logon(0, "hr", "hr"));
+    EXPECT_EQ(a->OraSession1->Username(), "hr");
+    EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - hr@standin:logon");
+    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, 0);
+
+    DM->SessionEdition = "E2";
+    FrmMain->SetMainCaption();
+    EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - hr@standin:logon (E2)");
+}
+
+TEST_F(ConnectionCommands, WrongPasswordLeavesEverythingDisconnected)
+{
+    TSessionWindow* a = Window("A");
+    ASSERT_TRUE(Logon(0, "scott", "tiger"));
+    EXPECT_FALSE(Logon(5, "scott", "lion"));
+    ASSERT_EQ(ui.Texts("errorwindow").size(), 1);
+    EXPECT_TRUE(ui.Texts("errorwindow").at(0).startsWith("ORA-01017"));
+    EXPECT_FALSE(DM->OraSessionMain->Connected());
+    EXPECT_FALSE(a->OraSession1->Connected());
+    EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - Not logged on");
+    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, -99999);
+}
+
+TEST_F(ConnectionCommands, ExpiredPasswordIsChangedAndTheLogonGoesOn)
+{
+    TSessionWindow* a = Window("A");
+    server->SetLogonError("SCOTT", 28001);
+    ui.OnDialog([](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "The password for scott@standin:logon has expired");
+        for (const char* name : {"EPassword", "EPassword2"})
+            QTest::keyClicks(d->findChild<QLineEdit*>(name), "fresh");
+        QTest::mouseClick(d->findChild<QPushButton*>("BtnOK"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(Logon(3, "scott", "tiger"));
+    EXPECT_TRUE(DM->OraSessionMain->Connected());
+    EXPECT_TRUE(a->OraSession1->Connected());
+    EXPECT_EQ(a->OraSession1->Password(), "fresh");
+    EXPECT_EQ(server->Password("SCOTT"), "fresh");
+    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, 3);
+    EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - scott@standin:logon");
+    EXPECT_TRUE(ui.Texts("errorwindow").isEmpty());
+
+    // Cancel in the dialog: the logon failed.
+    DM->OraSessionMain->Disconnect();
+    server->SetLogonError("SCOTT", 28001);
+    ui.AnswerDialog(vcl::mrCancel);
+    EXPECT_FALSE(Logon(3, "scott", "fresh"));
+    EXPECT_FALSE(DM->OraSessionMain->Connected());
+    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, -99999);
+}
+
+TEST_F(ConnectionCommands, NoSwitchOrLogOffWhileAWindowExecutes)
+{
+    TSessionWindow* a = Window("A");
+    ASSERT_TRUE(Logon(0, "scott", "tiger"));
+    for (int variant = 0; variant < 2; ++variant) {
+        a->FCanBreak = variant == 0;
+        a->ExecuteStatus = variant == 1 ? etExecuting : etNoExecute;
+        EXPECT_THROW(Logon(0, "hr", "hr"), rtl::EAbort);
+        EXPECT_EQ(ui.Last().Text, "You cannot change connection while you have executing window");
+        EXPECT_THROW(FrmMain->LogOffSessionActionExecute(), rtl::EAbort);
+        EXPECT_EQ(ui.Last().Text, "You cannot disconnect while one or more windows are still executing");
+        EXPECT_TRUE(DM->OraSessionMain->Connected());
+        EXPECT_TRUE(a->OraSession1->Connected());
+        EXPECT_EQ(DM->OraSessionMain->Username(), "scott");
+        EXPECT_EQ(FrmConnections->CurrentDBConnectionID, 0);
+    }
+    a->FCanBreak = false;
+    a->ExecuteStatus = etNoExecute;
+}
+
+TEST_F(ConnectionCommands, OpenTransactionsFollowTheCloseRule)
+{
+    ASSERT_TRUE(Logon(0, "scott", "tiger"));
+    DM->OraSessionMain->ExecSQL("create table scott.t (x number)");
+    TSessionWindow* a = Window("Script 1");
+    ASSERT_TRUE(Logon(0, "scott", "tiger"));
+    struct {
+        int Answer;
+        bool Switched;
+        int Rows;
+    } cases[] = {{vcl::IDCANCEL, false, 0}, {vcl::IDNO, true, 0}, {vcl::IDYES, true, 1}};
+    for (const auto& c : cases) {
+        a->OraSession1->ExecSQL("delete from scott.t");
+        a->OraSession1->Commit();
+        a->OraSession1->ExecSQL("insert into scott.t values (1)");
+        ASSERT_TRUE(a->OraSession1->InTransaction());
+        ui.Answer(c.Answer);
+        EXPECT_EQ(Logon(0, "scott", "tiger"), c.Switched);
+        EXPECT_EQ(ui.Last().Text, "Commit transaction of Script 1?");
+        EXPECT_TRUE(a->OraSession1->Connected());
+        if (!c.Switched) {
+            EXPECT_TRUE(a->OraSession1->InTransaction());   // nothing was touched
+            a->OraSession1->Rollback();
+        }
+        dac::TOraSession check;
+        check.SetUsername("scott");
+        check.SetPassword("tiger");
+        check.SetServer(kServer);
+        EXPECT_EQ(check.ExecSQL("update scott.t set x = x"), c.Rows) << c.Answer;
+        check.Rollback();
+    }
+    // The preference commits without a question.
+    auto* pref = FrmPreferences->findChild<QComboBox*>("CBLogoffWithOpenTransaction");
+    if (pref) {
+        pref->setCurrentIndex(1);
+        a->OraSession1->ExecSQL("insert into scott.t values (2)");
+        const int asked = int(ui.Messages.size());
+        EXPECT_TRUE(Logon(0, "scott", "tiger"));
+        EXPECT_EQ(ui.Messages.size(), asked);
+    }
+}
+
+TEST_F(ConnectionCommands, PartialReconnectCompletesTheMainLogon)
+{
+    TSessionWindow* a = Window("A");
+    TSessionWindow* b = Window("B");
+    TSessionWindow* c = Window("C");
+    b->OraSession1->BeforeConnect = [](dac::TOraSession*) {
+        throw rtl::EOraError(QStringLiteral("ORA-12519: TNS:no appropriate service handler found"));
+    };
+    EXPECT_FALSE(Logon(4, "scott", "tiger"));
+    EXPECT_EQ(ui.Texts("errorwindow"), QStringList({"ORA-12519: TNS:no appropriate service handler found"}));
+    EXPECT_TRUE(DM->OraSessionMain->Connected());
+    EXPECT_TRUE(a->OraSession1->Connected());
+    EXPECT_FALSE(b->OraSession1->Connected());
+    EXPECT_TRUE(c->OraSession1->Connected());
+    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, 4);
+    EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - scott@standin:logon");
+    b->OraSession1->BeforeConnect = nullptr;
+}
+
+TEST_F(ConnectionCommands, DualSessionIsConnectedOnceForThreeWindows)
+{
+    TSessionWindow* a = Window("A", DM->OraSessionDual);
+    Window("B", DM->OraSessionDual);
+    Window("C", DM->OraSessionDual);
+    server->ClearLog();
+    EXPECT_TRUE(Logon(0, "scott", "tiger"));
+    EXPECT_TRUE(DM->OraSessionDual->Connected());
+    EXPECT_EQ(a->OraSession1, DM->OraSessionDual);
+    EXPECT_EQ(Logons(), 2);   // the main session and the shared one
+}
+
+TEST_F(ConnectionCommands, ConnectModeFromEverySpelling)
+{
+    struct {
+        const char* Text;
+        dac::TConnectMode Mode;
+    } cases[] = {{"as Normal", dac::cmNormal}, {"as SysDBA", dac::cmSysDBA}, {"AS SYSDBA", dac::cmSysDBA},
+                 {"SysDBA", dac::cmSysDBA},     {"as sysoper", dac::cmSysOper}, {"SYSKM", dac::cmSysKM},
+                 {"as Root", dac::cmNormal}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Logon(0, "scott", "tiger", c.Text)) << c.Text;
+        EXPECT_EQ(DM->OraSessionMain->ConnectMode(), c.Mode) << c.Text;
+    }
+}
+
+TEST_F(ConnectionCommands, LogOffDisconnectsButKeepsTheCurrentConnection)
+{
+    const int id = SaveRow("scott", UFunc::CodePassw("tiger"), "as Normal", 1);
+    TSessionWindow* a = Window("A");
+    ASSERT_TRUE(Logon(id, "scott", "tiger"));
+    FrmMain->ActiveConnectionSettings.SetSettings();
+    EXPECT_EQ(FrmMain->ActiveConnectionSettings.ProtDropCmd, 1);
+    DM->SessionEdition = "E1";
+    FrmMain->LogOffSessionAction->trigger();
+    EXPECT_FALSE(DM->OraSessionMain->Connected());
+    EXPECT_FALSE(a->OraSession1->Connected());
+    EXPECT_TRUE(DM->SessionEdition.isEmpty());
+    EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - Not logged on");
+    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, id);
+    EXPECT_EQ(FrmMain->ActiveConnectionSettings.ProtDropCmd, 0);
+}
+
+TEST_F(ConnectionCommands, PlainLogonBox)
+{
+    ui.OnDialog([](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Oracle Logon");
+        EXPECT_FALSE(d->findChild<QLabel*>("Image1")->pixmap().isNull());   // the splash picture
+        QTest::keyClicks(d->findChild<QLineEdit*>("EUsername"), "scott");
+        QTest::keyClicks(d->findChild<QLineEdit*>("EPassword"), "tiger");
+        d->findChild<QComboBox*>("CBDatabase")->setEditText(kServer);
+        d->findChild<QComboBox*>("CBConnectMode")->setCurrentIndex(1);
+        QTest::mouseClick(d->findChild<QPushButton*>("BtnOK"), Qt::LeftButton);
+    });
+    FrmMain->ShowOldConnDialog();
+    EXPECT_TRUE(DM->OraSessionMain->Connected());
+    EXPECT_EQ(DM->OraSessionMain->ConnectMode(), dac::cmSysDBA);
+    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, 2147483647);
+
+    ui.AnswerDialog(vcl::mrCancel);
+    FrmMain->ShowOldConnDialog();
+    EXPECT_TRUE(DM->OraSessionMain->Connected());   // nothing happened
+}
+
+TEST_F(ConnectionCommands, ConnectionMenuListsEveryRowAndLogsOn)
+{
+    const int saved = SaveRow("scott", UFunc::CodePassw("tiger"), "as SysDBA", 2);
+    const int prompt = SaveRow("hr", "");
+    // Well-formed cipher text that does not decipher: asked for, never sent.
+    const int damaged = SaveRow("scott", QString(43, u'A') + u'=');
+    db::TMemTableEh* t = FrmConnections->MT_Connections;
+    t->Append();
+    t->FieldByName("username")->SetAsString("sys");
+    t->FieldByName("ConnType")->SetAsInteger(1);
+    t->FieldByName("Host")->SetAsString("db1");
+    t->FieldByName("Port")->SetAsString("1521");
+    t->FieldByName("ServiceName")->SetAsString("XE");
+    t->FieldByName("SnOrSID")->SetAsInteger(1);
+    t->Post();
+    t->SetFilter("username = 'hr'");
+    t->SetFiltered(true);
+
+    FrmMain->DropDowmMenuConnPopup();
+    QStringList captions;
+    for (QAction* a : FrmMain->DropDowmMenuConn->actions()) captions << a->text();
+    EXPECT_EQ(captions, QStringList({"scott@standin:logon", "hr@standin:logon", "scott@standin:logon", "sys@db1:1521:sid=XE"}));
+    EXPECT_TRUE(t->Filtered());
+    EXPECT_EQ(t->RecordCount(), 1);
+    EXPECT_EQ(t->FieldByName("username")->AsString(), "hr");
+
+    auto item = [&](int id) {
+        for (QAction* a : FrmMain->DropDowmMenuConn->actions())
+            if (a->data().toInt() == id) return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    item(saved)->trigger();
+    EXPECT_TRUE(DM->OraSessionMain->Connected());
+    EXPECT_EQ(DM->OraSessionMain->ConnectMode(), dac::cmSysDBA);
+    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, saved);
+    EXPECT_EQ(FrmMain->ActiveConnectionSettings.ProtDropCmd, 2);
+    EXPECT_TRUE(t->Filtered());
+    FrmMain->DropDowmMenuConnPopup();
+    EXPECT_TRUE(item(saved)->isChecked());
+    EXPECT_FALSE(item(prompt)->isChecked());
+
+    // Without a stored password the prompt asks; Cancel changes nothing.
+    ui.AnswerDialog(vcl::mrCancel);
+    item(prompt)->trigger();
+    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, saved);
+    ui.OnDialog([](QDialog* d) {
+        EXPECT_EQ(d->findChild<QLineEdit*>("EUsername")->text(), "hr");
+        QTest::keyClicks(d->findChild<QLineEdit*>("EPassword"), "hr");
+        QTest::mouseClick(d->findChild<QPushButton*>("BtnOK"), Qt::LeftButton);
+    });
+    item(prompt)->trigger();
+    EXPECT_EQ(DM->OraSessionMain->Username(), "hr");
+    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, prompt);
+
+    server->ClearLog();
+    ui.AnswerDialog(vcl::mrCancel);
+    item(damaged)->trigger();
+    EXPECT_EQ(ui.Last().Kind, "dialog");
+    EXPECT_TRUE(server->Log().isEmpty());
+}
+
+TEST_F(ConnectionCommands, PingsIgnoreFailures)
+{
+    TSessionWindow* own = Window("A");
+    Window("B", DM->OraSessionDual);
+    Window("C", DM->OraSessionDual);
+    FrmMain->TimerReconnectTimer();   // not logged on: nothing
+    ASSERT_TRUE(Logon(0, "scott", "tiger"));
+    server->ClearLog();
+    server->SetPingFails(3113);
+    EXPECT_NO_THROW(FrmMain->TimerReconnectTimer());
+    int pings = 0;
+    for (const auto& e : server->Log()) pings += e.Kind == QStringLiteral("ping");
+    EXPECT_EQ(pings, 4);   // main, the own session, the dual session once per window
+    EXPECT_TRUE(ui.Messages.isEmpty());
+    (void)own;
+}
+
+TEST_F(ConnectionCommands, DropProtection)
+{
+    struct {
+        int Level;
+        int Answer;   // 0: no question
+        bool Allowed;
+        QString Shown;
+    } cases[] = {
+        {0, 0, true, ""},
+        {-3, 0, true, ""},
+        {1, 0, false, "It was protection level set for Drop command execution for this connection."},
+        {2, vcl::IDYES, true, "It was protection level set for Drop command execution for this connection.\r\nDo you really want to execute Drop command?"},
+        {2, vcl::IDNO, false, "It was protection level set for Drop command execution for this connection.\r\nDo you really want to execute Drop command?"},
+        {7, 0, false, ""},
+    };
+    for (const auto& c : cases) {
+        ui.Messages.clear();
+        FrmMain->ActiveConnectionSettings.ProtDropCmd = c.Level;
+        if (c.Answer) ui.Answer(c.Answer);
+        EXPECT_EQ(UFrmMain::CheckDropObjPermission(), c.Allowed) << c.Level;
+        EXPECT_EQ(ui.Messages.isEmpty() ? QString() : ui.Last().Text, c.Shown) << c.Level;
+    }
+}
+
+TEST_F(ConnectionCommands, NullPasswordOfASavedRowOpensItsEditing)
+{
+    SaveRow("scott", "");
+    QSignalSpy edit(FrmConnections->miEdit1, &QAction::triggered);
+    FrmConnections->show();
+    FrmConnections->ClearAllFields();
+    EXPECT_FALSE(Logon(1, "scott", ""));
+    EXPECT_EQ(edit.count(), 1);
+    ASSERT_EQ(ui.Texts("errorwindow").size(), 1);
+    EXPECT_TRUE(ui.Texts("errorwindow").at(0).startsWith("ORA-01005"));
+    FrmConnections->hide();
+
+    // Not from the dialog: no editing.
+    EXPECT_FALSE(Logon(1, "scott", ""));
+    EXPECT_EQ(edit.count(), 1);
+}
