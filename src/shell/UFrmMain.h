@@ -9,6 +9,10 @@
 
 #include "platform/rtl/SysUtils.h"
 
+namespace dac {
+struct TOraEnvironment;
+}
+
 class QAction;
 class QActionGroup;
 class QMdiArea;
@@ -182,6 +186,12 @@ QString GetProgramDir();
 // Replaces the program's folder, for tests that must not touch the real one;
 // an empty value restores it.
 void SetProgramDir(const QString& dir);
+// The ELF class of a client library file: 32 or 64; 0 when it is missing,
+// unreadable or no ELF object.
+int GetLibType(const QString& FileName);
+// True when the client-library search met only 32-bit client libraries (the
+// program needs a 64-bit one).
+bool DontHave64AndExists32OracleClient(const dac::TOraEnvironment& Env);
 // Whether a drop command may run under the current connection's protection
 // level: 0 yes; 1 no, with a message; 2 when the user says Yes; others no.
 bool CheckDropObjPermission();

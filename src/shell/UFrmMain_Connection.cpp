@@ -26,6 +26,7 @@
 #include "core/UFunc.h"
 #include "framework/UFrmMDIChild.h"
 #include "framework/UUseDBAViews.h"
+#include "platform/dac/OraClientLibrary.h"
 #include "platform/dac/OraSession.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/vcl/Dialogs.h"
@@ -86,6 +87,18 @@ void TActiveConnectionSettings::SetSettings()
 }
 
 namespace UFrmMain {
+
+int GetLibType(const QString& FileName)
+{
+    return dac::ElfClassOf(FileName);
+}
+
+bool DontHave64AndExists32OracleClient(const dac::TOraEnvironment& Env)
+{
+    const QString home = FrmPreferences ? FrmPreferences->CBOracleHome->currentText() : QString();
+    const dac::TOraClientSearch search = dac::FindOraClientLibrary(Env, home);
+    return !search.Found() && !search.Only32Bit.isEmpty();
+}
 
 bool CheckDropObjPermission()
 {
@@ -324,6 +337,12 @@ bool TFrmMain::ReconnectDatabase(int AConnectionID, const QString& AUsername, co
         main->Connect();
     } catch (const rtl::EAbort&) {
         throw;
+    } catch (const dac::EOraClientLibraryError& e) {
+        // Its text says what is missing and where it was sought: a 64-bit client
+        // is needed, and the stand-in needs none.
+        vcl::SetScreenCursor(vcl::crDefault);
+        UFunc::ShowErrorMsg(e.Message());
+        return false;
     } catch (const rtl::Exception& e) {
         const QString m = e.Message();
         vcl::SetScreenCursor(vcl::crDefault);

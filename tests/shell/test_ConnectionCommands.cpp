@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -22,6 +24,7 @@
 #include "core/UFrmConnections.h"
 #include "core/UFunc.h"
 #include "framework/UFrmMDIChild.h"
+#include "platform/dac/OraClientLibrary.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
@@ -453,4 +456,52 @@ TEST_F(ConnectionCommands, NullPasswordOfASavedRowOpensItsEditing)
     // Not from the dialog: no editing.
     EXPECT_FALSE(Logon(1, "scott", ""));
     EXPECT_EQ(edit.count(), 1);
+}
+
+TEST_F(ConnectionCommands, MissingClientLibraryIsReportedWithWhereItWasSought)
+{
+    // A TNS alias needs the Oracle client library, which this machine lacks.
+    const dac::TOraClientSearch search = dac::FindOraClientLibrary(dac::TOraEnvironment::FromProcess());
+    if (search.Found()) GTEST_SKIP() << "an Oracle client is installed";
+    EXPECT_FALSE(FrmMain->ReconnectDatabase(0, "scott", "tiger", "ORCL", "as Normal", false));
+    ASSERT_EQ(ui.Texts("errorwindow").size(), 1);
+    const QString shown = ui.Texts("errorwindow").at(0);
+    EXPECT_TRUE(shown.contains("libclntsh.so")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("\"standin\"")) << shown.toStdString();
+    EXPECT_FALSE(DM->OraSessionMain->Connected());
+}
+
+TEST_F(ConnectionCommands, ClientLibraryCheckOnPreparedFiles)
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString& folder, const QString& name, const QByteArray& bytes) {
+        QDir().mkpath(dir.filePath(folder));
+        QFile f(dir.filePath(folder + "/" + name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes + QByteArray(60, '\0'));
+        return f.fileName();
+    };
+    const QByteArray elf64("\x7f" "ELF\x02\x01\x01", 7), elf32("\x7f" "ELF\x01\x01\x01", 7);
+    struct {
+        const char* Name;
+        QByteArray Bytes;
+        int Type;
+        bool Only32;
+    } cases[] = {
+        {"c64", elf64, 64, false},
+        {"c32", elf32, 32, true},
+        {"text", QByteArray("not a library"), 0, false},
+        {"none", QByteArray(), 0, false},
+    };
+    for (const auto& c : cases) {
+        const QString folder = QString::fromLatin1(c.Name);
+        QString file = dir.filePath(folder + "/libclntsh.so");
+        if (!c.Bytes.isEmpty()) file = write(folder, "libclntsh.so", c.Bytes);
+        else QDir().mkpath(dir.filePath(folder));
+        EXPECT_EQ(UFrmMain::GetLibType(file), c.Type) << c.Name;
+        dac::TOraEnvironment env;
+        env.OratabFile = dir.filePath("no-oratab");
+        env.ClientFolders = {dir.filePath(folder)};
+        EXPECT_EQ(UFrmMain::DontHave64AndExists32OracleClient(env), c.Only32) << c.Name;
+    }
 }
