@@ -245,6 +245,18 @@ TEST_F(ConnectionCommands, OpenTransactionsFollowTheCloseRule)
         EXPECT_EQ(check.ExecSQL("update scott.t set x = x"), c.Rows) << c.Answer;
         check.Rollback();
     }
+    // Log off asks the same; Cancel keeps everything connected.
+    a->OraSession1->ExecSQL("insert into scott.t values (3)");
+    ui.Answer(vcl::IDCANCEL);
+    EXPECT_THROW(FrmMain->LogOffSessionActionExecute(), rtl::EAbort);
+    EXPECT_EQ(ui.Last().Text, "Commit transaction of Script 1?");
+    EXPECT_TRUE(DM->OraSessionMain->Connected());
+    EXPECT_TRUE(a->OraSession1->InTransaction());
+    ui.Answer(vcl::IDNO);
+    FrmMain->LogOffSessionActionExecute();
+    EXPECT_FALSE(a->OraSession1->Connected());
+    ASSERT_TRUE(Logon(0, "scott", "tiger"));
+
     // The preference commits without a question.
     auto* pref = FrmPreferences->findChild<QComboBox*>("CBLogoffWithOpenTransaction");
     if (pref) {
