@@ -28,31 +28,18 @@ TFrmChangeExpiredPassword::TFrmChangeExpiredPassword(dac::TOraSession* Session, 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     CopySplashImage(Image1);
-    EPassword = new QLineEdit(this);
-    EPassword->setObjectName(QStringLiteral("EPassword"));
-    EPassword->setEchoMode(QLineEdit::Password);
-    EPassword2 = new QLineEdit(this);
-    EPassword2->setObjectName(QStringLiteral("EPassword2"));
-    EPassword2->setEchoMode(QLineEdit::Password);
+    EPassword = NewPasswordEdit(this, "EPassword");
+    EPassword2 = NewPasswordEdit(this, "EPassword2");
     LMsg = new QLabel(this);
     LMsg->setObjectName(QStringLiteral("LMsg"));
-    CBShowChars = new QCheckBox(QStringLiteral("Show chars"), this);
-    CBShowChars->setObjectName(QStringLiteral("CBShowChars"));
-    BtnOK = new QPushButton(QStringLiteral("OK"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    CBShowChars = NewShowChars(this, {EPassword, EPassword2});
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("New password"), EPassword);
     form->addRow(QStringLiteral("Verification"), EPassword2);
     form->addRow(QString(), LMsg);
     form->addRow(QString(), CBShowChars);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
+    auto* buttons = NewOkCancel(this, BtnOK, BtnCancel);
     auto* panel = new QVBoxLayout;
     panel->addLayout(form);
     panel->addLayout(buttons);
@@ -61,22 +48,14 @@ TFrmChangeExpiredPassword::TFrmChangeExpiredPassword(dac::TOraSession* Session, 
     main->addLayout(panel);
 
     connect(EPassword2, &QLineEdit::textChanged, this, [this] { ShowMatch(LMsg, EPassword, EPassword2); });
-    connect(CBShowChars, &QCheckBox::toggled, this, [this](bool on) {
-        const auto mode = on ? QLineEdit::Normal : QLineEdit::Password;
-        EPassword->setEchoMode(mode);
-        EPassword2->setEchoMode(mode);
-    });
     connect(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
-    connect(BtnCancel, &QPushButton::clicked, this, [this] { done(vcl::mrCancel); });
 }
 
 TFrmChangeExpiredPassword::~TFrmChangeExpiredPassword() = default;
 
 void TFrmChangeExpiredPassword::BtnOKClick()
 {
-    if (EPassword->text().isEmpty() || EPassword2->text().isEmpty())
-        UFunc::ShowError(QStringLiteral("All entries are required."));
-    if (EPassword->text() != EPassword2->text()) UFunc::ShowError(QStringLiteral("Passwords do not match."));
+    CheckNewPassword({EPassword, EPassword2}, EPassword, EPassword2);
     try {
         if (!FSession) throw rtl::Exception(QStringLiteral("No session to change the password of"));
         FSession->ChangePassword(EPassword->text());

@@ -19,27 +19,17 @@ TFrmChangePassword::TFrmChangePassword(dac::TOraSession* Session, QWidget* owner
     setObjectName(QStringLiteral("FrmChangePassword"));
     setWindowTitle(QStringLiteral("Change password"));
 
-    auto edit = [this](const char* name) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setEchoMode(QLineEdit::Password);
-        return e;
-    };
-    EOldPassword = edit("EOldPassword");
-    ENewPassword = edit("ENewPassword");
-    EVerifyPassword = edit("EVerifyPassword");
+    using namespace UPasswordFields;
+    EOldPassword = NewPasswordEdit(this, "EOldPassword");
+    ENewPassword = NewPasswordEdit(this, "ENewPassword");
+    EVerifyPassword = NewPasswordEdit(this, "EVerifyPassword");
     LConnected = new QLabel(QStringLiteral("Connected:"), this);
     LConnected->setObjectName(QStringLiteral("LConnected"));
     auto* connectedTo = new QLabel(FSession ? FSession->DisplayName() : QString(), this);
     LMsg = new QLabel(this);
     LMsg->setObjectName(QStringLiteral("LMsg"));
-    CBShowChars = new QCheckBox(QStringLiteral("Show chars"), this);
-    CBShowChars->setObjectName(QStringLiteral("CBShowChars"));
-    BtnOK = new QPushButton(QStringLiteral("OK"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    // The old password stays masked.
+    CBShowChars = NewShowChars(this, {ENewPassword, EVerifyPassword});
 
     auto* form = new QFormLayout;
     form->addRow(LConnected, connectedTo);
@@ -48,10 +38,7 @@ TFrmChangePassword::TFrmChangePassword(dac::TOraSession* Session, QWidget* owner
     form->addRow(QStringLiteral("Verify Password"), EVerifyPassword);
     form->addRow(QString(), LMsg);
     form->addRow(QString(), CBShowChars);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
+    auto* buttons = NewOkCancel(this, BtnOK, BtnCancel);
     auto* main = new QVBoxLayout(this);
     main->addLayout(form);
     main->addLayout(buttons);
@@ -59,14 +46,7 @@ TFrmChangePassword::TFrmChangePassword(dac::TOraSession* Session, QWidget* owner
     auto match = [this] { UPasswordFields::ShowMatch(LMsg, ENewPassword, EVerifyPassword); };
     connect(ENewPassword, &QLineEdit::textChanged, this, match);
     connect(EVerifyPassword, &QLineEdit::textChanged, this, match);
-    connect(CBShowChars, &QCheckBox::toggled, this, [this](bool on) {
-        // The old password stays masked.
-        const auto mode = on ? QLineEdit::Normal : QLineEdit::Password;
-        ENewPassword->setEchoMode(mode);
-        EVerifyPassword->setEchoMode(mode);
-    });
     connect(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
-    connect(BtnCancel, &QPushButton::clicked, this, [this] { done(vcl::mrCancel); });
 }
 
 TFrmChangePassword::~TFrmChangePassword() = default;
@@ -86,9 +66,7 @@ void TFrmChangePassword::showEvent(QShowEvent* e)
 
 void TFrmChangePassword::BtnOKClick()
 {
-    if (EOldPassword->text().isEmpty() || ENewPassword->text().isEmpty() || EVerifyPassword->text().isEmpty())
-        UFunc::ShowError(QStringLiteral("All entries are required."));
-    if (ENewPassword->text() != EVerifyPassword->text()) UFunc::ShowError(QStringLiteral("Passwords do not match."));
+    UPasswordFields::CheckNewPassword({EOldPassword, ENewPassword, EVerifyPassword}, ENewPassword, EVerifyPassword);
     if (!FSession || EOldPassword->text() != FSession->Password())
         UFunc::ShowError(QStringLiteral("Old password do not match."));
     try {

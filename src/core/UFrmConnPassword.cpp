@@ -29,9 +29,7 @@ TFrmConnPassword::TFrmConnPassword(QWidget* owner) : TBaseForm(owner)
 
     EUsername = new QLineEdit(this);
     EUsername->setObjectName(QStringLiteral("EUsername"));
-    EPassword = new QLineEdit(this);
-    EPassword->setObjectName(QStringLiteral("EPassword"));
-    EPassword->setEchoMode(QLineEdit::Password);
+    EPassword = NewPasswordEdit(this, "EPassword");
     CBDatabase = new QComboBox(this);
     CBDatabase->setObjectName(QStringLiteral("CBDatabase"));
     CBDatabase->setEditable(true);
@@ -45,17 +43,8 @@ TFrmConnPassword::TFrmConnPassword(QWidget* owner) : TBaseForm(owner)
     fields->addRow(QStringLiteral("Database"), CBDatabase);
     fields->addRow(QStringLiteral("Connect as"), CBConnectMode);
 
-    BtnOK = new QPushButton(QStringLiteral("OK"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    auto* buttons = NewOkCancel(this, BtnOK, BtnCancel);
     connect(BtnOK, &QPushButton::clicked, this, [this] { done(vcl::mrOk); });
-    connect(BtnCancel, &QPushButton::clicked, this, [this] { done(vcl::mrCancel); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
 
     auto* panel = new QVBoxLayout;
     panel->addLayout(fields);

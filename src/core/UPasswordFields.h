@@ -2,10 +2,15 @@
 // What the password dialogs share: the live comparison of a new password with
 // its verification, the dialogs' colours and the splash picture they show.
 
+#include <QList>
 #include <QString>
 
+class QCheckBox;
+class QDialog;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace UPasswordFields {
@@ -22,5 +27,17 @@ void CopySplashImage(QLabel* Target);
 // While both fields hold text: "Passwords do not match!" in red or
 // "Passwords match!" in black; otherwise empty.
 void ShowMatch(QLabel* LMsg, const QLineEdit* Password, const QLineEdit* Verify);
+
+// A field masked with "*".
+QLineEdit* NewPasswordEdit(QWidget* Owner, const char* Name);
+// "Show chars": the fields show their text while it is ticked.
+QCheckBox* NewShowChars(QWidget* Owner, const QList<QLineEdit*>& Fields);
+// "OK" (the default button, BtnOK) and "Cancel" (BtnCancel, closes with Cancel)
+// at the right of a row.
+QHBoxLayout* NewOkCancel(QDialog* Dialog, QPushButton*& Ok, QPushButton*& Cancel);
+// Every field filled ("All entries are required.") and the new password equal
+// to its verification ("Passwords do not match."); else the error window and
+// the silent abort.
+void CheckNewPassword(const QList<const QLineEdit*>& Required, const QLineEdit* Password, const QLineEdit* Verify);
 
 } // namespace UPasswordFields
