@@ -1,7 +1,6 @@
 #include "framework/UFrmMDIChild.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 
 #include "core/UFunc_Messages.h"
 #include "platform/dac/OraSession.h"
@@ -31,10 +30,7 @@ bool TFrmMDIChild::ResolveOpenTransaction()
     if (!OraSession1 || !OraSession1->Connected()) return true;
     try {
         if (!FCanCommitRollback && !OraSession1->InTransaction()) return true;
-        const auto* choice = FrmPreferences
-                                 ? FrmPreferences->findChild<QComboBox*>(QStringLiteral("CBLogoffWithOpenTransaction"))
-                                 : nullptr;
-        switch (choice ? choice->currentIndex() : 0) {
+        switch (FrmPreferences ? FrmPreferences->Value(QStringLiteral("CBLogoffWithOpenTransaction")) : 0) {
         case 1: OraSession1->Commit(); break;
         case 2: OraSession1->Rollback(); break;
         default:

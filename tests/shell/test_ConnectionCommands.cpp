@@ -258,14 +258,22 @@ TEST_F(ConnectionCommands, OpenTransactionsFollowTheCloseRule)
     ASSERT_TRUE(Logon(0, "scott", "tiger"));
 
     // The preference commits without a question.
-    auto* pref = FrmPreferences->findChild<QComboBox*>("CBLogoffWithOpenTransaction");
-    if (pref) {
-        pref->setCurrentIndex(1);
+    struct {
+        int Choice;
+        int Rows;
+    } byPreference[] = {{1, 1}, {2, 0}};
+    for (const auto& p : byPreference) {
+        FrmPreferences->SetValue("CBLogoffWithOpenTransaction", p.Choice);
+        a->OraSession1->ExecSQL("delete from scott.t");
+        a->OraSession1->Commit();
         a->OraSession1->ExecSQL("insert into scott.t values (2)");
         const int asked = int(ui.Messages.size());
         EXPECT_TRUE(Logon(0, "scott", "tiger"));
         EXPECT_EQ(ui.Messages.size(), asked);
+        EXPECT_EQ(a->OraSession1->ExecSQL("update scott.t set x = x"), p.Rows) << p.Choice;
+        a->OraSession1->Rollback();
     }
+    FrmPreferences->SetValue("CBLogoffWithOpenTransaction", 0);
 }
 
 TEST_F(ConnectionCommands, PartialReconnectCompletesTheMainLogon)
