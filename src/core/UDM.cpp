@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QThread>
 #include <QToolButton>
 
 #include "core/TextsStore.h"
@@ -67,6 +68,11 @@ TDM::TDM(QObject* owner)
     SetupSession(this, OraSessionDual, QStringLiteral("OraSessionDual"));
     OraSessionMain->AfterConnect = [this](dac::TOraSession*) { OraSessionMainAfterConnect(); };
     OraSessionMain->AfterDisconnect = [this](dac::TOraSession*) { OraSessionMainAfterDisconnect(); };
+    // A connect in a background task leaves this work to the task's completion,
+    // which runs on the main thread.
+    OraSessionDual->AfterConnect = [this](dac::TOraSession*) {
+        if (QThread::currentThread() == thread()) OraSessionDualAfterConnect();
+    };
 
     OraQuery1 = NewQuery(this, QStringLiteral("OraQuery1"), OraSessionMain, 200, true);
     OraQuery2 = NewQuery(this, QStringLiteral("OraQuery2"), OraSessionMain, 200, true);
@@ -155,12 +161,13 @@ QString TDM::GetClearUsername() const
     return name;
 }
 
-void TDM::AfterConnectDM()
+void TDM::AfterConnectDM(dac::TOraSession* Session)
 {
+    if (!Session) Session = OraSessionMain;
     const QString fileName = QDir(ProgramFolder).filePath(QStringLiteral("AfterConnect.sql"));
     if (!QFileInfo(fileName).isFile()) return;
     try {
-        OraScript1->SetSession(OraSessionMain);
+        OraScript1->SetSession(Session);
         OraScript1->LoadFromFile(fileName);
         OraScript1->Execute();
     } catch (const rtl::EAbort&) {
@@ -268,6 +275,14 @@ void TDM::OraSessionMainAfterConnect()
     if (FrmMain) FrmMain->tbLogOff->setEnabled(true);
 }
 
+void TDM::OraSessionDualAfterConnect()
+{
+    UDM::UpdateSessionNLSOptions(OraSessionDual);
+    AfterConnectDM(OraSessionDual);
+    OraScript1->SetSession(OraSessionMain);
+    emit DualSessionConnected();
+}
+
 void TDM::OraSessionMainAfterDisconnect()
 {
     if (FrmMain) FrmMain->tbLogOff->setEnabled(false);
@@ -316,6 +331,15 @@ void CopySessionParams(dac::TOraSession* Source, dac::TOraSession* Dest)
     Dest->SetConnectMode(Source->ConnectMode());
 }
 
+// A statement's error after a lost connection that the session restored without
+// running the statement again says so.
+void RethrowExplained(const rtl::EOraError& e, dac::TOraSession* session)
+{
+    if (dac::TOraSession::IsConnectionLostCode(e.Code()) && session->Connected())
+        throw rtl::EOraError(e.Code(), LostConnectionText(e.Message()));
+    throw;
+}
+
 QString LostConnectionText(const QString& message)
 {
     return message
@@ -328,15 +352,6 @@ namespace {
 dac::TOraSession* SessionOrMain(dac::TOraSession* session)
 {
     return session ? session : DM->OraSessionMain;
-}
-
-// A statement's error after a lost connection that the session restored without
-// running the statement again says so.
-[[noreturn]] void RethrowExplained(const rtl::EOraError& e, dac::TOraSession* session)
-{
-    if (dac::TOraSession::IsConnectionLostCode(e.Code()) && session->Connected())
-        throw rtl::EOraError(e.Code(), LostConnectionText(e.Message()));
-    throw;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/vcl/ImgList.h"
 
 #include "platform/dac/OraSession.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace dac {
 class TOraQuery;
@@ -77,7 +78,10 @@ public:
 
     // Runs "AfterConnect.sql" from the program folder on the main session, when
     // the file exists; the first failing statement stops it and is shown.
-    void AfterConnectDM();
+    void AfterConnectDM(dac::TOraSession* Session = nullptr);
+    // The shared session of the dual session mode belongs to the data module: its
+    // date format and "AfterConnect.sql", then the windows hear of it.
+    void OraSessionDualAfterConnect();
 
     // The source of a unit kept as specification and body (Type1 and Type2, e.g.
     // "PACKAGE" and "PACKAGE BODY"), each rebuilt as a CREATE OR REPLACE text;
@@ -101,6 +105,8 @@ public:
                                       dac::TConnLostCause cause, dac::TRetryMode& retryMode);
 
 signals:
+    // The dual session has connected and its after-connect work has run.
+    void DualSessionConnected();
     // A background load has ended and its result (if still current) is in place.
     void CurrentUserObjectsLoaded();
 
@@ -152,5 +158,8 @@ void ClearCasheUserObjects();
 // The text of an error that came from a lost connection after which the session
 // was connected again without running the statement a second time.
 QString LostConnectionText(const QString& message);
+// Raises the error again, explained by LostConnectionText when it came from a
+// lost connection that the session has restored.
+[[noreturn]] void RethrowExplained(const rtl::EOraError& e, dac::TOraSession* session);
 
 } // namespace UDM

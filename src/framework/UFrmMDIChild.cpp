@@ -1,19 +1,239 @@
 #include "framework/UFrmMDIChild.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include "core/UFunc_Messages.h"
-#include "platform/dac/OraSession.h"
+#include "core/TextsStore.h"
+#include "core/UColorfulPanelIg.h"
+#include "core/UDM.h"
+#include "core/UFunc.h"
+#include "core/UFunc_DataHelpers.h"
+#include "core/UFunc_OraHelpers.h"
 #include "platform/vcl/Dialogs.h"
+#include "browser/UObjectsOperations.h"
+#include "framework/UUseDBAViews.h"
+#include "platform/dac/OraAccess.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
+#include "shell/UFrmWindowList.h"
 
-TFrmMDIChild::TFrmMDIChild(QWidget* owner) : QWidget(owner) {}
+// ---------------------------------------------------------------------------------------------
 
-TFrmMDIChild::~TFrmMDIChild() = default;
-
-void TFrmMDIChild::BreakSQL()
+TCreateFormTypeConnect UFrmMDIChild::ConnectRuleOfClass(const QString& ClassName)
 {
+    static const QStringList none = {
+        QStringLiteral("TFrmProcWindow"), QStringLiteral("TFrmLinksForObject"),
+        QStringLiteral("TFrmCursorResult"), QStringLiteral("TFrmWrapUtility"),
+        // object editors that answer "none" for themselves
+        QStringLiteral("TFrmEditorSequence"), QStringLiteral("TFrmEditorDirectory"),
+        QStringLiteral("TFrmEditorLibrary"), QStringLiteral("TFrmEditorDBLink"),
+        QStringLiteral("TFrmMatViewEditor")};
+    static const QStringList background = {
+        QStringLiteral("TFrmSQLWindow"), QStringLiteral("TFrmTestWindow"),
+        QStringLiteral("TFrmExplainPlanWindow"), QStringLiteral("TFrmSessions"),
+        QStringLiteral("TFrmInvalidObjects"), QStringLiteral("TFrmFindDatabaseObjects"),
+        QStringLiteral("TFrmDDLHistory"), QStringLiteral("TFrmCompareSchemas"),
+        QStringLiteral("TFrmCompareData"), QStringLiteral("TFrmEventMonitor")};
+    if (none.contains(ClassName)) return cftNone;
+    if (background.contains(ClassName)) return cftInSecondThread;
+    return cftImmediately;
+}
+
+TFrmMDIChild::TFrmMDIChild(QWidget* owner, const QString& ACaption) : QWidget(nullptr), FOwner(owner)
+{
+    setObjectName(QStringLiteral("FrmMDIChild"));
+    setWindowTitle(ACaption.isEmpty() ? QStringLiteral("FrmMDIChild") : ACaption);
+    resize(573, 428);
+
+    OraSessionMdiChild = new dac::TOraSession(this);
+    OraSessionMdiChild->setObjectName(QStringLiteral("OraSessionMdiChild"));
+    OraSessionMdiChild->SetAllowImplicitConnect(false);
+    OraSessionMdiChild->SetLocalFailover(true);
+    OraSessionMdiChild->SetAutoCommit(false);
+
+    OraQuery1 = new dac::TOraQuery(this);
+    OraQuery1->setObjectName(QStringLiteral("OraQuery1"));
+    OraQuery1->SetSession(OraSessionMdiChild);
+    OraQuery1->SetAutoCommit(false);
+    OraQuery1->Options().RequiredFields = false;
+
+    OraQueryAsync = new dac::TOraQuery(this);
+    OraQueryAsync->setObjectName(QStringLiteral("OraQueryAsync"));
+    OraQueryAsync->SetSession(DM ? DM->OraSessionMain : nullptr);
+    OraQueryAsync->SetFetchRows(70);
+    OraQueryAsync->SetFetchAll(true);
+    OraQueryAsync->SetAutoCommit(false);
+
+    MT_PopupData = new db::TMemTableEh(this);
+    MT_PopupData->setObjectName(QStringLiteral("MT_PopupData"));
+    MT_PopupData->FieldDefs().Add(QStringLiteral("Name"), db::ftString, 100);
+    MT_PopupData->FieldDefs().Add(QStringLiteral("Type"), db::ftString, 100);
+    MT_PopupData->FieldDefs().Add(QStringLiteral("Comment"), db::ftString, 1000);
+    MT_PopupData->FieldDefs().Add(QStringLiteral("ImgInd"), db::ftInteger);
+    MT_PopupData->FieldDefs().Add(QStringLiteral("Template"), db::ftString, 1000);
+    MT_PopupData->SetFiltered(true);
+    MT_PopupData->SetFilterOptions(db::foCaseInsensitive);
+    DS_PopupData = new db::TDataSource(this);
+    DS_PopupData->setObjectName(QStringLiteral("DS_PopupData"));
+    DS_PopupData->SetDataSet(MT_PopupData);
+
+    TimerDropDown = new QTimer(this);
+    TimerDropDown->setObjectName(QStringLiteral("TimerDropDown"));
+    TimerDropDown->setInterval(500);
+    TimerSQLExecute = new QTimer(this);
+    TimerSQLExecute->setObjectName(QStringLiteral("TimerSQLExecute"));
+    TimerSQLExecute->setInterval(1000);
+    connect(TimerSQLExecute, &QTimer::timeout, this, &TFrmMDIChild::TimerSQLExecuteTimer);
+
+    OraScriptMDIChild = new dac::TOraScript(this);
+    OraScriptMDIChild->setObjectName(QStringLiteral("OraScriptMDIChild"));
+    OraScriptMDIChild->SetSession(OraSessionMdiChild);
+    OraScriptMDIChild->OnError = [](dac::TOraScript*, const rtl::Exception&, const QString&,
+                                    dac::TErrorAction& action) { action = dac::eaFail; };
+
+    SetupSessionHandlers();
+    FCanCommitRollback = false;
     FCanBreak = false;
+}
+
+TFrmMDIChild::~TFrmMDIChild()
+{
+    // The list panel has no owner: a window freed without its close frees it here.
+    delete pPanelWindow;
+    pPanelWindow = nullptr;
+    // The handlers of a shared session must never reach a freed window.
+    if (DM && OraSession1 && OraSession1 != OraSessionMdiChild) {
+        if (OraSession1->OnConnectionLost && OraSession1 != DM->OraSessionMain
+            && OraSession1 != DM->OraSessionDual)
+            OraSession1->OnConnectionLost = nullptr;
+    }
+    if (FConnectState && SessionConnectRunning()) {
+        // The task still connects: the session lives until it ends.
+        if (OraSession1 == OraSessionMdiChild) {
+            OraSessionMdiChild->setParent(nullptr);
+            FConnectState->Orphan = OraSessionMdiChild;
+            // Its datasets die with the window now.
+            OraQuery1->SetSession(nullptr);
+            OraScriptMDIChild->SetSession(nullptr);
+        }
+        return;
+    }
+    OraSessionMdiChild->AfterConnect = nullptr;
+    OraSessionMdiChild->AfterDisconnect = nullptr;
+    OraSessionMdiChild->OnConnectionLost = nullptr;
+}
+
+QString TFrmMDIChild::WindowClassName() const
+{
+    return QString::fromLatin1(metaObject()->className());
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Creation, activation, closing
+
+void TFrmMDIChild::FormCreate()
+{
+    if (!FOwner) setVisible(false);
+    OraSession1 = GetSessionLincWithConnectionsModeParam();
+    QMdiSubWindow* sub = nullptr;
+    if (FOwner && FrmMain && !parentWidget()) {
+        sub = FrmMain->MdiArea()->addSubWindow(this);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        connect(FrmMain->MdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+            if (active && active->widget() == this && FCreated) FormActivate();
+        });
+    }
+    if (FOwner && FrmMain && FrmMain->MdiArea()->subWindowList().size() == 1 && sub)
+        sub->showMaximized();
+    else if (sub)
+        sub->show();
+
+    FPanelColor = -1;
+    SetCanCommitRollback(false);
+    SetCanBreak(false);
+    FetchAllRecordsStarted = false;
+    FetchAllRecordsContinue = false;
+    CurrentSID = 0;
+    TraceInfo = TTraceInfo();
+
+    // A failed immediate connect leaves a complete, unconnected window: the error
+    // has been shown and the creation goes on.
+    try {
+        SetConnectionsModeParams();
+    } catch (const rtl::EAbort&) {
+        UFunc::pNull();
+    }
+
+    if (FOwner && FrmWindowList) {
+        StrPanelWindowID = QString::number(FrmWindowList->PanelWindowCount);
+        ++FrmWindowList->PanelWindowCount;
+        auto* panel = new QFrame(nullptr);
+        panel->setObjectName(QStringLiteral("PanelWindow_") + StrPanelWindowID);
+        pLWindow = new QLabel(panel);
+        pLWindow->setObjectName(QStringLiteral("LWindow_") + StrPanelWindowID);
+        pLWindow->move(26, 4);
+        auto* indicator = new TColorfulPanelIg(panel);
+        indicator->setObjectName(QStringLiteral("PPanelSbExecIndicator_") + StrPanelWindowID);
+        indicator->setGeometry(4, 6, 18, 10);
+        indicator->SetColor(QColor(0, 0, 0));
+        panel->setFixedHeight(22);
+        panel->setContextMenuPolicy(Qt::CustomContextMenu);
+        panel->setProperty("kestrinWindow", QVariant::fromValue<QObject*>(this));
+        panel->setParent(FrmWindowList);
+        FrmWindowList->AddPanel(panel);
+        pPanelWindow = panel;
+        SetPanelCaption(windowTitle(), false);
+        pLWindow->show();
+        indicator->show();
+        panel->setToolTip(windowTitle());
+        panel->show();
+        UpdatePanelWindowProperty();
+        FrmWindowList->SetActivePanel(panel);
+        LoadPreferences();
+    }
+
+    for (QObject* child : children()) {
+        if (auto* ds = qobject_cast<dac::TOraDataSet*>(child)) TOraDataSetHelper::MinSQL(ds);
+        else if (auto* sql = qobject_cast<dac::TOraSQL*>(child)) TOraSQLHelper::MinSQL(sql);
+    }
+    FCreated = true;
+    if (IsActiveChild()) FormActivate();
+}
+
+bool TFrmMDIChild::IsActiveChild() const
+{
+    if (!FrmMain) return false;
+    QMdiSubWindow* active = FrmMain->MdiArea()->activeSubWindow();
+    return active && active->widget() == this;
+}
+
+void TFrmMDIChild::FormActivate()
+{
+    if (FrmWindowList && pPanelWindow) FrmWindowList->SetActivePanel(pPanelWindow);
+    if (!FrmMain) return;
+    FrmMain->UpdateMainActionsState(this);
+    FrmMain->actCommit->setEnabled(FCanCommitRollback);
+    FrmMain->actRollback->setEnabled(FCanCommitRollback);
+    FrmMain->actBreak->setEnabled(FCanBreak);
+    FrmMain->actExecute->setEnabled(FCanExecute);
+    FrmMain->actExecuteNonStop->setEnabled(CanExecuteNonStopCurSQL());
+    FrmMain->actExecuteCurrentSQL->setEnabled(CanExecuteNonStopCurSQL());
+    if (auto* memo = qobject_cast<editor::TSyntaxMemo*>(focusWidget())) SetCurrentSynMemo(memo);
 }
 
 void TFrmMDIChild::closeEvent(QCloseEvent* e)
@@ -22,30 +242,305 @@ void TFrmMDIChild::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    FormClose();
     e->accept();
+}
+
+bool TFrmMDIChild::FormCloseQuery()
+{
+    if (FCanBreak) {
+        if (UFunc::UserQ(QStringLiteral("Script is still executing.\r\nDo you want terminate execution?")))
+            BreakSQL();
+        return false;
+    }
+    return CloseSessionWhenCloseWindow();
+}
+
+bool TFrmMDIChild::CloseSessionWhenCloseWindow()
+{
+    WaitForSessionConnect(5000);
+    dac::TOraSession* session = OraSession1;
+    const bool shared = DM && session == DM->OraSessionMain;
+    const bool own = session == OraSessionMdiChild;
+    if (session && own) session->OnConnectionLost = nullptr;
+    if (!session || !session->Connected() || SessionConnectRunning()) return true;
+    if (!ResolveOpenTransaction()) {
+        if (own) SetupSessionHandlers();
+        return false;
+    }
+    const bool multi = !(FrmPreferences && (FrmPreferences->RBDualSession->isChecked()
+                                            || FrmPreferences->RBSingleSession->isChecked()));
+    if (multi && !shared) {
+        try {
+            session->Disconnect();
+        } catch (const rtl::Exception&) {
+            UFunc::pNull();
+        }
+    }
+    return true;
 }
 
 bool TFrmMDIChild::ResolveOpenTransaction()
 {
-    if (!OraSession1 || !OraSession1->Connected()) return true;
+    dac::TOraSession* session = OraSession1;
+    if (!session || !session->Connected()) return true;
     try {
-        if (!FCanCommitRollback && !OraSession1->InTransaction()) return true;
+        session->Ping();
+    } catch (const rtl::EAbort&) {
+        throw;
+    } catch (const rtl::Exception& e) {
+        // Nothing can be committed on a dead connection; the window may go.
+        if (FCanCommitRollback)
+            UFunc::ShowWarningMsg(QStringLiteral("The database session of the window was lost; "
+                                                 "its open transaction was rolled back.\r\n\r\n")
+                                  + e.Message());
+        SetCanCommitRollback(false);
+        return true;
+    }
+    try {
+        // The server is asked too, so statements that open a transaction under
+        // other codes (LOCK TABLE, ...) are not missed.
+        if (!FCanCommitRollback && !session->InTransaction()) return true;
         switch (FrmPreferences ? FrmPreferences->Value(QStringLiteral("CBLogoffWithOpenTransaction")) : 0) {
-        case 1: OraSession1->Commit(); break;
-        case 2: OraSession1->Rollback(); break;
+        case 1: session->Commit(); break;
+        case 2: session->Rollback(); break;
         default:
-            switch (UFunc::UserQ_Confirm(QStringLiteral("Commit transaction of ") + windowTitle() + u'?')) {
-            case vcl::IDYES: OraSession1->Commit(); break;
-            case vcl::IDNO: OraSession1->Rollback(); break;
+            switch (UFunc::UserQ_Confirm(QStringLiteral("Commit transaction of ") + windowTitle()
+                                         + QStringLiteral("?"))) {
+            case vcl::mrYes: session->Commit(); break;
+            case vcl::mrNo: session->Rollback(); break;
             default: return false;
             }
         }
-        FCanCommitRollback = false;
+        SetCanCommitRollback(false);
     } catch (const rtl::EAbort&) {
         throw;
-    } catch (const rtl::Exception&) {
-        // A dead connection has no transaction left to keep.
-        UFunc::pNull();
+    } catch (const rtl::Exception& e) {
+        // A failing commit or rollback keeps the window and its transaction.
+        UFunc::ShowErrorMsg(e.Message());
+        return false;
     }
     return true;
+}
+
+void TFrmMDIChild::FormClose()
+{
+    if (pPanelWindow) {
+        QFrame* panel = pPanelWindow;
+        pPanelWindow = nullptr;
+        pLWindow = nullptr;
+        delete panel;
+    }
+    if (FrmMain) FrmMain->UpdateMainActionsState(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations
+
+void TFrmMDIChild::ExecuteSQL()
+{
+    UDM::CheckMainSessionConn_Abort();
+    WaitForSessionConnect(-1);
+    SetCanExecute(false);
+    SetCanBreak(true);
+}
+
+void TFrmMDIChild::ExecuteNonStop() { ExecuteSQL(); }
+void TFrmMDIChild::ExecuteCurrentSQL() { ExecuteSQL(); }
+void TFrmMDIChild::BreakSQL() {}
+void TFrmMDIChild::PrintPage() {}
+void TFrmMDIChild::SetStatusBarStatus(const QString&) {}
+void TFrmMDIChild::SetStatusBarTimer(double) {}
+
+void TFrmMDIChild::LoadPreferences()
+{
+    TimerDropDown->setInterval(FrmPreferences ? FrmPreferences->Value(QStringLiteral("SECodeAssistantDelay")) : 500);
+}
+
+void TFrmMDIChild::TimerSQLExecuteTimer()
+{
+    ++InsideTimerTimeSec;
+    SetStatusBarTimer(double(InsideTimerTimeSec));
+}
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+void TFrmMDIChild::SetCanExecute(bool Value)
+{
+    if (FCanExecute == Value) return;
+    FCanExecute = Value;
+    if (IsActiveChild()) {
+        FrmMain->actExecute->setEnabled(Value);
+        FrmMain->actExecuteNonStop->setEnabled(CanExecuteNonStopCurSQL());
+        FrmMain->actExecuteCurrentSQL->setEnabled(CanExecuteNonStopCurSQL());
+    }
+    SetExecutonStatus(Value ? etNoExecute : etExecuting);
+}
+
+void TFrmMDIChild::SetCanBreak(bool Value)
+{
+    if (FCanBreak == Value) return;
+    FCanBreak = Value;
+    if (IsActiveChild()) FrmMain->actBreak->setEnabled(Value);
+}
+
+void TFrmMDIChild::SetCanCommitRollback(bool Value)
+{
+    if (OraSession1 && OraSession1->AutoCommit()) Value = false;
+    if (FCanCommitRollback == Value) return;
+    FCanCommitRollback = Value;
+    if (IsActiveChild()) {
+        FrmMain->actCommit->setEnabled(Value);
+        FrmMain->actRollback->setEnabled(Value);
+    }
+}
+
+void TFrmMDIChild::SetNeedSave(bool Value)
+{
+    if (FNeedSave == Value) return;
+    FNeedSave = Value;
+    if (PanelStatusbarExecutionIndicator) PanelStatusbarExecutionIndicator->SetNeedSave(Value);
+    if (TColorfulPanelIg* p = GetPointerToPPanelSbExecIndicator()) p->SetNeedSave(Value);
+    if (FrmMain) FrmMain->SaveAction->setEnabled(Value);
+}
+
+void TFrmMDIChild::SetNeedCompile(bool Value)
+{
+    if (FNeedCompile == Value) return;
+    FNeedCompile = Value;
+    if (PanelStatusbarExecutionIndicator) PanelStatusbarExecutionIndicator->SetNeedCompile(Value);
+    if (TColorfulPanelIg* p = GetPointerToPPanelSbExecIndicator()) p->SetNeedCompile(Value);
+}
+
+void TFrmMDIChild::SetExecutonStatus(TExecutingTypes Value)
+{
+    if (!FOwner || ExecuteStatus == Value) return;
+    ExecuteStatus = Value;
+    const TColorfulPanelStateIg state = Value == etExecuting ? cpsExecuting : cpsBasic;
+    if (PanelStatusbarExecutionIndicator) PanelStatusbarExecutionIndicator->SetStateIg(state);
+    if (TColorfulPanelIg* p = GetPointerToPPanelSbExecIndicator()) p->SetStateIg(state);
+}
+
+bool TFrmMDIChild::CanExecuteNonStopCurSQL() const
+{
+    return FCanExecute && WindowClassName() == QLatin1String("TFrmSQLWindow");
+}
+
+void TFrmMDIChild::StartFetchAllRecords()
+{
+    FetchAllRecordsStarted = true;
+    FetchAllRecordsContinue = true;
+    SetCanExecute(false);
+    SetCanBreak(true);
+}
+
+void TFrmMDIChild::SetCurrentSynMemo(editor::TSyntaxMemo* Editor)
+{
+    // The shared auto-replace and parameter completion follow with the code assistant.
+    FCurrentSynMemo = Editor;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Indicators and captions
+
+void TFrmMDIChild::CreateStatusbarExecutionIndicator(QStatusBar* StatusBar)
+{
+    auto* p = new TColorfulPanelIg(StatusBar);
+    p->setGeometry(6, 5, 18, 10);
+    p->SetColor(QColor(0, 0, 0));
+    p->show();
+    PanelStatusbarExecutionIndicator = p;
+}
+
+TColorfulPanelIg* TFrmMDIChild::GetPointerToPPanelSbExecIndicator() const
+{
+    if (!pPanelWindow) return nullptr;
+    return pPanelWindow->findChild<TColorfulPanelIg*>(QStringLiteral("PPanelSbExecIndicator_") + StrPanelWindowID);
+}
+
+int TFrmMDIChild::GetPanelIndex() const
+{
+    return pPanelWindow ? pPanelWindow->y() + pPanelWindow->x() : 0;
+}
+
+void TFrmMDIChild::UpdatePanelWindowProperty()
+{
+    if (!pPanelWindow) return;
+    QPalette pal = pPanelWindow->palette();
+    pal.setColor(QPalette::Window, FPanelColor == -1 ? pal.color(QPalette::Button)
+                                                      : QColor(FPanelColor & 0xFF, (FPanelColor >> 8) & 0xFF,
+                                                               (FPanelColor >> 16) & 0xFF));
+    pPanelWindow->setPalette(pal);
+    pPanelWindow->setAutoFillBackground(true);
+}
+
+QString TFrmMDIChild::GetTitleSID() const
+{
+    if (CurrentSID == 0 || !(FrmPreferences && FrmPreferences->Checked(QStringLiteral("CBShowSIDWindowTitle")))) return QString();
+    return QStringLiteral("[") + QString::number(CurrentSID) + QStringLiteral("] ");
+}
+
+QString TFrmMDIChild::GetWindowPanelCaptionSID() const
+{
+    if (CurrentSID == 0 || !(FrmPreferences && FrmPreferences->Checked(QStringLiteral("CBShowSIDWindowListCaption")))) return QString();
+    return QStringLiteral("[") + QString::number(CurrentSID) + QStringLiteral("] ");
+}
+
+QString TFrmMDIChild::PanelCaptionText(const QString& ANewCaption)
+{
+    int start = 0;
+    while (start < ANewCaption.size() && ANewCaption.at(start).isSpace()) ++start;
+    QString text = ANewCaption.mid(start, 114);
+    while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+    if (text.size() > 110) text = text.left(110) + QStringLiteral(" ...");
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    while (text.contains(QLatin1String("  "))) text.replace(QLatin1String("  "), QLatin1String(" "));
+    return text;
+}
+
+void TFrmMDIChild::SetPanelCaption(const QString& ANewCaption, bool AFileName)
+{
+    const QString text = AFileName ? QFileInfo(QString(ANewCaption).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName()
+                                   : PanelCaptionText(ANewCaption);
+    auto withoutDash = [](const QString& prefix) {
+        const int at = prefix.indexOf(QLatin1String(" - "));
+        return at >= 0 && at + 3 == prefix.size() ? prefix.left(at) : prefix;
+    };
+    if (!text.isEmpty() && text + QStringLiteral(" - ") != sWindowCaptionFull) {
+        FPanelCaptionFull = sWindowCaptionFull + text;
+        FPanelCaptionShort = sWindowCaptionShort + text;
+    } else {
+        FPanelCaptionFull = withoutDash(sWindowCaptionFull);
+        FPanelCaptionShort = withoutDash(sWindowCaptionShort);
+    }
+    ResetPanelCaption(true);
+    const QString title = AFileName ? GetTitleSID() + sWindowCaptionFull + ANewCaption
+                                    : GetTitleSID() + FPanelCaptionFull;
+    setWindowTitle(title);
+    if (pLWindow) pLWindow->setToolTip(title);
+    if (pPanelWindow) pPanelWindow->setToolTip(title);
+}
+
+void TFrmMDIChild::ResetPanelCaption(bool AUpdateAppersand)
+{
+    if (!pLWindow) return;
+    QString caption = FrmWindowList && FrmWindowList->ShortText1->isChecked() ? FPanelCaptionShort
+                                                                              : FPanelCaptionFull;
+    // The list label shows "&" as it is (no mnemonics), so it needs no doubling here.
+    Q_UNUSED(AUpdateAppersand);
+    pLWindow->setText(GetWindowPanelCaptionSID() + caption);
+    pLWindow->adjustSize();
+}
+
+void TFrmMDIChild::SetPanelCaptionAbsolute(const QString& ANewCaption)
+{
+    FPanelCaptionFull = ANewCaption;
+    FPanelCaptionShort = ANewCaption;
+    setWindowTitle(GetTitleSID() + ANewCaption);
+    if (pLWindow) {
+        pLWindow->setText(ANewCaption);
+        pLWindow->setToolTip(ANewCaption);
+        pLWindow->adjustSize();
+    }
 }

@@ -1,43 +1,220 @@
 #pragma once
-// The base of the document windows in the main window's MDI area.
+// The base of the document windows in the main window's MDI area: the window's own
+// database session chosen by the session mode, its execution and saving state mirrored
+// on the main window's actions, its panel in the window list, its close questions and
+// the small SQL routines every window offers on its session.
 
+#include <memory>
+
+#include <QFuture>
+#include <QFrame>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QWidget>
 
+#include "platform/dac/OraSession.h"
+
+class QLabel;
+class QStatusBar;
+class QTimer;
+class TColorfulPanelIg;
+
 namespace dac {
-class TOraSession;
+class TOraQuery;
+class TOraScript;
+}
+namespace db {
+class TDataSource;
+class TMemTableEh;
+}
+namespace editor {
+class TSyntaxMemo;
 }
 
-// A document window's execution status.
+// A document window's execution status, shown by its indicators.
 enum TExecutingTypes { etNoExecute, etExecuting };
+// How a new window connects its session.
+enum TCreateFormTypeConnect { cftNone, cftImmediately, cftInSecondThread };
+// The SQL trace state of a window's session.
+struct TTraceInfo {
+    bool StateTraceOn = false;
+    QString TraceFileName;
+};
+
+// What a background connect hands to its completion on the main thread.
+struct TFrmMDIChildConnectState {
+    QString Error;
+    bool Failed = false;
+    // The window's own session when the window was closed while the connect ran:
+    // the completion frees it.
+    dac::TOraSession* Orphan = nullptr;
+};
 
 class TFrmMDIChild : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrmMDIChild(QWidget* owner = nullptr);
+    // A window with an owner is a document window; without one it is a hidden
+    // worker that gets no list panel and connects nothing. Descendants set their
+    // caption prefixes and then call FormCreate.
+    explicit TFrmMDIChild(QWidget* owner = nullptr, const QString& ACaption = QString());
     ~TFrmMDIChild() override;
 
+    // The class name the connect rule looks up; descendants are found by their
+    // meta-object name.
+    virtual QString WindowClassName() const;
+
+    // ---- components
+    dac::TOraSession* OraSessionMdiChild;
+    dac::TOraQuery* OraQuery1;
+    dac::TOraQuery* OraQueryAsync;
+    dac::TOraScript* OraScriptMDIChild;
+    // The completion list's rows (the list itself comes with the code assistant).
+    db::TMemTableEh* MT_PopupData;
+    db::TDataSource* DS_PopupData;
+    QTimer* TimerDropDown;
+    QTimer* TimerSQLExecute;
+
+    // ---- state
+    // False only while a background connect of the window's session runs.
+    bool FSessionConnected = true;
+    bool FCanCommitRollback = false;
     // An execution of the window is running and can be broken.
     bool FCanBreak = false;
-    // The window's session may hold an open transaction.
-    bool FCanCommitRollback = false;
-    TExecutingTypes ExecuteStatus = etNoExecute;
-    // The session the window works on: its own, the shared dual session or the
-    // main session; none until the window binds one.
+    bool FCanExecute = false;
+    bool FNeedSave = false;
+    bool FNeedCompile = false;
+    int FCodeAssistentCallPosition = 0;
+    QPointer<QFrame> pPanelWindow;
+    QLabel* pLWindow = nullptr;
+    QString StrPanelWindowID;
+    QString FPanelCaptionFull, FPanelCaptionShort;
+    TColorfulPanelIg* PanelStatusbarExecutionIndicator = nullptr;
+    editor::TSyntaxMemo* FCurrentSynMemo = nullptr;
+    QString sWindowCaptionFull, sWindowCaptionShort;
+    QString ConnectSctring;
+    int InsideTimerTimeSec = 0;
+    int FPanelColor = -1;
+    // The session the window works on.
     dac::TOraSession* OraSession1 = nullptr;
-    // Whether closing the window asks its own questions (FormCloseQuery); the exit
-    // switches it off once it has decided.
+    int CurrentSID = 0;
+    bool FetchAllRecordsStarted = false;
+    bool FetchAllRecordsContinue = false;
+    TExecutingTypes ExecuteStatus = etNoExecute;
+    TTraceInfo TraceInfo;
+    // Whether closing the window asks its own questions; the exit switches it off
+    // once it has decided.
     bool HasCloseQuery = true;
 
-    // Breaks the running execution.
+    // ---- the window's operations
+    virtual void ExecuteSQL();
+    virtual void ExecuteNonStop();
+    virtual void ExecuteCurrentSQL();
+    // Stops the running execution.
     virtual void BreakSQL();
-    // What closing the window does with an open transaction of its session: the
-    // preference "Logoff with open transaction" commits, rolls back, or asks
-    // "Commit transaction of <caption>?" (Yes commits, No rolls back). False
-    // when the user cancels; errors of a dead connection are ignored.
-    bool ResolveOpenTransaction();
+    virtual void PrintPage();
+    virtual void LoadPreferences();
+    virtual void SetStatusBarStatus(const QString& text);
+    virtual void SetStatusBarTimer(double seconds);
+
+    // ---- state setters (each does nothing when the value does not change)
+    void SetCanExecute(bool Value);
+    void SetCanBreak(bool Value);
+    void SetCanCommitRollback(bool Value);
+    void SetNeedSave(bool Value);
+    void SetNeedCompile(bool Value);
+    void SetExecutonStatus(TExecutingTypes Value);
+    bool CanExecuteNonStopCurSQL() const;
+    void StartFetchAllRecords();
+    void SetCurrentSynMemo(editor::TSyntaxMemo* Editor);
+
+    // ---- indicators and list panel
+    void CreateStatusbarExecutionIndicator(QStatusBar* StatusBar);
+    TColorfulPanelIg* GetPointerToPPanelSbExecIndicator() const;
+    int GetPanelIndex() const;
+    void UpdatePanelWindowProperty();
+
+    // ---- captions
+    void SetPanelCaption(const QString& ANewCaption, bool AFileName);
+    void SetPanelCaptionAbsolute(const QString& ANewCaption);
+    void ResetPanelCaption(bool AUpdateAppersand);
+    QString GetTitleSID() const;
+    QString GetWindowPanelCaptionSID() const;
+    // The list text of a caption: one line, cut at 114 and shown as 110 + " ...".
+    static QString PanelCaptionText(const QString& ANewCaption);
+
+    // ---- sessions
+    dac::TOraSession* GetSessionLincWithConnectionsModeParam();
+    void SetConnectionsModeParams();
+    TCreateFormTypeConnect ConnectOnCreateForm() const;
+    void RunSecondThreadSessionConnect();
+    // Connects the window's session after a logon (the reconnect walk of the
+    // main window): immediately, or in the background for windows that connect
+    // that way; nothing for windows that connect no session of their own.
+    void ConnectWindowSession();
+    // Whether a background connect of the window is still running.
+    bool SessionConnectRunning() const;
+    void OraSessionMdiChildAfterConnect();
+    void OraSessionMdiChildAfterDisconnect();
+    void OraSessionMdiChildConnectionLost(dac::TOraSession* Sender, QObject* Component,
+                                          dac::TConnLostCause ConnLostCause,
+                                          dac::TRetryMode& RetryMode);
+    void AfterConnectMDIChild();
+    void PaintSID();
+    void InitSID(dac::TOraSession* Session);
+
+    // ---- SQL routines on the window's session
+    void ExecuteSQLCommand(const QString& Command, dac::TOraSession* Session = nullptr);
+    QString SelectSQLText(const QString& SQL);
+    QString SelectSQLText(const QString& SQL, const QStringList& Names, const QVariantList& Values,
+                          dac::TOraSession* Session = nullptr, dac::TOraQuery* Query = nullptr);
+    QString SelectSQLTextFull(const QString& SQL, const QStringList& Names, const QVariantList& Values,
+                              const QString& Separator, dac::TOraQuery* Query = nullptr);
+    void GetErrors(db::TMemTableEh* Table, editor::TSyntaxMemo* Editor, const QString& ObjType,
+                   const QString& Owner, const QString& Name, dac::TOraSession* Session = nullptr);
+    QString GetObjectScriptText(const QString& ObjType, const QString& Owner, const QString& Name,
+                                const QString& DBLink);
+    // The zero-based line of the first "declare" or "begin" keyword after the
+    // first character of a trigger's text; 0 when there is none.
+    static int TriggerLineShift(editor::TSyntaxMemo* Editor);
+
+    // ---- events
+    void FormCreate();
+    void FormActivate();
     // The window's own close question; false keeps it open.
-    virtual bool FormCloseQuery() { return true; }
+    virtual bool FormCloseQuery();
+    void FormClose();
+    void TimerSQLExecuteTimer();
+    bool CloseSessionWhenCloseWindow();
+    // What closing the window, or ending or switching the logon, does with an
+    // open transaction of its session (the window's flag or the server's
+    // answer): the preference "Logoff with open transaction" commits, rolls
+    // back, or asks "Commit transaction of <caption>?". False when the user
+    // cancels or the commit or rollback fails (shown); a dead connection has
+    // nothing left to keep (a notice when the window knew of a transaction).
+    bool ResolveOpenTransaction();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+
+signals:
+    // A background connect of the window's session has ended (also on failure).
+    void SessionConnectEnded();
+
+private:
+    bool IsActiveChild() const;
+    void SetupSessionHandlers();
+    void WaitForSessionConnect(int limitMs);
+
+    QObject* FOwner = nullptr;
+    QFuture<void> FConnectTask;
+    std::shared_ptr<TFrmMDIChildConnectState> FConnectState;
+    bool FWaitingForSession = false;
+    bool FCreated = false;
 };
+
+namespace UFrmMDIChild {
+// The connect rule of a window class by its name (windows with an owner).
+TCreateFormTypeConnect ConnectRuleOfClass(const QString& ClassName);
+}

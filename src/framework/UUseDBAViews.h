@@ -1,6 +1,7 @@
 #pragma once
-// Which DBA views the current logon may still try; a reader that fails on one
-// clears its flag and uses the ALL view until the next logon.
+// Which DBA views may still be tried in the current logon. A reader that fails on
+// a DBA view clears its flag and falls back to the ALL view; every logon sets the
+// flags again.
 
 struct TUseDBAViews {
     bool FDBA_Source_available = false;
@@ -8,14 +9,13 @@ struct TUseDBAViews {
     bool FDBA_Jobs_available = false;
     bool FDBA_Dependencies_available = false;
 
-    // Every DBA view may be tried again (at each logon).
-    void Reset()
-    {
-        FDBA_Source_available = true;
-        FDBA_Objects_available = true;
-        FDBA_Jobs_available = true;
-        FDBA_Dependencies_available = true;
-    }
+    void Reset();
+    // Sources, objects and dependencies are tried only under the preference to
+    // use DBA views if available; the jobs view whenever its flag is set.
+    bool GetDBA_Source_available() const;
+    bool GetDBA_Objects_available() const;
+    bool GetDBA_Dependencies_available() const;
+    bool GetDBA_Jobs_available() const;
 };
 
 extern TUseDBAViews UseDBAViews;

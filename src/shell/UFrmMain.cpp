@@ -85,6 +85,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
 
     actExecute = NewAction(this, "actExecute", QStringLiteral("Execute"));
     actBreak = NewAction(this, "actBreak", QStringLiteral("Break"));
+    SaveAction = NewAction(this, "SaveAction", QStringLiteral("Save"));
     actCommit = NewAction(this, "actCommit", QStringLiteral("Commit"));
     actRollback = NewAction(this, "actRollback", QStringLiteral("Rollback"));
     actExecuteNonStop = NewAction(this, "actExecuteNonStop", QStringLiteral("Execute non stop"));
@@ -121,7 +122,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
     tbInvalidObjects = NewToolButton(bar, "tbInvalidObjects", QStringLiteral("Invalid Objects"));
     tbSessions = NewToolButton(bar, "tbSessions", QStringLiteral("Sessions"));
 
-    for (QAction* a : {actExecute, actBreak, actCommit, actRollback, actExecuteNonStop, actExecuteCurrentSQL})
+    for (QAction* a : {actExecute, actBreak, actCommit, actRollback, actExecuteNonStop, actExecuteCurrentSQL, SaveAction})
         a->setEnabled(false);
     tbSelectionComment->setEnabled(false);
     tbSelectionUnComment->setEnabled(false);

@@ -67,6 +67,8 @@ public:
     QAction* actRollback;
     QAction* actExecuteNonStop;
     QAction* actExecuteCurrentSQL;
+    // Saves the active window; enabled by the need-save state of the windows.
+    QAction* SaveAction;
     QAction* NewSQLWindowAction;
     QAction* NewCommandWindowAction;
     QAction* NewTestWindowAction;
