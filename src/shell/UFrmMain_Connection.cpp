@@ -275,7 +275,8 @@ bool TFrmMain::ReconnectDocumentWindows()
     bool all = true;
     for (TFrmMDIChild* w : MDIChildren()) {
         dac::TOraSession* s = w->OraSession1;
-        if (!s || s->Connected()) continue;
+        // A window still connecting in the background finishes on its own.
+        if (!s || s->Connected() || w->SessionConnectRunning()) continue;
         try {
             UDM::CopySessionParams(DM->OraSessionMain, s);
             s->Connect();
