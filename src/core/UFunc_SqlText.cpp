@@ -1,0 +1,590 @@
+#include "core/UFunc_SqlText.h"
+
+#include <QAbstractButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include "core/UDM.h"
+#include "core/UFunc_Names.h"
+#include "core/UFunc_Strings.h"
+#include "core/UMyDictionary.h"
+#include "platform/dac/OraScriptParser.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "plsql/UDebugExpression.h"
+#include "shell/UFrmPreferences.h"
+
+namespace UFunc {
+
+namespace {
+
+using dac::TOraScriptParser;
+
+bool IsBlankChar(QChar c)
+{
+    return c.unicode() <= u' ';
+}
+
+// 1-based position of Sub in S; 0 when absent.
+int Pos1(const QString& Sub, const QString& S)
+{
+    return int(S.indexOf(Sub)) + 1;
+}
+
+// The text's lines (CR LF, LF or CR ending each) joined with CR LF, the last
+// one ending with CR LF too; nothing for an empty text.
+QString JoinLinesCrLf(const QStringList& lines)
+{
+    QString r;
+    for (const QString& l : lines) {
+        r += l;
+        r += QStringLiteral("\r\n");
+    }
+    return r;
+}
+
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    if (text.isEmpty()) return lines;
+    int start = 0;
+    const int n = int(text.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n') continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) lines.append(text.mid(start));
+    return lines;
+}
+
+// Characters that may follow a statement's first word.
+bool IsFirstWordDelimiter(QChar c)
+{
+    static const QString delimiters = QStringLiteral("\t\n\r \"&'(*+,-./:");
+    return delimiters.contains(c);
+}
+
+bool FirstWordIsOneOf(const QString& Text, std::initializer_list<const char*> words)
+{
+    const QString cmd = GetClearCmd(Text);
+    for (const char* w : words)
+        if (IsFirstWord(cmd, QString::fromLatin1(w))) return true;
+    return false;
+}
+
+// Letters of any script start a name of an index expression; letters, digits,
+// "#" and "_" continue it; any other character ends it.
+bool IsExprNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'#' || c == u'_';
+}
+
+// The names of an index expression with their 0-based start and length.
+struct TExprName {
+    int Start;
+    int Length;
+};
+
+QList<TExprName> ScanExprNames(const QString& expr)
+{
+    QList<TExprName> names;
+    const int n = int(expr.size());
+    bool atStart = true;   // at the text's start or right after an ending character
+    int i = 0;
+    while (i < n) {
+        const QChar c = expr[i];
+        if (!IsExprNameChar(c)) {
+            atStart = true;
+            ++i;
+            continue;
+        }
+        if (atStart && c.isLetter()) {
+            const int start = i;
+            while (i < n && IsExprNameChar(expr[i])) ++i;
+            names.append({start, i - start});
+        } else {
+            ++i;
+        }
+        atStart = false;
+    }
+    return names;
+}
+
+// A ticked preference button.
+bool PreferenceChecked(const char* name)
+{
+    const auto* button = FrmPreferences ? FrmPreferences->findChild<QAbstractButton*>(QString::fromLatin1(name)) : nullptr;
+    return button && button->isChecked();
+}
+
+} // namespace
+
+// ---- comments and first words
+
+QString DeleteCommentsLeft(const QString& Text)
+{
+    const int n = int(Text.size());
+    int pos = 0;
+    for (;;) {
+        while (pos < n && IsBlankChar(Text[pos])) ++pos;
+        const int end = TOraScriptParser::CommentEnd(Text, pos);
+        if (end < 0) break;
+        pos = end;
+    }
+    return JoinLinesCrLf(SplitLines(Text.mid(pos)));
+}
+
+QString Delete__Comments(const QString& Text)
+{
+    QStringList lines = SplitLines(Text);
+    for (QString& line : lines) {
+        // Quotes are followed within the line only: an unclosed one hides the rest of it.
+        const int n = int(line.size());
+        int i = 0;
+        while (i < n) {
+            const int quoted = TOraScriptParser::QuotedEnd(line, i);
+            if (quoted >= 0) {
+                i = quoted;
+                continue;
+            }
+            if (line[i] == u'-' && i + 1 < n && line[i + 1] == u'-') {
+                line.truncate(i);
+                break;
+            }
+            ++i;
+        }
+    }
+    return JoinLinesCrLf(lines);
+}
+
+QString GetClearCmd(const QString& Text)
+{
+    // Right-trimmed too: the line break DeleteCommentsLeft ends its text with
+    // would otherwise make a word standing alone look like a statement's start.
+    QString s = DeleteCommentsLeft(Text);
+    while (!s.isEmpty() && IsBlankChar(s.back())) s.chop(1);
+    int i = 0;
+    while (i < s.size() && (s[i] == u' ' || s[i] == u'\t' || s[i] == u'\r' || s[i] == u'\n' || s[i] == u'('))
+        ++i;
+    return s.mid(i, 10).toLower();
+}
+
+bool IsFirstWord(const QString& Text, const QString& Word)
+{
+    return Text.size() > Word.size() && Text.startsWith(Word) && IsFirstWordDelimiter(Text[Word.size()]);
+}
+
+bool cmdIsSelect(const QString& Text)
+{
+    return FirstWordIsOneOf(Text, {"select", "with"});
+}
+
+bool cmdForInitTransaction(const QString& Text)
+{
+    return FirstWordIsOneOf(Text, {"begin", "declare", "exec", "execute", "call"});
+}
+
+bool cmdIsCreateOrDrop(const QString& Text)
+{
+    return FirstWordIsOneOf(Text, {"create", "drop"});
+}
+
+QString GetFirstWordWithDots(const QString& Text)
+{
+    static const QString delimiters = QStringLiteral("\t\n\r %'(*+,-/:");
+    int i = 0;
+    while (i < Text.size() && Text[i] == u' ') ++i;
+    int j = i;
+    while (j < Text.size() && !delimiters.contains(Text[j])) ++j;
+    return Text.mid(i, j - i);
+}
+
+bool IsCodeLine(int Line, editor::TSyntaxMemo* Memo)
+{
+    if (!Memo || Line < 0 || Line >= Memo->LinesCount()) return false;
+    QString s = Memo->LineText(Line).trimmed();
+    if (s.isEmpty() || s.startsWith(QStringLiteral("--"))) return false;
+    const int open = int(s.indexOf(QStringLiteral("/*")));
+    if (open < 0) return true;
+    const int close = int(s.indexOf(QStringLiteral("*/"), open + 2));
+    s = (s.left(open) + (close < 0 ? QString() : s.mid(close + 2))).trimmed();
+    return !s.isEmpty() && !s.startsWith(QStringLiteral("--"));
+}
+
+// ---- statement ends, clauses and patterns
+
+QString EndCommand(const QString& S)
+{
+    if (S.isEmpty() || S.endsWith(u';') || S.endsWith(u'/')) return S;
+    return S + u';';
+}
+
+QString FixSelectEnd(const QString& S)
+{
+    int n = int(S.size());
+    while (n > 0 && IsBlankChar(S[n - 1])) --n;
+    if (n > 0 && (S[n - 1] == u';' || S[n - 1] == u'/')) return S.left(n - 1);
+    return S;
+}
+
+QString CommentInto(const QString& SQL)
+{
+    // A lower-case copy with the same positions, line breaks and tabs as blanks.
+    QString low = SQL.toLower();
+    if (low.size() != SQL.size()) return SQL;   // a case change that moved characters
+    for (QChar& c : low)
+        if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
+
+    // Positions are 1-based below, 0 meaning absent.
+    const auto firstOf = [&low](const char* plain, const char* bracket, const char* comment) {
+        int p = Pos1(QString::fromLatin1(plain), low);
+        if (p > 0) return p;
+        p = Pos1(QString::fromLatin1(bracket), low);
+        if (p > 0) return p + 1;
+        p = Pos1(QString::fromLatin1(comment), low);
+        return p > 0 ? p + 2 : 0;
+    };
+    const int S = Pos1(QStringLiteral("select"), low);
+    int I = firstOf(" into ", ")into ", "*/into ");
+    const int B = firstOf(" bulk ", ")bulk ", "*/bulk ");
+    if (B > 0) I = B;
+    int F = Min1(Pos1(QStringLiteral(" from "), low), Pos1(QStringLiteral(" from("), low),
+                 Pos1(QStringLiteral(" from/*"), low), Pos1(QStringLiteral(" from--"), low));
+    while (F > 1 && low[F - 2] == u' ') --F;
+    if (S <= 0 || I <= 0 || F <= 0 || S >= I || I >= F) return SQL;
+
+    QString part = SQL.mid(I - 1, F - I);
+    part.replace(QStringLiteral("*/"), QStringLiteral("* /"));
+    QString result = SQL;
+    result.remove(I - 1, F - I);
+    result.insert(I - 1, QStringLiteral(" /* ") + part + QStringLiteral(" */ "));
+    return result;
+}
+
+QString GetHintsStr(const QString& Text)
+{
+    QString s = Text.trimmed();
+    if (s.isEmpty()) return s;
+    if (s.startsWith(QStringLiteral("--"))) s = s.mid(2).trimmed();
+    if (s.startsWith(QStringLiteral("/*"))) s = s.mid(2).trimmed();
+    if (s.endsWith(QStringLiteral("*/"))) s = s.chopped(2).trimmed();
+    if (s.startsWith(u'+')) s = s.mid(1).trimmed();
+    return s.isEmpty() ? QString() : QStringLiteral("/*+ ") + s + QStringLiteral(" */ ");
+}
+
+QString PrepareFindTextForEscape(const QString& Statement, const QString& Pattern)
+{
+    if (!Pattern.contains(u'_')) return Statement;
+    QString escaped = Pattern;
+    escaped.replace(u'_', QStringLiteral("\\_"));
+    QString result = Statement;
+    result.replace(Pattern, escaped);
+    return result + QStringLiteral(" escape '\\'");
+}
+
+QString StrictReplaceForQuery(const QString& Text, const QString& Find, const QString& Replace)
+{
+    static const QString before = QStringLiteral("\t\n\r ()*+,-/<=>|");
+    static const QString after = QStringLiteral("\t\n\r ()*+,-/<=>|!");
+    if (Find.isEmpty()) return Text;
+    QString result = Text;
+    qsizetype pos = result.indexOf(Find, 0, Qt::CaseInsensitive);
+    while (pos >= 0) {
+        if (pos >= result.size() - 1) break;   // an occurrence at the last character ends the search
+        const qsizetype end = pos + Find.size();
+        const bool beforeOk = pos > 0 && before.contains(result[pos - 1]);
+        const bool afterOk = end >= result.size() || after.contains(result[end]);
+        qsizetype next;
+        if (beforeOk && afterOk) {
+            result.replace(pos, Find.size(), Replace);
+            next = pos + Replace.size();
+        } else {
+            // A skipped occurrence must move the search on, also for an empty Replace.
+            next = pos + std::max<qsizetype>(1, Replace.size());
+        }
+        pos = result.indexOf(Find, next, Qt::CaseInsensitive);
+    }
+    return result;
+}
+
+QString NewExpPlnStatementID(const QString& S)
+{
+    static const QString removed = QStringLiteral(" \t.'\"-[]");
+    QString clean;
+    for (QChar c : S)
+        if (!removed.contains(c)) clean += c;
+    const quint32 random = QRandomGenerator::global()->bounded(2147483647u);
+    return (QStringLiteral("kestrin_") + clean.left(9) + u'_' + QString::number(random)).left(30);
+}
+
+// ---- types and messages
+
+QString GetFieldTypeLabel(const QString& DataType, const QString& Precision, const QString& Scale,
+                          const QString& CharColDeclLength, const QString& DataLength,
+                          const QString& CharUsed, const QString& CharLength)
+{
+    QString result = DataType.toUpper();
+    if (DataType == QLatin1String("NUMBER") && DataLength == QLatin1String("22")
+        && ((Precision.isEmpty() && Scale == QLatin1String("0"))
+            || (Precision == QLatin1String("38") && Scale.isEmpty())))
+        return QStringLiteral("INTEGER");
+    if (DataType == QLatin1String("FLOAT") && Precision == QLatin1String("126"))
+        return QStringLiteral("FLOAT");
+    if (result == QLatin1String("LONG") || result == QLatin1String("CLOB") || result == QLatin1String("NCLOB")
+        || result.startsWith(QLatin1String("INTERVAL")))
+        return result;
+
+    const bool hasCharLength = !CharLength.isEmpty() && CharLength != QLatin1String("0");
+    if (DataType != QLatin1String("NUMBER") && (!CharColDeclLength.isEmpty() || hasCharLength)) {
+        static const QStringList charTypes = {QStringLiteral("VARCHAR2"), QStringLiteral("VARCHAR"),
+                                              QStringLiteral("CHAR"), QStringLiteral("NCHAR"),
+                                              QStringLiteral("NVARCHAR2")};
+        const QString type = result;
+        result += u'(';
+        result += hasCharLength && charTypes.contains(type) ? CharLength : CharColDeclLength;
+        if (type == QLatin1String("VARCHAR2") || type == QLatin1String("VARCHAR") || type == QLatin1String("CHAR")) {
+            const bool always = PreferenceChecked("RBByteCharPrecisionAlways");
+            if (CharUsed == QLatin1String("C") && (always || PreferenceChecked("RBByteCharPrecisionOnlyChar")))
+                result += QStringLiteral(" char");
+            else if (CharUsed == QLatin1String("B") && always)
+                result += QStringLiteral(" byte");
+        }
+        result += u')';
+    }
+    if (result == QLatin1String("RAW")) {
+        result += u'(' + DataLength + u')';
+    } else if (!Precision.isEmpty()) {
+        result += u'(' + Precision;
+        if (!Scale.isEmpty() && Scale != QLatin1String("0")) result += u',' + Scale;
+        result += u')';
+    }
+    return result;
+}
+
+QString GetFieldTypeAsString(db::TFieldType FieldType)
+{
+    switch (FieldType) {
+    case db::ftString: case db::ftMemo: case db::ftWideString: case db::ftWideMemo:
+        return QStringLiteral("String");
+    case db::ftSmallint: case db::ftInteger: case db::ftWord: case db::ftAutoInc: case db::ftLargeint:
+    case db::ftLongWord: case db::ftShortint: case db::ftByte:
+        return QStringLiteral("Integer");
+    case db::ftFloat: case db::ftCurrency: case db::ftExtended:
+        return QStringLiteral("Float");
+    case db::ftDate: case db::ftTime: case db::ftDateTime:
+        return QStringLiteral("Date");
+    default:
+        return {};
+    }
+}
+
+QString GetBlobDisplayText(db::TFieldType FieldType)
+{
+    switch (FieldType) {
+    case db::ftBlob: case db::ftOraBlob: return QStringLiteral("(BLOB)");
+    case db::ftMemo: return QStringLiteral("(Long)");
+    case db::ftCursor: return QStringLiteral("(Cursor)");
+    case db::ftDataSet: return QStringLiteral("(Collection)");
+    case db::ftOraClob: return QStringLiteral("(CLOB)");
+    case db::ftOraBFile: return QStringLiteral("(BFile)");
+    case db::ftOraXML: return QStringLiteral("(XML)");
+    default: return {};
+    }
+}
+
+QString GetStrRowsSelected(qint64 N)
+{
+    if (N == 0) return QStringLiteral("no rows selected");
+    if (N == 1) return QStringLiteral("1 row selected");
+    return QString::number(N) + QStringLiteral(" rows selected");
+}
+
+QString GetMsgRowProcessed(qint64 N, int Code)
+{
+    QString verb;
+    switch (Code) {
+    case 3: verb = QStringLiteral(" inserted"); break;
+    case 5: verb = QStringLiteral(" updated"); break;
+    case 9: verb = QStringLiteral(" deleted"); break;
+    case 189: verb = QStringLiteral(" merged"); break;
+    default: return {};
+    }
+    return QString::number(N) + QStringLiteral(" row") + (N == 1 ? QString() : QStringLiteral("s")) + verb;
+}
+
+QString GetSqlTypeExecTextSuccessful(int Code, bool& ObjChanged, TObjectTypeIg& ObjType)
+{
+    ObjChanged = false;
+    ObjType = igUnknown;
+    static const struct { int Code; const char* Text; } fixed[] = {
+        {23, "Index validated"}, {28, "Grant succeeded"}, {29, "Revoke succeeded"},
+        {32, "System altered"}, {33, "Transaction set"}, {34, "PL/SQL procedure successfully completed"},
+        {37, "Successfully renamed"}, {38, "Comment added"}, {52, "Session altered"},
+        {54, "Commit complete"}, {55, "Rollback complete"}, {57, "Control file created"},
+        {58, "Tracing altered"}, {70, "Resource cost altered"}, {85, "Table truncated"},
+        {86, "Cluster truncated"}, {87, "Bitmap file created"}, {89, "Bitmap file dropped"},
+    };
+    for (const auto& f : fixed)
+        if (f.Code == Code) return QString::fromLatin1(f.Text);
+
+    const auto kindText = [](TObjectTypeIg kind) { return UObjectTypes::GetObjectTypeAsTextInitCapsCase(kind); };
+    const auto changed = [&](TObjectTypeIg kind, const char* verb) {
+        ObjChanged = true;
+        ObjType = kind;
+        UDM::ClearCasheUserObjects();
+        return kindText(kind) + QString::fromLatin1(verb);
+    };
+    if (const TObjectTypeIg k = UObjectTypes::GetIgObjectTypeFromSQLTypeForCreate(Code); k != igUnknown)
+        return changed(k, " created");
+    if (const TObjectTypeIg k = UObjectTypes::GetIgObjectTypeFromSQLTypeForAlter(Code); k != igUnknown)
+        return kindText(k) + QStringLiteral(" altered");
+    if (const TObjectTypeIg k = UObjectTypes::GetIgObjectTypeFromSQLTypeForDrop(Code); k != igUnknown)
+        return changed(k, " dropped");
+    if (const TObjectTypeIg k = UObjectTypes::GetIgObjectTypeFromSQLTypeForAnalyze(Code); k != igUnknown)
+        return kindText(k) + QStringLiteral(" analyzed");
+    return QStringLiteral("Done");
+}
+
+QString GetReCompileObjectScript(const QString& ObjType, const QString& Owner, const QString& Name,
+                                 bool Debug)
+{
+    QString type = ObjType;
+    type.replace(QStringLiteral(" BODY"), QString());
+    QString result = QStringLiteral("ALTER ") + type + u' ' + AnsiUpperCaseForObjOwnName(Owner, Name)
+        + QStringLiteral(" COMPILE");
+    static const QStringList debugTypes = {QStringLiteral("PACKAGE"), QStringLiteral("PACKAGE "),
+                                           QStringLiteral("PACKAGE BODY"), QStringLiteral("PROCEDURE"),
+                                           QStringLiteral("FUNCTION")};
+    if (Debug && debugTypes.contains(ObjType)) result += QStringLiteral(" DEBUG");
+    if (ObjType == QLatin1String("PACKAGE")) result += QStringLiteral(" SPECIFICATION");
+    if (ObjType.contains(QLatin1String("BODY"))) result += QStringLiteral(" BODY");
+    return result;
+}
+
+QString GetOracleDateFormat(const QString& Format)
+{
+    QString r = Format.toUpper();
+    r.replace(QStringLiteral("MMMM"), QStringLiteral("MONTH"));
+    r.replace(QStringLiteral("MMM"), QStringLiteral("MON"));
+    return r;
+}
+
+QString GetOracleTimeFormat(const QString& Format)
+{
+    QString r = Format.toUpper();
+    r.replace(QStringLiteral("NN"), QStringLiteral("MI"));
+    r.replace(QStringLiteral("HH"), QStringLiteral("HH24"));
+    r.replace(u'N', u'M');
+    if (!r.contains(QLatin1String("HH24")) && r.contains(u'H')) r.replace(QStringLiteral("H"), QStringLiteral("HH24"));
+    return r;
+}
+
+QString QuotedStrTableDefault(const QString& Value, const QString& DataType)
+{
+    const QString v = Value.trimmed();
+    if (v.isEmpty()) return Value;
+    if (v.size() >= 2 && v.startsWith(u'\'') && v.endsWith(u'\'')) return Value;
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (number.match(v).hasMatch()) return Value;
+    const QString lower = v.toLower();
+    if (lower == QLatin1String("sysdate") || lower == QLatin1String("systimestamp")) return Value;
+
+    // The type's name without its length or precision in brackets.
+    QString type = DataType;
+    if (const qsizetype bracket = type.indexOf(u'('); bracket >= 0) type.truncate(bracket);
+    type = type.simplified().toUpper();
+    static const QStringList literalTypes = {
+        QStringLiteral("VARCHAR"), QStringLiteral("VARCHAR2"), QStringLiteral("CHAR"), QStringLiteral("NCHAR"),
+        QStringLiteral("NVARCHAR2"), QStringLiteral("CLOB"), QStringLiteral("BLOB"), QStringLiteral("XML"),
+        QStringLiteral("XMLTYPE"), QStringLiteral("LONG"), QStringLiteral("RAW"), QStringLiteral("LONG RAW")};
+    if (!literalTypes.contains(type)) return Value;
+    QString inner = Value;
+    inner.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + inner + u'\'';
+}
+
+// ---- scheduler calendar strings
+
+namespace {
+
+const struct { const char* Key; const char* Field; } kCalendarFields[] = {
+    {"Freq", "Frequency"}, {"Interval", "Interval"}, {"ByMonth", "ByMonth"},
+    {"ByWeekNo", "ByWeekNumber"}, {"ByYearDay", "ByYearDay"}, {"ByMonthDay", "ByMonthDay"},
+    {"ByDay", "ByWeekDay"}, {"ByHour", "ByHour"}, {"ByMinute", "ByMinute"}, {"BySecond", "BySecond"},
+};
+
+} // namespace
+
+QString GetRepeatIntervalString(db::TDataSet* DataSet)
+{
+    QString r;
+    for (const auto& f : kCalendarFields) {
+        const QString value = DataSet->FieldByName(QString::fromLatin1(f.Field))->AsString();
+        if (!value.isEmpty()) r += QString::fromLatin1(f.Key) + u'=' + value + u';';
+    }
+    r.chop(1);
+    return r;
+}
+
+void ParseRepeatIntervalString(db::TDataSet* DataSet)
+{
+    QString text = DataSet->FieldByName(QStringLiteral("REPEAT_INTERVAL"))->AsString();
+    if (text.isEmpty()) return;
+    text.remove(u' ');
+    const QStringList items = text.split(u';');
+    DataSet->Edit();
+    for (const QString& item : items) {
+        const qsizetype eq = item.indexOf(u'=');
+        const QString key = eq < 0 ? item : item.left(eq);
+        for (const auto& f : kCalendarFields) {
+            if (key.compare(QLatin1String(f.Key), Qt::CaseInsensitive) != 0) continue;
+            QString value = eq < 0 ? QString() : item.mid(eq + 1);
+            value.replace(u',', QStringLiteral(", "));
+            DataSet->FieldByName(QString::fromLatin1(f.Field))->SetAsString(value);
+        }
+    }
+    DataSet->Post();
+}
+
+// ---- debugger index expressions
+
+void GetVarsFromExpr(const QString& Expr, QStringList& List)
+{
+    for (const TExprName& name : ScanExprNames(Expr)) {
+        const QString s = Expr.mid(name.Start, name.Length);
+        if (!List.contains(s, Qt::CaseInsensitive)) List.append(s);
+    }
+}
+
+QString UnWrapVariablesToExpr(const QString& Expr, const TMyDictionary& Values)
+{
+    const qsizetype open = Expr.indexOf(u'(');
+    const qsizetype close = Expr.indexOf(u')');
+    if (open < 0 || close < 0 || close <= open + 1) return Expr;
+    const QString inner = Expr.mid(open + 1, close - open - 1);
+
+    // One pass from left to right: an inserted value is never scanned again, so a
+    // value that holds a name cannot make the replacement run without end.
+    QString result;
+    int copied = 0;
+    for (const TExprName& name : ScanExprNames(inner)) {
+        QString value;
+        if (!Values.TryGetValue(inner.mid(name.Start, name.Length), value)) continue;
+        result += inner.mid(copied, name.Start - copied) + value;
+        copied = name.Start + name.Length;
+    }
+    result += inner.mid(copied);
+
+    qint64 computed = 0;
+    if (UDebugExpression::CalculateExpr(result, computed) ) {
+        // Only a whole-number outcome sets the value; a second seed tells whether it did.
+        qint64 check = 1;
+        UDebugExpression::CalculateExpr(result, check);
+        if (check == computed) result = QString::number(computed);
+    }
+    return Expr.left(open + 1) + result + Expr.mid(close);
+}
+
+} // namespace UFunc
