@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <algorithm>
 
+#include "platform/rtl/SysUtils.h"
+
 namespace editor {
 
 TSyntaxMemo::TSyntaxMemo(QWidget* parent) : QsciScintilla(parent)
@@ -33,7 +35,7 @@ int TSyntaxMemo::LineLength(int line) const
 {
     const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
     const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
-    return int(SendScintilla(SCI_COUNTCHARACTERS, start, end));
+    return ByteToCharPos(end) - ByteToCharPos(start);
 }
 
 QString TSyntaxMemo::LineText(int line) const
@@ -49,7 +51,7 @@ TPoint TSyntaxMemo::CaretPos() const
     const long pos = SendScintilla(SCI_GETCURRENTPOS);
     const int line = int(SendScintilla(SCI_LINEFROMPOSITION, pos));
     const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
-    return TPoint{int(SendScintilla(SCI_COUNTCHARACTERS, start, pos)), line};
+    return TPoint{ByteToCharPos(pos) - ByteToCharPos(start), line};
 }
 
 void TSyntaxMemo::SetCaretPos(const TPoint& pos)
@@ -57,8 +59,7 @@ void TSyntaxMemo::SetCaretPos(const TPoint& pos)
     const int line = std::clamp(pos.Y, 0, std::max(0, lines() - 1));
     const int column = std::clamp(pos.X, 0, LineLength(line));
     const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
-    const long target = SendScintilla(SCI_POSITIONRELATIVE, start, column);
-    SendScintilla(SCI_GOTOPOS, column == 0 ? start : target);
+    SendScintilla(SCI_GOTOPOS, CharToBytePos(ByteToCharPos(start) + column));
 }
 
 void TSyntaxMemo::SetSelText(const QString& value)
@@ -76,6 +77,108 @@ void TSyntaxMemo::SetFont(const QFont& value)
     FFont = value;
     setFont(value);
     setMarginsFont(value);
+}
+
+int TSyntaxMemo::CharCount() const
+{
+    return int(SendScintilla(SCI_COUNTCODEUNITS, 0L, long(SendScintilla(SCI_GETLENGTH))));
+}
+
+long TSyntaxMemo::CharToBytePos(int pos) const
+{
+    if (pos <= 0) return 0;
+    if (pos >= CharCount()) return long(SendScintilla(SCI_GETLENGTH));
+    return long(SendScintilla(SCI_POSITIONRELATIVECODEUNITS, 0L, long(pos)));
+}
+
+int TSyntaxMemo::ByteToCharPos(long pos) const
+{
+    const long length = long(SendScintilla(SCI_GETLENGTH));
+    return int(SendScintilla(SCI_COUNTCODEUNITS, 0L, std::clamp(pos, 0L, length)));
+}
+
+int TSyntaxMemo::CaretCharPos() const
+{
+    return ByteToCharPos(long(SendScintilla(SCI_GETCURRENTPOS)));
+}
+
+void TSyntaxMemo::SetCaretCharPos(int pos)
+{
+    SendScintilla(SCI_GOTOPOS, CharToBytePos(pos));
+}
+
+void TSyntaxMemo::CenterCaretLine()
+{
+    const int line = int(SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS)));
+    const int visible = int(SendScintilla(SCI_VISIBLEFROMDOCLINE, line));
+    const int onScreen = int(SendScintilla(SCI_LINESONSCREEN));
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, std::max(0, visible - onScreen / 2));
+}
+
+int TSyntaxMemo::IndicatorOf(const QString& styleName) const
+{
+    for (const TStyleSlot& slot : FUserStyles)
+        if (slot.Name.compare(styleName, Qt::CaseInsensitive) == 0) return slot.Indicator;
+    return -1;
+}
+
+bool TSyntaxMemo::HasUserStyle(const QString& name) const
+{
+    return IndicatorOf(name) >= 0;
+}
+
+void TSyntaxMemo::DefineUserStyle(const TUserStyle& style)
+{
+    int indicator = IndicatorOf(style.Name);
+    if (indicator < 0) {
+        // The first 8 indicators belong to lexers.
+        indicator = int(INDIC_CONTAINER + FUserStyles.size());
+        if (indicator > INDIC_IME - 1)
+            throw rtl::Exception(QStringLiteral("Too many user styles in one editor"));
+        FUserStyles.append({style.Name, indicator});
+    }
+    indicatorDefine(style.Kind, indicator);
+    setIndicatorForegroundColor(style.Color, indicator);
+    setIndicatorDrawUnder(style.Under, indicator);
+}
+
+void TSyntaxMemo::AddUserRange(int start, int length, const QString& styleName)
+{
+    const int indicator = IndicatorOf(styleName);
+    if (indicator < 0) throw rtl::Exception(QStringLiteral("Unknown user style \"%1\"").arg(styleName));
+    const long from = CharToBytePos(start);
+    const long to = CharToBytePos(start + std::max(0, length));
+    if (to <= from) return;
+    SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+    SendScintilla(SCI_INDICATORFILLRANGE, from, to - from);
+}
+
+void TSyntaxMemo::ClearUserRanges(const QString& styleName)
+{
+    const int indicator = IndicatorOf(styleName);
+    if (indicator < 0) return;
+    SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0L, long(SendScintilla(SCI_GETLENGTH)));
+    viewport()->update();
+}
+
+QList<TUserRange> TSyntaxMemo::UserRanges(const QString& styleName) const
+{
+    QList<TUserRange> ranges;
+    const int indicator = IndicatorOf(styleName);
+    if (indicator < 0) return ranges;
+    const long length = long(SendScintilla(SCI_GETLENGTH));
+    long pos = 0;
+    while (pos < length) {
+        const long end = long(SendScintilla(SCI_INDICATOREND, indicator, pos));
+        if (end <= pos) break;
+        if (SendScintilla(SCI_INDICATORVALUEAT, indicator, pos) != 0) {
+            const int from = ByteToCharPos(pos);
+            ranges.append({from, ByteToCharPos(end) - from});
+        }
+        pos = end;
+    }
+    return ranges;
 }
 
 } // namespace editor

@@ -1,9 +1,15 @@
 #pragma once
 // The program's code editor over QScintilla. Kept thin on purpose: text, caret,
-// selection, read-only and font now; lexers, completion and hints plug in later
-// as further members without changing what is here.
+// selection, read-only, font and styled user ranges now; lexers, completion and
+// hints plug in later as further members without changing what is here.
+//
+// Every position the editor's callers see counts characters as QString does
+// (UTF-16 code units); QScintilla counts bytes of UTF-8. The two are converted
+// only by CharToBytePos and ByteToCharPos.
 
+#include <QColor>
 #include <QFont>
+#include <QList>
 #include <QString>
 #include <Qsci/qsciscintilla.h>
 
@@ -15,6 +21,22 @@ struct TPoint {
     int Y = 0;
     bool operator==(const TPoint& o) const { return X == o.X && Y == o.Y; }
     bool operator!=(const TPoint& o) const { return !(*this == o); }
+};
+
+// A named look of user ranges: how QScintilla draws it, in which colour, and
+// whether under the text (a background) or over it.
+struct TUserStyle {
+    QString Name;
+    QsciScintilla::IndicatorStyle Kind = QsciScintilla::StraightBoxIndicator;
+    QColor Color = Qt::red;
+    bool Under = true;
+};
+
+// A styled range of the text: character position and length.
+struct TUserRange {
+    int Start = 0;
+    int Length = 0;
+    bool operator==(const TUserRange& o) const { return Start == o.Start && Length == o.Length; }
 };
 
 class TSyntaxMemo : public QsciScintilla {
@@ -49,8 +71,40 @@ public:
     QFont Font() const { return FFont; }
     void SetFont(const QFont& value);
 
+    // Characters of the whole text.
+    int CharCount() const;
+    // The caret as a character position of the whole text (clamped to it).
+    int CaretCharPos() const;
+    void SetCaretCharPos(int pos);
+    // Scrolls so that the caret's line stands in the middle of the view.
+    void CenterCaretLine();
+
+    // User ranges: styled ranges of the text that move with its edits. A style
+    // is defined once per editor by name; defining a known name again changes
+    // its look. Adding a range of an unknown style raises rtl::Exception.
+    void DefineUserStyle(const TUserStyle& style);
+    bool HasUserStyle(const QString& name) const;
+    // Styles a range (clamped to the text; nothing for an empty one).
+    void AddUserRange(int start, int length, const QString& styleName);
+    // Removes every range of that style; ranges of other styles stay.
+    void ClearUserRanges(const QString& styleName);
+    // The ranges of that style in text order.
+    QList<TUserRange> UserRanges(const QString& styleName) const;
+
+    // The one conversion between character positions of the whole text and
+    // QScintilla's byte positions; both clamp to the text.
+    long CharToBytePos(int pos) const;
+    int ByteToCharPos(long pos) const;
+
 private:
     int LineLength(int line) const;   // characters without the line break
+    int IndicatorOf(const QString& styleName) const;   // -1 when unknown
+
+    struct TStyleSlot {
+        QString Name;
+        int Indicator;
+    };
+    QList<TStyleSlot> FUserStyles;
 
     QFont FFont;
 };

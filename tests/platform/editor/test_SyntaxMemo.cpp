@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/editor/SyntaxMemo.h"
+#include "platform/rtl/SysUtils.h"
 
 using editor::TPoint;
 using editor::TSyntaxMemo;
@@ -82,4 +83,82 @@ TEST(SyntaxMemo, FontIsFixedPitchAndSettable)
     f.setPointSize(14);
     memo.SetFont(f);
     EXPECT_EQ(memo.Font().pointSize(), 14);
+}
+
+namespace {
+
+const QString kError = QStringLiteral("StyleSQLTextError");
+const QString kOther = QStringLiteral("StyleOther");
+
+void DefineStyles(TSyntaxMemo& memo)
+{
+    memo.DefineUserStyle({kError, QsciScintilla::FullBoxIndicator, Qt::red, true});
+    memo.DefineUserStyle({kOther, QsciScintilla::SquiggleIndicator, Qt::blue, false});
+}
+
+} // namespace
+
+TEST(SyntaxMemo, UserRangesCountCharactersNotBytes)
+{
+    TSyntaxMemo memo;
+    DefineStyles(memo);
+    // Characters outside ASCII and outside the basic plane (two code units) before the ranges.
+    const QString text = QStringLiteral("-- Größe \U0001F600\r\nselect 'äöü' from dual");
+    memo.SetText(text);
+    EXPECT_EQ(memo.CharCount(), text.size());
+    const int quote = int(text.indexOf(u'\''));
+    memo.AddUserRange(quote, 5, kError);
+    memo.AddUserRange(int(text.indexOf(QStringLiteral("dual"))), 4, kOther);
+    EXPECT_EQ(memo.UserRanges(kError), (QList<editor::TUserRange>{{quote, 5}}));
+    EXPECT_EQ(memo.UserRanges(kOther), (QList<editor::TUserRange>{{int(text.size()) - 4, 4}}));
+
+    // The conversion is its own inverse on every character boundary.
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i].isLowSurrogate()) continue;
+        EXPECT_EQ(memo.ByteToCharPos(memo.CharToBytePos(i)), i) << i;
+    }
+    EXPECT_EQ(memo.CharToBytePos(-3), 0);
+    EXPECT_EQ(memo.CharToBytePos(int(text.size()) + 10), long(text.toUtf8().size()));
+}
+
+TEST(SyntaxMemo, UserRangesClampMoveWithEditsAndClearByStyle)
+{
+    TSyntaxMemo memo;
+    DefineStyles(memo);
+    memo.SetText(QStringLiteral("select x from t"));
+    memo.AddUserRange(7, 1, kError);
+    memo.AddUserRange(14, 10, kError);   // past the end: clamped
+    memo.AddUserRange(40, 1, kError);    // wholly past the end: nothing
+    memo.AddUserRange(3, 0, kError);     // empty: nothing
+    memo.AddUserRange(0, 6, kOther);
+    EXPECT_EQ(memo.UserRanges(kError), (QList<editor::TUserRange>{{7, 1}, {14, 1}}));
+
+    memo.SetCaretPos({0, 0});
+    memo.SetSelText(QStringLiteral("-- \r\n"));   // the ranges move with the text
+    EXPECT_EQ(memo.UserRanges(kError), (QList<editor::TUserRange>{{12, 1}, {19, 1}}));
+
+    memo.ClearUserRanges(kError);
+    EXPECT_TRUE(memo.UserRanges(kError).isEmpty());
+    EXPECT_EQ(memo.UserRanges(kOther), (QList<editor::TUserRange>{{5, 6}}));
+    EXPECT_THROW(memo.AddUserRange(0, 1, QStringLiteral("NoSuchStyle")), rtl::Exception);
+    memo.ClearUserRanges(QStringLiteral("NoSuchStyle"));   // nothing to clear
+    EXPECT_TRUE(memo.HasUserStyle(QStringLiteral("stylesqltexterror")));
+}
+
+TEST(SyntaxMemo, CaretByCharacterPositionAndCentredLine)
+{
+    TSyntaxMemo memo;
+    memo.resize(400, 200);
+    QString text;
+    for (int i = 0; i < 200; ++i) text += QStringLiteral("line ä %1\r\n").arg(i);
+    memo.SetText(text);
+    const int pos = int(text.indexOf(QStringLiteral("line ä 150"))) + 5;
+    memo.SetCaretCharPos(pos);
+    EXPECT_EQ(memo.CaretCharPos(), pos);
+    EXPECT_EQ(memo.CaretPos(), (TPoint{5, 150}));
+    memo.CenterCaretLine();
+    const int first = memo.firstVisibleLine();
+    const int onScreen = int(memo.SendScintilla(QsciScintilla::SCI_LINESONSCREEN));
+    EXPECT_GT(onScreen, 2);
+    EXPECT_EQ(first, 150 - onScreen / 2);
 }
