@@ -232,13 +232,21 @@ TEST(SqlTextRoutines, SuccessMessageByStatementCode)
         {26, "Table altered", false, igUnknown}, {8, "Table dropped", true, igTable},
         {62, "Table analyzed", false, igUnknown}, {99999, "Done", false, igUnknown},
     };
+    TDM dm;
+    DM = &dm;
+    // The code assistant's cache is emptied exactly when an object came or went.
+    DM->MT_Cache_Spr->FieldDefs().Add(Q("NAME"), db::ftString, 30);
+    DM->MT_Cache_Spr->CreateDataSet();
     for (const auto& c : cases) {
+        if (DM->MT_Cache_Spr->RecordCount() == 0) DM->MT_Cache_Spr->AppendRecord({Q("cached")});
         bool changed = !c.Changed;
         TObjectTypeIg kind = igPercentSymbol;
         EXPECT_EQ(GetSqlTypeExecTextSuccessful(c.Code, changed, kind), Q(c.Text)) << c.Code;
         EXPECT_EQ(changed, c.Changed) << c.Code;
         EXPECT_EQ(kind, c.Kind) << c.Code;
+        EXPECT_EQ(DM->MT_Cache_Spr->RecordCount(), c.Changed ? 0 : 1) << c.Code;
     }
+    DM = nullptr;
 }
 
 TEST(SqlTextRoutines, ReCompileObjectScript)

@@ -130,7 +130,7 @@ void TOraDataSet::TakeOutputs(const TOraBinds& binds)
 
 void TOraDataSet::BreakExec()
 {
-    if (TOraSession* s = FSession) s->BreakExec();
+    if (TOraSession* s = FSession) s->BreakExec(this);
 }
 
 void TOraDataSet::SetCursor(const TOraCursorRef& cursor)
@@ -379,7 +379,7 @@ int TOraDataSet::FetchRecords(int maxCount)
         rows.clear();
         int n = 0;
         try {
-            n = FSession->Fetch(FReader, want, rows, FGeneration);
+            n = FSession->Fetch(FReader, want, rows, FGeneration, this);
         } catch (const EDatabaseError&) {
             // The cursor belongs to an earlier connection: the rows read so far stay.
             ReleaseStatement();
@@ -604,7 +604,7 @@ qint64 TOraDataSet::RunWrite(const QString& sql, TOraBinds& binds, std::vector<T
     TOraSession::TExecResult r;
     try {
         session->Execute(r, this, tfStmt, clApply, sql, binds, false);
-        if (firstRow) session->Fetch(r.Statement.get(), 1, *firstRow, r.Generation);
+        if (firstRow) session->Fetch(r.Statement.get(), 1, *firstRow, r.Generation, this);
     } catch (...) {
         session->Release(r.Statement);
         throw;
@@ -857,7 +857,7 @@ void TOraStoredProc::PrepareSQL()
     std::vector<TOraRow> rows;
     try {
         session->Execute(r, this, tfService, clServiceQuery, sql, binds, false);
-        while (!r.Statement->Eof() && session->Fetch(r.Statement.get(), 100, rows) > 0) {}
+        while (!r.Statement->Eof() && session->Fetch(r.Statement.get(), 100, rows, 0, this) > 0) {}
     } catch (...) {
         session->Release(r.Statement);
         throw;

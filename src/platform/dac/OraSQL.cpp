@@ -22,7 +22,7 @@ void TOraSQL::AddSQL(const QString& line)
 
 void TOraSQL::BreakExec()
 {
-    if (TOraSession* s = FSession) s->BreakExec();
+    if (TOraSession* s = FSession) s->BreakExec(this);
 }
 
 void TOraSQL::Prepare()

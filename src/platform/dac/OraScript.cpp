@@ -27,7 +27,7 @@ void TOraScript::LoadFromFile(const QString& fileName)
 void TOraScript::BreakExec()
 {
     FBreak = true;
-    if (TOraSession* s = FSession) s->BreakExec();
+    if (TOraSession* s = FSession) s->BreakExec(this);
 }
 
 void TOraScript::Execute()

@@ -383,9 +383,19 @@ bool TOraSession::HandleLost(QObject* component, TConnLostCause cause, bool wasI
 // ---------------------------------------------------------------------------------------------
 // Calls
 
-TOraSession::TCallLock::TCallLock(TOraSession* session, bool connect)
-    : FSession(session), FLock(session->FCallMutex), FDepth(session)
+TOraSession::TCallLock::TCallLock(TOraSession* session, bool connect, const TCallOwner* owner)
+    : FSession(session), FLock(session->FCallMutex, std::defer_lock)
 {
+    if (!owner) {
+        FLock.lock();
+    } else {
+        // Waits in short steps so that a withdrawn call ends at once, not when the call that
+        // holds the session ends.
+        while (!FLock.try_lock_for(std::chrono::milliseconds(10)))
+            if (owner->Withdrawn())
+                throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
+    }
+    FDepth.emplace(session);
     if (session->Connected()) return;
     if (!connect || !session->FAllowImplicitConnect)
         throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
@@ -512,9 +522,10 @@ std::vector<TOraColumn> TOraSession::Describe(TExecResult& result, QObject* comp
     });
 }
 
-int TOraSession::Fetch(IOraStatement* statement, int maxRows, std::vector<TOraRow>& rows, quint64 generation)
+int TOraSession::Fetch(IOraStatement* statement, int maxRows, std::vector<TOraRow>& rows, quint64 generation,
+                       QObject* component)
 {
-    return Call(nullptr, clUnknown, [&](IOraConnection*) {
+    return Call(component, clUnknown, [&](IOraConnection*) {
         // Checked before the driver is called: a stale statement's error is not a lost connection.
         CheckGeneration(generation);
         const int n = statement->Fetch(maxRows, rows);
@@ -629,6 +640,71 @@ void TOraSession::BreakExec()
         FConn->Break();
     }
     Trace(tfMisc, QStringLiteral("Break"));
+}
+
+void TOraSession::BreakExec(QObject* component)
+{
+    if (!component) return;
+    {
+        QMutexLocker l(&FConnLock);
+        if (FCallOwner == component && FConn && FCallDepth.load() > 0) {
+            FBreakSent = true;
+            FConn->Break();
+        } else if (FWaiting.contains(component)) {
+            FWithdrawn.insert(component);
+            return;
+        } else {
+            return;
+        }
+    }
+    Trace(tfMisc, QStringLiteral("Break"));
+}
+
+bool TOraSession::CallWaiting(QObject* component) const
+{
+    QMutexLocker l(&FConnLock);
+    return FWaiting.contains(component);
+}
+
+TOraSession::TCallOwner::TCallOwner(TOraSession* session, QObject* component)
+    : FSession(session), FComponent(component)
+{
+    if (!component) return;
+    QMutexLocker l(&session->FConnLock);
+    ++session->FWaiting[component];
+    FWaiting = true;
+}
+
+void TOraSession::TCallOwner::Started()
+{
+    if (!FComponent) return;
+    QMutexLocker l(&FSession->FConnLock);
+    if (--FSession->FWaiting[FComponent] == 0) FSession->FWaiting.remove(FComponent);
+    FWaiting = false;
+    if (FSession->FWithdrawn.remove(FComponent))
+        throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
+    FPrevious = FSession->FCallOwner;
+    FSession->FCallOwner = FComponent;
+    FStarted = true;
+}
+
+bool TOraSession::TCallOwner::Withdrawn() const
+{
+    if (!FComponent) return false;
+    QMutexLocker l(&FSession->FConnLock);
+    return FSession->FWithdrawn.contains(FComponent);
+}
+
+TOraSession::TCallOwner::~TCallOwner()
+{
+    if (!FComponent) return;
+    QMutexLocker l(&FSession->FConnLock);
+    if (FWaiting) {
+        if (--FSession->FWaiting[FComponent] == 0) FSession->FWaiting.remove(FComponent);
+        // A withdrawal that ended the wait is used up with it.
+        if (!FSession->FWaiting.contains(FComponent)) FSession->FWithdrawn.remove(FComponent);
+    }
+    if (FStarted) FSession->FCallOwner = FPrevious;
 }
 
 qint64 TOraSession::ExecSQL(const QString& sql)

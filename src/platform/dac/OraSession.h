@@ -29,7 +29,9 @@
 #include "platform/dac/OraSQLMonitor.h"
 
 #include <QList>
+#include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QString>
@@ -38,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace dac {
 
@@ -133,6 +136,13 @@ public:
     // that arrives while the session is held for a call that has not reached the server yet
     // ends that call as it starts. The session stays usable.
     void BreakExec();
+    // Ends only the component's own call: the one running for it (ORA-01013 in that call), or
+    // the one it is waiting to start while another call holds the session, which then ends
+    // with ORA-01013 without reaching the server. Calls of other components sharing the
+    // session are left alone; nothing is kept when the component has no call.
+    void BreakExec(QObject* component);
+    // Whether a call of the component waits for the session while another call holds it.
+    bool CallWaiting(QObject* component) const;
 
     // Runs a statement without parameters; returns the rows processed.
     qint64 ExecSQL(const QString& sql);
@@ -155,9 +165,12 @@ public:
 
     // Holds the session for one call: waits for other calls to end, connects implicitly
     // (AllowImplicitConnect) or raises "ORA-03114: not connected to ORACLE".
+    class TCallOwner;
     class TCallLock {
     public:
-        explicit TCallLock(TOraSession* session, bool connect = true);
+        // With an owner, waiting for the lock ends with ORA-01013 as soon as the owner's call
+        // is withdrawn (BreakExec(component)).
+        explicit TCallLock(TOraSession* session, bool connect = true, const TCallOwner* owner = nullptr);
         ~TCallLock();
         TCallLock(const TCallLock&) = delete;
         TCallLock& operator=(const TCallLock&) = delete;
@@ -170,7 +183,27 @@ public:
         };
         TOraSession* FSession;
         std::unique_lock<QRecursiveMutex> FLock;
-        TDepth FDepth;              // released before the lock
+        std::optional<TDepth> FDepth;   // counted once the lock is held; released before it
+    };
+
+    // Marks the component of a call: waiting for the session's lock from construction, the
+    // owner of the running call from Started() to destruction. Started() raises ORA-01013
+    // when the component's call was withdrawn while it waited.
+    class TCallOwner {
+    public:
+        TCallOwner(TOraSession* session, QObject* component);
+        ~TCallOwner();
+        TCallOwner(const TCallOwner&) = delete;
+        TCallOwner& operator=(const TCallOwner&) = delete;
+        void Started();
+        // The call was withdrawn while it waited for the lock.
+        bool Withdrawn() const;
+    private:
+        TOraSession* FSession;
+        QObject* FComponent;
+        QObject* FPrevious = nullptr;
+        bool FWaiting = false;
+        bool FStarted = false;
     };
 
     // Runs fn (which talks to the connection) under the session's lock, reporting a lost
@@ -204,7 +237,8 @@ public:
 
     // Fetches through a statement of this session under its lock; generation is the one the
     // statement came from (0: the current one).
-    int Fetch(IOraStatement* statement, int maxRows, std::vector<TOraRow>& rows, quint64 generation = 0);
+    int Fetch(IOraStatement* statement, int maxRows, std::vector<TOraRow>& rows, quint64 generation = 0,
+              QObject* component = nullptr);
     // The whole content of a LOB (QString for character LOBs, QByteArray otherwise), read in
     // chunks up to its length; a BFILE is opened for the read and closed after it. generation as
     // for Fetch.
@@ -264,6 +298,9 @@ private:
     std::shared_ptr<IOraConnection> FConn;
     std::atomic<bool> FConnected{false};
     bool FBreakSent = false;            // under FConnLock: a break reached the connection
+    QObject* FCallOwner = nullptr;      // under FConnLock: the component of the running call
+    QHash<QObject*, int> FWaiting;      // under FConnLock: components waiting for the lock
+    QSet<QObject*> FWithdrawn;          // under FConnLock: waiting calls broken before they ran
     bool FInEvent = false;
 
     mutable QMutex FDataSetsLock;
@@ -315,7 +352,9 @@ auto TOraSession::Call(QObject* component, TConnLostCause cause, Fn fn)
     -> decltype(fn(std::declval<IOraConnection*>()))
 {
     for (int attempt = 0;; ++attempt) {
-        TCallLock lock(this);
+        TCallOwner owner(this, component);
+        TCallLock lock(this, true, &owner);
+        owner.Started();
         bool inTransaction = true;   // when unknown, never run the call again
         try {
             inTransaction = lock.Connection()->InTransaction();

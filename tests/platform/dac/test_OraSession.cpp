@@ -212,6 +212,61 @@ TEST_F(OraSessionTest, BreakFromAnotherThreadEndsTheRunningCall)
     standin::TStandinServer::Destroy(QStringLiteral("brk"));
 }
 
+TEST_F(OraSessionTest, AComponentsBreakReachesOnlyItsOwnCall)
+{
+    // Two components share one session, as windows do in the single and dual session modes.
+    auto standin = standin::TStandinServer::Create(QStringLiteral("brk2"));
+    TOraSession s;
+    s.SetUsername(QStringLiteral("scott"));
+    s.SetPassword(QStringLiteral("tiger"));
+    s.SetServer(QStringLiteral("standin:brk2"));
+    s.Connect();
+    auto latch = standin->BlockNextCall(QStringLiteral("^begin null"));
+    TOraSQL running, waiting;
+    running.SetSession(&s);
+    running.SetSQL(QStringLiteral("begin null; end;"));
+    waiting.SetSession(&s);
+    waiting.SetSQL(QStringLiteral("select 1 from dual"));
+    const auto run = [](TOraSQL& sql, int& code) {
+        return [&sql, &code] {
+            try {
+                sql.Execute();
+                code = 0;
+            } catch (const rtl::EOraError& e) {
+                code = e.Code();
+            }
+        };
+    };
+    int runningCode = -1, waitingCode = -1;
+    testsupport::TWorker first(run(running, runningCode));
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+
+    // A break of a component with no call keeps nothing and touches the running call.
+    waiting.BreakExec();
+    EXPECT_TRUE(latch->IsBlocked());
+
+    testsupport::TWorker second(run(waiting, waitingCode));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return s.CallWaiting(&waiting); }));
+    waiting.BreakExec();   // withdrawn while it waits; the running call goes on
+    second.Join();
+    EXPECT_EQ(waitingCode, 1013);
+    EXPECT_TRUE(latch->IsBlocked());
+    EXPECT_FALSE(latch->WasBroken());
+
+    running.BreakExec();
+    first.Join();
+    EXPECT_EQ(runningCode, 1013);
+    EXPECT_TRUE(latch->WasBroken());
+    EXPECT_FALSE(standin->Statements().contains(QStringLiteral("select 1 from dual")));
+
+    // Both components run again on the session afterwards.
+    EXPECT_NO_THROW(waiting.Execute());
+    EXPECT_NO_THROW(running.Execute());
+    EXPECT_TRUE(standin->Statements().contains(QStringLiteral("select 1 from dual")));
+    s.Disconnect();
+    standin::TStandinServer::Destroy(QStringLiteral("brk2"));
+}
+
 TEST_F(OraSessionTest, ABreakThatComesBeforeTheCallBlocksEndsIt)
 {
     TAnswer blocked;
