@@ -1,0 +1,42 @@
+#pragma once
+// The result page of one statement: its query, timing, outcome texts and kind.
+// For now only what a statement's run needs of it.
+
+#include <QString>
+#include <QWidget>
+
+namespace dac { class TOraQuery; }
+namespace db { class TDataSet; }
+
+enum TTypeQSelResWnd { tqsrUnknown, tqsrSelect, tqsrOther };
+
+class TFrmQuerySelectResult : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmQuerySelectResult(QWidget* owner = nullptr, TTypeQSelResWnd kind = tqsrUnknown);
+    ~TFrmQuerySelectResult() override;
+
+    // The page's query: the run executes it and a break is sent to it.
+    dac::TOraQuery* ACustomSmartQuery;
+    dac::TOraQuery* pOraQuery;
+    // What a query's rows are read through; opening it opens the query. Until the
+    // page keeps its rows in a table of its own, it is the query itself.
+    db::TDataSet* SmartQuery;
+
+    qint64 QueryStartTime = 0;      // monotonic milliseconds when the call started
+    double TimeOfExecution = 0;     // seconds, millisecond resolution
+    int ScriptOffsetPos = 0;        // character offset of the statement in the editor
+    QString ErrMsg;
+    QString StatusBarText;
+    qint64 RowsProcessed = 0;
+
+    TTypeQSelResWnd TypeQSelResWnd() const { return FTypeQSelResWnd; }
+    void SetTypeQSelResWnd(TTypeQSelResWnd kind) { FTypeQSelResWnd = kind; }
+
+    // Prepares the fields of a freshly opened query for display; runs on the
+    // worker, so it touches no widget. Nothing to prepare yet.
+    void InitVisibleFields();
+
+private:
+    TTypeQSelResWnd FTypeQSelResWnd;
+};

@@ -1,0 +1,52 @@
+#pragma once
+// The SQL window's statement worker: one statement's database call runs on a
+// thread of its own so that the window stays usable and the call can be broken.
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <atomic>
+
+class TFrmQuerySelectResult;
+
+class TSQLExecThread : public QThread {
+    Q_OBJECT
+public:
+    // Created not yet started; the window starts it, waits for it and frees it.
+    // ExecOK is the window's success flag, which the worker sets.
+    TSQLExecThread(TFrmQuerySelectResult* page, QObject* owner, std::atomic<bool>& ExecOK);
+    ~TSQLExecThread() override;
+
+    // Set by the worker as its last step, after everything else it writes.
+    std::atomic<bool> bFinish{false};
+    // Editor character position of the error (the query's error offset plus the
+    // statement's offset in the editor); -1 while there is none.
+    std::atomic<int> ErrorOffset{-1};
+    TFrmQuerySelectResult* const FrmQSResult;
+    QObject* const owner;
+
+    // The message that ended the call (or that a break raised); empty on success.
+    QString ErrorMsg() const;
+    void SetErrorMsg(const QString& text);
+
+    // Main thread: asks the data-access layer to break the page's running call;
+    // a failure of the break is kept as the error text, never raised.
+    void BreakExecScript();
+
+    // Main thread: runs a local event loop until the worker has finished (its
+    // finish signal, or bFinish set already), so painting, Break and other
+    // windows go on meanwhile; then waits for the thread to end.
+    void WaitWhileProcessingMessages();
+
+signals:
+    // The worker is done; delivered queued on the owner's thread.
+    void SQLExecDone();
+
+protected:
+    void run() override;
+
+private:
+    std::atomic<bool>& FExecOK;
+    mutable QMutex FErrorLock;   // the break may write the error while the worker ends
+    QString FErrorMsg;
+};
