@@ -1,7 +1,7 @@
 // Runs the registered figures (all, or those whose text contains an argument)
 // and prints one tab-separated line per figure.
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -48,7 +48,9 @@ int main(int argc, char** argv)
 {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QCoreApplication app(argc, argv);
+    // Some figures run windows' parts, which need the widget application; no screen is used.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QStringList wanted = app.arguments().mid(1);
     std::printf("what\tours\tpeer\tratio\tmemory\n");
     for (const bench::TFigure& f : bench::Figures()) {
