@@ -57,6 +57,8 @@ db::TMemTableEh* NewTable(TDM* dm, const QString& name)
 TDM::TDM(QObject* owner)
     : vcl::TDataModule(owner), ImageList16_Object(QSize(16, 16), 215, vcl::PlaceholderImage)
 {
+    // A background mark with a thick red line under the character.
+    UserStyles.append({QStringLiteral("StyleSQLTextError"), QsciScintilla::ThickCompositionIndicator, QColor(Qt::red), true});
     setObjectName(QStringLiteral("DM"));
     ProgramFolder = QCoreApplication::applicationDirPath();
 

@@ -16,6 +16,7 @@
 
 #include "platform/dac/OraSession.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/editor/SyntaxMemo.h"
 
 namespace dac {
 class TOraQuery;
@@ -59,6 +60,10 @@ public:
     db::TMemTableEh* MT_Cache_Spr;
     db::TMemTableEh* MT_Cache_Data;
     db::TMemTableEh* MT_Cache_SimpleQuery;
+
+    // The styles of user ranges that every main editor gets, among them
+    // "StyleSQLTextError", the mark of an error position.
+    QList<editor::TUserStyle> UserStyles;
 
     // The object icons (16 x 16) by the indices of the object type catalogue.
     vcl::TImageList ImageList16_Object;

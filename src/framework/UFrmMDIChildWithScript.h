@@ -3,6 +3,8 @@
 
 #include "framework/UFrmMDIChild.h"
 
+namespace editor { class TSyntaxMemo; }
+
 class TFrmMDIChildWithScript : public TFrmMDIChild {
     Q_OBJECT
 public:
@@ -12,4 +14,8 @@ public:
     // Asks "Save changes?" when the text needs saving; Cancel or a failed save ends
     // the current action with the silent abort.
     virtual void CheckForSave();
+
+    // Prepares an editor of the window; a main editor also gets the user styles
+    // of the main data module. For now only those styles.
+    void InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool MainEditor);
 };

@@ -1,10 +1,91 @@
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
 
+#include <cmath>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include "platform/data/MemTableEh.h"
+
 TFrmSQLStatementsHistory* FrmSQLStatementsHistory = nullptr;
+bool bSQLHistoryChanged = false;
+
+namespace {
+
+// Monotonic milliseconds, comparable between calls of one run.
+qint64 TickCount()
+{
+    static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
+    return clock.elapsed();
+}
+
+} // namespace
+
+QString UFrmSQLStatementsHistory::GetMinSQLText(const QString& Text)
+{
+    QString s = Text.trimmed();
+    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    s.replace(u'\r', u' ');
+    while (s.contains(QStringLiteral("  "))) s.replace(QStringLiteral("  "), QStringLiteral(" "));
+    if (s.size() > 2000) s = s.left(1997) + QStringLiteral("...");
+    return s;
+}
 
 TFrmSQLStatementsHistory::TFrmSQLStatementsHistory(QWidget* owner) : QWidget(owner)
 {
     setObjectName(QStringLiteral("FrmSQLStatementsHistory"));
+    MT_SQLStatements = new db::TMemTableEh(this);
+    MT_SQLStatements->setObjectName(QStringLiteral("MT_SQLStatements"));
+    MT_SQLStatements->FieldDefs().Add(QStringLiteral("ID"), db::ftAutoInc);
+    MT_SQLStatements->FieldDefs().Add(QStringLiteral("Connection"), db::ftString, 200);
+    MT_SQLStatements->FieldDefs().Add(QStringLiteral("StartTime"), db::ftDateTime);
+    MT_SQLStatements->FieldDefs().Add(QStringLiteral("Statement"), db::ftString, 64000);
+    MT_SQLStatements->FieldDefs().Add(QStringLiteral("StartTimeCardinal"), db::ftLargeint);
+    MT_SQLStatements->FieldDefs().Add(QStringLiteral("ExecutionTime"), db::ftFloat);
+    MT_SQLStatements->FieldDefs().Add(QStringLiteral("SQLType"), db::ftInteger);
+    MT_SQLStatements->CreateDataSet();
+}
+
+int TFrmSQLStatementsHistory::AddSQLToHistory(const QString& Text, const QString& User, const QString& Server)
+{
+    db::TMemTableEh* t = MT_SQLStatements;
+    QString right = Text;
+    while (!right.isEmpty() && right.back().unicode() <= u' ') right.chop(1);
+    if (!t->Active() || right.isEmpty()) return 0;
+    // The same statement moves to the top rather than being listed twice.
+    t->First();
+    while (!t->Eof()) {
+        if (UFrmSQLStatementsHistory::GetMinSQLText(t->FieldByName(QStringLiteral("Statement"))->AsString())
+                .compare(Text, Qt::CaseInsensitive) == 0)
+            t->Delete();
+        else
+            t->Next();
+    }
+    t->First();
+    t->Insert();
+    t->FieldByName(QStringLiteral("Connection"))->SetAsString(Server.isEmpty() ? User : User + u'@' + Server);
+    t->FieldByName(QStringLiteral("StartTime"))->SetAsDateTime(QDateTime::currentDateTime());
+    t->FieldByName(QStringLiteral("StartTimeCardinal"))->SetAsLargeInt(TickCount());
+    t->FieldByName(QStringLiteral("Statement"))->SetAsString(Text);
+    t->Post();
+    bSQLHistoryChanged = true;
+    return t->FieldByName(QStringLiteral("ID"))->AsInteger();
+}
+
+void TFrmSQLStatementsHistory::UpdateSQLHistoryStatement(int ID, int Kind)
+{
+    db::TMemTableEh* t = MT_SQLStatements;
+    if (!t->Active()) return;
+    const int recNo = t->RecNo();
+    if (t->FieldByName(QStringLiteral("ID"))->AsInteger() != ID
+        && !t->Locate(QStringLiteral("ID"), ID, {}))
+        return;
+    t->Edit();
+    const qint64 started = t->FieldByName(QStringLiteral("StartTimeCardinal"))->AsLargeInt();
+    t->FieldByName(QStringLiteral("ExecutionTime"))->SetAsFloat(std::round(double(TickCount() - started) * 10.0) / 10000.0);
+    t->FieldByName(QStringLiteral("SQLType"))->SetAsInteger(Kind);
+    t->Post();
+    if (recNo > 0) t->SetRecNo(recNo);
 }
 
 TFrmSQLStatementsHistory::~TFrmSQLStatementsHistory()

@@ -1,13 +1,36 @@
 #pragma once
 // The dockable history of executed statements.
 
+#include <QString>
 #include <QWidget>
+
+namespace db { class TMemTableEh; }
 
 class TFrmSQLStatementsHistory : public QWidget {
     Q_OBJECT
 public:
     explicit TFrmSQLStatementsHistory(QWidget* owner = nullptr);
     ~TFrmSQLStatementsHistory() override;
+
+    // The recorded statements, newest first: ID, Connection, StartTime,
+    // Statement, StartTimeCardinal, ExecutionTime, SQLType.
+    db::TMemTableEh* MT_SQLStatements;
+
+    // Records a statement before it runs (an earlier row of the same one-line
+    // text is dropped); the new row's ID, or 0 when nothing was recorded (a
+    // blank text or a closed table).
+    int AddSQLToHistory(const QString& Text, const QString& User, const QString& Server);
+    // Completes a row after its call: the seconds since it was recorded and the
+    // statement kind. Nothing happens for an unknown ID.
+    void UpdateSQLHistoryStatement(int ID, int Kind);
 };
+
+// A statement was recorded in this run.
+extern bool bSQLHistoryChanged;
+
+namespace UFrmSQLStatementsHistory {
+// The one-line form of a statement shown in the history (at most 2000 characters).
+QString GetMinSQLText(const QString& Text);
+}
 
 extern TFrmSQLStatementsHistory* FrmSQLStatementsHistory;

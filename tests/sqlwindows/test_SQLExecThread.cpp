@@ -4,7 +4,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "core/UDM.h"
+#include "framework/UFrmMDIChildWithScript.h"
 #include "platform/dac/OraDataSet.h"
+#include "platform/editor/SyntaxMemo.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
@@ -148,4 +151,32 @@ TEST_F(SQLExecThreadTest, AFailureThatIsNoOracleErrorBecomesTheErrorText)
     run.thread.WaitWhileProcessingMessages();
     EXPECT_FALSE(run.execOK);
     EXPECT_FALSE(run.thread.ErrorMsg().isEmpty());
+}
+
+TEST_F(SQLExecThreadTest, TheErrorMarkSitsOnTheFailingCharacterOfASelectionBelowTheTop)
+{
+    TDM dm;
+    DM = &dm;
+    TFrmMDIChildWithScript window;
+    editor::TSyntaxMemo memo, other;
+    window.InitSynMemoEvents(&memo, true);
+    window.InitSynMemoEvents(&other, false);
+    EXPECT_TRUE(memo.HasUserStyle(QStringLiteral("StyleSQLTextError")));
+    EXPECT_FALSE(other.HasUserStyle(QStringLiteral("StyleSQLTextError")));
+
+    const QString statement = QStringLiteral("select id from t where id = = 1");
+    const QString text = QStringLiteral("-- Größe\r\nselect 1 from dual;\r\n  ") + statement + QStringLiteral("\r\n");
+    memo.SetText(text);
+    const int selectionStart = int(text.indexOf(statement));
+    TRun run(session, statement, selectionStart);
+    run.thread.start();
+    run.thread.WaitWhileProcessingMessages();
+    const int offset = run.thread.ErrorOffset.load();
+    ASSERT_GT(offset, selectionStart);
+    memo.AddUserRange(offset, 1, QStringLiteral("StyleSQLTextError"));
+    const QList<editor::TUserRange> marks = memo.UserRanges(QStringLiteral("StyleSQLTextError"));
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(text.mid(marks[0].Start, 1), statement.mid(run.page.pOraQuery->ErrorOffset(), 1));
+    EXPECT_EQ(memo.Text(), text);   // marking never changes the text
+    DM = nullptr;
 }

@@ -1,0 +1,79 @@
+// The values asked for a statement's variables before it runs, and the statement
+// history rows a run writes.
+
+#include <gtest/gtest.h>
+
+#include "platform/dac/OraDataSet.h"
+#include "platform/data/MemTableEh.h"
+#include "sqlwindows/UFrmBindVariables.h"
+#include "sqlwindows/UFrmQuerySelectResult.h"
+#include "sqlwindows/UFrmSQLStatementsHistory.h"
+#include "support/ScriptedUI.h"
+
+TEST(BindVariables, EachVariableIsAskedAndTypedByItsText)
+{
+    testsupport::TScriptedUI ui;
+    TFrmQuerySelectResult page;
+    dac::TOraQuery* q = page.ACustomSmartQuery;
+
+    q->SetSQL(QStringLiteral("select * from t"));
+    EXPECT_EQ(UFrmBindVariables::BindVariables(&page), 1);   // nothing to ask
+
+    q->SetSQL(QStringLiteral("select * from &tab where a = :a and b = :b and c = :c and d = :d"));
+    for (const char* v : {"12.5", "NULL", "", "some text", "emp"}) ui.AnswerInput(QString::fromUtf8(v));
+    EXPECT_EQ(UFrmBindVariables::BindVariables(&page), 1);
+    EXPECT_EQ(q->ParamByName(QStringLiteral("a"))->DataType(), db::ftFloat);
+    EXPECT_DOUBLE_EQ(q->ParamByName(QStringLiteral("a"))->AsFloat(), 12.5);
+    EXPECT_TRUE(q->ParamByName(QStringLiteral("b"))->IsNull());
+    EXPECT_TRUE(q->ParamByName(QStringLiteral("c"))->IsNull());
+    EXPECT_EQ(q->ParamByName(QStringLiteral("d"))->AsString(), QStringLiteral("some text"));
+    EXPECT_EQ(q->ParamByName(QStringLiteral("d"))->Size(), 16777216);
+    EXPECT_EQ(q->FindMacro(QStringLiteral("tab"))->Value(), QStringLiteral("emp"));
+}
+
+TEST(BindVariables, CancelChangesNothingAndIsNotOK)
+{
+    testsupport::TScriptedUI ui;
+    TFrmQuerySelectResult page;
+    dac::TOraQuery* q = page.ACustomSmartQuery;
+    q->SetSQL(QStringLiteral("update t set a = :a where b = :b"));
+    q->ParamByName(QStringLiteral("a"))->SetAsString(QStringLiteral("kept"));
+    ui.AnswerInput(QStringLiteral("changed"));
+    ui.CancelInput();
+    EXPECT_NE(UFrmBindVariables::BindVariables(&page), 1);
+    EXPECT_EQ(q->ParamByName(QStringLiteral("a"))->AsString(), QStringLiteral("kept"));
+}
+
+TEST(StatementHistory, RowsAreRecordedNewestFirstAndCompletedAfterTheCall)
+{
+    TFrmSQLStatementsHistory history;
+    db::TMemTableEh* t = history.MT_SQLStatements;
+    EXPECT_EQ(history.AddSQLToHistory(QStringLiteral("  \r\n"), QStringLiteral("SCOTT"), QString()), 0);
+    const int first = history.AddSQLToHistory(QStringLiteral("select 1 from dual"), QStringLiteral("SCOTT"), QStringLiteral("orcl"));
+    const int second = history.AddSQLToHistory(QStringLiteral("update t\r\nset a = 1"), QStringLiteral("SCOTT"), QString());
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, first);
+    EXPECT_TRUE(bSQLHistoryChanged);
+    t->First();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ID"))->AsInteger(), second);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("Connection"))->AsString(), QStringLiteral("SCOTT"));
+
+    // A failing statement gets its kind and time as a successful one does.
+    history.UpdateSQLHistoryStatement(first, 4);
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), first));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("SQLType"))->AsInteger(), 4);
+    EXPECT_GE(t->FieldByName(QStringLiteral("ExecutionTime"))->AsFloat(), 0.0);
+    EXPECT_FALSE(t->FieldByName(QStringLiteral("ExecutionTime"))->IsNull());
+    EXPECT_EQ(t->FieldByName(QStringLiteral("Connection"))->AsString(), QStringLiteral("SCOTT@orcl"));
+    history.UpdateSQLHistoryStatement(9999, 5);   // unknown: nothing happens
+
+    // Running the same statement again moves it to the top.
+    const int again = history.AddSQLToHistory(QStringLiteral("select 1 from dual"), QStringLiteral("SCOTT"), QString());
+    EXPECT_EQ(t->RecordCount(), 2);
+    t->First();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ID"))->AsInteger(), again);
+    EXPECT_FALSE(t->Locate(QStringLiteral("ID"), first));
+
+    EXPECT_EQ(UFrmSQLStatementsHistory::GetMinSQLText(QStringLiteral(" a\r\nb\rc   d\te\n ")), QStringLiteral("a b c d\te"));
+    EXPECT_EQ(UFrmSQLStatementsHistory::GetMinSQLText(QString(2500, u'x')).size(), 2000);
+}
