@@ -1,6 +1,5 @@
 #include "core/UFunc_SqlText.h"
 
-#include <QAbstractButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -112,11 +111,10 @@ QList<TExprName> ScanExprNames(const QString& expr)
     return names;
 }
 
-// A ticked preference button.
+// A ticked preference radio button.
 bool PreferenceChecked(const char* name)
 {
-    const auto* button = FrmPreferences ? FrmPreferences->findChild<QAbstractButton*>(QString::fromLatin1(name)) : nullptr;
-    return button && button->isChecked();
+    return FrmPreferences && FrmPreferences->Checked(QString::fromLatin1(name));
 }
 
 } // namespace

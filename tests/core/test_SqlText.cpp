@@ -404,3 +404,28 @@ TEST(SqlTextRoutines, UnWrapVariablesToExpr)
     };
     for (const auto& c : cases) EXPECT_EQ(UnWrapVariablesToExpr(Q(c.Expr), values), Q(c.Out)) << c.Expr;
 }
+
+TEST(SqlTextRoutines, FieldTypeLabelCharSemanticsByPreference)
+{
+    TFrmPreferences prefs;
+    FrmPreferences = &prefs;
+    // DataType, CharColDeclLength, DataLength, CharUsed, CharLength; then the label under the
+    // preferences "only char" (the default), "always" and "never".
+    struct { const char* T, *Decl, *Len, *Used, *CharLen, *OnlyChar, *Always, *Never; } cases[] = {
+        {"VARCHAR2", "30", "120", "C", "30", "VARCHAR2(30 char)", "VARCHAR2(30 char)", "VARCHAR2(30)"},
+        {"VARCHAR2", "30", "30", "B", "30", "VARCHAR2(30)", "VARCHAR2(30 byte)", "VARCHAR2(30)"},
+        {"CHAR", "1", "4", "C", "1", "CHAR(1 char)", "CHAR(1 char)", "CHAR(1)"},
+        {"VARCHAR", "10", "10", "B", "0", "VARCHAR(10)", "VARCHAR(10 byte)", "VARCHAR(10)"},
+        {"NVARCHAR2", "20", "40", "C", "20", "NVARCHAR2(20)", "NVARCHAR2(20)", "NVARCHAR2(20)"},
+    };
+    const char* buttons[] = {"RBByteCharPrecisionOnlyChar", "RBByteCharPrecisionAlways", "RBByteCharPrecisionNever"};
+    for (int b = 0; b < 3; ++b) {
+        prefs.SetChecked(Q(buttons[b]), true);
+        for (const auto& c : cases) {
+            const char* expected = b == 0 ? c.OnlyChar : b == 1 ? c.Always : c.Never;
+            EXPECT_EQ(GetFieldTypeLabel(Q(c.T), Q(""), Q(""), Q(c.Decl), Q(c.Len), Q(c.Used), Q(c.CharLen)), Q(expected))
+                << buttons[b] << " " << c.T << " " << c.Used;
+        }
+    }
+    FrmPreferences = nullptr;
+}
