@@ -180,15 +180,21 @@ TEST_F(OraSessionTest, CallsOfOneSessionAreSerialisedAndSessionsRunInParallel)
     EXPECT_EQ(server->MaxRunning(), 2);
 }
 
+// Logs a session on to the named stand-in server.
+static void ConnectToStandin(TOraSession& s, const QString& name)
+{
+    s.SetUsername(QStringLiteral("scott"));
+    s.SetPassword(QStringLiteral("tiger"));
+    s.SetServer(QStringLiteral("standin:") + name);
+    s.Connect();
+}
+
 TEST_F(OraSessionTest, BreakFromAnotherThreadEndsTheRunningCall)
 {
     // The call is held by the stand-in's latch, so the break surely reaches a running call.
     auto standin = standin::TStandinServer::Create(QStringLiteral("brk"));
     TOraSession s;
-    s.SetUsername(QStringLiteral("scott"));
-    s.SetPassword(QStringLiteral("tiger"));
-    s.SetServer(QStringLiteral("standin:brk"));
-    s.Connect();
+    ConnectToStandin(s, QStringLiteral("brk"));
     auto latch = standin->BlockNextCall(QStringLiteral("^begin null"));
     TOraSQL sql;
     sql.SetSession(&s);
@@ -217,10 +223,7 @@ TEST_F(OraSessionTest, AComponentsBreakReachesOnlyItsOwnCall)
     // Two components share one session, as windows do in the single and dual session modes.
     auto standin = standin::TStandinServer::Create(QStringLiteral("brk2"));
     TOraSession s;
-    s.SetUsername(QStringLiteral("scott"));
-    s.SetPassword(QStringLiteral("tiger"));
-    s.SetServer(QStringLiteral("standin:brk2"));
-    s.Connect();
+    ConnectToStandin(s, QStringLiteral("brk2"));
     auto latch = standin->BlockNextCall(QStringLiteral("^begin null"));
     TOraSQL running, waiting;
     running.SetSession(&s);
