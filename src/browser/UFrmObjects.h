@@ -13,6 +13,8 @@ public:
     void UpdateUsersListCB();
     // Closes the owner drop-down when it is open.
     void CloseUsersDropDown();
+    // Copies the preferences onto the window's own controls.
+    void LoadPreferences() {}
 };
 
 extern TFrmObjects* FrmObjects;

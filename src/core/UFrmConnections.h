@@ -23,6 +23,8 @@ public:
     db::TMemTableEh* const MT_Connections;
     int& CurrentDBConnectionID;
 
+    // Copies the preferences onto the window's own controls.
+    void LoadPreferences() {}
     // The typed user name (also "user/password@database"), the password, the
     // connect mode ("as Normal" ... "as SysKM") and the connect button.
     QLineEdit* EUsername;

@@ -222,6 +222,12 @@ TFrmPreferences::TFrmPreferences(QWidget* parent) : TBaseForm(parent)
     FFonts[pfDBGridDemoTitle] = DesignFont("Microsoft Sans Serif");
     FFonts[pfSynMemoDemo] = DesignFont("Courier New", vcl::clNavy);
     for (int i = 0; i < 5; ++i) ApplyFontToControl(TPrefFont(i));
+
+    // The system's formats before the preferences change them.
+    OriginalShortDateFormat = rtl::FormatSettings().ShortDateFormat;
+    OriginalLongTimeFormat = rtl::FormatSettings().LongTimeFormat;
+    CreateFrame();
+    GridStyleClick();
 }
 
 template <class T>
@@ -724,7 +730,3 @@ void TFrmPreferences::RBNLSDateOracleFormatClick()
     ENLSDate->setEnabled(false);
 }
 
-void TFrmPreferences::UpdateNLSParams()
-{
-    // The display formats are computed with the rest of the preference appliers.
-}

@@ -18,6 +18,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QStackedWidget;
+class QTreeView;
 class QTreeWidget;
 
 namespace editor { class TSyntaxMemo; }
@@ -114,10 +116,94 @@ public:
 
     // Reads the date format of the server into ENLSDate ("R" read as "Y").
     void RBNLSDateOracleFormatClick();
+    void RBNLSDateUserDefClick();
+    void RBNLSDateWindowsFormatClick();
+    void RBNLSTimeUserDefClick();
+    void RBNLSTimeWindowsFormatClick();
     // Recomputes the program's date and time display formats.
     void UpdateNLSParams();
 
+    // --- the dialog: categories on the left, one page per item on the right
+    QWidget* CategoryPanelGroupPreferences;
+    QStackedWidget* PCPreferences;
+    QWidget* ToolBar1;
+    QPushButton* tbApply;
+    QPushButton* tbSave;
+    QPushButton* tbClose;
+    QLabel* PanelOracleConnection;
+    QLabel* PanelOracleStatistics;
+    QLabel* PanelUIToolbar;
+    QLabel* PanelWindowsTestWindow;
+    // An item panel or a page by its name; nullptr when none.
+    QLabel* ItemPanel(const QString& name) const;
+    QWidget* Page(const QString& name) const;
+
+    bool bFirstRun = true;
+    bool bStartWithSetPanel = false;
+    bool bToolbarButtonsListChanged = false;
+    QString OriginalShortDateFormat;
+    QString OriginalLongTimeFormat;
+    QString GlobalDateDisplayFormat;
+    QString GlobalTimeDisplayFormat;
+    QString GlobalDateTimeDisplayFormat;
+
+    // Chooses the page of an item panel and names it in the caption.
+    void PanelPreferencesClick(QWidget* Sender);
+    // Shows the dialog modally on the page of APanel.
+    void ShowStartWithPanel(QLabel* APanel);
+    // Shows the dialog modally on the page it was left on.
+    void ShowModal();
+    void tbApplyClick();
+    void tbSaveClick();
+    void tbCloseClick();
+
+    // Pushes the current settings into the running program.
+    void ApplyPreferences();
+    void LoadSynAnalyzerPreferences();
+    // Copy the look chosen here onto a control of another window.
+    void LoadGridPreferences(grid::TDBGridEh* Grid);
+    void LoadSynMemoPreferences(editor::TSyntaxMemo* SynMemo);
+    void LoadTreeViewPreferences(QTreeView* TreeView);
+    // Flat, solid or 3D look of the demo grid, by the checked style radio.
+    void GridStyleClick();
+
+    // --- page handlers
+    grid::TDBGridEh* DBGrid_HotKeys;
+    grid::TDBGridEh* DBGridObject;
+    grid::TDBGridEh* DBGridFilesExtensionsAndPaths;
+    // A key released in the hot-key grid (Qt key and modifiers).
+    void DBGrid_HotKeysKeyUp(int Key, Qt::KeyboardModifiers Shift);
+    void tbObjectsUpClick();
+    void tbObjectsDownClick();
+    void tbObjectsAddClick();
+    void tbObjectsDelClick();
+    void RBMultiSessionClick(QRadioButton* Sender);
+    void btnLoadAutoReplaceClick();
+    void btnSaveAutoReplaceAsClick();
+    void LabelOpenTNSFileClick();
+    void EBackupAbsolutePathEditButtons0Click();
+    void DBGridEh1Columns2EditButtonClick();
+    // A colour panel clicked: choose its colour (and the demo control's).
+    void ColorPanelClick(const QString& name);
+    void SelectFontClick(TPrefFont which);
+    void SetSynMemoDemoFontColor(vcl::TColor Color);
+    void bSetUIEditorLinesColorsDefaultClick();
+    void btnCheckOnlineUpdatesClick();
+    void bChangeOracleStatisticsSelectedParamsClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    void CreateFrame();
+    void BuildPages();
+    void FormShow();
+    void FormClose();
+    void MoveObjectFolder(bool up);
+    bool FPagesBuilt = false;
+    bool FReloading = false;
+
     template <class T>
     T* Bound(const char* name) const;
     void CreateKeyControls();
@@ -149,6 +235,17 @@ QString GetPreferencesFileName();
 QString GetIsPortableFileName();
 bool IsPortableApplication();
 QString GetHotKeysFileName();
+
+// The display format of an Oracle date or time mask (tokens in any case):
+// MONTH and MON become month names, MI and a lone M minutes, HH24 hours.
+QString NLSDateMaskToDisplayFormat(const QString& mask);
+QString NLSTimeMaskToDisplayFormat(const QString& mask);
+// What generated DML and DDL statements end with: CR LF "/" or ";".
+QString EndDMLChar();
+QString EndDDLChar();
+// The application style is the platform's; both do nothing.
+void LoadAppStyle();
+void ApplyAppStyle();
 
 // One font per section: face, colour, size and the four style flags; a key the
 // section lacks keeps the font's present value.

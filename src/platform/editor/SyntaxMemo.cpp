@@ -181,4 +181,10 @@ QList<TUserRange> TSyntaxMemo::UserRanges(const QString& styleName) const
     return ranges;
 }
 
+bool TSyntaxMemo::focusNextPrevChild(bool next)
+{
+    if (FTabMovesFocus) return QWidget::focusNextPrevChild(next);
+    return QsciScintilla::focusNextPrevChild(next);
+}
+
 } // namespace editor

@@ -96,6 +96,13 @@ public:
     long CharToBytePos(int pos) const;
     int ByteToCharPos(long pos) const;
 
+    // Tab and Shift+Tab move the focus between controls instead of editing.
+    bool TabMovesFocus() const { return FTabMovesFocus; }
+    void SetTabMovesFocus(bool value) { FTabMovesFocus = value; }
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     int LineLength(int line) const;   // characters without the line break
     int IndicatorOf(const QString& styleName) const;   // -1 when unknown
@@ -107,6 +114,7 @@ private:
     QList<TStyleSlot> FUserStyles;
 
     QFont FFont;
+    bool FTabMovesFocus = false;
 };
 
 } // namespace editor

@@ -21,6 +21,7 @@ namespace {
 const QString kDefaultLoadingCaption = QStringLiteral("Loading...");
 constexpr int kSortMarkerSpace = 14;     // room a title keeps for its sort marker
 constexpr int kDefaultMaxChars = 40;     // default columns of long texts stop here
+constexpr int kDblClickFitMaxWidth = 450; // a double-click on a title border fits up to this
 
 bool IsBooleanField(const db::TField* field)
 {
@@ -174,7 +175,8 @@ protected:
                 if (qAbs(pos - right) <= grip) target = logical;
                 else if (qAbs(pos - left) <= grip && visualIndex(logical) > 0) target = logicalIndex(visualIndex(logical) - 1);
                 if (TColumnEh* column = target >= 0 ? FGrid->ColumnOfModelColumn(target) : nullptr) {
-                    column->OptimizeWidth();
+                    // A fitted column never grows wider than a screenful of text.
+                    column->SetWidth(std::min(column->ContentWidth(0), kDblClickFitMaxWidth));
                     return;
                 }
             }
@@ -664,6 +666,25 @@ void TDBGridEh::SetColor(const QColor& color)
 {
     FColor = color;
     viewport()->update();
+}
+
+void TDBGridEh::SetFlat(bool value)
+{
+    FFlat = value;
+    ApplyFrame();
+}
+
+void TDBGridEh::SetCtl3D(bool value)
+{
+    FCtl3D = value;
+    ApplyFrame();
+}
+
+void TDBGridEh::ApplyFrame()
+{
+    if (FFlat) setFrameStyle(QFrame::NoFrame);
+    else if (FCtl3D) setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    else setFrameStyle(QFrame::Box | QFrame::Plain);
 }
 
 void TDBGridEh::ApplyOptions()

@@ -253,6 +253,11 @@ public:
     // Background of the cells; invalid for the palette's.
     QColor Color() const { return FColor; }
     void SetColor(const QColor& color);
+    // The frame look: flat (no frame), 3D (sunken panel) or else a plain line.
+    bool Flat() const { return FFlat; }
+    void SetFlat(bool value);
+    bool Ctl3D() const { return FCtl3D; }
+    void SetCtl3D(bool value);
 
     // --- selection
     TBMListEh& SelectedRows() { return FSelectedRows; }
@@ -310,6 +315,7 @@ private:
     void ColumnChanged();
     void ApplyColumns();
     void ApplyOptions();
+    void ApplyFrame();
     void ModelReset();
     void FollowDataSet(int row);
     int FirstVisibleModelColumn() const;
@@ -338,6 +344,8 @@ private:
     bool FReadOnly = false;
     bool FSortLocal = false;
     QColor FColor;
+    bool FFlat = false;
+    bool FCtl3D = true;
     QLabel* FLoadingPanel;
     bool FLoading = false;
     int FLayoutLock = 0;

@@ -1,0 +1,176 @@
+// What Apply does: the date and time display formats, and the appliers that
+// copy the look chosen in the preferences onto the grids, editors and trees of
+// the other windows.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "browser/UFrmObjects.h"
+#include "core/UDM.h"
+#include "core/UFrmConnections.h"
+#include "framework/UFrmMDIChild.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Graphics.h"
+#include "shell/UFrmMain.h"
+#include "shell/UFrmPreferences.h"
+
+namespace UFrmPreferences {
+
+QString NLSDateMaskToDisplayFormat(const QString& mask)
+{
+    QString d = mask;
+    d.replace(QStringLiteral("MONTH"), QStringLiteral("mmmm"), Qt::CaseInsensitive);
+    d.replace(QRegularExpression(QStringLiteral("MON(?!TH)"), QRegularExpression::CaseInsensitiveOption), QStringLiteral("mmm"));
+    return d;
+}
+
+QString NLSTimeMaskToDisplayFormat(const QString& mask)
+{
+    QString t = mask;
+    t.replace(QStringLiteral("MI"), QStringLiteral("NN"), Qt::CaseInsensitive);
+    t.replace(QStringLiteral("HH24"), QStringLiteral("HH"), Qt::CaseInsensitive);
+    t.replace(QStringLiteral("HH12"), QStringLiteral("HH"), Qt::CaseInsensitive);
+    // A lone M is minutes too; the M of AM and PM stays.
+    t.replace(QRegularExpression(QStringLiteral("(?<![AP])M"), QRegularExpression::CaseInsensitiveOption), QStringLiteral("N"));
+    return t.toUpper();
+}
+
+QString EndDMLChar()
+{
+    const bool slash = FrmPreferences && FrmPreferences->Value(QStringLiteral("CBSeparatorCharacterForDMLStatements")) == 1;
+    return slash ? QStringLiteral("\r\n/") : QStringLiteral(";");
+}
+
+QString EndDDLChar()
+{
+    const bool slash = FrmPreferences && FrmPreferences->Value(QStringLiteral("CBSeparatorCharacterForDDLStatements")) == 1;
+    return slash ? QStringLiteral("\r\n/") : QStringLiteral(";");
+}
+
+void LoadAppStyle() {}
+void ApplyAppStyle() {}
+
+} // namespace UFrmPreferences
+
+void TFrmPreferences::UpdateNLSParams()
+{
+    QString d = UFrmPreferences::NLSDateMaskToDisplayFormat(ENLSDate->text());
+    QString t = UFrmPreferences::NLSTimeMaskToDisplayFormat(ENLSTime->text());
+    // An empty mask shows dates as the system does rather than blanking them.
+    if (d.trimmed().isEmpty()) d = OriginalShortDateFormat;
+    if (t.trimmed().isEmpty()) t = OriginalLongTimeFormat;
+    GlobalDateDisplayFormat = d;
+    GlobalTimeDisplayFormat = t;
+    GlobalDateTimeDisplayFormat = d.isEmpty() ? QString() : d + u' ' + t;
+    rtl::FormatSettings().ShortDateFormat = d;
+    rtl::FormatSettings().LongTimeFormat = t;
+}
+
+void TFrmPreferences::RBNLSDateUserDefClick()
+{
+    ENLSDate->setEnabled(true);
+    ENLSDate->setText(QString(rtl::FormatSettings().ShortDateFormat).replace(u'/', rtl::FormatSettings().DateSeparator));
+}
+
+void TFrmPreferences::RBNLSDateWindowsFormatClick()
+{
+    ENLSDate->setText(QString(OriginalShortDateFormat).replace(u'/', rtl::FormatSettings().DateSeparator));
+    ENLSDate->setEnabled(false);
+}
+
+void TFrmPreferences::RBNLSTimeUserDefClick()
+{
+    ENLSTime->setEnabled(true);
+}
+
+void TFrmPreferences::RBNLSTimeWindowsFormatClick()
+{
+    ENLSTime->setText(OriginalLongTimeFormat);
+    ENLSTime->setEnabled(false);
+}
+
+void TFrmPreferences::ApplyPreferences()
+{
+    UpdateNLSParams();
+    if (FrmObjects) FrmObjects->LoadPreferences();
+    if (FrmConnections) FrmConnections->LoadPreferences();
+    LoadSynAnalyzerPreferences();
+    if (DM) UDM::UpdateSessionNLSOptions(DM->OraSessionMain);
+    if (FrmMain) {
+        for (TFrmMDIChild* child : FrmMain->MDIChildren()) {
+            child->LoadPreferences();
+            if (child->OraSession1) UDM::UpdateSessionNLSOptions(child->OraSession1);
+        }
+    }
+    // The toolbar button lists are saved here once they can be edited.
+    bToolbarButtonsListChanged = false;
+    if (FrmMain) FrmMain->LoadPreferences();
+}
+
+void TFrmPreferences::LoadSynAnalyzerPreferences()
+{
+    // The shared PL/SQL analyzer takes its styles from here once the editors
+    // highlight; until then plain text follows the demo editor's font colour.
+}
+
+void TFrmPreferences::GridStyleClick()
+{
+    const bool flat = Checked(QStringLiteral("RBGridFlatStyle"));
+    const bool solid3D = Checked(QStringLiteral("RBGrid3DStyle"));
+    DBGridDemo->SetFlat(flat);
+    DBGridDemo->SetCtl3D(solid3D);
+    grid::TDBGridEhOptions o = DBGridDemo->OptionsEh();
+    if (flat || solid3D) o |= grid::dghFixed3D;
+    else o &= ~grid::dghFixed3D;
+    DBGridDemo->SetOptionsEh(o);
+}
+
+void TFrmPreferences::LoadGridPreferences(grid::TDBGridEh* Grid)
+{
+    Grid->setFont(DBGridDemo->font());
+    Grid->SetTitleFont(DBGridDemo->TitleFont());
+    Grid->SetColor(vcl::ColorToQColor(Color(QStringLiteral("PanelGridBackgroundColor"))));
+    Grid->SetCtl3D(DBGridDemo->Ctl3D());
+    Grid->SetFlat(DBGridDemo->Flat());
+    grid::TDBGridEhOptions o = Grid->OptionsEh() | grid::dghDblClickOptimizeColWidth;
+    if (DBGridDemo->OptionsEh() & grid::dghFixed3D) o |= grid::dghFixed3D;
+    else o &= ~grid::dghFixed3D;
+    Grid->SetOptionsEh(o);
+}
+
+void TFrmPreferences::LoadSynMemoPreferences(editor::TSyntaxMemo* SynMemo)
+{
+    SynMemo->SetFont(SynMemoDemo->Font());
+    SynMemo->setColor(SynMemoDemo->color());
+    SynMemo->setPaper(SynMemoDemo->paper());
+    const int tabMode = Value(QStringLiteral("CBEditorTabMode"));
+    SynMemo->SetTabMovesFocus(tabMode == 3);
+    SynMemo->setIndentationsUseTabs(tabMode == 1);
+    SynMemo->setTabIndents(tabMode != 0 && tabMode != 1);   // smart tabs indent to the block
+    SynMemo->setTabWidth(std::max(1, Value(QStringLiteral("SEEditorTabsChars"))));
+    SynMemo->setAutoIndent(Value(QStringLiteral("CBEditorIndent")) != 1);
+    SynMemo->setIndentationWidth(std::max(1, Value(QStringLiteral("SEEditorIndentChars"))));
+    const bool special = Checked(QStringLiteral("CBEditorShowSpecialCharactersByDefault"));
+    SynMemo->setWhitespaceVisibility(special ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
+    SynMemo->setEolVisibility(special);
+    SynMemo->setWrapMode(Checked(QStringLiteral("CBEditorWrapLines")) ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    SynMemo->setMarginsBackgroundColor(vcl::ColorToQColor(0x00F0F0F0));
+    for (int m = 1; m < SynMemo->margins(); ++m) SynMemo->setMarginBackgroundColor(m, vcl::ColorToQColor(0x00F4F4F4));
+}
+
+void TFrmPreferences::LoadTreeViewPreferences(QTreeView* TreeView)
+{
+    TreeView->setAutoFillBackground(true);
+    TreeView->setFont(TreeViewDemo->font());
+    QPalette pal = TreeView->palette();
+    pal.setColor(QPalette::Base, TreeViewDemo->palette().color(QPalette::Base));
+    TreeView->setPalette(pal);
+    TreeView->viewport()->update();
+}

@@ -1,0 +1,665 @@
+// The preferences dialog's frame (categories, pages, buttons) and the handlers
+// its pages give their controls while it is open.
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/UDM.h"
+#include "core/UDM_Dlg.h"
+#include "core/UDM_Pref.h"
+#include "core/UFunc.h"
+#include "core/UFunc_DataHelpers.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/dac/OraAccess.h"
+#include "platform/dac/OraServerEnumerator.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/rtl/TextEncoding.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "shell/UCheckForUpdates.h"
+#include "sqlwindows/UFrmSelectParamsForStatistics.h"
+#include "shell/UCommandLine.h"
+#include "shell/UFrmPreferences.h"
+#include "shell/UPreferencesKeys.h"
+
+namespace {
+
+// The navigation: category, item panel, its caption and its page.
+struct TPrefItem { const char* Category; const char* Panel; const char* Caption; const char* Page; };
+const TPrefItem kItems[] = {
+    {"Oracle", "PanelOracleConnection", " Connection", "TSOracleConnection"},
+    {"Oracle", "PanelOracleOptions", " Options", "TSOracleOptions"},
+    {"Oracle", "PanelOracleCompiler", " Compiler", "TSOracleCompiler"},
+    {"Oracle", "PanelOracleOutput", " Output", "TSOracleOutput"},
+    {"Oracle", "PanelOracleStatistics", " Statistics", "TSOracleStatistics"},
+    {"User Interface", "PanelUIOptions", " Options", "TSUIOptions"},
+    {"User Interface", "PanelUIToolbar", " Toolbar", "TSUIToolbar"},
+    {"User Interface", "PanelUINLSOptions", " NLS Options", "TSUINLSOptions"},
+    {"User Interface", "PanelUIEditor", " Editor", "TSUIEditor"},
+    {"User Interface", "PanelUIFonts", " Fonts && Styles", "TSUIFonts"},
+    {"User Interface", "PanelUICodeAssistant", " Code Assistant", "TSUICodeAssistant"},
+    {"User Interface", "PanelUIHotKeys", " Hotkeys", "TSUIHotKeys"},
+    {"Windows", "PanelWindowsObjects", " Objects", "TSWindowObjects"},
+    {"Windows", "PanelWindowsProgramWindow", " Program Window", "TSWindowsProgramWindow"},
+    {"Windows", "PanelWindowsSQLWindow", " SQL Window", "TSWindowsSQLWindow"},
+    {"Windows", "PanelWindowsTestWindow", " Test Window", "TSWindowsTestWindow"},
+    {"Windows", "PanelWindowsTableEditor", " Table Editor", "TSWindowsTableEditor"},
+    {"Windows", "PanelWindowsFindDBObjects", " Find DB Objects", "TSWindowsFindDBObjects"},
+    {"Files", "PanelFilesExtensionsAndPaths", " Extensions && Paths", "TSFilesExtensionsAndPaths"},
+    {"Files", "PanelFilesFormat", " Format", "TSFilesFormat"},
+    {"Files", "PanelFilesBackup", " Backup", "TSFilesBackup"},
+    {"Other", "PanelOtherExport", " Export", "TSOtherExport"},
+    {"Other", "PanelOtherPrinting", " Printing", "TSOtherPrinting"},
+    {"Other", "PanelOtherUpdates", " Updates", "TSOtherUpdates"},
+    {"Other", "PanelOtherPortable", " Portable", "TSOtherPortable"},
+};
+
+// Which page shows the keys of a section of the preferences file.
+struct TSectionPage { const char* Section; const char* Page; };
+const TSectionPage kSectionPages[] = {
+    {"Oracle Connection", "TSOracleConnection"}, {"Oracle Options", "TSOracleOptions"},
+    {"Oracle Compiler", "TSOracleCompiler"}, {"Oracle Output", "TSOracleOutput"},
+    {"Oracle Statistics", "TSOracleStatistics"}, {"Toolbar", "TSUIToolbar"},
+    {"User Interface Options", "TSUIOptions"}, {"UI NLS options", "TSUINLSOptions"},
+    {"User Interface Editor", "TSUIEditor"}, {"UI Fonts", "TSUIFonts"},
+    {"Code Assistant", "TSUICodeAssistant"}, {"Parameters Completion", "TSUICodeAssistant"},
+    {"Objects", "TSWindowObjects"}, {"Program Window", "TSWindowsProgramWindow"},
+    {"SQL Window", "TSWindowsSQLWindow"}, {"Test Window", "TSWindowsTestWindow"},
+    {"Table editor", "TSWindowsTableEditor"}, {"Find DB Objects", "TSWindowsFindDBObjects"},
+    {"Files Format", "TSFilesFormat"}, {"Backup Files", "TSFilesBackup"},
+    {"Export", "TSOtherExport"}, {"Printing", "TSOtherPrinting"},
+    {"Check online updates interval", "TSOtherUpdates"},
+};
+
+// The captions the controls show.
+struct TCaption { const char* Control; const char* Caption; };
+const TCaption kCaptions[] = {
+#include "shell/UPreferencesCaptions.inc"
+};
+
+const vcl::TColor kSelectedPanelColor = 0x00F0CAA6;
+
+QString CaptionOf(const QString& control)
+{
+    for (const TCaption& c : kCaptions)
+        if (control == QLatin1String(c.Control)) return QString::fromUtf8(c.Caption).trimmed();
+    return control;
+}
+
+// An item panel of the category list: a caption that chooses its page on a click.
+class TItemPanel : public QLabel {
+public:
+    TItemPanel(const QString& caption, std::function<void(QWidget*)> onClick)
+        : QLabel(QString(caption).replace(QLatin1String("&&"), QLatin1String("&"))), FOnClick(std::move(onClick))
+    {
+        setFixedHeight(20);
+        setAutoFillBackground(true);
+        setProperty("caption", caption);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { FOnClick(this); }
+
+private:
+    std::function<void(QWidget*)> FOnClick;
+};
+
+void Paint(QWidget* w, vcl::TColor color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, vcl::ColorToQColor(color));
+    w->setPalette(pal);
+}
+
+QVBoxLayout* PageLayout(QWidget* page)
+{
+    auto* scroll = qobject_cast<QScrollArea*>(page);
+    if (!scroll->widget()) {
+        auto* body = new QWidget();
+        auto* box = new QVBoxLayout(body);
+        box->addLayout(new QFormLayout());
+        scroll->setWidget(body);
+    }
+    return qobject_cast<QVBoxLayout*>(scroll->widget()->layout());
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+} // namespace
+
+void TFrmPreferences::CreateFrame()
+{
+    setWindowTitle(QStringLiteral("Preferences"));
+    resize(859, 598);
+    auto* outer = new QHBoxLayout(this);
+
+    CategoryPanelGroupPreferences = new QWidget(this);
+    CategoryPanelGroupPreferences->setObjectName(QStringLiteral("CategoryPanelGroupPreferences"));
+    CategoryPanelGroupPreferences->setFixedWidth(180);
+    auto* nav = new QVBoxLayout(CategoryPanelGroupPreferences);
+    nav->setSpacing(0);
+    outer->addWidget(CategoryPanelGroupPreferences);
+
+    auto* right = new QVBoxLayout();
+    outer->addLayout(right, 1);
+    PCPreferences = new QStackedWidget(this);
+    PCPreferences->setObjectName(QStringLiteral("PCPreferences"));
+    right->addWidget(PCPreferences, 1);
+    ToolBar1 = new QWidget(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    auto* bar = new QHBoxLayout(ToolBar1);
+    bar->addStretch();
+    tbApply = Button(ToolBar1, "tbApply", QStringLiteral("Apply"));
+    tbSave = Button(ToolBar1, "tbSave", QStringLiteral("Save"));
+    tbClose = Button(ToolBar1, "tbClose", QStringLiteral("Close"));
+    for (QPushButton* b : {tbApply, tbSave, tbClose}) {
+        b->setAutoDefault(false);
+        bar->addWidget(b);
+    }
+    right->addWidget(ToolBar1);
+    connect(tbApply, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { tbApplyClick(); }); });
+    connect(tbSave, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { tbSaveClick(); }); });
+    connect(tbClose, &QPushButton::clicked, this, &TFrmPreferences::tbCloseClick);
+    // Closing by any means puts back what is stored.
+    connect(this, &QDialog::finished, this, [this] { FormClose(); });
+
+    QString category;
+    for (const TPrefItem& item : kItems) {
+        if (category != QLatin1String(item.Category)) {
+            category = QString::fromLatin1(item.Category);
+            auto* head = new QLabel(category, CategoryPanelGroupPreferences);
+            head->setObjectName(QStringLiteral("Category") + QString(category).remove(u' '));
+            QFont f = head->font();
+            f.setBold(true);
+            head->setFont(f);
+            nav->addWidget(head);
+        }
+        auto* panel = new TItemPanel(QString::fromLatin1(item.Caption),
+                                     [this](QWidget* sender) { PanelPreferencesClick(sender); });
+        panel->setParent(CategoryPanelGroupPreferences);
+        panel->setObjectName(QString::fromLatin1(item.Panel));
+        panel->setProperty("category", category);
+        nav->addWidget(panel);
+        auto* page = new QScrollArea();
+        page->setObjectName(QString::fromLatin1(item.Page));
+        page->setWidgetResizable(true);
+        PCPreferences->addWidget(page);
+    }
+    nav->addStretch();
+    PanelOracleConnection = ItemPanel(QStringLiteral("PanelOracleConnection"));
+    PanelOracleStatistics = ItemPanel(QStringLiteral("PanelOracleStatistics"));
+    PanelUIToolbar = ItemPanel(QStringLiteral("PanelUIToolbar"));
+    PanelWindowsTestWindow = ItemPanel(QStringLiteral("PanelWindowsTestWindow"));
+
+    DBGrid_HotKeys = new grid::TDBGridEh(this);
+    DBGrid_HotKeys->setObjectName(QStringLiteral("DBGrid_HotKeys"));
+    DBGrid_HotKeys->SetReadOnly(true);   // keys are captured, never typed in
+    DBGrid_HotKeys->installEventFilter(this);
+    DBGridObject = new grid::TDBGridEh(this);
+    DBGridObject->setObjectName(QStringLiteral("DBGridObject"));
+    DBGridFilesExtensionsAndPaths = new grid::TDBGridEh(this);
+    DBGridFilesExtensionsAndPaths->setObjectName(QStringLiteral("DBGridFilesExtensionsAndPaths"));
+    for (grid::TDBGridEh* g : {DBGrid_HotKeys, DBGridObject, DBGridFilesExtensionsAndPaths}) g->hide();
+    if (DM_Pref) {
+        DBGrid_HotKeys->SetDataSource(DM_Pref->DS_HotKeys);
+        DBGridObject->SetDataSource(DM_Pref->DS_Objects);
+        DBGridFilesExtensionsAndPaths->SetDataSource(DM_Pref->DS_FilesExtAndPaths);
+    }
+
+    // Behaviour that runs whenever the controls change, also during a load.
+    for (const char* rb : {"RBGridFlatStyle", "RBGridSolidStyle", "RBGrid3DStyle"})
+        connect(qobject_cast<QRadioButton*>(Control(QString::fromLatin1(rb))), &QRadioButton::toggled, this,
+                [this](bool on) { if (on) GridStyleClick(); });
+    for (QRadioButton* rb : {RBSingleSession, RBDualSession, RBMultiSession})
+        connect(rb, &QRadioButton::clicked, this, [this, rb] { vcl::RunHandled(this, [this, rb] { RBMultiSessionClick(rb); }); });
+    connect(RBNLSDateUserDef, &QRadioButton::clicked, this, &TFrmPreferences::RBNLSDateUserDefClick);
+    connect(RBNLSDateWindowsFormat, &QRadioButton::clicked, this, &TFrmPreferences::RBNLSDateWindowsFormatClick);
+    connect(RBNLSDateOracleFormat, &QRadioButton::clicked, this,
+            [this] { vcl::RunHandled(this, [this] { RBNLSDateOracleFormatClick(); }); });
+    connect(RBNLSTimeUserDef, &QRadioButton::clicked, this, &TFrmPreferences::RBNLSTimeUserDefClick);
+    connect(RBNLSTimeWindowsFormat, &QRadioButton::clicked, this, &TFrmPreferences::RBNLSTimeWindowsFormatClick);
+    for (auto it = FControls.cbegin(); it != FControls.cend(); ++it) {
+        if (auto* p = qobject_cast<vcl::TColorPanel*>(it.value())) {
+            const QString name = it.key();
+            connect(p, &vcl::TColorPanel::Click, this, [this, name] { ColorPanelClick(name); });
+        }
+    }
+    if (auto* se = qobject_cast<QSpinBox*>(FControls.value(QStringLiteral("SEOracleOutputBufferSize"))))
+        connect(se, &QSpinBox::valueChanged, this, [se](int v) { if (v < 0) se->setValue(0); });
+}
+
+QLabel* TFrmPreferences::ItemPanel(const QString& name) const
+{
+    return CategoryPanelGroupPreferences->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly);
+}
+
+QWidget* TFrmPreferences::Page(const QString& name) const
+{
+    return PCPreferences->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TFrmPreferences::BuildPages()
+{
+    if (FPagesBuilt) return;
+    FPagesBuilt = true;
+    // Every key's control on the page of its section, in the file's order.
+    for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
+        const UPreferencesKeys::TPrefKey& k = UPreferencesKeys::Keys()[i];
+        const QString name = k.ControlName();
+        QWidget* w = name.isEmpty() ? nullptr : FControls.value(name);
+        if (!w || w->parent() != this) continue;   // no control, or already placed
+        QWidget* page = nullptr;
+        for (const TSectionPage& sp : kSectionPages)
+            if (k.SectionName() == QLatin1String(sp.Section)) page = Page(QString::fromLatin1(sp.Page));
+        if (!page) continue;
+        auto* form = qobject_cast<QFormLayout*>(PageLayout(page)->itemAt(0)->layout());
+        const QString caption = CaptionOf(name);
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            if (b->text().isEmpty()) b->setText(caption);
+            form->addRow(w);
+        } else if (auto* rg = qobject_cast<vcl::TRadioGroup*>(w)) {
+            rg->setTitle(caption);
+            form->addRow(w);
+        } else {
+            form->addRow(caption, w);
+        }
+        w->show();
+    }
+    auto place = [this](const char* page, std::initializer_list<QWidget*> widgets) {
+        QVBoxLayout* box = PageLayout(Page(QString::fromLatin1(page)));
+        for (QWidget* w : widgets) {
+            box->addWidget(w);
+            w->show();
+        }
+    };
+    place("TSOracleOutput", {SynMemoAddToLog});
+    place("TSUINLSOptions", {RBNLSDateUserDef, RBNLSDateWindowsFormat, RBNLSDateOracleFormat, ENLSDate,
+                             RBNLSTimeUserDef, RBNLSTimeWindowsFormat, ENLSTime});
+
+    auto* load = Button(this, "btnLoadAutoReplace", QStringLiteral("Load"));
+    auto* saveAs = Button(this, "btnSaveAutoReplaceAs", QStringLiteral("Save as"));
+    connect(load, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { btnLoadAutoReplaceClick(); }); });
+    connect(saveAs, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { btnSaveAutoReplaceAsClick(); }); });
+    place("TSUIEditor", {new QLabel(QStringLiteral("Enter one item per line, format:  value=replacement ")),
+                         MUIEditorAutoReplace, load, saveAs});
+    auto* linesDefault = Button(this, "bSetUIEditorLinesColorsDefault", QStringLiteral("default"));
+    connect(linesDefault, &QPushButton::clicked, this, &TFrmPreferences::bSetUIEditorLinesColorsDefaultClick);
+    place("TSUIEditor", {linesDefault});
+
+    auto fontButton = [this](const char* name, const QString& caption, TPrefFont which) {
+        auto* b = Button(this, name, caption);
+        connect(b, &QPushButton::clicked, this, [this, which] { SelectFontClick(which); });
+        return b;
+    };
+    place("TSUIFonts", {fontButton("btnSelectEditorFont", QStringLiteral("Select font"), pfSynMemoDemo), SynMemoDemo,
+                        fontButton("btnSelectGridFont", QStringLiteral("Select font"), pfDBGridDemo),
+                        fontButton("btnSelectTitleGridFont", QStringLiteral("Select title font"), pfDBGridDemoTitle),
+                        DBGridDemo,
+                        fontButton("btnSelectBrowserFont", QStringLiteral("Select font"), pfTreeViewDemo), TreeViewDemo});
+    bParamCompletionSelectFont->setText(QStringLiteral("Select font"));
+    connect(bParamCompletionSelectFont, &QPushButton::clicked, this, [this] { SelectFontClick(pfParamCompletion); });
+    place("TSUICodeAssistant", {bParamCompletionSelectFont});
+    place("TSUIHotKeys", {DBGrid_HotKeys});
+
+    std::initializer_list<std::pair<const char*, void (TFrmPreferences::*)()>> folderButtons = {
+        {"tbObjectsUp", &TFrmPreferences::tbObjectsUpClick}, {"tbObjectsDown", &TFrmPreferences::tbObjectsDownClick},
+        {"tbObjectsAdd", &TFrmPreferences::tbObjectsAddClick}, {"tbObjectsDel", &TFrmPreferences::tbObjectsDelClick}};
+    auto* tbarObjects = new QWidget(this);
+    tbarObjects->setObjectName(QStringLiteral("tbarObjects"));
+    auto* tbar = new QHBoxLayout(tbarObjects);
+    for (const auto& [name, handler] : folderButtons) {
+        auto* b = Button(tbarObjects, name, QString::fromLatin1(name + 2).replace(QLatin1String("Objects"), QString()));
+        connect(b, &QPushButton::clicked, this, [this, h = handler] { vcl::RunHandled(this, [this, h] { (this->*h)(); }); });
+        tbar->addWidget(b);
+    }
+    place("TSWindowObjects", {tbarObjects, DBGridObject, CBObjectsIcons});
+
+    auto* folders = Button(this, "EBackupAbsolutePathButton", QStringLiteral("..."));
+    connect(folders, &QPushButton::clicked, this, &TFrmPreferences::EBackupAbsolutePathEditButtons0Click);
+    place("TSFilesBackup", {folders});
+    auto* extPath = Button(this, "DBGridFilesExtensionsAndPathsPath", QStringLiteral("..."));
+    connect(extPath, &QPushButton::clicked, this, &TFrmPreferences::DBGridEh1Columns2EditButtonClick);
+    place("TSFilesExtensionsAndPaths", {DBGridFilesExtensionsAndPaths, extPath});
+
+    auto* tns = Button(this, "LabelOpenTNSFile", QStringLiteral("Open TNS File"));
+    tns->setFlat(true);
+    connect(tns, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { LabelOpenTNSFileClick(); }); });
+    place("TSOracleConnection", {tns});
+    auto* change = Button(this, "bChangeOracleStatisticsSelectedParams", QStringLiteral("Change"));
+    connect(change, &QPushButton::clicked, this,
+            [this] { vcl::RunHandled(this, [this] { bChangeOracleStatisticsSelectedParamsClick(); }); });
+    place("TSOracleStatistics", {change});
+    auto* check = Button(this, "btnCheckOnlineUpdates", QStringLiteral("Check now"));
+    connect(check, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { btnCheckOnlineUpdatesClick(); }); });
+    place("TSOtherUpdates", {check, PanelLatestUpdate});
+    place("TSOtherPortable", {CBPortableMode});
+
+    if (auto* se = qobject_cast<QSpinBox*>(FControls.value(QStringLiteral("SEPLSQLOptimizeLevel"))))
+        se->installEventFilter(this);
+}
+
+bool TFrmPreferences::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == DBGrid_HotKeys && e->type() == QEvent::KeyRelease) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!k->isAutoRepeat()) DBGrid_HotKeysKeyUp(k->key(), k->modifiers());
+    } else if (watched->objectName() == QLatin1String("SEPLSQLOptimizeLevel") && e->type() == QEvent::KeyPress) {
+        // Only the levels 0 to 3 can be typed.
+        auto* k = static_cast<QKeyEvent*>(e);
+        const QString t = k->text();
+        const bool allowed = k->key() == Qt::Key_Backspace
+                             || (t.size() == 1 && t[0] >= u'0' && t[0] <= u'3')
+                             || (t.isEmpty() && k->key() != Qt::Key_Delete);   // navigation keys
+        if (!allowed) return true;
+    }
+    return TBaseForm::eventFilter(watched, e);
+}
+
+// --- lifecycle ----------------------------------------------------------------
+
+void TFrmPreferences::showEvent(QShowEvent* e)
+{
+    FormShow();
+    TBaseForm::showEvent(e);
+}
+
+void TFrmPreferences::FormShow()
+{
+    if (bFirstRun) {
+        bFirstRun = false;
+        BuildPages();
+        if (!bStartWithSetPanel) PanelPreferencesClick(PanelOracleConnection);
+    }
+    bToolbarButtonsListChanged = false;
+}
+
+void TFrmPreferences::FormClose()
+{
+    if (FReloading) return;
+    FReloading = true;
+    try {
+        LoadPreferences(UFrmPreferences::GetPreferencesFileName(), false);
+        // What the command line chose stays in force over the file.
+        CmdLineParams.ApplyPreferenceOverlay();
+    } catch (...) {
+        FReloading = false;
+        throw;
+    }
+    FReloading = false;
+}
+
+void TFrmPreferences::PanelPreferencesClick(QWidget* Sender)
+{
+    QString caption = QStringLiteral("Preferences");
+    const TPrefItem* chosen = nullptr;
+    for (const TPrefItem& item : kItems) {
+        QLabel* panel = ItemPanel(QString::fromLatin1(item.Panel));
+        Paint(panel, vcl::clBtnFace);
+        if (panel == Sender) chosen = &item;
+    }
+    if (!chosen) return;
+    caption += QStringLiteral(" - ") + QString::fromLatin1(chosen->Category) + QStringLiteral(" - ")
+               + QString::fromLatin1(chosen->Caption).replace(QLatin1String("&&"), QLatin1String("&"));
+    Paint(Sender, kSelectedPanelColor);
+    setWindowTitle(caption);
+    PCPreferences->setCurrentWidget(Page(QString::fromLatin1(chosen->Page)));
+}
+
+void TFrmPreferences::ShowStartWithPanel(QLabel* APanel)
+{
+    bStartWithSetPanel = true;
+    struct TClear {
+        bool& Flag;
+        ~TClear() { Flag = false; }
+    } clear{bStartWithSetPanel};
+    if (bFirstRun) FormShow();
+    PanelPreferencesClick(APanel);
+    vcl::UI().ExecDialog(this);
+}
+
+void TFrmPreferences::ShowModal()
+{
+    vcl::UI().ExecDialog(this);
+}
+
+void TFrmPreferences::tbApplyClick()
+{
+    SavePreferences(UFrmPreferences::GetPreferencesFileName());
+    ApplyPreferences();
+}
+
+void TFrmPreferences::tbSaveClick()
+{
+    tbApplyClick();
+    close();
+}
+
+void TFrmPreferences::tbCloseClick()
+{
+    close();
+}
+
+// --- page handlers ------------------------------------------------------------
+
+void TFrmPreferences::DBGrid_HotKeysKeyUp(int Key, Qt::KeyboardModifiers Shift)
+{
+    if (PCPreferences->currentWidget() != Page(QStringLiteral("TSUIHotKeys")) || focusWidget() != DBGrid_HotKeys) return;
+    if (Key == Qt::Key_Shift || Key == Qt::Key_Control || Key == Qt::Key_Alt || Key == Qt::Key_Meta
+        || Key == Qt::Key_AltGr)
+        return;
+    const Qt::KeyboardModifiers mods = Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if ((Key == Qt::Key_Up || Key == Qt::Key_Down) && mods == Qt::NoModifier) return;
+    db::TMemTableEh* t = DM_Pref->MT_HotKeys;
+    if (!t->Active() || t->IsEmpty()) return;
+    if ((Key == Qt::Key_Backspace || Key == Qt::Key_Delete) && mods == Qt::NoModifier) {
+        t->Edit();
+        t->FieldByName(QStringLiteral("Keys"))->Clear();
+        t->FieldByName(QStringLiteral("VisibleKeys"))->Clear();
+        t->Post();
+        return;
+    }
+    const int vk = vcl::QtKeyToVirtualKey(Key);
+    if (vk == 0) return;   // a key no shortcut can hold
+    const vcl::TShortCut sc = vcl::ShortCut(vk, mods);
+    t->Edit();
+    t->FieldByName(QStringLiteral("Keys"))->SetAsInteger(sc);
+    t->FieldByName(QStringLiteral("VisibleKeys"))->SetAsString(vcl::ShortCutToText(sc));
+    t->Post();
+}
+
+void TFrmPreferences::MoveObjectFolder(bool up)
+{
+    db::TMemTableEh* t = DM_Pref->MT_Objects;
+    if (!t->Active() || t->IsEmpty()) return;
+    TMemTableEhHelper::PostIfEdit(t);
+    const int row = t->RecNo();
+    if ((up && row <= 1) || (!up && row >= t->RecordCount())) return;
+    const QVariant id = t->FieldByName(QStringLiteral("ID"))->Value();
+    // Ties or gaps would leave the rows where they are: number them 1..n first.
+    QVariantList ids;
+    QList<int> npps;
+    for (t->First(); !t->Eof(); t->Next()) {
+        ids << t->FieldByName(QStringLiteral("ID"))->Value();
+        npps << t->FieldByName(QStringLiteral("Npp"))->AsInteger();
+    }
+    bool distinct = true;
+    for (int i = 1; i < npps.size(); ++i) distinct = distinct && npps[i] > npps[i - 1];
+    if (!distinct) {
+        for (int i = 0; i < ids.size(); ++i) {
+            t->Locate(QStringLiteral("ID"), ids[i]);
+            t->Edit();
+            t->FieldByName(QStringLiteral("Npp"))->SetAsInteger(i + 1);
+            t->Post();
+        }
+        for (int i = 0; i < npps.size(); ++i) npps[i] = i + 1;
+    }
+    const int self = row - 1;
+    const int other = up ? self - 1 : self + 1;
+    t->Locate(QStringLiteral("ID"), ids[other]);
+    t->Edit();
+    t->FieldByName(QStringLiteral("Npp"))->SetAsInteger(npps[self]);
+    t->Post();
+    t->Locate(QStringLiteral("ID"), id);
+    t->Edit();
+    t->FieldByName(QStringLiteral("Npp"))->SetAsInteger(npps[other]);
+    t->Post();
+    t->Locate(QStringLiteral("ID"), id);
+}
+
+void TFrmPreferences::tbObjectsUpClick() { MoveObjectFolder(true); }
+void TFrmPreferences::tbObjectsDownClick() { MoveObjectFolder(false); }
+
+void TFrmPreferences::tbObjectsAddClick()
+{
+    db::TMemTableEh* t = DM_Pref->MT_Objects;
+    TMemTableEhHelper::PostIfEdit(t);
+    int minId = 0;
+    for (t->First(); !t->Eof(); t->Next()) minId = std::min(minId, t->FieldByName(QStringLiteral("ID"))->AsInteger());
+    t->First();
+    t->Insert();
+    t->FieldByName(QStringLiteral("ID"))->SetAsInteger(minId - 1);
+    t->FieldByName(QStringLiteral("OriginalName"))->SetAsString(QStringLiteral("New"));
+    t->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("New"));
+    t->FieldByName(QStringLiteral("Npp"))->SetAsInteger(0);
+    t->FieldByName(QStringLiteral("ImgInd"))->SetAsInteger(0);
+    t->FieldByName(QStringLiteral("Visible"))->SetAsBoolean(true);
+}
+
+void TFrmPreferences::tbObjectsDelClick()
+{
+    db::TMemTableEh* t = DM_Pref->MT_Objects;
+    if (!t->Active() || t->IsEmpty()) return;
+    if (t->FieldByName(QStringLiteral("ID"))->AsInteger() > 0)
+        UFunc::ShowError(QStringLiteral("You cannot delete a system folder.\r\nMake it invisible instead."));
+    if (!UFunc::UserQ(QStringLiteral("Do you really want to delete this folder?"))) return;
+    t->Delete();
+}
+
+void TFrmPreferences::RBMultiSessionClick(QRadioButton* Sender)
+{
+    if (!isVisible() || !DM || !DM->OraSessionMain->Connected()) return;
+    // The mode in force stays chosen: the click is undone.
+    if (QButtonGroup* g = Sender->group()) {
+        g->setExclusive(false);
+        Sender->setChecked(false);
+        g->setExclusive(true);
+    }
+    const QString section = QStringLiteral("Oracle Connection");
+    rtl::TIniFile ini(UFrmPreferences::GetPreferencesFileName());
+    ReadRadioGroup(ini, section, QStringLiteral("session"));
+    CmdLineParams.ApplyPreferenceOverlay();
+    UFunc::ShowInfoMsg(QStringLiteral("Please before change Session Mode logoff sessions and close all windows"));
+}
+
+void TFrmPreferences::btnLoadAutoReplaceClick()
+{
+    DM_Dlg->OpenDialog1->FileName.clear();
+    DM_Dlg->OpenDialog1->DefaultExt.clear();
+    if (!DM_Dlg->OpenDialog1->Execute()) return;
+    MUIEditorAutoReplace->setPlainText(rtl::LoadTextFile(DM_Dlg->OpenDialog1->FileName));
+}
+
+void TFrmPreferences::btnSaveAutoReplaceAsClick()
+{
+    DM_Dlg->SaveDialog1->DefaultExt.clear();
+    DM_Dlg->SaveDialog1->FileName.clear();
+    if (!DM_Dlg->SaveDialog1->Execute()) return;
+    rtl::SaveTextFile(DM_Dlg->SaveDialog1->FileName, MUIEditorAutoReplace->toPlainText(), rtl::TTextEncoding::Utf8);
+}
+
+void TFrmPreferences::LabelOpenTNSFileClick()
+{
+    QString path;
+    try {
+        path = dac::TOraServerEnumerator(dac::TOraEnvironment::FromProcess(), CBOracleHome->currentText()).TNSFileName();
+    } catch (const rtl::Exception&) {
+        UFunc::ShowError(QStringLiteral("Could not be determined TNS file."));
+    }
+    if (!CBOracleHome->currentText().isEmpty() && path.isEmpty())
+        UFunc::ShowError(QStringLiteral("Could not be determined TNS file."));
+    if (!path.isEmpty() && QFileInfo(path).isFile()) vcl::UI().OpenUrl(QUrl::fromLocalFile(path));
+}
+
+void TFrmPreferences::EBackupAbsolutePathEditButtons0Click()
+{
+    QString path;
+    if (UFunc::GetPathFromDialog(path)) SetText(QStringLiteral("EBackupAbsolutePath"), path);
+}
+
+void TFrmPreferences::DBGridEh1Columns2EditButtonClick()
+{
+    db::TMemTableEh* t = DM_Pref->MT_FilesExtAndPaths;
+    if (!t->Active() || t->IsEmpty()) return;
+    QString path;
+    if (!UFunc::GetPathFromDialog(path)) return;
+    t->Edit();
+    t->FieldByName(QStringLiteral("Path"))->SetAsString(path);
+    t->Post();
+}
+
+void TFrmPreferences::ColorPanelClick(const QString& name)
+{
+    vcl::TColorDialog* d = DM_Dlg->ColorDialog1;
+    d->Color = Color(name);
+    if (!d->Execute()) return;
+    SetColor(name, d->Color);   // also paints the demo control the panel belongs to
+    if (name == QLatin1String("PanelEditorFontColor")) SetSynMemoDemoFontColor(d->Color);
+}
+
+void TFrmPreferences::SetSynMemoDemoFontColor(vcl::TColor Color)
+{
+    vcl::TFont f = Font(pfSynMemoDemo);
+    f.Color = Color;
+    SetFont(pfSynMemoDemo, f);
+}
+
+void TFrmPreferences::SelectFontClick(TPrefFont which)
+{
+    vcl::TFontDialog* d = DM_Dlg->FontDialog1;
+    d->Font = Font(which);
+    if (d->Execute()) SetFont(which, d->Font);
+}
+
+void TFrmPreferences::bSetUIEditorLinesColorsDefaultClick()
+{
+    if (!UFunc::UserQ(QStringLiteral("Do you really want to change the lines colors to default?"))) return;
+    const vcl::TColor colors[] = {0x000000FF, 0x000099FF, 0x0033CC00, 0x0099CC00, 0x00FF6600, 0x00CC00CC, 0x00FFFF00};
+    for (int i = 0; i < 7; ++i) SetColor(QStringLiteral("PanelColorUISHLC%1").arg(i + 1), colors[i]);
+}
+
+void TFrmPreferences::btnCheckOnlineUpdatesClick()
+{
+    UCheckForUpdates::CheckForUpdates();
+    PanelLatestUpdate->setText(QStringLiteral(" Latest update: "));
+}
+
+void TFrmPreferences::bChangeOracleStatisticsSelectedParamsClick()
+{
+    UDM::CheckMainSessionConn_Abort();
+    if (FrmSelectParamsForStatistics) vcl::UI().ExecDialog(FrmSelectParamsForStatistics);
+}
