@@ -354,13 +354,18 @@ void TFrmPreferences::BuildPages()
     connect(change, &QPushButton::clicked, this,
             [this] { vcl::RunHandled(this, [this] { bChangeOracleStatisticsSelectedParamsClick(); }); });
     place("TSOracleStatistics", {change});
-    auto* check = Button(this, "btnCheckOnlineUpdates", QStringLiteral("Check now"));
-    connect(check, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { btnCheckOnlineUpdatesClick(); }); });
-    place("TSOtherUpdates", {check, PanelLatestUpdate});
+    auto* checkNow = Button(this, "btnCheckOnlineUpdates", QStringLiteral("Check now"));
+    connect(checkNow, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { btnCheckOnlineUpdatesClick(); }); });
+    place("TSOtherUpdates", {checkNow, PanelLatestUpdate});
     place("TSOtherPortable", {CBPortableMode});
 
     if (auto* se = qobject_cast<QSpinBox*>(FControls.value(QStringLiteral("SEPLSQLOptimizeLevel"))))
         se->installEventFilter(this);
+    // "Show my changes" is offered only while updates are checked before compiling.
+    auto* check = qobject_cast<QCheckBox*>(Control(QStringLiteral("CBCheckForUpdatesBeforeCompiling")));
+    QWidget* changes = Control(QStringLiteral("CBShowChangesBeforeCompiling"));
+    connect(check, &QCheckBox::toggled, changes, &QWidget::setVisible);
+    changes->setVisible(check->isChecked());
 }
 
 bool TFrmPreferences::eventFilter(QObject* watched, QEvent* e)

@@ -489,3 +489,26 @@ TEST_F(PreferencesConnected, SessionModeStaysWhileConnected)
     FrmPreferences->RBSingleSession->click();
     EXPECT_TRUE(FrmPreferences->RBSingleSession->isChecked());
 }
+
+TEST_F(PreferencesDialog, InputRulesOfThePages)
+{
+    // "Show my changes" follows the update check before compiling.
+    Open("PanelWindowsProgramWindow");
+    auto* check = Find<QCheckBox>("CBCheckForUpdatesBeforeCompiling");
+    auto* changes = Find<QCheckBox>("CBShowChangesBeforeCompiling");
+    check->setChecked(true);
+    EXPECT_TRUE(changes->isVisible());
+    check->setChecked(false);
+    EXPECT_FALSE(changes->isVisible());
+
+    // The optimize level takes only the digits 0 to 3.
+    Open("PanelOracleCompiler");
+    auto* level = Find<QSpinBox>("SEPLSQLOptimizeLevel");
+    level->setFocus();
+    level->selectAll();
+    QTest::keyClicks(level, QStringLiteral("7"));
+    EXPECT_EQ(level->value(), 2);
+    level->selectAll();
+    QTest::keyClicks(level, QStringLiteral("1"));
+    EXPECT_EQ(level->value(), 1);
+}

@@ -391,3 +391,40 @@ TEST_F(GridTest, EditingObeysReadOnlyAtEveryLevel)
         }
     }
 }
+
+TEST_F(GridTest, DoubleClickOnATitleBorderFitsTheColumnUpToAScreenful)
+{
+    Table.First();
+    Table.Edit();
+    Table.FieldByName("NAME")->SetAsString(QString(30, u'W'));
+    Table.Post();
+    Grid->SetOptionsEh(Grid->OptionsEh() | dghDblClickOptimizeColWidth);
+    QFont big = Grid->font();
+    big.setPixelSize(40);   // thirty wide letters need far more than 450 pixels
+    Grid->setFont(big);
+    TColumnEh* name = Grid->FieldColumns(QStringLiteral("NAME"));
+    TColumnEh* id = Grid->FieldColumns(QStringLiteral("ID"));
+    ASSERT_GT(name->ContentWidth(), 450);
+    id->SetWidth(200);
+    auto doubleClickRightBorder = [&](TColumnEh* column) {
+        const int logical = Grid->ModelColumnOf(column);
+        const QPoint at(Titles()->sectionViewportPosition(logical) + Titles()->sectionSize(logical) - 1, Titles()->height() / 2);
+        QTest::mouseDClick(Titles()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    doubleClickRightBorder(name);
+    EXPECT_EQ(name->Width(), 450);
+    doubleClickRightBorder(id);
+    EXPECT_EQ(id->Width(), id->ContentWidth());
+}
+
+TEST_F(GridTest, FrameLookIsFlatThreeDOrPlain)
+{
+    EXPECT_TRUE(Grid->Ctl3D());
+    EXPECT_FALSE(Grid->Flat());
+    Grid->SetFlat(true);
+    EXPECT_EQ(Grid->frameShape(), QFrame::NoFrame);
+    Grid->SetFlat(false);
+    EXPECT_EQ(Grid->frameShadow(), QFrame::Sunken);
+    Grid->SetCtl3D(false);
+    EXPECT_EQ(Grid->frameShadow(), QFrame::Plain);
+}
