@@ -353,7 +353,11 @@ void TFrmPreferences::BuildPages()
     auto* change = Button(this, "bChangeOracleStatisticsSelectedParams", QStringLiteral("Change"));
     connect(change, &QPushButton::clicked, this,
             [this] { vcl::RunHandled(this, [this] { bChangeOracleStatisticsSelectedParamsClick(); }); });
-    place("TSOracleStatistics", {change});
+    // The statistics chosen for new windows; bound once the statistics dialog keeps them.
+    auto* statistics = new grid::TDBGridEh(this);
+    statistics->setObjectName(QStringLiteral("DBGridStatistics"));
+    statistics->SetReadOnly(true);
+    place("TSOracleStatistics", {statistics, change});
     auto* checkNow = Button(this, "btnCheckOnlineUpdates", QStringLiteral("Check now"));
     connect(checkNow, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { btnCheckOnlineUpdatesClick(); }); });
     place("TSOtherUpdates", {checkNow, PanelLatestUpdate});

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -16,6 +17,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -192,6 +194,17 @@ TEST_F(PreferencesDialog, ApplyWritesTheFileAndCarriesTheLookOntoOpenWindows)
     EXPECT_TRUE(window->Grid->OptionsEh() & grid::dghDblClickOptimizeColWidth);
     EXPECT_EQ(window->Grid->Color(), vcl::ColorToQColor(0x00336699));
     EXPECT_TRUE(window->Grid->TitleFont().bold());
+    // Trees take the browser font and background.
+    Ui.AnswerColor(0x00EEDDCC);
+    FrmPreferences->ColorPanelClick(QStringLiteral("PanelBrowserBackgroundColor"));
+    vcl::TFont browser = FrmPreferences->Font(pfTreeViewDemo);
+    browser.Italic = true;
+    Ui.AnswerFont(browser);
+    Click("btnSelectBrowserFont");
+    QTreeView tree;
+    FrmPreferences->LoadTreeViewPreferences(&tree);
+    EXPECT_TRUE(tree.font().italic());
+    EXPECT_EQ(tree.palette().color(QPalette::Base), vcl::ColorToQColor(0x00EEDDCC));
     // Applying does not close the dialog.
     EXPECT_TRUE(FrmPreferences->isVisible());
 }
@@ -511,4 +524,31 @@ TEST_F(PreferencesDialog, InputRulesOfThePages)
     level->selectAll();
     QTest::keyClicks(level, QStringLiteral("1"));
     EXPECT_EQ(level->value(), 1);
+}
+
+TEST_F(PreferencesDialog, OpenTNSFileOpensTheFileTheClientReads)
+{
+    const QByteArray saved = qgetenv("TNS_ADMIN");
+    const QByteArray savedHome = qgetenv("ORACLE_HOME");
+    QTemporaryDir admin;
+    rtl::SaveTextFile(QDir(admin.path()).filePath(QStringLiteral("tnsnames.ora")),
+                      QStringLiteral("X = (DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=h)(PORT=1521)))\n"),
+                      rtl::TTextEncoding::Utf8);
+    qputenv("TNS_ADMIN", admin.path().toLocal8Bit());
+    Open("PanelOracleConnection");
+    FrmPreferences->CBOracleHome->setCurrentText(QString());
+    Click("LabelOpenTNSFile");
+    ASSERT_EQ(Ui.OpenedUrls.size(), 1);
+    EXPECT_EQ(QFileInfo(Ui.OpenedUrls.first().toLocalFile()).canonicalFilePath(),
+              QFileInfo(QDir(admin.path()).filePath(QStringLiteral("tnsnames.ora"))).canonicalFilePath());
+
+    // No file anywhere: nothing opens.
+    qputenv("TNS_ADMIN", QDir(admin.path()).filePath(QStringLiteral("none")).toLocal8Bit());
+    qunsetenv("ORACLE_HOME");
+    Ui.OpenedUrls.clear();
+    Click("LabelOpenTNSFile");
+    EXPECT_TRUE(Ui.OpenedUrls.isEmpty());
+    if (saved.isNull()) qunsetenv("TNS_ADMIN");
+    else qputenv("TNS_ADMIN", saved);
+    if (!savedHome.isNull()) qputenv("ORACLE_HOME", savedHome);
 }
