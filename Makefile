@@ -25,6 +25,7 @@ test: build
 
 # Benchmarks against peers on this machine; one line per figure.
 bench: configure
+	@tools/install-deps bench
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target kestrin_bench
 	$(BUILD_DIR)/bench/kestrin_bench
 

@@ -30,4 +30,8 @@ struct TRegister {
 // Keeps a result alive so the work is not optimised away.
 void Keep(qsizetype value);
 
+// For figures whose work runs in another process: the peak resident size of
+// ours and of the peer, printed in place of the measured growth.
+void ReportMemory(double oursMb, double peerMb);
+
 } // namespace bench

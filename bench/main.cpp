@@ -23,6 +23,14 @@ void Keep(qsizetype value)
     sink = sink + value;
 }
 
+double GOursMb = -1, GPeerMb = -1;
+
+void ReportMemory(double oursMb, double peerMb)
+{
+    if (oursMb >= 0) GOursMb = oursMb;
+    if (peerMb >= 0) GPeerMb = peerMb;
+}
+
 } // namespace bench
 
 namespace {
@@ -56,13 +64,15 @@ int main(int argc, char** argv)
     for (const bench::TFigure& f : bench::Figures()) {
         if (!wanted.isEmpty() && std::none_of(wanted.begin(), wanted.end(), [&](const QString& w) { return f.What.contains(w); }))
             continue;
+        bench::GOursMb = bench::GPeerMb = -1;
         f.Peer();   // warm-up: files cached, code paged in
         const double peer = Ms(f.Peer);
         const long before = PeakKb();
         const double ours = Ms(f.Ours);
-        const double memoryMb = double(PeakKb() - before) / 1024.0;
-        std::printf("%s\t%.1f ms\t%.1f ms\t%.1f\t%.1f MB\n", qPrintable(f.What), ours, peer,
-                    peer > 0 ? ours / peer : 0.0, memoryMb);
+        const double memoryMb = bench::GOursMb >= 0 ? bench::GOursMb : double(PeakKb() - before) / 1024.0;
+        const QString peerMemory = bench::GPeerMb >= 0 ? QStringLiteral(" (peer %1 MB)").arg(bench::GPeerMb, 0, 'f', 1) : QString();
+        std::printf("%s\t%.1f ms\t%.1f ms\t%.2f\t%.1f MB%s\n", qPrintable(f.What), ours, peer,
+                    peer > 0 ? ours / peer : 0.0, memoryMb, qPrintable(peerMemory));
         std::fflush(stdout);
     }
     return 0;

@@ -377,19 +377,6 @@ bool ReadFileValue(const TField* f, const QString& text, QVariant& value)
     return !value.isNull();
 }
 
-// A table with the table's fields, in order and of the same types, that a
-// file is loaded into before it replaces the table's records.
-void MakeStaging(TMemTableEh* table, TMemTableEh& staging)
-{
-    for (const TField* f : table->Fields()) {
-        TField* g = staging.CreateField(f->FieldName(), f->DataType(), f->Size(), f->FieldKind());
-        g->SetRequired(f->Required());
-        g->SetPrecision(f->Precision());
-        g->SetScale(f->Scale());
-    }
-    staging.CreateDataSet();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -521,45 +508,43 @@ void LoadFromXMLFile(TMemTableEh* table, const QString& fileName)
     if (!table->Active()) CloseAndCreateDataSet(table);
     table->CheckBrowseMode();
 
-    // The file is read whole into a staging table first: a damaged file, a
-    // value that cannot be read or a record the table refuses loads nothing
-    // and the table keeps its records.
+    // The file is parsed whole before the table is touched; its records then
+    // replace the table's in one step, with the table's record events (defaults
+    // set in OnNewRecord, AfterPost, calculated fields) but without the posting
+    // check and scrolling. A damaged file, a value that cannot be read or a
+    // record the table refuses loads nothing and the table keeps its records.
     TFileReader reader(text, fileName);
     const TFileContent content = reader.Read(table);
-    TMemTableEh staging;
-    MakeStaging(table, staging);
     std::vector<TField*> fields;
-    for (const QString& name : content.Names) fields.push_back(staging.FieldByName(name));
-    int recordNo = 0;
-    for (const auto& record : content.Records) {
-        ++recordNo;
-        if (record.empty()) continue;   // no value at all: skipped
-        staging.Append();
-        try {
-            for (const auto& [k, text] : record) {
-                QVariant value;
-                if (!ReadFileValue(fields[size_t(k)], text, value))
-                    reader.Damaged(QStringLiteral("record %1 holds \"%2\", which is no value of field %3")
-                                       .arg(recordNo).arg(text, content.Names[k]));
-                fields[size_t(k)]->SetValue(value);
+    for (const QString& name : content.Names) fields.push_back(table->FieldByName(name));
+    TDetachedEvents events;
+    events.Detach(table->BeforePost);
+    events.Detach(table->BeforeScroll);
+    events.Detach(table->AfterScroll);
+    TControlsDisabled disabled(table);
+    table->ReplaceRecords([&] {
+        int recordNo = 0;
+        for (const auto& record : content.Records) {
+            ++recordNo;
+            if (record.empty()) continue;   // no value at all: skipped
+            try {
+                table->Append();
+                for (const auto& [k, text] : record) {
+                    QVariant value;
+                    if (!ReadFileValue(fields[size_t(k)], text, value))
+                        reader.Damaged(QStringLiteral("record %1 holds \"%2\", which is no value of field %3")
+                                           .arg(recordNo).arg(text, content.Names[k]));
+                    fields[size_t(k)]->SetValue(value);
+                }
+                table->Post();
+            } catch (const rtl::EDamagedFileError&) {
+                throw;
+            } catch (const rtl::Exception& e) {
+                reader.Damaged(QStringLiteral("record %1 cannot be loaded: %2").arg(recordNo).arg(e.Message()));
             }
-            staging.Post();
-        } catch (const rtl::EDamagedFileError&) {
-            throw;
-        } catch (const rtl::Exception& e) {
-            reader.Damaged(QStringLiteral("record %1 cannot be loaded: %2").arg(recordNo).arg(e.Message()));
         }
-    }
-
-    {
-        TDetachedEvents events;
-        events.Detach(table->BeforePost);
-        events.Detach(table->BeforeScroll);
-        events.Detach(table->AfterScroll);
-        TControlsDisabled disabled(table);
-        table->TakeRecords(staging);
-        table->First();
-    }
+    });
+    table->First();
 }
 
 void LoadFromDS(TMemTableEh* table, TDataSet* dataSet)

@@ -65,7 +65,9 @@ void SaveToXMLFile(db::TMemTableEh* table, const QString& fileName, const TXMLFi
 // file that cannot be read raises rtl::EInOutError, a damaged one (cut off, a
 // value its field cannot hold, a record the table refuses)
 // rtl::EDamagedFileError, and the table keeps its records. Calculated and
-// lookup fields are not loaded; loaded records fire no record events.
+// lookup fields are not loaded. Loaded records fire the table's record events
+// (OnNewRecord, the insert events, AfterPost, calculated fields) except
+// BeforePost and the scrolling events.
 void LoadFromXMLFile(db::TMemTableEh* table, const QString& fileName);
 // Empties the table and, when the dataset is open, copies all its records
 // (fields matched by name). The dataset keeps its current record; the scroll

@@ -460,9 +460,11 @@ TEST_F(MemTableXml, EventsDuringLoading)
     t.AfterPost = [&](TDataSet*) { log << "AfterPost"; };
     t.AfterScroll = [&](TDataSet*) { log << "AfterScroll"; };
     t.OnNewRecord = [&](TDataSet*) { log << "OnNewRecord"; };
+    t.AfterInsert = [&](TDataSet*) { log << "AfterInsert"; };
     TMemTableEhHelper::LoadFromXMLFile(&t, Path("ev.xml"));
-    // The records are taken in one step from the staged file: no record events.
-    EXPECT_EQ(log, QStringList());
+    // Each record is added as the table's own: defaults and bookkeeping of the
+    // record events run, the posting check and scrolling do not.
+    EXPECT_EQ(log, QStringList({"OnNewRecord", "AfterInsert", "AfterPost", "OnNewRecord", "AfterInsert", "AfterPost"}));
     EXPECT_EQ(t.RecordCount(), 2);
     log.clear();
     t.Next();
@@ -470,4 +472,57 @@ TEST_F(MemTableXml, EventsDuringLoading)
     t.FieldByName("NAME")->SetAsString("c");
     t.Post();
     EXPECT_EQ(log, QStringList({"AfterScroll", "BeforePost", "AfterPost"})) << "the events are back";
+}
+
+TEST_F(MemTableXml, DefaultsOfNewRecordsFillFieldsTheFileLacks)
+{
+    TMemTableEh src;
+    MakeSmall(src);
+    src.AppendRecord({QVariant(), "b", false});
+    src.AppendRecord({QVariant(), "a", QVariant()});
+    TMemTableEhHelper::SaveToXMLFile(&src, Path("old.xml"));
+
+    // A later version of the table has a field the file does not know, with a
+    // default, a calculated field, and a sort order.
+    TMemTableEh t;
+    t.FieldDefs().Add("ID", ftAutoInc);
+    t.FieldDefs().Add("NAME", ftString, 30);
+    t.FieldDefs().Add("FLAG", ftBoolean);
+    t.FieldDefs().Add("KIND", ftString, 10);
+    t.CreateField("ID", ftAutoInc);
+    t.CreateField("NAME", ftString, 30);
+    t.CreateField("FLAG", ftBoolean);
+    t.CreateField("KIND", ftString, 10);
+    t.CreateField("LABEL", ftString, 50, fkCalculated);
+    t.OnNewRecord = [](TDataSet* ds) {
+        ds->FieldByName("KIND")->SetAsString("plain");
+        ds->FieldByName("FLAG")->SetAsBoolean(true);
+    };
+    t.OnCalcFields = [](TDataSet* ds) {
+        ds->FieldByName("LABEL")->SetAsString(ds->FieldByName("NAME")->AsString() + "/" + ds->FieldByName("KIND")->AsString());
+    };
+    t.CreateDataSet();
+    t.SetIndexFieldNames("NAME");
+    t.AppendRecord({QVariant(), "old", false, "x"});
+    TMemTableEhHelper::LoadFromXMLFile(&t, Path("old.xml"));
+    EXPECT_EQ(Column(t, "NAME"), QStringList({"a", "b"}));
+    EXPECT_EQ(Column(t, "KIND"), QStringList({"plain", "plain"}));
+    EXPECT_EQ(Column(t, "FLAG"), QStringList({"True", "False"})) << "the file's values win over defaults";
+    EXPECT_EQ(Column(t, "LABEL"), QStringList({"a/plain", "b/plain"}));
+    EXPECT_EQ(Column(t, "ID"), QStringList({"2", "1"}));
+    EXPECT_EQ(t.RecNo(), 1);
+    t.Append();
+    t.FieldByName("NAME")->SetAsString("c");
+    t.Post();
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 3) << "auto-increment goes on after the loaded values";
+
+    // A damaged file costs nothing, also with the events attached.
+    Write(Path("bad.xml"), Read(Path("old.xml")).replace("<NAME>a</NAME>", "<FLAG>perhaps</FLAG>"));
+    EXPECT_THROW(TMemTableEhHelper::LoadFromXMLFile(&t, Path("bad.xml")), rtl::EDamagedFileError);
+    EXPECT_EQ(Column(t, "NAME"), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(t.State(), dsBrowse);
+    t.Append();
+    t.FieldByName("NAME")->SetAsString("d");
+    t.Post();
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 4) << "the counter is the table's own again";
 }

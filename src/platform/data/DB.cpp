@@ -234,23 +234,32 @@ void TDataSet::ClearRecords()
     FRecNoOffset = 0;
 }
 
-void TDataSet::AdoptRecords(TDataSet& source)
+void TDataSet::BeginBulkAppend()
 {
     CheckActive();
-    if (&source == this) return;
-    if (source.FFields.Count() != FFields.Count())
-        DatabaseError(QStringLiteral("The records of %1 fields cannot replace those of %2 fields")
-                          .arg(source.FFields.Count()).arg(FFields.Count()));
-    if (source.FState == dsEdit || source.FState == dsInsert) source.Cancel();
-    for (auto& r : source.FRecords) CalculateFields(r.get());
+    CheckBrowseMode();
+    FBulk = true;
+    FBulkMark = FRecords.size();
+    FBulkCurrentId = FCurrent >= 0 && FCurrent < int(FView.size()) ? FView[size_t(FCurrent)]->Id : 0;
+}
+
+void TDataSet::EndBulkAppend(TBulkEnd how)
+{
+    if (!FBulk) return;
+    FBulk = false;
     if (FState == dsEdit || FState == dsInsert) DropEdit();
-    ClearRecords();
-    FRecords = std::move(source.FRecords);
-    source.ClearRecords();
-    for (auto& r : FRecords) r->Id = NextRecordId();
+    const auto mark = FRecords.begin() + qsizetype(std::min(FBulkMark, FRecords.size()));
+    quint64 keepId = how == TBulkEnd::Replace ? 0 : FBulkCurrentId;
+    if (how == TBulkEnd::Drop) {
+        FView.clear();   // holds records about to go
+        FRecords.erase(mark, FRecords.end());
+    } else if (how == TBulkEnd::Replace) {
+        FView.clear();
+        FRecords.erase(FRecords.begin(), mark);
+    }
     FState = dsBrowse;
     FModified = false;
-    RebuildView(0);
+    RebuildView(keepId);
     NotifyState();
     NotifyReset();
     NotifyCurrent();
@@ -954,7 +963,10 @@ void TDataSet::Post()
     }
     FModified = false;
     FState = dsBrowse;
-    if (FFiltered || !FSortKeys.empty()) {
+    if (FBulk) {
+        // The view is sorted and filtered once when the bulk append ends.
+        NotifyState();
+    } else if (FFiltered || !FSortKeys.empty()) {
         // The record may have moved or left the view.
         RebuildView(id);
         NotifyState();

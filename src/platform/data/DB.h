@@ -627,12 +627,14 @@ protected:
     bool CursorExhausted() const { return FCursorExhausted; }
     // Drops every held row (during InternalRefresh or InternalOpen).
     void ClearRecords();
-    // Replaces every held row by the rows of source, a dataset whose fields have
-    // this one's layout (same count, order and types), in one step: calculated
-    // fields are computed for each row first (a failure changes nothing), then
-    // the view is filtered and sorted once. No record events fire. The source
-    // is left without rows.
-    void AdoptRecords(TDataSet& source);
+    // Bulk appending: between BeginBulkAppend and EndBulkAppend records are
+    // added with Append and Post as usual (their record events fire), but a
+    // sorted or filtered view is rebuilt once at the end instead of on every
+    // Post. EndBulkAppend keeps what was appended, drops it (a pending insert
+    // is dropped too) or keeps it in place of the records held before.
+    enum class TBulkEnd { Keep, Drop, Replace };
+    void BeginBulkAppend();
+    void EndBulkAppend(TBulkEnd how);
     // Makes fields from FieldDefs (the base calls it on open when there are none).
     void CreateFieldsFromDefs();
     // The record fields read and write now (edit buffer, calc/filter record, current).
@@ -728,6 +730,9 @@ private:
     const QThread* FViewThread = nullptr;
     bool FFieldsBound = false;
     bool FInFetch = false;
+    bool FBulk = false;                                     // between BeginBulkAppend and EndBulkAppend
+    size_t FBulkMark = 0;                                   // records held when the bulk append began
+    quint64 FBulkCurrentId = 0;                             // the current record then
     int FRecNoOffset = 0;                                   // records dropped by a unidirectional cursor
     quint64 FInsertPrevId = 0;                              // current record before Insert/Append
     TRecordData* FInsertBefore = nullptr;                   // natural position of the new record

@@ -51,11 +51,19 @@ void TMemTableEh::InternalPost(TRecordData& record, bool isInsert)
     }
 }
 
-void TMemTableEh::TakeRecords(TMemTableEh& staging)
+void TMemTableEh::ReplaceRecords(const std::function<void()>& append)
 {
-    const qint64 autoInc = staging.FAutoInc;
-    AdoptRecords(staging);
-    FAutoInc = autoInc;
+    BeginBulkAppend();
+    const qint64 autoInc = FAutoInc;
+    FAutoInc = 1;
+    try {
+        append();
+    } catch (...) {
+        FAutoInc = autoInc;
+        EndBulkAppend(TBulkEnd::Drop);
+        throw;
+    }
+    EndBulkAppend(TBulkEnd::Replace);
 }
 
 int TMemTableEh::LoadFromDataSet(TDataSet* source, int recordCount, TLoadMode mode, bool)

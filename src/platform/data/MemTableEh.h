@@ -32,11 +32,11 @@ public:
     const QString& SortOrder() const { return IndexFieldNames(); }
     void SetSortOrder(const QString& v) { SetIndexFieldNames(v); }
 
-    // Replaces every record by those of staging, a table made with this one's
-    // fields (same order and types), in one step: the view is sorted and
-    // filtered once, calculated fields are computed, auto-increment goes on
-    // after the staged values. No record events fire; a failure changes nothing.
-    void TakeRecords(TMemTableEh& staging);
+    // Replaces every record by those append adds with Append and Post, in one
+    // step: the record events fire for each as usual, the view is sorted and
+    // filtered once at the end, auto-increment starts again from 1. When append
+    // raises, the table keeps its records and counter and the exception goes on.
+    void ReplaceRecords(const std::function<void()>& append);
 
     // The next value auto-increment fields get.
     qint64 AutoIncValue() const { return FAutoInc; }

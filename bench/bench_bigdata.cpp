@@ -1,0 +1,206 @@
+// Big results: fetching, sorting and filtering a million rows, the memory-table
+// file of 100,000 rows and the splitting of a 50 MB script, each against the
+// sqlite3 shell (or Python for the splitter) doing the same work on the same
+// rows. Five columns as a typical query shows them: NUMBER, VARCHAR2(30), DATE,
+// NUMBER(10,2), VARCHAR2(100).
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "Bench.h"
+#include "core/UFunc_DataHelpers.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraScriptParser.h"
+#include "platform/dac/OraSession.h"
+#include "platform/dac/standin/StandinServer.h"
+#include "platform/data/MemTableEh.h"
+
+namespace {
+
+constexpr int kBigRows = 1000000;
+constexpr int kFileRows = 100000;
+
+QString TempPath(const char* name)
+{
+    static QTemporaryDir dir;
+    return dir.filePath(QString::fromLatin1(name));
+}
+
+// Runs a peer program; its output goes to /dev/null unless outFile is given.
+void RunPeer(const QString& program, const QStringList& args, const QString& outFile = QString())
+{
+    QProcess p;
+    p.setStandardOutputFile(outFile.isEmpty() ? QStringLiteral("/dev/null") : outFile);
+    p.start(program, args);
+    p.waitForFinished(-1);
+    bench::Keep(p.exitCode());
+}
+
+// The peer's copy of the rows: n rows of the same values as ours.
+QString PeerDatabase(const char* name, int n)
+{
+    const QString file = TempPath(name);
+    if (!QFile::exists(file))
+        RunPeer(QStringLiteral("sqlite3"),
+                {file, QStringLiteral("create table t(a number, b varchar(30), c date, d number(10,2), e varchar(100));"
+                                      "with recursive r(n) as (select 1 union all select n + 1 from r where n < %1) "
+                                      "insert into t select n, 'name ' || (n * 7919 % 1000003), date('2020-01-01', '+' || (n % 3000) || ' days'), "
+                                      "(n % 100000) / 100.0, 'a longer description of row number ' || n from r;")
+                           .arg(n)});
+    return file;
+}
+
+// The stand-in server holding the same million rows in table T.
+dac::TOraSession& BigSession()
+{
+    static dac::TOraSession* session = [] {
+        dac::standin::TStandinServer::Create(QStringLiteral("bench"));
+        auto* s = new dac::TOraSession;
+        s->SetUsername(QStringLiteral("scott"));
+        s->SetPassword(QStringLiteral("tiger"));
+        s->SetServer(QStringLiteral("standin:bench"));
+        s->Connect();
+        s->ExecSQL(QStringLiteral("create table t (a number, b varchar2(30), c date, d number(10,2), e varchar2(100))"));
+        s->ExecSQL(QStringLiteral("insert into t values (1, 'name 7919', date '2020-01-02', 0.01, 'a longer description of row number 1')"));
+        // Doubling: 2^20 rows, then the ones past the million go.
+        for (int k = 1; k < (1 << 20); k *= 2)
+            s->ExecSQL(QStringLiteral("insert into t select a + %1, 'name ' || mod((a + %1) * 7919, 1000003), c + mod(a + %1, 3000) - mod(a, 3000), "
+                                      "mod(a + %1, 100000) / 100, 'a longer description of row number ' || (a + %1) from t")
+                           .arg(k));
+        s->ExecSQL(QStringLiteral("delete from t where a > %1").arg(kBigRows));
+        s->ExecSQL(QStringLiteral("create table t10k as select * from t where a <= 10000"));
+        s->Commit();
+        return s;
+    }();
+    return *session;
+}
+
+std::unique_ptr<dac::TOraQuery> FetchAll()
+{
+    auto q = std::make_unique<dac::TOraQuery>();
+    q->SetSession(&BigSession());
+    q->SetSQL(QStringLiteral("select a, b, c, d, e from t"));
+    q->SetFetchRows(500);
+    q->Open();
+    q->FetchAll();
+    return q;
+}
+
+const bench::TRegister rFetch("fetch 1,000,000 rows x 5 columns through TOraQuery (memory: all rows held)",
+                              [] { bench::Keep(FetchAll()->RecordCount()); },
+                              [] { RunPeer(QStringLiteral("sqlite3"), {PeerDatabase("big.db", kBigRows), QStringLiteral("select * from t")}); });
+
+const bench::TRegister rFetch10k("fetch 10,000 rows x 5 columns through TOraQuery (linearity)",
+                                 [] {
+                                     dac::TOraQuery q;
+                                     q.SetSession(&BigSession());
+                                     q.SetSQL(QStringLiteral("select a, b, c, d, e from t10k"));
+                                     q.SetFetchRows(500);
+                                     q.Open();
+                                     q.FetchAll();
+                                     bench::Keep(q.RecordCount());
+                                 },
+                                 [] { RunPeer(QStringLiteral("sqlite3"), {PeerDatabase("big.db", kBigRows), QStringLiteral("select * from t limit 10000")}); });
+
+dac::TOraQuery& Fetched()
+{
+    static std::unique_ptr<dac::TOraQuery> q = FetchAll();
+    return *q;
+}
+
+const bench::TRegister rSort("local sort of 1,000,000 fetched rows on one text column",
+                             [] {
+                                 Fetched().SetIndexFieldNames(QStringLiteral("B"));
+                                 bench::Keep(Fetched().ViewRowCount());
+                                 Fetched().SetIndexFieldNames(QString());
+                             },
+                             [] { RunPeer(QStringLiteral("sqlite3"), {PeerDatabase("big.db", kBigRows), QStringLiteral("select * from t order by b")}); });
+
+const bench::TRegister rLike("LIKE filter over 1,000,000 fetched rows",
+                             [] {
+                                 Fetched().SetFilter(QStringLiteral("B LIKE 'name 12%'"));
+                                 Fetched().SetFiltered(true);
+                                 bench::Keep(Fetched().ViewRowCount());
+                                 Fetched().SetFiltered(false);
+                             },
+                             [] { RunPeer(QStringLiteral("sqlite3"), {PeerDatabase("big.db", kBigRows), QStringLiteral("select * from t where b like 'name 12%'")}); });
+
+void FileTable(db::TMemTableEh& t)
+{
+    t.FieldDefs().Add(QStringLiteral("A"), db::ftBCD);
+    t.FieldDefs().Add(QStringLiteral("B"), db::ftString, 30);
+    t.FieldDefs().Add(QStringLiteral("C"), db::ftDateTime);
+    t.FieldDefs().Add(QStringLiteral("D"), db::ftBCD);
+    t.FieldDefs().Add(QStringLiteral("E"), db::ftString, 100);
+    t.CreateDataSet();
+}
+
+db::TMemTableEh& FileRows()
+{
+    static db::TMemTableEh* t = [] {
+        auto* table = new db::TMemTableEh;
+        FileTable(*table);
+        dac::TOraQuery q;
+        q.SetSession(&BigSession());
+        q.SetSQL(QStringLiteral("select a, b, c, d, e from t where a <= %1").arg(kFileRows));
+        q.Open();
+        TMemTableEhHelper::LoadFromDS(table, &q);
+        return table;
+    }();
+    return *t;
+}
+
+const QString kXmlFile = TempPath("rows.xml");
+const QString kCsvFile = TempPath("rows.csv");
+
+const bench::TRegister rSave("memory-table file: save 100,000 rows (peer: CSV export)",
+                             [] { TMemTableEhHelper::SaveToXMLFile(&FileRows(), kXmlFile); },
+                             [] {
+                                 RunPeer(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), PeerDatabase("file.db", kFileRows), QStringLiteral("select * from t")},
+                                         kCsvFile);
+                             });
+
+const bench::TRegister rLoad("memory-table file: load 100,000 rows (peer: CSV import)",
+                             [] {
+                                 if (!QFile::exists(kXmlFile)) TMemTableEhHelper::SaveToXMLFile(&FileRows(), kXmlFile);
+                                 db::TMemTableEh t;
+                                 FileTable(t);
+                                 TMemTableEhHelper::LoadFromXMLFile(&t, kXmlFile);
+                                 bench::Keep(t.RecordCount());
+                             },
+                             [] {
+                                 if (!QFile::exists(kCsvFile))
+                                     RunPeer(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), PeerDatabase("file.db", kFileRows), QStringLiteral("select * from t")},
+                                             kCsvFile);
+                                 const QString db = TempPath("import.db");
+                                 QFile::remove(db);
+                                 RunPeer(QStringLiteral("sqlite3"), {db, QStringLiteral(".import --csv %1 t").arg(kCsvFile)});
+                             });
+
+// A 50 MB script of INSERT statements with a PL/SQL block every 20 statements.
+QString ScriptFile()
+{
+    const QString file = TempPath("script.sql");
+    if (QFile::exists(file)) return file;
+    QByteArray unit;
+    for (int i = 0; i < 20; ++i)
+        unit += "insert into t (a, b, c) values (" + QByteArray::number(i) + ", 'it''s; text', date '2020-01-01'); -- note\n";
+    unit += "create or replace procedure p is\nbegin\n  insert into t values (1, 'x', null);\n  /* ; */ null;\nend;\n/\n";
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly)) f.write(unit.repeated(50 * (1 << 20) / unit.size()));
+    return file;
+}
+
+const bench::TRegister rSplit("script: split a 50 MB script (peer: Python re.split)",
+                              [] { bench::Keep(dac::TOraScriptParser::ParseFile(ScriptFile()).size()); },
+                              [] {
+                                  RunPeer(QStringLiteral("python3"),
+                                          {QStringLiteral("-c"),
+                                           QStringLiteral("import re,sys; print(len(re.split(r\";\\n|\\n/\\n\", open(sys.argv[1], encoding='utf-8').read())))"),
+                                           ScriptFile()});
+                              });
+
+} // namespace
