@@ -776,7 +776,7 @@ void TDataSet::MoveToRow(int row)
     if (row == FCurrent) return;
     const quint64 id = FView[size_t(row)]->Id;
     CheckBrowseMode();
-    int target = RowOfBookmark(TBookmark{id});
+    int target = row < int(FView.size()) && FView[size_t(row)]->Id == id ? row : RowOfBookmark(TBookmark{id});
     if (target < 0) target = std::min(row, int(FView.size()) - 1);
     if (target < 0 || target == FCurrent) return;
     Fire(BeforeScroll);
@@ -797,9 +797,20 @@ TBookmark TDataSet::GetBookmark() const
 int TDataSet::RowOfBookmark(const TBookmark& bookmark) const
 {
     if (!bookmark.IsValid()) return -1;
-    for (size_t i = 0; i < FView.size(); ++i)
-        if (FView[i]->Id == bookmark.Id) return int(i);
-    return -1;
+    // The index is checked on every use and built again when the view moved
+    // under it: views change in many places, lookups come in runs (select-all).
+    auto found = [&]() -> int {
+        const auto it = FRowOfId.constFind(bookmark.Id);
+        if (it == FRowOfId.cend() || *it >= int(FView.size()) || FView[size_t(*it)]->Id != bookmark.Id) return -2;
+        return *it;
+    };
+    int row = found();
+    if (row >= 0) return row;
+    FRowOfId.clear();
+    FRowOfId.reserve(qsizetype(FView.size()));
+    for (size_t i = 0; i < FView.size(); ++i) FRowOfId.insert(FView[i]->Id, int(i));
+    row = found();
+    return row >= 0 ? row : -1;
 }
 
 TBookmark TDataSet::RowBookmark(int row) const

@@ -708,6 +708,7 @@ private:
     std::vector<int> FFetchMap;                             // FieldDefs index -> field index
     std::vector<std::unique_ptr<TRecordData>> FRecords;     // natural order
     std::vector<TRecordData*> FView;                        // sorted and filtered
+    mutable QHash<quint64, int> FRowOfId;                   // record id -> view row, checked on use
     std::unique_ptr<TRecordData> FInsertRecord;             // the new record while inserting
     std::unique_ptr<TRecordData> FEditBuffer;               // copy of the current record while editing
     TRecordData* FCalcRecord = nullptr;                     // while calculating or filtering

@@ -469,19 +469,29 @@ struct TEval {
         }
     }
 
-    static bool LikeMatch(const QString& value, const QString& pattern, bool ci)
+    // "%" and "*" stand for any text, "_" for one character. One pass with
+    // backtracking to the last wildcard: no pattern is built per row.
+    static bool LikeMatch(QStringView value, QStringView pattern, bool ci)
     {
-        QString rx;
-        rx.reserve(pattern.size() * 2 + 4);
-        for (const QChar c : pattern) {
-            if (c == u'%' || c == u'*') rx += QStringLiteral(".*");
-            else if (c == u'_') rx += u'.';
-            else rx += QRegularExpression::escape(QString(c));
+        const auto isAny = [](QChar c) { return c == u'%' || c == u'*'; };
+        const auto same = [ci](QChar a, QChar b) { return a == b || (ci && a.toCaseFolded() == b.toCaseFolded()); };
+        qsizetype i = 0, j = 0, star = -1, resume = 0;
+        while (i < value.size()) {
+            if (j < pattern.size() && !isAny(pattern[j]) && (pattern[j] == u'_' || same(value[i], pattern[j]))) {
+                ++i;
+                ++j;
+            } else if (j < pattern.size() && isAny(pattern[j])) {
+                star = j++;
+                resume = i;
+            } else if (star >= 0) {
+                j = star + 1;
+                i = ++resume;
+            } else {
+                return false;
+            }
         }
-        QRegularExpression re(QRegularExpression::anchoredPattern(rx),
-                              QRegularExpression::DotMatchesEverythingOption
-                                  | (ci ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption));
-        return re.match(value).hasMatch();
+        while (j < pattern.size() && isAny(pattern[j])) ++j;
+        return j == pattern.size();
     }
 
     bool Bool(const TNode& n) const

@@ -253,6 +253,14 @@ TEST_F(DataSetTest, FilterExpressions)
         {"upper(NAME) like 'AP%'", "Apple,apricot"},
         {"NAME like 'p_ar'", "pear"},
         {"NAME not like 'p%'", "Apple,apricot"},
+        {"NAME like '%p%e%'", "pear,Apple"},
+        {"NAME like 'a%c%t'", "apricot"},
+        {"NAME like '_____'", "Apple"},
+        {"NAME like '%%'", "pear,Apple,plum,apricot"},
+        {"NAME like '%u%m'", "plum"},
+        {"NAME like 'p*'", "pear,plum"},
+        {"NAME like 'p'", ""},
+        {"NAME like 'pear_'", ""},
         {"PRICE > 2.5 or DAY < '2024-01-01'", "Apple,apricot"},
         {"PRICE > 10", "apricot"},
         {"[NAME] = 'plum' or ID = 1", "pear,plum"},
@@ -381,6 +389,28 @@ TEST_F(DataSetTest, BookmarksSurviveSortingAndFiltering)
     T.Delete();
     EXPECT_FALSE(T.BookmarkValid(plum));
     EXPECT_TRUE(T.BookmarkValid(pear));
+
+    // Inserting moves the rows after it; every bookmark still finds its row.
+    T.SetIndexFieldNames(QString());
+    std::vector<TBookmark> marks;
+    for (T.First(); !T.Eof(); T.Next()) marks.push_back(T.GetBookmark());
+    T.First();
+    T.InsertRecord({QVariant(), "quince", 1, "1", QVariant()});
+    const TBookmark quince = T.GetBookmark();
+    EXPECT_EQ(T.RowOfBookmark(quince), 0);
+    for (size_t i = 0; i < marks.size(); ++i) EXPECT_EQ(T.RowOfBookmark(marks[i]), int(i) + 1);
+    T.SetIndexFieldNames("NAME");
+    QStringList sorted;
+    for (const TBookmark& bm : marks) {
+        T.GotoBookmark(bm);
+        sorted << T.FieldByName("NAME")->AsString() + u'@' + QString::number(T.RecNo());
+    }
+    EXPECT_EQ(sorted.join(u','), "pear@3,Apple@1,apricot@2");
+    T.GotoBookmark(quince);
+    EXPECT_EQ(T.RecNo(), 4);
+    T.Delete();
+    EXPECT_FALSE(T.BookmarkValid(quince));
+    EXPECT_EQ(T.RowOfBookmark(marks[0]), 2);
 }
 
 TEST_F(DataSetTest, CalculatedFields)
