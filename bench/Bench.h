@@ -4,7 +4,8 @@
 // line: what, ours, peer, ratio (ours / peer), memory (growth of the peak
 // resident size while ours ran). A source file adds figures with
 //   static const bench::TRegister r("what", ours, peer);
-// where ours and peer are callables run once each after one warm-up run.
+// where ours and peer are callables run once each after one warm-up run of the
+// peer; an optional fourth callable makes the figure's data first, untimed.
 
 #include <QString>
 #include <functional>
@@ -16,14 +17,16 @@ struct TFigure {
     QString What;
     std::function<void()> Ours;
     std::function<void()> Peer;
+    std::function<void()> Prepare;
 };
 
 std::vector<TFigure>& Figures();
 
 struct TRegister {
-    TRegister(const char* what, std::function<void()> ours, std::function<void()> peer)
+    TRegister(const char* what, std::function<void()> ours, std::function<void()> peer,
+              std::function<void()> prepare = {})
     {
-        Figures().push_back({QString::fromUtf8(what), std::move(ours), std::move(peer)});
+        Figures().push_back({QString::fromUtf8(what), std::move(ours), std::move(peer), std::move(prepare)});
     }
 };
 

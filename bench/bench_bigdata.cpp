@@ -91,7 +91,8 @@ std::unique_ptr<dac::TOraQuery> FetchAll()
 
 const bench::TRegister rFetch("fetch 1,000,000 rows x 5 columns through TOraQuery (memory: all rows held)",
                               [] { bench::Keep(FetchAll()->RecordCount()); },
-                              [] { RunPeer(QStringLiteral("sqlite3"), {PeerDatabase("big.db", kBigRows), QStringLiteral("select * from t")}); });
+                              [] { RunPeer(QStringLiteral("sqlite3"), {PeerDatabase("big.db", kBigRows), QStringLiteral("select * from t")}); },
+                              [] { BigSession(); });
 
 const bench::TRegister rFetch10k("fetch 10,000 rows x 5 columns through TOraQuery (linearity)",
                                  [] {
@@ -103,7 +104,8 @@ const bench::TRegister rFetch10k("fetch 10,000 rows x 5 columns through TOraQuer
                                      q.FetchAll();
                                      bench::Keep(q.RecordCount());
                                  },
-                                 [] { RunPeer(QStringLiteral("sqlite3"), {PeerDatabase("big.db", kBigRows), QStringLiteral("select * from t limit 10000")}); });
+                                 [] { RunPeer(QStringLiteral("sqlite3"), {PeerDatabase("big.db", kBigRows), QStringLiteral("select * from t limit 10000")}); },
+                                 [] { BigSession(); });
 
 dac::TOraQuery& Fetched()
 {
@@ -117,7 +119,8 @@ const bench::TRegister rSort("local sort of 1,000,000 fetched rows on one text c
                                  bench::Keep(Fetched().ViewRowCount());
                                  Fetched().SetIndexFieldNames(QString());
                              },
-                             [] { RunPeer(QStringLiteral("sqlite3"), {PeerDatabase("big.db", kBigRows), QStringLiteral("select * from t order by b")}); });
+                             [] { RunPeer(QStringLiteral("sqlite3"), {PeerDatabase("big.db", kBigRows), QStringLiteral("select * from t order by b")}); },
+                             [] { Fetched(); });
 
 const bench::TRegister rLike("LIKE filter over 1,000,000 fetched rows",
                              [] {
@@ -126,7 +129,8 @@ const bench::TRegister rLike("LIKE filter over 1,000,000 fetched rows",
                                  bench::Keep(Fetched().ViewRowCount());
                                  Fetched().SetFiltered(false);
                              },
-                             [] { RunPeer(QStringLiteral("sqlite3"), {PeerDatabase("big.db", kBigRows), QStringLiteral("select * from t where b like 'name 12%'")}); });
+                             [] { RunPeer(QStringLiteral("sqlite3"), {PeerDatabase("big.db", kBigRows), QStringLiteral("select * from t where b like 'name 12%'")}); },
+                             [] { Fetched(); });
 
 void FileTable(db::TMemTableEh& t)
 {
@@ -161,11 +165,11 @@ const bench::TRegister rSave("memory-table file: save 100,000 rows (peer: CSV ex
                              [] {
                                  RunPeer(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), PeerDatabase("file.db", kFileRows), QStringLiteral("select * from t")},
                                          kCsvFile);
-                             });
+                             },
+                             [] { FileRows(); });
 
 const bench::TRegister rLoad("memory-table file: load 100,000 rows (peer: CSV import)",
                              [] {
-                                 if (!QFile::exists(kXmlFile)) TMemTableEhHelper::SaveToXMLFile(&FileRows(), kXmlFile);
                                  db::TMemTableEh t;
                                  FileTable(t);
                                  TMemTableEhHelper::LoadFromXMLFile(&t, kXmlFile);
@@ -178,7 +182,8 @@ const bench::TRegister rLoad("memory-table file: load 100,000 rows (peer: CSV im
                                  const QString db = TempPath("import.db");
                                  QFile::remove(db);
                                  RunPeer(QStringLiteral("sqlite3"), {db, QStringLiteral(".import --csv %1 t").arg(kCsvFile)});
-                             });
+                             },
+                             [] { if (!QFile::exists(kXmlFile)) TMemTableEhHelper::SaveToXMLFile(&FileRows(), kXmlFile); });
 
 // A 50 MB script of INSERT statements with a PL/SQL block every 20 statements.
 QString ScriptFile()
@@ -201,6 +206,7 @@ const bench::TRegister rSplit("script: split a 50 MB script (peer: Python re.spl
                                           {QStringLiteral("-c"),
                                            QStringLiteral("import re,sys; print(len(re.split(r\";\\n|\\n/\\n\", open(sys.argv[1], encoding='utf-8').read())))"),
                                            ScriptFile()});
-                              });
+                              },
+                              [] { ScriptFile(); });
 
 } // namespace

@@ -65,6 +65,7 @@ int main(int argc, char** argv)
         if (!wanted.isEmpty() && std::none_of(wanted.begin(), wanted.end(), [&](const QString& w) { return f.What.contains(w); }))
             continue;
         bench::GOursMb = bench::GPeerMb = -1;
+        if (f.Prepare) f.Prepare();
         f.Peer();   // warm-up: files cached, code paged in
         const double peer = Ms(f.Peer);
         const long before = PeakKb();

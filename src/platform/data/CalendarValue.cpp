@@ -1,6 +1,5 @@
 #include "platform/data/CalendarValue.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <mutex>
@@ -102,36 +101,120 @@ TCalendarValue TCalendarValue::FromDateTime(const QDateTime& value, TKind kind, 
                          precision < 0 ? 6 : precision, kind);
 }
 
+namespace {
+
+// A cursor over a calendar text; read without building substrings, since every
+// DATE cell of a fetch passes here.
+struct TCalendarScan {
+    QStringView t;
+    qsizetype p = 0;
+
+    static bool IsBlank(QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+    static bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+    static bool IsLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+    bool At(QChar c) const { return p < t.size() && t[p] == c; }
+    bool Take(QChar c)
+    {
+        if (!At(c)) return false;
+        ++p;
+        return true;
+    }
+    void Blanks() { while (p < t.size() && IsBlank(t[p])) ++p; }
+    // minDigits..maxDigits digits; false (position kept) when fewer; also false when more follow.
+    bool Number(int minDigits, int maxDigits, int& value, int* count = nullptr)
+    {
+        qsizetype q = p;
+        int v = 0;
+        while (q < t.size() && IsDigit(t[q]) && q - p < maxDigits) v = v * 10 + (t[q++].unicode() - u'0');
+        if (q - p < minDigits || (q < t.size() && IsDigit(t[q]))) return false;
+        if (count) *count = int(q - p);
+        p = q;
+        value = v;
+        return true;
+    }
+    bool AtEnd()
+    {
+        const qsizetype keep = p;
+        Blanks();
+        const bool end = p == t.size();
+        p = keep;
+        return end;
+    }
+};
+
+} // namespace
+
+// "[-]yyyy-m-d[( |T)h:mm[:ss[(.|,)fraction]]][ ](Z|+hh:mm)|( region)", blanks around.
 TCalendarValue TCalendarValue::FromText(const QString& text, TKind kind)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*(-?\\d{1,4})-(\\d{1,2})-(\\d{1,2})"
-        "(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?)?"
-        "(?:\\s*(Z|[+-]\\d{1,2}:\\d{2})|\\s+([A-Za-z][A-Za-z0-9_+\\-/]*))?\\s*$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch()) return {};
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const int h = m.captured(4).toInt(), mi = m.captured(5).toInt(), s = m.captured(6).toInt();
+    TCalendarScan c{QStringView(text)};
+    c.Blanks();
+    const bool negative = c.Take(u'-');
+    int year = 0, month = 0, day = 0;
+    if (!c.Number(1, 4, year) || !c.Take(u'-') || !c.Number(1, 2, month) || !c.Take(u'-') || !c.Number(1, 2, day)) return {};
+    int h = 0, mi = 0, s = 0, nano = 0, fracDigits = 0;
+    if (c.At(u' ') || c.At(u'T')) {
+        const qsizetype keep = c.p++;
+        if (c.Number(1, 2, h) && c.Take(u':') && c.Number(2, 2, mi)) {
+            const qsizetype afterMinutes = c.p;
+            if (c.Take(u':') && c.Number(2, 2, s)) {
+                const qsizetype afterSeconds = c.p;
+                if ((c.Take(u'.') || c.Take(u',')) && c.Number(1, 9, nano, &fracDigits)) {
+                    for (int i = fracDigits; i < 9; ++i) nano *= 10;
+                } else {
+                    c.p = afterSeconds;
+                }
+            } else {
+                c.p = afterMinutes;
+                s = 0;
+            }
+        } else {
+            c.p = keep;
+            h = mi = 0;
+        }
+    }
+    // The zone: an offset (blanks before it allowed) or a region name after a blank.
+    bool hasOffset = false;
+    int offset = 0;
+    QStringView region;
+    const qsizetype zoneAt = c.p;
+    c.Blanks();
+    if (c.Take(u'Z')) {
+        hasOffset = c.AtEnd();
+    } else if (c.At(u'+') || c.At(u'-')) {
+        const bool minus = c.t[c.p++] == u'-';
+        int oh = 0, om = 0;
+        if (c.Number(1, 2, oh) && c.Take(u':') && c.Number(2, 2, om) && c.AtEnd()) {
+            hasOffset = true;
+            offset = minus ? -(oh * 60 + om) : oh * 60 + om;
+        }
+    }
+    if (!hasOffset) {
+        c.p = zoneAt;
+        if (c.p < c.t.size() && TCalendarScan::IsBlank(c.t[c.p])) {
+            c.Blanks();
+            const qsizetype from = c.p;
+            if (c.p < c.t.size() && TCalendarScan::IsLetter(c.t[c.p])) {
+                while (c.p < c.t.size()) {
+                    const QChar ch = c.t[c.p];
+                    if (!(TCalendarScan::IsLetter(ch) || TCalendarScan::IsDigit(ch) || ch == u'_' || ch == u'+' || ch == u'-' || ch == u'/')) break;
+                    ++c.p;
+                }
+                region = c.t.mid(from, c.p - from);
+            } else {
+                c.p = zoneAt;
+            }
+        }
+        if (!c.AtEnd()) return {};
+    }
+    const QDate d(negative ? -year : year, month, day);
     if (!d.isValid() || h > 23 || mi > 59 || s > 59) return {};
-    const QString frac = m.captured(7);
-    const int nano = frac.isEmpty() ? 0 : (frac + QString(9 - frac.size(), u'0')).toInt();
-    const bool zoned = m.capturedLength(8) > 0 || m.capturedLength(9) > 0;
+    const bool zoned = hasOffset || !region.isEmpty();
     if (zoned && kind != ckTimestampTz) kind = ckTimestampTz;
     if (kind == ckDate && nano != 0) kind = ckTimestamp;
-    TCalendarValue v = kind == ckDate ? FromDate(d, h, mi, s)
-                                    : FromTimestamp(d, h, mi, s, nano, frac.isEmpty() ? 6 : int(frac.size()), kind);
-    if (m.capturedLength(8) > 0) {
-        const QString z = m.captured(8);
-        int minutes = 0;
-        if (z != u'Z') {
-            const int colon = int(z.indexOf(u':'));
-            minutes = z.mid(1, colon - 1).toInt() * 60 + z.mid(colon + 1).toInt();
-            if (z.startsWith(u'-')) minutes = -minutes;
-        }
-        v = v.WithOffset(minutes);
-    } else if (m.capturedLength(9) > 0) {
-        v = v.WithRegion(m.captured(9));
-    }
+    TCalendarValue v = kind == ckDate ? FromDate(d, h, mi, s) : FromTimestamp(d, h, mi, s, nano, fracDigits == 0 ? 6 : fracDigits, kind);
+    if (hasOffset) v = v.WithOffset(offset);
+    else if (!region.isEmpty()) v = v.WithRegion(region.toString());
     return v;
 }
 

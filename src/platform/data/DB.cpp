@@ -43,6 +43,7 @@ TField* TDataSet::AddFieldObject(TField* field)
     field->FIndex = int(FFields.FItems.size());
     FFields.FItems.push_back(field);
     FFieldsBound = false;
+    FFilterFields.clear();
     return field;
 }
 
@@ -62,6 +63,7 @@ void TDataSet::ClearFields()
     for (TField* f : FFields.FItems) delete f;
     FFields.FItems.clear();
     FFieldsBound = false;
+    FFilterFields.clear();
 }
 
 void TDataSet::CreateFieldsFromDefs()
@@ -80,6 +82,7 @@ void TDataSet::CreateFieldsFromDefs()
     }
     FFields.FItems.insert(FFields.FItems.begin(), made.begin(), made.end());
     FFieldsBound = false;
+    FFilterFields.clear();
 }
 
 void TDataSet::RemoveDefaultFields()
@@ -91,6 +94,7 @@ void TDataSet::RemoveDefaultFields()
     }
     FFields.FItems = keep;
     FFieldsBound = false;
+    FFilterFields.clear();
 }
 
 void TDataSet::BindFields()
@@ -113,6 +117,7 @@ void TDataSet::BindFields()
     }
     const int n = FFields.Count();
     for (auto& r : FRecords) r->Values.resize(n);
+    FFilterFields.clear();
     FFieldsBound = true;
 }
 
@@ -206,7 +211,11 @@ TRecordData* TDataSet::AppendFetchedRow(const QVariantList& values)
     CalculateFields(r);
     if (!FActive || FState == dsOpening) return r;   // the view is built when opening ends
     if (!RecordMatchesFilter(r)) return r;
-    if (!FSortKeys.empty()) {
+    if (!FSortKeys.empty() && FInFetch) {
+        // A page is merged into the sorted view once it is read (MergeFetched).
+        if (FMergeFrom < 0) FMergeFrom = int(FView.size());
+        FView.push_back(r);
+    } else if (!FSortKeys.empty()) {
         // Keep the sort: the row goes after its equals.
         auto it = std::upper_bound(FView.begin(), FView.end(), r,
                                    [this](const TRecordData* a, const TRecordData* b) { return LessThan(a, b); });
@@ -232,6 +241,7 @@ void TDataSet::ClearRecords()
     FRecords.clear();
     FCurrent = -1;
     FRecNoOffset = 0;
+    FMergeFrom = -1;
 }
 
 void TDataSet::BeginBulkAppend()
@@ -360,7 +370,14 @@ bool TDataSet::RecordMatchesFilter(TRecordData* record)
     if (FFilterExpr) {
         const bool ok = FFilterExpr->Evaluate(
             [this, record](const QString& name, TValueKind& kind) {
-                TField* f = FieldByName(name);
+                // Names are looked up once per filter, not once per row.
+                TField* f = nullptr;
+                for (const auto& [known, field] : FFilterFields)
+                    if (known == name) { f = field; break; }
+                if (!f) {
+                    f = FieldByName(name);
+                    FFilterFields.emplace_back(name, f);
+                }
                 kind = ValueKindOf(f->DataType());
                 return ReadValue(f, record);
             },
@@ -372,15 +389,30 @@ bool TDataSet::RecordMatchesFilter(TRecordData* record)
     return accept;
 }
 
+namespace {
+
+// Order of two sort-key values of one field: texts ignoring case first, then by case.
+int CompareSortValues(const QVariant& a, const QVariant& b, TValueKind kind)
+{
+    if (kind == TValueKind::Text && a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+        const auto& x = *static_cast<const QString*>(a.constData());
+        const auto& y = *static_cast<const QString*>(b.constData());
+        const int c = QString::compare(x, y, Qt::CaseInsensitive);
+        return c != 0 ? c : QString::compare(x, y, Qt::CaseSensitive);
+    }
+    int c = CompareTypedValues(a, kind, b, kind, true);
+    if (c == 0 && kind == TValueKind::Text) c = CompareTypedValues(a, kind, b, kind, false);
+    return c;
+}
+
+} // namespace
+
 bool TDataSet::LessThan(const TRecordData* a, const TRecordData* b) const
 {
     for (const TSortKey& k : FSortKeys) {
         const TField* f = FFields[k.FieldIndex];
-        const TValueKind kind = ValueKindOf(f->DataType());
-        const QVariant va = ReadValue(f, const_cast<TRecordData*>(a));
-        const QVariant vb = ReadValue(f, const_cast<TRecordData*>(b));
-        int c = CompareTypedValues(va, kind, vb, kind, true);
-        if (c == 0 && kind == TValueKind::Text) c = CompareTypedValues(va, kind, vb, kind, false);
+        const int c = CompareSortValues(ReadValue(f, const_cast<TRecordData*>(a)), ReadValue(f, const_cast<TRecordData*>(b)),
+                                        ValueKindOf(f->DataType()));
         if (c != 0) return k.Descending ? c > 0 : c < 0;
     }
     return false;
@@ -389,8 +421,58 @@ bool TDataSet::LessThan(const TRecordData* a, const TRecordData* b) const
 void TDataSet::SortView()
 {
     if (FSortKeys.empty()) return;
-    std::stable_sort(FView.begin(), FView.end(),
-                     [this](const TRecordData* a, const TRecordData* b) { return LessThan(a, b); });
+    // The keys are read once per record (deferred values load here) and
+    // compared where they are stored, without copies.
+    const size_t keyCount = FSortKeys.size();
+    std::vector<const TField*> fields;
+    std::vector<TValueKind> kinds;
+    for (const TSortKey& k : FSortKeys) {
+        fields.push_back(FFields[k.FieldIndex]);
+        kinds.push_back(ValueKindOf(fields.back()->DataType()));
+    }
+    static const QVariant null;
+    std::vector<const QVariant*> keys(FView.size() * keyCount);
+    for (size_t r = 0; r < FView.size(); ++r) {
+        TRecordData* rec = FView[r];
+        for (size_t j = 0; j < keyCount; ++j) {
+            const int i = fields[j]->Index();
+            if (i < 0 || i >= rec->Values.size()) {
+                keys[r * keyCount + j] = &null;
+                continue;
+            }
+            ReadValue(fields[j], rec);
+            keys[r * keyCount + j] = &rec->Values[i];
+        }
+    }
+    std::vector<quint32> order(FView.size());
+    for (size_t r = 0; r < order.size(); ++r) order[r] = quint32(r);
+    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        for (size_t j = 0; j < keyCount; ++j) {
+            const int c = CompareSortValues(*keys[a * keyCount + j], *keys[b * keyCount + j], kinds[j]);
+            if (c != 0) return FSortKeys[j].Descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    std::vector<TRecordData*> sorted(FView.size());
+    for (size_t r = 0; r < order.size(); ++r) sorted[r] = FView[order[r]];
+    FView = std::move(sorted);
+}
+
+void TDataSet::MergeFetched()
+{
+    if (FMergeFrom < 0) return;
+    const auto from = FView.begin() + std::min<qsizetype>(FMergeFrom, qsizetype(FView.size()));
+    FMergeFrom = -1;
+    const TRecordData* current = FCurrent >= 0 && FCurrent < int(FView.size()) ? FView[size_t(FCurrent)] : nullptr;
+    const TRecordData* inserting = FInsertRow >= 0 && FInsertRow < int(FView.size()) ? FView[size_t(FInsertRow)] : nullptr;
+    const auto less = [this](const TRecordData* a, const TRecordData* b) { return LessThan(a, b); };
+    std::stable_sort(from, FView.end(), less);
+    // Stable: a fetched row goes after the rows it equals, as one appended alone would.
+    std::inplace_merge(FView.begin(), from, FView.end(), less);
+    for (size_t i = 0; i < FView.size() && (current || inserting); ++i) {
+        if (FView[i] == current) { FCurrent = int(i); current = nullptr; }
+        if (FView[i] == inserting) { FInsertRow = int(i); inserting = nullptr; }
+    }
 }
 
 void TDataSet::RebuildView(quint64 keepId)
@@ -441,6 +523,7 @@ bool TDataSet::FetchPage()
     int added = 0;
     {
         TRestore<bool> inFetch(FInFetch, true);
+        auto merge = qScopeGuard([this] { MergeFetched(); });
         added = FetchRecords(FFetchRows);
     }
     const int now = int(FView.size());
@@ -1184,6 +1267,7 @@ void TDataSet::SetFilter(const QString& text)
     if (FActive) CheckBrowseMode();
     FFilter = text;
     FFilterExpr = expr;
+    FFilterFields.clear();
     if (FActive && FFiltered) Resync();
 }
 

@@ -673,6 +673,7 @@ private:
     void BindFields();
     void CalculateFields(TRecordData* record);
     void RebuildView(quint64 keepId);
+    void MergeFetched();                        // sorts a fetched page into the sorted view
     void SortView();
     bool LessThan(const TRecordData* a, const TRecordData* b) const;
     bool EnsureRows(int count);                 // fetches until the view has count rows or the cursor ends
@@ -731,6 +732,7 @@ private:
     const QThread* FViewThread = nullptr;
     bool FFieldsBound = false;
     bool FInFetch = false;
+    int FMergeFrom = -1;                                    // first view row of a page not merged yet
     bool FBulk = false;                                     // between BeginBulkAppend and EndBulkAppend
     size_t FBulkMark = 0;                                   // records held when the bulk append began
     quint64 FBulkCurrentId = 0;                             // the current record then
@@ -740,6 +742,7 @@ private:
     quint64 FLastId = 0;
     QString FFilter;
     std::shared_ptr<TFilterExpression> FFilterExpr;
+    std::vector<std::pair<QString, TField*>> FFilterFields;  // the filter's names resolved
     bool FFiltered = false;
     TFilterOptions FFilterOptions = 0;
     QString FIndexFieldNames;

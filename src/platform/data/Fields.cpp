@@ -276,8 +276,29 @@ bool IsBlobType(TFieldType type)
 
 namespace Decimal {
 
+// Whether a text is in canonical form already ("-12.5", "0", "0.001"): what
+// drivers and files mostly hand over, kept then without a copy.
+static bool IsCanonical(const QString& t)
+{
+    const qsizetype n = t.size();
+    qsizetype i = t.startsWith(u'-') ? 1 : 0;
+    const qsizetype first = i;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') ++i;
+    const qsizetype intDigits = i - first;
+    if (intDigits == 0 || (intDigits > 1 && t[first] == u'0')) return false;
+    if (i == n) return !(first == 1 && intDigits == 1 && t[first] == u'0');   // "-0" is "0"
+    if (t[i] != u'.') return false;
+    const qsizetype point = i++;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') ++i;
+    return i == n && i > point + 1 && t[n - 1] != u'0';
+}
+
 bool Normalize(const QString& text, QString& canonical)
 {
+    if (IsCanonical(text)) {
+        canonical = text;
+        return true;
+    }
     const QString t = text.trimmed();
     int i = 0;
     const int n = int(t.size());

@@ -38,8 +38,28 @@ TEST(CalendarValue, ReadsOtherFormsAndRefusesBadTexts)
     EXPECT_EQ(TCalendarValue::FromText("2024-03-31").ToText(), QStringLiteral("2024-03-31 00:00:00"));
     EXPECT_EQ(TCalendarValue::FromText("2024-03-31 02:30:00Z").OffsetMinutes(), 0);
     EXPECT_TRUE(TCalendarValue::FromText("2024-03-31 02:30:00Z").HasZone());
+    struct TCase { const char* text; const char* reading; int offset; bool zoned; };
+    const TCase good[] = {
+        {" 2024-3-1 7:05 ", "2024-03-01 07:05:00", 0, false},
+        {"2024-03-31 02:30:00,25", "2024-03-31 02:30:00.250000", 0, false},
+        {"2024-03-31 02:30:00.5 +02:00", "2024-03-31 02:30:00.5", 120, true},
+        {"2024-03-31 02:30:00-5:30", "2024-03-31 02:30:00.000000", -330, true},
+        {"2024-03-31 02:30 Europe/Berlin", "2024-03-31 02:30:00.000000", 0, true},
+        {"2024-03-31 Etc/GMT+2", "2024-03-31 00:00:00.000000", 0, true},
+        {"2024-03-31 Z", "2024-03-31 00:00:00.000000", 0, true},
+        {"2024-03-31 Zulu", "2024-03-31 00:00:00.000000", 0, true},
+    };
+    for (const TCase& c : good) {
+        const TCalendarValue v = TCalendarValue::FromText(c.text);
+        ASSERT_TRUE(v.IsValid()) << c.text;
+        EXPECT_TRUE(v.ToText().startsWith(QString::fromLatin1(c.reading).left(19))) << c.text << " " << v.ToText().toStdString();
+        EXPECT_EQ(v.HasZone(), c.zoned) << c.text;
+        EXPECT_EQ(v.OffsetMinutes(), c.offset) << c.text;
+    }
+    EXPECT_EQ(TCalendarValue::FromText("2024-03-31 02:30:00,25").Nanosecond(), 250000000);
     for (const char* bad : {"", "2024-02-30", "2024-13-01", "2024-01-01 24:00:00", "31.03.2024", "2024-01-01 10:00:00.1234567890",
-                            "2024-01-01 garbage here"})
+                            "2024-01-01 garbage here", "12024-01-01", "2024-01-01 123:00", "2024-01-01 12:000", "2024-01-01 12:00:5",
+                            "2024-01-01 12:00Zulu", "2024-01-01TEurope", "2024-01-01 12:00 +2", "2024-01-01 1:00:00.5x"})
         EXPECT_FALSE(TCalendarValue::FromText(bad).IsValid()) << bad;
 }
 

@@ -231,3 +231,25 @@ TEST(PagedDataSet, FailingOpenLeavesItClosed)
     EXPECT_FALSE(after);
     EXPECT_EQ(ds.FieldCount(), 0);
 }
+
+TEST(PagedDataSet, ASortedFetchMergesEachPageInPlace)
+{
+    TPagedDataSet ds(95);
+    // Names repeat every 7 rows: equal keys keep their fetch order.
+    for (auto& r : ds.Server) r.Name = QStringLiteral("k%1").arg(r.Id % 7);
+    ds.Open();
+    ds.SetIndexFieldNames("NAME DESC");
+    ds.MoveBy(3);
+    const int current = ds.FieldByName("ID")->AsInteger();
+    ds.FetchAll();
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), current) << "the current record stays";
+    QStringList got;
+    for (int row = 0; row < ds.ViewRowCount(); ++row)
+        got << ds.RowText(row, ds.FieldByName("NAME"), false) + u'/' + ds.RowText(row, ds.FieldByName("ID"), false);
+    QStringList want;
+    for (int k = 6; k >= 0; --k)
+        for (int id = 1; id <= 95; ++id)
+            if (id % 7 == k) want << QStringLiteral("k%1/%2").arg(k).arg(id);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(ds.RowOfBookmark(ds.GetBookmark()), ds.CurrentRow());
+}
