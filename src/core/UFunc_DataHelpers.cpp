@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QVarLengthArray>
 #include <QWidget>
 #include <algorithm>
@@ -78,6 +79,7 @@ const QChar kMarker(0xE000);
 
 QString EscapeValue(const QString& value, const QString& fieldName)
 {
+    if (!value.contains(u'<')) return value;
     const QString lm = QStringLiteral("<") + kMarker;
     QString v = value;
     if (v.contains(lm)) v.replace(lm, lm + kMarker);
@@ -158,6 +160,63 @@ QString WithCrLf(const QString& text)
     s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     return s;
 }
+
+// The file as it is written: in pieces of whole records, each encoded and
+// written as it fills, so that saving never holds the file twice. The
+// temporary file replaces the old one only once everything was written.
+class TFileWriter {
+public:
+    TFileWriter(const QString& fileName, bool ownerOnly) : FFile(fileName), FFileName(fileName)
+    {
+        if (!FFile.open(QIODevice::WriteOnly)) Fail();
+        // Restricted before anything is written: no moment in which others could read it.
+        if (ownerOnly && !FFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) Fail();
+        FText.reserve(kPiece + kPiece / 4);
+    }
+    void Append(QStringView text) { FText += text; }
+    void Append(QChar c) { FText += c; }
+    // A value's text with its line breaks as CR LF.
+    void AppendLines(QStringView text)
+    {
+        if (!text.contains(u'\r') && !text.contains(u'\n')) {
+            FText += text;
+            return;
+        }
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\r' || text[i] == u'\n') {
+                FText += QLatin1String("\r\n");
+                if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            } else {
+                FText += text[i];
+            }
+        }
+    }
+    // Writes what was appended once it is a piece's worth (always at a record's end).
+    void Flush(bool always = false)
+    {
+        if (FText.size() < kPiece && !always) return;
+        const QByteArray bytes = rtl::EncodeText(FText, FFirst ? rtl::TTextEncoding::Utf8Bom : rtl::TTextEncoding::Utf8);
+        FFirst = false;
+        if (FFile.write(bytes) != bytes.size()) Fail();
+        FText.clear();
+    }
+    void Commit()
+    {
+        Flush(true);
+        if (!FFile.commit()) Fail();
+    }
+
+private:
+    static constexpr qsizetype kPiece = 1 << 16;
+    [[noreturn]] void Fail()
+    {
+        throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, FFile.errorString()));
+    }
+    QSaveFile FFile;
+    QString FFileName;
+    QString FText;
+    bool FFirst = true;
+};
 
 // ---- reading
 
@@ -457,13 +516,19 @@ void SaveToXMLFile(TMemTableEh* table, const QString& fileName, const TXMLFileOp
     if (fileName.trimmed().isEmpty()) throw rtl::Exception(QStringLiteral("FileName is empty"));
     table->CheckBrowseMode();
 
-    QString s = kDeclaration + QStringLiteral("<memtableeh><fields>");
+    TFileWriter out(fileName, options.OwnerOnly);
+    out.Append(kDeclaration);
+    out.Append(u"<memtableeh><fields>");
     for (TField* f : table->Fields()) {
-        s += QStringLiteral("<field><fieldname>") + f->FieldName() + QStringLiteral("</fieldname><datatype>")
-           + options.TypeNames.value(f->FieldName(), FieldTypeName(f->DataType())) + QStringLiteral("</datatype><size>") + QString::number(f->Size())
-           + QStringLiteral("</size></field>");
+        out.Append(u"<field><fieldname>");
+        out.Append(f->FieldName());
+        out.Append(u"</fieldname><datatype>");
+        out.Append(options.TypeNames.value(f->FieldName(), FieldTypeName(f->DataType())));
+        out.Append(u"</datatype><size>");
+        out.Append(QString::number(f->Size()));
+        out.Append(u"</size></field>");
     }
-    s += QStringLiteral("</fields>");
+    out.Append(u"</fields>");
 
     {
         // Every record is written, also those a filter hides: a filtered view
@@ -478,14 +543,20 @@ void SaveToXMLFile(TMemTableEh* table, const QString& fileName, const TXMLFileOp
         try {
             table->FetchAll();
             for (int row = 0; row < table->ViewRowCount(); ++row) {
-                s += QStringLiteral("<record>");
+                out.Append(u"<record>");
                 for (TField* f : table->Fields()) {
                     const QString text = ValueText(f, table->RowValue(row, f));
                     if (text.isEmpty()) continue;
-                    s += u'<' + f->FieldName() + u'>' + EscapeValue(text, f->FieldName()) + QStringLiteral("</")
-                       + f->FieldName() + u'>';
+                    out.Append(u'<');
+                    out.Append(f->FieldName());
+                    out.Append(u'>');
+                    out.AppendLines(EscapeValue(text, f->FieldName()));
+                    out.Append(u"</");
+                    out.Append(f->FieldName());
+                    out.Append(u'>');
                 }
-                s += QStringLiteral("</record>");
+                out.Append(u"</record>");
+                out.Flush();
             }
         } catch (...) {
             if (filtered) table->SetFiltered(true);
@@ -493,8 +564,8 @@ void SaveToXMLFile(TMemTableEh* table, const QString& fileName, const TXMLFileOp
         }
         if (filtered) table->SetFiltered(true);
     }
-    s += QStringLiteral("</memtableeh>");
-    rtl::SaveTextFile(fileName, WithCrLf(s) + QStringLiteral("\r\n"), rtl::TTextEncoding::Utf8Bom, options.OwnerOnly);
+    out.Append(u"</memtableeh>\r\n");
+    out.Commit();
 }
 
 void LoadFromXMLFile(TMemTableEh* table, const QString& fileName)

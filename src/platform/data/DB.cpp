@@ -391,13 +391,29 @@ bool TDataSet::RecordMatchesFilter(TRecordData* record)
 
 namespace {
 
+// QString::compare ignoring case, with ASCII letters folded inline: the
+// common case of a sort costs no Unicode case lookup.
+int CompareIgnoringCase(QStringView x, QStringView y)
+{
+    const qsizetype n = std::min(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t a = x[i].unicode(), b = y[i].unicode();
+        if (a == b) continue;
+        if (a >= 128 || b >= 128) return x.mid(i).compare(y.mid(i), Qt::CaseInsensitive);
+        if (a >= u'A' && a <= u'Z') a += 32;
+        if (b >= u'A' && b <= u'Z') b += 32;
+        if (a != b) return a < b ? -1 : 1;
+    }
+    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
 // Order of two sort-key values of one field: texts ignoring case first, then by case.
 int CompareSortValues(const QVariant& a, const QVariant& b, TValueKind kind)
 {
     if (kind == TValueKind::Text && a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
         const auto& x = *static_cast<const QString*>(a.constData());
         const auto& y = *static_cast<const QString*>(b.constData());
-        const int c = QString::compare(x, y, Qt::CaseInsensitive);
+        const int c = CompareIgnoringCase(x, y);
         return c != 0 ? c : QString::compare(x, y, Qt::CaseSensitive);
     }
     int c = CompareTypedValues(a, kind, b, kind, true);

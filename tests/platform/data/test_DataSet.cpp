@@ -433,3 +433,23 @@ TEST_F(DataSetTest, CalculatedFields)
     T.Cancel();
     EXPECT_DOUBLE_EQ(T.FieldByName("TOTAL")->AsFloat(), 6.0);
 }
+
+TEST(DataSetSort, TextsSortIgnoringCaseThenByCaseInEveryScript)
+{
+    const QStringList names = {"b", "A", QString::fromUtf8("ä"), "a", "B", QString::fromUtf8("Äb"), "_x", "ab", "aB",
+                               QString::fromUtf8("Ä"), "", "Z", QString::fromUtf8("éa"), QString::fromUtf8("Éa")};
+    TMemTableEh t;
+    t.FieldDefs().Add("NAME", ftString, 10);
+    t.CreateDataSet();
+    for (const QString& n : names) t.AppendRecord({n.isEmpty() ? QVariant() : QVariant(n)});
+    t.SetIndexFieldNames("NAME");
+    QStringList got;
+    for (int row = 0; row < t.ViewRowCount(); ++row) got << t.RowText(row, t.FieldByName("NAME"), false);
+    QStringList want = names;
+    std::stable_sort(want.begin(), want.end(), [](const QString& a, const QString& b) {
+        if (a.isEmpty() || b.isEmpty()) return a.isEmpty() && !b.isEmpty();   // null first
+        const int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
+    });
+    EXPECT_EQ(got, want);
+}
