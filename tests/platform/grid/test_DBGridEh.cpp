@@ -428,3 +428,45 @@ TEST_F(GridTest, FrameLookIsFlatThreeDOrPlain)
     Grid->SetCtl3D(false);
     EXPECT_EQ(Grid->frameShadow(), QFrame::Plain);
 }
+
+TEST(GridRows, AMillionRowsShowReadingOnlyTheRowsInView)
+{
+    constexpr int kRows = 1000000;
+    db::TMemTableEh table;
+    table.FieldDefs().Add(QStringLiteral("ID"), db::ftInteger);
+    table.CreateDataSet();
+    table.DisableControls();
+    for (int i = 0; i < kRows; ++i) table.AppendRecord({i});
+    table.First();
+    table.EnableControls();
+    // The probe: every text the grid asks for, by the row it is of.
+    std::vector<int> read;
+    db::TField* id = table.FieldByName(QStringLiteral("ID"));
+    id->OnGetText = [&read](db::TField* f, QString&, bool) { read.push_back(f->AsInteger()); };
+    db::TDataSource source;
+    source.SetDataSet(&table);
+    TDBGridEh grid;
+    grid.resize(400, 300);
+    grid.SetDataSource(&source);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+
+    auto check = [&](const char* where) {
+        read.clear();
+        grid.grab();   // paints everything in view now
+        const int first = grid.rowAt(0);
+        int last = grid.rowAt(grid.viewport()->height() - 1);
+        if (last < 0) last = kRows - 1;
+        ASSERT_FALSE(read.empty()) << where;
+        for (int row : read) ASSERT_TRUE(row >= first && row <= last) << where << ": row " << row << " is not in view";
+        EXPECT_LT(read.size(), size_t(20 * (last - first + 1))) << where;
+    };
+    check("top");
+    table.Last();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.currentIndex().row(), kRows - 1);
+    check("bottom");
+    table.SetRecNo(kRows / 2);
+    QCoreApplication::processEvents();
+    check("middle");
+}
