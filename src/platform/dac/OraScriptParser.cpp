@@ -1,12 +1,15 @@
 #include "platform/dac/OraScriptParser.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <vector>
 
 #include "platform/rtl/TextEncoding.h"
 
 namespace dac {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -66,29 +69,55 @@ int SlashLineEnd(const QString& s, int pos)
     return j;
 }
 
-// The first words of a statement, upper-cased, skipping blanks and comments;
-// stops at the first character that is neither.
-QStringList LeadingWords(const QString& s, int maxWords)
+// The first words of a statement, skipping blanks and comments; stops at the
+// first character that is neither. Views into the text: nothing is copied.
+QVarLengthArray<QStringView, 8> LeadingWords(QStringView s, qsizetype maxWords)
 {
-    QStringList words;
-    const int n = s.size();
+    QVarLengthArray<QStringView, 8> words;
+    const QString text = QString::fromRawData(s.data(), s.size());   // CommentEnd reads a QString
+    const int n = int(s.size());
     int i = 0;
     while (i < n && words.size() < maxWords) {
         const QChar c = s[i];
         if (c.isSpace()) {
             ++i;
-        } else if (const int end = TOraScriptParser::CommentEnd(s, i); end >= 0) {
+        } else if (const int end = TOraScriptParser::CommentEnd(text, i); end >= 0) {
             i = end;
         } else if (IsIdentChar(c)) {
             const int start = i;
             while (i < n && IsIdentChar(s[i]))
                 ++i;
-            words << s.mid(start, i - start).toUpper();
+            words.append(s.mid(start, i - start));
         } else {
             break;
         }
     }
     return words;
+}
+
+bool IsPLSQLStart(QStringView statement)
+{
+    const auto w = LeadingWords(statement, 8);
+    auto at = [&](qsizetype k, QLatin1StringView word) {
+        return k < w.size() && w[k].compare(word, Qt::CaseInsensitive) == 0;
+    };
+    if (at(0, "DECLARE"_L1) || at(0, "BEGIN"_L1))
+        return true;
+    if (!at(0, "CREATE"_L1))
+        return false;
+    qsizetype i = 1;
+    if (at(i, "OR"_L1) && at(i + 1, "REPLACE"_L1))
+        i += 2;
+    if (at(i, "EDITIONABLE"_L1) || at(i, "NONEDITIONABLE"_L1))
+        ++i;
+    if (at(i, "AND"_L1) && (at(i + 1, "RESOLVE"_L1) || at(i + 1, "COMPILE"_L1)))
+        i += 2;
+    if (at(i, "NOFORCE"_L1))
+        ++i;
+    for (const char* kind : {"FUNCTION", "PROCEDURE", "PACKAGE", "TRIGGER", "TYPE", "LIBRARY", "JAVA"})
+        if (at(i, QLatin1StringView(kind)))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -172,29 +201,7 @@ int TOraScriptParser::CommentEnd(const QString& text, int pos)
 
 bool TOraScriptParser::IsPLSQLBlock(const QString& statementText)
 {
-    const QStringList w = LeadingWords(statementText, 8);
-    if (w.isEmpty())
-        return false;
-    if (w[0] == u"DECLARE" || w[0] == u"BEGIN")
-        return true;
-    if (w[0] != u"CREATE")
-        return false;
-    int i = 1;
-    auto at = [&](int k) { return k < w.size() ? w[k] : QString(); };
-    if (at(i) == u"OR" && at(i + 1) == u"REPLACE")
-        i += 2;
-    if (at(i) == u"EDITIONABLE" || at(i) == u"NONEDITIONABLE")
-        ++i;
-    if (at(i) == u"AND" && (at(i + 1) == u"RESOLVE" || at(i + 1) == u"COMPILE"))
-        i += 2;
-    if (at(i) == u"NOFORCE")
-        ++i;
-    static const QStringList kinds = {
-        QStringLiteral("FUNCTION"), QStringLiteral("PROCEDURE"), QStringLiteral("PACKAGE"),
-        QStringLiteral("TRIGGER"), QStringLiteral("TYPE"), QStringLiteral("LIBRARY"),
-        QStringLiteral("JAVA"),
-    };
-    return kinds.contains(at(i));
+    return IsPLSQLStart(statementText);
 }
 
 TScriptStatements TOraScriptParser::Parse(const QString& script)
@@ -208,12 +215,14 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
     int textEnd = -1;       // just past its last non-blank character
     bool hasCode = false;   // it holds more than comments
     bool plsql = false;     // decided at its first ";"
+    bool decided = false;
 
     auto reset = [&] {
         stmtStart = -1;
         textEnd = -1;
         hasCode = false;
         plsql = false;
+        decided = false;
     };
     auto finish = [&](TScriptTerminator terminator) {
         if (hasCode) {
@@ -223,9 +232,9 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             st.Text = s.mid(stmtStart, textEnd - stmtStart);
             st.StartLine = LineOf(lineStarts, stmtStart);
             st.EndLine = LineOf(lineStarts, textEnd - 1);
-            st.IsPLSQL = IsPLSQLBlock(st.Text);
+            st.IsPLSQL = decided ? plsql : IsPLSQLStart(st.Text);
             st.Terminator = terminator;
-            result << st;
+            result.append(std::move(st));
         }
         reset();
     };
@@ -260,13 +269,16 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             ++i;
             continue;
         }
-        const int comment = CommentEnd(s, i);
+        // Only these characters can open a comment or a quoted text.
+        const int comment = c == u'-' || c == u'/' ? CommentEnd(s, i) : -1;
         if (comment >= 0) {
             content(i, comment);
             i = comment;
             continue;
         }
-        const int quoted = QuotedEnd(s, i);
+        const char16_t u = c.unicode();
+        const bool mayQuote = u == u'\'' || u == u'"' || u == u'n' || u == u'N' || u == u'q' || u == u'Q';
+        const int quoted = mayQuote ? QuotedEnd(s, i) : -1;
         if (quoted >= 0) {
             content(i, quoted);
             hasCode = true;
@@ -280,8 +292,10 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
                 ++i;
                 continue;
             }
-            if (!plsql)
-                plsql = IsPLSQLBlock(s.mid(stmtStart, i - stmtStart));
+            if (!decided) {
+                plsql = IsPLSQLStart(QStringView(s).mid(stmtStart, i - stmtStart));
+                decided = true;
+            }
             if (!plsql) {
                 finish(TScriptTerminator::stSemicolon);
                 ++i;
