@@ -4,7 +4,10 @@
 
 #include "core/UDM.h"
 #include "core/UFunc.h"
+#include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
+#include "sqlwindows/UFrmSQLWindow.h"
+#include "platform/editor/SyntaxMemo.h"
 
 namespace UObjectsOperations {
 
@@ -85,9 +88,20 @@ void NewCmdWindowWithFileAndExecute(const QString& FileName)
     // Command windows are not part of this build yet: nothing opens.
 }
 
-void NewSQLWindowWithTextAndExecute(const QString&, const QString&)
+TFrmSQLWindow* NewSQLWindowWithText(const QString& Text, const QString& Caption)
 {
-    // SQL windows are not part of this build yet: nothing opens.
+    auto* w = new TFrmSQLWindow(FrmMain);
+    if (!Caption.isEmpty()) w->SetPanelCaption(Caption, false);
+    w->SMSQLWin->SetText(Text);
+    w->SetNeedSave(false);
+    w->show();
+    w->SMSQLWin->setFocus();
+    return w;
+}
+
+void NewSQLWindowWithTextAndExecute(const QString& Text, const QString& Caption)
+{
+    NewSQLWindowWithText(Text, Caption)->ExecuteSQL();
 }
 
 } // namespace UObjectsOperations

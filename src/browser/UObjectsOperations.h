@@ -7,6 +7,7 @@
 #include "core/UObjectTypes.h"
 
 namespace editor { class TSyntaxMemo; }
+class TFrmSQLWindow;
 
 namespace UObjectsOperations {
 
@@ -44,6 +45,8 @@ void QueryObject(TObjectTypeIg Kind, const QString& Owner, const QString& Name, 
 // A new command window that runs the file.
 void NewCmdWindowWithFileAndExecute(const QString& FileName);
 // Opens a SQL window holding Text with the given caption and executes it.
+// Opens a new SQL window holding the text; a caption names its list panel.
+TFrmSQLWindow* NewSQLWindowWithText(const QString& Text, const QString& Caption);
 void NewSQLWindowWithTextAndExecute(const QString& Text, const QString& Caption);
 
 } // namespace UObjectsOperations

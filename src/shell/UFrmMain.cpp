@@ -97,6 +97,34 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
     NExit = NewAction(this, "NExit", QStringLiteral("Exit"));
     NExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     connect(NExit, &QAction::triggered, this, [this] { NExitClick(); });
+    connect(NewSQLWindowAction, &QAction::triggered, this, [this] {
+        vcl::RunHandled(this, [] { UObjectsOperations::NewSQLWindowWithText(QString(), QString()); });
+    });
+    // The run commands act on the active document window.
+    const auto onActive = [this](void (TFrmMDIChild::*op)()) {
+        return [this, op] {
+            QMdiSubWindow* sub = FMdiArea->activeSubWindow();
+            auto* child = sub ? qobject_cast<TFrmMDIChild*>(sub->widget()) : nullptr;
+            if (child) vcl::RunHandled(child, [child, op] { (child->*op)(); });
+        };
+    };
+    connect(actExecute, &QAction::triggered, this, onActive(&TFrmMDIChild::ExecuteSQL));
+    connect(actBreak, &QAction::triggered, this, onActive(&TFrmMDIChild::BreakSQL));
+    // The flag is cleared first and stays cleared when the call fails.
+    const auto endTransaction = [this](bool commit) {
+        QMdiSubWindow* sub = FMdiArea->activeSubWindow();
+        auto* child = sub ? qobject_cast<TFrmMDIChild*>(sub->widget()) : nullptr;
+        if (!child || !child->OraSession1) return;
+        child->SetCanCommitRollback(false);
+        try {
+            if (commit) child->OraSession1->Commit();
+            else child->OraSession1->Rollback();
+        } catch (const rtl::Exception& e) {
+            UFunc::ShowErrorMsg(e.Message());
+        }
+    };
+    connect(actCommit, &QAction::triggered, this, [endTransaction] { endTransaction(true); });
+    connect(actRollback, &QAction::triggered, this, [endTransaction] { endTransaction(false); });
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QScopeGuard>
 
 #include "core/UFunc_SqlText.h"
@@ -92,6 +93,8 @@ void TSQLExecThread::WaitWhileProcessingMessages()
     connect(this, &TSQLExecThread::SQLExecDone, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     connect(this, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     // Checked after connecting: a finish before this point is seen here, one after it quits the loop.
+    // The owner's completion handler may free the worker while the loop runs.
+    QPointer<TSQLExecThread> self(this);
     if (!bFinish && isRunning()) loop.exec();
-    wait();
+    if (self) wait();
 }

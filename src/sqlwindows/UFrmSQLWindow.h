@@ -35,7 +35,8 @@ public:
 
     // Main thread: runs a local event loop until the worker has finished (its
     // finish signal, or bFinish set already), so painting, Break and other
-    // windows go on meanwhile; then waits for the thread to end.
+    // windows go on meanwhile; then waits for the thread to end. The worker
+    // may have been freed by then (by its owner's completion handler).
     void WaitWhileProcessingMessages();
 
 signals:
@@ -49,4 +50,64 @@ private:
     std::atomic<bool>& FExecOK;
     mutable QMutex FErrorLock;   // the break may write the error while the worker ends
     QString FErrorMsg;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The SQL window: an editor for SQL text above the result area, an Output tab and
+// a status bar with the execution indicator, the elapsed time and the status.
+
+#include "framework/UFrmMDIChildWithScript.h"
+
+class QCheckBox;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+
+class TFrmSQLWindow : public TFrmMDIChildWithScript {
+    Q_OBJECT
+public:
+    explicit TFrmSQLWindow(QWidget* owner = nullptr);
+    ~TFrmSQLWindow() override;
+
+    QString WindowClassName() const override { return QStringLiteral("TFrmSQLWindow"); }
+
+    // ---- components
+    QTabWidget* PageControlSqlWin;
+    QWidget* TSSQL;
+    QWidget* TSOutput;
+    QWidget* PanelForMemo;
+    editor::TSyntaxMemo* SMSQLWin;
+    QSplitter* SplitterSQLWin;
+    QWidget* PanelSingleQuery;
+    QTabWidget* PCQueryResults;
+    QCheckBox* CBOutputEnabled;
+    editor::TSyntaxMemo* SMOutput;
+    QStatusBar* StatusBarSQLWindow;
+    // The single result page of a one-statement run.
+    TFrmQuerySelectResult* FrmQuerySelectResult;
+
+    // ---- run state
+    std::atomic<bool> bExecOK{false};
+    bool bDelSQLExecThread = false;
+    TSQLExecThread* SQLExecThread = nullptr;
+
+    // Runs the editor's selection, else its whole text, as one statement on the
+    // single result page.
+    void ExecuteSQL() override;
+    void SetStatusBarStatus(const QString& text) override;
+    void SetStatusBarTimer(double seconds) override;
+
+    // Marks the failing character in the editor and centres the caret on it.
+    void PaintErrorPosition(int position);
+    // Removes the error marks (other styled ranges stay).
+    void ClearUserRangesErrorSQL();
+
+    // The status and time panels' texts.
+    QString StatusText() const;
+    QString TimeText() const;
+
+private:
+    // Runs one statement on the page's query through the worker.
+    void ExecuteCommand(TFrmQuerySelectResult* page, const QString& text);
+    void HandleThreadCompletion();
 };

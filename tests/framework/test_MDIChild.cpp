@@ -73,6 +73,8 @@ protected:
             s->SetServer(QStringLiteral("standin:") + Name);
         DM->OraSessionMain->SetUsername(QStringLiteral("scott"));
         DM->OraSessionMain->SetPassword(QStringLiteral("tiger"));
+        // The windows counted here are the tests' own.
+        FrmPreferences->CBStartWindow->setCurrentIndex(0);
         FrmMain->show();
     }
 

@@ -67,7 +67,9 @@ TEST_F(TShellFixture, QuietStartTouchesNoDatabase)
     const QString standinFile = dac::standin::TStandinServer::DefaultDatabaseFile();
     const bool existed = QFileInfo::exists(standinFile);
     Start({});
-    EXPECT_EQ(FrmMain->windowTitle(), QStringLiteral("Kestrin for Oracle - Not logged on"));
+    // The start window (a SQL window by default) may add its own caption.
+    EXPECT_TRUE(FrmMain->windowTitle().startsWith(QStringLiteral("Kestrin for Oracle - Not logged on")))
+        << FrmMain->windowTitle().toStdString();
     ASSERT_TRUE(WaitForContinuation());
     for (auto* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual})
         EXPECT_FALSE(s->Connected());

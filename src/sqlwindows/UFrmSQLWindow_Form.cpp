@@ -1,0 +1,233 @@
+#include "sqlwindows/UFrmSQLWindow.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/UFunc_Strings.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "shell/UFrmPreferences.h"
+#include "sqlwindows/UFrmBindVariables.h"
+#include "sqlwindows/UFrmQuerySelectResult.h"
+#include "sqlwindows/UFrmSQLStatementsHistory.h"
+
+namespace {
+QLabel* NewPanel(QStatusBar* bar, const char* name, int width)
+{
+    auto* l = new QLabel(bar);
+    l->setObjectName(QLatin1String(name));
+    if (width > 0) {
+        l->setMinimumWidth(width);
+        bar->addWidget(l);
+    } else {
+        bar->addWidget(l, 1);
+    }
+    return l;
+}
+} // namespace
+
+TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
+{
+    setObjectName(QStringLiteral("FrmSQLWindow"));
+    setWindowTitle(QStringLiteral("SQL Window"));
+    resize(780, 450);
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+
+    PageControlSqlWin = new QTabWidget(this);
+    PageControlSqlWin->setObjectName(QStringLiteral("PageControlSqlWin"));
+    main->addWidget(PageControlSqlWin, 1);
+
+    TSSQL = new QWidget;
+    TSSQL->setObjectName(QStringLiteral("TSSQL"));
+    auto* sqlLayout = new QVBoxLayout(TSSQL);
+    sqlLayout->setContentsMargins(0, 0, 0, 0);
+    SplitterSQLWin = new QSplitter(Qt::Vertical, TSSQL);
+    SplitterSQLWin->setObjectName(QStringLiteral("SplitterSQLWin"));
+    SplitterSQLWin->setHandleWidth(5);
+    sqlLayout->addWidget(SplitterSQLWin);
+    PanelForMemo = new QWidget(SplitterSQLWin);
+    PanelForMemo->setObjectName(QStringLiteral("PanelForMemo"));
+    auto* memoLayout = new QHBoxLayout(PanelForMemo);
+    memoLayout->setContentsMargins(0, 0, 0, 0);
+    SMSQLWin = new editor::TSyntaxMemo(PanelForMemo);
+    SMSQLWin->setObjectName(QStringLiteral("SMSQLWin"));
+    memoLayout->addWidget(SMSQLWin);
+    PanelSingleQuery = new QWidget(SplitterSQLWin);
+    PanelSingleQuery->setObjectName(QStringLiteral("PanelSingleQuery"));
+    auto* singleLayout = new QVBoxLayout(PanelSingleQuery);
+    singleLayout->setContentsMargins(0, 0, 0, 0);
+    FrmQuerySelectResult = new TFrmQuerySelectResult(PanelSingleQuery);
+    singleLayout->addWidget(FrmQuerySelectResult);
+    PCQueryResults = new QTabWidget(PanelSingleQuery);
+    PCQueryResults->setObjectName(QStringLiteral("PCQueryResults"));
+    PCQueryResults->setVisible(false);
+    singleLayout->addWidget(PCQueryResults);
+    // The result area stays hidden until a run has something to show.
+    PanelSingleQuery->setVisible(false);
+    PageControlSqlWin->addTab(TSSQL, QStringLiteral("SQL"));
+
+    TSOutput = new QWidget;
+    TSOutput->setObjectName(QStringLiteral("TSOutput"));
+    auto* outLayout = new QVBoxLayout(TSOutput);
+    outLayout->setContentsMargins(0, 0, 0, 0);
+    auto* outBar = new QWidget(TSOutput);
+    outBar->setObjectName(QStringLiteral("PanelOutputControl"));
+    auto* outBarLayout = new QHBoxLayout(outBar);
+    outBarLayout->setContentsMargins(2, 2, 2, 2);
+    CBOutputEnabled = new QCheckBox(QStringLiteral("Enabled"), outBar);
+    CBOutputEnabled->setObjectName(QStringLiteral("CBOutputEnabled"));
+    outBarLayout->addWidget(CBOutputEnabled);
+    outBarLayout->addStretch(1);
+    outLayout->addWidget(outBar);
+    SMOutput = new editor::TSyntaxMemo(TSOutput);
+    SMOutput->setObjectName(QStringLiteral("SMOutput"));
+    outLayout->addWidget(SMOutput, 1);
+    PageControlSqlWin->addTab(TSOutput, QStringLiteral("Output"));
+
+    StatusBarSQLWindow = new QStatusBar(this);
+    StatusBarSQLWindow->setObjectName(QStringLiteral("StatusBarSQLWindow"));
+    StatusBarSQLWindow->setSizeGripEnabled(false);
+    main->addWidget(StatusBarSQLWindow);
+
+    sWindowCaptionFull = QStringLiteral("SQL Window - ");
+    sWindowCaptionShort = QStringLiteral("S - ");
+    FormCreate();
+    SetCanExecute(true);
+    PageControlSqlWin->setCurrentWidget(TSSQL);
+    CreateStatusbarExecutionIndicator(StatusBarSQLWindow);
+    NewPanel(StatusBarSQLWindow, "StatusPanelCaret", 220);
+    NewPanel(StatusBarSQLWindow, "StatusPanelTime", 120);
+    NewPanel(StatusBarSQLWindow, "StatusPanelStatus", 0);
+    InitSynMemoEvents(SMSQLWin, true);
+    InitSynMemoEvents(SMOutput, false);
+    SetCurrentSynMemo(SMSQLWin);
+    if (FrmPreferences) {
+        SMSQLWin->setMarginWidth(0, FrmPreferences->Checked(QStringLiteral("CBSQLWindowShowGutter")) ? 40 : 0);
+        CBOutputEnabled->setChecked(FrmPreferences->Checked(QStringLiteral("CBOracleOutputEnabled")));
+    }
+}
+
+TFrmSQLWindow::~TFrmSQLWindow()
+{
+    delete SQLExecThread;
+}
+
+QString TFrmSQLWindow::StatusText() const
+{
+    return StatusBarSQLWindow->findChild<QLabel*>(QStringLiteral("StatusPanelStatus"))->text();
+}
+
+QString TFrmSQLWindow::TimeText() const
+{
+    return StatusBarSQLWindow->findChild<QLabel*>(QStringLiteral("StatusPanelTime"))->text();
+}
+
+void TFrmSQLWindow::SetStatusBarStatus(const QString& text)
+{
+    QLabel* l = StatusBarSQLWindow->findChild<QLabel*>(QStringLiteral("StatusPanelStatus"));
+    if (l->text() == text) return;
+    l->setText(text);
+    l->repaint();
+}
+
+void TFrmSQLWindow::SetStatusBarTimer(double seconds)
+{
+    QLabel* l = StatusBarSQLWindow->findChild<QLabel*>(QStringLiteral("StatusPanelTime"));
+    const QString text = seconds == -1 ? QString() : UFunc::SecondsToStr(seconds);
+    if (l->text() != text) l->setText(text);
+}
+
+void TFrmSQLWindow::ExecuteSQL()
+{
+    TFrmMDIChild::ExecuteSQL();
+    const auto idle = qScopeGuard([this] {
+        SetCanBreak(false);
+        SetCanExecute(true);
+    });
+    const long selStart = SMSQLWin->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+    const long selEnd = SMSQLWin->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
+    ClearUserRangesErrorSQL();
+    TFrmQuerySelectResult* page = FrmQuerySelectResult;
+    page->ScriptOffsetPos = selEnd > selStart ? SMSQLWin->ByteToCharPos(selStart) : 0;
+    ExecuteCommand(page, selEnd > selStart ? SMSQLWin->SelText() : SMSQLWin->Text());
+}
+
+void TFrmSQLWindow::ExecuteCommand(TFrmQuerySelectResult* page, const QString& text)
+{
+    dac::TOraQuery* query = page->pOraQuery;
+    query->Close();
+    query->SetSession(OraSession1);
+    query->SetSQL(text);
+    page->ErrMsg.clear();
+    page->StatusBarText.clear();
+    page->RowsProcessed = 0;
+
+    SetStatusBarStatus(QStringLiteral("Executing..."));
+    bExecOK = false;
+    if (UFrmBindVariables::BindVariables(page) != 1) {
+        page->StatusBarText = QStringLiteral("Execution was cancelled by user");
+        SetStatusBarStatus(page->StatusBarText);
+        return;
+    }
+    bDelSQLExecThread = false;
+    SQLExecThread = new TSQLExecThread(page, this, bExecOK);
+    connect(SQLExecThread, &TSQLExecThread::SQLExecDone, this, &TFrmSQLWindow::HandleThreadCompletion,
+            Qt::QueuedConnection);
+    int historyID = 0;
+    if (FrmSQLStatementsHistory)
+        historyID = FrmSQLStatementsHistory->AddSQLToHistory(text, OraSession1->Username(), OraSession1->Server());
+    InsideTimerTimeSec = 0;
+    TimerSQLExecute->start();
+    SetStatusBarTimer(-1);
+
+    SQLExecThread->start();
+    if (SQLExecThread) SQLExecThread->WaitWhileProcessingMessages();
+    // The completion may still be queued: hand over the worker's outcome now.
+    HandleThreadCompletion();
+
+    if (FrmSQLStatementsHistory) FrmSQLStatementsHistory->UpdateSQLHistoryStatement(historyID, query->GetSQLType());
+    SetStatusBarTimer(page->TimeOfExecution);
+    SetStatusBarStatus(page->StatusBarText);
+}
+
+void TFrmSQLWindow::HandleThreadCompletion()
+{
+    if (bDelSQLExecThread || !SQLExecThread) return;
+    bDelSQLExecThread = true;
+    TimerSQLExecute->stop();
+    SQLExecThread->wait();
+    QString error = SQLExecThread->ErrorMsg();
+    // An unsuccessful statement always has an error text.
+    if (!bExecOK && error.isEmpty()) error = QStringLiteral(" ");
+    PaintErrorPosition(SQLExecThread->ErrorOffset);
+    TFrmQuerySelectResult* page = SQLExecThread->FrmQSResult;
+    page->ErrMsg = error;
+    page->StatusBarText = error;
+    delete SQLExecThread;
+    SQLExecThread = nullptr;
+    bDelSQLExecThread = false;
+}
+
+void TFrmSQLWindow::PaintErrorPosition(int position)
+{
+    if (position < 0) return;
+    // An offset beyond the text marks its last character.
+    position = qMax(0, qMin(position, SMSQLWin->CharCount() - 1));
+    if (SMSQLWin->HasUserStyle(QStringLiteral("StyleSQLTextError")))
+        SMSQLWin->AddUserRange(position, 1, QStringLiteral("StyleSQLTextError"));
+    SMSQLWin->SetCaretCharPos(position);
+    SMSQLWin->CenterCaretLine();
+}
+
+void TFrmSQLWindow::ClearUserRangesErrorSQL()
+{
+    SMSQLWin->ClearUserRanges(QStringLiteral("StyleSQLTextError"));
+    SMSQLWin->viewport()->update();
+}
