@@ -1,6 +1,9 @@
 #include "framework/UFrmMDIChildWithScript.h"
 
+#include <QRegularExpression>
+
 #include "core/UDM.h"
+#include "core/UFunc_SqlText.h"
 #include "platform/editor/SyntaxMemo.h"
 
 TFrmMDIChildWithScript::TFrmMDIChildWithScript(QWidget* owner) : TFrmMDIChild(owner) {}
@@ -16,4 +19,30 @@ void TFrmMDIChildWithScript::InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool
 {
     if (!MainEditor || !DM) return;
     for (const editor::TUserStyle& style : DM->UserStyles) Editor->DefineUserStyle(style);
+}
+
+bool TFrmMDIChildWithScript::GetLocalTransactionNeedCommit()
+{
+    if (!OraSession1 || !OraSession1->Connected()) return false;
+    return !SelectSQLText(QStringLiteral("select dbms_transaction.local_transaction_id from dual")).isEmpty();
+}
+
+bool TFrmMDIChildWithScript::UpdateCanCommitRollbackForCmd(int Kind, const QString& Text)
+{
+    switch (Kind) {
+    case 3: case 5: case 9: case 189: case 33:
+        return true;
+    case 4: {
+        if (FCanCommitRollback) return true;
+        static const QRegularExpression forUpdate(QStringLiteral("\\bfor\\s+update\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        return forUpdate.match(Text).hasMatch() && GetLocalTransactionNeedCommit();
+    }
+    case 0:
+        return DM && DM->OraSessionMain->Direct() && UFunc::IsFirstWord(Text, QStringLiteral("merge"));
+    default:
+        // A block, ALTER SESSION, SAVEPOINT, LOCK TABLE...: the server knows whether a
+        // transaction is open, whatever the text begins with (DDL and COMMIT end it).
+        return GetLocalTransactionNeedCommit();
+    }
 }

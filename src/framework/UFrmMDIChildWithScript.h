@@ -18,4 +18,9 @@ public:
     // Prepares an editor of the window; a main editor also gets the user styles
     // of the main data module. For now only those styles.
     void InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool MainEditor);
+
+    // Whether the window's session has an open local transaction (asked of the server).
+    bool GetLocalTransactionNeedCommit();
+    // The commit/rollback flag after a successful statement of that kind and text.
+    bool UpdateCanCommitRollbackForCmd(int Kind, const QString& Text);
 };

@@ -4,6 +4,7 @@
 
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 
@@ -90,10 +91,14 @@ public:
     std::atomic<bool> bExecOK{false};
     bool bDelSQLExecThread = false;
     TSQLExecThread* SQLExecThread = nullptr;
+    // Upper-case object kinds whose browser folders are refreshed after the run.
+    QStringList FObjectForRefreshAfterScript;
 
     // Runs the editor's selection, else its whole text, as one statement on the
     // single result page.
     void ExecuteSQL() override;
+    // Cancels the window's own running call and returns the window to idle.
+    void BreakSQL() override;
     void SetStatusBarStatus(const QString& text) override;
     void SetStatusBarTimer(double seconds) override;
 
@@ -110,4 +115,8 @@ private:
     // Runs one statement on the page's query through the worker.
     void ExecuteCommand(TFrmQuerySelectResult* page, const QString& text);
     void HandleThreadCompletion();
+    // Turns a successful statement into its status text, refresh entry and flag.
+    void CheckCommand(TFrmQuerySelectResult* page);
+    void RefreshObjectForRefreshAfterScript();
+    bool FBreakRequested = false;   // the running call was broken by the user
 };

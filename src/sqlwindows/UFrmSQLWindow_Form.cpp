@@ -1,6 +1,8 @@
 #include "sqlwindows/UFrmSQLWindow.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScopeGuard>
@@ -9,7 +11,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/UFunc_SqlText.h"
 #include "core/UFunc_Strings.h"
+#include "core/UObjectTypes.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "shell/UFrmPreferences.h"
@@ -157,6 +161,65 @@ void TFrmSQLWindow::ExecuteSQL()
     TFrmQuerySelectResult* page = FrmQuerySelectResult;
     page->ScriptOffsetPos = selEnd > selStart ? SMSQLWin->ByteToCharPos(selStart) : 0;
     ExecuteCommand(page, selEnd > selStart ? SMSQLWin->SelText() : SMSQLWin->Text());
+    RefreshObjectForRefreshAfterScript();
+}
+
+void TFrmSQLWindow::CheckCommand(TFrmQuerySelectResult* page)
+{
+    dac::TOraQuery* query = page->ACustomSmartQuery;
+    const int kind = query->GetSQLType();
+    QString text;
+    switch (kind) {
+    case 3: case 5: case 9: case 189:
+        page->RowsProcessed = query->RowsProcessed();
+        text = UFunc::GetMsgRowProcessed(page->RowsProcessed, kind);
+        break;
+    case 4:
+        text = UFunc::GetStrRowsSelected(query->RecordCount());
+        break;
+    default: {
+        bool changed = false;
+        TObjectTypeIg type = igUnknown;
+        text = UFunc::GetSqlTypeExecTextSuccessful(kind, changed, type);
+        if (changed && type != igUnknown) {
+            const QString name = UObjectTypes::GetObjectTypeAsTextUpper(type);
+            if (!FObjectForRefreshAfterScript.contains(name)) FObjectForRefreshAfterScript << name;
+        }
+    }
+    }
+    SetCanCommitRollback(UpdateCanCommitRollbackForCmd(kind, query->SQL()));
+    page->SetTypeQSelResWnd(kind == 4 ? tqsrSelect : tqsrOther);
+    page->StatusBarText = text;
+}
+
+void TFrmSQLWindow::RefreshObjectForRefreshAfterScript()
+{
+    // The object browser's folders are refreshed once it exists; the list is spent.
+    FObjectForRefreshAfterScript.clear();
+}
+
+void TFrmSQLWindow::BreakSQL()
+{
+    SetCanBreak(false);
+    TFrmMDIChildWithScript::BreakSQL();
+    TimerSQLExecute->stop();
+    if (SQLExecThread) {
+        FBreakRequested = true;
+        SQLExecThread->requestInterruption();
+        SQLExecThread->BreakExecScript();
+    }
+    // The completion handler clears the worker once its call has ended.
+    if (SQLExecThread) {
+        QEventLoop loop;
+        connect(SQLExecThread, &QObject::destroyed, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        connect(SQLExecThread, &TSQLExecThread::SQLExecDone, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        if (SQLExecThread && !SQLExecThread->bFinish) loop.exec();
+    }
+    FetchAllRecordsStarted = false;
+    SetCanExecute(true);
+    QCoreApplication::processEvents();
+    SetStatusBarStatus(QStringLiteral("Execution was cancelled by user"));
+    RefreshObjectForRefreshAfterScript();
 }
 
 void TFrmSQLWindow::ExecuteCommand(TFrmQuerySelectResult* page, const QString& text)
@@ -177,6 +240,7 @@ void TFrmSQLWindow::ExecuteCommand(TFrmQuerySelectResult* page, const QString& t
         return;
     }
     bDelSQLExecThread = false;
+    FBreakRequested = false;
     SQLExecThread = new TSQLExecThread(page, this, bExecOK);
     connect(SQLExecThread, &TSQLExecThread::SQLExecDone, this, &TFrmSQLWindow::HandleThreadCompletion,
             Qt::QueuedConnection);
@@ -193,6 +257,8 @@ void TFrmSQLWindow::ExecuteCommand(TFrmQuerySelectResult* page, const QString& t
     HandleThreadCompletion();
 
     if (FrmSQLStatementsHistory) FrmSQLStatementsHistory->UpdateSQLHistoryStatement(historyID, query->GetSQLType());
+    if (bExecOK) CheckCommand(page);
+    else if (FBreakRequested) page->StatusBarText = QStringLiteral("Execution was cancelled by user");
     SetStatusBarTimer(page->TimeOfExecution);
     SetStatusBarStatus(page->StatusBarText);
 }

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -165,4 +166,66 @@ TEST_F(SQLWindowTest, AFailingStatementInASelectionIsMarkedAtItsCharacterInTheEd
     FrmMain->actExecute->trigger();
     EXPECT_TRUE(w->FrmQuerySelectResult->ErrMsg.isEmpty());
     EXPECT_TRUE(w->SMSQLWin->UserRanges(QStringLiteral("StyleSQLTextError")).isEmpty());
+}
+
+TEST_F(SQLWindowTest, EachStatementKindShowsItsOutcomeAndSetsTheTransactionFlag)
+{
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    for (int i = 2; i <= 12; ++i)
+        DM->OraSessionMain->ExecSQL(QStringLiteral("insert into t values (%1, 'x')").arg(i));
+    DM->OraSessionMain->Commit();
+    const struct {
+        const char* Sql;
+        const char* Status;
+        bool Flag;
+        const char* Refresh;   // the folder refreshed, if any
+    } cases[] = {
+        {"insert into t values (13, 'n')", "1 row inserted", true, ""},
+        {"commit", "Commit complete", false, ""},
+        {"update t set name = 'u' where id <= 12", "12 rows updated", true, ""},
+        {"rollback", "Rollback complete", false, ""},
+        {"select * from t where id = 1 for update", "1 row selected", true, ""},
+        {"rollback", "Rollback complete", false, ""},
+        {"select * from t", "13 rows selected", false, ""},
+        {"begin null; end;", "PL/SQL procedure successfully completed", false, ""},
+        {"insert into t values (14, 'n')", "1 row inserted", true, ""},
+        {"alter session set nls_date_format = 'DD.MM.YYYY'", "Session altered", true, ""},
+        {"create table t2 (id number)", "Table created", false, "TABLE"},
+    };
+    for (const auto& c : cases) {
+        w->SMSQLWin->SetText(QString::fromUtf8(c.Sql));
+        FrmMain->actExecute->trigger();
+        EXPECT_EQ(w->StatusText(), QString::fromUtf8(c.Status)) << c.Sql << " " << w->FrmQuerySelectResult->ErrMsg.toStdString();
+        EXPECT_EQ(w->FCanCommitRollback, c.Flag) << c.Sql;
+        EXPECT_EQ(FrmMain->actCommit->isEnabled(), c.Flag) << c.Sql;
+    }
+}
+
+TEST_F(SQLWindowTest, BreakEndsTheWindowsBlockedCall)
+{
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    w->SMSQLWin->SetText(QStringLiteral("update t set name = 'z'"));
+    auto latch = Server->BlockNextCall(QStringLiteral("^update t set name = 'z'"));
+    bool broke = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (broke || !latch->IsBlocked()) return;
+        broke = true;
+        EXPECT_TRUE(FrmMain->actBreak->isEnabled());
+        FrmMain->actBreak->trigger();
+    });
+    poll.start(1);
+    FrmMain->actExecute->trigger();
+    EXPECT_TRUE(broke);
+    EXPECT_TRUE(w->FrmQuerySelectResult->ErrMsg.startsWith(QStringLiteral("ORA-01013")))
+        << w->FrmQuerySelectResult->ErrMsg.toStdString();
+    EXPECT_EQ(w->StatusText(), QStringLiteral("Execution was cancelled by user"));
+    EXPECT_TRUE(FrmMain->actExecute->isEnabled());
+    EXPECT_FALSE(FrmMain->actBreak->isEnabled());
+
+    // With no call running, Break only resets the window.
+    FrmMain->actBreak->trigger();
+    EXPECT_EQ(w->StatusText(), QStringLiteral("Execution was cancelled by user"));
 }
