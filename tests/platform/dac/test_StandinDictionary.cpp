@@ -295,4 +295,32 @@ TEST(StandinFileServer, ANewDatabaseHoldsTheDemoSchemaAndKeepsData)
     TStandinServer::SetDefaultDatabaseFile(QString());
 }
 
+TEST(StandinFileServer, TheFirstLogonOfAUserCreatesTheAccountWithItsPassword)
+{
+    QTemporaryDir dir;
+    TStandinServer::SetDefaultDatabaseFile(QDir(dir.path()).filePath(QStringLiteral("standin.db")));
+    RegisterStandinDriver();
+    auto logon = [](const QString& user, const QString& password) -> QString {
+        auto c = OraDriverFor(QStringLiteral("standin"))->Attach(QStringLiteral("standin"));
+        TOraLogon l;
+        l.UserName = user;
+        l.Password = password;
+        try {
+            c->BeginSession(l);
+        } catch (const rtl::Exception& e) {
+            return e.Message();
+        }
+        return QStringLiteral("OK");
+    };
+    EXPECT_EQ(logon(QStringLiteral("scott"), QStringLiteral("tiger")), QStringLiteral("OK"));
+    EXPECT_TRUE(logon(QStringLiteral("SCOTT"), QStringLiteral("lion")).startsWith(QLatin1String("ORA-01017")));
+    EXPECT_EQ(logon(QStringLiteral("adams"), QStringLiteral("lion")), QStringLiteral("OK"));
+    // The accounts outlive the server: the next start of the program checks them.
+    TStandinServer::CloseFileServer();
+    EXPECT_TRUE(logon(QStringLiteral("scott"), QStringLiteral("lion")).startsWith(QLatin1String("ORA-01017")));
+    EXPECT_EQ(logon(QStringLiteral("scott"), QStringLiteral("tiger")), QStringLiteral("OK"));
+    TStandinServer::CloseFileServer();
+    TStandinServer::SetDefaultDatabaseFile(QString());
+}
+
 } // namespace

@@ -268,6 +268,34 @@ void TStandinServer::Open()
     RegisterFunctions(FOwner, &ownerCtx);
     InitDictionary();
     if (fresh && !FTemporary) FDemoPending = true;
+    if (!FTemporary) LoadAccounts();
+}
+
+// The file server keeps its accounts, so the password of a user's first logon
+// is the one later logons are checked against.
+void TStandinServer::LoadAccounts()
+{
+    ExecOwner(QStringLiteral("CREATE TABLE IF NOT EXISTS \"KS$ACCOUNTS\"(USERNAME VARCHAR2(128) PRIMARY KEY, PASSWORD VARCHAR2(128))"));
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(FOwner, "SELECT USERNAME, PASSWORD FROM \"KS$ACCOUNTS\"", -1, &st, nullptr);
+    std::lock_guard<std::mutex> lock(FLock);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        FAccounts[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))] =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+}
+
+// Called with FLock held.
+void TStandinServer::StoreAccount(const QString& user, const QString& password)
+{
+    if (FTemporary || !FOwner) return;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(FOwner, "INSERT OR REPLACE INTO \"KS$ACCOUNTS\"(USERNAME, PASSWORD) VALUES (?1, ?2)", -1, &st, nullptr);
+    const QByteArray u = user.toUtf8(), p = password.toUtf8();
+    sqlite3_bind_text(st, 1, u.constData(), u.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, p.constData(), p.size(), SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
 }
 
 void TStandinServer::ExecOwner(const QString& sql)
@@ -367,6 +395,11 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
             else if (password.isEmpty()) code = 1005;
             else if (auto acc = FAccounts.find(u); acc != FAccounts.end()) { if (acc->second != password) code = 1017; }
             else if (!FAllowAnyLogon) code = 1017;
+            else if (!FTemporary) {
+                // The first logon of a user to the file server creates the account.
+                FAccounts[u] = password;
+                StoreAccount(u, password);
+            }
         }
         // A password in its grace period (or about to expire) still logs on, with a warning.
         if (code == 28002 || code == 28011) {
@@ -454,6 +487,7 @@ void TStandinServer::ChangePassword(const QString& user, const QString& oldPassw
     if (acc != FAccounts.end() && acc->second != oldPassword)
         throw rtl::EOraError(QStringLiteral("ORA-28008: invalid old password"));
     FAccounts[u] = newPassword;
+    StoreAccount(u, newPassword);
     auto err = FLogonErrors.find(u);
     if (err != FLogonErrors.end() && (err->second == 28001 || err->second == 28002)) FLogonErrors.erase(err);
 }

@@ -283,6 +283,8 @@ private:
     TStandinServer(QString name, QString file, bool temporary);
     void Open();
     void InitDictionary();
+    void LoadAccounts();
+    void StoreAccount(const QString& user, const QString& password);
 
     QString FName;
     QString FFile;
