@@ -1,14 +1,129 @@
 #include "core/UFrmConnections.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
 
+#include "core/UDM.h"
+#include "core/UFrmConnPassword.h"
+#include "core/UFunc_Files.h"
 #include "core/UFunc_Messages.h"
+#include "platform/dac/OraServerEnumerator.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/vcl/Dialogs.h"
+#include "shell/UFrmMain.h"
+#include "shell/UFrmPreferences.h"
 
 TFrmConnections* FrmConnections = nullptr;
+
+namespace UFrmConnections {
+
+TTypedLogon ParseConnectionString(const QString& Text, bool Direct)
+{
+    TTypedLogon r;
+    QString s = Text;
+    const int blank = s.indexOf(u' ');
+    if (blank >= 0) {
+        const QString mode = s.mid(blank + 1).trimmed().toLower();
+        r.ModeIndex = mode == QLatin1String("as sysdba") ? 1 : mode == QLatin1String("as sysoper") ? 2 : 0;
+        s = s.left(blank);
+    }
+    const int slash = s.indexOf(u'/');
+    if (slash < 0 && !s.contains(u'@')) return r;
+    r.Changed = true;
+    QString rest = s;
+    r.Username = s;
+    if (slash >= 0) {
+        r.Username = s.left(slash);
+        rest = s.mid(slash + 1);
+    }
+    // The first "@" outside double quotes ends the password.
+    int at = -1, quotes = 0;
+    for (int i = 0; i < rest.size(); ++i) {
+        if (rest[i] == u'"') ++quotes;
+        else if (rest[i] == u'@' && quotes % 2 == 0) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0) {
+        r.HasPassword = true;
+        r.Password = rest;
+        return r;
+    }
+    if (slash < 0) {
+        // "user@database": the user name, no password.
+        r.Username = rest.left(at);
+    } else {
+        r.HasPassword = true;
+        r.Password = rest.left(at);
+    }
+    QString db = rest.mid(at + 1);
+    r.HasDatabase = true;
+    r.Database = db;
+    if (Direct) {
+        const int colon = db.indexOf(u':');
+        if (colon >= 0) {
+            r.HasHost = true;
+            r.Host = db.left(colon);
+            db = db.mid(colon + 1);
+            const int sl = db.indexOf(u'/');
+            if (sl >= 0) {
+                r.HasPort = true;
+                r.Port = db.left(sl);
+                db = db.mid(sl + 1);
+            }
+        }
+        r.ServiceName = db;
+    }
+    return r;
+}
+
+void GetServerList(QStringList& List)
+{
+    List.clear();
+    try {
+        QString home;
+        if (FrmPreferences) home = FrmPreferences->CBOracleHome->currentText();
+        dac::TOraServerEnumerator(dac::TOraEnvironment::FromProcess(), home).GetServerList(List);
+    } catch (const rtl::Exception&) {
+        // A damaged TNS file leaves the list as far as it was read.
+    }
+    List.sort(Qt::CaseInsensitive);
+    // The stand-in needs no client: a newcomer can always log on to it.
+    List.removeAll(QStringLiteral("standin"));
+    List.append(QStringLiteral("standin"));
+}
+
+QString GetCurrentTNSFilePath()
+{
+    try {
+        QString home;
+        if (FrmPreferences) home = FrmPreferences->CBOracleHome->currentText();
+        return dac::TOraServerEnumerator(dac::TOraEnvironment::FromProcess(), home).TNSFileName();
+    } catch (const rtl::Exception& e) {
+        UFunc::ShowErrorMsg(e.Message());
+    }
+    return QString();
+}
+
+} // namespace UFrmConnections
+
+using namespace UFrmConnections;
 
 TFrmConnections::TFrmConnections(QWidget* owner)
     : TBaseForm(owner), Connections(new TSavedConnections(this)), MT_Connections(Connections->MT_Connections),
@@ -16,18 +131,139 @@ TFrmConnections::TFrmConnections(QWidget* owner)
 {
     setObjectName(QStringLiteral("FrmConnections"));
     setWindowTitle(QStringLiteral("Connection"));
-    EUsername = new QLineEdit(this);
-    EUsername->setObjectName(QStringLiteral("EUsername"));
-    EPassword = new QLineEdit(this);
-    EPassword->setObjectName(QStringLiteral("EPassword"));
-    EPassword->setEchoMode(QLineEdit::Password);
-    CBConnectMode = new QComboBox(this);
-    CBConnectMode->setObjectName(QStringLiteral("CBConnectMode"));
-    CBConnectMode->addItems(USavedConnections::ConnectModeTexts());
-    bConnect = new QPushButton(QStringLiteral("Connect"), this);
-    bConnect->setObjectName(QStringLiteral("bConnect"));
+    resize(684, 375);
+    setMinimumSize(560, 368);
+
+    auto named = [](QObject* o, const char* name) { o->setObjectName(QString::fromLatin1(name)); };
+
+    DSConnections = new db::TDataSource(this);
+    DSConnections->SetDataSet(MT_Connections);
+    DBGridConnections = new grid::TDBGridEh(this);
+    named(DBGridConnections, "DBGridConnections");
+    DBGridConnections->SetReadOnly(true);
+    DBGridConnections->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+    PopupMenu = new QMenu(this);
+    named(PopupMenu, "PopupMenu");
+    miConnect = PopupMenu->addAction(QStringLiteral("Connect"));
+    named(miConnect, "miConnect");
+    miTest = PopupMenu->addAction(QStringLiteral("Test"));
+    named(miTest, "miTest");
+    PopupMenu->addSeparator();
     miEdit1 = new QAction(QStringLiteral("Edit"), this);
     miEdit1->setObjectName(QStringLiteral("miEdit1"));
+    PopupMenu->addAction(miEdit1);
+    DBGridConnections->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridConnections, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu->popup(DBGridConnections->viewport()->mapToGlobal(p)); });
+    connect(miConnect, &QAction::triggered, this, [this] { ConnectByGridRow(); });
+    connect(miTest, &QAction::triggered, this, [this] { TestConnect(true); });
+    connect(DBGridConnections, &QAbstractItemView::doubleClicked, this, [this] { ConnectByGridRow(); });
+
+    EUsername = new QLineEdit(this);
+    named(EUsername, "EUsername");
+    EPassword = new QLineEdit(this);
+    named(EPassword, "EPassword");
+    EPassword->setEchoMode(QLineEdit::Password);
+    CBSavePassword = new QCheckBox(QStringLiteral("Save"), this);
+    named(CBSavePassword, "CBSavePassword");
+    CBDirectMode = new QCheckBox(QStringLiteral("Direct mode"), this);
+    named(CBDirectMode, "CBDirectMode");
+
+    NotebookConnectionMode = new QStackedWidget(this);
+    named(NotebookConnectionMode, "___NotebookConnectionMode");
+    auto* tns = new QWidget;
+    named(tns, "TNS");
+    auto* tnsForm = new QFormLayout(tns);
+    CBDataBaseList = new QComboBox(tns);
+    named(CBDataBaseList, "CBDataBaseList");
+    CBDataBaseList->setEditable(true);
+    CBDataBaseList->setMaxVisibleItems(10);
+    CBConnectMode = new QComboBox(tns);
+    named(CBConnectMode, "CBConnectMode");
+    CBConnectMode->addItems(USavedConnections::ConnectModeTexts());
+    LOpenTNSFile = new QLabel(QStringLiteral("Open TNS File"), tns);
+    named(LOpenTNSFile, "LOpenTNSFile");
+    tnsForm->addRow(QStringLiteral("Database"), CBDataBaseList);
+    tnsForm->addRow(QStringLiteral("Connect as"), CBConnectMode);
+    tnsForm->addRow(QString(), LOpenTNSFile);
+    auto* direct = new QWidget;
+    named(direct, "Direct");
+    auto* dirForm = new QFormLayout(direct);
+    EHost = new QLineEdit(direct);
+    named(EHost, "EHost");
+    EPort = new QLineEdit(QStringLiteral("1521"), direct);
+    named(EPort, "EPort");
+    RBServiceName = new QRadioButton(QStringLiteral("Service name:"), direct);
+    named(RBServiceName, "RBServiceName");
+    RBServiceName->setChecked(true);
+    RBSID = new QRadioButton(QStringLiteral("SID:"), direct);
+    named(RBSID, "RBSID");
+    EServiceName = new QLineEdit(direct);
+    named(EServiceName, "EServiceName");
+    // One list of the seven modes on both pages, kept in step by index.
+    CBConnectMode2 = new QComboBox(direct);
+    named(CBConnectMode2, "CBConnectMode2");
+    CBConnectMode2->addItems(USavedConnections::ConnectModeTexts());
+    dirForm->addRow(QStringLiteral("Host:"), EHost);
+    dirForm->addRow(QStringLiteral("Port:"), EPort);
+    auto* rb = new QHBoxLayout;
+    rb->addWidget(RBServiceName);
+    rb->addWidget(RBSID);
+    dirForm->addRow(rb);
+    dirForm->addRow(QString(), EServiceName);
+    dirForm->addRow(QStringLiteral("Connect as"), CBConnectMode2);
+    NotebookConnectionMode->addWidget(tns);
+    NotebookConnectionMode->addWidget(direct);
+    connect(CBConnectMode, &QComboBox::currentIndexChanged, CBConnectMode2, &QComboBox::setCurrentIndex);
+    connect(CBConnectMode2, &QComboBox::currentIndexChanged, CBConnectMode, &QComboBox::setCurrentIndex);
+    connect(CBDirectMode, &QCheckBox::toggled, this, [this](bool on) { NotebookConnectionMode->setCurrentIndex(on ? 1 : 0); });
+
+    CBSaveRec = new QCheckBox(QStringLiteral("Save"), this);
+    named(CBSaveRec, "CBSaveRec");
+    CBSaveRec->setToolTip(QStringLiteral("Save connection string"));
+    connect(CBSaveRec, &QCheckBox::toggled, this, [this](bool on) {
+        QFont f = CBSaveRec->font();
+        f.setBold(!on);
+        CBSaveRec->setFont(f);
+    });
+    bConnect = new QPushButton(QStringLiteral("Connect"), this);
+    named(bConnect, "bConnect");
+    bConnect->setAutoDefault(false);
+    connect(bConnect, &QPushButton::clicked, this, [this] { bConnectClick(); });
+    LTest = new QLabel(QStringLiteral("Test"), this);
+    named(LTest, "LTest");
+    for (QLabel* l : {LTest, LOpenTNSFile}) {
+        l->setStyleSheet(QStringLiteral("color: navy"));
+        l->setCursor(Qt::PointingHandCursor);
+        l->installEventFilter(this);
+    }
+
+    auto* right = new QFormLayout;
+    right->addRow(QStringLiteral("Username"), EUsername);
+    auto* pw = new QHBoxLayout;
+    pw->addWidget(EPassword);
+    pw->addWidget(CBSavePassword);
+    right->addRow(QStringLiteral("Password"), pw);
+    right->addRow(CBDirectMode);
+    right->addRow(NotebookConnectionMode);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CBSaveRec);
+    buttons->addWidget(LTest);
+    buttons->addStretch();
+    buttons->addWidget(bConnect);
+    right->addRow(buttons);
+    auto* main = new QHBoxLayout(this);
+    main->addWidget(DBGridConnections, 1);
+    main->addLayout(right);
+
+    // Enter in a logon field connects (and is swallowed).
+    for (QWidget* w : {static_cast<QWidget*>(EUsername), static_cast<QWidget*>(EPassword),
+                       static_cast<QWidget*>(CBDataBaseList), static_cast<QWidget*>(EHost), static_cast<QWidget*>(EPort),
+                       static_cast<QWidget*>(EServiceName), static_cast<QWidget*>(DBGridConnections)})
+        w->installEventFilter(this);
+
+    ClearAllFields();
 
     // The list is in memory from start-up on.
     MT_Connections->Close();
@@ -46,6 +282,8 @@ TFrmConnections::TFrmConnections(QWidget* owner)
             UFunc::ShowErrorMsg(e.Message());
         }
     }
+    DBGridConnections->SetDataSource(DSConnections);
+    FillServerList();
 }
 
 TFrmConnections::~TFrmConnections()
@@ -53,14 +291,276 @@ TFrmConnections::~TFrmConnections()
     if (FrmConnections == this) FrmConnections = nullptr;
 }
 
+void TFrmConnections::FillServerList()
+{
+    const QString typed = CBDataBaseList->currentText();
+    QStringList list;
+    GetServerList(list);
+    CBDataBaseList->clear();
+    CBDataBaseList->addItems(list);
+    CBDataBaseList->setCurrentText(typed);
+}
+
+bool TFrmConnections::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == LTest || watched == LOpenTNSFile) {
+        auto* l = static_cast<QLabel*>(watched);
+        if (event->type() == QEvent::Enter) l->setStyleSheet(QStringLiteral("color: blue"));
+        else if (event->type() == QEvent::Leave) l->setStyleSheet(QStringLiteral("color: navy"));
+        else if (event->type() == QEvent::MouseButtonRelease) {
+            if (l == LTest) TestConnect(false);
+            else {
+                const QString file = GetCurrentTNSFilePath();
+                if (!file.isEmpty() && QFileInfo::exists(file)) vcl::UI().OpenUrl(QUrl::fromLocalFile(file));
+                else UFunc::ShowInfoMsg(QStringLiteral("TNS file not found."));
+            }
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == DBGridConnections) {
+                if (!MT_Connections->IsEmpty()) ConnectByGridRow();
+            } else {
+                bConnectClick();
+            }
+            return true;
+        }
+    }
+    return TBaseForm::eventFilter(watched, event);
+}
+
+void TFrmConnections::showEvent(QShowEvent* event)
+{
+    TBaseForm::showEvent(event);
+    try {
+        LoadMT();
+    } catch (const rtl::Exception& e) {
+        UFunc::ShowErrorMsg(e.Message());
+    }
+    if (MT_Connections->IsEmpty()) EUsername->setFocus();
+}
+
 void TFrmConnections::ShowLogonDialog()
 {
-    // The saved connections and the logon itself come with the logon dialog.
+    SetChooseType(ctConnect);
+    vcl::UI().ExecDialog(this);
+}
+
+void TFrmConnections::SetChooseType(TChooseType Value)
+{
+    FChooseType = Value;
+    bConnect->setText(Value == ctChoose ? QStringLiteral("Choose") : QStringLiteral("Connect"));
 }
 
 void TFrmConnections::ClearAllFields()
 {
     EUsername->clear();
     EPassword->clear();
+    CBDataBaseList->setCurrentText(QString());
+    EHost->clear();
+    EServiceName->clear();
+    CBSavePassword->setChecked(true);
+    CBSaveRec->setChecked(true);
     CBConnectMode->setCurrentIndex(0);
+    SetDirectMode(false);
+    EPort->setText(QStringLiteral("1521"));
+    RBServiceName->setChecked(true);
+}
+
+bool TFrmConnections::IsDirectPage() const { return NotebookConnectionMode->currentIndex() == 1; }
+
+void TFrmConnections::SetDirectMode(bool Direct)
+{
+    CBDirectMode->setChecked(Direct);
+    NotebookConnectionMode->setCurrentIndex(Direct ? 1 : 0);
+}
+
+QString TFrmConnections::GetDatabaseString() const
+{
+    if (!CBDirectMode->isChecked()) return CBDataBaseList->currentText();
+    return EHost->text() + u':' + EPort->text() + u':'
+           + (RBServiceName->isChecked() ? QStringLiteral("sn=") : QStringLiteral("sid=")) + EServiceName->text();
+}
+
+bool TFrmConnections::IsEmptyConnParams() const
+{
+    if (MT_Connections->IsEmpty() || !EUsername->text().isEmpty() || !EPassword->text().isEmpty()) return false;
+    return IsDirectPage() ? EHost->text().isEmpty() && EServiceName->text().isEmpty()
+                          : CBDataBaseList->currentText().isEmpty();
+}
+
+void TFrmConnections::UsernameIsConnectionString()
+{
+    const TTypedLogon r = ParseConnectionString(EUsername->text(), IsDirectPage());
+    if (!r.Changed) return;
+    EUsername->setText(r.Username);
+    if (r.HasPassword) EPassword->setText(r.Password);
+    if (r.HasDatabase) {
+        if (IsDirectPage()) {
+            if (r.HasHost) EHost->setText(r.Host);
+            if (r.HasPort) EPort->setText(r.Port);
+            EServiceName->setText(r.ServiceName);
+        } else {
+            CBDataBaseList->setCurrentText(r.Database);
+        }
+    }
+    CBConnectMode->setCurrentIndex(r.ModeIndex);
+}
+
+void TFrmConnections::bConnectClick()
+{
+    if (IsEmptyConnParams()) {
+        ConnectByGridRow();
+        return;
+    }
+    UsernameIsConnectionString();
+    if (FChooseType == ctConnect) DoConnectFromButton();
+    else DoChooseFromButton();
+}
+
+void TFrmConnections::ConnectByGridRow()
+{
+    if (MT_Connections->IsEmpty()) return;
+    if (FChooseType == ctConnect) DoConnectFromGrid();
+    else done(QDialog::Accepted);
+}
+
+namespace {
+QString Str(db::TMemTableEh* t, const char* name) { return t->FieldByName(QString::fromLatin1(name))->AsString(); }
+int Int(db::TMemTableEh* t, const char* name) { return t->FieldByName(QString::fromLatin1(name))->AsInteger(); }
+} // namespace
+
+void TFrmConnections::DoConnectFromGrid()
+{
+    db::TMemTableEh* t = MT_Connections;
+    const QString server = GetDatabaseStringFromMT();
+    const int id = Int(t, "ID");
+    const QString user = Str(t, "username");
+    const QString mode = Str(t, "mode");
+    const bool direct = Int(t, "ConnType") != 0;
+    QString password;
+    if (!Connections->SavedPassword(password)) {
+        if (UFrmConnPassword::ShowFrmConnPasswordDialog(user, password, server, USavedConnections::ConnectModeIndex(mode),
+                                                        true)
+            != QDialog::Accepted)
+            return;
+    }
+    if (!FrmMain->ReconnectDatabase(id, user, password, server, mode, direct)) return;
+    if (DM->OraSessionMain->Connected()) {
+        FrmMain->ActiveConnectionSettings.SetSettings();
+        done(QDialog::Accepted);
+    }
+}
+
+void TFrmConnections::DoConnectFromButton()
+{
+    if (!FrmMain->ReconnectDatabase(0, EUsername->text(), EPassword->text(), GetDatabaseString(),
+                                    CBConnectMode->currentText(), CBDirectMode->isChecked()))
+        return;
+    if (SaveConnectionInfoFromControls()) {
+        AddConnectionInfo(Int(MT_Connections, "ID"));
+        FrmMain->ActiveConnectionSettings.SetSettings();
+    }
+    if (DM->OraSessionMain->Connected()) done(QDialog::Accepted);
+}
+
+void TFrmConnections::DoChooseFromButton()
+{
+    CBSaveRec->setChecked(true);
+    if (EUsername->text().isEmpty()) {
+        UFunc::ShowErrorMsg(QStringLiteral("Username is empty"));
+        return;
+    }
+    if (EPassword->text().isEmpty()) {
+        UFunc::ShowErrorMsg(QStringLiteral("Password is empty"));
+        return;
+    }
+    SaveConnectionInfoFromControls();
+    SaveMT();
+    done(QDialog::Accepted);
+}
+
+bool TFrmConnections::SaveConnectionInfoFromControls()
+{
+    if (!CBSaveRec->isChecked()) return false;
+    db::TMemTableEh* t = MT_Connections;
+    const bool direct = CBDirectMode->isChecked();
+    if (Connections->LocateTypedLogon(EUsername->text(), direct, CBDataBaseList->currentText(), EHost->text(),
+                                      EPort->text(), EServiceName->text(), RBServiceName->isChecked() ? 0 : 1))
+        t->Edit();
+    else
+        t->Append();
+    SaveFromControlToDS();
+    t->Post();
+    return true;
+}
+
+void TFrmConnections::SaveFromControlToDS()
+{
+    db::TMemTableEh* t = MT_Connections;
+    auto set = [t](const char* name, const QVariant& v) { t->FieldByName(QString::fromLatin1(name))->SetValue(v); };
+    set("username", EUsername->text());
+    set("password", CBSavePassword->isChecked() ? UFunc::CodePassw(EPassword->text()) : QString());
+    set("database", CBDataBaseList->currentText());
+    set("mode", CBConnectMode->currentText());
+    set("ConnType", CBDirectMode->isChecked() ? 1 : 0);
+    set("Host", EHost->text());
+    set("Port", EPort->text());
+    set("ServiceName", EServiceName->text());
+    set("SnOrSID", RBServiceName->isChecked() ? 0 : 1);
+}
+
+void TFrmConnections::TestConnect(bool FromGrid)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::processEvents();
+    // The background session is shared with the load of the user's objects.
+    QMutexLocker lock(&DM->DopSessionLock());
+    dac::TOraSession* s = DM->OraSessionMainDop;
+    try {
+        s->Disconnect();
+    } catch (const rtl::Exception&) {
+    }
+    UsernameIsConnectionString();
+    QString user, password, server;
+    bool direct = false;
+    int mode = 0;
+    if (FromGrid || IsEmptyConnParams()) {
+        if (MT_Connections->IsEmpty()) {
+            QApplication::restoreOverrideCursor();
+            return;
+        }
+        user = Str(MT_Connections, "username");
+        password = UFunc::DecodePassw(Str(MT_Connections, "password"));
+        server = GetDatabaseStringFromMT();
+        direct = Int(MT_Connections, "ConnType") == 1;
+        mode = USavedConnections::ConnectModeIndex(Str(MT_Connections, "mode"));
+    } else {
+        user = EUsername->text();
+        password = EPassword->text();
+        server = GetDatabaseString();
+        direct = CBDirectMode->isChecked();
+        mode = CBConnectMode->currentIndex();
+    }
+    s->SetUsername(user);
+    s->SetPassword(password);
+    s->SetServer(server);
+    s->SetDirect(direct);
+    s->SetConnectMode(USavedConnections::ConnectModeOf(mode));
+    if (FrmPreferences) s->SetHomeName(FrmPreferences->CBOracleHome->currentText());
+    const QString label = server.isEmpty() ? user : user + u'@' + server;
+    QString error;
+    try {
+        s->Connect();
+    } catch (const rtl::Exception& e) {
+        error = e.Message();
+    }
+    try {
+        s->Disconnect();
+    } catch (const rtl::Exception&) {
+    }
+    QApplication::restoreOverrideCursor();
+    if (error.isEmpty()) UFunc::ShowInfoMsg(label + u'\n' + QStringLiteral("Successfully connected!"));
+    else UFunc::ShowErrorMsg(label + u'\n' + error);
 }

@@ -8,9 +8,45 @@
 #include "core/USavedConnections.h"
 
 class QAction;
+class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+
+namespace db {
+class TDataSource;
+}
+namespace grid {
+class TDBGridEh;
+}
+
+// Whether the logon dialog connects or only picks a saved row.
+enum TChooseType { ctConnect = 0, ctChoose = 1 };
+
+namespace UFrmConnections {
+
+// A logon typed as one text: user/password@database, optionally followed by a
+// blank and "as sysdba" or "as sysoper".
+struct TTypedLogon {
+    bool Changed = false;   // false: the text is no connection string, nothing changes
+    QString Username, Password, Database, Host, Port, ServiceName;
+    bool HasPassword = false, HasDatabase = false, HasHost = false, HasPort = false;
+    int ModeIndex = 0;
+};
+// Reads the text as the user-name field holds it; Direct splits the database
+// part into host, port and service name (host:port/service).
+TTypedLogon ParseConnectionString(const QString& Text, bool Direct);
+
+// The TNS aliases of the client (errors ignored), then "standin".
+void GetServerList(QStringList& List);
+// The TNS names file of the chosen Oracle home; empty when there is none.
+QString GetCurrentTNSFilePath();
+
+} // namespace UFrmConnections
 
 class TFrmConnections : public TBaseForm {
     Q_OBJECT
@@ -25,14 +61,33 @@ public:
 
     // Copies the preferences onto the window's own controls.
     void LoadPreferences() {}
-    // The typed user name (also "user/password@database"), the password, the
-    // connect mode ("as Normal" ... "as SysKM") and the connect button.
+    grid::TDBGridEh* DBGridConnections;
+    db::TDataSource* DSConnections;
+    QMenu* PopupMenu;
     QLineEdit* EUsername;
     QLineEdit* EPassword;
+    QCheckBox* CBSavePassword;
+    QCheckBox* CBDirectMode;
+    QStackedWidget* NotebookConnectionMode;   // pages "TNS" and "Direct"
+    QComboBox* CBDataBaseList;
     QComboBox* CBConnectMode;
+    QLineEdit* EHost;
+    QLineEdit* EPort;
+    QRadioButton* RBServiceName;
+    QRadioButton* RBSID;
+    QLineEdit* EServiceName;
+    QComboBox* CBConnectMode2;
+    QCheckBox* CBSaveRec;
     QPushButton* bConnect;
+    QLabel* LTest;
+    QLabel* LOpenTNSFile;
     // The grid menu's "Edit": opens the editing of the current saved connection.
     QAction* miEdit1;
+    QAction* miConnect;
+    QAction* miTest;
+
+    TChooseType ChooseType() const { return FChooseType; }
+    void SetChooseType(TChooseType Value);
 
     // Empties the typed logon; connect mode "as Normal".
     void ClearAllFields();
@@ -45,6 +100,29 @@ public:
 
     // Offers the saved connections for logon (modal).
     void ShowLogonDialog();
+
+    QString GetDatabaseString() const;
+    bool IsEmptyConnParams() const;
+    void UsernameIsConnectionString();
+    void bConnectClick();
+    void ConnectByGridRow();
+    void DoConnectFromGrid();
+    void DoConnectFromButton();
+    void DoChooseFromButton();
+    bool SaveConnectionInfoFromControls();
+    void TestConnect(bool FromGrid);
+    // Fills the alias list again: the client's aliases, then "standin".
+    void FillServerList();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void SaveFromControlToDS();
+    bool IsDirectPage() const;
+    void SetDirectMode(bool Direct);
+    TChooseType FChooseType = ctConnect;
 };
 
 extern TFrmConnections* FrmConnections;

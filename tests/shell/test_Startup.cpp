@@ -66,6 +66,8 @@ TEST_F(TShellFixture, QuietStartTouchesNoDatabase)
     testsupport::TScriptedUI ui;
     const QString standinFile = dac::standin::TStandinServer::DefaultDatabaseFile();
     const bool existed = QFileInfo::exists(standinFile);
+    // The logon dialog is offered by default; the user closes it.
+    ui.AnswerDialog(vcl::mrCancel);
     Start({});
     // The start window (a SQL window by default) may add its own caption.
     EXPECT_TRUE(FrmMain->windowTitle().startsWith(QStringLiteral("Kestrin for Oracle - Not logged on")))
@@ -74,7 +76,8 @@ TEST_F(TShellFixture, QuietStartTouchesNoDatabase)
     for (auto* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual})
         EXPECT_FALSE(s->Connected());
     EXPECT_EQ(QFileInfo::exists(standinFile), existed);
-    EXPECT_TRUE(ui.Messages.isEmpty());
+    EXPECT_EQ(ui.Texts(), QStringList{QString()});
+    EXPECT_EQ(ui.Messages.value(0).Caption, QStringLiteral("Connection"));
 }
 
 TEST_F(TShellFixture, StartWindowFollowsThePreferenceUnlessParametersWereGiven)

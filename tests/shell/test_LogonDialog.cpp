@@ -1,0 +1,269 @@
+// The logon dialog against the stand-in: the typed connection string, Connect
+// from the typed fields and from a saved row, Choose, Test, and a newcomer's
+// first logon from the dialog and from the command line.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ShellFixture.h"
+#include "core/UDM.h"
+#include "core/UFrmConnections.h"
+#include "core/UFunc.h"
+#include "platform/dac/OraSession.h"
+#include "platform/dac/standin/StandinServer.h"
+#include "platform/data/MemTableEh.h"
+#include "shell/UFrmMain.h"
+#include "shell/UFrmPreferences.h"
+#include "support/ScriptedUI.h"
+
+using dac::standin::TStandinServer;
+
+namespace {
+
+TEST(LogonDialogParser, ReadsTheConnectionStringTypedAsUserName)
+{
+    struct Case {
+        const char* Text;
+        bool Direct;
+        bool Changed;
+        const char *User, *Password, *Database, *Host, *Port, *Service;
+        int Mode;
+    } cases[] = {
+        {"scott/tiger@orcl", false, true, "scott", "tiger", "orcl", "", "", "", 0},
+        {"scott/tiger@orcl as sysdba", false, true, "scott", "tiger", "orcl", "", "", "", 1},
+        {"scott/tiger@orcl  AS SYSOPER ", false, true, "scott", "tiger", "orcl", "", "", "", 2},
+        {"scott/tiger@orcl as whatever", false, true, "scott", "tiger", "orcl", "", "", "", 0},
+        {"scott/\"ti@ger\"@orcl", false, true, "scott", "\"ti@ger\"", "orcl", "", "", "", 0},
+        {"scott/tiger", false, true, "scott", "tiger", "", "", "", "", 0},
+        {"scott@orcl", false, true, "scott", "", "orcl", "", "", "", 0},
+        {"scott", false, false, "", "", "", "", "", "", 0},
+        {"scott as sysdba", false, false, "", "", "", "", "", "", 1},
+        {"sys/pw@db1:1522/XE as sysdba", true, true, "sys", "pw", "db1:1522/XE", "db1", "1522", "XE", 1},
+        {"sys/pw@db1:XE", true, true, "sys", "pw", "db1:XE", "db1", "", "XE", 0},
+        {"sys/pw@XE", true, true, "sys", "pw", "XE", "", "", "XE", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const auto r = UFrmConnections::ParseConnectionString(QString::fromUtf8(c.Text), c.Direct);
+        EXPECT_EQ(r.Changed, c.Changed);
+        EXPECT_EQ(r.ModeIndex, c.Mode);
+        if (!c.Changed) continue;
+        EXPECT_EQ(r.Username, c.User);
+        EXPECT_EQ(r.Password, c.Password);
+        EXPECT_EQ(r.Database, c.Database);
+        if (c.Direct) {
+            EXPECT_EQ(r.Host, c.Host);
+            EXPECT_EQ(r.Port, c.Port);
+            EXPECT_EQ(r.ServiceName, c.Service);
+        }
+    }
+}
+
+const QString kServer = QStringLiteral("standin:dialog");
+
+class LogonDialog : public shelltest::TShellFixture {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(TSavedConnections::GetXMLFileName());
+        server = TStandinServer::Create(QStringLiteral("dialog"));
+        server->SetAllowAnyLogon(false);
+        server->AddAccount(QStringLiteral("SCOTT"), QStringLiteral("tiger"));
+        Start({QStringLiteral("nosplash"), QStringLiteral("nologon")});
+        for (QCheckBox* box : FrmPreferences->findChildren<QCheckBox*>())
+            if (box->objectName().startsWith(QStringLiteral("CBCodeAssistantDescribeUsers"))) box->setChecked(false);
+        FrmConnections->ClearAllFields();
+    }
+    void TearDown() override
+    {
+        for (dac::TOraSession* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual}) s->Disconnect();
+        shelltest::TShellFixture::TearDown();
+        TStandinServer::Destroy(QStringLiteral("dialog"));
+        QFile::remove(TSavedConnections::GetXMLFileName());
+    }
+    static QString Field(const char* name) { return FrmConnections->MT_Connections->FieldByName(name)->AsString(); }
+
+    testsupport::TScriptedUI ui;
+    std::shared_ptr<TStandinServer> server;
+};
+
+TEST_F(LogonDialog, TypedConnectionStringConnectsAndSavesTheRow)
+{
+    ui.OnDialog([](QDialog* d) {
+        EXPECT_EQ(d, FrmConnections);
+        QTest::keyClicks(d->findChild<QLineEdit*>("EUsername"), "scott/tiger@" + kServer);
+        QTest::mouseClick(d->findChild<QPushButton*>("bConnect"), Qt::LeftButton);
+        EXPECT_FALSE(d->isVisible());   // connected: the dialog closed itself
+    });
+    FrmConnections->ShowLogonDialog();
+    ASSERT_TRUE(DM->OraSessionMain->Connected());
+    EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - scott@" + kServer);
+    EXPECT_EQ(FrmConnections->EUsername->text(), "scott");
+    EXPECT_EQ(FrmConnections->MT_Connections->RecordCount(), 1);
+    EXPECT_EQ(Field("username"), "scott");
+    EXPECT_EQ(Field("database"), kServer);
+    EXPECT_EQ(Field("mode"), "as Normal");
+    EXPECT_EQ(UFunc::DecodePassw(Field("password")), "tiger");
+    EXPECT_FALSE(FrmConnections->MT_Connections->FieldByName("LastConnection")->IsNull());
+    // The same logon again updates its row instead of adding one.
+    ui.OnDialog([](QDialog* d) {
+        d->findChild<QLineEdit*>("EUsername")->setText("SCOTT/tiger@" + kServer);
+        QTest::keyClick(d->findChild<QLineEdit*>("EUsername"), Qt::Key_Return);
+    });
+    FrmConnections->ShowLogonDialog();
+    EXPECT_EQ(FrmConnections->MT_Connections->RecordCount(), 1);
+    EXPECT_TRUE(ui.Texts("errorwindow").isEmpty()) << ui.Texts("errorwindow").join('|').toStdString();
+}
+
+TEST_F(LogonDialog, AWrongPasswordKeepsTheDialogOpenAndSavesNothing)
+{
+    ui.OnDialog([](QDialog* d) {
+        QTest::keyClicks(d->findChild<QLineEdit*>("EUsername"), "scott/lion@" + kServer);
+        QTest::mouseClick(d->findChild<QPushButton*>("bConnect"), Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());
+    });
+    FrmConnections->ShowLogonDialog();
+    EXPECT_FALSE(DM->OraSessionMain->Connected());
+    EXPECT_TRUE(FrmConnections->MT_Connections->IsEmpty());
+    ASSERT_FALSE(ui.Texts("errorwindow").isEmpty());
+    EXPECT_TRUE(ui.Texts("errorwindow").last().contains("ORA-01017"));
+}
+
+TEST_F(LogonDialog, UntickedSaveLogsOnWithoutARow)
+{
+    FrmConnections->CBSaveRec->setChecked(false);
+    FrmConnections->EUsername->setText("scott");
+    FrmConnections->EPassword->setText("tiger");
+    FrmConnections->CBDataBaseList->setCurrentText(kServer);
+    FrmConnections->bConnect->click();
+    EXPECT_TRUE(DM->OraSessionMain->Connected());
+    EXPECT_TRUE(FrmConnections->MT_Connections->IsEmpty());
+    EXPECT_FALSE(QFile::exists(TSavedConnections::GetXMLFileName()));
+}
+
+TEST_F(LogonDialog, EmptyFieldsConnectWithTheSelectedRow)
+{
+    db::TMemTableEh* t = FrmConnections->MT_Connections;
+    t->Append();
+    t->FieldByName("username")->SetAsString("scott");
+    t->FieldByName("password")->SetAsString(UFunc::CodePassw("tiger"));
+    t->FieldByName("database")->SetAsString(kServer);
+    t->FieldByName("mode")->SetAsString("as Normal");
+    t->FieldByName("ConnType")->SetAsInteger(0);
+    t->FieldByName("ProtectDropCommand")->SetAsInteger(2);
+    t->Post();
+    FrmConnections->SaveMT();
+    const int id = t->FieldByName("ID")->AsInteger();
+    FrmConnections->bConnect->click();
+    ASSERT_TRUE(DM->OraSessionMain->Connected());
+    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, id);
+    EXPECT_EQ(FrmMain->ActiveConnectionSettings.ProtDropCmd, 2);
+}
+
+TEST_F(LogonDialog, ChooseModePicksWithoutLoggingOn)
+{
+    FrmConnections->SetChooseType(ctChoose);
+    EXPECT_EQ(FrmConnections->bConnect->text(), "Choose");
+    FrmConnections->EUsername->setText("scott");
+    FrmConnections->bConnect->click();
+    EXPECT_EQ(ui.Texts("errorwindow"), QStringList{"Password is empty"});
+    FrmConnections->EUsername->setText("scott/tiger@" + kServer);
+    FrmConnections->bConnect->click();
+    EXPECT_FALSE(DM->OraSessionMain->Connected());
+    EXPECT_EQ(FrmConnections->result(), int(QDialog::Accepted));
+    EXPECT_EQ(FrmConnections->MT_Connections->RecordCount(), 1);
+    EXPECT_EQ(Field("username"), "scott");
+    FrmConnections->SetChooseType(ctConnect);
+}
+
+TEST_F(LogonDialog, TestReportsTheTypedLogonAndLeavesTheBackgroundSessionDisconnected)
+{
+    FrmConnections->EUsername->setText("scott/tiger@" + kServer);
+    FrmConnections->TestConnect(false);
+    EXPECT_EQ(ui.Texts("information"), QStringList{"scott@" + kServer + "\nSuccessfully connected!"});
+    FrmConnections->EPassword->setText("lion");
+    FrmConnections->TestConnect(false);
+    ASSERT_EQ(ui.Texts("errorwindow").size(), 1);
+    EXPECT_TRUE(ui.Texts("errorwindow")[0].startsWith("scott@" + kServer + "\nORA-01017"));
+    EXPECT_FALSE(DM->OraSessionMainDop->Connected());
+    EXPECT_FALSE(DM->OraSessionMain->Connected());
+}
+
+TEST_F(LogonDialog, BothModeListsStayInStepForEveryMode)
+{
+    ASSERT_EQ(FrmConnections->CBConnectMode->count(), 7);
+    ASSERT_EQ(FrmConnections->CBConnectMode2->count(), 7);
+    for (int i = 0; i < 7; ++i) {
+        FrmConnections->CBConnectMode->setCurrentIndex(i);
+        EXPECT_EQ(FrmConnections->CBConnectMode2->currentIndex(), i);
+        FrmConnections->CBConnectMode2->setCurrentIndex((i + 3) % 7);
+        EXPECT_EQ(FrmConnections->CBConnectMode->currentIndex(), (i + 3) % 7);
+    }
+}
+
+TEST_F(LogonDialog, TheAliasListOffersTheStandinLast)
+{
+    QComboBox* list = FrmConnections->CBDataBaseList;
+    ASSERT_GT(list->count(), 0);
+    EXPECT_EQ(list->itemText(list->count() - 1), "standin");
+}
+
+// A newcomer with an empty settings folder logs on to the stand-in's file.
+class NewcomerLogon : public shelltest::TShellFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        dac::standin::RegisterStandinDriver();
+        TStandinServer::SetDefaultDatabaseFile(QDir(dir.path()).filePath("standin.db"));
+        QFile::remove(TSavedConnections::GetXMLFileName());
+    }
+    void TearDown() override
+    {
+        if (DM)
+            for (dac::TOraSession* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual}) s->Disconnect();
+        shelltest::TShellFixture::TearDown();
+        TStandinServer::CloseFileServer();
+        TStandinServer::SetDefaultDatabaseFile(QString());
+        QFile::remove(TSavedConnections::GetXMLFileName());
+    }
+    QTemporaryDir dir;
+    testsupport::TScriptedUI ui;
+};
+
+TEST_F(NewcomerLogon, FromTheCommandLine)
+{
+    Start({QStringLiteral("nosplash"), QStringLiteral("connect=scott/tiger@standin")});
+    ASSERT_TRUE(DM->OraSessionMain->Connected()) << ui.Texts().join('|').toStdString();
+    EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - scott@standin");
+    EXPECT_EQ(FrmConnections->MT_Connections->RecordCount(), 1);
+    EXPECT_EQ(FrmConnections->MT_Connections->FieldByName("database")->AsString(), "standin");
+}
+
+TEST_F(NewcomerLogon, FromTheDialogThenAWrongPasswordIsRefused)
+{
+    Start({QStringLiteral("nosplash"), QStringLiteral("nologon")});
+    for (QCheckBox* box : FrmPreferences->findChildren<QCheckBox*>())
+        if (box->objectName().startsWith(QStringLiteral("CBCodeAssistantDescribeUsers"))) box->setChecked(false);
+    FrmConnections->EUsername->setText("adams");
+    FrmConnections->EPassword->setText("secret");
+    FrmConnections->CBDataBaseList->setCurrentText("standin");
+    FrmConnections->bConnect->click();
+    ASSERT_TRUE(DM->OraSessionMain->Connected()) << ui.Texts().join('|').toStdString();
+    EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - adams@standin");
+    FrmConnections->EUsername->setText("adams/wrong@standin");
+    FrmConnections->bConnect->click();
+    EXPECT_FALSE(DM->OraSessionMain->Connected());
+    ASSERT_FALSE(ui.Texts("errorwindow").isEmpty());
+    EXPECT_TRUE(ui.Texts("errorwindow").last().contains("ORA-01017"));
+}
+
+} // namespace
