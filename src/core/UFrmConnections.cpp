@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -253,8 +254,10 @@ TFrmConnections::TFrmConnections(QWidget* owner)
     buttons->addStretch();
     buttons->addWidget(bConnect);
     right->addRow(buttons);
+    CreateEditPanel();
     auto* main = new QHBoxLayout(this);
     main->addWidget(DBGridConnections, 1);
+    main->addWidget(SBConnAddProps, 1);
     main->addLayout(right);
 
     // Enter in a logon field connects (and is swallowed).
@@ -283,7 +286,30 @@ TFrmConnections::TFrmConnections(QWidget* owner)
         }
     }
     DBGridConnections->SetDataSource(DSConnections);
+    SetUpGridColumns();
     FillServerList();
+}
+
+void TFrmConnections::SetUpGridColumns()
+{
+    grid::TDBGridColumnsEh& cols = DBGridConnections->Columns();
+    cols.BeginUpdate();
+    cols.Clear();
+    const struct {
+        const char* Field;
+        const char* Caption;
+        bool Visible;
+    } shown[] = {{"username", "Username", true},   {"DBAndDirect", "Database", true}, {"type", "Type", false},
+                 {"savepassword", "Password", true}, {"favorit", "Favorit", false},   {"LastConnection", "Last Connection", true},
+                 {"note", "Note", true}};
+    for (const auto& c : shown) {
+        grid::TColumnEh* col = cols.Add();
+        col->SetFieldName(QString::fromLatin1(c.Field));
+        col->Title().SetCaption(QString::fromLatin1(c.Caption));
+        col->SetVisible(c.Visible);
+        if (QByteArrayView(c.Field) == "savepassword" || QByteArrayView(c.Field) == "favorit") col->SetCheckboxes(true);
+    }
+    cols.EndUpdate();
 }
 
 TFrmConnections::~TFrmConnections()
@@ -333,12 +359,33 @@ bool TFrmConnections::eventFilter(QObject* watched, QEvent* event)
 void TFrmConnections::showEvent(QShowEvent* event)
 {
     TBaseForm::showEvent(event);
+    if (FrmMain) FrmMain->IniPropStorageEh.RestoreForm(this);
     try {
         LoadMT();
     } catch (const rtl::Exception& e) {
         UFunc::ShowErrorMsg(e.Message());
     }
+    UpdateConnTypeListInCBox();
+    // A TNS file changed since the last look gives its aliases anew.
+    const QString tns = GetCurrentTNSFilePath();
+    const QFileInfo fi(tns);
+    const QString snapshot = tns.isEmpty() || !fi.exists()
+                                 ? QString()
+                                 : tns + u'|' + QString::number(fi.size()) + u'|' + fi.lastModified().toString(Qt::ISODateWithMs);
+    if (snapshot != FTNSFileSnapshot) {
+        FTNSFileSnapshot = snapshot;
+        FillServerList();
+    }
     if (MT_Connections->IsEmpty()) EUsername->setFocus();
+}
+
+void TFrmConnections::hideEvent(QHideEvent* event)
+{
+    // An open edit panel is cancelled first.
+    if (SBConnAddProps->isVisible()) VisibleEditConnMode(false);
+    if (MT_Connections->State() == db::dsEdit || MT_Connections->State() == db::dsInsert) MT_Connections->Cancel();
+    if (FrmMain) FrmMain->IniPropStorageEh.SaveForm(this);
+    TBaseForm::hideEvent(event);
 }
 
 void TFrmConnections::ShowLogonDialog()
@@ -509,6 +556,7 @@ void TFrmConnections::SaveFromControlToDS()
     set("Port", EPort->text());
     set("ServiceName", EServiceName->text());
     set("SnOrSID", RBServiceName->isChecked() ? 0 : 1);
+    SaveEditPanelToDS();
 }
 
 void TFrmConnections::TestConnect(bool FromGrid)

@@ -85,6 +85,30 @@ public:
     QAction* miEdit1;
     QAction* miConnect;
     QAction* miTest;
+    QAction* miNew;
+    QAction* miDelete;
+    QAction* miClone;
+
+    // The edit panel of one saved row, shown in place of the grid.
+    QWidget* SBConnAddProps;
+    QLineEdit* EConnectionNote;
+    QComboBox* CBType;
+    QComboBox* CBProtectDropCmd;
+    QComboBox* CBProtectExecProgCmd;
+    QComboBox* CBProtectExecSQLTestCmd;
+    QWidget* PanelConnSaveCancelBtn;
+    QPushButton* BtnConnSave;
+    QPushButton* BtnConnCancel;
+
+    void TBNewConnectionClick();
+    void TBeditNewConnectionClick();
+    void TBEditConnectionClick();
+    void TBDelConnectionClick();
+    void CloneConnection();
+    void BtnConnSaveClick();
+    void VisibleEditConnMode(bool Visible);
+    // "Development", "Test", "Production", then the other types in use.
+    void UpdateConnTypeListInCBox();
 
     TChooseType ChooseType() const { return FChooseType; }
     void SetChooseType(TChooseType Value);
@@ -117,9 +141,16 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void CreateEditPanel();
+    void SetUpGridColumns();
+    QString FTNSFileSnapshot;   // file, size and time of the TNS file last read
+    void SaveEditPanelToDS();
     void SaveFromControlToDS();
+    QWidget* FLogonPanel = nullptr;
+    bool FEditModeInsert = false;
     bool IsDirectPage() const;
     void SetDirectMode(bool Direct);
     TChooseType FChooseType = ctConnect;

@@ -20,6 +20,7 @@
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
 #include "support/ScriptedUI.h"
@@ -214,6 +215,63 @@ TEST_F(LogonDialog, TheAliasListOffersTheStandinLast)
     QComboBox* list = FrmConnections->CBDataBaseList;
     ASSERT_GT(list->count(), 0);
     EXPECT_EQ(list->itemText(list->count() - 1), "standin");
+}
+
+TEST_F(LogonDialog, EditPanelSavesCloneGetsItsOwnKeyDeleteAsks)
+{
+    FrmConnections->show();
+    FrmConnections->TBNewConnectionClick();
+    EXPECT_TRUE(FrmConnections->SBConnAddProps->isVisible());
+    EXPECT_FALSE(FrmConnections->DBGridConnections->isVisible());
+    FrmConnections->EUsername->setText("scott");
+    FrmConnections->EPassword->setText("tiger");
+    FrmConnections->CBDataBaseList->setCurrentText(kServer);
+    FrmConnections->CBType->setCurrentText("Nightly");
+    FrmConnections->EConnectionNote->setText("the night run");
+    FrmConnections->CBProtectDropCmd->setCurrentIndex(2);
+    FrmConnections->BtnConnSave->click();
+    EXPECT_FALSE(FrmConnections->SBConnAddProps->isVisible());
+    db::TMemTableEh* t = FrmConnections->MT_Connections;
+    ASSERT_EQ(t->RecordCount(), 1);
+    EXPECT_EQ(Field("type"), "Nightly");
+    EXPECT_EQ(Field("note"), "the night run");
+    EXPECT_EQ(t->FieldByName("ProtectDropCommand")->AsInteger(), 2);
+    const int first = t->FieldByName("ID")->AsInteger();
+    EXPECT_EQ(FrmConnections->CBType->findText("Nightly"), 3);   // after the three standard types
+
+    // Logged on with the row, a changed protection level applies at once.
+    FrmConnections->ClearAllFields();
+    FrmConnections->bConnect->click();
+    ASSERT_TRUE(DM->OraSessionMain->Connected());
+    EXPECT_EQ(FrmMain->ActiveConnectionSettings.ProtDropCmd, 2);
+    FrmConnections->show();
+    FrmConnections->TBEditConnectionClick();
+    EXPECT_EQ(FrmConnections->EPassword->text(), "tiger");
+    EXPECT_EQ(FrmConnections->CBProtectDropCmd->currentIndex(), 2);
+    FrmConnections->CBProtectDropCmd->setCurrentIndex(1);
+    FrmConnections->BtnConnSave->click();
+    EXPECT_EQ(FrmMain->ActiveConnectionSettings.ProtDropCmd, 1);
+    EXPECT_EQ(t->RecordCount(), 1);
+
+    FrmConnections->miClone->trigger();
+    FrmConnections->BtnConnCancel->click();
+    ASSERT_EQ(t->RecordCount(), 2);
+    EXPECT_NE(t->FieldByName("ID")->AsInteger(), first);
+    EXPECT_EQ(Field("username"), "scott");
+    EXPECT_TRUE(t->FieldByName("LastConnection")->IsNull());
+
+    ui.Answer(vcl::IDNO);
+    FrmConnections->TBDelConnectionClick();
+    EXPECT_EQ(t->RecordCount(), 2);
+    ui.Answer(vcl::IDYES);
+    FrmConnections->TBDelConnectionClick();
+    EXPECT_EQ(t->RecordCount(), 1);
+    EXPECT_EQ(ui.Texts("question").size(), 2);
+    // What was saved is in the file.
+    FrmConnections->LoadMT();
+    EXPECT_EQ(t->RecordCount(), 1);
+    EXPECT_EQ(t->FieldByName("ID")->AsInteger(), first);
+    FrmConnections->hide();
 }
 
 // A newcomer with an empty settings folder logs on to the stand-in's file.
