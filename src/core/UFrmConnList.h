@@ -1,16 +1,39 @@
 #pragma once
-// The dockable list of connections.
+// The dockable list of connections: the saved connections as lines of user
+// name, "@" and server, the current one marked, filtered by a search text; a
+// double-click logs on.
 
-#include <QWidget>
+#include <QDockWidget>
 
-class TFrmConnList : public QWidget {
+class QLineEdit;
+namespace db {
+class TDataSource;
+class TMemTableEh;
+}
+namespace grid {
+class TDBGridEh;
+}
+
+class TFrmConnList : public QDockWidget {
     Q_OBJECT
 public:
     explicit TFrmConnList(QWidget* owner = nullptr);
     ~TFrmConnList() override;
 
-    // Shows the saved connections again (and which one is logged on).
+    // A copy of the saved connections with the line shown (DBAndDirect) and the
+    // current-connection mark (ImgInd 0, else -1).
+    db::TMemTableEh* MT_Connections;
+    db::TDataSource* DSConnList;
+    grid::TDBGridEh* DBGridConnList;
+    QLineEdit* ESearch;
+
+    // Copies the saved connections again (and which one is logged on); nothing
+    // while the panel is hidden.
     void UpdateConnListFromDS();
+    void DBGridConnListDblClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 extern TFrmConnList* FrmConnList;

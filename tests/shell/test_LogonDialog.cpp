@@ -15,6 +15,7 @@
 
 #include "ShellFixture.h"
 #include "core/UDM.h"
+#include "core/UFrmConnList.h"
 #include "core/UFrmConnections.h"
 #include "core/UFunc.h"
 #include "platform/dac/OraSession.h"
@@ -322,6 +323,54 @@ TEST_F(NewcomerLogon, FromTheDialogThenAWrongPasswordIsRefused)
     EXPECT_FALSE(DM->OraSessionMain->Connected());
     ASSERT_FALSE(ui.Texts("errorwindow").isEmpty());
     EXPECT_TRUE(ui.Texts("errorwindow").last().contains("ORA-01017"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LogonDialog, ConnectionPanelListsMarksSearchesAndLogsOn)
+{
+    db::TMemTableEh* t = FrmConnections->MT_Connections;
+    for (const char* user : {"scott", "o'hara"}) {
+        t->Append();
+        t->FieldByName("username")->SetAsString(user);
+        t->FieldByName("password")->SetAsString(UFunc::CodePassw("tiger"));
+        t->FieldByName("database")->SetAsString(kServer);
+        t->FieldByName("mode")->SetAsString("as Normal");
+        t->FieldByName("ConnType")->SetAsInteger(0);
+        t->Post();
+    }
+    FrmConnections->SaveMT();
+    FrmConnList->show();
+    db::TMemTableEh* list = FrmConnList->MT_Connections;
+    ASSERT_EQ(list->RecordCount(), 2);
+    QTest::keyClicks(FrmConnList->ESearch, "o'h");
+    EXPECT_EQ(FrmConnList->ESearch->text(), "O'H");
+    ASSERT_EQ(list->RecordCount(), 1);
+    EXPECT_EQ(list->FieldByName("DBAndDirect")->AsString(), "o'hara@" + kServer);
+    FrmConnList->ESearch->clear();
+    ASSERT_EQ(list->RecordCount(), 2);
+    // An edited row shows its new values.
+    t->Locate("username", "o'hara");
+    t->Edit();
+    t->FieldByName("username")->SetAsString("adams");
+    t->Post();
+    FrmConnList->UpdateConnListFromDS();
+    EXPECT_TRUE(list->Locate("DBAndDirect", "adams@" + kServer));
+    // A double-click logs on with the row and the row is marked; log-off unmarks it.
+    ASSERT_TRUE(list->Locate("DBAndDirect", "scott@" + kServer));
+    FrmConnList->DBGridConnListDblClick();
+    ASSERT_TRUE(DM->OraSessionMain->Connected());
+    ASSERT_TRUE(list->Locate("DBAndDirect", "scott@" + kServer));
+    EXPECT_EQ(list->FieldByName("ImgInd")->AsInteger(), 0);
+    ASSERT_TRUE(list->Locate("DBAndDirect", "adams@" + kServer));
+    EXPECT_EQ(list->FieldByName("ImgInd")->AsInteger(), -1);
+    FrmMain->LogOffSessionActionExecute();
+    EXPECT_FALSE(DM->OraSessionMain->Connected());
+    ASSERT_TRUE(list->Locate("DBAndDirect", "scott@" + kServer));
+    EXPECT_EQ(list->FieldByName("ImgInd")->AsInteger(), -1);
+    FrmConnList->hide();
 }
 
 } // namespace
