@@ -30,6 +30,7 @@
 #include "shell/UFrmPreferences.h"
 #include "shell/UFrmWindowList.h"
 #include "support/ScriptedUI.h"
+#include "support/ShellForms.h"
 #include "support/Waiting.h"
 
 using dac::standin::TStandinAnswer;
@@ -59,38 +60,12 @@ class MDIChildFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Name = QStringLiteral("mdi") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        Server = TStandinServer::Create(Name);
-        FrmMain = new TFrmMain();
-        FrmPreferences = new TFrmPreferences();
-        FrmWindowList = new TFrmWindowList();
-        DM_SPR = new TDM_SPR();
-        DM = new TDM();
-        DM->ProgramFolder = Folder.path();
-        for (QCheckBox* b : FrmPreferences->findChildren<QCheckBox*>())
-            if (b->objectName().startsWith(QLatin1String("CBCodeAssistantDescribeUsers"))) b->setChecked(false);
-        for (dac::TOraSession* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual})
-            s->SetServer(QStringLiteral("standin:") + Name);
-        DM->OraSessionMain->SetUsername(QStringLiteral("scott"));
-        DM->OraSessionMain->SetPassword(QStringLiteral("tiger"));
-        // The windows counted here are the tests' own.
-        FrmPreferences->CBStartWindow->setCurrentIndex(0);
+        Name = testsupport::UniqueServerName(QStringLiteral("mdi"));
+        Server = testsupport::CreateShellForms(Name, Folder.path());
         FrmMain->show();
     }
 
-    void TearDown() override
-    {
-        for (QMdiSubWindow* w : FrmMain->MdiArea()->subWindowList()) {
-            if (auto* c = qobject_cast<TFrmMDIChild*>(w->widget())) c->HasCloseQuery = false;
-            delete w;
-        }
-        delete DM;
-        delete DM_SPR;
-        delete FrmWindowList;
-        delete FrmPreferences;
-        delete FrmMain;
-        TStandinServer::Destroy(Name);
-    }
+    void TearDown() override { testsupport::DestroyShellForms(Name); }
 
     void Logon()
     {

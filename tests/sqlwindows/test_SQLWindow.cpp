@@ -28,6 +28,7 @@
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLWindow.h"
 #include "support/ScriptedUI.h"
+#include "support/ShellForms.h"
 #include "support/Waiting.h"
 
 using dac::standin::TStandinServer;
@@ -38,23 +39,10 @@ class SQLWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Name = QStringLiteral("sqlwin") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        Server = TStandinServer::Create(Name);
-        FrmMain = new TFrmMain();
-        FrmPreferences = new TFrmPreferences();
-        FrmWindowList = new TFrmWindowList();
-        DM_SPR = new TDM_SPR();
-        DM = new TDM();
-        DM->ProgramFolder = Folder.path();
-        for (QCheckBox* b : FrmPreferences->findChildren<QCheckBox*>())
-            if (b->objectName().startsWith(QLatin1String("CBCodeAssistantDescribeUsers"))) b->setChecked(false);
-        for (dac::TOraSession* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual})
-            s->SetServer(QStringLiteral("standin:") + Name);
-        DM->OraSessionMain->SetUsername(QStringLiteral("scott"));
-        DM->OraSessionMain->SetPassword(QStringLiteral("tiger"));
-        // Each window on a session of its own; no window opens at start.
+        Name = testsupport::UniqueServerName(QStringLiteral("sqlwin"));
+        Server = testsupport::CreateShellForms(Name, Folder.path());
+        // Each window on a session of its own.
         FrmPreferences->RBMultiSession->setChecked(true);
-        FrmPreferences->CBStartWindow->setCurrentIndex(0);
         FrmMain->show();
         DM->OraSessionMain->Connect();
         ASSERT_TRUE(testsupport::WaitUntil([] { return !DM->BackgroundLoadRunning(); }));
@@ -63,19 +51,7 @@ protected:
         DM->OraSessionMain->Commit();
     }
 
-    void TearDown() override
-    {
-        for (QMdiSubWindow* w : FrmMain->MdiArea()->subWindowList()) {
-            if (auto* c = qobject_cast<TFrmMDIChild*>(w->widget())) c->HasCloseQuery = false;
-            delete w;
-        }
-        delete DM;
-        delete DM_SPR;
-        delete FrmWindowList;
-        delete FrmPreferences;
-        delete FrmMain;
-        TStandinServer::Destroy(Name);
-    }
+    void TearDown() override { testsupport::DestroyShellForms(Name); }
 
     TFrmSQLWindow* OpenWindow()
     {

@@ -1,0 +1,66 @@
+#pragma once
+// The shared windows and data modules a document window needs, on a named
+// stand-in server, built and torn down the same way by every window test.
+
+#include <QCheckBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QUuid>
+
+#include <memory>
+
+#include "core/UDM.h"
+#include "core/UDM_SPR.h"
+#include "framework/UFrmMDIChild.h"
+#include "platform/dac/standin/StandinServer.h"
+#include "shell/UFrmMain.h"
+#include "shell/UFrmPreferences.h"
+#include "shell/UFrmWindowList.h"
+
+namespace testsupport {
+
+// A stand-in server name of its own for one test.
+inline QString UniqueServerName(const QString& prefix)
+{
+    return prefix + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+// Creates the stand-in server `name` and the shared forms logging on to it as
+// scott/tiger. No start window opens and the code assistant describes nothing,
+// so tests count their own windows.
+inline std::shared_ptr<dac::standin::TStandinServer> CreateShellForms(const QString& name,
+                                                                     const QString& programFolder)
+{
+    auto server = dac::standin::TStandinServer::Create(name);
+    FrmMain = new TFrmMain();
+    FrmPreferences = new TFrmPreferences();
+    FrmWindowList = new TFrmWindowList();
+    DM_SPR = new TDM_SPR();
+    DM = new TDM();
+    DM->ProgramFolder = programFolder;
+    for (QCheckBox* b : FrmPreferences->findChildren<QCheckBox*>())
+        if (b->objectName().startsWith(QLatin1String("CBCodeAssistantDescribeUsers"))) b->setChecked(false);
+    for (dac::TOraSession* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual})
+        s->SetServer(QStringLiteral("standin:") + name);
+    DM->OraSessionMain->SetUsername(QStringLiteral("scott"));
+    DM->OraSessionMain->SetPassword(QStringLiteral("tiger"));
+    FrmPreferences->CBStartWindow->setCurrentIndex(0);
+    return server;
+}
+
+// Closes every document window without questions, frees the shared forms and the server.
+inline void DestroyShellForms(const QString& name)
+{
+    for (QMdiSubWindow* w : FrmMain->MdiArea()->subWindowList()) {
+        if (auto* c = qobject_cast<TFrmMDIChild*>(w->widget())) c->HasCloseQuery = false;
+        delete w;
+    }
+    delete DM;
+    delete DM_SPR;
+    delete FrmWindowList;
+    delete FrmPreferences;
+    delete FrmMain;
+    dac::standin::TStandinServer::Destroy(name);
+}
+
+} // namespace testsupport
