@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "core/UDM.h"
+#include "core/UFrmConnList.h"
 #include "core/UFrmConnPassword.h"
 #include "core/UFunc_Files.h"
 #include "core/UFunc_Messages.h"
@@ -506,8 +507,11 @@ void TFrmConnections::DoConnectFromButton()
                                     CBConnectMode->currentText(), CBDirectMode->isChecked()))
         return;
     if (SaveConnectionInfoFromControls()) {
-        AddConnectionInfo(Int(MT_Connections, "ID"));
+        // The logon now stands for the saved row, so its settings and marks follow it.
+        CurrentDBConnectionID = Int(MT_Connections, "ID");
+        AddConnectionInfo(CurrentDBConnectionID);
         FrmMain->ActiveConnectionSettings.SetSettings();
+        if (FrmConnList) FrmConnList->UpdateConnListFromDS();
     }
     if (DM->OraSessionMain->Connected()) done(QDialog::Accepted);
 }

@@ -115,6 +115,7 @@ TEST_F(LogonDialog, TypedConnectionStringConnectsAndSavesTheRow)
     EXPECT_EQ(Field("mode"), "as Normal");
     EXPECT_EQ(UFunc::DecodePassw(Field("password")), "tiger");
     EXPECT_FALSE(FrmConnections->MT_Connections->FieldByName("LastConnection")->IsNull());
+    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, FrmConnections->MT_Connections->FieldByName("ID")->AsInteger());
     // The same logon again updates its row instead of adding one.
     ui.OnDialog([](QDialog* d) {
         d->findChild<QLineEdit*>("EUsername")->setText("SCOTT/tiger@" + kServer);
