@@ -1,0 +1,238 @@
+// Preparing statements for SQLite, binding the client's values, and
+// describing the columns a query returns.
+
+#include "platform/dac/standin/StandinSessionParts.h"
+
+#include "platform/dac/standin/StandinValues.h"
+
+namespace dac::standin {
+
+// ---------------------------------------------------------------------------
+// Statements
+
+sqlite3_stmt* TStandinSession::Prepare(const QString& sql, TStmtKind kind)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray u = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(FDb, u.constData(), u.size(), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        if (st) sqlite3_finalize(st);
+        RaiseSqlite(rc, sql, kind);
+    }
+    return st;
+}
+
+void TStandinSession::BindAll(sqlite3_stmt* st, const QStringList& names, const TOraBinds& binds)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        const TOraBind* b = nullptr;
+        for (const TOraBind& x : binds)
+            if (x.Name.compare(names[i], Qt::CaseInsensitive) == 0 || (x.Name.startsWith(u':') && x.Name.mid(1).compare(names[i], Qt::CaseInsensitive) == 0)) {
+                b = &x;
+                break;
+            }
+        if (!b) Ora(QStringLiteral("ORA-01008: not all variables bound"));
+        const int idx = i + 1;
+        const QVariant& v = b->Value;
+        if (b->IsNull || !v.isValid() || v.isNull()) { sqlite3_bind_null(st, idx); continue; }
+        const int type = v.typeId();
+        if (type == qMetaTypeId<TOraLobRef>()) {
+            auto lob = v.value<TOraLobRef>();
+            if (!lob) { sqlite3_bind_null(st, idx); continue; }
+            if (lob->TypeCode() == OraType::CLOB) {
+                const QByteArray t = lob->ReadText(0, lob->Length()).toUtf8();
+                if (t.isEmpty()) sqlite3_bind_text(st, idx, "", 0, SQLITE_STATIC);
+                else sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+            } else {
+                const QByteArray d = lob->ReadBytes(0, lob->Length());
+                sqlite3_bind_blob(st, idx, d.constData(), d.size(), SQLITE_TRANSIENT);
+            }
+            continue;
+        }
+        if (db::IsCalendarValue(v)) {
+            db::TCalendarValue c = v.value<db::TCalendarValue>();
+            if (b->TypeCode == OraType::DATE) c = c.WithKind(db::TCalendarValue::ckDate);
+            const QByteArray t = CalendarStorageText(c).toUtf8();
+            sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+            continue;
+        }
+        switch (type) {
+        case QMetaType::Bool: sqlite3_bind_int(st, idx, v.toBool() ? 1 : 0); continue;
+        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong: case QMetaType::Short:
+            sqlite3_bind_int64(st, idx, v.toLongLong()); continue;
+        case QMetaType::Double: case QMetaType::Float: sqlite3_bind_double(st, idx, v.toDouble()); continue;
+        case QMetaType::QByteArray: {
+            const QByteArray d = v.toByteArray();
+            if (b->TypeCode == OraType::CLOB || b->TypeCode == OraType::VARCHAR2) {
+                if (d.isEmpty()) sqlite3_bind_null(st, idx);
+                else sqlite3_bind_text(st, idx, d.constData(), d.size(), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_blob(st, idx, d.constData(), d.size(), SQLITE_TRANSIENT);
+            }
+            continue;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime d = v.toDateTime();
+            const bool ts = b->TypeCode == OraType::TIMESTAMP || b->TypeCode == OraType::TIMESTAMP_TZ || b->TypeCode == OraType::TIMESTAMP_LTZ;
+            const QByteArray t = (ts ? TimestampText(d) : DateText(d)).toUtf8();
+            sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+            continue;
+        }
+        case QMetaType::QDate: {
+            const QByteArray t = DateText(CalendarDateTime(v.toDate(), QTime(0, 0))).toUtf8();
+            sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+            continue;
+        }
+        default: break;
+        }
+        const QString s = v.toString();
+        if (s.isEmpty()) { sqlite3_bind_null(st, idx); continue; }   // Oracle's empty string is NULL
+        if (b->TypeCode == OraType::NUMBER || b->TypeCode == OraType::INTEGER) {
+            double d = 0;
+            bool isInt = false;
+            qint64 n = 0;
+            if (!ParseNumber(s, d, &isInt, &n)) Ora(QStringLiteral("ORA-01722: invalid number"));
+            if (const QString exact = ExactNumberText(s); NeedsExactDigits(exact)) {
+                const QByteArray digits = exact.toLatin1();
+                sqlite3_bind_blob(st, idx, digits.constData(), digits.size(), SQLITE_TRANSIENT);
+            } else if (isInt) sqlite3_bind_int64(st, idx, n);
+            else sqlite3_bind_double(st, idx, d);
+            continue;
+        }
+        const QByteArray t = s.toUtf8();
+        sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+    }
+}
+
+const TOraColumn* TStandinSession::MetaColumn(const QString& physicalTable, const QString& column)
+{
+    if (FMetaGeneration != FServer->SchemaGeneration()) {
+        FMetaGeneration = FServer->SchemaGeneration();
+        FMetaColumns.clear();
+        FMetaTables.clear();
+    }
+    if (!FMetaTables.contains(physicalTable)) {
+        FMetaTables.insert(physicalTable);
+        const int dot = physicalTable.indexOf(u'.');
+        if (dot > 0) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(FDb, "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE, CHAR_LENGTH, CHAR_USED"
+                                    " FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2", -1, &st, nullptr);
+            const QByteArray o = physicalTable.left(dot).toUtf8(), t = physicalTable.mid(dot + 1).toUtf8();
+            sqlite3_bind_text(st, 1, o.constData(), o.size(), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, t.constData(), t.size(), SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const QString name = Utf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0));
+                const QString type = Utf8(sqlite3_column_text(st, 1), sqlite3_column_bytes(st, 1));
+                TOraColumn c = ColumnOfType(name, type);
+                if (sqlite3_column_type(st, 2) != SQLITE_NULL) c.Size = sqlite3_column_int(st, 2);
+                if (c.TypeCode == OraType::NUMBER) {
+                    c.Precision = sqlite3_column_type(st, 3) == SQLITE_NULL ? 0 : sqlite3_column_int(st, 3);
+                    c.Scale = sqlite3_column_type(st, 4) == SQLITE_NULL ? (c.Precision == 0 && c.TypeName == QLatin1String("NUMBER") ? -127 : 0)
+                                                                        : sqlite3_column_int(st, 4);
+                }
+                c.Nullable = Utf8(sqlite3_column_text(st, 5), sqlite3_column_bytes(st, 5)) != QLatin1String("N");
+                if (c.TypeCode == OraType::VARCHAR2 || c.TypeCode == OraType::CHAR) {
+                    c.CharLength = sqlite3_column_int(st, 6);
+                    c.CharUsed = Utf8(sqlite3_column_text(st, 7), sqlite3_column_bytes(st, 7)) == QLatin1String("C");
+                }
+                FMetaColumns.insert(physicalTable + u'\n' + name, c);
+            }
+            sqlite3_finalize(st);
+        }
+    }
+    auto it = FMetaColumns.constFind(physicalTable + u'\n' + column);
+    return it == FMetaColumns.constEnd() ? nullptr : &it.value();
+}
+
+std::vector<TOraColumn> TStandinSession::DescribeStatement(sqlite3_stmt* st)
+{
+    std::vector<TOraColumn> cols;
+    const int n = sqlite3_column_count(st);
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(st, i));
+        const char* table = sqlite3_column_table_name(st, i);
+        const char* origin = sqlite3_column_origin_name(st, i);
+        const char* decl = sqlite3_column_decltype(st, i);
+        TOraColumn c;
+        bool known = false;
+        if (name.compare(QLatin1String("ROWID"), Qt::CaseInsensitive) == 0 && (!decl || QString::fromUtf8(decl).toUpper() == QLatin1String("INTEGER"))) {
+            c = ColumnOfType(name, QStringLiteral("ROWID"));
+            known = true;
+        } else if (table && origin) {
+            if (const TOraColumn* meta = MetaColumn(QString::fromUtf8(table), QString::fromUtf8(origin))) {
+                c = *meta;
+                known = true;
+            }
+        }
+        if (!known && decl) {
+            const QString d = QString::fromUtf8(decl);
+            // The physical types of user tables say little; the metadata above knows more.
+            if (d != QLatin1String("NUMERIC") && d != QLatin1String("ANY")) {
+                c = ColumnOfType(name, d);
+                known = true;
+            } else {
+                c = ColumnOfType(name, QStringLiteral("NUMBER"));
+                known = true;
+            }
+        }
+        if (!known) c.TypeCode = 0;   // refined from the first row
+        c.Name = name;
+        cols.push_back(c);
+    }
+    return cols;
+}
+
+std::vector<TOraColumn> TStandinSession::DescribeQuery(const TTranslated& tr)
+{
+    sqlite3_stmt* st = Prepare(tr.Sql, TStmtKind::Select);
+    const int rc = sqlite3_step(st);
+    std::vector<TOraColumn> cols = DescribeStatement(st);
+    RefineColumns(rc == SQLITE_ROW ? st : nullptr, cols, tr);
+    sqlite3_finalize(st);
+    return cols;
+}
+
+void TStandinSession::RefineColumns(sqlite3_stmt* st, std::vector<TOraColumn>& columns, const TTranslated& tr)
+{
+    // The item each column stands for: items before a "*" from the front, items after it from the back.
+    const int n = static_cast<int>(columns.size());
+    const int star = static_cast<int>(tr.ItemTypes.indexOf(QStringLiteral("*")));
+    const bool oneStar = star >= 0 && tr.ItemTypes.lastIndexOf(QStringLiteral("*")) == star;
+    auto itemType = [&](int i) -> QString {
+        if (star < 0) return tr.ItemTypes.size() == n ? tr.ItemTypes[i] : QString();
+        if (!oneStar) return {};
+        if (i < star) return tr.ItemTypes[i];
+        const int fromEnd = n - i;
+        const int item = static_cast<int>(tr.ItemTypes.size()) - fromEnd;
+        return item > star ? tr.ItemTypes[item] : QString();
+    };
+    for (int i = 0; i < n; ++i) {
+        if (columns[i].TypeCode != 0) continue;
+        const QString name = columns[i].Name;
+        if (const QString type = itemType(i); !type.isEmpty() && type != QLatin1String("*")) {
+            columns[i] = ColumnOfType(name, type);
+            columns[i].Name = name;
+            continue;
+        }
+        const TOraColumn* recorded = nullptr;
+        for (const QString& table : tr.FromTables)
+            if ((recorded = MetaColumn(table, name))) break;
+        if (recorded) {
+            columns[i] = *recorded;
+            columns[i].Name = name;
+            continue;
+        }
+        QString type = QStringLiteral("VARCHAR2");
+        if (st) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: case SQLITE_FLOAT: type = QStringLiteral("NUMBER"); break;
+            case SQLITE_BLOB: type = QStringLiteral("RAW"); break;
+            default: break;
+            }
+        }
+        columns[i] = ColumnOfType(name, type);
+    }
+}
+
+} // namespace dac::standin

@@ -1,0 +1,149 @@
+// How SQLite failures become Oracle errors, and the constraint names they carry.
+
+#include "platform/dac/standin/StandinSessionParts.h"
+
+#include <QRegularExpression>
+
+namespace dac::standin {
+
+// ---------------------------------------------------------------------------
+// Errors
+
+void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind)
+{
+    const QString msg = FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QString();
+    const int primary = rc & 0xff;
+    if (msg.startsWith(QLatin1String("ORA-"))) Ora(msg);
+    if (primary == SQLITE_INTERRUPT || FBreak) {
+        FBreak = false;
+        throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
+    }
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        Ora(QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired"));
+    static const QRegularExpression noTable(QStringLiteral("^no such (?:table|view): (.+)$"));
+    static const QRegularExpression noColumn(QStringLiteral("^no such column: (.+)$"));
+    static const QRegularExpression noFunction(QStringLiteral("^no such function: (.+)$"));
+    static const QRegularExpression nearSyntax(QStringLiteral("^near \"(.*)\": syntax error$"));
+    static const QRegularExpression unique(QStringLiteral("^UNIQUE constraint failed: (.+)$"));
+    static const QRegularExpression notNull(QStringLiteral("^NOT NULL constraint failed: (.+)$"));
+    static const QRegularExpression check(QStringLiteral("^CHECK constraint failed: (.+)$"));
+    static const QRegularExpression exists(QStringLiteral("^(?:table|index|view|trigger) (.+) already exists$"));
+    static const QRegularExpression values(QStringLiteral("(\\d+) values for (\\d+) columns|has (\\d+) columns but (\\d+) values were supplied"));
+    QRegularExpressionMatch m;
+    if ((m = noTable.match(msg)).hasMatch()) Ora(QStringLiteral("ORA-00942: table or view does not exist"));
+    if ((m = noColumn.match(msg)).hasMatch()) {
+        QString name = m.captured(1);
+        QStringList parts = name.split(u'.');
+        if (parts.size() >= 2 && parts.size() <= 3) {
+            // "ALIAS.COL" -> "ALIAS"."COL"; a physical "OWNER.TABLE.COL" names the table.
+            if (parts.size() == 3) parts.removeFirst();
+            name = QLatin1Char('"') + parts.join(QStringLiteral("\".\"")) + QLatin1Char('"');
+        } else {
+            name = QLatin1Char('"') + name + QLatin1Char('"');
+        }
+        Ora(QStringLiteral("ORA-00904: %1: invalid identifier").arg(name));
+    }
+    if ((m = noFunction.match(msg)).hasMatch()) Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(m.captured(1).toUpper()));
+    if (msg.startsWith(QLatin1String("wrong number of arguments to function"))) Ora(QStringLiteral("ORA-00909: invalid number of arguments"));
+    if (msg.startsWith(QLatin1String("ambiguous column name"))) Ora(QStringLiteral("ORA-00918: column ambiguously defined"));
+    if ((m = unique.match(msg)).hasMatch()) {
+        const QStringList cols = m.captured(1).split(QStringLiteral(", "));
+        QString table, owner;
+        QStringList names;
+        for (const QString& c : cols) {
+            const int lastDot = c.lastIndexOf(u'.');
+            table = c.left(lastDot);
+            names << c.mid(lastDot + 1);
+        }
+        owner = table.section(u'.', 0, 0);
+        const QString tname = table.section(u'.', 1);
+        QString cname = ConstraintName(owner, tname, names, QStringLiteral("PU"));
+        if (cname.isEmpty()) cname = QStringLiteral("SYS_C00%1").arg(names.join(u'_'));
+        Ora(QStringLiteral("ORA-00001: unique constraint (%1.%2) violated").arg(owner, cname));
+    }
+    if ((m = notNull.match(msg)).hasMatch()) {
+        const QString c = m.captured(1);
+        const int lastDot = c.lastIndexOf(u'.');
+        const QString table = c.left(lastDot), col = c.mid(lastDot + 1);
+        const QString where = QStringLiteral("(\"%1\".\"%2\".\"%3\")").arg(table.section(u'.', 0, 0), table.section(u'.', 1), col);
+        if (kind == TStmtKind::Update) Ora(QStringLiteral("ORA-01407: cannot update %1 to NULL").arg(where));
+        Ora(QStringLiteral("ORA-01400: cannot insert NULL into %1").arg(where));
+    }
+    if ((m = check.match(msg)).hasMatch()) {
+        QString name = m.captured(1);
+        if (name.startsWith(u'"')) name = name.mid(1, name.size() - 2);
+        Ora(QStringLiteral("ORA-02290: check constraint (%1.%2) violated").arg(FSchema, name));
+    }
+    if (msg.startsWith(QLatin1String("FOREIGN KEY constraint failed"))) {
+        if (kind == TStmtKind::Delete) Ora(QStringLiteral("ORA-02292: integrity constraint violated - child record found"));
+        if (kind == TStmtKind::Drop) Ora(QStringLiteral("ORA-02449: unique/primary keys in table referenced by foreign keys"));
+        Ora(QStringLiteral("ORA-02291: integrity constraint violated - parent key not found"));
+    }
+    if (exists.match(msg).hasMatch()) Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
+    if ((m = values.match(msg)).hasMatch()) {
+        const int v = !m.captured(1).isEmpty() ? m.captured(1).toInt() : m.captured(4).toInt();
+        const int c = !m.captured(2).isEmpty() ? m.captured(2).toInt() : m.captured(3).toInt();
+        Ora(v > c ? QStringLiteral("ORA-00913: too many values") : QStringLiteral("ORA-00947: not enough values"));
+    }
+    if (msg.contains(QLatin1String("do not have the same number of result columns")))
+        Ora(QStringLiteral("ORA-01789: query block has incorrect number of result columns"));
+    if (msg.startsWith(QLatin1String("no such savepoint")))
+        Ora(QStringLiteral("ORA-01086: savepoint '%1' never established in this session or is invalid").arg(msg.section(u':', 1).trimmed()));
+    if (msg.startsWith(QLatin1String("no such index"))) Ora(QStringLiteral("ORA-01418: specified index does not exist"));
+    if (msg.startsWith(QLatin1String("datatype mismatch"))) Ora(QStringLiteral("ORA-00932: inconsistent datatypes"));
+    if (msg.startsWith(QLatin1String("misuse of aggregate")) || msg.contains(QLatin1String("GROUP BY")))
+        Ora(QStringLiteral("ORA-00979: not a GROUP BY expression"));
+    if (msg.startsWith(QLatin1String("incomplete input"))) Ora(QStringLiteral("ORA-00921: unexpected end of SQL command"));
+    if ((m = nearSyntax.match(msg)).hasMatch() || msg.contains(QLatin1String("syntax error"))) {
+        const QString near = m.captured(1);
+        if (!near.isEmpty()) {
+            const int at = FCurrentText.indexOf(near, 0, Qt::CaseInsensitive);
+            FParseErrorOffset = at < 0 ? 0 : at;
+        }
+        if (kind == TStmtKind::Unknown) Ora(QStringLiteral("ORA-00900: invalid SQL statement"));
+        Ora(QStringLiteral("ORA-00933: SQL command not properly ended"));
+    }
+    if (primary == SQLITE_READONLY) Ora(QStringLiteral("ORA-16000: database or pluggable database open for read-only access"));
+    if (primary == SQLITE_FULL) Ora(QStringLiteral("ORA-01653: unable to extend table"));
+    Q_UNUSED(sql);
+    Ora(QStringLiteral("ORA-00600: internal error code, arguments: [stand-in], [%1]").arg(msg));
+}
+
+QString TStandinSession::ConstraintName(const QString& owner, const QString& table, const QStringList& columns, const QString& type, bool withIndexes)
+{
+    sqlite3_stmt* st = nullptr;
+    const char* sql =
+        "SELECT K.CONSTRAINT_NAME, GROUP_CONCAT(C.COLUMN_NAME, ',') FROM \"KS$CONSTRAINTS\" K"
+        " JOIN \"KS$CONS_COLUMNS\" C ON C.OWNER = K.OWNER AND C.CONSTRAINT_NAME = K.CONSTRAINT_NAME"
+        " WHERE K.OWNER = ?1 AND K.TABLE_NAME = ?2 AND INSTR(?3, K.CONSTRAINT_TYPE) > 0 AND COALESCE(K.STATUS, 'ENABLED') = 'ENABLED'"
+        " GROUP BY K.CONSTRAINT_NAME";
+    if (sqlite3_prepare_v2(FDb, sql, -1, &st, nullptr) != SQLITE_OK) return {};
+    const QByteArray o = owner.toUtf8(), t = table.toUtf8(), ty = type.toUtf8();
+    sqlite3_bind_text(st, 1, o.constData(), o.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, t.constData(), t.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, ty.constData(), ty.size(), SQLITE_TRANSIENT);
+    QStringList want = columns;
+    want.sort();
+    QString found;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList cols = Utf8(sqlite3_column_text(st, 1), sqlite3_column_bytes(st, 1)).split(u',');
+        cols.sort();
+        if (cols == want) { found = Utf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0)); break; }
+    }
+    sqlite3_finalize(st);
+    if (found.isEmpty() && withIndexes) {
+        // A unique index made by CREATE UNIQUE INDEX.
+        sqlite3_prepare_v2(FDb, "SELECT INDEX_NAME FROM \"KS$INDEXES\" I WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND UNIQUENESS = 'UNIQUE'"
+                                " AND (SELECT GROUP_CONCAT(COLUMN_NAME, ',') FROM \"KS$IND_COLUMNS\" C WHERE C.INDEX_OWNER = I.OWNER"
+                                " AND C.INDEX_NAME = I.INDEX_NAME) = ?3", -1, &st, nullptr);
+        const QByteArray cl = columns.join(u',').toUtf8();
+        sqlite3_bind_text(st, 1, o.constData(), o.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, t.constData(), t.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, cl.constData(), cl.size(), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) found = Utf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0));
+        sqlite3_finalize(st);
+    }
+    return found;
+}
+
+} // namespace dac::standin

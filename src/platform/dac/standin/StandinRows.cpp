@@ -1,0 +1,281 @@
+// The stand-in's rows: values read from SQLite, rows held in memory, and
+// the Oracle types a column is described with and its values travel in.
+
+#include "platform/dac/standin/StandinSessionParts.h"
+
+#include "platform/dac/standin/StandinValues.h"
+
+#include <QRegularExpression>
+
+namespace dac::standin {
+
+// ---------------------------------------------------------------------------
+// Values read from SQLite
+
+QString LostMessage(int code)
+{
+    switch (code) {
+    case 3113: return QStringLiteral("ORA-03113: end-of-file on communication channel");
+    case 3135: return QStringLiteral("ORA-03135: connection lost contact");
+    case 3114: return QStringLiteral("ORA-03114: not connected to ORACLE");
+    default: return QStringLiteral("ORA-%1: connection lost").arg(code, 5, 10, QLatin1Char('0'));
+    }
+}
+
+QVariant NaturalValue(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return QVariant::fromValue<qint64>(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    case SQLITE_TEXT: return Utf8(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i));
+    default: return {};
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rows in memory
+
+int TMemoryRowSource::Fetch(int maxRows, std::vector<TOraRow>& rows)
+{
+    int n = 0;
+    while (n < maxRows && Next < Rows.size()) {
+        rows.push_back(Rows[Next++]);
+        ++n;
+    }
+    Fetched += n;
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Types and values
+
+TOraColumn ColumnOfType(const QString& name, const QString& oracleType)
+{
+    TOraColumn c;
+    c.Name = name;
+    static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z_$#][A-Za-z_0-9$#.]*(?:\\s+[A-Za-z_][A-Za-z_0-9]*)*)\\s*(?:\\(\\s*([0-9*]+)\\s*(?:,\\s*(-?[0-9]+))?\\s*(CHAR|BYTE)?\\s*\\))?\\s*(.*)$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(oracleType);
+    QString base = m.captured(1).simplified().toUpper();
+    const QString a1 = m.captured(2), a2 = m.captured(3), sem = m.captured(4).toUpper();
+    QString rest = m.captured(5).simplified().toUpper();
+    // "TIMESTAMP WITH TIME ZONE", "INTERVAL DAY TO SECOND": the words after the type's name.
+    for (const char* head : {"TIMESTAMP", "INTERVAL YEAR", "INTERVAL DAY"}) {
+        const QString h = QString::fromLatin1(head);
+        if (base.startsWith(h + u' ')) {
+            rest = base.mid(h.size() + 1) + u' ' + rest;
+            base = h;
+        }
+    }
+    const bool hasLen = !a1.isEmpty() && a1 != QLatin1String("*");
+    const int len = hasLen ? a1.toInt() : 0;
+    auto text = [&](int code, int defLen) {
+        c.TypeCode = code;
+        c.Size = hasLen ? len : defLen;
+        c.CharLength = c.Size;
+        c.CharUsed = sem == QLatin1String("CHAR");
+    };
+    if (base == QLatin1String("VARCHAR2") || base == QLatin1String("VARCHAR") || base == QLatin1String("TEXT")
+        || base == QLatin1String("CHARACTER VARYING") || base == QLatin1String("CHAR VARYING")) {
+        text(OraType::VARCHAR2, 4000);
+        c.TypeName = QStringLiteral("VARCHAR2");
+    } else if (base == QLatin1String("NVARCHAR2") || base == QLatin1String("NATIONAL CHARACTER VARYING")) {
+        text(OraType::VARCHAR2, 2000);
+        c.TypeName = QStringLiteral("NVARCHAR2");
+        c.National = true;
+    } else if (base == QLatin1String("CHAR") || base == QLatin1String("CHARACTER")) {
+        text(OraType::CHAR, 1);
+        c.TypeName = QStringLiteral("CHAR");
+    } else if (base == QLatin1String("NCHAR")) {
+        text(OraType::CHAR, 1);
+        c.TypeName = QStringLiteral("NCHAR");
+        c.National = true;
+    } else if (base == QLatin1String("NUMBER") || base == QLatin1String("NUMERIC") || base == QLatin1String("DECIMAL") || base == QLatin1String("DEC")) {
+        c.TypeCode = OraType::NUMBER;
+        c.TypeName = QStringLiteral("NUMBER");
+        c.Size = 22;
+        c.Precision = hasLen ? len : 0;
+        c.Scale = !a2.isEmpty() ? a2.toInt() : (a1.isEmpty() ? -127 : 0);
+        if (base != QLatin1String("NUMBER") && a1.isEmpty()) { c.Precision = 38; c.Scale = 0; }
+    } else if (base == QLatin1String("INTEGER") || base == QLatin1String("INT") || base == QLatin1String("SMALLINT")) {
+        c.TypeCode = OraType::NUMBER;
+        c.TypeName = QStringLiteral("NUMBER");
+        c.Size = 22;
+        c.Precision = 38;
+        c.Scale = 0;
+    } else if (base == QLatin1String("FLOAT") || base == QLatin1String("DOUBLE PRECISION")) {
+        c.TypeCode = OraType::NUMBER;
+        c.TypeName = QStringLiteral("FLOAT");
+        c.Size = 22;
+        c.Precision = hasLen ? len : 126;
+        c.Scale = -127;
+    } else if (base == QLatin1String("BINARY_DOUBLE") || base == QLatin1String("REAL") || base == QLatin1String("DOUBLE")) {
+        c.TypeCode = OraType::BINARY_DOUBLE;
+        c.TypeName = QStringLiteral("BINARY_DOUBLE");
+        c.Size = 8;
+    } else if (base == QLatin1String("BINARY_FLOAT")) {
+        c.TypeCode = OraType::BINARY_FLOAT;
+        c.TypeName = QStringLiteral("BINARY_FLOAT");
+        c.Size = 4;
+    } else if (base == QLatin1String("DATE")) {
+        c.TypeCode = OraType::DATE;
+        c.TypeName = QStringLiteral("DATE");
+        c.Size = 7;
+    } else if (base == QLatin1String("TIMESTAMP")) {
+        c.Scale = hasLen ? len : 6;
+        c.Size = 11;
+        if (rest.contains(QLatin1String("LOCAL"))) { c.TypeCode = OraType::TIMESTAMP_LTZ; c.TypeName = QStringLiteral("TIMESTAMP WITH LOCAL TIME ZONE"); }
+        else if (rest.contains(QLatin1String("TIME ZONE"))) { c.TypeCode = OraType::TIMESTAMP_TZ; c.TypeName = QStringLiteral("TIMESTAMP WITH TIME ZONE"); c.Size = 13; }
+        else { c.TypeCode = OraType::TIMESTAMP; c.TypeName = QStringLiteral("TIMESTAMP"); }
+    } else if (base == QLatin1String("INTERVAL YEAR")) {
+        c.TypeCode = OraType::INTERVAL_YM;
+        c.TypeName = QStringLiteral("INTERVAL YEAR TO MONTH");
+        c.Precision = hasLen ? len : 2;
+        c.Size = 5;
+    } else if (base == QLatin1String("INTERVAL DAY")) {
+        c.TypeCode = OraType::INTERVAL_DS;
+        c.TypeName = QStringLiteral("INTERVAL DAY TO SECOND");
+        c.Precision = hasLen ? len : 2;
+        c.Scale = 6;
+        c.Size = 11;
+    } else if (base == QLatin1String("CLOB") || base == QLatin1String("NCLOB")) {
+        c.TypeCode = OraType::CLOB;
+        c.TypeName = base;
+        c.National = base == QLatin1String("NCLOB");
+        c.Size = 4000;
+    } else if (base == QLatin1String("BLOB")) {
+        c.TypeCode = OraType::BLOB;
+        c.TypeName = QStringLiteral("BLOB");
+        c.Size = 4000;
+    } else if (base == QLatin1String("BFILE")) {
+        c.TypeCode = OraType::BFILE;
+        c.TypeName = QStringLiteral("BFILE");
+        c.Size = 530;
+    } else if (base == QLatin1String("RAW")) {
+        c.TypeCode = OraType::RAW;
+        c.TypeName = QStringLiteral("RAW");
+        c.Size = hasLen ? len : 2000;
+    } else if (base == QLatin1String("LONG RAW")) {
+        c.TypeCode = OraType::LONG_RAW;
+        c.TypeName = QStringLiteral("LONG RAW");
+    } else if (base == QLatin1String("LONG") || base == QLatin1String("LONG VARCHAR")) {
+        c.TypeCode = OraType::LONG;
+        c.TypeName = QStringLiteral("LONG");
+    } else if (base == QLatin1String("ROWID")) {
+        c.TypeCode = OraType::ROWID;
+        c.TypeName = QStringLiteral("ROWID");
+        c.Size = 10;
+    } else if (base == QLatin1String("UROWID")) {
+        c.TypeCode = OraType::UROWID;
+        c.TypeName = QStringLiteral("UROWID");
+        c.Size = hasLen ? len : 4000;
+    } else if (base == QLatin1String("XMLTYPE") || base == QLatin1String("SYS.XMLTYPE")) {
+        c.TypeCode = OraType::NAMED_TYPE;
+        c.TypeName = QStringLiteral("XMLTYPE");
+        c.SchemaName = QStringLiteral("SYS");
+        c.Size = 4000;
+    } else if (base == QLatin1String("CURSOR") || base == QLatin1String("SYS_REFCURSOR") || base == QLatin1String("REF CURSOR")) {
+        c.TypeCode = OraType::CURSOR;
+        c.TypeName = QStringLiteral("REF CURSOR");
+    } else if (base == QLatin1String("BOOLEAN")) {
+        c.TypeCode = OraType::BOOLEAN;
+        c.TypeName = QStringLiteral("BOOLEAN");
+    } else if (base == QLatin1String("PLS_INTEGER") || base == QLatin1String("BINARY_INTEGER")) {
+        c.TypeCode = OraType::INTEGER;
+        c.TypeName = base;
+    } else {
+        c.TypeCode = OraType::VARCHAR2;
+        c.TypeName = QStringLiteral("VARCHAR2");
+        c.Size = c.CharLength = 4000;
+    }
+    return c;
+}
+
+QVariant ValueForColumn(const QVariant& value, const TOraColumn& column, const std::weak_ptr<TStandinSession>& session)
+{
+    if (!value.isValid() || value.isNull()) return {};
+    const int type = value.typeId();
+    const bool isNumber = type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::Double
+                          || type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Float;
+    switch (column.TypeCode) {
+    case OraType::NUMBER: case OraType::INTEGER: {
+        if (type == QMetaType::Double || type == QMetaType::Float) return NumberText(value.toDouble());
+        if (isNumber) return QString::number(value.toLongLong());
+        if (type == QMetaType::Bool) return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        const QString s = value.toString().trimmed();
+        double d = 0;
+        bool isInt = false;
+        qint64 i = 0;
+        if (ParseNumber(s, d, &isInt, &i)) {
+            if (isInt) return QString::number(i);
+            // Keep the digits as written; only the form is normalised.
+            QString t = s;
+            if (t.startsWith(u'+')) t = t.mid(1);
+            if (t.contains(u'e') || t.contains(u'E')) return NumberText(d);
+            if (t.startsWith(u'.')) t.prepend(u'0');
+            if (t.startsWith(QLatin1String("-."))) t.insert(1, u'0');
+            if (t.contains(u'.')) {
+                while (t.endsWith(u'0')) t.chop(1);
+                if (t.endsWith(u'.')) t.chop(1);
+            }
+            return t;
+        }
+        return s;
+    }
+    case OraType::BINARY_DOUBLE: case OraType::BINARY_FLOAT:
+        return value.toDouble();
+    case OraType::DATE: case OraType::TIMESTAMP: case OraType::TIMESTAMP_TZ: case OraType::TIMESTAMP_LTZ: {
+        using db::TCalendarValue;
+        const TCalendarValue::TKind kind = column.TypeCode == OraType::DATE ? TCalendarValue::ckDate
+                                           : column.TypeCode == OraType::TIMESTAMP ? TCalendarValue::ckTimestamp
+                                           : column.TypeCode == OraType::TIMESTAMP_TZ ? TCalendarValue::ckTimestampTz
+                                                                                     : TCalendarValue::ckTimestampLtz;
+        TCalendarValue v = TCalendarValue::FromVariant(value, kind);
+        if (!v.IsValid()) return {};
+        const bool zoned = v.HasZone();
+        v = v.WithKind(kind, kind == TCalendarValue::ckDate ? 0 : column.Scale);
+        // The stand-in's session time zone is UTC: a value stored without a zone reads in it.
+        if (kind == TCalendarValue::ckTimestampTz && !zoned) v = v.WithOffset(0);
+        return QVariant::fromValue(v);
+    }
+    case OraType::RAW: case OraType::LONG_RAW: {
+        if (type == QMetaType::QByteArray) return value.toByteArray();
+        const QString s = value.toString();
+        static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
+        if (hex.match(s).hasMatch()) return QByteArray::fromHex(s.toLatin1());
+        return s.toUtf8();
+    }
+    case OraType::CLOB: case OraType::NAMED_TYPE: {
+        if (value.canConvert<TOraLobRef>() && type == qMetaTypeId<TOraLobRef>()) return value;
+        auto lob = std::make_shared<TStandinLob>(column.National ? TOraLobKind::NClob : TOraLobKind::Clob, session, false);
+        lob->Text = type == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
+                    : isNumber ? DisplayValue(value, QString()) : value.toString();
+        return QVariant::fromValue<TOraLobRef>(lob);
+    }
+    case OraType::BLOB: case OraType::BFILE: {
+        if (type == qMetaTypeId<TOraLobRef>()) return value;
+        auto lob = std::make_shared<TStandinLob>(column.TypeCode == OraType::BFILE ? TOraLobKind::BFile : TOraLobKind::Blob, session, false);
+        lob->Bytes = type == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+        return QVariant::fromValue<TOraLobRef>(lob);
+    }
+    case OraType::CURSOR:
+        return value;
+    case OraType::BOOLEAN:
+        return value.toBool();
+    default: {
+        // Character kinds.
+        QString s;
+        if (type == QMetaType::Double || type == QMetaType::Float) s = NumberText(value.toDouble());
+        else if (isNumber) s = QString::number(value.toLongLong());
+        else if (type == QMetaType::QByteArray) s = QString::fromLatin1(value.toByteArray().toHex().toUpper());
+        else if (type == QMetaType::QDateTime) s = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        else if (db::IsCalendarValue(value)) s = CalendarStorageText(value.value<db::TCalendarValue>());
+        else s = value.toString();
+        if (s.isEmpty()) return {};
+        return s;
+    }
+    }
+}
+
+} // namespace dac::standin

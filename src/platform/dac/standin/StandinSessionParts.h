@@ -1,0 +1,122 @@
+#pragma once
+// Pieces shared by the stand-in session's source files (not for other units):
+// the lost-connection messages, SQLite value reading, and the row source that
+// steps a SQLite statement as the client fetches.
+
+#include "platform/dac/standin/StandinSession.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <sqlite3.h>
+
+namespace dac::standin {
+
+[[noreturn]] inline void Ora(const QString& message) { throw rtl::EOraError(message); }
+
+QString LostMessage(int code);
+
+inline QString Utf8(const unsigned char* s, int n) { return QString::fromUtf8(reinterpret_cast<const char*>(s), n); }
+
+// A SQLite value in its natural Qt form.
+QVariant NaturalValue(sqlite3_stmt* st, int i);
+
+// Queries read from SQLite.
+class TSqliteRowSource : public TRowSource {
+public:
+    TSqliteRowSource(std::weak_ptr<TStandinSession> session, sqlite3_stmt* st) : Session(std::move(session)), St(st) {}
+    ~TSqliteRowSource() override { Finish(); }
+
+    // Steps to the first row, so that describe can see values and errors surface at execute.
+    void Start()
+    {
+        Step();
+    }
+
+    int Fetch(int maxRows, std::vector<TOraRow>& rows) override
+    {
+        int n = 0;
+        while (n < maxRows) {
+            if (!Buffer.empty() || Drained) {
+                if (BufNext >= Buffer.size()) break;
+                rows.push_back(Buffer[BufNext++]);
+                ++n;
+                continue;
+            }
+            if (!HaveRow) break;
+            rows.push_back(Current());
+            ++n;
+            Step();
+        }
+        Fetched += n;
+        return n;
+    }
+
+    bool Eof() const override
+    {
+        if (Drained) return BufNext >= Buffer.size();
+        return !HaveRow;
+    }
+
+    void Drain() override
+    {
+        if (Drained) return;
+        while (HaveRow) {
+            Buffer.push_back(Current());
+            Step();
+        }
+        Drained = true;
+        Finish();
+    }
+
+    void Close() override
+    {
+        Finish();
+        HaveRow = false;
+        Drained = true;
+        Buffer.clear();
+        BufNext = 0;
+    }
+
+    std::weak_ptr<TStandinSession> Session;
+    sqlite3_stmt* St = nullptr;
+    bool HaveRow = false;
+    bool Drained = false;
+    std::vector<TOraRow> Buffer;
+    size_t BufNext = 0;
+
+private:
+    TOraRow Current()
+    {
+        TOraRow row;
+        row.reserve(Columns.size());
+        for (int i = 0; i < static_cast<int>(Columns.size()); ++i)
+            row.push_back(ValueForColumn(NaturalValue(St, i), Columns[i], Session));
+        return row;
+    }
+
+    void Step()
+    {
+        if (!St) { HaveRow = false; return; }
+        auto s = Session.lock();
+        if (!s || s->IsDead()) Ora(LostMessage(3114));
+        const int rc = sqlite3_step(St);
+        if (rc == SQLITE_ROW) { HaveRow = true; return; }
+        HaveRow = false;
+        if (rc == SQLITE_DONE) { Finish(); return; }
+        sqlite3_stmt* failed = St;
+        St = nullptr;
+        try {
+            s->RaiseSqlite(rc, QString::fromUtf8(sqlite3_sql(failed)), TStmtKind::Select);
+        } catch (...) {
+            sqlite3_finalize(failed);
+            throw;
+        }
+    }
+
+    void Finish()
+    {
+        if (St) sqlite3_finalize(St);
+        St = nullptr;
+    }
+};
+
+} // namespace dac::standin
