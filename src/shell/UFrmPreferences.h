@@ -23,7 +23,7 @@ class QTreeView;
 class QTreeWidget;
 
 namespace editor { class TSyntaxMemo; }
-namespace grid { class TDBGridEh; }
+namespace grid { class TDBGridEh; class TDBVertGridEh; }
 namespace rtl { class TIniFile; }
 
 // The fonts the preferences keep, one per font section of the file.
@@ -162,6 +162,7 @@ public:
     void LoadSynAnalyzerPreferences();
     // Copy the look chosen here onto a control of another window.
     void LoadGridPreferences(grid::TDBGridEh* Grid);
+    void LoadVertGridPreferences(grid::TDBVertGridEh* Grid);
     void LoadSynMemoPreferences(editor::TSyntaxMemo* SynMemo);
     void LoadTreeViewPreferences(QTreeView* TreeView);
     // Flat, solid or 3D look of the demo grid, by the checked style radio.

@@ -16,6 +16,7 @@
 #include "framework/UFrmMDIChild.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBVertGridEh.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Graphics.h"
 #include "shell/UFrmMain.h"
@@ -143,6 +144,16 @@ void TFrmPreferences::LoadGridPreferences(grid::TDBGridEh* Grid)
     if (DBGridDemo->OptionsEh() & grid::dghFixed3D) o |= grid::dghFixed3D;
     else o &= ~grid::dghFixed3D;
     Grid->SetOptionsEh(o);
+}
+
+void TFrmPreferences::LoadVertGridPreferences(grid::TDBVertGridEh* Grid)
+{
+    Grid->setFont(DBGridDemo->font());
+    Grid->SetLabelColFont(DBGridDemo->TitleFont());
+    Grid->SetColor(vcl::ColorToQColor(Color(QStringLiteral("PanelGridBackgroundColor"))));
+    Grid->SetCtl3D(DBGridDemo->Ctl3D());
+    // Both the "Flat" and the "3D" styles give a flat record view; only "Solid" a framed one.
+    Grid->SetFlat(DBGridDemo->Flat() || (DBGridDemo->OptionsEh() & grid::dghFixed3D));
 }
 
 void TFrmPreferences::LoadSynMemoPreferences(editor::TSyntaxMemo* SynMemo)

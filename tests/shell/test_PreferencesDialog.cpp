@@ -30,6 +30,7 @@
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBVertGridEh.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
@@ -44,14 +45,19 @@ namespace {
 // A document window whose preferences put the dialog's look on its grid and editor.
 class TLookWindow : public TFrmMDIChild {
 public:
-    TLookWindow() : Grid(new grid::TDBGridEh(this)), Memo(new editor::TSyntaxMemo(this)) {}
+    TLookWindow()
+        : Grid(new grid::TDBGridEh(this)), VertGrid(new grid::TDBVertGridEh(this)), Memo(new editor::TSyntaxMemo(this))
+    {
+    }
     void LoadPreferences() override
     {
         ++Loads;
         FrmPreferences->LoadGridPreferences(Grid);
+        FrmPreferences->LoadVertGridPreferences(VertGrid);
         FrmPreferences->LoadSynMemoPreferences(Memo);
     }
     grid::TDBGridEh* Grid;
+    grid::TDBVertGridEh* VertGrid;
     editor::TSyntaxMemo* Memo;
     int Loads = 0;
 };
@@ -194,6 +200,10 @@ TEST_F(PreferencesDialog, ApplyWritesTheFileAndCarriesTheLookOntoOpenWindows)
     EXPECT_TRUE(window->Grid->OptionsEh() & grid::dghDblClickOptimizeColWidth);
     EXPECT_EQ(window->Grid->Color(), vcl::ColorToQColor(0x00336699));
     EXPECT_TRUE(window->Grid->TitleFont().bold());
+    // The record view: the grid font, its labels in the title font, the same colour.
+    EXPECT_EQ(window->VertGrid->font(), window->Grid->font());
+    EXPECT_TRUE(window->VertGrid->LabelColFont().bold());
+    EXPECT_EQ(window->VertGrid->Color(), vcl::ColorToQColor(0x00336699));
     // Trees take the browser font and background.
     Ui.AnswerColor(0x00EEDDCC);
     FrmPreferences->ColorPanelClick(QStringLiteral("PanelBrowserBackgroundColor"));
@@ -211,9 +221,11 @@ TEST_F(PreferencesDialog, ApplyWritesTheFileAndCarriesTheLookOntoOpenWindows)
 
 TEST_F(PreferencesDialog, GridStylesGiveTheirLook)
 {
-    struct TCase { const char* Radio; bool Flat; bool Ctl3D; bool Fixed3D; };
-    for (const TCase& c : {TCase{"RBGridFlatStyle", true, false, true}, TCase{"RBGridSolidStyle", false, false, false},
-                           TCase{"RBGrid3DStyle", false, true, true}}) {
+    // The one-record grid is flat for both the "Flat" and the "3D" style.
+    struct TCase { const char* Radio; bool Flat; bool Ctl3D; bool Fixed3D; bool VertFlat; };
+    for (const TCase& c : {TCase{"RBGridFlatStyle", true, false, true, true},
+                           TCase{"RBGridSolidStyle", false, false, false, false},
+                           TCase{"RBGrid3DStyle", false, true, true, true}}) {
         SCOPED_TRACE(c.Radio);
         Find<QRadioButton>(c.Radio)->setChecked(true);
         grid::TDBGridEh g;
@@ -221,6 +233,11 @@ TEST_F(PreferencesDialog, GridStylesGiveTheirLook)
         EXPECT_EQ(g.Flat(), c.Flat);
         EXPECT_EQ(g.Ctl3D(), c.Ctl3D);
         EXPECT_EQ(bool(g.OptionsEh() & grid::dghFixed3D), c.Fixed3D);
+        grid::TDBVertGridEh v;
+        FrmPreferences->LoadVertGridPreferences(&v);
+        EXPECT_EQ(v.Flat(), c.VertFlat);
+        EXPECT_EQ(v.Ctl3D(), c.Ctl3D);
+        EXPECT_EQ(v.frameStyle() == QFrame::NoFrame, c.VertFlat);
     }
 }
 

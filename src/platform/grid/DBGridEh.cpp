@@ -1,4 +1,5 @@
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/GridLookEh.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHeaderView>
@@ -682,9 +683,7 @@ void TDBGridEh::SetCtl3D(bool value)
 
 void TDBGridEh::ApplyFrame()
 {
-    if (FFlat) setFrameStyle(QFrame::NoFrame);
-    else if (FCtl3D) setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    else setFrameStyle(QFrame::Box | QFrame::Plain);
+    ApplyGridFrame(this, FFlat, FCtl3D);
 }
 
 void TDBGridEh::ApplyOptions()

@@ -1,0 +1,220 @@
+#pragma once
+// The one-record grid: the dataset's current record shown as a list, one line
+// per field, with a label column of captions and a data column of values. It
+// reaches its dataset through a data source, so it can share one with a
+// TDBGridEh and follows the same current record; edits go through the same
+// Edit / SetValue / Post path as the row grid's.
+
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QString>
+#include <QTableView>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/data/DB.h"
+
+namespace db {
+class TDataSetModel;
+}
+
+namespace grid {
+
+class TDBVertGridEh;
+class TFieldRowEh;
+class TVertGridViewModelEh;
+
+enum TDBVertGridOption : unsigned {
+    dgvhEditing = 1u << 0,
+    dgvhAlwaysShowEditor = 1u << 1,
+    dgvhLabelCol = 1u << 2,          // the column of captions is shown
+    dgvhColLines = 1u << 3,
+    dgvhRowLines = 1u << 4,
+    dgvhTabs = 1u << 5,
+    dgvhAlwaysShowSelection = 1u << 6,
+    dgvhConfirmDelete = 1u << 7,
+    dgvhCancelOnExit = 1u << 8,
+};
+using TDBVertGridOptions = unsigned;
+constexpr TDBVertGridOptions DefaultVertGridOptions = dgvhEditing | dgvhLabelCol | dgvhColLines
+    | dgvhRowLines | dgvhTabs | dgvhConfirmDelete | dgvhCancelOnExit;
+
+// Model columns of the grid.
+constexpr int VertGridLabelColumn = 0;
+constexpr int VertGridDataColumn = 1;
+
+// What a value cell is painted with; OnGetCellParams may change it.
+struct TVertGridCellParamsEh {
+    TFieldRowEh* Row = nullptr;
+    QFont Font;
+    QColor Background;            // invalid: the grid's colour
+    QColor FontColor;             // invalid: the palette's text colour
+};
+
+class TRowTitleEh {
+public:
+    explicit TRowTitleEh(TFieldRowEh* row) : FRow(row) {}
+    // The field's display label until set.
+    QString Caption() const;
+    void SetCaption(const QString& caption);
+    bool CaptionAssigned() const { return FCaptionAssigned; }
+
+private:
+    TFieldRowEh* FRow;
+    QString FCaption;
+    bool FCaptionAssigned = false;
+};
+
+class TFieldRowEh {
+public:
+    explicit TFieldRowEh(TDBVertGridEh* grid);
+    TFieldRowEh(const TFieldRowEh&) = delete;
+    TFieldRowEh& operator=(const TFieldRowEh&) = delete;
+
+    TDBVertGridEh* Grid() const { return FGrid; }
+    int Index() const;
+
+    QString FieldName() const { return FFieldName; }
+    void SetFieldName(const QString& name);
+    // The dataset's field of this row; nullptr when closed or absent.
+    db::TField* Field() const;
+
+    TRowTitleEh& Title() { return FTitle; }
+    const TRowTitleEh& Title() const { return FTitle; }
+
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool visible);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool readOnly);
+
+    // Free user slot.
+    QVariant Tag;
+
+private:
+    friend class TDBVertGridEh;
+    friend class TDBVertGridRowsEh;
+    friend class TRowTitleEh;
+    TDBVertGridEh* FGrid;
+    QString FFieldName;
+    TRowTitleEh FTitle;
+    bool FVisible = true;
+    bool FReadOnly = false;
+};
+
+class TDBVertGridRowsEh {
+public:
+    explicit TDBVertGridRowsEh(TDBVertGridEh* grid) : FGrid(grid) {}
+
+    int Count() const { return int(FItems.size()); }
+    TFieldRowEh* Items(int i) const { return FItems.at(size_t(i)).get(); }
+    TFieldRowEh* operator[](int i) const { return Items(i); }
+    std::vector<std::unique_ptr<TFieldRowEh>>::const_iterator begin() const { return FItems.begin(); }
+    std::vector<std::unique_ptr<TFieldRowEh>>::const_iterator end() const { return FItems.end(); }
+
+    // A row added in code makes the set customized: it is no longer rebuilt
+    // from the dataset's fields.
+    TFieldRowEh* Add();
+    void Clear();
+    bool Customized() const { return FCustomized; }
+    // Back to one row per visible field of the dataset.
+    void RestoreDefault();
+    // The row of a field (ignoring case); nullptr when none.
+    TFieldRowEh* FindFieldRow(const QString& fieldName) const;
+
+private:
+    friend class TDBVertGridEh;
+    friend class TFieldRowEh;
+    TDBVertGridEh* FGrid;
+    std::vector<std::unique_ptr<TFieldRowEh>> FItems;
+    bool FCustomized = false;
+};
+
+class TDBVertGridEh : public QTableView {
+    Q_OBJECT
+public:
+    explicit TDBVertGridEh(QWidget* parent = nullptr);
+    ~TDBVertGridEh() override;
+
+    db::TDataSource* DataSource() const { return FDataSource; }
+    void SetDataSource(db::TDataSource* source);
+    db::TDataSet* DataSet() const;
+
+    TDBVertGridRowsEh& Rows() { return FRows; }
+    const TDBVertGridRowsEh& Rows() const { return FRows; }
+    // The rows shown, in order (hidden rows left out).
+    std::vector<TFieldRowEh*> VisibleRows() const;
+    // The grid row (model row) of a field row; -1 when hidden.
+    int ModelRowOf(const TFieldRowEh* row) const;
+    TFieldRowEh* RowOfModelRow(int modelRow) const;
+    // The row with the focus; nullptr when none.
+    TFieldRowEh* SelectedRow() const;
+    void SetSelectedRow(TFieldRowEh* row);
+
+    TDBVertGridOptions Options() const { return FOptions; }
+    void SetOptions(TDBVertGridOptions options);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value);
+
+    // The label column: its font and width in pixels.
+    QFont LabelColFont() const { return FLabelColFont; }
+    void SetLabelColFont(const QFont& font);
+    int LabelColWidth() const { return FLabelColWidth; }
+    void SetLabelColWidth(int width);
+    // The data column's width in pixels.
+    int DataColWidth() const { return FDataColWidth; }
+    void SetDataColWidth(int width);
+    // Fits the label column to its captions and the data column to the values
+    // of the current record (at most maxWidth, <= 0: no limit).
+    void OptimizeLabelColWidth();
+    void OptimizeColsWidth(int maxWidth = -1);
+
+    // Background of the value cells; invalid for the palette's.
+    QColor Color() const { return FColor; }
+    void SetColor(const QColor& color);
+    bool Flat() const { return FFlat; }
+    void SetFlat(bool value);
+    bool Ctl3D() const { return FCtl3D; }
+    void SetCtl3D(bool value);
+
+    // Fired when the focus moves to another row of the grid.
+    std::function<void(TDBVertGridEh* Sender)> OnRowEnter;
+    // Value cell look: called for every value cell painted.
+    std::function<void(TDBVertGridEh* Sender, TVertGridCellParamsEh& Params)> OnGetCellParams;
+
+    // The text a value cell shows (what the user sees).
+    QString CellText(const TFieldRowEh* row) const;
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    friend class TFieldRowEh;
+    friend class TRowTitleEh;
+    friend class TDBVertGridRowsEh;
+    friend class TVertGridViewModelEh;
+
+    void RowsChanged();
+    void DataSetStructureChanged();
+    void ApplyOptions();
+    void ApplyWidths();
+    TVertGridCellParamsEh CellParams(TFieldRowEh* row) const;
+
+    QPointer<db::TDataSource> FDataSource;
+    db::TDataSetModel* FDataModel;
+    TVertGridViewModelEh* FViewModel;
+    TDBVertGridRowsEh FRows;
+    std::vector<TFieldRowEh*> FVisibleRows;
+    TDBVertGridOptions FOptions = DefaultVertGridOptions;
+    bool FReadOnly = false;
+    QFont FLabelColFont;
+    int FLabelColWidth = 120;
+    int FDataColWidth = 200;
+    QColor FColor;
+    bool FFlat = false;
+    bool FCtl3D = true;
+    TFieldRowEh* FLastRow = nullptr;
+};
+
+} // namespace grid
