@@ -21,3 +21,8 @@ void TFrmObjects::CloseUsersDropDown()
 {
     // The owner list comes with the object browser.
 }
+
+void TFrmObjects::RefreshObjectType(TObjectTypeIg)
+{
+    // The folders come with the object browser.
+}

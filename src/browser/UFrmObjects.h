@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include "core/UObjectTypes.h"
+
 class TFrmObjects : public QWidget {
     Q_OBJECT
 public:
@@ -15,6 +17,8 @@ public:
     void CloseUsersDropDown();
     // Copies the preferences onto the window's own controls.
     void LoadPreferences() {}
+    // Reloads the browser's folders of that object kind (after DDL of other windows).
+    virtual void RefreshObjectType(TObjectTypeIg kind);
 };
 
 extern TFrmObjects* FrmObjects;

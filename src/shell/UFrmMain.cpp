@@ -125,6 +125,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
     };
     connect(actCommit, &QAction::triggered, this, [endTransaction] { endTransaction(true); });
     connect(actRollback, &QAction::triggered, this, [endTransaction] { endTransaction(false); });
+    // Their hot keys (F8 for Execute) work anywhere in the main window, also before a menu shows them.
+    addActions({actExecute, actExecuteNonStop, actExecuteCurrentSQL, actBreak, actCommit, actRollback});
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));

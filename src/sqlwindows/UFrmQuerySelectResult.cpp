@@ -17,3 +17,13 @@ TFrmQuerySelectResult::~TFrmQuerySelectResult() = default;
 void TFrmQuerySelectResult::InitVisibleFields()
 {
 }
+
+void TFrmQuerySelectResult::DetachGridsForRun()
+{
+    ACustomSmartQuery->SetIndexFieldNames(QString());
+    // The data driver's key fields are cleared and both grids taken off their data source
+    // here once the page has them.
+    bExistROWID = false;
+    bCheckExistForKeyFields = false;
+    bExistKeyFields = false;
+}

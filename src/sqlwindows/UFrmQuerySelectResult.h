@@ -37,6 +37,16 @@ public:
     // worker, so it touches no widget. Nothing to prepare yet.
     void InitVisibleFields();
 
+    // The open query has a ROWID field; the key-field flags are cleared before each run.
+    bool bExistROWID = false;
+    bool bCheckExistForKeyFields = false;
+    bool bExistKeyFields = false;
+    // Before a statement runs on a worker: clears the sort order, the key fields and the
+    // flags above, and takes the page's views off its data, so that nothing on the main
+    // thread reads the table while the worker fills it (UpdateSelectAttrib attaches them
+    // again on the main thread).
+    void DetachGridsForRun();
+
 private:
     TTypeQSelResWnd FTypeQSelResWnd;
 };

@@ -107,9 +107,15 @@ public:
     // Removes the error marks (other styled ranges stay).
     void ClearUserRangesErrorSQL();
 
-    // The status and time panels' texts.
+    // The status, time and caret panels' texts.
     QString StatusText() const;
     QString TimeText() const;
+    QString CaretText() const;
+    // Shows the caret line, column and selection of the editor in the caret panel.
+    void ChangeSMSQLWinCaretPosition(editor::TSyntaxMemo* memo);
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     // Runs one statement on the page's query through the worker.

@@ -6,16 +6,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "browser/UFrmObjects.h"
+#include "core/UFunc_DataHelpers.h"
 #include "core/UFunc_SqlText.h"
 #include "core/UFunc_Strings.h"
+#include "core/UFunc_UIRoutines.h"
 #include "core/UObjectTypes.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/editor/SyntaxMemo.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
 #include "shell/UFrmPreferences.h"
 #include "sqlwindows/UFrmBindVariables.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
@@ -112,6 +118,11 @@ TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
     InitSynMemoEvents(SMSQLWin, true);
     InitSynMemoEvents(SMOutput, false);
     SetCurrentSynMemo(SMSQLWin);
+    // The caret panel follows the caret and selection of either editor.
+    for (editor::TSyntaxMemo* memo : {SMSQLWin, SMOutput}) {
+        connect(memo, &QsciScintilla::cursorPositionChanged, this, [this, memo] { ChangeSMSQLWinCaretPosition(memo); });
+        connect(memo, &QsciScintilla::selectionChanged, this, [this, memo] { ChangeSMSQLWinCaretPosition(memo); });
+    }
     if (FrmPreferences) {
         SMSQLWin->setMarginWidth(0, FrmPreferences->Checked(QStringLiteral("CBSQLWindowShowGutter")) ? 40 : 0);
         CBOutputEnabled->setChecked(FrmPreferences->Checked(QStringLiteral("CBOracleOutputEnabled")));
@@ -131,6 +142,28 @@ QString TFrmSQLWindow::StatusText() const
 QString TFrmSQLWindow::TimeText() const
 {
     return StatusBarSQLWindow->findChild<QLabel*>(QStringLiteral("StatusPanelTime"))->text();
+}
+
+QString TFrmSQLWindow::CaretText() const
+{
+    return StatusBarSQLWindow->findChild<QLabel*>(QStringLiteral("StatusPanelCaret"))->text();
+}
+
+void TFrmSQLWindow::ChangeSMSQLWinCaretPosition(editor::TSyntaxMemo* memo)
+{
+    // Editors may still move their caret while the window is taken down.
+    QLabel* l = StatusBarSQLWindow->findChild<QLabel*>(QStringLiteral("StatusPanelCaret"));
+    if (!l) return;
+    const QString text = UFunc::GetUsefulTextInfo(memo);
+    if (l->text() != text) l->setText(text);
+}
+
+void TFrmSQLWindow::showEvent(QShowEvent* e)
+{
+    TFrmMDIChildWithScript::showEvent(e);
+    if (e->spontaneous()) return;
+    ChangeSMSQLWinCaretPosition(SMSQLWin);
+    SMSQLWin->setFocus();
 }
 
 void TFrmSQLWindow::SetStatusBarStatus(const QString& text)
@@ -194,26 +227,35 @@ void TFrmSQLWindow::CheckCommand(TFrmQuerySelectResult* page)
 
 void TFrmSQLWindow::RefreshObjectForRefreshAfterScript()
 {
-    // The object browser's folders are refreshed once it exists; the list is spent.
-    FObjectForRefreshAfterScript.clear();
+    if (FObjectForRefreshAfterScript.isEmpty()) return;
+    // The list is spent before the browser works, so a failing refresh cannot repeat it.
+    QStringList kinds = std::exchange(FObjectForRefreshAfterScript, {});
+    UFunc::RemoveDuplicatesStringList(kinds);
+    if (!FrmObjects) return;
+    for (const QString& kind : kinds) FrmObjects->RefreshObjectType(UObjectTypes::GetObjectTypeFromText(kind));
 }
 
 void TFrmSQLWindow::BreakSQL()
 {
     SetCanBreak(false);
     TFrmMDIChildWithScript::BreakSQL();
+    const vcl::TCursor cursor = vcl::ScreenCursor();
+    vcl::SetScreenCursor(vcl::crHourGlass);
+    const auto restoreCursor = qScopeGuard([cursor] { vcl::SetScreenCursor(cursor); });
     TimerSQLExecute->stop();
+    // The code assistant's drop-down is hidden here once the window has one.
     if (SQLExecThread) {
         FBreakRequested = true;
         SQLExecThread->requestInterruption();
         SQLExecThread->BreakExecScript();
     }
-    // The completion handler clears the worker once its call has ended.
+    // The completion handler frees the worker once its call has ended; until then the
+    // window keeps handling events (a finished worker whose completion is still queued
+    // is freed by that completion too).
     if (SQLExecThread) {
         QEventLoop loop;
         connect(SQLExecThread, &QObject::destroyed, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        connect(SQLExecThread, &TSQLExecThread::SQLExecDone, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        if (SQLExecThread && !SQLExecThread->bFinish) loop.exec();
+        loop.exec();
     }
     FetchAllRecordsStarted = false;
     SetCanExecute(true);
@@ -224,20 +266,31 @@ void TFrmSQLWindow::BreakSQL()
 
 void TFrmSQLWindow::ExecuteCommand(TFrmQuerySelectResult* page, const QString& text)
 {
-    dac::TOraQuery* query = page->pOraQuery;
-    query->Close();
+    dac::TOraQuery* query = page->ACustomSmartQuery;
+    TDataSetHelper::CloseSafe(page->SmartQuery);
+    TDataSetHelper::CloseSafe(query);
+    page->SmartQuery->SetIndexFieldNames(QString());
     query->SetSession(OraSession1);
-    query->SetSQL(text);
+    page->pOraQuery->SetSQL(text);
     page->ErrMsg.clear();
     page->StatusBarText.clear();
     page->RowsProcessed = 0;
 
+    if (FrmPreferences) {
+        query->SetAutoCommit(FrmPreferences->Checked(QStringLiteral("CBAutoCommitSQL")));
+        query->Options().FieldsAsString = FrmPreferences->Checked(QStringLiteral("CBFieldsAsString"));
+        query->Options().TrimFixedChar = FrmPreferences->Checked(QStringLiteral("CBSQLWindowTrimFixedChar"));
+    }
+
     SetStatusBarStatus(QStringLiteral("Executing..."));
     bExecOK = false;
+    page->DetachGridsForRun();
+
     if (UFrmBindVariables::BindVariables(page) != 1) {
+        BreakSQL();
         page->StatusBarText = QStringLiteral("Execution was cancelled by user");
         SetStatusBarStatus(page->StatusBarText);
-        return;
+        throw rtl::EAbort();
     }
     bDelSQLExecThread = false;
     FBreakRequested = false;

@@ -14,18 +14,25 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
+#include <QScopeGuard>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include "browser/UFrmObjects.h"
 #include "core/UDM.h"
+#include "core/UDM_Pref.h"
 #include "core/UDM_SPR.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
+#include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
+#include "platform/vcl/Forms.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
 #include "shell/UFrmWindowList.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
+#include "sqlwindows/UFrmSQLStatementsHistory.h"
 #include "sqlwindows/UFrmSQLWindow.h"
 #include "support/ScriptedUI.h"
 #include "support/ShellForms.h"
@@ -204,4 +211,223 @@ TEST_F(SQLWindowTest, BreakEndsTheWindowsBlockedCall)
     // With no call running, Break only resets the window.
     FrmMain->actBreak->trigger();
     EXPECT_EQ(w->StatusText(), QStringLiteral("Execution was cancelled by user"));
+}
+
+namespace {
+
+// The object browser's refreshes, in order.
+class TRecordingObjects : public TFrmObjects {
+public:
+    QList<TObjectTypeIg> Refreshed;
+    void RefreshObjectType(TObjectTypeIg kind) override { Refreshed << kind; }
+};
+
+} // namespace
+
+TEST_F(SQLWindowTest, BreakInOneWindowLeavesTheOtherWindowsStatementOnTheSharedSession)
+{
+    FrmPreferences->RBSingleSession->setChecked(true);
+    TFrmSQLWindow* a = OpenWindow();
+    TFrmSQLWindow* b = OpenWindow();
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->OraSession1, b->OraSession1);
+    a->SMSQLWin->SetText(QStringLiteral("update t set name = 'y'"));
+    b->SMSQLWin->SetText(QStringLiteral("select * from t"));
+    const auto activate = [](TFrmSQLWindow* w) {
+        FrmMain->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    };
+    auto latch = Server->BlockNextCall(QStringLiteral("^update t set name = 'y'"));
+    bool ranB = false, brokeB = false;
+    // While a's statement holds the session, b runs its own and breaks it while it waits.
+    QTimer startB, breakB;
+    QObject::connect(&breakB, &QTimer::timeout, [&] {
+        if (brokeB || !a->OraSession1->CallWaiting(b->FrmQuerySelectResult->ACustomSmartQuery)) return;
+        brokeB = true;
+        EXPECT_TRUE(FrmMain->actBreak->isEnabled());
+        FrmMain->actBreak->trigger();
+    });
+    QObject::connect(&startB, &QTimer::timeout, [&] {
+        if (ranB || !latch->IsBlocked()) return;
+        ranB = true;
+        activate(b);
+        breakB.start(1);
+        FrmMain->actExecute->trigger();   // returns once b's run has ended
+        EXPECT_TRUE(latch->IsBlocked());
+        EXPECT_FALSE(latch->WasBroken());
+        activate(a);
+        latch->Release();
+    });
+    startB.start(1);
+    activate(a);
+    FrmMain->actExecute->trigger();
+    ASSERT_TRUE(ranB);
+    ASSERT_TRUE(brokeB);
+    EXPECT_TRUE(b->FrmQuerySelectResult->ErrMsg.startsWith(QStringLiteral("ORA-01013")))
+        << b->FrmQuerySelectResult->ErrMsg.toStdString();
+    EXPECT_EQ(b->StatusText(), QStringLiteral("Execution was cancelled by user"));
+    EXPECT_FALSE(Server->Statements().contains(QStringLiteral("select * from t")));
+    EXPECT_TRUE(a->FrmQuerySelectResult->ErrMsg.isEmpty()) << a->FrmQuerySelectResult->ErrMsg.toStdString();
+    EXPECT_EQ(a->StatusText(), QStringLiteral("1 row updated"));
+    EXPECT_TRUE(FrmMain->actExecute->isEnabled());
+    EXPECT_FALSE(FrmMain->actBreak->isEnabled());
+    EXPECT_TRUE(b->FCanExecute);
+    EXPECT_FALSE(b->FCanBreak);
+}
+
+TEST_F(SQLWindowTest, EveryStatementSentGetsItsKindAndTimeInTheHistoryAndACancelledBindSendsNothing)
+{
+    FrmSQLStatementsHistory = new TFrmSQLStatementsHistory();
+    const auto dropHistory = qScopeGuard([] {
+        delete FrmSQLStatementsHistory;
+        FrmSQLStatementsHistory = nullptr;
+    });
+    db::TMemTableEh* rows = FrmSQLStatementsHistory->MT_SQLStatements;
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char* Sql;
+        int Kind;
+        bool Ok;
+    } cases[] = {
+        {"update missing_table set a = 1", 5, false},
+        {"select * from t where id = = 1", 4, false},
+        {"update t set name = 'h'", 5, true},
+    };
+    for (const auto& c : cases) {
+        w->SMSQLWin->SetText(QString::fromUtf8(c.Sql));
+        FrmMain->actExecute->trigger();
+        EXPECT_EQ(w->FrmQuerySelectResult->ErrMsg.isEmpty(), c.Ok) << c.Sql;
+        rows->First();
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("Statement"))->AsString(), QString::fromUtf8(c.Sql));
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("SQLType"))->AsInteger(), c.Kind) << c.Sql;
+        EXPECT_FALSE(rows->FieldByName(QStringLiteral("ExecutionTime"))->IsNull()) << c.Sql;
+        EXPECT_GE(rows->FieldByName(QStringLiteral("ExecutionTime"))->AsFloat(), 0.0) << c.Sql;
+    }
+
+    // A variable the user gives no value: nothing is sent or recorded, the window is idle.
+    const int recorded = rows->RecordCount();
+    w->SMSQLWin->SetText(QStringLiteral("update t set name = :n"));
+    Ui.CancelInput();
+    Server->ClearLog();
+    FrmMain->actExecute->trigger();
+    EXPECT_TRUE(Server->Statements().filter(QStringLiteral("update t")).isEmpty())
+        << Server->Statements().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(rows->RecordCount(), recorded);
+    EXPECT_EQ(w->StatusText(), QStringLiteral("Execution was cancelled by user"));
+    EXPECT_TRUE(FrmMain->actExecute->isEnabled());
+    EXPECT_FALSE(FrmMain->actBreak->isEnabled());
+}
+
+TEST_F(SQLWindowTest, TheWindowsPreferencesApplyToTheStatementsQuery)
+{
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table c (code char(5), n number(5))"));
+    DM->OraSessionMain->ExecSQL(QStringLiteral("insert into c values ('ab   ', 7)"));
+    DM->OraSessionMain->Commit();
+    // The session commits a statement only when the window's query asks for it too.
+    w->OraSession1->SetAutoCommit(true);
+    const struct {
+        bool AutoCommit, FieldsAsString, TrimFixedChar;
+        const char* Code;
+        db::TFieldType NumberType;
+    } cases[] = {
+        {false, false, false, "ab   ", db::ftInteger},
+        {true, true, true, "ab", db::ftString},
+    };
+    for (const auto& c : cases) {
+        FrmPreferences->findChild<QCheckBox*>(QStringLiteral("CBAutoCommitSQL"))->setChecked(c.AutoCommit);
+        FrmPreferences->findChild<QCheckBox*>(QStringLiteral("CBFieldsAsString"))->setChecked(c.FieldsAsString);
+        FrmPreferences->findChild<QCheckBox*>(QStringLiteral("CBSQLWindowTrimFixedChar"))->setChecked(c.TrimFixedChar);
+        w->SMSQLWin->SetText(QStringLiteral("select code, n from c"));
+        FrmMain->actExecute->trigger();
+        dac::TOraQuery* q = w->FrmQuerySelectResult->ACustomSmartQuery;
+        ASSERT_TRUE(q->Active()) << w->FrmQuerySelectResult->ErrMsg.toStdString();
+        EXPECT_EQ(q->FieldByName(QStringLiteral("CODE"))->AsString(), QString::fromUtf8(c.Code));
+        EXPECT_EQ(q->FieldByName(QStringLiteral("N"))->DataType(), c.NumberType);
+
+        w->SMSQLWin->SetText(QStringLiteral("insert into c values ('x', 1)"));
+        FrmMain->actExecute->trigger();
+        EXPECT_EQ(w->StatusText(), QStringLiteral("1 row inserted"));
+        EXPECT_EQ(w->GetLocalTransactionNeedCommit(), !c.AutoCommit) << c.AutoCommit;
+        w->OraSession1->Rollback();
+    }
+}
+
+TEST_F(SQLWindowTest, CreateAndDropRefreshTheirBrowserFolderOnceAtTheEndOfTheRun)
+{
+    auto* browser = new TRecordingObjects();
+    FrmObjects = browser;
+    const auto dropBrowser = qScopeGuard([browser] { delete browser; });
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char* Sql;
+        QList<TObjectTypeIg> Refreshed;
+    } cases[] = {
+        {"create table t2 (id number)", {igTable}},
+        {"create table t2 (id number)", {}},   // fails: exists already
+        {"insert into t2 values (1)", {}},
+        {"create view v2 as select id from t2", {igView}},
+        {"drop view v2", {igView}},
+        {"drop table t2", {igTable}},
+    };
+    for (const auto& c : cases) {
+        browser->Refreshed.clear();
+        w->SMSQLWin->SetText(QString::fromUtf8(c.Sql));
+        FrmMain->actExecute->trigger();
+        EXPECT_EQ(browser->Refreshed, c.Refreshed) << c.Sql << " " << w->StatusText().toStdString();
+        EXPECT_TRUE(w->FObjectForRefreshAfterScript.isEmpty()) << c.Sql;
+    }
+}
+
+TEST_F(SQLWindowTest, TheCaretPanelFollowsTheCaretAndSelectionOfEitherEditor)
+{
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->CaretText(), QStringLiteral("Ln : 1(0)  Col : 1  Sel : 0 | 0"));
+    w->SMSQLWin->SetText(QStringLiteral("select *\nfrom t\nwhere id = 1"));
+    w->SMSQLWin->setCursorPosition(1, 3);
+    EXPECT_EQ(w->CaretText(), QStringLiteral("Ln : 2(3)  Col : 4  Sel : 0 | 0"));
+    w->SMSQLWin->setSelection(0, 2, 2, 0);
+    EXPECT_EQ(w->CaretText(), QStringLiteral("Ln : 3(3)  Col : 1  Sel : 14 | 3"));
+    w->SMOutput->SetText(QStringLiteral("line 1\nline 2"));
+    w->SMOutput->setCursorPosition(1, 6);
+    EXPECT_EQ(w->CaretText(), QStringLiteral("Ln : 2(2)  Col : 7  Sel : 0 | 0"));
+}
+
+TEST_F(SQLWindowTest, F8RunsTheTextAndBreakShowsTheHourglassUntilTheWindowIsIdle)
+{
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    w->SMSQLWin->SetText(QStringLiteral("update t set name = 'k'"));
+    auto latch = Server->BlockNextCall(QStringLiteral("^update t set name = 'k'"));
+    bool broke = false;
+    vcl::TCursor cursorWhenIdle = vcl::crDefault;
+    // The window turns idle (Execute enabled again) inside Break.
+    QObject::connect(FrmMain->actExecute, &QAction::changed, [&] {
+        if (broke && FrmMain->actExecute->isEnabled()) cursorWhenIdle = vcl::ScreenCursor();
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (broke || !latch->IsBlocked()) return;
+        broke = true;
+        FrmMain->actBreak->trigger();
+    });
+    poll.start(1);
+    // The default hot keys, as the program binds them at start.
+    DM_Pref = new TDM_Pref();
+    const auto dropHotKeys = qScopeGuard([] {
+        delete DM_Pref;
+        DM_Pref = nullptr;
+    });
+    FrmMain->InitHotKeys();
+    FrmMain->activateWindow();
+    w->SMSQLWin->setFocus();
+    QTest::keyClick(w->SMSQLWin, Qt::Key_F8);
+    ASSERT_TRUE(broke);
+    EXPECT_EQ(cursorWhenIdle, vcl::crHourGlass);
+    EXPECT_EQ(vcl::ScreenCursor(), vcl::crDefault);
+    EXPECT_EQ(w->StatusText(), QStringLiteral("Execution was cancelled by user"));
+    EXPECT_EQ(w->SMSQLWin->Text(), QStringLiteral("update t set name = 'k'"));
 }
