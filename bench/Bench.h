@@ -37,4 +37,8 @@ void Keep(qsizetype value);
 // ours and of the peer, printed in place of the measured growth.
 void ReportMemory(double oursMb, double peerMb);
 
+// Figures that are no durations (a longest stall, calls per statement): a text
+// printed after the figure's line, from the run of ours.
+void ReportNote(const QString& text);
+
 } // namespace bench

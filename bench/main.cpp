@@ -24,6 +24,12 @@ void Keep(qsizetype value)
 }
 
 double GOursMb = -1, GPeerMb = -1;
+QString GNote;
+
+void ReportNote(const QString& text)
+{
+    GNote = text;
+}
 
 void ReportMemory(double oursMb, double peerMb)
 {
@@ -65,6 +71,7 @@ int main(int argc, char** argv)
         if (!wanted.isEmpty() && std::none_of(wanted.begin(), wanted.end(), [&](const QString& w) { return f.What.contains(w); }))
             continue;
         bench::GOursMb = bench::GPeerMb = -1;
+        bench::GNote.clear();
         if (f.Prepare) f.Prepare();
         f.Peer();   // warm-up: files cached, code paged in
         const double peer = Ms(f.Peer);
@@ -72,8 +79,9 @@ int main(int argc, char** argv)
         const double ours = Ms(f.Ours);
         const double memoryMb = bench::GOursMb >= 0 ? bench::GOursMb : double(PeakKb() - before) / 1024.0;
         const QString peerMemory = bench::GPeerMb >= 0 ? QStringLiteral(" (peer %1 MB)").arg(bench::GPeerMb, 0, 'f', 1) : QString();
-        std::printf("%s\t%.1f ms\t%.1f ms\t%.2f\t%.1f MB%s\n", qPrintable(f.What), ours, peer,
-                    peer > 0 ? ours / peer : 0.0, memoryMb, qPrintable(peerMemory));
+        const QString note = bench::GNote.isEmpty() ? QString() : QLatin1Char('\t') + bench::GNote;
+        std::printf("%s\t%.1f ms\t%.1f ms\t%.2f\t%.1f MB%s%s\n", qPrintable(f.What), ours, peer,
+                    peer > 0 ? ours / peer : 0.0, memoryMb, qPrintable(peerMemory), qPrintable(note));
         std::fflush(stdout);
     }
     return 0;

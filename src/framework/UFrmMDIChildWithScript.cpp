@@ -4,6 +4,7 @@
 
 #include "core/UDM.h"
 #include "core/UFunc_SqlText.h"
+#include "platform/dac/OraSQL.h"
 #include "platform/editor/SyntaxMemo.h"
 
 TFrmMDIChildWithScript::TFrmMDIChildWithScript(QWidget* owner) : TFrmMDIChild(owner) {}
@@ -24,7 +25,17 @@ void TFrmMDIChildWithScript::InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool
 bool TFrmMDIChildWithScript::GetLocalTransactionNeedCommit()
 {
     if (!OraSession1 || !OraSession1->Connected()) return false;
-    return !SelectSQLText(QStringLiteral("select dbms_transaction.local_transaction_id from dual")).isEmpty();
+    // A block with an output bind asks in one round trip (a query would fetch too); it
+    // never commits, which would end the transaction it asks about.
+    dac::TOraSQL block;
+    block.SetSession(OraSession1);
+    block.SetAutoCommit(false);
+    block.SetSQL(QStringLiteral("begin:v:=sys.dbms_transaction.local_transaction_id;end;"));
+    dac::TOraParam* v = block.ParamByName(QStringLiteral("v"));
+    v->SetDataType(db::ftString);
+    v->SetParamType(db::ptOutput);
+    block.Execute();
+    return !v->AsString().isEmpty();
 }
 
 bool TFrmMDIChildWithScript::UpdateCanCommitRollbackForCmd(int Kind, const QString& Text)

@@ -3,6 +3,7 @@
 // stand-in server, built and torn down the same way by every window test.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QUuid>
