@@ -89,7 +89,7 @@ void BlockedStatement()
     TFrmSQLWindow* w = Window();
     w->SMSQLWin->SetText(QStringLiteral("update t set name = 'b' where id = 1"));
     auto latch = Server()->BlockNextCall(QStringLiteral("^update t set name = 'b'"), kBlockMs + 5000);
-    QTimer::singleShot(kBlockMs, [latch] { latch->Release(); });
+    QTimer::singleShot(kBlockMs, Qt::PreciseTimer, [latch] { latch->Release(); });
     GStallOurs = LongestStallMs([] { FrmMain->actExecute->trigger(); });
 
     // Break of a held statement: from the command until the window is idle again.
