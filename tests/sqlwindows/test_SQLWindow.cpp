@@ -20,6 +20,7 @@
 
 #include "browser/UFrmObjects.h"
 #include "core/UDM.h"
+#include "core/UFunc_Strings.h"
 #include "core/UDM_Pref.h"
 #include "core/UDM_SPR.h"
 #include "platform/dac/OraDataSet.h"
@@ -430,4 +431,36 @@ TEST_F(SQLWindowTest, F8RunsTheTextAndBreakShowsTheHourglassUntilTheWindowIsIdle
     EXPECT_EQ(vcl::ScreenCursor(), vcl::crDefault);
     EXPECT_EQ(w->StatusText(), QStringLiteral("Execution was cancelled by user"));
     EXPECT_EQ(w->SMSQLWin->Text(), QStringLiteral("update t set name = 'k'"));
+}
+
+TEST_F(SQLWindowTest, TheTimePanelCountsSecondsWhileTheCallRunsThenShowsItsMeasuredTime)
+{
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    w->SMSQLWin->SetText(QStringLiteral("select * from t"));
+    FrmMain->actExecute->trigger();
+    ASSERT_FALSE(w->TimeText().isEmpty());
+
+    w->SMSQLWin->SetText(QStringLiteral("update t set name = 's'"));
+    auto latch = Server->BlockNextCall(QStringLiteral("^update t set name = 's'"));
+    bool counted = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (counted || !latch->IsBlocked()) return;
+        counted = true;
+        EXPECT_TRUE(w->TimerSQLExecute->isActive());
+        EXPECT_TRUE(w->TimeText().isEmpty());   // the last run's time is gone
+        EXPECT_EQ(w->StatusText(), QStringLiteral("Executing..."));
+        w->TimerSQLExecuteTimer();   // two ticks of the one-second timer
+        w->TimerSQLExecuteTimer();
+        EXPECT_EQ(w->TimeText(), UFunc::SecondsToStr(2));
+        latch->Release();
+    });
+    poll.start(1);
+    FrmMain->actExecute->trigger();
+    ASSERT_TRUE(counted);
+    EXPECT_FALSE(w->TimerSQLExecute->isActive());
+    EXPECT_EQ(w->TimeText(), UFunc::SecondsToStr(w->FrmQuerySelectResult->TimeOfExecution));
+    EXPECT_NE(w->TimeText(), UFunc::SecondsToStr(2));
+    EXPECT_EQ(w->StatusText(), QStringLiteral("1 row updated"));
 }
