@@ -290,7 +290,7 @@ void TFrmSQLWindow::ExecuteCommand(TFrmQuerySelectResult* page, const QString& t
         BreakSQL();
         page->StatusBarText = QStringLiteral("Execution was cancelled by user");
         SetStatusBarStatus(page->StatusBarText);
-        throw rtl::EAbort();
+        rtl::Abort();
     }
     bDelSQLExecThread = false;
     FBreakRequested = false;
