@@ -14,6 +14,8 @@
 #include <set>
 
 #include "platform/data/DataSetModel.h"
+#include "platform/grid/DBGridEh_Grouping.h"
+#include "platform/grid/DBGridEh_SearchPanel.h"
 
 namespace grid {
 
@@ -53,6 +55,7 @@ public:
     {
         if (!index.isValid()) return QVariant();
         TColumnEh* column = FGrid->ColumnOfModelColumn(index.column());
+        if (QVariant look; column && FGrid->LookCellData(index.row(), column, role, look)) return look;
         switch (role) {
         case Qt::DisplayRole:
             if (column && column->Checkboxes()) return QVariant();
@@ -247,6 +250,14 @@ protected:
             c.setAlpha(60);
             option->backgroundBrush = c;
         }
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // The group bands above a row's cells are painted by the grouping.
+        QStyleOptionViewItem o(option);
+        o.rect.setTop(o.rect.top() + FGrid->GroupBandsHeight(index.row()));
+        QStyledItemDelegate::paint(painter, o, index);
     }
 
 private:
@@ -949,7 +960,7 @@ void TDBGridEh::SortMarkersChanged()
 {
     FTitleHeader->viewport()->update();
     if (FSortLocal) {
-        if (db::TDataSet* ds = DataSet(); ds && ds->Active()) ds->SetIndexFieldNames(SortMarkedColumnsOrder());
+        if (db::TDataSet* ds = DataSet(); ds && ds->Active()) ds->SetIndexFieldNames(LocalSortOrder());
     }
     if (OnSortMarkingChanged) OnSortMarkingChanged(this);
 }
@@ -1036,6 +1047,7 @@ TGridCellParamsEh TDBGridEh::CellParams(int row, TColumnEh* column) const
     p.Column = column;
     p.Font = font();
     p.Background = FColor;
+    LookCellParams(p);
     if (OnGetCellParams) OnGetCellParams(const_cast<TDBGridEh*>(this), p);
     return p;
 }

@@ -25,6 +25,13 @@
 
 class QLabel;
 
+namespace rtl {
+class TIniFile;
+}
+namespace vcl {
+class TImageList;
+}
+
 namespace db {
 class TDataSetModel;
 }
@@ -35,6 +42,8 @@ class TDBGridEh;
 class TColumnEh;
 class TGridViewModelEh;
 class TGridHeaderEh;
+class TGridDataGroupingEh;
+class TGridSearchPanelEh;
 
 // Sort markers of column titles: smDownEh sorts ascending, smUpEh descending.
 enum TSortMarkerEh { smNoneEh, smDownEh, smUpEh };
@@ -131,6 +140,16 @@ public:
     // Values shown as check boxes (true by default for Boolean fields).
     bool Checkboxes() const { return FCheckboxes; }
     void SetCheckboxes(bool value);
+    // Display format of date and time values ("dd.mm.yyyy hh:nn"); empty: the field's.
+    QString DisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const QString& format);
+    // Values shown as images: the integer value picks the image (none outside
+    // the list). The list is not owned.
+    const vcl::TImageList* ImageList() const { return FImageList; }
+    void SetImageList(const vcl::TImageList* images);
+    // Values are stored colours, shown as a swatch of that colour.
+    bool ShowColorValue() const { return FShowColorValue; }
+    void SetShowColorValue(bool value);
 
     // The width the title and the values need, measured with the grid's fonts;
     // maxRowCount <= 0 looks at every row the dataset holds.
@@ -156,6 +175,9 @@ private:
     bool FAlignmentAssigned = false;
     Qt::Alignment FAlignment = Qt::AlignLeft;
     bool FCheckboxes = false;
+    QString FDisplayFormat;
+    const vcl::TImageList* FImageList = nullptr;
+    bool FShowColorValue = false;
 };
 
 class TDBGridColumnsEh {
@@ -298,11 +320,30 @@ public:
     // Padding the grid adds to a text's width in a cell.
     int CellTextPadding() const;
 
+    // --- row colour: the field whose stored colour (null: none) paints its row.
+    QString RowColorFieldName() const { return FRowColorFieldName; }
+    void SetRowColorFieldName(const QString& name);
+
+    // --- grouping: rows grouped by field values under group bands, with a
+    // group panel above the titles naming the levels.
+    TGridDataGroupingEh& DataGrouping();
+    // --- search panel: a find box above the titles.
+    TGridSearchPanelEh& SearchPanel();
+
+    // --- layout persistence: order, widths, visibility and sort markers of the
+    // columns and the group levels, under a section of an ini file.
+    void SaveColumnsLayoutIni(rtl::TIniFile& ini, const QString& section) const;
+    // Columns the file does not name keep their place after the named ones; a
+    // file written for other columns changes nothing it does not know.
+    void RestoreColumnsLayoutIni(const rtl::TIniFile& ini, const QString& section);
+
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void updateGeometries() override;
 
 private:
     friend class TColumnEh;
@@ -311,6 +352,7 @@ private:
     friend class TBMListEh;
     friend class TGridViewModelEh;
     friend class TGridHeaderEh;
+    friend class TGridCellDelegateEh;
 
     void ColumnChanged();
     void ApplyColumns();
@@ -326,6 +368,16 @@ private:
     void SyncSelectionToView();
     void PlaceLoadingPanel();
     TGridCellParamsEh CellParams(int row, TColumnEh* column) const;
+    // Display and decoration of the look features (false: the plain value).
+    bool LookCellData(int row, TColumnEh* column, int role, QVariant& value) const;
+    void LookCellParams(TGridCellParamsEh& params) const;
+    // Height of the group bands above a row's cells (0: none).
+    int GroupBandsHeight(int row) const;
+    // The order a local sort uses: the group levels, then the sort markers.
+    QString LocalSortOrder() const;
+    int TopPanelsHeight() const;
+    friend class TGridDataGroupingEh;
+    friend class TGridSearchPanelEh;
     bool CanApplyLayout() const { return FLayoutLock == 0 && FColumns.FUpdateCount == 0; }
 
     QPointer<db::TDataSource> FDataSource;
@@ -354,6 +406,9 @@ private:
     bool FSyncingCurrent = false;
     bool FSyncingSelection = false;
     bool FRemovingRows = false;
+    QString FRowColorFieldName;
+    std::unique_ptr<TGridDataGroupingEh> FGrouping;
+    std::unique_ptr<TGridSearchPanelEh> FSearchPanel;
 };
 
 } // namespace grid
