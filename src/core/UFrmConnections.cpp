@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -26,6 +27,10 @@
 #include "platform/dac/OraServerEnumerator.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_Grouping.h"
+#include "platform/grid/DBGridEh_SearchPanel.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/vcl/ColorBox.h"
 #include "platform/vcl/Dialogs.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
@@ -144,6 +149,11 @@ TFrmConnections::TFrmConnections(QWidget* owner)
     named(DBGridConnections, "DBGridConnections");
     DBGridConnections->SetReadOnly(true);
     DBGridConnections->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridConnections->SetOptions(DBGridConnections->Options() | grid::dgRowSelect);
+    DBGridConnections->SetOptionsEh(DBGridConnections->OptionsEh() | grid::dghAutoSortMarking | grid::dghMultiSortMarking);
+    DBGridConnections->SetSortLocal(true);
+    DBGridConnections->SetRowColorFieldName(QStringLiteral("RowColor"));
+    DBGridConnections->SearchPanel().SetVisible(true);
 
     PopupMenu = new QMenu(this);
     named(PopupMenu, "PopupMenu");
@@ -256,8 +266,13 @@ TFrmConnections::TFrmConnections(QWidget* owner)
     buttons->addWidget(bConnect);
     right->addRow(buttons);
     CreateEditPanel();
+    CreateToolBar();
+    auto* left = new QVBoxLayout;
+    left->setSpacing(0);
+    left->addWidget(TBConnBtns);
+    left->addWidget(DBGridConnections, 1);
     auto* main = new QHBoxLayout(this);
-    main->addWidget(DBGridConnections, 1);
+    main->addLayout(left, 1);
     main->addWidget(SBConnAddProps, 1);
     main->addLayout(right);
 
@@ -288,7 +303,34 @@ TFrmConnections::TFrmConnections(QWidget* owner)
     }
     DBGridConnections->SetDataSource(DSConnections);
     SetUpGridColumns();
+    grid::TGridDataGroupingEh& groups = DBGridConnections->DataGrouping();
+    groups.SetGroupPanelVisible(true);
+    groups.SetDefaultStateExpanded(true);
+    groups.AddGroupLevel(QStringLiteral("type"));
+    groups.SetActive(true);
+    MT_Connections->OnCheckBrowseMode = [this](db::TDataSet*) { AskSaveBeforeLeavingRow(); };
+    LoadPreferences();
     FillServerList();
+}
+
+void TFrmConnections::LoadPreferences()
+{
+    if (!FrmPreferences) return;
+    SetDirectMode(FrmPreferences->Checked(QStringLiteral("CBDirectMode")));
+    FrmPreferences->LoadGridPreferences(DBGridConnections);
+}
+
+void TFrmConnections::AskSaveBeforeLeavingRow()
+{
+    db::TMemTableEh* t = MT_Connections;
+    if (t->State() != db::dsEdit && t->State() != db::dsInsert) return;
+    if (UFunc::UserQ(QStringLiteral("Save?"))) t->Post();
+    else t->Cancel();
+}
+
+QString TFrmConnections::GridLayoutSection() const
+{
+    return objectName() + u'.' + DBGridConnections->objectName();
 }
 
 void TFrmConnections::SetUpGridColumns()
@@ -309,12 +351,15 @@ void TFrmConnections::SetUpGridColumns()
         col->Title().SetCaption(QString::fromLatin1(c.Caption));
         col->SetVisible(c.Visible);
         if (QByteArrayView(c.Field) == "savepassword" || QByteArrayView(c.Field) == "favorit") col->SetCheckboxes(true);
+        if (QByteArrayView(c.Field) == "LastConnection")
+            col->SetDisplayFormat(rtl::FormatSettings().ShortDateFormat + u' ' + rtl::FormatSettings().ShortTimeFormat);
     }
     cols.EndUpdate();
 }
 
 TFrmConnections::~TFrmConnections()
 {
+    MT_Connections->OnCheckBrowseMode = nullptr;
     if (FrmConnections == this) FrmConnections = nullptr;
 }
 
@@ -366,6 +411,14 @@ void TFrmConnections::showEvent(QShowEvent* event)
     } catch (const rtl::Exception& e) {
         UFunc::ShowErrorMsg(e.Message());
     }
+    if (FrmMain && !FrmMain->IniPropStorageEh.IniFileName.isEmpty()) {
+        try {
+            DBGridConnections->RestoreColumnsLayoutIni(rtl::TIniFile(FrmMain->IniPropStorageEh.IniFileName),
+                                                       GridLayoutSection());
+        } catch (const rtl::Exception&) {
+            // An unreadable layout file leaves the grid as it is.
+        }
+    }
     UpdateConnTypeListInCBox();
     // A TNS file changed since the last look gives its aliases anew.
     const QString tns = GetCurrentTNSFilePath();
@@ -386,6 +439,15 @@ void TFrmConnections::hideEvent(QHideEvent* event)
     if (SBConnAddProps->isVisible()) VisibleEditConnMode(false);
     if (MT_Connections->State() == db::dsEdit || MT_Connections->State() == db::dsInsert) MT_Connections->Cancel();
     if (FrmMain) FrmMain->IniPropStorageEh.SaveForm(this);
+    if (FrmMain && !FrmMain->IniPropStorageEh.IniFileName.isEmpty()) {
+        try {
+            rtl::TIniFile ini(FrmMain->IniPropStorageEh.IniFileName);
+            DBGridConnections->SaveColumnsLayoutIni(ini, GridLayoutSection());
+            ini.UpdateFile();
+        } catch (const rtl::Exception& e) {
+            UFunc::ShowErrorMsg(e.Message());
+        }
+    }
     TBaseForm::hideEvent(event);
 }
 
@@ -411,6 +473,8 @@ void TFrmConnections::ClearAllFields()
     CBSavePassword->setChecked(true);
     CBSaveRec->setChecked(true);
     CBConnectMode->setCurrentIndex(0);
+    CBType->setCurrentText(QString());
+    ColorBox1->SetNone();
     SetDirectMode(false);
     EPort->setText(QStringLiteral("1521"));
     RBServiceName->setChecked(true);

@@ -16,6 +16,10 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class QToolBar;
+namespace vcl {
+class TColorBox;
+}
 
 namespace db {
 class TDataSource;
@@ -59,9 +63,14 @@ public:
     db::TMemTableEh* const MT_Connections;
     int& CurrentDBConnectionID;
 
-    // Copies the preferences onto the window's own controls.
-    void LoadPreferences() {}
+    // The page by the direct-mode preference, and the grid preferences.
+    void LoadPreferences();
     grid::TDBGridEh* DBGridConnections;
+    QToolBar* TBConnBtns;
+    QAction* TBNewConnection;
+    QAction* TBEditConnection;
+    QAction* TBDelConnection;
+    QAction* TBeditNewConnection;
     db::TDataSource* DSConnections;
     QMenu* PopupMenu;
     QLineEdit* EUsername;
@@ -93,6 +102,7 @@ public:
     QWidget* SBConnAddProps;
     QLineEdit* EConnectionNote;
     QComboBox* CBType;
+    vcl::TColorBox* ColorBox1;
     QComboBox* CBProtectDropCmd;
     QComboBox* CBProtectExecProgCmd;
     QComboBox* CBProtectExecSQLTestCmd;
@@ -145,9 +155,14 @@ protected:
 
 private:
     void CreateEditPanel();
+    void CreateToolBar();
+    // Leaving a row that is still being edited asks whether to keep it.
+    void AskSaveBeforeLeavingRow();
+    QString GridLayoutSection() const;
     void SetUpGridColumns();
     QString FTNSFileSnapshot;   // file, size and time of the TNS file last read
     void SaveEditPanelToDS();
+    void WriteRowColor();
     void SaveFromControlToDS();
     QWidget* FLogonPanel = nullptr;
     bool FEditModeInsert = false;

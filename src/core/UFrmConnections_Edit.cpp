@@ -13,11 +13,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QToolBar>
 
 #include "core/UFunc_Files.h"
 #include "core/UFunc_Messages.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/vcl/ColorBox.h"
 #include "shell/UFrmMain.h"
 
 namespace {
@@ -37,6 +39,15 @@ void TFrmConnections::CreateEditPanel()
     CBType->setEditable(true);
     form->addRow(QStringLiteral("Note"), EConnectionNote);
     form->addRow(QStringLiteral("Type"), CBType);
+    ColorBox1 = new vcl::TColorBox(SBConnAddProps);
+    ColorBox1->setObjectName(QStringLiteral("ColorBox1"));
+    form->addRow(QStringLiteral("Color"), ColorBox1);
+    // A row being edited shows its colour at once.
+    connect(ColorBox1, &vcl::TColorBox::ColorChanged, this, [this] {
+        db::TMemTableEh* t = MT_Connections;
+        if (t->State() != db::dsEdit && t->State() != db::dsInsert) return;
+        WriteRowColor();
+    });
     const QStringList levels{QStringLiteral("No"), QStringLiteral("Yes"), QStringLiteral("Show warning")};
     auto level = [&](const char* name, const char* caption) {
         auto* cb = new QComboBox(SBConnAddProps);
@@ -92,13 +103,39 @@ void TFrmConnections::SaveEditPanelToDS()
     const QString type = CBType->currentText().trimmed();
     t->FieldByName(QStringLiteral("type"))->SetValue(type.isEmpty() ? QVariant() : QVariant(type));
     t->FieldByName(QStringLiteral("note"))->SetAsString(EConnectionNote->text());
+    WriteRowColor();
     const QComboBox* const levels[] = {CBProtectDropCmd, CBProtectExecProgCmd, CBProtectExecSQLTestCmd};
     for (int i = 0; i < 3; ++i)
         t->FieldByName(QString::fromLatin1(kProtectFields[i]))->SetAsInteger(qMax(0, levels[i]->currentIndex()));
 }
 
+void TFrmConnections::WriteRowColor()
+{
+    db::TField* f = MT_Connections->FieldByName(QStringLiteral("RowColor"));
+    if (ColorBox1->HasColor()) f->SetAsInteger(ColorBox1->Selected());
+    else f->Clear();
+}
+
+void TFrmConnections::CreateToolBar()
+{
+    TBConnBtns = new QToolBar(this);
+    TBConnBtns->setObjectName(QStringLiteral("TBConnBtns"));
+    auto add = [this](const char* name, const char* text, void (TFrmConnections::*handler)()) {
+        QAction* a = TBConnBtns->addAction(QString::fromLatin1(text));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(QString::fromLatin1(text));
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+    TBNewConnection = add("TBNewConnection", "New connection", &TFrmConnections::TBNewConnectionClick);
+    TBEditConnection = add("TBEditConnection", "Edit connection", &TFrmConnections::TBEditConnectionClick);
+    TBDelConnection = add("TBDelConnection", "Delete connection", &TFrmConnections::TBDelConnectionClick);
+    TBeditNewConnection = add("TBeditNewConnection", "Edit New connection", &TFrmConnections::TBeditNewConnectionClick);
+}
+
 void TFrmConnections::VisibleEditConnMode(bool Visible)
 {
+    TBConnBtns->setVisible(!Visible);
     DBGridConnections->setVisible(!Visible);
     SBConnAddProps->setVisible(Visible);
     CBSaveRec->setVisible(!Visible);
@@ -110,7 +147,6 @@ void TFrmConnections::TBNewConnectionClick()
     ClearAllFields();
     FEditModeInsert = true;
     EConnectionNote->clear();
-    CBType->setCurrentText(QString());
     for (QComboBox* cb : {CBProtectDropCmd, CBProtectExecProgCmd, CBProtectExecSQLTestCmd}) cb->setCurrentIndex(0);
     VisibleEditConnMode(true);
     EUsername->setFocus();
@@ -139,6 +175,8 @@ void TFrmConnections::TBEditConnectionClick()
     CBDataBaseList->setCurrentText(str("database"));
     CBConnectMode->setCurrentIndex(USavedConnections::ConnectModeIndex(str("mode")));
     CBType->setCurrentText(str("type"));
+    if (t->FieldByName(QStringLiteral("RowColor"))->IsNull()) ColorBox1->SetNone();
+    else ColorBox1->SetSelected(num("RowColor"));
     CBDirectMode->setChecked(num("ConnType") == 1);
     EHost->setText(str("Host"));
     EPort->setText(str("Port"));

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 
 #include "KestrinVersion.h"
 #include "core/UDM.h"
+#include "core/UFrmConnList.h"
 #include "core/UFrmConnections.h"
 #include "core/UFunc.h"
 #include "framework/UFrmMDIChildWithScript.h"
@@ -233,8 +235,29 @@ void TFrmMain::ApplicationActivate()
 void TFrmMain::LoadUISetup()
 {
     UMainToolbar::LoadToolbarButtonsPreferences();
+    // The connection list docks on the left (or right) and starts hidden.
+    if (FrmConnList) {
+        addDockWidget(Qt::LeftDockWidgetArea, FrmConnList);
+        FrmConnList->hide();
+        QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+        view->setObjectName(QStringLiteral("View1"));
+        NConnections = view->addAction(QStringLiteral("Connections"));
+        NConnections->setObjectName(QStringLiteral("NConnections"));
+        NConnections->setCheckable(true);
+        connect(NConnections, &QAction::triggered, this, [this] { NConnectionsClick(); });
+        connect(FrmConnList, &QDockWidget::visibilityChanged, NConnections, [this](bool) {
+            // Tabbed behind another panel it is still shown; only closing unticks it.
+            NConnections->setChecked(!FrmConnList->isHidden());
+        });
+    }
     LoadPreferences();
     CmdLineParams.ExecuteParams();
+}
+
+void TFrmMain::NConnectionsClick()
+{
+    if (!FrmConnList || !NConnections) return;
+    FrmConnList->setVisible(NConnections->isChecked());
 }
 
 void TFrmMain::LoadPreferences()

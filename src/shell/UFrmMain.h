@@ -85,6 +85,9 @@ public:
     QToolButton* tbInvalidObjects;
     QToolButton* tbSessions;
     QMenu* Windows1;
+    // View, "Connections": shows or hides the docked connection list; its tick
+    // follows the panel.
+    QAction* NConnections = nullptr;
     QTimer* TimerStartUp;
     QTimer* TimerBackup;
     QTimer* TimerReconnect;
@@ -97,6 +100,8 @@ public:
     // Once every shared form exists: toolbar, layout, preferences, the first
     // command-line phase.
     void LoadUISetup();
+    // Shows the docked connection list when NConnections is ticked, else hides it.
+    void NConnectionsClick();
     // Carries the preferences that live on the main window onto it.
     void LoadPreferences();
     // The start-up continuation (fires once, 300 ms after the first show).

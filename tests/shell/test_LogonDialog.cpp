@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "LogonDialogFixture.h"
 #include "ShellFixture.h"
 #include "core/UDM.h"
 #include "core/UFrmConnList.h"
@@ -27,6 +28,8 @@
 #include "support/ScriptedUI.h"
 
 using dac::standin::TStandinServer;
+using logontest::kServer;
+using logontest::LogonDialog;
 
 namespace {
 
@@ -68,34 +71,6 @@ TEST(LogonDialogParser, ReadsTheConnectionStringTypedAsUserName)
         }
     }
 }
-
-const QString kServer = QStringLiteral("standin:dialog");
-
-class LogonDialog : public shelltest::TShellFixture {
-protected:
-    void SetUp() override
-    {
-        QFile::remove(TSavedConnections::GetXMLFileName());
-        server = TStandinServer::Create(QStringLiteral("dialog"));
-        server->SetAllowAnyLogon(false);
-        server->AddAccount(QStringLiteral("SCOTT"), QStringLiteral("tiger"));
-        Start({QStringLiteral("nosplash"), QStringLiteral("nologon")});
-        for (QCheckBox* box : FrmPreferences->findChildren<QCheckBox*>())
-            if (box->objectName().startsWith(QStringLiteral("CBCodeAssistantDescribeUsers"))) box->setChecked(false);
-        FrmConnections->ClearAllFields();
-    }
-    void TearDown() override
-    {
-        for (dac::TOraSession* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual}) s->Disconnect();
-        shelltest::TShellFixture::TearDown();
-        TStandinServer::Destroy(QStringLiteral("dialog"));
-        QFile::remove(TSavedConnections::GetXMLFileName());
-    }
-    static QString Field(const char* name) { return FrmConnections->MT_Connections->FieldByName(name)->AsString(); }
-
-    testsupport::TScriptedUI ui;
-    std::shared_ptr<TStandinServer> server;
-};
 
 TEST_F(LogonDialog, TypedConnectionStringConnectsAndSavesTheRow)
 {

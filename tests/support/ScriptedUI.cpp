@@ -1,5 +1,6 @@
 #include "support/ScriptedUI.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -16,6 +17,17 @@ QString KindOfFlags(int flags)
     case vcl::MB_ICONQUESTION: return QStringLiteral("question");
     default: return QStringLiteral("plain");
     }
+}
+// Runs the handler once the dialog is the top modal window (a few posts at most
+// while a dialog it opened is still up), then closes it when the handler did not.
+void ActWhenOnTop(QDialog* dialog, const std::function<void(QDialog*)>& handler, int tries)
+{
+    if (QApplication::activeModalWidget() != dialog && tries < 1000) {
+        QTimer::singleShot(0, dialog, [dialog, handler, tries] { ActWhenOnTop(dialog, handler, tries + 1); });
+        return;
+    }
+    handler(dialog);
+    if (dialog->isVisible()) dialog->done(vcl::mrCancel);
 }
 } // namespace
 
@@ -174,11 +186,10 @@ int TScriptedUI::ExecDialog(QDialog* dialog)
                       << dialog->windowTitle().toStdString() << "]";
         handler = [](QDialog* d) { d->done(vcl::mrCancel); };
     }
-    // The dialog runs its own modal loop as for the user; the handler acts inside it.
-    QTimer::singleShot(0, dialog, [dialog, handler] {
-        handler(dialog);
-        if (dialog->isVisible()) dialog->done(vcl::mrCancel);
-    });
+    // The dialog runs its own modal loop as for the user; the handler acts inside
+    // it once the dialog is on top: a dialog that opens another one while it is
+    // being shown (an error while loading) gets its handler after that one closed.
+    QTimer::singleShot(0, dialog, [dialog, handler] { ActWhenOnTop(dialog, handler, 0); });
     return dialog->exec();
 }
 

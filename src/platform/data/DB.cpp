@@ -736,6 +736,7 @@ void TDataSet::MoveToRow(int row)
 void TDataSet::CheckBrowseMode()
 {
     CheckActive();
+    if ((FState == dsEdit || FState == dsInsert) && OnCheckBrowseMode) OnCheckBrowseMode(this);
     if (FState == dsEdit || FState == dsInsert) {
         if (FModified) Post();
         else Cancel();

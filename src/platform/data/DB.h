@@ -537,6 +537,10 @@ public:
     TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
     TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
     TDataSetNotifyEvent BeforeRefresh, AfterRefresh, OnNewRecord, OnCalcFields;
+    // A pending edit or insert is about to be ended by a move, close or refresh
+    // (which post a modified record, else cancel it); the handler may post or
+    // cancel it itself first.
+    TDataSetNotifyEvent OnCheckBrowseMode;
     // Calculated fields are computed again on every field change while editing.
     bool AutoCalcFields = true;
 
