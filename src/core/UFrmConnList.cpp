@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "core/UDM.h"
@@ -17,7 +18,22 @@ namespace {
 const char* const kCopied[] = {"ID", "username", "password", "mode", "ConnType"};
 } // namespace
 
-TFrmConnList::TFrmConnList(QWidget* owner) : QDockWidget(owner)
+namespace {
+// The mark of the current connection: a green dot.
+QPixmap CurrentMark(int, const QSize& size)
+{
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0, 100, 0));
+    p.setBrush(QColor(0, 170, 0));
+    p.drawEllipse(QRectF(3, 3, size.width() - 6, size.height() - 6));
+    return pm;
+}
+} // namespace
+
+TFrmConnList::TFrmConnList(QWidget* owner) : QDockWidget(owner), FMarkImages(QSize(16, 16), 1, CurrentMark)
 {
     setObjectName(QStringLiteral("FrmConnList"));
     setWindowTitle(QStringLiteral("Connections"));
@@ -64,9 +80,14 @@ TFrmConnList::TFrmConnList(QWidget* owner) : QDockWidget(owner)
     grid::TDBGridColumnsEh& cols = DBGridConnList->Columns();
     cols.BeginUpdate();
     cols.Clear();
-    cols.Add()->SetFieldName(QStringLiteral("ImgInd"));
+    grid::TColumnEh* mark = cols.Add();
+    mark->SetFieldName(QStringLiteral("ImgInd"));
+    mark->SetImageList(&FMarkImages);
+    mark->SetAlignment(Qt::AlignHCenter);
+    mark->SetWidth(18);
     cols.Add()->SetFieldName(QStringLiteral("DBAndDirect"));
     cols.EndUpdate();
+    DBGridConnList->SetOptions((DBGridConnList->Options() & ~(grid::dgTitles | grid::dgIndicator)) | grid::dgRowSelect);
     connect(DBGridConnList, &QAbstractItemView::doubleClicked, this, [this] { DBGridConnListDblClick(); });
     layout->addWidget(ESearch);
     layout->addWidget(DBGridConnList);

@@ -5,6 +5,8 @@
 
 #include <QDockWidget>
 
+#include "platform/vcl/ImgList.h"
+
 class QLineEdit;
 namespace db {
 class TDataSource;
@@ -34,6 +36,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    vcl::TImageList FMarkImages;
 };
 
 extern TFrmConnList* FrmConnList;

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -342,6 +343,15 @@ TEST_F(LogonDialog, ConnectionPanelListsMarksSearchesAndLogsOn)
     EXPECT_EQ(list->FieldByName("ImgInd")->AsInteger(), 0);
     ASSERT_TRUE(list->Locate("DBAndDirect", "adams@" + kServer));
     EXPECT_EQ(list->FieldByName("ImgInd")->AsInteger(), -1);
+    // The mark is an image in the first column; the panel has no titles.
+    grid::TDBGridEh* g = FrmConnList->DBGridConnList;
+    EXPECT_FALSE(g->horizontalHeader()->isVisible());
+    for (int r = 0; r < g->model()->rowCount(); ++r) {
+        const bool current = g->model()->index(r, g->ModelColumnOf(g->FindFieldColumn("DBAndDirect"))).data().toString()
+                             == "scott@" + kServer;
+        const QVariant image = g->model()->index(r, g->ModelColumnOf(g->FindFieldColumn("ImgInd"))).data(Qt::DecorationRole);
+        EXPECT_EQ(image.isValid(), current) << r;
+    }
     FrmMain->LogOffSessionActionExecute();
     EXPECT_FALSE(DM->OraSessionMain->Connected());
     ASSERT_TRUE(list->Locate("DBAndDirect", "scott@" + kServer));

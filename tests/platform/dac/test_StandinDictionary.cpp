@@ -323,4 +323,39 @@ TEST(StandinFileServer, TheFirstLogonOfAUserCreatesTheAccountWithItsPassword)
     TStandinServer::SetDefaultDatabaseFile(QString());
 }
 
+TEST(StandinFileServer, ACreatedUserKeepsItsPasswordAcrossStarts)
+{
+    QTemporaryDir dir;
+    TStandinServer::SetDefaultDatabaseFile(QDir(dir.path()).filePath(QStringLiteral("standin.db")));
+    RegisterStandinDriver();
+    auto session = [](const QString& user, const QString& password) {
+        auto c = OraDriverFor(QStringLiteral("standin"))->Attach(QStringLiteral("standin"));
+        TOraLogon l;
+        l.UserName = user;
+        l.Password = password;
+        c->BeginSession(l);
+        return c;
+    };
+    auto logon = [&](const QString& user, const QString& password) -> QString {
+        try {
+            session(user, password);
+        } catch (const rtl::Exception& e) {
+            return e.Message();
+        }
+        return QStringLiteral("OK");
+    };
+    {
+        auto c = session(QStringLiteral("system"), QStringLiteral("manager"));
+        TOraBinds none;
+        c->Prepare(QStringLiteral("create user blake identified by fire"))->Execute(none);
+    }
+    EXPECT_TRUE(logon(QStringLiteral("blake"), QStringLiteral("water")).startsWith(QLatin1String("ORA-01017")));
+    TStandinServer::CloseFileServer();
+    // Not a first logon after a restart: the password of the statement still holds.
+    EXPECT_TRUE(logon(QStringLiteral("blake"), QStringLiteral("water")).startsWith(QLatin1String("ORA-01017")));
+    EXPECT_EQ(logon(QStringLiteral("blake"), QStringLiteral("fire")), QStringLiteral("OK"));
+    TStandinServer::CloseFileServer();
+    TStandinServer::SetDefaultDatabaseFile(QString());
+}
+
 } // namespace

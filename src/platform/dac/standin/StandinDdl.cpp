@@ -373,7 +373,12 @@ void TStandinSession::CreateUser(const TToks& toks)
     if (!QueryP(QStringLiteral("SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1"), {user}).isEmpty())
         Ora(QStringLiteral("ORA-01920: user name '%1' conflicts with another user or role name").arg(user));
     ExecP(QStringLiteral("INSERT INTO \"KS$USERS\"(USERNAME, CREATED, ACCOUNT_STATUS) VALUES (?1, ?2, 'OPEN')"), {user, DateText(FServer->Now())});
-    if (!password.isEmpty()) FServer->AddAccount(user, password);
+    if (password.isEmpty()) return;
+    FServer->AddAccount(user, password);
+    // A file server keeps its accounts: the created user's password holds after
+    // a restart too (written here, inside this session's transaction).
+    if (!QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'KS$ACCOUNTS'"), {}).isEmpty())
+        ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$ACCOUNTS\"(USERNAME, PASSWORD) VALUES (?1, ?2)"), {user, password});
 }
 
 // ---------------------------------------------------------------------------
