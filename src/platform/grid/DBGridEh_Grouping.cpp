@@ -296,10 +296,13 @@ void TGridDataGroupingEh::PaintBands(QPainter& p) const
 
 bool TGridDataGroupingEh::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FGrid->viewport() && event->type() == QEvent::MouseButtonPress && !FRowBands.empty()) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool dblClick = event->type() == QEvent::MouseButtonDblClick;
+    if (watched == FGrid->viewport() && (press || dblClick) && !FRowBands.empty()) {
         const int g = GroupAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         if (g >= 0) {
-            SetGroupExpanded(g, !GroupExpanded(g));
+            // A double-click on a band is no double-click on the row below it.
+            if (press) SetGroupExpanded(g, !GroupExpanded(g));
             return true;
         }
     }

@@ -118,6 +118,12 @@ TEST_F(GridFeatures, AClickOnABandCollapsesAndExpandsItsGroup)
     EXPECT_TRUE(Grid->DataGrouping().GroupExpanded(2));
     EXPECT_EQ(RowHeight(3), 2 * Base());
     EXPECT_FALSE(Grid->isRowHidden(5));
+    // A double-click on a band is no double-click on the row below it.
+    int rowDoubleClicks = 0;
+    QObject::connect(Grid.get(), &QAbstractItemView::doubleClicked, [&] { ++rowDoubleClicks; });
+    QTest::mouseDClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier, band);
+    EXPECT_EQ(rowDoubleClicks, 0);
+    Grid->DataGrouping().ExpandAll();
     // A click on a row's cells under the band is a plain click.
     QTest::mouseClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(30, Grid->rowViewportPosition(3) + Base() + Base() / 2));
