@@ -1,6 +1,7 @@
 #include "core/UFrmConnList.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -88,6 +89,7 @@ TFrmConnList::TFrmConnList(QWidget* owner) : QDockWidget(owner), FMarkImages(QSi
     cols.Add()->SetFieldName(QStringLiteral("DBAndDirect"));
     cols.EndUpdate();
     DBGridConnList->SetOptions((DBGridConnList->Options() & ~(grid::dgTitles | grid::dgIndicator)) | grid::dgRowSelect);
+    DBGridConnList->horizontalHeader()->setStretchLastSection(true);
     connect(DBGridConnList, &QAbstractItemView::doubleClicked, this, [this] { DBGridConnListDblClick(); });
     layout->addWidget(ESearch);
     layout->addWidget(DBGridConnList);
@@ -136,6 +138,8 @@ void TFrmConnList::UpdateConnListFromDS()
     t->SetIndexFieldNames(QStringLiteral("Server;username"));
     t->SetFiltered(!ESearch->text().isEmpty());
     if (current.isEmpty() || !t->Locate(QStringLiteral("DBAndDirect"), current)) t->First();
+    // The text column fits its lines and fills the panel's width.
+    DBGridConnList->FindFieldColumn(QStringLiteral("DBAndDirect"))->OptimizeWidth();
 }
 
 void TFrmConnList::DBGridConnListDblClick()

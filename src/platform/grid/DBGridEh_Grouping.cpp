@@ -104,8 +104,7 @@ void TGridDataGroupingEh::UpdatePanel()
         const TColumnEh* c = FGrid->FindFieldColumn(l.FieldName);
         names << (c ? c->Title().Caption() : l.FieldName);
     }
-    FPanelText->setText(names.isEmpty() ? QStringLiteral("Drag a column header here to group by that column")
-                                        : names.join(QStringLiteral(" > ")));
+    FPanelText->setText(names.join(QStringLiteral(" > ")));
 }
 
 bool TGridDataGroupingEh::Collapsed(const QString& key) const
