@@ -7,6 +7,7 @@
 #include "core/UFunc_Names.h"
 #include "framework/UCheckParamCompletionFunctions.h"
 #include "platform/editor/KeyMapping.h"
+#include "platform/editor/MacroRecorder.h"
 #include "platform/editor/ParamCompletion.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "shell/UFrmPreferences.h"
@@ -176,6 +177,8 @@ TDM_Pref::TDM_Pref(QObject* owner) : vcl::TDataModule(owner)
     MT_Scripts->CreateDataSet();
     MT_Scripts->SetSortOrder(QStringLiteral("npp"));
     DS_Scripts = NewSource(this, "DS_Scripts", MT_Scripts);
+    ecMacroRecorder1 = new editor::TMacroRecorder(this);
+    ecMacroRecorder1->setObjectName(QStringLiteral("ecMacroRecorder1"));
 
     FillDefaults();
 

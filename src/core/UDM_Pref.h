@@ -1,7 +1,8 @@
 #pragma once
 // The preference tables every editor and window shares: file kinds and their
 // extensions, the working and default hot keys and object-browser folders, the
-// user's DBA scripts, and the editors' key map and auto-replace list.
+// user's DBA scripts, and the editors' key map, auto-replace list, parameter
+// hints and macro recorder.
 
 #include <QString>
 
@@ -12,6 +13,7 @@
 namespace editor {
 class TAutoReplace;
 class TKeyMapping;
+class TMacroRecorder;
 class TParamCompletion;
 }
 
@@ -36,6 +38,8 @@ public:
     editor::TParamCompletion* ParamCompletion1;
     db::TMemTableEh* MT_Scripts;
     db::TDataSource* DS_Scripts;
+    // Holds the editor macro recorded last (the main window's macro buttons).
+    editor::TMacroRecorder* ecMacroRecorder1;
 
     // The file kind of a file name: the ID of the row whose extension matches
     // (ignoring case), else 99 for "dbf" and 1 (SQL script) for anything else.

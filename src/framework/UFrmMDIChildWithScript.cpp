@@ -16,6 +16,14 @@ void TFrmMDIChildWithScript::CheckForSave()
     // Script files and their saving come with the script windows.
 }
 
+editor::TSyntaxMemo* TFrmMDIChildWithScript::GetActiveSynMemo()
+{
+    const QList<editor::TSyntaxMemo*> editors = findChildren<editor::TSyntaxMemo*>();
+    for (editor::TSyntaxMemo* e : editors)
+        if (e->hasFocus()) return e;
+    return editors.isEmpty() ? nullptr : editors.first();
+}
+
 void TFrmMDIChildWithScript::InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool MainEditor)
 {
     if (!MainEditor || !DM) return;

@@ -15,6 +15,11 @@ public:
     // the current action with the silent abort.
     virtual void CheckForSave();
 
+    // The window's active editor, which the main window's editing commands act
+    // on. Windows with several editors answer the one in use; by default the
+    // editor that has the focus, else the window's first editor; nullptr when none.
+    virtual editor::TSyntaxMemo* GetActiveSynMemo();
+
     // Prepares an editor of the window; a main editor also gets the user styles
     // of the main data module. For now only those styles.
     void InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool MainEditor);

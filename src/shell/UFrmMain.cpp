@@ -142,6 +142,10 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
     DBA1->addSeparator();
     QAction* config = DBA1->addAction(QStringLiteral("Config..."));
     config->setObjectName(QStringLiteral("Config1"));
+    Tools1 = menuBar()->addMenu(QStringLiteral("Tools"));
+    Tools1->setObjectName(QStringLiteral("Tools1"));
+    Preferences1 = Tools1->addAction(QStringLiteral("Preferences"));
+    Preferences1->setObjectName(QStringLiteral("Preferences1"));
     Windows1 = menuBar()->addMenu(QStringLiteral("&Window"));
     Windows1->setObjectName(QStringLiteral("Windows1"));
 
@@ -153,6 +157,10 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
     tbSelectionUnComment = NewToolButton(bar, "tbSelectionUnComment", QStringLiteral("Uncomment"));
     tbInvalidObjects = NewToolButton(bar, "tbInvalidObjects", QStringLiteral("Invalid Objects"));
     tbSessions = NewToolButton(bar, "tbSessions", QStringLiteral("Sessions"));
+    tbPreferences = NewToolButton(bar, "tbPreferences", QStringLiteral("Preferences"));
+    connect(tbPreferences, &QToolButton::clicked, this, [this] { vcl::RunHandled(this, [this] { tbPreferencesClick(); }); });
+    connect(Preferences1, &QAction::triggered, tbPreferences, &QToolButton::click);
+    CreateEditorCommands(bar);
 
     for (QAction* a : {actExecute, actBreak, actCommit, actRollback, actExecuteNonStop, actExecuteCurrentSQL, SaveAction})
         a->setEnabled(false);
@@ -270,6 +278,11 @@ void TFrmMain::LoadPreferences()
     TimerReconnect->setInterval(FrmPreferences->SEPingSessionEvery->value() * 1000);
     if (FrmPreferences->CBPingSessionEvery->isChecked()) TimerReconnect->start();
     else TimerReconnect->stop();
+}
+
+void TFrmMain::tbPreferencesClick()
+{
+    if (FrmPreferences) FrmPreferences->ShowModal();
 }
 
 void TFrmMain::showEvent(QShowEvent* e)

@@ -21,6 +21,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TFrmMDIChild;
+namespace editor { class TSyntaxMemo; }
 
 // Protection levels of the current connection: 0 none, 1 refuse, 2 ask (0 or
 // less counts as none).
@@ -91,6 +92,25 @@ public:
     QTimer* TimerStartUp;
     QTimer* TimerBackup;
     QTimer* TimerReconnect;
+    // Tools, Preferences and its toolbar button: the preferences dialog.
+    QMenu* Tools1;
+    QAction* Preferences1;
+    QToolButton* tbPreferences;
+    void tbPreferencesClick();
+
+    // The macro buttons: record (a check button that blinks while recording),
+    // play the last macro, play it many times.
+    QToolButton* tbMacrosRec;
+    QToolButton* tbMacrosPlay;
+    QToolButton* tbMacrosPlayMany;
+    QTimer* TimerRec;
+    // The editor the editing commands act on: the active editor of the active
+    // document window when that is a script window; nullptr otherwise.
+    editor::TSyntaxMemo* GetGlobActiveSynMemo() const;
+    void tbMacrosRecClick();
+    void TimerRecTimer();
+    void tbMacrosPlayClick();
+    void tbMacrosPlayManyClick();
 
     // Unhandled exceptions of event handlers end here (installed on the application).
     void ApplicationException(QObject* sender, const rtl::Exception& e);
@@ -164,6 +184,8 @@ private:
     QString FSettingsDirError;
     QActionGroup* FConnMenuGroup = nullptr;
 
+    // The macro buttons and their timer (editor commands of the main window).
+    void CreateEditorCommands(QToolBar* bar);
     // The logon and log-off commands, the connection menu and the pings.
     void CreateConnectionCommands(QToolBar* bar);
     // Connects the sessions of the document windows that are not connected;

@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "core/UDM_Pref.h"
 #include "core/UFunc.h"
+#include "platform/editor/MacroRecorder.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/vcl/Forms.h"
 #include "shell/UFrmMain.h"
@@ -55,8 +57,15 @@ TFrmPlayMacroMany::~TFrmPlayMacroMany()
 
 void TFrmPlayMacroMany::bRunClick()
 {
-    editor::TSyntaxMemo* memo = Editor.data();
-    if (!memo || !Macro) return;
+    editor::TSyntaxMemo* memo = Editor ? Editor.data() : FrmMain ? FrmMain->GetGlobActiveSynMemo() : nullptr;
+    TMacro macro = Macro;
+    if (!macro && DM_Pref && DM_Pref->ecMacroRecorder1->Count() > 0 && !DM_Pref->ecMacroRecorder1->Macro(0).isEmpty()) {
+        macro = [](editor::TSyntaxMemo* m) {
+            DM_Pref->ecMacroRecorder1->SetSyntMemo(m);
+            DM_Pref->ecMacroRecorder1->Play(0);
+        };
+    }
+    if (!memo || !macro) return;
     int times = 0;
     if (RBTimes->isChecked()) {
         bool ok = false;
@@ -89,7 +98,7 @@ void TFrmPlayMacroMany::bRunClick()
     try {
         if (RBTimes->isChecked()) {
             for (int i = 0; i < times; ++i) {
-                Macro(memo);
+                macro(memo);
                 progress();
             }
         } else {
@@ -98,7 +107,7 @@ void TFrmPlayMacroMany::bRunClick()
             // moves down would otherwise never reach the end.
             for (int played = 0;;) {
                 const editor::TPoint before = memo->CaretPos();
-                Macro(memo);
+                macro(memo);
                 progress();
                 const editor::TPoint after = memo->CaretPos();
                 if (after == before || after.Y == before.Y || ++played >= total) break;

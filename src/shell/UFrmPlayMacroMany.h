@@ -28,7 +28,8 @@ public:
     QPushButton* bRun;
     QPushButton* bClose;
 
-    // What Run plays, and on which editor (the active one of the main window).
+    // What Run plays, and on which editor. Unset, Run plays the recorder's last
+    // macro on the active editor of the main window, both taken at the click.
     TMacro Macro;
     QPointer<editor::TSyntaxMemo> Editor;
 

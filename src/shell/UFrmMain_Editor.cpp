@@ -1,0 +1,118 @@
+// Editor commands of the main window: the macro buttons with their blinking
+// record button, and the active editor they act on.
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "core/UDM_Pref.h"
+#include "framework/UFrmMDIChildWithScript.h"
+#include "platform/editor/MacroRecorder.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
+#include "shell/UFrmMain.h"
+#include "shell/UFrmPlayMacroMany.h"
+
+namespace {
+
+// Images of the main toolbar's macro buttons: idle, and the two of the blink.
+constexpr int kImgRecIdle = 15;
+constexpr int kImgRecOn = 16;
+constexpr int kImgRecBlink = 17;
+
+QToolButton* NewButton(QToolBar* bar, const char* name, const QString& caption, const QString& hint)
+{
+    auto* b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setToolTip(hint);
+    bar->addWidget(b);
+    return b;
+}
+
+// The button's image by its index in the toolbar images (kept as a property,
+// so the blink is visible to whoever looks at the button).
+void SetImageIndex(QToolButton* b, int index)
+{
+    b->setProperty("ImageIndex", index);
+    b->setIcon(QIcon(vcl::PlaceholderImage(index, QSize(24, 24))));
+}
+
+} // namespace
+
+void TFrmMain::CreateEditorCommands(QToolBar* bar)
+{
+    tbMacrosRec = NewButton(bar, "tbMacrosRec", QStringLiteral("Macro Record"), QStringLiteral("Start recording"));
+    tbMacrosRec->setCheckable(true);
+    SetImageIndex(tbMacrosRec, kImgRecIdle);
+    tbMacrosPlay = NewButton(bar, "tbMacrosPlay", QStringLiteral("Playback"), QStringLiteral("Playback"));
+    tbMacrosPlayMany = NewButton(bar, "tbMacrosPlayMany", QStringLiteral("Run a Macro Multiple Times"),
+                                 QStringLiteral("Run a Macro Multiple Times"));
+    tbMacrosPlay->setEnabled(false);
+    tbMacrosPlayMany->setEnabled(false);
+    TimerRec = new QTimer(this);
+    TimerRec->setObjectName(QStringLiteral("TimerRec"));
+    TimerRec->setInterval(700);
+    connect(tbMacrosRec, &QToolButton::clicked, this, [this] { vcl::RunHandled(this, [this] { tbMacrosRecClick(); }); });
+    connect(tbMacrosPlay, &QToolButton::clicked, this, [this] { vcl::RunHandled(this, [this] { tbMacrosPlayClick(); }); });
+    connect(tbMacrosPlayMany, &QToolButton::clicked, this,
+            [this] { vcl::RunHandled(this, [this] { tbMacrosPlayManyClick(); }); });
+    connect(TimerRec, &QTimer::timeout, this, &TFrmMain::TimerRecTimer);
+}
+
+editor::TSyntaxMemo* TFrmMain::GetGlobActiveSynMemo() const
+{
+    QMdiSubWindow* sub = FMdiArea->activeSubWindow();
+    auto* window = sub ? qobject_cast<TFrmMDIChildWithScript*>(sub->widget()) : nullptr;
+    return window ? window->GetActiveSynMemo() : nullptr;
+}
+
+void TFrmMain::tbMacrosRecClick()
+{
+    editor::TSyntaxMemo* memo = GetGlobActiveSynMemo();
+    if (!memo) {
+        // Nothing records without an editor: the button must not claim it does.
+        tbMacrosRec->setChecked(false);
+        return;
+    }
+    editor::TMacroRecorder* recorder = DM_Pref->ecMacroRecorder1;
+    if (recorder->Count() > 0) recorder->Delete(0);
+    recorder->SetSyntMemo(memo);
+    if (tbMacrosRec->isChecked()) {
+        recorder->Start();
+        SetImageIndex(tbMacrosRec, kImgRecOn);
+        tbMacrosRec->setToolTip(QStringLiteral("Stop recording"));
+        TimerRec->start();
+    } else {
+        recorder->Stop();
+        TimerRec->stop();
+        tbMacrosRec->setToolTip(QStringLiteral("Start recording"));
+        SetImageIndex(tbMacrosRec, kImgRecIdle);
+        tbMacrosPlay->setEnabled(true);
+        tbMacrosPlayMany->setEnabled(true);
+    }
+}
+
+void TFrmMain::TimerRecTimer()
+{
+    SetImageIndex(tbMacrosRec, tbMacrosRec->property("ImageIndex").toInt() == kImgRecOn ? kImgRecBlink : kImgRecOn);
+}
+
+void TFrmMain::tbMacrosPlayClick()
+{
+    editor::TSyntaxMemo* memo = GetGlobActiveSynMemo();
+    editor::TMacroRecorder* recorder = DM_Pref->ecMacroRecorder1;
+    if (!memo || recorder->Count() == 0) return;
+    recorder->SetSyntMemo(memo);
+    recorder->Play(0);
+}
+
+void TFrmMain::tbMacrosPlayManyClick()
+{
+    if (!FrmPlayMacroMany) FrmPlayMacroMany = new TFrmPlayMacroMany(this);
+    FrmPlayMacroMany->show();
+    FrmPlayMacroMany->raise();
+}
