@@ -60,6 +60,7 @@ TDM::TDM(QObject* owner)
     // A background mark with a thick red line under the character.
     UserStyles.append({QStringLiteral("StyleSQLTextError"), QsciScintilla::ThickCompositionIndicator, QColor(Qt::red), true});
     setObjectName(QStringLiteral("DM"));
+    SyntAnalyzerPLSQL = UDM::CreateSyntAnalyzerPLSQL(this);
     ProgramFolder = QCoreApplication::applicationDirPath();
 
     OraSessionMain = new dac::TOraSession(this);

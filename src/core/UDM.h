@@ -27,6 +27,10 @@ class TOraScript;
 namespace db {
 class TMemTableEh;
 }
+namespace editor {
+class TSyntAnalyzer;
+struct TSyntBlockRule;
+}
 class TTextsStoreEh;
 class QObject;
 class QWidget;
@@ -64,6 +68,9 @@ public:
     // The styles of user ranges that every main editor gets, among them
     // "StyleSQLTextError", the mark of an error position.
     QList<editor::TUserStyle> UserStyles;
+
+    // The SQL and PL/SQL analyzer every SQL and PL/SQL editor shows its text with.
+    editor::TSyntAnalyzer* SyntAnalyzerPLSQL;
 
     // The object icons (16 x 16) by the indices of the object type catalogue.
     vcl::TImageList ImageList16_Object;
@@ -132,6 +139,22 @@ private:
 extern TDM* DM;
 
 namespace UDM {
+
+// Block rules of SyntAnalyzerPLSQL that other units recognise blocks by; set
+// when the data module is created.
+extern editor::TSyntBlockRule* rGlobVariable;
+extern editor::TSyntBlockRule* rGlobConst;
+extern editor::TSyntBlockRule* rGlobCursor;
+extern editor::TSyntBlockRule* rGlobType;
+extern editor::TSyntBlockRule* rGlobFuncProc;
+extern editor::TSyntBlockRule* rGlobIf;
+extern editor::TSyntBlockRule* rGlobLoop;
+extern editor::TSyntBlockRule* rGlobSelect;
+extern editor::TSyntBlockRule* rGlobFuncSepr;
+extern editor::TSyntBlockRule* rGlobLeftScb;
+extern editor::TSyntBlockRule* rGlobPackageBody;
+// The analyzer's formats and named rules, and the rule variables above.
+editor::TSyntAnalyzer* CreateSyntAnalyzerPLSQL(QObject* owner);
 
 // Shows "You haven't connected to database" (then the silent abort) when the
 // main session is not connected.

@@ -30,6 +30,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "browser/UObjectsOperations.h"
 #include "core/UDM_Pref.h"
+#include "platform/editor/AutoReplace.h"
+#include "platform/editor/ParamCompletion.h"
 #include "platform/vcl/Menus.h"
 #include <QMenu>
 #include "platform/vcl/Forms.h"
@@ -259,6 +261,7 @@ void TFrmMain::LoadUISetup()
         });
     }
     LoadPreferences();
+    if (FrmPreferences) FrmPreferences->LoadSynAnalyzerPreferences();
     CmdLineParams.ExecuteParams();
 }
 
@@ -278,6 +281,19 @@ void TFrmMain::LoadPreferences()
     TimerReconnect->setInterval(FrmPreferences->SEPingSessionEvery->value() * 1000);
     if (FrmPreferences->CBPingSessionEvery->isChecked()) TimerReconnect->start();
     else TimerReconnect->stop();
+    if (!DM_Pref) return;
+    editor::TAutoReplace* replace = DM_Pref->SyntAutoReplace1;
+    replace->Items = FrmPreferences->Text(QStringLiteral("MUIEditorAutoReplace")).split(u'\n');
+    while (!replace->Items.isEmpty() && replace->Items.last().isEmpty()) replace->Items.removeLast();
+    replace->Enabled = FrmPreferences->Checked(QStringLiteral("CBUIEditorAutoReplaceEnabled"));
+    replace->IgnoreCase = FrmPreferences->Checked(QStringLiteral("CBUIEditorAutoReplaceIgnoreCase"));
+    replace->MaintainCase = FrmPreferences->Checked(QStringLiteral("CBUIEditorAutoReplaceMaintainCase"));
+    editor::TParamCompletion* hints = DM_Pref->ParamCompletion1;
+    hints->AutomaticallyActivated = FrmPreferences->Checked(QStringLiteral("CBParametersCompletionAutomaticallyActivated"));
+    hints->Delay = FrmPreferences->Value(QStringLiteral("SEParametersCompletionDelay"));
+    hints->Shadow = FrmPreferences->Checked(QStringLiteral("CBParametersCompletionShadow"));
+    hints->Color = FrmPreferences->Color(QStringLiteral("PanelParametersCompletionColor"));
+    hints->Font = FrmPreferences->Font(pfParamCompletion);
 }
 
 void TFrmMain::tbPreferencesClick()

@@ -352,7 +352,7 @@ void TFrmPreferences::SetColor(const QString& name, vcl::TColor value)
     if (name == QLatin1String("PanelBrowserBackgroundColor")) paint(TreeViewDemo, QPalette::Base);
     else if (name == QLatin1String("PanelGridBackgroundColor")) paint(DBGridDemo, QPalette::Base);
     else if (name == QLatin1String("PanelEditorBackgroundColor")) SynMemoDemo->setPaper(vcl::ColorToQColor(value));
-    else if (name == QLatin1String("PanelEditorFontColor")) SynMemoDemo->setColor(vcl::ColorToQColor(value));
+    else if (name == QLatin1String("PanelEditorFontColor")) SetSynMemoDemoFontColor(value);
 }
 
 QString TFrmPreferences::Text(const QString& name) const

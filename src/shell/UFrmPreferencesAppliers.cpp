@@ -14,6 +14,7 @@
 #include "core/UDM.h"
 #include "core/UFrmConnections.h"
 #include "framework/UFrmMDIChild.h"
+#include "platform/editor/SyntAnalyzer.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBVertGridEh.h"
@@ -115,10 +116,65 @@ void TFrmPreferences::ApplyPreferences()
     if (FrmMain) FrmMain->LoadPreferences();
 }
 
+namespace {
+
+// The highlighted formats of the analyzer and the controls that set them.
+struct TStyleControls { int Format; const char* Suffix; };
+const TStyleControls kHighlightedStyles[] = {
+    {1, "Keywords"}, {2, "Datatypes"}, {4, "Strings"}, {5, "Comments"}, {6, "Symbols"}, {7, "Numbers"},
+};
+
+} // namespace
+
 void TFrmPreferences::LoadSynAnalyzerPreferences()
 {
-    // The shared PL/SQL analyzer takes its styles from here once the editors
-    // highlight; until then plain text follows the demo editor's font colour.
+    if (!DM) return;
+    editor::TSyntAnalyzer* a = DM->SyntAnalyzerPLSQL;
+    const int keywordCase = Value(QStringLiteral("CBEditorKeywordCase"));
+    if (keywordCase >= -1 && keywordCase <= 4) {
+        const editor::TChangeCase mode = keywordCase <= 0 ? editor::TChangeCase::None : editor::TChangeCase(keywordCase);
+        a->Formats[1].ChangeCase = mode;
+        a->Formats[2].ChangeCase = mode;
+    }
+    const bool highlight = Checked(QStringLiteral("CBEditorSHEnabled"));
+    const bool withBackground = Checked(QStringLiteral("CBWordsWithBackground"));
+    // A background like the editor's own is no background of the word's.
+    const QColor editorBackground = SynMemoDemo->paper();
+    for (const TStyleControls& s : kHighlightedStyles) {
+        const QString suffix = QString::fromLatin1(s.Suffix);
+        editor::TSyntFormat& f = a->Formats[s.Format];
+        f.Enabled = highlight && Checked(QStringLiteral("CBEditorSH") + suffix);
+        f.FontColor = Color(QStringLiteral("PanelColorUISHText") + suffix);
+        const vcl::TColor bg = Color(QStringLiteral("PanelColorUISHBkg") + suffix);
+        f.BgColor = withBackground && vcl::ColorToQColor(bg) != editorBackground ? bg : vcl::clNone;
+        f.Bold = Checked(QStringLiteral("CBEditorSHBold") + suffix);
+        f.Italic = Checked(QStringLiteral("CBEditorSHItalic") + suffix);
+    }
+
+    const bool regions = Checked(QStringLiteral("CBEditorUseUserRegions"));
+    for (const char* rule : {"User_Region", "User_Region end"})
+        if (editor::TSyntBlockRule* r = a->BlockRuleByName(QString::fromLatin1(rule))) r->Enabled = regions;
+
+    if (editor::TSyntBlockRule* sep = UDM::rGlobFuncSepr) {
+        sep->Enabled = highlight && Checked(QStringLiteral("CBEditorSHFunctionSeparator"));
+        const vcl::TColor pen = Color(QStringLiteral("PanelColorUISHBkgFunctionSeparator"));
+        sep->Pen.Color = vcl::ColorToQColor(pen) == editorBackground ? vcl::clNone : pen;
+        sep->Pen.Width = Value(QStringLiteral("SESHFunctionSeparatorWidth"));
+        const int style = Value(QStringLiteral("CBSHFunctionSeparatorStyle"));
+        sep->Pen.Style = style >= 1 && style <= 4 ? editor::TPenStyle(style) : editor::TPenStyle::Solid;
+    }
+
+    const bool staples = highlight && Checked(QStringLiteral("CBEditorSHMulticoloredBlocksStaples"));
+    const int stapleWidth = Value(QStringLiteral("SESHMulticoloredBlocksStaples"));
+    const std::pair<editor::TSyntBlockRule*, const char*> blocks[] = {
+        {UDM::rGlobIf, "CBUISHLC_IF"}, {UDM::rGlobLoop, "CBUISHLC_LOOP"}, {UDM::rGlobCursor, "CBUISHLC_Cursor"}};
+    for (const auto& [rule, box] : blocks) {
+        if (!rule) continue;
+        rule->DrawStaple = staples && Checked(QString::fromLatin1(box));
+        rule->UseCustomPen = rule->DrawStaple;
+        rule->Pen.Width = stapleWidth;
+    }
+    a->Changed();
 }
 
 void TFrmPreferences::GridStyleClick()

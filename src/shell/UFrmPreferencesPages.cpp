@@ -29,6 +29,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/dac/OraAccess.h"
 #include "platform/dac/OraServerEnumerator.h"
+#include "platform/editor/SyntAnalyzer.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/rtl/TextEncoding.h"
@@ -404,6 +405,7 @@ void TFrmPreferences::FormShow()
         BuildPages();
         if (!bStartWithSetPanel) PanelPreferencesClick(PanelOracleConnection);
     }
+    if (DM && !SynMemoDemo->SyntAnalyzer()) SynMemoDemo->SetSyntAnalyzer(DM->SyntAnalyzerPLSQL);
     bToolbarButtonsListChanged = false;
 }
 
@@ -637,14 +639,22 @@ void TFrmPreferences::ColorPanelClick(const QString& name)
     d->Color = Color(name);
     if (!d->Execute()) return;
     SetColor(name, d->Color);   // also paints the demo control the panel belongs to
-    if (name == QLatin1String("PanelEditorFontColor")) SetSynMemoDemoFontColor(d->Color);
 }
 
 void TFrmPreferences::SetSynMemoDemoFontColor(vcl::TColor Color)
 {
+    if (DM && !SynMemoDemo->SyntAnalyzer()) SynMemoDemo->SetSyntAnalyzer(DM->SyntAnalyzerPLSQL);
     vcl::TFont f = Font(pfSynMemoDemo);
     f.Color = Color;
     SetFont(pfSynMemoDemo, f);
+    SynMemoDemo->setColor(vcl::ColorToQColor(Color));
+    // The analyzer is shared: plain text of every open editor takes the colour
+    // now; closing without Apply puts the stored one back.
+    if (editor::TSyntAnalyzer* a = SynMemoDemo->SyntAnalyzer()) {
+        a->Formats[0].FontColor = Color;
+        a->Formats[3].FontColor = Color;
+        a->Changed();
+    }
 }
 
 void TFrmPreferences::SelectFontClick(TPrefFont which)

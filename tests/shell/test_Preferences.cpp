@@ -212,8 +212,11 @@ TEST_F(Preferences, EveryKeyComesBackAfterASave)
     EXPECT_EQ(FrmPreferences->ENLSTime->text(), QStringLiteral("hh24:mi"));
     for (int i = 0; i < 5; ++i) {
         f.Size = 9 + i;
+        // The editor's font colour is the editor font colour panel's, which the load applies last.
+        f.Color = i == pfSynMemoDemo ? FrmPreferences->Color(QStringLiteral("PanelEditorFontColor")) : vcl::clWindow;
         EXPECT_EQ(FrmPreferences->Font(TPrefFont(i)), f) << i;
     }
+    EXPECT_NE(FrmPreferences->Color(QStringLiteral("PanelEditorFontColor")), vcl::clWindow);
     EXPECT_EQ(FrmPreferences->SynMemoAddToLog->Text(), QStringLiteral("log('ü' || <cursor>);\nsecond"));
     EXPECT_EQ(FrmPreferences->Text(QStringLiteral("MUIEditorAutoReplace")), QStringLiteral("a=b\nsf=select * from"));
 

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <algorithm>
 
+#include "platform/editor/SyntAnalyzer.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace editor {
@@ -70,6 +71,28 @@ void TSyntaxMemo::SetSelText(const QString& value)
         insert(value);
         SendScintilla(SCI_GOTOPOS, SendScintilla(SCI_GETCURRENTPOS) + long(value.toUtf8().size()));
     }
+}
+
+TSyntAnalyzer* TSyntaxMemo::SyntAnalyzer() const
+{
+    return FSyntAnalyzer.data();
+}
+
+void TSyntaxMemo::SetSyntAnalyzer(TSyntAnalyzer* value)
+{
+    if (value == FSyntAnalyzer) return;
+    disconnect(FSyntAnalyzerChange);
+    FSyntAnalyzer = value;
+    if (value) {
+        FSyntAnalyzerChange = connect(value, &TSyntAnalyzer::Change, this, [this] { ApplySyntAnalyzer(); });
+        ApplySyntAnalyzer();
+    }
+}
+
+void TSyntaxMemo::ApplySyntAnalyzer()
+{
+    if (!FSyntAnalyzer || FSyntAnalyzer->Formats.isEmpty()) return;
+    setColor(vcl::ColorToQColor(FSyntAnalyzer->Formats.first().FontColor));
 }
 
 void TSyntaxMemo::SetFont(const QFont& value)

@@ -10,10 +10,13 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <Qsci/qsciscintilla.h>
 
 namespace editor {
+
+class TSyntAnalyzer;
 
 // A caret position: X the column, Y the line, both counted from 0 in characters.
 struct TPoint {
@@ -100,6 +103,12 @@ public:
     bool TabMovesFocus() const { return FTabMovesFocus; }
     void SetTabMovesFocus(bool value) { FTabMovesFocus = value; }
 
+    // The shared analyzer the editor shows its text with; nullptr when none.
+    // Plain text takes the colour of the analyzer's default format, now and
+    // whenever the analyzer changes.
+    TSyntAnalyzer* SyntAnalyzer() const;
+    void SetSyntAnalyzer(TSyntAnalyzer* value);
+
 protected:
     bool focusNextPrevChild(bool next) override;
 
@@ -113,8 +122,12 @@ private:
     };
     QList<TStyleSlot> FUserStyles;
 
+    void ApplySyntAnalyzer();
+
     QFont FFont;
     bool FTabMovesFocus = false;
+    QPointer<TSyntAnalyzer> FSyntAnalyzer;
+    QMetaObject::Connection FSyntAnalyzerChange;
 };
 
 } // namespace editor

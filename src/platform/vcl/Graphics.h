@@ -18,7 +18,11 @@ enum : TColor {
     clNavy = 0x800000, clPurple = 0x800080, clTeal = 0x808000, clGray = 0x808080,
     clSilver = 0xC0C0C0, clRed = 0x0000FF, clLime = 0x00FF00, clYellow = 0x00FFFF,
     clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00, clWhite = 0xFFFFFF,
+    clMoneyGreen = 0xC0DCC0,
+    // No colour at all (for example no background of its own).
+    clNone = 0x1FFFFFFF,
     clWindow = TColor(0xFF000005), clWindowText = TColor(0xFF000008), clBtnFace = TColor(0xFF00000F),
+    clHighlightText = TColor(0xFF00000E),
 };
 
 // True for a system colour (0xFF0000nn).

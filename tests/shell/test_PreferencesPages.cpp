@@ -1,0 +1,200 @@
+// The preferences as they reach the shared editor analyzer, the main window's
+// editors and hints, and the smaller page controls: colour panels reacting to
+// the mouse, the folder condition memos, the client library chooser and the
+// statistics grid.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/UDM.h"
+#include "core/UDM_Dlg.h"
+#include "core/UDM_Pref.h"
+#include "platform/editor/AutoReplace.h"
+#include "platform/editor/ParamCompletion.h"
+#include "platform/editor/SyntAnalyzer.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "shell/UFrmMain.h"
+#include "shell/UFrmPreferences.h"
+#include "support/ScriptedUI.h"
+
+namespace {
+
+class PreferencesPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UFrmMain::SetProgramDir(Program.path());
+        QDir(UFrmMain::GetProgramSettingsDir()).removeRecursively();
+        QDir().mkpath(UFrmMain::GetProgramSettingsDir());
+        SavedFormats = rtl::FormatSettings();
+        DM = new TDM();
+        DM_Pref = new TDM_Pref();
+        DM_Dlg = new TDM_Dlg();
+        FrmPreferences = new TFrmPreferences();
+        FrmPreferences->LoadPreferences(UFrmPreferences::GetPreferencesFileName(), true);
+    }
+    void TearDown() override
+    {
+        delete FrmPreferences;
+        delete DM_Dlg;
+        delete DM_Pref;
+        delete DM;
+        UFrmMain::SetProgramDir(QString());
+        rtl::FormatSettings() = SavedFormats;
+    }
+    static editor::TSyntAnalyzer* Analyzer() { return DM->SyntAnalyzerPLSQL; }
+    static const editor::TSyntFormat& Format(int i) { return Analyzer()->Formats.at(i); }
+    static void Apply() { QTest::mouseClick(FrmPreferences->tbApply, Qt::LeftButton); }
+
+    testsupport::TScriptedUI Ui;
+    QTemporaryDir Program;
+    rtl::TFormatSettings SavedFormats;
+};
+
+} // namespace
+
+TEST_F(PreferencesPages, TheAnalyzerHasItsFormatsAndNamedRules)
+{
+    const QStringList names = {"Default", "Reserved PL/SQL word", "Datatypes", "Identifier", "String", "Comment",
+                               "Symbol", "Number", "Marked block", "Current block", "()", "Section"};
+    ASSERT_EQ(Analyzer()->Formats.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) EXPECT_EQ(Format(i).Name, names[i]);
+    EXPECT_EQ(Analyzer()->LexerName, QStringLiteral("PLSQL"));
+    EXPECT_EQ(Analyzer()->BlockRules.size(), 39);
+    EXPECT_EQ(UDM::rGlobFuncSepr, Analyzer()->BlockRuleByName(QStringLiteral("Function Separator")));
+    EXPECT_EQ(UDM::rGlobIf->Name, QStringLiteral("if start"));
+    EXPECT_EQ(UDM::rGlobLeftScb->Name, QStringLiteral("("));
+}
+
+TEST_F(PreferencesPages, ApplyGivesTheSharedAnalyzerTheEditorStyles)
+{
+    FrmPreferences->SetValue(QStringLiteral("CBEditorKeywordCase"), 1);
+    FrmPreferences->SetChecked(QStringLiteral("CBEditorSHEnabled"), true);
+    FrmPreferences->SetChecked(QStringLiteral("CBEditorSHKeywords"), true);
+    FrmPreferences->SetChecked(QStringLiteral("CBEditorSHComments"), false);
+    FrmPreferences->SetColor(QStringLiteral("PanelColorUISHTextKeywords"), 0x00112233);
+    FrmPreferences->SetChecked(QStringLiteral("CBEditorSHBoldKeywords"), true);
+    FrmPreferences->SetChecked(QStringLiteral("CBEditorSHItalicKeywords"), false);
+    FrmPreferences->SetChecked(QStringLiteral("CBWordsWithBackground"), true);
+    FrmPreferences->SetColor(QStringLiteral("PanelEditorBackgroundColor"), 0x00F0F0F0);
+    FrmPreferences->SetColor(QStringLiteral("PanelColorUISHBkgKeywords"), 0x00445566);
+    // A word background like the editor's own is no background.
+    FrmPreferences->SetColor(QStringLiteral("PanelColorUISHBkgStrings"), 0x00F0F0F0);
+    FrmPreferences->SetChecked(QStringLiteral("CBEditorUseUserRegions"), false);
+    FrmPreferences->SetChecked(QStringLiteral("CBEditorSHFunctionSeparator"), true);
+    FrmPreferences->SetColor(QStringLiteral("PanelColorUISHBkgFunctionSeparator"), 0x00808080);
+    FrmPreferences->SetValue(QStringLiteral("SESHFunctionSeparatorWidth"), 2);
+    FrmPreferences->SetValue(QStringLiteral("CBSHFunctionSeparatorStyle"), 3);
+    FrmPreferences->SetChecked(QStringLiteral("CBEditorSHMulticoloredBlocksStaples"), true);
+    FrmPreferences->SetChecked(QStringLiteral("CBUISHLC_IF"), true);
+    FrmPreferences->SetChecked(QStringLiteral("CBUISHLC_LOOP"), false);
+    FrmPreferences->SetChecked(QStringLiteral("CBUISHLC_Cursor"), true);
+    FrmPreferences->SetValue(QStringLiteral("SESHMulticoloredBlocksStaples"), 3);
+    Apply();
+
+    EXPECT_EQ(Format(1).ChangeCase, editor::TChangeCase::Upper);
+    EXPECT_EQ(Format(2).ChangeCase, editor::TChangeCase::Upper);
+    EXPECT_TRUE(Format(1).Enabled);
+    EXPECT_FALSE(Format(5).Enabled);
+    EXPECT_EQ(Format(1).FontColor, 0x00112233);
+    EXPECT_TRUE(Format(1).Bold);
+    EXPECT_FALSE(Format(1).Italic);
+    EXPECT_EQ(Format(1).BgColor, 0x00445566);
+    EXPECT_EQ(Format(4).BgColor, vcl::clNone);
+    EXPECT_FALSE(Analyzer()->BlockRuleByName(QStringLiteral("User_Region"))->Enabled);
+    EXPECT_FALSE(Analyzer()->BlockRuleByName(QStringLiteral("User_Region end"))->Enabled);
+    EXPECT_TRUE(UDM::rGlobFuncSepr->Enabled);
+    EXPECT_EQ(UDM::rGlobFuncSepr->Pen.Color, 0x00808080);
+    EXPECT_EQ(UDM::rGlobFuncSepr->Pen.Width, 2);
+    EXPECT_EQ(UDM::rGlobFuncSepr->Pen.Style, editor::TPenStyle::DashDot);
+    EXPECT_TRUE(UDM::rGlobIf->DrawStaple);
+    EXPECT_TRUE(UDM::rGlobIf->UseCustomPen);
+    EXPECT_FALSE(UDM::rGlobLoop->DrawStaple);
+    EXPECT_FALSE(UDM::rGlobLoop->UseCustomPen);
+    EXPECT_TRUE(UDM::rGlobCursor->DrawStaple);
+    EXPECT_EQ(UDM::rGlobLoop->Pen.Width, 3);
+
+    // Highlighting off switches every highlighted style, the separator and the staples off.
+    FrmPreferences->SetChecked(QStringLiteral("CBWordsWithBackground"), false);
+    FrmPreferences->SetChecked(QStringLiteral("CBEditorSHEnabled"), false);
+    FrmPreferences->SetValue(QStringLiteral("CBSHFunctionSeparatorStyle"), 0);
+    FrmPreferences->SetColor(QStringLiteral("PanelColorUISHBkgFunctionSeparator"), 0x00F0F0F0);
+    Apply();
+    for (int i : {1, 2, 4, 5, 6, 7}) EXPECT_FALSE(Format(i).Enabled) << i;
+    EXPECT_EQ(Format(1).BgColor, vcl::clNone);
+    EXPECT_FALSE(UDM::rGlobFuncSepr->Enabled);
+    EXPECT_EQ(UDM::rGlobFuncSepr->Pen.Color, vcl::clNone);
+    EXPECT_EQ(UDM::rGlobFuncSepr->Pen.Style, editor::TPenStyle::Solid);
+    EXPECT_FALSE(UDM::rGlobIf->DrawStaple);
+}
+
+TEST_F(PreferencesPages, KeywordCaseByItsItem)
+{
+    struct TCase { int Index; editor::TChangeCase Case; };
+    const TCase cases[] = {{0, editor::TChangeCase::None}, {1, editor::TChangeCase::Upper},
+                           {2, editor::TChangeCase::Lower}, {3, editor::TChangeCase::Toggle},
+                           {4, editor::TChangeCase::Title}, {-1, editor::TChangeCase::None}};
+    for (const TCase& c : cases) {
+        FrmPreferences->SetValue(QStringLiteral("CBEditorKeywordCase"), c.Index);
+        FrmPreferences->LoadSynAnalyzerPreferences();
+        EXPECT_EQ(Format(1).ChangeCase, c.Case) << c.Index;
+        EXPECT_EQ(Format(2).ChangeCase, c.Case) << c.Index;
+        EXPECT_EQ(Format(4).ChangeCase, editor::TChangeCase::None);
+    }
+}
+
+TEST_F(PreferencesPages, TheEditorFontColourReachesOpenEditorsAtOnceUntilClosedUnapplied)
+{
+    editor::TSyntaxMemo open;
+    open.SetSyntAnalyzer(Analyzer());
+    const vcl::TColor stored = FrmPreferences->Color(QStringLiteral("PanelEditorFontColor"));
+    EXPECT_EQ(open.color(), vcl::ColorToQColor(stored));
+
+    FrmPreferences->show();
+    EXPECT_EQ(FrmPreferences->SynMemoDemo->SyntAnalyzer(), Analyzer());
+    Ui.AnswerColor(0x00008000);
+    FrmPreferences->ColorPanelClick(QStringLiteral("PanelEditorFontColor"));
+    EXPECT_EQ(Format(0).FontColor, 0x00008000);
+    EXPECT_EQ(Format(3).FontColor, 0x00008000);
+    EXPECT_EQ(open.color(), vcl::ColorToQColor(0x00008000));
+    EXPECT_EQ(FrmPreferences->SynMemoDemo->color(), vcl::ColorToQColor(0x00008000));
+
+    QTest::mouseClick(FrmPreferences->tbClose, Qt::LeftButton);
+    EXPECT_EQ(Format(0).FontColor, stored);
+    EXPECT_EQ(open.color(), vcl::ColorToQColor(stored));
+}
+
+TEST_F(PreferencesPages, ApplyGivesTheEditorsTheAutoReplaceListAndTheHints)
+{
+    FrmMain = new TFrmMain();
+    FrmPreferences->SetText(QStringLiteral("MUIEditorAutoReplace"), QStringLiteral("sf=select * from\nw=where\n"));
+    FrmPreferences->SetChecked(QStringLiteral("CBUIEditorAutoReplaceEnabled"), false);
+    FrmPreferences->SetChecked(QStringLiteral("CBUIEditorAutoReplaceIgnoreCase"), false);
+    FrmPreferences->SetValue(QStringLiteral("SEParametersCompletionDelay"), 900);
+    FrmPreferences->SetChecked(QStringLiteral("CBParametersCompletionShadow"), true);
+    FrmPreferences->SetColor(QStringLiteral("PanelParametersCompletionColor"), 0x00ABCDEF);
+    vcl::TFont font;
+    font.Name = QStringLiteral("DejaVu Sans");
+    font.Size = 12;
+    FrmPreferences->SetFont(pfParamCompletion, font);
+    Apply();
+    EXPECT_EQ(DM_Pref->SyntAutoReplace1->Items, (QStringList{"sf=select * from", "w=where"}));
+    EXPECT_FALSE(DM_Pref->SyntAutoReplace1->Enabled);
+    EXPECT_FALSE(DM_Pref->SyntAutoReplace1->IgnoreCase);
+    EXPECT_EQ(DM_Pref->ParamCompletion1->Delay, 900);
+    EXPECT_TRUE(DM_Pref->ParamCompletion1->Shadow);
+    EXPECT_EQ(DM_Pref->ParamCompletion1->Color, 0x00ABCDEF);
+    EXPECT_EQ(DM_Pref->ParamCompletion1->Font, font);
+    delete FrmMain;
+}
