@@ -23,7 +23,11 @@ class QTreeView;
 class QTreeWidget;
 
 namespace editor { class TSyntaxMemo; }
-namespace grid { class TDBGridEh; class TDBVertGridEh; }
+namespace grid {
+class TDBGridEh;
+class TDBMemo;
+class TDBVertGridEh;
+}
 namespace rtl { class TIniFile; }
 
 // The fonts the preferences keep, one per font section of the file.
@@ -172,6 +176,11 @@ public:
     grid::TDBGridEh* DBGrid_HotKeys;
     grid::TDBGridEh* DBGridObject;
     grid::TDBGridEh* DBGridFilesExtensionsAndPaths;
+    // The condition and order of the current user folder.
+    grid::TDBMemo* MemoObjectsWhere = nullptr;
+    grid::TDBMemo* MemoObjectsOrderBy = nullptr;
+    // The statistics saved for new windows (bound on the first show).
+    grid::TDBGridEh* DBGridStatistics = nullptr;
     // A key released in the hot-key grid (Qt key and modifiers).
     void DBGrid_HotKeysKeyUp(int Key, Qt::KeyboardModifiers Shift);
     void tbObjectsUpClick();
@@ -191,6 +200,8 @@ public:
     void bSetUIEditorLinesColorsDefaultClick();
     void btnCheckOnlineUpdatesClick();
     void bChangeOracleStatisticsSelectedParamsClick();
+    // The client library file of the (hidden) library choice.
+    void btnOCIPathClick();
 
 protected:
     void showEvent(QShowEvent* e) override;

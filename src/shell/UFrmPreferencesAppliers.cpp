@@ -22,6 +22,7 @@
 #include "platform/vcl/Graphics.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
+#include "shell/UMainToolbar.h"
 
 namespace UFrmPreferences {
 
@@ -111,8 +112,10 @@ void TFrmPreferences::ApplyPreferences()
             if (child->OraSession1) UDM::UpdateSessionNLSOptions(child->OraSession1);
         }
     }
-    // The toolbar button lists are saved here once they can be edited.
-    bToolbarButtonsListChanged = false;
+    if (bToolbarButtonsListChanged) {
+        UMainToolbar::SaveToolbarSelectedButtons();
+        bToolbarButtonsListChanged = false;
+    }
     if (FrmMain) FrmMain->LoadPreferences();
 }
 

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -32,6 +33,7 @@
 #include "platform/editor/SyntAnalyzer.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBMemo.h"
 #include "platform/rtl/TextEncoding.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -41,6 +43,7 @@
 #include "sqlwindows/UFrmSelectParamsForStatistics.h"
 #include "shell/UCommandLine.h"
 #include "shell/UFrmPreferences.h"
+#include "shell/UMainToolbar.h"
 #include "shell/UPreferencesKeys.h"
 
 namespace {
@@ -99,6 +102,17 @@ const TCaption kCaptions[] = {
 };
 
 const vcl::TColor kSelectedPanelColor = 0x00F0CAA6;
+
+// The 20 colour panels of the editor's highlighting.
+QStringList EditorColorPanels()
+{
+    QStringList names;
+    for (const char* s : {"Keywords", "Datatypes", "Strings", "Comments", "Symbols", "Numbers"})
+        names << QStringLiteral("PanelColorUISHText") + QLatin1String(s) << QStringLiteral("PanelColorUISHBkg") + QLatin1String(s);
+    names << QStringLiteral("PanelColorUISHBkgFunctionSeparator");
+    for (int i = 1; i <= 7; ++i) names << QStringLiteral("PanelColorUISHLC%1").arg(i);
+    return names;
+}
 
 QString CaptionOf(const QString& control)
 {
@@ -250,6 +264,8 @@ void TFrmPreferences::CreateFrame()
             connect(p, &vcl::TColorPanel::Click, this, [this, name] { ColorPanelClick(name); });
         }
     }
+    // The editor's colour panels show which one the mouse is on.
+    for (const QString& name : EditorColorPanels()) Control(name)->installEventFilter(this);
     if (auto* se = qobject_cast<QSpinBox*>(FControls.value(QStringLiteral("SEOracleOutputBufferSize"))))
         connect(se, &QSpinBox::valueChanged, this, [se](int v) { if (v < 0) se->setValue(0); });
 }
@@ -338,7 +354,22 @@ void TFrmPreferences::BuildPages()
         connect(b, &QPushButton::clicked, this, [this, h = handler] { vcl::RunHandled(this, [this, h] { (this->*h)(); }); });
         tbar->addWidget(b);
     }
-    place("TSWindowObjects", {tbarObjects, DBGridObject, CBObjectsIcons});
+    auto* conditions = new QTabWidget(this);
+    conditions->setObjectName(QStringLiteral("PCObjectsWhereOrderBy"));
+    MemoObjectsWhere = new grid::TDBMemo(conditions);
+    MemoObjectsWhere->setObjectName(QStringLiteral("MemoObjectsWhere"));
+    MemoObjectsOrderBy = new grid::TDBMemo(conditions);
+    MemoObjectsOrderBy->setObjectName(QStringLiteral("MemoObjectsOrderBy"));
+    conditions->addTab(MemoObjectsWhere, QStringLiteral("Where"));
+    conditions->addTab(MemoObjectsOrderBy, QStringLiteral("OrderBy"));
+    if (DM_Pref) {
+        MemoObjectsWhere->SetDataSource(DM_Pref->DS_Objects);
+        MemoObjectsOrderBy->SetDataSource(DM_Pref->DS_Objects);
+    }
+    MemoObjectsWhere->SetDataField(QStringLiteral("Where"));
+    MemoObjectsOrderBy->SetDataField(QStringLiteral("OrderBy"));
+    place("TSWindowObjects", {tbarObjects, DBGridObject, CBObjectsIcons,
+                              new QLabel(QStringLiteral("select * from sys.all_objects ...")), conditions});
 
     auto* folders = Button(this, "EBackupAbsolutePathButton", QStringLiteral("..."));
     connect(folders, &QPushButton::clicked, this, &TFrmPreferences::EBackupAbsolutePathEditButtons0Click);
@@ -351,14 +382,22 @@ void TFrmPreferences::BuildPages()
     tns->setFlat(true);
     connect(tns, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { LabelOpenTNSFileClick(); }); });
     place("TSOracleConnection", {tns});
+    // The client library is found by the client's own search; its choice stays hidden.
+    auto* oci = Button(this, "btnOCIPath", QStringLiteral("..."));
+    connect(oci, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { btnOCIPathClick(); }); });
+    place("TSOracleConnection", {oci});
+    oci->hide();
+    if (auto* form = qobject_cast<QFormLayout*>(PageLayout(Page(QStringLiteral("TSOracleConnection")))->itemAt(0)->layout()))
+        form->setRowVisible(CBOCILibrary, false);
     auto* change = Button(this, "bChangeOracleStatisticsSelectedParams", QStringLiteral("Change"));
     connect(change, &QPushButton::clicked, this,
             [this] { vcl::RunHandled(this, [this] { bChangeOracleStatisticsSelectedParamsClick(); }); });
     // The statistics chosen for new windows; bound once the statistics dialog keeps them.
-    auto* statistics = new grid::TDBGridEh(this);
-    statistics->setObjectName(QStringLiteral("DBGridStatistics"));
-    statistics->SetReadOnly(true);
-    place("TSOracleStatistics", {statistics, change});
+    DBGridStatistics = new grid::TDBGridEh(this);
+    DBGridStatistics->setObjectName(QStringLiteral("DBGridStatistics"));
+    DBGridStatistics->SetReadOnly(true);
+    DBGridStatistics->Columns().Add()->SetFieldName(QStringLiteral("Name"));
+    place("TSOracleStatistics", {DBGridStatistics, change});
     auto* checkNow = Button(this, "btnCheckOnlineUpdates", QStringLiteral("Check now"));
     connect(checkNow, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { btnCheckOnlineUpdatesClick(); }); });
     place("TSOtherUpdates", {checkNow, PanelLatestUpdate});
@@ -375,6 +414,13 @@ void TFrmPreferences::BuildPages()
 
 bool TFrmPreferences::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) {
+        if (auto* p = qobject_cast<vcl::TColorPanel*>(watched)) {
+            const bool in = e->type() == QEvent::Enter;
+            p->SetBevelInner(in ? vcl::bvLowered : vcl::bvNone);
+            p->SetBevelOuter(in ? vcl::bvSpace : vcl::bvNone);
+        }
+    }
     if (watched == DBGrid_HotKeys && e->type() == QEvent::KeyRelease) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (!k->isAutoRepeat()) DBGrid_HotKeysKeyUp(k->key(), k->modifiers());
@@ -406,6 +452,9 @@ void TFrmPreferences::FormShow()
         if (!bStartWithSetPanel) PanelPreferencesClick(PanelOracleConnection);
     }
     if (DM && !SynMemoDemo->SyntAnalyzer()) SynMemoDemo->SetSyntAnalyzer(DM->SyntAnalyzerPLSQL);
+    if (FrmSelectParamsForStatistics && !DBGridStatistics->DataSource())
+        DBGridStatistics->SetDataSource(FrmSelectParamsForStatistics->DS_StatisticsParamsSaved);
+    UMainToolbar::PaintPreferencesToolbarListBoxs();
     bToolbarButtonsListChanged = false;
 }
 
@@ -675,6 +724,17 @@ void TFrmPreferences::btnCheckOnlineUpdatesClick()
 {
     UCheckForUpdates::CheckForUpdates();
     PanelLatestUpdate->setText(QStringLiteral(" Latest update: "));
+}
+
+void TFrmPreferences::btnOCIPathClick()
+{
+    vcl::TOpenDialog* d = DM_Dlg->OpenDialog1;
+    d->FileName = QStringLiteral("OCI.dll");
+    d->Filter = QStringLiteral("OCI.dll");
+    d->DefaultExt = QStringLiteral("*.dll");
+    const QString current = CBOCILibrary->currentText().trimmed();
+    if (!current.isEmpty()) d->InitialDir = QFileInfo(current).absolutePath();
+    if (d->Execute()) CBOCILibrary->setCurrentText(d->FileName);
 }
 
 void TFrmPreferences::bChangeOracleStatisticsSelectedParamsClick()

@@ -12,4 +12,14 @@ void CreateDisabledImageListForMainToolbar()
     // Qt greys the images of disabled buttons itself until the toolbar images come.
 }
 
+void PaintPreferencesToolbarListBoxs()
+{
+    // The preferences' toolbar page shows no lists until the toolbar layout comes.
+}
+
+void SaveToolbarSelectedButtons()
+{
+    // Nothing to write until the toolbar page has its lists.
+}
+
 } // namespace UMainToolbar

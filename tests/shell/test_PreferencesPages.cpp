@@ -6,6 +6,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEnterEvent>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -18,14 +21,18 @@
 #include "core/UDM.h"
 #include "core/UDM_Dlg.h"
 #include "core/UDM_Pref.h"
+#include "core/UFunc_DataHelpers.h"
+#include "platform/data/MemTableEh.h"
 #include "platform/editor/AutoReplace.h"
 #include "platform/editor/ParamCompletion.h"
 #include "platform/editor/SyntAnalyzer.h"
 #include "platform/editor/SyntaxMemo.h"
+#include "platform/grid/DBGridEh.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
+#include "sqlwindows/UFrmSelectParamsForStatistics.h"
 #include "support/ScriptedUI.h"
 
 namespace {
@@ -197,4 +204,115 @@ TEST_F(PreferencesPages, ApplyGivesTheEditorsTheAutoReplaceListAndTheHints)
     EXPECT_EQ(DM_Pref->ParamCompletion1->Color, 0x00ABCDEF);
     EXPECT_EQ(DM_Pref->ParamCompletion1->Font, font);
     delete FrmMain;
+}
+
+TEST_F(PreferencesPages, EditorColourPanelsShowWhereTheMouseIs)
+{
+    FrmPreferences->show();
+    const QStringList hovering = {"PanelColorUISHTextKeywords", "PanelColorUISHBkgNumbers",
+                                  "PanelColorUISHBkgFunctionSeparator", "PanelColorUISHLC7"};
+    for (const QString& name : hovering) {
+        SCOPED_TRACE(name.toStdString());
+        auto* p = qobject_cast<vcl::TColorPanel*>(FrmPreferences->Control(name));
+        ASSERT_TRUE(p);
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QCoreApplication::sendEvent(p, &enter);
+        EXPECT_EQ(p->BevelInner(), vcl::bvLowered);
+        EXPECT_EQ(p->BevelOuter(), vcl::bvSpace);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(p, &leave);
+        EXPECT_EQ(p->BevelInner(), vcl::bvNone);
+        EXPECT_EQ(p->BevelOuter(), vcl::bvNone);
+    }
+    // Other colour panels keep their edge.
+    auto* grid = qobject_cast<vcl::TColorPanel*>(FrmPreferences->Control(QStringLiteral("PanelGridColor1")));
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(grid, &enter);
+    EXPECT_EQ(grid->BevelInner(), vcl::bvNone);
+    EXPECT_EQ(grid->BevelOuter(), vcl::bvLowered);
+}
+
+TEST_F(PreferencesPages, AUserFoldersConditionAndOrderAreEditedAndSaved)
+{
+    FrmPreferences->show();
+    QTest::mouseClick(FrmPreferences->ItemPanel(QStringLiteral("PanelWindowsObjects")), Qt::LeftButton);
+    auto* where = FrmPreferences->findChild<QPlainTextEdit*>(QStringLiteral("MemoObjectsWhere"));
+    auto* orderBy = FrmPreferences->findChild<QPlainTextEdit*>(QStringLiteral("MemoObjectsOrderBy"));
+    auto* tabs = FrmPreferences->findChild<QTabWidget*>(QStringLiteral("PCObjectsWhereOrderBy"));
+    ASSERT_TRUE(where && orderBy && tabs);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Where"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("OrderBy"));
+    EXPECT_TRUE(FrmPreferences->PCPreferences->currentWidget()->isAncestorOf(where));
+
+    QTest::mouseClick(FrmPreferences->findChild<QPushButton*>(QStringLiteral("tbObjectsAdd")), Qt::LeftButton);
+    where->setFocus();
+    QTest::keyClicks(where, QStringLiteral("object_name like 'X%'"));
+    tabs->setCurrentIndex(1);
+    orderBy->setFocus();
+    QTest::keyClicks(orderBy, QStringLiteral("created desc"));
+    db::TMemTableEh* t = DM_Pref->MT_Objects;
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 20));   // moving on posts the new folder
+    EXPECT_EQ(where->toPlainText(), QString());
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), -1));
+    EXPECT_EQ(where->toPlainText(), QStringLiteral("object_name like 'X%'"));
+    EXPECT_EQ(orderBy->toPlainText(), QStringLiteral("created desc"));
+    EXPECT_TRUE(FrmPreferences->mt_objects_changes);
+
+    // Applied, the folder comes back with its condition after a reload.
+    Apply();
+    QTest::mouseClick(FrmPreferences->tbClose, Qt::LeftButton);
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), -1));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("Where"))->AsString(), QStringLiteral("object_name like 'X%'"));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("OrderBy"))->AsString(), QStringLiteral("created desc"));
+}
+
+TEST_F(PreferencesPages, TheHiddenClientLibraryButtonChoosesTheLibraryFile)
+{
+    FrmPreferences->show();
+    auto* button = FrmPreferences->findChild<QPushButton*>(QStringLiteral("btnOCIPath"));
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_FALSE(FrmPreferences->CBOCILibrary->isVisible());
+
+    FrmPreferences->CBOCILibrary->setCurrentText(QStringLiteral("/opt/client/lib/libclntsh.so"));
+    Ui.AnswerFile(QStringLiteral("/opt/other/libclntsh.so.19.1"));
+    FrmPreferences->btnOCIPathClick();
+    EXPECT_EQ(FrmPreferences->CBOCILibrary->currentText(), QStringLiteral("/opt/other/libclntsh.so.19.1"));
+    EXPECT_EQ(DM_Dlg->OpenDialog1->InitialDir, QStringLiteral("/opt/client/lib"));
+    EXPECT_EQ(DM_Dlg->OpenDialog1->DefaultExt, QStringLiteral("*.dll"));
+    EXPECT_EQ(Ui.Last().Kind, QStringLiteral("file"));
+    EXPECT_EQ(Ui.Last().Text, QStringLiteral("OCI.dll"));
+
+    Ui.CancelFile();
+    FrmPreferences->btnOCIPathClick();
+    EXPECT_EQ(FrmPreferences->CBOCILibrary->currentText(), QStringLiteral("/opt/other/libclntsh.so.19.1"));
+}
+
+TEST_F(PreferencesPages, TheStatisticsPageListsTheSavedChoice)
+{
+    db::TMemTableEh saved;
+    saved.FieldDefs().Add("ID", db::ftInteger);
+    saved.FieldDefs().Add("Name", db::ftString, 500);
+    saved.CreateDataSet();
+    saved.AppendRecord({11, QStringLiteral("CPU used by this session")});
+    saved.AppendRecord({589, QStringLiteral("bytes received via SQL*Net from client")});
+    QDir().mkpath(QFileInfo(TFrmSelectParamsForStatistics::GetStatisticsParamsFile()).absolutePath());
+    TMemTableEhHelper::SaveToXMLFile(&saved, TFrmSelectParamsForStatistics::GetStatisticsParamsFile());
+    FrmSelectParamsForStatistics = new TFrmSelectParamsForStatistics();
+
+    int rows = -1;
+    Ui.OnDialog([&](QDialog*) {
+        grid::TDBGridEh* g = FrmPreferences->DBGridStatistics;
+        EXPECT_EQ(FrmPreferences->PCPreferences->currentWidget()->objectName(), QStringLiteral("TSOracleStatistics"));
+        EXPECT_EQ(g->DataSource(), FrmSelectParamsForStatistics->DS_StatisticsParamsSaved);
+        rows = g->model()->rowCount();
+        ASSERT_EQ(g->Columns().Count(), 1);
+        EXPECT_EQ(g->Columns()[0]->FieldName(), QStringLiteral("Name"));
+        const int name = g->ModelColumnOf(g->Columns()[0]);
+        EXPECT_EQ(g->model()->index(1, name).data().toString(), QStringLiteral("bytes received via SQL*Net from client"));
+        QTest::mouseClick(FrmPreferences->tbClose, Qt::LeftButton);
+    });
+    FrmPreferences->ShowStartWithPanel(FrmPreferences->PanelOracleStatistics);
+    EXPECT_EQ(rows, 2);
+    delete FrmSelectParamsForStatistics;
 }

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vcl {
 
@@ -53,9 +54,36 @@ void TRadioGroup::SetItemIndex(int index)
 TColorPanel::TColorPanel(QWidget* parent) : QFrame(parent)
 {
     setFrameShape(QFrame::Panel);
-    setFrameShadow(QFrame::Sunken);
     setAutoFillBackground(true);
+    UpdateBevels();
     SetColor(FColor);
+}
+
+void TColorPanel::SetBevelInner(TBevelCut value)
+{
+    FBevelInner = value;
+    UpdateBevels();
+}
+
+void TColorPanel::SetBevelOuter(TBevelCut value)
+{
+    FBevelOuter = value;
+    UpdateBevels();
+}
+
+void TColorPanel::UpdateBevels()
+{
+    // Each sunk or raised edge is one line of the frame; a gap is one pixel of margin.
+    int lines = 0;
+    bool raised = false;
+    for (TBevelCut cut : {FBevelOuter, FBevelInner}) {
+        if (cut == bvLowered || cut == bvRaised) ++lines;
+        if (cut == bvRaised) raised = true;
+    }
+    setFrameShadow(lines == 0 ? QFrame::Plain : raised ? QFrame::Raised : QFrame::Sunken);
+    setLineWidth(std::max(1, lines));
+    const int gap = (FBevelOuter == bvSpace) + (FBevelInner == bvSpace);
+    setContentsMargins(gap, gap, gap, gap);
 }
 
 TColorPanel::~TColorPanel() = default;

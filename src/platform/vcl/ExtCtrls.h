@@ -34,6 +34,9 @@ private:
     QList<QRadioButton*> FButtons;
 };
 
+// The cut of a panel's edge: none, sunk in, standing out, or a gap.
+enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+
 class TColorPanel : public QFrame {
     Q_OBJECT
 public:
@@ -43,6 +46,12 @@ public:
     TColor Color() const { return FColor; }
     void SetColor(TColor color);
 
+    // The inner and outer edges (a sunk outer edge by default).
+    TBevelCut BevelInner() const { return FBevelInner; }
+    TBevelCut BevelOuter() const { return FBevelOuter; }
+    void SetBevelInner(TBevelCut value);
+    void SetBevelOuter(TBevelCut value);
+
 signals:
     void Click();
 
@@ -50,7 +59,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void UpdateBevels();
+
     TColor FColor = clBtnFace;
+    TBevelCut FBevelInner = bvNone;
+    TBevelCut FBevelOuter = bvLowered;
 };
 
 } // namespace vcl
