@@ -125,11 +125,19 @@ const TFileKindRow kFileKinds[] = {
     {12, "Java Source", "jsp"},
 };
 
+struct THintStyleRow { const char* Name; vcl::TColor Color; bool Bold; bool Italic; };
+const THintStyleRow kHintStyles[] = {
+    {"SelectedParameter", vcl::clWindowText, true, false}, {"Style 1", vcl::clBlue, false, false},
+    {"Style 2", vcl::clGreen, false, false}, {"Style 3", vcl::clWindowText, false, true},
+    {"Style 4", vcl::clMaroon, true, false},
+};
+
 QVariant NullIfZero(int v) { return v ? QVariant(v) : QVariant(); }
 
 } // namespace
 
-TDM_Pref::TDM_Pref(QObject* owner) : vcl::TDataModule(owner)
+TDM_Pref::TDM_Pref(QObject* owner)
+    : vcl::TDataModule(owner), imglParams(QSize(11, 14), 1, vcl::PlaceholderImage)
 {
     setObjectName(QStringLiteral("DM_Pref"));
 
@@ -164,6 +172,17 @@ TDM_Pref::TDM_Pref(QObject* owner) : vcl::TDataModule(owner)
     SyntKeyMapping1 = new editor::TKeyMapping();
     ParamCompletion1 = new editor::TParamCompletion(this);
     ParamCompletion1->setObjectName(QStringLiteral("ParamCompletion1"));
+    for (const THintStyleRow& r : kHintStyles) {
+        vcl::TFont f;
+        f.Name = QStringLiteral("Courier New");
+        f.Size = 11;   // a text height of 15 pixels
+        f.Color = r.Color;
+        f.Bold = r.Bold;
+        f.Italic = r.Italic;
+        ParameterComplStyles.append({QString::fromLatin1(r.Name), f});
+    }
+    ParamCompletion1->Styles = &ParameterComplStyles;
+    ParamCompletion1->Images = &imglParams;
     ParamCompletion1->OnGetParams = [this](editor::TParamCompletion* sender, const QString& name, int pos) {
         ParamCompletion1GetParams(sender, name, pos);
     };

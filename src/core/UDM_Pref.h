@@ -8,7 +8,9 @@
 
 #include "platform/data/DB.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/editor/TextStyle.h"
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/ImgList.h"
 
 namespace editor {
 class TAutoReplace;
@@ -36,6 +38,9 @@ public:
     editor::TAutoReplace* SyntAutoReplace1;
     editor::TKeyMapping* SyntKeyMapping1;
     editor::TParamCompletion* ParamCompletion1;
+    // The parameter hints' text looks and line images (11 x 14).
+    QList<editor::TTextStyle> ParameterComplStyles;
+    vcl::TImageList imglParams;
     db::TMemTableEh* MT_Scripts;
     db::TDataSource* DS_Scripts;
     // Holds the editor macro recorded last (the main window's macro buttons).

@@ -197,6 +197,9 @@ void TFrmPreferences::CreateFrame()
         bar->addWidget(b);
     }
     right->addWidget(ToolBar1);
+    auto* profiles = new QWidget(this);   // kept hidden: it has no role
+    profiles->setObjectName(QStringLiteral("PanelProfiles"));
+    profiles->hide();
     connect(tbApply, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { tbApplyClick(); }); });
     connect(tbSave, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { tbSaveClick(); }); });
     connect(tbClose, &QPushButton::clicked, this, &TFrmPreferences::tbCloseClick);
@@ -340,6 +343,12 @@ void TFrmPreferences::BuildPages()
                         fontButton("btnSelectBrowserFont", QStringLiteral("Select font"), pfTreeViewDemo), TreeViewDemo});
     bParamCompletionSelectFont->setText(QStringLiteral("Select font"));
     connect(bParamCompletionSelectFont, &QPushButton::clicked, this, [this] { SelectFontClick(pfParamCompletion); });
+    // The demo tree shows the same text in every cell.
+    TreeViewDemo->setHeaderHidden(true);
+    auto* root = new QTreeWidgetItem(TreeViewDemo, {QStringLiteral("Demo item")});
+    for (int i = 0; i < 3; ++i) new QTreeWidgetItem(root, {QStringLiteral("Demo item")});
+    new QTreeWidgetItem(TreeViewDemo, {QStringLiteral("Demo item")});
+    root->setExpanded(true);
     place("TSUICodeAssistant", {bParamCompletionSelectFont});
     place("TSUIHotKeys", {DBGrid_HotKeys});
 
@@ -449,6 +458,7 @@ void TFrmPreferences::FormShow()
     if (bFirstRun) {
         bFirstRun = false;
         BuildPages();
+        for (QScrollArea* page : PCPreferences->findChildren<QScrollArea*>()) page->ensureVisible(0, 0);
         if (!bStartWithSetPanel) PanelPreferencesClick(PanelOracleConnection);
     }
     if (DM && !SynMemoDemo->SyntAnalyzer()) SynMemoDemo->SetSyntAnalyzer(DM->SyntAnalyzerPLSQL);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/UDM_Pref.h"
+#include "platform/editor/MacroRecorder.h"
 #include "platform/editor/ParamCompletion.h"
 
 namespace {
@@ -106,4 +107,35 @@ TEST(DMPref, NoDeclarationsNoHint)
     EXPECT_TRUE(dm.ParamCompletion1->Variants.isEmpty());
     EXPECT_EQ(dm.ParamCompletion1->Color, 14155775);
     EXPECT_EQ(dm.ParamCompletion1->Font.Name, QStringLiteral("Arial"));
+}
+
+TEST(DMPref, HintsHaveTheirLooksAndImages)
+{
+    TDM_Pref dm;
+    ASSERT_EQ(dm.ParamCompletion1->Styles, &dm.ParameterComplStyles);
+    ASSERT_EQ(dm.ParamCompletion1->Images, &dm.imglParams);
+    EXPECT_EQ(dm.imglParams.Size(), QSize(11, 14));
+    EXPECT_FALSE(dm.imglParams.Image(0).isNull());
+    struct TCase { const char* Name; vcl::TColor Color; bool Bold; bool Italic; };
+    const TCase cases[] = {{"SelectedParameter", vcl::clWindowText, true, false}, {"Style 1", vcl::clBlue, false, false},
+                           {"Style 2", vcl::clGreen, false, false}, {"Style 3", vcl::clWindowText, false, true},
+                           {"Style 4", vcl::clMaroon, true, false}};
+    ASSERT_EQ(dm.ParameterComplStyles.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const editor::TTextStyle& s = dm.ParameterComplStyles[i];
+        EXPECT_EQ(s.Name, QString::fromLatin1(cases[i].Name));
+        EXPECT_EQ(s.Font.Name, QStringLiteral("Courier New"));
+        EXPECT_EQ(s.Font.Color, cases[i].Color) << cases[i].Name;
+        EXPECT_EQ(s.Font.Bold, cases[i].Bold) << cases[i].Name;
+        EXPECT_EQ(s.Font.Italic, cases[i].Italic) << cases[i].Name;
+    }
+}
+
+TEST(DMPref, TheMacroRecorderStartsEmpty)
+{
+    TDM_Pref dm;
+    ASSERT_TRUE(dm.ecMacroRecorder1);
+    EXPECT_EQ(dm.ecMacroRecorder1->objectName(), QStringLiteral("ecMacroRecorder1"));
+    EXPECT_EQ(dm.ecMacroRecorder1->Count(), 0);
+    EXPECT_FALSE(dm.ecMacroRecorder1->IsRecording());
 }

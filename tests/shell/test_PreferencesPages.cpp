@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -315,4 +316,17 @@ TEST_F(PreferencesPages, TheStatisticsPageListsTheSavedChoice)
     FrmPreferences->ShowStartWithPanel(FrmPreferences->PanelOracleStatistics);
     EXPECT_EQ(rows, 2);
     delete FrmSelectParamsForStatistics;
+}
+
+TEST_F(PreferencesPages, TheDemoTreeShowsDemoItems)
+{
+    FrmPreferences->show();
+    QTreeWidget* tree = FrmPreferences->TreeViewDemo;
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    ASSERT_GT(tree->topLevelItem(0)->childCount(), 0);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Demo item"));
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("Demo item"));
+    auto* profiles = FrmPreferences->findChild<QWidget*>(QStringLiteral("PanelProfiles"));
+    ASSERT_TRUE(profiles);
+    EXPECT_FALSE(profiles->isVisible());
 }

@@ -30,6 +30,11 @@ TMacroRecorder::~TMacroRecorder()
     Detach();
 }
 
+TSyntaxMemo* TMacroRecorder::SyntMemo() const
+{
+    return FMemo.data();
+}
+
 void TMacroRecorder::SetSyntMemo(TSyntaxMemo* memo)
 {
     if (memo == FMemo) return;

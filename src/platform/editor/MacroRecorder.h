@@ -31,7 +31,7 @@ public:
 
     // The editor recorded from and played on. Changing it ends a running
     // recording as Stop does.
-    TSyntaxMemo* SyntMemo() const { return FMemo; }
+    TSyntaxMemo* SyntMemo() const;
     void SetSyntMemo(TSyntaxMemo* memo);
 
     bool IsRecording() const { return FRecording; }

@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/editor/TextStyle.h"
 #include "platform/vcl/Graphics.h"
+
+namespace vcl { class TImageList; }
 
 namespace editor {
 
@@ -26,6 +29,10 @@ public:
     bool AutomaticallyActivated = true;
     int Delay = 500;                           // ms
     QPointer<TSyntaxMemo> Editor;              // the editor the hints are attached to
+    // The looks the hint text may use, and the images of its lines (the first
+    // marks the selected parameter); both belong to the owner.
+    const QList<TTextStyle>* Styles = nullptr;
+    const vcl::TImageList* Images = nullptr;
 
     // Fills Variants for the name before "(" at position aPos; no variants, no hint.
     std::function<void(TParamCompletion* Sender, const QString& FuncName, int aPos)> OnGetParams;
