@@ -55,16 +55,6 @@ QAction* NewAction(QObject* owner, const char* name, const QString& caption)
     return a;
 }
 
-QToolButton* NewToolButton(QToolBar* bar, const char* name, const QString& hint)
-{
-    auto* b = new QToolButton(bar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setText(hint);
-    bar->addWidget(b);
-    return b;
-}
-
 QTimer* NewTimer(QObject* owner, const char* name, int interval)
 {
     auto* t = new QTimer(owner);
@@ -153,13 +143,13 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
 
     auto* bar = addToolBar(QStringLiteral("Main"));
     bar->setObjectName(QStringLiteral("PanelMainMenu"));
-    tbLogOff = NewToolButton(bar, "tbLogOff", QStringLiteral("Log Off Sessions"));
+    tbLogOff = UFrmMain::NewToolButton(bar, "tbLogOff", QStringLiteral("Log Off Sessions"));
     tbLogOff->setEnabled(false);
-    tbSelectionComment = NewToolButton(bar, "tbSelectionComment", QStringLiteral("Comment"));
-    tbSelectionUnComment = NewToolButton(bar, "tbSelectionUnComment", QStringLiteral("Uncomment"));
-    tbInvalidObjects = NewToolButton(bar, "tbInvalidObjects", QStringLiteral("Invalid Objects"));
-    tbSessions = NewToolButton(bar, "tbSessions", QStringLiteral("Sessions"));
-    tbPreferences = NewToolButton(bar, "tbPreferences", QStringLiteral("Preferences"));
+    tbSelectionComment = UFrmMain::NewToolButton(bar, "tbSelectionComment", QStringLiteral("Comment"));
+    tbSelectionUnComment = UFrmMain::NewToolButton(bar, "tbSelectionUnComment", QStringLiteral("Uncomment"));
+    tbInvalidObjects = UFrmMain::NewToolButton(bar, "tbInvalidObjects", QStringLiteral("Invalid Objects"));
+    tbSessions = UFrmMain::NewToolButton(bar, "tbSessions", QStringLiteral("Sessions"));
+    tbPreferences = UFrmMain::NewToolButton(bar, "tbPreferences", QStringLiteral("Preferences"));
     connect(tbPreferences, &QToolButton::clicked, this, [this] { vcl::RunHandled(this, [this] { tbPreferencesClick(); }); });
     connect(Preferences1, &QAction::triggered, tbPreferences, &QToolButton::click);
     CreateEditorCommands(bar);
@@ -564,6 +554,16 @@ void TFrmMain::DBAMenuItemClick(QAction* item)
 // ---------------------------------------------------------------------------------------------
 
 namespace UFrmMain {
+
+QToolButton* NewToolButton(QToolBar* bar, const char* name, const QString& hint)
+{
+    auto* b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setText(hint);
+    bar->addWidget(b);
+    return b;
+}
 
 QString GetProgramSettingsDir()
 {

@@ -201,6 +201,8 @@ extern TFrmMain* FrmMain;
 extern QString Program_Version;
 
 namespace UFrmMain {
+// A button of the main toolbar, captioned with its hint.
+QToolButton* NewToolButton(QToolBar* bar, const char* name, const QString& hint);
 // The settings folder with a trailing separator: the program folder when
 // "portable.ini" lies there, else GetProgramSettingsDir_USERPROFILE (created
 // when missing; an error names a folder that cannot be created).

@@ -23,16 +23,6 @@ constexpr int kImgRecIdle = 15;
 constexpr int kImgRecOn = 16;
 constexpr int kImgRecBlink = 17;
 
-QToolButton* NewButton(QToolBar* bar, const char* name, const QString& caption, const QString& hint)
-{
-    auto* b = new QToolButton(bar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setToolTip(hint);
-    bar->addWidget(b);
-    return b;
-}
-
 // The button's image by its index in the toolbar images (kept as a property,
 // so the blink is visible to whoever looks at the button).
 void SetImageIndex(QToolButton* b, int index)
@@ -45,12 +35,12 @@ void SetImageIndex(QToolButton* b, int index)
 
 void TFrmMain::CreateEditorCommands(QToolBar* bar)
 {
-    tbMacrosRec = NewButton(bar, "tbMacrosRec", QStringLiteral("Macro Record"), QStringLiteral("Start recording"));
+    tbMacrosRec = UFrmMain::NewToolButton(bar, "tbMacrosRec", QStringLiteral("Start recording"));
+    tbMacrosRec->setText(QStringLiteral("Macro Record"));
     tbMacrosRec->setCheckable(true);
     SetImageIndex(tbMacrosRec, kImgRecIdle);
-    tbMacrosPlay = NewButton(bar, "tbMacrosPlay", QStringLiteral("Playback"), QStringLiteral("Playback"));
-    tbMacrosPlayMany = NewButton(bar, "tbMacrosPlayMany", QStringLiteral("Run a Macro Multiple Times"),
-                                 QStringLiteral("Run a Macro Multiple Times"));
+    tbMacrosPlay = UFrmMain::NewToolButton(bar, "tbMacrosPlay", QStringLiteral("Playback"));
+    tbMacrosPlayMany = UFrmMain::NewToolButton(bar, "tbMacrosPlayMany", QStringLiteral("Run a Macro Multiple Times"));
     tbMacrosPlay->setEnabled(false);
     tbMacrosPlayMany->setEnabled(false);
     TimerRec = new QTimer(this);

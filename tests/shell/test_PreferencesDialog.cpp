@@ -39,6 +39,7 @@
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
 #include "support/ScriptedUI.h"
+#include "PreferencesFixture.h"
 
 namespace {
 
@@ -62,53 +63,7 @@ public:
     int Loads = 0;
 };
 
-class PreferencesDialog : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        UFrmMain::SetProgramDir(Program.path());
-        QDir(UFrmMain::GetProgramSettingsDir()).removeRecursively();
-        QDir().mkpath(UFrmMain::GetProgramSettingsDir());
-        SavedFormats = rtl::FormatSettings();
-        FrmMain = new TFrmMain();
-        DM_Pref = new TDM_Pref();
-        DM_Dlg = new TDM_Dlg();
-        FrmPreferences = new TFrmPreferences();
-        FrmPreferences->LoadPreferences(IniPath(), true);
-    }
-    void TearDown() override
-    {
-        delete FrmPreferences;
-        delete DM_Dlg;
-        delete DM_Pref;
-        delete FrmMain;
-        UFrmMain::SetProgramDir(QString());
-        rtl::FormatSettings() = SavedFormats;
-    }
-
-    static QString IniPath() { return UFrmPreferences::GetPreferencesFileName(); }
-    static QString IniValue(const QString& section, const QString& key)
-    {
-        return rtl::TIniFile(IniPath()).ReadString(section, key, QStringLiteral("<none>"));
-    }
-    template <class T>
-    static T* Find(const char* name)
-    {
-        T* w = FrmPreferences->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_TRUE(w) << name;
-        return w;
-    }
-    static void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
-    static void Open(const char* panel)
-    {
-        FrmPreferences->show();
-        QTest::mouseClick(FrmPreferences->ItemPanel(QString::fromLatin1(panel)), Qt::LeftButton);
-    }
-
-    testsupport::TScriptedUI Ui;
-    QTemporaryDir Program;
-    rtl::TFormatSettings SavedFormats;
-};
+class PreferencesDialog : public preftest::TPreferencesFixture {};
 
 } // namespace
 

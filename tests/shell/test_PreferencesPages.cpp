@@ -35,39 +35,16 @@
 #include "shell/UFrmPreferences.h"
 #include "sqlwindows/UFrmSelectParamsForStatistics.h"
 #include "support/ScriptedUI.h"
+#include "PreferencesFixture.h"
 
 namespace {
 
-class PreferencesPages : public ::testing::Test {
+class PreferencesPages : public preftest::TPreferencesFixture {
 protected:
-    void SetUp() override
-    {
-        UFrmMain::SetProgramDir(Program.path());
-        QDir(UFrmMain::GetProgramSettingsDir()).removeRecursively();
-        QDir().mkpath(UFrmMain::GetProgramSettingsDir());
-        SavedFormats = rtl::FormatSettings();
-        DM = new TDM();
-        DM_Pref = new TDM_Pref();
-        DM_Dlg = new TDM_Dlg();
-        FrmPreferences = new TFrmPreferences();
-        FrmPreferences->LoadPreferences(UFrmPreferences::GetPreferencesFileName(), true);
-    }
-    void TearDown() override
-    {
-        delete FrmPreferences;
-        delete DM_Dlg;
-        delete DM_Pref;
-        delete DM;
-        UFrmMain::SetProgramDir(QString());
-        rtl::FormatSettings() = SavedFormats;
-    }
+    PreferencesPages() { WithDM = true; }
     static editor::TSyntAnalyzer* Analyzer() { return DM->SyntAnalyzerPLSQL; }
     static const editor::TSyntFormat& Format(int i) { return Analyzer()->Formats.at(i); }
     static void Apply() { QTest::mouseClick(FrmPreferences->tbApply, Qt::LeftButton); }
-
-    testsupport::TScriptedUI Ui;
-    QTemporaryDir Program;
-    rtl::TFormatSettings SavedFormats;
 };
 
 } // namespace
@@ -185,7 +162,6 @@ TEST_F(PreferencesPages, TheEditorFontColourReachesOpenEditorsAtOnceUntilClosedU
 
 TEST_F(PreferencesPages, ApplyGivesTheEditorsTheAutoReplaceListAndTheHints)
 {
-    FrmMain = new TFrmMain();
     FrmPreferences->SetText(QStringLiteral("MUIEditorAutoReplace"), QStringLiteral("sf=select * from\nw=where\n"));
     FrmPreferences->SetChecked(QStringLiteral("CBUIEditorAutoReplaceEnabled"), false);
     FrmPreferences->SetChecked(QStringLiteral("CBUIEditorAutoReplaceIgnoreCase"), false);
@@ -204,7 +180,6 @@ TEST_F(PreferencesPages, ApplyGivesTheEditorsTheAutoReplaceListAndTheHints)
     EXPECT_TRUE(DM_Pref->ParamCompletion1->Shadow);
     EXPECT_EQ(DM_Pref->ParamCompletion1->Color, 0x00ABCDEF);
     EXPECT_EQ(DM_Pref->ParamCompletion1->Font, font);
-    delete FrmMain;
 }
 
 TEST_F(PreferencesPages, EditorColourPanelsShowWhereTheMouseIs)
