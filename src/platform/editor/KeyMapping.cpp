@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 
+#include "platform/editor/MacroRecorder.h"
 #include "platform/editor/SyntaxMemo.h"
 
 namespace editor {
@@ -19,7 +20,10 @@ struct TDefaultCommand {
 };
 
 // Commands carried out here rather than by one editor message.
-enum : int { ownNone = 0, ownInsertTab = -1, ownMatchingBracket = -2, ownSelectAll = -3 };
+enum : int {
+    ownNone = 0, ownInsertTab = -1, ownMatchingBracket = -2, ownSelectAll = -3,
+    ownMacroPlay = -4, ownMacroStart = -5, ownMacroStop = -6, ownMacroCancel = -7,
+};
 
 const TDefaultCommand kDefaults[] = {
     // Navigation without selection
@@ -173,10 +177,10 @@ const TDefaultCommand kDefaults[] = {
     {"Markers", "Swap Marker", "Shift+Alt+Home", 0},
     {"Markers", "Jump to Matching Bracket", "Ctrl+[", ownMatchingBracket},
     // Macros
-    {"Macros", "Play Macro", "", 0},
-    {"Macros", "Start Macro Recording", "", 0},
-    {"Macros", "Stop Macro Recording", "", 0},
-    {"Macros", "Cancel Macro Recording", "", 0},
+    {"Macros", "Play Macro", "", ownMacroPlay},
+    {"Macros", "Start Macro Recording", "", ownMacroStart},
+    {"Macros", "Stop Macro Recording", "", ownMacroStop},
+    {"Macros", "Cancel Macro Recording", "", ownMacroCancel},
     // Miscellaneous
     {"Miscellaneous", "Go to Line Number", "Alt+G", 0},
     {"Miscellaneous", "Show Non Printed", "", 0},
@@ -382,7 +386,29 @@ void TKeyDispatcher::RunDefault(int command)
     case ownInsertTab: FMemo->SetSelText(QStringLiteral("\t")); break;
     case ownMatchingBracket: FMemo->moveToMatchingBrace(); break;
     case ownSelectAll: FMemo->SelectAll(); break;
+    case ownMacroPlay:
+    case ownMacroStart:
+    case ownMacroStop:
+    case ownMacroCancel: RunMacroCommand(d->Sci); break;
     default: FMemo->SendScintilla(static_cast<unsigned int>(d->Sci)); break;
+    }
+}
+
+void TKeyDispatcher::RunMacroCommand(int own)
+{
+    if (!MacroRecorder) return;
+    switch (own) {
+    case ownMacroStart:
+        MacroRecorder->SetSyntMemo(FMemo);
+        MacroRecorder->Start();
+        break;
+    case ownMacroStop: MacroRecorder->Stop(); break;
+    case ownMacroCancel: MacroRecorder->Cancel(); break;
+    default:   // play the last macro here
+        if (MacroRecorder->IsRecording() || MacroRecorder->Count() == 0) return;
+        MacroRecorder->SetSyntMemo(FMemo);
+        MacroRecorder->Play(MacroRecorder->Count() - 1);
+        break;
     }
 }
 

@@ -17,6 +17,7 @@
 
 namespace editor {
 
+class TMacroRecorder;
 class TSyntaxMemo;
 
 struct TKeyCommand {
@@ -54,6 +55,10 @@ public:
     TKeyDispatcher(TSyntaxMemo* memo, const TKeyMapping* mapping, QObject* parent = nullptr);
     ~TKeyDispatcher() override;
 
+    // The recorder the "Macros" commands record with and play from (the last
+    // macro); without one they do nothing.
+    TMacroRecorder* MacroRecorder = nullptr;
+
     // Called before a command runs; setting handled stops the default action.
     std::function<void(int command, bool& handled)> OnBeforeCommand;
 
@@ -68,6 +73,7 @@ protected:
 private:
     bool HandleKey(QKeyCombination stroke);
     void RunDefault(int command);
+    void RunMacroCommand(int own);
 
     QPointer<TSyntaxMemo> FMemo;
     const TKeyMapping* FMapping;

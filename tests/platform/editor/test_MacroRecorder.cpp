@@ -4,6 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "platform/editor/KeyMapping.h"
 #include "platform/editor/MacroRecorder.h"
 #include "platform/editor/SyntaxMemo.h"
 
@@ -104,4 +105,30 @@ TEST_F(MacroRecording, AnEditorDestroyedWhileRecordingEndsTheRecording)
     Memo.SetCaretPos({0, 0});
     Recorder.Play(0);
     EXPECT_EQ(Memo.LineText(0), QStringLiteral("abalpha"));
+}
+
+TEST_F(MacroRecording, TheKeyMapsMacroCommandsRecordAndPlay)
+{
+    const TKeyMapping map;
+    TKeyDispatcher dispatcher(&Memo, &map);
+    auto run = [&](const char* name) { dispatcher.ExecuteCommand(map.FindCommand(QString::fromLatin1(name))->Command); };
+    // Without a recorder they do nothing.
+    run("Start Macro Recording");
+    EXPECT_FALSE(Recorder.IsRecording());
+
+    dispatcher.MacroRecorder = &Recorder;
+    Memo.SetCaretPos({0, 0});
+    run("Start Macro Recording");
+    EXPECT_TRUE(Recorder.IsRecording());
+    QTest::keyClicks(&Memo, QStringLiteral("1"));
+    run("Stop Macro Recording");
+    run("Play Macro");
+    EXPECT_EQ(Memo.LineText(0), QStringLiteral("11alpha"));
+
+    run("Start Macro Recording");
+    QTest::keyClicks(&Memo, QStringLiteral("2"));
+    run("Cancel Macro Recording");
+    EXPECT_EQ(Recorder.Count(), 1);
+    run("Play Macro");
+    EXPECT_EQ(Memo.LineText(0), QStringLiteral("1121alpha"));
 }
