@@ -131,7 +131,9 @@ TDM::TDM(QObject* owner)
 
 TDM::~TDM()
 {
-    // A running background load owns the background session until it ends.
+    // A running background load owns the background session until it ends; its
+    // call is broken so that a slow or stuck server does not hold the exit.
+    OraSessionMainDop->BreakExec();
     FLoadPool.waitForDone();
     // The sessions outlive this object's fields as its children: their last
     // disconnect must not reach back into it.

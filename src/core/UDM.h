@@ -106,8 +106,10 @@ public:
     // Whether a background load is still running.
     bool BackgroundLoadRunning() const;
 
-    // Every use of OraSessionMainDop holds this lock (background load, logon test,
-    // background compiling), so the session never serves two threads at once.
+    // Every use of OraSessionMainDop off the main thread, and the logon dialog's
+    // test, holds this lock, so two of them never share the session. The background
+    // load also holds the session itself (its call lock) while it uses its query:
+    // a disconnect from the main thread breaks the load's call and waits for it.
     QMutex& DopSessionLock() { return FDopLock; }
 
     // The handler of a lost connection, shared by the three sessions.
@@ -127,6 +129,9 @@ private:
     void OraSessionMainAfterDisconnect();
     struct TBackgroundResult;
     void BackgroundLoadDone(TBackgroundResult& result);
+    // The load's two reads through q into the result's private tables.
+    static void LoadUserObjects(dac::TOraQuery* q, const QString& sql, const QString& kinds,
+                                TBackgroundResult& result);
     static void DefineUserObjectTables(db::TMemTableEh* objects, db::TMemTableEh* synonyms);
 
     QMutex FDopLock;

@@ -90,41 +90,64 @@ void TDM::InitCurrentUserObjects()
     ++FLoadsRunning;
     watcher->setFuture(QtConcurrent::run(&FLoadPool, [this, result, sql, kinds] {
         QMutexLocker lock(&FDopLock);
+        dac::TOraSession* session = OraSessionMainDop;
         dac::TOraQuery* q = OraQueryDopSes;
-        try {
-            OraSessionMainDop->Disconnect();
-            OraSessionMainDop->Connect();
-            q->Close();
-            q->SetSQL(sql);
-            q->MacroByName(QStringLiteral("uo"))->SetValue(kinds);
-            q->Open();
-            db::TMemTableEh* objects = result->Objects.get();
-            for (; !q->Eof(); q->Next()) {
-                objects->Append();
-                objects->FieldByName(QStringLiteral("Name"))
-                    ->SetAsString(UFunc::AnsiLowerCaseForObjName(q->Fields().Fields(0)->AsString()));
-                objects->FieldByName(QStringLiteral("Type"))->SetAsString(q->Fields().Fields(1)->AsString().toLower());
-                objects->FieldByName(QStringLiteral("Comment"))->SetAsString(q->Fields().Fields(2)->AsString());
-                objects->Post();
-            }
-            q->Close();
-            q->SetSQL(QStringLiteral("select * from user_synonyms"));
-            q->Open();
-            TMemTableEhHelper::LoadFromDS(result->Synonyms.get(), q);
-            q->Close();
-            OraSessionMainDop->Disconnect();
-        } catch (const rtl::Exception& e) {
+        auto failed = [&result](const rtl::Exception& e) {
             result->Failed = true;
             result->ErrorClass = ExceptionClassName(e);
             result->ErrorMessage = e.Message();
-            try {
-                q->Close();
-                OraSessionMainDop->Disconnect();
-            } catch (const rtl::Exception&) {
-                UFunc::pNull();
-            }
+        };
+        try {
+            session->Disconnect();
+            session->Connect();
+            // The query is used only while the session is held: a disconnect from
+            // another thread (log-off, reconnect, exit) then breaks the running call
+            // and waits for the load to let go, instead of closing the query between
+            // two of its fetches.
+            session->Locked([&] {
+                try {
+                    LoadUserObjects(q, sql, kinds, *result);
+                } catch (const rtl::Exception& e) {
+                    failed(e);
+                    try {
+                        q->Close();
+                    } catch (const rtl::Exception&) {
+                        UFunc::pNull();
+                    }
+                }
+            });
+        } catch (const rtl::Exception& e) {
+            failed(e);
+        }
+        try {
+            session->Disconnect();
+        } catch (const rtl::Exception&) {
+            UFunc::pNull();
         }
     }));
+}
+
+void TDM::LoadUserObjects(dac::TOraQuery* q, const QString& sql, const QString& kinds,
+                          TBackgroundResult& result)
+{
+    q->Close();
+    q->SetSQL(sql);
+    q->MacroByName(QStringLiteral("uo"))->SetValue(kinds);
+    q->Open();
+    db::TMemTableEh* objects = result.Objects.get();
+    for (; !q->Eof(); q->Next()) {
+        objects->Append();
+        objects->FieldByName(QStringLiteral("Name"))
+            ->SetAsString(UFunc::AnsiLowerCaseForObjName(q->Fields().Fields(0)->AsString()));
+        objects->FieldByName(QStringLiteral("Type"))->SetAsString(q->Fields().Fields(1)->AsString().toLower());
+        objects->FieldByName(QStringLiteral("Comment"))->SetAsString(q->Fields().Fields(2)->AsString());
+        objects->Post();
+    }
+    q->Close();
+    q->SetSQL(QStringLiteral("select * from user_synonyms"));
+    q->Open();
+    TMemTableEhHelper::LoadFromDS(result.Synonyms.get(), q);
+    q->Close();
 }
 
 bool TDM::BackgroundLoadRunning() const

@@ -5,14 +5,21 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
 #include "platform/dac/OraAccess.h"
+#include "platform/dac/OraSQLMonitor.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
 #include "shell/UFrmMain.h"
@@ -394,6 +401,64 @@ TEST_F(DMFixture, AStaleLoadIsDroppedAndTheNewerOneKept)
     latch->Release();
     ASSERT_TRUE(watch.WaitFor(1));
     EXPECT_EQ(watch.Counts, QList<int>({0}));
+    EXPECT_TRUE(Ui.Messages.isEmpty());
+}
+
+TEST_F(DMFixture, ALogOffDuringTheLoadWaitsForItsQuery)
+{
+    ChooseObjectKinds(true);
+    TLoadWatch watch(DM);
+    // What the threads have reached; each wait has a time limit.
+    std::mutex m;
+    std::condition_variable changed;
+    bool loadHeld = false, goOn = false, breakSent = false, disconnected = false;
+    auto waitFor = [&](const std::function<bool()>& reached) {
+        std::unique_lock<std::mutex> l(m);
+        return changed.wait_for(l, std::chrono::seconds(10), reached);
+    };
+    auto mark = [&](bool& flag) {
+        {
+            std::lock_guard<std::mutex> l(m);
+            flag = true;
+        }
+        changed.notify_all();
+    };
+    // The load stops between the calls of its first query, when the query is open.
+    DM->OraQueryDopSes->AfterOpen = [&](db::TDataSet*) {
+        if (loadHeld) return;
+        mark(loadHeld);
+        waitFor([&] { return goOn; });
+    };
+    const int hook = dac::OraSQLTrace::AddHook([&](const dac::TOraSQLTrace& t) {
+        if (t.Session == DM->OraSessionMainDop && t.Flag == dac::tfMisc && t.Text == QLatin1String("Break"))
+            mark(breakSent);
+    });
+    auto removeHooks = qScopeGuard([&] {
+        dac::OraSQLTrace::RemoveHook(hook);
+        mark(goOn);
+        DM->OraQueryDopSes->AfterOpen = nullptr;
+    });
+
+    DM->OraSessionMain->Connect();
+    ASSERT_TRUE(waitFor([&] { return loadHeld; }));
+    // The log-off's disconnect of the background session comes from another thread
+    // here, so that this one can see what it waits for.
+    std::thread logOff([&] {
+        DM->OraSessionMainDop->Disconnect();
+        mark(disconnected);
+    });
+    EXPECT_TRUE(waitFor([&] { return breakSent || disconnected; }));
+    // The disconnect broke the load's call and waits: the query is still the load's.
+    EXPECT_FALSE(disconnected);
+    EXPECT_TRUE(DM->OraQueryDopSes->Active());
+    mark(goOn);
+    EXPECT_TRUE(waitFor([&] { return disconnected; }));
+    logOff.join();
+    DM->OraSessionMain->Disconnect();
+    ASSERT_TRUE(watch.WaitFor(1));
+    EXPECT_EQ(watch.Counts, QList<int>({0}));
+    EXPECT_FALSE(DM->OraSessionMainDop->Connected());
+    EXPECT_FALSE(DM->OraQueryDopSes->Active());
     EXPECT_TRUE(Ui.Messages.isEmpty());
 }
 

@@ -44,6 +44,8 @@ TEST(ApplicationException, OtherErrorsGoToTheDefaultBox)
 {
     testsupport::TScriptedUI ui;
     TFrmMain frm;
+    // The box carries the program's title, which an earlier logon may have changed.
+    vcl::Application()->SetTitle(QStringLiteral("Kestrin for Oracle"));
     ThrowFromEventHandler(rtl::EOraError(QStringLiteral("ORA-00942: table or view does not exist")));
     ASSERT_EQ(ui.Messages.size(), 1);
     EXPECT_EQ(ui.Last().Kind, QStringLiteral("error"));

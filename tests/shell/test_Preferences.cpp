@@ -62,6 +62,8 @@ protected:
         delete FrmPreferences;
         delete DM_Pref;
         delete FrmMain;
+        // What a test saved must not reach the tests that run after it.
+        QDir(UFrmMain::GetProgramSettingsDir()).removeRecursively();
         UFrmMain::SetProgramDir(QString());
         CmdLineParams.PrefFile.clear();
     }
