@@ -644,7 +644,7 @@ void TOraDataSet::ReReadRow(TRecordData& record, const QString& table, const QSt
     TOraRow& row = rows.front();
     for (int i = 0; i < fields.size(); ++i) {
         QVariant v = size_t(i) < row.size() ? row[size_t(i)] : QVariant();
-        record.Values[fields[i]->Index()] = fields[i]->ConvertValue(ConvertColumnValue(v, size_t(defs[i])));
+        record.Values.set(fields[i]->Index(), fields[i]->ConvertValue(ConvertColumnValue(v, size_t(defs[i]))));
     }
 }
 
@@ -727,7 +727,7 @@ void TOraDataSet::InternalPost(TRecordData& record, bool isInsert)
         if (rowId.isEmpty()) return;
         written.Extra = rowId;
         if (FRowIdColumn >= 0 && FRowIdColumn < FieldDefs().Count())
-            if (TField* f = FindField(FieldDefs()[FRowIdColumn].Name)) written.Values[f->Index()] = rowId;
+            if (TField* f = FindField(FieldDefs()[FRowIdColumn].Name)) written.Values.set(f->Index(), rowId);
         TOraBinds key;
         const QString where = WhereOfRow(written, key);
         ReReadRow(written, table, where, key);

@@ -4,6 +4,7 @@
 #include "platform/data/DBInternal.h"
 
 #include <QScopeGuard>
+#include <QVarLengthArray>
 #include <algorithm>
 
 #include "platform/data/DataSetFilter.h"
@@ -200,12 +201,17 @@ TRecordData* TDataSet::NewRecord()
 TRecordData* TDataSet::AppendFetchedRow(const QVariantList& values)
 {
     EnsureFieldsBound();
-    std::unique_ptr<TRecordData> rec(NewRecord());
+    // The row is packed once, in field order, straight from the converted values.
+    const int count = FFields.Count();
+    QVarLengthArray<QVariant, 32> row(count);
     const int n = std::min(int(values.size()), int(FFetchMap.size()));
     for (int i = 0; i < n; ++i) {
         const int idx = FFetchMap[size_t(i)];
-        if (idx >= 0) rec->Values[idx] = FFields[idx]->ConvertValue(values[i]);
+        if (idx >= 0) row[idx] = FFields[idx]->ConvertValue(values[i]);
     }
+    std::unique_ptr<TRecordData> rec(new TRecordData);
+    rec->Id = NextRecordId();
+    rec->Values = TRowValues(row.constData(), count);
     TRecordData* r = rec.get();
     FRecords.push_back(std::move(rec));
     CalculateFields(r);
@@ -300,12 +306,13 @@ bool TDataSet::FieldModified(const TField* field) const
 QVariant TDataSet::ReadValue(const TField* field, TRecordData* record) const
 {
     if (!record || field->Index() < 0 || field->Index() >= record->Values.size()) return QVariant();
-    QVariant& v = record->Values[field->Index()];
+    const QVariant v = record->Values.value(field->Index());
     if (IsDeferred(v)) {
         const QVariant locator = v.value<TDeferredValue>().Locator;
         QVariant loaded = const_cast<TDataSet*>(this)->LoadDeferredValue(field, *record, locator);
         if (!IsDeferred(loaded)) loaded = field->ConvertValue(loaded);
-        v = loaded;
+        record->Values.set(field->Index(), loaded);
+        return loaded;
     }
     return v;
 }
@@ -320,7 +327,7 @@ void TDataSet::SetFieldData(TField* field, const QVariant& value)
 {
     if (FState == dsCalcFields) {
         if (!field->Calculated()) DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
-        FCalcRecord->Values[field->Index()] = field->ConvertValue(value);
+        FCalcRecord->Values.set(field->Index(), field->ConvertValue(value));
         return;
     }
     CheckActive();
@@ -330,14 +337,13 @@ void TDataSet::SetFieldData(TField* field, const QVariant& value)
         DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
     const QVariant converted = field->ConvertValue(value);
     TRecordData* rec = ActiveRecord();
-    QVariant& slot = rec->Values[field->Index()];
-    const QVariant old = slot;
-    slot = converted;
+    const QVariant old = rec->Values.value(field->Index());
+    rec->Values.set(field->Index(), converted);
     if (field->OnValidate) {
         try {
             field->OnValidate(field);
         } catch (...) {
-            slot = old;
+            rec->Values.set(field->Index(), old);
             throw;
         }
     }
@@ -354,7 +360,7 @@ void TDataSet::CalculateFields(TRecordData* record)
 {
     bool any = false;
     for (TField* f : FFields)
-        if (f->Calculated()) { any = true; record->Values[f->Index()] = QVariant(); }
+        if (f->Calculated()) { any = true; record->Values.set(f->Index(), QVariant()); }
     if (!any || !OnCalcFields) return;
     TRestore<TRecordData*> rec(FCalcRecord, record);
     TRestore<TDataSetState> st(FState, dsCalcFields);

@@ -4,7 +4,8 @@
 // editing, bookmarks, local filter and sort, and the data source that views
 // listen to.
 //
-// Records are held by the base class as rows of QVariant values. A descendant
+// Records are held by the base class as packed rows (TRowValues); values
+// are made as QVariants when read. A descendant
 // that reads from a server (the data-access layer's queries) plugs in through
 // the protected hooks documented in TDataSet below; the memory table
 // (MemTableEh.h) keeps everything in memory.
@@ -13,6 +14,7 @@
 #include <QDateTime>
 
 #include "platform/data/CalendarValue.h"
+#include "platform/data/RowValues.h"
 #include <QHash>
 #include <QObject>
 #include <QThread>
@@ -128,7 +130,7 @@ struct TDeferredValue {
 // One record as the dataset holds it. Values are indexed by TField::Index()
 // (data and calculated fields alike).
 struct TRecordData {
-    QVector<QVariant> Values;
+    TRowValues Values;                      // packed; see RowValues.h
     quint64 Id = 0;                         // identity; bookmarks refer to it
     TUpdateStatus Status = usUnmodified;
     QVariant Extra;                         // for descendants (e.g. the ROWID of the row)

@@ -90,8 +90,7 @@ bool TDataSet::LessThan(const TRecordData* a, const TRecordData* b) const
 void TDataSet::SortView()
 {
     if (FSortKeys.empty()) return;
-    // The keys are read once per record (deferred values load here) and
-    // compared where they are stored, without copies.
+    // The keys are read once per record (deferred values load here).
     const size_t keyCount = FSortKeys.size();
     std::vector<const TField*> fields;
     std::vector<TValueKind> kinds;
@@ -99,25 +98,16 @@ void TDataSet::SortView()
         fields.push_back(FFields[k.FieldIndex]);
         kinds.push_back(ValueKindOf(fields.back()->DataType()));
     }
-    static const QVariant null;
-    std::vector<const QVariant*> keys(FView.size() * keyCount);
+    std::vector<QVariant> keys(FView.size() * keyCount);
     for (size_t r = 0; r < FView.size(); ++r) {
         TRecordData* rec = FView[r];
-        for (size_t j = 0; j < keyCount; ++j) {
-            const int i = fields[j]->Index();
-            if (i < 0 || i >= rec->Values.size()) {
-                keys[r * keyCount + j] = &null;
-                continue;
-            }
-            ReadValue(fields[j], rec);
-            keys[r * keyCount + j] = &rec->Values[i];
-        }
+        for (size_t j = 0; j < keyCount; ++j) keys[r * keyCount + j] = ReadValue(fields[j], rec);
     }
     std::vector<quint32> order(FView.size());
     for (size_t r = 0; r < order.size(); ++r) order[r] = quint32(r);
     std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
         for (size_t j = 0; j < keyCount; ++j) {
-            const int c = CompareSortValues(*keys[a * keyCount + j], *keys[b * keyCount + j], kinds[j]);
+            const int c = CompareSortValues(keys[a * keyCount + j], keys[b * keyCount + j], kinds[j]);
             if (c != 0) return FSortKeys[j].Descending ? c > 0 : c < 0;
         }
         return false;
@@ -411,8 +401,7 @@ QString TDataSet::RowText(int row, const TField* field, bool display) const
         // Views never read server-side values (LOBs, LONG, cursors) to paint them.
         const QString placeholder = field->Placeholder();
         if (!placeholder.isEmpty()) {
-            const QVariant& v = rec->Values[field->Index()];
-            return (!v.isValid() || v.isNull()) ? QString() : placeholder;
+            return rec->Values.isNull(field->Index()) ? QString() : placeholder;
         }
     }
     QString text = field->ValueToText(ReadValue(field, rec), display);

@@ -41,9 +41,9 @@ void TMemTableEh::InternalPost(TRecordData& record, bool isInsert)
 {
     for (TField* f : Fields()) {
         if (f->DataType() != ftAutoInc || f->FieldKind() != fkData) continue;
-        QVariant& v = record.Values[f->Index()];
+        const QVariant v = record.Values.value(f->Index());
         if (v.isNull()) {
-            if (isInsert) v = int(FAutoInc++);
+            if (isInsert) record.Values.set(f->Index(), int(FAutoInc++));
         } else if (v.toLongLong() >= FAutoInc) {
             // Values given explicitly (loaded rows) keep the counter ahead of them.
             FAutoInc = v.toLongLong() + 1;

@@ -67,16 +67,16 @@ protected:
         const TField* name = FieldByName("NAME");
         if (isInsert) {
             const int id = int(Server.size()) + 1;
-            Server.push_back({id, record.Values[name->Index()].toString(), QString()});
-            record.Values[FieldByName("ID")->Index()] = id;   // re-read after writing
+            Server.push_back({id, record.Values.value(name->Index()).toString(), QString()});
+            record.Values.set(FieldByName("ID")->Index(), id);   // re-read after writing
             record.Extra = id;
             Statements << QStringLiteral("INSERT %1").arg(id);
         } else {
             EXPECT_NE(EditOriginal(), nullptr);
             Statements << QStringLiteral("UPDATE %1 %2 -> %3")
                               .arg(record.Extra.toInt())
-                              .arg(EditOriginal()->Values[name->Index()].toString(),
-                                   record.Values[name->Index()].toString());
+                              .arg(EditOriginal()->Values.value(name->Index()).toString(),
+                                   record.Values.value(name->Index()).toString());
         }
     }
 

@@ -1,0 +1,491 @@
+#include "platform/data/RowValues.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVarLengthArray>
+
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "platform/data/CalendarValue.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace db {
+
+namespace {
+
+static_assert(std::is_trivially_copyable_v<TCalendarValue>, "calendar values are copied as bytes");
+
+enum TTag : unsigned char {
+    tNull,        // missing value
+    tInt,         // int, zig-zag varint
+    tLong,        // qlonglong, zig-zag varint
+    tFalse,
+    tTrue,
+    tDouble,      // 8 bytes
+    tDecimal,     // canonical decimal text: scale byte, zig-zag varint of the digits
+    tDate,        // DATE reading: julian day (4), second of day (4)
+    tStamp,       // timestamp without zone: julian day, second, nanosecond (4 each), precision, kind
+    tCalendar,    // any other calendar value, as its bytes
+    tLatin1,      // text of Latin-1 letters: varint length, one byte a letter
+    tUtf16,       // other text: varint length, two bytes a letter
+    tBytes,       // byte array: varint length, the bytes
+    tNullText,    // a null QString
+    tBoxed,       // QVariant* owned by the block (shared texts and bytes, other types)
+};
+
+constexpr int kHeader = 8;            // u32 bytes, u16 count, u8 flags, u8 unused
+constexpr unsigned char kHasBoxed = 1;
+// Longer texts and byte arrays keep their shared Qt data instead of a copy.
+constexpr qsizetype kInlineLimit = 512;
+
+using TBuffer = QVarLengthArray<unsigned char, 256>;
+
+quint32 BlockBytes(const unsigned char* b) { quint32 n; std::memcpy(&n, b, 4); return n; }
+quint16 BlockCount(const unsigned char* b) { quint16 n; std::memcpy(&n, b + 4, 2); return n; }
+void SetHeader(unsigned char* b, quint32 bytes, quint16 count, unsigned char flags)
+{
+    std::memcpy(b, &bytes, 4);
+    std::memcpy(b + 4, &count, 2);
+    b[6] = flags;
+    b[7] = 0;
+}
+
+void PutVarint(TBuffer& out, quint64 v)
+{
+    while (v >= 0x80) {
+        out.append((unsigned char)(v | 0x80));
+        v >>= 7;
+    }
+    out.append((unsigned char)v);
+}
+
+quint64 GetVarint(const unsigned char*& p)
+{
+    quint64 v = 0;
+    int shift = 0;
+    for (;;) {
+        const unsigned char c = *p++;
+        v |= quint64(c & 0x7f) << shift;
+        if (!(c & 0x80)) return v;
+        shift += 7;
+    }
+}
+
+quint64 ZigZag(qint64 v) { return (quint64(v) << 1) ^ quint64(v >> 63); }
+qint64 UnZigZag(quint64 v) { return qint64(v >> 1) ^ -qint64(v & 1); }
+
+template <typename T>
+void PutRaw(TBuffer& out, const T& v)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(&v);
+    out.append(b, sizeof(T));
+}
+
+template <typename T>
+T GetRaw(const unsigned char*& p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    p += sizeof(T);
+    return v;
+}
+
+// A canonical decimal text ("-12.5", "0.001", "42") of at most 18 digits as
+// digits and scale; false for any other text, which is then kept as text.
+bool PackDecimal(QStringView t, qint64& mantissa, int& scale)
+{
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    const bool negative = n > 0 && t[0] == u'-';
+    if (negative) i = 1;
+    const qsizetype first = i;
+    quint64 m = 0;
+    int digits = 0;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+        m = m * 10 + (t[i].unicode() - u'0');
+        ++i;
+        ++digits;
+    }
+    const qsizetype intDigits = i - first;
+    if (intDigits == 0 || (intDigits > 1 && t[first] == u'0')) return false;
+    scale = 0;
+    if (i < n) {
+        if (t[i] != u'.') return false;
+        ++i;
+        const qsizetype fracFirst = i;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+            m = m * 10 + (t[i].unicode() - u'0');
+            ++i;
+            ++digits;
+        }
+        if (i != n || i == fracFirst || t[n - 1] == u'0') return false;
+        scale = int(i - fracFirst);
+    }
+    if (digits > 18) return false;
+    if (negative && m == 0) return false;   // "-0" is not canonical
+    mantissa = negative ? -qint64(m) : qint64(m);
+    return true;
+}
+
+QString UnpackDecimal(qint64 mantissa, int scale)
+{
+    char16_t digits[24];
+    int len = 0;
+    quint64 m = mantissa < 0 ? quint64(-(mantissa + 1)) + 1 : quint64(mantissa);
+    do {
+        digits[len++] = char16_t(u'0' + m % 10);
+        m /= 10;
+    } while (m);
+    while (len <= scale) digits[len++] = u'0';   // "0.001": a zero before the point
+    const bool negative = mantissa < 0;
+    QString s(len + (negative ? 1 : 0) + (scale > 0 ? 1 : 0), Qt::Uninitialized);
+    QChar* out = s.data();
+    if (negative) *out++ = u'-';
+    for (int k = len - 1; k >= 0; --k) {
+        *out++ = digits[k];
+        if (k == scale && scale > 0) *out++ = u'.';
+    }
+    return s;
+}
+
+// Encodes one value; returns whether it holds a boxed QVariant.
+bool Encode(TBuffer& out, const QVariant& v)
+{
+    if (!v.isValid()) {
+        out.append(tNull);
+        return false;
+    }
+    // A typed null (QVariant(QMetaType)) stays one.
+    switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+    case QMetaType::Int:
+        out.append(tInt);
+        PutVarint(out, ZigZag(*static_cast<const int*>(v.constData())));
+        return false;
+    case QMetaType::LongLong:
+        out.append(tLong);
+        PutVarint(out, ZigZag(*static_cast<const qlonglong*>(v.constData())));
+        return false;
+    case QMetaType::Bool:
+        out.append(*static_cast<const bool*>(v.constData()) ? tTrue : tFalse);
+        return false;
+    case QMetaType::Double:
+        out.append(tDouble);
+        PutRaw(out, *static_cast<const double*>(v.constData()));
+        return false;
+    case QMetaType::QString: {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (s.isNull()) {
+            out.append(tNullText);
+            return false;
+        }
+        qint64 mantissa = 0;
+        int scale = 0;
+        if (s.size() <= 20 && PackDecimal(s, mantissa, scale)) {
+            out.append(tDecimal);
+            out.append((unsigned char)scale);
+            PutVarint(out, ZigZag(mantissa));
+            return false;
+        }
+        if (s.size() > kInlineLimit) break;
+        const char16_t* u = reinterpret_cast<const char16_t*>(s.utf16());
+        const qsizetype n = s.size();
+        bool latin1 = true;
+        for (qsizetype k = 0; k < n; ++k)
+            if (u[k] > 0xff) { latin1 = false; break; }
+        out.append(latin1 ? tLatin1 : tUtf16);
+        PutVarint(out, quint64(n));
+        if (latin1) {
+            const qsizetype at = out.size();
+            out.resize(at + n);
+            unsigned char* d = out.data() + at;
+            for (qsizetype k = 0; k < n; ++k) d[k] = (unsigned char)u[k];
+        } else {
+            out.append(reinterpret_cast<const unsigned char*>(u), n * 2);
+        }
+        return false;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
+        if (b.isNull() || b.size() > kInlineLimit) break;
+        out.append(tBytes);
+        PutVarint(out, quint64(b.size()));
+        out.append(reinterpret_cast<const unsigned char*>(b.constData()), b.size());
+        return false;
+    }
+    default:
+        if (v.metaType() == QMetaType::fromType<TCalendarValue>()) {
+            const auto& c = *static_cast<const TCalendarValue*>(v.constData());
+            const qint64 jd = c.Date().toJulianDay();
+            if (c.IsValid() && !c.HasZone() && jd >= INT_MIN && jd <= INT_MAX) {
+                const qint32 day = qint32(jd);
+                const quint32 second = quint32(c.Hour() * 3600 + c.Minute() * 60 + c.Second());
+                if (c.Kind() == TCalendarValue::ckDate) {
+                    out.append(tDate);
+                    PutRaw(out, day);
+                    PutRaw(out, second);
+                } else {
+                    out.append(tStamp);
+                    PutRaw(out, day);
+                    PutRaw(out, second);
+                    PutRaw(out, quint32(c.Nanosecond()));
+                    out.append((unsigned char)c.Precision());
+                    out.append((unsigned char)c.Kind());
+                }
+                return false;
+            }
+            out.append(tCalendar);
+            PutRaw(out, c);
+            return false;
+        }
+        break;
+    }
+    out.append(tBoxed);
+    PutRaw(out, new QVariant(v));
+    return true;
+}
+
+// The bytes of the cell at p, its tag included.
+qsizetype CellSize(const unsigned char* p)
+{
+    const unsigned char* q = p + 1;
+    switch (*p) {
+    case tNull: case tFalse: case tTrue: case tNullText: return 1;
+    case tInt: case tLong: GetVarint(q); return q - p;
+    case tDouble: return 9;
+    case tDecimal: ++q; GetVarint(q); return q - p;
+    case tDate: return 9;
+    case tStamp: return 15;
+    case tCalendar: return 1 + qsizetype(sizeof(TCalendarValue));
+    case tLatin1: case tBytes: { const quint64 n = GetVarint(q); return (q - p) + qsizetype(n); }
+    case tUtf16: { const quint64 n = GetVarint(q); return (q - p) + qsizetype(n) * 2; }
+    case tBoxed: return 1 + qsizetype(sizeof(QVariant*));
+    }
+    return 1;
+}
+
+QVariant Decode(const unsigned char* p)
+{
+    const unsigned char tag = *p++;
+    switch (tag) {
+    case tNull: return QVariant();
+    case tInt: return int(UnZigZag(GetVarint(p)));
+    case tLong: return qlonglong(UnZigZag(GetVarint(p)));
+    case tFalse: return false;
+    case tTrue: return true;
+    case tDouble: return GetRaw<double>(p);
+    case tDecimal: {
+        const int scale = *p++;
+        return UnpackDecimal(UnZigZag(GetVarint(p)), scale);
+    }
+    case tDate: {
+        const qint32 day = GetRaw<qint32>(p);
+        const quint32 s = GetRaw<quint32>(p);
+        return QVariant::fromValue(TCalendarValue::FromDate(QDate::fromJulianDay(day), int(s / 3600), int(s / 60 % 60), int(s % 60)));
+    }
+    case tStamp: {
+        const qint32 day = GetRaw<qint32>(p);
+        const quint32 s = GetRaw<quint32>(p);
+        const quint32 nano = GetRaw<quint32>(p);
+        const int precision = p[0];
+        const auto kind = TCalendarValue::TKind(p[1]);
+        return QVariant::fromValue(TCalendarValue::FromTimestamp(QDate::fromJulianDay(day), int(s / 3600), int(s / 60 % 60),
+                                                                 int(s % 60), int(nano), precision, kind));
+    }
+    case tCalendar: return QVariant::fromValue(GetRaw<TCalendarValue>(p));
+    case tLatin1: {
+        const qsizetype n = qsizetype(GetVarint(p));
+        if (n == 0) return QStringLiteral("");
+        return QString::fromLatin1(reinterpret_cast<const char*>(p), n);
+    }
+    case tUtf16: {
+        const qsizetype n = qsizetype(GetVarint(p));
+        QString s(n, Qt::Uninitialized);
+        std::memcpy(s.data(), p, size_t(n) * 2);
+        return s;
+    }
+    case tBytes: {
+        const qsizetype n = qsizetype(GetVarint(p));
+        return QByteArray(reinterpret_cast<const char*>(p), n);
+    }
+    case tNullText: return QString();
+    case tBoxed: return *GetRaw<QVariant*>(p);
+    }
+    return QVariant();
+}
+
+void DeleteBoxed(unsigned char* from, unsigned char* to)
+{
+    for (unsigned char* p = from; p < to; p += CellSize(p))
+        if (*p == tBoxed) {
+            const unsigned char* q = p + 1;
+            delete GetRaw<QVariant*>(q);
+        }
+}
+
+unsigned char* Cells(unsigned char* b) { return b + kHeader; }
+
+unsigned char* Allocate(qsizetype bytes)
+{
+    auto* b = static_cast<unsigned char*>(std::malloc(size_t(bytes)));
+    if (!b) throw std::bad_alloc();
+    return b;
+}
+
+} // namespace
+
+TRowValues::TRowValues(const QVariant* values, int count)
+{
+    TBuffer cells;
+    bool boxed = false;
+    for (int i = 0; i < count; ++i) boxed |= Encode(cells, values[i]);
+    FBlock = Allocate(kHeader + cells.size());
+    SetHeader(FBlock, quint32(kHeader + cells.size()), quint16(count), boxed ? kHasBoxed : 0);
+    std::memcpy(Cells(FBlock), cells.constData(), size_t(cells.size()));
+}
+
+TRowValues::TRowValues(const TRowValues& other)
+{
+    if (!other.FBlock) return;
+    const quint32 bytes = BlockBytes(other.FBlock);
+    FBlock = Allocate(bytes);
+    std::memcpy(FBlock, other.FBlock, bytes);
+    if (FBlock[6] & kHasBoxed)
+        for (unsigned char* p = Cells(FBlock); p < FBlock + bytes; p += CellSize(p))
+            if (*p == tBoxed) {
+                const unsigned char* q = p + 1;
+                auto* copy = new QVariant(*GetRaw<QVariant*>(q));
+                std::memcpy(p + 1, &copy, sizeof(copy));
+            }
+}
+
+TRowValues& TRowValues::operator=(const TRowValues& other)
+{
+    if (this != &other) *this = TRowValues(other);
+    return *this;
+}
+
+TRowValues& TRowValues::operator=(TRowValues&& other) noexcept
+{
+    if (this != &other) {
+        this->~TRowValues();
+        FBlock = other.FBlock;
+        other.FBlock = nullptr;
+    }
+    return *this;
+}
+
+TRowValues::~TRowValues()
+{
+    if (!FBlock) return;
+    if (FBlock[6] & kHasBoxed) DeleteBoxed(Cells(FBlock), FBlock + BlockBytes(FBlock));
+    std::free(FBlock);
+    FBlock = nullptr;
+}
+
+int TRowValues::size() const { return FBlock ? BlockCount(FBlock) : 0; }
+
+qsizetype TRowValues::blockSize() const { return FBlock ? BlockBytes(FBlock) : 0; }
+
+void TRowValues::resize(int count)
+{
+    const int n = size();
+    if (count == n) return;
+    if (count > 0xffff) throw rtl::Exception(QStringLiteral("Too many fields in one record: %1").arg(count));
+    const quint32 bytes = FBlock ? BlockBytes(FBlock) : quint32(kHeader);
+    const unsigned char flags = FBlock ? FBlock[6] : 0;
+    if (count > n) {
+        auto* b = Allocate(bytes + (count - n));
+        if (FBlock) std::memcpy(b, FBlock, bytes);
+        std::memset(b + bytes, tNull, size_t(count - n));
+        SetHeader(b, bytes + quint32(count - n), quint16(count), flags);
+        std::free(FBlock);
+        FBlock = b;
+        return;
+    }
+    unsigned char* p = Cells(FBlock);
+    for (int i = 0; i < count; ++i) p += CellSize(p);
+    if (flags & kHasBoxed) DeleteBoxed(p, FBlock + bytes);
+    const quint32 keep = quint32(p - FBlock);
+    SetHeader(FBlock, keep, quint16(count), flags);
+}
+
+QVariant TRowValues::value(int i) const
+{
+    if (i < 0 || i >= size()) return QVariant();
+    const unsigned char* p = Cells(FBlock);
+    for (int k = 0; k < i; ++k) p += CellSize(p);
+    return Decode(p);
+}
+
+bool TRowValues::isNull(int i) const
+{
+    if (i < 0 || i >= size()) return true;
+    const unsigned char* p = Cells(FBlock);
+    for (int k = 0; k < i; ++k) p += CellSize(p);
+    if (*p == tNull) return true;
+    if (*p != tBoxed) return false;
+    const unsigned char* q = p + 1;
+    return GetRaw<QVariant*>(q)->isNull();
+}
+
+void TRowValues::set(int i, const QVariant& value)
+{
+    if (i < 0) return;
+    if (i >= size()) {
+        if (!value.isValid()) return;
+        resize(i + 1);
+    }
+    unsigned char* p = Cells(FBlock);
+    for (int k = 0; k < i; ++k) p += CellSize(p);
+    if (*p == tNull && !value.isValid()) return;
+    TBuffer cell;
+    const bool boxed = Encode(cell, value);
+    const qsizetype oldSize = CellSize(p);
+    QVariant* oldBoxed = nullptr;
+    if (*p == tBoxed) {
+        const unsigned char* q = p + 1;
+        oldBoxed = GetRaw<QVariant*>(q);
+    }
+    const quint32 bytes = BlockBytes(FBlock);
+    const unsigned char flags = FBlock[6] | (boxed ? kHasBoxed : 0);
+    if (cell.size() == oldSize) {
+        std::memcpy(p, cell.constData(), size_t(oldSize));
+        FBlock[6] = flags;
+        delete oldBoxed;
+        return;
+    }
+    const qsizetype before = p - FBlock;
+    const qsizetype after = qsizetype(bytes) - before - oldSize;
+    const quint32 newBytes = quint32(before + cell.size() + after);
+    unsigned char* b = nullptr;
+    try {
+        b = Allocate(newBytes);
+    } catch (...) {
+        if (boxed) DeleteBoxed(cell.data(), cell.data() + cell.size());
+        throw;
+    }
+    delete oldBoxed;
+    std::memcpy(b, FBlock, size_t(before));
+    std::memcpy(b + before, cell.constData(), size_t(cell.size()));
+    std::memcpy(b + before + cell.size(), p + oldSize, size_t(after));
+    SetHeader(b, newBytes, BlockCount(FBlock), flags);
+    std::free(FBlock);
+    FBlock = b;
+}
+
+QVariantList TRowValues::toList() const
+{
+    QVariantList out;
+    const int n = size();
+    out.reserve(n);
+    const unsigned char* p = FBlock ? Cells(FBlock) : nullptr;
+    for (int k = 0; k < n; ++k) {
+        out.append(Decode(p));
+        p += CellSize(p);
+    }
+    return out;
+}
+
+} // namespace db

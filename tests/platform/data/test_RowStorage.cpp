@@ -1,0 +1,164 @@
+// The dataset's packed row storage: every field type's values come back as
+// they were stored (type and value), through a table and through the packed
+// row itself, including nulls, exact numbers of 38 digits, edits that change
+// a value's size and values kept as they are (shared texts, deferred values).
+
+#include <QSize>
+#include <gtest/gtest.h>
+
+#include "platform/data/MemTableEh.h"
+#include "platform/data/RowValues.h"
+
+using namespace db;
+
+namespace {
+
+struct TTypeCase {
+    TFieldType Type;
+    QVariant Given;
+    QVariant Stored;   // what the field keeps (its storage form)
+};
+
+QVariant Cal(const TCalendarValue& c) { return QVariant::fromValue(c); }
+
+std::vector<TTypeCase> TypeCases()
+{
+    const QString nonLatin = QStringLiteral("Grüße, Καλημέρα, 日本");
+    const QString longText = QString(3000, u'x') + QStringLiteral("end");
+    const QByteArray bytes("\x00\x01\xff raw", 7);
+    const TCalendarValue day = TCalendarValue::FromDate(QDate(2024, 2, 29), 23, 59, 58);
+    const TCalendarValue stamp = TCalendarValue::FromTimestamp(QDate(1999, 12, 31), 1, 2, 3, 123456789, 9);
+    const TCalendarValue zoned = stamp.WithKind(TCalendarValue::ckTimestampTz, 6).WithOffset(-210);
+    const TCalendarValue region = stamp.WithKind(TCalendarValue::ckTimestampTz, 3).WithRegion(QStringLiteral("Europe/Berlin"));
+    const TCalendarValue ancient = TCalendarValue::FromDate(QDate(-4712, 1, 1));
+    return {
+        {ftString, QStringLiteral("plain"), QStringLiteral("plain")},
+        {ftString, QStringLiteral(""), QStringLiteral("")},
+        {ftString, QStringLiteral("0012"), QStringLiteral("0012")},           // not a canonical number: text
+        {ftString, QStringLiteral("-12.5"), QStringLiteral("-12.5")},         // looks like one: still that text
+        {ftWideString, nonLatin, nonLatin},
+        {ftMemo, longText, longText},
+        {ftFixedChar, QStringLiteral("ab  "), QStringLiteral("ab  ")},
+        {ftOraClob, QStringLiteral("Latin-1: ÿé"), QStringLiteral("Latin-1: ÿé")},
+        {ftOraRowId, QStringLiteral("AAAR3sAAEAAAACXAAA"), QStringLiteral("AAAR3sAAEAAAACXAAA")},
+        {ftOraIntervalDS, QStringLiteral("+01 02:03:04.500000"), QStringLiteral("+01 02:03:04.500000")},
+        {ftSmallint, -32768, -32768},
+        {ftInteger, INT_MIN, INT_MIN},
+        {ftInteger, INT_MAX, INT_MAX},
+        {ftAutoInc, 7, 7},
+        {ftLargeint, qlonglong(LLONG_MIN), qlonglong(LLONG_MIN)},
+        {ftLargeint, qlonglong(LLONG_MAX), qlonglong(LLONG_MAX)},
+        {ftBoolean, true, true},
+        {ftBoolean, false, false},
+        {ftFloat, 0.1, 0.1},
+        {ftFloat, -1e308, -1e308},
+        {ftCurrency, 12.34, 12.34},
+        {ftBCD, QStringLiteral("0"), QStringLiteral("0")},
+        {ftBCD, QStringLiteral("0.001"), QStringLiteral("0.001")},
+        {ftBCD, QStringLiteral("-123456789012345678"), QStringLiteral("-123456789012345678")},   // 18 digits: scaled integer
+        {ftFMTBcd, QStringLiteral("-0.000000000000000001"), QStringLiteral("-0.000000000000000001")},
+        {ftOraNumber, QStringLiteral("12345678901234567890123456789012345678"), QStringLiteral("12345678901234567890123456789012345678")},
+        {ftOraNumber, QStringLiteral("-1234567890123456789012345678.9012345678"), QStringLiteral("-1234567890123456789012345678.9012345678")},
+        {ftOraNumber, QStringLiteral("0.00000000000000000000000000000000000001"), QStringLiteral("0.00000000000000000000000000000000000001")},
+        {ftOraNumber, QStringLiteral("2.50"), QStringLiteral("2.5")},
+        {ftDate, Cal(TCalendarValue::FromDate(QDate(2024, 3, 1))), Cal(TCalendarValue::FromDate(QDate(2024, 3, 1)))},
+        {ftDateTime, Cal(day), Cal(day)},
+        {ftDateTime, Cal(ancient), Cal(ancient)},
+        {ftOraTimeStamp, Cal(stamp), Cal(stamp)},
+        {ftOraTimeStampTZ, Cal(zoned), Cal(zoned)},
+        {ftOraTimeStampTZ, Cal(region), Cal(region)},
+        {ftBlob, bytes, bytes},
+        {ftOraRaw, QByteArray(""), QByteArray("")},
+        {ftOraLongRaw, QByteArray(5000, '\x7f'), QByteArray(5000, '\x7f')},
+        {ftVariant, QVariant(QSize(3, 4)), QVariant(QSize(3, 4))},
+        {ftVariant, QVariant(uint(5)), QVariant(uint(5))},
+    };
+}
+
+QString Describe(const TTypeCase& c)
+{
+    return QStringLiteral("%1 %2 %3").arg(FieldTypeIdent(c.Type), QString::fromLatin1(c.Given.typeName()), c.Given.toString().left(40));
+}
+
+} // namespace
+
+TEST(RowStorage, EveryFieldTypeAndNullReadsBackAsStoredThroughATable)
+{
+    const auto cases = TypeCases();
+    TMemTableEh t;
+    for (size_t i = 0; i < cases.size(); ++i) t.FieldDefs().Add(QStringLiteral("F%1").arg(i), cases[i].Type);
+    t.CreateDataSet();
+    QVariantList given, nulls;
+    for (const auto& c : cases) {
+        given << c.Given;
+        nulls << QVariant();
+    }
+    t.AppendRecord(given);
+    t.AppendRecord(nulls);
+    t.First();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QVariant v = t.Fields()[int(i)]->Value();
+        EXPECT_EQ(v.metaType(), cases[i].Stored.metaType()) << Describe(cases[i]).toStdString();
+        EXPECT_EQ(v, cases[i].Stored) << Describe(cases[i]).toStdString() << " got " << v.toString().left(60).toStdString();
+        EXPECT_EQ(t.RowValue(0, t.Fields()[int(i)]), cases[i].Stored) << Describe(cases[i]).toStdString();
+    }
+    t.Next();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].Type == ftAutoInc) continue;   // numbered on post
+        EXPECT_FALSE(t.Fields()[int(i)]->Value().isValid()) << Describe(cases[i]).toStdString();
+    }
+}
+
+TEST(RowStorage, PackedRowsKeepTypesAndSurviveEditsCopiesAndResizes)
+{
+    const auto cases = TypeCases();
+    std::vector<QVariant> values;
+    for (const auto& c : cases) values.push_back(c.Stored);
+    values.push_back(QVariant::fromValue(TDeferredValue{42}));   // a table loads it on reading
+    values.push_back(QVariant());
+    values.push_back(QVariant(QMetaType::fromType<int>()));   // a typed null stays one
+    values.push_back(QString());                              // a null text stays null
+    TRowValues row(values.data(), int(values.size()));
+    ASSERT_EQ(row.size(), int(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(row.value(int(i)).metaType(), values[i].metaType()) << i;
+        EXPECT_EQ(row.value(int(i)), values[i]) << i;
+        EXPECT_EQ(row.isNull(int(i)), values[i].isNull()) << i;
+    }
+    EXPECT_TRUE(row.value(values.size() - 1).toString().isNull());
+    EXPECT_FALSE(row.value(1).toString().isNull());   // the empty text is not null
+
+    // Editing a value of another size moves the rest; copies are deep.
+    TRowValues copy = row;
+    row.set(0, QStringLiteral("a much longer text than the one before it"));
+    row.set(2, QVariant::fromValue(TDeferredValue{7}));
+    row.set(5, QVariant());
+    EXPECT_EQ(row.value(0), QStringLiteral("a much longer text than the one before it"));
+    EXPECT_EQ(row.value(2), QVariant::fromValue(TDeferredValue{7}));
+    EXPECT_FALSE(row.value(5).isValid());
+    for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(copy.value(int(i)), values[i]) << i;
+    for (size_t i = 6; i < values.size(); ++i) EXPECT_EQ(row.value(int(i)), values[i]) << i;
+
+    copy.resize(3);
+    EXPECT_EQ(copy.size(), 3);
+    EXPECT_FALSE(copy.value(3).isValid());
+    copy.resize(5);
+    EXPECT_EQ(copy.value(2), values[2]);
+    EXPECT_FALSE(copy.value(4).isValid());
+    copy.set(9, 5);
+    EXPECT_EQ(copy.size(), 10);
+    EXPECT_EQ(copy.value(9), 5);
+    row = std::move(copy);
+    EXPECT_EQ(row.toList().size(), 10);
+}
+
+TEST(RowStorage, ATypicalFetchedRowIsSmall)
+{
+    // NUMBER, VARCHAR2(30), DATE, NUMBER(10,2), VARCHAR2(100) as a query fetches them.
+    const QVariant values[] = {QStringLiteral("123456"), QStringLiteral("name 654321"),
+                               QVariant::fromValue(TCalendarValue::FromDate(QDate(2021, 6, 30))), QStringLiteral("987.65"),
+                               QStringLiteral("a longer description of row number 123456")};
+    const TRowValues row(values, 5);
+    EXPECT_LE(row.blockSize(), 90);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(row.value(i), values[i]);
+}
