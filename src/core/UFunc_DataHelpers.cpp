@@ -88,10 +88,10 @@ QString EscapeValue(const QString& value, const QString& fieldName)
     return v;
 }
 
-QString UnescapeValue(const QString& value)
+QString UnescapeValue(QStringView value)
 {
     const QString lm = QStringLiteral("<") + kMarker;
-    if (!value.contains(lm)) return value;
+    if (!value.contains(lm)) return value.toString();
     QString out;
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -154,11 +154,29 @@ QString ValueText(const TField* field, const QVariant& v)
 // The lines of a text joined with CR LF (lone CR and lone LF too).
 QString WithCrLf(const QString& text)
 {
-    QString s = text;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(u'\r', u'\n');
-    s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return s;
+    // One pass; a text already in that form (what files hold) is kept without a copy.
+    const qsizetype n = text.size();
+    const QChar* c = text.constData();
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        if (c[i] == u'\r' && i + 1 < n && c[i + 1] == u'\n') { ++i; continue; }
+        if (c[i] == u'\r' || c[i] == u'\n') break;
+    }
+    if (i == n) return text;
+    QString out;
+    out.reserve(n + n / 16);
+    out.append(c, i);
+    for (; i < n; ++i) {
+        if (c[i] == u'\r') {
+            if (i + 1 < n && c[i + 1] == u'\n') ++i;
+            out.append(u"\r\n");
+        } else if (c[i] == u'\n') {
+            out.append(u"\r\n");
+        } else {
+            out.append(c[i]);
+        }
+    }
+    return out;
 }
 
 // The file as it is written: in pieces of whole records, each encoded and
@@ -220,13 +238,6 @@ private:
 
 // ---- reading
 
-// What a file holds: the names of its field list that the table has, and per
-// record the values of those names (index into Names, text).
-struct TFileContent {
-    QStringList Names;
-    std::vector<std::vector<std::pair<int, QString>>> Records;
-};
-
 // Reads the file's text in one pass. Closing tags are indexed by name once, so
 // an element without its closing tag costs no search of the rest. A file cut
 // off (no closing root tag, a record or the field list without its end) or
@@ -246,38 +257,50 @@ public:
         }
     }
 
-    TFileContent Read(TMemTableEh* table)
+    // Reads the field list; false when the file keeps no field of the table
+    // (an empty file, or none of its fields): then there are no records to read.
+    bool ReadFields(TMemTableEh* table)
     {
-        TFileContent out;
-        if (s.trimmed().isEmpty()) return out;   // an empty file: an empty table
-        const qsizetype rootEnd = s.lastIndexOf(QStringLiteral("</memtableeh>"));
-        if (rootEnd < 0) Damaged(QStringLiteral("it ends before its closing tag \"</memtableeh>\""));
-
-        qsizetype pos = 0;
+        if (IsBlank(s)) return false;   // an empty file: an empty table
+        FRootEnd = s.lastIndexOf(QStringLiteral("</memtableeh>"));
+        if (FRootEnd < 0) Damaged(QStringLiteral("it ends before its closing tag \"</memtableeh>\""));
+        FPos = 0;
         const qsizetype fieldsAt = s.indexOf(QStringLiteral("<fields>"));
-        if (fieldsAt >= 0 && fieldsAt < rootEnd) {
+        if (fieldsAt >= 0 && fieldsAt < FRootEnd) {
             const qsizetype fieldsEnd = s.indexOf(QStringLiteral("</fields>"), fieldsAt);
-            if (fieldsEnd < 0 || fieldsEnd > rootEnd) Damaged(QStringLiteral("its field list has no end"));
-            ReadFields(fieldsAt + 8, fieldsEnd, table, out);
-            pos = fieldsEnd + 9;
+            if (fieldsEnd < 0 || fieldsEnd > FRootEnd) Damaged(QStringLiteral("its field list has no end"));
+            ReadFields(fieldsAt + 8, fieldsEnd, table);
+            FPos = fieldsEnd + 9;
         }
-        if (out.Names.isEmpty()) return out;
+        return !Names.isEmpty();
+    }
 
+    // Calls record(number, values) for each record in one pass; values are
+    // (index into Names, text), the first element of a name, none empty.
+    template <typename F>
+    void ForEachRecord(F&& record)
+    {
         const QString open = QStringLiteral("<record>");
         const QString close = QStringLiteral("</record>");
-        qsizetype at = s.indexOf(open, pos);
-        while (at >= 0 && at < rootEnd) {
+        std::vector<std::pair<int, QString>> values;
+        int number = 0;
+        qsizetype at = s.indexOf(open, FPos);
+        while (at >= 0 && at < FRootEnd) {
+            ++number;
             const qsizetype end = s.indexOf(close, at + open.size());
-            if (end < 0 || end > rootEnd)
-                Damaged(QStringLiteral("record %1 is cut off").arg(out.Records.size() + 1));
-            const qsizetype next = s.indexOf(open, at + open.size());
-            if (next >= 0 && next < end)
-                Damaged(QStringLiteral("record %1 holds another record").arg(out.Records.size() + 1));
-            out.Records.push_back(RecordValues(at + open.size(), end, out.Names));
-            at = next;
+            if (end < 0 || end > FRootEnd) Damaged(QStringLiteral("record %1 is cut off").arg(number));
+            // Values never hold a record tag (they are written escaped), so a
+            // record tag before this record's end is another record inside it.
+            const qsizetype inner = QStringView(s).mid(at + open.size(), end - at - open.size()).indexOf(open);
+            if (inner >= 0) Damaged(QStringLiteral("record %1 holds another record").arg(number));
+            values.clear();
+            RecordValues(at + open.size(), end, values);
+            record(number, values);
+            at = s.indexOf(open, end + close.size());
         }
-        return out;
     }
+
+    QStringList Names;   // the file's fields that the table has
 
     [[noreturn]] void Damaged(const QString& reason) const { throw rtl::EDamagedFileError(FFileName, reason); }
 
@@ -304,7 +327,14 @@ private:
         return QStringView(s).mid(a + tag.size() + 2, b - a - tag.size() - 2);
     }
 
-    void ReadFields(qsizetype from, qsizetype to, TMemTableEh* table, TFileContent& out) const
+    static bool IsBlank(const QString& text)
+    {
+        for (const QChar c : text)
+            if (!c.isSpace()) return false;
+        return true;
+    }
+
+    void ReadFields(qsizetype from, qsizetype to, TMemTableEh* table)
     {
         qsizetype pos = from;
         while (pos < to) {
@@ -316,16 +346,16 @@ private:
             const QString name = Element(QStringLiteral("fieldname"), start, start + field.size()).toString();
             // Calculated and lookup fields are never loaded.
             const TField* f = name.isEmpty() ? nullptr : table->FindField(name);
-            if (f && f->FieldKind() == fkData && !out.Names.contains(name)) out.Names << name;
+            if (f && f->FieldKind() == fkData && !Names.contains(name)) Names << name;
         }
     }
 
     // The values of the kept names in one record [from, to), read element by
     // element so that a value holding another field's tags is not taken for
     // that field; the first element of a name wins.
-    std::vector<std::pair<int, QString>> RecordValues(qsizetype from, qsizetype to, const QStringList& names) const
+    void RecordValues(qsizetype from, qsizetype to, std::vector<std::pair<int, QString>>& values) const
     {
-        std::vector<std::pair<int, QString>> values;
+        const QStringList& names = Names;
         QVarLengthArray<bool, 32> seen(names.size());
         std::fill(seen.begin(), seen.end(), false);
         qsizetype pos = from;
@@ -349,16 +379,16 @@ private:
             while (k >= 0 && names[k] != name) --k;
             if (k >= 0 && !seen[k]) {
                 seen[k] = true;
-                QString value = UnescapeValue(s.mid(gt + 1, end - gt - 1));
-                if (!value.isEmpty()) values.emplace_back(int(k), std::move(value));
+                if (end > gt + 1) values.emplace_back(int(k), UnescapeValue(QStringView(s).mid(gt + 1, end - gt - 1)));
             }
             pos = end + name.size() + 3;
         }
-        return values;
     }
 
     const QString& s;
     QString FFileName;
+    qsizetype FRootEnd = -1;
+    qsizetype FPos = 0;
     QHash<QStringView, std::vector<qsizetype>> FClosings;
 };
 
@@ -579,32 +609,34 @@ void LoadFromXMLFile(TMemTableEh* table, const QString& fileName)
     if (!table->Active()) CloseAndCreateDataSet(table);
     table->CheckBrowseMode();
 
-    // The file is parsed whole before the table is touched; its records then
-    // replace the table's in one step, with the table's record events (defaults
-    // set in OnNewRecord, AfterPost, calculated fields) but without the posting
-    // check and scrolling. A damaged file, a value that cannot be read or a
-    // record the table refuses loads nothing and the table keeps its records.
+    // The file's records replace the table's in one step, read and appended in
+    // one pass, with the table's record events (defaults set in OnNewRecord,
+    // AfterPost, calculated fields) but without the posting check and
+    // scrolling. A damaged file, a value that cannot be read or a record the
+    // table refuses loads nothing and the table keeps its records.
     TFileReader reader(text, fileName);
-    const TFileContent content = reader.Read(table);
+    if (!reader.ReadFields(table)) {
+        table->ReplaceRecords([] {});
+        table->First();
+        return;
+    }
     std::vector<TField*> fields;
-    for (const QString& name : content.Names) fields.push_back(table->FieldByName(name));
+    for (const QString& name : reader.Names) fields.push_back(table->FieldByName(name));
     TDetachedEvents events;
     events.Detach(table->BeforePost);
     events.Detach(table->BeforeScroll);
     events.Detach(table->AfterScroll);
     TControlsDisabled disabled(table);
     table->ReplaceRecords([&] {
-        int recordNo = 0;
-        for (const auto& record : content.Records) {
-            ++recordNo;
-            if (record.empty()) continue;   // no value at all: skipped
+        reader.ForEachRecord([&](int recordNo, const std::vector<std::pair<int, QString>>& record) {
+            if (record.empty()) return;   // no value at all: skipped
             try {
                 table->Append();
                 for (const auto& [k, text] : record) {
                     QVariant value;
                     if (!ReadFileValue(fields[size_t(k)], text, value))
                         reader.Damaged(QStringLiteral("record %1 holds \"%2\", which is no value of field %3")
-                                           .arg(recordNo).arg(text, content.Names[k]));
+                                           .arg(recordNo).arg(text, reader.Names[k]));
                     fields[size_t(k)]->SetValue(value);
                 }
                 table->Post();
@@ -613,7 +645,7 @@ void LoadFromXMLFile(TMemTableEh* table, const QString& fileName)
             } catch (const rtl::Exception& e) {
                 reader.Damaged(QStringLiteral("record %1 cannot be loaded: %2").arg(recordNo).arg(e.Message()));
             }
-        }
+        });
     });
     table->First();
 }

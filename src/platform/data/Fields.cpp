@@ -678,12 +678,16 @@ QVariant TField::ConvertValue(const QVariant& value) const
     if (IsDeferred(value)) return value;
     const int t = value.typeId();
     const bool isText = t == QMetaType::QString;
-    const QString text = isText ? value.toString() : QString();
+    // Read in place: this runs for every cell of a fetch.
+    static const QString noText;
+    const QString& text = isText ? *static_cast<const QString*>(value.constData()) : noText;
     const TValueKind kind = ValueKindOf(FDataType);
-    if (isText && kind != TValueKind::Text && kind != TValueKind::Variant && text.trimmed().isEmpty())
+    if (isText && kind != TValueKind::Text && kind != TValueKind::Variant
+        && (text.isEmpty() || ((text.front().isSpace() || text.back().isSpace()) && text.trimmed().isEmpty())))
         return QVariant();
     switch (kind) {
     case TValueKind::Text:
+        if (isText) return value;
         if (t == QMetaType::Bool) return BoolText(value.toBool());
         if (t == QMetaType::QDateTime) return rtl::DateTimeToStr(value.toDateTime());
         if (t == QMetaType::Double) return rtl::FloatToStr(value.toDouble());
