@@ -28,6 +28,23 @@ bool IsLineBreak(QChar c)
     return c == u'\r' || c == u'\n';
 }
 
+// ASCII characters that can neither end a statement nor open a comment or a
+// quoted text (what most of a script is): the scan takes runs of them at once.
+// "n" and "q" only open a quoted text after a character that is no identifier's.
+struct TPlainTable {
+    bool Plain[128] = {};
+    bool Ident[128] = {};
+    constexpr TPlainTable()
+    {
+        for (int c = 0x21; c < 0x7f; ++c) Plain[c] = true;
+        for (char c : {'-', '/', ';', '\'', '"', 'n', 'N', 'q', 'Q'}) Plain[int(c)] = false;
+        for (int c = '0'; c <= '9'; ++c) Ident[c] = true;
+        for (int c = 'a'; c <= 'z'; ++c) Ident[c] = Ident[c - 32] = true;
+        for (char c : {'_', '$', '#'}) Ident[int(c)] = true;
+    }
+};
+constexpr TPlainTable kChars;
+
 // Offsets at which lines begin; CR LF, LF and CR each end a line.
 std::vector<int> LineStarts(const QString& s)
 {
@@ -43,6 +60,20 @@ std::vector<int> LineStarts(const QString& s)
         }
     }
     return starts;
+}
+
+// The text [pos, pos + len) of a script as a slice of the script's own buffer:
+// no copy and no allocation per statement. A slice keeps that buffer alive and
+// is copied the first time it is changed while the buffer is shared, as any
+// shared QString is. A script without a buffer of its own (raw data) is copied.
+QString Slice(const QString& s, int pos, int len)
+{
+    QString::DataPointer slice = s.data_ptr();   // one more reference to the buffer
+    if (!slice.d || len <= 0)
+        return s.mid(pos, len);
+    slice.ptr += pos;
+    slice.size = len;
+    return QString(std::move(slice));
 }
 
 int LineOf(const std::vector<int>& starts, int pos)
@@ -229,7 +260,7 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             TScriptStatement st;
             st.StartPos = stmtStart;
             st.EndPos = textEnd;
-            st.Text = s.mid(stmtStart, textEnd - stmtStart);
+            st.Text = Slice(s, stmtStart, textEnd - stmtStart);
             st.StartLine = LineOf(lineStarts, stmtStart);
             st.EndLine = LineOf(lineStarts, textEnd - 1);
             st.IsPLSQL = decided ? plsql : IsPLSQLStart(st.Text);
@@ -260,6 +291,27 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             }
         }
         const QChar c = s[i];
+        if (c.unicode() < 128 && kChars.Plain[c.unicode()]) {
+            const QChar* d = s.constData();
+            int j = i + 1;
+            for (; j < n; ++j) {
+                const char16_t u = d[j].unicode();
+                if (u >= 128) break;
+                if (kChars.Plain[u] || u == u' ' || u == u'\t') continue;
+                const char16_t l = u | 0x20;
+                if ((l == u'n' || l == u'q') && kChars.Ident[d[j - 1].unicode()]) continue;
+                break;
+            }
+            int last = j;   // blanks at the end of the run are no part of the text
+            while (d[last - 1] == u' ' || d[last - 1] == u'\t')
+                --last;
+            if (stmtStart < 0)
+                stmtStart = i;
+            textEnd = std::max(textEnd, last);
+            hasCode = true;
+            i = j;
+            continue;
+        }
         if (IsLineBreak(c)) {
             i += (c == u'\r' && i + 1 < n && s[i + 1] == u'\n') ? 2 : 1;
             atLineStart = true;

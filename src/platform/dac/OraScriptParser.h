@@ -36,7 +36,9 @@ struct TScriptStatement {
     // The statement as sent to the server: without its terminator, without the
     // blanks around it; comments in front of it and inside it are kept. A PL/SQL
     // block keeps its final "end;". Always equals
-    // script.mid(StartPos, EndPos - StartPos).
+    // script.mid(StartPos, EndPos - StartPos), but shares the script's buffer
+    // (so it keeps the script in memory while it lives, and its letters are
+    // not followed by a '\0').
     QString Text;
     int StartPos = 0;    // offset of the first character of Text
     int EndPos = 0;      // offset just past the last character of Text
@@ -47,6 +49,12 @@ struct TScriptStatement {
 };
 
 using TScriptStatements = QList<TScriptStatement>;
+
+} // namespace dac
+
+Q_DECLARE_TYPEINFO(dac::TScriptStatement, Q_RELOCATABLE_TYPE);
+
+namespace dac {
 
 class TOraScriptParser {
 public:

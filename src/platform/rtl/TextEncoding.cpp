@@ -1,5 +1,7 @@
 #include "platform/rtl/TextEncoding.h"
 
+#include <cstring>
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -17,12 +19,39 @@ const char16_t k1252High[32] = {
 };
 } // namespace
 
+static bool IsAscii(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ULL) return false;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
+    return true;
+}
+
+// The text of UTF-8 bytes; false when they are none. Stateless, so a sequence
+// cut off at the very end counts as an error too.
+static bool DecodeUtf8(const QByteArray& bytes, QString& out)
+{
+    if (IsAscii(bytes)) {
+        out = QString::fromLatin1(bytes);   // the same letters, read the quickest way
+        return true;
+    }
+    QStringDecoder dec(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    out = dec.decode(bytes);
+    return !dec.hasError();
+}
+
 bool IsValidUtf8(const QByteArray& bytes)
 {
-    // Stateless, so a sequence cut off at the very end counts as an error too.
-    QStringDecoder dec(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QString s = dec.decode(bytes);
-    return !dec.hasError();
+    if (IsAscii(bytes)) return true;
+    QString text;
+    return DecodeUtf8(bytes, text);
 }
 
 QString DecodeWindows1252(const QByteArray& bytes)
@@ -63,6 +92,14 @@ TTextEncoding DetectEncoding(const QByteArray& b)
 
 QString DecodeText(const QByteArray& bytes, TTextEncoding* detected)
 {
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (!bom) {
+        // Decoded once: the decoding is the test.
+        QString text;
+        const bool utf8 = DecodeUtf8(bytes, text);
+        if (detected) *detected = utf8 ? TTextEncoding::Utf8 : TTextEncoding::Windows1252;
+        return utf8 ? text : DecodeWindows1252(bytes);
+    }
     const TTextEncoding enc = DetectEncoding(bytes);
     if (detected) *detected = enc;
     // Exactly one byte-order mark is skipped: a U+FEFF after it is text.

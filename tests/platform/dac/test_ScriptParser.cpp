@@ -177,3 +177,54 @@ TEST(OraScriptParser, ReadsScriptFiles)
 
     EXPECT_THROW(TOraScriptParser::ParseFile(dir.filePath(QStringLiteral("missing.sql"))), rtl::EFOpenError);
 }
+
+TEST(OraScriptParser, StatementTextsOutliveAndStayApartFromTheirScript)
+{
+    TScriptStatements got;
+    {
+        QString script = QStringLiteral("select 'a b' from dual;\n  update t set n = 1  ;\nbegin null; end;\n/\n");
+        got = TOraScriptParser::Parse(script);
+        script.replace(u'1', u'9');   // the script changes after the split: the texts do not
+        script.clear();
+    }
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got[1].Text, QStringLiteral("update t set n = 1"));
+    // Changing one statement's text changes no other.
+    got[0].Text += QStringLiteral(" -- more");
+    got[1].Text[0] = u'U';
+    got[2].Text.append(u'!');
+    EXPECT_EQ(got[0].Text, QStringLiteral("select 'a b' from dual -- more"));
+    EXPECT_EQ(got[1].Text, QStringLiteral("Update t set n = 1"));
+    EXPECT_EQ(got[2].Text, QStringLiteral("begin null; end;!"));
+    EXPECT_EQ(got[1].Text.toUtf8(), QByteArray("Update t set n = 1"));
+
+    // The last statement alone, after the others are gone, can still grow in place.
+    QString last = got[2].Text;
+    got.clear();
+    last.append(QStringLiteral(" and more"));
+    EXPECT_EQ(last, QStringLiteral("begin null; end;! and more"));
+}
+
+TEST(OraScriptParser, ScriptFilesOfEveryEncodingReadTheSame)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString text = QStringLiteral("insert into t values ('x');\n");
+    const QString accented = QStringLiteral("insert into t values ('caf\u00e9 \u20ac');\n");
+    struct TCase { QString Text; rtl::TTextEncoding Encoding; };
+    const TCase cases[] = {
+        {text, rtl::TTextEncoding::Utf8},   // plain ASCII
+        {accented, rtl::TTextEncoding::Utf8},
+        {accented, rtl::TTextEncoding::Utf8Bom},
+        {accented, rtl::TTextEncoding::Utf16LE},
+        {accented, rtl::TTextEncoding::Windows1252},
+    };
+    for (const TCase& c : cases) {
+        const QString file = dir.filePath(QStringLiteral("s.sql"));
+        rtl::SaveTextFile(file, c.Text, c.Encoding);
+        rtl::TTextEncoding detected{};
+        EXPECT_EQ(rtl::LoadTextFile(file, &detected), c.Text) << int(c.Encoding);
+        EXPECT_EQ(detected, c.Encoding);
+        ASSERT_EQ(TOraScriptParser::ParseFile(file).size(), 1);
+    }
+}
