@@ -1,0 +1,259 @@
+// The dataset's editing: edit, insert and append, post, cancel and delete,
+// posting whole records, and refreshing.
+
+#include "platform/data/DB.h"
+#include "platform/data/DBInternal.h"
+
+#include <algorithm>
+
+namespace db {
+
+using namespace internal;
+
+// --- editing
+
+void TDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    if ((FState == dsEdit || FState == dsInsert) && OnCheckBrowseMode) OnCheckBrowseMode(this);
+    if (FState == dsEdit || FState == dsInsert) {
+        if (FModified) Post();
+        else Cancel();
+    }
+}
+
+void TDataSet::DropEdit()
+{
+    if (FState == dsInsert && FInsertRecord) {
+        const int row = FInsertRow;
+        NotifyRowsAboutToBeRemoved(row, 1);
+        FView.erase(FView.begin() + row);
+        FInsertRecord.reset();
+        FInsertRow = -1;
+        FCurrent = RowOfBookmark(TBookmark{FInsertPrevId});
+        if (FCurrent < 0 && !FView.empty()) FCurrent = std::min(row, int(FView.size()) - 1);
+        FState = dsBrowse;
+        NotifyRowsRemoved(row, 1);
+    } else if (FState == dsEdit) {
+        FEditBuffer.reset();
+        FState = dsBrowse;
+        NotifyRowChanged(FCurrent);
+    }
+    FModified = false;
+}
+
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (FState == dsEdit || FState == dsInsert) return;
+    if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (FView.empty()) {
+        Insert();
+        return;
+    }
+    Fire(BeforeEdit);
+    InternalEdit(*FView[size_t(FCurrent)]);
+    FEditBuffer = std::make_unique<TRecordData>(*FView[size_t(FCurrent)]);
+    FChangedFields.assign(size_t(FFields.Count()), false);
+    FModified = false;
+    SetState(dsEdit);
+    Fire(AfterEdit);
+}
+
+void TDataSet::BeginInsertAppend(bool append)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    Fire(BeforeInsert);
+    Fire(BeforeScroll);
+    if (append) FetchAll();
+    std::unique_ptr<TRecordData> rec(NewRecord());
+    rec->Status = usInserted;
+    FChangedFields.assign(size_t(FFields.Count()), false);
+    InternalInitRecord(*rec);
+    FInsertPrevId = FCurrent >= 0 ? FView[size_t(FCurrent)]->Id : 0;
+    FInsertBefore = (!append && FCurrent >= 0) ? FView[size_t(FCurrent)] : nullptr;
+    const int row = append ? int(FView.size()) : std::max(FCurrent, 0);
+    NotifyRowsAboutToBeInserted(row, 1);
+    FView.insert(FView.begin() + row, rec.get());
+    FInsertRecord = std::move(rec);
+    FInsertRow = row;
+    FCurrent = row;
+    FBof = FEof = false;
+    FState = dsInsert;
+    NotifyRowsInserted(row, 1);
+    NotifyState();
+    NotifyCurrent();
+    try {
+        if (OnNewRecord) OnNewRecord(this);
+        CalculateFields(FInsertRecord.get());
+    } catch (...) {
+        DropEdit();
+        NotifyState();
+        NotifyCurrent();
+        throw;
+    }
+    FModified = false;
+    Fire(AfterInsert);
+    Fire(AfterScroll);
+}
+
+void TDataSet::Insert() { BeginInsertAppend(false); }
+void TDataSet::Append() { BeginInsertAppend(true); }
+
+void TDataSet::Post()
+{
+    CheckActive();
+    if (FState != dsEdit && FState != dsInsert) return;
+    Fire(BeforePost);
+    const bool isInsert = FState == dsInsert;
+    TRecordData* rec = isInsert ? FInsertRecord.get() : FEditBuffer.get();
+    for (TField* f : FFields) {
+        // A field the dataset cannot write (e.g. another table's column of a join) is not asked for.
+        if (f->FieldKind() != fkData || !f->Required() || f->DataType() == ftAutoInc || !CanModifyField(f)) continue;
+        if (ReadValue(f, rec).isNull())
+            DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+    }
+    InternalPost(*rec, isInsert);
+    CalculateFields(rec);
+    quint64 id = 0;
+    if (isInsert) {
+        auto pos = FRecords.end();
+        if (FInsertBefore)
+            pos = std::find_if(FRecords.begin(), FRecords.end(),
+                               [this](const std::unique_ptr<TRecordData>& r) { return r.get() == FInsertBefore; });
+        id = rec->Id;
+        FRecords.insert(pos, std::move(FInsertRecord));
+        FInsertRow = -1;
+        FInsertBefore = nullptr;
+    } else {
+        TRecordData* target = FView[size_t(FCurrent)];
+        target->Values = rec->Values;
+        target->Extra = rec->Extra;
+        if (target->Status == usUnmodified) target->Status = usModified;
+        id = target->Id;
+        FEditBuffer.reset();
+    }
+    FModified = false;
+    FState = dsBrowse;
+    if (FBulk) {
+        // The view is sorted and filtered once when the bulk append ends.
+        NotifyState();
+    } else if (FFiltered || !FSortKeys.empty()) {
+        // The record may have moved or left the view.
+        RebuildView(id);
+        NotifyState();
+        NotifyReset();
+        NotifyCurrent();
+    } else {
+        NotifyState();
+        NotifyRowChanged(FCurrent);
+    }
+    Fire(AfterPost);
+}
+
+void TDataSet::Cancel()
+{
+    CheckActive();
+    if (FState != dsEdit && FState != dsInsert) return;
+    Fire(BeforeCancel);
+    DropEdit();
+    NotifyState();
+    NotifyCurrent();
+    Fire(AfterCancel);
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (FState == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (FView.empty()) DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    Fire(BeforeDelete);
+    Fire(BeforeScroll);
+    const int row = FCurrent;
+    TRecordData* rec = FView[size_t(row)];
+    InternalDelete(*rec);
+    if (FState == dsEdit) {
+        FEditBuffer.reset();
+        FState = dsBrowse;
+        NotifyState();
+    }
+    FModified = false;
+    NotifyRowsAboutToBeRemoved(row, 1);
+    FView.erase(FView.begin() + row);
+    FRecords.erase(std::find_if(FRecords.begin(), FRecords.end(),
+                                [rec](const std::unique_ptr<TRecordData>& r) { return r.get() == rec; }));
+    NotifyRowsRemoved(row, 1);
+    EnsureRows(FRecNoOffset + row + 1);
+    FCurrent = FView.empty() ? -1 : std::min(row, int(FView.size()) - 1);
+    FBof = FView.empty() || FCurrent == 0;
+    FEof = FView.empty();
+    NotifyCurrent();
+    Fire(AfterDelete);
+    Fire(AfterScroll);
+}
+
+void TDataSet::PostRecordValues(const QVariantList& values)
+{
+    try {
+        int i = 0;
+        for (TField* f : FFields) {
+            if (f->Calculated()) continue;
+            if (i >= values.size()) break;
+            if (f->CanModify() || !values[i].isNull()) f->SetValue(values[i]);
+            ++i;
+        }
+        Post();
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+}
+
+void TDataSet::AppendRecord(const QVariantList& values)
+{
+    Append();
+    PostRecordValues(values);
+}
+
+void TDataSet::InsertRecord(const QVariantList& values)
+{
+    Insert();
+    PostRecordValues(values);
+}
+
+void TDataSet::Refresh()
+{
+    CheckActive();
+    Fire(BeforeRefresh);
+    CheckBrowseMode();
+    const quint64 id = FCurrent >= 0 ? FView[size_t(FCurrent)]->Id : 0;
+    const int recNo = RecNo();
+    InternalRefresh();
+    if (!FSortKeys.empty()) FetchAll();
+    else EnsureRows(std::max(1, recNo));
+    RebuildView(id);
+    if (RowOfBookmark(TBookmark{id}) < 0 && !FView.empty())
+        FCurrent = std::clamp(recNo - FRecNoOffset - 1, 0, int(FView.size()) - 1);
+    NotifyReset();
+    NotifyCurrent();
+    Fire(AfterRefresh);
+}
+
+void TDataSet::RefreshRecord()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (FCurrent < 0) return;
+    TRecordData* rec = FView[size_t(FCurrent)];
+    InternalRefreshRecord(*rec);
+    CalculateFields(rec);
+    NotifyRowChanged(FCurrent);
+}
+
+} // namespace db
