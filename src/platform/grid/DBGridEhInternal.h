@@ -1,0 +1,228 @@
+#pragma once
+// What the units of the DB grid share (not for other units): its constants,
+// the view model between the dataset model and the view, and its headers.
+
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/data/DataSetModel.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/GridLookEh.h"
+
+namespace grid {
+
+namespace {
+
+constexpr int kSortMarkerSpace = 14;     // room a title keeps for its sort marker
+constexpr int kDefaultMaxChars = 40;     // default columns of long texts stop here
+constexpr int kDblClickFitMaxWidth = 450; // a double-click on a title border fits up to this
+
+inline bool IsBooleanField(const db::TField* field)
+{
+    return field && field->DataType() == db::ftBoolean;
+}
+
+} // namespace
+
+// --- view model ------------------------------------------------------------
+// Sits between the dataset model and the view: column captions, check boxes,
+// alignment, read-only columns and the cell look come from the grid's columns.
+
+class TGridViewModelEh : public QIdentityProxyModel {
+public:
+    explicit TGridViewModelEh(TDBGridEh* grid) : QIdentityProxyModel(grid), FGrid(grid) {}
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        // Painting must not throw: a cell that cannot be shown shows its error.
+        try {
+            return CellData(index, role);
+        } catch (const std::exception& e) {
+            return role == Qt::DisplayRole ? QVariant(QString::fromUtf8(e.what())) : QVariant();
+        }
+    }
+
+    QVariant CellData(const QModelIndex& index, int role) const
+    {
+        if (!index.isValid()) return QVariant();
+        TColumnEh* column = FGrid->ColumnOfModelColumn(index.column());
+        if (QVariant look; column && FGrid->LookCellData(index.row(), column, role, look)) return look;
+        switch (role) {
+        case Qt::DisplayRole:
+            if (column && column->Checkboxes()) return QVariant();
+            break;
+        case Qt::CheckStateRole:
+            if (column && column->Checkboxes()) {
+                db::TDataSet* ds = FGrid->DataSet();
+                db::TField* field = column->Field();
+                if (!ds || !field) return QVariant();
+                const QVariant v = ds->RowValue(index.row(), field);
+                return v.isNull() ? Qt::Unchecked : (v.toBool() ? Qt::Checked : Qt::Unchecked);
+            }
+            return QVariant();
+        case Qt::TextAlignmentRole:
+            if (column) return int(column->Alignment() | Qt::AlignVCenter);
+            break;
+        case Qt::BackgroundRole: {
+            const TGridCellParamsEh p = FGrid->CellParams(index.row(), column);
+            return p.Background.isValid() ? QVariant(p.Background) : QVariant();
+        }
+        case Qt::ForegroundRole: {
+            const TGridCellParamsEh p = FGrid->CellParams(index.row(), column);
+            return p.FontColor.isValid() ? QVariant(p.FontColor) : QVariant();
+        }
+        case Qt::FontRole:
+            if (FGrid->OnGetCellParams) return FGrid->CellParams(index.row(), column).Font;
+            return QVariant();
+        default:
+            break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (role == Qt::CheckStateRole) {
+            const bool checked = value.toInt() == Qt::Checked;
+            return sourceModel()->setData(mapToSource(index), checked, Qt::EditRole);
+        }
+        return QIdentityProxyModel::setData(index, value, role);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = QIdentityProxyModel::flags(index);
+        if (!index.isValid()) return f;
+        TColumnEh* column = FGrid->ColumnOfModelColumn(index.column());
+        db::TField* field = column ? column->Field() : nullptr;
+        const bool editable = !FGrid->ReadOnly() && (FGrid->Options() & dgEditing) && column
+            && !column->ReadOnly() && field && field->CanModify()
+            && FGrid->DataSet() && FGrid->DataSet()->CanModify();
+        f &= ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+        if (editable) f |= (column->Checkboxes() ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable);
+        return f;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Vertical) {
+            if (role == Qt::DisplayRole) return QString();
+            return QVariant();
+        }
+        TColumnEh* column = FGrid->ColumnOfModelColumn(section);
+        if (column) {
+            if (role == Qt::DisplayRole) return column->Title().Caption();
+            if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+    void TitlesChanged()
+    {
+        if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    }
+
+    void CellsChanged()
+    {
+        if (rowCount() > 0 && columnCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+
+private:
+    TDBGridEh* FGrid;
+};
+
+// --- headers ----------------------------------------------------------------
+// Titles with sort markers (and their order when several columns sort), and the
+// indicator column marking the current row. The title keeps the modifiers of
+// the click so that Ctrl adds a column to the sort.
+
+class TGridHeaderEh : public QHeaderView {
+public:
+    TGridHeaderEh(Qt::Orientation orientation, TDBGridEh* grid) : QHeaderView(orientation, grid), FGrid(grid) {}
+
+    Qt::KeyboardModifiers ClickModifiers = Qt::NoModifier;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        ClickModifiers = e->modifiers();
+        QHeaderView::mousePressEvent(e);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        ClickModifiers = e->modifiers();
+        QHeaderView::mouseReleaseEvent(e);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        // A double-click on a title's border fits the column left of it.
+        if (orientation() == Qt::Horizontal && (FGrid->OptionsEh() & dghDblClickOptimizeColWidth)) {
+            const int pos = e->position().toPoint().x();
+            const int logical = logicalIndexAt(pos);
+            if (logical >= 0) {
+                const int left = sectionViewportPosition(logical);
+                const int right = left + sectionSize(logical);
+                const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+                int target = -1;
+                if (qAbs(pos - right) <= grip) target = logical;
+                else if (qAbs(pos - left) <= grip && visualIndex(logical) > 0) target = logicalIndex(visualIndex(logical) - 1);
+                if (TColumnEh* column = target >= 0 ? FGrid->ColumnOfModelColumn(target) : nullptr) {
+                    // A fitted column never grows wider than a screenful of text.
+                    column->SetWidth(std::min(column->ContentWidth(0), kDblClickFitMaxWidth));
+                    return;
+                }
+            }
+        }
+        QHeaderView::mouseDoubleClickEvent(e);
+    }
+
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        if (orientation() == Qt::Vertical) {
+            if (FGrid->currentIndex().isValid() && FGrid->currentIndex().row() == logicalIndex)
+                PaintTriangle(painter, rect, QPointF(1, 0));
+            return;
+        }
+        TColumnEh* column = FGrid->ColumnOfModelColumn(logicalIndex);
+        if (!column || column->Title().SortMarker() == smNoneEh) return;
+        QRect box(rect.right() - kSortMarkerSpace, rect.top(), kSortMarkerSpace - 2, rect.height());
+        PaintTriangle(painter, box, QPointF(0, column->Title().SortMarker() == smDownEh ? 1 : -1));
+        if (FGrid->SortMarkedColumns().size() > 1) {
+            painter->save();
+            QFont f = painter->font();
+            f.setPointSizeF(std::max(5.0, f.pointSizeF() * 0.7));
+            painter->setFont(f);
+            painter->setPen(palette().color(QPalette::ButtonText));
+            painter->drawText(QRect(box.left() - 8, rect.top() + 1, 8, rect.height() / 2),
+                              Qt::AlignRight | Qt::AlignTop, QString::number(column->Title().SortIndex()));
+            painter->restore();
+        }
+    }
+
+private:
+    void PaintTriangle(QPainter* painter, const QRect& box, QPointF dir) const
+    {
+        const QPointF c = QRectF(box).center();
+        const qreal s = 3.5;
+        QPolygonF tri;
+        if (dir.x() != 0) tri << c + QPointF(-s / 2, -s) << c + QPointF(-s / 2, s) << c + QPointF(s, 0);
+        else if (dir.y() > 0) tri << c + QPointF(-s, -s / 2) << c + QPointF(s, -s / 2) << c + QPointF(0, s);
+        else tri << c + QPointF(-s, s / 2) << c + QPointF(s, s / 2) << c + QPointF(0, -s);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::ButtonText));
+        painter->drawPolygon(tri);
+        painter->restore();
+    }
+
+    TDBGridEh* FGrid;
+};
+
+} // namespace grid

@@ -1,0 +1,215 @@
+// The DB grid's columns: titles, columns and the column list.
+
+#include "platform/grid/DBGridEhInternal.h"
+
+#include <QFontMetrics>
+#include <QStyleOptionButton>
+#include <algorithm>
+
+namespace grid {
+
+// --- TColumnTitleEh -----------------------------------------------------------
+
+QString TColumnTitleEh::Caption() const
+{
+    if (FCaptionAssigned) return FCaption;
+    if (db::TField* f = FColumn->Field()) return f->DisplayLabel();
+    return FColumn->FieldName();
+}
+
+void TColumnTitleEh::SetCaption(const QString& caption)
+{
+    FCaption = caption;
+    FCaptionAssigned = true;
+    FColumn->Changed();
+}
+
+void TColumnTitleEh::SetSortMarker(TSortMarkerEh marker)
+{
+    TDBGridEh* grid = FColumn->Grid();
+    auto& order = grid->FSortColumns;
+    const auto it = std::find(order.begin(), order.end(), FColumn);
+    if (marker == smNoneEh) {
+        if (it != order.end()) order.erase(it);
+    } else if (it == order.end()) {
+        order.push_back(FColumn);
+    }
+    FSortMarker = marker;
+    grid->FTitleHeader->viewport()->update();
+}
+
+int TColumnTitleEh::SortIndex() const
+{
+    const auto& order = FColumn->Grid()->FSortColumns;
+    const auto it = std::find(order.begin(), order.end(), FColumn);
+    return it == order.end() ? 0 : int(it - order.begin()) + 1;
+}
+
+// --- TColumnEh ------------------------------------------------------------------
+
+TColumnEh::TColumnEh(TDBGridEh* grid) : FGrid(grid), FTitle(this) {}
+
+TColumnEh::~TColumnEh() = default;
+
+int TColumnEh::Index() const
+{
+    const auto& items = FGrid->FColumns.FItems;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].get() == this) return int(i);
+    return -1;
+}
+
+void TColumnEh::SetFieldName(const QString& name)
+{
+    FFieldName = name;
+    if (IsBooleanField(Field())) FCheckboxes = true;
+    Changed();
+}
+
+db::TField* TColumnEh::Field() const
+{
+    db::TDataSet* ds = FGrid->DataSet();
+    return ds && !FFieldName.isEmpty() ? ds->FindField(FFieldName) : nullptr;
+}
+
+void TColumnEh::SetWidth(int width)
+{
+    FWidth = std::max(0, width);
+    Changed();
+}
+
+void TColumnEh::SetVisible(bool visible)
+{
+    FVisible = visible;
+    Changed();
+}
+
+void TColumnEh::SetReadOnly(bool readOnly)
+{
+    FReadOnly = readOnly;
+    Changed();
+}
+
+Qt::Alignment TColumnEh::Alignment() const
+{
+    if (FAlignmentAssigned) return FAlignment;
+    if (db::TField* f = Field()) return Qt::Alignment(f->Alignment()) & Qt::AlignHorizontal_Mask;
+    return Qt::AlignLeft;
+}
+
+void TColumnEh::SetAlignment(Qt::Alignment alignment)
+{
+    FAlignment = alignment & Qt::AlignHorizontal_Mask;
+    FAlignmentAssigned = true;
+    Changed();
+}
+
+void TColumnEh::SetCheckboxes(bool value)
+{
+    FCheckboxes = value;
+    Changed();
+}
+
+int TColumnEh::ContentWidth(int maxRowCount) const
+{
+    const int padding = FGrid->CellTextPadding();
+    int width = QFontMetrics(FGrid->TitleFont()).horizontalAdvance(FTitle.Caption()) + padding;
+    if (FTitle.SortMarker() != smNoneEh) width += kSortMarkerSpace;
+    db::TDataSet* ds = FGrid->DataSet();
+    db::TField* field = Field();
+    if (!ds || !field || !ds->Active()) return width;
+    if (FCheckboxes) {
+        QStyleOptionViewItem opt;
+        opt.initFrom(FGrid);
+        const int box = FGrid->style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, FGrid);
+        return std::max(width, box + padding);
+    }
+    const QFontMetrics fm(FGrid->font());
+    int rows = ds->ViewRowCount();
+    if (maxRowCount > 0) rows = std::min(rows, maxRowCount);
+    for (int r = 0; r < rows; ++r) {
+        const QString text = ds->RowText(r, field, true);
+        int w = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            w = std::max(w, fm.horizontalAdvance(line));
+        width = std::max(width, w + padding);
+    }
+    return width;
+}
+
+void TColumnEh::OptimizeWidth()
+{
+    SetWidth(ContentWidth(0));
+}
+
+void TColumnEh::Changed()
+{
+    FGrid->ColumnChanged();
+}
+
+// --- TDBGridColumnsEh ---------------------------------------------------------------
+
+TColumnEh* TDBGridColumnsEh::Add()
+{
+    if (FState == csDefault) {
+        // The first column made in code replaces the default set.
+        FGrid->FSortColumns.clear();
+        FItems.clear();
+        FState = csCustomized;
+        FGrid->FDefaultFieldNames.clear();
+    }
+    FItems.push_back(std::make_unique<TColumnEh>(FGrid));
+    FGrid->ColumnChanged();
+    return FItems.back().get();
+}
+
+void TDBGridColumnsEh::Clear()
+{
+    FGrid->FSortColumns.clear();
+    FItems.clear();
+    FGrid->FDefaultFieldNames.clear();
+    FGrid->ColumnChanged();
+}
+
+void TDBGridColumnsEh::SetState(TColumnsStateEh state)
+{
+    FState = state;
+    if (state == csDefault) RebuildColumns();
+}
+
+void TDBGridColumnsEh::RebuildColumns()
+{
+    FGrid->FSortColumns.clear();
+    FItems.clear();
+    FGrid->FDefaultFieldNames.clear();
+    if (FState == csDefault && FGrid->FDataModel) {
+        const QFontMetrics fm(FGrid->font());
+        const QFontMetrics tfm(FGrid->TitleFont());
+        const int padding = FGrid->CellTextPadding();
+        for (int i = 0; i < FGrid->FDataModel->ColumnCount(); ++i) {
+            db::TField* field = FGrid->FDataModel->Field(i);
+            if (!field) continue;
+            auto column = std::make_unique<TColumnEh>(FGrid);
+            column->FFieldName = field->FieldName();
+            column->FCheckboxes = IsBooleanField(field);
+            const int chars = std::clamp(field->DisplayWidth(), 1, kDefaultMaxChars);
+            column->FWidth = std::max(tfm.horizontalAdvance(field->DisplayLabel()) + padding,
+                                      fm.averageCharWidth() * chars + padding);
+            FGrid->FDefaultFieldNames << field->FieldName();
+            FItems.push_back(std::move(column));
+        }
+    }
+    FGrid->ColumnChanged();
+}
+
+void TDBGridColumnsEh::BeginUpdate()
+{
+    ++FUpdateCount;
+}
+
+void TDBGridColumnsEh::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0 && FGrid->FLayoutDirty) FGrid->ColumnChanged();
+}
+
+} // namespace grid

@@ -1,0 +1,155 @@
+// The DB grid's selection of rows: the bookmark list and how the view's
+// selection follows it.
+
+#include "platform/grid/DBGridEhInternal.h"
+
+#include <QInputEvent>
+#include <algorithm>
+#include <set>
+
+namespace grid {
+
+// --- TBMListEh ------------------------------------------------------------------------
+
+int TBMListEh::IndexOf(const db::TBookmark& bookmark) const
+{
+    const auto it = std::find(FItems.begin(), FItems.end(), bookmark);
+    return it == FItems.end() ? -1 : int(it - FItems.begin());
+}
+
+void TBMListEh::Clear()
+{
+    FItems.clear();
+    FGrid->SyncSelectionToView();
+}
+
+bool TBMListEh::CurrentRowSelected() const
+{
+    db::TDataSet* ds = FGrid->DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty()) return false;
+    return Contains(ds->GetBookmark());
+}
+
+void TBMListEh::SetCurrentRowSelected(bool value)
+{
+    db::TDataSet* ds = FGrid->DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty() || !(FGrid->Options() & dgMultiSelect)) return;
+    const db::TBookmark bm = ds->GetBookmark();
+    const int i = IndexOf(bm);
+    if (value && i < 0) FItems.push_back(bm);
+    else if (!value && i >= 0) FItems.erase(FItems.begin() + i);
+    else return;
+    FGrid->SyncSelectionToView();
+}
+
+void TBMListEh::SelectAll()
+{
+    db::TDataSet* ds = FGrid->DataSet();
+    if (!ds || !ds->Active() || !(FGrid->Options() & dgMultiSelect)) return;
+    for (int r = 0; r < ds->ViewRowCount(); ++r) {
+        const db::TBookmark bm = ds->RowBookmark(r);
+        if (bm.IsValid() && !Contains(bm)) FItems.push_back(bm);
+    }
+    FGrid->SyncSelectionToView();
+}
+
+void TBMListEh::Delete()
+{
+    db::TDataSet* ds = FGrid->DataSet();
+    if (!ds || FItems.empty()) return;
+    ds->DisableControls();
+    try {
+        while (!FItems.empty()) {
+            const db::TBookmark bm = FItems.front();
+            if (ds->BookmarkValid(bm)) {
+                ds->GotoBookmark(bm);
+                ds->Delete();
+            }
+            FItems.erase(FItems.begin());
+        }
+    } catch (...) {
+        ds->EnableControls();
+        FGrid->PurgeSelection();
+        throw;
+    }
+    ds->EnableControls();
+    FGrid->SyncSelectionToView();
+}
+
+QItemSelectionModel::SelectionFlags TDBGridEh::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    if (!(FOptions & dgMultiSelect)) return QTableView::selectionCommand(index, event);
+    if (!event) return QItemSelectionModel::NoUpdate;
+    Qt::KeyboardModifiers mods = Qt::NoModifier;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+        mods = static_cast<const QInputEvent*>(event)->modifiers();
+        break;
+    default:
+        return QTableView::selectionCommand(index, event);
+    }
+    // A plain click or move only moves the current row and drops the selection;
+    // Ctrl toggles rows and Shift selects a range, as the view does it.
+    if (!(mods & (Qt::ControlModifier | Qt::ShiftModifier))) {
+        if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease)
+            return QItemSelectionModel::NoUpdate;
+        return QItemSelectionModel::Clear;
+    }
+    return QTableView::selectionCommand(index, event);
+}
+
+void TDBGridEh::SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (FSyncingSelection || FRemovingRows || !(FOptions & dgMultiSelect)) return;
+    db::TDataSet* ds = DataSet();
+    if (!ds || !ds->Active()) return;
+    std::set<int> rows;
+    for (const QItemSelection* s : {&selected, &deselected})
+        for (const QItemSelectionRange& r : *s)
+            for (int row = r.top(); row <= r.bottom(); ++row) rows.insert(row);
+    for (int row : rows) {
+        const db::TBookmark bm = ds->RowBookmark(row);
+        if (!bm.IsValid()) continue;
+        const bool isSelected = selectionModel()->rowIntersectsSelection(row, QModelIndex());
+        const int i = FSelectedRows.IndexOf(bm);
+        if (isSelected && i < 0) FSelectedRows.FItems.push_back(bm);
+        else if (!isSelected && i >= 0) FSelectedRows.FItems.erase(FSelectedRows.FItems.begin() + i);
+    }
+}
+
+void TDBGridEh::PurgeSelection()
+{
+    db::TDataSet* ds = DataSet();
+    auto& items = FSelectedRows.FItems;
+    if (!ds || !ds->Active()) {
+        items.clear();
+    } else {
+        items.erase(std::remove_if(items.begin(), items.end(),
+                                   [ds](const db::TBookmark& bm) { return ds->RowOfBookmark(bm) < 0; }),
+                    items.end());
+    }
+    SyncSelectionToView();
+}
+
+void TDBGridEh::SyncSelectionToView()
+{
+    if (!(FOptions & dgMultiSelect) || FRemovingRows) return;
+    db::TDataSet* ds = DataSet();
+    QItemSelection selection;
+    const int lastColumn = FViewModel->columnCount() - 1;
+    if (ds && ds->Active() && lastColumn >= 0) {
+        for (const db::TBookmark& bm : FSelectedRows.FItems) {
+            const int row = ds->RowOfBookmark(bm);
+            if (row >= 0) selection.select(FViewModel->index(row, 0), FViewModel->index(row, lastColumn));
+        }
+    }
+    FSyncingSelection = true;
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    FSyncingSelection = false;
+}
+
+} // namespace grid
