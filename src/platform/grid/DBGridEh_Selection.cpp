@@ -4,6 +4,7 @@
 #include "platform/grid/DBGridEhInternal.h"
 
 #include <QInputEvent>
+#include <QSet>
 #include <algorithm>
 #include <set>
 
@@ -107,18 +108,40 @@ void TDBGridEh::SelectionChanged(const QItemSelection& selected, const QItemSele
     if (FSyncingSelection || FRemovingRows || !(FOptions & dgMultiSelect)) return;
     db::TDataSet* ds = DataSet();
     if (!ds || !ds->Active()) return;
-    std::set<int> rows;
-    for (const QItemSelection* s : {&selected, &deselected})
-        for (const QItemSelectionRange& r : *s)
-            for (int row = r.top(); row <= r.bottom(); ++row) rows.insert(row);
-    for (int row : rows) {
-        const db::TBookmark bm = ds->RowBookmark(row);
-        if (!bm.IsValid()) continue;
-        const bool isSelected = selectionModel()->rowIntersectsSelection(row, QModelIndex());
-        const int i = FSelectedRows.IndexOf(bm);
-        if (isSelected && i < 0) FSelectedRows.FItems.push_back(bm);
-        else if (!isSelected && i >= 0) FSelectedRows.FItems.erase(FSelectedRows.FItems.begin() + i);
+    // A row with a newly selected item is selected; a row that lost one may
+    // still hold others. Rows are looked up in the list by a hash of its
+    // bookmarks, so that a range of many rows costs no search per row.
+    std::set<int> on, off;
+    for (const QItemSelectionRange& r : selected)
+        for (int row = r.top(); row <= r.bottom(); ++row) on.insert(row);
+    for (const QItemSelectionRange& r : deselected)
+        for (int row = r.top(); row <= r.bottom(); ++row)
+            if (!on.count(row)) off.insert(row);
+    auto& items = FSelectedRows.FItems;
+    // A click changes a row or two: then the list is searched as it is.
+    const bool many = on.size() + off.size() > 32;
+    QSet<quint64> present;
+    if (many) {
+        present.reserve(qsizetype(items.size()));
+        for (const db::TBookmark& bm : items) present.insert(bm.Id);
     }
+    auto listed = [&](const db::TBookmark& bm) { return many ? present.contains(bm.Id) : FSelectedRows.IndexOf(bm) >= 0; };
+    QSet<quint64> dropped;
+    for (int row : on) {
+        const db::TBookmark bm = ds->RowBookmark(row);
+        if (bm.IsValid() && !listed(bm)) {
+            items.push_back(bm);
+            if (many) present.insert(bm.Id);
+        }
+    }
+    for (int row : off) {
+        const db::TBookmark bm = ds->RowBookmark(row);
+        if (bm.IsValid() && listed(bm) && !selectionModel()->rowIntersectsSelection(row, QModelIndex()))
+            dropped.insert(bm.Id);
+    }
+    if (!dropped.isEmpty())
+        items.erase(std::remove_if(items.begin(), items.end(), [&](const db::TBookmark& bm) { return dropped.contains(bm.Id); }),
+                    items.end());
 }
 
 void TDBGridEh::PurgeSelection()

@@ -470,3 +470,32 @@ TEST(GridRows, AMillionRowsShowReadingOnlyTheRowsInView)
     QCoreApplication::processEvents();
     check("middle");
 }
+
+TEST_F(GridTest, SelectingAndDeselectingRangesOfManyRowsKeepsTheBookmarksOfTheSelectedRows)
+{
+    Grid->SetOptions(Grid->Options() | dgRowSelect | dgMultiSelect);
+    for (int id = 6; id <= 205; ++id) Table.AppendRecord({id, QStringLiteral("P%1").arg(id), false});
+    const int last = Grid->model()->columnCount() - 1;
+    auto range = [&](int from, int to) { return QItemSelection(Grid->model()->index(from, 0), Grid->model()->index(to, last)); };
+    auto selectedIds = [&] {
+        QList<int> ids;
+        for (int i = 0; i < Grid->SelectedRows().Count(); ++i)
+            ids << Table.RowValue(Table.RowOfBookmark(Grid->SelectedRows()[i]), Table.FieldByName("ID")).toInt();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    Grid->selectionModel()->select(range(10, 150), QItemSelectionModel::Select);
+    EXPECT_EQ(Grid->SelectedRows().Count(), 141);
+    Grid->selectionModel()->select(range(100, 120), QItemSelectionModel::Deselect);
+    Grid->selectionModel()->select(range(140, 170), QItemSelectionModel::Select);   // overlaps the selection
+    QList<int> want;
+    for (int row = 10; row <= 170; ++row)
+        if (row < 100 || row > 120) want << Table.RowValue(row, Table.FieldByName("ID")).toInt();
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(selectedIds(), want);
+    // One row off and on again: the small path.
+    Grid->selectionModel()->select(range(50, 50), QItemSelectionModel::Deselect);
+    EXPECT_EQ(Grid->SelectedRows().Count(), want.size() - 1);
+    Grid->selectionModel()->select(range(50, 50), QItemSelectionModel::Select);
+    EXPECT_EQ(selectedIds(), want);
+}
