@@ -215,7 +215,7 @@ bool Encode(TBuffer& out, const QVariant& v)
         return false;
     }
     default:
-        if (v.metaType() == QMetaType::fromType<TCalendarValue>()) {
+        if (!v.isNull() && v.metaType() == QMetaType::fromType<TCalendarValue>()) {
             const auto& c = *static_cast<const TCalendarValue*>(v.constData());
             const qint64 jd = c.Date().toJulianDay();
             if (c.IsValid() && !c.HasZone() && jd >= INT_MIN && jd <= INT_MAX) {
@@ -337,6 +337,7 @@ unsigned char* Allocate(qsizetype bytes)
 
 TRowValues::TRowValues(const QVariant* values, int count)
 {
+    if (count > 0xffff) throw rtl::Exception(QStringLiteral("Too many fields in one record: %1").arg(count));
     TBuffer cells;
     bool boxed = false;
     for (int i = 0; i < count; ++i) boxed |= Encode(cells, values[i]);

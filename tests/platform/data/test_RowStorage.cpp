@@ -117,6 +117,7 @@ TEST(RowStorage, PackedRowsKeepTypesAndSurviveEditsCopiesAndResizes)
     values.push_back(QVariant::fromValue(TDeferredValue{42}));   // a table loads it on reading
     values.push_back(QVariant());
     values.push_back(QVariant(QMetaType::fromType<int>()));   // a typed null stays one
+    values.push_back(QVariant(QMetaType::fromType<TCalendarValue>()));
     values.push_back(QString());                              // a null text stays null
     TRowValues row(values.data(), int(values.size()));
     ASSERT_EQ(row.size(), int(values.size()));
