@@ -16,6 +16,7 @@
 #include "shell/UFrmPreferences.h"
 #include "shell/UFrmSplash.h"
 #include "shell/UFrmWindowList.h"
+#include "sqlwindows/EhLibODAC.h"
 #include "sqlwindows/UFrmBindVariables.h"
 #include "sqlwindows/UFrmGridExportSettings.h"
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
@@ -40,6 +41,8 @@ T* Create(G*& global)
 QList<QObject*> CreateSharedForms(const QStringList& params)
 {
     UCommandLine::InitCommandLineParameters(params);
+    // The grids' sorting and filtering of queries, tables and memory tables.
+    EhLibODAC::Initialize();
     Created.clear();
     Create<TFrmMain>(FrmMain);
     Create<TFrmSplash>(FrmSplash)->ShowIfNecessary();

@@ -323,7 +323,8 @@ void TOraDataSet::MapWriteColumns()
     } catch (const rtl::Exception&) {
         return;
     }
-    if (!ParseSelectShape(StatementText(), shape)) return;
+    // The columns are those of the text the user wrote (a filter wraps it unchanged).
+    if (!ParseSelectShape(FinalSQL(), shape)) return;
     std::vector<QString> names;
     names.reserve(FColumns.size());
     for (const auto& c : FColumns) names.push_back(c.Name);
@@ -754,6 +755,55 @@ void TOraDataSet::InternalRefreshRecord(TRecordData& record)
     TOraBinds binds;
     const QString where = WhereOfRow(record, binds);
     ReReadRow(record, table, where, binds);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TOraQuery
+
+QString TOraQuery::FilteredText(const QString& condition) const
+{
+    QString sql = FinalSQL();
+    if (condition.trimmed().isEmpty() || Cursor()) return sql;
+    while (!sql.isEmpty() && (sql.back().isSpace() || sql.back() == u';')) sql.chop(1);
+    // Line breaks keep a trailing line comment of the text from swallowing the rest.
+    return QStringLiteral("select * from (\n") + sql + QStringLiteral("\n) where ") + condition;
+}
+
+QString TOraQuery::StatementText() const
+{
+    return FilteredText(FFilterSQL);
+}
+
+void TOraQuery::SetFilterSQL(const QString& v)
+{
+    if (v == FFilterSQL) return;
+    if (Cursor() && !v.trimmed().isEmpty()) Fail(QStringLiteral("A cursor cannot be filtered on the server"));
+    if (!Active()) {
+        FFilterSQL = v;
+        return;
+    }
+    // Described before the open cursor is given up: a refused condition changes nothing.
+    TOraSession* session = CheckSession();
+    const QString sql = FilteredText(v);
+    TOraSession::TExecResult r;
+    try {
+        session->Describe(r, this, sql);
+    } catch (...) {
+        session->Release(r.Statement);
+        throw;
+    }
+    session->Release(r.Statement);
+    const QString old = FFilterSQL;
+    FFilterSQL = v;
+    Close();
+    try {
+        Open();
+    } catch (...) {
+        // The rows shown are gone with the cursor; running the old condition again would
+        // repeat them, so the query stays closed with its old condition.
+        FFilterSQL = old;
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -213,6 +213,24 @@ class TOraQuery : public TOraDataSet {
     Q_OBJECT
 public:
     explicit TOraQuery(QObject* owner = nullptr) : TOraDataSet(owner) {}
+
+    // A condition on the query's rows: a "where" condition without the word, naming the
+    // query's result columns. The query then runs as
+    //   select * from (<SQL>) where <condition>
+    // so the condition holds for any query (aliases, expressions, grouping) while edits are
+    // still written back through the query's own text. Setting another condition on an open
+    // query describes the new statement first: a condition the server refuses raises and
+    // leaves the open cursor, its rows and the old condition as they were; an accepted one
+    // runs the query again from its first rows. The same text again does nothing.
+    QString FilterSQL() const { return FFilterSQL; }
+    void SetFilterSQL(const QString& v);
+
+protected:
+    QString StatementText() const override;
+
+private:
+    QString FilteredText(const QString& condition) const;
+    QString FFilterSQL;
 };
 
 // All rows of one table (with their ROWID, so they can be edited).

@@ -1,5 +1,7 @@
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEhInternal.h"
+#include "platform/grid/DBGridEh_FilterRow.h"
+#include "platform/grid/DatasetFeaturesEh.h"
 #include "platform/grid/GridLookEh.h"
 
 #include <QGraphicsOpacityEffect>
@@ -66,7 +68,8 @@ TDBGridEh::TDBGridEh(QWidget* parent)
       FIndicator(new TGridHeaderEh(Qt::Vertical, this)),
       FColumns(this),
       FSelectedRows(this),
-      FLoadingPanel(new QLabel(this))
+      FLoadingPanel(new QLabel(this)),
+      FSTFilter(std::make_unique<TDBGridEhSTFilter>(this))
 {
     FDataModel->SetBooleanAsCheckBox(false);   // the columns decide on check boxes
 
@@ -404,10 +407,14 @@ void TDBGridEh::TitleClicked(int logicalIndex)
 void TDBGridEh::SortMarkersChanged()
 {
     FTitleHeader->viewport()->update();
-    if (FSortLocal) {
-        if (db::TDataSet* ds = DataSet(); ds && ds->Active()) ds->SetIndexFieldNames(LocalSortOrder());
-    }
+    ApplySorting();
     if (OnSortMarkingChanged) OnSortMarkingChanged(this);
+}
+
+void TDBGridEh::ApplySorting()
+{
+    db::TDataSet* ds = DataSet();
+    if (TDatasetFeaturesEh* features = GetDatasetFeaturesForDataSet(ds)) features->ApplySorting(this, ds, false);
 }
 
 // --- loading status -------------------------------------------------------------------------

@@ -44,6 +44,9 @@ class TGridViewModelEh;
 class TGridHeaderEh;
 class TGridDataGroupingEh;
 class TGridSearchPanelEh;
+class TDBGridEhSTFilter;
+class TDBGridFilterRowEh;
+class TDatasetFeaturesEh;
 
 // Sort markers of column titles: smDownEh sorts ascending, smUpEh descending.
 enum TSortMarkerEh { smNoneEh, smDownEh, smUpEh };
@@ -297,6 +300,15 @@ public:
     void SetSortLocal(bool value) { FSortLocal = value; }
     // Fired after the user changed the sort markers (after the local sort).
     std::function<void(TDBGridEh* Sender)> OnSortMarkingChanged;
+    // Hands the sort markers to the dataset's features (local sort or the server's).
+    void ApplySorting();
+
+    // --- filter row (DBGridEh_FilterRow.h)
+    TDBGridEhSTFilter& STFilter() { return *FSTFilter; }
+    const TDBGridEhSTFilter& STFilter() const { return *FSTFilter; }
+    // Hands the filter row's conditions to the dataset's features; raises when
+    // a condition is refused (the data is then as it was).
+    void ApplyFilter();
 
     // --- loading status: a caption painted over the grid while data loads.
     // renderDuration is the fade time in milliseconds (<= 0: at once).
@@ -343,6 +355,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Makes room for the panels above the titles and the filter row under them.
     void updateGeometries() override;
 
 private:
@@ -353,7 +366,15 @@ private:
     friend class TGridViewModelEh;
     friend class TGridHeaderEh;
     friend class TGridCellDelegateEh;
+    friend class TDBGridEhSTFilter;
+    friend class TDBGridFilterRowEh;
+    friend class TDatasetFeaturesEh;
 
+    // The filter row's cells or visibility changed.
+    void FilterRowChanged();
+    // Height of the filter row (0: hidden); places it above the viewport.
+    int FilterRowHeight() const;
+    void PlaceFilterRow();
     void ColumnChanged();
     void ApplyColumns();
     void ApplyOptions();
@@ -409,6 +430,8 @@ private:
     QString FRowColorFieldName;
     std::unique_ptr<TGridDataGroupingEh> FGrouping;
     std::unique_ptr<TGridSearchPanelEh> FSearchPanel;
+    std::unique_ptr<TDBGridEhSTFilter> FSTFilter;
+    TDBGridFilterRowEh* FFilterRow = nullptr;
 };
 
 } // namespace grid

@@ -354,15 +354,19 @@ void TDBGridEh::updateGeometries()
 {
     QTableView::updateGeometries();
     const int top = TopPanelsHeight();
-    if (top == 0) return;
-    // The panels take a strip above the titles (set absolutely: this runs again
-    // from inside the margin change).
+    const int filterRow = FilterRowHeight();
+    if (top == 0 && filterRow == 0) {
+        PlaceFilterRow();
+        return;
+    }
+    // The panels take a strip above the titles, the filter row one below them
+    // (set absolutely: this runs again from inside the margin change).
     QHeaderView* hh = horizontalHeader();
     const int hhHeight = hh->isHidden() ? 0 : std::max(hh->minimumHeight(), hh->sizeHint().height());
     const QMargins m = viewportMargins();
-    if (m.top() != hhHeight + top) setViewportMargins(m.left(), hhHeight + top, m.right(), m.bottom());
+    if (m.top() != hhHeight + top + filterRow) setViewportMargins(m.left(), hhHeight + top + filterRow, m.right(), m.bottom());
     const QRect vg = viewport()->geometry();
-    hh->setGeometry(vg.left(), vg.top() - hhHeight, vg.width(), hhHeight);
+    hh->setGeometry(vg.left(), vg.top() - filterRow - hhHeight, vg.width(), hhHeight);
     QHeaderView* vh = verticalHeader();
     vh->setGeometry(vh->x(), vg.top(), vh->width(), vg.height());
     const int fw = frameWidth();
@@ -373,6 +377,7 @@ void TDBGridEh::updateGeometries()
         y += FSearchPanel->PanelHeight();
     }
     if (FGrouping && FGrouping->GroupPanelVisible()) FGrouping->GroupPanel()->setGeometry(fw, y, w, FGrouping->GroupPanelHeight());
+    PlaceFilterRow();
 }
 
 } // namespace grid

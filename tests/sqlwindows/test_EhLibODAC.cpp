@@ -1,0 +1,282 @@
+// The program's dataset features: sort texts of marker sets, the memory-table
+// field for every provider type, date literals, and filters of queries and
+// tables on the stand-in server (statements sent, re-runs, refusals).
+
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "platform/dac/OraStandinSessionFixture.h"
+#include "platform/data/CalendarValue.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
+#include "sqlwindows/EhLibODAC.h"
+
+using namespace grid;
+
+namespace {
+
+TEST(EhLibODAC, SortTextsOfMarkerSetsAndTheLocalSortTheyGive)
+{
+    db::TMemTableEh table;
+    table.FieldDefs().Add(QStringLiteral("A"), db::ftInteger);
+    table.FieldDefs().Add(QStringLiteral("B"), db::ftString, 5);
+    table.CreateDataSet();
+    for (const QVariantList& r : {QVariantList{2, "x"}, QVariantList{1, "y"}, QVariantList{2, "z"}, QVariantList{1, "w"}})
+        table.AppendRecord(r);
+    db::TDataSource source;
+    source.SetDataSet(&table);
+    TDBGridEh grid;
+    grid.SetDataSource(&source);
+    struct TCase { TSortMarkerEh A; TSortMarkerEh B; bool BFirst; const char* Order; const char* Rows; };
+    const TCase cases[] = {
+        {smNoneEh, smNoneEh, false, "", "2x 1y 2z 1w"},
+        {smDownEh, smNoneEh, false, "A;", "1y 1w 2x 2z"},
+        {smUpEh, smNoneEh, false, "A DESC;", "2x 2z 1y 1w"},
+        {smDownEh, smUpEh, false, "A;B DESC;", "1y 1w 2z 2x"},
+        {smDownEh, smUpEh, true, "B DESC;A;", "2z 1y 2x 1w"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Order);
+        grid.ClearSortMarks();
+        TColumnEh* a = grid.FieldColumns(QStringLiteral("A"));
+        TColumnEh* b = grid.FieldColumns(QStringLiteral("B"));
+        if (c.BFirst) {
+            b->Title().SetSortMarker(c.B);
+            a->Title().SetSortMarker(c.A);
+        } else {
+            a->Title().SetSortMarker(c.A);
+            b->Title().SetSortMarker(c.B);
+        }
+        EhLibODAC::SortDataInODACDataSet(&grid, &table);
+        EXPECT_EQ(table.IndexFieldNames(), QString::fromUtf8(c.Order));
+        QStringList rows;
+        for (int r = 0; r < table.ViewRowCount(); ++r)
+            rows << table.RowText(r, table.Fields()[0]) + table.RowText(r, table.Fields()[1]);
+        EXPECT_EQ(rows.join(u' '), QString::fromUtf8(c.Rows));
+    }
+}
+
+TEST(EhLibODAC, MemoryTableFieldForEveryProviderType)
+{
+    TODACSQLDatasetFeaturesEh features;
+    db::TDataSet provider;
+    for (int t = 0; t < db::FieldTypeCount; ++t) {
+        const auto type = db::TFieldType(t);
+        SCOPED_TRACE(db::FieldTypeIdent(type).toStdString());
+        const QString name = QStringLiteral("F%1").arg(t);
+        db::TField* field = nullptr;
+        try {
+            field = provider.CreateField(name, type, db::IsStringType(type) ? 20 : 0);
+        } catch (const std::exception&) {
+            continue;   // a type no dataset field can have
+        }
+        field->SetPrecision(type == db::ftOraIntervalDS ? 9 : 0);
+        field->SetScale(type == db::ftOraIntervalDS ? 9 : 0);
+        db::TFieldDefs defs;
+        db::TFieldType expected = type;
+        int size = field->Size();
+        bool none = false, refused = false;
+        switch (type) {
+        case db::ftBlob: case db::ftMemo: case db::ftCursor: case db::ftDataSet: case db::ftOraBlob:
+        case db::ftOraClob: case db::ftOraBFile: case db::ftOraXML: case db::ftOraLong: case db::ftOraLongRaw:
+            expected = db::ftBlob;
+            size = 0;
+            break;
+        case db::ftADT: none = true; break;
+        case db::ftOraIntervalYM: expected = db::ftString; size = 19; break;
+        case db::ftOraIntervalDS: expected = db::ftString; size = 29; break;
+        case db::ftUnknown: refused = true; break;
+        default: break;
+        }
+        if (refused) {
+            try {
+                features.CreateAndAsignMTDateField(defs, field);
+                ADD_FAILURE() << "accepted";
+            } catch (const rtl::Exception& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Kestrin Internal: Unsupported datatype for field ") + name);
+            }
+            continue;
+        }
+        features.CreateAndAsignMTDateField(defs, field);
+        if (none) {
+            EXPECT_EQ(defs.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(defs.Count(), 1);
+        EXPECT_EQ(defs[0].Name, name);
+        EXPECT_EQ(defs[0].DataType, expected);
+        EXPECT_EQ(defs[0].Size, size);
+    }
+}
+
+TEST(EhLibODAC, IntervalTextsAreNeverCut)
+{
+    db::TDataSet provider;
+    struct TCase { db::TFieldType Type; int Precision; int Scale; int Length; };
+    int n = 0;
+    for (const TCase& c : {TCase{db::ftOraIntervalDS, 0, 0, 19}, TCase{db::ftOraIntervalDS, 2, 6, 19},
+                           TCase{db::ftOraIntervalDS, 9, 9, 29}, TCase{db::ftOraIntervalDS, 4, 3, 19},
+                           TCase{db::ftOraIntervalDS, 9, 6, 26}, TCase{db::ftOraIntervalYM, 9, 0, 19}}) {
+        db::TField* f = provider.CreateField(QStringLiteral("I%1").arg(n++), c.Type);
+        f->SetPrecision(c.Precision);
+        f->SetScale(c.Scale);
+        EXPECT_EQ(EhLibODAC::IntervalTextLength(f), c.Length) << c.Precision << "," << c.Scale;
+    }
+    // The longest value of DAY(9) TO SECOND(9) fits.
+    EXPECT_EQ(QStringLiteral("+999999999 23:59:59.999999999").size(), 29);
+}
+
+TEST(EhLibODAC, DateLiteralsUseAFixedMask)
+{
+    struct TCase { db::TCalendarValue Value; const char* Literal; };
+    const TCase cases[] = {
+        {db::TCalendarValue::FromDate(QDate(2024, 1, 31), 13, 45, 0),
+         "TO_DATE('2024-01-31 13:45:00','YYYY-MM-DD HH24:MI:SS')"},
+        {db::TCalendarValue::FromDate(QDate(1999, 12, 5)), "TO_DATE('1999-12-05 00:00:00','YYYY-MM-DD HH24:MI:SS')"},
+        {db::TCalendarValue::FromTimestamp(QDate(2024, 1, 31), 1, 2, 3, 500000000, 6),
+         "TO_TIMESTAMP('2024-01-31 01:02:03.5','YYYY-MM-DD HH24:MI:SS.FF')"},
+        {db::TCalendarValue::FromTimestamp(QDate(2024, 1, 31), 1, 2, 3, 0, 6, db::TCalendarValue::ckTimestampTz)
+             .WithOffset(-150),
+         "TO_TIMESTAMP_TZ('2024-01-31 01:02:03 -02:30','YYYY-MM-DD HH24:MI:SS TZH:TZM')"},
+        {db::TCalendarValue::FromTimestamp(QDate(2024, 3, 31), 2, 30, 0, 0, 0, db::TCalendarValue::ckTimestampTz)
+             .WithRegion(QStringLiteral("Europe/Berlin")),
+         "TO_TIMESTAMP_TZ('2024-03-31 02:30:00 Europe/Berlin','YYYY-MM-DD HH24:MI:SS TZR')"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(EhLibODAC::DateValueToODACSQLStringProc(nullptr, QVariant::fromValue(c.Value)).toStdString(), c.Literal);
+    EXPECT_THROW(EhLibODAC::DateValueToODACSQLStringProc(nullptr, QStringLiteral("no date")), db::EDatabaseError);
+    EXPECT_EQ(EhLibODAC::ODACDataSetDriverName(nullptr), QStringLiteral("ORACLE"));
+}
+
+// --- on the stand-in server ------------------------------------------------------------------
+
+class ServerFilterTest : public standintest::TOraStandinSessionTest {
+protected:
+    void CreateSchema() override
+    {
+        session.ExecSQL(QStringLiteral("create table emp (id number(9) primary key, name varchar2(30), hired date)"));
+        for (int i = 1; i <= 12; ++i)
+            session.ExecSQL(QStringLiteral("insert into emp values (%1, '%2', TO_DATE('2024-01-%3 10:00:00','YYYY-MM-DD HH24:MI:SS'))")
+                                .arg(i)
+                                .arg(i % 3 == 0 ? QStringLiteral("O''Neil%1").arg(i) : QStringLiteral("N%1").arg(i))
+                                .arg(i, 2, 10, QLatin1Char('0')));
+    }
+    void SetUp() override
+    {
+        standintest::TOraStandinSessionTest::SetUp();
+        EhLibODAC::Initialize();
+        Q = Query(QStringLiteral("select e.rowid, e.* from emp e order by id"), false);
+        Q->SetFetchRows(3);
+        Q->Open();
+        Source.SetDataSet(Q.get());
+        Grid.SetDataSource(&Source);
+        Grid.STFilter().SetLocal(false);
+        server->ClearLog();
+    }
+    QStringList Ids()
+    {
+        QStringList out;
+        for (int r = 0; r < Q->ViewRowCount(); ++r) out << Q->RowText(r, Q->FieldByName(QStringLiteral("ID")));
+        return out;
+    }
+    QStringList Selects() const { return Sent(QStringLiteral("select")); }
+
+    std::unique_ptr<dac::TOraQuery> Q;
+    db::TDataSource Source;
+    TDBGridEh Grid;
+};
+
+TEST_F(ServerFilterTest, AConditionRunsTheQueryAgainOnceAndClearingRunsItWithout)
+{
+    Grid.STFilter().SetExpressionText(QStringLiteral("NAME"), QStringLiteral("O'Neil%"));
+    Grid.STFilter().SetExpressionText(QStringLiteral("HIRED"), QStringLiteral("> 2024-01-05 00:00:00"));
+    Grid.ApplyFilter();
+    EXPECT_TRUE(EhLibODAC::FFilterChanged);
+    const QString condition = QStringLiteral(
+        R"("NAME" LIKE 'O''Neil%' AND "HIRED" > TO_DATE('2024-01-05 00:00:00','YYYY-MM-DD HH24:MI:SS'))");
+    EXPECT_EQ(Q->FilterSQL(), condition);
+    ASSERT_EQ(Selects().size(), 1);
+    EXPECT_EQ(Selects()[0], QStringLiteral("select * from (\nselect e.rowid, e.* from emp e order by id\n) where ") + condition);
+    Q->FetchAll();
+    EXPECT_EQ(Ids(), (QStringList{"6", "9", "12"}));
+
+    // The same condition again: nothing is sent.
+    server->ClearLog();
+    Grid.ApplyFilter();
+    EXPECT_FALSE(EhLibODAC::FFilterChanged);
+    EXPECT_TRUE(Selects().isEmpty());
+
+    // Edits still go back to the table through the query's own text.
+    Q->First();
+    Q->Edit();
+    Q->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("O'Neil six"));
+    Q->Post();
+    EXPECT_EQ(Scalar(QStringLiteral("select name from emp where id = 6")), QStringLiteral("O'Neil six"));
+
+    // Cleared: the query as written, from its first page.
+    server->ClearLog();
+    Grid.STFilter().Clear();
+    Grid.ApplyFilter();
+    EXPECT_TRUE(EhLibODAC::FFilterChanged);
+    ASSERT_EQ(Selects().size(), 1);
+    EXPECT_EQ(Selects()[0], QStringLiteral("select e.rowid, e.* from emp e order by id"));
+    EXPECT_EQ(Ids(), (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(ServerFilterTest, ARefusedConditionLeavesTheCursorAndTheRows)
+{
+    EXPECT_EQ(Ids(), (QStringList{"1", "2", "3"}));
+    EXPECT_ANY_THROW(Q->SetFilterSQL(QStringLiteral("NO_SUCH_FUNCTION(\"ID\") = 1")));
+    EXPECT_EQ(Q->FilterSQL(), QString());
+    EXPECT_TRUE(Q->Active());
+    // The rest comes from the same cursor: no row twice, none lost.
+    Q->FetchAll();
+    EXPECT_EQ(Ids().size(), 12);
+    EXPECT_EQ(Ids().mid(0, 4), (QStringList{"1", "2", "3", "4"}));
+    // Set while closed: no statement until it opens.
+    Q->Close();
+    server->ClearLog();
+    Q->SetFilterSQL(QStringLiteral("\"ID\" <= 2"));
+    EXPECT_TRUE(Selects().isEmpty());
+    Q->Open();
+    EXPECT_EQ(Ids(), (QStringList{"1", "2"}));
+}
+
+TEST_F(ServerFilterTest, LocalModeFiltersTheFetchedRowsOnly)
+{
+    Grid.STFilter().SetLocal(true);
+    Grid.STFilter().SetExpressionText(QStringLiteral("ID"), QStringLiteral(">= 2"));
+    Grid.ApplyFilter();
+    EXPECT_TRUE(Selects().isEmpty());
+    EXPECT_EQ(Q->FilterSQL(), QString());
+    EXPECT_EQ(Ids().mid(0, 2), (QStringList{"2", "3"}));
+    Grid.ApplyFilter();
+    EXPECT_FALSE(EhLibODAC::FFilterChanged);
+}
+
+TEST_F(ServerFilterTest, TablesTakeOrderAndConditionAndOpenAgain)
+{
+    dac::TOraTable table;
+    table.SetSession(&session);
+    table.SetTableName(QStringLiteral("emp"));
+    table.Open();
+    db::TDataSource source;
+    source.SetDataSet(&table);
+    TDBGridEh grid;
+    grid.SetDataSource(&source);
+    grid.FieldColumns(QStringLiteral("NAME"))->Title().SetSortMarker(smUpEh);
+    grid.FieldColumns(QStringLiteral("ID"))->Title().SetSortMarker(smDownEh);
+    grid.ApplySorting();
+    EXPECT_EQ(table.OrderFields(), QStringLiteral(R"("NAME" DESC,"ID")"));
+    EXPECT_TRUE(table.Active());
+    EXPECT_EQ(table.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("O'Neil9"));
+    grid.STFilter().SetLocal(false);
+    grid.STFilter().SetExpressionText(QStringLiteral("ID"), QStringLiteral("< 3"));
+    grid.ApplyFilter();
+    EXPECT_EQ(table.FilterSQL(), QStringLiteral(R"("ID" < 3)"));
+    EXPECT_TRUE(table.Active());
+    table.FetchAll();
+    EXPECT_EQ(table.RecordCount(), 2);
+}
+
+} // namespace
