@@ -226,7 +226,10 @@ TEST_F(ServerFilterTest, AConditionRunsTheQueryAgainOnceAndClearingRunsItWithout
 TEST_F(ServerFilterTest, ARefusedConditionLeavesTheCursorAndTheRows)
 {
     EXPECT_EQ(Ids(), (QStringList{"1", "2", "3"}));
-    EXPECT_ANY_THROW(Q->SetFilterSQL(QStringLiteral("NO_SUCH_FUNCTION(\"ID\") = 1")));
+    for (const char* refused : {"NO_SUCH_FUNCTION(\"ID\") = 1", "\"NOPE\" = 1"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_ANY_THROW(Q->SetFilterSQL(QString::fromUtf8(refused)));
+    }
     EXPECT_EQ(Q->FilterSQL(), QString());
     EXPECT_TRUE(Q->Active());
     // The rest comes from the same cursor: no row twice, none lost.

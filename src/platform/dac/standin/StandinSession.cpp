@@ -38,6 +38,10 @@ void TStandinSession::Open()
         Ora(QStringLiteral("ORA-01034: ORACLE not available (%1)").arg(msg));
     }
     sqlite3_busy_timeout(FDb, FServer->LockTimeout());
+    // A double-quoted name is always an identifier, as in Oracle: SQLite would read an unknown
+    // one as a text literal and answer with another meaning instead of ORA-00904.
+    sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA case_sensitive_like=ON", "PRAGMA trusted_schema=ON"})
         sqlite3_exec(FDb, pragma, nullptr, nullptr, nullptr);
     FFn.User = [this] { return FUser; };
