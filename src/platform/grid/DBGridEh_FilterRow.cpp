@@ -381,7 +381,10 @@ public:
             const QString field = column ? column->FieldName() : QString();
             FEdits[size_t(i)]->setObjectName(QStringLiteral("STFilter_") + field);
             FEdits[size_t(i)]->setText(field.isEmpty() ? QString() : FGrid->STFilter().ExpressionText(field));
-            FEdits[size_t(i)]->setEnabled(!field.isEmpty());
+            // Columns the dataset's features cannot filter (LOBs, cursors) take no text.
+            TDatasetFeaturesEh* features = GetDatasetFeaturesForDataSet(FGrid->DataSet());
+            db::TField* f = column ? column->Field() : nullptr;
+            FEdits[size_t(i)]->setEnabled(f && (!features || features->CanFilterField(f)));
         }
         Place();
     }

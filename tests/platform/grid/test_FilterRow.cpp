@@ -172,6 +172,17 @@ TEST_F(FilterRowTest, UserTypesIntoTheRowUnderTheTitles)
     EXPECT_EQ(Names(), QStringList{"Bob"});
     EXPECT_EQ(Table.Filter(), QStringLiteral(R"("NAME" like 'B%')"));
 
+    // A memo column takes no condition.
+    Table.Close();
+    Table.FieldDefs().Add(QStringLiteral("NOTE"), db::ftMemo);
+    Table.CreateDataSet();
+    Table.AppendRecord({1, QStringLiteral("Bob")});
+    auto* note = Grid->findChild<QLineEdit*>(QStringLiteral("STFilter_NOTE"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isEnabled());
+    EXPECT_TRUE(Grid->findChild<QLineEdit*>(QStringLiteral("STFilter_NAME"))->isEnabled());
+    cell = Grid->findChild<QLineEdit*>(QStringLiteral("STFilter_NAME"));
+
     // Hidden again: the cells go, the rows stay filtered.
     Grid->STFilter().SetVisible(false);
     EXPECT_FALSE(cell->isVisible());
