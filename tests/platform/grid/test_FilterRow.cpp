@@ -150,7 +150,10 @@ TEST_F(FilterRowTest, UserTypesIntoTheRowUnderTheTitles)
     auto* cell = Grid->findChild<QLineEdit*>(QStringLiteral("STFilter_NAME"));
     ASSERT_NE(cell, nullptr);
     EXPECT_TRUE(cell->isVisible());
-    // The row sits between the titles and the first line of cells.
+    // The row sits between the titles (still at the top) and the cells (still the rest).
+    QCoreApplication::processEvents();
+    EXPECT_LE(Grid->horizontalHeader()->geometry().top(), Grid->frameWidth());
+    EXPECT_GT(Grid->viewport()->height(), Grid->height() - 4 * Grid->horizontalHeader()->height());
     EXPECT_GE(cell->mapTo(Grid.get(), QPoint(0, 0)).y(), Grid->horizontalHeader()->geometry().bottom());
     EXPECT_LE(cell->mapTo(Grid.get(), QPoint(0, cell->height())).y(), Grid->viewport()->geometry().top() + 1);
     EXPECT_EQ(cell->width(), Grid->horizontalHeader()->sectionSize(Grid->ModelColumnOf(Grid->FindFieldColumn("NAME"))));
@@ -186,6 +189,7 @@ TEST_F(FilterRowTest, UserTypesIntoTheRowUnderTheTitles)
     // Hidden again: the cells go, the rows stay filtered.
     Grid->STFilter().SetVisible(false);
     EXPECT_FALSE(cell->isVisible());
+    EXPECT_EQ(Grid->viewport()->geometry().top(), Grid->horizontalHeader()->geometry().bottom() + 1);
 }
 
 // A memory table class of its own, to look the features up through the ancestry.
