@@ -10,8 +10,10 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "sqlwindows/EhLibODAC.h"
+#include "support/ScriptedUI.h"
 
 using namespace grid;
+using dac::standin::TStandinAnswer;
 
 namespace {
 
@@ -243,6 +245,25 @@ TEST_F(ServerFilterTest, ARefusedConditionLeavesTheCursorAndTheRows)
     EXPECT_TRUE(Selects().isEmpty());
     Q->Open();
     EXPECT_EQ(Ids(), (QStringList{"1", "2"}));
+}
+
+TEST_F(ServerFilterTest, ACellTheServerRefusesIsReportedAndChangesNothing)
+{
+    testsupport::TScriptedUI ui;
+    server->OnMatch(QStringLiteral("where \"ID\" = 7$"), TStandinAnswer::Error(1722, QStringLiteral("invalid number")));
+    EXPECT_FALSE(Grid.STFilter().UserSetExpressionText(QStringLiteral("ID"), QStringLiteral("7")));
+    ASSERT_EQ(ui.Messages.size(), 1);
+    EXPECT_TRUE(ui.Messages[0].Text.contains(QStringLiteral("ORA-01722"))) << ui.Messages[0].Text.toStdString();
+    EXPECT_EQ(Grid.STFilter().ExpressionText(QStringLiteral("ID")), QString());
+    EXPECT_EQ(Q->FilterSQL(), QString());
+    EXPECT_EQ(Ids(), (QStringList{"1", "2", "3"}));
+    // A text that does not parse: reported, nothing sent.
+    server->ClearLog();
+    EXPECT_FALSE(Grid.STFilter().UserSetExpressionText(QStringLiteral("ID"), QStringLiteral("> seven")));
+    EXPECT_EQ(ui.Messages.size(), 2);
+    EXPECT_TRUE(Selects().isEmpty());
+    EXPECT_TRUE(Grid.STFilter().UserSetExpressionText(QStringLiteral("ID"), QStringLiteral("8")));
+    EXPECT_EQ(Ids(), QStringList{"8"});
 }
 
 TEST_F(ServerFilterTest, LocalModeFiltersTheFetchedRowsOnly)
