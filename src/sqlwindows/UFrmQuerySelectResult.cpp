@@ -1,28 +1,509 @@
 #include "sqlwindows/UFrmQuerySelectResult.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/UDM.h"
+#include "core/UFunc_DataHelpers.h"
+#include "core/UFunc_Messages.h"
+#include "core/UFunc_SqlText.h"
+#include "core/UFunc_UIHelpers.h"
+#include "framework/UFrmSQLTextEditor.h"
+#include "framework/UFrmMDIChild.h"
 #include "platform/dac/OraDataSet.h"
+#include "platform/data/DataDriverEh.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/vcl/Graphics.h"
+#include "shell/UFrmPreferences.h"
+
+using db::TField;
 
 TFrmQuerySelectResult::TFrmQuerySelectResult(QWidget* owner, TTypeQSelResWnd kind)
-    : QWidget(owner), FTypeQSelResWnd(kind)
+    : QWidget(owner), FAlive(std::make_shared<bool>(true))
 {
     setObjectName(QStringLiteral("FrmQuerySelectResult"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
     ACustomSmartQuery = new dac::TOraQuery(this);
     ACustomSmartQuery->setObjectName(QStringLiteral("ACustomSmartQuery"));
+    ACustomSmartQuery->SetFetchRows(25);
     pOraQuery = ACustomSmartQuery;
-    SmartQuery = ACustomSmartQuery;
+
+    DataSetDriverEh1 = new db::TDataSetDriverEh(this);
+    DataSetDriverEh1->setObjectName(QStringLiteral("DataSetDriverEh1"));
+    DataSetDriverEh1->SetProviderDataSet(ACustomSmartQuery);
+    DataSetDriverEh1->OnReadRecord = [this](db::TDataSetDriverEh* d, db::TMemTableEh* t) { DataSetDriverEh1ReadRecord(d, t); };
+    DataSetDriverEh1->OnAssignFieldValue = [this](db::TDataSetDriverEh*, const TField* m, const TField* p, QVariant& v,
+                                                  bool& processed) { DataSetDriverEh1AssignFieldValue(m, p, v, processed); };
+
+    SmartQuery = new db::TMemTableEh(this);
+    SmartQuery->setObjectName(QStringLiteral("SmartQuery"));
+    SmartQuery->SetDataDriver(DataSetDriverEh1);
+
+    OraDataSource = new db::TDataSource(this);
+    OraDataSource->setObjectName(QStringLiteral("OraDataSource"));
+
+    TimerRefresh = new QTimer(this);
+    TimerRefresh->setObjectName(QStringLiteral("TimerRefresh"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    CreateToolbar();
+    layout->addWidget(tbarSelectButtons);
+
+    DBGridSelectResult = new grid::TDBGridEh(this);
+    DBGridSelectResult->setObjectName(QStringLiteral("DBGridSelectResult"));
+    DBGridSelectResult->SetOptions(DBGridSelectResult->Options() | grid::dgMultiSelect);
+    DBGridSelectResult->SetOptionsEh(grid::dghFixed3D | grid::dghAutoSortMarking | grid::dghMultiSortMarking
+                                     | grid::dghDblClickOptimizeColWidth);
+    DBGridSelectResult->SetSortLocal(true);
+    layout->addWidget(DBGridSelectResult, 1);
+
+    pProcClosePage = nullptr;
+    pProcLocateDMLRec = nullptr;
+    SetTypeQSelResWnd(kind);
 }
 
-TFrmQuerySelectResult::~TFrmQuerySelectResult() = default;
+TFrmQuerySelectResult::~TFrmQuerySelectResult()
+{
+    FormClose();
+}
+
+void TFrmQuerySelectResult::CreateToolbar()
+{
+    tbarSelectButtons = new QToolBar(this);
+    tbarSelectButtons->setObjectName(QStringLiteral("tbarSelectButtons"));
+    tbarSelectButtons->setIconSize(QSize(16, 16));
+    tbarSelectButtons->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto add = [this](QAction*& action, const char* name, const char* hint, int image, const char* caption = nullptr) {
+        action = tbarSelectButtons->addAction(QLatin1String(caption ? caption : hint));
+        action->setObjectName(QLatin1String(name));
+        action->setToolTip(QLatin1String(hint));
+        action->setProperty("ImageIndex", image);
+        if (DM) action->setIcon(QIcon(DM->ImageList16_Object.Image(image)));
+        return action;
+    };
+    add(tbEditData, "tbEditData", "Edit data", 10)->setVisible(false);
+    add(tbRefresh, "tbRefresh", "Refresh", 98);
+    add(tbInsert, "tbInsert", "Insert", 86);
+    add(tbDelete, "tbDelete", "Delete", 87);
+    add(tbPost, "tbPost", "Post", 94);
+    add(tbCancel, "tbCancel", "Cancel", 95);
+    add(tbCopyRow, "tbCopyRow", "Copy Row", 204);
+    tbarSelectButtons->addSeparator();
+    add(tbFetchNextPage, "tbFetchNextPage", "Fetch next page", 92);
+    add(tbFetchAllRecords, "tbFetchAllRecords", "Fetch all records", 93);
+    tbarSelectButtons->addSeparator();
+    add(tbTranspose, "tbTranspose", "Row as List", 205)->setCheckable(true);
+    add(tbFindColumn, "tbFindColumn", "Find Column", 215);
+    add(tbPreviousRecord, "tbPreviousRecord", "Previous record", 105);
+    add(tbNextRecord, "tbNextRecord", "Next record", 106);
+    tbarSelectButtons->addSeparator();
+    add(tbExport, "tbExport", "Export Query Result", 107, "Export");
+    tbarSelectButtons->addSeparator();
+    add(tbLinks, "tbLinks", "Links", 102);
+    add(tbChart, "tbChart", "Chart", 103)->setVisible(false);
+    add(tbSelectDropdownLists, "tbSelectDropdownLists", "Select Dropdown Lists", 104);
+    add(tbSortByTitleCaption, "tbSortByTitleCaption", "Sort by title caption", 97, "Sort")->setCheckable(true);
+    tbSortByTitleCaption->setVisible(false);
+    for (QAction* dropDown : {tbRefresh, tbExport, tbLinks})
+        if (auto* b = qobject_cast<QToolButton*>(tbarSelectButtons->widgetForAction(dropDown)))
+            b->setPopupMode(QToolButton::MenuButtonPopup);
+    // Editing, refresh, view, export, link and drop-down-list commands come with
+    // their own pieces of the page; until then they are shown disabled.
+    for (QAction* later : {tbRefresh, tbInsert, tbDelete, tbPost, tbCancel, tbCopyRow, tbTranspose, tbFindColumn,
+                           tbPreviousRecord, tbNextRecord, tbExport, tbLinks, tbSelectDropdownLists})
+        later->setEnabled(false);
+    tbFetchNextPage->setEnabled(false);
+    tbFetchAllRecords->setEnabled(false);
+    connect(tbFetchNextPage, &QAction::triggered, this, [this] { tbFetchNextPageClick(); });
+    connect(tbFetchAllRecords, &QAction::triggered, this, [this] { tbFetchAllRecordsClick(); });
+
+    PopupMenuToolBar = new QMenu(tbarSelectButtons);
+    PopupMenuToolBar->setObjectName(QStringLiteral("PopupMenuToolBar"));
+    miClose = PopupMenuToolBar->addAction(QStringLiteral("Close"));
+    miClose->setObjectName(QStringLiteral("miClose"));
+    connect(PopupMenuToolBar, &QMenu::aboutToShow, this,
+            [this] { miClose->setVisible(FrmSQLWindow && pProcClosePage); });
+    connect(miClose, &QAction::triggered, this, [this] {
+        if (pProcClosePage) pProcClosePage(miClose);
+    });
+    connect(tbarSelectButtons, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenuToolBar->popup(tbarSelectButtons->mapToGlobal(pos)); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kinds and preferences
+
+void TFrmQuerySelectResult::SetTypeQSelResWnd(TTypeQSelResWnd kind)
+{
+    if (kind == FTypeQSelResWnd) return;
+    FTypeQSelResWnd = kind;
+    if (kind != tqsrSelect) {
+        if (kind == tqsrUnknown) return;   // nothing is shown yet
+        CreateDMLLog();
+        DBGridSelectResult->setVisible(false);
+        tbarSelectButtons->setVisible(false);
+        DBGridSelectResult->SetDataSource(nullptr);
+        OraDataSource->SetDataSet(MTDMLSQL);
+        DBGridDML->SetDataSource(OraDataSource);
+        TMemTableEhHelper::CloseAndCreateDataSet(MTDMLSQL);
+        DBGridDML->setVisible(true);
+        return;
+    }
+    // Back from the statement log: the row grid and its preferences return; the
+    // data source is pointed at the rows again by UpdateSelectAttrib.
+    if (DBGridDML && DBGridDML->isVisibleTo(this)) {
+        DBGridDML->setVisible(false);
+        DBGridDML->SetDataSource(nullptr);
+        tbarSelectButtons->setVisible(true);
+        DBGridSelectResult->setVisible(true);
+        LoadPreferences();
+    }
+}
+
+void TFrmQuerySelectResult::CreateDMLLog()
+{
+    if (MTDMLSQL) return;
+    MTDMLSQL = new db::TMemTableEh(this);
+    MTDMLSQL->setObjectName(QStringLiteral("MTDMLSQL"));
+    MTDMLSQL->FieldDefs().Add(QStringLiteral("ID"), db::ftInteger);
+    MTDMLSQL->FieldDefs().Add(QStringLiteral("Picture"), db::ftInteger);
+    MTDMLSQL->FieldDefs().Add(QStringLiteral("Status"), db::ftString, 99999);
+    MTDMLSQL->FieldDefs().Add(QStringLiteral("SQL"), db::ftString, 99999);
+    MTDMLSQL->FieldDefs().Add(QStringLiteral("Time"), db::ftString, 20);
+    MTDMLSQL->FieldDefs().Add(QStringLiteral("RowsProcessed"), db::ftString, 4000);
+    MTDMLSQL->FieldDefs().Add(QStringLiteral("ScriptStartLine"), db::ftInteger);
+    MTDMLSQL->FieldDefs().Add(QStringLiteral("ScriptEndLine"), db::ftInteger);
+    MTDMLSQL->FieldDefs().Add(QStringLiteral("HaveError"), db::ftBoolean);
+    DBGridDML = new grid::TDBGridEh(this);
+    DBGridDML->setObjectName(QStringLiteral("DBGridDML"));
+    DBGridDML->SetReadOnly(true);
+    DBGridDML->setVisible(false);
+    layout()->addWidget(DBGridDML);
+    connect(DBGridDML, &QAbstractItemView::doubleClicked, this, [this] { DBGridDMLDblClick(); });
+}
+
+void TFrmQuerySelectResult::LoadPreferences()
+{
+    if (!FrmPreferences) return;
+    FrmPreferences->LoadGridPreferences(DBGridSelectResult);
+    // Odd and even rows in the preference's colours, or both in the grid's own.
+    const bool rowColours = FrmPreferences->Checked(QStringLiteral("CBGridRowsColors"));
+    const QColor odd = rowColours ? vcl::ColorToQColor(FrmPreferences->Color(QStringLiteral("PanelGridColor1"))) : QColor();
+    const QColor even = rowColours ? vcl::ColorToQColor(FrmPreferences->Color(QStringLiteral("PanelGridColor2"))) : QColor();
+    DBGridSelectResult->OnGetCellParams = [odd, even](grid::TDBGridEh*, grid::TGridCellParamsEh& p) {
+        // Rows count from 1 for the user: the first row is odd.
+        const QColor& c = (p.Row % 2 == 0) ? odd : even;
+        if (c.isValid()) p.Background = c;
+    };
+    DBGridSelectResult->viewport()->update();
+    if (pOraQuery->Active()) return;
+    pOraQuery->SetFetchRows(std::max(1, FrmPreferences->Value(QStringLiteral("SERecordsPerPage"))));
+    const bool all = FrmPreferences->Checked(QStringLiteral("CBSQLWindowFetchAllRecords"));
+    pOraQuery->SetFetchAll(all);
+    SmartQuery->SetFetchAllOnOpen(all);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Columns (least: which fields show, ROWID as key, binding)
+
+bool TFrmQuerySelectResult::IsPlaceholderType(int fieldType)
+{
+    switch (fieldType) {
+    case db::ftBlob: case db::ftMemo: case db::ftCursor: case db::ftADT: case db::ftDataSet: case db::ftOraBlob:
+    case db::ftOraClob: case db::ftOraBFile: case db::ftOraXML: case db::ftOraLong: case db::ftOraLongRaw:
+        return true;
+    default:
+        return false;
+    }
+}
 
 void TFrmQuerySelectResult::InitVisibleFields()
 {
+    const bool hideRowId = FrmPreferences && FrmPreferences->Checked(QStringLiteral("CBHideROWIDColumn"));
+    if (!hideRowId && pOraQuery->Active())
+        for (TField* f : pOraQuery->Fields())
+            if (!f->Visible()) {
+                f->SetVisible(true);
+                f->SetReadOnly(true);
+            }
+    bExistROWID = false;
+    for (TField* f : SmartQuery->Fields()) {
+        if (!hideRowId && !f->Visible()) {
+            f->SetVisible(true);
+            f->SetReadOnly(true);
+        }
+        if (f->FieldName().compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0) {
+            DataSetDriverEh1->KeyFields = QStringLiteral("rowid");
+            bExistROWID = true;
+        }
+    }
+    bCanFetchRecordsOnScroll = true;
+}
+
+void TFrmQuerySelectResult::UpdateSelectAttrib()
+{
+    if (OraDataSource->DataSet() != SmartQuery) {
+        if (DBGridDML) DBGridDML->SetDataSource(nullptr);
+        OraDataSource->SetDataSet(SmartQuery);
+    }
+    DBGridSelectResult->SetDataSource(OraDataSource);
+    if (DBGridSelectResult->Columns().Count() > 0) TDBGridEhHelper::OptimizeAllColsWidthPlus(DBGridSelectResult, 450);
+    SetFetchButtons(pOraQuery->Active() && !AFetchedAll());
+    // A placeholder column shows its type's text, whatever the table holds.
+    for (int i = 0; i < SmartQuery->FieldCount() && i < pOraQuery->FieldCount(); ++i) {
+        TField* f = SmartQuery->Fields()[i];
+        const TField* provider = pOraQuery->FindField(f->FieldName());
+        if (!provider || !IsPlaceholderType(provider->DataType())) continue;
+        const QString text = UFunc::GetBlobDisplayText(provider->DataType());
+        f->OnGetText = [text](TField* sender, QString& shown, bool) {
+            shown = sender->IsNull() ? QString() : text;
+        };
+    }
+}
+
+void TFrmQuerySelectResult::InitQueryColumnsInfo()
+{
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading rows
+
+qint64 TFrmQuerySelectResult::TickCount()
+{
+    QElapsedTimer t;
+    t.start();
+    return t.msecsSinceReference();
+}
+
+bool TFrmQuerySelectResult::AFetchedAll() const
+{
+    return DataSetDriverEh1->ProviderEOF();
+}
+
+bool TFrmQuerySelectResult::CanFetchMore() const
+{
+    return SmartQuery->Active() && DataSetDriverEh1->ProviderDataSet() == pOraQuery && !AFetchedAll();
+}
+
+void TFrmQuerySelectResult::SetFetchButtons(bool enabled)
+{
+    tbFetchNextPage->setEnabled(enabled);
+    tbFetchAllRecords->setEnabled(enabled);
+}
+
+void TFrmQuerySelectResult::AddElapsed()
+{
+    const qint64 now = TickCount();
+    TimeOfExecution += double(now - QueryStartTime) / 1000.0;
+    QueryStartTime = now;
+}
+
+void TFrmQuerySelectResult::ShowTime()
+{
+    if (FrmSQLWindow) FrmSQLWindow->SetStatusBarTimer(TimeOfExecution);
+}
+
+void TFrmQuerySelectResult::ShowRowCount(int count)
+{
+    StatusBarText = UFunc::GetStrRowsSelected(count);
+    if (FrmSQLWindow) FrmSQLWindow->SetStatusBarStatus(StatusBarText);
+}
+
+void TFrmQuerySelectResult::DataSetDriverEh1AssignFieldValue(const TField*, const TField* providerField,
+                                                             QVariant& value, bool& processed)
+{
+    // Large values stay in the query: the table holds their placeholder text.
+    if (!IsPlaceholderType(providerField->DataType())) return;
+    value = UFunc::GetBlobDisplayText(providerField->DataType());
+    processed = true;
+}
+
+void TFrmQuerySelectResult::DataSetDriverEh1ReadRecord(db::TDataSetDriverEh* driver, db::TMemTableEh* table)
+{
+    const bool fetchAllRunning = FrmSQLWindow && FrmSQLWindow->FetchAllRecordsStarted;
+    if (bCanFetchRecordsOnScroll && !fetchAllRunning) QueryStartTime = TickCount();
+    try {
+        driver->DefaultReadRecord(table);
+    } catch (const rtl::EAbort&) {
+        throw;
+    } catch (const rtl::Exception& e) {
+        // The first open may run on a worker, which reports the error itself.
+        if (!bCanFetchRecordsOnScroll) throw;
+        UFunc::ShowError(e.Message());
+    }
+    if (!bCanFetchRecordsOnScroll || fetchAllRunning) return;
+    const int before = int(std::lround(TimeOfExecution * 1000));
+    AddElapsed();
+    if (int(std::lround(TimeOfExecution * 1000)) != before) ShowTime();
+    SetFetchButtons(CanFetchMore());
+    const QString text = UFunc::GetStrRowsSelected(pOraQuery->RecordCount());
+    if (text != StatusBarText) {
+        StatusBarText = text;
+        if (FrmSQLWindow) FrmSQLWindow->SetStatusBarStatus(StatusBarText);
+    }
+}
+
+void TFrmQuerySelectResult::tbFetchNextPageClick()
+{
+    if (!SmartQuery->Active()) {
+        SetFetchButtons(false);
+        return;
+    }
+    if (CanFetchMore()) {
+        SetFetchButtons(false);
+        QueryStartTime = TickCount();
+        SmartQuery->FetchMore();
+        AddElapsed();
+        ShowTime();
+    }
+    SetFetchButtons(CanFetchMore());
+    ShowRowCount(SmartQuery->RecordCount());
+}
+
+void TFrmQuerySelectResult::tbFetchAllRecordsClick()
+{
+    if (!SmartQuery->Active()) {
+        SetFetchButtons(false);
+        return;
+    }
+    // What the loop may touch after processing messages: the page or its window
+    // may be gone by then.
+    const QPointer<TFrmQuerySelectResult> self(this);
+    const std::shared_ptr<bool> alive = FAlive;
+    const QPointer<TFrmMDIChild> owner = FrmSQLWindow.data();
+    const auto ownerIdle = [owner] {
+        if (!owner) return;
+        owner->FetchAllRecordsStarted = false;
+        owner->FetchAllRecordsContinue = false;
+        owner->SetCanBreak(false);
+        owner->SetCanExecute(true);
+    };
+    const auto pageGone = [&] { return !*alive || !self || (owner && !owner->FetchAllRecordsContinue); };
+    bool aborted = false;
+    if (CanFetchMore()) {
+        SetFetchButtons(false);
+        if (owner) owner->StartFetchAllRecords();
+        QueryStartTime = TickCount();
+        const auto running = [&] { return !owner || (owner->FetchAllRecordsStarted && owner->FetchAllRecordsContinue); };
+        try {
+            while (running() && !AFetchedAll()) {
+                try {
+                    SmartQuery->FetchMore();
+                } catch (const rtl::EAbort&) {
+                    throw;
+                } catch (const rtl::Exception& e) {
+                    UFunc::ShowErrorMsg(e.Message());
+                    break;
+                }
+                if (TickCount() - QueryStartTime <= 120) continue;
+                QCoreApplication::processEvents();
+                if (pageGone()) {
+                    ownerIdle();
+                    return;
+                }
+                AddElapsed();
+                ShowTime();
+                ShowRowCount(SmartQuery->RecordCount());
+            }
+        } catch (const rtl::EAbort&) {
+            // A read error was shown already; the rows read so far stay.
+            aborted = true;
+        }
+        if (pageGone()) {
+            ownerIdle();
+            if (aborted) throw rtl::EAbort();
+            return;
+        }
+        if (owner) owner->BreakSQL();
+        AddElapsed();
+        ShowTime();
+    }
+    SetFetchButtons(CanFetchMore());
+    ShowRowCount(SmartQuery->RecordCount());
+    ownerIdle();
+    if (aborted) throw rtl::EAbort();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statement log commands
+
+void TFrmQuerySelectResult::DBGridDMLStatusEditButtonClick()
+{
+    if (!MTDMLSQL || !MTDMLSQL->Active() || MTDMLSQL->IsEmpty()) return;
+    if (!MTDMLSQL->FieldByName(QStringLiteral("HaveError"))->AsBoolean()) return;
+    QString text = MTDMLSQL->FieldByName(QStringLiteral("Status"))->AsString();
+    UFrmSQLTextEditor::ShowSQLTextEditor(text, true, steUnknown, nullptr, QString());
+}
+
+void TFrmQuerySelectResult::DBGridDMLSQLEditButtonClick()
+{
+    if (!MTDMLSQL || !MTDMLSQL->Active() || MTDMLSQL->IsEmpty()) return;
+    QString text = MTDMLSQL->FieldByName(QStringLiteral("SQL"))->AsString();
+    UFrmSQLTextEditor::ShowSQLTextEditor(text, true, steUnknown, nullptr, QString());
+}
+
+void TFrmQuerySelectResult::DBGridDMLDblClick()
+{
+    if (!MTDMLSQL || !MTDMLSQL->Active() || MTDMLSQL->IsEmpty()) return;
+    if (pProcLocateDMLRec) pProcLocateDMLRec(DBGridDML);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Size and closing
+
+void TFrmQuerySelectResult::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Rows the grid read while growing may have reached the end.
+    if (pOraQuery->Active()) {
+        const bool more = !AFetchedAll();
+        tbFetchNextPage->setEnabled(tbFetchNextPage->isEnabled() && more);
+        tbFetchAllRecords->setEnabled(tbFetchAllRecords->isEnabled() && more);
+    }
+}
+
+void TFrmQuerySelectResult::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TFrmQuerySelectResult::FormClose()
+{
+    if (!*FAlive) return;
+    *FAlive = false;
+    TimerRefresh->stop();
+    if (FrmSQLWindow) {
+        FrmSQLWindow->FetchAllRecordsStarted = false;
+        FrmSQLWindow->FetchAllRecordsContinue = false;
+    }
+    OraDataSource->SetDataSet(nullptr);
+    TComponentHelper::CloseDataSetsSafe(this);
 }
 
 void TFrmQuerySelectResult::DetachGridsForRun()
 {
     ACustomSmartQuery->SetIndexFieldNames(QString());
-    // The data driver's key fields are cleared and both grids taken off their data source
-    // here once the page has them.
+    SmartQuery->SetIndexFieldNames(QString());
+    DataSetDriverEh1->KeyFields.clear();
+    DBGridSelectResult->SetDataSource(nullptr);
+    DBVertGridSelectResult->SetDataSource(nullptr);
+    if (OraDataSource->DataSet() == SmartQuery) OraDataSource->SetDataSet(nullptr);
     bExistROWID = false;
     bCheckExistForKeyFields = false;
     bExistKeyFields = false;

@@ -1,12 +1,30 @@
 #pragma once
-// The result page of one statement: its query, timing, outcome texts and kind.
-// For now only what a statement's run needs of it.
+// The result page: the rows of one query in a grid, fetched page by page, as the
+// grid scrolls or all at once, with the toolbar of the result commands; or, as
+// its second kind, the statement log of a run of non-query statements.
+//
+// The rows are read from the page's query (ACustomSmartQuery, the provider)
+// into a memory table (SmartQuery) by a data driver (DataSetDriverEh1), which
+// leaves large values (LOB, LONG, cursor, XML) in the query and puts a
+// placeholder text in the table.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
+#include "platform/data/MemTableEh.h"
+
+class QAction;
+class QMenu;
+class QToolBar;
+class QTimer;
+class TFrmMDIChild;
+
 namespace dac { class TOraQuery; }
-namespace db { class TDataSet; }
+namespace grid { class TDBGridEh; }
 
 enum TTypeQSelResWnd { tqsrUnknown, tqsrSelect, tqsrOther };
 
@@ -16,37 +34,122 @@ public:
     explicit TFrmQuerySelectResult(QWidget* owner = nullptr, TTypeQSelResWnd kind = tqsrUnknown);
     ~TFrmQuerySelectResult() override;
 
-    // The page's query: the run executes it and a break is sent to it.
+    // ---- components
+    grid::TDBGridEh* DBGridSelectResult;
+    // The one-record view ("Row as List"); bound once the one-record grid exists.
+    QWidget* DBVertGridSelectResult = nullptr;
+    db::TDataSource* OraDataSource;
+    // The rows the grids show, read on demand from the provider query.
+    db::TMemTableEh* SmartQuery;
+    db::TDataSetDriverEh* DataSetDriverEh1;
+    // The page's own provider query: the run executes it and a break is sent to it.
     dac::TOraQuery* ACustomSmartQuery;
+    // The provider query in use (ACustomSmartQuery unless an owner gave its own).
     dac::TOraQuery* pOraQuery;
-    // What a query's rows are read through; opening it opens the query. Until the
-    // page keeps its rows in a table of its own, it is the query itself.
-    db::TDataSet* SmartQuery;
+    // The statement log of the script kind (ID, Picture, Status, SQL, Time,
+    // RowsProcessed, ScriptStartLine, ScriptEndLine, HaveError) and its grid.
+    db::TMemTableEh* MTDMLSQL = nullptr;
+    grid::TDBGridEh* DBGridDML = nullptr;
+    QToolBar* tbarSelectButtons;
+    QTimer* TimerRefresh;
+    QMenu* PopupMenuToolBar;
+    QAction* miClose;
+    // Toolbar commands, left to right.
+    QAction* tbEditData;
+    QAction* tbRefresh;
+    QAction* tbInsert;
+    QAction* tbDelete;
+    QAction* tbPost;
+    QAction* tbCancel;
+    QAction* tbCopyRow;
+    QAction* tbFetchNextPage;
+    QAction* tbFetchAllRecords;
+    QAction* tbTranspose;
+    QAction* tbFindColumn;
+    QAction* tbPreviousRecord;
+    QAction* tbNextRecord;
+    QAction* tbExport;
+    QAction* tbLinks;
+    QAction* tbChart;
+    QAction* tbSelectDropdownLists;
+    QAction* tbSortByTitleCaption;
 
-    qint64 QueryStartTime = 0;      // monotonic milliseconds when the call started
-    double TimeOfExecution = 0;     // seconds, millisecond resolution
-    int ScriptOffsetPos = 0;        // character offset of the statement in the editor
-    QString ErrMsg;
-    QString StatusBarText;
-    qint64 RowsProcessed = 0;
-
-    TTypeQSelResWnd TypeQSelResWnd() const { return FTypeQSelResWnd; }
-    void SetTypeQSelResWnd(TTypeQSelResWnd kind) { FTypeQSelResWnd = kind; }
-
-    // Prepares the fields of a freshly opened query for display; runs on the
-    // worker, so it touches no widget. Nothing to prepare yet.
-    void InitVisibleFields();
-
-    // The open query has a ROWID field; the key-field flags are cleared before each run.
+    // ---- state
+    int v_RefreshDelaySec = 45;
     bool bExistROWID = false;
     bool bCheckExistForKeyFields = false;
     bool bExistKeyFields = false;
+    // False until the first InitVisibleFields: the first open (maybe on a
+    // worker) does no bookkeeping and touches no control.
+    bool bCanFetchRecordsOnScroll = false;
+    qint64 QueryStartTime = 0;      // monotonic milliseconds when the open or fetch started
+    double TimeOfExecution = 0;     // seconds of the open and every fetch since
+    int ScriptOffsetPos = 0;        // character offset of the statement in the editor
+    int ScriptOffsetCaretY = 0;     // its line
+    QString ErrMsg;
+    QString StatusBarText;
+    qint64 RowsProcessed = 0;
+    // The document window showing the page's status and owning the fetch-all flags.
+    QPointer<TFrmMDIChild> FrmSQLWindow;
+    // A double click in the statement log; the toolbar popup's "Close".
+    std::function<void(QObject* Sender)> pProcLocateDMLRec;
+    std::function<void(QObject* Sender)> pProcClosePage;
+
+    TTypeQSelResWnd TypeQSelResWnd() const { return FTypeQSelResWnd; }
+    void SetTypeQSelResWnd(TTypeQSelResWnd kind);
+
+    // Applies the grid preferences and, while the query is closed, the fetch ones.
+    void LoadPreferences();
+    // After the table opened (maybe on a worker: touches no widget): shows
+    // hidden fields read-only unless ROWID is to be hidden, makes ROWID the
+    // driver's key, and starts the fetch bookkeeping.
+    void InitVisibleFields();
+    // Binds the grids to the rows and sets up the columns (main thread).
+    void UpdateSelectAttrib();
+    // Reads the dictionary's description of the query's columns (not yet: the
+    // page shows no column information).
+    void InitQueryColumnsInfo();
     // Before a statement runs on a worker: clears the sort order, the key fields and the
-    // flags above, and takes the page's views off its data, so that nothing on the main
-    // thread reads the table while the worker fills it (UpdateSelectAttrib attaches them
-    // again on the main thread).
+    // ROWID and key-field flags, and takes the page's views off its rows, so that nothing
+    // on the main thread reads the table while the worker fills it (UpdateSelectAttrib
+    // attaches them again on the main thread).
     void DetachGridsForRun();
 
+    // ---- commands
+    void tbFetchNextPageClick();
+    void tbFetchAllRecordsClick();
+    // Statement log: the record's status text (failed rows only), its
+    // statement text, and locating the statement in the owner's editor.
+    void DBGridDMLStatusEditButtonClick();
+    void DBGridDMLSQLEditButtonClick();
+    void DBGridDMLDblClick();
+    // Closes the page's datasets; a running fetch-all of the page ends.
+    void FormClose();
+
+    // Whether the driver has read every row of the provider.
+    bool AFetchedAll() const;
+    // The placeholder field types: their values stay in the query.
+    static bool IsPlaceholderType(int fieldType);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
-    TTypeQSelResWnd FTypeQSelResWnd;
+    void CreateToolbar();
+    void CreateDMLLog();
+    void DataSetDriverEh1ReadRecord(db::TDataSetDriverEh* driver, db::TMemTableEh* table);
+    void DataSetDriverEh1AssignFieldValue(const db::TField* memField, const db::TField* providerField,
+                                          QVariant& value, bool& processed);
+    void SetFetchButtons(bool enabled);
+    void ShowRowCount(int count);
+    void ShowTime();
+    void AddElapsed();
+    bool CanFetchMore() const;
+    static qint64 TickCount();
+
+    TTypeQSelResWnd FTypeQSelResWnd = tqsrUnknown;
+    int FShownTimeMs = -1;
+    // Set by closing: a fetch-all loop of this page leaves at once.
+    std::shared_ptr<bool> FAlive;
 };

@@ -74,6 +74,8 @@ TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
     auto* singleLayout = new QVBoxLayout(PanelSingleQuery);
     singleLayout->setContentsMargins(0, 0, 0, 0);
     FrmQuerySelectResult = new TFrmQuerySelectResult(PanelSingleQuery);
+    FrmQuerySelectResult->FrmSQLWindow = this;
+    FrmQuerySelectResult->LoadPreferences();
     singleLayout->addWidget(FrmQuerySelectResult);
     PCQueryResults = new QTabWidget(PanelSingleQuery);
     PCQueryResults->setObjectName(QStringLiteral("PCQueryResults"));
@@ -208,6 +210,8 @@ void TFrmSQLWindow::CheckCommand(TFrmQuerySelectResult* page)
         text = UFunc::GetMsgRowProcessed(page->RowsProcessed, kind);
         break;
     case 4:
+        page->UpdateSelectAttrib();
+        page->InitQueryColumnsInfo();
         text = UFunc::GetStrRowsSelected(query->RecordCount());
         break;
     default: {

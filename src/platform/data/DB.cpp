@@ -390,14 +390,16 @@ bool TDataSet::FetchPage()
     const int before = int(FView.size());
     int added = 0;
     {
+        // Rows read before a failing read stay, and views are told of them.
+        auto tell = qScopeGuard([this, before] {
+            const int now = int(FView.size());
+            if (now <= before || FState == dsOpening) return;
+            if (!FSortKeys.empty()) NotifyReset();    // the rows went to their sorted places
+            else NotifyRowsInserted(before, now - before);
+        });
         TRestore<bool> inFetch(FInFetch, true);
         auto merge = qScopeGuard([this] { MergeFetched(); });
         added = FetchRecords(FFetchRows);
-    }
-    const int now = int(FView.size());
-    if (now > before) {
-        if (!FSortKeys.empty()) NotifyReset();    // the rows went to their sorted places
-        else NotifyRowsInserted(before, now - before);
     }
     // A fetch that brings nothing ends the cursor, so that callers never loop.
     if (added <= 0) FCursorExhausted = true;

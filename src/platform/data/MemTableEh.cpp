@@ -1,13 +1,48 @@
 #include "platform/data/MemTableEh.h"
 
+#include "platform/data/DataDriverEh.h"
+
 namespace db {
 
 TMemTableEh::TMemTableEh(QObject* owner) : TDataSet(owner) {}
 
 TMemTableEh::~TMemTableEh() = default;
 
+void TMemTableEh::SetDataDriver(TDataSetDriverEh* driver)
+{
+    CheckInactive();
+    FDataDriver = driver;
+}
+
+bool TMemTableEh::Driven() const
+{
+    return FDataDriver && FDataDriver->ProviderDataSet();
+}
+
+int TMemTableEh::FetchRecords(int maxCount)
+{
+    if (!Driven()) return 0;
+    // Opening with fetch-all reads every row at once.
+    const bool all = FFetchAllOnOpen && State() == dsOpening;
+    int added = 0;
+    while ((all || added < maxCount) && !FDataDriver->ProviderEOF()) {
+        if (!FDataDriver->ReadRecord(this)) break;
+        ++added;
+    }
+    if (FDataDriver->ProviderEOF()) SetCursorExhausted(true);
+    return added;
+}
+
 void TMemTableEh::InternalOpen()
 {
+    FAutoInc = 1;
+    if (Driven()) {
+        // The structure comes from the provider on every open; rows are read on demand.
+        FDataDriver->OpenForTable(this);
+        SetFetchRows(FDataDriver->ProviderDataSet()->FetchRows());
+        SetCursorExhausted(FDataDriver->ProviderEOF());
+        return;
+    }
     if (FieldDefs().Count() == 0) {
         if (Fields().Count() == 0)
             throw EDatabaseError(QStringLiteral("Cannot create a table without field definitions"));

@@ -2,8 +2,15 @@
 // The in-memory table of the grid pack: rows kept in memory, defined by field
 // definitions (or fields made in code) and CreateDataSet, with auto-increment
 // fields, emptying, loading from another dataset and the local sort order.
+// With a data driver (DataDriverEh.h) the table is built from the driver's
+// provider when it opens and reads its rows from there on demand: a page of
+// the provider's fetch size on open, then whenever navigation or a grid needs
+// more, or all at once (FetchAll, FetchAllOnOpen).
 
 #include "platform/data/DB.h"
+#include "platform/data/DataDriverEh.h"
+
+#include <QPointer>
 
 namespace db {
 
@@ -41,12 +48,26 @@ public:
     // The next value auto-increment fields get.
     qint64 AutoIncValue() const { return FAutoInc; }
 
+    // The driver the table reads its rows from; nullptr for a plain table.
+    TDataSetDriverEh* DataDriver() const { return FDataDriver; }
+    void SetDataDriver(TDataSetDriverEh* driver);
+    // Reads every provider row while opening instead of the first page.
+    bool FetchAllOnOpen() const { return FFetchAllOnOpen; }
+    void SetFetchAllOnOpen(bool v) { FFetchAllOnOpen = v; }
+
 protected:
     void InternalOpen() override;
     void InternalPost(TRecordData& record, bool isInsert) override;
+    int FetchRecords(int maxCount) override;
 
 private:
+    friend class TDataSetDriverEh;
+    void AppendDriverRow(const QVariantList& values) { AppendFetchedRow(values); }
+    bool Driven() const;
+
     qint64 FAutoInc = 1;
+    QPointer<TDataSetDriverEh> FDataDriver;
+    bool FFetchAllOnOpen = false;
 };
 
 } // namespace db

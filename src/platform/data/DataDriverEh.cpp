@@ -1,0 +1,138 @@
+#include "platform/data/DataDriverEh.h"
+
+#include "platform/data/MemTableEh.h"
+
+namespace db {
+
+namespace {
+TMemTableFieldBuilder& Builder()
+{
+    static TMemTableFieldBuilder builder = DefaultMemTableFieldBuilder;
+    return builder;
+}
+} // namespace
+
+const TMemTableFieldBuilder& MemTableFieldBuilder() { return Builder(); }
+
+void SetMemTableFieldBuilder(TMemTableFieldBuilder builder)
+{
+    Builder() = builder ? std::move(builder) : TMemTableFieldBuilder(DefaultMemTableFieldBuilder);
+}
+
+void DefaultMemTableFieldBuilder(TFieldDefs& defs, const TField* providerField)
+{
+    TFieldType type = providerField->DataType();
+    switch (type) {
+    case ftBlob: case ftMemo: case ftCursor: case ftADT: case ftDataSet: case ftOraBlob: case ftOraClob:
+    case ftOraBFile: case ftOraXML: case ftOraLong: case ftOraLongRaw:
+        type = ftBlob;
+        break;
+    default:
+        break;
+    }
+    TFieldDef& d = defs.Add(providerField->FieldName(), type, type == ftBlob ? 0 : providerField->Size());
+    d.Precision = providerField->Precision();
+    d.Scale = providerField->Scale();
+}
+
+TDataSetDriverEh::TDataSetDriverEh(QObject* owner) : QObject(owner) {}
+
+TDataSetDriverEh::~TDataSetDriverEh() = default;
+
+void TDataSetDriverEh::SetProviderDataSet(TDataSet* provider)
+{
+    FProvider = provider;
+    FRowsRead = 0;
+    FLastRead = TBookmark();
+    FEOF = true;
+}
+
+bool TDataSetDriverEh::ProviderEOF() const
+{
+    // A provider closed by its owner has nothing more to give.
+    if (FEOF || !FProvider || !FProvider->Active()) return true;
+    return false;
+}
+
+void TDataSetDriverEh::OpenForTable(TMemTableEh* table)
+{
+    if (!FProvider) throw EDatabaseError(QStringLiteral("The data driver has no provider dataset"));
+    if (!FProvider->Active()) FProvider->Open();
+    FRowsRead = 0;
+    FLastRead = TBookmark();
+    FEOF = false;
+    TFieldDefs& defs = table->FieldDefs();
+    defs.Clear();
+    const TMemTableFieldBuilder& build = MemTableFieldBuilder();
+    FSourceFields.clear();
+    FTableFields.clear();
+    for (TField* f : FProvider->Fields()) {
+        if (f->FieldKind() != fkData) continue;
+        const int before = defs.Count();
+        build(defs, f);
+        for (int i = before; i < defs.Count(); ++i) FSourceFields.push_back(f);
+    }
+    if (FProvider->IsFetchedAll() && FProvider->ViewRowCount() == 0) FEOF = true;
+}
+
+int TDataSetDriverEh::NextProviderRow()
+{
+    if (FRowsRead == 0 || !FLastRead.IsValid()) return 0;
+    const int row = FProvider->RowOfBookmark(FLastRead);
+    if (row < 0) {
+        // The provider ran again (a new condition): its rows start anew.
+        FRowsRead = 0;
+        FLastRead = TBookmark();
+        return 0;
+    }
+    return row + 1;
+}
+
+bool TDataSetDriverEh::ReadRecord(TMemTableEh* table)
+{
+    FAppended = false;
+    if (OnReadRecord) OnReadRecord(this, table);
+    else DefaultReadRecord(table);
+    return FAppended;
+}
+
+bool TDataSetDriverEh::DefaultReadRecord(TMemTableEh* table)
+{
+    TDataSet* p = FProvider;
+    if (!p || !p->Active()) {
+        FEOF = true;
+        return false;
+    }
+    int row = NextProviderRow();
+    while (row >= p->ViewRowCount()) {
+        if (p->IsFetchedAll()) {
+            FEOF = true;
+            return false;
+        }
+        p->FetchMore();   // the provider's next page: one round trip
+    }
+    const TFieldDefs& defs = table->FieldDefs();
+    const int n = std::min(defs.Count(), int(FSourceFields.size()));
+    if (OnAssignFieldValue && int(FTableFields.size()) != n) {
+        FTableFields.clear();
+        for (int i = 0; i < n; ++i) FTableFields.push_back(table->FindField(defs[i].Name));
+    }
+    QVariantList values;
+    values.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const TField* source = FSourceFields[size_t(i)];
+        QVariant v;
+        bool processed = false;
+        if (OnAssignFieldValue) OnAssignFieldValue(this, FTableFields[size_t(i)], source, v, processed);
+        if (!processed) v = p->RowValue(row, source);
+        values.push_back(std::move(v));
+    }
+    table->AppendDriverRow(values);
+    FLastRead = p->RowBookmark(row);
+    ++FRowsRead;
+    FAppended = true;
+    if (row + 1 >= p->ViewRowCount() && p->IsFetchedAll()) FEOF = true;
+    return true;
+}
+
+} // namespace db

@@ -1,0 +1,81 @@
+#pragma once
+// The data driver of a memory table: it moves rows from a provider dataset
+// (typically a server query) into the table as the table asks for them, so a
+// grid over the table reads the server page by page while it scrolls.
+//
+// Each row goes through two hooks: OnReadRecord wraps the reading of one row
+// (the handler calls DefaultReadRecord), OnAssignFieldValue may give a field's
+// value instead of the provider's (so a large value need not be read). The
+// table's structure is built from the provider's fields when it opens, through
+// the process-wide field builder (MemTableFieldBuilder).
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+#include "platform/data/DB.h"
+
+namespace db {
+
+class TMemTableEh;
+
+// Adds the table field definition(s) for one provider field; adding none leaves
+// the field out. Raises to refuse a field the table cannot hold.
+using TMemTableFieldBuilder = std::function<void(TFieldDefs& defs, const TField* providerField)>;
+// The builder every driven table uses; the default is DefaultMemTableFieldBuilder.
+const TMemTableFieldBuilder& MemTableFieldBuilder();
+void SetMemTableFieldBuilder(TMemTableFieldBuilder builder);
+// The same type, name, size and precision; fields whose values the provider
+// reads on demand (LOBs, LONG, cursors, XML, BFILE, objects) become blob fields,
+// as the table holds no server values of its own.
+void DefaultMemTableFieldBuilder(TFieldDefs& defs, const TField* providerField);
+
+class TDataSetDriverEh : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataSetDriverEh(QObject* owner = nullptr);
+    ~TDataSetDriverEh() override;
+
+    TDataSet* ProviderDataSet() const { return FProvider; }
+    void SetProviderDataSet(TDataSet* provider);
+    // Fields that identify a provider row (";"-separated), for writing back.
+    QString KeyFields;
+
+    // Every provider row has been read into the table (the provider's end was reached).
+    bool ProviderEOF() const;
+    // Provider rows read into the table since the provider (re)opened.
+    int RowsRead() const { return FRowsRead; }
+
+    // Reads one provider row into the table's records (fetching the provider's
+    // next page when its rows are used up). Returns whether a row was added.
+    bool DefaultReadRecord(TMemTableEh* table);
+
+    // Wraps the reading of each row; when assigned it must call DefaultReadRecord.
+    std::function<void(TDataSetDriverEh* Sender, TMemTableEh* MemTable)> OnReadRecord;
+    // Called for each field of a row read; set Processed to give Value instead
+    // of the provider's (which is then not read at all).
+    std::function<void(TDataSetDriverEh* Sender, const TField* MemField, const TField* ProviderField,
+                       QVariant& Value, bool& Processed)>
+        OnAssignFieldValue;
+
+private:
+    friend class TMemTableEh;
+    // For the table: opens the provider when closed, starts from its first row
+    // and builds the table's field definitions.
+    void OpenForTable(TMemTableEh* table);
+    // For the table: reads one row through OnReadRecord; whether one was added.
+    bool ReadRecord(TMemTableEh* table);
+    // The provider row the next read takes; re-found after the provider ran again.
+    int NextProviderRow();
+
+    QPointer<TDataSet> FProvider;
+    std::vector<const TField*> FSourceFields;   // table field definition -> provider field
+    std::vector<const TField*> FTableFields;    // table field definition -> table field
+    int FRowsRead = 0;
+    TBookmark FLastRead;                        // the provider row read last
+    bool FEOF = true;
+    bool FAppended = false;
+};
+
+} // namespace db
