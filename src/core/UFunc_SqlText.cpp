@@ -381,8 +381,9 @@ QString GetFieldTypeAsString(db::TFieldType FieldType)
 QString GetBlobDisplayText(db::TFieldType FieldType)
 {
     switch (FieldType) {
-    case db::ftBlob: case db::ftOraBlob: return QStringLiteral("(BLOB)");
-    case db::ftMemo: return QStringLiteral("(Long)");
+    // LONG RAW is a blob and LONG a memo to the grids, as their values are read apart.
+    case db::ftBlob: case db::ftOraBlob: case db::ftOraLongRaw: return QStringLiteral("(BLOB)");
+    case db::ftMemo: case db::ftOraLong: return QStringLiteral("(Long)");
     case db::ftCursor: return QStringLiteral("(Cursor)");
     case db::ftDataSet: return QStringLiteral("(Collection)");
     case db::ftOraClob: return QStringLiteral("(CLOB)");

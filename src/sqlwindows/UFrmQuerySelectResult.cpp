@@ -22,6 +22,7 @@
 #include "platform/data/DataDriverEh.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBVertGridEh.h"
 #include "platform/vcl/Graphics.h"
 #include "shell/UFrmPreferences.h"
 
@@ -71,6 +72,11 @@ TFrmQuerySelectResult::TFrmQuerySelectResult(QWidget* owner, TTypeQSelResWnd kin
                                      | grid::dghDblClickOptimizeColWidth);
     DBGridSelectResult->SetSortLocal(true);
     layout->addWidget(DBGridSelectResult, 1);
+    DBVertGridSelectResult = new grid::TDBVertGridEh(this);
+    DBVertGridSelectResult->setObjectName(QStringLiteral("DBVertGridSelectResult"));
+    DBVertGridSelectResult->SetDataColWidth(200);
+    DBVertGridSelectResult->setVisible(false);
+    layout->addWidget(DBVertGridSelectResult, 1);
 
     pProcClosePage = nullptr;
     pProcLocateDMLRec = nullptr;
@@ -124,13 +130,14 @@ void TFrmQuerySelectResult::CreateToolbar()
             b->setPopupMode(QToolButton::MenuButtonPopup);
     // Editing, refresh, view, export, link and drop-down-list commands come with
     // their own pieces of the page; until then they are shown disabled.
-    for (QAction* later : {tbRefresh, tbInsert, tbDelete, tbPost, tbCancel, tbCopyRow, tbTranspose, tbFindColumn,
+    for (QAction* later : {tbRefresh, tbInsert, tbDelete, tbPost, tbCancel, tbCopyRow, tbFindColumn,
                            tbPreviousRecord, tbNextRecord, tbExport, tbLinks, tbSelectDropdownLists})
         later->setEnabled(false);
     tbFetchNextPage->setEnabled(false);
     tbFetchAllRecords->setEnabled(false);
     connect(tbFetchNextPage, &QAction::triggered, this, [this] { tbFetchNextPageClick(); });
     connect(tbFetchAllRecords, &QAction::triggered, this, [this] { tbFetchAllRecordsClick(); });
+    connect(tbTranspose, &QAction::triggered, this, [this] { tbTransposeClick(); });
 
     PopupMenuToolBar = new QMenu(tbarSelectButtons);
     PopupMenuToolBar->setObjectName(QStringLiteral("PopupMenuToolBar"));
@@ -156,8 +163,10 @@ void TFrmQuerySelectResult::SetTypeQSelResWnd(TTypeQSelResWnd kind)
         if (kind == tqsrUnknown) return;   // nothing is shown yet
         CreateDMLLog();
         DBGridSelectResult->setVisible(false);
+        DBVertGridSelectResult->setVisible(false);
         tbarSelectButtons->setVisible(false);
         DBGridSelectResult->SetDataSource(nullptr);
+        DBVertGridSelectResult->SetDataSource(nullptr);
         OraDataSource->SetDataSet(MTDMLSQL);
         DBGridDML->SetDataSource(OraDataSource);
         TMemTableEhHelper::CloseAndCreateDataSet(MTDMLSQL);
@@ -170,7 +179,8 @@ void TFrmQuerySelectResult::SetTypeQSelResWnd(TTypeQSelResWnd kind)
         DBGridDML->setVisible(false);
         DBGridDML->SetDataSource(nullptr);
         tbarSelectButtons->setVisible(true);
-        DBGridSelectResult->setVisible(true);
+        DBGridSelectResult->setVisible(!tbTranspose->isChecked());
+        DBVertGridSelectResult->setVisible(tbTranspose->isChecked());
         LoadPreferences();
     }
 }
@@ -201,6 +211,7 @@ void TFrmQuerySelectResult::LoadPreferences()
 {
     if (!FrmPreferences) return;
     FrmPreferences->LoadGridPreferences(DBGridSelectResult);
+    FrmPreferences->LoadVertGridPreferences(DBVertGridSelectResult);
     // Odd and even rows in the preference's colours, or both in the grid's own.
     const bool rowColours = FrmPreferences->Checked(QStringLiteral("CBGridRowsColors"));
     const QColor odd = rowColours ? vcl::ColorToQColor(FrmPreferences->Color(QStringLiteral("PanelGridColor1"))) : QColor();
@@ -262,6 +273,7 @@ void TFrmQuerySelectResult::UpdateSelectAttrib()
         OraDataSource->SetDataSet(SmartQuery);
     }
     DBGridSelectResult->SetDataSource(OraDataSource);
+    DBVertGridSelectResult->SetDataSource(OraDataSource);
     if (DBGridSelectResult->Columns().Count() > 0) TDBGridEhHelper::OptimizeAllColsWidthPlus(DBGridSelectResult, 450);
     SetFetchButtons(pOraQuery->Active() && !AFetchedAll());
     // A placeholder column shows its type's text, whatever the table holds.
@@ -437,6 +449,13 @@ void TFrmQuerySelectResult::tbFetchAllRecordsClick()
     ShowRowCount(SmartQuery->RecordCount());
     ownerIdle();
     if (aborted) throw rtl::EAbort();
+}
+
+void TFrmQuerySelectResult::tbTransposeClick()
+{
+    const bool list = tbTranspose->isChecked();
+    DBVertGridSelectResult->setVisible(list);
+    DBGridSelectResult->setVisible(!list);
 }
 
 // ---------------------------------------------------------------------------------------------

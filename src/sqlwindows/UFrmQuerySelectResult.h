@@ -24,7 +24,10 @@ class QTimer;
 class TFrmMDIChild;
 
 namespace dac { class TOraQuery; }
-namespace grid { class TDBGridEh; }
+namespace grid {
+class TDBGridEh;
+class TDBVertGridEh;
+}
 
 enum TTypeQSelResWnd { tqsrUnknown, tqsrSelect, tqsrOther };
 
@@ -36,8 +39,8 @@ public:
 
     // ---- components
     grid::TDBGridEh* DBGridSelectResult;
-    // The one-record view ("Row as List"); bound once the one-record grid exists.
-    QWidget* DBVertGridSelectResult = nullptr;
+    // The same rows as one record per page ("Row as List"); hidden at first.
+    grid::TDBVertGridEh* DBVertGridSelectResult;
     db::TDataSource* OraDataSource;
     // The rows the grids show, read on demand from the provider query.
     db::TMemTableEh* SmartQuery;
@@ -118,6 +121,8 @@ public:
     // ---- commands
     void tbFetchNextPageClick();
     void tbFetchAllRecordsClick();
+    // "Row as List": the one-record grid in place of the row grid, or back.
+    void tbTransposeClick();
     // Statement log: the record's status text (failed rows only), its
     // statement text, and locating the statement in the owner's editor.
     void DBGridDMLStatusEditButtonClick();

@@ -293,6 +293,7 @@ TEST(SqlTextRoutines, FieldTypeFamiliesAndPlaceholders)
         {ftBlob, "", "(BLOB)"}, {ftOraBlob, "", "(BLOB)"}, {ftCursor, "", "(Cursor)"},
         {ftDataSet, "", "(Collection)"}, {ftOraClob, "", "(CLOB)"}, {ftOraBFile, "", "(BFile)"},
         {ftOraXML, "", "(XML)"}, {ftBoolean, "", ""}, {ftOraNumber, "", ""},
+        {ftOraLong, "", "(Long)"}, {ftOraLongRaw, "", "(BLOB)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetFieldTypeAsString(c.Type), Q(c.Family)) << int(c.Type);

@@ -51,6 +51,7 @@ int TStandinLob::ChunkSize() { return 1024; }
 QString TStandinLob::ReadText(qint64 offset, qint64 amount)
 {
     Check(false);
+    if (auto s = FSession.lock()) s->Server().CountLobRead();
     return Text.mid(static_cast<int>(offset), static_cast<int>(amount));
 }
 
@@ -64,6 +65,7 @@ void TStandinLob::WriteText(qint64 offset, const QString& text)
 QByteArray TStandinLob::ReadBytes(qint64 offset, qint64 amount)
 {
     Check(false);
+    if (auto s = FSession.lock()) s->Server().CountLobRead();
     if (IsCharacter()) return Text.mid(static_cast<int>(offset), static_cast<int>(amount)).toUtf8();
     return Bytes.mid(static_cast<int>(offset), static_cast<int>(amount));
 }

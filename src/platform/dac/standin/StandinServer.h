@@ -227,6 +227,11 @@ public:
     // The texts of the statements executed (kind "execute"), in order.
     QStringList Statements() const;
     void ClearLog();
+    // LOB content reads (of any LOB, LONG or BFILE locator) since the server
+    // began or the counter was cleared.
+    int LobReads() const { return FLobReads.load(); }
+    void ClearLobReads() { FLobReads = 0; }
+    void CountLobRead() { ++FLobReads; }
     int SessionCount() const;
     // The sessions logged on, as v$session lists them.
     std::vector<TStandinSessionInfo> Sessions() const;
@@ -298,6 +303,7 @@ private:
     std::map<QString, int> FLogonErrors;           // upper user ("" everyone) -> code
     bool FAllowAnyLogon = true;
     QString FVersion = QStringLiteral("19.0.0.0.0");
+    std::atomic<int> FLobReads{0};
     std::vector<THandler> FHandlers;
     int FNextHandlerId = 1;
     int FPingFails = 0;

@@ -1,0 +1,418 @@
+// The result page as the user meets it in a SQL window: rows fetched page by
+// page, all at once (stopped by Break, a read error or closing the page),
+// placeholder texts for large values, the kinds of the page and its toolbar.
+
+#include <QAction>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QFont>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include "core/UDM.h"
+#include "framework/UFrmMDIChild.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraSession.h"
+#include "platform/dac/standin/StandinServer.h"
+#include "platform/data/DataDriverEh.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBVertGridEh.h"
+#include "shell/UFrmMain.h"
+#include "shell/UFrmPreferences.h"
+#include "sqlwindows/UFrmQuerySelectResult.h"
+#include "sqlwindows/UFrmSQLWindow.h"
+#include "support/ScriptedUI.h"
+#include "support/ShellForms.h"
+#include "support/Waiting.h"
+
+using dac::standin::TStandinAnswer;
+using dac::standin::TStandinServer;
+
+namespace {
+
+class ResultPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Name = testsupport::UniqueServerName(QStringLiteral("respage"));
+        Server = testsupport::CreateShellForms(Name, Folder.path());
+        FrmPreferences->RBMultiSession->setChecked(true);
+        FrmMain->show();
+        DM->OraSessionMain->Connect();
+        ASSERT_TRUE(testsupport::WaitUntil([] { return !DM->BackgroundLoadRunning(); }));
+        DM->OraSessionMain->ExecSQL(QStringLiteral("create table t60 (id number, name varchar2(20))"));
+        for (int i = 1; i <= 60; ++i)
+            DM->OraSessionMain->ExecSQL(QStringLiteral("insert into t60 values (%1, 'row %1')").arg(i));
+        DM->OraSessionMain->Commit();
+    }
+
+    void TearDown() override { testsupport::DestroyShellForms(Name); }
+
+    // A table of 2^17 rows, made by doubling.
+    void MakeBigTable()
+    {
+        DM->OraSessionMain->ExecSQL(QStringLiteral("create table big (id number, name varchar2(20))"));
+        DM->OraSessionMain->ExecSQL(QStringLiteral("insert into big values (1, 'x')"));
+        for (int k = 1; k < (1 << 17); k *= 2)
+            DM->OraSessionMain->ExecSQL(QStringLiteral("insert into big select id + %1, name from big").arg(k));
+        DM->OraSessionMain->Commit();
+    }
+
+    TFrmSQLWindow* OpenWindow()
+    {
+        FrmMain->NewSQLWindowAction->trigger();
+        QMdiSubWindow* sub = FrmMain->MdiArea()->subWindowList().value(FrmMain->MdiArea()->subWindowList().size() - 1);
+        auto* w = sub ? qobject_cast<TFrmSQLWindow*>(sub->widget()) : nullptr;
+        if (!w) return nullptr;
+        FrmMain->MdiArea()->setActiveSubWindow(sub);
+        EXPECT_TRUE(testsupport::WaitUntil([w] { return !w->SessionConnectRunning(); }));
+        return w;
+    }
+
+    void Run(TFrmSQLWindow* w, const QString& sql)
+    {
+        w->SMSQLWin->SetText(sql);
+        FrmMain->actExecute->trigger();
+        ASSERT_TRUE(w->FrmQuerySelectResult->ErrMsg.isEmpty()) << w->FrmQuerySelectResult->ErrMsg.toStdString();
+    }
+
+    int Fetches() const
+    {
+        int n = 0;
+        for (const auto& e : Server->Log())
+            if (e.Kind == QLatin1String("fetch")) ++n;
+        return n;
+    }
+
+    static bool Buttons(TFrmQuerySelectResult* page)
+    {
+        EXPECT_EQ(page->tbFetchNextPage->isEnabled(), page->tbFetchAllRecords->isEnabled());
+        return page->tbFetchNextPage->isEnabled();
+    }
+
+    static int GridRows(TFrmQuerySelectResult* page) { return page->DBGridSelectResult->model()->rowCount(); }
+
+    testsupport::TScriptedUI Ui;
+    QTemporaryDir Folder;
+    QString Name;
+    std::shared_ptr<TStandinServer> Server;
+};
+
+} // namespace
+
+TEST_F(ResultPageTest, SixtyRowsComePageByPageWithTheCountTheTimeAndTheButtons)
+{
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    Server->ClearLog();
+    Run(w, QStringLiteral("select * from t60 order by id"));
+    EXPECT_EQ(Fetches(), 1);
+    EXPECT_EQ(w->StatusText(), QStringLiteral("25 rows selected"));
+    EXPECT_EQ(GridRows(page), 25);
+    EXPECT_TRUE(Buttons(page));
+    EXPECT_FALSE(w->TimeText().isEmpty());
+
+    struct TStep { int Rows; int Fetches; bool More; };
+    for (const TStep& step : {TStep{50, 2, true}, TStep{60, 3, false}}) {
+        const double before = page->TimeOfExecution;
+        page->tbFetchNextPage->trigger();
+        EXPECT_EQ(w->StatusText(), QStringLiteral("%1 rows selected").arg(step.Rows));
+        EXPECT_EQ(GridRows(page), step.Rows);
+        EXPECT_EQ(Fetches(), step.Fetches) << "one round trip per page";
+        EXPECT_EQ(Buttons(page), step.More);
+        EXPECT_GE(page->TimeOfExecution, before);
+    }
+    EXPECT_EQ(page->SmartQuery->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("row 1"));
+    page->SmartQuery->Last();
+    EXPECT_EQ(page->SmartQuery->FieldByName(QStringLiteral("ID"))->AsInteger(), 60);
+
+    // A query without rows.
+    Run(w, QStringLiteral("select * from t60 where id < 0"));
+    EXPECT_EQ(w->StatusText(), QStringLiteral("no rows selected"));
+    EXPECT_EQ(GridRows(page), 0);
+    EXPECT_FALSE(Buttons(page));
+}
+
+TEST_F(ResultPageTest, ScrollingReadsFurtherPagesThroughTheBookkeeping)
+{
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    Run(w, QStringLiteral("select * from t60 order by id"));
+    Server->ClearLog();
+    // Moving to the 30th record reads the next page, as scrolling down does.
+    page->SmartQuery->SetRecNo(30);
+    // The grid may read a page more as it scrolls to the record: one round trip each.
+    const int read = page->SmartQuery->RecordCount();
+    EXPECT_GE(read, 30);
+    EXPECT_EQ(Fetches(), (read - 25 + 24) / 25);
+    EXPECT_EQ(w->StatusText(), QStringLiteral("%1 rows selected").arg(page->pOraQuery->RecordCount()));
+    EXPECT_EQ(Buttons(page), read < 60);
+    page->SmartQuery->Last();
+    EXPECT_EQ(w->StatusText(), QStringLiteral("60 rows selected"));
+    EXPECT_FALSE(Buttons(page));
+    // The query closed by its owner: the page keeps its rows.
+    page->pOraQuery->Close();
+    EXPECT_EQ(page->SmartQuery->RecordCount(), 60);
+    EXPECT_EQ(GridRows(page), 60);
+}
+
+TEST_F(ResultPageTest, FetchAllReadsEveryRowAndReturnsTheWindowToIdle)
+{
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    Run(w, QStringLiteral("select * from t60"));
+    page->tbFetchAllRecords->trigger();
+    EXPECT_EQ(w->StatusText(), QStringLiteral("60 rows selected"));
+    EXPECT_EQ(GridRows(page), 60);
+    EXPECT_FALSE(Buttons(page));
+    EXPECT_FALSE(w->FetchAllRecordsStarted);
+    EXPECT_FALSE(w->FetchAllRecordsContinue);
+    EXPECT_TRUE(FrmMain->actExecute->isEnabled());
+    EXPECT_FALSE(FrmMain->actBreak->isEnabled());
+}
+
+TEST_F(ResultPageTest, BreakStopsFetchAllKeepingTheRowsAndTheButtons)
+{
+    MakeBigTable();
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    page->pOraQuery->SetFetchRows(5);
+    Run(w, QStringLiteral("select * from big"));
+    bool breakWasEnabled = false;
+    // Runs at the loop's first look at the window's messages.
+    QTimer::singleShot(0, w, [&] {
+        breakWasEnabled = FrmMain->actBreak->isEnabled();
+        FrmMain->actBreak->trigger();
+    });
+    page->tbFetchAllRecords->trigger();
+    EXPECT_TRUE(breakWasEnabled);
+    const int rows = page->SmartQuery->RecordCount();
+    EXPECT_GT(rows, 5);
+    EXPECT_LT(rows, 1 << 17);
+    EXPECT_EQ(GridRows(page), rows);
+    EXPECT_EQ(w->StatusText(), QStringLiteral("%1 rows selected").arg(rows));
+    EXPECT_TRUE(Buttons(page)) << "not every row was fetched";
+    EXPECT_FALSE(w->FetchAllRecordsStarted);
+    EXPECT_FALSE(w->FetchAllRecordsContinue);
+    EXPECT_TRUE(FrmMain->actExecute->isEnabled());
+    EXPECT_FALSE(FrmMain->actBreak->isEnabled());
+}
+
+TEST_F(ResultPageTest, AReadErrorEndsFetchAllShownWithTheRowsKeptAndTheWindowIdle)
+{
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    Run(w, QStringLiteral("select * from t60"));
+    Server->LoseConnectionOnNextCall(3113);
+    EXPECT_THROW(page->tbFetchAllRecordsClick(), rtl::EAbort);
+    ASSERT_EQ(Ui.Texts(QStringLiteral("errorwindow")).size(), 1);
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).first().contains(QLatin1String("ORA-03113")));
+    EXPECT_EQ(page->SmartQuery->RecordCount(), 25);
+    EXPECT_EQ(GridRows(page), 25);
+    EXPECT_FALSE(w->FetchAllRecordsStarted);
+    EXPECT_FALSE(w->FetchAllRecordsContinue);
+    EXPECT_TRUE(FrmMain->actExecute->isEnabled());
+    EXPECT_FALSE(FrmMain->actBreak->isEnabled());
+    EXPECT_EQ(Buttons(page), !page->AFetchedAll());
+}
+
+TEST_F(ResultPageTest, ClosingThePageDuringFetchAllEndsTheLoopWithoutTouchingIt)
+{
+    MakeBigTable();
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    // A page of its own, opened the way an owner does it, and freed while it fetches.
+    auto* page = new TFrmQuerySelectResult(nullptr, tqsrSelect);
+    page->FrmSQLWindow = w;
+    page->pOraQuery->SetSession(w->OraSession1);
+    page->pOraQuery->SetSQL(QStringLiteral("select * from big"));
+    page->pOraQuery->SetFetchRows(5);
+    page->SmartQuery->Open();
+    page->InitVisibleFields();
+    page->UpdateSelectAttrib();
+    QTimer::singleShot(0, w, [page] { delete page; });
+    page->tbFetchAllRecordsClick();
+    EXPECT_FALSE(w->FetchAllRecordsStarted);
+    EXPECT_FALSE(w->FetchAllRecordsContinue);
+    EXPECT_TRUE(FrmMain->actExecute->isEnabled());
+    EXPECT_FALSE(FrmMain->actBreak->isEnabled());
+}
+
+TEST_F(ResultPageTest, LargeValuesShowTheirPlaceholdersAndAreNeverRead)
+{
+    TStandinAnswer answer = TStandinAnswer::Query(
+        {{QStringLiteral("ID"), QStringLiteral("NUMBER")}, {QStringLiteral("C"), QStringLiteral("CLOB")},
+         {QStringLiteral("B"), QStringLiteral("BLOB")}, {QStringLiteral("L"), QStringLiteral("LONG")},
+         {QStringLiteral("X"), QStringLiteral("XMLTYPE")}, {QStringLiteral("R"), QStringLiteral("LONG RAW")}},
+        {{1, QStringLiteral("text"), QByteArray("bytes"), QStringLiteral("long"), QStringLiteral("<a/>"), QByteArray("raw")},
+         {2, QStringLiteral("more"), QByteArray("more"), QStringLiteral("more"), QStringLiteral("<b/>"), QByteArray("more")}});
+    Server->On(QStringLiteral("select * from lobs"), answer);
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    Server->ClearLobReads();
+    Run(w, QStringLiteral("select * from lobs"));
+    EXPECT_EQ(w->StatusText(), QStringLiteral("2 rows selected"));
+    QAbstractItemModel* m = page->DBGridSelectResult->model();
+    const QStringList expected = {QStringLiteral("1"), QStringLiteral("(CLOB)"), QStringLiteral("(BLOB)"),
+                                  QStringLiteral("(Long)"), QStringLiteral("(XML)"), QStringLiteral("(BLOB)")};
+    ASSERT_EQ(m->columnCount(), expected.size());
+    for (int c = 0; c < expected.size(); ++c) {
+        EXPECT_EQ(m->data(m->index(0, c)).toString(), expected[c]) << c;
+        EXPECT_EQ(m->data(m->index(1, c)).toString(), c == 0 ? QStringLiteral("2") : expected[c]) << c;
+    }
+    // The one-record view shows the same texts.
+    page->tbTranspose->trigger();
+    EXPECT_TRUE(page->DBVertGridSelectResult->isVisibleTo(page));
+    EXPECT_FALSE(page->DBGridSelectResult->isVisibleTo(page));
+    QAbstractItemModel* v = page->DBVertGridSelectResult->model();
+    QStringList shown;
+    for (int r = 0; r < v->rowCount(); ++r) shown << v->data(v->index(r, v->columnCount() - 1)).toString();
+    EXPECT_EQ(shown, expected);
+    page->tbTranspose->trigger();
+    EXPECT_TRUE(page->DBGridSelectResult->isVisibleTo(page));
+    EXPECT_EQ(Server->LobReads(), 0);
+}
+
+TEST_F(ResultPageTest, TheKindSwitchReappliesThePreferencesOnlyWhenComingBackFromTheLog)
+{
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    page->SetTypeQSelResWnd(tqsrSelect);
+    const QFont preferred = page->DBGridSelectResult->font();
+    QFont odd = preferred;
+    odd.setPointSize(preferred.pointSize() + 7);
+
+    page->DBGridSelectResult->setFont(odd);
+    page->SetTypeQSelResWnd(tqsrOther);
+    ASSERT_NE(page->DBGridDML, nullptr);
+    EXPECT_TRUE(page->DBGridDML->isVisibleTo(page));
+    EXPECT_FALSE(page->DBGridSelectResult->isVisibleTo(page));
+    EXPECT_FALSE(page->tbarSelectButtons->isVisibleTo(page));
+    EXPECT_EQ(page->OraDataSource->DataSet(), page->MTDMLSQL);
+    EXPECT_TRUE(page->MTDMLSQL->Active());
+    EXPECT_EQ(page->MTDMLSQL->FieldNames(),
+              QStringList({"ID", "Picture", "Status", "SQL", "Time", "RowsProcessed", "ScriptStartLine", "ScriptEndLine",
+                           "HaveError"}));
+
+    page->SetTypeQSelResWnd(tqsrSelect);
+    EXPECT_FALSE(page->DBGridDML->isVisibleTo(page));
+    EXPECT_TRUE(page->DBGridSelectResult->isVisibleTo(page));
+    EXPECT_TRUE(page->tbarSelectButtons->isVisibleTo(page));
+    EXPECT_EQ(page->DBGridSelectResult->font(), preferred) << "the preferences were applied again";
+
+    page->DBGridSelectResult->setFont(odd);
+    page->SetTypeQSelResWnd(tqsrSelect);
+    EXPECT_EQ(page->DBGridSelectResult->font(), odd) << "the same kind again does nothing";
+
+    // A run after the log shows its rows in the row grid again.
+    page->SetTypeQSelResWnd(tqsrOther);
+    Run(w, QStringLiteral("select * from t60"));
+    EXPECT_EQ(page->OraDataSource->DataSet(), page->SmartQuery);
+    EXPECT_EQ(GridRows(page), 25);
+}
+
+TEST_F(ResultPageTest, TheToolbarShowsItsCommandsAndItsPopupClosesThePageThroughTheOwner)
+{
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    struct TButton { const char* Name; const char* Hint; int Image; bool Visible; bool Checkable; };
+    const TButton buttons[] = {
+        {"tbEditData", "Edit data", 10, false, false},
+        {"tbRefresh", "Refresh", 98, true, false},
+        {"tbInsert", "Insert", 86, true, false},
+        {"tbDelete", "Delete", 87, true, false},
+        {"tbPost", "Post", 94, true, false},
+        {"tbCancel", "Cancel", 95, true, false},
+        {"tbCopyRow", "Copy Row", 204, true, false},
+        {"tbFetchNextPage", "Fetch next page", 92, true, false},
+        {"tbFetchAllRecords", "Fetch all records", 93, true, false},
+        {"tbTranspose", "Row as List", 205, true, true},
+        {"tbFindColumn", "Find Column", 215, true, false},
+        {"tbPreviousRecord", "Previous record", 105, true, false},
+        {"tbNextRecord", "Next record", 106, true, false},
+        {"tbExport", "Export Query Result", 107, true, false},
+        {"tbLinks", "Links", 102, true, false},
+        {"tbChart", "Chart", 103, false, false},
+        {"tbSelectDropdownLists", "Select Dropdown Lists", 104, true, false},
+        {"tbSortByTitleCaption", "Sort by title caption", 97, false, true},
+    };
+    QStringList order;
+    for (QAction* a : page->tbarSelectButtons->actions())
+        if (!a->isSeparator()) order << a->objectName();
+    QStringList names;
+    for (const TButton& b : buttons) {
+        names << QLatin1String(b.Name);
+        auto* a = page->findChild<QAction*>(QLatin1String(b.Name));
+        ASSERT_NE(a, nullptr) << b.Name;
+        EXPECT_EQ(a->toolTip(), QLatin1String(b.Hint)) << b.Name;
+        EXPECT_EQ(a->property("ImageIndex").toInt(), b.Image) << b.Name;
+        EXPECT_EQ(a->isVisible(), b.Visible) << b.Name;
+        EXPECT_EQ(a->isCheckable(), b.Checkable) << b.Name;
+    }
+    EXPECT_EQ(order, names);
+    EXPECT_EQ(page->tbExport->text(), QStringLiteral("Export"));
+    EXPECT_EQ(page->tbSortByTitleCaption->text(), QStringLiteral("Sort"));
+    EXPECT_FALSE(page->tbInsert->isEnabled()) << "editing comes later";
+
+    // "Close" shows only when the owner gave a close event.
+    emit page->PopupMenuToolBar->aboutToShow();
+    EXPECT_FALSE(page->miClose->isVisible());
+    QObject* sender = nullptr;
+    page->pProcClosePage = [&](QObject* s) { sender = s; };
+    emit page->PopupMenuToolBar->aboutToShow();
+    EXPECT_TRUE(page->miClose->isVisible());
+    page->miClose->trigger();
+    EXPECT_EQ(sender, page->miClose);
+    EXPECT_EQ(page->miClose->text(), QStringLiteral("Close"));
+}
+
+TEST_F(ResultPageTest, TheStatementLogOpensItsTextsAndLocatesTheStatement)
+{
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    page->SetTypeQSelResWnd(tqsrOther);
+    db::TMemTableEh* log = page->MTDMLSQL;
+    log->AppendRecord({1, 0, QStringLiteral("ok"), QStringLiteral("update t60 set id = id"), QStringLiteral("0.01"),
+                       QStringLiteral("60 rows updated"), 0, 0, false});
+    log->AppendRecord({2, 0, QStringLiteral("ORA-00942: table or view does not exist"),
+                       QStringLiteral("delete from nothing"), QStringLiteral("0.01"), QString(), 1, 1, true});
+
+    QStringList opened;
+    auto open = [&] {
+        Ui.OnDialog([&](QDialog* d) {
+            opened << d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SynMemo1"))->Text();
+            EXPECT_TRUE(d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SynMemo1"))->isReadOnly());
+        });
+    };
+    log->First();
+    page->DBGridDMLStatusEditButtonClick();   // a row without error: nothing opens
+    open();
+    page->DBGridDMLSQLEditButtonClick();
+    log->Last();
+    open();
+    page->DBGridDMLStatusEditButtonClick();
+    EXPECT_EQ(opened, QStringList({QStringLiteral("update t60 set id = id"),
+                                   QStringLiteral("ORA-00942: table or view does not exist")}));
+
+    int located = 0;
+    page->DBGridDMLDblClick();   // no event: nothing happens
+    page->pProcLocateDMLRec = [&](QObject*) { ++located; };
+    page->DBGridDMLDblClick();
+    EXPECT_EQ(located, 1);
+}
