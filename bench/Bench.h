@@ -8,8 +8,11 @@
 // peer; an optional fourth callable makes the figure's data first, untimed.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
+
+namespace dac { class TOraSession; }
 
 namespace bench {
 
@@ -29,6 +32,16 @@ struct TRegister {
         Figures().push_back({QString::fromUtf8(what), std::move(ours), std::move(peer), std::move(prepare)});
     }
 };
+
+// The big rows shared by the figures: a stand-in session whose table T holds
+// kBigRows rows of five columns (NUMBER, VARCHAR2(30), DATE, NUMBER(10,2),
+// VARCHAR2(100)) and T10K the first 10,000; the peer's sqlite3 copy of n such
+// rows; a peer program run with its output to /dev/null (or outFile).
+constexpr int kBigRows = 1000000;
+dac::TOraSession& BigSession();
+QString PeerDatabase(const char* name, int n);
+void RunPeer(const QString& program, const QStringList& args, const QString& outFile = QString());
+QString TempPath(const char* name);
 
 // Keeps a result alive so the work is not optimised away.
 void Keep(qsizetype value);

@@ -18,10 +18,7 @@
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
 
-namespace {
-
-constexpr int kBigRows = 1000000;
-constexpr int kFileRows = 100000;
+namespace bench {
 
 QString TempPath(const char* name)
 {
@@ -29,8 +26,7 @@ QString TempPath(const char* name)
     return dir.filePath(QString::fromLatin1(name));
 }
 
-// Runs a peer program; its output goes to /dev/null unless outFile is given.
-void RunPeer(const QString& program, const QStringList& args, const QString& outFile = QString())
+void RunPeer(const QString& program, const QStringList& args, const QString& outFile)
 {
     QProcess p;
     p.setStandardOutputFile(outFile.isEmpty() ? QStringLiteral("/dev/null") : outFile);
@@ -39,7 +35,6 @@ void RunPeer(const QString& program, const QStringList& args, const QString& out
     bench::Keep(p.exitCode());
 }
 
-// The peer's copy of the rows: n rows of the same values as ours.
 QString PeerDatabase(const char* name, int n)
 {
     const QString file = TempPath(name);
@@ -53,7 +48,6 @@ QString PeerDatabase(const char* name, int n)
     return file;
 }
 
-// The stand-in server holding the same million rows in table T.
 dac::TOraSession& BigSession()
 {
     static dac::TOraSession* session = [] {
@@ -77,6 +71,17 @@ dac::TOraSession& BigSession()
     }();
     return *session;
 }
+
+} // namespace bench
+
+namespace {
+
+constexpr int kFileRows = 100000;
+using bench::BigSession;
+using bench::kBigRows;
+using bench::PeerDatabase;
+using bench::RunPeer;
+using bench::TempPath;
 
 std::unique_ptr<dac::TOraQuery> FetchAll()
 {

@@ -276,11 +276,14 @@ void TFrmQuerySelectResult::UpdateSelectAttrib()
     DBVertGridSelectResult->SetDataSource(OraDataSource);
     if (DBGridSelectResult->Columns().Count() > 0) TDBGridEhHelper::OptimizeAllColsWidthPlus(DBGridSelectResult, 450);
     SetFetchButtons(pOraQuery->Active() && !AFetchedAll());
-    // A placeholder column shows its type's text, whatever the table holds.
+    // A placeholder column keeps its type in its tag (for the cell editors) and
+    // shows the type's text, whatever the table holds.
     for (int i = 0; i < SmartQuery->FieldCount() && i < pOraQuery->FieldCount(); ++i) {
         TField* f = SmartQuery->Fields()[i];
         const TField* provider = pOraQuery->FindField(f->FieldName());
         if (!provider || !IsPlaceholderType(provider->DataType())) continue;
+        if (grid::TColumnEh* column = DBGridSelectResult->FindFieldColumn(f->FieldName()))
+            column->Tag = int(provider->DataType());
         const QString text = UFunc::GetBlobDisplayText(provider->DataType());
         f->OnGetText = [text](TField* sender, QString& shown, bool) {
             shown = sender->IsNull() ? QString() : text;

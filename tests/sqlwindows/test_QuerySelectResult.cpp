@@ -3,6 +3,8 @@
 // placeholder texts for large values, the kinds of the page and its toolbar.
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QResizeEvent>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QFont>
@@ -159,6 +161,13 @@ TEST_F(ResultPageTest, ScrollingReadsFurtherPagesThroughTheBookkeeping)
     page->SmartQuery->Last();
     EXPECT_EQ(w->StatusText(), QStringLiteral("60 rows selected"));
     EXPECT_FALSE(Buttons(page));
+    // Resizing keeps a button on only while rows remain.
+    page->tbFetchNextPage->setEnabled(true);
+    page->tbFetchAllRecords->setEnabled(true);
+    page->resize(page->width() + 10, page->height() + 10);
+    QResizeEvent resize(page->size(), page->size() - QSize(10, 10));
+    QCoreApplication::sendEvent(page, &resize);
+    EXPECT_FALSE(Buttons(page));
     // The query closed by its owner: the page keeps its rows.
     page->pOraQuery->Close();
     EXPECT_EQ(page->SmartQuery->RecordCount(), 60);
@@ -269,6 +278,8 @@ TEST_F(ResultPageTest, LargeValuesShowTheirPlaceholdersAndAreNeverRead)
     const QStringList expected = {QStringLiteral("1"), QStringLiteral("(CLOB)"), QStringLiteral("(BLOB)"),
                                   QStringLiteral("(Long)"), QStringLiteral("(XML)"), QStringLiteral("(BLOB)")};
     ASSERT_EQ(m->columnCount(), expected.size());
+    EXPECT_EQ(page->DBGridSelectResult->FindFieldColumn(QStringLiteral("C"))->Tag.toInt(), int(db::ftOraClob));
+    EXPECT_FALSE(page->DBGridSelectResult->FindFieldColumn(QStringLiteral("ID"))->Tag.isValid());
     for (int c = 0; c < expected.size(); ++c) {
         EXPECT_EQ(m->data(m->index(0, c)).toString(), expected[c]) << c;
         EXPECT_EQ(m->data(m->index(1, c)).toString(), c == 0 ? QStringLiteral("2") : expected[c]) << c;

@@ -70,7 +70,7 @@ void TDataSetDriverEh::OpenForTable(TMemTableEh* table)
         if (f->FieldKind() != fkData) continue;
         const int before = defs.Count();
         build(defs, f);
-        for (int i = before; i < defs.Count(); ++i) FSourceFields.push_back(f);
+        for (int i = before; i < defs.Count(); ++i) FSourceFields.push_back(f->Index());
     }
     if (FProvider->IsFetchedAll() && FProvider->ViewRowCount() == 0) FEOF = true;
 }
@@ -78,6 +78,9 @@ void TDataSetDriverEh::OpenForTable(TMemTableEh* table)
 int TDataSetDriverEh::NextProviderRow()
 {
     if (FRowsRead == 0 || !FLastRead.IsValid()) return 0;
+    // Where the last read left off, unless the provider's rows moved since.
+    if (FNextRow > 0 && FNextRow <= FProvider->ViewRowCount() && FProvider->RowBookmark(FNextRow - 1) == FLastRead)
+        return FNextRow;
     const int row = FProvider->RowOfBookmark(FLastRead);
     if (row < 0) {
         // The provider ran again (a new condition): its rows start anew.
@@ -113,6 +116,7 @@ bool TDataSetDriverEh::DefaultReadRecord(TMemTableEh* table)
     }
     const TFieldDefs& defs = table->FieldDefs();
     const int n = std::min(defs.Count(), int(FSourceFields.size()));
+    const TFields& sourceFields = p->Fields();
     if (OnAssignFieldValue && int(FTableFields.size()) != n) {
         FTableFields.clear();
         for (int i = 0; i < n; ++i) FTableFields.push_back(table->FindField(defs[i].Name));
@@ -120,7 +124,10 @@ bool TDataSetDriverEh::DefaultReadRecord(TMemTableEh* table)
     QVariantList values;
     values.reserve(n);
     for (int i = 0; i < n; ++i) {
-        const TField* source = FSourceFields[size_t(i)];
+        // By position: a provider that ran again has new field objects.
+        const int at = FSourceFields[size_t(i)];
+        if (at >= sourceFields.Count()) throw EDatabaseError(QStringLiteral("The provider dataset has other fields now"));
+        const TField* source = sourceFields[at];
         QVariant v;
         bool processed = false;
         if (OnAssignFieldValue) OnAssignFieldValue(this, FTableFields[size_t(i)], source, v, processed);
@@ -129,6 +136,7 @@ bool TDataSetDriverEh::DefaultReadRecord(TMemTableEh* table)
     }
     table->AppendDriverRow(values);
     FLastRead = p->RowBookmark(row);
+    FNextRow = row + 1;
     ++FRowsRead;
     FAppended = true;
     if (row + 1 >= p->ViewRowCount() && p->IsFetchedAll()) FEOF = true;

@@ -70,10 +70,11 @@ private:
     int NextProviderRow();
 
     QPointer<TDataSet> FProvider;
-    std::vector<const TField*> FSourceFields;   // table field definition -> provider field
+    std::vector<int> FSourceFields;             // table field definition -> provider field index
     std::vector<const TField*> FTableFields;    // table field definition -> table field
     int FRowsRead = 0;
     TBookmark FLastRead;                        // the provider row read last
+    int FNextRow = 0;                           // the view row after it, when the view did not move
     bool FEOF = true;
     bool FAppended = false;
 };
