@@ -95,9 +95,13 @@ const bench::TRegister rFetchAll(
         QElapsedTimer clock;
         clock.start();
         qint64 last = 0, longest = 0;
+        int over150 = 0, ticks = 0;
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, clock.elapsed() - last);
+            const qint64 gap = clock.elapsed() - last;
+            longest = std::max(longest, gap);
+            over150 += gap > 150 ? 1 : 0;
+            ++ticks;
             last = clock.elapsed();
         });
         tick.start(10);
@@ -107,9 +111,9 @@ const bench::TRegister rFetchAll(
         const int rows = page->SmartQuery->RecordCount();
         Check(rows == bench::kBigRows && page->AFetchedAll(), "fetch-all reads every row");
         const double perRow = double(PeakKb() - before) * 1024.0 / rows;
-        bench::ReportNote(QStringLiteral("%1 rows per second; longest stall %2 ms; memory %3 bytes per fetched row "
-                                   "(the query and the page's table each hold the rows)")
-                        .arg(qRound(rows / seconds)).arg(longest).arg(qRound(perRow)));
+        bench::ReportNote(QStringLiteral("%1 rows per second; longest stall %2 ms (%3 of %4 gaps above 150 ms); "
+                                         "memory %5 bytes per fetched row (the query and the page's table each hold the rows)")
+                              .arg(qRound(rows / seconds)).arg(longest).arg(over150).arg(ticks).arg(qRound(perRow)));
     },
     [] { bench::RunPeer(QStringLiteral("sqlite3"), {bench::PeerDatabase("big.db", bench::kBigRows), QStringLiteral("select * from t")}); },
     [] { bench::BigSession(); });

@@ -350,8 +350,9 @@ void TFrmQuerySelectResult::DataSetDriverEh1AssignFieldValue(const TField*, cons
 
 void TFrmQuerySelectResult::DataSetDriverEh1ReadRecord(db::TDataSetDriverEh* driver, db::TMemTableEh* table)
 {
-    const bool fetchAllRunning = FrmSQLWindow && FrmSQLWindow->FetchAllRecordsStarted;
-    if (bCanFetchRecordsOnScroll && !fetchAllRunning) QueryStartTime = TickCount();
+    // Before InitVisibleFields the read may run on the worker: the window is not looked at.
+    const bool bookkeeping = bCanFetchRecordsOnScroll && !(FrmSQLWindow && FrmSQLWindow->FetchAllRecordsStarted);
+    if (bookkeeping) QueryStartTime = TickCount();
     try {
         driver->DefaultReadRecord(table);
     } catch (const rtl::EAbort&) {
@@ -361,7 +362,7 @@ void TFrmQuerySelectResult::DataSetDriverEh1ReadRecord(db::TDataSetDriverEh* dri
         if (!bCanFetchRecordsOnScroll) throw;
         UFunc::ShowError(e.Message());
     }
-    if (!bCanFetchRecordsOnScroll || fetchAllRunning) return;
+    if (!bookkeeping) return;
     const int before = int(std::lround(TimeOfExecution * 1000));
     AddElapsed();
     if (int(std::lround(TimeOfExecution * 1000)) != before) ShowTime();

@@ -67,16 +67,7 @@ protected:
         DM->OraSessionMain->Commit();
     }
 
-    TFrmSQLWindow* OpenWindow()
-    {
-        FrmMain->NewSQLWindowAction->trigger();
-        QMdiSubWindow* sub = FrmMain->MdiArea()->subWindowList().value(FrmMain->MdiArea()->subWindowList().size() - 1);
-        auto* w = sub ? qobject_cast<TFrmSQLWindow*>(sub->widget()) : nullptr;
-        if (!w) return nullptr;
-        FrmMain->MdiArea()->setActiveSubWindow(sub);
-        EXPECT_TRUE(testsupport::WaitUntil([w] { return !w->SessionConnectRunning(); }));
-        return w;
-    }
+    TFrmSQLWindow* OpenWindow() { return testsupport::OpenNewWindow<TFrmSQLWindow>(FrmMain->NewSQLWindowAction); }
 
     void Run(TFrmSQLWindow* w, const QString& sql)
     {

@@ -63,12 +63,8 @@ protected:
 
     TFrmSQLWindow* OpenWindow()
     {
-        FrmMain->NewSQLWindowAction->trigger();
-        QMdiSubWindow* sub = FrmMain->MdiArea()->subWindowList().value(FrmMain->MdiArea()->subWindowList().size() - 1);
-        auto* w = sub ? qobject_cast<TFrmSQLWindow*>(sub->widget()) : nullptr;
+        auto* w = testsupport::OpenNewWindow<TFrmSQLWindow>(FrmMain->NewSQLWindowAction);
         if (!w) return nullptr;
-        FrmMain->MdiArea()->setActiveSubWindow(sub);
-        EXPECT_TRUE(testsupport::WaitUntil([w] { return !w->SessionConnectRunning(); }));
         EXPECT_TRUE(w->OraSession1->Connected());
         for (const auto& m : Ui.Messages) ADD_FAILURE() << m.Text.toStdString();
         for (const auto& m : Ui.Texts(QStringLiteral("errorwindow"))) ADD_FAILURE() << m.toStdString();

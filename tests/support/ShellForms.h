@@ -2,6 +2,7 @@
 // The shared windows and data modules a document window needs, on a named
 // stand-in server, built and torn down the same way by every window test.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMdiArea>
@@ -17,6 +18,7 @@
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
 #include "shell/UFrmWindowList.h"
+#include "support/Waiting.h"
 
 namespace testsupport {
 
@@ -47,6 +49,22 @@ inline std::shared_ptr<dac::standin::TStandinServer> CreateShellForms(const QStr
     DM->OraSessionMain->SetPassword(QStringLiteral("tiger"));
     FrmPreferences->CBStartWindow->setCurrentIndex(0);
     return server;
+}
+
+// Runs a main-window command that opens a document window of class W, makes
+// the window active and waits until its session's connect has ended; nullptr
+// when the newest window is not a W.
+template <class W>
+W* OpenNewWindow(QAction* command)
+{
+    command->trigger();
+    const QList<QMdiSubWindow*> subs = FrmMain->MdiArea()->subWindowList();
+    QMdiSubWindow* sub = subs.value(subs.size() - 1);
+    auto* w = sub ? qobject_cast<W*>(sub->widget()) : nullptr;
+    if (!w) return nullptr;
+    FrmMain->MdiArea()->setActiveSubWindow(sub);
+    EXPECT_TRUE(WaitUntil([w] { return !w->SessionConnectRunning(); }));
+    return w;
 }
 
 // Closes every document window without questions, frees the shared forms and the server.
