@@ -125,9 +125,16 @@ void TFrmQuerySelectResult::CreateToolbar()
     add(tbSelectDropdownLists, "tbSelectDropdownLists", "Select Dropdown Lists", 104);
     add(tbSortByTitleCaption, "tbSortByTitleCaption", "Sort by title caption", 97, "Sort")->setCheckable(true);
     tbSortByTitleCaption->setVisible(false);
-    for (QAction* dropDown : {tbRefresh, tbExport, tbLinks})
-        if (auto* b = qobject_cast<QToolButton*>(tbarSelectButtons->widgetForAction(dropDown)))
+    // The drop-down buttons' menus; their commands come with the refresh, export and link pieces.
+    const std::pair<QAction*, const char*> dropDowns[] = {
+        {tbRefresh, "PopupMenuRefresh"}, {tbExport, "PMExport"}, {tbLinks, "PMLinks"}};
+    for (const auto& [action, menuName] : dropDowns) {
+        auto* menu = new QMenu(tbarSelectButtons);
+        menu->setObjectName(QLatin1String(menuName));
+        action->setMenu(menu);
+        if (auto* b = qobject_cast<QToolButton*>(tbarSelectButtons->widgetForAction(action)))
             b->setPopupMode(QToolButton::MenuButtonPopup);
+    }
     // Editing, refresh, view, export, link and drop-down-list commands come with
     // their own pieces of the page; until then they are shown disabled.
     for (QAction* later : {tbRefresh, tbInsert, tbDelete, tbPost, tbCancel, tbCopyRow, tbFindColumn,

@@ -370,6 +370,9 @@ TEST_F(ResultPageTest, TheToolbarShowsItsCommandsAndItsPopupClosesThePageThrough
     EXPECT_EQ(page->tbExport->text(), QStringLiteral("Export"));
     EXPECT_EQ(page->tbSortByTitleCaption->text(), QStringLiteral("Sort"));
     EXPECT_FALSE(page->tbInsert->isEnabled()) << "editing comes later";
+    EXPECT_EQ(page->tbRefresh->menu()->objectName(), QStringLiteral("PopupMenuRefresh"));
+    EXPECT_EQ(page->tbExport->menu()->objectName(), QStringLiteral("PMExport"));
+    EXPECT_EQ(page->tbLinks->menu()->objectName(), QStringLiteral("PMLinks"));
 
     // "Close" shows only when the owner gave a close event.
     emit page->PopupMenuToolBar->aboutToShow();
