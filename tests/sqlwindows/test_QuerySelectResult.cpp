@@ -421,3 +421,21 @@ TEST_F(ResultPageTest, TheStatementLogOpensItsTextsAndLocatesTheStatement)
     page->DBGridDMLDblClick();
     EXPECT_EQ(located, 1);
 }
+
+TEST_F(ResultPageTest, AReadErrorOfTheFirstOpenGoesToTheCallerWithoutAWindow)
+{
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    // The first open may run on the SQL window's worker: its failure is the run's
+    // error, not a window shown from there.
+    TFrmQuerySelectResult page(nullptr, tqsrSelect);
+    page.FrmSQLWindow = w;
+    page.pOraQuery->SetSession(w->OraSession1);
+    page.pOraQuery->SetSQL(QStringLiteral("select * from t60"));
+    page.pOraQuery->Open();
+    page.SmartQuery->SetFetchAllOnOpen(true);
+    Server->LoseConnectionOnNextCall(3113);
+    EXPECT_THROW(page.SmartQuery->Open(), rtl::EOraError);
+    EXPECT_FALSE(page.SmartQuery->Active());
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty());
+}
