@@ -3,57 +3,25 @@
 // work around each statement (page reset, history row, worker, status, flags) with the
 // round trips it makes, against the same statements run directly on a session.
 
-#include <QAction>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QRadioButton>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <algorithm>
-
 #include "Bench.h"
+#include "BenchSQLWindow.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/editor/SyntaxMemo.h"
-#include "sqlwindows/UFrmSQLStatementsHistory.h"
-#include "sqlwindows/UFrmSQLWindow.h"
-#include "support/ShellForms.h"
 
 namespace {
 
 constexpr int kStatements = 200;
 constexpr int kBlockMs = 10000;
 constexpr int kIdleMs = 1000;
-const char* const kServer = "bench_sqlwindow";
 
-void WaitFor(const std::function<bool()>& condition)
-{
-    QDeadlineTimer limit(30000);
-    while (!condition() && !limit.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// The main window with one SQL window on a session of its own, made once.
+// The window, with this figure's table made once.
 TFrmSQLWindow* Window()
 {
     static TFrmSQLWindow* window = [] {
-        static QTemporaryDir folder;
-        static auto server = testsupport::CreateShellForms(QString::fromLatin1(kServer), folder.path());
-        FrmSQLStatementsHistory = new TFrmSQLStatementsHistory();
-        FrmPreferences->RBMultiSession->setChecked(true);
-        FrmMain->show();
-        DM->OraSessionMain->Connect();
-        WaitFor([] { return !DM->BackgroundLoadRunning(); });
+        TFrmSQLWindow* w = bench::SharedSQLWindow();
         DM->OraSessionMain->ExecSQL(QStringLiteral("create table t (id number, name varchar2(20))"));
         DM->OraSessionMain->ExecSQL(QStringLiteral("insert into t values (1, 'a')"));
         DM->OraSessionMain->Commit();
-        FrmMain->NewSQLWindowAction->trigger();
-        QMdiSubWindow* sub = FrmMain->MdiArea()->subWindowList().value(0);
-        auto* w = qobject_cast<TFrmSQLWindow*>(sub->widget());
-        FrmMain->MdiArea()->setActiveSubWindow(sub);
-        WaitFor([w] { return !w->SessionConnectRunning(); });
         return w;
     }();
     return window;
@@ -62,24 +30,7 @@ TFrmSQLWindow* Window()
 std::shared_ptr<dac::standin::TStandinServer> Server()
 {
     Window();
-    return dac::standin::TStandinServer::Find(QString::fromLatin1(kServer));
-}
-
-// The longest gap between the ticks of a 1 ms timer while `work` runs in this event loop.
-double LongestStallMs(const std::function<void()>& work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed(), longest = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start(1);
-    work();
-    return double(longest) / 1e6;
+    return dac::standin::TStandinServer::Find(bench::SQLWindowServerName());
 }
 
 double GStallOurs = 0, GStallPeer = 0, GBreakToIdleMs = 0;
@@ -90,7 +41,7 @@ void BlockedStatement()
     w->SMSQLWin->SetText(QStringLiteral("update t set name = 'b' where id = 1"));
     auto latch = Server()->BlockNextCall(QStringLiteral("^update t set name = 'b'"), kBlockMs + 5000);
     QTimer::singleShot(kBlockMs, Qt::PreciseTimer, [latch] { latch->Release(); });
-    GStallOurs = LongestStallMs([] { FrmMain->actExecute->trigger(); });
+    GStallOurs = bench::LongestStallMs([] { FrmMain->actExecute->trigger(); });
 
     // Break of a held statement: from the command until the window is idle again.
     auto held = Server()->BlockNextCall(QStringLiteral("^update t set name = 'b'"));
@@ -114,7 +65,7 @@ void BlockedStatement()
 void IdleLoop()
 {
     Window();
-    GStallPeer = LongestStallMs([] {
+    GStallPeer = bench::LongestStallMs([] {
         QEventLoop loop;
         QTimer::singleShot(kIdleMs, &loop, &QEventLoop::quit);
         loop.exec();

@@ -3,6 +3,7 @@
 
 #include "framework/UFrmMDIChild.h"
 
+namespace dac { class TOraSQL; }
 namespace editor { class TSyntaxMemo; }
 
 class TFrmMDIChildWithScript : public TFrmMDIChild {
@@ -23,6 +24,13 @@ public:
     // Prepares an editor of the window; a main editor also gets the user styles
     // of the main data module. For now only those styles.
     void InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool MainEditor);
+
+    // The block that reads the session's DBMS_OUTPUT lines, five per call of get_lines.
+    dac::TOraSQL* Q_DBMS_Output;
+    static const QString DBMSOutputBlock;
+    // Appends the DBMS_OUTPUT lines the window's session buffered to the editor;
+    // an error is shown (no abort) and ends the reading.
+    void LoadDBMS_Output_ToSynMemo(editor::TSyntaxMemo* Editor);
 
     // Whether the window's session has an open local transaction (asked of the server).
     bool GetLocalTransactionNeedCommit();

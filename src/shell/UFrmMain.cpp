@@ -104,6 +104,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
     };
     connect(actExecute, &QAction::triggered, this, onActive(&TFrmMDIChild::ExecuteSQL));
     connect(actBreak, &QAction::triggered, this, onActive(&TFrmMDIChild::BreakSQL));
+    connect(actExecuteNonStop, &QAction::triggered, this, onActive(&TFrmMDIChild::ExecuteNonStop));
+    connect(actExecuteCurrentSQL, &QAction::triggered, this, onActive(&TFrmMDIChild::ExecuteCurrentSQL));
     // The flag is cleared first and stays cleared when the call fails.
     const auto endTransaction = [this](bool commit) {
         QMdiSubWindow* sub = FMdiArea->activeSubWindow();
@@ -592,3 +594,7 @@ void OpenFileIg(const QString& FileName)
 }
 
 } // namespace UFrmMain
+
+void TFrmMain::NotificationQueryExecutionFinish()
+{
+}

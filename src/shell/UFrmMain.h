@@ -158,6 +158,9 @@ public:
     void TimerReconnectTimer();
     void LoadReOpenFiles();
     void UpdateMainActionsState(TFrmMDIChild* active);
+    // An execution has finished: tells the user when asked to. The notification
+    // window comes with its Part; for now nothing is shown.
+    void NotificationQueryExecutionFinish();
     // The document windows in child order, the active one first.
     QList<TFrmMDIChild*> MDIChildren() const;
 

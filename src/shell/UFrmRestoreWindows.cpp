@@ -1,6 +1,7 @@
 #include "shell/UFrmRestoreWindows.h"
 
 #include "shell/UFrmMain.h"
+#include "shell/UFrmPreferences.h"
 
 namespace UFrmRestoreWindows {
 
@@ -17,6 +18,12 @@ void CheckRestoreWindows()
 void SaveBackupWindowsForRestore(bool keptOnExit)
 {
     // Writing the restore file comes with the document windows it saves.
+}
+
+void SaveBackupWindowsForRestoreBeforeExecute()
+{
+    if (FrmPreferences && FrmPreferences->Checked(QStringLiteral("CBBackupSaveOnExecute")))
+        SaveBackupWindowsForRestore(false);
 }
 
 void SaveScriptOnCloseWindow(TFrmMDIChildWithScript* window)

@@ -13,6 +13,8 @@ QString GetRestoreFileName();
 void CheckRestoreWindows();
 // Writes the restore file; keptOnExit marks a session kept at exit.
 void SaveBackupWindowsForRestore(bool keptOnExit);
+// Before an execution: writes the restore file when "CBBackupSaveOnExecute" is on.
+void SaveBackupWindowsForRestoreBeforeExecute();
 // Keeps a closing script window's text in the closed-window store.
 void SaveScriptOnCloseWindow(TFrmMDIChildWithScript* window);
 

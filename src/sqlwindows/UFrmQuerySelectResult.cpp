@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTimer>
 #include <QToolBar>
@@ -209,6 +210,27 @@ void TFrmQuerySelectResult::CreateDMLLog()
     DBGridDML = new grid::TDBGridEh(this);
     DBGridDML->setObjectName(QStringLiteral("DBGridDML"));
     DBGridDML->SetReadOnly(true);
+    DBGridDML->SetOptions((DBGridDML->Options() & ~(grid::dgEditing | grid::dgConfirmDelete)) | grid::dgRowSelect);
+    const struct {
+        const char* Field;
+        const char* Title;   // nullptr: the field name
+        int Width;           // 0: the rest
+    } columns[] = {
+        {"ID", nullptr, 40},      {"Picture", " ", 26},
+        {"Status", nullptr, 85},  {"Time", nullptr, 80},
+        {"RowsProcessed", "Rows Processed", 120}, {"SQL", nullptr, 0},
+    };
+    DBGridDML->Columns().BeginUpdate();
+    for (const auto& c : columns) {
+        grid::TColumnEh* col = DBGridDML->Columns().Add();
+        col->SetFieldName(QLatin1String(c.Field));
+        if (c.Title) col->Title().SetCaption(QLatin1String(c.Title));
+        if (c.Width > 0) col->SetWidth(c.Width);
+        // The running, done and failed pictures of the shared object image list.
+        if (DM && col->FieldName() == QLatin1String("Picture")) col->SetImageList(&DM->ImageList16_Object);
+    }
+    DBGridDML->Columns().EndUpdate();
+    DBGridDML->horizontalHeader()->setStretchLastSection(true);
     DBGridDML->setVisible(false);
     layout()->addWidget(DBGridDML);
     connect(DBGridDML, &QAbstractItemView::doubleClicked, this, [this] { DBGridDMLDblClick(); });

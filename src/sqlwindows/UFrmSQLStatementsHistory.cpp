@@ -52,14 +52,26 @@ int TFrmSQLStatementsHistory::AddSQLToHistory(const QString& Text, const QString
     QString right = Text;
     while (!right.isEmpty() && right.back().unicode() <= u' ') right.chop(1);
     if (!t->Active() || right.isEmpty()) return 0;
+    if (FHeldTextsRows != t->RecordCount()) {
+        FHeldTexts.clear();
+        for (t->First(); !t->Eof(); t->Next())
+            ++FHeldTexts[UFrmSQLStatementsHistory::GetMinSQLText(t->FieldByName(QStringLiteral("Statement"))->AsString())
+                             .toCaseFolded()];
+    }
     // The same statement moves to the top rather than being listed twice.
-    t->First();
-    while (!t->Eof()) {
-        if (UFrmSQLStatementsHistory::GetMinSQLText(t->FieldByName(QStringLiteral("Statement"))->AsString())
-                .compare(Text, Qt::CaseInsensitive) == 0)
-            t->Delete();
-        else
-            t->Next();
+    // The walk ends with the last held copy (the newest rows come first).
+    if (int held = FHeldTexts.value(Text.toCaseFolded()); held > 0) {
+        t->First();
+        while (!t->Eof() && held > 0) {
+            if (UFrmSQLStatementsHistory::GetMinSQLText(t->FieldByName(QStringLiteral("Statement"))->AsString())
+                    .compare(Text, Qt::CaseInsensitive) == 0) {
+                t->Delete();
+                --held;
+            } else {
+                t->Next();
+            }
+        }
+        FHeldTexts.remove(Text.toCaseFolded());
     }
     t->First();
     t->Insert();
@@ -68,6 +80,8 @@ int TFrmSQLStatementsHistory::AddSQLToHistory(const QString& Text, const QString
     t->FieldByName(QStringLiteral("StartTimeCardinal"))->SetAsLargeInt(TickCount());
     t->FieldByName(QStringLiteral("Statement"))->SetAsString(Text);
     t->Post();
+    ++FHeldTexts[UFrmSQLStatementsHistory::GetMinSQLText(Text).toCaseFolded()];
+    FHeldTextsRows = t->RecordCount();
     bSQLHistoryChanged = true;
     return t->FieldByName(QStringLiteral("ID"))->AsInteger();
 }

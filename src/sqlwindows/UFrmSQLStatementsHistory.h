@@ -1,6 +1,7 @@
 #pragma once
 // The dockable history of executed statements.
 
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -23,6 +24,13 @@ public:
     // Completes a row after its call: the seconds since it was recorded and the
     // statement kind. Nothing happens for an unknown ID.
     void UpdateSQLHistoryStatement(int ID, int Kind);
+
+private:
+    // How many rows hold each one-line text (case-folded), so that a new
+    // statement walks the history only when it is held already. Rebuilt when the
+    // table's row count is not the one it was made for (a load, a delete).
+    QHash<QString, int> FHeldTexts;
+    int FHeldTextsRows = -1;
 };
 
 // A statement was recorded in this run.

@@ -57,7 +57,10 @@ void TSQLExecThread::run()
         else
             query->Execute();
         if (isSelect) page->InitVisibleFields();
-        ok = true;
+        // A unit created with compilation errors is not a success; its message is the error.
+        const dac::TOraWarning warning = query->LastWarning();
+        if (warning.Code == 24344) error = warning.Message;
+        else ok = true;
     } catch (const rtl::Exception& e) {
         error = e.Message();
     } catch (const std::exception& e) {

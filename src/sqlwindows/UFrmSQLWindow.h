@@ -58,11 +58,29 @@ private:
 // a status bar with the execution indicator, the elapsed time and the status.
 
 #include "framework/UFrmMDIChildWithScript.h"
+#include "platform/vcl/ComCtrls.h"
+#include "sqlwindows/UFrmQuerySelectResult.h"
 
 class QCheckBox;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
+class TFrameStatistics;
+
+// A result tab of the SQL window: its page (Tag), whether its statement failed,
+// and the statement's lines relative to the executed text.
+class TTabSheetIg : public vcl::TTabSheet {
+    Q_OBJECT
+public:
+    explicit TTabSheetIg(QWidget* parent = nullptr) : vcl::TTabSheet(parent) {}
+    bool bErr = false;
+    int StartScriptLine = 0;
+    int EndScriptLine = 0;
+    // The tab's picture in the shared object image list.
+    int ImageIndex = -1;
+    void SetImageIndex(int index);
+    TFrmQuerySelectResult* Tag = nullptr;
+};
 
 class TFrmSQLWindow : public TFrmMDIChildWithScript {
     Q_OBJECT
@@ -80,7 +98,7 @@ public:
     editor::TSyntaxMemo* SMSQLWin;
     QSplitter* SplitterSQLWin;
     QWidget* PanelSingleQuery;
-    QTabWidget* PCQueryResults;
+    vcl::TPageControl* PCQueryResults;
     QCheckBox* CBOutputEnabled;
     editor::TSyntaxMemo* SMOutput;
     QStatusBar* StatusBarSQLWindow;
@@ -94,9 +112,56 @@ public:
     // Upper-case object kinds whose browser folders are refreshed after the run.
     QStringList FObjectForRefreshAfterScript;
 
-    // Runs the editor's selection, else its whole text, as one statement on the
-    // single result page.
+    // ---- running a script (UFrmSQLWindow_Script.cpp)
+    // Runs the statement under the caret (Execute current), the selection, else the
+    // whole text: one statement on the single page, several statement by statement
+    // with a tab per query and a "Script" tab per run of other statements.
     void ExecuteSQL() override;
+    void ExecuteNonStop() override;
+    void ExecuteCurrentSQL() override;
+    // Shows the result area sized to the text, or hides it and reports the single
+    // page's error.
+    void DoPanelSingleQueryVisible(bool show);
+    void HidePCQueryResults();
+    // Frees every result tab (last first) with the window's redrawing locked.
+    void DestroyPCQueryResults();
+    // Selects the active result's statement lines in the editor; a page's log
+    // double click calls it too.
+    void LocateSQLRec(QObject* Sender = nullptr);
+    // Closes the active result tab, or hides the single page.
+    void CloseCurrentResultTab(QObject* Sender = nullptr);
+    // Whether the connection's protection level lets the window execute (asks at level 2).
+    static bool CheckSQLTestWndExecPermission();
+    // The result tabs in order.
+    QList<TTabSheetIg*> ResultTabs() const;
+
+    bool FExecuteNonStop = false;
+    bool FExecuteCurrentSQL = false;
+    // Set by every change of the editor text: the lines of the last run are stale.
+    bool bModifiedForPaintScript = false;
+    int AScriptStartLine = -1;
+    int AScriptEndLine = -1;
+    bool Last_DBMS_Output_Checked = false;
+    QStringList FQuerysHistory;
+    int FQuerysHistoryInd = -1;
+    TFrameStatistics* frmStatistics = nullptr;
+    // Whether the editor paints the line as one of the running statement's.
+    bool ScriptLineMarked(int line) const;
+private:
+    // At creation: the Output state of the first run, the line marker, the editor's change.
+    void InitScriptRun();
+    TFrmQuerySelectResult* NewResultPage(TTypeQSelResWnd kind, QWidget* parent);
+    void AppendLogRow(TFrmQuerySelectResult* page, int id, const QString& sql);
+    // Finds the row by its ID without walking the log when it is the last one.
+    void UpdateLogRow(TFrmQuerySelectResult* page, int id, int picture, const QString& status, bool failed);
+    // Caret to column 0 of the statement's lines, which are painted.
+    void MoveCaretToScriptLines();
+    void PaintScriptLines();
+    void ClearScriptLines();
+    int FPaintedFrom = -1, FPaintedTo = -1;   // the lines painted as the running statement's
+    void AddToQuerysHistory(const QString& text);
+public:
+    // ---- end of the script run
     // Cancels the window's own running call and returns the window to idle.
     void BreakSQL() override;
     void SetStatusBarStatus(const QString& text) override;

@@ -73,11 +73,9 @@ TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
     PanelSingleQuery->setObjectName(QStringLiteral("PanelSingleQuery"));
     auto* singleLayout = new QVBoxLayout(PanelSingleQuery);
     singleLayout->setContentsMargins(0, 0, 0, 0);
-    FrmQuerySelectResult = new TFrmQuerySelectResult(PanelSingleQuery);
-    FrmQuerySelectResult->FrmSQLWindow = this;
-    FrmQuerySelectResult->LoadPreferences();
-    singleLayout->addWidget(FrmQuerySelectResult);
-    PCQueryResults = new QTabWidget(PanelSingleQuery);
+    // The single result page is made by the first one-statement run.
+    FrmQuerySelectResult = nullptr;
+    PCQueryResults = new vcl::TPageControl(PanelSingleQuery);
     PCQueryResults->setObjectName(QStringLiteral("PCQueryResults"));
     PCQueryResults->setVisible(false);
     singleLayout->addWidget(PCQueryResults);
@@ -129,6 +127,7 @@ TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
         SMSQLWin->setMarginWidth(0, FrmPreferences->Checked(QStringLiteral("CBSQLWindowShowGutter")) ? 40 : 0);
         CBOutputEnabled->setChecked(FrmPreferences->Checked(QStringLiteral("CBOracleOutputEnabled")));
     }
+    InitScriptRun();
 }
 
 TFrmSQLWindow::~TFrmSQLWindow()
@@ -181,22 +180,6 @@ void TFrmSQLWindow::SetStatusBarTimer(double seconds)
     QLabel* l = StatusBarSQLWindow->findChild<QLabel*>(QStringLiteral("StatusPanelTime"));
     const QString text = seconds == -1 ? QString() : UFunc::SecondsToStr(seconds);
     if (l->text() != text) l->setText(text);
-}
-
-void TFrmSQLWindow::ExecuteSQL()
-{
-    TFrmMDIChild::ExecuteSQL();
-    const auto idle = qScopeGuard([this] {
-        SetCanBreak(false);
-        SetCanExecute(true);
-    });
-    const long selStart = SMSQLWin->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
-    const long selEnd = SMSQLWin->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
-    ClearUserRangesErrorSQL();
-    TFrmQuerySelectResult* page = FrmQuerySelectResult;
-    page->ScriptOffsetPos = selEnd > selStart ? SMSQLWin->ByteToCharPos(selStart) : 0;
-    ExecuteCommand(page, selEnd > selStart ? SMSQLWin->SelText() : SMSQLWin->Text());
-    RefreshObjectForRefreshAfterScript();
 }
 
 void TFrmSQLWindow::CheckCommand(TFrmQuerySelectResult* page)

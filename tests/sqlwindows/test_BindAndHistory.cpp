@@ -74,6 +74,14 @@ TEST(StatementHistory, RowsAreRecordedNewestFirstAndCompletedAfterTheCall)
     EXPECT_EQ(t->FieldByName(QStringLiteral("ID"))->AsInteger(), again);
     EXPECT_FALSE(t->Locate(QStringLiteral("ID"), first));
 
+    // A row that came another way (a loaded history) is found too, in any letter case.
+    t->Append();
+    t->FieldByName(QStringLiteral("Statement"))->SetAsString(QStringLiteral("select 2 from dual"));
+    t->Post();
+    history.AddSQLToHistory(QStringLiteral("SELECT 2 FROM DUAL"), QStringLiteral("SCOTT"), QString());
+    EXPECT_EQ(t->RecordCount(), 3);
+    EXPECT_FALSE(t->Locate(QStringLiteral("Statement"), QStringLiteral("select 2 from dual")));
+
     EXPECT_EQ(UFrmSQLStatementsHistory::GetMinSQLText(QStringLiteral(" a\r\nb\rc   d\te\n ")), QStringLiteral("a b c d\te"));
     EXPECT_EQ(UFrmSQLStatementsHistory::GetMinSQLText(QString(2500, u'x')).size(), 2000);
 }

@@ -35,6 +35,7 @@
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
 #include "sqlwindows/UFrmSQLWindow.h"
+#include "support/SQLWindowFixture.h"
 #include "support/ScriptedUI.h"
 #include "support/ShellForms.h"
 #include "support/Waiting.h"
@@ -43,39 +44,8 @@ using dac::standin::TStandinServer;
 
 namespace {
 
-class SQLWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Name = testsupport::UniqueServerName(QStringLiteral("sqlwin"));
-        Server = testsupport::CreateShellForms(Name, Folder.path());
-        // Each window on a session of its own.
-        FrmPreferences->RBMultiSession->setChecked(true);
-        FrmMain->show();
-        DM->OraSessionMain->Connect();
-        ASSERT_TRUE(testsupport::WaitUntil([] { return !DM->BackgroundLoadRunning(); }));
-        DM->OraSessionMain->ExecSQL(QStringLiteral("create table t (id number, name varchar2(20))"));
-        DM->OraSessionMain->ExecSQL(QStringLiteral("insert into t values (1, 'a')"));
-        DM->OraSessionMain->Commit();
-    }
-
-    void TearDown() override { testsupport::DestroyShellForms(Name); }
-
-    TFrmSQLWindow* OpenWindow()
-    {
-        auto* w = testsupport::OpenNewWindow<TFrmSQLWindow>(FrmMain->NewSQLWindowAction);
-        if (!w) return nullptr;
-        EXPECT_TRUE(w->OraSession1->Connected());
-        for (const auto& m : Ui.Messages) ADD_FAILURE() << m.Text.toStdString();
-        for (const auto& m : Ui.Texts(QStringLiteral("errorwindow"))) ADD_FAILURE() << m.toStdString();
-        return w;
-    }
-
-    testsupport::TScriptedUI Ui;
-    QTemporaryDir Folder;
-    QString Name;
-    std::shared_ptr<TStandinServer> Server;
-};
+// Each window on a session of its own.
+class SQLWindowTest : public testsupport::TSQLWindowFixture {};
 
 } // namespace
 
@@ -187,18 +157,10 @@ TEST_F(SQLWindowTest, BreakEndsTheWindowsBlockedCall)
     TFrmSQLWindow* w = OpenWindow();
     ASSERT_NE(w, nullptr);
     w->SMSQLWin->SetText(QStringLiteral("update t set name = 'z'"));
-    auto latch = Server->BlockNextCall(QStringLiteral("^update t set name = 'z'"));
-    bool broke = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (broke || !latch->IsBlocked()) return;
-        broke = true;
-        EXPECT_TRUE(FrmMain->actBreak->isEnabled());
-        FrmMain->actBreak->trigger();
-    });
-    poll.start(1);
+    testsupport::TBreakWhenHeld breaker(Server->BlockNextCall(QStringLiteral("^update t set name = 'z'")));
     FrmMain->actExecute->trigger();
-    EXPECT_TRUE(broke);
+    EXPECT_TRUE(breaker.Broke);
+    EXPECT_TRUE(breaker.BreakEnabled);
     EXPECT_TRUE(w->FrmQuerySelectResult->ErrMsg.startsWith(QStringLiteral("ORA-01013")))
         << w->FrmQuerySelectResult->ErrMsg.toStdString();
     EXPECT_EQ(w->StatusText(), QStringLiteral("Execution was cancelled by user"));
@@ -368,6 +330,8 @@ TEST_F(SQLWindowTest, CreateAndDropRefreshTheirBrowserFolderOnceAtTheEndOfTheRun
         {"create view v2 as select id from t2", {igView}},
         {"drop view v2", {igView}},
         {"drop table t2", {igTable}},
+        // A script refreshes each folder once, however many objects it made.
+        {"create table t3 (id number);\ncreate table t4 (id number);\ncreate view v3 as select id from t3;", {igTable, igView}},
     };
     for (const auto& c : cases) {
         browser->Refreshed.clear();
@@ -398,20 +362,12 @@ TEST_F(SQLWindowTest, F8RunsTheTextAndBreakShowsTheHourglassUntilTheWindowIsIdle
     TFrmSQLWindow* w = OpenWindow();
     ASSERT_NE(w, nullptr);
     w->SMSQLWin->SetText(QStringLiteral("update t set name = 'k'"));
-    auto latch = Server->BlockNextCall(QStringLiteral("^update t set name = 'k'"));
-    bool broke = false;
+    testsupport::TBreakWhenHeld breaker(Server->BlockNextCall(QStringLiteral("^update t set name = 'k'")));
     vcl::TCursor cursorWhenIdle = vcl::crDefault;
     // The window turns idle (Execute enabled again) inside Break.
     QObject::connect(FrmMain->actExecute, &QAction::changed, [&] {
-        if (broke && FrmMain->actExecute->isEnabled()) cursorWhenIdle = vcl::ScreenCursor();
+        if (breaker.Broke && FrmMain->actExecute->isEnabled()) cursorWhenIdle = vcl::ScreenCursor();
     });
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (broke || !latch->IsBlocked()) return;
-        broke = true;
-        FrmMain->actBreak->trigger();
-    });
-    poll.start(1);
     // The default hot keys, as the program binds them at start.
     DM_Pref = new TDM_Pref();
     const auto dropHotKeys = qScopeGuard([] {
@@ -422,7 +378,7 @@ TEST_F(SQLWindowTest, F8RunsTheTextAndBreakShowsTheHourglassUntilTheWindowIsIdle
     FrmMain->activateWindow();
     w->SMSQLWin->setFocus();
     QTest::keyClick(w->SMSQLWin, Qt::Key_F8);
-    ASSERT_TRUE(broke);
+    ASSERT_TRUE(breaker.Broke);
     EXPECT_EQ(cursorWhenIdle, vcl::crHourGlass);
     EXPECT_EQ(vcl::ScreenCursor(), vcl::crDefault);
     EXPECT_EQ(w->StatusText(), QStringLiteral("Execution was cancelled by user"));

@@ -126,6 +126,25 @@ QVarLengthArray<QStringView, 8> LeadingWords(QStringView s, qsizetype maxWords)
     return words;
 }
 
+// When the word at pos is PROMPT, REM or REMARK standing alone (a blank, a line
+// break or the text end after it), returns the offset of its line's end.
+int SkipWordLineEnd(const QString& s, int pos)
+{
+    const int n = s.size();
+    int j = pos;
+    while (j < n && IsIdentChar(s[j]))
+        ++j;
+    const QStringView word = QStringView(s).mid(pos, j - pos);
+    if (word.compare("prompt"_L1, Qt::CaseInsensitive) != 0 && word.compare("rem"_L1, Qt::CaseInsensitive) != 0
+        && word.compare("remark"_L1, Qt::CaseInsensitive) != 0)
+        return -1;
+    if (j < n && !s[j].isSpace())
+        return -1;
+    while (j < n && !IsLineBreak(s[j]))
+        ++j;
+    return j;
+}
+
 bool IsPLSQLStart(QStringView statement)
 {
     const auto w = LeadingWords(statement, 8);
@@ -291,6 +310,17 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             }
         }
         const QChar c = s[i];
+        // A statement's first word PROMPT, REM or REMARK: the statement ends with its line.
+        if (!hasCode && (c == u'p' || c == u'P' || c == u'r' || c == u'R')) {
+            const int lineEnd = SkipWordLineEnd(s, i);
+            if (lineEnd >= 0) {
+                content(i, lineEnd);
+                hasCode = true;
+                finish(TScriptTerminator::stEndOfLine);
+                i = lineEnd;
+                continue;
+            }
+        }
         if (c.unicode() < 128 && kChars.Plain[c.unicode()]) {
             const QChar* d = s.constData();
             int j = i + 1;

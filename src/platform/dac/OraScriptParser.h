@@ -13,6 +13,8 @@
 // - "--" comments (to the end of the line), "/* */" comments, string literals
 //   ('..' with '' inside, n'..', q'[..]' with any delimiter), and double-quoted
 //   identifiers hide both terminators;
+// - a statement that begins with the word PROMPT, REM or REMARK (command-line
+//   tool commands, which carry no ";") ends at the end of its line;
 // - text after the last terminator is a statement of its own;
 // - statements that hold only blanks and comments are dropped (a "/" line right
 //   after a statement that was already ended by ";" therefore adds nothing).
@@ -30,6 +32,7 @@ enum class TScriptTerminator {
     stEndOfText,   // the script ended without a terminator
     stSemicolon,   // ";" (plain SQL statement)
     stSlashLine,   // a line holding only "/"
+    stEndOfLine,   // the line break after a PROMPT, REM or REMARK line
 };
 
 struct TScriptStatement {

@@ -34,9 +34,11 @@ int TSyntaxMemo::LinesCount() const
 
 int TSyntaxMemo::LineLength(int line) const
 {
+    // Counted within the line: counting from the text's start would make every
+    // caret query as slow as the text is long.
     const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
     const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
-    return ByteToCharPos(end) - ByteToCharPos(start);
+    return int(SendScintilla(SCI_COUNTCODEUNITS, start, end));
 }
 
 QString TSyntaxMemo::LineText(int line) const
@@ -52,7 +54,7 @@ TPoint TSyntaxMemo::CaretPos() const
     const long pos = SendScintilla(SCI_GETCURRENTPOS);
     const int line = int(SendScintilla(SCI_LINEFROMPOSITION, pos));
     const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
-    return TPoint{ByteToCharPos(pos) - ByteToCharPos(start), line};
+    return TPoint{int(SendScintilla(SCI_COUNTCODEUNITS, start, pos)), line};
 }
 
 void TSyntaxMemo::SetCaretPos(const TPoint& pos)
@@ -60,7 +62,7 @@ void TSyntaxMemo::SetCaretPos(const TPoint& pos)
     const int line = std::clamp(pos.Y, 0, std::max(0, lines() - 1));
     const int column = std::clamp(pos.X, 0, LineLength(line));
     const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
-    SendScintilla(SCI_GOTOPOS, CharToBytePos(ByteToCharPos(start) + column));
+    SendScintilla(SCI_GOTOPOS, column == 0 ? start : long(SendScintilla(SCI_POSITIONRELATIVECODEUNITS, start, long(column))));
 }
 
 void TSyntaxMemo::SetSelText(const QString& value)

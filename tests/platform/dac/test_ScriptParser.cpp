@@ -132,6 +132,20 @@ TEST(OraScriptParser, SplitsScripts)
          {{"select 1 from dual", false, 0, 0, T::stSemicolon},
           {"select 'abc; from dual;\nselect 2 from dual;", false, 1, 2, T::stEndOfText}}},
         {"empty script", "", {}},
+        {"prompt, rem and remark lines end at their line",
+         "prompt Loading; the table\nrem a note\r\nREMARK x\ninsert into t values (1);\nselect 1 from dual",
+         {{"prompt Loading; the table", false, 0, 0, T::stEndOfLine},
+          {"rem a note", false, 1, 1, T::stEndOfLine},
+          {"REMARK x", false, 2, 2, T::stEndOfLine},
+          {"insert into t values (1)", false, 3, 3, T::stSemicolon},
+          {"select 1 from dual", false, 4, 4, T::stEndOfText}}},
+        {"a skip word only counts as a statement's first word, alone",
+         "prompt\nselect prompt from t;\nremarks_table;\n/* c */ rem x\nselect 2 from dual;",
+         {{"prompt", false, 0, 0, T::stEndOfLine},
+          {"select prompt from t", false, 1, 1, T::stSemicolon},
+          {"remarks_table", false, 2, 2, T::stSemicolon},
+          {"/* c */ rem x", false, 3, 3, T::stEndOfLine},
+          {"select 2 from dual", false, 4, 4, T::stSemicolon}}},
     };
     for (const ScriptCase& c : cases)
         CheckScript(c);

@@ -317,6 +317,18 @@ QVariant TStandinSession::Evaluate(const TToks& expr, TOraBinds& binds)
     return v;
 }
 
+QStringList TStandinSession::TakeOutputLines(qint64 max)
+{
+    FOutReadSinceWrite = true;
+    QStringList out;
+    while (!FOutLines.isEmpty() && out.size() < max) {
+        const QString first = FOutLines.takeFirst();
+        FOutBytes -= first.toUtf8().size();
+        out << first;
+    }
+    return out;
+}
+
 void TStandinSession::DbmsOutput(const QString& proc, const std::vector<TToks>& args, TOraBinds& binds)
 {
     auto argCount = [&](int min, int max) {
@@ -405,13 +417,8 @@ void TStandinSession::DbmsOutput(const QString& proc, const std::vector<TToks>& 
         qint64 want = FOutLines.size();
         for (const TOraBind& b : binds)
             if (b.Name.compare(count, Qt::CaseInsensitive) == 0 && !b.IsNull && b.Value.isValid()) want = b.Value.toLongLong();
-        FOutReadSinceWrite = true;
         QVariantList out;
-        while (!FOutLines.isEmpty() && out.size() < want) {
-            const QString first = FOutLines.takeFirst();
-            FOutBytes -= first.toUtf8().size();
-            out << first;
-        }
+        for (const QString& line : TakeOutputLines(want)) out << line;
         for (TOraBind& b : binds)
             if (b.Name.compare(lines, Qt::CaseInsensitive) == 0) {
                 b.Value = out;

@@ -78,6 +78,9 @@ struct TStandinCall {
     const TOraBinds* Binds = nullptr;
     // The value of an input bind (name without colon, any case); invalid when absent or null.
     QVariant Bind(const QString& name) const;
+    // Takes up to max lines of the session's DBMS_OUTPUT buffer, as
+    // dbms_output.get_lines does (set for executed statements only).
+    std::function<QStringList(int max)> GetOutputLines;
 };
 
 using TStandinHandlerFn = std::function<TStandinAnswer(const TStandinCall&)>;

@@ -644,6 +644,7 @@ TExecResult TStandinSession::RunHandler(const TStandinHandlerFn& fn, const QStri
     call.User = FUser;
     call.Text = text;
     call.Binds = &binds;
+    call.GetOutputLines = [this](int max) { return TakeOutputLines(max); };
     const TStandinAnswer a = fn(call);
     if (FOutEnabled)
         for (const QString& line : a.Output) FOutLines << line;

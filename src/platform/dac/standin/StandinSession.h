@@ -150,6 +150,8 @@ public:
 
     // ---- DBMS_OUTPUT
     QStringList OutputLines() const { return FOutLines; }
+    // Takes up to max buffered DBMS_OUTPUT lines, as dbms_output.get_lines does.
+    QStringList TakeOutputLines(qint64 max);
 
 private:
     friend class TSqliteRowSource;

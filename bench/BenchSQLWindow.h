@@ -1,0 +1,77 @@
+#pragma once
+// What the SQL-window figures share: the shared forms on a named stand-in server
+// with one SQL window on a session of its own, and the longest stall of the event loop.
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+
+#include "sqlwindows/UFrmSQLStatementsHistory.h"
+#include "sqlwindows/UFrmSQLWindow.h"
+#include "support/ShellForms.h"
+
+namespace bench {
+
+inline void WaitFor(const std::function<bool()>& condition)
+{
+    QDeadlineTimer limit(30000);
+    while (!condition() && !limit.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The stand-in server of the SQL-window figures.
+inline const QString& SQLWindowServerName()
+{
+    static const QString name = QStringLiteral("bench_sqlwindow");
+    return name;
+}
+
+// The shared forms (global, so made once for all figures) logged on to that
+// server, with one SQL window on a session of its own. Each figure makes its
+// own tables on the main session.
+inline TFrmSQLWindow* SharedSQLWindow()
+{
+    static TFrmSQLWindow* window = [] {
+        static QTemporaryDir folder;
+        static auto server = testsupport::CreateShellForms(SQLWindowServerName(), folder.path());
+        FrmSQLStatementsHistory = new TFrmSQLStatementsHistory();
+        FrmPreferences->RBMultiSession->setChecked(true);
+        FrmMain->show();
+        DM->OraSessionMain->Connect();
+        WaitFor([] { return !DM->BackgroundLoadRunning(); });
+        FrmMain->NewSQLWindowAction->trigger();
+        QMdiSubWindow* sub = FrmMain->MdiArea()->subWindowList().value(0);
+        auto* w = qobject_cast<TFrmSQLWindow*>(sub->widget());
+        FrmMain->MdiArea()->setActiveSubWindow(sub);
+        WaitFor([w] { return !w->SessionConnectRunning(); });
+        return w;
+    }();
+    return window;
+}
+
+// The longest gap between the ticks of a 1 ms timer while `work` runs in this event loop.
+inline double LongestStallMs(const std::function<void()>& work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed(), longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start(1);
+    work();
+    return double(longest) / 1e6;
+}
+
+} // namespace bench

@@ -1,0 +1,489 @@
+// A SQL window running a script: the tabs and the statement log a script gives,
+// the protection level, failing statements, Break between statements, Execute
+// current, and DBMS_OUTPUT around the run.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QSplitter>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "core/UDM.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraSession.h"
+#include "platform/dac/standin/StandinServer.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/grid/DBGridEh.h"
+#include "shell/UFrmMain.h"
+#include "shell/UFrmPreferences.h"
+#include "sqlwindows/UFrmQuerySelectResult.h"
+#include "sqlwindows/UFrmSQLWindow.h"
+#include "support/SQLWindowFixture.h"
+#include "support/ScriptedUI.h"
+#include "support/ShellForms.h"
+#include "support/Waiting.h"
+
+using dac::standin::TStandinAnswer;
+using dac::standin::TStandinCall;
+using dac::standin::TStandinServer;
+
+namespace {
+
+const QString kCancelled = QStringLiteral("Execution was cancelled by user");
+
+class SQLWindowScriptTest : public testsupport::TSQLWindowFixture {
+protected:
+    void SetUp() override
+    {
+        TSQLWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        W = OpenWindow();
+        ASSERT_NE(W, nullptr);
+    }
+
+    // Runs the text with the given action and checks what every end of a run leaves.
+    void Run(const QString& text, QAction* action = nullptr)
+    {
+        W->SMSQLWin->SetText(text);
+        Server->ClearLog();
+        (action ? action : FrmMain->actExecute)->trigger();
+        EXPECT_EQ(W->SMSQLWin->Text(), text);
+        ExpectIdle();
+    }
+
+    void ExpectIdle()
+    {
+        EXPECT_FALSE(W->FExecuteNonStop);
+        EXPECT_FALSE(W->FExecuteCurrentSQL);
+        EXPECT_TRUE(FrmMain->actExecute->isEnabled());
+        EXPECT_FALSE(FrmMain->actBreak->isEnabled());
+    }
+
+    QStringList Sent() const
+    {
+        QStringList sent;
+        for (const QString& s : Server->Statements())
+            if (!s.contains(QLatin1String("dbms_transaction")) && !s.contains(QLatin1String("dbms_output"))) sent << s;
+        return sent;
+    }
+
+    QStringList Captions() const
+    {
+        QStringList captions;
+        for (TTabSheetIg* tab : W->ResultTabs()) captions << tab->Caption();
+        return captions;
+    }
+
+    // The log rows of a page as "ID picture status rows".
+    static QStringList LogRows(TFrmQuerySelectResult* page)
+    {
+        QStringList rows;
+        db::TMemTableEh* log = page->MTDMLSQL;
+        for (log->First(); !log->Eof(); log->Next())
+            rows << QStringLiteral("%1 %2 %3 %4")
+                        .arg(log->FieldByName(QStringLiteral("ID"))->AsInteger())
+                        .arg(log->FieldByName(QStringLiteral("Picture"))->AsInteger())
+                        .arg(log->FieldByName(QStringLiteral("Status"))->AsString().left(9))
+                        .arg(log->FieldByName(QStringLiteral("RowsProcessed"))->AsString())
+                        .trimmed();
+        return rows;
+    }
+
+    // The server's side of the window's output block: five lines per get_lines call.
+    int AnswerOutputBlock()
+    {
+        return Server->OnMatch(QStringLiteral("sys\\.dbms_output\\.get_lines"),
+                               [](const TStandinCall& c) {
+            QString s;
+            QStringList over;
+            qint64 n = 5;
+            while (over.isEmpty() && n == 5) {
+                const QStringList lines = c.GetOutputLines(5);
+                n = lines.size();
+                for (const QString& line : lines) {
+                    if (over.isEmpty() && (s.isNull() || s.size() + line.size() < 32767)) s += u'\n' + line;
+                    else over << QString::number(over.size() + 1) + line;
+                }
+            }
+            QVariantMap out{{QStringLiteral("s"), s.isNull() ? QVariant() : QVariant(s)},
+                            {QStringLiteral("n"), n}};
+            for (int i = 0; i < 5; ++i)
+                out.insert(QStringLiteral("s%1").arg(i + 1), i < over.size() ? QVariant(over[i]) : QVariant());
+            return TStandinAnswer::Done(0, out);
+        });
+    }
+
+    TFrmSQLWindow* W = nullptr;
+};
+
+} // namespace
+
+TEST_F(SQLWindowScriptTest, AScriptGivesATabPerQueryAndAScriptTabPerRunOfOtherStatements)
+{
+    const struct {
+        const char* Script;
+        QStringList Captions;
+        QList<int> Images;
+        QStringList Log;   // rows of the first "Script" tab
+        QStringList Sent;
+    } cases[] = {
+        {"select * from t;\ninsert into t values (2, 'b');\nupdate t set name = 'c' where id = 2;\nselect id from t;",
+         {"select t", "Script", "select t"}, {143, 79, 143},
+         {"1 94 Done 1 row inserted", "2 94 Done 1 row updated"},
+         {"select * from t", "insert into t values (2, 'b')", "update t set name = 'c' where id = 2", "select id from t"}},
+        {"prompt Loading; the table\nrem a note\nREMARK another\ninsert into t values (3, 'x');\nselect * from t",
+         {"Script", "select t"}, {79, 143}, {"3 94 Done 1 row inserted"},
+         {"insert into t values (3, 'x')", "select * from t"}},
+        {"SELECT * FROM t;\nselect 1 from dual;", {"SELECT t", "select dual"}, {143, 143}, {},
+         {"SELECT * FROM t", "select 1 from dual"}},
+        {"select * from t;\n-- only a comment\n;\nselect id from t\n/\n", {"select t", "select t"}, {143, 143}, {},
+         {"select * from t", "select id from t"}},
+    };
+    for (const auto& c : cases) {
+        const QString script = QString::fromUtf8(c.Script);
+        Run(script);
+        EXPECT_EQ(Captions(), c.Captions) << c.Script;
+        QList<int> images;
+        for (TTabSheetIg* tab : W->ResultTabs()) images << tab->ImageIndex;
+        EXPECT_EQ(images, c.Images) << c.Script;
+        TTabSheetIg* scriptTab = nullptr;
+        for (TTabSheetIg* tab : W->ResultTabs())
+            if (!scriptTab && tab->Caption() == QLatin1String("Script")) scriptTab = tab;
+        if (!c.Log.isEmpty()) {
+            ASSERT_NE(scriptTab, nullptr) << c.Script;
+            EXPECT_EQ(scriptTab->Tag->TypeQSelResWnd(), tqsrOther);
+            EXPECT_EQ(LogRows(scriptTab->Tag), c.Log) << c.Script;
+        }
+        EXPECT_EQ(Sent(), c.Sent) << c.Script;
+        EXPECT_EQ(W->FrmQuerySelectResult, nullptr);
+        EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty()) << c.Script;
+    }
+}
+
+TEST_F(SQLWindowScriptTest, TheLogRowsCarryTheStatementAndItsEditorLines)
+{
+    W->SMSQLWin->SetText(QStringLiteral("select 1 from dual;\n\ninsert into t\n  values (4, 'x');\ndelete from t where id = 4;"));
+    FrmMain->actExecute->trigger();
+    ASSERT_EQ(W->ResultTabs().size(), 2);
+    TFrmQuerySelectResult* page = W->ResultTabs()[1]->Tag;
+    db::TMemTableEh* log = page->MTDMLSQL;
+    ASSERT_EQ(log->RecordCount(), 2);
+    log->First();
+    EXPECT_EQ(log->FieldByName(QStringLiteral("SQL"))->AsString(), QStringLiteral("insert into t\n  values (4, 'x')"));
+    EXPECT_EQ(log->FieldByName(QStringLiteral("ScriptStartLine"))->AsInteger(), 2);
+    EXPECT_EQ(log->FieldByName(QStringLiteral("ScriptEndLine"))->AsInteger(), 3);
+    EXPECT_EQ(page->DBGridDML->FieldColumns(QStringLiteral("Picture"))->ImageList(), &DM->ImageList16_Object);
+    EXPECT_FALSE(page->DBGridDML->isHidden());
+    EXPECT_FALSE(log->FieldByName(QStringLiteral("Time"))->AsString().isEmpty());
+    EXPECT_TRUE(log->FieldByName(QStringLiteral("Time"))->AsString().endsWith(QLatin1String(" s")));
+    // The last statement's lines are painted, and a log double click finds a row's lines again.
+    EXPECT_TRUE(W->ScriptLineMarked(4));
+    EXPECT_FALSE(W->ScriptLineMarked(2));
+    log->First();
+    page->pProcLocateDMLRec(page->DBGridDML);
+    EXPECT_EQ(W->AScriptStartLine, 2);
+    EXPECT_EQ(W->AScriptEndLine, 3);
+    EXPECT_EQ(W->SMSQLWin->CaretPos().Y, 2);
+    EXPECT_TRUE(W->ScriptLineMarked(3));
+    EXPECT_EQ(W->StatusText(), QStringLiteral("Done"));
+    // After an edit the old lines are no longer painted or located.
+    W->SMSQLWin->SetText(W->SMSQLWin->Text() + QStringLiteral("\n"));
+    EXPECT_FALSE(W->ScriptLineMarked(3));
+    page->pProcLocateDMLRec(page->DBGridDML);
+    EXPECT_FALSE(W->ScriptLineMarked(3));
+}
+
+TEST_F(SQLWindowScriptTest, TheProtectionLevelRefusesOrAsksOnceBeforeChangesAreSent)
+{
+    const QString query = QStringLiteral("select * from t");
+    const QString dml = QStringLiteral("delete from t where id = 99");
+    const QString both = query + QStringLiteral(";\n") + dml;
+    const QString message = QStringLiteral("It was protection level set for Execute command for this connection.");
+    const struct {
+        int Level;
+        int Answer;   // 0: no question
+        QString Text;
+        bool Sent;
+        QString Error;
+    } cases[] = {
+        {0, 0, query, true, {}},   {0, 0, dml, true, {}},          {0, 0, both, true, {}},
+        {1, 0, query, true, {}},   {1, 0, dml, false, message},    {1, 0, both, false, message},
+        {2, 0, query, true, {}},   {2, vcl::mrYes, dml, true, {}}, {2, vcl::mrNo, dml, false, {}},
+        {2, vcl::mrYes, both, true, {}}, {2, vcl::mrNo, both, false, {}},
+        {3, 0, query, true, {}},   {3, 0, dml, false, {}},         {3, 0, both, false, {}},
+    };
+    for (const auto& c : cases) {
+        FrmMain->ActiveConnectionSettings.ProtExecSQLTestWnd = c.Level;
+        if (c.Answer) Ui.Answer(c.Answer);
+        Ui.Messages.clear();
+        Run(c.Text);
+        EXPECT_EQ(!Sent().isEmpty(), c.Sent) << c.Level << " " << c.Text.toStdString();
+        EXPECT_EQ(Ui.Texts(QStringLiteral("question")).size(), c.Answer ? 1 : 0) << c.Level << " " << c.Text.toStdString();
+        EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), c.Error.isEmpty() ? QStringList() : QStringList{c.Error})
+            << c.Level << " " << c.Text.toStdString();
+        EXPECT_EQ(Ui.PendingAnswers(), 0);
+    }
+}
+
+TEST_F(SQLWindowScriptTest, AFailingStatementAsksWhetherToGoOnUnlessNonStop)
+{
+    const QString script = QStringLiteral(
+        "insert into t values (5, 'a');\ninsert into nosuch values (1);\ninsert into t values (6, 'b');");
+    // Cancel ends the run.
+    Ui.AnswerDialog(vcl::mrCancel);
+    Run(script);
+    ASSERT_EQ(Ui.Texts(QStringLiteral("errorwindow")).size(), 1);
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow"))[0].contains(QLatin1String("ORA-00942")));
+    EXPECT_FALSE(Sent().contains(QStringLiteral("insert into t values (6, 'b')")));
+    ASSERT_EQ(W->ResultTabs().size(), 1);
+    TTabSheetIg* tab = W->ResultTabs()[0];
+    EXPECT_TRUE(tab->bErr);
+    EXPECT_EQ(tab->ImageIndex, 28);
+    const QStringList rows = LogRows(tab->Tag);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], QStringLiteral("0 94 Done 1 row inserted"));
+    EXPECT_EQ(rows[1], QStringLiteral("1 95 ORA-00942"));
+    tab->Tag->MTDMLSQL->Last();
+    EXPECT_TRUE(tab->Tag->MTDMLSQL->FieldByName(QStringLiteral("HaveError"))->AsBoolean());
+
+    // The other button goes on.
+    Ui.Messages.clear();
+    Ui.AnswerDialog(vcl::mrOk);
+    Run(script);
+    EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")).size(), 1);
+    EXPECT_TRUE(Sent().contains(QStringLiteral("insert into t values (6, 'b')")));
+    EXPECT_EQ(LogRows(W->ResultTabs()[0]->Tag).size(), 3);
+
+    // Non-stop asks nothing.
+    Ui.Messages.clear();
+    Run(script, FrmMain->actExecuteNonStop);
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty());
+    EXPECT_TRUE(Sent().contains(QStringLiteral("insert into t values (6, 'b')")));
+    EXPECT_TRUE(W->ResultTabs()[0]->bErr);
+
+    // ORA-24344: the statement failed, but nothing is marked and nobody is asked.
+    Server->SetCompileErrors(QStringLiteral("SCOTT.P1"), {QStringLiteral("1:20:PLS-00103: bad")});
+    Ui.Messages.clear();
+    Run(QStringLiteral("create or replace procedure p1 as begin null; end;\n/\ninsert into t values (7, 'c');"));
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty());
+    ASSERT_EQ(W->ResultTabs().size(), 1);
+    EXPECT_FALSE(W->ResultTabs()[0]->bErr);
+    EXPECT_EQ(W->ResultTabs()[0]->ImageIndex, 79);
+    const QStringList compiled = LogRows(W->ResultTabs()[0]->Tag);
+    ASSERT_EQ(compiled.size(), 2);
+    EXPECT_EQ(compiled[0], QStringLiteral("0 95 ORA-24344"));
+    EXPECT_EQ(compiled[1], QStringLiteral("1 94 Done 1 row inserted"));
+}
+
+TEST_F(SQLWindowScriptTest, BreakStopsTheScriptBetweenStatements)
+{
+    W->CBOutputEnabled->setChecked(true);
+    const int block = AnswerOutputBlock();
+    testsupport::TBreakWhenHeld breaker(Server->BlockNextCall(QStringLiteral("^select 2 from dual")));
+    Ui.AnswerDialog(vcl::mrOk);   // the cancelled statement's error: go on
+    Run(QStringLiteral("select 1 from dual;\nselect 2 from dual;\nselect 3 from dual;\nselect 4 from dual;\nselect 5 from dual;"));
+    EXPECT_TRUE(breaker.Broke);
+    const QList<TTabSheetIg*> tabs = W->ResultTabs();
+    ASSERT_EQ(tabs.size(), 3);
+    EXPECT_TRUE(tabs[1]->bErr);
+    EXPECT_TRUE(tabs[1]->Tag->ErrMsg.startsWith(QStringLiteral("ORA-01013")));
+    EXPECT_EQ(tabs[2]->Tag->StatusBarText, kCancelled);
+    EXPECT_EQ(W->StatusText(), kCancelled);
+    for (const char* s : {"select 3 from dual", "select 4 from dual", "select 5 from dual"})
+        EXPECT_FALSE(Server->Statements().contains(QLatin1String(s))) << s;
+    EXPECT_EQ(Server->HandlerHits(block), 0);
+}
+
+TEST_F(SQLWindowScriptTest, ExecuteCurrentRunsOnlyTheStatementUnderTheCaret)
+{
+    const QString text = QStringLiteral("select 1 from dual;\n\nselect 2 from dual;\nselect 3 from dual;\n\n");
+    const struct {
+        int Line, Column;
+        bool Select;         // a selection from the text's start to the caret
+        const char* Sent;    // nullptr: "No command for execute"
+    } cases[] = {
+        {2, 3, false, "select 2 from dual"}, {2, 18, false, "select 2 from dual"},
+        {2, 19, false, "select 2 from dual"}, {1, 0, false, nullptr},
+        {3, 0, false, "select 3 from dual"}, {5, 0, false, nullptr},
+        {2, 3, true, "select 2 from dual"},
+    };
+    for (const auto& c : cases) {
+        W->SMSQLWin->SetText(text);
+        if (c.Select) W->SMSQLWin->setSelection(0, 0, c.Line, c.Column);
+        else W->SMSQLWin->SetCaretPos({c.Column, c.Line});
+        Server->ClearLog();
+        FrmMain->actExecuteCurrentSQL->trigger();
+        ExpectIdle();
+        if (c.Sent) {
+            EXPECT_EQ(Sent(), QStringList{QLatin1String(c.Sent)}) << c.Line << ":" << c.Column;
+        } else {
+            EXPECT_TRUE(Sent().isEmpty()) << c.Line << ":" << c.Column;
+            EXPECT_EQ(W->StatusText(), QStringLiteral("No command for execute"));
+            EXPECT_TRUE(W->PanelSingleQuery->isHidden());
+        }
+    }
+    // The next plain Execute runs the whole text.
+    W->SMSQLWin->SetCaretPos({0, 1});
+    Server->ClearLog();
+    FrmMain->actExecute->trigger();
+    EXPECT_EQ(Sent().size(), 3);
+}
+
+TEST_F(SQLWindowScriptTest, ASelectionWithoutStatementSendsNothingATextWithoutStatementIsSentWhole)
+{
+    W->SMSQLWin->SetText(QStringLiteral("-- a note\nselect * from t"));
+    W->SMSQLWin->setSelection(0, 0, 0, 9);
+    Server->ClearLog();
+    FrmMain->actExecute->trigger();
+    ExpectIdle();
+    EXPECT_TRUE(Sent().isEmpty());
+    EXPECT_EQ(W->StatusText(), QStringLiteral("No command for execute"));
+
+    Run(QStringLiteral("-- only a note"));
+    EXPECT_EQ(Sent(), QStringList{QStringLiteral("-- only a note")});
+    ASSERT_NE(W->FrmQuerySelectResult, nullptr);
+    EXPECT_TRUE(W->PanelSingleQuery->isHidden());
+}
+
+TEST_F(SQLWindowScriptTest, ACancelledBindDialogMarksItsLogRowAndEndsTheRun)
+{
+    Ui.CancelInput();
+    Run(QStringLiteral("insert into t values (8, 'a');\ninsert into t values (:v, 'x');\ninsert into t values (9, 'b');"));
+    ASSERT_EQ(W->ResultTabs().size(), 1);
+    const QStringList rows = LogRows(W->ResultTabs()[0]->Tag);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1], QStringLiteral("1 95 Execution"));
+    EXPECT_EQ(Sent(), QStringList{QStringLiteral("insert into t values (8, 'a')")});
+}
+
+TEST_F(SQLWindowScriptTest, DBMSOutputIsEnabledBySizeAndDisabledOnlyAfterATickedRun)
+{
+    auto enableSize = [this]() -> QVariant {
+        for (const auto& e : Server->Log())
+            if (e.Kind == QLatin1String("execute") && e.Text.contains(QLatin1String("dbms_output.enable")))
+                return e.Binds.value(QStringLiteral("S"), QStringLiteral("absent"));
+        return QStringLiteral("not sent");
+    };
+    auto disabled = [this] {
+        return Server->Statements().contains(QStringLiteral("begin sys.dbms_output.disable; end;"));
+    };
+    AnswerOutputBlock();
+    W->CBOutputEnabled->setChecked(false);
+    Run(QStringLiteral("select 1 from dual"));
+    EXPECT_EQ(enableSize(), QVariant(QStringLiteral("not sent")));
+    EXPECT_FALSE(disabled());
+
+    W->CBOutputEnabled->setChecked(true);
+    Run(QStringLiteral("select 1 from dual"));
+    EXPECT_FALSE(enableSize().isValid() && !enableSize().isNull()) << enableSize().toString().toStdString();
+
+    FrmPreferences->SetValue(QStringLiteral("SEOracleOutputBufferSize"), 50000);
+    Run(QStringLiteral("select 1 from dual"));
+    EXPECT_EQ(enableSize().toInt(), 50000);
+    FrmPreferences->SetValue(QStringLiteral("SEOracleOutputBufferSize"), 0);
+
+    Server->SetServerVersion(QStringLiteral("9.2.0.1.0"));
+    DM->OraSessionMain->Disconnect();
+    DM->OraSessionMain->Connect();
+    Run(QStringLiteral("select 1 from dual"));
+    EXPECT_EQ(enableSize().toInt(), 1000000);
+
+    W->CBOutputEnabled->setChecked(false);
+    Run(QStringLiteral("select 1 from dual"));
+    EXPECT_TRUE(disabled());
+    Run(QStringLiteral("select 1 from dual"));
+    EXPECT_FALSE(disabled());
+}
+
+TEST_F(SQLWindowScriptTest, TheOutputLinesAppearAndTheOutputTabComesForwardByThePreference)
+{
+    AnswerOutputBlock();
+    W->CBOutputEnabled->setChecked(true);
+    const QString output = QStringLiteral("begin dbms_output.put_line('hello'); dbms_output.put_line('world'); end;");
+    const QString quiet = QStringLiteral("select 1 from dual");
+    const QString failing = QStringLiteral("begin dbms_output.put_line('x'); end;\n/\ninsert into nosuch values (1);");
+    const struct {
+        int Rule;
+        QString Text;
+        bool Forward;
+    } cases[] = {
+        {0, output, false}, {1, output, true}, {1, quiet, true}, {2, output, true}, {2, quiet, false},
+        {1, failing, false}, {2, failing, false},
+    };
+    for (const auto& c : cases) {
+        FrmPreferences->SetValue(QStringLiteral("RGAutoSelectOutputPage"), c.Rule);
+        W->PageControlSqlWin->setCurrentWidget(W->TSSQL);
+        if (c.Text == failing) Ui.AnswerDialog(vcl::mrOk);
+        Run(c.Text);
+        EXPECT_EQ(W->PageControlSqlWin->currentWidget() == W->TSOutput, c.Forward)
+            << c.Rule << " " << c.Text.toStdString();
+    }
+    // Many lines come through the five-line calls in order.
+    FrmPreferences->SetValue(QStringLiteral("RGAutoSelectOutputPage"), 0);
+    QString many = QStringLiteral("begin ");
+    for (int i = 1; i <= 12; ++i) many += QStringLiteral("dbms_output.put_line('line %1'); ").arg(i);
+    many += QStringLiteral("dbms_output.put_line(''); end;");
+    Ui.Messages.clear();
+    Run(many);
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty());
+    QStringList expected;
+    for (int i = 1; i <= 12; ++i) expected << QStringLiteral("line %1").arg(i);
+    expected << QString();
+    EXPECT_EQ(W->SMOutput->Text().split(u'\n'), expected);
+}
+
+TEST_F(SQLWindowScriptTest, APageTheRunMakesFetchesAsThePreferencesSay)
+{
+    for (int i = 2; i <= 6; ++i) DM->OraSessionMain->ExecSQL(QStringLiteral("insert into t values (%1, 'r')").arg(i));
+    DM->OraSessionMain->Commit();
+    FrmPreferences->SetValue(QStringLiteral("SERecordsPerPage"), 2);
+    Run(QStringLiteral("select * from t"));
+    EXPECT_EQ(W->StatusText(), QStringLiteral("2 rows selected"));
+    Run(QStringLiteral("select * from t;\nselect id from t;"));
+    ASSERT_EQ(W->ResultTabs().size(), 2);
+    for (TTabSheetIg* tab : W->ResultTabs()) EXPECT_EQ(tab->Tag->ACustomSmartQuery->RecordCount(), 2);
+    // Fetch-all reads every row at once.
+    FrmPreferences->SetChecked(QStringLiteral("CBSQLWindowFetchAllRecords"), true);
+    Run(QStringLiteral("select * from t;\nselect id from t;"));
+    for (TTabSheetIg* tab : W->ResultTabs()) EXPECT_EQ(tab->Tag->ACustomSmartQuery->RecordCount(), 6);
+}
+
+TEST_F(SQLWindowScriptTest, TheSinglePageShowsByItsOutcomeSizedToTheText)
+{
+    W->resize(800, 900);
+    W->SMSQLWin->SetText(QStringLiteral("select *\nfrom t\n\n"));
+    FrmMain->actExecute->trigger();
+    ASSERT_FALSE(W->PanelSingleQuery->isHidden());
+    const int lineHeight = W->SMSQLWin->textHeight(W->SMSQLWin->CaretPos().Y);
+    const int expected = W->height() - 200 < lineHeight * 6 + 40 ? W->height() / 2 - 40 : lineHeight * 6 + 40;
+    EXPECT_EQ(W->SplitterSQLWin->sizes().value(0), expected);
+
+    // Three outcomes of a failed statement: the error window, the cancel text, the message as status.
+    Ui.Messages.clear();
+    Run(QStringLiteral("select * from nosuch"));
+    EXPECT_TRUE(W->PanelSingleQuery->isHidden());
+    ASSERT_EQ(Ui.Texts(QStringLiteral("errorwindow")).size(), 1);
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow"))[0].contains(QLatin1String("ORA-00942")));
+
+    Server->SetCompileErrors(QStringLiteral("SCOTT.P2"), {QStringLiteral("1:20:PLS-00103: bad")});
+    Ui.Messages.clear();
+    Run(QStringLiteral("create or replace procedure p2 as begin null; end;"));
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty());
+    EXPECT_TRUE(W->StatusText().contains(QLatin1String("ORA-24344"))) << W->StatusText().toStdString();
+}
+
+TEST_F(SQLWindowScriptTest, AFailingDBMSOutputCallIsShownAndEndsTheRun)
+{
+    W->CBOutputEnabled->setChecked(true);
+    Server->OnMatch(QStringLiteral("dbms_output\\.enable"), TStandinAnswer::Error(6550, QStringLiteral("line 1, column 7: no enable")));
+    Run(QStringLiteral("insert into t values (10, 'a');\ninsert into t values (11, 'b');"), FrmMain->actExecuteNonStop);
+    ASSERT_EQ(Ui.Texts(QStringLiteral("errorwindow")).size(), 1);
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow"))[0].contains(QLatin1String("ORA-06550")));
+    EXPECT_TRUE(Sent().isEmpty());
+}
