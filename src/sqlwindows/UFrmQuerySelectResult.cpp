@@ -559,4 +559,7 @@ void TFrmQuerySelectResult::DetachGridsForRun()
     bExistROWID = false;
     bCheckExistForKeyFields = false;
     bExistKeyFields = false;
+    // The run's open may read on the worker: no bookkeeping (which reaches widgets)
+    // until InitVisibleFields of this run.
+    bCanFetchRecordsOnScroll = false;
 }

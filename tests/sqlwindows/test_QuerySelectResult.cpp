@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <memory>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ TEST_F(ResultPageTest, SixtyRowsComePageByPageWithTheCountTheTimeAndTheButtons)
 {
     TFrmSQLWindow* w = OpenWindow();
     ASSERT_NE(w, nullptr);
-    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    TFrmQuerySelectResult*& page = w->FrmQuerySelectResult;   // made by the first run
     Server->ClearLog();
     Run(w, QStringLiteral("select * from t60 order by id"));
     EXPECT_EQ(Fetches(), 1);
@@ -138,7 +139,7 @@ TEST_F(ResultPageTest, ScrollingReadsFurtherPagesThroughTheBookkeeping)
 {
     TFrmSQLWindow* w = OpenWindow();
     ASSERT_NE(w, nullptr);
-    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    TFrmQuerySelectResult*& page = w->FrmQuerySelectResult;   // made by the first run
     Run(w, QStringLiteral("select * from t60 order by id"));
     Server->ClearLog();
     // Moving to the 30th record reads the next page, as scrolling down does.
@@ -169,7 +170,7 @@ TEST_F(ResultPageTest, FetchAllReadsEveryRowAndReturnsTheWindowToIdle)
 {
     TFrmSQLWindow* w = OpenWindow();
     ASSERT_NE(w, nullptr);
-    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    TFrmQuerySelectResult*& page = w->FrmQuerySelectResult;   // made by the first run
     Run(w, QStringLiteral("select * from t60"));
     page->tbFetchAllRecords->trigger();
     EXPECT_EQ(w->StatusText(), QStringLiteral("60 rows selected"));
@@ -186,8 +187,8 @@ TEST_F(ResultPageTest, BreakStopsFetchAllKeepingTheRowsAndTheButtons)
     MakeBigTable();
     TFrmSQLWindow* w = OpenWindow();
     ASSERT_NE(w, nullptr);
-    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
-    page->pOraQuery->SetFetchRows(5);
+    TFrmQuerySelectResult*& page = w->FrmQuerySelectResult;   // made by the first run
+    FrmPreferences->SetValue(QStringLiteral("SERecordsPerPage"), 5);   // the page the run makes fetches 5 a time
     Run(w, QStringLiteral("select * from big"));
     bool breakWasEnabled = false;
     // Runs at the loop's first look at the window's messages.
@@ -213,7 +214,7 @@ TEST_F(ResultPageTest, AReadErrorEndsFetchAllShownWithTheRowsKeptAndTheWindowIdl
 {
     TFrmSQLWindow* w = OpenWindow();
     ASSERT_NE(w, nullptr);
-    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    TFrmQuerySelectResult*& page = w->FrmQuerySelectResult;   // made by the first run
     Run(w, QStringLiteral("select * from t60"));
     Server->LoseConnectionOnNextCall(3113);
     EXPECT_THROW(page->tbFetchAllRecordsClick(), rtl::EAbort);
@@ -261,7 +262,7 @@ TEST_F(ResultPageTest, LargeValuesShowTheirPlaceholdersAndAreNeverRead)
     Server->On(QStringLiteral("select * from lobs"), answer);
     TFrmSQLWindow* w = OpenWindow();
     ASSERT_NE(w, nullptr);
-    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    TFrmQuerySelectResult*& page = w->FrmQuerySelectResult;   // made by the first run
     Server->ClearLobReads();
     Run(w, QStringLiteral("select * from lobs"));
     EXPECT_EQ(w->StatusText(), QStringLiteral("2 rows selected"));
@@ -292,8 +293,8 @@ TEST_F(ResultPageTest, TheKindSwitchReappliesThePreferencesOnlyWhenComingBackFro
 {
     TFrmSQLWindow* w = OpenWindow();
     ASSERT_NE(w, nullptr);
-    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
-    page->SetTypeQSelResWnd(tqsrSelect);
+    TFrmQuerySelectResult*& page = w->FrmQuerySelectResult;   // made by the first run
+    Run(w, QStringLiteral("select * from t60"));   // makes the page, of the row kind
     const QFont preferred = page->DBGridSelectResult->font();
     QFont odd = preferred;
     odd.setPointSize(preferred.pointSize() + 7);
@@ -331,7 +332,10 @@ TEST_F(ResultPageTest, TheToolbarShowsItsCommandsAndItsPopupClosesThePageThrough
 {
     TFrmSQLWindow* w = OpenWindow();
     ASSERT_NE(w, nullptr);
-    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    // A page of its own, as the window makes it.
+    std::unique_ptr<TFrmQuerySelectResult> own = std::make_unique<TFrmQuerySelectResult>(nullptr, tqsrSelect);
+    TFrmQuerySelectResult* page = own.get();
+    page->FrmSQLWindow = w;
     struct TButton { const char* Name; const char* Hint; int Image; bool Visible; bool Checkable; };
     const TButton buttons[] = {
         {"tbEditData", "Edit data", 10, false, false},
@@ -390,7 +394,10 @@ TEST_F(ResultPageTest, TheStatementLogOpensItsTextsAndLocatesTheStatement)
 {
     TFrmSQLWindow* w = OpenWindow();
     ASSERT_NE(w, nullptr);
-    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    // A page of its own, as the window makes it.
+    std::unique_ptr<TFrmQuerySelectResult> own = std::make_unique<TFrmQuerySelectResult>(nullptr, tqsrSelect);
+    TFrmQuerySelectResult* page = own.get();
+    page->FrmSQLWindow = w;
     page->SetTypeQSelResWnd(tqsrOther);
     db::TMemTableEh* log = page->MTDMLSQL;
     log->AppendRecord({1, 0, QStringLiteral("ok"), QStringLiteral("update t60 set id = id"), QStringLiteral("0.01"),
