@@ -2,6 +2,7 @@
 
 #include "platform/dac/OraDataSet.h"
 #include "platform/data/CalendarValue.h"
+#include "platform/data/DataDriverEh.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEh_Grouping.h"
@@ -90,6 +91,13 @@ void Initialize()
     grid::RegisterDatasetFeaturesEh<TODACSQLDatasetFeaturesEh>(&dac::TOraQuery::staticMetaObject);
     grid::RegisterDatasetFeaturesEh<TODACTableSQLDatasetFeaturesEh>(&dac::TOraTable::staticMetaObject);
     grid::RegisterDatasetFeaturesEh<TMY_MTEDatasetFeaturesEh>(&db::TMemTableEh::staticMetaObject);
+    // A memory table driven by one of our datasets builds its fields the way the
+    // provider's features say (placeholders, intervals as text, refused types).
+    db::SetMemTableFieldBuilder([](db::TFieldDefs& defs, const db::TField* field) {
+        grid::TDatasetFeaturesEh* features = grid::GetDatasetFeaturesForDataSet(field->DataSet());
+        if (features) features->CreateAndAsignMTDateField(defs, field);
+        else db::DefaultMemTableFieldBuilder(defs, field);
+    });
 }
 
 } // namespace EhLibODAC

@@ -7,6 +7,7 @@
 
 #include "platform/dac/OraStandinSessionFixture.h"
 #include "platform/data/CalendarValue.h"
+#include "platform/data/DataDriverEh.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "sqlwindows/EhLibODAC.h"
@@ -108,6 +109,29 @@ TEST(EhLibODAC, MemoryTableFieldForEveryProviderType)
         EXPECT_EQ(defs[0].Name, name);
         EXPECT_EQ(defs[0].DataType, expected);
         EXPECT_EQ(defs[0].Size, size);
+    }
+}
+
+TEST(EhLibODAC, StartUpInstallsTheProvidersFieldBuilderForMemoryTables)
+{
+    EhLibODAC::Initialize();
+    struct TCase { bool query; db::TFieldType expected; int size; } cases[] = {
+        {true, db::ftString, 29},              // our query: an interval becomes its text
+        {false, db::ftOraIntervalDS, 0},       // no features: the memory table's default
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.query);
+        std::unique_ptr<db::TDataSet> provider;
+        if (c.query) provider = std::make_unique<dac::TOraQuery>();
+        else provider = std::make_unique<db::TDataSet>();
+        db::TField* field = provider->CreateField(QStringLiteral("I"), db::ftOraIntervalDS, 0);
+        field->SetPrecision(9);
+        field->SetScale(9);
+        db::TFieldDefs defs;
+        db::MemTableFieldBuilder()(defs, field);
+        ASSERT_EQ(defs.Count(), 1);
+        EXPECT_EQ(defs[0].DataType, c.expected);
+        EXPECT_EQ(defs[0].Size, c.size);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <map>
 
+#include "platform/data/DataDriverEh.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 
@@ -26,9 +27,7 @@ bool TDatasetFeaturesEh::CanFilterField(const db::TField* field)
 
 void TDatasetFeaturesEh::CreateAndAsignMTDateField(db::TFieldDefs& DataStruct, const db::TField* Field)
 {
-    db::TFieldDef& def = DataStruct.Add(Field->FieldName(), Field->DataType(), Field->Size(), Field->Required());
-    def.Precision = Field->Precision();
-    def.Scale = Field->Scale();
+    db::DefaultMemTableFieldBuilder(DataStruct, Field);
 }
 
 QString TDatasetFeaturesEh::FilterText(TDBGridEh* grid, db::TDataSet* dataSet, TSTFilterSyntaxEh syntax) const
