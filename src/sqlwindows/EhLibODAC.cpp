@@ -218,4 +218,22 @@ void TMY_MTEDatasetFeaturesEh::ApplyFilter(QObject* Sender, db::TDataSet* DataSe
         grid::TMTEDatasetFeaturesEh::ApplyFilter(Sender, DataSet, IsReopen);
         return;
     }
+    // Server mode: the provider query runs again with the condition and the table
+    // reloads through its driver. Never copied from the provider as a whole: the
+    // rows already read would show twice.
+    auto* table = qobject_cast<db::TMemTableEh*>(DataSet);
+    if (!table) return;
+    db::TDataSetDriverEh* driver = table->DataDriver();
+    if (!driver) throw db::EDatabaseError(QStringLiteral("MemTableEh.DataDriver is empty"));
+    db::TDataSet* provider = driver->ProviderDataSet();
+    if (!provider) return;
+    grid::TDatasetFeaturesEh* features = grid::GetDatasetFeaturesForDataSet(provider);
+    if (!features) return;
+    EhLibODAC::FFilterChanged = false;
+    features->ApplyFilter(Sender, provider, false);
+    if (!EhLibODAC::FFilterChanged) return;
+    // The provider holds its first fetch again; the table starts over from it, so
+    // at most that one fetch of rows is read.
+    table->Close();
+    table->Open();
 }

@@ -327,4 +327,83 @@ TEST_F(ServerFilterTest, TablesTakeOrderAndConditionAndOpenAgain)
     EXPECT_EQ(table.RecordCount(), 2);
 }
 
+// --- a result page's memory table fed by a driver from the query ------------------------------
+
+class MemTableServerFilterTest : public standintest::TOraStandinSessionTest {
+protected:
+    void CreateSchema() override
+    {
+        session.ExecSQL(QStringLiteral("create table t60 (id number(9) primary key, name varchar2(30))"));
+        for (int i = 1; i <= 60; ++i)
+            session.ExecSQL(QStringLiteral("insert into t60 (id, name) values (%1, 'N%2')").arg(i).arg(i % 2 ? QStringLiteral("odd") : QStringLiteral("even")));
+    }
+    void SetUp() override
+    {
+        standintest::TOraStandinSessionTest::SetUp();
+        EhLibODAC::Initialize();
+        Q = Query(QStringLiteral("select * from t60 order by id"), false);
+        Q->SetFetchRows(25);
+        Driver.SetProviderDataSet(Q.get());
+        Table.SetDataDriver(&Driver);
+        Table.Open();
+        Source.SetDataSet(&Table);
+        Grid.SetDataSource(&Source);
+        Grid.STFilter().SetLocal(false);
+        server->ClearLog();
+    }
+    int Fetches() const { return Count(QStringLiteral("fetch")); }
+    QStringList Selects() const { return Sent(QStringLiteral("select")); }
+
+    std::unique_ptr<dac::TOraQuery> Q;
+    db::TDataSetDriverEh Driver;
+    db::TMemTableEh Table;
+    db::TDataSource Source;
+    TDBGridEh Grid;
+};
+
+TEST_F(MemTableServerFilterTest, AChangedConditionReloadsOneFetchAndTheSameConditionNothing)
+{
+    EXPECT_EQ(Table.RecordCount(), 25);
+    Grid.STFilter().SetExpressionText(QStringLiteral("NAME"), QStringLiteral("Nodd"));
+    Grid.ApplyFilter();
+    ASSERT_EQ(Selects().size(), 1);
+    EXPECT_TRUE(Selects()[0].endsWith(QStringLiteral(R"(where "NAME" = 'Nodd')")));
+    EXPECT_EQ(Fetches(), 1);   // the reload reads the provider's first fetch only
+    EXPECT_EQ(Table.RecordCount(), 25);
+    EXPECT_EQ(Table.FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
+    Table.FetchAll();
+    EXPECT_EQ(Table.RecordCount(), 30);
+
+    server->ClearLog();
+    Grid.ApplyFilter();
+    EXPECT_TRUE(Selects().isEmpty());
+    EXPECT_EQ(Table.RecordCount(), 30);
+
+    Grid.STFilter().Clear();
+    Grid.ApplyFilter();
+    ASSERT_EQ(Selects().size(), 1);
+    EXPECT_EQ(Selects()[0], QStringLiteral("select * from t60 order by id"));
+    EXPECT_EQ(Fetches(), 1);
+    EXPECT_EQ(Table.RecordCount(), 25);
+}
+
+TEST_F(MemTableServerFilterTest, WithoutDriverItIsAnErrorWithoutProviderNothing)
+{
+    db::TMemTableEh plain;
+    plain.FieldDefs().Add(QStringLiteral("ID"), db::ftInteger);
+    plain.CreateDataSet();
+    TMY_MTEDatasetFeaturesEh features;
+    TDBGridEh grid;
+    grid.STFilter().SetLocal(false);
+    try {
+        features.ApplyFilter(&grid, &plain, false);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "MemTableEh.DataDriver is empty");
+    }
+    Table.Close();
+    Driver.SetProviderDataSet(nullptr);
+    EXPECT_NO_THROW(features.ApplyFilter(&Grid, &Table, false));
+}
+
 } // namespace
