@@ -14,6 +14,9 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QTest>
 #include <memory>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -26,9 +29,11 @@
 #include "platform/data/DataDriverEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_FilterRow.h"
 #include "platform/grid/DBVertGridEh.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
+#include "sqlwindows/EhLibODAC.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLWindow.h"
 #include "support/ScriptedUI.h"
@@ -445,4 +450,48 @@ TEST_F(ResultPageTest, AReadErrorOfTheFirstOpenGoesToTheCallerWithoutAWindow)
     EXPECT_THROW(page.SmartQuery->Open(), rtl::EOraError);
     EXPECT_FALSE(page.SmartQuery->Active());
     EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty());
+}
+
+TEST_F(ResultPageTest, TitleClicksSortTheFetchedRowsAndAServerFilterReloadsTheFirstPage)
+{
+    EhLibODAC::Initialize();   // as the program's start-up does
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    Run(w, QStringLiteral("select * from t60 order by id"));
+    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
+    grid::TDBGridEh* g = page->DBGridSelectResult;
+    g->show();
+    QHeaderView* titles = g->horizontalHeader();
+    auto clickTitle = [&](const QString& field) {
+        const int logical = g->ModelColumnOf(g->FindFieldColumn(field));
+        const QPoint at(titles->sectionViewportPosition(logical) + titles->sectionSize(logical) / 2, titles->height() / 2);
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    auto firstId = [&] {
+        page->SmartQuery->First();
+        return page->SmartQuery->FieldByName(QStringLiteral("ID"))->AsInteger();
+    };
+
+    // The markers order the rows fetched so far; nothing goes to the server.
+    Server->ClearLog();
+    for (const grid::TSortMarkerEh marker : {grid::smDownEh, grid::smUpEh}) {
+        clickTitle(QStringLiteral("ID"));
+        EXPECT_EQ(g->FindFieldColumn(QStringLiteral("ID"))->Title().SortMarker(), marker);
+        // smUpEh is descending; the rows read so far (the grid may read more as it shows them).
+        EXPECT_EQ(firstId(), marker == grid::smUpEh ? GridRows(page) : 1);
+    }
+    EXPECT_TRUE(Server->Statements().isEmpty());
+
+    // Server mode: the condition runs the query again and the first page comes back.
+    g->ClearSortMarks();
+    g->STFilter().SetLocal(false);
+    Server->ClearLog();
+    g->STFilter().SetExpressionText(QStringLiteral("NAME"), QStringLiteral("row 7"));
+    g->ApplyFilter();
+    const QStringList sent = Server->Statements().filter(QRegularExpression(QStringLiteral("^select")));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].endsWith(QStringLiteral(R"(where "NAME" = 'row 7')"))) << sent[0].toStdString();
+    EXPECT_EQ(Fetches(), 1);
+    EXPECT_EQ(GridRows(page), 1);
+    EXPECT_EQ(firstId(), 7);
 }
