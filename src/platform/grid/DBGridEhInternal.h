@@ -145,6 +145,14 @@ public:
 
     Qt::KeyboardModifiers ClickModifiers = Qt::NoModifier;
 
+    // The indicator has a fixed width: measuring its row titles (done again after every
+    // inserted row) would only cost text layout per row a log appends.
+    QSize sizeHint() const override
+    {
+        if (orientation() == Qt::Vertical) return {minimumWidth(), defaultSectionSize()};
+        return QHeaderView::sizeHint();
+    }
+
 protected:
     void mousePressEvent(QMouseEvent* e) override
     {
