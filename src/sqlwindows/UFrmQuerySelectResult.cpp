@@ -229,6 +229,13 @@ void TFrmQuerySelectResult::CreateDMLLog()
         // The running, done and failed pictures of the shared object image list.
         if (DM && col->FieldName() == QLatin1String("Picture")) col->SetImageList(&DM->ImageList16_Object);
     }
+    // The whole status text and statement open read-only from their cells' buttons.
+    grid::TColumnEh* status = DBGridDML->FieldColumns(QStringLiteral("Status"));
+    status->SetButtonStyle(grid::cbsEllipsis);
+    status->OnEditButtonClick = [this](grid::TColumnEh*) { DBGridDMLStatusEditButtonClick(); };
+    grid::TColumnEh* sql = DBGridDML->FieldColumns(QStringLiteral("SQL"));
+    sql->SetButtonStyle(grid::cbsEllipsis);
+    sql->OnEditButtonClick = [this](grid::TColumnEh*) { DBGridDMLSQLEditButtonClick(); };
     DBGridDML->Columns().EndUpdate();
     DBGridDML->horizontalHeader()->setStretchLastSection(true);
     DBGridDML->setVisible(false);

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QSplitter>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -197,6 +198,61 @@ TEST_F(SQLWindowScriptTest, TheLogRowsCarryTheStatementAndItsEditorLines)
     EXPECT_FALSE(W->ScriptLineMarked(3));
     page->pProcLocateDMLRec(page->DBGridDML);
     EXPECT_FALSE(W->ScriptLineMarked(3));
+}
+
+TEST_F(SQLWindowScriptTest, TheLogsEllipsisButtonsOpenTheErrorAndTheStatementReadOnly)
+{
+    Run(QStringLiteral("insert into t values (5, 'a');\ninsert into nosuch values (1);"), FrmMain->actExecuteNonStop);
+    ASSERT_EQ(W->ResultTabs().size(), 1);
+    TFrmQuerySelectResult* page = W->ResultTabs()[0]->Tag;
+    auto* log = page->findChild<grid::TDBGridEh*>(QStringLiteral("DBGridDML"));
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(log->isVisible());
+    ASSERT_EQ(page->MTDMLSQL->RecordCount(), 2);
+    auto cell = [&](int row, const char* field) {
+        return log->model()->index(row, log->ModelColumnOf(log->FieldColumns(QLatin1String(field))));
+    };
+    QStringList opened;
+    // A click on the cell makes it current and shows its button; a click on the button opens.
+    auto pressButton = [&](int row, const char* field) {
+        QTest::mouseClick(log->viewport(), Qt::LeftButton, Qt::NoModifier, log->visualRect(cell(row, field)).center());
+        const QRect button = log->EditButtonRect(cell(row, field));
+        ASSERT_FALSE(button.isEmpty()) << field;
+        Ui.Messages.clear();
+        QTest::mouseClick(log->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+    };
+    auto openEditor = [&] {
+        Ui.OnDialog([&](QDialog* d) {
+            auto* memo = d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SynMemo1"));
+            opened << memo->Text();
+            EXPECT_TRUE(memo->isReadOnly());
+            d->reject();
+        });
+    };
+    const struct {
+        int Row;
+        const char* Field;
+        bool Opens;
+        QString Text;
+    } cases[] = {
+        {1, "Status", true, page->MTDMLSQL->Lookup(QStringLiteral("ID"), 1, QStringLiteral("Status")).toString()},
+        {0, "Status", false, {}},
+        {0, "SQL", true, QStringLiteral("insert into t values (5, 'a')")},
+        {1, "SQL", true, QStringLiteral("insert into nosuch values (1)")},
+    };
+    ASSERT_TRUE(cases[0].Text.startsWith(QLatin1String("ORA-00942")));
+    for (const auto& c : cases) {
+        opened.clear();
+        if (c.Opens) openEditor();
+        pressButton(c.Row, c.Field);
+        EXPECT_EQ(page->MTDMLSQL->RecNo(), c.Row + 1) << c.Field;
+        EXPECT_EQ(Ui.Texts(QStringLiteral("dialog")).size(), c.Opens ? 1 : 0) << c.Row << c.Field;
+        EXPECT_EQ(opened, c.Opens ? QStringList{c.Text} : QStringList{}) << c.Row << c.Field;
+        EXPECT_EQ(Ui.PendingAnswers(), 0);
+    }
+    // The statement log has no other buttons.
+    for (const char* f : {"ID", "Picture", "Time", "RowsProcessed"})
+        EXPECT_EQ(log->FieldColumns(QLatin1String(f))->ButtonStyle(), grid::cbsNone) << f;
 }
 
 TEST_F(SQLWindowScriptTest, TheProtectionLevelRefusesOrAsksOnceBeforeChangesAreSent)

@@ -1,5 +1,6 @@
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEhInternal.h"
+#include "platform/grid/DBGridEh_EditButton.h"
 #include "platform/grid/DBGridEh_FilterRow.h"
 #include "platform/grid/DatasetFeaturesEh.h"
 #include "platform/grid/GridLookEh.h"
@@ -51,7 +52,11 @@ protected:
         // The group bands above a row's cells are painted by the grouping.
         QStyleOptionViewItem o(option);
         o.rect.setTop(o.rect.top() + FGrid->GroupBandsHeight(index.row()));
+        // An edit button takes the cell's right end; the value keeps the rest.
+        const QRect button = FGrid->EditButtonRectIn(index, o.rect);
+        if (!button.isEmpty()) o.rect.setRight(button.left() - 1);
         QStyledItemDelegate::paint(painter, o, index);
+        if (!button.isEmpty()) FGrid->PaintEditButton(painter, button, index);
     }
 
 private:

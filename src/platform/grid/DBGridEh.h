@@ -24,6 +24,7 @@
 #include "platform/data/DB.h"
 
 class QLabel;
+class QPainter;
 
 namespace rtl {
 class TIniFile;
@@ -47,6 +48,7 @@ class TGridSearchPanelEh;
 class TDBGridEhSTFilter;
 class TDBGridFilterRowEh;
 class TDatasetFeaturesEh;
+class TGridEditButtonsEh;
 
 // Sort markers of column titles: smDownEh sorts ascending, smUpEh descending.
 enum TSortMarkerEh { smNoneEh, smDownEh, smUpEh };
@@ -79,6 +81,9 @@ enum TDBGridEhOption : unsigned {
 using TDBGridEhOptions = unsigned;
 
 enum TColumnsStateEh { csDefault, csCustomized };
+
+// The button a column shows in its cells (DBGridEh_EditButton.cpp).
+enum TColumnButtonStyleEh { cbsNone, cbsEllipsis };
 
 // What a cell is painted with; OnGetCellParams may change it.
 struct TGridCellParamsEh {
@@ -154,6 +159,15 @@ public:
     bool ShowColorValue() const { return FShowColorValue; }
     void SetShowColorValue(bool value);
 
+    // --- edit button: a "..." button at the right end of the cells, in every row
+    // or only in the current cell. A click on it (or Ctrl+Enter in the current
+    // cell) makes its row current and fires OnEditButtonClick.
+    TColumnButtonStyleEh ButtonStyle() const { return FButtonStyle; }
+    void SetButtonStyle(TColumnButtonStyleEh style);
+    bool AlwaysShowEditButton() const { return FAlwaysShowEditButton; }
+    void SetAlwaysShowEditButton(bool value);
+    std::function<void(TColumnEh* Sender)> OnEditButtonClick;
+
     // The width the title and the values need, measured with the grid's fonts;
     // maxRowCount <= 0 looks at every row the dataset holds.
     int ContentWidth(int maxRowCount = 0) const;
@@ -181,6 +195,8 @@ private:
     QString FDisplayFormat;
     const vcl::TImageList* FImageList = nullptr;
     bool FShowColorValue = false;
+    TColumnButtonStyleEh FButtonStyle = cbsNone;
+    bool FAlwaysShowEditButton = false;
 };
 
 class TDBGridColumnsEh {
@@ -341,6 +357,9 @@ public:
     TGridDataGroupingEh& DataGrouping();
     // --- search panel: a find box above the titles.
     TGridSearchPanelEh& SearchPanel();
+    // --- edit buttons: where a cell shows its button, in viewport coordinates
+    // (empty: the cell shows none).
+    QRect EditButtonRect(const QModelIndex& index) const;
 
     // --- layout persistence: order, widths, visibility and sort markers of the
     // columns and the group levels, under a section of an ini file.
@@ -369,6 +388,7 @@ private:
     friend class TDBGridEhSTFilter;
     friend class TDBGridFilterRowEh;
     friend class TDatasetFeaturesEh;
+    friend class TGridEditButtonsEh;
 
     // The filter row's cells or visibility changed.
     void FilterRowChanged();
@@ -399,6 +419,11 @@ private:
     int TopPanelsHeight() const;
     friend class TGridDataGroupingEh;
     friend class TGridSearchPanelEh;
+    TGridEditButtonsEh& EditButtons();
+    bool HasEditButton(const QModelIndex& index) const;
+    // The button's part of a cell painted at cell (empty: none).
+    QRect EditButtonRectIn(const QModelIndex& index, const QRect& cell) const;
+    void PaintEditButton(QPainter* painter, const QRect& button, const QModelIndex& index) const;
     bool CanApplyLayout() const { return FLayoutLock == 0 && FColumns.FUpdateCount == 0; }
 
     QPointer<db::TDataSource> FDataSource;
@@ -432,6 +457,7 @@ private:
     std::unique_ptr<TGridSearchPanelEh> FSearchPanel;
     std::unique_ptr<TDBGridEhSTFilter> FSTFilter;
     TDBGridFilterRowEh* FFilterRow = nullptr;
+    std::unique_ptr<TGridEditButtonsEh> FEditButtons;
 };
 
 } // namespace grid
