@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -248,6 +249,26 @@ void TFrmPreferences::CreateFrame()
         DBGridObject->SetDataSource(DM_Pref->DS_Objects);
         DBGridFilesExtensionsAndPaths->SetDataSource(DM_Pref->DS_FilesExtAndPaths);
     }
+    // The file kinds: the name is the program's, the extension and the folder the
+    // user's; the folder's cell button picks the folder.
+    const struct {
+        const char* Field;
+        const char* Title;
+        int Width;   // 0: the rest
+    } fileColumns[] = {{"Name", "File type", 160}, {"Ext", "Extension", 70}, {"Path", "Path", 0}};
+    DBGridFilesExtensionsAndPaths->Columns().BeginUpdate();
+    for (const auto& c : fileColumns) {
+        grid::TColumnEh* col = DBGridFilesExtensionsAndPaths->Columns().Add();
+        col->SetFieldName(QLatin1String(c.Field));
+        col->Title().SetCaption(QLatin1String(c.Title));
+        if (c.Width > 0) col->SetWidth(c.Width);
+    }
+    DBGridFilesExtensionsAndPaths->FieldColumns(QStringLiteral("Name"))->SetReadOnly(true);
+    grid::TColumnEh* path = DBGridFilesExtensionsAndPaths->FieldColumns(QStringLiteral("Path"));
+    path->SetButtonStyle(grid::cbsEllipsis);
+    path->OnEditButtonClick = [this](grid::TColumnEh*) { DBGridEh1Columns2EditButtonClick(); };
+    DBGridFilesExtensionsAndPaths->Columns().EndUpdate();
+    DBGridFilesExtensionsAndPaths->horizontalHeader()->setStretchLastSection(true);
 
     // Behaviour that runs whenever the controls change, also during a load.
     for (const char* rb : {"RBGridFlatStyle", "RBGridSolidStyle", "RBGrid3DStyle"})
@@ -383,9 +404,7 @@ void TFrmPreferences::BuildPages()
     auto* folders = Button(this, "EBackupAbsolutePathButton", QStringLiteral("..."));
     connect(folders, &QPushButton::clicked, this, &TFrmPreferences::EBackupAbsolutePathEditButtons0Click);
     place("TSFilesBackup", {folders});
-    auto* extPath = Button(this, "DBGridFilesExtensionsAndPathsPath", QStringLiteral("..."));
-    connect(extPath, &QPushButton::clicked, this, &TFrmPreferences::DBGridEh1Columns2EditButtonClick);
-    place("TSFilesExtensionsAndPaths", {DBGridFilesExtensionsAndPaths, extPath});
+    place("TSFilesExtensionsAndPaths", {DBGridFilesExtensionsAndPaths});
 
     auto* tns = Button(this, "LabelOpenTNSFile", QStringLiteral("Open TNS File"));
     tns->setFlat(true);

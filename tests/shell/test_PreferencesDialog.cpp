@@ -374,6 +374,35 @@ TEST_F(PreferencesDialog, FolderTableAddsRefusesSystemDeletesAndMovesRows)
     EXPECT_EQ(order(), expected);
 }
 
+TEST_F(PreferencesDialog, AFileTypesFolderIsPickedWithItsCellsButton)
+{
+    Open("PanelFilesExtensionsAndPaths");
+    auto* g = Find<grid::TDBGridEh>("DBGridFilesExtensionsAndPaths");
+    ASSERT_TRUE(g && g->isVisible());
+    QStringList titles;
+    for (const auto& c : g->Columns()) titles << c->Title().Caption();
+    EXPECT_EQ(titles, QStringList({QStringLiteral("File type"), QStringLiteral("Extension"), QStringLiteral("Path")}));
+    EXPECT_TRUE(g->FieldColumns(QStringLiteral("Name"))->ReadOnly());
+    EXPECT_EQ(FrmPreferences->findChild<QPushButton*>(QStringLiteral("DBGridFilesExtensionsAndPathsPath")), nullptr);
+
+    db::TMemTableEh* t = DM_Pref->MT_FilesExtAndPaths;
+    const QModelIndex cell = g->model()->index(3, g->ModelColumnOf(g->FieldColumns(QStringLiteral("Path"))));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->visualRect(cell).center());
+    ASSERT_EQ(t->RecNo(), 4);
+    const QRect button = g->EditButtonRect(cell);
+    ASSERT_FALSE(button.isEmpty());
+    const QString before = t->FieldByName(QStringLiteral("Path"))->AsString();
+    Ui.CancelFile();   // a cancelled chooser changes nothing
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+    EXPECT_EQ(t->FieldByName(QStringLiteral("Path"))->AsString(), before);
+    Ui.AnswerFolder(Program.path());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+    EXPECT_EQ(t->RecNo(), 4);
+    EXPECT_EQ(t->State(), db::dsBrowse);
+    EXPECT_TRUE(t->FieldByName(QStringLiteral("Path"))->AsString().startsWith(Program.path()));
+    EXPECT_EQ(Ui.PendingAnswers(), 0);
+}
+
 TEST_F(PreferencesDialog, AutoReplaceListLoadsAndSavesThroughTheFileChooser)
 {
     Open("PanelUIEditor");

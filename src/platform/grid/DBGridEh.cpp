@@ -59,6 +59,14 @@ protected:
         if (!button.isEmpty()) FGrid->PaintEditButton(painter, button, index);
     }
 
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        // An open editor leaves the cell's edit button to be clicked.
+        const QRect button = FGrid->EditButtonRectIn(index, option.rect);
+        if (!button.isEmpty()) editor->setGeometry(editor->geometry().adjusted(0, 0, -button.width(), 0));
+    }
+
 private:
     TDBGridEh* FGrid;
 };

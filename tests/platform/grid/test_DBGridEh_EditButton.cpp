@@ -2,6 +2,7 @@
 // click makes current, the event fired once, Ctrl+Enter, and what is painted.
 
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -172,4 +173,20 @@ TEST_F(EditButtonTest, TheButtonIsPaintedOnlyInCellsThatShowIt)
     EXPECT_EQ(dotPixels(shot, button), 0);
     Click(button.center());
     EXPECT_TRUE(Fired.isEmpty());
+}
+
+TEST_F(EditButtonTest, AnOpenEditorLeavesTheButtonToBeClicked)
+{
+    Grid->SetReadOnly(false);
+    Note->SetAlwaysShowEditButton(true);
+    const QModelIndex cell = Cell(2, QStringLiteral("NOTE"));
+    Click(Grid->visualRect(cell).center());
+    Grid->edit(cell);
+    auto* editor = Grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    const QRect button = Grid->EditButtonRect(cell);
+    EXPECT_LT(editor->geometry().right(), button.left());
+    Click(button.center());
+    EXPECT_EQ(Fired, QList<int>{3});
 }
