@@ -47,11 +47,16 @@ bool TGridEditButtonsEh::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
-    } else if (watched == FGrid && event->type() == QEvent::KeyPress) {
+    } else if (watched == FGrid && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto* k = static_cast<QKeyEvent*>(event);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
         const QModelIndex current = FGrid->currentIndex();
         if (enter && (k->modifiers() & Qt::ControlModifier) && FGrid->HasEditButton(current)) {
+            // Ctrl+Enter is the button's here, not a window shortcut's.
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
             Click(current);
             return true;
         }

@@ -1,6 +1,7 @@
 // The edit buttons of a grid's cells: where they are shown and hit, the row a
 // click makes current, the event fired once, Ctrl+Enter, and what is painted.
 
+#include <QAction>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -124,21 +125,32 @@ TEST_F(EditButtonTest, AButtonShownOnlyInTheCurrentCellNeedsTheCellCurrentFirst)
 
 TEST_F(EditButtonTest, CtrlEnterFiresTheCurrentCellsButton)
 {
+    // A window shortcut on the same keys gets them only where no button takes them.
+    QAction shortcut(QStringLiteral("Run"), Grid.get());
+    shortcut.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    shortcut.setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    Grid->addAction(&shortcut);
+    int shortcuts = 0;
+    QObject::connect(&shortcut, &QAction::triggered, [&] { ++shortcuts; });
+    Grid->setFocus();
     const struct {
         const char* Field;
         Qt::KeyboardModifiers Mods;
         bool Fires;
+        int Shortcuts;
     } cases[] = {
-        {"NOTE", Qt::ControlModifier, true},
-        {"NOTE", Qt::NoModifier, false},
-        {"NAME", Qt::ControlModifier, false},
+        {"NOTE", Qt::ControlModifier, true, 0},
+        {"NOTE", Qt::NoModifier, false, 0},
+        {"NAME", Qt::ControlModifier, false, 1},
     };
     for (const auto& c : cases) {
         Fired.clear();
+        shortcuts = 0;
         Click(Grid->visualRect(Cell(2, QLatin1String(c.Field))).center());
         ASSERT_EQ(Grid->currentIndex(), Cell(2, QLatin1String(c.Field)));
         QTest::keyClick(Grid.get(), Qt::Key_Return, c.Mods);
         EXPECT_EQ(Fired, c.Fires ? QList<int>{3} : QList<int>{}) << c.Field << " " << int(c.Mods);
+        EXPECT_EQ(shortcuts, c.Shortcuts) << c.Field << " " << int(c.Mods);
     }
     // The keypad's Enter too.
     Fired.clear();
