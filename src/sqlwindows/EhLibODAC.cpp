@@ -167,12 +167,20 @@ void TODACSQLDatasetFeaturesEh::ApplyFilter(QObject* Sender, db::TDataSet* DataS
     if (EhLibODAC::FFilterChanged) query->SetFilterSQL(condition);
 }
 
-void TODACSQLDatasetFeaturesEh::ApplySorting(QObject* Sender, db::TDataSet* DataSet, bool)
+void TODACSQLDatasetFeaturesEh::ApplySorting(QObject* Sender, db::TDataSet* DataSet, bool IsReopen)
 {
     auto* grid = qobject_cast<grid::TDBGridEh*>(Sender);
     if (!grid || !DataSet || !DataSet->Active()) return;
-    // Sorting on the server is not offered for queries; only the local index.
     if (grid->SortLocal()) EhLibODAC::SortDataInODACDataSet(grid, DataSet);
+    else grid::TSQLDatasetFeaturesEh::ApplySorting(Sender, DataSet, IsReopen);
+}
+
+bool TODACSQLDatasetFeaturesEh::SetSQLOrderBy(db::TDataSet* DataSet, const QString& OrderBy)
+{
+    auto* query = qobject_cast<dac::TOraQuery*>(DataSet);
+    if (!query) return false;
+    query->SetOrderSQL(OrderBy);
+    return true;
 }
 
 // --- tables ---------------------------------------------------------------------------------------

@@ -19,6 +19,10 @@ public:
     void CreateAndAsignMTDateField(db::TFieldDefs& DataStruct, const db::TField* Field) override;
     void ApplyFilter(QObject* Sender, db::TDataSet* DataSet, bool IsReopen) override;
     void ApplySorting(QObject* Sender, db::TDataSet* DataSet, bool IsReopen) override;
+
+protected:
+    // A query's order: its OrderSQL.
+    bool SetSQLOrderBy(db::TDataSet* DataSet, const QString& OrderBy) override;
 };
 
 class TODACTableSQLDatasetFeaturesEh : public grid::TDatasetFeaturesEh {

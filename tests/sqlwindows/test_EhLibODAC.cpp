@@ -2,6 +2,8 @@
 // field for every provider type, date literals, and filters of queries and
 // tables on the stand-in server (statements sent, re-runs, refusals).
 
+#include <QHeaderView>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -325,6 +327,175 @@ TEST_F(ServerFilterTest, TablesTakeOrderAndConditionAndOpenAgain)
     EXPECT_TRUE(table.Active());
     table.FetchAll();
     EXPECT_EQ(table.RecordCount(), 2);
+}
+
+// --- sorting a grid over a query on the server ------------------------------------------------
+
+// A shown grid bound directly to a query, sorting on the server (local sort off).
+class ServerSortTest : public standintest::TOraStandinSessionTest {
+protected:
+    void CreateSchema() override
+    {
+        session.ExecSQL(QStringLiteral("create table staff (id number(9) primary key, name varchar2(30), dept number(4), notes clob)"));
+        const char* names[] = {"Carol", "alice", "Eve", "Bob", "Dave", "Frank"};
+        const int depts[] = {20, 10, 20, 10, 30, 10};
+        for (int i = 0; i < 6; ++i)
+            session.ExecSQL(QStringLiteral("insert into staff values (%1, '%2', %3, 'note %1')").arg(i + 1).arg(QString::fromLatin1(names[i])).arg(depts[i]));
+    }
+    void SetUp() override
+    {
+        standintest::TOraStandinSessionTest::SetUp();
+        EhLibODAC::Initialize();
+        Source.SetDataSet(nullptr);
+        Grid = std::make_unique<TDBGridEh>();
+        Grid->resize(600, 300);
+        Grid->SetOptionsEh(dghAutoSortMarking | dghMultiSortMarking);
+        Grid->SetSortLocal(false);
+        Grid->SetDataSource(&Source);
+        Grid->show();
+    }
+    void OpenQuery(const QString& sql)
+    {
+        Source.SetDataSet(nullptr);
+        Q = Query(sql, false);
+        Q->Open();
+        Source.SetDataSet(Q.get());
+        server->ClearLog();
+    }
+    void ClickTitle(const QString& field, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QHeaderView* titles = Grid->horizontalHeader();
+        const int logical = Grid->ModelColumnOf(Grid->FindFieldColumn(field));
+        ASSERT_GE(logical, 0) << field.toStdString();
+        const QPoint at(titles->sectionViewportPosition(logical) + titles->sectionSize(logical) / 2, titles->height() / 2);
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, mods, at);
+    }
+    // The ids as the grid shows them, top down.
+    QString Shown()
+    {
+        Q->FetchAll();
+        const int column = Grid->ModelColumnOf(Grid->FindFieldColumn(QStringLiteral("ID")));
+        QStringList out;
+        for (int r = 0; r < Grid->model()->rowCount(); ++r) out << Grid->model()->index(r, column).data().toString();
+        return out.join(u' ');
+    }
+    QStringList Selects() const { return Sent(QStringLiteral("select")); }
+
+    std::unique_ptr<dac::TOraQuery> Q;
+    db::TDataSource Source;
+    std::unique_ptr<TDBGridEh> Grid;
+};
+
+TEST_F(ServerSortTest, MarkersBecomeTheOrderOfTheStatementSent)
+{
+    struct TClick { const char* Field; bool Ctrl; };
+    struct TCase {
+        const char* Name;
+        const char* Sql;
+        const char* Condition;   // a server filter set before sorting
+        std::vector<TClick> Clicks;
+        const char* Sent;
+        const char* Rows;
+    };
+    const TCase cases[] = {
+        {"one marker", "select id, name, dept from staff", "", {{"NAME", false}},
+         "select id, name, dept from staff\norder by 2", "4 1 5 3 6 2"},   // binary order: "alice" last
+        // The second click on a title marks it descending (smUpEh).
+        {"two markers, the second descending", "select id, name, dept from staff", "",
+         {{"DEPT", false}, {"ID", true}, {"ID", true}},
+         "select id, name, dept from staff\norder by 3, 1 DESC", "6 4 2 3 1 5"},
+        {"the query's own order replaced", "select id, name, dept from staff order by id desc", "", {{"DEPT", false}},
+         "select id, name, dept from staff order by 3", nullptr},
+        {"orders in a subquery, a literal and a comment stay",
+         "select * from (select id, name, dept from staff order by id) where name <> 'order by x' -- order by id", "",
+         {{"NAME", false}, {"NAME", false}},
+         "select * from (select id, name, dept from staff order by id) where name <> 'order by x'\norder by 2 DESC -- order by id",
+         "2 6 3 5 1 4"},
+        {"with a server filter", "select id, name, dept from staff order by id", "\"DEPT\" = 10", {{"NAME", false}},
+         "select * from (\nselect id, name, dept from staff order by id\n) where \"DEPT\" = 10\norder by 2", "4 6 2"},
+        {"an expression and a repeated name", "select s.name || '!' shout, s.id, d.id from staff s, staff d where d.id = 7 - s.id", "",
+         {{"ID_1", false}},
+         "select s.name || '!' shout, s.id, d.id from staff s, staff d where d.id = 7 - s.id\norder by 3", "6 5 4 3 2 1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenQuery(QString::fromUtf8(c.Sql));
+        if (*c.Condition) {
+            Q->SetFilterSQL(QString::fromUtf8(c.Condition));
+            server->ClearLog();
+        }
+        const QString original = Shown();
+        for (const TClick& k : c.Clicks) ClickTitle(QString::fromUtf8(k.Field), k.Ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        ASSERT_FALSE(Selects().isEmpty());
+        EXPECT_EQ(Selects().last().toStdString(), c.Sent);
+        EXPECT_EQ(Selects().size(), int(c.Clicks.size()));   // one run per click
+        if (c.Rows) {
+            EXPECT_EQ(Shown().toStdString(), c.Rows);
+        }
+        EXPECT_EQ(Q->SQL(), QString::fromUtf8(c.Sql));   // the text itself is not changed
+        // No markers: the query's own statement and order again.
+        server->ClearLog();
+        Grid->ClearSortMarks();
+        Grid->ApplySorting();
+        EXPECT_EQ(Q->OrderSQL(), QString());
+        ASSERT_EQ(Selects().size(), 1);
+        EXPECT_EQ(Selects()[0], Q->FilterSQL().isEmpty() ? QString::fromUtf8(c.Sql)
+                                                         : QStringLiteral("select * from (\n%1\n) where %2").arg(QString::fromUtf8(c.Sql), Q->FilterSQL()));
+        EXPECT_EQ(Shown(), original);
+    }
+}
+
+TEST_F(ServerSortTest, LocalSortSendsNothing)
+{
+    OpenQuery(QStringLiteral("select id, name, dept from staff"));
+    Grid->SetSortLocal(true);
+    ClickTitle(QStringLiteral("DEPT"));
+    ClickTitle(QStringLiteral("NAME"), Qt::ControlModifier);
+    EXPECT_TRUE(Selects().isEmpty());
+    EXPECT_EQ(Q->OrderSQL(), QString());
+    EXPECT_EQ(Q->IndexFieldNames(), QStringLiteral("DEPT;NAME;"));
+    EXPECT_EQ(Shown(), QStringLiteral("2 4 6 1 3 5"));
+}
+
+TEST_F(ServerSortTest, AnOrderTheServerRefusesIsShownAndChangesNothing)
+{
+    testsupport::TScriptedUI ui;
+    OpenQuery(QStringLiteral("select id, name, notes from staff order by id"));
+    Q->SetFetchRows(2);
+    Q->Close();
+    Q->Open();
+    ClickTitle(QStringLiteral("NAME"));
+    server->ClearLog();
+    const QString before = Shown().left(3);
+    ClickTitle(QStringLiteral("NOTES"), Qt::ControlModifier);
+    ASSERT_EQ(ui.Messages.size(), 1);
+    EXPECT_TRUE(ui.Messages[0].Text.contains(QStringLiteral("ORA-00932"))) << ui.Messages[0].Text.toStdString();
+    EXPECT_TRUE(Selects().isEmpty());
+    EXPECT_TRUE(Q->Active());
+    EXPECT_EQ(Q->OrderSQL(), QStringLiteral("2"));
+    EXPECT_EQ(Grid->SortMarkedColumnsOrder(), QStringLiteral("NAME"));
+    EXPECT_EQ(Grid->FieldColumns(QStringLiteral("NOTES"))->Title().SortMarker(), smNoneEh);
+    // The rest of the rows come from the same cursor.
+    EXPECT_EQ(Shown(), QStringLiteral("4 1 5 3 6 2"));
+    EXPECT_EQ(before, QStringLiteral("4 1"));
+}
+
+TEST_F(ServerSortTest, AnOrderSetWhileClosedWaitsForTheOpenAndANewTextClearsIt)
+{
+    OpenQuery(QStringLiteral("select id, name from staff"));
+    Q->Close();
+    Q->SetOrderSQL(QStringLiteral("2 DESC"));
+    EXPECT_TRUE(Selects().isEmpty());
+    Q->Open();
+    ASSERT_EQ(Selects().size(), 1);
+    EXPECT_EQ(Selects()[0], QStringLiteral("select id, name from staff\norder by 2 DESC"));
+    EXPECT_EQ(Shown(), QStringLiteral("2 6 3 5 1 4"));
+    // Places belong to the old select list.
+    Q->SetSQL(QStringLiteral("select name from staff where id = 1"));
+    EXPECT_EQ(Q->OrderSQL(), QString());
+    server->ClearLog();
+    Q->Open();
+    EXPECT_EQ(Selects(), QStringList{QStringLiteral("select name from staff where id = 1")});
 }
 
 // --- a result page's memory table fed by a driver from the query ------------------------------

@@ -83,6 +83,7 @@ void TOraDataSet::SetSQL(const QString& text)
     FCursorParam.reset();
     FieldDefs().Clear();
     FTableColumnsOf.clear();
+    SQLChanged();
 }
 
 void TOraDataSet::SetSQLText(const QString& text)
@@ -760,31 +761,48 @@ void TOraDataSet::InternalRefreshRecord(TRecordData& record)
 // ---------------------------------------------------------------------------------------------
 // TOraQuery
 
-QString TOraQuery::FilteredText(const QString& condition) const
+QString TOraQuery::StatementOf(const QString& condition, const QString& order) const
 {
     QString sql = FinalSQL();
-    if (condition.trimmed().isEmpty() || Cursor()) return sql;
-    while (!sql.isEmpty() && (sql.back().isSpace() || sql.back() == u';')) sql.chop(1);
-    // Line breaks keep a trailing line comment of the text from swallowing the rest.
-    return QStringLiteral("select * from (\n") + sql + QStringLiteral("\n) where ") + condition;
+    if (Cursor()) return sql;
+    if (!condition.trimmed().isEmpty()) {
+        while (!sql.isEmpty() && (sql.back().isSpace() || sql.back() == u';')) sql.chop(1);
+        // Line breaks keep a trailing line comment of the text from swallowing the rest.
+        sql = QStringLiteral("select * from (\n") + sql + QStringLiteral("\n) where ") + condition;
+    }
+    // The order goes outside a condition's wrapping, so it orders the rows the condition keeps.
+    return SelectOrderedBy(sql, order);
 }
 
 QString TOraQuery::StatementText() const
 {
-    return FilteredText(FFilterSQL);
+    return StatementOf(FFilterSQL, FOrderSQL);
 }
 
 void TOraQuery::SetFilterSQL(const QString& v)
 {
     if (v == FFilterSQL) return;
     if (Cursor() && !v.trimmed().isEmpty()) Fail(QStringLiteral("A cursor cannot be filtered on the server"));
+    ChangeStatement(v, FOrderSQL);
+}
+
+void TOraQuery::SetOrderSQL(const QString& v)
+{
+    if (v == FOrderSQL) return;
+    if (Cursor() && !v.trimmed().isEmpty()) Fail(QStringLiteral("A cursor cannot be sorted on the server"));
+    ChangeStatement(FFilterSQL, v);
+}
+
+void TOraQuery::ChangeStatement(const QString& condition, const QString& order)
+{
     if (!Active()) {
-        FFilterSQL = v;
+        FFilterSQL = condition;
+        FOrderSQL = order;
         return;
     }
-    // Described before the open cursor is given up: a refused condition changes nothing.
+    // Described before the open cursor is given up: a refused statement changes nothing.
     TOraSession* session = CheckSession();
-    const QString sql = FilteredText(v);
+    const QString sql = StatementOf(condition, order);
     TOraSession::TExecResult r;
     try {
         session->Describe(r, this, sql);
@@ -793,15 +811,17 @@ void TOraQuery::SetFilterSQL(const QString& v)
         throw;
     }
     session->Release(r.Statement);
-    const QString old = FFilterSQL;
-    FFilterSQL = v;
+    const QString oldCondition = FFilterSQL, oldOrder = FOrderSQL;
+    FFilterSQL = condition;
+    FOrderSQL = order;
     Close();
     try {
         Open();
     } catch (...) {
-        // The rows shown are gone with the cursor; running the old condition again would
-        // repeat them, so the query stays closed with its old condition.
-        FFilterSQL = old;
+        // The rows shown are gone with the cursor; running the old statement again would
+        // repeat them, so the query stays closed with its old condition and order.
+        FFilterSQL = oldCondition;
+        FOrderSQL = oldOrder;
         throw;
     }
 }

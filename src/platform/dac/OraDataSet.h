@@ -143,6 +143,8 @@ protected:
     virtual bool IsPLSQLText(const QString& sql) const;
     // Keeps the text without reading its parameters (descendants that make their own).
     void SetSQLText(const QString& text);
+    // Called when SetSQL gave the dataset another text.
+    virtual void SQLChanged() {}
 
     void InternalOpen() override;
     void InternalClose() override;
@@ -224,13 +226,25 @@ public:
     // runs the query again from its first rows. The same text again does nothing.
     QString FilterSQL() const { return FFilterSQL; }
     void SetFilterSQL(const QString& v);
+    // An order of the query's rows on the server: an ORDER BY list without the words, naming
+    // the result columns by place or name ("2 DESC, 1"). It takes the place of the text's own
+    // top-level ORDER BY in the statement sent (SelectOrderedBy), after a condition; the SQL
+    // text itself stays as written. Empty: the text's own order. Set on an open query like
+    // FilterSQL: described first (a refused order raises and changes nothing), then run again
+    // from the first rows. A new SQL text clears it: places belong to a select list.
+    QString OrderSQL() const { return FOrderSQL; }
+    void SetOrderSQL(const QString& v);
 
 protected:
     QString StatementText() const override;
+    void SQLChanged() override { FOrderSQL.clear(); }
 
 private:
-    QString FilteredText(const QString& condition) const;
+    QString StatementOf(const QString& condition, const QString& order) const;
+    // Runs the query again with another condition and order, when it is open.
+    void ChangeStatement(const QString& condition, const QString& order);
     QString FFilterSQL;
+    QString FOrderSQL;
 };
 
 // All rows of one table (with their ROWID, so they can be edited).

@@ -13,6 +13,8 @@ struct TSqlWord {
     QString Text;
     bool Quoted = false;
     bool Symbol = false;
+    int Pos = 0;   // where the word starts in the text
+    int End = 0;   // where it ends
 };
 
 QList<TSqlWord> SqlWords(const QString& sql)
@@ -30,23 +32,24 @@ QList<TSqlWord> SqlWords(const QString& sql)
         }
         if (c == u'"') {
             const int end = TOraScriptParser::QuotedEnd(sql, i);
-            words << TSqlWord{sql.mid(i + 1, end - i - 2), true, false};
+            words << TSqlWord{sql.mid(i + 1, end - i - 2), true, false, i, end};
             i = end;
             continue;
         }
         if (c == u'\'' || ((c == u'q' || c == u'Q' || c == u'n' || c == u'N')
                            && TOraScriptParser::QuotedEnd(sql, i) > i)) {
+            const int start = i;
             i = TOraScriptParser::QuotedEnd(sql, i);
-            words << TSqlWord{QStringLiteral("'"), false, true};
+            words << TSqlWord{QStringLiteral("'"), false, true, start, i};
             continue;
         }
         if (nameChar(c)) {
             const int start = i;
             while (i < n && nameChar(sql[i])) ++i;
-            words << TSqlWord{sql.mid(start, i - start), false, false};
+            words << TSqlWord{sql.mid(start, i - start), false, false, start, i};
             continue;
         }
-        words << TSqlWord{QString(c), false, true};
+        words << TSqlWord{QString(c), false, true, i, i + 1};
         ++i;
     }
     return words;
@@ -259,6 +262,50 @@ QString FirstTableOfSelect(const QString& sql)
         k += 2;
     }
     return name;
+}
+
+QString SelectOrderedBy(const QString& sql, const QString& orderBy)
+{
+    if (orderBy.trimmed().isEmpty()) return sql;
+    const QList<TSqlWord> w = SqlWords(sql);
+    int last = int(w.size());   // words of the statement, without a trailing terminator
+    while (last > 0 && IsSymbol(w[last - 1], ';')) --last;
+    if (last == 0) return sql;
+    int order = -1;       // the top-level ORDER of ORDER [SIBLINGS] BY
+    int forUpdate = -1;   // the top-level FOR of FOR UPDATE
+    bool offset = false, limited = false;
+    int depth = 0;
+    for (int i = 0; i < last && forUpdate < 0; ++i) {
+        if (IsSymbol(w[i], '(')) { ++depth; continue; }
+        if (IsSymbol(w[i], ')')) { --depth; continue; }
+        if (depth != 0) continue;
+        const bool next = i + 1 < last;
+        if (IsWord(w[i], "order") && next
+            && (IsWord(w[i + 1], "by") || (IsWord(w[i + 1], "siblings") && i + 2 < last && IsWord(w[i + 2], "by")))) {
+            if (order < 0) order = i;
+        } else if (IsWord(w[i], "for") && next && IsWord(w[i + 1], "update")) {
+            forUpdate = i;
+        } else if (IsWord(w[i], "fetch") && next && IsAnyWord(w[i + 1], {"first", "next"})) {
+            limited = true;
+        } else if (IsWord(w[i], "offset")) {
+            offset = true;
+        } else if (offset && IsAnyWord(w[i], {"row", "rows"})) {
+            limited = true;
+        }
+    }
+    const QString clause = QStringLiteral("order by ") + orderBy;
+    const int end = w[last - 1].End;
+    if (limited) {
+        // The rows picked stay those of the query's own order; only their order changes.
+        return QStringLiteral("select * from (\n") + sql.left(end) + QStringLiteral("\n)\n") + clause + sql.mid(end);
+    }
+    if (order >= 0) {
+        const int clauseEnd = forUpdate >= 0 ? w[forUpdate - 1].End : end;
+        return sql.left(w[order].Pos) + clause + sql.mid(clauseEnd);
+    }
+    // The order comes before a lock clause.
+    if (forUpdate >= 0) return sql.left(w[forUpdate].Pos) + clause + u'\n' + sql.mid(w[forUpdate].Pos);
+    return sql.left(end) + u'\n' + clause + sql.mid(end);
 }
 
 std::vector<QString> WriteColumnsOfSelect(const TSelectShape& shape, const QString& table,

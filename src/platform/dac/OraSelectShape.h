@@ -39,6 +39,14 @@ bool ParseSelectShape(const QString& sql, TSelectShape& shape);
 // reads from a subquery or has no FROM.
 QString FirstTableOfSelect(const QString& sql);
 
+// The text of a query whose rows come in the order `orderBy` (an ORDER BY list without the words,
+// "2 DESC, 1"): the query's own top-level ORDER BY (not one of a subquery, a literal or a
+// comment) is replaced, else the clause is added at the end (before a FOR UPDATE). A query that
+// limits its rows at top level (OFFSET, FETCH FIRST) keeps its own order for picking them and is
+// ordered around:  select * from (\n<sql>\n)\norder by <orderBy>.  Comments and a terminator
+// after the query stay where they were. An empty orderBy gives the text as it is.
+QString SelectOrderedBy(const QString& sql, const QString& orderBy);
+
 // For each result column (their names as described, in order) the column of `table` it is a
 // plain reference to; empty for expressions, columns of other tables, pseudo-columns and
 // columns whose origin cannot be told. A table column is given to one result column only.

@@ -406,6 +406,21 @@ void TDBGridEh::TitleClicked(int logicalIndex)
     if (!column || !(FOptionsEh & dghAutoSortMarking)) return;
     const bool add = (FOptionsEh & dghMultiSortMarking) && (FTitleHeader->ClickModifiers & Qt::ControlModifier);
     const TSortMarkerEh next = column->Title().SortMarker() == smDownEh ? smUpEh : smDownEh;
+    // A sort the data refuses (a server that cannot order by the column) keeps the markers.
+    std::vector<std::pair<TColumnEh*, TSortMarkerEh>> before;
+    for (TColumnEh* c : FSortColumns) before.emplace_back(c, c->Title().SortMarker());
+    auto restore = [&] {
+        FSortColumns.clear();
+        for (const auto& item : FColumns) item->FTitle.FSortMarker = smNoneEh;
+        for (const auto& [c, marker] : before) {
+            // Only columns that are still the grid's (a failing reopen may rebuild them).
+            if (std::none_of(FColumns.begin(), FColumns.end(), [c = c](const auto& item) { return item.get() == c; }))
+                continue;
+            c->FTitle.FSortMarker = marker;
+            FSortColumns.push_back(c);
+        }
+        FTitleHeader->viewport()->update();
+    };
     if (!add) {
         for (TColumnEh* c : FSortColumns)
             if (c != column) c->FTitle.FSortMarker = smNoneEh;
@@ -414,7 +429,12 @@ void TDBGridEh::TitleClicked(int logicalIndex)
                            FSortColumns.end());
     }
     column->Title().SetSortMarker(next);
-    SortMarkersChanged();
+    try {
+        SortMarkersChanged();
+    } catch (...) {
+        restore();
+        throw;
+    }
 }
 
 void TDBGridEh::SortMarkersChanged()

@@ -67,7 +67,37 @@ void TDatasetFeaturesEh::ApplySorting(QObject* Sender, db::TDataSet* DataSet, bo
     DataSet->SetIndexFieldNames(BuildSortingString(grid, DataSet));
 }
 
+// --- SQL datasets ----------------------------------------------------------------------------
+
 TSQLDatasetFeaturesEh::TSQLDatasetFeaturesEh() = default;
+
+QString TSQLDatasetFeaturesEh::BuildSQLOrderByString(TDBGridEh* grid, db::TDataSet* dataSet)
+{
+    QStringList items;
+    for (TColumnEh* c : grid->SortMarkedColumns()) {
+        const db::TField* field = dataSet->FindField(c->FieldName());
+        const int place = field && field->FieldKind() == db::fkData ? dataSet->FieldDefs().IndexOf(field->FieldName()) : -1;
+        if (place < 0) throw db::EDatabaseError(QStringLiteral("Column %1 cannot be sorted on the server").arg(c->FieldName()));
+        items << QString::number(place + 1) + (c->Title().SortMarker() == smUpEh ? QStringLiteral(" DESC") : QString());
+    }
+    return items.join(QStringLiteral(", "));
+}
+
+bool TSQLDatasetFeaturesEh::SetSQLOrderBy(db::TDataSet*, const QString&)
+{
+    return false;
+}
+
+void TSQLDatasetFeaturesEh::ApplySorting(QObject* Sender, db::TDataSet* DataSet, bool IsReopen)
+{
+    auto* grid = qobject_cast<TDBGridEh*>(Sender);
+    if (!grid || !DataSet || !DataSet->Active()) return;
+    if (grid->SortLocal()) {
+        TDatasetFeaturesEh::ApplySorting(Sender, DataSet, IsReopen);
+        return;
+    }
+    SetSQLOrderBy(DataSet, BuildSQLOrderByString(grid, DataSet));
+}
 
 TMTEDatasetFeaturesEh::TMTEDatasetFeaturesEh()
 {

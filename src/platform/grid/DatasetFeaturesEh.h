@@ -55,6 +55,22 @@ protected:
 class TSQLDatasetFeaturesEh : public TDatasetFeaturesEh {
 public:
     TSQLDatasetFeaturesEh();
+    // With the grid's local sorting on, the local sort. Off, the SQL sorting: the sort
+    // markers become the ORDER BY of the dataset's statement (BuildSQLOrderByString), which
+    // runs again; no markers give the statement's own order back. A refused order raises
+    // and leaves the dataset as it was.
+    void ApplySorting(QObject* Sender, db::TDataSet* DataSet, bool IsReopen) override;
+    // The sort-marked columns in marking order as an ORDER BY list without the words: each
+    // column by its place in the select list, followed by " DESC" for smUpEh: "2 DESC, 1".
+    // A place is exact where a name is not (expressions, repeated names the dataset renamed,
+    // compound queries); a SQL dataset's field definitions are its result columns in order.
+    // Raises for a column that is no result column (calculated, lookup).
+    virtual QString BuildSQLOrderByString(TDBGridEh* grid, db::TDataSet* dataSet);
+
+protected:
+    // Writes the order into the dataset's statement and runs it again. False when the
+    // dataset has no statement these features reach (the base reaches none).
+    virtual bool SetSQLOrderBy(db::TDataSet* dataSet, const QString& orderBy);
 };
 
 // The features of memory tables: local sort through the index field names and

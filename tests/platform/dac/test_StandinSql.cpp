@@ -288,6 +288,40 @@ TEST_F(StandinSql, QueriesFetchInRoundTripsAndOrderNullsLikeOracle)
               (QList<QVariantList>{{"6"}, {"7"}}));
 }
 
+TEST_F(StandinSql, QueriesOrderByPlaceOrNameAndRefuseToOrderLargeValues)
+{
+    for (const char* row : {"(1, 'B', 30)", "(2, 'C', 10)", "(3, 'A', 20)", "(4, 'A', 40)"})
+        Exec(*Conn, QStringLiteral("insert into emp (empno, ename, sal) values %1").arg(QString::fromLatin1(row)));
+    struct Case { const char* sql; const char* empnos; };
+    const Case ordered[] = {
+        {"select empno, ename, sal from emp order by 2, 3 desc", "4 3 1 2"},
+        {"select empno, ename x, sal from emp order by x desc, 1", "2 1 3 4"},
+        {"select empno, ename \"x y\" from emp order by \"x y\", empno desc", "4 3 1 2"},
+        {"select * from (\nselect empno, sal from emp order by empno\n) where sal > 10\norder by 2 desc", "4 1 3"},
+    };
+    for (const auto& c : ordered) {
+        QStringList empnos;
+        for (const auto& r : Query(*Conn, QString::fromLatin1(c.sql)).Rows) empnos << r[0].toString();
+        EXPECT_EQ(empnos.join(u' ').toStdString(), c.empnos) << c.sql;
+    }
+    struct Refused { const char* sql; const char* text; };
+    const Refused refused[] = {
+        {"select empno, note from emp order by 2", "ORA-00932: inconsistent datatypes: expected - got CLOB"},
+        {"select empno, note from emp order by empno, note desc", "ORA-00932: inconsistent datatypes: expected - got CLOB"},
+        {"select empno, photo p from emp order by p", "ORA-00932: inconsistent datatypes: expected - got BLOB"},
+        {"select * from (select empno, note from emp) order by 2", "ORA-00932: inconsistent datatypes: expected - got CLOB"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.sql);
+        QString message;
+        EXPECT_EQ(Code([&] { Query(*Conn, QString::fromLatin1(c.sql)); }, &message), 932);
+        EXPECT_EQ(message, QString::fromLatin1(c.text));
+        EXPECT_EQ(Code([&] { Conn->Prepare(QString::fromLatin1(c.sql))->Describe(); }), 932);
+    }
+    // Ordering by another column of the same query stays allowed.
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select empno, note from emp order by 1 desc")).Rows.size(), 4u);
+}
+
 TEST_F(StandinSql, OwnerPrefixesDictionaryViewsAndSequences)
 {
     Exec(*Conn, QStringLiteral("create sequence emp_seq start with 100 increment by 10"));

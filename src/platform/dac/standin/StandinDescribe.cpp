@@ -233,6 +233,31 @@ void TStandinSession::RefineColumns(sqlite3_stmt* st, std::vector<TOraColumn>& c
         }
         columns[i] = ColumnOfType(name, type);
     }
+    CheckOrderKeys(columns, tr.OrderKeys);
+}
+
+void TStandinSession::CheckOrderKeys(const std::vector<TOraColumn>& columns, const QStringList& keys)
+{
+    // SQLite orders any value; Oracle refuses to order large and object values.
+    for (const QString& key : keys) {
+        const TOraColumn* c = nullptr;
+        if (key.startsWith(u'#')) {
+            const int place = key.mid(1).toInt();
+            if (place >= 1 && place <= static_cast<int>(columns.size())) c = &columns[static_cast<size_t>(place - 1)];
+        } else if (!key.isEmpty()) {
+            for (const TOraColumn& x : columns)
+                if (x.Name == key) { c = &x; break; }
+        }
+        if (!c) continue;
+        switch (c->TypeCode) {
+        case OraType::CLOB: Ora(QStringLiteral("ORA-00932: inconsistent datatypes: expected - got %1").arg(c->National ? QStringLiteral("NCLOB") : QStringLiteral("CLOB")));
+        case OraType::BLOB: Ora(QStringLiteral("ORA-00932: inconsistent datatypes: expected - got BLOB"));
+        case OraType::BFILE: Ora(QStringLiteral("ORA-00932: inconsistent datatypes: expected - got FILE"));
+        case OraType::LONG: case OraType::LONG_RAW: Ora(QStringLiteral("ORA-00997: illegal use of LONG datatype"));
+        case OraType::NAMED_TYPE: Ora(QStringLiteral("ORA-22950: cannot ORDER objects without MAP or ORDER method"));
+        default: break;
+        }
+    }
 }
 
 } // namespace dac::standin

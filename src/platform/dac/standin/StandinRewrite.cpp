@@ -127,7 +127,10 @@ public:
         StripTrailingSemicolon();
         CheckUnsupported();
         TTranslated out;
-        if (ClassifyStatement(T).Kind == TStmtKind::Select) out.ItemTypes = QueryItemTypes(T, R, &out.FromTables);
+        if (ClassifyStatement(T).Kind == TStmtKind::Select) {
+            out.ItemTypes = QueryItemTypes(T, R, &out.FromTables);
+            out.OrderKeys = QueryOrderKeys(T);
+        }
         ReturningInto();
         AddHeadings();
         Syntax();

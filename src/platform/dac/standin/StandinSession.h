@@ -195,6 +195,8 @@ private:
     // The columns SQLite could not trace to a table column get the type the statement says, else the type the
     // table or view of that name records, else NUMBER, RAW or VARCHAR2 by the kind of value (never a date from a text).
     void RefineColumns(sqlite3_stmt* st, std::vector<TOraColumn>& columns, const TTranslated& tr);
+    // Raises Oracle's error for an ORDER BY item that names a column of a type it cannot order.
+    static void CheckOrderKeys(const std::vector<TOraColumn>& columns, const QStringList& keys);
     // The columns of a translated query, described from its first row (when it has one).
     std::vector<TOraColumn> DescribeQuery(const TTranslated& tr);
     const TOraColumn* MetaColumn(const QString& physicalTable, const QString& column);

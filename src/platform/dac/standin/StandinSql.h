@@ -106,6 +106,9 @@ struct TTranslated {
     // (plain columns, binds), "*" for all the columns of a table; and the tables and views its outer FROM list reads.
     QStringList ItemTypes;
     QStringList FromTables;
+    // A query's top-level ORDER BY items: "#n" for a place in the select list, the name for a
+    // plain name (unquoted: upper case), empty for anything else.
+    QStringList OrderKeys;
 };
 
 // Rewrites a query or a DML statement (the tokens of one statement, without a
@@ -114,6 +117,9 @@ TTranslated TranslateDml(const TToks& toks, const TNameResolver& resolver);
 
 // The Oracle types the select items of a query's outer block say (see TTranslated::ItemTypes).
 QStringList QueryItemTypes(const TToks& toks, const TNameResolver& resolver, QStringList* fromTables);
+
+// The top-level ORDER BY items of a query (see TTranslated::OrderKeys).
+QStringList QueryOrderKeys(const TToks& toks);
 
 // Rewrites the operators of tokens [from, to) whose rules differ in SQLite: "||", "+", "-" and "/"
 // become functions.

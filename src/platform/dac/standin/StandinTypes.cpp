@@ -294,4 +294,45 @@ QStringList QueryItemTypes(const TToks& toks, const TNameResolver& resolver, QSt
     return typer.Block(sel, static_cast<int>(toks.size()), fromTables);
 }
 
+QStringList QueryOrderKeys(const TToks& toks)
+{
+    QStringList keys;
+    const int n = static_cast<int>(toks.size());
+    int depth = 0, i = 0;
+    for (; i + 1 < n; ++i) {
+        if (IsSym(toks, i, "(")) ++depth;
+        else if (IsSym(toks, i, ")")) --depth;
+        else if (depth == 0 && IsWordAt(toks, i, "ORDER") && IsWordAt(toks, i + 1, "BY")) break;
+    }
+    if (i + 1 >= n) return keys;
+    int start = i + 2;
+    depth = 0;
+    auto close = [&](int end) {
+        // One name or number, then ASC / DESC / NULLS FIRST / NULLS LAST only.
+        int last = start + 1;
+        while (last < end && (IsWordAt(toks, last, "ASC") || IsWordAt(toks, last, "DESC") || IsWordAt(toks, last, "NULLS")
+                              || IsWordAt(toks, last, "FIRST") || IsWordAt(toks, last, "LAST")))
+            ++last;
+        QString key;
+        if (start < end && last == end) {
+            if (toks[start].Kind == TTokKind::Number) key = u'#' + toks[start].Text;
+            else if (toks[start].IsName()) key = toks[start].Name();
+        }
+        keys << key;
+    };
+    for (int j = start; j <= n; ++j) {
+        const bool atEnd = j == n || (depth == 0 && (IsSym(toks, j, ";") || IsWordAt(toks, j, "FOR") || IsWordAt(toks, j, "OFFSET")
+                                                     || IsWordAt(toks, j, "FETCH") || IsSym(toks, j, ")")));
+        if (atEnd || (depth == 0 && IsSym(toks, j, ","))) {
+            close(j);
+            if (atEnd) break;
+            start = j + 1;
+            continue;
+        }
+        if (IsSym(toks, j, "(")) ++depth;
+        else if (IsSym(toks, j, ")")) --depth;
+    }
+    return keys;
+}
+
 } // namespace dac::standin
