@@ -496,6 +496,10 @@ TEST_F(ServerSortTest, AnOrderSetWhileClosedWaitsForTheOpenAndANewTextClearsIt)
     server->ClearLog();
     Q->Open();
     EXPECT_EQ(Selects(), QStringList{QStringLiteral("select name from staff where id = 1")});
+    // A block that opens a cursor has no select list to order.
+    Q->SetSQL(QStringLiteral("begin open :c for select id from staff; end;"));
+    EXPECT_THROW(Q->SetOrderSQL(QStringLiteral("1")), db::EDatabaseError);
+    EXPECT_EQ(Q->OrderSQL(), QString());
 }
 
 // --- a result page's memory table fed by a driver from the query ------------------------------

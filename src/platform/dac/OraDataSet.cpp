@@ -789,7 +789,9 @@ void TOraQuery::SetFilterSQL(const QString& v)
 void TOraQuery::SetOrderSQL(const QString& v)
 {
     if (v == FOrderSQL) return;
-    if (Cursor() && !v.trimmed().isEmpty()) Fail(QStringLiteral("A cursor cannot be sorted on the server"));
+    // A block that opens a cursor has no select list to order.
+    if (!v.trimmed().isEmpty() && (Cursor() || SqlFunctionCodeOf(FinalSQL()) != SqlCode::Select))
+        Fail(QStringLiteral("A cursor cannot be sorted on the server"));
     ChangeStatement(FFilterSQL, v);
 }
 
