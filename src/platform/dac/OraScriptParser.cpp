@@ -3,8 +3,9 @@
 #include <QStringList>
 #include <QVarLengthArray>
 #include <algorithm>
-#include <vector>
+#include <cstring>
 
+#include "platform/rtl/LargeBuffers.h"
 #include "platform/rtl/TextEncoding.h"
 
 namespace dac {
@@ -12,11 +13,6 @@ namespace dac {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool IsIdentChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
-}
 
 bool IsBlank(QChar c)
 {
@@ -31,9 +27,13 @@ bool IsLineBreak(QChar c)
 // ASCII characters that can neither end a statement nor open a comment or a
 // quoted text (what most of a script is): the scan takes runs of them at once.
 // "n" and "q" only open a quoted text after a character that is no identifier's.
+// Run: how a run of plain characters treats each ASCII character (blanks
+// inside a run belong to it).
+enum TRunClass : unsigned char { rcStop, rcGo, rcGoAfterIdent };
 struct TPlainTable {
     bool Plain[128] = {};
     bool Ident[128] = {};
+    TRunClass Run[128] = {};
     constexpr TPlainTable()
     {
         for (int c = 0x21; c < 0x7f; ++c) Plain[c] = true;
@@ -41,26 +41,58 @@ struct TPlainTable {
         for (int c = '0'; c <= '9'; ++c) Ident[c] = true;
         for (int c = 'a'; c <= 'z'; ++c) Ident[c] = Ident[c - 32] = true;
         for (char c : {'_', '$', '#'}) Ident[int(c)] = true;
+        for (int c = 0; c < 128; ++c) Run[c] = Plain[c] || c == ' ' || c == '\t' ? rcGo : rcStop;
+        for (char c : {'n', 'N', 'q', 'Q'}) Run[int(c)] = rcGoAfterIdent;
     }
 };
 constexpr TPlainTable kChars;
 
-// Offsets at which lines begin; CR LF, LF and CR each end a line.
-std::vector<int> LineStarts(const QString& s)
+bool IsIdentChar(QChar c)
 {
-    std::vector<int> starts{0};
-    const int n = s.size();
-    for (int i = 0; i < n; ++i) {
-        if (s[i] == u'\r') {
-            if (i + 1 < n && s[i + 1] == u'\n')
-                ++i;
-            starts.push_back(i + 1);
-        } else if (s[i] == u'\n') {
-            starts.push_back(i + 1);
-        }
-    }
-    return starts;
+    const char16_t u = c.unicode();
+    return u < 128 ? kChars.Ident[u] : c.isLetterOrNumber();
 }
+
+// The lines of ascending offsets in a text, counting only the line breaks
+// passed since the last call (what was just scanned, so still in the cache);
+// CR LF, LF and CR each end a line.
+class TLineCounter {
+public:
+    explicit TLineCounter(const QString& s) : FData(s.constData()), FSize(s.size()) {}
+
+    // The 0-based line of pos; pos never goes back.
+    int LineOf(int pos)
+    {
+        // Four characters at a time while none of them is below 14 (a line break
+        // is); a character of 0x8000 or more may look so and is checked alone.
+        constexpr quint64 kHigh = 0x8000800080008000ULL, kFourteen = 0x000E000E000E000EULL;
+        while (FPos < pos) {
+            if (FPos + 4 <= pos) {
+                quint64 w;
+                std::memcpy(&w, FData + FPos, sizeof w);
+                if ((((w | kHigh) - kFourteen) & kHigh) == kHigh) {
+                    FPos += 4;
+                    continue;
+                }
+            }
+            Count(FPos++);
+        }
+        return FLine;
+    }
+
+private:
+    void Count(int at)
+    {
+        const char16_t c = FData[at].unicode();
+        if (c == u'\n' || (c == u'\r' && (at + 1 >= FSize || FData[at + 1] != u'\n')))
+            ++FLine;
+    }
+
+    const QChar* FData;
+    int FSize;
+    int FPos = 0;
+    int FLine = 0;
+};
 
 // The text [pos, pos + len) of a script as a slice of the script's own buffer:
 // no copy and no allocation per statement. A slice keeps that buffer alive and
@@ -74,12 +106,6 @@ QString Slice(const QString& s, int pos, int len)
     slice.ptr += pos;
     slice.size = len;
     return QString(std::move(slice));
-}
-
-int LineOf(const std::vector<int>& starts, int pos)
-{
-    const auto it = std::upper_bound(starts.begin(), starts.end(), pos);
-    return int(it - starts.begin()) - 1;
 }
 
 // When the line beginning at pos holds only "/" (blanks around it allowed),
@@ -112,7 +138,7 @@ QVarLengthArray<QStringView, 8> LeadingWords(QStringView s, qsizetype maxWords)
         const QChar c = s[i];
         if (c.isSpace()) {
             ++i;
-        } else if (const int end = TOraScriptParser::CommentEnd(text, i); end >= 0) {
+        } else if (const int end = c == u'-' || c == u'/' ? TOraScriptParser::CommentEnd(text, i) : -1; end >= 0) {
             i = end;
         } else if (IsIdentChar(c)) {
             const int start = i;
@@ -147,7 +173,7 @@ int SkipWordLineEnd(const QString& s, int pos)
 
 bool IsPLSQLStart(QStringView statement)
 {
-    const auto w = LeadingWords(statement, 8);
+    auto w = LeadingWords(statement, 1);   // most statements are told by their first word
     auto at = [&](qsizetype k, QLatin1StringView word) {
         return k < w.size() && w[k].compare(word, Qt::CaseInsensitive) == 0;
     };
@@ -155,6 +181,7 @@ bool IsPLSQLStart(QStringView statement)
         return true;
     if (!at(0, "CREATE"_L1))
         return false;
+    w = LeadingWords(statement, 8);
     qsizetype i = 1;
     if (at(i, "OR"_L1) && at(i + 1, "REPLACE"_L1))
         i += 2;
@@ -168,6 +195,21 @@ bool IsPLSQLStart(QStringView statement)
         if (at(i, QLatin1StringView(kind)))
             return true;
     return false;
+}
+
+// The statement list of a big script is a big buffer too. Grown by doubling
+// it would be copied, into fresh memory, at every step; so once its first
+// statements show how long they are, the list takes room for the whole script
+// at that rate, with a margin (room that stays unused is never touched, so it
+// costs address space only). At most one statement per 16 characters.
+constexpr qsizetype kSampleStatements = 4096;
+
+qsizetype EstimatedStatements(qsizetype statements, qsizetype scanned, qsizetype scriptSize)
+{
+    if (scanned <= 0)
+        return statements;
+    const double estimate = double(statements) * double(scriptSize) / double(scanned) * 1.25;
+    return std::min(qsizetype(estimate), std::max(statements, scriptSize / 16));
 }
 
 } // namespace
@@ -258,7 +300,7 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
 {
     const QString& s = script;
     const int n = s.size();
-    const std::vector<int> lineStarts = LineStarts(s);
+    TLineCounter lines(s);
     TScriptStatements result;
 
     int stmtStart = -1;     // first non-blank character of the pending statement
@@ -280,11 +322,16 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             st.StartPos = stmtStart;
             st.EndPos = textEnd;
             st.Text = Slice(s, stmtStart, textEnd - stmtStart);
-            st.StartLine = LineOf(lineStarts, stmtStart);
-            st.EndLine = LineOf(lineStarts, textEnd - 1);
+            st.StartLine = lines.LineOf(stmtStart);
+            st.EndLine = lines.LineOf(textEnd - 1);
             st.IsPLSQL = decided ? plsql : IsPLSQLStart(st.Text);
             st.Terminator = terminator;
+            const qsizetype capacity = result.capacity();
             result.append(std::move(st));
+            if (result.size() == kSampleStatements)
+                result.reserve(EstimatedStatements(result.size(), textEnd, n));
+            if (result.capacity() != capacity)
+                rtl::AdviseLargeBuffer(result.constData(), result.capacity() * qsizetype(sizeof(TScriptStatement)));
         }
         reset();
     };
@@ -326,10 +373,9 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             int j = i + 1;
             for (; j < n; ++j) {
                 const char16_t u = d[j].unicode();
-                if (u >= 128) break;
-                if (kChars.Plain[u] || u == u' ' || u == u'\t') continue;
-                const char16_t l = u | 0x20;
-                if ((l == u'n' || l == u'q') && kChars.Ident[d[j - 1].unicode()]) continue;
+                const TRunClass k = u < 128 ? kChars.Run[u] : rcStop;
+                if (k == rcGo || (k == rcGoAfterIdent && kChars.Ident[d[j - 1].unicode()]))
+                    continue;
                 break;
             }
             int last = j;   // blanks at the end of the run are no part of the text

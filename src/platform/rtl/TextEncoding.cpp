@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "platform/rtl/LargeBuffers.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace rtl {
@@ -56,12 +57,11 @@ bool IsValidUtf8(const QByteArray& bytes)
 
 QString DecodeWindows1252(const QByteArray& bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
+    QString out(bytes.size(), Qt::Uninitialized);   // one character a byte
+    QChar* to = out.data();
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 && b <= 0x9F && k1252High[b - 0x80] != 0) out += QChar(k1252High[b - 0x80]);
-        else out += QChar(char16_t(b));
+        *to++ = b >= 0x80 && b <= 0x9F && k1252High[b - 0x80] != 0 ? QChar(k1252High[b - 0x80]) : QChar(char16_t(b));
     }
     return out;
 }
@@ -129,12 +129,93 @@ QByteArray EncodeText(const QString& text, TTextEncoding encoding)
     return {};
 }
 
+namespace {
+
+constexpr qsizetype kReadBlock = 1 << 20;
+
+// How many bytes at the end of a block begin a UTF-8 sequence that the block
+// does not complete (they are decoded with the next block).
+qsizetype IncompleteUtf8Tail(const char* p, qsizetype n)
+{
+    for (qsizetype k = 1; k <= 3 && k <= n; ++k) {
+        const auto c = static_cast<unsigned char>(p[n - k]);
+        if ((c & 0xC0) == 0x80) continue;   // a continuation byte: look further back
+        if (c < 0xC0) return 0;
+        const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        return k < length ? k : 0;
+    }
+    return 0;
+}
+
+// Reads up to size bytes, fewer only at the end of the file.
+qint64 ReadBlock(QFile& f, char* to, qint64 size, const QString& fileName)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 got = f.read(to + done, size - done);
+        if (got < 0)
+            throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, f.errorString()));
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+QString ReadWholeFile(QFile& f, const QString& fileName, TTextEncoding* detected)
+{
+    if (!f.isSequential() && !f.seek(0))
+        throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, f.errorString()));
+    return DecodeText(f.readAll(), detected);
+}
+
+} // namespace
+
+// A file without byte-order mark (nearly every script) is read block by block
+// and decoded as UTF-8 straight into the text's own buffer: no copy of the whole
+// file's bytes, and the big text asks for huge pages before it is written. Any
+// other file, or one that is no UTF-8 after all, is read whole and decoded by
+// DecodeText, so both ways give the same text.
 QString LoadTextFile(const QString& fileName, TTextEncoding* detected)
 {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
-    return DecodeText(f.readAll(), detected);
+    const qint64 size = f.size();
+    if (f.isSequential() || size <= 0)
+        return ReadWholeFile(f, fileName, detected);   // pipes, files that tell no size
+
+    QString text(size, Qt::Uninitialized);   // UTF-8 gives at most one character a byte
+    AdviseLargeBuffer(text.constData(), size * qsizetype(sizeof(QChar)));
+    QChar* out = text.data();
+    QByteArray block(kReadBlock, Qt::Uninitialized);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    qsizetype carried = 0;
+    qint64 total = 0;
+    for (;;) {
+        const qint64 got = ReadBlock(f, block.data() + carried, kReadBlock - carried, fileName);
+        if (total == 0 && got >= 2) {
+            const QByteArrayView head(block.constData(), got);
+            if (head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+                return ReadWholeFile(f, fileName, detected);
+        }
+        total += got;
+        if (total > size)   // the file grew while being read
+            return ReadWholeFile(f, fileName, detected);
+        const qsizetype have = carried + qsizetype(got);
+        const qsizetype keep = got == 0 ? 0 : IncompleteUtf8Tail(block.constData(), have);
+        out = utf8.appendToBuffer(out, QByteArrayView(block.constData(), have - keep));
+        if (utf8.hasError())
+            return ReadWholeFile(f, fileName, detected);   // Windows-1252
+        std::memmove(block.data(), block.constData() + have - keep, size_t(keep));
+        carried = keep;
+        if (got == 0) break;
+    }
+    const qsizetype length = out - text.constData();
+    text.resize(length);
+    if (length < size / 2)
+        text.squeeze();   // mostly characters of several bytes: give back what is unused
+    if (detected) *detected = TTextEncoding::Utf8;
+    return text;
 }
 
 void SaveTextFile(const QString& fileName, const QString& text, TTextEncoding encoding, bool ownerOnly)

@@ -50,6 +50,43 @@ void CheckScript(const ScriptCase& c)
     }
 }
 
+// A script made of whole pieces (each ending with a terminator and its line
+// break) splits into the statements of its pieces split alone, moved by the
+// pieces' offsets and lines: big scripts follow the same rules as small ones.
+void ExpectSplitsAsItsPieces(const char* name, const QStringList& pieces)
+{
+    SCOPED_TRACE(name);
+    QString script;
+    int lines = 0;
+    TScriptStatements expected;
+    for (const QString& piece : pieces) {
+        for (TScriptStatement st : TOraScriptParser::Parse(piece)) {
+            st.StartPos += int(script.size());
+            st.EndPos += int(script.size());
+            st.StartLine += lines;
+            st.EndLine += lines;
+            expected.append(st);
+        }
+        script += piece;
+        lines += int(QString(piece).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').count(u'\n'));
+    }
+    const TScriptStatements got = TOraScriptParser::Parse(script);
+    ASSERT_EQ(got.size(), expected.size());
+    for (qsizetype k = 0; k < got.size(); ++k) {
+        SCOPED_TRACE(k);
+        const TScriptStatement& g = got[k];
+        const TScriptStatement& e = expected[k];
+        ASSERT_EQ(g.Text, e.Text);
+        ASSERT_EQ(g.Text, script.mid(g.StartPos, g.EndPos - g.StartPos));
+        ASSERT_EQ(g.StartPos, e.StartPos);
+        ASSERT_EQ(g.EndPos, e.EndPos);
+        ASSERT_EQ(g.StartLine, e.StartLine);
+        ASSERT_EQ(g.EndLine, e.EndLine);
+        ASSERT_EQ(g.IsPLSQL, e.IsPLSQL);
+        ASSERT_EQ(g.Terminator, e.Terminator);
+    }
+}
+
 } // namespace
 
 TEST(OraScriptParser, SplitsScripts)
@@ -241,4 +278,33 @@ TEST(OraScriptParser, ScriptFilesOfEveryEncodingReadTheSame)
         EXPECT_EQ(detected, c.Encoding);
         ASSERT_EQ(TOraScriptParser::ParseFile(file).size(), 1);
     }
+}
+
+TEST(OraScriptParser, BigScriptsSplitAsTheirPieces)
+{
+    // Every line end, quotes and comments over lines, characters of 0x8000 and
+    // above whose low bits look like line breaks, a block and a skip word.
+    const QString mixed = QString::fromUtf8("insert into t values (1, 'a;b\n;');\r\n"
+                                            "select '\xe8\x80\x8a\xe8\x80\x8d', n'\xe4\xb8\xad' from dual; -- x\xe4\xb8\xad\n"
+                                            "/* multi\r\nline */ update t set a = 2\n/\n"
+                                            "begin\r  null;\rend;\r/\r"
+                                            "prompt hello;\n"
+                                            "create or replace trigger tr before insert on t\nbegin\n  :new.a := 1;\nend;\n/\n");
+    const QString tiny = QStringLiteral("a;\n");
+    const QString block = QStringLiteral("declare\n  v varchar2(100) := q'[;\n/]';\nbegin\n%1  null;\nend;\n/\n")
+                              .arg(QStringLiteral("  v := v || ';';\n").repeated(20));
+    QStringList manyMixed, tinyFirst, bigFirst;
+    for (int i = 0; i < 3000; ++i)
+        manyMixed << mixed;
+    for (int i = 0; i < 5000; ++i)
+        tinyFirst << tiny;
+    for (int i = 0; i < 200; ++i)
+        tinyFirst << mixed;
+    for (int i = 0; i < 4200; ++i)
+        bigFirst << block;
+    for (int i = 0; i < 30000; ++i)
+        bigFirst << tiny;
+    ExpectSplitsAsItsPieces("many mixed statements", manyMixed);
+    ExpectSplitsAsItsPieces("tiny statements first, then longer ones", tinyFirst);
+    ExpectSplitsAsItsPieces("long blocks first, then tiny statements", bigFirst);
 }

@@ -51,3 +51,45 @@ TEST(TextEncoding, FilesSaveAtomicallyAndFailClearly)
                               TTextEncoding::Utf8),
                  EFCreateError);
 }
+
+TEST(TextEncoding, BigFilesReadAsTheirBytesDecode)
+{
+    // Files are read in blocks of 1 MiB: characters of several bytes across a
+    // block's end, a byte that is no UTF-8 far into the file (the whole file is
+    // Windows-1252 then), a sequence cut off at the very end. Whatever the
+    // blocks, a file reads as DecodeText reads its bytes.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const qsizetype block = 1 << 20;
+    const QByteArray fill(block - 8, 'x');
+    struct Case { const char* name; QByteArray bytes; TTextEncoding enc; };
+    std::vector<Case> cases;
+    for (int shift = 0; shift < 8; ++shift) {
+        const QByteArray lead(shift, 'y');
+        cases.push_back({"2, 3 and 4 bytes across the block's end",
+                         fill + lead + "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 tail", TTextEncoding::Utf8});
+        if (shift == 2 || shift == 4)
+            cases.push_back({"Windows-1252 letters at the block's end", fill + lead + "caf\xE9 \x80 tail",
+                             TTextEncoding::Windows1252});
+    }
+    cases.push_back({"one byte that is no UTF-8 in the third block", fill.repeated(2) + "\xC3\xA9" + fill + "\xE9",
+                     TTextEncoding::Windows1252});
+    cases.push_back({"a sequence cut off at the end", fill + fill + "\xE2\x82", TTextEncoding::Windows1252});
+    cases.push_back({"ASCII only, exactly one block", QByteArray(block, 'z'), TTextEncoding::Utf8});
+    cases.push_back({"a byte-order mark before a big text", "\xEF\xBB\xBF" + fill + "\xC3\xA9" + fill,
+                     TTextEncoding::Utf8Bom});
+    const QString file = dir.filePath(QStringLiteral("big.txt"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(c.bytes), c.bytes.size());
+        f.close();
+        TTextEncoding fromBytes{}, fromFile{};
+        const QString expected = DecodeText(c.bytes, &fromBytes);
+        EXPECT_EQ(fromBytes, c.enc);
+        const QString got = LoadTextFile(file, &fromFile);
+        EXPECT_EQ(fromFile, c.enc);
+        EXPECT_TRUE(got == expected) << "lengths " << got.size() << " and " << expected.size();
+    }
+}

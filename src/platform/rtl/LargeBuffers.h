@@ -1,0 +1,17 @@
+#pragma once
+// Buffers of tens of megabytes that are filled at once (a script file's text,
+// the list of its statements). Touching fresh memory costs one page fault per
+// 4 KB page, which dominates such work (25,000 faults for a 50 MB script's
+// text); where the system offers them, these buffers ask for huge pages
+// instead (one fault per 2 MB). Only advice: the buffer works the same without.
+
+#include <QtGlobal>
+
+namespace rtl {
+
+// Advises huge pages for the whole 2 MB pages inside [data, data + bytes);
+// does nothing for buffers under a few megabytes. Call it before the buffer's
+// memory is first written.
+void AdviseLargeBuffer(const void* data, qsizetype bytes);
+
+} // namespace rtl
