@@ -3,7 +3,6 @@
 #include <QStringList>
 #include <QVarLengthArray>
 #include <algorithm>
-#include <cstring>
 
 #include "platform/rtl/LargeBuffers.h"
 #include "platform/rtl/TextEncoding.h"
@@ -25,10 +24,9 @@ bool IsLineBreak(QChar c)
 }
 
 // ASCII characters that can neither end a statement nor open a comment or a
-// quoted text (what most of a script is): the scan takes runs of them at once.
-// "n" and "q" only open a quoted text after a character that is no identifier's.
-// Run: how a run of plain characters treats each ASCII character (blanks
-// inside a run belong to it).
+// quoted text (what most of a script is): the scan takes runs of them, blanks
+// included, at once (Run tells how a run treats each ASCII character). "n" and
+// "q" only open a quoted text after a character that is no identifier's.
 enum TRunClass : unsigned char { rcStop, rcGo, rcGoAfterIdent };
 struct TPlainTable {
     bool Plain[128] = {};
@@ -53,46 +51,20 @@ bool IsIdentChar(QChar c)
     return u < 128 ? kChars.Ident[u] : c.isLetterOrNumber();
 }
 
-// The lines of ascending offsets in a text, counting only the line breaks
-// passed since the last call (what was just scanned, so still in the cache);
-// CR LF, LF and CR each end a line.
-class TLineCounter {
-public:
-    explicit TLineCounter(const QString& s) : FData(s.constData()), FSize(s.size()) {}
-
-    // The 0-based line of pos; pos never goes back.
-    int LineOf(int pos)
-    {
-        // Four characters at a time while none of them is below 14 (a line break
-        // is); a character of 0x8000 or more may look so and is checked alone.
-        constexpr quint64 kHigh = 0x8000800080008000ULL, kFourteen = 0x000E000E000E000EULL;
-        while (FPos < pos) {
-            if (FPos + 4 <= pos) {
-                quint64 w;
-                std::memcpy(&w, FData + FPos, sizeof w);
-                if ((((w | kHigh) - kFourteen) & kHigh) == kHigh) {
-                    FPos += 4;
-                    continue;
-                }
-            }
-            Count(FPos++);
-        }
-        return FLine;
+// The line breaks in [from, to) of a text of n characters: CR LF, LF and CR
+// each end a line (a CR LF counts at its LF, so counts of adjacent ranges add).
+int LineBreaks(const QChar* d, int n, int from, int to)
+{
+    int count = 0;
+    for (int k = from; k < to; ++k) {
+        const char16_t c = d[k].unicode();
+        if (c > u'\r')
+            continue;
+        if (c == u'\n' || (c == u'\r' && (k + 1 >= n || d[k + 1] != u'\n')))
+            ++count;
     }
-
-private:
-    void Count(int at)
-    {
-        const char16_t c = FData[at].unicode();
-        if (c == u'\n' || (c == u'\r' && (at + 1 >= FSize || FData[at + 1] != u'\n')))
-            ++FLine;
-    }
-
-    const QChar* FData;
-    int FSize;
-    int FPos = 0;
-    int FLine = 0;
-};
+    return count;
+}
 
 // The text [pos, pos + len) of a script as a slice of the script's own buffer:
 // no copy and no allocation per statement. A slice keeps that buffer alive and
@@ -171,12 +143,21 @@ int SkipWordLineEnd(const QString& s, int pos)
     return j;
 }
 
+// True when a word is a keyword (ASCII letters), in any letter case.
+bool IsKeyword(QStringView word, QLatin1StringView keyword)
+{
+    if (word.size() != keyword.size())
+        return false;
+    for (qsizetype k = 0; k < word.size(); ++k)
+        if ((word[k].unicode() | 0x20) != (keyword[k].unicode() | 0x20))
+            return false;
+    return true;
+}
+
 bool IsPLSQLStart(QStringView statement)
 {
     auto w = LeadingWords(statement, 1);   // most statements are told by their first word
-    auto at = [&](qsizetype k, QLatin1StringView word) {
-        return k < w.size() && w[k].compare(word, Qt::CaseInsensitive) == 0;
-    };
+    auto at = [&](qsizetype k, QLatin1StringView word) { return k < w.size() && IsKeyword(w[k], word); };
     if (at(0, "DECLARE"_L1) || at(0, "BEGIN"_L1))
         return true;
     if (!at(0, "CREATE"_L1))
@@ -300,15 +281,19 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
 {
     const QString& s = script;
     const int n = s.size();
-    TLineCounter lines(s);
+    const QChar* d = s.constData();
     TScriptStatements result;
 
+    int line = 0;           // the line of position i
     int stmtStart = -1;     // first non-blank character of the pending statement
+    int stmtStartLine = 0;
     int textEnd = -1;       // just past its last non-blank character
+    int textEndLine = 0;    // the line of its last non-blank character
     bool hasCode = false;   // it holds more than comments
-    bool plsql = false;     // decided at its first ";"
+    bool plsql = false;     // decided by its first letter, else at its first ";"
     bool decided = false;
 
+    int i = 0;
     auto reset = [&] {
         stmtStart = -1;
         textEnd = -1;
@@ -322,8 +307,8 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             st.StartPos = stmtStart;
             st.EndPos = textEnd;
             st.Text = Slice(s, stmtStart, textEnd - stmtStart);
-            st.StartLine = lines.LineOf(stmtStart);
-            st.EndLine = lines.LineOf(textEnd - 1);
+            st.StartLine = stmtStartLine;
+            st.EndLine = textEndLine;
             st.IsPLSQL = decided ? plsql : IsPLSQLStart(st.Text);
             st.Terminator = terminator;
             const qsizetype capacity = result.capacity();
@@ -335,17 +320,40 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
         }
         reset();
     };
-    auto content = [&](int from, int to) {   // [from, to) belongs to the statement
-        if (stmtStart < 0)
-            stmtStart = from;
-        while (to > from && s[to - 1].isSpace())
+    // The statement's code begins at i: a block's first word is DECLARE, BEGIN
+    // or CREATE, so any other first letter decides at once that it is none.
+    auto code = [&] {
+        if (hasCode)
+            return;
+        hasCode = true;
+        const char16_t l = d[i].unicode() | 0x20;
+        if (l != u'b' && l != u'c' && l != u'd') {
+            decided = true;
+            plsql = false;
+        }
+    };
+    // [i, to) belongs to the statement; it holds `breaks` line breaks.
+    auto content = [&](int to, int breaks) {
+        if (stmtStart < 0) {
+            stmtStart = i;
+            stmtStartLine = line;
+        }
+        while (to > i && d[to - 1].isSpace())
             --to;
-        if (to > from)
-            textEnd = std::max(textEnd, to);
+        if (to > i && to > textEnd) {
+            textEnd = to;
+            textEndLine = line + (breaks == 0 ? 0 : LineBreaks(d, n, i, to - 1));
+        }
+    };
+    // Quotes and comments may hold line breaks.
+    auto quoteOrComment = [&](int end) {
+        const int breaks = LineBreaks(d, n, i, end);
+        content(end, breaks);
+        line += breaks;
+        i = end;
     };
 
     bool atLineStart = true;
-    int i = 0;
     while (i < n) {
         if (atLineStart) {
             atLineStart = false;
@@ -361,16 +369,15 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
         if (!hasCode && (c == u'p' || c == u'P' || c == u'r' || c == u'R')) {
             const int lineEnd = SkipWordLineEnd(s, i);
             if (lineEnd >= 0) {
-                content(i, lineEnd);
-                hasCode = true;
+                content(lineEnd, 0);
+                code();
                 finish(TScriptTerminator::stEndOfLine);
                 i = lineEnd;
                 continue;
             }
         }
         if (c.unicode() < 128 && kChars.Plain[c.unicode()]) {
-            const QChar* d = s.constData();
-            int j = i + 1;
+            int j = i + 1;   // a run holds no line break
             for (; j < n; ++j) {
                 const char16_t u = d[j].unicode();
                 const TRunClass k = u < 128 ? kChars.Run[u] : rcStop;
@@ -381,15 +388,19 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             int last = j;   // blanks at the end of the run are no part of the text
             while (d[last - 1] == u' ' || d[last - 1] == u'\t')
                 --last;
-            if (stmtStart < 0)
+            if (stmtStart < 0) {
                 stmtStart = i;
-            textEnd = std::max(textEnd, last);
-            hasCode = true;
+                stmtStartLine = line;
+            }
+            textEnd = last;
+            textEndLine = line;
+            code();
             i = j;
             continue;
         }
         if (IsLineBreak(c)) {
             i += (c == u'\r' && i + 1 < n && s[i + 1] == u'\n') ? 2 : 1;
+            ++line;
             atLineStart = true;
             continue;
         }
@@ -400,17 +411,15 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
         // Only these characters can open a comment or a quoted text.
         const int comment = c == u'-' || c == u'/' ? CommentEnd(s, i) : -1;
         if (comment >= 0) {
-            content(i, comment);
-            i = comment;
+            quoteOrComment(comment);
             continue;
         }
         const char16_t u = c.unicode();
         const bool mayQuote = u == u'\'' || u == u'"' || u == u'n' || u == u'N' || u == u'q' || u == u'Q';
         const int quoted = mayQuote ? QuotedEnd(s, i) : -1;
         if (quoted >= 0) {
-            content(i, quoted);
-            hasCode = true;
-            i = quoted;
+            code();
+            quoteOrComment(quoted);
             continue;
         }
         if (c == u';') {
@@ -430,8 +439,8 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
                 continue;
             }
         }
-        content(i, i + 1);
-        hasCode = true;
+        content(i + 1, 0);
+        code();
         ++i;
     }
     finish(TScriptTerminator::stEndOfText);

@@ -153,6 +153,11 @@ TEST(OraScriptParser, SplitsScripts)
           {"select nq'!a;b!', n'c;d', Q'{;}' from dual", false, 4, 4, T::stSemicolon},
           {"select aq'x;' from dual", false, 4, 4, T::stSemicolon},
           {"select 3 from dual", false, 4, 4, T::stSemicolon}}},
+        {"a statement's last line is where its last comment or quote ends",
+         "select 1 from dual /* a\nb */;\nupdate t set a = 'x\r\ny';\nselect 2 from dual;",
+         {{"select 1 from dual /* a\nb */", false, 0, 1, T::stSemicolon},
+          {"update t set a = 'x\r\ny'", false, 2, 3, T::stSemicolon},
+          {"select 2 from dual", false, 4, 4, T::stSemicolon}}},
         {"CR LF line ends",
          "begin\r\n  null;\r\nend;\r\n/\r\nselect 1\r\n  from dual;\r\n",
          {{"begin\r\n  null;\r\nend;", true, 0, 2, T::stSlashLine},
@@ -287,6 +292,7 @@ TEST(OraScriptParser, BigScriptsSplitAsTheirPieces)
     const QString mixed = QString::fromUtf8("insert into t values (1, 'a;b\n;');\r\n"
                                             "select '\xe8\x80\x8a\xe8\x80\x8d', n'\xe4\xb8\xad' from dual; -- x\xe4\xb8\xad\n"
                                             "/* multi\r\nline */ update t set a = 2\n/\n"
+                                            "update t set a = 3 /* to\rthe end */;\n"
                                             "begin\r  null;\rend;\r/\r"
                                             "prompt hello;\n"
                                             "create or replace trigger tr before insert on t\nbegin\n  :new.a := 1;\nend;\n/\n");
