@@ -5,6 +5,8 @@
 // NUMBER(10,2), VARCHAR2(100).
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -205,7 +207,17 @@ QString ScriptFile()
 }
 
 const bench::TRegister rSplit("script: split a 50 MB script (peer: Python re.split)",
-                              [] { bench::Keep(dac::TOraScriptParser::ParseFile(ScriptFile()).size()); },
+                              [] {
+                                  // The rate, file read included: what the user waits for.
+                                  QElapsedTimer t;
+                                  t.start();
+                                  const qsizetype statements = dac::TOraScriptParser::ParseFile(ScriptFile()).size();
+                                  const double seconds = double(t.nsecsElapsed()) / 1e9;
+                                  bench::Keep(statements);
+                                  bench::ReportNote(QStringLiteral("%1 statements, %2 MB/s")
+                                                        .arg(statements)
+                                                        .arg(double(QFileInfo(ScriptFile()).size()) / 1e6 / seconds, 0, 'f', 0));
+                              },
                               [] {
                                   RunPeer(QStringLiteral("python3"),
                                           {QStringLiteral("-c"),

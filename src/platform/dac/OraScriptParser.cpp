@@ -345,9 +345,9 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             textEndLine = line + (breaks == 0 ? 0 : LineBreaks(d, n, i, to - 1));
         }
     };
-    // Quotes and comments may hold line breaks.
+    // Quotes and "/* */" comments may hold line breaks ("--" comments end before theirs).
     auto quoteOrComment = [&](int end) {
-        const int breaks = LineBreaks(d, n, i, end);
+        const int breaks = d[i] == u'-' ? 0 : LineBreaks(d, n, i, end);
         content(end, breaks);
         line += breaks;
         i = end;
