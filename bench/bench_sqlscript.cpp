@@ -16,7 +16,11 @@
 
 namespace {
 
-constexpr int kStatements = 100000;
+// KESTRIN_BENCH_SCRIPT_STATEMENTS picks a smaller script to watch how the cost grows.
+const int kStatements = [] {
+    const int n = qEnvironmentVariableIntValue("KESTRIN_BENCH_SCRIPT_STATEMENTS");
+    return n > 0 ? n : 100000;
+}();
 constexpr int kQueries = 200;
 
 // A script of short statements, about 100 characters each: 10 MB.
@@ -80,7 +84,8 @@ void ScriptInWindow()
     GScriptMs = double(t.nsecsElapsed()) / 1e6;
     const QList<TTabSheetIg*> tabs = w->ResultTabs();
     const int rows = tabs.size() == 1 ? tabs[0]->Tag->MTDMLSQL->RecordCount() : -1;
-    bench::ReportNote(QStringLiteral("%1 tab(s), %2 log rows; longest stall %3 ms; client's own work %4 ms per statement")
+    bench::ReportNote(QStringLiteral("%1 statements: %2 tab(s), %3 log rows; longest stall %4 ms; client's own work %5 ms per statement")
+                          .arg(kStatements)
                           .arg(tabs.size())
                           .arg(rows)
                           .arg(stall, 0, 'f', 1)

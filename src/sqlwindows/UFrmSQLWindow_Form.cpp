@@ -40,6 +40,28 @@ QLabel* NewPanel(QStatusBar* bar, const char* name, int width)
     }
     return l;
 }
+
+// A panel whose text changes with every statement of a script. A label in a layout
+// asks the whole window, up to its MDI frame, to lay itself out again on every new
+// text; in a holder without a layout a new text only repaints the panel (a text
+// wider than the panel is cut, as in a fixed status panel).
+class TStatusPanelHolder : public QWidget {
+public:
+    TStatusPanelHolder(QStatusBar* bar, const char* name, int width) : QWidget(bar), FLabel(new QLabel(this))
+    {
+        FLabel->setObjectName(QLatin1String(name));
+        setMinimumWidth(width);
+        bar->addWidget(this, width > 0 ? 0 : 1);
+    }
+    QSize sizeHint() const override { return {minimumWidth(), FLabel->sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { FLabel->setGeometry(rect()); }
+
+private:
+    QLabel* FLabel;
+};
 } // namespace
 
 TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
@@ -113,8 +135,8 @@ TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
     PageControlSqlWin->setCurrentWidget(TSSQL);
     CreateStatusbarExecutionIndicator(StatusBarSQLWindow);
     NewPanel(StatusBarSQLWindow, "StatusPanelCaret", 220);
-    NewPanel(StatusBarSQLWindow, "StatusPanelTime", 120);
-    NewPanel(StatusBarSQLWindow, "StatusPanelStatus", 0);
+    new TStatusPanelHolder(StatusBarSQLWindow, "StatusPanelTime", 120);
+    new TStatusPanelHolder(StatusBarSQLWindow, "StatusPanelStatus", 0);
     InitSynMemoEvents(SMSQLWin, true);
     InitSynMemoEvents(SMOutput, false);
     SetCurrentSynMemo(SMSQLWin);

@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/UDM.h"
 #include "core/UFunc_Messages.h"
@@ -59,22 +60,15 @@ bool IsSkipWord(const QString& word)
     return w == QLatin1String("prompt") || w == QLatin1String("remark") || w == QLatin1String("rem");
 }
 
-// Lines of the text without its trailing blanks and line breaks.
-int ActualLinesCount(const QString& text)
+// Lines of the editor's text without its trailing blanks and line breaks, read from
+// its end: the text of a long script is not fetched to count them.
+int ActualLinesCount(const editor::TSyntaxMemo* memo)
 {
-    int end = int(text.size());
-    while (end > 0 && text[end - 1].isSpace()) --end;
-    if (end == 0) return 0;
-    int lines = 1;
-    for (int i = 0; i < end; ++i) {
-        if (text[i] == u'\r') {
-            ++lines;
-            if (i + 1 < end && text[i + 1] == u'\n') ++i;
-        } else if (text[i] == u'\n') {
-            ++lines;
-        }
+    for (int line = memo->lines() - 1; line >= 0; --line) {
+        const QString text = memo->LineText(line);
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); })) return line + 1;
     }
-    return lines;
+    return 0;
 }
 
 // While a script runs, the window is painted at most every 100 ms (less often when
@@ -553,7 +547,7 @@ void TFrmSQLWindow::DoPanelSingleQueryVisible(bool show)
         // The editor keeps its height once the result area shows.
         if (!PanelSingleQuery->isHidden()) return;
         const int lineHeight = SMSQLWin->textHeight(SMSQLWin->CaretPos().Y);
-        int height = lineHeight * (ActualLinesCount(SMSQLWin->Text()) + 4) + 40;
+        int height = lineHeight * (ActualLinesCount(SMSQLWin) + 4) + 40;
         if (this->height() - 200 < height) height = this->height() / 2 - 40;
         PanelSingleQuery->show();
         const int total = qMax(SplitterSQLWin->height(), height + 1);

@@ -357,6 +357,24 @@ TEST_F(SQLWindowTest, TheCaretPanelFollowsTheCaretAndSelectionOfEitherEditor)
     EXPECT_EQ(w->CaretText(), QStringLiteral("Ln : 2(2)  Col : 7  Sel : 0 | 0"));
 }
 
+// The status and time panels change with every statement of a script: a new text
+// repaints its panel without laying out the window, so a long error text is cut at
+// the panel instead of widening the window.
+TEST_F(SQLWindowTest, ALongStatusTextIsCutAtItsPanelAndDoesNotWidenTheWindow)
+{
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::sendPostedEvents();
+    const int minimumWidth = w->minimumSizeHint().width();
+    const QString longText = QStringLiteral("ORA-20001: ") + QString(400, u'x');
+    w->SetStatusBarStatus(longText);
+    w->SetStatusBarTimer(1.5);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(w->StatusText(), longText);
+    EXPECT_FALSE(w->TimeText().isEmpty());
+    EXPECT_EQ(w->minimumSizeHint().width(), minimumWidth);
+}
+
 TEST_F(SQLWindowTest, F8RunsTheTextAndBreakShowsTheHourglassUntilTheWindowIsIdle)
 {
     TFrmSQLWindow* w = OpenWindow();

@@ -1,5 +1,8 @@
 #include "platform/editor/SyntaxMemo.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QFontDatabase>
 #include <algorithm>
 
@@ -8,8 +11,51 @@
 
 namespace editor {
 
+namespace {
+
+// QScintilla's accessible text interface counts the characters from the start of the
+// text to the caret after every caret move (at each painting of a moved caret): with
+// the caret deep in a 10 MB script that is tens of milliseconds per painting. While no
+// assistive tool listens, an editor is offered as a plain editable widget; when one
+// starts, the editors' interfaces are made again, now with their text.
+bool GAssistiveToolActive = false;
+
+QAccessibleInterface* PlainMemoAccessible(const QString&, QObject* object)
+{
+    if (GAssistiveToolActive || QAccessible::isActive()) return nullptr;
+    auto* memo = qobject_cast<TSyntaxMemo*>(object);
+    return memo ? new QAccessibleWidget(memo, QAccessible::EditableText) : nullptr;
+}
+
+class TMemoAccessibilityObserver : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override
+    {
+        GAssistiveToolActive = active;
+        if (!active) return;
+        for (QWidget* w : QApplication::allWidgets())
+            if (qobject_cast<TSyntaxMemo*>(w))
+                if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w); iface && !iface->textInterface())
+                    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    }
+};
+
+void InstallPlainAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(PlainMemoAccessible);
+        static TMemoAccessibilityObserver observer;
+        QAccessible::installActivationObserver(&observer);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace
+
 TSyntaxMemo::TSyntaxMemo(QWidget* parent) : QsciScintilla(parent)
 {
+    InstallPlainAccessibility();
     setUtf8(true);
     setEolMode(EolWindows);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -39,6 +85,15 @@ int TSyntaxMemo::LineLength(int line) const
     const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
     const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
     return int(SendScintilla(SCI_COUNTCODEUNITS, start, end));
+}
+
+QString TSyntaxMemo::Text() const
+{
+    // Decoded straight from the document's buffer: a script of many megabytes is not
+    // copied out of the editor first.
+    const auto length = qsizetype(SendScintilla(SCI_GETLENGTH));
+    const auto* bytes = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return isUtf8() ? QString::fromUtf8(bytes, length) : QString::fromLatin1(bytes, length);
 }
 
 QString TSyntaxMemo::LineText(int line) const

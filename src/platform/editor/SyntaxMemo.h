@@ -49,7 +49,7 @@ public:
     explicit TSyntaxMemo(QWidget* parent = nullptr);
     ~TSyntaxMemo() override;
 
-    QString Text() const { return text(); }
+    QString Text() const;
     void SetText(const QString& value);
 
     // Lines as a string list counts them: an empty text has none, and a final

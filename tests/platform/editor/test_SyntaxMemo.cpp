@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -161,4 +163,25 @@ TEST(SyntaxMemo, CaretByCharacterPositionAndCentredLine)
     const int onScreen = int(memo.SendScintilla(QsciScintilla::SCI_LINESONSCREEN));
     EXPECT_GT(onScreen, 2);
     EXPECT_EQ(first, 150 - onScreen / 2);
+}
+
+// Without an assistive tool the editor offers no text interface (whose caret offset
+// costs a count from the start of the text at every caret move); once a tool listens,
+// the editor offers its text again.
+TEST(SyntaxMemo, AccessibleTextOnlyWhileAnAssistiveToolListens)
+{
+    ASSERT_FALSE(QAccessible::isActive());
+    TSyntaxMemo memo;
+    memo.SetText(QStringLiteral("select 1\r\nfrom dual"));
+    QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(&memo);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->role(), QAccessible::EditableText);
+    EXPECT_EQ(plain->textInterface(), nullptr);
+
+    QAccessible::setActive(true);
+    const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+    QAccessibleInterface* full = QAccessible::queryAccessibleInterface(&memo);
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(full->textInterface(), nullptr);
+    EXPECT_EQ(full->textInterface()->text(0, 8), QStringLiteral("select 1"));
 }
