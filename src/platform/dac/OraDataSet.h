@@ -167,7 +167,8 @@ private:
     void DefineFields(const std::vector<TOraColumn>& columns);
     // The one conversion of a value of the cursor's column `column` (fetched or read again).
     QVariant ConvertColumnValue(QVariant& value, size_t column) const;
-    QVariantList ConvertRow(TOraRow& row) const;
+    // Packs fetched rows into the dataset's storage as the driver hands them.
+    class TFetchSink;
     void ReleaseStatement();
     // Write-back.
     QString WriteTable() const;

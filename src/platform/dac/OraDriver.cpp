@@ -291,6 +291,17 @@ QString DirectServerToDescriptor(const QString& server)
 
 namespace dac {
 
+int IOraStatement::FetchInto(int maxRows, IOraRowSink& sink)
+{
+    std::vector<TOraRow> rows;
+    const int n = Fetch(maxRows, rows);
+    for (const TOraRow& row : rows) {
+        for (const QVariant& v : row) sink.Value(v);
+        sink.EndRow();
+    }
+    return n;
+}
+
 qint64 ExecuteIterations(const TOraBinds& binds, int iterations, bool collect,
                          std::vector<TOraBatchError>& errors,
                          const std::function<qint64(TOraBinds&)>& run)

@@ -247,6 +247,28 @@ struct TOraClientInfo {
 // One fetched row: one value per described column, in column order.
 using TOraRow = std::vector<QVariant>;
 
+// What IOraStatement::FetchInto hands rows to: per row one call per described column, in
+// column order, then EndRow. A driver may give a value in a typed form instead of a QVariant
+// where the form fits; the receiver reads it as the QVariant the value table above gives:
+//   Number(mantissa, scale)   NUMBER, FLOAT: the exact value mantissa * 10^-scale (scale >= 0)
+//   Text(utf8, size)          character kinds (VARCHAR2, NVARCHAR2, CHAR, NCHAR): the text as
+//                             stored, in UTF-8, never empty (an empty text is a null)
+//   Date(julianDay, second)   DATE: the calendar reading, its second of the day
+//   Null()                    a null of any kind
+//   Value(value)              any value, as the table gives it
+// The pointer given to Text is valid during the call only. A receiver that throws ends the
+// fetch; the rows handed before stay handed.
+class IOraRowSink {
+public:
+    virtual ~IOraRowSink() = default;
+    virtual void Null() = 0;
+    virtual void Number(qint64 mantissa, int scale) = 0;
+    virtual void Text(const char* utf8, qsizetype size) = 0;
+    virtual void Date(qint32 julianDay, int secondOfDay) = 0;
+    virtual void Value(const QVariant& value) = 0;
+    virtual void EndRow() = 0;
+};
+
 class IOraStatement;
 class IOraLob;
 using TOraCursorRef = std::shared_ptr<IOraStatement>;
@@ -361,6 +383,10 @@ public:
     // them to rows; returns how many came. After the last row Eof() is true and further calls
     // return 0.
     virtual int Fetch(int maxRows, std::vector<TOraRow>& rows) = 0;
+    // The same, handing each row's values to sink as they are read (the fetch path of a
+    // dataset: one copy from the driver's buffer into the dataset's storage). The default
+    // fetches with Fetch and hands every value through IOraRowSink::Value.
+    virtual int FetchInto(int maxRows, IOraRowSink& sink);
     virtual bool Eof() const = 0;
 
     // Closes the cursor of a query early (the destructor does it too).

@@ -525,10 +525,21 @@ std::vector<TOraColumn> TOraSession::Describe(TExecResult& result, QObject* comp
 int TOraSession::Fetch(IOraStatement* statement, int maxRows, std::vector<TOraRow>& rows, quint64 generation,
                        QObject* component)
 {
+    return FetchWith(component, generation, [&] { return statement->Fetch(maxRows, rows); });
+}
+
+int TOraSession::FetchInto(IOraStatement* statement, int maxRows, IOraRowSink& sink, quint64 generation,
+                           QObject* component)
+{
+    return FetchWith(component, generation, [&] { return statement->FetchInto(maxRows, sink); });
+}
+
+int TOraSession::FetchWith(QObject* component, quint64 generation, const std::function<int()>& fetch)
+{
     return Call(component, clUnknown, [&](IOraConnection*) {
         // Checked before the driver is called: a stale statement's error is not a lost connection.
         CheckGeneration(generation);
-        const int n = statement->Fetch(maxRows, rows);
+        const int n = fetch();
         if (OraSQLTrace::Active()) {
             TOraSQLTrace t;
             t.Session = this;

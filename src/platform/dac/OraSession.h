@@ -210,6 +210,8 @@ public:
     // connection as described above; fn may run twice when the handler asks to execute again.
     template <typename Fn>
     auto Call(QObject* component, TConnLostCause cause, Fn fn) -> decltype(fn(std::declval<IOraConnection*>()));
+    // A fetch call under the lock, checked against the statement's generation and traced.
+    int FetchWith(QObject* component, quint64 generation, const std::function<int()>& fetch);
 
     // Runs one statement for a component: prepares, executes with binds (writing outputs back),
     // reports to the monitor, commits when autoCommit (and the session's AutoCommit) and the
@@ -239,6 +241,9 @@ public:
     // statement came from (0: the current one).
     int Fetch(IOraStatement* statement, int maxRows, std::vector<TOraRow>& rows, quint64 generation = 0,
               QObject* component = nullptr);
+    // The same, handing the rows to sink (IOraStatement::FetchInto).
+    int FetchInto(IOraStatement* statement, int maxRows, IOraRowSink& sink, quint64 generation = 0,
+                  QObject* component = nullptr);
     // The whole content of a LOB (QString for character LOBs, QByteArray otherwise), read in
     // chunks up to its length; a BFILE is opened for the read and closed after it. generation as
     // for Fetch.

@@ -118,6 +118,7 @@ void TDataSet::BindFields()
     }
     const int n = FFields.Count();
     for (auto& r : FRecords) r->Values.resize(n);
+    BindFetchKinds();
     FFilterFields.clear();
     FFieldsBound = true;
 }
@@ -209,9 +210,14 @@ TRecordData* TDataSet::AppendFetchedRow(const QVariantList& values)
         const int idx = FFetchMap[size_t(i)];
         if (idx >= 0) row[idx] = FFields[idx]->ConvertValue(values[i]);
     }
+    return AddFetchedRecord(TRowValues(row.constData(), count));
+}
+
+TRecordData* TDataSet::AddFetchedRecord(TRowValues values)
+{
     std::unique_ptr<TRecordData> rec(new TRecordData);
     rec->Id = NextRecordId();
-    rec->Values = TRowValues(row.constData(), count);
+    rec->Values = std::move(values);
     TRecordData* r = rec.get();
     FRecords.push_back(std::move(rec));
     CalculateFields(r);
@@ -245,6 +251,7 @@ void TDataSet::ClearRecords()
     FInsertRow = -1;
     FView.clear();
     FRecords.clear();
+    FRowArena.Clear();
     FCurrent = -1;
     FRecNoOffset = 0;
     FMergeFrom = -1;

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QVarLengthArray>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -629,6 +630,19 @@ protected:
     // the fields' storage form (TDeferredValue is kept). Filter and calculated
     // fields are applied; views are told. Returns the stored record.
     TRecordData* AppendFetchedRow(const QVariantList& values);
+    // The same for a driver that hands cells in typed form, without a QVariant each:
+    // BeginFetchedRow, one Fetched* call per value in FieldDefs order, EndFetchedRow. The
+    // values are packed straight into the record's storage as AppendFetchedRow would store
+    // them; a value the typed forms do not fit the field goes through its ConvertValue. An
+    // exception between the calls leaves a row to drop with AbandonFetchedRow.
+    void BeginFetchedRow();
+    void FetchedNull();
+    void FetchedDecimal(qint64 mantissa, int scale);   // mantissa * 10^-scale, exact
+    void FetchedText(const char* utf8, qsizetype size);
+    void FetchedDate(qint32 julianDay, int secondOfDay);   // a DATE reading
+    void FetchedValue(const QVariant& value);
+    TRecordData* EndFetchedRow();
+    void AbandonFetchedRow();
     void SetCursorExhausted(bool v) { FCursorExhausted = v; }
     bool CursorExhausted() const { return FCursorExhausted; }
     // Drops every held row (during InternalRefresh or InternalOpen).
@@ -704,6 +718,10 @@ private:
     void Fire(const TDataSetNotifyEvent& event);
     quint64 NextRecordId() { return ++FLastId; }
     TRecordData* NewRecord();
+    TRecordData* AddFetchedRecord(TRowValues values);   // a fetched record into the view
+    int NextFetchedField();                         // the field of the next typed cell; -1: none
+    void FetchedConverted(int field, const QVariant& value);
+    void BindFetchKinds();
     void EnsureFieldsBound();
     void ResolveSort();
     void CheckFilterFields() const;
@@ -713,6 +731,15 @@ private:
     TFieldDefs FFieldDefs;
     TFields FFields;
     std::vector<int> FFetchMap;                             // FieldDefs index -> field index
+    // The fetched rows' storage (declared before the records, so it goes after them).
+    TRowArena FRowArena;
+    // The typed fetch path: the row being packed, and the fields' kinds per FieldDefs index.
+    enum class TFetchKind : unsigned char { Skip, Text, Decimal, Integer, LargeInt, DateTime, Other };
+    std::vector<TFetchKind> FFetchKinds;
+    bool FFetchInPlace = false;                             // FieldDefs index i is field i for all
+    bool FFetchPacking = false;                             // the row goes into FRowArena
+    int FFetchColumn = 0;
+    QVarLengthArray<QVariant, 32> FFetchValues;             // the row when not packed in place
     std::vector<std::unique_ptr<TRecordData>> FRecords;     // natural order
     std::vector<TRecordData*> FView;                        // sorted and filtered
     mutable QHash<quint64, int> FRowOfId;                   // record id -> view row, checked on use

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -37,6 +38,9 @@ enum TTag : unsigned char {
 
 constexpr int kHeader = 8;            // u32 bytes, u16 count, u8 flags, u8 unused
 constexpr unsigned char kHasBoxed = 1;
+constexpr unsigned char kInArena = 2;   // the block lies in a TRowArena's chunk: not freed alone
+// Chunks of a row arena: large enough that their allocations do not count.
+constexpr qsizetype kChunkBytes = 256 * 1024;
 // Longer texts and byte arrays keep their shared Qt data instead of a copy.
 constexpr qsizetype kInlineLimit = 512;
 
@@ -52,7 +56,8 @@ void SetHeader(unsigned char* b, quint32 bytes, quint16 count, unsigned char fla
     b[7] = 0;
 }
 
-void PutVarint(TBuffer& out, quint64 v)
+template <typename TOut>
+void PutVarint(TOut& out, quint64 v)
 {
     while (v >= 0x80) {
         out.append((unsigned char)(v | 0x80));
@@ -76,8 +81,8 @@ quint64 GetVarint(const unsigned char*& p)
 quint64 ZigZag(qint64 v) { return (quint64(v) << 1) ^ quint64(v >> 63); }
 qint64 UnZigZag(quint64 v) { return qint64(v >> 1) ^ -qint64(v & 1); }
 
-template <typename T>
-void PutRaw(TBuffer& out, const T& v)
+template <typename TOut, typename T>
+void PutRaw(TOut& out, const T& v)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(&v);
     out.append(b, sizeof(T));
@@ -131,7 +136,8 @@ bool PackDecimal(QStringView t, qint64& mantissa, int& scale)
 
 QString UnpackDecimal(qint64 mantissa, int scale)
 {
-    char16_t digits[24];
+    scale = std::clamp(scale, 0, 130);
+    char16_t digits[160];
     int len = 0;
     quint64 m = mantissa < 0 ? quint64(-(mantissa + 1)) + 1 : quint64(mantissa);
     do {
@@ -151,7 +157,8 @@ QString UnpackDecimal(qint64 mantissa, int scale)
 }
 
 // Encodes one value; returns whether it holds a boxed QVariant.
-bool Encode(TBuffer& out, const QVariant& v)
+template <typename TOut>
+bool Encode(TOut& out, const QVariant& v)
 {
     if (!v.isValid()) {
         out.append(tNull);
@@ -352,6 +359,7 @@ TRowValues::TRowValues(const TRowValues& other)
     const quint32 bytes = BlockBytes(other.FBlock);
     FBlock = Allocate(bytes);
     std::memcpy(FBlock, other.FBlock, bytes);
+    FBlock[6] &= ~kInArena;
     if (FBlock[6] & kHasBoxed)
         for (unsigned char* p = Cells(FBlock); p < FBlock + bytes; p += CellSize(p))
             if (*p == tBoxed) {
@@ -381,7 +389,7 @@ TRowValues::~TRowValues()
 {
     if (!FBlock) return;
     if (FBlock[6] & kHasBoxed) DeleteBoxed(Cells(FBlock), FBlock + BlockBytes(FBlock));
-    std::free(FBlock);
+    if (!(FBlock[6] & kInArena)) std::free(FBlock);
     FBlock = nullptr;
 }
 
@@ -400,8 +408,8 @@ void TRowValues::resize(int count)
         auto* b = Allocate(bytes + (count - n));
         if (FBlock) std::memcpy(b, FBlock, bytes);
         std::memset(b + bytes, tNull, size_t(count - n));
-        SetHeader(b, bytes + quint32(count - n), quint16(count), flags);
-        std::free(FBlock);
+        SetHeader(b, bytes + quint32(count - n), quint16(count), flags & ~kInArena);
+        if (!(flags & kInArena)) std::free(FBlock);
         FBlock = b;
         return;
     }
@@ -471,8 +479,8 @@ void TRowValues::set(int i, const QVariant& value)
     std::memcpy(b, FBlock, size_t(before));
     std::memcpy(b + before, cell.constData(), size_t(cell.size()));
     std::memcpy(b + before + cell.size(), p + oldSize, size_t(after));
-    SetHeader(b, newBytes, BlockCount(FBlock), flags);
-    std::free(FBlock);
+    SetHeader(b, newBytes, BlockCount(FBlock), flags & ~kInArena);
+    if (!(flags & kInArena)) std::free(FBlock);
     FBlock = b;
 }
 
@@ -487,6 +495,164 @@ QVariantList TRowValues::toList() const
         p += CellSize(p);
     }
     return out;
+}
+
+// ---------------------------------------------------------------------------
+// Row arena
+
+QString DecimalText(qint64 mantissa, int scale)
+{
+    return UnpackDecimal(mantissa, scale);
+}
+
+void TRowArena::resize(qsizetype bytes)
+{
+    if (FUsed + bytes > FCapacity) {
+        // The row moves to a new chunk; the finished rows stay where they are.
+        const qsizetype capacity = std::max(kChunkBytes, bytes * 2);
+        auto* chunk = Allocate(capacity);
+        FChunks.push_back(chunk);
+        FHeld += capacity;
+        if (FRowBytes > 0) std::memcpy(chunk, data(), size_t(FRowBytes));
+        FChunk = chunk;
+        FCapacity = capacity;
+        FUsed = 0;
+    }
+    FRowBytes = bytes;
+}
+
+void TRowArena::append(const unsigned char* bytes, qsizetype n)
+{
+    const qsizetype at = FRowBytes;
+    resize(at + n);
+    std::memcpy(data() + at, bytes, size_t(n));
+}
+
+void TRowArena::BeginRow()
+{
+    FRowBytes = 0;
+    FCells = 0;
+    FBoxed = false;
+    resize(kHeader);
+}
+
+void TRowArena::AddNull()
+{
+    append(tNull);
+    ++FCells;
+}
+
+void TRowArena::AddDecimal(qint64 mantissa, int scale)
+{
+    if (mantissa == 0) scale = 0;
+    while (scale > 0 && mantissa % 10 == 0) {
+        mantissa /= 10;
+        --scale;
+    }
+    // Packed as the canonical text would be (PackDecimal): at most 18 digits, 20 characters.
+    if (scale >= 0 && scale <= 18) {
+        quint64 whole = mantissa < 0 ? quint64(-(mantissa + 1)) + 1 : quint64(mantissa);
+        for (int k = 0; k < scale; ++k) whole /= 10;
+        int intDigits = 1;
+        while (whole >= 10) {
+            whole /= 10;
+            ++intDigits;
+        }
+        const int length = (mantissa < 0 ? 1 : 0) + intDigits + (scale > 0 ? scale + 1 : 0);
+        if (intDigits + scale <= 18 && length <= 20) {
+            append(tDecimal);
+            append((unsigned char)scale);
+            PutVarint(*this, ZigZag(mantissa));
+            ++FCells;
+            return;
+        }
+    }
+    AddValue(UnpackDecimal(mantissa, scale));
+}
+
+void TRowArena::AddInt(int value)
+{
+    append(tInt);
+    PutVarint(*this, ZigZag(value));
+    ++FCells;
+}
+
+void TRowArena::AddLong(qint64 value)
+{
+    append(tLong);
+    PutVarint(*this, ZigZag(value));
+    ++FCells;
+}
+
+void TRowArena::AddUtf8(const char* text, qsizetype size)
+{
+    unsigned char high = 0;
+    for (qsizetype k = 0; k < size; ++k) high |= (unsigned char)text[k];
+    if (high >= 0x80 || size == 0 || size > kInlineLimit) {
+        AddValue(QString::fromUtf8(text, size));
+        return;
+    }
+    // ASCII: the bytes are the Latin-1 cell.
+    append(tLatin1);
+    PutVarint(*this, quint64(size));
+    append(reinterpret_cast<const unsigned char*>(text), size);
+    ++FCells;
+}
+
+void TRowArena::AddDate(qint32 julianDay, int secondOfDay)
+{
+    append(tDate);
+    PutRaw(*this, julianDay);
+    PutRaw(*this, quint32(secondOfDay));
+    ++FCells;
+}
+
+void TRowArena::AddValue(const QVariant& value)
+{
+    FBoxed |= Encode(*this, value);
+    ++FCells;
+}
+
+TRowValues TRowArena::EndRow()
+{
+    if (FCells > 0xffff) {
+        const int count = FCells;
+        AbandonRow();
+        throw rtl::Exception(QStringLiteral("Too many fields in one record: %1").arg(count));
+    }
+    unsigned char* b = data();
+    SetHeader(b, quint32(FRowBytes), quint16(FCells), (FBoxed ? kHasBoxed : 0) | kInArena);
+    FUsed += FRowBytes;
+    FRowBytes = 0;
+    FCells = 0;
+    TRowValues row;
+    row.FBlock = b;
+    return row;
+}
+
+void TRowArena::AbandonRow()
+{
+    if (FBoxed) {
+        // Only the finished cells: one cut short holds nothing yet.
+        unsigned char* p = data() + kHeader;
+        for (int k = 0; k < FCells; ++k) {
+            const qsizetype n = CellSize(p);
+            if (*p == tBoxed) DeleteBoxed(p, p + n);
+            p += n;
+        }
+    }
+    FRowBytes = 0;
+    FCells = 0;
+    FBoxed = false;
+}
+
+void TRowArena::Clear()
+{
+    AbandonRow();
+    for (unsigned char* c : FChunks) std::free(c);
+    FChunks.clear();
+    FChunk = nullptr;
+    FCapacity = FUsed = FHeld = 0;
 }
 
 } // namespace db

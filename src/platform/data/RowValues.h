@@ -9,7 +9,11 @@
 
 #include <QVariant>
 
+#include <vector>
+
 namespace db {
+
+class TRowArena;
 
 class TRowValues {
 public:
@@ -36,7 +40,62 @@ public:
     qsizetype blockSize() const;
 
 private:
-    unsigned char* FBlock = nullptr;   // [u32 bytes][u16 count][cells...]
+    friend class TRowArena;
+    unsigned char* FBlock = nullptr;   // [u32 bytes][u16 count][u8 flags][u8][cells...]
 };
+
+// Packs rows cell by cell straight into large chunks it holds (a dataset's fetched rows): no
+// allocation per row, and each value is copied once, from the driver's buffer into its cell.
+// The blocks it makes stay in its chunks until Clear or its destruction, which come after the
+// records holding them are gone; a value changed later moves its row into a block of its own.
+class TRowArena {
+public:
+    TRowArena() = default;
+    TRowArena(const TRowArena&) = delete;
+    TRowArena& operator=(const TRowArena&) = delete;
+    ~TRowArena() { Clear(); }
+
+    void BeginRow();
+    void AddNull();
+    // An exact decimal mantissa * 10^-scale (scale 0..127), kept as it reads back: the canonical
+    // text ("-12.5"), scaled when it fits.
+    void AddDecimal(qint64 mantissa, int scale);
+    void AddInt(int value);
+    void AddLong(qint64 value);
+    // A non-empty text in UTF-8.
+    void AddUtf8(const char* text, qsizetype size);
+    // A DATE reading (TCalendarValue of kind Date).
+    void AddDate(qint32 julianDay, int secondOfDay);
+    void AddValue(const QVariant& value);
+    int RowCells() const { return FCells; }
+    // The row's block, held by the arena.
+    TRowValues EndRow();
+    // Drops the row being built.
+    void AbandonRow();
+    // Frees every chunk: no block made before may be in use.
+    void Clear();
+    // Bytes of the chunks (for the benchmark and tests).
+    qsizetype chunkBytes() const { return FHeld; }
+
+    // For the cell encoder: the row being built, as a growing buffer.
+    qsizetype size() const { return FRowBytes; }
+    unsigned char* data() { return FChunk + FUsed; }
+    void resize(qsizetype bytes);
+    void append(unsigned char c) { resize(FRowBytes + 1); data()[FRowBytes - 1] = c; }
+    void append(const unsigned char* bytes, qsizetype n);
+
+private:
+    std::vector<unsigned char*> FChunks;
+    unsigned char* FChunk = nullptr;   // the chunk rows go into
+    qsizetype FCapacity = 0;           // of FChunk
+    qsizetype FUsed = 0;               // bytes of FChunk taken by finished rows
+    qsizetype FRowBytes = 0;           // bytes of the row being built, its header included
+    qsizetype FHeld = 0;
+    int FCells = 0;
+    bool FBoxed = false;
+};
+
+// The canonical text of an exact decimal mantissa * 10^-scale ("-12.5", "0.001", "42").
+QString DecimalText(qint64 mantissa, int scale);
 
 } // namespace db

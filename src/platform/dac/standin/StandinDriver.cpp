@@ -136,6 +136,18 @@ public:
         return n;
     }
 
+    int FetchInto(int maxRows, IOraRowSink& sink) override
+    {
+        auto s = Session();
+        if (!FRows) throw rtl::EOraError(QStringLiteral("ORA-24338: statement handle not executed"));
+        if (maxRows <= 0) return 0;
+        // LONG values deferred as locators are made by Fetch.
+        if (FOptions.DeferLongs)
+            for (const TOraColumn& c : FRows->Columns)
+                if (c.TypeCode == OraType::LONG || c.TypeCode == OraType::LONG_RAW) return IOraStatement::FetchInto(maxRows, sink);
+        return s->FetchInto(FText, *FRows, maxRows, sink);
+    }
+
     bool Eof() const override { return !FRows || FRows->Eof(); }
 
     void CloseCursor() override

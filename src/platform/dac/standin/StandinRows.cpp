@@ -33,6 +33,90 @@ QVariant NaturalValue(sqlite3_stmt* st, int i)
     }
 }
 
+int TRowSource::FetchInto(int maxRows, IOraRowSink& sink)
+{
+    std::vector<TOraRow> rows;
+    const int n = Fetch(maxRows, rows);
+    for (const TOraRow& row : rows) {
+        for (const QVariant& v : row) sink.Value(v);
+        sink.EndRow();
+    }
+    return n;
+}
+
+int TSqliteRowSource::FetchInto(int maxRows, IOraRowSink& sink)
+{
+    if (!Buffer.empty() || Drained) return TRowSource::FetchInto(maxRows, sink);
+    if (Forms.size() != Columns.size()) {
+        Forms.clear();
+        for (const TOraColumn& c : Columns) {
+            switch (c.TypeCode) {
+            case OraType::NUMBER: case OraType::INTEGER: Forms.push_back(TCellForm::Number); break;
+            case OraType::VARCHAR2: case OraType::CHAR: Forms.push_back(TCellForm::Text); break;
+            case OraType::DATE: Forms.push_back(TCellForm::Date); break;
+            default: Forms.push_back(TCellForm::Value); break;
+            }
+        }
+    }
+    int n = 0;
+    while (n < maxRows && HaveRow) {
+        for (int i = 0; i < int(Columns.size()); ++i) HandCell(i, sink);
+        sink.EndRow();
+        ++n;
+        Step();
+    }
+    Fetched += n;
+    return n;
+}
+
+// A value straight from SQLite's buffer where the typed form says the same as ValueForColumn.
+void TSqliteRowSource::HandCell(int i, IOraRowSink& sink)
+{
+    const int type = sqlite3_column_type(St, i);
+    if (type == SQLITE_NULL) {
+        sink.Null();
+        return;
+    }
+    switch (Forms[size_t(i)]) {
+    case TCellForm::Number:
+        if (type == SQLITE_INTEGER) {
+            sink.Number(sqlite3_column_int64(St, i), 0);
+            return;
+        }
+        if (type == SQLITE_FLOAT) {
+            qint64 mantissa = 0;
+            int scale = 0;
+            if (NumberParts(sqlite3_column_double(St, i), mantissa, scale)) {
+                sink.Number(mantissa, scale);
+                return;
+            }
+        }
+        break;
+    case TCellForm::Text:
+        if (type == SQLITE_TEXT) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(St, i));
+            const int size = sqlite3_column_bytes(St, i);
+            if (size == 0) sink.Null();
+            else sink.Text(text, size);
+            return;
+        }
+        break;
+    case TCellForm::Date:
+        if (type == SQLITE_TEXT) {
+            qint32 day = 0;
+            int second = 0;
+            if (DateParts(reinterpret_cast<const char*>(sqlite3_column_text(St, i)), sqlite3_column_bytes(St, i), day, second)) {
+                sink.Date(day, second);
+                return;
+            }
+        }
+        break;
+    case TCellForm::Value:
+        break;
+    }
+    sink.Value(ValueForColumn(NaturalValue(St, i), Columns[size_t(i)], Session));
+}
+
 // ---------------------------------------------------------------------------
 // Rows in memory
 

@@ -242,16 +242,30 @@ void TStandinSession::SetClientInfo(const TOraClientInfo& info)
 
 int TStandinSession::Fetch(const QString& text, TRowSource& rows, int maxRows, std::vector<TOraRow>& out)
 {
+    return RunFetch(text, [&] { return rows.Fetch(maxRows, out); });
+}
+
+int TStandinSession::FetchInto(const QString& text, TRowSource& rows, int maxRows, IOraRowSink& sink)
+{
+    return RunFetch(text, [&] { return rows.FetchInto(maxRows, sink); });
+}
+
+int TStandinSession::RunFetch(const QString& text, const std::function<int()>& fetch)
+{
     CheckCall(QStringLiteral("fetch"), text);
     EnterCall(QStringLiteral("fetch"), text);
     try {
-        const int n = rows.Fetch(maxRows, out);
+        const int n = fetch();
         --FRunning;
         Log(QStringLiteral("fetch"), text, nullptr, QStringLiteral("OK"), n, false);
         return n;
     } catch (const rtl::EOraError& e) {
         --FRunning;
         Log(QStringLiteral("fetch"), text, nullptr, e.Message(), 0, false);
+        throw;
+    } catch (...) {
+        // The receiver of the rows failed: the call is over all the same.
+        --FRunning;
         throw;
     }
 }

@@ -36,6 +36,9 @@ public:
     std::vector<TOraColumn> Columns;
     qint64 Fetched = 0;
     virtual int Fetch(int maxRows, std::vector<TOraRow>& rows) = 0;
+    // The same, handing the values to sink (IOraStatement::FetchInto); the default hands the
+    // rows Fetch gives as QVariants.
+    virtual int FetchInto(int maxRows, IOraRowSink& sink);
     virtual bool Eof() const = 0;
     // Reads what is left into memory, so that the session may end its transaction.
     virtual void Drain() {}
@@ -124,6 +127,7 @@ public:
     std::vector<TOraColumn> Describe(const QString& text);
     QStringList BindNames(const QString& text);
     int Fetch(const QString& text, TRowSource& rows, int maxRows, std::vector<TOraRow>& out);
+    int FetchInto(const QString& text, TRowSource& rows, int maxRows, IOraRowSink& sink);
     void Commit();
     void Rollback();
     bool InTransaction() const { return FInTxn; }
@@ -158,6 +162,7 @@ private:
     void CheckCall(const QString& kind, const QString& text);
     // Counts a call as running, or ends it with ORA-01013 when a break is pending.
     void EnterCall(const QString& kind, const QString& text);
+    int RunFetch(const QString& text, const std::function<int()>& fetch);
     // Holds the call at a test latch until it is released, broken, or timed out.
     void HoldAt(TStandinLatch& latch, const QString& text, TOraBinds& binds);
     // CREATE of a unit that the server was told has errors: they go to USER_ERRORS and the

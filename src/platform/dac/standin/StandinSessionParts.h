@@ -50,6 +50,8 @@ public:
         return n;
     }
 
+    int FetchInto(int maxRows, IOraRowSink& sink) override;
+
     bool Eof() const override
     {
         if (Drained) return BufNext >= Buffer.size();
@@ -84,6 +86,11 @@ public:
     size_t BufNext = 0;
 
 private:
+    // How a column's values are handed in typed form (FetchInto).
+    enum class TCellForm : unsigned char { Number, Text, Date, Value };
+    std::vector<TCellForm> Forms;
+    void HandCell(int i, IOraRowSink& sink);
+
     TOraRow Current()
     {
         TOraRow row;

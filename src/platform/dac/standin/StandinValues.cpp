@@ -1,6 +1,9 @@
 #include "platform/dac/standin/StandinValues.h"
 
+#include "platform/data/RowValues.h"
+
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 
 namespace dac::standin {
@@ -65,13 +68,75 @@ QString NumberText(qint64 value)
     return QString::number(value);
 }
 
+bool NumberParts(double value, qint64& mantissa, int& scale)
+{
+    if (!std::isfinite(value)) return false;
+    scale = 0;
+    if (value == 0) {
+        mantissa = 0;
+        return true;
+    }
+    const double magnitude = std::fabs(value);
+    if (value == std::trunc(value) && magnitude < 9.2e18) {
+        mantissa = static_cast<qint64>(value);
+        return true;
+    }
+    // 15 significant digits, as NumberText writes them; where that needs an exponent, the
+    // text is left to NumberText.
+    if (magnitude < 1e-3 || magnitude >= 1e15) return false;
+    char buf[48];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    if (r.ec != std::errc()) return false;
+    quint64 m = 0;
+    bool fraction = false;
+    const char* p = buf;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    for (; p < r.ptr; ++p) {
+        if (*p == '.') {
+            fraction = true;
+        } else if (*p >= '0' && *p <= '9') {
+            m = m * 10 + quint64(*p - '0');
+            if (fraction) ++scale;
+        } else {
+            return false;
+        }
+    }
+    mantissa = negative ? -qint64(m) : qint64(m);
+    return true;
+}
+
+bool DateParts(const char* text, qsizetype size, qint32& julianDay, int& secondOfDay)
+{
+    if (size != 19 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != ' ') || text[13] != ':'
+        || text[16] != ':')
+        return false;
+    auto number = [&](int at, int digits, int& out) {
+        out = 0;
+        for (int k = at; k < at + digits; ++k) {
+            if (text[k] < '0' || text[k] > '9') return false;
+            out = out * 10 + (text[k] - '0');
+        }
+        return true;
+    };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (!number(0, 4, y) || !number(5, 2, mo) || !number(8, 2, d) || !number(11, 2, h) || !number(14, 2, mi)
+        || !number(17, 2, s))
+        return false;
+    const QDate date(y, mo, d);
+    if (!date.isValid() || h > 23 || mi > 59 || s > 59) return false;
+    julianDay = qint32(date.toJulianDay());
+    secondOfDay = h * 3600 + mi * 60 + s;
+    return true;
+}
+
 QString NumberText(double value)
 {
     if (std::isnan(value)) return QStringLiteral("NaN");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("Inf") : QStringLiteral("-Inf");
-    if (value == 0) return QStringLiteral("0");
-    if (std::fabs(value) < 1e21 && value == std::trunc(value) && std::fabs(value) < 9.2e18)
-        return QString::number(static_cast<qint64>(value));
+    qint64 mantissa = 0;
+    int scale = 0;
+    if (NumberParts(value, mantissa, scale)) return db::DecimalText(mantissa, scale);
     QString s = QString::number(value, 'g', 15);
     if (s.contains(u'e') && std::fabs(value) < 1e21 && std::fabs(value) >= 1e-10) {
         // Plain notation, as Oracle writes such numbers.

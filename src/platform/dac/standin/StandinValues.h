@@ -38,6 +38,13 @@ bool LooksLikeTimestamp(const QString& text);    // the canonical TIMESTAMP form
 // written "0.5", which the program's parsers read alike).
 QString NumberText(double value);
 QString NumberText(qint64 value);
+// The same value as mantissa * 10^-scale, where NumberText writes it without an exponent
+// and its digits fit 64 bits; false otherwise.
+bool NumberParts(double value, qint64& mantissa, int& scale);
+
+// A DATE as the stand-in stores it ("2024-03-01T13:45:00", also with a blank for "T"): its
+// julian day and second of the day; false for any other text or an invalid date.
+bool DateParts(const char* text, qsizetype size, qint32& julianDay, int& secondOfDay);
 
 // A number text in its exact canonical form ("0.5", "-12", "12345678901234567890.123456789"): no sign "+",
 // no exponent, no leading or trailing zeros; empty when the text is no number.

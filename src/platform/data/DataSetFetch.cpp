@@ -1,0 +1,147 @@
+// The typed fetch path of a dataset: a driver hands each row's cells as numbers, texts and
+// dates, and they are packed straight into the records' storage (a TRowArena), without a
+// QVariant a cell or an allocation a row. What the typed forms do not fit goes the way of
+// AppendFetchedRow (the field's ConvertValue), so both paths store the same values.
+
+#include "platform/data/DB.h"
+
+#include <climits>
+
+namespace db {
+
+void TDataSet::BindFetchKinds()
+{
+    FFetchKinds.clear();
+    FFetchInPlace = FFetchMap.size() <= size_t(FFields.Count());
+    for (size_t i = 0; i < FFetchMap.size(); ++i) {
+        const int idx = FFetchMap[i];
+        if (idx != int(i)) FFetchInPlace = false;
+        TFetchKind kind = TFetchKind::Skip;
+        if (idx >= 0) {
+            const TFieldType type = FFields[idx]->DataType();
+            switch (ValueKindOf(type)) {
+            case TValueKind::Text: kind = TFetchKind::Text; break;
+            case TValueKind::Decimal: kind = TFetchKind::Decimal; break;
+            case TValueKind::Integer: kind = TFetchKind::Integer; break;
+            case TValueKind::LargeInt: kind = TFetchKind::LargeInt; break;
+            case TValueKind::DateTime: kind = type == ftDateTime ? TFetchKind::DateTime : TFetchKind::Other; break;
+            default: kind = TFetchKind::Other; break;
+            }
+        }
+        FFetchKinds.push_back(kind);
+    }
+}
+
+void TDataSet::BeginFetchedRow()
+{
+    EnsureFieldsBound();
+    FFetchColumn = 0;
+    // A forward-only cursor drops the rows it has passed: they get blocks of their own.
+    FFetchPacking = FFetchInPlace && !FUniDirectional;
+    FFetchValues.clear();
+    if (FFetchPacking) FRowArena.BeginRow();
+    else FFetchValues.resize(FFields.Count());
+}
+
+int TDataSet::NextFetchedField()
+{
+    const int c = FFetchColumn++;
+    return c < int(FFetchKinds.size()) ? c : -1;
+}
+
+void TDataSet::FetchedConverted(int column, const QVariant& value)
+{
+    const int idx = FFetchMap[size_t(column)];
+    if (idx < 0) return;
+    QVariant converted = FFields[idx]->ConvertValue(value);
+    if (FFetchPacking) FRowArena.AddValue(converted);
+    else FFetchValues[idx] = std::move(converted);
+}
+
+void TDataSet::FetchedNull()
+{
+    if (NextFetchedField() >= 0 && FFetchPacking) FRowArena.AddNull();
+}
+
+void TDataSet::FetchedDecimal(qint64 mantissa, int scale)
+{
+    const int c = NextFetchedField();
+    if (c < 0) return;
+    if (mantissa == 0) scale = 0;
+    while (scale > 0 && mantissa % 10 == 0) {
+        mantissa /= 10;
+        --scale;
+    }
+    if (FFetchPacking) {
+        switch (FFetchKinds[size_t(c)]) {
+        case TFetchKind::Decimal:
+            FRowArena.AddDecimal(mantissa, scale);
+            return;
+        case TFetchKind::Integer:
+            if (scale == 0 && mantissa >= INT_MIN && mantissa <= INT_MAX) {
+                FRowArena.AddInt(int(mantissa));
+                return;
+            }
+            break;
+        case TFetchKind::LargeInt:
+            if (scale == 0) {
+                FRowArena.AddLong(mantissa);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    FetchedConverted(c, DecimalText(mantissa, scale));
+}
+
+void TDataSet::FetchedText(const char* utf8, qsizetype size)
+{
+    const int c = NextFetchedField();
+    if (c < 0) return;
+    if (FFetchPacking && size > 0 && FFetchKinds[size_t(c)] == TFetchKind::Text) {
+        FRowArena.AddUtf8(utf8, size);
+        return;
+    }
+    FetchedConverted(c, QString::fromUtf8(utf8, size));
+}
+
+void TDataSet::FetchedDate(qint32 julianDay, int secondOfDay)
+{
+    const int c = NextFetchedField();
+    if (c < 0) return;
+    if (FFetchPacking && FFetchKinds[size_t(c)] == TFetchKind::DateTime) {
+        FRowArena.AddDate(julianDay, secondOfDay);
+        return;
+    }
+    FetchedConverted(c, QVariant::fromValue(TCalendarValue::FromDate(QDate::fromJulianDay(julianDay), secondOfDay / 3600,
+                                                                     secondOfDay / 60 % 60, secondOfDay % 60)));
+}
+
+void TDataSet::FetchedValue(const QVariant& value)
+{
+    const int c = NextFetchedField();
+    if (c >= 0) FetchedConverted(c, value);
+}
+
+TRecordData* TDataSet::EndFetchedRow()
+{
+    const int count = FFields.Count();
+    if (FFetchPacking) {
+        // Values the driver did not send and the calculated fields' places are null.
+        while (FRowArena.RowCells() < count) FRowArena.AddNull();
+        return AddFetchedRecord(FRowArena.EndRow());
+    }
+    TRowValues values(FFetchValues.constData(), count);
+    FFetchValues.clear();
+    return AddFetchedRecord(std::move(values));
+}
+
+void TDataSet::AbandonFetchedRow()
+{
+    if (FFetchPacking) FRowArena.AbandonRow();
+    FFetchValues.clear();
+}
+
+} // namespace db
