@@ -210,14 +210,14 @@ TRecordData* TDataSet::AppendFetchedRow(const QVariantList& values)
         const int idx = FFetchMap[size_t(i)];
         if (idx >= 0) row[idx] = FFields[idx]->ConvertValue(values[i]);
     }
-    return AddFetchedRecord(TRowValues(row.constData(), count));
+    TRecordPtr rec(new TRecordData);
+    rec->Values = TRowValues(row.constData(), count);
+    return AddFetchedRecord(std::move(rec));
 }
 
-TRecordData* TDataSet::AddFetchedRecord(TRowValues values)
+TRecordData* TDataSet::AddFetchedRecord(TRecordPtr rec)
 {
-    std::unique_ptr<TRecordData> rec(new TRecordData);
     rec->Id = NextRecordId();
-    rec->Values = std::move(values);
     TRecordData* r = rec.get();
     FRecords.push_back(std::move(rec));
     CalculateFields(r);
@@ -385,7 +385,7 @@ bool TDataSet::FetchPage()
         TRecordData* keep = FView[size_t(FCurrent)];
         const int dropped = FCurrent;
         NotifyRowsAboutToBeRemoved(0, dropped);
-        std::vector<std::unique_ptr<TRecordData>> kept;
+        std::vector<TRecordPtr> kept;
         for (auto& r : FRecords)
             if (r.get() == keep) kept.push_back(std::move(r));
         FRecords = std::move(kept);

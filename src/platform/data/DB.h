@@ -134,8 +134,22 @@ struct TRecordData {
     TRowValues Values;                      // packed; see RowValues.h
     quint64 Id = 0;                         // identity; bookmarks refer to it
     TUpdateStatus Status = usUnmodified;
+    bool InArena = false;                   // placed in the dataset's row arena (a fetched row)
     QVariant Extra;                         // for descendants (e.g. the ROWID of the row)
 };
+
+// Owns a held record: deletes it, or only destroys one placed in the row arena, whose memory
+// goes with the arena.
+struct TRecordDelete {
+    TRecordDelete() = default;
+    TRecordDelete(std::default_delete<TRecordData>) {}
+    void operator()(TRecordData* record) const
+    {
+        if (record->InArena) record->~TRecordData();
+        else delete record;
+    }
+};
+using TRecordPtr = std::unique_ptr<TRecordData, TRecordDelete>;
 
 // A position in a dataset that survives sorting and filtering.
 struct TBookmark {
@@ -668,7 +682,7 @@ protected:
     // destructors, whose owners may be gone already).
     void CloseSilently();
     // All held records in their natural (fetch) order, whatever sort or filter.
-    const std::vector<std::unique_ptr<TRecordData>>& AllRecords() const { return FRecords; }
+    const std::vector<TRecordPtr>& AllRecords() const { return FRecords; }
     // Whether a record passes Filter/OnFilterRecord.
     bool RecordMatchesFilter(TRecordData* record);
     void SetState(TDataSetState state);
@@ -718,7 +732,7 @@ private:
     void Fire(const TDataSetNotifyEvent& event);
     quint64 NextRecordId() { return ++FLastId; }
     TRecordData* NewRecord();
-    TRecordData* AddFetchedRecord(TRowValues values);   // a fetched record into the view
+    TRecordData* AddFetchedRecord(TRecordPtr record);   // a fetched record into the view
     int NextFetchedField();                         // the field of the next typed cell; -1: none
     void FetchedConverted(int field, const QVariant& value);
     void BindFetchKinds();
@@ -740,7 +754,7 @@ private:
     bool FFetchPacking = false;                             // the row goes into FRowArena
     int FFetchColumn = 0;
     QVarLengthArray<QVariant, 32> FFetchValues;             // the row when not packed in place
-    std::vector<std::unique_ptr<TRecordData>> FRecords;     // natural order
+    std::vector<TRecordPtr> FRecords;                       // natural order
     std::vector<TRecordData*> FView;                        // sorted and filtered
     mutable QHash<quint64, int> FRowOfId;                   // record id -> view row, checked on use
     std::unique_ptr<TRecordData> FInsertRecord;             // the new record while inserting

@@ -122,7 +122,7 @@ void TDataSet::Post()
         auto pos = FRecords.end();
         if (FInsertBefore)
             pos = std::find_if(FRecords.begin(), FRecords.end(),
-                               [this](const std::unique_ptr<TRecordData>& r) { return r.get() == FInsertBefore; });
+                               [this](const TRecordPtr& r) { return r.get() == FInsertBefore; });
         id = rec->Id;
         FRecords.insert(pos, std::move(FInsertRecord));
         FInsertRow = -1;
@@ -187,7 +187,7 @@ void TDataSet::Delete()
     NotifyRowsAboutToBeRemoved(row, 1);
     FView.erase(FView.begin() + row);
     FRecords.erase(std::find_if(FRecords.begin(), FRecords.end(),
-                                [rec](const std::unique_ptr<TRecordData>& r) { return r.get() == rec; }));
+                                [rec](const TRecordPtr& r) { return r.get() == rec; }));
     NotifyRowsRemoved(row, 1);
     EnsureRows(FRecNoOffset + row + 1);
     FCurrent = FView.empty() ? -1 : std::min(row, int(FView.size()) - 1);

@@ -6,6 +6,7 @@
 #include "platform/data/DB.h"
 
 #include <climits>
+#include <new>
 
 namespace db {
 
@@ -131,11 +132,17 @@ TRecordData* TDataSet::EndFetchedRow()
     if (FFetchPacking) {
         // Values the driver did not send and the calculated fields' places are null.
         while (FRowArena.RowCells() < count) FRowArena.AddNull();
-        return AddFetchedRecord(FRowArena.EndRow());
+        TRowValues values = FRowArena.EndRow();
+        // The record lies next to its values.
+        TRecordPtr rec(new (FRowArena.Allocate(sizeof(TRecordData))) TRecordData);
+        rec->InArena = true;
+        rec->Values = std::move(values);
+        return AddFetchedRecord(std::move(rec));
     }
-    TRowValues values(FFetchValues.constData(), count);
+    TRecordPtr rec(new TRecordData);
+    rec->Values = TRowValues(FFetchValues.constData(), count);
     FFetchValues.clear();
-    return AddFetchedRecord(std::move(values));
+    return AddFetchedRecord(std::move(rec));
 }
 
 void TDataSet::AbandonFetchedRow()

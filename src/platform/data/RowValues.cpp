@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <type_traits>
 
 #include "platform/data/CalendarValue.h"
@@ -39,8 +40,12 @@ enum TTag : unsigned char {
 constexpr int kHeader = 8;            // u32 bytes, u16 count, u8 flags, u8 unused
 constexpr unsigned char kHasBoxed = 1;
 constexpr unsigned char kInArena = 2;   // the block lies in a TRowArena's chunk: not freed alone
-// Chunks of a row arena: large enough that their allocations do not count.
-constexpr qsizetype kChunkBytes = 256 * 1024;
+// Chunks of a row arena grow from the first size to the last as rows come, so that a small
+// result holds little and a big one few chunks. Chunks of a huge page's size or more ask for
+// huge pages: a million rows then take a few hundred page faults instead of tens of thousands.
+constexpr qsizetype kFirstChunkBytes = 64 * 1024;
+constexpr qsizetype kLastChunkBytes = 4 * 1024 * 1024;
+constexpr qsizetype kHugePageBytes = 2 * 1024 * 1024;
 // Longer texts and byte arrays keep their shared Qt data instead of a copy.
 constexpr qsizetype kInlineLimit = 512;
 
@@ -505,20 +510,44 @@ QString DecimalText(qint64 mantissa, int scale)
     return UnpackDecimal(mantissa, scale);
 }
 
+void TRowArena::NewChunk(qsizetype atLeast)
+{
+    qsizetype capacity = FCapacity == 0 ? kFirstChunkBytes : std::min(FCapacity * 2, kLastChunkBytes);
+    capacity = std::max(capacity, atLeast * 2);
+    unsigned char* chunk = nullptr;
+    if (capacity >= kHugePageBytes) {
+        capacity = (capacity + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+        chunk = static_cast<unsigned char*>(std::aligned_alloc(size_t(kHugePageBytes), size_t(capacity)));
+        if (!chunk) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        madvise(chunk, size_t(capacity), MADV_HUGEPAGE);
+#endif
+    } else {
+        chunk = static_cast<unsigned char*>(std::malloc(size_t(capacity)));
+        if (!chunk) throw std::bad_alloc();
+    }
+    FChunks.push_back(chunk);
+    FHeld += capacity;
+    // The row being built moves along; the finished rows stay where they are.
+    if (FRowBytes > 0) std::memcpy(chunk, data(), size_t(FRowBytes));
+    FChunk = chunk;
+    FCapacity = capacity;
+    FUsed = 0;
+}
+
 void TRowArena::resize(qsizetype bytes)
 {
-    if (FUsed + bytes > FCapacity) {
-        // The row moves to a new chunk; the finished rows stay where they are.
-        const qsizetype capacity = std::max(kChunkBytes, bytes * 2);
-        auto* chunk = Allocate(capacity);
-        FChunks.push_back(chunk);
-        FHeld += capacity;
-        if (FRowBytes > 0) std::memcpy(chunk, data(), size_t(FRowBytes));
-        FChunk = chunk;
-        FCapacity = capacity;
-        FUsed = 0;
-    }
+    if (FUsed + bytes > FCapacity) NewChunk(bytes);
     FRowBytes = bytes;
+}
+
+void* TRowArena::Allocate(qsizetype bytes)
+{
+    if (FUsed + bytes + 8 > FCapacity) NewChunk(bytes + 8);
+    const qsizetype pad = qsizetype((8 - (reinterpret_cast<quintptr>(FChunk + FUsed) & 7)) & 7);
+    void* p = FChunk + FUsed + pad;
+    FUsed += pad + bytes;
+    return p;
 }
 
 void TRowArena::append(const unsigned char* bytes, qsizetype n)

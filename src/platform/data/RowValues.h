@@ -72,6 +72,8 @@ public:
     TRowValues EndRow();
     // Drops the row being built.
     void AbandonRow();
+    // Memory for an object kept with the rows (8-byte aligned), between rows.
+    void* Allocate(qsizetype bytes);
     // Frees every chunk: no block made before may be in use.
     void Clear();
     // Bytes of the chunks (for the benchmark and tests).
@@ -85,6 +87,8 @@ public:
     void append(const unsigned char* bytes, qsizetype n);
 
 private:
+    void NewChunk(qsizetype atLeast);
+
     std::vector<unsigned char*> FChunks;
     unsigned char* FChunk = nullptr;   // the chunk rows go into
     qsizetype FCapacity = 0;           // of FChunk
