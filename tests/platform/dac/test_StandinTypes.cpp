@@ -5,6 +5,7 @@
 #include "test_StandinFixture.h"
 
 #include "platform/dac/standin/StandinValues.h"
+#include "platform/data/RowValues.h"
 
 using namespace standintest;
 
@@ -60,6 +61,57 @@ TEST(StandinNumberText, CanonicalFormsAndWhatNeedsDigits)
     EXPECT_TRUE(NeedsExactDigits(QStringLiteral("9223372036854775808")));
     EXPECT_FALSE(NeedsExactDigits(QStringLiteral("0.123456789012345")));
     EXPECT_TRUE(NeedsExactDigits(QStringLiteral("0.1234567890123456")));
+}
+
+TEST(StandinNumberText, RealsAndTheirPartsSayTheSame)
+{
+    // NumberParts gives the fetch its scaled integer; NumberText the text the contract carries.
+    struct Case { double value; const char* text; bool parts; };
+    const Case cases[] = {
+        {0.1, "0.1", true},
+        {-0.05, "-0.05", true},
+        {0.30000000000000004, "0.3", true},
+        {-12345678.9, "-12345678.9", true},
+        {99999999.99, "99999999.99", true},
+        {123456789.123456789, "123456789.123457", true},
+        {0.001, "0.001", true},
+        {-2.5e14, "-250000000000000", true},
+        {9.2e18 - 2048, "9199999999999997952", true},
+        {0.0000001, "0.0000001", false},
+        {1e20, "100000000000000000000", false},
+        {1234567890123456.5, "1234567890123456.5", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dac::standin::NumberText(c.value), QString::fromLatin1(c.text)) << c.text;
+        qint64 mantissa = 0;
+        int scale = 0;
+        EXPECT_EQ(dac::standin::NumberParts(c.value, mantissa, scale), c.parts) << c.text;
+        if (c.parts) EXPECT_EQ(db::DecimalText(mantissa, scale), QString::fromLatin1(c.text)) << c.text;
+    }
+}
+
+TEST(StandinDateParts, OnlyTheStoredDateFormWithAValidDate)
+{
+    struct Case { const char* text; bool ok; int y, mo, d, second; };
+    const Case cases[] = {
+        {"2024-02-29T23:59:58", true, 2024, 2, 29, 86398},
+        {"1900-01-01 00:00:00", true, 1900, 1, 1, 0},
+        {"2023-02-29T00:00:00", false, 0, 0, 0, 0},
+        {"2024-01-01T24:00:00", false, 0, 0, 0, 0},
+        {"0000-01-01T00:00:00", false, 0, 0, 0, 0},
+        {"2024-01-01", false, 0, 0, 0, 0},
+        {"2024-01-01T00:00:00.5", false, 0, 0, 0, 0},
+        {"2024-01-0xT00:00:00", false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        qint32 day = 0;
+        int second = -1;
+        const QByteArray text(c.text);
+        EXPECT_EQ(dac::standin::DateParts(text.constData(), text.size(), day, second), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_EQ(QDate::fromJulianDay(day), QDate(c.y, c.mo, c.d)) << c.text;
+        EXPECT_EQ(second, c.second) << c.text;
+    }
 }
 
 TEST_F(StandinTypes, ExpressionTypesComeFromTheStatement)

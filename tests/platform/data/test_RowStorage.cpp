@@ -4,6 +4,8 @@
 // a value's size and values kept as they are (shared texts, deferred values).
 
 #include <QSize>
+#include <climits>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/data/MemTableEh.h"
@@ -162,4 +164,78 @@ TEST(RowStorage, ATypicalFetchedRowIsSmall)
     const TRowValues row(values, 5);
     EXPECT_LE(row.blockSize(), 90);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(row.value(i), values[i]);
+}
+
+TEST(RowStorage, RowsPackedInAnArenaReadBackAsThePackedValuesWould)
+{
+    // Each cell added in typed form, and the QVariant the QVariant path would have stored.
+    struct TCell {
+        std::function<void(TRowArena&)> Add;
+        QVariant Expected;
+    };
+    const QString nonLatin = QStringLiteral("Grüße, Καλημέρα, 日本");
+    const QByteArray nonLatinUtf8 = nonLatin.toUtf8();
+    const QByteArray longText(600, 'q');
+    const std::vector<TCell> cells = {
+        {[](TRowArena& a) { a.AddNull(); }, QVariant()},
+        {[](TRowArena& a) { a.AddDecimal(0, 5); }, QStringLiteral("0")},
+        {[](TRowArena& a) { a.AddDecimal(-5, 2); }, QStringLiteral("-0.05")},
+        {[](TRowArena& a) { a.AddDecimal(1234500, 3); }, QStringLiteral("1234.5")},
+        {[](TRowArena& a) { a.AddDecimal(999999999999999999, 0); }, QStringLiteral("999999999999999999")},
+        {[](TRowArena& a) { a.AddDecimal(-1000000000000000001, 0); }, QStringLiteral("-1000000000000000001")},
+        {[](TRowArena& a) { a.AddDecimal(LLONG_MIN, 4); }, QStringLiteral("-922337203685477.5808")},
+        {[](TRowArena& a) { a.AddDecimal(1, 20); }, QStringLiteral("0.00000000000000000001")},
+        {[](TRowArena& a) { a.AddInt(INT_MIN); }, INT_MIN},
+        {[](TRowArena& a) { a.AddLong(LLONG_MAX); }, qlonglong(LLONG_MAX)},
+        {[](TRowArena& a) { a.AddUtf8("name 7919", 9); }, QStringLiteral("name 7919")},
+        {[&](TRowArena& a) { a.AddUtf8(nonLatinUtf8.constData(), nonLatinUtf8.size()); }, nonLatin},
+        {[&](TRowArena& a) { a.AddUtf8(longText.constData(), longText.size()); }, QString::fromLatin1(longText)},
+        {[](TRowArena& a) { a.AddDate(qint32(QDate(2024, 2, 29).toJulianDay()), 86398); },
+         QVariant::fromValue(TCalendarValue::FromDate(QDate(2024, 2, 29), 23, 59, 58))},
+        {[](TRowArena& a) { a.AddValue(QVariant(QSize(3, 4))); }, QVariant(QSize(3, 4))},
+    };
+    TRowArena arena;
+    std::vector<TRowValues> rows;
+    for (int r = 0; r < 3000; ++r) {   // past the first chunks
+        arena.BeginRow();
+        for (const TCell& c : cells) c.Add(arena);
+        rows.push_back(arena.EndRow());
+    }
+    EXPECT_GT(arena.chunkBytes(), 64 * 1024);
+    for (const TRowValues& row : {rows.front(), rows.back()}) {
+        ASSERT_EQ(row.size(), int(cells.size()));
+        for (size_t i = 0; i < cells.size(); ++i) {
+            EXPECT_EQ(row.value(int(i)).metaType(), cells[i].Expected.metaType()) << i;
+            EXPECT_EQ(row.value(int(i)), cells[i].Expected) << i;
+        }
+    }
+    // A row left unfinished holds nothing afterwards; the next row starts clean.
+    arena.BeginRow();
+    arena.AddValue(QVariant(QSize(1, 1)));
+    arena.AbandonRow();
+    {
+        arena.BeginRow();
+        arena.AddInt(5);
+        const TRowValues lone = arena.EndRow();
+        EXPECT_EQ(lone.size(), 1);
+        EXPECT_EQ(lone.value(0), 5);
+    }
+
+    // Edits move a row out of the arena; copies are blocks of their own.
+    TRowValues& edited = rows[10];
+    edited.set(10, QStringLiteral("a much longer text than the one before it"));
+    edited.set(1, QStringLiteral("7"));
+    edited.resize(int(cells.size()) + 2);
+    const TRowValues copy = rows[11];
+    rows.erase(rows.begin() + 11);
+    EXPECT_EQ(edited.value(10), QStringLiteral("a much longer text than the one before it"));
+    EXPECT_EQ(edited.value(1), QStringLiteral("7"));
+    EXPECT_EQ(edited.value(14), QVariant(QSize(3, 4)));
+    EXPECT_FALSE(edited.value(int(cells.size()) + 1).isValid());
+    const TRowValues keep = edited;
+    rows.clear();
+    arena.Clear();
+    // Blocks made before Clear that left the arena stay readable.
+    EXPECT_EQ(keep.value(1), QStringLiteral("7"));
+    for (size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(copy.value(int(i)), cells[i].Expected) << i;
 }
