@@ -7,6 +7,8 @@
 #include "platform/dac/standin/StandinValues.h"
 #include "platform/data/RowValues.h"
 
+#include <cmath>
+
 using namespace standintest;
 
 namespace {
@@ -70,14 +72,15 @@ TEST(StandinNumberText, RealsAndTheirPartsSayTheSame)
     const Case cases[] = {
         {0.1, "0.1", true},
         {-0.05, "-0.05", true},
-        {0.30000000000000004, "0.3", true},
+        {0.30000000000000004, "0.3", false},
         {-12345678.9, "-12345678.9", true},
         {99999999.99, "99999999.99", true},
-        {123456789.123456789, "123456789.123457", true},
+        {123456789.123456789, "123456789.123457", false},
         {0.001, "0.001", true},
         {-2.5e14, "-250000000000000", true},
         {9.2e18 - 2048, "9199999999999997952", true},
-        {0.0000001, "0.0000001", false},
+        {0.0000001, "0.0000001", true},
+        {-0.00000000001, "-1e-11", false},
         {1e20, "100000000000000000000", false},
         {1234567890123456.5, "1234567890123456.5", false},
     };
@@ -87,6 +90,33 @@ TEST(StandinNumberText, RealsAndTheirPartsSayTheSame)
         int scale = 0;
         EXPECT_EQ(dac::standin::NumberParts(c.value, mantissa, scale), c.parts) << c.text;
         if (c.parts) EXPECT_EQ(db::DecimalText(mantissa, scale), QString::fromLatin1(c.text)) << c.text;
+    }
+}
+
+TEST(StandinNumberText, PartsWriteWhatFifteenDigitsSay)
+{
+    // Against Qt's own 15-digit writing, over short decimals and arbitrary reals alike.
+    quint64 seed = 88172645463325252ull;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int k = 0; k < 20000; ++k) {
+        const quint64 r = next();
+        double value = 0;
+        switch (k % 4) {
+        case 0: value = double(qint64(r % 2000000001) - 1000000000) / 100; break;
+        case 1: value = double(qint64(r % 20000000001ull) - 10000000000ll) / std::pow(10.0, double(r % 10)); break;
+        case 2: value = double(r >> 11) / double(1ull << 53) * std::pow(10.0, double(r % 14)); break;
+        default: value = -double(r >> 11) / 3.0 / std::pow(10.0, double(r % 6)); break;
+        }
+        qint64 mantissa = 0;
+        int scale = 0;
+        if (!dac::standin::NumberParts(value, mantissa, scale)) continue;
+        const QString qt = value == std::trunc(value) ? QString::number(qint64(value)) : QString::number(value, 'g', 15);
+        EXPECT_EQ(db::DecimalText(mantissa, scale), qt) << qt.toStdString();
     }
 }
 

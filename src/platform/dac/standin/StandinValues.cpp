@@ -3,7 +3,6 @@
 #include "platform/data/RowValues.h"
 
 #include <QRegularExpression>
-#include <charconv>
 #include <cmath>
 
 namespace dac::standin {
@@ -81,29 +80,23 @@ bool NumberParts(double value, qint64& mantissa, int& scale)
         mantissa = static_cast<qint64>(value);
         return true;
     }
-    // 15 significant digits, as NumberText writes them; where that needs an exponent, the
-    // text is left to NumberText.
-    if (magnitude < 1e-3 || magnitude >= 1e15) return false;
-    char buf[48];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    if (r.ec != std::errc()) return false;
-    quint64 m = 0;
-    bool fraction = false;
-    const char* p = buf;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    for (; p < r.ptr; ++p) {
-        if (*p == '.') {
-            fraction = true;
-        } else if (*p >= '0' && *p <= '9') {
-            m = m * 10 + quint64(*p - '0');
-            if (fraction) ++scale;
-        } else {
-            return false;
+    // Most reals are the double nearest to a short decimal (12.34): when m / 10^s gives back the
+    // very double, with m of at most 15 digits, m's digits are the 15 NumberText writes (a
+    // decimal of 15 digits survives the way to a double and back, with no tie in the rounding).
+    // Other reals are left to NumberText.
+    if (magnitude >= 1e15 || magnitude < 1e-10) return false;   // NumberText's exponents
+    double power = 1;
+    for (int s = 1; s <= 15; ++s) {
+        power *= 10;
+        const double scaled = std::nearbyint(value * power);
+        if (std::fabs(scaled) >= 1e15) break;
+        if (scaled / power == value) {
+            mantissa = static_cast<qint64>(scaled);
+            scale = s;
+            return true;
         }
     }
-    mantissa = negative ? -qint64(m) : qint64(m);
-    return true;
+    return false;
 }
 
 bool DateParts(const char* text, qsizetype size, qint32& julianDay, int& secondOfDay)
