@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
 #include <type_traits>
 
 #include "platform/data/CalendarValue.h"
+#include "platform/rtl/LargeBuffers.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace db {
@@ -41,10 +41,11 @@ constexpr int kHeader = 8;            // u32 bytes, u16 count, u8 flags, u8 unus
 constexpr unsigned char kHasBoxed = 1;
 constexpr unsigned char kInArena = 2;   // the block lies in a TRowArena's chunk: not freed alone
 // Chunks of a row arena grow from the first size to the last as rows come, so that a small
-// result holds little and a big one few chunks. Chunks of a huge page's size or more ask for
-// huge pages: a million rows then take a few hundred page faults instead of tens of thousands.
+// result holds little and a big one few chunks. The last size asks for huge pages
+// (rtl::AdviseLargeBuffer): a million rows then take a few hundred page faults instead of tens
+// of thousands.
 constexpr qsizetype kFirstChunkBytes = 64 * 1024;
-constexpr qsizetype kLastChunkBytes = 4 * 1024 * 1024;
+constexpr qsizetype kLastChunkBytes = 8 * 1024 * 1024;
 constexpr qsizetype kHugePageBytes = 2 * 1024 * 1024;
 // Longer texts and byte arrays keep their shared Qt data instead of a copy.
 constexpr qsizetype kInlineLimit = 512;
@@ -515,13 +516,11 @@ void TRowArena::NewChunk(qsizetype atLeast)
     qsizetype capacity = FCapacity == 0 ? kFirstChunkBytes : std::min(FCapacity * 2, kLastChunkBytes);
     capacity = std::max(capacity, atLeast * 2);
     unsigned char* chunk = nullptr;
-    if (capacity >= kHugePageBytes) {
+    if (capacity >= kLastChunkBytes) {
         capacity = (capacity + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
         chunk = static_cast<unsigned char*>(std::aligned_alloc(size_t(kHugePageBytes), size_t(capacity)));
         if (!chunk) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        madvise(chunk, size_t(capacity), MADV_HUGEPAGE);
-#endif
+        rtl::AdviseLargeBuffer(chunk, capacity);
     } else {
         chunk = static_cast<unsigned char*>(std::malloc(size_t(capacity)));
         if (!chunk) throw std::bad_alloc();
