@@ -291,14 +291,19 @@ QString DirectServerToDescriptor(const QString& server)
 
 namespace dac {
 
-int IOraStatement::FetchInto(int maxRows, IOraRowSink& sink)
+void HandRows(const std::vector<TOraRow>& rows, IOraRowSink& sink)
 {
-    std::vector<TOraRow> rows;
-    const int n = Fetch(maxRows, rows);
     for (const TOraRow& row : rows) {
         for (const QVariant& v : row) sink.Value(v);
         sink.EndRow();
     }
+}
+
+int IOraStatement::FetchInto(int maxRows, IOraRowSink& sink)
+{
+    std::vector<TOraRow> rows;
+    const int n = Fetch(maxRows, rows);
+    HandRows(rows, sink);
     return n;
 }
 

@@ -269,6 +269,9 @@ public:
     virtual void EndRow() = 0;
 };
 
+// Hands rows of QVariants to sink, each value through Value (for fetches without a typed path).
+void HandRows(const std::vector<TOraRow>& rows, IOraRowSink& sink);
+
 class IOraStatement;
 class IOraLob;
 using TOraCursorRef = std::shared_ptr<IOraStatement>;

@@ -37,10 +37,7 @@ int TRowSource::FetchInto(int maxRows, IOraRowSink& sink)
 {
     std::vector<TOraRow> rows;
     const int n = Fetch(maxRows, rows);
-    for (const TOraRow& row : rows) {
-        for (const QVariant& v : row) sink.Value(v);
-        sink.EndRow();
-    }
+    HandRows(rows, sink);
     return n;
 }
 
