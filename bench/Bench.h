@@ -43,6 +43,12 @@ QString PeerDatabase(const char* name, int n);
 void RunPeer(const QString& program, const QStringList& args, const QString& outFile = QString());
 QString TempPath(const char* name);
 
+// The peak resident size of this process in KiB since the last ResetPeakKb (the kernel's
+// high-water mark, which ResetPeakKb sets back to the current size, so a figure's growth is
+// not hidden by the peak of a figure run before it).
+long PeakKb();
+void ResetPeakKb();
+
 // Keeps a result alive so the work is not optimised away.
 void Keep(qsizetype value);
 

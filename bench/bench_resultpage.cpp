@@ -6,7 +6,6 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <sys/resource.h>
 
 #include "Bench.h"
 #include "framework/UFrmMDIChild.h"
@@ -51,13 +50,6 @@ void Check(bool ok, const char* what)
     if (!ok) qFatal("result page figure: %s", what);
 }
 
-long PeakKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
 const bench::TRegister rOpen(
     "result page: open the 1,000,000-row query, then Fetch next page (one round trip each)",
     [] {
@@ -89,7 +81,8 @@ const bench::TRegister rFetchAll(
     "result page: Fetch all records of the 1,000,000 rows (25 per round trip)",
     [] {
         TFrmMDIChild owner(nullptr);
-        const long before = PeakKb();
+        bench::ResetPeakKb();
+        const long before = bench::PeakKb();
         auto page = OpenPage(&owner);
         // The window's responsiveness: the longest gap between two ticks of a 10 ms timer.
         QElapsedTimer clock;
@@ -110,7 +103,7 @@ const bench::TRegister rFetchAll(
         const double seconds = double(clock.elapsed()) / 1000.0;
         const int rows = page->SmartQuery->RecordCount();
         Check(rows == bench::kBigRows && page->AFetchedAll(), "fetch-all reads every row");
-        const double perRow = double(PeakKb() - before) * 1024.0 / rows;
+        const double perRow = double(bench::PeakKb() - before) * 1024.0 / rows;
         bench::ReportNote(QStringLiteral("%1 rows per second; longest stall %2 ms (%3 of %4 gaps above 150 ms); "
                                          "memory %5 bytes per fetched row (the query and the page's table each hold the rows)")
                               .arg(qRound(rows / seconds)).arg(longest).arg(over150).arg(ticks).arg(qRound(perRow)));

@@ -3,9 +3,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
 
 #include "Bench.h"
 
@@ -31,6 +31,22 @@ void ReportNote(const QString& text)
     GNote = text;
 }
 
+long PeakKb()
+{
+    // VmHWM, not getrusage: the latter also keeps the peak of ended threads, which no reset clears.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+void ResetPeakKb()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
 void ReportMemory(double oursMb, double peerMb)
 {
     if (oursMb >= 0) GOursMb = oursMb;
@@ -40,13 +56,6 @@ void ReportMemory(double oursMb, double peerMb)
 } // namespace bench
 
 namespace {
-
-long PeakKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 double Ms(const std::function<void()>& f)
 {
@@ -75,9 +84,10 @@ int main(int argc, char** argv)
         if (f.Prepare) f.Prepare();
         f.Peer();   // warm-up: files cached, code paged in
         const double peer = Ms(f.Peer);
-        const long before = PeakKb();
+        bench::ResetPeakKb();
+        const long before = bench::PeakKb();
         const double ours = Ms(f.Ours);
-        const double memoryMb = bench::GOursMb >= 0 ? bench::GOursMb : double(PeakKb() - before) / 1024.0;
+        const double memoryMb = bench::GOursMb >= 0 ? bench::GOursMb : double(bench::PeakKb() - before) / 1024.0;
         const QString peerMemory = bench::GPeerMb >= 0 ? QStringLiteral(" (peer %1 MB)").arg(bench::GPeerMb, 0, 'f', 1) : QString();
         const QString note = bench::GNote.isEmpty() ? QString() : QLatin1Char('\t') + bench::GNote;
         std::printf("%s\t%.1f ms\t%.1f ms\t%.2f\t%.1f MB%s%s\n", qPrintable(f.What), ours, peer,
