@@ -7,6 +7,8 @@
 #include <QFile>
 #include <unistd.h>
 
+#include <malloc.h>
+
 #include "Bench.h"
 #include "BenchSQLWindow.h"
 #include "platform/dac/OraDataSet.h"
@@ -91,6 +93,9 @@ void ScriptInWindow()
                           .arg(stall, 0, 'f', 1)
                           .arg((GScriptMs - GDirectMs) / kStatements, 0, 'f', 3));
     w->SMSQLWin->SetText(QString());
+    // The script's inserts stay uncommitted in the window's session; the stand-in's file allows
+    // one writer, so later figures' tables could not be made while they are held.
+    w->OraSession1->Rollback();
 }
 
 void ScriptDirect()
@@ -119,6 +124,8 @@ void QueriesInWindow()
 {
     TFrmSQLWindow* w = Window();
     w->SMSQLWin->SetText(QueriesScript());
+    // Free heap goes back to the system first, so the tabs' growth is not hidden by reuse.
+    malloc_trim(0);
     const long before = ResidentKb();
     FrmMain->actExecuteNonStop->trigger();
     const double perTabKb = double(ResidentKb() - before) / kQueries;
