@@ -23,6 +23,7 @@ TDataSet::~TDataSet()
     // No events from a dataset being destroyed.
     FRecords.clear();
     FView.clear();
+    FSharedArenas.clear();
     for (TField* f : FFields.FItems) delete f;
     FFields.FItems.clear();
 }
@@ -251,7 +252,10 @@ void TDataSet::ClearRecords()
     FInsertRow = -1;
     FView.clear();
     FRecords.clear();
-    FRowArena.Clear();
+    // Rows other datasets still read stay with them.
+    if (FRowArena.use_count() > 1) FRowArena = std::make_shared<TRowArena>();
+    else FRowArena->Clear();
+    FSharedArenas.clear();
     FCurrent = -1;
     FRecNoOffset = 0;
     FMergeFrom = -1;

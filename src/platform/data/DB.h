@@ -130,12 +130,39 @@ struct TDeferredValue {
 
 // One record as the dataset holds it. Values are indexed by TField::Index()
 // (data and calculated fields alike).
+// A value a descendant keeps with some records (e.g. the ROWID of a row): a pointer's room in
+// every record, the QVariant only in those that have one.
+class TRecordExtra {
+public:
+    TRecordExtra() = default;
+    TRecordExtra(const TRecordExtra& other) : FValue(other.FValue ? new QVariant(*other.FValue) : nullptr) {}
+    TRecordExtra(TRecordExtra&&) noexcept = default;
+    TRecordExtra& operator=(const TRecordExtra& other)
+    {
+        if (this != &other) FValue.reset(other.FValue ? new QVariant(*other.FValue) : nullptr);
+        return *this;
+    }
+    TRecordExtra& operator=(TRecordExtra&&) noexcept = default;
+    TRecordExtra& operator=(const QVariant& value)
+    {
+        FValue.reset(value.isValid() ? new QVariant(value) : nullptr);
+        return *this;
+    }
+    bool isValid() const { return FValue != nullptr; }
+    QVariant value() const { return FValue ? *FValue : QVariant(); }
+    QString toString() const { return FValue ? FValue->toString() : QString(); }
+    int toInt() const { return FValue ? FValue->toInt() : 0; }
+
+private:
+    std::unique_ptr<QVariant> FValue;
+};
+
 struct TRecordData {
     TRowValues Values;                      // packed; see RowValues.h
     quint64 Id = 0;                         // identity; bookmarks refer to it
     TUpdateStatus Status = usUnmodified;
     bool InArena = false;                   // placed in the dataset's row arena (a fetched row)
-    QVariant Extra;                         // for descendants (e.g. the ROWID of the row)
+    TRecordExtra Extra;                     // for descendants (e.g. the ROWID of the row)
 };
 
 // Owns a held record: deletes it, or only destroys one placed in the row arena, whose memory
@@ -644,6 +671,13 @@ protected:
     // the fields' storage form (TDeferredValue is kept). Filter and calculated
     // fields are applied; views are told. Returns the stored record.
     TRecordData* AppendFetchedRow(const QVariantList& values);
+    // Appends the record at the view row of source as AppendFetchedRow would store its values,
+    // reading source's packed row where it lies instead of a copy (this dataset then keeps
+    // source's row storage alive until its own records are cleared). Only for the same fields,
+    // in the same order and of the same types as source's, with no calculated field; returns
+    // nullptr, adding nothing, when the row cannot be shared (source editing, values boxed,
+    // a row not in source's storage): the caller appends the values instead.
+    TRecordData* AppendSharedRow(const TDataSet& source, int row);
     // The same for a driver that hands cells in typed form, without a QVariant each:
     // BeginFetchedRow, one Fetched* call per value in FieldDefs order, EndFetchedRow. The
     // values are packed straight into the record's storage as AppendFetchedRow would store
@@ -745,8 +779,11 @@ private:
     TFieldDefs FFieldDefs;
     TFields FFields;
     std::vector<int> FFetchMap;                             // FieldDefs index -> field index
-    // The fetched rows' storage (declared before the records, so it goes after them).
-    TRowArena FRowArena;
+    // The fetched rows' storage (declared before the records, so it goes after them); shared
+    // with datasets whose records read its rows, so it is replaced, not cleared, while they do.
+    std::shared_ptr<TRowArena> FRowArena = std::make_shared<TRowArena>();
+    // Other datasets' row storage this dataset's records read (AppendSharedRow).
+    std::vector<std::shared_ptr<const TRowArena>> FSharedArenas;
     // The typed fetch path: the row being packed, and the fields' kinds per FieldDefs index.
     enum class TFetchKind : unsigned char { Skip, Text, Decimal, Integer, LargeInt, DateTime, Other };
     std::vector<TFetchKind> FFetchKinds;

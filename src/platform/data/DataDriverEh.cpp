@@ -2,6 +2,8 @@
 
 #include "platform/data/MemTableEh.h"
 
+#include <QVarLengthArray>
+
 namespace db {
 
 namespace {
@@ -117,24 +119,33 @@ bool TDataSetDriverEh::DefaultReadRecord(TMemTableEh* table)
     const TFieldDefs& defs = table->FieldDefs();
     const int n = std::min(defs.Count(), int(FSourceFields.size()));
     const TFields& sourceFields = p->Fields();
-    if (OnAssignFieldValue && int(FTableFields.size()) != n) {
+    if (int(FTableFields.size()) != n) {
         FTableFields.clear();
         for (int i = 0; i < n; ++i) FTableFields.push_back(table->FindField(defs[i].Name));
     }
-    QVariantList values;
-    values.reserve(n);
+    QVarLengthArray<QVariant, 32> given(n);
+    QVarLengthArray<bool, 32> processed(n);
+    // A row the table holds unchanged (the same fields and types, no value given by the hook)
+    // is shared with the provider instead of copied.
+    bool same = n == sourceFields.Count();
     for (int i = 0; i < n; ++i) {
         // By position: a provider that ran again has new field objects.
         const int at = FSourceFields[size_t(i)];
         if (at >= sourceFields.Count()) throw EDatabaseError(QStringLiteral("The provider dataset has other fields now"));
         const TField* source = sourceFields[at];
-        QVariant v;
-        bool processed = false;
-        if (OnAssignFieldValue) OnAssignFieldValue(this, FTableFields[size_t(i)], source, v, processed);
-        if (!processed) v = p->RowValue(row, source);
-        values.push_back(std::move(v));
+        const TField* target = FTableFields[size_t(i)];
+        processed[i] = false;
+        if (OnAssignFieldValue) OnAssignFieldValue(this, target, source, given[i], processed[i]);
+        same = same && !processed[i] && at == i && target && target->Index() == i
+               && target->DataType() == source->DataType() && target->Size() == source->Size();
     }
-    table->AppendDriverRow(values);
+    if (!same || !table->AppendDriverSharedRow(*p, row)) {
+        QVariantList values;
+        values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            values.push_back(processed[i] ? std::move(given[i]) : p->RowValue(row, sourceFields[FSourceFields[size_t(i)]]));
+        table->AppendDriverRow(values);
+    }
     FLastRead = p->RowBookmark(row);
     FNextRow = row + 1;
     ++FRowsRead;

@@ -40,7 +40,7 @@ void TDataSet::BeginFetchedRow()
     // A forward-only cursor drops the rows it has passed: they get blocks of their own.
     FFetchPacking = FFetchInPlace && !FUniDirectional;
     FFetchValues.clear();
-    if (FFetchPacking) FRowArena.BeginRow();
+    if (FFetchPacking) FRowArena->BeginRow();
     else FFetchValues.resize(FFields.Count());
 }
 
@@ -55,13 +55,13 @@ void TDataSet::FetchedConverted(int column, const QVariant& value)
     const int idx = FFetchMap[size_t(column)];
     if (idx < 0) return;
     QVariant converted = FFields[idx]->ConvertValue(value);
-    if (FFetchPacking) FRowArena.AddValue(converted);
+    if (FFetchPacking) FRowArena->AddValue(converted);
     else FFetchValues[idx] = std::move(converted);
 }
 
 void TDataSet::FetchedNull()
 {
-    if (NextFetchedField() >= 0 && FFetchPacking) FRowArena.AddNull();
+    if (NextFetchedField() >= 0 && FFetchPacking) FRowArena->AddNull();
 }
 
 void TDataSet::FetchedDecimal(qint64 mantissa, int scale)
@@ -76,17 +76,17 @@ void TDataSet::FetchedDecimal(qint64 mantissa, int scale)
     if (FFetchPacking) {
         switch (FFetchKinds[size_t(c)]) {
         case TFetchKind::Decimal:
-            FRowArena.AddDecimal(mantissa, scale);
+            FRowArena->AddDecimal(mantissa, scale);
             return;
         case TFetchKind::Integer:
             if (scale == 0 && mantissa >= INT_MIN && mantissa <= INT_MAX) {
-                FRowArena.AddInt(int(mantissa));
+                FRowArena->AddInt(int(mantissa));
                 return;
             }
             break;
         case TFetchKind::LargeInt:
             if (scale == 0) {
-                FRowArena.AddLong(mantissa);
+                FRowArena->AddLong(mantissa);
                 return;
             }
             break;
@@ -102,7 +102,7 @@ void TDataSet::FetchedText(const char* utf8, qsizetype size)
     const int c = NextFetchedField();
     if (c < 0) return;
     if (FFetchPacking && size > 0 && FFetchKinds[size_t(c)] == TFetchKind::Text) {
-        FRowArena.AddUtf8(utf8, size);
+        FRowArena->AddUtf8(utf8, size);
         return;
     }
     FetchedConverted(c, QString::fromUtf8(utf8, size));
@@ -113,7 +113,7 @@ void TDataSet::FetchedDate(qint32 julianDay, int secondOfDay)
     const int c = NextFetchedField();
     if (c < 0) return;
     if (FFetchPacking && FFetchKinds[size_t(c)] == TFetchKind::DateTime) {
-        FRowArena.AddDate(julianDay, secondOfDay);
+        FRowArena->AddDate(julianDay, secondOfDay);
         return;
     }
     FetchedConverted(c, QVariant::fromValue(TCalendarValue::FromDate(QDate::fromJulianDay(julianDay), secondOfDay / 3600,
@@ -131,10 +131,10 @@ TRecordData* TDataSet::EndFetchedRow()
     const int count = FFields.Count();
     if (FFetchPacking) {
         // Values the driver did not send and the calculated fields' places are null.
-        while (FRowArena.RowCells() < count) FRowArena.AddNull();
-        TRowValues values = FRowArena.EndRow();
+        while (FRowArena->RowCells() < count) FRowArena->AddNull();
+        TRowValues values = FRowArena->EndRow();
         // The record lies next to its values.
-        TRecordPtr rec(new (FRowArena.Allocate(sizeof(TRecordData))) TRecordData);
+        TRecordPtr rec(new (FRowArena->Allocate(sizeof(TRecordData))) TRecordData);
         rec->InArena = true;
         rec->Values = std::move(values);
         return AddFetchedRecord(std::move(rec));
@@ -145,9 +145,25 @@ TRecordData* TDataSet::EndFetchedRow()
     return AddFetchedRecord(std::move(rec));
 }
 
+TRecordData* TDataSet::AppendSharedRow(const TDataSet& source, int row)
+{
+    EnsureFieldsBound();
+    if (!source.FActive || source.FState != dsBrowse || row < 0 || row >= int(source.FView.size())) return nullptr;
+    const TRecordData* from = source.FView[size_t(row)];
+    if (!FFetchInPlace || FFetchMap.size() != size_t(FFields.Count()) || from->Values.size() != FFields.Count()
+        || !from->Values.Shareable())
+        return nullptr;
+    // The row lies in source's current storage: its records all do (ClearRecords replaces it).
+    if (FSharedArenas.empty() || FSharedArenas.back() != source.FRowArena) FSharedArenas.push_back(source.FRowArena);
+    TRecordPtr rec(new (FRowArena->Allocate(sizeof(TRecordData))) TRecordData);
+    rec->InArena = true;
+    rec->Values = TRowValues::Share(from->Values);
+    return AddFetchedRecord(std::move(rec));
+}
+
 void TDataSet::AbandonFetchedRow()
 {
-    if (FFetchPacking) FRowArena.AbandonRow();
+    if (FFetchPacking) FRowArena->AbandonRow();
     FFetchValues.clear();
 }
 

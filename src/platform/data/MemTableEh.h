@@ -63,6 +63,7 @@ protected:
 private:
     friend class TDataSetDriverEh;
     void AppendDriverRow(const QVariantList& values) { AppendFetchedRow(values); }
+    bool AppendDriverSharedRow(const TDataSet& provider, int row) { return AppendSharedRow(provider, row) != nullptr; }
     bool Driven() const;
 
     qint64 FAutoInc = 1;

@@ -399,6 +399,19 @@ TRowValues::~TRowValues()
     FBlock = nullptr;
 }
 
+bool TRowValues::Shareable() const
+{
+    return FBlock && (FBlock[6] & kInArena) && !(FBlock[6] & kHasBoxed);
+}
+
+TRowValues TRowValues::Share(const TRowValues& other)
+{
+    if (!other.Shareable()) return TRowValues(other);
+    TRowValues row;
+    row.FBlock = other.FBlock;
+    return row;
+}
+
 int TRowValues::size() const { return FBlock ? BlockCount(FBlock) : 0; }
 
 qsizetype TRowValues::blockSize() const { return FBlock ? BlockBytes(FBlock) : 0; }
@@ -421,8 +434,20 @@ void TRowValues::resize(int count)
     }
     unsigned char* p = Cells(FBlock);
     for (int i = 0; i < count; ++i) p += CellSize(p);
-    if (flags & kHasBoxed) DeleteBoxed(p, FBlock + bytes);
     const quint32 keep = quint32(p - FBlock);
+    if (flags & kInArena) {
+        // A block in an arena may be shared: the shorter row gets a block of its own.
+        auto* b = Allocate(keep);
+        std::memcpy(b, FBlock, keep);
+        if (flags & kHasBoxed) {
+            // The kept boxed values move with the row; the dropped ones go.
+            DeleteBoxed(p, FBlock + bytes);
+        }
+        SetHeader(b, keep, quint16(count), flags & ~kInArena);
+        FBlock = b;
+        return;
+    }
+    if (flags & kHasBoxed) DeleteBoxed(p, FBlock + bytes);
     SetHeader(FBlock, keep, quint16(count), flags);
 }
 
@@ -465,7 +490,8 @@ void TRowValues::set(int i, const QVariant& value)
     }
     const quint32 bytes = BlockBytes(FBlock);
     const unsigned char flags = FBlock[6] | (boxed ? kHasBoxed : 0);
-    if (cell.size() == oldSize) {
+    // A block in an arena may be shared: it is never written in place.
+    if (cell.size() == oldSize && !(flags & kInArena)) {
         std::memcpy(p, cell.constData(), size_t(oldSize));
         FBlock[6] = flags;
         delete oldBoxed;

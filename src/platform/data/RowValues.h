@@ -26,6 +26,12 @@ public:
     TRowValues& operator=(const TRowValues& other);
     TRowValues& operator=(TRowValues&& other) noexcept;
     ~TRowValues();
+    // The same values: the block itself when it lies in a row arena and holds no boxed value
+    // (arena blocks are never written in place, so both read the same bytes; whoever keeps the
+    // result also keeps that arena alive), else a copy of its own.
+    static TRowValues Share(const TRowValues& other);
+    // Whether Share gives the block itself.
+    bool Shareable() const;
 
     int size() const;
     // Grows with nulls or drops values at the end.
@@ -47,7 +53,9 @@ private:
 // Packs rows cell by cell straight into large chunks it holds (a dataset's fetched rows): no
 // allocation per row, and each value is copied once, from the driver's buffer into its cell.
 // The blocks it makes stay in its chunks until Clear or its destruction, which come after the
-// records holding them are gone; a value changed later moves its row into a block of its own.
+// records holding them are gone; they are never written again: a value changed later moves its
+// row into a block of its own. A dataset holds its arena shared, so that another dataset's
+// records may read the same blocks (TRowValues::Share) while it keeps the arena alive.
 class TRowArena {
 public:
     TRowArena() = default;
