@@ -418,6 +418,7 @@ private:
                     T[i] = WordTok(fn);
                     T.insert(T.begin() + i + 1, {SymTok(QStringLiteral("(")), SymTok(QStringLiteral(")"))});
                     i += 2;
+                    continue;   // t referred to the token list the insert may have moved
                 }
             }
             if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("MINUS")) T[i] = WordTok(QStringLiteral("EXCEPT"));
