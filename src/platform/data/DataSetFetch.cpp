@@ -150,8 +150,10 @@ TRecordData* TDataSet::AppendSharedRow(const TDataSet& source, int row)
     EnsureFieldsBound();
     if (!source.FActive || source.FState != dsBrowse || row < 0 || row >= int(source.FView.size())) return nullptr;
     const TRecordData* from = source.FView[size_t(row)];
+    // A source that reads rows of others itself is copied: its blocks may lie in storage it
+    // alone keeps alive.
     if (!FFetchInPlace || FFetchMap.size() != size_t(FFields.Count()) || from->Values.size() != FFields.Count()
-        || !from->Values.Shareable())
+        || !from->Values.Shareable() || !source.FSharedArenas.empty())
         return nullptr;
     // The row lies in source's current storage: its records all do (ClearRecords replaces it).
     if (FSharedArenas.empty() || FSharedArenas.back() != source.FRowArena) FSharedArenas.push_back(source.FRowArena);

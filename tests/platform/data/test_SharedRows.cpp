@@ -202,6 +202,20 @@ TEST(SharedRows, TheTablesRowsOutliveTheProvidersCloseRerunAndDestruction)
     s.Table->Close();
     EXPECT_EQ(s.Table->ViewRowCount(), 0);
 
+    // A table fed from a table that shares its rows copies them: the first may let them go.
+    TShared chained(8);
+    TDataSetDriverEh second;
+    second.SetProviderDataSet(chained.Table.get());
+    TTable copy;
+    copy.SetDataDriver(&second);
+    copy.SetFetchAllOnOpen(true);
+    copy.Open();
+    chained.Table->Close();
+    chained.Provider.reset();
+    ASSERT_EQ(copy.ViewRowCount(), 8);
+    EXPECT_EQ(copy.RowValue(7, copy.FieldByName("NAME")).toString(), "run 1 row 8");
+    copy.Close();
+
     // The table destroyed first: the provider's rows stay.
     TShared t(15);
     t.Table.reset();
