@@ -7,6 +7,8 @@
 
 TDM_Dlg* DM_Dlg = nullptr;
 
+bool TPrinterSetupDialog::Execute() { return vcl::UI().PrinterSetup(FPrinter.Printer()); }
+
 namespace UDM_Dlg {
 
 bool vFilesDialogShowing = false;
@@ -31,7 +33,7 @@ TDM_Dlg::TDM_Dlg(QWidget* parent) : QWidget(parent)
     FontDialog1->Font.Name = QStringLiteral("Tahoma");
     FontDialog1->Font.Size = 8;
     ecSyntPrinter1 = new editor::TSyntPrinter();
-    PrinterSetupDialog1 = new TPrinterSetupDialog(ecSyntPrinter1->Printer());
+    PrinterSetupDialog1 = new TPrinterSetupDialog(*ecSyntPrinter1);
     PrintDBGridEh1 = new grid::TPrintDBGridEh();
     SaveDialog1 = new vcl::TSaveDialog();
     SaveDialog1->OnShow = [this] { SaveDialog1Show(); };

@@ -3,7 +3,6 @@
 // printer-setup dialogs, the grid printer and the editor printer, held by a
 // form that is never shown.
 
-#include <QPrinter>
 #include <QWidget>
 
 #include "platform/vcl/Dialogs.h"
@@ -11,14 +10,14 @@
 namespace editor { class TSyntPrinter; }
 namespace grid { class TPrintDBGridEh; }
 
-// The printer-setup dialog of the shared printer.
+// The printer-setup dialog of the shared editor printer.
 class TPrinterSetupDialog {
 public:
-    explicit TPrinterSetupDialog(QPrinter& printer) : FPrinter(printer) {}
-    bool Execute() { return vcl::UI().PrinterSetup(FPrinter); }
+    explicit TPrinterSetupDialog(editor::TSyntPrinter& printer) : FPrinter(printer) {}
+    bool Execute();
 
 private:
-    QPrinter& FPrinter;
+    editor::TSyntPrinter& FPrinter;
 };
 
 class TDM_Dlg : public QWidget {

@@ -10,6 +10,7 @@
 #include "core/UFrmConnections.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "shell/UFrmMain.h"
 
 TFrmConnList* FrmConnList = nullptr;
@@ -63,7 +64,7 @@ TFrmConnList::TFrmConnList(QWidget* owner) : QDockWidget(owner), FMarkImages(QSi
     ESearch = new QLineEdit(body);
     ESearch->setObjectName(QStringLiteral("ESearch"));
     ESearch->setPlaceholderText(QStringLiteral(" Search..."));
-    ESearch->setClearButtonEnabled(true);
+    vcl::SetClearButtonOnShow(ESearch);
     connect(ESearch, &QLineEdit::textChanged, this, [this](const QString& text) {
         const QString upper = text.toUpper();
         if (upper != text) {

@@ -492,6 +492,12 @@ void TFrmPreferences::LoadObjectFolders()
         ~TRestore() { T->AfterScroll = Event; }
     } restore{t, afterScroll};
     TMemTableEhHelper::LoadFromXMLFile(t, UFrmMain::GetProgramSettingsDir() + kObjectsFile);
+    // The grids on the table see the merged rows once, not after every row.
+    t->DisableControls();
+    struct TEnable {
+        db::TMemTableEh* T;
+        ~TEnable() { T->EnableControls(); }
+    } enable{t};
     for (d->First(); !d->Eof(); d->Next()) {
         const QVariant id = d->FieldByName(QStringLiteral("ID"))->Value();
         if (t->Locate(QStringLiteral("ID"), id)) {

@@ -7,18 +7,25 @@
 
 namespace editor {
 
-TSyntPrinter::TSyntPrinter() : FPrinter(QPrinter::HighResolution)
+TSyntPrinter::TSyntPrinter() = default;
+
+QsciPrinter& TSyntPrinter::Printer()
 {
-    FPrinter.setPageOrientation(QPageLayout::Portrait);
-    FPrinter.setCopyCount(1);
+    if (!FPrinter) {
+        FPrinter = std::make_unique<QsciPrinter>(QPrinter::HighResolution);
+        FPrinter->setPageOrientation(QPageLayout::Portrait);
+        FPrinter->setCopyCount(1);
+    }
+    return *FPrinter;
 }
 
 bool TSyntPrinter::Print(TSyntaxMemo* memo)
 {
     if (!memo) return false;
-    FPrinter.setPageMargins(QMarginsF(MarginLeft, MarginTop, MarginRight, MarginBottom), QPageLayout::Inch);
-    FPrinter.setWrapMode(WordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
-    FPrinter.setColorMode(ColorMode == pcmColor ? QPrinter::Color : QPrinter::GrayScale);
+    QsciPrinter& printer = Printer();
+    printer.setPageMargins(QMarginsF(MarginLeft, MarginTop, MarginRight, MarginBottom), QPageLayout::Inch);
+    printer.setWrapMode(WordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    printer.setColorMode(ColorMode == pcmColor ? QPrinter::Color : QPrinter::GrayScale);
     // Scintilla's own print colour modes carry black-and-white and grey output.
     const int sciMode = ColorMode == pcmBlackWhite ? QsciScintillaBase::SC_PRINT_BLACKONWHITE
                         : ColorMode == pcmGrayscale ? QsciScintillaBase::SC_PRINT_COLOURONWHITE
@@ -33,7 +40,7 @@ bool TSyntPrinter::Print(TSyntaxMemo* memo)
         from = l1;
         to = l2;
     }
-    const int printed = FPrinter.printRange(memo, from, to);
+    const int printed = printer.printRange(memo, from, to);
     memo->setMarginWidth(0, oldMargin);
     return printed > 0;
 }

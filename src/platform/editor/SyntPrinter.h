@@ -5,6 +5,8 @@
 #include <QString>
 #include <Qsci/qsciprinter.h>
 
+#include <memory>
+
 namespace editor {
 
 class TSyntaxMemo;
@@ -22,12 +24,14 @@ public:
     double MarginLeft = 0.5, MarginTop = 0.5, MarginRight = 0.5, MarginBottom = 0.5;   // inches
     QString HeaderFontName = QStringLiteral("Courier New");
 
-    QsciPrinter& Printer() { return FPrinter; }
+    // Made at first use: a printer asks the print system for its default
+    // printer, which start-up need not wait for.
+    QsciPrinter& Printer();
     // Prints the editor's text (or its selection); false when nothing was printed.
     bool Print(TSyntaxMemo* memo);
 
 private:
-    QsciPrinter FPrinter;
+    std::unique_ptr<QsciPrinter> FPrinter;
 };
 
 } // namespace editor

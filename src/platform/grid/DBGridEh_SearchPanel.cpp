@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "platform/grid/DBGridEh.h"
+#include "platform/vcl/ExtCtrls.h"
 
 namespace grid {
 
@@ -19,7 +20,7 @@ TGridSearchPanelEh::TGridSearchPanelEh(TDBGridEh* grid)
     auto* label = new QLabel(QStringLiteral("Search:"), FPanel);
     FEdit->setParent(FPanel);
     FEdit->setObjectName(QStringLiteral("SearchPanelEdit"));
-    FEdit->setClearButtonEnabled(true);
+    vcl::SetClearButtonOnShow(FEdit);
     layout->addWidget(label);
     layout->addWidget(FEdit, 1);
     FPanel->hide();

@@ -13,12 +13,19 @@ TPrintDBGridEh::TPrintDBGridEh()
     PageFooterFont.setFamily(QStringLiteral("Tahoma"));
 }
 
+QPrinter& TPrintDBGridEh::Printer()
+{
+    if (!FPrinter) FPrinter = std::make_unique<QPrinter>();
+    return *FPrinter;
+}
+
 bool TPrintDBGridEh::Print()
 {
     if (!DBGridEh || !DBGridEh->model()) return false;
     QAbstractItemModel* m = DBGridEh->model();
     QPainter p;
-    if (!p.begin(&FPrinter)) return false;
+    QPrinter& printer = Printer();
+    if (!p.begin(&printer)) return false;
     p.setFont(DBGridEh->font());
     const QRect page = p.viewport();
     const int lineH = p.fontMetrics().height() + 4;
@@ -39,7 +46,7 @@ bool TPrintDBGridEh::Print()
     header();
     for (int r = 0; r < m->rowCount(); ++r) {
         if (y + lineH > page.height()) {
-            FPrinter.newPage();
+            printer.newPage();
             y = 0;
             header();
         }

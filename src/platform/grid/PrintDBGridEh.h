@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QPrinter>
 
+#include <memory>
+
 namespace grid {
 
 class TDBGridEh;
@@ -16,13 +18,14 @@ public:
     TDBGridEh* DBGridEh = nullptr;
     QFont PageHeaderFont;
     QFont PageFooterFont;
-    QPrinter& Printer() { return FPrinter; }
+    // Made at first use (asking the print system for its default printer takes time).
+    QPrinter& Printer();
 
     // Renders the grid's model page by page; false when there is no grid.
     bool Print();
 
 private:
-    QPrinter FPrinter;
+    std::unique_ptr<QPrinter> FPrinter;
 };
 
 } // namespace grid

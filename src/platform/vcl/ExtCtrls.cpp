@@ -1,5 +1,7 @@
 #include "platform/vcl/ExtCtrls.h"
 
+#include <QEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -100,6 +102,32 @@ void TColorPanel::mouseReleaseEvent(QMouseEvent* event)
 {
     QFrame::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit Click();
+}
+
+namespace {
+
+// Turns the clear button on at the edit's first show, then goes.
+class TClearButtonOnShow : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            static_cast<QLineEdit*>(watched)->setClearButtonEnabled(true);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void SetClearButtonOnShow(QLineEdit* edit)
+{
+    if (edit->isVisible()) edit->setClearButtonEnabled(true);
+    else edit->installEventFilter(new TClearButtonOnShow(edit));
 }
 
 } // namespace vcl

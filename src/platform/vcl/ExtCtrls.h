@@ -1,7 +1,7 @@
 #pragma once
 // Small controls the forms are built of: a radio group (a framed list of
-// exclusive choices with an item index) and a colour panel (a panel that shows
-// and holds a colour in the stored form).
+// exclusive choices with an item index), a colour panel (a panel that shows
+// and holds a colour in the stored form) and the clear button of search edits.
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -10,6 +10,7 @@
 
 #include "platform/vcl/Graphics.h"
 
+class QLineEdit;
 class QRadioButton;
 
 namespace vcl {
@@ -65,5 +66,10 @@ private:
     TBevelCut FBevelInner = bvNone;
     TBevelCut FBevelOuter = bvLowered;
 };
+
+// Gives a search edit its clear button when the edit is first shown: the
+// button's icon is looked up in the icon theme, which start-up need not wait for
+// in windows that are made hidden.
+void SetClearButtonOnShow(QLineEdit* edit);
 
 } // namespace vcl
