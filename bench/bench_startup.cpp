@@ -1,6 +1,6 @@
-// Start-up: from starting the program to its first window being mapped, on a
-// virtual X server, against DB Browser for SQLite; memory is each program's
-// peak resident size at that moment.
+// Start-up: from starting the program to its main window being mapped (ours shows a
+// splash before it, which does not count), on a virtual X server, against DB Browser for
+// SQLite's first window; memory is each program's peak resident size at that moment.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,19 +43,24 @@ double PeakMb(qint64 pid)
     return 0;
 }
 
-bool WindowShown(qint64 pid, const QString& display)
+// Whether the process has a mapped window, with a title matching name when one is given.
+bool WindowShown(qint64 pid, const QString& display, const QString& name)
 {
     QProcess x;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
     x.setProcessEnvironment(env);
-    x.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
+    QStringList args{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)};
+    // All conditions at once (xdotool joins them with "or" otherwise).
+    if (!name.isEmpty()) args << QStringLiteral("--all") << QStringLiteral("--name") << name;
+    x.start(QStringLiteral("xdotool"), args);
     x.waitForFinished(5000);
     return !x.readAllStandardOutput().trimmed().isEmpty();
 }
 
-// Starts program, waits (at most 30 s) for its first mapped window, returns its peak memory.
-double StartUntilShown(const QString& program, const QStringList& args)
+// Starts program, waits (at most 30 s) for its first mapped window (titled to match name when
+// given), returns its peak memory.
+double StartUntilShown(const QString& program, const QStringList& args, const QString& name = QString())
 {
     const QString display = Display();
     QTemporaryDir home;
@@ -72,7 +77,7 @@ double StartUntilShown(const QString& program, const QStringList& args)
     if (!p.waitForStarted()) return 0;
     QElapsedTimer limit;
     limit.start();
-    while (!WindowShown(p.processId(), display) && limit.elapsed() < 30000 && p.state() == QProcess::Running) {}
+    while (!WindowShown(p.processId(), display, name) && limit.elapsed() < 30000 && p.state() == QProcess::Running) {}
     const double mb = PeakMb(p.processId());
     p.kill();
     p.waitForFinished();
@@ -82,7 +87,7 @@ double StartUntilShown(const QString& program, const QStringList& args)
 QString Kestrin() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/kestrin")); }
 
 const bench::TRegister rStart("start-up to the main window (peer: DB Browser for SQLite; memory: peak resident size)",
-                              [] { bench::ReportMemory(StartUntilShown(Kestrin(), {}), -1); },
+                              [] { bench::ReportMemory(StartUntilShown(Kestrin(), {}, QStringLiteral("^Kestrin for Oracle - ")), -1); },
                               [] { bench::ReportMemory(-1, StartUntilShown(QStringLiteral("sqlitebrowser"), {})); });
 
 } // namespace
