@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <malloc.h>
 
 #include "Bench.h"
 
@@ -43,6 +44,9 @@ long PeakKb()
 
 void ResetPeakKb()
 {
+    // Heap freed by earlier figures goes back to the system first, or a figure reusing it
+    // would show too little growth.
+    malloc_trim(0);
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
