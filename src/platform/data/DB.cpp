@@ -21,8 +21,8 @@ TDataSet::TDataSet(QObject* owner) : QObject(owner) {}
 TDataSet::~TDataSet()
 {
     // No events from a dataset being destroyed.
+    FViewList.clear();
     FRecords.clear();
-    FView.clear();
     FSharedArenas.clear();
     for (TField* f : FFields.FItems) delete f;
     FFields.FItems.clear();
@@ -223,34 +223,39 @@ TRecordData* TDataSet::AddFetchedRecord(TRecordPtr rec)
     FRecords.push_back(std::move(rec));
     CalculateFields(r);
     if (!FActive || FState == dsOpening) return r;   // the view is built when opening ends
+    if (!FHasView) {
+        // The records are the view: the row is in it already.
+        if (!FInFetch) NotifyRowsInserted(int(FRecords.size()) - 1, 1);
+        return r;
+    }
     if (!RecordMatchesFilter(r)) return r;
     if (!FSortKeys.empty() && FInFetch) {
         // A page is merged into the sorted view once it is read (MergeFetched).
-        if (FMergeFrom < 0) FMergeFrom = int(FView.size());
-        FView.push_back(r);
+        if (FMergeFrom < 0) FMergeFrom = int(FViewList.size());
+        FViewList.push_back(r);
     } else if (!FSortKeys.empty()) {
         // Keep the sort: the row goes after its equals.
-        auto it = std::upper_bound(FView.begin(), FView.end(), r,
+        auto it = std::upper_bound(FViewList.begin(), FViewList.end(), r,
                                    [this](const TRecordData* a, const TRecordData* b) { return LessThan(a, b); });
-        const int pos = int(it - FView.begin());
+        const int pos = int(it - FViewList.begin());
         if (!FInFetch) NotifyRowsAboutToBeInserted(pos, 1);
-        FView.insert(it, r);
+        FViewList.insert(it, r);
         if (FCurrent >= pos) ++FCurrent;
         if (FInsertRow >= pos) ++FInsertRow;
         if (!FInFetch) NotifyRowsInserted(pos, 1);
     } else {
-        FView.push_back(r);
-        if (!FInFetch) NotifyRowsInserted(int(FView.size()) - 1, 1);
+        FViewList.push_back(r);
+        if (!FInFetch) NotifyRowsInserted(int(FViewList.size()) - 1, 1);
     }
     return r;
 }
 
 void TDataSet::ClearRecords()
 {
-    FInsertRecord.reset();
+    FInsertRecord = nullptr;
     FEditBuffer.reset();
     FInsertRow = -1;
-    FView.clear();
+    FViewList.clear();
     FRecords.clear();
     // Rows other datasets still read stay with them.
     if (FRowArena.use_count() > 1) FRowArena = std::make_shared<TRowArena>();
@@ -267,7 +272,8 @@ void TDataSet::BeginBulkAppend()
     CheckBrowseMode();
     FBulk = true;
     FBulkMark = FRecords.size();
-    FBulkCurrentId = FCurrent >= 0 && FCurrent < int(FView.size()) ? FView[size_t(FCurrent)]->Id : 0;
+    const TRecordData* current = CurrentRecord();
+    FBulkCurrentId = current ? current->Id : 0;
 }
 
 void TDataSet::EndBulkAppend(TBulkEnd how)
@@ -278,10 +284,10 @@ void TDataSet::EndBulkAppend(TBulkEnd how)
     const auto mark = FRecords.begin() + qsizetype(std::min(FBulkMark, FRecords.size()));
     quint64 keepId = how == TBulkEnd::Replace ? 0 : FBulkCurrentId;
     if (how == TBulkEnd::Drop) {
-        FView.clear();   // holds records about to go
+        FViewList.clear();   // holds records about to go
         FRecords.erase(mark, FRecords.end());
     } else if (how == TBulkEnd::Replace) {
-        FView.clear();
+        FViewList.clear();
         FRecords.erase(FRecords.begin(), mark);
     }
     FState = dsBrowse;
@@ -296,15 +302,13 @@ TRecordData* TDataSet::ActiveRecord() const
 {
     if (FCalcRecord) return FCalcRecord;
     if (FState == dsEdit && FEditBuffer) return FEditBuffer.get();
-    if (FState == dsInsert && FInsertRecord) return FInsertRecord.get();
-    if (FCurrent >= 0 && FCurrent < int(FView.size())) return FView[size_t(FCurrent)];
-    return nullptr;
+    if (FState == dsInsert && FInsertRecord) return FInsertRecord;
+    return CurrentRecord();
 }
 
 const TRecordData* TDataSet::EditOriginal() const
 {
-    if (FState == dsEdit && FCurrent >= 0 && FCurrent < int(FView.size())) return FView[size_t(FCurrent)];
-    return nullptr;
+    return FState == dsEdit ? CurrentRecord() : nullptr;
 }
 
 bool TDataSet::FieldModified(const TField* field) const
@@ -386,24 +390,24 @@ bool TDataSet::FetchPage()
     CheckViewThread();
     if (FUniDirectional && FCurrent > 0 && FState == dsBrowse && FSortKeys.empty()) {
         // A forward-only cursor keeps only the current record of what was read before.
-        TRecordData* keep = FView[size_t(FCurrent)];
+        TRecordData* keep = ViewAt(FCurrent);
         const int dropped = FCurrent;
         NotifyRowsAboutToBeRemoved(0, dropped);
-        std::vector<TRecordPtr> kept;
+        std::deque<TRecordPtr> kept;
         for (auto& r : FRecords)
             if (r.get() == keep) kept.push_back(std::move(r));
         FRecords = std::move(kept);
-        FView.assign(1, keep);
+        if (FHasView) FViewList.assign(1, keep);
         FRecNoOffset += dropped;
         FCurrent = 0;
         NotifyRowsRemoved(0, dropped);
     }
-    const int before = int(FView.size());
+    const int before = ViewSize();
     int added = 0;
     {
         // Rows read before a failing read stay, and views are told of them.
         auto tell = qScopeGuard([this, before] {
-            const int now = int(FView.size());
+            const int now = ViewSize();
             if (now <= before || FState == dsOpening) return;
             if (!FSortKeys.empty()) NotifyReset();    // the rows went to their sorted places
             else NotifyRowsInserted(before, now - before);
@@ -419,8 +423,8 @@ bool TDataSet::FetchPage()
 
 bool TDataSet::EnsureRows(int count)
 {
-    while (FRecNoOffset + int(FView.size()) < count && !FCursorExhausted) FetchPage();
-    return FRecNoOffset + int(FView.size()) >= count;
+    while (FRecNoOffset + ViewSize() < count && !FCursorExhausted) FetchPage();
+    return FRecNoOffset + ViewSize() >= count;
 }
 
 void TDataSet::FetchAll()
@@ -432,9 +436,9 @@ void TDataSet::FetchAll()
 int TDataSet::FetchMore()
 {
     if (!FActive || FCursorExhausted) return 0;
-    const int before = int(FView.size());
+    const int before = ViewSize();
     FetchPage();
-    return int(FView.size()) - before;
+    return ViewSize() - before;
 }
 
 void TDataSet::SetUniDirectional(bool v)
@@ -559,7 +563,7 @@ void TDataSet::SetActive(bool value)
             if (!FSortKeys.empty())
                 while (!FCursorExhausted) FetchPage();
             RebuildView(0);
-            FCurrent = FView.empty() ? -1 : 0;
+            FCurrent = ViewSize() == 0 ? -1 : 0;
         } catch (...) {
             FActive = false;
             FState = dsInactive;
@@ -570,7 +574,7 @@ void TDataSet::SetActive(bool value)
         }
         FState = dsBrowse;
         FBof = true;
-        FEof = FView.empty();
+        FEof = ViewSize() == 0;
         NotifyActive();
         Fire(AfterOpen);
         Fire(AfterScroll);
@@ -633,7 +637,7 @@ bool TDataSet::IsEmpty() const
 int TDataSet::RecordCount() const
 {
     if (!FActive) return 0;
-    int n = int(FView.size());
+    int n = ViewSize();
     if (FState == dsInsert && FInsertRecord) --n;
     return n + FRecNoOffset;
 }
@@ -659,10 +663,10 @@ void TDataSet::First()
     CheckBrowseMode();
     if (FRecNoOffset > 0) DatabaseError(QStringLiteral("Operation not allowed on a unidirectional dataset"));
     Fire(BeforeScroll);
-    if (FView.empty()) EnsureRows(1);
-    FCurrent = FView.empty() ? -1 : 0;
+    if (ViewSize() == 0) EnsureRows(1);
+    FCurrent = ViewSize() == 0 ? -1 : 0;
     FBof = true;
-    FEof = FView.empty();
+    FEof = ViewSize() == 0;
     NotifyCurrent();
     Fire(AfterScroll);
 }
@@ -673,9 +677,9 @@ void TDataSet::Last()
     CheckBrowseMode();
     Fire(BeforeScroll);
     FetchAll();
-    FCurrent = int(FView.size()) - 1;
+    FCurrent = ViewSize() - 1;
     FEof = true;
-    FBof = FView.empty();
+    FBof = ViewSize() == 0;
     NotifyCurrent();
     Fire(AfterScroll);
 }
@@ -695,7 +699,7 @@ int TDataSet::MoveBy(int distance)
     if (distance > 0) {
         EnsureRows(targetAbs + 1);
         FBof = false;
-        const int lastAbs = FRecNoOffset + int(FView.size()) - 1;
+        const int lastAbs = FRecNoOffset + ViewSize() - 1;
         if (targetAbs > lastAbs) {
             targetAbs = lastAbs;
             FEof = true;
@@ -723,8 +727,8 @@ void TDataSet::SetRecNo(int value)
     if (value < 1) value = 1;
     if (value - FRecNoOffset - 1 < 0) DatabaseError(QStringLiteral("Operation not allowed on a unidirectional dataset"));
     EnsureRows(value);
-    if (FView.empty()) return;
-    const int target = std::min(value - FRecNoOffset - 1, int(FView.size()) - 1);
+    if (ViewSize() == 0) return;
+    const int target = std::min(value - FRecNoOffset - 1, ViewSize() - 1);
     if (target == FCurrent) return;
     Fire(BeforeScroll);
     FCurrent = target;
@@ -736,12 +740,12 @@ void TDataSet::SetRecNo(int value)
 void TDataSet::MoveToRow(int row)
 {
     CheckActive();
-    if (row < 0 || row >= int(FView.size())) return;
+    if (row < 0 || row >= ViewSize()) return;
     if (row == FCurrent) return;
-    const quint64 id = FView[size_t(row)]->Id;
+    const quint64 id = ViewAt(row)->Id;
     CheckBrowseMode();
-    int target = row < int(FView.size()) && FView[size_t(row)]->Id == id ? row : RowOfBookmark(TBookmark{id});
-    if (target < 0) target = std::min(row, int(FView.size()) - 1);
+    int target = row < ViewSize() && ViewAt(row)->Id == id ? row : RowOfBookmark(TBookmark{id});
+    if (target < 0) target = std::min(row, ViewSize() - 1);
     if (target < 0 || target == FCurrent) return;
     Fire(BeforeScroll);
     FCurrent = target;

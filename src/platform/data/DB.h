@@ -24,6 +24,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVarLengthArray>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -157,13 +158,16 @@ private:
     std::unique_ptr<QVariant> FValue;
 };
 
+// A record costs 24 bytes besides its values (a million fetched rows are held by the query and
+// again by a page's memory table): the id, the status and the arena flag share one word.
 struct TRecordData {
     TRowValues Values;                      // packed; see RowValues.h
-    quint64 Id = 0;                         // identity; bookmarks refer to it
-    TUpdateStatus Status = usUnmodified;
-    bool InArena = false;                   // placed in the dataset's row arena (a fetched row)
+    quint64 Id : 61 = 0;                    // identity; bookmarks refer to it
+    TUpdateStatus Status : 2 = usUnmodified;
+    bool InArena : 1 = false;               // placed in the dataset's row arena (a fetched row)
     TRecordExtra Extra;                     // for descendants (e.g. the ROWID of the row)
 };
+static_assert(sizeof(TRecordData) == 24, "a record's id, status and arena flag share one word");
 
 // Owns a held record: deletes it, or only destroys one placed in the row arena, whose memory
 // goes with the arena.
@@ -590,7 +594,7 @@ public:
 
     // --- access to any row of the current view (for views; does not move)
     // row is 0-based in the view. The current row shows the edit buffer while editing.
-    int ViewRowCount() const { return int(FView.size()); }
+    int ViewRowCount() const { return ViewSize(); }
     int CurrentRow() const { return FCurrent; }          // -1 when none
     QVariant RowValue(int row, const TField* field) const;
     QString RowText(int row, const TField* field, bool display = true) const;
@@ -715,8 +719,9 @@ protected:
     // Closes without firing the Before/After events or telling views (for
     // destructors, whose owners may be gone already).
     void CloseSilently();
-    // All held records in their natural (fetch) order, whatever sort or filter.
-    const std::vector<TRecordPtr>& AllRecords() const { return FRecords; }
+    // All held records in their natural (fetch) order, whatever sort or filter (a record being
+    // inserted among them, at its place).
+    const std::deque<TRecordPtr>& AllRecords() const { return FRecords; }
     // Whether a record passes Filter/OnFilterRecord.
     bool RecordMatchesFilter(TRecordData* record);
     void SetState(TDataSetState state);
@@ -741,6 +746,12 @@ private:
     void BindFields();
     void CalculateFields(TRecordData* record);
     void RebuildView(quint64 keepId);
+    // The view: the records themselves while neither sorted nor filtered, else FViewList.
+    int ViewSize() const { return int(FHasView ? FViewList.size() : FRecords.size()); }
+    TRecordData* ViewAt(int row) const { return FHasView ? FViewList[size_t(row)] : FRecords[size_t(row)].get(); }
+    TRecordData* CurrentRecord() const { return FCurrent >= 0 && FCurrent < ViewSize() ? ViewAt(FCurrent) : nullptr; }
+    // Removes the record at a view row from the view and the records.
+    void EraseViewRow(int row);
     void MergeFetched();                        // sorts a fetched page into the sorted view
     void SortView();
     bool LessThan(const TRecordData* a, const TRecordData* b) const;
@@ -791,10 +802,15 @@ private:
     bool FFetchPacking = false;                             // the row goes into FRowArena
     int FFetchColumn = 0;
     QVarLengthArray<QVariant, 32> FFetchValues;             // the row when not packed in place
-    std::vector<TRecordPtr> FRecords;                       // natural order
-    std::vector<TRecordData*> FView;                        // sorted and filtered
+    // Natural order. A deque grows by blocks without moving what it holds: a million rows
+    // never stop the fetch to copy the list into one twice its size.
+    std::deque<TRecordPtr> FRecords;
+    // The sorted and filtered view, kept only while a sort or filter is in force (FHasView):
+    // else the view is FRecords itself, and a million rows cost one list, not two.
+    std::vector<TRecordData*> FViewList;
+    bool FHasView = false;
     mutable QHash<quint64, int> FRowOfId;                   // record id -> view row, checked on use
-    std::unique_ptr<TRecordData> FInsertRecord;             // the new record while inserting
+    TRecordData* FInsertRecord = nullptr;                   // the new record while inserting (held in FRecords)
     std::unique_ptr<TRecordData> FEditBuffer;               // copy of the current record while editing
     TRecordData* FCalcRecord = nullptr;                     // while calculating or filtering
     int FCurrent = -1;
@@ -822,7 +838,6 @@ private:
     quint64 FBulkCurrentId = 0;                             // the current record then
     int FRecNoOffset = 0;                                   // records dropped by a unidirectional cursor
     quint64 FInsertPrevId = 0;                              // current record before Insert/Append
-    TRecordData* FInsertBefore = nullptr;                   // natural position of the new record
     quint64 FLastId = 0;
     QString FFilter;
     std::shared_ptr<TFilterExpression> FFilterExpr;

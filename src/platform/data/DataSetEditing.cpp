@@ -22,16 +22,27 @@ void TDataSet::CheckBrowseMode()
     }
 }
 
+void TDataSet::EraseViewRow(int row)
+{
+    TRecordData* rec = ViewAt(row);
+    if (FHasView) {
+        FViewList.erase(FViewList.begin() + row);
+        FRecords.erase(std::find_if(FRecords.begin(), FRecords.end(), [rec](const TRecordPtr& r) { return r.get() == rec; }));
+    } else {
+        FRecords.erase(FRecords.begin() + row);
+    }
+}
+
 void TDataSet::DropEdit()
 {
     if (FState == dsInsert && FInsertRecord) {
         const int row = FInsertRow;
         NotifyRowsAboutToBeRemoved(row, 1);
-        FView.erase(FView.begin() + row);
-        FInsertRecord.reset();
+        EraseViewRow(row);
+        FInsertRecord = nullptr;
         FInsertRow = -1;
         FCurrent = RowOfBookmark(TBookmark{FInsertPrevId});
-        if (FCurrent < 0 && !FView.empty()) FCurrent = std::min(row, int(FView.size()) - 1);
+        if (FCurrent < 0 && ViewSize() > 0) FCurrent = std::min(row, ViewSize() - 1);
         FState = dsBrowse;
         NotifyRowsRemoved(row, 1);
     } else if (FState == dsEdit) {
@@ -47,13 +58,13 @@ void TDataSet::Edit()
     CheckActive();
     if (FState == dsEdit || FState == dsInsert) return;
     if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
-    if (FView.empty()) {
+    if (ViewSize() == 0) {
         Insert();
         return;
     }
     Fire(BeforeEdit);
-    InternalEdit(*FView[size_t(FCurrent)]);
-    FEditBuffer = std::make_unique<TRecordData>(*FView[size_t(FCurrent)]);
+    InternalEdit(*ViewAt(FCurrent));
+    FEditBuffer = std::make_unique<TRecordData>(*ViewAt(FCurrent));
     FChangedFields.assign(size_t(FFields.Count()), false);
     FModified = false;
     SetState(dsEdit);
@@ -68,16 +79,25 @@ void TDataSet::BeginInsertAppend(bool append)
     Fire(BeforeInsert);
     Fire(BeforeScroll);
     if (append) FetchAll();
-    std::unique_ptr<TRecordData> rec(NewRecord());
+    TRecordPtr rec(NewRecord());
     rec->Status = usInserted;
     FChangedFields.assign(size_t(FFields.Count()), false);
     InternalInitRecord(*rec);
-    FInsertPrevId = FCurrent >= 0 ? FView[size_t(FCurrent)]->Id : 0;
-    FInsertBefore = (!append && FCurrent >= 0) ? FView[size_t(FCurrent)] : nullptr;
-    const int row = append ? int(FView.size()) : std::max(FCurrent, 0);
+    TRecordData* const current = CurrentRecord();
+    FInsertPrevId = current ? current->Id : 0;
+    const int row = append ? ViewSize() : std::max(FCurrent, 0);
     NotifyRowsAboutToBeInserted(row, 1);
-    FView.insert(FView.begin() + row, rec.get());
-    FInsertRecord = std::move(rec);
+    // The new record takes its natural place at once: before the current record, or last.
+    FInsertRecord = rec.get();
+    if (FHasView) {
+        FViewList.insert(FViewList.begin() + row, FInsertRecord);
+        auto pos = FRecords.end();
+        if (!append && current)
+            pos = std::find_if(FRecords.begin(), FRecords.end(), [current](const TRecordPtr& r) { return r.get() == current; });
+        FRecords.insert(pos, std::move(rec));
+    } else {
+        FRecords.insert(FRecords.begin() + row, std::move(rec));
+    }
     FInsertRow = row;
     FCurrent = row;
     FBof = FEof = false;
@@ -87,7 +107,7 @@ void TDataSet::BeginInsertAppend(bool append)
     NotifyCurrent();
     try {
         if (OnNewRecord) OnNewRecord(this);
-        CalculateFields(FInsertRecord.get());
+        CalculateFields(FInsertRecord);
     } catch (...) {
         DropEdit();
         NotifyState();
@@ -108,7 +128,7 @@ void TDataSet::Post()
     if (FState != dsEdit && FState != dsInsert) return;
     Fire(BeforePost);
     const bool isInsert = FState == dsInsert;
-    TRecordData* rec = isInsert ? FInsertRecord.get() : FEditBuffer.get();
+    TRecordData* rec = isInsert ? FInsertRecord : FEditBuffer.get();
     for (TField* f : FFields) {
         // A field the dataset cannot write (e.g. another table's column of a join) is not asked for.
         if (f->FieldKind() != fkData || !f->Required() || f->DataType() == ftAutoInc || !CanModifyField(f)) continue;
@@ -119,16 +139,12 @@ void TDataSet::Post()
     CalculateFields(rec);
     quint64 id = 0;
     if (isInsert) {
-        auto pos = FRecords.end();
-        if (FInsertBefore)
-            pos = std::find_if(FRecords.begin(), FRecords.end(),
-                               [this](const TRecordPtr& r) { return r.get() == FInsertBefore; });
+        // The record is in place already.
         id = rec->Id;
-        FRecords.insert(pos, std::move(FInsertRecord));
+        FInsertRecord = nullptr;
         FInsertRow = -1;
-        FInsertBefore = nullptr;
     } else {
-        TRecordData* target = FView[size_t(FCurrent)];
+        TRecordData* target = ViewAt(FCurrent);
         target->Values = rec->Values;
         target->Extra = rec->Extra;
         if (target->Status == usUnmodified) target->Status = usModified;
@@ -171,12 +187,12 @@ void TDataSet::Delete()
         Cancel();
         return;
     }
-    if (FView.empty()) DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (ViewSize() == 0) DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
     Fire(BeforeDelete);
     Fire(BeforeScroll);
     const int row = FCurrent;
-    TRecordData* rec = FView[size_t(row)];
+    TRecordData* rec = ViewAt(row);
     InternalDelete(*rec);
     if (FState == dsEdit) {
         FEditBuffer.reset();
@@ -185,14 +201,13 @@ void TDataSet::Delete()
     }
     FModified = false;
     NotifyRowsAboutToBeRemoved(row, 1);
-    FView.erase(FView.begin() + row);
-    FRecords.erase(std::find_if(FRecords.begin(), FRecords.end(),
-                                [rec](const TRecordPtr& r) { return r.get() == rec; }));
+    EraseViewRow(row);
     NotifyRowsRemoved(row, 1);
     EnsureRows(FRecNoOffset + row + 1);
-    FCurrent = FView.empty() ? -1 : std::min(row, int(FView.size()) - 1);
-    FBof = FView.empty() || FCurrent == 0;
-    FEof = FView.empty();
+    const int count = ViewSize();
+    FCurrent = count == 0 ? -1 : std::min(row, count - 1);
+    FBof = count == 0 || FCurrent == 0;
+    FEof = count == 0;
     NotifyCurrent();
     Fire(AfterDelete);
     Fire(AfterScroll);
@@ -232,14 +247,15 @@ void TDataSet::Refresh()
     CheckActive();
     Fire(BeforeRefresh);
     CheckBrowseMode();
-    const quint64 id = FCurrent >= 0 ? FView[size_t(FCurrent)]->Id : 0;
+    const TRecordData* current = CurrentRecord();
+    const quint64 id = current ? current->Id : 0;
     const int recNo = RecNo();
     InternalRefresh();
     if (!FSortKeys.empty()) FetchAll();
     else EnsureRows(std::max(1, recNo));
     RebuildView(id);
-    if (RowOfBookmark(TBookmark{id}) < 0 && !FView.empty())
-        FCurrent = std::clamp(recNo - FRecNoOffset - 1, 0, int(FView.size()) - 1);
+    if (RowOfBookmark(TBookmark{id}) < 0 && ViewSize() > 0)
+        FCurrent = std::clamp(recNo - FRecNoOffset - 1, 0, ViewSize() - 1);
     NotifyReset();
     NotifyCurrent();
     Fire(AfterRefresh);
@@ -250,7 +266,7 @@ void TDataSet::RefreshRecord()
     CheckActive();
     CheckBrowseMode();
     if (FCurrent < 0) return;
-    TRecordData* rec = FView[size_t(FCurrent)];
+    TRecordData* rec = ViewAt(FCurrent);
     InternalRefreshRecord(*rec);
     CalculateFields(rec);
     NotifyRowChanged(FCurrent);

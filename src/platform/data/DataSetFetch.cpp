@@ -148,8 +148,8 @@ TRecordData* TDataSet::EndFetchedRow()
 TRecordData* TDataSet::AppendSharedRow(const TDataSet& source, int row)
 {
     EnsureFieldsBound();
-    if (!source.FActive || source.FState != dsBrowse || row < 0 || row >= int(source.FView.size())) return nullptr;
-    const TRecordData* from = source.FView[size_t(row)];
+    if (!source.FActive || source.FState != dsBrowse || row < 0 || row >= source.ViewSize()) return nullptr;
+    const TRecordData* from = source.ViewAt(row);
     // A source that reads rows of others itself is copied: its blocks may lie in storage it
     // alone keeps alive.
     if (!FFetchInPlace || FFetchMap.size() != size_t(FFields.Count()) || from->Values.size() != FFields.Count()

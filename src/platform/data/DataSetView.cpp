@@ -98,12 +98,12 @@ void TDataSet::SortView()
         fields.push_back(FFields[k.FieldIndex]);
         kinds.push_back(ValueKindOf(fields.back()->DataType()));
     }
-    std::vector<QVariant> keys(FView.size() * keyCount);
-    for (size_t r = 0; r < FView.size(); ++r) {
-        TRecordData* rec = FView[r];
+    std::vector<QVariant> keys(FViewList.size() * keyCount);
+    for (size_t r = 0; r < FViewList.size(); ++r) {
+        TRecordData* rec = FViewList[r];
         for (size_t j = 0; j < keyCount; ++j) keys[r * keyCount + j] = ReadValue(fields[j], rec);
     }
-    std::vector<quint32> order(FView.size());
+    std::vector<quint32> order(FViewList.size());
     for (size_t r = 0; r < order.size(); ++r) order[r] = quint32(r);
     std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
         for (size_t j = 0; j < keyCount; ++j) {
@@ -112,48 +112,59 @@ void TDataSet::SortView()
         }
         return false;
     });
-    std::vector<TRecordData*> sorted(FView.size());
-    for (size_t r = 0; r < order.size(); ++r) sorted[r] = FView[order[r]];
-    FView = std::move(sorted);
+    std::vector<TRecordData*> sorted(FViewList.size());
+    for (size_t r = 0; r < order.size(); ++r) sorted[r] = FViewList[order[r]];
+    FViewList = std::move(sorted);
 }
 
 void TDataSet::MergeFetched()
 {
     if (FMergeFrom < 0) return;
-    const auto from = FView.begin() + std::min<qsizetype>(FMergeFrom, qsizetype(FView.size()));
+    if (!FHasView) {
+        FMergeFrom = -1;
+        return;
+    }
+    const auto from = FViewList.begin() + std::min<qsizetype>(FMergeFrom, qsizetype(FViewList.size()));
     FMergeFrom = -1;
-    const TRecordData* current = FCurrent >= 0 && FCurrent < int(FView.size()) ? FView[size_t(FCurrent)] : nullptr;
-    const TRecordData* inserting = FInsertRow >= 0 && FInsertRow < int(FView.size()) ? FView[size_t(FInsertRow)] : nullptr;
+    const TRecordData* current = CurrentRecord();
+    const TRecordData* inserting = FInsertRow >= 0 && FInsertRow < ViewSize() ? ViewAt(FInsertRow) : nullptr;
     const auto less = [this](const TRecordData* a, const TRecordData* b) { return LessThan(a, b); };
-    std::stable_sort(from, FView.end(), less);
+    std::stable_sort(from, FViewList.end(), less);
     // Stable: a fetched row goes after the rows it equals, as one appended alone would.
-    std::inplace_merge(FView.begin(), from, FView.end(), less);
-    for (size_t i = 0; i < FView.size() && (current || inserting); ++i) {
-        if (FView[i] == current) { FCurrent = int(i); current = nullptr; }
-        if (FView[i] == inserting) { FInsertRow = int(i); inserting = nullptr; }
+    std::inplace_merge(FViewList.begin(), from, FViewList.end(), less);
+    for (size_t i = 0; i < FViewList.size() && (current || inserting); ++i) {
+        if (FViewList[i] == current) { FCurrent = int(i); current = nullptr; }
+        if (FViewList[i] == inserting) { FInsertRow = int(i); inserting = nullptr; }
     }
 }
 
 void TDataSet::RebuildView(quint64 keepId)
 {
     const int oldCurrent = FCurrent;
-    FView.clear();
-    for (auto& r : FRecords)
-        if (RecordMatchesFilter(r.get())) FView.push_back(r.get());
-    SortView();
+    // Without sort or filter the records are the view: no second list.
+    FHasView = FFiltered || !FSortKeys.empty();
+    FMergeFrom = -1;
+    FViewList.clear();
+    if (FHasView) {
+        for (auto& r : FRecords)
+            if (RecordMatchesFilter(r.get())) FViewList.push_back(r.get());
+        SortView();
+    } else {
+        FViewList.shrink_to_fit();
+    }
+    const int count = ViewSize();
     FCurrent = -1;
-    for (size_t i = 0; i < FView.size(); ++i)
-        if (FView[i]->Id == keepId) { FCurrent = int(i); break; }
-    if (FCurrent < 0 && !FView.empty()) FCurrent = std::clamp(oldCurrent, 0, int(FView.size()) - 1);
-    FBof = FView.empty() || FCurrent == 0;
-    FEof = FView.empty();
+    for (int i = 0; i < count; ++i)
+        if (ViewAt(i)->Id == keepId) { FCurrent = i; break; }
+    if (FCurrent < 0 && count > 0) FCurrent = std::clamp(oldCurrent, 0, count - 1);
+    FBof = count == 0 || FCurrent == 0;
+    FEof = count == 0;
 }
 
 void TDataSet::Resync()
 {
-    quint64 id = 0;
-    if (FCurrent >= 0 && FCurrent < int(FView.size())) id = FView[size_t(FCurrent)]->Id;
-    RebuildView(id);
+    const TRecordData* current = CurrentRecord();
+    RebuildView(current ? current->Id : 0);
     NotifyReset();
     NotifyCurrent();
 }
@@ -163,7 +174,7 @@ void TDataSet::Resync()
 TBookmark TDataSet::GetBookmark() const
 {
     if (!FActive || FState == dsInsert || FCurrent < 0) return TBookmark();
-    return TBookmark{FView[size_t(FCurrent)]->Id};
+    return TBookmark{ViewAt(FCurrent)->Id};
 }
 
 int TDataSet::RowOfBookmark(const TBookmark& bookmark) const
@@ -173,29 +184,30 @@ int TDataSet::RowOfBookmark(const TBookmark& bookmark) const
     // under it: views change in many places, lookups come in runs (select-all).
     auto found = [&]() -> int {
         const auto it = FRowOfId.constFind(bookmark.Id);
-        if (it == FRowOfId.cend() || *it >= int(FView.size()) || FView[size_t(*it)]->Id != bookmark.Id) return -2;
+        if (it == FRowOfId.cend() || *it >= ViewSize() || ViewAt(*it)->Id != bookmark.Id) return -2;
         return *it;
     };
     int row = found();
     if (row >= 0) return row;
     FRowOfId.clear();
-    FRowOfId.reserve(qsizetype(FView.size()));
-    for (size_t i = 0; i < FView.size(); ++i) FRowOfId.insert(FView[i]->Id, int(i));
+    const int count = ViewSize();
+    FRowOfId.reserve(count);
+    for (int i = 0; i < count; ++i) FRowOfId.insert(ViewAt(i)->Id, i);
     row = found();
     return row >= 0 ? row : -1;
 }
 
 TBookmark TDataSet::RowBookmark(int row) const
 {
-    if (row < 0 || row >= int(FView.size())) return TBookmark();
-    return TBookmark{FView[size_t(row)]->Id};
+    if (row < 0 || row >= ViewSize()) return TBookmark();
+    return TBookmark{ViewAt(row)->Id};
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) const
 {
     if (!FActive) return false;
     const int row = RowOfBookmark(bookmark);
-    return row >= 0 && FView[size_t(row)] != FInsertRecord.get();
+    return row >= 0 && ViewAt(row) != FInsertRecord;
 }
 
 void TDataSet::GotoBookmark(const TBookmark& bookmark)
@@ -262,15 +274,16 @@ int TDataSet::LocateRow(const QString& keyFields, const QVariant& keyValues, TLo
         return true;
     };
     for (int row = 0;; ++row) {
-        if (row >= int(FView.size())) {
+        if (row >= ViewSize()) {
             const int offset = FRecNoOffset;
             if (!EnsureRows(offset + row + 1)) return -1;
             // A forward-only cursor may have dropped rows while fetching.
             row = std::max(0, row - (FRecNoOffset - offset));
-            if (row >= int(FView.size())) return -1;
+            if (row >= ViewSize()) return -1;
         }
-        if (FView[size_t(row)] == FInsertRecord.get()) continue;
-        if (matches(FView[size_t(row)])) return row;
+        TRecordData* rec = ViewAt(row);
+        if (rec == FInsertRecord) continue;
+        if (matches(rec)) return row;
     }
 }
 
@@ -294,9 +307,9 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
     const int row = LocateRow(keyFields, keyValues, 0);
     if (row < 0) return QVariant();
     const QStringList names = resultFields.split(u';', Qt::SkipEmptyParts);
-    if (names.size() == 1) return ReadValue(FieldByName(names[0].trimmed()), FView[size_t(row)]);
+    if (names.size() == 1) return ReadValue(FieldByName(names[0].trimmed()), ViewAt(row));
     QVariantList out;
-    for (const QString& n : names) out << ReadValue(FieldByName(n.trimmed()), FView[size_t(row)]);
+    for (const QString& n : names) out << ReadValue(FieldByName(n.trimmed()), ViewAt(row));
     return out;
 }
 
@@ -386,16 +399,16 @@ void TDataSet::SetIndexFieldNames(const QString& value)
 
 QVariant TDataSet::RowValue(int row, const TField* field) const
 {
-    if (!FActive || !field || row < 0 || row >= int(FView.size())) return QVariant();
-    TRecordData* rec = FView[size_t(row)];
+    if (!FActive || !field || row < 0 || row >= ViewSize()) return QVariant();
+    TRecordData* rec = ViewAt(row);
     if (row == FCurrent && FState == dsEdit && FEditBuffer) rec = FEditBuffer.get();
     return ReadValue(field, rec);
 }
 
 QString TDataSet::RowText(int row, const TField* field, bool display) const
 {
-    if (!FActive || !field || row < 0 || row >= int(FView.size())) return QString();
-    TRecordData* rec = FView[size_t(row)];
+    if (!FActive || !field || row < 0 || row >= ViewSize()) return QString();
+    TRecordData* rec = ViewAt(row);
     if (row == FCurrent && FState == dsEdit && FEditBuffer) rec = FEditBuffer.get();
     if (display && field->Index() >= 0 && field->Index() < rec->Values.size()) {
         // Views never read server-side values (LOBs, LONG, cursors) to paint them.
