@@ -146,8 +146,11 @@ void TDataSet::RebuildView(quint64 keepId)
     FMergeFrom = -1;
     FViewList.clear();
     if (FHasView) {
+        // Room for every record at once (no doubling); a filter keeping few gives the rest back.
+        FViewList.reserve(FRecords.size());
         for (auto& r : FRecords)
             if (RecordMatchesFilter(r.get())) FViewList.push_back(r.get());
+        if (FViewList.size() < FViewList.capacity() / 2) FViewList.shrink_to_fit();
         SortView();
     } else {
         FViewList.shrink_to_fit();
