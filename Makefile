@@ -24,8 +24,10 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Benchmarks against peers on this machine; one line per figure.
+# The bench's packages come first, then the configure step sees them.
 bench: configure
 	@tools/install-deps bench
+	cmake -S . -B $(BUILD_DIR)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target kestrin_bench
 	$(BUILD_DIR)/bench/kestrin_bench
 

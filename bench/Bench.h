@@ -56,6 +56,11 @@ void Keep(qsizetype value);
 // ours and of the peer, printed in place of the measured growth.
 void ReportMemory(double oursMb, double peerMb);
 
+// For figures that time their work themselves (a program started in another process, timed
+// to its window's map, not to its end): the durations of ours and of the peer, in ms,
+// printed in place of the times of the callables.
+void ReportTime(double oursMs, double peerMs);
+
 // Figures that are no durations (a longest stall, calls per statement): a text
 // printed after the figure's line, from the run of ours.
 void ReportNote(const QString& text);

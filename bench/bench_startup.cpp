@@ -1,20 +1,33 @@
 // Start-up: from starting the program to its main window being mapped (ours shows a
 // splash before it, which does not count), on a virtual X server, against DB Browser for
-// SQLite's first window; memory is each program's peak resident size at that moment.
+// SQLite's first top-level window; memory is each program's peak resident size at that
+// moment. The map is seen by watching the X server's root window, so nothing polls the
+// programs while they start; ending and reaping them is not timed. Ours and the peer start
+// in turn, several times each (KESTRIN_BENCH_STARTUP_RUNS, 5 by default): the medians are
+// the figure, the ranges its note.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <set>
+#include <vector>
+#include <xcb/xcb.h>
 
 #include "Bench.h"
 
 namespace {
 
 constexpr int kDisplay = 97;
+constexpr int kLimitMs = 30000;
 
 // One virtual X server for the figure, started on first use.
 QString Display()
@@ -27,7 +40,11 @@ QString Display()
         QElapsedTimer limit;
         limit.start();
         const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(kDisplay);
-        while (!QFile::exists(socket) && limit.elapsed() < 10000) QThread::yieldCurrentThread();
+        while (!QFile::exists(socket) && limit.elapsed() < 10000) QThread::msleep(5);
+        qAddPostRoutine([] {
+            xvfb->kill();
+            xvfb->waitForFinished();
+        });
         return p;
     }();
     bench::Keep(xvfb->processId());
@@ -43,26 +60,126 @@ double PeakMb(qint64 pid)
     return 0;
 }
 
-// Whether the process has a mapped window, with a title matching name when one is given.
-bool WindowShown(qint64 pid, const QString& display, const QString& name)
-{
-    QProcess x;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    x.setProcessEnvironment(env);
-    QStringList args{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)};
-    // All conditions at once (xdotool joins them with "or" otherwise).
-    if (!name.isEmpty()) args << QStringLiteral("--all") << QStringLiteral("--name") << name;
-    x.start(QStringLiteral("xdotool"), args);
-    x.waitForFinished(5000);
-    return !x.readAllStandardOutput().trimmed().isEmpty();
-}
+// Watches the top-level windows of one X display: every map of a child of the root, and the
+// title changes of windows created there, so a window that gets its title after its map
+// still counts from the moment the title matches.
+class TMapWatcher {
+public:
+    explicit TMapWatcher(const QString& display)
+    {
+        FConn = xcb_connect(display.toLatin1().constData(), nullptr);
+        if (xcb_connection_has_error(FConn)) return;
+        FRoot = xcb_setup_roots_iterator(xcb_get_setup(FConn)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(FConn, FRoot, XCB_CW_EVENT_MASK, &mask);
+        FPidAtom = Atom("_NET_WM_PID");
+        FNameAtom = Atom("_NET_WM_NAME");
+        FUtf8Atom = Atom("UTF8_STRING");
+        FReady = true;
+    }
+    ~TMapWatcher() { xcb_disconnect(FConn); }
+    TMapWatcher(const TMapWatcher&) = delete;
+    TMapWatcher& operator=(const TMapWatcher&) = delete;
 
-// Starts program, waits (at most 30 s) for its first mapped window (titled to match name when
-// given), returns its peak memory.
-double StartUntilShown(const QString& program, const QStringList& args, const QString& name = QString())
+    // Waits until a top-level window of process pid (not an override-redirect popup) is mapped
+    // with a title matching title (any title when it is empty); returns the clock's reading
+    // when that happened, or -1 when the process ends or the time limit passes first.
+    double WaitForMap(const QElapsedTimer& clock, qint64 pid, const QRegularExpression& title, const QProcess& process)
+    {
+        if (!FReady) return -1;
+        std::set<xcb_window_t> mappedUntitled;
+        const int fd = xcb_get_file_descriptor(FConn);
+        while (clock.elapsed() < kLimitMs && process.state() == QProcess::Running) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(FConn)) {
+                const double at = double(clock.nsecsElapsed()) / 1e6;
+                const double found = Handle(e, pid, title, mappedUntitled) ? at : -1;
+                std::free(e);
+                if (found >= 0) return found;
+            }
+            if (xcb_connection_has_error(FConn)) return -1;
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, 50);
+        }
+        return -1;
+    }
+
+private:
+    xcb_atom_t Atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(FConn, xcb_intern_atom(FConn, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return atom;
+    }
+
+    QByteArray Property(xcb_window_t w, xcb_atom_t property, xcb_atom_t type)
+    {
+        xcb_get_property_reply_t* r = xcb_get_property_reply(FConn, xcb_get_property(FConn, 0, w, property, type, 0, 1024), nullptr);
+        QByteArray value;
+        if (r && r->type != XCB_ATOM_NONE)
+            value = QByteArray(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+        std::free(r);
+        return value;
+    }
+
+    bool Matches(xcb_window_t w, qint64 pid, const QRegularExpression& title)
+    {
+        const QByteArray pidValue = Property(w, FPidAtom, XCB_ATOM_CARDINAL);
+        if (pidValue.size() != 4 || *reinterpret_cast<const uint32_t*>(pidValue.constData()) != uint32_t(pid)) return false;
+        if (title.pattern().isEmpty()) return true;
+        QByteArray name = Property(w, FNameAtom, FUtf8Atom);
+        if (name.isEmpty()) name = Property(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+        return title.match(QString::fromUtf8(name)).hasMatch();
+    }
+
+    bool Handle(xcb_generic_event_t* e, qint64 pid, const QRegularExpression& title, std::set<xcb_window_t>& mappedUntitled)
+    {
+        switch (e->response_type & 0x7f) {
+        case XCB_CREATE_NOTIFY: {
+            const auto* c = reinterpret_cast<const xcb_create_notify_event_t*>(e);
+            if (c->parent != FRoot || c->override_redirect) return false;
+            const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(FConn, c->window, XCB_CW_EVENT_MASK, &mask);
+            xcb_flush(FConn);
+            return false;
+        }
+        case XCB_MAP_NOTIFY: {
+            const auto* m = reinterpret_cast<const xcb_map_notify_event_t*>(e);
+            if (m->event != FRoot || m->override_redirect) return false;
+            if (Matches(m->window, pid, title)) return true;
+            mappedUntitled.insert(m->window);
+            return false;
+        }
+        case XCB_UNMAP_NOTIFY:
+            mappedUntitled.erase(reinterpret_cast<const xcb_unmap_notify_event_t*>(e)->window);
+            return false;
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+            if (p->atom != FNameAtom && p->atom != XCB_ATOM_WM_NAME && p->atom != FPidAtom) return false;
+            return mappedUntitled.count(p->window) && Matches(p->window, pid, title);
+        }
+        default:
+            return false;
+        }
+    }
+
+    xcb_connection_t* FConn = nullptr;
+    xcb_window_t FRoot = 0;
+    xcb_atom_t FPidAtom = XCB_ATOM_NONE, FNameAtom = XCB_ATOM_NONE, FUtf8Atom = XCB_ATOM_NONE;
+    bool FReady = false;
+};
+
+struct TStart {
+    double Ms = -1;
+    double PeakMb = 0;
+};
+
+// Starts program and times it to its first top-level window mapped with a title matching
+// title (any when empty); the peak memory is read at that moment, before the program ends.
+TStart StartUntilShown(const QString& program, const QString& title = QString())
 {
     const QString display = Display();
+    const QRegularExpression titleRe(title);
     QTemporaryDir home;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -73,21 +190,74 @@ double StartUntilShown(const QString& program, const QStringList& args, const QS
     p.setProcessEnvironment(env);
     p.setStandardOutputFile(QStringLiteral("/dev/null"));
     p.setStandardErrorFile(QStringLiteral("/dev/null"));
-    p.start(program, args);
-    if (!p.waitForStarted()) return 0;
-    QElapsedTimer limit;
-    limit.start();
-    while (!WindowShown(p.processId(), display, name) && limit.elapsed() < 30000 && p.state() == QProcess::Running) {}
-    const double mb = PeakMb(p.processId());
+    TMapWatcher watcher(display);
+    QElapsedTimer clock;
+    clock.start();
+    p.start(program, {});
+    TStart result;
+    if (!p.waitForStarted()) return result;
+    result.Ms = watcher.WaitForMap(clock, p.processId(), titleRe, p);
+    result.PeakMb = PeakMb(p.processId());
     p.kill();
     p.waitForFinished();
-    return mb;
+    return result;
 }
 
 QString Kestrin() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/kestrin")); }
+const QString kMainTitle = QStringLiteral("^Kestrin for Oracle - ");
+const QString kPeer = QStringLiteral("sqlitebrowser");
+
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+QString Range(std::vector<double> v, int precision)
+{
+    if (v.empty()) return QStringLiteral("-");
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return QStringLiteral("%1 to %2").arg(*lo, 0, 'f', precision).arg(*hi, 0, 'f', precision);
+}
+
+// Ours and the peer in turn (which one goes first alternates too); a run that did not reach
+// its window counts as a failed figure, not as a fast one.
+void Alternate()
+{
+    const int asked = qEnvironmentVariableIntValue("KESTRIN_BENCH_STARTUP_RUNS");
+    const int runs = asked > 0 ? asked : 5;
+    std::vector<double> ours, peer, oursMb, peerMb, ratios;
+    for (int i = 0; i < runs; ++i) {
+        TStart o, q;
+        if (i % 2) {
+            q = StartUntilShown(kPeer);
+            o = StartUntilShown(Kestrin(), kMainTitle);
+        } else {
+            o = StartUntilShown(Kestrin(), kMainTitle);
+            q = StartUntilShown(kPeer);
+        }
+        if (o.Ms < 0 || q.Ms < 0) continue;
+        ours.push_back(o.Ms);
+        peer.push_back(q.Ms);
+        oursMb.push_back(o.PeakMb);
+        peerMb.push_back(q.PeakMb);
+        ratios.push_back(o.Ms / q.Ms);
+    }
+    bench::ReportTime(std::max(0.0, Median(ours)), std::max(0.0, Median(peer)));
+    bench::ReportMemory(Median(oursMb), Median(peerMb));
+    bench::ReportNote(QStringLiteral("%1 of %2 runs: ours %3 ms, peer %4 ms, ratio %5")
+                          .arg(ours.size())
+                          .arg(runs)
+                          .arg(Range(ours, 0), Range(peer, 0), Range(ratios, 2)));
+}
 
 const bench::TRegister rStart("start-up to the main window (peer: DB Browser for SQLite; memory: peak resident size)",
-                              [] { bench::ReportMemory(StartUntilShown(Kestrin(), {}, QStringLiteral("^Kestrin for Oracle - ")), -1); },
-                              [] { bench::ReportMemory(-1, StartUntilShown(QStringLiteral("sqlitebrowser"), {})); });
+                              Alternate, [] {},
+                              [] {
+                                  // Files cached and code paged in for both programs.
+                                  StartUntilShown(Kestrin(), kMainTitle);
+                                  StartUntilShown(kPeer);
+                              });
 
 } // namespace

@@ -25,6 +25,7 @@ void Keep(qsizetype value)
 }
 
 double GOursMb = -1, GPeerMb = -1;
+double GOursMs = -1, GPeerMs = -1;
 QString GNote;
 
 void ReportNote(const QString& text)
@@ -49,6 +50,12 @@ void ResetPeakKb()
     malloc_trim(0);
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+void ReportTime(double oursMs, double peerMs)
+{
+    GOursMs = oursMs;
+    GPeerMs = peerMs;
 }
 
 void ReportMemory(double oursMb, double peerMb)
@@ -84,13 +91,16 @@ int main(int argc, char** argv)
         if (!wanted.isEmpty() && std::none_of(wanted.begin(), wanted.end(), [&](const QString& w) { return f.What.contains(w); }))
             continue;
         bench::GOursMb = bench::GPeerMb = -1;
+        bench::GOursMs = bench::GPeerMs = -1;
         bench::GNote.clear();
         if (f.Prepare) f.Prepare();
         f.Peer();   // warm-up: files cached, code paged in
-        const double peer = Ms(f.Peer);
+        double peer = Ms(f.Peer);
         bench::ResetPeakKb();
         const long before = bench::PeakKb();
-        const double ours = Ms(f.Ours);
+        double ours = Ms(f.Ours);
+        if (bench::GOursMs >= 0) ours = bench::GOursMs;
+        if (bench::GPeerMs >= 0) peer = bench::GPeerMs;
         const double memoryMb = bench::GOursMb >= 0 ? bench::GOursMb : double(bench::PeakKb() - before) / 1024.0;
         const QString peerMemory = bench::GPeerMb >= 0 ? QStringLiteral(" (peer %1 MB)").arg(bench::GPeerMb, 0, 'f', 1) : QString();
         const QString note = bench::GNote.isEmpty() ? QString() : QLatin1Char('\t') + bench::GNote;
