@@ -3,7 +3,7 @@
 #include <QBuffer>
 #include <QRandomGenerator>
 
-#include <openssl/evp.h>
+#include "platform/rtl/Aes128.h"
 
 #include <array>
 #include <cstring>
@@ -225,11 +225,7 @@ void EncryptLBC(const TLBCContext& Context, uint8_t* Block)
 // AES
 
 struct TRDLContext::TImpl {
-    EVP_CIPHER_CTX* Ctx = nullptr;
-    ~TImpl()
-    {
-        if (Ctx) EVP_CIPHER_CTX_free(Ctx);
-    }
+    rtl::TAes128 Cipher;
 };
 
 TRDLContext::TRDLContext() : Impl(std::make_unique<TImpl>()) {}
@@ -238,26 +234,21 @@ TRDLContext::~TRDLContext() = default;
 void InitEncryptRDL(const void* Key, int KeySize, TRDLContext& Context, bool Encrypt)
 {
     if (KeySize != 16) throw ECipherException(QStringLiteral("Invalid key size"));
-    if (!Context.Impl->Ctx) Context.Impl->Ctx = EVP_CIPHER_CTX_new();
-    EVP_CIPHER_CTX* ctx = Context.Impl->Ctx;
-    if (!ctx || EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, static_cast<const unsigned char*>(Key),
-                                  nullptr, Encrypt ? 1 : 0) != 1)
-        throw ECipherException(QStringLiteral("The cipher could not be set up"));
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    if (!Context.Impl->Cipher.Init(static_cast<const uint8_t*>(Key), Encrypt)) {
+        const QString why = rtl::CryptoLibraryProblem();
+        throw ECipherException(why.isEmpty() ? QStringLiteral("The cipher could not be set up")
+                                             : QStringLiteral("The cipher could not be set up. %1").arg(why));
+    }
 }
 
 void EncryptRDL(TRDLContext& Context, uint8_t* Block)
 {
-    uint8_t out[kBlock * 2];
-    int len = 0;
-    if (!Context.Impl->Ctx || EVP_CipherUpdate(Context.Impl->Ctx, out, &len, Block, kBlock) != 1 || len != kBlock)
-        throw ECipherException(QStringLiteral("The cipher failed"));
-    std::memcpy(Block, out, kBlock);
+    if (!Context.Impl->Cipher.Apply(Block)) throw ECipherException(QStringLiteral("The cipher failed"));
 }
 
 void EncryptRDLCBC(TRDLContext& Context, const uint8_t* IV, uint8_t* Block)
 {
-    if (EVP_CIPHER_CTX_encrypting(Context.Impl->Ctx)) {
+    if (Context.Impl->Cipher.Encrypting()) {
         XorMemPrim(Block, IV, kBlock);
         EncryptRDL(Context, Block);
     } else {
