@@ -3,8 +3,13 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
+
+#include <unistd.h>
 
 namespace vcl {
 
@@ -13,7 +18,37 @@ TApplication* g_application = nullptr;
 TCursor g_cursor = crDefault;
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+namespace {
+
+// Runs before QApplication is made; hands argc on.
+int& PrepareEnvironment(int& argc)
+{
+    const QString address = SessionBusFallbackAddress(QProcessEnvironment::systemEnvironment(), {QStringLiteral("/usr/bin")});
+    if (!address.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(address));
+    return argc;
+}
+
+} // namespace
+
+QString SessionBusFallbackAddress(const QProcessEnvironment& env, const QStringList& launcherFolders)
+{
+    if (!env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).isEmpty()) return QString();
+    // Without a display the library does not try to start a bus.
+    if (env.value(QStringLiteral("DISPLAY")).isEmpty()) return QString();
+    QString runtime = env.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (runtime.isEmpty()) runtime = QStringLiteral("/run/user/%1").arg(::getuid());
+    const QString socket = QDir(runtime).filePath(QStringLiteral("bus"));
+    if (QFileInfo::exists(socket)) return QString();
+    QStringList folders = launcherFolders;
+    folders += env.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& folder : folders) {
+        const QFileInfo launcher(QDir(folder).filePath(QStringLiteral("dbus-launch")));
+        if (launcher.isFile() && launcher.isExecutable()) return QString();
+    }
+    return QStringLiteral("unix:path=") + socket;
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnvironment(argc), argv)
 {
     g_application = this;
 }

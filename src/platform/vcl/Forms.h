@@ -4,6 +4,7 @@
 // message loop; the silent abort ends an action without a word.
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <functional>
 
 #include "platform/rtl/SysUtils.h"
@@ -39,6 +40,15 @@ private:
 };
 
 TApplication* Application();
+
+// The session bus address the application object puts in the environment before Qt looks for
+// the bus (the menu bar's global-menu check and the accessibility bridge do at the first
+// windows): with no address set, an X display, no bus socket in the runtime folder and no
+// dbus-launch (in launcherFolders, then on PATH), the D-Bus library would fork only to fail
+// to start dbus-launch. The address names the standard socket, so the lookup fails at once as
+// it would have, and finds a bus started there later. Empty when the environment's own lookup
+// must stay.
+QString SessionBusFallbackAddress(const QProcessEnvironment& env, const QStringList& launcherFolders);
 
 // Runs a callable as an event handler would run: exceptions go to the application.
 template <typename F>
