@@ -14,13 +14,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipnewinfo.h>
-
 #include "core/UCript.h"
 #include "core/UFunc_Messages.h"
+#include "modules/zip/ZipModule.h"
 #include "platform/editor/SyntaxMemo.h"
+#include "platform/rtl/Modules.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
 #include "platform/vcl/Dialogs.h"
@@ -184,25 +182,15 @@ void CreateZipFile(const QString& FileName)
     QFile source(FileName);
     if (!source.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, source.errorString()));
-    {
-        QuaZip zip(partName);
-        zip.setZip64Enabled(source.size() >= 0xFFFFFFFFLL);
-        if (!zip.open(QuaZip::mdCreate)) fail(QStringLiteral("Error %1").arg(zip.getZipError()));
-        QuaZipFile entry(&zip);
-        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(fi.fileName(), FileName), nullptr, 0, 8 /* deflate */))
-            fail(QStringLiteral("Error %1").arg(entry.getZipError()));
-        QByteArray buffer(1 << 16, Qt::Uninitialized);
-        for (;;) {
-            const qint64 n = source.read(buffer.data(), buffer.size());
-            if (n < 0) fail(source.errorString());
-            if (n == 0) break;
-            if (entry.write(buffer.constData(), n) != n) fail(entry.errorString());
-        }
-        entry.close();
-        if (entry.getZipError() != 0) fail(QStringLiteral("Error %1").arg(entry.getZipError()));
-        zip.close();
-        if (zip.getZipError() != 0) fail(QStringLiteral("Error %1").arg(zip.getZipError()));
+    zipmodule::TWriteFile writeFile = nullptr;
+    try {
+        writeFile = reinterpret_cast<zipmodule::TWriteFile>(
+            rtl::ModuleFunction(QString::fromLatin1(zipmodule::kModule), zipmodule::kWriteFile));
+    } catch (const rtl::Exception& e) {
+        fail(e.Message());
     }
+    QString error;
+    if (!writeFile(partName, fi.fileName(), FileName, source, error)) fail(error);
     // The old archive is replaced only by a complete new one.
     std::error_code ec;
     std::filesystem::rename(partName.toStdString(), zipName.toStdString(), ec);

@@ -7,7 +7,7 @@
 #include "platform/dac/standin/StandinValues.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <sqlite3.h>
+#include "platform/dac/standin/StandinSqlite.h"
 
 namespace dac::standin {
 

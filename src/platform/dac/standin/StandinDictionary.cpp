@@ -9,7 +9,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
-#include <sqlite3.h>
+#include "platform/dac/standin/StandinSqlite.h"
 
 namespace dac::standin {
 

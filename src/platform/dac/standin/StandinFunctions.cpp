@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
-#include <sqlite3.h>
+#include "platform/dac/standin/StandinSqlite.h"
 
 
 namespace dac::standin {

@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <sqlite3.h>
+#include "platform/dac/standin/StandinSqlite.h"
 
 namespace dac::standin {
 

@@ -9,7 +9,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QRegularExpression>
-#include <sqlite3.h>
+#include "platform/dac/standin/StandinSqlite.h"
 
 #include <chrono>
 

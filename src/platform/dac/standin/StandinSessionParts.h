@@ -6,7 +6,7 @@
 #include "platform/dac/standin/StandinSession.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <sqlite3.h>
+#include "platform/dac/standin/StandinSqlite.h"
 
 namespace dac::standin {
 

@@ -1,0 +1,99 @@
+#pragma once
+// SQLite for the stand-in, opened (dlopen, local symbols) at the first stand-in database rather
+// than loaded with the program: the stand-in is registered at start, but most runs never log on
+// to it. Stand-in units include this header instead of <sqlite3.h>; the calls keep their names
+// and go through the table of the loaded library.
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+namespace dac::standin {
+
+#define KESTRIN_SQLITE_FUNCTIONS(X)                                                                  \
+    X(sqlite3_bind_blob) X(sqlite3_bind_double) X(sqlite3_bind_int) X(sqlite3_bind_int64)            \
+    X(sqlite3_bind_null) X(sqlite3_bind_text) X(sqlite3_busy_timeout) X(sqlite3_changes64)           \
+    X(sqlite3_close_v2) X(sqlite3_column_blob) X(sqlite3_column_bytes) X(sqlite3_column_count)       \
+    X(sqlite3_column_decltype) X(sqlite3_column_double) X(sqlite3_column_int) X(sqlite3_column_int64) \
+    X(sqlite3_column_name) X(sqlite3_column_origin_name) X(sqlite3_column_table_name)                \
+    X(sqlite3_column_text) X(sqlite3_column_type) X(sqlite3_create_function_v2) X(sqlite3_db_config) \
+    X(sqlite3_errmsg) X(sqlite3_exec) X(sqlite3_finalize) X(sqlite3_free) X(sqlite3_interrupt)       \
+    X(sqlite3_open_v2) X(sqlite3_prepare_v2) X(sqlite3_result_blob) X(sqlite3_result_double)         \
+    X(sqlite3_result_error) X(sqlite3_result_int) X(sqlite3_result_int64) X(sqlite3_result_null)     \
+    X(sqlite3_result_text) X(sqlite3_result_value) X(sqlite3_result_zeroblob) X(sqlite3_sql)         \
+    X(sqlite3_step) X(sqlite3_user_data) X(sqlite3_value_blob) X(sqlite3_value_bytes)                \
+    X(sqlite3_value_double) X(sqlite3_value_int) X(sqlite3_value_int64) X(sqlite3_value_text)        \
+    X(sqlite3_value_type)
+
+struct TSqliteApi {
+#define KESTRIN_SQLITE_MEMBER(name) decltype(&::name) name = nullptr;
+    KESTRIN_SQLITE_FUNCTIONS(KESTRIN_SQLITE_MEMBER)
+#undef KESTRIN_SQLITE_MEMBER
+};
+
+extern std::atomic<const TSqliteApi*> gSqliteApi;
+
+// Loads the library (once); raises rtl::Exception saying why when it cannot.
+const TSqliteApi& LoadSqlite();
+
+// The library's functions: one load and a branch per call once loaded.
+inline const TSqliteApi& Sqlite()
+{
+    const TSqliteApi* api = gSqliteApi.load(std::memory_order_acquire);
+    return api ? *api : LoadSqlite();
+}
+
+} // namespace dac::standin
+
+#ifndef KESTRIN_SQLITE_NO_REDIRECT
+#define KESTRIN_SQLITE_REDIRECT(name) dac::standin::Sqlite().name
+#define sqlite3_bind_blob KESTRIN_SQLITE_REDIRECT(sqlite3_bind_blob)
+#define sqlite3_bind_double KESTRIN_SQLITE_REDIRECT(sqlite3_bind_double)
+#define sqlite3_bind_int KESTRIN_SQLITE_REDIRECT(sqlite3_bind_int)
+#define sqlite3_bind_int64 KESTRIN_SQLITE_REDIRECT(sqlite3_bind_int64)
+#define sqlite3_bind_null KESTRIN_SQLITE_REDIRECT(sqlite3_bind_null)
+#define sqlite3_bind_text KESTRIN_SQLITE_REDIRECT(sqlite3_bind_text)
+#define sqlite3_busy_timeout KESTRIN_SQLITE_REDIRECT(sqlite3_busy_timeout)
+#define sqlite3_changes64 KESTRIN_SQLITE_REDIRECT(sqlite3_changes64)
+#define sqlite3_close_v2 KESTRIN_SQLITE_REDIRECT(sqlite3_close_v2)
+#define sqlite3_column_blob KESTRIN_SQLITE_REDIRECT(sqlite3_column_blob)
+#define sqlite3_column_bytes KESTRIN_SQLITE_REDIRECT(sqlite3_column_bytes)
+#define sqlite3_column_count KESTRIN_SQLITE_REDIRECT(sqlite3_column_count)
+#define sqlite3_column_decltype KESTRIN_SQLITE_REDIRECT(sqlite3_column_decltype)
+#define sqlite3_column_double KESTRIN_SQLITE_REDIRECT(sqlite3_column_double)
+#define sqlite3_column_int KESTRIN_SQLITE_REDIRECT(sqlite3_column_int)
+#define sqlite3_column_int64 KESTRIN_SQLITE_REDIRECT(sqlite3_column_int64)
+#define sqlite3_column_name KESTRIN_SQLITE_REDIRECT(sqlite3_column_name)
+#define sqlite3_column_origin_name KESTRIN_SQLITE_REDIRECT(sqlite3_column_origin_name)
+#define sqlite3_column_table_name KESTRIN_SQLITE_REDIRECT(sqlite3_column_table_name)
+#define sqlite3_column_text KESTRIN_SQLITE_REDIRECT(sqlite3_column_text)
+#define sqlite3_column_type KESTRIN_SQLITE_REDIRECT(sqlite3_column_type)
+#define sqlite3_create_function_v2 KESTRIN_SQLITE_REDIRECT(sqlite3_create_function_v2)
+#define sqlite3_db_config KESTRIN_SQLITE_REDIRECT(sqlite3_db_config)
+#define sqlite3_errmsg KESTRIN_SQLITE_REDIRECT(sqlite3_errmsg)
+#define sqlite3_exec KESTRIN_SQLITE_REDIRECT(sqlite3_exec)
+#define sqlite3_finalize KESTRIN_SQLITE_REDIRECT(sqlite3_finalize)
+#define sqlite3_free KESTRIN_SQLITE_REDIRECT(sqlite3_free)
+#define sqlite3_interrupt KESTRIN_SQLITE_REDIRECT(sqlite3_interrupt)
+#define sqlite3_open_v2 KESTRIN_SQLITE_REDIRECT(sqlite3_open_v2)
+#define sqlite3_prepare_v2 KESTRIN_SQLITE_REDIRECT(sqlite3_prepare_v2)
+#define sqlite3_result_blob KESTRIN_SQLITE_REDIRECT(sqlite3_result_blob)
+#define sqlite3_result_double KESTRIN_SQLITE_REDIRECT(sqlite3_result_double)
+#define sqlite3_result_error KESTRIN_SQLITE_REDIRECT(sqlite3_result_error)
+#define sqlite3_result_int KESTRIN_SQLITE_REDIRECT(sqlite3_result_int)
+#define sqlite3_result_int64 KESTRIN_SQLITE_REDIRECT(sqlite3_result_int64)
+#define sqlite3_result_null KESTRIN_SQLITE_REDIRECT(sqlite3_result_null)
+#define sqlite3_result_text KESTRIN_SQLITE_REDIRECT(sqlite3_result_text)
+#define sqlite3_result_value KESTRIN_SQLITE_REDIRECT(sqlite3_result_value)
+#define sqlite3_result_zeroblob KESTRIN_SQLITE_REDIRECT(sqlite3_result_zeroblob)
+#define sqlite3_sql KESTRIN_SQLITE_REDIRECT(sqlite3_sql)
+#define sqlite3_step KESTRIN_SQLITE_REDIRECT(sqlite3_step)
+#define sqlite3_user_data KESTRIN_SQLITE_REDIRECT(sqlite3_user_data)
+#define sqlite3_value_blob KESTRIN_SQLITE_REDIRECT(sqlite3_value_blob)
+#define sqlite3_value_bytes KESTRIN_SQLITE_REDIRECT(sqlite3_value_bytes)
+#define sqlite3_value_double KESTRIN_SQLITE_REDIRECT(sqlite3_value_double)
+#define sqlite3_value_int KESTRIN_SQLITE_REDIRECT(sqlite3_value_int)
+#define sqlite3_value_int64 KESTRIN_SQLITE_REDIRECT(sqlite3_value_int64)
+#define sqlite3_value_text KESTRIN_SQLITE_REDIRECT(sqlite3_value_text)
+#define sqlite3_value_type KESTRIN_SQLITE_REDIRECT(sqlite3_value_type)
+#endif
