@@ -2,9 +2,10 @@
 // splash before it, which does not count), on a virtual X server, against DB Browser for
 // SQLite's first top-level window; memory is each program's peak resident size at that
 // moment. The map is seen by watching the X server's root window, so nothing polls the
-// programs while they start; ending and reaping them is not timed. Ours and the peer start
-// in turn, several times each (KESTRIN_BENCH_STARTUP_RUNS, 5 by default): the medians are
-// the figure, the ranges its note.
+// programs while they start; they are started with posix_spawn (no copy of the benchmark's
+// own, by then large, page tables), and ending and reaping them is not timed. Ours and the
+// peer start in turn, several times each (KESTRIN_BENCH_STARTUP_RUNS, 5 by default): the
+// medians are the figure, the ranges its note.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,8 +18,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <set>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -60,6 +65,48 @@ double PeakMb(qint64 pid)
     return 0;
 }
 
+// A program started with posix_spawn, so starting it does not copy this process's page tables
+// (large after the big figures) as a fork would; its output goes to /dev/null. Killed and
+// reaped at the end.
+class TChild {
+public:
+    TChild(const QString& program, const QStringList& environment)
+    {
+        std::vector<QByteArray> env;
+        for (const QString& e : environment) env.push_back(e.toLocal8Bit());
+        std::vector<char*> envp;
+        for (QByteArray& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        QByteArray file = QFile::encodeName(program);
+        char* argv[] = {file.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&FPid, file.constData(), &actions, nullptr, argv, envp.data()) != 0) FPid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~TChild()
+    {
+        if (FPid <= 0) return;
+        kill(FPid, SIGKILL);
+        waitpid(FPid, nullptr, 0);
+    }
+    TChild(const TChild&) = delete;
+    TChild& operator=(const TChild&) = delete;
+
+    pid_t Pid() const { return FPid; }
+    // Whether it still runs (an ended one is left unreaped, so its /proc entry stays readable).
+    bool Running() const
+    {
+        siginfo_t info{};
+        return FPid > 0 && waitid(P_PID, FPid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
+
+private:
+    pid_t FPid = 0;
+};
+
 // Watches the top-level windows of one X display: every map of a child of the root, and the
 // title changes of windows created there, so a window that gets its title after its map
 // still counts from the moment the title matches.
@@ -84,12 +131,13 @@ public:
     // Waits until a top-level window of process pid (not an override-redirect popup) is mapped
     // with a title matching title (any title when it is empty); returns the clock's reading
     // when that happened, or -1 when the process ends or the time limit passes first.
-    double WaitForMap(const QElapsedTimer& clock, qint64 pid, const QRegularExpression& title, const QProcess& process)
+    double WaitForMap(const QElapsedTimer& clock, const TChild& child, const QRegularExpression& title)
     {
         if (!FReady) return -1;
+        const qint64 pid = child.Pid();
         std::set<xcb_window_t> mappedUntitled;
         const int fd = xcb_get_file_descriptor(FConn);
-        while (clock.elapsed() < kLimitMs && process.state() == QProcess::Running) {
+        while (clock.elapsed() < kLimitMs && child.Running()) {
             while (xcb_generic_event_t* e = xcb_poll_for_event(FConn)) {
                 const double at = double(clock.nsecsElapsed()) / 1e6;
                 const double found = Handle(e, pid, title, mappedUntitled) ? at : -1;
@@ -181,25 +229,20 @@ TStart StartUntilShown(const QString& program, const QString& title = QString())
     const QString display = Display();
     const QRegularExpression titleRe(title);
     QTemporaryDir home;
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
     env.insert(QStringLiteral("HOME"), home.path());
-    p.setProcessEnvironment(env);
-    p.setStandardOutputFile(QStringLiteral("/dev/null"));
-    p.setStandardErrorFile(QStringLiteral("/dev/null"));
+    const QStringList environment = env.toStringList();
     TMapWatcher watcher(display);
     QElapsedTimer clock;
     clock.start();
-    p.start(program, {});
+    TChild child(program, environment);
     TStart result;
-    if (!p.waitForStarted()) return result;
-    result.Ms = watcher.WaitForMap(clock, p.processId(), titleRe, p);
-    result.PeakMb = PeakMb(p.processId());
-    p.kill();
-    p.waitForFinished();
+    if (child.Pid() <= 0) return result;
+    result.Ms = watcher.WaitForMap(clock, child, titleRe);
+    result.PeakMb = PeakMb(child.Pid());
     return result;
 }
 
