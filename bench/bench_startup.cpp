@@ -11,19 +11,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <set>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -31,59 +32,31 @@
 
 namespace {
 
-constexpr int kDisplay = 97;
 constexpr int kLimitMs = 30000;
 
-// One virtual X server for the figure, started on first use.
-QString Display()
-{
-    static QProcess* xvfb = [] {
-        auto* p = new QProcess;
-        p->start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(kDisplay), QStringLiteral("-screen"), QStringLiteral("0"),
-                                          QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        p->waitForStarted();
-        QElapsedTimer limit;
-        limit.start();
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(kDisplay);
-        while (!QFile::exists(socket) && limit.elapsed() < 10000) QThread::msleep(5);
-        qAddPostRoutine([] {
-            xvfb->kill();
-            xvfb->waitForFinished();
-        });
-        return p;
-    }();
-    bench::Keep(xvfb->processId());
-    return QStringLiteral(":%1").arg(kDisplay);
-}
-
-double PeakMb(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 // A program started with posix_spawn, so starting it does not copy this process's page tables
-// (large after the big figures) as a fork would; its output goes to /dev/null. Killed and
-// reaped at the end.
+// (large after the big figures) as a fork would; its output goes to /dev/null, and reportFd,
+// when given, becomes its descriptor 3. Killed and reaped at the end.
 class TChild {
 public:
-    TChild(const QString& program, const QStringList& environment)
+    TChild(const QString& program, const QStringList& args, const QStringList& environment, int reportFd = -1)
     {
         std::vector<QByteArray> env;
         for (const QString& e : environment) env.push_back(e.toLocal8Bit());
         std::vector<char*> envp;
         for (QByteArray& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        QByteArray file = QFile::encodeName(program);
-        char* argv[] = {file.data(), nullptr};
+        std::vector<QByteArray> words{QFile::encodeName(program)};
+        for (const QString& a : args) words.push_back(a.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&FPid, file.constData(), &actions, nullptr, argv, envp.data()) != 0) FPid = 0;
+        if (reportFd >= 0) posix_spawn_file_actions_adddup2(&actions, reportFd, 3);
+        if (posix_spawnp(&FPid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) FPid = 0;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~TChild()
@@ -106,6 +79,40 @@ public:
 private:
     pid_t FPid = 0;
 };
+
+// One virtual X server for the figure, started on first use on a display number it picks
+// itself (-displayfd), so a server another program runs is never shared; empty when it
+// cannot start.
+QString Display()
+{
+    static const QString display = [] {
+        int report[2];
+        if (pipe(report) != 0) return QString();
+        auto* xvfb = new TChild(QStringLiteral("Xvfb"),
+                                {QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                 QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+                                QProcessEnvironment::systemEnvironment().toStringList(), report[1]);
+        close(report[1]);
+        // The number comes once the server accepts connections.
+        QByteArray number;
+        pollfd p{report[0], POLLIN, 0};
+        char c;
+        while (poll(&p, 1, 10000) > 0 && read(report[0], &c, 1) == 1 && c != '\n') number += c;
+        close(report[0]);
+        static std::unique_ptr<TChild> keep(xvfb);
+        return number.isEmpty() ? QString() : QStringLiteral(":") + QString::fromLatin1(number);
+    }();
+    return display;
+}
+
+double PeakMb(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
 
 // Watches the top-level windows of one X display: every map of a child of the root, and the
 // title changes of windows created there, so a window that gets its title after its map
@@ -227,6 +234,7 @@ struct TStart {
 TStart StartUntilShown(const QString& program, const QString& title = QString())
 {
     const QString display = Display();
+    if (display.isEmpty()) return TStart();
     const QRegularExpression titleRe(title);
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -238,7 +246,7 @@ TStart StartUntilShown(const QString& program, const QString& title = QString())
     TMapWatcher watcher(display);
     QElapsedTimer clock;
     clock.start();
-    TChild child(program, environment);
+    TChild child(program, {}, environment);
     TStart result;
     if (child.Pid() <= 0) return result;
     result.Ms = watcher.WaitForMap(clock, child, titleRe);
