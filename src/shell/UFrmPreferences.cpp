@@ -125,7 +125,7 @@ template <class T>
 T* Named(QWidget* owner, T* widget, const QString& name)
 {
     widget->setObjectName(name);
-    widget->setParent(owner);
+    if (widget->parent() != owner) widget->setParent(owner);
     widget->hide();   // laid out on the dialog's pages later; the value lives here
     return widget;
 }
@@ -246,39 +246,40 @@ TFrmPreferences::~TFrmPreferences()
 
 void TFrmPreferences::CreateKeyControls()
 {
+    // Each control is made with its parent: reparenting a parentless widget costs more.
     for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
         const TPrefKey& k = UPreferencesKeys::Keys()[i];
         const QString name = k.ControlName();
         if (name.isEmpty() || FControls.contains(name)) continue;
         QWidget* w = nullptr;
         if (name.startsWith(QLatin1String("Panel")) && k.Type == UPreferencesKeys::ptColor) {
-            w = new vcl::TColorPanel();
+            w = new vcl::TColorPanel(this);
         } else if (name.startsWith(QLatin1String("RG"))) {
-            auto* rg = new vcl::TRadioGroup();
+            auto* rg = new vcl::TRadioGroup(this);
             rg->SetItems(k.ItemList());
             w = rg;
         } else if (name.startsWith(QLatin1String("RB"))) {
-            auto* rb = new QRadioButton();
+            auto* rb = new QRadioButton(this);
             const QString group = QString::fromLatin1(k.Group);
             QButtonGroup*& g = FRadioGroups[group];
             if (!g) g = new QButtonGroup(this);
             g->addButton(rb);
             w = rb;
         } else if (name.startsWith(QLatin1String("SE"))) {
-            auto* se = new QSpinBox();
+            auto* se = new QSpinBox(this);
             se->setRange(k.Min, k.Max);
             w = se;
         } else if (k.Type == UPreferencesKeys::ptBool) {
-            w = new QCheckBox();
+            w = new QCheckBox(this);
         } else if (name.startsWith(QLatin1String("CB"))) {
-            auto* cb = new QComboBox();
+            auto* cb = new QComboBox(this);
             cb->addItems(k.ItemList());
             cb->setEditable(k.Type == UPreferencesKeys::ptString);
             w = cb;
         } else if (name.startsWith(QLatin1String("Panel"))) {
-            w = new QLabel();
+            w = new QLabel(this);
         } else {
-            w = new QLineEdit();
+            w = new QLineEdit(this);
         }
         Named(this, w, name);
         FControls.insert(name, w);

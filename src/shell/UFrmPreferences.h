@@ -173,9 +173,10 @@ public:
     void GridStyleClick();
 
     // --- page handlers
-    grid::TDBGridEh* DBGrid_HotKeys;
-    grid::TDBGridEh* DBGridObject;
-    grid::TDBGridEh* DBGridFilesExtensionsAndPaths;
+    // Made with the pages, on the first show.
+    grid::TDBGridEh* DBGrid_HotKeys = nullptr;
+    grid::TDBGridEh* DBGridObject = nullptr;
+    grid::TDBGridEh* DBGridFilesExtensionsAndPaths = nullptr;
     // The condition and order of the current user folder.
     grid::TDBMemo* MemoObjectsWhere = nullptr;
     grid::TDBMemo* MemoObjectsOrderBy = nullptr;
@@ -210,6 +211,7 @@ protected:
 private:
     void CreateFrame();
     void BuildPages();
+    void CreateTableGrids();
     void FormShow();
     void FormClose();
     void MoveObjectFolder(bool up);

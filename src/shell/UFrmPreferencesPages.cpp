@@ -224,10 +224,6 @@ void TFrmPreferences::CreateFrame()
         panel->setObjectName(QString::fromLatin1(item.Panel));
         panel->setProperty("category", category);
         nav->addWidget(panel);
-        auto* page = new QScrollArea();
-        page->setObjectName(QString::fromLatin1(item.Page));
-        page->setWidgetResizable(true);
-        PCPreferences->addWidget(page);
     }
     nav->addStretch();
     PanelOracleConnection = ItemPanel(QStringLiteral("PanelOracleConnection"));
@@ -235,6 +231,52 @@ void TFrmPreferences::CreateFrame()
     PanelUIToolbar = ItemPanel(QStringLiteral("PanelUIToolbar"));
     PanelWindowsTestWindow = ItemPanel(QStringLiteral("PanelWindowsTestWindow"));
 
+    // Behaviour that runs whenever the controls change, also during a load.
+    for (const char* rb : {"RBGridFlatStyle", "RBGridSolidStyle", "RBGrid3DStyle"})
+        connect(qobject_cast<QRadioButton*>(Control(QString::fromLatin1(rb))), &QRadioButton::toggled, this,
+                [this](bool on) { if (on) GridStyleClick(); });
+    for (QRadioButton* rb : {RBSingleSession, RBDualSession, RBMultiSession})
+        connect(rb, &QRadioButton::clicked, this, [this, rb] { vcl::RunHandled(this, [this, rb] { RBMultiSessionClick(rb); }); });
+    connect(RBNLSDateUserDef, &QRadioButton::clicked, this, &TFrmPreferences::RBNLSDateUserDefClick);
+    connect(RBNLSDateWindowsFormat, &QRadioButton::clicked, this, &TFrmPreferences::RBNLSDateWindowsFormatClick);
+    connect(RBNLSDateOracleFormat, &QRadioButton::clicked, this,
+            [this] { vcl::RunHandled(this, [this] { RBNLSDateOracleFormatClick(); }); });
+    connect(RBNLSTimeUserDef, &QRadioButton::clicked, this, &TFrmPreferences::RBNLSTimeUserDefClick);
+    connect(RBNLSTimeWindowsFormat, &QRadioButton::clicked, this, &TFrmPreferences::RBNLSTimeWindowsFormatClick);
+    for (auto it = FControls.cbegin(); it != FControls.cend(); ++it) {
+        if (auto* p = qobject_cast<vcl::TColorPanel*>(it.value())) {
+            const QString name = it.key();
+            connect(p, &vcl::TColorPanel::Click, this, [this, name] { ColorPanelClick(name); });
+        }
+    }
+    // The editor's colour panels show which one the mouse is on.
+    for (const QString& name : EditorColorPanels()) Control(name)->installEventFilter(this);
+    if (auto* se = qobject_cast<QSpinBox*>(FControls.value(QStringLiteral("SEOracleOutputBufferSize"))))
+        connect(se, &QSpinBox::valueChanged, this, [se](int v) { if (v < 0) se->setValue(0); });
+}
+
+QLabel* TFrmPreferences::ItemPanel(const QString& name) const
+{
+    return CategoryPanelGroupPreferences->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly);
+}
+
+QWidget* TFrmPreferences::Page(const QString& name) const
+{
+    // The pages are made when first asked for: at the first show, or when a page is chosen before it.
+    if (PCPreferences->count() == 0)
+        for (const TPrefItem& item : kItems) {
+            auto* page = new QScrollArea();
+            page->setObjectName(QString::fromLatin1(item.Page));
+            page->setWidgetResizable(true);
+            PCPreferences->addWidget(page);
+        }
+    return PCPreferences->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+}
+
+// The grids of the preference tables only show DM_Pref's tables, which hold the
+// values; they are made with the pages.
+void TFrmPreferences::CreateTableGrids()
+{
     DBGrid_HotKeys = new grid::TDBGridEh(this);
     DBGrid_HotKeys->setObjectName(QStringLiteral("DBGrid_HotKeys"));
     DBGrid_HotKeys->SetReadOnly(true);   // keys are captured, never typed in
@@ -269,45 +311,13 @@ void TFrmPreferences::CreateFrame()
     path->OnEditButtonClick = [this](grid::TColumnEh*) { DBGridEh1Columns2EditButtonClick(); };
     DBGridFilesExtensionsAndPaths->Columns().EndUpdate();
     DBGridFilesExtensionsAndPaths->horizontalHeader()->setStretchLastSection(true);
-
-    // Behaviour that runs whenever the controls change, also during a load.
-    for (const char* rb : {"RBGridFlatStyle", "RBGridSolidStyle", "RBGrid3DStyle"})
-        connect(qobject_cast<QRadioButton*>(Control(QString::fromLatin1(rb))), &QRadioButton::toggled, this,
-                [this](bool on) { if (on) GridStyleClick(); });
-    for (QRadioButton* rb : {RBSingleSession, RBDualSession, RBMultiSession})
-        connect(rb, &QRadioButton::clicked, this, [this, rb] { vcl::RunHandled(this, [this, rb] { RBMultiSessionClick(rb); }); });
-    connect(RBNLSDateUserDef, &QRadioButton::clicked, this, &TFrmPreferences::RBNLSDateUserDefClick);
-    connect(RBNLSDateWindowsFormat, &QRadioButton::clicked, this, &TFrmPreferences::RBNLSDateWindowsFormatClick);
-    connect(RBNLSDateOracleFormat, &QRadioButton::clicked, this,
-            [this] { vcl::RunHandled(this, [this] { RBNLSDateOracleFormatClick(); }); });
-    connect(RBNLSTimeUserDef, &QRadioButton::clicked, this, &TFrmPreferences::RBNLSTimeUserDefClick);
-    connect(RBNLSTimeWindowsFormat, &QRadioButton::clicked, this, &TFrmPreferences::RBNLSTimeWindowsFormatClick);
-    for (auto it = FControls.cbegin(); it != FControls.cend(); ++it) {
-        if (auto* p = qobject_cast<vcl::TColorPanel*>(it.value())) {
-            const QString name = it.key();
-            connect(p, &vcl::TColorPanel::Click, this, [this, name] { ColorPanelClick(name); });
-        }
-    }
-    // The editor's colour panels show which one the mouse is on.
-    for (const QString& name : EditorColorPanels()) Control(name)->installEventFilter(this);
-    if (auto* se = qobject_cast<QSpinBox*>(FControls.value(QStringLiteral("SEOracleOutputBufferSize"))))
-        connect(se, &QSpinBox::valueChanged, this, [se](int v) { if (v < 0) se->setValue(0); });
-}
-
-QLabel* TFrmPreferences::ItemPanel(const QString& name) const
-{
-    return CategoryPanelGroupPreferences->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly);
-}
-
-QWidget* TFrmPreferences::Page(const QString& name) const
-{
-    return PCPreferences->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
 }
 
 void TFrmPreferences::BuildPages()
 {
     if (FPagesBuilt) return;
     FPagesBuilt = true;
+    CreateTableGrids();
     // Every key's control on the page of its section, in the file's order.
     for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
         const UPreferencesKeys::TPrefKey& k = UPreferencesKeys::Keys()[i];

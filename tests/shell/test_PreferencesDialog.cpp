@@ -25,6 +25,7 @@
 #include "core/UDM_Dlg.h"
 #include "core/UDM_Pref.h"
 #include "core/UDM_SPR.h"
+#include "core/UFunc_DataHelpers.h"
 #include "framework/UFrmMDIChild.h"
 #include "platform/dac/OraAccess.h"
 #include "platform/dac/standin/StandinServer.h"
@@ -282,6 +283,43 @@ TEST_F(PreferencesDialog, StatementTerminatorsFollowTheSeparatorChoice)
     FrmPreferences->SetValue(QStringLiteral("CBSeparatorCharacterForDDLStatements"), 0);
     EXPECT_EQ(UFrmPreferences::EndDMLChar(), QStringLiteral("\r\n/"));
     EXPECT_EQ(UFrmPreferences::EndDDLChar(), QStringLiteral(";"));
+}
+
+TEST_F(PreferencesDialog, TheTableGridsMadeAtTheFirstShowShowWhatWasLoadedBefore)
+{
+    // The user's key, read by a load before the dialog was ever shown.
+    db::TMemTableEh* keys = DM_Pref->MT_HotKeys;
+    ASSERT_TRUE(keys->Locate(QStringLiteral("ID"), 14));
+    keys->Edit();
+    keys->FieldByName(QStringLiteral("Keys"))->SetAsInteger(0x4000 | 'E');
+    keys->FieldByName(QStringLiteral("VisibleKeys"))->SetAsString(QStringLiteral("Ctrl+E"));
+    keys->Post();
+    TMemTableEhHelper::SaveToXMLFile(keys, UFrmPreferences::GetHotKeysFileName());
+    keys->EmptyTable();
+    FrmPreferences->LoadPreferences(IniPath(), false);
+    ASSERT_FALSE(FrmPreferences->isVisible());
+
+    struct TCase { const char* Panel; const char* Grid; db::TMemTableEh* Table; };
+    const TCase cases[] = {
+        {"PanelUIHotKeys", "DBGrid_HotKeys", DM_Pref->MT_HotKeys},
+        {"PanelWindowsObjects", "DBGridObject", DM_Pref->MT_Objects},
+        {"PanelFilesExtensionsAndPaths", "DBGridFilesExtensionsAndPaths", DM_Pref->MT_FilesExtAndPaths},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Grid);
+        Open(c.Panel);
+        auto* g = Find<grid::TDBGridEh>(c.Grid);
+        ASSERT_TRUE(g && g->isVisible());
+        EXPECT_EQ(g->DataSource()->DataSet(), c.Table);
+        EXPECT_GT(c.Table->RecordCount(), 0);
+        EXPECT_EQ(g->model()->rowCount(), c.Table->RecordCount());
+    }
+    QStringList shown;
+    grid::TDBGridEh* g = FrmPreferences->DBGrid_HotKeys;
+    for (int row = 0; row < g->model()->rowCount(); ++row)
+        for (int col = 0; col < g->model()->columnCount(); ++col)
+            shown << g->model()->index(row, col).data().toString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Ctrl+E")));
 }
 
 TEST_F(PreferencesDialog, HotKeysAreCapturedFromTheKeyboard)
