@@ -57,7 +57,16 @@ TFrmConnList::TFrmConnList(QWidget* owner) : QDockWidget(owner), FMarkImages(QSi
     };
     DSConnList = new db::TDataSource(this);
     DSConnList->SetDataSet(MT_Connections);
+}
 
+TFrmConnList::~TFrmConnList()
+{
+    if (FrmConnList == this) FrmConnList = nullptr;
+}
+
+void TFrmConnList::CreateList()
+{
+    if (DBGridConnList) return;
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -97,9 +106,11 @@ TFrmConnList::TFrmConnList(QWidget* owner) : QDockWidget(owner), FMarkImages(QSi
     setWidget(body);
 }
 
-TFrmConnList::~TFrmConnList()
+void TFrmConnList::setVisible(bool visible)
 {
-    if (FrmConnList == this) FrmConnList = nullptr;
+    // Made before the panel shows, so they show with it.
+    if (visible) CreateList();
+    QDockWidget::setVisible(visible);
 }
 
 void TFrmConnList::showEvent(QShowEvent* event)

@@ -21,13 +21,16 @@ class TFrmConnList : public QDockWidget {
 public:
     explicit TFrmConnList(QWidget* owner = nullptr);
     ~TFrmConnList() override;
+    void setVisible(bool visible) override;
 
     // A copy of the saved connections with the line shown (DBAndDirect) and the
     // current-connection mark (ImgInd 0, else -1).
     db::TMemTableEh* MT_Connections;
     db::TDataSource* DSConnList;
-    grid::TDBGridEh* DBGridConnList;
-    QLineEdit* ESearch;
+    // The search box and the grid are made when the panel first shows (CreateList).
+    grid::TDBGridEh* DBGridConnList = nullptr;
+    QLineEdit* ESearch = nullptr;
+    void CreateList();
 
     // Copies the saved connections again (and which one is logged on); nothing
     // while the panel is hidden.

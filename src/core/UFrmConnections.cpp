@@ -145,32 +145,7 @@ TFrmConnections::TFrmConnections(QWidget* owner)
 
     DSConnections = new db::TDataSource(this);
     DSConnections->SetDataSet(MT_Connections);
-    DBGridConnections = new grid::TDBGridEh(this);
-    named(DBGridConnections, "DBGridConnections");
-    DBGridConnections->SetReadOnly(true);
-    DBGridConnections->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridConnections->SetOptions(DBGridConnections->Options() | grid::dgRowSelect);
-    DBGridConnections->SetOptionsEh(DBGridConnections->OptionsEh() | grid::dghAutoSortMarking | grid::dghMultiSortMarking);
-    DBGridConnections->SetSortLocal(true);
-    DBGridConnections->SetRowColorFieldName(QStringLiteral("RowColor"));
-    DBGridConnections->SearchPanel().SetVisible(true);
-
-    PopupMenu = new QMenu(this);
-    named(PopupMenu, "PopupMenu");
-    miConnect = PopupMenu->addAction(QStringLiteral("Connect"));
-    named(miConnect, "miConnect");
-    miTest = PopupMenu->addAction(QStringLiteral("Test"));
-    named(miTest, "miTest");
-    PopupMenu->addSeparator();
-    miEdit1 = new QAction(QStringLiteral("Edit"), this);
-    miEdit1->setObjectName(QStringLiteral("miEdit1"));
-    PopupMenu->addAction(miEdit1);
-    DBGridConnections->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridConnections, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu->popup(DBGridConnections->viewport()->mapToGlobal(p)); });
-    connect(miConnect, &QAction::triggered, this, [this] { ConnectByGridRow(); });
-    connect(miTest, &QAction::triggered, this, [this] { TestConnect(true); });
-    connect(DBGridConnections, &QAbstractItemView::doubleClicked, this, [this] { ConnectByGridRow(); });
+    CreatePopupMenu();
 
     EUsername = new QLineEdit(this);
     named(EUsername, "EUsername");
@@ -265,21 +240,13 @@ TFrmConnections::TFrmConnections(QWidget* owner)
     buttons->addStretch();
     buttons->addWidget(bConnect);
     right->addRow(buttons);
-    CreateEditPanel();
-    CreateToolBar();
-    auto* left = new QVBoxLayout;
-    left->setSpacing(0);
-    left->addWidget(TBConnBtns);
-    left->addWidget(DBGridConnections, 1);
-    auto* main = new QHBoxLayout(this);
-    main->addLayout(left, 1);
-    main->addWidget(SBConnAddProps, 1);
-    main->addLayout(right);
+    FMainLayout = new QHBoxLayout(this);
+    FMainLayout->addLayout(right);
 
     // Enter in a logon field connects (and is swallowed).
     for (QWidget* w : {static_cast<QWidget*>(EUsername), static_cast<QWidget*>(EPassword),
                        static_cast<QWidget*>(CBDataBaseList), static_cast<QWidget*>(EHost), static_cast<QWidget*>(EPort),
-                       static_cast<QWidget*>(EServiceName), static_cast<QWidget*>(DBGridConnections)})
+                       static_cast<QWidget*>(EServiceName)})
         w->installEventFilter(this);
 
     ClearAllFields();
@@ -301,13 +268,8 @@ TFrmConnections::TFrmConnections(QWidget* owner)
             UFunc::ShowErrorMsg(e.Message());
         }
     }
-    DBGridConnections->SetDataSource(DSConnections);
-    SetUpGridColumns();
-    grid::TGridDataGroupingEh& groups = DBGridConnections->DataGrouping();
-    groups.SetGroupPanelVisible(true);
-    groups.SetDefaultStateExpanded(true);
-    groups.AddGroupLevel(QStringLiteral("type"));
-    groups.SetActive(true);
+    // The rows keep the order of the grid, which groups them by type, also before it is made.
+    MT_Connections->SetIndexFieldNames(QStringLiteral("type"));
     MT_Connections->OnCheckBrowseMode = [this](db::TDataSet*) { AskSaveBeforeLeavingRow(); };
     LoadPreferences();
     FillServerList();
@@ -317,7 +279,42 @@ void TFrmConnections::LoadPreferences()
 {
     if (!FrmPreferences) return;
     SetDirectMode(FrmPreferences->Checked(QStringLiteral("CBDirectMode")));
-    FrmPreferences->LoadGridPreferences(DBGridConnections);
+    if (DBGridConnections) FrmPreferences->LoadGridPreferences(DBGridConnections);
+}
+
+void TFrmConnections::CreateRowsPanels()
+{
+    if (DBGridConnections) return;
+    DBGridConnections = new grid::TDBGridEh(this);
+    DBGridConnections->setObjectName(QStringLiteral("DBGridConnections"));
+    DBGridConnections->SetReadOnly(true);
+    DBGridConnections->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridConnections->SetOptions(DBGridConnections->Options() | grid::dgRowSelect);
+    DBGridConnections->SetOptionsEh(DBGridConnections->OptionsEh() | grid::dghAutoSortMarking | grid::dghMultiSortMarking);
+    DBGridConnections->SetSortLocal(true);
+    DBGridConnections->SetRowColorFieldName(QStringLiteral("RowColor"));
+    DBGridConnections->SearchPanel().SetVisible(true);
+    DBGridConnections->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridConnections, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu->popup(DBGridConnections->viewport()->mapToGlobal(p)); });
+    connect(DBGridConnections, &QAbstractItemView::doubleClicked, this, [this] { ConnectByGridRow(); });
+    DBGridConnections->installEventFilter(this);
+    DBGridConnections->SetDataSource(DSConnections);
+    SetUpGridColumns();
+    grid::TGridDataGroupingEh& groups = DBGridConnections->DataGrouping();
+    groups.SetGroupPanelVisible(true);
+    groups.SetDefaultStateExpanded(true);
+    groups.AddGroupLevel(QStringLiteral("type"));
+    groups.SetActive(true);
+    if (FrmPreferences) FrmPreferences->LoadGridPreferences(DBGridConnections);
+
+    CreateEditPanel();
+    CreateToolBar();
+    auto* left = new QVBoxLayout;
+    left->setSpacing(0);
+    left->addWidget(TBConnBtns);
+    left->addWidget(DBGridConnections, 1);
+    FMainLayout->insertLayout(0, left, 1);
 }
 
 void TFrmConnections::AskSaveBeforeLeavingRow()
@@ -402,6 +399,13 @@ bool TFrmConnections::eventFilter(QObject* watched, QEvent* event)
     return TBaseForm::eventFilter(watched, event);
 }
 
+void TFrmConnections::setVisible(bool visible)
+{
+    // Made before the window shows, so they show with it.
+    if (visible) CreateRowsPanels();
+    TBaseForm::setVisible(visible);
+}
+
 void TFrmConnections::showEvent(QShowEvent* event)
 {
     TBaseForm::showEvent(event);
@@ -473,8 +477,11 @@ void TFrmConnections::ClearAllFields()
     CBSavePassword->setChecked(true);
     CBSaveRec->setChecked(true);
     CBConnectMode->setCurrentIndex(0);
-    CBType->setCurrentText(QString());
-    ColorBox1->SetNone();
+    // The edit panel starts empty when it is made later.
+    if (SBConnAddProps) {
+        CBType->setCurrentText(QString());
+        ColorBox1->SetNone();
+    }
     SetDirectMode(false);
     EPort->setText(QStringLiteral("1521"));
     RBServiceName->setChecked(true);

@@ -10,6 +10,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -57,6 +58,7 @@ class TFrmConnections : public TBaseForm {
 public:
     explicit TFrmConnections(QWidget* owner = nullptr);
     ~TFrmConnections() override;
+    void setVisible(bool visible) override;
 
     // The saved connections, usable without the dialog's widgets.
     TSavedConnections* const Connections;
@@ -65,12 +67,15 @@ public:
 
     // The page by the direct-mode preference, and the grid preferences.
     void LoadPreferences();
-    grid::TDBGridEh* DBGridConnections;
-    QToolBar* TBConnBtns;
-    QAction* TBNewConnection;
-    QAction* TBEditConnection;
-    QAction* TBDelConnection;
-    QAction* TBeditNewConnection;
+    // The saved rows' grid, its tool bar and the edit panel are made at the
+    // first show or the first editing of a row (CreateRowsPanels); the logon
+    // fields and the grid's menu exist from creation.
+    grid::TDBGridEh* DBGridConnections = nullptr;
+    QToolBar* TBConnBtns = nullptr;
+    QAction* TBNewConnection = nullptr;
+    QAction* TBEditConnection = nullptr;
+    QAction* TBDelConnection = nullptr;
+    QAction* TBeditNewConnection = nullptr;
     db::TDataSource* DSConnections;
     QMenu* PopupMenu;
     QLineEdit* EUsername;
@@ -99,16 +104,18 @@ public:
     QAction* miClone;
 
     // The edit panel of one saved row, shown in place of the grid.
-    QWidget* SBConnAddProps;
-    QLineEdit* EConnectionNote;
-    QComboBox* CBType;
-    vcl::TColorBox* ColorBox1;
-    QComboBox* CBProtectDropCmd;
-    QComboBox* CBProtectExecProgCmd;
-    QComboBox* CBProtectExecSQLTestCmd;
-    QWidget* PanelConnSaveCancelBtn;
-    QPushButton* BtnConnSave;
-    QPushButton* BtnConnCancel;
+    QWidget* SBConnAddProps = nullptr;
+    QLineEdit* EConnectionNote = nullptr;
+    QComboBox* CBType = nullptr;
+    vcl::TColorBox* ColorBox1 = nullptr;
+    QComboBox* CBProtectDropCmd = nullptr;
+    QComboBox* CBProtectExecProgCmd = nullptr;
+    QComboBox* CBProtectExecSQLTestCmd = nullptr;
+    QWidget* PanelConnSaveCancelBtn = nullptr;
+    QPushButton* BtnConnSave = nullptr;
+    QPushButton* BtnConnCancel = nullptr;
+    // Makes the grid, its tool bar and the edit panel once.
+    void CreateRowsPanels();
 
     void TBNewConnectionClick();
     void TBeditNewConnectionClick();
@@ -154,6 +161,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void CreatePopupMenu();
     void CreateEditPanel();
     void CreateToolBar();
     // Leaving a row that is still being edited asks whether to keep it.
@@ -165,6 +173,7 @@ private:
     void WriteRowColor();
     void SaveFromControlToDS();
     QWidget* FLogonPanel = nullptr;
+    QHBoxLayout* FMainLayout = nullptr;   // rows panels, edit panel, logon fields
     bool FEditModeInsert = false;
     bool IsDirectPage() const;
     void SetDirectMode(bool Direct);

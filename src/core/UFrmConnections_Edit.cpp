@@ -26,8 +26,41 @@ namespace {
 const char* const kProtectFields[] = {"ProtectDropCommand", "ProtectExecProgWnd", "ProtectExecSQLTestWnd"};
 } // namespace
 
+void TFrmConnections::CreatePopupMenu()
+{
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    auto add = [this](const char* name, const char* text) {
+        auto* a = new QAction(QString::fromLatin1(text), this);
+        a->setObjectName(QString::fromLatin1(name));
+        PopupMenu->addAction(a);
+        return a;
+    };
+    miConnect = add("miConnect", "Connect");
+    miTest = add("miTest", "Test");
+    PopupMenu->addSeparator();
+    miNew = add("miNew", "New");
+    miEdit1 = add("miEdit1", "Edit");
+    PopupMenu->addSeparator();
+    miDelete = add("miDelete", "Delete");
+    PopupMenu->addSeparator();
+    miClone = add("miClone", "Clone");
+    connect(PopupMenu, &QMenu::aboutToShow, this, [this] {
+        const bool any = !MT_Connections->IsEmpty();
+        miEdit1->setVisible(any);
+        miDelete->setVisible(any);
+    });
+    connect(miConnect, &QAction::triggered, this, [this] { ConnectByGridRow(); });
+    connect(miTest, &QAction::triggered, this, [this] { TestConnect(true); });
+    connect(miNew, &QAction::triggered, this, [this] { TBNewConnectionClick(); });
+    connect(miEdit1, &QAction::triggered, this, [this] { TBEditConnectionClick(); });
+    connect(miDelete, &QAction::triggered, this, [this] { TBDelConnectionClick(); });
+    connect(miClone, &QAction::triggered, this, [this] { CloneConnection(); });
+}
+
 void TFrmConnections::CreateEditPanel()
 {
+    if (SBConnAddProps) return;
     SBConnAddProps = new QWidget(this);
     SBConnAddProps->setObjectName(QStringLiteral("SBConnAddProps"));
     auto* form = new QFormLayout(SBConnAddProps);
@@ -72,33 +105,16 @@ void TFrmConnections::CreateEditPanel()
     buttons->addWidget(BtnConnCancel);
     form->addRow(PanelConnSaveCancelBtn);
     SBConnAddProps->hide();
+    FMainLayout->insertWidget(0, SBConnAddProps, 1);   // before the logon fields, after the grid
     connect(BtnConnSave, &QPushButton::clicked, this, [this] { BtnConnSaveClick(); });
     connect(BtnConnCancel, &QPushButton::clicked, this, [this] { VisibleEditConnMode(false); });
 
-    PopupMenu->addSeparator();
-    miNew = new QAction(QStringLiteral("New"), this);
-    miNew->setObjectName(QStringLiteral("miNew"));
-    miDelete = new QAction(QStringLiteral("Delete"), this);
-    miDelete->setObjectName(QStringLiteral("miDelete"));
-    miClone = new QAction(QStringLiteral("Clone"), this);
-    miClone->setObjectName(QStringLiteral("miClone"));
-    PopupMenu->insertAction(miEdit1, miNew);
-    PopupMenu->addAction(miDelete);
-    PopupMenu->addSeparator();
-    PopupMenu->addAction(miClone);
-    connect(PopupMenu, &QMenu::aboutToShow, this, [this] {
-        const bool any = !MT_Connections->IsEmpty();
-        miEdit1->setVisible(any);
-        miDelete->setVisible(any);
-    });
-    connect(miNew, &QAction::triggered, this, [this] { TBNewConnectionClick(); });
-    connect(miEdit1, &QAction::triggered, this, [this] { TBEditConnectionClick(); });
-    connect(miDelete, &QAction::triggered, this, [this] { TBDelConnectionClick(); });
-    connect(miClone, &QAction::triggered, this, [this] { CloneConnection(); });
 }
 
 void TFrmConnections::SaveEditPanelToDS()
 {
+    // Only the panel: making the grid would sort the table in the middle of this edit.
+    CreateEditPanel();
     db::TMemTableEh* t = MT_Connections;
     const QString type = CBType->currentText().trimmed();
     t->FieldByName(QStringLiteral("type"))->SetValue(type.isEmpty() ? QVariant() : QVariant(type));
@@ -135,6 +151,7 @@ void TFrmConnections::CreateToolBar()
 
 void TFrmConnections::VisibleEditConnMode(bool Visible)
 {
+    CreateRowsPanels();
     TBConnBtns->setVisible(!Visible);
     DBGridConnections->setVisible(!Visible);
     SBConnAddProps->setVisible(Visible);
@@ -144,6 +161,7 @@ void TFrmConnections::VisibleEditConnMode(bool Visible)
 
 void TFrmConnections::TBNewConnectionClick()
 {
+    CreateRowsPanels();
     ClearAllFields();
     FEditModeInsert = true;
     EConnectionNote->clear();

@@ -292,6 +292,58 @@ TEST_F(LogonDialogEditing, TheGridGroupsByTypeSearchesAndKeepsItsLayout)
     FrmConnections->hide();
 }
 
+TEST_F(LogonDialogEditing, RowsLoadedBeforeTheFirstShowKeepTheGridsOrderAndShowInTheGridMadeThen)
+{
+    // Rows in the file, read as the main window's connection commands read them.
+    {
+        TSavedConnections file;
+        file.LoadMT();
+        const char* const rows[][2] = {{"scott", "Test"}, {"adams", "Development"}, {"blake", "Production"}};
+        for (const auto& r : rows) {
+            file.MT_Connections->Append();
+            file.MT_Connections->FieldByName("username")->SetAsString(r[0]);
+            file.MT_Connections->FieldByName("database")->SetAsString(kServer);
+            file.MT_Connections->FieldByName("type")->SetAsString(r[1]);
+            file.MT_Connections->Post();
+        }
+        file.SaveMT();
+    }
+    FrmConnections->LoadMT();
+    ASSERT_FALSE(FrmConnections->findChild<grid::TDBGridEh*>("DBGridConnections"));
+    auto users = [this] {
+        QStringList u;
+        for (T()->First(); !T()->Eof(); T()->Next()) u << T()->FieldByName("username")->AsString();
+        return u;
+    };
+    EXPECT_EQ(users(), (QStringList{"adams", "blake", "scott"})) << "grouped by type before the grid exists";
+
+    // A typed logon saved before the first show has the edit panel's empty values.
+    FrmConnections->SetChooseType(ctChoose);
+    FrmConnections->EUsername->setText("king/crown@" + kServer);
+    FrmConnections->bConnect->click();
+    FrmConnections->SetChooseType(ctConnect);
+    ASSERT_TRUE(T()->Locate("username", "king"));
+    EXPECT_TRUE(T()->FieldByName("type")->IsNull());
+    EXPECT_EQ(T()->FieldByName("note")->AsString(), "");
+    EXPECT_TRUE(T()->FieldByName("RowColor")->IsNull());
+    EXPECT_EQ(T()->FieldByName("ProtectDropCommand")->AsInteger(), 0);
+    EXPECT_EQ(SavedUsers(), (QStringList{"adams", "blake", "king", "scott"}));
+
+    FrmConnections->show();
+    grid::TDBGridEh* g = FrmConnections->DBGridConnections;
+    ASSERT_TRUE(g);
+    EXPECT_TRUE(g->isVisible());
+    EXPECT_TRUE(FrmConnections->TBConnBtns->isVisible());
+    EXPECT_FALSE(FrmConnections->SBConnAddProps->isVisible());
+    EXPECT_EQ(g->DataSource()->DataSet(), T());
+    QStringList shown;
+    const int userColumn = g->ModelColumnOf(g->FindFieldColumn("username"));
+    for (int r = 0; r < g->model()->rowCount(); ++r) shown << g->model()->index(r, userColumn).data().toString();
+    EXPECT_EQ(shown, (QStringList{"king", "adams", "blake", "scott"}));
+    EXPECT_EQ(g->DataGrouping().Groups().size(), 4u);
+    FrmConnections->hide();
+}
+
 TEST_F(LogonDialogEditing, TheConnectionPanelDocksAndItsMenuItemFollowsIt)
 {
     ASSERT_TRUE(FrmMain->NConnections);
