@@ -282,6 +282,11 @@ void TDBGridEh::ApplyColumns()
     for (int mc = 0; mc < n; ++mc)
         if (!FColumnOfModel[size_t(mc)]) setColumnHidden(mc, true);
     FApplying = false;
+    // Every moved title asked for the layout (the titles' heights measured again); once is enough.
+    if (FGeometriesPending) {
+        FGeometriesPending = false;
+        updateGeometries();
+    }
     FViewModel->TitlesChanged();
     viewport()->update();
 }

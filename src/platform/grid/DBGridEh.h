@@ -449,6 +449,7 @@ private:
     int FLayoutLock = 0;
     bool FLayoutDirty = false;
     bool FApplying = false;
+    bool FGeometriesPending = false;   // asked for while the columns were applied
     bool FSyncingCurrent = false;
     bool FSyncingSelection = false;
     bool FRemovingRows = false;

@@ -352,6 +352,10 @@ void TDBGridEh::paintEvent(QPaintEvent* event)
 
 void TDBGridEh::updateGeometries()
 {
+    if (FApplying) {
+        FGeometriesPending = true;
+        return;
+    }
     QTableView::updateGeometries();
     const int top = TopPanelsHeight();
     const int filterRow = FilterRowHeight();

@@ -1,6 +1,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_SearchPanel.h"
 
 using namespace grid;
 
@@ -127,6 +129,37 @@ TEST_F(GridTest, CustomizedColumnsSetOrderCaptionsVisibilityAndAlignment)
     EXPECT_TRUE(Qt::Alignment(cell.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight);
     EXPECT_TRUE(Qt::Alignment(Grid->model()->index(0, 0).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight)
         << "numbers align right by their field";
+}
+
+TEST_F(GridTest, ReorderedColumnsAreLaidOutWhenTheirUpdateEnds)
+{
+    // The titles move one by one while the columns apply; the layout is made once at the
+    // end, complete at once: what the view's own timers would lay out later is the same.
+    Grid->SearchPanel().SetVisible(true);
+    Grid->resize(200, 300);
+    Grid->Columns().BeginUpdate();
+    Grid->Columns().Clear();
+    for (const char* field : {"ACTIVE", "NAME", "ID"}) {
+        TColumnEh* c = Grid->Columns().Add();
+        c->SetFieldName(QString::fromLatin1(field));
+        c->SetWidth(150);
+    }
+    Grid->Columns().EndUpdate();
+    EXPECT_EQ(TitleText(0), QStringLiteral("ACTIVE"));
+    EXPECT_EQ(TitleText(2), QStringLiteral("ID"));
+    const int panel = Grid->SearchPanel().PanelHeight();
+    const int titles = std::max(Titles()->minimumHeight(), Titles()->sizeHint().height());
+    const auto layout = [this] {
+        return QList<int>{Titles()->geometry().top(), Titles()->height(), Grid->viewport()->geometry().top(),
+                          Grid->horizontalScrollBar()->maximum(), Grid->horizontalScrollBar()->isVisible()};
+    };
+    const QList<int> atOnce = layout();
+    EXPECT_EQ(atOnce[0], Grid->frameWidth() + panel);
+    EXPECT_EQ(atOnce[1], titles);
+    EXPECT_EQ(atOnce[2], Grid->frameWidth() + panel + titles);
+    EXPECT_GT(atOnce[3], 0) << "three wide columns do not fit";
+    QTest::qWait(20);
+    EXPECT_EQ(layout(), atOnce);
 }
 
 TEST_F(GridTest, CurrentRowAndDataSetFollowEachOther)
