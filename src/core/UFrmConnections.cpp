@@ -159,7 +159,82 @@ TFrmConnections::TFrmConnections(QWidget* owner)
 
     NotebookConnectionMode = new QStackedWidget(this);
     named(NotebookConnectionMode, "___NotebookConnectionMode");
-    auto* tns = new QWidget;
+    connect(CBDirectMode, &QCheckBox::toggled, this, [this](bool on) { NotebookConnectionMode->setCurrentIndex(on ? 1 : 0); });
+
+    CBSaveRec = new QCheckBox(QStringLiteral("Save"), this);
+    named(CBSaveRec, "CBSaveRec");
+    CBSaveRec->setToolTip(QStringLiteral("Save connection string"));
+    connect(CBSaveRec, &QCheckBox::toggled, this, [this](bool on) {
+        QFont f = CBSaveRec->font();
+        f.setBold(!on);
+        CBSaveRec->setFont(f);
+    });
+    bConnect = new QPushButton(QStringLiteral("Connect"), this);
+    named(bConnect, "bConnect");
+    bConnect->setAutoDefault(false);
+    connect(bConnect, &QPushButton::clicked, this, [this] { bConnectClick(); });
+    LTest = new QLabel(QStringLiteral("Test"), this);
+    named(LTest, "LTest");
+    LinkLook(LTest);
+
+    auto* right = new QFormLayout;
+    right->addRow(QStringLiteral("Username"), EUsername);
+    auto* pw = new QHBoxLayout;
+    pw->addWidget(EPassword);
+    pw->addWidget(CBSavePassword);
+    right->addRow(QStringLiteral("Password"), pw);
+    right->addRow(CBDirectMode);
+    right->addRow(NotebookConnectionMode);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CBSaveRec);
+    buttons->addWidget(LTest);
+    buttons->addStretch();
+    buttons->addWidget(bConnect);
+    right->addRow(buttons);
+    FMainLayout = new QHBoxLayout(this);
+    FMainLayout->addLayout(right);
+
+    // Enter in a logon field connects (and is swallowed).
+    for (QWidget* w : {static_cast<QWidget*>(EUsername), static_cast<QWidget*>(EPassword)}) w->installEventFilter(this);
+
+    ClearAllFields();
+
+    // The list is in memory from start-up on.
+    MT_Connections->Close();
+    MT_Connections->CreateDataSet();
+    bool haveFolder = true;
+    try {
+        (void)GetXMLFileName();
+    } catch (const rtl::EInOutError&) {
+        // A settings folder that cannot be made is reported once by the main window.
+        haveFolder = false;
+    }
+    if (haveFolder) {
+        try {
+            LoadMT();
+        } catch (const rtl::Exception& e) {
+            UFunc::ShowErrorMsg(e.Message());
+        }
+    }
+    // The rows keep the order of the grid, which groups them by type, also before it is made.
+    MT_Connections->SetIndexFieldNames(QStringLiteral("type"));
+    MT_Connections->OnCheckBrowseMode = [this](db::TDataSet*) { AskSaveBeforeLeavingRow(); };
+    LoadPreferences();
+}
+
+void TFrmConnections::LinkLook(QLabel* l)
+{
+    l->setStyleSheet(QStringLiteral("color: navy"));
+    l->setCursor(Qt::PointingHandCursor);
+    l->installEventFilter(this);
+}
+
+void TFrmConnections::CreateLogonPages()
+{
+    if (CBDataBaseList) return;
+    auto named = [](QObject* o, const char* name) { o->setObjectName(QString::fromLatin1(name)); };
+    // Each page is made with its parent: reparenting a parentless widget costs more.
+    auto* tns = new QWidget(NotebookConnectionMode);
     named(tns, "TNS");
     auto* tnsForm = new QFormLayout(tns);
     CBDataBaseList = new QComboBox(tns);
@@ -174,7 +249,7 @@ TFrmConnections::TFrmConnections(QWidget* owner)
     tnsForm->addRow(QStringLiteral("Database"), CBDataBaseList);
     tnsForm->addRow(QStringLiteral("Connect as"), CBConnectMode);
     tnsForm->addRow(QString(), LOpenTNSFile);
-    auto* direct = new QWidget;
+    auto* direct = new QWidget(NotebookConnectionMode);
     named(direct, "Direct");
     auto* dirForm = new QFormLayout(direct);
     EHost = new QLineEdit(direct);
@@ -204,74 +279,11 @@ TFrmConnections::TFrmConnections(QWidget* owner)
     NotebookConnectionMode->addWidget(direct);
     connect(CBConnectMode, &QComboBox::currentIndexChanged, CBConnectMode2, &QComboBox::setCurrentIndex);
     connect(CBConnectMode2, &QComboBox::currentIndexChanged, CBConnectMode, &QComboBox::setCurrentIndex);
-    connect(CBDirectMode, &QCheckBox::toggled, this, [this](bool on) { NotebookConnectionMode->setCurrentIndex(on ? 1 : 0); });
-
-    CBSaveRec = new QCheckBox(QStringLiteral("Save"), this);
-    named(CBSaveRec, "CBSaveRec");
-    CBSaveRec->setToolTip(QStringLiteral("Save connection string"));
-    connect(CBSaveRec, &QCheckBox::toggled, this, [this](bool on) {
-        QFont f = CBSaveRec->font();
-        f.setBold(!on);
-        CBSaveRec->setFont(f);
-    });
-    bConnect = new QPushButton(QStringLiteral("Connect"), this);
-    named(bConnect, "bConnect");
-    bConnect->setAutoDefault(false);
-    connect(bConnect, &QPushButton::clicked, this, [this] { bConnectClick(); });
-    LTest = new QLabel(QStringLiteral("Test"), this);
-    named(LTest, "LTest");
-    for (QLabel* l : {LTest, LOpenTNSFile}) {
-        l->setStyleSheet(QStringLiteral("color: navy"));
-        l->setCursor(Qt::PointingHandCursor);
-        l->installEventFilter(this);
-    }
-
-    auto* right = new QFormLayout;
-    right->addRow(QStringLiteral("Username"), EUsername);
-    auto* pw = new QHBoxLayout;
-    pw->addWidget(EPassword);
-    pw->addWidget(CBSavePassword);
-    right->addRow(QStringLiteral("Password"), pw);
-    right->addRow(CBDirectMode);
-    right->addRow(NotebookConnectionMode);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(CBSaveRec);
-    buttons->addWidget(LTest);
-    buttons->addStretch();
-    buttons->addWidget(bConnect);
-    right->addRow(buttons);
-    FMainLayout = new QHBoxLayout(this);
-    FMainLayout->addLayout(right);
-
-    // Enter in a logon field connects (and is swallowed).
-    for (QWidget* w : {static_cast<QWidget*>(EUsername), static_cast<QWidget*>(EPassword),
-                       static_cast<QWidget*>(CBDataBaseList), static_cast<QWidget*>(EHost), static_cast<QWidget*>(EPort),
+    LinkLook(LOpenTNSFile);
+    for (QWidget* w : {static_cast<QWidget*>(CBDataBaseList), static_cast<QWidget*>(EHost), static_cast<QWidget*>(EPort),
                        static_cast<QWidget*>(EServiceName)})
         w->installEventFilter(this);
-
-    ClearAllFields();
-
-    // The list is in memory from start-up on.
-    MT_Connections->Close();
-    MT_Connections->CreateDataSet();
-    bool haveFolder = true;
-    try {
-        (void)GetXMLFileName();
-    } catch (const rtl::EInOutError&) {
-        // A settings folder that cannot be made is reported once by the main window.
-        haveFolder = false;
-    }
-    if (haveFolder) {
-        try {
-            LoadMT();
-        } catch (const rtl::Exception& e) {
-            UFunc::ShowErrorMsg(e.Message());
-        }
-    }
-    // The rows keep the order of the grid, which groups them by type, also before it is made.
-    MT_Connections->SetIndexFieldNames(QStringLiteral("type"));
-    MT_Connections->OnCheckBrowseMode = [this](db::TDataSet*) { AskSaveBeforeLeavingRow(); };
-    LoadPreferences();
+    NotebookConnectionMode->setCurrentIndex(CBDirectMode->isChecked() ? 1 : 0);
     FillServerList();
 }
 
@@ -362,6 +374,7 @@ TFrmConnections::~TFrmConnections()
 
 void TFrmConnections::FillServerList()
 {
+    if (!CBDataBaseList) return;   // the pages fill it when they are made
     const QString typed = CBDataBaseList->currentText();
     QStringList list;
     GetServerList(list);
@@ -402,7 +415,10 @@ bool TFrmConnections::eventFilter(QObject* watched, QEvent* event)
 void TFrmConnections::setVisible(bool visible)
 {
     // Made before the window shows, so they show with it.
-    if (visible) CreateRowsPanels();
+    if (visible) {
+        CreateLogonPages();
+        CreateRowsPanels();
+    }
     TBaseForm::setVisible(visible);
 }
 
@@ -471,20 +487,22 @@ void TFrmConnections::ClearAllFields()
 {
     EUsername->clear();
     EPassword->clear();
-    CBDataBaseList->setCurrentText(QString());
-    EHost->clear();
-    EServiceName->clear();
     CBSavePassword->setChecked(true);
     CBSaveRec->setChecked(true);
-    CBConnectMode->setCurrentIndex(0);
-    // The edit panel starts empty when it is made later.
+    // The pages and the edit panel start empty when they are made later.
+    if (CBDataBaseList) {
+        CBDataBaseList->setCurrentText(QString());
+        EHost->clear();
+        EServiceName->clear();
+        CBConnectMode->setCurrentIndex(0);
+        EPort->setText(QStringLiteral("1521"));
+        RBServiceName->setChecked(true);
+    }
     if (SBConnAddProps) {
         CBType->setCurrentText(QString());
         ColorBox1->SetNone();
     }
     SetDirectMode(false);
-    EPort->setText(QStringLiteral("1521"));
-    RBServiceName->setChecked(true);
 }
 
 bool TFrmConnections::IsDirectPage() const { return NotebookConnectionMode->currentIndex() == 1; }
@@ -495,15 +513,17 @@ void TFrmConnections::SetDirectMode(bool Direct)
     NotebookConnectionMode->setCurrentIndex(Direct ? 1 : 0);
 }
 
-QString TFrmConnections::GetDatabaseString() const
+QString TFrmConnections::GetDatabaseString()
 {
+    CreateLogonPages();
     if (!CBDirectMode->isChecked()) return CBDataBaseList->currentText();
     return EHost->text() + u':' + EPort->text() + u':'
            + (RBServiceName->isChecked() ? QStringLiteral("sn=") : QStringLiteral("sid=")) + EServiceName->text();
 }
 
-bool TFrmConnections::IsEmptyConnParams() const
+bool TFrmConnections::IsEmptyConnParams()
 {
+    CreateLogonPages();
     if (MT_Connections->IsEmpty() || !EUsername->text().isEmpty() || !EPassword->text().isEmpty()) return false;
     return IsDirectPage() ? EHost->text().isEmpty() && EServiceName->text().isEmpty()
                           : CBDataBaseList->currentText().isEmpty();
@@ -511,6 +531,7 @@ bool TFrmConnections::IsEmptyConnParams() const
 
 void TFrmConnections::UsernameIsConnectionString()
 {
+    CreateLogonPages();
     const TTypedLogon r = ParseConnectionString(EUsername->text(), IsDirectPage());
     if (!r.Changed) return;
     EUsername->setText(r.Username);
@@ -529,6 +550,7 @@ void TFrmConnections::UsernameIsConnectionString()
 
 void TFrmConnections::bConnectClick()
 {
+    CreateLogonPages();
     if (IsEmptyConnParams()) {
         ConnectByGridRow();
         return;
@@ -574,6 +596,7 @@ void TFrmConnections::DoConnectFromGrid()
 
 void TFrmConnections::DoConnectFromButton()
 {
+    CreateLogonPages();
     if (!FrmMain->ReconnectDatabase(0, EUsername->text(), EPassword->text(), GetDatabaseString(),
                                     CBConnectMode->currentText(), CBDirectMode->isChecked()))
         return;
@@ -605,6 +628,7 @@ void TFrmConnections::DoChooseFromButton()
 
 bool TFrmConnections::SaveConnectionInfoFromControls()
 {
+    CreateLogonPages();
     if (!CBSaveRec->isChecked()) return false;
     db::TMemTableEh* t = MT_Connections;
     const bool direct = CBDirectMode->isChecked();
@@ -636,6 +660,7 @@ void TFrmConnections::SaveFromControlToDS()
 
 void TFrmConnections::TestConnect(bool FromGrid)
 {
+    CreateLogonPages();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::processEvents();
     // The background session is shared with the load of the user's objects.

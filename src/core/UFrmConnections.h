@@ -83,18 +83,21 @@ public:
     QCheckBox* CBSavePassword;
     QCheckBox* CBDirectMode;
     QStackedWidget* NotebookConnectionMode;   // pages "TNS" and "Direct"
-    QComboBox* CBDataBaseList;
-    QComboBox* CBConnectMode;
-    QLineEdit* EHost;
-    QLineEdit* EPort;
-    QRadioButton* RBServiceName;
-    QRadioButton* RBSID;
-    QLineEdit* EServiceName;
-    QComboBox* CBConnectMode2;
+    // The pages' fields are made at the first show or the first use of the typed logon
+    // (CreateLogonPages); until then the logon they would hold is the empty one.
+    QComboBox* CBDataBaseList = nullptr;
+    QComboBox* CBConnectMode = nullptr;
+    QLineEdit* EHost = nullptr;
+    QLineEdit* EPort = nullptr;
+    QRadioButton* RBServiceName = nullptr;
+    QRadioButton* RBSID = nullptr;
+    QLineEdit* EServiceName = nullptr;
+    QComboBox* CBConnectMode2 = nullptr;
+    void CreateLogonPages();
     QCheckBox* CBSaveRec;
     QPushButton* bConnect;
     QLabel* LTest;
-    QLabel* LOpenTNSFile;
+    QLabel* LOpenTNSFile = nullptr;
     // The grid menu's "Edit": opens the editing of the current saved connection.
     QAction* miEdit1;
     QAction* miConnect;
@@ -142,8 +145,8 @@ public:
     // Offers the saved connections for logon (modal).
     void ShowLogonDialog();
 
-    QString GetDatabaseString() const;
-    bool IsEmptyConnParams() const;
+    QString GetDatabaseString();
+    bool IsEmptyConnParams();
     void UsernameIsConnectionString();
     void bConnectClick();
     void ConnectByGridRow();
@@ -161,6 +164,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void LinkLook(QLabel* l);   // a text that acts as a link
     void CreatePopupMenu();
     void CreateEditPanel();
     void CreateToolBar();

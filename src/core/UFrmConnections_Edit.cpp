@@ -161,6 +161,7 @@ void TFrmConnections::VisibleEditConnMode(bool Visible)
 
 void TFrmConnections::TBNewConnectionClick()
 {
+    CreateLogonPages();
     CreateRowsPanels();
     ClearAllFields();
     FEditModeInsert = true;
@@ -184,6 +185,7 @@ void TFrmConnections::TBEditConnectionClick()
         return;
     }
     FEditModeInsert = false;
+    CreateLogonPages();
     VisibleEditConnMode(true);
     auto str = [t](const char* name) { return t->FieldByName(QString::fromLatin1(name))->AsString(); };
     auto num = [t](const char* name) { return t->FieldByName(QString::fromLatin1(name))->AsInteger(); };

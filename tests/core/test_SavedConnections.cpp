@@ -206,5 +206,6 @@ TEST_F(SavedConnections, LogonDialogOwnsTheListFromCreation)
     EXPECT_EQ(f.CurrentDBConnectionID, 0);
     f.CurrentDBConnectionID = 7;
     EXPECT_EQ(f.Connections->CurrentDBConnectionID, 7);
+    f.CreateLogonPages();   // the typed logon's fields, as the dialog's show makes them
     EXPECT_EQ(f.CBConnectMode->count(), 7);
 }

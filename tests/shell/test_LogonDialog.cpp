@@ -118,6 +118,7 @@ TEST_F(LogonDialog, AWrongPasswordKeepsTheDialogOpenAndSavesNothing)
 
 TEST_F(LogonDialog, UntickedSaveLogsOnWithoutARow)
 {
+    FrmConnections->CreateLogonPages();   // the typed logon's fields, as the dialog's show makes them
     FrmConnections->CBSaveRec->setChecked(false);
     FrmConnections->EUsername->setText("scott");
     FrmConnections->EPassword->setText("tiger");
@@ -178,6 +179,7 @@ TEST_F(LogonDialog, TestReportsTheTypedLogonAndLeavesTheBackgroundSessionDisconn
 
 TEST_F(LogonDialog, BothModeListsStayInStepForEveryMode)
 {
+    FrmConnections->CreateLogonPages();   // the typed logon's fields, as the dialog's show makes them
     ASSERT_EQ(FrmConnections->CBConnectMode->count(), 7);
     ASSERT_EQ(FrmConnections->CBConnectMode2->count(), 7);
     for (int i = 0; i < 7; ++i) {
@@ -190,6 +192,7 @@ TEST_F(LogonDialog, BothModeListsStayInStepForEveryMode)
 
 TEST_F(LogonDialog, TheAliasListOffersTheStandinLast)
 {
+    FrmConnections->CreateLogonPages();   // the typed logon's fields, as the dialog's show makes them
     QComboBox* list = FrmConnections->CBDataBaseList;
     ASSERT_GT(list->count(), 0);
     EXPECT_EQ(list->itemText(list->count() - 1), "standin");
@@ -291,6 +294,7 @@ TEST_F(NewcomerLogon, FromTheDialogThenAWrongPasswordIsRefused)
         if (box->objectName().startsWith(QStringLiteral("CBCodeAssistantDescribeUsers"))) box->setChecked(false);
     FrmConnections->EUsername->setText("adams");
     FrmConnections->EPassword->setText("secret");
+    FrmConnections->CreateLogonPages();   // the typed logon's fields, as the dialog's show makes them
     FrmConnections->CBDataBaseList->setCurrentText("standin");
     FrmConnections->bConnect->click();
     ASSERT_TRUE(DM->OraSessionMain->Connected()) << ui.Texts().join('|').toStdString();

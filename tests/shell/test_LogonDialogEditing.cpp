@@ -235,6 +235,8 @@ TEST_F(LogonDialogEditing, ThePreferenceChoosesTheDirectPage)
     FrmPreferences->SetChecked("CBDirectMode", true);
     FrmConnections->LoadPreferences();
     EXPECT_TRUE(FrmConnections->CBDirectMode->isChecked());
+    // Pages made after the preference was read open on the page it chose.
+    FrmConnections->CreateLogonPages();
     EXPECT_EQ(FrmConnections->NotebookConnectionMode->currentWidget()->objectName(), "Direct");
     FrmPreferences->SetChecked("CBDirectMode", false);
     FrmConnections->LoadPreferences();
