@@ -68,8 +68,8 @@ public:
     // The page by the direct-mode preference, and the grid preferences.
     void LoadPreferences();
     // The saved rows' grid, its tool bar and the edit panel are made at the
-    // first show or the first editing of a row (CreateRowsPanels); the logon
-    // fields and the grid's menu exist from creation.
+    // first show or the first editing of a row (CreateRowsPanels); the user name
+    // and password fields, the check boxes and the grid's menu exist from creation.
     grid::TDBGridEh* DBGridConnections = nullptr;
     QToolBar* TBConnBtns = nullptr;
     QAction* TBNewConnection = nullptr;
