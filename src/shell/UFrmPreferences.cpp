@@ -142,7 +142,6 @@ TFrmPreferences::TFrmPreferences(QWidget* parent) : TBaseForm(parent)
     CBOCILibrary = qobject_cast<QComboBox*>(FControls.value(QStringLiteral("CBOCILibrary")));
 
     CBPortableMode = Named(this, new QCheckBox(QStringLiteral("Portable mode*")), QStringLiteral("CBPortableMode"));
-    SynMemoAddToLog = Named(this, new editor::TSyntaxMemo(), QStringLiteral("SynMemoAddToLog"));
     MUIEditorAutoReplace = Named(this, new QPlainTextEdit(), QStringLiteral("MUIEditorAutoReplace"));
     ENLSDate = Named(this, new QLineEdit(), QStringLiteral("ENLSDate"));
     ENLSTime = Named(this, new QLineEdit(), QStringLiteral("ENLSTime"));
@@ -159,17 +158,13 @@ TFrmPreferences::TFrmPreferences(QWidget* parent) : TBaseForm(parent)
     }
     PanelLatestUpdate = qobject_cast<QLabel*>(FControls.value(QStringLiteral("PanelLatestUpdate")));
     bParamCompletionSelectFont = Named(this, new QPushButton(), QStringLiteral("bParamCompletionSelectFont"));
-    TreeViewDemo = Named(this, new QTreeWidget(), QStringLiteral("TreeViewDemo"));
-    DBGridDemo = Named(this, new grid::TDBGridEh(), QStringLiteral("DBGridDemo"));
-    if (DM_Pref) DBGridDemo->SetDataSource(DM_Pref->DS_ForGridDemo);
-    SynMemoDemo = Named(this, new editor::TSyntaxMemo(), QStringLiteral("SynMemoDemo"));
 
     CBObjectsIcons = Named(this, new QComboBox(), QStringLiteral("CBObjectsIcons"));
     for (const TIconChoice& c : kObjectIcons) CBObjectsIcons->addItem(QString::fromLatin1(c.Caption), c.ImageIndex);
     CBObjectsIcons->setMaxVisibleItems(15);
     connect(CBObjectsIcons, &QComboBox::currentIndexChanged, this, &TFrmPreferences::CBObjectsIconsChange);
 
-    for (QWidget* w : {static_cast<QWidget*>(CBPortableMode), static_cast<QWidget*>(SynMemoAddToLog),
+    for (QWidget* w : {static_cast<QWidget*>(CBPortableMode),
                        static_cast<QWidget*>(MUIEditorAutoReplace), static_cast<QWidget*>(ENLSDate),
                        static_cast<QWidget*>(ENLSTime), static_cast<QWidget*>(RBNLSDateUserDef),
                        static_cast<QWidget*>(RBNLSDateWindowsFormat), static_cast<QWidget*>(RBNLSDateOracleFormat),
@@ -227,7 +222,6 @@ TFrmPreferences::TFrmPreferences(QWidget* parent) : TBaseForm(parent)
     OriginalShortDateFormat = rtl::FormatSettings().ShortDateFormat;
     OriginalLongTimeFormat = rtl::FormatSettings().LongTimeFormat;
     CreateFrame();
-    GridStyleClick();
 }
 
 template <class T>
@@ -287,6 +281,10 @@ void TFrmPreferences::CreateKeyControls()
 }
 
 // --- typed access --------------------------------------------------------
+
+namespace {
+const QString kLogScriptControl = QStringLiteral("SynMemoAddToLog");
+} // namespace
 
 QWidget* TFrmPreferences::Control(const QString& name) const
 {
@@ -350,14 +348,21 @@ void TFrmPreferences::SetColor(const QString& name, vcl::TColor value)
         pal.setColor(role, vcl::ColorToQColor(value));
         w->setPalette(pal);
     };
-    if (name == QLatin1String("PanelBrowserBackgroundColor")) paint(TreeViewDemo, QPalette::Base);
-    else if (name == QLatin1String("PanelGridBackgroundColor")) paint(DBGridDemo, QPalette::Base);
-    else if (name == QLatin1String("PanelEditorBackgroundColor")) SynMemoDemo->setPaper(vcl::ColorToQColor(value));
-    else if (name == QLatin1String("PanelEditorFontColor")) SetSynMemoDemoFontColor(value);
+    // (They exist once the pages do, and take the colours then.)
+    if (name == QLatin1String("PanelBrowserBackgroundColor")) {
+        if (TreeViewDemo) paint(TreeViewDemo, QPalette::Base);
+    } else if (name == QLatin1String("PanelGridBackgroundColor")) {
+        if (DBGridDemo) paint(DBGridDemo, QPalette::Base);
+    } else if (name == QLatin1String("PanelEditorBackgroundColor")) {
+        if (SynMemoDemo) SynMemoDemo->setPaper(vcl::ColorToQColor(value));
+    } else if (name == QLatin1String("PanelEditorFontColor")) {
+        SetSynMemoDemoFontColor(value);
+    }
 }
 
 QString TFrmPreferences::Text(const QString& name) const
 {
+    if (!SynMemoAddToLog && name == kLogScriptControl) return FLogScript;
     QWidget* w = Control(name);
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
     if (auto* cb = qobject_cast<QComboBox*>(w)) return cb->currentText();
@@ -369,6 +374,10 @@ QString TFrmPreferences::Text(const QString& name) const
 
 void TFrmPreferences::SetText(const QString& name, const QString& value)
 {
+    if (!SynMemoAddToLog && name == kLogScriptControl) {
+        FLogScript = value;
+        return;
+    }
     QWidget* w = Control(name);
     if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(value);
     else if (auto* cb = qobject_cast<QComboBox*>(w)) cb->setCurrentText(value);
@@ -390,10 +399,10 @@ void TFrmPreferences::ApplyFontToControl(TPrefFont which)
     const QFont q = vcl::FontToQFont(f);
     switch (which) {
     case pfParamCompletion: bParamCompletionSelectFont->setFont(q); break;
-    case pfTreeViewDemo: TreeViewDemo->setFont(q); break;
-    case pfDBGridDemo: DBGridDemo->setFont(q); break;
-    case pfDBGridDemoTitle: DBGridDemo->SetTitleFont(q); break;
-    case pfSynMemoDemo: SynMemoDemo->SetFont(q); break;
+    case pfTreeViewDemo: if (TreeViewDemo) TreeViewDemo->setFont(q); break;
+    case pfDBGridDemo: if (DBGridDemo) DBGridDemo->setFont(q); break;
+    case pfDBGridDemoTitle: if (DBGridDemo) DBGridDemo->SetTitleFont(q); break;
+    case pfSynMemoDemo: if (SynMemoDemo) SynMemoDemo->SetFont(q); break;
     }
 }
 
@@ -550,7 +559,7 @@ void TFrmPreferences::LoadPreferences(const QString& PreferencesFileName, bool A
         ReadSection(ini, QString::fromLatin1(s));
 
     const QString logFile = settings + const_DefAddToLog;
-    SynMemoAddToLog->SetText(QFileInfo::exists(logFile) ? rtl::LoadTextFile(logFile) : kLogScriptDefault);
+    SetText(kLogScriptControl, QFileInfo::exists(logFile) ? rtl::LoadTextFile(logFile) : kLogScriptDefault);
 
     for (const char* s : {"Oracle Statistics", "Toolbar", "User Interface Options", "User Interface Editor"})
         ReadSection(ini, QString::fromLatin1(s));
@@ -621,7 +630,7 @@ void TFrmPreferences::SavePreferences(const QString& PreferencesFileName)
 
     for (const char* s : {"Oracle Connection", "Oracle Options", "Oracle Compiler", "Oracle Output"})
         WriteSection(ini, QString::fromLatin1(s));
-    rtl::SaveTextFile(settings + const_DefAddToLog, SynMemoAddToLog->Text(), rtl::TTextEncoding::Utf8);
+    rtl::SaveTextFile(settings + const_DefAddToLog, Text(kLogScriptControl), rtl::TTextEncoding::Utf8);
 
     for (const char* s : {"Oracle Statistics", "Toolbar", "User Interface Options", "User Interface Editor"})
         WriteSection(ini, QString::fromLatin1(s));

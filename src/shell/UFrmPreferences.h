@@ -76,7 +76,8 @@ public:
     QComboBox* CBOracleHome;
     QComboBox* CBOCILibrary;
     QComboBox* CBObjectsIcons;
-    editor::TSyntaxMemo* SynMemoAddToLog;
+    // Made with the pages; until then Text/SetText("SynMemoAddToLog") hold its script.
+    editor::TSyntaxMemo* SynMemoAddToLog = nullptr;
     QPlainTextEdit* MUIEditorAutoReplace;
     QRadioButton* RBNLSDateUserDef;
     QRadioButton* RBNLSDateWindowsFormat;
@@ -87,9 +88,11 @@ public:
     QLineEdit* ENLSTime;
     QLabel* PanelLatestUpdate;
     QPushButton* bParamCompletionSelectFont;
-    QTreeWidget* TreeViewDemo;
-    grid::TDBGridEh* DBGridDemo;
-    editor::TSyntaxMemo* SynMemoDemo;
+    // The demo controls are made with the pages and show the fonts, colours and
+    // grid style held by the preferences; the appliers read those values, not them.
+    QTreeWidget* TreeViewDemo = nullptr;
+    grid::TDBGridEh* DBGridDemo = nullptr;
+    editor::TSyntaxMemo* SynMemoDemo = nullptr;
 
     // Controls of the table that other units reach by member (bound to the
     // table's controls of the same names).
@@ -212,6 +215,7 @@ private:
     void CreateFrame();
     void BuildPages();
     void CreateTableGrids();
+    void CreateDemoControls();
     void FormShow();
     void FormClose();
     void MoveObjectFolder(bool up);
@@ -232,6 +236,7 @@ private:
     QHash<QString, QButtonGroup*> FRadioGroups;
     vcl::TFont FFonts[5];
     QString FLatestUpdate;
+    QString FLogScript;   // the add-to-log script until its editor exists
 };
 
 extern TFrmPreferences* FrmPreferences;

@@ -142,7 +142,7 @@ void TFrmPreferences::LoadSynAnalyzerPreferences()
     const bool highlight = Checked(QStringLiteral("CBEditorSHEnabled"));
     const bool withBackground = Checked(QStringLiteral("CBWordsWithBackground"));
     // A background like the editor's own is no background of the word's.
-    const QColor editorBackground = SynMemoDemo->paper();
+    const QColor editorBackground = vcl::ColorToQColor(Color(QStringLiteral("PanelEditorBackgroundColor")));
     for (const TStyleControls& s : kHighlightedStyles) {
         const QString suffix = QString::fromLatin1(s.Suffix);
         editor::TSyntFormat& f = a->Formats[s.Format];
@@ -180,46 +180,63 @@ void TFrmPreferences::LoadSynAnalyzerPreferences()
     a->Changed();
 }
 
+namespace {
+
+// The look of the grid style radios: flat, 3D, and whether the fixed cells are drawn raised.
+struct TGridStyle { bool Flat; bool Ctl3D; bool Fixed3D; };
+
+TGridStyle GridStyleOf(const TFrmPreferences& p)
+{
+    const bool flat = p.Checked(QStringLiteral("RBGridFlatStyle"));
+    const bool solid3D = p.Checked(QStringLiteral("RBGrid3DStyle"));
+    return {flat, solid3D, flat || solid3D};
+}
+
+grid::TDBGridEhOptions WithFixed3D(grid::TDBGridEhOptions o, bool on)
+{
+    if (on) o |= grid::dghFixed3D;
+    else o &= ~grid::dghFixed3D;
+    return o;
+}
+
+} // namespace
+
 void TFrmPreferences::GridStyleClick()
 {
-    const bool flat = Checked(QStringLiteral("RBGridFlatStyle"));
-    const bool solid3D = Checked(QStringLiteral("RBGrid3DStyle"));
-    DBGridDemo->SetFlat(flat);
-    DBGridDemo->SetCtl3D(solid3D);
-    grid::TDBGridEhOptions o = DBGridDemo->OptionsEh();
-    if (flat || solid3D) o |= grid::dghFixed3D;
-    else o &= ~grid::dghFixed3D;
-    DBGridDemo->SetOptionsEh(o);
+    if (!DBGridDemo) return;   // made with the pages, then styled here
+    const TGridStyle style = GridStyleOf(*this);
+    DBGridDemo->SetFlat(style.Flat);
+    DBGridDemo->SetCtl3D(style.Ctl3D);
+    DBGridDemo->SetOptionsEh(WithFixed3D(DBGridDemo->OptionsEh(), style.Fixed3D));
 }
 
 void TFrmPreferences::LoadGridPreferences(grid::TDBGridEh* Grid)
 {
-    Grid->setFont(DBGridDemo->font());
-    Grid->SetTitleFont(DBGridDemo->TitleFont());
+    const TGridStyle style = GridStyleOf(*this);
+    Grid->setFont(vcl::FontToQFont(Font(pfDBGridDemo)));
+    Grid->SetTitleFont(vcl::FontToQFont(Font(pfDBGridDemoTitle)));
     Grid->SetColor(vcl::ColorToQColor(Color(QStringLiteral("PanelGridBackgroundColor"))));
-    Grid->SetCtl3D(DBGridDemo->Ctl3D());
-    Grid->SetFlat(DBGridDemo->Flat());
-    grid::TDBGridEhOptions o = Grid->OptionsEh() | grid::dghDblClickOptimizeColWidth;
-    if (DBGridDemo->OptionsEh() & grid::dghFixed3D) o |= grid::dghFixed3D;
-    else o &= ~grid::dghFixed3D;
-    Grid->SetOptionsEh(o);
+    Grid->SetCtl3D(style.Ctl3D);
+    Grid->SetFlat(style.Flat);
+    Grid->SetOptionsEh(WithFixed3D(Grid->OptionsEh() | grid::dghDblClickOptimizeColWidth, style.Fixed3D));
 }
 
 void TFrmPreferences::LoadVertGridPreferences(grid::TDBVertGridEh* Grid)
 {
-    Grid->setFont(DBGridDemo->font());
-    Grid->SetLabelColFont(DBGridDemo->TitleFont());
+    const TGridStyle style = GridStyleOf(*this);
+    Grid->setFont(vcl::FontToQFont(Font(pfDBGridDemo)));
+    Grid->SetLabelColFont(vcl::FontToQFont(Font(pfDBGridDemoTitle)));
     Grid->SetColor(vcl::ColorToQColor(Color(QStringLiteral("PanelGridBackgroundColor"))));
-    Grid->SetCtl3D(DBGridDemo->Ctl3D());
+    Grid->SetCtl3D(style.Ctl3D);
     // Both the "Flat" and the "3D" styles give a flat record view; only "Solid" a framed one.
-    Grid->SetFlat(DBGridDemo->Flat() || (DBGridDemo->OptionsEh() & grid::dghFixed3D));
+    Grid->SetFlat(style.Flat || style.Fixed3D);
 }
 
 void TFrmPreferences::LoadSynMemoPreferences(editor::TSyntaxMemo* SynMemo)
 {
-    SynMemo->SetFont(SynMemoDemo->Font());
-    SynMemo->setColor(SynMemoDemo->color());
-    SynMemo->setPaper(SynMemoDemo->paper());
+    SynMemo->SetFont(vcl::FontToQFont(Font(pfSynMemoDemo)));
+    SynMemo->setColor(vcl::ColorToQColor(Color(QStringLiteral("PanelEditorFontColor"))));
+    SynMemo->setPaper(vcl::ColorToQColor(Color(QStringLiteral("PanelEditorBackgroundColor"))));
     const int tabMode = Value(QStringLiteral("CBEditorTabMode"));
     SynMemo->SetTabMovesFocus(tabMode == 3);
     SynMemo->setIndentationsUseTabs(tabMode == 1);
@@ -238,9 +255,9 @@ void TFrmPreferences::LoadSynMemoPreferences(editor::TSyntaxMemo* SynMemo)
 void TFrmPreferences::LoadTreeViewPreferences(QTreeView* TreeView)
 {
     TreeView->setAutoFillBackground(true);
-    TreeView->setFont(TreeViewDemo->font());
+    TreeView->setFont(vcl::FontToQFont(Font(pfTreeViewDemo)));
     QPalette pal = TreeView->palette();
-    pal.setColor(QPalette::Base, TreeViewDemo->palette().color(QPalette::Base));
+    pal.setColor(QPalette::Base, vcl::ColorToQColor(Color(QStringLiteral("PanelBrowserBackgroundColor"))));
     TreeView->setPalette(pal);
     TreeView->viewport()->update();
 }

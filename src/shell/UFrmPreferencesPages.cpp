@@ -313,11 +313,48 @@ void TFrmPreferences::CreateTableGrids()
     DBGridFilesExtensionsAndPaths->horizontalHeader()->setStretchLastSection(true);
 }
 
+void TFrmPreferences::CreateDemoControls()
+{
+    // The add-to-log editor takes over the script held until now.
+    const QString logScript = Text(QStringLiteral("SynMemoAddToLog"));
+    SynMemoAddToLog = new editor::TSyntaxMemo(this);
+    SynMemoAddToLog->setObjectName(QStringLiteral("SynMemoAddToLog"));
+    SynMemoAddToLog->SetText(logScript);
+    FControls.insert(SynMemoAddToLog->objectName(), SynMemoAddToLog);
+
+    TreeViewDemo = new QTreeWidget(this);
+    TreeViewDemo->setObjectName(QStringLiteral("TreeViewDemo"));
+    // The demo tree shows the same text in every cell.
+    TreeViewDemo->setHeaderHidden(true);
+    auto* root = new QTreeWidgetItem(TreeViewDemo, {QStringLiteral("Demo item")});
+    for (int i = 0; i < 3; ++i) new QTreeWidgetItem(root, {QStringLiteral("Demo item")});
+    new QTreeWidgetItem(TreeViewDemo, {QStringLiteral("Demo item")});
+    root->setExpanded(true);
+
+    DBGridDemo = new grid::TDBGridEh(this);
+    DBGridDemo->setObjectName(QStringLiteral("DBGridDemo"));
+    if (DM_Pref) DBGridDemo->SetDataSource(DM_Pref->DS_ForGridDemo);
+
+    SynMemoDemo = new editor::TSyntaxMemo(this);
+    SynMemoDemo->setObjectName(QStringLiteral("SynMemoDemo"));
+    if (DM) SynMemoDemo->SetSyntAnalyzer(DM->SyntAnalyzerPLSQL);
+
+    // They show the fonts, colours and grid style held until now.
+    for (TPrefFont f : {pfTreeViewDemo, pfDBGridDemo, pfDBGridDemoTitle, pfSynMemoDemo}) ApplyFontToControl(f);
+    for (const char* panel : {"PanelBrowserBackgroundColor", "PanelGridBackgroundColor", "PanelEditorBackgroundColor"}) {
+        const QString name = QString::fromLatin1(panel);
+        SetColor(name, Color(name));
+    }
+    SynMemoDemo->setColor(vcl::ColorToQColor(Color(QStringLiteral("PanelEditorFontColor"))));
+    GridStyleClick();
+}
+
 void TFrmPreferences::BuildPages()
 {
     if (FPagesBuilt) return;
     FPagesBuilt = true;
     CreateTableGrids();
+    CreateDemoControls();
     // Every key's control on the page of its section, in the file's order.
     for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
         const UPreferencesKeys::TPrefKey& k = UPreferencesKeys::Keys()[i];
@@ -374,12 +411,6 @@ void TFrmPreferences::BuildPages()
                         fontButton("btnSelectBrowserFont", QStringLiteral("Select font"), pfTreeViewDemo), TreeViewDemo});
     bParamCompletionSelectFont->setText(QStringLiteral("Select font"));
     connect(bParamCompletionSelectFont, &QPushButton::clicked, this, [this] { SelectFontClick(pfParamCompletion); });
-    // The demo tree shows the same text in every cell.
-    TreeViewDemo->setHeaderHidden(true);
-    auto* root = new QTreeWidgetItem(TreeViewDemo, {QStringLiteral("Demo item")});
-    for (int i = 0; i < 3; ++i) new QTreeWidgetItem(root, {QStringLiteral("Demo item")});
-    new QTreeWidgetItem(TreeViewDemo, {QStringLiteral("Demo item")});
-    root->setExpanded(true);
     place("TSUICodeAssistant", {bParamCompletionSelectFont});
     place("TSUIHotKeys", {DBGrid_HotKeys});
 
@@ -490,7 +521,7 @@ void TFrmPreferences::FormShow()
         for (QScrollArea* page : PCPreferences->findChildren<QScrollArea*>()) page->ensureVisible(0, 0);
         if (!bStartWithSetPanel) PanelPreferencesClick(PanelOracleConnection);
     }
-    if (DM && !SynMemoDemo->SyntAnalyzer()) SynMemoDemo->SetSyntAnalyzer(DM->SyntAnalyzerPLSQL);
+    if (DM && SynMemoDemo && !SynMemoDemo->SyntAnalyzer()) SynMemoDemo->SetSyntAnalyzer(DM->SyntAnalyzerPLSQL);
     if (FrmSelectParamsForStatistics && !DBGridStatistics->DataSource())
         DBGridStatistics->SetDataSource(FrmSelectParamsForStatistics->DS_StatisticsParamsSaved);
     UMainToolbar::PaintPreferencesToolbarListBoxs();
@@ -731,14 +762,13 @@ void TFrmPreferences::ColorPanelClick(const QString& name)
 
 void TFrmPreferences::SetSynMemoDemoFontColor(vcl::TColor Color)
 {
-    if (DM && !SynMemoDemo->SyntAnalyzer()) SynMemoDemo->SetSyntAnalyzer(DM->SyntAnalyzerPLSQL);
     vcl::TFont f = Font(pfSynMemoDemo);
     f.Color = Color;
     SetFont(pfSynMemoDemo, f);
-    SynMemoDemo->setColor(vcl::ColorToQColor(Color));
+    if (SynMemoDemo) SynMemoDemo->setColor(vcl::ColorToQColor(Color));
     // The analyzer is shared: plain text of every open editor takes the colour
     // now; closing without Apply puts the stored one back.
-    if (editor::TSyntAnalyzer* a = SynMemoDemo->SyntAnalyzer()) {
+    if (editor::TSyntAnalyzer* a = DM ? DM->SyntAnalyzerPLSQL : nullptr) {
         a->Formats[0].FontColor = Color;
         a->Formats[3].FontColor = Color;
         a->Changed();

@@ -129,6 +129,7 @@ TEST_F(PrinterPreferences, PrintersRenderTheEditorAndTheGrid)
     EXPECT_TRUE(Dlg.ecSyntPrinter1->Print(&memo));
     EXPECT_GT(QFileInfo(dir.filePath("text.pdf")).size(), 0);
 
+    Prefs.show();   // the demo grid is made with the window's pages
     Dlg.PrintDBGridEh1->DBGridEh = Prefs.DBGridDemo;
     Dlg.PrintDBGridEh1->Printer().setOutputFileName(dir.filePath("grid.pdf"));
     EXPECT_TRUE(Dlg.PrintDBGridEh1->Print());

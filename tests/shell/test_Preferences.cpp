@@ -145,7 +145,7 @@ TEST_F(Preferences, WithoutAFileEveryKeyHasItsDefault)
     EXPECT_TRUE(FrmPreferences->RBNLSDateWindowsFormat->isChecked());
     EXPECT_TRUE(FrmPreferences->RBNLSTimeWindowsFormat->isChecked());
     EXPECT_EQ(FrmPreferences->PanelLatestUpdate->text(), QStringLiteral(" Latest update: Never"));
-    EXPECT_EQ(FrmPreferences->SynMemoAddToLog->Text(), QStringLiteral("dbms_output.put_line('' || <cursor>);"));
+    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("SynMemoAddToLog")), QStringLiteral("dbms_output.put_line('' || <cursor>);"));
     EXPECT_EQ(FrmPreferences->Text(QStringLiteral("MUIEditorAutoReplace")), QStringLiteral("s*f=select * from"));
     EXPECT_EQ(UFrmConfigRefreshGridDataSet::v_RefreshDelayList, QStringLiteral("1, 2, 3, 5, 10, 15, 20, 30, 45, 60"));
     EXPECT_FALSE(FrmPreferences->CBPortableMode->isChecked());
@@ -187,7 +187,7 @@ TEST_F(Preferences, EveryKeyComesBackAfterASave)
         f.Size = 9 + i;
         FrmPreferences->SetFont(TPrefFont(i), f);
     }
-    FrmPreferences->SynMemoAddToLog->SetText(QStringLiteral("log('ü' || <cursor>);\nsecond"));
+    FrmPreferences->SetText(QStringLiteral("SynMemoAddToLog"), QStringLiteral("log('ü' || <cursor>);\nsecond"));
     FrmPreferences->MUIEditorAutoReplace->setPlainText(QStringLiteral("a=b\nsf=select * from"));
     for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
         const TPrefKey& k = UPreferencesKeys::Keys()[i];
@@ -219,7 +219,7 @@ TEST_F(Preferences, EveryKeyComesBackAfterASave)
         EXPECT_EQ(FrmPreferences->Font(TPrefFont(i)), f) << i;
     }
     EXPECT_NE(FrmPreferences->Color(QStringLiteral("PanelEditorFontColor")), vcl::clWindow);
-    EXPECT_EQ(FrmPreferences->SynMemoAddToLog->Text(), QStringLiteral("log('ü' || <cursor>);\nsecond"));
+    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("SynMemoAddToLog")), QStringLiteral("log('ü' || <cursor>);\nsecond"));
     EXPECT_EQ(FrmPreferences->Text(QStringLiteral("MUIEditorAutoReplace")), QStringLiteral("a=b\nsf=select * from"));
 
     // A new file lists its sections in the order a save first writes them.
@@ -459,7 +459,7 @@ TEST_F(Preferences, PortableSwitchTakesTheSettingsAlong)
     const QString userFolder = Settings();
     Load();
     FrmPreferences->SetValue("SERecordsPerPage", 77);
-    FrmPreferences->SynMemoAddToLog->SetText(QStringLiteral("my log"));
+    FrmPreferences->SetText(QStringLiteral("SynMemoAddToLog"), QStringLiteral("my log"));
     FrmPreferences->CBPortableMode->setChecked(true);
     FrmPreferences->SavePreferences(IniPath());
     EXPECT_TRUE(QFileInfo::exists(Program.filePath("portable.ini")));
@@ -472,7 +472,7 @@ TEST_F(Preferences, PortableSwitchTakesTheSettingsAlong)
     Load();
     EXPECT_TRUE(FrmPreferences->CBPortableMode->isChecked());
     EXPECT_EQ(FrmPreferences->Value("SERecordsPerPage"), 77);
-    EXPECT_EQ(FrmPreferences->SynMemoAddToLog->Text(), QStringLiteral("my log"));
+    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("SynMemoAddToLog")), QStringLiteral("my log"));
 
     // Back: the marker goes, the per-user folder gets the present settings.
     FrmPreferences->SetValue("SERecordsPerPage", 88);
@@ -485,7 +485,7 @@ TEST_F(Preferences, PortableSwitchTakesTheSettingsAlong)
     EXPECT_FALSE(FrmPreferences->CBPortableMode->isChecked());
     EXPECT_EQ(FrmPreferences->Value("SERecordsPerPage"), 88);
     // Side files the per-user folder already had are not overwritten.
-    EXPECT_EQ(FrmPreferences->SynMemoAddToLog->Text(), QStringLiteral("my log"));
+    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("SynMemoAddToLog")), QStringLiteral("my log"));
 }
 
 TEST_F(Preferences, DBAMenuIsBuiltFromTheScriptsFile)

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +31,7 @@
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextEncoding.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
@@ -304,4 +306,86 @@ TEST_F(PreferencesPages, TheDemoTreeShowsDemoItems)
     auto* profiles = FrmPreferences->findChild<QWidget*>(QStringLiteral("PanelProfiles"));
     ASSERT_TRUE(profiles);
     EXPECT_FALSE(profiles->isVisible());
+}
+
+TEST_F(PreferencesPages, LoadedLooksReachCallersBeforeTheFirstShowAndTheControlsAfterIt)
+{
+    // What one start saves, the next start loads.
+    vcl::TFont gridFont = FrmPreferences->Font(pfDBGridDemo);
+    gridFont.Size = 15;
+    gridFont.Italic = true;
+    vcl::TFont titleFont = FrmPreferences->Font(pfDBGridDemoTitle);
+    titleFont.Bold = true;
+    vcl::TFont editorFont = FrmPreferences->Font(pfSynMemoDemo);
+    editorFont.Size = 17;
+    vcl::TFont treeFont = FrmPreferences->Font(pfTreeViewDemo);
+    treeFont.Underline = true;
+    FrmPreferences->SetFont(pfDBGridDemo, gridFont);
+    FrmPreferences->SetFont(pfDBGridDemoTitle, titleFont);
+    FrmPreferences->SetFont(pfSynMemoDemo, editorFont);
+    FrmPreferences->SetFont(pfTreeViewDemo, treeFont);
+    FrmPreferences->SetColor(QStringLiteral("PanelGridBackgroundColor"), 0x00336699);
+    FrmPreferences->SetColor(QStringLiteral("PanelBrowserBackgroundColor"), 0x00EEDDCC);
+    FrmPreferences->SetColor(QStringLiteral("PanelEditorBackgroundColor"), 0x00DDEEFF);
+    FrmPreferences->SetColor(QStringLiteral("PanelEditorFontColor"), 0x00008080);
+    FrmPreferences->SetChecked(QStringLiteral("RBGrid3DStyle"), true);
+    FrmPreferences->SetText(QStringLiteral("SynMemoAddToLog"), QStringLiteral("log(<cursor>);"));
+    FrmPreferences->SavePreferences(IniPath());
+    delete FrmPreferences;
+    FrmPreferences = new TFrmPreferences();
+    FrmPreferences->LoadPreferences(IniPath(), true);
+    editorFont.Color = 0x00008080;   // the editor font colour panel's, applied last
+
+    // Before the first show: what callers and the appliers read.
+    const QColor gridBack = vcl::ColorToQColor(0x00336699);
+    const QColor treeBack = vcl::ColorToQColor(0x00EEDDCC);
+    const QColor paper = vcl::ColorToQColor(0x00DDEEFF);
+    const QColor ink = vcl::ColorToQColor(0x00008080);
+    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("SynMemoAddToLog")), QStringLiteral("log(<cursor>);"));
+    grid::TDBGridEh g;
+    FrmPreferences->LoadGridPreferences(&g);
+    EXPECT_EQ(g.font(), vcl::FontToQFont(gridFont));
+    EXPECT_TRUE(g.TitleFont().bold());
+    EXPECT_EQ(g.Color(), gridBack);
+    EXPECT_TRUE(g.Ctl3D());
+    EXPECT_TRUE(g.OptionsEh() & grid::dghFixed3D);
+    editor::TSyntaxMemo m;
+    FrmPreferences->LoadSynMemoPreferences(&m);
+    EXPECT_EQ(m.Font(), vcl::FontToQFont(editorFont));
+    EXPECT_EQ(m.paper(), paper);
+    EXPECT_EQ(m.color(), ink);
+    QTreeView t;
+    FrmPreferences->LoadTreeViewPreferences(&t);
+    EXPECT_TRUE(t.font().underline());
+    EXPECT_EQ(t.palette().color(QPalette::Base), treeBack);
+
+    // After it: the controls show the same.
+    FrmPreferences->show();
+    auto* log = Find<editor::TSyntaxMemo>("SynMemoAddToLog");
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->Text(), QStringLiteral("log(<cursor>);"));
+    auto* demoGrid = Find<grid::TDBGridEh>("DBGridDemo");
+    ASSERT_TRUE(demoGrid);
+    EXPECT_EQ(demoGrid->font(), g.font());
+    EXPECT_EQ(demoGrid->TitleFont(), g.TitleFont());
+    EXPECT_EQ(demoGrid->palette().color(QPalette::Base), gridBack);
+    EXPECT_TRUE(demoGrid->Ctl3D());
+    EXPECT_TRUE(demoGrid->OptionsEh() & grid::dghFixed3D);
+    auto* demoMemo = Find<editor::TSyntaxMemo>("SynMemoDemo");
+    ASSERT_TRUE(demoMemo);
+    EXPECT_EQ(demoMemo->Font(), m.Font());
+    EXPECT_EQ(demoMemo->paper(), paper);
+    EXPECT_EQ(demoMemo->color(), ink);
+    auto* demoTree = Find<QTreeWidget>("TreeViewDemo");
+    ASSERT_TRUE(demoTree);
+    EXPECT_EQ(demoTree->font(), t.font());
+    EXPECT_EQ(demoTree->palette().color(QPalette::Base), treeBack);
+
+    // A save writes what was loaded and what the user changed in the controls.
+    log->SetText(QStringLiteral("changed(<cursor>);"));
+    FrmPreferences->SavePreferences(IniPath());
+    EXPECT_EQ(rtl::LoadTextFile(UFrmMain::GetProgramSettingsDir() + UFrmPreferences::const_DefAddToLog),
+              QStringLiteral("changed(<cursor>);"));
+    EXPECT_EQ(IniValue(QStringLiteral("UI Fonts"), QStringLiteral("RBGrid3DStyle")), QStringLiteral("1"));
+    EXPECT_EQ(IniValue(QStringLiteral("DBGridDemoFont"), QStringLiteral("FontSize")), QStringLiteral("15"));
 }
