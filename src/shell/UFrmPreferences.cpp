@@ -108,6 +108,7 @@ const TIconChoice kObjectIcons[] = {
 };
 
 const QString kLogScriptDefault = QStringLiteral("dbms_output.put_line('' || <cursor>);");
+const QString kLogScriptControl = QStringLiteral("SynMemoAddToLog");
 const QString kAutoReplaceDefault = QStringLiteral("s*f=select * from");
 
 // The fonts of a first start: those the window is designed with, at 13 pixels
@@ -221,6 +222,7 @@ TFrmPreferences::TFrmPreferences(QWidget* parent) : TBaseForm(parent)
     // The system's formats before the preferences change them.
     OriginalShortDateFormat = rtl::FormatSettings().ShortDateFormat;
     OriginalLongTimeFormat = rtl::FormatSettings().LongTimeFormat;
+    FHeldTexts.insert(kLogScriptControl, QString());
     CreateFrame();
 }
 
@@ -268,7 +270,10 @@ void TFrmPreferences::CreateKeyControls()
         } else if (name.startsWith(QLatin1String("CB"))) {
             auto* cb = new QComboBox(this);
             cb->addItems(k.ItemList());
-            cb->setEditable(k.Type == UPreferencesKeys::ptString);
+            // The client library choice is never shown before the pages: it is
+            // made editable with them (costly: a line edit and a completer).
+            if (name == QLatin1String("CBOCILibrary")) FHeldTexts.insert(name, QString());
+            else cb->setEditable(k.Type == UPreferencesKeys::ptString);
             w = cb;
         } else if (name.startsWith(QLatin1String("Panel"))) {
             w = new QLabel(this);
@@ -281,10 +286,6 @@ void TFrmPreferences::CreateKeyControls()
 }
 
 // --- typed access --------------------------------------------------------
-
-namespace {
-const QString kLogScriptControl = QStringLiteral("SynMemoAddToLog");
-} // namespace
 
 QWidget* TFrmPreferences::Control(const QString& name) const
 {
@@ -362,7 +363,7 @@ void TFrmPreferences::SetColor(const QString& name, vcl::TColor value)
 
 QString TFrmPreferences::Text(const QString& name) const
 {
-    if (!SynMemoAddToLog && name == kLogScriptControl) return FLogScript;
+    if (auto held = FHeldTexts.constFind(name); held != FHeldTexts.cend()) return *held;
     QWidget* w = Control(name);
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
     if (auto* cb = qobject_cast<QComboBox*>(w)) return cb->currentText();
@@ -374,8 +375,8 @@ QString TFrmPreferences::Text(const QString& name) const
 
 void TFrmPreferences::SetText(const QString& name, const QString& value)
 {
-    if (!SynMemoAddToLog && name == kLogScriptControl) {
-        FLogScript = value;
+    if (auto held = FHeldTexts.find(name); held != FHeldTexts.end()) {
+        *held = value;
         return;
     }
     QWidget* w = Control(name);
@@ -550,7 +551,7 @@ void TFrmPreferences::LoadPreferences(const QString& PreferencesFileName, bool A
             // An unreadable list of homes leaves the choice empty; the setting still loads.
         }
     }
-    CBOCILibrary->setCurrentText(ociLibrary);
+    SetText(QStringLiteral("CBOCILibrary"), ociLibrary);
     const int homeItem = CBOracleHome->findText(home, Qt::MatchExactly | Qt::MatchCaseSensitive);
     CBOracleHome->setCurrentIndex(homeItem);
     if (homeItem < 0) CBOracleHome->setCurrentText(QString());

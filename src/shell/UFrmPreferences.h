@@ -236,7 +236,9 @@ private:
     QHash<QString, QButtonGroup*> FRadioGroups;
     vcl::TFont FFonts[5];
     QString FLatestUpdate;
-    QString FLogScript;   // the add-to-log script until its editor exists
+    // Texts of the controls made (or made editable) with the pages, until then;
+    // Text and SetText read and write them here.
+    QHash<QString, QString> FHeldTexts;
 };
 
 extern TFrmPreferences* FrmPreferences;

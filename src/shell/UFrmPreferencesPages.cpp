@@ -316,10 +316,9 @@ void TFrmPreferences::CreateTableGrids()
 void TFrmPreferences::CreateDemoControls()
 {
     // The add-to-log editor takes over the script held until now.
-    const QString logScript = Text(QStringLiteral("SynMemoAddToLog"));
     SynMemoAddToLog = new editor::TSyntaxMemo(this);
     SynMemoAddToLog->setObjectName(QStringLiteral("SynMemoAddToLog"));
-    SynMemoAddToLog->SetText(logScript);
+    SynMemoAddToLog->SetText(FHeldTexts.take(SynMemoAddToLog->objectName()));
     FControls.insert(SynMemoAddToLog->objectName(), SynMemoAddToLog);
 
     TreeViewDemo = new QTreeWidget(this);
@@ -355,6 +354,9 @@ void TFrmPreferences::BuildPages()
     FPagesBuilt = true;
     CreateTableGrids();
     CreateDemoControls();
+    const QString ociLibrary = FHeldTexts.take(CBOCILibrary->objectName());
+    CBOCILibrary->setEditable(true);
+    CBOCILibrary->setCurrentText(ociLibrary);
     // Every key's control on the page of its section, in the file's order.
     for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
         const UPreferencesKeys::TPrefKey& k = UPreferencesKeys::Keys()[i];

@@ -330,6 +330,7 @@ TEST_F(PreferencesPages, LoadedLooksReachCallersBeforeTheFirstShowAndTheControls
     FrmPreferences->SetColor(QStringLiteral("PanelEditorFontColor"), 0x00008080);
     FrmPreferences->SetChecked(QStringLiteral("RBGrid3DStyle"), true);
     FrmPreferences->SetText(QStringLiteral("SynMemoAddToLog"), QStringLiteral("log(<cursor>);"));
+    FrmPreferences->SetText(QStringLiteral("CBOCILibrary"), QStringLiteral("/opt/client/lib/libclntsh.so"));
     FrmPreferences->SavePreferences(IniPath());
     delete FrmPreferences;
     FrmPreferences = new TFrmPreferences();
@@ -342,6 +343,7 @@ TEST_F(PreferencesPages, LoadedLooksReachCallersBeforeTheFirstShowAndTheControls
     const QColor paper = vcl::ColorToQColor(0x00DDEEFF);
     const QColor ink = vcl::ColorToQColor(0x00008080);
     EXPECT_EQ(FrmPreferences->Text(QStringLiteral("SynMemoAddToLog")), QStringLiteral("log(<cursor>);"));
+    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("CBOCILibrary")), QStringLiteral("/opt/client/lib/libclntsh.so"));
     grid::TDBGridEh g;
     FrmPreferences->LoadGridPreferences(&g);
     EXPECT_EQ(g.font(), vcl::FontToQFont(gridFont));
@@ -364,6 +366,8 @@ TEST_F(PreferencesPages, LoadedLooksReachCallersBeforeTheFirstShowAndTheControls
     auto* log = Find<editor::TSyntaxMemo>("SynMemoAddToLog");
     ASSERT_TRUE(log);
     EXPECT_EQ(log->Text(), QStringLiteral("log(<cursor>);"));
+    EXPECT_TRUE(FrmPreferences->CBOCILibrary->isEditable());
+    EXPECT_EQ(FrmPreferences->CBOCILibrary->currentText(), QStringLiteral("/opt/client/lib/libclntsh.so"));
     auto* demoGrid = Find<grid::TDBGridEh>("DBGridDemo");
     ASSERT_TRUE(demoGrid);
     EXPECT_EQ(demoGrid->font(), g.font());
@@ -383,9 +387,11 @@ TEST_F(PreferencesPages, LoadedLooksReachCallersBeforeTheFirstShowAndTheControls
 
     // A save writes what was loaded and what the user changed in the controls.
     log->SetText(QStringLiteral("changed(<cursor>);"));
+    FrmPreferences->CBOCILibrary->setCurrentText(QStringLiteral("/opt/other/libclntsh.so"));
     FrmPreferences->SavePreferences(IniPath());
     EXPECT_EQ(rtl::LoadTextFile(UFrmMain::GetProgramSettingsDir() + UFrmPreferences::const_DefAddToLog),
               QStringLiteral("changed(<cursor>);"));
+    EXPECT_EQ(IniValue(QStringLiteral("Oracle Connection"), QStringLiteral("CBOCILibrary")), QStringLiteral("/opt/other/libclntsh.so"));
     EXPECT_EQ(IniValue(QStringLiteral("UI Fonts"), QStringLiteral("RBGrid3DStyle")), QStringLiteral("1"));
     EXPECT_EQ(IniValue(QStringLiteral("DBGridDemoFont"), QStringLiteral("FontSize")), QStringLiteral("15"));
 }
