@@ -215,23 +215,29 @@ TDM_Pref::~TDM_Pref()
 
 void TDM_Pref::FillDefaults()
 {
-    MT_FilesExtAndPaths->EmptyTable();
-    for (const TFileKindRow& r : kFileKinds)
-        MT_FilesExtAndPaths->AppendRecord({r.Id, QString::fromLatin1(r.Name), QString::fromLatin1(r.Ext), QVariant()});
-    MT_FilesExtAndPaths->First();
-
-    MT_ForGridDemo->EmptyTable();
-    MT_ForGridDemo->AppendRecord({7369, QStringLiteral("SMITH")});
-    MT_ForGridDemo->AppendRecord({7499, QStringLiteral("ALLEN")});
-    MT_ForGridDemo->First();
-
-    for (db::TMemTableEh* t : {MT_HotKeys2, MT_HotKeys}) {
+    // Sorted tables re-sort after every posted row: each is filled unsorted and sorted once.
+    auto fill = [](db::TMemTableEh* t, const auto& append) {
+        const QString order = t->SortOrder();
+        t->SetSortOrder(QString());
         t->EmptyTable();
-        for (const THotKeyRow& r : kHotKeys)
-            t->AppendRecord({r.Id, r.Npp, QString::fromLatin1(r.Name), NullIfZero(r.Keys),
-                             *r.Visible ? QVariant(QString::fromLatin1(r.Visible)) : QVariant(), QVariant()});
+        append(t);
+        t->SetSortOrder(order);
         t->First();
-    }
+    };
+    fill(MT_FilesExtAndPaths, [](db::TMemTableEh* t) {
+        for (const TFileKindRow& r : kFileKinds)
+            t->AppendRecord({r.Id, QString::fromLatin1(r.Name), QString::fromLatin1(r.Ext), QVariant()});
+    });
+    fill(MT_ForGridDemo, [](db::TMemTableEh* t) {
+        t->AppendRecord({7369, QStringLiteral("SMITH")});
+        t->AppendRecord({7499, QStringLiteral("ALLEN")});
+    });
+    for (db::TMemTableEh* hotKeys : {MT_HotKeys2, MT_HotKeys})
+        fill(hotKeys, [](db::TMemTableEh* t) {
+            for (const THotKeyRow& r : kHotKeys)
+                t->AppendRecord({r.Id, r.Npp, QString::fromLatin1(r.Name), NullIfZero(r.Keys),
+                                 *r.Visible ? QVariant(QString::fromLatin1(r.Visible)) : QVariant(), QVariant()});
+        });
 
     // The working folder table starts empty; a load merges the defaults into it.
     const auto afterPost = std::exchange(MT_Objects->AfterPost, nullptr);
@@ -239,12 +245,12 @@ void TDM_Pref::FillDefaults()
     MT_Objects->EmptyTable();
     MT_Objects->AfterPost = afterPost;
     MT_Objects->AfterScroll = afterScroll;
-    MT_Objects2->EmptyTable();
-    for (const TObjectRow& r : kObjects)
-        MT_Objects2->AppendRecord({r.Id, QString::fromLatin1(r.Name),
-                                   QString::fromLatin1(r.OriginalName ? r.OriginalName : r.Name), true, r.Npp,
-                                   r.ImgInd, QVariant()});
-    MT_Objects2->First();
+    fill(MT_Objects2, [](db::TMemTableEh* t) {
+        for (const TObjectRow& r : kObjects)
+            t->AppendRecord({r.Id, QString::fromLatin1(r.Name),
+                             QString::fromLatin1(r.OriginalName ? r.OriginalName : r.Name), true, r.Npp,
+                             r.ImgInd, QVariant()});
+    });
 }
 
 int TDM_Pref::GetExtensionID(const QString& AFileName)

@@ -503,24 +503,33 @@ void TFrmPreferences::LoadObjectFolders()
         ~TRestore() { T->AfterScroll = Event; }
     } restore{t, afterScroll};
     TMemTableEhHelper::LoadFromXMLFile(t, UFrmMain::GetProgramSettingsDir() + kObjectsFile);
-    // The grids on the table see the merged rows once, not after every row.
-    t->DisableControls();
-    struct TEnable {
-        db::TMemTableEh* T;
-        ~TEnable() { T->EnableControls(); }
-    } enable{t};
-    for (d->First(); !d->Eof(); d->Next()) {
-        const QVariant id = d->FieldByName(QStringLiteral("ID"))->Value();
-        if (t->Locate(QStringLiteral("ID"), id)) {
-            t->Edit();
-        } else {
-            t->Append();
-            for (const char* f : {"ID", "Name", "OriginalName", "Visible", "Npp"})
-                t->FieldByName(QString::fromLatin1(f))->SetValue(d->FieldByName(QString::fromLatin1(f))->Value());
+    {
+        // The grids on the table see the merged rows once, not after every row, and
+        // the table is sorted once at the end, not after every posted row.
+        t->DisableControls();
+        struct TEnable {
+            db::TMemTableEh* T;
+            QString SortOrder;
+            ~TEnable()
+            {
+                T->SetSortOrder(SortOrder);
+                T->EnableControls();
+            }
+        } enable{t, t->SortOrder()};
+        t->SetSortOrder(QString());
+        for (d->First(); !d->Eof(); d->Next()) {
+            const QVariant id = d->FieldByName(QStringLiteral("ID"))->Value();
+            if (t->Locate(QStringLiteral("ID"), id)) {
+                t->Edit();
+            } else {
+                t->Append();
+                for (const char* f : {"ID", "Name", "OriginalName", "Visible", "Npp"})
+                    t->FieldByName(QString::fromLatin1(f))->SetValue(d->FieldByName(QString::fromLatin1(f))->Value());
+            }
+            db::TField* img = t->FieldByName(QStringLiteral("ImgInd"));
+            if (img->IsNull()) img->SetValue(d->FieldByName(QStringLiteral("ImgInd"))->Value());
+            t->Post();
         }
-        db::TField* img = t->FieldByName(QStringLiteral("ImgInd"));
-        if (img->IsNull()) img->SetValue(d->FieldByName(QStringLiteral("ImgInd"))->Value());
-        t->Post();
     }
     d->First();
     t->First();
