@@ -1,7 +1,8 @@
 #pragma once
 // The preferences: one instance holds every setting the subsystems read. Its
-// controls are the live store; the preferences file and its side files are their
-// persistent form, read by LoadPreferences and written by SavePreferences.
+// controls are the live store (and, for the few controls made with the pages, the
+// texts and fonts held until then); the preferences file and its side files are
+// their persistent form, read by LoadPreferences and written by SavePreferences.
 
 #include <QHash>
 #include <QString>
