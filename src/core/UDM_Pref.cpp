@@ -215,13 +215,10 @@ TDM_Pref::~TDM_Pref()
 
 void TDM_Pref::FillDefaults()
 {
-    // Sorted tables re-sort after every posted row: each is filled unsorted and sorted once.
+    // Sorted tables re-sort after every posted row: each table's rows replace its old ones in
+    // one bulk append, sorted once at its end.
     auto fill = [](db::TMemTableEh* t, const auto& append) {
-        const QString order = t->SortOrder();
-        t->SetSortOrder(QString());
-        t->EmptyTable();
-        append(t);
-        t->SetSortOrder(order);
+        t->ReplaceRecords([t, &append] { append(t); });
         t->First();
     };
     fill(MT_FilesExtAndPaths, [](db::TMemTableEh* t) {
