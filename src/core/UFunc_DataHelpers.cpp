@@ -116,19 +116,14 @@ QString DateTimeText(const QVariant& v, TFieldType type)
     return s;
 }
 
-// Binary values that are not text as the file keeps it (valid UTF-8 whose line
-// breaks are all CR LF) are written behind this mark in base64; every other
-// value keeps the text form files always had.
+// Binary values that are not text (not valid UTF-8) are written behind this
+// mark in base64; every other value keeps the text form files always had.
+// Older versions also wrote text with a lone CR or LF this way: still read.
 const QString kBinaryMark = QString(kMarker) + QStringLiteral("base64:");
 
 bool IsFileSafeText(const QByteArray& bytes)
 {
-    if (!rtl::IsValidUtf8(bytes)) return false;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) return false;
-        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return false;
-    }
-    return !QString::fromUtf8(bytes).startsWith(kBinaryMark);
+    return rtl::IsValidUtf8(bytes) && !QString::fromUtf8(bytes).startsWith(kBinaryMark);
 }
 
 QString ValueText(const TField* field, const QVariant& v)
@@ -151,34 +146,6 @@ QString ValueText(const TField* field, const QVariant& v)
     }
 }
 
-// The lines of a text joined with CR LF (lone CR and lone LF too).
-QString WithCrLf(const QString& text)
-{
-    // One pass; a text already in that form (what files hold) is kept without a copy.
-    const qsizetype n = text.size();
-    const QChar* c = text.constData();
-    qsizetype i = 0;
-    for (; i < n; ++i) {
-        if (c[i] == u'\r' && i + 1 < n && c[i + 1] == u'\n') { ++i; continue; }
-        if (c[i] == u'\r' || c[i] == u'\n') break;
-    }
-    if (i == n) return text;
-    QString out;
-    out.reserve(n + n / 16);
-    out.append(c, i);
-    for (; i < n; ++i) {
-        if (c[i] == u'\r') {
-            if (i + 1 < n && c[i + 1] == u'\n') ++i;
-            out.append(u"\r\n");
-        } else if (c[i] == u'\n') {
-            out.append(u"\r\n");
-        } else {
-            out.append(c[i]);
-        }
-    }
-    return out;
-}
-
 // The file as it is written: in pieces of whole records, each encoded and
 // written as it fills, so that saving never holds the file twice. The
 // temporary file replaces the old one only once everything was written.
@@ -193,22 +160,6 @@ public:
     }
     void Append(QStringView text) { FText += text; }
     void Append(QChar c) { FText += c; }
-    // A value's text with its line breaks as CR LF.
-    void AppendLines(QStringView text)
-    {
-        if (!text.contains(u'\r') && !text.contains(u'\n')) {
-            FText += text;
-            return;
-        }
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text[i] == u'\r' || text[i] == u'\n') {
-                FText += QLatin1String("\r\n");
-                if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-            } else {
-                FText += text[i];
-            }
-        }
-    }
     // Writes what was appended once it is a piece's worth (always at a record's end).
     void Flush(bool always = false)
     {
@@ -257,11 +208,12 @@ public:
         }
     }
 
-    // Reads the field list; false when the file keeps no field of the table
-    // (an empty file, or none of its fields): then there are no records to read.
+    // Reads the field list; false when the file keeps none of the table's
+    // fields: then there are no records to read. A file without text (also one
+    // of a byte-order mark alone) is damaged: a table file always has its root.
     bool ReadFields(TMemTableEh* table)
     {
-        if (IsBlank(s)) return false;   // an empty file: an empty table
+        if (IsBlank(s)) Damaged(QStringLiteral("it is empty"));
         FRootEnd = s.lastIndexOf(QStringLiteral("</memtableeh>"));
         if (FRootEnd < 0) Damaged(QStringLiteral("it ends before its closing tag \"</memtableeh>\""));
         FPos = 0;
@@ -276,7 +228,8 @@ public:
     }
 
     // Calls record(number, values) for each record in one pass; values are
-    // (index into Names, text), the first element of a name, none empty.
+    // (index into Names, text), the first element of a name, none empty (a
+    // record of nulls has none).
     template <typename F>
     void ForEachRecord(F&& record)
     {
@@ -580,7 +533,7 @@ void SaveToXMLFile(TMemTableEh* table, const QString& fileName, const TXMLFileOp
                     out.Append(u'<');
                     out.Append(f->FieldName());
                     out.Append(u'>');
-                    out.AppendLines(EscapeValue(text, f->FieldName()));
+                    out.Append(EscapeValue(text, f->FieldName()));
                     out.Append(u"</");
                     out.Append(f->FieldName());
                     out.Append(u'>');
@@ -605,7 +558,9 @@ void LoadFromXMLFile(TMemTableEh* table, const QString& fileName)
     if (trimmedLeft.isEmpty()) throw rtl::Exception(QStringLiteral("FileName is empty"));
     if (!QFile::exists(fileName)) return;
     // Read before the table is touched: a file that cannot be read costs nothing.
-    const QString text = WithCrLf(rtl::LoadTextFile(fileName));
+    // Line breaks are read as they stand: values come back byte for byte (files
+    // of older versions hold CR LF, which they also had in the table).
+    const QString text = rtl::LoadTextFile(fileName);
     if (!table->Active()) CloseAndCreateDataSet(table);
     table->CheckBrowseMode();
 
@@ -629,7 +584,6 @@ void LoadFromXMLFile(TMemTableEh* table, const QString& fileName)
     TControlsDisabled disabled(table);
     table->ReplaceRecords([&] {
         reader.ForEachRecord([&](int recordNo, const std::vector<std::pair<int, QString>>& record) {
-            if (record.empty()) return;   // no value at all: skipped
             try {
                 table->Append();
                 for (const auto& [k, text] : record) {

@@ -61,9 +61,11 @@ struct TXMLFileOptions {
 // only once the new one is completely written.
 void SaveToXMLFile(db::TMemTableEh* table, const QString& fileName, const TXMLFileOptions& options = {});
 // Replaces the table's records by those of the file, in one step; nothing
-// when the file does not exist. Raises "FileName is empty" for a blank name; a
-// file that cannot be read raises rtl::EInOutError, a damaged one (cut off, a
-// value its field cannot hold, a record the table refuses)
+// when the file does not exist. Every record of the file is a row (one
+// without values a row of nulls); values, line breaks included, come back as
+// they were saved. Raises "FileName is empty" for a blank name; a
+// file that cannot be read raises rtl::EInOutError, a damaged one (empty, cut
+// off, a value its field cannot hold, a record the table refuses)
 // rtl::EDamagedFileError, and the table keeps its records. Calculated and
 // lookup fields are not loaded. Loaded records fire the table's record events
 // (OnNewRecord, the insert events, AfterPost, calculated fields) except

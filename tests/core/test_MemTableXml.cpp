@@ -164,16 +164,14 @@ TEST_F(MemTableXml, HostileAndMultiLineValuesSurvive)
     TMemTableEhHelper::SaveToXMLFile(&t, Path("hostile.xml"));
 
     const QByteArray bytes = Read(Path("hostile.xml"));
-    EXPECT_TRUE(bytes.contains("<NAME>a\r\nb</NAME>")) << "a lone LF is written as a line break";
+    EXPECT_TRUE(bytes.contains("<NAME>a\nb</NAME>")) << "a lone LF is written as it is";
     EXPECT_TRUE(bytes.contains("<NAME><b>&amp; \"quoted\" 'single' > <</NAME>")) << "nothing escaped needlessly";
     EXPECT_EQ(bytes.count("<record>"), 7);
 
     TMemTableEh back;
     MakeSmall(back);
     TMemTableEhHelper::LoadFromXMLFile(&back, Path("hostile.xml"));
-    QStringList expected;
-    for (const QString& v : values) expected << (v == u"a\nb" ? QStringLiteral("a\r\nb") : v);
-    EXPECT_EQ(Column(back, "NAME"), expected);
+    EXPECT_EQ(Column(back, "NAME"), QStringList(std::begin(values), std::end(values)));
     EXPECT_EQ(Column(back, "FLAG"), QStringList(7, "True")) << "another field's tags inside a value are not taken for it";
     EXPECT_EQ(Column(back, "ID"), QStringList({"1", "2", "3", "4", "5", "6", "7"}));
 }
@@ -213,8 +211,8 @@ TEST_F(MemTableXml, FieldsTheTableLacksOrTheFileLacks)
     TMemTableEh t;
     MakeSmall(t);
     TMemTableEhHelper::LoadFromXMLFile(&t, Path("other.xml"));
-    EXPECT_EQ(Column(t, "NAME"), QStringList({"x", "z"})) << "records without a known value are skipped";
-    EXPECT_EQ(Column(t, "FLAG"), QStringList({"", ""}));
+    EXPECT_EQ(Column(t, "NAME"), QStringList({"x", "", "", "z"})) << "records without a known value are rows of nulls";
+    EXPECT_EQ(Column(t, "FLAG"), QStringList({"", "", "", ""}));
     EXPECT_EQ(t.RecNo(), 1);
 }
 
@@ -273,7 +271,7 @@ TEST_F(MemTableXml, OpeningTagsWithoutClosingTagsAreSkippedInOnePass)
     TMemTableEh t;
     MakeSmall(t);
     TMemTableEhHelper::LoadFromXMLFile(&t, Path("tags.xml"));
-    EXPECT_EQ(Column(t, "NAME"), QStringList({"b", "c"}));
+    EXPECT_EQ(Column(t, "NAME"), QStringList({"", "b", "c"})) << "a record without a value is a row of nulls";
 }
 
 TEST_F(MemTableXml, SortedAndFilteredTablesLoadWholeOrKeepTheirRecords)
@@ -428,10 +426,64 @@ TEST_F(MemTableXml, MissingEmptyAndUnreadableFiles)
 
     EXPECT_THROW(TMemTableEhHelper::SaveToXMLFile(&t, Path("no/such/dir/x.xml")), rtl::EInOutError);
 
-    Write(Path("empty.xml"), "");
-    TMemTableEhHelper::LoadFromXMLFile(&t, Path("empty.xml"));
-    EXPECT_TRUE(t.IsEmpty()) << "an empty file empties the table";
-    EXPECT_TRUE(t.Active());
+    // A file without a table (cut to nothing, or to its byte-order mark) is damaged.
+    for (const QByteArray& empty : {QByteArray(), QByteArray("\xEF\xBB\xBF"), QByteArray("\xEF\xBB\xBF \r\n")}) {
+        Write(Path("empty.xml"), empty);
+        try {
+            TMemTableEhHelper::LoadFromXMLFile(&t, Path("empty.xml"));
+            ADD_FAILURE() << "no error for " << empty.toHex().constData();
+        } catch (const rtl::EDamagedFileError& e) {
+            EXPECT_EQ(e.Reason(), "it is empty");
+        }
+        EXPECT_EQ(Column(t, "NAME"), QStringList({"keep me"})) << empty.toHex().constData();
+        EXPECT_TRUE(t.Active());
+    }
+}
+
+TEST_F(MemTableXml, LineBreaksAndRecordsOfNullsComeBackExactly)
+{
+    const auto make = [](TMemTableEh& t) {
+        t.FieldDefs().Add("M", ftMemo);
+        t.FieldDefs().Add("WM", ftWideMemo);
+        t.FieldDefs().Add("S", ftString, 20);
+        t.FieldDefs().Add("BIN", ftBlob);
+        t.CreateDataSet();
+    };
+    const QVariantList rows[] = {
+        {QStringLiteral("a\nb"), QStringLiteral("x\r\ny"), QStringLiteral("c\rd"), QByteArray("e\nf")},
+        {QVariant(), QVariant(), QVariant(), QVariant()},
+        {QStringLiteral("\n"), QStringLiteral("\r\n\r"), QStringLiteral("g\n\n"), QByteArray("\r\n\n")},
+        {QVariant(), QVariant(), QVariant(), QVariant()},
+    };
+    TMemTableEh t;
+    make(t);
+    for (const QVariantList& row : rows) t.AppendRecord(row);
+    TMemTableEhHelper::SaveToXMLFile(&t, Path("lines.xml"));
+
+    TMemTableEh back;
+    make(back);
+    TMemTableEhHelper::LoadFromXMLFile(&back, Path("lines.xml"));
+    ASSERT_EQ(back.RecordCount(), int(std::size(rows))) << "records of nulls are rows";
+    for (int r = 0; r < int(std::size(rows)); ++r) {
+        for (int f = 0; f < back.FieldCount(); ++f) {
+            const QVariant v = back.RowValue(r, back.Fields()[f]);
+            EXPECT_EQ(v.isNull(), rows[r][f].isNull()) << r << " " << f;
+            if (!rows[r][f].isNull()) EXPECT_EQ(v, rows[r][f]) << r << " " << f;
+        }
+    }
+
+    // Files of older versions joined every line with CR LF and wrote binary
+    // values with a lone LF in base64: they load as before.
+    Write(Path("older.xml"),
+          "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><memtableeh><fields>"
+          "<field><fieldname>M</fieldname><datatype>Memo</datatype><size>0</size></field>"
+          "<field><fieldname>BIN</fieldname><datatype>Blob</datatype><size>0</size></field>"
+          "</fields><record><M>l1\r\nl2</M><BIN>\xEE\x80\x80" "base64:ZQpm</BIN></record><record></record></memtableeh>\r\n");
+    TMemTableEhHelper::LoadFromXMLFile(&back, Path("older.xml"));
+    ASSERT_EQ(back.RecordCount(), 2);
+    EXPECT_EQ(back.RowValue(0, back.FieldByName("M")), QVariant(QStringLiteral("l1\r\nl2")));
+    EXPECT_EQ(back.RowValue(0, back.FieldByName("BIN")).toByteArray(), QByteArray("e\nf"));
+    EXPECT_TRUE(back.RowValue(1, back.FieldByName("M")).isNull());
 }
 
 TEST_F(MemTableXml, ClosedOrFieldlessTablesWriteNothing)
