@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/rtl/LargeBuffers.h"
 #include "platform/rtl/TextEncoding.h"
@@ -124,25 +125,6 @@ QVarLengthArray<QStringView, 8> LeadingWords(QStringView s, qsizetype maxWords)
     return words;
 }
 
-// When the word at pos is PROMPT, REM or REMARK standing alone (a blank, a line
-// break or the text end after it), returns the offset of its line's end.
-int SkipWordLineEnd(const QString& s, int pos)
-{
-    const int n = s.size();
-    int j = pos;
-    while (j < n && IsIdentChar(s[j]))
-        ++j;
-    const QStringView word = QStringView(s).mid(pos, j - pos);
-    if (word.compare("prompt"_L1, Qt::CaseInsensitive) != 0 && word.compare("rem"_L1, Qt::CaseInsensitive) != 0
-        && word.compare("remark"_L1, Qt::CaseInsensitive) != 0)
-        return -1;
-    if (j < n && !s[j].isSpace())
-        return -1;
-    while (j < n && !IsLineBreak(s[j]))
-        ++j;
-    return j;
-}
-
 // True when a word is a keyword (ASCII letters), in any letter case.
 bool IsKeyword(QStringView word, QLatin1StringView keyword)
 {
@@ -152,6 +134,195 @@ bool IsKeyword(QStringView word, QLatin1StringView keyword)
         if ((word[k].unicode() | 0x20) != (keyword[k].unicode() | 0x20))
             return false;
     return true;
+}
+
+// SQL*Plus command words with the shortest abbreviation SQL*Plus takes, and
+// whether the word also ends a plain SQL statement that is still open (only
+// words that cannot go on a SQL statement's line: the others, such as SET,
+// START, DEFINE, CONNECT, COLUMN, DESC, EXECUTE or LIST, are words of SQL too).
+struct TCommandWord {
+    const char* Name;
+    int MinLength;
+    bool MidStatement = false;
+};
+constexpr TCommandWord kCommands[] = {
+    {"ACCEPT", 3, true},     {"APPEND", 1, false},    {"ARCHIVE", 7, false},   {"ATTRIBUTE", 9, false},
+    {"BREAK", 3, false},     {"BTITLE", 3, true},     {"CHANGE", 1, false},    {"CLEAR", 2, false},
+    {"COLUMN", 3, false},    {"COMPUTE", 4, false},   {"CONNECT", 4, false},   {"COPY", 4, false},
+    {"DEFINE", 3, false},    {"DEL", 3, false},       {"DESCRIBE", 4, false},  {"DISCONNECT", 4, false},
+    {"EDIT", 2, false},      {"EXECUTE", 4, false},   {"EXIT", 4, false},      {"GET", 3, false},
+    {"HELP", 4, false},      {"HISTORY", 4, false},   {"HOST", 2, false},      {"INPUT", 1, false},
+    {"LIST", 1, false},      {"PASSWORD", 5, false},  {"PAUSE", 3, false},     {"PRINT", 3, false},
+    {"PROMPT", 3, true},     {"QUIT", 4, false},      {"RECOVER", 7, false},   {"REMARK", 3, true},
+    {"REPFOOTER", 4, true},  {"REPHEADER", 4, true},  {"RUN", 1, false},       {"SAVE", 3, false},
+    {"SET", 3, true},        {"SHOW", 3, false},      {"SHUTDOWN", 8, false},  {"SPOOL", 3, true},
+    {"START", 3, false},     {"STARTUP", 7, false},   {"STORE", 5, false},     {"TIMING", 4, false},
+    {"TTITLE", 3, true},     {"UNDEFINE", 5, true},   {"VARIABLE", 3, false},  {"WHENEVER", 8, true},
+};
+
+// The system variables of SET: in an open statement, "SET" begins a command
+// line only before one of them (and then no "=": "SET echo = 1" is SQL).
+constexpr TCommandWord kSetVariables[] = {
+    {"APPINFO", 4},        {"ARRAYSIZE", 5},      {"AUTOCOMMIT", 4},     {"AUTOPRINT", 5},
+    {"AUTORECOVERY", 12},  {"AUTOTRACE", 5},      {"BLOCKTERMINATOR", 3}, {"CMDSEP", 4},
+    {"COLINVISIBLE", 7},   {"COLSEP", 6},         {"CONCAT", 3},         {"COPYCOMMIT", 5},
+    {"COPYTYPECHECK", 13}, {"DEFINE", 3},         {"DESCRIBE", 8},       {"ECHO", 4},
+    {"EDITFILE", 5},       {"EMBEDDED", 3},       {"ERRORDETAILS", 12},  {"ERRORLOGGING", 6},
+    {"ESCAPE", 3},         {"ESCCHAR", 7},        {"EXITCOMMIT", 5},     {"FEEDBACK", 4},
+    {"FLAGGER", 7},        {"FLUSH", 3},          {"HEADING", 3},        {"HEADSEP", 5},
+    {"HISTORY", 4},        {"INSTANCE", 8},       {"LINESIZE", 3},       {"LOBOFFSET", 5},
+    {"LOBPREFETCH", 11},   {"LOGSOURCE", 9},      {"LONG", 4},           {"LONGCHUNKSIZE", 5},
+    {"MARKUP", 4},         {"NEWPAGE", 4},        {"NULL", 4},           {"NUMFORMAT", 4},
+    {"NUMWIDTH", 3},       {"PAGESIZE", 5},       {"PAUSE", 3},          {"RECSEP", 6},
+    {"RECSEPCHAR", 10},    {"ROWLIMIT", 8},       {"ROWPREFETCH", 11},   {"SECUREDCOL", 10},
+    {"SERVEROUTPUT", 9},   {"SHIFTINOUT", 5},     {"SHOWMODE", 4},       {"SQLBLANKLINES", 5},
+    {"SQLCASE", 4},        {"SQLCONTINUE", 5},    {"SQLNUMBER", 4},      {"SQLPLUSCOMPATIBILITY", 13},
+    {"SQLPREFIX", 6},      {"SQLPROMPT", 4},      {"SQLTERMINATOR", 4},  {"STATEMENTCACHE", 10},
+    {"SUFFIX", 3},         {"TAB", 3},            {"TERMOUT", 4},        {"TIME", 2},
+    {"TIMING", 4},         {"TRIMOUT", 4},        {"TRIMSPOOL", 5},      {"UNDERLINE", 3},
+    {"VERIFY", 3},         {"WRAP", 3},
+};
+
+// A table of words sorted by name, indexed by first letter: a lookup reads the
+// few words of its letter only (it runs for nearly every statement).
+template <size_t N>
+struct TWordTable {
+    const TCommandWord (&Words)[N];
+    unsigned char First[27] = {};   // the words of letter k: [First[k], First[k + 1])
+    constexpr explicit TWordTable(const TCommandWord (&words)[N]) : Words(words)
+    {
+        size_t at = 0;
+        for (int k = 0; k < 26; ++k) {
+            First[k] = static_cast<unsigned char>(at);
+            while (at < N && (words[at].Name[0] | 0x20) - 'a' == k)
+                ++at;
+        }
+        First[26] = static_cast<unsigned char>(at);
+    }
+    // The entry a word names (in full or abbreviated, any letter case), or null.
+    const TCommandWord* Find(QStringView word) const
+    {
+        const int letter = (word[0].unicode() | 0x20) - 'a';
+        if (letter < 0 || letter >= 26)
+            return nullptr;
+        for (int e = First[letter]; e < First[letter + 1]; ++e) {
+            const TCommandWord& w = Words[e];
+            if (word.size() < w.MinLength)
+                continue;
+            qsizetype k = 1;
+            while (k < word.size() && w.Name[k] && (word[k].unicode() | 0x20) == (char16_t(w.Name[k]) | 0x20))
+                ++k;
+            if (k == word.size())
+                return &w;
+        }
+        return nullptr;
+    }
+};
+constexpr TWordTable kCommandTable(kCommands);
+constexpr TWordTable kSetVariableTable(kSetVariables);
+
+// The ASCII letters a command word begins with, and "@"; and the first three
+// letters of every command, so that nearly every statement's first word is
+// told from a command without looking it up.
+struct TCommandStarts {
+    bool Any[128] = {};
+    bool Mid[128] = {};
+    std::uint32_t Trigrams[26 * 26 * 26 / 32 + 1] = {};
+    constexpr TCommandStarts()
+    {
+        for (const TCommandWord& w : kCommands) {
+            const int u = w.Name[0], l = u | 0x20;
+            Any[u] = Any[l] = true;
+            if (w.MidStatement)
+                Mid[u] = Mid[l] = true;
+            const int t = Trigram(w.Name[0], w.Name[1], w.Name[2]);
+            Trigrams[t / 32] |= 1u << (t % 32);
+        }
+        Any[int('@')] = Mid[int('@')] = true;
+    }
+    static constexpr int Trigram(char16_t a, char16_t b, char16_t c)
+    {
+        return (((a | 0x20) - 'a') * 26 + ((b | 0x20) - 'a')) * 26 + ((c | 0x20) - 'a');
+    }
+    static constexpr bool IsLetter(char16_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+    // False when the text at pos (n characters in all) begins with three
+    // letters that begin no command; true when it may be one.
+    bool MayBegin(const QChar* d, int pos, int n) const
+    {
+        if (pos + 2 >= n)
+            return true;
+        const char16_t a = d[pos].unicode(), b = d[pos + 1].unicode(), c = d[pos + 2].unicode();
+        if (!IsLetter(a) || !IsLetter(b) || !IsLetter(c))
+            return true;
+        const int t = Trigram(a, b, c);
+        return Trigrams[t / 32] >> (t % 32) & 1u;
+    }
+};
+constexpr TCommandStarts kCommandStarts;
+
+// The identifier word at pos and the offset just past it.
+QStringView WordAt(const QString& s, int pos, int* end)
+{
+    const int n = s.size();
+    int j = pos;
+    while (j < n && IsIdentChar(s[j]))
+        ++j;
+    *end = j;
+    return QStringView(s).mid(pos, j - pos);
+}
+
+int SkipBlanks(const QString& s, int j)
+{
+    while (j < s.size() && IsBlank(s[j]))
+        ++j;
+    return j;
+}
+
+// When a SQL*Plus command begins at pos, returns the offset of its line's end;
+// otherwise -1. A command is its word (a blank, ";", a line break or the text
+// end after it) or "@" / "@@" with what follows. SET TRANSACTION, SET ROLE and
+// SET CONSTRAINT[S] are SQL. In an open statement (midStatement) only the
+// words that cannot go on SQL count.
+int SqlPlusLineEnd(const QString& s, int pos, bool midStatement)
+{
+    const int n = s.size();
+    auto lineEnd = [&](int j) {
+        while (j < n && !IsLineBreak(s[j]))
+            ++j;
+        return j;
+    };
+    if (s[pos] == u'@')
+        return lineEnd(pos + 1);
+    int j = 0;
+    const QStringView word = WordAt(s, pos, &j);
+    if (word.isEmpty() || (j < n && !s[j].isSpace() && s[j] != u';'))
+        return -1;
+    const TCommandWord* command = kCommandTable.Find(word);
+    if (!command || (midStatement && !command->MidStatement))
+        return -1;
+    if (IsKeyword(word, "ARCHIVE"_L1)) {
+        int after = 0;
+        if (!IsKeyword(WordAt(s, SkipBlanks(s, j), &after), "LOG"_L1))
+            return -1;
+    } else if (IsKeyword(word, "SET"_L1)) {
+        int after = 0;
+        const QStringView next = WordAt(s, SkipBlanks(s, j), &after);
+        if (next.isEmpty()) {
+            if (midStatement)
+                return -1;
+        } else if (midStatement) {
+            if (!kSetVariableTable.Find(next))
+                return -1;
+            const int k = SkipBlanks(s, after);
+            if (k < n && s[k] == u'=')
+                return -1;
+        } else {
+            for (const char* sql : {"TRANSACTION", "ROLE", "CONSTRAINT", "CONSTRAINTS"})
+                if (IsKeyword(next, QLatin1StringView(sql)))
+                    return -1;
+        }
+    }
+    return lineEnd(j);
 }
 
 bool IsPLSQLStart(QStringView statement)
@@ -292,6 +463,9 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
     bool hasCode = false;   // it holds more than comments
     bool plsql = false;     // decided by its first letter, else at its first ";"
     bool decided = false;
+    bool sqlPlus = false;   // it is a SQL*Plus command line
+    int parenDepth = 0;     // its open parentheses up to parenScanned (read only when needed)
+    int parenScanned = -1;
 
     int i = 0;
     auto reset = [&] {
@@ -300,6 +474,9 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
         hasCode = false;
         plsql = false;
         decided = false;
+        sqlPlus = false;
+        parenDepth = 0;
+        parenScanned = -1;
     };
     auto finish = [&](TScriptTerminator terminator) {
         if (hasCode) {
@@ -310,6 +487,7 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             st.StartLine = stmtStartLine;
             st.EndLine = textEndLine;
             st.IsPLSQL = decided ? plsql : IsPLSQLStart(st.Text);
+            st.IsSqlPlus = sqlPlus;
             st.Terminator = terminator;
             const qsizetype capacity = result.capacity();
             result.append(std::move(st));
@@ -353,6 +531,33 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
         i = end;
     };
 
+    // A line of an open statement that begins with a SQL*Plus command ends that
+    // statement when it is plain SQL, outside parentheses, and does not stop
+    // after a comma or an operator (where the line could only go on with it).
+    auto endsOpenStatement = [&](int word) {
+        if (SqlPlusLineEnd(s, word, true) < 0)
+            return false;
+        if (!decided) {
+            plsql = IsPLSQLStart(QStringView(s).mid(stmtStart, i - stmtStart));
+            decided = true;
+        }
+        if (plsql || QStringView(u",(+-*/|=<>").contains(d[textEnd - 1]))
+            return false;
+        for (int k = std::max(parenScanned, stmtStart); k < i;) {
+            const QChar ch = d[k];
+            const int comment = ch == u'-' || ch == u'/' ? CommentEnd(s, k) : -1;
+            const int end = comment >= 0 ? comment : QuotedEnd(s, k);
+            if (end >= 0) {
+                k = end;
+                continue;
+            }
+            parenDepth += ch == u'(' ? 1 : ch == u')' ? -1 : 0;
+            ++k;
+        }
+        parenScanned = std::max(parenScanned, i);
+        return parenDepth <= 0;
+    };
+
     bool atLineStart = true;
     while (i < n) {
         if (atLineStart) {
@@ -363,14 +568,23 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
                 i = slashEnd;
                 continue;
             }
+            if (hasCode && !(decided && plsql)) {
+                const int word = SkipBlanks(s, i);
+                const char16_t w = word < n ? d[word].unicode() : 0;
+                if (w < 128 && kCommandStarts.Mid[w] && kCommandStarts.MayBegin(d, word, n) && endsOpenStatement(word))
+                    finish(TScriptTerminator::stSqlPlusLine);
+            }
         }
         const QChar c = s[i];
-        // A statement's first word PROMPT, REM or REMARK: the statement ends with its line.
-        if (!hasCode && (c == u'p' || c == u'P' || c == u'r' || c == u'R')) {
-            const int lineEnd = SkipWordLineEnd(s, i);
+        // A statement whose first word is a SQL*Plus command is that command's line.
+        if (!hasCode && c.unicode() < 128 && kCommandStarts.Any[c.unicode()] && kCommandStarts.MayBegin(d, i, n)) {
+            const int lineEnd = SqlPlusLineEnd(s, i, false);
             if (lineEnd >= 0) {
                 content(lineEnd, 0);
                 code();
+                decided = true;
+                plsql = false;
+                sqlPlus = true;
                 finish(TScriptTerminator::stEndOfLine);
                 i = lineEnd;
                 continue;

@@ -13,8 +13,16 @@
 // - "--" comments (to the end of the line), "/* */" comments, string literals
 //   ('..' with '' inside, n'..', q'[..]' with any delimiter), and double-quoted
 //   identifiers hide both terminators;
-// - a statement that begins with the word PROMPT, REM or REMARK (command-line
-//   tool commands, which carry no ";") ends at the end of its line;
+// - a statement whose first word is a SQL*Plus command (SET, SHOW, PROMPT,
+//   REM[ARK], SPOOL, DEFINE, COLUMN, WHENEVER, EXEC[UTE], CONNECT, START, DESC,
+//   "@", "@@" and the rest of SQL*Plus's commands, abbreviated as SQL*Plus
+//   takes them; SET TRANSACTION, SET ROLE and SET CONSTRAINT[S] are SQL) is
+//   that one line, a ";" on it included: such commands carry no terminator;
+// - such a line also ends a plain SQL statement that is still open, when its
+//   word cannot go on SQL (PROMPT, REM[ARK], SPOOL, WHENEVER, UNDEFINE,
+//   ACCEPT, the titles, "@", "@@", SET before one of its variables and no "="),
+//   outside parentheses and not after a comma or an operator; inside a PL/SQL
+//   block no line is a command;
 // - text after the last terminator is a statement of its own;
 // - statements that hold only blanks and comments are dropped (a "/" line right
 //   after a statement that was already ended by ";" therefore adds nothing).
@@ -32,7 +40,8 @@ enum class TScriptTerminator {
     stEndOfText,   // the script ended without a terminator
     stSemicolon,   // ";" (plain SQL statement)
     stSlashLine,   // a line holding only "/"
-    stEndOfLine,   // the line break after a PROMPT, REM or REMARK line
+    stEndOfLine,   // the line break after a SQL*Plus command line
+    stSqlPlusLine, // a SQL*Plus command line after it
 };
 
 struct TScriptStatement {
@@ -48,6 +57,7 @@ struct TScriptStatement {
     int StartLine = 0;   // line of the first character of Text
     int EndLine = 0;     // line of the last character of Text
     bool IsPLSQL = false;
+    bool IsSqlPlus = false;   // a SQL*Plus command line, not a statement for the server
     TScriptTerminator Terminator = TScriptTerminator::stEndOfText;
 };
 

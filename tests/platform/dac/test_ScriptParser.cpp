@@ -19,6 +19,7 @@ struct ExpectedStatement {
     int startLine;
     int endLine;
     TScriptTerminator terminator;
+    bool sqlPlus = false;
 };
 
 struct ScriptCase {
@@ -46,6 +47,7 @@ void CheckScript(const ScriptCase& c)
         EXPECT_EQ(s.EndLine, e.endLine);
         EXPECT_EQ(s.IsPLSQL, e.plsql);
         EXPECT_EQ(s.Terminator, e.terminator);
+        EXPECT_EQ(s.IsSqlPlus, e.sqlPlus);
         searchFrom = s.EndPos;
     }
 }
@@ -176,18 +178,108 @@ TEST(OraScriptParser, SplitsScripts)
         {"empty script", "", {}},
         {"prompt, rem and remark lines end at their line",
          "prompt Loading; the table\nrem a note\r\nREMARK x\ninsert into t values (1);\nselect 1 from dual",
-         {{"prompt Loading; the table", false, 0, 0, T::stEndOfLine},
-          {"rem a note", false, 1, 1, T::stEndOfLine},
-          {"REMARK x", false, 2, 2, T::stEndOfLine},
+         {{"prompt Loading; the table", false, 0, 0, T::stEndOfLine, true},
+          {"rem a note", false, 1, 1, T::stEndOfLine, true},
+          {"REMARK x", false, 2, 2, T::stEndOfLine, true},
           {"insert into t values (1)", false, 3, 3, T::stSemicolon},
           {"select 1 from dual", false, 4, 4, T::stEndOfText}}},
         {"a skip word only counts as a statement's first word, alone",
          "prompt\nselect prompt from t;\nremarks_table;\n/* c */ rem x\nselect 2 from dual;",
-         {{"prompt", false, 0, 0, T::stEndOfLine},
+         {{"prompt", false, 0, 0, T::stEndOfLine, true},
           {"select prompt from t", false, 1, 1, T::stSemicolon},
           {"remarks_table", false, 2, 2, T::stSemicolon},
-          {"/* c */ rem x", false, 3, 3, T::stEndOfLine},
+          {"/* c */ rem x", false, 3, 3, T::stEndOfLine, true},
           {"select 2 from dual", false, 4, 4, T::stSemicolon}}},
+    };
+    for (const ScriptCase& c : cases)
+        CheckScript(c);
+}
+
+TEST(OraScriptParser, SqlPlusCommandLinesAreStatementsOfTheirOwn)
+{
+    const ScriptCase cases[] = {
+        {"settings and notes before a table",
+         "SET FEEDBACK 1\nSET ECHO OFF\nset define off;\nREM ***\nPrompt ****  Creating REGIONS ....\n\n"
+         "CREATE TABLE regions\n  ( region_id NUMBER\n  , region_name VARCHAR2(25)\n  );\n",
+         {{"SET FEEDBACK 1", false, 0, 0, T::stEndOfLine, true},
+          {"SET ECHO OFF", false, 1, 1, T::stEndOfLine, true},
+          {"set define off;", false, 2, 2, T::stEndOfLine, true},
+          {"REM ***", false, 3, 3, T::stEndOfLine, true},
+          {"Prompt ****  Creating REGIONS ....", false, 4, 4, T::stEndOfLine, true},
+          {"CREATE TABLE regions\n  ( region_id NUMBER\n  , region_name VARCHAR2(25)\n  )", false, 6, 9, T::stSemicolon}}},
+        {"a procedure after a setting keeps its semicolons and its command-like lines",
+         "SET DEFINE OFF\nCREATE OR REPLACE PROCEDURE p IS\nBEGIN\n  prompt := 1;\n  EXECUTE IMMEDIATE 'x';\n"
+         "  SET_IT;\n  rem := 2;\n  EXIT;\nEND;\n/\nSHOW ERRORS\n",
+         {{"SET DEFINE OFF", false, 0, 0, T::stEndOfLine, true},
+          {"CREATE OR REPLACE PROCEDURE p IS\nBEGIN\n  prompt := 1;\n  EXECUTE IMMEDIATE 'x';\n  SET_IT;\n  rem := 2;\n"
+           "  EXIT;\nEND;", true, 1, 8, T::stSlashLine},
+          {"SHOW ERRORS", false, 10, 10, T::stEndOfLine, true}}},
+        {"every command of SQL*Plus, abbreviated too",
+         "@setup.sql\n@@child x y\nDEFINE pass = &1\nUNDEF pass\nCOL name FORMAT a20\nWHENEVER SQLERROR EXIT SQL.SQLCODE\n"
+         "exec dbms_output.put_line('a; b');\nDESC employees\nCONN hr/hr@db\nSPOOL out.log\nSTA other\nVAR n NUMBER\n"
+         "PRINT n\nCLEAR BREAKS\nBREAK ON dept\nCOMPUTE SUM OF sal ON dept\nTTITLE 'x'\nARCHIVE LOG LIST\nCOPY FROM a@b CREATE t USING select 1 from dual\n"
+         "list\nSTARTUP\nACCEPT x PROMPT 'x?'\nHOST ls\nEXIT",
+         {{"@setup.sql", false, 0, 0, T::stEndOfLine, true},
+          {"@@child x y", false, 1, 1, T::stEndOfLine, true},
+          {"DEFINE pass = &1", false, 2, 2, T::stEndOfLine, true},
+          {"UNDEF pass", false, 3, 3, T::stEndOfLine, true},
+          {"COL name FORMAT a20", false, 4, 4, T::stEndOfLine, true},
+          {"WHENEVER SQLERROR EXIT SQL.SQLCODE", false, 5, 5, T::stEndOfLine, true},
+          {"exec dbms_output.put_line('a; b');", false, 6, 6, T::stEndOfLine, true},
+          {"DESC employees", false, 7, 7, T::stEndOfLine, true},
+          {"CONN hr/hr@db", false, 8, 8, T::stEndOfLine, true},
+          {"SPOOL out.log", false, 9, 9, T::stEndOfLine, true},
+          {"STA other", false, 10, 10, T::stEndOfLine, true},
+          {"VAR n NUMBER", false, 11, 11, T::stEndOfLine, true},
+          {"PRINT n", false, 12, 12, T::stEndOfLine, true},
+          {"CLEAR BREAKS", false, 13, 13, T::stEndOfLine, true},
+          {"BREAK ON dept", false, 14, 14, T::stEndOfLine, true},
+          {"COMPUTE SUM OF sal ON dept", false, 15, 15, T::stEndOfLine, true},
+          {"TTITLE 'x'", false, 16, 16, T::stEndOfLine, true},
+          {"ARCHIVE LOG LIST", false, 17, 17, T::stEndOfLine, true},
+          {"COPY FROM a@b CREATE t USING select 1 from dual", false, 18, 18, T::stEndOfLine, true},
+          {"list", false, 19, 19, T::stEndOfLine, true},
+          {"STARTUP", false, 20, 20, T::stEndOfLine, true},
+          {"ACCEPT x PROMPT 'x?'", false, 21, 21, T::stEndOfLine, true},
+          {"HOST ls", false, 22, 22, T::stEndOfLine, true},
+          {"EXIT", false, 23, 23, T::stEndOfLine, true}}},
+        {"SQL that begins like a command, and commands' words inside SQL",
+         "SET TRANSACTION READ ONLY;\nset role all;\nSET CONSTRAINTS ALL DEFERRED;\nupdate t\nSET a = 1;\n"
+         "create sequence s\n  start with 1;\nselect a from t\nconnect by prior a = b\nstart with a = 1\norder by a\ndesc;\n"
+         "alter table t drop\ncolumn c;\ngrant execute\non p to u;\nselect * from t partition by\nlist (a);\narchive_x;\ndeleted;",
+         {{"SET TRANSACTION READ ONLY", false, 0, 0, T::stSemicolon},
+          {"set role all", false, 1, 1, T::stSemicolon},
+          {"SET CONSTRAINTS ALL DEFERRED", false, 2, 2, T::stSemicolon},
+          {"update t\nSET a = 1", false, 3, 4, T::stSemicolon},
+          {"create sequence s\n  start with 1", false, 5, 6, T::stSemicolon},
+          {"select a from t\nconnect by prior a = b\nstart with a = 1\norder by a\ndesc", false, 7, 11, T::stSemicolon},
+          {"alter table t drop\ncolumn c", false, 12, 13, T::stSemicolon},
+          {"grant execute\non p to u", false, 14, 15, T::stSemicolon},
+          {"select * from t partition by\nlist (a)", false, 16, 17, T::stSemicolon},
+          {"archive_x", false, 18, 18, T::stSemicolon},
+          {"deleted", false, 19, 19, T::stSemicolon}}},
+        {"a command line ends the open statement before it",
+         "select 1 from dual\nprompt next\nselect 2 from dual\n  SET ECHO ON\ninsert into t values (1)\n@next.sql\n"
+         "create table u (a int)\nWHENEVER SQLERROR CONTINUE\n",
+         {{"select 1 from dual", false, 0, 0, T::stSqlPlusLine},
+          {"prompt next", false, 1, 1, T::stEndOfLine, true},
+          {"select 2 from dual", false, 2, 2, T::stSqlPlusLine},
+          {"SET ECHO ON", false, 3, 3, T::stEndOfLine, true},
+          {"insert into t values (1)", false, 4, 4, T::stSqlPlusLine},
+          {"@next.sql", false, 5, 5, T::stEndOfLine, true},
+          {"create table u (a int)", false, 6, 6, T::stSqlPlusLine},
+          {"WHENEVER SQLERROR CONTINUE", false, 7, 7, T::stEndOfLine, true}}},
+        {"inside parentheses, after a comma or an operator, and in a block a line goes on",
+         "create table q (\n  id number,\n  prompt varchar2(100)\n);\nselect id,\nprompt from q;\n"
+         "update t set a = 1,\nset b = 2;\nselect a\nfrom t where x =\nspool\n;\nselect ')' from t\nwhere a in (1,\n'('\n)\nrem x\n"
+         "begin\n  prompt := 1;\n  spool(2);\nend;\n/",
+         {{"create table q (\n  id number,\n  prompt varchar2(100)\n)", false, 0, 3, T::stSemicolon},
+          {"select id,\nprompt from q", false, 4, 5, T::stSemicolon},
+          {"update t set a = 1,\nset b = 2", false, 6, 7, T::stSemicolon},
+          {"select a\nfrom t where x =\nspool", false, 8, 10, T::stSemicolon},
+          {"select ')' from t\nwhere a in (1,\n'('\n)", false, 12, 15, T::stSqlPlusLine},
+          {"rem x", false, 16, 16, T::stEndOfLine, true},
+          {"begin\n  prompt := 1;\n  spool(2);\nend;", true, 17, 20, T::stSlashLine}}},
     };
     for (const ScriptCase& c : cases)
         CheckScript(c);
@@ -295,6 +387,7 @@ TEST(OraScriptParser, BigScriptsSplitAsTheirPieces)
                                             "update t set a = 3 /* to\rthe end */;\n"
                                             "begin\r  null;\rend;\r/\r"
                                             "prompt hello;\n"
+                                            "SET DEFINE OFF\nselect 5 from dual\n  rem open statement ended\n"
                                             "create or replace trigger tr before insert on t\nbegin\n  :new.a := 1;\nend;\n/\n");
     const QString tiny = QStringLiteral("a;\n");
     const QString block = QStringLiteral("declare\n  v varchar2(100) := q'[;\n/]';\nbegin\n%1  null;\nend;\n/\n")
