@@ -221,6 +221,7 @@ private:
     void CreateSynonym(const TToks& toks);
     void CreateUnit(const QString& text, const TToks& toks);
     void CreateUser(const TToks& toks);
+    void StoreAccount(const QString& user);
     void DropObject(const TToks& toks);
     void AlterTable(const QString& text, const TToks& toks);
     void AlterOther(const TToks& toks);
