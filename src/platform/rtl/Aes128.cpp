@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
+#include <openssl/rand.h>
 
 namespace rtl {
 
@@ -14,7 +15,7 @@ namespace {
 
 #define KESTRIN_CRYPTO_FUNCTIONS(X)                                                             \
     X(EVP_CIPHER_CTX_new) X(EVP_CIPHER_CTX_free) X(EVP_CipherInit_ex) X(EVP_aes_128_ecb)        \
-    X(EVP_CIPHER_CTX_set_padding) X(EVP_CipherUpdate)
+    X(EVP_CIPHER_CTX_set_padding) X(EVP_CipherUpdate) X(PKCS5_PBKDF2_HMAC) X(EVP_sha256) X(RAND_bytes)
 
 struct TCryptoApi {
 #define KESTRIN_CRYPTO_MEMBER(name) decltype(&::name) name = nullptr;
@@ -99,6 +100,21 @@ bool TAes128::Apply(uint8_t* block)
     if (Api().EVP_CipherUpdate(static_cast<EVP_CIPHER_CTX*>(FCtx), out, &len, block, 16) != 1 || len != 16) return false;
     std::memcpy(block, out, 16);
     return true;
+}
+
+bool Pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, QByteArray& key)
+{
+    const TCryptoApi& api = Api();
+    if (!api.Problem.isEmpty() || key.isEmpty() || iterations < 1) return false;
+    return api.PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                                 int(salt.size()), iterations, api.EVP_sha256(), int(key.size()),
+                                 reinterpret_cast<unsigned char*>(key.data())) == 1;
+}
+
+bool RandomBytes(QByteArray& bytes)
+{
+    const TCryptoApi& api = Api();
+    return api.Problem.isEmpty() && api.RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), int(bytes.size())) == 1;
 }
 
 } // namespace rtl

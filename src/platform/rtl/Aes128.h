@@ -1,8 +1,9 @@
 #pragma once
-// AES-128 on single 16-byte blocks, from OpenSSL's libcrypto. The library is large and only
-// the password cipher needs it, so it is opened (dlopen, local symbols) when the first cipher
-// is set up rather than with the program.
+// AES-128 on single 16-byte blocks and PBKDF2 password hashes, from OpenSSL's libcrypto. The
+// library is large and only the password cipher and the stand-in's accounts need it, so it is
+// opened (dlopen, local symbols) at the first use rather than with the program.
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -26,6 +27,12 @@ private:
     void* FCtx = nullptr;
     bool FEncrypt = true;
 };
+
+// PBKDF2 with HMAC-SHA-256 (PKCS #5) of a password and a salt: fills key (its size is the
+// length derived); false when libcrypto cannot be used (CryptoLibraryProblem says why).
+bool Pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, QByteArray& key);
+// Fills bytes from libcrypto's random generator; false when it cannot.
+bool RandomBytes(QByteArray& bytes);
 
 // Why libcrypto cannot be used (empty when it can); the first call loads it.
 QString CryptoLibraryProblem();

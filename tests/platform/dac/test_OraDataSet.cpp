@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -353,7 +354,9 @@ TEST_F(OraStandinTest, EditedRowsAreWrittenBackByRowidAndReadAgain)
     q.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("added"));
     q.Post();
     EXPECT_EQ(q.FieldByName(QStringLiteral("NOTE"))->AsString(), QStringLiteral("new"));   // the default, read again
-    EXPECT_FALSE(q.FieldByName(QStringLiteral("ROWID"))->AsString().isEmpty());
+    // The ROWID the insert returned, as Oracle writes it.
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ROWID"))->AsString(), Scalar(QStringLiteral("select rowid from emp where id = 50")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]{18}$")).match(q.FieldByName(QStringLiteral("ROWID"))->AsString()).hasMatch());
     q.Edit();
     q.FieldByName(QStringLiteral("NOTE"))->SetAsString(QStringLiteral("second edit"));
     q.Post();

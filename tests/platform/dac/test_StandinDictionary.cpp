@@ -2,9 +2,13 @@
 // units keep their source, and the program's own dictionary queries run.
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "test_StandinFixture.h"
+
+#include "platform/dac/standin/StandinSqlite.h"
 
 using namespace standintest;
 
@@ -354,6 +358,119 @@ TEST(StandinFileServer, ACreatedUserKeepsItsPasswordAcrossStarts)
     // Not a first logon after a restart: the password of the statement still holds.
     EXPECT_TRUE(logon(QStringLiteral("blake"), QStringLiteral("water")).startsWith(QLatin1String("ORA-01017")));
     EXPECT_EQ(logon(QStringLiteral("blake"), QStringLiteral("fire")), QStringLiteral("OK"));
+    TStandinServer::CloseFileServer();
+    TStandinServer::SetDefaultDatabaseFile(QString());
+}
+
+// The file server's accounts as the file holds them, and the mode bits of the file and its folder.
+struct TAccountFile {
+    QMap<QString, QString> Passwords;   // user -> as kept
+    QByteArray Bytes;                   // the database and its WAL file
+    int FileMode = 0, FolderMode = 0;
+
+    explicit TAccountFile(const QString& file)
+    {
+        sqlite3* db = nullptr;
+        const QByteArray path = QFile::encodeName(file);
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT USERNAME, PASSWORD FROM \"KS$ACCOUNTS\"", -1, &st, nullptr);
+            while (st && sqlite3_step(st) == SQLITE_ROW)
+                Passwords[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))] =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            sqlite3_finalize(st);
+        }
+        sqlite3_close_v2(db);
+        for (const QString& f : {file, file + QStringLiteral("-wal")}) {
+            QFile in(f);
+            if (in.open(QIODevice::ReadOnly)) Bytes += in.readAll();
+        }
+        struct stat st {};
+        if (::stat(path.constData(), &st) == 0) FileMode = st.st_mode & 0777;
+        if (::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &st) == 0) FolderMode = st.st_mode & 0777;
+    }
+};
+
+QString FileLogon(const QString& user, const QString& password, const QString& statement = QString())
+{
+    try {
+        auto c = OraDriverFor(QStringLiteral("standin"))->Attach(QStringLiteral("standin"));
+        TOraLogon l;
+        l.UserName = user;
+        l.Password = password;
+        c->BeginSession(l);
+        TOraBinds none;
+        if (!statement.isEmpty()) c->Prepare(statement)->Execute(none);
+    } catch (const rtl::Exception& e) {
+        return e.Message().left(9);
+    }
+    return QStringLiteral("OK");
+}
+
+TEST(StandinFileServer, AccountsAreSaltedHashesInAFileOnlyItsOwnerReads)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("settings/standin.db"));
+    TStandinServer::SetDefaultDatabaseFile(file);
+    RegisterStandinDriver();
+    EXPECT_EQ(FileLogon(QStringLiteral("scott"), QStringLiteral("Tiger-Pass-1")), QStringLiteral("OK"));
+    EXPECT_EQ(FileLogon(QStringLiteral("adams"), QStringLiteral("Tiger-Pass-1")), QStringLiteral("OK"));
+    EXPECT_EQ(FileLogon(QStringLiteral("system"), QStringLiteral("Manager-Pass-2"), QStringLiteral("create user blake identified by \"Fire-Pass-3\"")),
+              QStringLiteral("OK"));
+    EXPECT_EQ(FileLogon(QStringLiteral("system"), QStringLiteral("Manager-Pass-2"),
+                        QStringLiteral("alter user blake identified by \"Ice-Pass-4\" replace \"Water-Pass-5\"")),
+              QStringLiteral("ORA-28008"));
+    EXPECT_EQ(FileLogon(QStringLiteral("system"), QStringLiteral("Manager-Pass-2"),
+                        QStringLiteral("alter user blake identified by \"Ice-Pass-4\" replace \"Fire-Pass-3\"")),
+              QStringLiteral("OK"));
+    TStandinServer::CloseFileServer();
+
+    const TAccountFile kept(file);
+    EXPECT_EQ(kept.FileMode, 0600);
+    EXPECT_EQ(kept.FolderMode, 0700);
+    ASSERT_EQ(kept.Passwords.keys(), QStringList({"ADAMS", "BLAKE", "SCOTT", "SYSTEM"}));
+    for (const QString& stored : kept.Passwords) EXPECT_TRUE(stored.startsWith(QLatin1String("$pbkdf2-sha256$"))) << stored.toStdString();
+    EXPECT_NE(kept.Passwords["SCOTT"], kept.Passwords["ADAMS"]);   // salted
+    for (const char* text : {"Tiger-Pass-1", "Manager-Pass-2", "Fire-Pass-3", "Ice-Pass-4"}) EXPECT_FALSE(kept.Bytes.contains(text)) << text;
+
+    EXPECT_EQ(FileLogon(QStringLiteral("scott"), QStringLiteral("Tiger-Pass-2")), QStringLiteral("ORA-01017"));
+    EXPECT_EQ(FileLogon(QStringLiteral("scott"), QStringLiteral("Tiger-Pass-1")), QStringLiteral("OK"));
+    EXPECT_EQ(FileLogon(QStringLiteral("blake"), QStringLiteral("Fire-Pass-3")), QStringLiteral("ORA-01017"));
+    EXPECT_EQ(FileLogon(QStringLiteral("blake"), QStringLiteral("Ice-Pass-4")), QStringLiteral("OK"));
+    TStandinServer::CloseFileServer();
+    TStandinServer::SetDefaultDatabaseFile(QString());
+}
+
+TEST(StandinFileServer, PlainPasswordsOfAnOlderFileAreHashedAtOpenAndStillLogOn)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("settings"));
+    const QString file = QDir(folder).filePath(QStringLiteral("standin.db"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        // What an older version left: plain text in a file anyone may read.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE \"KS$ACCOUNTS\"(USERNAME VARCHAR2(128) PRIMARY KEY, PASSWORD VARCHAR2(128));"
+                         "INSERT INTO \"KS$ACCOUNTS\" VALUES ('SCOTT', 'Old-Tiger-1'), ('ADAMS', 'Old-Lion-2')",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+    }
+    ::chmod(QFile::encodeName(file).constData(), 0644);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    ASSERT_EQ(TAccountFile(file).Passwords["SCOTT"], QStringLiteral("Old-Tiger-1"));
+
+    TStandinServer::SetDefaultDatabaseFile(file);
+    RegisterStandinDriver();
+    EXPECT_EQ(FileLogon(QStringLiteral("scott"), QStringLiteral("Old-Lion-2")), QStringLiteral("ORA-01017"));
+    const TAccountFile opened(file);
+    EXPECT_EQ(opened.FileMode, 0600);
+    EXPECT_EQ(opened.FolderMode, 0700);
+    EXPECT_EQ(opened.Passwords.keys(), QStringList({"ADAMS", "SCOTT"}));
+    for (const QString& stored : opened.Passwords) EXPECT_TRUE(stored.startsWith(QLatin1String("$pbkdf2-sha256$"))) << stored.toStdString();
+    for (const char* text : {"Old-Tiger-1", "Old-Lion-2"}) EXPECT_FALSE(opened.Bytes.contains(text)) << text;
+    EXPECT_EQ(FileLogon(QStringLiteral("scott"), QStringLiteral("Old-Tiger-1")), QStringLiteral("OK"));
+    EXPECT_EQ(FileLogon(QStringLiteral("adams"), QStringLiteral("Old-Lion-2")), QStringLiteral("OK"));
     TStandinServer::CloseFileServer();
     TStandinServer::SetDefaultDatabaseFile(QString());
 }

@@ -86,3 +86,28 @@ TEST(Aes128, MissingLibraryOrFunctionIsSaidAndNoCipherIsMade)
     EXPECT_EQ(LoadCryptoLibraryForTest(QString()), QString());
     EXPECT_EQ(Apply(key, QByteArray::fromHex(kVectors[0].Plain), true).toHex(), QByteArray(kVectors[0].Cipher));
 }
+
+namespace {
+
+TEST(Pbkdf2Sha256, GivesThePublishedKeysAndRandomSalts)
+{
+    // RFC 7914, section 11.
+    struct TCase { const char* Password; const char* Salt; int Iterations; const char* Key; };
+    const TCase cases[] = {
+        {"passwd", "salt", 1,
+         "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
+        {"Password", "NaCl", 80000,
+         "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"},
+    };
+    for (const TCase& c : cases) {
+        QByteArray key(64, '\0');
+        ASSERT_TRUE(Pbkdf2Sha256(c.Password, c.Salt, c.Iterations, key));
+        EXPECT_EQ(key.toHex(), QByteArray(c.Key));
+    }
+    QByteArray a(16, '\0'), b(16, '\0');
+    ASSERT_TRUE(RandomBytes(a));
+    ASSERT_TRUE(RandomBytes(b));
+    EXPECT_NE(a, b);
+}
+
+} // namespace

@@ -375,10 +375,15 @@ void TStandinSession::CreateUser(const TToks& toks)
     ExecP(QStringLiteral("INSERT INTO \"KS$USERS\"(USERNAME, CREATED, ACCOUNT_STATUS) VALUES (?1, ?2, 'OPEN')"), {user, DateText(FServer->Now())});
     if (password.isEmpty()) return;
     FServer->AddAccount(user, password);
-    // A file server keeps its accounts: the created user's password holds after
-    // a restart too (written here, inside this session's transaction).
+    StoreAccount(user);
+}
+
+// A file server keeps its accounts: a user's password set by a statement holds after a
+// restart too (written here, inside this session's transaction, as the server keeps it).
+void TStandinSession::StoreAccount(const QString& user)
+{
     if (!QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'KS$ACCOUNTS'"), {}).isEmpty())
-        ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$ACCOUNTS\"(USERNAME, PASSWORD) VALUES (?1, ?2)"), {user, password});
+        ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$ACCOUNTS\"(USERNAME, PASSWORD) VALUES (?1, ?2)"), {user, FServer->Password(user)});
 }
 
 // ---------------------------------------------------------------------------
@@ -526,13 +531,9 @@ void TStandinSession::AlterOther(const TToks& toks)
             if (c.End()) Ora(QStringLiteral("ORA-00988: missing or invalid password(s)"));
             const QString password = c.Cur().Text;
             ++c.I;
-            QString old = FServer->Password(user);
-            if (c.Eat("REPLACE")) {
-                const QString given = c.End() ? QString() : c.Cur().Text;
-                if (!old.isEmpty() && given != old) Ora(QStringLiteral("ORA-28008: invalid old password"));
-                old = given;
-            }
-            FServer->ChangePassword(user, old, password);
+            const bool replace = c.Eat("REPLACE");
+            FServer->ChangePassword(user, replace && !c.End() ? c.Cur().Text : QString(), password, replace, false);
+            StoreAccount(user);
         }
         return;
     }

@@ -1,5 +1,6 @@
 #include "platform/dac/standin/StandinFunctions.h"
 
+#include "platform/dac/standin/StandinRowids.h"
 #include "platform/dac/standin/StandinValues.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -856,6 +857,7 @@ void RegisterFunctions(sqlite3* db, TFunctionContext* ctx)
         for (int n = r.MinArgs; n <= r.MaxArgs; ++n)
             sqlite3_create_function_v2(db, r.Name, n, flags, ctx, r.Fn, nullptr, nullptr, nullptr);
     }
+    RegisterRowidFunctions(db);
 }
 
 QString DisplayValue(const QVariant& v, const QString& dateFormat)

@@ -133,6 +133,7 @@ public:
         }
         ReturningInto();
         AddHeadings();
+        RewriteRowids(T, R);
         Syntax();
         Literals();
         Binds();

@@ -1,5 +1,6 @@
 #include "platform/dac/standin/StandinServer.h"
 
+#include "platform/dac/standin/StandinAccounts.h"
 #include "platform/dac/standin/StandinSession.h"
 #include "platform/dac/standin/StandinValues.h"
 #include "platform/rtl/SysUtils.h"
@@ -241,8 +242,10 @@ void TStandinServer::Open()
         fresh = true;
     } else {
         const QFileInfo fi(FFile);
-        QDir().mkpath(fi.absolutePath());
         fresh = !fi.exists() || fi.size() == 0;
+        // The file holds the accounts: for its owner's eyes only.
+        if (!RestrictToOwner(FFile))
+            throw rtl::EOraError(QStringLiteral("ORA-01034: ORACLE not available (the stand-in cannot make %1 private to its owner)").arg(FFile));
     }
     const QByteArray path = FFile.toUtf8();
     if (sqlite3_open_v2(path.constData(), &FOwner, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
@@ -278,11 +281,23 @@ void TStandinServer::LoadAccounts()
     ExecOwner(QStringLiteral("CREATE TABLE IF NOT EXISTS \"KS$ACCOUNTS\"(USERNAME VARCHAR2(128) PRIMARY KEY, PASSWORD VARCHAR2(128))"));
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(FOwner, "SELECT USERNAME, PASSWORD FROM \"KS$ACCOUNTS\"", -1, &st, nullptr);
-    std::lock_guard<std::mutex> lock(FLock);
+    std::map<QString, QString> accounts;
     while (st && sqlite3_step(st) == SQLITE_ROW)
-        FAccounts[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))] =
+        accounts[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))] =
             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
     sqlite3_finalize(st);
+    // A password an older version kept as text becomes its hash; the text is overwritten, not just freed.
+    bool migrated = false;
+    for (auto& [user, stored] : accounts) {
+        if (IsPasswordHash(stored)) continue;
+        if (!migrated) ExecOwner(QStringLiteral("PRAGMA secure_delete=ON"));
+        migrated = true;
+        stored = PasswordHash(stored);
+        StoreAccount(user, stored);
+    }
+    if (migrated) ExecOwner(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    std::lock_guard<std::mutex> lock(FLock);
+    FAccounts = std::move(accounts);
 }
 
 // Called with FLock held.
@@ -314,8 +329,9 @@ void TStandinServer::ExecOwner(const QString& sql)
 
 void TStandinServer::AddAccount(const QString& user, const QString& password)
 {
+    const QString stored = FTemporary ? password : PasswordHash(password);
     std::lock_guard<std::mutex> lock(FLock);
-    FAccounts[user.trimmed().toUpper()] = password;
+    FAccounts[user.trimmed().toUpper()] = stored;
 }
 
 void TStandinServer::RemoveAccount(const QString& user)
@@ -385,6 +401,17 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
         AddLog(e);
         throw rtl::EOraError(code, LogonMessage(code));
     };
+    // A hash takes long to check or make: both are done before the lock is taken.
+    QString stored;
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (auto acc = FAccounts.find(u); acc != FAccounts.end()) { stored = acc->second; known = true; }
+    }
+    const bool matches = known && !password.isEmpty() && PasswordMatches(stored, password);
+    // The file server keeps a new account's hash, and replaces a password an older version kept as text.
+    const QString hash = !FTemporary && !u.isEmpty() && !password.isEmpty() && (known ? matches && !IsPasswordHash(stored) : FAllowAnyLogon)
+                             ? PasswordHash(password) : QString();
     {
         std::unique_lock<std::mutex> lock(FLock);
         int code = 0;
@@ -393,12 +420,22 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
         if (code == 0) {
             if (u.isEmpty()) code = 1017;
             else if (password.isEmpty()) code = 1005;
-            else if (auto acc = FAccounts.find(u); acc != FAccounts.end()) { if (acc->second != password) code = 1017; }
+            else if (auto acc = FAccounts.find(u); acc != FAccounts.end()) {
+                // Changed since it was read: checked against another password.
+                if (!matches || acc->second != stored) code = 1017;
+                else if (!hash.isEmpty()) {
+                    acc->second = hash;
+                    StoreAccount(u, hash);
+                }
+            }
             else if (!FAllowAnyLogon) code = 1017;
             else if (!FTemporary) {
                 // The first logon of a user to the file server creates the account.
-                FAccounts[u] = password;
-                StoreAccount(u, password);
+                if (hash.isEmpty()) code = 1017;
+                else {
+                    FAccounts[u] = hash;
+                    StoreAccount(u, hash);
+                }
             }
         }
         // A password in its grace period (or about to expire) still logs on, with a warning.
@@ -478,16 +515,26 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
     return session;
 }
 
-void TStandinServer::ChangePassword(const QString& user, const QString& oldPassword, const QString& newPassword)
+void TStandinServer::ChangePassword(const QString& user, const QString& oldPassword, const QString& newPassword, bool checkOld, bool store)
 {
     const QString u = UserName(user);
-    std::lock_guard<std::mutex> lock(FLock);
     if (newPassword.isEmpty()) throw rtl::EOraError(QStringLiteral("ORA-00988: missing or invalid password(s)"));
+    // The hashes are checked and made before the lock is taken.
+    QString stored;
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (auto acc = FAccounts.find(u); acc != FAccounts.end()) { stored = acc->second; known = true; }
+    }
+    if (checkOld && known && !PasswordMatches(stored, oldPassword)) throw rtl::EOraError(QStringLiteral("ORA-28008: invalid old password"));
+    const QString fresh = FTemporary ? newPassword : PasswordHash(newPassword);
+    std::lock_guard<std::mutex> lock(FLock);
     auto acc = FAccounts.find(u);
-    if (acc != FAccounts.end() && acc->second != oldPassword)
+    // Changed since it was read: checked against another password.
+    if (checkOld && (acc == FAccounts.end() ? known : !known || acc->second != stored))
         throw rtl::EOraError(QStringLiteral("ORA-28008: invalid old password"));
-    FAccounts[u] = newPassword;
-    StoreAccount(u, newPassword);
+    FAccounts[u] = fresh;
+    if (store) StoreAccount(u, fresh);
     auto err = FLogonErrors.find(u);
     if (err != FLogonErrors.end() && (err->second == 28001 || err->second == 28002)) FLogonErrors.erase(err);
 }

@@ -176,6 +176,7 @@ public:
     // 1017, 1005, 28000, 28001, ... 0 removes it. 28002 (password in its grace
     // period) and 28011 (about to expire) let the logon succeed with that warning.
     void SetLogonError(const QString& user, int code);
+    // The password as kept: the text given on a named server, its salted hash on the file server.
     QString Password(const QString& user) const;
 
     void SetServerVersion(const QString& release);   // "19.0.0.0.0"
@@ -252,7 +253,10 @@ public:
     // warning (ORA-28002) reports it in warning.
     std::shared_ptr<TStandinSession> Logon(const QString& user, const QString& password, const QString& proxyClient = QString(),
                                            TOraWarning* warning = nullptr);
-    void ChangePassword(const QString& user, const QString& oldPassword, const QString& newPassword);
+    // Without checkOld (ALTER USER ... IDENTIFIED BY without REPLACE) the old password is not asked for;
+    // without store the file server's file is left to the caller (a statement writes it in its transaction).
+    void ChangePassword(const QString& user, const QString& oldPassword, const QString& newPassword, bool checkOld = true,
+                        bool store = true);
 
     struct THandler {
         int Id = 0;
@@ -302,7 +306,7 @@ private:
     bool FDemoPending = false;
 
     mutable std::mutex FLock;
-    std::map<QString, QString> FAccounts;          // upper user -> password
+    std::map<QString, QString> FAccounts;          // upper user -> password as kept (see Password)
     std::map<QString, int> FLogonErrors;           // upper user ("" everyone) -> code
     bool FAllowAnyLogon = true;
     QString FVersion = QStringLiteral("19.0.0.0.0");

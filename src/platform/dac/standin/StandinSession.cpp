@@ -485,6 +485,7 @@ TNameResolver TStandinSession::Resolver()
         }
         return ok;
     };
+    r.DataObjectId = [this](const QString& physical) { return DataObjectId(physical); };
     r.ColumnType = [this](const QString& physical, const QString& column) -> QString {
         const TOraColumn* c = MetaColumn(physical, column);
         if (!c) return {};
@@ -501,6 +502,21 @@ TNameResolver TStandinSession::Resolver()
         }
     };
     return r;
+}
+
+qint64 TStandinSession::DataObjectId(const QString& physical)
+{
+    const auto kind = QueryP(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?1 AND type IN ('table', 'view')"), {physical});
+    if (kind.isEmpty()) return -2;
+    if (kind[0][0].toString() == QLatin1String("view")) return -1;
+    const int dot = physical.indexOf(u'.');
+    const auto id = QueryP(QStringLiteral("SELECT OBJECT_ID FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'TABLE'"),
+                           {physical.left(dot), physical.mid(dot + 1)});
+    if (!id.isEmpty()) return id[0][0].toLongLong();
+    // A table of the server's own (DUAL, the dictionary's): a number of its name, the same in every session.
+    quint32 h = 2166136261u;
+    for (const char ch : physical.toUtf8()) h = (h ^ static_cast<unsigned char>(ch)) * 16777619u;
+    return h & 0x7FFFFFFF;
 }
 
 bool TStandinSession::MetaExists(const QString& owner, const QString& name, const QString& type)

@@ -182,6 +182,8 @@ private:
     bool LookupSynonym(const QString& owner, const QString& name, QString& targetOwner, QString& targetName);
     QString ResolveTable(const QString& owner, const QString& name);
     bool ObjectExists(const QString& physical) const;
+    // The data object number of a physical table; -1 for a view, -2 for no such object.
+    qint64 DataObjectId(const QString& physical);
     bool MetaExists(const QString& owner, const QString& name, const QString& type);
     QString ObjectType(const QString& owner, const QString& name);
 
@@ -219,6 +221,7 @@ private:
     void CreateSynonym(const TToks& toks);
     void CreateUnit(const QString& text, const TToks& toks);
     void CreateUser(const TToks& toks);
+    void StoreAccount(const QString& user);
     void DropObject(const TToks& toks);
     void AlterTable(const QString& text, const TToks& toks);
     void AlterOther(const TToks& toks);

@@ -4,6 +4,8 @@
 // (names of schema objects, Oracle-only literals and pseudo columns, the
 // operators whose NULL and date rules differ, ROWNUM limits, NULL ordering).
 
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -93,6 +95,8 @@ struct TNameResolver {
     std::function<bool(const QString& owner, const QString& name, QString& seqOwner)> Sequence;
     // The Oracle type of a column of a physical table or view ("DATE", "VARCHAR2(30)"); empty when unknown.
     std::function<QString(const QString& physical, const QString& column)> ColumnType;
+    // The data object number of a physical table (its ROWIDs carry it); -1 for a view, -2 for no such object.
+    std::function<qint64(const QString& physical)> DataObjectId;
 };
 
 // The result of rewriting a statement for SQLite.
@@ -117,6 +121,14 @@ TTranslated TranslateDml(const TToks& toks, const TNameResolver& resolver);
 
 // The Oracle types the select items of a query's outer block say (see TTranslated::ItemTypes).
 QStringList QueryItemTypes(const TToks& toks, const TNameResolver& resolver, QStringList* fromTables);
+
+// The table references of the FROM list whose FROM is at `from` (its query block ends at `end`):
+// the alias (or the name) and the physical table, empty for a subquery.
+QList<QPair<QString, QString>> FromListTables(const TToks& toks, int from, int end, const TNameResolver& resolver);
+
+// Rewrites the ROWID pseudo column: its value is Oracle's extended text of the row's table
+// and SQLite rowid (see StandinRowids.h); "ROWID = operand" finds the row by its SQLite rowid.
+void RewriteRowids(TToks& toks, const TNameResolver& resolver);
 
 // The top-level ORDER BY items of a query (see TTranslated::OrderKeys).
 QStringList QueryOrderKeys(const TToks& toks);

@@ -232,6 +232,8 @@ void TStandinSession::Rebuild(const QString& owner, const QString& table)
     QStringList common;
     for (const auto& r : QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 ORDER BY COLUMN_ID"), {owner, table}))
         if (oldColumns.contains(r[0].toString())) common << Quote(r[0].toString());
+    // Rows keep their SQLite rowids, which their ROWIDs are made of.
+    common.prepend(QStringLiteral("_ROWID_"));
     const QString copy = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(Quote(fresh), common.join(u','), Quote(phys));
     const QByteArray u = copy.toUtf8();
     if (sqlite3_exec(FDb, u.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {

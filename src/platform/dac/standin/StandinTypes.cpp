@@ -93,50 +93,10 @@ public:
         const int itemsEnd = from < 0 ? end : from;
         // The tables of the FROM list: alias (or name) -> physical table.
         QList<QPair<QString, QString>> saved = Tables;
-        Tables.clear();
-        if (from >= 0) {
-            int fromEnd = FindWord(T, from + 1, end, {"WHERE", "GROUP", "ORDER", "HAVING", "CONNECT", "START", "UNION", "INTERSECT",
-                                                     "MINUS", "EXCEPT", "FETCH", "OFFSET", "FOR", "WINDOW", "MODEL"});
-            if (fromEnd < 0) fromEnd = end;
-            int i = from + 1;
-            while (i < fromEnd) {
-                // One table reference: [owner.]name [alias] | (subquery) [alias]
-                while (i < fromEnd && (IsSym(T, i, ",") || IsWordAt(T, i, "JOIN") || IsWordAt(T, i, "LEFT") || IsWordAt(T, i, "RIGHT") || IsWordAt(T, i, "FULL")
-                                       || IsWordAt(T, i, "INNER") || IsWordAt(T, i, "OUTER") || IsWordAt(T, i, "CROSS") || IsWordAt(T, i, "NATURAL")))
-                    ++i;
-                if (i >= fromEnd) break;
-                QString physical, alias;
-                if (IsSym(T, i, "(")) {
-                    i = Skip(T, i);
-                } else if (T[i].IsName()) {
-                    QString owner, name = T[i].Name();
-                    ++i;
-                    if (IsSym(T, i, ".") && i + 1 < fromEnd && T[i + 1].IsName()) { owner = name; name = T[i + 1].Name(); i += 2; }
-                    physical = R.Table ? R.Table(owner, name) : PhysicalName(owner, name);
-                    alias = name;
-                } else {
-                    ++i;
-                    continue;
-                }
-                if (IsWordAt(T, i, "AS")) ++i;
-                if (i < fromEnd && T[i].IsName() && !(T[i].IsWord() && (T[i].Upper == QLatin1String("JOIN") || T[i].Upper == QLatin1String("LEFT")
-                                                                        || T[i].Upper == QLatin1String("RIGHT") || T[i].Upper == QLatin1String("FULL")
-                                                                        || T[i].Upper == QLatin1String("INNER") || T[i].Upper == QLatin1String("CROSS")
-                                                                        || T[i].Upper == QLatin1String("NATURAL") || T[i].Upper == QLatin1String("ON")
-                                                                        || T[i].Upper == QLatin1String("USING")))) {
-                    alias = T[i].Name();
-                    ++i;
-                }
-                Tables << qMakePair(alias, physical);
-                if (fromTables && !physical.isEmpty()) *fromTables << physical;
-                // ON condition / USING (...) up to the next reference.
-                if (IsWordAt(T, i, "ON") || IsWordAt(T, i, "USING")) {
-                    while (i < fromEnd && !IsSym(T, i, ",") && !IsWordAt(T, i, "JOIN") && !IsWordAt(T, i, "LEFT") && !IsWordAt(T, i, "RIGHT")
-                           && !IsWordAt(T, i, "FULL") && !IsWordAt(T, i, "INNER") && !IsWordAt(T, i, "CROSS") && !IsWordAt(T, i, "NATURAL"))
-                        i = Skip(T, i);
-                }
-            }
-        }
+        Tables = from < 0 ? QList<QPair<QString, QString>>() : FromListTables(T, from, end, R);
+        if (fromTables)
+            for (const auto& t : Tables)
+                if (!t.second.isEmpty()) *fromTables << t.second;
         QStringList types;
         for (const auto& [a, b] : Split(T, k, itemsEnd)) types << Item(a, b);
         Tables = saved;
@@ -206,12 +166,14 @@ private:
                 if (t.Upper == QLatin1String("SYSTIMESTAMP") || t.Upper == QLatin1String("CURRENT_TIMESTAMP") || t.Upper == QLatin1String("LOCALTIMESTAMP"))
                     return QStringLiteral("TIMESTAMP");
                 if (t.Upper == QLatin1String("USER")) return QStringLiteral("VARCHAR2(128)");
+                if (t.Upper == QLatin1String("ROWID")) return QStringLiteral("ROWID");
                 if (NumberFunctions().contains(t.Upper)) return QStringLiteral("NUMBER");   // ROWNUM, LEVEL, UID
             }
             if (t.IsName()) return ColumnType(QString(), t.Name());
             return {};
         }
-        if (b - a == 3 && t.IsName() && IsSym(T, a + 1, ".") && T[a + 2].IsName()) return ColumnType(t.Name(), T[a + 2].Name());
+        if (b - a == 3 && t.IsName() && IsSym(T, a + 1, ".") && T[a + 2].IsName())
+            return IsWordAt(T, a + 2, "ROWID") ? QStringLiteral("ROWID") : ColumnType(t.Name(), T[a + 2].Name());
         if (b - a == 2 && t.Kind == TTokKind::Word && T[a + 1].Kind == TTokKind::String) {
             if (t.Upper == QLatin1String("DATE")) return QStringLiteral("DATE");
             if (t.Upper == QLatin1String("TIMESTAMP")) return QStringLiteral("TIMESTAMP");
@@ -256,6 +218,7 @@ private:
             if (fn == QLatin1String("TO_BLOB") || fn == QLatin1String("EMPTY_BLOB")) return QStringLiteral("BLOB");
             if (fn == QLatin1String("HEXTORAW")) return QStringLiteral("RAW(2000)");
             if (fn == QLatin1String("SYS_GUID")) return QStringLiteral("RAW(16)");
+            if (fn == QLatin1String("CHARTOROWID")) return QStringLiteral("ROWID");
             const int arg = ArgumentTypeOf(fn);
             if (arg >= 0) {
                 const auto args = Split(T, a + 2, close);
@@ -279,6 +242,52 @@ private:
 };
 
 } // namespace
+
+QList<QPair<QString, QString>> FromListTables(const TToks& toks, int from, int end, const TNameResolver& resolver)
+{
+    QList<QPair<QString, QString>> tables;
+    int fromEnd = FindWord(toks, from + 1, end, {"WHERE", "GROUP", "ORDER", "HAVING", "CONNECT", "START", "UNION", "INTERSECT",
+                                                "MINUS", "EXCEPT", "FETCH", "OFFSET", "FOR", "WINDOW", "MODEL"});
+    if (fromEnd < 0) fromEnd = end;
+    int i = from + 1;
+    while (i < fromEnd) {
+        // One table reference: [owner.]name [alias] | (subquery) [alias]
+        while (i < fromEnd && (IsSym(toks, i, ",") || IsWordAt(toks, i, "JOIN") || IsWordAt(toks, i, "LEFT") || IsWordAt(toks, i, "RIGHT") || IsWordAt(toks, i, "FULL")
+                               || IsWordAt(toks, i, "INNER") || IsWordAt(toks, i, "OUTER") || IsWordAt(toks, i, "CROSS") || IsWordAt(toks, i, "NATURAL")))
+            ++i;
+        if (i >= fromEnd) break;
+        QString physical, alias;
+        if (IsSym(toks, i, "(")) {
+            i = Skip(toks, i);
+        } else if (toks[i].IsName()) {
+            QString owner, name = toks[i].Name();
+            ++i;
+            if (IsSym(toks, i, ".") && i + 1 < fromEnd && toks[i + 1].IsName()) { owner = name; name = toks[i + 1].Name(); i += 2; }
+            physical = resolver.Table ? resolver.Table(owner, name) : PhysicalName(owner, name);
+            alias = name;
+        } else {
+            ++i;
+            continue;
+        }
+        if (IsWordAt(toks, i, "AS")) ++i;
+        if (i < fromEnd && toks[i].IsName() && !(toks[i].IsWord() && (toks[i].Upper == QLatin1String("JOIN") || toks[i].Upper == QLatin1String("LEFT")
+                                                                      || toks[i].Upper == QLatin1String("RIGHT") || toks[i].Upper == QLatin1String("FULL")
+                                                                      || toks[i].Upper == QLatin1String("INNER") || toks[i].Upper == QLatin1String("CROSS")
+                                                                      || toks[i].Upper == QLatin1String("NATURAL") || toks[i].Upper == QLatin1String("ON")
+                                                                      || toks[i].Upper == QLatin1String("USING")))) {
+            alias = toks[i].Name();
+            ++i;
+        }
+        tables << qMakePair(alias, physical);
+        // ON condition / USING (...) up to the next reference.
+        if (IsWordAt(toks, i, "ON") || IsWordAt(toks, i, "USING")) {
+            while (i < fromEnd && !IsSym(toks, i, ",") && !IsWordAt(toks, i, "JOIN") && !IsWordAt(toks, i, "LEFT") && !IsWordAt(toks, i, "RIGHT")
+                   && !IsWordAt(toks, i, "FULL") && !IsWordAt(toks, i, "INNER") && !IsWordAt(toks, i, "CROSS") && !IsWordAt(toks, i, "NATURAL"))
+                i = Skip(toks, i);
+        }
+    }
+    return tables;
+}
 
 QStringList QueryItemTypes(const TToks& toks, const TNameResolver& resolver, QStringList* fromTables)
 {

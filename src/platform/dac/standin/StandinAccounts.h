@@ -1,0 +1,21 @@
+#pragma once
+// How the "standin" file server keeps its accounts and its file: a password
+// only as a salted PBKDF2-HMAC-SHA-256 hash ("$pbkdf2-sha256$<iterations>$<salt>$<key>",
+// base 64), and the database file (with its WAL files) and its folder readable by
+// their owner only. An entry an older version kept as plain text is still read.
+
+#include <QString>
+
+namespace dac::standin {
+
+// A new salted hash of a password; raises EOraError when libcrypto cannot be used.
+QString PasswordHash(const QString& password);
+bool IsPasswordHash(const QString& stored);
+// Whether a password is the one kept (as a hash, or as plain text).
+bool PasswordMatches(const QString& stored, const QString& given);
+
+// Makes the file (and its -wal and -shm files when there) 0600 and its folder 0700,
+// creating the folder and an empty file when missing; false when it cannot.
+bool RestrictToOwner(const QString& file);
+
+} // namespace dac::standin
