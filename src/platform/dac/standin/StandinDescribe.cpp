@@ -187,6 +187,11 @@ std::vector<TOraColumn> TStandinSession::DescribeQuery(const TTranslated& tr)
 {
     sqlite3_stmt* st = Prepare(tr.Sql, TStmtKind::Select);
     const int rc = sqlite3_step(st);
+    // Other failures surface when the query runs; a break ends the describe.
+    if ((rc & 0xff) == SQLITE_INTERRUPT) {
+        sqlite3_finalize(st);
+        RaiseSqlite(rc, tr.Sql, TStmtKind::Select);
+    }
     std::vector<TOraColumn> cols = DescribeStatement(st);
     RefineColumns(rc == SQLITE_ROW ? st : nullptr, cols, tr);
     sqlite3_finalize(st);

@@ -94,6 +94,14 @@ void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind)
     if (msg.startsWith(QLatin1String("misuse of aggregate")) || msg.contains(QLatin1String("GROUP BY")))
         Ora(QStringLiteral("ORA-00979: not a GROUP BY expression"));
     if (msg.startsWith(QLatin1String("incomplete input"))) Ora(QStringLiteral("ORA-00921: unexpected end of SQL command"));
+    // Oracle's limit on columns is SQLite's here (sqlite3_limit); its limits on nesting and arguments are higher.
+    if (msg.startsWith(QLatin1String("too many columns")))
+        Ora(QStringLiteral("ORA-01792: maximum number of columns in a table or view is 1000"));
+    if (msg == QLatin1String("parser stack overflow") || msg.startsWith(QLatin1String("Expression tree is too large")))
+        NotSupported(QStringLiteral("expressions nested this deep (SQLite's parser takes less than Oracle)"));
+    if (msg.startsWith(QLatin1String("too many arguments on function")))
+        NotSupported(QStringLiteral("a call with this many arguments (%1)").arg(msg.section(u' ', -1).toUpper()));
+    if (primary == SQLITE_TOOBIG) NotSupported(QStringLiteral("values this long"));
     if ((m = nearSyntax.match(msg)).hasMatch() || msg.contains(QLatin1String("syntax error"))) {
         const QString near = m.captured(1);
         if (!near.isEmpty()) {

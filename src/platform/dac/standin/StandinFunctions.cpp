@@ -1,6 +1,7 @@
 #include "platform/dac/standin/StandinFunctions.h"
 
 #include "platform/dac/standin/StandinRowids.h"
+#include "platform/dac/standin/StandinSql.h"
 #include "platform/dac/standin/StandinValues.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
+#include <limits>
 #include "platform/dac/standin/StandinSqlite.h"
 
 
@@ -49,6 +51,8 @@ bool IsDateValue(sqlite3_value* v)
     return LooksLikeDate(t) || LooksLikeTimestamp(t);
 }
 
+void ResultText(sqlite3_context* c, const QString& s);
+
 // A number argument: SQLite numbers, or text that Oracle converts implicitly.
 struct TNum {
     bool IsInt = false;
@@ -79,7 +83,73 @@ TNum Num(sqlite3_value* v)
 }
 
 double Dbl(sqlite3_value* v) { return Num(v).D; }
-qint64 Int(sqlite3_value* v) { const TNum n = Num(v); return n.IsInt ? n.I : static_cast<qint64>(std::trunc(n.D)); }
+
+// An integer argument, truncated as Oracle converts one; beyond the range of the conversion ORA-01426.
+qint64 Int(sqlite3_value* v)
+{
+    const TNum n = Num(v);
+    if (n.IsInt) return n.I;
+    if (!(std::fabs(n.D) < 9.2e18)) Ora("ORA-01426: numeric overflow");   // NaN too
+    return static_cast<qint64>(std::trunc(n.D));
+}
+
+// A length, position or count of text: Oracle takes 32 bits for them.
+int Int32(sqlite3_value* v)
+{
+    const qint64 i = Int(v);
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) Ora("ORA-01426: numeric overflow");
+    return static_cast<int>(i);
+}
+
+// The longest text the stand-in makes from a CLOB, in characters (SQLite keeps values up to
+// kMaxValueBytes; a character takes 3 bytes at most, a surrogate pair 4).
+constexpr qsizetype kMaxClobChars = kMaxValueBytes / 3;
+
+qsizetype Utf8Length(QStringView s)
+{
+    qsizetype n = 0;
+    for (const QChar ch : s) n += ch.unicode() < 0x80 ? 1 : ch.unicode() < 0x800 || ch.isSurrogate() ? 2 : 3;
+    return n;
+}
+
+// The longest VARCHAR2, in bytes: 4000 in SQL, 32767 in PL/SQL.
+qsizetype VarcharLimit(sqlite3_context* c) { return Ctx(c)->PlSql ? 32767 : 4000; }
+
+// Whether a text is longer than a VARCHAR2 can be (so it came from a CLOB).
+bool IsClobText(sqlite3_context* c, const QString& s)
+{
+    const qsizetype limit = VarcharLimit(c);
+    return s.size() > limit || (s.size() * 3 > limit && Utf8Length(s) > limit);
+}
+
+// The longest a result may grow while it is made, in characters (a VARCHAR2's characters
+// hold at least as many bytes).
+qsizetype GrowLimit(sqlite3_context* c, bool clob) { return clob ? kMaxClobChars : VarcharLimit(c); }
+
+[[noreturn]] void TooLongForPlSql() { Ora("ORA-06502: PL/SQL: numeric or value error: character string buffer too small"); }
+
+// A function's text result. A VARCHAR2 one longer than the type is cut to its bytes in SQL,
+// as Oracle does without an error, and fails in PL/SQL; a CLOB one longer than the stand-in
+// keeps is refused.
+void ResultLimited(sqlite3_context* c, QString s, bool clob)
+{
+    const qsizetype limit = VarcharLimit(c);
+    if (clob) {
+        if (s.size() > kMaxClobChars) NotSupported(QStringLiteral("texts longer than %1 characters").arg(kMaxClobChars));
+    } else if (s.size() * 3 > limit) {
+        qsizetype bytes = 0, i = 0;
+        for (; i < s.size(); ++i) {
+            const QChar ch = s[i];
+            const qsizetype w = ch.isHighSurrogate() ? 4 : ch.unicode() < 0x80 ? 1 : ch.unicode() < 0x800 ? 2 : 3;
+            if (bytes + w > limit) break;
+            bytes += w;
+            if (ch.isHighSurrogate()) ++i;
+        }
+        if (i < s.size() && Ctx(c)->PlSql) TooLongForPlSql();
+        s.truncate(i);
+    }
+    ResultText(c, s);
+}
 
 QDateTime Date(sqlite3_context* c, sqlite3_value* v)
 {
@@ -241,16 +311,32 @@ void FnLeast(sqlite3_context* c, int argc, sqlite3_value** a) { Extreme(c, argc,
 
 // ---- operators
 
+// CONCAT and "||" (a run of them is one call, read from the left as Oracle does): VARCHAR2s
+// give at most 4000 bytes, else ORA-01489; with a CLOB the result is a CLOB.
 void FnConcat(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     QString s;
-    for (int i = 0; i < argc; ++i)
-        if (!IsNull(a[i])) s += DisplayText(c, a[i]);
+    qsizetype bytes = 0;
+    bool clob = false;
+    for (int i = 0; i < argc; ++i) {
+        if (IsNull(a[i])) continue;
+        const QString t = DisplayText(c, a[i]);
+        clob = clob || IsClobText(c, t);
+        bytes += Utf8Length(t);
+        if (!clob && bytes > VarcharLimit(c)) {
+            if (Ctx(c)->PlSql) TooLongForPlSql();
+            Ora("ORA-01489: result of string concatenation is too long");
+        }
+        if (clob && s.size() + t.size() > kMaxClobChars) NotSupported(QStringLiteral("texts longer than %1 characters").arg(kMaxClobChars));
+        s += t;
+    }
     ResultText(c, s);
 }
 
 void AddDays(sqlite3_context* c, const QDateTime& d, double days)
 {
+    // Oracle's dates span less than 5.4 million days.
+    if (!(std::fabs(days) < 6e6)) Ora("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
     ResultDate(c, d.addSecs(static_cast<qint64>(std::llround(days * 86400.0))));
 }
 
@@ -289,7 +375,7 @@ void FnDiv(sqlite3_context* c, int, sqlite3_value** a)
     if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
     const TNum x = Num(a[0]), y = Num(a[1]);
     if (y.D == 0) Ora("ORA-01476: divisor is equal to zero");
-    if (x.IsInt && y.IsInt && y.I != 0 && x.I % y.I == 0) { sqlite3_result_int64(c, x.I / y.I); return; }
+    if (x.IsInt && y.IsInt && y.I != 0 && y.I != -1 && x.I % y.I == 0) { sqlite3_result_int64(c, x.I / y.I); return; }
     ResultNumber(c, x.D / y.D);
 }
 
@@ -387,9 +473,12 @@ void FnTrunc(sqlite3_context* c, int argc, sqlite3_value** a)
         return;
     }
     const TNum n = Num(a[0]);
-    const int places = argc > 1 && !IsNull(a[1]) ? static_cast<int>(Int(a[1])) : 0;
+    const int places = argc > 1 && !IsNull(a[1]) ? Int32(a[1]) : 0;
     if (n.IsInt && places >= 0) { sqlite3_result_int64(c, n.I); return; }
     const double m = std::pow(10.0, places);
+    // Places beyond a double's digits keep it whole, or leave nothing of it.
+    if (m == 0) { sqlite3_result_int(c, 0); return; }
+    if (!std::isfinite(n.D * m)) { ResultNumber(c, n.D); return; }
     ResultNumber(c, std::trunc(n.D * m) / m);
 }
 
@@ -406,9 +495,11 @@ void FnRound(sqlite3_context* c, int argc, sqlite3_value** a)
         return;
     }
     const TNum n = Num(a[0]);
-    const int places = argc > 1 && !IsNull(a[1]) ? static_cast<int>(Int(a[1])) : 0;
+    const int places = argc > 1 && !IsNull(a[1]) ? Int32(a[1]) : 0;
     if (n.IsInt && places >= 0) { sqlite3_result_int64(c, n.I); return; }
     const double m = std::pow(10.0, places);
+    if (m == 0) { sqlite3_result_int(c, 0); return; }
+    if (!std::isfinite(n.D * m)) { ResultNumber(c, n.D); return; }
     // Half away from zero, with a nudge against binary representation (2.675 -> 2.68).
     const double v = n.D * m;
     const double r = std::round(v + (v >= 0 ? 1e-9 : -1e-9));
@@ -440,7 +531,7 @@ void FnInstr(sqlite3_context* c, int argc, sqlite3_value** a)
     for (int i = 0; i < argc; ++i)
         if (IsNull(a[i])) { sqlite3_result_null(c); return; }
     const QString s = DisplayText(c, a[0]), sub = DisplayText(c, a[1]);
-    const qint64 pos = argc > 2 ? Int(a[2]) : 1;
+    const qint64 pos = argc > 2 ? Int32(a[2]) : 1;
     const qint64 occ = argc > 3 ? Int(a[3]) : 1;
     if (pos == 0 || occ < 1) { sqlite3_result_int(c, 0); return; }
     qint64 found = -1;
@@ -473,14 +564,20 @@ void PadText(sqlite3_context* c, int argc, sqlite3_value** a, bool left)
 {
     if (IsNull(a[0]) || IsNull(a[1]) || (argc > 2 && IsNull(a[2]))) { sqlite3_result_null(c); return; }
     const QString s = DisplayText(c, a[0]);
-    const qint64 n = Int(a[1]);
-    if (n <= 0) { sqlite3_result_null(c); return; }
+    const bool clob = IsClobText(c, s);
+    const qsizetype asked = Int32(a[1]);
+    if (asked <= 0) { sqlite3_result_null(c); return; }
+    // Checked before anything is made: a VARCHAR2 result stops at the type's length.
+    if (clob && asked > kMaxClobChars) NotSupported(QStringLiteral("texts longer than %1 characters").arg(kMaxClobChars));
+    if (!clob && asked > VarcharLimit(c) && Ctx(c)->PlSql) TooLongForPlSql();
+    const qsizetype n = std::min(asked, GrowLimit(c, clob));
     const QString pad = argc > 2 ? DisplayText(c, a[2]) : QStringLiteral(" ");
-    if (s.size() >= n) { ResultText(c, s.left(static_cast<int>(n))); return; }
+    if (s.size() >= n) { ResultLimited(c, s.left(n), clob); return; }
     QString fill;
+    fill.reserve(n - s.size() + pad.size());
     while (fill.size() < n - s.size()) fill += pad;
-    fill = fill.left(static_cast<int>(n - s.size()));
-    ResultText(c, left ? fill + s : s + fill);
+    fill.truncate(n - s.size());
+    ResultLimited(c, left ? fill + s : s + fill, clob);
 }
 void FnLpad(sqlite3_context* c, int argc, sqlite3_value** a) { PadText(c, argc, a, true); }
 void FnRpad(sqlite3_context* c, int argc, sqlite3_value** a) { PadText(c, argc, a, false); }
@@ -488,10 +585,20 @@ void FnRpad(sqlite3_context* c, int argc, sqlite3_value** a) { PadText(c, argc, 
 void FnReplace(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     if (IsNull(a[0])) { sqlite3_result_null(c); return; }
-    QString s = DisplayText(c, a[0]);
-    if (IsNull(a[1])) { ResultText(c, s); return; }
+    const QString s = DisplayText(c, a[0]);
+    const QString what = IsNull(a[1]) ? QString() : DisplayText(c, a[1]);
+    if (what.isEmpty()) { ResultText(c, s); return; }
     const QString to = argc > 2 && !IsNull(a[2]) ? DisplayText(c, a[2]) : QString();
-    ResultText(c, s.replace(DisplayText(c, a[1]), to));
+    // Made a piece at a time, so that nested replacements stop at the result's limit.
+    const bool clob = IsClobText(c, s);
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype k; (k = s.indexOf(what, from)) >= 0 && out.size() <= GrowLimit(c, clob); from = k + what.size()) {
+        out += QStringView(s).mid(from, k - from);
+        out += to;
+    }
+    if (out.size() <= GrowLimit(c, clob)) out += QStringView(s).mid(from);
+    ResultLimited(c, out, clob);
 }
 
 void TrimText(sqlite3_context* c, int argc, sqlite3_value** a, bool left, bool right)
@@ -508,8 +615,15 @@ void FnTrim(sqlite3_context* c, int argc, sqlite3_value** a) { TrimText(c, argc,
 void FnLtrim(sqlite3_context* c, int argc, sqlite3_value** a) { TrimText(c, argc, a, true, false); }
 void FnRtrim(sqlite3_context* c, int argc, sqlite3_value** a) { TrimText(c, argc, a, false, true); }
 
-void FnUpper(sqlite3_context* c, int, sqlite3_value** a) { if (IsNull(a[0])) sqlite3_result_null(c); else ResultText(c, DisplayText(c, a[0]).toUpper()); }
-void FnLower(sqlite3_context* c, int, sqlite3_value** a) { if (IsNull(a[0])) sqlite3_result_null(c); else ResultText(c, DisplayText(c, a[0]).toLower()); }
+// Case changes may make a text longer (German sharp s): a VARCHAR2 stays within its 4000 bytes.
+void ChangeCase(sqlite3_context* c, sqlite3_value* v, bool upper)
+{
+    if (IsNull(v)) { sqlite3_result_null(c); return; }
+    const QString s = DisplayText(c, v);
+    ResultLimited(c, upper ? s.toUpper() : s.toLower(), IsClobText(c, s));
+}
+void FnUpper(sqlite3_context* c, int, sqlite3_value** a) { ChangeCase(c, a[0], true); }
+void FnLower(sqlite3_context* c, int, sqlite3_value** a) { ChangeCase(c, a[0], false); }
 
 void FnInitcap(sqlite3_context* c, int, sqlite3_value** a)
 {
@@ -592,7 +706,8 @@ void FnMod(sqlite3_context* c, int, sqlite3_value** a)
     if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
     const TNum x = Num(a[0]), y = Num(a[1]);
     if (y.D == 0) { sqlite3_result_value(c, a[0]); return; }
-    if (x.IsInt && y.IsInt) { sqlite3_result_int64(c, x.I % y.I); return; }
+    // (The smallest integer by -1 overflows the machine's division.)
+    if (x.IsInt && y.IsInt) { sqlite3_result_int64(c, y.I == -1 ? 0 : x.I % y.I); return; }
     ResultNumber(c, std::fmod(x.D, y.D));
 }
 
@@ -617,8 +732,10 @@ void FnAddMonths(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
     const QDateTime d = Date(c, a[0]);
-    const int months = static_cast<int>(Int(a[1]));
+    const int months = Int32(a[1]);
     QDate r = d.date().addMonths(months);
+    if (!r.isValid() || r.year() < -4712 || r.year() > 9999)
+        Ora("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
     if (d.date().day() == d.date().daysInMonth()) r = QDate(r.year(), r.month(), r.daysInMonth());
     ResultDate(c, CalendarDateTime(r, d.time()));
 }
@@ -686,6 +803,14 @@ QRegularExpression OraRegex(sqlite3_context*, const QString& pattern, const QStr
     return re;
 }
 
+// The position a REGEXP_ function starts at (1 when not given): a positive 32-bit number.
+qint64 Position(sqlite3_value* v)
+{
+    const int pos = v ? Int32(v) : 1;
+    if (pos < 1) throw rtl::EOraError(QStringLiteral("ORA-01428: argument '%1' is out of range").arg(pos));
+    return pos;
+}
+
 void FnRegexpLike(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
@@ -697,10 +822,10 @@ void FnRegexpSubstr(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
     const QString s = DisplayText(c, a[0]);
-    const qint64 pos = argc > 2 ? Int(a[2]) : 1;
+    const qint64 pos = Position(argc > 2 ? a[2] : nullptr);
     const qint64 occ = argc > 3 ? Int(a[3]) : 1;
     const auto re = OraRegex(c, Text(a[1]), argc > 4 ? Text(a[4]) : QString());
-    const int group = argc > 5 ? static_cast<int>(Int(a[5])) : 0;
+    const int group = argc > 5 ? Int32(a[5]) : 0;
     auto it = re.globalMatch(s, static_cast<int>(pos - 1));
     for (qint64 k = 1; it.hasNext(); ++k) {
         const auto m = it.next();
@@ -713,7 +838,7 @@ void FnRegexpInstr(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
     const QString s = DisplayText(c, a[0]);
-    const qint64 pos = argc > 2 ? Int(a[2]) : 1;
+    const qint64 pos = Position(argc > 2 ? a[2] : nullptr);
     const qint64 occ = argc > 3 ? Int(a[3]) : 1;
     const qint64 after = argc > 4 ? Int(a[4]) : 0;
     const auto re = OraRegex(c, Text(a[1]), argc > 5 ? Text(a[5]) : QString());
@@ -731,13 +856,14 @@ void FnRegexpReplace(sqlite3_context* c, int argc, sqlite3_value** a)
     QString s = DisplayText(c, a[0]);
     if (IsNull(a[1])) { ResultText(c, s); return; }
     const QString repl = argc > 2 && !IsNull(a[2]) ? Text(a[2]) : QString();
-    const qint64 pos = argc > 3 ? Int(a[3]) : 1;
+    const qint64 pos = Position(argc > 3 ? a[3] : nullptr);
     const qint64 occ = argc > 4 ? Int(a[4]) : 0;
     const auto re = OraRegex(c, Text(a[1]), argc > 5 ? Text(a[5]) : QString());
     QString out = s.left(static_cast<int>(pos - 1));
     int last = static_cast<int>(pos - 1);
+    const bool clob = IsClobText(c, s);
     auto it = re.globalMatch(s, last);
-    for (qint64 k = 1; it.hasNext(); ++k) {
+    for (qint64 k = 1; it.hasNext() && out.size() <= GrowLimit(c, clob); ++k) {
         const auto m = it.next();
         if (occ != 0 && k != occ) continue;
         out += s.mid(last, m.capturedStart() - last);
@@ -747,14 +873,14 @@ void FnRegexpReplace(sqlite3_context* c, int argc, sqlite3_value** a)
         last = m.capturedEnd();
         if (occ != 0) break;
     }
-    out += s.mid(last);
-    ResultText(c, out);
+    if (out.size() <= GrowLimit(c, clob)) out += s.mid(last);
+    ResultLimited(c, out, clob);
 }
 
 void FnRegexpCount(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
-    const qint64 pos = argc > 2 ? Int(a[2]) : 1;
+    const qint64 pos = Position(argc > 2 ? a[2] : nullptr);
     const auto re = OraRegex(c, Text(a[1]), argc > 3 ? Text(a[3]) : QString());
     int count = 0;
     auto it = re.globalMatch(DisplayText(c, a[0]), static_cast<int>(pos - 1));
@@ -787,7 +913,7 @@ void RegisterFunctions(sqlite3* db, TFunctionContext* ctx)
         {"KS_LOCAL_TRANSACTION_ID", 0, 0, Safe<FnTransactionId>, false},
         {"KS_NEXTVAL", 2, 2, Safe<FnNextval>, false},
         {"KS_CURRVAL", 2, 2, Safe<FnCurrval>, false},
-        {"KS_CONCAT", 2, 2, Safe<FnConcat>, true},
+        {"KS_CONCAT", 2, -1, Safe<FnConcat>, true},   // a run of "||" is one call
         {"KS_ADD", 2, 2, Safe<FnAdd>, true},
         {"KS_SUB", 2, 2, Safe<FnSub>, true},
         {"KS_DIV", 2, 2, Safe<FnDiv>, true},

@@ -26,9 +26,15 @@ struct TFunctionContext {
     QString Module, Action, ClientIdentifier;
     // The server's sessions as a JSON array (v$session).
     std::function<QString()> SessionsJson;
+    // A PL/SQL expression is evaluated: a VARCHAR2 holds 32767 bytes instead of 4000.
+    bool PlSql = false;
     QString NlsDateFormat = QStringLiteral("DD-MON-RR");
     QString NlsTimestampFormat = QStringLiteral("DD-MON-RR HH.MI.SSXFF AM");
 };
+
+// The longest text or blob the stand-in keeps (SQLite's limit on its connections): a longer
+// value is refused with ORA-03001 before it is made.
+constexpr int kMaxValueBytes = 256 * 1024 * 1024;
 
 // Registers every function on a connection; ctx must outlive the connection.
 void RegisterFunctions(sqlite3* db, TFunctionContext* ctx);

@@ -1,6 +1,11 @@
 // The operators of Oracle SQL whose rules SQLite does not share: "||", "+"
 // and "-" become functions that follow Oracle's (NULL in a concatenation is
 // empty; a DATE plus days), and "/" divides exactly and fails on zero.
+//
+// One pass over the tokens: the closing token of every "(" and CASE is found
+// once, and each chain of operators is read before it is written, so that the
+// calls it becomes open in front of it instead of being wrapped around what
+// was written already.
 
 #include "platform/dac/standin/StandinSql.h"
 
@@ -8,28 +13,52 @@ namespace dac::standin {
 
 namespace {
 
-TToks Inner(const TToks& s, int a, int b);
-TToks Ops(const TToks& s, int from, int to);
+class TOperatorRewriter {
+public:
+    explicit TOperatorRewriter(const TToks& s) : S(s), Close(s.size(), -1)
+    {
+        // Parentheses and CASE ... END pair up independently, as MatchParen and MatchCase read them.
+        std::vector<int> parens, cases;
+        for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+            if (IsSym(s, i, "(")) parens.push_back(i);
+            else if (IsSym(s, i, ")")) { if (!parens.empty()) { Close[parens.back()] = i; parens.pop_back(); } }
+            else if (IsWordAt(s, i, "CASE")) cases.push_back(i);
+            else if (IsWordAt(s, i, "END") && !cases.empty()) { Close[cases.back()] = i; cases.pop_back(); }
+        }
+    }
+
+    void Ops(int from, int to, TToks& out);
+
+private:
+    const TToks& S;
+    std::vector<int> Close;   // the closing token of a "(" or CASE; -1 for other tokens and unclosed ones
+
+    int Primary(int i, int to) const;
+    int Term(int i, int to) const;
+    int FactorEnd(int i, int b) const;
+    void TermTokens(int a, int b, TToks& out);
+    void Inner(int a, int b, TToks& out);
+};
 
 // Parses a primary at i; returns the index after it or -1.
-int Primary(const TToks& s, int i, int to)
+int TOperatorRewriter::Primary(int i, int to) const
 {
     if (i >= to) return -1;
-    const TTok& t = s[i];
-    if (IsSym(s, i, "(")) { const int c = MatchParen(s, i); return c < 0 || c >= to ? -1 : c + 1; }
+    const TTok& t = S[i];
+    if (IsSym(S, i, "(")) { const int c = Close[i]; return c < 0 || c >= to ? -1 : c + 1; }
     if (t.Kind == TTokKind::String || t.Kind == TTokKind::Number || t.Kind == TTokKind::Bind) return i + 1;
-    if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("CASE")) { const int e = MatchCase(s, i); return e < 0 || e >= to ? -1 : e + 1; }
+    if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("CASE")) { const int e = Close[i]; return e < 0 || e >= to ? -1 : e + 1; }
     if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("NULL")) return i + 1;
     if (t.IsName() && !(t.Kind == TTokKind::Word && Keywords().contains(t.Upper))) {
         int k = i + 1;
-        while (k + 1 < to && IsSym(s, k, ".") && (s[k + 1].IsName() || IsSym(s, k + 1, "*"))) k += 2;
-        if (k < to && IsSym(s, k, "(")) {
-            const int c = MatchParen(s, k);
+        while (k + 1 < to && IsSym(S, k, ".") && (S[k + 1].IsName() || IsSym(S, k + 1, "*"))) k += 2;
+        if (k < to && IsSym(S, k, "(")) {
+            const int c = Close[k];
             if (c < 0 || c >= to) return -1;
             k = c + 1;
             // OVER (...) of analytic functions
-            if (k + 1 < to && IsWordAt(s, k, "OVER") && IsSym(s, k + 1, "(")) {
-                const int c2 = MatchParen(s, k + 1);
+            if (k + 1 < to && IsWordAt(S, k, "OVER") && IsSym(S, k + 1, "(")) {
+                const int c2 = Close[k + 1];
                 if (c2 < 0 || c2 >= to) return -1;
                 k = c2 + 1;
             }
@@ -40,125 +69,133 @@ int Primary(const TToks& s, int i, int to)
 }
 
 // A multiplicative term: [unary]* primary ((* | /) [unary]* primary)*
-int Term(const TToks& s, int i, int to)
+int TOperatorRewriter::Term(int i, int to) const
 {
     int k = i;
-    while (k < to && (IsSym(s, k, "-") || IsSym(s, k, "+"))) ++k;
-    k = Primary(s, k, to);
+    while (k < to && (IsSym(S, k, "-") || IsSym(S, k, "+"))) ++k;
+    k = Primary(k, to);
     if (k < 0) return -1;
-    while (k < to && (IsSym(s, k, "*") || IsSym(s, k, "/"))) {
+    while (k < to && (IsSym(S, k, "*") || IsSym(S, k, "/"))) {
         int m = k + 1;
-        while (m < to && (IsSym(s, m, "-") || IsSym(s, m, "+"))) ++m;
-        const int e = Primary(s, m, to);
+        while (m < to && (IsSym(S, m, "-") || IsSym(S, m, "+"))) ++m;
+        const int e = Primary(m, to);
         if (e < 0) return k;
         k = e;
     }
     return k;
 }
 
-// A term with its divisions as KS_DIV (Oracle divides exactly and fails on zero).
-TToks TermTokens(const TToks& s, int a, int b)
+// The end of a factor ([unary]* primary) at i, or b when none.
+int TOperatorRewriter::FactorEnd(int i, int b) const
 {
-    // Factors: [unary]* primary, separated by * and /.
-    auto factorEnd = [&](int i) {
-        int k = i;
-        while (k < b && (IsSym(s, k, "-") || IsSym(s, k, "+"))) ++k;
-        const int e = Primary(s, k, b);
-        return e < 0 ? b : e;
-    };
+    int k = i;
+    while (k < b && (IsSym(S, k, "-") || IsSym(S, k, "+"))) ++k;
+    const int e = Primary(k, b);
+    return e < 0 ? b : e;
+}
+
+// A term with its divisions as KS_DIV (Oracle divides exactly and fails on zero):
+// "a * b / c" is "KS_DIV(a * b, c)".
+void TOperatorRewriter::TermTokens(int a, int b, TToks& out)
+{
+    int divisions = 0;
+    int end = FactorEnd(a, b);
+    while (end < b && (IsSym(S, end, "*") || IsSym(S, end, "/"))) {
+        if (IsSym(S, end, "/")) ++divisions;
+        end = FactorEnd(end + 1, b);
+    }
+    for (int d = 0; d < divisions; ++d) {
+        out.push_back(WordTok(QStringLiteral("KS_DIV")));
+        out.push_back(SymTok(QStringLiteral("(")));
+    }
     int i = a;
-    int e = factorEnd(i);
-    TToks acc = Inner(s, i, e);
+    int e = FactorEnd(i, b);
+    Inner(i, e, out);
     i = e;
-    while (i < b && (IsSym(s, i, "*") || IsSym(s, i, "/"))) {
-        const bool div = IsSym(s, i, "/");
-        const int f = factorEnd(i + 1);
-        TToks rhs = Inner(s, i + 1, f);
-        if (div) {
-            TToks call = {WordTok(QStringLiteral("KS_DIV")), SymTok(QStringLiteral("("))};
-            call.insert(call.end(), acc.begin(), acc.end());
-            call.push_back(SymTok(QStringLiteral(",")));
-            call.insert(call.end(), rhs.begin(), rhs.end());
-            call.push_back(SymTok(QStringLiteral(")")));
-            acc = std::move(call);
-        } else {
-            acc.push_back(s[i]);
-            acc.insert(acc.end(), rhs.begin(), rhs.end());
-        }
+    while (i < b && (IsSym(S, i, "*") || IsSym(S, i, "/"))) {
+        const bool div = IsSym(S, i, "/");
+        const int f = FactorEnd(i + 1, b);
+        out.push_back(div ? SymTok(QStringLiteral(",")) : S[i]);
+        Inner(i + 1, f, out);
+        if (div) out.push_back(SymTok(QStringLiteral(")")));
         i = f;
     }
-    if (i < b) {
-        TToks rest = Inner(s, i, b);
-        acc.insert(acc.end(), rest.begin(), rest.end());
-    }
-    return acc;
+    if (i < b) Inner(i, b, out);
 }
 
 // Rewrites the inner parts of one term (parenthesised parts, arguments, CASE bodies).
-TToks Inner(const TToks& s, int a, int b)
+void TOperatorRewriter::Inner(int a, int b, TToks& out)
 {
-    TToks out;
     int i = a;
     while (i < b) {
         // A parenthesis or CASE ... END is rewritten inside, its delimiters kept.
-        const int e = IsSym(s, i, "(") ? MatchParen(s, i) : IsWordAt(s, i, "CASE") ? MatchCase(s, i) : -1;
+        const int e = IsSym(S, i, "(") || IsWordAt(S, i, "CASE") ? Close[i] : -1;
         if (e > i && e < b) {
-            out.push_back(s[i]);
-            TToks in = Ops(s, i + 1, e);
-            out.insert(out.end(), in.begin(), in.end());
-            out.push_back(s[e]);
+            out.push_back(S[i]);
+            Ops(i + 1, e, out);
+            out.push_back(S[e]);
             i = e + 1;
             continue;
         }
-        out.push_back(s[i]);
+        out.push_back(S[i]);
         ++i;
     }
-    return out;
 }
 
-TToks Ops(const TToks& s, int from, int to)
+void TOperatorRewriter::Ops(int from, int to, TToks& out)
 {
-    TToks out;
     int i = from;
     bool prevValue = false;   // the previous output token ends a value
+    struct TLink {
+        int Op;         // the operator's token
+        int End;        // the end of the term after it
+        bool Opens;     // the operator opens a call (a run of "||" shares one)
+    };
+    std::vector<TLink> chain;
     while (i < to) {
-        const TTok& t = s[i];
-        const bool unaryStart = (IsSym(s, i, "-") || IsSym(s, i, "+")) && !prevValue;
-        const bool startsTerm = unaryStart || IsSym(s, i, "(") || t.Kind == TTokKind::String || t.Kind == TTokKind::Number
-                                || t.Kind == TTokKind::Bind || IsWordAt(s, i, "CASE") || IsWordAt(s, i, "NULL")
+        const TTok& t = S[i];
+        const bool unaryStart = (IsSym(S, i, "-") || IsSym(S, i, "+")) && !prevValue;
+        const bool startsTerm = unaryStart || IsSym(S, i, "(") || t.Kind == TTokKind::String || t.Kind == TTokKind::Number
+                                || t.Kind == TTokKind::Bind || IsWordAt(S, i, "CASE") || IsWordAt(S, i, "NULL")
                                 || (t.IsName() && !(t.Kind == TTokKind::Word && Keywords().contains(t.Upper)));
         if (startsTerm) {
-            const int e = Term(s, i, to);
+            const int e = Term(i, to);
             if (e > i) {
-                TToks acc = TermTokens(s, i, e);
+                // The chain "t0 op1 t1 op2 t2 ..." is read first: its calls open before t0.
+                chain.clear();
                 int k = e;
-                while (k < to && (IsSym(s, k, "||") || IsSym(s, k, "+") || IsSym(s, k, "-"))) {
-                    const int e2 = Term(s, k + 1, to);
+                int run = 0;   // operands of the call a run of "||" is gathering (SQLite takes 127 at most)
+                while (k < to && (IsSym(S, k, "||") || IsSym(S, k, "+") || IsSym(S, k, "-"))) {
+                    const int e2 = Term(k + 1, to);
                     if (e2 < 0) break;
-                    const QString fn = IsSym(s, k, "||") ? QStringLiteral("KS_CONCAT")
-                                       : IsSym(s, k, "+") ? QStringLiteral("KS_ADD") : QStringLiteral("KS_SUB");
-                    TToks rhs = TermTokens(s, k + 1, e2);
-                    TToks call = {WordTok(fn), SymTok(QStringLiteral("("))};
-                    call.insert(call.end(), acc.begin(), acc.end());
-                    call.push_back(SymTok(QStringLiteral(",")));
-                    call.insert(call.end(), rhs.begin(), rhs.end());
-                    call.push_back(SymTok(QStringLiteral(")")));
-                    acc = std::move(call);
+                    const bool joins = IsSym(S, k, "||") && !chain.empty() && IsSym(S, chain.back().Op, "||") && run < 100;
+                    run = joins ? run + 1 : 2;
+                    chain.push_back({k, e2, !joins});
                     k = e2;
                 }
-                out.insert(out.end(), acc.begin(), acc.end());
+                for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+                    if (!link->Opens) continue;
+                    out.push_back(WordTok(IsSym(S, link->Op, "||") ? QStringLiteral("KS_CONCAT")
+                                          : IsSym(S, link->Op, "+") ? QStringLiteral("KS_ADD") : QStringLiteral("KS_SUB")));
+                    out.push_back(SymTok(QStringLiteral("(")));
+                }
+                TermTokens(i, e, out);
+                for (size_t n = 0; n < chain.size(); ++n) {
+                    out.push_back(SymTok(QStringLiteral(",")));
+                    TermTokens(chain[n].Op + 1, chain[n].End, out);
+                    if (n + 1 == chain.size() || chain[n + 1].Opens) out.push_back(SymTok(QStringLiteral(")")));
+                }
                 i = k;
                 prevValue = true;
                 continue;
             }
         }
-        if (IsSym(s, i, "(")) {
-            const int c = MatchParen(s, i);
+        if (IsSym(S, i, "(")) {
+            const int c = Close[i];
             if (c > 0 && c < to) {
-                out.push_back(s[i]);
-                TToks in = Ops(s, i + 1, c);
-                out.insert(out.end(), in.begin(), in.end());
-                out.push_back(s[c]);
+                out.push_back(S[i]);
+                Ops(i + 1, c, out);
+                out.push_back(S[c]);
                 i = c + 1;
                 prevValue = true;
                 continue;
@@ -168,14 +205,16 @@ TToks Ops(const TToks& s, int from, int to)
         prevValue = IsValueEnd(t);
         ++i;
     }
-    return out;
 }
 
 } // namespace
 
 TToks RewriteOperators(const TToks& s, int from, int to)
 {
-    return Ops(s, from, to);
+    TToks out;
+    out.reserve(s.size() + s.size() / 4);
+    TOperatorRewriter(s).Ops(from, to, out);
+    return out;
 }
 
 } // namespace dac::standin

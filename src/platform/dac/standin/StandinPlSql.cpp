@@ -295,6 +295,11 @@ QVariant TStandinSession::Evaluate(const TToks& expr, TOraBinds& binds)
     const QString sql = QStringLiteral("SELECT ") + TranslateExpression(expr, Resolver(), &names);
     sqlite3_stmt* st = Prepare(sql, TStmtKind::Select);
     QVariant v;
+    struct TPlSqlLimits {
+        bool& PlSql;
+        ~TPlSqlLimits() { PlSql = false; }
+    } limits{FFn.PlSql};
+    FFn.PlSql = true;
     try {
         BindAll(st, names, binds);
         const int rc = sqlite3_step(st);

@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <algorithm>
+
 namespace dac::standin {
 
 // ---------------------------------------------------------------------------
@@ -236,7 +238,9 @@ private:
                 QStringLiteral("QUOTE"), QStringLiteral("LIKELIHOOD"), QStringLiteral("LIKELY"), QStringLiteral("UNLIKELY"),
                 QStringLiteral("SQLITE_VERSION"), QStringLiteral("CHANGES"), QStringLiteral("TOTAL_CHANGES"), QStringLiteral("LAST_INSERT_ROWID"),
                 QStringLiteral("JULIANDAY"), QStringLiteral("STRFTIME"), QStringLiteral("DATETIME"), QStringLiteral("UNIXEPOCH"),
-                QStringLiteral("GLOB"), QStringLiteral("UNICODE"), QStringLiteral("SQLITE_SOURCE_ID"), QStringLiteral("SOUNDEX_SQLITE")};
+                QStringLiteral("GLOB"), QStringLiteral("UNICODE"), QStringLiteral("SQLITE_SOURCE_ID"), QStringLiteral("SOUNDEX_SQLITE"),
+                QStringLiteral("FORMAT"), QStringLiteral("HEX"), QStringLiteral("LOAD_EXTENSION"), QStringLiteral("SQLITE_OFFSET"),
+                QStringLiteral("SQLITE_COMPILEOPTION_GET"), QStringLiteral("SQLITE_COMPILEOPTION_USED")};
             if (sqliteOnly.contains(w)) throw rtl::EOraError(904, QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(w));
         }
     }
@@ -320,6 +324,9 @@ private:
     // Each SELECT list item that is not a plain column gets Oracle's heading as its alias.
     void AddHeadings()
     {
+        // Where each heading goes (before the token after its item) and what it says; the
+        // tokens are written again once at the end.
+        std::vector<std::pair<int, QString>> headings;
         for (int i = 0; i < Size(); ++i) {
             if (!IsWordAt(T, i, "SELECT")) continue;
             int k = i + 1;
@@ -339,17 +346,27 @@ private:
                 else if (depth == 0 && IsSym(T, j, ",")) { items.push_back({start, j}); start = j + 1; }
             }
             items.push_back({start, j});
-            // Insert from the back so that earlier indexes stay valid.
-            for (auto it = items.rbegin(); it != items.rend(); ++it) {
-                const int a = it->first, b = it->second;
+            for (const auto& [a, b] : items) {
                 if (b <= a) continue;
                 if (!NeedsHeading(a, b)) continue;
                 // A pseudo column keeps its own name ("t.rowid" is "ROWID").
                 const bool chain = (b - a) % 2 == 1 && T[b - 1].IsName() && (b - a == 1 || IsSym(T, b - 2, "."));
-                const QString h = chain ? T[b - 1].Name() : Heading(T, a, b);
-                T.insert(T.begin() + b, {WordTok(QStringLiteral("AS")), NameTok(h)});
+                headings.push_back({b, chain ? T[b - 1].Name() : Heading(T, a, b)});
             }
         }
+        if (headings.empty()) return;
+        std::stable_sort(headings.begin(), headings.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        TToks out;
+        out.reserve(T.size() + 2 * headings.size());
+        size_t h = 0;
+        for (int k = 0; k <= Size(); ++k) {
+            for (; h < headings.size() && headings[h].first == k; ++h) {
+                out.push_back(WordTok(QStringLiteral("AS")));
+                out.push_back(NameTok(headings[h].second));
+            }
+            if (k < Size()) out.push_back(std::move(T[k]));
+        }
+        T = std::move(out);
     }
 
     bool NeedsHeading(int a, int b) const

@@ -690,26 +690,40 @@ int TStandinServer::TakeConnectionLoss(int sessionId)
     return code;
 }
 
+std::shared_ptr<TStandinLatch> TStandinServer::BlockNextCallWhileRunning(const QString& pattern, int limitMs)
+{
+    return AddLatch(pattern, limitMs, true);
+}
+
 std::shared_ptr<TStandinLatch> TStandinServer::BlockNextCall(const QString& pattern, int limitMs)
+{
+    return AddLatch(pattern, limitMs, false);
+}
+
+std::shared_ptr<TStandinLatch> TStandinServer::AddLatch(const QString& pattern, int limitMs, bool whileRunning)
 {
     auto latch = std::make_shared<TStandinLatch>();
     latch->LimitMs = limitMs > 0 ? limitMs : 10000;
+    latch->WhileRunning = whileRunning;
     if (!pattern.isEmpty()) {
         latch->Pattern = QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
         latch->HasPattern = true;
     }
     std::lock_guard<std::mutex> lock(FLock);
     FLatches.push_back(latch);
+    if (whileRunning) ++FRunningLatches;
     return latch;
 }
 
-std::shared_ptr<TStandinLatch> TStandinServer::TakeLatch(const QString& text, int sessionId)
+std::shared_ptr<TStandinLatch> TStandinServer::TakeLatch(const QString& text, int sessionId, bool whileRunning)
 {
     std::lock_guard<std::mutex> lock(FLock);
     for (auto it = FLatches.begin(); it != FLatches.end(); ++it) {
+        if ((*it)->WhileRunning != whileRunning) continue;
         if ((*it)->HasPattern && !(*it)->Pattern.match(text).hasMatch()) continue;
         auto latch = *it;
         FLatches.erase(it);
+        if (whileRunning) --FRunningLatches;
         latch->SessionId = sessionId;
         return latch;
     }

@@ -119,6 +119,7 @@ private:
     QRegularExpression Pattern;
     bool HasPattern = false;
     int LimitMs = 10000;
+    bool WhileRunning = false;   // holds the call once SQLite runs it, not before
     mutable std::mutex Lock;
     std::condition_variable Changed;
     bool Blocked = false;
@@ -208,6 +209,9 @@ public:
     // until the latch is released or the session is broken; after limitMs
     // without either the held call fails (TimedOut).
     std::shared_ptr<TStandinLatch> BlockNextCall(const QString& pattern = QString(), int limitMs = 10000);
+    // The same for the next execute, describe or fetch, held while SQLite runs its statement
+    // (from SQLite's progress handler, so only a statement that runs long enough is held).
+    std::shared_ptr<TStandinLatch> BlockNextCallWhileRunning(const QString& pattern = QString(), int limitMs = 10000);
     // CREATE of this program unit ("OWNER.NAME", or "NAME" in any schema)
     // succeeds with ORA-24344 and leaves the unit INVALID with these errors in
     // USER_ERRORS (one "line:position:text" entry each); no errors removes it.
@@ -269,7 +273,9 @@ public:
     // The handler for a statement text, if any (a hit counted unless only described).
     bool FindHandler(const QString& text, TStandinHandlerFn& fn, bool countHit = true);
     // The latch armed for a statement text (taken off the list), if any.
-    std::shared_ptr<TStandinLatch> TakeLatch(const QString& text, int sessionId);
+    std::shared_ptr<TStandinLatch> TakeLatch(const QString& text, int sessionId, bool whileRunning = false);
+    // Whether a latch for a running statement is armed (a check without the lock for every call).
+    bool HasRunningLatch() const { return FRunningLatches.load() > 0; }
     // Consumes a pending connection loss meant for this session; 0 when none.
     int TakeConnectionLoss(int sessionId);
     int PingFailure() const;
@@ -317,6 +323,8 @@ private:
     int FLossCode = 0;
     int FLossSession = 0;
     std::vector<std::shared_ptr<TStandinLatch>> FLatches;
+    std::atomic<int> FRunningLatches{0};
+    std::shared_ptr<TStandinLatch> AddLatch(const QString& pattern, int limitMs, bool whileRunning);
     int FLockTimeoutMs = 1000;
     QDateTime FClock;
     std::deque<TStandinLogEntry> FLog;

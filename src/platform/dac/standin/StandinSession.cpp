@@ -67,6 +67,10 @@ void TStandinSession::Open()
         return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
     };
     RegisterFunctions(FDb, &FFn);
+    sqlite3_progress_handler(FDb, 1000, &TStandinSession::Progress, this);
+    // Oracle's limit on the columns of a table, a view and a query.
+    sqlite3_limit(FDb, SQLITE_LIMIT_COLUMN, 1000);
+    sqlite3_limit(FDb, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
 }
 
 void TStandinSession::End()
@@ -157,6 +161,19 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
 
 void TStandinSession::HoldAt(TStandinLatch& latch, const QString& text, TOraBinds& binds)
 {
+    const int code = WaitAtLatch(latch);
+    if (code == 0) return;
+    QString msg;
+    if (code == 1013) msg = QStringLiteral("ORA-01013: user requested cancel of current operation");
+    else if (code == 3156) msg = QStringLiteral("ORA-03156: OCI call timed out");
+    // A test that forgot to release its latch must fail, not go on as if nothing held it.
+    else msg = QStringLiteral("Stand-in test latch: nobody released the held call within %1 ms").arg(latch.LimitMs);
+    Log(QStringLiteral("execute"), text, &binds, msg, 0, false);
+    throw rtl::EOraError(code < 0 ? 0 : code, msg);
+}
+
+int TStandinSession::WaitAtLatch(TStandinLatch& latch)
+{
     {
         std::lock_guard<std::mutex> held(FHeldLock);
         FHeld = latch.shared_from_this();
@@ -181,23 +198,26 @@ void TStandinSession::HoldAt(TStandinLatch& latch, const QString& text, TOraBind
         std::lock_guard<std::mutex> l2(FHeldLock);
         FHeld.reset();
     }
-    QString msg;
-    int code = 0;
-    if (broken) {
-        code = 1013;
-        msg = QStringLiteral("ORA-01013: user requested cancel of current operation");
-    } else if (!woken && !expired) {
-        code = 3156;
-        msg = QStringLiteral("ORA-03156: OCI call timed out");
-    } else if (expired) {
-        // A test that forgot to release its latch must fail, not go on as if nothing held it.
-        msg = QStringLiteral("Stand-in test latch: nobody released the held call within %1 ms").arg(latch.LimitMs);
-        qCritical("%s", qPrintable(msg));
-    } else {
-        return;
+    if (broken) return 1013;
+    if (!woken && !expired) return 3156;
+    if (expired) {
+        qCritical("Stand-in test latch: nobody released the held call within %d ms", latch.LimitMs);
+        return -1;
     }
-    Log(QStringLiteral("execute"), text, &binds, msg, 0, false);
-    throw rtl::EOraError(code, msg);
+    return 0;
+}
+
+int TStandinSession::Progress(void* self)
+{
+    auto* s = static_cast<TStandinSession*>(self);
+    if (s->FRunLatch) {
+        const std::shared_ptr<TStandinLatch> latch = std::move(s->FRunLatch);
+        s->FRunLatch.reset();
+        if (s->WaitAtLatch(*latch) == 1013) s->FBreak = true;
+    }
+    // sqlite3_interrupt ends only the statements running as it is called: a break that came
+    // between two statements of a call (or before the first) ends the next one here.
+    return s->FRunning > 0 && s->FBreak ? 1 : 0;
 }
 
 void TStandinSession::EnterCall(const QString& kind, const QString& text)
@@ -210,6 +230,8 @@ void TStandinSession::EnterCall(const QString& kind, const QString& text)
     }
     ++FRunning;
     FBreak = false;
+    FRunLatch.reset();
+    if (FServer->HasRunningLatch()) FRunLatch = FServer->TakeLatch(text, FId, true);
 }
 
 bool TStandinSession::RecordCompileErrors(const QString& owner, const QString& name, const QString& type)
@@ -562,6 +584,12 @@ std::vector<TOraColumn> TStandinSession::Describe(const QString& text)
     CheckCall(QStringLiteral("describe"), text);
     FParseErrorOffset = 0;
     FCurrentText = text;
+    // Describing a query runs it to its first row: a call that a break ends like any other.
+    EnterCall(QStringLiteral("describe"), text);
+    struct TLeave {
+        std::atomic<int>& Running;
+        ~TLeave() { --Running; }
+    } leave{FRunning};
     try {
         TStandinHandlerFn fn;
         if (FServer->FindHandler(text, fn, false)) {

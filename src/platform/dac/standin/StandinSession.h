@@ -165,6 +165,10 @@ private:
     int RunFetch(const QString& text, const std::function<int()>& fetch);
     // Holds the call at a test latch until it is released, broken, or timed out.
     void HoldAt(TStandinLatch& latch, const QString& text, TOraBinds& binds);
+    // Waits at a latch: 0 released, 1013 broken, 3156 the call timeout, -1 nobody released it in time.
+    int WaitAtLatch(TStandinLatch& latch);
+    // SQLite's progress handler: ends the running statement on a break, holds it at a test latch.
+    static int Progress(void* self);
     // CREATE of a unit that the server was told has errors: they go to USER_ERRORS and the
     // call succeeds with ORA-24344. Whether the unit has errors.
     bool RecordCompileErrors(const QString& owner, const QString& name, const QString& type);
@@ -281,6 +285,7 @@ private:
     std::atomic<int> FCallTimeoutMs{0};
     TOraWarning FWarning;     // of the call running
     std::shared_ptr<TStandinLatch> FHeld;
+    std::shared_ptr<TStandinLatch> FRunLatch;   // to hold the running call at (its own thread only)
     std::mutex FHeldLock;
     std::mutex FDbLock;   // Break (any thread) against End
     int FParseErrorOffset = 0;

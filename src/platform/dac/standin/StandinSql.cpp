@@ -181,7 +181,24 @@ TToks Tokenize(const QString& sql)
         ++i;
     }
     if (!out.empty() && out.back().End < 0) out.back().End = i;
+    CheckNesting(out);
     return out;
+}
+
+void CheckNesting(const TToks& toks)
+{
+    int parens = 0, cases = 0;
+    for (size_t i = 0; i < toks.size(); ++i) {
+        const TTok& t = toks[i];
+        if (t.Kind == TTokKind::Symbol && t.Text == QLatin1String("(")) ++parens;
+        else if (t.Kind == TTokKind::Symbol && t.Text == QLatin1String(")")) parens -= parens > 0;
+        // PL/SQL's "END CASE" closes a CASE statement; no CASE opens there.
+        else if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("CASE") && !(i > 0 && toks[i - 1].Is("END"))) ++cases;
+        else if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("END")) cases -= cases > 0;
+        else continue;
+        if (parens + cases > kMaxNesting)
+            throw rtl::EOraError(3095, QStringLiteral("ORA-03095: expression level is too deep, maximum %1").arg(kMaxNesting));
+    }
 }
 
 namespace {

@@ -33,8 +33,14 @@ struct TTok {
 using TToks = std::vector<TTok>;
 
 // Splits a text into tokens; white space and comments are dropped. Raises
-// EOraError ORA-01756 for an unclosed quote.
+// EOraError ORA-01756 for an unclosed quote and ORA-03095 past kMaxNesting.
 TToks Tokenize(const QString& sql);
+
+// How deep parentheses and CASE expressions may nest in one statement: the rewrites read
+// nested parts recursively, and SQLite's parser takes less than this anyway.
+constexpr int kMaxNesting = 255;
+// Raises ORA-03095 when tokens nest deeper than kMaxNesting.
+void CheckNesting(const TToks& toks);
 
 // Whether a token reads as a word next to another (words, numbers, binds).
 bool IsWordish(const TTok& t);
