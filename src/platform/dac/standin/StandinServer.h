@@ -12,7 +12,7 @@
 
 #include "platform/dac/OraDriver.h"
 
-#include <QDateTime>
+#include "platform/data/CalendarValue.h"
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
@@ -135,7 +135,7 @@ struct TStandinSessionInfo {
     QString Module;
     QString Action;
     QString ClientIdentifier;
-    QDateTime LogonTime;
+    db::TCalendarValue LogonTime;
 };
 
 class TStandinServer : public std::enable_shared_from_this<TStandinServer> {
@@ -217,9 +217,10 @@ public:
     void SetLockTimeout(int ms);
     int LockTimeout() const { return FLockTimeoutMs; }
 
-    // The clock SYSDATE reads; an invalid value returns to the real clock.
-    void SetClock(const QDateTime& now);
-    QDateTime Now() const;
+    // The clock SYSDATE and SYSTIMESTAMP read (to the nanosecond); an invalid value returns to
+    // the real clock.
+    void SetClock(const db::TCalendarValue& now);
+    db::TCalendarValue Now() const;
 
     // ---- the log (a ring: the oldest entries go once it holds LogCapacity;
     // unbounded for named servers unless set, bounded for the "standin" file)
@@ -314,7 +315,7 @@ private:
     int FLossSession = 0;
     std::vector<std::shared_ptr<TStandinLatch>> FLatches;
     int FLockTimeoutMs = 1000;
-    QDateTime FClock;
+    db::TCalendarValue FClock;
     std::deque<TStandinLogEntry> FLog;
     int FLogCapacity = 0;
     std::map<int, TStandinSessionInfo> FSessionInfo;
