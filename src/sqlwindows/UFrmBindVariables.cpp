@@ -4,6 +4,7 @@
 
 #include "core/UFunc_Strings.h"
 #include "platform/dac/OraDataSet.h"
+#include "platform/data/CalendarValue.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
@@ -34,7 +35,7 @@ void SetAutoValue(dac::TOraParam* p, const QString& value)
     } else if (double d = 0; rtl::TryStrToFloat(value, d)) {
         p->SetAsFloat(d);
     } else if (QDate date; rtl::TryStrToDate(value, date)) {
-        p->SetAsDateTime(QDateTime(date, QTime(0, 0)));
+        p->SetAsDateTime(db::TCalendarValue::Carrier(date, QTime(0, 0)));
     } else if (QDateTime dt; rtl::TryStrToDateTime(value, dt)) {
         p->SetAsDateTime(dt);
     } else {

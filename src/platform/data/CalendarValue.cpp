@@ -55,6 +55,7 @@ void TCalendarValue::RegisterMetaType()
         qRegisterMetaType<TCalendarValue>("db::TCalendarValue");
         QMetaType::registerConverter<TCalendarValue, QString>(&TCalendarValue::ToText);
         QMetaType::registerConverter<TCalendarValue, QDateTime>(&TCalendarValue::ToDateTime);
+        QMetaType::registerConverter<TCalendarValue, QDate>(&TCalendarValue::Date);
     });
 }
 
@@ -224,7 +225,11 @@ TCalendarValue TCalendarValue::FromVariant(const QVariant& value, TKind kind)
     if (value.metaType() == QMetaType::fromType<TCalendarValue>()) return value.value<TCalendarValue>();
     switch (value.typeId()) {
     case QMetaType::QDateTime: return FromDateTime(value.toDateTime(), kind);
-    case QMetaType::QDate: return FromDateTime(QDateTime(value.toDate(), QTime(0, 0)), kind);
+    // A date or a time alone is a reading too: QDateTime's own conversions would read it as local
+    // time, which has no midnight on some days (America/Sao_Paulo, 2018-11-04) and no day at all on
+    // others (Pacific/Apia, 2011-12-30).
+    case QMetaType::QDate: return FromDateTime(Carrier(value.toDate(), QTime(0, 0)), kind);
+    case QMetaType::QTime: return FromDateTime(Carrier(QDate(1899, 12, 30), value.toTime()), kind);
     default: return FromText(value.toString(), kind);
     }
 }

@@ -40,7 +40,8 @@ public:
     static TCalendarValue FromDateTime(const QDateTime& value, TKind kind = ckDate, int precision = -1);
     // The text form above; an invalid value when the text is not one.
     static TCalendarValue FromText(const QString& text, TKind kind = ckTimestamp);
-    // Any value a caller may hand in: TCalendarValue, QDateTime, QDate, or a text.
+    // Any value a caller may hand in: TCalendarValue, QDateTime, QDate, QTime (on 1899-12-30), or a
+    // text; none of them is read as local time.
     static TCalendarValue FromVariant(const QVariant& value, TKind kind = ckTimestamp);
 
     bool IsValid() const { return FDate.isValid(); }
@@ -73,8 +74,8 @@ public:
     // Orders by reading (zones ignored); for sorting and comparing values of one column.
     int Compare(const TCalendarValue& o) const;
 
-    // Registers the type and its conversions to QString and QDateTime with Qt's meta types
-    // (so QVariant::toString / toDateTime work); done by itself on first use, safe to call again.
+    // Registers the type and its conversions to QString, QDateTime and QDate with Qt's meta types
+    // (so QVariant::toString / toDateTime / toDate work); done by itself on first use, safe to call again.
     static void RegisterMetaType();
 
 private:

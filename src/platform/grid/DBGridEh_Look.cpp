@@ -10,6 +10,7 @@
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEh_Grouping.h"
 #include "platform/grid/DBGridEh_SearchPanel.h"
+#include "platform/data/CalendarValue.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Graphics.h"
@@ -100,7 +101,8 @@ bool TDBGridEh::LookCellData(int row, TColumnEh* column, int role, QVariant& val
         value = QString();
         return true;
     }
-    const QDateTime dt = v.toDateTime();
+    // A QDate converted by Qt itself would become local time, which lacks some midnights.
+    const QDateTime dt = db::TCalendarValue::FromVariant(v).ToDateTime();
     value = dt.isValid() ? dt.toString(rtl::DelphiToQtDateFormat(column->FDisplayFormat)) : v.toString();
     return true;
 }

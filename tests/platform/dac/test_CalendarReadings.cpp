@@ -3,12 +3,10 @@
 // written back and read again unchanged, under two zones with gaps at other
 // dates.
 
-#include <QScopeGuard>
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "OraStandinSessionFixture.h"
+#include "support/TimeZoneScope.h"
 
 using namespace dac;
 
@@ -27,22 +25,13 @@ protected:
     }
 };
 
-void SetZone(const char* zone)
-{
-    if (zone) qputenv("TZ", zone);
-    else qunsetenv("TZ");
-    tzset();
-}
-
 } // namespace
 
 TEST_F(CalendarReadingsTest, DatesInADaylightSavingGapKeepTheirReadingUnderEveryZone)
 {
-    const QByteArray before = qgetenv("TZ");
-    auto restore = qScopeGuard([&] { SetZone(before.isEmpty() ? nullptr : before.constData()); });
     for (const char* zone : {"Europe/Berlin", "America/New_York"}) {
         SCOPED_TRACE(zone);
-        SetZone(zone);
+        const testsupport::TTimeZoneScope scope(zone);
         auto q = Query(QStringLiteral("select c.rowid, c.id, c.d, c.ts from cal c order by c.id"));
         ASSERT_EQ(q->RecordCount(), 2);
         db::TField* d = q->FieldByName(QStringLiteral("D"));

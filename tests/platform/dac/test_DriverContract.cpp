@@ -6,11 +6,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSQL.h"
 #include "platform/dac/OraSession.h"
+#include "support/TimeZoneScope.h"
 #include "test_StandinFixture.h"
 
 using namespace standintest;
@@ -18,25 +17,7 @@ using db::TCalendarValue;
 
 namespace {
 
-// Runs the machine under another time zone for the scope.
-class TTimeZone {
-public:
-    explicit TTimeZone(const char* zone) : FOld(qgetenv("TZ")), FHad(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~TTimeZone()
-    {
-        if (FHad) qputenv("TZ", FOld);
-        else qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray FOld;
-    bool FHad;
-};
+using TTimeZone = testsupport::TTimeZoneScope;
 
 QVariant Cal(const TCalendarValue& v) { return QVariant::fromValue(v); }
 

@@ -88,7 +88,7 @@ TEST_F(StandinSql, EmptyStringIsNull)
 
 TEST_F(StandinSql, DualFunctionsAndPseudoColumns)
 {
-    Server->SetClock(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    Server->SetClock(db::TCalendarValue::FromDate(QDate(2024, 3, 5), 14, 7, 9));
     struct Case { const char* expr; const char* result; };
     const Case cases[] = {
         {"nvl(null, 'd')", "d"},

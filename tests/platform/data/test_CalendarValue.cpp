@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 
+#include "support/TimeZoneScope.h"
 #include "platform/data/CalendarValue.h"
+#include "platform/data/DB.h"
 
 using db::TCalendarValue;
 
@@ -65,8 +66,7 @@ TEST(CalendarValue, ReadsOtherFormsAndRefusesBadTexts)
 
 TEST(CalendarValue, AQDateTimeIsAReadingNeverALocalTime)
 {
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
+    const testsupport::TTimeZoneScope zone("Europe/Berlin");
     const TCalendarValue gap = TCalendarValue::FromDate(QDate(2024, 3, 31), 2, 30);
     const QDateTime carrier = gap.ToDateTime();
     EXPECT_EQ(carrier.timeSpec(), Qt::UTC);
@@ -76,8 +76,6 @@ TEST(CalendarValue, AQDateTimeIsAReadingNeverALocalTime)
     const QVariant v = QVariant::fromValue(gap);
     EXPECT_EQ(v.toString(), QStringLiteral("2024-03-31 02:30:00"));
     EXPECT_EQ(v.toDateTime().time(), QTime(2, 30));
-    qunsetenv("TZ");
-    tzset();
 }
 
 TEST(CalendarValue, KindAndPrecisionCutTheFraction)
@@ -87,6 +85,31 @@ TEST(CalendarValue, KindAndPrecisionCutTheFraction)
     EXPECT_EQ(nine.WithKind(TCalendarValue::ckDate).ToText(), QStringLiteral("2024-01-01 00:00:01"));
     EXPECT_LT(nine.WithKind(TCalendarValue::ckDate).Compare(nine), 0);
     EXPECT_NE(nine, nine.WithOffset(0));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CalendarValue, ADayWithoutALocalMidnightConvertsToItsReading)
+{
+    for (const auto& z : testsupport::ZonesWithoutMidnight) {
+        SCOPED_TRACE(z.Zone);
+        const testsupport::TTimeZoneScope zone(z.Zone);
+        const QDate day(z.Year, z.Month, z.Day);
+        const QString text = day.toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
+        for (const TCalendarValue::TKind kind : {TCalendarValue::ckDate, TCalendarValue::ckTimestamp}) {
+            const TCalendarValue v = TCalendarValue::FromVariant(QVariant(day), kind);
+            ASSERT_TRUE(v.IsValid());
+            EXPECT_EQ(v.Kind(), kind);
+            EXPECT_EQ(v.ToText(), text);
+        }
+        EXPECT_EQ(TCalendarValue::FromVariant(QVariant(QTime(0, 0, 5))).ToText(), QStringLiteral("1899-12-30 00:00:05"));
+        // Back out of a QVariant as a date, and as a field value.
+        const QVariant held = QVariant::fromValue(TCalendarValue::FromDate(day));
+        EXPECT_EQ(held.toDate(), day);
+        EXPECT_EQ(db::ValueAsDateTime(QVariant(day)), TCalendarValue::Carrier(day, QTime(0, 0)));
+    }
 }
 
 } // namespace

@@ -69,7 +69,7 @@ QList<QVariantList> TStandinSession::QueryP(const QString& sql, const QVariantLi
 
 void TStandinSession::AddObject(const QString& owner, const QString& name, const QString& type, const QString& status, bool temporary)
 {
-    const QString now = DateText(FServer->Now());
+    const QString now = CalendarStorageText(FServer->Now().WithKind(db::TCalendarValue::ckDate));
     ExecP(QStringLiteral("INSERT INTO \"KS$OBJECTS\"(OWNER, OBJECT_NAME, OBJECT_TYPE, CREATED, LAST_DDL_TIME, STATUS, TEMPORARY, GENERATED)"
                          " VALUES (?1, ?2, ?3, ?4, ?4, ?5, ?6, 'N') ON CONFLICT(OWNER, OBJECT_NAME, OBJECT_TYPE)"
                          " DO UPDATE SET LAST_DDL_TIME = excluded.LAST_DDL_TIME, STATUS = excluded.STATUS"),
@@ -79,7 +79,7 @@ void TStandinSession::AddObject(const QString& owner, const QString& name, const
 void TStandinSession::TouchObject(const QString& owner, const QString& name, const QString& type)
 {
     ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET LAST_DDL_TIME = ?4, STATUS = 'VALID' WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"),
-          {owner, name, type, DateText(FServer->Now())});
+          {owner, name, type, CalendarStorageText(FServer->Now().WithKind(db::TCalendarValue::ckDate))});
 }
 
 TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, const TStmtInfo& info)
@@ -372,7 +372,7 @@ void TStandinSession::CreateUser(const TToks& toks)
     }
     if (!QueryP(QStringLiteral("SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1"), {user}).isEmpty())
         Ora(QStringLiteral("ORA-01920: user name '%1' conflicts with another user or role name").arg(user));
-    ExecP(QStringLiteral("INSERT INTO \"KS$USERS\"(USERNAME, CREATED, ACCOUNT_STATUS) VALUES (?1, ?2, 'OPEN')"), {user, DateText(FServer->Now())});
+    ExecP(QStringLiteral("INSERT INTO \"KS$USERS\"(USERNAME, CREATED, ACCOUNT_STATUS) VALUES (?1, ?2, 'OPEN')"), {user, CalendarStorageText(FServer->Now().WithKind(db::TCalendarValue::ckDate))});
     if (password.isEmpty()) return;
     FServer->AddAccount(user, password);
     StoreAccount(user);
@@ -588,7 +588,7 @@ void TStandinSession::RenameObject(const TToks& toks)
         NotSupported(QStringLiteral("RENAME of a %1").arg(type.toLower()));
     }
     ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET OBJECT_NAME = ?3, LAST_DDL_TIME = ?4 WHERE OWNER = ?1 AND OBJECT_NAME = ?2"),
-          {FSchema, from, to, DateText(FServer->Now())});
+          {FSchema, from, to, CalendarStorageText(FServer->Now().WithKind(db::TCalendarValue::ckDate))});
 }
 
 void TStandinSession::TruncateTable(const TToks& toks)

@@ -71,15 +71,10 @@ void TStandinSession::BindAll(sqlite3_stmt* st, const QStringList& names, const 
             }
             continue;
         }
-        case QMetaType::QDateTime: {
-            const QDateTime d = v.toDateTime();
+        case QMetaType::QDateTime: case QMetaType::QDate: {
             const bool ts = b->TypeCode == OraType::TIMESTAMP || b->TypeCode == OraType::TIMESTAMP_TZ || b->TypeCode == OraType::TIMESTAMP_LTZ;
-            const QByteArray t = (ts ? TimestampText(d) : DateText(d)).toUtf8();
-            sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
-            continue;
-        }
-        case QMetaType::QDate: {
-            const QByteArray t = DateText(CalendarDateTime(v.toDate(), QTime(0, 0))).toUtf8();
+            const db::TCalendarValue c = db::TCalendarValue::FromVariant(v, ts ? db::TCalendarValue::ckTimestamp : db::TCalendarValue::ckDate);
+            const QByteArray t = CalendarStorageText(c).toUtf8();
             sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
             continue;
         }

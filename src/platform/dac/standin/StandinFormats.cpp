@@ -84,12 +84,21 @@ std::vector<TFmtElem> SplitDateFormat(const QString& format)
 
 QString Pad(int value, int width) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); }
 
+// Digits a fraction of nanoseconds needs (trailing zeros dropped).
+int FractionDigits(int nano)
+{
+    if (nano == 0) return 0;
+    int digits = 9;
+    while (nano % 10 == 0) { nano /= 10; --digits; }
+    return digits;
+}
+
 } // namespace
 
-QString FormatOraDate(const QDateTime& value, const QString& format)
+QString FormatOraDate(const db::TCalendarValue& value, const QString& format)
 {
-    const QDate d = value.date();
-    const QTime t = value.time();
+    const QDate d = value.Date();
+    const int hour = value.Hour(), minute = value.Minute(), second = value.Second();
     bool fm = false;
     QString out;
     for (const TFmtElem& e : SplitDateFormat(format)) {
@@ -122,28 +131,33 @@ QString FormatOraDate(const QDateTime& value, const QString& format)
         else if (el == QLatin1String("WW")) num((d.dayOfYear() - 1) / 7 + 1, 2);
         else if (el == QLatin1String("IW")) num(d.weekNumber(), 2);
         else if (el == QLatin1String("W")) out += QString::number((d.day() - 1) / 7 + 1);
-        else if (el == QLatin1String("HH24")) num(t.hour(), 2);
-        else if (el == QLatin1String("HH") || el == QLatin1String("HH12")) num(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2);
-        else if (el == QLatin1String("MI")) num(t.minute(), 2);
-        else if (el == QLatin1String("SS")) num(t.second(), 2);
-        else if (el == QLatin1String("SSSSS")) num(t.msecsSinceStartOfDay() / 1000, 5);
+        else if (el == QLatin1String("HH24")) num(hour, 2);
+        else if (el == QLatin1String("HH") || el == QLatin1String("HH12")) num(hour % 12 == 0 ? 12 : hour % 12, 2);
+        else if (el == QLatin1String("MI")) num(minute, 2);
+        else if (el == QLatin1String("SS")) num(second, 2);
+        else if (el == QLatin1String("SSSSS")) num(hour * 3600 + minute * 60 + second, 5);
         else if (el.startsWith(QLatin1String("FF"))) {
-            const int digits = el.size() == 3 ? el.mid(2).toInt() : 6;
-            out += (Pad(t.msec(), 3) + QStringLiteral("000000")).left(digits);
-        } else if (el == QLatin1String("AM") || el == QLatin1String("PM")) out += CaseLike(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"), e.Written);
-        else if (el == QLatin1String("A.M.") || el == QLatin1String("P.M.")) out += CaseLike(t.hour() < 12 ? QStringLiteral("A.M.") : QStringLiteral("P.M."), e.Written);
+            if (value.Kind() == db::TCalendarValue::ckDate) Ora("ORA-01821: date format not recognized");
+            const int digits = el.size() == 3 ? el.mid(2).toInt() : qMax(6, FractionDigits(value.Nanosecond()));
+            out += Pad(value.Nanosecond(), 9).left(digits);
+        } else if (el == QLatin1String("AM") || el == QLatin1String("PM")) out += CaseLike(hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"), e.Written);
+        else if (el == QLatin1String("A.M.") || el == QLatin1String("P.M.")) out += CaseLike(hour < 12 ? QStringLiteral("A.M.") : QStringLiteral("P.M."), e.Written);
         else if (el == QLatin1String("X")) out += u'.';
-        else if (el == QLatin1String("TZH")) out += QStringLiteral("+00");
-        else if (el == QLatin1String("TZM")) out += QStringLiteral("00");
-        else if (el == QLatin1String("TZR")) out += QStringLiteral("+00:00");
+        else if (el == QLatin1String("TZH") || el == QLatin1String("TZM") || el == QLatin1String("TZR")) {
+            const int offset = value.HasZone() && value.Region().isEmpty() ? value.OffsetMinutes() : 0;
+            const QString hours = QString(QChar(offset < 0 ? u'-' : u'+')) + Pad(std::abs(offset) / 60, 2);
+            if (el == QLatin1String("TZH")) out += hours;
+            else if (el == QLatin1String("TZM")) out += Pad(std::abs(offset) % 60, 2);
+            else out += value.Region().isEmpty() ? hours + u':' + Pad(std::abs(offset) % 60, 2) : value.Region();
+        }
     }
     return out;
 }
 
-QDateTime ParseOraDate(const QString& text, const QString& format, const QDateTime& now)
+db::TCalendarValue ParseOraDate(const QString& text, const QString& format, const db::TCalendarValue& now, bool dateOnly)
 {
-    int year = now.date().year(), month = now.date().month(), day = 1;
-    int hour = 0, minute = 0, second = 0, msec = 0;
+    int year = now.Date().year(), month = now.Date().month(), day = 1;
+    int hour = 0, minute = 0, second = 0, nanosecond = 0;
     bool pm = false, hasAmPm = false;
     int dayOfYear = -1;
     int pos = 0;
@@ -183,15 +197,16 @@ QDateTime ParseOraDate(const QString& text, const QString& format, const QDateTi
             Ora("ORA-01861: literal does not match format string");
         }
         if (el == QLatin1String("FM") || el == QLatin1String("FX")) continue;
+        if (dateOnly && el.startsWith(QLatin1String("FF"))) Ora("ORA-01821: date format not recognized");
         if (pos >= n) break;
         if (el == QLatin1String("YYYY") || el == QLatin1String("SYYYY") || el == QLatin1String("RRRR")) {
             const int start = pos;
             year = readInt(4);
             if (el == QLatin1String("RRRR") && pos - start <= 2) year += year < 50 ? 2000 : 1900;
-        } else if (el == QLatin1String("YYY")) year = now.date().year() / 1000 * 1000 + readInt(3);
-        else if (el == QLatin1String("YY")) year = now.date().year() / 100 * 100 + readInt(2);
+        } else if (el == QLatin1String("YYY")) year = now.Date().year() / 1000 * 1000 + readInt(3);
+        else if (el == QLatin1String("YY")) year = now.Date().year() / 100 * 100 + readInt(2);
         else if (el == QLatin1String("RR")) { const int v = readInt(4); year = v >= 100 ? v : v + (v < 50 ? 2000 : 1900); }
-        else if (el == QLatin1String("Y")) year = now.date().year() / 10 * 10 + readInt(1);
+        else if (el == QLatin1String("Y")) year = now.Date().year() / 10 * 10 + readInt(1);
         else if (el == QLatin1String("MM")) month = readInt(2);
         else if (el == QLatin1String("MON") || el == QLatin1String("MONTH")) {
             const int m = readName(MonthNames, 12, 0);
@@ -212,10 +227,13 @@ QDateTime ParseOraDate(const QString& text, const QString& format, const QDateTi
         else if (el == QLatin1String("SS")) second = readInt(2);
         else if (el == QLatin1String("SSSSS")) { const int v = readInt(5); hour = v / 3600; minute = v / 60 % 60; second = v % 60; }
         else if (el.startsWith(QLatin1String("FF"))) {
+            // FFn reads up to n digits (FF up to nine); digits beyond are left for the end check.
             skipSpaces();
+            const int most = el.size() == 3 ? el.mid(2).toInt() : 9;
             const int start = pos;
-            while (pos < n && text[pos].isDigit()) ++pos;
-            msec = (text.mid(start, pos - start) + QStringLiteral("000")).left(3).toInt();
+            while (pos < n && pos - start < most && text[pos] >= u'0' && text[pos] <= u'9') ++pos;
+            if (pos == start) Ora("ORA-01858: a non-numeric character was found where a numeric was expected");
+            nanosecond = (text.mid(start, pos - start) + QStringLiteral("00000000")).left(9).toInt();
         } else if (el == QLatin1String("AM") || el == QLatin1String("PM") || el == QLatin1String("A.M.") || el == QLatin1String("P.M.")) {
             skipSpaces();
             const QString rest = text.mid(pos).toUpper();
@@ -246,7 +264,8 @@ QDateTime ParseOraDate(const QString& text, const QString& format, const QDateTi
     if (hour < 0 || hour > 23) Ora("ORA-01850: hour must be between 0 and 23");
     if (minute < 0 || minute > 59) Ora("ORA-01851: minutes must be between 0 and 59");
     if (second < 0 || second > 59) Ora("ORA-01852: seconds must be between 0 and 59");
-    return CalendarDateTime(d, QTime(hour, minute, second, msec));
+    if (dateOnly) return db::TCalendarValue::FromDate(d, hour, minute, second);
+    return db::TCalendarValue::FromTimestamp(d, hour, minute, second, nanosecond, 9);
 }
 
 QString FormatOraNumber(double value, const QString& format)

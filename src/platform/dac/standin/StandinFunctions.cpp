@@ -151,13 +151,15 @@ void ResultLimited(sqlite3_context* c, QString s, bool clob)
     ResultText(c, s);
 }
 
-QDateTime Date(sqlite3_context* c, sqlite3_value* v)
+using db::TCalendarValue;
+
+TCalendarValue Date(sqlite3_context* c, sqlite3_value* v)
 {
     const QString t = Text(v);
-    QDateTime d = ParseDateText(t);
-    if (d.isValid()) return d;
+    const TCalendarValue d = ParseCalendarText(t);
+    if (d.IsValid()) return d;
     // Implicit conversion with the session's date format, as Oracle does.
-    return ParseOraDate(t, Ctx(c)->NlsDateFormat, Ctx(c)->Now());
+    return ParseOraDate(t, Ctx(c)->NlsDateFormat, Ctx(c)->Now(), true);
 }
 
 void ResultText(sqlite3_context* c, const QString& s)
@@ -173,15 +175,16 @@ void ResultNumber(sqlite3_context* c, double d)
     else sqlite3_result_double(c, d);
 }
 
-void ResultDate(sqlite3_context* c, const QDateTime& d) { ResultText(c, DateText(d)); }
+// A date or time value in its stored form (its kind says DATE or TIMESTAMP).
+void ResultDate(sqlite3_context* c, const TCalendarValue& d) { ResultText(c, CalendarStorageText(d)); }
 
 // Date text in the session's format, for implicit conversions to text.
 QString DisplayText(sqlite3_context* c, sqlite3_value* v)
 {
     if (sqlite3_value_type(v) == SQLITE_TEXT) {
         const QString t = Text(v);
-        if (LooksLikeDate(t)) return FormatOraDate(ParseDateText(t), Ctx(c)->NlsDateFormat);
-        if (LooksLikeTimestamp(t)) return FormatOraDate(ParseDateText(t), Ctx(c)->NlsTimestampFormat);
+        if (LooksLikeDate(t)) return FormatOraDate(ParseCalendarText(t), Ctx(c)->NlsDateFormat);
+        if (LooksLikeTimestamp(t)) return FormatOraDate(ParseCalendarText(t), Ctx(c)->NlsTimestampFormat);
         return t;
     }
     return Text(v);
@@ -204,8 +207,8 @@ void Safe(sqlite3_context* c, int argc, sqlite3_value** argv)
 
 // ---- session values
 
-void FnSysdate(sqlite3_context* c, int, sqlite3_value**) { ResultDate(c, Ctx(c)->Now()); }
-void FnSystimestamp(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, TimestampText(Ctx(c)->Now())); }
+void FnSysdate(sqlite3_context* c, int, sqlite3_value**) { ResultDate(c, Ctx(c)->Now().WithKind(TCalendarValue::ckDate)); }
+void FnSystimestamp(sqlite3_context* c, int, sqlite3_value**) { ResultDate(c, Ctx(c)->Now().WithKind(TCalendarValue::ckTimestamp, 9)); }
 void FnUser(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, Ctx(c)->User()); }
 void FnSchema(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, Ctx(c)->Schema()); }
 void FnUid(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 100 + Ctx(c)->SessionId); }
@@ -333,18 +336,27 @@ void FnConcat(sqlite3_context* c, int argc, sqlite3_value** a)
     ResultText(c, s);
 }
 
-void AddDays(sqlite3_context* c, const QDateTime& d, double days)
+// A date or timestamp plus days (a number) is a DATE; plus an INTERVAL DAY TO SECOND it keeps
+// its kind and, for a timestamp, its nanoseconds.
+void AddToDate(sqlite3_context* c, const TCalendarValue& d, sqlite3_value* amount, bool subtract)
 {
+    TDaySpan span;
+    if (sqlite3_value_type(amount) == SQLITE_TEXT && ParseIntervalDay(Text(amount), span)) {
+        if (subtract) span.Negative = !span.Negative;
+        ResultDate(c, CalendarShifted(d, span));
+        return;
+    }
+    const double days = Dbl(amount);
     // Oracle's dates span less than 5.4 million days.
     if (!(std::fabs(days) < 6e6)) Ora("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
-    ResultDate(c, d.addSecs(static_cast<qint64>(std::llround(days * 86400.0))));
+    ResultDate(c, CalendarShifted(d.WithKind(TCalendarValue::ckDate), DaysSpan(subtract ? -days : days)));
 }
 
 void FnAdd(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
-    if (IsDateValue(a[0])) { AddDays(c, ParseDateText(Text(a[0])), Dbl(a[1])); return; }
-    if (IsDateValue(a[1])) { AddDays(c, ParseDateText(Text(a[1])), Dbl(a[0])); return; }
+    if (IsDateValue(a[0])) { AddToDate(c, ParseCalendarText(Text(a[0])), a[1], false); return; }
+    if (IsDateValue(a[1])) { AddToDate(c, ParseCalendarText(Text(a[1])), a[0], false); return; }
     const TNum x = Num(a[0]), y = Num(a[1]);
     qint64 r = 0;
     if (x.IsInt && y.IsInt && !__builtin_add_overflow(x.I, y.I, &r)) sqlite3_result_int64(c, r);
@@ -355,13 +367,17 @@ void FnSub(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
     if (IsDateValue(a[0])) {
-        const QDateTime d = ParseDateText(Text(a[0]));
+        const TCalendarValue d = ParseCalendarText(Text(a[0]));
         if (IsDateValue(a[1])) {
-            const double secs = static_cast<double>(ParseDateText(Text(a[1])).msecsTo(d)) / 1000.0;
-            ResultNumber(c, secs / 86400.0);
+            // DATE - DATE is a number of days; with a timestamp on either side, an INTERVAL DAY
+            // TO SECOND to the nanosecond.
+            const TCalendarValue e = ParseCalendarText(Text(a[1]));
+            const TDaySpan span = CalendarDifference(d, e);
+            if (d.Kind() == TCalendarValue::ckDate && e.Kind() == TCalendarValue::ckDate) ResultNumber(c, SpanDays(span));
+            else ResultText(c, IntervalDayText(span));
             return;
         }
-        AddDays(c, d, -Dbl(a[1]));
+        AddToDate(c, d, a[1], true);
         return;
     }
     const TNum x = Num(a[0]), y = Num(a[1]);
@@ -390,7 +406,7 @@ void FnToChar(sqlite3_context* c, int argc, sqlite3_value** a)
         const QString s = Text(a[0]);
         if (LooksLikeDate(s) || LooksLikeTimestamp(s)) {
             const QString f = fmt.isEmpty() ? (LooksLikeDate(s) ? Ctx(c)->NlsDateFormat : Ctx(c)->NlsTimestampFormat) : fmt;
-            ResultText(c, FormatOraDate(ParseDateText(s), f));
+            ResultText(c, FormatOraDate(ParseCalendarText(s), f));
             return;
         }
         if (fmt.isEmpty()) { ResultText(c, s); return; }
@@ -409,20 +425,21 @@ void FnToDate(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     if (IsNull(a[0])) { sqlite3_result_null(c); return; }
     const QString s = Text(a[0]);
-    if (argc == 1 && (LooksLikeDate(s) || LooksLikeTimestamp(s))) { ResultDate(c, ParseDateText(s)); return; }
+    if (argc == 1 && (LooksLikeDate(s) || LooksLikeTimestamp(s))) { ResultDate(c, ParseCalendarText(s).WithKind(TCalendarValue::ckDate)); return; }
     const QString fmt = argc > 1 && !IsNull(a[1]) ? Text(a[1]) : Ctx(c)->NlsDateFormat;
-    QDateTime d = ParseOraDate(s, fmt, Ctx(c)->Now());
-    d.setTime(QTime(d.time().hour(), d.time().minute(), d.time().second()));
-    ResultDate(c, d);
+    ResultDate(c, ParseOraDate(s, fmt, Ctx(c)->Now(), true));
 }
 
 void FnToTimestamp(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     if (IsNull(a[0])) { sqlite3_result_null(c); return; }
     const QString s = Text(a[0]);
-    if (argc == 1 && (LooksLikeDate(s) || LooksLikeTimestamp(s))) { ResultText(c, TimestampText(ParseDateText(s))); return; }
+    if (argc == 1 && (LooksLikeDate(s) || LooksLikeTimestamp(s))) {
+        ResultDate(c, ParseCalendarText(s).WithKind(TCalendarValue::ckTimestamp, 9));
+        return;
+    }
     const QString fmt = argc > 1 && !IsNull(a[1]) ? Text(a[1]) : Ctx(c)->NlsTimestampFormat;
-    ResultText(c, TimestampText(ParseOraDate(s, fmt, Ctx(c)->Now())));
+    ResultDate(c, ParseOraDate(s, fmt, Ctx(c)->Now()));
 }
 
 void FnToNumber(sqlite3_context* c, int argc, sqlite3_value** a)
@@ -443,24 +460,26 @@ void FnToNumber(sqlite3_context* c, int argc, sqlite3_value** a)
     else ResultNumber(c, d);
 }
 
-QDateTime TruncDate(const QDateTime& d, const QString& fmt)
+// TRUNC and ROUND of a date give a DATE.
+TCalendarValue TruncDate(const TCalendarValue& d, const QString& fmt)
 {
     const QString f = fmt.toUpper();
-    const QDate day = d.date();
-    if (f.isEmpty() || f == QLatin1String("DD") || f == QLatin1String("DDD") || f == QLatin1String("J")) return CalendarDateTime(day, QTime(0, 0));
+    const QDate day = d.Date();
+    auto at = [](const QDate& date, int hour = 0, int minute = 0) { return TCalendarValue::FromDate(date, hour, minute); };
+    if (f.isEmpty() || f == QLatin1String("DD") || f == QLatin1String("DDD") || f == QLatin1String("J")) return at(day);
     if (f == QLatin1String("YYYY") || f == QLatin1String("YEAR") || f == QLatin1String("YY") || f == QLatin1String("Y")
         || f == QLatin1String("SYYYY") || f == QLatin1String("YYY") || f == QLatin1String("RR") || f == QLatin1String("RRRR"))
-        return CalendarDateTime(QDate(day.year(), 1, 1), QTime(0, 0));
-    if (f == QLatin1String("Q")) return CalendarDateTime(QDate(day.year(), (day.month() - 1) / 3 * 3 + 1, 1), QTime(0, 0));
+        return at(QDate(day.year(), 1, 1));
+    if (f == QLatin1String("Q")) return at(QDate(day.year(), (day.month() - 1) / 3 * 3 + 1, 1));
     if (f == QLatin1String("MM") || f == QLatin1String("MONTH") || f == QLatin1String("MON") || f == QLatin1String("RM"))
-        return CalendarDateTime(QDate(day.year(), day.month(), 1), QTime(0, 0));
-    if (f == QLatin1String("HH") || f == QLatin1String("HH24") || f == QLatin1String("HH12")) return CalendarDateTime(day, QTime(d.time().hour(), 0));
-    if (f == QLatin1String("MI")) return CalendarDateTime(day, QTime(d.time().hour(), d.time().minute()));
-    if (f == QLatin1String("IW")) return CalendarDateTime(day.addDays(1 - day.dayOfWeek()), QTime(0, 0));
-    if (f == QLatin1String("D") || f == QLatin1String("DY") || f == QLatin1String("DAY")) return CalendarDateTime(day.addDays(-(day.dayOfWeek() % 7)), QTime(0, 0));
+        return at(QDate(day.year(), day.month(), 1));
+    if (f == QLatin1String("HH") || f == QLatin1String("HH24") || f == QLatin1String("HH12")) return at(day, d.Hour());
+    if (f == QLatin1String("MI")) return at(day, d.Hour(), d.Minute());
+    if (f == QLatin1String("IW")) return at(day.addDays(1 - day.dayOfWeek()));
+    if (f == QLatin1String("D") || f == QLatin1String("DY") || f == QLatin1String("DAY")) return at(day.addDays(-(day.dayOfWeek() % 7)));
     if (f == QLatin1String("WW")) {
         const QDate first(day.year(), 1, 1);
-        return CalendarDateTime(first.addDays((first.daysTo(day) / 7) * 7), QTime(0, 0));
+        return at(first.addDays((first.daysTo(day) / 7) * 7));
     }
     throw rtl::EOraError(QStringLiteral("ORA-01898: too many precision specifiers"));
 }
@@ -469,7 +488,7 @@ void FnTrunc(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     if (IsNull(a[0])) { sqlite3_result_null(c); return; }
     if (IsDateValue(a[0])) {
-        ResultDate(c, TruncDate(ParseDateText(Text(a[0])), argc > 1 ? Text(a[1]) : QString()));
+        ResultDate(c, TruncDate(ParseCalendarText(Text(a[0])), argc > 1 ? Text(a[1]) : QString()));
         return;
     }
     const TNum n = Num(a[0]);
@@ -486,10 +505,10 @@ void FnRound(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     if (IsNull(a[0])) { sqlite3_result_null(c); return; }
     if (IsDateValue(a[0])) {
-        const QDateTime d = ParseDateText(Text(a[0]));
+        const TCalendarValue d = ParseCalendarText(Text(a[0]));
         const QString f = argc > 1 ? Text(a[1]) : QString();
         if (f.isEmpty() || f.toUpper() == QLatin1String("DD"))
-            ResultDate(c, CalendarDateTime(d.time().hour() >= 12 ? d.date().addDays(1) : d.date(), QTime(0, 0)));
+            ResultDate(c, TCalendarValue::FromDate(d.Hour() >= 12 ? d.Date().addDays(1) : d.Date()));
         else
             ResultDate(c, TruncDate(d, f));
         return;
@@ -731,58 +750,60 @@ void FnFloor(sqlite3_context* c, int, sqlite3_value** a) { if (IsNull(a[0])) sql
 void FnAddMonths(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
-    const QDateTime d = Date(c, a[0]);
+    const TCalendarValue d = Date(c, a[0]);
     const int months = Int32(a[1]);
-    QDate r = d.date().addMonths(months);
+    QDate r = d.Date().addMonths(months);
     if (!r.isValid() || r.year() < -4712 || r.year() > 9999)
         Ora("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
-    if (d.date().day() == d.date().daysInMonth()) r = QDate(r.year(), r.month(), r.daysInMonth());
-    ResultDate(c, CalendarDateTime(r, d.time()));
+    if (d.Date().day() == d.Date().daysInMonth()) r = QDate(r.year(), r.month(), r.daysInMonth());
+    ResultDate(c, TCalendarValue::FromDate(r, d.Hour(), d.Minute(), d.Second()));
 }
 
 void FnLastDay(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (IsNull(a[0])) { sqlite3_result_null(c); return; }
-    const QDateTime d = Date(c, a[0]);
-    ResultDate(c, CalendarDateTime(QDate(d.date().year(), d.date().month(), d.date().daysInMonth()), d.time()));
+    const TCalendarValue d = Date(c, a[0]);
+    ResultDate(c, TCalendarValue::FromDate(QDate(d.Date().year(), d.Date().month(), d.Date().daysInMonth()), d.Hour(), d.Minute(), d.Second()));
 }
 
 void FnMonthsBetween(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
-    const QDateTime x = Date(c, a[0]), y = Date(c, a[1]);
-    const int months = (x.date().year() - y.date().year()) * 12 + (x.date().month() - y.date().month());
-    const bool bothLast = x.date().day() == x.date().daysInMonth() && y.date().day() == y.date().daysInMonth();
-    if (x.date().day() == y.date().day() || bothLast) { sqlite3_result_int(c, months); return; }
-    const double dayPart = (x.date().day() - y.date().day()) + (x.time().msecsSinceStartOfDay() - y.time().msecsSinceStartOfDay()) / 86400000.0;
+    const TCalendarValue x = Date(c, a[0]), y = Date(c, a[1]);
+    const QDate xd = x.Date(), yd = y.Date();
+    const int months = (xd.year() - yd.year()) * 12 + (xd.month() - yd.month());
+    const bool bothLast = xd.day() == xd.daysInMonth() && yd.day() == yd.daysInMonth();
+    if (xd.day() == yd.day() || bothLast) { sqlite3_result_int(c, months); return; }
+    auto seconds = [](const TCalendarValue& v) { return v.Hour() * 3600 + v.Minute() * 60 + v.Second(); };
+    const double dayPart = (xd.day() - yd.day()) + (seconds(x) - seconds(y)) / 86400.0;
     ResultNumber(c, months + dayPart / 31.0);
 }
 
 void FnNextDay(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
-    const QDateTime d = Date(c, a[0]);
+    const TCalendarValue d = Date(c, a[0]);
     const QString name = Text(a[1]).trimmed().toUpper();
     int target = -1;
     for (int k = 0; k < 7; ++k)
         if (name.size() >= 3 && QString::fromLatin1(OraDayNames[k]).startsWith(name)) target = k + 1;
     if (target < 0) Ora("ORA-01846: not a valid day of the week");
-    QDate r = d.date().addDays(1);
+    QDate r = d.Date().addDays(1);
     while (r.dayOfWeek() != target) r = r.addDays(1);
-    ResultDate(c, CalendarDateTime(r, d.time()));
+    ResultDate(c, TCalendarValue::FromDate(r, d.Hour(), d.Minute(), d.Second()));
 }
 
 void FnExtract(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (IsNull(a[1])) { sqlite3_result_null(c); return; }
     const QString part = Text(a[0]).toUpper();
-    const QDateTime d = Date(c, a[1]);
-    if (part == QLatin1String("YEAR")) sqlite3_result_int(c, d.date().year());
-    else if (part == QLatin1String("MONTH")) sqlite3_result_int(c, d.date().month());
-    else if (part == QLatin1String("DAY")) sqlite3_result_int(c, d.date().day());
-    else if (part == QLatin1String("HOUR")) sqlite3_result_int(c, d.time().hour());
-    else if (part == QLatin1String("MINUTE")) sqlite3_result_int(c, d.time().minute());
-    else if (part == QLatin1String("SECOND")) ResultNumber(c, d.time().second() + d.time().msec() / 1000.0);
+    const TCalendarValue d = Date(c, a[1]);
+    if (part == QLatin1String("YEAR")) sqlite3_result_int(c, d.Date().year());
+    else if (part == QLatin1String("MONTH")) sqlite3_result_int(c, d.Date().month());
+    else if (part == QLatin1String("DAY")) sqlite3_result_int(c, d.Date().day());
+    else if (part == QLatin1String("HOUR")) sqlite3_result_int(c, d.Hour());
+    else if (part == QLatin1String("MINUTE")) sqlite3_result_int(c, d.Minute());
+    else if (part == QLatin1String("SECOND")) ResultNumber(c, d.Second() + d.Nanosecond() / 1e9);
     else Ora("ORA-00907: missing right parenthesis");
 }
 
@@ -996,7 +1017,7 @@ QString DisplayValue(const QVariant& v, const QString& dateFormat)
     default: break;
     }
     const QString s = v.toString();
-    if (LooksLikeDate(s)) return FormatOraDate(ParseDateText(s), dateFormat);
+    if (LooksLikeDate(s)) return FormatOraDate(ParseCalendarText(s), dateFormat);
     return s;
 }
 

@@ -3,7 +3,8 @@
 // TO_CHAR, TO_DATE, TRUNC, SUBSTR, ...), registered on each connection of the
 // stand-in server, and the date and number format models they read.
 
-#include <QDateTime>
+#include "platform/data/CalendarValue.h"
+
 #include <QString>
 #include <functional>
 
@@ -15,7 +16,7 @@ namespace dac::standin {
 struct TFunctionContext {
     std::function<QString()> User;             // the logged-on user
     std::function<QString()> Schema;           // the current schema
-    std::function<QDateTime()> Now;            // the server's clock
+    std::function<db::TCalendarValue()> Now;   // the server's clock (a TIMESTAMP(9) reading)
     std::function<QString()> ServerVersion;    // "19.0.0.0.0"
     std::function<QString()> ServerBanner;     // "Oracle Database 19c ..."
     std::function<QString()> LocalTransactionId;   // empty outside a transaction
@@ -42,10 +43,15 @@ void RegisterFunctions(sqlite3* db, TFunctionContext* ctx);
 // English day names, Monday first, as the date format models and NEXT_DAY read them.
 extern const char* const OraDayNames[7];
 
-// Oracle date format models ("DD-MON-YYYY HH24:MI:SS", "fmMonth dd, yyyy", ...).
-QString FormatOraDate(const QDateTime& value, const QString& format);
-// Raises EOraError (ORA-01861, ORA-01843, ORA-01858, ...) when the text does not fit.
-QDateTime ParseOraDate(const QString& text, const QString& format, const QDateTime& now);
+// Oracle date format models ("DD-MON-YYYY HH24:MI:SS", "fmMonth dd, yyyy", "HH24:MI:SS.FF9", ...).
+// FF1..FF9 write that many fraction digits; FF the value's precision, at least six (the text a
+// function reads keeps no type); a DATE has no fraction to write (ORA-01821).
+QString FormatOraDate(const db::TCalendarValue& value, const QString& format);
+// A TIMESTAMP(9) reading (FF1..FF9 read up to that many digits, FF up to nine), or a DATE when
+// dateOnly (whose formats have no FF: ORA-01821); raises EOraError (ORA-01861, ORA-01843,
+// ORA-01858, ...) when the text does not fit.
+db::TCalendarValue ParseOraDate(const QString& text, const QString& format, const db::TCalendarValue& now,
+                                bool dateOnly = false);
 
 // A value as Oracle shows it implicitly converted to text: numbers plainly, raw bytes in
 // hexadecimal, dates in the session's date format.

@@ -8,7 +8,6 @@
 #include "platform/dac/standin/StandinValues.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <QDateTime>
 #include <QSet>
 
 #include <algorithm>
@@ -405,11 +404,35 @@ private:
                 if (!d.IsValid())
                     throw rtl::EOraError(QStringLiteral("ORA-01861: literal does not match format string"));
                 // A timestamp keeps all its fraction digits and its zone.
-                const QString v = t.Upper == QLatin1String("DATE") ? DateText(d.ToDateTime())
-                                  : d.Nanosecond() == 0 && !d.HasZone() ? TimestampText(d.ToDateTime())
-                                                                        : CalendarStorageText(d);
+                const QString v = CalendarStorageText(t.Upper == QLatin1String("DATE") ? d.WithKind(db::TCalendarValue::ckDate)
+                                                      : d.HasZone() ? d : d.WithKind(db::TCalendarValue::ckTimestamp, 9));
                 T.erase(T.begin() + i);
                 T[i] = StrTok(v);
+                continue;
+            }
+            if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("INTERVAL") && i + 2 < Size() && T[i + 1].Kind == TTokKind::String
+                && T[i + 2].Kind == TTokKind::Word) {
+                // INTERVAL 'text' unit[(p)] [TO unit[(s)]]: days to seconds become the interval's text.
+                auto afterPrecision = [&](int k) {
+                    if (!IsSym(T, k, "(")) return k;
+                    const int close = MatchParen(T, k);
+                    if (close < 0) throw rtl::EOraError(QStringLiteral("ORA-00907: missing right parenthesis"));
+                    return close + 1;
+                };
+                const QString unit = T[i + 2].Upper;
+                int end = afterPrecision(i + 3);
+                QString to;
+                if (IsWordAt(T, end, "TO") && end + 1 < Size()) {
+                    to = T[end + 1].Upper;
+                    end = afterPrecision(end + 2);
+                }
+                if (unit == QLatin1String("YEAR") || unit == QLatin1String("MONTH")) NotSupported(QStringLiteral("INTERVAL YEAR TO MONTH literals"));
+                if (!to.isEmpty() && !(unit == QLatin1String("DAY") && to == QLatin1String("SECOND")))
+                    NotSupported(QStringLiteral("INTERVAL %1 TO %2 literals").arg(unit, to));
+                TDaySpan span;
+                if (!IntervalLiteralSpan(T[i + 1].Text, unit, to, span)) throw rtl::EOraError(QStringLiteral("ORA-01867: the interval is invalid"));
+                T.erase(T.begin() + i + 1, T.begin() + end);
+                T[i] = StrTok(IntervalDayText(span));
                 continue;
             }
             if (t.Kind == TTokKind::String && t.Text.isEmpty()) { T[i] = WordTok(QStringLiteral("NULL")); continue; }

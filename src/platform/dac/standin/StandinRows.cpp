@@ -350,7 +350,7 @@ QVariant ValueForColumn(const QVariant& value, const TOraColumn& column, const s
         if (type == QMetaType::Double || type == QMetaType::Float) s = NumberText(value.toDouble());
         else if (isNumber) s = QString::number(value.toLongLong());
         else if (type == QMetaType::QByteArray) s = QString::fromLatin1(value.toByteArray().toHex().toUpper());
-        else if (type == QMetaType::QDateTime) s = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        else if (type == QMetaType::QDateTime) s = db::TCalendarValue::FromVariant(value, db::TCalendarValue::ckDate).ToText();
         else if (db::IsCalendarValue(value)) s = CalendarStorageText(value.value<db::TCalendarValue>());
         else s = value.toString();
         if (s.isEmpty()) return {};

@@ -456,7 +456,7 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
         session->Open();
         // The user becomes known to the dictionary (when the database is free; else at
         // a later logon); a new "standin" file gets its demo data.
-        const QByteArray now = DateText(Now()).toUtf8();
+        const QByteArray now = CalendarStorageText(Now().WithKind(db::TCalendarValue::ckDate)).toUtf8();
         std::lock_guard<std::mutex> lock(FLock);
         sqlite3_busy_timeout(FOwner, 0);
         sqlite3_stmt* st = nullptr;
@@ -502,7 +502,7 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
         TStandinSessionInfo info;
         info.Id = id;
         info.User = runAs;
-        info.LogonTime = FClock.isValid() ? FClock : CalendarNow();
+        info.LogonTime = FClock.IsValid() ? FClock : CalendarNow();
         FSessionInfo[id] = info;
     }
     TStandinLogEntry e;
@@ -736,17 +736,16 @@ void TStandinServer::SetLockTimeout(int ms)
     FLockTimeoutMs = ms;
 }
 
-void TStandinServer::SetClock(const QDateTime& now)
+void TStandinServer::SetClock(const db::TCalendarValue& now)
 {
     std::lock_guard<std::mutex> lock(FLock);
     FClock = now;
 }
 
-QDateTime TStandinServer::Now() const
+db::TCalendarValue TStandinServer::Now() const
 {
     std::lock_guard<std::mutex> lock(FLock);
-    // The server's wall clock as a calendar reading (see CalendarDateTime).
-    return FClock.isValid() ? CalendarDateTime(FClock.date(), FClock.time()) : CalendarNow();
+    return FClock.IsValid() ? FClock.WithKind(db::TCalendarValue::ckTimestamp, 9) : CalendarNow();
 }
 
 // ---------------------------------------------------------------------------

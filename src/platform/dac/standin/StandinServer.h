@@ -12,7 +12,7 @@
 
 #include "platform/dac/OraDriver.h"
 
-#include <QDateTime>
+#include "platform/data/CalendarValue.h"
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
@@ -136,7 +136,7 @@ struct TStandinSessionInfo {
     QString Module;
     QString Action;
     QString ClientIdentifier;
-    QDateTime LogonTime;
+    db::TCalendarValue LogonTime;
 };
 
 class TStandinServer : public std::enable_shared_from_this<TStandinServer> {
@@ -222,9 +222,10 @@ public:
     void SetLockTimeout(int ms);
     int LockTimeout() const { return FLockTimeoutMs; }
 
-    // The clock SYSDATE reads; an invalid value returns to the real clock.
-    void SetClock(const QDateTime& now);
-    QDateTime Now() const;
+    // The clock SYSDATE and SYSTIMESTAMP read (to the nanosecond); an invalid value returns to
+    // the real clock.
+    void SetClock(const db::TCalendarValue& now);
+    db::TCalendarValue Now() const;
 
     // ---- the log (a ring: the oldest entries go once it holds LogCapacity;
     // unbounded for named servers unless set, bounded for the "standin" file)
@@ -326,7 +327,7 @@ private:
     std::atomic<int> FRunningLatches{0};
     std::shared_ptr<TStandinLatch> AddLatch(const QString& pattern, int limitMs, bool whileRunning);
     int FLockTimeoutMs = 1000;
-    QDateTime FClock;
+    db::TCalendarValue FClock;
     std::deque<TStandinLogEntry> FLog;
     int FLogCapacity = 0;
     std::map<int, TStandinSessionInfo> FSessionInfo;

@@ -61,7 +61,7 @@ void TStandinSession::Open()
             o[QStringLiteral("module")] = i.Module.isEmpty() ? QJsonValue() : QJsonValue(i.Module);
             o[QStringLiteral("action")] = i.Action.isEmpty() ? QJsonValue() : QJsonValue(i.Action);
             o[QStringLiteral("client")] = i.ClientIdentifier.isEmpty() ? QJsonValue() : QJsonValue(i.ClientIdentifier);
-            o[QStringLiteral("logon")] = DateText(i.LogonTime);
+            o[QStringLiteral("logon")] = CalendarStorageText(i.LogonTime.WithKind(db::TCalendarValue::ckDate));
             list.append(o);
         }
         return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));

@@ -412,7 +412,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
         ExecP(QStringLiteral("UPDATE \"KS$INDEXES\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$IND_COLUMNS\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET OBJECT_NAME = ?3, LAST_DDL_TIME = ?4 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'TABLE'"),
-              {owner, name, to, DateText(FServer->Now())});
+              {owner, name, to, CalendarStorageText(FServer->Now().WithKind(db::TCalendarValue::ckDate))});
         return;
     }
     if (c.Eat("DROP")) {

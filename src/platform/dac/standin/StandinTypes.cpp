@@ -152,7 +152,12 @@ private:
             const QString left = Expr(a, firstOp);
             if ((IsDate(left) || IsTimestamp(left)) && (IsSym(T, firstOp, "+") || IsSym(T, firstOp, "-"))) {
                 const QString right = Expr(firstOp + 1, b);
-                if (IsDate(right) || IsTimestamp(right)) return IsSym(T, firstOp, "-") ? QStringLiteral("NUMBER") : QString();
+                // DATE - DATE counts days; with a timestamp it is an interval to the nanosecond.
+                if (IsDate(right) || IsTimestamp(right)) {
+                    if (!IsSym(T, firstOp, "-")) return QString();
+                    return IsDate(left) && IsDate(right) ? QStringLiteral("NUMBER") : QStringLiteral("INTERVAL DAY(9) TO SECOND(9)");
+                }
+                if (right.startsWith(QLatin1String("INTERVAL DAY"))) return left;
                 return QStringLiteral("DATE");
             }
             return QStringLiteral("NUMBER");
@@ -164,7 +169,7 @@ private:
             if (t.Kind == TTokKind::Word) {
                 if (t.Upper == QLatin1String("SYSDATE") || t.Upper == QLatin1String("CURRENT_DATE")) return QStringLiteral("DATE");
                 if (t.Upper == QLatin1String("SYSTIMESTAMP") || t.Upper == QLatin1String("CURRENT_TIMESTAMP") || t.Upper == QLatin1String("LOCALTIMESTAMP"))
-                    return QStringLiteral("TIMESTAMP");
+                    return QStringLiteral("TIMESTAMP(6)");
                 if (t.Upper == QLatin1String("USER")) return QStringLiteral("VARCHAR2(128)");
                 if (t.Upper == QLatin1String("ROWID")) return QStringLiteral("ROWID");
                 if (NumberFunctions().contains(t.Upper)) return QStringLiteral("NUMBER");   // ROWNUM, LEVEL, UID
@@ -174,9 +179,11 @@ private:
         }
         if (b - a == 3 && t.IsName() && IsSym(T, a + 1, ".") && T[a + 2].IsName())
             return IsWordAt(T, a + 2, "ROWID") ? QStringLiteral("ROWID") : ColumnType(t.Name(), T[a + 2].Name());
+        if (b - a >= 3 && t.Kind == TTokKind::Word && t.Upper == QLatin1String("INTERVAL") && T[a + 1].Kind == TTokKind::String)
+            return QStringLiteral("INTERVAL DAY(9) TO SECOND(9)");
         if (b - a == 2 && t.Kind == TTokKind::Word && T[a + 1].Kind == TTokKind::String) {
             if (t.Upper == QLatin1String("DATE")) return QStringLiteral("DATE");
-            if (t.Upper == QLatin1String("TIMESTAMP")) return QStringLiteral("TIMESTAMP");
+            if (t.Upper == QLatin1String("TIMESTAMP")) return QStringLiteral("TIMESTAMP(9)");
         }
         if (IsSym(T, a, "(") && Skip(T, a) == b) {
             if (IsWordAt(T, a + 1, "SELECT")) {
@@ -213,7 +220,7 @@ private:
             if (NumberFunctions().contains(fn)) return QStringLiteral("NUMBER");
             if (fn == QLatin1String("TO_DATE") || fn == QLatin1String("ADD_MONTHS") || fn == QLatin1String("LAST_DAY") || fn == QLatin1String("NEXT_DAY"))
                 return QStringLiteral("DATE");
-            if (fn == QLatin1String("TO_TIMESTAMP")) return QStringLiteral("TIMESTAMP");
+            if (fn == QLatin1String("TO_TIMESTAMP")) return QStringLiteral("TIMESTAMP(9)");
             if (fn == QLatin1String("TO_CLOB") || fn == QLatin1String("EMPTY_CLOB")) return QStringLiteral("CLOB");
             if (fn == QLatin1String("TO_BLOB") || fn == QLatin1String("EMPTY_BLOB")) return QStringLiteral("BLOB");
             if (fn == QLatin1String("HEXTORAW")) return QStringLiteral("RAW(2000)");

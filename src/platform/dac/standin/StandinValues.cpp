@@ -3,63 +3,222 @@
 #include "platform/data/RowValues.h"
 
 #include <QRegularExpression>
+
+#include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace dac::standin {
 
-QDateTime CalendarDateTime(const QDate& date, const QTime& time)
+namespace {
+
+constexpr qint64 NanosPerSecond = 1000000000;
+constexpr qint64 NanosPerDay = 86400 * NanosPerSecond;
+
+void PutDigits(char*& out, int value, int width)
 {
-    return db::TCalendarValue::Carrier(date, time);
+    for (int k = width - 1; k >= 0; --k) {
+        out[k] = char('0' + value % 10);
+        value /= 10;
+    }
+    out += width;
 }
 
-QDateTime CalendarNow()
+bool IsDigitAt(QStringView t, qsizetype i) { return i < t.size() && t[i] >= u'0' && t[i] <= u'9'; }
+
+// The length of the stored "YYYY-MM-DDTHH:MM:SS" head with its fraction; 0 when the text does
+// not start with one.
+qsizetype StoredHead(QStringView t, bool& fraction)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    return CalendarDateTime(now.date(), now.time());
+    static const char shape[] = "dddd-dd-ddTdd:dd:dd";
+    if (t.size() < 19) return 0;
+    for (int k = 0; k < 19; ++k) {
+        if (shape[k] == 'd' ? !IsDigitAt(t, k) : t[k] != QLatin1Char(shape[k])) return 0;
+    }
+    fraction = t.size() > 20 && t[19] == u'.' && IsDigitAt(t, 20);
+    if (!fraction) return 19;
+    qsizetype i = 20;
+    while (IsDigitAt(t, i)) ++i;
+    return i - 20 > 9 ? 0 : i;
 }
+
+} // namespace
 
 QString CalendarStorageText(const db::TCalendarValue& value)
 {
-    QString s = value.ToText();
-    if (s.size() > 10) s[10] = u'T';
+    if (!value.IsValid()) return {};
+    const QDate d = value.Date();
+    if (d.year() < 0 || d.year() > 9999) return value.ToText();
+    char buf[32];
+    char* p = buf;
+    PutDigits(p, d.year(), 4);
+    *p++ = '-';
+    PutDigits(p, d.month(), 2);
+    *p++ = '-';
+    PutDigits(p, d.day(), 2);
+    *p++ = 'T';
+    PutDigits(p, value.Hour(), 2);
+    *p++ = ':';
+    PutDigits(p, value.Minute(), 2);
+    *p++ = ':';
+    PutDigits(p, value.Second(), 2);
+    if (value.Kind() != db::TCalendarValue::ckDate) {
+        *p++ = '.';
+        PutDigits(p, value.Nanosecond(), 9);
+    }
+    QString s = QString::fromLatin1(buf, p - buf);
+    if (value.HasZone()) {
+        // The zone as the calendar text writes it, after the reading.
+        const QString text = value.ToText();
+        s += text.mid(text.lastIndexOf(u' '));
+    }
     return s;
 }
 
-QString DateText(const QDateTime& value)
+db::TCalendarValue ParseCalendarText(const QString& text)
 {
-    return value.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    using db::TCalendarValue;
+    const QStringView t = QStringView(text).trimmed();
+    const bool fraction = t.size() > 20 && t[19] == u'.';
+    TCalendarValue v = TCalendarValue::FromText(text, fraction ? TCalendarValue::ckTimestamp : TCalendarValue::ckDate);
+    if (!v.IsValid()) return v;
+    // A text without a fraction is a DATE; with one, a timestamp of nine digits.
+    if (!fraction && !v.HasZone() && v.Nanosecond() == 0) return v.WithKind(TCalendarValue::ckDate);
+    return v.WithKind(v.Kind() == TCalendarValue::ckDate ? TCalendarValue::ckTimestamp : v.Kind(), 9);
 }
 
-QString TimestampText(const QDateTime& value)
+db::TCalendarValue CalendarNow()
 {
-    return value.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000");
-}
-
-QDateTime ParseDateText(const QString& text)
-{
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?\\s*$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch()) return {};
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!d.isValid()) return {};
-    int ms = 0;
-    if (m.capturedLength(7) > 0) ms = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
-    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
-    if (!t.isValid()) return {};
-    return CalendarDateTime(d, t);
+    const qint64 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const time_t seconds = time_t(ns / NanosPerSecond);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return db::TCalendarValue::FromTimestamp(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday), local.tm_hour,
+                                             local.tm_min, std::min(local.tm_sec, 59), int(ns % NanosPerSecond), 9);
 }
 
 bool LooksLikeDate(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$"));
-    return text.size() == 19 && re.match(text).hasMatch();
+    bool fraction = false;
+    return text.size() == 19 && StoredHead(text, fraction) == 19;
 }
 
 bool LooksLikeTimestamp(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{1,9}$"));
-    return text.size() > 20 && re.match(text).hasMatch();
+    bool fraction = false;
+    const qsizetype head = StoredHead(text, fraction);
+    if (head == 0 || !fraction) return false;
+    // A zone after the fraction: " +HH:MM" or " Region".
+    return head == text.size() || (text[head] == u' ' && head + 1 < text.size() && !text[head + 1].isSpace());
+}
+
+db::TCalendarValue CalendarShifted(const db::TCalendarValue& value, const TDaySpan& span)
+{
+    using db::TCalendarValue;
+    if (!value.IsValid()) return value;
+    const qint64 sign = span.Negative ? -1 : 1;
+    qint64 nanos = (value.Hour() * 3600LL + value.Minute() * 60 + value.Second()) * NanosPerSecond + value.Nanosecond()
+                   + sign * span.Nanoseconds;
+    qint64 days = sign * span.Days + nanos / NanosPerDay;
+    nanos %= NanosPerDay;
+    if (nanos < 0) {
+        nanos += NanosPerDay;
+        --days;
+    }
+    const QDate d = value.Date().addDays(days);
+    const int second = int(nanos / NanosPerSecond);
+    TCalendarValue r = value.Kind() == TCalendarValue::ckDate
+                           ? TCalendarValue::FromDate(d, second / 3600, second / 60 % 60, second % 60)
+                           : TCalendarValue::FromTimestamp(d, second / 3600, second / 60 % 60, second % 60,
+                                                           int(nanos % NanosPerSecond), value.Precision(), value.Kind());
+    if (value.HasZone()) r = value.Region().isEmpty() ? r.WithOffset(value.OffsetMinutes()) : r.WithRegion(value.Region());
+    return r;
+}
+
+TDaySpan CalendarDifference(const db::TCalendarValue& a, const db::TCalendarValue& b)
+{
+    auto nanosOfDay = [](const db::TCalendarValue& v) {
+        return (v.Hour() * 3600LL + v.Minute() * 60 + v.Second() - (v.HasZone() ? v.OffsetMinutes() * 60LL : 0)) * NanosPerSecond
+               + v.Nanosecond();
+    };
+    qint64 days = b.Date().daysTo(a.Date());
+    qint64 nanos = nanosOfDay(a) - nanosOfDay(b);
+    days += nanos / NanosPerDay;
+    nanos %= NanosPerDay;
+    // One sign for the whole span.
+    if (days > 0 && nanos < 0) { --days; nanos += NanosPerDay; }
+    if (days < 0 && nanos > 0) { ++days; nanos -= NanosPerDay; }
+    TDaySpan s;
+    s.Negative = days < 0 || nanos < 0;
+    s.Days = days < 0 ? -days : days;
+    s.Nanoseconds = nanos < 0 ? -nanos : nanos;
+    return s;
+}
+
+double SpanDays(const TDaySpan& span)
+{
+    const double d = double(span.Days) + double(span.Nanoseconds) / double(NanosPerDay);
+    return span.Negative ? -d : d;
+}
+
+TDaySpan DaysSpan(double days)
+{
+    TDaySpan s;
+    s.Negative = days < 0;
+    const double a = std::fabs(days);
+    s.Days = qint64(std::floor(a));
+    // A DATE keeps whole seconds: days that are not whole seconds round to the nearest one.
+    s.Nanoseconds = std::llround((a - double(s.Days)) * 86400.0) * NanosPerSecond;
+    if (s.Nanoseconds >= NanosPerDay) { ++s.Days; s.Nanoseconds -= NanosPerDay; }
+    return s;
+}
+
+QString IntervalDayText(const TDaySpan& span)
+{
+    const qint64 seconds = span.Nanoseconds / NanosPerSecond;
+    return QStringLiteral("%1%2 %3:%4:%5.%6")
+        .arg(QChar(span.Negative ? u'-' : u'+'))
+        .arg(span.Days, 9, 10, QLatin1Char('0'))
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+        .arg(span.Nanoseconds % NanosPerSecond, 9, 10, QLatin1Char('0'));
+}
+
+bool ParseIntervalDay(const QString& text, TDaySpan& span)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)(\\d{1,9})\\s+(\\d{1,2}):(\\d{1,2}):(\\d{1,2})(?:\\.(\\d{1,9}))?\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) return false;
+    const int h = m.captured(3).toInt(), mi = m.captured(4).toInt(), sec = m.captured(5).toInt();
+    if (h > 23 || mi > 59 || sec > 59) return false;
+    qint64 fraction = 0;
+    if (m.capturedLength(6) > 0) fraction = (m.captured(6) + QStringLiteral("00000000")).left(9).toLongLong();
+    span.Negative = m.captured(1) == QLatin1String("-");
+    span.Days = m.captured(2).toLongLong();
+    span.Nanoseconds = (h * 3600LL + mi * 60 + sec) * NanosPerSecond + fraction;
+    return true;
+}
+
+bool IntervalLiteralSpan(const QString& text, const QString& unit, const QString& to, TDaySpan& span)
+{
+    if (unit == QLatin1String("DAY") && to == QLatin1String("SECOND")) return ParseIntervalDay(text, span);
+    if (!to.isEmpty()) return false;
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)(\\d{1,9})(?:\\.(\\d{1,9}))?\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch() || (m.capturedLength(3) > 0 && unit != QLatin1String("SECOND"))) return false;
+    const qint64 n = m.captured(2).toLongLong();
+    qint64 nanos = 0;
+    span = TDaySpan();
+    if (unit == QLatin1String("DAY")) span.Days = n;
+    else if (unit == QLatin1String("HOUR")) nanos = n * 3600 * NanosPerSecond;
+    else if (unit == QLatin1String("MINUTE")) nanos = n * 60 * NanosPerSecond;
+    else if (unit == QLatin1String("SECOND")) nanos = n * NanosPerSecond + (m.captured(3) + QStringLiteral("00000000")).left(9).toLongLong();
+    else return false;
+    span.Days += nanos / NanosPerDay;
+    span.Nanoseconds = nanos % NanosPerDay;
+    span.Negative = m.captured(1) == QLatin1String("-");
+    return true;
 }
 
 QString NumberText(qint64 value)

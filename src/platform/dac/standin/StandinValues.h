@@ -1,37 +1,52 @@
 #pragma once
 // How the stand-in server keeps Oracle values in SQLite: DATE as the text
-// "YYYY-MM-DDTHH:MM:SS", TIMESTAMP with its fraction digits after it (six
-// unless a bound value brings more, up to nine) and WITH TIME ZONE values with
-// " +HH:MM" or " Region" after that; NUMBER as SQLite integers or reals, RAW
-// and BLOB as bytes. Empty texts are NULL, as in Oracle.
+// "YYYY-MM-DDTHH:MM:SS", the TIMESTAMP kinds with all nine fraction digits
+// after it (so that equal values have equal texts, and texts order as the
+// values do) and WITH TIME ZONE values with " +HH:MM" or " Region" after that;
+// NUMBER as SQLite integers or reals, RAW and BLOB as bytes. Empty texts are
+// NULL, as in Oracle.
 //
-// Date arithmetic inside the server works on QDateTime values with the UTC
-// time spec used as calendar readings, so the machine's time zone (and its
-// daylight-saving gaps) never moves a value.
+// Dates and times inside the server are db::TCalendarValue readings, the
+// driver's own model (nanoseconds, never converted through the machine's time
+// zone or its daylight-saving gaps).
 
 #include "platform/data/CalendarValue.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
 namespace dac::standin {
 
-// A calendar reading as a QDateTime (UTC time spec, never converted).
-QDateTime CalendarDateTime(const QDate& date, const QTime& time);
-// The wall clock of this machine as such a reading.
-QDateTime CalendarNow();
-// The stored text of a date or time value ("T" between date and time).
+// The stored text of a date or time value ("T" between date and time; see above).
 QString CalendarStorageText(const db::TCalendarValue& value);
+// Reads a stored text (also with a blank instead of "T", and a date alone): a DATE when it has
+// no fraction, else a TIMESTAMP(9) (WITH TIME ZONE when a zone follows); invalid otherwise.
+db::TCalendarValue ParseCalendarText(const QString& text);
+// The wall clock of this machine as a TIMESTAMP(9) reading, as fine as the clock reads.
+db::TCalendarValue CalendarNow();
+bool LooksLikeDate(const QString& text);         // the stored DATE form exactly
+bool LooksLikeTimestamp(const QString& text);    // the stored form of a timestamp kind exactly
 
-// Canonical texts of moments.
-QString DateText(const QDateTime& value);        // "2024-03-05T14:07:09"
-QString TimestampText(const QDateTime& value);   // "2024-03-05T14:07:09.123000"
-// Reads a canonical DATE or TIMESTAMP text (also with a blank instead of "T",
-// and a date alone); invalid when the text is none of these.
-QDateTime ParseDateText(const QString& text);
-bool LooksLikeDate(const QString& text);         // the canonical DATE form exactly
-bool LooksLikeTimestamp(const QString& text);    // the canonical TIMESTAMP form exactly
+// A span of days and nanoseconds (INTERVAL DAY TO SECOND); Nanoseconds < one day.
+struct TDaySpan {
+    bool Negative = false;
+    qint64 Days = 0;
+    qint64 Nanoseconds = 0;
+};
+// The reading moved by a span; kind, precision and zone kept.
+db::TCalendarValue CalendarShifted(const db::TCalendarValue& value, const TDaySpan& span);
+// a - b; readings with offsets are compared at UTC.
+TDaySpan CalendarDifference(const db::TCalendarValue& a, const db::TCalendarValue& b);
+// A span as days with a fraction (DATE - DATE), and the number of days as a span.
+double SpanDays(const TDaySpan& span);
+TDaySpan DaysSpan(double days);
+// Oracle's text of an INTERVAL DAY(9) TO SECOND(9): "+000000001 02:03:04.123456789"; reading
+// also takes fewer digits and no fraction. False when the text is none.
+QString IntervalDayText(const TDaySpan& span);
+bool ParseIntervalDay(const QString& text, TDaySpan& span);
+// The span of an INTERVAL literal of days to seconds: '1 02:03:04.5' DAY TO SECOND, or one unit
+// (DAY, HOUR, MINUTE, SECOND with a fraction) without "to"; false when the text does not fit.
+bool IntervalLiteralSpan(const QString& text, const QString& unit, const QString& to, TDaySpan& span);
 
 // Oracle-like text of a number: integers in full, reals with at most 15
 // significant digits, no exponent below 1e21, "." as separator (".5" is

@@ -1,0 +1,185 @@
+// TIMESTAMP(9) on the stand-in as a table of values: each reaches the table by another way
+// (literal, TO_TIMESTAMP with FF1..FF9, bind), then compares, orders, aggregates, fetches and
+// binds back to the nanosecond. The values sit on days that some zones lack a midnight or a
+// whole day of; ctest runs this file again under such zones (TZ).
+
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include "OraStandinSessionFixture.h"
+#include "platform/data/CalendarValue.h"
+
+using db::TCalendarValue;
+
+namespace {
+
+enum class TWay { Literal, ToTimestamp, Bind };
+
+struct TValueCase {
+    int Id;
+    const char* Reading;   // all nine digits
+    TWay Way;
+    const char* Written;   // the text the literal or TO_TIMESTAMP gets
+    const char* Format;    // TO_TIMESTAMP's format
+};
+
+// In the order of their readings: ids 1, 5, 2, 3, 4 = 7, 6.
+const TValueCase Values[] = {
+    {1, "2011-12-30 00:00:00.000000000", TWay::Literal, "2011-12-30 00:00:00", nullptr},
+    {2, "2018-11-04 00:00:00.000000001", TWay::ToTimestamp, "2018-11-04 00:00:00.000000001", "YYYY-MM-DD HH24:MI:SS.FF9"},
+    {3, "2018-11-04 00:00:00.000000002", TWay::Bind, nullptr, nullptr},
+    {4, "2018-11-04 00:00:00.100000000", TWay::ToTimestamp, "04.11.2018 00:00:00,1", "DD.MM.YYYY HH24:MI:SS,FF1"},
+    {5, "2018-11-03 23:59:59.999999999", TWay::Literal, "2018-11-03 23:59:59.999999999", nullptr},
+    {6, "2024-02-29 12:34:56.123456789", TWay::Bind, nullptr, nullptr},
+    {7, "2018-11-04 00:00:00.100000000", TWay::ToTimestamp, "2018-11-04 00:00:00.100", "YYYY-MM-DD HH24:MI:SS.FF"},
+};
+const int ByReading[] = {1, 5, 2, 3, 4, 7, 6};
+
+TCalendarValue Reading(const char* text)
+{
+    return TCalendarValue::FromText(QString::fromLatin1(text)).WithKind(TCalendarValue::ckTimestamp, 9);
+}
+
+class StandinTimestampNine : public standintest::TOraStandinSessionTest {
+protected:
+    void CreateSchema() override
+    {
+        // Under a zone set for the run, that zone must be the one in effect.
+        if (qEnvironmentVariableIsSet("TZ")) ASSERT_TRUE(QTimeZone(qgetenv("TZ")).isValid()) << qgetenv("TZ").constData();
+        session.ExecSQL(QStringLiteral("create table tsn (id number(9) primary key, ts timestamp(9))"));
+        for (const TValueCase& c : Values) {
+            const QString written = QString::fromLatin1(c.Written ? c.Written : "");
+            switch (c.Way) {
+            case TWay::Literal:
+                session.ExecSQL(QStringLiteral("insert into tsn values (%1, timestamp '%2')").arg(c.Id).arg(written));
+                break;
+            case TWay::ToTimestamp:
+                session.ExecSQL(QStringLiteral("insert into tsn values (%1, to_timestamp('%2', '%3'))")
+                                    .arg(c.Id)
+                                    .arg(written, QString::fromLatin1(c.Format)));
+                break;
+            case TWay::Bind: {
+                auto q = Query(QStringLiteral("insert into tsn values (:id, :ts)"), false);
+                q->ParamByName(QStringLiteral("id"))->SetValue(c.Id);
+                q->ParamByName(QStringLiteral("ts"))->SetValue(QVariant::fromValue(Reading(c.Reading)));
+                q->ExecSQL();
+                break;
+            }
+            }
+        }
+    }
+
+    int Count(const QString& where) { return Scalar(QStringLiteral("select count(*) from tsn where ") + where).toInt(); }
+};
+
+TEST_F(StandinTimestampNine, EveryWayInKeepsAllNineDigitsThroughFetchAndToChar)
+{
+    auto q = Query(QStringLiteral("select id, ts, to_char(ts, 'YYYY-MM-DD HH24:MI:SS.FF9') t, to_char(ts, 'SS.FF3') t3 from tsn order by id"));
+    for (const TValueCase& c : Values) {
+        SCOPED_TRACE(c.Id);
+        ASSERT_EQ(q->FieldByName(QStringLiteral("ID"))->AsInteger(), c.Id);
+        const TCalendarValue v = q->FieldByName(QStringLiteral("TS"))->Value().value<TCalendarValue>();
+        EXPECT_EQ(v.Compare(Reading(c.Reading)), 0) << v.ToText().toStdString();
+        EXPECT_EQ(v.Precision(), 9);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("T"))->AsString(), QString::fromLatin1(c.Reading));
+        EXPECT_EQ(q->FieldByName(QStringLiteral("T3"))->AsString(), QString::fromLatin1(c.Reading).mid(17, 6));
+        q->Next();
+    }
+}
+
+TEST_F(StandinTimestampNine, ComparesOrdersAndAggregatesToTheNanosecond)
+{
+    const QString second = QStringLiteral("to_timestamp('2018-11-04 00:00:00.000000002', 'YYYY-MM-DD HH24:MI:SS.FF9')");
+    EXPECT_EQ(Count(QStringLiteral("ts < ") + second), 3);
+    EXPECT_EQ(Count(QStringLiteral("ts <= ") + second), 4);
+    EXPECT_EQ(Count(QStringLiteral("ts = ") + second), 1);
+    EXPECT_EQ(Count(QStringLiteral("ts > timestamp '2018-11-04 00:00:00.000000001'")), 4);
+    EXPECT_EQ(Count(QStringLiteral("ts = timestamp '2018-11-04 00:00:00.1'")), 2) << "one reading written with 1 and 3 digits";
+    EXPECT_EQ(Count(QStringLiteral("ts between timestamp '2018-11-03 23:59:59.999999999' and timestamp '2018-11-04 00:00:00'")), 1);
+
+    auto ordered = Query(QStringLiteral("select id from tsn order by ts, id"));
+    for (const int id : ByReading) {
+        EXPECT_EQ(ordered->Fields()[0]->AsInteger(), id);
+        ordered->Next();
+    }
+    auto agg = Query(QStringLiteral("select to_char(min(ts), 'YYYY-MM-DD HH24:MI:SS.FF9'), to_char(max(ts), 'YYYY-MM-DD HH24:MI:SS.FF9'),"
+                                    " count(distinct ts) from tsn where ts > timestamp '2012-01-01 00:00:00'"));
+    EXPECT_EQ(agg->Fields()[0]->AsString(), QStringLiteral("2018-11-03 23:59:59.999999999"));
+    EXPECT_EQ(agg->Fields()[1]->AsString(), QStringLiteral("2024-02-29 12:34:56.123456789"));
+    EXPECT_EQ(agg->Fields()[2]->AsInteger(), 5);
+    auto grouped = Query(QStringLiteral("select count(*) from tsn group by ts order by count(*) desc, min(id)"));
+    EXPECT_EQ(grouped->Fields()[0]->AsInteger(), 2);
+}
+
+TEST_F(StandinTimestampNine, EachValueFetchedAndBoundBackFindsItsOwnRows)
+{
+    auto q = Query(QStringLiteral("select id, ts from tsn order by id"));
+    for (const TValueCase& c : Values) {
+        SCOPED_TRACE(c.Id);
+        auto find = Query(QStringLiteral("select count(*) n, min(id) id from tsn where ts = :ts"), false);
+        find->ParamByName(QStringLiteral("ts"))->SetValue(q->FieldByName(QStringLiteral("TS"))->Value());
+        find->Open();
+        EXPECT_EQ(find->FieldByName(QStringLiteral("N"))->AsInteger(), c.Id == 4 || c.Id == 7 ? 2 : 1);
+        EXPECT_EQ(find->FieldByName(QStringLiteral("ID"))->AsInteger(), c.Id == 7 ? 4 : c.Id);
+        q->Next();
+    }
+}
+
+TEST_F(StandinTimestampNine, ArithmeticKeepsNanosecondsWhereOracleDoes)
+{
+    // TIMESTAMP - TIMESTAMP is an INTERVAL DAY TO SECOND to the nanosecond; DATE - DATE counts days.
+    EXPECT_EQ(Scalar(QStringLiteral("select b.ts - a.ts from tsn a, tsn b where a.id = 5 and b.id = 2")),
+              QStringLiteral("+000000000 00:00:00.000000002"));
+    EXPECT_EQ(Scalar(QStringLiteral("select a.ts - b.ts from tsn a, tsn b where a.id = 1 and b.id = 6")),
+              QStringLiteral("-000004444 12:34:56.123456789"));
+    EXPECT_EQ(Scalar(QStringLiteral("select date '2024-03-02' - date '2024-02-29' from dual")), QStringLiteral("2"));
+    // A number of days added to a timestamp gives a DATE (Oracle converts it first).
+    EXPECT_EQ(Scalar(QStringLiteral("select to_char(ts + 1, 'YYYY-MM-DD HH24:MI:SS') from tsn where id = 6")),
+              QStringLiteral("2024-03-01 12:34:56"));
+    EXPECT_EQ(Scalar(QStringLiteral("select extract(second from ts) from tsn where id = 5")), QStringLiteral("59.999999999"));
+    // A timestamp plus or minus an interval stays a timestamp with its nanoseconds.
+    EXPECT_EQ(Count(QStringLiteral("ts + interval '0.000000001' second = (select ts from tsn where id = 3)")), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select to_char(ts - interval '1 00:00:00.000000002' day to second, 'YYYY-MM-DD HH24:MI:SS.FF9')"
+                                    " from tsn where id = 2")),
+              QStringLiteral("2018-11-02 23:59:59.999999999"));
+    EXPECT_EQ(Scalar(QStringLiteral("select to_char(ts + interval '25' hour, 'YYYY-MM-DD HH24:MI:SS.FF9') from tsn where id = 5")),
+              QStringLiteral("2018-11-05 00:59:59.999999999"));
+
+    // The clock keeps its nanoseconds: SYSTIMESTAMP against a stored value.
+    server->SetClock(TCalendarValue::FromTimestamp(QDate(2018, 11, 4), 0, 0, 0, 3, 9));
+    EXPECT_EQ(Scalar(QStringLiteral("select to_char(systimestamp, 'YYYY-MM-DD HH24:MI:SS.FF9') from dual")),
+              QStringLiteral("2018-11-04 00:00:00.000000003"));
+    EXPECT_EQ(Count(QStringLiteral("ts < systimestamp and ts > systimestamp - 1")), 3);
+    EXPECT_EQ(Scalar(QStringLiteral("select systimestamp - ts from tsn where id = 3")), QStringLiteral("+000000000 00:00:00.000000001"));
+    EXPECT_EQ(Scalar(QStringLiteral("select to_char(sysdate, 'YYYY-MM-DD HH24:MI:SS') from dual")), QStringLiteral("2018-11-04 00:00:00"));
+}
+
+TEST_F(StandinTimestampNine, FractionFormatsReadAndWriteAsOracleDoes)
+{
+    struct TCase { const char* sql; const char* result; };
+    const TCase cases[] = {
+        {"select to_char(to_timestamp('7.123456789', 'SS.FF9'), 'FF1|FF2|FF5|FF9') from dual", "1|12|12345|123456789"},
+        {"select to_char(to_timestamp('7.5', 'SS.FF'), 'SS.FF') from dual", "07.500000"},
+        {"select to_char(to_timestamp('7.000001', 'SS.FF6'), 'SSXFF3') from dual", "07.000"},
+        {"select to_char(timestamp '2024-01-01 00:00:00.987654321', 'HH24:MI:SSXFF') from dual", "00:00:00.987654321"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Scalar(QString::fromLatin1(c.sql)), QString::fromLatin1(c.result)) << c.sql;
+
+    // More digits than FFn reads, and FF where a DATE is read or written, are Oracle's errors.
+    struct TError { const char* sql; const char* code; };
+    const TError errors[] = {
+        {"select to_timestamp('7.1234', 'SS.FF3') from dual", "ORA-01830"},
+        {"select to_date('2024-01-01 00:00:00.5', 'YYYY-MM-DD HH24:MI:SS.FF') from dual", "ORA-01821"},
+        {"select to_char(date '2024-01-01', 'SS.FF') from dual", "ORA-01821"},
+    };
+    for (const TError& e : errors) {
+        try {
+            Scalar(QString::fromLatin1(e.sql));
+            ADD_FAILURE() << e.sql;
+        } catch (const std::exception& x) {
+            EXPECT_TRUE(QString::fromUtf8(x.what()).contains(QLatin1String(e.code))) << e.sql << ": " << x.what();
+        }
+    }
+}
+
+} // namespace
