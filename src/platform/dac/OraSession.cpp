@@ -8,6 +8,8 @@
 #include <QScopeGuard>
 #include <QThread>
 
+#include <condition_variable>
+
 namespace dac {
 
 namespace {
@@ -56,7 +58,22 @@ void TraceFailed(TOraSQLTrace& t, const rtl::Exception& e, qint64 elapsedMs)
     OraSQLTrace::Notify(t);
 }
 
+[[noreturn]] void RaiseCancelled()
+{
+    throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
+}
+
 } // namespace
+
+// A call on another thread waiting for the session's own thread to connect.
+struct TOraSession::TReconnectWait {
+    QObject* Component = nullptr;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Finished = false;
+    bool Cancelled = false;
+    std::exception_ptr Error;
+};
 
 TOraSession::TOraSession(QObject* owner) : QObject(owner) {}
 
@@ -248,7 +265,8 @@ void TOraSession::Connect()
     if (Connected()) return;
     if (BeforeConnect) BeforeConnect(this);
     {
-        QMutexLocker call(&FCallMutex);
+        std::unique_lock<QRecursiveMutex> call(FCallMutex);
+        TDepth depth(this);
         if (Connected()) return;
         DoConnect(nullptr);
     }
@@ -271,7 +289,8 @@ void TOraSession::ChangePassword(const QString& newPassword)
     }
     if (BeforeConnect) BeforeConnect(this);
     {
-        QMutexLocker call(&FCallMutex);
+        std::unique_lock<QRecursiveMutex> call(FCallMutex);
+        TDepth depth(this);
         DoConnect(&newPassword);
     }
     if (AfterConnect) AfterConnect(this);
@@ -311,6 +330,8 @@ void TOraSession::Disconnect()
 
 void TOraSession::DoDisconnect(bool silent)
 {
+    // A call waiting for a reconnect is not reconnected behind the disconnect.
+    CancelReconnects(nullptr);
     if (!Connected()) return;
     if (!silent && BeforeDisconnect) BeforeDisconnect(this);
     {
@@ -320,21 +341,31 @@ void TOraSession::DoDisconnect(bool silent)
             BreakExec();
             lock.lock();
         }
+        TDepth depth(this);
         if (!Connected()) return;
-        // The connection goes whatever a monitor hook or a dataset's close raises.
-        auto drop = qScopeGuard([this] { DropConnection(false); });
-        if (!silent) Trace(tfConnect, QStringLiteral("Disconnect: %1").arg(DisplayName()));
-        for (TOraDataSet* ds : DataSets()) {
-            if (silent) {
-                ds->DetachSession(this);
-                continue;
-            }
-            try {
-                ds->Close();
-            } catch (const rtl::Exception&) {
-            }
+        DropConnection(false);
+    }
+    // The monitor's hook and the datasets' close (with their grid and user events) run with the
+    // lock free, so they never hold up another thread's call; the connection is gone already.
+    std::exception_ptr hookError;
+    if (!silent) {
+        try {
+            Trace(tfConnect, QStringLiteral("Disconnect: %1").arg(DisplayName()));
+        } catch (...) {
+            hookError = std::current_exception();
         }
     }
+    for (TOraDataSet* ds : DataSets()) {
+        if (silent) {
+            ds->DetachSession(this);
+            continue;
+        }
+        try {
+            ds->Close();
+        } catch (const rtl::Exception&) {
+        }
+    }
+    if (hookError) std::rethrow_exception(hookError);
     if (!silent && AfterDisconnect) AfterDisconnect(this);
 }
 
@@ -362,30 +393,95 @@ void TOraSession::FireLostDisconnect()
     }, Qt::QueuedConnection);
 }
 
-bool TOraSession::HandleLost(QObject* component, TConnLostCause cause, bool wasInTransaction)
+void TOraSession::LostUnderLock()
 {
     DropConnection(true);
+}
+
+bool TOraSession::Recover(QObject* component, TConnLostCause cause, bool wasInTransaction)
+{
     TRetryMode mode = rmRaise;
     if (FLocalFailover && OnConnectionLost) OnConnectionLost(this, component, cause, mode);
-    if (mode == rmRaise) {
-        FireLostDisconnect();
-        return false;
+    if (mode != rmRaise) {
+        bool connected = false;
+        try {
+            connected = ConnectOnOwnerThread(component);
+        } catch (const rtl::EOraError& e) {
+            if (e.Code() == 1013) throw;   // broken while it waited: the call ends so
+        } catch (const rtl::Exception&) {
+        }
+        if (connected) return mode == rmReconnectExecute && !wasInTransaction;
     }
-    try {
-        DoConnect(nullptr);
-    } catch (const rtl::Exception&) {
-        FireLostDisconnect();
-        return false;
+    FireLostDisconnect();
+    return false;
+}
+
+bool TOraSession::HeldByThisThread() const
+{
+    return FHolder.load() == QThread::currentThreadId();
+}
+
+bool TOraSession::ConnectOnOwnerThread(QObject* component)
+{
+    if (QThread::currentThread() == thread()) {
+        Connect();
+        return Connected();
     }
-    return mode == rmReconnectExecute && !wasInTransaction;
+    auto wait = std::make_shared<TReconnectWait>();
+    wait->Component = component;
+    {
+        QMutexLocker l(&FConnLock);
+        FReconnectWaits.push_back(wait);
+    }
+    auto forget = qScopeGuard([&] {
+        QMutexLocker l(&FConnLock);
+        std::erase(FReconnectWaits, wait);
+    });
+    // Dropped unheard when the session goes first; its destructor cancels the wait.
+    QMetaObject::invokeMethod(this, [this, wait] {
+        {
+            std::lock_guard<std::mutex> l(wait->Lock);
+            if (wait->Cancelled) return;
+        }
+        std::exception_ptr error;
+        try {
+            Connect();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> l(wait->Lock);
+        wait->Error = error;
+        wait->Finished = true;
+        wait->Changed.notify_all();
+    }, Qt::QueuedConnection);
+    std::unique_lock<std::mutex> l(wait->Lock);
+    wait->Changed.wait(l, [&] { return wait->Finished || wait->Cancelled; });
+    if (!wait->Finished) RaiseCancelled();
+    if (wait->Error) std::rethrow_exception(wait->Error);
+    return Connected();
+}
+
+void TOraSession::CancelReconnects(QObject* component)
+{
+    QMutexLocker l(&FConnLock);
+    for (const auto& wait : FReconnectWaits) {
+        if (component && wait->Component != component) continue;
+        std::lock_guard<std::mutex> w(wait->Lock);
+        wait->Cancelled = true;
+        wait->Changed.notify_all();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Calls
 
-TOraSession::TCallLock::TCallLock(TOraSession* session, bool connect, const TCallOwner* owner)
+TOraSession::TCallLock::TCallLock(TOraSession* session, bool connect, const TCallOwner* owner, QObject* component)
     : FSession(session), FLock(session->FCallMutex, std::defer_lock)
 {
+    FNested = session->HeldByThisThread();
+    // An implicit connect is made where the session's connections are made, before the lock.
+    if (connect && !FNested && session->FAllowImplicitConnect && !session->Connected())
+        session->ConnectOnOwnerThread(component);
     if (!owner) {
         FLock.lock();
     } else {
@@ -399,23 +495,52 @@ TOraSession::TCallLock::TCallLock(TOraSession* session, bool connect, const TCal
     if (session->Connected()) return;
     if (!connect || !session->FAllowImplicitConnect)
         throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
-    session->Connect();
+    // Only under an outer hold of this thread, which no other thread can connect through.
+    if (FNested) session->Connect();
     if (!session->Connected())
         throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
 }
 
-TOraSession::TCallLock::~TCallLock() = default;
-
-TOraSession::TCallLock::TDepth::TDepth(TOraSession* session) : FSession(session)
+TOraSession::TCallLock::~TCallLock()
 {
-    // Counted from here: a break that arrives before the call reaches the server is kept.
-    ++session->FCallDepth;
+    FDepth.reset();
+    if (!FLock.owns_lock()) return;
+    FLock.unlock();
+    // A handle queued while the lock was given up is freed now rather than at the next call.
+    bool queued;
+    {
+        QMutexLocker q(&FSession->FQueueLock);
+        queued = !FSession->FQueued.empty();
+    }
+    if (!queued) return;
+    std::unique_lock<QRecursiveMutex> again(FSession->FCallMutex, std::try_to_lock);
+    if (!again.owns_lock()) return;   // the holder frees it when it lets go
+    TDepth depth(FSession);
 }
 
-TOraSession::TCallLock::TDepth::~TDepth()
+TOraSession::TDepth::TDepth(TOraSession* session) : FSession(session)
 {
+    // Counted from here: a break that arrives before the call reaches the server is kept.
+    if (session->FCallDepth++ == 0) session->FHolder = QThread::currentThreadId();
+}
+
+TOraSession::TDepth::~TDepth()
+{
+    if (FSession->FCallDepth.load() == 1) FSession->FHolder = nullptr;
+    if (--FSession->FCallDepth != 0) return;
     // A break meant for this call that it never met must not end the next one.
-    if (--FSession->FCallDepth == 0) FSession->ResetAfterBreak(false);
+    FSession->ResetAfterBreak(false, false);
+    FSession->FreeQueued();
+}
+
+void TOraSession::FreeQueued()
+{
+    std::vector<std::shared_ptr<void>> handles;
+    {
+        QMutexLocker q(&FQueueLock);
+        handles.swap(FQueued);
+    }
+    handles.clear();   // freed here, under the call lock
 }
 
 void TOraSession::CheckGeneration(quint64 generation) const
@@ -425,15 +550,31 @@ void TOraSession::CheckGeneration(quint64 generation) const
             "The query was opened on an earlier connection to the server; run it again"));
 }
 
-void TOraSession::ResetAfterBreak(bool always)
+void TOraSession::ResetAfterBreak(bool always, bool raise)
 {
-    QMutexLocker l(&FConnLock);
-    if (!always && !FBreakSent) return;
-    FBreakSent = false;
-    if (!FConn) return;
+    std::shared_ptr<IOraConnection> conn;
+    {
+        QMutexLocker l(&FConnLock);
+        if (!always && !FBreakSent) return;
+        FBreakSent = false;
+        conn = FConn;
+    }
+    if (!conn) return;
     try {
-        FConn->Reset();
-    } catch (const rtl::Exception&) {
+        conn->Reset();
+    } catch (const rtl::Exception& e) {
+        // A connection that cannot be brought back after a break is unusable: it is lost.
+        const auto* ora = dynamic_cast<const rtl::EOraError*>(&e);
+        const int code = ora && ora->Code() ? ora->Code() : 3113;
+        const QString text = e.Message()
+            + QStringLiteral("\nThe connection could not be reset after the break and was closed.");
+        DropConnection(true);
+        FireLostDisconnect();
+        if (raise) throw rtl::EOraError(code, text);
+        try {
+            Trace(tfMisc, text);
+        } catch (...) {
+        }
     }
 }
 
@@ -481,6 +622,7 @@ void TOraSession::Execute(TExecResult& result, QObject* component, unsigned trac
             }
             result.SqlCode = result.Statement->SqlFunctionCode();
             result.Warning = result.Statement->LastWarning();
+            StampCursors(result, binds);
             TakeWarning(conn);
         } catch (const rtl::Exception& e) {
             TakeWarning(conn);
@@ -642,11 +784,16 @@ void TOraSession::Ping()
 
 void TOraSession::BreakExec()
 {
+    CancelReconnects(nullptr);
     {
         QMutexLocker l(&FConnLock);
         // Only a call of the session is broken: a break with none running would stay pending
-        // in the driver and end a later, unrelated call.
-        if (!FConn || FCallDepth.load() == 0) return;
+        // in the driver and end a later, unrelated call; runs under way keep it for their next.
+        if (!FConn || FCallDepth.load() == 0) {
+            for (auto it = FRuns.cbegin(); it != FRuns.cend(); ++it) FWithdrawn.insert(it.key());
+            for (auto it = FWaiting.cbegin(); it != FWaiting.cend(); ++it) FWithdrawn.insert(it.key());
+            return;
+        }
         FBreakSent = true;
         FConn->Break();
     }
@@ -658,10 +805,16 @@ void TOraSession::BreakExec(QObject* component)
     if (!component) return;
     {
         QMutexLocker l(&FConnLock);
+        const bool reconnecting = std::any_of(FReconnectWaits.begin(), FReconnectWaits.end(),
+                                              [&](const auto& w) { return w->Component == component; });
         if (FCallOwner == component && FConn && FCallDepth.load() > 0) {
             FBreakSent = true;
             FConn->Break();
-        } else if (FWaiting.contains(component)) {
+        } else if (reconnecting) {
+            l.unlock();
+            CancelReconnects(component);
+            return;
+        } else if (FWaiting.contains(component) || FRuns.contains(component)) {
             FWithdrawn.insert(component);
             return;
         } else {
@@ -669,6 +822,24 @@ void TOraSession::BreakExec(QObject* component)
         }
     }
     Trace(tfMisc, QStringLiteral("Break"));
+}
+
+TOraSession::TRun::TRun(TOraSession* session, QObject* component) : FSession(session), FComponent(component)
+{
+    if (!session || !component) return;
+    QMutexLocker l(&session->FConnLock);
+    ++session->FRuns[component];
+}
+
+TOraSession::TRun::~TRun()
+{
+    TOraSession* session = FSession;
+    if (!session || !FComponent) return;
+    QMutexLocker l(&session->FConnLock);
+    if (--session->FRuns[FComponent] > 0) return;
+    session->FRuns.remove(FComponent);
+    // A break the run never met is forgotten with it.
+    if (!session->FWaiting.contains(FComponent)) session->FWithdrawn.remove(FComponent);
 }
 
 bool TOraSession::CallWaiting(QObject* component) const
@@ -728,23 +899,41 @@ qint64 TOraSession::ExecSQL(const QString& sql)
 
 void TOraSession::Release(std::unique_ptr<IOraStatement>& statement)
 {
-    if (!statement) return;
-    QMutexLocker lock(&FCallMutex);
-    statement.reset();
+    if (statement) ReleaseHandle(std::shared_ptr<IOraStatement>(std::move(statement)));
 }
 
 void TOraSession::Release(TOraCursorRef& cursor)
 {
-    if (!cursor) return;
-    QMutexLocker lock(&FCallMutex);
-    cursor.reset();
+    if (cursor) ReleaseHandle(std::exchange(cursor, nullptr));
 }
 
 void TOraSession::Release(TOraLobRef& lob)
 {
-    if (!lob) return;
-    QMutexLocker lock(&FCallMutex);
-    lob.reset();
+    if (lob) ReleaseHandle(std::exchange(lob, nullptr));
+}
+
+void TOraSession::ReleaseHandle(std::shared_ptr<void> handle)
+{
+    std::unique_lock<QRecursiveMutex> lock(FCallMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        // Another thread's call holds the session: freeing waits for it there, not here.
+        QMutexLocker q(&FQueueLock);
+        FQueued.push_back(std::move(handle));
+        return;
+    }
+    TDepth depth(this);
+    handle.reset();
+}
+
+void TOraSession::StampCursors(TExecResult& result, const TOraBinds& binds)
+{
+    for (const TOraBind& b : binds) {
+        if (b.TypeCode != OraType::CURSOR || b.Direction == TOraBindDirection::Input) continue;
+        if (b.Value.metaType() != QMetaType::fromType<TOraCursorRef>()) continue;
+        if (const TOraCursorRef c = b.Value.value<TOraCursorRef>()) c->SetLayerGeneration(result.Generation);
+    }
+    for (const TOraCursorRef& c : result.ImplicitResults)
+        if (c) c->SetLayerGeneration(result.Generation);
 }
 
 QList<TOraDataSet*> TOraSession::DataSets() const

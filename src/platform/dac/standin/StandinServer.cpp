@@ -656,10 +656,19 @@ std::shared_ptr<TStandinLatch> TStandinServer::BlockNextCall(const QString& patt
     return latch;
 }
 
-std::shared_ptr<TStandinLatch> TStandinServer::TakeLatch(const QString& text, int sessionId)
+std::shared_ptr<TStandinLatch> TStandinServer::BlockNextFetch(const QString& pattern, int limitMs)
+{
+    auto latch = BlockNextCall(pattern, limitMs);
+    std::lock_guard<std::mutex> lock(FLock);
+    latch->Fetch = true;
+    return latch;
+}
+
+std::shared_ptr<TStandinLatch> TStandinServer::TakeLatch(const QString& text, int sessionId, bool fetch)
 {
     std::lock_guard<std::mutex> lock(FLock);
     for (auto it = FLatches.begin(); it != FLatches.end(); ++it) {
+        if ((*it)->Fetch != fetch) continue;
         if ((*it)->HasPattern && !(*it)->Pattern.match(text).hasMatch()) continue;
         auto latch = *it;
         FLatches.erase(it);

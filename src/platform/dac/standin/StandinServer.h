@@ -118,6 +118,7 @@ private:
     friend class TStandinSession;
     QRegularExpression Pattern;
     bool HasPattern = false;
+    bool Fetch = false;       // holds a fetch round trip instead of an execute
     int LimitMs = 10000;
     mutable std::mutex Lock;
     std::condition_variable Changed;
@@ -207,6 +208,8 @@ public:
     // until the latch is released or the session is broken; after limitMs
     // without either the held call fails (TimedOut).
     std::shared_ptr<TStandinLatch> BlockNextCall(const QString& pattern = QString(), int limitMs = 10000);
+    // The same for the next fetch round trip (of a statement the pattern matches, when given).
+    std::shared_ptr<TStandinLatch> BlockNextFetch(const QString& pattern = QString(), int limitMs = 10000);
     // CREATE of this program unit ("OWNER.NAME", or "NAME" in any schema)
     // succeeds with ORA-24344 and leaves the unit INVALID with these errors in
     // USER_ERRORS (one "line:position:text" entry each); no errors removes it.
@@ -265,7 +268,7 @@ public:
     // The handler for a statement text, if any (a hit counted unless only described).
     bool FindHandler(const QString& text, TStandinHandlerFn& fn, bool countHit = true);
     // The latch armed for a statement text (taken off the list), if any.
-    std::shared_ptr<TStandinLatch> TakeLatch(const QString& text, int sessionId);
+    std::shared_ptr<TStandinLatch> TakeLatch(const QString& text, int sessionId, bool fetch = false);
     // Consumes a pending connection loss meant for this session; 0 when none.
     int TakeConnectionLoss(int sessionId);
     int PingFailure() const;

@@ -135,7 +135,7 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
 {
     FParseErrorOffset = 0;
     CheckCall(QStringLiteral("execute"), text);
-    if (auto latch = FServer->TakeLatch(text, FId)) HoldAt(*latch, text, binds);
+    if (auto latch = FServer->TakeLatch(text, FId)) HoldAt(*latch, QStringLiteral("execute"), text, &binds);
     EnterCall(QStringLiteral("execute"), text);
     FCurrentText = text;
     try {
@@ -155,7 +155,7 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
     }
 }
 
-void TStandinSession::HoldAt(TStandinLatch& latch, const QString& text, TOraBinds& binds)
+void TStandinSession::HoldAt(TStandinLatch& latch, const QString& kind, const QString& text, const TOraBinds* binds)
 {
     {
         std::lock_guard<std::mutex> held(FHeldLock);
@@ -196,7 +196,7 @@ void TStandinSession::HoldAt(TStandinLatch& latch, const QString& text, TOraBind
     } else {
         return;
     }
-    Log(QStringLiteral("execute"), text, &binds, msg, 0, false);
+    Log(kind, text, binds, msg, 0, false);
     throw rtl::EOraError(code, msg);
 }
 
@@ -253,6 +253,7 @@ int TStandinSession::FetchInto(const QString& text, TRowSource& rows, int maxRow
 int TStandinSession::RunFetch(const QString& text, const std::function<int()>& fetch)
 {
     CheckCall(QStringLiteral("fetch"), text);
+    if (auto latch = FServer->TakeLatch(text, FId, true)) HoldAt(*latch, QStringLiteral("fetch"), text, nullptr);
     EnterCall(QStringLiteral("fetch"), text);
     try {
         const int n = fetch();

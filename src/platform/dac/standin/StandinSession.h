@@ -164,7 +164,7 @@ private:
     void EnterCall(const QString& kind, const QString& text);
     int RunFetch(const QString& text, const std::function<int()>& fetch);
     // Holds the call at a test latch until it is released, broken, or timed out.
-    void HoldAt(TStandinLatch& latch, const QString& text, TOraBinds& binds);
+    void HoldAt(TStandinLatch& latch, const QString& kind, const QString& text, const TOraBinds* binds);
     // CREATE of a unit that the server was told has errors: they go to USER_ERRORS and the
     // call succeeds with ORA-24344. Whether the unit has errors.
     bool RecordCompileErrors(const QString& owner, const QString& name, const QString& type);
