@@ -43,6 +43,11 @@ void TSQLExecThread::run()
     clock.start();
     // Nothing may leave the thread: any failure becomes the page's error text.
     try {
+        // From here a break of the query is kept until its call takes it; one that came before
+        // is the thread's interruption request.
+        dac::TOraSession::TRun run(query->Session(), query);
+        if (isInterruptionRequested())
+            throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
         const QString text = query->SQL();
         const bool isSelect = UFunc::cmdIsSelect(text);
         if (isSelect) {

@@ -4,6 +4,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "core/UDM.h"
 #include "framework/UFrmMDIChildWithScript.h"
 #include "platform/dac/OraDataSet.h"
@@ -119,6 +122,31 @@ TEST_F(SQLExecThreadTest, BreakFromTheWindowEndsTheBlockedCallWhileTheWindowStay
     EXPECT_TRUE(latch->WasBroken());
     EXPECT_FALSE(run.execOK);
     EXPECT_EQ(run.thread.ErrorMsg(), QStringLiteral("ORA-01013: user requested cancel of current operation"));
+}
+
+TEST_F(SQLExecThreadTest, ABreakBeforeTheWorkerReachesItsStatementEndsItUnsent)
+{
+    TRun run(session, QStringLiteral("insert into t values (3, 'c')"));
+    // The worker has started but not yet run anything when the window's Break comes.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool broken = false;
+    QObject::connect(&run.thread, &QThread::started, &run.thread, [&] {
+        QMetaObject::invokeMethod(qApp, [&] {
+            run.thread.BreakExecScript();
+            std::lock_guard<std::mutex> l(lock);
+            broken = true;
+            changed.notify_all();
+        }, Qt::QueuedConnection);
+        std::unique_lock<std::mutex> l(lock);
+        changed.wait(l, [&] { return broken; });
+    }, Qt::DirectConnection);
+    run.thread.start();
+    run.thread.WaitWhileProcessingMessages();
+    EXPECT_FALSE(run.execOK);
+    EXPECT_EQ(run.thread.ErrorMsg(), QStringLiteral("ORA-01013: user requested cancel of current operation"));
+    EXPECT_FALSE(server->Statements().contains(QStringLiteral("insert into t values (3, 'c')")));
+    EXPECT_EQ(session.ExecSQL(QStringLiteral("update t set name = name")), 2);   // the session goes on
 }
 
 TEST_F(SQLExecThreadTest, BreakInOneWindowLeavesTheOtherWindowsStatementOnASharedSession)

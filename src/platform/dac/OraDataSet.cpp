@@ -210,6 +210,11 @@ QVariant TOraDataSet::ConvertColumnValue(QVariant& v, size_t column) const
 {
     if (!v.isValid() || v.isNull()) return QVariant();
     if (IsLobValue(v)) return QVariant::fromValue(TDeferredValue{v});
+    if (v.metaType() == QMetaType::fromType<TOraCursorRef>()) {
+        // A cursor column's cursor belongs to the connection of the rows it came with.
+        if (const TOraCursorRef c = v.value<TOraCursorRef>(); c && !c->LayerGeneration()) c->SetLayerGeneration(FGeneration);
+        return std::move(v);
+    }
     const TOraColumn* c = column < FColumns.size() ? &FColumns[column] : nullptr;
     if (c && c->TypeCode == OraType::CHAR && FOptions.TrimFixedChar) {
         QString s = v.toString();
@@ -233,10 +238,14 @@ void TOraDataSet::OpenCursor()
     ReleaseStatement();
     IOraStatement* reader = nullptr;
     if (FCursorParam) {
+        // A handed-over cursor keeps the connection it was opened on: after a reconnect it
+        // asks to be run again and never reaches the new connection.
+        const quint64 opened = FCursorParam->LayerGeneration();
+        session->CheckGeneration(opened);
         FCursor = FCursorParam;
         reader = FCursor.get();
         FOutcome.SQLType = SqlCode::Select;
-        FGeneration = session->Generation();
+        FGeneration = opened ? opened : session->Generation();
     } else {
         const QString sql = StatementText();
         if (sql.trimmed().isEmpty()) Fail(QStringLiteral("SQL statement is empty"));
@@ -296,6 +305,7 @@ void TOraDataSet::OpenCursor()
 
 void TOraDataSet::InternalOpen()
 {
+    TOraSession::TRun run(FSession, this);
     FExecuting = true;
     auto done = qScopeGuard([this] { FExecuting = false; });
     OpenCursor();
@@ -362,6 +372,7 @@ void TOraDataSet::InternalRefresh()
     if (FCursorParam && SQL().trimmed().isEmpty()) return;   // a handed-over cursor cannot run again
     FCursorParam.reset();
     ClearRecords();
+    TOraSession::TRun run(FSession, this);
     FExecuting = true;
     auto done = qScopeGuard([this] { FExecuting = false; });
     OpenCursor();
@@ -427,6 +438,7 @@ void TOraDataSet::Execute()
         if (AfterExecute) AfterExecute(this, true);
         return;
     }
+    TOraSession::TRun run(session, this);
     FExecuting = true;
     auto done = qScopeGuard([this] { FExecuting = false; });
     TOraBinds binds = MakeBinds(sql);

@@ -126,6 +126,7 @@ int TOraDataSet::FetchRecords(int maxCount)
         SetCursorExhausted(true);
         return 0;
     }
+    TOraSession::TRun run(FSession, this);
     FExecuting = true;
     auto done = qScopeGuard([this] { FExecuting = false; });
     const int page = FetchRows() > 0 ? FetchRows() : 1;

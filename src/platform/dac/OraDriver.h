@@ -85,6 +85,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -394,6 +395,14 @@ public:
 
     // Closes the cursor of a query early (the destructor does it too).
     virtual void CloseCursor() = 0;
+
+    // The data-access layer's mark of the connection a cursor came from (a session's
+    // connection number); a driver neither sets nor reads it. 0: not marked.
+    quint64 LayerGeneration() const { return FLayerGeneration.load(std::memory_order_relaxed); }
+    void SetLayerGeneration(quint64 generation) { FLayerGeneration.store(generation, std::memory_order_relaxed); }
+
+private:
+    std::atomic<quint64> FLayerGeneration{0};
 };
 
 // A connection: server attach (OCIServerAttach) plus, after BeginSession, a user session on it.

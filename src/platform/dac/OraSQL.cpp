@@ -72,6 +72,7 @@ void TOraSQL::Run(int iterations)
             b.Value = items;
         }
     }
+    TOraSession::TRun run(session, this);
     FExecuting = true;
     auto done = qScopeGuard([this] { FExecuting = false; });
     TOraExecOptions options;

@@ -35,11 +35,15 @@ void TOraScript::Execute()
     TOraSession* session = FSession;
     if (!session) throw db::EDatabaseError(QStringLiteral("Session is not defined"));
     const TScriptStatements statements = Statements();
-    FExecuting = true;
     FBreak = false;
+    // A break that comes while a statement is on its way is kept by the run and ends that
+    // statement with ORA-01013; one between two statements ends the script the same way.
+    TOraSession::TRun run(session, this);
+    FExecuting = true;
     auto done = qScopeGuard([this] { FExecuting = false; });
     for (const TScriptStatement& st : statements) {
-        if (FBreak) break;
+        if (FBreak)
+            throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
         FCurrent = st;
         QString sql = st.Text;
         bool omit = false;

@@ -37,7 +37,8 @@ public:
     // Runs all statements in order.
     void Execute();
     bool Executing() const { return FExecuting.load(); }
-    // Stops the script: the running statement ends with ORA-01013 and no further one starts.
+    // Stops the script: the running statement, or the next one when the break comes between
+    // two, ends with ORA-01013 and no further one starts.
     void BreakExec();
 
     // Commit after each statement (when the session's AutoCommit is on too). Default on.

@@ -6,7 +6,6 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
-#include <QThread>
 
 namespace dac {
 
@@ -248,7 +247,8 @@ void TOraSession::Connect()
     if (Connected()) return;
     if (BeforeConnect) BeforeConnect(this);
     {
-        QMutexLocker call(&FCallMutex);
+        std::unique_lock<QRecursiveMutex> call(FCallMutex);
+        TDepth depth(this);
         if (Connected()) return;
         DoConnect(nullptr);
     }
@@ -271,7 +271,8 @@ void TOraSession::ChangePassword(const QString& newPassword)
     }
     if (BeforeConnect) BeforeConnect(this);
     {
-        QMutexLocker call(&FCallMutex);
+        std::unique_lock<QRecursiveMutex> call(FCallMutex);
+        TDepth depth(this);
         DoConnect(&newPassword);
     }
     if (AfterConnect) AfterConnect(this);
@@ -311,6 +312,8 @@ void TOraSession::Disconnect()
 
 void TOraSession::DoDisconnect(bool silent)
 {
+    // A call waiting for a reconnect is not reconnected behind the disconnect.
+    CancelReconnects(nullptr);
     if (!Connected()) return;
     if (!silent && BeforeDisconnect) BeforeDisconnect(this);
     {
@@ -320,21 +323,31 @@ void TOraSession::DoDisconnect(bool silent)
             BreakExec();
             lock.lock();
         }
+        TDepth depth(this);
         if (!Connected()) return;
-        // The connection goes whatever a monitor hook or a dataset's close raises.
-        auto drop = qScopeGuard([this] { DropConnection(false); });
-        if (!silent) Trace(tfConnect, QStringLiteral("Disconnect: %1").arg(DisplayName()));
-        for (TOraDataSet* ds : DataSets()) {
-            if (silent) {
-                ds->DetachSession(this);
-                continue;
-            }
-            try {
-                ds->Close();
-            } catch (const rtl::Exception&) {
-            }
+        DropConnection(false);
+    }
+    // The monitor's hook and the datasets' close (with their grid and user events) run with the
+    // lock free, so they never hold up another thread's call; the connection is gone already.
+    std::exception_ptr hookError;
+    if (!silent) {
+        try {
+            Trace(tfConnect, QStringLiteral("Disconnect: %1").arg(DisplayName()));
+        } catch (...) {
+            hookError = std::current_exception();
         }
     }
+    for (TOraDataSet* ds : DataSets()) {
+        if (silent) {
+            ds->DetachSession(this);
+            continue;
+        }
+        try {
+            ds->Close();
+        } catch (const rtl::Exception&) {
+        }
+    }
+    if (hookError) std::rethrow_exception(hookError);
     if (!silent && AfterDisconnect) AfterDisconnect(this);
 }
 
@@ -349,101 +362,8 @@ bool TOraSession::IsConnectionLostCode(int code)
     }
 }
 
-void TOraSession::FireLostDisconnect()
-{
-    // A connection is often found lost by a worker's call, while the handlers of AfterDisconnect
-    // update windows: they run on the session's own thread.
-    if (QThread::currentThread() == thread()) {
-        if (AfterDisconnect) AfterDisconnect(this);
-        return;
-    }
-    QMetaObject::invokeMethod(this, [this] {
-        if (AfterDisconnect && !Connected()) AfterDisconnect(this);
-    }, Qt::QueuedConnection);
-}
-
-bool TOraSession::HandleLost(QObject* component, TConnLostCause cause, bool wasInTransaction)
-{
-    DropConnection(true);
-    TRetryMode mode = rmRaise;
-    if (FLocalFailover && OnConnectionLost) OnConnectionLost(this, component, cause, mode);
-    if (mode == rmRaise) {
-        FireLostDisconnect();
-        return false;
-    }
-    try {
-        DoConnect(nullptr);
-    } catch (const rtl::Exception&) {
-        FireLostDisconnect();
-        return false;
-    }
-    return mode == rmReconnectExecute && !wasInTransaction;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Calls
-
-TOraSession::TCallLock::TCallLock(TOraSession* session, bool connect, const TCallOwner* owner)
-    : FSession(session), FLock(session->FCallMutex, std::defer_lock)
-{
-    if (!owner) {
-        FLock.lock();
-    } else {
-        // Waits in short steps so that a withdrawn call ends at once, not when the call that
-        // holds the session ends.
-        while (!FLock.try_lock_for(std::chrono::milliseconds(10)))
-            if (owner->Withdrawn())
-                throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
-    }
-    FDepth.emplace(session);
-    if (session->Connected()) return;
-    if (!connect || !session->FAllowImplicitConnect)
-        throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
-    session->Connect();
-    if (!session->Connected())
-        throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
-}
-
-TOraSession::TCallLock::~TCallLock() = default;
-
-TOraSession::TCallLock::TDepth::TDepth(TOraSession* session) : FSession(session)
-{
-    // Counted from here: a break that arrives before the call reaches the server is kept.
-    ++session->FCallDepth;
-}
-
-TOraSession::TCallLock::TDepth::~TDepth()
-{
-    // A break meant for this call that it never met must not end the next one.
-    if (--FSession->FCallDepth == 0) FSession->ResetAfterBreak(false);
-}
-
-void TOraSession::CheckGeneration(quint64 generation) const
-{
-    if (generation != 0 && generation != Generation())
-        throw db::EDatabaseError(QStringLiteral(
-            "The query was opened on an earlier connection to the server; run it again"));
-}
-
-void TOraSession::ResetAfterBreak(bool always)
-{
-    QMutexLocker l(&FConnLock);
-    if (!always && !FBreakSent) return;
-    FBreakSent = false;
-    if (!FConn) return;
-    try {
-        FConn->Reset();
-    } catch (const rtl::Exception&) {
-    }
-}
-
-IOraConnection* TOraSession::TCallLock::Connection() const
-{
-    IOraConnection* c = FSession->FConn.get();
-    if (!c) throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
-    FSession->ApplyClientInfo(c);
-    return c;
-}
 
 void TOraSession::Locked(const std::function<void()>& fn)
 {
@@ -481,6 +401,7 @@ void TOraSession::Execute(TExecResult& result, QObject* component, unsigned trac
             }
             result.SqlCode = result.Statement->SqlFunctionCode();
             result.Warning = result.Statement->LastWarning();
+            StampCursors(result, binds);
             TakeWarning(conn);
         } catch (const rtl::Exception& e) {
             TakeWarning(conn);
@@ -640,84 +561,6 @@ void TOraSession::Ping()
     Call(nullptr, clUnknown, [&](IOraConnection* conn) { conn->Ping(); });
 }
 
-void TOraSession::BreakExec()
-{
-    {
-        QMutexLocker l(&FConnLock);
-        // Only a call of the session is broken: a break with none running would stay pending
-        // in the driver and end a later, unrelated call.
-        if (!FConn || FCallDepth.load() == 0) return;
-        FBreakSent = true;
-        FConn->Break();
-    }
-    Trace(tfMisc, QStringLiteral("Break"));
-}
-
-void TOraSession::BreakExec(QObject* component)
-{
-    if (!component) return;
-    {
-        QMutexLocker l(&FConnLock);
-        if (FCallOwner == component && FConn && FCallDepth.load() > 0) {
-            FBreakSent = true;
-            FConn->Break();
-        } else if (FWaiting.contains(component)) {
-            FWithdrawn.insert(component);
-            return;
-        } else {
-            return;
-        }
-    }
-    Trace(tfMisc, QStringLiteral("Break"));
-}
-
-bool TOraSession::CallWaiting(QObject* component) const
-{
-    QMutexLocker l(&FConnLock);
-    return FWaiting.contains(component);
-}
-
-TOraSession::TCallOwner::TCallOwner(TOraSession* session, QObject* component)
-    : FSession(session), FComponent(component)
-{
-    if (!component) return;
-    QMutexLocker l(&session->FConnLock);
-    ++session->FWaiting[component];
-    FWaiting = true;
-}
-
-void TOraSession::TCallOwner::Started()
-{
-    if (!FComponent) return;
-    QMutexLocker l(&FSession->FConnLock);
-    if (--FSession->FWaiting[FComponent] == 0) FSession->FWaiting.remove(FComponent);
-    FWaiting = false;
-    if (FSession->FWithdrawn.remove(FComponent))
-        throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
-    FPrevious = FSession->FCallOwner;
-    FSession->FCallOwner = FComponent;
-    FStarted = true;
-}
-
-bool TOraSession::TCallOwner::Withdrawn() const
-{
-    if (!FComponent) return false;
-    QMutexLocker l(&FSession->FConnLock);
-    return FSession->FWithdrawn.contains(FComponent);
-}
-
-TOraSession::TCallOwner::~TCallOwner()
-{
-    if (!FComponent) return;
-    QMutexLocker l(&FSession->FConnLock);
-    if (FWaiting) {
-        if (--FSession->FWaiting[FComponent] == 0) FSession->FWaiting.remove(FComponent);
-        // A withdrawal that ended the wait is used up with it.
-        if (!FSession->FWaiting.contains(FComponent)) FSession->FWithdrawn.remove(FComponent);
-    }
-    if (FStarted) FSession->FCallOwner = FPrevious;
-}
-
 qint64 TOraSession::ExecSQL(const QString& sql)
 {
     TOraBinds none;
@@ -726,25 +569,15 @@ qint64 TOraSession::ExecSQL(const QString& sql)
     return r.RowsProcessed;
 }
 
-void TOraSession::Release(std::unique_ptr<IOraStatement>& statement)
+void TOraSession::StampCursors(TExecResult& result, const TOraBinds& binds)
 {
-    if (!statement) return;
-    QMutexLocker lock(&FCallMutex);
-    statement.reset();
-}
-
-void TOraSession::Release(TOraCursorRef& cursor)
-{
-    if (!cursor) return;
-    QMutexLocker lock(&FCallMutex);
-    cursor.reset();
-}
-
-void TOraSession::Release(TOraLobRef& lob)
-{
-    if (!lob) return;
-    QMutexLocker lock(&FCallMutex);
-    lob.reset();
+    for (const TOraBind& b : binds) {
+        if (b.TypeCode != OraType::CURSOR || b.Direction == TOraBindDirection::Input) continue;
+        if (b.Value.metaType() != QMetaType::fromType<TOraCursorRef>()) continue;
+        if (const TOraCursorRef c = b.Value.value<TOraCursorRef>()) c->SetLayerGeneration(result.Generation);
+    }
+    for (const TOraCursorRef& c : result.ImplicitResults)
+        if (c) c->SetLayerGeneration(result.Generation);
 }
 
 QList<TOraDataSet*> TOraSession::DataSets() const

@@ -15,6 +15,11 @@
 // a new session would report success for work that was lost; the session then reconnects when
 // asked and raises the error. A connection that stays lost fires AfterDisconnect on the
 // session's own thread.
+// Every connection is made as Connect makes it, with BeforeConnect and AfterConnect (the
+// owner's after-connect work), on the session's own thread and with the call lock free: a call
+// on another thread that lost the connection gives the lock up and waits for that thread to
+// reconnect (a break of the call or a Disconnect ends the wait), and an implicit connect goes
+// the same way. A call nested in another hold of the lock on its thread never reconnects.
 //
 // Generations: every connection the session makes gets a new generation number. A statement,
 // cursor or LOB belongs to the generation it came from; used after a reconnect it fails with
@@ -33,6 +38,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QObject>
+#include <QPointer>
 #include <QRecursiveMutex>
 #include <QString>
 
@@ -134,12 +140,14 @@ public:
 
     // Ends the call running on the session, from any thread (ORA-01013 in the call); a break
     // that arrives while the session is held for a call that has not reached the server yet
-    // ends that call as it starts. The session stays usable.
+    // ends that call as it starts, and one that finds no call running ends the next call of
+    // every run under way (TRun). The session stays usable.
     void BreakExec();
     // Ends only the component's own call: the one running for it (ORA-01013 in that call), or
-    // the one it is waiting to start while another call holds the session, which then ends
-    // with ORA-01013 without reaching the server. Calls of other components sharing the
-    // session are left alone; nothing is kept when the component has no call.
+    // the one it is waiting to start while another call holds the session, or, between the
+    // calls of a run of the component (TRun), its next call; these end with ORA-01013 without
+    // reaching the server. Calls of other components sharing the session are left alone;
+    // nothing is kept when the component has neither a call nor a run.
     void BreakExec(QObject* component);
     // Whether a call of the component waits for the session while another call holds it.
     bool CallWaiting(QObject* component) const;
@@ -161,6 +169,32 @@ public:
     // "user@server" as the monitor shows it.
     QString DisplayName() const;
 
+    // A run of a component: from construction to destruction its calls are one piece of work
+    // (a query's open and fetches, a script's statements, a window worker's statement), so a
+    // BreakExec of the component that comes between two of them, or before the first has taken
+    // the session, is kept for its next call. Made on the thread that runs the calls; runs of
+    // one component nest. A null session or component makes an empty run.
+    class TRun {
+    public:
+        TRun(TOraSession* session, QObject* component);
+        ~TRun();
+        TRun(const TRun&) = delete;
+        TRun& operator=(const TRun&) = delete;
+    private:
+        QPointer<TOraSession> FSession;
+        QObject* FComponent;
+    };
+
+private:
+    // The lock held and counted: the first hold of a thread notes the thread, the last one
+    // resets a break the calls never met and frees what Release queued meanwhile.
+    struct TDepth {
+        explicit TDepth(TOraSession* session);
+        ~TDepth();
+        TOraSession* FSession;
+    };
+
+public:
     // ===== For the components of the layer =====
 
     // Holds the session for one call: waits for other calls to end, connects implicitly
@@ -169,21 +203,21 @@ public:
     class TCallLock {
     public:
         // With an owner, waiting for the lock ends with ORA-01013 as soon as the owner's call
-        // is withdrawn (BreakExec(component)).
-        explicit TCallLock(TOraSession* session, bool connect = true, const TCallOwner* owner = nullptr);
+        // is withdrawn (BreakExec(component)). An implicit connect happens before the lock is taken, on the session's own thread
+        // (component: whose break ends waiting for it).
+        explicit TCallLock(TOraSession* session, bool connect = true, const TCallOwner* owner = nullptr,
+                           QObject* component = nullptr);
         ~TCallLock();
         TCallLock(const TCallLock&) = delete;
         TCallLock& operator=(const TCallLock&) = delete;
         IOraConnection* Connection() const;
+        // Whether the calling thread held the session before this lock (an outer hold).
+        bool Nested() const { return FNested; }
     private:
-        struct TDepth {
-            explicit TDepth(TOraSession* session);
-            ~TDepth();
-            TOraSession* FSession;
-        };
         TOraSession* FSession;
         std::unique_lock<QRecursiveMutex> FLock;
         std::optional<TDepth> FDepth;   // counted once the lock is held; released before it
+        bool FNested = false;
     };
 
     // Marks the component of a call: waiting for the session's lock from construction, the
@@ -255,7 +289,8 @@ public:
     void Locked(const std::function<void()>& fn);
 
     // Frees a statement under the session's lock (freeing talks to the server); also when the
-    // session is disconnected.
+    // session is disconnected. While another thread's call holds the lock the handle is queued
+    // instead of waited for, and freed as soon as the lock is free.
     void Release(std::unique_ptr<IOraStatement>& statement);
     void Release(TOraCursorRef& cursor);
     void Release(TOraLobRef& lob);
@@ -266,22 +301,41 @@ public:
     // Codes that mean the connection is gone.
     static bool IsConnectionLostCode(int code);
 
-private:
-    void DoConnect(const QString* newPassword);
-    void DoDisconnect(bool silent);
     // Raises the "run again" error when generation (not 0) is not the current one.
     void CheckGeneration(quint64 generation) const;
+
+private:
+    // Whether the calling thread holds the call lock.
+    bool HeldByThisThread() const;
+    // Connects as Connect does, on the session's own thread: directly there, else by asking it
+    // and waiting (component's break or a Disconnect ends the wait). False when not connected
+    // afterwards; raises ORA-01013 when the wait was broken.
+    bool ConnectOnOwnerThread(QObject* component);
+    struct TReconnectWait;
+    void CancelReconnects(QObject* component);
+    // The connection failed under the lock: it is dropped as lost.
+    void LostUnderLock();
+    // After the lock is given up: asks OnConnectionLost, reconnects; true to run the call again.
+    bool Recover(QObject* component, TConnLostCause cause, bool wasInTransaction);
+    // Frees what Release queued while another call held the lock (under the lock).
+    void FreeQueued();
+    void ReleaseHandle(std::shared_ptr<void> handle);
+    void DoConnect(const QString* newPassword);
+    void DoDisconnect(bool silent);
+
     void DropConnection(bool lost);
     void ApplyDateFormat();
     void ApplyClientInfo(IOraConnection* conn);
     void TakeWarning(IOraConnection* conn);
-    // A broken call leaves the connection to be reset before the next one.
-    void ResetAfterBreak(bool always = true);
+    // A broken call leaves the connection to be reset before the next one. A reset that fails
+    // closes the connection as lost and is raised (raise), else reported to the monitor.
+    void ResetAfterBreak(bool always = true, bool raise = true);
     void Trace(unsigned flag, const QString& text);
     // Tells the monitor a statement starts; the trace is then finished by the caller.
     TOraSQLTrace TraceStart(QObject* component, unsigned flag, const QString& text, const TOraBinds& binds = {});
-    bool HandleLost(QObject* component, TConnLostCause cause, bool wasInTransaction);
     void FireLostDisconnect();
+    // Stamps the cursors a statement handed out with the statement's connection.
+    static void StampCursors(TExecResult& result, const TOraBinds& binds);
 
     mutable QMutex FParamsLock;         // logon parameters and version texts
     QString FUsername, FPassword, FServer, FHomeName, FDateFormat;
@@ -298,6 +352,7 @@ private:
 
     QRecursiveMutex FCallMutex;         // one call at a time
     std::atomic<int> FCallDepth{0};
+    std::atomic<Qt::HANDLE> FHolder{nullptr};   // the thread holding the call lock
     std::atomic<quint64> FGeneration{0};
     mutable QMutex FConnLock;           // guards FConn for BreakExec
     std::shared_ptr<IOraConnection> FConn;
@@ -305,8 +360,13 @@ private:
     bool FBreakSent = false;            // under FConnLock: a break reached the connection
     QObject* FCallOwner = nullptr;      // under FConnLock: the component of the running call
     QHash<QObject*, int> FWaiting;      // under FConnLock: components waiting for the lock
-    QSet<QObject*> FWithdrawn;          // under FConnLock: waiting calls broken before they ran
+    QSet<QObject*> FWithdrawn;          // under FConnLock: calls broken before they ran
+    QHash<QObject*, int> FRuns;         // under FConnLock: components with a run under way
+    std::vector<std::shared_ptr<TReconnectWait>> FReconnectWaits;   // under FConnLock
     bool FInEvent = false;
+
+    QMutex FQueueLock;
+    std::vector<std::shared_ptr<void>> FQueued;   // handles to free once the call lock is free
 
     mutable QMutex FDataSetsLock;
     QList<TOraDataSet*> FDataSets;
@@ -357,21 +417,31 @@ auto TOraSession::Call(QObject* component, TConnLostCause cause, Fn fn)
     -> decltype(fn(std::declval<IOraConnection*>()))
 {
     for (int attempt = 0;; ++attempt) {
-        TCallOwner owner(this, component);
-        TCallLock lock(this, true, &owner);
-        owner.Started();
+        std::exception_ptr lost;
         bool inTransaction = true;   // when unknown, never run the call again
-        try {
-            inTransaction = lock.Connection()->InTransaction();
-            return fn(lock.Connection());
-        } catch (const rtl::EOraError& e) {
-            if (e.Code() == 1013) {
-                ResetAfterBreak();
-                throw;
+        {
+            TCallOwner owner(this, component);
+            TCallLock lock(this, true, &owner, component);
+            owner.Started();
+            try {
+                inTransaction = lock.Connection()->InTransaction();
+                return fn(lock.Connection());
+            } catch (const rtl::EOraError& e) {
+                if (e.Code() == 1013) {
+                    ResetAfterBreak();
+                    throw;
+                }
+                if (!IsConnectionLostCode(e.Code())) throw;
+                LostUnderLock();
+                if (attempt > 0 || lock.Nested()) {
+                    FireLostDisconnect();
+                    throw;
+                }
+                lost = std::current_exception();
             }
-            if (attempt > 0 || !IsConnectionLostCode(e.Code())) throw;
-            if (!HandleLost(component, cause, inTransaction)) throw;
         }
+        // The lock is given up before anything is asked or connected.
+        if (!Recover(component, cause, inTransaction)) std::rethrow_exception(lost);
     }
 }
 

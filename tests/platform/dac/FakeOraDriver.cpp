@@ -26,6 +26,7 @@ class TStmt : public IOraStatement {
 public:
     TStmt(std::shared_ptr<TFakeServer> server, TConn* conn, const QString& sql)
         : FServer(std::move(server)), FConn(conn), FSql(sql), FCode(SqlFunctionCodeOf(sql)) {}
+    ~TStmt() override { FServer->Log(QStringLiteral("free ") + FSql); }
     int SqlFunctionCode() const override { return FCode; }
     QStringList BindNames() override { return {}; }
     std::vector<TOraColumn> Describe() override;
@@ -114,6 +115,10 @@ public:
     void Reset() override
     {
         FServer->Log(QStringLiteral("reset"));
+        if (const int code = FServer->ResetError) {
+            FDead = true;
+            throw rtl::EOraError(QStringLiteral("ORA-%1: reset failed").arg(code, 5, 10, QChar(u'0')));
+        }
         QMutexLocker l(&FServer->Lock);
         FBroken = false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // A scripted driver for the layer's own tests: answers statements from a table the test fills,
-// records every call, and can block a call, lose the connection or count concurrent calls.
+// records every call (a statement's free as "free <sql>"), and can block a call, lose the
+// connection, fail a reset or count concurrent calls.
 // Sessions reach a server with the server string "fake:NAME".
 
 #include <QMutex>
@@ -43,6 +44,7 @@ public:
     void LoseConnectionOnNextExecute();
     void ReleaseBlocked();
     int LogonError = 0;                        // BeginSession fails with it
+    int ResetError = 0;                        // Reset fails with it and the connection is dead
     dac::TOraLogon LastLogon;
     QString LastConnectString;
     int MaxRunning() const { return FMaxRunning; }

@@ -316,6 +316,92 @@ TEST_F(OraSessionTest, DisconnectBreaksACallRunningOnAnotherThread)
     EXPECT_FALSE(session.Connected());
 }
 
+TEST_F(OraSessionTest, AResetThatFailsAfterABreakIsReportedAndTheConnectionIsLost)
+{
+    TAnswer blocked;
+    blocked.Block = true;
+    server->On(QStringLiteral("begin wait; end;"), blocked);
+    session.Connect();
+    server->ResetError = 3113;
+    int disconnects = 0;
+    session.AfterDisconnect = [&](TOraSession*) { ++disconnects; };
+    int code = 0;
+    QString message;
+    testsupport::TWorker worker([&] {
+        try {
+            session.ExecSQL(QStringLiteral("begin wait; end;"));
+        } catch (const rtl::EOraError& e) {
+            code = e.Code();
+            message = e.Message();
+        }
+    });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return server->Count(QStringLiteral("execute begin wait")) > 0; }));
+    session.BreakExec();
+    worker.Join();
+    EXPECT_EQ(code, 3113);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("ORA-03113: reset failed"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("could not be reset after the break")));
+    EXPECT_FALSE(session.Connected());
+    QCoreApplication::processEvents();   // the lost connection is told on the session's thread
+    EXPECT_EQ(disconnects, 1);
+}
+
+TEST_F(OraSessionTest, FreeingAStatementNeverWaitsForAnotherThreadsCall)
+{
+    TAnswer blocked;
+    blocked.Block = true;
+    server->On(QStringLiteral("begin wait; end;"), blocked);
+    server->On(QStringLiteral("select a from t"), TFakeServer::Query({QStringLiteral("A")}, {{QStringLiteral("1")}, {QStringLiteral("2")}}));
+    session.Connect();
+    TOraQuery q;
+    q.SetSession(&session);
+    q.SetFetchRows(1);
+    q.SetSQL(QStringLiteral("select a from t"));
+    q.Open();   // one row of two read: the statement stays open
+    testsupport::TWorker worker([&] {
+        try {
+            session.ExecSQL(QStringLiteral("begin wait; end;"));
+        } catch (const rtl::EOraError&) {
+        }
+    });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return server->Count(QStringLiteral("execute begin wait")) > 0; }));
+    {
+        testsupport::TWorker closing([&] { q.Close(); });
+        closing.Join(5000);   // never waits for the held call
+    }
+    EXPECT_EQ(server->Count(QStringLiteral("free select a from t")), 0);
+    server->ReleaseBlocked();
+    worker.Join();
+    // Freed as soon as the call let the session go.
+    EXPECT_EQ(server->Count(QStringLiteral("free select a from t")), 1);
+}
+
+TEST_F(OraSessionTest, DisconnectClosesItsDataSetsWithTheSessionFree)
+{
+    server->On(QStringLiteral("select a from t"), TFakeServer::Query({QStringLiteral("A")}, {{QStringLiteral("1")}}));
+    session.Connect();
+    session.SetAllowImplicitConnect(false);
+    TOraQuery q;
+    q.SetSession(&session);
+    q.SetSQL(QStringLiteral("select a from t"));
+    q.Open();
+    bool otherThreadHeldTheSession = false;
+    q.AfterClose = [&](db::TDataSet*) {
+        // The close's handlers may wait for other threads: none of them waits for the session.
+        testsupport::TWorker other([&] {
+            try {
+                session.Locked([] {});
+            } catch (const rtl::EOraError& e) {
+                otherThreadHeldTheSession = e.Code() == 3114;   // raised once it held the lock
+            }
+        });
+        other.Join(5000);
+    };
+    session.Disconnect();
+    EXPECT_FALSE(q.Active());
+    EXPECT_TRUE(otherThreadHeldTheSession);
+}
+
 using dactest::TLostCase;
 
 class OraSessionLostTest : public OraSessionTest, public ::testing::WithParamInterface<TLostCase> {};
@@ -438,14 +524,15 @@ TEST_F(OraSessionTest, DisconnectFreesTheSessionWhenAHookRaises)
     EXPECT_THROW(session.Disconnect(), rtl::Exception);
     OraSQLTrace::RemoveHook(id);
     EXPECT_FALSE(session.Connected());
-    // Another thread can use the session at once: nothing stayed locked.
-    bool worked = false;
+    // Another thread can use the session at once: nothing stayed locked. Its implicit connect
+    // is made on the session's thread, which keeps handling events meanwhile.
+    std::atomic<bool> worked{false};
     testsupport::TWorker worker([&] {
         session.ExecSQL(QStringLiteral("begin null; end;"));
         worked = true;
     });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return worked.load(); }));
     worker.Join(5000);
-    EXPECT_TRUE(worked);
 }
 
 struct TSilentCase {

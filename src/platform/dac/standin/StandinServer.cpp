@@ -692,38 +692,43 @@ int TStandinServer::TakeConnectionLoss(int sessionId)
 
 std::shared_ptr<TStandinLatch> TStandinServer::BlockNextCallWhileRunning(const QString& pattern, int limitMs)
 {
-    return AddLatch(pattern, limitMs, true);
+    return AddLatch(pattern, limitMs, TStandinLatch::TAt::Running);
 }
 
 std::shared_ptr<TStandinLatch> TStandinServer::BlockNextCall(const QString& pattern, int limitMs)
 {
-    return AddLatch(pattern, limitMs, false);
+    return AddLatch(pattern, limitMs, TStandinLatch::TAt::Call);
 }
 
-std::shared_ptr<TStandinLatch> TStandinServer::AddLatch(const QString& pattern, int limitMs, bool whileRunning)
+std::shared_ptr<TStandinLatch> TStandinServer::AddLatch(const QString& pattern, int limitMs, TStandinLatch::TAt at)
 {
     auto latch = std::make_shared<TStandinLatch>();
     latch->LimitMs = limitMs > 0 ? limitMs : 10000;
-    latch->WhileRunning = whileRunning;
+    latch->At = at;
     if (!pattern.isEmpty()) {
         latch->Pattern = QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
         latch->HasPattern = true;
     }
     std::lock_guard<std::mutex> lock(FLock);
     FLatches.push_back(latch);
-    if (whileRunning) ++FRunningLatches;
+    if (at == TStandinLatch::TAt::Running) ++FRunningLatches;
     return latch;
 }
 
-std::shared_ptr<TStandinLatch> TStandinServer::TakeLatch(const QString& text, int sessionId, bool whileRunning)
+std::shared_ptr<TStandinLatch> TStandinServer::BlockNextFetch(const QString& pattern, int limitMs)
+{
+    return AddLatch(pattern, limitMs, TStandinLatch::TAt::Fetch);
+}
+
+std::shared_ptr<TStandinLatch> TStandinServer::TakeLatch(const QString& text, int sessionId, TStandinLatch::TAt at)
 {
     std::lock_guard<std::mutex> lock(FLock);
     for (auto it = FLatches.begin(); it != FLatches.end(); ++it) {
-        if ((*it)->WhileRunning != whileRunning) continue;
+        if ((*it)->At != at) continue;
         if ((*it)->HasPattern && !(*it)->Pattern.match(text).hasMatch()) continue;
         auto latch = *it;
         FLatches.erase(it);
-        if (whileRunning) --FRunningLatches;
+        if (at == TStandinLatch::TAt::Running) --FRunningLatches;
         latch->SessionId = sessionId;
         return latch;
     }

@@ -118,8 +118,11 @@ private:
     friend class TStandinSession;
     QRegularExpression Pattern;
     bool HasPattern = false;
+    // Where the latch holds: before an execute or describe, before a fetch round trip, or
+    // once SQLite runs the statement.
+    enum class TAt { Call, Fetch, Running };
+    TAt At = TAt::Call;
     int LimitMs = 10000;
-    bool WhileRunning = false;   // holds the call once SQLite runs it, not before
     mutable std::mutex Lock;
     std::condition_variable Changed;
     bool Blocked = false;
@@ -212,6 +215,8 @@ public:
     // The same for the next execute, describe or fetch, held while SQLite runs its statement
     // (from SQLite's progress handler, so only a statement that runs long enough is held).
     std::shared_ptr<TStandinLatch> BlockNextCallWhileRunning(const QString& pattern = QString(), int limitMs = 10000);
+    // The same for the next fetch round trip (of a statement the pattern matches, when given).
+    std::shared_ptr<TStandinLatch> BlockNextFetch(const QString& pattern = QString(), int limitMs = 10000);
     // CREATE of this program unit ("OWNER.NAME", or "NAME" in any schema)
     // succeeds with ORA-24344 and leaves the unit INVALID with these errors in
     // USER_ERRORS (one "line:position:text" entry each); no errors removes it.
@@ -274,7 +279,7 @@ public:
     // The handler for a statement text, if any (a hit counted unless only described).
     bool FindHandler(const QString& text, TStandinHandlerFn& fn, bool countHit = true);
     // The latch armed for a statement text (taken off the list), if any.
-    std::shared_ptr<TStandinLatch> TakeLatch(const QString& text, int sessionId, bool whileRunning = false);
+    std::shared_ptr<TStandinLatch> TakeLatch(const QString& text, int sessionId, TStandinLatch::TAt at = TStandinLatch::TAt::Call);
     // Whether a latch for a running statement is armed (a check without the lock for every call).
     bool HasRunningLatch() const { return FRunningLatches.load() > 0; }
     // Consumes a pending connection loss meant for this session; 0 when none.
@@ -325,7 +330,7 @@ private:
     int FLossSession = 0;
     std::vector<std::shared_ptr<TStandinLatch>> FLatches;
     std::atomic<int> FRunningLatches{0};
-    std::shared_ptr<TStandinLatch> AddLatch(const QString& pattern, int limitMs, bool whileRunning);
+    std::shared_ptr<TStandinLatch> AddLatch(const QString& pattern, int limitMs, TStandinLatch::TAt at);
     int FLockTimeoutMs = 1000;
     db::TCalendarValue FClock;
     std::deque<TStandinLogEntry> FLog;

@@ -139,7 +139,7 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
 {
     FParseErrorOffset = 0;
     CheckCall(QStringLiteral("execute"), text);
-    if (auto latch = FServer->TakeLatch(text, FId)) HoldAt(*latch, text, binds);
+    if (auto latch = FServer->TakeLatch(text, FId)) HoldAt(*latch, QStringLiteral("execute"), text, &binds);
     EnterCall(QStringLiteral("execute"), text);
     FCurrentText = text;
     try {
@@ -159,7 +159,7 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
     }
 }
 
-void TStandinSession::HoldAt(TStandinLatch& latch, const QString& text, TOraBinds& binds)
+void TStandinSession::HoldAt(TStandinLatch& latch, const QString& kind, const QString& text, const TOraBinds* binds)
 {
     const int code = WaitAtLatch(latch);
     if (code == 0) return;
@@ -168,7 +168,7 @@ void TStandinSession::HoldAt(TStandinLatch& latch, const QString& text, TOraBind
     else if (code == 3156) msg = QStringLiteral("ORA-03156: OCI call timed out");
     // A test that forgot to release its latch must fail, not go on as if nothing held it.
     else msg = QStringLiteral("Stand-in test latch: nobody released the held call within %1 ms").arg(latch.LimitMs);
-    Log(QStringLiteral("execute"), text, &binds, msg, 0, false);
+    Log(kind, text, binds, msg, 0, false);
     throw rtl::EOraError(code < 0 ? 0 : code, msg);
 }
 
@@ -231,7 +231,7 @@ void TStandinSession::EnterCall(const QString& kind, const QString& text)
     ++FRunning;
     FBreak = false;
     FRunLatch.reset();
-    if (FServer->HasRunningLatch()) FRunLatch = FServer->TakeLatch(text, FId, true);
+    if (FServer->HasRunningLatch()) FRunLatch = FServer->TakeLatch(text, FId, TStandinLatch::TAt::Running);
 }
 
 bool TStandinSession::RecordCompileErrors(const QString& owner, const QString& name, const QString& type)
@@ -275,6 +275,7 @@ int TStandinSession::FetchInto(const QString& text, TRowSource& rows, int maxRow
 int TStandinSession::RunFetch(const QString& text, const std::function<int()>& fetch)
 {
     CheckCall(QStringLiteral("fetch"), text);
+    if (auto latch = FServer->TakeLatch(text, FId, TStandinLatch::TAt::Fetch)) HoldAt(*latch, QStringLiteral("fetch"), text, nullptr);
     EnterCall(QStringLiteral("fetch"), text);
     try {
         const int n = fetch();

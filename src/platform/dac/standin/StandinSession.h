@@ -164,7 +164,7 @@ private:
     void EnterCall(const QString& kind, const QString& text);
     int RunFetch(const QString& text, const std::function<int()>& fetch);
     // Holds the call at a test latch until it is released, broken, or timed out.
-    void HoldAt(TStandinLatch& latch, const QString& text, TOraBinds& binds);
+    void HoldAt(TStandinLatch& latch, const QString& kind, const QString& text, const TOraBinds* binds);
     // Waits at a latch: 0 released, 1013 broken, 3156 the call timeout, -1 nobody released it in time.
     int WaitAtLatch(TStandinLatch& latch);
     // SQLite's progress handler: ends the running statement on a break, holds it at a test latch.
