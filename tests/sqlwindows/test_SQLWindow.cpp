@@ -95,21 +95,28 @@ TEST_F(SQLWindowTest, AFailingStatementInASelectionIsMarkedAtItsCharacterInTheEd
 {
     TFrmSQLWindow* w = OpenWindow();
     ASSERT_NE(w, nullptr);
-    const QString statement = QStringLiteral("select id from t where id = = 1");
-    const QString text = QStringLiteral("-- Größe\n") + statement;
-    w->SMSQLWin->SetText(text);
-    w->SMSQLWin->setSelection(1, 0, 1, int(statement.size()));
-    FrmMain->actExecute->trigger();
-    EXPECT_TRUE(w->FrmQuerySelectResult->ErrMsg.startsWith(QStringLiteral("ORA-")))
-        << w->FrmQuerySelectResult->ErrMsg.toStdString();
-    const int parseOffset = w->FrmQuerySelectResult->pOraQuery->ErrorOffset();
-    EXPECT_GT(parseOffset, 0);
-    EXPECT_EQ(w->StatusText(), w->FrmQuerySelectResult->ErrMsg);
-    const QList<editor::TUserRange> marks = w->SMSQLWin->UserRanges(QStringLiteral("StyleSQLTextError"));
-    ASSERT_EQ(marks.size(), 1);
-    EXPECT_EQ(marks[0].Start, text.indexOf(statement) + parseOffset);
-    EXPECT_EQ(w->SMSQLWin->CaretCharPos(), marks[0].Start);
-    EXPECT_EQ(w->SMSQLWin->Text(), text);
+    // The unexpected word; the missing table's name.
+    const struct {
+        const char* Statement;
+        const char* At;
+    } cases[] = {{"select id from t where id = = 1", "= 1"}, {"select id, name from nosuch", "nosuch"}};
+    for (const auto& c : cases) {
+        const QString statement = QString::fromUtf8(c.Statement);
+        const QString text = QStringLiteral("-- Größe\n") + statement;
+        w->SMSQLWin->SetText(text);
+        w->SMSQLWin->setSelection(1, 0, 1, int(statement.size()));
+        FrmMain->actExecute->trigger();
+        EXPECT_TRUE(w->FrmQuerySelectResult->ErrMsg.startsWith(QStringLiteral("ORA-")))
+            << w->FrmQuerySelectResult->ErrMsg.toStdString();
+        const int parseOffset = w->FrmQuerySelectResult->pOraQuery->ErrorOffset();
+        EXPECT_EQ(parseOffset, statement.indexOf(QString::fromUtf8(c.At))) << c.Statement;
+        EXPECT_EQ(w->StatusText(), w->FrmQuerySelectResult->ErrMsg);
+        const QList<editor::TUserRange> marks = w->SMSQLWin->UserRanges(QStringLiteral("StyleSQLTextError"));
+        ASSERT_EQ(marks.size(), 1);
+        EXPECT_EQ(marks[0].Start, text.indexOf(statement) + parseOffset);
+        EXPECT_EQ(w->SMSQLWin->CaretCharPos(), marks[0].Start);
+        EXPECT_EQ(w->SMSQLWin->Text(), text);
+    }
 
     // The next run starts without the old mark.
     w->SMSQLWin->SetText(QStringLiteral("select * from t"));

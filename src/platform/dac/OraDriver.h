@@ -376,8 +376,9 @@ public:
     // query (OCI_ATTR_ROW_COUNT).
     virtual qint64 RowsProcessed() const = 0;
 
-    // Character offset (from 0) in the statement text where the last parse error was found;
-    // 0 when none.
+    // Character offset (from 0, a QString index) in the statement text where the last parse error
+    // was found, as Oracle marks it (the missing table's or unknown column's name, the unexpected
+    // word); 0 when none. Every driver gives characters, whatever its server counts (OCI: bytes).
     virtual int ParseErrorOffset() const = 0;
 
     // The select list of an executed query or a cursor (same as Describe).

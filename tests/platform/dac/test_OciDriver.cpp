@@ -422,6 +422,24 @@ TEST_F(OciDriverTest, DescribeOnlyNeverRunsTheStatementAndParseErrorsKeepTheirOf
     }
 }
 
+TEST_F(OciDriverTest, TheParseErrorOffsetCountsCharactersOfTheStatementNotBytes)
+{
+    // The server counts bytes of the UTF-8 text: "select 'Größe' g from " is 24 bytes, 22 characters.
+    const QString sql = QStringLiteral("select 'Größe' g from nothere");
+    fakeoci::TAnswer bad;
+    bad.ErrorCode = 942;
+    bad.ErrorOffset = int(sql.left(sql.indexOf(QStringLiteral("nothere"))).toUtf8().size());
+    ASSERT_EQ(bad.ErrorOffset, 24);
+    Script(sql, bad);
+    auto conn = Connection();
+    for (const bool describe : {true, false}) {
+        auto st = conn->Prepare(sql);
+        TOraBinds none;
+        EXPECT_THROW(describe ? (void)st->Describe() : st->Execute(none), rtl::EOraError);
+        EXPECT_EQ(st->ParseErrorOffset(), sql.indexOf(QStringLiteral("nothere"))) << (describe ? "describe" : "execute");
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Binds
 

@@ -227,10 +227,12 @@ ub2 TOciStatement::StatementType()
 
 void TOciStatement::NoteParseError()
 {
+    // The server counts bytes of the text as sent (UTF-8); the driver contract counts characters of
+    // the statement, as the stand-in does and the editor marks them.
     ub2 offset = 0;
     if (FContext->Api.OCIAttrGet(FHandle, OCI_HTYPE_STMT, &offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET,
                                  FContext->Err) == OCI_SUCCESS)
-        FErrorOffset = offset;
+        FErrorOffset = int(QString::fromUtf8(FText.toUtf8().left(offset)).size());
 }
 
 QStringList TOciStatement::BindNames()

@@ -1,4 +1,4 @@
-// How SQLite failures become Oracle errors, and the constraint names they carry.
+// How SQLite failures become Oracle errors, where in the statement they are, and the constraint names they carry.
 
 #include "platform/dac/standin/StandinSessionParts.h"
 
@@ -8,6 +8,107 @@ namespace dac::standin {
 
 // ---------------------------------------------------------------------------
 // Errors
+
+namespace {
+
+// Where the statement's text names what an error is about, as Oracle marks it: the first token of
+// the (qualified) name. The names come from SQLite's messages on the rewritten statement, whose
+// names are the statement's own (tables as their physical "OWNER.NAME").
+
+bool Spells(const TTok& t, const QString& name)
+{
+    if (t.Kind == TTokKind::QuotedIdent) return t.Text == name;
+    return t.Kind == TTokKind::Word && t.Upper == name.toUpper();
+}
+
+// A table or view: the name after FROM, JOIN, INTO, UPDATE or USING first, then after a comma,
+// then anywhere.
+int TableAt(const TToks& t, const QString& physical)
+{
+    const QString owner = physical.section(u'.', 0, 0), name = physical.section(u'.', 1);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < static_cast<int>(t.size()); ++i) {
+            if (!t[i].IsName() || t[i].Name() != name || IsSym(t, i + 1, ".") || IsSym(t, i + 1, "(")) continue;
+            int first = i;
+            if (IsSym(t, i - 1, ".")) {
+                if (i < 2 || !t[i - 2].IsName() || t[i - 2].Name() != owner) continue;
+                first = i - 2;
+            }
+            static const QSet<QString> clauses = {QStringLiteral("FROM"), QStringLiteral("JOIN"), QStringLiteral("INTO"),
+                                                  QStringLiteral("UPDATE"), QStringLiteral("USING"), QStringLiteral("DELETE")};
+            const bool afterClause = first > 0 && t[first - 1].IsWord() && clauses.contains(t[first - 1].Upper);
+            if (pass == 0 && !afterClause) continue;
+            if (pass == 1 && !afterClause && !IsSym(t, first - 1, ",")) continue;
+            return t[first].Pos;
+        }
+    }
+    return -1;
+}
+
+// A column as SQLite names it: "X", "A.X" or "O.T.X".
+int ColumnAt(const TToks& t, const QStringList& parts)
+{
+    const int n = static_cast<int>(t.size()), m = static_cast<int>(parts.size());
+    for (int i = 0; i < n; ++i) {
+        if (IsSym(t, i - 1, ".")) continue;
+        bool match = true;
+        for (int k = 0; k < m && match; ++k) {
+            const int at = i + 2 * k;
+            match = at < n && Spells(t[at], parts[k]) && (k == m - 1 || IsSym(t, at + 1, "."));
+        }
+        const int after = i + 2 * (m - 1) + 1;
+        if (match && !IsSym(t, after, ".") && !IsSym(t, after, "(")) return t[i].Pos;
+    }
+    return -1;
+}
+
+int FunctionAt(const TToks& t, const QString& name)
+{
+    for (int i = 0; i + 1 < static_cast<int>(t.size()); ++i)
+        if (t[i].IsWord() && Spells(t[i], name) && IsSym(t, i + 1, "(")) return t[i].Pos;
+    return -1;
+}
+
+bool SameToken(const TTok& a, const TTok& b) { return a.Kind == b.Kind && a.Upper == b.Upper; }
+
+// The token of the statement where SQLite's syntax error in the rewritten text (byte offset at)
+// lies: the same token, counted among its equals, as the rewrite keeps the statement's words.
+int SyntaxErrorAt(const TToks& statement, const QString& rewritten, int at)
+{
+    if (at < 0) return -1;
+    TToks r;
+    try {
+        r = Tokenize(rewritten);
+    } catch (const rtl::EOraError&) {
+        return -1;
+    }
+    const int pos = static_cast<int>(QString::fromUtf8(rewritten.toUtf8().left(at)).size());
+    int k = 0;
+    while (k < static_cast<int>(r.size()) && r[k].End <= pos) ++k;
+    if (k >= static_cast<int>(r.size())) return -1;
+    int nth = 0;
+    for (int j = 0; j < k; ++j) nth += SameToken(r[j], r[k]) ? 1 : 0;
+    for (const TTok& t : statement)
+        if (SameToken(t, r[k]) && nth-- == 0) return t.Pos;
+    return -1;
+}
+
+// Whether the token at pos is in the select list of a query's first block (Oracle's ORA-00923).
+bool InSelectList(const TToks& t, int pos)
+{
+    if (t.empty() || !t[0].Is("SELECT")) return false;
+    int depth = 0;
+    for (int i = 1; i < static_cast<int>(t.size()); ++i) {
+        if (t[i].Pos == pos) return depth == 0;
+        if (IsSym(t, i, "(")) ++depth;
+        else if (IsSym(t, i, ")")) --depth;
+        else if (depth == 0 && IsWordAt(t, i, "FROM")) return false;
+    }
+    return false;
+}
+
+} // namespace
+
 
 void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind)
 {
@@ -23,16 +124,30 @@ void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind)
     static const QRegularExpression noTable(QStringLiteral("^no such (?:table|view): (.+)$"));
     static const QRegularExpression noColumn(QStringLiteral("^no such column: (.+)$"));
     static const QRegularExpression noFunction(QStringLiteral("^no such function: (.+)$"));
-    static const QRegularExpression nearSyntax(QStringLiteral("^near \"(.*)\": syntax error$"));
     static const QRegularExpression unique(QStringLiteral("^UNIQUE constraint failed: (.+)$"));
     static const QRegularExpression notNull(QStringLiteral("^NOT NULL constraint failed: (.+)$"));
     static const QRegularExpression check(QStringLiteral("^CHECK constraint failed: (.+)$"));
     static const QRegularExpression exists(QStringLiteral("^(?:table|index|view|trigger) (.+) already exists$"));
     static const QRegularExpression values(QStringLiteral("(\\d+) values for (\\d+) columns|has (\\d+) columns but (\\d+) values were supplied"));
     QRegularExpressionMatch m;
-    if ((m = noTable.match(msg)).hasMatch()) Ora(QStringLiteral("ORA-00942: table or view does not exist"));
+    // Parse errors carry where the statement's text has the name or word they are about.
+    TToks statement;
+    const bool located = (noTable.match(msg).hasMatch() || noColumn.match(msg).hasMatch() || noFunction.match(msg).hasMatch()
+                          || msg.contains(QLatin1String("syntax error")));
+    if (located) {
+        try {
+            statement = Tokenize(FCurrentText);
+        } catch (const rtl::EOraError&) {
+        }
+    }
+    auto markAt = [&](int at) { if (at >= 0) FParseErrorOffset = at; };
+    if ((m = noTable.match(msg)).hasMatch()) {
+        markAt(TableAt(statement, m.captured(1)));
+        Ora(QStringLiteral("ORA-00942: table or view does not exist"));
+    }
     if ((m = noColumn.match(msg)).hasMatch()) {
         QString name = m.captured(1);
+        markAt(ColumnAt(statement, name.split(u'.')));
         QStringList parts = name.split(u'.');
         if (parts.size() >= 2 && parts.size() <= 3) {
             // "ALIAS.COL" -> "ALIAS"."COL"; a physical "OWNER.TABLE.COL" names the table.
@@ -43,7 +158,10 @@ void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind)
         }
         Ora(QStringLiteral("ORA-00904: %1: invalid identifier").arg(name));
     }
-    if ((m = noFunction.match(msg)).hasMatch()) Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(m.captured(1).toUpper()));
+    if ((m = noFunction.match(msg)).hasMatch()) {
+        markAt(FunctionAt(statement, m.captured(1)));
+        Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(m.captured(1).toUpper()));
+    }
     if (msg.startsWith(QLatin1String("wrong number of arguments to function"))) Ora(QStringLiteral("ORA-00909: invalid number of arguments"));
     if (msg.startsWith(QLatin1String("ambiguous column name"))) Ora(QStringLiteral("ORA-00918: column ambiguously defined"));
     if ((m = unique.match(msg)).hasMatch()) {
@@ -102,18 +220,17 @@ void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind)
     if (msg.startsWith(QLatin1String("too many arguments on function")))
         NotSupported(QStringLiteral("a call with this many arguments (%1)").arg(msg.section(u' ', -1).toUpper()));
     if (primary == SQLITE_TOOBIG) NotSupported(QStringLiteral("values this long"));
-    if ((m = nearSyntax.match(msg)).hasMatch() || msg.contains(QLatin1String("syntax error"))) {
-        const QString near = m.captured(1);
-        if (!near.isEmpty()) {
-            const int at = FCurrentText.indexOf(near, 0, Qt::CaseInsensitive);
-            FParseErrorOffset = at < 0 ? 0 : at;
-        }
+    if (msg.contains(QLatin1String("syntax error"))) {
+        // Where the unexpected word begins; in a query's select list Oracle misses its FROM.
+        const int at = FDb ? SyntaxErrorAt(statement, sql, sqlite3_error_offset(FDb)) : -1;
+        markAt(at);
         if (kind == TStmtKind::Unknown) Ora(QStringLiteral("ORA-00900: invalid SQL statement"));
+        if (kind == TStmtKind::Select && at >= 0 && InSelectList(statement, at))
+            Ora(QStringLiteral("ORA-00923: FROM keyword not found where expected"));
         Ora(QStringLiteral("ORA-00933: SQL command not properly ended"));
     }
     if (primary == SQLITE_READONLY) Ora(QStringLiteral("ORA-16000: database or pluggable database open for read-only access"));
     if (primary == SQLITE_FULL) Ora(QStringLiteral("ORA-01653: unable to extend table"));
-    Q_UNUSED(sql);
     Ora(QStringLiteral("ORA-00600: internal error code, arguments: [stand-in], [%1]").arg(msg));
 }
 

@@ -686,6 +686,18 @@ void FnHexToRaw(sqlite3_context* c, int, sqlite3_value** a)
     sqlite3_result_blob(c, b.constData(), b.size(), SQLITE_TRANSIENT);
 }
 
+// UTL_RAW.CAST_TO_RAW: the bytes of the text in the database character set (AL32UTF8).
+void FnCastToRaw(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    const QByteArray b = DisplayText(c, a[0]).toUtf8();
+    if (b.isEmpty()) { sqlite3_result_null(c); return; }
+    // A RAW of SQL holds 2000 bytes; what Oracle answers for a longer result is not modelled here.
+    if (b.size() > 2000)
+        NotSupported(QStringLiteral("UTL_RAW.CAST_TO_RAW of more than 2000 bytes"));
+    sqlite3_result_blob(c, b.constData(), b.size(), SQLITE_TRANSIENT);
+}
+
 void FnSysGuid(sqlite3_context* c, int, sqlite3_value**)
 {
     QByteArray b(16, '\0');
@@ -976,6 +988,7 @@ void RegisterFunctions(sqlite3* db, TFunctionContext* ctx)
         {"ASCII", 1, 1, Safe<FnAscii>, true},
         {"RAWTOHEX", 1, 1, Safe<FnRawToHex>, true},
         {"HEXTORAW", 1, 1, Safe<FnHexToRaw>, true},
+        {"KS_CAST_TO_RAW", 1, 1, Safe<FnCastToRaw>, true},
         {"SYS_GUID", 0, 0, Safe<FnSysGuid>, false},
         {"EMPTY_CLOB", 0, 0, Safe<FnEmptyClob>, true},
         {"KS_FITS", 3, 3, Safe<FnFits>, true},
@@ -1005,6 +1018,7 @@ void RegisterFunctions(sqlite3* db, TFunctionContext* ctx)
             sqlite3_create_function_v2(db, r.Name, n, flags, ctx, r.Fn, nullptr, nullptr, nullptr);
     }
     RegisterRowidFunctions(db);
+    RegisterJsonFunctions(db);
 }
 
 QString DisplayValue(const QVariant& v, const QString& dateFormat)

@@ -39,6 +39,8 @@ constexpr int kMaxValueBytes = 256 * 1024 * 1024;
 
 // Registers every function on a connection; ctx must outlive the connection.
 void RegisterFunctions(sqlite3* db, TFunctionContext* ctx);
+// The function behind the IS JSON condition (StandinJson.cpp), registered by RegisterFunctions.
+void RegisterJsonFunctions(sqlite3* db);
 
 // English day names, Monday first, as the date format models and NEXT_DAY read them.
 extern const char* const OraDayNames[7];

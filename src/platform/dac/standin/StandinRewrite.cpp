@@ -145,7 +145,7 @@ public:
         ForUpdate();
         Rownum();
         NullOrdering();
-        T = RewriteOperators(T, 0, static_cast<int>(T.size()));
+        T = RewriteIsJson(RewriteOperators(T, 0, static_cast<int>(T.size())));
         out.Sql = JoinTokens(T);
         out.BindNames = BindNames;
         out.ForUpdate = HasForUpdate;
@@ -160,7 +160,7 @@ public:
         Literals();
         Binds();
         Sequences();
-        T = RewriteOperators(T, 0, static_cast<int>(T.size()));
+        T = RewriteIsJson(RewriteOperators(T, 0, static_cast<int>(T.size())));
         if (bindNames) *bindNames = BindNames;
         return JoinTokens(T);
     }
@@ -220,8 +220,6 @@ private:
                 NotSupported(QStringLiteral("GROUP BY %1").arg(T[i].Upper));
             if (IsWordAt(T, i, "GROUPING") && IsWordAt(T, i + 1, "SETS")) NotSupported(QStringLiteral("GROUP BY GROUPING SETS"));
             if (IsWordAt(T, i, "MATCH_RECOGNIZE")) NotSupported(QStringLiteral("MATCH_RECOGNIZE"));
-            if (IsWordAt(T, i, "IS") && (IsWordAt(T, i + 1, "JSON") || (IsWordAt(T, i + 1, "NOT") && IsWordAt(T, i + 2, "JSON"))))
-                NotSupported(QStringLiteral("the IS JSON condition"));
             if (IsWordAt(T, i, "AS") && IsWordAt(T, i + 1, "OF") && (IsWordAt(T, i + 2, "TIMESTAMP") || IsWordAt(T, i + 2, "SCN")))
                 NotSupported(QStringLiteral("flashback queries (AS OF)"));
             if (T[i].Kind != TTokKind::Word || !IsSym(T, i + 1, "(") || IsSym(T, i - 1, ".")) continue;
@@ -477,6 +475,8 @@ private:
         }
     }
 
+    // Dotted names that are calls: sequence.NEXTVAL / CURRVAL, DBMS_TRANSACTION.LOCAL_TRANSACTION_ID,
+    // UTL_RAW.CAST_TO_RAW.
     void Sequences()
     {
         for (int i = 0; i < Size(); ++i) {
@@ -514,6 +514,19 @@ private:
             T.erase(T.begin() + first, T.begin() + last + 1);
             T.insert(T.begin() + first, repl.begin(), repl.end());
             i = first + 2;
+        }
+        // UTL_RAW: CAST_TO_RAW is a function of the stand-in; the package's other members are not.
+        for (int i = 0; i + 2 < Size(); ++i) {
+            if (!(IsWordAt(T, i, "UTL_RAW") && IsSym(T, i + 1, ".") && T[i + 2].IsWord())) continue;
+            int first = i;
+            if (IsSym(T, i - 1, ".")) {
+                if (!IsWordAt(T, i - 2, "SYS")) continue;
+                first = i - 2;
+            }
+            if (!IsWordAt(T, i + 2, "CAST_TO_RAW")) NotSupported(QStringLiteral("UTL_RAW.%1").arg(T[i + 2].Upper));
+            T.erase(T.begin() + first, T.begin() + i + 3);
+            T.insert(T.begin() + first, WordTok(QStringLiteral("KS_CAST_TO_RAW")));
+            i = first;
         }
     }
 

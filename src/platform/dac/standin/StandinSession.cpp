@@ -810,18 +810,26 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
 
 TExecResult TStandinSession::RunAlterSession(const TToks& toks)
 {
-    // alter session set name = value [name = value ...]
+    // alter session set name = value [name = value ...]: only the parameters the stand-in applies;
+    // any other form or parameter would be accepted with no effect, so it is refused.
     TExecResult r;
     r.SqlCode = SqlCode::AlterSession;
-    if (toks.size() < 3 || !toks[2].Is("SET")) return r;
-    for (size_t i = 3; i + 2 < toks.size() + 0; ) {
-        if (!toks[i].IsName() || !(toks[i + 1].Kind == TTokKind::Symbol && toks[i + 1].Text == QLatin1String("="))) { ++i; continue; }
+    const int n = static_cast<int>(toks.size());
+    if (n < 3 || !toks[2].Is("SET"))
+        NotSupported(QStringLiteral("ALTER SESSION %1").arg(n < 3 ? QString() : toks[2].IsWord() ? toks[2].Upper : toks[2].Text));
+    if (n == 3) Ora(QStringLiteral("ORA-00922: missing or invalid option"));
+    // Every setting is checked before any is applied: a refused statement changes nothing.
+    std::vector<std::pair<QString, QString>> settings;
+    for (int i = 3; i < n; i += 3) {
+        if (!toks[i].IsName()) Ora(QStringLiteral("ORA-00922: missing or invalid option"));
         const QString name = toks[i].Upper;
+        if (name != QLatin1String("NLS_DATE_FORMAT") && name != QLatin1String("NLS_TIMESTAMP_FORMAT") && name != QLatin1String("CURRENT_SCHEMA"))
+            NotSupported(QStringLiteral("ALTER SESSION SET %1").arg(name));
+        if (!IsSym(toks, i + 1, "=")) Ora(QStringLiteral("ORA-00927: missing equal sign"));
+        if (i + 2 >= n) Ora(QStringLiteral("ORA-00922: missing or invalid option"));
         const TTok& v = toks[i + 2];
         const QString value = v.Kind == TTokKind::String ? v.Text : v.Name();
-        if (name == QLatin1String("NLS_DATE_FORMAT")) FFn.NlsDateFormat = value;
-        else if (name == QLatin1String("NLS_TIMESTAMP_FORMAT")) FFn.NlsTimestampFormat = value;
-        else if (name == QLatin1String("CURRENT_SCHEMA")) {
+        if (name == QLatin1String("CURRENT_SCHEMA")) {
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(FDb, "SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1", -1, &st, nullptr);
             const QByteArray u = value.toUtf8();
@@ -829,9 +837,15 @@ TExecResult TStandinSession::RunAlterSession(const TToks& toks)
             const bool known = sqlite3_step(st) == SQLITE_ROW;
             sqlite3_finalize(st);
             if (!known) Ora(QStringLiteral("ORA-01435: user does not exist"));
-            FSchema = value;
+        } else {
+            FormatOraDate(FServer->Now(), value);   // ORA-01821 for a model that is no date format
         }
-        i += 3;
+        settings.emplace_back(name, value);
+    }
+    for (const auto& [name, value] : settings) {
+        if (name == QLatin1String("CURRENT_SCHEMA")) FSchema = value;
+        else if (name == QLatin1String("NLS_DATE_FORMAT")) FFn.NlsDateFormat = value;
+        else FFn.NlsTimestampFormat = value;
     }
     return r;
 }

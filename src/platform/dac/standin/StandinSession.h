@@ -27,6 +27,7 @@ class TStandinSession;
 namespace ddl {
 struct TColumnDef;
 struct TConstraintDef;
+struct TCur;
 } // namespace ddl
 
 // Rows of an executed query, fetched a round trip at a time.
@@ -256,6 +257,9 @@ private:
     void CreateTableTriggers(const QString& owner, const QString& table);
     // ORA-32795 for an INSERT that gives a GENERATED ALWAYS identity column a value.
     void CheckIdentityInsert(const TToks& toks);
+    // ALTER TABLE ... MODIFY column GENERATED ... AS IDENTITY [(options)], c at GENERATED; true when
+    // the table must be rebuilt (the generation changed).
+    bool ModifyIdentity(const QString& owner, const QString& table, const QString& column, ddl::TCur& c);
     // Makes the SQLite table again from the dictionary (SQLite alters little in place).
     void Rebuild(const QString& owner, const QString& table);
     QString CreateTableSql(const QString& owner, const QString& table, const QString& physical);

@@ -143,6 +143,10 @@ QStringList QueryOrderKeys(const TToks& toks);
 // become functions.
 TToks RewriteOperators(const TToks& s, int from, int to);
 
+// Rewrites "expr IS [NOT] JSON [modifiers]" into a call of KS_IS_JSON (after the operators, so that
+// the operand is one value); raises ORA-03001 for the forms it does not run.
+TToks RewriteIsJson(const TToks& s);
+
 // Rewrites one expression (a column default, a PL/SQL argument) alone.
 QString TranslateExpression(const TToks& toks, const TNameResolver& resolver, QStringList* bindNames = nullptr);
 

@@ -18,9 +18,9 @@ namespace dac::standin {
     X(sqlite3_column_name) X(sqlite3_column_origin_name) X(sqlite3_column_table_name)                \
     X(sqlite3_column_text) X(sqlite3_column_type) X(sqlite3_create_collation_v2)                    \
     X(sqlite3_create_function_v2) X(sqlite3_db_config)                                               \
-    X(sqlite3_errmsg) X(sqlite3_exec) X(sqlite3_finalize) X(sqlite3_free) X(sqlite3_interrupt)       \
-    X(sqlite3_limit) X(sqlite3_open_v2) X(sqlite3_prepare_v2) X(sqlite3_progress_handler)            \
-    X(sqlite3_result_blob) X(sqlite3_result_double)                                                  \
+    X(sqlite3_errmsg) X(sqlite3_error_offset) X(sqlite3_exec) X(sqlite3_finalize) X(sqlite3_free)    \
+    X(sqlite3_interrupt) X(sqlite3_limit) X(sqlite3_open_v2) X(sqlite3_prepare_v2)                   \
+    X(sqlite3_progress_handler) X(sqlite3_result_blob) X(sqlite3_result_double)                      \
     X(sqlite3_result_error) X(sqlite3_result_int) X(sqlite3_result_int64) X(sqlite3_result_null)     \
     X(sqlite3_result_text) X(sqlite3_result_value) X(sqlite3_result_zeroblob) X(sqlite3_sql)         \
     X(sqlite3_step) X(sqlite3_user_data) X(sqlite3_value_blob) X(sqlite3_value_bytes)                \
@@ -74,6 +74,7 @@ inline const TSqliteApi& Sqlite()
 #define sqlite3_create_function_v2 KESTRIN_SQLITE_REDIRECT(sqlite3_create_function_v2)
 #define sqlite3_db_config KESTRIN_SQLITE_REDIRECT(sqlite3_db_config)
 #define sqlite3_errmsg KESTRIN_SQLITE_REDIRECT(sqlite3_errmsg)
+#define sqlite3_error_offset KESTRIN_SQLITE_REDIRECT(sqlite3_error_offset)
 #define sqlite3_exec KESTRIN_SQLITE_REDIRECT(sqlite3_exec)
 #define sqlite3_finalize KESTRIN_SQLITE_REDIRECT(sqlite3_finalize)
 #define sqlite3_free KESTRIN_SQLITE_REDIRECT(sqlite3_free)

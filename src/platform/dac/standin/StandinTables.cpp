@@ -221,6 +221,80 @@ void TStandinSession::CheckIdentityInsert(const TToks& toks)
         if (listed.contains(r[0].toString())) Ora(QStringLiteral("ORA-32795: cannot insert into a generated always identity column"));
 }
 
+bool TStandinSession::ModifyIdentity(const QString& owner, const QString& table, const QString& column, TCur& c)
+{
+    c.Expect("GENERATED", QStringLiteral("ORA-00905: missing keyword"));
+    QString generation = QStringLiteral("ALWAYS");
+    bool onNull = false;
+    if (c.Eat("BY")) {
+        c.Expect("DEFAULT", QStringLiteral("ORA-00905: missing keyword"));
+        generation = QStringLiteral("BY DEFAULT");
+        if (c.At("ON") && c.At("NULL", 1)) { c.I += 2; onNull = true; }
+    } else {
+        c.Eat("ALWAYS");
+    }
+    if (c.At("AS") && c.Sym("(", 1)) NotSupported(QStringLiteral("virtual columns (GENERATED ALWAYS AS (expression))"));
+    c.Expect("AS", QStringLiteral("ORA-00905: missing keyword"));
+    c.Expect("IDENTITY", QStringLiteral("ORA-00905: missing keyword"));
+    const auto current = QueryP(QStringLiteral("SELECT IDENTITY_SEQUENCE, IDENTITY_GENERATION, DEFAULT_ON_NULL FROM \"KS$COLUMNS\""
+                                               " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, table, column});
+    if (current.isEmpty() || current[0][0].toString().isEmpty()) Ora(QStringLiteral("ORA-30673: column to be modified is not an identity column"));
+    const QString sequence = current[0][0].toString();
+    const auto seq = QueryP(QStringLiteral("SELECT INCREMENT_BY, MIN_VALUE, MAX_VALUE FROM \"KS$SEQUENCES\" WHERE SEQUENCE_OWNER = ?1 AND SEQUENCE_NAME = ?2"),
+                            {owner, sequence});
+    if (seq.isEmpty()) Ora(QStringLiteral("ORA-02289: sequence does not exist"));
+    const qint64 increment = seq[0][0].toLongLong(), minValue = seq[0][1].toLongLong(), maxValue = seq[0][2].toLongLong();
+
+    // Options: START WITH n and START WITH LIMIT VALUE set the next value; the others are not run here.
+    bool limitValue = false, hasStart = false;
+    qint64 start = 0;
+    if (c.EatSym("(")) {
+        while (!c.End() && !c.Sym(")")) {
+            if (c.At("START") && c.At("WITH", 1)) {
+                c.I += 2;
+                if (c.At("LIMIT") && c.At("VALUE", 1)) { c.I += 2; limitValue = true; hasStart = false; continue; }
+                const bool negative = c.EatSym("-");
+                if (c.End() || c.Cur().Kind != TTokKind::Number) Ora(QStringLiteral("ORA-01722: invalid number"));
+                bool ok = false;
+                start = c.Cur().Text.toLongLong(&ok);
+                if (!ok) NotSupported(QStringLiteral("START WITH %1 for an identity column").arg(c.Cur().Text));
+                if (negative) start = -start;
+                ++c.I;
+                hasStart = true;
+                limitValue = false;
+                continue;
+            }
+            NotSupported(QStringLiteral("ALTER TABLE ... MODIFY ... AS IDENTITY with %1").arg(c.Cur().IsWord() ? c.Cur().Upper : c.Cur().Text));
+        }
+        c.ExpectSym(")", QStringLiteral("ORA-00907: missing right parenthesis"));
+    }
+    if (limitValue) {
+        // The highest value the column holds (the lowest for a descending sequence) is the high-water mark;
+        // the next value is one step past it.
+        const auto limit = QueryP(QStringLiteral("SELECT %1(%2) FROM %3").arg(increment > 0 ? QStringLiteral("MAX") : QStringLiteral("MIN"),
+                                                                             Quote(column), Quote(PhysicalName(owner, table))));
+        const QVariant mark = limit.isEmpty() ? QVariant() : limit[0][0];
+        if (!mark.isValid() || mark.isNull()) NotSupported(QStringLiteral("START WITH LIMIT VALUE on a column without values"));
+        if (mark.typeId() != QMetaType::LongLong && mark.typeId() != QMetaType::Int)
+            NotSupported(QStringLiteral("START WITH LIMIT VALUE on a column holding a value other than a 64-bit integer"));
+        if (__builtin_add_overflow(mark.toLongLong(), increment, &start))
+            Ora(increment > 0 ? QStringLiteral("ORA-04008: START WITH cannot be more than MAXVALUE")
+                              : QStringLiteral("ORA-04006: START WITH cannot be less than MINVALUE"));
+        hasStart = true;
+    }
+    if (hasStart) {
+        if (start < minValue) Ora(QStringLiteral("ORA-04006: START WITH cannot be less than MINVALUE"));
+        if (start > maxValue) Ora(QStringLiteral("ORA-04008: START WITH cannot be more than MAXVALUE"));
+        ExecP(QStringLiteral("UPDATE \"KS$SEQUENCES\" SET LAST_NUMBER = ?3 WHERE SEQUENCE_OWNER = ?1 AND SEQUENCE_NAME = ?2"), {owner, sequence, start});
+        FServer->ForgetSequence(owner, sequence);
+    }
+    const bool changed = current[0][1].toString() != generation || (current[0][2].toString() == QLatin1String("YES")) != onNull;
+    if (changed)
+        ExecP(QStringLiteral("UPDATE \"KS$COLUMNS\" SET IDENTITY_GENERATION = ?4, DEFAULT_ON_NULL = ?5 WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
+              {owner, table, column, generation, onNull ? QStringLiteral("YES") : QStringLiteral("NO")});
+    return changed;
+}
+
 void TStandinSession::Rebuild(const QString& owner, const QString& table)
 {
     const QString phys = PhysicalName(owner, table);
@@ -508,6 +582,8 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
             const auto old = QueryP(QStringLiteral("SELECT DATA_TYPE, NULLABLE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
                                     {owner, name, col});
             if (old.isEmpty()) Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(col));
+            if (c.At("GENERATED")) rebuild = ModifyIdentity(owner, name, col, c) || rebuild;
+            else if (c.At("DROP") && c.At("IDENTITY", 1)) NotSupported(QStringLiteral("ALTER TABLE ... MODIFY ... DROP IDENTITY"));
             if (!c.End() && c.Cur().IsWord() && !ConstraintStarts().contains(c.Cur().Upper) && !c.At("DEFAULT")) {
                 const QString typeText = ReadType(c);
                 const TOraColumn type = ColumnOfType(col, typeText);
