@@ -1,6 +1,7 @@
 // The operators of Oracle SQL whose rules SQLite does not share: "||", "+"
 // and "-" become functions that follow Oracle's (NULL in a concatenation is
-// empty; a DATE plus days), and "/" divides exactly and fails on zero.
+// empty; a DATE plus days, exact NUMBER), "*" multiplies exactly and "/"
+// divides exactly and fails on zero.
 
 #include "platform/dac/standin/StandinSql.h"
 
@@ -56,7 +57,8 @@ int Term(const TToks& s, int i, int to)
     return k;
 }
 
-// A term with its divisions as KS_DIV (Oracle divides exactly and fails on zero).
+// A term with its products and divisions as KS_MUL and KS_DIV (exact, as Oracle's NUMBER; a
+// division by zero fails).
 TToks TermTokens(const TToks& s, int a, int b)
 {
     // Factors: [unary]* primary, separated by * and /.
@@ -74,17 +76,12 @@ TToks TermTokens(const TToks& s, int a, int b)
         const bool div = IsSym(s, i, "/");
         const int f = factorEnd(i + 1);
         TToks rhs = Inner(s, i + 1, f);
-        if (div) {
-            TToks call = {WordTok(QStringLiteral("KS_DIV")), SymTok(QStringLiteral("("))};
-            call.insert(call.end(), acc.begin(), acc.end());
-            call.push_back(SymTok(QStringLiteral(",")));
-            call.insert(call.end(), rhs.begin(), rhs.end());
-            call.push_back(SymTok(QStringLiteral(")")));
-            acc = std::move(call);
-        } else {
-            acc.push_back(s[i]);
-            acc.insert(acc.end(), rhs.begin(), rhs.end());
-        }
+        TToks call = {WordTok(div ? QStringLiteral("KS_DIV") : QStringLiteral("KS_MUL")), SymTok(QStringLiteral("("))};
+        call.insert(call.end(), acc.begin(), acc.end());
+        call.push_back(SymTok(QStringLiteral(",")));
+        call.insert(call.end(), rhs.begin(), rhs.end());
+        call.push_back(SymTok(QStringLiteral(")")));
+        acc = std::move(call);
         i = f;
     }
     if (i < b) {

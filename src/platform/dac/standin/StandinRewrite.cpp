@@ -3,6 +3,7 @@
 // joins written with (+), ROWNUM limits, NULL ordering and the operators whose
 // NULL and date rules differ.
 
+#include "platform/dac/standin/StandinNumbers.h"
 #include "platform/dac/standin/StandinSql.h"
 
 #include "platform/dac/standin/StandinValues.h"
@@ -144,6 +145,7 @@ public:
         Rownum();
         NullOrdering();
         T = RewriteOperators(T, 0, static_cast<int>(T.size()));
+        T = RewriteExactNumbers(T);
         out.Sql = JoinTokens(T);
         out.BindNames = BindNames;
         out.ForUpdate = HasForUpdate;
@@ -159,6 +161,7 @@ public:
         Binds();
         Sequences();
         T = RewriteOperators(T, 0, static_cast<int>(T.size()));
+        T = RewriteExactNumbers(T);
         if (bindNames) *bindNames = BindNames;
         return JoinTokens(T);
     }
