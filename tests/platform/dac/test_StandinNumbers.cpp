@@ -98,6 +98,9 @@ TEST_F(StandinNumbers, OrderingIsExactInBothDirections)
     EXPECT_EQ(Column(QStringLiteral("select k from n order by b nulls first")).join(u' '), QStringLiteral("13 ") + ascending.chopped(3));
     EXPECT_EQ(Column(QStringLiteral("select k from n order by -b")).join(u' '), QStringLiteral("4 9 8 10 1 2 6 5 7 12 11 3 13"));
     EXPECT_EQ(Column(QStringLiteral("select k, b from n order by 2")).join(u' '), ascending);
+    EXPECT_EQ(Column(QStringLiteral("select k from (select k, row_number() over (order by b desc) r from n) where r <= 4 order by r"))
+                  .join(u' '),
+              QStringLiteral("13 4 9 8"));
     // An alias sorts by its item, also where a column has its name.
     EXPECT_EQ(Column(QStringLiteral("select k, nvl(b, 0.1) b from n where k in (5, 6, 7, 13) order by b, k")).join(u' '),
               QStringLiteral("7 5 13 6"));

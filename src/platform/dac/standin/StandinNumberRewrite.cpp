@@ -250,14 +250,17 @@ void OrderKeys(TToks& t)
 {
     for (int i = 0; i + 1 < Count(t); ++i) {
         if (!(IsWordAt(t, i, "ORDER") && IsWordAt(t, i + 1, "BY"))) continue;
-        // Only a query's own: not a window's or WITHIN GROUP's, nor a compound query's, whose keys
-        // must name its columns.
+        // A query's or a window's: not WITHIN GROUP's, nor a compound query's, whose keys must
+        // name its columns.
         int depth = 0;
         bool plain = true;
         for (int k = i - 1; k >= 0 && plain; --k) {
             if (IsSym(t, k, ")")) ++depth;
             else if (IsSym(t, k, "(")) {
-                if (depth == 0) { plain = IsWordAt(t, k + 1, "SELECT") || IsWordAt(t, k + 1, "WITH"); break; }
+                if (depth == 0) {
+                    plain = IsWordAt(t, k + 1, "SELECT") || IsWordAt(t, k + 1, "WITH") || IsWordAt(t, k - 1, "OVER");
+                    break;
+                }
                 --depth;
             } else if (depth == 0 && t[k].Kind == TTokKind::Word
                        && (t[k].Upper == QLatin1String("UNION") || t[k].Upper == QLatin1String("INTERSECT")
