@@ -116,6 +116,15 @@ int Compare(const QString& a, const QString& b);
 // The integer nearest to a canonical decimal (halves away from zero), read from
 // its digits; false when it does not fit 64 bits.
 bool ToInt64(const QString& canonical, qint64& out);
+// Exact arithmetic on canonical decimals, giving canonical decimals: sums, differences and
+// products in full, quotients to `digits` significant digits (halves away from zero); Divide is
+// false for a zero divisor.
+QString Add(const QString& a, const QString& b);
+QString Subtract(const QString& a, const QString& b);
+QString Multiply(const QString& a, const QString& b);
+bool Divide(const QString& a, const QString& b, int digits, QString& out);
+// A canonical decimal rounded to `digits` significant digits (halves away from zero).
+QString RoundSignificant(const QString& a, int digits);
 } // namespace Decimal
 
 // A value a descendant loads only when it is first read (LOB content, LONG,

@@ -70,6 +70,43 @@ TEST(Decimal, NormalizeAndCompare)
     EXPECT_EQ(Decimal::FromDouble(0.1), "0.1");
 }
 
+TEST(Decimal, ArithmeticIsExact)
+{
+    struct { char op; const char* a; const char* b; const char* r; } cases[] = {
+        {'+', "0.1", "0.2", "0.3"},
+        {'+', "99999999999999999999999999999999999999", "1", "100000000000000000000000000000000000000"},
+        {'+', "-1.5", "1.25", "-0.25"},
+        {'+', "0", "-7", "-7"},
+        {'-', "1.2345678901234567", "1.2345678901234567", "0"},
+        {'-', "0.001", "1000", "-999.999"},
+        {'*', "1.2345678901234567", "1.2345678901234567", "1.52415787532388345526596755677489"},
+        {'*', "-0.5", "0.02", "-0.01"},
+        {'*', "4611686018427387904", "4", "18446744073709551616"},
+        {'*', "0", "-3.5", "0"},
+        {'/', "1", "3", "0.3333333333333333333333333333333333333333"},
+        {'/', "-2", "3", "-0.6666666666666666666666666666666666666667"},
+        {'/', "100", "3", "33.33333333333333333333333333333333333333"},
+        {'/', "1", "0.004", "250"},
+        {'/', "0.000001", "8", "0.000000125"},
+        {'/', "12345678901234567890123456789012345678", "2", "6172839450617283945061728394506172839"},
+    };
+    for (const auto& c : cases) {
+        const QString a = QString::fromLatin1(c.a), b = QString::fromLatin1(c.b);
+        QString r;
+        switch (c.op) {
+        case '+': r = Decimal::Add(a, b); break;
+        case '-': r = Decimal::Subtract(a, b); break;
+        case '*': r = Decimal::Multiply(a, b); break;
+        default: EXPECT_TRUE(Decimal::Divide(a, b, 40, r)); break;
+        }
+        EXPECT_EQ(r, QString::fromLatin1(c.r)) << c.a << ' ' << c.op << ' ' << c.b;
+    }
+    QString r;
+    EXPECT_FALSE(Decimal::Divide(QStringLiteral("1"), QStringLiteral("0"), 40, r));
+    EXPECT_EQ(Decimal::RoundSignificant(QStringLiteral("-0.123456789"), 4), QStringLiteral("-0.1235"));
+    EXPECT_EQ(Decimal::RoundSignificant(QStringLiteral("99.96"), 3), QStringLiteral("100"));
+}
+
 class FieldValues : public ::testing::Test {
 protected:
     void SetUp() override

@@ -1,5 +1,6 @@
 #include "platform/dac/standin/StandinFunctions.h"
 
+#include "platform/dac/standin/StandinNumbers.h"
 #include "platform/dac/standin/StandinRowids.h"
 #include "platform/dac/standin/StandinSql.h"
 #include "platform/dac/standin/StandinValues.h"
@@ -53,6 +54,9 @@ bool IsDateValue(sqlite3_value* v)
 
 void ResultText(sqlite3_context* c, const QString& s);
 
+// The SQL name of the function running on this thread, for the errors that name it.
+thread_local const char* GFunctionName = "";
+
 // A number argument: SQLite numbers, or text that Oracle converts implicitly.
 struct TNum {
     bool IsInt = false;
@@ -70,7 +74,8 @@ TNum Num(sqlite3_value* v)
         double d = 0;
         bool isInt = false;
         qint64 i = 0;
-        // Numbers beyond SQLite's precision are kept as the blob of their digits.
+        // Numbers beyond SQLite's precision are kept as the blob of their digits; a double would lose them.
+        if (IsLongNumber(v)) RefuseLongNumber(GFunctionName);
         const QString t = sqlite3_value_type(v) == SQLITE_BLOB
                               ? QString::fromLatin1(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)) : Text(v);
         if (!ParseNumber(t, d, &isInt, &i)) Ora("ORA-01722: invalid number");
@@ -192,9 +197,13 @@ QString DisplayText(sqlite3_context* c, sqlite3_value* v)
 
 using TFn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
+const char* NameOf(TFn f);
+
 template <void (*F)(sqlite3_context*, int, sqlite3_value**)>
 void Safe(sqlite3_context* c, int argc, sqlite3_value** argv)
 {
+    static const char* const name = NameOf(Safe<F>);
+    GFunctionName = name;
     try {
         F(c, argc, argv);
     } catch (const rtl::Exception& e) {
@@ -357,10 +366,7 @@ void FnAdd(sqlite3_context* c, int, sqlite3_value** a)
     if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
     if (IsDateValue(a[0])) { AddToDate(c, ParseCalendarText(Text(a[0])), a[1], false); return; }
     if (IsDateValue(a[1])) { AddToDate(c, ParseCalendarText(Text(a[1])), a[0], false); return; }
-    const TNum x = Num(a[0]), y = Num(a[1]);
-    qint64 r = 0;
-    if (x.IsInt && y.IsInt && !__builtin_add_overflow(x.I, y.I, &r)) sqlite3_result_int64(c, r);
-    else ResultNumber(c, x.D + y.D);
+    ResultSum(c, a[0], a[1], false);
 }
 
 void FnSub(sqlite3_context* c, int, sqlite3_value** a)
@@ -380,19 +386,13 @@ void FnSub(sqlite3_context* c, int, sqlite3_value** a)
         AddToDate(c, d, a[1], true);
         return;
     }
-    const TNum x = Num(a[0]), y = Num(a[1]);
-    qint64 r = 0;
-    if (x.IsInt && y.IsInt && !__builtin_sub_overflow(x.I, y.I, &r)) sqlite3_result_int64(c, r);
-    else ResultNumber(c, x.D - y.D);
+    ResultSum(c, a[0], a[1], true);
 }
 
 void FnDiv(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
-    const TNum x = Num(a[0]), y = Num(a[1]);
-    if (y.D == 0) Ora("ORA-01476: divisor is equal to zero");
-    if (x.IsInt && y.IsInt && y.I != 0 && y.I != -1 && x.I % y.I == 0) { sqlite3_result_int64(c, x.I / y.I); return; }
-    ResultNumber(c, x.D / y.D);
+    ResultQuotient(c, a[0], a[1]);
 }
 
 // ---- conversions
@@ -929,11 +929,17 @@ struct TReg {
     bool Deterministic;
 };
 
-} // namespace
+extern const TReg regs[];
+extern const size_t regCount;
 
-void RegisterFunctions(sqlite3* db, TFunctionContext* ctx)
+const char* NameOf(TFn f)
 {
-    static const TReg regs[] = {
+    for (size_t i = 0; i < regCount; ++i)
+        if (regs[i].Fn == f) return regs[i].Name;
+    return "";
+}
+
+const TReg regs[] = {
         {"KS_SYSDATE", 0, 0, Safe<FnSysdate>, false},
         {"KS_SYSTIMESTAMP", 0, 0, Safe<FnSystimestamp>, false},
         {"KS_USER", 0, 0, Safe<FnUser>, false},
@@ -1007,7 +1013,14 @@ void RegisterFunctions(sqlite3* db, TFunctionContext* ctx)
         {"REGEXP_INSTR", 2, 7, Safe<FnRegexpInstr>, true},
         {"REGEXP_REPLACE", 2, 6, Safe<FnRegexpReplace>, true},
         {"REGEXP_COUNT", 2, 4, Safe<FnRegexpCount>, true},
-    };
+};
+const size_t regCount = sizeof(regs) / sizeof(regs[0]);
+
+} // namespace
+
+void RegisterFunctions(sqlite3* db, TFunctionContext* ctx)
+{
+    RegisterNumberFunctions(db);
     for (const TReg& r : regs) {
         const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (r.Deterministic ? SQLITE_DETERMINISTIC : 0);
         if (r.MaxArgs < 0) {

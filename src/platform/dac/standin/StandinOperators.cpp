@@ -1,6 +1,7 @@
 // The operators of Oracle SQL whose rules SQLite does not share: "||", "+"
 // and "-" become functions that follow Oracle's (NULL in a concatenation is
-// empty; a DATE plus days), and "/" divides exactly and fails on zero.
+// empty; a DATE plus days, exact NUMBER), "*" multiplies exactly and "/"
+// divides exactly and fails on zero.
 //
 // One pass over the tokens: the closing token of every "(" and CASE is found
 // once, and each chain of operators is read before it is written, so that the
@@ -32,6 +33,7 @@ public:
 private:
     const TToks& S;
     std::vector<int> Close;   // the closing token of a "(" or CASE; -1 for other tokens and unclosed ones
+    std::vector<bool> FDivides;   // TermTokens' operators, used up before it recurses
 
     int Primary(int i, int to) const;
     int Term(int i, int to) const;
@@ -94,18 +96,19 @@ int TOperatorRewriter::FactorEnd(int i, int b) const
     return e < 0 ? b : e;
 }
 
-// A term with its divisions as KS_DIV (Oracle divides exactly and fails on zero):
-// "a * b / c" is "KS_DIV(a * b, c)".
+// A term with its products and divisions as KS_MUL and KS_DIV (exact, as Oracle's NUMBER; a
+// division by zero fails): "a * b / c" is "KS_DIV(KS_MUL(a, b), c)". The calls open in front
+// of the first factor, the last operator's outermost.
 void TOperatorRewriter::TermTokens(int a, int b, TToks& out)
 {
-    int divisions = 0;
+    FDivides.clear();
     int end = FactorEnd(a, b);
     while (end < b && (IsSym(S, end, "*") || IsSym(S, end, "/"))) {
-        if (IsSym(S, end, "/")) ++divisions;
+        FDivides.push_back(IsSym(S, end, "/"));
         end = FactorEnd(end + 1, b);
     }
-    for (int d = 0; d < divisions; ++d) {
-        out.push_back(WordTok(QStringLiteral("KS_DIV")));
+    for (auto it = FDivides.rbegin(); it != FDivides.rend(); ++it) {
+        out.push_back(WordTok(*it ? QStringLiteral("KS_DIV") : QStringLiteral("KS_MUL")));
         out.push_back(SymTok(QStringLiteral("(")));
     }
     int i = a;
@@ -113,11 +116,10 @@ void TOperatorRewriter::TermTokens(int a, int b, TToks& out)
     Inner(i, e, out);
     i = e;
     while (i < b && (IsSym(S, i, "*") || IsSym(S, i, "/"))) {
-        const bool div = IsSym(S, i, "/");
         const int f = FactorEnd(i + 1, b);
-        out.push_back(div ? SymTok(QStringLiteral(",")) : S[i]);
+        out.push_back(SymTok(QStringLiteral(",")));
         Inner(i + 1, f, out);
-        if (div) out.push_back(SymTok(QStringLiteral(")")));
+        out.push_back(SymTok(QStringLiteral(")")));
         i = f;
     }
     if (i < b) Inner(i, b, out);

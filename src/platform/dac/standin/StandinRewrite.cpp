@@ -3,6 +3,7 @@
 // joins written with (+), ROWNUM limits, NULL ordering and the operators whose
 // NULL and date rules differ.
 
+#include "platform/dac/standin/StandinNumbers.h"
 #include "platform/dac/standin/StandinSql.h"
 
 #include "platform/dac/standin/StandinValues.h"
@@ -146,6 +147,7 @@ public:
         Rownum();
         NullOrdering();
         T = RewriteIsJson(RewriteOperators(T, 0, static_cast<int>(T.size())));
+        T = RewriteExactNumbers(T);
         out.Sql = JoinTokens(T);
         out.BindNames = BindNames;
         out.ForUpdate = HasForUpdate;
@@ -161,6 +163,7 @@ public:
         Binds();
         Sequences();
         T = RewriteIsJson(RewriteOperators(T, 0, static_cast<int>(T.size())));
+        T = RewriteExactNumbers(T);
         if (bindNames) *bindNames = BindNames;
         return JoinTokens(T);
     }

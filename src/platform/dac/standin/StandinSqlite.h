@@ -25,7 +25,7 @@ namespace dac::standin {
     X(sqlite3_result_text) X(sqlite3_result_value) X(sqlite3_result_zeroblob) X(sqlite3_sql)         \
     X(sqlite3_step) X(sqlite3_user_data) X(sqlite3_value_blob) X(sqlite3_value_bytes)                \
     X(sqlite3_value_double) X(sqlite3_value_int) X(sqlite3_value_int64) X(sqlite3_value_text)        \
-    X(sqlite3_value_type)
+    X(sqlite3_value_type) X(sqlite3_aggregate_context) X(sqlite3_value_dup) X(sqlite3_value_free)
 
 struct TSqliteApi {
 #define KESTRIN_SQLITE_MEMBER(name) decltype(&::name) name = nullptr;
@@ -94,6 +94,9 @@ inline const TSqliteApi& Sqlite()
 #define sqlite3_result_zeroblob KESTRIN_SQLITE_REDIRECT(sqlite3_result_zeroblob)
 #define sqlite3_sql KESTRIN_SQLITE_REDIRECT(sqlite3_sql)
 #define sqlite3_step KESTRIN_SQLITE_REDIRECT(sqlite3_step)
+#define sqlite3_aggregate_context KESTRIN_SQLITE_REDIRECT(sqlite3_aggregate_context)
+#define sqlite3_value_dup KESTRIN_SQLITE_REDIRECT(sqlite3_value_dup)
+#define sqlite3_value_free KESTRIN_SQLITE_REDIRECT(sqlite3_value_free)
 #define sqlite3_user_data KESTRIN_SQLITE_REDIRECT(sqlite3_user_data)
 #define sqlite3_value_blob KESTRIN_SQLITE_REDIRECT(sqlite3_value_blob)
 #define sqlite3_value_bytes KESTRIN_SQLITE_REDIRECT(sqlite3_value_bytes)

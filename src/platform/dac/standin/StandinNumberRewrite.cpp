@@ -1,0 +1,343 @@
+// The statement side of exact NUMBER (see StandinNumbers.h): comparisons,
+// BETWEEN, ORDER BY keys and aggregates rewritten to the functions that read
+// long numbers by value. Runs after the operators became functions, so an
+// operand is one primary (a name, a literal, a bind, a call, a parenthesis).
+
+#include "platform/dac/standin/StandinNumbers.h"
+
+namespace dac::standin {
+
+namespace {
+
+int Count(const TToks& t) { return static_cast<int>(t.size()); }
+
+// Calls whose value is text or a date: comparisons with them stay SQLite's.
+bool IsTextOrDateCall(const QString& upper)
+{
+    static const QSet<QString> s = {
+        QStringLiteral("TO_DATE"), QStringLiteral("TO_TIMESTAMP"), QStringLiteral("TO_CHAR"), QStringLiteral("KS_SYSDATE"),
+        QStringLiteral("KS_SYSTIMESTAMP"), QStringLiteral("UPPER"), QStringLiteral("LOWER"), QStringLiteral("SUBSTR"),
+        QStringLiteral("KS_CONCAT"), QStringLiteral("ADD_MONTHS"), QStringLiteral("LAST_DAY"), QStringLiteral("TRIM"),
+        QStringLiteral("LTRIM"), QStringLiteral("RTRIM"), QStringLiteral("KS_USER"), QStringLiteral("NEXT_DAY")};
+    return s.contains(upper);
+}
+
+// Operands that must not be evaluated twice, or stand for something else there.
+bool Repeatable(const TToks& t, int a, int b)
+{
+    for (int i = a; i < b; ++i)
+        if (t[i].Kind == TTokKind::Word
+            && (t[i].Upper == QLatin1String("SELECT") || t[i].Upper == QLatin1String("KS_NEXTVAL") || t[i].Upper == QLatin1String("NEXTVAL")
+                || t[i].Upper == QLatin1String("SYS_GUID") || t[i].Upper == QLatin1String("ROWNUM") || t[i].Upper == QLatin1String("LEVEL")
+                || t[i].Upper == QLatin1String("PRIOR") || t[i].Upper.startsWith(QLatin1String("DBMS_RANDOM"))))
+            return false;
+    return true;
+}
+
+// Whether [a, b) is text or a date by its looks (a string literal, a text or date call).
+bool LooksTextual(const TToks& t, int a, int b)
+{
+    if (b - a == 1 && t[a].Kind == TTokKind::String) return true;
+    return t[a].Kind == TTokKind::Word && IsTextOrDateCall(t[a].Upper) && IsSym(t, a + 1, "(");
+}
+
+int OpenOf(const TToks& t, int close)
+{
+    int depth = 0;
+    for (int i = close; i >= 0; --i) {
+        if (IsSym(t, i, ")")) ++depth;
+        else if (IsSym(t, i, "(") && --depth == 0) return i;
+    }
+    return -1;
+}
+
+// The operand ending before `end`; -1 when it is none this pass reads.
+int OperandStart(const TToks& t, int end)
+{
+    int i = end - 1;
+    if (i < 0) return -1;
+    if (IsSym(t, i, ")")) {
+        i = OpenOf(t, i);
+        if (i < 0) return -1;
+        if (i > 0 && t[i - 1].IsName() && !(t[i - 1].Kind == TTokKind::Word && Keywords().contains(t[i - 1].Upper))) --i;
+        else return i;
+    } else if (t[i].Kind == TTokKind::Number || t[i].Kind == TTokKind::String || t[i].Kind == TTokKind::Bind) {
+        // a literal or a bind
+    } else if (!(t[i].IsName() && !(t[i].Kind == TTokKind::Word && Keywords().contains(t[i].Upper)))) {
+        return -1;
+    }
+    while (i >= 2 && IsSym(t, i - 1, ".") && t[i - 2].IsName()) i -= 2;
+    // A sign of its own (after an operator or an opening).
+    if (i >= 1 && (IsSym(t, i - 1, "-") || IsSym(t, i - 1, "+")) && (i < 2 || !IsValueEnd(t[i - 2]))) --i;
+    return i;
+}
+
+// The end of the operand starting at `start`; -1 when it is none this pass reads.
+int OperandEnd(const TToks& t, int start)
+{
+    int i = start;
+    if (IsSym(t, i, "-") || IsSym(t, i, "+")) ++i;
+    if (i >= Count(t)) return -1;
+    if (IsSym(t, i, "(")) {
+        const int c = MatchParen(t, i);
+        return c < 0 ? -1 : c + 1;
+    }
+    if (t[i].Kind == TTokKind::Number || t[i].Kind == TTokKind::String || t[i].Kind == TTokKind::Bind) return i + 1;
+    if (!t[i].IsName() || (t[i].Kind == TTokKind::Word && Keywords().contains(t[i].Upper))) return -1;
+    ++i;
+    while (i + 1 < Count(t) && IsSym(t, i, ".") && t[i + 1].IsName()) i += 2;
+    if (IsSym(t, i, "(")) {
+        const int c = MatchParen(t, i);
+        if (c < 0) return -1;
+        i = c + 1;
+        if (IsWordAt(t, i, "OVER") || IsWordAt(t, i, "KEEP") || IsWordAt(t, i, "WITHIN")) return -1;
+    }
+    return i;
+}
+
+void Append(TToks& out, const TToks& t, int a, int b) { out.insert(out.end(), t.begin() + a, t.begin() + b); }
+
+// KS_CMP(l, r, (l op r), code)
+void AppendCompare(TToks& out, const TToks& t, int la, int lb, const TToks& r, const char* op, int code)
+{
+    out.push_back(WordTok(QStringLiteral("KS_CMP")));
+    out.push_back(SymTok(QStringLiteral("(")));
+    Append(out, t, la, lb);
+    out.push_back(SymTok(QStringLiteral(",")));
+    out.insert(out.end(), r.begin(), r.end());
+    out.push_back(SymTok(QStringLiteral(",")));
+    out.push_back(SymTok(QStringLiteral("(")));
+    Append(out, t, la, lb);
+    out.push_back(SymTok(QString::fromLatin1(op)));
+    out.insert(out.end(), r.begin(), r.end());
+    out.push_back(SymTok(QStringLiteral(")")));
+    out.push_back(SymTok(QStringLiteral(",")));
+    out.push_back(NumTok(QString::number(code)));
+    out.push_back(SymTok(QStringLiteral(")")));
+}
+
+// An operand this pass may copy: found, repeatable, and not text or a date by its looks.
+bool Copyable(const TToks& t, int a, int b)
+{
+    return a >= 0 && b > a && Repeatable(t, a, b) && !LooksTextual(t, a, b);
+}
+
+// "<", "<=", ">", ">=" and [NOT] BETWEEN. Operands are copied as they are; comparisons inside a
+// right operand are read by the recursion.
+TToks Comparisons(const TToks& t)
+{
+    static const char* const ops[] = {"<", "<=", ">", ">="};
+    TToks out;
+    int i = 0;
+    while (i < Count(t)) {
+        int code = 0;
+        for (int k = 0; k < 4; ++k)
+            if (IsSym(t, i, ops[k]) && !IsWordAt(t, i + 1, "ANY") && !IsWordAt(t, i + 1, "ALL") && !IsWordAt(t, i + 1, "SOME")) code = k + 1;
+        const bool between = IsWordAt(t, i, "BETWEEN");
+        if (!code && !between) {
+            // A sign before anything but a literal: SQLite would negate a long number through a double.
+            const bool sign = IsSym(t, i, "-") && (out.empty() || !IsValueEnd(out.back())) && i + 1 < Count(t)
+                              && t[i + 1].Kind != TTokKind::Number;
+            const int e = sign ? OperandEnd(t, i + 1) : -1;
+            if (e < 0 || !Repeatable(t, i + 1, e)) { out.push_back(t[i++]); continue; }
+            const TToks operand = Comparisons(TToks(t.begin() + i + 1, t.begin() + e));
+            out.push_back(WordTok(QStringLiteral("KS_SUB")));
+            out.push_back(SymTok(QStringLiteral("(")));
+            out.push_back(NumTok(QStringLiteral("0")));
+            out.push_back(SymTok(QStringLiteral(",")));
+            out.insert(out.end(), operand.begin(), operand.end());
+            out.push_back(SymTok(QStringLiteral(")")));
+            i = e;
+            continue;
+        }
+        const bool negated = between && IsWordAt(out, Count(out) - 1, "NOT");
+        // The left operand as already written out.
+        const int lEnd = Count(out) - (negated ? 1 : 0);
+        const int la = OperandStart(out, lEnd);
+        if (code) {
+            const int re = OperandEnd(t, i + 1);
+            if (!Copyable(out, la, lEnd) || !Copyable(t, i + 1, re)) { out.push_back(t[i++]); continue; }
+            const TToks r = Comparisons(TToks(t.begin() + i + 1, t.begin() + re));
+            const TToks left(out.begin() + la, out.end());
+            out.resize(la);
+            AppendCompare(out, left, 0, Count(left), r, ops[code - 1], code);
+            i = re;
+            continue;
+        }
+        const int lowEnd = OperandEnd(t, i + 1);
+        const int highEnd = lowEnd > 0 && IsWordAt(t, lowEnd, "AND") ? OperandEnd(t, lowEnd + 1) : -1;
+        if (highEnd < 0 || !Copyable(out, la, lEnd) || !Copyable(t, i + 1, lowEnd) || !Copyable(t, lowEnd + 1, highEnd)) {
+            out.push_back(t[i++]);
+            continue;
+        }
+        const TToks low = Comparisons(TToks(t.begin() + i + 1, t.begin() + lowEnd));
+        const TToks high = Comparisons(TToks(t.begin() + lowEnd + 1, t.begin() + highEnd));
+        const TToks left(out.begin() + la, out.begin() + lEnd);
+        out.resize(la);
+        if (negated) out.push_back(WordTok(QStringLiteral("NOT")));
+        out.push_back(SymTok(QStringLiteral("(")));
+        AppendCompare(out, left, 0, Count(left), low, ">=", 4);
+        out.push_back(WordTok(QStringLiteral("AND")));
+        AppendCompare(out, left, 0, Count(left), high, "<=", 2);
+        out.push_back(SymTok(QStringLiteral(")")));
+        i = highEnd;
+    }
+    return out;
+}
+
+// SUM, AVG, MIN, MAX as the exact aggregates; analytic ones refuse long numbers instead.
+void Aggregates(TToks& t)
+{
+    for (int i = 0; i + 1 < Count(t); ++i) {
+        if (t[i].Kind != TTokKind::Word || !IsSym(t, i + 1, "(") || IsSym(t, i - 1, ".")) continue;
+        const QString& w = t[i].Upper;
+        if (w != QLatin1String("SUM") && w != QLatin1String("AVG") && w != QLatin1String("MIN") && w != QLatin1String("MAX")) continue;
+        const int close = MatchParen(t, i + 1);
+        if (close < 0) continue;
+        if (!IsWordAt(t, close + 1, "OVER") && !IsWordAt(t, close + 1, "KEEP")) {
+            t[i] = WordTok(QStringLiteral("KS_") + w);
+            continue;
+        }
+        const int argStart = IsWordAt(t, i + 2, "DISTINCT") || IsWordAt(t, i + 2, "ALL") ? i + 3 : i + 2;
+        const TToks tail = {SymTok(QStringLiteral(",")), StrTok(w), SymTok(QStringLiteral(")"))};
+        t.insert(t.begin() + close, tail.begin(), tail.end());
+        const TToks head = {WordTok(QStringLiteral("KS_SHORT")), SymTok(QStringLiteral("("))};
+        t.insert(t.begin() + argStart, head.begin(), head.end());
+    }
+}
+
+struct TSelectItem {
+    int A, B;        // the expression
+    QString Alias;   // its alias, empty when none
+};
+
+// The select list of the query block whose ORDER BY is at `order`; empty when it has none this
+// pass reads.
+std::vector<TSelectItem> SelectItems(const TToks& t, int order)
+{
+    int depth = 0, sel = -1;
+    for (int k = order - 1; k >= 0 && sel < 0; --k) {
+        if (IsSym(t, k, ")")) ++depth;
+        else if (IsSym(t, k, "(")) { if (depth-- == 0) break; }
+        else if (depth == 0 && IsWordAt(t, k, "SELECT")) sel = k;
+    }
+    std::vector<TSelectItem> items;
+    if (sel < 0) return items;
+    int k = sel + 1;
+    if (IsWordAt(t, k, "DISTINCT") || IsWordAt(t, k, "UNIQUE") || IsWordAt(t, k, "ALL")) ++k;
+    int start = k;
+    depth = 0;
+    for (; k < order; ++k) {
+        const bool end = depth == 0 && (IsWordAt(t, k, "FROM") || IsWordAt(t, k, "INTO"));
+        if (end || (depth == 0 && IsSym(t, k, ","))) {
+            TSelectItem item{start, k, {}};
+            if (k - start >= 2 && t[k - 1].IsName() && !IsSym(t, k - 2, ".")
+                && (IsWordAt(t, k - 2, "AS") || IsValueEnd(t[k - 2]))) {
+                item.Alias = t[k - 1].Name();
+                item.B = IsWordAt(t, k - 2, "AS") ? k - 2 : k - 1;
+            }
+            items.push_back(item);
+            if (end) return items;
+            start = k + 1;
+        } else if (IsSym(t, k, "(")) ++depth;
+        else if (IsSym(t, k, ")")) --depth;
+    }
+    return {};
+}
+
+// A query block's ORDER BY keys, each as the three keys that order NUMBER exactly.
+void OrderKeys(TToks& t)
+{
+    for (int i = 0; i + 1 < Count(t); ++i) {
+        if (!(IsWordAt(t, i, "ORDER") && IsWordAt(t, i + 1, "BY"))) continue;
+        // A query's or a window's: not WITHIN GROUP's, nor a compound query's, whose keys must
+        // name its columns.
+        int depth = 0;
+        bool plain = true;
+        for (int k = i - 1; k >= 0 && plain; --k) {
+            if (IsSym(t, k, ")")) ++depth;
+            else if (IsSym(t, k, "(")) {
+                if (depth == 0) {
+                    plain = IsWordAt(t, k + 1, "SELECT") || IsWordAt(t, k + 1, "WITH") || IsWordAt(t, k - 1, "OVER");
+                    break;
+                }
+                --depth;
+            } else if (depth == 0 && t[k].Kind == TTokKind::Word
+                       && (t[k].Upper == QLatin1String("UNION") || t[k].Upper == QLatin1String("INTERSECT")
+                           || t[k].Upper == QLatin1String("EXCEPT")))
+                plain = false;
+        }
+        if (!plain) continue;
+        std::vector<std::pair<int, int>> items;   // expression ranges
+        std::vector<int> ends;                     // after each item's ASC/DESC/NULLS words
+        int start = i + 2, j = start;
+        depth = 0;
+        auto close = [&](int end) {
+            int e = end;
+            while (e > start && (IsWordAt(t, e - 1, "ASC") || IsWordAt(t, e - 1, "DESC") || IsWordAt(t, e - 1, "NULLS")
+                                 || IsWordAt(t, e - 1, "FIRST") || IsWordAt(t, e - 1, "LAST")))
+                --e;
+            items.push_back({start, e});
+            ends.push_back(end);
+        };
+        for (; j < Count(t); ++j) {
+            if (IsSym(t, j, "(")) { ++depth; continue; }
+            if (IsSym(t, j, ")")) { if (depth == 0) break; --depth; continue; }
+            if (depth != 0) continue;
+            if (IsSym(t, j, ",")) { close(j); start = j + 1; continue; }
+            if (t[j].Kind == TTokKind::Word && (t[j].Upper == QLatin1String("LIMIT") || t[j].Upper == QLatin1String("OFFSET")
+                                                || t[j].Upper == QLatin1String("FETCH") || t[j].Upper == QLatin1String("FOR")))
+                break;
+        }
+        close(j);
+        const std::vector<TSelectItem> selected = SelectItems(t, i);
+        for (int k = static_cast<int>(items.size()) - 1; k >= 0; --k) {
+            auto [a, b] = items[k];
+            const int end = ends[k];
+            if (b - a == 1) {
+                // A place in the select list or an alias: the item's expression, which is what
+                // Oracle sorts by (SQLite would read a name inside a call as a column first).
+                const TTok& key = t[a];
+                int place = -1;
+                if (key.Kind == TTokKind::Number) place = key.Text.toInt() - 1;
+                else if (key.IsName())
+                    for (int m = 0; m < static_cast<int>(selected.size()); ++m)
+                        if (selected[m].Alias == key.Name()) place = m;
+                if (place >= 0 && place < static_cast<int>(selected.size())) {
+                    a = selected[place].A;
+                    b = selected[place].B;
+                } else if (key.Kind == TTokKind::Number) continue;
+            }
+            // Text and dates, and what may not run thrice, stay as written; so does "*".
+            if (b <= a || LooksTextual(t, a, b) || !Repeatable(t, a, b) || IsSym(t, b - 1, "*")) continue;
+            const TToks expr(t.begin() + a, t.begin() + b);
+            const TToks direction(t.begin() + items[k].second, t.begin() + end);
+            TToks keys;
+            for (const char* fn : {"KS_NK1", "KS_NK2", "KS_NK3"}) {
+                const bool first = keys.empty();
+                if (!first) keys.push_back(SymTok(QStringLiteral(",")));
+                keys.push_back(WordTok(QString::fromLatin1(fn)));
+                keys.push_back(SymTok(QStringLiteral("(")));
+                keys.insert(keys.end(), expr.begin(), expr.end());
+                keys.push_back(SymTok(QStringLiteral(")")));
+                // The first key keeps NULLS FIRST/LAST; the others only the direction.
+                for (const TTok& d : direction)
+                    if (first || d.Upper == QLatin1String("ASC") || d.Upper == QLatin1String("DESC")) keys.push_back(d);
+            }
+            t.erase(t.begin() + items[k].first, t.begin() + end);
+            t.insert(t.begin() + items[k].first, keys.begin(), keys.end());
+        }
+    }
+}
+
+} // namespace
+
+TToks RewriteExactNumbers(const TToks& s)
+{
+    TToks t = Comparisons(s);
+    Aggregates(t);
+    OrderKeys(t);
+    return t;
+}
+
+} // namespace dac::standin

@@ -1,0 +1,187 @@
+// NUMBER beyond SQLite's exactness (more than 15 significant digits, integers beyond 64 bits)
+// as a table of values through insert, bind, compare, order, aggregate, arithmetic and fetch:
+// every answer is exact, or ORA-03001 names what the stand-in cannot do exactly.
+
+#include "test_StandinFixture.h"
+
+using namespace standintest;
+
+namespace {
+
+// Values around the places where a double or a 64-bit integer loses digits: short and long
+// numbers that share a double, 64-bit integers beside a long number between them.
+const char* const kValues[][2] = {
+    {"1", "100"},
+    {"2", "1.2345678901234567"},
+    {"3", "-98765432109876543210.5"},
+    {"4", "12345678901234567890123456789012345678"},
+    {"5", "0.1"},
+    {"6", "0.10000000000000000001"},
+    {"7", "0.09999999999999999999"},
+    {"8", "1152921504606846976.5"},
+    {"9", "1152921504606846977"},
+    {"10", "1152921504606846975"},
+    {"11", "-0.10000000000000000001"},
+    {"12", "-0.1"},
+};
+
+class StandinNumbers : public TStandinFixture {
+protected:
+    void SetUp() override
+    {
+        TStandinFixture::SetUp();
+        Exec(*Conn, QStringLiteral("create table n (k number, b number)"));
+        // Half as literals, half as binds: both keep every digit.
+        for (const auto& v : kValues) {
+            const QString k = QString::fromLatin1(v[0]);
+            if (k.toInt() % 2)
+                Exec(*Conn, QStringLiteral("insert into n values (%1, %2)").arg(k, QString::fromLatin1(v[1])));
+            else
+                Exec(*Conn, QStringLiteral("insert into n values (:k, :b)"),
+                     {In(QStringLiteral("K"), k, OraType::NUMBER), In(QStringLiteral("B"), QString::fromLatin1(v[1]), OraType::NUMBER)});
+        }
+        Exec(*Conn, QStringLiteral("insert into n values (13, null)"));
+    }
+
+    // The first column of every row, as text.
+    QStringList Column(const QString& sql, TOraBinds binds = {})
+    {
+        QStringList out;
+        for (const auto& row : Query(*Conn, sql, std::move(binds)).Rows) out << row.value(0).toString();
+        return out;
+    }
+
+    QString One(const QString& sql) { return Column(sql).value(0); }
+};
+
+TEST_F(StandinNumbers, ComparisonsAndBetweenAreExact)
+{
+    struct TCase {
+        const char* Where;
+        const char* Keys;
+    };
+    const TCase cases[] = {
+        {"b < 5", "2 3 5 6 7 11 12"},
+        {"b > 0.1", "1 2 4 6 8 9 10"},
+        {"b >= 0.1", "1 2 4 5 6 8 9 10"},
+        {"b <= -0.1", "3 11 12"},
+        {"b < -0.1", "3 11"},
+        {"b > 1152921504606846975", "4 8 9"},
+        {"b < 1152921504606846977", "1 2 3 5 6 7 8 10 11 12"},
+        {"1152921504606846976.5 < b", "4 9"},
+        {"b between 0.1 and 1.2345678901234567", "2 5 6"},
+        {"b not between -0.1 and 100", "3 4 8 9 10 11"},
+        {"b = 1.2345678901234567", "2"},
+        {"b in (0.1, 0.10000000000000000001)", "5 6"},
+        {"b + 0 < 0.1", "3 7 11 12"},
+        {"b * 1 > 100", "4 8 9 10"},
+        {"case when b < 5 then 1 else 0 end = 1", "2 3 5 6 7 11 12"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Column(QStringLiteral("select k from n where %1 order by k").arg(QString::fromLatin1(c.Where))).join(u' '),
+                  QString::fromLatin1(c.Keys))
+            << c.Where;
+    // A bound number of more digits than a double keeps compares by its digits too.
+    EXPECT_EQ(Column(QStringLiteral("select k from n where b > :x and b < :y order by k"),
+                     {In(QStringLiteral("X"), QStringLiteral("0.1"), OraType::NUMBER),
+                      In(QStringLiteral("Y"), QStringLiteral("0.100000000000000000011"), OraType::NUMBER)})
+                  .join(u' '),
+              QStringLiteral("6"));
+}
+
+TEST_F(StandinNumbers, OrderingIsExactInBothDirections)
+{
+    const QString ascending = QStringLiteral("3 11 12 7 5 6 2 1 10 8 9 4 13");
+    EXPECT_EQ(Column(QStringLiteral("select k from n order by b")).join(u' '), ascending);
+    EXPECT_EQ(Column(QStringLiteral("select k from n order by b, k")).join(u' '), ascending);
+    EXPECT_EQ(Column(QStringLiteral("select k, b v from n order by v desc")).join(u' '), QStringLiteral("13 4 9 8 10 1 2 6 5 7 12 11 3"));
+    EXPECT_EQ(Column(QStringLiteral("select k from n order by b nulls first")).join(u' '), QStringLiteral("13 ") + ascending.chopped(3));
+    EXPECT_EQ(Column(QStringLiteral("select k from n order by -b")).join(u' '), QStringLiteral("4 9 8 10 1 2 6 5 7 12 11 3 13"));
+    EXPECT_EQ(Column(QStringLiteral("select k, b from n order by 2")).join(u' '), ascending);
+    EXPECT_EQ(Column(QStringLiteral("select k from (select k, row_number() over (order by b desc) r from n) where r <= 4 order by r"))
+                  .join(u' '),
+              QStringLiteral("13 4 9 8"));
+    // An alias sorts by its item, also where a column has its name.
+    EXPECT_EQ(Column(QStringLiteral("select k, nvl(b, 0.1) b from n where k in (5, 6, 7, 13) order by b, k")).join(u' '),
+              QStringLiteral("7 5 13 6"));
+    // Fetched back digit for digit.
+    EXPECT_EQ(Column(QStringLiteral("select b from n where k in (3, 4, 6) order by b")),
+              (QStringList{QStringLiteral("-98765432109876543210.5"), QStringLiteral("0.10000000000000000001"),
+                           QStringLiteral("12345678901234567890123456789012345678")}));
+}
+
+TEST_F(StandinNumbers, AggregatesAndDistinctAreExact)
+{
+    struct TCase {
+        const char* Select;
+        const char* Value;
+    };
+    const TCase cases[] = {
+        {"select max(b) from n", "12345678901234567890123456789012345678"},
+        {"select min(b) from n", "-98765432109876543210.5"},
+        {"select max(b) from n where k in (1, 2)", "100"},
+        {"select min(b) from n where k in (5, 6, 7)", "0.09999999999999999999"},
+        {"select max(b) from n where k in (5, 6, 7)", "0.10000000000000000001"},
+        {"select max(b) from n where k in (8, 9, 10)", "1152921504606846977"},
+        {"select sum(b) from n where k in (5, 6, 7)", "0.3"},
+        {"select sum(b) from n where k in (1, 2)", "101.2345678901234567"},
+        {"select sum(b) from n where k in (9, 10)", "2305843009213693952"},
+        {"select sum(b) from n where k in (5, 12)", "0"},
+        {"select avg(b) from n where k in (5, 6, 7)", "0.1"},
+        {"select avg(b) from n where k in (1, 5, 12)", "33.33333333333333333333333333333333333333"},
+        {"select sum(b) from n where k = 13", ""},
+        {"select count(distinct b) from (select b from n union all select b from n)", "12"},
+        {"select count(*) from (select distinct b from n union all select b from n where k < 3)", "15"},
+        {"select max(s) from (select sum(b) s from n group by b)", "12345678901234567890123456789012345678"},
+        {"select min(to_char(k)) from n", "1"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(One(QString::fromLatin1(c.Select)), QString::fromLatin1(c.Value)) << c.Select;
+}
+
+TEST_F(StandinNumbers, ArithmeticIsExactOrRefusedByName)
+{
+    struct TCase {
+        const char* Expression;
+        const char* Value;
+    };
+    const TCase cases[] = {
+        {"b + 1", "2.2345678901234567"},
+        {"b - 1.2345678901234567", "0"},
+        {"b * 1000000000000000000", "1234567890123456700"},
+        {"b / 2", "0.61728394506172835"},
+        {"b * b", "1.52415787532388345526596755677489"},
+        {"0.1 + 0.2", "0.3"},
+        {"4611686018427387904 * 4", "18446744073709551616"},
+        {"9223372036854775807 + 1", "9223372036854775808"},
+        {"1 / 3", "0.3333333333333333333333333333333333333333"},
+        {"2 / 3", "0.6666666666666666666666666666666666666667"},
+        {"10 / 4", "2.5"},
+        {"1 / 0.5", "2"},
+        {"- b", "-1.2345678901234567"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(One(QStringLiteral("select %1 from n where k = 2").arg(QString::fromLatin1(c.Expression))), QString::fromLatin1(c.Value))
+            << c.Expression;
+
+    // What would go through a double names itself instead.
+    struct TRefusal {
+        const char* Select;
+        const char* Operation;
+    };
+    const TRefusal refusals[] = {
+        {"select round(b, 2) from n where k = 2", "ROUND"},
+        {"select mod(b, 2) from n where k = 2", "MOD"},
+        {"select sum(b) over () from n", "SUM"},
+        {"select max(b) over (order by k) from n", "MAX"},
+    };
+    for (const TRefusal& r : refusals) {
+        QString message;
+        EXPECT_EQ(Code([&] { Query(*Conn, QString::fromLatin1(r.Select)); }, &message), 3001) << r.Select;
+        EXPECT_TRUE(message.contains(QString::fromLatin1(r.Operation))) << message.toStdString();
+    }
+    EXPECT_EQ(Code([&] { Query(*Conn, QStringLiteral("select b / 0 from n where k = 2")); }), 1476);
+    // Short numbers keep taking the functions as before.
+    EXPECT_EQ(One(QStringLiteral("select round(b, 0) + sum(b) over () from n where k = 1")), QStringLiteral("200"));
+}
+
+} // namespace
