@@ -83,7 +83,7 @@ TEST_F(StandinHostile, EachStatementEndsWithOraclesAnswer)
         {"months past the calendar", QStringLiteral("select add_months(date '2020-01-31', 1000000000) from dual"), 1841, {}},
         {"days past the calendar", QStringLiteral("select date '2020-01-01' + 1e300 from dual"), 1841, {}},
         {"regular expression from 0", QStringLiteral("select regexp_substr('abc', 'b', 0) from dual"), 1428, {}},
-        {"smallest integer by -1", QStringLiteral("select mod(-9223372036854775808, -1) from dual"), 0, 0},
+        {"smallest integer by -1", QStringLiteral("select mod(-9223372036854775807 - 1, -1) from dual"), 0, 0},
         {"SQLite's own format", QStringLiteral("select format('%.*c', 2000000000, 'x') from dual"), 904, {}},
         // Nesting and width.
         {"3,000 parentheses", QStringLiteral("select %1 1 %2 from dual").arg(Repeat(QStringLiteral("("), 3000), Repeat(QStringLiteral(")"), 3000)), 3095, {}},

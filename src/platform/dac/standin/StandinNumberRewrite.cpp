@@ -245,7 +245,8 @@ std::vector<TSelectItem> SelectItems(const TToks& t, int order)
     return {};
 }
 
-// A query block's ORDER BY keys, each as the three keys that order NUMBER exactly.
+// A query block's ORDER BY keys, each as the three keys that order NUMBER exactly and the
+// value itself.
 void OrderKeys(TToks& t)
 {
     for (int i = 0; i + 1 < Count(t); ++i) {
@@ -324,6 +325,11 @@ void OrderKeys(TToks& t)
                 for (const TTok& d : direction)
                     if (first || d.Upper == QLatin1String("ASC") || d.Upper == QLatin1String("DESC")) keys.push_back(d);
             }
+            // Texts have no number keys (all three tie): the value itself orders them last, with
+            // its own collation (a ROWID's), which a function's result would lose.
+            keys.push_back(SymTok(QStringLiteral(",")));
+            keys.insert(keys.end(), expr.begin(), expr.end());
+            keys.insert(keys.end(), direction.begin(), direction.end());
             t.erase(t.begin() + items[k].first, t.begin() + end);
             t.insert(t.begin() + items[k].first, keys.begin(), keys.end());
         }

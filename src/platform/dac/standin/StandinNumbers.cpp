@@ -223,7 +223,8 @@ void FnShort(sqlite3_context* c, int, sqlite3_value** a)
 }
 
 // ---- ORDER BY keys: KS_NK1, KS_NK2, KS_NK3 sort exactly in this order, and plain values take
-// no allocation (they are themselves, 0 and NULL). A long number's first key is a SQLite
+// no allocation (they are themselves, 0 and NULL; a text is NULL, 0 and NULL and the value
+// itself, the key written after these, orders it). A long number's first key is a SQLite
 // number no plain value falls between; the second says on which side of that key's own value
 // it lies; the third orders long numbers among themselves.
 
@@ -232,6 +233,8 @@ constexpr double kInt64Bound = 9223372036854775808.0;  // 2^63
 
 void FnKey1(sqlite3_context* c, int, sqlite3_value** a)
 {
+    // A text is ordered by the key after these, the value with its collation.
+    if (sqlite3_value_type(a[0]) == SQLITE_TEXT) { sqlite3_result_null(c); return; }
     if (!IsLongNumber(a[0])) { sqlite3_result_value(c, a[0]); return; }
     const QString v = Canonical(a[0]);
     const double d = v.toDouble();
