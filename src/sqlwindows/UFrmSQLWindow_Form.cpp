@@ -2,10 +2,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -13,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "browser/UFrmObjects.h"
-#include "core/UFunc_DataHelpers.h"
 #include "core/UFunc_SqlText.h"
 #include "core/UFunc_Strings.h"
 #include "core/UFunc_UIRoutines.h"
@@ -21,11 +18,8 @@
 #include "platform/dac/OraDataSet.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/Forms.h"
 #include "shell/UFrmPreferences.h"
-#include "sqlwindows/UFrmBindVariables.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
-#include "sqlwindows/UFrmSQLStatementsHistory.h"
 
 namespace {
 QLabel* NewPanel(QStatusBar* bar, const char* name, int width)
