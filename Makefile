@@ -4,7 +4,9 @@ JOBS ?= $(shell nproc)
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 180
 
-.PHONY: run test build configure deps clean bench fuzz
+TSAN_DIR ?= build-tsan
+
+.PHONY: run test build configure deps clean bench fuzz tsan
 
 deps:
 	@tools/install-deps
@@ -40,5 +42,15 @@ fuzz:
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 	tools/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
 
+# The SQL window's tests under ThreadSanitizer (clang, every library instrumented;
+# Qt and the system libraries are not): any report fails the run. tools/tsan.supp
+# names the reports inside uninstrumented third-party libraries that are let through.
+tsan:
+	@tools/install-deps tsan
+	CC=clang CXX=clang++ cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_sqlwindows
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$(CURDIR)/tools/tsan.supp" \
+	  $(TSAN_DIR)/tests/test_sqlwindows
+
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(TSAN_DIR)

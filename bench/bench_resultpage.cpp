@@ -4,6 +4,7 @@
 // window responsive and stops soon after Break. Peers: the sqlite3 shell
 // reading the same number of rows.
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -40,7 +41,8 @@ std::unique_ptr<TFrmQuerySelectResult> OpenPage(TFrmMDIChild* owner, int fetchRo
     page->pOraQuery->SetSQL(QString::fromLatin1(sql));
     page->pOraQuery->SetFetchRows(fetchRows);
     page->SmartQuery->Open();
-    page->InitVisibleFields();
+    page->InitVisibleFields(false);
+    page->EndRun(true);
     page->UpdateSelectAttrib();
     return page;
 }
@@ -78,35 +80,50 @@ const bench::TRegister rScroll(
     [] { bench::BigSession(); });
 
 const bench::TRegister rFetchAll(
-    "result page: Fetch all records of the 1,000,000 rows (25 per round trip)",
+    "result page: Fetch all records of the 1,000,000 rows (25 per round trip), widths fitted after",
     [] {
         TFrmMDIChild owner(nullptr);
         bench::ResetPeakKb();
         const long before = bench::PeakKb();
         auto page = OpenPage(&owner);
-        // The window's responsiveness: the longest gap between two ticks of a 10 ms timer.
+        // Shown, so that painting the grid and fitting its widths count.
+        page->resize(900, 600);
+        page->show();
+        QCoreApplication::processEvents();
+        // The window's responsiveness: the longest gap between two ticks of a 1 ms timer,
+        // during the command and in the 500 ms after it (the grid's layout and painting).
         QElapsedTimer clock;
         clock.start();
-        qint64 last = 0, longest = 0;
-        int over150 = 0, ticks = 0;
+        qint64 last = 0, longest = 0, longestAfter = 0, fetchEnd = -1;
+        int overGoal = 0, ticks = 0;
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 gap = clock.elapsed() - last;
-            longest = std::max(longest, gap);
-            over150 += gap > 150 ? 1 : 0;
+            const qint64 now = clock.elapsed(), gap = now - last;
+            qint64& worst = fetchEnd < 0 ? longest : longestAfter;
+            worst = std::max(worst, gap);
+            overGoal += gap > 50 ? 1 : 0;
             ++ticks;
-            last = clock.elapsed();
+            last = now;
         });
-        tick.start(10);
+        tick.start(1);
         page->tbFetchAllRecordsClick();
-        tick.stop();
         const double seconds = double(clock.elapsed()) / 1000.0;
+        // The gap that ends after the command is the command's own last stretch.
+        fetchEnd = clock.elapsed();
+        longest = std::max(longest, fetchEnd - last);
+        last = fetchEnd;
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        tick.stop();
         const int rows = page->SmartQuery->RecordCount();
         Check(rows == bench::kBigRows && page->AFetchedAll(), "fetch-all reads every row");
         const double perRow = double(bench::PeakKb() - before) * 1024.0 / rows;
-        bench::ReportNote(QStringLiteral("%1 rows per second; longest stall %2 ms (%3 of %4 gaps above 150 ms); "
-                                         "memory %5 bytes per fetched row (the query and the page's table each hold the rows)")
-                              .arg(qRound(rows / seconds)).arg(longest).arg(over150).arg(ticks).arg(qRound(perRow)));
+        bench::ReportNote(QStringLiteral("%1 rows per second; longest stall %2 ms during, %3 ms in the 500 ms after "
+                                         "(%4 of %5 gaps above 50 ms); memory %6 bytes per fetched row "
+                                         "(the query and the page's table each hold the rows)")
+                              .arg(qRound(rows / seconds)).arg(longest).arg(longestAfter).arg(overGoal).arg(ticks)
+                              .arg(qRound(perRow)));
     },
     [] { bench::RunPeer(QStringLiteral("sqlite3"), {bench::PeerDatabase("big.db", bench::kBigRows), QStringLiteral("select * from t")}); },
     [] { bench::BigSession(); });

@@ -1,10 +1,11 @@
 // Scripts in a SQL window, on the stand-in: splitting a 10 MB script of 100,000 short
-// statements, running it through one "Script" tab (the longest event-loop stall and
-// the client's own time per statement, against the same statements run directly on a
-// session), and a script of 200 queries building its 200 tabs (memory per tab, the
-// time to close them).
+// statements, running it and one of 10,000 through one "Script" tab (the longest
+// event-loop stall and the client's own time per statement, against the same statements
+// run directly on a session), and a script of 200 queries building its 200 tabs (memory
+// per tab, the time to close them).
 
 #include <QFile>
+#include <QHash>
 #include <unistd.h>
 
 #include <malloc.h>
@@ -23,19 +24,29 @@ const int kStatements = [] {
     const int n = qEnvironmentVariableIntValue("KESTRIN_BENCH_SCRIPT_STATEMENTS");
     return n > 0 ? n : 100000;
 }();
+constexpr int kSmallScript = 10000;
 constexpr int kQueries = 200;
 
-// A script of short statements, about 100 characters each: 10 MB.
+// A script of short statements, about 100 characters each (10 MB for 100,000).
+QString MakeScript(int statements)
+{
+    QString s;
+    s.reserve(statements * 104);
+    const QString pad(52, u'x');
+    for (int i = 0; i < statements; ++i)
+        s += QStringLiteral("insert into script_log (id, name) values (%1, '%2');\n").arg(i, 8).arg(pad);
+    return s;
+}
+
 const QString& Script()
 {
-    static const QString script = [] {
-        QString s;
-        s.reserve(kStatements * 104);
-        const QString pad(52, u'x');
-        for (int i = 0; i < kStatements; ++i)
-            s += QStringLiteral("insert into script_log (id, name) values (%1, '%2');\n").arg(i, 8).arg(pad);
-        return s;
-    }();
+    static const QString script = MakeScript(kStatements);
+    return script;
+}
+
+const QString& SmallScript()
+{
+    static const QString script = MakeScript(kSmallScript);
     return script;
 }
 
@@ -74,42 +85,43 @@ void NaiveSplit()
     bench::Keep(Script().split(QStringLiteral(";\n")).size());
 }
 
-double GScriptMs = 0, GDirectMs = 0;
+// The statements run directly, by script size: the peer's time, which the window's is compared with.
+QHash<int, double> GDirectMs;
 
-void ScriptInWindow()
+void ScriptInWindow(const QString& script, int statements)
 {
     TFrmSQLWindow* w = Window();
-    w->SMSQLWin->SetText(Script());
+    w->SMSQLWin->SetText(script);
     QElapsedTimer t;
     t.start();
     const double stall = bench::LongestStallMs([] { FrmMain->actExecuteNonStop->trigger(); });
-    GScriptMs = double(t.nsecsElapsed()) / 1e6;
+    const double scriptMs = double(t.nsecsElapsed()) / 1e6;
     const QList<TTabSheetIg*> tabs = w->ResultTabs();
     const int rows = tabs.size() == 1 ? tabs[0]->Tag->MTDMLSQL->RecordCount() : -1;
     bench::ReportNote(QStringLiteral("%1 statements: %2 tab(s), %3 log rows; longest stall %4 ms; client's own work %5 ms per statement")
-                          .arg(kStatements)
+                          .arg(statements)
                           .arg(tabs.size())
                           .arg(rows)
                           .arg(stall, 0, 'f', 1)
-                          .arg((GScriptMs - GDirectMs) / kStatements, 0, 'f', 3));
+                          .arg((scriptMs - GDirectMs.value(statements)) / statements, 0, 'f', 3));
     w->SMSQLWin->SetText(QString());
     // The script's inserts stay uncommitted in the window's session; the stand-in's file allows
     // one writer, so later figures' tables could not be made while they are held.
     w->OraSession1->Rollback();
 }
 
-void ScriptDirect()
+void ScriptDirect(const QString& script, int statements)
 {
     Window();
     dac::TOraQuery q;
     q.SetSession(DM->OraSessionMain);
     QElapsedTimer t;
     t.start();
-    for (const dac::TScriptStatement& st : dac::TOraScriptParser::Parse(Script())) {
+    for (const dac::TScriptStatement& st : dac::TOraScriptParser::Parse(script)) {
         q.SetSQL(st.Text);
         q.Execute();
     }
-    GDirectMs = double(t.nsecsElapsed()) / 1e6;
+    GDirectMs[statements] = double(t.nsecsElapsed()) / 1e6;
     DM->OraSessionMain->Rollback();
 }
 
@@ -155,7 +167,10 @@ void QueriesDirect()
 const bench::TRegister rSplit("script: split a 10 MB script of 100,000 statements (peer: QString::split at \";\\n\")",
                               Split, NaiveSplit);
 const bench::TRegister rRun("SQL window: 100,000 statements through one Script tab (peer: the statements run directly)",
-                            ScriptInWindow, ScriptDirect);
+                            [] { ScriptInWindow(Script(), kStatements); }, [] { ScriptDirect(Script(), kStatements); });
+const bench::TRegister rSmallRun("SQL window: 10,000 small statements through one Script tab, longest stall (peer: the statements run directly)",
+                                 [] { ScriptInWindow(SmallScript(), kSmallScript); },
+                                 [] { ScriptDirect(SmallScript(), kSmallScript); });
 const bench::TRegister rTabs("SQL window: a script of 200 queries builds its 200 tabs (peer: the queries opened directly)",
                              QueriesInWindow, QueriesDirect);
 

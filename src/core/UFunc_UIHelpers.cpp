@@ -51,7 +51,7 @@ void DeleteSelectedRecords(grid::TDBGridEh* grid)
     else ds->Delete();
 }
 
-void OptimizeAllColsWidthPlus(grid::TDBGridEh* grid, int maxWidth)
+void OptimizeAllColsWidthPlus(grid::TDBGridEh* grid, int maxWidth, bool widenOnly)
 {
     db::TDataSet* ds = grid->DataSet();
     // Sizing must not look like the user scrolling.
@@ -66,15 +66,19 @@ void OptimizeAllColsWidthPlus(grid::TDBGridEh* grid, int maxWidth)
         ~TRestore() { if (DataSet) DataSet->AfterScroll = Event; }
     } restore{ds, afterScroll};
 
-    grid->OptimizeAllColsWidth(300, 0);
+    // Measured on a bounded sample: a million rows cost what a thousand do.
+    const std::vector<int> rows = grid->SampleRows(grid::TDBGridEh::FitSampleRows);
+    std::vector<int> widths;
+    for (int i = 0; i < grid->Columns().Count(); ++i)
+        widths.push_back(std::min(std::min(grid->Columns()[i]->ContentWidthOfRows(rows), 300) + 20, maxWidth));
 
     if (ds) ds->DisableControls();
     grid->BeginUpdate();
     grid->Columns().BeginUpdate();
     TSizingGuard guard{ds, grid, true};
-    for (int i = 0; i < grid->Columns().Count(); ++i) {
+    for (int i = 0; i < grid->Columns().Count() && i < int(widths.size()); ++i) {
         grid::TColumnEh* column = grid->Columns()[i];
-        column->SetWidth(std::min(column->Width() + 20, maxWidth));
+        if (!widenOnly || widths[size_t(i)] > column->Width()) column->SetWidth(widths[size_t(i)]);
     }
 }
 

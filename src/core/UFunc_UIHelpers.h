@@ -27,8 +27,10 @@ void EndLoadingEx(grid::TDBGridEh* grid);
 // Cancels a pending edit, then, when the dataset has records, asks and on Yes
 // deletes the selected rows, or the current record when none is selected.
 void DeleteSelectedRecords(grid::TDBGridEh* grid);
-// Sizes all columns to their content (at most 300) and widens each by 20, up to maxWidth.
-void OptimizeAllColsWidthPlus(grid::TDBGridEh* grid, int maxWidth);
+// Sizes all columns to their content (at most 300) and widens each by 20, up to maxWidth;
+// the content is measured on the grid's bounded sample of rows (`SampleRows`). widenOnly
+// keeps the columns that are wide enough as they are.
+void OptimizeAllColsWidthPlus(grid::TDBGridEh* grid, int maxWidth, bool widenOnly = false);
 // Sizes the columns of the named fields to their content plus addWidth, at most
 // maxWidth. Every name must have a column; otherwise nothing changes and an
 // error is raised.

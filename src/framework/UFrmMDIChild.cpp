@@ -227,8 +227,8 @@ void TFrmMDIChild::FormActivate()
     if (FrmWindowList && pPanelWindow) FrmWindowList->SetActivePanel(pPanelWindow);
     if (!FrmMain) return;
     FrmMain->UpdateMainActionsState(this);
-    FrmMain->actCommit->setEnabled(FCanCommitRollback);
-    FrmMain->actRollback->setEnabled(FCanCommitRollback);
+    FrmMain->actCommit->setEnabled(CanEndTransaction());
+    FrmMain->actRollback->setEnabled(CanEndTransaction());
     FrmMain->actBreak->setEnabled(FCanBreak);
     FrmMain->actExecute->setEnabled(FCanExecute);
     FrmMain->actExecuteNonStop->setEnabled(CanExecuteNonStopCurSQL());
@@ -382,7 +382,17 @@ void TFrmMDIChild::SetCanBreak(bool Value)
 {
     if (FCanBreak == Value) return;
     FCanBreak = Value;
-    if (IsActiveChild()) FrmMain->actBreak->setEnabled(Value);
+    if (IsActiveChild()) {
+        FrmMain->actBreak->setEnabled(Value);
+        FrmMain->actCommit->setEnabled(CanEndTransaction());
+        FrmMain->actRollback->setEnabled(CanEndTransaction());
+    }
+}
+
+bool TFrmMDIChild::CanEndTransaction() const
+{
+    // The session is the running call's until it ends: a commit would wait on its lock.
+    return FCanCommitRollback && !FCanBreak;
 }
 
 void TFrmMDIChild::SetCanCommitRollback(bool Value)
@@ -391,8 +401,8 @@ void TFrmMDIChild::SetCanCommitRollback(bool Value)
     if (FCanCommitRollback == Value) return;
     FCanCommitRollback = Value;
     if (IsActiveChild()) {
-        FrmMain->actCommit->setEnabled(Value);
-        FrmMain->actRollback->setEnabled(Value);
+        FrmMain->actCommit->setEnabled(CanEndTransaction());
+        FrmMain->actRollback->setEnabled(CanEndTransaction());
     }
 }
 
@@ -447,8 +457,11 @@ void TFrmMDIChild::SetCurrentSynMemo(editor::TSyntaxMemo* Editor)
 void TFrmMDIChild::CreateStatusbarExecutionIndicator(QStatusBar* StatusBar)
 {
     auto* p = new TColorfulPanelIg(StatusBar);
-    p->setGeometry(6, 5, 18, 10);
+    p->setObjectName(QStringLiteral("PanelStatusbarExecutionIndicator"));
+    // A panel of the bar's own, before the others: drawn beside their texts, never over them.
+    p->setFixedSize(18, 10);
     p->SetColor(QColor(0, 0, 0));
+    StatusBar->addWidget(p);
     p->show();
     PanelStatusbarExecutionIndicator = p;
 }

@@ -122,6 +122,9 @@ public:
     void SetCanExecute(bool Value);
     void SetCanBreak(bool Value);
     void SetCanCommitRollback(bool Value);
+    // Commit and Rollback are offered: a transaction is open and no call of the window
+    // runs (a running call holds the session).
+    bool CanEndTransaction() const;
     void SetNeedSave(bool Value);
     void SetNeedCompile(bool Value);
     void SetExecutonStatus(TExecutingTypes Value);

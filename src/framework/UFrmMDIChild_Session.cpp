@@ -244,11 +244,17 @@ void TFrmMDIChild::OraSessionMdiChildConnectionLost(dac::TOraSession* Sender, QO
     // session itself never runs a call again inside an open transaction.
     if (DM) DM->OraSessionMainConnectionLost(Sender, Component, ConnLostCause, RetryMode);
     else RetryMode = dac::rmReconnect;
-    auto report = [this] {
+    // Said in the past: the report may reach the window after the call has ended.
+    const QString text = RetryMode == dac::rmReconnectExecute
+        ? QStringLiteral("Database session connection was lost; reconnected and the read was run again")
+        : RetryMode == dac::rmReconnect
+        ? QStringLiteral("Database session connection was lost; reconnected, the statement was not run again")
+        : QStringLiteral("Database session connection was lost");
+    auto report = [this, text] {
         CurrentSID = 0;
         // Whatever was open is gone with the connection.
         SetCanCommitRollback(false);
-        SetStatusBarStatus(QStringLiteral("Database session connection was lost. Reconnection and executing..."));
+        SetStatusBarStatus(text);
     };
     if (IsMainThread()) report();
     else QMetaObject::invokeMethod(this, report);

@@ -111,6 +111,11 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
         QMdiSubWindow* sub = FMdiArea->activeSubWindow();
         auto* child = sub ? qobject_cast<TFrmMDIChild*>(sub->widget()) : nullptr;
         if (!child || !child->OraSession1) return;
+        // A running call holds the session: the GUI thread never waits on its lock.
+        if (child->FCanBreak) {
+            child->SetStatusBarStatus(QStringLiteral("Commit and Rollback wait until the running statement has ended"));
+            return;
+        }
         child->SetCanCommitRollback(false);
         try {
             if (commit) child->OraSession1->Commit();

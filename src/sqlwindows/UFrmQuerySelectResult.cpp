@@ -23,11 +23,17 @@
 #include "platform/data/DataDriverEh.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_FilterRow.h"
 #include "platform/grid/DBVertGridEh.h"
 #include "platform/vcl/Graphics.h"
 #include "shell/UFrmPreferences.h"
 
 using db::TField;
+
+namespace {
+// How long Fetch all records reads before it lets the window handle its events.
+constexpr qint64 kFetchAllSliceMs = 10;
+} // namespace
 
 TFrmQuerySelectResult::TFrmQuerySelectResult(QWidget* owner, TTypeQSelResWnd kind)
     : QWidget(owner), FAlive(std::make_shared<bool>(true))
@@ -258,7 +264,8 @@ void TFrmQuerySelectResult::LoadPreferences()
         if (c.isValid()) p.Background = c;
     };
     DBGridSelectResult->viewport()->update();
-    if (pOraQuery->Active()) return;
+    // The fetch settings are the query's: not while a run owns it, nor once it is open.
+    if (RunOwnsPage() || pOraQuery->Active()) return;
     pOraQuery->SetFetchRows(std::max(1, FrmPreferences->Value(QStringLiteral("SERecordsPerPage"))));
     const bool all = FrmPreferences->Checked(QStringLiteral("CBSQLWindowFetchAllRecords"));
     pOraQuery->SetFetchAll(all);
@@ -279,9 +286,8 @@ bool TFrmQuerySelectResult::IsPlaceholderType(int fieldType)
     }
 }
 
-void TFrmQuerySelectResult::InitVisibleFields()
+void TFrmQuerySelectResult::InitVisibleFields(bool hideRowId)
 {
-    const bool hideRowId = FrmPreferences && FrmPreferences->Checked(QStringLiteral("CBHideROWIDColumn"));
     if (!hideRowId && pOraQuery->Active())
         for (TField* f : pOraQuery->Fields())
             if (!f->Visible()) {
@@ -299,7 +305,6 @@ void TFrmQuerySelectResult::InitVisibleFields()
             bExistROWID = true;
         }
     }
-    bCanFetchRecordsOnScroll = true;
 }
 
 void TFrmQuerySelectResult::UpdateSelectAttrib()
@@ -311,7 +316,7 @@ void TFrmQuerySelectResult::UpdateSelectAttrib()
     DBGridSelectResult->SetDataSource(OraDataSource);
     DBVertGridSelectResult->SetDataSource(OraDataSource);
     if (DBGridSelectResult->Columns().Count() > 0) TDBGridEhHelper::OptimizeAllColsWidthPlus(DBGridSelectResult, 450);
-    SetFetchButtons(pOraQuery->Active() && !AFetchedAll());
+    SetFetchButtons(CanFetchMore() || !FFetchError.isEmpty());
     // A placeholder column keeps its type in its tag (for the cell editors) and
     // shows the type's text, whatever the table holds.
     for (int i = 0; i < SmartQuery->FieldCount() && i < pOraQuery->FieldCount(); ++i) {
@@ -348,7 +353,21 @@ bool TFrmQuerySelectResult::AFetchedAll() const
 
 bool TFrmQuerySelectResult::CanFetchMore() const
 {
-    return SmartQuery->Active() && DataSetDriverEh1->ProviderDataSet() == pOraQuery && !AFetchedAll();
+    return !FRunOwned && FFetchError.isEmpty() && SmartQuery->Active()
+        && DataSetDriverEh1->ProviderDataSet() == pOraQuery && !AFetchedAll();
+}
+
+void TFrmQuerySelectResult::RepeatFetchError()
+{
+    StatusBarText = FFetchError;
+    if (FrmSQLWindow) FrmSQLWindow->SetStatusBarStatus(StatusBarText);
+    UFunc::ShowErrorMsg(FFetchError);
+}
+
+void TFrmQuerySelectResult::WidenColumnsAfterFetchAll()
+{
+    if (DBGridSelectResult->DataSource() && DBGridSelectResult->Columns().Count() > 0)
+        TDBGridEhHelper::OptimizeAllColsWidthPlus(DBGridSelectResult, 450, true);
 }
 
 void TFrmQuerySelectResult::SetFetchButtons(bool enabled)
@@ -386,17 +405,25 @@ void TFrmQuerySelectResult::DataSetDriverEh1AssignFieldValue(const TField*, cons
 
 void TFrmQuerySelectResult::DataSetDriverEh1ReadRecord(db::TDataSetDriverEh* driver, db::TMemTableEh* table)
 {
-    // Before InitVisibleFields the read may run on the worker: the window is not looked at.
+    // Until EndRun the read runs on the worker: the window is not looked at.
     const bool bookkeeping = bCanFetchRecordsOnScroll && !(FrmSQLWindow && FrmSQLWindow->FetchAllRecordsStarted);
+    // A failed cursor gives no more rows (and no second message while scrolling); the
+    // fetch commands repeat its error.
+    if (bCanFetchRecordsOnScroll && !FFetchError.isEmpty()) return;
     if (bookkeeping) QueryStartTime = TickCount();
     try {
         driver->DefaultReadRecord(table);
     } catch (const rtl::EAbort&) {
         throw;
     } catch (const rtl::Exception& e) {
-        // The first open may run on a worker, which reports the error itself.
+        // The worker's open reports the error itself.
         if (!bCanFetchRecordsOnScroll) throw;
-        UFunc::ShowError(e.Message());
+        // The rows read stay; the result is not complete, and nothing says it is.
+        FFetchError = e.Message();
+        SetFetchButtons(true);
+        StatusBarText = FFetchError;
+        if (FrmSQLWindow) FrmSQLWindow->SetStatusBarStatus(StatusBarText);
+        UFunc::ShowError(FFetchError);
     }
     if (!bookkeeping) return;
     const int before = int(std::lround(TimeOfExecution * 1000));
@@ -412,6 +439,11 @@ void TFrmQuerySelectResult::DataSetDriverEh1ReadRecord(db::TDataSetDriverEh* dri
 
 void TFrmQuerySelectResult::tbFetchNextPageClick()
 {
+    if (FRunOwned) return;
+    if (!FFetchError.isEmpty()) {
+        RepeatFetchError();
+        return;
+    }
     if (!SmartQuery->Active()) {
         SetFetchButtons(false);
         return;
@@ -429,6 +461,11 @@ void TFrmQuerySelectResult::tbFetchNextPageClick()
 
 void TFrmQuerySelectResult::tbFetchAllRecordsClick()
 {
+    if (FRunOwned) return;
+    if (!FFetchError.isEmpty()) {
+        RepeatFetchError();
+        return;
+    }
     if (!SmartQuery->Active()) {
         SetFetchButtons(false);
         return;
@@ -462,7 +499,8 @@ void TFrmQuerySelectResult::tbFetchAllRecordsClick()
                     UFunc::ShowErrorMsg(e.Message());
                     break;
                 }
-                if (TickCount() - QueryStartTime <= 120) continue;
+                // The window answers every slice: a stall is a slice plus one fetch.
+                if (TickCount() - QueryStartTime <= kFetchAllSliceMs) continue;
                 QCoreApplication::processEvents();
                 if (pageGone()) {
                     ownerIdle();
@@ -484,9 +522,12 @@ void TFrmQuerySelectResult::tbFetchAllRecordsClick()
         if (owner) owner->BreakSQL();
         AddElapsed();
         ShowTime();
+        WidenColumnsAfterFetchAll();
     }
-    SetFetchButtons(CanFetchMore());
-    ShowRowCount(SmartQuery->RecordCount());
+    SetFetchButtons(CanFetchMore() || !FFetchError.isEmpty());
+    // A failed cursor keeps its error in the status, never a count that looks complete.
+    if (FFetchError.isEmpty()) ShowRowCount(SmartQuery->RecordCount());
+    else if (FrmSQLWindow) FrmSQLWindow->SetStatusBarStatus(StatusBarText = FFetchError);
     ownerIdle();
     if (aborted) throw rtl::EAbort();
 }
@@ -528,8 +569,9 @@ void TFrmQuerySelectResult::DBGridDMLDblClick()
 void TFrmQuerySelectResult::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // Rows the grid read while growing may have reached the end.
-    if (pOraQuery->Active()) {
+    // Rows the grid read while growing may have reached the end. Not while a run owns
+    // the query: its worker changes what these read.
+    if (!FRunOwned && pOraQuery->Active()) {
         const bool more = !AFetchedAll();
         tbFetchNextPage->setEnabled(tbFetchNextPage->isEnabled() && more);
         tbFetchAllRecords->setEnabled(tbFetchAllRecords->isEnabled() && more);
@@ -555,10 +597,24 @@ void TFrmQuerySelectResult::FormClose()
     TComponentHelper::CloseDataSetsSafe(this);
 }
 
-void TFrmQuerySelectResult::DetachGridsForRun()
+void TFrmQuerySelectResult::BeginRun()
 {
+    FRunOwned = true;
+    SetFetchButtons(false);
+    // The run's open reads on the worker: no bookkeeping (which reaches widgets) until EndRun.
+    bCanFetchRecordsOnScroll = false;
+    FFetchError.clear();
+    TDataSetHelper::CloseSafe(SmartQuery);
+    TDataSetHelper::CloseSafe(ACustomSmartQuery);
+    // A new statement starts with no sort, no filter and no server condition of the last one.
     ACustomSmartQuery->SetIndexFieldNames(QString());
+    ACustomSmartQuery->SetFilterSQL(QString());
+    ACustomSmartQuery->SetOrderSQL(QString());
     SmartQuery->SetIndexFieldNames(QString());
+    SmartQuery->SetFiltered(false);
+    SmartQuery->SetFilter(QString());
+    if (!DBGridSelectResult->STFilter().Empty()) DBGridSelectResult->STFilter().Clear();
+    DBGridSelectResult->ClearSortMarks();
     DataSetDriverEh1->KeyFields.clear();
     DBGridSelectResult->SetDataSource(nullptr);
     DBVertGridSelectResult->SetDataSource(nullptr);
@@ -566,7 +622,10 @@ void TFrmQuerySelectResult::DetachGridsForRun()
     bExistROWID = false;
     bCheckExistForKeyFields = false;
     bExistKeyFields = false;
-    // The run's open may read on the worker: no bookkeeping (which reaches widgets)
-    // until InitVisibleFields of this run.
-    bCanFetchRecordsOnScroll = false;
+}
+
+void TFrmQuerySelectResult::EndRun(bool opened)
+{
+    FRunOwned = false;
+    bCanFetchRecordsOnScroll = opened;
 }

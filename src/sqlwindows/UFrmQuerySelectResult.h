@@ -31,6 +31,16 @@ class TDBVertGridEh;
 
 enum TTypeQSelResWnd { tqsrUnknown, tqsrSelect, tqsrOther };
 
+// How a statement's run on a page ended. The run decides it once, when the call
+// returns (UFrmSQLWindow.cpp); everything after reads it instead of the message.
+enum class TRunEnd {
+    None,                 // no statement ran on the page yet
+    Succeeded,
+    CompiledWithErrors,   // ORA-24344: the unit was created, with compilation errors
+    Failed,
+    Broken,               // the user's Break ended the call (ORA-01013)
+};
+
 class TFrmQuerySelectResult : public QWidget {
     Q_OBJECT
 public:
@@ -82,8 +92,8 @@ public:
     bool bExistROWID = false;
     bool bCheckExistForKeyFields = false;
     bool bExistKeyFields = false;
-    // False until the first InitVisibleFields: the first open (maybe on a
-    // worker) does no bookkeeping and touches no control.
+    // False from BeginRun until EndRun of a run that left a query open: the worker's
+    // open does no bookkeeping and touches no control. Written on the main thread only.
     bool bCanFetchRecordsOnScroll = false;
     qint64 QueryStartTime = 0;      // monotonic milliseconds when the open or fetch started
     double TimeOfExecution = 0;     // seconds of the open and every fetch since
@@ -91,6 +101,7 @@ public:
     int ScriptOffsetCaretY = 0;     // its line
     QString ErrMsg;
     QString StatusBarText;
+    TRunEnd RunEnd = TRunEnd::None;
     qint64 RowsProcessed = 0;
     // The document window showing the page's status and owning the fetch-all flags.
     QPointer<TFrmMDIChild> FrmSQLWindow;
@@ -103,20 +114,31 @@ public:
 
     // Applies the grid preferences and, while the query is closed, the fetch ones.
     void LoadPreferences();
-    // After the table opened (maybe on a worker: touches no widget): shows
-    // hidden fields read-only unless ROWID is to be hidden, makes ROWID the
-    // driver's key, and starts the fetch bookkeeping.
-    void InitVisibleFields();
+    // After the table opened (on the run's worker: touches no widget and reads no
+    // preference, the run hands it hideRowId): shows hidden fields read-only unless
+    // ROWID is to be hidden and makes ROWID the driver's key.
+    void InitVisibleFields(bool hideRowId);
     // Binds the grids to the rows and sets up the columns (main thread).
     void UpdateSelectAttrib();
     // Reads the dictionary's description of the query's columns (not yet: the
     // page shows no column information).
     void InitQueryColumnsInfo();
-    // Before a statement runs on a worker: clears the sort order, the key fields and the
-    // ROWID and key-field flags, and takes the page's views off its rows, so that nothing
-    // on the main thread reads the table while the worker fills it (UpdateSelectAttrib
-    // attaches them again on the main thread).
-    void DetachGridsForRun();
+    // ---- a statement's run (UFrmSQLWindow.cpp runs it)
+    // Before a statement runs on a worker: the page belongs to the run until EndRun.
+    // Closes its datasets; clears the sort order, the local filter, the server condition,
+    // the filter row, the key fields, the fetch failure and the flags; disables the fetch
+    // commands and takes the views off the rows. Until EndRun no handler of the page
+    // reads or changes its query or table (UpdateSelectAttrib attaches the views again).
+    void BeginRun();
+    // On the main thread once the worker has ended: the page is the window's again, and
+    // rows read later (scrolling, fetch commands) keep the time, count and buttons when
+    // the run left a query open.
+    void EndRun(bool opened);
+    // Whether a run owns the page's query and table now.
+    bool RunOwnsPage() const { return FRunOwned; }
+    // The message of a failed fetch: the cursor is failed, not finished, until the next
+    // statement; fetch commands repeat it.
+    QString FetchError() const { return FFetchError; }
 
     // ---- commands
     void tbFetchNextPageClick();
@@ -151,10 +173,16 @@ private:
     void ShowTime();
     void AddElapsed();
     bool CanFetchMore() const;
+    // A fetch command on a failed cursor: the error again, in the status and a message.
+    void RepeatFetchError();
+    // After Fetch all records: columns whose values are wider than their width widen.
+    void WidenColumnsAfterFetchAll();
     static qint64 TickCount();
 
     TTypeQSelResWnd FTypeQSelResWnd = tqsrUnknown;
     int FShownTimeMs = -1;
     // Set by closing: a fetch-all loop of this page leaves at once.
     std::shared_ptr<bool> FAlive;
+    bool FRunOwned = false;
+    QString FFetchError;
 };

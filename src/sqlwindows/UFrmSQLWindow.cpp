@@ -1,24 +1,46 @@
+// A statement's run in the SQL window and what happens when it finishes: the worker
+// (TSQLExecThread), the window's ExecuteCommand that starts and waits for it, and
+// StatementFinished, the one place that handles the end of every statement.
+
 #include "sqlwindows/UFrmSQLWindow.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPointer>
 #include <QScopeGuard>
+#include <memory>
 
+#include "browser/UFrmObjects.h"
+#include "core/UFunc_DataHelpers.h"
 #include "core/UFunc_SqlText.h"
+#include "core/UFunc_Strings.h"
+#include "core/UObjectTypes.h"
 #include "platform/dac/OraDataSet.h"
+#include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+#include "shell/UFrmPreferences.h"
+#include "sqlwindows/UFrmBindVariables.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
+#include "sqlwindows/UFrmSQLStatementsHistory.h"
 
-TSQLExecThread::TSQLExecThread(TFrmQuerySelectResult* page, QObject* owner_, std::atomic<bool>& ExecOK)
-    : FrmQSResult(page), owner(owner_), FExecOK(ExecOK)
+namespace {
+const QString kCancelled = QStringLiteral("Execution was cancelled by user");
+} // namespace
+
+TSQLExecThread::TSQLExecThread(TFrmQuerySelectResult* page, QObject* owner_, std::atomic<bool>& ExecOK,
+                               TSQLRunSettings settings)
+    : FrmQSResult(page), owner(owner_), FSettings(settings), FExecOK(ExecOK)
 {
     setObjectName(QStringLiteral("SQLExecThread"));
+    connect(this, &QThread::finished, this, [this] { std::lock_guard<std::mutex> end(FEndLock); },
+            Qt::DirectConnection);
 }
 
 TSQLExecThread::~TSQLExecThread()
 {
     wait();
+    std::lock_guard<std::mutex> end(FEndLock);
 }
 
 QString TSQLExecThread::ErrorMsg() const
@@ -61,11 +83,18 @@ void TSQLExecThread::run()
             page->SmartQuery->Open();
         else
             query->Execute();
-        if (isSelect) page->InitVisibleFields();
+        if (isSelect) {
+            page->InitVisibleFields(FSettings.HideRowId);
+            bOpened = true;
+        }
         // A unit created with compilation errors is not a success; its message is the error.
         const dac::TOraWarning warning = query->LastWarning();
-        if (warning.Code == 24344) error = warning.Message;
-        else ok = true;
+        if (warning.Code == 24344) {
+            error = warning.Message;
+            bCompiledWithErrors = true;
+        } else {
+            ok = true;
+        }
     } catch (const rtl::Exception& e) {
         error = e.Message();
     } catch (const std::exception& e) {
@@ -80,7 +109,6 @@ void TSQLExecThread::run()
         ErrorOffset = query->ErrorOffset() + page->ScriptOffsetPos;
     }
     bFinish = true;
-    emit SQLExecDone();
 }
 
 void TSQLExecThread::BreakExecScript()
@@ -98,11 +126,147 @@ void TSQLExecThread::BreakExecScript()
 void TSQLExecThread::WaitWhileProcessingMessages()
 {
     QEventLoop loop;
-    connect(this, &TSQLExecThread::SQLExecDone, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     connect(this, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    // Checked after connecting: a finish before this point is seen here, one after it quits the loop.
-    // The owner's completion handler may free the worker while the loop runs.
-    QPointer<TSQLExecThread> self(this);
+    // Checked after connecting: a finish before this point is seen here, one after it quits the
+    // loop. A quit still queued when this returns dies with the loop: it reaches no later run.
     if (!bFinish && isRunning()) loop.exec();
-    if (self) wait();
+    wait();
+    { std::lock_guard<std::mutex> end(FEndLock); }
+    // What the call queued for the window (a lost connection's report) arrives before the
+    // run's completion, not after it over its status.
+    if (owner) QCoreApplication::sendPostedEvents(owner, QEvent::MetaCall);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window's side of a run
+
+void TFrmSQLWindow::ExecuteCommand(TFrmQuerySelectResult* page, const QString& text)
+{
+    dac::TOraQuery* query = page->ACustomSmartQuery;
+    // The page belongs to the run from here to StatementFinished.
+    page->BeginRun();
+    query->SetSession(OraSession1);
+    page->pOraQuery->SetSQL(text);
+    page->ErrMsg.clear();
+    page->StatusBarText.clear();
+    page->RowsProcessed = 0;
+    page->RunEnd = TRunEnd::None;
+
+    TSQLRunSettings settings;
+    if (FrmPreferences) {
+        query->SetAutoCommit(FrmPreferences->Checked(QStringLiteral("CBAutoCommitSQL")));
+        query->Options().FieldsAsString = FrmPreferences->Checked(QStringLiteral("CBFieldsAsString"));
+        query->Options().TrimFixedChar = FrmPreferences->Checked(QStringLiteral("CBSQLWindowTrimFixedChar"));
+        settings.HideRowId = FrmPreferences->Checked(QStringLiteral("CBHideROWIDColumn"));
+    }
+
+    SetStatusBarStatus(QStringLiteral("Executing..."));
+    bExecOK = false;
+
+    if (UFrmBindVariables::BindVariables(page) != 1) {
+        page->EndRun(false);
+        BreakSQL();
+        page->StatusBarText = kCancelled;
+        SetStatusBarStatus(page->StatusBarText);
+        rtl::Abort();
+    }
+    FBreakRequested = false;
+    SQLExecThread = new TSQLExecThread(page, this, bExecOK, settings);
+    int historyID = 0;
+    if (FrmSQLStatementsHistory)
+        historyID = FrmSQLStatementsHistory->AddSQLToHistory(text, OraSession1->Username(), OraSession1->Server());
+    InsideTimerTimeSec = 0;
+    TimerSQLExecute->start();
+    SetStatusBarTimer(-1);
+
+    SQLExecThread->start();
+    SQLExecThread->WaitWhileProcessingMessages();
+    StatementFinished(page, historyID);
+}
+
+void TFrmSQLWindow::StatementFinished(TFrmQuerySelectResult* page, int historyID)
+{
+    TimerSQLExecute->stop();
+    // The worker has ended (WaitWhileProcessingMessages waited for it): what it wrote is read here.
+    const std::unique_ptr<TSQLExecThread> worker(std::exchange(SQLExecThread, nullptr));
+    page->EndRun(worker->bOpened);
+    const QString error = worker->ErrorMsg();
+    // The ORA-24344 rule: a unit created with compilation errors is neither a success nor a
+    // failure of the run; its message shows as the status, without an error dialog.
+    if (bExecOK) page->RunEnd = TRunEnd::Succeeded;
+    else if (worker->bCompiledWithErrors) page->RunEnd = TRunEnd::CompiledWithErrors;
+    else if (FBreakRequested || error.contains(QLatin1String("ORA-01013"))) page->RunEnd = TRunEnd::Broken;
+    else page->RunEnd = TRunEnd::Failed;
+
+    if (page->RunEnd != TRunEnd::Succeeded) {
+        // An unsuccessful statement always has an error text.
+        page->ErrMsg = error.isEmpty() ? QStringLiteral(" ") : error;
+        page->StatusBarText = page->ErrMsg;
+        // A Break is no mistake in the text: nothing is marked.
+        if (page->RunEnd != TRunEnd::Broken) PaintErrorPosition(worker->ErrorOffset);
+    }
+    if (FrmSQLStatementsHistory)
+        FrmSQLStatementsHistory->UpdateSQLHistoryStatement(historyID, page->ACustomSmartQuery->GetSQLType());
+    if (page->RunEnd == TRunEnd::Succeeded) CheckCommand(page);
+    else if (page->RunEnd == TRunEnd::Broken) page->StatusBarText = kCancelled;
+    SetStatusBarTimer(page->TimeOfExecution);
+    SetStatusBarStatus(page->StatusBarText);
+}
+
+void TFrmSQLWindow::CheckCommand(TFrmQuerySelectResult* page)
+{
+    dac::TOraQuery* query = page->ACustomSmartQuery;
+    const int kind = query->GetSQLType();
+    QString text;
+    switch (kind) {
+    case 3: case 5: case 9: case 189:
+        page->RowsProcessed = query->RowsProcessed();
+        text = UFunc::GetMsgRowProcessed(page->RowsProcessed, kind);
+        break;
+    case 4:
+        page->UpdateSelectAttrib();
+        page->InitQueryColumnsInfo();
+        text = UFunc::GetStrRowsSelected(query->RecordCount());
+        break;
+    default: {
+        bool changed = false;
+        TObjectTypeIg type = igUnknown;
+        text = UFunc::GetSqlTypeExecTextSuccessful(kind, changed, type);
+        if (changed && type != igUnknown) {
+            const QString name = UObjectTypes::GetObjectTypeAsTextUpper(type);
+            if (!FObjectForRefreshAfterScript.contains(name)) FObjectForRefreshAfterScript << name;
+        }
+    }
+    }
+    SetCanCommitRollback(UpdateCanCommitRollbackForCmd(kind, query->SQL()));
+    page->SetTypeQSelResWnd(kind == 4 ? tqsrSelect : tqsrOther);
+    page->StatusBarText = text;
+}
+
+void TFrmSQLWindow::BreakSQL()
+{
+    SetCanBreak(false);
+    TFrmMDIChildWithScript::BreakSQL();
+    const vcl::TCursor cursor = vcl::ScreenCursor();
+    vcl::SetScreenCursor(vcl::crHourGlass);
+    const auto restoreCursor = qScopeGuard([cursor] { vcl::SetScreenCursor(cursor); });
+    TimerSQLExecute->stop();
+    // The code assistant's drop-down is hidden here once the window has one.
+    if (SQLExecThread) {
+        FBreakRequested = true;
+        SQLExecThread->requestInterruption();
+        SQLExecThread->BreakExecScript();
+        // Until the worker's call has ended the window keeps handling events; the run that
+        // waits for the worker handles its end once this returns.
+        if (!SQLExecThread->isFinished()) {
+            QEventLoop loop;
+            connect(SQLExecThread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+            if (!SQLExecThread->isFinished()) loop.exec();
+        }
+    }
+    FetchAllRecordsStarted = false;
+    SetCanExecute(true);
+    QCoreApplication::processEvents();
+    SetStatusBarStatus(kCancelled);
+    RefreshObjectForRefreshAfterScript();
 }

@@ -1,25 +1,39 @@
 #pragma once
 // The SQL window's statement worker: one statement's database call runs on a
 // thread of its own so that the window stays usable and the call can be broken.
+// A statement's run and what happens when it finishes are in UFrmSQLWindow.cpp
+// (`TFrmSQLWindow::ExecuteCommand` and `StatementFinished`).
 
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
+#include <mutex>
 
 class TFrmQuerySelectResult;
 
+// What the worker needs from the window's controls, read on the main thread when the run starts.
+struct TSQLRunSettings {
+    bool HideRowId = false;   // the preference CBHideROWIDColumn
+};
+
+// No meta-object of its own: Qt's end of the thread reads the thread's meta-object after the
+// window may already know the run has ended, and QThread's own lives in Qt.
 class TSQLExecThread : public QThread {
-    Q_OBJECT
 public:
     // Created not yet started; the window starts it, waits for it and frees it.
     // ExecOK is the window's success flag, which the worker sets.
-    TSQLExecThread(TFrmQuerySelectResult* page, QObject* owner, std::atomic<bool>& ExecOK);
+    TSQLExecThread(TFrmQuerySelectResult* page, QObject* owner, std::atomic<bool>& ExecOK,
+                   TSQLRunSettings settings = {});
     ~TSQLExecThread() override;
 
     // Set by the worker as its last step, after everything else it writes.
     std::atomic<bool> bFinish{false};
+    // The call succeeded with ORA-24344 (a unit created with compilation errors).
+    std::atomic<bool> bCompiledWithErrors{false};
+    // A query was opened (its rows wait in the page).
+    std::atomic<bool> bOpened{false};
     // Editor character position of the error (the query's error offset plus the
     // statement's offset in the editor); -1 while there is none.
     std::atomic<int> ErrorOffset{-1};
@@ -36,18 +50,18 @@ public:
 
     // Main thread: runs a local event loop until the worker has finished (its
     // finish signal, or bFinish set already), so painting, Break and other
-    // windows go on meanwhile; then waits for the thread to end. The worker
-    // may have been freed by then (by its owner's completion handler).
+    // windows go on meanwhile; then waits for the thread to end. The caller
+    // handles the completion after it: nothing else does.
     void WaitWhileProcessingMessages();
-
-signals:
-    // The worker is done; delivered queued on the owner's thread.
-    void SQLExecDone();
 
 protected:
     void run() override;
 
 private:
+    // Taken by the thread as it ends (in its finished signal) and by the window after
+    // waiting for it: the end is handed over through a lock a thread checker can see.
+    std::mutex FEndLock;
+    const TSQLRunSettings FSettings;
     std::atomic<bool>& FExecOK;
     mutable QMutex FErrorLock;   // the break may write the error while the worker ends
     QString FErrorMsg;
@@ -107,7 +121,6 @@ public:
 
     // ---- run state
     std::atomic<bool> bExecOK{false};
-    bool bDelSQLExecThread = false;
     TSQLExecThread* SQLExecThread = nullptr;
     // Upper-case object kinds whose browser folders are refreshed after the run.
     QStringList FObjectForRefreshAfterScript;
@@ -183,9 +196,13 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    // Runs one statement on the page's query through the worker.
+    // ---- a statement's run and its end (UFrmSQLWindow.cpp)
+    // Runs one statement on the page's query through the worker and waits for it in a
+    // local event loop; then StatementFinished, the one completion of the run.
     void ExecuteCommand(TFrmQuerySelectResult* page, const QString& text);
-    void HandleThreadCompletion();
+    // What happens when a statement has finished, whatever ended it: the page's
+    // outcome (TRunEnd), error text and mark, status text, history row, flags.
+    void StatementFinished(TFrmQuerySelectResult* page, int historyID);
     // Turns a successful statement into its status text, refresh entry and flag.
     void CheckCommand(TFrmQuerySelectResult* page);
     void RefreshObjectForRefreshAfterScript();

@@ -2,10 +2,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -13,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "browser/UFrmObjects.h"
-#include "core/UFunc_DataHelpers.h"
 #include "core/UFunc_SqlText.h"
 #include "core/UFunc_Strings.h"
 #include "core/UFunc_UIRoutines.h"
@@ -21,11 +18,8 @@
 #include "platform/dac/OraDataSet.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/Forms.h"
 #include "shell/UFrmPreferences.h"
-#include "sqlwindows/UFrmBindVariables.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
-#include "sqlwindows/UFrmSQLStatementsHistory.h"
 
 namespace {
 QLabel* NewPanel(QStatusBar* bar, const char* name, int width)
@@ -204,36 +198,6 @@ void TFrmSQLWindow::SetStatusBarTimer(double seconds)
     if (l->text() != text) l->setText(text);
 }
 
-void TFrmSQLWindow::CheckCommand(TFrmQuerySelectResult* page)
-{
-    dac::TOraQuery* query = page->ACustomSmartQuery;
-    const int kind = query->GetSQLType();
-    QString text;
-    switch (kind) {
-    case 3: case 5: case 9: case 189:
-        page->RowsProcessed = query->RowsProcessed();
-        text = UFunc::GetMsgRowProcessed(page->RowsProcessed, kind);
-        break;
-    case 4:
-        page->UpdateSelectAttrib();
-        page->InitQueryColumnsInfo();
-        text = UFunc::GetStrRowsSelected(query->RecordCount());
-        break;
-    default: {
-        bool changed = false;
-        TObjectTypeIg type = igUnknown;
-        text = UFunc::GetSqlTypeExecTextSuccessful(kind, changed, type);
-        if (changed && type != igUnknown) {
-            const QString name = UObjectTypes::GetObjectTypeAsTextUpper(type);
-            if (!FObjectForRefreshAfterScript.contains(name)) FObjectForRefreshAfterScript << name;
-        }
-    }
-    }
-    SetCanCommitRollback(UpdateCanCommitRollbackForCmd(kind, query->SQL()));
-    page->SetTypeQSelResWnd(kind == 4 ? tqsrSelect : tqsrOther);
-    page->StatusBarText = text;
-}
-
 void TFrmSQLWindow::RefreshObjectForRefreshAfterScript()
 {
     if (FObjectForRefreshAfterScript.isEmpty()) return;
@@ -242,105 +206,6 @@ void TFrmSQLWindow::RefreshObjectForRefreshAfterScript()
     UFunc::RemoveDuplicatesStringList(kinds);
     if (!FrmObjects) return;
     for (const QString& kind : kinds) FrmObjects->RefreshObjectType(UObjectTypes::GetObjectTypeFromText(kind));
-}
-
-void TFrmSQLWindow::BreakSQL()
-{
-    SetCanBreak(false);
-    TFrmMDIChildWithScript::BreakSQL();
-    const vcl::TCursor cursor = vcl::ScreenCursor();
-    vcl::SetScreenCursor(vcl::crHourGlass);
-    const auto restoreCursor = qScopeGuard([cursor] { vcl::SetScreenCursor(cursor); });
-    TimerSQLExecute->stop();
-    // The code assistant's drop-down is hidden here once the window has one.
-    if (SQLExecThread) {
-        FBreakRequested = true;
-        SQLExecThread->requestInterruption();
-        SQLExecThread->BreakExecScript();
-    }
-    // The completion handler frees the worker once its call has ended; until then the
-    // window keeps handling events (a finished worker whose completion is still queued
-    // is freed by that completion too).
-    if (SQLExecThread) {
-        QEventLoop loop;
-        connect(SQLExecThread, &QObject::destroyed, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        loop.exec();
-    }
-    FetchAllRecordsStarted = false;
-    SetCanExecute(true);
-    QCoreApplication::processEvents();
-    SetStatusBarStatus(QStringLiteral("Execution was cancelled by user"));
-    RefreshObjectForRefreshAfterScript();
-}
-
-void TFrmSQLWindow::ExecuteCommand(TFrmQuerySelectResult* page, const QString& text)
-{
-    dac::TOraQuery* query = page->ACustomSmartQuery;
-    TDataSetHelper::CloseSafe(page->SmartQuery);
-    TDataSetHelper::CloseSafe(query);
-    page->SmartQuery->SetIndexFieldNames(QString());
-    query->SetSession(OraSession1);
-    page->pOraQuery->SetSQL(text);
-    page->ErrMsg.clear();
-    page->StatusBarText.clear();
-    page->RowsProcessed = 0;
-
-    if (FrmPreferences) {
-        query->SetAutoCommit(FrmPreferences->Checked(QStringLiteral("CBAutoCommitSQL")));
-        query->Options().FieldsAsString = FrmPreferences->Checked(QStringLiteral("CBFieldsAsString"));
-        query->Options().TrimFixedChar = FrmPreferences->Checked(QStringLiteral("CBSQLWindowTrimFixedChar"));
-    }
-
-    SetStatusBarStatus(QStringLiteral("Executing..."));
-    bExecOK = false;
-    page->DetachGridsForRun();
-
-    if (UFrmBindVariables::BindVariables(page) != 1) {
-        BreakSQL();
-        page->StatusBarText = QStringLiteral("Execution was cancelled by user");
-        SetStatusBarStatus(page->StatusBarText);
-        rtl::Abort();
-    }
-    bDelSQLExecThread = false;
-    FBreakRequested = false;
-    SQLExecThread = new TSQLExecThread(page, this, bExecOK);
-    connect(SQLExecThread, &TSQLExecThread::SQLExecDone, this, &TFrmSQLWindow::HandleThreadCompletion,
-            Qt::QueuedConnection);
-    int historyID = 0;
-    if (FrmSQLStatementsHistory)
-        historyID = FrmSQLStatementsHistory->AddSQLToHistory(text, OraSession1->Username(), OraSession1->Server());
-    InsideTimerTimeSec = 0;
-    TimerSQLExecute->start();
-    SetStatusBarTimer(-1);
-
-    SQLExecThread->start();
-    if (SQLExecThread) SQLExecThread->WaitWhileProcessingMessages();
-    // The completion may still be queued: hand over the worker's outcome now.
-    HandleThreadCompletion();
-
-    if (FrmSQLStatementsHistory) FrmSQLStatementsHistory->UpdateSQLHistoryStatement(historyID, query->GetSQLType());
-    if (bExecOK) CheckCommand(page);
-    else if (FBreakRequested) page->StatusBarText = QStringLiteral("Execution was cancelled by user");
-    SetStatusBarTimer(page->TimeOfExecution);
-    SetStatusBarStatus(page->StatusBarText);
-}
-
-void TFrmSQLWindow::HandleThreadCompletion()
-{
-    if (bDelSQLExecThread || !SQLExecThread) return;
-    bDelSQLExecThread = true;
-    TimerSQLExecute->stop();
-    SQLExecThread->wait();
-    QString error = SQLExecThread->ErrorMsg();
-    // An unsuccessful statement always has an error text.
-    if (!bExecOK && error.isEmpty()) error = QStringLiteral(" ");
-    PaintErrorPosition(SQLExecThread->ErrorOffset);
-    TFrmQuerySelectResult* page = SQLExecThread->FrmQSResult;
-    page->ErrMsg = error;
-    page->StatusBarText = error;
-    delete SQLExecThread;
-    SQLExecThread = nullptr;
-    bDelSQLExecThread = false;
 }
 
 void TFrmSQLWindow::PaintErrorPosition(int position)

@@ -374,11 +374,14 @@ void TFrmSQLWindow::ExecuteSQL()
             } else {
                 UpdateLogRow(page, i, kLogFailed, page->ErrMsg.trimmed(), true);
             }
-            if (!page->ErrMsg.isEmpty() && !page->ErrMsg.contains(QLatin1String("ORA-24344"))) {
+            if (page->RunEnd == TRunEnd::Failed || page->RunEnd == TRunEnd::Broken) {
                 tab->SetImageIndex(kImageFailed);
                 tab->bErr = true;
                 errorSeen = true;
-                if (!FExecuteNonStop && paint.Unlocked([page] { return UFunc::ShowErrorDlg(page->ErrMsg); }) == 2) break;
+                // After a Break the run ends at the next statement without asking.
+                if (page->RunEnd == TRunEnd::Failed && !FExecuteNonStop
+                    && paint.Unlocked([page] { return UFunc::ShowErrorDlg(page->ErrMsg); }) == 2)
+                    break;
             }
         }
     }
@@ -470,8 +473,9 @@ void TFrmSQLWindow::UpdateLogRow(TFrmQuerySelectResult* page, int id, int pictur
     // The row just appended is the current one unless the user moved in the log.
     if (log->FieldByName(QStringLiteral("ID"))->AsInteger() != id) {
         log->Last();
+        // The run appended the row itself: a missing one is the program's fault, not the user's.
         if (log->FieldByName(QStringLiteral("ID"))->AsInteger() != id && !log->Locate(QStringLiteral("ID"), id, {}))
-            return;
+            throw rtl::Exception(QStringLiteral("Internal error: the statement log has no row %1").arg(id));
     }
     log->Edit();
     log->FieldByName(QStringLiteral("Time"))->SetAsString(UFunc::SecondsToStr2(page->TimeOfExecution));
@@ -557,13 +561,20 @@ void TFrmSQLWindow::DoPanelSingleQueryVisible(bool show)
     HidePCQueryResults();
     if (!FrmQuerySelectResult || FrmQuerySelectResult->ErrMsg.isEmpty()) return;
     const QString& error = FrmQuerySelectResult->ErrMsg;
-    if (!error.contains(QLatin1String("ORA-06543")) && !error.contains(QLatin1String("ORA-01013"))
-        && !error.contains(QLatin1String("ORA-24344")))
-        UFunc::ShowErrorMsg(error);
-    else if (error.contains(QLatin1String("ORA-01013")))
+    switch (FrmQuerySelectResult->RunEnd) {
+    case TRunEnd::Broken:
         SetStatusBarStatus(kCancelled);
-    else
+        break;
+    case TRunEnd::Failed:
+        // ORA-06543 (a PL/SQL internal error) is shown in the status only.
+        if (!error.contains(QLatin1String("ORA-06543"))) {
+            UFunc::ShowErrorMsg(error);
+            break;
+        }
+        [[fallthrough]];
+    default:
         SetStatusBarStatus(error);
+    }
 }
 
 void TFrmSQLWindow::HidePCQueryResults()

@@ -246,7 +246,8 @@ TEST_F(ResultPageTest, ClosingThePageDuringFetchAllEndsTheLoopWithoutTouchingIt)
     page->pOraQuery->SetSQL(QStringLiteral("select * from big"));
     page->pOraQuery->SetFetchRows(5);
     page->SmartQuery->Open();
-    page->InitVisibleFields();
+    page->InitVisibleFields(false);
+    page->EndRun(true);
     page->UpdateSelectAttrib();
     QTimer::singleShot(0, w, [page] { delete page; });
     page->tbFetchAllRecordsClick();

@@ -342,9 +342,10 @@ TEST_F(SQLWindowScriptTest, BreakStopsTheScriptBetweenStatements)
     W->CBOutputEnabled->setChecked(true);
     const int block = AnswerOutputBlock();
     testsupport::TBreakWhenHeld breaker(Server->BlockNextCall(QStringLiteral("^select 2 from dual")));
-    Ui.AnswerDialog(vcl::mrOk);   // the cancelled statement's error: go on
     Run(QStringLiteral("select 1 from dual;\nselect 2 from dual;\nselect 3 from dual;\nselect 4 from dual;\nselect 5 from dual;"));
     EXPECT_TRUE(breaker.Broke);
+    // A Break is no error to ask about: the run ends.
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty());
     const QList<TTabSheetIg*> tabs = W->ResultTabs();
     ASSERT_EQ(tabs.size(), 3);
     EXPECT_TRUE(tabs[1]->bErr);

@@ -238,7 +238,12 @@ public:
 
 protected:
     QString StatementText() const override;
-    void SQLChanged() override { FOrderSQL.clear(); }
+    // A new text starts without the condition and order of the last one.
+    void SQLChanged() override
+    {
+        FFilterSQL.clear();
+        FOrderSQL.clear();
+    }
 
 private:
     QString StatementOf(const QString& condition, const QString& order) const;

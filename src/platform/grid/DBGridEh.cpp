@@ -528,6 +528,33 @@ void TDBGridEh::OptimizeAllColsWidth(int maxWidth, int maxRowCount)
     EndUpdate();
 }
 
+std::vector<int> TDBGridEh::SampleRows(int extraRows) const
+{
+    std::vector<int> rows;
+    db::TDataSet* ds = DataSet();
+    const int count = ds && ds->Active() ? ds->ViewRowCount() : 0;
+    if (count <= 0) return rows;
+    // The rows shown: from the first visible one for a viewport's height (a grid not laid
+    // out yet counts as showing the first rows).
+    const int first = std::max(0, rowAt(0));
+    const int height = std::max(1, verticalHeader()->defaultSectionSize());
+    const int shown = std::max(viewport()->height(), height * 20) / height + 1;
+    const int last = std::min(count, first + shown);
+    rows.reserve(size_t(last - first + std::max(0, extraRows)));
+    for (int r = first; r < last; ++r) rows.push_back(r);
+    if (extraRows > 0 && count > last - first) {
+        // Evenly over the whole dataset, the last row included.
+        const double step = double(count - 1) / std::max(1, extraRows - 1);
+        for (int i = 0; i < extraRows; ++i) {
+            const int r = std::min(count - 1, int(i * step));
+            if (r < first || r >= last) rows.push_back(r);
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    }
+    return rows;
+}
+
 // --- cell look -------------------------------------------------------------------------------
 
 TGridCellParamsEh TDBGridEh::CellParams(int row, TColumnEh* column) const

@@ -171,6 +171,8 @@ public:
     // The width the title and the values need, measured with the grid's fonts;
     // maxRowCount <= 0 looks at every row the dataset holds.
     int ContentWidth(int maxRowCount = 0) const;
+    // The same for the given rows of the dataset only.
+    int ContentWidthOfRows(const std::vector<int>& rows) const;
     // Sizes the column to ContentWidth.
     void OptimizeWidth();
 
@@ -281,6 +283,12 @@ public:
     // The column at a model column of the view; nullptr when none.
     TColumnEh* ColumnOfModelColumn(int modelColumn) const;
     int ModelColumnOf(const TColumnEh* column) const;
+
+    // The rows fitting a width looks at, whatever the size of the result: the rows shown
+    // and up to extraRows more spread evenly over the dataset (the last included); dataset
+    // rows in order, each once.
+    std::vector<int> SampleRows(int extraRows) const;
+    static constexpr int FitSampleRows = 500;
 
     TDBGridOptions Options() const { return FOptions; }
     void SetOptions(TDBGridOptions options);

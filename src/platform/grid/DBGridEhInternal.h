@@ -180,8 +180,10 @@ protected:
                 if (qAbs(pos - right) <= grip) target = logical;
                 else if (qAbs(pos - left) <= grip && visualIndex(logical) > 0) target = logicalIndex(visualIndex(logical) - 1);
                 if (TColumnEh* column = target >= 0 ? FGrid->ColumnOfModelColumn(target) : nullptr) {
-                    // A fitted column never grows wider than a screenful of text.
-                    column->SetWidth(std::min(column->ContentWidth(0), kDblClickFitMaxWidth));
+                    // A fitted column never grows wider than a screenful of text; its values
+                    // are measured on a bounded sample, whatever the number of rows.
+                    column->SetWidth(std::min(column->ContentWidthOfRows(FGrid->SampleRows(TDBGridEh::FitSampleRows)),
+                                              kDblClickFitMaxWidth));
                     return;
                 }
             }

@@ -112,6 +112,16 @@ void TColumnEh::SetCheckboxes(bool value)
 
 int TColumnEh::ContentWidth(int maxRowCount) const
 {
+    db::TDataSet* ds = FGrid->DataSet();
+    int rows = ds && ds->Active() ? ds->ViewRowCount() : 0;
+    if (maxRowCount > 0) rows = std::min(rows, maxRowCount);
+    std::vector<int> all(size_t(std::max(rows, 0)));
+    for (int r = 0; r < rows; ++r) all[size_t(r)] = r;
+    return ContentWidthOfRows(all);
+}
+
+int TColumnEh::ContentWidthOfRows(const std::vector<int>& rows) const
+{
     const int padding = FGrid->CellTextPadding();
     int width = QFontMetrics(FGrid->TitleFont()).horizontalAdvance(FTitle.Caption()) + padding;
     if (FTitle.SortMarker() != smNoneEh) width += kSortMarkerSpace;
@@ -125,13 +135,13 @@ int TColumnEh::ContentWidth(int maxRowCount) const
         return std::max(width, box + padding);
     }
     const QFontMetrics fm(FGrid->font());
-    int rows = ds->ViewRowCount();
-    if (maxRowCount > 0) rows = std::min(rows, maxRowCount);
-    for (int r = 0; r < rows; ++r) {
+    const int count = ds->ViewRowCount();
+    for (const int r : rows) {
+        if (r < 0 || r >= count) continue;
         const QString text = ds->RowText(r, field, true);
         int w = 0;
-        for (const QString& line : text.split(QLatin1Char('\n')))
-            w = std::max(w, fm.horizontalAdvance(line));
+        for (const QStringView line : QStringView(text).tokenize(u'\n'))
+            w = std::max(w, fm.horizontalAdvance(line.toString()));
         width = std::max(width, w + padding);
     }
     return width;

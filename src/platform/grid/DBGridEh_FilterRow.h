@@ -85,6 +85,8 @@ public:
     void SetExpressionText(const QString& fieldName, const QString& text);
     // Empties every cell (nothing is applied).
     void Clear();
+    // Whether no cell holds a text.
+    bool Empty() const { return FTexts.empty(); }
 
     // The parsed conditions of the cells of the grid's columns whose field exists.
     std::vector<TSTFilterExpressionEh> Expressions() const;

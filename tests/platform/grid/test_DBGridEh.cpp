@@ -4,6 +4,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <memory>
 
 #include "platform/data/DataSetModel.h"
@@ -353,6 +355,30 @@ TEST_F(GridTest, ColumnsSizeToTheirContentWithTheGridsFonts)
     EXPECT_EQ(id->Width(), id->ContentWidth());
     name->OptimizeWidth();
     EXPECT_EQ(Grid->columnWidth(Grid->ModelColumnOf(name)), name->ContentWidth());
+}
+
+TEST_F(GridTest, FittingLooksAtABoundedSampleOfRowsWhateverTheirNumber)
+{
+    // 20,000 rows, one wide value far beyond the rows shown.
+    Grid->SetDataSource(nullptr);
+    Table.EmptyTable();
+    for (int i = 0; i < 20000; ++i) Table.AppendRecord({i, i == 19999 ? QString(25, u'W') : QStringLiteral("n"), true});
+    Grid->SetDataSource(&Source);
+    Table.First();
+    QCoreApplication::processEvents();
+
+    const std::vector<int> sample = Grid->SampleRows(TDBGridEh::FitSampleRows);
+    const int shown = Grid->viewport()->height() / Grid->verticalHeader()->defaultSectionSize() + 1;
+    EXPECT_LE(int(sample.size()), std::max(shown, 20) + 1 + TDBGridEh::FitSampleRows);
+    EXPECT_TRUE(std::is_sorted(sample.begin(), sample.end()));
+    EXPECT_EQ(std::adjacent_find(sample.begin(), sample.end()), sample.end());
+    // The rows shown come first, the last row is among the sample.
+    EXPECT_EQ(sample.front(), 0);
+    EXPECT_EQ(sample.back(), 19999);
+    TColumnEh* name = Grid->FieldColumns(QStringLiteral("NAME"));
+    EXPECT_EQ(name->ContentWidthOfRows(sample), name->ContentWidth());
+    // Without more rows asked for, only the rows shown.
+    EXPECT_EQ(Grid->SampleRows(0).size(), size_t(std::min(20000, std::max(shown, 20) + 1)));
 }
 
 TEST_F(GridTest, ChangesInsideAnUpdateApplyAtItsEnd)
