@@ -55,6 +55,19 @@ protected:
 
     QString Connect() const { return QStringLiteral("standin:") + Name; }
 
+    // Runs statements one by one on the fixture's session; the first failure fails the test
+    // with its text.
+    void Run(std::initializer_list<const char*> statements)
+    {
+        for (const char* sql : statements) {
+            QString message;
+            const int code = Code([&] { Exec(*Conn, QString::fromUtf8(sql)); }, &message);
+            ASSERT_EQ(code, 0) << sql << "\n" << message.toStdString();
+        }
+    }
+    int CodeOf(const QString& sql, QString* message = nullptr) { return Code([&] { Exec(*Conn, sql); }, message); }
+    QVariant Value(const QString& sql) { return Query(*Conn, sql).At(0, 0); }
+
     std::unique_ptr<IOraConnection> Attach() const { return OraDriverFor(Connect())->Attach(Connect()); }
 
     std::unique_ptr<IOraConnection> Logon(const QString& user = QStringLiteral("scott"), const QString& password = QStringLiteral("tiger")) const

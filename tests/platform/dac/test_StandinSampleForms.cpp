@@ -8,19 +8,7 @@ using namespace standintest;
 
 namespace {
 
-class StandinSampleForms : public TStandinFixture {
-protected:
-    void Run(std::initializer_list<const char*> statements)
-    {
-        for (const char* sql : statements) {
-            QString message;
-            const int code = Code([&] { Exec(*Conn, QString::fromUtf8(sql)); }, &message);
-            ASSERT_EQ(code, 0) << sql << "\n" << message.toStdString();
-        }
-    }
-    int CodeOf(const QString& sql, QString* message = nullptr) { return Code([&] { Exec(*Conn, sql); }, message); }
-    QVariant Value(const QString& sql) { return Query(*Conn, sql).At(0, 0); }
-};
+class StandinSampleForms : public TStandinFixture {};
 
 TEST_F(StandinSampleForms, StartWithLimitValueContinuesAfterTheLoadedValues)
 {
