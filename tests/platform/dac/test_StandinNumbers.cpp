@@ -4,6 +4,8 @@
 
 #include "test_StandinFixture.h"
 
+#include <algorithm>
+
 using namespace standintest;
 
 namespace {
@@ -108,6 +110,99 @@ TEST_F(StandinNumbers, OrderingIsExactInBothDirections)
     EXPECT_EQ(Column(QStringLiteral("select b from n where k in (3, 4, 6) order by b")),
               (QStringList{QStringLiteral("-98765432109876543210.5"), QStringLiteral("0.10000000000000000001"),
                            QStringLiteral("12345678901234567890123456789012345678")}));
+}
+
+TEST_F(StandinNumbers, CompoundQueriesOrderExactly)
+{
+    struct TCase {
+        const char* Select;
+        const char* Keys;
+    };
+    const TCase cases[] = {
+        {"select k, b from n union all select k, b from n where k = 0 order by 2", "3 11 12 7 5 6 2 1 10 8 9 4 13"},
+        {"select k, b v from n union select k, b from n order by v desc", "13 4 9 8 10 1 2 6 5 7 12 11 3"},
+        {"select k, b from n minus select k, b from n where k < 3 order by b nulls first, k", "13 3 11 12 7 5 6 10 8 9 4"},
+        {"select n.k, n.b from n intersect select k, b from n where k > 5 order by b", "11 12 7 6 10 8 9 13"},
+        {"select k from (select k, b from n union all select k, b from n where k = 0 order by 2 desc) where rownum <= 3", "13 4 9"},
+        {"with m as (select k, b from n) select k, b from m union all select k, b from m where k = 0 order by 2, 1",
+         "3 11 12 7 5 6 2 1 10 8 9 4 13"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Column(QString::fromLatin1(c.Select)).join(u' '), QString::fromLatin1(c.Keys)) << c.Select;
+    // The compound keeps its columns' names.
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select k, b v from n union select k, b from n order by 2")).Names(),
+              (QStringList{QStringLiteral("K"), QStringLiteral("V")}));
+    // Around 2^53 and 2^63, 38 digits, negatives and fractions, from literals.
+    const char* const values[] = {"99999999999999999999999999999999999999", "9223372036854775808", "9223372036854775807",
+                                  "9007199254740993", "9007199254740992.5", "0.50000000000000000001", "0.5",
+                                  "-9223372036854775808", "-9223372036854775809"};
+    QStringList branches, descending;
+    for (const char* v : values) {
+        branches << QStringLiteral("select %1 v from dual").arg(QString::fromLatin1(v));
+        descending << QString::fromLatin1(v);
+    }
+    EXPECT_EQ(Column(branches.join(QStringLiteral(" union all ")) + QStringLiteral(" order by v desc")), descending);
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(Column(branches.join(QStringLiteral(" union ")) + QStringLiteral(" order by 1")), descending);
+}
+
+TEST_F(StandinNumbers, LongNumbersConvertToTextAsOracleWritesThem)
+{
+    struct TCase {
+        const char* Expression;
+        const char* Key;
+        const char* Value;
+    };
+    const TCase cases[] = {
+        {"to_char(b)", "2", "1.2345678901234567"},
+        {"to_char(b)", "6", ".10000000000000000001"},
+        {"to_char(b)", "11", "-.10000000000000000001"},
+        {"to_char(b)", "3", "-98765432109876543210.5"},
+        {"to_char(b)", "4", "12345678901234567890123456789012345678"},
+        {"to_char(b + 1)", "9", "1152921504606846978"},
+        {"'x' || b", "6", "x.10000000000000000001"},
+        {"concat(b, 'y')", "8", "1152921504606846976.5y"},
+        {"length(b)", "6", "21"},
+        {"substr(b, 1, 4)", "3", "-987"},
+        {"to_number(to_char(b)) - b", "6", "0"},
+        {"to_number('-9223372036854775809.25') - 1", "1", "-9223372036854775810.25"},
+        {"decode(b, 0.1, 'short', 0.10000000000000000001, 'long')", "6", "long"},
+        {"decode(b, 0.1, 'short', 0.10000000000000000001, 'long')", "5", "short"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(One(QStringLiteral("select %1 from n where k = %2").arg(QString::fromLatin1(c.Expression), QString::fromLatin1(c.Key))),
+                  QString::fromLatin1(c.Value))
+            << c.Expression << " " << c.Key;
+    // The number format code works on doubles: a long number is refused there, a short one is not.
+    QString message;
+    EXPECT_EQ(Code([&] { Query(*Conn, QStringLiteral("select to_char(b, '9.99') from n where k = 2")); }, &message), 3001);
+    EXPECT_TRUE(message.contains(QStringLiteral("TO_CHAR"))) << message.toStdString();
+    EXPECT_EQ(One(QStringLiteral("select to_char(b, '999.99') from n where k = 1")), QStringLiteral(" 100.00"));
+    EXPECT_EQ(Code([&] { Query(*Conn, QStringLiteral("select greatest(b, 1) from n where k = 2")); }), 3001);
+}
+
+TEST_F(StandinNumbers, EqualityWithTextOfALongNumberConvertsTheText)
+{
+    struct TCase {
+        const char* Where;
+        const char* Keys;
+    };
+    const TCase cases[] = {
+        {"b = '1.2345678901234567'", "2"},
+        {"'0.10000000000000000001' = b", "6"},
+        {"b = ' 0.100000000000000000010 '", "6"},
+        {"b <> '0.10000000000000000001' and k < 8", "1 2 3 4 5 7"},
+        {"b != '1152921504606846976.5' and b > 1152921504606846974", "4 9 10"},
+        {"to_char(k) = '12345678901234567'", ""},
+        {"b = '0.1'", "5"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Column(QStringLiteral("select k from n where %1 order by k").arg(QString::fromLatin1(c.Where))).join(u' '),
+                  QString::fromLatin1(c.Keys))
+            << c.Where;
+    // An assignment stays one.
+    Exec(*Conn, QStringLiteral("update n set b = '0.10000000000000000001' where k = 13"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from n where b is null")), QStringLiteral("0"));
 }
 
 TEST_F(StandinNumbers, AggregatesAndDistinctAreExact)

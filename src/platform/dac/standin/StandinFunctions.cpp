@@ -40,7 +40,10 @@ QString Text(sqlite3_value* v)
     case SQLITE_NULL: return {};
     case SQLITE_INTEGER: return NumberText(static_cast<qint64>(sqlite3_value_int64(v)));
     case SQLITE_FLOAT: return NumberText(sqlite3_value_double(v));
-    case SQLITE_BLOB: return QString::fromLatin1(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)).toHex().toUpper());
+    case SQLITE_BLOB:
+        // A number kept as its digits converts as a number; any other blob is RAW.
+        if (IsLongNumber(v)) return LongNumberText(v);
+        return QString::fromLatin1(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)).toHex().toUpper());
     default: return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
     }
 }
@@ -280,6 +283,14 @@ bool SameValue(sqlite3_value* x, sqlite3_value* y)
     if (IsNull(x) || IsNull(y)) return IsNull(x) && IsNull(y);
     const int tx = sqlite3_value_type(x), ty = sqlite3_value_type(y);
     const bool nx = tx == SQLITE_INTEGER || tx == SQLITE_FLOAT, ny = ty == SQLITE_INTEGER || ty == SQLITE_FLOAT;
+    if (IsLongNumber(x) || IsLongNumber(y)) {
+        // By value; a text that is no number equals no number.
+        try {
+            return CompareLongNumber(x, y) == 0;
+        } catch (const rtl::EOraError&) {
+            return false;
+        }
+    }
     if (nx || ny) {
         double a = 0, b = 0;
         if (nx) a = sqlite3_value_double(x); else if (!ParseNumber(Text(x), a)) return false;
@@ -312,7 +323,8 @@ void Extreme(sqlite3_context* c, int argc, sqlite3_value** a, int sign)
     for (int i = 0; i < argc; ++i)
         if (IsNull(a[i])) { sqlite3_result_null(c); return; }
     const int t0 = sqlite3_value_type(a[0]);
-    const bool numeric = t0 == SQLITE_INTEGER || t0 == SQLITE_FLOAT;
+    // A long number is compared as a number (and refused there, by name), not as its text.
+    const bool numeric = t0 == SQLITE_INTEGER || t0 == SQLITE_FLOAT || IsLongNumber(a[0]);
     int best = 0;
     for (int i = 1; i < argc; ++i)
         if (Compare(a[i], a[best], numeric) * sign > 0) best = i;
@@ -418,6 +430,8 @@ void FnToChar(sqlite3_context* c, int argc, sqlite3_value** a)
         else ResultText(c, FormatOraNumber(sqlite3_value_double(a[0]), fmt));
         return;
     }
+    // The number format code works on doubles, which would round a long number.
+    if (!fmt.isEmpty() && IsLongNumber(a[0])) RefuseLongNumber("TO_CHAR with a format");
     ResultText(c, Text(a[0]));
 }
 
@@ -446,12 +460,15 @@ void FnToNumber(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     if (IsNull(a[0])) { sqlite3_result_null(c); return; }
     const int t = sqlite3_value_type(a[0]);
-    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) { sqlite3_result_value(c, a[0]); return; }
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT || IsLongNumber(a[0])) { sqlite3_result_value(c, a[0]); return; }
     QString s = Text(a[0]).trimmed();
     if (argc > 1 && !IsNull(a[1])) {
         s.remove(u',').remove(u'$');
         if (s.endsWith(u'-')) { s.chop(1); s.prepend(u'-'); }
     }
+    // More digits than a double keeps: the number is kept as its digits.
+    const QString exact = ExactNumberText(s);
+    if (!exact.isEmpty() && NeedsExactDigits(exact)) { ResultNumberText(c, exact); return; }
     double d = 0;
     bool isInt = false;
     qint64 i = 0;
@@ -575,7 +592,7 @@ void FnInstr(sqlite3_context* c, int argc, sqlite3_value** a)
 void FnLength(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (IsNull(a[0])) { sqlite3_result_null(c); return; }
-    if (sqlite3_value_type(a[0]) == SQLITE_BLOB) { sqlite3_result_int(c, sqlite3_value_bytes(a[0])); return; }
+    if (sqlite3_value_type(a[0]) == SQLITE_BLOB && !IsLongNumber(a[0])) { sqlite3_result_int(c, sqlite3_value_bytes(a[0])); return; }
     sqlite3_result_int(c, DisplayText(c, a[0]).size());
 }
 
@@ -672,7 +689,7 @@ void FnAscii(sqlite3_context* c, int, sqlite3_value** a)
 void FnRawToHex(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (IsNull(a[0])) { sqlite3_result_null(c); return; }
-    if (sqlite3_value_type(a[0]) == SQLITE_BLOB) { ResultText(c, Text(a[0])); return; }
+    if (sqlite3_value_type(a[0]) == SQLITE_BLOB && !IsLongNumber(a[0])) { ResultText(c, Text(a[0])); return; }
     ResultText(c, QString::fromLatin1(Text(a[0]).toUtf8().toHex().toUpper()));
 }
 

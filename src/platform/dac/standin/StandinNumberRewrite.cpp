@@ -5,6 +5,8 @@
 
 #include "platform/dac/standin/StandinNumbers.h"
 
+#include "platform/dac/standin/StandinValues.h"
+
 namespace dac::standin {
 
 namespace {
@@ -122,6 +124,29 @@ bool Copyable(const TToks& t, int a, int b)
     return a >= 0 && b > a && Repeatable(t, a, b) && !LooksTextual(t, a, b);
 }
 
+// A string literal Oracle would convert to a number SQLite cannot keep exactly.
+bool IsLongNumberText(const TTok& t)
+{
+    if (t.Kind != TTokKind::String) return false;
+    const QString exact = ExactNumberText(t.Text);
+    return !exact.isEmpty() && NeedsExactDigits(exact);
+}
+
+// Whether the "=" at i assigns (UPDATE's and MERGE's SET) rather than compares.
+bool Assigns(const TToks& t, int i)
+{
+    int depth = 0;
+    for (int k = i - 1; k >= 0; --k) {
+        if (IsSym(t, k, ")")) ++depth;
+        else if (IsSym(t, k, "(")) { if (depth-- == 0) return false; }
+        else if (depth == 0 && t[k].Kind == TTokKind::Word) {
+            if (t[k].Upper == QLatin1String("SET")) return true;
+            if (Keywords().contains(t[k].Upper)) return false;
+        }
+    }
+    return false;
+}
+
 // "<", "<=", ">", ">=" and [NOT] BETWEEN. Operands are copied as they are; comparisons inside a
 // right operand are read by the recursion.
 TToks Comparisons(const TToks& t)
@@ -134,6 +159,23 @@ TToks Comparisons(const TToks& t)
         for (int k = 0; k < 4; ++k)
             if (IsSym(t, i, ops[k]) && !IsWordAt(t, i + 1, "ANY") && !IsWordAt(t, i + 1, "ALL") && !IsWordAt(t, i + 1, "SOME")) code = k + 1;
         const bool between = IsWordAt(t, i, "BETWEEN");
+        // "=" and "<>" with a text of a long number: Oracle compares it as that number, SQLite
+        // as a double. Other equalities stay SQLite's (and keep their indexes).
+        const bool equal = IsSym(t, i, "=");
+        if (equal || IsSym(t, i, "<>") || IsSym(t, i, "!=") || IsSym(t, i, "^=")) {
+            const int la = OperandStart(out, Count(out)), re = OperandEnd(t, i + 1);
+            const bool leftText = la >= 0 && la + 1 == Count(out) && IsLongNumberText(out[la]);
+            const bool rightText = re == i + 2 && IsLongNumberText(t[i + 1]);
+            if (leftText != rightText && la >= 0 && re > i + 1 && Repeatable(out, la, Count(out)) && Repeatable(t, i + 1, re)
+                && !Assigns(t, i)) {
+                const TToks r = Comparisons(TToks(t.begin() + i + 1, t.begin() + re));
+                const TToks left(out.begin() + la, out.end());
+                out.resize(la);
+                AppendCompare(out, left, 0, Count(left), r, equal ? "=" : "<>", equal ? 5 : 6);
+                i = re;
+                continue;
+            }
+        }
         if (!code && !between) {
             // A sign before anything but a literal: SQLite would negate a long number through a double.
             const bool sign = IsSym(t, i, "-") && (out.empty() || !IsValueEnd(out.back())) && i + 1 < Count(t)
@@ -245,6 +287,106 @@ std::vector<TSelectItem> SelectItems(const TToks& t, int order)
     return {};
 }
 
+bool IsCompoundWord(const TTok& t)
+{
+    return t.Kind == TTokKind::Word
+           && (t.Upper == QLatin1String("UNION") || t.Upper == QLatin1String("INTERSECT") || t.Upper == QLatin1String("EXCEPT"));
+}
+
+// The name SQLite gives a select item of [a, b): its alias, a plain column's name; empty for
+// what it names otherwise ("*", an expression without a heading).
+QString ColumnName(const TToks& t, const TSelectItem& item)
+{
+    if (!item.Alias.isEmpty()) return item.Alias;
+    const int a = item.A, b = item.B;
+    if ((b - a) % 2 == 0 || !t[b - 1].IsName()) return {};
+    for (int k = a; k < b; ++k)
+        if ((k - a) % 2 == 0 ? !t[k].IsName() : !IsSym(t, k, ".")) return {};
+    return t[b - 1].Name();
+}
+
+// A compound query's ORDER BY can only name its columns, which SQLite sorts by kind first:
+// "<compound> ORDER BY k" becomes "SELECT * FROM (<compound>) ORDER BY name", whose keys the
+// query's own ORDER BY pass makes exact. Left alone where the columns have no names of their
+// own ("*", two alike), or a key is not a place or a name.
+void WrapCompoundOrders(TToks& t)
+{
+    for (int i = 0; i + 1 < Count(t); ++i) {
+        if (!(IsWordAt(t, i, "ORDER") && IsWordAt(t, i + 1, "BY"))) continue;
+        // The block's start, its first SELECT at this depth, and whether it is a compound.
+        int depth = 0, start = 0, first = -1;
+        bool compound = false;
+        for (int k = i - 1; k >= 0; --k) {
+            if (IsSym(t, k, ")")) ++depth;
+            else if (IsSym(t, k, "(")) {
+                if (depth == 0) { start = k + 1; break; }
+                --depth;
+            } else if (depth == 0 && IsCompoundWord(t[k])) compound = true;
+            else if (depth == 0 && IsWordAt(t, k, "SELECT")) first = k;
+        }
+        if (!compound || first < 0) continue;
+        // Only a WITH list may stand before the first branch (a parenthesized branch may not).
+        depth = 0;
+        bool plainStart = true;
+        for (int k = start; k < first && plainStart; ++k) {
+            if (IsSym(t, k, "(")) {
+                if (depth == 0 && !IsWordAt(t, k - 1, "AS")) plainStart = false;
+                ++depth;
+            } else if (IsSym(t, k, ")")) --depth;
+        }
+        if (!plainStart) continue;
+        // The first branch's column names, from its select list up to FROM.
+        int from = -1;
+        depth = 0;
+        for (int k = first + 1; k < i && from < 0; ++k) {
+            if (IsSym(t, k, "(")) ++depth;
+            else if (IsSym(t, k, ")")) --depth;
+            else if (depth == 0 && IsWordAt(t, k, "FROM")) from = k;
+        }
+        if (from < 0) continue;
+        QStringList names;
+        for (const TSelectItem& item : SelectItems(t, from + 1)) names << ColumnName(t, item);
+        bool named = !names.isEmpty();
+        for (int m = 0; m < names.size() && named; ++m)
+            named = !names[m].isEmpty() && names.indexOf(names[m], m + 1) < 0;
+        if (!named) continue;
+        // The keys: places become names; a name must be one of the columns.
+        TToks keys;
+        int j = i + 2, itemStart = j;
+        depth = 0;
+        bool ok = true;
+        for (; j <= Count(t) && ok; ++j) {
+            const bool end = j == Count(t) || (depth == 0 && (IsSym(t, j, ")") || IsWordAt(t, j, "LIMIT") || IsWordAt(t, j, "OFFSET")
+                                                                || IsWordAt(t, j, "FETCH") || IsWordAt(t, j, "FOR")));
+            if (end || (depth == 0 && IsSym(t, j, ","))) {
+                const TTok& key = t[itemStart];
+                int place = -1;
+                if (key.Kind == TTokKind::Number) place = key.Text.toInt() - 1;
+                else if (key.IsName()) place = int(names.indexOf(key.Name()));
+                ok = itemStart < j && place >= 0 && place < names.size();
+                for (int k = itemStart + 1; k < j && ok; ++k)
+                    ok = IsWordAt(t, k, "ASC") || IsWordAt(t, k, "DESC") || IsWordAt(t, k, "NULLS") || IsWordAt(t, k, "FIRST")
+                         || IsWordAt(t, k, "LAST");
+                if (!ok) break;
+                if (!keys.empty()) keys.push_back(SymTok(QStringLiteral(",")));
+                keys.push_back(NameTok(names[place]));
+                keys.insert(keys.end(), t.begin() + itemStart + 1, t.begin() + j);
+                if (end) break;
+                itemStart = j + 1;
+            } else if (IsSym(t, j, "(")) ++depth;
+            else if (IsSym(t, j, ")")) --depth;
+        }
+        if (!ok) continue;
+        t.erase(t.begin() + i + 2, t.begin() + j);
+        t.insert(t.begin() + i + 2, keys.begin(), keys.end());
+        t.insert(t.begin() + i, SymTok(QStringLiteral(")")));
+        const TToks head = {WordTok(QStringLiteral("SELECT")), SymTok(QStringLiteral("*")), WordTok(QStringLiteral("FROM")),
+                            SymTok(QStringLiteral("("))};
+        t.insert(t.begin() + first, head.begin(), head.end());
+        i += 5;
+    }
+}
+
 // A query block's ORDER BY keys, each as the three keys that order NUMBER exactly and the
 // value itself.
 void OrderKeys(TToks& t)
@@ -342,6 +484,7 @@ TToks RewriteExactNumbers(const TToks& s)
 {
     TToks t = Comparisons(s);
     Aggregates(t);
+    WrapCompoundOrders(t);
     OrderKeys(t);
     return t;
 }

@@ -199,14 +199,27 @@ int Order(sqlite3_value* x, sqlite3_value* y)
     return r != 0 ? Sign(r) : Sign(nx - ny);
 }
 
+bool IsNumber(sqlite3_value* v)
+{
+    const int type = sqlite3_value_type(v);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT || IsLongNumber(v);
+}
+
 // KS_CMP(l, r, l op r, op): SQLite's own comparison unless a long number takes part, which is
-// compared by value. op: 1 "<", 2 "<=", 3 ">", 4 ">=".
+// compared by value. op: 1 "<", 2 "<=", 3 ">", 4 ">=", 5 "=", 6 "<>"; the last two are written
+// only against a text of a long number, which Oracle converts where the other side is a number.
 void FnCmp(sqlite3_context* c, int, sqlite3_value** a)
 {
-    if (!IsLongNumber(a[0]) && !IsLongNumber(a[1])) { sqlite3_result_value(c, a[2]); return; }
+    const int op = sqlite3_value_int(a[3]);
+    const bool exact = op >= 5 ? (IsNumber(a[0]) && sqlite3_value_type(a[1]) == SQLITE_TEXT)
+                                     || (IsNumber(a[1]) && sqlite3_value_type(a[0]) == SQLITE_TEXT)
+                               : IsLongNumber(a[0]) || IsLongNumber(a[1]);
+    if (!exact) { sqlite3_result_value(c, a[2]); return; }
     if (IsNull(a[0]) || IsNull(a[1])) { sqlite3_result_null(c); return; }
     const int r = Decimal::Compare(Canonical(a[0]), Canonical(a[1]));
-    switch (sqlite3_value_int(a[3])) {
+    switch (op) {
+    case 5: sqlite3_result_int(c, r == 0); break;
+    case 6: sqlite3_result_int(c, r != 0); break;
     case 1: sqlite3_result_int(c, r < 0); break;
     case 2: sqlite3_result_int(c, r <= 0); break;
     case 3: sqlite3_result_int(c, r > 0); break;
@@ -397,6 +410,20 @@ bool IsLongNumber(sqlite3_value* v)
     while (i < n && p[i] >= '0' && p[i] <= '9') ++i;
     return i == n && i > point + 1;
 }
+
+void ResultNumberText(sqlite3_context* c, const QString& canonical) { ResultCanonical(c, canonical); }
+
+QString LongNumberText(sqlite3_value* v)
+{
+    QString text = Canonical(v);
+    const int zero = text.startsWith(u'-') ? 1 : 0;
+    if (text.mid(zero, 2) == QLatin1String("0.")) text.remove(zero, 1);
+    // Oracle's text without a format holds 64 characters at most.
+    if (text.size() > 64) RefuseLongNumber("the text (in scientific notation)");
+    return text;
+}
+
+int CompareLongNumber(sqlite3_value* x, sqlite3_value* y) { return Decimal::Compare(Canonical(x), Canonical(y)); }
 
 void RefuseLongNumber(const char* operation)
 {

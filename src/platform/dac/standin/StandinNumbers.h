@@ -24,6 +24,15 @@ bool IsLongNumber(sqlite3_value* v);
 // The numeric part of "+", "-" and "/" (KS_ADD, KS_SUB, KS_DIV): exact, the result kept as above.
 void ResultSum(sqlite3_context* c, sqlite3_value* x, sqlite3_value* y, bool subtract);
 void ResultQuotient(sqlite3_context* c, sqlite3_value* x, sqlite3_value* y);
+// A canonical number as the stand-in keeps it: a SQLite number when that is exact, else its
+// digits (rounded to Oracle's 40 significant ones).
+void ResultNumberText(sqlite3_context* c, const QString& canonical);
+// A long number as Oracle writes it without a format: its digits, no zero before the point
+// (".5", "-.25"); ORA-03001 beyond 64 characters, which Oracle writes with an exponent.
+QString LongNumberText(sqlite3_value* v);
+// Exact order of two values of which one is a long number, the other any number or a text that
+// converts to one (ORA-01722 when it does not).
+int CompareLongNumber(sqlite3_value* x, sqlite3_value* y);
 // ORA-03001 for an operation the stand-in cannot do exactly on a long number.
 [[noreturn]] void RefuseLongNumber(const char* operation);
 
