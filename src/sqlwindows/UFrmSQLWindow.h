@@ -164,7 +164,7 @@ private:
     // At creation: the Output state of the first run, the line marker, the editor's change.
     void InitScriptRun();
     TFrmQuerySelectResult* NewResultPage(TTypeQSelResWnd kind, QWidget* parent);
-    void AppendLogRow(TFrmQuerySelectResult* page, int id, const QString& sql);
+    void AppendLogRow(TFrmQuerySelectResult* page, int id, const QString& sql, int picture, const QString& status);
     // Finds the row by its ID without walking the log when it is the last one.
     void UpdateLogRow(TFrmQuerySelectResult* page, int id, int picture, const QString& status, bool failed);
     // Caret to column 0 of the statement's lines, which are painted.

@@ -54,10 +54,17 @@ QString FirstWordOfStatement(const QString& stripped, const QString& raw)
     return word;
 }
 
-bool IsSkipWord(const QString& word)
+// A SQL*Plus line is never sent to the server (no command window runs them yet): a
+// script logs it as skipped and goes on, and one run alone says so in the status.
+// A REM[ARK] line is a comment and passes unlogged in a script, as "--" lines do.
+bool IsRemarkLine(const dac::TScriptStatement& st)
 {
-    const QString w = word.toLower();
-    return w == QLatin1String("prompt") || w == QLatin1String("remark") || w == QLatin1String("rem");
+    return st.IsSqlPlus && dac::TOraScriptParser::SqlPlusCommand(st.Text) == QLatin1String("REMARK");
+}
+
+QString SkippedLineStatus(const dac::TScriptStatement& st)
+{
+    return QStringLiteral("SQL*Plus command skipped: ") + UFunc::DeleteCommentsLeft(st.Text).trimmed();
 }
 
 // Lines of the editor's text without its trailing blanks and line breaks, read from
@@ -212,9 +219,13 @@ void TFrmSQLWindow::ExecuteSQL()
         // A selection without a statement sends nothing, as a caret outside every statement.
         noCommand = statements.isEmpty() && SMSQLWin->hasSelectedText() && !FExecuteCurrentSQL;
     }
-    if (noCommand) {
+    // Nothing is sent for a SQL*Plus line alone or for REM lines only.
+    const bool sqlPlusAlone = statements.size() == 1 && statements.first().IsSqlPlus;
+    noCommand = noCommand
+        || (statements.size() > 1 && std::all_of(statements.cbegin(), statements.cend(), IsRemarkLine));
+    if (noCommand || sqlPlusAlone) {
         OraScriptMDIChild->SetSQL(QString());
-        SetStatusBarStatus(QStringLiteral("No command for execute"));
+        SetStatusBarStatus(sqlPlusAlone ? SkippedLineStatus(statements.first()) : QStringLiteral("No command for execute"));
         DestroyPCQueryResults();
         HidePCQueryResults();
         return;
@@ -231,9 +242,7 @@ void TFrmSQLWindow::ExecuteSQL()
         changes = !UFunc::cmdIsSelect(editorText);
     } else {
         for (const dac::TScriptStatement& st : statements) {
-            const QString stripped = UFunc::DeleteCommentsLeft(st.Text);
-            if (script && (stripped.trimmed().isEmpty() || IsSkipWord(FirstWordOfStatement(stripped, st.Text))))
-                continue;
+            if (st.IsSqlPlus || (script && UFunc::DeleteCommentsLeft(st.Text).trimmed().isEmpty())) continue;
             if (!UFunc::cmdIsSelect(st.Text)) {
                 changes = true;
                 break;
@@ -315,11 +324,10 @@ void TFrmSQLWindow::ExecuteSQL()
             paint.Tick();
             const dac::TScriptStatement& st = statements[i];
             const QString stripped = UFunc::DeleteCommentsLeft(st.Text);
-            if (stripped.trimmed().isEmpty()) continue;
+            if (stripped.trimmed().isEmpty() || IsRemarkLine(st)) continue;
             const QString firstWord = FirstWordOfStatement(stripped, st.Text);
-            if (IsSkipWord(firstWord)) continue;
             // Classed by the statement: a first word alone never reads as a query.
-            const bool isQuery = UFunc::cmdIsSelect(st.Text);
+            const bool isQuery = !st.IsSqlPlus && UFunc::cmdIsSelect(st.Text);
 
             TTabSheetIg* tab = scriptTab;
             if (isQuery || !scriptTab) {
@@ -353,7 +361,13 @@ void TFrmSQLWindow::ExecuteSQL()
                 SetStatusBarStatus(kCancelled);
                 return;
             }
-            if (!isQuery) AppendLogRow(page, i, st.Text);
+            if (st.IsSqlPlus) {
+                const QString status = SkippedLineStatus(st);
+                AppendLogRow(page, i, st.Text, kLogDone, status);
+                SetStatusBarStatus(status);
+                continue;
+            }
+            if (!isQuery) AppendLogRow(page, i, st.Text, kLogRunning, QStringLiteral("Executing..."));
             MoveCaretToScriptLines();
             try {
                 ExecuteCommand(page, st.Text);
@@ -451,13 +465,14 @@ TFrmQuerySelectResult* TFrmSQLWindow::NewResultPage(TTypeQSelResWnd kind, QWidge
     return page;
 }
 
-void TFrmSQLWindow::AppendLogRow(TFrmQuerySelectResult* page, int id, const QString& sql)
+void TFrmSQLWindow::AppendLogRow(TFrmQuerySelectResult* page, int id, const QString& sql, int picture,
+                                 const QString& status)
 {
     db::TMemTableEh* log = page->MTDMLSQL;
     log->Append();
     log->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
-    log->FieldByName(QStringLiteral("Picture"))->SetAsInteger(kLogRunning);
-    log->FieldByName(QStringLiteral("Status"))->SetAsString(QStringLiteral("Executing..."));
+    log->FieldByName(QStringLiteral("Picture"))->SetAsInteger(picture);
+    log->FieldByName(QStringLiteral("Status"))->SetAsString(status);
     log->FieldByName(QStringLiteral("SQL"))->SetAsString(sql);
     log->FieldByName(QStringLiteral("ScriptStartLine"))->SetAsInteger(AScriptStartLine);
     log->FieldByName(QStringLiteral("ScriptEndLine"))->SetAsInteger(AScriptEndLine);

@@ -139,7 +139,7 @@ TEST_F(SQLWindowScriptTest, AScriptGivesATabPerQueryAndAScriptTabPerRunOfOtherSt
          {"1 94 Done 1 row inserted", "2 94 Done 1 row updated"},
          {"select * from t", "insert into t values (2, 'b')", "update t set name = 'c' where id = 2", "select id from t"}},
         {"prompt Loading; the table\nrem a note\nREMARK another\ninsert into t values (3, 'x');\nselect * from t",
-         {"Script", "select t"}, {79, 143}, {"3 94 Done 1 row inserted"},
+         {"Script", "select t"}, {79, 143}, {"0 94 SQL*Plus", "3 94 Done 1 row inserted"},
          {"insert into t values (3, 'x')", "select * from t"}},
         {"SELECT * FROM t;\nselect 1 from dual;", {"SELECT t", "select dual"}, {143, 143}, {},
          {"SELECT * FROM t", "select 1 from dual"}},
@@ -164,6 +164,92 @@ TEST_F(SQLWindowScriptTest, AScriptGivesATabPerQueryAndAScriptTabPerRunOfOtherSt
         EXPECT_EQ(Sent(), c.Sent) << c.Script;
         EXPECT_EQ(W->FrmQuerySelectResult, nullptr);
         EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty()) << c.Script;
+    }
+}
+
+TEST_F(SQLWindowScriptTest, SqlPlusLinesOfAScriptAreLoggedAsSkippedAndNeverSent)
+{
+    const QString procedure = QStringLiteral(
+        "create or replace procedure add_region(p_id number, p_name varchar2) as\nbegin\n"
+        "  insert into regions values (p_id, p_name);\n  update regions set name = upper(name) where id = p_id;\nend;");
+    Run(QStringLiteral("SET DEFINE OFF\nREM a note\nPROMPT Creating the table\n"
+                       "create table regions (id number, name varchar2(20));\n")
+        + procedure
+        + QStringLiteral("\n/\nSHOW ERRORS\n@setup.sql\ninsert into regions values (1, 'Europe');\n"
+                         "START other.sql\ninsert into regions values (2, 'Asia');\nselect * from regions;\nset echo on;"));
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty());
+    EXPECT_EQ(Sent(), (QStringList{QStringLiteral("create table regions (id number, name varchar2(20))"), procedure,
+                                   QStringLiteral("insert into regions values (1, 'Europe')"),
+                                   QStringLiteral("insert into regions values (2, 'Asia')"),
+                                   QStringLiteral("select * from regions")}));
+    ASSERT_EQ(Captions(), (QStringList{QStringLiteral("Script"), QStringLiteral("select regions"), QStringLiteral("Script")}));
+    // "ID picture status | statement"; a REM line is a comment and has no row.
+    auto rows = [](TFrmQuerySelectResult* page) {
+        QStringList rows;
+        db::TMemTableEh* log = page->MTDMLSQL;
+        for (log->First(); !log->Eof(); log->Next())
+            rows << QStringLiteral("%1 %2 %3 | %4")
+                        .arg(log->FieldByName(QStringLiteral("ID"))->AsInteger())
+                        .arg(log->FieldByName(QStringLiteral("Picture"))->AsInteger())
+                        .arg(log->FieldByName(QStringLiteral("Status"))->AsString(),
+                             log->FieldByName(QStringLiteral("SQL"))->AsString().left(20));
+        return rows.join(u'\n').toStdString();
+    };
+    EXPECT_EQ(rows(W->ResultTabs()[0]->Tag),
+              (QStringList{QStringLiteral("0 94 SQL*Plus command skipped: SET DEFINE OFF | SET DEFINE OFF"),
+                           QStringLiteral("2 94 SQL*Plus command skipped: PROMPT Creating the table | PROMPT Creating the "),
+                           QStringLiteral("3 94 Done | create table regions"),
+                           QStringLiteral("4 94 Done | create or replace pr"),
+                           QStringLiteral("5 94 SQL*Plus command skipped: SHOW ERRORS | SHOW ERRORS"),
+                           QStringLiteral("6 94 SQL*Plus command skipped: @setup.sql | @setup.sql"),
+                           QStringLiteral("7 94 Done | insert into regions "),
+                           QStringLiteral("8 94 SQL*Plus command skipped: START other.sql | START other.sql"),
+                           QStringLiteral("9 94 Done | insert into regions ")}).join(u'\n').toStdString());
+    EXPECT_EQ(rows(W->ResultTabs()[2]->Tag),
+              "11 94 SQL*Plus command skipped: set echo on; | set echo on;");
+    EXPECT_EQ(W->ResultTabs()[1]->Tag->SmartQuery->RecordCount(), 2);
+    EXPECT_FALSE(W->ResultTabs()[0]->bErr);
+    EXPECT_EQ(W->StatusText(), QStringLiteral("SQL*Plus command skipped: set echo on;"));
+    // A skipped row's lines are found again from the log.
+    TFrmQuerySelectResult* page = W->ResultTabs()[0]->Tag;
+    W->PCQueryResults->SetActivePage(W->ResultTabs()[0]);
+    page->MTDMLSQL->First();
+    page->MTDMLSQL->Next();
+    page->pProcLocateDMLRec(page->DBGridDML);
+    EXPECT_EQ(W->AScriptStartLine, 2);
+    EXPECT_EQ(W->StatusText(), QStringLiteral("SQL*Plus command skipped: PROMPT Creating the table"));
+}
+
+TEST_F(SQLWindowScriptTest, ASqlPlusLineRunAloneSaysItWasSkippedAndSendsNothing)
+{
+    const QString text = QStringLiteral("select 1 from dual;\nSET DEFINE OFF\n@setup.sql\nrem a note\nrem another\n");
+    const struct {
+        const char* How;
+        int Line, Column, LineTo, ColumnTo;   // a selection when LineTo >= 0
+        const char* Status;
+    } cases[] = {
+        {"current", 1, 3, -1, 0, "SQL*Plus command skipped: SET DEFINE OFF"},
+        {"current", 2, 3, -1, 0, "SQL*Plus command skipped: @setup.sql"},
+        {"current", 3, 5, -1, 0, "SQL*Plus command skipped: rem a note"},
+        {"selection", 1, 0, 1, 14, "SQL*Plus command skipped: SET DEFINE OFF"},
+        {"selection", 2, 0, 3, 0, "SQL*Plus command skipped: @setup.sql"},
+        {"selection", 3, 0, 5, 0, "No command for execute"},
+    };
+    for (const auto& c : cases) {
+        // The last run's result page shows until the skip.
+        Run(QStringLiteral("select * from t"));
+        ASSERT_FALSE(W->PanelSingleQuery->isHidden());
+        W->SMSQLWin->SetText(text);
+        if (c.LineTo >= 0) W->SMSQLWin->setSelection(c.Line, c.Column, c.LineTo, c.ColumnTo);
+        else W->SMSQLWin->SetCaretPos({c.Column, c.Line});
+        Server->ClearLog();
+        (c.LineTo >= 0 ? FrmMain->actExecute : FrmMain->actExecuteCurrentSQL)->trigger();
+        ExpectIdle();
+        EXPECT_TRUE(Server->Statements().isEmpty()) << c.How << " " << c.Line << " " << Server->Statements().join(u'|').toStdString();
+        EXPECT_EQ(W->StatusText().toStdString(), c.Status) << c.How << " " << c.Line;
+        EXPECT_TRUE(W->PanelSingleQuery->isHidden()) << c.How << " " << c.Line;
+        EXPECT_TRUE(W->ResultTabs().isEmpty());
+        EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty()) << c.How << " " << c.Line;
     }
 }
 
@@ -260,6 +346,7 @@ TEST_F(SQLWindowScriptTest, TheProtectionLevelRefusesOrAsksOnceBeforeChangesAreS
     const QString query = QStringLiteral("select * from t");
     const QString dml = QStringLiteral("delete from t where id = 99");
     const QString both = query + QStringLiteral(";\n") + dml;
+    const QString sqlPlus = QStringLiteral("SET DEFINE OFF\nPROMPT x\n@setup.sql");
     const QString message = QStringLiteral("It was protection level set for Execute command for this connection.");
     const struct {
         int Level;
@@ -273,6 +360,8 @@ TEST_F(SQLWindowScriptTest, TheProtectionLevelRefusesOrAsksOnceBeforeChangesAreS
         {2, 0, query, true, {}},   {2, vcl::mrYes, dml, true, {}}, {2, vcl::mrNo, dml, false, {}},
         {2, vcl::mrYes, both, true, {}}, {2, vcl::mrNo, both, false, {}},
         {3, 0, query, true, {}},   {3, 0, dml, false, {}},         {3, 0, both, false, {}},
+        // SQL*Plus lines are never sent, so they ask nothing.
+        {3, 0, sqlPlus, false, {}}, {3, 0, sqlPlus + QStringLiteral("\n") + query, true, {}},
     };
     for (const auto& c : cases) {
         FrmMain->ActiveConnectionSettings.ProtExecSQLTestWnd = c.Level;

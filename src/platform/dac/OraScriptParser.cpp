@@ -448,6 +448,28 @@ bool TOraScriptParser::IsPLSQLBlock(const QString& statementText)
     return IsPLSQLStart(statementText);
 }
 
+QString TOraScriptParser::SqlPlusCommand(const QString& statementText)
+{
+    const int n = statementText.size();
+    int pos = 0;
+    for (;;) {
+        while (pos < n && (IsBlank(statementText[pos]) || IsLineBreak(statementText[pos])))
+            ++pos;
+        const int end = pos < n ? CommentEnd(statementText, pos) : -1;
+        if (end < 0)
+            break;
+        pos = end;
+    }
+    if (pos >= n)
+        return {};
+    if (statementText[pos] == u'@')
+        return pos + 1 < n && statementText[pos + 1] == u'@' ? QStringLiteral("@@") : QStringLiteral("@");
+    int end = 0;
+    const QStringView word = WordAt(statementText, pos, &end);
+    const TCommandWord* command = word.isEmpty() ? nullptr : kCommandTable.Find(word);
+    return command ? QString::fromLatin1(command->Name) : QString();
+}
+
 TScriptStatements TOraScriptParser::Parse(const QString& script)
 {
     const QString& s = script;

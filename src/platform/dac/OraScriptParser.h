@@ -87,6 +87,11 @@ public:
     // like a PL/SQL block by the rule above.
     static bool IsPLSQLBlock(const QString& statementText);
 
+    // The SQL*Plus command a statement text begins with (leading blanks and
+    // comments allowed), by its full name ("REMARK" for "rem"), or "@" / "@@";
+    // empty when its first word names no command.
+    static QString SqlPlusCommand(const QString& statementText);
+
     // When a quoted item begins at pos ('..', "..", n'..', q'<..>', nq'..'),
     // returns the index just past its closing quote (the text length when it is
     // unclosed); otherwise -1. A "q" or "n" only counts when no identifier

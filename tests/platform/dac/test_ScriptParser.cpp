@@ -285,6 +285,23 @@ TEST(OraScriptParser, SqlPlusCommandLinesAreStatementsOfTheirOwn)
         CheckScript(c);
 }
 
+TEST(OraScriptParser, NamesTheSqlPlusCommandALineBeginsWith)
+{
+    const struct {
+        const char* text;
+        const char* command;
+    } cases[] = {
+        {"SET DEFINE OFF", "SET"},          {"rem a note", "REMARK"},     {"REMA", "REMARK"},
+        {"pro Loading", "PROMPT"},          {"/* c */\n  rem x", "REMARK"}, {"-- c\nSTA other", "START"},
+        {"@setup.sql", "@"},                {"@@child x", "@@"},          {"exec p;", "EXECUTE"},
+        {"select 1 from dual", ""},         {"re x", ""},                 {"remarks_table", ""},
+        {"", ""},                           {"-- only a comment", ""},    {"(prompt)", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dac::TOraScriptParser::SqlPlusCommand(QString::fromUtf8(c.text)), QLatin1String(c.command))
+            << c.text;
+}
+
 TEST(OraScriptParser, RecognisesBlockBeginnings)
 {
     struct Case { const char* text; bool plsql; };
