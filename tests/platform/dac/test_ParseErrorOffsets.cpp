@@ -37,6 +37,15 @@ TEST_F(ParseErrorOffsets, PointAtTheNameOrWordOracleMarks)
         {"select empno ename x from emp", 923, "x", 0},
         {"select (empno) ename x from emp", 923, "x", 0},
         {"select * emp", 923, "emp", 0},
+        // The stand-in's own DDL finds a table missing: Oracle marks its name too.
+        {"alter table nosuch add (x number)", 942, "nosuch", 0},
+        {"drop table scott.nosuch", 942, "scott.nosuch", 0},
+        {"truncate table nosuch", 942, "nosuch", 0},
+        {"comment on table nosuch is 'x'", 942, "nosuch", 0},
+        {"comment on column nosuch.x is 'x'", 942, "nosuch", 0},
+        {"create index nosuch_ix on nosuch (x)", 942, "nosuch", 20},
+        {"drop view nosuch", 942, "nosuch", 0},
+        {"create trigger nosuch_trg before insert on nosuch begin null; end;", 942, "nosuch", 20},
     };
     for (const TOffsetCase& c : cases) {
         const QString sql = QString::fromUtf8(c.Sql);

@@ -66,6 +66,7 @@ TEST_F(StandinDictionary, ProgramUnitsKeepTheirSource)
     Exec(*Conn, QStringLiteral("create or replace package pkg is\n  function f return number;\nend pkg;"));
     Exec(*Conn, body);
     Exec(*Conn, QStringLiteral("create function twice(n number) return number is begin return n * 2; end;"));
+    Exec(*Conn, QStringLiteral("create table x (id number)"));
     Exec(*Conn, QStringLiteral("create or replace trigger trg before insert on x for each row begin :new.id := 1; end;"));
 
     const TResult src = Query(*Conn, QStringLiteral("select line, text from sys.user_source where name = :n and type = :t order by line"),
@@ -74,7 +75,7 @@ TEST_F(StandinDictionary, ProgramUnitsKeepTheirSource)
     EXPECT_EQ(src.Rows[0], (QVariantList{"1", "package body pkg is\n"}));
     EXPECT_EQ(src.Rows[2], (QVariantList{"3", "end pkg;"}));
     EXPECT_EQ(Query(*Conn, QStringLiteral("select object_type, status from all_objects where owner = 'SCOTT' order by 1")).Rows,
-              (QList<QVariantList>{{"FUNCTION", "VALID"}, {"PACKAGE", "VALID"}, {"PACKAGE BODY", "VALID"}, {"TRIGGER", "VALID"}}));
+              (QList<QVariantList>{{"FUNCTION", "VALID"}, {"PACKAGE", "VALID"}, {"PACKAGE BODY", "VALID"}, {"TABLE", "VALID"}, {"TRIGGER", "VALID"}}));
 
     // Replacing keeps one copy; without OR REPLACE the name is taken.
     Exec(*Conn, QStringLiteral("create or replace function twice(n number) return number is\nbegin\n  return n + n;\nend;"));

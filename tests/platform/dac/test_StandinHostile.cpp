@@ -90,6 +90,13 @@ TEST_F(StandinHostile, EachStatementEndsWithOraclesAnswer)
         {"4,000 nested CASE", QStringLiteral("select %1 1 %2 from dual").arg(Repeat(QStringLiteral("case when 1 = 1 then"), 4000, QStringLiteral(" ")), Repeat(QStringLiteral("end"), 4000, QStringLiteral(" "))), 3095, {}},
         {"100 parentheses (SQLite's parser takes fewer)", QStringLiteral("select %1 1 %2 from dual").arg(Repeat(QStringLiteral("("), 100), Repeat(QStringLiteral(")"), 100)), 3001, {}},
         {"5,000 select items", QStringLiteral("select %1 from dual").arg(items), 1792, {}},
+        // Lists: an IN list holds 1000 expressions (of its own: a call's arguments are the call's).
+        {"IN list of 1,000", QStringLiteral("select count(*) from dual where 1 in (%1)").arg(Repeat(QStringLiteral("1"), 1000, QStringLiteral(","))), 0, 1},
+        {"IN list of 1,001", QStringLiteral("select count(*) from dual where 1 not in (%1)").arg(Repeat(QStringLiteral("2"), 1001, QStringLiteral(","))), 1795, {}},
+        {"IN list of 1,001 calls", QStringLiteral("select count(*) from dual where 'a' in (%1)").arg(Repeat(QStringLiteral("lpad('a', 1, 'b')"), 1001, QStringLiteral(","))), 1795, {}},
+        {"IN list of 1,000 pairs", QStringLiteral("select count(*) from dual where (1, 2) in (%1)").arg(Repeat(QStringLiteral("(1, 2)"), 1000, QStringLiteral(","))), 0, 1},
+        {"IN list of 1,001 pairs", QStringLiteral("select count(*) from dual where (1, 2) in (%1)").arg(Repeat(QStringLiteral("(1, 2)"), 1001, QStringLiteral(","))), 1795, {}},
+        {"IN list in a subquery", QStringLiteral("select count(*) from dual where exists (select 1 from dual where 1 in (%1))").arg(Repeat(QStringLiteral("1"), 1001, QStringLiteral(","))), 1795, {}},
     };
     for (const THostileCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -101,6 +108,31 @@ TEST_F(StandinHostile, EachStatementEndsWithOraclesAnswer)
             EXPECT_EQ(value.toString(), c.Value.toString());
         }
         ExpectUsable(c.What);
+    }
+}
+
+// A text longer than a VARCHAR2 is a CLOB's, and a concatenation with one is a CLOB (Oracle reads
+// a run of "||" from the left, so two VARCHAR2s before the CLOB are limited first).
+TEST_F(StandinHostile, ConcatenationWithALongClobIsAClob)
+{
+    Exec(*Conn, QStringLiteral("create table docs (body clob)"));
+    Exec(*Conn, QStringLiteral("insert into docs values (:b)"), {In(QStringLiteral("b"), QString(5000, u'c'), OraType::CLOB)});
+    const THostileCase cases[] = {
+        {"text first", QStringLiteral("select length('x' || body) from docs"), 0, 5001},
+        {"CLOB first", QStringLiteral("select length(body || 'x') from docs"), 0, 5001},
+        {"CONCAT", QStringLiteral("select length(concat('x', body)) from docs"), 0, 5001},
+        {"a long text and the CLOB", QStringLiteral("select length(rpad('a', 3000, 'a') || body || rpad('a', 3000, 'a')) from docs"), 0, 11000},
+        {"a CLOB bind", QStringLiteral("select length('x' || :b) from dual"), 0, 5001},
+        {"two CLOBs", QStringLiteral("select length(body || body) from docs"), 0, 10000},
+        {"two long texts before the CLOB", QStringLiteral("select length(rpad('a', 3000, 'a') || rpad('a', 3000, 'a') || body) from docs"), 1489, {}},
+    };
+    for (const THostileCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        QString message;
+        QVariant value;
+        const int code = Code([&] { value = Query(*Conn, c.Sql, {In(QStringLiteral("b"), QString(5000, u'c'), OraType::CLOB)}).At(0, 0); }, &message);
+        EXPECT_EQ(code, c.Code) << message.toStdString();
+        if (c.Code == 0) EXPECT_EQ(value.toString(), c.Value.toString());
     }
 }
 

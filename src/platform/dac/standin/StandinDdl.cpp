@@ -207,9 +207,10 @@ void TStandinSession::CreateIndex(const TToks& toks)
     QString owner, name, towner, table;
     c.Qualified(owner, name, FSchema, QStringLiteral("ORA-00953: missing or invalid index name"));
     c.Expect("ON", QStringLiteral("ORA-00969: missing ON keyword"));
+    const int tableAt = c.I;
     c.Qualified(towner, table, QString());
     const QString tphys = ResolveTable(towner, table);
-    if (!ObjectExists(tphys)) Ora(QStringLiteral("ORA-00942: table or view does not exist"));
+    if (!ObjectExists(tphys)) NoSuchTable(toks, tableAt);
     towner = tphys.section(u'.', 0, 0);
     table = tphys.section(u'.', 1);
     if (!c.Sym("(")) Ora(QStringLiteral("ORA-00906: missing left parenthesis"));
@@ -341,6 +342,7 @@ void TStandinSession::CreateUnit(const QString& text, const TToks& toks)
                              || (kind == QLatin1String("TYPE") && other == QLatin1String("TYPE BODY"));
         if (other != kind && !related) Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
     }
+    if (kind == QLatin1String("TRIGGER")) RecordTrigger(c, owner, name);
     // The source is kept as written, from the unit's kind word on.
     QString source = text.mid(toks[kindAt].Pos);
     while (!source.isEmpty() && source.back().isSpace()) source.chop(1);
@@ -408,6 +410,7 @@ void TStandinSession::DropTableMeta(const QString& owner, const QString& name)
     ExecP(QStringLiteral("DELETE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), p);
     ExecP(QStringLiteral("DELETE FROM \"KS$COMMENTS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), p);
     ExecP(QStringLiteral("DELETE FROM \"KS$VIEWS\" WHERE OWNER = ?1 AND VIEW_NAME = ?2"), p);
+    DropTableTriggers(owner, name);
     ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE IN ('TABLE', 'VIEW')"), p);
 }
 
@@ -432,6 +435,10 @@ void TStandinSession::DropObject(const TToks& toks)
             const QString phys = Quote(PhysicalName(name, o[0].toString()));
             if (type == QLatin1String("VIEW")) Exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(phys));
         }
+        // Triggers of other users on its tables and views go with them; its own go below.
+        for (const auto& o : objects)
+            if (o[1].toString() == QLatin1String("TABLE") || o[1].toString() == QLatin1String("VIEW")) DropTableTriggers(name, o[0].toString());
+        ExecP(QStringLiteral("DELETE FROM \"KS$TRIGGERS\" WHERE OWNER = ?1"), {name});
         for (const auto& o : objects)
             if (o[1].toString() == QLatin1String("TABLE")) Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Quote(PhysicalName(name, o[0].toString()))));
         for (const char* table : {"KS$OBJECTS", "KS$COLUMNS", "KS$SOURCE", "KS$COMMENTS", "KS$SYNONYMS", "KS$VIEWS", "KS$CONSTRAINTS",
@@ -443,10 +450,11 @@ void TStandinSession::DropObject(const TToks& toks)
         FServer->RemoveAccount(name);
         return;
     }
+    const int nameAt = c.I;
     c.Qualified(owner, name, isPublic ? QStringLiteral("PUBLIC") : FSchema, QStringLiteral("ORA-00903: invalid table name"));
     const QStringList types = ObjectType(owner, name).split(u'\n', Qt::SkipEmptyParts);
     if (kind == QLatin1String("TABLE")) {
-        if (!types.contains(QStringLiteral("TABLE"))) Ora(QStringLiteral("ORA-00942: table or view does not exist"));
+        if (!types.contains(QStringLiteral("TABLE"))) NoSuchTable(toks, nameAt);
         const bool cascade = c.Eat("CASCADE");
         const QStringList children = ReferencingTables(owner, name);
         if (!children.isEmpty() && !cascade) Ora(QStringLiteral("ORA-02449: unique/primary keys in table referenced by foreign keys"));
@@ -462,7 +470,7 @@ void TStandinSession::DropObject(const TToks& toks)
         return;
     }
     if (kind == QLatin1String("VIEW")) {
-        if (!types.contains(QStringLiteral("VIEW"))) Ora(QStringLiteral("ORA-00942: table or view does not exist"));
+        if (!types.contains(QStringLiteral("VIEW"))) NoSuchTable(toks, nameAt);
         Exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(Quote(PhysicalName(owner, name))));
         DropTableMeta(owner, name);
         return;
@@ -509,6 +517,7 @@ void TStandinSession::DropObject(const TToks& toks)
             ExecP(QStringLiteral("DELETE FROM \"KS$SOURCE\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3"), {owner, name, k});
             ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"), {owner, name, k});
         }
+        if (kind == QLatin1String("TRIGGER")) ExecP(QStringLiteral("DELETE FROM \"KS$TRIGGERS\" WHERE OWNER = ?1 AND TRIGGER_NAME = ?2"), {owner, name});
         return;
     }
     NotSupported(QStringLiteral("DROP %1").arg(kind));
@@ -547,7 +556,13 @@ void TStandinSession::AlterOther(const TToks& toks)
         if (kind == QLatin1String("INDEX")) Ora(QStringLiteral("ORA-01418: specified index does not exist"));
         Ora(QStringLiteral("ORA-04043: object %1 does not exist").arg(name));
     }
-    // COMPILE, ENABLE, DISABLE, REBUILD ...: everything here is valid already.
+    // A trigger's ENABLE and DISABLE decide whether DML on its table is refused (the stand-in runs no triggers).
+    if (kind == QLatin1String("TRIGGER") && (c.At("ENABLE") || c.At("DISABLE"))) {
+        SetTriggerStatus(owner, name, c.At("ENABLE"));
+        TouchObject(owner, name, kind);
+        return;
+    }
+    // COMPILE, REBUILD ...: everything here is valid already.
     QString what = kind;
     if (c.Eat("COMPILE") && c.Eat("BODY")) what += QStringLiteral(" BODY");
     if (types.contains(what)) TouchObject(owner, name, what);
@@ -597,8 +612,9 @@ void TStandinSession::TruncateTable(const TToks& toks)
     c.I = 1;
     c.Expect("TABLE", QStringLiteral("ORA-03290: Invalid truncate command - missing CLUSTER or TABLE keyword"));
     QString owner, name;
+    const int nameAt = c.I;
     c.Qualified(owner, name, FSchema);
-    if (!ObjectType(owner, name).split(u'\n').contains(QStringLiteral("TABLE"))) Ora(QStringLiteral("ORA-00942: table or view does not exist"));
+    if (!ObjectType(owner, name).split(u'\n').contains(QStringLiteral("TABLE"))) NoSuchTable(toks, nameAt);
     if (!ReferencingTables(owner, name).isEmpty()) Ora(QStringLiteral("ORA-02266: unique/primary keys in table referenced by enabled foreign keys"));
     Exec(QStringLiteral("DELETE FROM %1").arg(Quote(PhysicalName(owner, name))));
 }
@@ -609,7 +625,9 @@ void TStandinSession::CommentOn(const TToks& toks)
     c.I = 1;
     c.Expect("ON", QStringLiteral("ORA-00905: missing keyword"));
     QString owner, table, column;
+    int nameAt = -1;
     if (c.Eat("COLUMN")) {
+        nameAt = c.I;
         // [owner.]table.column
         QStringList parts;
         parts << c.Name(QStringLiteral("ORA-00904: invalid identifier"));
@@ -621,10 +639,11 @@ void TStandinSession::CommentOn(const TToks& toks)
     } else {
         if (c.Eat("MATERIALIZED")) c.Expect("VIEW", QStringLiteral("ORA-00905: missing keyword"));
         else if (!c.Eat("TABLE")) NotSupported(QStringLiteral("this COMMENT"));
+        nameAt = c.I;
         c.Qualified(owner, table, QString());
     }
     const QString phys = ResolveTable(owner, table);
-    if (!ObjectExists(phys)) Ora(QStringLiteral("ORA-00942: table or view does not exist"));
+    if (!ObjectExists(phys)) NoSuchTable(toks, nameAt);
     owner = phys.section(u'.', 0, 0);
     table = phys.section(u'.', 1);
     if (!column.isEmpty()

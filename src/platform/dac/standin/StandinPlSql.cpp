@@ -170,6 +170,11 @@ TExecResult TStandinSession::RunMerge(const TToks& toksIn, TOraBinds& binds)
         i = end;
     }
     if (update.empty() && insert.empty()) Ora(QStringLiteral("ORA-00905: missing keyword"));
+    // A trigger of either branch refuses the whole statement before any row changes.
+    QStringList events;
+    if (!update.empty()) events << QStringLiteral("UPDATE");
+    if (!insert.empty()) events << QStringLiteral("INSERT");
+    CheckNoEnabledTrigger(target.size() == 3 ? target[0].Name() : QString(), target.back().Name(), events);
     // Rows matched before the merge are updated; the others inserted.
     TExecResult r;
     r.SqlCode = SqlCode::Merge;

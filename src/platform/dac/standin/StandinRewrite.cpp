@@ -1006,6 +1006,7 @@ private:
 
 TTranslated TranslateDml(const TToks& toks, const TNameResolver& resolver)
 {
+    CheckInLists(toks);
     TDmlTranslator t(toks, resolver);
     return t.Run();
 }

@@ -765,6 +765,7 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
 {
     const TTranslated tr = TranslateDml(toks, Resolver());
     if (info.Kind == TStmtKind::Insert) CheckIdentityInsert(toks);
+    CheckNoEnabledTrigger(toks);
     const bool started = !FInTxn;
     BeginWrite();
     sqlite3_stmt* st = nullptr;

@@ -225,6 +225,16 @@ private:
     void CreateSequence(const TToks& toks);
     void CreateSynonym(const TToks& toks);
     void CreateUnit(const QString& text, const TToks& toks);
+    // Triggers (StandinTriggers.cpp): kept with their table and status, never run.
+    void RecordTrigger(ddl::TCur& c, const QString& owner, const QString& name);
+    void SetTriggerStatus(const QString& owner, const QString& name, bool enable);
+    void SetTableTriggersStatus(const QString& owner, const QString& table, bool enable);
+    void DropTableTriggers(const QString& owner, const QString& table);
+    // ORA-03001 for INSERT, UPDATE or DELETE on a table or view that has an enabled trigger.
+    void CheckNoEnabledTrigger(const TToks& toks);
+    void CheckNoEnabledTrigger(const QString& owner, const QString& name, const QStringList& events);
+    // ORA-00942 marked at the name that starts at token `at`, as Oracle marks it.
+    [[noreturn]] void NoSuchTable(const TToks& toks, int at);
     void CreateUser(const TToks& toks);
     void StoreAccount(const QString& user);
     void DropObject(const TToks& toks);

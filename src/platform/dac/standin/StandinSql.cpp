@@ -201,6 +201,24 @@ void CheckNesting(const TToks& toks)
     }
 }
 
+void CheckInLists(const TToks& toks)
+{
+    // One pass: each open parenthesis, whether it opens an IN list and how many expressions it has.
+    std::vector<std::pair<bool, int>> open;
+    for (size_t i = 0; i < toks.size(); ++i) {
+        const TTok& t = toks[i];
+        if (t.Kind != TTokKind::Symbol) continue;
+        if (t.Text == QLatin1String("(")) {
+            const bool list = i > 0 && toks[i - 1].Is("IN") && !(i + 1 < toks.size() && (toks[i + 1].Is("SELECT") || toks[i + 1].Is("WITH")));
+            open.emplace_back(list, 1);
+        } else if (t.Text == QLatin1String(")")) {
+            if (!open.empty()) open.pop_back();
+        } else if (t.Text == QLatin1String(",") && !open.empty() && open.back().first && ++open.back().second > 1000) {
+            throw rtl::EOraError(1795, QStringLiteral("ORA-01795: maximum number of expressions in a list is 1000"));
+        }
+    }
+}
+
 namespace {
 
 QString Render(const TTok& t)

@@ -41,6 +41,8 @@ TToks Tokenize(const QString& sql);
 constexpr int kMaxNesting = 255;
 // Raises ORA-03095 when tokens nest deeper than kMaxNesting.
 void CheckNesting(const TToks& toks);
+// Raises ORA-01795 for an IN list of more than 1000 expressions (a subquery has no such limit).
+void CheckInLists(const TToks& toks);
 
 // Whether a token reads as a word next to another (words, numbers, binds).
 bool IsWordish(const TTok& t);

@@ -344,8 +344,9 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
     TCur c{toks};
     c.I = 2;
     QString owner, name;
+    const int nameAt = c.I;
     c.Qualified(owner, name, FSchema);
-    if (!ObjectType(owner, name).split(u'\n').contains(QStringLiteral("TABLE"))) Ora(QStringLiteral("ORA-00942: table or view does not exist"));
+    if (!ObjectType(owner, name).split(u'\n').contains(QStringLiteral("TABLE"))) NoSuchTable(toks, nameAt);
     const QString phys = Quote(PhysicalName(owner, name));
     const QVariantList key = {owner, name};
     auto columnExists = [&](const QString& col) {
@@ -434,8 +435,9 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
         } else if (c.Eat("UNIQUE")) {
             cname = ConstraintName(owner, name, nameList(c), QStringLiteral("U"), false);
             if (cname.isEmpty()) Ora(QStringLiteral("ORA-02433: cannot enable unique(%1) - unique key not defined for table").arg(name));
-        } else if (c.At("ALL") && c.At("TRIGGERS", 1)) {
-            NotSupported(QStringLiteral("ENABLE / DISABLE ALL TRIGGERS"));
+        } else if (c.At("ALL") && c.At("TRIGGERS", 1) && c.I + 2 == static_cast<int>(toks.size())) {
+            SetTableTriggersStatus(owner, name, enable);
+            return;
         } else {
             Ora(QStringLiteral("ORA-01735: invalid ALTER TABLE option"));
         }
@@ -485,6 +487,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
             ExecP(QStringLiteral("UPDATE \"%1\" SET TABLE_NAME = ?3 WHERE OWNER = ?1 AND TABLE_NAME = ?2").arg(QString::fromLatin1(t)), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$INDEXES\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$IND_COLUMNS\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
+        ExecP(QStringLiteral("UPDATE \"KS$TRIGGERS\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET OBJECT_NAME = ?3, LAST_DDL_TIME = ?4 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'TABLE'"),
               {owner, name, to, CalendarStorageText(FServer->Now().WithKind(db::TCalendarValue::ckDate))});
         return;

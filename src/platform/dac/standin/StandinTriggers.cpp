@@ -1,0 +1,136 @@
+// Triggers in the stand-in session. The stand-in compiles no PL/SQL, so a trigger never fires: its
+// source and dictionary rows are kept (the object browser lists and opens it) with its table and
+// status, and DML on a table or view with an enabled trigger is refused with ORA-03001 rather than
+// run with another meaning. A disabled trigger lets DML through, as in Oracle. Triggers on schema
+// or database events are refused when created: the stand-in has no place to refuse their events.
+
+#include "platform/dac/standin/StandinDdlParse.h"
+#include "platform/dac/standin/StandinSession.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace dac::standin {
+
+using namespace ddl;
+
+[[noreturn]] void TStandinSession::NoSuchTable(const TToks& toks, int at)
+{
+    if (at >= 0 && at < static_cast<int>(toks.size())) FParseErrorOffset = toks[at].Pos;
+    Ora(QStringLiteral("ORA-00942: table or view does not exist"));
+}
+
+void TStandinSession::RecordTrigger(TCur& c, const QString& owner, const QString& name)
+{
+    // {BEFORE | AFTER | INSTEAD OF | FOR} event [OR event ...] ON [schema.]object
+    //   [REFERENCING ...] [FOR EACH ROW] [FOLLOWS | PRECEDES ...] [ENABLE | DISABLE] [WHEN (...)] body
+    QString timing;
+    if (c.Eat("BEFORE")) timing = QStringLiteral("BEFORE");
+    else if (c.Eat("AFTER")) timing = QStringLiteral("AFTER");
+    else if (c.At("INSTEAD") && c.At("OF", 1)) { c.I += 2; timing = QStringLiteral("INSTEAD OF"); }
+    else if (c.Eat("FOR")) timing = QStringLiteral("COMPOUND");
+    else Ora(QStringLiteral("ORA-04071: missing BEFORE, AFTER or INSTEAD OF keyword"));
+    QStringList events;
+    for (;;) {
+        if (c.Eat("INSERT")) events << QStringLiteral("INSERT");
+        else if (c.Eat("DELETE")) events << QStringLiteral("DELETE");
+        else if (c.Eat("UPDATE")) {
+            events << QStringLiteral("UPDATE");
+            if (c.Eat("OF")) {
+                c.Name(QStringLiteral("ORA-00904: invalid identifier"));
+                while (c.EatSym(",")) c.Name(QStringLiteral("ORA-00904: invalid identifier"));
+            }
+        } else if (events.isEmpty()) {
+            NotSupported(QStringLiteral("triggers on schema or database events (%1 %2)").arg(timing, c.Cur().Upper));
+        } else {
+            Ora(QStringLiteral("ORA-04072: invalid trigger type"));
+        }
+        if (!c.Eat("OR")) break;
+    }
+    c.Expect("ON", QStringLiteral("ORA-00969: missing ON keyword"));
+    if (c.At("NESTED")) NotSupported(QStringLiteral("triggers on a nested table column"));
+    const int tableAt = c.I;
+    QString towner, table;
+    c.Qualified(towner, table, QString());
+    const QString phys = ResolveTable(towner, table);
+    if (!ObjectExists(phys)) NoSuchTable(c.T, tableAt);
+    const QString tableOwner = phys.section(u'.', 0, 0), tableName = phys.section(u'.', 1);
+    const bool view = ObjectType(tableOwner, tableName).split(u'\n').contains(QStringLiteral("VIEW"));
+    if (view && timing != QLatin1String("INSTEAD OF") && timing != QLatin1String("COMPOUND"))
+        Ora(QStringLiteral("ORA-25001: cannot create this trigger type on views"));
+    if (!view && timing == QLatin1String("INSTEAD OF")) Ora(QStringLiteral("ORA-25002: cannot create INSTEAD OF triggers on tables"));
+    // The clauses before the body; WHEN's condition and the body are no business of the dictionary here.
+    bool rowLevel = timing == QLatin1String("INSTEAD OF"), enabled = true;
+    while (!c.End() && !c.At("WHEN") && !c.At("DECLARE") && !c.At("BEGIN") && !c.At("CALL") && !c.At("COMPOUND")) {
+        if (c.At("FOR") && c.At("EACH", 1) && c.At("ROW", 2)) { rowLevel = true; c.I += 3; continue; }
+        if (c.Eat("ENABLE")) enabled = true;
+        else if (c.Eat("DISABLE")) enabled = false;
+        else ++c.I;
+    }
+    const QString type = timing == QLatin1String("COMPOUND") || timing == QLatin1String("INSTEAD OF") ? timing
+                         : timing + (rowLevel ? QStringLiteral(" EACH ROW") : QStringLiteral(" STATEMENT"));
+    ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$TRIGGERS\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+          {owner, name, type, events.join(QStringLiteral(" OR ")), tableOwner, view ? QStringLiteral("VIEW") : QStringLiteral("TABLE"),
+           tableName, enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")});
+}
+
+void TStandinSession::SetTriggerStatus(const QString& owner, const QString& name, bool enable)
+{
+    ExecP(QStringLiteral("UPDATE \"KS$TRIGGERS\" SET STATUS = ?3 WHERE OWNER = ?1 AND TRIGGER_NAME = ?2"),
+          {owner, name, enable ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")});
+}
+
+void TStandinSession::SetTableTriggersStatus(const QString& owner, const QString& table, bool enable)
+{
+    ExecP(QStringLiteral("UPDATE \"KS$TRIGGERS\" SET STATUS = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"),
+          {owner, table, enable ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")});
+}
+
+void TStandinSession::DropTableTriggers(const QString& owner, const QString& table)
+{
+    const auto triggers = QueryP(QStringLiteral("SELECT OWNER, TRIGGER_NAME FROM \"KS$TRIGGERS\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"),
+                                 {owner, table});
+    for (const auto& t : triggers) {
+        for (const char* meta : {"KS$SOURCE", "KS$ERRORS"})
+            ExecP(QStringLiteral("DELETE FROM \"%1\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = 'TRIGGER'").arg(QString::fromLatin1(meta)), {t[0], t[1]});
+        ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'TRIGGER'"), {t[0], t[1]});
+    }
+    ExecP(QStringLiteral("DELETE FROM \"KS$TRIGGERS\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, table});
+}
+
+void TStandinSession::CheckNoEnabledTrigger(const TToks& toks)
+{
+    // INSERT INTO t, UPDATE t, DELETE [FROM] t: the table (or view) the statement writes.
+    TCur c{toks};
+    QString event;
+    if (c.Eat("INSERT")) {
+        if (!c.Eat("INTO")) return;
+        event = QStringLiteral("INSERT");
+    } else if (c.Eat("DELETE")) {
+        c.Eat("FROM");
+        event = QStringLiteral("DELETE");
+    } else if (c.Eat("UPDATE")) {
+        event = QStringLiteral("UPDATE");
+    } else {
+        return;
+    }
+    if (c.End() || !c.Cur().IsName()) return;
+    QString owner, name;
+    c.Qualified(owner, name, QString());
+    CheckNoEnabledTrigger(owner, name, {event});
+}
+
+void TStandinSession::CheckNoEnabledTrigger(const QString& owner, const QString& name, const QStringList& events)
+{
+    // A trigger fires for the events it names: an UPDATE trigger leaves INSERTs as they are.
+    const QString phys = ResolveTable(owner, name);
+    const auto triggers = QueryP(QStringLiteral("SELECT OWNER, TRIGGER_NAME, TRIGGERING_EVENT FROM \"KS$TRIGGERS\""
+                                                " WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND STATUS = 'ENABLED' ORDER BY OWNER, TRIGGER_NAME"),
+                                 {phys.section(u'.', 0, 0), phys.section(u'.', 1)});
+    for (const auto& t : triggers) {
+        const QStringList fired = t[2].toString().split(QStringLiteral(" OR "));
+        for (const QString& e : events)
+            if (fired.contains(e))
+                NotSupported(QStringLiteral("DML on a table with enabled trigger %1.%2 (it runs no triggers)").arg(t[0].toString(), t[1].toString()));
+    }
+}
+
+} // namespace dac::standin
