@@ -681,6 +681,63 @@ TEST_F(OciDriverTest, BreakFromAnotherThreadEndsTheCallAndTheSessionStaysUsable)
     conn->Ping();
 }
 
+// Dropping the last reference to a statement or a temporary LOB while another thread's call holds
+// the connection returns at once; they are freed as that call ends.
+TEST_F(OciDriverTest, DroppingAStatementOrLobDuringAnotherThreadsCallDoesNotWaitForIt)
+{
+    const QString slowText = QStringLiteral("begin dbms_lock.sleep(60); end;");
+    fakeoci::TAnswer slow;
+    slow.BlockUntilBreak = true;
+    Script(slowText, slow);
+    fakeoci::TAnswer q;
+    q.Columns = {Col(QStringLiteral("N"), OraType::NUMBER, 22)};
+    q.Rows = {{QStringLiteral("1")}, {QStringLiteral("2")}};
+    Script(QStringLiteral("select n from t"), q);
+    auto conn = Connection();
+    const int lobsBefore = Fake()->Live[oci::OCI_DTYPE_LOB];
+    auto slowStatement = conn->Prepare(slowText);
+    auto dropped = conn->Prepare(QStringLiteral("select n from t"));
+    TOraBinds none;
+    dropped->Execute(none);
+    TOraLobRef lob = conn->CreateTemporaryLob(TOraLobKind::Clob);
+    int code = 0;
+    std::thread worker([&] {
+        try {
+            TOraBinds binds;
+            slowStatement->Execute(binds);
+        } catch (const rtl::EOraError& e) {
+            code = e.Code();
+        }
+    });
+    ASSERT_TRUE(WaitFor([] {
+        std::lock_guard l(Fake()->Lock);
+        return Fake()->Running == 1;
+    }));
+    dropped.reset();
+    lob.reset();
+    {
+        std::lock_guard l(Fake()->Lock);
+        EXPECT_EQ(Fake()->Running, 1) << "the drop waited for the call";
+    }
+    EXPECT_EQ(Fake()->Count(QStringLiteral("OCILobFreeTemporary")), 0);
+    EXPECT_EQ(Fake()->Count(QStringLiteral("OCIStmtRelease")), 0);
+
+    conn->Break();
+    worker.join();
+    EXPECT_EQ(code, 1013);
+    EXPECT_EQ(Fake()->Count(QStringLiteral("OCILobFreeTemporary")), 1);
+    EXPECT_EQ(Fake()->CallsStarting(QStringLiteral("OCIStmtRelease")), QStringList{QStringLiteral("OCIStmtRelease select n from t")});
+    EXPECT_EQ(Fake()->Live[oci::OCI_DTYPE_LOB], lobsBefore);
+
+    // Freed once: the detach gives back only the statement still alive.
+    conn->Reset();
+    conn.reset();
+    EXPECT_EQ(Fake()->Count(QStringLiteral("OCIStmtRelease")), 2);
+    EXPECT_EQ(Fake()->Count(QStringLiteral("OCILobFreeTemporary")), 1);
+    slowStatement.reset();
+    EXPECT_EQ(Fake()->Count(QStringLiteral("OCIStmtRelease")), 2);
+}
+
 TEST_F(OciDriverTest, ALostConnectionSurfacesAsItsCodeAndLeftoversStayLocal)
 {
     fakeoci::TAnswer q;

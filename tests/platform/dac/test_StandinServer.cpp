@@ -310,4 +310,47 @@ TEST_F(StandinServer, LobsAreReadOnlyUnlessTemporary)
     EXPECT_EQ(Code([&] { body->Length(); }), 3114);
 }
 
+// Dropping the last reference to a statement with an open cursor or to a temporary LOB while
+// another thread's fetch holds the session (held inside SQLite) returns at once; the cursor is
+// closed and the LOB freed as that fetch ends.
+TEST_F(StandinServer, DroppingAStatementOrLobDuringAnotherThreadsFetchDoesNotWaitForIt)
+{
+    const QString counting = QStringLiteral(
+        "with r (n) as (select 1 from dual union all select n + 1 from r where n < 100000) select n from r");
+    TOraBinds none;
+    auto fetching = Conn->Prepare(counting);
+    fetching->Execute(none);
+    auto dropped = Conn->Prepare(counting);
+    dropped->Execute(none);
+    auto lob = Conn->CreateTemporaryLob(TOraLobKind::Clob);
+    lob->WriteText(0, QStringLiteral("text"));
+    const int freedBefore = Server->FreedOnDrop();
+
+    auto latch = Server->BlockNextCallWhileRunning(QStringLiteral("^with r"));
+    std::atomic<int> fetched{-1};
+    std::atomic<int> code{-1};
+    testsupport::TWorker worker([&] {
+        code = Code([&] {
+            std::vector<TOraRow> rows;
+            fetched = fetching->Fetch(5000, rows);
+        });
+    });
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    dropped.reset();
+    lob.reset();
+    EXPECT_TRUE(latch->IsBlocked());
+    EXPECT_EQ(Server->FreedOnDrop(), freedBefore);
+
+    latch->Release();
+    worker.Join();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(fetched, 5000);
+    EXPECT_EQ(Server->FreedOnDrop(), freedBefore + 2);
+    // Freed once: the session's own drop frees now, and ending the session frees nothing again.
+    fetching.reset();
+    EXPECT_EQ(Server->FreedOnDrop(), freedBefore + 3);
+    Conn->EndSession();
+    EXPECT_EQ(Server->FreedOnDrop(), freedBefore + 3);
+}
+
 } // namespace

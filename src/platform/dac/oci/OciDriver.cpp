@@ -47,6 +47,10 @@ TOciContext::TOciContext(std::shared_ptr<TOciEnvironment> environment)
 
 TOciContext::~TOciContext()
 {
+    {
+        // Frees still queued need the error handle.
+        std::lock_guard lock(Lock);
+    }
     if (BreakErr) Api.OCIHandleFree(BreakErr, OCI_HTYPE_ERROR);
     if (Err) Api.OCIHandleFree(Err, OCI_HTYPE_ERROR);
 }
@@ -241,12 +245,14 @@ TOciLob::TOciLob(TOciContextRef context, OCILobLocator* locator, TOraLobKind kin
 
 TOciLob::~TOciLob()
 {
-    std::lock_guard lock(FContext->Lock);
-    if (FContext->Attached) {
-        if (FOpen) FContext->Api.OCILobClose(FContext->Svc, FContext->Err, FLocator);
-        if (FTemporary) FContext->Api.OCILobFreeTemporary(FContext->Svc, FContext->Err, FLocator);
-    }
-    FContext->Api.OCIDescriptorFree(FLocator, FKind == TOraLobKind::BFile ? OCI_DTYPE_FILE : OCI_DTYPE_LOB);
+    TOciContext* c = FContext.get();
+    c->Lock.Free([c, locator = FLocator, kind = FKind, open = FOpen, temporary = FTemporary] {
+        if (c->Attached) {
+            if (open) c->Api.OCILobClose(c->Svc, c->Err, locator);
+            if (temporary) c->Api.OCILobFreeTemporary(c->Svc, c->Err, locator);
+        }
+        c->Api.OCIDescriptorFree(locator, kind == TOraLobKind::BFile ? OCI_DTYPE_FILE : OCI_DTYPE_LOB);
+    });
 }
 
 int TOciLob::TypeCode() const
@@ -563,7 +569,9 @@ public:
         } catch (const rtl::Exception&) {
             // the connection goes in any case
         }
-        while (!C->Prepared.empty()) (*C->Prepared.begin())->Release();
+        // Local: the statements go back to the client's cache while it still has them.
+        for (OCIStmt* handle : C->Prepared) C->Api.OCIStmtRelease(handle, C->Err, nullptr, 0, OCI_DEFAULT);
+        C->Prepared.clear();
         const sword rc = C->Api.OCIServerDetach(C->Server, C->Err, OCI_DEFAULT);
         {
             std::lock_guard breakLock(C->BreakLock);

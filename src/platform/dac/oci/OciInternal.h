@@ -1,6 +1,7 @@
 #pragma once
 // The OCI driver's classes, shared by its source files.
 
+#include "platform/dac/OraCallLock.h"
 #include "platform/dac/OraDriver.h"
 #include "platform/dac/oci/OciApi.h"
 
@@ -24,10 +25,9 @@ private:
 };
 
 // The handles of one connection, shared with the statements and LOBs that come from it, which
-// may outlive it. Lock serialises every call on the connection (also freeing statements and
-// locators from whichever thread drops the last reference); Break goes around it with an error
-// handle of its own, under BreakLock.
-struct TOciHandleOwner;
+// may outlive it. Lock serialises every call on the connection and every free of a statement or
+// locator: one dropped on another thread while a call runs is freed when that call ends, never
+// waited for. Break goes around it with an error handle of its own, under BreakLock.
 
 struct TOciContext {
     explicit TOciContext(std::shared_ptr<TOciEnvironment> environment);
@@ -41,13 +41,13 @@ struct TOciContext {
     OCIServer* Server = nullptr;
     OCISvcCtx* Svc = nullptr;
     OCISession* Session = nullptr;
-    std::recursive_mutex Lock;
+    TOraCallLock Lock;
     bool Attached = false;          // false: calls raise ORA-03114, destructors stay local
     bool Begun = false;
     TOraWarning Warning;            // of the last server call
-    // Prepared statements alive; released before the detach, so that none outlives its
+    // Prepared statement handles alive; released before the detach, so that none outlives its
     // service context.
-    std::set<TOciHandleOwner*> Prepared;
+    std::set<OCIStmt*> Prepared;
 
     std::mutex BreakLock;           // Running, PendingBreak and the handles Break uses
     bool Running = false;
@@ -120,8 +120,6 @@ struct TOciHandleOwner {
     TOciHandleOwner(TOciContextRef context, OCIStmt* handle, TWay way,
                     std::shared_ptr<TOciHandleOwner> parent = nullptr);
     ~TOciHandleOwner();
-    // Gives a prepared statement back at the detach (Handle becomes null).
-    void Release();
     TOciContextRef Context;
     OCIStmt* Handle;
     TWay Way;
@@ -166,6 +164,7 @@ private:
     std::vector<TOraColumn> DescribeHandle();
     void PrepareDefines(int rows);
     void FreeDefines();
+    static void FreeDefineHandles(TOciContext& c, std::vector<std::unique_ptr<TDefine>>& defines);
     QVariant ColumnValue(TDefine& d, int row);
     ub2 StatementType();
     void NoteParseError();

@@ -88,25 +88,21 @@ TOciHandleOwner::TOciHandleOwner(TOciContextRef context, OCIStmt* handle, TWay w
 {
     if (Way == Prepared) {
         std::lock_guard lock(Context->Lock);
-        Context->Prepared.insert(this);
+        Context->Prepared.insert(Handle);
     }
 }
 
 TOciHandleOwner::~TOciHandleOwner()
 {
-    std::lock_guard lock(Context->Lock);
-    if (Way == Allocated) Context->Api.OCIHandleFree(Handle, OCI_HTYPE_STMT);
-    else if (Way == Prepared) Release();
-}
-
-void TOciHandleOwner::Release()
-{
-    std::lock_guard lock(Context->Lock);
-    if (Way != Prepared || !Handle) return;
-    // Local: gives the statement back to the client's cache.
-    Context->Api.OCIStmtRelease(Handle, Context->Err, nullptr, 0, OCI_DEFAULT);
-    Handle = nullptr;
-    Context->Prepared.erase(this);
+    TOciContext* c = Context.get();
+    c->Lock.Free([c, handle = Handle, way = Way] {
+        if (way == Allocated) {
+            c->Api.OCIHandleFree(handle, OCI_HTYPE_STMT);
+        } else if (way == Prepared && c->Prepared.erase(handle) != 0) {
+            // Local: gives the statement back to the client's cache (the detach gave back the rest).
+            c->Api.OCIStmtRelease(handle, c->Err, nullptr, 0, OCI_DEFAULT);
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -211,9 +207,21 @@ TOciStatement::TOciStatement(std::shared_ptr<TOciHandleOwner> owner, const QStri
 
 TOciStatement::~TOciStatement()
 {
-    std::lock_guard lock(FContext->Lock);
-    FreeDefines();
-    FOwner.reset();
+    // The define buffers' descriptors and the statement go under the connection's lock, when
+    // another thread's call ends if one holds it.
+    struct TRemains {
+        std::vector<std::unique_ptr<TDefine>> Defines;
+        std::vector<std::unique_ptr<TDefineAccess>> LongAccess;
+        std::shared_ptr<TOciHandleOwner> Owner;
+    };
+    auto remains = std::make_shared<TRemains>(TRemains{std::move(FDefines), std::move(FLongAccess), std::move(FOwner)});
+    TOciContext* c = FContext.get();
+    c->Lock.Free([c, remains] {
+        FreeDefineHandles(*c, remains->Defines);
+        remains->Defines.clear();
+        remains->LongAccess.clear();
+        remains->Owner.reset();
+    });
 }
 
 ub2 TOciStatement::StatementType()
@@ -731,15 +739,20 @@ void TOciStatement::Run(TOraBinds& binds, int iterations)
     }
 }
 
-void TOciStatement::FreeDefines()
+void TOciStatement::FreeDefineHandles(TOciContext& c, std::vector<std::unique_ptr<TDefine>>& defines)
 {
-    for (auto& d : FDefines) {
+    for (auto& d : defines) {
         for (void* h : d->Desc) {
             if (!h) continue;
-            if (d->DescType == OCI_HTYPE_STMT) FContext->Api.OCIHandleFree(h, OCI_HTYPE_STMT);
-            else FContext->Api.OCIDescriptorFree(h, d->DescType);
+            if (d->DescType == OCI_HTYPE_STMT) c.Api.OCIHandleFree(h, OCI_HTYPE_STMT);
+            else c.Api.OCIDescriptorFree(h, d->DescType);
         }
     }
+}
+
+void TOciStatement::FreeDefines()
+{
+    FreeDefineHandles(*FContext, FDefines);
     FDefines.clear();
     FLongAccess.clear();
     FDefinedRows = 0;

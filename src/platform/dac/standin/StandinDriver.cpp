@@ -30,7 +30,19 @@ public:
 
     ~TStandinStatement() override
     {
-        if (FRows && !FSession.expired()) FRows->Close();
+        auto s = FSession.lock();
+        if (!s) return;   // the session closed its cursors as it ended
+        // Closing the cursor is the session's work: when another thread's call holds the
+        // session, it is done as that call ends, not waited for here.
+        TStandinSession* session = s.get();
+        s->CallLock().Free([session, rows = std::move(FRows), implicit = std::move(FImplicit)]() mutable {
+            if (rows) {
+                rows->Close();
+                session->Server().CountFreedOnDrop();
+            }
+            rows.reset();
+            implicit.clear();
+        });
     }
 
     int SqlFunctionCode() const override { return FCode; }
@@ -38,6 +50,7 @@ public:
     QStringList BindNames() override
     {
         auto s = Session();
+        std::lock_guard call(s->CallLock());
         return s->BindNames(FText);
     }
 
@@ -45,6 +58,7 @@ public:
     {
         if (FRows) return FRows->Columns;
         auto s = Session();
+        std::lock_guard call(s->CallLock());
         try {
             return s->Describe(FText);
         } catch (const rtl::EOraError&) {
@@ -56,6 +70,7 @@ public:
     void Execute(TOraBinds& binds) override
     {
         auto s = Session();
+        std::lock_guard call(s->CallLock());
         if (FText.isEmpty()) throw rtl::EOraError(QStringLiteral("ORA-24333: zero iteration count"));
         if (FRows) {
             FRows->Close();
@@ -98,7 +113,11 @@ public:
             throw;
         }
         FOptions = options;
-        if (options.CommitOnSuccess) Session()->Commit();
+        if (options.CommitOnSuccess) {
+            auto s = Session();
+            std::lock_guard call(s->CallLock());
+            s->Commit();
+        }
         FProcessed = n;
         return n;
     }
@@ -130,6 +149,7 @@ public:
         auto s = Session();
         if (!FRows) throw rtl::EOraError(QStringLiteral("ORA-24338: statement handle not executed"));
         if (maxRows <= 0) return 0;
+        std::lock_guard call(s->CallLock());
         const size_t first = rows.size();
         const int n = s->Fetch(FText, *FRows, maxRows, rows);
         if (FOptions.DeferLongs) DeferLongs(rows, first);
@@ -145,6 +165,7 @@ public:
         if (FOptions.DeferLongs)
             for (const TOraColumn& c : FRows->Columns)
                 if (c.TypeCode == OraType::LONG || c.TypeCode == OraType::LONG_RAW) return IOraStatement::FetchInto(maxRows, sink);
+        std::lock_guard call(s->CallLock());
         return s->FetchInto(FText, *FRows, maxRows, sink);
     }
 
@@ -152,7 +173,11 @@ public:
 
     void CloseCursor() override
     {
-        if (FRows) FRows->Close();
+        if (!FRows) return;
+        auto s = FSession.lock();
+        if (!s) return FRows->Close();
+        std::lock_guard call(s->CallLock());
+        FRows->Close();
     }
 
 private:
@@ -266,15 +291,15 @@ public:
         return FServer->ServerVersion();
     }
 
-    void Ping() override { Session()->Ping(); }
+    void Ping() override { Call(&TStandinSession::Ping); }
 
     std::unique_ptr<IOraStatement> Prepare(const QString& sqlText) override
     {
         return std::make_unique<TStandinStatement>(Session(), sqlText);
     }
 
-    void Commit() override { Session()->Commit(); }
-    void Rollback() override { Session()->Rollback(); }
+    void Commit() override { Call(&TStandinSession::Commit); }
+    void Rollback() override { Call(&TStandinSession::Rollback); }
     bool InTransaction() override { return FSession && !FSession->IsDead() && FSession->InTransaction(); }
 
     TOraLobRef CreateTemporaryLob(TOraLobKind kind) override
@@ -329,6 +354,13 @@ private:
         Attached();
         if (!FSession) NotConnected();
         return FSession;
+    }
+
+    void Call(void (TStandinSession::*call)())
+    {
+        auto s = Session();
+        std::lock_guard lock(s->CallLock());
+        ((*s).*call)();
     }
 
     std::shared_ptr<TStandinServer> FServer;

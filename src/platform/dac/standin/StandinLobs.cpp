@@ -12,6 +12,17 @@ TStandinLob::TStandinLob(TOraLobKind kind, std::weak_ptr<TStandinSession> sessio
 {
 }
 
+TStandinLob::~TStandinLob()
+{
+    // A temporary LOB dropped without Free is freed by its session, a call as in Oracle: when
+    // another thread's call holds the session, as that call ends.
+    if (!FTemporary || FFreed) return;
+    auto s = FSession.lock();
+    if (!s || s->IsDead()) return;   // the server freed it with the session
+    TStandinSession* session = s.get();
+    s->CallLock().Free([session] { session->Server().CountFreedOnDrop(); });
+}
+
 int TStandinLob::TypeCode() const
 {
     switch (FKind) {

@@ -246,6 +246,11 @@ public:
     int LobReads() const { return FLobReads.load(); }
     void ClearLobReads() { FLobReads = 0; }
     void CountLobRead() { ++FLobReads; }
+    // Cursors closed and temporary LOBs freed by their session because the last reference to
+    // their statement or locator dropped (done under the session's call lock, so after the
+    // call another thread runs).
+    int FreedOnDrop() const { return FFreedOnDrop.load(); }
+    void CountFreedOnDrop() { ++FFreedOnDrop; }
     int SessionCount() const;
     // The sessions logged on, as v$session lists them.
     std::vector<TStandinSessionInfo> Sessions() const;
@@ -323,6 +328,7 @@ private:
     bool FAllowAnyLogon = true;
     QString FVersion = QStringLiteral("19.0.0.0.0");
     std::atomic<int> FLobReads{0};
+    std::atomic<int> FFreedOnDrop{0};
     std::vector<THandler> FHandlers;
     int FNextHandlerId = 1;
     int FPingFails = 0;

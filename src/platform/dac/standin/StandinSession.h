@@ -4,6 +4,7 @@
 // execution of statements: handlers first, then the emulated PL/SQL calls,
 // the dictionary-keeping DDL, and plain SQL rewritten for SQLite.
 
+#include "platform/dac/OraCallLock.h"
 #include "platform/dac/OraDriver.h"
 #include "platform/dac/standin/StandinFunctions.h"
 #include "platform/dac/standin/StandinServer.h"
@@ -62,6 +63,7 @@ public:
 class TStandinLob : public IOraLob {
 public:
     TStandinLob(TOraLobKind kind, std::weak_ptr<TStandinSession> session, bool writable, bool temporary = false);
+    ~TStandinLob() override;
     int TypeCode() const override;
     TOraLobKind Kind() const override { return FKind; }
     qint64 Length() override;
@@ -123,6 +125,10 @@ public:
     sqlite3* Db() { return FDb; }
 
     // ---- calls of the driver (each checks faults and writes the log)
+
+    // Held by the driver for each call of a statement or the connection (not Break, not End):
+    // what a statement or LOB dropped on another thread leaves is freed under it.
+    TOraCallLock& CallLock() { return FCallLock; }
 
     TExecResult Execute(const QString& text, TOraBinds& binds);
     std::vector<TOraColumn> Describe(const QString& text);
@@ -317,6 +323,8 @@ private:
     int FMetaGeneration = -1;
     QHash<QString, TOraColumn> FMetaColumns;   // "PHYS\nCOL"
     QSet<QString> FMetaTables;                 // physical tables whose columns are cached
+    // Last, so that what is still queued is freed while the rest of the session is there.
+    TOraCallLock FCallLock;
 };
 
 } // namespace dac::standin

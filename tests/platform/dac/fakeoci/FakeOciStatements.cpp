@@ -27,6 +27,7 @@ sword OCIStmtRelease(OCIStmt* stmt, OCIError*, const OraText*, ub4, ub4)
 {
     std::lock_guard l(F().Lock);
     auto* s = reinterpret_cast<FStmt*>(stmt);
+    F().Calls << QStringLiteral("OCIStmtRelease ") + s->Sql;
     for (FStmt* h : s->Handed) delete h;
     delete s;
     return OCI_SUCCESS;
