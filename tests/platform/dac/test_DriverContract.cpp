@@ -117,11 +117,11 @@ TEST_F(DriverContract, TimestampsKeepNanosecondsAndZonesThroughFetchBindAndRerea
     EXPECT_EQ(t9.ToText(), QStringLiteral("2024-03-31 02:30:00.123456789"));
     EXPECT_EQ(q.FieldByName("T9")->DisplayText().right(10), QStringLiteral(".123456789"));
     EXPECT_EQ(q.FieldByName("T3")->Value().value<TCalendarValue>().ToText(), QStringLiteral("2024-03-31 02:30:00.123"))
-        << "a column's precision cuts the fraction";
+        << "a column keeps its precision";
     EXPECT_EQ(q.FieldByName("TZ")->Value().value<TCalendarValue>().ToText(), QStringLiteral("2024-06-01 08:00:00.500000 +05:30"));
     const TCalendarValue ltz = q.FieldByName("LTZ")->Value().value<TCalendarValue>();
     EXPECT_EQ(ltz.Kind(), TCalendarValue::ckTimestampLtz);
-    EXPECT_EQ(ltz.Nanosecond(), 123456789 / 1000 * 1000) << "WITH LOCAL TIME ZONE defaults to 6 digits";
+    EXPECT_EQ(ltz.Nanosecond(), 123457000) << "WITH LOCAL TIME ZONE defaults to 6 digits, rounded as it is stored";
     q.Next();
     EXPECT_EQ(q.FieldByName("TZ")->Value().value<TCalendarValue>().ToText(), QStringLiteral("2024-10-27 02:30:00 Europe/Berlin"));
 

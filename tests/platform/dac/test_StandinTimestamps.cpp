@@ -4,6 +4,8 @@
 // whole day of; ctest runs this file again under such zones (TZ).
 
 #include <QTimeZone>
+#include <array>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "OraStandinSessionFixture.h"
@@ -180,6 +182,123 @@ TEST_F(StandinTimestampNine, FractionFormatsReadAndWriteAsOracleDoes)
             EXPECT_TRUE(QString::fromUtf8(x.what()).contains(QLatin1String(e.code))) << e.sql << ": " << x.what();
         }
     }
+}
+
+// Each statement fails with an error that carries the code (and the words, when given).
+void ExpectErrors(const std::function<void(const QString&)>& run, std::initializer_list<std::array<const char*, 3>> cases)
+{
+    for (const auto& [sql, code, words] : cases) {
+        try {
+            run(QString::fromLatin1(sql));
+            ADD_FAILURE() << sql;
+        } catch (const std::exception& x) {
+            const QString message = QString::fromUtf8(x.what());
+            EXPECT_TRUE(message.contains(QLatin1String(code))) << sql << ": " << x.what();
+            if (words) EXPECT_TRUE(message.contains(QLatin1String(words))) << sql << ": " << x.what();
+        }
+    }
+}
+
+TEST_F(StandinTimestampNine, CastConvertsTheStandinsValuesAsOracleDoes)
+{
+    struct TCase { const char* sql; const char* result; };
+    const TCase cases[] = {
+        // Between the calendar kinds: a timestamp rounds to the target's fraction (carrying into the day).
+        {"select to_char(cast(ts as date), 'YYYY-MM-DD HH24:MI:SS') from tsn where id = 6", "2024-02-29 12:34:56"},
+        {"select to_char(cast(ts as timestamp(3)), 'YYYY-MM-DD HH24:MI:SS.FF9') from tsn where id = 6", "2024-02-29 12:34:56.123000000"},
+        {"select to_char(cast(ts as timestamp(8)), 'YYYY-MM-DD HH24:MI:SS.FF9') from tsn where id = 5", "2018-11-04 00:00:00.000000000"},
+        {"select to_char(cast(date '2024-01-01' as timestamp), 'YYYY-MM-DD HH24:MI:SS.FF9') from dual", "2024-01-01 00:00:00.000000000"},
+        {"select count(*) from tsn where cast(ts as timestamp(0)) = timestamp '2018-11-04 00:00:00'", "5"},
+        // Texts are read and written under the session's NLS formats.
+        {"select to_char(cast('29-FEB-24' as date), 'YYYY-MM-DD') from dual", "2024-02-29"},
+        {"select to_char(cast('29-FEB-24 01.02.03.5 PM' as timestamp), 'HH24:MI:SS.FF3') from dual", "13:02:03.500"},
+        {"select cast(date '2024-03-01' as varchar2(9)) from dual", "01-MAR-24"},
+        {"select cast(timestamp '2024-01-31 01:02:03 -02:30' as varchar2(60)) from dual", "31-JAN-24 01.02.03.000000 AM -02:30"},
+        {"select cast('abcdef' as varchar2(3)) from dual", "abc"},
+        {"select cast('ab' as char(4)) || '|' from dual", "ab  |"},
+        {"select cast(0.5 as varchar2(2)) from dual", ".5"},
+        {"select cast(12345678901234567890123 as varchar2(23)) from dual", "12345678901234567890123"},
+        // Numbers round to the scale, long ones digit for digit.
+        {"select cast('12.345' as number(5,2)) from dual", "12.35"},
+        {"select cast(-12.5 as integer) from dual", "-13"},
+        {"select cast('123456789012345678901234.565' as number(30,2)) from dual", "123456789012345678901234.57"},
+        {"select cast(999.95 as number(5,1)) from dual", "1000"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Scalar(QString::fromLatin1(c.sql)), QString::fromLatin1(c.result)) << c.sql;
+
+    ExpectErrors([this](const QString& sql) { Scalar(sql); },
+                 {{"select cast(999.96 as number(4,1)) from dual", "ORA-01438", nullptr},
+                  {"select cast(12345 as varchar2(3)) from dual", "ORA-25137", nullptr},
+                  {"select cast(1 as date) from dual", "ORA-00932", "expected DATE got NUMBER"},
+                  {"select cast(ts as number) from tsn", "ORA-00932", "expected NUMBER got TIMESTAMP"},
+                  {"select cast('x' as number) from dual", "ORA-01722", nullptr},
+                  {"select cast(1 as clob) from dual", "ORA-03001", "CAST to CLOB"},
+                  {"select cast(ts as timestamp with local time zone) from tsn", "ORA-03001", "CAST to TIMESTAMP(6) WITH LOCAL TIME ZONE"},
+                  {"select cast(ts as timestamp with time zone) from tsn", "ORA-03001", "without a time zone"}});
+}
+
+TEST_F(StandinTimestampNine, DateAndTimestampCompareAsValues)
+{
+    // Oracle converts the DATE to a TIMESTAMP: the same instant is equal, and a fraction orders after it.
+    session.ExecSQL(QStringLiteral("create table dts (id number, d date, t timestamp(9))"));
+    session.ExecSQL(QStringLiteral("insert into dts values (1, date '2024-01-01', timestamp '2024-01-01 00:00:00')"));
+    session.ExecSQL(QStringLiteral("insert into dts values (2, date '2024-01-01', timestamp '2024-01-01 00:00:00.5')"));
+    session.ExecSQL(QStringLiteral("insert into dts values (3, date '2024-01-02', timestamp '2024-01-01 23:59:59.999999999')"));
+    session.ExecSQL(QStringLiteral("insert into dts values (4, date '2024-01-03', date '2024-01-03')"));
+    struct TCase { const char* where; int count; };
+    const TCase cases[] = {
+        {"d = t", 2}, {"d < t", 1}, {"d <= t", 3}, {"d > t", 1}, {"t >= d", 3},
+        {"t = date '2024-01-01'", 1}, {"d = timestamp '2024-01-01 00:00:00'", 2}, {"t <= date '2024-01-01'", 1},
+        {"t = timestamp '2024-01-03 00:00:00'", 1}, {"t in (select d from dts)", 2},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from dts where ") + QLatin1String(c.where)).toInt(), c.count) << c.where;
+    EXPECT_EQ(Scalar(QStringLiteral("select count(distinct t) from dts where t < date '2024-01-04'")), QStringLiteral("4"));
+}
+
+TEST_F(StandinTimestampNine, ColumnKeepsItsFractionalPrecisionRoundedAsOracleStores)
+{
+    session.ExecSQL(QStringLiteral("create table ts6 (id number, t timestamp(6), z timestamp(3) with time zone)"));
+    session.ExecSQL(QStringLiteral("insert into ts6 (id, t) values (1, timestamp '2024-01-01 00:00:00.1234565')"));
+    session.ExecSQL(QStringLiteral("insert into ts6 (id, t) values (2, timestamp '2024-12-31 23:59:59.9999995')"));
+    session.ExecSQL(QStringLiteral("insert into ts6 (id, t) values (3, date '2024-05-05')"));
+    auto q = Query(QStringLiteral("insert into ts6 (id, t) values (4, :t)"), false);
+    q->ParamByName(QStringLiteral("t"))->SetValue(QVariant::fromValue(Reading("2018-11-04 00:00:00.000000499")));
+    q->ExecSQL();
+    session.ExecSQL(QStringLiteral("insert into ts6 (id, z) values (5, to_timestamp_tz('2024-01-01 10:00:00.12351 +02:00',"
+                                   " 'YYYY-MM-DD HH24:MI:SS.FF TZH:TZM'))"));
+    struct TCase { const char* sql; const char* result; };
+    const TCase cases[] = {
+        {"select to_char(t, 'YYYY-MM-DD HH24:MI:SS.FF9') from ts6 where id = 1", "2024-01-01 00:00:00.123457000"},
+        {"select count(*) from ts6 where t = timestamp '2024-01-01 00:00:00.123457'", "1"},
+        {"select to_char(t, 'YYYY-MM-DD HH24:MI:SS.FF9') from ts6 where id = 2", "2025-01-01 00:00:00.000000000"},
+        {"select count(*) from ts6 where t = date '2024-05-05'", "1"},
+        {"select count(*) from ts6 where t = timestamp '2018-11-04 00:00:00'", "1"},
+        {"select to_char(z, 'HH24:MI:SS.FF9 TZH:TZM') from ts6 where id = 5", "10:00:00.124000000 +02:00"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Scalar(QString::fromLatin1(c.sql)), QString::fromLatin1(c.result)) << c.sql;
+    // An update is stored as the column keeps it too.
+    session.ExecSQL(QStringLiteral("update ts6 set t = t + interval '0.0000004' second where id = 1"));
+    EXPECT_EQ(Scalar(QStringLiteral("select to_char(t, 'SS.FF9') from ts6 where id = 1")), QStringLiteral("00.123457000"));
+    session.ExecSQL(QStringLiteral("update ts6 set t = t + interval '0.0000005' second where id = 1"));
+    EXPECT_EQ(Scalar(QStringLiteral("select to_char(t, 'SS.FF9') from ts6 where id = 1")), QStringLiteral("00.123458000"));
+}
+
+TEST_F(StandinTimestampNine, ToTimestampTzReadsTheZoneTheGridFilterWrites)
+{
+    struct TCase { const char* sql; const char* result; };
+    const TCase cases[] = {
+        {"select to_char(to_timestamp_tz('2024-01-31 01:02:03 -02:30', 'YYYY-MM-DD HH24:MI:SS TZH:TZM'), 'YYYY-MM-DD HH24:MI:SS TZH:TZM')"
+         " from dual", "2024-01-31 01:02:03 -02:30"},
+        {"select to_char(to_timestamp_tz('2024-03-31 02:30:00.5 Europe/Berlin', 'YYYY-MM-DD HH24:MI:SS.FF TZR'), 'DD HH24:MI:SS.FF3 TZR')"
+         " from dual", "31 02:30:00.500 Europe/Berlin"},
+        {"select to_char(to_timestamp_tz('2024-01-31 01:02:03 +05:45', 'YYYY-MM-DD HH24:MI:SS TZR'), 'TZH:TZM') from dual", "+05:45"},
+        {"select to_char(to_timestamp_tz('31-JAN-24 01.02.03.000001 PM +01:00'), 'HH24:MI:SS.FF6 TZR') from dual", "13:02:03.000001 +01:00"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Scalar(QString::fromLatin1(c.sql)), QString::fromLatin1(c.result)) << c.sql;
+    ExpectErrors([this](const QString& sql) { Scalar(sql); },
+                 {{"select to_timestamp_tz('2024-01-31 01:02:03', 'YYYY-MM-DD HH24:MI:SS') from dual", "ORA-03001", "TO_TIMESTAMP_TZ"},
+                  {"select to_timestamp_tz('2024-01-31 01:02:03 Nowhere/Else', 'YYYY-MM-DD HH24:MI:SS TZR') from dual", "ORA-01882", nullptr}});
 }
 
 } // namespace

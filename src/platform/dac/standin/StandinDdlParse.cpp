@@ -16,6 +16,9 @@ QString PhysicalType(const TOraColumn& c)
     case OraType::NUMBER: case OraType::INTEGER: return QStringLiteral("NUMERIC");
     case OraType::BINARY_DOUBLE: case OraType::BINARY_FLOAT: return QStringLiteral("REAL");
     case OraType::RAW: case OraType::LONG_RAW: case OraType::BLOB: case OraType::BFILE: return QStringLiteral("BLOB");
+    // A DATE and a timestamp of the same instant compare equal (StandinCasts).
+    case OraType::DATE: case OraType::TIMESTAMP: case OraType::TIMESTAMP_TZ: case OraType::TIMESTAMP_LTZ:
+        return QStringLiteral("TEXT COLLATE KS_CALENDAR");
     default: return QStringLiteral("TEXT");
     }
 }

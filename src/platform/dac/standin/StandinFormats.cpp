@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QStringList>
 #include <cmath>
 
@@ -160,6 +161,9 @@ db::TCalendarValue ParseOraDate(const QString& text, const QString& format, cons
     int hour = 0, minute = 0, second = 0, nanosecond = 0;
     bool pm = false, hasAmPm = false;
     int dayOfYear = -1;
+    bool hasOffset = false, tzNegative = false;
+    int tzHour = 0, tzMinute = 0;
+    QString region;
     int pos = 0;
     const int n = text.size();
     auto skipSpaces = [&] { while (pos < n && text[pos].isSpace()) ++pos; };
@@ -245,8 +249,32 @@ db::TCalendarValue ParseOraDate(const QString& text, const QString& format, cons
             else Ora("ORA-01855: AM/A.M. or PM/P.M. required");
         } else if (el == QLatin1String("X")) {
             if (pos < n && text[pos] == u'.') ++pos;
-        } else if (el == QLatin1String("TZH") || el == QLatin1String("TZM") || el == QLatin1String("TZR")) {
+        } else if (el == QLatin1String("TZH")) {
+            skipSpaces();
+            tzNegative = pos < n && text[pos] == u'-';
+            tzHour = std::abs(readInt(2));
+            hasOffset = true;
+        } else if (el == QLatin1String("TZM")) {
+            tzMinute = readInt(2);
+            hasOffset = true;
+        } else if (el == QLatin1String("TZR")) {
+            // A region name, or an offset written "+hh:mm".
+            skipSpaces();
+            const int start = pos;
             while (pos < n && !text[pos].isSpace()) ++pos;
+            const QString zone = text.mid(start, pos - start);
+            static const QRegularExpression offset(QStringLiteral("^([+-])(\\d{1,2}):(\\d{2})$"));
+            const QRegularExpressionMatch m = offset.match(zone);
+            if (m.hasMatch()) {
+                tzNegative = m.captured(1) == QLatin1String("-");
+                tzHour = m.captured(2).toInt();
+                tzMinute = m.captured(3).toInt();
+                hasOffset = true;
+            } else if (QTimeZone(zone.toLatin1()).isValid()) {
+                region = zone;
+            } else {
+                Ora("ORA-01882: timezone region not found");
+            }
         } else {
             Ora("ORA-01821: date format not recognized");
         }
@@ -265,7 +293,13 @@ db::TCalendarValue ParseOraDate(const QString& text, const QString& format, cons
     if (minute < 0 || minute > 59) Ora("ORA-01851: minutes must be between 0 and 59");
     if (second < 0 || second > 59) Ora("ORA-01852: seconds must be between 0 and 59");
     if (dateOnly) return db::TCalendarValue::FromDate(d, hour, minute, second);
-    return db::TCalendarValue::FromTimestamp(d, hour, minute, second, nanosecond, 9);
+    const db::TCalendarValue value = db::TCalendarValue::FromTimestamp(d, hour, minute, second, nanosecond, 9);
+    if (hasOffset) {
+        if (tzHour > 14 || tzMinute > 59 || tzHour * 60 + tzMinute > 14 * 60) Ora("ORA-01874: time zone hour must be between -15 and 15");
+        return value.WithOffset((tzNegative ? -1 : 1) * (tzHour * 60 + tzMinute));
+    }
+    if (!region.isEmpty()) return value.WithRegion(region);
+    return value;
 }
 
 QString FormatOraNumber(double value, const QString& format)

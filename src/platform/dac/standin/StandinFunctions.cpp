@@ -453,7 +453,7 @@ void FnToTimestamp(sqlite3_context* c, int argc, sqlite3_value** a)
         return;
     }
     const QString fmt = argc > 1 && !IsNull(a[1]) ? Text(a[1]) : Ctx(c)->NlsTimestampFormat;
-    ResultDate(c, ParseOraDate(s, fmt, Ctx(c)->Now()));
+    ResultDate(c, ParseOraDate(s, fmt, Ctx(c)->Now()).WithKind(TCalendarValue::ckTimestamp, 9));
 }
 
 void FnToNumber(sqlite3_context* c, int argc, sqlite3_value** a)
@@ -1049,6 +1049,7 @@ void RegisterFunctions(sqlite3* db, TFunctionContext* ctx)
     }
     RegisterRowidFunctions(db);
     RegisterJsonFunctions(db);
+    RegisterCastFunctions(db, ctx);
 }
 
 QString DisplayValue(const QVariant& v, const QString& dateFormat)

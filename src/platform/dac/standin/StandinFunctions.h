@@ -39,6 +39,9 @@ constexpr int kMaxValueBytes = 256 * 1024 * 1024;
 
 // Registers every function on a connection; ctx must outlive the connection.
 void RegisterFunctions(sqlite3* db, TFunctionContext* ctx);
+// KS_CAST (behind CAST), KS_TS_FIT, TO_TIMESTAMP_TZ and the collation KS_CALENDAR of DATE and TIMESTAMP columns
+// (StandinCasts.cpp), registered by RegisterFunctions.
+void RegisterCastFunctions(sqlite3* db, TFunctionContext* ctx);
 // The function behind the IS JSON condition (StandinJson.cpp), registered by RegisterFunctions.
 void RegisterJsonFunctions(sqlite3* db);
 
@@ -51,7 +54,14 @@ extern const char* const OraDayNames[7];
 QString FormatOraDate(const db::TCalendarValue& value, const QString& format);
 // A TIMESTAMP(9) reading (FF1..FF9 read up to that many digits, FF up to nine), or a DATE when
 // dateOnly (whose formats have no FF: ORA-01821); raises EOraError (ORA-01861, ORA-01843,
-// ORA-01858, ...) when the text does not fit.
+// ORA-01858, ...) when the text does not fit. TZH and TZM read an offset, TZR a region or "+hh:mm"
+// (ORA-01882 for an unknown region): the reading is then WITH TIME ZONE.
+// The session's NLS_TIMESTAMP_TZ_FORMAT (the stand-in sets no other).
+inline const QString& NlsTimestampTzFormat()
+{
+    static const QString f = QStringLiteral("DD-MON-RR HH.MI.SSXFF AM TZR");
+    return f;
+}
 db::TCalendarValue ParseOraDate(const QString& text, const QString& format, const db::TCalendarValue& now,
                                 bool dateOnly = false);
 

@@ -138,6 +138,7 @@ public:
         RewriteRowids(T, R);
         Syntax();
         Literals();
+        T = RewriteCasts(T);
         Binds();
         Sequences();
         TableRefs();
@@ -160,6 +161,7 @@ public:
     {
         Syntax();
         Literals();
+        T = RewriteCasts(T);
         Binds();
         Sequences();
         T = RewriteIsJson(RewriteOperators(T, 0, static_cast<int>(T.size())));

@@ -149,6 +149,10 @@ TToks RewriteOperators(const TToks& s, int from, int to);
 // the operand is one value); raises ORA-03001 for the forms it does not run.
 TToks RewriteIsJson(const TToks& s);
 
+// Rewrites "CAST(expr AS type)" into a call of KS_CAST (StandinCasts); raises ORA-03001 naming a
+// target it does not convert.
+TToks RewriteCasts(const TToks& s);
+
 // Rewrites one expression (a column default, a PL/SQL argument) alone.
 QString TranslateExpression(const TToks& toks, const TNameResolver& resolver, QStringList* bindNames = nullptr);
 

@@ -178,6 +178,7 @@ void TStandinSession::RecordColumn(const QString& owner, const QString& table, T
 
 void TStandinSession::CreateTableTriggers(const QString& owner, const QString& table)
 {
+    CreateTimestampTriggers(owner, table);
     const QString phys = PhysicalName(owner, table);
     const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_DEFAULT, DEFAULT_ON_NULL, IDENTITY_GENERATION FROM \"KS$COLUMNS\""
                                             " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND (DEFAULT_ON_NULL = 'YES' OR IDENTITY_GENERATION = 'ALWAYS')"),
@@ -197,6 +198,27 @@ void TStandinSession::CreateTableTriggers(const QString& owner, const QString& t
             Exec(QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW WHEN NEW.%2 IS NULL BEGIN SELECT RAISE(ABORT, '%4'); END")
                      .arg(Quote(phys + QStringLiteral("$NOTNULL$") + col), Quote(col), Quote(phys), message));
         }
+    }
+}
+
+// A TIMESTAMP column keeps a value at its fractional precision, rounded, and a DATE as a
+// timestamp: SQLite keeps what it is given, so triggers store it again as the column would.
+void TStandinSession::CreateTimestampTriggers(const QString& owner, const QString& table)
+{
+    const QString phys = PhysicalName(owner, table);
+    const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_SCALE, DATA_TYPE LIKE '%WITH TIME ZONE' FROM \"KS$COLUMNS\""
+                                            " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND DATA_TYPE LIKE 'TIMESTAMP(%'"),
+                             {owner, table});
+    for (const auto& c : cols) {
+        const QString col = Quote(c[0].toString());
+        auto fit = [&](const QString& value, int check) {
+            return QStringLiteral("KS_TS_FIT(%1, %2, %3, %4)").arg(value).arg(c[1].toInt()).arg(c[2].toInt()).arg(check);
+        };
+        const QString when = fit(QStringLiteral("NEW.") + col, 1), set = fit(col, 0);
+        Exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 = %5 WHERE rowid = NEW.rowid; END")
+                 .arg(Quote(phys + QStringLiteral("$FITI$") + c[0].toString()), Quote(phys), when, col, set));
+        Exec(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %4 ON %2 FOR EACH ROW WHEN %3 BEGIN UPDATE %2 SET %4 = %5 WHERE rowid = NEW.rowid; END")
+                 .arg(Quote(phys + QStringLiteral("$FITU$") + c[0].toString()), Quote(phys), when, col, set));
     }
 }
 

@@ -221,6 +221,7 @@ private:
             if (fn == QLatin1String("TO_DATE") || fn == QLatin1String("ADD_MONTHS") || fn == QLatin1String("LAST_DAY") || fn == QLatin1String("NEXT_DAY"))
                 return QStringLiteral("DATE");
             if (fn == QLatin1String("TO_TIMESTAMP")) return QStringLiteral("TIMESTAMP(9)");
+            if (fn == QLatin1String("TO_TIMESTAMP_TZ")) return QStringLiteral("TIMESTAMP(9) WITH TIME ZONE");
             if (fn == QLatin1String("TO_CLOB") || fn == QLatin1String("EMPTY_CLOB")) return QStringLiteral("CLOB");
             if (fn == QLatin1String("TO_BLOB") || fn == QLatin1String("EMPTY_BLOB")) return QStringLiteral("BLOB");
             if (fn == QLatin1String("HEXTORAW")) return QStringLiteral("RAW(2000)");

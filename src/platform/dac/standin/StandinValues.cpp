@@ -135,6 +135,17 @@ db::TCalendarValue CalendarShifted(const db::TCalendarValue& value, const TDaySp
     return r;
 }
 
+db::TCalendarValue CalendarRounded(const db::TCalendarValue& value, int precision)
+{
+    if (!value.IsValid() || value.Kind() == db::TCalendarValue::ckDate) return value;
+    qint64 unit = 1;
+    for (int i = precision; i < 9; ++i) unit *= 10;
+    const qint64 rest = value.Nanosecond() % unit;
+    // WithKind cuts the fraction; a half unit or more carries, into the seconds and beyond.
+    const db::TCalendarValue cut = value.WithKind(value.Kind(), precision);
+    return rest * 2 >= unit ? CalendarShifted(cut, TDaySpan{false, 0, unit}) : cut;
+}
+
 TDaySpan CalendarDifference(const db::TCalendarValue& a, const db::TCalendarValue& b)
 {
     auto nanosOfDay = [](const db::TCalendarValue& v) {

@@ -35,6 +35,9 @@ struct TDaySpan {
 };
 // The reading moved by a span; kind, precision and zone kept.
 db::TCalendarValue CalendarShifted(const db::TCalendarValue& value, const TDaySpan& span);
+// The reading rounded to `precision` fraction digits (halves up, carrying into the seconds), as
+// Oracle stores a value in a TIMESTAMP(precision); kind and zone kept, a DATE as it is.
+db::TCalendarValue CalendarRounded(const db::TCalendarValue& value, int precision);
 // a - b; readings with offsets are compared at UTC.
 TDaySpan CalendarDifference(const db::TCalendarValue& a, const db::TCalendarValue& b);
 // A span as days with a fraction (DATE - DATE), and the number of days as a span.

@@ -1,0 +1,381 @@
+// CAST in the stand-in: "CAST(expr AS type)" becomes KS_CAST(expr, kind, length or precision,
+// scale, char semantics), which converts the stand-in's value forms (date and timestamp texts,
+// texts under the session's NLS formats, SQLite numbers, long numbers kept as digits) as Oracle
+// does. Targets it does not convert are refused with ORA-03001 when the statement is rewritten.
+// Also the collation of DATE and TIMESTAMP columns, under which a DATE equals the timestamp of
+// the same instant, as Oracle compares them, how a TIMESTAMP(p) column stores a value, and
+// TO_TIMESTAMP_TZ.
+
+#include "platform/dac/standin/StandinDdlParse.h"
+#include "platform/dac/standin/StandinFunctions.h"
+#include "platform/dac/standin/StandinNumbers.h"
+#include "platform/dac/standin/StandinSession.h"
+#include "platform/dac/standin/StandinSql.h"
+#include "platform/dac/standin/StandinValues.h"
+#include "platform/data/DB.h"
+#include "platform/rtl/SysUtils.h"
+
+#include "platform/dac/standin/StandinSqlite.h"
+
+#include <cstring>
+
+namespace dac::standin {
+
+namespace Decimal = db::Decimal;
+
+namespace {
+
+// The targets KS_CAST converts to.
+enum TCastKind { ckDate = 1, ckTimestamp, ckTimestampTz, ckVarchar, ckChar, ckNumber };
+constexpr int kNoScale = -127;   // a NUMBER without precision and scale
+
+[[noreturn]] void Ora(const QString& message) { throw rtl::EOraError(message); }
+
+// ---------------------------------------------------------------------------
+// The rewrite
+
+// Index of AS at the top level of the parentheses [open + 1, close); -1 when there is none.
+int TopLevelAs(const TToks& t, int open, int close)
+{
+    for (int k = open + 1; k < close; ++k) {
+        if (IsSym(t, k, "(")) {
+            const int c = MatchParen(t, k);
+            if (c < 0) return -1;
+            k = c;
+        } else if (IsWordAt(t, k, "AS")) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+TToks RewriteCasts(const TToks& s)
+{
+    TToks t = s;
+    for (int i = 0; i + 1 < static_cast<int>(t.size()); ++i) {
+        if (!IsWordAt(t, i, "CAST") || !IsSym(t, i + 1, "(") || IsSym(t, i - 1, ".")) continue;
+        const int close = MatchParen(t, i + 1);
+        if (close < 0) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
+        if (IsWordAt(t, i + 2, "MULTISET")) NotSupported(QStringLiteral("CAST(MULTISET ...)"));
+        const int as = TopLevelAs(t, i + 1, close);
+        if (as < 0 || as == i + 2) Ora(QStringLiteral("ORA-00905: missing keyword"));
+        ddl::TCur c{t, as + 1};
+        const QString typeText = ddl::ReadType(c);
+        if (c.I != close) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
+        const TOraColumn type = ColumnOfType(QString(), typeText);
+        int kind = 0, size = 0, scale = 0;
+        switch (type.TypeCode) {
+        case OraType::DATE: kind = ckDate; break;
+        case OraType::TIMESTAMP: kind = ckTimestamp; size = type.Scale; break;
+        case OraType::TIMESTAMP_TZ: kind = ckTimestampTz; size = type.Scale; break;
+        case OraType::VARCHAR2: case OraType::CHAR:
+            kind = type.TypeCode == OraType::CHAR ? ckChar : ckVarchar;
+            size = type.CharLength;
+            // NVARCHAR2 and NCHAR count characters.
+            scale = type.CharUsed || type.National ? 1 : 0;
+            break;
+        case OraType::NUMBER:
+            if (type.TypeName != QLatin1String("NUMBER")) break;   // FLOAT
+            kind = ckNumber;
+            size = type.Precision;
+            scale = type.Scale;
+            if (scale < 0 && scale != kNoScale) kind = 0;          // a negative scale
+            break;
+        default: break;
+        }
+        if (kind == 0) NotSupported(QStringLiteral("CAST to %1").arg(typeText));
+        if ((kind == ckVarchar || kind == ckChar) && (size < 1 || size > (kind == ckChar ? 2000 : 4000)))
+            Ora(QStringLiteral("ORA-00910: specified length too long for its datatype"));
+        TToks args = {SymTok(QStringLiteral(",")), NumTok(QString::number(kind)), SymTok(QStringLiteral(",")),
+                      NumTok(QString::number(size)), SymTok(QStringLiteral(",")), NumTok(QString::number(scale))};
+        t.erase(t.begin() + as, t.begin() + close);
+        t.insert(t.begin() + as, args.begin(), args.end());
+        t[i] = WordTok(QStringLiteral("KS_CAST"));
+    }
+    return t;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The function
+
+TFunctionContext* Ctx(sqlite3_context* c) { return static_cast<TFunctionContext*>(sqlite3_user_data(c)); }
+
+QString TextOf(sqlite3_value* v)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+}
+
+void ResultString(sqlite3_context* c, const QString& s)
+{
+    if (s.isEmpty()) { sqlite3_result_null(c); return; }
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(c, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+// What Oracle names the value's type in ORA-00932.
+QString TypeNameOf(sqlite3_value* v, const db::TCalendarValue& calendar)
+{
+    if (calendar.IsValid()) return calendar.Kind() == db::TCalendarValue::ckDate ? QStringLiteral("DATE")
+                                   : calendar.HasZone()                           ? QStringLiteral("TIMESTAMP WITH TIME ZONE")
+                                                                                   : QStringLiteral("TIMESTAMP");
+    if (sqlite3_value_type(v) == SQLITE_BLOB && !IsLongNumber(v)) return QStringLiteral("BINARY");
+    if (sqlite3_value_type(v) == SQLITE_TEXT) return QStringLiteral("CHAR");
+    return QStringLiteral("NUMBER");
+}
+
+[[noreturn]] void Inconsistent(const char* expected, sqlite3_value* v, const db::TCalendarValue& calendar)
+{
+    Ora(QStringLiteral("ORA-00932: inconsistent datatypes: expected %1 got %2").arg(QLatin1String(expected), TypeNameOf(v, calendar)));
+}
+
+// The canonical decimal of a number value, or of a text as Oracle reads it (ORA-01722).
+QString CanonicalNumber(sqlite3_value* v)
+{
+    QString out;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return QString::number(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        if (!Decimal::Normalize(NumberText(sqlite3_value_double(v)), out)) Ora(QStringLiteral("ORA-01426: numeric overflow"));
+        return out;
+    case SQLITE_BLOB: return QString::fromLatin1(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    default: out = ExactNumberText(TextOf(v).trimmed()); break;
+    }
+    if (out.isEmpty()) Ora(QStringLiteral("ORA-01722: invalid number"));
+    return out;
+}
+
+// A canonical decimal rounded to `scale` fraction digits, halves away from zero.
+QString RoundToScale(const QString& canonical, int scale)
+{
+    const bool negative = canonical.startsWith(u'-');
+    const QString body = negative ? canonical.mid(1) : canonical;
+    const qsizetype point = body.indexOf(u'.');
+    if (point < 0 || body.size() - point - 1 <= scale) return canonical;
+    QString kept = body.left(point) + body.mid(point + 1, scale);
+    if (body[point + 1 + scale] >= u'5') {
+        qsizetype k = kept.size() - 1;
+        while (k >= 0 && kept[k] == u'9') kept[k--] = u'0';
+        if (k < 0) kept.prepend(u'1');
+        else kept[k] = QChar(kept[k].unicode() + 1);
+    }
+    if (scale > 0) kept.insert(kept.size() - scale, u'.');
+    QString out;
+    Decimal::Normalize(negative ? u'-' + kept : kept, out);
+    return out;
+}
+
+// NUMBER(p, s): rounded to s, at most p - s digits before the point (ORA-01438).
+void ResultNumberCast(sqlite3_context* c, sqlite3_value* v, int precision, int scale)
+{
+    QString value = CanonicalNumber(v);
+    if (scale != kNoScale) {
+        value = RoundToScale(value, scale);
+        const QString body = value.startsWith(u'-') ? value.mid(1) : value;
+        const qsizetype point = body.indexOf(u'.');
+        const QString whole = point < 0 ? body : body.left(point);
+        const int wholeDigits = whole == QLatin1String("0") ? 0 : int(whole.size());
+        int leadingZeros = 0;   // of the fraction, when there is no whole part
+        if (wholeDigits == 0 && point >= 0)
+            while (point + 1 + leadingZeros < body.size() && body[point + 1 + leadingZeros] == u'0') ++leadingZeros;
+        const bool fits = precision - scale >= 0 ? wholeDigits <= precision - scale
+                                                 : wholeDigits == 0 && (value == QLatin1String("0") || leadingZeros >= scale - precision);
+        if (precision > 0 && !fits) Ora(QStringLiteral("ORA-01438: value larger than specified precision allowed for this column"));
+    }
+    if (NeedsExactDigits(value)) {
+        const QByteArray digits = value.toLatin1();
+        sqlite3_result_blob(c, digits.constData(), int(digits.size()), SQLITE_TRANSIENT);
+    } else if (value.contains(u'.')) {
+        sqlite3_result_double(c, value.toDouble());
+    } else {
+        sqlite3_result_int64(c, value.toLongLong());
+    }
+}
+
+// The text Oracle makes of a number: no zero before the point (".5", "-.5").
+QString OracleNumberText(sqlite3_value* v)
+{
+    QString t = CanonicalNumber(v);
+    if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
+    else if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
+    return t;
+}
+
+// Length in the units of the target (bytes, or characters).
+qsizetype Units(const QString& s, bool chars) { return chars ? s.size() : s.toUtf8().size(); }
+
+// The longest start of s within n units, never cutting a character.
+QString Cut(const QString& s, qsizetype n, bool chars)
+{
+    if (chars) return s.left(n);
+    qsizetype bytes = 0, k = 0;
+    for (; k < s.size(); ++k) {
+        const bool pair = s[k].isHighSurrogate() && k + 1 < s.size();
+        const qsizetype w = pair ? 4 : s[k].unicode() < 0x80 ? 1 : s[k].unicode() < 0x800 ? 2 : 3;
+        if (bytes + w > n) break;
+        bytes += w;
+        if (pair) ++k;
+    }
+    return s.left(k);
+}
+
+void FnCast(sqlite3_context* c, int, sqlite3_value** a)
+{
+    sqlite3_value* v = a[0];
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) { sqlite3_result_null(c); return; }
+    const int kind = sqlite3_value_int(a[1]), size = sqlite3_value_int(a[2]), scale = sqlite3_value_int(a[3]);
+    using db::TCalendarValue;
+    TCalendarValue calendar;
+    QString text;
+    if (type == SQLITE_TEXT) {
+        text = TextOf(v);
+        if (LooksLikeDate(text) || LooksLikeTimestamp(text)) calendar = ParseCalendarText(text);
+    }
+    const bool isText = type == SQLITE_TEXT && !calendar.IsValid();
+    TFunctionContext* x = Ctx(c);
+    switch (kind) {
+    case ckDate:
+        if (isText) calendar = ParseOraDate(text, x->NlsDateFormat, x->Now(), true);
+        if (!calendar.IsValid()) Inconsistent("DATE", v, calendar);
+        ResultString(c, CalendarStorageText(CalendarRounded(calendar.WithKind(TCalendarValue::ckTimestamp, 9), 0).WithKind(TCalendarValue::ckDate)));
+        return;
+    case ckTimestamp:
+        if (isText) calendar = ParseOraDate(text, x->NlsTimestampFormat, x->Now());
+        if (!calendar.IsValid()) Inconsistent("TIMESTAMP", v, calendar);
+        ResultString(c, CalendarStorageText(CalendarRounded(calendar.WithKind(TCalendarValue::ckTimestamp, 9), size)));
+        return;
+    case ckTimestampTz:
+        if (isText) calendar = ParseOraDate(text, NlsTimestampTzFormat(), x->Now());
+        if (!calendar.IsValid()) Inconsistent("TIMESTAMP WITH TIME ZONE", v, calendar);
+        // A reading without a zone would take the session's time zone, which the stand-in does not model.
+        if (!calendar.HasZone()) NotSupported(QStringLiteral("CAST of a value without a time zone to TIMESTAMP WITH TIME ZONE"));
+        ResultString(c, CalendarStorageText(CalendarRounded(calendar.WithKind(TCalendarValue::ckTimestampTz, 9), size)));
+        return;
+    case ckNumber:
+        if (calendar.IsValid() || (type == SQLITE_BLOB && !IsLongNumber(v))) Inconsistent("NUMBER", v, calendar);
+        ResultNumberCast(c, v, size, scale);
+        return;
+    case ckVarchar: case ckChar: {
+        const bool chars = scale != 0;
+        QString out;
+        if (calendar.IsValid())
+            out = FormatOraDate(calendar, calendar.Kind() == TCalendarValue::ckDate ? x->NlsDateFormat
+                                          : calendar.HasZone()                    ? NlsTimestampTzFormat()
+                                                                                  : x->NlsTimestampFormat);
+        else if (isText) out = text;
+        else if (type == SQLITE_BLOB && !IsLongNumber(v))
+            out = QString::fromLatin1(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)).toHex().toUpper());
+        else out = OracleNumberText(v);
+        if (Units(out, chars) > size) {
+            // A character value is cut to the length; any other that does not fit is an error.
+            if (!isText) Ora(QStringLiteral("ORA-25137: Data value out of range"));
+            out = Cut(out, size, chars);
+        }
+        if (kind == ckChar && !out.isEmpty()) out += QString(size - Units(out, chars), u' ');
+        ResultString(c, out);
+        return;
+    }
+    default: sqlite3_result_null(c); return;
+    }
+}
+
+// KS_TS_FIT(value, precision, zoned, check): the value as a TIMESTAMP(precision) column keeps it
+// (Oracle rounds when it stores): the fraction rounded, a DATE made a timestamp (in a column WITH
+// TIME ZONE it would take the session's zone, so it stays as it is). With check, 1 when that
+// differs from the value, else 0. The stored nine-digit form that already fits costs no allocation.
+void FnTimestampFit(sqlite3_context* c, int, sqlite3_value** a)
+{
+    sqlite3_value* v = a[0];
+    const bool check = sqlite3_value_int(a[3]) != 0;
+    auto unchanged = [&] {
+        if (check) sqlite3_result_int(c, 0);
+        else sqlite3_result_value(c, v);
+    };
+    if (sqlite3_value_type(v) != SQLITE_TEXT) { unchanged(); return; }
+    const int precision = qBound(0, sqlite3_value_int(a[1]), 9);
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const int n = sqlite3_value_bytes(v);
+    if (n == 29 && p[19] == '.') {
+        bool fits = true;
+        for (int k = 20 + precision; k < 29 && fits; ++k) fits = p[k] == '0';
+        if (fits) { unchanged(); return; }
+    }
+    const QString text = QString::fromUtf8(p, n);
+    using db::TCalendarValue;
+    TCalendarValue value;
+    if (LooksLikeTimestamp(text)) value = ParseCalendarText(text);
+    else if (LooksLikeDate(text) && sqlite3_value_int(a[2]) == 0) value = ParseCalendarText(text).WithKind(TCalendarValue::ckTimestamp, 9);
+    if (!value.IsValid()) { unchanged(); return; }
+    const QString fitted = CalendarStorageText(CalendarRounded(value, precision));
+    if (fitted == text) { unchanged(); return; }
+    if (check) sqlite3_result_int(c, 1);
+    else ResultString(c, fitted);
+}
+
+// TO_TIMESTAMP_TZ: a text without a zone would take the session's time zone, which the stand-in
+// does not model.
+void FnToTimestampTz(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    if (sqlite3_value_type(a[0]) == SQLITE_NULL) { sqlite3_result_null(c); return; }
+    const QString s = sqlite3_value_type(a[0]) == SQLITE_TEXT ? TextOf(a[0]) : QString();
+    db::TCalendarValue v = ParseCalendarText(s);
+    if (!(argc == 1 && v.IsValid())) {
+        const QString fmt = argc > 1 && sqlite3_value_type(a[1]) != SQLITE_NULL ? TextOf(a[1]) : NlsTimestampTzFormat();
+        v = ParseOraDate(s, fmt, Ctx(c)->Now());
+    }
+    if (!v.HasZone()) NotSupported(QStringLiteral("TO_TIMESTAMP_TZ of a value without a time zone (the session's time zone)"));
+    ResultString(c, CalendarStorageText(v));
+}
+
+template <void (*F)(sqlite3_context*, int, sqlite3_value**)>
+void Safe(sqlite3_context* c, int argc, sqlite3_value** argv)
+{
+    try {
+        F(c, argc, argv);
+    } catch (const rtl::Exception& e) {
+        const QByteArray m = e.Message().toUtf8();
+        sqlite3_result_error(c, m.constData(), int(m.size()));
+    } catch (const std::exception& e) {
+        sqlite3_result_error(c, e.what(), -1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The collation of calendar columns
+
+// The length of a stored calendar text without a fraction of zeros (".000000000"), so that
+// "2024-01-01T10:00:00" (a DATE) and "2024-01-01T10:00:00.000000000" (a timestamp) are one
+// value; anything else compares as its bytes.
+int WithoutZeroFraction(const char* p, int n)
+{
+    int k = n;
+    while (k > 0 && p[k - 1] == '0') --k;
+    return k < n && k > 0 && p[k - 1] == '.' ? k - 1 : n;
+}
+
+int CompareCalendarTexts(void*, int na, const void* a, int nb, const void* b)
+{
+    const char* pa = static_cast<const char*>(a);
+    const char* pb = static_cast<const char*>(b);
+    na = WithoutZeroFraction(pa, na);
+    nb = WithoutZeroFraction(pb, nb);
+    const int r = std::memcmp(pa, pb, size_t(qMin(na, nb)));
+    return r != 0 ? r : na - nb;
+}
+
+} // namespace
+
+void RegisterCastFunctions(sqlite3* db, TFunctionContext* ctx)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(db, "KS_CAST", 4, flags, ctx, Safe<FnCast>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "KS_TS_FIT", 4, flags, ctx, Safe<FnTimestampFit>, nullptr, nullptr, nullptr);
+    for (int n = 1; n <= 3; ++n) sqlite3_create_function_v2(db, "TO_TIMESTAMP_TZ", n, flags, ctx, Safe<FnToTimestampTz>, nullptr, nullptr, nullptr);
+    sqlite3_create_collation_v2(db, "KS_CALENDAR", SQLITE_UTF8, nullptr, CompareCalendarTexts, nullptr);
+}
+
+} // namespace dac::standin
