@@ -126,12 +126,27 @@ TEST_F(StandinNumbers, CompoundQueriesOrderExactly)
         {"select k from (select k, b from n union all select k, b from n where k = 0 order by 2 desc) where rownum <= 3", "13 4 9"},
         {"with m as (select k, b from n) select k, b from m union all select k, b from m where k = 0 order by 2, 1",
          "3 11 12 7 5 6 2 1 10 8 9 4 13"},
+        // "*" is the table's columns; two of one name are told apart by place.
+        {"select * from n union all select k, b from n where k = 0 order by 2", "3 11 12 7 5 6 2 1 10 8 9 4 13"},
+        {"select n.* from n union select k, b from n order by b desc", "13 4 9 8 10 1 2 6 5 7 12 11 3"},
+        {"select k, b, b from n union all select k, b, b from n where k = 0 order by 3", "3 11 12 7 5 6 2 1 10 8 9 4 13"},
+        {"select * from n x, n y where x.k = y.k union all select 1, 2, 3, 4 from dual where 1 = 0 order by 4 desc",
+         "13 4 9 8 10 1 2 6 5 7 12 11 3"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Column(QString::fromLatin1(c.Select)).join(u' '), QString::fromLatin1(c.Keys)) << c.Select;
     // The compound keeps its columns' names.
     EXPECT_EQ(Query(*Conn, QStringLiteral("select k, b v from n union select k, b from n order by 2")).Names(),
               (QStringList{QStringLiteral("K"), QStringLiteral("V")}));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select n.*, b from n union select k, b, b from n order by 3")).Names(),
+              (QStringList{QStringLiteral("K"), QStringLiteral("B"), QStringLiteral("B")}));
+    // Columns whose names the stand-in cannot know are refused, a name two columns have is ambiguous.
+    QString message;
+    EXPECT_EQ(Code([&] { Query(*Conn, QStringLiteral("select * from (select k, b from n) union select k, b from n order by 2")); },
+                   &message),
+              3001);
+    EXPECT_TRUE(message.contains(QStringLiteral("compound query over *"))) << message.toStdString();
+    EXPECT_EQ(Code([&] { Query(*Conn, QStringLiteral("select k, b, b from n union select k, b, b from n order by b")); }), 960);
     // Around 2^53 and 2^63, 38 digits, negatives and fractions, from literals.
     const char* const values[] = {"99999999999999999999999999999999999999", "9223372036854775808", "9223372036854775807",
                                   "9007199254740993", "9007199254740992.5", "0.50000000000000000001", "0.5",
@@ -203,6 +218,56 @@ TEST_F(StandinNumbers, EqualityWithTextOfALongNumberConvertsTheText)
     // An assignment stays one.
     Exec(*Conn, QStringLiteral("update n set b = '0.10000000000000000001' where k = 13"));
     EXPECT_EQ(One(QStringLiteral("select count(*) from n where b is null")), QStringLiteral("0"));
+}
+
+TEST_F(StandinNumbers, TextsAssignedToNumbersKeepTheirDigits)
+{
+    Exec(*Conn, QStringLiteral("create table t (k number, b number, s varchar2(40))"));
+    Exec(*Conn, QStringLiteral("insert into t (k, s) values (0, '1.2345678901234567890123')"));
+    struct TCase {
+        const char* Statement;
+        const char* Key;
+        const char* Value;
+    };
+    const TCase cases[] = {
+        {"insert into t (k, b) values (1, '12345678901234567890.5')", "1", "12345678901234567890.5"},
+        {"insert into t values (2, ' -0.10000000000000000001 ', null)", "2", "-0.10000000000000000001"},
+        {"insert into t (k, b) values (3, '0.5')", "3", "0.5"},
+        {"insert into t (b, k) select s, 4 from t where k = 0", "4", "1.2345678901234567890123"},
+        {"insert into t select 5, '100000000000000000001', 'x' from dual", "5", "100000000000000000001"},
+        {"update t set b = '0.10000000000000000001' where k = 3", "3", "0.10000000000000000001"},
+        {"update t set s = 'y', b = s where k = 0", "0", "1.2345678901234567890123"},
+        {"merge into t using (select 6 k, '123456789012345678901' v from dual) m on (t.k = m.k)"
+         " when not matched then insert (k, b) values (m.k, m.v)",
+         "6", "123456789012345678901"},
+        {"merge into t using (select 1 k, '-12345678901234567890123456789' v from dual) m on (t.k = m.k)"
+         " when matched then update set b = m.v",
+         "1", "-12345678901234567890123456789"},
+    };
+    for (const TCase& c : cases) {
+        Exec(*Conn, QString::fromLatin1(c.Statement));
+        EXPECT_EQ(One(QStringLiteral("select b from t where k = %1").arg(QString::fromLatin1(c.Key))), QString::fromLatin1(c.Value))
+            << c.Statement;
+    }
+    // A text bind converts as a text literal does.
+    Exec(*Conn, QStringLiteral("insert into t (k, b) values (7, :b)"), {In(QStringLiteral("B"), QStringLiteral("98765432109876543210123"))});
+    EXPECT_EQ(One(QStringLiteral("select b from t where k = 7")), QStringLiteral("98765432109876543210123"));
+    Exec(*Conn, QStringLiteral("update t set b = :b where k = 7"), {In(QStringLiteral("B"), QStringLiteral("7.0000000000000000001"))});
+    EXPECT_EQ(One(QStringLiteral("select b from t where k = 7")), QStringLiteral("7.0000000000000000001"));
+
+    // A text that is no number is refused; a query of another width still says which way it is off.
+    struct TRefusal {
+        const char* Statement;
+        int Code;
+    };
+    const TRefusal refusals[] = {
+        {"insert into t (k, b) values (8, 'abc')", 1722},
+        {"update t set b = '1x' where k = 1", 1722},
+        {"insert into t (k, b) select 9, s from t where k = 0", 1722},
+        {"insert into t (k, b) select 1, 2, 3 from dual", 913},
+        {"insert into t select 1 from dual", 947},
+    };
+    for (const TRefusal& r : refusals) EXPECT_EQ(CodeOf(QString::fromLatin1(r.Statement)), r.Code) << r.Statement;
 }
 
 TEST_F(StandinNumbers, AggregatesAndDistinctAreExact)

@@ -105,6 +105,7 @@ const TOraColumn* TStandinSession::MetaColumn(const QString& physicalTable, cons
         FMetaGeneration = FServer->SchemaGeneration();
         FMetaColumns.clear();
         FMetaTables.clear();
+        FMetaOrder.clear();
     }
     if (!FMetaTables.contains(physicalTable)) {
         FMetaTables.insert(physicalTable);
@@ -112,7 +113,7 @@ const TOraColumn* TStandinSession::MetaColumn(const QString& physicalTable, cons
         if (dot > 0) {
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(FDb, "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE, CHAR_LENGTH, CHAR_USED"
-                                    " FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2", -1, &st, nullptr);
+                                     " FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 ORDER BY COLUMN_ID", -1, &st, nullptr);
             const QByteArray o = physicalTable.left(dot).toUtf8(), t = physicalTable.mid(dot + 1).toUtf8();
             sqlite3_bind_text(st, 1, o.constData(), o.size(), SQLITE_TRANSIENT);
             sqlite3_bind_text(st, 2, t.constData(), t.size(), SQLITE_TRANSIENT);
@@ -132,6 +133,7 @@ const TOraColumn* TStandinSession::MetaColumn(const QString& physicalTable, cons
                     c.CharUsed = Utf8(sqlite3_column_text(st, 7), sqlite3_column_bytes(st, 7)) == QLatin1String("C");
                 }
                 FMetaColumns.insert(physicalTable + u'\n' + name, c);
+                FMetaOrder[physicalTable] << name;
             }
             sqlite3_finalize(st);
         }

@@ -6,6 +6,7 @@
 #include "platform/dac/standin/StandinNumbers.h"
 
 #include "platform/dac/standin/StandinValues.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace dac::standin {
 
@@ -290,7 +291,45 @@ std::vector<TSelectItem> SelectItems(const TToks& t, int order)
 bool IsCompoundWord(const TTok& t)
 {
     return t.Kind == TTokKind::Word
-           && (t.Upper == QLatin1String("UNION") || t.Upper == QLatin1String("INTERSECT") || t.Upper == QLatin1String("EXCEPT"));
+           && (t.Upper == QLatin1String("UNION") || t.Upper == QLatin1String("INTERSECT") || t.Upper == QLatin1String("EXCEPT")
+               || t.Upper == QLatin1String("MINUS"));
+}
+
+// The compound query whose ORDER BY is at `order`: where its block starts, its first SELECT and
+// that branch's FROM. False for a plain query, and for a compound whose first branch is in
+// parentheses (only a WITH list may stand before it).
+struct TCompound {
+    int Start, First, From;
+};
+
+bool CompoundAt(const TToks& t, int order, TCompound& c)
+{
+    int depth = 0;
+    c = {0, -1, -1};
+    bool compound = false;
+    for (int k = order - 1; k >= 0; --k) {
+        if (IsSym(t, k, ")")) ++depth;
+        else if (IsSym(t, k, "(")) {
+            if (depth == 0) { c.Start = k + 1; break; }
+            --depth;
+        } else if (depth == 0 && IsCompoundWord(t[k])) compound = true;
+        else if (depth == 0 && IsWordAt(t, k, "SELECT")) c.First = k;
+    }
+    if (!compound || c.First < 0) return false;
+    depth = 0;
+    for (int k = c.Start; k < c.First; ++k) {
+        if (IsSym(t, k, "(")) {
+            if (depth == 0 && !IsWordAt(t, k - 1, "AS")) return false;
+            ++depth;
+        } else if (IsSym(t, k, ")")) --depth;
+    }
+    depth = 0;
+    for (int k = c.First + 1; k < order && c.From < 0; ++k) {
+        if (IsSym(t, k, "(")) ++depth;
+        else if (IsSym(t, k, ")")) --depth;
+        else if (depth == 0 && IsWordAt(t, k, "FROM")) c.From = k;
+    }
+    return c.From >= 0;
 }
 
 // The name SQLite gives a select item of [a, b): its alias, a plain column's name; empty for
@@ -305,55 +344,27 @@ QString ColumnName(const TToks& t, const TSelectItem& item)
     return t[b - 1].Name();
 }
 
+TTok WrapColumn(int place) { return NameTok(QStringLiteral("KS$%1").arg(place + 1)); }
+
 // A compound query's ORDER BY can only name its columns, which SQLite sorts by kind first:
-// "<compound> ORDER BY k" becomes "SELECT * FROM (<compound>) ORDER BY name", whose keys the
-// query's own ORDER BY pass makes exact. Left alone where the columns have no names of their
-// own ("*", two alike), or a key is not a place or a name.
+// "<compound> ORDER BY k" becomes "WITH KS$C(KS$1, ...) AS (<compound>) SELECT KS$1 AS name, ...
+// FROM KS$C ORDER BY KS$n", whose keys the query's own ORDER BY pass makes exact; the columns
+// are named by place, so two of one name stay apart. Where the first branch's columns have no
+// names ("*" of a subquery) it is refused; a key that is neither a place nor a name stays
+// SQLite's.
 void WrapCompoundOrders(TToks& t)
 {
     for (int i = 0; i + 1 < Count(t); ++i) {
         if (!(IsWordAt(t, i, "ORDER") && IsWordAt(t, i + 1, "BY"))) continue;
-        // The block's start, its first SELECT at this depth, and whether it is a compound.
-        int depth = 0, start = 0, first = -1;
-        bool compound = false;
-        for (int k = i - 1; k >= 0; --k) {
-            if (IsSym(t, k, ")")) ++depth;
-            else if (IsSym(t, k, "(")) {
-                if (depth == 0) { start = k + 1; break; }
-                --depth;
-            } else if (depth == 0 && IsCompoundWord(t[k])) compound = true;
-            else if (depth == 0 && IsWordAt(t, k, "SELECT")) first = k;
-        }
-        if (!compound || first < 0) continue;
-        // Only a WITH list may stand before the first branch (a parenthesized branch may not).
-        depth = 0;
-        bool plainStart = true;
-        for (int k = start; k < first && plainStart; ++k) {
-            if (IsSym(t, k, "(")) {
-                if (depth == 0 && !IsWordAt(t, k - 1, "AS")) plainStart = false;
-                ++depth;
-            } else if (IsSym(t, k, ")")) --depth;
-        }
-        if (!plainStart) continue;
-        // The first branch's column names, from its select list up to FROM.
-        int from = -1;
-        depth = 0;
-        for (int k = first + 1; k < i && from < 0; ++k) {
-            if (IsSym(t, k, "(")) ++depth;
-            else if (IsSym(t, k, ")")) --depth;
-            else if (depth == 0 && IsWordAt(t, k, "FROM")) from = k;
-        }
-        if (from < 0) continue;
+        TCompound c;
+        if (!CompoundAt(t, i, c)) continue;
         QStringList names;
-        for (const TSelectItem& item : SelectItems(t, from + 1)) names << ColumnName(t, item);
-        bool named = !names.isEmpty();
-        for (int m = 0; m < names.size() && named; ++m)
-            named = !names[m].isEmpty() && names.indexOf(names[m], m + 1) < 0;
-        if (!named) continue;
-        // The keys: places become names; a name must be one of the columns.
+        for (const TSelectItem& item : SelectItems(t, c.From + 1)) names << ColumnName(t, item);
+        if (names.isEmpty()) continue;
+        if (names.contains(QString())) NotSupported(QStringLiteral("ORDER BY of a compound query over * of a subquery"));
+        // The keys: places and names become the columns' places.
         TToks keys;
-        int j = i + 2, itemStart = j;
-        depth = 0;
+        int j = i + 2, itemStart = j, depth = 0;
         bool ok = true;
         for (; j <= Count(t) && ok; ++j) {
             const bool end = j == Count(t) || (depth == 0 && (IsSym(t, j, ")") || IsWordAt(t, j, "LIMIT") || IsWordAt(t, j, "OFFSET")
@@ -362,14 +373,18 @@ void WrapCompoundOrders(TToks& t)
                 const TTok& key = t[itemStart];
                 int place = -1;
                 if (key.Kind == TTokKind::Number) place = key.Text.toInt() - 1;
-                else if (key.IsName()) place = int(names.indexOf(key.Name()));
+                else if (key.IsName()) {
+                    place = int(names.indexOf(key.Name()));
+                    if (place >= 0 && names.indexOf(key.Name(), place + 1) >= 0)
+                        throw rtl::EOraError(QStringLiteral("ORA-00960: ambiguous column naming in select list"));
+                }
                 ok = itemStart < j && place >= 0 && place < names.size();
                 for (int k = itemStart + 1; k < j && ok; ++k)
                     ok = IsWordAt(t, k, "ASC") || IsWordAt(t, k, "DESC") || IsWordAt(t, k, "NULLS") || IsWordAt(t, k, "FIRST")
                          || IsWordAt(t, k, "LAST");
                 if (!ok) break;
                 if (!keys.empty()) keys.push_back(SymTok(QStringLiteral(",")));
-                keys.push_back(NameTok(names[place]));
+                keys.push_back(WrapColumn(place));
                 keys.insert(keys.end(), t.begin() + itemStart + 1, t.begin() + j);
                 if (end) break;
                 itemStart = j + 1;
@@ -379,11 +394,25 @@ void WrapCompoundOrders(TToks& t)
         if (!ok) continue;
         t.erase(t.begin() + i + 2, t.begin() + j);
         t.insert(t.begin() + i + 2, keys.begin(), keys.end());
-        t.insert(t.begin() + i, SymTok(QStringLiteral(")")));
-        const TToks head = {WordTok(QStringLiteral("SELECT")), SymTok(QStringLiteral("*")), WordTok(QStringLiteral("FROM")),
-                            SymTok(QStringLiteral("("))};
-        t.insert(t.begin() + first, head.begin(), head.end());
-        i += 5;
+        TToks select = {SymTok(QStringLiteral(")")), WordTok(QStringLiteral("SELECT"))};
+        TToks head = {NameTok(QStringLiteral("KS$C")), SymTok(QStringLiteral("("))};
+        for (int m = 0; m < names.size(); ++m) {
+            if (m > 0) {
+                select.push_back(SymTok(QStringLiteral(",")));
+                head.push_back(SymTok(QStringLiteral(",")));
+            }
+            select.insert(select.end(), {WrapColumn(m), WordTok(QStringLiteral("AS")), NameTok(names[m])});
+            head.push_back(WrapColumn(m));
+        }
+        select.insert(select.end(), {WordTok(QStringLiteral("FROM")), NameTok(QStringLiteral("KS$C"))});
+        head.insert(head.end(), {SymTok(QStringLiteral(")")), WordTok(QStringLiteral("AS")), SymTok(QStringLiteral("("))});
+        // After a WITH list of the query's own, one more; else a WITH of its own.
+        bool withList = false;
+        for (int k = c.Start; k < c.First && !withList; ++k) withList = IsWordAt(t, k, "WITH");
+        head.insert(head.begin(), withList ? SymTok(QStringLiteral(",")) : WordTok(QStringLiteral("WITH")));
+        t.insert(t.begin() + i, select.begin(), select.end());
+        t.insert(t.begin() + c.First, head.begin(), head.end());
+        i += Count(select) + Count(head) + 1;
     }
 }
 
@@ -478,7 +507,160 @@ void OrderKeys(TToks& t)
     }
 }
 
+// The values of [a, b) split at its top-level commas.
+std::vector<std::pair<int, int>> Split(const TToks& t, int a, int b)
+{
+    std::vector<std::pair<int, int>> parts;
+    int depth = 0, start = a;
+    for (int k = a; k < b; ++k) {
+        if (IsSym(t, k, "(")) ++depth;
+        else if (IsSym(t, k, ")")) --depth;
+        else if (depth == 0 && IsSym(t, k, ",")) { parts.push_back({start, k}); start = k + 1; }
+    }
+    parts.push_back({start, b});
+    return parts;
+}
+
+bool IsNumberColumn(const TNameResolver& r, const QString& physical, const QString& column)
+{
+    const QString type = r.ColumnType(physical, column);
+    return type.startsWith(QLatin1String("NUMBER")) || type.startsWith(QLatin1String("FLOAT"));
+}
+
+// A value that needs no conversion: a numeric literal, NULL, DEFAULT.
+bool PlainValue(const TToks& t, int a, int b)
+{
+    if (b - a == 1 && (IsWordAt(t, a, "NULL") || IsWordAt(t, a, "DEFAULT"))) return true;
+    if (b - a == 2 && (IsSym(t, a, "-") || IsSym(t, a, "+"))) ++a;
+    return b - a == 1 && t[a].Kind == TTokKind::Number;
+}
+
+// Each value of [a, b) whose column is a NUMBER one, as KS_NUMBER(value), from the last on.
+void WrapValues(TToks& t, const std::vector<std::pair<int, int>>& values, const std::vector<bool>& number)
+{
+    for (int k = std::min(int(values.size()), int(number.size())) - 1; k >= 0; --k) {
+        const auto [a, b] = values[k];
+        if (!number[k] || b <= a || PlainValue(t, a, b)) continue;
+        t.insert(t.begin() + b, SymTok(QStringLiteral(")")));
+        t.insert(t.begin() + a, {WordTok(QStringLiteral("KS_NUMBER")), SymTok(QStringLiteral("("))});
+    }
+}
+
 } // namespace
+
+void ExpandCompoundStars(TToks& t, const TNameResolver& resolver)
+{
+    if (!resolver.Columns) return;
+    for (int i = 0; i + 1 < Count(t); ++i) {
+        if (!(IsWordAt(t, i, "ORDER") && IsWordAt(t, i + 1, "BY"))) continue;
+        TCompound c;
+        if (!CompoundAt(t, i, c)) continue;
+        const std::vector<TSelectItem> items = SelectItems(t, c.From + 1);
+        QList<QPair<QString, QString>> tables;
+        bool read = false;
+        for (int k = int(items.size()) - 1; k >= 0; --k) {
+            const int a = items[k].A, b = items[k].B;
+            // "*", "t.*", "o.t.*"
+            if (!IsSym(t, b - 1, "*") || !(b - a == 1 || ((b - a == 3 || b - a == 5) && IsSym(t, b - 2, ".")))) continue;
+            if (!read) {
+                tables = FromListTables(t, c.From, i, resolver);
+                read = true;
+            }
+            const QString qualifier = b - a == 1 ? QString() : t[b - 3].Name();
+            TToks columns;
+            bool known = true;
+            for (const auto& [alias, physical] : tables) {
+                if (!qualifier.isEmpty() && alias != qualifier) continue;
+                const QStringList names = physical.isEmpty() ? QStringList() : resolver.Columns(physical);
+                known = !names.isEmpty();
+                if (!known) break;
+                for (const QString& name : names) {
+                    if (!columns.empty()) columns.push_back(SymTok(QStringLiteral(",")));
+                    columns.insert(columns.end(), {NameTok(alias), SymTok(QStringLiteral(".")), NameTok(name)});
+                }
+            }
+            // What stays "*" the wrap refuses.
+            if (!known || columns.empty()) continue;
+            t.erase(t.begin() + a, t.begin() + b);
+            t.insert(t.begin() + a, columns.begin(), columns.end());
+            i += Count(columns) - (b - a);
+        }
+    }
+}
+
+void ConvertNumberTargets(TToks& t, const TNameResolver& resolver)
+{
+    if (!resolver.Columns || !resolver.ColumnType) return;
+    const bool insert = IsWordAt(t, 0, "INSERT") && IsWordAt(t, 1, "INTO");
+    if (!insert && !IsWordAt(t, 0, "UPDATE")) return;
+    int i = insert ? 2 : 1;
+    if (i >= Count(t) || !t[i].IsName()) return;
+    const QString physical = t[i].Name();
+    if (!insert) {
+        // SET column = value, ...; a row of columns set from a query stays SQLite's.
+        int set = i + 1, depth = 0;
+        while (set < Count(t) && !IsWordAt(t, set, "SET")) ++set;
+        int end = set + 1;
+        for (; end < Count(t); ++end) {
+            if (IsSym(t, end, "(")) ++depth;
+            else if (IsSym(t, end, ")")) --depth;
+            else if (depth == 0 && (IsWordAt(t, end, "WHERE") || IsWordAt(t, end, "FROM") || IsWordAt(t, end, "RETURNING"))) break;
+        }
+        if (set >= Count(t)) return;
+        std::vector<std::pair<int, int>> values;
+        std::vector<bool> number;
+        for (const auto& [a, b] : Split(t, set + 1, end)) {
+            const bool assigns = b - a >= 3 && t[a].IsName() && IsSym(t, a + 1, "=");
+            values.push_back({a + 2, b});
+            number.push_back(assigns && IsNumberColumn(resolver, physical, t[a].Name()));
+        }
+        WrapValues(t, values, number);
+        return;
+    }
+    // INSERT INTO target [alias] [(columns)] VALUES (...) | query
+    ++i;
+    if (i < Count(t) && t[i].IsName() && !IsWordAt(t, i, "VALUES") && !IsWordAt(t, i, "SELECT") && !IsWordAt(t, i, "WITH")) ++i;
+    QStringList columns;
+    if (IsSym(t, i, "(") && !IsWordAt(t, i + 1, "SELECT") && !IsWordAt(t, i + 1, "WITH")) {
+        const int close = MatchParen(t, i);
+        if (close < 0) return;
+        for (const auto& [a, b] : Split(t, i + 1, close))
+            columns << (b > a && t[b - 1].IsName() ? t[b - 1].Name() : QString());
+        i = close + 1;
+    } else columns = resolver.Columns(physical);
+    std::vector<bool> number;
+    bool any = false;
+    for (const QString& c : columns) {
+        number.push_back(!c.isEmpty() && IsNumberColumn(resolver, physical, c));
+        any = any || number.back();
+    }
+    if (!any) return;
+    if (IsWordAt(t, i, "VALUES") && IsSym(t, i + 1, "(")) {
+        const int close = MatchParen(t, i + 1);
+        if (close > 0) WrapValues(t, Split(t, i + 2, close), number);
+        return;
+    }
+    if (!IsWordAt(t, i, "SELECT") && !IsWordAt(t, i, "WITH")) return;
+    // A query: WITH KS$V(KS$1, ...) AS (query) SELECT KS$1, KS_NUMBER(KS$2), ... FROM KS$V; a
+    // query of another width fails there as it would in the insert (ORA-00913, ORA-00947).
+    TToks head = {WordTok(QStringLiteral("WITH")), NameTok(QStringLiteral("KS$V")), SymTok(QStringLiteral("("))};
+    TToks select = {SymTok(QStringLiteral(")")), WordTok(QStringLiteral("SELECT"))};
+    std::vector<std::pair<int, int>> values;
+    for (int m = 0; m < columns.size(); ++m) {
+        if (m > 0) {
+            head.push_back(SymTok(QStringLiteral(",")));
+            select.push_back(SymTok(QStringLiteral(",")));
+        }
+        head.push_back(WrapColumn(m));
+        values.push_back({Count(select), Count(select) + 1});
+        select.push_back(WrapColumn(m));
+    }
+    WrapValues(select, values, number);
+    select.insert(select.end(), {WordTok(QStringLiteral("FROM")), NameTok(QStringLiteral("KS$V"))});
+    head.insert(head.end(), {SymTok(QStringLiteral(")")), WordTok(QStringLiteral("AS")), SymTok(QStringLiteral("("))});
+    t.insert(t.end(), select.begin(), select.end());
+    t.insert(t.begin() + i, head.begin(), head.end());
+}
 
 TToks RewriteExactNumbers(const TToks& s)
 {

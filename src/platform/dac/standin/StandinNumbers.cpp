@@ -235,6 +235,16 @@ void FnShort(sqlite3_context* c, int, sqlite3_value** a)
     sqlite3_result_value(c, a[0]);
 }
 
+// KS_NUMBER(x): a value bound for a NUMBER column. A text converts as Oracle converts it
+// (ORA-01722), every digit kept, where SQLite's NUMERIC affinity would keep 15; any other value
+// is itself, taking no allocation.
+void FnNumber(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (sqlite3_value_type(a[0]) != SQLITE_TEXT) { sqlite3_result_value(c, a[0]); return; }
+    if (sqlite3_value_bytes(a[0]) == 0) { sqlite3_result_null(c); return; }   // Oracle's empty text
+    ResultCanonical(c, Canonical(a[0]));
+}
+
 // ---- ORDER BY keys: KS_NK1, KS_NK2, KS_NK3 sort exactly in this order, and plain values take
 // no allocation (they are themselves, 0 and NULL; a text is NULL, 0 and NULL and the value
 // itself, the key written after these, orders it). A long number's first key is a SQLite
@@ -460,6 +470,7 @@ void RegisterNumberFunctions(sqlite3* db)
     const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC;
     sqlite3_create_function_v2(db, "KS_MUL", 2, flags, nullptr, Safe<FnMul>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "KS_CMP", 4, flags, nullptr, Safe<FnCmp>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "KS_NUMBER", 1, flags, nullptr, Safe<FnNumber>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "KS_SHORT", 2, flags, nullptr, Safe<FnShort>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "KS_NK1", 1, flags, nullptr, Safe<FnKey1>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "KS_NK2", 1, flags, nullptr, Safe<FnKey2>, nullptr, nullptr, nullptr);

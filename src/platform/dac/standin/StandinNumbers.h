@@ -16,7 +16,7 @@ struct sqlite3_value;
 
 namespace dac::standin {
 
-// Registers KS_MUL, KS_CMP, KS_SUM, KS_AVG, KS_MIN, KS_MAX, KS_NK1..3 and KS_SHORT.
+// Registers KS_MUL, KS_CMP, KS_NUMBER, KS_SUM, KS_AVG, KS_MIN, KS_MAX, KS_NK1..3 and KS_SHORT.
 void RegisterNumberFunctions(sqlite3* db);
 
 // Whether a value is a number kept as its digits (a blob of a canonical decimal).
@@ -39,5 +39,14 @@ int CompareLongNumber(sqlite3_value* x, sqlite3_value* y);
 // After the operators are functions: "<", "<=", ">", ">=", BETWEEN, ORDER BY keys and the
 // aggregates SUM, AVG, MIN, MAX read long numbers exactly; analytic aggregates refuse them.
 TToks RewriteExactNumbers(const TToks& s);
+
+// Before the names are rewritten: "*" and "t.*" in the first branch of a compound query with an
+// ORDER BY become the tables' columns, whose names the ORDER BY wrap needs (left as they are
+// where the dictionary does not list them: a subquery's, which the wrap refuses).
+void ExpandCompoundStars(TToks& t, const TNameResolver& resolver);
+
+// After the rewrite of an INSERT or UPDATE: every value bound for a NUMBER column goes through
+// KS_NUMBER (an inserted query through a WITH naming its columns), so a text keeps its digits.
+void ConvertNumberTargets(TToks& t, const TNameResolver& resolver);
 
 } // namespace dac::standin

@@ -134,6 +134,7 @@ public:
             out.OrderKeys = QueryOrderKeys(T);
         }
         ReturningInto();
+        ExpandCompoundStars(T, R);
         AddHeadings();
         RewriteRowids(T, R);
         Syntax();
@@ -149,6 +150,7 @@ public:
         NullOrdering();
         T = RewriteIsJson(RewriteOperators(T, 0, static_cast<int>(T.size())));
         T = RewriteExactNumbers(T);
+        ConvertNumberTargets(T, R);
         out.Sql = JoinTokens(T);
         out.BindNames = BindNames;
         out.ForUpdate = HasForUpdate;

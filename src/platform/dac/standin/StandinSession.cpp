@@ -509,6 +509,10 @@ TNameResolver TStandinSession::Resolver()
         return ok;
     };
     r.DataObjectId = [this](const QString& physical) { return DataObjectId(physical); };
+    r.Columns = [this](const QString& physical) {
+        MetaColumn(physical, {});
+        return FMetaOrder.value(physical);
+    };
     r.ColumnType = [this](const QString& physical, const QString& column) -> QString {
         const TOraColumn* c = MetaColumn(physical, column);
         if (!c) return {};

@@ -324,6 +324,7 @@ private:
     int FMetaGeneration = -1;
     QHash<QString, TOraColumn> FMetaColumns;   // "PHYS\nCOL"
     QSet<QString> FMetaTables;                 // physical tables whose columns are cached
+    QHash<QString, QStringList> FMetaOrder;    // their names, in column order
     // Last, so that what is still queued is freed while the rest of the session is there.
     TOraCallLock FCallLock;
 };

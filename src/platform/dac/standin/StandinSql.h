@@ -103,6 +103,8 @@ struct TNameResolver {
     std::function<bool(const QString& owner, const QString& name, QString& seqOwner)> Sequence;
     // The Oracle type of a column of a physical table or view ("DATE", "VARCHAR2(30)"); empty when unknown.
     std::function<QString(const QString& physical, const QString& column)> ColumnType;
+    // The columns of a physical table or view in their order; empty when the dictionary has none.
+    std::function<QStringList(const QString& physical)> Columns;
     // The data object number of a physical table (its ROWIDs carry it); -1 for a view, -2 for no such object.
     std::function<qint64(const QString& physical)> DataObjectId;
 };
