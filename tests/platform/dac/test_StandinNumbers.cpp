@@ -133,6 +133,12 @@ TEST_F(StandinNumbers, CompoundQueriesOrderExactly)
         {"select * from n x, n y where x.k = y.k union all select 1, 2, 3, 4 from dual where 1 = 0 order by 4 desc",
          "13 4 9 8 10 1 2 6 5 7 12 11 3"},
     };
+    Exec(*Conn, QStringLiteral("create view nv as select b, k from n"));
+    EXPECT_EQ(Column(QStringLiteral("select * from nv union all select b, k from n where k = 0 order by 1")).join(u' '),
+              QStringLiteral("-98765432109876543210.5 -0.10000000000000000001 -0.1 0.09999999999999999999 0.1 0.10000000000000000001 "
+                             "1.2345678901234567 100 1152921504606846975 1152921504606846976.5 1152921504606846977 "
+                             "12345678901234567890123456789012345678 "));
+    EXPECT_EQ(Column(QStringLiteral("select * from dual union select 'Y' from dual order by 1 desc")).join(u' '), QStringLiteral("Y X"));
     for (const TCase& c : cases)
         EXPECT_EQ(Column(QString::fromLatin1(c.Select)).join(u' '), QString::fromLatin1(c.Keys)) << c.Select;
     // The compound keeps its columns' names.
@@ -237,6 +243,7 @@ TEST_F(StandinNumbers, TextsAssignedToNumbersKeepTheirDigits)
         {"insert into t select 5, '100000000000000000001', 'x' from dual", "5", "100000000000000000001"},
         {"update t set b = '0.10000000000000000001' where k = 3", "3", "0.10000000000000000001"},
         {"update t set s = 'y', b = s where k = 0", "0", "1.2345678901234567890123"},
+        {"update t set (s, b) = (select 'z', '-5.00000000000000000001' from dual) where k = 5", "5", "-5.00000000000000000001"},
         {"merge into t using (select 6 k, '123456789012345678901' v from dual) m on (t.k = m.k)"
          " when not matched then insert (k, b) values (m.k, m.v)",
          "6", "123456789012345678901"},

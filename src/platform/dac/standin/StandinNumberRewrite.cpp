@@ -597,7 +597,7 @@ void ConvertNumberTargets(TToks& t, const TNameResolver& resolver)
     if (i >= Count(t) || !t[i].IsName()) return;
     const QString physical = t[i].Name();
     if (!insert) {
-        // SET column = value, ...; a row of columns set from a query stays SQLite's.
+        // SET column = value, (column, ...) = (SELECT value, ... FROM ...), ...
         int set = i + 1, depth = 0;
         while (set < Count(t) && !IsWordAt(t, set, "SET")) ++set;
         int end = set + 1;
@@ -610,9 +610,32 @@ void ConvertNumberTargets(TToks& t, const TNameResolver& resolver)
         std::vector<std::pair<int, int>> values;
         std::vector<bool> number;
         for (const auto& [a, b] : Split(t, set + 1, end)) {
-            const bool assigns = b - a >= 3 && t[a].IsName() && IsSym(t, a + 1, "=");
-            values.push_back({a + 2, b});
-            number.push_back(assigns && IsNumberColumn(resolver, physical, t[a].Name()));
+            if (b - a >= 3 && t[a].IsName() && IsSym(t, a + 1, "=")) {
+                values.push_back({a + 2, b});
+                number.push_back(IsNumberColumn(resolver, physical, t[a].Name()));
+                continue;
+            }
+            const int close = IsSym(t, a, "(") ? MatchParen(t, a) : -1;
+            if (close < 0 || !IsSym(t, close + 1, "=") || !IsSym(t, close + 2, "(") || !IsWordAt(t, close + 3, "SELECT")) continue;
+            // The query's items, when it is one block whose items are the values (not "*", not a compound).
+            const int queryEnd = MatchParen(t, close + 2);
+            int from = -1, depth = 0;
+            bool plain = queryEnd > 0;
+            for (int k = close + 4; k < queryEnd && plain; ++k) {
+                if (IsSym(t, k, "(")) ++depth;
+                else if (IsSym(t, k, ")")) --depth;
+                else if (depth == 0 && IsCompoundWord(t[k])) plain = false;
+                else if (depth == 0 && from < 0 && IsWordAt(t, k, "FROM")) from = k;
+            }
+            const auto targets = Split(t, a + 1, close);
+            const std::vector<TSelectItem> items = plain && from > 0 ? SelectItems(t, from + 1) : std::vector<TSelectItem>();
+            if (items.size() != targets.size()) continue;
+            for (size_t m = 0; m < items.size(); ++m) {
+                const auto [ca, cb] = targets[m];
+                values.push_back({items[m].A, items[m].B});
+                number.push_back(cb - ca == 1 && t[ca].IsName() && !IsSym(t, items[m].B - 1, "*")
+                                 && IsNumberColumn(resolver, physical, t[ca].Name()));
+            }
         }
         WrapValues(t, values, number);
         return;

@@ -511,7 +511,11 @@ TNameResolver TStandinSession::Resolver()
     r.DataObjectId = [this](const QString& physical) { return DataObjectId(physical); };
     r.Columns = [this](const QString& physical) {
         MetaColumn(physical, {});
-        return FMetaOrder.value(physical);
+        QStringList names = FMetaOrder.value(physical);
+        // The server's own tables and views (DUAL, the dictionary's) are not in KS$COLUMNS.
+        if (names.isEmpty())
+            for (const auto& row : QueryP(QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {physical})) names << row[0].toString();
+        return names;
     };
     r.ColumnType = [this](const QString& physical, const QString& column) -> QString {
         const TOraColumn* c = MetaColumn(physical, column);
