@@ -6,6 +6,7 @@
 // the same instant, as Oracle compares them, how a TIMESTAMP(p) column stores a value, and
 // TO_TIMESTAMP_TZ.
 
+#include "platform/dac/standin/StandinFunctionArgs.h"
 #include "platform/dac/standin/StandinDdlParse.h"
 #include "platform/dac/standin/StandinFunctions.h"
 #include "platform/dac/standin/StandinNumbers.h"
@@ -331,18 +332,7 @@ void FnToTimestampTz(sqlite3_context* c, int argc, sqlite3_value** a)
     ResultString(c, CalendarStorageText(v));
 }
 
-template <void (*F)(sqlite3_context*, int, sqlite3_value**)>
-void Safe(sqlite3_context* c, int argc, sqlite3_value** argv)
-{
-    try {
-        F(c, argc, argv);
-    } catch (const rtl::Exception& e) {
-        const QByteArray m = e.Message().toUtf8();
-        sqlite3_result_error(c, m.constData(), int(m.size()));
-    } catch (const std::exception& e) {
-        sqlite3_result_error(c, e.what(), -1);
-    }
-}
+using fn::Safe;
 
 // ---------------------------------------------------------------------------
 // The collation of calendar columns

@@ -4,6 +4,7 @@
 // take no allocation; long numbers and results beyond SQLite's exactness go
 // through Decimal's digit arithmetic.
 
+#include "platform/dac/standin/StandinFunctionArgs.h"
 #include "platform/dac/standin/StandinNumbers.h"
 
 #include "platform/dac/standin/StandinValues.h"
@@ -138,18 +139,7 @@ void ResultDivision(sqlite3_context* c, const QString& x, const QString& y)
     ResultCanonical(c, q);
 }
 
-template <void (*F)(sqlite3_context*, int, sqlite3_value**)>
-void Safe(sqlite3_context* c, int argc, sqlite3_value** argv)
-{
-    try {
-        F(c, argc, argv);
-    } catch (const rtl::Exception& e) {
-        const QByteArray m = e.Message().toUtf8();
-        sqlite3_result_error(c, m.constData(), int(m.size()));
-    } catch (const std::exception& e) {
-        sqlite3_result_error(c, e.what(), -1);
-    }
-}
+using fn::Safe;
 
 bool IsNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
