@@ -414,4 +414,46 @@ TStmtInfo ClassifyStatement(const TToks& toks)
     return s;
 }
 
+// ---------------------------------------------------------------------------
+// Words
+
+// Words that never stand for a value (so an operator after them is not binary).
+const QSet<QString>& Keywords()
+{
+    static const QSet<QString> k = [] {
+        QSet<QString> s;
+        for (const char* w : {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "IN", "IS", "LIKE", "BETWEEN", "AS", "ON", "BY",
+                              "GROUP", "ORDER", "HAVING", "UNION", "ALL", "DISTINCT", "UNIQUE", "WHEN", "THEN", "ELSE", "END",
+                              "SET", "VALUES", "INTO", "INSERT", "UPDATE", "DELETE", "JOIN", "LEFT", "RIGHT", "INNER", "OUTER",
+                              "FULL", "CROSS", "NATURAL", "USING", "EXISTS", "ESCAPE", "ASC", "DESC", "NULLS", "LIMIT", "OFFSET",
+                              "RETURNING", "WITH", "MERGE", "MATCHED", "OVER", "PARTITION", "ROWS", "RANGE", "UNBOUNDED",
+                              "PRECEDING", "FOLLOWING", "ANY", "SOME", "PRIOR", "INTERSECT", "EXCEPT", "MINUS", "FOR", "OF",
+                              "NOWAIT", "FETCH", "ONLY", "TABLE", "CONNECT", "START", "GLOB", "REGEXP", "COLLATE", "CASE", "FILTER",
+                              "WINDOW", "GROUPS", "EXCLUDE", "TIES"})
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return k;
+}
+
+bool IsSym(const TToks& t, int i, const char* s)
+{
+    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Symbol && t[i].Text == QLatin1String(s);
+}
+
+bool IsWordAt(const TToks& t, int i, const char* w)
+{
+    return i >= 0 && i < static_cast<int>(t.size()) && t[i].Kind == TTokKind::Word && t[i].Upper == QLatin1String(w);
+}
+
+bool IsValueEnd(const TTok& t)
+{
+    switch (t.Kind) {
+    case TTokKind::String: case TTokKind::Number: case TTokKind::Bind: case TTokKind::QuotedIdent: return true;
+    case TTokKind::Word: return !Keywords().contains(t.Upper) || t.Upper == QLatin1String("END");
+    case TTokKind::Symbol: return t.Text == QLatin1String(")");
+    }
+    return false;
+}
+
 } // namespace dac::standin
