@@ -328,37 +328,35 @@ TEST(StandinFileServer, TheFirstLogonOfAUserCreatesTheAccountWithItsPassword)
     TStandinServer::SetDefaultDatabaseFile(QString());
 }
 
-TEST(StandinFileServer, ACreatedUserKeepsItsPasswordAcrossStarts)
+// A logon to the file server, and a statement on it when given: "OK", or the error's code.
+QString FileLogon(const QString& user, const QString& password, const QString& statement = QString())
 {
-    QTemporaryDir dir;
-    TStandinServer::SetDefaultDatabaseFile(QDir(dir.path()).filePath(QStringLiteral("standin.db")));
-    RegisterStandinDriver();
-    auto session = [](const QString& user, const QString& password) {
+    try {
         auto c = OraDriverFor(QStringLiteral("standin"))->Attach(QStringLiteral("standin"));
         TOraLogon l;
         l.UserName = user;
         l.Password = password;
         c->BeginSession(l);
-        return c;
-    };
-    auto logon = [&](const QString& user, const QString& password) -> QString {
-        try {
-            session(user, password);
-        } catch (const rtl::Exception& e) {
-            return e.Message();
-        }
-        return QStringLiteral("OK");
-    };
-    {
-        auto c = session(QStringLiteral("system"), QStringLiteral("manager"));
         TOraBinds none;
-        c->Prepare(QStringLiteral("create user blake identified by fire"))->Execute(none);
+        if (!statement.isEmpty()) c->Prepare(statement)->Execute(none);
+    } catch (const rtl::Exception& e) {
+        return e.Message().left(9);
     }
-    EXPECT_TRUE(logon(QStringLiteral("blake"), QStringLiteral("water")).startsWith(QLatin1String("ORA-01017")));
+    return QStringLiteral("OK");
+}
+
+TEST(StandinFileServer, ACreatedUserKeepsItsPasswordAcrossStarts)
+{
+    QTemporaryDir dir;
+    TStandinServer::SetDefaultDatabaseFile(QDir(dir.path()).filePath(QStringLiteral("standin.db")));
+    RegisterStandinDriver();
+    EXPECT_EQ(FileLogon(QStringLiteral("system"), QStringLiteral("manager"), QStringLiteral("create user blake identified by fire")),
+              QStringLiteral("OK"));
+    EXPECT_EQ(FileLogon(QStringLiteral("blake"), QStringLiteral("water")), QStringLiteral("ORA-01017"));
     TStandinServer::CloseFileServer();
     // Not a first logon after a restart: the password of the statement still holds.
-    EXPECT_TRUE(logon(QStringLiteral("blake"), QStringLiteral("water")).startsWith(QLatin1String("ORA-01017")));
-    EXPECT_EQ(logon(QStringLiteral("blake"), QStringLiteral("fire")), QStringLiteral("OK"));
+    EXPECT_EQ(FileLogon(QStringLiteral("blake"), QStringLiteral("water")), QStringLiteral("ORA-01017"));
+    EXPECT_EQ(FileLogon(QStringLiteral("blake"), QStringLiteral("fire")), QStringLiteral("OK"));
     TStandinServer::CloseFileServer();
     TStandinServer::SetDefaultDatabaseFile(QString());
 }
@@ -391,22 +389,6 @@ struct TAccountFile {
         if (::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &st) == 0) FolderMode = st.st_mode & 0777;
     }
 };
-
-QString FileLogon(const QString& user, const QString& password, const QString& statement = QString())
-{
-    try {
-        auto c = OraDriverFor(QStringLiteral("standin"))->Attach(QStringLiteral("standin"));
-        TOraLogon l;
-        l.UserName = user;
-        l.Password = password;
-        c->BeginSession(l);
-        TOraBinds none;
-        if (!statement.isEmpty()) c->Prepare(statement)->Execute(none);
-    } catch (const rtl::Exception& e) {
-        return e.Message().left(9);
-    }
-    return QStringLiteral("OK");
-}
 
 TEST(StandinFileServer, AccountsAreSaltedHashesInAFileOnlyItsOwnerReads)
 {
