@@ -125,6 +125,9 @@ QString Multiply(const QString& a, const QString& b);
 bool Divide(const QString& a, const QString& b, int digits, QString& out);
 // A canonical decimal rounded to `digits` significant digits (halves away from zero).
 QString RoundSignificant(const QString& a, int digits);
+// A canonical decimal with at most `scale` (>= 0) fraction digits: rounded half away from zero,
+// or cut when truncating.
+QString RoundToScale(const QString& canonical, int scale, bool truncate = false);
 } // namespace Decimal
 
 // A value a descendant loads only when it is first read (LOB content, LONG,

@@ -194,4 +194,23 @@ QString RoundSignificant(const QString& a, int digits)
     return Join(p);
 }
 
+QString RoundToScale(const QString& canonical, int scale, bool truncate)
+{
+    const bool negative = canonical.startsWith(u'-');
+    const QString body = negative ? canonical.mid(1) : canonical;
+    const qsizetype point = body.indexOf(u'.');
+    if (point < 0 || body.size() - point - 1 <= scale) return canonical;
+    QString kept = body.left(point) + body.mid(point + 1, scale);
+    if (!truncate && body[point + 1 + scale] >= u'5') {
+        qsizetype k = kept.size() - 1;
+        while (k >= 0 && kept[k] == u'9') kept[k--] = u'0';
+        if (k < 0) kept.prepend(u'1');
+        else kept[k] = QChar(kept[k].unicode() + 1);
+    }
+    if (scale > 0) kept.insert(kept.size() - scale, u'.');
+    QString out;
+    if (!Normalize(negative ? u'-' + kept : kept, out)) out = QStringLiteral("0");
+    return out;
+}
+
 } // namespace db::Decimal

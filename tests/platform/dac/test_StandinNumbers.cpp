@@ -325,6 +325,12 @@ TEST_F(StandinNumbers, ArithmeticIsExactOrRefusedByName)
         {"10 / 4", "2.5"},
         {"1 / 0.5", "2"},
         {"- b", "-1.2345678901234567"},
+        // An exact quotient or a long number rounds and truncates digit for digit.
+        {"round(1 / 3, 2)", "0.33"},
+        {"trunc(2 / 3, 3)", "0.666"},
+        {"round(2 / 3)", "1"},
+        {"round(b, 2)", "1.23"},
+        {"trunc(-b, 4)", "-1.2345"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(One(QStringLiteral("select %1 from n where k = 2").arg(QString::fromLatin1(c.Expression))), QString::fromLatin1(c.Value))
@@ -336,7 +342,7 @@ TEST_F(StandinNumbers, ArithmeticIsExactOrRefusedByName)
         const char* Operation;
     };
     const TRefusal refusals[] = {
-        {"select round(b, 2) from n where k = 2", "ROUND"},
+        {"select round(b, -1) from n where k = 2", "ROUND"},
         {"select mod(b, 2) from n where k = 2", "MOD"},
         {"select sum(b) over () from n", "SUM"},
         {"select max(b) over (order by k) from n", "MAX"},

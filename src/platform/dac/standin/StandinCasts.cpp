@@ -149,32 +149,12 @@ QString CanonicalNumber(sqlite3_value* v)
     return out;
 }
 
-// A canonical decimal rounded to `scale` fraction digits, halves away from zero.
-QString RoundToScale(const QString& canonical, int scale)
-{
-    const bool negative = canonical.startsWith(u'-');
-    const QString body = negative ? canonical.mid(1) : canonical;
-    const qsizetype point = body.indexOf(u'.');
-    if (point < 0 || body.size() - point - 1 <= scale) return canonical;
-    QString kept = body.left(point) + body.mid(point + 1, scale);
-    if (body[point + 1 + scale] >= u'5') {
-        qsizetype k = kept.size() - 1;
-        while (k >= 0 && kept[k] == u'9') kept[k--] = u'0';
-        if (k < 0) kept.prepend(u'1');
-        else kept[k] = QChar(kept[k].unicode() + 1);
-    }
-    if (scale > 0) kept.insert(kept.size() - scale, u'.');
-    QString out;
-    Decimal::Normalize(negative ? u'-' + kept : kept, out);
-    return out;
-}
-
 // NUMBER(p, s): rounded to s, at most p - s digits before the point (ORA-01438).
 void ResultNumberCast(sqlite3_context* c, sqlite3_value* v, int precision, int scale)
 {
     QString value = CanonicalNumber(v);
     if (scale != kNoScale) {
-        value = RoundToScale(value, scale);
+        value = Decimal::RoundToScale(value, scale);
         const QString body = value.startsWith(u'-') ? value.mid(1) : value;
         const qsizetype point = body.indexOf(u'.');
         const QString whole = point < 0 ? body : body.left(point);

@@ -6,6 +6,7 @@
 #include "platform/dac/standin/StandinRowids.h"
 #include "platform/dac/standin/StandinSql.h"
 #include "platform/dac/standin/StandinValues.h"
+#include "platform/data/DB.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QRandomGenerator>
@@ -307,6 +308,18 @@ TCalendarValue TruncDate(const TCalendarValue& d, const QString& fmt)
     throw rtl::EOraError(QStringLiteral("ORA-01898: too many precision specifiers"));
 }
 
+// ROUND or TRUNC of a number kept as its digits (an exact quotient or average is one), to
+// places >= 0; false for anything else, which goes through a double.
+bool ResultExactRounded(sqlite3_context* c, sqlite3_value* v, int places, bool truncate)
+{
+    if (places < 0 || !IsLongNumber(v)) return false;
+    const QString digits = QString::fromLatin1(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    QString canonical;
+    if (!db::Decimal::Normalize(digits, canonical)) return false;
+    ResultNumberText(c, db::Decimal::RoundToScale(canonical, places, truncate));
+    return true;
+}
+
 void FnTrunc(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     if (IsNull(a[0])) { sqlite3_result_null(c); return; }
@@ -314,8 +327,9 @@ void FnTrunc(sqlite3_context* c, int argc, sqlite3_value** a)
         ResultDate(c, TruncDate(ParseCalendarText(Text(a[0])), argc > 1 ? Text(a[1]) : QString()));
         return;
     }
-    const TNum n = Num(a[0]);
     const int places = argc > 1 && !IsNull(a[1]) ? Int32(a[1]) : 0;
+    if (ResultExactRounded(c, a[0], places, true)) return;
+    const TNum n = Num(a[0]);
     if (n.IsInt && places >= 0) { sqlite3_result_int64(c, n.I); return; }
     const double m = std::pow(10.0, places);
     // Places beyond a double's digits keep it whole, or leave nothing of it.
@@ -336,8 +350,9 @@ void FnRound(sqlite3_context* c, int argc, sqlite3_value** a)
             ResultDate(c, TruncDate(d, f));
         return;
     }
-    const TNum n = Num(a[0]);
     const int places = argc > 1 && !IsNull(a[1]) ? Int32(a[1]) : 0;
+    if (ResultExactRounded(c, a[0], places, false)) return;
+    const TNum n = Num(a[0]);
     if (n.IsInt && places >= 0) { sqlite3_result_int64(c, n.I); return; }
     const double m = std::pow(10.0, places);
     if (m == 0) { sqlite3_result_int(c, 0); return; }
