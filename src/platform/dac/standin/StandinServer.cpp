@@ -409,8 +409,8 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
         if (auto acc = FAccounts.find(u); acc != FAccounts.end()) { stored = acc->second; known = true; }
     }
     const bool matches = known && !password.isEmpty() && PasswordMatches(stored, password);
-    // The file server keeps a new account's hash, and replaces a password an older version kept as text.
-    const QString hash = !FTemporary && !u.isEmpty() && !password.isEmpty() && (known ? matches && !IsPasswordHash(stored) : FAllowAnyLogon)
+    // The file server keeps a new account's hash (an older file's plain entries were hashed at open).
+    const QString hash = !FTemporary && !u.isEmpty() && !password.isEmpty() && !known && FAllowAnyLogon
                              ? PasswordHash(password) : QString();
     {
         std::unique_lock<std::mutex> lock(FLock);
@@ -423,10 +423,6 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
             else if (auto acc = FAccounts.find(u); acc != FAccounts.end()) {
                 // Changed since it was read: checked against another password.
                 if (!matches || acc->second != stored) code = 1017;
-                else if (!hash.isEmpty()) {
-                    acc->second = hash;
-                    StoreAccount(u, hash);
-                }
             }
             else if (!FAllowAnyLogon) code = 1017;
             else if (!FTemporary) {
@@ -711,7 +707,7 @@ std::shared_ptr<TStandinLatch> TStandinServer::AddLatch(const QString& pattern, 
     }
     std::lock_guard<std::mutex> lock(FLock);
     FLatches.push_back(latch);
-    if (at == TStandinLatch::TAt::Running) ++FRunningLatches;
+    ++FArmedLatches;
     return latch;
 }
 
@@ -722,13 +718,15 @@ std::shared_ptr<TStandinLatch> TStandinServer::BlockNextFetch(const QString& pat
 
 std::shared_ptr<TStandinLatch> TStandinServer::TakeLatch(const QString& text, int sessionId, TStandinLatch::TAt at)
 {
+    // Every call and fetch round trip asks: without an armed latch it takes no lock.
+    if (FArmedLatches.load() == 0) return nullptr;
     std::lock_guard<std::mutex> lock(FLock);
     for (auto it = FLatches.begin(); it != FLatches.end(); ++it) {
         if ((*it)->At != at) continue;
         if ((*it)->HasPattern && !(*it)->Pattern.match(text).hasMatch()) continue;
         auto latch = *it;
         FLatches.erase(it);
-        if (at == TStandinLatch::TAt::Running) --FRunningLatches;
+        --FArmedLatches;
         latch->SessionId = sessionId;
         return latch;
     }

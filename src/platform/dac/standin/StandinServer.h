@@ -285,8 +285,6 @@ public:
     bool FindHandler(const QString& text, TStandinHandlerFn& fn, bool countHit = true);
     // The latch armed for a statement text (taken off the list), if any.
     std::shared_ptr<TStandinLatch> TakeLatch(const QString& text, int sessionId, TStandinLatch::TAt at = TStandinLatch::TAt::Call);
-    // Whether a latch for a running statement is armed (a check without the lock for every call).
-    bool HasRunningLatch() const { return FRunningLatches.load() > 0; }
     // Consumes a pending connection loss meant for this session; 0 when none.
     int TakeConnectionLoss(int sessionId);
     int PingFailure() const;
@@ -335,7 +333,7 @@ private:
     int FLossCode = 0;
     int FLossSession = 0;
     std::vector<std::shared_ptr<TStandinLatch>> FLatches;
-    std::atomic<int> FRunningLatches{0};
+    std::atomic<int> FArmedLatches{0};   // latches on FLatches, read without the lock
     std::shared_ptr<TStandinLatch> AddLatch(const QString& pattern, int limitMs, TStandinLatch::TAt at);
     int FLockTimeoutMs = 1000;
     db::TCalendarValue FClock;

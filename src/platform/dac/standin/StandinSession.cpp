@@ -231,7 +231,7 @@ void TStandinSession::EnterCall(const QString& kind, const QString& text)
     ++FRunning;
     FBreak = false;
     FRunLatch.reset();
-    if (FServer->HasRunningLatch()) FRunLatch = FServer->TakeLatch(text, FId, TStandinLatch::TAt::Running);
+    FRunLatch = FServer->TakeLatch(text, FId, TStandinLatch::TAt::Running);
 }
 
 bool TStandinSession::RecordCompileErrors(const QString& owner, const QString& name, const QString& type)
