@@ -594,6 +594,8 @@ void TStandinSession::RenameObject(const TToks& toks)
         for (const char* t : {"KS$COLUMNS", "KS$COMMENTS"})
             ExecP(QStringLiteral("UPDATE \"%1\" SET TABLE_NAME = ?3 WHERE OWNER = ?1 AND TABLE_NAME = ?2").arg(QString::fromLatin1(t)), {FSchema, from, to});
         ExecP(QStringLiteral("UPDATE \"KS$VIEWS\" SET VIEW_NAME = ?3 WHERE OWNER = ?1 AND VIEW_NAME = ?2"), {FSchema, from, to});
+        // Its INSTEAD OF triggers stay on it.
+        ExecP(QStringLiteral("UPDATE \"KS$TRIGGERS\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {FSchema, from, to});
     } else if (type == QLatin1String("SEQUENCE")) {
         ExecP(QStringLiteral("UPDATE \"KS$SEQUENCES\" SET SEQUENCE_NAME = ?3 WHERE SEQUENCE_OWNER = ?1 AND SEQUENCE_NAME = ?2"), {FSchema, from, to});
         FServer->ForgetSequence(FSchema, from);

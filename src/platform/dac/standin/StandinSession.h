@@ -325,6 +325,8 @@ private:
     QHash<QString, TOraColumn> FMetaColumns;   // "PHYS\nCOL"
     QSet<QString> FMetaTables;                 // physical tables whose columns are cached
     QHash<QString, QStringList> FMetaOrder;    // their names, in column order
+    int FTriggersGeneration = -1;               // when FAnyEnabledTrigger was read
+    bool FAnyEnabledTrigger = false;
     // Last, so that what is still queued is freed while the rest of the session is there.
     TOraCallLock FCallLock;
 };

@@ -120,6 +120,14 @@ void TStandinSession::CheckNoEnabledTrigger(const TToks& toks)
 
 void TStandinSession::CheckNoEnabledTrigger(const QString& owner, const QString& name, const QStringList& events)
 {
+    // Most databases have no enabled trigger: asked once per change of the schema, so DML
+    // resolves its table and reads the triggers only where there are any.
+    const int generation = FServer->SchemaGeneration();
+    if (generation != FTriggersGeneration) {
+        FAnyEnabledTrigger = !QueryP(QStringLiteral("SELECT 1 FROM \"KS$TRIGGERS\" WHERE STATUS = 'ENABLED' LIMIT 1"), {}).isEmpty();
+        FTriggersGeneration = generation;
+    }
+    if (!FAnyEnabledTrigger) return;
     // A trigger fires for the events it names: an UPDATE trigger leaves INSERTs as they are.
     const QString phys = ResolveTable(owner, name);
     const auto triggers = QueryP(QStringLiteral("SELECT OWNER, TRIGGER_NAME, TRIGGERING_EVENT FROM \"KS$TRIGGERS\""
