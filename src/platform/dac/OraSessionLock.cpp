@@ -87,6 +87,11 @@ bool TOraSession::ConnectOnOwnerThread(QObject* component)
         FReconnectWaits.push_back(wait);
     }
     auto forget = qScopeGuard([&] {
+        // A cancelled wait was taken off the list by the session, which may be going away.
+        {
+            std::lock_guard<std::mutex> w(wait->Lock);
+            if (wait->Cancelled) return;
+        }
         QMutexLocker l(&FConnLock);
         std::erase(FReconnectWaits, wait);
     });
@@ -117,12 +122,13 @@ bool TOraSession::ConnectOnOwnerThread(QObject* component)
 void TOraSession::CancelReconnects(QObject* component)
 {
     QMutexLocker l(&FConnLock);
-    for (const auto& wait : FReconnectWaits) {
-        if (component && wait->Component != component) continue;
+    std::erase_if(FReconnectWaits, [&](const std::shared_ptr<TReconnectWait>& wait) {
+        if (component && wait->Component != component) return false;
         std::lock_guard<std::mutex> w(wait->Lock);
         wait->Cancelled = true;
         wait->Changed.notify_all();
-    }
+        return true;
+    });
 }
 
 TOraSession::TCallLock::TCallLock(TOraSession* session, bool connect, const TCallOwner* owner, QObject* component)
