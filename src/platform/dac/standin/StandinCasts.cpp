@@ -103,18 +103,12 @@ namespace {
 // ---------------------------------------------------------------------------
 // The function
 
-TFunctionContext* Ctx(sqlite3_context* c) { return static_cast<TFunctionContext*>(sqlite3_user_data(c)); }
+using fn::Ctx;
+using fn::ResultText;
 
 QString TextOf(sqlite3_value* v)
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-}
-
-void ResultString(sqlite3_context* c, const QString& s)
-{
-    if (s.isEmpty()) { sqlite3_result_null(c); return; }
-    const QByteArray u = s.toUtf8();
-    sqlite3_result_text(c, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
 // What Oracle names the value's type in ORA-00932.
@@ -222,19 +216,19 @@ void FnCast(sqlite3_context* c, int, sqlite3_value** a)
     case ckDate:
         if (isText) calendar = ParseOraDate(text, x->NlsDateFormat, x->Now(), true);
         if (!calendar.IsValid()) Inconsistent("DATE", v, calendar);
-        ResultString(c, CalendarStorageText(CalendarRounded(calendar.WithKind(TCalendarValue::ckTimestamp, 9), 0).WithKind(TCalendarValue::ckDate)));
+        ResultText(c, CalendarStorageText(CalendarRounded(calendar.WithKind(TCalendarValue::ckTimestamp, 9), 0).WithKind(TCalendarValue::ckDate)));
         return;
     case ckTimestamp:
         if (isText) calendar = ParseOraDate(text, x->NlsTimestampFormat, x->Now());
         if (!calendar.IsValid()) Inconsistent("TIMESTAMP", v, calendar);
-        ResultString(c, CalendarStorageText(CalendarRounded(calendar.WithKind(TCalendarValue::ckTimestamp, 9), size)));
+        ResultText(c, CalendarStorageText(CalendarRounded(calendar.WithKind(TCalendarValue::ckTimestamp, 9), size)));
         return;
     case ckTimestampTz:
         if (isText) calendar = ParseOraDate(text, NlsTimestampTzFormat(), x->Now());
         if (!calendar.IsValid()) Inconsistent("TIMESTAMP WITH TIME ZONE", v, calendar);
         // A reading without a zone would take the session's time zone, which the stand-in does not model.
         if (!calendar.HasZone()) NotSupported(QStringLiteral("CAST of a value without a time zone to TIMESTAMP WITH TIME ZONE"));
-        ResultString(c, CalendarStorageText(CalendarRounded(calendar.WithKind(TCalendarValue::ckTimestampTz, 9), size)));
+        ResultText(c, CalendarStorageText(CalendarRounded(calendar.WithKind(TCalendarValue::ckTimestampTz, 9), size)));
         return;
     case ckNumber:
         if (calendar.IsValid() || (type == SQLITE_BLOB && !IsLongNumber(v))) Inconsistent("NUMBER", v, calendar);
@@ -257,7 +251,7 @@ void FnCast(sqlite3_context* c, int, sqlite3_value** a)
             out = Cut(out, size, chars);
         }
         if (kind == ckChar && !out.isEmpty()) out += QString(size - Units(out, chars), u' ');
-        ResultString(c, out);
+        ResultText(c, out);
         return;
     }
     default: sqlite3_result_null(c); return;
@@ -294,7 +288,7 @@ void FnTimestampFit(sqlite3_context* c, int, sqlite3_value** a)
     const QString fitted = CalendarStorageText(CalendarRounded(value, precision));
     if (fitted == text) { unchanged(); return; }
     if (check) sqlite3_result_int(c, 1);
-    else ResultString(c, fitted);
+    else ResultText(c, fitted);
 }
 
 // TO_TIMESTAMP_TZ: a text without a zone would take the session's time zone, which the stand-in
@@ -309,7 +303,7 @@ void FnToTimestampTz(sqlite3_context* c, int argc, sqlite3_value** a)
         v = ParseOraDate(s, fmt, Ctx(c)->Now());
     }
     if (!v.HasZone()) NotSupported(QStringLiteral("TO_TIMESTAMP_TZ of a value without a time zone (the session's time zone)"));
-    ResultString(c, CalendarStorageText(v));
+    ResultText(c, CalendarStorageText(v));
 }
 
 using fn::Safe;
