@@ -369,9 +369,12 @@ void TOraSession::ReleaseHandle(std::shared_ptr<void> handle)
     std::unique_lock<QRecursiveMutex> lock(FCallMutex, std::try_to_lock);
     if (!lock.owns_lock()) {
         // Another thread's call holds the session: freeing waits for it there, not here.
-        QMutexLocker q(&FQueueLock);
-        FQueued.push_back(std::move(handle));
-        return;
+        {
+            QMutexLocker q(&FQueueLock);
+            FQueued.push_back(std::move(handle));
+        }
+        // The holder may have let go and looked at the queue before the push: then it is ours.
+        if (!lock.try_lock()) return;
     }
     TDepth depth(this);
     handle.reset();
