@@ -41,6 +41,7 @@
 #include "shell/UFrmPreferences.h"
 #include "shell/UFrmRestoreWindows.h"
 #include "shell/UMainToolbar.h"
+#include "shell/UNotBuiltCommands.h"
 #include "tools/UFrmConfigScripts.h"
 
 TFrmMain* FrmMain = nullptr;
@@ -163,8 +164,6 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
 
     for (QAction* a : {actExecute, actBreak, actCommit, actRollback, actExecuteNonStop, actExecuteCurrentSQL, SaveAction})
         a->setEnabled(false);
-    tbSelectionComment->setEnabled(false);
-    tbSelectionUnComment->setEnabled(false);
 
     TimerStartUp = NewTimer(this, "TimerStartUp", 300);
     TimerStartUp->setSingleShot(true);
@@ -177,6 +176,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
     });
     TimerReconnect = NewTimer(this, "TimerReconnect", 120000);
     CreateConnectionCommands(bar);
+    // Commands whose windows come later are shown, and stay, disabled.
+    UNotBuiltCommands::Apply(this);
 
     setAcceptDrops(true);
     try {
@@ -545,6 +546,9 @@ void TFrmMain::InitHotKeys()
         if (!action) continue;
         const auto keys = vcl::TShortCut(t->FieldByName(QStringLiteral("Keys"))->AsInteger());
         action->setShortcut(vcl::ShortCutToKeySequence(keys));
+        // A key works only on an action some widget of the window holds (adding
+        // it twice does nothing).
+        addAction(action);
     }
 }
 
