@@ -84,6 +84,9 @@ public:
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
+        // A cell the grid does not let the user edit (read-only grid or column, no
+        // editing option) is not written through the model either.
+        if (!(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
         if (role == Qt::CheckStateRole) {
             const bool checked = value.toInt() == Qt::Checked;
             return sourceModel()->setData(mapToSource(index), checked, Qt::EditRole);
