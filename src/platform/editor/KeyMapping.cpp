@@ -22,7 +22,7 @@ struct TDefaultCommand {
 // Commands carried out here rather than by one editor message.
 enum : int {
     ownNone = 0, ownInsertTab = -1, ownMatchingBracket = -2, ownSelectAll = -3,
-    ownMacroPlay = -4, ownMacroStart = -5, ownMacroStop = -6, ownMacroCancel = -7,
+    ownMacroPlay = -4, ownMacroStart = -5, ownMacroStop = -6, ownMacroCancel = -7, ownLineBreak = -8,
 };
 
 const TDefaultCommand kDefaults[] = {
@@ -121,7 +121,7 @@ const TDefaultCommand kDefaults[] = {
     {"Deleting text", "Clear All", "", B::SCI_CLEARALL},
     // Inserting text
     {"Inserting text", "New Line", "Return;Enter", B::SCI_NEWLINE},
-    {"Inserting text", "Line Break", "Ctrl+N", 0},
+    {"Inserting text", "Line Break", "Ctrl+N", ownLineBreak},
     {"Inserting text", "Soft Line Break", "", 0},
     {"Inserting text", "Insert Char", "", 0},
     {"Inserting text", "Insert String", "", 0},
@@ -386,6 +386,17 @@ void TKeyDispatcher::RunDefault(int command)
     case ownInsertTab: FMemo->SetSelText(QStringLiteral("\t")); break;
     case ownMatchingBracket: FMemo->moveToMatchingBrace(); break;
     case ownSelectAll: FMemo->SelectAll(); break;
+    case ownLineBreak: {
+        // The line breaks at the caret (in place of a selection); the caret stays before the break.
+        const QString eol = FMemo->eolMode() == QsciScintilla::EolWindows ? QStringLiteral("\r\n")
+            : FMemo->eolMode() == QsciScintilla::EolMac                  ? QStringLiteral("\r")
+                                                                         : QStringLiteral("\n");
+        FMemo->beginUndoAction();
+        FMemo->removeSelectedText();
+        FMemo->insert(eol);
+        FMemo->endUndoAction();
+        break;
+    }
     case ownMacroPlay:
     case ownMacroStart:
     case ownMacroStop:

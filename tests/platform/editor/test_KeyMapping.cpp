@@ -85,6 +85,23 @@ TEST_F(KeyDispatch, SingleStrokeCommandsActOnTheEditor)
     EXPECT_EQ(Memo.LineText(0), QStringLiteral("second lin"));
 }
 
+TEST_F(KeyDispatch, LineBreakBreaksTheLineAndLeavesTheCaret)
+{
+    Memo.SetCaretPos({5, 0});
+    QTest::keyClick(&Memo, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(Memo.LineText(0), QStringLiteral("first"));
+    EXPECT_EQ(Memo.LineText(1), QStringLiteral(" line"));
+    EXPECT_EQ(Memo.CaretPos(), (TPoint{5, 0}));
+    // A selection gives way to the break; one undo takes both back.
+    Memo.setSelection(2, 0, 2, 7);   // "second "
+    QTest::keyClick(&Memo, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(Memo.LineText(2), QString());
+    EXPECT_EQ(Memo.LineText(3), QStringLiteral("line"));
+    EXPECT_EQ(Memo.CaretPos(), (TPoint{0, 2}));
+    Memo.undo();
+    EXPECT_EQ(Memo.LineText(2), QStringLiteral("second line"));
+}
+
 TEST_F(KeyDispatch, HookSeesEveryCommandAndMaySwallowIt)
 {
     QList<int> seen;
