@@ -297,26 +297,31 @@ bool TFrmMDIChild::ResolveOpenTransaction()
         SetCanCommitRollback(false);
         return true;
     }
+    if (!UFrmMDIChild::SettleOpenTransaction(session, FCanCommitRollback, windowTitle())) return false;
+    SetCanCommitRollback(false);
+    return true;
+}
+
+bool UFrmMDIChild::SettleOpenTransaction(dac::TOraSession* Session, bool KnownOpen, const QString& Caption)
+{
     try {
         // The server is asked too, so statements that open a transaction under
         // other codes (LOCK TABLE, ...) are not missed.
-        if (!FCanCommitRollback && !session->InTransaction()) return true;
+        if (!KnownOpen && !Session->InTransaction()) return true;
         switch (FrmPreferences ? FrmPreferences->Value(QStringLiteral("CBLogoffWithOpenTransaction")) : 0) {
-        case 1: session->Commit(); break;
-        case 2: session->Rollback(); break;
+        case 1: Session->Commit(); break;
+        case 2: Session->Rollback(); break;
         default:
-            switch (UFunc::UserQ_Confirm(QStringLiteral("Commit transaction of ") + windowTitle()
-                                         + QStringLiteral("?"))) {
-            case vcl::mrYes: session->Commit(); break;
-            case vcl::mrNo: session->Rollback(); break;
+            switch (UFunc::UserQ_Confirm(QStringLiteral("Commit transaction of ") + Caption + QStringLiteral("?"))) {
+            case vcl::mrYes: Session->Commit(); break;
+            case vcl::mrNo: Session->Rollback(); break;
             default: return false;
             }
         }
-        SetCanCommitRollback(false);
     } catch (const rtl::EAbort&) {
         throw;
     } catch (const rtl::Exception& e) {
-        // A failing commit or rollback keeps the window and its transaction.
+        // A failing commit or rollback keeps the transaction and what holds it open.
         UFunc::ShowErrorMsg(e.Message());
         return false;
     }

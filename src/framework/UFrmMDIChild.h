@@ -220,4 +220,10 @@ private:
 namespace UFrmMDIChild {
 // The connect rule of a window class by its name (windows with an owner).
 TCreateFormTypeConnect ConnectRuleOfClass(const QString& ClassName);
+// Ends the open transaction of a connected session as the preference "Logoff
+// with open transaction" says: commit, roll back, or ask "Commit transaction of
+// <Caption>?" (Yes commits, No rolls back). The server is asked whether a
+// transaction is open unless KnownOpen says so. False on Cancel or when the
+// commit or rollback fails (shown); the transaction is then kept.
+bool SettleOpenTransaction(dac::TOraSession* Session, bool KnownOpen, const QString& Caption);
 }

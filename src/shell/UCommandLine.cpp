@@ -14,6 +14,7 @@
 #include "shell/UFrmPreferences.h"
 
 TCmdLineParams CmdLineParams;
+TCmdLineTargets CmdLineTargets;
 
 namespace {
 
@@ -68,7 +69,7 @@ void TCmdLineParams::ParseParam(const QString& param)
         CheckFileExists(PrefFile);
     } else if (lower.startsWith(QLatin1String("commandfile="))) {
         CommandFile = value("commandfile=");
-        NoLogon = true;
+        NoLogon = NoLogon || CmdLineTargets.CommandFile;
         CheckFileExists(CommandFile);
     } else if (lower.startsWith(QLatin1String("openobject="))) {
         OpenObject = value("openobject=");
@@ -76,11 +77,11 @@ void TCmdLineParams::ParseParam(const QString& param)
         QueryObject = value("queryobject=");
     } else if (lower.startsWith(QLatin1String("openfile="))) {
         OpenFile = value("openfile=");
-        NoLogon = true;
+        NoLogon = NoLogon || CmdLineTargets.OpenFile;
         CheckFileExists(OpenFile);
     } else if (!param.isEmpty() && QFileInfo(param).isFile()) {
         OpenFile = param;
-        NoLogon = true;
+        NoLogon = NoLogon || CmdLineTargets.OpenFile;
     }
 }
 
@@ -100,7 +101,7 @@ void TCmdLineParams::ExecuteParams()
 {
     ApplyPreferenceOverlay();
     if (!Connect.isEmpty()) ExecuteConnectParam();
-    if (!OpenFile.isEmpty()) UFrmMain::OpenFileIg(OpenFile);
+    if (!OpenFile.isEmpty() && CmdLineTargets.OpenFile) UFrmMain::OpenFileIg(OpenFile);
 }
 
 void TCmdLineParams::ExecuteConnectParam()
@@ -118,11 +119,37 @@ void TCmdLineParams::ExecuteConnectParam()
 
 void TCmdLineParams::ExecuteParams2()
 {
-    if (!CommandFile.isEmpty()) UObjectsOperations::NewCmdWindowWithFileAndExecute(CommandFile);
-    if (!OpenObject.isEmpty()) ExecuteOpenObject();
-    if (!QueryObject.isEmpty()) ExecuteQueryObject();
-    if (ShowInvalidObjects && FrmMain) FrmMain->tbInvalidObjects->click();
-    if (ShowSessions && FrmMain) FrmMain->tbSessions->click();
+    const TCmdLineTargets& built = CmdLineTargets;
+    if (!CommandFile.isEmpty() && built.CommandFile) UObjectsOperations::NewCmdWindowWithFileAndExecute(CommandFile);
+    if (!OpenObject.isEmpty() && built.OpenObject) ExecuteOpenObject();
+    if (!QueryObject.isEmpty() && built.QueryObject) ExecuteQueryObject();
+    if (ShowInvalidObjects && built.InvalidObjects && FrmMain) FrmMain->tbInvalidObjects->click();
+    if (ShowSessions && built.Sessions && FrmMain) FrmMain->tbSessions->click();
+}
+
+QStringList TCmdLineParams::UnbuiltRequests() const
+{
+    const TCmdLineTargets& built = CmdLineTargets;
+    auto quoted = [](const QString& s) { return u'"' + s + u'"'; };
+    QStringList lines;
+    if (!OpenFile.isEmpty() && !built.OpenFile) lines << QStringLiteral("open the file ") + quoted(OpenFile);
+    if (!CommandFile.isEmpty() && !built.CommandFile)
+        lines << QStringLiteral("run the file ") + quoted(CommandFile) + QStringLiteral(" in a command window");
+    if (!OpenObject.isEmpty() && !built.OpenObject)
+        lines << QStringLiteral("open the object ") + quoted(OpenObject) + QStringLiteral(" in its editor");
+    if (!QueryObject.isEmpty() && !built.QueryObject)
+        lines << QStringLiteral("query the rows of ") + quoted(QueryObject);
+    if (ShowInvalidObjects && !built.InvalidObjects) lines << QStringLiteral("show the invalid objects");
+    if (ShowSessions && !built.Sessions) lines << QStringLiteral("show the sessions");
+    return lines;
+}
+
+void TCmdLineParams::ReportUnbuiltRequests() const
+{
+    const QStringList lines = UnbuiltRequests();
+    if (lines.isEmpty()) return;
+    UFunc::ShowInfoMsg(QStringLiteral("This version cannot yet do what the command line asks for:\r\n- ")
+                       + lines.join(QStringLiteral("\r\n- ")));
 }
 
 void TCmdLineParams::ExecuteOpenObject()

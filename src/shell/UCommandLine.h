@@ -6,6 +6,20 @@
 #include <QString>
 #include <QStringList>
 
+// Which windows the command line's requests go to are built. A request whose
+// window is missing is not carried out: one message after the main window
+// shows names it, and it does not hold back the logon offer. A flag is set with
+// the window that carries its request out (tests set them to try both ways).
+struct TCmdLineTargets {
+    bool OpenFile = false;         // a file name, "openfile=": the window that suits the file
+    bool CommandFile = false;      // "commandfile=": a command window running the file
+    bool OpenObject = false;       // "openobject=": the object's editor
+    bool QueryObject = false;      // "queryobject=": a SQL window querying the object's rows
+    bool InvalidObjects = false;   // "showinvalidobjects"
+    bool Sessions = false;         // "showsessions"
+};
+extern TCmdLineTargets CmdLineTargets;
+
 struct TCmdLineParams {
     bool NoLogon = false;
     bool NoSplash = false;
@@ -35,6 +49,10 @@ struct TCmdLineParams {
     void ExecuteConnectParam();
     void ExecuteOpenObject();
     void ExecuteQueryObject();
+    // The requests this build cannot carry out, one line each; empty when none.
+    QStringList UnbuiltRequests() const;
+    // Says them in one message (after the main window shows); nothing when none.
+    void ReportUnbuiltRequests() const;
     // Puts "sessionmode=" and "oraclehome=" on the preferences again; they hold
     // for the whole run, also after the preferences are read anew.
     void ApplyPreferenceOverlay() const;

@@ -6,6 +6,7 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "shell/UFrmMain.h"
+#include "shell/UFrmRestoreWindows.h"
 
 TFrmCloseApplicationDialog::TFrmCloseApplicationDialog(QWidget* owner)
     : TBaseForm(owner ? owner : FrmMain)
@@ -28,6 +29,9 @@ TFrmCloseApplicationDialog::TFrmCloseApplicationDialog(QWidget* owner)
     btnSave = button("btnSave", QStringLiteral("Save scripts"), vcl::mrYes);
     btnSave->setToolTip(QStringLiteral("Save every script"));
     btnCancel = button("btnCancel", QStringLiteral("Cancel"), vcl::mrCancel);
+    // Only the choices that do what they say are offered.
+    btnCloseWithSaveSession->setVisible(UFrmRestoreWindows::ExitSavingAvailable());
+    btnSave->setVisible(UFrmRestoreWindows::ExitSavingAvailable());
 }
 
 TFrmCloseApplicationDialog::~TFrmCloseApplicationDialog() = default;

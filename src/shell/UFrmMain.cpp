@@ -192,9 +192,12 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
             if (s == Qt::ApplicationActive) ApplicationActivate();
         });
-        // A session logout asks the same exit decision as the close box.
+        // A session logout asks the same exit decision as the close box; its
+        // questions need the session manager's leave to interact.
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+            const bool interacting = manager.allowsInteraction();
             if (!ApproveClose()) manager.cancel();
+            if (interacting) manager.release();
         });
     }
 }
@@ -350,6 +353,8 @@ void TFrmMain::TimerStartUpTimer()
     // Said once, after the window is painted; every later use of the folder fails
     // with the same message.
     if (!FSettingsDirError.isEmpty()) UFunc::ShowErrorMessageBox(FSettingsDirError);
+    // What the command line asked for that has no window yet, before the logon offer.
+    CmdLineParams.ReportUnbuiltRequests();
 
     UFrmRestoreWindows::CheckRestoreWindows();
     const bool connected = DM && DM->OraSessionMain->Connected();
@@ -390,6 +395,9 @@ void TFrmMain::CheckWindowsForClose()
             throw rtl::EAbort();
         child->BreakSQL();
     }
+    // The windows' own close questions are switched off below: their open
+    // transactions (and any other) end here as closing them would; Cancel stays.
+    if (!SettleOpenTransactions()) throw rtl::EAbort();
     for (TFrmMDIChild* child : children) child->HasCloseQuery = false;
     if (FrmPreferences && FrmPreferences->CBSaveWindowScript->isChecked())
         for (TFrmMDIChild* child : children)
@@ -420,19 +428,21 @@ void TFrmMain::CloseMainWindow()
     };
 
     TFrmPreferences* p = FrmPreferences;
-    if (p && p->RBShowSaveDialogForEveryScriptWindow->isChecked()) {
+    // A choice that would save what cannot be saved yet is asked in the dialog instead.
+    const bool saving = UFrmRestoreWindows::ExitSavingAvailable();
+    if (saving && p && p->RBShowSaveDialogForEveryScriptWindow->isChecked()) {
         saveEveryScript();
     } else if (p && p->RBCloseTheApplicationImmediatelyWithoutAnySaving->isChecked()) {
         closeImmediately();
-    } else if (p && p->RBSaveSessionWithoutSaveDialog->isChecked()) {
+    } else if (saving && p && p->RBSaveSessionWithoutSaveDialog->isChecked()) {
         keepSession();
     } else {
         // The decision dialog, also when no choice is set, so the program can always be closed.
         TFrmCloseApplicationDialog dialog;
         switch (vcl::UI().ExecDialog(&dialog)) {
-        case vcl::mrOk: keepSession(); break;
+        case vcl::mrOk: if (saving) keepSession(); break;
         case TFrmCloseApplicationDialog::mrClose: closeImmediately(); break;
-        case vcl::mrYes: saveEveryScript(); break;
+        case vcl::mrYes: if (saving) saveEveryScript(); break;
         case vcl::mrCancel: throw rtl::EAbort();
         default: break;
         }

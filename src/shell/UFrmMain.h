@@ -197,6 +197,10 @@ private:
     // After a logon of the main session: the current saved connection, its
     // logon time, the caption and the lists that show the logon.
     void CompleteLogon(int AConnectionID);
+    // Ends the open transaction of every document window's session and of the
+    // shared sessions as the preference "Logoff with open transaction" says; false
+    // when the user cancels or a commit or rollback fails (shown).
+    bool SettleOpenTransactions();
 };
 
 extern TFrmMain* FrmMain;

@@ -186,9 +186,8 @@ void TFrmMain::LogOffSessionActionExecute()
     for (TFrmMDIChild* w : windows)
         if (w->ExecuteStatus == etExecuting || w->FCanBreak)
             UFunc::ShowError(QStringLiteral("You cannot disconnect while one or more windows are still executing"));
-    // Closing the logon ends the windows' transactions as closing the windows would.
-    for (TFrmMDIChild* w : windows)
-        if (!w->ResolveOpenTransaction()) throw rtl::EAbort();
+    // Closing the logon ends the open transactions as closing the windows would.
+    if (!SettleOpenTransactions()) throw rtl::EAbort();
 
     THourGlass hourGlass;
     for (TFrmMDIChild* w : windows)
@@ -299,6 +298,27 @@ void TFrmMain::CompleteLogon(int AConnectionID)
     if (FrmConnList) FrmConnList->UpdateConnListFromDS();
 }
 
+bool TFrmMain::SettleOpenTransactions()
+{
+    for (TFrmMDIChild* w : MDIChildren())
+        if (!w->ResolveOpenTransaction()) return false;
+    // What no window holds: work done on the shared sessions outside the windows.
+    if (!DM) return true;
+    for (dac::TOraSession* s : {DM->OraSessionMain, DM->OraSessionDual}) {
+        try {
+            // The client knows whether a transaction is open; only then is the server asked.
+            if (!s->Connected() || !s->InTransaction()) continue;
+            s->Ping();
+        } catch (const rtl::EAbort&) {
+            throw;
+        } catch (const rtl::Exception&) {
+            continue;   // a dead connection has nothing left to keep
+        }
+        if (!UFrmMDIChild::SettleOpenTransaction(s, true, s->DisplayName())) return false;
+    }
+    return true;
+}
+
 bool TFrmMain::ReconnectDatabase(int AConnectionID, const QString& AUsername, const QString& APassword,
                                  const QString& AServer, const QString& AConnectMode, bool ADirectMode)
 {
@@ -306,10 +326,55 @@ bool TFrmMain::ReconnectDatabase(int AConnectionID, const QString& AUsername, co
     for (TFrmMDIChild* w : windows)
         if (w->FCanBreak || w->ExecuteStatus == etExecuting)
             UFunc::ShowError(QStringLiteral("You cannot change connection while you have executing window"));
-    // The switch ends the windows' transactions as closing the windows would;
-    // Cancel stops it before anything has changed.
-    for (TFrmMDIChild* w : windows)
-        if (!w->ResolveOpenTransaction()) return false;
+
+    // The new logon is made on a session of its own: a logon that fails leaves the
+    // working one, its windows and its open transaction as they were.
+    dac::TOraSession logon;
+    logon.SetUsername(AUsername);
+    logon.SetPassword(APassword);
+    logon.SetServer(AServer);
+    logon.SetHomeName(FrmPreferences ? FrmPreferences->CBOracleHome->currentText() : QString());
+    logon.SetDirect(ADirectMode);
+    logon.SetConnectMode(USavedConnections::ConnectModeOf(USavedConnections::ConnectModeIndex(AConnectMode)));
+    {
+        THourGlass hourGlass;
+        QApplication::processEvents();
+        try {
+            logon.Connect();
+        } catch (const rtl::EAbort&) {
+            throw;
+        } catch (const dac::EOraClientLibraryError& e) {
+            // Its text says what is missing and where it was sought: a 64-bit client
+            // is needed, and the stand-in needs none.
+            vcl::SetScreenCursor(vcl::crDefault);
+            UFunc::ShowErrorMsg(e.Message());
+            return false;
+        } catch (const rtl::Exception& e) {
+            const QString m = e.Message();
+            vcl::SetScreenCursor(vcl::crDefault);
+            // A saved row without a stored password: open its editing at the password.
+            if (FrmConnections->isVisible() && !FrmConnections->MT_Connections->IsEmpty()
+                && m.startsWith(QStringLiteral("ORA-01005")) && FrmConnections->EUsername->text().isEmpty()
+                && FrmConnections->EPassword->text().isEmpty()) {
+                FrmConnections->miEdit1->trigger();
+                if (FrmConnections->EPassword->isEnabled() && FrmConnections->EPassword->isVisible())
+                    FrmConnections->EPassword->setFocus();
+            }
+            if (m.contains(QStringLiteral("ORA-28001")) || m.contains(QStringLiteral("ORA-28002"))) {
+                UFrmChangeExpiredPassword::ShowFrmChangeExpiredPassword(
+                    AServer.isEmpty() ? AUsername : AUsername + u'@' + AServer, &logon);
+                // A new password connects the session: the logon goes on from there.
+                if (!logon.Connected()) return false;
+            } else {
+                UFunc::ShowErrorMsg(m);
+                return false;
+            }
+        }
+    }
+
+    // The switch ends the open transactions as closing the windows would; Cancel
+    // stops it before anything has changed.
+    if (!SettleOpenTransactions()) return false;
 
     FrmConnections->CurrentDBConnectionID = kSwitchingID;
     UseDBAViews.Reset();
@@ -321,49 +386,20 @@ bool TFrmMain::ReconnectDatabase(int AConnectionID, const QString& AUsername, co
         for (dac::TOraSession* s : w->findChildren<dac::TOraSession*>())
             IgnoringErrors([s] { s->Disconnect(); });
     ActiveConnectionSettings.ClearSettings();
-
-    dac::TOraSession* main = DM->OraSessionMain;
-    main->SetUsername(AUsername);
-    main->SetPassword(APassword);
-    main->SetServer(AServer);
-    main->SetHomeName(FrmPreferences ? FrmPreferences->CBOracleHome->currentText() : QString());
-    if (main->Direct() != ADirectMode) main->SetDirect(ADirectMode);
-    main->SetConnectMode(USavedConnections::ConnectModeOf(USavedConnections::ConnectModeIndex(AConnectMode)));
-
     DM->SessionEdition.clear();
-    SetMainCaption();
-    QApplication::processEvents();
 
+    // The main session takes over the new logon with its logon data; its
+    // after-connect work runs as for a connect.
     try {
-        main->Connect();
+        DM->OraSessionMain->AdoptConnection(logon);
     } catch (const rtl::EAbort&) {
         throw;
-    } catch (const dac::EOraClientLibraryError& e) {
-        // Its text says what is missing and where it was sought: a 64-bit client
-        // is needed, and the stand-in needs none.
+    } catch (const rtl::Exception& e) {
+        // The connection was refused its settings (the date format): nothing is connected.
         vcl::SetScreenCursor(vcl::crDefault);
+        SetMainCaption();
         UFunc::ShowErrorMsg(e.Message());
         return false;
-    } catch (const rtl::Exception& e) {
-        const QString m = e.Message();
-        vcl::SetScreenCursor(vcl::crDefault);
-        // A saved row without a stored password: open its editing at the password.
-        if (FrmConnections->isVisible() && !FrmConnections->MT_Connections->IsEmpty()
-            && m.startsWith(QStringLiteral("ORA-01005")) && FrmConnections->EUsername->text().isEmpty()
-            && FrmConnections->EPassword->text().isEmpty()) {
-            FrmConnections->miEdit1->trigger();
-            if (FrmConnections->EPassword->isEnabled() && FrmConnections->EPassword->isVisible())
-                FrmConnections->EPassword->setFocus();
-        }
-        if (m.contains(QStringLiteral("ORA-28001")) || m.contains(QStringLiteral("ORA-28002"))) {
-            UFrmChangeExpiredPassword::ShowFrmChangeExpiredPassword(
-                AServer.isEmpty() ? AUsername : AUsername + u'@' + AServer, main);
-            // A new password connects the session: the logon goes on from there.
-            if (!main->Connected()) return false;
-        } else {
-            UFunc::ShowErrorMsg(m);
-            return false;
-        }
     }
 
     // Whatever the windows do, the main session's logon is complete and shown.

@@ -31,4 +31,18 @@ void SaveScriptOnCloseWindow(TFrmMDIChildWithScript* window)
     // The closed-window store comes with the script windows.
 }
 
+namespace {
+bool g_exitSaving = false;
+}
+
+bool ExitSavingAvailable()
+{
+    return g_exitSaving;
+}
+
+void SetExitSavingAvailable(bool on)
+{
+    g_exitSaving = on;
+}
+
 } // namespace UFrmRestoreWindows

@@ -17,5 +17,11 @@ void SaveBackupWindowsForRestore(bool keptOnExit);
 void SaveBackupWindowsForRestoreBeforeExecute();
 // Keeps a closing script window's text in the closed-window store.
 void SaveScriptOnCloseWindow(TFrmMDIChildWithScript* window);
+// Whether the exit may keep the session for the next start and save the script
+// windows. Off while the restore file and the script files are not written, so
+// no exit choice claims to keep what would be dropped; the exit's tests switch
+// it on with windows of their own that save.
+bool ExitSavingAvailable();
+void SetExitSavingAvailable(bool on);
 
 } // namespace UFrmRestoreWindows

@@ -101,12 +101,56 @@ TEST(CommandLine, SwitchesAsTable)
     }
     EXPECT_TRUE(ui.Messages.isEmpty());
 
-    // A bare existing file is opened and suppresses every logon offer.
-    TCmdLineParams p = Parsed({existing});
-    EXPECT_EQ(p.OpenFile, existing);
-    EXPECT_TRUE(p.NoLogon);
-    EXPECT_TRUE(p.ShowConnectionList);
-    EXPECT_EQ(p.FirstParam, existing);
+    // A bare existing file is taken; while files do not open yet it leaves the
+    // logon offer alone, and once they do it suppresses every logon offer.
+    for (bool opens : {false, true}) {
+        CmdLineTargets.OpenFile = opens;
+        TCmdLineParams p = Parsed({existing});
+        EXPECT_EQ(p.OpenFile, existing);
+        EXPECT_EQ(p.NoLogon, opens);
+        EXPECT_TRUE(p.ShowConnectionList);
+        EXPECT_EQ(p.FirstParam, existing);
+        EXPECT_EQ(p.UnbuiltRequests().size(), opens ? 0 : 1);
+    }
+    CmdLineTargets = TCmdLineTargets();
+    EXPECT_TRUE(ui.Messages.isEmpty());
+}
+
+TEST(CommandLine, RequestsWithoutTheirWindowAreNamedAndHoldNothingBack)
+{
+    testsupport::TScriptedUI ui;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("run.sql"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const struct {
+        QString Param;
+        QString Line;
+        bool TCmdLineTargets::*Target;
+        bool NoLogonOnceBuilt;
+    } cases[] = {
+        {file, "open the file \"" + file + "\"", &TCmdLineTargets::OpenFile, true},
+        {"openfile=" + file, "open the file \"" + file + "\"", &TCmdLineTargets::OpenFile, true},
+        {"commandfile=" + file, "run the file \"" + file + "\" in a command window", &TCmdLineTargets::CommandFile, true},
+        {"openobject=scott.emp", "open the object \"scott.emp\" in its editor", &TCmdLineTargets::OpenObject, false},
+        {"queryobject=Dept", "query the rows of \"Dept\"", &TCmdLineTargets::QueryObject, false},
+        {"showinvalidobjects", "show the invalid objects", &TCmdLineTargets::InvalidObjects, false},
+        {"showsessions", "show the sessions", &TCmdLineTargets::Sessions, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Param.toStdString());
+        CmdLineTargets = TCmdLineTargets();
+        TCmdLineParams p = Parsed({c.Param});
+        EXPECT_EQ(p.UnbuiltRequests(), QStringList{c.Line});
+        EXPECT_FALSE(p.NoLogon);
+        // Built, the request is carried out as the switch says and named no more.
+        CmdLineTargets.*(c.Target) = true;
+        p = Parsed({c.Param});
+        EXPECT_TRUE(p.UnbuiltRequests().isEmpty());
+        EXPECT_EQ(p.NoLogon, c.NoLogonOnceBuilt);
+    }
+    CmdLineTargets = TCmdLineTargets();
     EXPECT_TRUE(ui.Messages.isEmpty());
 }
 
@@ -116,18 +160,16 @@ TEST(CommandLine, MissingFilesAreReportedAndKept)
     const struct {
         QString Param;
         QString TCmdLineParams::*Field;
-        bool SetsNoLogon;
     } cases[] = {
-        {QStringLiteral("preffile=/no/such/prefs.ini"), &TCmdLineParams::PrefFile, false},
-        {QStringLiteral("commandfile=/no/such/run.sql"), &TCmdLineParams::CommandFile, true},
-        {QStringLiteral("openfile=/no/such/open.sql"), &TCmdLineParams::OpenFile, true},
+        {QStringLiteral("preffile=/no/such/prefs.ini"), &TCmdLineParams::PrefFile},
+        {QStringLiteral("commandfile=/no/such/run.sql"), &TCmdLineParams::CommandFile},
+        {QStringLiteral("openfile=/no/such/open.sql"), &TCmdLineParams::OpenFile},
     };
     for (const auto& c : cases) {
         ui.Messages.clear();
         TCmdLineParams p = Parsed({c.Param});
         const QString value = c.Param.section(QLatin1Char('='), 1);
         EXPECT_EQ(p.*(c.Field), value) << c.Param.toStdString();
-        EXPECT_EQ(p.NoLogon, c.SetsNoLogon) << c.Param.toStdString();
         ASSERT_EQ(ui.Messages.size(), 1) << c.Param.toStdString();
         EXPECT_EQ(ui.Last().Kind, QStringLiteral("error"));
         EXPECT_EQ(ui.Last().Caption, QStringLiteral("Error"));

@@ -25,11 +25,14 @@
 #include "core/UFunc.h"
 #include "framework/UFrmMDIChild.h"
 #include "platform/dac/OraClientLibrary.h"
+#include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
+#include "sqlwindows/UFrmSQLWindow.h"
+#include "support/ShellForms.h"
 #include "support/ScriptedUI.h"
 
 using dac::standin::TStandinServer;
@@ -153,17 +156,71 @@ TEST_F(ConnectionCommands, LogonConnectsEveryWindowAndShowsTheConnection)
     EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - hr@standin:logon (E2)");
 }
 
-TEST_F(ConnectionCommands, WrongPasswordLeavesEverythingDisconnected)
+TEST_F(ConnectionCommands, WrongPasswordKeepsTheWorkingLogonAndItsTransaction)
 {
-    TSessionWindow* a = Window("A");
-    ASSERT_TRUE(Logon(0, "scott", "tiger"));
+    // Not logged on: nothing to keep, nothing changes.
     EXPECT_FALSE(Logon(5, "scott", "lion"));
+    EXPECT_FALSE(DM->OraSessionMain->Connected());
+    EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - Not logged on");
+
+    TSessionWindow* a = Window("A");
+    ASSERT_TRUE(Logon(2, "scott", "tiger"));
+    a->OraSession1->ExecSQL("create table scott.k (x number)");
+    a->OraSession1->ExecSQL("insert into scott.k values (1)");
+    const int logons = Logons();
+    ui.Messages.clear();
+    EXPECT_FALSE(Logon(5, "hr", "lion"));
+    // Only the error: the open transaction is not asked about before a logon that fails.
+    ASSERT_EQ(ui.Messages.size(), 1);
+    EXPECT_TRUE(ui.Texts("errorwindow").at(0).startsWith("ORA-01017"));
+    EXPECT_EQ(Logons(), logons);
+    EXPECT_TRUE(DM->OraSessionMain->Connected());
+    EXPECT_EQ(DM->OraSessionMain->Username(), "scott");
+    EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - scott@standin:logon");
+    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, 2);
+    ASSERT_TRUE(a->OraSession1->Connected());
+    EXPECT_TRUE(a->OraSession1->InTransaction());
+    EXPECT_EQ(a->OraSession1->ExecSQL("update scott.k set x = x"), 1);
+    a->OraSession1->Rollback();
+}
+
+TEST_F(ConnectionCommands, AWrongPasswordInTheLogonDialogKeepsTheSQLWindowWorking)
+{
+    ASSERT_TRUE(Logon(0, "scott", "tiger"));
+    DM->OraSessionMain->ExecSQL("create table scott.r (x number)");
+    auto* w = testsupport::OpenNewWindow<TFrmSQLWindow>(FrmMain->NewSQLWindowAction);
+    ASSERT_NE(w, nullptr);
+    w->SMSQLWin->SetText("insert into scott.r values (7)");
+    FrmMain->actExecute->trigger();
+    ASSERT_EQ(w->StatusText(), "1 row inserted");
+
+    FrmConnections->CreateLogonPages();   // the typed logon's fields, as the dialog's show makes them
+    FrmConnections->EUsername->setText("scott/lion@" + kServer);
+    FrmConnections->bConnect->click();
     ASSERT_EQ(ui.Texts("errorwindow").size(), 1);
     EXPECT_TRUE(ui.Texts("errorwindow").at(0).startsWith("ORA-01017"));
-    EXPECT_FALSE(DM->OraSessionMain->Connected());
-    EXPECT_FALSE(a->OraSession1->Connected());
-    EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - Not logged on");
-    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, -99999);
+    EXPECT_TRUE(ui.Texts("question").isEmpty());
+    EXPECT_TRUE(DM->OraSessionMain->Connected());
+    EXPECT_EQ(FrmMain->GetTitleConnStr(), "scott@standin:logon");
+
+    // F8 still runs, on the same session: the uncommitted row is there and still open.
+    w->SMSQLWin->SetText("select * from scott.r");
+    FrmMain->actExecute->trigger();
+    EXPECT_EQ(w->StatusText(), "1 row selected") << w->FrmQuerySelectResult->ErrMsg.toStdString();
+    EXPECT_TRUE(w->FCanCommitRollback);
+    EXPECT_TRUE(w->OraSession1->InTransaction());
+    dac::TOraSession other;
+    other.SetUsername("scott");
+    other.SetPassword("tiger");
+    other.SetServer(kServer);
+    dac::TOraQuery count;
+    count.SetSession(&other);
+    count.SetSQL("select count(*) n from scott.r");
+    count.Open();
+    EXPECT_EQ(count.FieldByName("N")->AsInteger(), 0);
+    count.Close();
+    w->OraSession1->Rollback();
+    w->FCanCommitRollback = false;
 }
 
 TEST_F(ConnectionCommands, ExpiredPasswordIsChangedAndTheLogonGoesOn)
@@ -185,13 +242,13 @@ TEST_F(ConnectionCommands, ExpiredPasswordIsChangedAndTheLogonGoesOn)
     EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - scott@standin:logon");
     EXPECT_TRUE(ui.Texts("errorwindow").isEmpty());
 
-    // Cancel in the dialog: the logon failed.
-    DM->OraSessionMain->Disconnect();
+    // Cancel in the dialog: the logon failed and the working one stays.
     server->SetLogonError("SCOTT", 28001);
     ui.AnswerDialog(vcl::mrCancel);
-    EXPECT_FALSE(Logon(3, "scott", "fresh"));
-    EXPECT_FALSE(DM->OraSessionMain->Connected());
-    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, -99999);
+    EXPECT_FALSE(Logon(4, "scott", "fresh"));
+    EXPECT_TRUE(DM->OraSessionMain->Connected());
+    EXPECT_TRUE(a->OraSession1->Connected());
+    EXPECT_EQ(FrmConnections->CurrentDBConnectionID, 3);
 }
 
 TEST_F(ConnectionCommands, NoSwitchOrLogOffWhileAWindowExecutes)

@@ -8,6 +8,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/UDM.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
@@ -26,13 +28,22 @@ class Exit : public TShellFixture {
 protected:
     void SetUp() override
     {
+        UFrmRestoreWindows::SetExitSavingAvailable(false);
         Start({QStringLiteral("nosplash"), QStringLiteral("nologon")});
         QFile f(UFrmRestoreWindows::GetRestoreFileName());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<restore/>");
     }
 
+    void TearDown() override
+    {
+        TShellFixture::TearDown();
+        UFrmRestoreWindows::SetExitSavingAvailable(false);
+    }
+
     void Choose(QRadioButton* rb) { rb->setChecked(true); }
+    // The order of the saving choices, with windows that save.
+    void SavingOn() { UFrmRestoreWindows::SetExitSavingAvailable(true); }
 
     bool RestoreFileExists() const { return QFile::exists(UFrmRestoreWindows::GetRestoreFileName()); }
 
@@ -46,6 +57,7 @@ protected:
 
 TEST_F(Exit, SaveQuestionForEveryScriptWindowActiveFirst)
 {
+    SavingOn();
     Choose(FrmPreferences->RBShowSaveDialogForEveryScriptWindow);
     AddWindow(QStringLiteral("W1"));
     AddWindow(QStringLiteral("W2"));
@@ -59,6 +71,7 @@ TEST_F(Exit, SaveQuestionForEveryScriptWindowActiveFirst)
 
 TEST_F(Exit, CancelInASaveQuestionKeepsTheProgramRunning)
 {
+    SavingOn();
     Choose(FrmPreferences->RBShowSaveDialogForEveryScriptWindow);
     AddWindow(QStringLiteral("W1"));
     AddWindow(QStringLiteral("W2"))->CancelSave = true;
@@ -83,6 +96,7 @@ TEST_F(Exit, CloseImmediatelyAndKeepSession)
 
 TEST_F(Exit, KeepSessionLeavesTheRestoreFile)
 {
+    SavingOn();
     Choose(FrmPreferences->RBSaveSessionWithoutSaveDialog);
     AddWindow(QStringLiteral("W1"));
     FrmMain->NExit->trigger();
@@ -115,6 +129,7 @@ TEST_F(Exit, DecisionDialogResults)
         UProgram::FreeSharedForms();
         Log.clear();
         SetUp();
+        SavingOn();
         ASSERT_TRUE(FrmPreferences->RBShowDecisionDialog->isChecked());
         AddWindow(QStringLiteral("W1"));
         QString caption;
@@ -128,6 +143,42 @@ TEST_F(Exit, DecisionDialogResults)
         EXPECT_EQ(FrmMain->FCloseProg, c.Closes);
         EXPECT_EQ(RestoreFileExists(), c.RestoreKept);
         EXPECT_EQ(Log, c.Log);
+        EXPECT_EQ(Ui.PendingAnswers(), 0);
+    }
+}
+
+TEST_F(Exit, WhileNothingCanBeSavedOnlyTheChoicesThatWorkAreOffered)
+{
+    // Every exit preference, the saving ones too, comes to the dialog without
+    // its saving buttons: nothing claims to keep what would be dropped.
+    for (const char* choice : {"RBShowDecisionDialog", "RBShowSaveDialogForEveryScriptWindow", "RBSaveSessionWithoutSaveDialog"}) {
+        SCOPED_TRACE(choice);
+        UProgram::FreeSharedForms();
+        Log.clear();
+        SetUp();
+        FrmPreferences->findChild<QRadioButton*>(QString::fromLatin1(choice))->setChecked(true);
+        AddWindow(QStringLiteral("W1"));
+        QStringList offered;
+        Ui.OnDialog([&](QDialog* d) {
+            for (const char* button : {"btnCloseImmediately", "btnCloseWithSaveSession", "btnSave", "btnCancel"})
+                if (d->findChild<QWidget*>(QString::fromLatin1(button))->isVisible()) offered << QString::fromLatin1(button);
+            QTest::mouseClick(d->findChild<QWidget*>("btnCancel"), Qt::LeftButton);
+        });
+        FrmMain->close();
+        EXPECT_EQ(offered, QStringList({"btnCloseImmediately", "btnCancel"}));
+        EXPECT_FALSE(Closed());
+        EXPECT_TRUE(Log.isEmpty());
+        EXPECT_TRUE(RestoreFileExists());
+        // A result of a choice that is not offered closes nothing.
+        for (int result : {vcl::mrOk, vcl::mrYes}) {
+            Ui.AnswerDialog(result);
+            FrmMain->close();
+            EXPECT_FALSE(Closed());
+        }
+        Ui.AnswerDialog(TFrmCloseApplicationDialog::mrClose);
+        FrmMain->close();
+        EXPECT_TRUE(Closed());
+        EXPECT_TRUE(Log.isEmpty());
         EXPECT_EQ(Ui.PendingAnswers(), 0);
     }
 }
@@ -204,4 +255,140 @@ TEST_F(Exit, SessionsAreDisconnectedOnlyAfterAGoodPing)
         UProgram::FreeSharedForms();
         dac::standin::TStandinServer::Destroy(name);
     }
+}
+
+namespace {
+
+// A document window on a session of its own.
+class TSessionWindow : public TFrmMDIChild {
+public:
+    TSessionWindow(const QString& caption, const QString& server)
+    {
+        setWindowTitle(caption);
+        OraSession1 = new dac::TOraSession(this);
+        OraSession1->SetAutoCommit(false);
+        OraSession1->SetServer(server);
+        OraSession1->SetUsername(QStringLiteral("scott"));
+        OraSession1->SetPassword(QStringLiteral("tiger"));
+    }
+};
+
+// The rows of scott.t that another session sees.
+qint64 CommittedRows(const QString& server)
+{
+    dac::TOraSession check;
+    check.SetServer(server);
+    check.SetUsername(QStringLiteral("scott"));
+    check.SetPassword(QStringLiteral("tiger"));
+    const qint64 rows = check.ExecSQL(QStringLiteral("update scott.t set x = x"));
+    check.Rollback();
+    return rows;
+}
+
+} // namespace
+
+TEST_F(Exit, EveryRoadOutSettlesAnOpenTransactionAsThePreferenceSays)
+{
+    const QString name = QStringLiteral("exittx") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString server = QStringLiteral("standin:") + name;
+    auto standin = dac::standin::TStandinServer::Create(name);
+    {
+        dac::TOraSession ddl;
+        ddl.SetServer(server);
+        ddl.SetUsername(QStringLiteral("scott"));
+        ddl.SetPassword(QStringLiteral("tiger"));
+        ddl.ExecSQL(QStringLiteral("create table scott.t (x number)"));
+    }
+    const struct {
+        const char* Road;
+        bool Saving;
+        std::function<void()> Prepare;   // the exit choice
+        std::function<void()> Leave;          // the road out
+    } roads[] = {
+        {"close box, dialog: Close immediately", false,
+         [this] { Ui.AnswerDialog(TFrmCloseApplicationDialog::mrClose); }, [] { FrmMain->close(); }},
+        {"File, Exit, preference: close immediately", false,
+         [] { FrmPreferences->RBCloseTheApplicationImmediatelyWithoutAnySaving->setChecked(true); },
+         [] { FrmMain->NExit->trigger(); }},
+        {"close box, dialog: Save scripts", true, [this] { Ui.AnswerDialog(vcl::mrYes); },
+         [] { FrmMain->close(); }},
+        {"File, Exit, preference: keep the session", true,
+         [] { FrmPreferences->RBSaveSessionWithoutSaveDialog->setChecked(true); },
+         [] { FrmMain->NExit->trigger(); }},
+    };
+    const struct {
+        const char* Name;
+        int Preference;   // CBLogoffWithOpenTransaction
+        int Answer;       // to "Commit transaction of ...?"; 0 when not asked
+        bool Closes;
+        qint64 Committed;
+    } settles[] = {
+        {"ask, Yes", 0, vcl::IDYES, true, 1},
+        {"ask, No", 0, vcl::IDNO, true, 0},
+        {"ask, Cancel", 0, vcl::IDCANCEL, false, 0},
+        {"commit", 1, 0, true, 1},
+        {"rollback", 2, 0, true, 0},
+    };
+    for (const auto& road : roads) {
+        for (const auto& c : settles) {
+            SCOPED_TRACE(std::string(road.Road) + " / " + c.Name);
+            UProgram::FreeSharedForms();
+            SetUp();
+            UFrmRestoreWindows::SetExitSavingAvailable(road.Saving);
+            FrmPreferences->SetValue(QStringLiteral("CBLogoffWithOpenTransaction"), c.Preference);
+            auto* w = new TSessionWindow(QStringLiteral("Script 1"), server);
+            FrmMain->MdiArea()->addSubWindow(w)->show();
+            w->OraSession1->Connect();
+            w->OraSession1->ExecSQL(QStringLiteral("delete from scott.t"));
+            w->OraSession1->Commit();
+            w->OraSession1->ExecSQL(QStringLiteral("insert into scott.t values (1)"));
+            road.Prepare();
+            if (c.Answer) Ui.Answer(c.Answer);
+            road.Leave();
+
+            EXPECT_EQ(Closed(), c.Closes);
+            EXPECT_EQ(Ui.Texts(QStringLiteral("question")),
+                      c.Answer ? QStringList({"Commit transaction of Script 1?"}) : QStringList());
+            EXPECT_EQ(Ui.PendingAnswers(), 0);
+            if (!c.Closes) {
+                // Cancel keeps the program, the window and its transaction.
+                ASSERT_TRUE(w->OraSession1->Connected());
+                EXPECT_TRUE(w->OraSession1->InTransaction());
+                w->OraSession1->Rollback();
+            }
+            EXPECT_EQ(CommittedRows(server), c.Committed);
+            Ui.Messages.clear();
+        }
+    }
+    UProgram::FreeSharedForms();
+    dac::standin::TStandinServer::Destroy(name);
+}
+
+TEST_F(Exit, AnOpenTransactionOfTheLogonSessionItselfIsSettledToo)
+{
+    const QString name = QStringLiteral("exitmain") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    auto standin = dac::standin::TStandinServer::Create(name);
+    for (QCheckBox* b : FrmPreferences->findChildren<QCheckBox*>())
+        if (b->objectName().startsWith(QLatin1String("CBCodeAssistantDescribeUsers"))) b->setChecked(false);
+    Choose(FrmPreferences->RBCloseTheApplicationImmediatelyWithoutAnySaving);
+    DM->OraSessionMain->SetServer(QStringLiteral("standin:") + name);
+    DM->OraSessionMain->SetUsername(QStringLiteral("scott"));
+    DM->OraSessionMain->SetPassword(QStringLiteral("tiger"));
+    DM->OraSessionMain->Connect();
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table scott.t (x number)"));
+    DM->OraSessionMain->ExecSQL(QStringLiteral("insert into scott.t values (1)"));
+
+    Ui.Answer(vcl::IDCANCEL);
+    FrmMain->close();
+    EXPECT_FALSE(Closed());
+    EXPECT_EQ(Ui.Texts(QStringLiteral("question")),
+              QStringList({"Commit transaction of scott@standin:" + name + "?"}));
+    EXPECT_TRUE(DM->OraSessionMain->InTransaction());
+
+    Ui.Answer(vcl::IDYES);
+    FrmMain->close();
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(CommittedRows(QStringLiteral("standin:") + name), 1);
+    UProgram::FreeSharedForms();
+    dac::standin::TStandinServer::Destroy(name);
 }

@@ -301,9 +301,11 @@ TEST_F(NewcomerLogon, FromTheDialogThenAWrongPasswordIsRefused)
     EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - adams@standin");
     FrmConnections->EUsername->setText("adams/wrong@standin");
     FrmConnections->bConnect->click();
-    EXPECT_FALSE(DM->OraSessionMain->Connected());
     ASSERT_FALSE(ui.Texts("errorwindow").isEmpty());
     EXPECT_TRUE(ui.Texts("errorwindow").last().contains("ORA-01017"));
+    // The refused logon leaves the working one as it was.
+    EXPECT_TRUE(DM->OraSessionMain->Connected());
+    EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - adams@standin");
 }
 
 } // namespace

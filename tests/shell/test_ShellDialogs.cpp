@@ -8,6 +8,7 @@
 #include "platform/editor/SyntaxMemo.h"
 #include "shell/UCommandLine.h"
 #include "shell/UFrmCloseApplicationDialog.h"
+#include "shell/UFrmRestoreWindows.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmNotification.h"
 #include "shell/UFrmPlayMacroMany.h"
@@ -58,6 +59,8 @@ TEST(CloseApplicationDialog, ButtonsGiveTheirResultsAndEscapeCancels)
         {"btnSave", "Save scripts", 6},
         {"btnCancel", "Cancel", 2},
     };
+    // The saving choices are offered once the exit can save.
+    UFrmRestoreWindows::SetExitSavingAvailable(true);
     for (const auto& c : cases) {
         TFrmCloseApplicationDialog d;
         auto* b = d.findChild<QPushButton*>(QString::fromLatin1(c.Button));
@@ -67,6 +70,7 @@ TEST(CloseApplicationDialog, ButtonsGiveTheirResultsAndEscapeCancels)
         QTest::mouseClick(b, Qt::LeftButton);
         EXPECT_EQ(d.result(), c.Result) << c.Button;
     }
+    UFrmRestoreWindows::SetExitSavingAvailable(false);
     TFrmCloseApplicationDialog d;
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Close Application Dialog"));
     EXPECT_EQ(d.btnSave->toolTip(), QStringLiteral("Save every script"));

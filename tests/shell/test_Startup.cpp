@@ -135,7 +135,9 @@ TEST(StartupContinuation, LogonChoiceAsTable)
         {"showconnectionlist=no, preference off", {"showconnectionlist=no"}, false, false, L::PlainLogonBox},
         {"showconnectionlist=no and nologon", {"showconnectionlist=no", "nologon"}, false, true, L::None},
         {"connect=", {"connect=a/b@c"}, false, true, L::None},
-        {"openfile=", {"openfile=/no/such.sql"}, false, true, L::None},
+        // Files do not open yet: asking for one holds back no logon offer.
+        {"openfile=", {"openfile=/no/such.sql"}, false, true, L::ConnectionsDialog},
+        {"commandfile=", {"commandfile=/no/such.sql"}, false, true, L::ConnectionsDialog},
     };
     testsupport::TScriptedUI ui;
     for (const auto& c : cases) {
@@ -145,12 +147,42 @@ TEST(StartupContinuation, LogonChoiceAsTable)
                   c.Expected)
             << c.Name;
     }
-    // A bare existing file name suppresses the logon too.
+    // A bare existing file name suppresses the logon once files open.
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
-    UCommandLine::InitCommandLineParameters({file.fileName()});
-    EXPECT_EQ(TFrmMain::StartupLogonChoice(false, CmdLineParams.NoLogon, CmdLineParams.ShowConnectionList, true),
-              L::None);
+    for (bool opens : {false, true}) {
+        CmdLineTargets.OpenFile = opens;
+        UCommandLine::InitCommandLineParameters({file.fileName()});
+        EXPECT_EQ(TFrmMain::StartupLogonChoice(false, CmdLineParams.NoLogon, CmdLineParams.ShowConnectionList, true),
+                  opens ? L::None : L::ConnectionsDialog);
+    }
+    CmdLineTargets = TCmdLineTargets();
+    UCommandLine::InitCommandLineParameters({});
+}
+
+TEST_F(TShellFixture, RequestsWithoutTheirWindowAreSaidOnceAfterTheWindowShowsAndTheLogonIsOffered)
+{
+    testsupport::TScriptedUI ui;
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    ui.AnswerDialog(vcl::mrCancel);   // the logon dialog
+    Start({QStringLiteral("nosplash"), file.fileName(), QStringLiteral("commandfile=") + file.fileName(),
+           QStringLiteral("openobject=SCOTT.EMP"), QStringLiteral("queryobject=dept"),
+           QStringLiteral("showinvalidobjects"), QStringLiteral("showsessions")});
+    EXPECT_TRUE(ui.Messages.isEmpty());
+    ASSERT_TRUE(WaitForContinuation());
+    ASSERT_EQ(ui.Messages.size(), 2) << ui.Texts().join('|').toStdString();
+    EXPECT_EQ(ui.Messages.at(0).Kind, QStringLiteral("information"));
+    const QString f = u'"' + file.fileName() + u'"';
+    EXPECT_EQ(ui.Messages.at(0).Text, QStringLiteral("This version cannot yet do what the command line asks for:\r\n"
+                                                     "- open the file ") + f + QStringLiteral("\r\n"
+                                                     "- run the file ") + f + QStringLiteral(" in a command window\r\n"
+                                                     "- open the object \"SCOTT.EMP\" in its editor\r\n"
+                                                     "- query the rows of \"dept\"\r\n"
+                                                     "- show the invalid objects\r\n"
+                                                     "- show the sessions"));
+    EXPECT_EQ(ui.Messages.at(1).Caption, QStringLiteral("Connection"));
+    EXPECT_EQ(ui.PendingAnswers(), 0);
     UCommandLine::InitCommandLineParameters({});
 }
 

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
+#include <utility>
+
 namespace dac {
 
 namespace {
@@ -251,6 +253,66 @@ void TOraSession::Connect()
         TDepth depth(this);
         if (Connected()) return;
         DoConnect(nullptr);
+    }
+    if (AfterConnect) AfterConnect(this);
+}
+
+void TOraSession::AdoptConnection(TOraSession& source)
+{
+    if (&source == this || !source.Connected())
+        throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
+    Disconnect();
+    Trace(tfConnect, QStringLiteral("Connect: %1").arg(source.DisplayName()));
+    std::shared_ptr<IOraConnection> conn;
+    QString user, password, server, home;
+    bool direct;
+    TConnectMode mode;
+    QString banner, release;
+    TOraWarning warning;
+    {
+        std::unique_lock<QRecursiveMutex> call(source.FCallMutex);
+        TDepth depth(&source);
+        source.CancelReconnects(nullptr);
+        {
+            QMutexLocker l(&source.FConnLock);
+            conn = std::move(source.FConn);
+            source.FConn.reset();
+        }
+        if (!conn) throw rtl::EOraError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
+        source.FConnected = false;
+        QMutexLocker l(&source.FParamsLock);
+        user = source.FUsername; password = source.FPassword; server = source.FServer;
+        home = source.FHomeName; direct = source.FDirect; mode = source.FConnectMode;
+        banner = std::exchange(source.FServerVersionFull, QString());
+        release = std::exchange(source.FServerVersion, QString());
+        warning = source.FLastWarning;
+    }
+    {
+        std::unique_lock<QRecursiveMutex> call(FCallMutex);
+        TDepth depth(this);
+        {
+            QMutexLocker l(&FParamsLock);
+            FUsername = user; FPassword = password; FServer = server; FHomeName = home;
+            FDirect = direct; FConnectMode = mode;
+            FServerVersionFull = banner;
+            FServerVersion = release;
+            FClientInfoChanged = true;   // the connection knows nothing of this session's yet
+        }
+        {
+            QMutexLocker l(&FConnLock);
+            FConn = conn;
+            FBreakSent = false;
+        }
+        ++FGeneration;
+        FConnected = true;
+        try {
+            ApplyDateFormat();
+        } catch (...) {
+            DropConnection(false);
+            throw;
+        }
+        QMutexLocker l(&FParamsLock);
+        if (!FLastWarning.IsSet()) FLastWarning = warning;
     }
     if (AfterConnect) AfterConnect(this);
 }

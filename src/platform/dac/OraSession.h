@@ -117,6 +117,14 @@ public:
     // --- connection
     void Connect();
     void Disconnect();
+    // Takes over the connection of `source`, a session that logged on by itself, so that a
+    // logon that fails never costs this session the connection it has: this session
+    // disconnects as Disconnect does, then holds source's connection under source's logon
+    // parameters (user, password, server, home, direct, mode), applies its own date format and
+    // client identification, and runs AfterConnect as Connect does. `source` is left
+    // disconnected without a logoff and without its events. Raises when `source` is not
+    // connected; this session is then left as it was.
+    void AdoptConnection(TOraSession& source);
     // The number of the current connection (0 before the first); see Generations above.
     quint64 Generation() const { return FGeneration.load(); }
     bool Connected() const { return FConnected.load(); }

@@ -572,3 +572,65 @@ INSTANTIATE_TEST_SUITE_P(Cases, OraSessionSilentTest,
                          [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace
+
+TEST(OraSessionAdoptTest, TakesOverAConnectionMadeElsewhereWithItsLogonAndKeepsItsOwnSettings)
+{
+    auto server = standin::TStandinServer::Create(QStringLiteral("adopt"));
+    server->AddAccount(QStringLiteral("HR"), QStringLiteral("hr"));
+    TOraSession main;
+    main.SetAutoCommit(false);
+    main.SetUsername(QStringLiteral("scott"));
+    main.SetPassword(QStringLiteral("tiger"));
+    main.SetServer(QStringLiteral("standin:adopt"));
+    main.SetDateFormat(QStringLiteral("YYYY-MM-DD"));
+    QStringList events;
+    main.AfterConnect = [&](TOraSession* s) { events << QStringLiteral("connected ") + s->Username(); };
+    main.AfterDisconnect = [&](TOraSession* s) { events << QStringLiteral("disconnected ") + s->Username(); };
+
+    // Nothing to take: the session is left as it was.
+    TOraSession other;
+    main.Connect();
+    EXPECT_THROW(main.AdoptConnection(other), rtl::EOraError);
+    EXPECT_TRUE(main.Connected());
+
+    other.SetUsername(QStringLiteral("hr"));
+    other.SetPassword(QStringLiteral("hr"));
+    other.SetServer(QStringLiteral("standin:adopt"));
+    other.SetConnectMode(cmNormal);
+    bool otherEvents = false;
+    other.AfterDisconnect = [&](TOraSession*) { otherEvents = true; };
+    other.Connect();
+    server->ClearLog();
+    const quint64 generation = main.Generation();
+    main.AdoptConnection(other);
+
+    EXPECT_EQ(events, QStringList({"connected scott", "disconnected scott", "connected hr"}));
+    EXPECT_TRUE(main.Connected());
+    EXPECT_FALSE(other.Connected());
+    EXPECT_FALSE(otherEvents);
+    EXPECT_GT(main.Generation(), generation);
+    EXPECT_EQ(main.Username(), "hr");
+    EXPECT_EQ(main.Password(), "hr");
+    EXPECT_FALSE(main.ServerVersion().isEmpty());
+    EXPECT_TRUE(other.ServerVersion().isEmpty());
+    // One logoff: the old connection's; the taken one lives on under the main session.
+    QStringList kinds;
+    for (const auto& e : server->Log())
+        if (e.Kind == QLatin1String("logoff") || e.Kind == QLatin1String("logon")) kinds << e.Kind + u' ' + e.User;
+    EXPECT_EQ(kinds, QStringList({"logoff SCOTT"}));
+    // The session's own date format and transaction mode apply to the taken connection.
+    TOraQuery q;
+    q.SetSession(&main);
+    q.SetSQL(QStringLiteral("select to_char(date '2024-03-05') d, user u from dual"));
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("D"))->AsString(), "2024-03-05");
+    EXPECT_EQ(q.FieldByName(QStringLiteral("U"))->AsString(), "HR");
+    q.Close();
+    main.ExecSQL(QStringLiteral("create table hr.a (x number)"));
+    main.ExecSQL(QStringLiteral("insert into hr.a values (1)"));
+    EXPECT_TRUE(main.InTransaction());
+    main.Rollback();
+    main.Disconnect();
+    other.Disconnect();   // nothing left to drop
+    standin::TStandinServer::Destroy(QStringLiteral("adopt"));
+}
