@@ -7,6 +7,7 @@
 #include "platform/rtl/DamagedFiles.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextEncoding.h"
 
 using namespace rtl;
 
