@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     rtl::TTextEncoding enc{};
     const QString text = rtl::DecodeText(bytes, &enc);
     const QByteArray again = rtl::EncodeText(text, enc);
-    if (enc == rtl::TTextEncoding::Utf8 || enc == rtl::TTextEncoding::Windows1252
+    if ((enc == rtl::TTextEncoding::Utf8 && rtl::IsValidUtf8(bytes)) || enc == rtl::TTextEncoding::Windows1252
         || (enc == rtl::TTextEncoding::Utf8Bom && rtl::IsValidUtf8(bytes.mid(3))))
         FUZZ_CHECK(again == bytes);
     return 0;

@@ -11,6 +11,7 @@
 
 #include "core/UFunc_Messages.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/rtl/DamagedFiles.h"
 #include "platform/rtl/TextEncoding.h"
 #include "platform/vcl/Classes.h"
 
@@ -602,6 +603,15 @@ void LoadFromXMLFile(TMemTableEh* table, const QString& fileName)
         });
     });
     table->First();
+}
+
+void LoadSettingsFromXMLFile(TMemTableEh* table, const QString& fileName)
+{
+    try {
+        LoadFromXMLFile(table, fileName);
+    } catch (const rtl::EDamagedFileError& e) {
+        rtl::KeepDamagedFile(fileName, e.Reason());
+    }
 }
 
 void LoadFromDS(TMemTableEh* table, TDataSet* dataSet)

@@ -71,6 +71,10 @@ void SaveToXMLFile(db::TMemTableEh* table, const QString& fileName, const TXMLFi
 // (OnNewRecord, the insert events, AfterPost, calculated fields) except
 // BeforePost and the scrolling events.
 void LoadFromXMLFile(db::TMemTableEh* table, const QString& fileName);
+// LoadFromXMLFile for a file of the program's settings: a damaged file is moved
+// aside and reported (rtl::KeepDamagedFile), and the table keeps its records, so
+// the next save writes them beside the kept copy instead of over the file.
+void LoadSettingsFromXMLFile(db::TMemTableEh* table, const QString& fileName);
 // Empties the table and, when the dataset is open, copies all its records
 // (fields matched by name). The dataset keeps its current record; the scroll
 // events of both do not fire.

@@ -74,8 +74,13 @@ QString GetProgramSettingsDir_USERPROFILE()
         SettingsDir = IncludeBackslash(QDir::toNativeSeparators(
             QDir(QDir(base).filePath(QStringLiteral("Kestrin"))).absolutePath()));
     }
-    if (!QFileInfo(SettingsDir).isDir() && !QDir().mkpath(SettingsDir))
-        throw rtl::EInOutError(QStringLiteral("Cannot create the settings folder \"%1\"").arg(SettingsDir));
+    if (!QFileInfo(SettingsDir).isDir()) {
+        // Saved logons live here: the folder is its owner's alone from the start.
+        const QString folder = QDir::cleanPath(SettingsDir);
+        if (!QDir().mkpath(QFileInfo(folder).absolutePath())
+            || !QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            throw rtl::EInOutError(QStringLiteral("Cannot create the settings folder \"%1\"").arg(SettingsDir));
+    }
     return SettingsDir;
 }
 

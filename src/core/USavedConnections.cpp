@@ -132,7 +132,9 @@ void TSavedConnections::LoadMT()
     int recNo = -1;
     if (!MT_Connections->Active()) MT_Connections->CreateDataSet();
     else recNo = MT_Connections->RecNo();
-    TMemTableEhHelper::LoadFromXMLFile(MT_Connections, GetXMLFileName());
+    // A damaged file is moved aside before anything can be saved over it; the
+    // rows in memory stay, and the next save writes them beside the kept copy.
+    TMemTableEhHelper::LoadSettingsFromXMLFile(MT_Connections, GetXMLFileName());
     if (recNo > 0 && MT_Connections->RecordCount() > 0)
         MT_Connections->SetRecNo(std::min(recNo, MT_Connections->RecordCount()));
 }

@@ -27,6 +27,7 @@
 #include "core/UFunc.h"
 #include "framework/UFrmMDIChildWithScript.h"
 #include "platform/dac/OraSession.h"
+#include "platform/rtl/DamagedFiles.h"
 #include "platform/vcl/Dialogs.h"
 #include "browser/UObjectsOperations.h"
 #include "core/UDM_Pref.h"
@@ -205,6 +206,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
 TFrmMain::~TFrmMain()
 {
     if (auto* app = vcl::Application()) app->OnException = nullptr;
+    rtl::SetDamagedFileNotifier({});
     setAcceptDrops(false);
     FFindStringList.clear();
     if (FrmMain == this) FrmMain = nullptr;
@@ -357,6 +359,13 @@ void TFrmMain::TimerStartUpTimer()
     CmdLineParams.ReportUnbuiltRequests();
 
     UFrmRestoreWindows::CheckRestoreWindows();
+    // Every damaged file the start-up met, in one message; one found later is
+    // told once the reader that met it has finished.
+    ReportDamagedFiles();
+    rtl::SetDamagedFileNotifier([this] {
+        QMetaObject::invokeMethod(this, [this] { vcl::RunHandled(this, [this] { ReportDamagedFiles(); }); },
+                                  Qt::QueuedConnection);
+    });
     const bool connected = DM && DM->OraSessionMain->Connected();
     switch (StartupLogonChoice(connected, CmdLineParams.NoLogon, CmdLineParams.ShowConnectionList,
                                FrmPreferences
@@ -372,6 +381,12 @@ void TFrmMain::TimerStartUpTimer()
     }
     CmdLineParams.ExecuteParams2();
     UCheckForUpdates::CheckForUpdates();
+}
+
+void TFrmMain::ReportDamagedFiles()
+{
+    const QList<rtl::TDamagedFile> files = rtl::TakeDamagedFiles();
+    if (!files.isEmpty()) UFunc::ShowWarningMsg(rtl::DamagedFilesMessage(files), QStringLiteral("Damaged settings files"));
 }
 
 QList<TFrmMDIChild*> TFrmMain::MDIChildren() const

@@ -126,6 +126,8 @@ public:
     void LoadPreferences();
     // The start-up continuation (fires once, 300 ms after the first show).
     void TimerStartUpTimer();
+    // Tells the damaged files noted since the last report, in one message.
+    void ReportDamagedFiles();
     // Which logon the continuation offers.
     static TStartupLogon StartupLogonChoice(bool connected, bool noLogon, bool showConnectionList,
                                             bool showConnectionWindowPreference);

@@ -24,6 +24,7 @@
 #include "platform/dac/OraServerEnumerator.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/rtl/DamagedFiles.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/TextEncoding.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -492,6 +493,22 @@ void TFrmPreferences::WriteSection(rtl::TIniFile& ini, const QString& section)
     }
 }
 
+namespace {
+
+// An editor text of the preferences, or the default when the file is missing.
+// A text holding NUL characters was written in another encoding (UTF-16 without
+// byte-order mark, say): it is damaged and kept aside.
+QString LoadSideText(const QString& fileName, const QString& defaultText)
+{
+    if (!QFileInfo::exists(fileName)) return defaultText;
+    const QString text = rtl::LoadTextFile(fileName);
+    if (!text.contains(QChar(u'\0'))) return text;
+    rtl::KeepDamagedFile(fileName, QStringLiteral("it holds NUL characters, so it is no text in any encoding the program reads"));
+    return defaultText;
+}
+
+} // namespace
+
 void TFrmPreferences::LoadObjectFolders()
 {
     db::TMemTableEh* t = DM_Pref->MT_Objects;
@@ -502,7 +519,7 @@ void TFrmPreferences::LoadObjectFolders()
         db::TDataSet::TDataSetNotifyEvent Event;
         ~TRestore() { T->AfterScroll = Event; }
     } restore{t, afterScroll};
-    TMemTableEhHelper::LoadFromXMLFile(t, UFrmMain::GetProgramSettingsDir() + kObjectsFile);
+    TMemTableEhHelper::LoadSettingsFromXMLFile(t, UFrmMain::GetProgramSettingsDir() + kObjectsFile);
     {
         // The grids on the table see the merged rows once, not after every row, and
         // the table is sorted once at the end, not after every posted row.
@@ -569,13 +586,13 @@ void TFrmPreferences::LoadPreferences(const QString& PreferencesFileName, bool A
         ReadSection(ini, QString::fromLatin1(s));
 
     const QString logFile = settings + const_DefAddToLog;
-    SetText(kLogScriptControl, QFileInfo::exists(logFile) ? rtl::LoadTextFile(logFile) : kLogScriptDefault);
+    SetText(kLogScriptControl, LoadSideText(logFile, kLogScriptDefault));
 
     for (const char* s : {"Oracle Statistics", "Toolbar", "User Interface Options", "User Interface Editor"})
         ReadSection(ini, QString::fromLatin1(s));
 
     const QString replaceFile = settings + const_DefAutoReplaceFile;
-    MUIEditorAutoReplace->setPlainText(QFileInfo::exists(replaceFile) ? rtl::LoadTextFile(replaceFile) : kAutoReplaceDefault);
+    MUIEditorAutoReplace->setPlainText(LoadSideText(replaceFile, kAutoReplaceDefault));
 
     ReadSection(ini, QStringLiteral("Code Assistant"));
     ReadSection(ini, QStringLiteral("Parameters Completion"));
@@ -591,7 +608,7 @@ void TFrmPreferences::LoadPreferences(const QString& PreferencesFileName, bool A
     ReadSection(ini, QStringLiteral("UI Fonts"));
 
     // Hot keys: the user's rows, then the default rows the file lacks.
-    TMemTableEhHelper::LoadFromXMLFile(DM_Pref->MT_HotKeys, GetHotKeysFileName());
+    TMemTableEhHelper::LoadSettingsFromXMLFile(DM_Pref->MT_HotKeys, GetHotKeysFileName());
     UFunc::CompareMTAndAdd(DM_Pref->MT_HotKeys2, DM_Pref->MT_HotKeys, QStringLiteral("ID"));
     DM_Pref->MT_HotKeys->First();
     if (FrmMain) FrmMain->InitHotKeys();
@@ -619,7 +636,7 @@ void TFrmPreferences::LoadPreferences(const QString& PreferencesFileName, bool A
     for (const char* s : {"Objects", "Program Window", "Test Window"}) ReadSection(ini, QString::fromLatin1(s));
     LoadObjectFolders();
     for (const char* s : {"Table editor", "SQL Window", "Find DB Objects"}) ReadSection(ini, QString::fromLatin1(s));
-    TMemTableEhHelper::LoadFromXMLFile(DM_Pref->MT_FilesExtAndPaths, settings + kFilesExtFile);
+    TMemTableEhHelper::LoadSettingsFromXMLFile(DM_Pref->MT_FilesExtAndPaths, settings + kFilesExtFile);
     for (const char* s : {"Backup Files", "Files Format", "Export", "Printing", "Check online updates interval"})
         ReadSection(ini, QString::fromLatin1(s));
     const TPrefKey* latest = UPreferencesKeys::FindKey(QStringLiteral("Check online updates interval"), QStringLiteral("Latest update"));

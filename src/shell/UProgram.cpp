@@ -22,6 +22,7 @@
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
 #include "sqlwindows/UFrmSelectParamsForStatistics.h"
 
+#include "platform/rtl/DamagedFiles.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace UProgram {
@@ -56,6 +57,10 @@ QList<QObject*> CreateSharedForms(const QStringList& params)
     } catch (const rtl::EInOutError&) {
         // A settings folder that cannot be made is reported once the main window
         // shows; until then the preferences keep their defaults.
+    } catch (const rtl::EDamagedFileError& e) {
+        // The readers keep their own damaged files aside; one that escapes them
+        // gets the same rule rather than ending the program at every start.
+        rtl::KeepDamagedFile(e.FileName(), e.Reason());
     }
     Create<TFrmConnections>(FrmConnections);
     Create<TFrmFilterUsers>(FrmFilterUsers);

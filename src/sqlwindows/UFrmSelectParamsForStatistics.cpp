@@ -45,9 +45,9 @@ void TFrmSelectParamsForStatistics::FormCreate()
         return;   // no settings folder, no saved choice: the start-up reports the folder
     }
     try {
-        TMemTableEhHelper::LoadFromXMLFile(MT_StatisticsParamsSaved, file);
+        // A damaged file is moved aside and reported; the choice stays empty.
+        TMemTableEhHelper::LoadSettingsFromXMLFile(MT_StatisticsParamsSaved, file);
     } catch (const rtl::Exception& e) {
-        // A damaged file is named and left as it is; the choice stays empty.
         UFunc::ShowErrorMsg(e.Message());
     }
 }

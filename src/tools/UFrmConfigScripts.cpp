@@ -44,7 +44,7 @@ void UpdateDBAMenu()
         }
     }
     db::TMemTableEh* t = DM_Pref->MT_Scripts;
-    TMemTableEhHelper::LoadFromXMLFile(t, file);
+    TMemTableEhHelper::LoadSettingsFromXMLFile(t, file);
 
     QAction* before = menu->actions().value(0);
     t->DisableControls();

@@ -55,6 +55,9 @@ TEST(FileRoutines, SettingsFolderIsCreatedAndAFailureNamesIt)
     QFile::remove(blocker);
     EXPECT_EQ(GetProgramSettingsDir_USERPROFILE(), dir);
     EXPECT_TRUE(QFileInfo(dir).isDir());
+    // Saved logons live there: the folder is made for its owner alone (0700).
+    EXPECT_EQ(QFile::permissions(dir) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(FileRoutines, EnvironmentUserAndSeparators)

@@ -2,32 +2,70 @@
 
 #include <QFileInfo>
 
+#include "platform/rtl/DamagedFiles.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/rtl/TextEncoding.h"
 
 namespace rtl {
 
 namespace {
 
-bool SameName(const QString& a, const QString& b)
+// Blanks and U+FEFF (a byte-order mark that is not the file's first character,
+// left by an editor) around a name are not part of it.
+bool IsPadding(QChar c)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return c.isSpace() || c.unicode() == 0xFEFF;
+}
+
+QStringView Trimmed(QStringView s)
+{
+    qsizetype a = 0;
+    qsizetype b = s.size();
+    while (a < b && IsPadding(s[a])) ++a;
+    while (b > a && IsPadding(s[b - 1])) --b;
+    return s.mid(a, b - a);
+}
+
+// No line the program writes holds a control character other than a tab.
+bool HoldsControl(QStringView s)
+{
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t') || u == 0x7F) return true;
+    }
+    return false;
+}
+
+// The first line (or section) of a name is the one found.
+void AddFirst(QHash<QString, qsizetype>& index, const QString& key, qsizetype at)
+{
+    if (!index.contains(key)) index.insert(key, at);
 }
 
 } // namespace
 
 TIniFile::TIniFile(const QString& fileName) : FFileName(fileName)
 {
-    if (!fileName.isEmpty() && QFileInfo::exists(fileName))
-        SetText(LoadTextFile(fileName));
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName)) return;
+    TTextEncoding encoding = TTextEncoding::Utf8;
+    SetText(LoadTextFile(fileName, &encoding));
+    if (encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE) FEncoding = encoding;
+    if (FJunkLines == 0) return;
+    const QString reason = QStringLiteral("%1 of its lines (the first is line %2) are neither a section, a key=value nor a "
+                                          "comment; they were dropped, the other lines kept")
+                               .arg(FJunkLines)
+                               .arg(FFirstJunkLine);
+    if (KeepDamagedFile(fileName, reason).isEmpty()) return;
+    try {
+        UpdateFile();   // every other reader gets the readable lines at once
+    } catch (const Exception&) {
+        // The next save writes them.
+    }
 }
 
 const TIniFile::TSection* TIniFile::FindSection(const QString& name) const
 {
-    for (const TSection& s : FSections)
-        if (!s.Name.isNull() && SameName(s.Name, name))
-            return &s;
-    return nullptr;
+    const auto it = FSectionIndex.constFind(CaseInsensitiveKey(name));
+    return it == FSectionIndex.constEnd() ? nullptr : &FSections[*it];
 }
 
 TIniFile::TSection* TIniFile::FindSection(const QString& name)
@@ -35,12 +73,31 @@ TIniFile::TSection* TIniFile::FindSection(const QString& name)
     return const_cast<TSection*>(std::as_const(*this).FindSection(name));
 }
 
+TIniFile::TSection& TIniFile::AddSection(const QString& name)
+{
+    FSections.append(TSection{name.isNull() ? QStringLiteral("") : name, {}, {}});
+    FSectionIndex.insert(CaseInsensitiveKey(name), FSections.size() - 1);
+    return FSections.last();
+}
+
 const TIniFile::TLine* TIniFile::FindLine(const TSection& section, const QString& key)
 {
-    for (const TLine& l : section.Lines)
-        if (!l.Key.isEmpty() && SameName(l.Key, key))
-            return &l;
-    return nullptr;
+    const auto it = section.Keys.constFind(CaseInsensitiveKey(key));
+    return it == section.Keys.constEnd() ? nullptr : &section.Lines[*it];
+}
+
+void TIniFile::IndexKeys(TSection& section)
+{
+    section.Keys.clear();
+    for (qsizetype i = 0; i < section.Lines.size(); ++i)
+        if (!section.Lines[i].Key.isEmpty()) AddFirst(section.Keys, CaseInsensitiveKey(section.Lines[i].Key), i);
+}
+
+void TIniFile::IndexSections()
+{
+    FSectionIndex.clear();
+    for (qsizetype i = 0; i < FSections.size(); ++i)
+        if (!FSections[i].Name.isNull()) AddFirst(FSectionIndex, CaseInsensitiveKey(FSections[i].Name), i);
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const
@@ -56,19 +113,19 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
         throw EConvertError(QStringLiteral("The value of \"%1\" in section \"%2\" holds a line break and cannot be written to \"%3\"")
                                 .arg(ident, section, FFileName));
     TSection* s = FindSection(section);
-    if (!s) {
-        FSections.append(TSection{section.isNull() ? QStringLiteral("") : section, {}});
-        s = &FSections.last();
-    }
+    if (!s) s = &AddSection(section);
     if (auto* l = const_cast<TLine*>(FindLine(*s, ident))) {
         l->Value = value;
         return;
     }
-    // New keys go after the section's last key, before its trailing blank lines.
-    int at = s->Lines.size();
+    // New keys go after the section's last key, before its trailing blank lines
+    // (which hold no key, so the index of the keys stays as it is).
+    qsizetype at = s->Lines.size();
     while (at > 0 && s->Lines[at - 1].Key.isEmpty() && s->Lines[at - 1].Value.trimmed().isEmpty())
         --at;
-    s->Lines.insert(at, TLine{ident.trimmed(), value});
+    const QString key = ident.trimmed();
+    s->Lines.insert(at, TLine{key, value});
+    AddFirst(s->Keys, CaseInsensitiveKey(key), at);
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& ident, int defaultValue) const
@@ -131,26 +188,26 @@ void TIniFile::ReadSectionValues(const QString& section, QStringList& strings) c
 
 void TIniFile::EraseSection(const QString& section)
 {
-    for (int i = FSections.size() - 1; i >= 0; --i)
-        if (!FSections[i].Name.isNull() && SameName(FSections[i].Name, section))
-            FSections.remove(i);
+    const auto it = FSectionIndex.constFind(CaseInsensitiveKey(section));
+    if (it == FSectionIndex.constEnd()) return;
+    FSections.remove(*it);
+    IndexSections();
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& ident)
 {
     TSection* s = FindSection(section);
-    if (!s)
-        return;
-    for (int i = 0; i < s->Lines.size(); ++i)
-        if (!s->Lines[i].Key.isEmpty() && SameName(s->Lines[i].Key, ident)) {
-            s->Lines.remove(i);
-            return;
-        }
+    if (!s) return;
+    const auto it = s->Keys.constFind(CaseInsensitiveKey(ident));
+    if (it == s->Keys.constEnd()) return;
+    s->Lines.remove(*it);
+    IndexKeys(*s);   // a second key of that name, if any, is found from now on
 }
 
 void TIniFile::Clear()
 {
     FSections.clear();
+    FSectionIndex.clear();
 }
 
 QString TIniFile::GetText() const
@@ -167,43 +224,50 @@ QString TIniFile::GetText() const
 
 void TIniFile::SetText(const QString& text)
 {
-    FSections.clear();
+    Clear();
+    FJunkLines = 0;
+    FFirstJunkLine = 0;
     QString normalized = text;
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     QStringList lines = normalized.split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();   // the line break that ends the last line
     TSection* current = nullptr;
+    int lineNo = 0;
     for (const QString& raw : lines) {
-        const QString t = raw.trimmed();
-        if (t.size() >= 2 && t.startsWith(u'[') && t.endsWith(u']')) {
+        ++lineNo;
+        const QStringView t = Trimmed(raw);
+        const bool header = t.size() >= 2 && t.startsWith(u'[') && t.endsWith(u']');
+        const bool comment = t.startsWith(u';') || t.startsWith(u'#');
+        const qsizetype eq = raw.indexOf(u'=');
+        const QStringView key = eq > 0 ? Trimmed(QStringView(raw).left(eq)) : QStringView();
+        if (HoldsControl(raw) || (!header && !comment && !t.isEmpty() && key.isEmpty())) {
+            if (FJunkLines++ == 0) FFirstJunkLine = lineNo;
+            continue;
+        }
+        if (header) {
             // A repeated header continues the section it names.
-            QString name = t.mid(1, t.size() - 2).trimmed();
-            if (name.isNull())
-                name = QStringLiteral("");
+            const QString name = Trimmed(t.mid(1, t.size() - 2)).toString();
             current = FindSection(name);
-            if (!current) {
-                FSections.append(TSection{name, {}});
-                current = &FSections.last();
-            }
+            if (!current) current = &AddSection(name);
             continue;
         }
         if (!current) {
-            FSections.append(TSection{QString(), {}});
+            FSections.append(TSection{QString(), {}, {}});
             current = &FSections.last();
         }
-        const int eq = raw.indexOf(u'=');
-        const QString key = eq > 0 ? raw.left(eq).trimmed() : QString();
-        if (key.isEmpty() || t.startsWith(u';') || t.startsWith(u'#'))
+        if (comment || t.isEmpty()) {
             current->Lines.append(TLine{QString(), raw});
-        else
-            current->Lines.append(TLine{key, raw.mid(eq + 1)});
+        } else {
+            AddFirst(current->Keys, CaseInsensitiveKey(key.toString()), current->Lines.size());
+            current->Lines.append(TLine{key.toString(), raw.mid(eq + 1)});
+        }
     }
 }
 
 void TIniFile::UpdateFile() const
 {
-    SaveTextFile(FFileName, GetText(), TTextEncoding::Utf8);
+    SaveTextFile(FFileName, GetText(), FEncoding);
 }
 
 } // namespace rtl

@@ -1,14 +1,22 @@
 #pragma once
 // The program's ini files, held in memory. Sections and keys are compared
-// without regard to case; sections, keys and comment lines the program does not
-// know are kept in their order, so writing a file back loses nothing. Values are
-// written as they are (no quotes, no escapes: "1, 2, 3" is one value). Files are
-// read by their byte-order mark, else as UTF-8 when valid, else as Windows-1252,
-// and written as UTF-8 through a temporary file and a rename.
+// without regard to case and found by hash; sections, keys and comment lines
+// the program does not know are kept in their order, so writing a file back
+// loses nothing of them. Values are written as they are (no quotes, no escapes:
+// "1, 2, 3" is one value). Files are read by the text-file rule (TextEncoding.h)
+// and written through a temporary file and a rename: as UTF-16 when they were
+// read so, else as UTF-8.
+//
+// A line that is neither a section header, a key=value, a comment nor blank (or
+// that holds a control character) is junk: it is dropped. A file read with junk
+// is damaged: it is kept aside (DamagedFiles.h) and written again without it.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include "platform/rtl/TextEncoding.h"
 
 namespace rtl {
 
@@ -48,26 +56,37 @@ public:
     // The whole file as text, and its replacement by a text.
     QString GetText() const;
     void SetText(const QString& text);
+    // Junk lines the last SetText (or the file) dropped, and the first of them (1-based).
+    int JunkLines() const { return FJunkLines; }
+    int FirstJunkLine() const { return FFirstJunkLine; }
 
-    // Writes the file (UTF-8, atomically); raises EFCreateError when it cannot.
+    // Writes the file atomically; raises EFCreateError when it cannot.
     void UpdateFile() const;
 
 private:
     struct TLine {
-        QString Key;      // empty for a comment or a line without "="
+        QString Key;      // empty for a comment or a blank line
         QString Value;    // the value, or the whole line when Key is empty
     };
     struct TSection {
         QString Name;
         QVector<TLine> Lines;
+        QHash<QString, qsizetype> Keys;   // CaseInsensitiveKey -> the key's first line
     };
 
     const TSection* FindSection(const QString& name) const;
     TSection* FindSection(const QString& name);
+    TSection& AddSection(const QString& name);
     static const TLine* FindLine(const TSection& section, const QString& key);
+    static void IndexKeys(TSection& section);
+    void IndexSections();
 
     QString FFileName;
     QVector<TSection> FSections;   // a first section without name holds lines before any header
+    QHash<QString, qsizetype> FSectionIndex;   // CaseInsensitiveKey -> index in FSections
+    TTextEncoding FEncoding = TTextEncoding::Utf8;
+    int FJunkLines = 0;
+    int FFirstJunkLine = 0;
 };
 
 } // namespace rtl

@@ -18,9 +18,14 @@ const char16_t k1252High[32] = {
     0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
     0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
 };
+
+QChar Windows1252Char(unsigned char b)
+{
+    return b >= 0x80 && b <= 0x9F && k1252High[b - 0x80] != 0 ? QChar(k1252High[b - 0x80]) : QChar(char16_t(b));
+}
 } // namespace
 
-static bool IsAscii(const QByteArray& bytes)
+static bool IsAscii(QByteArrayView bytes)
 {
     const char* p = bytes.constData();
     const qsizetype n = bytes.size();
@@ -37,13 +42,14 @@ static bool IsAscii(const QByteArray& bytes)
 
 // The text of UTF-8 bytes; false when they are none. Stateless, so a sequence
 // cut off at the very end counts as an error too.
-static bool DecodeUtf8(const QByteArray& bytes, QString& out)
+static bool DecodeUtf8(QByteArrayView bytes, QString& out)
 {
     if (IsAscii(bytes)) {
-        out = QString::fromLatin1(bytes);   // the same letters, read the quickest way
+        out = QString::fromLatin1(bytes.data(), bytes.size());   // the same letters, read the quickest way
         return true;
     }
-    QStringDecoder dec(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    // A U+FEFF at the start is text (a file's byte-order mark is skipped before).
+    QStringDecoder dec(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     out = dec.decode(bytes);
     return !dec.hasError();
 }
@@ -59,10 +65,7 @@ QString DecodeWindows1252(const QByteArray& bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);   // one character a byte
     QChar* to = out.data();
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        *to++ = b >= 0x80 && b <= 0x9F && k1252High[b - 0x80] != 0 ? QChar(k1252High[b - 0x80]) : QChar(char16_t(b));
-    }
+    for (const char ch : bytes) *to++ = Windows1252Char(static_cast<unsigned char>(ch));
     return out;
 }
 
@@ -82,12 +85,79 @@ QByteArray EncodeWindows1252(const QString& text)
     return out;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at p
+// (no overlong form, no surrogate, nothing above U+10FFFF); 0 when there is none.
+qsizetype MultiByteSequence(const unsigned char* p, qsizetype left)
+{
+    const unsigned char b = p[0];
+    auto cont = [&](qsizetype i) { return i < left && (p[i] & 0xC0) == 0x80; };
+    if (b >= 0xC2 && b <= 0xDF) return cont(1) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        if (!cont(1) || !cont(2)) return 0;
+        if (b == 0xE0 && p[1] < 0xA0) return 0;   // overlong
+        if (b == 0xED && p[1] > 0x9F) return 0;   // surrogate
+        return 3;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        if (!cont(1) || !cont(2) || !cont(3)) return 0;
+        if (b == 0xF0 && p[1] < 0x90) return 0;   // overlong
+        if (b == 0xF4 && p[1] > 0x8F) return 0;   // above U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+// UTF-8 in which a byte that belongs to no well-formed sequence stands for its
+// Windows-1252 character. multiByte tells whether any sequence of several
+// bytes was found: without one the text is plain Windows-1252.
+QString DecodeUtf8WithStrayBytes(QByteArrayView bytes, bool& multiByte)
+{
+    multiByte = false;
+    QString out(bytes.size(), Qt::Uninitialized);   // at most one UTF-16 unit a byte
+    QChar* to = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            *to++ = QChar(char16_t(b));
+            ++i;
+            continue;
+        }
+        const qsizetype len = MultiByteSequence(p + i, n - i);
+        if (len == 0) {
+            *to++ = Windows1252Char(b);
+            ++i;
+            continue;
+        }
+        multiByte = true;
+        char32_t u = len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+        for (qsizetype k = 1; k < len; ++k) u = (u << 6) | (p[i + k] & 0x3F);
+        if (QChar::requiresSurrogates(u)) {
+            *to++ = QChar(QChar::highSurrogate(u));
+            *to++ = QChar(QChar::lowSurrogate(u));
+        } else {
+            *to++ = QChar(char16_t(u));
+        }
+        i += len;
+    }
+    out.truncate(to - out.constData());
+    return out;
+}
+
+} // namespace
+
 TTextEncoding DetectEncoding(const QByteArray& b)
 {
     if (b.startsWith("\xEF\xBB\xBF")) return TTextEncoding::Utf8Bom;
     if (b.startsWith("\xFF\xFE")) return TTextEncoding::Utf16LE;
     if (b.startsWith("\xFE\xFF")) return TTextEncoding::Utf16BE;
-    return IsValidUtf8(b) ? TTextEncoding::Utf8 : TTextEncoding::Windows1252;
+    if (IsValidUtf8(b)) return TTextEncoding::Utf8;
+    bool multiByte = false;
+    DecodeUtf8WithStrayBytes(b, multiByte);
+    return multiByte ? TTextEncoding::Utf8 : TTextEncoding::Windows1252;
 }
 
 QString DecodeText(const QByteArray& bytes, TTextEncoding* detected)
@@ -96,9 +166,16 @@ QString DecodeText(const QByteArray& bytes, TTextEncoding* detected)
     if (!bom) {
         // Decoded once: the decoding is the test.
         QString text;
-        const bool utf8 = DecodeUtf8(bytes, text);
-        if (detected) *detected = utf8 ? TTextEncoding::Utf8 : TTextEncoding::Windows1252;
-        return utf8 ? text : DecodeWindows1252(bytes);
+        if (DecodeUtf8(bytes, text)) {
+            if (detected) *detected = TTextEncoding::Utf8;
+            return text;
+        }
+        // One stray byte does not make a UTF-8 file Windows-1252: read so, every
+        // character of several bytes would be written back double-encoded.
+        bool multiByte = false;
+        text = DecodeUtf8WithStrayBytes(bytes, multiByte);
+        if (detected) *detected = multiByte ? TTextEncoding::Utf8 : TTextEncoding::Windows1252;
+        return text;
     }
     const TTextEncoding enc = DetectEncoding(bytes);
     if (detected) *detected = enc;
@@ -108,7 +185,13 @@ QString DecodeText(const QByteArray& bytes, TTextEncoding* detected)
         return QString(dec.decode(QByteArrayView(bytes).sliced(bomSize)));
     };
     switch (enc) {
-    case TTextEncoding::Utf8Bom: return decode(QStringConverter::Utf8, 3);
+    case TTextEncoding::Utf8Bom: {
+        const QByteArrayView rest = QByteArrayView(bytes).sliced(3);
+        QString text;
+        if (DecodeUtf8(rest, text)) return text;
+        bool multiByte = false;
+        return DecodeUtf8WithStrayBytes(rest, multiByte);
+    }
     case TTextEncoding::Utf16LE: return decode(QStringConverter::Utf16LE, 2);
     case TTextEncoding::Utf16BE: return decode(QStringConverter::Utf16BE, 2);
     case TTextEncoding::Utf8: return decode(QStringConverter::Utf8, 0);
@@ -218,8 +301,33 @@ QString LoadTextFile(const QString& fileName, TTextEncoding* detected)
     return text;
 }
 
+qsizetype UnpairedSurrogate(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (!c.isSurrogate()) continue;
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
 void SaveTextFile(const QString& fileName, const QString& text, TTextEncoding encoding, bool ownerOnly)
 {
+    if (encoding != TTextEncoding::Utf16LE && encoding != TTextEncoding::Utf16BE) {
+        // UTF-8 and Windows-1252 have no form for it: said, not written as "?".
+        const qsizetype at = UnpairedSurrogate(text);
+        if (at >= 0)
+            throw EConvertError(QStringLiteral("Cannot write file \"%1\": line %2 holds a lone UTF-16 surrogate (U+%3), "
+                                               "which only a UTF-16 file can hold")
+                                    .arg(fileName)
+                                    .arg(QStringView(text).left(at).count(u'\n') + 1)
+                                    .arg(int(text[at].unicode()), 4, 16, QLatin1Char('0')));
+    }
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));

@@ -1,7 +1,9 @@
 #pragma once
 // Reading and writing text files. The platform has no ANSI code page: files are
-// written as UTF-8 and read by their byte-order mark, else as UTF-8 when the
-// bytes are valid UTF-8, else as Windows-1252 (files of Windows programs).
+// written as UTF-8 and read by their byte-order mark, else as UTF-8 when they
+// hold a well-formed sequence of several bytes (a byte that belongs to no
+// sequence stands for its Windows-1252 character), else as Windows-1252
+// (files of Windows programs).
 
 #include <QByteArray>
 #include <QString>
@@ -24,9 +26,14 @@ QByteArray EncodeWindows1252(const QString& text);
 
 // Reads a whole file by the rule above; raises EFOpenError when it cannot be read.
 QString LoadTextFile(const QString& fileName, TTextEncoding* detected = nullptr);
+// The index of the first UTF-16 surrogate without its partner; -1 when none.
+qsizetype UnpairedSurrogate(QStringView text);
+
 // Writes a whole file atomically (temporary file beside it, then rename);
-// raises EFCreateError when it cannot be written. ownerOnly: the file is
-// readable and writable by its owner alone, from its first byte on.
+// raises EFCreateError when it cannot be written, and EConvertError (nothing
+// written) when the text holds an unpaired surrogate and the encoding is not
+// UTF-16. ownerOnly: the file is readable and writable by its owner alone,
+// from its first byte on.
 void SaveTextFile(const QString& fileName, const QString& text, TTextEncoding encoding, bool ownerOnly = false);
 
 } // namespace rtl

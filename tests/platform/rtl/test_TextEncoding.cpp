@@ -15,6 +15,12 @@ TEST(TextEncoding, DetectsByBomThenUtf8ThenWindows1252)
         {QByteArray("caf\xC3\xA9"), TTextEncoding::Utf8, QStringLiteral("caf\u00E9")},
         {QByteArray("caf\xE9"), TTextEncoding::Windows1252, QStringLiteral("caf\u00E9")},   // cut-off UTF-8 at the end
         {QByteArray("\x80 \x93q\x94"), TTextEncoding::Windows1252, QStringLiteral("\u20AC \u201Cq\u201D")},
+        // UTF-8 with stray bytes: the sequences are UTF-8, each stray byte its Windows-1252 character.
+        {QByteArray("Jos\xC3\xA9 caf\xE9 \x80"), TTextEncoding::Utf8, QStringLiteral("Jos\u00E9 caf\u00E9 \u20AC")},
+        {QByteArray("\xE2\x82\xAC\xE2\x82 \xF0\x9F\x98\x80\xED\xA0\x80"), TTextEncoding::Utf8,
+         QStringLiteral("\u20AC\u00E2\u201A \U0001F600\u00ED\u00A0\u20AC")},   // cut, 4 bytes, a surrogate's bytes
+        {QByteArray("\xC0\xAF\xF5\x80"), TTextEncoding::Windows1252, QStringLiteral("\u00C0\u00AF\u00F5\u20AC")},   // overlong, above U+10FFFF
+        {QByteArray("\xEF\xBB\xBF" "Jos\xC3\xA9 \xE9"), TTextEncoding::Utf8Bom, QStringLiteral("Jos\u00E9 \u00E9")},
         {QByteArray("\xFF\xFE" "a\0b\0", 6), TTextEncoding::Utf16LE, QStringLiteral("ab")},
         {QByteArray("\xFE\xFF" "\0a\0b", 6), TTextEncoding::Utf16BE, QStringLiteral("ab")},
         {QByteArray(), TTextEncoding::Utf8, QString()},
@@ -55,8 +61,9 @@ TEST(TextEncoding, FilesSaveAtomicallyAndFailClearly)
 TEST(TextEncoding, BigFilesReadAsTheirBytesDecode)
 {
     // Files are read in blocks of 1 MiB: characters of several bytes across a
-    // block's end, a byte that is no UTF-8 far into the file (the whole file is
-    // Windows-1252 then), a sequence cut off at the very end. Whatever the
+    // block's end, a byte that is no UTF-8 far into the file (the file is
+    // Windows-1252 only when it holds no sequence of several bytes), a sequence
+    // cut off at the very end. Whatever the
     // blocks, a file reads as DecodeText reads its bytes.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -73,6 +80,8 @@ TEST(TextEncoding, BigFilesReadAsTheirBytesDecode)
                              TTextEncoding::Windows1252});
     }
     cases.push_back({"one byte that is no UTF-8 in the third block", fill.repeated(2) + "\xC3\xA9" + fill + "\xE9",
+                     TTextEncoding::Utf8});
+    cases.push_back({"one byte that is no UTF-8 and no sequence of several bytes", fill.repeated(3) + "\xE9",
                      TTextEncoding::Windows1252});
     cases.push_back({"a sequence cut off at the end", fill + fill + "\xE2\x82", TTextEncoding::Windows1252});
     cases.push_back({"ASCII only, exactly one block", QByteArray(block, 'z'), TTextEncoding::Utf8});
@@ -91,5 +100,48 @@ TEST(TextEncoding, BigFilesReadAsTheirBytesDecode)
         const QString got = LoadTextFile(file, &fromFile);
         EXPECT_EQ(fromFile, c.enc);
         EXPECT_TRUE(got == expected) << "lengths " << got.size() << " and " << expected.size();
+    }
+}
+
+TEST(TextEncoding, OneStrayByteDoesNotDoubleEncodeTheRestOnSave)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("prefs.ini"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Foreign]\nName=Jos\xC3\xA9\n[Mine]\nPath=C:\\D\xE9j\xE0\n");
+    }
+    TTextEncoding enc{};
+    const QString text = LoadTextFile(file, &enc);
+    EXPECT_EQ(enc, TTextEncoding::Utf8);
+    SaveTextFile(file, text, enc);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[Foreign]\nName=Jos\xC3\xA9\n[Mine]\nPath=C:\\D\xC3\xA9j\xC3\xA0\n"));
+}
+
+TEST(TextEncoding, AnUnpairedSurrogateIsNeverWrittenAsAQuestionMark)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.txt"));
+    SaveTextFile(file, QStringLiteral("kept"), TTextEncoding::Utf8);
+    const QString lone = QStringLiteral("a\nb") + QChar(0xD800) + QStringLiteral("c");
+    EXPECT_EQ(UnpairedSurrogate(lone), 3);
+    EXPECT_EQ(UnpairedSurrogate(QStringLiteral("\U0001F600") + QChar(0xDC00)), 2);
+    EXPECT_EQ(UnpairedSurrogate(QStringLiteral("\U0001F600")), -1);
+    for (const TTextEncoding enc : {TTextEncoding::Utf8, TTextEncoding::Utf8Bom, TTextEncoding::Windows1252}) {
+        try {
+            SaveTextFile(file, lone, enc);
+            ADD_FAILURE() << "written as " << int(enc);
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Message().contains(file) && e.Message().contains(QStringLiteral("line 2"))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(LoadTextFile(file), QStringLiteral("kept"));
+    }
+    // UTF-16 holds it: read back as it was.
+    for (const TTextEncoding enc : {TTextEncoding::Utf16LE, TTextEncoding::Utf16BE}) {
+        SaveTextFile(file, lone, enc);
+        EXPECT_EQ(LoadTextFile(file), lone);
     }
 }
