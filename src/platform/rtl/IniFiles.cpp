@@ -32,7 +32,10 @@ const TIniFile::TSection* TIniFile::FindSection(const QString& name) const
 
 TIniFile::TSection* TIniFile::FindSection(const QString& name)
 {
-    return const_cast<TSection*>(std::as_const(*this).FindSection(name));
+    // Through the non-const index, so that a copy of this file sharing the
+    // sections is not changed with it.
+    const TSection* s = std::as_const(*this).FindSection(name);
+    return s ? &FSections[s - FSections.constData()] : nullptr;
 }
 
 const TIniFile::TLine* TIniFile::FindLine(const TSection& section, const QString& key)
@@ -60,8 +63,8 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
         FSections.append(TSection{section.isNull() ? QStringLiteral("") : section, {}});
         s = &FSections.last();
     }
-    if (auto* l = const_cast<TLine*>(FindLine(*s, ident))) {
-        l->Value = value;
+    if (const TLine* l = FindLine(*s, ident)) {
+        s->Lines[l - s->Lines.constData()].Value = value;
         return;
     }
     // New keys go after the section's last key, before its trailing blank lines.

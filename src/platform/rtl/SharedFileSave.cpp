@@ -1,0 +1,119 @@
+#include "platform/rtl/SharedFileSave.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLockFile>
+#include <QVector>
+
+#include <optional>
+
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace rtl {
+
+TFileSaveLock::TFileSaveLock(const QString& fileName) : FLock(std::make_unique<QLockFile>(LockFileName(fileName)))
+{
+    FLock->setStaleLockTime(StaleMs);
+    if (FLock->tryLock(WaitMs)) return;
+    const QString why = FLock->error() == QLockFile::LockFailedError
+                            ? QStringLiteral("another running copy of the program keeps it locked")
+                            : QStringLiteral("its lock file \"%1\" cannot be made").arg(LockFileName(fileName));
+    throw EFCreateError(QStringLiteral("Cannot save file \"%1\": %2").arg(fileName, why));
+}
+
+TFileSaveLock::~TFileSaveLock() = default;
+
+QString KeepDamagedCopy(const QString& fileName)
+{
+    const QString base =
+        fileName + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"));
+    QString copy = base;
+    for (int n = 2; QFileInfo::exists(copy); ++n) copy = base + u'-' + QString::number(n);
+    QFile source(fileName);
+    // QFile::copy gives the copy the file's permissions (an owner-only file stays so).
+    if (!source.copy(copy))
+        throw EFCreateError(QStringLiteral("Cannot keep a copy of the damaged file \"%1\" as \"%2\". %3")
+                                .arg(fileName, copy, source.errorString()));
+    return copy;
+}
+
+namespace {
+
+// The keys of an ini file by section and name (case folded), with their first
+// value, and the order in which the file lists them.
+struct TIniKeys {
+    struct TKey {
+        QString Section, Name;
+    };
+    QVector<TKey> Order;
+    QHash<QString, QString> Values;
+
+    static QString Id(const QString& section, const QString& name)
+    {
+        return section.toCaseFolded() + QChar(0) + name.toCaseFolded();
+    }
+
+    explicit TIniKeys(const TIniFile& ini)
+    {
+        QStringList sections;
+        ini.ReadSections(sections);
+        QStringList lines;
+        for (const QString& section : sections) {
+            ini.ReadSectionValues(section, lines);
+            for (const QString& line : lines) {
+                // A key never holds "=": the first one ends it.
+                const qsizetype eq = line.indexOf(u'=');
+                const QString name = line.left(eq);
+                const QString id = Id(section, name);
+                if (Values.contains(id)) continue;
+                Values.insert(id, line.mid(eq + 1));
+                Order.append({section, name});
+            }
+        }
+    }
+
+    std::optional<QString> Value(const QString& id) const
+    {
+        const auto it = Values.constFind(id);
+        if (it == Values.cend()) return std::nullopt;
+        return *it;
+    }
+};
+
+} // namespace
+
+QString SaveIniChanges(const TIniFile& Read, const TIniFile& Unchanged, const TIniFile& Mine)
+{
+    const QString fileName = Mine.FileName();
+    TFileSaveLock lock(fileName);
+    std::optional<TIniFile> disk;
+    try {
+        disk.emplace(fileName);
+    } catch (const EDamagedFileError&) {
+        const QString copy = KeepDamagedCopy(fileName);
+        Mine.UpdateFile();
+        return copy;
+    }
+
+    const TIniKeys read(Read), unchanged(Unchanged), mine(Mine), onDisk(*disk);
+    for (const TIniKeys::TKey& k : mine.Order) {
+        const QString id = TIniKeys::Id(k.Section, k.Name);
+        const QString value = mine.Values.value(id);
+        const bool changed = unchanged.Value(id) != value;
+        if (changed || onDisk.Value(id) == read.Value(id)) disk->WriteString(k.Section, k.Name, value);
+    }
+    for (const TIniKeys::TKey& k : unchanged.Order)
+        if (!mine.Values.contains(TIniKeys::Id(k.Section, k.Name))) disk->DeleteKey(k.Section, k.Name);
+    disk->UpdateFile();
+    return QString();
+}
+
+QString SaveIniChanges(const TIniFile& Read, const TIniFile& Mine)
+{
+    return SaveIniChanges(Read, Read, Mine);
+}
+
+} // namespace rtl
