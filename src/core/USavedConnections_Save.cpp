@@ -103,34 +103,37 @@ void TSavedConnections::SaveMT()
     if (!MT_Connections->Active()) return;
     MT_Connections->CheckBrowseMode();
     const QString file = GetXMLFileName();
-    rtl::TFileSaveLock lock(file);
-
-    // The file as it is now, in a table of the same make (fields, calculated
-    // values, order of the rows).
-    TSavedConnections disk;
-    TMemTableEh* d = disk.MT_Connections;
-    d->CreateDataSet();
-    d->SetIndexFieldNames(MT_Connections->IndexFieldNames());
     QString damagedCopy;
-    const bool exists = QFileInfo::exists(file);
-    try {
-        TMemTableEhHelper::LoadFromXMLFile(d, file);
-    } catch (const rtl::EDamagedFileError&) {
-        damagedCopy = rtl::KeepDamagedCopy(file);
-    }
+    {
+        rtl::TFileSaveLock lock(file);
+        // The file as it is now, in a table of the same make (fields, calculated
+        // values, order of the rows).
+        TSavedConnections disk;
+        TMemTableEh* d = disk.MT_Connections;
+        d->CreateDataSet();
+        d->SetIndexFieldNames(MT_Connections->IndexFieldNames());
+        const bool exists = QFileInfo::exists(file);
+        try {
+            TMemTableEhHelper::LoadFromXMLFile(d, file);
+        } catch (const rtl::EDamagedFileError&) {
+            damagedCopy = rtl::KeepDamagedCopy(file);
+        }
 
-    TMemTableEhHelper::TXMLFileOptions options;
-    options.TypeNames.insert(QStringLiteral("LastConnection"), QStringLiteral("Date"));
-    options.OwnerOnly = true;
-    if (!damagedCopy.isEmpty()) {
-        TMemTableEhHelper::SaveToXMLFile(MT_Connections, file, options);
-    } else {
-        // Without the file (or after a switch of the settings folder) every row is this copy's to write.
-        if (!exists || FSavedFile != file) FSavedRows.clear();
-        ApplyChanges(disk, RowsByID());
-        TMemTableEhHelper::SaveToXMLFile(d, file, options);
+        TMemTableEhHelper::TXMLFileOptions options;
+        options.TypeNames.insert(QStringLiteral("LastConnection"), QStringLiteral("Date"));
+        options.OwnerOnly = true;
+        if (!damagedCopy.isEmpty()) {
+            TMemTableEhHelper::SaveToXMLFile(MT_Connections, file, options);
+        } else {
+            // Without the file (or after a switch of the settings folder) every
+            // row is this copy's to write.
+            if (!exists || FSavedFile != file) FSavedRows.clear();
+            ApplyChanges(disk, RowsByID());
+            TMemTableEhHelper::SaveToXMLFile(d, file, options);
+        }
+        FSavedRows = RowsByID();
+        FSavedFile = file;
     }
-    FSavedRows = RowsByID();
-    FSavedFile = file;
+    // Told once the lock is free: the other copy does not wait for the user.
     if (!damagedCopy.isEmpty()) UFunc::ShowDamagedCopyKept(file, damagedCopy);
 }
