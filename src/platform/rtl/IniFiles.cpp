@@ -132,6 +132,15 @@ void TIniFile::ReadSectionValues(const QString& section, QStringList& strings) c
                 strings.append(l.Key + u'=' + l.Value);
 }
 
+void TIniFile::ForEachValue(const std::function<void(const QString&, const QString&, const QString&)>& fn) const
+{
+    for (const TSection& s : FSections)
+        if (!s.Name.isNull())
+            for (const TLine& l : s.Lines)
+                if (!l.Key.isEmpty())
+                    fn(s.Name, l.Key, l.Value);
+}
+
 void TIniFile::EraseSection(const QString& section)
 {
     for (int i = FSections.size() - 1; i >= 0; --i)

@@ -58,21 +58,12 @@ struct TIniKeys {
 
     explicit TIniKeys(const TIniFile& ini)
     {
-        QStringList sections;
-        ini.ReadSections(sections);
-        QStringList lines;
-        for (const QString& section : sections) {
-            ini.ReadSectionValues(section, lines);
-            for (const QString& line : lines) {
-                // A key never holds "=": the first one ends it.
-                const qsizetype eq = line.indexOf(u'=');
-                const QString name = line.left(eq);
-                const QString id = Id(section, name);
-                if (Values.contains(id)) continue;
-                Values.insert(id, line.mid(eq + 1));
-                Order.append({section, name});
-            }
-        }
+        ini.ForEachValue([this](const QString& section, const QString& name, const QString& value) {
+            const QString id = Id(section, name);
+            if (Values.contains(id)) return;   // the first of a repeated key is the one read
+            Values.insert(id, value);
+            Order.append({section, name});
+        });
     }
 
     std::optional<QString> Value(const QString& id) const
