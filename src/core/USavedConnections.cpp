@@ -1,6 +1,7 @@
 #include "core/USavedConnections.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include "core/UFunc.h"
 #include "platform/data/MemTableEh.h"
@@ -132,19 +133,16 @@ void TSavedConnections::LoadMT()
     int recNo = -1;
     if (!MT_Connections->Active()) MT_Connections->CreateDataSet();
     else recNo = MT_Connections->RecNo();
+    const QString file = GetXMLFileName();
     // A damaged file is moved aside before anything can be saved over it; the
     // rows in memory stay, and the next save writes them beside the kept copy.
-    TMemTableEhHelper::LoadSettingsFromXMLFile(MT_Connections, GetXMLFileName());
+    TMemTableEhHelper::LoadSettingsFromXMLFile(MT_Connections, file);
+    // Rows kept because there was no file (or it was kept aside) are not on disk:
+    // a save writes them.
+    FSavedRows = QFileInfo::exists(file) ? RowsByID() : TRows();
+    FSavedFile = file;
     if (recNo > 0 && MT_Connections->RecordCount() > 0)
         MT_Connections->SetRecNo(std::min(recNo, MT_Connections->RecordCount()));
-}
-
-void TSavedConnections::SaveMT()
-{
-    TMemTableEhHelper::TXMLFileOptions options;
-    options.TypeNames.insert(QStringLiteral("LastConnection"), QStringLiteral("Date"));
-    options.OwnerOnly = true;
-    TMemTableEhHelper::SaveToXMLFile(MT_Connections, GetXMLFileName(), options);
 }
 
 void TSavedConnections::ForAllRows(const std::function<void()>& fn)

@@ -5,9 +5,11 @@
 // connection list, the connection menu and session restore use it without the
 // dialog's widgets.
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include "platform/dac/OraSession.h"
 
@@ -54,7 +56,13 @@ public:
     // Opens the table (empty) when closed, loads the file when it exists and
     // goes back to the current record number.
     void LoadMT();
-    // Writes the whole table to the file (owner-only, replaced atomically).
+    // Writes this copy's changes since the last LoadMT or SaveMT (rows added,
+    // changed or deleted) onto the file as it is now, under its lock, so that
+    // rows another running copy saved meanwhile stay; a row both changed is the
+    // last saver's. A new row whose ID the file already gives another row takes
+    // the next free ID (CurrentDBConnectionID follows it). A damaged file is
+    // kept aside (with a message) and the whole table written. The file is
+    // owner-only and replaced atomically.
     void SaveMT();
     // Records now as the last logon time of the row with this ID and saves the
     // file; an unknown ID changes nothing. Rows a filter hides count too.
@@ -80,4 +88,15 @@ public:
 private:
     void CalcFields();
     void NewRecord();
+
+    using TRows = QHash<int, QVariantList>;
+    // The data values of every row by ID, whatever the filter.
+    TRows RowsByID();
+    void ApplyChanges(TSavedConnections& Disk, const TRows& Mine);
+    void RenumberRow(int From, int To);
+
+    // The rows as the file named FSavedFile held them after the last LoadMT or
+    // SaveMT: what this copy's changes are told from.
+    TRows FSavedRows;
+    QString FSavedFile;
 };

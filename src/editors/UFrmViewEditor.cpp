@@ -1,5 +1,6 @@
 #include "editors/UFrmViewEditor.h"
 
+#include "platform/rtl/SharedFileSave.h"
 #include "platform/rtl/IniFiles.h"
 #include "shell/UFrmPreferences.h"
 
@@ -18,9 +19,10 @@ bool ReadAddFieldsListIntoViewScript()
 
 void WriteAddFieldsListIntoViewScript(bool value)
 {
-    rtl::TIniFile ini(UFrmPreferences::GetPreferencesFileName());
+    const rtl::TIniFile read(UFrmPreferences::GetPreferencesFileName());
+    rtl::TIniFile ini = read;
     ini.WriteBool(kSection, kKey, value);
-    ini.UpdateFile();
+    rtl::SaveIniChanges(read, ini);
 }
 
 } // namespace UFrmViewEditor

@@ -20,6 +20,7 @@
 #include "platform/dac/OraAccess.h"
 #include "shell/UCommandLine.h"
 #include "core/UFunc_DataHelpers.h"
+#include "platform/rtl/SharedFileSave.h"
 #include "core/UFunc_Strings.h"
 #include "platform/dac/OraServerEnumerator.h"
 #include "platform/editor/SyntaxMemo.h"
@@ -648,22 +649,21 @@ void TFrmPreferences::LoadPreferences(const QString& PreferencesFileName, bool A
     const TPrefKey* delays = UPreferencesKeys::FindKey(QStringLiteral("ConfigRefreshGridDataSet"), QStringLiteral("RefreshDelays"));
     UFrmConfigRefreshGridDataSet::v_RefreshDelayList =
         ini.ReadString(delays->SectionName(), delays->KeyName(), delays->DefaultString());
+
+    // What a save of the controls as loaded would write: a later save writes a
+    // key whose control still gives this value only where the file still holds
+    // what was read here.
+    FIniRead = std::make_unique<rtl::TIniFile>(ini);
+    FIniUnchanged = std::make_unique<rtl::TIniFile>(ini);
+    WritePreferenceKeys(*FIniUnchanged);
 }
 
-void TFrmPreferences::SavePreferences(const QString& PreferencesFileName)
+void TFrmPreferences::WritePreferenceKeys(rtl::TIniFile& ini)
 {
-    rtl::TIniFile ini(PreferencesFileName);
-    const QString settings = UFrmMain::GetProgramSettingsDir();
-
-    for (const char* s : {"Oracle Connection", "Oracle Options", "Oracle Compiler", "Oracle Output"})
+    for (const char* s : {"Oracle Connection", "Oracle Options", "Oracle Compiler", "Oracle Output",
+                          "Oracle Statistics", "Toolbar", "User Interface Options", "User Interface Editor",
+                          "Code Assistant"})
         WriteSection(ini, QString::fromLatin1(s));
-    rtl::SaveTextFile(settings + const_DefAddToLog, Text(kLogScriptControl), rtl::TTextEncoding::Utf8);
-
-    for (const char* s : {"Oracle Statistics", "Toolbar", "User Interface Options", "User Interface Editor"})
-        WriteSection(ini, QString::fromLatin1(s));
-    rtl::SaveTextFile(settings + const_DefAutoReplaceFile, MUIEditorAutoReplace->toPlainText(), rtl::TTextEncoding::Utf8);
-
-    WriteSection(ini, QStringLiteral("Code Assistant"));
     {
         // The hint font is written between the delay and the colour.
         const QString s = QStringLiteral("Parameters Completion");
@@ -682,9 +682,6 @@ void TFrmPreferences::SavePreferences(const QString& PreferencesFileName)
         WriteSection(ini, s);
     }
 
-    TMemTableEhHelper::SaveToXMLFile(DM_Pref->MT_HotKeys, GetHotKeysFileName());
-    if (FrmMain) FrmMain->InitHotKeys();
-
     const QString nls = QStringLiteral("UI NLS options");
     if (RBNLSDateUserDef->isChecked()) {
         ini.WriteInteger(nls, QStringLiteral("NLSDate"), 1);
@@ -702,18 +699,33 @@ void TFrmPreferences::SavePreferences(const QString& PreferencesFileName)
     }
     WriteSection(ini, nls);
 
-    for (const char* s : {"Objects", "Program Window", "Test Window", "SQL Window", "Find DB Objects"})
+    for (const char* s : {"Objects", "Program Window", "Test Window", "SQL Window", "Find DB Objects", "Table editor",
+                          "Backup Files", "Files Format", "Export", "Printing", "Check online updates interval"})
         WriteSection(ini, QString::fromLatin1(s));
+}
+
+void TFrmPreferences::SavePreferences(const QString& PreferencesFileName)
+{
+    // The keys go to the file as the last load read it; the save writes only
+    // what the user changed since onto what is on disk then.
+    const bool known = FIniRead && FIniRead->FileName() == PreferencesFileName;
+    const rtl::TIniFile read = known ? *FIniRead : rtl::TIniFile(PreferencesFileName);
+    const rtl::TIniFile unchanged = known ? *FIniUnchanged : read;
+    rtl::TIniFile ini = read;
+    WritePreferenceKeys(ini);
+    const QString settings = UFrmMain::GetProgramSettingsDir();
+
+    rtl::SaveTextFile(settings + const_DefAddToLog, Text(kLogScriptControl), rtl::TTextEncoding::Utf8);
+    rtl::SaveTextFile(settings + const_DefAutoReplaceFile, MUIEditorAutoReplace->toPlainText(), rtl::TTextEncoding::Utf8);
+    TMemTableEhHelper::SaveToXMLFile(DM_Pref->MT_HotKeys, GetHotKeysFileName());
+    if (FrmMain) FrmMain->InitHotKeys();
     TMemTableEhHelper::PostIfEdit(DM_Pref->MT_Objects);
     if (mt_objects_changes) {
         TMemTableEhHelper::SaveToXMLFile(DM_Pref->MT_Objects, settings + kObjectsFile);
         mt_objects_changes = false;
         // The object browser rebuilds its root folders here once it exists.
     }
-    WriteSection(ini, QStringLiteral("Table editor"));
     TMemTableEhHelper::SaveToXMLFile(DM_Pref->MT_FilesExtAndPaths, settings + kFilesExtFile);
-    for (const char* s : {"Backup Files", "Files Format", "Export", "Printing", "Check online updates interval"})
-        WriteSection(ini, QString::fromLatin1(s));
 
     // The portable marker selects the settings folder of every later access.
     const bool wasPortable = IsPortableApplication();
@@ -727,7 +739,11 @@ void TFrmPreferences::SavePreferences(const QString& PreferencesFileName)
             throw rtl::EInOutError(QStringLiteral("Cannot delete file \"%1\"").arg(GetIsPortableFileName()));
     }
 
-    ini.UpdateFile();
+    rtl::SaveIniChanges(read, unchanged, ini);
+    // The controls now hold what this save stands for; a key another copy kept
+    // its value for still counts as unchanged here.
+    FIniRead = std::make_unique<rtl::TIniFile>(ini);
+    FIniUnchanged = std::make_unique<rtl::TIniFile>(ini);
 
     if (portable != wasPortable) {
         // The user's settings move with the switch: the newly selected folder

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
+
 #include "core/UBaseForm.h"
 #include "platform/vcl/Graphics.h"
 
@@ -44,7 +46,10 @@ public:
     // tables; AFirst only for the first load, which also lists the Oracle homes.
     void LoadPreferences(const QString& PreferencesFileName, bool AFirst);
     // Copies the controls and preference tables into the file and side files.
-    // Any failure to write raises, and the file is then left as it was.
+    // Any failure to write raises, and the file is then left as it was. Another
+    // running copy may have saved the file since it was loaded: a key whose
+    // control was not changed since then keeps that copy's value, and keys this
+    // dialog does not write stay as the file has them.
     void SavePreferences(const QString& PreferencesFileName);
 
     // Controls by their names. The typed readers raise when the name is unknown,
@@ -228,6 +233,8 @@ private:
     void CreateKeyControls();
     void ReadSection(rtl::TIniFile& ini, const QString& section);
     void WriteSection(rtl::TIniFile& ini, const QString& section);
+    // Every key a save writes, in the order of the file's sections.
+    void WritePreferenceKeys(rtl::TIniFile& ini);
     void ReadRadioGroup(rtl::TIniFile& ini, const QString& section, const QString& group);
     void LoadObjectFolders();
     void ApplyFontToControl(TPrefFont which);
@@ -237,6 +244,11 @@ private:
     QHash<QString, QButtonGroup*> FRadioGroups;
     vcl::TFont FFonts[5];
     QString FLatestUpdate;
+    // The file as the last load read it or the last save wrote it, and what a
+    // save would write from the controls unchanged since: a save tells the
+    // user's changes from them.
+    std::unique_ptr<rtl::TIniFile> FIniRead;
+    std::unique_ptr<rtl::TIniFile> FIniUnchanged;
     // Texts of the controls made (or made editable) with the pages, until then;
     // Text and SetText read and write them here.
     QHash<QString, QString> FHeldTexts;

@@ -1,5 +1,6 @@
 #include "sqlwindows/UFrmConfigRefreshGridDataSet.h"
 
+#include "platform/rtl/SharedFileSave.h"
 #include "platform/rtl/IniFiles.h"
 #include "shell/UFrmPreferences.h"
 
@@ -9,9 +10,10 @@ QString v_RefreshDelayList = QStringLiteral("1, 2, 3, 5, 10, 15, 20, 30, 45, 60"
 
 void SaveRefreshDelays(const QString& delays)
 {
-    rtl::TIniFile ini(UFrmPreferences::GetPreferencesFileName());
+    const rtl::TIniFile read(UFrmPreferences::GetPreferencesFileName());
+    rtl::TIniFile ini = read;
     ini.WriteString(QStringLiteral("ConfigRefreshGridDataSet"), QStringLiteral("RefreshDelays"), delays);
-    ini.UpdateFile();
+    rtl::SaveIniChanges(read, ini);
 }
 
 } // namespace UFrmConfigRefreshGridDataSet

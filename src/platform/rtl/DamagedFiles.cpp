@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include "platform/rtl/SysUtils.h"
+
 namespace rtl {
 
 namespace {
@@ -24,11 +26,16 @@ void Note(const TDamagedFile& file)
     if (notify) notify();
 }
 
+QString DamagedName(const QString& fileName)
+{
+    return fileName + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"));
+}
+
 } // namespace
 
 QString KeepDamagedFile(const QString& fileName, const QString& reason)
 {
-    const QString base = fileName + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"));
+    const QString base = DamagedName(fileName);
     QString copy = base;
     QFile file(fileName);
     // A rename never replaces an existing file, so an earlier copy stays.
@@ -40,6 +47,20 @@ QString KeepDamagedFile(const QString& fileName, const QString& reason)
         }
         copy = base + u'-' + QString::number(n);
     }
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Note({fileName, copy, reason});
+    return copy;
+}
+
+QString KeepDamagedCopy(const QString& fileName, const QString& reason)
+{
+    const QString base = DamagedName(fileName);
+    QString copy = base;
+    for (int n = 2; QFileInfo::exists(copy); ++n) copy = base + u'-' + QString::number(n);
+    QFile source(fileName);
+    if (!source.copy(copy))
+        throw EFCreateError(QStringLiteral("Cannot keep a copy of the damaged file \"%1\" as \"%2\". %3")
+                                .arg(fileName, copy, source.errorString()));
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     Note({fileName, copy, reason});
     return copy;

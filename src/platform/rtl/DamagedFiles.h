@@ -22,6 +22,12 @@ struct TDamagedFile {
 // text when the file could not be moved (noted too; the file stays as it is).
 QString KeepDamagedFile(const QString& fileName, const QString& reason);
 
+// Copies the file under the same kind of name, owner-only, and notes it: for a
+// file another running copy may be reading, which must never find it missing.
+// Raises EFCreateError when the copy cannot be made (the caller then writes nothing
+// over the file).
+QString KeepDamagedCopy(const QString& fileName, const QString& reason);
+
 // The notes not yet reported, oldest first; they are forgotten.
 QList<TDamagedFile> TakeDamagedFiles();
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "platform/rtl/DamagedFiles.h"
+#include "platform/rtl/SharedFileSave.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace rtl {
@@ -54,11 +55,14 @@ TIniFile::TIniFile(const QString& fileName) : FFileName(fileName)
                                           "comment; they were dropped, the other lines kept")
                                .arg(FJunkLines)
                                .arg(FFirstJunkLine);
-    if (KeepDamagedFile(fileName, reason).isEmpty()) return;
+    // Under the save lock, and copied rather than moved, so that another running
+    // copy never finds the file missing nor has its save written over.
     try {
+        TFileSaveLock lock(fileName);
+        KeepDamagedCopy(fileName, reason);
         UpdateFile();   // every other reader gets the readable lines at once
     } catch (const Exception&) {
-        // The next save writes them.
+        // The next save writes them; the file stays as it is until then.
     }
 }
 
@@ -70,7 +74,10 @@ const TIniFile::TSection* TIniFile::FindSection(const QString& name) const
 
 TIniFile::TSection* TIniFile::FindSection(const QString& name)
 {
-    return const_cast<TSection*>(std::as_const(*this).FindSection(name));
+    // Through the non-const index, so that a copy of this file sharing the
+    // sections is not changed with it.
+    const TSection* s = std::as_const(*this).FindSection(name);
+    return s ? &FSections[s - FSections.constData()] : nullptr;
 }
 
 TIniFile::TSection& TIniFile::AddSection(const QString& name)
@@ -114,8 +121,8 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
                                 .arg(ident, section, FFileName));
     TSection* s = FindSection(section);
     if (!s) s = &AddSection(section);
-    if (auto* l = const_cast<TLine*>(FindLine(*s, ident))) {
-        l->Value = value;
+    if (const TLine* l = FindLine(*s, ident)) {
+        s->Lines[l - s->Lines.constData()].Value = value;
         return;
     }
     // New keys go after the section's last key, before its trailing blank lines
@@ -186,11 +193,21 @@ void TIniFile::ReadSectionValues(const QString& section, QStringList& strings) c
                 strings.append(l.Key + u'=' + l.Value);
 }
 
+void TIniFile::ForEachValue(const std::function<void(const QString&, const QString&, const QString&)>& fn) const
+{
+    for (const TSection& s : FSections)
+        if (!s.Name.isNull())
+            for (const TLine& l : s.Lines)
+                if (!l.Key.isEmpty())
+                    fn(s.Name, l.Key, l.Value);
+}
+
 void TIniFile::EraseSection(const QString& section)
 {
-    const auto it = FSectionIndex.constFind(CaseInsensitiveKey(section));
-    if (it == FSectionIndex.constEnd()) return;
-    FSections.remove(*it);
+    // Every section of that name goes, as a file may repeat a header.
+    const QString key = CaseInsensitiveKey(section);
+    if (!FSectionIndex.contains(key)) return;
+    FSections.removeIf([&key](const TSection& s) { return !s.Name.isNull() && CaseInsensitiveKey(s.Name) == key; });
     IndexSections();
 }
 

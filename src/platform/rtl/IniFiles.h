@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 #include "platform/rtl/TextEncoding.h"
 
 namespace rtl {
@@ -48,6 +50,8 @@ public:
     void ReadSection(const QString& section, QStringList& strings) const;
     // "key=value" lines of one section in file order.
     void ReadSectionValues(const QString& section, QStringList& strings) const;
+    // Every key of every named section, in file order, with its section and value.
+    void ForEachValue(const std::function<void(const QString& section, const QString& key, const QString& value)>& fn) const;
     void EraseSection(const QString& section);
     void DeleteKey(const QString& section, const QString& ident);
     // Forgets everything (the file is untouched until UpdateFile).
