@@ -334,6 +334,7 @@ bool TFrmMain::ReconnectDatabase(int AConnectionID, const QString& AUsername, co
     SetMainCaption();
     QApplication::processEvents();
 
+    const QString account = AServer.isEmpty() ? AUsername : AUsername + u'@' + AServer;
     try {
         main->Connect();
     } catch (const rtl::EAbort&) {
@@ -356,8 +357,7 @@ bool TFrmMain::ReconnectDatabase(int AConnectionID, const QString& AUsername, co
                 FrmConnections->EPassword->setFocus();
         }
         if (m.contains(QStringLiteral("ORA-28001")) || m.contains(QStringLiteral("ORA-28002"))) {
-            UFrmChangeExpiredPassword::ShowFrmChangeExpiredPassword(
-                AServer.isEmpty() ? AUsername : AUsername + u'@' + AServer, main);
+            UFrmChangeExpiredPassword::ShowFrmChangeExpiredPassword(account, main);
             // A new password connects the session: the logon goes on from there.
             if (!main->Connected()) return false;
         } else {
@@ -365,6 +365,10 @@ bool TFrmMain::ReconnectDatabase(int AConnectionID, const QString& AUsername, co
             return false;
         }
     }
+    // A password in its grace period logs on with a warning: the change is offered
+    // all the same, and Cancel keeps the logon with the old password.
+    if (const int warning = main->LogonWarning().Code; warning == 28002 || warning == 28011)
+        UFrmChangeExpiredPassword::ShowFrmChangeExpiredPassword(account, main);
 
     // Whatever the windows do, the main session's logon is complete and shown.
     const bool windowsConnected = ReconnectDocumentWindows();

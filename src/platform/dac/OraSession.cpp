@@ -91,6 +91,7 @@ QString TOraSession::Action() const { QMutexLocker l(&FParamsLock); return FClie
 QString TOraSession::ClientIdentifier() const { QMutexLocker l(&FParamsLock); return FClientInfo.ClientIdentifier; }
 int TOraSession::CallTimeout() const { QMutexLocker l(&FParamsLock); return FCallTimeout; }
 TOraWarning TOraSession::LastWarning() const { QMutexLocker l(&FParamsLock); return FLastWarning; }
+TOraWarning TOraSession::LogonWarning() const { QMutexLocker l(&FParamsLock); return FLogonWarning; }
 
 void TOraSession::SetModule(const QString& v) { QMutexLocker l(&FParamsLock); FClientInfo.Module = v; FClientInfoChanged = true; }
 void TOraSession::SetAction(const QString& v) { QMutexLocker l(&FParamsLock); FClientInfo.Action = v; FClientInfoChanged = true; }
@@ -240,6 +241,7 @@ void TOraSession::DoConnect(const QString* newPassword)
     // The logon's warning (a password in its grace period) outlives the set-up calls.
     QMutexLocker l(&FParamsLock);
     if (!FLastWarning.IsSet()) FLastWarning = logonWarning;
+    FLogonWarning = logonWarning;
 }
 
 void TOraSession::Connect()
@@ -267,6 +269,7 @@ void TOraSession::ChangePassword(const QString& newPassword)
         }
         QMutexLocker l(&FParamsLock);
         FPassword = newPassword;
+        FLogonWarning = TOraWarning();   // the new password is out of its grace period
         return;
     }
     if (BeforeConnect) BeforeConnect(this);
@@ -291,6 +294,7 @@ void TOraSession::DropConnection(bool lost)
         QMutexLocker l(&FParamsLock);
         FServerVersion.clear();
         FServerVersionFull.clear();
+        FLogonWarning = TOraWarning();
     }
     {
         QMutexLocker l(&FConnLock);
