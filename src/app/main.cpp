@@ -4,13 +4,19 @@
 
 #include "platform/dac/standin/StandinDriver.h"
 #include "platform/dac/standin/StandinServer.h"
+#include "platform/rtl/SecureMemory.h"
 #include "platform/vcl/Forms.h"
+#include "shell/UCommandLine.h"
 #include "shell/UFrmMain.h"
 #include "shell/UProgram.h"
 
 int main(int argc, char* argv[])
 {
-    vcl::TApplication app(argc, argv);
+    // A core file would hold the passwords in memory.
+    rtl::DisableCoreDumps();
+    vcl::TApplication app(argc, argv);   // takes Qt's own options out of argv
+    QStringList params = app.arguments().mid(1);
+    UCommandLine::HideConnectPasswords(argc, argv);
     app.setApplicationName(QStringLiteral("Kestrin"));
     app.SetTitle(QStringLiteral("Kestrin for Oracle"));
     app.setQuitOnLastWindowClosed(true);
@@ -25,7 +31,8 @@ int main(int argc, char* argv[])
     }
     dac::standin::RegisterStandinDriver();
 
-    UProgram::CreateSharedForms(app.arguments().mid(1));
+    UProgram::CreateSharedForms(params);
+    for (QString& p : params) rtl::Wipe(p);   // what was kept of them is kept elsewhere
     FrmMain->showMaximized();
     const int rc = app.exec();
     UProgram::FreeSharedForms();

@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 
 #include "platform/rtl/Aes128.h"
+#include "platform/rtl/SecureMemory.h"
 
 #include <array>
 #include <cstring>
@@ -136,6 +137,7 @@ void UpdateLMD(TLMDContext& Context, const void* Buf, int BufSize)
             MixKey(Context);
             Context.KeyIndex = 0;
         }
+        rtl::SecureZero(keyBytes, sizeof keyBytes);
     }
 }
 
@@ -148,6 +150,8 @@ void FinalizeLMD(TLMDContext& Context, void* Digest, int DigestSize)
     InitEncryptLBC(key, lbc, 8, true);
     for (int i = 0; i < 256; i += kBlock) EncryptLBC(lbc, Context.Digest + i);
     std::memcpy(Digest, Context.Digest, size_t(std::min(256, std::max(0, DigestSize))));
+    rtl::SecureZero(key, sizeof key);
+    rtl::SecureZero(&lbc, sizeof lbc);
 }
 
 void HashLMD(void* Digest, int DigestSize, const void* Buf, int BufSize)
@@ -156,24 +160,25 @@ void HashLMD(void* Digest, int DigestSize, const void* Buf, int BufSize)
     InitLMD(ctx);
     UpdateLMD(ctx, Buf, BufSize);
     FinalizeLMD(ctx, Digest, DigestSize);
+    rtl::SecureZero(&ctx, sizeof ctx);
 }
 
 void GenerateLMDKeyW(void* Key, int KeySize, const QString& Passphrase)
 {
-    QByteArray bytes;
-    bytes.reserve(Passphrase.size() * 2);
+    rtl::TWipedBytes bytes;
+    bytes.Bytes.reserve(Passphrase.size() * 2);
     for (const QChar ch : Passphrase) {
-        bytes.append(char(ch.unicode() & 0xFF));
-        bytes.append(char(ch.unicode() >> 8));
+        bytes.Bytes.append(char(ch.unicode() & 0xFF));
+        bytes.Bytes.append(char(ch.unicode() >> 8));
     }
-    HashLMD(Key, KeySize, bytes.constData(), int(bytes.size()));
+    HashLMD(Key, KeySize, bytes.Bytes.constData(), int(bytes.Bytes.size()));
 }
 
 void InitEncryptLBC(const void* Key, TLBCContext& Context, int Rounds, bool Encrypt)
 {
     Context.Rounds = std::clamp(Rounds, 4, 16);
     const auto* kb = static_cast<const uint8_t*>(Key);
-    const uint32_t k[4] = {ReadWord(kb), ReadWord(kb + 4), ReadWord(kb + 8), ReadWord(kb + 12)};
+    uint32_t k[4] = {ReadWord(kb), ReadWord(kb + 4), ReadWord(kb + 8), ReadWord(kb + 12)};
     for (int q = 0; q < 4; ++q) {
         const uint32_t C = kLBCSchedule[q];
         uint32_t a = k[0], b = C, c = k[1], d = C, e = k[2], f = C, g = k[3], h = C;
@@ -193,6 +198,7 @@ void InitEncryptLBC(const void* Key, TLBCContext& Context, int Rounds, bool Encr
             Context.SubKeys[4 * q + j][1] = pairs[j][1];
         }
     }
+    rtl::SecureZero(k, sizeof k);
     if (!Encrypt) {
         for (int i = 0, j = Context.Rounds - 1; i < j; ++i, --j)
             std::swap(Context.SubKeys[i], Context.SubKeys[j]);
@@ -260,51 +266,89 @@ void EncryptRDLCBC(TRDLContext& Context, const uint8_t* IV, uint8_t* Block)
 // ---------------------------------------------------------------------------
 // Streams
 
+void LeadingBlockCheck(const uint8_t* Random, const QByteArray& Plain, uint8_t* Check)
+{
+    rtl::TWipedBytes buf;
+    buf.Bytes.reserve(2 + Plain.size());
+    buf.Bytes.append(reinterpret_cast<const char*>(Random), 2);
+    buf.Bytes.append(Plain);
+    HashLMD(Check, kBlock - 2, buf.Bytes.constData(), int(buf.Bytes.size()));
+}
+
+namespace {
+// The routine's blocks, wiped on every way out.
+struct TCBCBlocks {
+    uint8_t Chain[kBlock];
+    uint8_t Block[kBlock];
+    uint8_t CipherBlock[kBlock];
+    uint8_t Lead[kBlock];
+    uint8_t Check[kBlock];
+    ~TCBCBlocks() { rtl::SecureZero(this, sizeof *this); }
+};
+} // namespace
+
 void RDLEncryptStreamCBC(QIODevice& InStream, QIODevice& OutStream, const void* Key, int KeySize, bool Encrypt)
 {
     TRDLContext ctx;
     InitEncryptRDL(Key, KeySize, ctx, Encrypt);
     const qint64 size = InStream.size() - InStream.pos();
     qint64 count = size / kBlock;
-    uint8_t chain[kBlock];
-    uint8_t block[kBlock];
+    TCBCBlocks b;
 
     if (Encrypt) {
-        // A random leading block makes every text of the same password different.
-        QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(chain),
-                                             reinterpret_cast<quint32*>(chain + kBlock));
-        EncryptRDL(ctx, chain);
-        WriteBytes(OutStream, chain, kBlock);
-        ++count;
-    } else {
-        if (count < 2) InvalidFormat();
-        if (!ReadFull(InStream, chain, kBlock)) InvalidFormat();
-        --count;
-    }
-
-    for (qint64 i = 1; i < count; ++i) {
-        if (!ReadFull(InStream, block, kBlock)) InvalidFormat();
-        uint8_t cipherBlock[kBlock];
-        std::memcpy(cipherBlock, block, kBlock);
-        EncryptRDLCBC(ctx, chain, block);
-        std::memcpy(chain, Encrypt ? block : cipherBlock, kBlock);
-        WriteBytes(OutStream, block, kBlock);
-    }
-
-    if (Encrypt) {
-        std::memset(block, 0, kBlock);
+        // The leading block's check covers the whole password, so it is read first.
+        const rtl::TWipedBytes plain(InStream.read(size));
+        if (plain.Bytes.size() != size) InvalidFormat();
+        // Two random bytes make every text of the same password different.
+        QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(b.Lead),
+                                             reinterpret_cast<quint32*>(b.Lead + kBlock));
+        LeadingBlockCheck(b.Lead, plain.Bytes, b.Lead + 2);
+        std::memcpy(b.Chain, b.Lead, kBlock);
+        EncryptRDL(ctx, b.Chain);
+        WriteBytes(OutStream, b.Chain, kBlock);
+        const auto* p = reinterpret_cast<const uint8_t*>(plain.Bytes.constData());
+        for (qint64 i = 0; i < count; ++i, p += kBlock) {
+            std::memcpy(b.Block, p, kBlock);
+            EncryptRDLCBC(ctx, b.Chain, b.Block);
+            std::memcpy(b.Chain, b.Block, kBlock);
+            WriteBytes(OutStream, b.Block, kBlock);
+        }
+        std::memset(b.Block, 0, kBlock);
         const int rest = int(size % kBlock);
-        if (rest > 0 && !ReadFull(InStream, block, rest)) InvalidFormat();
-        block[kBlock - 1] = uint8_t(rest);
-        EncryptRDLCBC(ctx, chain, block);
-        WriteBytes(OutStream, block, kBlock);
-    } else {
-        if (!ReadFull(InStream, block, kBlock)) InvalidFormat();
-        EncryptRDLCBC(ctx, chain, block);
-        const int rest = block[kBlock - 1];
-        if (rest > kBlock - 1) InvalidFormat();
-        WriteBytes(OutStream, block, rest);
+        std::memcpy(b.Block, p, size_t(rest));
+        b.Block[kBlock - 1] = uint8_t(rest);
+        EncryptRDLCBC(ctx, b.Chain, b.Block);
+        WriteBytes(OutStream, b.Block, kBlock);
+        return;
     }
+
+    if (count < 2) InvalidFormat();
+    if (!ReadFull(InStream, b.Chain, kBlock)) InvalidFormat();
+    std::memcpy(b.Lead, b.Chain, kBlock);
+    EncryptRDL(ctx, b.Lead);
+    --count;
+    // Nothing is written until the whole text has passed its checks.
+    rtl::TWipedBytes plain;
+    plain.Bytes.reserve(count * kBlock);
+    for (qint64 i = 1; i <= count; ++i) {
+        if (!ReadFull(InStream, b.Block, kBlock)) InvalidFormat();
+        std::memcpy(b.CipherBlock, b.Block, kBlock);
+        EncryptRDLCBC(ctx, b.Chain, b.Block);
+        std::memcpy(b.Chain, b.CipherBlock, kBlock);
+        if (i < count) {
+            plain.Bytes.append(reinterpret_cast<const char*>(b.Block), kBlock);
+            continue;
+        }
+        // The count block: its count, then zeros up to it.
+        const int rest = b.Block[kBlock - 1];
+        if (rest > kBlock - 1) InvalidFormat();
+        for (int j = rest; j < kBlock - 1; ++j)
+            if (b.Block[j] != 0) InvalidFormat();
+        plain.Bytes.append(reinterpret_cast<const char*>(b.Block), rest);
+    }
+    LeadingBlockCheck(b.Lead, plain.Bytes, b.Check);
+    if (std::memcmp(b.Check, b.Lead + 2, kBlock - 2) != 0) InvalidFormat();
+    OutStream.write(plain.Bytes);
 }
 
 void LbEncodeBase64A(QIODevice& InStream, QIODevice& OutStream)

@@ -1,8 +1,9 @@
 #pragma once
-// The cipher of saved passwords: AES-128 in CBC mode behind a random leading
-// block and ahead of a closing count block, written as base64. The 16-byte key
-// is never stored: it is derived at run time by the program's own digest (LMD)
-// from a pass phrase, so it is the same in every installation.
+// The cipher of saved passwords: AES-128 in CBC mode behind a leading block
+// (two random bytes and a check of the text) and ahead of a closing count
+// block, written as base64. The 16-byte key is never stored: it is derived at
+// run time by the program's own digest (LMD) from a pass phrase, so it is the
+// same in every installation.
 
 #include <QByteArray>
 #include <QString>
@@ -70,9 +71,16 @@ void EncryptRDLCBC(TRDLContext& Context, const uint8_t* IV, uint8_t* Block);
 
 // ---- streams and texts
 
-// The block layout of a stored password (see the unit's header). Decrypting
-// raises ECipherException "Invalid file format" for a text shorter than two
-// blocks, a short block or a count above 15.
+// Bytes 2-15 of the leading block: a digest (LMD) of its two random bytes
+// followed by the whole plain text. A text damaged anywhere, or written under
+// another key, deciphers to a leading block that does not match its text.
+void LeadingBlockCheck(const uint8_t* Random, const QByteArray& Plain, uint8_t* Check);
+
+// The block layout of a stored password (see the unit's header); the input is
+// read whole before anything is written, and every buffer that held plain text
+// is wiped. Decrypting raises ECipherException "Invalid file format" for a text
+// shorter than two blocks, a short block, a count above 15, a count block that
+// is not zero after its count, or a leading block whose check does not match.
 void RDLEncryptStreamCBC(QIODevice& InStream, QIODevice& OutStream, const void* Key, int KeySize, bool Encrypt);
 // Base64 without line breaks; decoding rejects every character outside the
 // alphabet, a misplaced pad and a length that is not a multiple of four.

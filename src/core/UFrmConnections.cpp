@@ -24,12 +24,15 @@
 #include "core/UFrmConnPassword.h"
 #include "core/UFunc_Files.h"
 #include "core/UFunc_Messages.h"
+#include "core/UPasswordFields.h"
+#include "platform/dac/OraScriptParser.h"
 #include "platform/dac/OraServerEnumerator.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEh_Grouping.h"
 #include "platform/grid/DBGridEh_SearchPanel.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SecureMemory.h"
 #include "platform/vcl/ColorBox.h"
 #include "platform/vcl/Dialogs.h"
 #include "shell/UFrmMain.h"
@@ -39,47 +42,48 @@ TFrmConnections* FrmConnections = nullptr;
 
 namespace UFrmConnections {
 
+namespace {
+// The first Ch at or after From that is not inside a pair of double quotes; a
+// quote that is never closed quotes nothing. -1 when there is none.
+int FindUnquoted(const QString& Text, QChar Ch, int From)
+{
+    for (int i = From; i < Text.size(); ++i) {
+        if (Text[i] == Ch) return i;
+        if (Text[i] == u'"') {
+            const int end = dac::TOraScriptParser::QuotedEnd(Text, i);
+            if (end - 1 > i && Text[end - 1] == u'"') i = end - 1;
+        }
+    }
+    return -1;
+}
+} // namespace
+
 TTypedLogon ParseConnectionString(const QString& Text, bool Direct)
 {
     TTypedLogon r;
     QString s = Text;
-    const int blank = s.indexOf(u' ');
+    const int blank = FindUnquoted(s, u' ', 0);
     if (blank >= 0) {
         const QString mode = s.mid(blank + 1).trimmed().toLower();
         r.ModeIndex = mode == QLatin1String("as sysdba") ? 1 : mode == QLatin1String("as sysoper") ? 2 : 0;
         s = s.left(blank);
     }
-    const int slash = s.indexOf(u'/');
-    if (slash < 0 && !s.contains(u'@')) return r;
+    const int slash = FindUnquoted(s, u'/', 0);
+    const int at = FindUnquoted(s, u'@', slash + 1);
+    // A quoted user name may hold "/" or "@": such a text is no connection string.
+    if (slash < 0 && at < 0) return r;
     r.Changed = true;
-    QString rest = s;
-    r.Username = s;
     if (slash >= 0) {
         r.Username = s.left(slash);
-        rest = s.mid(slash + 1);
-    }
-    // The first "@" outside double quotes ends the password.
-    int at = -1, quotes = 0;
-    for (int i = 0; i < rest.size(); ++i) {
-        if (rest[i] == u'"') ++quotes;
-        else if (rest[i] == u'@' && quotes % 2 == 0) {
-            at = i;
-            break;
-        }
-    }
-    if (at < 0) {
         r.HasPassword = true;
-        r.Password = rest;
-        return r;
-    }
-    if (slash < 0) {
-        // "user@database": the user name, no password.
-        r.Username = rest.left(at);
+        r.PasswordStart = slash + 1;
+        r.Password = s.mid(slash + 1, (at < 0 ? s.size() : at) - (slash + 1));
     } else {
-        r.HasPassword = true;
-        r.Password = rest.left(at);
+        // "user@database": the user name, no password.
+        r.Username = s.left(at);
     }
-    QString db = rest.mid(at + 1);
+    if (at < 0) return r;
+    QString db = s.mid(at + 1);
     r.HasDatabase = true;
     r.Database = db;
     if (Direct) {
@@ -483,10 +487,15 @@ void TFrmConnections::SetChooseType(TChooseType Value)
     bConnect->setText(Value == ctChoose ? QStringLiteral("Choose") : QStringLiteral("Connect"));
 }
 
+void TFrmConnections::ForgetTypedPassword()
+{
+    UPasswordFields::ForgetText(EPassword);
+}
+
 void TFrmConnections::ClearAllFields()
 {
     EUsername->clear();
-    EPassword->clear();
+    ForgetTypedPassword();
     CBSavePassword->setChecked(true);
     CBSaveRec->setChecked(true);
     // The pages and the edit panel start empty when they are made later.
@@ -607,7 +616,11 @@ void TFrmConnections::DoConnectFromButton()
         FrmMain->ActiveConnectionSettings.SetSettings();
         if (FrmConnList) FrmConnList->UpdateConnListFromDS();
     }
-    if (DM->OraSessionMain->Connected()) done(QDialog::Accepted);
+    if (DM->OraSessionMain->Connected()) {
+        // Used: the session has it, the saved row its cipher text.
+        ForgetTypedPassword();
+        done(QDialog::Accepted);
+    }
 }
 
 void TFrmConnections::DoChooseFromButton()
@@ -663,50 +676,56 @@ void TFrmConnections::TestConnect(bool FromGrid)
     CreateLogonPages();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::processEvents();
-    // The background session is shared with the load of the user's objects.
-    QMutexLocker lock(&DM->DopSessionLock());
-    dac::TOraSession* s = DM->OraSessionMainDop;
-    try {
-        s->Disconnect();
-    } catch (const rtl::Exception&) {
-    }
-    UsernameIsConnectionString();
-    QString user, password, server;
-    bool direct = false;
-    int mode = 0;
-    if (FromGrid || IsEmptyConnParams()) {
-        if (MT_Connections->IsEmpty()) {
-            QApplication::restoreOverrideCursor();
-            return;
+    QString label, error;
+    {
+        // The background session is shared with the load of the user's objects;
+        // it is held only while the test uses it, never across the message.
+        QMutexLocker lock(&DM->DopSessionLock());
+        dac::TOraSession* s = DM->OraSessionMainDop;
+        try {
+            s->Disconnect();
+        } catch (const rtl::Exception&) {
         }
-        user = Str(MT_Connections, "username");
-        password = UFunc::DecodePassw(Str(MT_Connections, "password"));
-        server = GetDatabaseStringFromMT();
-        direct = Int(MT_Connections, "ConnType") == 1;
-        mode = USavedConnections::ConnectModeIndex(Str(MT_Connections, "mode"));
-    } else {
-        user = EUsername->text();
-        password = EPassword->text();
-        server = GetDatabaseString();
-        direct = CBDirectMode->isChecked();
-        mode = CBConnectMode->currentIndex();
-    }
-    s->SetUsername(user);
-    s->SetPassword(password);
-    s->SetServer(server);
-    s->SetDirect(direct);
-    s->SetConnectMode(USavedConnections::ConnectModeOf(mode));
-    if (FrmPreferences) s->SetHomeName(FrmPreferences->CBOracleHome->currentText());
-    const QString label = server.isEmpty() ? user : user + u'@' + server;
-    QString error;
-    try {
-        s->Connect();
-    } catch (const rtl::Exception& e) {
-        error = e.Message();
-    }
-    try {
-        s->Disconnect();
-    } catch (const rtl::Exception&) {
+        UsernameIsConnectionString();
+        QString user, password, server;
+        bool direct = false;
+        int mode = 0;
+        if (FromGrid || IsEmptyConnParams()) {
+            if (MT_Connections->IsEmpty()) {
+                QApplication::restoreOverrideCursor();
+                return;
+            }
+            user = Str(MT_Connections, "username");
+            password = UFunc::DecodePassw(Str(MT_Connections, "password"));
+            server = GetDatabaseStringFromMT();
+            direct = Int(MT_Connections, "ConnType") == 1;
+            mode = USavedConnections::ConnectModeIndex(Str(MT_Connections, "mode"));
+        } else {
+            user = EUsername->text();
+            password = EPassword->text();
+            server = GetDatabaseString();
+            direct = CBDirectMode->isChecked();
+            mode = CBConnectMode->currentIndex();
+        }
+        s->SetUsername(user);
+        s->SetPassword(password);
+        s->SetServer(server);
+        s->SetDirect(direct);
+        s->SetConnectMode(USavedConnections::ConnectModeOf(mode));
+        if (FrmPreferences) s->SetHomeName(FrmPreferences->CBOracleHome->currentText());
+        label = server.isEmpty() ? user : user + u'@' + server;
+        try {
+            s->Connect();
+        } catch (const rtl::Exception& e) {
+            error = e.Message();
+        }
+        try {
+            s->Disconnect();
+        } catch (const rtl::Exception&) {
+        }
+        // The tested password is not kept (the session's next use copies the main logon).
+        s->SetPassword(QString());
+        rtl::Wipe(password);
     }
     QApplication::restoreOverrideCursor();
     if (error.isEmpty()) UFunc::ShowInfoMsg(label + u'\n' + QStringLiteral("Successfully connected!"));

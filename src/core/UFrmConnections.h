@@ -35,11 +35,15 @@ enum TChooseType { ctConnect = 0, ctChoose = 1 };
 namespace UFrmConnections {
 
 // A logon typed as one text: user/password@database, optionally followed by a
-// blank and "as sysdba" or "as sysoper".
+// blank and "as sysdba" or "as sysoper". The first blank, "/" and "@" (after
+// the "/") outside double quotes divide it, so a quoted user name or password
+// may hold them; a quote that is never closed quotes nothing. "user@database"
+// gives no password; a text without "/" or such an "@" is no connection string.
 struct TTypedLogon {
     bool Changed = false;   // false: the text is no connection string, nothing changes
     QString Username, Password, Database, Host, Port, ServiceName;
     bool HasPassword = false, HasDatabase = false, HasHost = false, HasPort = false;
+    int PasswordStart = -1;   // where the password stands in the text
     int ModeIndex = 0;
 };
 // Reads the text as the user-name field holds it; Direct splits the database
@@ -135,6 +139,8 @@ public:
 
     // Empties the typed logon; connect mode "as Normal".
     void ClearAllFields();
+    // Empties the password field and wipes what it held (UPasswordFields::ForgetText).
+    void ForgetTypedPassword();
 
     static QString GetXMLFileName() { return TSavedConnections::GetXMLFileName(); }
     void LoadMT() { Connections->LoadMT(); }

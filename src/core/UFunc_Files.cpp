@@ -19,6 +19,7 @@
 #include "modules/zip/ZipModule.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/Modules.h"
+#include "platform/rtl/SecureMemory.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
 #include "platform/vcl/Dialogs.h"
@@ -333,13 +334,15 @@ struct TPasswKey {
     uint8_t Bytes[16];
     // Built at run time on every use, never stored.
     TPasswKey() { UCript::GenerateLMDKeyW(Bytes, 16, QString()); }
+    ~TPasswKey() { rtl::SecureZero(Bytes, sizeof Bytes); }
 };
 } // namespace
 
 QString CodePassw(const QString& Text)
 {
     const TPasswKey key;
-    return QString::fromLatin1(UCript::RDLEncryptStringCBCExA(Text.toUtf8(), key.Bytes, 16, true));
+    const rtl::TWipedBytes plain(Text.toUtf8());
+    return QString::fromLatin1(UCript::RDLEncryptStringCBCExA(plain.Bytes, key.Bytes, 16, true));
 }
 
 bool TryDecodePassw(const QString& Text, QString& Password)
@@ -365,8 +368,8 @@ bool TryDecodePassw(const QString& Text, QString& Password)
     const TPasswKey key;
     QBuffer in(&cipher);
     in.open(QIODevice::ReadOnly);
-    QByteArray plain;
-    QBuffer out(&plain);
+    rtl::TWipedBytes plain;
+    QBuffer out(&plain.Bytes);
     out.open(QIODevice::WriteOnly);
     bool ok = true;
     try {
@@ -376,11 +379,12 @@ bool TryDecodePassw(const QString& Text, QString& Password)
     }
     out.close();
     if (ok) {
+        // Only whole, valid UTF-8 is a password; anything else is no password.
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        Password = utf8.decode(plain);
+        Password = utf8.decode(plain.Bytes);
         ok = !utf8.hasError();
     }
-    if (!ok) Password.clear();
+    if (!ok) rtl::Wipe(Password);
     return ok;
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "core/UFunc_Messages.h"
+#include "platform/rtl/SecureMemory.h"
 #include "platform/vcl/Dialogs.h"
 
 #include "shell/UFrmSplash.h"
@@ -82,6 +83,14 @@ void CheckNewPassword(const QList<const QLineEdit*>& Required, const QLineEdit* 
     for (const QLineEdit* e : Required)
         if (e->text().isEmpty()) UFunc::ShowError(QStringLiteral("All entries are required."));
     if (Password->text() != Verify->text()) UFunc::ShowError(QStringLiteral("Passwords do not match."));
+}
+
+void ForgetText(QLineEdit* Field)
+{
+    QString text = Field->text();
+    // setText, unlike clear, also drops the steps of the field's undo history.
+    Field->setText(QString());
+    rtl::Wipe(text);
 }
 
 } // namespace UPasswordFields

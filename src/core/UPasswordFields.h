@@ -39,5 +39,9 @@ QHBoxLayout* NewOkCancel(QDialog* Dialog, QPushButton*& Ok, QPushButton*& Cancel
 // to its verification ("Passwords do not match."); else the error window and
 // the silent abort.
 void CheckNewPassword(const QList<const QLineEdit*>& Required, const QLineEdit* Password, const QLineEdit* Verify);
+// Empties a password field, its undo steps included, and wipes the text it held
+// when no one else (a session, a caller) shares it. Earlier copies the field
+// made while it was typed in are Qt's and cannot be reached.
+void ForgetText(QLineEdit* Field);
 
 } // namespace UPasswordFields

@@ -7,9 +7,12 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <cstring>
+
 #include "browser/UObjectsOperations.h"
 #include "core/UFrmConnections.h"
 #include "core/UFunc.h"
+#include "platform/rtl/SecureMemory.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
 
@@ -25,6 +28,20 @@ void CheckFileExists(const QString& fileName)
         UFunc::ShowErrorMessageBox(QStringLiteral("File not found.\r\n") + fileName);
 }
 
+const QLatin1String kConnectSwitch("connect=");
+
+// Where the password of a "connect=" parameter stands in it (start, length);
+// length 0 when it has none. The value is read as ExecuteConnectParam reads it.
+std::pair<int, int> ConnectPasswordSpan(const QString& param)
+{
+    if (!param.startsWith(kConnectSwitch, Qt::CaseInsensitive)) return {0, 0};
+    const QString value = param.mid(kConnectSwitch.size());
+    const int unquoted = value.startsWith(u'"') ? 1 : 0;
+    const UFrmConnections::TTypedLogon r = UFrmConnections::ParseConnectionString(UFunc::DeleteKavichki(value), false);
+    if (!r.Changed || r.Password.isEmpty()) return {0, 0};
+    return {int(kConnectSwitch.size()) + unquoted + r.PasswordStart, int(r.Password.size())};
+}
+
 } // namespace
 
 void TCmdLineParams::Init()
@@ -34,7 +51,7 @@ void TCmdLineParams::Init()
 
 void TCmdLineParams::ParseParam(const QString& param)
 {
-    const QString lower = param.toLower();
+    QString lower = param.toLower();
     auto value = [&](const char* sw) { return param.mid(int(qstrlen(sw))); };
     if (lower.startsWith(QLatin1String("nologon"))) {
         NoLogon = true;
@@ -83,6 +100,7 @@ void TCmdLineParams::ParseParam(const QString& param)
         OpenFile = param;
         NoLogon = NoLogon || CmdLineTargets.OpenFile;
     }
+    rtl::Wipe(lower);
 }
 
 void TCmdLineParams::ApplyPreferenceOverlay() const
@@ -115,6 +133,9 @@ void TCmdLineParams::ExecuteConnectParam()
     } catch (const rtl::Exception& e) {
         UFunc::ShowErrorMessageBox(e.Message());
     }
+    // The password has been used (or refused): it is kept neither here nor in the dialog.
+    FrmConnections->ForgetTypedPassword();
+    rtl::Wipe(Connect);
 }
 
 void TCmdLineParams::ExecuteParams2()
@@ -173,8 +194,39 @@ namespace UCommandLine {
 void InitCommandLineParameters(const QStringList& params)
 {
     CmdLineParams.Init();
-    CmdLineParams.FirstParam = params.value(0);
+    CmdLineParams.FirstParam = HideConnectPassword(params.value(0));
     for (const QString& p : params) CmdLineParams.ParseParam(p);
+}
+
+QString HideConnectPassword(const QString& param)
+{
+    const auto [start, length] = ConnectPasswordSpan(param);
+    QString hidden = param;
+    if (length > 0) hidden.replace(start, length, QString(length, u'*'));
+    return hidden;
+}
+
+void HideConnectPasswords(int argc, char** argv)
+{
+    const qsizetype switchSize = kConnectSwitch.size();
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        char* arg = argv[i];
+        const size_t size = std::strlen(arg);
+        if (size < size_t(switchSize) || qstrnicmp(arg, kConnectSwitch.data(), switchSize) != 0) continue;
+        rtl::TWipedBytes raw(QByteArray(arg, qsizetype(size)));
+        QString param = QString::fromLocal8Bit(raw.Bytes);
+        size_t from = size_t(switchSize), to = size;   // bytes that do not read back: the whole value
+        rtl::TWipedBytes back(param.toLocal8Bit());
+        if (back.Bytes == raw.Bytes) {
+            const auto [start, length] = ConnectPasswordSpan(param);
+            rtl::TWipedBytes before(QStringView(param).left(start).toLocal8Bit());
+            rtl::TWipedBytes password(QStringView(param).mid(start, length).toLocal8Bit());
+            from = size_t(before.Bytes.size());
+            to = from + size_t(length > 0 ? password.Bytes.size() : 0);
+        }
+        rtl::Wipe(param);
+        std::memset(arg + from, '*', to - from);
+    }
 }
 
 } // namespace UCommandLine

@@ -36,7 +36,8 @@ struct TCmdLineParams {
     QString OpenObject;
     QString QueryObject;
     QString OpenFile;
-    // The first parameter as given (empty when there was none).
+    // The first parameter as given, the password of a "connect=" hidden (empty
+    // when there was none).
     QString FirstParam;
 
     void Init();
@@ -46,6 +47,7 @@ struct TCmdLineParams {
     void ExecuteParams();
     // Second phase: command file, open or query object, invalid objects, sessions.
     void ExecuteParams2();
+    // Logs on with Connect; afterwards Connect and the dialog's password are wiped.
     void ExecuteConnectParam();
     void ExecuteOpenObject();
     void ExecuteQueryObject();
@@ -63,4 +65,11 @@ extern TCmdLineParams CmdLineParams;
 namespace UCommandLine {
 // Init, then ParseParam for every parameter (the program path is not one).
 void InitCommandLineParameters(const QStringList& params);
+// The parameter with the password of a "connect=" value replaced by "*"s.
+QString HideConnectPassword(const QString& param);
+// Overwrites, in the process's own arguments, the password of every "connect="
+// parameter with "*"s, so that the process list no longer shows it (it shows
+// in /proc/<pid>/cmdline, which reads these bytes). Bytes that do not read
+// back as text hide the whole value.
+void HideConnectPasswords(int argc, char** argv);
 }

@@ -390,8 +390,9 @@ bool TFrmMain::ReconnectDatabase(int AConnectionID, const QString& AUsername, co
 
     // The main session takes over the new logon with its logon data; its
     // after-connect work runs as for a connect.
+    dac::TOraSession* main = DM->OraSessionMain;
     try {
-        DM->OraSessionMain->AdoptConnection(logon);
+        main->AdoptConnection(logon);
     } catch (const rtl::EAbort&) {
         throw;
     } catch (const rtl::Exception& e) {
@@ -401,6 +402,11 @@ bool TFrmMain::ReconnectDatabase(int AConnectionID, const QString& AUsername, co
         UFunc::ShowErrorMsg(e.Message());
         return false;
     }
+    // A password in its grace period logs on with a warning: the change is offered
+    // all the same, and Cancel keeps the logon with the old password.
+    if (const int warning = main->LogonWarning().Code; warning == 28002 || warning == 28011)
+        UFrmChangeExpiredPassword::ShowFrmChangeExpiredPassword(
+            AServer.isEmpty() ? AUsername : AUsername + u'@' + AServer, main);
 
     // Whatever the windows do, the main session's logon is complete and shown.
     const bool windowsConnected = ReconnectDocumentWindows();

@@ -5,6 +5,9 @@
 
 #include <QBuffer>
 
+#include <iterator>
+#include <random>
+
 #include "core/UCript.h"
 #include "core/UFunc.h"
 
@@ -154,38 +157,132 @@ TEST(Cipher, ClearTextPasswordsReadBackUnchanged)
     }
 }
 
-TEST(Cipher, DamagedCipherTextIsNoPassword)
-{
-    const QString stored = UFunc::CodePassw(QStringLiteral("secret"));
-    QByteArray bytes = Base64Decode(stored.toLatin1());
-    int undecodable = 0;
-    // Flipping bits in the last block spoils its count byte or the text.
-    for (int bit = 0; bit < 8; ++bit) {
-        QByteArray damaged = bytes;
-        damaged[16] = char(damaged[16] ^ (1 << bit));   // chaining value of the count block
-        damaged[31] = char(damaged[31] ^ 0x5A);
-        const QString text = QString::fromLatin1(Base64Encode(damaged));
-        QString back = QStringLiteral("unset");
-        if (!UFunc::TryDecodePassw(text, back)) {
-            ++undecodable;
-            EXPECT_TRUE(back.isEmpty());
-            EXPECT_TRUE(UFunc::DecodePassw(text).isEmpty());
-        } else {
-            EXPECT_NE(back, QStringLiteral("secret"));
-        }
-    }
-    EXPECT_GT(undecodable, 0);
+namespace {
 
-    // Cipher text whose count block says more than 15 bytes.
+// Cipher text under the real key from plain blocks as given (the last one is
+// the count block), with a leading block whose check covers Checked.
+QString Forge(const QByteArray& blocks, const QByteArray& checked)
+{
     const QByteArray key = Key();
     UCript::TRDLContext enc;
     UCript::InitEncryptRDL(key.constData(), 16, enc, true);
-    QByteArray iv(16, 7), last(16, 0);
-    last[15] = char(200);
-    UCript::EncryptRDL(enc, reinterpret_cast<uint8_t*>(iv.data()));
-    UCript::EncryptRDLCBC(enc, reinterpret_cast<const uint8_t*>(iv.constData()), reinterpret_cast<uint8_t*>(last.data()));
-    const QString forged = QString::fromLatin1(Base64Encode(iv + last));
-    QString back;
-    EXPECT_FALSE(UFunc::TryDecodePassw(forged, back));
-    EXPECT_THROW(UCript::RDLEncryptStringCBCExA(forged.toLatin1(), key.constData(), 16, false), UCript::ECipherException);
+    QByteArray chain(16, 0);
+    auto* c = reinterpret_cast<uint8_t*>(chain.data());
+    c[0] = 1;
+    c[1] = 2;
+    UCript::LeadingBlockCheck(c, checked, c + 2);
+    UCript::EncryptRDL(enc, c);
+    QByteArray out = chain;
+    for (qsizetype i = 0; i < blocks.size(); i += 16) {
+        QByteArray block = blocks.mid(i, 16);
+        UCript::EncryptRDLCBC(enc, c, reinterpret_cast<uint8_t*>(block.data()));
+        chain = block;
+        c = reinterpret_cast<uint8_t*>(chain.data());
+        out += block;
+    }
+    return QString::fromLatin1(Base64Encode(out));
+}
+
+// A count block: the bytes, zeros, the count.
+QByteArray CountBlock(const QByteArray& bytes)
+{
+    QByteArray b = bytes;
+    b.resize(15, '\0');
+    b.append(char(bytes.size()));
+    return b;
+}
+
+// Passwords of every length class, some with multi-byte characters.
+QByteArray RandomPassword(std::mt19937& rng)
+{
+    static const char* const pieces[] = {"a", "Z", "7", "#", " ", "/", "@", "\"", "é", "€", "пар", "🙂", "密"};
+    const int n = int(rng() % 24);
+    QByteArray p;
+    for (int i = 0; i < n; ++i) p += pieces[rng() % std::size(pieces)];
+    return p;
+}
+
+void ExpectNoPassword(const QString& text, const char* what, int round)
+{
+    QString back = QStringLiteral("unset");
+    EXPECT_FALSE(UFunc::TryDecodePassw(text, back)) << what << " " << round << ": " << back.toStdString();
+    EXPECT_TRUE(back.isEmpty()) << what << " " << round;
+}
+
+} // namespace
+
+TEST(Cipher, TextsUnderAnotherKeyAreNoPassword)
+{
+    std::mt19937 rng(20261213);
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray key(16, 0);
+        for (char& b : key) b = char(rng());
+        const QByteArray text = UCript::RDLEncryptStringCBCExA(RandomPassword(rng), key.constData(), 16, true);
+        ExpectNoPassword(QString::fromLatin1(text), "other key", round);
+        if (HasFailure()) break;
+    }
+}
+
+TEST(Cipher, DamagedCipherTextIsNoPassword)
+{
+    std::mt19937 rng(4711);
+    // Every single bit of texts of each length class.
+    for (const char* password : {"", "tiger", "fifteen chars!!", "sixteen chars!!!", "пароль sixteen", "a much longer password of forty chars."}) {
+        const QByteArray bytes = Base64Decode(UFunc::CodePassw(QString::fromUtf8(password)).toLatin1());
+        for (int bit = 0; bit < bytes.size() * 8; ++bit) {
+            QByteArray damaged = bytes;
+            damaged[bit / 8] = char(damaged[bit / 8] ^ (1 << (bit % 8)));
+            ExpectNoPassword(QString::fromLatin1(Base64Encode(damaged)), password, bit);
+        }
+    }
+    // Random bytes overwritten in random passwords.
+    for (int round = 0; round < 5000; ++round) {
+        const QByteArray password = RandomPassword(rng);
+        QByteArray damaged = Base64Decode(UFunc::CodePassw(QString::fromUtf8(password)).toLatin1());
+        const int at = int(rng() % damaged.size());
+        damaged[at] = char(damaged[at] ^ (1 + rng() % 255));
+        ExpectNoPassword(QString::fromLatin1(Base64Encode(damaged)), "overwritten", round);
+        if (HasFailure()) break;
+    }
+}
+
+TEST(Cipher, CountBlockAndPlainTextAreCheckedWhole)
+{
+    const QByteArray sixteen("sixteen chars!!!");
+    QByteArray padded = CountBlock("abc");
+    padded[7] = 1;
+    QByteArray count200 = CountBlock("abc");
+    count200[15] = char(200);
+    QByteArray count16 = CountBlock("abc");
+    count16[15] = 16;
+    const struct {
+        const char* Name;
+        QByteArray Blocks;
+        QByteArray Checked;
+        bool Accepted;
+    } cases[] = {
+        {"whole and valid", CountBlock("abc"), "abc", true},
+        {"two blocks", sixteen + CountBlock("é"), sixteen + "é", true},
+        {"empty", CountBlock(""), "", true},
+        {"a byte after the count not zero", padded, "abc", false},
+        {"count above 15", count200, "abc", false},
+        {"count of a whole block", count16, "abc", false},
+        {"check of another text", CountBlock("abc"), "abd", false},
+        {"check without the last block", sixteen + CountBlock("x"), sixteen, false},
+        {"not UTF-8", CountBlock("\xff"), "\xff", false},
+        {"overlong form", CountBlock("\xc0\xaf"), "\xc0\xaf", false},
+        {"surrogate", CountBlock("\xed\xa0\x80"), "\xed\xa0\x80", false},
+        {"cut sequence", CountBlock("ab\xe2\x82"), "ab\xe2\x82", false},
+        {"sequence across blocks", QByteArray("fifteen chars!!\xe2") + CountBlock("\x82\xac"), "fifteen chars!!\xe2\x82\xac", true},
+    };
+    for (const auto& c : cases) {
+        const QString text = Forge(c.Blocks, c.Checked);
+        QString back;
+        EXPECT_EQ(UFunc::TryDecodePassw(text, back), c.Accepted) << c.Name;
+        if (c.Accepted) EXPECT_EQ(back.toUtf8(), c.Checked) << c.Name;
+        else EXPECT_TRUE(back.isEmpty()) << c.Name;
+    }
+    // The routine itself refuses such text.
+    EXPECT_THROW(UCript::RDLEncryptStringCBCExA(Forge(padded, "abc").toLatin1(), Key().constData(), 16, false),
+                 UCript::ECipherException);
 }

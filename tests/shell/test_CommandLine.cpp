@@ -1,14 +1,27 @@
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "shell/UCommandLine.h"
 #include "shell/UFrmPreferences.h"
 #include "support/ScriptedUI.h"
 
 namespace {
+
+int gArgc = 0;
+char** gArgv = nullptr;
+// glibc hands the program's own arguments to every initialiser.
+__attribute__((constructor)) void KeepArguments(int argc, char** argv, char**)
+{
+    gArgc = argc;
+    gArgv = argv;
+}
 
 struct TParseCase {
     const char* Name;
@@ -202,4 +215,76 @@ TEST(CommandLine, SessionModeAndOracleHomeHoldAfterPreferencesAreReadAgain)
     EXPECT_TRUE(prefs.RBDualSession->isChecked());
     EXPECT_EQ(prefs.CBOracleHome->currentText(), QStringLiteral("Home2"));
     FrmPreferences = nullptr;
+}
+
+TEST(CommandLineSecrets, ConnectPasswordsAreHiddenInTheArguments)
+{
+    const struct {
+        const char* Arg;
+        const char* Hidden;
+    } cases[] = {
+        {"connect=scott/tiger@orcl", "connect=scott/*****@orcl"},
+        {"CONNECT=scott/tiger", "CONNECT=scott/*****"},
+        {"connect=\"scott/tiger@orcl\"", "connect=\"scott/*****@orcl\""},
+        {"connect=scott/\"ti@g r\"@orcl as sysdba", "connect=scott/********@orcl as sysdba"},
+        {"connect=scott/ti\"ger@orcl", "connect=scott/******@orcl"},
+        {"connect=scott/пароль@orcl", "connect=scott/************@orcl"},
+        {"connect=scott/\xff\xfe@orcl", "connect=*************"},   // not text: the whole value
+        {"connect=scott@orcl", "connect=scott@orcl"},
+        {"connect=scott\"@orcl", "connect=scott\"@orcl"},
+        {"connect=scott/@orcl", "connect=scott/@orcl"},
+        {"connect=", "connect="},
+        {"openfile=a/b@c", "openfile=a/b@c"},
+        {"xconnect=a/b@c", "xconnect=a/b@c"},
+        {"nologon", "nologon"},
+    };
+    // Our own copy of an argument vector.
+    std::vector<QByteArray> buffers{QByteArray("kestrin")};
+    for (const auto& c : cases) buffers.emplace_back(c.Arg);
+    std::vector<char*> argv;
+    for (QByteArray& b : buffers) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    UCommandLine::HideConnectPasswords(int(argv.size() - 1), argv.data());
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(QByteArray(argv[i + 1]), QByteArray(cases[i].Hidden)) << cases[i].Arg;
+    EXPECT_EQ(QByteArray(argv[0]), "kestrin");
+
+    // The first parameter is kept hidden the same way; the logon text itself is whole.
+    testsupport::TScriptedUI ui;
+    const TCmdLineParams p = Parsed({"connect=scott/tiger@orcl", "nologon"});
+    EXPECT_EQ(p.FirstParam, "connect=scott/*****@orcl");
+    EXPECT_EQ(p.Connect, "scott/tiger@orcl");
+}
+
+TEST(CommandLineSecrets, TheProcessListShowsNoPassword)
+{
+    // The child: hides its own arguments and writes what the process list reads.
+    const QString out = qEnvironmentVariable("KESTRIN_TEST_CMDLINE_OUT");
+    if (!out.isEmpty()) {
+        int argc = 0;
+        while (argc < gArgc && gArgv[argc]) ++argc;
+        UCommandLine::HideConnectPasswords(argc, gArgv);
+        QFile proc(QStringLiteral("/proc/self/cmdline"));
+        ASSERT_TRUE(proc.open(QIODevice::ReadOnly));
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(proc.readAll());
+        return;
+    }
+    QTemporaryDir dir;
+    const QString out2 = dir.filePath(QStringLiteral("cmdline"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KESTRIN_TEST_CMDLINE_OUT"), out2);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=CommandLineSecrets.TheProcessListShowsNoPassword"),
+                 QStringLiteral("connect=scott/tiger@orcl"), QStringLiteral("nologon")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    QFile file(out2);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> args = file.readAll().split('\0');
+    EXPECT_TRUE(args.contains("connect=scott/*****@orcl")) << args.join(' ').toStdString();
+    EXPECT_TRUE(args.contains("nologon"));
+    for (const QByteArray& a : args) EXPECT_FALSE(a.contains("tiger")) << a.toStdString();
 }

@@ -251,6 +251,54 @@ TEST_F(ConnectionCommands, ExpiredPasswordIsChangedAndTheLogonGoesOn)
     EXPECT_EQ(FrmConnections->CurrentDBConnectionID, 3);
 }
 
+TEST_F(ConnectionCommands, PasswordInItsGracePeriodOffersTheChange)
+{
+    TSessionWindow* a = Window("A");
+    const struct {
+        int Warning;
+        bool Change;
+    } cases[] = {{28002, true}, {28011, true}, {28002, false}, {28011, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Warning);
+        SCOPED_TRACE(c.Change);
+        server->SetLogonError("SCOTT", c.Warning);
+        bool shown = false;
+        ui.OnDialog([&](QDialog* d) {
+            shown = true;
+            EXPECT_EQ(d->objectName(), "FrmChangeExpiredPassword");
+            EXPECT_EQ(d->windowTitle(), "The password for scott@standin:logon has expired");
+            EXPECT_TRUE(DM->OraSessionMain->Connected());   // the logon itself succeeded
+            if (!c.Change) {
+                QTest::mouseClick(d->findChild<QPushButton*>("BtnCancel"), Qt::LeftButton);
+                return;
+            }
+            for (const char* name : {"EPassword", "EPassword2"})
+                QTest::keyClicks(d->findChild<QLineEdit*>(name), "fresh");
+            QTest::mouseClick(d->findChild<QPushButton*>("BtnOK"), Qt::LeftButton);
+        });
+        EXPECT_TRUE(Logon(4, "scott", "tiger"));
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(DM->OraSessionMain->Connected());
+        EXPECT_TRUE(a->OraSession1->Connected());
+        const QString password = c.Change ? "fresh" : "tiger";
+        EXPECT_EQ(DM->OraSessionMain->Password(), password);
+        EXPECT_EQ(a->OraSession1->Password(), password);
+        EXPECT_EQ(server->Password("SCOTT"), password);
+        EXPECT_EQ(FrmConnections->CurrentDBConnectionID, 4);
+        EXPECT_EQ(FrmMain->windowTitle(), "Kestrin for Oracle - scott@standin:logon");
+        EXPECT_TRUE(ui.Texts("errorwindow").isEmpty());
+        if (c.Change) {
+            // Changed back for the next case, which sets its warning again.
+            DM->OraSessionMain->ChangePassword("tiger");
+        }
+        EXPECT_EQ(ui.PendingAnswers(), 0);
+    }
+    // Without a warning the logon asks nothing.
+    server->SetLogonError("SCOTT", 0);
+    EXPECT_TRUE(Logon(4, "scott", "tiger"));
+    EXPECT_EQ(ui.Texts("dialog").size(), 4);
+}
+
 TEST_F(ConnectionCommands, NoSwitchOrLogOffWhileAWindowExecutes)
 {
     TSessionWindow* a = Window("A");

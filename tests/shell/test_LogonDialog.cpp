@@ -24,6 +24,7 @@
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "shell/UCommandLine.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
 #include "support/ScriptedUI.h"
@@ -36,6 +37,7 @@ namespace {
 
 TEST(LogonDialogParser, ReadsTheConnectionStringTypedAsUserName)
 {
+    // Password or Database nullptr: the text gives none.
     struct Case {
         const char* Text;
         bool Direct;
@@ -47,24 +49,54 @@ TEST(LogonDialogParser, ReadsTheConnectionStringTypedAsUserName)
         {"scott/tiger@orcl as sysdba", false, true, "scott", "tiger", "orcl", "", "", "", 1},
         {"scott/tiger@orcl  AS SYSOPER ", false, true, "scott", "tiger", "orcl", "", "", "", 2},
         {"scott/tiger@orcl as whatever", false, true, "scott", "tiger", "orcl", "", "", "", 0},
-        {"scott/\"ti@ger\"@orcl", false, true, "scott", "\"ti@ger\"", "orcl", "", "", "", 0},
-        {"scott/tiger", false, true, "scott", "tiger", "", "", "", "", 0},
-        {"scott@orcl", false, true, "scott", "", "orcl", "", "", "", 0},
+        {"scott/tiger as sysdba", false, true, "scott", "tiger", nullptr, "", "", "", 1},
+        {"scott/tiger", false, true, "scott", "tiger", nullptr, "", "", "", 0},
+        {"scott@orcl", false, true, "scott", nullptr, "orcl", "", "", "", 0},
         {"scott", false, false, "", "", "", "", "", "", 0},
         {"scott as sysdba", false, false, "", "", "", "", "", "", 1},
+        {"scott/tiger@db@x", false, true, "scott", "tiger", "db@x", "", "", "", 0},
+        {"sc@tt/tiger@orcl", false, true, "sc@tt", "tiger", "orcl", "", "", "", 0},
+        // quoted user names
+        {"\"Scott\"/tiger@orcl", false, true, "\"Scott\"", "tiger", "orcl", "", "", "", 0},
+        {"\"sc/ott\"/tiger@orcl", false, true, "\"sc/ott\"", "tiger", "orcl", "", "", "", 0},
+        {"\"sc@tt\"@orcl", false, true, "\"sc@tt\"", nullptr, "orcl", "", "", "", 0},
+        {"\"sc@tt\"", false, false, "", "", "", "", "", "", 0},
+        {"\"sc@tt\" as sysdba", false, false, "", "", "", "", "", "", 1},
+        // quoted passwords holding "@", "/" or a blank
+        {"scott/\"ti@ger\"@orcl", false, true, "scott", "\"ti@ger\"", "orcl", "", "", "", 0},
+        {"scott/\"ti/g@r\"@orcl", false, true, "scott", "\"ti/g@r\"", "orcl", "", "", "", 0},
+        {"scott/\"pa ss\"@orcl as sysdba", false, true, "scott", "\"pa ss\"", "orcl", "", "", "", 1},
+        {"scott/ti/ger@orcl", false, true, "scott", "ti/ger", "orcl", "", "", "", 0},
+        // a quote that is never closed quotes nothing
+        {"\"@orcl", false, true, "\"", nullptr, "orcl", "", "", "", 0},
+        {"scott\"@orcl", false, true, "scott\"", nullptr, "orcl", "", "", "", 0},
+        {"scott/ti\"ger@orcl", false, true, "scott", "ti\"ger", "orcl", "", "", "", 0},
+        {"scott/\"ti@ger\"x\"@orcl", false, true, "scott", "\"ti@ger\"x\"", "orcl", "", "", "", 0},
+        // empty parts
+        {"/@orcl", false, true, "", "", "orcl", "", "", "", 0},
+        {"scott/@", false, true, "scott", "", "", "", "", "", 0},
+        {"scott/tiger@", false, true, "scott", "tiger", "", "", "", "", 0},
+        {"@", false, true, "", nullptr, "", "", "", "", 0},
+        {"/", false, true, "", "", nullptr, "", "", "", 0},
+        // the direct page
         {"sys/pw@db1:1522/XE as sysdba", true, true, "sys", "pw", "db1:1522/XE", "db1", "1522", "XE", 1},
         {"sys/pw@db1:XE", true, true, "sys", "pw", "db1:XE", "db1", "", "XE", 0},
         {"sys/pw@XE", true, true, "sys", "pw", "XE", "", "", "XE", 0},
+        {"sys/\"p@w\"@db1:1522/XE", true, true, "sys", "\"p@w\"", "db1:1522/XE", "db1", "1522", "XE", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
-        const auto r = UFrmConnections::ParseConnectionString(QString::fromUtf8(c.Text), c.Direct);
+        const QString text = QString::fromUtf8(c.Text);
+        const auto r = UFrmConnections::ParseConnectionString(text, c.Direct);
         EXPECT_EQ(r.Changed, c.Changed);
         EXPECT_EQ(r.ModeIndex, c.Mode);
         if (!c.Changed) continue;
         EXPECT_EQ(r.Username, c.User);
-        EXPECT_EQ(r.Password, c.Password);
-        EXPECT_EQ(r.Database, c.Database);
+        EXPECT_EQ(r.HasPassword, c.Password != nullptr);
+        EXPECT_EQ(r.Password, c.Password ? c.Password : "");
+        if (c.Password) EXPECT_EQ(text.mid(r.PasswordStart, r.Password.size()), r.Password);
+        EXPECT_EQ(r.HasDatabase, c.Database != nullptr);
+        EXPECT_EQ(r.Database, c.Database ? c.Database : "");
         if (c.Direct) {
             EXPECT_EQ(r.Host, c.Host);
             EXPECT_EQ(r.Port, c.Port);
@@ -175,6 +207,82 @@ TEST_F(LogonDialog, TestReportsTheTypedLogonAndLeavesTheBackgroundSessionDisconn
     EXPECT_TRUE(ui.Texts("errorwindow")[0].startsWith("scott@" + kServer + "\nORA-01017"));
     EXPECT_FALSE(DM->OraSessionMainDop->Connected());
     EXPECT_FALSE(DM->OraSessionMain->Connected());
+}
+
+namespace {
+// Notes at every message whether the background session's lock is free.
+class TLockProbeUI : public testsupport::TScriptedUI {
+public:
+    QList<bool> LockFree;
+    int MessageBox(const QString& text, const QString& caption, int flags) override
+    {
+        Probe();
+        return TScriptedUI::MessageBox(text, caption, flags);
+    }
+    int ExecDialog(QDialog* dialog) override
+    {
+        Probe();
+        return TScriptedUI::ExecDialog(dialog);
+    }
+
+private:
+    void Probe()
+    {
+        const bool free = DM->DopSessionLock().tryLock();
+        if (free) DM->DopSessionLock().unlock();
+        LockFree << free;
+    }
+};
+} // namespace
+
+TEST_F(LogonDialog, TestShowsItsMessageAfterLettingGoOfTheBackgroundSession)
+{
+    TLockProbeUI probe;
+    FrmConnections->EUsername->setText("scott/tiger@" + kServer);
+    FrmConnections->TestConnect(false);
+    FrmConnections->EPassword->setText("lion");
+    FrmConnections->TestConnect(false);
+    EXPECT_EQ(probe.Texts("information").size(), 1);
+    EXPECT_EQ(probe.Texts("errorwindow").size(), 1);
+    EXPECT_EQ(probe.LockFree, (QList<bool>{true, true}));
+    // The tested password is not left on the background session.
+    EXPECT_TRUE(DM->OraSessionMainDop->Password().isEmpty());
+}
+
+TEST_F(LogonDialog, ConnectParameterReadsQuotesAndForgetsThePassword)
+{
+    const struct {
+        const char* Connect;
+        const char* User;
+        const char* Password;
+        bool Connected;
+    } cases[] = {
+        {"\"scott/tiger@standin:dialog\"", "scott", "tiger", true},
+        {"scott/tiger@standin:dialog as whatever", "scott", "tiger", true},
+        {"\"@standin:dialog", "", "", false},
+        {"scott\"@standin:dialog", "scott\"", "", false},
+        {"scott/ti\"ger@standin:dialog", "scott", "ti\"ger", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Connect);
+        DM->OraSessionMain->Disconnect();
+        FrmConnections->ClearAllFields();
+        const QString userBefore = DM->OraSessionMain->Username();
+        CmdLineParams.Connect = QString::fromUtf8(c.Connect);
+        CmdLineParams.ExecuteConnectParam();
+        EXPECT_EQ(DM->OraSessionMain->Connected(), c.Connected);
+        if (c.Connected) {
+            EXPECT_EQ(DM->OraSessionMain->Username(), c.User);
+            EXPECT_EQ(DM->OraSessionMain->Password(), c.Password);
+            EXPECT_EQ(DM->OraSessionMain->Server(), kServer);
+        } else {
+            // A refused logon leaves the main session as it was; what was sent is
+            // told by the refusal (the parser's own cases check every part).
+            EXPECT_EQ(DM->OraSessionMain->Username(), userBefore);
+        }
+        EXPECT_TRUE(CmdLineParams.Connect.isEmpty());
+        EXPECT_TRUE(FrmConnections->EPassword->text().isEmpty());
+    }
 }
 
 TEST_F(LogonDialog, BothModeListsStayInStepForEveryMode)

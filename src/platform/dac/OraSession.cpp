@@ -93,6 +93,7 @@ QString TOraSession::Action() const { QMutexLocker l(&FParamsLock); return FClie
 QString TOraSession::ClientIdentifier() const { QMutexLocker l(&FParamsLock); return FClientInfo.ClientIdentifier; }
 int TOraSession::CallTimeout() const { QMutexLocker l(&FParamsLock); return FCallTimeout; }
 TOraWarning TOraSession::LastWarning() const { QMutexLocker l(&FParamsLock); return FLastWarning; }
+TOraWarning TOraSession::LogonWarning() const { QMutexLocker l(&FParamsLock); return FLogonWarning; }
 
 void TOraSession::SetModule(const QString& v) { QMutexLocker l(&FParamsLock); FClientInfo.Module = v; FClientInfoChanged = true; }
 void TOraSession::SetAction(const QString& v) { QMutexLocker l(&FParamsLock); FClientInfo.Action = v; FClientInfoChanged = true; }
@@ -242,6 +243,7 @@ void TOraSession::DoConnect(const QString* newPassword)
     // The logon's warning (a password in its grace period) outlives the set-up calls.
     QMutexLocker l(&FParamsLock);
     if (!FLastWarning.IsSet()) FLastWarning = logonWarning;
+    FLogonWarning = logonWarning;
 }
 
 void TOraSession::Connect()
@@ -285,7 +287,7 @@ void TOraSession::AdoptConnection(TOraSession& source)
         home = source.FHomeName; direct = source.FDirect; mode = source.FConnectMode;
         banner = std::exchange(source.FServerVersionFull, QString());
         release = std::exchange(source.FServerVersion, QString());
-        warning = source.FLastWarning;
+        warning = std::exchange(source.FLogonWarning, TOraWarning());
     }
     {
         std::unique_lock<QRecursiveMutex> call(FCallMutex);
@@ -311,8 +313,10 @@ void TOraSession::AdoptConnection(TOraSession& source)
             DropConnection(false);
             throw;
         }
+        // The logon's warning (a password in its grace period) comes with it.
         QMutexLocker l(&FParamsLock);
         if (!FLastWarning.IsSet()) FLastWarning = warning;
+        FLogonWarning = warning;
     }
     if (AfterConnect) AfterConnect(this);
 }
@@ -329,6 +333,7 @@ void TOraSession::ChangePassword(const QString& newPassword)
         }
         QMutexLocker l(&FParamsLock);
         FPassword = newPassword;
+        FLogonWarning = TOraWarning();   // the new password is out of its grace period
         return;
     }
     if (BeforeConnect) BeforeConnect(this);
@@ -353,6 +358,7 @@ void TOraSession::DropConnection(bool lost)
         QMutexLocker l(&FParamsLock);
         FServerVersion.clear();
         FServerVersionFull.clear();
+        FLogonWarning = TOraWarning();
     }
     {
         QMutexLocker l(&FConnLock);

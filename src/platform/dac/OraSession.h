@@ -137,6 +137,9 @@ public:
     // The warning the last call succeeded with (ORA-28002 at logon in the grace period, ORA-24344
     // after CREATE of a unit with compilation errors, ...); none when the last call had none.
     TOraWarning LastWarning() const;
+    // The warning the current connection's logon succeeded with (ORA-28002, ORA-28011 in the
+    // password's grace period), kept while it is connected; none when it had none.
+    TOraWarning LogonWarning() const;
     // The server release ("19.0.0.0.0") and banner; empty while disconnected.
     QString ServerVersion() const;
     QString ServerVersionFull() const;
@@ -351,6 +354,7 @@ private:
     bool FClientInfoChanged = false;
     int FCallTimeout = 0;
     TOraWarning FLastWarning;
+    TOraWarning FLogonWarning;
     bool FDirect = false;
     TConnectMode FConnectMode = cmNormal;
     bool FAutoCommit = true;

@@ -1,5 +1,7 @@
 #include "platform/rtl/Aes128.h"
 
+#include "platform/rtl/SecureMemory.h"
+
 #include <QFile>
 #include <QMutex>
 
@@ -97,9 +99,10 @@ bool TAes128::Apply(uint8_t* block)
     if (!FCtx) return false;
     uint8_t out[32];
     int len = 0;
-    if (Api().EVP_CipherUpdate(static_cast<EVP_CIPHER_CTX*>(FCtx), out, &len, block, 16) != 1 || len != 16) return false;
-    std::memcpy(block, out, 16);
-    return true;
+    const bool ok = Api().EVP_CipherUpdate(static_cast<EVP_CIPHER_CTX*>(FCtx), out, &len, block, 16) == 1 && len == 16;
+    if (ok) std::memcpy(block, out, 16);
+    SecureZero(out, sizeof out);
+    return ok;
 }
 
 bool Pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, QByteArray& key)

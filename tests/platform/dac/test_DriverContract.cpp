@@ -150,9 +150,20 @@ TEST_F(DriverContract, LogonInTheGracePeriodSucceedsWithItsWarning)
         EXPECT_TRUE(Session.Connected());
         EXPECT_EQ(Session.LastWarning().Code, c.code);
         EXPECT_EQ(Session.LastWarning().Message, QString::fromLatin1(c.message));
-        // The next call has its own outcome.
+        // The next call has its own outcome; the logon's warning stays with the connection.
         Session.ExecSQL(QStringLiteral("select 1 from dual"));
         EXPECT_FALSE(Session.LastWarning().IsSet());
+        EXPECT_EQ(Session.LogonWarning().Code, c.code);
+        // A new password ends the grace period: the next logon has no warning.
+        Session.ChangePassword(QStringLiteral("fresh"));
+        EXPECT_FALSE(Session.LogonWarning().IsSet());
+        Session.Disconnect();
+        Session.Connect();
+        EXPECT_FALSE(Session.LogonWarning().IsSet());
+        EXPECT_FALSE(Session.LastWarning().IsSet());
+        Session.ChangePassword(QStringLiteral("tiger"));
+        Session.Disconnect();
+        EXPECT_FALSE(Session.LogonWarning().IsSet());
     }
     // An expired password still refuses the logon.
     Server->SetLogonError(QStringLiteral("scott"), 28001);

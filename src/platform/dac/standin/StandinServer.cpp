@@ -532,7 +532,8 @@ void TStandinServer::ChangePassword(const QString& user, const QString& oldPassw
     FAccounts[u] = fresh;
     if (store) StoreAccount(u, fresh);
     auto err = FLogonErrors.find(u);
-    if (err != FLogonErrors.end() && (err->second == 28001 || err->second == 28002)) FLogonErrors.erase(err);
+    if (err != FLogonErrors.end() && (err->second == 28001 || err->second == 28002 || err->second == 28011))
+        FLogonErrors.erase(err);
 }
 
 void TStandinServer::SessionEnded(int sessionId)

@@ -178,7 +178,8 @@ public:
     void SetAllowAnyLogon(bool allow);
     // Makes logons of a user (empty: of everyone) fail with an ORA error:
     // 1017, 1005, 28000, 28001, ... 0 removes it. 28002 (password in its grace
-    // period) and 28011 (about to expire) let the logon succeed with that warning.
+    // period) and 28011 (about to expire) let the logon succeed with that warning;
+    // a change of the password removes 28001, 28002 and 28011.
     void SetLogonError(const QString& user, int code);
     // The password as kept: the text given on a named server, its salted hash on the file server.
     QString Password(const QString& user) const;
