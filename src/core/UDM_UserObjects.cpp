@@ -11,7 +11,7 @@
 
 #include "core/TextsStore.h"
 #include "core/UFunc.h"
-#include "framework/UCacheCA.h"
+#include "core/UCacheCA.h"
 #include "platform/dac/OraAccess.h"
 #include "platform/data/MemTableEh.h"
 #include "shell/UFrmPreferences.h"

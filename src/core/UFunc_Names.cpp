@@ -1,6 +1,6 @@
 #include "core/UFunc_Names.h"
 
-#include "browser/UObjectsOperations.h"
+#include "core/UObjectsOperations.h"
 #include "core/UDM.h"
 #include "platform/rtl/StringLists.h"
 

@@ -9,7 +9,7 @@
 #include "core/UMyDictionary.h"
 #include "platform/dac/OraScriptParser.h"
 #include "platform/editor/SyntaxMemo.h"
-#include "plsql/UDebugExpression.h"
+#include "core/UDebugExpression.h"
 #include "shell/UFrmPreferences.h"
 
 namespace UFunc {

@@ -9,9 +9,8 @@
 #include <QPushButton>
 
 #include "core/UFunc_Messages.h"
+#include "core/UGraphicFormats.h"
 #include "platform/vcl/Dialogs.h"
-
-#include "shell/UFrmSplash.h"
 
 namespace UPasswordFields {
 
@@ -28,7 +27,7 @@ void SetBackground(QWidget* Widget, int Color)
 
 void CopySplashImage(QLabel* Target)
 {
-    if (FrmSplash && FrmSplash->ImgSplash) Target->setPixmap(FrmSplash->ImgSplash->pixmap());
+    Target->setPixmap(UGraphicFormats::ProductPicture());
 }
 
 void ShowMatch(QLabel* LMsg, const QLineEdit* Password, const QLineEdit* Verify)

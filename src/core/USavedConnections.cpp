@@ -4,7 +4,6 @@
 
 #include "core/UFunc.h"
 #include "platform/data/MemTableEh.h"
-#include "shell/UFrmMain.h"
 
 using namespace db;
 
@@ -95,7 +94,7 @@ TSavedConnections::~TSavedConnections() = default;
 
 QString TSavedConnections::GetXMLFileName()
 {
-    return UFrmMain::GetProgramSettingsDir() + QStringLiteral("connections.xml");
+    return UFunc::GetProgramSettingsDir() + QStringLiteral("connections.xml");
 }
 
 void TSavedConnections::CalcFields()

@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "browser/UObjectsOperations.h"
+#include "core/UObjectsOperations.h"
 #include "core/TextsStore.h"
 #include "core/UDM.h"
 #include "core/UFunc.h"

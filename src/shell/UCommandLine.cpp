@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 
-#include "browser/UObjectsOperations.h"
+#include "core/UObjectsOperations.h"
 #include "core/UFrmConnections.h"
 #include "core/UFunc.h"
 #include "shell/UFrmMain.h"

@@ -51,12 +51,12 @@ const QString kDefaultIni = QStringLiteral("default.ini");
 QString GetPreferencesFileName()
 {
     if (!CmdLineParams.PrefFile.isEmpty()) return CmdLineParams.PrefFile;
-    return UFrmMain::GetProgramSettingsDir() + kDefaultIni;
+    return UFunc::GetProgramSettingsDir() + kDefaultIni;
 }
 
 QString GetIsPortableFileName()
 {
-    return QDir(UFrmMain::GetProgramDir()).filePath(kPortable);
+    return QDir(UFunc::GetProgramDir()).filePath(kPortable);
 }
 
 bool IsPortableApplication()
@@ -66,7 +66,7 @@ bool IsPortableApplication()
 
 QString GetHotKeysFileName()
 {
-    return UFrmMain::GetProgramSettingsDir() + kHotKeysFile;
+    return UFunc::GetProgramSettingsDir() + kHotKeysFile;
 }
 
 void SaveFont(const QString& Section, rtl::TIniFile& IniFile, const vcl::TFont& Font)
@@ -502,7 +502,7 @@ void TFrmPreferences::LoadObjectFolders()
         db::TDataSet::TDataSetNotifyEvent Event;
         ~TRestore() { T->AfterScroll = Event; }
     } restore{t, afterScroll};
-    TMemTableEhHelper::LoadFromXMLFile(t, UFrmMain::GetProgramSettingsDir() + kObjectsFile);
+    TMemTableEhHelper::LoadFromXMLFile(t, UFunc::GetProgramSettingsDir() + kObjectsFile);
     {
         // The grids on the table see the merged rows once, not after every row, and
         // the table is sorted once at the end, not after every posted row.
@@ -539,7 +539,7 @@ void TFrmPreferences::LoadObjectFolders()
 void TFrmPreferences::LoadPreferences(const QString& PreferencesFileName, bool AFirst)
 {
     rtl::TIniFile ini(PreferencesFileName);
-    const QString settings = UFrmMain::GetProgramSettingsDir();
+    const QString settings = UFunc::GetProgramSettingsDir();
 
     // Oracle homes and client libraries are listed once.
     const QString ociLibrary = ini.ReadString(QStringLiteral("Oracle Connection"), QStringLiteral("CBOCILibrary"), QString());
@@ -636,7 +636,7 @@ void TFrmPreferences::LoadPreferences(const QString& PreferencesFileName, bool A
 void TFrmPreferences::SavePreferences(const QString& PreferencesFileName)
 {
     rtl::TIniFile ini(PreferencesFileName);
-    const QString settings = UFrmMain::GetProgramSettingsDir();
+    const QString settings = UFunc::GetProgramSettingsDir();
 
     for (const char* s : {"Oracle Connection", "Oracle Options", "Oracle Compiler", "Oracle Output"})
         WriteSection(ini, QString::fromLatin1(s));
@@ -716,7 +716,7 @@ void TFrmPreferences::SavePreferences(const QString& PreferencesFileName)
         // The user's settings move with the switch: the newly selected folder
         // gets this file and whatever side files it lacks before anything is
         // read from it.
-        CopySideFilesTo(settings, UFrmMain::GetProgramSettingsDir(), PreferencesFileName);
+        CopySideFilesTo(settings, UFunc::GetProgramSettingsDir(), PreferencesFileName);
     }
 }
 

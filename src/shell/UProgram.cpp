@@ -15,7 +15,8 @@
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
 #include "shell/UFrmSplash.h"
-#include "shell/UFrmWindowList.h"
+#include "framework/UFrmWindowList.h"
+#include "sqlwindows/UFrmSQLWindow.h"
 #include "sqlwindows/EhLibODAC.h"
 #include "sqlwindows/UFrmBindVariables.h"
 #include "sqlwindows/UFrmGridExportSettings.h"
@@ -38,11 +39,18 @@ T* Create(G*& global)
 }
 } // namespace
 
+void RegisterWindowRoutes()
+{
+    UFrmSQLWindow::RegisterRoutes();
+    UFrmObjects::RegisterRoutes();
+}
+
 QList<QObject*> CreateSharedForms(const QStringList& params)
 {
     UCommandLine::InitCommandLineParameters(params);
     // The grids' sorting and filtering of queries, tables and memory tables.
     EhLibODAC::Initialize();
+    RegisterWindowRoutes();
     Created.clear();
     Create<TFrmMain>(FrmMain);
     Create<TFrmSplash>(FrmSplash)->ShowIfNecessary();

@@ -17,7 +17,7 @@
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_SqlText.h"
 #include "core/UFunc_UIHelpers.h"
-#include "framework/UFrmSQLTextEditor.h"
+#include "core/UFrmSQLTextEditor.h"
 #include "framework/UFrmMDIChild.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/data/DataDriverEh.h"

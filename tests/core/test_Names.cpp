@@ -1,7 +1,7 @@
 #include <QCheckBox>
 #include <gtest/gtest.h>
 
-#include "browser/UObjectsOperations.h"
+#include "core/UObjectsOperations.h"
 #include "core/UDM.h"
 #include "core/UFunc_Names.h"
 #include "shell/UFrmPreferences.h"

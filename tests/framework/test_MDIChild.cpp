@@ -28,7 +28,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
-#include "shell/UFrmWindowList.h"
+#include "framework/UFrmWindowList.h"
 #include "support/ScriptedUI.h"
 #include "support/ShellForms.h"
 #include "support/Waiting.h"

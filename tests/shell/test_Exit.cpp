@@ -13,7 +13,7 @@
 #include "platform/dac/standin/StandinServer.h"
 #include "shell/UFrmCloseApplicationDialog.h"
 #include "shell/UFrmPreferences.h"
-#include "shell/UFrmRestoreWindows.h"
+#include "framework/UFrmRestoreWindows.h"
 #include "support/ScriptedUI.h"
 
 #include "ShellFixture.h"

@@ -13,7 +13,7 @@
 #include "core/TextsStore.h"
 #include "core/UFrmSessionInfo.h"
 #include "core/UFunc_Files.h"
-#include "framework/UFrmSQLTextEditor.h"
+#include "core/UFrmSQLTextEditor.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBVertGridEh.h"

@@ -31,7 +31,7 @@
 #include "platform/vcl/Forms.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
-#include "shell/UFrmWindowList.h"
+#include "framework/UFrmWindowList.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
 #include "sqlwindows/UFrmSQLWindow.h"
