@@ -8,10 +8,10 @@
 
 #include "core/TextsStore.h"
 #include "core/UDM.h"
+#include "core/UFrmSQLTextEditor.h"
 #include "core/UFunc_Files.h"
 #include "core/UFunc_Messages.h"
 #include "core/UMainWindow.h"
-#include "core/UFrmSQLTextEditor.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/grid/DBVertGridEh.h"
 #include "platform/vcl/Dialogs.h"

@@ -7,9 +7,9 @@
 #include <QRadioButton>
 #include <QToolButton>
 
-#include "core/UObjectsOperations.h"
 #include "core/UFrmConnections.h"
 #include "core/UFunc.h"
+#include "core/UObjectsOperations.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
 

@@ -26,6 +26,7 @@
 #include "core/UFrmConnections.h"
 #include "core/UFunc.h"
 #include "framework/UFrmMDIChildWithScript.h"
+#include "framework/UFrmRestoreWindows.h"
 #include "platform/dac/OraSession.h"
 #include "platform/vcl/Dialogs.h"
 #include "core/UObjectsOperations.h"
@@ -39,7 +40,6 @@
 #include "shell/UCommandLine.h"
 #include "shell/UFrmCloseApplicationDialog.h"
 #include "shell/UFrmPreferences.h"
-#include "framework/UFrmRestoreWindows.h"
 #include "shell/UMainToolbar.h"
 #include "tools/UFrmConfigScripts.h"
 

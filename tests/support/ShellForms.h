@@ -14,11 +14,11 @@
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
 #include "framework/UFrmMDIChild.h"
+#include "framework/UFrmWindowList.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
 #include "shell/UProgram.h"
-#include "framework/UFrmWindowList.h"
 #include "support/Waiting.h"
 
 namespace testsupport {
