@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "core/UFunc_Files.h"
 #include "platform/dac/standin/StandinDriver.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/rtl/SecureMemory.h"
@@ -24,7 +25,7 @@ int main(int argc, char* argv[])
     // The stand-in server is reached with the server string "standin"; its database
     // lives in the settings folder and is opened only at the first logon.
     try {
-        dac::standin::TStandinServer::SetDefaultDatabaseFile(UFrmMain::GetProgramSettingsDir()
+        dac::standin::TStandinServer::SetDefaultDatabaseFile(UFunc::GetProgramSettingsDir()
                                                              + QStringLiteral("standin.db"));
     } catch (const rtl::EInOutError&) {
         // The main window says so once it is shown.

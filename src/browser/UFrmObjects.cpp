@@ -1,5 +1,7 @@
 #include "browser/UFrmObjects.h"
 
+#include "core/UObjectsOperations.h"
+
 TFrmObjects* FrmObjects = nullptr;
 
 TFrmObjects::TFrmObjects(QWidget* owner) : QWidget(owner)
@@ -25,4 +27,11 @@ void TFrmObjects::CloseUsersDropDown()
 void TFrmObjects::RefreshObjectType(TObjectTypeIg)
 {
     // The folders come with the object browser.
+}
+
+void UFrmObjects::RegisterRoutes()
+{
+    UObjectsOperations::Routes().RefreshObjectType = [](TObjectTypeIg kind) {
+        if (FrmObjects) FrmObjects->RefreshObjectType(kind);
+    };
 }

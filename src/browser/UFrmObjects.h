@@ -22,3 +22,11 @@ public:
 };
 
 extern TFrmObjects* FrmObjects;
+
+namespace UFrmObjects {
+
+// Fills the object browser's entries of the object operations' routes (RefreshObjectType goes
+// to FrmObjects while it exists).
+void RegisterRoutes();
+
+} // namespace UFrmObjects

@@ -11,9 +11,9 @@
 #include "core/TextsStore.h"
 #include "core/UDM_SPR.h"
 #include "core/UDM_Texts.h"
-#include "browser/UObjectsOperations.h"
 #include "core/UFunc.h"
-#include "shell/UFrmMain.h"
+#include "core/UMainWindow.h"
+#include "core/UObjectsOperations.h"
 #include "shell/UFrmPreferences.h"
 #include "platform/dac/OraAccess.h"
 #include "platform/data/MemTableEh.h"
@@ -277,7 +277,7 @@ void TDM::OraSessionMainAfterConnect()
         FrmPreferences->UpdateNLSParams();
     }
     UDM::ClearCasheUserObjects();
-    if (FrmMain) FrmMain->tbLogOff->setEnabled(true);
+    if (TMainWindow* m = UMainWindow::Get()) m->tbLogOff->setEnabled(true);
 }
 
 void TDM::OraSessionDualAfterConnect()
@@ -290,7 +290,7 @@ void TDM::OraSessionDualAfterConnect()
 
 void TDM::OraSessionMainAfterDisconnect()
 {
-    if (FrmMain) FrmMain->tbLogOff->setEnabled(false);
+    if (TMainWindow* m = UMainWindow::Get()) m->tbLogOff->setEnabled(false);
     User.clear();
     SessionEdition.clear();
     ++FLoadGeneration;

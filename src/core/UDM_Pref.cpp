@@ -5,7 +5,7 @@
 
 #include "platform/editor/AutoReplace.h"
 #include "core/UFunc_Names.h"
-#include "framework/UCheckParamCompletionFunctions.h"
+#include "core/UCheckParamCompletionFunctions.h"
 #include "platform/editor/KeyMapping.h"
 #include "platform/editor/MacroRecorder.h"
 #include "platform/editor/ParamCompletion.h"

@@ -10,8 +10,8 @@
 #include <typeinfo>
 
 #include "core/TextsStore.h"
+#include "core/UCacheCA.h"
 #include "core/UFunc.h"
-#include "framework/UCacheCA.h"
 #include "platform/dac/OraAccess.h"
 #include "platform/data/MemTableEh.h"
 #include "shell/UFrmPreferences.h"

@@ -8,10 +8,10 @@
 
 #include "core/UDM.h"
 #include "core/UFrmConnections.h"
+#include "core/UMainWindow.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/vcl/ExtCtrls.h"
-#include "shell/UFrmMain.h"
 
 TFrmConnList* FrmConnList = nullptr;
 
@@ -157,9 +157,10 @@ void TFrmConnList::UpdateConnListFromDS()
 void TFrmConnList::DBGridConnListDblClick()
 {
     db::TMemTableEh* t = MT_Connections;
-    if (t->IsEmpty() || !FrmMain) return;
+    TMainWindow* main = UMainWindow::Get();
+    if (t->IsEmpty() || !main) return;
     // The same logon as the connection menu's item of this row.
     QAction item;
     item.setData(t->FieldByName(QStringLiteral("ID"))->AsInteger());
-    FrmMain->miChangeConnClick(&item);
+    main->miChangeConnClick(&item);
 }

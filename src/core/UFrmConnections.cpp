@@ -24,6 +24,7 @@
 #include "core/UFrmConnPassword.h"
 #include "core/UFunc_Files.h"
 #include "core/UFunc_Messages.h"
+#include "core/UMainWindow.h"
 #include "core/UPasswordFields.h"
 #include "platform/dac/OraScriptParser.h"
 #include "platform/dac/OraServerEnumerator.h"
@@ -35,7 +36,6 @@
 #include "platform/rtl/SecureMemory.h"
 #include "platform/vcl/ColorBox.h"
 #include "platform/vcl/Dialogs.h"
-#include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
 
 TFrmConnections* FrmConnections = nullptr;
@@ -429,15 +429,16 @@ void TFrmConnections::setVisible(bool visible)
 void TFrmConnections::showEvent(QShowEvent* event)
 {
     TBaseForm::showEvent(event);
-    if (FrmMain) FrmMain->IniPropStorageEh.RestoreForm(this);
+    TMainWindow* main = UMainWindow::Get();
+    if (main) main->IniPropStorageEh.RestoreForm(this);
     try {
         LoadMT();
     } catch (const rtl::Exception& e) {
         UFunc::ShowErrorMsg(e.Message());
     }
-    if (FrmMain && !FrmMain->IniPropStorageEh.IniFileName.isEmpty()) {
+    if (main && !main->IniPropStorageEh.IniFileName.isEmpty()) {
         try {
-            DBGridConnections->RestoreColumnsLayoutIni(rtl::TIniFile(FrmMain->IniPropStorageEh.IniFileName),
+            DBGridConnections->RestoreColumnsLayoutIni(rtl::TIniFile(main->IniPropStorageEh.IniFileName),
                                                        GridLayoutSection());
         } catch (const rtl::Exception&) {
             // An unreadable layout file leaves the grid as it is.
@@ -462,10 +463,11 @@ void TFrmConnections::hideEvent(QHideEvent* event)
     // An open edit panel is cancelled first.
     if (SBConnAddProps->isVisible()) VisibleEditConnMode(false);
     if (MT_Connections->State() == db::dsEdit || MT_Connections->State() == db::dsInsert) MT_Connections->Cancel();
-    if (FrmMain) FrmMain->IniPropStorageEh.SaveForm(this);
-    if (FrmMain && !FrmMain->IniPropStorageEh.IniFileName.isEmpty()) {
+    TMainWindow* main = UMainWindow::Get();
+    if (main) main->IniPropStorageEh.SaveForm(this);
+    if (main && !main->IniPropStorageEh.IniFileName.isEmpty()) {
         try {
-            rtl::TIniFile ini(FrmMain->IniPropStorageEh.IniFileName);
+            rtl::TIniFile ini(main->IniPropStorageEh.IniFileName);
             DBGridConnections->SaveColumnsLayoutIni(ini, GridLayoutSection());
             ini.UpdateFile();
         } catch (const rtl::Exception& e) {
@@ -596,9 +598,10 @@ void TFrmConnections::DoConnectFromGrid()
             != QDialog::Accepted)
             return;
     }
-    if (!FrmMain->ReconnectDatabase(id, user, password, server, mode, direct)) return;
+    TMainWindow* main = UMainWindow::Get();
+    if (!main->ReconnectDatabase(id, user, password, server, mode, direct)) return;
     if (DM->OraSessionMain->Connected()) {
-        FrmMain->ActiveConnectionSettings.SetSettings();
+        main->ActiveConnectionSettings.SetSettings();
         done(QDialog::Accepted);
     }
 }
@@ -606,14 +609,15 @@ void TFrmConnections::DoConnectFromGrid()
 void TFrmConnections::DoConnectFromButton()
 {
     CreateLogonPages();
-    if (!FrmMain->ReconnectDatabase(0, EUsername->text(), EPassword->text(), GetDatabaseString(),
-                                    CBConnectMode->currentText(), CBDirectMode->isChecked()))
+    TMainWindow* main = UMainWindow::Get();
+    if (!main->ReconnectDatabase(0, EUsername->text(), EPassword->text(), GetDatabaseString(),
+                                 CBConnectMode->currentText(), CBDirectMode->isChecked()))
         return;
     if (SaveConnectionInfoFromControls()) {
         // The logon now stands for the saved row, so its settings and marks follow it.
         CurrentDBConnectionID = Int(MT_Connections, "ID");
         AddConnectionInfo(CurrentDBConnectionID);
-        FrmMain->ActiveConnectionSettings.SetSettings();
+        main->ActiveConnectionSettings.SetSettings();
         if (FrmConnList) FrmConnList->UpdateConnListFromDS();
     }
     if (DM->OraSessionMain->Connected()) {

@@ -17,10 +17,10 @@
 
 #include "core/UFunc_Files.h"
 #include "core/UFunc_Messages.h"
+#include "core/UMainWindow.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/vcl/ColorBox.h"
-#include "shell/UFrmMain.h"
 
 namespace {
 const char* const kProtectFields[] = {"ProtectDropCommand", "ProtectExecProgWnd", "ProtectExecSQLTestWnd"};
@@ -217,8 +217,8 @@ void TFrmConnections::BtnConnSaveClick()
     SaveMT();
     UpdateConnTypeListInCBox();
     // Changed protection levels of the current connection apply at once.
-    if (t->FieldByName(QStringLiteral("ID"))->AsInteger() == CurrentDBConnectionID && FrmMain)
-        FrmMain->ActiveConnectionSettings.SetSettings();
+    if (t->FieldByName(QStringLiteral("ID"))->AsInteger() == CurrentDBConnectionID && UMainWindow::Get())
+        UMainWindow::Get()->ActiveConnectionSettings.SetSettings();
     VisibleEditConnMode(false);
 }
 

@@ -21,7 +21,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "browser/UObjectsOperations.h"
+#include "core/UObjectsOperations.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 

@@ -1,19 +1,20 @@
 #include "core/UFrmSessionInfo.h"
 
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/TextsStore.h"
 #include "core/UDM.h"
+#include "core/UFrmSQLTextEditor.h"
 #include "core/UFunc_Files.h"
 #include "core/UFunc_Messages.h"
-#include "framework/UFrmSQLTextEditor.h"
+#include "core/UMainWindow.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/grid/DBVertGridEh.h"
 #include "platform/vcl/Dialogs.h"
-#include "shell/UFrmMain.h"
 
 TFrmSessionInfo::TFrmSessionInfo(QWidget* owner) : TBaseForm(owner)
 {
@@ -49,7 +50,7 @@ TFrmSessionInfo::~TFrmSessionInfo() = default;
 
 QString TFrmSessionInfo::SessionInfoFileName()
 {
-    return UFrmMain::GetProgramSettingsDir() + QStringLiteral("SessionInfoSQL.sql");
+    return UFunc::GetProgramSettingsDir() + QStringLiteral("SessionInfoSQL.sql");
 }
 
 QString TFrmSessionInfo::GetSQLTextSessionInfo()
@@ -74,7 +75,7 @@ void TFrmSessionInfo::OpenQuery()
 void TFrmSessionInfo::showEvent(QShowEvent* event)
 {
     TBaseForm::showEvent(event);
-    if (FrmMain) move(FrmMain->geometry().center() - rect().center());
+    if (QWidget* main = UMainWindow::Form()) move(main->geometry().center() - rect().center());
     OpenQuery();
 }
 
@@ -113,7 +114,7 @@ void ShowSessionInfo(dac::TOraSession* Session)
         UFunc::ShowInfoMsg(QStringLiteral("You haven't connected to database"));
         return;
     }
-    TFrmSessionInfo form(FrmMain);
+    TFrmSessionInfo form(UMainWindow::Form());
     form.QSessionInfo->SetSession(Session ? Session : DM->OraSessionMain);
     form.QSessionInfo->SetSQL(TFrmSessionInfo::GetSQLTextSessionInfo());
     vcl::UI().ExecDialog(&form);

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,8 @@ namespace {
 
 // Decided once per run.
 QString SettingsDir;
+// Set by tests; empty: the executable's folder.
+QString ProgramDirOverride;
 
 // Lines as a string list holds them: every line ends with CR LF; an empty text stays empty.
 QString WithCrLfLines(const QString& text)
@@ -83,6 +86,24 @@ QString GetProgramSettingsDir_USERPROFILE()
             throw rtl::EInOutError(QStringLiteral("Cannot create the settings folder \"%1\"").arg(SettingsDir));
     }
     return SettingsDir;
+}
+
+QString GetProgramSettingsDir()
+{
+    const QString exeDir = GetProgramDir();
+    if (!exeDir.isEmpty() && QFileInfo::exists(QDir(exeDir).filePath(QStringLiteral("portable.ini"))))
+        return IncludeBackslash(QDir::toNativeSeparators(QDir(exeDir).absolutePath()));
+    return GetProgramSettingsDir_USERPROFILE();
+}
+
+QString GetProgramDir()
+{
+    return ProgramDirOverride.isEmpty() ? QCoreApplication::applicationDirPath() : ProgramDirOverride;
+}
+
+void SetProgramDir(const QString& dir)
+{
+    ProgramDirOverride = dir;
 }
 
 QString GetEnvVar(const QString& Name)

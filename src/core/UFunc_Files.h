@@ -20,6 +20,15 @@ namespace UFunc {
 // whenever it is missing. Raises EInOutError naming the folder when it cannot
 // be created.
 QString GetProgramSettingsDir_USERPROFILE();
+// The settings folder with a trailing separator: the program folder when
+// "portable.ini" lies there, else GetProgramSettingsDir_USERPROFILE (created
+// when missing; an error names a folder that cannot be created).
+QString GetProgramSettingsDir();
+// The program's folder (where "portable.ini" and the delivered templates lie).
+QString GetProgramDir();
+// Replaces the program's folder, for tests that must not touch the real one;
+// an empty value restores it.
+void SetProgramDir(const QString& dir);
 // The variable's value, trimmed, with a separator appended; a missing variable
 // gives the separator alone.
 QString GetEnvVar(const QString& Name);

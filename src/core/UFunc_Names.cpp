@@ -1,7 +1,7 @@
 #include "core/UFunc_Names.h"
 
-#include "browser/UObjectsOperations.h"
 #include "core/UDM.h"
+#include "core/UObjectsOperations.h"
 #include "platform/rtl/StringLists.h"
 
 namespace UFunc {

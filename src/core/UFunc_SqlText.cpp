@@ -4,12 +4,12 @@
 #include <QRegularExpression>
 
 #include "core/UDM.h"
+#include "core/UDebugExpression.h"
 #include "core/UFunc_Names.h"
 #include "core/UFunc_Strings.h"
 #include "core/UMyDictionary.h"
 #include "platform/dac/OraScriptParser.h"
 #include "platform/editor/SyntaxMemo.h"
-#include "plsql/UDebugExpression.h"
 #include "shell/UFrmPreferences.h"
 
 namespace UFunc {

@@ -5,14 +5,15 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QMetaProperty>
 #include <QWidget>
 
 #include "core/UFunc_UIHelpers.h"
+#include "core/UMainWindow.h"
 #include "platform/data/DB.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/IniFiles.h"
-#include "shell/UFrmMain.h"
 
 namespace UFunc {
 
@@ -80,14 +81,15 @@ bool CtrlA(QChar Key)
 
 void ChangeAppFullScreenMode()
 {
-    if (!FrmMain) return;
+    QMainWindow* main = UMainWindow::Form();
+    if (!main) return;
     if (!FullScreen) {
-        MaximizedBeforeFullScreen = FrmMain->isMaximized();
-        FrmMain->showFullScreen();
+        MaximizedBeforeFullScreen = main->isMaximized();
+        main->showFullScreen();
     } else if (MaximizedBeforeFullScreen) {
-        FrmMain->showMaximized();
+        main->showMaximized();
     } else {
-        FrmMain->showNormal();
+        main->showNormal();
     }
     FullScreen = !FullScreen;
 }
@@ -139,9 +141,10 @@ void LoadFormSizeAndPosition(QWidget* Form, const QString& FileName)
         Form->move(left, top);
         return;
     }
-    if (!FrmMain) return;
-    Form->move(FrmMain->x() + FrmMain->width() / 2 - Form->width() / 2,
-               FrmMain->y() + FrmMain->height() / 2 - Form->height() / 2);
+    QMainWindow* main = UMainWindow::Form();
+    if (!main) return;
+    Form->move(main->x() + main->width() / 2 - Form->width() / 2,
+               main->y() + main->height() / 2 - Form->height() / 2);
 }
 
 void ActionsStateSaveAndDisable(const QList<QAction*>& ActionList, quint64& Mask)

@@ -1,6 +1,9 @@
 #include "core/UGraphicFormats.h"
 
+#include <QFont>
 #include <QIODevice>
+#include <QPainter>
+#include <QPixmap>
 #include <QtEndian>
 
 namespace UGraphicFormats {
@@ -70,6 +73,24 @@ int GetImgFormatFromStream(QIODevice& Stream)
     if (IsTIFF(Stream)) return 4;
     if (IsGif(Stream)) return 5;
     return 0;
+}
+
+QPixmap ProductPicture()
+{
+    QPixmap pix(64, 64);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x2a, 0x6f, 0xb8));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(4, 4, 56, 56);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(34);
+    p.setFont(f);
+    p.drawText(pix.rect(), Qt::AlignCenter, QStringLiteral("K"));
+    return pix;
 }
 
 } // namespace UGraphicFormats

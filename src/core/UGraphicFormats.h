@@ -1,9 +1,10 @@
 #pragma once
-// Recognises a picture by the signature at a stream's position.
+// Recognises a picture by the signature at a stream's position; draws the product picture.
 
 #include <QByteArray>
 
 class QIODevice;
+class QPixmap;
 
 namespace UGraphicFormats {
 
@@ -19,5 +20,9 @@ bool IsPNG(QIODevice& Stream);
 bool IsBMP(QIODevice& Stream);
 bool IsTIFF(QIODevice& Stream);
 bool IsGif(QIODevice& Stream);
+
+// The product picture of the splash window and the logon dialogs: drawn, so no image file has
+// to ship.
+QPixmap ProductPicture();
 
 } // namespace UGraphicFormats

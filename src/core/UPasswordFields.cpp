@@ -9,10 +9,9 @@
 #include <QPushButton>
 
 #include "core/UFunc_Messages.h"
+#include "core/UGraphicFormats.h"
 #include "platform/rtl/SecureMemory.h"
 #include "platform/vcl/Dialogs.h"
-
-#include "shell/UFrmSplash.h"
 
 namespace UPasswordFields {
 
@@ -29,7 +28,7 @@ void SetBackground(QWidget* Widget, int Color)
 
 void CopySplashImage(QLabel* Target)
 {
-    if (FrmSplash && FrmSplash->ImgSplash) Target->setPixmap(FrmSplash->ImgSplash->pixmap());
+    Target->setPixmap(UGraphicFormats::ProductPicture());
 }
 
 void ShowMatch(QLabel* LMsg, const QLineEdit* Password, const QLineEdit* Verify)

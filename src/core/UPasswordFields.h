@@ -22,7 +22,7 @@ inline constexpr int clDisabledField = 16316664;
 
 // Sets a widget's background to a TColor value.
 void SetBackground(QWidget* Widget, int Color);
-// The splash window's picture, when the splash window exists.
+// The splash window's picture (the product picture).
 void CopySplashImage(QLabel* Target);
 // While both fields hold text: "Passwords do not match!" in red or
 // "Passwords match!" in black; otherwise empty.

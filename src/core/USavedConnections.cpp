@@ -5,7 +5,6 @@
 
 #include "core/UFunc.h"
 #include "platform/data/MemTableEh.h"
-#include "shell/UFrmMain.h"
 
 using namespace db;
 
@@ -96,7 +95,7 @@ TSavedConnections::~TSavedConnections() = default;
 
 QString TSavedConnections::GetXMLFileName()
 {
-    return UFrmMain::GetProgramSettingsDir() + QStringLiteral("connections.xml");
+    return UFunc::GetProgramSettingsDir() + QStringLiteral("connections.xml");
 }
 
 void TSavedConnections::CalcFields()

@@ -21,15 +21,15 @@
 #include "core/UFunc.h"
 #include "core/UFunc_DataHelpers.h"
 #include "core/UFunc_OraHelpers.h"
+#include "core/UMainWindow.h"
+#include "core/UObjectsOperations.h"
 #include "platform/vcl/Dialogs.h"
-#include "browser/UObjectsOperations.h"
+#include "framework/UFrmWindowList.h"
 #include "framework/UUseDBAViews.h"
 #include "platform/dac/OraAccess.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
-#include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
-#include "shell/UFrmWindowList.h"
 
 // ---------------------------------------------------------------------------------------------
 
@@ -151,14 +151,15 @@ void TFrmMDIChild::FormCreate()
     if (!FOwner) setVisible(false);
     OraSession1 = GetSessionLincWithConnectionsModeParam();
     QMdiSubWindow* sub = nullptr;
-    if (FOwner && FrmMain && !parentWidget()) {
-        sub = FrmMain->MdiArea()->addSubWindow(this);
+    TMainWindow* main = UMainWindow::Get();
+    if (FOwner && main && !parentWidget()) {
+        sub = main->MdiArea()->addSubWindow(this);
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        connect(FrmMain->MdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+        connect(main->MdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
             if (active && active->widget() == this && FCreated) FormActivate();
         });
     }
-    if (FOwner && FrmMain && FrmMain->MdiArea()->subWindowList().size() == 1 && sub)
+    if (FOwner && main && main->MdiArea()->subWindowList().size() == 1 && sub)
         sub->showMaximized();
     else if (sub)
         sub->show();
@@ -217,22 +218,24 @@ void TFrmMDIChild::FormCreate()
 
 bool TFrmMDIChild::IsActiveChild() const
 {
-    if (!FrmMain) return false;
-    QMdiSubWindow* active = FrmMain->MdiArea()->activeSubWindow();
+    TMainWindow* main = UMainWindow::Get();
+    if (!main) return false;
+    QMdiSubWindow* active = main->MdiArea()->activeSubWindow();
     return active && active->widget() == this;
 }
 
 void TFrmMDIChild::FormActivate()
 {
     if (FrmWindowList && pPanelWindow) FrmWindowList->SetActivePanel(pPanelWindow);
-    if (!FrmMain) return;
-    FrmMain->UpdateMainActionsState(this);
-    FrmMain->actCommit->setEnabled(CanEndTransaction());
-    FrmMain->actRollback->setEnabled(CanEndTransaction());
-    FrmMain->actBreak->setEnabled(FCanBreak);
-    FrmMain->actExecute->setEnabled(FCanExecute);
-    FrmMain->actExecuteNonStop->setEnabled(CanExecuteNonStopCurSQL());
-    FrmMain->actExecuteCurrentSQL->setEnabled(CanExecuteNonStopCurSQL());
+    TMainWindow* main = UMainWindow::Get();
+    if (!main) return;
+    main->UpdateMainActionsState(this);
+    main->actCommit->setEnabled(CanEndTransaction());
+    main->actRollback->setEnabled(CanEndTransaction());
+    main->actBreak->setEnabled(FCanBreak);
+    main->actExecute->setEnabled(FCanExecute);
+    main->actExecuteNonStop->setEnabled(CanExecuteNonStopCurSQL());
+    main->actExecuteCurrentSQL->setEnabled(CanExecuteNonStopCurSQL());
     if (auto* memo = qobject_cast<editor::TSyntaxMemo*>(focusWidget())) SetCurrentSynMemo(memo);
 }
 
@@ -336,7 +339,7 @@ void TFrmMDIChild::FormClose()
         pLWindow = nullptr;
         delete panel;
     }
-    if (FrmMain) FrmMain->UpdateMainActionsState(nullptr);
+    if (TMainWindow* main = UMainWindow::Get()) main->UpdateMainActionsState(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -376,9 +379,10 @@ void TFrmMDIChild::SetCanExecute(bool Value)
     if (FCanExecute == Value) return;
     FCanExecute = Value;
     if (IsActiveChild()) {
-        FrmMain->actExecute->setEnabled(Value);
-        FrmMain->actExecuteNonStop->setEnabled(CanExecuteNonStopCurSQL());
-        FrmMain->actExecuteCurrentSQL->setEnabled(CanExecuteNonStopCurSQL());
+        TMainWindow* main = UMainWindow::Get();
+        main->actExecute->setEnabled(Value);
+        main->actExecuteNonStop->setEnabled(CanExecuteNonStopCurSQL());
+        main->actExecuteCurrentSQL->setEnabled(CanExecuteNonStopCurSQL());
     }
     SetExecutonStatus(Value ? etNoExecute : etExecuting);
 }
@@ -388,9 +392,10 @@ void TFrmMDIChild::SetCanBreak(bool Value)
     if (FCanBreak == Value) return;
     FCanBreak = Value;
     if (IsActiveChild()) {
-        FrmMain->actBreak->setEnabled(Value);
-        FrmMain->actCommit->setEnabled(CanEndTransaction());
-        FrmMain->actRollback->setEnabled(CanEndTransaction());
+        TMainWindow* main = UMainWindow::Get();
+        main->actBreak->setEnabled(Value);
+        main->actCommit->setEnabled(CanEndTransaction());
+        main->actRollback->setEnabled(CanEndTransaction());
     }
 }
 
@@ -406,8 +411,9 @@ void TFrmMDIChild::SetCanCommitRollback(bool Value)
     if (FCanCommitRollback == Value) return;
     FCanCommitRollback = Value;
     if (IsActiveChild()) {
-        FrmMain->actCommit->setEnabled(CanEndTransaction());
-        FrmMain->actRollback->setEnabled(CanEndTransaction());
+        TMainWindow* main = UMainWindow::Get();
+        main->actCommit->setEnabled(CanEndTransaction());
+        main->actRollback->setEnabled(CanEndTransaction());
     }
 }
 
@@ -417,7 +423,7 @@ void TFrmMDIChild::SetNeedSave(bool Value)
     FNeedSave = Value;
     if (PanelStatusbarExecutionIndicator) PanelStatusbarExecutionIndicator->SetNeedSave(Value);
     if (TColorfulPanelIg* p = GetPointerToPPanelSbExecIndicator()) p->SetNeedSave(Value);
-    if (FrmMain) FrmMain->SaveAction->setEnabled(Value);
+    if (TMainWindow* main = UMainWindow::Get()) main->SaveAction->setEnabled(Value);
 }
 
 void TFrmMDIChild::SetNeedCompile(bool Value)

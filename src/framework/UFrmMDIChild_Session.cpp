@@ -14,12 +14,12 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "browser/UObjectsOperations.h"
 #include "core/TextsStore.h"
 #include "core/UDM.h"
 #include "core/UFunc.h"
 #include "core/UFunc_DataHelpers.h"
 #include "core/UFunc_OraHelpers.h"
+#include "core/UObjectsOperations.h"
 #include "framework/UUseDBAViews.h"
 #include "platform/dac/OraAccess.h"
 #include "platform/data/MemTableEh.h"

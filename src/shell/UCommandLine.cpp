@@ -9,9 +9,9 @@
 
 #include <cstring>
 
-#include "browser/UObjectsOperations.h"
 #include "core/UFrmConnections.h"
 #include "core/UFunc.h"
+#include "core/UObjectsOperations.h"
 #include "platform/rtl/SecureMemory.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"

@@ -6,7 +6,7 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "shell/UFrmMain.h"
-#include "shell/UFrmRestoreWindows.h"
+#include "framework/UFrmRestoreWindows.h"
 
 TFrmCloseApplicationDialog::TFrmCloseApplicationDialog(QWidget* owner)
     : TBaseForm(owner ? owner : FrmMain)

@@ -26,10 +26,11 @@
 #include "core/UFrmConnections.h"
 #include "core/UFunc.h"
 #include "framework/UFrmMDIChildWithScript.h"
+#include "framework/UFrmRestoreWindows.h"
 #include "platform/dac/OraSession.h"
 #include "platform/rtl/DamagedFiles.h"
 #include "platform/vcl/Dialogs.h"
-#include "browser/UObjectsOperations.h"
+#include "core/UObjectsOperations.h"
 #include "core/UDM_Pref.h"
 #include "platform/editor/AutoReplace.h"
 #include "platform/editor/ParamCompletion.h"
@@ -40,7 +41,6 @@
 #include "shell/UCommandLine.h"
 #include "shell/UFrmCloseApplicationDialog.h"
 #include "shell/UFrmPreferences.h"
-#include "shell/UFrmRestoreWindows.h"
 #include "shell/UMainToolbar.h"
 #include "shell/UNotBuiltCommands.h"
 #include "tools/UFrmConfigScripts.h"
@@ -182,7 +182,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
 
     setAcceptDrops(true);
     try {
-        IniPropStorageEh.IniFileName = UFrmMain::GetProgramSettingsDir() + QStringLiteral("PropStorage.ini");
+        IniPropStorageEh.IniFileName = UFunc::GetProgramSettingsDir() + QStringLiteral("PropStorage.ini");
     } catch (const rtl::EInOutError& e) {
         FSettingsDirError = e.Message();
     }
@@ -201,6 +201,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
             if (interacting) manager.release();
         });
     }
+    UMainWindow::Register(this);
 }
 
 TFrmMain::~TFrmMain()
@@ -210,6 +211,7 @@ TFrmMain::~TFrmMain()
     setAcceptDrops(false);
     FFindStringList.clear();
     if (FrmMain == this) FrmMain = nullptr;
+    UMainWindow::Withdraw(this);
 }
 
 void TFrmMain::ApplicationException(QObject* sender, const rtl::Exception& e)
@@ -228,16 +230,6 @@ void TFrmMain::ApplicationException(QObject* sender, const rtl::Exception& e)
     } catch (const rtl::EAbort&) {
         UFunc::pNull();
     }
-}
-
-void TIniPropStorageManEh::SaveForm(QWidget* form) const
-{
-    if (!IniFileName.isEmpty()) UFunc::SaveFormSizeAndPosition(form, IniFileName);
-}
-
-void TIniPropStorageManEh::RestoreForm(QWidget* form) const
-{
-    if (!IniFileName.isEmpty()) UFunc::LoadFormSizeAndPosition(form, IniFileName);
 }
 
 void TFrmMain::ApplicationActivate()
@@ -518,20 +510,6 @@ void TFrmMain::UpdateMainActionsState(TFrmMDIChild* active)
 }
 
 namespace {
-QString g_programDir;
-}
-
-QString UFrmMain::GetProgramDir()
-{
-    return g_programDir.isEmpty() ? QCoreApplication::applicationDirPath() : g_programDir;
-}
-
-void UFrmMain::SetProgramDir(const QString& dir)
-{
-    g_programDir = dir;
-}
-
-namespace {
 
 // The action each hot-key row sets the shortcut of; rows not listed have none here.
 struct THotKeyAction { int Id; const char* Action; };
@@ -599,14 +577,6 @@ QToolButton* NewToolButton(QToolBar* bar, const char* name, const QString& hint)
     b->setText(hint);
     bar->addWidget(b);
     return b;
-}
-
-QString GetProgramSettingsDir()
-{
-    const QString exeDir = GetProgramDir();
-    if (!exeDir.isEmpty() && QFileInfo::exists(QDir(exeDir).filePath(QStringLiteral("portable.ini"))))
-        return UFunc::IncludeBackslash(QDir::toNativeSeparators(QDir(exeDir).absolutePath()));
-    return UFunc::GetProgramSettingsDir_USERPROFILE();
 }
 
 QString GetAppVersion()

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include "core/UMainWindow.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace dac {
@@ -23,53 +24,23 @@ class QToolButton;
 class TFrmMDIChild;
 namespace editor { class TSyntaxMemo; }
 
-// Protection levels of the current connection: 0 none, 1 refuse, 2 ask (0 or
-// less counts as none).
-struct TActiveConnectionSettings {
-    int ProtDropCmd = 0;
-    int ProtExecProgWnd = 0;
-    int ProtExecSQLTestWnd = 0;
-
-    void ClearSettings();
-    // Copies the levels of the current saved connection (FrmConnections).
-    void SetSettings();
-};
-
-// The form-state store: windows that register keep their size and position in
-// "PropStorage.ini" of the settings folder, a section per window.
-struct TIniPropStorageManEh {
-    QString IniFileName;   // empty when the settings folder could not be made
-    void SaveForm(QWidget* form) const;
-    void RestoreForm(QWidget* form) const;
-};
-
 // What the start-up continuation offers for logon.
 enum class TStartupLogon { None, ConnectionsDialog, PlainLogonBox };
 
-class TFrmMain : public QMainWindow {
+class TFrmMain : public QMainWindow, public TMainWindow {
     Q_OBJECT
 public:
     explicit TFrmMain(QWidget* parent = nullptr);
     ~TFrmMain() override;
 
-    QMdiArea* MdiArea() const { return FMdiArea; }
+    QMainWindow* Form() override { return this; }
+    QMdiArea* MdiArea() const override { return FMdiArea; }
 
     // The current close request has been approved.
     bool FCloseProg = false;
     QStringList FFindStringList;
-    TActiveConnectionSettings ActiveConnectionSettings;
-    // The form-state store of the windows that keep their placement.
-    TIniPropStorageManEh IniPropStorageEh;
-
-    // Actions mirrored from the active document window; disabled until one enables them.
-    QAction* actExecute;
-    QAction* actBreak;
-    QAction* actCommit;
-    QAction* actRollback;
-    QAction* actExecuteNonStop;
-    QAction* actExecuteCurrentSQL;
-    // Saves the active window; enabled by the need-save state of the windows.
-    QAction* SaveAction;
+    // ActiveConnectionSettings, IniPropStorageEh (the form-state store), the commands the
+    // document windows enable (actExecute ... SaveAction), tbLogOff and DBA1: see TMainWindow.
     QAction* NewSQLWindowAction;
     QAction* NewCommandWindowAction;
     QAction* NewTestWindowAction;
@@ -77,7 +48,6 @@ public:
     QAction* NExit;
     QToolButton* tbSelectionComment;
     QToolButton* tbSelectionUnComment;
-    QToolButton* tbLogOff;
     // "Connection": the logon dialog, with the saved connections as its drop-down menu.
     QToolButton* tbLogOn;
     QMenu* DropDowmMenuConn;
@@ -150,27 +120,25 @@ public:
     // records the saved connection. True when all of them are connected.
     // AConnectMode is a mode text in any spelling of the logon lists.
     bool ReconnectDatabase(int AConnectionID, const QString& AUsername, const QString& APassword,
-                           const QString& AServer, const QString& AConnectMode, bool ADirectMode);
+                           const QString& AServer, const QString& AConnectMode, bool ADirectMode) override;
     void LogOffSessionActionExecute();
     void LogOnSessionActionExecute();
     // The connection menu: one item per saved connection.
     void DropDowmMenuConnPopup();
-    void miChangeConnClick(QAction* item);
+    void miChangeConnClick(QAction* item) override;
     // Keep-alive pings of the main session and the windows' own sessions.
     void TimerReconnectTimer();
     void LoadReOpenFiles();
-    void UpdateMainActionsState(TFrmMDIChild* active);
+    void UpdateMainActionsState(TFrmMDIChild* active) override;
     // An execution has finished: tells the user when asked to. The notification
     // window comes with its Part; for now nothing is shown.
-    void NotificationQueryExecutionFinish();
+    void NotificationQueryExecutionFinish() override;
     // The document windows in child order, the active one first.
     QList<TFrmMDIChild*> MDIChildren() const;
 
     // Puts the shortcuts of the hot-key table on the actions of their rows.
     void InitHotKeys();
-    // The DBA menu; its run-time items are the user's DBA scripts.
-    QMenu* DBA1;
-    void DBAMenuItemClick(QAction* item);
+    void DBAMenuItemClick(QAction* item) override;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -212,20 +180,11 @@ extern QString Program_Version;
 namespace UFrmMain {
 // A button of the main toolbar, captioned with its hint.
 QToolButton* NewToolButton(QToolBar* bar, const char* name, const QString& hint);
-// The settings folder with a trailing separator: the program folder when
-// "portable.ini" lies there, else GetProgramSettingsDir_USERPROFILE (created
-// when missing; an error names a folder that cannot be created).
-QString GetProgramSettingsDir();
 // The program's version as "major.minor.release".
 QString GetAppVersion();
 void InitProgramVersion();
 // Opens a file in the window that suits its extension.
 void OpenFileIg(const QString& FileName);
-// The program's folder (where "portable.ini" and the delivered templates lie).
-QString GetProgramDir();
-// Replaces the program's folder, for tests that must not touch the real one;
-// an empty value restores it.
-void SetProgramDir(const QString& dir);
 // The ELF class of a client library file: 32 or 64; 0 when it is missing,
 // unreadable or no ELF object.
 int GetLibType(const QString& FileName);

@@ -67,25 +67,6 @@ QString TextField(const char* name)
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-// Protection levels
-
-void TActiveConnectionSettings::ClearSettings()
-{
-    ProtDropCmd = 0;
-    ProtExecProgWnd = 0;
-    ProtExecSQLTestWnd = 0;
-}
-
-void TActiveConnectionSettings::SetSettings()
-{
-    if (!FrmConnections || !FrmConnections->MT_Connections->Active() || FrmConnections->MT_Connections->IsEmpty())
-        return;
-    ProtDropCmd = IntField("ProtectDropCommand");
-    ProtExecProgWnd = IntField("ProtectExecProgWnd");
-    ProtExecSQLTestWnd = IntField("ProtectExecSQLTestWnd");
-}
-
 namespace UFrmMain {
 
 int GetLibType(const QString& FileName)

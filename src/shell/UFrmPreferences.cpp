@@ -53,12 +53,12 @@ const QString kDefaultIni = QStringLiteral("default.ini");
 QString GetPreferencesFileName()
 {
     if (!CmdLineParams.PrefFile.isEmpty()) return CmdLineParams.PrefFile;
-    return UFrmMain::GetProgramSettingsDir() + kDefaultIni;
+    return UFunc::GetProgramSettingsDir() + kDefaultIni;
 }
 
 QString GetIsPortableFileName()
 {
-    return QDir(UFrmMain::GetProgramDir()).filePath(kPortable);
+    return QDir(UFunc::GetProgramDir()).filePath(kPortable);
 }
 
 bool IsPortableApplication()
@@ -68,7 +68,7 @@ bool IsPortableApplication()
 
 QString GetHotKeysFileName()
 {
-    return UFrmMain::GetProgramSettingsDir() + kHotKeysFile;
+    return UFunc::GetProgramSettingsDir() + kHotKeysFile;
 }
 
 void SaveFont(const QString& Section, rtl::TIniFile& IniFile, const vcl::TFont& Font)
@@ -520,7 +520,7 @@ void TFrmPreferences::LoadObjectFolders()
         db::TDataSet::TDataSetNotifyEvent Event;
         ~TRestore() { T->AfterScroll = Event; }
     } restore{t, afterScroll};
-    TMemTableEhHelper::LoadSettingsFromXMLFile(t, UFrmMain::GetProgramSettingsDir() + kObjectsFile);
+    TMemTableEhHelper::LoadSettingsFromXMLFile(t, UFunc::GetProgramSettingsDir() + kObjectsFile);
     {
         // The grids on the table see the merged rows once, not after every row, and
         // the table is sorted once at the end, not after every posted row.
@@ -557,7 +557,7 @@ void TFrmPreferences::LoadObjectFolders()
 void TFrmPreferences::LoadPreferences(const QString& PreferencesFileName, bool AFirst)
 {
     rtl::TIniFile ini(PreferencesFileName);
-    const QString settings = UFrmMain::GetProgramSettingsDir();
+    const QString settings = UFunc::GetProgramSettingsDir();
 
     // Oracle homes and client libraries are listed once.
     const QString ociLibrary = ini.ReadString(QStringLiteral("Oracle Connection"), QStringLiteral("CBOCILibrary"), QString());
@@ -713,7 +713,7 @@ void TFrmPreferences::SavePreferences(const QString& PreferencesFileName)
     const rtl::TIniFile unchanged = known ? *FIniUnchanged : read;
     rtl::TIniFile ini = read;
     WritePreferenceKeys(ini);
-    const QString settings = UFrmMain::GetProgramSettingsDir();
+    const QString settings = UFunc::GetProgramSettingsDir();
 
     rtl::SaveTextFile(settings + const_DefAddToLog, Text(kLogScriptControl), rtl::TTextEncoding::Utf8);
     rtl::SaveTextFile(settings + const_DefAutoReplaceFile, MUIEditorAutoReplace->toPlainText(), rtl::TTextEncoding::Utf8);
@@ -749,7 +749,7 @@ void TFrmPreferences::SavePreferences(const QString& PreferencesFileName)
         // The user's settings move with the switch: the newly selected folder
         // gets this file and whatever side files it lacks before anything is
         // read from it.
-        CopySideFilesTo(settings, UFrmMain::GetProgramSettingsDir(), PreferencesFileName);
+        CopySideFilesTo(settings, UFunc::GetProgramSettingsDir(), PreferencesFileName);
     }
 }
 

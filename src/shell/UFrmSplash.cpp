@@ -4,10 +4,10 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include "core/UGraphicFormats.h"
 #include "shell/UCommandLine.h"
 #include "shell/UFrmMain.h"
 
@@ -20,25 +20,6 @@ QLabel* NewLabel(QWidget* owner, const char* name, const QString& text)
     auto* l = new QLabel(text, owner);
     l->setObjectName(QString::fromLatin1(name));
     return l;
-}
-
-// The product picture: drawn, so no image file has to ship.
-QPixmap ProductPicture()
-{
-    QPixmap pix(64, 64);
-    pix.fill(Qt::transparent);
-    QPainter p(&pix);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x2a, 0x6f, 0xb8));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(4, 4, 56, 56);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(34);
-    p.setFont(f);
-    p.drawText(pix.rect(), Qt::AlignCenter, QStringLiteral("K"));
-    return pix;
 }
 
 } // namespace
@@ -57,7 +38,7 @@ TFrmSplash::TFrmSplash(QWidget* owner) : QDialog(owner, Qt::FramelessWindowHint 
     outer->addWidget(Panel_Splash);
 
     ImgSplash = NewLabel(Panel_Splash, "ImgSplash", QString());
-    ImgSplash->setPixmap(ProductPicture());
+    ImgSplash->setPixmap(UGraphicFormats::ProductPicture());
     Label1 = NewLabel(Panel_Splash, "Label1", QStringLiteral("Kestrin"));
     QFont big = Label1->font();
     big.setPointSize(20);

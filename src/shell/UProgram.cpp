@@ -9,17 +9,18 @@
 #include "core/UFrmConnections.h"
 #include "editors/UFrmFilterUsers.h"
 #include "editors/UFrmVisibleDataTypesList.h"
+#include "framework/UFrmWindowList.h"
 #include "shell/UCommandLine.h"
 #include "shell/UFrmCheckForUpdates.h"
 #include "shell/UFrmFiles.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
 #include "shell/UFrmSplash.h"
-#include "shell/UFrmWindowList.h"
 #include "sqlwindows/EhLibODAC.h"
 #include "sqlwindows/UFrmBindVariables.h"
 #include "sqlwindows/UFrmGridExportSettings.h"
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
+#include "sqlwindows/UFrmSQLWindow.h"
 #include "sqlwindows/UFrmSelectParamsForStatistics.h"
 
 #include "platform/rtl/DamagedFiles.h"
@@ -39,11 +40,18 @@ T* Create(G*& global)
 }
 } // namespace
 
+void RegisterWindowRoutes()
+{
+    UFrmSQLWindow::RegisterRoutes();
+    UFrmObjects::RegisterRoutes();
+}
+
 QList<QObject*> CreateSharedForms(const QStringList& params)
 {
     UCommandLine::InitCommandLineParameters(params);
     // The grids' sorting and filtering of queries, tables and memory tables.
     EhLibODAC::Initialize();
+    RegisterWindowRoutes();
     Created.clear();
     Create<TFrmMain>(FrmMain);
     Create<TFrmSplash>(FrmSplash)->ShowIfNecessary();

@@ -9,6 +9,11 @@ class QObject;
 
 namespace UProgram {
 
+// Lets each window folder fill its entries of the object operations' routes
+// (UObjectsOperations::Routes), so that any unit can open a window of another
+// kind; the main window registers its own services when it is made.
+void RegisterWindowRoutes();
+
 // Parses the parameters and creates the nineteen shared forms and data modules
 // in order (the splash shown right after the main window unless "nosplash"),
 // then finishes the main window's set-up and hides the splash. Returns them in

@@ -13,11 +13,11 @@
 #include <cmath>
 
 #include "core/UDM.h"
+#include "core/UFrmSQLTextEditor.h"
 #include "core/UFunc_DataHelpers.h"
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_SqlText.h"
 #include "core/UFunc_UIHelpers.h"
-#include "framework/UFrmSQLTextEditor.h"
 #include "framework/UFrmMDIChild.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/data/DataDriverEh.h"

@@ -10,7 +10,6 @@
 #include <QScopeGuard>
 #include <memory>
 
-#include "browser/UFrmObjects.h"
 #include "core/UFunc_DataHelpers.h"
 #include "core/UFunc_SqlText.h"
 #include "core/UFunc_Strings.h"

@@ -208,3 +208,10 @@ private:
     void RefreshObjectForRefreshAfterScript();
     bool FBreakRequested = false;   // the running call was broken by the user
 };
+
+namespace UFrmSQLWindow {
+
+// Fills the SQL window's entries of the object operations' routes (new SQL windows with a text).
+void RegisterRoutes();
+
+} // namespace UFrmSQLWindow

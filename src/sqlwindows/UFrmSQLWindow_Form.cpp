@@ -4,17 +4,19 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "browser/UFrmObjects.h"
 #include "core/UFunc_SqlText.h"
 #include "core/UFunc_Strings.h"
 #include "core/UFunc_UIRoutines.h"
+#include "core/UMainWindow.h"
 #include "core/UObjectTypes.h"
+#include "core/UObjectsOperations.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
@@ -204,8 +206,8 @@ void TFrmSQLWindow::RefreshObjectForRefreshAfterScript()
     // The list is spent before the browser works, so a failing refresh cannot repeat it.
     QStringList kinds = std::exchange(FObjectForRefreshAfterScript, {});
     UFunc::RemoveDuplicatesStringList(kinds);
-    if (!FrmObjects) return;
-    for (const QString& kind : kinds) FrmObjects->RefreshObjectType(UObjectTypes::GetObjectTypeFromText(kind));
+    for (const QString& kind : kinds)
+        UObjectsOperations::RefreshObjectType(UObjectTypes::GetObjectTypeFromText(kind));
 }
 
 void TFrmSQLWindow::PaintErrorPosition(int position)
@@ -224,3 +226,31 @@ void TFrmSQLWindow::ClearUserRangesErrorSQL()
     SMSQLWin->ClearUserRanges(QStringLiteral("StyleSQLTextError"));
     SMSQLWin->viewport()->update();
 }
+
+namespace UFrmSQLWindow {
+
+namespace {
+
+TFrmSQLWindow* NewSQLWindowWithText(const QString& Text, const QString& Caption)
+{
+    auto* w = new TFrmSQLWindow(UMainWindow::Form());
+    if (!Caption.isEmpty()) w->SetPanelCaption(Caption, false);
+    w->SMSQLWin->SetText(Text);
+    w->SetNeedSave(false);
+    w->show();
+    w->SMSQLWin->setFocus();
+    return w;
+}
+
+} // namespace
+
+void RegisterRoutes()
+{
+    UObjectsOperations::TRoutes& r = UObjectsOperations::Routes();
+    r.NewSQLWindowWithText = [](const QString& Text, const QString& Caption) { NewSQLWindowWithText(Text, Caption); };
+    r.NewSQLWindowWithTextAndExecute = [](const QString& Text, const QString& Caption) {
+        NewSQLWindowWithText(Text, Caption)->ExecuteSQL();
+    };
+}
+
+} // namespace UFrmSQLWindow

@@ -19,15 +19,15 @@
 #include "core/UFunc_Strings.h"
 #include "core/UFunc_UIHelpers.h"
 #include "core/UFunc_UIRoutines.h"
+#include "core/UMainWindow.h"
+#include "framework/UFrmRestoreWindows.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraScript.h"
 #include "platform/dac/OraSelectShape.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
-#include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
-#include "shell/UFrmRestoreWindows.h"
 #include "sqlwindows/UFrameStatistics.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 
@@ -156,7 +156,7 @@ void TFrmSQLWindow::ExecuteCurrentSQL()
 
 bool TFrmSQLWindow::CheckSQLTestWndExecPermission()
 {
-    const int level = FrmMain ? FrmMain->ActiveConnectionSettings.ProtExecSQLTestWnd : 0;
+    const int level = UMainWindow::Get() ? UMainWindow::Get()->ActiveConnectionSettings.ProtExecSQLTestWnd : 0;
     if (level <= 0) return true;
     const QString text = QStringLiteral("It was protection level set for Execute command for this connection.");
     if (level == 1) {
@@ -435,7 +435,7 @@ void TFrmSQLWindow::ExecuteSQL()
     PaintScriptLines();
     idle.dismiss();
     toIdle();
-    if (FrmMain) FrmMain->NotificationQueryExecutionFinish();
+    if (TMainWindow* main = UMainWindow::Get()) main->NotificationQueryExecutionFinish();
 }
 
 void TFrmSQLWindow::InitScriptRun()

@@ -7,7 +7,6 @@
 #include "platform/data/DB.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/rtl/SysUtils.h"
-#include "shell/UFrmMain.h"
 
 TFrmSelectParamsForStatistics* FrmSelectParamsForStatistics = nullptr;
 
@@ -32,7 +31,7 @@ TFrmSelectParamsForStatistics::~TFrmSelectParamsForStatistics()
 
 QString TFrmSelectParamsForStatistics::GetStatisticsParamsFile()
 {
-    return UFrmMain::GetProgramSettingsDir() + QStringLiteral("Templates") + QDir::separator()
+    return UFunc::GetProgramSettingsDir() + QStringLiteral("Templates") + QDir::separator()
            + QStringLiteral("StatisticsParams.xml");
 }
 

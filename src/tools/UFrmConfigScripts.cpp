@@ -4,13 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
 #include <QUuid>
 
 #include "core/UDM_Pref.h"
 #include "core/UFunc_DataHelpers.h"
+#include "core/UFunc_Files.h"
+#include "core/UMainWindow.h"
 #include "platform/rtl/SysUtils.h"
-#include "shell/UFrmMain.h"
 
 namespace UFrmConfigScripts {
 
@@ -21,13 +23,14 @@ const QString kScriptsTemplate = QStringLiteral("Templates/DBAScripts.xml");
 
 QString GetDBAScriptsFile()
 {
-    return QDir::toNativeSeparators(UFrmMain::GetProgramSettingsDir() + kScriptsTemplate);
+    return QDir::toNativeSeparators(UFunc::GetProgramSettingsDir() + kScriptsTemplate);
 }
 
 void UpdateDBAMenu()
 {
-    if (!FrmMain || !DM_Pref) return;   // a main window shown without the shared modules
-    QMenu* menu = FrmMain->DBA1;
+    TMainWindow* main = UMainWindow::Get();
+    if (!main || !DM_Pref) return;   // a main window shown without the shared modules
+    QMenu* menu = main->DBA1;
     for (QAction* a : menu->actions())
         if (a->objectName().startsWith(kItemPrefix)) {
             menu->removeAction(a);
@@ -36,7 +39,7 @@ void UpdateDBAMenu()
 
     const QString file = GetDBAScriptsFile();
     if (!QFileInfo::exists(file)) {
-        const QString source = QDir(UFrmMain::GetProgramDir()).filePath(kScriptsTemplate);
+        const QString source = QDir(UFunc::GetProgramDir()).filePath(kScriptsTemplate);
         if (QFileInfo::exists(source)) {
             QDir().mkpath(QFileInfo(file).absolutePath());
             if (!QFile::copy(source, file))
@@ -54,7 +57,7 @@ void UpdateDBAMenu()
         item->setObjectName(kItemPrefix + QStringLiteral("item")
                             + QUuid::createUuid().toString(QUuid::Id128));
         item->setData(t->FieldByName(QStringLiteral("ID"))->AsInteger());
-        QObject::connect(item, &QAction::triggered, FrmMain, [item] { FrmMain->DBAMenuItemClick(item); });
+        QObject::connect(item, &QAction::triggered, main->Form(), [main, item] { main->DBAMenuItemClick(item); });
         menu->insertAction(before, item);
     }
     t->First();

@@ -40,7 +40,7 @@ TEST(FileRoutines, SettingsFolderIsCreatedAndAFailureNamesIt)
     const QString expected = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("Kestrin/"));
     EXPECT_EQ(dir, expected);
     EXPECT_TRUE(QFileInfo(dir).isDir());
-    EXPECT_EQ(UFrmMain::GetProgramSettingsDir(), dir);
+    EXPECT_EQ(UFunc::GetProgramSettingsDir(), dir);
 
     // A file where the folder should be: the folder cannot be made.
     QDir(dir).removeRecursively();

@@ -1,9 +1,9 @@
 #include <QCheckBox>
 #include <gtest/gtest.h>
 
-#include "browser/UObjectsOperations.h"
 #include "core/UDM.h"
 #include "core/UFunc_Names.h"
+#include "core/UObjectsOperations.h"
 #include "shell/UFrmPreferences.h"
 
 using namespace UFunc;

@@ -1,8 +1,8 @@
 #include <QCheckBox>
 #include <gtest/gtest.h>
 
-#include "browser/UObjectsOperations.h"
 #include "core/UDM.h"
+#include "core/UObjectsOperations.h"
 #include "shell/UFrmPreferences.h"
 
 using namespace UObjectsOperations;

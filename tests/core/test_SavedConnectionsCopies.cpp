@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "core/UFunc_DataHelpers.h"
+#include "core/UFunc_Files.h"
 #include "core/USavedConnections.h"
 #include "platform/rtl/DamagedFiles.h"
 #include "platform/data/MemTableEh.h"
@@ -259,7 +260,7 @@ TEST(SavedConnectionsTwoProcesses, DISABLED_OneCopy)
     const QString dir = qEnvironmentVariable(kCopyDir);
     const QString name = qEnvironmentVariable(kCopyName);
     ASSERT_FALSE(dir.isEmpty() || name.isEmpty());
-    UFrmMain::SetProgramDir(dir);   // portable: the settings folder is dir
+    UFunc::SetProgramDir(dir);   // portable: the settings folder is dir
     TSavedConnections c;
     c.LoadMT();
     const QString iniName = QDir(dir).filePath(QStringLiteral("default.ini"));
@@ -284,7 +285,7 @@ TEST(SavedConnectionsTwoProcesses, DISABLED_OneCopy)
         rtl::SaveIniChanges(read, mine);
         read = mine;
     }
-    UFrmMain::SetProgramDir(QString());
+    UFunc::SetProgramDir(QString());
 }
 
 TEST(SavedConnectionsTwoProcesses, SavesAtOnceLoseNothing)
@@ -293,12 +294,12 @@ TEST(SavedConnectionsTwoProcesses, SavesAtOnceLoseNothing)
     WriteBytes(QDir(dir.path()).filePath(QStringLiteral("portable.ini")), "");
     WriteBytes(QDir(dir.path()).filePath(QStringLiteral("default.ini")), "[Start]\nkeep=1\n");
     {
-        UFrmMain::SetProgramDir(dir.path());
+        UFunc::SetProgramDir(dir.path());
         TSavedConnections c;
         c.LoadMT();
         Add(c, QStringLiteral("shared"));
         c.SaveMT();
-        UFrmMain::SetProgramDir(QString());
+        UFunc::SetProgramDir(QString());
     }
 
     QProcess copies[2];
@@ -320,10 +321,10 @@ TEST(SavedConnectionsTwoProcesses, SavesAtOnceLoseNothing)
         EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
     }
 
-    UFrmMain::SetProgramDir(dir.path());
+    UFunc::SetProgramDir(dir.path());
     TSavedConnections c;
     c.LoadMT();
-    UFrmMain::SetProgramDir(QString());
+    UFunc::SetProgramDir(QString());
     QSet<int> ids;
     QStringList users;
     for (c.MT_Connections->First(); !c.MT_Connections->Eof(); c.MT_Connections->Next()) {

@@ -12,6 +12,7 @@
 #include "core/UDM.h"
 #include "core/UDM_Dlg.h"
 #include "core/UDM_Pref.h"
+#include "core/UFunc_Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "shell/UFrmMain.h"
@@ -27,9 +28,9 @@ protected:
 
     void SetUp() override
     {
-        UFrmMain::SetProgramDir(Program.path());
-        QDir(UFrmMain::GetProgramSettingsDir()).removeRecursively();
-        QDir().mkpath(UFrmMain::GetProgramSettingsDir());
+        UFunc::SetProgramDir(Program.path());
+        QDir(UFunc::GetProgramSettingsDir()).removeRecursively();
+        QDir().mkpath(UFunc::GetProgramSettingsDir());
         SavedFormats = rtl::FormatSettings();
         FrmMain = new TFrmMain();
         if (WithDM) DM = new TDM();
@@ -48,7 +49,7 @@ protected:
             DM = nullptr;
         }
         delete FrmMain;
-        UFrmMain::SetProgramDir(QString());
+        UFunc::SetProgramDir(QString());
         rtl::FormatSettings() = SavedFormats;
     }
 

@@ -15,6 +15,7 @@
 
 #include "core/UDM_Pref.h"
 #include "core/UFrmConnections.h"
+#include "core/UFunc_Files.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/rtl/DamagedFiles.h"
 #include "platform/rtl/IniFiles.h"
@@ -73,7 +74,7 @@ class TDamagedSettingsFiles : public shelltest::TShellFixture {
 protected:
     void SetUp() override
     {
-        Settings = UFrmMain::GetProgramSettingsDir();
+        Settings = UFunc::GetProgramSettingsDir();
         QDir(Settings).removeRecursively();
         QDir().mkpath(Settings);
         rtl::TakeDamagedFiles();

@@ -11,11 +11,11 @@
 #include <functional>
 
 #include "core/UDM.h"
+#include "framework/UFrmRestoreWindows.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "shell/UFrmCloseApplicationDialog.h"
 #include "shell/UFrmPreferences.h"
-#include "shell/UFrmRestoreWindows.h"
 #include "support/ScriptedUI.h"
 
 #include "ShellFixture.h"

@@ -12,6 +12,7 @@
 
 #include "core/UDM_Dlg.h"
 #include "core/UDM_Pref.h"
+#include "core/UFunc_Files.h"
 #include "framework/UFrmMDIChildWithScript.h"
 #include "platform/editor/MacroRecorder.h"
 #include "platform/editor/SyntaxMemo.h"
@@ -38,7 +39,7 @@ class MainEditorCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UFrmMain::SetProgramDir(Program.path());
+        UFunc::SetProgramDir(Program.path());
         FrmMain = new TFrmMain();
         DM_Pref = new TDM_Pref();
         FrmMain->show();
@@ -47,7 +48,7 @@ protected:
     {
         delete FrmMain;
         delete DM_Pref;
-        UFrmMain::SetProgramDir(QString());
+        UFunc::SetProgramDir(QString());
     }
     TScriptWindow* OpenScriptWindow(const QString& text)
     {

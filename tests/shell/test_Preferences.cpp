@@ -17,6 +17,7 @@
 
 #include "core/UDM_Pref.h"
 #include "core/UFunc_DataHelpers.h"
+#include "core/UFunc_Files.h"
 #include "editors/UFrmViewEditor.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/IniFiles.h"
@@ -51,8 +52,8 @@ protected:
     void SetUp() override
     {
         // The per-user folder is decided once per run: each test starts it empty.
-        UFrmMain::SetProgramDir(Program.path());
-        QDir(UFrmMain::GetProgramSettingsDir()).removeRecursively();
+        UFunc::SetProgramDir(Program.path());
+        QDir(UFunc::GetProgramSettingsDir()).removeRecursively();
         FrmMain = new TFrmMain();
         DM_Pref = new TDM_Pref();
         FrmPreferences = new TFrmPreferences();
@@ -63,8 +64,8 @@ protected:
         delete DM_Pref;
         delete FrmMain;
         // What a test saved must not reach the tests that run after it.
-        QDir(UFrmMain::GetProgramSettingsDir()).removeRecursively();
-        UFrmMain::SetProgramDir(QString());
+        QDir(UFunc::GetProgramSettingsDir()).removeRecursively();
+        UFunc::SetProgramDir(QString());
         CmdLineParams.PrefFile.clear();
     }
 
@@ -77,7 +78,7 @@ protected:
         FrmPreferences = new TFrmPreferences();
     }
 
-    QString Settings() const { return UFrmMain::GetProgramSettingsDir(); }
+    QString Settings() const { return UFunc::GetProgramSettingsDir(); }
     QString IniPath() const { return UFrmPreferences::GetPreferencesFileName(); }
     void Load() { FrmPreferences->LoadPreferences(IniPath(), true); }
     void Save() { FrmPreferences->SavePreferences(IniPath()); }

@@ -389,7 +389,7 @@ TEST_F(PreferencesPages, LoadedLooksReachCallersBeforeTheFirstShowAndTheControls
     log->SetText(QStringLiteral("changed(<cursor>);"));
     FrmPreferences->CBOCILibrary->setCurrentText(QStringLiteral("/opt/other/libclntsh.so"));
     FrmPreferences->SavePreferences(IniPath());
-    EXPECT_EQ(rtl::LoadTextFile(UFrmMain::GetProgramSettingsDir() + UFrmPreferences::const_DefAddToLog),
+    EXPECT_EQ(rtl::LoadTextFile(UFunc::GetProgramSettingsDir() + UFrmPreferences::const_DefAddToLog),
               QStringLiteral("changed(<cursor>);"));
     EXPECT_EQ(IniValue(QStringLiteral("Oracle Connection"), QStringLiteral("CBOCILibrary")), QStringLiteral("/opt/other/libclntsh.so"));
     EXPECT_EQ(IniValue(QStringLiteral("UI Fonts"), QStringLiteral("RBGrid3DStyle")), QStringLiteral("1"));

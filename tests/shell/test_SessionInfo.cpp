@@ -11,9 +11,9 @@
 
 #include "LogonDialogFixture.h"
 #include "core/TextsStore.h"
+#include "core/UFrmSQLTextEditor.h"
 #include "core/UFrmSessionInfo.h"
 #include "core/UFunc_Files.h"
-#include "framework/UFrmSQLTextEditor.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBVertGridEh.h"

@@ -8,7 +8,7 @@
 #include "platform/editor/SyntaxMemo.h"
 #include "shell/UCommandLine.h"
 #include "shell/UFrmCloseApplicationDialog.h"
-#include "shell/UFrmRestoreWindows.h"
+#include "framework/UFrmRestoreWindows.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmNotification.h"
 #include "shell/UFrmPlayMacroMany.h"

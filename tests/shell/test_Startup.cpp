@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/UDM.h"
+#include "core/UFunc_Files.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "shell/UCommandLine.h"
 #include "shell/UFrmPreferences.h"
@@ -190,7 +191,7 @@ TEST(FormStateStore, WindowsKeepTheirPlacementInPropStorageIni)
 {
     testsupport::TScriptedUI ui;
     TFrmMain main;
-    EXPECT_EQ(main.IniPropStorageEh.IniFileName, UFrmMain::GetProgramSettingsDir() + QStringLiteral("PropStorage.ini"));
+    EXPECT_EQ(main.IniPropStorageEh.IniFileName, UFunc::GetProgramSettingsDir() + QStringLiteral("PropStorage.ini"));
     QWidget w;
     w.setObjectName(QStringLiteral("FrmStateTest"));
     w.setGeometry(40, 50, 300, 200);
@@ -206,7 +207,7 @@ TEST(FormStateStore, WindowsKeepTheirPlacementInPropStorageIni)
 TEST_F(TShellFixture, ASettingsFolderThatCannotBeMadeIsReportedOnceAfterTheWindowShows)
 {
     testsupport::TScriptedUI ui;
-    const QString dir = UFrmMain::GetProgramSettingsDir();
+    const QString dir = UFunc::GetProgramSettingsDir();
     QDir(dir).removeRecursively();
     QString path = dir;
     path.chop(1);

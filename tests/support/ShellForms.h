@@ -14,10 +14,11 @@
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
 #include "framework/UFrmMDIChild.h"
+#include "framework/UFrmWindowList.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
-#include "shell/UFrmWindowList.h"
+#include "shell/UProgram.h"
 #include "support/Waiting.h"
 
 namespace testsupport {
@@ -35,6 +36,7 @@ inline std::shared_ptr<dac::standin::TStandinServer> CreateShellForms(const QStr
                                                                      const QString& programFolder)
 {
     auto server = dac::standin::TStandinServer::Create(name);
+    UProgram::RegisterWindowRoutes();
     FrmMain = new TFrmMain();
     FrmPreferences = new TFrmPreferences();
     FrmWindowList = new TFrmWindowList();

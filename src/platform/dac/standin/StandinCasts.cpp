@@ -5,6 +5,15 @@
 // Also the collation of DATE and TIMESTAMP columns, under which a DATE equals the timestamp of
 // the same instant, as Oracle compares them, how a TIMESTAMP(p) column stores a value, and
 // TO_TIMESTAMP_TZ.
+//
+// The targets converted: DATE, TIMESTAMP[(p)],
+// TIMESTAMP[(p)] WITH TIME ZONE (of a zoned value), VARCHAR2 / CHAR / NVARCHAR2 / NCHAR(n) and
+// NUMBER[(p[,s])] / INTEGER; any other target (CLOB, RAW, FLOAT, WITH LOCAL TIME ZONE, MULTISET,
+// types) is ORA-03001 naming it. Texts are read and written under the session's NLS formats;
+// timestamps round to the target's fraction (to DATE: to the second); numbers round to the scale,
+// ORA-01438 past the precision, long numbers digit for digit; a text longer than VARCHAR2(n) or
+// CHAR(n) is cut, any other value is ORA-25137; a number or raw to a calendar type (and a calendar
+// value to NUMBER) is ORA-00932.
 
 #include "platform/dac/standin/StandinFunctionArgs.h"
 #include "platform/dac/standin/StandinDdlParse.h"

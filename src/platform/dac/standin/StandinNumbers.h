@@ -5,6 +5,30 @@
 // SQLite would get wrong with such a blob (arithmetic, <, ORDER BY, MIN, MAX,
 // SUM, AVG) goes through the functions here, which read plain SQLite numbers
 // without allocating and do decimal work only for long numbers.
+//
+// Exact means 64-bit integers and up to 15 significant digits; longer values (to 38 digits and
+// beyond) are fetched digit for digit. COUNT(DISTINCT) stays SQLite's too. Exact here: "+", "-",
+// "*", "/" (a short exact result stays a SQLite number, a longer one keeps 40 significant digits,
+// Decimal's arithmetic); "<", "<=", ">", ">=" and BETWEEN as KS_CMP, which gives SQLite's own
+// comparison unless a long number takes part (both operands are evaluated twice, so ones with
+// subqueries or sequences stay SQLite's, as do text and date ones); ORDER BY keys as three
+// (KS_NK1..3: a plain value is itself, 0 and NULL, no allocation; a place or an alias becomes its
+// select item's expression); SUM, AVG, MIN, MAX as exact aggregates. Analytic aggregates and
+// functions reading a double (ROUND, MOD, ...) refuse a long number with ORA-03001 naming
+// themselves. A compound query's ORDER BY becomes `WITH KS$C(KS$1, ...) AS (compound) SELECT KS$1
+// AS name, ... FROM KS$C ORDER BY KS$n`, the columns named by place (two of one name stay apart; a
+// key naming both is ORA-00960), whose keys are made as above; "*" and "t.*" of its first branch
+// become the tables' columns from KS$COLUMNS (the resolver's `Columns`), and "*" of a subquery is
+// ORA-03001 (WITHIN GROUP is refused as a whole). A value an INSERT or UPDATE (so MERGE) assigns
+// to a NUMBER column goes through KS_NUMBER, which converts a text as Oracle does (every digit,
+// ORA-01722) where NUMERIC affinity would keep 15 digits, and is any other value itself; an
+// inserted query is read through `WITH KS$V(KS$1, ...)`, numeric literals stay as they are (a row
+// of columns SET from "*" or a compound query stays SQLite's). "=" and "<>" against a string
+// literal of a long number are KS_CMP too (the text converted as Oracle converts it); other
+// equalities stay SQLite's. A long number converts to text as Oracle writes it (".5", no exponent
+// up to 64 characters, ORA-03001 beyond), TO_CHAR with a format refuses it (the format code takes
+// doubles), TO_NUMBER of a longer text keeps its digits. NUMBER(p,s) refuses values with more
+// integer digits than p - s (ORA-01438); it does not round to the scale.
 
 #include "platform/dac/standin/StandinSql.h"
 

@@ -7,6 +7,12 @@
 // file (plus one, so the first file is 1). A row keeps its text as long as it
 // keeps its SQLite rowid: an update never changes it, and a table's rebuild
 // copies it. The stand-in never runs VACUUM, which could renumber them.
+//
+// No table has a rowid alias (NUMBER is NUMERIC), so no column value moves a rowid. The rewrite
+// names the table of each reference (its query block, an enclosing one, the DML target) and makes it
+// `KS_ROWID(object, q._ROWID_)` under the collation `KS_ROWID` (Oracle's order); `ROWID = operand`
+// becomes `q._ROWID_ = KS_ROWID_NUM(object, operand)`, a rowid lookup (NULL for another table's
+// ROWID, ORA-01410 for no ROWID). The ROWID of a view or a subquery is ORA-03001.
 
 #include <QString>
 

@@ -3,6 +3,14 @@
 // status, and DML on a table or view with an enabled trigger is refused with ORA-03001 rather than
 // run with another meaning. A disabled trigger lets DML through, as in Oracle. Triggers on schema
 // or database events are refused when created: the stand-in has no place to refuse their events.
+//
+// KS$TRIGGERS (USER_/ALL_TRIGGERS) keeps each trigger's table, events and status; INSERT,
+// UPDATE, DELETE or MERGE (also inside emulated blocks) on a table or view with an enabled trigger
+// on that event is ORA-03001 naming the trigger before any row changes. ENABLE / DISABLE (ALTER
+// TRIGGER, ALTER TABLE ... ALL TRIGGERS, CREATE ... DISABLE) decide it; DROP TABLE / VIEW drops
+// the object's triggers, RENAME keeps them on it. CREATE on a missing table is ORA-00942, BEFORE /
+// AFTER on a view ORA-25001, INSTEAD OF on a table ORA-25002; triggers on schema or database
+// events are refused at CREATE (ORA-03001), as their events have nowhere to be refused.
 
 #include "platform/dac/standin/StandinDdlParse.h"
 #include "platform/dac/standin/StandinSession.h"

@@ -1,4 +1,4 @@
-#include "framework/UCheckParamCompletionFunctions.h"
+#include "core/UCheckParamCompletionFunctions.h"
 
 namespace UCheckParamCompletionFunctions {
 

@@ -1,5 +1,6 @@
 #pragma once
-// The debugger's expression evaluator: small PL/SQL-like expressions reduced to a value.
+// The debugger's expression evaluator: small PL/SQL-like expressions reduced to a value. A pure
+// computation, so it sits in core, where the SQL text routines reduce index expressions with it.
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "shell/UFrmRestoreWindows.h"
+#include "framework/UFrmRestoreWindows.h"
 
-#include "shell/UFrmMain.h"
+#include "core/UFunc_Files.h"
 #include "shell/UFrmPreferences.h"
 
 namespace UFrmRestoreWindows {
 
 QString GetRestoreFileName()
 {
-    return UFrmMain::GetProgramSettingsDir() + QStringLiteral("kestrin_restore_data.xml");
+    return UFunc::GetProgramSettingsDir() + QStringLiteral("kestrin_restore_data.xml");
 }
 
 void CheckRestoreWindows()

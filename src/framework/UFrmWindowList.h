@@ -1,6 +1,7 @@
 #pragma once
 // The dockable list of the open document windows: one panel per window with an
-// owner, numbered by PanelWindowCount, which only grows.
+// owner, numbered by PanelWindowCount, which only grows. The document windows make, caption and
+// remove their own panels (UFrmMDIChild), so the list stands with them.
 
 #include <QFrame>
 #include <QPointer>

@@ -1,13 +1,14 @@
-#include "framework/UFrmSQLTextEditor.h"
+#include "core/UFrmSQLTextEditor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/UMainWindow.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/vcl/Dialogs.h"
-#include "shell/UFrmMain.h"
 
 TFrmSQLTextEditor::TFrmSQLTextEditor(QWidget* owner) : TBaseForm(owner)
 {
@@ -45,7 +46,7 @@ TFrmSQLTextEditor::~TFrmSQLTextEditor() = default;
 void TFrmSQLTextEditor::showEvent(QShowEvent* event)
 {
     TBaseForm::showEvent(event);
-    if (FrmMain) move(FrmMain->geometry().center() - rect().center());
+    if (QWidget* main = UMainWindow::Form()) move(main->geometry().center() - rect().center());
     SynMemo1->setFocus();
 }
 
@@ -54,7 +55,7 @@ namespace UFrmSQLTextEditor {
 bool ShowSQLTextEditor(QString& Text, bool ReadOnly, TSQLTextEditorType Type, db::TMemTableEh* Columns,
                        const QString& Label)
 {
-    TFrmSQLTextEditor form(FrmMain);
+    TFrmSQLTextEditor form(UMainWindow::Form());
     form.FSQLTextEditorType = Type;
     form.MT1 = Columns;
     form.MemoryMemo = Text;

@@ -1,4 +1,4 @@
-#include "plsql/UDebugExpression.h"
+#include "core/UDebugExpression.h"
 
 namespace UDebugExpression {
 

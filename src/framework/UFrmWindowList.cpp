@@ -1,4 +1,4 @@
-#include "shell/UFrmWindowList.h"
+#include "framework/UFrmWindowList.h"
 
 #include <QAction>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "framework/UCacheCA.h"
+#include "core/UCacheCA.h"
 
 namespace UCacheCA {
 

@@ -1,5 +1,6 @@
 #pragma once
-// Session restore: the file that brings the open windows back at the next start.
+// Session restore: the file that brings the open windows back at the next start. It reads and
+// writes document windows, and the script windows back it up before they run.
 
 #include <QString>
 

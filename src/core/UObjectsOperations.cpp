@@ -1,13 +1,10 @@
-#include "browser/UObjectsOperations.h"
+#include "core/UObjectsOperations.h"
 
 #include <QCheckBox>
 
 #include "core/UDM.h"
 #include "core/UFunc.h"
-#include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
-#include "sqlwindows/UFrmSQLWindow.h"
-#include "platform/editor/SyntaxMemo.h"
 
 namespace UObjectsOperations {
 
@@ -52,6 +49,12 @@ QString GetFullCreateOrReplaceScript(const QString& ObjType, const QString& Owne
     return head + text;
 }
 
+TRoutes& Routes()
+{
+    static TRoutes routes;
+    return routes;
+}
+
 TObjectTypeIg GetObjectTypeFromInputWord(const QString& Word, const QString& Text, int Position,
                                          QString& Owner, QString& Name, QString& SubObject,
                                          QString& DBLink, bool Option, editor::TSyntaxMemo* Editor)
@@ -60,48 +63,61 @@ TObjectTypeIg GetObjectTypeFromInputWord(const QString& Word, const QString& Tex
     Name.clear();
     SubObject.clear();
     DBLink.clear();
-    // The object browser's name resolution is not part of this build yet: nothing is found.
-    return igUnknown;
+    if (!Routes().GetObjectTypeFromInputWord) return igUnknown;
+    return Routes().GetObjectTypeFromInputWord(Word, Text, Position, Owner, Name, SubObject, DBLink, Option,
+                                               Editor);
 }
 
 void OpenScriptEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name,
                       const QString& SubObject, const QString& DBLink, bool NewObject,
                       bool ReadOnly, int Line, bool Option)
 {
-    // Program windows are not part of this build yet: nothing opens.
+    if (Routes().OpenScriptEditor)
+        Routes().OpenScriptEditor(Kind, Owner, Name, SubObject, DBLink, NewObject, ReadOnly, Line, Option);
 }
 
-void GlobOpenObjectEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name,
+void OpenObjectEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink,
+                      bool NewObject, bool ReadOnly, const QString& Page)
+{
+    if (Routes().OpenObjectEditor) Routes().OpenObjectEditor(Kind, Owner, Name, DBLink, NewObject, ReadOnly, Page);
+}
+
+bool GlobOpenObjectEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name,
                           const QString& SubObject, const QString& DBLink, bool ViewOnly)
 {
-    // Object editors and program windows are not part of this build yet: nothing opens.
+    if (Kind == igUnknown || !Routes().GlobOpenObjectEditor) return false;
+    return Routes().GlobOpenObjectEditor(Kind, Owner, Name, SubObject, DBLink, ViewOnly);
+}
+
+QString GetDDLForObj(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink)
+{
+    return Routes().GetDDLForObj ? Routes().GetDDLForObj(Kind, Owner, Name, DBLink) : QString();
 }
 
 void QueryObject(TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool ReadOnly,
                  const QString& SubObject, const QString& DBLink)
 {
-    // SQL windows are not part of this build yet: nothing opens.
+    if (Routes().QueryObject) Routes().QueryObject(Kind, Owner, Name, ReadOnly, SubObject, DBLink);
 }
 
 void NewCmdWindowWithFileAndExecute(const QString& FileName)
 {
-    // Command windows are not part of this build yet: nothing opens.
+    if (Routes().NewCmdWindowWithFileAndExecute) Routes().NewCmdWindowWithFileAndExecute(FileName);
 }
 
-TFrmSQLWindow* NewSQLWindowWithText(const QString& Text, const QString& Caption)
+void NewSQLWindowWithText(const QString& Text, const QString& Caption)
 {
-    auto* w = new TFrmSQLWindow(FrmMain);
-    if (!Caption.isEmpty()) w->SetPanelCaption(Caption, false);
-    w->SMSQLWin->SetText(Text);
-    w->SetNeedSave(false);
-    w->show();
-    w->SMSQLWin->setFocus();
-    return w;
+    if (Routes().NewSQLWindowWithText) Routes().NewSQLWindowWithText(Text, Caption);
 }
 
 void NewSQLWindowWithTextAndExecute(const QString& Text, const QString& Caption)
 {
-    NewSQLWindowWithText(Text, Caption)->ExecuteSQL();
+    if (Routes().NewSQLWindowWithTextAndExecute) Routes().NewSQLWindowWithTextAndExecute(Text, Caption);
+}
+
+void RefreshObjectType(TObjectTypeIg Kind)
+{
+    if (Routes().RefreshObjectType) Routes().RefreshObjectType(Kind);
 }
 
 } // namespace UObjectsOperations

@@ -1,0 +1,68 @@
+#include "core/UMainWindow.h"
+
+#include <QMainWindow>
+
+#include "core/UFrmConnections.h"
+#include "core/UFunc_UIRoutines.h"
+#include "platform/data/MemTableEh.h"
+
+namespace {
+
+TMainWindow* g_mainWindow = nullptr;
+
+int IntField(const char* name)
+{
+    return FrmConnections->MT_Connections->FieldByName(QString::fromLatin1(name))->AsInteger();
+}
+
+} // namespace
+
+void TActiveConnectionSettings::ClearSettings()
+{
+    ProtDropCmd = 0;
+    ProtExecProgWnd = 0;
+    ProtExecSQLTestWnd = 0;
+}
+
+void TActiveConnectionSettings::SetSettings()
+{
+    if (!FrmConnections || !FrmConnections->MT_Connections->Active() || FrmConnections->MT_Connections->IsEmpty())
+        return;
+    ProtDropCmd = IntField("ProtectDropCommand");
+    ProtExecProgWnd = IntField("ProtectExecProgWnd");
+    ProtExecSQLTestWnd = IntField("ProtectExecSQLTestWnd");
+}
+
+void TIniPropStorageManEh::SaveForm(QWidget* form) const
+{
+    if (!IniFileName.isEmpty()) UFunc::SaveFormSizeAndPosition(form, IniFileName);
+}
+
+void TIniPropStorageManEh::RestoreForm(QWidget* form) const
+{
+    if (!IniFileName.isEmpty()) UFunc::LoadFormSizeAndPosition(form, IniFileName);
+}
+
+namespace UMainWindow {
+
+TMainWindow* Get()
+{
+    return g_mainWindow;
+}
+
+QMainWindow* Form()
+{
+    return g_mainWindow ? g_mainWindow->Form() : nullptr;
+}
+
+void Register(TMainWindow* window)
+{
+    g_mainWindow = window;
+}
+
+void Withdraw(TMainWindow* window)
+{
+    if (g_mainWindow == window) g_mainWindow = nullptr;
+}
+
+} // namespace UMainWindow

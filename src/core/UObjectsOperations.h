@@ -1,0 +1,99 @@
+#pragma once
+// The object operations other subsystems call: the naming rules of objects, and the routing of
+// every request that opens a window of another kind (an object editor, a program window, a SQL
+// window...) or asks the object browser. The routed entries are filled at start-up by the folders
+// that own those windows (each registers its own entries in Routes()), so a unit opens another
+// kind's window without including it. An entry nobody has filled is a window kind this build
+// lacks: a caller that offers a command for it asks IsRouted and disables the command; calling
+// it opens nothing and answers "nothing" (igUnknown, false, an empty text).
+
+#include <QString>
+
+#include <functional>
+
+#include "core/UObjectTypes.h"
+
+namespace editor { class TSyntaxMemo; }
+
+namespace UObjectsOperations {
+
+// Whether "owner." is written in front of a name: never for an empty owner,
+// always when the preference to add the owner is ticked, otherwise when the
+// owner is not the logged-on user (compared without regard to case).
+bool NeedAddOwner(const QString& Owner);
+
+// Name in object-name case, "owner." in front when NeedAddOwner, ".extra" after
+// when Extra is not empty.
+QString GetFullVariantObjName(const QString& Owner, const QString& Name, const QString& Extra);
+// The full CREATE OR REPLACE text of a stored unit from its stored source, whose
+// leading type word the caller has removed. The head is written in lower case
+// when the source writes the unit's name in lower case.
+QString GetFullCreateOrReplaceScript(const QString& ObjType, const QString& Owner,
+                                     const QString& Name, const QString& Source);
+
+// The routed entries, named and typed as the entry points below that call them.
+struct TRoutes {
+    std::function<TObjectTypeIg(const QString& Word, const QString& Text, int Position, QString& Owner,
+                                QString& Name, QString& SubObject, QString& DBLink, bool Option,
+                                editor::TSyntaxMemo* Editor)>
+        GetObjectTypeFromInputWord;
+    std::function<void(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& SubObject,
+                       const QString& DBLink, bool NewObject, bool ReadOnly, int Line, bool Option)>
+        OpenScriptEditor;
+    std::function<void(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink,
+                       bool NewObject, bool ReadOnly, const QString& Page)>
+        OpenObjectEditor;
+    std::function<bool(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& SubObject,
+                       const QString& DBLink, bool ViewOnly)>
+        GlobOpenObjectEditor;
+    std::function<QString(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink)>
+        GetDDLForObj;
+    std::function<void(TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool ReadOnly,
+                       const QString& SubObject, const QString& DBLink)>
+        QueryObject;
+    std::function<void(const QString& FileName)> NewCmdWindowWithFileAndExecute;
+    std::function<void(const QString& Text, const QString& Caption)> NewSQLWindowWithText;
+    std::function<void(const QString& Text, const QString& Caption)> NewSQLWindowWithTextAndExecute;
+    // The object browser reloads its folders of a kind (after DDL run elsewhere).
+    std::function<void(TObjectTypeIg Kind)> RefreshObjectType;
+};
+
+// The table the owning folders fill at start-up; a folder sets only its own entries.
+TRoutes& Routes();
+// Whether an entry is filled, e.g. IsRouted(&TRoutes::OpenScriptEditor).
+template <class F>
+bool IsRouted(F TRoutes::*Entry)
+{
+    return static_cast<bool>(Routes().*Entry);
+}
+
+// Resolves a (possibly dotted, quoted or "@link") name taken from Text at the
+// 1-based Position. The four outputs are emptied first; igUnknown when nothing matches.
+TObjectTypeIg GetObjectTypeFromInputWord(const QString& Word, const QString& Text, int Position,
+                                         QString& Owner, QString& Name, QString& SubObject,
+                                         QString& DBLink, bool Option, editor::TSyntaxMemo* Editor);
+// Opens (or activates) the program window of a stored unit; Line -1 leaves the caret alone.
+void OpenScriptEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name,
+                      const QString& SubObject, const QString& DBLink, bool NewObject,
+                      bool ReadOnly, int Line, bool Option);
+// Opens an object editor; Page names the page to show (empty: the first).
+void OpenObjectEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink,
+                      bool NewObject, bool ReadOnly, const QString& Page);
+// Opens the object in the editor window of its kind; false when nothing opened (always for igUnknown).
+bool GlobOpenObjectEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name,
+                          const QString& SubObject, const QString& DBLink, bool ViewOnly);
+// The object's DDL text.
+QString GetDDLForObj(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink);
+// A new SQL window that queries the object's rows.
+void QueryObject(TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool ReadOnly,
+                 const QString& SubObject, const QString& DBLink);
+// A new command window that runs the file.
+void NewCmdWindowWithFileAndExecute(const QString& FileName);
+// Opens a new SQL window holding the text; a caption names its list panel.
+void NewSQLWindowWithText(const QString& Text, const QString& Caption);
+// The same, and executes the text at once.
+void NewSQLWindowWithTextAndExecute(const QString& Text, const QString& Caption);
+// The object browser reloads its folders of that kind.
+void RefreshObjectType(TObjectTypeIg Kind);
+
+} // namespace UObjectsOperations
