@@ -40,7 +40,7 @@ const P kObjectPictures[] = {
     /*   4 trigger              */ {"flash", "system-run"},
     /*   5 function             */ {"code-function", "system-run"},
     /*   6 package              */ {"package-x-generic", "package-x-generic"},
-    /*   7 package spec         */ {"package-x-generic", "package-x-generic", "view-list-text"},
+    /*   7 package header       */ {"package-x-generic", "package-x-generic", "view-list-text"},
     /*   8 package body         */ {"package-x-generic", "package-x-generic", "code-block"},
     /*   9 recycle bin, trash   */ {"user-trash", "user-trash"},
     /*  10 settings, edit data  */ {"configure", "preferences-system"},
