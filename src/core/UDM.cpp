@@ -1,4 +1,5 @@
 #include "core/UDM.h"
+#include "core/UImageTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,7 +56,11 @@ db::TMemTableEh* NewTable(TDM* dm, const QString& name)
 } // namespace
 
 TDM::TDM(QObject* owner)
-    : vcl::TDataModule(owner), ImageList16_Object(QSize(16, 16), 215, vcl::PlaceholderImage)
+    : vcl::TDataModule(owner),
+      ImageList24tbarMain(QSize(24, 24), UImageTable::kToolbarImageCount, UImageTable::ToolbarImage),
+      ImageList16_Object(QSize(16, 16), UImageTable::kObjectImageCount, UImageTable::ObjectImage),
+      ImageList_12(QSize(12, 12), UImageTable::kMarkerImageCount, UImageTable::MarkerImage),
+      ImageList_Colors(QSize(16, 16), UImageTable::kColorImageCount, UImageTable::ColorImage)
 {
     // A background mark with a thick red line under the character.
     UserStyles.append({QStringLiteral("StyleSQLTextError"), QsciScintilla::ThickCompositionIndicator, QColor(Qt::red), true});

@@ -72,8 +72,13 @@ public:
     // The SQL and PL/SQL analyzer every SQL and PL/SQL editor shows its text with.
     editor::TSyntAnalyzer* SyntAnalyzerPLSQL;
 
-    // The object icons (16 x 16) by the indices of the object type catalogue.
+    // The shared image lists (pictures in UImageTable, made when first drawn):
+    // the main tool bar's (24 x 24), the object icons (16 x 16) by the indices of
+    // the object type catalogue, small markers (12 x 12) and colour samples.
+    vcl::TImageList ImageList24tbarMain;
     vcl::TImageList ImageList16_Object;
+    vcl::TImageList ImageList_12;
+    vcl::TImageList ImageList_Colors;
 
     // The user name of the current logon in upper case (the proxied user for
     // "A[B]"); empty while not logged on.

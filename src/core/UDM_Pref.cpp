@@ -1,4 +1,5 @@
 #include "core/UDM_Pref.h"
+#include "core/UImageTable.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -137,7 +138,7 @@ QVariant NullIfZero(int v) { return v ? QVariant(v) : QVariant(); }
 } // namespace
 
 TDM_Pref::TDM_Pref(QObject* owner)
-    : vcl::TDataModule(owner), imglParams(QSize(11, 14), 1, vcl::PlaceholderImage)
+    : vcl::TDataModule(owner), imglParams(QSize(11, 14), UImageTable::kParamImageCount, UImageTable::ParamImage)
 {
     setObjectName(QStringLiteral("DM_Pref"));
 

@@ -3,11 +3,11 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "core/UDM.h"
 #include "core/UFrmConnections.h"
+#include "core/UImageTable.h"
 #include "core/UMainWindow.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
@@ -20,22 +20,8 @@ namespace {
 const char* const kCopied[] = {"ID", "username", "password", "mode", "ConnType"};
 } // namespace
 
-namespace {
-// The mark of the current connection: a green dot.
-QPixmap CurrentMark(int, const QSize& size)
-{
-    QPixmap pm(size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(0, 100, 0));
-    p.setBrush(QColor(0, 170, 0));
-    p.drawEllipse(QRectF(3, 3, size.width() - 6, size.height() - 6));
-    return pm;
-}
-} // namespace
 
-TFrmConnList::TFrmConnList(QWidget* owner) : QDockWidget(owner), FMarkImages(QSize(16, 16), 1, CurrentMark)
+TFrmConnList::TFrmConnList(QWidget* owner) : QDockWidget(owner), FMarkImages(QSize(16, 16), UImageTable::kConnMarkImageCount, UImageTable::ConnMarkImage)
 {
     setObjectName(QStringLiteral("FrmConnList"));
     setWindowTitle(QStringLiteral("Connections"));

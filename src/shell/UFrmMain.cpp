@@ -1,6 +1,7 @@
 #include "shell/UFrmMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include "core/UFrmConnList.h"
 #include "core/UFrmConnections.h"
 #include "core/UFunc.h"
+#include "core/UImageTable.h"
 #include "framework/UFrmMDIChildWithScript.h"
 #include "framework/UFrmRestoreWindows.h"
 #include "platform/dac/OraSession.h"
@@ -152,13 +154,15 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
 
     auto* bar = addToolBar(QStringLiteral("Main"));
     bar->setObjectName(QStringLiteral("PanelMainMenu"));
-    tbLogOff = UFrmMain::NewToolButton(bar, "tbLogOff", QStringLiteral("Log Off Sessions"));
+    tbLogOff = UFrmMain::NewToolButton(bar, "tbLogOff", QStringLiteral("Log Off Sessions"), UImageTable::tiLogOff);
     tbLogOff->setEnabled(false);
-    tbSelectionComment = UFrmMain::NewToolButton(bar, "tbSelectionComment", QStringLiteral("Comment"));
-    tbSelectionUnComment = UFrmMain::NewToolButton(bar, "tbSelectionUnComment", QStringLiteral("Uncomment"));
-    tbInvalidObjects = UFrmMain::NewToolButton(bar, "tbInvalidObjects", QStringLiteral("Invalid Objects"));
-    tbSessions = UFrmMain::NewToolButton(bar, "tbSessions", QStringLiteral("Sessions"));
-    tbPreferences = UFrmMain::NewToolButton(bar, "tbPreferences", QStringLiteral("Preferences"));
+    tbSelectionComment = UFrmMain::NewToolButton(bar, "tbSelectionComment", QStringLiteral("Comment"), UImageTable::tiSelectionComment);
+    tbSelectionUnComment = UFrmMain::NewToolButton(bar, "tbSelectionUnComment", QStringLiteral("Uncomment"),
+                                                    UImageTable::tiSelectionUnComment);
+    tbInvalidObjects = UFrmMain::NewToolButton(bar, "tbInvalidObjects", QStringLiteral("Invalid Objects"),
+                                                UImageTable::tiInvalidObjects);
+    tbSessions = UFrmMain::NewToolButton(bar, "tbSessions", QStringLiteral("Sessions"), UImageTable::tiSessions);
+    tbPreferences = UFrmMain::NewToolButton(bar, "tbPreferences", QStringLiteral("Preferences"), UImageTable::tiPreferences);
     connect(tbPreferences, &QToolButton::clicked, this, [this] { vcl::RunHandled(this, [this] { tbPreferencesClick(); }); });
     connect(Preferences1, &QAction::triggered, tbPreferences, &QToolButton::click);
     CreateEditorCommands(bar);
@@ -342,6 +346,9 @@ void TFrmMain::TimerStartUpTimer()
 {
     TimerStartUp->stop();
     update();
+    // The program's icon, for this and every later window: drawn only now that the
+    // window is on the screen, so start-up does not wait for it.
+    QApplication::setWindowIcon(QIcon(UImageTable::ProgramIconFile()));
     if (CmdLineParams.FullScreen) UFunc::ChangeAppFullScreenMode();
 
     // Said once, after the window is painted; every later use of the folder fails
@@ -569,10 +576,12 @@ void TFrmMain::DBAMenuItemClick(QAction* item)
 
 namespace UFrmMain {
 
-QToolButton* NewToolButton(QToolBar* bar, const char* name, const QString& hint)
+QToolButton* NewToolButton(QToolBar* bar, const char* name, const QString& hint, int image)
 {
     auto* b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
+    // The picture itself comes at the first show (UMainToolbar), once the lists exist.
+    b->setProperty("ImageIndex", image);
     b->setToolTip(hint);
     b->setText(hint);
     bar->addWidget(b);

@@ -7,7 +7,10 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <memory>
+
 #include "core/UMainWindow.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace dac {
@@ -74,6 +77,8 @@ public:
     QToolButton* tbMacrosPlay;
     QToolButton* tbMacrosPlayMany;
     QTimer* TimerRec;
+    // The greyed copies of the tool-bar images, made at the first show.
+    std::unique_ptr<vcl::TImageList> FMainToolBarDisabledImages;
     // The editor the editing commands act on: the active editor of the active
     // document window when that is a script window; nullptr otherwise.
     editor::TSyntaxMemo* GetGlobActiveSynMemo() const;
@@ -178,8 +183,9 @@ extern TFrmMain* FrmMain;
 extern QString Program_Version;
 
 namespace UFrmMain {
-// A button of the main toolbar, captioned with its hint.
-QToolButton* NewToolButton(QToolBar* bar, const char* name, const QString& hint);
+// A button of the main toolbar, captioned with its hint, showing the image at
+// index image of the tool-bar images.
+QToolButton* NewToolButton(QToolBar* bar, const char* name, const QString& hint, int image);
 // The program's version as "major.minor.release".
 QString GetAppVersion();
 void InitProgramVersion();

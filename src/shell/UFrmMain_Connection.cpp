@@ -19,6 +19,7 @@
 
 #include "browser/UFrmObjects.h"
 #include "core/UDM.h"
+#include "core/UImageTable.h"
 #include "core/UFrmChangeExpiredPassword.h"
 #include "core/UFrmConnList.h"
 #include "core/UFrmConnPassword.h"
@@ -116,6 +117,7 @@ void TFrmMain::CreateConnectionCommands(QToolBar* bar)
     tbLogOn->setObjectName(QStringLiteral("tbLogOn"));
     tbLogOn->setText(QStringLiteral("Connection"));
     tbLogOn->setToolTip(QStringLiteral("Connection"));
+    tbLogOn->setProperty("ImageIndex", int(UImageTable::tiLogOn));
     bar->insertWidget(bar->actions().value(0), tbLogOn);
     DropDowmMenuConn = new QMenu(tbLogOn);
     DropDowmMenuConn->setObjectName(QStringLiteral("DropDowmMenuConn"));

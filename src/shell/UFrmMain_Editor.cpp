@@ -8,39 +8,40 @@
 #include <QToolButton>
 
 #include "core/UDM_Pref.h"
+#include "core/UImageTable.h"
 #include "framework/UFrmMDIChildWithScript.h"
 #include "platform/editor/MacroRecorder.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/ImgList.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPlayMacroMany.h"
+#include "shell/UMainToolbar.h"
 
 namespace {
 
-// Images of the main toolbar's macro buttons: idle, and the two of the blink.
-constexpr int kImgRecIdle = 15;
-constexpr int kImgRecOn = 16;
-constexpr int kImgRecBlink = 17;
+// Images of the main toolbar's macro record button: idle, and the two of the blink.
+constexpr int kImgRecIdle = UImageTable::tiMacroRecord;
+constexpr int kImgRecOn = UImageTable::tiMacroRecording;
+constexpr int kImgRecBlink = UImageTable::tiMacroRecordingBlink;
 
 // The button's image by its index in the toolbar images (kept as a property,
 // so the blink is visible to whoever looks at the button).
 void SetImageIndex(QToolButton* b, int index)
 {
-    b->setProperty("ImageIndex", index);
-    b->setIcon(QIcon(vcl::PlaceholderImage(index, QSize(24, 24))));
+    UMainToolbar::SetButtonImage(b, index);
 }
 
 } // namespace
 
 void TFrmMain::CreateEditorCommands(QToolBar* bar)
 {
-    tbMacrosRec = UFrmMain::NewToolButton(bar, "tbMacrosRec", QStringLiteral("Start recording"));
+    tbMacrosRec = UFrmMain::NewToolButton(bar, "tbMacrosRec", QStringLiteral("Start recording"), kImgRecIdle);
     tbMacrosRec->setText(QStringLiteral("Macro Record"));
     tbMacrosRec->setCheckable(true);
     SetImageIndex(tbMacrosRec, kImgRecIdle);
-    tbMacrosPlay = UFrmMain::NewToolButton(bar, "tbMacrosPlay", QStringLiteral("Playback"));
-    tbMacrosPlayMany = UFrmMain::NewToolButton(bar, "tbMacrosPlayMany", QStringLiteral("Run a Macro Multiple Times"));
+    tbMacrosPlay = UFrmMain::NewToolButton(bar, "tbMacrosPlay", QStringLiteral("Playback"), UImageTable::tiMacroPlay);
+    tbMacrosPlayMany = UFrmMain::NewToolButton(bar, "tbMacrosPlayMany", QStringLiteral("Run a Macro Multiple Times"),
+                                              UImageTable::tiMacroPlayMany);
     tbMacrosPlay->setEnabled(false);
     tbMacrosPlayMany->setEnabled(false);
     TimerRec = new QTimer(this);

@@ -1,5 +1,13 @@
 #include "shell/UMainToolbar.h"
 
+#include <QAction>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "core/UDM.h"
+#include "core/UDisabledImages.h"
+#include "shell/UFrmMain.h"
+
 namespace UMainToolbar {
 
 void LoadToolbarButtonsPreferences()
@@ -9,7 +17,29 @@ void LoadToolbarButtonsPreferences()
 
 void CreateDisabledImageListForMainToolbar()
 {
-    // Qt greys the images of disabled buttons itself until the toolbar images come.
+    if (!DM || !FrmMain) return;
+    const vcl::TImageList images = DM->ImageList24tbarMain;   // shares the images
+    FrmMain->FMainToolBarDisabledImages = std::make_unique<vcl::TImageList>(
+        images.Size(), images.Count(), [images](int index, const QSize& size) {
+            return UDisabledImages::CreateDisabledImageList({images.Image(index)}, size).value(0);
+        });
+    auto* bar = FrmMain->findChild<QToolBar*>(QStringLiteral("PanelMainMenu"));
+    if (!bar) return;
+    bar->setIconSize(images.Size());
+    for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+        const QVariant index = b->property("ImageIndex");
+        if (index.isValid()) SetButtonImage(b, index.toInt());
+    }
+}
+
+void SetButtonImage(QToolButton* button, int index)
+{
+    button->setProperty("ImageIndex", index);
+    if (!DM) return;
+    const QIcon icon =
+        DM->ImageList24tbarMain.Icon(index, FrmMain ? FrmMain->FMainToolBarDisabledImages.get() : nullptr);
+    if (QAction* command = button->defaultAction()) command->setIcon(icon);
+    else button->setIcon(icon);
 }
 
 void PaintPreferencesToolbarListBoxs()

@@ -111,7 +111,7 @@ void TFrmQuerySelectResult::CreateToolbar()
         action->setObjectName(QLatin1String(name));
         action->setToolTip(QLatin1String(hint));
         action->setProperty("ImageIndex", image);
-        if (DM) action->setIcon(QIcon(DM->ImageList16_Object.Image(image)));
+        if (DM) action->setIcon(DM->ImageList16_Object.Icon(image));
         return action;
     };
     add(tbEditData, "tbEditData", "Edit data", 10)->setVisible(false);

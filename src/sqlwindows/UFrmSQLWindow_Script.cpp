@@ -36,7 +36,9 @@ namespace {
 const QString kCancelled = QStringLiteral("Execution was cancelled by user");
 // Pictures of the shared object image list.
 constexpr int kImageQuery = 143, kImageScript = 79, kImageFailed = 28;
-constexpr int kLogRunning = 113, kLogDone = 94, kLogFailed = 95;
+// The statement log's states: a statement broken off by the user, or whose bind
+// dialog was cancelled, is told from one that failed.
+constexpr int kLogRunning = 113, kLogDone = 94, kLogFailed = 95, kLogCancelled = 114;
 // The editor's marker that paints the running statement's lines.
 constexpr int kScriptLineMarker = 20;
 
@@ -138,7 +140,7 @@ void TTabSheetIg::SetImageIndex(int index)
     ImageIndex = index;
     if (PageControl() && DM) {
         const int i = PageControl()->indexOf(this);
-        if (i >= 0) PageControl()->setTabIcon(i, QIcon(DM->ImageList16_Object.Image(index)));
+        if (i >= 0) PageControl()->setTabIcon(i, DM->ImageList16_Object.Icon(index));
     }
 }
 
@@ -373,7 +375,7 @@ void TFrmSQLWindow::ExecuteSQL()
                 ExecuteCommand(page, st.Text);
             } catch (const rtl::EAbort&) {
                 // The bind dialog was cancelled: nothing was sent.
-                if (!isQuery) UpdateLogRow(page, i, kLogFailed, kCancelled, false);
+                if (!isQuery) UpdateLogRow(page, i, kLogCancelled, kCancelled, false);
                 throw;
             }
             if (isQuery) {
@@ -386,7 +388,8 @@ void TFrmSQLWindow::ExecuteSQL()
             } else if (bExecOK) {
                 UpdateLogRow(page, i, kLogDone, QStringLiteral("Done"), false);
             } else {
-                UpdateLogRow(page, i, kLogFailed, page->ErrMsg.trimmed(), true);
+                UpdateLogRow(page, i, page->RunEnd == TRunEnd::Broken ? kLogCancelled : kLogFailed,
+                             page->ErrMsg.trimmed(), true);
             }
             if (page->RunEnd == TRunEnd::Failed || page->RunEnd == TRunEnd::Broken) {
                 tab->SetImageIndex(kImageFailed);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "core/UDM.h"
+#include "core/UImageTable.h"
 #include "core/UDM_SPR.h"
 #include "platform/dac/OraAccess.h"
 #include "platform/dac/OraSQLMonitor.h"
@@ -514,13 +515,13 @@ TEST_F(DMFixture, SourceOfAPackageWithSpecificationAndBody)
 TEST_F(DMFixture, ObjectImageListHoldsTheCatalogueIndices)
 {
     const vcl::TImageList& list = DM->ImageList16_Object;
-    EXPECT_EQ(list.Count(), 215);
-    for (int i : {0, 107, 214}) {
+    EXPECT_EQ(list.Count(), UImageTable::kObjectImageCount);
+    for (int i : {0, 107, 219}) {
         const QPixmap img = list.Image(i);
         ASSERT_FALSE(img.isNull()) << i;
         EXPECT_EQ(img.size(), QSize(16, 16));
     }
     EXPECT_NE(list.Image(1).toImage(), list.Image(2).toImage());
     EXPECT_TRUE(list.Image(-1).isNull());
-    EXPECT_TRUE(list.Image(215).isNull());
+    EXPECT_TRUE(list.Image(UImageTable::kObjectImageCount).isNull());
 }

@@ -446,6 +446,18 @@ TEST_F(SQLWindowScriptTest, BreakStopsTheScriptBetweenStatements)
     EXPECT_EQ(Server->HandlerHits(block), 0);
 }
 
+TEST_F(SQLWindowScriptTest, AStatementBrokenOffIsLoggedAsCancelledNotAsFailed)
+{
+    testsupport::TBreakWhenHeld breaker(Server->BlockNextCall(QStringLiteral("^insert into t values \\(9")));
+    Run(QStringLiteral("insert into t values (8, 'a');\ninsert into t values (9, 'b');\ninsert into t values (10, 'c');"));
+    EXPECT_TRUE(breaker.Broke);
+    ASSERT_EQ(W->ResultTabs().size(), 1);
+    const QStringList rows = LogRows(W->ResultTabs()[0]->Tag);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], QStringLiteral("0 94 Done 1 row inserted"));
+    EXPECT_EQ(rows[1], QStringLiteral("1 114 ORA-01013"));
+}
+
 TEST_F(SQLWindowScriptTest, ExecuteCurrentRunsOnlyTheStatementUnderTheCaret)
 {
     const QString text = QStringLiteral("select 1 from dual;\n\nselect 2 from dual;\nselect 3 from dual;\n\n");
@@ -504,7 +516,7 @@ TEST_F(SQLWindowScriptTest, ACancelledBindDialogMarksItsLogRowAndEndsTheRun)
     ASSERT_EQ(W->ResultTabs().size(), 1);
     const QStringList rows = LogRows(W->ResultTabs()[0]->Tag);
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[1], QStringLiteral("1 95 Execution"));
+    EXPECT_EQ(rows[1], QStringLiteral("1 114 Execution"));   // cancelled, not failed
     EXPECT_EQ(Sent(), QStringList{QStringLiteral("insert into t values (8, 'a')")});
 }
 

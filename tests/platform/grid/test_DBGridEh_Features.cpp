@@ -200,7 +200,11 @@ TEST_F(GridFeatures, ColumnsShowFormattedTimesImagesAndColours)
     EXPECT_EQ(Cell(0, QStringLiteral("WHEN")).data().toString(), QStringLiteral("04.03.2026 05:06"));
     EXPECT_EQ(Cell(1, QStringLiteral("WHEN")).data().toString(), QString());
 
-    const vcl::TImageList images(QSize(16, 16), 3, vcl::PlaceholderImage);
+    const vcl::TImageList images(QSize(16, 16), 3, [](int, const QSize& size) {
+        QPixmap pix(size);
+        pix.fill(Qt::darkCyan);
+        return pix;
+    });
     TColumnEh* img = Grid->FindFieldColumn(QStringLiteral("IMG"));
     img->SetImageList(&images);
     EXPECT_EQ(Cell(0, QStringLiteral("IMG")).data().toString(), QString());
