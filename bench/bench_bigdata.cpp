@@ -206,7 +206,7 @@ QString ScriptFile()
     return file;
 }
 
-const bench::TRegister rSplit("script: split a 50 MB script (peer: Python re.split)",
+const bench::TRegister rSplit("script: split a 50 MB script (peer: Python re.split; beside it wc -l, one pass over the file)",
                               [] {
                                   // The rate, file read included: what the user waits for.
                                   QElapsedTimer t;
@@ -214,9 +214,15 @@ const bench::TRegister rSplit("script: split a 50 MB script (peer: Python re.spl
                                   const qsizetype statements = dac::TOraScriptParser::ParseFile(ScriptFile()).size();
                                   const double seconds = double(t.nsecsElapsed()) / 1e9;
                                   bench::Keep(statements);
-                                  bench::ReportNote(QStringLiteral("%1 statements, %2 MB/s")
+                                  // The floor: wc -l reads the same file once and counts its line ends.
+                                  t.restart();
+                                  RunPeer(QStringLiteral("wc"), {QStringLiteral("-l"), ScriptFile()});
+                                  const double wcSeconds = double(t.nsecsElapsed()) / 1e9;
+                                  const double mb = double(QFileInfo(ScriptFile()).size()) / 1e6;
+                                  bench::ReportNote(QStringLiteral("%1 statements, %2 MB/s; wc -l %3 MB/s")
                                                         .arg(statements)
-                                                        .arg(double(QFileInfo(ScriptFile()).size()) / 1e6 / seconds, 0, 'f', 0));
+                                                        .arg(mb / seconds, 0, 'f', 0)
+                                                        .arg(mb / wcSeconds, 0, 'f', 0));
                               },
                               [] {
                                   RunPeer(QStringLiteral("python3"),

@@ -3,7 +3,11 @@
 #include <QStringList>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/rtl/LargeBuffers.h"
 #include "platform/rtl/TextEncoding.h"
@@ -26,25 +30,99 @@ bool IsLineBreak(QChar c)
 
 // ASCII characters that can neither end a statement nor open a comment or a
 // quoted text (what most of a script is): the scan takes runs of them, blanks
-// included, at once (Run tells how a run treats each ASCII character). "n" and
-// "q" only open a quoted text after a character that is no identifier's.
-enum TRunClass : unsigned char { rcStop, rcGo, rcGoAfterIdent };
+// included, at once (Run: the characters a run goes on over). The "q" or "n"
+// that opens a quoted text is told at its quote, by the letters before it.
 struct TPlainTable {
     bool Plain[128] = {};
     bool Ident[128] = {};
-    TRunClass Run[128] = {};
+    bool Run[128] = {};
     constexpr TPlainTable()
     {
         for (int c = 0x21; c < 0x7f; ++c) Plain[c] = true;
-        for (char c : {'-', '/', ';', '\'', '"', 'n', 'N', 'q', 'Q'}) Plain[int(c)] = false;
+        for (char c : {'-', '/', ';', '\'', '"'}) Plain[int(c)] = false;
         for (int c = '0'; c <= '9'; ++c) Ident[c] = true;
         for (int c = 'a'; c <= 'z'; ++c) Ident[c] = Ident[c - 32] = true;
         for (char c : {'_', '$', '#'}) Ident[int(c)] = true;
-        for (int c = 0; c < 128; ++c) Run[c] = Plain[c] || c == ' ' || c == '\t' ? rcGo : rcStop;
-        for (char c : {'n', 'N', 'q', 'Q'}) Run[int(c)] = rcGoAfterIdent;
+        for (int c = 0; c < 128; ++c) Run[c] = Plain[c] || c == ' ' || c == '\t';
     }
 };
 constexpr TPlainTable kChars;
+
+// The scans below look at 8 characters at a time where the machine has SSE2
+// (every x86-64), one at a time for the rest of the text and elsewhere: most
+// of a script is passed over by them.
+#if defined(__SSE2__)
+__m128i Load8(const QChar* d)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+}
+
+__m128i Equal8(__m128i v, char16_t c)
+{
+    return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(c)));
+}
+
+// The offset of the first character a 16-bit mask of _mm_movemask_epi8 marks.
+int FirstMarked(unsigned mask)
+{
+    return std::countr_zero(mask) >> 1;
+}
+#endif
+
+// The first c in [from, to), or to.
+int NextChar(const QChar* d, int from, int to, char16_t c)
+{
+    int j = from;
+#if defined(__SSE2__)
+    for (; j + 8 <= to; j += 8)
+        if (const unsigned m = unsigned(_mm_movemask_epi8(Equal8(Load8(d + j), c))))
+            return j + FirstMarked(m);
+#endif
+    while (j < to && d[j] != c)
+        ++j;
+    return j;
+}
+
+// The first CR or LF in [from, to), or to.
+int NextLineBreak(const QChar* d, int from, int to)
+{
+    int j = from;
+#if defined(__SSE2__)
+    for (; j + 8 <= to; j += 8) {
+        const __m128i v = Load8(d + j);
+        if (const unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(Equal8(v, u'\n'), Equal8(v, u'\r')))))
+            return j + FirstMarked(m);
+    }
+#endif
+    while (j < to && d[j] != u'\n' && d[j] != u'\r')
+        ++j;
+    return j;
+}
+
+// The first character in [from, n) that a plain run stops at (kChars.Run), or n.
+int PlainRunEnd(const QChar* d, int from, int n)
+{
+    int j = from;
+#if defined(__SSE2__)
+    // Unsigned order through the signed compares: every character moved by 0x8000.
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i afterControls = _mm_set1_epi16(static_cast<short>(0x1f ^ 0x8000));
+    const __m128i beforeDelete = _mm_set1_epi16(static_cast<short>(0x7f ^ 0x8000));
+    for (; j + 8 <= n; j += 8) {
+        const __m128i v = Load8(d + j);
+        const __m128i f = _mm_xor_si128(v, flip);
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi16(f, afterControls), _mm_cmplt_epi16(f, beforeDelete));
+        const __m128i go = _mm_or_si128(printable, Equal8(v, u'\t'));
+        const __m128i special = _mm_or_si128(_mm_or_si128(Equal8(v, u'-'), Equal8(v, u'/')),
+                                             _mm_or_si128(_mm_or_si128(Equal8(v, u';'), Equal8(v, u'\'')), Equal8(v, u'"')));
+        if (const unsigned stop = (unsigned(_mm_movemask_epi8(go)) ^ 0xffffu) | unsigned(_mm_movemask_epi8(special)))
+            return j + FirstMarked(stop);
+    }
+#endif
+    while (j < n && d[j].unicode() < 128 && kChars.Run[d[j].unicode()])
+        ++j;
+    return j;
+}
 
 bool IsIdentChar(QChar c)
 {
@@ -57,13 +135,9 @@ bool IsIdentChar(QChar c)
 int LineBreaks(const QChar* d, int n, int from, int to)
 {
     int count = 0;
-    for (int k = from; k < to; ++k) {
-        const char16_t c = d[k].unicode();
-        if (c > u'\r')
-            continue;
-        if (c == u'\n' || (c == u'\r' && (k + 1 >= n || d[k + 1] != u'\n')))
+    for (int k = NextLineBreak(d, from, to); k < to; k = NextLineBreak(d, k + 1, to))
+        if (d[k] == u'\n' || k + 1 >= n || d[k + 1] != u'\n')
             ++count;
-    }
     return count;
 }
 
@@ -286,11 +360,7 @@ int SkipBlanks(const QString& s, int j)
 int SqlPlusLineEnd(const QString& s, int pos, bool midStatement)
 {
     const int n = s.size();
-    auto lineEnd = [&](int j) {
-        while (j < n && !IsLineBreak(s[j]))
-            ++j;
-        return j;
-    };
+    auto lineEnd = [&](int j) { return NextLineBreak(s.constData(), j, n); };
     if (s[pos] == u'@')
         return lineEnd(pos + 1);
     int j = 0;
@@ -373,22 +443,20 @@ int TOraScriptParser::QuotedEnd(const QString& text, int pos)
         return -1;
     const QChar c = text[pos];
     if (c == u'\'') {
-        int j = pos + 1;
-        while (j < n) {
-            if (text[j] == u'\'') {
-                if (j + 1 < n && text[j + 1] == u'\'') {
-                    j += 2;
-                    continue;
-                }
-                return j + 1;
+        for (int j = pos + 1;;) {
+            const int quote = NextChar(text.constData(), j, n, u'\'');
+            if (quote == n)
+                return n;
+            if (quote + 1 < n && text[quote + 1] == u'\'') {
+                j = quote + 2;
+                continue;
             }
-            ++j;
+            return quote + 1;
         }
-        return n;
     }
     if (c == u'"') {
-        const int close = text.indexOf(u'"', pos + 1);
-        return close < 0 ? n : close + 1;
+        const int close = NextChar(text.constData(), pos + 1, n, u'"');
+        return close == n ? n : close + 1;
     }
     const QChar lc = c.toLower();
     if (lc != u'n' && lc != u'q')
@@ -418,11 +486,14 @@ int TOraScriptParser::QuotedEnd(const QString& text, int pos)
     case u'<': close = u'>'; break;
     default: break;
     }
-    for (int j = q + 3; j + 1 < n; ++j) {
-        if (text[j] == close && text[j + 1] == u'\'')
-            return j + 2;
+    for (int j = q + 3;;) {
+        const int at = NextChar(text.constData(), j, n - 1, close.unicode());
+        if (at >= n - 1)
+            return n;
+        if (text[at + 1] == u'\'')
+            return at + 2;
+        j = at + 1;
     }
-    return n;
 }
 
 int TOraScriptParser::CommentEnd(const QString& text, int pos)
@@ -430,12 +501,8 @@ int TOraScriptParser::CommentEnd(const QString& text, int pos)
     const int n = text.size();
     if (pos < 0 || pos + 1 >= n)
         return -1;
-    if (text[pos] == u'-' && text[pos + 1] == u'-') {
-        int j = pos + 2;
-        while (j < n && !IsLineBreak(text[j]))
-            ++j;
-        return j;
-    }
+    if (text[pos] == u'-' && text[pos + 1] == u'-')
+        return NextLineBreak(text.constData(), pos + 2, n);
     if (text[pos] == u'/' && text[pos + 1] == u'*') {
         const int close = text.indexOf(QStringLiteral("*/"), pos + 2);
         return close < 0 ? n : close + 2;
@@ -502,7 +569,8 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
     };
     auto finish = [&](TScriptTerminator terminator) {
         if (hasCode) {
-            TScriptStatement st;
+            const qsizetype capacity = result.capacity();
+            TScriptStatement& st = result.emplaceBack();
             st.StartPos = stmtStart;
             st.EndPos = textEnd;
             st.Text = Slice(s, stmtStart, textEnd - stmtStart);
@@ -511,8 +579,6 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             st.IsPLSQL = decided ? plsql : IsPLSQLStart(st.Text);
             st.IsSqlPlus = sqlPlus;
             st.Terminator = terminator;
-            const qsizetype capacity = result.capacity();
-            result.append(std::move(st));
             if (result.size() == kSampleStatements)
                 result.reserve(EstimatedStatements(result.size(), textEnd, n));
             if (result.capacity() != capacity)
@@ -613,14 +679,7 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             }
         }
         if (c.unicode() < 128 && kChars.Plain[c.unicode()]) {
-            int j = i + 1;   // a run holds no line break
-            for (; j < n; ++j) {
-                const char16_t u = d[j].unicode();
-                const TRunClass k = u < 128 ? kChars.Run[u] : rcStop;
-                if (k == rcGo || (k == rcGoAfterIdent && kChars.Ident[d[j - 1].unicode()]))
-                    continue;
-                break;
-            }
+            const int j = PlainRunEnd(d, i + 1, n);   // a run holds no line break
             int last = j;   // blanks at the end of the run are no part of the text
             while (d[last - 1] == u' ' || d[last - 1] == u'\t')
                 --last;
@@ -650,9 +709,13 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             quoteOrComment(comment);
             continue;
         }
-        const char16_t u = c.unicode();
-        const bool mayQuote = u == u'\'' || u == u'"' || u == u'n' || u == u'N' || u == u'q' || u == u'Q';
-        const int quoted = mayQuote ? QuotedEnd(s, i) : -1;
+        // A "q" (or "nq") just before a quote may open a quoted text there; the
+        // run before took it as a letter, and it stays the statement's start.
+        int quoted = -1;
+        if (c == u'\'' && i > 0 && (d[i - 1] == u'q' || d[i - 1] == u'Q'))
+            quoted = QuotedEnd(s, i >= 2 && (d[i - 2] == u'n' || d[i - 2] == u'N') ? i - 2 : i - 1);
+        if (quoted < 0 && (c == u'\'' || c == u'"'))
+            quoted = QuotedEnd(s, i);
         if (quoted >= 0) {
             code();
             quoteOrComment(quoted);

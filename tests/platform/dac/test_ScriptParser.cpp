@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "SampleSchemaScript.h"
 #include "platform/dac/OraScriptParser.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
@@ -87,6 +88,18 @@ void ExpectSplitsAsItsPieces(const char* name, const QStringList& pieces)
         ASSERT_EQ(g.IsPLSQL, e.IsPLSQL);
         ASSERT_EQ(g.Terminator, e.Terminator);
     }
+}
+
+// One line a statement: its offsets, lines, terminator and kind (the text is
+// the script between the offsets, checked apart).
+QByteArray Listing(const TScriptStatements& statements)
+{
+    QByteArray out;
+    for (const TScriptStatement& st : statements)
+        out += QByteArray::number(st.StartPos) + ' ' + QByteArray::number(st.EndPos) + ' ' + QByteArray::number(st.StartLine)
+             + ' ' + QByteArray::number(st.EndLine) + ' ' + QByteArray::number(int(st.Terminator))
+             + (st.IsPLSQL ? " plsql" : "") + (st.IsSqlPlus ? " sqlplus" : "") + '\n';
+    return out;
 }
 
 } // namespace
@@ -423,4 +436,30 @@ TEST(OraScriptParser, BigScriptsSplitAsTheirPieces)
     ExpectSplitsAsItsPieces("many mixed statements", manyMixed);
     ExpectSplitsAsItsPieces("tiny statements first, then longer ones", tinyFirst);
     ExpectSplitsAsItsPieces("long blocks first, then tiny statements", bigFirst);
+}
+
+TEST(OraScriptParser, SplitsTheSampleSchemaScriptAsListed)
+{
+    // The listing was written by the splitter that scanned character by
+    // character: every faster scan must give the same statements.
+    QFile listed(QStringLiteral(KESTRIN_DAC_TEST_DIR "/SampleSchemaScript.split"));
+    ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
+    const QByteArray expected = listed.readAll();
+    const QString script = sampleschema::Script();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("schema.sql"));
+    rtl::SaveTextFile(file, script, rtl::TTextEncoding::Utf8);
+    for (const auto& [how, statements] : {std::pair{"text", TOraScriptParser::Parse(script)}, {"file", TOraScriptParser::ParseFile(file)}}) {
+        SCOPED_TRACE(how);
+        const QByteArray got = Listing(statements);
+        if (got != expected) {
+            QFile out(QDir::temp().filePath(QStringLiteral("SampleSchemaScript.split")));
+            if (out.open(QIODevice::WriteOnly)) out.write(got);
+            ADD_FAILURE() << "the split differs from the listing; it is written to " << out.fileName().toStdString();
+        }
+        for (const TScriptStatement& st : statements)
+            ASSERT_EQ(st.Text, script.mid(st.StartPos, st.EndPos - st.StartPos)) << st.StartPos;
+    }
 }
