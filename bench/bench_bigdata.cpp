@@ -1,7 +1,7 @@
 // Big results: fetching, sorting and filtering a million rows, the memory-table
 // file of 100,000 rows and the splitting of a 50 MB script, each against the
-// sqlite3 shell (or Python for the splitter) doing the same work on the same
-// rows. Five columns as a typical query shows them: NUMBER, VARCHAR2(30), DATE,
+// sqlite3 shell (GNU sort for the sorts, Python for the splitter) doing the same
+// work on the same rows. Five columns as a typical query shows them: NUMBER, VARCHAR2(30), DATE,
 // NUMBER(10,2), VARCHAR2(100).
 
 #include <QDir>
@@ -120,14 +120,47 @@ dac::TOraQuery& Fetched()
     return *q;
 }
 
-const bench::TRegister rSort("local sort of 1,000,000 fetched rows on one text column",
-                             [] {
-                                 Fetched().SetIndexFieldNames(QStringLiteral("B"));
-                                 bench::Keep(Fetched().ViewRowCount());
-                                 Fetched().SetIndexFieldNames(QString());
-                             },
-                             [] { RunPeer(QStringLiteral("sqlite3"), {PeerDatabase("big.db", kBigRows), QStringLiteral("select * from t order by b")}); },
-                             [] { Fetched(); });
+// The peer of the sorts: GNU sort in the C locale over the column's values, one a line, in a
+// file written (untimed) from the fetched rows themselves.
+QString ColumnFile(const char* name, const char* field)
+{
+    const QString file = TempPath(name);
+    if (QFile::exists(file)) return file;
+    dac::TOraQuery& q = Fetched();
+    const db::TField* f = q.FieldByName(QString::fromLatin1(field));
+    QByteArray text;
+    for (int row = 0; row < q.ViewRowCount(); ++row) {
+        text += q.RowText(row, f, false).toUtf8();
+        text += '\n';
+    }
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly)) out.write(text);
+    return file;
+}
+
+void SortPeer(const char* name, const char* field, bool numeric)
+{
+    QStringList args{QStringLiteral("LC_ALL=C"), QStringLiteral("sort")};
+    if (numeric) args << QStringLiteral("-n");
+    RunPeer(QStringLiteral("env"), args << ColumnFile(name, field));
+}
+
+void SortFetched(const char* order)
+{
+    Fetched().SetIndexFieldNames(QString::fromLatin1(order));
+    bench::Keep(Fetched().ViewRowCount());
+    Fetched().SetIndexFieldNames(QString());
+}
+
+const bench::TRegister rSort("sort 1,000,000 fetched rows by a text column (peer: GNU sort, LC_ALL=C)",
+                             [] { SortFetched("B"); },
+                             [] { SortPeer("sort_b.txt", "B", false); },
+                             [] { ColumnFile("sort_b.txt", "B"); });
+
+const bench::TRegister rSortNumber("sort 1,000,000 fetched rows by a NUMBER column (peer: GNU sort -n, LC_ALL=C)",
+                                   [] { SortFetched("D"); },
+                                   [] { SortPeer("sort_d.txt", "D", true); },
+                                   [] { ColumnFile("sort_d.txt", "D"); });
 
 const bench::TRegister rLike("LIKE filter over 1,000,000 fetched rows",
                              [] {

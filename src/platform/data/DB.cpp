@@ -2,6 +2,7 @@
 
 #include "platform/data/DB.h"
 #include "platform/data/DBInternal.h"
+#include "platform/data/SortKeys.h"
 
 #include <QScopeGuard>
 #include <QVarLengthArray>
@@ -235,8 +236,9 @@ TRecordData* TDataSet::AddFetchedRecord(TRecordPtr rec)
         FViewList.push_back(r);
     } else if (!FSortKeys.empty()) {
         // Keep the sort: the row goes after its equals.
+        const internal::TSortKeys keys = SortKeys();
         auto it = std::upper_bound(FViewList.begin(), FViewList.end(), r,
-                                   [this](const TRecordData* a, const TRecordData* b) { return LessThan(a, b); });
+                                   [&keys](TRecordData* a, TRecordData* b) { return keys.Less(a, b); });
         const int pos = int(it - FViewList.begin());
         if (!FInFetch) NotifyRowsAboutToBeInserted(pos, 1);
         FViewList.insert(it, r);

@@ -34,6 +34,7 @@
 namespace db {
 
 class TDataSet;
+namespace internal { class TSortKeys; }
 class TDataSource;
 class TField;
 class TFilterExpression;
@@ -766,7 +767,7 @@ private:
     void EraseViewRow(int row);
     void MergeFetched();                        // sorts a fetched page into the sorted view
     void SortView();
-    bool LessThan(const TRecordData* a, const TRecordData* b) const;
+    internal::TSortKeys SortKeys() const;      // the comparison of the sort in force
     bool EnsureRows(int count);                 // fetches until the view has count rows or the cursor ends
     bool FetchPage();
     void MoveTo(int row, bool events);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/data/DataSetFilter.h"
+#include "platform/data/SortKeys.h"
 
 namespace db {
 
@@ -42,79 +43,22 @@ bool TDataSet::RecordMatchesFilter(TRecordData* record)
     return accept;
 }
 
-namespace {
-
-// QString::compare ignoring case, with ASCII letters folded inline: the
-// common case of a sort costs no Unicode case lookup.
-int CompareIgnoringCase(QStringView x, QStringView y)
+internal::TSortKeys TDataSet::SortKeys() const
 {
-    const qsizetype n = std::min(x.size(), y.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t a = x[i].unicode(), b = y[i].unicode();
-        if (a == b) continue;
-        if (a >= 128 || b >= 128) return x.mid(i).compare(y.mid(i), Qt::CaseInsensitive);
-        if (a >= u'A' && a <= u'Z') a += 32;
-        if (b >= u'A' && b <= u'Z') b += 32;
-        if (a != b) return a < b ? -1 : 1;
-    }
-    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
-}
-
-// Order of two sort-key values of one field: texts ignoring case first, then by case.
-int CompareSortValues(const QVariant& a, const QVariant& b, TValueKind kind)
-{
-    if (kind == TValueKind::Text && a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
-        const auto& x = *static_cast<const QString*>(a.constData());
-        const auto& y = *static_cast<const QString*>(b.constData());
-        const int c = CompareIgnoringCase(x, y);
-        return c != 0 ? c : QString::compare(x, y, Qt::CaseSensitive);
-    }
-    int c = CompareTypedValues(a, kind, b, kind, true);
-    if (c == 0 && kind == TValueKind::Text) c = CompareTypedValues(a, kind, b, kind, false);
-    return c;
-}
-
-} // namespace
-
-bool TDataSet::LessThan(const TRecordData* a, const TRecordData* b) const
-{
-    for (const TSortKey& k : FSortKeys) {
-        const TField* f = FFields[k.FieldIndex];
-        const int c = CompareSortValues(ReadValue(f, const_cast<TRecordData*>(a)), ReadValue(f, const_cast<TRecordData*>(b)),
-                                        ValueKindOf(f->DataType()));
-        if (c != 0) return k.Descending ? c > 0 : c < 0;
-    }
-    return false;
+    std::vector<internal::TSortColumn> columns;
+    for (const TSortKey& k : FSortKeys)
+        columns.push_back({k.FieldIndex, ValueKindOf(FFields[k.FieldIndex]->DataType()), k.Descending});
+    // Values without a compact key are read as the fields read them (deferred values load here).
+    return internal::TSortKeys(std::move(columns), [this](int field, TRecordData* record) {
+        return ReadValue(FFields[field], record);
+    });
 }
 
 void TDataSet::SortView()
 {
     if (FSortKeys.empty()) return;
-    // The keys are read once per record (deferred values load here).
-    const size_t keyCount = FSortKeys.size();
-    std::vector<const TField*> fields;
-    std::vector<TValueKind> kinds;
-    for (const TSortKey& k : FSortKeys) {
-        fields.push_back(FFields[k.FieldIndex]);
-        kinds.push_back(ValueKindOf(fields.back()->DataType()));
-    }
-    std::vector<QVariant> keys(FViewList.size() * keyCount);
-    for (size_t r = 0; r < FViewList.size(); ++r) {
-        TRecordData* rec = FViewList[r];
-        for (size_t j = 0; j < keyCount; ++j) keys[r * keyCount + j] = ReadValue(fields[j], rec);
-    }
-    std::vector<quint32> order(FViewList.size());
-    for (size_t r = 0; r < order.size(); ++r) order[r] = quint32(r);
-    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-        for (size_t j = 0; j < keyCount; ++j) {
-            const int c = CompareSortValues(keys[a * keyCount + j], keys[b * keyCount + j], kinds[j]);
-            if (c != 0) return FSortKeys[j].Descending ? c > 0 : c < 0;
-        }
-        return false;
-    });
-    std::vector<TRecordData*> sorted(FViewList.size());
-    for (size_t r = 0; r < order.size(); ++r) sorted[r] = FViewList[order[r]];
-    FViewList = std::move(sorted);
+    // The keys are read once per record and sorted with the records' places.
+    SortKeys().Sort(FViewList.data(), FViewList.size());
 }
 
 void TDataSet::MergeFetched()
@@ -128,7 +72,8 @@ void TDataSet::MergeFetched()
     FMergeFrom = -1;
     const TRecordData* current = CurrentRecord();
     const TRecordData* inserting = FInsertRow >= 0 && FInsertRow < ViewSize() ? ViewAt(FInsertRow) : nullptr;
-    const auto less = [this](const TRecordData* a, const TRecordData* b) { return LessThan(a, b); };
+    const internal::TSortKeys keys = SortKeys();
+    const auto less = [&keys](TRecordData* a, TRecordData* b) { return keys.Less(a, b); };
     std::stable_sort(from, FViewList.end(), less);
     // Stable: a fetched row goes after the rows it equals, as one appended alone would.
     std::inplace_merge(FViewList.begin(), from, FViewList.end(), less);
