@@ -4,6 +4,7 @@
 // work on the same rows. Five columns as a typical query shows them: NUMBER, VARCHAR2(30), DATE,
 // NUMBER(10,2), VARCHAR2(100).
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "Bench.h"
 #include "core/UFunc_DataHelpers.h"
@@ -19,6 +21,7 @@
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
 
 namespace bench {
 
@@ -161,6 +164,39 @@ const bench::TRegister rSortNumber("sort 1,000,000 fetched rows by a NUMBER colu
                                    [] { SortFetched("D"); },
                                    [] { SortPeer("sort_d.txt", "D", true); },
                                    [] { ColumnFile("sort_d.txt", "D"); });
+
+// The same sort from a grid's title: past the worker threshold it runs on a worker while the
+// main thread goes on with its events; a 1 ms timer measures the longest time it went without.
+const bench::TRegister rSortStall("grid title sort of 1,000,000 fetched rows by a text column, worker (peer: GNU sort)",
+                                  [] {
+                                      db::TDataSource source;
+                                      source.SetDataSet(&Fetched());
+                                      grid::TDBGridEh grid;
+                                      grid.resize(800, 600);
+                                      grid.SetSortLocal(true);
+                                      grid.SetDataSource(&source);
+                                      grid.show();
+                                      QCoreApplication::processEvents();
+                                      QElapsedTimer gap;
+                                      qint64 longest = 0;
+                                      QTimer tick;
+                                      tick.setTimerType(Qt::PreciseTimer);
+                                      tick.setInterval(1);
+                                      QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+                                      tick.start();
+                                      gap.start();
+                                      grid.FieldColumns(QStringLiteral("B"))->Title().SetSortMarker(grid::smDownEh);
+                                      grid.ApplySorting();
+                                      longest = std::max(longest, gap.elapsed());
+                                      tick.stop();
+                                      bench::Keep(Fetched().ViewRowCount());
+                                      bench::ReportNote(QStringLiteral("longest stall of the main thread %1 ms").arg(longest));
+                                      grid.ClearSortMarks();
+                                      grid.ApplySorting();
+                                      grid.SetDataSource(nullptr);
+                                  },
+                                  [] { SortPeer("sort_b.txt", "B", false); },
+                                  [] { ColumnFile("sort_b.txt", "B"); });
 
 const bench::TRegister rLike("LIKE filter over 1,000,000 fetched rows",
                              [] {

@@ -142,6 +142,8 @@ bool TDataSet::CanModifyField(const TField*) const { return true; }
 
 void TDataSet::CheckViewThread() const
 {
+    if (FViewBusy)
+        DatabaseError(QStringLiteral("Dataset '%1' is being sorted or filtered").arg(objectName()));
     if (FViews > 0 && QThread::currentThread() != FViewThread)
         DatabaseError(QStringLiteral("Dataset '%1' is shown in a view and can only be changed on the view's thread")
                           .arg(objectName()));

@@ -4,7 +4,14 @@
 #include "platform/data/DB.h"
 #include "platform/data/DBInternal.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QScopeGuard>
+#include <QThread>
+
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 #include "platform/data/DataSetFilter.h"
 #include "platform/data/SortKeys.h"
@@ -19,8 +26,8 @@ bool TDataSet::RecordMatchesFilter(TRecordData* record)
 {
     if (!FFiltered) return true;
     if (!FFilterExpr && !OnFilterRecord) return true;
-    TRestore<TRecordData*> rec(FCalcRecord, record);
-    TRestore<TDataSetState> st(FState, dsFilter);
+    // The expression reads the record itself: the dataset's state changes only for a handler
+    // (so a worker filtering without one writes nothing the main thread reads).
     if (FFilterExpr) {
         const bool ok = FFilterExpr->Evaluate(
             [this, record](const QString& name, TValueKind& kind) {
@@ -39,7 +46,11 @@ bool TDataSet::RecordMatchesFilter(TRecordData* record)
         if (!ok) return false;
     }
     bool accept = true;
-    if (OnFilterRecord) OnFilterRecord(this, accept);
+    if (OnFilterRecord) {
+        TRestore<TRecordData*> rec(FCalcRecord, record);
+        TRestore<TDataSetState> st(FState, dsFilter);
+        OnFilterRecord(this, accept);
+    }
     return accept;
 }
 
@@ -54,11 +65,73 @@ internal::TSortKeys TDataSet::SortKeys() const
     });
 }
 
-void TDataSet::SortView()
+std::vector<TRecordData*> TDataSet::ComputeView(quint64 keepId, int& keepRow)
 {
-    if (FSortKeys.empty()) return;
+    // Room for every record at once (no doubling); a filter keeping few gives the rest back.
+    std::vector<TRecordData*> view;
+    view.reserve(FRecords.size());
+    for (auto& r : FRecords)
+        if (RecordMatchesFilter(r.get())) view.push_back(r.get());
+    if (view.size() < view.capacity() / 2) view.shrink_to_fit();
     // The keys are read once per record and sorted with the records' places.
-    SortKeys().Sort(FViewList.data(), FViewList.size());
+    if (!FSortKeys.empty()) SortKeys().Sort(view.data(), view.size());
+    keepRow = -1;
+    for (size_t i = 0; i < view.size() && keepId != 0; ++i)
+        if (view[i]->Id == keepId) { keepRow = int(i); break; }
+    return view;
+}
+
+namespace {
+int GViewWorkerRows = 100000;   // a sort of this many rows takes some 30 ms
+}
+
+void TDataSet::SetViewWorkerRows(int rows) { GViewWorkerRows = rows; }
+int TDataSet::ViewWorkerRows() { return GViewWorkerRows; }
+
+bool TDataSet::ViewFitsWorker() const
+{
+    if (GViewWorkerRows <= 0 || FRecords.size() < size_t(GViewWorkerRows)) return false;
+    // Only a shown dataset in its idle state on the main thread, whose view reads no value from
+    // the server and runs no handler.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (FViews == 0 || FState != dsBrowse || FInFetch || FViewBusy || !app || QThread::currentThread() != app->thread())
+        return false;
+    const auto local = [](const TField* f) { return f && f->Placeholder().isEmpty(); };
+    for (const TSortKey& k : FSortKeys)
+        if (!local(FFields[k.FieldIndex])) return false;
+    if (FFiltered) {
+        if (OnFilterRecord) return false;
+        if (FFilterExpr)
+            for (const QString& name : FFilterExpr->FieldNames())
+                if (!local(FindField(name))) return false;
+    }
+    return true;
+}
+
+std::vector<TRecordData*> TDataSet::ComputeViewOnWorker(quint64 keepId, int& keepRow)
+{
+    std::vector<TRecordData*> view;
+    std::exception_ptr failure;
+    QEventLoop loop;
+    FViewBusy = true;
+    emit ViewBusyChanged(true);
+    const auto done = qScopeGuard([this] {
+        FViewBusy = false;
+        emit ViewBusyChanged(false);
+    });
+    std::thread worker([&] {
+        try {
+            view = ComputeView(keepId, keepRow);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // Paint and timers go on; input waits, so no handler of the user's reaches the dataset.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+    return view;
 }
 
 void TDataSet::MergeFetched()
@@ -87,23 +160,22 @@ void TDataSet::RebuildView(quint64 keepId)
 {
     const int oldCurrent = FCurrent;
     // Without sort or filter the records are the view: no second list.
-    FHasView = FFiltered || !FSortKeys.empty();
+    const bool hasView = FFiltered || !FSortKeys.empty();
     FMergeFrom = -1;
-    FViewList.clear();
-    if (FHasView) {
-        // Room for every record at once (no doubling); a filter keeping few gives the rest back.
-        FViewList.reserve(FRecords.size());
-        for (auto& r : FRecords)
-            if (RecordMatchesFilter(r.get())) FViewList.push_back(r.get());
-        if (FViewList.size() < FViewList.capacity() / 2) FViewList.shrink_to_fit();
-        SortView();
+    int keepRow = -1;
+    if (hasView) {
+        // The old view stays what the views read until the new one is complete.
+        std::vector<TRecordData*> view = ViewFitsWorker() ? ComputeViewOnWorker(keepId, keepRow) : ComputeView(keepId, keepRow);
+        FViewList = std::move(view);
     } else {
+        FViewList.clear();
         FViewList.shrink_to_fit();
+        for (size_t i = 0; i < FRecords.size() && keepId != 0; ++i)
+            if (FRecords[i]->Id == keepId) { keepRow = int(i); break; }
     }
+    FHasView = hasView;
+    FCurrent = keepRow;
     const int count = ViewSize();
-    FCurrent = -1;
-    for (int i = 0; i < count; ++i)
-        if (ViewAt(i)->Id == keepId) { FCurrent = i; break; }
     if (FCurrent < 0 && count > 0) FCurrent = std::clamp(oldCurrent, 0, count - 1);
     FBof = count == 0 || FCurrent == 0;
     FEof = count == 0;

@@ -179,6 +179,35 @@ TEST(SortOrderJoin, ARecordJoiningTheSortedViewGoesAfterItsEquals)
     EXPECT_EQ(Ids(Table), "2 15 14 8 9 4 13 10 3 16 1 7 5 6 17 11 12");
 }
 
+// A shown dataset past the worker threshold filters and sorts on a worker, unless a handler of
+// its own decides which records pass (which runs where it is asked for).
+TEST(SortOrderWorker, AFilterAndASortOfAShownDataSetRunOnAWorkerUnlessAHandlerFilters)
+{
+    const int threshold = TDataSet::ViewWorkerRows();
+    TDataSet::SetViewWorkerRows(10);
+    TMemTableEh table;
+    Define(table);
+    table.CreateDataSet();
+    for (const QVariantList& r : Rows()) table.AppendRecord(r);
+    TDataSource source;
+    source.SetDataSet(&table);
+    QStringList seen;
+    QObject::connect(&table, &TDataSet::ViewBusyChanged, [&](bool busy) { seen << (busy ? "busy" : "done"); });
+
+    table.SetFilter("F > 0");
+    table.SetFiltered(true);
+    table.SetIndexFieldNames("T");
+    EXPECT_EQ(seen, QStringList({"busy", "done", "busy", "done"}));
+    EXPECT_EQ(Ids(table), "1 7 6 11 12");
+
+    seen.clear();
+    table.OnFilterRecord = [](TDataSet* ds, bool& accept) { accept = ds->FieldByName("ID")->AsInteger() > 10; };
+    table.RefilterRecords();
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_EQ(Ids(table), "11 12");
+    TDataSet::SetViewWorkerRows(threshold);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, SortOrder, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Fetched" : "Appended"; });
 
