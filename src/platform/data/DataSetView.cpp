@@ -70,14 +70,16 @@ std::vector<TRecordData*> TDataSet::ComputeView(quint64 keepId, int& keepRow)
     // Room for every record at once (no doubling); a filter keeping few gives the rest back.
     std::vector<TRecordData*> view;
     view.reserve(FRecords.size());
+    keepRow = -1;
     for (auto& r : FRecords)
-        if (RecordMatchesFilter(r.get())) view.push_back(r.get());
+        if (RecordMatchesFilter(r.get())) {
+            // Found here, in the records' order, not by a look at every record sorted.
+            if (r->Id == keepId && keepId != 0) keepRow = int(view.size());
+            view.push_back(r.get());
+        }
     if (view.size() < view.capacity() / 2) view.shrink_to_fit();
     // The keys are read once per record and sorted with the records' places.
-    if (!FSortKeys.empty()) SortKeys().Sort(view.data(), view.size());
-    keepRow = -1;
-    for (size_t i = 0; i < view.size() && keepId != 0; ++i)
-        if (view[i]->Id == keepId) { keepRow = int(i); break; }
+    if (!FSortKeys.empty()) keepRow = int(SortKeys().Sort(view.data(), view.size(), keepRow));
     return view;
 }
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <thread>
 #include <new>
 #include <type_traits>
 
@@ -28,6 +30,9 @@ enum TKeyForm : unsigned char {
 };
 
 constexpr quint64 kSignBit = quint64(1) << 63;
+constexpr qsizetype kLongestText = qsizetype(1) << 24;   // a text key's letters (TKey::Size)
+// From this many records the sort's two halves are sorted at once, then merged.
+constexpr size_t kTwoThreadRows = 50000;
 
 // An array of tens of megabytes for one sort: on huge pages where the system has them, since a
 // fault per 4 KB page of fresh memory cost as much as the sort itself.
@@ -36,10 +41,20 @@ class TLargeArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
 public:
-    explicit TLargeArray(size_t count) : FData(static_cast<T*>(std::malloc(std::max<size_t>(count, 1) * sizeof(T))))
+    explicit TLargeArray(size_t count)
     {
-        if (!FData) throw std::bad_alloc();
-        rtl::AdviseLargeBuffer(FData, qsizetype(count * sizeof(T)));
+        constexpr size_t kHugePage = size_t(2) << 20;
+        const size_t bytes = std::max<size_t>(count, 1) * sizeof(T);
+        unsigned char* raw = nullptr;
+        if (bytes < 4 * kHugePage) {
+            raw = static_cast<unsigned char*>(std::malloc(bytes));
+        } else {
+            const size_t pages = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+            raw = static_cast<unsigned char*>(std::aligned_alloc(kHugePage, pages));
+            if (raw) rtl::AdviseLargeBuffer(raw, qsizetype(pages));
+        }
+        if (!raw) throw std::bad_alloc();
+        FData = reinterpret_cast<T*>(raw);
     }
     TLargeArray(const TLargeArray&) = delete;
     TLargeArray& operator=(const TLargeArray&) = delete;
@@ -48,7 +63,7 @@ public:
     T& operator[](size_t i) { return FData[i]; }
 
 private:
-    T* FData;
+    T* FData = nullptr;
 };
 
 // QString::compare ignoring case, with ASCII letters folded inline: the
@@ -148,8 +163,29 @@ int CompareWords(const TSortKeys::TKey& x, const TSortKeys::TKey& y)
 // prefix is the texts' order ignoring case.
 void SetPrefix(TSortKeys::TKey& k)
 {
-    const TLetters letters(k);
     unsigned char bytes[16] = {};
+    if (k.Form == kLatin1) {
+        // One byte a letter: folded as they are copied.
+        const auto* p = reinterpret_cast<const unsigned char*>(quintptr(k.C));
+        const quint32 n = std::min<quint32>(k.Size, 16);
+        unsigned char high = 0;
+        for (quint32 i = 0; i < n; ++i) {
+            const unsigned char c = p[i];
+            high |= c;
+            bytes[i] = (unsigned char)(c + ((unsigned(c) - 'A' < 26u) ? 32 : 0));
+        }
+        k.Plain = high < 0x80;
+        if (k.Plain) {
+            quint64 a = 0, b = 0;
+            for (int i = 0; i < 8; ++i) a = (a << 8) | bytes[i];
+            for (int i = 8; i < 16; ++i) b = (b << 8) | bytes[i];
+            k.A = a;
+            k.B = b;
+            return;
+        }
+        std::memset(bytes, 0, sizeof bytes);
+    }
+    const TLetters letters(k);
     k.Plain = true;
     const qsizetype n = std::min<qsizetype>(letters.Size(), 16);
     for (qsizetype i = 0; i < n; ++i) {
@@ -268,6 +304,7 @@ bool TSortKeys::ReadKey(const TSortColumn& column, const TRecordData* record, TK
         switch (c.Form) {
         case TCellView::Latin1:
         case TCellView::Utf16:
+            if (c.Size >= kLongestText) return false;
             key.Form = c.Form == TCellView::Latin1 ? kLatin1 : kUtf16;
             key.C = quint64(quintptr(c.Data));
             key.Size = quint32(c.Size);
@@ -282,6 +319,7 @@ bool TSortKeys::ReadKey(const TSortColumn& column, const TRecordData* record, TK
             break;
         case TCellView::Other:
             if (c.Boxed->typeId() != QMetaType::QString || c.Boxed->isNull()) return false;
+            if (static_cast<const QString*>(c.Boxed->constData())->size() >= kLongestText) return false;
             key.Form = kUtf16;
             key.C = quint64(quintptr(static_cast<const QString*>(c.Boxed->constData())->utf16()));
             key.Size = quint32(static_cast<const QString*>(c.Boxed->constData())->size());
@@ -345,39 +383,35 @@ int TSortKeys::CompareKeys(const TSortColumn& column, const TKey& x, const TKey&
     return CompareLetters(TLetters(x), TLetters(y));
 }
 
-void TSortKeys::Sort(TRecordData** records, size_t count)
+qsizetype TSortKeys::Sort(TRecordData** records, size_t count, qsizetype track)
 {
     const size_t columns = FColumns.size();
-    if (columns == 0 || count < 2) return;
-    struct TItem {
-        TKey Key;
-        quint32 Row;
-    };
-    TLargeArray<TItem> items(count);
+    if (columns == 0 || count < 2) return track;
+    TLargeArray<TKey> items(count);
     TLargeArray<TKey> others(count * (columns - 1));
     std::vector<std::vector<QVariant>> values(columns);
     for (size_t j = 0; j < columns; ++j) {
         const TSortColumn& column = FColumns[j];
-        auto key = [&](size_t r) -> TKey& { return j == 0 ? items[r].Key : others[(j - 1) * count + r]; };
+        TKey* keys = j == 0 ? items.data() : others.data() + (j - 1) * count;
         bool compact = true;
-        for (size_t r = 0; r < count && compact; ++r) compact = ReadKey(column, records[r], key(r));
+        for (size_t r = 0; r < count && compact; ++r) compact = ReadKey(column, records[r], keys[r]);
         if (compact) continue;
         // A value without compact form: the column is compared as values, read once each.
         values[j].resize(count);
         for (size_t r = 0; r < count; ++r) {
             values[j][r] = FReader(column.FieldIndex, records[r]);
-            key(r) = TKey();
-            key(r).Form = kGeneric;
-            key(r).C = r;
+            keys[r] = TKey();
+            keys[r].Form = kGeneric;
+            keys[r].C = r;
         }
     }
     for (size_t r = 0; r < count; ++r) items[r].Row = quint32(r);
     const TSortColumn first = FColumns[0];
     const QVariant* firstValues = values[0].data();
-    TKey* otherKeys = others.data();
-    // Equal keys compare by position: the order is total, so any sort keeps the given order.
-    std::sort(items.data(), items.data() + count, [&](const TItem& a, const TItem& b) {
-        int c = CompareKeys(first, a.Key, b.Key, firstValues);
+    const TKey* otherKeys = others.data();
+    // Equal keys compare by place: the order is total, so any sort keeps the given order.
+    const auto less = [&](const TKey& a, const TKey& b) {
+        int c = CompareKeys(first, a, b, firstValues);
         if (c != 0) return first.Descending ? c > 0 : c < 0;
         for (size_t j = 1; j < columns; ++j) {
             const TKey* keys = otherKeys + (j - 1) * count;
@@ -385,10 +419,41 @@ void TSortKeys::Sort(TRecordData** records, size_t count)
             if (c != 0) return FColumns[j].Descending ? c > 0 : c < 0;
         }
         return a.Row < b.Row;
-    });
+    };
+    const TKey* order = items.data();
+    const bool twoThreads = count >= kTwoThreadRows;
+    TLargeArray<TKey> merged(twoThreads ? count : 0);
+    if (!twoThreads) {
+        std::sort(items.data(), items.data() + count, less);
+    } else {
+        const size_t half = count / 2;
+        std::exception_ptr failure;
+        std::thread second([&] {
+            try {
+                std::sort(items.data() + half, items.data() + count, less);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        try {
+            std::sort(items.data(), items.data() + half, less);
+        } catch (...) {
+            second.join();
+            throw;
+        }
+        second.join();
+        if (failure) std::rethrow_exception(failure);
+        std::merge(items.data(), items.data() + half, items.data() + half, items.data() + count, merged.data(), less);
+        order = merged.data();
+    }
     TLargeArray<TRecordData*> sorted(count);
-    for (size_t r = 0; r < count; ++r) sorted[r] = records[items[r].Row];
+    qsizetype tracked = -1;
+    for (size_t r = 0; r < count; ++r) {
+        sorted[r] = records[order[r].Row];
+        if (qsizetype(order[r].Row) == track) tracked = qsizetype(r);
+    }
     std::memcpy(records, sorted.data(), count * sizeof(TRecordData*));
+    return tracked;
 }
 
 bool TSortKeys::Less(TRecordData* a, TRecordData* b) const

@@ -9,6 +9,8 @@
 
 #include <QVariant>
 
+#include <cstddef>
+
 #include <functional>
 #include <vector>
 
@@ -31,17 +33,20 @@ using TSortValueReader = std::function<QVariant(int fieldIndex, TRecordData* rec
 
 class TSortKeys {
 public:
+    // 32 bytes: the sort moves these.
     struct TKey {
         quint64 A = 0, B = 0, C = 0;    // words, or a text's folded prefix (A, B) and letters (C)
-        quint32 Size = 0;               // a text's letters; a decimal text's scale
-        unsigned char Form = 0;         // TKeyForm
-        bool Plain = false;             // a text's prefix holds only ASCII letters
+        quint32 Size : 24 = 0;          // a text's letters; a decimal text's scale
+        quint32 Form : 7 = 0;           // TKeyForm
+        quint32 Plain : 1 = 0;          // a text's prefix holds only ASCII letters
+        quint32 Row = 0;                // the record's place among those sorted
     };
 
     TSortKeys(std::vector<TSortColumn> columns, TSortValueReader reader);
 
-    // Puts the records in the keys' order; records with equal keys keep their order.
-    void Sort(TRecordData** records, size_t count);
+    // Puts the records in the keys' order; records with equal keys keep their order. Returns
+    // the new place of the record at place track (or -1 for none).
+    qsizetype Sort(TRecordData** records, size_t count, qsizetype track = -1);
     // Whether record a goes before record b (the keys read for this comparison alone).
     bool Less(TRecordData* a, TRecordData* b) const;
 

@@ -179,6 +179,41 @@ TEST(SortOrderJoin, ARecordJoiningTheSortedViewGoesAfterItsEquals)
     EXPECT_EQ(Ids(Table), "2 15 14 8 9 4 13 10 3 16 1 7 5 6 17 11 12");
 }
 
+// Many rows are sorted in two halves at once and merged: ties still keep the fetched order
+// across the halves, in both directions.
+TEST(SortOrderMany, HalvesSortedApartMergeIntoOneStableOrder)
+{
+    TMemTableEh table;
+    table.FieldDefs().Add("ID", ftInteger);
+    table.FieldDefs().Add("K", ftString, 10);
+    table.CreateDataSet();
+    constexpr int kRows = 60000;
+    table.ReplaceRecords([&] {
+        for (int id = 0; id < kRows; ++id) table.AppendRecord({id, QString::number(id * 7919 % 13)});
+    });
+    for (const bool descending : {false, true}) {
+        table.SetIndexFieldNames(descending ? "K DESC" : "K");
+        QString lastKey;
+        int lastId = -1, rows = 0;
+        table.DisableControls();
+        for (table.First(); !table.Eof(); table.Next(), ++rows) {
+            const QString key = table.FieldByName("K")->AsString();
+            const int id = table.FieldByName("ID")->AsInteger();
+            if (rows > 0) {
+                const int c = lastKey.compare(key);   // digits: no case to fold
+                ASSERT_TRUE(descending ? c >= 0 : c <= 0) << rows;
+                if (c == 0) {
+                    ASSERT_LT(lastId, id) << rows;
+                }
+            }
+            lastKey = key;
+            lastId = id;
+        }
+        table.EnableControls();
+        EXPECT_EQ(rows, kRows);
+    }
+}
+
 // A shown dataset past the worker threshold filters and sorts on a worker, unless a handler of
 // its own decides which records pass (which runs where it is asked for).
 TEST(SortOrderWorker, AFilterAndASortOfAShownDataSetRunOnAWorkerUnlessAHandlerFilters)
