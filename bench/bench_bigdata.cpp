@@ -1,9 +1,10 @@
 // Big results: fetching, sorting and filtering a million rows, the memory-table
 // file of 100,000 rows and the splitting of a 50 MB script, each against the
-// sqlite3 shell (or Python for the splitter) doing the same work on the same
-// rows. Five columns as a typical query shows them: NUMBER, VARCHAR2(30), DATE,
+// sqlite3 shell (GNU sort for the sorts, Python for the splitter) doing the same
+// work on the same rows. Five columns as a typical query shows them: NUMBER, VARCHAR2(30), DATE,
 // NUMBER(10,2), VARCHAR2(100).
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "Bench.h"
 #include "core/UFunc_DataHelpers.h"
@@ -19,6 +21,7 @@
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
 
 namespace bench {
 
@@ -120,14 +123,80 @@ dac::TOraQuery& Fetched()
     return *q;
 }
 
-const bench::TRegister rSort("local sort of 1,000,000 fetched rows on one text column",
-                             [] {
-                                 Fetched().SetIndexFieldNames(QStringLiteral("B"));
-                                 bench::Keep(Fetched().ViewRowCount());
-                                 Fetched().SetIndexFieldNames(QString());
-                             },
-                             [] { RunPeer(QStringLiteral("sqlite3"), {PeerDatabase("big.db", kBigRows), QStringLiteral("select * from t order by b")}); },
-                             [] { Fetched(); });
+// The peer of the sorts: GNU sort in the C locale over the column's values, one a line, in a
+// file written (untimed) from the fetched rows themselves.
+QString ColumnFile(const char* name, const char* field)
+{
+    const QString file = TempPath(name);
+    if (QFile::exists(file)) return file;
+    dac::TOraQuery& q = Fetched();
+    const db::TField* f = q.FieldByName(QString::fromLatin1(field));
+    QByteArray text;
+    for (int row = 0; row < q.ViewRowCount(); ++row) {
+        text += q.RowText(row, f, false).toUtf8();
+        text += '\n';
+    }
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly)) out.write(text);
+    return file;
+}
+
+void SortPeer(const char* name, const char* field, bool numeric)
+{
+    QStringList args{QStringLiteral("LC_ALL=C"), QStringLiteral("sort")};
+    if (numeric) args << QStringLiteral("-n");
+    RunPeer(QStringLiteral("env"), args << ColumnFile(name, field));
+}
+
+void SortFetched(const char* order)
+{
+    Fetched().SetIndexFieldNames(QString::fromLatin1(order));
+    bench::Keep(Fetched().ViewRowCount());
+    Fetched().SetIndexFieldNames(QString());
+}
+
+const bench::TRegister rSort("sort 1,000,000 fetched rows by a text column (peer: GNU sort, LC_ALL=C)",
+                             [] { SortFetched("B"); },
+                             [] { SortPeer("sort_b.txt", "B", false); },
+                             [] { ColumnFile("sort_b.txt", "B"); });
+
+const bench::TRegister rSortNumber("sort 1,000,000 fetched rows by a NUMBER column (peer: GNU sort -n, LC_ALL=C)",
+                                   [] { SortFetched("D"); },
+                                   [] { SortPeer("sort_d.txt", "D", true); },
+                                   [] { ColumnFile("sort_d.txt", "D"); });
+
+// The same sort from a grid's title: past the worker threshold it runs on a worker while the
+// main thread goes on with its events; a 1 ms timer measures the longest time it went without.
+const bench::TRegister rSortStall("grid title sort of 1,000,000 fetched rows by a text column, worker (peer: GNU sort)",
+                                  [] {
+                                      db::TDataSource source;
+                                      source.SetDataSet(&Fetched());
+                                      grid::TDBGridEh grid;
+                                      grid.resize(800, 600);
+                                      grid.SetSortLocal(true);
+                                      grid.SetDataSource(&source);
+                                      grid.show();
+                                      QCoreApplication::processEvents();
+                                      QElapsedTimer gap;
+                                      qint64 longest = 0;
+                                      QTimer tick;
+                                      tick.setTimerType(Qt::PreciseTimer);
+                                      tick.setInterval(1);
+                                      QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+                                      tick.start();
+                                      gap.start();
+                                      grid.FieldColumns(QStringLiteral("B"))->Title().SetSortMarker(grid::smDownEh);
+                                      grid.ApplySorting();
+                                      longest = std::max(longest, gap.elapsed());
+                                      tick.stop();
+                                      bench::Keep(Fetched().ViewRowCount());
+                                      bench::ReportNote(QStringLiteral("longest stall of the main thread %1 ms").arg(longest));
+                                      grid.ClearSortMarks();
+                                      grid.ApplySorting();
+                                      grid.SetDataSource(nullptr);
+                                  },
+                                  [] { SortPeer("sort_b.txt", "B", false); },
+                                  [] { ColumnFile("sort_b.txt", "B"); });
 
 const bench::TRegister rLike("LIKE filter over 1,000,000 fetched rows",
                              [] {

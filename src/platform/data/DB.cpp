@@ -2,6 +2,7 @@
 
 #include "platform/data/DB.h"
 #include "platform/data/DBInternal.h"
+#include "platform/data/SortKeys.h"
 
 #include <QScopeGuard>
 #include <QVarLengthArray>
@@ -141,6 +142,8 @@ bool TDataSet::CanModifyField(const TField*) const { return true; }
 
 void TDataSet::CheckViewThread() const
 {
+    if (FViewBusy)
+        DatabaseError(QStringLiteral("Dataset '%1' is being sorted or filtered").arg(objectName()));
     if (FViews > 0 && QThread::currentThread() != FViewThread)
         DatabaseError(QStringLiteral("Dataset '%1' is shown in a view and can only be changed on the view's thread")
                           .arg(objectName()));
@@ -235,8 +238,9 @@ TRecordData* TDataSet::AddFetchedRecord(TRecordPtr rec)
         FViewList.push_back(r);
     } else if (!FSortKeys.empty()) {
         // Keep the sort: the row goes after its equals.
+        const internal::TSortKeys keys = SortKeys();
         auto it = std::upper_bound(FViewList.begin(), FViewList.end(), r,
-                                   [this](const TRecordData* a, const TRecordData* b) { return LessThan(a, b); });
+                                   [&keys](TRecordData* a, TRecordData* b) { return keys.Less(a, b); });
         const int pos = int(it - FViewList.begin());
         if (!FInFetch) NotifyRowsAboutToBeInserted(pos, 1);
         FViewList.insert(it, r);

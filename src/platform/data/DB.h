@@ -34,6 +34,7 @@
 namespace db {
 
 class TDataSet;
+namespace internal { class TSortKeys; }
 class TDataSource;
 class TField;
 class TFilterExpression;
@@ -607,6 +608,13 @@ public:
     // --- access to any row of the current view (for views; does not move)
     // row is 0-based in the view. The current row shows the edit buffer while editing.
     int ViewRowCount() const { return ViewSize(); }
+    // Sorting and filtering a shown dataset of at least ViewWorkerRows() records runs on a worker
+    // while the calling (main) thread goes on with its events other than user input; meanwhile
+    // ViewBusy() is true, the dataset may be neither read nor changed (changes raise), and
+    // ViewBusyChanged tells the views. 0: never on a worker.
+    static void SetViewWorkerRows(int rows);
+    static int ViewWorkerRows();
+    bool ViewBusy() const { return FViewBusy; }
     int CurrentRow() const { return FCurrent; }          // -1 when none
     QVariant RowValue(int row, const TField* field) const;
     QString RowText(int row, const TField* field, bool display = true) const;
@@ -634,6 +642,8 @@ signals:
     // Anything may have changed: rows, order, fields (open, close, sort, filter,
     // refresh, EnableControls).
     void DataSetReset();
+    // The view is being sorted or filtered on a worker (true), or that ended (false).
+    void ViewBusyChanged(bool busy);
 
 protected:
     // ===== Hooks for descendants =====
@@ -765,8 +775,12 @@ private:
     // Removes the record at a view row from the view and the records.
     void EraseViewRow(int row);
     void MergeFetched();                        // sorts a fetched page into the sorted view
-    void SortView();
-    bool LessThan(const TRecordData* a, const TRecordData* b) const;
+    // The records that pass the filter, in the sort's order (may run on a worker: reads only).
+    // keepRow: the row of the record keepId in it, or -1.
+    std::vector<TRecordData*> ComputeView(quint64 keepId, int& keepRow);
+    bool ViewFitsWorker() const;
+    std::vector<TRecordData*> ComputeViewOnWorker(quint64 keepId, int& keepRow);
+    internal::TSortKeys SortKeys() const;      // the comparison of the sort in force
     bool EnsureRows(int count);                 // fetches until the view has count rows or the cursor ends
     bool FetchPage();
     void MoveTo(int row, bool events);
@@ -821,6 +835,7 @@ private:
     // else the view is FRecords itself, and a million rows cost one list, not two.
     std::vector<TRecordData*> FViewList;
     bool FHasView = false;
+    bool FViewBusy = false;                                 // a worker computes the view
     mutable QHash<quint64, int> FRowOfId;                   // record id -> view row, checked on use
     TRecordData* FInsertRecord = nullptr;                   // the new record while inserting (held in FRecords)
     std::unique_ptr<TRecordData> FEditBuffer;               // copy of the current record while editing

@@ -41,6 +41,7 @@ void TDataSetModel::Reconnect()
         FConnections << connect(ds, &TDataSet::RowsRemoved, this, &TDataSetModel::OnRowsRemoved);
         FConnections << connect(ds, &TDataSet::RowChanged, this, &TDataSetModel::OnRowChanged);
         FConnections << connect(ds, &TDataSet::CurrentChanged, this, &TDataSetModel::OnCurrentChanged);
+        FConnections << connect(ds, &TDataSet::ViewBusyChanged, this, &TDataSetModel::ViewBusyChanged);
         FConnections << connect(ds, &QObject::destroyed, this, [this] {
             beginResetModel();
             FDataSet = nullptr;
@@ -176,7 +177,8 @@ int TDataSetModel::columnCount(const QModelIndex& parent) const
 
 QVariant TDataSetModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || !FDataSet || !FDataSet->Active()) return QVariant();
+    // A dataset a worker sorts or filters is not read until it is handed back.
+    if (!index.isValid() || !FDataSet || FDataSet->ViewBusy() || !FDataSet->Active()) return QVariant();
     TField* f = Field(index.column());
     const int row = index.row();
     if (!f || row >= FDataSet->ViewRowCount()) return QVariant();
@@ -211,7 +213,7 @@ QVariant TDataSetModel::CellData(int row, TField* f, bool check, int role) const
 
 bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!index.isValid() || !FDataSet || !FDataSet->Active()) return false;
+    if (!index.isValid() || !FDataSet || FDataSet->ViewBusy() || !FDataSet->Active()) return false;
     TField* f = Field(index.column());
     if (!f || !f->CanModify()) return false;
     const bool check = FBooleanAsCheckBox && f->DataType() == ftBoolean;
@@ -253,7 +255,7 @@ Qt::ItemFlags TDataSetModel::flags(const QModelIndex& index) const
 
 bool TDataSetModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && FDataSet && FDataSet->Active() && !FDataSet->IsFetchedAll();
+    return !parent.isValid() && FDataSet && !FDataSet->ViewBusy() && FDataSet->Active() && !FDataSet->IsFetchedAll();
 }
 
 void TDataSetModel::fetchMore(const QModelIndex& parent)

@@ -50,6 +50,8 @@ public:
 signals:
     // The dataset's current row changed (row of the model; -1 none).
     void CurrentRowChanged(int row);
+    // The dataset is being sorted or filtered on a worker (see TDataSet::ViewBusy).
+    void ViewBusyChanged(bool busy);
 
 private:
     QVariant CellData(int row, TField* field, bool check, int role) const;

@@ -4,9 +4,17 @@
 #include "platform/data/DB.h"
 #include "platform/data/DBInternal.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QScopeGuard>
+#include <QThread>
+
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 #include "platform/data/DataSetFilter.h"
+#include "platform/data/SortKeys.h"
 
 namespace db {
 
@@ -18,8 +26,8 @@ bool TDataSet::RecordMatchesFilter(TRecordData* record)
 {
     if (!FFiltered) return true;
     if (!FFilterExpr && !OnFilterRecord) return true;
-    TRestore<TRecordData*> rec(FCalcRecord, record);
-    TRestore<TDataSetState> st(FState, dsFilter);
+    // The expression reads the record itself: the dataset's state changes only for a handler
+    // (so a worker filtering without one writes nothing the main thread reads).
     if (FFilterExpr) {
         const bool ok = FFilterExpr->Evaluate(
             [this, record](const QString& name, TValueKind& kind) {
@@ -38,83 +46,94 @@ bool TDataSet::RecordMatchesFilter(TRecordData* record)
         if (!ok) return false;
     }
     bool accept = true;
-    if (OnFilterRecord) OnFilterRecord(this, accept);
+    if (OnFilterRecord) {
+        TRestore<TRecordData*> rec(FCalcRecord, record);
+        TRestore<TDataSetState> st(FState, dsFilter);
+        OnFilterRecord(this, accept);
+    }
     return accept;
 }
 
-namespace {
-
-// QString::compare ignoring case, with ASCII letters folded inline: the
-// common case of a sort costs no Unicode case lookup.
-int CompareIgnoringCase(QStringView x, QStringView y)
+internal::TSortKeys TDataSet::SortKeys() const
 {
-    const qsizetype n = std::min(x.size(), y.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t a = x[i].unicode(), b = y[i].unicode();
-        if (a == b) continue;
-        if (a >= 128 || b >= 128) return x.mid(i).compare(y.mid(i), Qt::CaseInsensitive);
-        if (a >= u'A' && a <= u'Z') a += 32;
-        if (b >= u'A' && b <= u'Z') b += 32;
-        if (a != b) return a < b ? -1 : 1;
-    }
-    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
-}
-
-// Order of two sort-key values of one field: texts ignoring case first, then by case.
-int CompareSortValues(const QVariant& a, const QVariant& b, TValueKind kind)
-{
-    if (kind == TValueKind::Text && a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
-        const auto& x = *static_cast<const QString*>(a.constData());
-        const auto& y = *static_cast<const QString*>(b.constData());
-        const int c = CompareIgnoringCase(x, y);
-        return c != 0 ? c : QString::compare(x, y, Qt::CaseSensitive);
-    }
-    int c = CompareTypedValues(a, kind, b, kind, true);
-    if (c == 0 && kind == TValueKind::Text) c = CompareTypedValues(a, kind, b, kind, false);
-    return c;
-}
-
-} // namespace
-
-bool TDataSet::LessThan(const TRecordData* a, const TRecordData* b) const
-{
-    for (const TSortKey& k : FSortKeys) {
-        const TField* f = FFields[k.FieldIndex];
-        const int c = CompareSortValues(ReadValue(f, const_cast<TRecordData*>(a)), ReadValue(f, const_cast<TRecordData*>(b)),
-                                        ValueKindOf(f->DataType()));
-        if (c != 0) return k.Descending ? c > 0 : c < 0;
-    }
-    return false;
-}
-
-void TDataSet::SortView()
-{
-    if (FSortKeys.empty()) return;
-    // The keys are read once per record (deferred values load here).
-    const size_t keyCount = FSortKeys.size();
-    std::vector<const TField*> fields;
-    std::vector<TValueKind> kinds;
-    for (const TSortKey& k : FSortKeys) {
-        fields.push_back(FFields[k.FieldIndex]);
-        kinds.push_back(ValueKindOf(fields.back()->DataType()));
-    }
-    std::vector<QVariant> keys(FViewList.size() * keyCount);
-    for (size_t r = 0; r < FViewList.size(); ++r) {
-        TRecordData* rec = FViewList[r];
-        for (size_t j = 0; j < keyCount; ++j) keys[r * keyCount + j] = ReadValue(fields[j], rec);
-    }
-    std::vector<quint32> order(FViewList.size());
-    for (size_t r = 0; r < order.size(); ++r) order[r] = quint32(r);
-    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-        for (size_t j = 0; j < keyCount; ++j) {
-            const int c = CompareSortValues(keys[a * keyCount + j], keys[b * keyCount + j], kinds[j]);
-            if (c != 0) return FSortKeys[j].Descending ? c > 0 : c < 0;
-        }
-        return false;
+    std::vector<internal::TSortColumn> columns;
+    for (const TSortKey& k : FSortKeys)
+        columns.push_back({k.FieldIndex, ValueKindOf(FFields[k.FieldIndex]->DataType()), k.Descending});
+    // Values without a compact key are read as the fields read them (deferred values load here).
+    return internal::TSortKeys(std::move(columns), [this](int field, TRecordData* record) {
+        return ReadValue(FFields[field], record);
     });
-    std::vector<TRecordData*> sorted(FViewList.size());
-    for (size_t r = 0; r < order.size(); ++r) sorted[r] = FViewList[order[r]];
-    FViewList = std::move(sorted);
+}
+
+std::vector<TRecordData*> TDataSet::ComputeView(quint64 keepId, int& keepRow)
+{
+    // Room for every record at once (no doubling); a filter keeping few gives the rest back.
+    std::vector<TRecordData*> view;
+    view.reserve(FRecords.size());
+    keepRow = -1;
+    for (auto& r : FRecords)
+        if (RecordMatchesFilter(r.get())) {
+            // Found here, in the records' order, not by a look at every record sorted.
+            if (r->Id == keepId && keepId != 0) keepRow = int(view.size());
+            view.push_back(r.get());
+        }
+    if (view.size() < view.capacity() / 2) view.shrink_to_fit();
+    // The keys are read once per record and sorted with the records' places.
+    if (!FSortKeys.empty()) keepRow = int(SortKeys().Sort(view.data(), view.size(), keepRow));
+    return view;
+}
+
+namespace {
+int GViewWorkerRows = 100000;   // a sort of this many rows takes some 30 ms
+}
+
+void TDataSet::SetViewWorkerRows(int rows) { GViewWorkerRows = rows; }
+int TDataSet::ViewWorkerRows() { return GViewWorkerRows; }
+
+bool TDataSet::ViewFitsWorker() const
+{
+    if (GViewWorkerRows <= 0 || FRecords.size() < size_t(GViewWorkerRows)) return false;
+    // Only a shown dataset in its idle state on the main thread, whose view reads no value from
+    // the server and runs no handler.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (FViews == 0 || FState != dsBrowse || FInFetch || FViewBusy || !app || QThread::currentThread() != app->thread())
+        return false;
+    const auto local = [](const TField* f) { return f && f->Placeholder().isEmpty(); };
+    for (const TSortKey& k : FSortKeys)
+        if (!local(FFields[k.FieldIndex])) return false;
+    if (FFiltered) {
+        if (OnFilterRecord) return false;
+        if (FFilterExpr)
+            for (const QString& name : FFilterExpr->FieldNames())
+                if (!local(FindField(name))) return false;
+    }
+    return true;
+}
+
+std::vector<TRecordData*> TDataSet::ComputeViewOnWorker(quint64 keepId, int& keepRow)
+{
+    std::vector<TRecordData*> view;
+    std::exception_ptr failure;
+    QEventLoop loop;
+    FViewBusy = true;
+    emit ViewBusyChanged(true);
+    const auto done = qScopeGuard([this] {
+        FViewBusy = false;
+        emit ViewBusyChanged(false);
+    });
+    std::thread worker([&] {
+        try {
+            view = ComputeView(keepId, keepRow);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // Paint and timers go on; input waits, so no handler of the user's reaches the dataset.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+    return view;
 }
 
 void TDataSet::MergeFetched()
@@ -128,7 +147,8 @@ void TDataSet::MergeFetched()
     FMergeFrom = -1;
     const TRecordData* current = CurrentRecord();
     const TRecordData* inserting = FInsertRow >= 0 && FInsertRow < ViewSize() ? ViewAt(FInsertRow) : nullptr;
-    const auto less = [this](const TRecordData* a, const TRecordData* b) { return LessThan(a, b); };
+    const internal::TSortKeys keys = SortKeys();
+    const auto less = [&keys](TRecordData* a, TRecordData* b) { return keys.Less(a, b); };
     std::stable_sort(from, FViewList.end(), less);
     // Stable: a fetched row goes after the rows it equals, as one appended alone would.
     std::inplace_merge(FViewList.begin(), from, FViewList.end(), less);
@@ -142,23 +162,22 @@ void TDataSet::RebuildView(quint64 keepId)
 {
     const int oldCurrent = FCurrent;
     // Without sort or filter the records are the view: no second list.
-    FHasView = FFiltered || !FSortKeys.empty();
+    const bool hasView = FFiltered || !FSortKeys.empty();
     FMergeFrom = -1;
-    FViewList.clear();
-    if (FHasView) {
-        // Room for every record at once (no doubling); a filter keeping few gives the rest back.
-        FViewList.reserve(FRecords.size());
-        for (auto& r : FRecords)
-            if (RecordMatchesFilter(r.get())) FViewList.push_back(r.get());
-        if (FViewList.size() < FViewList.capacity() / 2) FViewList.shrink_to_fit();
-        SortView();
+    int keepRow = -1;
+    if (hasView) {
+        // The old view stays what the views read until the new one is complete.
+        std::vector<TRecordData*> view = ViewFitsWorker() ? ComputeViewOnWorker(keepId, keepRow) : ComputeView(keepId, keepRow);
+        FViewList = std::move(view);
     } else {
+        FViewList.clear();
         FViewList.shrink_to_fit();
+        for (size_t i = 0; i < FRecords.size() && keepId != 0; ++i)
+            if (FRecords[i]->Id == keepId) { keepRow = int(i); break; }
     }
+    FHasView = hasView;
+    FCurrent = keepRow;
     const int count = ViewSize();
-    FCurrent = -1;
-    for (int i = 0; i < count; ++i)
-        if (ViewAt(i)->Id == keepId) { FCurrent = i; break; }
     if (FCurrent < 0 && count > 0) FCurrent = std::clamp(oldCurrent, 0, count - 1);
     FBof = count == 0 || FCurrent == 0;
     FEof = count == 0;

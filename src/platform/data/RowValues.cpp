@@ -140,7 +140,7 @@ bool PackDecimal(QStringView t, qint64& mantissa, int& scale)
     return true;
 }
 
-QString UnpackDecimal(qint64 mantissa, int scale)
+int UnpackDecimalLetters(qint64 mantissa, int scale, char16_t* text)
 {
     scale = std::clamp(scale, 0, 130);
     char16_t digits[160];
@@ -151,15 +151,20 @@ QString UnpackDecimal(qint64 mantissa, int scale)
         m /= 10;
     } while (m);
     while (len <= scale) digits[len++] = u'0';   // "0.001": a zero before the point
-    const bool negative = mantissa < 0;
-    QString s(len + (negative ? 1 : 0) + (scale > 0 ? 1 : 0), Qt::Uninitialized);
-    QChar* out = s.data();
-    if (negative) *out++ = u'-';
+    char16_t* out = text;
+    if (mantissa < 0) *out++ = u'-';
     for (int k = len - 1; k >= 0; --k) {
         *out++ = digits[k];
         if (k == scale && scale > 0) *out++ = u'.';
     }
-    return s;
+    return int(out - text);
+}
+
+QString UnpackDecimal(qint64 mantissa, int scale)
+{
+    char16_t text[160];
+    const int n = UnpackDecimalLetters(mantissa, scale, text);
+    return QString(reinterpret_cast<const QChar*>(text), n);
 }
 
 // Encodes one value; returns whether it holds a boxed QVariant.
@@ -276,6 +281,45 @@ qsizetype CellSize(const unsigned char* p)
     case tBoxed: return 1 + qsizetype(sizeof(QVariant*));
     }
     return 1;
+}
+
+TCellView View(const unsigned char* p)
+{
+    TCellView c;
+    const unsigned char tag = *p++;
+    switch (tag) {
+    case tNull: break;
+    case tInt: case tLong: c.Form = TCellView::Integer; c.Int = UnZigZag(GetVarint(p)); break;
+    case tFalse: case tTrue: c.Form = TCellView::Boolean; c.Int = tag == tTrue; break;
+    case tDouble: c.Form = TCellView::Double; c.Real = GetRaw<double>(p); break;
+    case tDecimal:
+        c.Form = TCellView::Decimal;
+        c.Scale = *p++;
+        c.Int = UnZigZag(GetVarint(p));
+        break;
+    case tDate: case tStamp:
+        c.Form = TCellView::Calendar;
+        c.Day = GetRaw<qint32>(p);
+        c.Second = GetRaw<quint32>(p);
+        if (tag == tStamp) c.Nano = GetRaw<quint32>(p);
+        break;
+    case tCalendar: {
+        const auto v = GetRaw<TCalendarValue>(p);
+        c.Form = TCellView::Calendar;
+        c.Day = v.Date().toJulianDay();
+        c.Second = quint32(v.Hour() * 3600 + v.Minute() * 60 + v.Second());
+        c.Nano = quint32(v.Nanosecond());
+        break;
+    }
+    case tLatin1: case tUtf16: case tBytes:
+        c.Form = tag == tLatin1 ? TCellView::Latin1 : (tag == tUtf16 ? TCellView::Utf16 : TCellView::Bytes);
+        c.Size = qsizetype(GetVarint(p));
+        c.Data = p;
+        break;
+    case tNullText: c.Form = TCellView::NullText; break;
+    case tBoxed: c.Form = TCellView::Other; c.Boxed = GetRaw<QVariant*>(p); break;
+    }
+    return c;
 }
 
 QVariant Decode(const unsigned char* p)
@@ -459,6 +503,14 @@ QVariant TRowValues::value(int i) const
     return Decode(p);
 }
 
+TCellView TRowValues::cell(int i) const
+{
+    if (i < 0 || i >= size()) return TCellView();
+    const unsigned char* p = Cells(FBlock);
+    for (int k = 0; k < i; ++k) p += CellSize(p);
+    return View(p);
+}
+
 bool TRowValues::isNull(int i) const
 {
     if (i < 0 || i >= size()) return true;
@@ -535,6 +587,11 @@ QVariantList TRowValues::toList() const
 QString DecimalText(qint64 mantissa, int scale)
 {
     return UnpackDecimal(mantissa, scale);
+}
+
+int DecimalLetters(qint64 mantissa, int scale, char16_t* out)
+{
+    return UnpackDecimalLetters(mantissa, scale, out);
 }
 
 void TRowArena::NewChunk(qsizetype atLeast)

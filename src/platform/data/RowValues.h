@@ -15,6 +15,34 @@ namespace db {
 
 class TRowArena;
 
+// One stored value as it lies in its block, for readers that order values without making them
+// (the sort's keys). Valid while the block is unchanged.
+struct TCellView {
+    enum TForm : unsigned char {
+        Null,       // missing value
+        Integer,    // int or qlonglong: Int
+        Boolean,    // Int 0 or 1
+        Double,     // Real
+        Decimal,    // canonical decimal of up to 18 digits: Int * 10^-Scale
+        Calendar,   // a calendar reading: Day (julian), Second (of the day), Nano
+        Latin1,     // text: Size letters of one byte at Data
+        Utf16,      // text: Size letters of two bytes at Data (not aligned)
+        NullText,   // a null QString (reads as an empty text)
+        Bytes,      // Size bytes at Data
+        Other,      // any other value: *Boxed
+    };
+    TForm Form = Null;
+    int Scale = 0;
+    qint64 Int = 0;
+    double Real = 0;
+    qint64 Day = 0;
+    quint32 Second = 0;
+    quint32 Nano = 0;
+    const unsigned char* Data = nullptr;
+    qsizetype Size = 0;
+    const QVariant* Boxed = nullptr;
+};
+
 class TRowValues {
 public:
     TRowValues() = default;
@@ -41,6 +69,8 @@ public:
     // Whether the value at i is missing or null, without making it.
     bool isNull(int i) const;
     void set(int i, const QVariant& value);
+    // The value at i as it is stored (Null outside the range); no QVariant is made.
+    TCellView cell(int i) const;
     QVariantList toList() const;
     // Bytes held by the block (for the benchmark and tests).
     qsizetype blockSize() const;
@@ -109,5 +139,7 @@ private:
 
 // The canonical text of an exact decimal mantissa * 10^-scale ("-12.5", "0.001", "42").
 QString DecimalText(qint64 mantissa, int scale);
+// The same in ASCII letters into out (room for 160), returning their count.
+int DecimalLetters(qint64 mantissa, int scale, char16_t* out);
 
 } // namespace db

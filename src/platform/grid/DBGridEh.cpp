@@ -25,6 +25,7 @@ namespace grid {
 
 namespace {
 const QString kDefaultLoadingCaption = QStringLiteral("Loading...");
+const QString kBusyCaption = QStringLiteral("Please wait...");
 } // namespace
 
 // --- cells -------------------------------------------------------------------
@@ -113,6 +114,7 @@ TDBGridEh::TDBGridEh(QWidget* parent)
     connect(FViewModel, &QAbstractItemModel::modelReset, this, &TDBGridEh::ModelReset);
     connect(FViewModel, &QAbstractItemModel::rowsInserted, this, [this] { SyncSelectionToView(); });
     connect(FDataModel, &db::TDataSetModel::CurrentRowChanged, this, &TDBGridEh::FollowDataSet);
+    connect(FDataModel, &db::TDataSetModel::ViewBusyChanged, this, &TDBGridEh::ShowDataSetBusy);
     connect(FTitleHeader, &QHeaderView::sectionClicked, this, &TDBGridEh::TitleClicked);
     connect(FTitleHeader, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
         if (FApplying) return;
@@ -488,6 +490,21 @@ void TDBGridEh::FinishLoadingStatus(int /*renderDuration*/)
     FLoading = false;
     FLoadingPanel->hide();
     FLoadingPanel->setGraphicsEffect(nullptr);
+}
+
+void TDBGridEh::ShowDataSetBusy(bool busy)
+{
+    if (busy == FDataSetBusy) return;
+    FDataSetBusy = busy;
+    if (busy) {
+        FCaptionBeforeBusy = LoadingCaption();
+        StartLoadingStatus(kBusyCaption);
+        viewport()->setCursor(Qt::BusyCursor);
+    } else {
+        viewport()->unsetCursor();
+        if (FCaptionBeforeBusy.isEmpty()) FinishLoadingStatus();
+        else StartLoadingStatus(FCaptionBeforeBusy);
+    }
 }
 
 QString TDBGridEh::LoadingCaption() const

@@ -340,6 +340,9 @@ public:
     void FinishLoadingStatus(int renderDuration = -1);
     bool LoadingStatusActive() const { return FLoading; }
     QString LoadingCaption() const;
+    // The dataset is being sorted or filtered on a worker: the grid shows the busy caption and
+    // cursor and reads no value until it is handed back (TDataSet::ViewBusy).
+    bool DataSetBusy() const { return FDataSetBusy; }
 
     // --- sizing: each column to its content, at most maxWidth (<= 0: no limit),
     // looking at maxRowCount rows (<= 0: every row held).
@@ -416,6 +419,7 @@ private:
     void PurgeSelection();
     void SyncSelectionToView();
     void PlaceLoadingPanel();
+    void ShowDataSetBusy(bool busy);
     TGridCellParamsEh CellParams(int row, TColumnEh* column) const;
     // Display and decoration of the look features (false: the plain value).
     bool LookCellData(int row, TColumnEh* column, int role, QVariant& value) const;
@@ -454,6 +458,8 @@ private:
     bool FCtl3D = true;
     QLabel* FLoadingPanel;
     bool FLoading = false;
+    bool FDataSetBusy = false;
+    QString FCaptionBeforeBusy;         // a loading caption shown when the dataset became busy
     int FLayoutLock = 0;
     bool FLayoutDirty = false;
     bool FApplying = false;

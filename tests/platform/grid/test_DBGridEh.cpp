@@ -308,6 +308,54 @@ TEST_F(GridTest, TitleClicksWithoutOptionsOrLocalSortLeaveTheDataSetAlone)
     EXPECT_EQ(CellText(0, QStringLiteral("NAME")), QStringLiteral("Carol"));
 }
 
+// Past the worker threshold a title click sorts on a worker: the grid shows the busy caption
+// and reads nothing, the dataset refuses changes, and the sorted view comes back with the
+// current record kept. What the main thread does meanwhile runs from the local event loop,
+// queued when the dataset said it was busy (so before the worker's end is delivered).
+TEST_F(GridTest, ASortPastTheWorkerThresholdRunsOnAWorkerWhileTheGridShowsItIsBusy)
+{
+    const int threshold = db::TDataSet::ViewWorkerRows();
+    db::TDataSet::SetViewWorkerRows(5);
+    Grid->SetOptionsEh(dghAutoSortMarking);
+    Grid->SetSortLocal(true);
+    Table.Locate(QStringLiteral("NAME"), QStringLiteral("Dave"), 0);
+    auto* panel = Grid->findChild<QLabel*>(QStringLiteral("LoadingPanel"));
+    QStringList seen;
+    QObject::connect(&Table, &db::TDataSet::ViewBusyChanged, Grid.get(), [&](bool busy) {
+        seen << (busy ? "busy" : "done");
+        if (!busy) return;
+        QMetaObject::invokeMethod(
+            Grid.get(),
+            [&] {
+                seen << "during";
+                EXPECT_TRUE(Table.ViewBusy());
+                EXPECT_TRUE(Grid->DataSetBusy());
+                EXPECT_TRUE(panel->isVisible());
+                EXPECT_EQ(panel->text(), QStringLiteral("Please wait..."));
+                EXPECT_FALSE(Grid->model()->index(0, 0).data().isValid());
+                EXPECT_THROW(Table.Next(), db::EDatabaseError);
+                EXPECT_THROW(Table.Edit(), db::EDatabaseError);
+            },
+            Qt::QueuedConnection);
+    });
+    ClickTitle(QStringLiteral("NAME"));
+    db::TDataSet::SetViewWorkerRows(threshold);
+
+    EXPECT_EQ(seen, QStringList({"busy", "during", "done"}));
+    EXPECT_FALSE(Grid->DataSetBusy());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(CellText(0, QStringLiteral("NAME")), QStringLiteral("Alice"));
+    EXPECT_EQ(CellText(4, QStringLiteral("NAME")), QStringLiteral("Eve"));
+    EXPECT_EQ(Table.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Dave"));
+    EXPECT_EQ(Table.CurrentRow(), 3);
+
+    // Below the threshold the same sort runs where it is asked for.
+    seen.clear();
+    ClickTitle(QStringLiteral("NAME"));
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_EQ(CellText(0, QStringLiteral("NAME")), QStringLiteral("Eve"));
+}
+
 TEST_F(GridTest, LoadingStatusShowsItsCaptionOverTheGrid)
 {
     auto* panel = Grid->findChild<QLabel*>(QStringLiteral("LoadingPanel"));
