@@ -140,26 +140,33 @@ bool PackDecimal(QStringView t, qint64& mantissa, int& scale)
     return true;
 }
 
-QString UnpackDecimal(qint64 mantissa, int scale)
+// The canonical text of mantissa * 10^-scale in letters of any width; returns its length.
+template <typename TChar>
+int WriteDecimal(qint64 mantissa, int scale, TChar* out)
 {
     scale = std::clamp(scale, 0, 130);
-    char16_t digits[160];
+    char digits[140];
     int len = 0;
     quint64 m = mantissa < 0 ? quint64(-(mantissa + 1)) + 1 : quint64(mantissa);
     do {
-        digits[len++] = char16_t(u'0' + m % 10);
+        digits[len++] = char('0' + m % 10);
         m /= 10;
     } while (m);
-    while (len <= scale) digits[len++] = u'0';   // "0.001": a zero before the point
-    const bool negative = mantissa < 0;
-    QString s(len + (negative ? 1 : 0) + (scale > 0 ? 1 : 0), Qt::Uninitialized);
-    QChar* out = s.data();
-    if (negative) *out++ = u'-';
+    while (len <= scale) digits[len++] = '0';   // "0.001": a zero before the point
+    TChar* const start = out;
+    if (mantissa < 0) *out++ = TChar('-');
     for (int k = len - 1; k >= 0; --k) {
-        *out++ = digits[k];
-        if (k == scale && scale > 0) *out++ = u'.';
+        *out++ = TChar(digits[k]);
+        if (k == scale && scale > 0) *out++ = TChar('.');
     }
-    return s;
+    return int(out - start);
+}
+
+QString UnpackDecimal(qint64 mantissa, int scale)
+{
+    char16_t text[kDecimalChars];
+    const int n = WriteDecimal(mantissa, scale, text);
+    return QString(reinterpret_cast<const QChar*>(text), n);
 }
 
 // Encodes one value; returns whether it holds a boxed QVariant.
@@ -516,6 +523,42 @@ void TRowValues::set(int i, const QVariant& value)
     FBlock = b;
 }
 
+void TRowValues::cells(TCellView* out, int count) const
+{
+    const int n = std::min(size(), count);
+    const unsigned char* p = FBlock ? Cells(FBlock) : nullptr;
+    for (int k = 0; k < n; ++k) {
+        TCellView& c = out[k];
+        c = TCellView();
+        const unsigned char* q = p + 1;
+        switch (*p) {
+        case tNull: break;
+        case tInt: c.Form = TCellView::Int; c.Integer = UnZigZag(GetVarint(q)); break;
+        case tLong: c.Form = TCellView::Long; c.Integer = UnZigZag(GetVarint(q)); break;
+        case tFalse: c.Form = TCellView::False; break;
+        case tTrue: c.Form = TCellView::True; break;
+        case tDecimal:
+            c.Form = TCellView::Decimal;
+            c.Scale = *q++;
+            c.Integer = UnZigZag(GetVarint(q));
+            break;
+        case tDate:
+            c.Form = TCellView::Date;
+            c.Integer = GetRaw<qint32>(q);
+            c.Scale = int(GetRaw<quint32>(q));
+            break;
+        case tLatin1:
+            c.Form = TCellView::Latin1;
+            c.Size = qsizetype(GetVarint(q));
+            c.Text = reinterpret_cast<const char*>(q);
+            break;
+        default: c.Form = TCellView::Other; break;
+        }
+        p += CellSize(p);
+    }
+    for (int k = n; k < count; ++k) out[k] = TCellView();
+}
+
 QVariantList TRowValues::toList() const
 {
     QVariantList out;
@@ -535,6 +578,11 @@ QVariantList TRowValues::toList() const
 QString DecimalText(qint64 mantissa, int scale)
 {
     return UnpackDecimal(mantissa, scale);
+}
+
+int DecimalChars(qint64 mantissa, int scale, char* out)
+{
+    return WriteDecimal(mantissa, scale, out);
 }
 
 void TRowArena::NewChunk(qsizetype atLeast)

@@ -15,6 +15,17 @@ namespace db {
 
 class TRowArena;
 
+// One stored value as it lies in a row's block, for writers that format many values without a
+// QVariant each (TRowValues::cells). Forms not listed are Other: read them with value().
+struct TCellView {
+    enum TForm : unsigned char { Null, Int, Long, False, True, Decimal, Date, Latin1, Other };
+    TForm Form = Null;
+    qint64 Integer = 0;            // Int, Long; Decimal: the mantissa; Date: the julian day
+    int Scale = 0;                 // Decimal: digits after the point; Date: the second of the day
+    const char* Text = nullptr;    // Latin1: one byte a letter
+    qsizetype Size = 0;
+};
+
 class TRowValues {
 public:
     TRowValues() = default;
@@ -42,6 +53,8 @@ public:
     bool isNull(int i) const;
     void set(int i, const QVariant& value);
     QVariantList toList() const;
+    // The first count values as they lie (nulls past the end); valid while the row is unchanged.
+    void cells(TCellView* out, int count) const;
     // Bytes held by the block (for the benchmark and tests).
     qsizetype blockSize() const;
 
@@ -109,5 +122,8 @@ private:
 
 // The canonical text of an exact decimal mantissa * 10^-scale ("-12.5", "0.001", "42").
 QString DecimalText(qint64 mantissa, int scale);
+// The same text in ASCII into out (room for kDecimalChars); returns its length.
+constexpr int kDecimalChars = 160;
+int DecimalChars(qint64 mantissa, int scale, char* out);
 
 } // namespace db
