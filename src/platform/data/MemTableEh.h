@@ -55,8 +55,9 @@ public:
     bool CanLoadPacked() const;
     // One record: LoadPackedBegin, one call per data field in field order, LoadPackedEnd. The
     // forms are the typed fetch path's: null; an exact decimal (for number and text fields);
-    // UTF-8 text (text fields); a DATE reading (date-time fields); else a value the field
-    // converts as SetValue does. An exception between the calls: LoadPackedAbandon.
+    // UTF-8 text (text fields; not one beginning with U+FEFF, which its decoding drops); a DATE
+    // reading (date-time fields); else a value the field converts as SetValue does. An
+    // exception between the calls: LoadPackedAbandon.
     void LoadPackedBegin() { BeginFetchedRow(); }
     void LoadPackedNull() { FetchedNull(); }
     void LoadPackedDecimal(qint64 mantissa, int scale) { FetchedDecimal(mantissa, scale); }
