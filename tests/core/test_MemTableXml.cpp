@@ -578,3 +578,123 @@ TEST_F(MemTableXml, DefaultsOfNewRecordsFillFieldsTheFileLacks)
     t.Post();
     EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 4) << "the counter is the table's own again";
 }
+
+// Values are read straight from the file's bytes where their text is plain, and through the
+// field otherwise; a table with record events reads every value through the field. Both ways
+// give the same value, or the same damaged file, for every text.
+TEST_F(MemTableXml, PlainAndOtherTextsReadAlikeWithAndWithoutRecordEvents)
+{
+    struct TCase { const char* field; TFieldType type; const char* text; const char* expected; };   // nullptr: damaged
+    const TCase cases[] = {
+        {"S", ftString, "42", "42"}, {"S", ftString, "-0.5", "-0.5"}, {"S", ftString, "007", "007"},
+        {"S", ftString, "&amp; &#65; &lt;", "&amp; &#65; &lt;"}, {"S", ftString, "<![CDATA[x]]>", "<![CDATA[x]]>"},
+        {"S", ftString, "\xEF\xBB\xBF" "after a byte-order mark", "\xEF\xBB\xBF" "after a byte-order mark"},
+        {"S", ftString, "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80", "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80"},
+        {"N", ftFMTBcd, "12.5", "12.5"}, {"N", ftFMTBcd, "12.50", "12.5"}, {"N", ftFMTBcd, "-0", "0"},
+        {"N", ftFMTBcd, "1e3", "1000"}, {"N", ftFMTBcd, "123456789012345678901234567890.5", "123456789012345678901234567890.5"},
+        {"N", ftFMTBcd, "x", nullptr},
+        {"I", ftInteger, "2147483647", "2147483647"}, {"I", ftInteger, "-2147483648", "-2147483648"},
+        {"I", ftInteger, "2147483648", nullptr}, {"I", ftInteger, "007", "7"}, {"I", ftInteger, " 5", "5"},
+        {"I", ftInteger, "5.0", "5"}, {"I", ftInteger, "5.5", nullptr},
+        {"L", ftLargeint, "-9223372036854775808", "-9223372036854775808"}, {"L", ftLargeint, "9223372036854775808", nullptr},
+        {"B", ftBoolean, "True", "True"}, {"B", ftBoolean, "false", "False"}, {"B", ftBoolean, "y", "True"},
+        {"F", ftFloat, "0.30000000000000004", "0.30000000000000004"}, {"F", ftFloat, "-2.5e3", "-2500"},
+        {"F", ftFloat, "1e400", nullptr}, {"F", ftFloat, "1e-400", nullptr},
+        {"DT", ftDateTime, "2024-02-29", "2024-02-29"}, {"DT", ftDateTime, "2024-02-29 23:59:59", "2024-02-29 23:59:59"},
+        {"DT", ftDateTime, "2023-02-29", nullptr}, {"DT", ftDateTime, "2024-01-01 24:00:00", nullptr},
+        {"DT", ftDateTime, "0001-01-01 00:00:01", "0001-01-01 00:00:01"}, {"DT", ftDateTime, "2024-01-01T10:11:12", "2024-01-01 10:11:12"},
+        {"DT", ftDateTime, "2024-01-01 10:11:12.5", "2024-01-01 10:11:12.5"},
+        {"BIN", ftBlob, "plain", "plain"}, {"BIN", ftBlob, "\xEE\x80\x80" "base64:QUJD", "ABC"}, {"BIN", ftBlob, "\xEE\x80\x80" "base64:*", nullptr},
+    };
+    for (const TCase& c : cases) {
+        const QByteArray file = QByteArray("\xEF\xBB\xBF<memtableeh><fields><field><fieldname>") + c.field
+                                + "</fieldname></field></fields><record><" + c.field + ">" + c.text + "</" + c.field + "></record></memtableeh>\r\n";
+        Write(Path("v.xml"), file);
+        QList<QByteArray> results;   // the value's type and text as saved again, or the damage
+        for (const bool events : {false, true}) {
+            TMemTableEh t;
+            t.FieldDefs().Add(c.field, c.type);
+            t.CreateDataSet();
+            if (events) t.AfterPost = [](TDataSet*) {};
+            try {
+                TMemTableEhHelper::LoadFromXMLFile(&t, Path("v.xml"));
+                ASSERT_EQ(t.RecordCount(), 1) << c.text;
+                const QVariant v = t.RowValue(0, t.Fields()[0]);
+                TMemTableEhHelper::SaveToXMLFile(&t, Path("back.xml"));
+                const QByteArray back = Read(Path("back.xml"));
+                const QByteArray open = QByteArray("<record><") + c.field + ">";
+                const qsizetype from = back.indexOf(open) + open.size();
+                results << QByteArray::number(v.typeId()) + ' ' + back.mid(from, back.indexOf("</" + QByteArray(c.field) + ">", from) - from);
+            } catch (const rtl::EDamagedFileError& e) {
+                results << e.Reason().toUtf8();
+            }
+        }
+        EXPECT_EQ(results[0], results[1]) << c.field << " " << c.text;
+        if (c.expected) EXPECT_TRUE(results[0].endsWith(' ' + QByteArray(c.expected))) << c.text << ": " << results[0].constData();
+        else EXPECT_TRUE(results[0].contains("which is no value of field")) << c.text << ": " << results[0].constData();
+    }
+}
+
+TEST_F(MemTableXml, LongValuesAndFilesOfOtherEncodingsComeBackExactly)
+{
+    // Values longer than the writer's pieces and the table's inline limit, with markup inside.
+    const QString values[] = {
+        QString(300000, u'x') + QStringLiteral("</NAME><record>") + QString(300000, u'y'),
+        QString(100000, QChar(0x65E5)) + QChar(0xFEFF),
+        QString(600, u'7'),
+    };
+    TMemTableEh t;
+    MakeSmall(t);
+    t.Close();
+    t.FieldDefs()[1].Size = 0;
+    t.FieldDefs()[1].DataType = ftMemo;
+    t.CreateDataSet();
+    for (const QString& v : values) t.AppendRecord({QVariant(), v, true});
+    TMemTableEhHelper::SaveToXMLFile(&t, Path("long.xml"));
+    TMemTableEh back;
+    back.FieldDefs() = t.FieldDefs();
+    back.CreateDataSet();
+    TMemTableEhHelper::LoadFromXMLFile(&back, Path("long.xml"));
+    EXPECT_EQ(Column(back, "NAME"), QStringList(std::begin(values), std::end(values)));
+
+    // The same file in UTF-16 is read as text: the same records.
+    const QString text = rtl::LoadTextFile(Path("long.xml"));
+    for (const auto encoding : {rtl::TTextEncoding::Utf16LE, rtl::TTextEncoding::Utf16BE}) {
+        Write(Path("utf16.xml"), rtl::EncodeText(text, encoding));
+        TMemTableEh wide;
+        wide.FieldDefs() = t.FieldDefs();
+        wide.CreateDataSet();
+        TMemTableEhHelper::LoadFromXMLFile(&wide, Path("utf16.xml"));
+        EXPECT_EQ(Column(wide, "NAME"), Column(back, "NAME"));
+        EXPECT_EQ(Column(wide, "ID"), QStringList({"1", "2", "3"}));
+    }
+}
+
+TEST_F(MemTableXml, ADamagedFileAfterLoadedOnesKeepsTheLoadedRecords)
+{
+    TMemTableEh src;
+    MakeSmall(src);
+    for (int i = 0; i < 3000; ++i) src.AppendRecord({QVariant(), QStringLiteral("row %1").arg(i), i % 3 == 0});
+    TMemTableEhHelper::SaveToXMLFile(&src, Path("good.xml"));
+    Write(Path("bad.xml"), Read(Path("good.xml")).replace("<NAME>row 2999</NAME>", "<FLAG>perhaps</FLAG>"));
+
+    TMemTableEh t;
+    MakeSmall(t);
+    for (int load = 0; load < 3; ++load) TMemTableEhHelper::LoadFromXMLFile(&t, Path("good.xml"));
+    EXPECT_THROW(TMemTableEhHelper::LoadFromXMLFile(&t, Path("bad.xml")), rtl::EDamagedFileError);
+    ASSERT_EQ(t.RecordCount(), 3000);
+    EXPECT_EQ(t.RowText(2999, t.FieldByName("NAME"), false), "row 2999");
+    EXPECT_EQ(t.AutoIncValue(), 3001);
+    // The loaded records are the table's own: edited, deleted and saved as any.
+    t.Edit();
+    t.FieldByName("NAME")->SetAsString("edited");
+    t.Post();
+    t.Last();
+    t.Delete();
+    TMemTableEhHelper::SaveToXMLFile(&t, Path("again.xml"));
+    TMemTableEh back;
+    MakeSmall(back);
+    TMemTableEhHelper::LoadFromXMLFile(&back, Path("again.xml"));
+    EXPECT_EQ(back.RecordCount(), 2999);
+    EXPECT_EQ(back.FieldByName("NAME")->AsString(), "edited");
+}

@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <utility>
 
 #include "platform/data/DataSetFilter.h"
 
@@ -265,6 +266,7 @@ void TDataSet::ClearRecords()
     if (FRowArena.use_count() > 1) FRowArena = std::make_shared<TRowArena>();
     else FRowArena->Clear();
     FSharedArenas.clear();
+    FBulkArena.reset();   // its records are gone too
     FCurrent = -1;
     FRecNoOffset = 0;
     FMergeFrom = -1;
@@ -278,6 +280,7 @@ void TDataSet::BeginBulkAppend()
     FBulkMark = FRecords.size();
     const TRecordData* current = CurrentRecord();
     FBulkCurrentId = current ? current->Id : 0;
+    FBulkArena = std::exchange(FRowArena, std::make_shared<TRowArena>());
 }
 
 void TDataSet::EndBulkAppend(TBulkEnd how)
@@ -290,9 +293,13 @@ void TDataSet::EndBulkAppend(TBulkEnd how)
     if (how == TBulkEnd::Drop) {
         FViewList.clear();   // holds records about to go
         FRecords.erase(mark, FRecords.end());
+        if (FBulkArena) FRowArena = std::move(FBulkArena);
     } else if (how == TBulkEnd::Replace) {
         FViewList.clear();
         FRecords.erase(FRecords.begin(), mark);
+        FBulkArena.reset();
+    } else if (FBulkArena) {
+        FSharedArenas.push_back(std::move(FBulkArena));   // the records held before stay
     }
     FState = dsBrowse;
     FModified = false;

@@ -617,6 +617,10 @@ public:
     bool ViewBusy() const { return FViewBusy; }
     int CurrentRow() const { return FCurrent; }          // -1 when none
     QVariant RowValue(int row, const TField* field) const;
+    // The first count stored values of a view row as they lie in its packed block (see
+    // TRowValues::cells), for writers that format many rows without a QVariant each; a value
+    // that is no plain form (a deferred value among them) is TCellView::Other, for RowValue.
+    void RowCells(int row, TCellView* cells, int count) const;
     QString RowText(int row, const TField* field, bool display = true) const;
     TBookmark RowBookmark(int row) const;
     int RowOfBookmark(const TBookmark& bookmark) const;   // -1 when not visible
@@ -717,6 +721,15 @@ protected:
     void FetchedValue(const QVariant& value);
     TRecordData* EndFetchedRow();
     void AbandonFetchedRow();
+    // Whether the typed fetch path packs the values of every data field in place: the data
+    // fields come first, in the order of FieldDefs, and a forward-only cursor does not drop rows.
+    bool FetchPacksInPlace() const;
+    // During a bulk append: ends a row packed with BeginFetchedRow and the Fetched* calls as a
+    // new record posted as Post posts an insert, but without any event: required fields are
+    // checked (Post's error), InternalPost runs and calculated fields are computed; the record
+    // is held as inserted and takes its place in the view when the bulk append ends. Only
+    // where FetchPacksInPlace holds.
+    TRecordData* EndPostedRow();
     void SetCursorExhausted(bool v) { FCursorExhausted = v; }
     bool CursorExhausted() const { return FCursorExhausted; }
     // Drops every held row (during InternalRefresh or InternalOpen).
@@ -819,6 +832,9 @@ private:
     // The fetched rows' storage (declared before the records, so it goes after them); shared
     // with datasets whose records read its rows, so it is replaced, not cleared, while they do.
     std::shared_ptr<TRowArena> FRowArena = std::make_shared<TRowArena>();
+    // The storage of the records held when a bulk append began: the appended rows go into a
+    // storage of their own, so that the records a replacing bulk append drops take theirs along.
+    std::shared_ptr<TRowArena> FBulkArena;
     // Other datasets' row storage this dataset's records read (AppendSharedRow).
     std::vector<std::shared_ptr<const TRowArena>> FSharedArenas;
     // The typed fetch path: the row being packed, and the fields' kinds per FieldDefs index.

@@ -4,7 +4,9 @@
 // AppendFetchedRow (the field's ConvertValue), so both paths store the same values.
 
 #include "platform/data/DB.h"
+#include "platform/data/DBInternal.h"
 
+#include <algorithm>
 #include <climits>
 #include <new>
 
@@ -161,6 +163,36 @@ TRecordData* TDataSet::AppendSharedRow(const TDataSet& source, int row)
     rec->InArena = true;
     rec->Values = TRowValues::Share(from->Values);
     return AddFetchedRecord(std::move(rec));
+}
+
+bool TDataSet::FetchPacksInPlace() const
+{
+    if (!FFieldsBound || !FFetchInPlace || FUniDirectional) return false;
+    const auto data = std::count_if(FFields.begin(), FFields.end(), [](TField* f) { return f->FieldKind() == fkData; });
+    return FFetchMap.size() == size_t(data);
+}
+
+TRecordData* TDataSet::EndPostedRow()
+{
+    if (!FBulk || !FFetchPacking) internal::DatabaseError(QStringLiteral("A posted row is packed only in place during a bulk append"));
+    const int count = FFields.Count();
+    while (FRowArena->RowCells() < count) FRowArena->AddNull();
+    TRowValues values = FRowArena->EndRow();
+    TRecordPtr rec(new (FRowArena->Allocate(sizeof(TRecordData))) TRecordData);
+    rec->InArena = true;
+    rec->Values = std::move(values);
+    rec->Status = usInserted;
+    // What Post does for a new record.
+    for (TField* f : FFields) {
+        if (f->FieldKind() != fkData || !f->Required() || f->DataType() == ftAutoInc || !CanModifyField(f)) continue;
+        if (ReadValue(f, rec.get()).isNull())
+            internal::DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+    }
+    InternalPost(*rec, true);
+    CalculateFields(rec.get());
+    rec->Id = NextRecordId();
+    FRecords.push_back(std::move(rec));
+    return FRecords.back().get();
 }
 
 void TDataSet::AbandonFetchedRow()

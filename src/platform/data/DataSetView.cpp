@@ -427,6 +427,17 @@ QVariant TDataSet::RowValue(int row, const TField* field) const
     return ReadValue(field, rec);
 }
 
+void TDataSet::RowCells(int row, TCellView* cells, int count) const
+{
+    if (!FActive || row < 0 || row >= ViewSize()) {
+        std::fill(cells, cells + count, TCellView());
+        return;
+    }
+    const TRecordData* rec = ViewAt(row);
+    if (row == FCurrent && FState == dsEdit && FEditBuffer) rec = FEditBuffer.get();
+    rec->Values.cells(cells, count);
+}
+
 QString TDataSet::RowText(int row, const TField* field, bool display) const
 {
     if (!FActive || !field || row < 0 || row >= ViewSize()) return QString();

@@ -101,6 +101,18 @@ void TMemTableEh::ReplaceRecords(const std::function<void()>& append)
     EndBulkAppend(TBulkEnd::Replace);
 }
 
+bool TMemTableEh::CanLoadPacked() const
+{
+    if (!Active() || State() != dsBrowse || Driven() || !CanModify() || !FetchPacksInPlace()) return false;
+    if (BeforeInsert || AfterInsert || OnNewRecord || BeforePost || AfterPost || BeforeScroll || AfterScroll || OnCalcFields)
+        return false;
+    for (const TField* f : Fields()) {
+        if (f->FieldKind() != fkData) continue;
+        if (f->ReadOnly() || !CanModifyField(f) || f->OnValidate || f->OnChange) return false;
+    }
+    return true;
+}
+
 int TMemTableEh::LoadFromDataSet(TDataSet* source, int recordCount, TLoadMode mode, bool)
 {
     if (!source || !source->Active()) return 0;

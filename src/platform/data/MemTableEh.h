@@ -45,6 +45,28 @@ public:
     // raises, the table keeps its records and counter and the exception goes on.
     void ReplaceRecords(const std::function<void()>& append);
 
+    // Loading records without an event each (the memory-table file), inside ReplaceRecords:
+    // whether a record may be packed straight into the table's storage in place of Append,
+    // setting the fields and Post. So for a table of its own rows (no data driver) that can be
+    // modified, whose data fields come first in the order of their definitions, none read-only
+    // or with a field event, with nothing calculated and no insert, post or scroll event
+    // attached: for its new records Post only checks required fields and numbers
+    // auto-increment fields, which LoadPackedEnd does too.
+    bool CanLoadPacked() const;
+    // One record: LoadPackedBegin, one call per data field in field order, LoadPackedEnd. The
+    // forms are the typed fetch path's: null; an exact decimal (for number and text fields);
+    // UTF-8 text (text fields; not one beginning with U+FEFF, which its decoding drops); a DATE
+    // reading (date-time fields); else a value the field converts as SetValue does. An
+    // exception between the calls: LoadPackedAbandon.
+    void LoadPackedBegin() { BeginFetchedRow(); }
+    void LoadPackedNull() { FetchedNull(); }
+    void LoadPackedDecimal(qint64 mantissa, int scale) { FetchedDecimal(mantissa, scale); }
+    void LoadPackedText(const char* utf8, qsizetype size) { FetchedText(utf8, size); }
+    void LoadPackedDate(qint32 julianDay, int secondOfDay) { FetchedDate(julianDay, secondOfDay); }
+    void LoadPackedValue(const QVariant& value) { FetchedValue(value); }
+    void LoadPackedEnd() { EndPostedRow(); }
+    void LoadPackedAbandon() { AbandonFetchedRow(); }
+
     // The next value auto-increment fields get.
     qint64 AutoIncValue() const { return FAutoInc; }
 

@@ -140,30 +140,32 @@ bool PackDecimal(QStringView t, qint64& mantissa, int& scale)
     return true;
 }
 
-int UnpackDecimalLetters(qint64 mantissa, int scale, char16_t* text)
+// The canonical text of mantissa * 10^-scale in letters of any width; returns its length.
+template <typename TChar>
+int WriteDecimal(qint64 mantissa, int scale, TChar* out)
 {
     scale = std::clamp(scale, 0, 130);
-    char16_t digits[160];
+    char digits[140];
     int len = 0;
     quint64 m = mantissa < 0 ? quint64(-(mantissa + 1)) + 1 : quint64(mantissa);
     do {
-        digits[len++] = char16_t(u'0' + m % 10);
+        digits[len++] = char('0' + m % 10);
         m /= 10;
     } while (m);
-    while (len <= scale) digits[len++] = u'0';   // "0.001": a zero before the point
-    char16_t* out = text;
-    if (mantissa < 0) *out++ = u'-';
+    while (len <= scale) digits[len++] = '0';   // "0.001": a zero before the point
+    TChar* const start = out;
+    if (mantissa < 0) *out++ = TChar('-');
     for (int k = len - 1; k >= 0; --k) {
-        *out++ = digits[k];
-        if (k == scale && scale > 0) *out++ = u'.';
+        *out++ = TChar(digits[k]);
+        if (k == scale && scale > 0) *out++ = TChar('.');
     }
-    return int(out - text);
+    return int(out - start);
 }
 
 QString UnpackDecimal(qint64 mantissa, int scale)
 {
-    char16_t text[160];
-    const int n = UnpackDecimalLetters(mantissa, scale, text);
+    char16_t text[kDecimalChars];
+    const int n = WriteDecimal(mantissa, scale, text);
     return QString(reinterpret_cast<const QChar*>(text), n);
 }
 
@@ -299,6 +301,7 @@ TCellView View(const unsigned char* p)
         break;
     case tDate: case tStamp:
         c.Form = TCellView::Calendar;
+        c.PlainDate = tag == tDate;
         c.Day = GetRaw<qint32>(p);
         c.Second = GetRaw<quint32>(p);
         if (tag == tStamp) c.Nano = GetRaw<quint32>(p);
@@ -568,6 +571,17 @@ void TRowValues::set(int i, const QVariant& value)
     FBlock = b;
 }
 
+void TRowValues::cells(TCellView* out, int count) const
+{
+    const int n = std::min(size(), count);
+    const unsigned char* p = FBlock ? Cells(FBlock) : nullptr;
+    for (int k = 0; k < n; ++k) {
+        out[k] = View(p);
+        p += CellSize(p);
+    }
+    for (int k = n; k < count; ++k) out[k] = TCellView();
+}
+
 QVariantList TRowValues::toList() const
 {
     QVariantList out;
@@ -591,7 +605,12 @@ QString DecimalText(qint64 mantissa, int scale)
 
 int DecimalLetters(qint64 mantissa, int scale, char16_t* out)
 {
-    return UnpackDecimalLetters(mantissa, scale, out);
+    return WriteDecimal(mantissa, scale, out);
+}
+
+int DecimalChars(qint64 mantissa, int scale, char* out)
+{
+    return WriteDecimal(mantissa, scale, out);
 }
 
 void TRowArena::NewChunk(qsizetype atLeast)

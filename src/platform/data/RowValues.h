@@ -15,8 +15,9 @@ namespace db {
 
 class TRowArena;
 
-// One stored value as it lies in its block, for readers that order values without making them
-// (the sort's keys). Valid while the block is unchanged.
+// One stored value as it lies in its block, for readers that order or format values without
+// making a QVariant each (the sort's keys, the memory-table file's writer). Valid while the
+// block is unchanged.
 struct TCellView {
     enum TForm : unsigned char {
         Null,       // missing value
@@ -38,6 +39,7 @@ struct TCellView {
     qint64 Day = 0;
     quint32 Second = 0;
     quint32 Nano = 0;
+    bool PlainDate = false;   // Calendar stored as a date with its second (no fraction, no zone)
     const unsigned char* Data = nullptr;
     qsizetype Size = 0;
     const QVariant* Boxed = nullptr;
@@ -72,6 +74,8 @@ public:
     // The value at i as it is stored (Null outside the range); no QVariant is made.
     TCellView cell(int i) const;
     QVariantList toList() const;
+    // The first count values as cell() gives them (Null past the end).
+    void cells(TCellView* out, int count) const;
     // Bytes held by the block (for the benchmark and tests).
     qsizetype blockSize() const;
 
@@ -139,7 +143,9 @@ private:
 
 // The canonical text of an exact decimal mantissa * 10^-scale ("-12.5", "0.001", "42").
 QString DecimalText(qint64 mantissa, int scale);
-// The same in ASCII letters into out (room for 160), returning their count.
+// The same in ASCII letters into out (room for kDecimalChars), returning their count.
+constexpr int kDecimalChars = 160;
 int DecimalLetters(qint64 mantissa, int scale, char16_t* out);
+int DecimalChars(qint64 mantissa, int scale, char* out);
 
 } // namespace db

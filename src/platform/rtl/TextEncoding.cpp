@@ -61,6 +61,16 @@ bool IsValidUtf8(const QByteArray& bytes)
     return DecodeUtf8(bytes, text);
 }
 
+bool Utf8TextOf(QByteArrayView bytes, QByteArrayView& text)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+    else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return false;
+    // The same test as the decoder's: Qt's validation follows its UTF-8 decoder.
+    if (!IsAscii(bytes) && !bytes.isValidUtf8()) return false;
+    text = bytes;
+    return true;
+}
+
 QString DecodeWindows1252(const QByteArray& bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);   // one character a byte
@@ -252,6 +262,26 @@ QString ReadWholeFile(QFile& f, const QString& fileName, TTextEncoding* detected
 }
 
 } // namespace
+
+QByteArray LoadFileBytes(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+    const qint64 size = f.size();
+    if (f.isSequential() || size <= 0) return f.readAll();   // pipes, files that tell no size
+    QByteArray bytes(size, Qt::Uninitialized);
+    AdviseLargeBuffer(bytes.constData(), size);
+    const qint64 got = ReadBlock(f, bytes.data(), size, fileName);
+    bytes.truncate(got);
+    // A file that grew while being read: the rest too.
+    for (char more[4096];;) {
+        const qint64 n = ReadBlock(f, more, sizeof more, fileName);
+        bytes.append(more, n);
+        if (n < qint64(sizeof more)) break;
+    }
+    return bytes;
+}
 
 // A file without byte-order mark (nearly every script) is read block by block
 // and decoded as UTF-8 straight into the text's own buffer: no copy of the whole

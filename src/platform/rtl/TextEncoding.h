@@ -26,6 +26,12 @@ QByteArray EncodeWindows1252(const QString& text);
 
 // Reads a whole file by the rule above; raises EFOpenError when it cannot be read.
 QString LoadTextFile(const QString& fileName, TTextEncoding* detected = nullptr);
+// A whole file's bytes in one read; raises EFOpenError as LoadTextFile does.
+QByteArray LoadFileBytes(const QString& fileName);
+// When DecodeText reads the bytes as UTF-8 without a stray byte (with or without its
+// byte-order mark), their text in that form, the mark left out, for readers that parse the
+// bytes in place: the same letters at the same places; false for any other file.
+bool Utf8TextOf(QByteArrayView bytes, QByteArrayView& text);
 // The index of the first UTF-16 surrogate without its partner; -1 when none.
 qsizetype UnpairedSurrogate(QStringView text);
 

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -100,6 +101,30 @@ TEST(TextEncoding, BigFilesReadAsTheirBytesDecode)
         const QString got = LoadTextFile(file, &fromFile);
         EXPECT_EQ(fromFile, c.enc);
         EXPECT_TRUE(got == expected) << "lengths " << got.size() << " and " << expected.size();
+        EXPECT_TRUE(LoadFileBytes(file) == c.bytes);
+    }
+}
+
+// Readers that parse UTF-8 in place take the bytes exactly when DecodeText reads them as
+// UTF-8 without a stray byte (byte-order mark or not), and find there the letters it gives.
+TEST(TextEncoding, Utf8TextIsTheDecodedTextInPlace)
+{
+    struct Case { QByteArray bytes; bool inPlace; };
+    const Case cases[] = {
+        {"", true}, {"plain", true}, {"\xEF\xBB\xBF" "after the mark", true},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" "a second mark is a letter", true},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true}, {"\xEF\xBF\xBE\xEF\xBF\xBF noncharacters", true},
+        {"caf\xE9", false}, {"\xC3\xA9 and a stray \xE9", false}, {"surrogate \xED\xA0\x80", false},
+        {"overlong \xC0\x80", false}, {"above \xF4\x90\x80\x80", false}, {"cut \xE2\x82", false},
+        {QByteArray("\xFF\xFE" "a\0", 4), false}, {QByteArray("\xFE\xFF\0a", 4), false}, {"\xEF\xBB\xBF" "caf\xE9", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().constData());
+        QByteArrayView text;
+        ASSERT_EQ(Utf8TextOf(c.bytes, text), c.inPlace);
+        if (!c.inPlace) continue;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        EXPECT_TRUE(QString(utf8.decode(text)) == DecodeText(c.bytes));
     }
 }
 
