@@ -13,6 +13,7 @@
 #include "core/UDM_Dlg.h"
 #include "core/UDM_Pref.h"
 #include "core/UFunc_Files.h"
+#include "core/UPreferenceAppliers.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "shell/UFrmMain.h"
@@ -37,7 +38,7 @@ protected:
         DM_Pref = new TDM_Pref();
         DM_Dlg = new TDM_Dlg();
         FrmPreferences = new TFrmPreferences();
-        FrmPreferences->LoadPreferences(IniPath(), true);
+        UFrmPreferences::LoadPreferences(IniPath(), true);
     }
     void TearDown() override
     {

@@ -41,6 +41,7 @@
 #include "shell/UFrmPreferences.h"
 #include "support/ScriptedUI.h"
 #include "PreferencesFixture.h"
+#include "support/PreferenceValues.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ public:
     void LoadPreferences() override
     {
         ++Loads;
-        FrmPreferences->LoadGridPreferences(Grid);
-        FrmPreferences->LoadVertGridPreferences(VertGrid);
-        FrmPreferences->LoadSynMemoPreferences(Memo);
+        UPreferences::LoadGridPreferences(Grid);
+        UPreferences::LoadVertGridPreferences(VertGrid);
+        UPreferences::LoadSynMemoPreferences(Memo);
     }
     grid::TDBGridEh* Grid;
     grid::TDBVertGridEh* VertGrid;
@@ -127,14 +128,14 @@ TEST_F(PreferencesDialog, ApplyWritesTheFileAndCarriesTheLookOntoOpenWindows)
     FrmMain->MdiArea()->addSubWindow(window)->show();
 
     Open("PanelUIEditor");
-    FrmPreferences->SetValue(QStringLiteral("SEEditorTabsChars"), 7);
-    FrmPreferences->SetValue(QStringLiteral("CBEditorTabMode"), 3);
-    FrmPreferences->SetChecked(QStringLiteral("CBEditorWrapLines"), true);
+    Prefs().Set(Pref::SEEditorTabsChars, 7);
+    Prefs().Set(Pref::CBEditorTabMode, 3);
+    Prefs().Set(Pref::CBEditorWrapLines, true);
     Open("PanelUIFonts");
     Find<QRadioButton>("RBGridFlatStyle")->click();
     Ui.AnswerColor(0x00336699);
     FrmPreferences->ColorPanelClick(QStringLiteral("PanelGridBackgroundColor"));
-    vcl::TFont title = FrmPreferences->Font(pfDBGridDemoTitle);
+    vcl::TFont title = Prefs().Font(pfDBGridDemoTitle);
     title.Bold = true;
     title.Size = 14;
     Ui.AnswerFont(title);
@@ -163,12 +164,12 @@ TEST_F(PreferencesDialog, ApplyWritesTheFileAndCarriesTheLookOntoOpenWindows)
     // Trees take the browser font and background.
     Ui.AnswerColor(0x00EEDDCC);
     FrmPreferences->ColorPanelClick(QStringLiteral("PanelBrowserBackgroundColor"));
-    vcl::TFont browser = FrmPreferences->Font(pfTreeViewDemo);
+    vcl::TFont browser = Prefs().Font(pfTreeViewDemo);
     browser.Italic = true;
     Ui.AnswerFont(browser);
     Click("btnSelectBrowserFont");
     QTreeView tree;
-    FrmPreferences->LoadTreeViewPreferences(&tree);
+    UPreferences::LoadTreeViewPreferences(&tree);
     EXPECT_TRUE(tree.font().italic());
     EXPECT_EQ(tree.palette().color(QPalette::Base), vcl::ColorToQColor(0x00EEDDCC));
     // Applying does not close the dialog.
@@ -185,12 +186,12 @@ TEST_F(PreferencesDialog, GridStylesGiveTheirLook)
         SCOPED_TRACE(c.Radio);
         Find<QRadioButton>(c.Radio)->setChecked(true);
         grid::TDBGridEh g;
-        FrmPreferences->LoadGridPreferences(&g);
+        UPreferences::LoadGridPreferences(&g);
         EXPECT_EQ(g.Flat(), c.Flat);
         EXPECT_EQ(g.Ctl3D(), c.Ctl3D);
         EXPECT_EQ(bool(g.OptionsEh() & grid::dghFixed3D), c.Fixed3D);
         grid::TDBVertGridEh v;
-        FrmPreferences->LoadVertGridPreferences(&v);
+        UPreferences::LoadVertGridPreferences(&v);
         EXPECT_EQ(v.Flat(), c.VertFlat);
         EXPECT_EQ(v.Ctl3D(), c.Ctl3D);
         EXPECT_EQ(v.frameStyle() == QFrame::NoFrame, c.VertFlat);
@@ -222,9 +223,9 @@ TEST_F(PreferencesDialog, CommandLineChoicesStayAfterTheReload)
     CmdLineParams.SessionMode = 1;
     FrmPreferences->show();
     CmdLineParams.ApplyPreferenceOverlay();
-    EXPECT_TRUE(FrmPreferences->RBSingleSession->isChecked());
+    EXPECT_TRUE(Prefs().Get(Pref::RBSingleSession));
     Click("tbClose");
-    EXPECT_TRUE(FrmPreferences->RBSingleSession->isChecked());
+    EXPECT_TRUE(Prefs().Get(Pref::RBSingleSession));
     CmdLineParams = saved;
 }
 
@@ -252,37 +253,37 @@ TEST_F(PreferencesDialog, OracleMasksBecomeDisplayFormats)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Date);
-        FrmPreferences->ENLSDate->setText(QString::fromLatin1(c.Date));
-        FrmPreferences->ENLSTime->setText(QString::fromLatin1(c.Time));
-        FrmPreferences->UpdateNLSParams();
-        EXPECT_EQ(FrmPreferences->GlobalDateDisplayFormat, QString::fromLatin1(c.DateFormat));
-        EXPECT_EQ(FrmPreferences->GlobalTimeDisplayFormat, QString::fromLatin1(c.TimeFormat));
-        EXPECT_EQ(FrmPreferences->GlobalDateTimeDisplayFormat,
+        Prefs().Set(Pref::NLSDateUserValue, QString::fromLatin1(c.Date));
+        Prefs().Set(Pref::NLSTimeUserValue, QString::fromLatin1(c.Time));
+        UPreferences::UpdateNLSParams();
+        EXPECT_EQ(Prefs().GlobalDateDisplayFormat, QString::fromLatin1(c.DateFormat));
+        EXPECT_EQ(Prefs().GlobalTimeDisplayFormat, QString::fromLatin1(c.TimeFormat));
+        EXPECT_EQ(Prefs().GlobalDateTimeDisplayFormat,
                   QString::fromLatin1(c.DateFormat) + u' ' + QString::fromLatin1(c.TimeFormat));
         EXPECT_EQ(rtl::FormatSettings().ShortDateFormat, QString::fromLatin1(c.DateFormat));
         EXPECT_EQ(rtl::FormatSettings().LongTimeFormat, QString::fromLatin1(c.TimeFormat));
     }
     // Hours and minutes show right whatever the case of the mask.
-    FrmPreferences->ENLSDate->setText(QStringLiteral("dd.mm.yyyy"));
-    FrmPreferences->ENLSTime->setText(QStringLiteral("hh24:MI:SS"));
-    FrmPreferences->UpdateNLSParams();
+    Prefs().Set(Pref::NLSDateUserValue, QStringLiteral("dd.mm.yyyy"));
+    Prefs().Set(Pref::NLSTimeUserValue, QStringLiteral("hh24:MI:SS"));
+    UPreferences::UpdateNLSParams();
     EXPECT_EQ(rtl::DateTimeToStr(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))), QStringLiteral("05.03.2024 14:07:09"));
 
     // Empty masks fall back to the system's formats instead of blank dates.
     FrmPreferences->ENLSDate->clear();
     FrmPreferences->ENLSTime->clear();
-    FrmPreferences->UpdateNLSParams();
-    EXPECT_EQ(rtl::FormatSettings().ShortDateFormat, FrmPreferences->OriginalShortDateFormat);
-    EXPECT_EQ(rtl::FormatSettings().LongTimeFormat, FrmPreferences->OriginalLongTimeFormat);
+    UPreferences::UpdateNLSParams();
+    EXPECT_EQ(rtl::FormatSettings().ShortDateFormat, Prefs().OriginalShortDateFormat);
+    EXPECT_EQ(rtl::FormatSettings().LongTimeFormat, Prefs().OriginalLongTimeFormat);
     EXPECT_FALSE(rtl::DateToStr(QDate(2024, 3, 5)).isEmpty());
 }
 
 TEST_F(PreferencesDialog, StatementTerminatorsFollowTheSeparatorChoice)
 {
-    FrmPreferences->SetValue(QStringLiteral("CBSeparatorCharacterForDMLStatements"), 1);
-    FrmPreferences->SetValue(QStringLiteral("CBSeparatorCharacterForDDLStatements"), 0);
-    EXPECT_EQ(UFrmPreferences::EndDMLChar(), QStringLiteral("\r\n/"));
-    EXPECT_EQ(UFrmPreferences::EndDDLChar(), QStringLiteral(";"));
+    Prefs().Set(Pref::CBSeparatorCharacterForDMLStatements, 1);
+    Prefs().Set(Pref::CBSeparatorCharacterForDDLStatements, 0);
+    EXPECT_EQ(UPreferences::EndDMLChar(), QStringLiteral("\r\n/"));
+    EXPECT_EQ(UPreferences::EndDDLChar(), QStringLiteral(";"));
 }
 
 TEST_F(PreferencesDialog, TheTableGridsMadeAtTheFirstShowShowWhatWasLoadedBefore)
@@ -296,7 +297,7 @@ TEST_F(PreferencesDialog, TheTableGridsMadeAtTheFirstShowShowWhatWasLoadedBefore
     keys->Post();
     TMemTableEhHelper::SaveToXMLFile(keys, UFrmPreferences::GetHotKeysFileName());
     keys->EmptyTable();
-    FrmPreferences->LoadPreferences(IniPath(), false);
+    UFrmPreferences::LoadPreferences(IniPath(), false);
     ASSERT_FALSE(FrmPreferences->isVisible());
 
     struct TCase { const char* Panel; const char* Grid; db::TMemTableEh* Table; };
@@ -375,7 +376,7 @@ TEST_F(PreferencesDialog, FolderTableAddsRefusesSystemDeletesAndMovesRows)
     Click("tbObjectsAdd");
     EXPECT_EQ(id(), -2);
     t->Post();
-    EXPECT_TRUE(FrmPreferences->mt_objects_changes);
+    EXPECT_TRUE(DM_Pref->mt_objects_changes);
 
     // A system folder is refused, a user folder is deleted after the question.
     ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 20));
@@ -463,15 +464,15 @@ TEST_F(PreferencesDialog, ColourPanelsAndLinesDefault)
 {
     Ui.AnswerColor(0x00123456);
     FrmPreferences->ColorPanelClick(QStringLiteral("PanelParametersCompletionColor"));
-    EXPECT_EQ(FrmPreferences->Color(QStringLiteral("PanelParametersCompletionColor")), 0x00123456);
+    EXPECT_EQ(Prefs().Get(Pref::PanelParametersCompletionColor), 0x00123456);
     Ui.CancelColor();
     FrmPreferences->ColorPanelClick(QStringLiteral("PanelParametersCompletionColor"));
-    EXPECT_EQ(FrmPreferences->Color(QStringLiteral("PanelParametersCompletionColor")), 0x00123456);
+    EXPECT_EQ(Prefs().Get(Pref::PanelParametersCompletionColor), 0x00123456);
 
-    FrmPreferences->SetColor(QStringLiteral("PanelColorUISHLC3"), 0);
+    Prefs().Set(Pref::PanelColorUISHLC3, 0);
     Ui.Answer(vcl::mrYes);
     FrmPreferences->bSetUIEditorLinesColorsDefaultClick();
-    EXPECT_EQ(FrmPreferences->Color(QStringLiteral("PanelColorUISHLC3")), 0x0033CC00);
+    EXPECT_EQ(Prefs().Get(Pref::PanelColorUISHLC3), 0x0033CC00);
 }
 
 // --- with a server ---------------------------------------------------------
@@ -492,8 +493,7 @@ protected:
             s->SetServer(QStringLiteral("standin:") + Name);
         DM->OraSessionMain->SetUsername(QStringLiteral("scott"));
         DM->OraSessionMain->SetPassword(QStringLiteral("tiger"));
-        for (QCheckBox* b : FrmPreferences->findChildren<QCheckBox*>())
-            if (b->objectName().startsWith(QLatin1String("CBCodeAssistantDescribeUsers"))) b->setChecked(false);
+        testsupport::DescribeUserObjects(false);
     }
     void TearDown() override
     {
@@ -514,32 +514,32 @@ TEST_F(PreferencesConnected, OracleFormatIsTheServersDateFormat)
 {
     // Without a session the field keeps its text.
     Open("PanelUINLSOptions");
-    FrmPreferences->ENLSDate->setText(QStringLiteral("keep"));
+    Prefs().Set(Pref::NLSDateUserValue, QStringLiteral("keep"));
     FrmPreferences->RBNLSDateOracleFormat->click();
-    EXPECT_EQ(FrmPreferences->ENLSDate->text(), QStringLiteral("keep"));
+    EXPECT_EQ(Prefs().Get(Pref::NLSDateUserValue), QStringLiteral("keep"));
     EXPECT_EQ(Ui.Texts().join(u'|').count(QStringLiteral("You haven't connected to database")), 1);
 
     DM->OraSessionMain->Connect();
     UDM::ExecuteSQLCommandDM(QStringLiteral("alter session set nls_date_format = 'RRRR.MM.DD'"));
     FrmPreferences->RBNLSDateOracleFormat->click();
-    EXPECT_EQ(FrmPreferences->ENLSDate->text(), QStringLiteral("YYYY.MM.DD"));
+    EXPECT_EQ(Prefs().Get(Pref::NLSDateUserValue), QStringLiteral("YYYY.MM.DD"));
     EXPECT_FALSE(FrmPreferences->ENLSDate->isEnabled());
 }
 
 TEST_F(PreferencesConnected, SessionModeStaysWhileConnected)
 {
     Open("PanelOracleConnection");
-    ASSERT_TRUE(FrmPreferences->RBMultiSession->isChecked());
+    ASSERT_TRUE(Prefs().Get(Pref::RBMultiSession));
     DM->OraSessionMain->Connect();
     FrmPreferences->RBSingleSession->click();
-    EXPECT_TRUE(FrmPreferences->RBMultiSession->isChecked());
-    EXPECT_FALSE(FrmPreferences->RBSingleSession->isChecked());
+    EXPECT_TRUE(Prefs().Get(Pref::RBMultiSession));
+    EXPECT_FALSE(Prefs().Get(Pref::RBSingleSession));
     EXPECT_TRUE(Ui.Texts(QStringLiteral("information")).join(u'|').contains(
         QStringLiteral("Please before change Session Mode logoff sessions and close all windows")));
 
     DM->OraSessionMain->Disconnect();
     FrmPreferences->RBSingleSession->click();
-    EXPECT_TRUE(FrmPreferences->RBSingleSession->isChecked());
+    EXPECT_TRUE(Prefs().Get(Pref::RBSingleSession));
 }
 
 TEST_F(PreferencesDialog, InputRulesOfThePages)
@@ -575,7 +575,7 @@ TEST_F(PreferencesDialog, OpenTNSFileOpensTheFileTheClientReads)
                       rtl::TTextEncoding::Utf8);
     qputenv("TNS_ADMIN", admin.path().toLocal8Bit());
     Open("PanelOracleConnection");
-    FrmPreferences->CBOracleHome->setCurrentText(QString());
+    Prefs().Set(Pref::CBOracleHome, QString());
     Click("LabelOpenTNSFile");
     ASSERT_EQ(Ui.OpenedUrls.size(), 1);
     EXPECT_EQ(QFileInfo(Ui.OpenedUrls.first().toLocalFile()).canonicalFilePath(),

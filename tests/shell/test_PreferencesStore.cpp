@@ -34,7 +34,7 @@ protected:
 TEST_F(PreferencesStore, AFileWithEveryKeyComesBackByteForByte)
 {
     const QByteArray original = UseEveryKeyFile();
-    FrmPreferences->LoadPreferences(IniPath(), false);
-    FrmPreferences->SavePreferences(IniPath());
+    UFrmPreferences::LoadPreferences(IniPath(), false);
+    UFrmPreferences::SavePreferences(IniPath());
     EXPECT_EQ(Bytes(IniPath()).toStdString(), original.toStdString());
 }

@@ -102,7 +102,7 @@ TEST_F(TShellFixture, StartWindowFollowsThePreferenceUnlessParametersWereGiven)
     };
     for (const auto& c : cases) {
         UProgram::CreateSharedForms(c.Params);
-        FrmPreferences->CBStartWindow->setCurrentIndex(c.Index);
+        Prefs().Set(Pref::CBStartWindow, c.Index);
         QStringList triggered;
         for (QAction* a : {FrmMain->NewSQLWindowAction, FrmMain->NewCommandWindowAction,
                            FrmMain->NewTestWindowAction, FrmMain->NewExplainPlanWindowAction})
