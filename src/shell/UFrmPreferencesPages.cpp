@@ -534,11 +534,12 @@ void TFrmPreferences::FormShow()
 
 void TFrmPreferences::FormClose()
 {
-    // Closing without Apply leaves the store as it was: the next show fills the
-    // controls from it again. The editor colour shown live goes back to the
+    // Closing without Apply leaves the store as it was, and the controls show it
+    // again. The editor colour shown live goes back to the
     // stored one, and the preference tables to what their files hold.
     UPreferences::LoadSynAnalyzerPreferences();
     UFrmPreferences::ReloadTables();
+    FillFromStore();
 }
 
 void TFrmPreferences::PanelPreferencesClick(QWidget* Sender)

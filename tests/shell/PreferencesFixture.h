@@ -50,6 +50,8 @@ protected:
             DM = nullptr;
         }
         delete FrmMain;
+        // What a test saved must not reach the tests that run after it.
+        QDir(UFunc::GetProgramSettingsDir()).removeRecursively();
         UFunc::SetProgramDir(QString());
         rtl::FormatSettings() = SavedFormats;
     }

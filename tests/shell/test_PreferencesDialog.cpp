@@ -38,6 +38,7 @@
 #include "platform/vcl/Menus.h"
 #include "shell/UCommandLine.h"
 #include "shell/UFrmMain.h"
+#include "core/UPreferencesKeys.h"
 #include "shell/UFrmPreferences.h"
 #include "support/ScriptedUI.h"
 #include "PreferencesFixture.h"
@@ -128,14 +129,14 @@ TEST_F(PreferencesDialog, ApplyWritesTheFileAndCarriesTheLookOntoOpenWindows)
     FrmMain->MdiArea()->addSubWindow(window)->show();
 
     Open("PanelUIEditor");
-    Prefs().Set(Pref::SEEditorTabsChars, 7);
-    Prefs().Set(Pref::CBEditorTabMode, 3);
-    Prefs().Set(Pref::CBEditorWrapLines, true);
+    FrmPreferences->SetValue(QStringLiteral("SEEditorTabsChars"), 7);
+    FrmPreferences->SetValue(QStringLiteral("CBEditorTabMode"), 3);
+    FrmPreferences->SetChecked(QStringLiteral("CBEditorWrapLines"), true);
     Open("PanelUIFonts");
     Find<QRadioButton>("RBGridFlatStyle")->click();
     Ui.AnswerColor(0x00336699);
     FrmPreferences->ColorPanelClick(QStringLiteral("PanelGridBackgroundColor"));
-    vcl::TFont title = Prefs().Font(pfDBGridDemoTitle);
+    vcl::TFont title = FrmPreferences->Font(pfDBGridDemoTitle);
     title.Bold = true;
     title.Size = 14;
     Ui.AnswerFont(title);
@@ -164,10 +165,11 @@ TEST_F(PreferencesDialog, ApplyWritesTheFileAndCarriesTheLookOntoOpenWindows)
     // Trees take the browser font and background.
     Ui.AnswerColor(0x00EEDDCC);
     FrmPreferences->ColorPanelClick(QStringLiteral("PanelBrowserBackgroundColor"));
-    vcl::TFont browser = Prefs().Font(pfTreeViewDemo);
+    vcl::TFont browser = FrmPreferences->Font(pfTreeViewDemo);
     browser.Italic = true;
     Ui.AnswerFont(browser);
     Click("btnSelectBrowserFont");
+    Click("tbApply");
     QTreeView tree;
     UPreferences::LoadTreeViewPreferences(&tree);
     EXPECT_TRUE(tree.font().italic());
@@ -184,7 +186,7 @@ TEST_F(PreferencesDialog, GridStylesGiveTheirLook)
                            TCase{"RBGridSolidStyle", false, false, false, false},
                            TCase{"RBGrid3DStyle", false, true, true, true}}) {
         SCOPED_TRACE(c.Radio);
-        Find<QRadioButton>(c.Radio)->setChecked(true);
+        Prefs().SetIntAt(int(UPreferencesKeys::FindControl(QString::fromLatin1(c.Radio)) - UPreferencesKeys::Keys()), 1);
         grid::TDBGridEh g;
         UPreferences::LoadGridPreferences(&g);
         EXPECT_EQ(g.Flat(), c.Flat);
@@ -221,11 +223,11 @@ TEST_F(PreferencesDialog, CommandLineChoicesStayAfterTheReload)
 {
     const TCmdLineParams saved = CmdLineParams;
     CmdLineParams.SessionMode = 1;
-    FrmPreferences->show();
     CmdLineParams.ApplyPreferenceOverlay();
-    EXPECT_TRUE(Prefs().Get(Pref::RBSingleSession));
+    FrmPreferences->show();
+    EXPECT_TRUE(FrmPreferences->RBSingleSession->isChecked());
     Click("tbClose");
-    EXPECT_TRUE(Prefs().Get(Pref::RBSingleSession));
+    EXPECT_TRUE(FrmPreferences->RBSingleSession->isChecked());
     CmdLineParams = saved;
 }
 
@@ -270,8 +272,8 @@ TEST_F(PreferencesDialog, OracleMasksBecomeDisplayFormats)
     EXPECT_EQ(rtl::DateTimeToStr(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))), QStringLiteral("05.03.2024 14:07:09"));
 
     // Empty masks fall back to the system's formats instead of blank dates.
-    FrmPreferences->ENLSDate->clear();
-    FrmPreferences->ENLSTime->clear();
+    Prefs().Set(Pref::NLSDateUserValue, QString());
+    Prefs().Set(Pref::NLSTimeUserValue, QString());
     UPreferences::UpdateNLSParams();
     EXPECT_EQ(rtl::FormatSettings().ShortDateFormat, Prefs().OriginalShortDateFormat);
     EXPECT_EQ(rtl::FormatSettings().LongTimeFormat, Prefs().OriginalLongTimeFormat);
@@ -464,15 +466,15 @@ TEST_F(PreferencesDialog, ColourPanelsAndLinesDefault)
 {
     Ui.AnswerColor(0x00123456);
     FrmPreferences->ColorPanelClick(QStringLiteral("PanelParametersCompletionColor"));
-    EXPECT_EQ(Prefs().Get(Pref::PanelParametersCompletionColor), 0x00123456);
+    EXPECT_EQ(FrmPreferences->Color(QStringLiteral("PanelParametersCompletionColor")), 0x00123456);
     Ui.CancelColor();
     FrmPreferences->ColorPanelClick(QStringLiteral("PanelParametersCompletionColor"));
-    EXPECT_EQ(Prefs().Get(Pref::PanelParametersCompletionColor), 0x00123456);
+    EXPECT_EQ(FrmPreferences->Color(QStringLiteral("PanelParametersCompletionColor")), 0x00123456);
 
-    Prefs().Set(Pref::PanelColorUISHLC3, 0);
+    FrmPreferences->SetColor(QStringLiteral("PanelColorUISHLC3"), 0);
     Ui.Answer(vcl::mrYes);
     FrmPreferences->bSetUIEditorLinesColorsDefaultClick();
-    EXPECT_EQ(Prefs().Get(Pref::PanelColorUISHLC3), 0x0033CC00);
+    EXPECT_EQ(FrmPreferences->Color(QStringLiteral("PanelColorUISHLC3")), 0x0033CC00);
 }
 
 // --- with a server ---------------------------------------------------------
@@ -514,32 +516,32 @@ TEST_F(PreferencesConnected, OracleFormatIsTheServersDateFormat)
 {
     // Without a session the field keeps its text.
     Open("PanelUINLSOptions");
-    Prefs().Set(Pref::NLSDateUserValue, QStringLiteral("keep"));
+    FrmPreferences->ENLSDate->setText(QStringLiteral("keep"));
     FrmPreferences->RBNLSDateOracleFormat->click();
-    EXPECT_EQ(Prefs().Get(Pref::NLSDateUserValue), QStringLiteral("keep"));
+    EXPECT_EQ(FrmPreferences->ENLSDate->text(), QStringLiteral("keep"));
     EXPECT_EQ(Ui.Texts().join(u'|').count(QStringLiteral("You haven't connected to database")), 1);
 
     DM->OraSessionMain->Connect();
     UDM::ExecuteSQLCommandDM(QStringLiteral("alter session set nls_date_format = 'RRRR.MM.DD'"));
     FrmPreferences->RBNLSDateOracleFormat->click();
-    EXPECT_EQ(Prefs().Get(Pref::NLSDateUserValue), QStringLiteral("YYYY.MM.DD"));
+    EXPECT_EQ(FrmPreferences->ENLSDate->text(), QStringLiteral("YYYY.MM.DD"));
     EXPECT_FALSE(FrmPreferences->ENLSDate->isEnabled());
 }
 
 TEST_F(PreferencesConnected, SessionModeStaysWhileConnected)
 {
     Open("PanelOracleConnection");
-    ASSERT_TRUE(Prefs().Get(Pref::RBMultiSession));
+    ASSERT_TRUE(FrmPreferences->RBMultiSession->isChecked());
     DM->OraSessionMain->Connect();
     FrmPreferences->RBSingleSession->click();
-    EXPECT_TRUE(Prefs().Get(Pref::RBMultiSession));
-    EXPECT_FALSE(Prefs().Get(Pref::RBSingleSession));
+    EXPECT_TRUE(FrmPreferences->RBMultiSession->isChecked());
+    EXPECT_FALSE(FrmPreferences->RBSingleSession->isChecked());
     EXPECT_TRUE(Ui.Texts(QStringLiteral("information")).join(u'|').contains(
         QStringLiteral("Please before change Session Mode logoff sessions and close all windows")));
 
     DM->OraSessionMain->Disconnect();
     FrmPreferences->RBSingleSession->click();
-    EXPECT_TRUE(Prefs().Get(Pref::RBSingleSession));
+    EXPECT_TRUE(FrmPreferences->RBSingleSession->isChecked());
 }
 
 TEST_F(PreferencesDialog, InputRulesOfThePages)
@@ -575,7 +577,7 @@ TEST_F(PreferencesDialog, OpenTNSFileOpensTheFileTheClientReads)
                       rtl::TTextEncoding::Utf8);
     qputenv("TNS_ADMIN", admin.path().toLocal8Bit());
     Open("PanelOracleConnection");
-    Prefs().Set(Pref::CBOracleHome, QString());
+    FrmPreferences->CBOracleHome->setCurrentText(QString());
     Click("LabelOpenTNSFile");
     ASSERT_EQ(Ui.OpenedUrls.size(), 1);
     EXPECT_EQ(QFileInfo(Ui.OpenedUrls.first().toLocalFile()).canonicalFilePath(),

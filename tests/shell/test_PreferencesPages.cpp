@@ -252,10 +252,10 @@ TEST_F(PreferencesPages, TheHiddenClientLibraryButtonChoosesTheLibraryFile)
     EXPECT_FALSE(button->isVisible());
     EXPECT_FALSE(FrmPreferences->CBOCILibrary->isVisible());
 
-    Prefs().Set(Pref::CBOCILibrary, QStringLiteral("/opt/client/lib/libclntsh.so"));
+    FrmPreferences->CBOCILibrary->setCurrentText(QStringLiteral("/opt/client/lib/libclntsh.so"));
     Ui.AnswerFile(QStringLiteral("/opt/other/libclntsh.so.19.1"));
     FrmPreferences->btnOCIPathClick();
-    EXPECT_EQ(Prefs().Get(Pref::CBOCILibrary), QStringLiteral("/opt/other/libclntsh.so.19.1"));
+    EXPECT_EQ(FrmPreferences->CBOCILibrary->currentText(), QStringLiteral("/opt/other/libclntsh.so.19.1"));
     EXPECT_EQ(DM_Dlg->OpenDialog1->InitialDir, QStringLiteral("/opt/client/lib"));
     EXPECT_EQ(DM_Dlg->OpenDialog1->DefaultExt, QStringLiteral("*.dll"));
     EXPECT_EQ(Ui.Last().Kind, QStringLiteral("file"));
@@ -263,7 +263,7 @@ TEST_F(PreferencesPages, TheHiddenClientLibraryButtonChoosesTheLibraryFile)
 
     Ui.CancelFile();
     FrmPreferences->btnOCIPathClick();
-    EXPECT_EQ(Prefs().Get(Pref::CBOCILibrary), QStringLiteral("/opt/other/libclntsh.so.19.1"));
+    EXPECT_EQ(FrmPreferences->CBOCILibrary->currentText(), QStringLiteral("/opt/other/libclntsh.so.19.1"));
 }
 
 TEST_F(PreferencesPages, TheStatisticsPageListsTheSavedChoice)
@@ -367,7 +367,7 @@ TEST_F(PreferencesPages, LoadedLooksReachCallersBeforeTheFirstShowAndTheControls
     ASSERT_TRUE(log);
     EXPECT_EQ(log->Text(), QStringLiteral("log(<cursor>);"));
     EXPECT_TRUE(FrmPreferences->CBOCILibrary->isEditable());
-    EXPECT_EQ(Prefs().Get(Pref::CBOCILibrary), QStringLiteral("/opt/client/lib/libclntsh.so"));
+    EXPECT_EQ(FrmPreferences->CBOCILibrary->currentText(), QStringLiteral("/opt/client/lib/libclntsh.so"));
     auto* demoGrid = Find<grid::TDBGridEh>("DBGridDemo");
     ASSERT_TRUE(demoGrid);
     EXPECT_EQ(demoGrid->font(), g.font());
@@ -385,10 +385,10 @@ TEST_F(PreferencesPages, LoadedLooksReachCallersBeforeTheFirstShowAndTheControls
     EXPECT_EQ(demoTree->font(), t.font());
     EXPECT_EQ(demoTree->palette().color(QPalette::Base), treeBack);
 
-    // A save writes what was loaded and what the user changed in the controls.
+    // Apply writes what was loaded and what the user changed in the controls.
     log->SetText(QStringLiteral("changed(<cursor>);"));
-    Prefs().Set(Pref::CBOCILibrary, QStringLiteral("/opt/other/libclntsh.so"));
-    UFrmPreferences::SavePreferences(IniPath());
+    FrmPreferences->CBOCILibrary->setCurrentText(QStringLiteral("/opt/other/libclntsh.so"));
+    Click("tbApply");
     EXPECT_EQ(rtl::LoadTextFile(UFunc::GetProgramSettingsDir() + UFrmPreferences::const_DefAddToLog),
               QStringLiteral("changed(<cursor>);"));
     EXPECT_EQ(IniValue(QStringLiteral("Oracle Connection"), QStringLiteral("CBOCILibrary")), QStringLiteral("/opt/other/libclntsh.so"));
