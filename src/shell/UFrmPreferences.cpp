@@ -646,6 +646,7 @@ void LoadPreferences(const QString& PreferencesFileName, bool AFirst)
 
 void ReloadTables()
 {
+    if (!DM_Pref) return;
     // Hot keys: the user's rows, then the default rows the file lacks.
     TMemTableEhHelper::LoadSettingsFromXMLFile(DM_Pref->MT_HotKeys, GetHotKeysFileName());
     UFunc::CompareMTAndAdd(DM_Pref->MT_HotKeys2, DM_Pref->MT_HotKeys, QStringLiteral("ID"));
