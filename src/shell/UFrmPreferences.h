@@ -5,6 +5,19 @@
 // which also save the file and tell the store's listeners once. Cancel and
 // closing leave the store as it was. LoadPreferences and SavePreferences (below)
 // read and write the store, the preferences file and its side files.
+//
+// The dialog (UFrmPreferencesPages.cpp): item panels of five categories on the
+// left, a QStackedWidget PCPreferences of QScrollArea pages on the right. The
+// navigation and the key controls (made from the key table, with their parent)
+// exist from creation; the pages are made when Page is first asked (the first
+// show, or a page chosen before it), and with them the grids of the hot-key,
+// folder and file-kind tables (views of DM_Pref's tables, which hold those
+// values), the add-to-log editor, the demo editor, grid and tree, and the
+// editability of the hidden client-library choice; the key controls move onto
+// their pages (section -> page, captions from UPreferencesCaptions.inc). Until
+// then Text/SetText keep the texts of the two late controls in FHeldTexts. The
+// editor font colour panel recolours the shared analyzer's plain text at once;
+// closing unapplied puts the stored colour back.
 
 #include <QHash>
 #include <QString>
