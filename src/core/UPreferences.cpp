@@ -105,7 +105,6 @@ void TPreferences::Reset()
     FFonts[pfSynMemoDemo] = DesignFont("Courier New", vcl::clNavy);
     FOverlay.clear();
     FIniRead.reset();
-    FIniUnchanged.reset();
     // The system's formats before the preferences change them.
     OriginalShortDateFormat = rtl::FormatSettings().ShortDateFormat;
     OriginalLongTimeFormat = rtl::FormatSettings().LongTimeFormat;
@@ -269,14 +268,14 @@ void TPreferences::Read(const rtl::TIniFile& ini)
     Refresh();
 }
 
-void TPreferences::WriteSection(rtl::TIniFile& ini, const char* section) const
+void TPreferences::WriteSection(rtl::TIniFile& ini, const char* section, const TValues& values)
 {
     const QString s = QString::fromLatin1(section);
     for (int i = 0; i < UPreferencesKeys::kKeyCount; ++i) {
         const TPrefKey& k = KeyAt(i);
         if (qstrcmp(k.Section, section) != 0) continue;
         if (k.Flags & (UPreferencesKeys::pfReadOnly | UPreferencesKeys::pfCode)) continue;
-        const TValue& v = FBase[i];
+        const TValue& v = values[i];
         switch (k.Type) {
         case UPreferencesKeys::ptBool: ini.WriteBool(s, k.KeyName(), v.Int != 0); break;
         case UPreferencesKeys::ptInt:
@@ -290,71 +289,76 @@ void TPreferences::WriteSection(rtl::TIniFile& ini, const char* section) const
 
 void TPreferences::Write(rtl::TIniFile& ini) const
 {
+    WriteValues(ini, FBase, FFonts);
+}
+
+void TPreferences::WriteValues(rtl::TIniFile& ini, const TValues& values, const vcl::TFont* fonts)
+{
     for (const char* s : {"Oracle Connection", "Oracle Options", "Oracle Compiler", "Oracle Output",
                           "Oracle Statistics", "Toolbar", "User Interface Options", "User Interface Editor",
                           "Code Assistant"})
-        WriteSection(ini, s);
+        WriteSection(ini, s, values);
     {
         // The hint font is written between the delay and the colour.
         const QString s = QStringLiteral("Parameters Completion");
         ini.WriteBool(s, QStringLiteral("CBParametersCompletionAutomaticallyActivated"),
-                      FBase[UPreferencesKeys::ixCBParametersCompletionAutomaticallyActivated].Int != 0);
+                      values[UPreferencesKeys::ixCBParametersCompletionAutomaticallyActivated].Int != 0);
         ini.WriteInteger(s, QStringLiteral("SEParametersCompletionDelay"),
-                         FBase[UPreferencesKeys::ixSEParametersCompletionDelay].Int);
-        SaveFont(QString::fromLatin1(UPreferencesKeys::FontSections[0]), ini, FFonts[pfParamCompletion]);
-        WriteSection(ini, "Parameters Completion");
+                         values[UPreferencesKeys::ixSEParametersCompletionDelay].Int);
+        SaveFont(QString::fromLatin1(UPreferencesKeys::FontSections[0]), ini, fonts[pfParamCompletion]);
+        WriteSection(ini, "Parameters Completion", values);
     }
     {
         // The style and the grid style before the fonts, the colours after them.
         const QString s = QStringLiteral("UI Fonts");
         for (int i : {int(UPreferencesKeys::ixCBAppStyle), int(UPreferencesKeys::ixRBGridFlatStyle),
                       int(UPreferencesKeys::ixRBGridSolidStyle), int(UPreferencesKeys::ixRBGrid3DStyle)})
-            ini.WriteInteger(s, KeyAt(i).KeyName(), std::max(0, FBase[i].Int));
-        for (int i = 1; i < 5; ++i) SaveFont(QString::fromLatin1(UPreferencesKeys::FontSections[i]), ini, FFonts[i]);
-        WriteSection(ini, "UI Fonts");
+            ini.WriteInteger(s, KeyAt(i).KeyName(), std::max(0, values[i].Int));
+        for (int i = 1; i < 5; ++i) SaveFont(QString::fromLatin1(UPreferencesKeys::FontSections[i]), ini, fonts[i]);
+        WriteSection(ini, "UI Fonts", values);
     }
-    switch (FBase[UPreferencesKeys::ixNLSDate].Int) {
+    switch (values[UPreferencesKeys::ixNLSDate].Int) {
     case 1:
         ini.WriteInteger(kNls, QStringLiteral("NLSDate"), 1);
-        ini.WriteString(kNls, QStringLiteral("NLSDateUserValue"), FBase[UPreferencesKeys::ixNLSDateUserValue].Text);
+        ini.WriteString(kNls, QStringLiteral("NLSDateUserValue"), values[UPreferencesKeys::ixNLSDateUserValue].Text);
         break;
     case 2:
-    case 3: ini.WriteInteger(kNls, QStringLiteral("NLSDate"), FBase[UPreferencesKeys::ixNLSDate].Int); break;
+    case 3: ini.WriteInteger(kNls, QStringLiteral("NLSDate"), values[UPreferencesKeys::ixNLSDate].Int); break;
     default: break;
     }
-    switch (FBase[UPreferencesKeys::ixNLSTime].Int) {
+    switch (values[UPreferencesKeys::ixNLSTime].Int) {
     case 1:
         ini.WriteInteger(kNls, QStringLiteral("NLSTime"), 1);
-        ini.WriteString(kNls, QStringLiteral("NLSTimeUserValue"), FBase[UPreferencesKeys::ixNLSTimeUserValue].Text);
+        ini.WriteString(kNls, QStringLiteral("NLSTimeUserValue"), values[UPreferencesKeys::ixNLSTimeUserValue].Text);
         break;
     case 2: ini.WriteInteger(kNls, QStringLiteral("NLSTime"), 2); break;
     default: break;
     }
-    WriteSection(ini, "UI NLS options");
+    WriteSection(ini, "UI NLS options", values);
     for (const char* s : {"Objects", "Program Window", "Test Window", "SQL Window", "Find DB Objects", "Table editor",
                           "Backup Files", "Files Format", "Export", "Printing", "Check online updates interval"})
-        WriteSection(ini, s);
+        WriteSection(ini, s, values);
 }
 
 void TPreferences::MarkLoaded(const rtl::TIniFile& read)
 {
-    // What a save of the values as loaded would write: a later save writes a key
-    // whose value still gives this only where the file still holds what was read.
     FIniRead = std::make_unique<rtl::TIniFile>(read);
-    FIniUnchanged = std::make_unique<rtl::TIniFile>(read);
-    Write(*FIniUnchanged);
+    FReadBase = FBase;
+    for (int i = 0; i < 5; ++i) FReadFonts[i] = FFonts[i];
 }
 
 void TPreferences::SaveChanges(const QString& fileName)
 {
     const bool known = FIniRead && FIniRead->FileName() == fileName;
     const rtl::TIniFile read = known ? *FIniRead : rtl::TIniFile(fileName);
-    const rtl::TIniFile unchanged = known ? *FIniUnchanged : read;
+    // What a save of the values as loaded would write: a key whose value still
+    // gives this is written only where the file still holds what was read.
+    rtl::TIniFile unchanged = read;
+    if (known) WriteValues(unchanged, FReadBase, FReadFonts);
     rtl::TIniFile ini = read;
     Write(ini);
     rtl::SaveIniChanges(read, unchanged, ini);
     // The values now stand for this save; a key another copy kept its value for
     // still counts as unchanged here.
-    FIniRead = std::make_unique<rtl::TIniFile>(ini);
-    FIniUnchanged = std::make_unique<rtl::TIniFile>(ini);
+    MarkLoaded(ini);
 }

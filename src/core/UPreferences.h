@@ -106,16 +106,19 @@ private:
     void Refresh();
     void ReadSection(const rtl::TIniFile& ini, const char* section);
     void ReadRadioGroup(const rtl::TIniFile& ini, const char* group);
-    void WriteSection(rtl::TIniFile& ini, const char* section) const;
+    static void WriteSection(rtl::TIniFile& ini, const char* section, const TValues& values);
+    static void WriteValues(rtl::TIniFile& ini, const TValues& values, const vcl::TFont* fonts);
 
     TValues FBase;     // the user's values: what the file gets
     TValues FValues;   // what reads see: FBase under the layer
     std::vector<TOverlay> FOverlay;
     vcl::TFont FFonts[5];
-    // The file as the last load read it or the last save wrote it, and what a
-    // save of the values unchanged since would write.
+    // The file as the last load read it or the last save wrote it, and the values
+    // it stood for: a save of those (made only when a save comes) is what this
+    // copy did not change.
     std::unique_ptr<rtl::TIniFile> FIniRead;
-    std::unique_ptr<rtl::TIniFile> FIniUnchanged;
+    TValues FReadBase;
+    vcl::TFont FReadFonts[5];
 };
 
 // The program's one store.
