@@ -146,6 +146,14 @@ void TPreferences::Assign(TValues& values, vcl::TFont* fonts, int index, int val
     values[index].Int = value;
 }
 
+const TPrefKey* TPreferences::Choice(Pref::TKey<bool> member) const
+{
+    const char* group = KeyAt(member.Index).Group;
+    for (int i = 0; i < UPreferencesKeys::kKeyCount; ++i)
+        if (FValues[i].Int && KeyAt(i).IsRadio() && qstrcmp(KeyAt(i).Group, group) == 0) return &KeyAt(i);
+    return nullptr;
+}
+
 void TPreferences::SetIntAt(int index, int value)
 {
     Assign(FBase, FFonts, index, value);

@@ -52,6 +52,10 @@ public:
     void Set(Pref::TKey<int> k, int v) { SetIntAt(k.Index, v); }
     void Set(Pref::TKey<QString> k, const QString& v) { SetTextAt(k.Index, v); }
 
+    // A radio group as one value: the chosen member (any member names its group),
+    // or nullptr when the group has none.
+    const UPreferencesKeys::TPrefKey* Choice(Pref::TKey<bool> member) const;
+
     // --- by position in the table (walks over every key)
     int IntAt(int index) const { return FValues[index].Int; }
     const QString& TextAt(int index) const { return FValues[index].Text; }

@@ -107,7 +107,7 @@ T* Named(QWidget* owner, T* widget, const QString& name)
 {
     widget->setObjectName(name);
     if (widget->parent() != owner) widget->setParent(owner);
-    widget->hide();   // laid out on the dialog's pages later; the value lives here
+    widget->hide();   // laid out on the dialog's pages later
     return widget;
 }
 

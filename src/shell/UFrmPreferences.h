@@ -81,7 +81,7 @@ public:
     void SelectObjectsIcon(int imageIndex);
     void CBObjectsIconsChange(int index);
 
-    // Controls the rest of the program names directly.
+    // Controls the dialog's handlers name directly.
     QCheckBox* CBAlwaysAddOwner;
     QCheckBox* CBPortableMode;
     QComboBox* CBOracleHome;
@@ -100,13 +100,13 @@ public:
     QLabel* PanelLatestUpdate;
     QPushButton* bParamCompletionSelectFont;
     // The demo controls are made with the pages and show the fonts, colours and
-    // grid style held by the preferences; the appliers read those values, not them.
+    // grid style chosen in the dialog; the appliers read the store, not them.
     QTreeWidget* TreeViewDemo = nullptr;
     grid::TDBGridEh* DBGridDemo = nullptr;
     editor::TSyntaxMemo* SynMemoDemo = nullptr;
 
-    // Controls of the table that other units reach by member (bound to the
-    // table's controls of the same names).
+    // Controls of the table named by member (bound to the table's controls of
+    // the same names).
     QRadioButton* RBSingleSession;
     QRadioButton* RBDualSession;
     QRadioButton* RBMultiSession;

@@ -65,6 +65,11 @@ TEST_F(PreferencesStore, TheStoreWritesEveryKeyAsItWasRead)
     EXPECT_EQ(Prefs().Get(Pref::SERecordsPerPage), 26);
     EXPECT_TRUE(Prefs().Get(Pref::RBSingleSession));
     EXPECT_FALSE(Prefs().Get(Pref::RBMultiSession));
+    // A radio group is one value: choosing a member clears the others.
+    EXPECT_EQ(Prefs().Choice(Pref::RBMultiSession), UPreferencesKeys::FindControl(QStringLiteral("RBSingleSession")));
+    Prefs().Set(Pref::RBDualSession, true);
+    EXPECT_FALSE(Prefs().Get(Pref::RBSingleSession));
+    EXPECT_EQ(Prefs().Choice(Pref::RBSingleSession), UPreferencesKeys::FindControl(QStringLiteral("RBDualSession")));
     EXPECT_EQ(Prefs().Get(Pref::NLSDateUserValue), QStringLiteral("dd.mm.yyyy"));
     EXPECT_EQ(Prefs().Font(pfDBGridDemo).Size, 11);
 }
