@@ -43,7 +43,7 @@ inline TFrmSQLWindow* SharedSQLWindow()
         static QTemporaryDir folder;
         static auto server = testsupport::CreateShellForms(SQLWindowServerName(), folder.path());
         FrmSQLStatementsHistory = new TFrmSQLStatementsHistory();
-        FrmPreferences->RBMultiSession->setChecked(true);
+        Prefs().Set(Pref::RBMultiSession, true);
         FrmMain->show();
         DM->OraSessionMain->Connect();
         WaitFor([] { return !DM->BackgroundLoadRunning(); });

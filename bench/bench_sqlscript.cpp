@@ -61,7 +61,7 @@ TFrmSQLWindow* Window()
         for (int i = 1; i <= 30; ++i)
             DM->OraSessionMain->ExecSQL(QStringLiteral("insert into q30 values (%1, 'row %1')").arg(i));
         DM->OraSessionMain->Commit();
-        FrmPreferences->SetValue(QStringLiteral("RGAutoSelectOutputPage"), 0);
+        Prefs().Set(Pref::RGAutoSelectOutputPage, 0);
         return w;
     }();
     return window;

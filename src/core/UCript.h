@@ -4,6 +4,16 @@
 // block, written as base64. The 16-byte key is never stored: it is derived at
 // run time by the program's own digest (LMD) from a pass phrase, so it is the
 // same in every installation.
+//
+// AES blocks come from OpenSSL's libcrypto (EVP_aes_128_ecb, one block at a
+// time, through rtl::TAes128, which opens the library at the first cipher);
+// the CBC chaining, the leading block (LeadingBlockCheck: 14 bytes of LMD over
+// the two random bytes and the whole password), the count block, the key
+// routine (LMD with the LBC block cipher) and the strict base64 are ours.
+// Deciphering writes nothing until the count block is zero after its count and
+// the leading block's check matches, so a text under another key, with any bit
+// changed or of a build before the check is refused. Keys, cipher contexts and
+// plain-text buffers are wiped after use.
 
 #include <QByteArray>
 #include <QString>

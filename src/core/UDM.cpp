@@ -15,7 +15,8 @@
 #include "core/UFunc.h"
 #include "core/UMainWindow.h"
 #include "core/UObjectsOperations.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferenceAppliers.h"
+#include "core/UPreferences.h"
 #include "platform/dac/OraAccess.h"
 #include "platform/data/MemTableEh.h"
 
@@ -269,18 +270,15 @@ void TDM::OraSessionMainAfterConnect()
     AfterConnectDM();
     UDM::CopySessionParams(OraSessionMain, OraSessionMainDop);
     InitCurrentUserObjects();
-    if (FrmPreferences) {
-        if (FrmPreferences->RBNLSDateOracleFormat->isChecked()
-            && FrmPreferences->ENLSDate->text().isEmpty()) {
-            // Its failure has been shown; the logon and the rest of this work stand.
-            try {
-                FrmPreferences->RBNLSDateOracleFormatClick();
-            } catch (const rtl::EAbort&) {
-                UFunc::pNull();
-            }
+    if (Prefs().Get(Pref::NLSDate) == 3 && Prefs().Get(Pref::NLSDateUserValue).isEmpty()) {
+        // Its failure has been shown; the logon and the rest of this work stand.
+        try {
+            Prefs().Set(Pref::NLSDateUserValue, UPreferences::ServerDateFormat());
+        } catch (const rtl::EAbort&) {
+            UFunc::pNull();
         }
-        FrmPreferences->UpdateNLSParams();
     }
+    UPreferences::UpdateNLSParams();
     UDM::ClearCasheUserObjects();
     if (TMainWindow* m = UMainWindow::Get()) m->tbLogOff->setEnabled(true);
 }
@@ -484,7 +482,7 @@ void ClearCasheUserObjects()
 void UpdateSessionNLSOptions(dac::TOraSession* Session)
 {
     try {
-        if (FrmPreferences) Session->SetDateFormat(FrmPreferences->ENLS_DATE_FORMAT->text());
+        Session->SetDateFormat(Prefs().Get(Pref::ENLS_DATE_FORMAT));
     } catch (const rtl::Exception&) {
         UFunc::pNull();
     }

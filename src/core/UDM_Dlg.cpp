@@ -3,7 +3,7 @@
 #include "platform/editor/SyntPrinter.h"
 #include "platform/grid/PrintDBGridEh.h"
 #include "platform/rtl/SysUtils.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 
 TDM_Dlg* DM_Dlg = nullptr;
 
@@ -57,14 +57,14 @@ TDM_Dlg::~TDM_Dlg()
 
 void TDM_Dlg::InitSyntPrinterPreference()
 {
-    switch (FrmPreferences->Value(QStringLiteral("CBColorMode"))) {
+    switch (Prefs().Get(Pref::CBColorMode)) {
     case 1: ecSyntPrinter1->ColorMode = editor::pcmBlackWhite; break;
     case 2: ecSyntPrinter1->ColorMode = editor::pcmGrayscale; break;
     default: ecSyntPrinter1->ColorMode = editor::pcmColor; break;
     }
-    ecSyntPrinter1->LineNumbers = FrmPreferences->Checked(QStringLiteral("CBPrintLineNumbers"));
-    ecSyntPrinter1->WordWrap = FrmPreferences->Checked(QStringLiteral("CBWrapLinesWhilePrinting"));
-    if (FrmPreferences->Checked(QStringLiteral("CBShowPrintDialog")) && !PrinterSetupDialog1->Execute())
+    ecSyntPrinter1->LineNumbers = Prefs().Get(Pref::CBPrintLineNumbers);
+    ecSyntPrinter1->WordWrap = Prefs().Get(Pref::CBWrapLinesWhilePrinting);
+    if (Prefs().Get(Pref::CBShowPrintDialog) && !PrinterSetupDialog1->Execute())
         throw rtl::EAbort();
 }
 

@@ -11,7 +11,6 @@
 #include "platform/editor/MacroRecorder.h"
 #include "platform/editor/ParamCompletion.h"
 #include "platform/editor/SyntaxMemo.h"
-#include "shell/UFrmPreferences.h"
 
 TDM_Pref* DM_Pref = nullptr;
 
@@ -275,13 +274,12 @@ int TDM_Pref::GetExtensionID(const QString& AFileName)
 
 void TDM_Pref::MT_ObjectsAfterPost(db::TDataSet*)
 {
-    if (FrmPreferences) FrmPreferences->mt_objects_changes = true;
+    mt_objects_changes = true;
 }
 
 void TDM_Pref::MT_ObjectsAfterScroll(db::TDataSet* DataSet)
 {
-    if (!FrmPreferences || !FrmPreferences->isVisible()) return;
-    FrmPreferences->SelectObjectsIcon(DataSet->FieldByName(QStringLiteral("ImgInd"))->AsInteger());
+    if (OnObjectsIconShown) OnObjectsIconShown(DataSet->FieldByName(QStringLiteral("ImgInd"))->AsInteger());
 }
 
 void TDM_Pref::MT_ScriptsNewRecord(db::TDataSet* DataSet)

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "platform/data/DB.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/TextStyle.h"
@@ -24,6 +26,12 @@ class TDM_Pref : public vcl::TDataModule {
 public:
     explicit TDM_Pref(QObject* owner = nullptr);
     ~TDM_Pref() override;
+
+    // The object-folder table changed since it was last loaded or saved.
+    bool mt_objects_changes = false;
+    // Told the icon of the folder row the table moves to (the preferences
+    // dialog shows it while it exists).
+    std::function<void(int imageIndex)> OnObjectsIconShown;
 
     db::TMemTableEh* MT_FilesExtAndPaths;
     db::TDataSource* DS_FilesExtAndPaths;

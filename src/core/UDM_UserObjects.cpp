@@ -14,7 +14,7 @@
 #include "core/UFunc.h"
 #include "platform/dac/OraAccess.h"
 #include "platform/data/MemTableEh.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 
 struct TDM::TBackgroundResult {
     int Generation = 0;
@@ -41,21 +41,20 @@ QString ExceptionClassName(const std::exception& e)
 // The object kinds chosen for the code assistant, each quoted, comma-separated.
 QString ChosenObjectKinds()
 {
-    if (!FrmPreferences) return QString();
-    const std::pair<QCheckBox*, const char*> kinds[] = {
-        {FrmPreferences->CBCodeAssistantDescribeUsersTables, "TABLE"},
-        {FrmPreferences->CBCodeAssistantDescribeUsersViews, "VIEW"},
-        {FrmPreferences->CBCodeAssistantDescribeUsersMaterializedViews, "MATERIALIZED VIEW"},
-        {FrmPreferences->CBCodeAssistantDescribeUsersSequences, "SEQUENCE"},
-        {FrmPreferences->CBCodeAssistantDescribeUsersFunctions, "FUNCTION"},
-        {FrmPreferences->CBCodeAssistantDescribeUsersProcedures, "PROCEDURE"},
-        {FrmPreferences->CBCodeAssistantDescribeUsersPackages, "PACKAGE"},
-        {FrmPreferences->CBCodeAssistantDescribeUsersSynonyms, "SYNONYM"},
-        {FrmPreferences->CBCodeAssistantDescribeUsersTypes, "TYPE"},
+    const std::pair<Pref::TKey<bool>, const char*> kinds[] = {
+        {Pref::CBCodeAssistantDescribeUsersTables, "TABLE"},
+        {Pref::CBCodeAssistantDescribeUsersViews, "VIEW"},
+        {Pref::CBCodeAssistantDescribeUsersMaterializedViews, "MATERIALIZED VIEW"},
+        {Pref::CBCodeAssistantDescribeUsersSequences, "SEQUENCE"},
+        {Pref::CBCodeAssistantDescribeUsersFunctions, "FUNCTION"},
+        {Pref::CBCodeAssistantDescribeUsersProcedures, "PROCEDURE"},
+        {Pref::CBCodeAssistantDescribeUsersPackages, "PACKAGE"},
+        {Pref::CBCodeAssistantDescribeUsersSynonyms, "SYNONYM"},
+        {Pref::CBCodeAssistantDescribeUsersTypes, "TYPE"},
     };
     QStringList list;
-    for (const auto& [box, kind] : kinds)
-        if (box->isChecked()) list.append(QLatin1Char('\'') + QLatin1String(kind) + QLatin1Char('\''));
+    for (const auto& [key, kind] : kinds)
+        if (Prefs().Get(key)) list.append(QLatin1Char('\'') + QLatin1String(kind) + QLatin1Char('\''));
     return list.join(QLatin1Char(','));
 }
 

@@ -36,7 +36,8 @@
 #include "platform/rtl/SecureMemory.h"
 #include "platform/vcl/ColorBox.h"
 #include "platform/vcl/Dialogs.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferenceAppliers.h"
+#include "core/UPreferences.h"
 
 TFrmConnections* FrmConnections = nullptr;
 
@@ -109,7 +110,7 @@ void GetServerList(QStringList& List)
     List.clear();
     try {
         QString home;
-        if (FrmPreferences) home = FrmPreferences->CBOracleHome->currentText();
+        home = Prefs().Get(Pref::CBOracleHome);
         dac::TOraServerEnumerator(dac::TOraEnvironment::FromProcess(), home).GetServerList(List);
     } catch (const rtl::Exception&) {
         // A damaged TNS file leaves the list as far as it was read.
@@ -124,7 +125,7 @@ QString GetCurrentTNSFilePath()
 {
     try {
         QString home;
-        if (FrmPreferences) home = FrmPreferences->CBOracleHome->currentText();
+        home = Prefs().Get(Pref::CBOracleHome);
         return dac::TOraServerEnumerator(dac::TOraEnvironment::FromProcess(), home).TNSFileName();
     } catch (const rtl::Exception& e) {
         UFunc::ShowErrorMsg(e.Message());
@@ -293,9 +294,8 @@ void TFrmConnections::CreateLogonPages()
 
 void TFrmConnections::LoadPreferences()
 {
-    if (!FrmPreferences) return;
-    SetDirectMode(FrmPreferences->Checked(QStringLiteral("CBDirectMode")));
-    if (DBGridConnections) FrmPreferences->LoadGridPreferences(DBGridConnections);
+    SetDirectMode(Prefs().Get(Pref::CBDirectMode));
+    if (DBGridConnections) UPreferences::LoadGridPreferences(DBGridConnections);
 }
 
 void TFrmConnections::CreateRowsPanels()
@@ -322,7 +322,7 @@ void TFrmConnections::CreateRowsPanels()
     groups.SetDefaultStateExpanded(true);
     groups.AddGroupLevel(QStringLiteral("type"));
     groups.SetActive(true);
-    if (FrmPreferences) FrmPreferences->LoadGridPreferences(DBGridConnections);
+    UPreferences::LoadGridPreferences(DBGridConnections);
 
     CreateEditPanel();
     CreateToolBar();
@@ -716,7 +716,7 @@ void TFrmConnections::TestConnect(bool FromGrid)
         s->SetServer(server);
         s->SetDirect(direct);
         s->SetConnectMode(USavedConnections::ConnectModeOf(mode));
-        if (FrmPreferences) s->SetHomeName(FrmPreferences->CBOracleHome->currentText());
+        s->SetHomeName(Prefs().Get(Pref::CBOracleHome));
         label = server.isEmpty() ? user : user + u'@' + server;
         try {
             s->Connect();

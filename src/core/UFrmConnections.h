@@ -3,6 +3,26 @@
 // (TSavedConnections) and exposes them under their names: MT_Connections,
 // CurrentDBConnectionID, LoadMT, SaveMT, AddConnectionInfo and
 // GetDatabaseStringFromMT.
+//
+// The logon (fields, the typed connection string ParseConnectionString,
+// Connect / Choose / Test on OraSessionMainDop under DopSessionLock, released
+// before its message; the tested password is not left on the session) is
+// UFrmConnections.cpp; the editing of saved rows (edit panel, tool bar, colour
+// box, Clone, Delete, type list) UFrmConnections_Edit.cpp. The logon text is
+// divided by the first blank, "/" and "@" outside closed double quotes
+// (TOraScriptParser::QuotedEnd); "user@db" has no password. After a logon from
+// the typed fields or "connect=", the password field is emptied with its undo
+// steps (UPasswordFields::ForgetText). The alias list always ends with
+// "standin". The grid is grouped by type with group and search panels, paints
+// rows by RowColor and keeps its layout in "PropStorage.ini"; leaving a row
+// still being edited asks "Save?" (OnCheckBrowseMode).
+// From creation: the saved rows, the user and password fields, the check
+// boxes, Connect and Test, the grid's menu. Made when the dialog is about to
+// show or first used: the "TNS" and "Direct" pages (CreateLogonPages, by every
+// routine that reads the typed logon), the grid, its tool bar and the edit
+// panel (CreateRowsPanels, by New and Edit); saving a typed logon before the
+// show makes only the edit panel (CreateEditPanel), since making the grid then
+// would re-sort the table in the middle of the edit.
 
 #include "core/UBaseForm.h"
 #include "core/USavedConnections.h"

@@ -10,7 +10,7 @@
 #include "core/UMyDictionary.h"
 #include "platform/dac/OraScriptParser.h"
 #include "platform/editor/SyntaxMemo.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 
 namespace UFunc {
 
@@ -111,11 +111,6 @@ QList<TExprName> ScanExprNames(const QString& expr)
     return names;
 }
 
-// A ticked preference radio button.
-bool PreferenceChecked(const char* name)
-{
-    return FrmPreferences && FrmPreferences->Checked(QString::fromLatin1(name));
-}
 
 } // namespace
 
@@ -343,8 +338,8 @@ QString GetFieldTypeLabel(const QString& DataType, const QString& Precision, con
         result += u'(';
         result += hasCharLength && charTypes.contains(type) ? CharLength : CharColDeclLength;
         if (type == QLatin1String("VARCHAR2") || type == QLatin1String("VARCHAR") || type == QLatin1String("CHAR")) {
-            const bool always = PreferenceChecked("RBByteCharPrecisionAlways");
-            if (CharUsed == QLatin1String("C") && (always || PreferenceChecked("RBByteCharPrecisionOnlyChar")))
+            const bool always = Prefs().Get(Pref::RBByteCharPrecisionAlways);
+            if (CharUsed == QLatin1String("C") && (always || Prefs().Get(Pref::RBByteCharPrecisionOnlyChar)))
                 result += QStringLiteral(" char");
             else if (CharUsed == QLatin1String("B") && always)
                 result += QStringLiteral(" byte");

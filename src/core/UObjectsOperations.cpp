@@ -4,14 +4,14 @@
 
 #include "core/UDM.h"
 #include "core/UFunc.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 
 namespace UObjectsOperations {
 
 bool NeedAddOwner(const QString& Owner)
 {
     if (Owner.isEmpty()) return false;
-    if (FrmPreferences && FrmPreferences->CBAlwaysAddOwner->isChecked()) return true;
+    if (Prefs().Get(Pref::CBAlwaysAddOwner)) return true;
     const QString user = DM ? DM->User : QString();
     return Owner.compare(user, Qt::CaseInsensitive) != 0;
 }

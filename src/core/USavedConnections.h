@@ -4,6 +4,17 @@
 // (FrmConnections) owns one and exposes it under the same names; the
 // connection list, the connection menu and session restore use it without the
 // dialog's widgets.
+//
+// MT_Connections has 20 fields (two calculated); "connections.xml" is
+// owner-only, LastConnection declared "Date", and a damaged one is kept aside
+// while its rows in memory stay. SaveMT (USavedConnections_Save.cpp) writes
+// this copy's added, changed and deleted rows since the last LoadMT/SaveMT
+// (told by ID from a snapshot) onto the file re-read under its lock, so another
+// running copy's rows stay and its deletions are not undone; a row both changed
+// is the last saver's; a new row whose ID the file gave another row takes the
+// next free ID (CurrentDBConnectionID with it). The seven connect-mode texts
+// are one list (ConnectModeTexts, the password box's bare names
+// ConnectModeNames); ConnectModeIndex finds any spelling without regard to case.
 
 #include <QHash>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "platform/rtl/SharedFileSave.h"
 #include "platform/rtl/IniFiles.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 
 namespace UFrmViewEditor {
 
@@ -13,13 +13,13 @@ const QString kKey = QStringLiteral("ViewEditor_CBAddFieldsListIntoViewScript");
 
 bool ReadAddFieldsListIntoViewScript()
 {
-    const rtl::TIniFile ini(UFrmPreferences::GetPreferencesFileName());
+    const rtl::TIniFile ini(UPreferences::FileName());
     return ini.ReadBool(kSection, kKey, false);
 }
 
 void WriteAddFieldsListIntoViewScript(bool value)
 {
-    const rtl::TIniFile read(UFrmPreferences::GetPreferencesFileName());
+    const rtl::TIniFile read(UPreferences::FileName());
     rtl::TIniFile ini = read;
     ini.WriteBool(kSection, kKey, value);
     rtl::SaveIniChanges(read, ini);

@@ -29,7 +29,7 @@
 #include "platform/dac/OraAccess.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 
 // ---------------------------------------------------------------------------------------------
 
@@ -271,8 +271,7 @@ bool TFrmMDIChild::CloseSessionWhenCloseWindow()
         if (own) SetupSessionHandlers();
         return false;
     }
-    const bool multi = !(FrmPreferences && (FrmPreferences->RBDualSession->isChecked()
-                                            || FrmPreferences->RBSingleSession->isChecked()));
+    const bool multi = !(Prefs().Get(Pref::RBDualSession) || Prefs().Get(Pref::RBSingleSession));
     if (multi && !shared) {
         try {
             session->Disconnect();
@@ -311,7 +310,7 @@ bool UFrmMDIChild::SettleOpenTransaction(dac::TOraSession* Session, bool KnownOp
         // The server is asked too, so statements that open a transaction under
         // other codes (LOCK TABLE, ...) are not missed.
         if (!KnownOpen && !Session->InTransaction()) return true;
-        switch (FrmPreferences ? FrmPreferences->Value(QStringLiteral("CBLogoffWithOpenTransaction")) : 0) {
+        switch (Prefs().Get(Pref::CBLogoffWithOpenTransaction)) {
         case 1: Session->Commit(); break;
         case 2: Session->Rollback(); break;
         default:
@@ -362,7 +361,7 @@ void TFrmMDIChild::SetStatusBarTimer(double) {}
 
 void TFrmMDIChild::LoadPreferences()
 {
-    TimerDropDown->setInterval(FrmPreferences ? FrmPreferences->Value(QStringLiteral("SECodeAssistantDelay")) : 500);
+    TimerDropDown->setInterval(Prefs().Get(Pref::SECodeAssistantDelay));
 }
 
 void TFrmMDIChild::TimerSQLExecuteTimer()
@@ -501,13 +500,13 @@ void TFrmMDIChild::UpdatePanelWindowProperty()
 
 QString TFrmMDIChild::GetTitleSID() const
 {
-    if (CurrentSID == 0 || !(FrmPreferences && FrmPreferences->Checked(QStringLiteral("CBShowSIDWindowTitle")))) return QString();
+    if (CurrentSID == 0 || !(Prefs().Get(Pref::CBShowSIDWindowTitle))) return QString();
     return QStringLiteral("[") + QString::number(CurrentSID) + QStringLiteral("] ");
 }
 
 QString TFrmMDIChild::GetWindowPanelCaptionSID() const
 {
-    if (CurrentSID == 0 || !(FrmPreferences && FrmPreferences->Checked(QStringLiteral("CBShowSIDWindowListCaption")))) return QString();
+    if (CurrentSID == 0 || !(Prefs().Get(Pref::CBShowSIDWindowListCaption))) return QString();
     return QStringLiteral("[") + QString::number(CurrentSID) + QStringLiteral("] ");
 }
 

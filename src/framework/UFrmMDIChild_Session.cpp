@@ -24,7 +24,7 @@
 #include "platform/dac/OraAccess.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 
 namespace {
 
@@ -83,11 +83,9 @@ void TFrmMDIChild::SetupSessionHandlers()
 
 dac::TOraSession* TFrmMDIChild::GetSessionLincWithConnectionsModeParam()
 {
-    if (FrmPreferences) {
-        if (FrmPreferences->RBMultiSession->isChecked()) return OraSessionMdiChild;
-        if (DM && FrmPreferences->RBDualSession->isChecked()) return DM->OraSessionDual;
-        if (DM && FrmPreferences->RBSingleSession->isChecked()) return DM->OraSessionMain;
-    }
+    if (Prefs().Get(Pref::RBMultiSession)) return OraSessionMdiChild;
+    if (DM && Prefs().Get(Pref::RBDualSession)) return DM->OraSessionDual;
+    if (DM && Prefs().Get(Pref::RBSingleSession)) return DM->OraSessionMain;
     throw rtl::Exception(QStringLiteral("GetSessionLincWithConnectionsModeParam return nil"));
 }
 

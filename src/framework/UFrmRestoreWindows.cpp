@@ -1,7 +1,7 @@
 #include "framework/UFrmRestoreWindows.h"
 
 #include "core/UFunc_Files.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 
 namespace UFrmRestoreWindows {
 
@@ -22,7 +22,7 @@ void SaveBackupWindowsForRestore(bool keptOnExit)
 
 void SaveBackupWindowsForRestoreBeforeExecute()
 {
-    if (FrmPreferences && FrmPreferences->Checked(QStringLiteral("CBBackupSaveOnExecute")))
+    if (Prefs().Get(Pref::CBBackupSaveOnExecute))
         SaveBackupWindowsForRestore(false);
 }
 

@@ -1,6 +1,6 @@
 #include "framework/UUseDBAViews.h"
 
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 
 TUseDBAViews UseDBAViews;
 
@@ -8,7 +8,7 @@ namespace {
 
 bool PreferenceOn()
 {
-    return FrmPreferences && FrmPreferences->Checked(QStringLiteral("CBUseDBAViewsIfAvailable"));
+    return Prefs().Get(Pref::CBUseDBAViewsIfAvailable);
 }
 
 } // namespace

@@ -14,9 +14,14 @@
 #include "core/UObjectsOperations.h"
 #include "platform/rtl/SecureMemory.h"
 #include "shell/UFrmMain.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 
 TCmdLineParams CmdLineParams;
+
+namespace {
+// The preferences file the command line names ("preffile=") is the store's.
+const bool kPrefFileRegistered = (UPreferences::SetFileNameOverride(&CmdLineParams.PrefFile), true);
+} // namespace
 TCmdLineTargets CmdLineTargets;
 
 namespace {
@@ -105,14 +110,16 @@ void TCmdLineParams::ParseParam(const QString& param)
 
 void TCmdLineParams::ApplyPreferenceOverlay() const
 {
-    if (!FrmPreferences) return;
+    // A layer over the store: reads see it, the file keeps the user's choice.
+    TPreferences& p = Prefs();
+    p.ClearOverlay();
     switch (SessionMode) {
-    case 1: FrmPreferences->RBSingleSession->setChecked(true); break;
-    case 2: FrmPreferences->RBDualSession->setChecked(true); break;
-    case 3: FrmPreferences->RBMultiSession->setChecked(true); break;
+    case 1: p.SetOverlay(Pref::RBSingleSession.Index, 1); break;
+    case 2: p.SetOverlay(Pref::RBDualSession.Index, 1); break;
+    case 3: p.SetOverlay(Pref::RBMultiSession.Index, 1); break;
     default: break;
     }
-    if (!OracleHome.isEmpty()) FrmPreferences->CBOracleHome->setCurrentText(OracleHome);
+    if (!OracleHome.isEmpty()) p.SetOverlayText(Pref::CBOracleHome.Index, OracleHome);
 }
 
 void TCmdLineParams::ExecuteParams()

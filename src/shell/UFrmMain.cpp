@@ -42,6 +42,8 @@
 #include "shell/UCheckForUpdates.h"
 #include "shell/UCommandLine.h"
 #include "shell/UFrmCloseApplicationDialog.h"
+#include "core/UPreferenceAppliers.h"
+#include "core/UPreferences.h"
 #include "shell/UFrmPreferences.h"
 #include "shell/UMainToolbar.h"
 #include "shell/UNotBuiltCommands.h"
@@ -74,6 +76,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
     // The shared forms and data modules do not exist yet: nothing here touches them.
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("Kestrin for Oracle"));
+    // An Apply of the preferences reaches the running program through here, once.
+    connect(&Prefs(), &TPreferences::Changed, this, [this] { vcl::RunHandled(this, [] { UFrmPreferences::ApplyPreferences(); }); });
     FMdiArea->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(FMdiArea);
     resize(1024, 700);
@@ -260,7 +264,7 @@ void TFrmMain::LoadUISetup()
         });
     }
     LoadPreferences();
-    if (FrmPreferences) FrmPreferences->LoadSynAnalyzerPreferences();
+    UPreferences::LoadSynAnalyzerPreferences();
     CmdLineParams.ExecuteParams();
 }
 
@@ -272,32 +276,31 @@ void TFrmMain::NConnectionsClick()
 
 void TFrmMain::LoadPreferences()
 {
-    if (!FrmPreferences) return;
-    TimerBackup->setInterval(FrmPreferences->SEBackupTimeInterval->value() * 60000);
+    TimerBackup->setInterval(Prefs().Get(Pref::SEBackupTimeInterval) * 60000);
     TimerBackup->setSingleShot(false);
-    if (FrmPreferences->CBBackupSaveOnTimeInterval->isChecked()) TimerBackup->start();
+    if (Prefs().Get(Pref::CBBackupSaveOnTimeInterval)) TimerBackup->start();
     else TimerBackup->stop();
-    TimerReconnect->setInterval(FrmPreferences->SEPingSessionEvery->value() * 1000);
-    if (FrmPreferences->CBPingSessionEvery->isChecked()) TimerReconnect->start();
+    TimerReconnect->setInterval(Prefs().Get(Pref::SEPingSessionEvery) * 1000);
+    if (Prefs().Get(Pref::CBPingSessionEvery)) TimerReconnect->start();
     else TimerReconnect->stop();
     if (!DM_Pref) return;
     editor::TAutoReplace* replace = DM_Pref->SyntAutoReplace1;
-    replace->Items = FrmPreferences->Text(QStringLiteral("MUIEditorAutoReplace")).split(u'\n');
+    replace->Items = Prefs().Get(Pref::MUIEditorAutoReplace).split(u'\n');
     while (!replace->Items.isEmpty() && replace->Items.last().isEmpty()) replace->Items.removeLast();
-    replace->Enabled = FrmPreferences->Checked(QStringLiteral("CBUIEditorAutoReplaceEnabled"));
-    replace->IgnoreCase = FrmPreferences->Checked(QStringLiteral("CBUIEditorAutoReplaceIgnoreCase"));
-    replace->MaintainCase = FrmPreferences->Checked(QStringLiteral("CBUIEditorAutoReplaceMaintainCase"));
+    replace->Enabled = Prefs().Get(Pref::CBUIEditorAutoReplaceEnabled);
+    replace->IgnoreCase = Prefs().Get(Pref::CBUIEditorAutoReplaceIgnoreCase);
+    replace->MaintainCase = Prefs().Get(Pref::CBUIEditorAutoReplaceMaintainCase);
     editor::TParamCompletion* hints = DM_Pref->ParamCompletion1;
-    hints->AutomaticallyActivated = FrmPreferences->Checked(QStringLiteral("CBParametersCompletionAutomaticallyActivated"));
-    hints->Delay = FrmPreferences->Value(QStringLiteral("SEParametersCompletionDelay"));
-    hints->Shadow = FrmPreferences->Checked(QStringLiteral("CBParametersCompletionShadow"));
-    hints->Color = FrmPreferences->Color(QStringLiteral("PanelParametersCompletionColor"));
-    hints->Font = FrmPreferences->Font(pfParamCompletion);
+    hints->AutomaticallyActivated = Prefs().Get(Pref::CBParametersCompletionAutomaticallyActivated);
+    hints->Delay = Prefs().Get(Pref::SEParametersCompletionDelay);
+    hints->Shadow = Prefs().Get(Pref::CBParametersCompletionShadow);
+    hints->Color = Prefs().Get(Pref::PanelParametersCompletionColor);
+    hints->Font = Prefs().Font(pfParamCompletion);
 }
 
 void TFrmMain::tbPreferencesClick()
 {
-    if (FrmPreferences) FrmPreferences->ShowModal();
+    UFrmPreferences::ShowModal();
 }
 
 void TFrmMain::showEvent(QShowEvent* e)
@@ -318,8 +321,8 @@ void TFrmMain::FormShow()
     } catch (const rtl::EInOutError&) {
         // Without a settings folder there are no scripts; the continuation reports the folder.
     }
-    if (CmdLineParams.FirstParam.trimmed().isEmpty() && FrmPreferences) {
-        switch (FrmPreferences->CBStartWindow->currentIndex()) {
+    if (CmdLineParams.FirstParam.trimmed().isEmpty()) {
+        switch (Prefs().Get(Pref::CBStartWindow)) {
         case 1: NewSQLWindowAction->trigger(); break;
         case 2: NewCommandWindowAction->trigger(); break;
         case 3: NewTestWindowAction->trigger(); break;
@@ -367,8 +370,7 @@ void TFrmMain::TimerStartUpTimer()
     });
     const bool connected = DM && DM->OraSessionMain->Connected();
     switch (StartupLogonChoice(connected, CmdLineParams.NoLogon, CmdLineParams.ShowConnectionList,
-                               FrmPreferences
-                                   && FrmPreferences->CBShowTheConnectionWindowAtTheStartOfTheApplication->isChecked())) {
+                               Prefs().Get(Pref::CBShowTheConnectionWindowAtTheStartOfTheApplication))) {
     case TStartupLogon::ConnectionsDialog:
         if (FrmConnections) FrmConnections->ShowLogonDialog();
         break;
@@ -413,7 +415,7 @@ void TFrmMain::CheckWindowsForClose()
     // transactions (and any other) end here as closing them would; Cancel stays.
     if (!SettleOpenTransactions()) throw rtl::EAbort();
     for (TFrmMDIChild* child : children) child->HasCloseQuery = false;
-    if (FrmPreferences && FrmPreferences->CBSaveWindowScript->isChecked())
+    if (Prefs().Get(Pref::CBSaveWindowScript))
         for (TFrmMDIChild* child : children)
             if (auto* script = qobject_cast<TFrmMDIChildWithScript*>(child))
                 UFrmRestoreWindows::SaveScriptOnCloseWindow(script);
@@ -441,14 +443,14 @@ void TFrmMain::CloseMainWindow()
         UFrmRestoreWindows::SaveBackupWindowsForRestore(true);
     };
 
-    TFrmPreferences* p = FrmPreferences;
+    const TPreferences& p = Prefs();
     // A choice that would save what cannot be saved yet is asked in the dialog instead.
     const bool saving = UFrmRestoreWindows::ExitSavingAvailable();
-    if (saving && p && p->RBShowSaveDialogForEveryScriptWindow->isChecked()) {
+    if (saving && p.Get(Pref::RBShowSaveDialogForEveryScriptWindow)) {
         saveEveryScript();
-    } else if (p && p->RBCloseTheApplicationImmediatelyWithoutAnySaving->isChecked()) {
+    } else if (p.Get(Pref::RBCloseTheApplicationImmediatelyWithoutAnySaving)) {
         closeImmediately();
-    } else if (saving && p && p->RBSaveSessionWithoutSaveDialog->isChecked()) {
+    } else if (saving && p.Get(Pref::RBSaveSessionWithoutSaveDialog)) {
         keepSession();
     } else {
         // The decision dialog, also when no choice is set, so the program can always be closed.

@@ -32,7 +32,7 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ int GetLibType(const QString& FileName)
 
 bool DontHave64AndExists32OracleClient(const dac::TOraEnvironment& Env)
 {
-    const QString home = FrmPreferences ? FrmPreferences->CBOracleHome->currentText() : QString();
+    const QString home = Prefs().Get(Pref::CBOracleHome);
     const dac::TOraClientSearch search = dac::FindOraClientLibrary(Env, home);
     return !search.Found() && !search.Only32Bit.isEmpty();
 }
@@ -316,7 +316,7 @@ bool TFrmMain::ReconnectDatabase(int AConnectionID, const QString& AUsername, co
     logon.SetUsername(AUsername);
     logon.SetPassword(APassword);
     logon.SetServer(AServer);
-    logon.SetHomeName(FrmPreferences ? FrmPreferences->CBOracleHome->currentText() : QString());
+    logon.SetHomeName(Prefs().Get(Pref::CBOracleHome));
     logon.SetDirect(ADirectMode);
     logon.SetConnectMode(USavedConnections::ConnectModeOf(USavedConnections::ConnectModeIndex(AConnectMode)));
     {

@@ -17,6 +17,7 @@
 #include "core/UDM.h"
 #include "core/UDM_Pref.h"
 #include "core/UFunc.h"
+#include "core/UPreferenceAppliers.h"
 #include "platform/dac/OraAccess.h"
 #include "shell/UCommandLine.h"
 #include "core/UFunc_DataHelpers.h"
@@ -30,7 +31,7 @@
 #include "platform/rtl/TextEncoding.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "shell/UFrmMain.h"
-#include "shell/UPreferencesKeys.h"
+#include "core/UPreferencesKeys.h"
 #include "sqlwindows/UFrmConfigRefreshGridDataSet.h"
 
 using UPreferencesKeys::TPrefKey;
@@ -39,21 +40,19 @@ TFrmPreferences* FrmPreferences = nullptr;
 
 namespace UFrmPreferences {
 
-const QString const_DefAddToLog = QStringLiteral("DefAddToLog.sql");
-const QString const_DefAutoReplaceFile = QStringLiteral("DefAutoReplaceFile.br");
-
 namespace {
 const QString kPortable = QStringLiteral("portable.ini");
 const QString kHotKeysFile = QStringLiteral("MT_HotKeys.xml");
 const QString kObjectsFile = QStringLiteral("MT_Objects.xml");
 const QString kFilesExtFile = QStringLiteral("MT_FilesExtAndPaths.xml");
 const QString kDefaultIni = QStringLiteral("default.ini");
+QStringList gOracleHomes;
+QStringList gOciLibraries;
 } // namespace
 
 QString GetPreferencesFileName()
 {
-    if (!CmdLineParams.PrefFile.isEmpty()) return CmdLineParams.PrefFile;
-    return UFunc::GetProgramSettingsDir() + kDefaultIni;
+    return UPreferences::FileName();
 }
 
 QString GetIsPortableFileName()
@@ -71,26 +70,18 @@ QString GetHotKeysFileName()
     return UFunc::GetProgramSettingsDir() + kHotKeysFile;
 }
 
-void SaveFont(const QString& Section, rtl::TIniFile& IniFile, const vcl::TFont& Font)
+const QStringList& OracleHomes() { return gOracleHomes; }
+const QStringList& OciLibraries() { return gOciLibraries; }
+
+TFrmPreferences* Form()
 {
-    IniFile.WriteString(Section, QStringLiteral("FontName"), Font.Name);
-    IniFile.WriteInteger(Section, QStringLiteral("FontColor"), Font.Color);
-    IniFile.WriteInteger(Section, QStringLiteral("FontSize"), Font.Size);
-    IniFile.WriteBool(Section, QStringLiteral("FontStyleBold"), Font.Bold);
-    IniFile.WriteBool(Section, QStringLiteral("FontStyleItalic"), Font.Italic);
-    IniFile.WriteBool(Section, QStringLiteral("FontStyleUnderline"), Font.Underline);
-    IniFile.WriteBool(Section, QStringLiteral("FontStyleStrikeOut"), Font.StrikeOut);
+    if (!FrmPreferences) FrmPreferences = new TFrmPreferences();
+    return FrmPreferences;
 }
 
-void LoadFont(const QString& Section, rtl::TIniFile& IniFile, vcl::TFont& Font)
+void ShowModal()
 {
-    Font.Name = IniFile.ReadString(Section, QStringLiteral("FontName"), Font.Name);
-    Font.Color = IniFile.ReadInteger(Section, QStringLiteral("FontColor"), Font.Color);
-    Font.Size = IniFile.ReadInteger(Section, QStringLiteral("FontSize"), Font.Size);
-    Font.Bold = IniFile.ReadBool(Section, QStringLiteral("FontStyleBold"), Font.Bold);
-    Font.Italic = IniFile.ReadBool(Section, QStringLiteral("FontStyleItalic"), Font.Italic);
-    Font.Underline = IniFile.ReadBool(Section, QStringLiteral("FontStyleUnderline"), Font.Underline);
-    Font.StrikeOut = IniFile.ReadBool(Section, QStringLiteral("FontStyleStrikeOut"), Font.StrikeOut);
+    Form()->ShowModal();
 }
 
 } // namespace UFrmPreferences
@@ -109,27 +100,14 @@ const TIconChoice kObjectIcons[] = {
     {"Blue flag", 20}, {"Black flag", 19},
 };
 
-const QString kLogScriptDefault = QStringLiteral("dbms_output.put_line('' || <cursor>);");
 const QString kLogScriptControl = QStringLiteral("SynMemoAddToLog");
-const QString kAutoReplaceDefault = QStringLiteral("s*f=select * from");
-
-// The fonts of a first start: those the window is designed with, at 13 pixels
-// (10 points).
-vcl::TFont DesignFont(const char* name, vcl::TColor color = vcl::clWindowText)
-{
-    vcl::TFont f;
-    f.Name = QString::fromLatin1(name);
-    f.Size = 10;
-    f.Color = color;
-    return f;
-}
 
 template <class T>
 T* Named(QWidget* owner, T* widget, const QString& name)
 {
     widget->setObjectName(name);
     if (widget->parent() != owner) widget->setParent(owner);
-    widget->hide();   // laid out on the dialog's pages later; the value lives here
+    widget->hide();   // laid out on the dialog's pages later
     return widget;
 }
 
@@ -200,32 +178,14 @@ TFrmPreferences::TFrmPreferences(QWidget* parent) : TBaseForm(parent)
     CBCodeAssistantDescribeUsersSynonyms = Bound<QCheckBox>("CBCodeAssistantDescribeUsersSynonyms");
     CBCodeAssistantDescribeUsersTypes = Bound<QCheckBox>("CBCodeAssistantDescribeUsersTypes");
 
-    // Until a file is read the controls hold the defaults of their keys.
-    for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
-        const TPrefKey& k = UPreferencesKeys::Keys()[i];
-        if (!k.Control || (k.Flags & (UPreferencesKeys::pfCode | UPreferencesKeys::pfWriteOnly))) continue;
-        switch (k.Type) {
-        case UPreferencesKeys::ptBool: if (k.Default) SetChecked(k.ControlName(), true); break;
-        case UPreferencesKeys::ptInt: SetValue(k.ControlName(), k.Default); break;
-        case UPreferencesKeys::ptColor: SetColor(k.ControlName(), k.Default); break;
-        case UPreferencesKeys::ptString: SetText(k.ControlName(), k.DefaultString()); break;
-        }
-    }
-    RBNLSDateWindowsFormat->setChecked(true);
-    RBNLSTimeWindowsFormat->setChecked(true);
-
-    FFonts[pfParamCompletion] = DesignFont("Arial");
-    FFonts[pfTreeViewDemo] = DesignFont("Microsoft Sans Serif");
-    FFonts[pfDBGridDemo] = DesignFont("Microsoft Sans Serif");
-    FFonts[pfDBGridDemoTitle] = DesignFont("Microsoft Sans Serif");
-    FFonts[pfSynMemoDemo] = DesignFont("Courier New", vcl::clNavy);
-    for (int i = 0; i < 5; ++i) ApplyFontToControl(TPrefFont(i));
-
-    // The system's formats before the preferences change them.
-    OriginalShortDateFormat = rtl::FormatSettings().ShortDateFormat;
-    OriginalLongTimeFormat = rtl::FormatSettings().LongTimeFormat;
     FHeldTexts.insert(kLogScriptControl, QString());
     CreateFrame();
+    FillFromStore();
+    // The folder table's current row shows its icon while the dialog is open.
+    if (DM_Pref)
+        DM_Pref->OnObjectsIconShown = [this](int imageIndex) {
+            if (isVisible()) SelectObjectsIcon(imageIndex);
+        };
 }
 
 template <class T>
@@ -238,6 +198,7 @@ T* TFrmPreferences::Bound(const char* name) const
 
 TFrmPreferences::~TFrmPreferences()
 {
+    if (DM_Pref) DM_Pref->OnObjectsIconShown = nullptr;
     if (FrmPreferences == this)
         FrmPreferences = nullptr;
 }
@@ -427,72 +388,140 @@ void TFrmPreferences::CBObjectsIconsChange(int index)
     t->Post();
 }
 
-// --- the file --------------------------------------------------------------
+// --- the view ----------------------------------------------------------------
 
-void TFrmPreferences::ReadRadioGroup(rtl::TIniFile& ini, const QString& section, const QString& group)
+QString TFrmPreferences::Shown(const TPrefKey& k) const
 {
-    // The last radio reading true wins; when none does (an old or hand-edited
-    // file) the group's default radio is checked, so a choice always exists.
-    QAbstractButton* winner = nullptr;
-    QAbstractButton* fallback = nullptr;
-    for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
-        const TPrefKey& k = UPreferencesKeys::Keys()[i];
-        if (group != QLatin1String(k.Group) || section.compare(QLatin1String(k.Section), Qt::CaseInsensitive) != 0) continue;
-        auto* b = qobject_cast<QAbstractButton*>(FControls.value(k.ControlName()));
-        if (k.Default) fallback = b;
-        if (ini.ReadBool(section, k.KeyName(), k.Default != 0)) winner = b;
+    const QString name = k.ControlName();
+    switch (k.Type) {
+    case UPreferencesKeys::ptBool: return QString::number(Checked(name));
+    case UPreferencesKeys::ptInt: return QString::number(Value(name));
+    case UPreferencesKeys::ptColor: return QString::number(Color(name));
+    case UPreferencesKeys::ptString: return Text(name);
     }
-    if (!winner) winner = fallback;
-    if (winner) winner->setChecked(true);
+    return {};
 }
 
-void TFrmPreferences::ReadSection(rtl::TIniFile& ini, const QString& section)
+namespace {
+
+// The keys whose control shows them from the store.
+bool IsShown(const TPrefKey& k)
 {
-    QStringList groupsDone;
-    for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
-        const TPrefKey& k = UPreferencesKeys::Keys()[i];
-        if (section != QLatin1String(k.Section)) continue;
-        if (k.Flags & (UPreferencesKeys::pfWriteOnly | UPreferencesKeys::pfCode | UPreferencesKeys::pfLoadByCode)) continue;
-        const QString key = k.KeyName();
-        const QString name = k.ControlName();
-        if (k.IsRadio()) {
-            const QString group = QString::fromLatin1(k.Group);
-            if (!groupsDone.contains(group)) {
-                ReadRadioGroup(ini, section, group);
-                groupsDone << group;
-            }
-            continue;
-        }
-        switch (k.Type) {
-        case UPreferencesKeys::ptBool: SetChecked(name, ini.ReadBool(section, key, k.Default != 0)); break;
-        case UPreferencesKeys::ptInt: SetValue(name, ini.ReadInteger(section, key, k.Default)); break;
-        case UPreferencesKeys::ptColor: SetColor(name, ini.ReadInteger(section, key, k.Default)); break;
-        case UPreferencesKeys::ptString: SetText(name, ini.ReadString(section, key, k.DefaultString())); break;
-        }
-    }
+    return k.Control && !(k.Flags & UPreferencesKeys::pfCode);
 }
 
-void TFrmPreferences::WriteSection(rtl::TIniFile& ini, const QString& section)
+int NlsDateChoice(const TFrmPreferences& p)
 {
-    for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
+    return p.RBNLSDateUserDef->isChecked() ? 1 : p.RBNLSDateWindowsFormat->isChecked() ? 2
+                                                : p.RBNLSDateOracleFormat->isChecked() ? 3 : 0;
+}
+
+int NlsTimeChoice(const TFrmPreferences& p)
+{
+    return p.RBNLSTimeUserDef->isChecked() ? 1 : p.RBNLSTimeWindowsFormat->isChecked() ? 2 : 0;
+}
+
+} // namespace
+
+void TFrmPreferences::FillFromStore()
+{
+    const TPreferences& p = Prefs();
+    if (CBOracleHome->count() != UFrmPreferences::OracleHomes().size()) {
+        CBOracleHome->clear();
+        CBOracleHome->addItems(UFrmPreferences::OracleHomes());
+    }
+    if (CBOCILibrary->count() != UFrmPreferences::OciLibraries().size()) {
+        CBOCILibrary->clear();
+        CBOCILibrary->addItems(UFrmPreferences::OciLibraries());
+    }
+    for (int i = 0; i < UPreferencesKeys::kKeyCount; ++i) {
         const TPrefKey& k = UPreferencesKeys::Keys()[i];
-        if (section != QLatin1String(k.Section)) continue;
-        if (k.Flags & (UPreferencesKeys::pfReadOnly | UPreferencesKeys::pfCode)) continue;
-        const QString key = k.KeyName();
+        if (!IsShown(k)) continue;
         const QString name = k.ControlName();
         switch (k.Type) {
-        case UPreferencesKeys::ptBool: ini.WriteBool(section, key, Checked(name)); break;
-        case UPreferencesKeys::ptInt: {
-            int v = Value(name);
-            if ((k.Flags & UPreferencesKeys::pfNonNegative) && v < 0) v = 0;
-            ini.WriteInteger(section, key, v);
+        case UPreferencesKeys::ptBool:
+            if (!k.IsRadio() || p.IntAt(i)) SetChecked(name, p.IntAt(i) != 0);
             break;
-        }
-        case UPreferencesKeys::ptColor: ini.WriteInteger(section, key, Color(name)); break;
-        case UPreferencesKeys::ptString: ini.WriteString(section, key, Text(name)); break;
+        case UPreferencesKeys::ptInt: SetValue(name, p.IntAt(i)); break;
+        case UPreferencesKeys::ptColor: SetColor(name, p.IntAt(i)); break;
+        case UPreferencesKeys::ptString: SetText(name, p.TextAt(i)); break;
         }
     }
+    switch (p.Get(Pref::NLSDate)) {
+    case 1: RBNLSDateUserDef->setChecked(true); break;
+    case 2: RBNLSDateWindowsFormat->setChecked(true); break;
+    case 3: RBNLSDateOracleFormat->setChecked(true); break;
+    default: break;
+    }
+    ENLSDate->setText(p.Get(Pref::NLSDateUserValue));
+    switch (p.Get(Pref::NLSTime)) {
+    case 1: RBNLSTimeUserDef->setChecked(true); break;
+    case 2: RBNLSTimeWindowsFormat->setChecked(true); break;
+    default: break;
+    }
+    ENLSTime->setText(p.Get(Pref::NLSTimeUserValue));
+    for (int i = 0; i < 5; ++i) SetFont(TPrefFont(i), p.Font(TPrefFont(i)));
+    SetText(kLogScriptControl, p.Get(Pref::SynMemoAddToLog));
+    MUIEditorAutoReplace->setPlainText(p.Get(Pref::MUIEditorAutoReplace));
+    CBPortableMode->setChecked(p.Get(Pref::CBPortableMode));
+    PanelLatestUpdate->setText(QStringLiteral(" Latest update: ") + p.Get(Pref::PanelLatestUpdate));
+
+    FFilled.clear();
+    for (int i = 0; i < UPreferencesKeys::kKeyCount; ++i) {
+        const TPrefKey& k = UPreferencesKeys::Keys()[i];
+        FFilled << (IsShown(k) ? Shown(k) : QString());
+    }
+    FFilled << QString::number(NlsDateChoice(*this)) << ENLSDate->text() << QString::number(NlsTimeChoice(*this))
+            << ENLSTime->text() << Text(kLogScriptControl) << MUIEditorAutoReplace->toPlainText()
+            << QString::number(CBPortableMode->isChecked());
+    for (int i = 0; i < 5; ++i) FFilledFonts[i] = FFonts[i];
 }
+
+void TFrmPreferences::WriteToStore()
+{
+    TPreferences& p = Prefs();
+    for (int i = 0; i < UPreferencesKeys::kKeyCount; ++i) {
+        const TPrefKey& k = UPreferencesKeys::Keys()[i];
+        if (!IsShown(k)) continue;
+        const QString shown = Shown(k);
+        if (shown == FFilled.value(i)) continue;
+        switch (k.Type) {
+        case UPreferencesKeys::ptBool: p.SetIntAt(i, shown == QLatin1String("1")); break;
+        case UPreferencesKeys::ptInt:
+        case UPreferencesKeys::ptColor: p.SetIntAt(i, shown.toInt()); break;
+        case UPreferencesKeys::ptString: p.SetTextAt(i, shown); break;
+        }
+    }
+    int n = UPreferencesKeys::kKeyCount;
+    const auto changed = [this, &n](const QString& now) { return now != FFilled.value(n++); };
+    const bool dateChoice = changed(QString::number(NlsDateChoice(*this)));
+    const bool dateMask = changed(ENLSDate->text());
+    if (dateChoice || dateMask) {
+        p.Set(Pref::NLSDate, NlsDateChoice(*this));
+        p.Set(Pref::NLSDateUserValue, ENLSDate->text());
+    }
+    const bool timeChoice = changed(QString::number(NlsTimeChoice(*this)));
+    const bool timeMask = changed(ENLSTime->text());
+    if (timeChoice || timeMask) {
+        p.Set(Pref::NLSTime, NlsTimeChoice(*this));
+        p.Set(Pref::NLSTimeUserValue, ENLSTime->text());
+    }
+    if (changed(Text(kLogScriptControl))) p.Set(Pref::SynMemoAddToLog, Text(kLogScriptControl));
+    if (changed(MUIEditorAutoReplace->toPlainText())) p.Set(Pref::MUIEditorAutoReplace, MUIEditorAutoReplace->toPlainText());
+    if (changed(QString::number(CBPortableMode->isChecked()))) p.Set(Pref::CBPortableMode, CBPortableMode->isChecked());
+    for (int i = 0; i < 5; ++i)
+        if (!(FFonts[i] == FFilledFonts[i])) p.SetFont(TPrefFont(i), FFonts[i]);
+}
+
+void TFrmPreferences::ShowSessionMode()
+{
+    for (const char* rb : {"RBMultiSession", "RBDualSession", "RBSingleSession"}) {
+        const UPreferencesKeys::TPrefKey* k = UPreferencesKeys::FindControl(QString::fromLatin1(rb));
+        if (Prefs().IntAt(int(k - UPreferencesKeys::Keys()))) SetChecked(QString::fromLatin1(rb), true);
+    }
+}
+
+// --- the file ------------------------------------------------------------------
 
 namespace {
 
@@ -508,9 +537,7 @@ QString LoadSideText(const QString& fileName, const QString& defaultText)
     return defaultText;
 }
 
-} // namespace
-
-void TFrmPreferences::LoadObjectFolders()
+void LoadObjectFolders()
 {
     db::TMemTableEh* t = DM_Pref->MT_Objects;
     db::TMemTableEh* d = DM_Pref->MT_Objects2;
@@ -520,7 +547,7 @@ void TFrmPreferences::LoadObjectFolders()
         db::TDataSet::TDataSetNotifyEvent Event;
         ~TRestore() { T->AfterScroll = Event; }
     } restore{t, afterScroll};
-    TMemTableEhHelper::LoadSettingsFromXMLFile(t, UFunc::GetProgramSettingsDir() + kObjectsFile);
+    TMemTableEhHelper::LoadSettingsFromXMLFile(t, UFunc::GetProgramSettingsDir() + UFrmPreferences::kObjectsFile);
     {
         // The grids on the table see the merged rows once, not after every row, and
         // the table is sorted once at the end, not after every posted row.
@@ -551,210 +578,12 @@ void TFrmPreferences::LoadObjectFolders()
     }
     d->First();
     t->First();
-    mt_objects_changes = false;
+    DM_Pref->mt_objects_changes = false;
 }
 
-void TFrmPreferences::LoadPreferences(const QString& PreferencesFileName, bool AFirst)
+void CopySideFilesTo(const QString& oldSettings, const QString& folder, const QString& iniFrom)
 {
-    rtl::TIniFile ini(PreferencesFileName);
-    const QString settings = UFunc::GetProgramSettingsDir();
-
-    // Oracle homes and client libraries are listed once.
-    const QString ociLibrary = ini.ReadString(QStringLiteral("Oracle Connection"), QStringLiteral("CBOCILibrary"), QString());
-    const QString home = ini.ReadString(QStringLiteral("Oracle Connection"), QStringLiteral("CBOracleHome"), QString());
-    if (AFirst) {
-        CBOracleHome->clear();
-        CBOCILibrary->clear();
-        try {
-            // A home the preferences name is listed too when its folder exists,
-            // so the choice survives even where the system lists no homes.
-            const dac::TOraHomes homes(dac::TOraEnvironment::FromProcess(), home);
-            for (const dac::TOraHome& h : homes.Items()) {
-                CBOracleHome->addItem(h.Name);
-                const QString oci = QDir(h.Path).filePath(QStringLiteral("lib/libclntsh.so"));
-                if (QFileInfo::exists(oci) && CBOCILibrary->findText(oci) < 0) CBOCILibrary->addItem(oci);
-            }
-        } catch (const rtl::Exception&) {
-            // An unreadable list of homes leaves the choice empty; the setting still loads.
-        }
-    }
-    SetText(QStringLiteral("CBOCILibrary"), ociLibrary);
-    const int homeItem = CBOracleHome->findText(home, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    CBOracleHome->setCurrentIndex(homeItem);
-    if (homeItem < 0) CBOracleHome->setCurrentText(QString());
-
-    for (const char* s : {"Oracle Connection", "Oracle Options", "Oracle Compiler", "Oracle Output"})
-        ReadSection(ini, QString::fromLatin1(s));
-
-    const QString logFile = settings + const_DefAddToLog;
-    SetText(kLogScriptControl, LoadSideText(logFile, kLogScriptDefault));
-
-    for (const char* s : {"Oracle Statistics", "Toolbar", "User Interface Options", "User Interface Editor"})
-        ReadSection(ini, QString::fromLatin1(s));
-
-    const QString replaceFile = settings + const_DefAutoReplaceFile;
-    MUIEditorAutoReplace->setPlainText(LoadSideText(replaceFile, kAutoReplaceDefault));
-
-    ReadSection(ini, QStringLiteral("Code Assistant"));
-    ReadSection(ini, QStringLiteral("Parameters Completion"));
-    LoadFont(QString::fromLatin1(UPreferencesKeys::FontSections[0]), ini, FFonts[pfParamCompletion]);
-    ApplyFontToControl(pfParamCompletion);
-
-    // "UI Fonts": the grid style, the fonts, then the colours.
-    ReadRadioGroup(ini, QStringLiteral("UI Fonts"), QStringLiteral("gridstyle"));
-    for (int i = 1; i < 5; ++i) {
-        LoadFont(QString::fromLatin1(UPreferencesKeys::FontSections[i]), ini, FFonts[i]);
-        ApplyFontToControl(TPrefFont(i));
-    }
-    ReadSection(ini, QStringLiteral("UI Fonts"));
-
-    // Hot keys: the user's rows, then the default rows the file lacks.
-    TMemTableEhHelper::LoadSettingsFromXMLFile(DM_Pref->MT_HotKeys, GetHotKeysFileName());
-    UFunc::CompareMTAndAdd(DM_Pref->MT_HotKeys2, DM_Pref->MT_HotKeys, QStringLiteral("ID"));
-    DM_Pref->MT_HotKeys->First();
-    if (FrmMain) FrmMain->InitHotKeys();
-
-    const QString nls = QStringLiteral("UI NLS options");
-    switch (ini.ReadInteger(nls, QStringLiteral("NLSDate"), 2)) {
-    case 1:
-        RBNLSDateUserDef->setChecked(true);
-        ENLSDate->setText(ini.ReadString(nls, QStringLiteral("NLSDateUserValue"), QString()));
-        break;
-    case 2: RBNLSDateWindowsFormat->setChecked(true); break;
-    case 3: RBNLSDateOracleFormat->setChecked(true); break;
-    default: break;
-    }
-    switch (ini.ReadInteger(nls, QStringLiteral("NLSTime"), 2)) {
-    case 1:
-        RBNLSTimeUserDef->setChecked(true);
-        ENLSTime->setText(ini.ReadString(nls, QStringLiteral("NLSTimeUserValue"), QString()));
-        break;
-    case 2: RBNLSTimeWindowsFormat->setChecked(true); break;
-    default: break;
-    }
-    ReadSection(ini, nls);
-
-    for (const char* s : {"Objects", "Program Window", "Test Window"}) ReadSection(ini, QString::fromLatin1(s));
-    LoadObjectFolders();
-    for (const char* s : {"Table editor", "SQL Window", "Find DB Objects"}) ReadSection(ini, QString::fromLatin1(s));
-    TMemTableEhHelper::LoadSettingsFromXMLFile(DM_Pref->MT_FilesExtAndPaths, settings + kFilesExtFile);
-    for (const char* s : {"Backup Files", "Files Format", "Export", "Printing", "Check online updates interval"})
-        ReadSection(ini, QString::fromLatin1(s));
-    const TPrefKey* latest = UPreferencesKeys::FindKey(QStringLiteral("Check online updates interval"), QStringLiteral("Latest update"));
-    FLatestUpdate = ini.ReadString(latest->SectionName(), latest->KeyName(), latest->DefaultString());
-    PanelLatestUpdate->setText(QStringLiteral(" Latest update: ") + FLatestUpdate);
-
-    CBPortableMode->setChecked(IsPortableApplication());
-
-    const TPrefKey* delays = UPreferencesKeys::FindKey(QStringLiteral("ConfigRefreshGridDataSet"), QStringLiteral("RefreshDelays"));
-    UFrmConfigRefreshGridDataSet::v_RefreshDelayList =
-        ini.ReadString(delays->SectionName(), delays->KeyName(), delays->DefaultString());
-
-    // What a save of the controls as loaded would write: a later save writes a
-    // key whose control still gives this value only where the file still holds
-    // what was read here.
-    FIniRead = std::make_unique<rtl::TIniFile>(ini);
-    FIniUnchanged = std::make_unique<rtl::TIniFile>(ini);
-    WritePreferenceKeys(*FIniUnchanged);
-}
-
-void TFrmPreferences::WritePreferenceKeys(rtl::TIniFile& ini)
-{
-    for (const char* s : {"Oracle Connection", "Oracle Options", "Oracle Compiler", "Oracle Output",
-                          "Oracle Statistics", "Toolbar", "User Interface Options", "User Interface Editor",
-                          "Code Assistant"})
-        WriteSection(ini, QString::fromLatin1(s));
-    {
-        // The hint font is written between the delay and the colour.
-        const QString s = QStringLiteral("Parameters Completion");
-        ini.WriteBool(s, QStringLiteral("CBParametersCompletionAutomaticallyActivated"),
-                      Checked(QStringLiteral("CBParametersCompletionAutomaticallyActivated")));
-        ini.WriteInteger(s, QStringLiteral("SEParametersCompletionDelay"), Value(QStringLiteral("SEParametersCompletionDelay")));
-        SaveFont(QString::fromLatin1(UPreferencesKeys::FontSections[0]), ini, FFonts[pfParamCompletion]);
-        WriteSection(ini, s);
-    }
-    {
-        const QString s = QStringLiteral("UI Fonts");
-        ini.WriteInteger(s, QStringLiteral("AppStyle"), std::max(0, Value(QStringLiteral("CBAppStyle"))));
-        for (const char* rb : {"RBGridFlatStyle", "RBGridSolidStyle", "RBGrid3DStyle"})
-            ini.WriteBool(s, QString::fromLatin1(rb), Checked(QString::fromLatin1(rb)));
-        for (int i = 1; i < 5; ++i) SaveFont(QString::fromLatin1(UPreferencesKeys::FontSections[i]), ini, FFonts[i]);
-        WriteSection(ini, s);
-    }
-
-    const QString nls = QStringLiteral("UI NLS options");
-    if (RBNLSDateUserDef->isChecked()) {
-        ini.WriteInteger(nls, QStringLiteral("NLSDate"), 1);
-        ini.WriteString(nls, QStringLiteral("NLSDateUserValue"), ENLSDate->text());
-    } else if (RBNLSDateWindowsFormat->isChecked()) {
-        ini.WriteInteger(nls, QStringLiteral("NLSDate"), 2);
-    } else if (RBNLSDateOracleFormat->isChecked()) {
-        ini.WriteInteger(nls, QStringLiteral("NLSDate"), 3);
-    }
-    if (RBNLSTimeUserDef->isChecked()) {
-        ini.WriteInteger(nls, QStringLiteral("NLSTime"), 1);
-        ini.WriteString(nls, QStringLiteral("NLSTimeUserValue"), ENLSTime->text());
-    } else if (RBNLSTimeWindowsFormat->isChecked()) {
-        ini.WriteInteger(nls, QStringLiteral("NLSTime"), 2);
-    }
-    WriteSection(ini, nls);
-
-    for (const char* s : {"Objects", "Program Window", "Test Window", "SQL Window", "Find DB Objects", "Table editor",
-                          "Backup Files", "Files Format", "Export", "Printing", "Check online updates interval"})
-        WriteSection(ini, QString::fromLatin1(s));
-}
-
-void TFrmPreferences::SavePreferences(const QString& PreferencesFileName)
-{
-    // The keys go to the file as the last load read it; the save writes only
-    // what the user changed since onto what is on disk then.
-    const bool known = FIniRead && FIniRead->FileName() == PreferencesFileName;
-    const rtl::TIniFile read = known ? *FIniRead : rtl::TIniFile(PreferencesFileName);
-    const rtl::TIniFile unchanged = known ? *FIniUnchanged : read;
-    rtl::TIniFile ini = read;
-    WritePreferenceKeys(ini);
-    const QString settings = UFunc::GetProgramSettingsDir();
-
-    rtl::SaveTextFile(settings + const_DefAddToLog, Text(kLogScriptControl), rtl::TTextEncoding::Utf8);
-    rtl::SaveTextFile(settings + const_DefAutoReplaceFile, MUIEditorAutoReplace->toPlainText(), rtl::TTextEncoding::Utf8);
-    TMemTableEhHelper::SaveToXMLFile(DM_Pref->MT_HotKeys, GetHotKeysFileName());
-    if (FrmMain) FrmMain->InitHotKeys();
-    TMemTableEhHelper::PostIfEdit(DM_Pref->MT_Objects);
-    if (mt_objects_changes) {
-        TMemTableEhHelper::SaveToXMLFile(DM_Pref->MT_Objects, settings + kObjectsFile);
-        mt_objects_changes = false;
-        // The object browser rebuilds its root folders here once it exists.
-    }
-    TMemTableEhHelper::SaveToXMLFile(DM_Pref->MT_FilesExtAndPaths, settings + kFilesExtFile);
-
-    // The portable marker selects the settings folder of every later access.
-    const bool wasPortable = IsPortableApplication();
-    const bool portable = CBPortableMode->isChecked();
-    if (portable && !wasPortable) {
-        QFile marker(GetIsPortableFileName());
-        if (!marker.open(QIODevice::WriteOnly))
-            throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(marker.fileName(), marker.errorString()));
-    } else if (!portable && wasPortable) {
-        if (!QFile::remove(GetIsPortableFileName()))
-            throw rtl::EInOutError(QStringLiteral("Cannot delete file \"%1\"").arg(GetIsPortableFileName()));
-    }
-
-    rtl::SaveIniChanges(read, unchanged, ini);
-    // The controls now hold what this save stands for; a key another copy kept
-    // its value for still counts as unchanged here.
-    FIniRead = std::make_unique<rtl::TIniFile>(ini);
-    FIniUnchanged = std::make_unique<rtl::TIniFile>(ini);
-
-    if (portable != wasPortable) {
-        // The user's settings move with the switch: the newly selected folder
-        // gets this file and whatever side files it lacks before anything is
-        // read from it.
-        CopySideFilesTo(settings, UFunc::GetProgramSettingsDir(), PreferencesFileName);
-    }
-}
-
-void TFrmPreferences::CopySideFilesTo(const QString& oldSettings, const QString& folder, const QString& iniFrom)
-{
+    using namespace UFrmPreferences;
     if (QDir(oldSettings) == QDir(folder)) return;
     // The preferences file follows only when it lives in the settings folder;
     // a "preffile=" path stays where the user put it.
@@ -775,17 +604,101 @@ void TFrmPreferences::CopySideFilesTo(const QString& oldSettings, const QString&
     }
 }
 
-void TFrmPreferences::RBNLSDateOracleFormatClick()
+} // namespace
+
+namespace UFrmPreferences {
+
+void LoadPreferences(const QString& PreferencesFileName, bool AFirst)
 {
-    UDM::CheckMainSessionConn_Abort();
-    dac::TOraQuery* q = DM->OraQuery1;
-    q->Close();
-    q->SetSQL(QStringLiteral("select value from v$nls_parameters where parameter='NLS_DATE_FORMAT'"));
-    TOraDataSetHelper::OpenSafe(q);
-    QString format = q->Eof() ? QString() : q->Fields().Fields(0)->AsString();
-    format.replace(QLatin1Char('R'), QLatin1Char('Y'));
-    ENLSDate->setText(format);
-    q->Close();
-    ENLSDate->setEnabled(false);
+    rtl::TIniFile ini(PreferencesFileName);
+    const QString settings = UFunc::GetProgramSettingsDir();
+    TPreferences& p = Prefs();
+    p.Read(ini);
+
+    // Oracle homes and client libraries are listed once.
+    const QString home = ini.ReadString(QStringLiteral("Oracle Connection"), QStringLiteral("CBOracleHome"), QString());
+    if (AFirst) {
+        gOracleHomes.clear();
+        gOciLibraries.clear();
+        try {
+            // A home the preferences name is listed too when its folder exists,
+            // so the choice survives even where the system lists no homes.
+            const dac::TOraHomes homes(dac::TOraEnvironment::FromProcess(), home);
+            for (const dac::TOraHome& h : homes.Items()) {
+                gOracleHomes << h.Name;
+                const QString oci = QDir(h.Path).filePath(QStringLiteral("lib/libclntsh.so"));
+                if (QFileInfo::exists(oci) && !gOciLibraries.contains(oci)) gOciLibraries << oci;
+            }
+        } catch (const rtl::Exception&) {
+            // An unreadable list of homes leaves the choice empty; the setting still loads.
+        }
+    }
+    // Only a listed home can be chosen.
+    p.Set(Pref::CBOracleHome, gOracleHomes.contains(home) ? home : QString());
+    p.Set(Pref::SynMemoAddToLog, LoadSideText(settings + const_DefAddToLog, UPreferences::kDefaultAddToLog));
+    p.Set(Pref::MUIEditorAutoReplace, LoadSideText(settings + const_DefAutoReplaceFile, UPreferences::kDefaultAutoReplace));
+
+    ReloadTables();
+    p.Set(Pref::CBPortableMode, IsPortableApplication());
+    UFrmConfigRefreshGridDataSet::v_RefreshDelayList = p.Get(Pref::RefreshDelays);
+    p.MarkLoaded(ini);
 }
 
+void ReloadTables()
+{
+    if (!DM_Pref) return;
+    // Hot keys: the user's rows, then the default rows the file lacks.
+    TMemTableEhHelper::LoadSettingsFromXMLFile(DM_Pref->MT_HotKeys, GetHotKeysFileName());
+    UFunc::CompareMTAndAdd(DM_Pref->MT_HotKeys2, DM_Pref->MT_HotKeys, QStringLiteral("ID"));
+    DM_Pref->MT_HotKeys->First();
+    if (FrmMain) FrmMain->InitHotKeys();
+    LoadObjectFolders();
+    TMemTableEhHelper::LoadSettingsFromXMLFile(DM_Pref->MT_FilesExtAndPaths, UFunc::GetProgramSettingsDir() + kFilesExtFile);
+}
+
+void SavePreferences(const QString& PreferencesFileName)
+{
+    const TPreferences& p = Prefs();
+    const QString settings = UFunc::GetProgramSettingsDir();
+    rtl::SaveTextFile(settings + const_DefAddToLog, p.Get(Pref::SynMemoAddToLog), rtl::TTextEncoding::Utf8);
+    rtl::SaveTextFile(settings + const_DefAutoReplaceFile, p.Get(Pref::MUIEditorAutoReplace), rtl::TTextEncoding::Utf8);
+    TMemTableEhHelper::SaveToXMLFile(DM_Pref->MT_HotKeys, GetHotKeysFileName());
+    if (FrmMain) FrmMain->InitHotKeys();
+    TMemTableEhHelper::PostIfEdit(DM_Pref->MT_Objects);
+    if (DM_Pref->mt_objects_changes) {
+        TMemTableEhHelper::SaveToXMLFile(DM_Pref->MT_Objects, settings + kObjectsFile);
+        DM_Pref->mt_objects_changes = false;
+        // The object browser rebuilds its root folders here once it exists.
+    }
+    TMemTableEhHelper::SaveToXMLFile(DM_Pref->MT_FilesExtAndPaths, settings + kFilesExtFile);
+
+    // The portable marker selects the settings folder of every later access.
+    const bool wasPortable = IsPortableApplication();
+    const bool portable = p.Get(Pref::CBPortableMode);
+    if (portable && !wasPortable) {
+        QFile marker(GetIsPortableFileName());
+        if (!marker.open(QIODevice::WriteOnly))
+            throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(marker.fileName(), marker.errorString()));
+    } else if (!portable && wasPortable) {
+        if (!QFile::remove(GetIsPortableFileName()))
+            throw rtl::EInOutError(QStringLiteral("Cannot delete file \"%1\"").arg(GetIsPortableFileName()));
+    }
+
+    Prefs().SaveChanges(PreferencesFileName);
+
+    if (portable != wasPortable) {
+        // The user's settings move with the switch: the newly selected folder
+        // gets this file and whatever side files it lacks before anything is
+        // read from it.
+        CopySideFilesTo(settings, UFunc::GetProgramSettingsDir(), PreferencesFileName);
+    }
+}
+
+} // namespace UFrmPreferences
+
+
+void TFrmPreferences::RBNLSDateOracleFormatClick()
+{
+    ENLSDate->setText(UPreferences::ServerDateFormat());
+    ENLSDate->setEnabled(false);
+}

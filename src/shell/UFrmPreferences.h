@@ -1,8 +1,23 @@
 #pragma once
-// The preferences: one instance holds every setting the subsystems read. Its
-// controls are the live store (and, for the few controls made with the pages, the
-// texts and fonts held until then); the preferences file and its side files are
-// their persistent form, read by LoadPreferences and written by SavePreferences.
+// The preferences dialog: a view of the preference store (core/UPreferences).
+// It is made at its first show; its controls are filled from the store whenever
+// it shows, and written back (the controls the user changed) on Apply and OK,
+// which also save the file and tell the store's listeners once. Cancel and
+// closing leave the store as it was. LoadPreferences and SavePreferences (below)
+// read and write the store, the preferences file and its side files.
+//
+// The dialog (UFrmPreferencesPages.cpp): item panels of five categories on the
+// left, a QStackedWidget PCPreferences of QScrollArea pages on the right. The
+// navigation and the key controls (made from the key table, with their parent)
+// exist from creation; the pages are made when Page is first asked (the first
+// show, or a page chosen before it), and with them the grids of the hot-key,
+// folder and file-kind tables (views of DM_Pref's tables, which hold those
+// values), the add-to-log editor, the demo editor, grid and tree, and the
+// editability of the hidden client-library choice; the key controls move onto
+// their pages (section -> page, captions from UPreferencesCaptions.inc). Until
+// then Text/SetText keep the texts of the two late controls in FHeldTexts. The
+// editor font colour panel recolours the shared analyzer's plain text at once;
+// closing unapplied puts the stored colour back.
 
 #include <QHash>
 #include <QString>
@@ -10,6 +25,7 @@
 #include <memory>
 
 #include "core/UBaseForm.h"
+#include "core/UPreferences.h"
 #include "platform/vcl/Graphics.h"
 
 class QButtonGroup;
@@ -33,27 +49,19 @@ class TDBVertGridEh;
 }
 namespace rtl { class TIniFile; }
 
-// The fonts the preferences keep, one per font section of the file.
-enum TPrefFont : int { pfParamCompletion, pfTreeViewDemo, pfDBGridDemo, pfDBGridDemoTitle, pfSynMemoDemo };
-
 class TFrmPreferences : public TBaseForm {
     Q_OBJECT
 public:
     explicit TFrmPreferences(QWidget* parent = nullptr);
     ~TFrmPreferences() override;
 
-    // Copies the file and the side files into the controls and preference
-    // tables; AFirst only for the first load, which also lists the Oracle homes.
-    void LoadPreferences(const QString& PreferencesFileName, bool AFirst);
-    // Copies the controls and preference tables into the file and side files.
-    // Any failure to write raises, and the file is then left as it was. Another
-    // running copy may have saved the file since it was loaded: a key whose
-    // control was not changed since then keeps that copy's value, and keys this
-    // dialog does not write stay as the file has them.
-    void SavePreferences(const QString& PreferencesFileName);
+    // Shows the store on the controls (the layer over it included).
+    void FillFromStore();
+    // Writes the controls the user changed since the last fill into the store.
+    void WriteToStore();
 
-    // Controls by their names. The typed readers raise when the name is unknown,
-    // so a misspelt preference fails loudly instead of reading false.
+    // The dialog's controls by their names (what they show, not yet applied).
+    // The typed accessors raise when the name is unknown.
     QWidget* Control(const QString& name) const;
     bool Checked(const QString& name) const;             // check box or radio button
     void SetChecked(const QString& name, bool value);
@@ -68,15 +76,12 @@ public:
     // Sets a font and shows it on its control.
     void SetFont(TPrefFont which, const vcl::TFont& font);
 
-    // The object-folder table changed since it was last loaded or saved.
-    bool mt_objects_changes = false;
-
     // Keeps the folder-icon combo on the item of that image index (moving
     // through the folders is no change of a folder).
     void SelectObjectsIcon(int imageIndex);
     void CBObjectsIconsChange(int index);
 
-    // Controls the rest of the program names directly.
+    // Controls the dialog's handlers name directly.
     QCheckBox* CBAlwaysAddOwner;
     QCheckBox* CBPortableMode;
     QComboBox* CBOracleHome;
@@ -95,13 +100,13 @@ public:
     QLabel* PanelLatestUpdate;
     QPushButton* bParamCompletionSelectFont;
     // The demo controls are made with the pages and show the fonts, colours and
-    // grid style held by the preferences; the appliers read those values, not them.
+    // grid style chosen in the dialog; the appliers read the store, not them.
     QTreeWidget* TreeViewDemo = nullptr;
     grid::TDBGridEh* DBGridDemo = nullptr;
     editor::TSyntaxMemo* SynMemoDemo = nullptr;
 
-    // Controls of the table that other units reach by member (bound to the
-    // table's controls of the same names).
+    // Controls of the table named by member (bound to the table's controls of
+    // the same names).
     QRadioButton* RBSingleSession;
     QRadioButton* RBDualSession;
     QRadioButton* RBMultiSession;
@@ -127,14 +132,12 @@ public:
     QCheckBox* CBCodeAssistantDescribeUsersSynonyms;
     QCheckBox* CBCodeAssistantDescribeUsersTypes;
 
-    // Reads the date format of the server into ENLSDate ("R" read as "Y").
+    // Shows the date format of the server in ENLSDate ("R" read as "Y").
     void RBNLSDateOracleFormatClick();
     void RBNLSDateUserDefClick();
     void RBNLSDateWindowsFormatClick();
     void RBNLSTimeUserDefClick();
     void RBNLSTimeWindowsFormatClick();
-    // Recomputes the program's date and time display formats.
-    void UpdateNLSParams();
 
     // --- the dialog: categories on the left, one page per item on the right
     QWidget* CategoryPanelGroupPreferences;
@@ -154,11 +157,6 @@ public:
     bool bFirstRun = true;
     bool bStartWithSetPanel = false;
     bool bToolbarButtonsListChanged = false;
-    QString OriginalShortDateFormat;
-    QString OriginalLongTimeFormat;
-    QString GlobalDateDisplayFormat;
-    QString GlobalTimeDisplayFormat;
-    QString GlobalDateTimeDisplayFormat;
 
     // Chooses the page of an item panel and names it in the caption.
     void PanelPreferencesClick(QWidget* Sender);
@@ -170,14 +168,6 @@ public:
     void tbSaveClick();
     void tbCloseClick();
 
-    // Pushes the current settings into the running program.
-    void ApplyPreferences();
-    void LoadSynAnalyzerPreferences();
-    // Copy the look chosen here onto a control of another window.
-    void LoadGridPreferences(grid::TDBGridEh* Grid);
-    void LoadVertGridPreferences(grid::TDBVertGridEh* Grid);
-    void LoadSynMemoPreferences(editor::TSyntaxMemo* SynMemo);
-    void LoadTreeViewPreferences(QTreeView* TreeView);
     // Flat, solid or 3D look of the demo grid, by the checked style radio.
     void GridStyleClick();
 
@@ -226,64 +216,67 @@ private:
     void FormClose();
     void MoveObjectFolder(bool up);
     bool FPagesBuilt = false;
-    bool FReloading = false;
 
     template <class T>
     T* Bound(const char* name) const;
     void CreateKeyControls();
-    void ReadSection(rtl::TIniFile& ini, const QString& section);
-    void WriteSection(rtl::TIniFile& ini, const QString& section);
-    // Every key a save writes, in the order of the file's sections.
-    void WritePreferenceKeys(rtl::TIniFile& ini);
-    void ReadRadioGroup(rtl::TIniFile& ini, const QString& section, const QString& group);
-    void LoadObjectFolders();
     void ApplyFontToControl(TPrefFont which);
-    void CopySideFilesTo(const QString& oldSettings, const QString& folder, const QString& iniFrom);
+    // What a control shows, as text, to tell a change from the last fill.
+    QString Shown(const UPreferencesKeys::TPrefKey& k) const;
+    // The session radios as the store has them.
+    void ShowSessionMode();
 
     QHash<QString, QWidget*> FControls;
     QHash<QString, QButtonGroup*> FRadioGroups;
     vcl::TFont FFonts[5];
-    QString FLatestUpdate;
-    // The file as the last load read it or the last save wrote it, and what a
-    // save would write from the controls unchanged since: a save tells the
-    // user's changes from them.
-    std::unique_ptr<rtl::TIniFile> FIniRead;
-    std::unique_ptr<rtl::TIniFile> FIniUnchanged;
+    // What every key's control and the other values showed at the last fill.
+    QStringList FFilled;
+    vcl::TFont FFilledFonts[5];
     // Texts of the controls made (or made editable) with the pages, until then;
     // Text and SetText read and write them here.
     QHash<QString, QString> FHeldTexts;
 };
 
+// The dialog once it was first shown; nullptr until then.
 extern TFrmPreferences* FrmPreferences;
 
 namespace UFrmPreferences {
 
-// Names of the two text side files.
-extern const QString const_DefAddToLog;
-extern const QString const_DefAutoReplaceFile;
+using UPreferences::const_DefAddToLog;
+using UPreferences::const_DefAutoReplaceFile;
 
-// The preferences file: the "preffile=" path of the command line when one was
-// given, else "default.ini" in the settings folder.
+// The dialog, made at the first call.
+TFrmPreferences* Form();
+// Shows the dialog modally (on the page of APanel, or on the page it was left on).
+void ShowModal();
+
+// Reads the file and the side files into the store and the preference tables;
+// AFirst only for the first load, which also lists the Oracle homes. The
+// command line's layer stays over the values read.
+void LoadPreferences(const QString& PreferencesFileName, bool AFirst);
+// Writes the store and the preference tables into the file and side files.
+// Any failure to write raises, and the file is then left as it was. Another
+// running copy may have saved the file since it was loaded: a key not changed
+// here since then keeps that copy's value, and keys the store does not write
+// stay as the file has them.
+void SavePreferences(const QString& PreferencesFileName);
+// Reads the preference tables (hot keys, object folders, file kinds) from their
+// files again.
+void ReloadTables();
+// Pushes the store's values into the running program (the store's listener).
+void ApplyPreferences();
+// The Oracle homes and client libraries the first load listed.
+const QStringList& OracleHomes();
+const QStringList& OciLibraries();
+
+// The preferences file (UPreferences::FileName).
 QString GetPreferencesFileName();
 // The file whose presence beside the program makes it portable.
 QString GetIsPortableFileName();
 bool IsPortableApplication();
 QString GetHotKeysFileName();
-
-// The display format of an Oracle date or time mask (tokens in any case):
-// MONTH and MON become month names, MI and a lone M minutes, HH24 hours.
-QString NLSDateMaskToDisplayFormat(const QString& mask);
-QString NLSTimeMaskToDisplayFormat(const QString& mask);
-// What generated DML and DDL statements end with: CR LF "/" or ";".
-QString EndDMLChar();
-QString EndDDLChar();
 // The application style is the platform's; both do nothing.
 void LoadAppStyle();
 void ApplyAppStyle();
-
-// One font per section: face, colour, size and the four style flags; a key the
-// section lacks keeps the font's present value.
-void SaveFont(const QString& Section, rtl::TIniFile& IniFile, const vcl::TFont& Font);
-void LoadFont(const QString& Section, rtl::TIniFile& IniFile, vcl::TFont& Font);
 
 } // namespace UFrmPreferences

@@ -45,7 +45,8 @@
 #include "shell/UCommandLine.h"
 #include "shell/UFrmPreferences.h"
 #include "shell/UMainToolbar.h"
-#include "shell/UPreferencesKeys.h"
+#include "core/UPreferenceAppliers.h"
+#include "core/UPreferencesKeys.h"
 
 namespace {
 
@@ -517,6 +518,7 @@ void TFrmPreferences::showEvent(QShowEvent* e)
 
 void TFrmPreferences::FormShow()
 {
+    FillFromStore();
     if (bFirstRun) {
         bFirstRun = false;
         BuildPages();
@@ -532,17 +534,12 @@ void TFrmPreferences::FormShow()
 
 void TFrmPreferences::FormClose()
 {
-    if (FReloading) return;
-    FReloading = true;
-    try {
-        LoadPreferences(UFrmPreferences::GetPreferencesFileName(), false);
-        // What the command line chose stays in force over the file.
-        CmdLineParams.ApplyPreferenceOverlay();
-    } catch (...) {
-        FReloading = false;
-        throw;
-    }
-    FReloading = false;
+    // Closing without Apply leaves the store as it was, and the controls show it
+    // again. The editor colour shown live goes back to the
+    // stored one, and the preference tables to what their files hold.
+    UPreferences::LoadSynAnalyzerPreferences();
+    UFrmPreferences::ReloadTables();
+    FillFromStore();
 }
 
 void TFrmPreferences::PanelPreferencesClick(QWidget* Sender)
@@ -581,8 +578,10 @@ void TFrmPreferences::ShowModal()
 
 void TFrmPreferences::tbApplyClick()
 {
-    SavePreferences(UFrmPreferences::GetPreferencesFileName());
-    ApplyPreferences();
+    WriteToStore();
+    UFrmPreferences::SavePreferences(UFrmPreferences::GetPreferencesFileName());
+    FillFromStore();
+    Prefs().NotifyChanged();
 }
 
 void TFrmPreferences::tbSaveClick()
@@ -701,10 +700,7 @@ void TFrmPreferences::RBMultiSessionClick(QRadioButton* Sender)
         Sender->setChecked(false);
         g->setExclusive(true);
     }
-    const QString section = QStringLiteral("Oracle Connection");
-    rtl::TIniFile ini(UFrmPreferences::GetPreferencesFileName());
-    ReadRadioGroup(ini, section, QStringLiteral("session"));
-    CmdLineParams.ApplyPreferenceOverlay();
+    ShowSessionMode();
     UFunc::ShowInfoMsg(QStringLiteral("Please before change Session Mode logoff sessions and close all windows"));
 }
 

@@ -59,9 +59,9 @@ QList<QObject*> CreateSharedForms(const QStringList& params)
     Create<TDM>(DM);
     Create<TDM_SPR>(DM_SPR);
     Create<TDM_Pref>(DM_Pref);
-    Create<TFrmPreferences>(FrmPreferences);
+    // The preferences dialog is made at its first show; the store is read now.
     try {
-        FrmPreferences->LoadPreferences(UFrmPreferences::GetPreferencesFileName(), true);
+        UFrmPreferences::LoadPreferences(UFrmPreferences::GetPreferencesFileName(), true);
     } catch (const rtl::EInOutError&) {
         // A settings folder that cannot be made is reported once the main window
         // shows; until then the preferences keep their defaults.
@@ -89,6 +89,7 @@ QList<QObject*> CreateSharedForms(const QStringList& params)
 
 void FreeSharedForms()
 {
+    delete FrmPreferences;   // made at its first show, freed before the forms it uses
     while (!Created.isEmpty()) delete Created.takeLast();
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/rtl/SharedFileSave.h"
 #include "platform/rtl/IniFiles.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 
 namespace UFrmConfigRefreshGridDataSet {
 
@@ -10,7 +10,7 @@ QString v_RefreshDelayList = QStringLiteral("1, 2, 3, 5, 10, 15, 20, 30, 45, 60"
 
 void SaveRefreshDelays(const QString& delays)
 {
-    const rtl::TIniFile read(UFrmPreferences::GetPreferencesFileName());
+    const rtl::TIniFile read(UPreferences::FileName());
     rtl::TIniFile ini = read;
     ini.WriteString(QStringLiteral("ConfigRefreshGridDataSet"), QStringLiteral("RefreshDelays"), delays);
     rtl::SaveIniChanges(read, ini);

@@ -26,7 +26,8 @@
 #include "platform/grid/DBGridEh_FilterRow.h"
 #include "platform/grid/DBVertGridEh.h"
 #include "platform/vcl/Graphics.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferenceAppliers.h"
+#include "core/UPreferences.h"
 
 using db::TField;
 
@@ -256,13 +257,12 @@ void TFrmQuerySelectResult::CreateDMLLog()
 
 void TFrmQuerySelectResult::LoadPreferences()
 {
-    if (!FrmPreferences) return;
-    FrmPreferences->LoadGridPreferences(DBGridSelectResult);
-    FrmPreferences->LoadVertGridPreferences(DBVertGridSelectResult);
+    UPreferences::LoadGridPreferences(DBGridSelectResult);
+    UPreferences::LoadVertGridPreferences(DBVertGridSelectResult);
     // Odd and even rows in the preference's colours, or both in the grid's own.
-    const bool rowColours = FrmPreferences->Checked(QStringLiteral("CBGridRowsColors"));
-    const QColor odd = rowColours ? vcl::ColorToQColor(FrmPreferences->Color(QStringLiteral("PanelGridColor1"))) : QColor();
-    const QColor even = rowColours ? vcl::ColorToQColor(FrmPreferences->Color(QStringLiteral("PanelGridColor2"))) : QColor();
+    const bool rowColours = Prefs().Get(Pref::CBGridRowsColors);
+    const QColor odd = rowColours ? vcl::ColorToQColor(Prefs().Get(Pref::PanelGridColor1)) : QColor();
+    const QColor even = rowColours ? vcl::ColorToQColor(Prefs().Get(Pref::PanelGridColor2)) : QColor();
     DBGridSelectResult->OnGetCellParams = [odd, even](grid::TDBGridEh*, grid::TGridCellParamsEh& p) {
         // Rows count from 1 for the user: the first row is odd.
         const QColor& c = (p.Row % 2 == 0) ? odd : even;
@@ -271,8 +271,8 @@ void TFrmQuerySelectResult::LoadPreferences()
     DBGridSelectResult->viewport()->update();
     // The fetch settings are the query's: not while a run owns it, nor once it is open.
     if (RunOwnsPage() || pOraQuery->Active()) return;
-    pOraQuery->SetFetchRows(std::max(1, FrmPreferences->Value(QStringLiteral("SERecordsPerPage"))));
-    const bool all = FrmPreferences->Checked(QStringLiteral("CBSQLWindowFetchAllRecords"));
+    pOraQuery->SetFetchRows(std::max(1, Prefs().Get(Pref::SERecordsPerPage)));
+    const bool all = Prefs().Get(Pref::CBSQLWindowFetchAllRecords);
     pOraQuery->SetFetchAll(all);
     SmartQuery->SetFetchAllOnOpen(all);
 }

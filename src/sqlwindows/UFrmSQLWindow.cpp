@@ -18,7 +18,7 @@
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 #include "sqlwindows/UFrmBindVariables.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
@@ -152,12 +152,10 @@ void TFrmSQLWindow::ExecuteCommand(TFrmQuerySelectResult* page, const QString& t
     page->RunEnd = TRunEnd::None;
 
     TSQLRunSettings settings;
-    if (FrmPreferences) {
-        query->SetAutoCommit(FrmPreferences->Checked(QStringLiteral("CBAutoCommitSQL")));
-        query->Options().FieldsAsString = FrmPreferences->Checked(QStringLiteral("CBFieldsAsString"));
-        query->Options().TrimFixedChar = FrmPreferences->Checked(QStringLiteral("CBSQLWindowTrimFixedChar"));
-        settings.HideRowId = FrmPreferences->Checked(QStringLiteral("CBHideROWIDColumn"));
-    }
+    query->SetAutoCommit(Prefs().Get(Pref::CBAutoCommitSQL));
+    query->Options().FieldsAsString = Prefs().Get(Pref::CBFieldsAsString);
+    query->Options().TrimFixedChar = Prefs().Get(Pref::CBSQLWindowTrimFixedChar);
+    settings.HideRowId = Prefs().Get(Pref::CBHideROWIDColumn);
 
     SetStatusBarStatus(QStringLiteral("Executing..."));
     bExecOK = false;

@@ -20,7 +20,7 @@
 #include "platform/dac/OraDataSet.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 
 namespace {
@@ -141,10 +141,8 @@ TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
         connect(memo, &QsciScintilla::cursorPositionChanged, this, [this, memo] { ChangeSMSQLWinCaretPosition(memo); });
         connect(memo, &QsciScintilla::selectionChanged, this, [this, memo] { ChangeSMSQLWinCaretPosition(memo); });
     }
-    if (FrmPreferences) {
-        SMSQLWin->setMarginWidth(0, FrmPreferences->Checked(QStringLiteral("CBSQLWindowShowGutter")) ? 40 : 0);
-        CBOutputEnabled->setChecked(FrmPreferences->Checked(QStringLiteral("CBOracleOutputEnabled")));
-    }
+    SMSQLWin->setMarginWidth(0, Prefs().Get(Pref::CBSQLWindowShowGutter) ? 40 : 0);
+    CBOutputEnabled->setChecked(Prefs().Get(Pref::CBOracleOutputEnabled));
     InitScriptRun();
 }
 

@@ -27,7 +27,7 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 #include "sqlwindows/UFrameStatistics.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 
@@ -185,7 +185,7 @@ void TFrmSQLWindow::ExecuteSQL()
     PaintScriptLines();
 
     // 2.
-    if (OraSession1 && FrmPreferences) OraSession1->SetAutoCommit(FrmPreferences->Checked(QStringLiteral("CBAutoCommitSQL")));
+    if (OraSession1) OraSession1->SetAutoCommit(Prefs().Get(Pref::CBAutoCommitSQL));
     ClearUserRangesErrorSQL();
 
     // 3. The executed text and its offset in the editor.
@@ -269,9 +269,9 @@ void TFrmSQLWindow::ExecuteSQL()
     // 7. DBMS_OUTPUT on or off.
     const bool outputOn = CBOutputEnabled->isChecked();
     if (outputOn) {
-        if (FrmPreferences && FrmPreferences->Checked(QStringLiteral("CBOracleOutputClearBeforeExecute")))
+        if (Prefs().Get(Pref::CBOracleOutputClearBeforeExecute))
             SMOutput->SetText(QString());
-        const int size = FrmPreferences ? FrmPreferences->Value(QStringLiteral("SEOracleOutputBufferSize")) : 0;
+        const int size = Prefs().Get(Pref::SEOracleOutputBufferSize);
         OraQuery1->Close();
         OraQuery1->SetSession(OraSession1);
         OraQuery1->SetSQL(QStringLiteral("begin sys.dbms_output.enable(:s); end;"));
@@ -414,8 +414,8 @@ void TFrmSQLWindow::ExecuteSQL()
         LoadDBMS_Output_ToSynMemo(SMOutput);
         if (PageControlSqlWin->currentWidget() == TSOutput) {
             SMOutput->viewport()->update();
-        } else if (!errorSeen && FrmPreferences) {
-            const int rule = FrmPreferences->Value(QStringLiteral("RGAutoSelectOutputPage"));
+        } else if (!errorSeen) {
+            const int rule = Prefs().Get(Pref::RGAutoSelectOutputPage);
             if (rule == 1 || (rule == 2 && !SMOutput->Text().isEmpty())) PageControlSqlWin->setCurrentWidget(TSOutput);
         }
     }

@@ -24,8 +24,9 @@
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
 #include "shell/UFrmMain.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 #include "support/ScriptedUI.h"
+#include "support/PreferenceValues.h"
 
 using dac::standin::TStandinServer;
 
@@ -40,7 +41,6 @@ protected:
         Name = QStringLiteral("dm") + QUuid::createUuid().toString(QUuid::Id128).left(12);
         Server = TStandinServer::Create(Name);
         FrmMain = new TFrmMain();
-        FrmPreferences = new TFrmPreferences();
         DM_SPR = new TDM_SPR();
         DM = new TDM();
         DM->ProgramFolder = Folder.path();
@@ -55,15 +55,13 @@ protected:
 
     static void ChooseObjectKinds(bool on)
     {
-        for (QCheckBox* b : FrmPreferences->findChildren<QCheckBox*>())
-            if (b->objectName().startsWith(QLatin1String("CBCodeAssistantDescribeUsers"))) b->setChecked(on);
+        testsupport::DescribeUserObjects(on);
     }
 
     void TearDown() override
     {
         delete DM;
         delete DM_SPR;
-        delete FrmPreferences;
         delete FrmMain;
         TStandinServer::Destroy(Name);
     }
@@ -133,7 +131,7 @@ TEST_F(DMFixture, ClearUsernameTakesTheProxiedUser)
 
 TEST_F(DMFixture, AfterConnectSetsUserDateFormatAndLogOffButton)
 {
-    FrmPreferences->ENLS_DATE_FORMAT->setText(QStringLiteral("YYYY-MM-DD"));
+    Prefs().Set(Pref::ENLS_DATE_FORMAT, QStringLiteral("YYYY-MM-DD"));
     DM->OraSessionMain->SetUsername(QStringLiteral("usr1[usr2]"));
     DM->OraSessionMain->Connect();
     EXPECT_EQ(DM->User, QStringLiteral("USR2"));
@@ -284,15 +282,14 @@ TEST_F(DMFixture, OracleDateFormatIsReadAfterLogonWhenChosenAndEmpty)
 {
     Server->On(QStringLiteral("select value from v$nls_parameters where parameter='NLS_DATE_FORMAT'"),
                dac::standin::TStandinAnswer::Query({{QStringLiteral("VALUE")}}, {{QStringLiteral("DD-MON-RR")}}));
-    FrmPreferences->RBNLSDateOracleFormat->setChecked(true);
+    Prefs().Set(Pref::NLSDate, 3);
     DM->OraSessionMain->Connect();
-    EXPECT_EQ(FrmPreferences->ENLSDate->text(), QStringLiteral("DD-MON-YY"));
-    EXPECT_FALSE(FrmPreferences->ENLSDate->isEnabled());
+    EXPECT_EQ(Prefs().Get(Pref::NLSDateUserValue), QStringLiteral("DD-MON-YY"));
     EXPECT_TRUE(Ui.Messages.isEmpty());
 
     // When the server refuses, the error is shown and the logon stands.
     DM->OraSessionMain->Disconnect();
-    FrmPreferences->ENLSDate->clear();
+    Prefs().Set(Pref::NLSDateUserValue, QString());
     Server->On(QStringLiteral("select value from v$nls_parameters where parameter='NLS_DATE_FORMAT'"),
                dac::standin::TStandinAnswer::Error(942, QStringLiteral("table or view does not exist")));
     EXPECT_NO_THROW(DM->OraSessionMain->Connect());

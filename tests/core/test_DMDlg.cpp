@@ -11,7 +11,8 @@
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/PrintDBGridEh.h"
 #include "platform/rtl/SysUtils.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
+#include "platform/grid/DBGridEh.h"
 #include "support/ScriptedUI.h"
 
 TEST(DMDlg, StandardFiltersAreAppendedOnce)
@@ -78,16 +79,13 @@ protected:
     void SetUp() override
     {
         DM_Pref = &Pref;
-        FrmPreferences = &Prefs;
     }
     void TearDown() override
     {
-        FrmPreferences = nullptr;
         DM_Pref = nullptr;
     }
     testsupport::TScriptedUI Ui;
     TDM_Pref Pref;
-    TFrmPreferences Prefs;
     TDM_Dlg Dlg;
 };
 
@@ -96,9 +94,9 @@ TEST_F(PrinterPreferences, CopiesThePrintSettings)
     struct { int Index; editor::TPrintColorMode Mode; } modes[] = {
         {0, editor::pcmColor}, {1, editor::pcmBlackWhite}, {2, editor::pcmGrayscale}, {-1, editor::pcmColor}};
     for (const auto& m : modes) {
-        Prefs.SetValue(QStringLiteral("CBColorMode"), m.Index);
-        Prefs.SetChecked(QStringLiteral("CBPrintLineNumbers"), m.Index == 1);
-        Prefs.SetChecked(QStringLiteral("CBWrapLinesWhilePrinting"), m.Index == 2);
+        Prefs().Set(Pref::CBColorMode, m.Index);
+        Prefs().Set(Pref::CBPrintLineNumbers, m.Index == 1);
+        Prefs().Set(Pref::CBWrapLinesWhilePrinting, m.Index == 2);
         Dlg.InitSyntPrinterPreference();
         EXPECT_EQ(Dlg.ecSyntPrinter1->ColorMode, m.Mode);
         EXPECT_EQ(Dlg.ecSyntPrinter1->LineNumbers, m.Index == 1);
@@ -109,7 +107,7 @@ TEST_F(PrinterPreferences, CopiesThePrintSettings)
 
 TEST_F(PrinterPreferences, CancelledSetupEndsTheActionSilently)
 {
-    Prefs.SetChecked(QStringLiteral("CBShowPrintDialog"), true);
+    Prefs().Set(Pref::CBShowPrintDialog, true);
     Ui.AnswerPrinterSetup(true);
     EXPECT_NO_THROW(Dlg.InitSyntPrinterPreference());
     Ui.AnswerPrinterSetup(false);
@@ -123,14 +121,15 @@ TEST_F(PrinterPreferences, PrintersRenderTheEditorAndTheGrid)
     QTemporaryDir dir;
     editor::TSyntaxMemo memo;
     memo.SetText(QStringLiteral("select *\n  from dual;\n"));
-    Prefs.SetChecked(QStringLiteral("CBPrintLineNumbers"), true);
+    Prefs().Set(Pref::CBPrintLineNumbers, true);
     Dlg.InitSyntPrinterPreference();
     Dlg.ecSyntPrinter1->Printer().setOutputFileName(dir.filePath("text.pdf"));
     EXPECT_TRUE(Dlg.ecSyntPrinter1->Print(&memo));
     EXPECT_GT(QFileInfo(dir.filePath("text.pdf")).size(), 0);
 
-    Prefs.show();   // the demo grid is made with the window's pages
-    Dlg.PrintDBGridEh1->DBGridEh = Prefs.DBGridDemo;
+    grid::TDBGridEh demo;   // the grid the preferences show their look on
+    demo.SetDataSource(Pref.DS_ForGridDemo);
+    Dlg.PrintDBGridEh1->DBGridEh = &demo;
     Dlg.PrintDBGridEh1->Printer().setOutputFileName(dir.filePath("grid.pdf"));
     EXPECT_TRUE(Dlg.PrintDBGridEh1->Print());
     EXPECT_GT(QFileInfo(dir.filePath("grid.pdf")).size(), 0);

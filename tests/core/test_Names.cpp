@@ -4,7 +4,7 @@
 #include "core/UDM.h"
 #include "core/UFunc_Names.h"
 #include "core/UObjectsOperations.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 
 using namespace UFunc;
 
@@ -18,18 +18,14 @@ protected:
         FDM = new TDM();
         DM = FDM;
         DM->User = QStringLiteral("APP");
-        FPrefs = new TFrmPreferences();
-        FrmPreferences = FPrefs;
     }
     void TearDown() override
     {
-        delete FPrefs;
         delete FDM;
     }
-    void AlwaysAddOwner(bool on) { FrmPreferences->CBAlwaysAddOwner->setChecked(on); }
+    void AlwaysAddOwner(bool on) { Prefs().Set(Pref::CBAlwaysAddOwner, on); }
 
     TDM* FDM = nullptr;
-    TFrmPreferences* FPrefs = nullptr;
 };
 
 QString Q(const char* s)

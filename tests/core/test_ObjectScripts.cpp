@@ -3,7 +3,7 @@
 
 #include "core/UDM.h"
 #include "core/UObjectsOperations.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 
 using namespace UObjectsOperations;
 
@@ -36,8 +36,6 @@ TEST(ObjectScripts, FullCreateOrReplaceScript)
 
 TEST(ObjectScripts, FullVariantObjName)
 {
-    TFrmPreferences prefs;
-    FrmPreferences = &prefs;
     TDM dm;
     DM = &dm;
     dm.User = QStringLiteral("SCOTT");
@@ -47,8 +45,7 @@ TEST(ObjectScripts, FullVariantObjName)
     EXPECT_EQ(GetFullVariantObjName(QStringLiteral("HR"), QStringLiteral("EMP"), QStringLiteral("ID")),
               QStringLiteral("HR.EMP.ID"));
     EXPECT_EQ(GetFullVariantObjName(QString(), QStringLiteral("my table"), QString()), QStringLiteral("\"my table\""));
-    prefs.CBAlwaysAddOwner->setChecked(true);
+    Prefs().Set(Pref::CBAlwaysAddOwner, true);
     EXPECT_EQ(GetFullVariantObjName(QStringLiteral("SCOTT"), QStringLiteral("EMP"), QString()),
               QStringLiteral("SCOTT.EMP"));
-    FrmPreferences = nullptr;
 }

@@ -6,7 +6,7 @@
 #include "core/UMyDictionary.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 
 using namespace UFunc;
 
@@ -408,8 +408,6 @@ TEST(SqlTextRoutines, UnWrapVariablesToExpr)
 
 TEST(SqlTextRoutines, FieldTypeLabelCharSemanticsByPreference)
 {
-    TFrmPreferences prefs;
-    FrmPreferences = &prefs;
     // DataType, CharColDeclLength, DataLength, CharUsed, CharLength; then the label under the
     // preferences "only char" (the default), "always" and "never".
     struct { const char* T, *Decl, *Len, *Used, *CharLen, *OnlyChar, *Always, *Never; } cases[] = {
@@ -420,13 +418,14 @@ TEST(SqlTextRoutines, FieldTypeLabelCharSemanticsByPreference)
         {"NVARCHAR2", "20", "40", "C", "20", "NVARCHAR2(20)", "NVARCHAR2(20)", "NVARCHAR2(20)"},
     };
     const char* buttons[] = {"RBByteCharPrecisionOnlyChar", "RBByteCharPrecisionAlways", "RBByteCharPrecisionNever"};
+    const Pref::TKey<bool> keys[] = {Pref::RBByteCharPrecisionOnlyChar, Pref::RBByteCharPrecisionAlways,
+                                     Pref::RBByteCharPrecisionNever};
     for (int b = 0; b < 3; ++b) {
-        prefs.SetChecked(Q(buttons[b]), true);
+        Prefs().Set(keys[b], true);
         for (const auto& c : cases) {
             const char* expected = b == 0 ? c.OnlyChar : b == 1 ? c.Always : c.Never;
             EXPECT_EQ(GetFieldTypeLabel(Q(c.T), Q(""), Q(""), Q(c.Decl), Q(c.Len), Q(c.Used), Q(c.CharLen)), Q(expected))
                 << buttons[b] << " " << c.T << " " << c.Used;
         }
     }
-    FrmPreferences = nullptr;
 }

@@ -28,7 +28,7 @@
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/vcl/Dialogs.h"
 #include "shell/UFrmMain.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 #include "support/ScriptedUI.h"
 #include "support/ShellForms.h"
 #include "support/Waiting.h"
@@ -91,7 +91,7 @@ protected:
     // A window whose background connect the server holds (at the date format it sets).
     void OpenWithHeldConnect(std::shared_ptr<dac::standin::TStandinLatch>& latch, TTestWindow*& w)
     {
-        FrmPreferences->ENLS_DATE_FORMAT->setText(QStringLiteral("DD.MM.YYYY"));
+        Prefs().Set(Pref::ENLS_DATE_FORMAT, QStringLiteral("DD.MM.YYYY"));
         latch = Server->BlockNextCall(QStringLiteral("(?i)nls_date_format"));
         w = Open(QStringLiteral("TFrmSQLWindow"));
         ASSERT_TRUE(latch->WaitUntilBlocked());
@@ -114,7 +114,7 @@ TEST_F(MDIChildFixture, SessionFollowsTheSessionMode)
     EXPECT_TRUE(multi->OraSessionMdiChild->Connected());
     EXPECT_EQ(multi->OraQuery1->Session(), multi->OraSessionMdiChild);
 
-    FrmPreferences->RBDualSession->setChecked(true);
+    Prefs().Set(Pref::RBDualSession, true);
     auto* dual1 = Open();
     auto* dual2 = Open();
     EXPECT_EQ(dual1->OraSession1, DM->OraSessionDual);
@@ -124,7 +124,7 @@ TEST_F(MDIChildFixture, SessionFollowsTheSessionMode)
     EXPECT_EQ(dual1->CurrentSID, dual2->CurrentSID);
     EXPECT_FALSE(dual1->OraSessionMdiChild->Connected());
 
-    FrmPreferences->RBSingleSession->setChecked(true);
+    Prefs().Set(Pref::RBSingleSession, true);
     auto* single = Open();
     EXPECT_EQ(single->OraSession1, DM->OraSessionMain);
     EXPECT_EQ(single->OraQuery1->Session(), DM->OraSessionMain);
@@ -139,8 +139,7 @@ TEST_F(MDIChildFixture, SessionFollowsTheSessionMode)
     DM->OraSessionDual->Connect();
     EXPECT_TRUE(testsupport::WaitUntil([&] { return dual2->CurrentSID != 0; }));
 
-    FrmPreferences->RBSingleSession->group()->setExclusive(false);
-    FrmPreferences->RBSingleSession->setChecked(false);
+    Prefs().Set(Pref::RBSingleSession, false);
     try {
         TTestWindow none(FrmMain, QStringLiteral("TFrmCommandWindow"));
         FAIL() << "no session mode must raise";
@@ -241,8 +240,8 @@ TEST_F(MDIChildFixture, CaptionsOfTheListAndTheTitle)
     w->ResetPanelCaption(false);
     EXPECT_EQ(w->pLWindow->text(), QStringLiteral("S - a.sql"));
 
-    FrmPreferences->SetChecked(QStringLiteral("CBShowSIDWindowTitle"), true);
-    FrmPreferences->SetChecked(QStringLiteral("CBShowSIDWindowListCaption"), false);
+    Prefs().Set(Pref::CBShowSIDWindowTitle, true);
+    Prefs().Set(Pref::CBShowSIDWindowListCaption, false);
     w->CurrentSID = 42;
     w->SetPanelCaption(QStringLiteral("q"), false);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("[42] SQL Window - q"));
@@ -305,7 +304,7 @@ TEST_F(MDIChildFixture, CloseQuestionsOfAnOpenTransaction)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Preference * 10 + c.Answer);
-        FrmPreferences->SetValue(QStringLiteral("CBLogoffWithOpenTransaction"), c.Preference);
+        Prefs().Set(Pref::CBLogoffWithOpenTransaction, c.Preference);
         auto* w = Open();
         w->ExecuteSQLCommand(QStringLiteral("create table t_%1 (n number)").arg(c.Preference * 10 + c.Answer));
         w->ExecuteSQLCommand(QStringLiteral("insert into t_%1 values (1)").arg(c.Preference * 10 + c.Answer));
@@ -393,11 +392,11 @@ TEST_F(MDIChildFixture, DBAViewFlags)
     UseDBAViews.Reset();
     EXPECT_TRUE(UseDBAViews.GetDBA_Jobs_available());
     // Without the preference only the jobs view is tried.
-    FrmPreferences->SetChecked(QStringLiteral("CBUseDBAViewsIfAvailable"), false);
+    Prefs().Set(Pref::CBUseDBAViewsIfAvailable, false);
     EXPECT_FALSE(UseDBAViews.GetDBA_Source_available());
     EXPECT_FALSE(UseDBAViews.GetDBA_Objects_available());
     EXPECT_FALSE(UseDBAViews.GetDBA_Dependencies_available());
-    FrmPreferences->SetChecked(QStringLiteral("CBUseDBAViewsIfAvailable"), true);
+    Prefs().Set(Pref::CBUseDBAViewsIfAvailable, true);
     EXPECT_TRUE(UseDBAViews.GetDBA_Source_available());
     UseDBAViews.FDBA_Source_available = false;
     EXPECT_FALSE(UseDBAViews.GetDBA_Source_available());
@@ -509,7 +508,7 @@ TEST_F(MDIChildFixture, ObjectScriptFallsBackToTheDBASourceView)
 {
     Logon();
     auto* w = Open();
-    FrmPreferences->SetChecked(QStringLiteral("CBUseDBAViewsIfAvailable"), true);
+    Prefs().Set(Pref::CBUseDBAViewsIfAvailable, true);
     UseDBAViews.Reset();
     const auto sourceCols = std::vector<dac::standin::TStandinCol>{{QStringLiteral("TEXT")}};
     Server->OnMatch(QStringLiteral("(?i)sys\\.all_source"), TStandinAnswer::Query(sourceCols, {}));

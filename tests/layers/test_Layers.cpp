@@ -31,10 +31,6 @@ const TLayer kLayers[] = {
     {"editors", 6},         {"tools", 6},         {"shell", 7},         {"app", 8},
 };
 
-// The only include that may still run upward: the preferences window, which the units below the
-// shell read their preferences from until the preferences become values of their own.
-const QString kAllowedUpward = QStringLiteral("shell/UFrmPreferences.h");
-
 // The layer folder of a path relative to src/ ("platform/dac/standin/X.h" -> "platform/dac").
 QString FolderOf(const QString& path)
 {
@@ -59,7 +55,6 @@ std::optional<QString> IncludeFault(const QString& file, const QString& include)
         target = QDir::cleanPath(QFileInfo(file).path() + u'/' + target);
     else if (!target.contains(u'/'))
         return std::nullopt;   // beside the unit, or generated into the build
-    if (target == kAllowedUpward) return std::nullopt;
     const QString from = FolderOf(file);
     const QString to = FolderOf(target);
     const std::optional<int> fromRank = RankOf(from);
@@ -88,7 +83,7 @@ TEST(Layers, AnIncludeMayRunOnlyToItsOwnFolderOrDown)
         {"platform/dac/standin/StandinServer.cpp", "platform/dac/OraSession.h", true},
         {"platform/grid/DBGridEh.cpp", "platform/vcl/Forms.h", true},
         {"shell/UFrmMain.cpp", "KestrinVersion.h", true},
-        {"core/UDM.cpp", "shell/UFrmPreferences.h", true},
+        {"core/UDM.cpp", "shell/UFrmPreferences.h", false},
         {"core/UDM.cpp", "shell/UFrmMain.h", false},
         {"core/UDM.cpp", "../shell/UFrmMain.h", false},
         {"core/UDM.cpp", "framework/UFrmMDIChild.h", false},

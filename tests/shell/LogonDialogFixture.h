@@ -14,6 +14,7 @@
 #include "platform/data/MemTableEh.h"
 #include "shell/UFrmPreferences.h"
 #include "support/ScriptedUI.h"
+#include "support/PreferenceValues.h"
 
 namespace logontest {
 
@@ -30,8 +31,7 @@ protected:
         server->SetAllowAnyLogon(false);
         server->AddAccount(QStringLiteral("SCOTT"), QStringLiteral("tiger"));
         Start({QStringLiteral("nosplash"), QStringLiteral("nologon")});
-        for (QCheckBox* box : FrmPreferences->findChildren<QCheckBox*>())
-            if (box->objectName().startsWith(QStringLiteral("CBCodeAssistantDescribeUsers"))) box->setChecked(false);
+        testsupport::DescribeUserObjects(false);
         FrmConnections->ClearAllFields();
     }
     void TearDown() override

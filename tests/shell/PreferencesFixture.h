@@ -13,6 +13,7 @@
 #include "core/UDM_Dlg.h"
 #include "core/UDM_Pref.h"
 #include "core/UFunc_Files.h"
+#include "core/UPreferenceAppliers.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "shell/UFrmMain.h"
@@ -37,7 +38,7 @@ protected:
         DM_Pref = new TDM_Pref();
         DM_Dlg = new TDM_Dlg();
         FrmPreferences = new TFrmPreferences();
-        FrmPreferences->LoadPreferences(IniPath(), true);
+        UFrmPreferences::LoadPreferences(IniPath(), true);
     }
     void TearDown() override
     {
@@ -49,6 +50,8 @@ protected:
             DM = nullptr;
         }
         delete FrmMain;
+        // What a test saved must not reach the tests that run after it.
+        QDir(UFunc::GetProgramSettingsDir()).removeRecursively();
         UFunc::SetProgramDir(QString());
         rtl::FormatSettings() = SavedFormats;
     }

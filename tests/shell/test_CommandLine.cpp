@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "shell/UCommandLine.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
+#include "platform/rtl/IniFiles.h"
 #include "support/ScriptedUI.h"
 
 namespace {
@@ -192,29 +193,33 @@ TEST(CommandLine, MissingFilesAreReportedAndKept)
 
 TEST(CommandLine, SessionModeAndOracleHomeHoldAfterPreferencesAreReadAgain)
 {
-    testsupport::TScriptedUI ui;
-    TFrmPreferences prefs;
-    FrmPreferences = &prefs;
     UCommandLine::InitCommandLineParameters({QStringLiteral("sessionmode=single"),
                                              QStringLiteral("oraclehome=Home2")});
     CmdLineParams.ApplyPreferenceOverlay();
-    EXPECT_TRUE(prefs.RBSingleSession->isChecked());
-    EXPECT_EQ(prefs.CBOracleHome->currentText(), QStringLiteral("Home2"));
+    EXPECT_TRUE(Prefs().Get(Pref::RBSingleSession));
+    EXPECT_EQ(Prefs().Get(Pref::CBOracleHome), QStringLiteral("Home2"));
 
-    // A reload of the preferences puts the file's values back; the overlay wins again.
-    prefs.RBMultiSession->setChecked(true);
-    prefs.CBOracleHome->setCurrentText(QString());
-    CmdLineParams.ApplyPreferenceOverlay();
-    EXPECT_TRUE(prefs.RBSingleSession->isChecked());
-    EXPECT_EQ(prefs.CBOracleHome->currentText(), QStringLiteral("Home2"));
+    // A read of the preferences file (and any write of the values beneath) leaves
+    // the overlay in force; the file keeps the user's own values.
+    rtl::TIniFile ini(QStringLiteral("unsaved.ini"));
+    ini.WriteString(QStringLiteral("Oracle Connection"), QStringLiteral("RBMultiSession"), QStringLiteral("1"));
+    Prefs().Read(ini);
+    Prefs().Set(Pref::RBMultiSession, true);
+    Prefs().Set(Pref::CBOracleHome, QString());
+    EXPECT_TRUE(Prefs().Get(Pref::RBSingleSession));
+    EXPECT_EQ(Prefs().Get(Pref::CBOracleHome), QStringLiteral("Home2"));
+    rtl::TIniFile written(QStringLiteral("unsaved.ini"));
+    Prefs().Write(written);
+    EXPECT_EQ(written.ReadString(QStringLiteral("Oracle Connection"), QStringLiteral("RBMultiSession"), QString()), QStringLiteral("1"));
+    EXPECT_EQ(written.ReadString(QStringLiteral("Oracle Connection"), QStringLiteral("RBSingleSession"), QString()), QStringLiteral("0"));
+    EXPECT_EQ(written.ReadString(QStringLiteral("Oracle Connection"), QStringLiteral("CBOracleHome"), QStringLiteral("?")), QString());
 
-    // Without the switches the preferences stay as they are.
+    // Without the switches the preferences are the user's own.
     UCommandLine::InitCommandLineParameters({});
-    prefs.RBDualSession->setChecked(true);
+    Prefs().Set(Pref::RBDualSession, true);
     CmdLineParams.ApplyPreferenceOverlay();
-    EXPECT_TRUE(prefs.RBDualSession->isChecked());
-    EXPECT_EQ(prefs.CBOracleHome->currentText(), QStringLiteral("Home2"));
-    FrmPreferences = nullptr;
+    EXPECT_TRUE(Prefs().Get(Pref::RBDualSession));
+    EXPECT_EQ(Prefs().Get(Pref::CBOracleHome), QString());
 }
 
 TEST(CommandLineSecrets, ConnectPasswordsAreHiddenInTheArguments)

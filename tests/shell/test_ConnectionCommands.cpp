@@ -34,6 +34,7 @@
 #include "sqlwindows/UFrmSQLWindow.h"
 #include "support/ShellForms.h"
 #include "support/ScriptedUI.h"
+#include "support/PreferenceValues.h"
 
 using dac::standin::TStandinServer;
 
@@ -67,8 +68,7 @@ protected:
         server->AddAccount(QStringLiteral("HR"), QStringLiteral("hr"));
         Start({QStringLiteral("nosplash"), QStringLiteral("nologon")});
         // No background load of the user's objects: the tests look at the logon only.
-        for (QCheckBox* box : FrmPreferences->findChildren<QCheckBox*>())
-            if (box->objectName().startsWith(QStringLiteral("CBCodeAssistantDescribeUsers"))) box->setChecked(false);
+        testsupport::DescribeUserObjects(false);
     }
     void TearDown() override
     {
@@ -368,7 +368,7 @@ TEST_F(ConnectionCommands, OpenTransactionsFollowTheCloseRule)
         int Rows;
     } byPreference[] = {{1, 1}, {2, 0}};
     for (const auto& p : byPreference) {
-        FrmPreferences->SetValue("CBLogoffWithOpenTransaction", p.Choice);
+        Prefs().Set(Pref::CBLogoffWithOpenTransaction, p.Choice);
         a->OraSession1->ExecSQL("delete from scott.t");
         a->OraSession1->Commit();
         a->OraSession1->ExecSQL("insert into scott.t values (2)");
@@ -378,7 +378,7 @@ TEST_F(ConnectionCommands, OpenTransactionsFollowTheCloseRule)
         EXPECT_EQ(a->OraSession1->ExecSQL("update scott.t set x = x"), p.Rows) << p.Choice;
         a->OraSession1->Rollback();
     }
-    FrmPreferences->SetValue("CBLogoffWithOpenTransaction", 0);
+    Prefs().Set(Pref::CBLogoffWithOpenTransaction, 0);
 }
 
 TEST_F(ConnectionCommands, PartialReconnectCompletesTheMainLogon)

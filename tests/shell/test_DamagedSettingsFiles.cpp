@@ -111,8 +111,8 @@ protected:
     {
         testsupport::TScriptedUI ui;
         EXPECT_TRUE(StartAndContinue());
-        FrmPreferences->mt_objects_changes = true;
-        FrmPreferences->SavePreferences(UFrmPreferences::GetPreferencesFileName());
+        DM_Pref->mt_objects_changes = true;
+        UFrmPreferences::SavePreferences(UFrmPreferences::GetPreferencesFileName());
         for (const char* user : {"scott", "hr", "sys"}) AddConnection(QString::fromLatin1(user));
         UProgram::FreeSharedForms();
         std::map<QString, QByteArray> files;

@@ -15,10 +15,11 @@
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "shell/UFrmCloseApplicationDialog.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 #include "support/ScriptedUI.h"
 
 #include "ShellFixture.h"
+#include "support/PreferenceValues.h"
 
 using shelltest::TShellFixture;
 
@@ -41,7 +42,7 @@ protected:
         UFrmRestoreWindows::SetExitSavingAvailable(false);
     }
 
-    void Choose(QRadioButton* rb) { rb->setChecked(true); }
+    void Choose(Pref::TKey<bool> exitChoice) { Prefs().Set(exitChoice, true); }
     // The order of the saving choices, with windows that save.
     void SavingOn() { UFrmRestoreWindows::SetExitSavingAvailable(true); }
 
@@ -58,7 +59,7 @@ protected:
 TEST_F(Exit, SaveQuestionForEveryScriptWindowActiveFirst)
 {
     SavingOn();
-    Choose(FrmPreferences->RBShowSaveDialogForEveryScriptWindow);
+    Choose(Pref::RBShowSaveDialogForEveryScriptWindow);
     AddWindow(QStringLiteral("W1"));
     AddWindow(QStringLiteral("W2"));
     FrmMain->close();
@@ -72,7 +73,7 @@ TEST_F(Exit, SaveQuestionForEveryScriptWindowActiveFirst)
 TEST_F(Exit, CancelInASaveQuestionKeepsTheProgramRunning)
 {
     SavingOn();
-    Choose(FrmPreferences->RBShowSaveDialogForEveryScriptWindow);
+    Choose(Pref::RBShowSaveDialogForEveryScriptWindow);
     AddWindow(QStringLiteral("W1"));
     AddWindow(QStringLiteral("W2"))->CancelSave = true;
     FrmMain->close();
@@ -85,7 +86,7 @@ TEST_F(Exit, CancelInASaveQuestionKeepsTheProgramRunning)
 
 TEST_F(Exit, CloseImmediatelyAndKeepSession)
 {
-    Choose(FrmPreferences->RBCloseTheApplicationImmediatelyWithoutAnySaving);
+    Choose(Pref::RBCloseTheApplicationImmediatelyWithoutAnySaving);
     AddWindow(QStringLiteral("W1"));
     FrmMain->close();
     EXPECT_TRUE(Closed());
@@ -97,7 +98,7 @@ TEST_F(Exit, CloseImmediatelyAndKeepSession)
 TEST_F(Exit, KeepSessionLeavesTheRestoreFile)
 {
     SavingOn();
-    Choose(FrmPreferences->RBSaveSessionWithoutSaveDialog);
+    Choose(Pref::RBSaveSessionWithoutSaveDialog);
     AddWindow(QStringLiteral("W1"));
     FrmMain->NExit->trigger();
     EXPECT_TRUE(Closed());
@@ -130,7 +131,7 @@ TEST_F(Exit, DecisionDialogResults)
         Log.clear();
         SetUp();
         SavingOn();
-        ASSERT_TRUE(FrmPreferences->RBShowDecisionDialog->isChecked());
+        ASSERT_TRUE(Prefs().Get(Pref::RBShowDecisionDialog));
         AddWindow(QStringLiteral("W1"));
         QString caption;
         Ui.OnDialog([&](QDialog* d) {
@@ -156,7 +157,7 @@ TEST_F(Exit, WhileNothingCanBeSavedOnlyTheChoicesThatWorkAreOffered)
         UProgram::FreeSharedForms();
         Log.clear();
         SetUp();
-        FrmPreferences->findChild<QRadioButton*>(QString::fromLatin1(choice))->setChecked(true);
+        Prefs().SetIntAt(int(UPreferencesKeys::FindControl(QString::fromLatin1(choice)) - UPreferencesKeys::Keys()), 1);
         AddWindow(QStringLiteral("W1"));
         QStringList offered;
         Ui.OnDialog([&](QDialog* d) {
@@ -185,9 +186,7 @@ TEST_F(Exit, WhileNothingCanBeSavedOnlyTheChoicesThatWorkAreOffered)
 
 TEST_F(Exit, WithoutAnyExitChoiceTheDecisionDialogApplies)
 {
-    QButtonGroup* group = FrmPreferences->RBShowDecisionDialog->group();
-    group->setExclusive(false);
-    for (QAbstractButton* b : group->buttons()) b->setChecked(false);
+    Prefs().Set(Pref::RBShowDecisionDialog, false);   // the group's choice: none is left
     Ui.AnswerDialog(TFrmCloseApplicationDialog::mrClose);
     FrmMain->NExit->trigger();
     EXPECT_TRUE(Closed());
@@ -198,7 +197,7 @@ TEST_F(Exit, WithoutAnyExitChoiceTheDecisionDialogApplies)
 
 TEST_F(Exit, RunningExecutionIsAskedAbout)
 {
-    Choose(FrmPreferences->RBCloseTheApplicationImmediatelyWithoutAnySaving);
+    Choose(Pref::RBCloseTheApplicationImmediatelyWithoutAnySaving);
     AddWindow(QStringLiteral("W1"))->FCanBreak = true;
     AddWindow(QStringLiteral("W2"));
 
@@ -219,17 +218,16 @@ TEST_F(Exit, RunningExecutionIsAskedAbout)
 
 TEST_F(Exit, SessionsAreDisconnectedOnlyAfterAGoodPing)
 {
-    Choose(FrmPreferences->RBCloseTheApplicationImmediatelyWithoutAnySaving);
+    Choose(Pref::RBCloseTheApplicationImmediatelyWithoutAnySaving);
     for (bool pingFails : {false, true}) {
         SCOPED_TRACE(pingFails ? "ping fails" : "ping answers");
         UProgram::FreeSharedForms();
         SetUp();
-        Choose(FrmPreferences->RBCloseTheApplicationImmediatelyWithoutAnySaving);
+        Choose(Pref::RBCloseTheApplicationImmediatelyWithoutAnySaving);
         const QString name = QStringLiteral("exit") + QUuid::createUuid().toString(QUuid::Id128).left(8);
         auto server = dac::standin::TStandinServer::Create(name);
         // No background load: only the exit talks to the sessions.
-        for (QCheckBox* b : FrmPreferences->findChildren<QCheckBox*>())
-            if (b->objectName().startsWith(QLatin1String("CBCodeAssistantDescribeUsers"))) b->setChecked(false);
+        testsupport::DescribeUserObjects(false);
         for (auto* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual}) {
             s->SetServer(QStringLiteral("standin:") + name);
             s->SetUsername(QStringLiteral("scott"));
@@ -308,12 +306,12 @@ TEST_F(Exit, EveryRoadOutSettlesAnOpenTransactionAsThePreferenceSays)
         {"close box, dialog: Close immediately", false,
          [this] { Ui.AnswerDialog(TFrmCloseApplicationDialog::mrClose); }, [] { FrmMain->close(); }},
         {"File, Exit, preference: close immediately", false,
-         [] { FrmPreferences->RBCloseTheApplicationImmediatelyWithoutAnySaving->setChecked(true); },
+         [] { Prefs().Set(Pref::RBCloseTheApplicationImmediatelyWithoutAnySaving, true); },
          [] { FrmMain->NExit->trigger(); }},
         {"close box, dialog: Save scripts", true, [this] { Ui.AnswerDialog(vcl::mrYes); },
          [] { FrmMain->close(); }},
         {"File, Exit, preference: keep the session", true,
-         [] { FrmPreferences->RBSaveSessionWithoutSaveDialog->setChecked(true); },
+         [] { Prefs().Set(Pref::RBSaveSessionWithoutSaveDialog, true); },
          [] { FrmMain->NExit->trigger(); }},
     };
     const struct {
@@ -335,7 +333,7 @@ TEST_F(Exit, EveryRoadOutSettlesAnOpenTransactionAsThePreferenceSays)
             UProgram::FreeSharedForms();
             SetUp();
             UFrmRestoreWindows::SetExitSavingAvailable(road.Saving);
-            FrmPreferences->SetValue(QStringLiteral("CBLogoffWithOpenTransaction"), c.Preference);
+            Prefs().Set(Pref::CBLogoffWithOpenTransaction, c.Preference);
             auto* w = new TSessionWindow(QStringLiteral("Script 1"), server);
             FrmMain->MdiArea()->addSubWindow(w)->show();
             w->OraSession1->Connect();
@@ -368,9 +366,8 @@ TEST_F(Exit, AnOpenTransactionOfTheLogonSessionItselfIsSettledToo)
 {
     const QString name = QStringLiteral("exitmain") + QUuid::createUuid().toString(QUuid::Id128).left(8);
     auto standin = dac::standin::TStandinServer::Create(name);
-    for (QCheckBox* b : FrmPreferences->findChildren<QCheckBox*>())
-        if (b->objectName().startsWith(QLatin1String("CBCodeAssistantDescribeUsers"))) b->setChecked(false);
-    Choose(FrmPreferences->RBCloseTheApplicationImmediatelyWithoutAnySaving);
+    testsupport::DescribeUserObjects(false);
+    Choose(Pref::RBCloseTheApplicationImmediatelyWithoutAnySaving);
     DM->OraSessionMain->SetServer(QStringLiteral("standin:") + name);
     DM->OraSessionMain->SetUsername(QStringLiteral("scott"));
     DM->OraSessionMain->SetPassword(QStringLiteral("tiger"));

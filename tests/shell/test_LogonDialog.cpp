@@ -28,6 +28,7 @@
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
 #include "support/ScriptedUI.h"
+#include "support/PreferenceValues.h"
 
 using dac::standin::TStandinServer;
 using logontest::kServer;
@@ -398,8 +399,7 @@ TEST_F(NewcomerLogon, FromTheCommandLine)
 TEST_F(NewcomerLogon, FromTheDialogThenAWrongPasswordIsRefused)
 {
     Start({QStringLiteral("nosplash"), QStringLiteral("nologon")});
-    for (QCheckBox* box : FrmPreferences->findChildren<QCheckBox*>())
-        if (box->objectName().startsWith(QStringLiteral("CBCodeAssistantDescribeUsers"))) box->setChecked(false);
+    testsupport::DescribeUserObjects(false);
     FrmConnections->EUsername->setText("adams");
     FrmConnections->EPassword->setText("secret");
     FrmConnections->CreateLogonPages();   // the typed logon's fields, as the dialog's show makes them

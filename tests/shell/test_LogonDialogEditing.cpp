@@ -232,13 +232,13 @@ TEST_F(LogonDialogEditing, TheToolBarEditsRowsAndHidesWithTheGrid)
 
 TEST_F(LogonDialogEditing, ThePreferenceChoosesTheDirectPage)
 {
-    FrmPreferences->SetChecked("CBDirectMode", true);
+    Prefs().Set(Pref::CBDirectMode, true);
     FrmConnections->LoadPreferences();
     EXPECT_TRUE(FrmConnections->CBDirectMode->isChecked());
     // Pages made after the preference was read open on the page it chose.
     FrmConnections->CreateLogonPages();
     EXPECT_EQ(FrmConnections->NotebookConnectionMode->currentWidget()->objectName(), "Direct");
-    FrmPreferences->SetChecked("CBDirectMode", false);
+    Prefs().Set(Pref::CBDirectMode, false);
     FrmConnections->LoadPreferences();
     EXPECT_FALSE(FrmConnections->CBDirectMode->isChecked());
     EXPECT_EQ(FrmConnections->NotebookConnectionMode->currentWidget()->objectName(), "TNS");

@@ -164,7 +164,8 @@ TEST_F(MainEditorCommands, TheRepeaterPlaysTheRecordedMacroOnTheActiveEditor)
 TEST_F(MainEditorCommands, ToolsPreferencesShowsTheDialogModally)
 {
     DM_Dlg = new TDM_Dlg();
-    FrmPreferences = new TFrmPreferences();
+    // The dialog is made at its first show.
+    ASSERT_EQ(FrmPreferences, nullptr);
     bool shown = false;
     Ui.OnDialog([&](QDialog* d) {
         shown = d == FrmPreferences && FrmPreferences->isModal();

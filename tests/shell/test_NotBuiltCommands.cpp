@@ -24,6 +24,7 @@
 #include "shell/UFrmPreferences.h"
 #include "shell/UNotBuiltCommands.h"
 #include "support/ScriptedUI.h"
+#include "support/PreferenceValues.h"
 
 using dac::standin::TStandinServer;
 
@@ -38,8 +39,7 @@ protected:
         Server = TStandinServer::Create(kServerName);
         Server->AddAccount(QStringLiteral("SCOTT"), QStringLiteral("tiger"));
         Start({QStringLiteral("nosplash"), QStringLiteral("nologon")});
-        for (QCheckBox* box : FrmPreferences->findChildren<QCheckBox*>())
-            if (box->objectName().startsWith(QStringLiteral("CBCodeAssistantDescribeUsers"))) box->setChecked(false);
+        testsupport::DescribeUserObjects(false);
     }
     void TearDown() override
     {

@@ -25,7 +25,7 @@
 #include "shell/UCommandLine.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
-#include "shell/UPreferencesKeys.h"
+#include "core/UPreferencesKeys.h"
 #include "sqlwindows/UFrmConfigRefreshGridDataSet.h"
 #include "support/ScriptedUI.h"
 #include "tools/UFrmConfigScripts.h"
@@ -56,11 +56,10 @@ protected:
         QDir(UFunc::GetProgramSettingsDir()).removeRecursively();
         FrmMain = new TFrmMain();
         DM_Pref = new TDM_Pref();
-        FrmPreferences = new TFrmPreferences();
     }
     void TearDown() override
     {
-        delete FrmPreferences;
+        delete FrmPreferences;   // made by the tests that show it
         delete DM_Pref;
         delete FrmMain;
         // What a test saved must not reach the tests that run after it.
@@ -69,19 +68,18 @@ protected:
         CmdLineParams.PrefFile.clear();
     }
 
-    // A fresh preferences window over fresh tables, as at the next start.
+    // A fresh store over fresh tables, as at the next start.
     void Restart()
     {
-        delete FrmPreferences;
         delete DM_Pref;
         DM_Pref = new TDM_Pref();
-        FrmPreferences = new TFrmPreferences();
+        Prefs().Reset();
     }
 
     QString Settings() const { return UFunc::GetProgramSettingsDir(); }
     QString IniPath() const { return UFrmPreferences::GetPreferencesFileName(); }
-    void Load() { FrmPreferences->LoadPreferences(IniPath(), true); }
-    void Save() { FrmPreferences->SavePreferences(IniPath()); }
+    void Load() { UFrmPreferences::LoadPreferences(IniPath(), true); }
+    void Save() { UFrmPreferences::SavePreferences(IniPath()); }
 
     testsupport::TScriptedUI Ui;
     QTemporaryDir Config;
@@ -94,33 +92,26 @@ bool Comparable(const TPrefKey& k)
     return k.Control && !(k.Flags & (pfCode | pfWriteOnly)) && QLatin1String(k.Key) != QLatin1String("CBOracleHome");
 }
 
-// A value for the key that differs from its default.
-void SetOtherValue(TFrmPreferences* p, const TPrefKey& k, int salt)
+// A value for the key (at that position of the table) that differs from its default.
+void SetOtherValue(int i, const TPrefKey& k)
 {
-    const QString name = k.ControlName();
+    TPreferences& p = Prefs();
     switch (k.Type) {
     case UPreferencesKeys::ptBool:
-        if (!k.IsRadio()) p->SetChecked(name, !k.Default);
+        if (!k.IsRadio()) p.SetIntAt(i, !k.Default);
         break;
     case UPreferencesKeys::ptInt:
-        if (k.HasRange()) p->SetValue(name, k.Default + 1 <= k.Max ? k.Default + 1 : k.Default - 1);
-        else p->SetValue(name, (k.Default + 1) % int(k.ItemList().size()));
+        if (k.HasRange()) p.SetIntAt(i, k.Default + 1 <= k.Max ? k.Default + 1 : k.Default - 1);
+        else p.SetIntAt(i, (k.Default + 1) % int(k.ItemList().size()));
         break;
-    case UPreferencesKeys::ptColor: p->SetColor(name, 0x102030 + salt); break;
-    case UPreferencesKeys::ptString: p->SetText(name, QStringLiteral("%1 ä€ =;").arg(k.KeyName())); break;
+    case UPreferencesKeys::ptColor: p.SetIntAt(i, 0x102030 + i); break;
+    case UPreferencesKeys::ptString: p.SetTextAt(i, QStringLiteral("%1 ä€ =;").arg(k.KeyName())); break;
     }
 }
 
-QString Snapshot(TFrmPreferences* p, const TPrefKey& k)
+QString Snapshot(int i, const TPrefKey& k)
 {
-    const QString name = k.ControlName();
-    switch (k.Type) {
-    case UPreferencesKeys::ptBool: return QString::number(p->Checked(name));
-    case UPreferencesKeys::ptInt: return QString::number(p->Value(name));
-    case UPreferencesKeys::ptColor: return QString::number(p->Color(name));
-    case UPreferencesKeys::ptString: return p->Text(name);
-    }
-    return {};
+    return k.Type == UPreferencesKeys::ptString ? Prefs().TextAt(i) : QString::number(Prefs().IntAt(i));
 }
 
 } // namespace
@@ -133,31 +124,31 @@ TEST_F(Preferences, WithoutAFileEveryKeyHasItsDefault)
         if (!Comparable(k)) continue;
         SCOPED_TRACE(k.Key);
         switch (k.Type) {
-        case UPreferencesKeys::ptBool: EXPECT_EQ(FrmPreferences->Checked(k.ControlName()), k.Default != 0); break;
-        case UPreferencesKeys::ptInt: EXPECT_EQ(FrmPreferences->Value(k.ControlName()), k.Default); break;
-        case UPreferencesKeys::ptColor: EXPECT_EQ(FrmPreferences->Color(k.ControlName()), k.Default); break;
-        case UPreferencesKeys::ptString: EXPECT_EQ(FrmPreferences->Text(k.ControlName()), k.DefaultString()); break;
+        case UPreferencesKeys::ptBool: EXPECT_EQ(Prefs().IntAt(i) != 0, k.Default != 0); break;
+        case UPreferencesKeys::ptInt:
+        case UPreferencesKeys::ptColor: EXPECT_EQ(Prefs().IntAt(i), k.Default); break;
+        case UPreferencesKeys::ptString: EXPECT_EQ(Prefs().TextAt(i), k.DefaultString()); break;
         }
     }
-    EXPECT_EQ(FrmPreferences->Value(QStringLiteral("CBStartWindow")), 1);
-    EXPECT_TRUE(FrmPreferences->Checked(QStringLiteral("RBMultiSession")));
-    EXPECT_EQ(FrmPreferences->Value(QStringLiteral("SERecordsPerPage")), 25);
-    EXPECT_EQ(FrmPreferences->Color(QStringLiteral("PanelGridBackgroundColor")), vcl::clWindow);
-    EXPECT_TRUE(FrmPreferences->RBNLSDateWindowsFormat->isChecked());
-    EXPECT_TRUE(FrmPreferences->RBNLSTimeWindowsFormat->isChecked());
-    EXPECT_EQ(FrmPreferences->PanelLatestUpdate->text(), QStringLiteral(" Latest update: Never"));
-    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("SynMemoAddToLog")), QStringLiteral("dbms_output.put_line('' || <cursor>);"));
-    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("MUIEditorAutoReplace")), QStringLiteral("s*f=select * from"));
+    EXPECT_EQ(Prefs().Get(Pref::CBStartWindow), 1);
+    EXPECT_TRUE(Prefs().Get(Pref::RBMultiSession));
+    EXPECT_EQ(Prefs().Get(Pref::SERecordsPerPage), 25);
+    EXPECT_EQ(Prefs().Get(Pref::PanelGridBackgroundColor), vcl::clWindow);
+    EXPECT_TRUE((Prefs().Get(Pref::NLSDate) == 2));
+    EXPECT_TRUE((Prefs().Get(Pref::NLSTime) == 2));
+    EXPECT_EQ(Prefs().Get(Pref::PanelLatestUpdate), QStringLiteral("Never"));
+    EXPECT_EQ(Prefs().Get(Pref::SynMemoAddToLog), QStringLiteral("dbms_output.put_line('' || <cursor>);"));
+    EXPECT_EQ(Prefs().Get(Pref::MUIEditorAutoReplace), QStringLiteral("s*f=select * from"));
     EXPECT_EQ(UFrmConfigRefreshGridDataSet::v_RefreshDelayList, QStringLiteral("1, 2, 3, 5, 10, 15, 20, 30, 45, 60"));
-    EXPECT_FALSE(FrmPreferences->CBPortableMode->isChecked());
-    EXPECT_EQ(FrmPreferences->Font(pfSynMemoDemo).Name, QStringLiteral("Courier New"));
-    EXPECT_EQ(FrmPreferences->Font(pfSynMemoDemo).Color, vcl::clNavy);
+    EXPECT_FALSE(Prefs().Get(Pref::CBPortableMode));
+    EXPECT_EQ(Prefs().Font(pfSynMemoDemo).Name, QStringLiteral("Courier New"));
+    EXPECT_EQ(Prefs().Font(pfSynMemoDemo).Color, vcl::clNavy);
     // First start: the default hot keys and folders, each folder with its icon.
     EXPECT_EQ(DM_Pref->MT_HotKeys->RecordCount(), 33);
     EXPECT_EQ(DM_Pref->MT_Objects->RecordCount(), 29);
     ASSERT_TRUE(DM_Pref->MT_Objects->Locate(QStringLiteral("ID"), 15));
     EXPECT_EQ(DM_Pref->MT_Objects->FieldByName(QStringLiteral("ImgInd"))->AsInteger(), 9);
-    EXPECT_FALSE(FrmPreferences->mt_objects_changes);
+    EXPECT_FALSE(DM_Pref->mt_objects_changes);
     EXPECT_FALSE(QFileInfo::exists(IniPath()));   // loading writes nothing
 }
 
@@ -167,18 +158,18 @@ TEST_F(Preferences, EveryKeyComesBackAfterASave)
     QStringList expected;
     for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
         const TPrefKey& k = UPreferencesKeys::Keys()[i];
-        if (Comparable(k)) SetOtherValue(FrmPreferences, k, i);
+        if (Comparable(k)) SetOtherValue(i, k);
     }
     // Radio groups: the last radio of each group, which is never its default here.
     for (const char* rb : {"RBSingleSession", "RBEveryLineComm", "RBCloseTheApplicationImmediatelyWithoutAnySaving",
                            "RBGrid3DStyle", "RBHeadBodyPackageSavingSeparately", "RBBackupFilesSaveInAbsolutePath",
                            "RBEOLFormatMacintosh", "RBDefaultEncodingSwappedUnicode", "RBByteCharPrecisionNever",
                            "RBOnlineUpdatesNever"})
-        FrmPreferences->SetChecked(QString::fromLatin1(rb), true);
-    FrmPreferences->RBNLSDateUserDef->setChecked(true);
-    FrmPreferences->ENLSDate->setText(QStringLiteral("dd.mm.yyyy"));
-    FrmPreferences->RBNLSTimeUserDef->setChecked(true);
-    FrmPreferences->ENLSTime->setText(QStringLiteral("hh24:mi"));
+        Prefs().SetIntAt(int(UPreferencesKeys::FindControl(QString::fromLatin1(rb)) - UPreferencesKeys::Keys()), 1);
+    Prefs().Set(Pref::NLSDate, 1);
+    Prefs().Set(Pref::NLSDateUserValue, QStringLiteral("dd.mm.yyyy"));
+    Prefs().Set(Pref::NLSTime, 1);
+    Prefs().Set(Pref::NLSTimeUserValue, QStringLiteral("hh24:mi"));
     vcl::TFont f;
     f.Name = QStringLiteral("DejaVu Sans Mono");
     f.Size = 14;
@@ -186,13 +177,13 @@ TEST_F(Preferences, EveryKeyComesBackAfterASave)
     f.Bold = f.Underline = true;
     for (int i = 0; i < 5; ++i) {
         f.Size = 9 + i;
-        FrmPreferences->SetFont(TPrefFont(i), f);
+        Prefs().SetFont(TPrefFont(i), f);
     }
-    FrmPreferences->SetText(QStringLiteral("SynMemoAddToLog"), QStringLiteral("log('ü' || <cursor>);\nsecond"));
-    FrmPreferences->MUIEditorAutoReplace->setPlainText(QStringLiteral("a=b\nsf=select * from"));
+    Prefs().Set(Pref::SynMemoAddToLog, QStringLiteral("log('ü' || <cursor>);\nsecond"));
+    Prefs().Set(Pref::MUIEditorAutoReplace, QStringLiteral("a=b\nsf=select * from"));
     for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
         const TPrefKey& k = UPreferencesKeys::Keys()[i];
-        if (Comparable(k)) expected << Snapshot(FrmPreferences, k);
+        if (Comparable(k)) expected << Snapshot(i, k);
     }
     Save();
 
@@ -202,26 +193,26 @@ TEST_F(Preferences, EveryKeyComesBackAfterASave)
     for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
         const TPrefKey& k = UPreferencesKeys::Keys()[i];
         if (!Comparable(k)) continue;
-        EXPECT_EQ(Snapshot(FrmPreferences, k), expected.value(n)) << k.Key;
+        EXPECT_EQ(Snapshot(i, k), expected.value(n)) << k.Key;
         if (!k.IsRadio())
-            EXPECT_NE(Snapshot(FrmPreferences, k), k.Type == UPreferencesKeys::ptString ? k.DefaultString()
+            EXPECT_NE(Snapshot(i, k), k.Type == UPreferencesKeys::ptString ? k.DefaultString()
                                                                                       : QString::number(k.Default))
             << "unchanged: " << k.Key;
         ++n;
     }
-    EXPECT_TRUE(FrmPreferences->RBNLSDateUserDef->isChecked());
-    EXPECT_EQ(FrmPreferences->ENLSDate->text(), QStringLiteral("dd.mm.yyyy"));
-    EXPECT_TRUE(FrmPreferences->RBNLSTimeUserDef->isChecked());
-    EXPECT_EQ(FrmPreferences->ENLSTime->text(), QStringLiteral("hh24:mi"));
+    EXPECT_TRUE((Prefs().Get(Pref::NLSDate) == 1));
+    EXPECT_EQ(Prefs().Get(Pref::NLSDateUserValue), QStringLiteral("dd.mm.yyyy"));
+    EXPECT_TRUE((Prefs().Get(Pref::NLSTime) == 1));
+    EXPECT_EQ(Prefs().Get(Pref::NLSTimeUserValue), QStringLiteral("hh24:mi"));
     for (int i = 0; i < 5; ++i) {
         f.Size = 9 + i;
         // The editor's font colour is the editor font colour panel's, which the load applies last.
-        f.Color = i == pfSynMemoDemo ? FrmPreferences->Color(QStringLiteral("PanelEditorFontColor")) : vcl::clWindow;
-        EXPECT_EQ(FrmPreferences->Font(TPrefFont(i)), f) << i;
+        f.Color = i == pfSynMemoDemo ? Prefs().Get(Pref::PanelEditorFontColor) : vcl::clWindow;
+        EXPECT_EQ(Prefs().Font(TPrefFont(i)), f) << i;
     }
-    EXPECT_NE(FrmPreferences->Color(QStringLiteral("PanelEditorFontColor")), vcl::clWindow);
-    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("SynMemoAddToLog")), QStringLiteral("log('ü' || <cursor>);\nsecond"));
-    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("MUIEditorAutoReplace")), QStringLiteral("a=b\nsf=select * from"));
+    EXPECT_NE(Prefs().Get(Pref::PanelEditorFontColor), vcl::clWindow);
+    EXPECT_EQ(Prefs().Get(Pref::SynMemoAddToLog), QStringLiteral("log('ü' || <cursor>);\nsecond"));
+    EXPECT_EQ(Prefs().Get(Pref::MUIEditorAutoReplace), QStringLiteral("a=b\nsf=select * from"));
 
     // A new file lists its sections in the order a save first writes them.
     QStringList sections;
@@ -248,10 +239,10 @@ TEST_F(Preferences, ASaveKeepsWhatItDoesNotWrite)
     UFrmConfigRefreshGridDataSet::SaveRefreshDelays(QStringLiteral("5, 10"));
     UFrmViewEditor::WriteAddFieldsListIntoViewScript(true);
     Load();
-    EXPECT_TRUE(FrmPreferences->CBAlwaysAddOwner->isChecked());
+    EXPECT_TRUE(Prefs().Get(Pref::CBAlwaysAddOwner));
     EXPECT_EQ(UFrmConfigRefreshGridDataSet::v_RefreshDelayList, QStringLiteral("5, 10"));
-    EXPECT_EQ(FrmPreferences->PanelLatestUpdate->text(), QStringLiteral(" Latest update: 2026-01-02"));
-    FrmPreferences->CBAlwaysAddOwner->setChecked(false);
+    EXPECT_EQ(Prefs().Get(Pref::PanelLatestUpdate), QStringLiteral("2026-01-02"));
+    Prefs().Set(Pref::CBAlwaysAddOwner, false);
     Save();
     const rtl::TIniFile ini(IniPath());
     EXPECT_EQ(ini.ReadString("objects", "myownkey", ""), QStringLiteral("kept"));
@@ -273,15 +264,15 @@ TEST_F(Preferences, ValuesAreClampedAndBadTextReadsAsDefault)
                                        "[Oracle Connection]\nCBLogoffWithOpenTransaction=7\n"
                                        "[Toolbar]\nCBCommentBlankLines=5\n"));
     Load();
-    EXPECT_EQ(FrmPreferences->Value("SERecordsPerPage"), 1);
-    EXPECT_EQ(FrmPreferences->Value("SEPLSQLOptimizeLevel"), 3);
-    EXPECT_EQ(FrmPreferences->Value("SEOracleOutputBufferSize"), 0);
-    EXPECT_EQ(FrmPreferences->Value("SEBackupTimeInterval"), 2);
-    EXPECT_TRUE(FrmPreferences->Checked("CBSaveWindowScript"));
-    EXPECT_TRUE(FrmPreferences->Checked("CBCommentBlankLines"));
-    EXPECT_EQ(FrmPreferences->Text("EBackupRelativePath"), QString());
-    EXPECT_EQ(FrmPreferences->Value("CBStartWindow"), -1);
-    EXPECT_EQ(FrmPreferences->Value("CBLogoffWithOpenTransaction"), -1);
+    EXPECT_EQ(Prefs().Get(Pref::SERecordsPerPage), 1);
+    EXPECT_EQ(Prefs().Get(Pref::SEPLSQLOptimizeLevel), 3);
+    EXPECT_EQ(Prefs().Get(Pref::SEOracleOutputBufferSize), 0);
+    EXPECT_EQ(Prefs().Get(Pref::SEBackupTimeInterval), 2);
+    EXPECT_TRUE(Prefs().Get(Pref::CBSaveWindowScript));
+    EXPECT_TRUE(Prefs().Get(Pref::CBCommentBlankLines));
+    EXPECT_EQ(Prefs().Get(Pref::EBackupRelativePath), QString());
+    EXPECT_EQ(Prefs().Get(Pref::CBStartWindow), -1);
+    EXPECT_EQ(Prefs().Get(Pref::CBLogoffWithOpenTransaction), -1);
     Save();
     const rtl::TIniFile ini(IniPath());
     // Only some choices are written as 0 when nothing is chosen.
@@ -300,15 +291,15 @@ TEST_F(Preferences, RadioGroupsAlwaysEndWithOneChoice)
                                        "[Files Format]\nRBEOLFormatDefault=0\nRBEOLFormatUnix=1\n"
                                        "RBDefaultEncodingANSI=0\n"));
     Load();
-    EXPECT_TRUE(FrmPreferences->Checked("RBDualSession"));
-    EXPECT_FALSE(FrmPreferences->Checked("RBMultiSession"));
-    EXPECT_TRUE(FrmPreferences->Checked("RBShowDecisionDialog"));   // the program can still close
-    EXPECT_TRUE(FrmPreferences->Checked("RBMultipleLinesComm"));
-    EXPECT_TRUE(FrmPreferences->Checked("RBEOLFormatUnix"));
-    EXPECT_FALSE(FrmPreferences->Checked("RBEOLFormatDefault"));
-    EXPECT_TRUE(FrmPreferences->Checked("RBDefaultEncodingANSI"));
+    EXPECT_TRUE(Prefs().Get(Pref::RBDualSession));
+    EXPECT_FALSE(Prefs().Get(Pref::RBMultiSession));
+    EXPECT_TRUE(Prefs().Get(Pref::RBShowDecisionDialog));   // the program can still close
+    EXPECT_TRUE(Prefs().Get(Pref::RBMultipleLinesComm));
+    EXPECT_TRUE(Prefs().Get(Pref::RBEOLFormatUnix));
+    EXPECT_FALSE(Prefs().Get(Pref::RBEOLFormatDefault));
+    EXPECT_TRUE(Prefs().Get(Pref::RBDefaultEncodingANSI));
     // Groups do not reach into each other.
-    EXPECT_TRUE(FrmPreferences->Checked("RBBackupFilesSaveInSameDirectory"));
+    EXPECT_TRUE(Prefs().Get(Pref::RBBackupFilesSaveInSameDirectory));
 }
 
 TEST_F(Preferences, TimeFormatChoiceIsWrittenAndTheOldMaskStays)
@@ -316,26 +307,26 @@ TEST_F(Preferences, TimeFormatChoiceIsWrittenAndTheOldMaskStays)
     WriteAll(IniPath(), QStringLiteral("[UI NLS options]\nNLSDate=1\nNLSDateUserValue=yyyy-mm-dd\n"
                                        "NLSTime=1\nNLSTimeUserValue=hh:mi\n"));
     Load();
-    EXPECT_TRUE(FrmPreferences->RBNLSDateUserDef->isChecked());
-    EXPECT_EQ(FrmPreferences->ENLSDate->text(), QStringLiteral("yyyy-mm-dd"));
-    FrmPreferences->RBNLSTimeWindowsFormat->setChecked(true);
+    EXPECT_TRUE((Prefs().Get(Pref::NLSDate) == 1));
+    EXPECT_EQ(Prefs().Get(Pref::NLSDateUserValue), QStringLiteral("yyyy-mm-dd"));
+    Prefs().Set(Pref::NLSTime, 2);
     Save();
     const rtl::TIniFile ini(IniPath());
     EXPECT_EQ(ini.ReadString("UI NLS options", "NLSTime", ""), QStringLiteral("2"));
     EXPECT_EQ(ini.ReadString("UI NLS options", "NLSTimeUserValue", ""), QStringLiteral("hh:mi"));
     Restart();
     Load();
-    EXPECT_TRUE(FrmPreferences->RBNLSTimeWindowsFormat->isChecked());
-    EXPECT_TRUE(FrmPreferences->RBNLSDateUserDef->isChecked());
+    EXPECT_TRUE((Prefs().Get(Pref::NLSTime) == 2));
+    EXPECT_TRUE((Prefs().Get(Pref::NLSDate) == 1));
 }
 
 TEST_F(Preferences, ColoursKeepSystemValues)
 {
     WriteAll(IniPath(), QStringLiteral("[SQL Window]\nPanelGridColor1=-16777211\nPanelGridColor2=255\n"));
     Load();
-    EXPECT_EQ(FrmPreferences->Color("PanelGridColor1"), vcl::clWindow);
-    EXPECT_EQ(FrmPreferences->Color("PanelGridColor2"), vcl::clRed);
-    FrmPreferences->SetColor("PanelGridColor2", vcl::clBtnFace);
+    EXPECT_EQ(Prefs().Get(Pref::PanelGridColor1), vcl::clWindow);
+    EXPECT_EQ(Prefs().Get(Pref::PanelGridColor2), vcl::clRed);
+    Prefs().Set(Pref::PanelGridColor2, vcl::clBtnFace);
     Save();
     const rtl::TIniFile ini(IniPath());
     EXPECT_EQ(ini.ReadString("SQL Window", "PanelGridColor1", ""), QStringLiteral("-16777211"));
@@ -396,16 +387,16 @@ TEST_F(Preferences, FolderTableMergesAndIsSavedOnlyWhenChanged)
     EXPECT_FALSE(t->FieldByName(QStringLiteral("ImgInd"))->IsNull());   // an empty icon is filled
     ASSERT_TRUE(t->Locate(QStringLiteral("ID"), -1));
     EXPECT_EQ(t->FieldByName(QStringLiteral("Where"))->AsString(), QStringLiteral("owner = user"));
-    EXPECT_FALSE(FrmPreferences->mt_objects_changes);
+    EXPECT_FALSE(DM_Pref->mt_objects_changes);
 
     Save();   // nothing changed in the folders: the file is untouched
     EXPECT_EQ(ReadAll(file).toUtf8(), before);
     t->Edit();
     t->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Mine, renamed"));
     t->Post();
-    EXPECT_TRUE(FrmPreferences->mt_objects_changes);
+    EXPECT_TRUE(DM_Pref->mt_objects_changes);
     Save();
-    EXPECT_FALSE(FrmPreferences->mt_objects_changes);
+    EXPECT_FALSE(DM_Pref->mt_objects_changes);
     EXPECT_TRUE(ReadAll(file).contains(QStringLiteral("Mine, renamed")));
 }
 
@@ -428,7 +419,7 @@ TEST_F(Preferences, AFailedWriteRaisesAndLeavesTheFileAlone)
 {
     Load();
     const QString blocked = Config.filePath("no/such/folder/default.ini");
-    EXPECT_THROW(FrmPreferences->SavePreferences(blocked), rtl::Exception);
+    EXPECT_THROW(UFrmPreferences::SavePreferences(blocked), rtl::Exception);
     EXPECT_FALSE(QFileInfo::exists(blocked));
     // A side file that cannot be written ends the save before the ini file is written.
     QFile::remove(Settings() + "DefAddToLog.sql");
@@ -459,10 +450,10 @@ TEST_F(Preferences, PortableSwitchTakesTheSettingsAlong)
 {
     const QString userFolder = Settings();
     Load();
-    FrmPreferences->SetValue("SERecordsPerPage", 77);
-    FrmPreferences->SetText(QStringLiteral("SynMemoAddToLog"), QStringLiteral("my log"));
-    FrmPreferences->CBPortableMode->setChecked(true);
-    FrmPreferences->SavePreferences(IniPath());
+    Prefs().Set(Pref::SERecordsPerPage, 77);
+    Prefs().Set(Pref::SynMemoAddToLog, QStringLiteral("my log"));
+    Prefs().Set(Pref::CBPortableMode, true);
+    UFrmPreferences::SavePreferences(IniPath());
     EXPECT_TRUE(QFileInfo::exists(Program.filePath("portable.ini")));
     const QString portableFolder = Settings();
     EXPECT_EQ(QDir(portableFolder), QDir(Program.path()));
@@ -471,22 +462,22 @@ TEST_F(Preferences, PortableSwitchTakesTheSettingsAlong)
     // The reload when the dialog closes reads the new folder and loses nothing.
     Restart();
     Load();
-    EXPECT_TRUE(FrmPreferences->CBPortableMode->isChecked());
-    EXPECT_EQ(FrmPreferences->Value("SERecordsPerPage"), 77);
-    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("SynMemoAddToLog")), QStringLiteral("my log"));
+    EXPECT_TRUE(Prefs().Get(Pref::CBPortableMode));
+    EXPECT_EQ(Prefs().Get(Pref::SERecordsPerPage), 77);
+    EXPECT_EQ(Prefs().Get(Pref::SynMemoAddToLog), QStringLiteral("my log"));
 
     // Back: the marker goes, the per-user folder gets the present settings.
-    FrmPreferences->SetValue("SERecordsPerPage", 88);
-    FrmPreferences->CBPortableMode->setChecked(false);
+    Prefs().Set(Pref::SERecordsPerPage, 88);
+    Prefs().Set(Pref::CBPortableMode, false);
     Save();
     EXPECT_FALSE(QFileInfo::exists(Program.filePath("portable.ini")));
     EXPECT_EQ(Settings(), userFolder);
     Restart();
     Load();
-    EXPECT_FALSE(FrmPreferences->CBPortableMode->isChecked());
-    EXPECT_EQ(FrmPreferences->Value("SERecordsPerPage"), 88);
+    EXPECT_FALSE(Prefs().Get(Pref::CBPortableMode));
+    EXPECT_EQ(Prefs().Get(Pref::SERecordsPerPage), 88);
     // Side files the per-user folder already had are not overwritten.
-    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("SynMemoAddToLog")), QStringLiteral("my log"));
+    EXPECT_EQ(Prefs().Get(Pref::SynMemoAddToLog), QStringLiteral("my log"));
 }
 
 TEST_F(Preferences, DBAMenuIsBuiltFromTheScriptsFile)
@@ -526,15 +517,15 @@ TEST_F(Preferences, DBAMenuIsBuiltFromTheScriptsFile)
 TEST_F(Preferences, FolderIconFollowsTheRowWithoutCountingAsAChange)
 {
     Load();
-    FrmPreferences->show();
+    UFrmPreferences::Form()->show();
     db::TMemTableEh* t = DM_Pref->MT_Objects;
     ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 15));   // "Recycle bin": the trash icon
     EXPECT_EQ(FrmPreferences->CBObjectsIcons->currentText(), QStringLiteral("Trash"));
-    EXPECT_FALSE(FrmPreferences->mt_objects_changes);
+    EXPECT_FALSE(DM_Pref->mt_objects_changes);
     // Choosing an icon changes the folder.
     FrmPreferences->CBObjectsIcons->setCurrentIndex(FrmPreferences->CBObjectsIcons->findText(QStringLiteral("Heart")));
     EXPECT_EQ(t->FieldByName(QStringLiteral("ImgInd"))->AsInteger(), 18);
-    EXPECT_TRUE(FrmPreferences->mt_objects_changes);
+    EXPECT_TRUE(DM_Pref->mt_objects_changes);
     // An image index no item has leaves the combo where it was.
     t->Edit();
     t->FieldByName(QStringLiteral("ImgInd"))->SetAsInteger(999);
@@ -558,13 +549,14 @@ TEST_F(Preferences, EveryKeyHasItsControl)
         EXPECT_FALSE(seen.contains(id)) << "twice: " << k.Key;
         seen << id;
         if (!k.Control) continue;
+        UFrmPreferences::Form();
         QWidget* w = FrmPreferences->Control(k.ControlName());
         EXPECT_EQ(w, FrmPreferences->findChild<QWidget*>(k.ControlName())) << k.Key;
     }
-    EXPECT_EQ(FrmPreferences->Control("CBDescribeStandardFunctions"),
+    EXPECT_EQ(FrmPreferences->Control(QStringLiteral("CBDescribeStandardFunctions")),
               FrmPreferences->Control(UPreferencesKeys::FindKey("Code Assistant", "cbdescribdstandardfunctions")->ControlName()));
-    EXPECT_THROW(FrmPreferences->Checked("CBNoSuchPreference"), rtl::Exception);
-    EXPECT_THROW(FrmPreferences->Color("CBAlwaysAddOwner"), rtl::Exception);
+    EXPECT_THROW(FrmPreferences->Checked(QStringLiteral("CBNoSuchPreference")), rtl::Exception);
+    EXPECT_THROW(FrmPreferences->Color(QStringLiteral("CBAlwaysAddOwner")), rtl::Exception);
 }
 
 TEST_F(Preferences, OracleHomeIsChosenAmongTheListedHomes)
@@ -572,12 +564,12 @@ TEST_F(Preferences, OracleHomeIsChosenAmongTheListedHomes)
     const QString home = QDir(Program.path()).absolutePath();
     WriteAll(IniPath(), QStringLiteral("[Oracle Connection]\nCBOracleHome=%1\nCBOCILibrary=/opt/lib/libclntsh.so\n").arg(home));
     Load();
-    EXPECT_EQ(FrmPreferences->CBOracleHome->currentText(), home);
-    EXPECT_EQ(FrmPreferences->Text("CBOCILibrary"), QStringLiteral("/opt/lib/libclntsh.so"));
+    EXPECT_EQ(Prefs().Get(Pref::CBOracleHome), home);
+    EXPECT_EQ(Prefs().Get(Pref::CBOCILibrary), QStringLiteral("/opt/lib/libclntsh.so"));
     // A home that is no folder at all is not offered, so nothing is chosen.
     WriteAll(IniPath(), QStringLiteral("[Oracle Connection]\nCBOracleHome=/no/such/home\n"));
     Restart();
     Load();
-    EXPECT_EQ(FrmPreferences->CBOracleHome->currentText(), QString());
-    EXPECT_EQ(FrmPreferences->CBOracleHome->currentIndex(), -1);
+    EXPECT_EQ(Prefs().Get(Pref::CBOracleHome), QString());
+    EXPECT_FALSE(UFrmPreferences::OracleHomes().contains(QStringLiteral("/no/such/home")));
 }

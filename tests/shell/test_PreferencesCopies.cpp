@@ -12,11 +12,13 @@ using preftest::TPreferencesFixture;
 
 class PreferencesCopies : public TPreferencesFixture {
 protected:
-    // The other copy's dialog, loaded from the same file now.
-    static std::unique_ptr<TFrmPreferences> OtherCopy()
+    // The other copy's store, loaded from the same file now.
+    static std::unique_ptr<TPreferences> OtherCopy()
     {
-        auto other = std::make_unique<TFrmPreferences>();
-        other->LoadPreferences(IniPath(), true);
+        auto other = std::make_unique<TPreferences>();
+        const rtl::TIniFile ini(IniPath());
+        other->Read(ini);
+        other->MarkLoaded(ini);
         return other;
     }
 };
@@ -25,13 +27,13 @@ protected:
 
 TEST_F(PreferencesCopies, AKeyThisCopyDidNotChangeKeepsTheOtherCopysValue)
 {
-    // FrmPreferences is this copy, loaded before the other copy saves.
+    // Prefs() is this copy's store, loaded before the other copy saves.
     {
         auto other = OtherCopy();
-        other->SetValue(QStringLiteral("SERecordsPerPage"), 77);
-        other->SetValue(QStringLiteral("SEPingSessionEvery"), 400);
-        other->SetText(QStringLiteral("ENLS_DATE_FORMAT"), QStringLiteral("DD.MM.YYYY"));
-        other->SavePreferences(IniPath());
+        other->Set(Pref::SERecordsPerPage, 77);
+        other->Set(Pref::SEPingSessionEvery, 400);
+        other->Set(Pref::ENLS_DATE_FORMAT, QStringLiteral("DD.MM.YYYY"));
+        other->SaveChanges(IniPath());
     }
     // Keys a newer version or another writer adds meanwhile.
     UFrmConfigRefreshGridDataSet::SaveRefreshDelays(QStringLiteral("5, 10"));
@@ -41,8 +43,8 @@ TEST_F(PreferencesCopies, AKeyThisCopyDidNotChangeKeepsTheOtherCopysValue)
         ini.UpdateFile();
     }
 
-    FrmPreferences->SetValue(QStringLiteral("SEPingSessionEvery"), 300);
-    FrmPreferences->SavePreferences(IniPath());
+    Prefs().Set(Pref::SEPingSessionEvery, 300);
+    UFrmPreferences::SavePreferences(IniPath());
     const auto expectFile = [](const char* records, const char* ping) {
         EXPECT_EQ(IniValue(QStringLiteral("SQL Window"), QStringLiteral("SERecordsPerPage")), QLatin1String(records));
         EXPECT_EQ(IniValue(QStringLiteral("Oracle Options"), QStringLiteral("SEPingSessionEvery")), QLatin1String(ping));
@@ -53,21 +55,21 @@ TEST_F(PreferencesCopies, AKeyThisCopyDidNotChangeKeepsTheOtherCopysValue)
     // The key both changed is this later save's; the others keep the other copy's values.
     expectFile("77", "300");
     // Applying again without a change still leaves them alone.
-    FrmPreferences->SavePreferences(IniPath());
+    UFrmPreferences::SavePreferences(IniPath());
     expectFile("77", "300");
     // Until this copy changes a key itself.
-    FrmPreferences->SetValue(QStringLiteral("SERecordsPerPage"), 50);
-    FrmPreferences->SavePreferences(IniPath());
+    Prefs().Set(Pref::SERecordsPerPage, 50);
+    UFrmPreferences::SavePreferences(IniPath());
     expectFile("50", "300");
 
-    // The reload when the dialog closes shows what the file holds.
+    // A reload shows what the file holds.
     {
         auto other = OtherCopy();
-        other->SetValue(QStringLiteral("SEPingSessionEvery"), 500);
-        other->SavePreferences(IniPath());
+        other->Set(Pref::SEPingSessionEvery, 500);
+        other->SaveChanges(IniPath());
     }
-    FrmPreferences->LoadPreferences(IniPath(), false);
-    EXPECT_EQ(FrmPreferences->Value(QStringLiteral("SEPingSessionEvery")), 500);
-    EXPECT_EQ(FrmPreferences->Value(QStringLiteral("SERecordsPerPage")), 50);
-    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("ENLS_DATE_FORMAT")), QStringLiteral("DD.MM.YYYY"));
+    UFrmPreferences::LoadPreferences(IniPath(), false);
+    EXPECT_EQ(Prefs().Get(Pref::SEPingSessionEvery), 500);
+    EXPECT_EQ(Prefs().Get(Pref::SERecordsPerPage), 50);
+    EXPECT_EQ(Prefs().Get(Pref::ENLS_DATE_FORMAT), QStringLiteral("DD.MM.YYYY"));
 }

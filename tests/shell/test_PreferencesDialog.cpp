@@ -38,9 +38,11 @@
 #include "platform/vcl/Menus.h"
 #include "shell/UCommandLine.h"
 #include "shell/UFrmMain.h"
+#include "core/UPreferencesKeys.h"
 #include "shell/UFrmPreferences.h"
 #include "support/ScriptedUI.h"
 #include "PreferencesFixture.h"
+#include "support/PreferenceValues.h"
 
 namespace {
 
@@ -54,9 +56,9 @@ public:
     void LoadPreferences() override
     {
         ++Loads;
-        FrmPreferences->LoadGridPreferences(Grid);
-        FrmPreferences->LoadVertGridPreferences(VertGrid);
-        FrmPreferences->LoadSynMemoPreferences(Memo);
+        UPreferences::LoadGridPreferences(Grid);
+        UPreferences::LoadVertGridPreferences(VertGrid);
+        UPreferences::LoadSynMemoPreferences(Memo);
     }
     grid::TDBGridEh* Grid;
     grid::TDBVertGridEh* VertGrid;
@@ -167,8 +169,9 @@ TEST_F(PreferencesDialog, ApplyWritesTheFileAndCarriesTheLookOntoOpenWindows)
     browser.Italic = true;
     Ui.AnswerFont(browser);
     Click("btnSelectBrowserFont");
+    Click("tbApply");
     QTreeView tree;
-    FrmPreferences->LoadTreeViewPreferences(&tree);
+    UPreferences::LoadTreeViewPreferences(&tree);
     EXPECT_TRUE(tree.font().italic());
     EXPECT_EQ(tree.palette().color(QPalette::Base), vcl::ColorToQColor(0x00EEDDCC));
     // Applying does not close the dialog.
@@ -183,14 +186,14 @@ TEST_F(PreferencesDialog, GridStylesGiveTheirLook)
                            TCase{"RBGridSolidStyle", false, false, false, false},
                            TCase{"RBGrid3DStyle", false, true, true, true}}) {
         SCOPED_TRACE(c.Radio);
-        Find<QRadioButton>(c.Radio)->setChecked(true);
+        Prefs().SetIntAt(int(UPreferencesKeys::FindControl(QString::fromLatin1(c.Radio)) - UPreferencesKeys::Keys()), 1);
         grid::TDBGridEh g;
-        FrmPreferences->LoadGridPreferences(&g);
+        UPreferences::LoadGridPreferences(&g);
         EXPECT_EQ(g.Flat(), c.Flat);
         EXPECT_EQ(g.Ctl3D(), c.Ctl3D);
         EXPECT_EQ(bool(g.OptionsEh() & grid::dghFixed3D), c.Fixed3D);
         grid::TDBVertGridEh v;
-        FrmPreferences->LoadVertGridPreferences(&v);
+        UPreferences::LoadVertGridPreferences(&v);
         EXPECT_EQ(v.Flat(), c.VertFlat);
         EXPECT_EQ(v.Ctl3D(), c.Ctl3D);
         EXPECT_EQ(v.frameStyle() == QFrame::NoFrame, c.VertFlat);
@@ -220,8 +223,8 @@ TEST_F(PreferencesDialog, CommandLineChoicesStayAfterTheReload)
 {
     const TCmdLineParams saved = CmdLineParams;
     CmdLineParams.SessionMode = 1;
-    FrmPreferences->show();
     CmdLineParams.ApplyPreferenceOverlay();
+    FrmPreferences->show();
     EXPECT_TRUE(FrmPreferences->RBSingleSession->isChecked());
     Click("tbClose");
     EXPECT_TRUE(FrmPreferences->RBSingleSession->isChecked());
@@ -252,37 +255,37 @@ TEST_F(PreferencesDialog, OracleMasksBecomeDisplayFormats)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Date);
-        FrmPreferences->ENLSDate->setText(QString::fromLatin1(c.Date));
-        FrmPreferences->ENLSTime->setText(QString::fromLatin1(c.Time));
-        FrmPreferences->UpdateNLSParams();
-        EXPECT_EQ(FrmPreferences->GlobalDateDisplayFormat, QString::fromLatin1(c.DateFormat));
-        EXPECT_EQ(FrmPreferences->GlobalTimeDisplayFormat, QString::fromLatin1(c.TimeFormat));
-        EXPECT_EQ(FrmPreferences->GlobalDateTimeDisplayFormat,
+        Prefs().Set(Pref::NLSDateUserValue, QString::fromLatin1(c.Date));
+        Prefs().Set(Pref::NLSTimeUserValue, QString::fromLatin1(c.Time));
+        UPreferences::UpdateNLSParams();
+        EXPECT_EQ(Prefs().GlobalDateDisplayFormat, QString::fromLatin1(c.DateFormat));
+        EXPECT_EQ(Prefs().GlobalTimeDisplayFormat, QString::fromLatin1(c.TimeFormat));
+        EXPECT_EQ(Prefs().GlobalDateTimeDisplayFormat,
                   QString::fromLatin1(c.DateFormat) + u' ' + QString::fromLatin1(c.TimeFormat));
         EXPECT_EQ(rtl::FormatSettings().ShortDateFormat, QString::fromLatin1(c.DateFormat));
         EXPECT_EQ(rtl::FormatSettings().LongTimeFormat, QString::fromLatin1(c.TimeFormat));
     }
     // Hours and minutes show right whatever the case of the mask.
-    FrmPreferences->ENLSDate->setText(QStringLiteral("dd.mm.yyyy"));
-    FrmPreferences->ENLSTime->setText(QStringLiteral("hh24:MI:SS"));
-    FrmPreferences->UpdateNLSParams();
+    Prefs().Set(Pref::NLSDateUserValue, QStringLiteral("dd.mm.yyyy"));
+    Prefs().Set(Pref::NLSTimeUserValue, QStringLiteral("hh24:MI:SS"));
+    UPreferences::UpdateNLSParams();
     EXPECT_EQ(rtl::DateTimeToStr(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))), QStringLiteral("05.03.2024 14:07:09"));
 
     // Empty masks fall back to the system's formats instead of blank dates.
-    FrmPreferences->ENLSDate->clear();
-    FrmPreferences->ENLSTime->clear();
-    FrmPreferences->UpdateNLSParams();
-    EXPECT_EQ(rtl::FormatSettings().ShortDateFormat, FrmPreferences->OriginalShortDateFormat);
-    EXPECT_EQ(rtl::FormatSettings().LongTimeFormat, FrmPreferences->OriginalLongTimeFormat);
+    Prefs().Set(Pref::NLSDateUserValue, QString());
+    Prefs().Set(Pref::NLSTimeUserValue, QString());
+    UPreferences::UpdateNLSParams();
+    EXPECT_EQ(rtl::FormatSettings().ShortDateFormat, Prefs().OriginalShortDateFormat);
+    EXPECT_EQ(rtl::FormatSettings().LongTimeFormat, Prefs().OriginalLongTimeFormat);
     EXPECT_FALSE(rtl::DateToStr(QDate(2024, 3, 5)).isEmpty());
 }
 
 TEST_F(PreferencesDialog, StatementTerminatorsFollowTheSeparatorChoice)
 {
-    FrmPreferences->SetValue(QStringLiteral("CBSeparatorCharacterForDMLStatements"), 1);
-    FrmPreferences->SetValue(QStringLiteral("CBSeparatorCharacterForDDLStatements"), 0);
-    EXPECT_EQ(UFrmPreferences::EndDMLChar(), QStringLiteral("\r\n/"));
-    EXPECT_EQ(UFrmPreferences::EndDDLChar(), QStringLiteral(";"));
+    Prefs().Set(Pref::CBSeparatorCharacterForDMLStatements, 1);
+    Prefs().Set(Pref::CBSeparatorCharacterForDDLStatements, 0);
+    EXPECT_EQ(UPreferences::EndDMLChar(), QStringLiteral("\r\n/"));
+    EXPECT_EQ(UPreferences::EndDDLChar(), QStringLiteral(";"));
 }
 
 TEST_F(PreferencesDialog, TheTableGridsMadeAtTheFirstShowShowWhatWasLoadedBefore)
@@ -296,7 +299,7 @@ TEST_F(PreferencesDialog, TheTableGridsMadeAtTheFirstShowShowWhatWasLoadedBefore
     keys->Post();
     TMemTableEhHelper::SaveToXMLFile(keys, UFrmPreferences::GetHotKeysFileName());
     keys->EmptyTable();
-    FrmPreferences->LoadPreferences(IniPath(), false);
+    UFrmPreferences::LoadPreferences(IniPath(), false);
     ASSERT_FALSE(FrmPreferences->isVisible());
 
     struct TCase { const char* Panel; const char* Grid; db::TMemTableEh* Table; };
@@ -375,7 +378,7 @@ TEST_F(PreferencesDialog, FolderTableAddsRefusesSystemDeletesAndMovesRows)
     Click("tbObjectsAdd");
     EXPECT_EQ(id(), -2);
     t->Post();
-    EXPECT_TRUE(FrmPreferences->mt_objects_changes);
+    EXPECT_TRUE(DM_Pref->mt_objects_changes);
 
     // A system folder is refused, a user folder is deleted after the question.
     ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 20));
@@ -492,8 +495,7 @@ protected:
             s->SetServer(QStringLiteral("standin:") + Name);
         DM->OraSessionMain->SetUsername(QStringLiteral("scott"));
         DM->OraSessionMain->SetPassword(QStringLiteral("tiger"));
-        for (QCheckBox* b : FrmPreferences->findChildren<QCheckBox*>())
-            if (b->objectName().startsWith(QLatin1String("CBCodeAssistantDescribeUsers"))) b->setChecked(false);
+        testsupport::DescribeUserObjects(false);
     }
     void TearDown() override
     {

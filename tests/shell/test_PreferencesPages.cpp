@@ -66,28 +66,28 @@ TEST_F(PreferencesPages, TheAnalyzerHasItsFormatsAndNamedRules)
 
 TEST_F(PreferencesPages, ApplyGivesTheSharedAnalyzerTheEditorStyles)
 {
-    FrmPreferences->SetValue(QStringLiteral("CBEditorKeywordCase"), 1);
-    FrmPreferences->SetChecked(QStringLiteral("CBEditorSHEnabled"), true);
-    FrmPreferences->SetChecked(QStringLiteral("CBEditorSHKeywords"), true);
-    FrmPreferences->SetChecked(QStringLiteral("CBEditorSHComments"), false);
-    FrmPreferences->SetColor(QStringLiteral("PanelColorUISHTextKeywords"), 0x00112233);
-    FrmPreferences->SetChecked(QStringLiteral("CBEditorSHBoldKeywords"), true);
-    FrmPreferences->SetChecked(QStringLiteral("CBEditorSHItalicKeywords"), false);
-    FrmPreferences->SetChecked(QStringLiteral("CBWordsWithBackground"), true);
-    FrmPreferences->SetColor(QStringLiteral("PanelEditorBackgroundColor"), 0x00F0F0F0);
-    FrmPreferences->SetColor(QStringLiteral("PanelColorUISHBkgKeywords"), 0x00445566);
+    Prefs().Set(Pref::CBEditorKeywordCase, 1);
+    Prefs().Set(Pref::CBEditorSHEnabled, true);
+    Prefs().Set(Pref::CBEditorSHKeywords, true);
+    Prefs().Set(Pref::CBEditorSHComments, false);
+    Prefs().Set(Pref::PanelColorUISHTextKeywords, 0x00112233);
+    Prefs().Set(Pref::CBEditorSHBoldKeywords, true);
+    Prefs().Set(Pref::CBEditorSHItalicKeywords, false);
+    Prefs().Set(Pref::CBWordsWithBackground, true);
+    Prefs().Set(Pref::PanelEditorBackgroundColor, 0x00F0F0F0);
+    Prefs().Set(Pref::PanelColorUISHBkgKeywords, 0x00445566);
     // A word background like the editor's own is no background.
-    FrmPreferences->SetColor(QStringLiteral("PanelColorUISHBkgStrings"), 0x00F0F0F0);
-    FrmPreferences->SetChecked(QStringLiteral("CBEditorUseUserRegions"), false);
-    FrmPreferences->SetChecked(QStringLiteral("CBEditorSHFunctionSeparator"), true);
-    FrmPreferences->SetColor(QStringLiteral("PanelColorUISHBkgFunctionSeparator"), 0x00808080);
-    FrmPreferences->SetValue(QStringLiteral("SESHFunctionSeparatorWidth"), 2);
-    FrmPreferences->SetValue(QStringLiteral("CBSHFunctionSeparatorStyle"), 3);
-    FrmPreferences->SetChecked(QStringLiteral("CBEditorSHMulticoloredBlocksStaples"), true);
-    FrmPreferences->SetChecked(QStringLiteral("CBUISHLC_IF"), true);
-    FrmPreferences->SetChecked(QStringLiteral("CBUISHLC_LOOP"), false);
-    FrmPreferences->SetChecked(QStringLiteral("CBUISHLC_Cursor"), true);
-    FrmPreferences->SetValue(QStringLiteral("SESHMulticoloredBlocksStaples"), 3);
+    Prefs().Set(Pref::PanelColorUISHBkgStrings, 0x00F0F0F0);
+    Prefs().Set(Pref::CBEditorUseUserRegions, false);
+    Prefs().Set(Pref::CBEditorSHFunctionSeparator, true);
+    Prefs().Set(Pref::PanelColorUISHBkgFunctionSeparator, 0x00808080);
+    Prefs().Set(Pref::SESHFunctionSeparatorWidth, 2);
+    Prefs().Set(Pref::CBSHFunctionSeparatorStyle, 3);
+    Prefs().Set(Pref::CBEditorSHMulticoloredBlocksStaples, true);
+    Prefs().Set(Pref::CBUISHLC_IF, true);
+    Prefs().Set(Pref::CBUISHLC_LOOP, false);
+    Prefs().Set(Pref::CBUISHLC_Cursor, true);
+    Prefs().Set(Pref::SESHMulticoloredBlocksStaples, 3);
     Apply();
 
     EXPECT_EQ(Format(1).ChangeCase, editor::TChangeCase::Upper);
@@ -113,10 +113,10 @@ TEST_F(PreferencesPages, ApplyGivesTheSharedAnalyzerTheEditorStyles)
     EXPECT_EQ(UDM::rGlobLoop->Pen.Width, 3);
 
     // Highlighting off switches every highlighted style, the separator and the staples off.
-    FrmPreferences->SetChecked(QStringLiteral("CBWordsWithBackground"), false);
-    FrmPreferences->SetChecked(QStringLiteral("CBEditorSHEnabled"), false);
-    FrmPreferences->SetValue(QStringLiteral("CBSHFunctionSeparatorStyle"), 0);
-    FrmPreferences->SetColor(QStringLiteral("PanelColorUISHBkgFunctionSeparator"), 0x00F0F0F0);
+    Prefs().Set(Pref::CBWordsWithBackground, false);
+    Prefs().Set(Pref::CBEditorSHEnabled, false);
+    Prefs().Set(Pref::CBSHFunctionSeparatorStyle, 0);
+    Prefs().Set(Pref::PanelColorUISHBkgFunctionSeparator, 0x00F0F0F0);
     Apply();
     for (int i : {1, 2, 4, 5, 6, 7}) EXPECT_FALSE(Format(i).Enabled) << i;
     EXPECT_EQ(Format(1).BgColor, vcl::clNone);
@@ -133,8 +133,8 @@ TEST_F(PreferencesPages, KeywordCaseByItsItem)
                            {2, editor::TChangeCase::Lower}, {3, editor::TChangeCase::Toggle},
                            {4, editor::TChangeCase::Title}, {-1, editor::TChangeCase::None}};
     for (const TCase& c : cases) {
-        FrmPreferences->SetValue(QStringLiteral("CBEditorKeywordCase"), c.Index);
-        FrmPreferences->LoadSynAnalyzerPreferences();
+        Prefs().Set(Pref::CBEditorKeywordCase, c.Index);
+        UPreferences::LoadSynAnalyzerPreferences();
         EXPECT_EQ(Format(1).ChangeCase, c.Case) << c.Index;
         EXPECT_EQ(Format(2).ChangeCase, c.Case) << c.Index;
         EXPECT_EQ(Format(4).ChangeCase, editor::TChangeCase::None);
@@ -145,7 +145,7 @@ TEST_F(PreferencesPages, TheEditorFontColourReachesOpenEditorsAtOnceUntilClosedU
 {
     editor::TSyntaxMemo open;
     open.SetSyntAnalyzer(Analyzer());
-    const vcl::TColor stored = FrmPreferences->Color(QStringLiteral("PanelEditorFontColor"));
+    const vcl::TColor stored = Prefs().Get(Pref::PanelEditorFontColor);
     EXPECT_EQ(open.color(), vcl::ColorToQColor(stored));
 
     FrmPreferences->show();
@@ -164,16 +164,16 @@ TEST_F(PreferencesPages, TheEditorFontColourReachesOpenEditorsAtOnceUntilClosedU
 
 TEST_F(PreferencesPages, ApplyGivesTheEditorsTheAutoReplaceListAndTheHints)
 {
-    FrmPreferences->SetText(QStringLiteral("MUIEditorAutoReplace"), QStringLiteral("sf=select * from\nw=where\n"));
-    FrmPreferences->SetChecked(QStringLiteral("CBUIEditorAutoReplaceEnabled"), false);
-    FrmPreferences->SetChecked(QStringLiteral("CBUIEditorAutoReplaceIgnoreCase"), false);
-    FrmPreferences->SetValue(QStringLiteral("SEParametersCompletionDelay"), 900);
-    FrmPreferences->SetChecked(QStringLiteral("CBParametersCompletionShadow"), true);
-    FrmPreferences->SetColor(QStringLiteral("PanelParametersCompletionColor"), 0x00ABCDEF);
+    Prefs().Set(Pref::MUIEditorAutoReplace, QStringLiteral("sf=select * from\nw=where\n"));
+    Prefs().Set(Pref::CBUIEditorAutoReplaceEnabled, false);
+    Prefs().Set(Pref::CBUIEditorAutoReplaceIgnoreCase, false);
+    Prefs().Set(Pref::SEParametersCompletionDelay, 900);
+    Prefs().Set(Pref::CBParametersCompletionShadow, true);
+    Prefs().Set(Pref::PanelParametersCompletionColor, 0x00ABCDEF);
     vcl::TFont font;
     font.Name = QStringLiteral("DejaVu Sans");
     font.Size = 12;
-    FrmPreferences->SetFont(pfParamCompletion, font);
+    Prefs().SetFont(pfParamCompletion, font);
     Apply();
     EXPECT_EQ(DM_Pref->SyntAutoReplace1->Items, (QStringList{"sf=select * from", "w=where"}));
     EXPECT_FALSE(DM_Pref->SyntAutoReplace1->Enabled);
@@ -234,7 +234,7 @@ TEST_F(PreferencesPages, AUserFoldersConditionAndOrderAreEditedAndSaved)
     ASSERT_TRUE(t->Locate(QStringLiteral("ID"), -1));
     EXPECT_EQ(where->toPlainText(), QStringLiteral("object_name like 'X%'"));
     EXPECT_EQ(orderBy->toPlainText(), QStringLiteral("created desc"));
-    EXPECT_TRUE(FrmPreferences->mt_objects_changes);
+    EXPECT_TRUE(DM_Pref->mt_objects_changes);
 
     // Applied, the folder comes back with its condition after a reload.
     Apply();
@@ -311,30 +311,30 @@ TEST_F(PreferencesPages, TheDemoTreeShowsDemoItems)
 TEST_F(PreferencesPages, LoadedLooksReachCallersBeforeTheFirstShowAndTheControlsAfterIt)
 {
     // What one start saves, the next start loads.
-    vcl::TFont gridFont = FrmPreferences->Font(pfDBGridDemo);
+    vcl::TFont gridFont = Prefs().Font(pfDBGridDemo);
     gridFont.Size = 15;
     gridFont.Italic = true;
-    vcl::TFont titleFont = FrmPreferences->Font(pfDBGridDemoTitle);
+    vcl::TFont titleFont = Prefs().Font(pfDBGridDemoTitle);
     titleFont.Bold = true;
-    vcl::TFont editorFont = FrmPreferences->Font(pfSynMemoDemo);
+    vcl::TFont editorFont = Prefs().Font(pfSynMemoDemo);
     editorFont.Size = 17;
-    vcl::TFont treeFont = FrmPreferences->Font(pfTreeViewDemo);
+    vcl::TFont treeFont = Prefs().Font(pfTreeViewDemo);
     treeFont.Underline = true;
-    FrmPreferences->SetFont(pfDBGridDemo, gridFont);
-    FrmPreferences->SetFont(pfDBGridDemoTitle, titleFont);
-    FrmPreferences->SetFont(pfSynMemoDemo, editorFont);
-    FrmPreferences->SetFont(pfTreeViewDemo, treeFont);
-    FrmPreferences->SetColor(QStringLiteral("PanelGridBackgroundColor"), 0x00336699);
-    FrmPreferences->SetColor(QStringLiteral("PanelBrowserBackgroundColor"), 0x00EEDDCC);
-    FrmPreferences->SetColor(QStringLiteral("PanelEditorBackgroundColor"), 0x00DDEEFF);
-    FrmPreferences->SetColor(QStringLiteral("PanelEditorFontColor"), 0x00008080);
-    FrmPreferences->SetChecked(QStringLiteral("RBGrid3DStyle"), true);
-    FrmPreferences->SetText(QStringLiteral("SynMemoAddToLog"), QStringLiteral("log(<cursor>);"));
-    FrmPreferences->SetText(QStringLiteral("CBOCILibrary"), QStringLiteral("/opt/client/lib/libclntsh.so"));
-    FrmPreferences->SavePreferences(IniPath());
+    Prefs().SetFont(pfDBGridDemo, gridFont);
+    Prefs().SetFont(pfDBGridDemoTitle, titleFont);
+    Prefs().SetFont(pfSynMemoDemo, editorFont);
+    Prefs().SetFont(pfTreeViewDemo, treeFont);
+    Prefs().Set(Pref::PanelGridBackgroundColor, 0x00336699);
+    Prefs().Set(Pref::PanelBrowserBackgroundColor, 0x00EEDDCC);
+    Prefs().Set(Pref::PanelEditorBackgroundColor, 0x00DDEEFF);
+    Prefs().Set(Pref::PanelEditorFontColor, 0x00008080);
+    Prefs().Set(Pref::RBGrid3DStyle, true);
+    Prefs().Set(Pref::SynMemoAddToLog, QStringLiteral("log(<cursor>);"));
+    Prefs().Set(Pref::CBOCILibrary, QStringLiteral("/opt/client/lib/libclntsh.so"));
+    UFrmPreferences::SavePreferences(IniPath());
     delete FrmPreferences;
     FrmPreferences = new TFrmPreferences();
-    FrmPreferences->LoadPreferences(IniPath(), true);
+    UFrmPreferences::LoadPreferences(IniPath(), true);
     editorFont.Color = 0x00008080;   // the editor font colour panel's, applied last
 
     // Before the first show: what callers and the appliers read.
@@ -342,22 +342,22 @@ TEST_F(PreferencesPages, LoadedLooksReachCallersBeforeTheFirstShowAndTheControls
     const QColor treeBack = vcl::ColorToQColor(0x00EEDDCC);
     const QColor paper = vcl::ColorToQColor(0x00DDEEFF);
     const QColor ink = vcl::ColorToQColor(0x00008080);
-    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("SynMemoAddToLog")), QStringLiteral("log(<cursor>);"));
-    EXPECT_EQ(FrmPreferences->Text(QStringLiteral("CBOCILibrary")), QStringLiteral("/opt/client/lib/libclntsh.so"));
+    EXPECT_EQ(Prefs().Get(Pref::SynMemoAddToLog), QStringLiteral("log(<cursor>);"));
+    EXPECT_EQ(Prefs().Get(Pref::CBOCILibrary), QStringLiteral("/opt/client/lib/libclntsh.so"));
     grid::TDBGridEh g;
-    FrmPreferences->LoadGridPreferences(&g);
+    UPreferences::LoadGridPreferences(&g);
     EXPECT_EQ(g.font(), vcl::FontToQFont(gridFont));
     EXPECT_TRUE(g.TitleFont().bold());
     EXPECT_EQ(g.Color(), gridBack);
     EXPECT_TRUE(g.Ctl3D());
     EXPECT_TRUE(g.OptionsEh() & grid::dghFixed3D);
     editor::TSyntaxMemo m;
-    FrmPreferences->LoadSynMemoPreferences(&m);
+    UPreferences::LoadSynMemoPreferences(&m);
     EXPECT_EQ(m.Font(), vcl::FontToQFont(editorFont));
     EXPECT_EQ(m.paper(), paper);
     EXPECT_EQ(m.color(), ink);
     QTreeView t;
-    FrmPreferences->LoadTreeViewPreferences(&t);
+    UPreferences::LoadTreeViewPreferences(&t);
     EXPECT_TRUE(t.font().underline());
     EXPECT_EQ(t.palette().color(QPalette::Base), treeBack);
 
@@ -385,10 +385,10 @@ TEST_F(PreferencesPages, LoadedLooksReachCallersBeforeTheFirstShowAndTheControls
     EXPECT_EQ(demoTree->font(), t.font());
     EXPECT_EQ(demoTree->palette().color(QPalette::Base), treeBack);
 
-    // A save writes what was loaded and what the user changed in the controls.
+    // Apply writes what was loaded and what the user changed in the controls.
     log->SetText(QStringLiteral("changed(<cursor>);"));
     FrmPreferences->CBOCILibrary->setCurrentText(QStringLiteral("/opt/other/libclntsh.so"));
-    FrmPreferences->SavePreferences(IniPath());
+    Click("tbApply");
     EXPECT_EQ(rtl::LoadTextFile(UFunc::GetProgramSettingsDir() + UFrmPreferences::const_DefAddToLog),
               QStringLiteral("changed(<cursor>);"));
     EXPECT_EQ(IniValue(QStringLiteral("Oracle Connection"), QStringLiteral("CBOCILibrary")), QStringLiteral("/opt/other/libclntsh.so"));

@@ -37,15 +37,16 @@ TEST_F(TShellFixture, SharedFormsAreCreatedOnceInTheirOrder)
     const QList<QObject*> created = UProgram::CreateSharedForms({QStringLiteral("nosplash")});
     QStringList names;
     for (QObject* o : created) names << o->objectName();
+    // The preferences dialog is made at its first show, not here.
     EXPECT_EQ(names, QStringList({"FrmMain", "FrmSplash", "DM_Dlg", "DM", "DM_SPR", "DM_Pref",
-                                  "FrmPreferences", "FrmConnections", "FrmFilterUsers",
+                                  "FrmConnections", "FrmFilterUsers",
                                   "FrmWindowList", "FrmObjects", "FrmConnList", "FrmFiles",
                                   "FrmSQLStatementsHistory", "FrmCheckForUpdates",
                                   "FrmVisibleDataTypesList", "FrmGridExportSettings",
                                   "FrmSelectParamsForStatistics", "FrmBindVariables"}));
     EXPECT_EQ(created.first(), FrmMain);
     EXPECT_EQ(created.at(3), DM);
-    EXPECT_EQ(created.at(6), FrmPreferences);
+    EXPECT_EQ(FrmPreferences, nullptr);
     // The version is known before the splash shows it.
     EXPECT_FALSE(Program_Version.isEmpty());
     EXPECT_EQ(FrmSplash->Label_Version->text(), QStringLiteral("Version: ") + Program_Version);
@@ -102,7 +103,7 @@ TEST_F(TShellFixture, StartWindowFollowsThePreferenceUnlessParametersWereGiven)
     };
     for (const auto& c : cases) {
         UProgram::CreateSharedForms(c.Params);
-        FrmPreferences->CBStartWindow->setCurrentIndex(c.Index);
+        Prefs().Set(Pref::CBStartWindow, c.Index);
         QStringList triggered;
         for (QAction* a : {FrmMain->NewSQLWindowAction, FrmMain->NewCommandWindowAction,
                            FrmMain->NewTestWindowAction, FrmMain->NewExplainPlanWindowAction})

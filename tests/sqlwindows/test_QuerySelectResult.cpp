@@ -34,7 +34,9 @@
 #include "platform/grid/DBGridEh_FilterRow.h"
 #include "platform/grid/DBVertGridEh.h"
 #include "shell/UFrmMain.h"
-#include "shell/UFrmPreferences.h"
+#include <QDialog>
+
+#include "core/UPreferences.h"
 #include "sqlwindows/EhLibODAC.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLWindow.h"
@@ -53,7 +55,7 @@ protected:
     {
         Name = testsupport::UniqueServerName(QStringLiteral("respage"));
         Server = testsupport::CreateShellForms(Name, Folder.path());
-        FrmPreferences->RBMultiSession->setChecked(true);
+        Prefs().Set(Pref::RBMultiSession, true);
         FrmMain->show();
         DM->OraSessionMain->Connect();
         ASSERT_TRUE(testsupport::WaitUntil([] { return !DM->BackgroundLoadRunning(); }));
@@ -195,7 +197,7 @@ TEST_F(ResultPageTest, BreakStopsFetchAllKeepingTheRowsAndTheButtons)
     TFrmSQLWindow* w = OpenWindow();
     ASSERT_NE(w, nullptr);
     TFrmQuerySelectResult*& page = w->FrmQuerySelectResult;   // made by the first run
-    FrmPreferences->SetValue(QStringLiteral("SERecordsPerPage"), 5);   // the page the run makes fetches 5 a time
+    Prefs().Set(Pref::SERecordsPerPage, 5);   // the page the run makes fetches 5 a time
     Run(w, QStringLiteral("select * from big"));
     bool breakWasEnabled = false;
     // Runs at the loop's first look at the window's messages.

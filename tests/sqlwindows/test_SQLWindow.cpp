@@ -31,7 +31,7 @@
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/vcl/Forms.h"
 #include "shell/UFrmMain.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
 #include "sqlwindows/UFrmSQLWindow.h"
@@ -59,7 +59,7 @@ TEST_F(SQLWindowTest, NewSQLWindowCommandOpensTheFormWithItsParts)
     EXPECT_EQ(w->PageControlSqlWin->tabText(0), QStringLiteral("SQL"));
     EXPECT_EQ(w->PageControlSqlWin->tabText(1), QStringLiteral("Output"));
     EXPECT_EQ(w->CBOutputEnabled->text(), QStringLiteral("Enabled"));
-    EXPECT_EQ(w->CBOutputEnabled->isChecked(), FrmPreferences->Checked(QStringLiteral("CBOracleOutputEnabled")));
+    EXPECT_EQ(w->CBOutputEnabled->isChecked(), Prefs().Get(Pref::CBOracleOutputEnabled));
     EXPECT_TRUE(w->PanelSingleQuery->isHidden());
     EXPECT_TRUE(FrmMain->actExecute->isEnabled());
     EXPECT_FALSE(FrmMain->actBreak->isEnabled());
@@ -192,7 +192,7 @@ public:
 
 TEST_F(SQLWindowTest, BreakInOneWindowLeavesTheOtherWindowsStatementOnTheSharedSession)
 {
-    FrmPreferences->RBSingleSession->setChecked(true);
+    Prefs().Set(Pref::RBSingleSession, true);
     TFrmSQLWindow* a = OpenWindow();
     TFrmSQLWindow* b = OpenWindow();
     ASSERT_TRUE(a && b);
@@ -302,9 +302,9 @@ TEST_F(SQLWindowTest, TheWindowsPreferencesApplyToTheStatementsQuery)
         {true, true, true, "ab", db::ftString},
     };
     for (const auto& c : cases) {
-        FrmPreferences->findChild<QCheckBox*>(QStringLiteral("CBAutoCommitSQL"))->setChecked(c.AutoCommit);
-        FrmPreferences->findChild<QCheckBox*>(QStringLiteral("CBFieldsAsString"))->setChecked(c.FieldsAsString);
-        FrmPreferences->findChild<QCheckBox*>(QStringLiteral("CBSQLWindowTrimFixedChar"))->setChecked(c.TrimFixedChar);
+        Prefs().Set(Pref::CBAutoCommitSQL, c.AutoCommit);
+        Prefs().Set(Pref::CBFieldsAsString, c.FieldsAsString);
+        Prefs().Set(Pref::CBSQLWindowTrimFixedChar, c.TrimFixedChar);
         w->SMSQLWin->SetText(QStringLiteral("select code, n from c"));
         FrmMain->actExecute->trigger();
         dac::TOraQuery* q = w->FrmQuerySelectResult->ACustomSmartQuery;

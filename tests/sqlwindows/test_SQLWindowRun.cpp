@@ -21,7 +21,7 @@
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
 #include "shell/UFrmMain.h"
-#include "shell/UFrmPreferences.h"
+#include "core/UPreferences.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLWindow.h"
 #include "support/SQLWindowFixture.h"
@@ -140,7 +140,7 @@ TEST_F(SQLWindowRunTest, WhileARunOwnsThePageItsCommandsAndTheSessionsWaitForIt)
 
 TEST_F(SQLWindowRunTest, AFailedFetchLeavesTheResultFailedNotCompleteAndFetchesRepeatTheError)
 {
-    FrmPreferences->SetValue(QStringLiteral("SERecordsPerPage"), 25);
+    Prefs().Set(Pref::SERecordsPerPage, 25);
     Run(QStringLiteral("select id, to_number(case when id = 55 then 'x' else to_char(id) end) n from t60"));
     TFrmQuerySelectResult* page = Page();
     ASSERT_TRUE(page->ErrMsg.isEmpty()) << page->ErrMsg.toStdString();
@@ -202,7 +202,7 @@ TEST_F(SQLWindowRunTest, EachRunHandlesItsOwnEndOnceAndBreakReachesTheNextStatem
 
 TEST_F(SQLWindowRunTest, FetchAllWidensColumnsWhoseLaterValuesAreWider)
 {
-    FrmPreferences->SetValue(QStringLiteral("SERecordsPerPage"), 25);
+    Prefs().Set(Pref::SERecordsPerPage, 25);
     Run(QStringLiteral("select id, name from t60 order by id"));
     TFrmQuerySelectResult* page = Page();
     grid::TColumnEh* name = page->DBGridSelectResult->FindFieldColumn(QStringLiteral("NAME"));

@@ -22,7 +22,9 @@
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
 #include "shell/UFrmMain.h"
-#include "shell/UFrmPreferences.h"
+#include <QDialog>
+
+#include "core/UPreferences.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLWindow.h"
 #include "support/SQLWindowFixture.h"
@@ -541,10 +543,10 @@ TEST_F(SQLWindowScriptTest, DBMSOutputIsEnabledBySizeAndDisabledOnlyAfterATicked
     Run(QStringLiteral("select 1 from dual"));
     EXPECT_FALSE(enableSize().isValid() && !enableSize().isNull()) << enableSize().toString().toStdString();
 
-    FrmPreferences->SetValue(QStringLiteral("SEOracleOutputBufferSize"), 50000);
+    Prefs().Set(Pref::SEOracleOutputBufferSize, 50000);
     Run(QStringLiteral("select 1 from dual"));
     EXPECT_EQ(enableSize().toInt(), 50000);
-    FrmPreferences->SetValue(QStringLiteral("SEOracleOutputBufferSize"), 0);
+    Prefs().Set(Pref::SEOracleOutputBufferSize, 0);
 
     Server->SetServerVersion(QStringLiteral("9.2.0.1.0"));
     DM->OraSessionMain->Disconnect();
@@ -575,7 +577,7 @@ TEST_F(SQLWindowScriptTest, TheOutputLinesAppearAndTheOutputTabComesForwardByThe
         {1, failing, false}, {2, failing, false},
     };
     for (const auto& c : cases) {
-        FrmPreferences->SetValue(QStringLiteral("RGAutoSelectOutputPage"), c.Rule);
+        Prefs().Set(Pref::RGAutoSelectOutputPage, c.Rule);
         W->PageControlSqlWin->setCurrentWidget(W->TSSQL);
         if (c.Text == failing) Ui.AnswerDialog(vcl::mrOk);
         Run(c.Text);
@@ -583,7 +585,7 @@ TEST_F(SQLWindowScriptTest, TheOutputLinesAppearAndTheOutputTabComesForwardByThe
             << c.Rule << " " << c.Text.toStdString();
     }
     // Many lines come through the five-line calls in order.
-    FrmPreferences->SetValue(QStringLiteral("RGAutoSelectOutputPage"), 0);
+    Prefs().Set(Pref::RGAutoSelectOutputPage, 0);
     QString many = QStringLiteral("begin ");
     for (int i = 1; i <= 12; ++i) many += QStringLiteral("dbms_output.put_line('line %1'); ").arg(i);
     many += QStringLiteral("dbms_output.put_line(''); end;");
@@ -600,7 +602,7 @@ TEST_F(SQLWindowScriptTest, APageTheRunMakesFetchesAsThePreferencesSay)
 {
     for (int i = 2; i <= 6; ++i) DM->OraSessionMain->ExecSQL(QStringLiteral("insert into t values (%1, 'r')").arg(i));
     DM->OraSessionMain->Commit();
-    FrmPreferences->SetValue(QStringLiteral("SERecordsPerPage"), 2);
+    Prefs().Set(Pref::SERecordsPerPage, 2);
     Run(QStringLiteral("select * from t"));
     EXPECT_EQ(W->StatusText(), QStringLiteral("2 rows selected"));
     Run(QStringLiteral("select * from t;\nselect id from t;"));
@@ -609,7 +611,7 @@ TEST_F(SQLWindowScriptTest, APageTheRunMakesFetchesAsThePreferencesSay)
     // its rows, so the count read is not the figure to look at).
     for (TTabSheetIg* tab : W->ResultTabs()) EXPECT_EQ(tab->Tag->ACustomSmartQuery->FetchRows(), 2);
     // Fetch-all reads every row at once.
-    FrmPreferences->SetChecked(QStringLiteral("CBSQLWindowFetchAllRecords"), true);
+    Prefs().Set(Pref::CBSQLWindowFetchAllRecords, true);
     Run(QStringLiteral("select * from t;\nselect id from t;"));
     for (TTabSheetIg* tab : W->ResultTabs()) EXPECT_EQ(tab->Tag->ACustomSmartQuery->RecordCount(), 6);
 }

@@ -46,7 +46,7 @@ protected:
     {
         Name = UniqueServerName(QStringLiteral("sqlwin"));
         Server = CreateShellForms(Name, Folder.path());
-        FrmPreferences->RBMultiSession->setChecked(true);
+        Prefs().Set(Pref::RBMultiSession, true);
         FrmMain->show();
         DM->OraSessionMain->Connect();
         ASSERT_TRUE(WaitUntil([] { return !DM->BackgroundLoadRunning(); }));

@@ -17,9 +17,9 @@
 #include "framework/UFrmWindowList.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "shell/UFrmMain.h"
-#include "shell/UFrmPreferences.h"
 #include "shell/UProgram.h"
 #include "support/Waiting.h"
+#include "support/PreferenceValues.h"
 
 namespace testsupport {
 
@@ -38,18 +38,16 @@ inline std::shared_ptr<dac::standin::TStandinServer> CreateShellForms(const QStr
     auto server = dac::standin::TStandinServer::Create(name);
     UProgram::RegisterWindowRoutes();
     FrmMain = new TFrmMain();
-    FrmPreferences = new TFrmPreferences();
     FrmWindowList = new TFrmWindowList();
     DM_SPR = new TDM_SPR();
     DM = new TDM();
     DM->ProgramFolder = programFolder;
-    for (QCheckBox* b : FrmPreferences->findChildren<QCheckBox*>())
-        if (b->objectName().startsWith(QLatin1String("CBCodeAssistantDescribeUsers"))) b->setChecked(false);
+    testsupport::DescribeUserObjects(false);
     for (dac::TOraSession* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual})
         s->SetServer(QStringLiteral("standin:") + name);
     DM->OraSessionMain->SetUsername(QStringLiteral("scott"));
     DM->OraSessionMain->SetPassword(QStringLiteral("tiger"));
-    FrmPreferences->CBStartWindow->setCurrentIndex(0);
+    Prefs().Set(Pref::CBStartWindow, 0);
     return server;
 }
 
@@ -79,7 +77,6 @@ inline void DestroyShellForms(const QString& name)
     delete DM;
     delete DM_SPR;
     delete FrmWindowList;
-    delete FrmPreferences;
     delete FrmMain;
     dac::standin::TStandinServer::Destroy(name);
 }

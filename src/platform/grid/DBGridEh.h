@@ -10,6 +10,29 @@
 // cell editors can be added later: the view model (TGridViewModelEh) is where
 // extra rows and roles go, the cell delegate is where editors go, and the
 // columns carry per-column settings for all of them.
+//
+// DBGridEh.cpp holds only the core; each further feature is a file beside it,
+// reached from the core through one hook each (LookCellData/LookCellParams for
+// cells; the delegate's GroupBandsHeight, updateGeometries and paintEvent for
+// panels and bands):
+// - DBGridEh_Look.cpp: DisplayFormat for dates and times, image columns
+//   (SetImageList), colour columns (SetShowColorValue), the row colour from a
+//   field (SetRowColorFieldName, before OnGetCellParams), and the column layout
+//   in an ini section (Save/RestoreColumnsLayoutIni: place, width, visibility,
+//   sort markers, group levels; unknown or damaged entries change nothing).
+// - DBGridEh_Grouping.cpp (DataGrouping()): one row per record; a group's first
+//   row is taller and carries the bands of the groups starting there; a click on
+//   a band collapses or expands its group; a self-sorting grid sorts by the
+//   group levels first. The group and search panels take a strip above the titles.
+// - DBGridEh_SearchPanel.cpp (SearchPanel()): a find box that moves to matching
+//   rows (Enter, F3, Shift for back, wrapping) and marks matching cells.
+// - DBGridEh_EditButton.cpp: a column's "..." cell button; a click or Ctrl+Enter
+//   makes its row current and fires OnEditButtonClick, also when read-only.
+// - DBGridEh_Columns.cpp: titles and the column list (the grid lays itself out
+//   once at the end, FGeometriesPending, not at every move);
+//   DBGridEh_Selection.cpp: the bookmark list and the view's selection (a range
+//   of many rows is matched through a hash of the bookmarks).
+//   DBGridEhInternal.h holds what the core's files share.
 
 #include <QColor>
 #include <QFont>

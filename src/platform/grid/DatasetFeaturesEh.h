@@ -4,6 +4,18 @@
 // registered for a dataset class; a dataset gets the features of the nearest
 // registered class in its class ancestry, so a program can replace the grid
 // library's own classes by registering its own for the same dataset class.
+//
+// The library's own are for db::TDataSet (local sort and filter) and
+// db::TMemTableEh. The program's for TOraQuery, TOraTable and TMemTableEh live
+// in sqlwindows/EhLibODAC (EhLibODAC::Initialize at start-up): local index
+// "A;B DESC;", table order fields, local filter or FilterSQL, the memory-table
+// field for each provider type (CreateAndAsignMTDateField; the library's
+// default is db::DefaultMemTableFieldBuilder), the server date literal. With a
+// grid's local sort off the markers become an ORDER BY of select-list places
+// ("3, 1 DESC", BuildSQLOrderByString) handed to the dataset (SetSQLOrderBy;
+// for a query its OrderSQL, which dac::SelectOrderedBy writes in place of the
+// text's top-level ORDER BY); a refused order keeps the query and the markers.
+// The SQL text itself is never changed.
 
 #include <QMetaObject>
 #include <QString>

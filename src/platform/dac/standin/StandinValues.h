@@ -9,6 +9,20 @@
 // Dates and times inside the server are db::TCalendarValue readings, the
 // driver's own model (nanoseconds, never converted through the machine's time
 // zone or its daylight-saving gaps).
+//
+// As in Oracle: TO_TIMESTAMP reads FF1-FF9 and TO_CHAR writes them (FF alone:
+// the value's digits, at least six); SYSTIMESTAMP reads the clock (SetClock) to
+// the nanosecond; TIMESTAMP - TIMESTAMP gives INTERVAL DAY(9) TO SECOND(9) text;
+// a timestamp plus an interval keeps its nanoseconds; a number of days added
+// gives a DATE; FF in a DATE format is ORA-01821. DATE and TIMESTAMP columns are
+// TEXT under the collation KS_CALENDAR (a fraction of zeros does not count), so
+// a DATE equals the timestamp of the same instant and orders before one with a
+// fraction; two expressions that are no columns still compare their texts. A
+// TIMESTAMP(p) column stores a value through AFTER INSERT / UPDATE OF triggers
+// (KS_TS_FIT): rounded to p digits, a DATE made a timestamp (not in a column
+// WITH TIME ZONE); a RETURNING clause sees the value before. TO_TIMESTAMP_TZ and
+// TZH, TZM, TZR read zones (ORA-01882 for an unknown region); a text without a
+// zone would take the session's zone, which is not modelled: ORA-03001.
 
 #include "platform/data/CalendarValue.h"
 

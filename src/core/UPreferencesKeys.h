@@ -1,12 +1,16 @@
 #pragma once
-// The table of preference keys: for every key of the preferences file its
-// section, the control of the preferences window that holds it, its type,
-// default, range, radio group and list items. The window builds its controls
-// from the table, and the preferences file is read and written from it, so a
-// key is described in exactly one place.
+// The table of preference keys (UPreferencesKeys.inc): for every key of the
+// preferences file its section, the control of the preferences window that
+// shows it, its type, default, range, radio group and list items. The store
+// (core/UPreferences) holds one value per key and reads and writes the file
+// from the table; the window builds its controls from it; and every key has a
+// typed identifier generated from it (Pref::CBAutoCommitSQL reads a bool), so
+// a key is described in exactly one place and a misspelt one does not compile.
 
 #include <QString>
 #include <QStringList>
+
+#include "platform/vcl/Graphics.h"
 
 namespace UPreferencesKeys {
 
@@ -42,6 +46,27 @@ struct TPrefKey {
     bool IsRadio() const { return *Group != 0; }
 };
 
+// The position of every key in the table, then the values the store holds
+// beside the file's keys (the two editor texts of the side files and the
+// portable switch, whose file is the marker beside the program).
+enum TPrefIndex : int {
+#define PREF_KEY(Id, ...) ix##Id,
+#include "core/UPreferencesKeys.inc"
+#undef PREF_KEY
+    kKeyCount,
+    ixSynMemoAddToLog = kKeyCount,
+    ixMUIEditorAutoReplace,
+    ixCBPortableMode,
+    kValueCount
+};
+
+// The C++ type a key of that type reads as.
+template <TPrefType> struct TTypeOf;
+template <> struct TTypeOf<ptBool> { using T = bool; };
+template <> struct TTypeOf<ptInt> { using T = int; };
+template <> struct TTypeOf<ptColor> { using T = vcl::TColor; };
+template <> struct TTypeOf<ptString> { using T = QString; };
+
 // Every key in the order a save writes them.
 const TPrefKey* Keys();
 int KeyCount();
@@ -54,3 +79,21 @@ const TPrefKey* FindControl(const QString& controlName);
 extern const char* const FontSections[5];
 
 } // namespace UPreferencesKeys
+
+// A key of the store: its position and, by its type, what it reads as.
+namespace Pref {
+
+template <class T>
+struct TKey {
+    int Index;
+};
+
+#define PREF_KEY(Id, Section, Key, Control, Type, ...) \
+    inline constexpr TKey<UPreferencesKeys::TTypeOf<UPreferencesKeys::Type>::T> Id{UPreferencesKeys::ix##Id};
+#include "core/UPreferencesKeys.inc"
+#undef PREF_KEY
+inline constexpr TKey<QString> SynMemoAddToLog{UPreferencesKeys::ixSynMemoAddToLog};
+inline constexpr TKey<QString> MUIEditorAutoReplace{UPreferencesKeys::ixMUIEditorAutoReplace};
+inline constexpr TKey<bool> CBPortableMode{UPreferencesKeys::ixCBPortableMode};
+
+} // namespace Pref
