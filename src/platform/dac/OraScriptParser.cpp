@@ -423,14 +423,15 @@ bool IsPLSQLStart(QStringView statement)
 // it would be copied, into fresh memory, at every step; so once its first
 // statements show how long they are, the list takes room for the whole script
 // at that rate, with a margin (room that stays unused is never touched, so it
-// costs address space only). At most one statement per 16 characters.
+// costs address space only), and the room the estimate expects filled is
+// touched at once on several threads. At most one statement per 16 characters.
 constexpr qsizetype kSampleStatements = 4096;
 
-qsizetype EstimatedStatements(qsizetype statements, qsizetype scanned, qsizetype scriptSize)
+qsizetype EstimatedStatements(qsizetype statements, qsizetype scanned, qsizetype scriptSize, double margin)
 {
     if (scanned <= 0)
         return statements;
-    const double estimate = double(statements) * double(scriptSize) / double(scanned) * 1.25;
+    const double estimate = double(statements) * double(scriptSize) / double(scanned) * margin;
     return std::min(qsizetype(estimate), std::max(statements, scriptSize / 16));
 }
 
@@ -580,9 +581,13 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             st.IsSqlPlus = sqlPlus;
             st.Terminator = terminator;
             if (result.size() == kSampleStatements)
-                result.reserve(EstimatedStatements(result.size(), textEnd, n));
-            if (result.capacity() != capacity)
+                result.reserve(EstimatedStatements(result.size(), textEnd, n, 1.25));
+            if (result.capacity() != capacity) {
                 rtl::AdviseLargeBuffer(result.constData(), result.capacity() * qsizetype(sizeof(TScriptStatement)));
+                const qsizetype expected = std::min(result.capacity(), EstimatedStatements(result.size(), textEnd, n, 1.0));
+                rtl::PrefaultLargeBuffer(result.data() + result.size(),
+                                         (expected - result.size()) * qsizetype(sizeof(TScriptStatement)));
+            }
         }
         reset();
     };

@@ -5,6 +5,8 @@
 // text); where the system offers them, these buffers ask for huge pages
 // instead (one fault per 2 MB). Only advice: the buffer works the same without.
 
+#include <functional>
+
 #include <QtGlobal>
 
 namespace rtl {
@@ -13,5 +15,15 @@ namespace rtl {
 // does nothing for buffers under a few megabytes. Call it before the buffer's
 // memory is first written.
 void AdviseLargeBuffer(const void* data, qsizetype bytes);
+
+// Touches every page of [data, data + bytes), storage that holds no object
+// yet, from several threads, so that clearing its fresh pages (most of the
+// cost of filling such a buffer) runs on several cores; does nothing for
+// buffers under a few megabytes. Its bytes are unspecified afterwards.
+void PrefaultLargeBuffer(void* data, qsizetype bytes);
+
+// Runs task(k) for every k in [0, tasks) on up to eight threads, the calling
+// one among them; returns when all are done. A task must not throw.
+void RunTasksInParallel(qsizetype tasks, const std::function<void(qsizetype)>& task);
 
 } // namespace rtl

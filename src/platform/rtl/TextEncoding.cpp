@@ -9,21 +9,10 @@
 
 #include "platform/rtl/LargeBuffers.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8Scan.h"
 
 namespace rtl {
 
-namespace {
-// 0x80..0x9F of Windows-1252; 0 marks the five unassigned bytes (kept as C1 controls).
-const char16_t k1252High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
-};
-
-QChar Windows1252Char(unsigned char b)
-{
-    return b >= 0x80 && b <= 0x9F && k1252High[b - 0x80] != 0 ? QChar(k1252High[b - 0x80]) : QChar(char16_t(b));
-}
-} // namespace
 
 static bool IsAscii(QByteArrayView bytes)
 {
@@ -87,9 +76,8 @@ QByteArray EncodeWindows1252(const QString& text)
         const char16_t u = c.unicode();
         if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) { out += char(u); continue; }
         int found = -1;
-        for (int i = 0; i < 32; ++i)
-            if (k1252High[i] == u && u != 0) { found = i; break; }
-        if (found < 0 && u >= 0x80 && u <= 0x9F) found = u - 0x80;  // unassigned bytes round-trip
+        for (int b = 0x80; b <= 0x9F && found < 0; ++b)
+            if (Windows1252Char(static_cast<unsigned char>(b)).unicode() == u) found = b - 0x80;   // unassigned bytes round-trip
         out += found >= 0 ? char(0x80 + found) : '?';
     }
     return out;
@@ -97,63 +85,15 @@ QByteArray EncodeWindows1252(const QString& text)
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence of two to four bytes at p
-// (no overlong form, no surrogate, nothing above U+10FFFF); 0 when there is none.
-qsizetype MultiByteSequence(const unsigned char* p, qsizetype left)
-{
-    const unsigned char b = p[0];
-    auto cont = [&](qsizetype i) { return i < left && (p[i] & 0xC0) == 0x80; };
-    if (b >= 0xC2 && b <= 0xDF) return cont(1) ? 2 : 0;
-    if (b >= 0xE0 && b <= 0xEF) {
-        if (!cont(1) || !cont(2)) return 0;
-        if (b == 0xE0 && p[1] < 0xA0) return 0;   // overlong
-        if (b == 0xED && p[1] > 0x9F) return 0;   // surrogate
-        return 3;
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3)) return 0;
-        if (b == 0xF0 && p[1] < 0x90) return 0;   // overlong
-        if (b == 0xF4 && p[1] > 0x8F) return 0;   // above U+10FFFF
-        return 4;
-    }
-    return 0;
-}
-
 // UTF-8 in which a byte that belongs to no well-formed sequence stands for its
 // Windows-1252 character. multiByte tells whether any sequence of several
 // bytes was found: without one the text is plain Windows-1252.
 QString DecodeUtf8WithStrayBytes(QByteArrayView bytes, bool& multiByte)
 {
-    multiByte = false;
     QString out(bytes.size(), Qt::Uninitialized);   // at most one UTF-16 unit a byte
-    QChar* to = out.data();
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            *to++ = QChar(char16_t(b));
-            ++i;
-            continue;
-        }
-        const qsizetype len = MultiByteSequence(p + i, n - i);
-        if (len == 0) {
-            *to++ = Windows1252Char(b);
-            ++i;
-            continue;
-        }
-        multiByte = true;
-        char32_t u = len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
-        for (qsizetype k = 1; k < len; ++k) u = (u << 6) | (p[i + k] & 0x3F);
-        if (QChar::requiresSurrogates(u)) {
-            *to++ = QChar(QChar::highSurrogate(u));
-            *to++ = QChar(QChar::lowSurrogate(u));
-        } else {
-            *to++ = QChar(char16_t(u));
-        }
-        i += len;
-    }
-    out.truncate(to - out.constData());
+    const TUtf8Scan scan = ScanUtf8(bytes.data(), bytes.size(), out.data(), out.size());
+    multiByte = scan.MultiByte;
+    out.truncate(scan.Units);
     return out;
 }
 
@@ -226,19 +166,11 @@ namespace {
 
 constexpr qsizetype kReadBlock = 1 << 20;
 
-// How many bytes at the end of a block begin a UTF-8 sequence that the block
-// does not complete (they are decoded with the next block).
-qsizetype IncompleteUtf8Tail(const char* p, qsizetype n)
-{
-    for (qsizetype k = 1; k <= 3 && k <= n; ++k) {
-        const auto c = static_cast<unsigned char>(p[n - k]);
-        if ((c & 0xC0) == 0x80) continue;   // a continuation byte: look further back
-        if (c < 0xC0) return 0;
-        const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        return k < length ? k : 0;
-    }
-    return 0;
-}
+// From this size on a file is decoded on several threads: writing its text
+// first costs mostly the clearing of fresh pages, which then runs on several
+// cores. Blocks that stay in the core's cache between the read and the decode.
+constexpr qsizetype kChunkedFile = 8 << 20;
+constexpr qsizetype kChunkBlock = 64 << 10;
 
 // Reads up to size bytes, fewer only at the end of the file.
 qint64 ReadBlock(QFile& f, char* to, qint64 size, const QString& fileName)
@@ -287,7 +219,8 @@ QByteArray LoadFileBytes(const QString& fileName)
 // and decoded as UTF-8 straight into the text's own buffer: no copy of the whole
 // file's bytes, and the big text asks for huge pages before it is written. Any
 // other file, or one that is no UTF-8 after all, is read whole and decoded by
-// DecodeText, so both ways give the same text.
+// DecodeText, so both ways give the same text. A big file without a UTF-16
+// byte-order mark is decoded in chunks on several threads (the same text).
 QString LoadTextFile(const QString& fileName, TTextEncoding* detected)
 {
     QFile f(fileName);
@@ -296,6 +229,11 @@ QString LoadTextFile(const QString& fileName, TTextEncoding* detected)
     const qint64 size = f.size();
     if (f.isSequential() || size <= 0)
         return ReadWholeFile(f, fileName, detected);   // pipes, files that tell no size
+    if (size >= kChunkedFile) {
+        if (std::optional<QString> text = LoadTextFileInChunks(fileName, detected, 0, kChunkBlock))
+            return *std::move(text);
+        return ReadWholeFile(f, fileName, detected);
+    }
 
     QString text(size, Qt::Uninitialized);   // UTF-8 gives at most one character a byte
     AdviseLargeBuffer(text.constData(), size * qsizetype(sizeof(QChar)));

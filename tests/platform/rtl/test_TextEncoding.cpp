@@ -1,10 +1,15 @@
+#include <atomic>
+#include <vector>
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "platform/rtl/LargeBuffers.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
+#include "platform/rtl/Utf8Scan.h"
 
 using namespace rtl;
 
@@ -126,6 +131,85 @@ TEST(TextEncoding, Utf8TextIsTheDecodedTextInPlace)
         QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
         EXPECT_TRUE(QString(utf8.decode(text)) == DecodeText(c.bytes));
     }
+}
+
+TEST(TextEncoding, FilesReadInChunksOnSeveralThreadsDecodeAsTheirBytes)
+{
+    // Chunks and blocks of a few bytes put their borders everywhere: inside
+    // sequences of 2 to 4 bytes, among stray bytes and runs of continuation
+    // bytes, just after a byte-order mark, inside runs of ASCII of 16 bytes.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray ascii("select 1 from dual;\r\nselect 2 from dual;\r\n/\r\n");
+    struct Case { const char* name; QByteArray bytes; };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"ASCII with CR/LF", ascii},
+        {"2, 3 and 4 bytes among ASCII", ascii + "caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80" + ascii + "\xC3\xA9" + ascii},
+        {"Windows-1252 only", "caf\xE9 \x80 \x93q\x94" + ascii},
+        {"UTF-8 with stray bytes", "Jos\xC3\xA9 caf\xE9 \x80" + ascii + "\xE9"},
+        {"a run of continuation bytes", "\x80\x80\x80\x80\x80\x80\x80" "abc\xC3\xA9\x80\x80\x80\x80"},
+        {"leads cut off by ASCII and by the end", "\xE2" "a\xF0\x9F\x98 \xC3\xE2\x82"},
+        {"overlong, surrogate, above U+10FFFF", "\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xE0\x80\x80\xF8\xFF"},
+        {"noncharacters and the last code point", "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xB7\x90\xF4\x8F\xBF\xBF" + ascii},
+        {"NUL bytes", QByteArray("a\0b\0\xC3\xA9", 6)},
+        {"a byte-order mark", "\xEF\xBB\xBF" + ascii + "\xC3\xA9"},
+        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" "a"},
+        {"a byte-order mark alone", "\xEF\xBB\xBF"},
+        {"a byte-order mark and a stray byte", "\xEF\xBB\xBF" "caf\xE9"},
+    };
+    const QString file = dir.filePath(QStringLiteral("chunks.txt"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(c.bytes), c.bytes.size());
+        f.close();
+        TTextEncoding expectedEnc{};
+        const QString expected = DecodeText(c.bytes, &expectedEnc);
+        for (const qsizetype chunk : {0, 1, 3, 7})
+            for (const qsizetype block : {1, 2, 5, 1 << 16}) {
+                TTextEncoding enc{};
+                const std::optional<QString> got = LoadTextFileInChunks(file, &enc, chunk, block);
+                ASSERT_TRUE(got.has_value()) << chunk << " " << block;
+                EXPECT_TRUE(*got == expected) << "chunks of " << chunk << ", blocks of " << block;
+                EXPECT_EQ(enc, expectedEnc) << chunk << " " << block;
+            }
+    }
+    // UTF-16 is left to the whole-file reading.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray("\xFF\xFE" "a\0", 4));
+    f.close();
+    EXPECT_FALSE(LoadTextFileInChunks(file, nullptr, 1, 1).has_value());
+
+    // A file big enough for the several threads, read the ordinary way.
+    QByteArray big;
+    while (big.size() < (9 << 20))
+        big += ascii.repeated(1000) + "\xC3\xA9\xF0\x9F\x98\x80" + ascii + "\xE9";
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(big), big.size());
+    f.close();
+    TTextEncoding fromBytes{}, fromFile{};
+    const QString expected = DecodeText(big, &fromBytes);
+    const QString got = LoadTextFile(file, &fromFile);
+    EXPECT_EQ(fromFile, fromBytes);
+    EXPECT_TRUE(got == expected) << "lengths " << got.size() << " and " << expected.size();
+}
+
+TEST(LargeBuffers, TasksRunOnceEachAndPrefaultedStorageStaysUsable)
+{
+    std::vector<std::atomic<int>> runs(1000);
+    RunTasksInParallel(qsizetype(runs.size()), [&runs](qsizetype k) { ++runs[size_t(k)]; });
+    for (const std::atomic<int>& r : runs)
+        EXPECT_EQ(r.load(), 1);
+    RunTasksInParallel(0, [](qsizetype) { ADD_FAILURE(); });
+
+    const qsizetype bytes = (9 << 20) + 123;
+    std::vector<char> buffer(size_t(bytes), 'x');
+    PrefaultLargeBuffer(buffer.data() + 1, bytes - 2);   // neither end aligned
+    EXPECT_EQ(buffer.front(), 'x');
+    EXPECT_EQ(buffer.back(), 'x');
 }
 
 TEST(TextEncoding, OneStrayByteDoesNotDoubleEncodeTheRestOnSave)
