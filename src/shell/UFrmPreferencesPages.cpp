@@ -150,6 +150,7 @@ QWidget* Labelled(const QString& caption, QWidget* field, QLabel** label = nullp
     field->setAccessibleName(caption);
     box->addWidget(l);
     box->addWidget(field, 1);
+    field->show();
     if (label) *label = l;
     return row;
 }

@@ -423,6 +423,7 @@ TEST_F(PreferencesPages, TablesShowTextsAndIconsNotNumbers)
     EXPECT_EQ(folders->Columns()[0]->ImageList(), &DM->ImageList16_Object);
     EXPECT_EQ(folders->Columns()[1]->Title().Caption(), "Objects");
     QComboBox* icons = FrmPreferences->CBObjectsIcons;
+    EXPECT_TRUE(icons->isVisible());
     ASSERT_EQ(icons->count(), 23);
     for (int i = 0; i < icons->count(); ++i)
         EXPECT_FALSE(icons->itemIcon(i).pixmap(16, 16).isNull()) << icons->itemText(i).toStdString();
