@@ -187,7 +187,9 @@ TFrmConnections::TFrmConnections(QWidget* owner)
     auto* pw = new QHBoxLayout;
     pw->addWidget(EPassword);
     pw->addWidget(CBSavePassword);
-    right->addRow(QStringLiteral("Password"), pw);
+    auto* passwordLabel = new QLabel(QStringLiteral("Password"), this);
+    passwordLabel->setBuddy(EPassword);
+    right->addRow(passwordLabel, pw);
     right->addRow(CBDirectMode);
     right->addRow(NotebookConnectionMode);
     auto* buttons = new QHBoxLayout;
@@ -279,6 +281,10 @@ void TFrmConnections::CreateLogonPages()
     rb->addWidget(RBSID);
     dirForm->addRow(rb);
     dirForm->addRow(QString(), EServiceName);
+    // The field holds what the radio above it names.
+    EServiceName->setAccessibleName(RBServiceName->text());
+    connect(RBServiceName, &QRadioButton::toggled, EServiceName,
+            [this](bool on) { EServiceName->setAccessibleName((on ? RBServiceName : RBSID)->text()); });
     dirForm->addRow(QStringLiteral("Connect as"), CBConnectMode2);
     NotebookConnectionMode->addWidget(tns);
     NotebookConnectionMode->addWidget(direct);

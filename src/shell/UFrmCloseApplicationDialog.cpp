@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "platform/vcl/Dialogs.h"
 #include "shell/UFrmMain.h"
@@ -14,8 +16,12 @@ TFrmCloseApplicationDialog::TFrmCloseApplicationDialog(QWidget* owner)
     setObjectName(QStringLiteral("FrmCloseApplicationDialog"));
     setWindowTitle(QStringLiteral("Close Application Dialog"));
     setStyleSheet(QStringLiteral("#FrmCloseApplicationDialog { background: white; }"));
-    resize(377, 130);
-    auto* row = new QHBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    auto* question = new QLabel(QStringLiteral("Close the application?"), this);
+    question->setObjectName(QStringLiteral("LabelQuestion"));
+    outer->addWidget(question);
+    auto* row = new QHBoxLayout();
+    outer->addLayout(row);
     auto button = [&](const char* name, const QString& caption, int result) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
@@ -32,6 +38,8 @@ TFrmCloseApplicationDialog::TFrmCloseApplicationDialog(QWidget* owner)
     // Only the choices that do what they say are offered.
     btnCloseWithSaveSession->setVisible(UFrmRestoreWindows::ExitSavingAvailable());
     btnSave->setVisible(UFrmRestoreWindows::ExitSavingAvailable());
+    // As large as what it offers: hidden choices leave no empty band.
+    resize(sizeHint());
 }
 
 TFrmCloseApplicationDialog::~TFrmCloseApplicationDialog() = default;

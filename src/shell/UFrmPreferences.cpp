@@ -368,6 +368,10 @@ void TFrmPreferences::ApplyFontToControl(TPrefFont which)
     case pfDBGridDemoTitle: if (DBGridDemo) DBGridDemo->SetTitleFont(q); break;
     case pfSynMemoDemo: if (SynMemoDemo) SynMemoDemo->SetFont(q); break;
     }
+    if (QLabel* label = FFontLabels[which]) {
+        label->setText(QStringLiteral("%1: %2, %3 pt").arg(FFontTargets[which], f.Name).arg(f.Size));
+        label->buddy()->setAccessibleName(QStringLiteral("Select the ") + FFontTargets[which].toLower());
+    }
 }
 
 void TFrmPreferences::SelectObjectsIcon(int imageIndex)

@@ -235,6 +235,9 @@ private:
     // Texts of the controls made (or made editable) with the pages, until then;
     // Text and SetText read and write them here.
     QHash<QString, QString> FHeldTexts;
+    // The labels beside the font buttons, naming the font each chooses and showing it.
+    QLabel* FFontLabels[5] = {};
+    QString FFontTargets[5];
 };
 
 // The dialog once it was first shown; nullptr until then.

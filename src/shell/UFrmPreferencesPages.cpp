@@ -98,7 +98,7 @@ const TSectionPage kSectionPages[] = {
 };
 
 // The captions the controls show.
-struct TCaption { const char* Control; const char* Caption; };
+struct TCaption { const char* Control; const char* Caption; const char* Heading = nullptr; };
 const TCaption kCaptions[] = {
 #include "shell/UPreferencesCaptions.inc"
 };
@@ -116,11 +116,43 @@ QStringList EditorColorPanels()
     return names;
 }
 
-QString CaptionOf(const QString& control)
+const TCaption* CaptionEntry(const QString& control)
 {
     for (const TCaption& c : kCaptions)
-        if (control == QLatin1String(c.Control)) return QString::fromUtf8(c.Caption).trimmed();
-    return control;
+        if (control == QLatin1String(c.Control)) return &c;
+    return nullptr;
+}
+
+// A control without an entry shows no caption rather than its internal name.
+QString CaptionOf(const QString& control)
+{
+    const TCaption* c = CaptionEntry(control);
+    return c ? QString::fromUtf8(c->Caption).trimmed() : QString();
+}
+
+QLabel* Heading(const QString& text)
+{
+    auto* l = new QLabel(text);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+// A field with its label beside it; the label's text is the field's accessible name.
+QWidget* Labelled(const QString& caption, QWidget* field, QLabel** label = nullptr)
+{
+    auto* row = new QWidget();
+    auto* box = new QHBoxLayout(row);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* l = new QLabel(caption, row);
+    l->setBuddy(field);
+    field->setAccessibleName(caption);
+    box->addWidget(l);
+    box->addWidget(field, 1);
+    field->show();
+    if (label) *label = l;
+    return row;
 }
 
 // An item panel of the category list: a caption that chooses its page on a click.
@@ -292,6 +324,38 @@ void TFrmPreferences::CreateTableGrids()
         DBGridObject->SetDataSource(DM_Pref->DS_Objects);
         DBGridFilesExtensionsAndPaths->SetDataSource(DM_Pref->DS_FilesExtAndPaths);
     }
+    // The hot keys as a person reads them: the command and its keys as text.
+    const struct {
+        const char* Field;
+        const char* Title;
+        int Width;   // 0: the rest
+    } hotKeyColumns[] = {{"Name", "Items", 300}, {"VisibleKeys", "Keys", 0}};
+    DBGrid_HotKeys->Columns().BeginUpdate();
+    for (const auto& c : hotKeyColumns) {
+        grid::TColumnEh* col = DBGrid_HotKeys->Columns().Add();
+        col->SetFieldName(QLatin1String(c.Field));
+        col->Title().SetCaption(QLatin1String(c.Title));
+        col->SetReadOnly(true);
+        if (c.Width > 0) col->SetWidth(c.Width);
+    }
+    DBGrid_HotKeys->Columns().EndUpdate();
+    DBGrid_HotKeys->horizontalHeader()->setStretchLastSection(true);
+    // The folders: their icon, name and whether the browser shows them.
+    DBGridObject->Columns().BeginUpdate();
+    grid::TColumnEh* img = DBGridObject->Columns().Add();
+    img->SetFieldName(QStringLiteral("ImgInd"));
+    img->Title().SetCaption(QStringLiteral("Img"));
+    img->SetReadOnly(true);
+    img->SetWidth(32);
+    if (DM) img->SetImageList(&DM->ImageList16_Object);
+    grid::TColumnEh* folder = DBGridObject->Columns().Add();
+    folder->SetFieldName(QStringLiteral("Name"));
+    folder->Title().SetCaption(QStringLiteral("Objects"));
+    folder->SetWidth(220);
+    grid::TColumnEh* visible = DBGridObject->Columns().Add();
+    visible->SetFieldName(QStringLiteral("Visible"));
+    visible->Title().SetCaption(QStringLiteral("Visible"));
+    DBGridObject->Columns().EndUpdate();
     // The file kinds: the name is the program's, the extension and the folder the
     // user's; the folder's cell button picks the folder.
     const struct {
@@ -338,6 +402,17 @@ void TFrmPreferences::CreateDemoControls()
     SynMemoDemo = new editor::TSyntaxMemo(this);
     SynMemoDemo->setObjectName(QStringLiteral("SynMemoDemo"));
     if (DM) SynMemoDemo->SetSyntAnalyzer(DM->SyntAnalyzerPLSQL);
+    // Sample text with every highlighted kind, in the chosen font and colours.
+    SynMemoDemo->SetText(QStringLiteral("-- sample text\n"
+                                        "declare\n"
+                                        "  v_name varchar2(30) := 'SMITH';\n"
+                                        "begin\n"
+                                        "  select count(*) into v_count from emp where sal > 1500;\n"
+                                        "end;\n"));
+    SynMemoDemo->SetReadOnly(true);
+    SynMemoDemo->setMinimumHeight(110);
+    DBGridDemo->setMinimumHeight(90);
+    TreeViewDemo->setMinimumHeight(100);
 
     // They show the fonts, colours and grid style held until now.
     for (TPrefFont f : {pfTreeViewDemo, pfDBGridDemo, pfDBGridDemoTitle, pfSynMemoDemo}) ApplyFontToControl(f);
@@ -363,13 +438,15 @@ void TFrmPreferences::BuildPages()
         const UPreferencesKeys::TPrefKey& k = UPreferencesKeys::Keys()[i];
         const QString name = k.ControlName();
         QWidget* w = name.isEmpty() ? nullptr : FControls.value(name);
-        if (!w || w->parent() != this) continue;   // no control, or already placed
+        if (!w || w->parent() != this || w == PanelLatestUpdate) continue;   // no control, placed, or placed below
         QWidget* page = nullptr;
         for (const TSectionPage& sp : kSectionPages)
             if (k.SectionName() == QLatin1String(sp.Section)) page = Page(QString::fromLatin1(sp.Page));
         if (!page) continue;
         auto* form = qobject_cast<QFormLayout*>(PageLayout(page)->itemAt(0)->layout());
         const QString caption = CaptionOf(name);
+        const TCaption* entry = CaptionEntry(name);
+        if (entry && entry->Heading) form->addRow(Heading(QString::fromUtf8(entry->Heading)));
         if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             if (b->text().isEmpty()) b->setText(caption);
             form->addRow(w);
@@ -377,9 +454,17 @@ void TFrmPreferences::BuildPages()
             rg->setTitle(caption);
             form->addRow(w);
         } else {
-            form->addRow(caption, w);
+            // The label beside its field names it for a screen reader too.
+            auto* label = new QLabel(caption);
+            label->setBuddy(w);
+            w->setAccessibleName(caption);
+            form->addRow(label, w);
         }
         w->show();
+        // Kept for the file, never offered: the application style is the
+        // platform's and posted records are never asked about.
+        if (name == QLatin1String("CBAppStyle") || name == QLatin1String("CBAutoCommitPostedRecords"))
+            form->setRowVisible(w, false);
     }
     auto place = [this](const char* page, std::initializer_list<QWidget*> widgets) {
         QVBoxLayout* box = PageLayout(Page(QString::fromLatin1(page)));
@@ -389,42 +474,75 @@ void TFrmPreferences::BuildPages()
         }
     };
     place("TSOracleOutput", {SynMemoAddToLog});
-    place("TSUINLSOptions", {RBNLSDateUserDef, RBNLSDateWindowsFormat, RBNLSDateOracleFormat, ENLSDate,
-                             RBNLSTimeUserDef, RBNLSTimeWindowsFormat, ENLSTime});
+    place("TSUINLSOptions", {Heading(QStringLiteral("Date")), RBNLSDateUserDef, RBNLSDateWindowsFormat,
+                             RBNLSDateOracleFormat, Labelled(QStringLiteral("Date format"), ENLSDate),
+                             Heading(QStringLiteral("Time")), RBNLSTimeUserDef, RBNLSTimeWindowsFormat,
+                             Labelled(QStringLiteral("Time format"), ENLSTime)});
 
     auto* load = Button(this, "btnLoadAutoReplace", QStringLiteral("Load"));
     auto* saveAs = Button(this, "btnSaveAutoReplaceAs", QStringLiteral("Save as"));
     connect(load, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { btnLoadAutoReplaceClick(); }); });
     connect(saveAs, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { btnSaveAutoReplaceAsClick(); }); });
-    place("TSUIEditor", {new QLabel(QStringLiteral("Enter one item per line, format:  value=replacement ")),
-                         MUIEditorAutoReplace, load, saveAs});
+    auto* replaceLabel = new QLabel(QStringLiteral("Enter one item per line, format:  value=replacement "));
+    replaceLabel->setBuddy(MUIEditorAutoReplace);
+    MUIEditorAutoReplace->setAccessibleName(QStringLiteral("Auto replace list"));
+    place("TSUIEditor", {Heading(QStringLiteral("Auto replace list")), replaceLabel, MUIEditorAutoReplace, load, saveAs});
     auto* linesDefault = Button(this, "bSetUIEditorLinesColorsDefault", QStringLiteral("default"));
+    linesDefault->setToolTip(QStringLiteral("Block staple colours back to their defaults"));
+    linesDefault->setAccessibleName(QStringLiteral("Default block staple colours"));
     connect(linesDefault, &QPushButton::clicked, this, &TFrmPreferences::bSetUIEditorLinesColorsDefaultClick);
-    place("TSUIEditor", {linesDefault});
+    place("TSUIEditor", {Labelled(QStringLiteral("Block staple colours"), linesDefault)});
 
-    auto fontButton = [this](const char* name, const QString& caption, TPrefFont which) {
+    // Each font button sits beside a label that names the font it chooses and shows it.
+    auto fontButton = [this](const char* name, const QString& caption, TPrefFont which, const QString& target) {
         auto* b = Button(this, name, caption);
         connect(b, &QPushButton::clicked, this, [this, which] { SelectFontClick(which); });
-        return b;
+        b->setToolTip(QStringLiteral("Choose the ") + target.toLower());
+        QLabel* label = nullptr;
+        QWidget* row = Labelled(target, b, &label);
+        label->setObjectName(QStringLiteral("Label") + QString::fromLatin1(name + 9));   // after "btnSelect"
+        FFontLabels[which] = label;
+        FFontTargets[which] = target;
+        ApplyFontToControl(which);
+        return row;
     };
-    place("TSUIFonts", {fontButton("btnSelectEditorFont", QStringLiteral("Select font"), pfSynMemoDemo), SynMemoDemo,
-                        fontButton("btnSelectGridFont", QStringLiteral("Select font"), pfDBGridDemo),
-                        fontButton("btnSelectTitleGridFont", QStringLiteral("Select title font"), pfDBGridDemoTitle),
-                        DBGridDemo,
-                        fontButton("btnSelectBrowserFont", QStringLiteral("Select font"), pfTreeViewDemo), TreeViewDemo});
+    place("TSUIFonts", {Heading(QStringLiteral("Editor")),
+                        fontButton("btnSelectEditorFont", QStringLiteral("Select font"), pfSynMemoDemo, QStringLiteral("Editor font")),
+                        SynMemoDemo, Heading(QStringLiteral("Grids")),
+                        fontButton("btnSelectGridFont", QStringLiteral("Select font"), pfDBGridDemo, QStringLiteral("Grid font")),
+                        fontButton("btnSelectTitleGridFont", QStringLiteral("Select title font"), pfDBGridDemoTitle,
+                                   QStringLiteral("Grid title font")),
+                        DBGridDemo, Heading(QStringLiteral("Object browser")),
+                        fontButton("btnSelectBrowserFont", QStringLiteral("Select font"), pfTreeViewDemo,
+                                   QStringLiteral("Object browser font")),
+                        TreeViewDemo});
     bParamCompletionSelectFont->setText(QStringLiteral("Select font"));
     connect(bParamCompletionSelectFont, &QPushButton::clicked, this, [this] { SelectFontClick(pfParamCompletion); });
-    place("TSUICodeAssistant", {bParamCompletionSelectFont});
-    place("TSUIHotKeys", {DBGrid_HotKeys});
+    QLabel* hintFont = nullptr;
+    QWidget* hintRow = Labelled(QStringLiteral("Parameter hint font"), bParamCompletionSelectFont, &hintFont);
+    hintFont->setObjectName(QStringLiteral("LabelParamCompletionFont"));
+    FFontLabels[pfParamCompletion] = hintFont;
+    FFontTargets[pfParamCompletion] = QStringLiteral("Parameter hint font");
+    ApplyFontToControl(pfParamCompletion);
+    place("TSUICodeAssistant", {hintRow});
+    place("TSUIHotKeys", {new QLabel(QStringLiteral("Choose a command and press its new keys; Delete clears them.")),
+                          DBGrid_HotKeys});
 
-    std::initializer_list<std::pair<const char*, void (TFrmPreferences::*)()>> folderButtons = {
-        {"tbObjectsUp", &TFrmPreferences::tbObjectsUpClick}, {"tbObjectsDown", &TFrmPreferences::tbObjectsDownClick},
-        {"tbObjectsAdd", &TFrmPreferences::tbObjectsAddClick}, {"tbObjectsDel", &TFrmPreferences::tbObjectsDelClick}};
+    const struct {
+        const char* Name;
+        const char* Caption;
+        const char* Hint;
+        void (TFrmPreferences::*Handler)();
+    } folderButtons[] = {{"tbObjectsUp", "Objects Up", "Move Up", &TFrmPreferences::tbObjectsUpClick},
+                         {"tbObjectsDown", "Objects Down", "Move Down", &TFrmPreferences::tbObjectsDownClick},
+                         {"tbObjectsAdd", "Objects Add", "Add", &TFrmPreferences::tbObjectsAddClick},
+                         {"tbObjectsDel", "Objects Del", "Delete", &TFrmPreferences::tbObjectsDelClick}};
     auto* tbarObjects = new QWidget(this);
     tbarObjects->setObjectName(QStringLiteral("tbarObjects"));
     auto* tbar = new QHBoxLayout(tbarObjects);
-    for (const auto& [name, handler] : folderButtons) {
-        auto* b = Button(tbarObjects, name, QString::fromLatin1(name + 2).replace(QLatin1String("Objects"), QString()));
+    for (const auto& [name, caption, hint, handler] : folderButtons) {
+        auto* b = Button(tbarObjects, name, QString::fromLatin1(caption));
+        b->setToolTip(QString::fromLatin1(hint));
         connect(b, &QPushButton::clicked, this, [this, h = handler] { vcl::RunHandled(this, [this, h] { (this->*h)(); }); });
         tbar->addWidget(b);
     }
@@ -442,7 +560,11 @@ void TFrmPreferences::BuildPages()
     }
     MemoObjectsWhere->SetDataField(QStringLiteral("Where"));
     MemoObjectsOrderBy->SetDataField(QStringLiteral("OrderBy"));
-    place("TSWindowObjects", {tbarObjects, DBGridObject, CBObjectsIcons,
+    // The folder icons, with the pages (an icon is drawn only when first shown).
+    if (DM)
+        for (int i = 0; i < CBObjectsIcons->count(); ++i)
+            CBObjectsIcons->setItemIcon(i, DM->ImageList16_Object.Icon(CBObjectsIcons->itemData(i).toInt()));
+    place("TSWindowObjects", {tbarObjects, DBGridObject, Labelled(QStringLiteral("Folder icon"), CBObjectsIcons),
                               new QLabel(QStringLiteral("select * from sys.all_objects ...")), conditions});
 
     auto* folders = Button(this, "EBackupAbsolutePathButton", QStringLiteral("..."));

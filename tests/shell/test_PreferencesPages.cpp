@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -394,4 +395,43 @@ TEST_F(PreferencesPages, LoadedLooksReachCallersBeforeTheFirstShowAndTheControls
     EXPECT_EQ(IniValue(QStringLiteral("Oracle Connection"), QStringLiteral("CBOCILibrary")), QStringLiteral("/opt/other/libclntsh.so"));
     EXPECT_EQ(IniValue(QStringLiteral("UI Fonts"), QStringLiteral("RBGrid3DStyle")), QStringLiteral("1"));
     EXPECT_EQ(IniValue(QStringLiteral("DBGridDemoFont"), QStringLiteral("FontSize")), QStringLiteral("15"));
+}
+
+// The pages show their tables as a person reads them: commands with their keys
+// as text, folders with their icons, fonts by name beside the buttons choosing them.
+TEST_F(PreferencesPages, TablesShowTextsAndIconsNotNumbers)
+{
+    Open("PanelUIHotKeys");
+    grid::TDBGridEh* keys = FrmPreferences->DBGrid_HotKeys;
+    ASSERT_EQ(keys->Columns().Count(), 2);
+    EXPECT_EQ(keys->Columns()[0]->Title().Caption(), "Items");
+    EXPECT_EQ(keys->Columns()[1]->Title().Caption(), "Keys");
+    ASSERT_TRUE(DM_Pref->MT_HotKeys->Locate("ID", 29));
+    const int row = DM_Pref->MT_HotKeys->RecNo() - 1;
+    auto shown = [keys, row](int visual) {
+        return keys->model()->index(row, keys->horizontalHeader()->logicalIndex(visual)).data().toString();
+    };
+    EXPECT_EQ(shown(0), "File / Open");
+    EXPECT_EQ(shown(1), "Ctrl+O");
+    for (int c = 2; c < keys->model()->columnCount(); ++c)
+        EXPECT_TRUE(keys->isColumnHidden(keys->horizontalHeader()->logicalIndex(c))) << c;
+
+    Open("PanelWindowsObjects");
+    grid::TDBGridEh* folders = FrmPreferences->DBGridObject;
+    ASSERT_GE(folders->Columns().Count(), 2);
+    EXPECT_EQ(folders->Columns()[0]->Title().Caption(), "Img");
+    EXPECT_EQ(folders->Columns()[0]->ImageList(), &DM->ImageList16_Object);
+    EXPECT_EQ(folders->Columns()[1]->Title().Caption(), "Objects");
+    QComboBox* icons = FrmPreferences->CBObjectsIcons;
+    EXPECT_TRUE(icons->isVisible());
+    ASSERT_EQ(icons->count(), 23);
+    for (int i = 0; i < icons->count(); ++i)
+        EXPECT_FALSE(icons->itemIcon(i).pixmap(16, 16).isNull()) << icons->itemText(i).toStdString();
+
+    vcl::TFont f = FrmPreferences->Font(pfSynMemoDemo);
+    f.Name = "DejaVu Sans Mono";
+    f.Size = 11;
+    FrmPreferences->SetFont(pfSynMemoDemo, f);
+    EXPECT_EQ(Find<QLabel>("LabelEditorFont")->text(), "Editor font: DejaVu Sans Mono, 11 pt");
+    EXPECT_FALSE(FrmPreferences->SynMemoDemo->Text().isEmpty());
 }

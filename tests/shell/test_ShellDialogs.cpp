@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -77,6 +78,19 @@ TEST(CloseApplicationDialog, ButtonsGiveTheirResultsAndEscapeCancels)
     d.show();
     QTest::keyClick(&d, Qt::Key_Escape);
     EXPECT_EQ(d.result(), 2);
+}
+
+TEST(CloseApplicationDialog, IsAsLargeAsWhatItShows)
+{
+    // With the saving choices hidden, no empty band stays where they were.
+    UFrmRestoreWindows::SetExitSavingAvailable(false);
+    TFrmCloseApplicationDialog d;
+    d.show();
+    ASSERT_FALSE(d.btnSave->isVisible());
+    const int margin = d.layout()->contentsMargins().bottom();
+    EXPECT_LE(d.height() - d.btnCancel->geometry().bottom(), margin + 2);
+    EXPECT_LE(d.width() - d.btnCancel->geometry().right(), d.layout()->contentsMargins().right() + 2);
+    EXPECT_FALSE(d.findChild<QLabel*>("LabelQuestion")->text().isEmpty());
 }
 
 namespace {

@@ -20,6 +20,7 @@ TGridSearchPanelEh::TGridSearchPanelEh(TDBGridEh* grid)
     auto* label = new QLabel(QStringLiteral("Search:"), FPanel);
     FEdit->setParent(FPanel);
     FEdit->setObjectName(QStringLiteral("SearchPanelEdit"));
+    label->setBuddy(FEdit);
     vcl::SetClearButtonOnShow(FEdit);
     layout->addWidget(label);
     layout->addWidget(FEdit, 1);
