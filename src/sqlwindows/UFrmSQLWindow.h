@@ -179,6 +179,8 @@ public:
     void BreakSQL() override;
     void SetStatusBarStatus(const QString& text) override;
     void SetStatusBarTimer(double seconds) override;
+    // After Apply: the editors' look and every result page open, the single one and each tab's.
+    void LoadPreferences() override;
 
     // Marks the failing character in the editor and centres the caret on it.
     void PaintErrorPosition(int position);

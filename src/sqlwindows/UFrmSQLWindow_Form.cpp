@@ -20,6 +20,7 @@
 #include "platform/dac/OraDataSet.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
+#include "core/UPreferenceAppliers.h"
 #include "core/UPreferences.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 
@@ -252,3 +253,14 @@ void RegisterRoutes()
 }
 
 } // namespace UFrmSQLWindow
+
+void TFrmSQLWindow::LoadPreferences()
+{
+    TFrmMDIChildWithScript::LoadPreferences();
+    UPreferences::LoadSynMemoPreferences(SMSQLWin);
+    UPreferences::LoadSynMemoPreferences(SMOutput);
+    if (FrmQuerySelectResult) FrmQuerySelectResult->LoadPreferences();
+    if (PCQueryResults->isVisibleTo(this))
+        for (TTabSheetIg* tab : ResultTabs())
+            if (tab->Tag) tab->Tag->LoadPreferences();
+}

@@ -338,6 +338,43 @@ TEST_F(ResultPageTest, TheKindSwitchReappliesThePreferencesOnlyWhenComingBackFro
     EXPECT_EQ(GridRows(page), 25);
 }
 
+TEST_F(ResultPageTest, AnAppliedGridFontReachesEveryOpenResultGridAndSizesItsRows)
+{
+    // One window with its single page, one with a tab per query of a script.
+    TFrmSQLWindow* single = OpenWindow();
+    ASSERT_NE(single, nullptr);
+    Run(single, QStringLiteral("select * from t60"));
+    TFrmSQLWindow* script = OpenWindow();
+    ASSERT_NE(script, nullptr);
+    script->SMSQLWin->SetText(QStringLiteral("select * from t60;\nselect id from t60;"));
+    FrmMain->actExecute->trigger();
+    ASSERT_EQ(script->ResultTabs().size(), 2);
+
+    QList<QAbstractItemView*> grids;
+    auto addPage = [&](TFrmQuerySelectResult* page) {
+        grids << page->DBGridSelectResult << page->DBVertGridSelectResult;
+    };
+    addPage(single->FrmQuerySelectResult);
+    for (TTabSheetIg* tab : script->ResultTabs()) addPage(tab->Tag);
+    QList<int> before;
+    for (QAbstractItemView* g : grids) before << static_cast<QTableView*>(g)->verticalHeader()->defaultSectionSize();
+
+    vcl::TFont font = Prefs().Font(pfDBGridDemo);
+    font.Size += 12;
+    Prefs().SetFont(pfDBGridDemo, font);
+    Prefs().NotifyChanged();   // what Apply does after saving
+
+    for (int i = 0; i < grids.size(); ++i) {
+        auto* g = static_cast<QTableView*>(grids[i]);
+        const int line = QFontMetrics(g->font()).height();
+        EXPECT_EQ(g->font().pointSize(), font.Size) << i;
+        EXPECT_GT(g->verticalHeader()->defaultSectionSize(), before[i]) << i;
+        EXPECT_GE(g->verticalHeader()->defaultSectionSize(), line) << i;
+        if (g->model()->rowCount() > 0) EXPECT_GE(g->rowHeight(0), line) << i;
+    }
+    EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList());
+}
+
 TEST_F(ResultPageTest, TheToolbarShowsItsCommandsAndItsPopupClosesThePageThroughTheOwner)
 {
     TFrmSQLWindow* w = OpenWindow();

@@ -5,6 +5,7 @@
 #include "platform/grid/DatasetFeaturesEh.h"
 #include "platform/grid/GridLookEh.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -130,7 +131,22 @@ TDBGridEh::TDBGridEh(QWidget* parent)
     FLoadingPanel->hide();
 
     ApplyOptions();
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    FitRowHeightToFont();
+}
+
+void TDBGridEh::FitRowHeightToFont()
+{
+    const int height = fontMetrics().height() + 6;
+    if (verticalHeader()->defaultSectionSize() == height) return;
+    // Rows still at the old default take the new one; grouped rows are sized anew.
+    verticalHeader()->setDefaultSectionSize(height);
+    if (FGrouping && FGrouping->IsGroupingWorks()) FGrouping->Rebuild();
+}
+
+void TDBGridEh::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitRowHeightToFont();
 }
 
 TDBGridEh::~TDBGridEh()

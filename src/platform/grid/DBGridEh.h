@@ -408,6 +408,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // A new font gives the rows a new height, so no text is clipped.
+    void changeEvent(QEvent* event) override;
     // Makes room for the panels above the titles and the filter row under them.
     void updateGeometries() override;
 
@@ -424,6 +426,8 @@ private:
     friend class TDatasetFeaturesEh;
     friend class TGridEditButtonsEh;
 
+    // Row height from the cell font: its line height and a margin.
+    void FitRowHeightToFont();
     // The filter row's cells or visibility changed.
     void FilterRowChanged();
     // Height of the filter row (0: hidden); places it above the viewport.

@@ -1,6 +1,7 @@
 #include "platform/grid/DBVertGridEh.h"
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPixmap>
 #include <algorithm>
@@ -241,7 +242,7 @@ TDBVertGridEh::TDBVertGridEh(QWidget* parent)
     verticalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(4);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    FitRowHeightToFont();
     setWordWrap(false);
     setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectItems);
@@ -378,7 +379,20 @@ void TDBVertGridEh::ApplyWidths()
 void TDBVertGridEh::SetLabelColFont(const QFont& font)
 {
     FLabelColFont = font;
+    FitRowHeightToFont();
     FViewModel->LabelsChanged();
+}
+
+void TDBVertGridEh::FitRowHeightToFont()
+{
+    const int line = std::max(fontMetrics().height(), QFontMetrics(FLabelColFont).height());
+    verticalHeader()->setDefaultSectionSize(line + 6);
+}
+
+void TDBVertGridEh::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitRowHeightToFont();
 }
 
 void TDBVertGridEh::SetLabelColWidth(int width)

@@ -188,6 +188,8 @@ public:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // A new font gives the rows a new height, so no text is clipped.
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class TFieldRowEh;
@@ -195,6 +197,8 @@ private:
     friend class TDBVertGridRowsEh;
     friend class TVertGridViewModelEh;
 
+    // Row height from the taller of the value and label fonts, with a margin.
+    void FitRowHeightToFont();
     void RowsChanged();
     void DataSetStructureChanged();
     void ApplyOptions();
