@@ -13,26 +13,12 @@
 #include "platform/rtl/SysUtils.h"
 #include "shell/UFrmMain.h"
 #include "support/ScriptedUI.h"
+#include "support/FileBytes.h"
+
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 using namespace UFunc;
-
-namespace {
-
-void WriteBytes(const QString& fileName, const QByteArray& bytes)
-{
-    QFile f(fileName);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray ReadBytes(const QString& fileName)
-{
-    QFile f(fileName);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return f.readAll();
-}
-
-} // namespace
 
 TEST(FileRoutines, SettingsFolderIsCreatedAndAFailureNamesIt)
 {

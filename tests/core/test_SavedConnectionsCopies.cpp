@@ -22,22 +22,12 @@
 #include "platform/rtl/SharedFileSave.h"
 #include "shell/UFrmMain.h"
 #include "support/ScriptedUI.h"
+#include "support/FileBytes.h"
+
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 namespace {
-
-QByteArray ReadBytes(const QString& fileName)
-{
-    QFile f(fileName);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return f.readAll();
-}
-
-void WriteBytes(const QString& fileName, const QByteArray& bytes)
-{
-    QFile f(fileName);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 db::TField* F(TSavedConnections& c, const char* name)
 {

@@ -223,16 +223,22 @@ void TOraSession::DoConnect(const QString* newPassword)
     const QString banner = conn->ServerVersion();
     const QString release = conn->ServerRelease();
     {
-        QMutexLocker l(&FConnLock);
-        FConn = conn;
-    }
-    ++FGeneration;
-    {
         QMutexLocker l(&FParamsLock);
         FServerVersionFull = banner;
         FServerVersion = release;
         if (newPassword) FPassword = *newPassword;
     }
+    InstallConnection(std::move(conn), logonWarning);
+}
+
+void TOraSession::InstallConnection(std::shared_ptr<IOraConnection> conn, const TOraWarning& logonWarning)
+{
+    {
+        QMutexLocker l(&FConnLock);
+        FConn = std::move(conn);
+        FBreakSent = false;
+    }
+    ++FGeneration;
     FConnected = true;
     try {
         ApplyDateFormat();
@@ -300,23 +306,7 @@ void TOraSession::AdoptConnection(TOraSession& source)
             FServerVersion = release;
             FClientInfoChanged = true;   // the connection knows nothing of this session's yet
         }
-        {
-            QMutexLocker l(&FConnLock);
-            FConn = conn;
-            FBreakSent = false;
-        }
-        ++FGeneration;
-        FConnected = true;
-        try {
-            ApplyDateFormat();
-        } catch (...) {
-            DropConnection(false);
-            throw;
-        }
-        // The logon's warning (a password in its grace period) comes with it.
-        QMutexLocker l(&FParamsLock);
-        if (!FLastWarning.IsSet()) FLastWarning = warning;
-        FLogonWarning = warning;
+        InstallConnection(std::move(conn), warning);   // the logon's warning comes with it
     }
     if (AfterConnect) AfterConnect(this);
 }

@@ -332,6 +332,9 @@ private:
     void FreeQueued();
     void ReleaseHandle(std::shared_ptr<void> handle);
     void DoConnect(const QString* newPassword);
+    // Makes conn this session's connection (a new generation), applies the date format (a
+    // refusal drops it again) and keeps the logon's warning.
+    void InstallConnection(std::shared_ptr<IOraConnection> conn, const TOraWarning& logonWarning);
     void DoDisconnect(bool silent);
 
     void DropConnection(bool lost);

@@ -8,26 +8,12 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
+#include "support/FileBytes.h"
+
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 using namespace rtl;
-
-namespace {
-
-QByteArray ReadBytes(const QString& fileName)
-{
-    QFile f(fileName);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return f.readAll();
-}
-
-void WriteBytes(const QString& fileName, const QByteArray& bytes)
-{
-    QFile f(fileName);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-} // namespace
 
 TEST(IniFile, RoundTripKeepsUnknownPartsAndValuesAsWritten)
 {
