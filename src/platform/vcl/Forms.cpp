@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <fontconfig/fontconfig.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vcl {
@@ -20,9 +22,17 @@ TCursor g_cursor = crDefault;
 
 namespace {
 
+// Reading the font configuration (fonts.conf and what it includes, and the font caches) is
+// about a quarter of the work before the first window shows, and needs nothing of Qt. It runs
+// beside the application's own set-up, so Qt's first font finds the configuration loaded.
+// Fontconfig publishes a loaded configuration atomically: a Qt call racing this one loads its
+// own and one of the two is kept, so the race costs time, never correctness.
+std::thread g_fontConfigLoad;
+
 // Runs before QApplication is made; hands argc on.
 int& PrepareEnvironment(int& argc)
 {
+    if (!g_fontConfigLoad.joinable()) g_fontConfigLoad = std::thread([] { FcInit(); });
     const QString address = SessionBusFallbackAddress(QProcessEnvironment::systemEnvironment(), {QStringLiteral("/usr/bin")});
     if (!address.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(address));
     return argc;
@@ -55,6 +65,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnviron
 
 TApplication::~TApplication()
 {
+    if (g_fontConfigLoad.joinable()) g_fontConfigLoad.join();
     if (g_application == this) g_application = nullptr;
 }
 
