@@ -3,6 +3,7 @@
 #include "platform/dac/OraSQLText.h"
 #include "platform/dac/OraScriptParser.h"
 #include "platform/dac/OraSelectShape.h"
+#include "platform/rtl/TextEncoding.h"
 
 #include <QRegularExpression>
 
@@ -386,7 +387,7 @@ QVariant TOraDataSet::LoadDeferredValue(const TField* field, const TRecordData&,
     const QVariant v = session->ReadLob(locator.value<TOraLobRef>(), FGeneration);
     if (field && (field->DataType() == ftOraXML || field->DataType() == ftOraClob)
         && v.typeId() == QMetaType::QByteArray)
-        return QString::fromUtf8(v.toByteArray());
+        return rtl::Utf8Value(v.toByteArray());
     return v;
 }
 

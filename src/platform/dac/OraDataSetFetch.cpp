@@ -3,6 +3,7 @@
 
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
+#include "platform/rtl/TextEncoding.h"
 
 #include <QScopeGuard>
 
@@ -50,7 +51,7 @@ public:
         if (Cell()) {
             if (FColumn == FDs.FRowIdColumn) FRowId = QString::fromUtf8(utf8, size);
             if (size_t(FColumn) < FPlain.size() && FPlain[size_t(FColumn)]) Guard([&] { FDs.FetchedText(utf8, size); });
-            else Convert(QString::fromUtf8(utf8, size));
+            else Convert(rtl::Utf8Value(utf8, size));
         }
         Next();
     }

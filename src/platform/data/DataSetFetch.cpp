@@ -5,6 +5,7 @@
 
 #include "platform/data/DB.h"
 #include "platform/data/DBInternal.h"
+#include "platform/rtl/TextEncoding.h"
 
 #include <algorithm>
 #include <climits>
@@ -107,7 +108,7 @@ void TDataSet::FetchedText(const char* utf8, qsizetype size)
         FRowArena->AddUtf8(utf8, size);
         return;
     }
-    FetchedConverted(c, QString::fromUtf8(utf8, size));
+    FetchedConverted(c, rtl::Utf8Value(utf8, size));
 }
 
 void TDataSet::FetchedDate(qint32 julianDay, int secondOfDay)

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "platform/data/DataSetFilter.h"
+#include "platform/rtl/TextEncoding.h"
 
 namespace db {
 
@@ -662,7 +663,7 @@ QString TField::ValueToText(const QVariant& value, bool display) const
     }
     case TValueKind::Bytes:
         if (display) return QStringLiteral("(BLOB)");
-        return QString::fromUtf8(value.toByteArray());
+        return rtl::Utf8Value(value.toByteArray());
     case TValueKind::Variant:
         if (value.typeId() == QMetaType::Bool) return BoolText(value.toBool());
         if (value.typeId() == QMetaType::QDateTime) return rtl::DateTimeToStr(value.toDateTime(), fs);
@@ -691,7 +692,7 @@ QVariant TField::ConvertValue(const QVariant& value) const
         if (t == QMetaType::Bool) return BoolText(value.toBool());
         if (t == QMetaType::QDateTime) return rtl::DateTimeToStr(value.toDateTime());
         if (t == QMetaType::Double) return rtl::FloatToStr(value.toDouble());
-        if (t == QMetaType::QByteArray) return QString::fromUtf8(value.toByteArray());
+        if (t == QMetaType::QByteArray) return rtl::Utf8Value(value.toByteArray());
         return value.toString();
     case TValueKind::Integer:
     case TValueKind::LargeInt: {

@@ -12,6 +12,7 @@
 #include "platform/data/CalendarValue.h"
 #include "platform/rtl/LargeBuffers.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextEncoding.h"
 
 namespace db {
 
@@ -719,7 +720,7 @@ void TRowArena::AddUtf8(const char* text, qsizetype size)
     unsigned char high = 0;
     for (qsizetype k = 0; k < size; ++k) high |= (unsigned char)text[k];
     if (high >= 0x80 || size == 0 || size > kInlineLimit) {
-        AddValue(QString::fromUtf8(text, size));
+        AddValue(rtl::Utf8Value(text, size));
         return;
     }
     // ASCII: the bytes are the Latin-1 cell.

@@ -32,6 +32,16 @@ QByteArray LoadFileBytes(const QString& fileName);
 // byte-order mark), their text in that form, the mark left out, for readers that parse the
 // bytes in place: the same letters at the same places; false for any other file.
 bool Utf8TextOf(QByteArrayView bytes, QByteArrayView& text);
+// A value's UTF-8 bytes as text, every character kept: QString::fromUtf8 takes a leading
+// U+FEFF for a byte-order mark and drops it, which a value read from a database must not
+// lose. The one conversion of fetched and stored texts.
+inline QString Utf8Value(const char* p, qsizetype n)
+{
+    QString s = QString::fromUtf8(p, n);
+    if (n >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF') s.prepend(QChar(0xFEFF));
+    return s;
+}
+inline QString Utf8Value(const QByteArray& bytes) { return Utf8Value(bytes.constData(), bytes.size()); }
 // The index of the first UTF-16 surrogate without its partner; -1 when none.
 qsizetype UnpairedSurrogate(QStringView text);
 

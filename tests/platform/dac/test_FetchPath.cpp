@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraSQL.h"
 #include "platform/dac/OraSession.h"
 #include "OraStandinSessionFixture.h"
 
@@ -126,6 +127,45 @@ TEST_F(FetchPathTest, ExactNumbersDatesAndTextsKeepTheirValues)
     EXPECT_EQ(v("N"), QStringLiteral("-0.000123"));
     EXPECT_TRUE(q->FieldByName(QStringLiteral("S"))->IsNull());   // the empty text is null
     EXPECT_EQ(v("E"), QStringLiteral("100000000000000000000"));
+}
+
+// U+FEFF is an ordinary character inside a value: a text that begins with it reads back with
+// it, through the packed rows, the fields-as-text path and the driver's own rows, and a value
+// read and written back keeps it.
+TEST_F(FetchPathTest, ATextBeginningWithZeroWidthNoBreakSpaceKeepsIt)
+{
+    const QString bom(QChar(0xFEFF));
+    const QStringList values = {bom + QStringLiteral("ab"), bom + bom + QStringLiteral("x") + kNonLatin, bom};
+    session.ExecSQL(QStringLiteral("create table z (k number(9), v varchar2(100))"));
+    for (int k = 0; k < values.size(); ++k) {
+        TOraSQL ins;
+        ins.SetSession(&session);
+        ins.SetSQL(QStringLiteral("insert into z values (:k, :v)"));
+        ins.ParamByName(QStringLiteral("k"))->SetAsInteger(k);
+        ins.ParamByName(QStringLiteral("v"))->SetAsString(values[k]);
+        ins.Execute();
+    }
+    session.Commit();   // the driver's rows come through a session of their own
+    const QString sql = QStringLiteral("select v, length(v) n from z order by k");
+    for (bool asText : {false, true}) {
+        TOraQuery q;
+        q.SetSession(&session);
+        q.SetSQL(sql);
+        q.Options().FieldsAsString = asText;
+        q.Open();
+        int k = 0;
+        for (q.First(); !q.Eof(); q.Next(), ++k) {
+            EXPECT_EQ(q.FieldByName(QStringLiteral("V"))->AsString(), values[k]) << asText << ' ' << k;
+            EXPECT_EQ(q.FieldByName(QStringLiteral("N"))->AsInteger(), values[k].size()) << k;
+        }
+        EXPECT_EQ(k, values.size());
+    }
+    const std::vector<TOraRow> rows = DriverRows(sql);
+    ASSERT_EQ(rows.size(), size_t(values.size()));
+    for (size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k][0].toString(), values[int(k)]) << k;
+    session.ExecSQL(QStringLiteral("update z set v = v || 'c' where k = 0"));
+    auto q = Query(QStringLiteral("select v from z where k = 0"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("V"))->AsString(), values[0] + QStringLiteral("c"));
 }
 
 TEST_F(FetchPathTest, AFetchFailingOnTheServerKeepsTheRowsBefore)

@@ -2,6 +2,7 @@
 
 #include "platform/dac/OraClientLibrary.h"
 #include "platform/dac/oci/OciInternal.h"
+#include "platform/rtl/TextEncoding.h"
 
 #include <QMutex>
 #include <QTimeZone>
@@ -307,7 +308,7 @@ QString TOciLob::ReadText(qint64 offset, qint64 amount)
                                               ub8(offset) + 1, buffer.data(), ub8(buffer.size()),
                                               OCI_ONE_PIECE, nullptr, nullptr, 0, Form()),
                     "OCILobRead2");
-    return QString::fromUtf8(buffer.constData(), int(std::min<ub8>(bytes, ub8(buffer.size()))));
+    return rtl::Utf8Value(buffer.constData(), int(std::min<ub8>(bytes, ub8(buffer.size()))));
 }
 
 QByteArray TOciLob::ReadBytes(qint64 offset, qint64 amount)

@@ -1,6 +1,7 @@
 #include "platform/dac/oci/OciInternal.h"
 
 #include "platform/dac/oci/OciNumber.h"
+#include "platform/rtl/TextEncoding.h"
 
 #include <cmath>
 #include <cstring>
@@ -723,7 +724,7 @@ void TOciStatement::Run(TOraBinds& binds, int iterations)
                     b.Value = QVariant::fromValue(TOraCursorRef(cursor));
                     break;
                 }
-                default: b.Value = QString::fromUtf8(p, int(s.Len[0])); break;
+                default: b.Value = rtl::Utf8Value(p, int(s.Len[0])); break;
                 }
             }
         }
@@ -868,7 +869,7 @@ QVariant TOciStatement::ColumnValue(TDefine& d, int row)
         return bytes;
     }
     case SQLT_LNG: {
-        QString text = QString::fromUtf8(d.Longs[size_t(row)].Value);
+        QString text = rtl::Utf8Value(d.Longs[size_t(row)].Value);
         if (FOptions.DeferLongs) return QVariant::fromValue(TOraLobRef(std::make_shared<TLongValue>(std::move(text))));
         return text;
     }
@@ -886,7 +887,7 @@ QVariant TOciStatement::ColumnValue(TDefine& d, int row)
         return QVariant::fromValue(TOraCursorRef(std::make_shared<TOciStatement>(
             std::make_shared<TOciHandleOwner>(FContext, handle, TOciHandleOwner::Allocated), QString(), true)));
     }
-    default: return QString::fromUtf8(p, int(length));
+    default: return rtl::Utf8Value(p, int(length));
     }
 }
 

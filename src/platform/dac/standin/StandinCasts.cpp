@@ -26,6 +26,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include "platform/dac/standin/StandinSqlite.h"
+#include "platform/rtl/TextEncoding.h"
 
 #include <cstring>
 
@@ -117,7 +118,7 @@ using fn::ResultText;
 
 QString TextOf(sqlite3_value* v)
 {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    return rtl::Utf8Value(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
 }
 
 // What Oracle names the value's type in ORA-00932.

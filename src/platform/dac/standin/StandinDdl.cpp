@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include "platform/dac/standin/StandinSqlite.h"
+#include "platform/rtl/TextEncoding.h"
 
 namespace dac::standin {
 
@@ -57,7 +58,7 @@ QList<QVariantList> TStandinSession::QueryP(const QString& sql, const QVariantLi
             case SQLITE_INTEGER: row << QVariant::fromValue<qint64>(sqlite3_column_int64(st, i)); break;
             case SQLITE_FLOAT: row << sqlite3_column_double(st, i); break;
             case SQLITE_NULL: row << QVariant(); break;
-            default: row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+            default: row << rtl::Utf8Value(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
             }
         }
         rows << row;

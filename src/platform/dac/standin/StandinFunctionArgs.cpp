@@ -4,6 +4,7 @@
 
 #include "platform/dac/standin/StandinNumbers.h"
 #include "platform/dac/standin/StandinValues.h"
+#include "platform/rtl/TextEncoding.h"
 
 #include <cmath>
 #include <limits>
@@ -29,7 +30,7 @@ QString Text(sqlite3_value* v)
         // A number kept as its digits converts as a number; any other blob is RAW.
         if (IsLongNumber(v)) return LongNumberText(v);
         return QString::fromLatin1(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)).toHex().toUpper());
-    default: return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    default: return rtl::Utf8Value(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
     }
 }
 

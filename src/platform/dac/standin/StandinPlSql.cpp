@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include "platform/dac/standin/StandinSqlite.h"
+#include "platform/rtl/TextEncoding.h"
 
 namespace dac::standin {
 
@@ -313,7 +314,7 @@ QVariant TStandinSession::Evaluate(const TToks& expr, TOraBinds& binds)
             case SQLITE_INTEGER: v = QVariant::fromValue<qint64>(sqlite3_column_int64(st, 0)); break;
             case SQLITE_FLOAT: v = sqlite3_column_double(st, 0); break;
             case SQLITE_BLOB: v = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0)); break;
-            case SQLITE_TEXT: v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0)); break;
+            case SQLITE_TEXT: v = rtl::Utf8Value(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0)); break;
             default: break;
             }
         } else if (rc != SQLITE_DONE) {

@@ -330,7 +330,7 @@ QVariant ValueForColumn(const QVariant& value, const TOraColumn& column, const s
     case OraType::CLOB: case OraType::NAMED_TYPE: {
         if (value.canConvert<TOraLobRef>() && type == qMetaTypeId<TOraLobRef>()) return value;
         auto lob = std::make_shared<TStandinLob>(column.National ? TOraLobKind::NClob : TOraLobKind::Clob, session, false);
-        lob->Text = type == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
+        lob->Text = type == QMetaType::QByteArray ? rtl::Utf8Value(value.toByteArray())
                     : isNumber ? DisplayValue(value, QString()) : value.toString();
         return QVariant::fromValue<TOraLobRef>(lob);
     }

@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include "platform/dac/standin/StandinSqlite.h"
+#include "platform/rtl/TextEncoding.h"
 
 namespace dac::standin {
 
@@ -14,7 +15,7 @@ namespace dac::standin {
 
 QString LostMessage(int code);
 
-inline QString Utf8(const unsigned char* s, int n) { return QString::fromUtf8(reinterpret_cast<const char*>(s), n); }
+inline QString Utf8(const unsigned char* s, int n) { return rtl::Utf8Value(reinterpret_cast<const char*>(s), n); }
 
 // A SQLite value in its natural Qt form.
 QVariant NaturalValue(sqlite3_stmt* st, int i);
