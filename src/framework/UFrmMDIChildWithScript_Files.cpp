@@ -43,6 +43,7 @@ bool ChooseSaveFileName(int KindID, const QString& Current, QString& Chosen)
             path = kinds->Lookup(QStringLiteral("ID"), KindID, QStringLiteral("Path")).toString();
         }
     }
+    if (!DM_Dlg) return false;
     vcl::TSaveDialog* d = DM_Dlg->SaveDialog1;
     d->DefaultExt = ext;
     d->Filter = ext + QStringLiteral("|*.") + ext;

@@ -26,7 +26,7 @@ QString BackupFileName(const QString& FileName, QString* Folder)
     // The last extension only: "archive.tar.gz" keeps "archive.tar" and gets ".~gz".
     const QString name = fi.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString backup = dot <= 0 ? name : name.left(dot) + QStringLiteral(".~") + name.mid(dot + 1);
+    const QString backup = dot < 0 ? name : name.left(dot) + QStringLiteral(".~") + name.mid(dot + 1);
     return folder.isEmpty() ? QString() : UFunc::IncludeBackslash(folder) + backup;
 }
 
