@@ -453,14 +453,16 @@ void TFrmConnections::showEvent(QShowEvent* event)
     UpdateConnTypeListInCBox();
     // A TNS file changed since the last look gives its aliases anew.
     const QString tns = GetCurrentTNSFilePath();
-    const QFileInfo fi(tns);
-    const QString snapshot = tns.isEmpty() || !fi.exists()
-                                 ? QString()
-                                 : tns + u'|' + QString::number(fi.size()) + u'|' + fi.lastModified().toString(Qt::ISODateWithMs);
-    if (snapshot != FTNSFileSnapshot) {
-        FTNSFileSnapshot = snapshot;
-        FillServerList();
+    bool changed = false;
+    if (tns != FTNSFileInfo.FFileName) {
+        // Another file (a new Oracle home): its aliases unless neither file exists.
+        changed = FTNSFileInfo.FFileRec.FExist;
+        FTNSFileInfo.SetFileName(tns);
+        changed = changed || FTNSFileInfo.FFileRec.FExist;
+    } else {
+        changed = FTNSFileInfo.FileChanged();
     }
+    if (changed) FillServerList();
     if (MT_Connections->IsEmpty()) EUsername->setFocus();
 }
 

@@ -24,6 +24,7 @@
 // show makes only the edit panel (CreateEditPanel), since making the grid then
 // would re-sort the table in the middle of the edit.
 
+#include "core/UFileNotificationSimple.h"
 #include "core/UBaseForm.h"
 #include "core/USavedConnections.h"
 
@@ -198,7 +199,7 @@ private:
     void AskSaveBeforeLeavingRow();
     QString GridLayoutSection() const;
     void SetUpGridColumns();
-    QString FTNSFileSnapshot;   // file, size and time of the TNS file last read
+    TFileInfo FTNSFileInfo;   // the TNS file last read and its snapshot
     void SaveEditPanelToDS();
     void WriteRowColor();
     void SaveFromControlToDS();

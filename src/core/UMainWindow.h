@@ -57,6 +57,8 @@ public:
     virtual void NotificationQueryExecutionFinish() = 0;
     // Runs the DBA script of a run-time item of the DBA menu.
     virtual void DBAMenuItemClick(QAction* item) = 0;
+    // A file was saved or opened: it goes to the reopen list.
+    virtual void AddReOpenFile(const QString& FileName) = 0;
 
     TActiveConnectionSettings ActiveConnectionSettings;
     TIniPropStorageManEh IniPropStorageEh;

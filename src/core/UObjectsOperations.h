@@ -96,4 +96,20 @@ void NewSQLWindowWithTextAndExecute(const QString& Text, const QString& Caption)
 // The object browser reloads its folders of that kind.
 void RefreshObjectType(TObjectTypeIg Kind);
 
+// ---- the file compare program (UObjectsOperations_Compare.cpp)
+// The program that compares two files: the preference "File compare program" (a
+// path, or a name on PATH), else meld, else kdiff3 on PATH. Empty, with Error set to
+// what the user is told, when there is none.
+QString FindFileCompareProgram(QString* Error = nullptr);
+// The program's arguments for two titled files: meld's and kdiff3's title options,
+// any other program only the two files.
+QStringList FileCompareArguments(const QString& Program, const QString& File1, const QString& Caption1,
+                                 const QString& File2, const QString& Caption2);
+// Shows Text1 (titled Caption1) against the file File2, or against Text2 when File2 is
+// empty (titled Caption2), in the file compare program, started without waiting. The
+// texts go to temporary files (UTF-8, readable by the owner alone) that stay. False,
+// after a message in the error window, when no program is found or it cannot start.
+bool ShowMergeWindow2(const QString& Caption1, const QString& Caption2, const QString& Text1, const QString& Text2,
+                      const QString& File2);
+
 } // namespace UObjectsOperations

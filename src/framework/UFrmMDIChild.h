@@ -184,7 +184,7 @@ public:
 
     // ---- events
     void FormCreate();
-    void FormActivate();
+    virtual void FormActivate();
     // The window's own close question; false keeps it open.
     virtual bool FormCloseQuery();
     void FormClose();

@@ -34,6 +34,8 @@ const QString TFrmMDIChildWithScript::DBMSOutputBlock = QStringLiteral(
 
 TFrmMDIChildWithScript::TFrmMDIChildWithScript(QWidget* owner) : TFrmMDIChild(owner)
 {
+    FileInfo = new TFileInfo(this);
+    WatchApplicationActivation();
     Q_DBMS_Output = new dac::TOraSQL(this);
     Q_DBMS_Output->setObjectName(QStringLiteral("Q_DBMS_Output"));
     Q_DBMS_Output->SetAutoCommit(false);
@@ -74,11 +76,9 @@ void TFrmMDIChildWithScript::LoadDBMS_Output_ToSynMemo(editor::TSyntaxMemo* Edit
     Editor->SetText(old.isEmpty() ? add : old + QLatin1Char('\n') + add);
 }
 
-TFrmMDIChildWithScript::~TFrmMDIChildWithScript() = default;
-
-void TFrmMDIChildWithScript::CheckForSave()
+TFrmMDIChildWithScript::~TFrmMDIChildWithScript()
 {
-    // Script files and their saving come with the script windows.
+    delete std::exchange(FileInfo, nullptr);
 }
 
 editor::TSyntaxMemo* TFrmMDIChildWithScript::GetActiveSynMemo()
@@ -91,8 +91,10 @@ editor::TSyntaxMemo* TFrmMDIChildWithScript::GetActiveSynMemo()
 
 void TFrmMDIChildWithScript::InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool MainEditor)
 {
-    if (!MainEditor || !DM) return;
-    for (const editor::TUserStyle& style : DM->UserStyles) Editor->DefineUserStyle(style);
+    if (MainEditor && DM)
+        for (const editor::TUserStyle& style : DM->UserStyles) Editor->DefineUserStyle(style);
+    // 7. Coding and line breaks.
+    InitSynMemoCoding(Editor);
 }
 
 bool TFrmMDIChildWithScript::GetLocalTransactionNeedCommit()

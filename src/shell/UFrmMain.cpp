@@ -513,6 +513,11 @@ void TFrmMain::LoadReOpenFiles()
     // The recent files list comes with the file commands.
 }
 
+void TFrmMain::AddReOpenFile(const QString&)
+{
+    // The recent files list comes with the file commands.
+}
+
 void TFrmMain::UpdateMainActionsState(TFrmMDIChild* active)
 {
     // The actions follow the active document window once the windows exist.

@@ -134,6 +134,8 @@ public:
     // Keep-alive pings of the main session and the windows' own sessions.
     void TimerReconnectTimer();
     void LoadReOpenFiles();
+    // Records nothing yet: the reopen list comes with the restore of the last session.
+    void AddReOpenFile(const QString& FileName) override;
     void UpdateMainActionsState(TFrmMDIChild* active) override;
     // An execution has finished: tells the user when asked to. The notification
     // window comes with its Part; for now nothing is shown.

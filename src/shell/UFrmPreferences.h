@@ -192,6 +192,7 @@ public:
     void btnSaveAutoReplaceAsClick();
     void LabelOpenTNSFileClick();
     void EBackupAbsolutePathEditButtons0Click();
+    void EFileCompareProgramButtonClick();
     void DBGridEh1Columns2EditButtonClick();
     // A colour panel clicked: choose its colour (and the demo control's).
     void ColorPanelClick(const QString& name);

@@ -570,6 +570,10 @@ void TFrmPreferences::BuildPages()
     auto* folders = Button(this, "EBackupAbsolutePathButton", QStringLiteral("..."));
     connect(folders, &QPushButton::clicked, this, &TFrmPreferences::EBackupAbsolutePathEditButtons0Click);
     place("TSFilesBackup", {folders});
+    auto* compare = Button(this, "EFileCompareProgramButton", QStringLiteral("..."));
+    compare->setToolTip(QStringLiteral("Choose the file compare program"));
+    connect(compare, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { EFileCompareProgramButtonClick(); }); });
+    place("TSWindowsProgramWindow", {compare});
     place("TSFilesExtensionsAndPaths", {DBGridFilesExtensionsAndPaths});
 
     auto* tns = Button(this, "LabelOpenTNSFile", QStringLiteral("Open TNS File"));
@@ -859,6 +863,15 @@ void TFrmPreferences::EBackupAbsolutePathEditButtons0Click()
 {
     QString path;
     if (UFunc::GetPathFromDialog(path)) SetText(QStringLiteral("EBackupAbsolutePath"), path);
+}
+
+void TFrmPreferences::EFileCompareProgramButtonClick()
+{
+    vcl::TOpenDialog* d = DM_Dlg->OpenDialog1;
+    d->FileName = Text(QStringLiteral("EFileCompareProgram"));
+    d->Filter = QStringLiteral("any|*");
+    d->DefaultExt.clear();
+    if (d->Execute()) SetText(QStringLiteral("EFileCompareProgram"), d->FileName);
 }
 
 void TFrmPreferences::DBGridEh1Columns2EditButtonClick()

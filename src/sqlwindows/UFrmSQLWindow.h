@@ -194,6 +194,14 @@ public:
     // Shows the caret line, column and selection of the editor in the caret panel.
     void ChangeSMSQLWinCaretPosition(editor::TSyntaxMemo* memo);
 
+    // ---- the window's file
+    editor::TSyntaxMemo* GetActiveSynMemo() override { return SMSQLWin; }
+    // Loads a script file into SMSQLWin (coding by the editor's loader) and binds the window to it.
+    void LoadFromFile(const QString& FileName) override;
+    QString WatchedEditorText(int FormSynMemoIndex) const override;
+    // Asks to save first (Cancel keeps the window), then the base window's questions.
+    bool FormCloseQuery() override;
+
 protected:
     void showEvent(QShowEvent* e) override;
 

@@ -136,6 +136,8 @@ TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
     new TStatusPanelHolder(StatusBarSQLWindow, "StatusPanelStatus", 0);
     InitSynMemoEvents(SMSQLWin, true);
     InitSynMemoEvents(SMOutput, false);
+    // An edit of the script is a change to save.
+    connect(SMSQLWin, &QsciScintilla::textChanged, this, [this] { SetNeedSave(true); });
     SetCurrentSynMemo(SMSQLWin);
     // The caret panel follows the caret and selection of either editor.
     for (editor::TSyntaxMemo* memo : {SMSQLWin, SMOutput}) {
@@ -207,6 +209,35 @@ void TFrmSQLWindow::RefreshObjectForRefreshAfterScript()
     UFunc::RemoveDuplicatesStringList(kinds);
     for (const QString& kind : kinds)
         UObjectsOperations::RefreshObjectType(UObjectTypes::GetObjectTypeFromText(kind));
+}
+
+void TFrmSQLWindow::LoadFromFile(const QString& FileName)
+{
+    const int top = SMSQLWin->firstVisibleLine();
+    SMSQLWin->LoadFromFile(FileName);
+    FileInfo->SetFileName(FileName);
+    FileInfo->FalseChanged();
+    SMSQLWin->setFirstVisibleLine(top);
+    SetPanelCaption(FileName, true);
+    show();
+    SetNeedSave(false);
+}
+
+QString TFrmSQLWindow::WatchedEditorText(int) const
+{
+    return SMSQLWin->Text();
+}
+
+bool TFrmSQLWindow::FormCloseQuery()
+{
+    FetchAllRecordsStarted = false;
+    FetchAllRecordsContinue = false;
+    try {
+        CheckForSave();
+    } catch (const rtl::EAbort&) {
+        return false;
+    }
+    return TFrmMDIChildWithScript::FormCloseQuery();
 }
 
 void TFrmSQLWindow::PaintErrorPosition(int position)

@@ -541,7 +541,7 @@ TEST_F(Preferences, FolderIconFollowsTheRowWithoutCountingAsAChange)
 
 TEST_F(Preferences, EveryKeyHasItsControl)
 {
-    EXPECT_EQ(UPreferencesKeys::KeyCount(), 214);
+    EXPECT_EQ(UPreferencesKeys::KeyCount(), 215);
     QStringList seen;
     for (int i = 0; i < UPreferencesKeys::KeyCount(); ++i) {
         const TPrefKey& k = UPreferencesKeys::Keys()[i];

@@ -14,6 +14,8 @@
 #include <QString>
 #include <Qsci/qsciscintilla.h>
 
+#include <functional>
+
 namespace editor {
 
 class TSyntAnalyzer;
@@ -41,6 +43,12 @@ struct TUserRange {
     int Length = 0;
     bool operator==(const TUserRange& o) const { return Start == o.Start && Length == o.Length; }
 };
+
+// Character coding of a script file: ANSI (Windows-1252), UTF-16 little-endian,
+// UTF-16 big-endian, UTF-8.
+enum TTextCoding { tcAnsi, tcUnicode, tcSwapUnicode, tcUTF8 };
+// Line breaks a file is written with: as the text has them, CR LF, CR, LF.
+enum TTextFormat { tfDefault, tfCR_NL, tfCR, tfNL };
 
 class TSyntaxMemo : public QsciScintilla {
     Q_OBJECT
@@ -109,6 +117,35 @@ public:
     TSyntAnalyzer* SyntAnalyzer() const;
     void SetSyntAnalyzer(TSyntAnalyzer* value);
 
+    // ---- the text as a file (SyntaxMemoFile.cpp)
+    // The coding the text is written in; a text that becomes UTF-8 gets a byte-order mark.
+    TTextCoding TextCoding() const { return FTextCoding; }
+    void SetTextCoding(TTextCoding value);
+    // Whether UTF-8 is written with its byte-order mark: as the loaded file had it, else yes.
+    bool Utf8Bom() const { return FUtf8Bom; }
+    void SetUtf8Bom(bool value) { FUtf8Bom = value; }
+    // The line breaks the text is written with. tfDefault writes them as they
+    // are; new lines then take the first line break of the loaded file (LF in a
+    // new text); any other format also gives new lines its break.
+    TTextFormat TextFormat() const { return FTextFormat; }
+    void SetTextFormat(TTextFormat value);
+    // The loader's coding check: called with the file's bytes and the coding its
+    // byte-order mark gave (tcAnsi without one); it may change the coding.
+    std::function<void(TSyntaxMemo* Sender, QByteArrayView Bytes, TTextCoding& Coding)> OnCheckTextCoding;
+    // Loads a file: coding by byte-order mark and the check, the text as the
+    // bytes give it (NUL bytes too), caret at the start, no undo step. Bytes that
+    // are no text in their coding read as U+FFFD (LoadReplacedBytes). Raises
+    // EFOpenError when the file cannot be read or holds 2 GB or more.
+    void LoadFromFile(const QString& FileName);
+    bool LoadReplacedBytes() const { return FLoadReplacedBytes; }
+    void SetLoadReplacedBytes(bool value) { FLoadReplacedBytes = value; }
+    // Whether the coding can hold every character of the text (only ANSI cannot).
+    bool TextFitsCoding() const;
+    // Writes the text in its coding and line breaks through a temporary file
+    // renamed over FileName (rtl::WriteFileAtomically). EConvertError, nothing
+    // written, for a text the coding cannot hold; EFCreateError for a failed write.
+    void SaveToFile(const QString& FileName);
+
 protected:
     bool focusNextPrevChild(bool next) override;
 
@@ -125,6 +162,10 @@ private:
     void ApplySyntAnalyzer();
 
     QFont FFont;
+    TTextCoding FTextCoding = tcAnsi;
+    TTextFormat FTextFormat = tfDefault;
+    bool FUtf8Bom = true;
+    bool FLoadReplacedBytes = false;
     bool FTabMovesFocus = false;
     QPointer<TSyntAnalyzer> FSyntAnalyzer;
     QMetaObject::Connection FSyntAnalyzerChange;

@@ -1,5 +1,6 @@
 #include "platform/rtl/TextEncoding.h"
 
+#include <array>
 #include <cstring>
 
 #include <QFile>
@@ -81,6 +82,89 @@ QByteArray EncodeWindows1252(const QString& text)
         out += found >= 0 ? char(0x80 + found) : '?';
     }
     return out;
+}
+
+namespace {
+
+// The Unicode characters of the bytes 0x80..0x9F, for the way back.
+const std::array<char16_t, 32>& HighControlChars()
+{
+    static const std::array<char16_t, 32> table = [] {
+        std::array<char16_t, 32> t{};
+        for (int b = 0; b < 32; ++b) t[b] = Windows1252Char(static_cast<unsigned char>(0x80 + b)).unicode();
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QByteArray Windows1252ToUtf8(QByteArrayView bytes)
+{
+    QByteArray out(bytes.size() * 3, Qt::Uninitialized);   // at most three bytes a character
+    char* to = out.data();
+    const auto& high = HighControlChars();
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            *to++ = ch;
+            continue;
+        }
+        const char16_t u = b < 0xA0 ? high[b - 0x80] : char16_t(b);
+        if (u < 0x800) {
+            *to++ = char(0xC0 | (u >> 6));
+        } else {
+            *to++ = char(0xE0 | (u >> 12));
+            *to++ = char(0x80 | ((u >> 6) & 0x3F));
+        }
+        *to++ = char(0x80 | (u & 0x3F));
+    }
+    out.truncate(to - out.constData());
+    return out;
+}
+
+bool Utf8ToWindows1252(QByteArrayView utf8, QByteArray& out)
+{
+    const qsizetype start = out.size();
+    out.resize(start + utf8.size());   // at most one byte a character
+    char* to = out.data() + start;
+    const auto& high = HighControlChars();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    bool ok = true;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *to++ = char(b);
+            ++p;
+            continue;
+        }
+        char32_t u = 0;
+        if ((b & 0xE0) == 0xC0 && end - p >= 2) {
+            u = (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
+            p += 2;
+        } else if ((b & 0xF0) == 0xE0 && end - p >= 3) {
+            u = (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            p += 3;
+        } else {
+            ok = false;   // four-byte characters and broken bytes have no Windows-1252 form
+            break;
+        }
+        if (u >= 0xA0 && u <= 0xFF) {
+            *to++ = char(u);
+            continue;
+        }
+        int found = -1;
+        for (int i = 0; i < 32 && found < 0; ++i)
+            if (high[i] == u) found = i;
+        if (found < 0) {
+            ok = false;
+            break;
+        }
+        *to++ = char(0x80 + found);
+    }
+    out.truncate(to - out.constData());
+    return ok;
 }
 
 namespace {
@@ -296,6 +380,17 @@ void SaveTextFile(const QString& fileName, const QString& text, TTextEncoding en
                                     .arg(QStringView(text).left(at).count(u'\n') + 1)
                                     .arg(int(text[at].unicode()), 4, 16, QLatin1Char('0')));
     }
+    const QByteArray bytes = EncodeText(text, encoding);
+    WriteFileAtomically(fileName, [&](QIODevice& to) {
+        if (to.write(bytes) != bytes.size())
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, to.errorString()));
+    }, ownerOnly);
+}
+
+void WriteFileAtomically(const QString& fileName, const std::function<void(QIODevice& to)>& write, bool ownerOnly)
+{
+    // QSaveFile resolves a symbolic link to its target and gives the new file the old
+    // one's permissions; a file that cannot be written is refused before anything is.
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
@@ -303,8 +398,8 @@ void SaveTextFile(const QString& fileName, const QString& text, TTextEncoding en
     // written leaves no moment in which others could read the content.
     if (ownerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
-    const QByteArray bytes = EncodeText(text, encoding);
-    if (f.write(bytes) != bytes.size() || !f.commit())
+    write(f);   // an exception leaves the temporary file uncommitted: QSaveFile removes it
+    if (!f.commit())
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
 }
 

@@ -8,6 +8,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 namespace rtl {
 
 enum class TTextEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Windows1252 };
@@ -23,6 +27,11 @@ bool IsValidUtf8(const QByteArray& bytes);
 QString DecodeWindows1252(const QByteArray& bytes);
 // Characters outside Windows-1252 become "?".
 QByteArray EncodeWindows1252(const QString& text);
+// Windows-1252 bytes as UTF-8 (the five unassigned bytes as their C1 characters).
+QByteArray Windows1252ToUtf8(QByteArrayView bytes);
+// UTF-8 bytes as Windows-1252 appended to out; false at the first character that
+// Windows-1252 cannot hold (or a byte that is no UTF-8), out then incomplete.
+bool Utf8ToWindows1252(QByteArrayView utf8, QByteArray& out);
 
 // Reads a whole file by the rule above; raises EFOpenError when it cannot be read.
 QString LoadTextFile(const QString& fileName, TTextEncoding* detected = nullptr);
@@ -51,5 +60,10 @@ qsizetype UnpairedSurrogate(QStringView text);
 // UTF-16. ownerOnly: the file is readable and writable by its owner alone,
 // from its first byte on.
 void SaveTextFile(const QString& fileName, const QString& text, TTextEncoding encoding, bool ownerOnly = false);
+// The one atomic write: write fills a temporary file beside the target, which then
+// replaces it by rename (an existing file's permissions kept, a symbolic link
+// written through to its target). Nothing is replaced when write throws; a failed
+// write raises EFCreateError and leaves the old file.
+void WriteFileAtomically(const QString& fileName, const std::function<void(QIODevice& to)>& write, bool ownerOnly = false);
 
 } // namespace rtl
