@@ -131,9 +131,15 @@ inline int NextChar(const QChar* d, int from, int to, char16_t c)
 
 inline int NextChar(const char* d, int from, int to, char16_t c)
 {
-    if (from >= to)
+    if (from >= to || c >= 0x100)
         return to;
-    const void* at = c < 0x100 ? std::memchr(d + from, int(c), size_t(to - from)) : nullptr;
+#if defined(__SSE2__)
+    // Most quotes are short: their first 16 bytes are looked at here, the rest by memchr.
+    if (from + 16 <= to)
+        if (const unsigned m = unsigned(_mm_movemask_epi8(Equal(Load16(d + from), char(c)))))
+            return from + FirstMarked(m, d);
+#endif
+    const void* at = std::memchr(d + from, int(c), size_t(to - from));
     return at ? int(static_cast<const char*>(at) - d) : to;
 }
 
