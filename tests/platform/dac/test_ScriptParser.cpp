@@ -439,6 +439,7 @@ TEST(OraScriptParser, ScriptFilesSplitWhereTheirBytesLieAsTheirText)
         "select q'\xe2\x82\xac;\xe2\x82\xac' from dual; select nq'\xc3\xa9;x\xc3\xa9' from dual; select 3 from dual;\n"
         "select \xc3\xa9q'a;' from dual; select \xf0\x9f\x98\x80q';' from dual;\nselect q'\xf0\x9f\x98\x80;x\xf0\x9f\x98\x80' z;",
         "pr\xc3\xb6mpt x;\nselect 1 from dual\nprompt \xc3\xa9;\nselect 2 from dual; set\xc2\xa0" "echo on\n",
+        "select 1 from dual;\xf0\x9f\x98\x80;\xe2\x82\xac;\xc3\xa9\xf0\x9f\x98\x80;x;",   // statements of a character
         "\xef\xbb\xbf\xef\xbb\xbfselect 1 from dual;\n",
         "select '\xff' from dual;\r\nselect 2 from dual;",   // a stray byte: read as a text
         "insert into t values ('caf\xe9');\r\n",              // Windows-1252
