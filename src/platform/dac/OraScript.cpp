@@ -9,19 +9,33 @@ namespace dac {
 TOraScript::TOraScript(QObject* owner) : QObject(owner) {}
 TOraScript::~TOraScript() = default;
 
+QString TOraScript::SQL() const
+{
+    return FFile ? FFile->ScriptText() : FSQL;
+}
+
 void TOraScript::SetSQL(const QString& text)
 {
+    FFile.reset();
     FSQL = text;
 }
 
 void TOraScript::AddSQL(const QString& line)
 {
-    FSQL = FSQL.isEmpty() ? line : FSQL + u'\n' + line;
+    const QString sql = SQL();
+    SetSQL(sql.isEmpty() ? line : sql + u'\n' + line);
 }
 
 void TOraScript::LoadFromFile(const QString& fileName)
 {
-    SetSQL(TOraScriptParser::LoadScriptFile(fileName));
+    TScriptFile file = TOraScriptParser::ParseFile(fileName);
+    FSQL.clear();
+    FFile = std::move(file);
+}
+
+TScriptStatements TOraScript::Statements() const
+{
+    return FFile ? FFile->Statements() : TOraScriptParser::Parse(FSQL);
 }
 
 void TOraScript::BreakExec()
@@ -34,18 +48,21 @@ void TOraScript::Execute()
 {
     TOraSession* session = FSession;
     if (!session) throw db::EDatabaseError(QStringLiteral("Session is not defined"));
-    const TScriptStatements statements = Statements();
+    // A file's statements stay views until each is sent; a text's are slices of it.
+    const std::optional<TScriptFile> file = FFile;
+    const TScriptStatements statements = file ? TScriptStatements() : TOraScriptParser::Parse(FSQL);
+    const qsizetype count = file ? file->size() : statements.size();
     FBreak = false;
     // A break that comes while a statement is on its way is kept by the run and ends that
     // statement with ORA-01013; one between two statements ends the script the same way.
     TOraSession::TRun run(session, this);
     FExecuting = true;
     auto done = qScopeGuard([this] { FExecuting = false; });
-    for (const TScriptStatement& st : statements) {
+    for (qsizetype k = 0; k < count; ++k) {
         if (FBreak)
             throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
-        FCurrent = st;
-        QString sql = st.Text;
+        FCurrent = file ? file->Statement(k) : statements[k];
+        QString sql = FCurrent.Text;
         bool omit = false;
         if (BeforeExecute) BeforeExecute(this, sql, omit);
         if (omit) continue;

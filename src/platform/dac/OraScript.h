@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <optional>
 
 namespace dac {
 
@@ -26,13 +27,14 @@ public:
     TOraSession* Session() const { return FSession; }
     void SetSession(TOraSession* session) { FSession = session; }
 
-    QString SQL() const { return FSQL; }
+    QString SQL() const;
     void SetSQL(const QString& text);
     void AddSQL(const QString& line);
-    // Reads the script from a file (by its byte-order mark, else UTF-8, else Windows-1252).
+    // Reads the script from a file (by its byte-order mark, else UTF-8, else Windows-1252),
+    // split where its bytes lie: a statement's text is made as it is sent.
     void LoadFromFile(const QString& fileName);
     // The statements of the script, as they will be sent.
-    TScriptStatements Statements() const { return TOraScriptParser::Parse(FSQL); }
+    TScriptStatements Statements() const;
 
     // Runs all statements in order.
     void Execute();
@@ -67,6 +69,7 @@ public:
 private:
     QPointer<TOraSession> FSession;
     QString FSQL;
+    std::optional<TScriptFile> FFile;   // the script loaded from a file, in place of FSQL
     bool FAutoCommit = true;
     std::atomic<bool> FExecuting{false};
     std::atomic<bool> FBreak{false};

@@ -3,195 +3,181 @@
 #include <QStringList>
 #include <QVarLengthArray>
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
 
+#include "platform/dac/OraScriptScan.h"
 #include "platform/rtl/LargeBuffers.h"
 #include "platform/rtl/TextEncoding.h"
 
 namespace dac {
 
 using namespace Qt::StringLiterals;
+using namespace scan;
 
 namespace {
 
-bool IsBlank(QChar c)
+bool IsBlank(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\f' || c == u'\v';
 }
 
-bool IsLineBreak(QChar c)
+bool IsLineBreak(char16_t c)
 {
     return c == u'\r' || c == u'\n';
 }
 
-// ASCII characters that can neither end a statement nor open a comment or a
-// quoted text (what most of a script is): the scan takes runs of them, blanks
-// included, at once (Run: the characters a run goes on over). The "q" or "n"
-// that opens a quoted text is told at its quote, by the letters before it.
-struct TPlainTable {
-    bool Plain[128] = {};
-    bool Ident[128] = {};
-    bool Run[128] = {};
-    constexpr TPlainTable()
-    {
-        for (int c = 0x21; c < 0x7f; ++c) Plain[c] = true;
-        for (char c : {'-', '/', ';', '\'', '"'}) Plain[int(c)] = false;
-        for (int c = '0'; c <= '9'; ++c) Ident[c] = true;
-        for (int c = 'a'; c <= 'z'; ++c) Ident[c] = Ident[c - 32] = true;
-        for (char c : {'_', '$', '#'}) Ident[int(c)] = true;
-        for (int c = 0; c < 128; ++c) Run[c] = Plain[c] || c == ' ' || c == '\t';
-    }
-};
-constexpr TPlainTable kChars;
-
-// The scans below look at 8 characters at a time where the machine has SSE2
-// (every x86-64), one at a time for the rest of the text and elsewhere: most
-// of a script is passed over by them.
-#if defined(__SSE2__)
-__m128i Load8(const QChar* d)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-}
-
-__m128i Equal8(__m128i v, char16_t c)
-{
-    return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(c)));
-}
-
-// The offset of the first character a 16-bit mask of _mm_movemask_epi8 marks.
-int FirstMarked(unsigned mask)
-{
-    return std::countr_zero(mask) >> 1;
-}
-#endif
-
-// The first c in [from, to), or to.
-int NextChar(const QChar* d, int from, int to, char16_t c)
-{
-    int j = from;
-#if defined(__SSE2__)
-    for (; j + 8 <= to; j += 8)
-        if (const unsigned m = unsigned(_mm_movemask_epi8(Equal8(Load8(d + j), c))))
-            return j + FirstMarked(m);
-#endif
-    while (j < to && d[j] != c)
-        ++j;
-    return j;
-}
-
-// The first CR or LF in [from, to), or to.
-int NextLineBreak(const QChar* d, int from, int to)
-{
-    int j = from;
-#if defined(__SSE2__)
-    for (; j + 8 <= to; j += 8) {
-        const __m128i v = Load8(d + j);
-        if (const unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(Equal8(v, u'\n'), Equal8(v, u'\r')))))
-            return j + FirstMarked(m);
-    }
-#endif
-    while (j < to && d[j] != u'\n' && d[j] != u'\r')
-        ++j;
-    return j;
-}
-
-// The first character in [from, n) that a plain run stops at (kChars.Run), or n.
-int PlainRunEnd(const QChar* d, int from, int n)
-{
-    int j = from;
-#if defined(__SSE2__)
-    // Unsigned order through the signed compares: every character moved by 0x8000.
-    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i afterControls = _mm_set1_epi16(static_cast<short>(0x1f ^ 0x8000));
-    const __m128i beforeDelete = _mm_set1_epi16(static_cast<short>(0x7f ^ 0x8000));
-    for (; j + 8 <= n; j += 8) {
-        const __m128i v = Load8(d + j);
-        const __m128i f = _mm_xor_si128(v, flip);
-        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi16(f, afterControls), _mm_cmplt_epi16(f, beforeDelete));
-        const __m128i go = _mm_or_si128(printable, Equal8(v, u'\t'));
-        const __m128i special = _mm_or_si128(_mm_or_si128(Equal8(v, u'-'), Equal8(v, u'/')),
-                                             _mm_or_si128(_mm_or_si128(Equal8(v, u';'), Equal8(v, u'\'')), Equal8(v, u'"')));
-        if (const unsigned stop = (unsigned(_mm_movemask_epi8(go)) ^ 0xffffu) | unsigned(_mm_movemask_epi8(special)))
-            return j + FirstMarked(stop);
-    }
-#endif
-    while (j < n && d[j].unicode() < 128 && kChars.Run[d[j].unicode()])
-        ++j;
-    return j;
-}
-
-bool IsIdentChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u < 128 ? kChars.Ident[u] : c.isLetterOrNumber();
-}
-
-// The line breaks in [from, to) of a text of n characters: CR LF, LF and CR
-// each end a line (a CR LF counts at its LF, so counts of adjacent ranges add).
-int LineBreaks(const QChar* d, int n, int from, int to)
+// The line breaks in [from, to) of a text of n units: CR LF, LF and CR each
+// end a line (a CR LF counts at its LF, so counts of adjacent ranges add).
+template <typename Ch>
+int LineBreaks(const Ch* d, int n, int from, int to)
 {
     int count = 0;
     for (int k = NextLineBreak(d, from, to); k < to; k = NextLineBreak(d, k + 1, to))
-        if (d[k] == u'\n' || k + 1 >= n || d[k + 1] != u'\n')
+        if (d[k] == Ch(u'\n') || k + 1 >= n || d[k + 1] != Ch(u'\n'))
             ++count;
     return count;
 }
 
-// The text [pos, pos + len) of a script as a slice of the script's own buffer:
-// no copy and no allocation per statement. A slice keeps that buffer alive and
-// is copied the first time it is changed while the buffer is shared, as any
-// shared QString is. A script without a buffer of its own (raw data) is copied.
-QString Slice(const QString& s, int pos, int len)
-{
-    QString::DataPointer slice = s.data_ptr();   // one more reference to the buffer
-    if (!slice.d || len <= 0)
-        return s.mid(pos, len);
-    slice.ptr += pos;
-    slice.size = len;
-    return QString(std::move(slice));
-}
-
 // When the line beginning at pos holds only "/" (blanks around it allowed),
 // returns the offset of its line break (or the text end); otherwise -1.
-int SlashLineEnd(const QString& s, int pos)
+template <typename Ch>
+int SlashLineEnd(const Ch* d, int n, int pos)
 {
-    const int n = s.size();
     int j = pos;
-    while (j < n && IsBlank(s[j]))
+    while (j < n && IsBlank(Unit(d[j])))
         ++j;
-    if (j >= n || s[j] != u'/')
+    if (j >= n || d[j] != Ch(u'/'))
         return -1;
     ++j;
-    while (j < n && IsBlank(s[j]))
+    while (j < n && IsBlank(Unit(d[j])))
         ++j;
-    if (j < n && !IsLineBreak(s[j]))
+    if (j < n && !IsLineBreak(Unit(d[j])))
         return -1;
     return j;
 }
 
-// The first words of a statement, skipping blanks and comments; stops at the
-// first character that is neither. Views into the text: nothing is copied.
-QVarLengthArray<QStringView, 8> LeadingWords(QStringView s, qsizetype maxWords)
+// The scanner of quoted texts and comments (TOraScriptParser::QuotedEnd and
+// CommentEnd), for both forms of a script.
+template <typename Ch>
+int QuotedEndIn(const Ch* d, int n, int pos)
 {
-    QVarLengthArray<QStringView, 8> words;
-    const QString text = QString::fromRawData(s.data(), s.size());   // CommentEnd reads a QString
-    const int n = int(s.size());
+    if (pos < 0 || pos >= n)
+        return -1;
+    const char16_t c = Unit(d[pos]);
+    if (c == u'\'') {
+        for (int j = pos + 1;;) {
+            const int quote = NextChar(d, j, n, u'\'');
+            if (quote == n)
+                return n;
+            if (quote + 1 < n && d[quote + 1] == Ch(u'\'')) {
+                j = quote + 2;
+                continue;
+            }
+            return quote + 1;
+        }
+    }
+    if (c == u'"') {
+        const int close = NextChar(d, pos + 1, n, u'"');
+        return close == n ? n : close + 1;
+    }
+    const char16_t lc = c | 0x20;   // no letter but N and Q lowers to n or q
+    if (lc != u'n' && lc != u'q')
+        return -1;
+    if (pos > 0 && IsIdent(CharBefore(d, pos)))
+        return -1;
+    int q = pos;
+    if (lc == u'n') {
+        if (pos + 1 < n && d[pos + 1] == Ch(u'\''))
+            return QuotedEndIn(d, n, pos + 1);
+        if (pos + 1 < n && (Unit(d[pos + 1]) | 0x20) == u'q')
+            q = pos + 1;
+        else
+            return -1;
+    }
+    // q'<delimiter> ... <closing delimiter>'
+    if (q + 2 >= n || d[q + 1] != Ch(u'\''))
+        return -1;
+    const TChar open = CharAt(d, n, q + 2);
+    if (IsSpace(open))
+        return -1;
+    if (open.Length > 1) {
+        // A delimiter of several bytes: the same bytes before a quote close it. One
+        // beyond U+FFFF is a surrogate pair in UTF-16, whose first half is never
+        // followed by a quote: such a text runs to the end.
+        if (open.Length == 4)
+            return n;
+        for (int j = q + 2 + open.Length;;) {
+            const int at = NextChar(d, j, n - open.Length, Unit(d[q + 2]));
+            if (at >= n - open.Length)
+                return n;
+            if (std::memcmp(d + at, d + q + 2, size_t(open.Length) * sizeof(Ch)) == 0 && d[at + open.Length] == Ch(u'\''))
+                return at + open.Length + 1;
+            j = at + 1;
+        }
+    }
+    char16_t close = Unit(d[q + 2]);
+    switch (close) {
+    case u'[': close = u']'; break;
+    case u'{': close = u'}'; break;
+    case u'(': close = u')'; break;
+    case u'<': close = u'>'; break;
+    default: break;
+    }
+    for (int j = q + 3;;) {
+        const int at = NextChar(d, j, n - 1, close);
+        if (at >= n - 1)
+            return n;
+        if (d[at + 1] == Ch(u'\''))
+            return at + 2;
+        j = at + 1;
+    }
+}
+
+template <typename Ch>
+int CommentEndIn(const Ch* d, int n, int pos)
+{
+    if (pos < 0 || pos + 1 >= n)
+        return -1;
+    if (d[pos] == Ch(u'-') && d[pos + 1] == Ch(u'-'))
+        return NextLineBreak(d, pos + 2, n);
+    if (d[pos] == Ch(u'/') && d[pos + 1] == Ch(u'*')) {
+        const int close = CommentClose(d, n, pos + 2);
+        return close < 0 ? n : close + 2;
+    }
+    return -1;
+}
+
+// A word of the text (a view: nothing is copied); its units read as UTF-16
+// units or bytes, which compare alike with the ASCII of keywords.
+template <typename Ch>
+struct TWord {
+    const Ch* D = nullptr;
+    int N = 0;
+    int size() const { return N; }
+    bool isEmpty() const { return N == 0; }
+    char16_t operator[](int k) const { return Unit(D[k]); }
+};
+
+// The first words of a statement, skipping blanks and comments; stops at the
+// first character that is neither.
+template <typename Ch>
+QVarLengthArray<TWord<Ch>, 8> LeadingWords(const Ch* s, int n, qsizetype maxWords)
+{
+    QVarLengthArray<TWord<Ch>, 8> words;
     int i = 0;
     while (i < n && words.size() < maxWords) {
-        const QChar c = s[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (const int end = c == u'-' || c == u'/' ? TOraScriptParser::CommentEnd(text, i) : -1; end >= 0) {
+        const TChar c = CharAt(s, n, i);
+        if (IsSpace(c)) {
+            i += c.Length;
+        } else if (const int end = c.Code == u'-' || c.Code == u'/' ? CommentEndIn(s, n, i) : -1; end >= 0) {
             i = end;
-        } else if (IsIdentChar(c)) {
+        } else if (IsIdent(c)) {
             const int start = i;
-            while (i < n && IsIdentChar(s[i]))
-                ++i;
-            words.append(s.mid(start, i - start));
+            i += c.Length;
+            for (TChar w; i < n && IsIdent(w = CharAt(s, n, i));)
+                i += w.Length;
+            words.append({s + start, i - start});
         } else {
             break;
         }
@@ -200,12 +186,13 @@ QVarLengthArray<QStringView, 8> LeadingWords(QStringView s, qsizetype maxWords)
 }
 
 // True when a word is a keyword (ASCII letters), in any letter case.
-bool IsKeyword(QStringView word, QLatin1StringView keyword)
+template <typename Ch>
+bool IsKeyword(TWord<Ch> word, QLatin1StringView keyword)
 {
     if (word.size() != keyword.size())
         return false;
-    for (qsizetype k = 0; k < word.size(); ++k)
-        if ((word[k].unicode() | 0x20) != (keyword[k].unicode() | 0x20))
+    for (int k = 0; k < word.size(); ++k)
+        if ((word[k] | 0x20) != (keyword[k].unicode() | 0x20))
             return false;
     return true;
 }
@@ -274,9 +261,10 @@ struct TWordTable {
         First[26] = static_cast<unsigned char>(at);
     }
     // The entry a word names (in full or abbreviated, any letter case), or null.
-    const TCommandWord* Find(QStringView word) const
+    template <typename Ch>
+    const TCommandWord* Find(TWord<Ch> word) const
     {
-        const int letter = (word[0].unicode() | 0x20) - 'a';
+        const int letter = (word[0] | 0x20) - 'a';
         if (letter < 0 || letter >= 26)
             return nullptr;
         for (int e = First[letter]; e < First[letter + 1]; ++e) {
@@ -284,7 +272,7 @@ struct TWordTable {
             if (word.size() < w.MinLength)
                 continue;
             qsizetype k = 1;
-            while (k < word.size() && w.Name[k] && (word[k].unicode() | 0x20) == (char16_t(w.Name[k]) | 0x20))
+            while (k < word.size() && w.Name[k] && (word[k] | 0x20) == (char16_t(w.Name[k]) | 0x20))
                 ++k;
             if (k == word.size())
                 return &w;
@@ -321,11 +309,12 @@ struct TCommandStarts {
     static constexpr bool IsLetter(char16_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
     // False when the text at pos (n characters in all) begins with three
     // letters that begin no command; true when it may be one.
-    bool MayBegin(const QChar* d, int pos, int n) const
+    template <typename Ch>
+    bool MayBegin(const Ch* d, int pos, int n) const
     {
         if (pos + 2 >= n)
             return true;
-        const char16_t a = d[pos].unicode(), b = d[pos + 1].unicode(), c = d[pos + 2].unicode();
+        const char16_t a = Unit(d[pos]), b = Unit(d[pos + 1]), c = Unit(d[pos + 2]);
         if (!IsLetter(a) || !IsLetter(b) || !IsLetter(c))
             return true;
         const int t = Trigram(a, b, c);
@@ -335,19 +324,24 @@ struct TCommandStarts {
 constexpr TCommandStarts kCommandStarts;
 
 // The identifier word at pos and the offset just past it.
-QStringView WordAt(const QString& s, int pos, int* end)
+template <typename Ch>
+TWord<Ch> WordAt(const Ch* d, int n, int pos, int* end)
 {
-    const int n = s.size();
     int j = pos;
-    while (j < n && IsIdentChar(s[j]))
-        ++j;
+    while (j < n) {
+        const TChar c = CharAt(d, n, j);
+        if (!IsIdent(c))
+            break;
+        j += c.Length;
+    }
     *end = j;
-    return QStringView(s).mid(pos, j - pos);
+    return {d + pos, j - pos};
 }
 
-int SkipBlanks(const QString& s, int j)
+template <typename Ch>
+int SkipBlanks(const Ch* d, int n, int j)
 {
-    while (j < s.size() && IsBlank(s[j]))
+    while (j < n && IsBlank(Unit(d[j])))
         ++j;
     return j;
 }
@@ -357,34 +351,33 @@ int SkipBlanks(const QString& s, int j)
 // end after it) or "@" / "@@" with what follows. SET TRANSACTION, SET ROLE and
 // SET CONSTRAINT[S] are SQL. In an open statement (midStatement) only the
 // words that cannot go on SQL count.
-int SqlPlusLineEnd(const QString& s, int pos, bool midStatement)
+template <typename Ch>
+int SqlPlusLineEnd(const Ch* d, int n, int pos, bool midStatement)
 {
-    const int n = s.size();
-    auto lineEnd = [&](int j) { return NextLineBreak(s.constData(), j, n); };
-    if (s[pos] == u'@')
-        return lineEnd(pos + 1);
+    if (d[pos] == Ch(u'@'))
+        return NextLineBreak(d, pos + 1, n);
     int j = 0;
-    const QStringView word = WordAt(s, pos, &j);
-    if (word.isEmpty() || (j < n && !s[j].isSpace() && s[j] != u';'))
+    const TWord<Ch> word = WordAt(d, n, pos, &j);
+    if (word.isEmpty() || (j < n && !IsSpace(CharAt(d, n, j)) && d[j] != Ch(u';')))
         return -1;
     const TCommandWord* command = kCommandTable.Find(word);
     if (!command || (midStatement && !command->MidStatement))
         return -1;
     if (IsKeyword(word, "ARCHIVE"_L1)) {
         int after = 0;
-        if (!IsKeyword(WordAt(s, SkipBlanks(s, j), &after), "LOG"_L1))
+        if (!IsKeyword(WordAt(d, n, SkipBlanks(d, n, j), &after), "LOG"_L1))
             return -1;
     } else if (IsKeyword(word, "SET"_L1)) {
         int after = 0;
-        const QStringView next = WordAt(s, SkipBlanks(s, j), &after);
+        const TWord<Ch> next = WordAt(d, n, SkipBlanks(d, n, j), &after);
         if (next.isEmpty()) {
             if (midStatement)
                 return -1;
         } else if (midStatement) {
             if (!kSetVariableTable.Find(next))
                 return -1;
-            const int k = SkipBlanks(s, after);
-            if (k < n && s[k] == u'=')
+            const int k = SkipBlanks(d, n, after);
+            if (k < n && d[k] == Ch(u'='))
                 return -1;
         } else {
             for (const char* sql : {"TRANSACTION", "ROLE", "CONSTRAINT", "CONSTRAINTS"})
@@ -392,18 +385,19 @@ int SqlPlusLineEnd(const QString& s, int pos, bool midStatement)
                     return -1;
         }
     }
-    return lineEnd(j);
+    return NextLineBreak(d, j, n);
 }
 
-bool IsPLSQLStart(QStringView statement)
+template <typename Ch>
+bool IsPLSQLStart(const Ch* statement, int n)
 {
-    auto w = LeadingWords(statement, 1);   // most statements are told by their first word
+    auto w = LeadingWords(statement, n, 1);   // most statements are told by their first word
     auto at = [&](qsizetype k, QLatin1StringView word) { return k < w.size() && IsKeyword(w[k], word); };
     if (at(0, "DECLARE"_L1) || at(0, "BEGIN"_L1))
         return true;
     if (!at(0, "CREATE"_L1))
         return false;
-    w = LeadingWords(statement, 8);
+    w = LeadingWords(statement, n, 8);
     qsizetype i = 1;
     if (at(i, "OR"_L1) && at(i + 1, "REPLACE"_L1))
         i += 2;
@@ -435,116 +429,27 @@ qsizetype EstimatedStatements(qsizetype statements, qsizetype scanned, qsizetype
     return std::min(qsizetype(estimate), std::max(statements, scriptSize / 16));
 }
 
-} // namespace
-
-int TOraScriptParser::QuotedEnd(const QString& text, int pos)
+// Appends an element to a statement list of a script of n units scanned up to `scanned`.
+template <typename T>
+T& AppendStatement(QList<T>& list, int scanned, int n)
 {
-    const int n = text.size();
-    if (pos < 0 || pos >= n)
-        return -1;
-    const QChar c = text[pos];
-    if (c == u'\'') {
-        for (int j = pos + 1;;) {
-            const int quote = NextChar(text.constData(), j, n, u'\'');
-            if (quote == n)
-                return n;
-            if (quote + 1 < n && text[quote + 1] == u'\'') {
-                j = quote + 2;
-                continue;
-            }
-            return quote + 1;
-        }
+    const qsizetype capacity = list.capacity();
+    list.emplaceBack();
+    if (list.size() == kSampleStatements)
+        list.reserve(EstimatedStatements(list.size(), scanned, n, 1.25));
+    if (list.capacity() != capacity) {
+        rtl::AdviseLargeBuffer(list.constData(), list.capacity() * qsizetype(sizeof(T)));
+        const qsizetype expected = std::min(list.capacity(), EstimatedStatements(list.size(), scanned, n, 1.0));
+        rtl::PrefaultLargeBuffer(list.data() + list.size(), (expected - list.size()) * qsizetype(sizeof(T)));
     }
-    if (c == u'"') {
-        const int close = NextChar(text.constData(), pos + 1, n, u'"');
-        return close == n ? n : close + 1;
-    }
-    const QChar lc = c.toLower();
-    if (lc != u'n' && lc != u'q')
-        return -1;
-    if (pos > 0 && IsIdentChar(text[pos - 1]))
-        return -1;
-    int q = pos;
-    if (lc == u'n') {
-        if (pos + 1 < n && text[pos + 1] == u'\'')
-            return QuotedEnd(text, pos + 1);
-        if (pos + 1 < n && text[pos + 1].toLower() == u'q')
-            q = pos + 1;
-        else
-            return -1;
-    }
-    // q'<delimiter> ... <closing delimiter>'
-    if (q + 2 >= n || text[q + 1] != u'\'')
-        return -1;
-    const QChar open = text[q + 2];
-    if (open.isSpace())
-        return -1;
-    QChar close = open;
-    switch (open.unicode()) {
-    case u'[': close = u']'; break;
-    case u'{': close = u'}'; break;
-    case u'(': close = u')'; break;
-    case u'<': close = u'>'; break;
-    default: break;
-    }
-    for (int j = q + 3;;) {
-        const int at = NextChar(text.constData(), j, n - 1, close.unicode());
-        if (at >= n - 1)
-            return n;
-        if (text[at + 1] == u'\'')
-            return at + 2;
-        j = at + 1;
-    }
+    return list.last();
 }
 
-int TOraScriptParser::CommentEnd(const QString& text, int pos)
+// Splits the text [d, d + n) into its statements, in script order, calling
+// take(const TScriptSpan&) for each (positions in units of the text).
+template <typename Ch, typename Take>
+void Split(const Ch* d, int n, Take&& take)
 {
-    const int n = text.size();
-    if (pos < 0 || pos + 1 >= n)
-        return -1;
-    if (text[pos] == u'-' && text[pos + 1] == u'-')
-        return NextLineBreak(text.constData(), pos + 2, n);
-    if (text[pos] == u'/' && text[pos + 1] == u'*') {
-        const int close = text.indexOf(QStringLiteral("*/"), pos + 2);
-        return close < 0 ? n : close + 2;
-    }
-    return -1;
-}
-
-bool TOraScriptParser::IsPLSQLBlock(const QString& statementText)
-{
-    return IsPLSQLStart(statementText);
-}
-
-QString TOraScriptParser::SqlPlusCommand(const QString& statementText)
-{
-    const int n = statementText.size();
-    int pos = 0;
-    for (;;) {
-        while (pos < n && (IsBlank(statementText[pos]) || IsLineBreak(statementText[pos])))
-            ++pos;
-        const int end = pos < n ? CommentEnd(statementText, pos) : -1;
-        if (end < 0)
-            break;
-        pos = end;
-    }
-    if (pos >= n)
-        return {};
-    if (statementText[pos] == u'@')
-        return pos + 1 < n && statementText[pos + 1] == u'@' ? QStringLiteral("@@") : QStringLiteral("@");
-    int end = 0;
-    const QStringView word = WordAt(statementText, pos, &end);
-    const TCommandWord* command = word.isEmpty() ? nullptr : kCommandTable.Find(word);
-    return command ? QString::fromLatin1(command->Name) : QString();
-}
-
-TScriptStatements TOraScriptParser::Parse(const QString& script)
-{
-    const QString& s = script;
-    const int n = s.size();
-    const QChar* d = s.constData();
-    TScriptStatements result;
-
     int line = 0;           // the line of position i
     int stmtStart = -1;     // first non-blank character of the pending statement
     int stmtStartLine = 0;
@@ -570,24 +475,15 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
     };
     auto finish = [&](TScriptTerminator terminator) {
         if (hasCode) {
-            const qsizetype capacity = result.capacity();
-            TScriptStatement& st = result.emplaceBack();
-            st.StartPos = stmtStart;
-            st.EndPos = textEnd;
-            st.Text = Slice(s, stmtStart, textEnd - stmtStart);
-            st.StartLine = stmtStartLine;
-            st.EndLine = textEndLine;
-            st.IsPLSQL = decided ? plsql : IsPLSQLStart(st.Text);
-            st.IsSqlPlus = sqlPlus;
-            st.Terminator = terminator;
-            if (result.size() == kSampleStatements)
-                result.reserve(EstimatedStatements(result.size(), textEnd, n, 1.25));
-            if (result.capacity() != capacity) {
-                rtl::AdviseLargeBuffer(result.constData(), result.capacity() * qsizetype(sizeof(TScriptStatement)));
-                const qsizetype expected = std::min(result.capacity(), EstimatedStatements(result.size(), textEnd, n, 1.0));
-                rtl::PrefaultLargeBuffer(result.data() + result.size(),
-                                         (expected - result.size()) * qsizetype(sizeof(TScriptStatement)));
-            }
+            TScriptSpan span;
+            span.StartPos = stmtStart;
+            span.EndPos = textEnd;
+            span.StartLine = stmtStartLine;
+            span.EndLine = textEndLine;
+            span.IsPLSQL = decided ? plsql : IsPLSQLStart(d + stmtStart, textEnd - stmtStart);
+            span.IsSqlPlus = sqlPlus;
+            span.Terminator = terminator;
+            take(span);
         }
         reset();
     };
@@ -597,7 +493,7 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
         if (hasCode)
             return;
         hasCode = true;
-        const char16_t l = d[i].unicode() | 0x20;
+        const char16_t l = Unit(d[i]) | 0x20;
         if (l != u'b' && l != u'c' && l != u'd') {
             decided = true;
             plsql = false;
@@ -609,8 +505,12 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             stmtStart = i;
             stmtStartLine = line;
         }
-        while (to > i && d[to - 1].isSpace())
-            --to;
+        while (to > i) {
+            const TChar last = CharBefore(d, to);
+            if (!IsSpace(last))
+                break;
+            to -= last.Length;
+        }
         if (to > i && to > textEnd) {
             textEnd = to;
             textEndLine = line + (breaks == 0 ? 0 : LineBreaks(d, n, i, to - 1));
@@ -618,7 +518,7 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
     };
     // Quotes and "/* */" comments may hold line breaks ("--" comments end before theirs).
     auto quoteOrComment = [&](int end) {
-        const int breaks = d[i] == u'-' ? 0 : LineBreaks(d, n, i, end);
+        const int breaks = d[i] == Ch(u'-') ? 0 : LineBreaks(d, n, i, end);
         content(end, breaks);
         line += breaks;
         i = end;
@@ -628,18 +528,18 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
     // statement when it is plain SQL, outside parentheses, and does not stop
     // after a comma or an operator (where the line could only go on with it).
     auto endsOpenStatement = [&](int word) {
-        if (SqlPlusLineEnd(s, word, true) < 0)
+        if (SqlPlusLineEnd(d, n, word, true) < 0)
             return false;
         if (!decided) {
-            plsql = IsPLSQLStart(QStringView(s).mid(stmtStart, i - stmtStart));
+            plsql = IsPLSQLStart(d + stmtStart, i - stmtStart);
             decided = true;
         }
-        if (plsql || QStringView(u",(+-*/|=<>").contains(d[textEnd - 1]))
+        if (plsql || QStringView(u",(+-*/|=<>").contains(QChar(Unit(d[textEnd - 1]))))
             return false;
         for (int k = std::max(parenScanned, stmtStart); k < i;) {
-            const QChar ch = d[k];
-            const int comment = ch == u'-' || ch == u'/' ? CommentEnd(s, k) : -1;
-            const int end = comment >= 0 ? comment : QuotedEnd(s, k);
+            const char16_t ch = Unit(d[k]);
+            const int comment = ch == u'-' || ch == u'/' ? CommentEndIn(d, n, k) : -1;
+            const int end = comment >= 0 ? comment : QuotedEndIn(d, n, k);
             if (end >= 0) {
                 k = end;
                 continue;
@@ -655,23 +555,23 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
     while (i < n) {
         if (atLineStart) {
             atLineStart = false;
-            const int slashEnd = SlashLineEnd(s, i);
+            const int slashEnd = SlashLineEnd(d, n, i);
             if (slashEnd >= 0) {
                 finish(TScriptTerminator::stSlashLine);
                 i = slashEnd;
                 continue;
             }
             if (hasCode && !(decided && plsql)) {
-                const int word = SkipBlanks(s, i);
-                const char16_t w = word < n ? d[word].unicode() : 0;
+                const int word = SkipBlanks(d, n, i);
+                const char16_t w = word < n ? Unit(d[word]) : 0;
                 if (w < 128 && kCommandStarts.Mid[w] && kCommandStarts.MayBegin(d, word, n) && endsOpenStatement(word))
                     finish(TScriptTerminator::stSqlPlusLine);
             }
         }
-        const QChar c = s[i];
+        const char16_t c = Unit(d[i]);
         // A statement whose first word is a SQL*Plus command is that command's line.
-        if (!hasCode && c.unicode() < 128 && kCommandStarts.Any[c.unicode()] && kCommandStarts.MayBegin(d, i, n)) {
-            const int lineEnd = SqlPlusLineEnd(s, i, false);
+        if (!hasCode && c < 128 && kCommandStarts.Any[c] && kCommandStarts.MayBegin(d, i, n)) {
+            const int lineEnd = SqlPlusLineEnd(d, n, i, false);
             if (lineEnd >= 0) {
                 content(lineEnd, 0);
                 code();
@@ -683,10 +583,10 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
                 continue;
             }
         }
-        if (c.unicode() < 128 && kChars.Plain[c.unicode()]) {
+        if (c < 128 && kChars.Plain[c]) {
             const int j = PlainRunEnd(d, i + 1, n);   // a run holds no line break
             int last = j;   // blanks at the end of the run are no part of the text
-            while (d[last - 1] == u' ' || d[last - 1] == u'\t')
+            while (d[last - 1] == Ch(u' ') || d[last - 1] == Ch(u'\t'))
                 --last;
             if (stmtStart < 0) {
                 stmtStart = i;
@@ -699,17 +599,18 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
             continue;
         }
         if (IsLineBreak(c)) {
-            i += (c == u'\r' && i + 1 < n && s[i + 1] == u'\n') ? 2 : 1;
+            i += (c == u'\r' && i + 1 < n && d[i + 1] == Ch(u'\n')) ? 2 : 1;
             ++line;
             atLineStart = true;
             continue;
         }
-        if (c.isSpace()) {
-            ++i;
+        const TChar ch = c < 128 ? TChar{c, 1} : CharAt(d, n, i);
+        if (IsSpace(ch)) {
+            i += ch.Length;
             continue;
         }
         // Only these characters can open a comment or a quoted text.
-        const int comment = c == u'-' || c == u'/' ? CommentEnd(s, i) : -1;
+        const int comment = c == u'-' || c == u'/' ? CommentEndIn(d, n, i) : -1;
         if (comment >= 0) {
             quoteOrComment(comment);
             continue;
@@ -717,10 +618,10 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
         // A "q" (or "nq") just before a quote may open a quoted text there; the
         // run before took it as a letter, and it stays the statement's start.
         int quoted = -1;
-        if (c == u'\'' && i > 0 && (d[i - 1] == u'q' || d[i - 1] == u'Q'))
-            quoted = QuotedEnd(s, i >= 2 && (d[i - 2] == u'n' || d[i - 2] == u'N') ? i - 2 : i - 1);
+        if (c == u'\'' && i > 0 && (d[i - 1] == Ch(u'q') || d[i - 1] == Ch(u'Q')))
+            quoted = QuotedEndIn(d, n, i >= 2 && (d[i - 2] == Ch(u'n') || d[i - 2] == Ch(u'N')) ? i - 2 : i - 1);
         if (quoted < 0 && (c == u'\'' || c == u'"'))
-            quoted = QuotedEnd(s, i);
+            quoted = QuotedEndIn(d, n, i);
         if (quoted >= 0) {
             code();
             quoteOrComment(quoted);
@@ -734,7 +635,7 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
                 continue;
             }
             if (!decided) {
-                plsql = IsPLSQLStart(QStringView(s).mid(stmtStart, i - stmtStart));
+                plsql = IsPLSQLStart(d + stmtStart, i - stmtStart);
                 decided = true;
             }
             if (!plsql) {
@@ -743,22 +644,88 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
                 continue;
             }
         }
-        content(i + 1, 0);
+        content(i + ch.Length, 0);
         code();
-        ++i;
+        i += ch.Length;
     }
     finish(TScriptTerminator::stEndOfText);
+}
+
+} // namespace
+
+int TOraScriptParser::QuotedEnd(const QString& text, int pos)
+{
+    return QuotedEndIn(text.constData(), int(text.size()), pos);
+}
+
+int TOraScriptParser::CommentEnd(const QString& text, int pos)
+{
+    return CommentEndIn(text.constData(), int(text.size()), pos);
+}
+
+bool TOraScriptParser::IsPLSQLBlock(const QString& statementText)
+{
+    return IsPLSQLStart(statementText.constData(), int(statementText.size()));
+}
+
+QString TOraScriptParser::SqlPlusCommand(const QString& statementText)
+{
+    const QChar* d = statementText.constData();
+    const int n = int(statementText.size());
+    int pos = 0;
+    for (;;) {
+        while (pos < n && (IsBlank(d[pos].unicode()) || IsLineBreak(d[pos].unicode())))
+            ++pos;
+        const int end = pos < n ? CommentEndIn(d, n, pos) : -1;
+        if (end < 0)
+            break;
+        pos = end;
+    }
+    if (pos >= n)
+        return {};
+    if (d[pos] == u'@')
+        return pos + 1 < n && d[pos + 1] == u'@' ? QStringLiteral("@@") : QStringLiteral("@");
+    int end = 0;
+    const TWord<QChar> word = WordAt(d, n, pos, &end);
+    const TCommandWord* command = word.isEmpty() ? nullptr : kCommandTable.Find(word);
+    return command ? QString::fromLatin1(command->Name) : QString();
+}
+
+TScriptStatements TOraScriptParser::Parse(const QString& script)
+{
+    const int n = int(script.size());
+    TScriptStatements result;
+    Split(script.constData(), n, [&](const TScriptSpan& span) {
+        TScriptStatement& st = AppendStatement(result, span.EndPos, n);
+        st.Text = Slice(script, span.StartPos, span.EndPos - span.StartPos);
+        st.StartPos = span.StartPos;
+        st.EndPos = span.EndPos;
+        st.StartLine = span.StartLine;
+        st.EndLine = span.EndLine;
+        st.IsPLSQL = span.IsPLSQL;
+        st.IsSqlPlus = span.IsSqlPlus;
+        st.Terminator = span.Terminator;
+    });
     return result;
+}
+
+QList<TScriptSpan> scan::SplitSpans(const QChar* text, int size)
+{
+    QList<TScriptSpan> spans;
+    Split(text, size, [&](const TScriptSpan& span) { AppendStatement(spans, span.EndPos, size) = span; });
+    return spans;
+}
+
+QList<TScriptSpan> scan::SplitSpans(const char* bytes, int size)
+{
+    QList<TScriptSpan> spans;
+    Split(bytes, size, [&](const TScriptSpan& span) { AppendStatement(spans, span.EndPos, size) = span; });
+    return spans;
 }
 
 QString TOraScriptParser::LoadScriptFile(const QString& fileName)
 {
     return rtl::LoadTextFile(fileName);
-}
-
-TScriptStatements TOraScriptParser::ParseFile(const QString& fileName)
-{
-    return Parse(LoadScriptFile(fileName));
 }
 
 } // namespace dac

@@ -30,13 +30,18 @@
 // Positions are 0-based offsets into the script (QString indexes) and lines are
 // 0-based; CR LF, a lone LF and a lone CR each end a line.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace rtl { class TFileBytes; }
 
 namespace dac {
 
 // What ended a statement.
-enum class TScriptTerminator {
+enum class TScriptTerminator : std::uint8_t {
     stEndOfText,   // the script ended without a terminator
     stSemicolon,   // ";" (plain SQL statement)
     stSlashLine,   // a line holding only "/"
@@ -63,9 +68,57 @@ struct TScriptStatement {
 
 using TScriptStatements = QList<TScriptStatement>;
 
+// A statement of a split script file without its text, which the file holds
+// (TScriptFile::Text makes it): offsets and lines as in TScriptStatement.
+struct TScriptSpan {
+    int StartPos = 0;
+    int EndPos = 0;
+    int StartLine = 0;
+    int EndLine = 0;
+    bool IsPLSQL = false;
+    bool IsSqlPlus = false;
+    TScriptTerminator Terminator = TScriptTerminator::stEndOfText;
+};
+
+// A script file split into statements where its text lies: the file is read
+// once (a big one mapped, not copied), and its bytes, UTF-8 in nearly every
+// script, are scanned as they are, never decoded as a whole. Its statements
+// are views into them; each one's text is made only when asked for (the
+// script runner asks as it sends the statement). A file in another coding is
+// decoded and split as a text. Copies share the file's bytes, which live as
+// long as any copy does.
+class TScriptFile {
+public:
+    qsizetype size() const { return FSpans.size(); }
+    bool isEmpty() const { return FSpans.isEmpty(); }
+    const TScriptSpan& operator[](qsizetype k) const { return FSpans[k]; }
+    QList<TScriptSpan>::const_iterator begin() const { return FSpans.cbegin(); }
+    QList<TScriptSpan>::const_iterator end() const { return FSpans.cend(); }
+
+    // The text of statement k, as TScriptStatement::Text.
+    QString Text(qsizetype k) const;
+    // Statement k with its text.
+    TScriptStatement Statement(qsizetype k) const;
+    // Every statement with its text: what Parse gives for ScriptText().
+    TScriptStatements Statements() const;
+    // The file's text, as TOraScriptParser::LoadScriptFile reads it.
+    QString ScriptText() const;
+
+private:
+    friend class TOraScriptParser;
+    std::shared_ptr<const rtl::TFileBytes> FBytes;   // the file's bytes, when they are the text
+    const char* FUtf8 = nullptr;                     // its UTF-8 text (after a byte-order mark)
+    int FUtf8Size = 0;
+    QString FText;                                   // or its decoded text
+    QList<TScriptSpan> FSpans;
+    QList<std::pair<int, int>> FByteRanges;          // byte offsets of the statements of a text with
+                                                     // characters of several bytes (else their positions)
+};
+
 } // namespace dac
 
 Q_DECLARE_TYPEINFO(dac::TScriptStatement, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(dac::TScriptSpan, Q_PRIMITIVE_TYPE);
 
 namespace dac {
 
@@ -76,9 +129,11 @@ public:
     static TScriptStatements Parse(const QString& script);
 
     // Reads a script file (by its byte-order mark, else UTF-8, else
-    // Windows-1252) and splits it. Raises rtl::EFOpenError when the file cannot
-    // be read.
-    static TScriptStatements ParseFile(const QString& fileName);
+    // Windows-1252) and splits it, giving the statements Parse gives for its
+    // text. Raises rtl::EFOpenError when the file cannot be read.
+    static TScriptFile ParseFile(const QString& fileName);
+    // The same for the bytes of a script file.
+    static TScriptFile ParseFileBytes(const QByteArray& bytes);
 
     // Reads a script file the same way, returning its text.
     static QString LoadScriptFile(const QString& fileName);
@@ -102,6 +157,9 @@ public:
     // outside it, or "/* */"), returns the index just past it (the text length
     // when a "/*" is unclosed); otherwise -1.
     static int CommentEnd(const QString& text, int pos);
+
+private:
+    static TScriptFile SplitFile(std::shared_ptr<const rtl::TFileBytes> file);
 };
 
 } // namespace dac

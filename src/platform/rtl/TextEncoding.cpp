@@ -51,12 +51,14 @@ bool IsValidUtf8(const QByteArray& bytes)
     return DecodeUtf8(bytes, text);
 }
 
-bool Utf8TextOf(QByteArrayView bytes, QByteArrayView& text)
+bool Utf8TextOf(QByteArrayView bytes, QByteArrayView& text, bool* ascii)
 {
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
     else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return false;
     // The same test as the decoder's: Qt's validation follows its UTF-8 decoder.
-    if (!IsAscii(bytes) && !bytes.isValidUtf8()) return false;
+    const bool plain = IsAscii(bytes);
+    if (!plain && !bytes.isValidUtf8()) return false;
+    if (ascii) *ascii = plain;
     text = bytes;
     return true;
 }

@@ -39,8 +39,9 @@ QString LoadTextFile(const QString& fileName, TTextEncoding* detected = nullptr)
 QByteArray LoadFileBytes(const QString& fileName);
 // When DecodeText reads the bytes as UTF-8 without a stray byte (with or without its
 // byte-order mark), their text in that form, the mark left out, for readers that parse the
-// bytes in place: the same letters at the same places; false for any other file.
-bool Utf8TextOf(QByteArrayView bytes, QByteArrayView& text);
+// bytes in place: the same letters at the same places; false for any other file. ascii: set
+// to whether the text is plain ASCII (one character a byte).
+bool Utf8TextOf(QByteArrayView bytes, QByteArrayView& text, bool* ascii = nullptr);
 // A value's UTF-8 bytes as text, every character kept: QString::fromUtf8 takes a leading
 // U+FEFF for a byte-order mark and drops it, which a value read from a database must not
 // lose. The one conversion of fetched and stored texts.

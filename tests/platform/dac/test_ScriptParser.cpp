@@ -1,10 +1,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "SampleSchemaScript.h"
 #include "platform/dac/OraScriptParser.h"
+#include "platform/rtl/FileBytes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
 
@@ -29,8 +31,37 @@ struct ScriptCase {
     std::vector<ExpectedStatement> statements;
 };
 
+void ExpectSameStatements(const TScriptStatements& got, const TScriptStatements& expected)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    for (qsizetype k = 0; k < got.size(); ++k) {
+        SCOPED_TRACE(k);
+        const TScriptStatement& g = got[k];
+        const TScriptStatement& e = expected[k];
+        ASSERT_EQ(g.Text, e.Text);
+        ASSERT_EQ(g.StartPos, e.StartPos);
+        ASSERT_EQ(g.EndPos, e.EndPos);
+        ASSERT_EQ(g.StartLine, e.StartLine);
+        ASSERT_EQ(g.EndLine, e.EndLine);
+        ASSERT_EQ(g.IsPLSQL, e.IsPLSQL);
+        ASSERT_EQ(g.IsSqlPlus, e.IsSqlPlus);
+        ASSERT_EQ(g.Terminator, e.Terminator);
+    }
+}
+
+// A script file's bytes, split where they lie, give the statements of its text.
+void ExpectFileSplitsAsItsText(const QByteArray& bytes)
+{
+    SCOPED_TRACE("file");
+    const QString text = rtl::DecodeText(bytes);
+    const TScriptFile file = TOraScriptParser::ParseFileBytes(bytes);
+    EXPECT_EQ(file.ScriptText(), text);
+    ExpectSameStatements(file.Statements(), TOraScriptParser::Parse(text));
+}
+
 void CheckScript(const ScriptCase& c)
 {
+    ExpectFileSplitsAsItsText(QByteArray(c.script));
     SCOPED_TRACE(c.name);
     const QString script = QString::fromUtf8(c.script);
     const TScriptStatements got = TOraScriptParser::Parse(script);
@@ -74,20 +105,10 @@ void ExpectSplitsAsItsPieces(const char* name, const QStringList& pieces)
         lines += int(QString(piece).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').count(u'\n'));
     }
     const TScriptStatements got = TOraScriptParser::Parse(script);
-    ASSERT_EQ(got.size(), expected.size());
-    for (qsizetype k = 0; k < got.size(); ++k) {
-        SCOPED_TRACE(k);
-        const TScriptStatement& g = got[k];
-        const TScriptStatement& e = expected[k];
-        ASSERT_EQ(g.Text, e.Text);
+    ExpectSameStatements(got, expected);
+    for (const TScriptStatement& g : got)
         ASSERT_EQ(g.Text, script.mid(g.StartPos, g.EndPos - g.StartPos));
-        ASSERT_EQ(g.StartPos, e.StartPos);
-        ASSERT_EQ(g.EndPos, e.EndPos);
-        ASSERT_EQ(g.StartLine, e.StartLine);
-        ASSERT_EQ(g.EndLine, e.EndLine);
-        ASSERT_EQ(g.IsPLSQL, e.IsPLSQL);
-        ASSERT_EQ(g.Terminator, e.Terminator);
-    }
+    ExpectFileSplitsAsItsText(script.toUtf8());
 }
 
 // One line a statement: its offsets, lines, terminator and kind (the text is
@@ -346,7 +367,7 @@ TEST(OraScriptParser, ReadsScriptFiles)
     // A Windows-1252 file with CR LF line ends.
     rtl::SaveTextFile(file, QStringLiteral("insert into t values ('caf\u00e9');\r\nbegin\r\n  null;\r\nend;\r\n/\r\n"),
                       rtl::TTextEncoding::Windows1252);
-    const TScriptStatements got = TOraScriptParser::ParseFile(file);
+    const TScriptStatements got = TOraScriptParser::ParseFile(file).Statements();
     ASSERT_EQ(got.size(), 2);
     EXPECT_EQ(got[0].Text, QStringLiteral("insert into t values ('caf\u00e9')"));
     EXPECT_EQ(got[1].Text, QStringLiteral("begin\r\n  null;\r\nend;"));
@@ -407,6 +428,125 @@ TEST(OraScriptParser, ScriptFilesOfEveryEncodingReadTheSame)
     }
 }
 
+TEST(OraScriptParser, ScriptFilesSplitWhereTheirBytesLieAsTheirText)
+{
+    // Characters of two, three and four bytes where the scan decides: spaces
+    // beyond ASCII around statements, letters before a q-quote, q-quote
+    // delimiters, command words; then the files that are read as a text.
+    const char* const cases[] = {
+        "insert into t values ('caf\xc3\xa9');\r\nselect '\xf0\x9f\x98\x80' x\xc3\xa9 from dual;\r\n"
+        "begin\r\n  null; -- \xe2\x82\xac\r\nend;\r\n/\r\n",
+        "select 1 from dual\xc2\xa0;\xe3\x80\x80select 2 from dual\xe2\x80\xa8;\n\xc2\xa0/\xc2\xa0\nselect 3\xc2\xa0",
+        "select q'\xe2\x82\xac;\xe2\x82\xac' from dual; select nq'\xc3\xa9;x\xc3\xa9' from dual; select 3 from dual;\n"
+        "select \xc3\xa9q'a;' from dual; select \xf0\x9f\x98\x80q';' from dual;\nselect q'\xf0\x9f\x98\x80;x\xf0\x9f\x98\x80' z;",
+        "pr\xc3\xb6mpt x;\nselect 1 from dual\nprompt \xc3\xa9;\nselect 2 from dual; set\xc2\xa0" "echo on\n",
+        "select 1 from dual;\xf0\x9f\x98\x80;\xe2\x82\xac;\xc3\xa9\xf0\x9f\x98\x80;x;",   // statements of a character
+        "\xef\xbb\xbf\xef\xbb\xbfselect 1 from dual;\n",
+        "select '\xff' from dual;\r\nselect 2 from dual;",   // a stray byte: read as a text
+        "insert into t values ('caf\xe9');\r\n",              // Windows-1252
+        "",
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("s.sql"));
+    QList<QByteArray> files(std::begin(cases), std::end(cases));
+    files.append(rtl::EncodeText(QStringLiteral("select '\u20ac' from dual;\r\nselect 2 from dual;"), rtl::TTextEncoding::Utf16LE));
+    for (const QByteArray& bytes : files) {
+        SCOPED_TRACE(bytes.toStdString());
+        ExpectFileSplitsAsItsText(bytes);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        ExpectSameStatements(TOraScriptParser::ParseFile(file).Statements(), TOraScriptParser::Parse(rtl::LoadTextFile(file)));
+    }
+}
+
+TEST(OraScriptParser, BigScriptFilesSplitAsTheirTextAndOutliveTheirFile)
+{
+    // Big enough to be mapped and checked in parts; runs of characters of
+    // several bytes, so that parts begin inside one.
+    const QByteArray piece = "insert into t values ('caf\xc3\xa9', q'[;]');\r\n"
+                             "-- " + QByteArray("\xe4\xb8\xad\xf0\x9f\x98\x80").repeated(300) + "\r\n"
+                             "begin\n  null;\nend;\n/\n";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("big.sql"));
+    for (const QByteArray& tail : {QByteArray("select 1 from dual"), QByteArray("select '\xff' from dual")}) {
+        SCOPED_TRACE(tail.toStdString());
+        {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(piece.repeated(9 * (1 << 20) / piece.size()) + tail);
+        }
+        const QString text = rtl::LoadTextFile(name);
+        const TScriptStatements expected = TOraScriptParser::Parse(text);
+        std::optional<TScriptFile> file = TOraScriptParser::ParseFile(name);
+        EXPECT_EQ(file->ScriptText(), text);
+        ExpectSameStatements(file->Statements(), expected);
+
+        // A copy keeps the statements' bytes when the file and the first reader are gone.
+        const TScriptFile kept = *file;
+        file.reset();
+        ASSERT_TRUE(QFile::remove(name));
+        const qsizetype last = kept.size() - 1;
+        EXPECT_EQ(kept.Text(last), expected[last].Text);
+        EXPECT_EQ(kept.Text(last / 2), expected[last / 2].Text);
+    }
+    // A statement's text is its own: it outlives every copy of its file.
+    QString text;
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(piece.repeated(9 * (1 << 20) / piece.size()));
+    }
+    text = TOraScriptParser::ParseFile(name).Text(0);
+    EXPECT_EQ(text, QStringLiteral("insert into t values ('caf\u00e9', q'[;]')"));
+}
+
+// Another program cuts a mapped script short (an editor saving it in place) while
+// the runner still reads statements from it: the statements before the cut read
+// as they were, a statement past it raises an error naming the file, and nothing
+// ends the program.
+TEST(OraScriptParser, AMappedScriptCutShortByAnotherProgramIsRefusedNotACrash)
+{
+    const QByteArray piece = "insert into t values ('caf\xc3\xa9', 1);\n";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("cut.sql"));
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(piece.repeated(9 * (1 << 20) / piece.size()));
+    }
+    const TScriptFile file = TOraScriptParser::ParseFile(name);
+    ASSERT_GT(file.size(), 200000);
+    const QString first = file.Text(0);
+    ASSERT_TRUE(QFile::resize(name, 1 << 20));
+    EXPECT_EQ(file.Text(0), first);
+    try {
+        (void)file.Text(file.size() - 1);
+        ADD_FAILURE() << "a statement past the cut was read";
+    } catch (const rtl::EFOpenError& e) {
+        EXPECT_TRUE(e.Message().contains(name)) << e.Message().toStdString();
+    }
+    EXPECT_THROW((void)file.ScriptText(), rtl::EFOpenError);
+
+    // The mapped bytes past the cut read as zeros, and say so.
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(piece.repeated(9 * (1 << 20) / piece.size()));
+    }
+    const rtl::TFileBytes bytes(name);
+    ASSERT_TRUE(bytes.Mapped());
+    EXPECT_FALSE(bytes.CutShort());
+    ASSERT_TRUE(QFile::resize(name, 1 << 20));
+    EXPECT_EQ(bytes.Bytes()[0], 'i');
+    EXPECT_EQ(bytes.Bytes().back(), '\0');
+    EXPECT_TRUE(bytes.CutShort());
+}
+
 TEST(OraScriptParser, BigScriptsSplitAsTheirPieces)
 {
     // Every line end, quotes and comments over lines, characters of 0x8000 and
@@ -451,7 +591,7 @@ TEST(OraScriptParser, SplitsTheSampleSchemaScriptAsListed)
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("schema.sql"));
     rtl::SaveTextFile(file, script, rtl::TTextEncoding::Utf8);
-    for (const auto& [how, statements] : {std::pair{"text", TOraScriptParser::Parse(script)}, {"file", TOraScriptParser::ParseFile(file)}}) {
+    for (const auto& [how, statements] : {std::pair{"text", TOraScriptParser::Parse(script)}, {"file", TOraScriptParser::ParseFile(file).Statements()}}) {
         SCOPED_TRACE(how);
         const QByteArray got = Listing(statements);
         if (got != expected) {
