@@ -57,6 +57,8 @@ public:
     virtual void NotificationQueryExecutionFinish() = 0;
     // Runs the DBA script of a run-time item of the DBA menu.
     virtual void DBAMenuItemClick(QAction* item) = 0;
+    // Fills an empty menu with the items of the main window's "New" menu (visible ones only).
+    virtual void CopyNEWMenuItems(QMenu* target) = 0;
 
     TActiveConnectionSettings ActiveConnectionSettings;
     TIniPropStorageManEh IniPropStorageEh;

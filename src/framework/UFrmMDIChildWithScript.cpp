@@ -81,6 +81,16 @@ void TFrmMDIChildWithScript::CheckForSave()
     // Script files and their saving come with the script windows.
 }
 
+bool TFrmMDIChildWithScript::SaveTextToFile(bool)
+{
+    return false;
+}
+
+QString TFrmMDIChildWithScript::ScriptFileName() const
+{
+    return QString();
+}
+
 editor::TSyntaxMemo* TFrmMDIChildWithScript::GetActiveSynMemo()
 {
     const QList<editor::TSyntaxMemo*> editors = findChildren<editor::TSyntaxMemo*>();

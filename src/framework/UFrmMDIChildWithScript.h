@@ -15,6 +15,11 @@ public:
     // Asks "Save changes?" when the text needs saving; Cancel or a failed save ends
     // the current action with the silent abort.
     virtual void CheckForSave();
+    // Saves the active editor's text to its file (SaveAs: under a name the user picks); true
+    // when saved. The script files give it its body; here nothing is saved.
+    virtual bool SaveTextToFile(bool SaveAs);
+    // The file the window's text belongs to; empty while it has none.
+    virtual QString ScriptFileName() const;
 
     // The window's active editor, which the main window's editing commands act
     // on. Windows with several editors answer the one in use; by default the

@@ -333,6 +333,7 @@ bool TKeyDispatcher::eventFilter(QObject* watched, QEvent* event)
         // window shortcuts that happen to share them.
         auto* ke = static_cast<QKeyEvent*>(event);
         const QKeyCombination stroke = Normal(ke->keyCombination());
+        if (!FPending && WindowShortcutFirst && WindowShortcutFirst(QKeySequence(stroke))) return false;
         if (FPending || FMapping->CommandOfKeys(QKeySequence(stroke)) || FMapping->IsFirstStroke(stroke)) {
             ke->accept();
             return true;
