@@ -181,7 +181,10 @@ void TFrmMain::LoadUISetup()
         });
     };
     if (FrmConnList) dock(FrmConnList, NConnections, false);
-    if (FrmWindowList) dock(FrmWindowList, NWindowList, true);
+    if (FrmWindowList) {
+        dock(FrmWindowList, NWindowList, true);
+        resizeDocks({FrmWindowList}, {250}, Qt::Horizontal);
+    }
     LoadPreferences();
     UPreferences::LoadSynAnalyzerPreferences();
     CmdLineParams.ExecuteParams();

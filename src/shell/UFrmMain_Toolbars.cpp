@@ -177,7 +177,11 @@ void TFrmMain::CreateToolbars(QToolBar* host)
                                                  row.Image);
         b->setFocusPolicy(Qt::NoFocus);
         b->setProperty("Tag", row.Tag);
-        if (row.Image < 0) b->setProperty("ImageIndex", QVariant());
+        if (row.Image < 0) {
+            // A gap between the buttons.
+            b->setProperty("ImageIndex", QVariant());
+            b->setFixedWidth(8);
+        }
         QAction* command = row.Action ? findChild<QAction*>(QString::fromLatin1(row.Action)) : nullptr;
         switch (row.Via) {
         case TVia::Action:
