@@ -331,6 +331,7 @@ bool UFrmMDIChild::SettleOpenTransaction(dac::TOraSession* Session, bool KnownOp
 
 void TFrmMDIChild::FormClose()
 {
+    Closing = true;
     if (pPanelWindow) {
         QFrame* panel = pPanelWindow;
         pPanelWindow = nullptr;

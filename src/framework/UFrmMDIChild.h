@@ -106,6 +106,8 @@ public:
     // Whether closing the window asks its own questions; the exit switches it off
     // once it has decided.
     bool HasCloseQuery = true;
+    // The window has been closed and is about to go (it no longer counts as open).
+    bool Closing = false;
 
     // ---- the window's operations
     // Runs an operation (ExecuteSQL ...) as the main window's commands do: while it runs, the

@@ -74,6 +74,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
     // An Apply of the preferences reaches the running program through here, once.
     connect(&Prefs(), &TPreferences::Changed, this, [this] { vcl::RunHandled(this, [] { UFrmPreferences::ApplyPreferences(); }); });
     FMdiArea->setObjectName(QStringLiteral("MDIClient"));
+    // Closing the active window activates the one active before it, as the child list has them.
+    FMdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(FMdiArea);
     resize(1024, 700);
 

@@ -36,7 +36,15 @@ TFrmMDIChild* TFrmMain::ActiveMDIChild() const
 void TFrmMain::UpdateMainActionsState(TFrmMDIChild* AForm)
 {
     RecentlyClosedWindows1->setVisible(Prefs().Get(Pref::CBSaveWindowScript));
-    const bool any = !FMdiArea->subWindowList().isEmpty();
+    // A window that is closing is still listed until it has gone.
+    bool any = false;
+    for (QMdiSubWindow* sub : FMdiArea->subWindowList()) {
+        auto* child = qobject_cast<TFrmMDIChild*>(sub->widget());
+        if (!child || !child->Closing) {
+            any = true;
+            break;
+        }
+    }
     auto* script = qobject_cast<TFrmMDIChildWithScript*>(AForm);
     SaveAction->setEnabled(any && script && script->FNeedSave);
     SaveAsAction->setEnabled(any && script);
