@@ -52,6 +52,7 @@ public:
     QAction* NewTestWindowAction;
     QAction* NewExplainPlanWindowAction;
     QAction* NewInstanceAction;
+    QAction* NewEmailAction = nullptr;
     QAction* SaveAsAction;
     QAction* SaveAllAction;
     QAction* CloseAction;

@@ -67,7 +67,7 @@ void TFrmMain::UpdateMainActionsState(TFrmMDIChild* AForm)
     }
     actCommit->setEnabled(transaction);
     actRollback->setEnabled(transaction);
-    findChild<QAction*>(QStringLiteral("NewEmailAction"))->setEnabled(script != nullptr);
+    NewEmailAction->setEnabled(script != nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

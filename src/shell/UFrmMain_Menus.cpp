@@ -147,7 +147,8 @@ void TFrmMain::CreateMenus()
     File1->addSeparator();
     File1->addActions({SaveAction, SaveAsAction, SaveAllAction});
     File1->addSeparator();
-    File1->addAction(action("NewEmailAction"));
+    NewEmailAction = action("NewEmailAction");
+    File1->addAction(NewEmailAction);
     File1->addSeparator();
     File1->addActions({CloseAction, CloseAllAction});
     File1->addSeparator();
