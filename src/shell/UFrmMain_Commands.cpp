@@ -57,9 +57,10 @@ void TFrmMain::UpdateMainActionsState(TFrmMDIChild* AForm)
     if (any && AForm && !AForm->FCanBreak) {
         transaction = AForm->FCanCommitRollback;
         dac::TOraSession* s = AForm->OraSession1;
-        if (!transaction && s && !AForm->SessionConnectRunning() && s->Connected()) {
+        if (!transaction && s && !AForm->SessionConnectRunning()) {
             try {
-                transaction = s->InTransaction();
+                // A session shared with a window whose call runs is not waited for.
+                transaction = s->InTransactionIfIdle().value_or(false);
             } catch (const rtl::Exception&) {
                 transaction = false;   // a dead session has nothing to end
             }

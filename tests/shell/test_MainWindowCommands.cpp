@@ -245,6 +245,14 @@ TEST_F(MainWindowCommands, HotKeysComeFromTheTable)
         }
     }
 
+    // A code that names no key leaves the action without one, and says nothing.
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 15));
+    t->Edit();
+    t->FieldByName(QStringLiteral("Keys"))->SetAsInteger(vcl::scCtrl | 0xFF);
+    t->Post();
+    FrmMain->InitHotKeys();
+    EXPECT_TRUE(FrmMain->actBreak->shortcut().isEmpty());
+
     // Keys 0 for Execute: F8 does nothing, also with a window that can execute.
     setKeys(14, QKeySequence());
     FrmMain->InitHotKeys();

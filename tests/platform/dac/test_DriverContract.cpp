@@ -9,6 +9,7 @@
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSQL.h"
 #include "platform/dac/OraSession.h"
+#include "support/Waiting.h"
 #include "support/TimeZoneScope.h"
 #include "test_StandinFixture.h"
 
@@ -393,6 +394,23 @@ TEST_F(DriverContract, ACommitAHandlerFailsFailsTheCallAndRollsBack)
     Session.ExecSQL(QStringLiteral("insert into t values (2)"));
     Session.Commit();
     EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from t")).At(0, 0).toInt(), 1);
+}
+
+TEST_F(DriverContract, TheTransactionQuestionThatDoesNotWaitGivesNoAnswerWhileACallHoldsTheSession)
+{
+    Exec(*Conn, QStringLiteral("create table t (id number)"));
+    Session.SetAutoCommit(false);
+    Session.Connect();
+    EXPECT_EQ(Session.InTransactionIfIdle(), std::optional<bool>(false));
+    Session.ExecSQL(QStringLiteral("insert into t values (1)"));
+    auto latch = Server->BlockNextCall(QStringLiteral("^select 1 from dual"));
+    testsupport::TWorker worker([&] { Session.ExecSQL(QStringLiteral("select 1 from dual")); });
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    EXPECT_EQ(Session.InTransactionIfIdle(), std::nullopt);
+    latch->Release();
+    worker.Join();
+    EXPECT_EQ(Session.InTransactionIfIdle(), std::optional<bool>(true));
+    Session.Rollback();
 }
 
 // ---------------------------------------------------------------------------------------------
