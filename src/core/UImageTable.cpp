@@ -294,6 +294,14 @@ const P kToolbarPictures[] = {
     /* tiSelectionLowercase   */ {"format-text-lowercase", "format-justify-left"},
     /* tiPreferences          */ {"configure", "preferences-system"},
     /* tiCodeAssistant        */ {"code-context", "text-x-generic"},
+    /* tiPrintScreen          */ {"camera-photo", "image-x-generic"},
+    /* tiFormatter            */ {"format-justify-fill", "format-justify-left"},
+    /* tiExecuteNonStop       */ {"media-seek-forward", "media-playback-start"},
+    /* tiExecuteCurrentSQL    */ {"media-skip-forward", "media-playback-start"},
+    /* tiDBMSOutput           */ {"document-edit", "text-x-generic"},
+    /* tiFormatterXML         */ {"text-xml", "text-x-generic"},
+    /* tiNotification         */ {"preferences-desktop-notification", "dialog-information"},
+    /* tiFormatterJSON        */ {"application-json", "text-x-generic"},
 };
 static_assert(std::size(kToolbarPictures) == kToolbarImageCount);
 

@@ -11,7 +11,7 @@ namespace UImageTable {
 
 // Sizes of the lists.
 inline constexpr int kObjectImageCount = 220;    // DM.ImageList16_Object, 16 x 16
-inline constexpr int kToolbarImageCount = 36;    // DM.ImageList24tbarMain, 24 x 24
+inline constexpr int kToolbarImageCount = 44;    // DM.ImageList24tbarMain, 24 x 24
 inline constexpr int kMarkerImageCount = 8;      // DM.ImageList_12, 12 x 12
 inline constexpr int kColorImageCount = 16;      // DM.ImageList_Colors, 16 x 16
 inline constexpr int kParamImageCount = 1;       // DM_Pref.imglParams, 11 x 14
@@ -24,7 +24,8 @@ enum TToolbarImage : int {
     tiMacroRecord, tiMacroRecording, tiMacroRecordingBlink, tiMacroPlay, tiMacroPlayMany,
     tiExplainPlan, tiGotoLine, tiSaveAs, tiSaveAll, tiCloseWindow, tiCloseAllWindows, tiPageSetup,
     tiPrintSetup, tiClear, tiSelectAll, tiSelectionIndent, tiSelectionUnIndent, tiSelectionUppercase,
-    tiSelectionLowercase, tiPreferences, tiCodeAssistant
+    tiSelectionLowercase, tiPreferences, tiCodeAssistant, tiPrintScreen, tiFormatter, tiExecuteNonStop,
+    tiExecuteCurrentSQL, tiDBMSOutput, tiFormatterXML, tiNotification, tiFormatterJSON
 };
 
 // Generators of the lists (vcl::TImageList): the image at index, of size.

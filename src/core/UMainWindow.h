@@ -59,6 +59,8 @@ public:
     virtual void DBAMenuItemClick(QAction* item) = 0;
     // A file was saved or opened: it goes to the reopen list.
     virtual void AddReOpenFile(const QString& FileName) = 0;
+    // Fills an empty menu with the items of the main window's "New" menu (visible ones only).
+    virtual void CopyNEWMenuItems(QMenu* target) = 0;
 
     TActiveConnectionSettings ActiveConnectionSettings;
     TIniPropStorageManEh IniPropStorageEh;

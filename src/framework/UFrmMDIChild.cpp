@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "core/UMainWindow.h"
 #include "core/UObjectsOperations.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Graphics.h"
 #include "framework/UFrmWindowList.h"
 #include "framework/UUseDBAViews.h"
 #include "platform/dac/OraAccess.h"
@@ -193,9 +195,7 @@ void TFrmMDIChild::FormCreate()
         indicator->setGeometry(4, 6, 18, 10);
         indicator->SetColor(QColor(0, 0, 0));
         panel->setFixedHeight(22);
-        panel->setContextMenuPolicy(Qt::CustomContextMenu);
         panel->setProperty("kestrinWindow", QVariant::fromValue<QObject*>(this));
-        panel->setParent(FrmWindowList);
         FrmWindowList->AddPanel(panel);
         pPanelWindow = panel;
         SetPanelCaption(windowTitle(), false);
@@ -229,9 +229,8 @@ void TFrmMDIChild::FormActivate()
     if (FrmWindowList && pPanelWindow) FrmWindowList->SetActivePanel(pPanelWindow);
     TMainWindow* main = UMainWindow::Get();
     if (!main) return;
+    // Commit and Rollback follow the window there (its flag or its session's open transaction).
     main->UpdateMainActionsState(this);
-    main->actCommit->setEnabled(CanEndTransaction());
-    main->actRollback->setEnabled(CanEndTransaction());
     main->actBreak->setEnabled(FCanBreak);
     main->actExecute->setEnabled(FCanExecute);
     main->actExecuteNonStop->setEnabled(CanExecuteNonStopCurSQL());
@@ -332,6 +331,7 @@ bool UFrmMDIChild::SettleOpenTransaction(dac::TOraSession* Session, bool KnownOp
 
 void TFrmMDIChild::FormClose()
 {
+    Closing = true;
     if (pPanelWindow) {
         QFrame* panel = pPanelWindow;
         pPanelWindow = nullptr;
@@ -350,6 +350,18 @@ void TFrmMDIChild::ExecuteSQL()
     WaitForSessionConnect(-1);
     SetCanExecute(false);
     SetCanBreak(true);
+}
+
+void TFrmMDIChild::RunCommand(void (TFrmMDIChild::*Command)())
+{
+    const QPointer<TFrmMDIChild> self(this);
+    ++FRunDepth;
+    const auto leave = qScopeGuard([self] {
+        if (!self) return;
+        --self->FRunDepth;
+        if (self->FRunDepth == 0) emit self->RunCommandEnded();
+    });
+    (this->*Command)();
 }
 
 void TFrmMDIChild::ExecuteNonStop() { ExecuteSQL(); }
@@ -491,9 +503,7 @@ void TFrmMDIChild::UpdatePanelWindowProperty()
 {
     if (!pPanelWindow) return;
     QPalette pal = pPanelWindow->palette();
-    pal.setColor(QPalette::Window, FPanelColor == -1 ? pal.color(QPalette::Button)
-                                                      : QColor(FPanelColor & 0xFF, (FPanelColor >> 8) & 0xFF,
-                                                               (FPanelColor >> 16) & 0xFF));
+    pal.setColor(QPalette::Window, vcl::ColorToQColor(FPanelColor == -1 ? vcl::clBtnFace : vcl::TColor(FPanelColor)));
     pPanelWindow->setPalette(pal);
     pPanelWindow->setAutoFillBackground(true);
 }

@@ -106,8 +106,14 @@ public:
     // Whether closing the window asks its own questions; the exit switches it off
     // once it has decided.
     bool HasCloseQuery = true;
+    // The window has been closed and is about to go (it no longer counts as open).
+    bool Closing = false;
 
     // ---- the window's operations
+    // Runs an operation (ExecuteSQL ...) as the main window's commands do: while it runs, the
+    // window is not freed under it (RunDepth > 0; RunCommandEnded when the last one returns).
+    void RunCommand(void (TFrmMDIChild::*Command)());
+    int RunDepth() const { return FRunDepth; }
     virtual void ExecuteSQL();
     virtual void ExecuteNonStop();
     virtual void ExecuteCurrentSQL();
@@ -204,6 +210,8 @@ protected:
 signals:
     // A background connect of the window's session has ended (also on failure).
     void SessionConnectEnded();
+    // The outermost RunCommand has returned.
+    void RunCommandEnded();
 
 private:
     bool IsActiveChild() const;
@@ -215,6 +223,7 @@ private:
     std::shared_ptr<TFrmMDIChildConnectState> FConnectState;
     bool FWaitingForSession = false;
     bool FCreated = false;
+    int FRunDepth = 0;
 };
 
 namespace UFrmMDIChild {

@@ -1,5 +1,7 @@
 #include "framework/UFrmMDIChildWithScript.h"
 
+#include "core/UFileNotificationSimple.h"
+
 #include <QRegularExpression>
 
 #include "core/UDM.h"
@@ -79,6 +81,11 @@ void TFrmMDIChildWithScript::LoadDBMS_Output_ToSynMemo(editor::TSyntaxMemo* Edit
 TFrmMDIChildWithScript::~TFrmMDIChildWithScript()
 {
     delete std::exchange(FileInfo, nullptr);
+}
+
+QString TFrmMDIChildWithScript::ScriptFileName() const
+{
+    return FileInfo ? FileInfo->FFileName : QString();
 }
 
 editor::TSyntaxMemo* TFrmMDIChildWithScript::GetActiveSynMemo()

@@ -35,6 +35,8 @@ public:
     bool HasUnsavedText() const override { return FNeedSave; }
     QString WatchedEditorText(int FormSynMemoIndex) const override;
     void FormActivate() override;
+    // The file the window's text belongs to; empty while it has none.
+    virtual QString ScriptFileName() const;
 
     // The window's active editor, which the main window's editing commands act
     // on. Windows with several editors answer the one in use; by default the

@@ -29,12 +29,14 @@
 #include "core/UImageTable.h"
 #include "framework/UFrmMDIChildWithScript.h"
 #include "framework/UFrmRestoreWindows.h"
+#include "framework/UFrmWindowList.h"
 #include "platform/dac/OraSession.h"
 #include "platform/rtl/DamagedFiles.h"
 #include "platform/vcl/Dialogs.h"
 #include "core/UObjectsOperations.h"
 #include "core/UDM_Pref.h"
 #include "platform/editor/AutoReplace.h"
+#include "platform/editor/KeyMapping.h"
 #include "platform/editor/ParamCompletion.h"
 #include "platform/vcl/Menus.h"
 #include <QMenu>
@@ -54,13 +56,6 @@ QString Program_Version;
 
 namespace {
 
-QAction* NewAction(QObject* owner, const char* name, const QString& caption)
-{
-    auto* a = new QAction(caption, owner);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-
 QTimer* NewTimer(QObject* owner, const char* name, int interval)
 {
     auto* t = new QTimer(owner);
@@ -79,100 +74,13 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
     // An Apply of the preferences reaches the running program through here, once.
     connect(&Prefs(), &TPreferences::Changed, this, [this] { vcl::RunHandled(this, [] { UFrmPreferences::ApplyPreferences(); }); });
     FMdiArea->setObjectName(QStringLiteral("MDIClient"));
+    // Closing the active window activates the one active before it, as the child list has them.
+    FMdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(FMdiArea);
     resize(1024, 700);
 
     FCloseProg = false;
     UFrmMain::InitProgramVersion();
-
-    actExecute = NewAction(this, "actExecute", QStringLiteral("Execute"));
-    actBreak = NewAction(this, "actBreak", QStringLiteral("Break"));
-    SaveAction = NewAction(this, "SaveAction", QStringLiteral("Save"));
-    actCommit = NewAction(this, "actCommit", QStringLiteral("Commit"));
-    actRollback = NewAction(this, "actRollback", QStringLiteral("Rollback"));
-    actExecuteNonStop = NewAction(this, "actExecuteNonStop", QStringLiteral("Execute non stop"));
-    actExecuteCurrentSQL = NewAction(this, "actExecuteCurrentSQL", QStringLiteral("Execute current statement"));
-    NewSQLWindowAction = NewAction(this, "NewSQLWindowAction", QStringLiteral("SQL Window"));
-    NewCommandWindowAction = NewAction(this, "NewCommandWindowAction", QStringLiteral("Command Window"));
-    NewTestWindowAction = NewAction(this, "NewTestWindowAction", QStringLiteral("Test Window"));
-    NewExplainPlanWindowAction = NewAction(this, "NewExplainPlanWindowAction", QStringLiteral("Explain Plan Window"));
-    NExit = NewAction(this, "NExit", QStringLiteral("Exit"));
-    NExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-    connect(NExit, &QAction::triggered, this, [this] { NExitClick(); });
-    connect(NewSQLWindowAction, &QAction::triggered, this, [this] {
-        vcl::RunHandled(this, [] { UObjectsOperations::NewSQLWindowWithText(QString(), QString()); });
-    });
-    // The run commands act on the active document window.
-    const auto onActive = [this](void (TFrmMDIChild::*op)()) {
-        return [this, op] {
-            QMdiSubWindow* sub = FMdiArea->activeSubWindow();
-            auto* child = sub ? qobject_cast<TFrmMDIChild*>(sub->widget()) : nullptr;
-            if (child) vcl::RunHandled(child, [child, op] { (child->*op)(); });
-        };
-    };
-    connect(actExecute, &QAction::triggered, this, onActive(&TFrmMDIChild::ExecuteSQL));
-    connect(actBreak, &QAction::triggered, this, onActive(&TFrmMDIChild::BreakSQL));
-    connect(actExecuteNonStop, &QAction::triggered, this, onActive(&TFrmMDIChild::ExecuteNonStop));
-    connect(actExecuteCurrentSQL, &QAction::triggered, this, onActive(&TFrmMDIChild::ExecuteCurrentSQL));
-    // The flag is cleared first and stays cleared when the call fails.
-    const auto endTransaction = [this](bool commit) {
-        QMdiSubWindow* sub = FMdiArea->activeSubWindow();
-        auto* child = sub ? qobject_cast<TFrmMDIChild*>(sub->widget()) : nullptr;
-        if (!child || !child->OraSession1) return;
-        // A running call holds the session: the GUI thread never waits on its lock.
-        if (child->FCanBreak) {
-            child->SetStatusBarStatus(QStringLiteral("Commit and Rollback wait until the running statement has ended"));
-            return;
-        }
-        child->SetCanCommitRollback(false);
-        try {
-            if (commit) child->OraSession1->Commit();
-            else child->OraSession1->Rollback();
-        } catch (const rtl::Exception& e) {
-            UFunc::ShowErrorMsg(e.Message());
-        }
-    };
-    connect(actCommit, &QAction::triggered, this, [endTransaction] { endTransaction(true); });
-    connect(actRollback, &QAction::triggered, this, [endTransaction] { endTransaction(false); });
-    // Their hot keys (F8 for Execute) work anywhere in the main window, also before a menu shows them.
-    addActions({actExecute, actExecuteNonStop, actExecuteCurrentSQL, actBreak, actCommit, actRollback});
-
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("File1"));
-    QMenu* fileNew = file->addMenu(QStringLiteral("New"));
-    fileNew->addActions({NewSQLWindowAction, NewCommandWindowAction, NewTestWindowAction,
-                         NewExplainPlanWindowAction});
-    file->addSeparator();
-    file->addAction(NExit);
-    DBA1 = menuBar()->addMenu(QStringLiteral("DBA"));
-    DBA1->setObjectName(QStringLiteral("DBA1"));
-    DBA1->addSeparator();
-    QAction* config = DBA1->addAction(QStringLiteral("Config..."));
-    config->setObjectName(QStringLiteral("Config1"));
-    Tools1 = menuBar()->addMenu(QStringLiteral("Tools"));
-    Tools1->setObjectName(QStringLiteral("Tools1"));
-    Preferences1 = Tools1->addAction(QStringLiteral("Preferences"));
-    Preferences1->setObjectName(QStringLiteral("Preferences1"));
-    Windows1 = menuBar()->addMenu(QStringLiteral("&Window"));
-    Windows1->setObjectName(QStringLiteral("Windows1"));
-
-    auto* bar = addToolBar(QStringLiteral("Main"));
-    bar->setObjectName(QStringLiteral("PanelMainMenu"));
-    tbLogOff = UFrmMain::NewToolButton(bar, "tbLogOff", QStringLiteral("Log Off Sessions"), UImageTable::tiLogOff);
-    tbLogOff->setEnabled(false);
-    tbSelectionComment = UFrmMain::NewToolButton(bar, "tbSelectionComment", QStringLiteral("Comment"), UImageTable::tiSelectionComment);
-    tbSelectionUnComment = UFrmMain::NewToolButton(bar, "tbSelectionUnComment", QStringLiteral("Uncomment"),
-                                                    UImageTable::tiSelectionUnComment);
-    tbInvalidObjects = UFrmMain::NewToolButton(bar, "tbInvalidObjects", QStringLiteral("Invalid Objects"),
-                                                UImageTable::tiInvalidObjects);
-    tbSessions = UFrmMain::NewToolButton(bar, "tbSessions", QStringLiteral("Sessions"), UImageTable::tiSessions);
-    tbPreferences = UFrmMain::NewToolButton(bar, "tbPreferences", QStringLiteral("Preferences"), UImageTable::tiPreferences);
-    connect(tbPreferences, &QToolButton::clicked, this, [this] { vcl::RunHandled(this, [this] { tbPreferencesClick(); }); });
-    connect(Preferences1, &QAction::triggered, tbPreferences, &QToolButton::click);
-    CreateEditorCommands(bar);
-
-    for (QAction* a : {actExecute, actBreak, actCommit, actRollback, actExecuteNonStop, actExecuteCurrentSQL, SaveAction})
-        a->setEnabled(false);
 
     TimerStartUp = NewTimer(this, "TimerStartUp", 300);
     TimerStartUp->setSingleShot(true);
@@ -184,9 +92,20 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
         vcl::RunHandled(this, [] { UFrmRestoreWindows::SaveBackupWindowsForRestore(false); });
     });
     TimerReconnect = NewTimer(this, "TimerReconnect", 120000);
-    CreateConnectionCommands(bar);
+
+    FeedbackAddress = QStringLiteral(KESTRIN_FEEDBACK_ADDRESS);
+    CreateActions();
     // Commands whose windows come later are shown, and stay, disabled.
     UNotBuiltCommands::Apply(this);
+    // The keys the commands have before the hot-key table is read.
+    findChild<QAction*>(QStringLiteral("IndentAction"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    findChild<QAction*>(QStringLiteral("UnindentAction"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    findChild<QAction*>(QStringLiteral("actSQLStatementsHistory"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    auto* bar = addToolBar(QStringLiteral("Main"));
+    bar->setObjectName(QStringLiteral("ToolBarMain"));
+    CreateToolbars(bar);
+    CreateMenus();
+    RebuildHotKeys();
 
     setAcceptDrops(true);
     try {
@@ -209,6 +128,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
             if (interacting) manager.release();
         });
     }
+    // A key the main window holds for an enabled command is its, also in a focused editor.
+    editor::TKeyDispatcher::WindowShortcutFirst = [this](const QKeySequence& keys) { return HotKeyAction(keys) != nullptr; };
     UMainWindow::Register(this);
 }
 
@@ -219,6 +140,7 @@ TFrmMain::~TFrmMain()
     setAcceptDrops(false);
     FFindStringList.clear();
     if (FrmMain == this) FrmMain = nullptr;
+    editor::TKeyDispatcher::WindowShortcutFirst = nullptr;
     UMainWindow::Withdraw(this);
 }
 
@@ -248,20 +170,22 @@ void TFrmMain::ApplicationActivate()
 void TFrmMain::LoadUISetup()
 {
     UMainToolbar::LoadToolbarButtonsPreferences();
-    // The connection list docks on the left (or right) and starts hidden.
-    if (FrmConnList) {
-        addDockWidget(Qt::LeftDockWidgetArea, FrmConnList);
-        FrmConnList->hide();
-        QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-        view->setObjectName(QStringLiteral("View1"));
-        NConnections = view->addAction(QStringLiteral("Connections"));
-        NConnections->setObjectName(QStringLiteral("NConnections"));
-        NConnections->setCheckable(true);
-        connect(NConnections, &QAction::triggered, this, [this] { NConnectionsClick(); });
-        connect(FrmConnList, &QDockWidget::visibilityChanged, NConnections, [this](bool) {
+    // The connection list and the window list dock on the left; the connection list starts
+    // hidden, the window list shown. The View menu's ticks follow them.
+    const auto dock = [this](QDockWidget* panel, QAction* item, bool shown) {
+        addDockWidget(Qt::LeftDockWidgetArea, panel);
+        panel->setVisible(shown);
+        item->setEnabled(true);
+        item->setChecked(shown);
+        connect(panel, &QDockWidget::visibilityChanged, item, [panel, item](bool) {
             // Tabbed behind another panel it is still shown; only closing unticks it.
-            NConnections->setChecked(!FrmConnList->isHidden());
+            item->setChecked(!panel->isHidden());
         });
+    };
+    if (FrmConnList) dock(FrmConnList, NConnections, false);
+    if (FrmWindowList) {
+        dock(FrmWindowList, NWindowList, true);
+        resizeDocks({FrmWindowList}, {250}, Qt::Horizontal);
     }
     LoadPreferences();
     UPreferences::LoadSynAnalyzerPreferences();
@@ -516,57 +440,6 @@ void TFrmMain::LoadReOpenFiles()
 void TFrmMain::AddReOpenFile(const QString&)
 {
     // The recent files list comes with the file commands.
-}
-
-void TFrmMain::UpdateMainActionsState(TFrmMDIChild* active)
-{
-    // The actions follow the active document window once the windows exist.
-}
-
-namespace {
-
-// The action each hot-key row sets the shortcut of; rows not listed have none here.
-struct THotKeyAction { int Id; const char* Action; };
-const THotKeyAction kHotKeyActions[] = {
-    {1, "NewSQLWindowAction"}, {2, "NewCommandWindowAction"}, {3, "NewTestWindowAction"},
-    {4, "NewExplainPlanWindowAction"}, {29, "OpenAction"}, {5, "SaveAction"}, {6, "SaveAsAction"},
-    {7, "SaveAllAction"}, {8, "NewEmailAction"}, {9, "CloseAction"}, {10, "CloseAllAction"},
-    {11, "NewInstanceAction"}, {18, "IndentAction"}, {19, "UnindentAction"}, {20, "UppercaseAction"},
-    {21, "LowercaseAction"}, {27, "SelectionCommentAction"}, {28, "SelectionUnCommentAction"},
-    {32, "DBMSOutputAction"}, {12, "LogOnSessionAction"}, {13, "LogOffSessionAction"},
-    {14, "actExecute"}, {15, "actBreak"}, {16, "actCommit"}, {17, "actRollback"},
-    {30, "actExecuteNonStop"}, {31, "actExecuteCurrentSQL"},
-};
-
-} // namespace
-
-void TFrmMain::InitHotKeys()
-{
-    if (!DM_Pref) return;
-    db::TMemTableEh* t = DM_Pref->MT_HotKeys;
-    t->DisableControls();
-    struct TRestore {
-        db::TMemTableEh* T;
-        ~TRestore()
-        {
-            T->First();
-            T->EnableControls();
-        }
-    } restore{t};
-    for (t->First(); !t->Eof(); t->Next()) {
-        const int id = t->FieldByName(QStringLiteral("ID"))->AsInteger();
-        const char* actionName = nullptr;
-        for (const THotKeyAction& a : kHotKeyActions)
-            if (a.Id == id) actionName = a.Action;
-        if (!actionName) continue;
-        QAction* action = findChild<QAction*>(QString::fromLatin1(actionName));
-        if (!action) continue;
-        const auto keys = vcl::TShortCut(t->FieldByName(QStringLiteral("Keys"))->AsInteger());
-        action->setShortcut(vcl::ShortCutToKeySequence(keys));
-        // A key works only on an action some widget of the window holds (adding
-        // it twice does nothing).
-        addAction(action);
-    }
 }
 
 void TFrmMain::DBAMenuItemClick(QAction* item)

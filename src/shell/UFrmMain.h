@@ -4,9 +4,11 @@
 // (LoadUISetup), continues the start-up 300 ms after its first show, and every
 // road out of the program passes its exit decision (CloseMainWindow).
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "core/UMainWindow.h"
@@ -21,6 +23,7 @@ class QAction;
 class QActionGroup;
 class QMdiArea;
 class QMenu;
+class QShortcut;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -48,7 +51,37 @@ public:
     QAction* NewCommandWindowAction;
     QAction* NewTestWindowAction;
     QAction* NewExplainPlanWindowAction;
+    QAction* NewInstanceAction;
+    QAction* CompareFiles1;
+    QAction* NewEmailAction = nullptr;
+    QAction* SaveAsAction;
+    QAction* SaveAllAction;
+    QAction* CloseAction;
+    QAction* CloseAllAction;
+    QAction* WindowCascade1;
+    QAction* WindowTileHorizontal1;
+    QAction* WindowTileVertical1;
+    QAction* WindowMinimizeAll1;
     QAction* NExit;
+    // The menus; the File menu's "New" is filled at its first opening, "Recently closed
+    // windows" shows while closed windows' scripts are kept.
+    QMenu* File1;
+    QMenu* New1;
+    QAction* RecentlyClosedWindows1;
+    QMenu* View1;
+    QMenu* Session1;
+    QMenu* Help1;
+    // View, "Window List": shows or hides the docked window list; its tick follows the list.
+    QAction* NWindowList = nullptr;
+    QAction* mGiveUsYourIdeas;
+    QAction* NAbout;
+    // The "New" menu behind tbNew, copied into File, New and the window list's menus.
+    QMenu* PMtbarMainNew;
+    // The toolbar's menu ("Customize").
+    QMenu* PMtbarMain;
+    QToolButton* tbNew;
+    // The address "Give Us Your Ideas!" writes to (a build setting; the item hides when empty).
+    QString FeedbackAddress;
     QToolButton* tbSelectionComment;
     QToolButton* tbSelectionUnComment;
     // "Connection": the logon dialog, with the saved connections as its drop-down menu.
@@ -142,9 +175,38 @@ public:
     void NotificationQueryExecutionFinish() override;
     // The document windows in child order, the active one first.
     QList<TFrmMDIChild*> MDIChildren() const;
+    // The active document window; nullptr when none.
+    TFrmMDIChild* ActiveMDIChild() const;
 
     // Puts the shortcuts of the hot-key table on the actions of their rows.
     void InitHotKeys();
+    // The enabled action that a key of the main window runs (the first in the hot-key table's
+    // order when several hold it); nullptr when none.
+    QAction* HotKeyAction(const QKeySequence& keys) const;
+
+    // ---- commands (UFrmMain_Commands.cpp)
+    void SaveActionExecute();
+    void SaveAsActionExecute();
+    void SaveAllActionExecute();
+    void CloseActionExecute();
+    // Closes every document window, the first of the child list each time; a Cancel of a
+    // window's question, or No to breaking a run, ends it with the rest left open.
+    void CloseAllActionExecute();
+    void actCommitExecute();
+    void actRollbackExecute();
+    void NewInstanceActionExecute();
+    // Starts the file compare program with no files: it asks for them.
+    void CompareFiles1Click();
+    void mGiveUsYourIdeasClick();
+    void NAboutClick();
+    void NPMtabrMainCustomizeClick();
+    void WindowTileHorizontal1Execute();
+    void WindowTileVertical1Execute();
+    // Opening the File menu: the actions follow the active window, File, New is filled.
+    void File1Click();
+    void CopyNEWMenuItems(QMenu* ANewMenuItem) override;
+    // Shows the docked window list when NWindowList is ticked, else hides it.
+    void NWindowListClick();
     void DBAMenuItemClick(QAction* item) override;
 
 protected:
@@ -163,6 +225,25 @@ private:
     // Why the settings folder could not be made; empty when it exists.
     QString FSettingsDirError;
     QActionGroup* FConnMenuGroup = nullptr;
+
+    // The commands, menus and toolbars (UFrmMain_Menus.cpp, UFrmMain_Toolbars.cpp).
+    void CreateActions();
+    void CreateMenus();
+    void CreateNewMenu();
+    void CreateToolbars(QToolBar* panel);
+    // The document windows listed at the end of the Window menu.
+    void UpdateWindowMenu();
+    // Commit or rollback of the active window's session.
+    void EndTransaction(bool commit);
+    // Gives every key held by an action of the window one dispatcher (see HotKeyAction).
+    void RebuildHotKeys();
+    struct THotKey {
+        QKeySequence Keys;
+        QList<QAction*> Holders;   // in the hot-key table's order
+        QShortcut* Shortcut;
+    };
+    QList<THotKey> FHotKeys;
+    bool FCloseAllPending = false;
 
     // The macro buttons and their timer (editor commands of the main window).
     void CreateEditorCommands(QToolBar* bar);
@@ -191,6 +272,8 @@ QToolButton* NewToolButton(QToolBar* bar, const char* name, const QString& hint,
 // The program's version as "major.minor.release".
 QString GetAppVersion();
 void InitProgramVersion();
+// Starts a program detached from this one (New Instance); a test may put its own here.
+extern std::function<bool(const QString& program, const QStringList& arguments)> StartDetachedProcess;
 // Opens a file in the window that suits its extension.
 void OpenFileIg(const QString& FileName);
 // The ELF class of a client library file: 32 or 64; 0 when it is missing,

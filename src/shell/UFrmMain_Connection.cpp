@@ -118,7 +118,7 @@ void TFrmMain::CreateConnectionCommands(QToolBar* bar)
     tbLogOn->setText(QStringLiteral("Connection"));
     tbLogOn->setToolTip(QStringLiteral("Connection"));
     tbLogOn->setProperty("ImageIndex", int(UImageTable::tiLogOn));
-    bar->insertWidget(bar->actions().value(0), tbLogOn);
+    bar->addWidget(tbLogOn);
     DropDowmMenuConn = new QMenu(tbLogOn);
     DropDowmMenuConn->setObjectName(QStringLiteral("DropDowmMenuConn"));
     tbLogOn->setMenu(DropDowmMenuConn);

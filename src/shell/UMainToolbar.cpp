@@ -23,10 +23,10 @@ void CreateDisabledImageListForMainToolbar()
         images.Size(), images.Count(), [images](int index, const QSize& size) {
             return UDisabledImages::CreateDisabledImageList({images.Image(index)}, size).value(0);
         });
-    auto* bar = FrmMain->findChild<QToolBar*>(QStringLiteral("PanelMainMenu"));
-    if (!bar) return;
-    bar->setIconSize(images.Size());
-    for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+    auto* panel = FrmMain->findChild<QWidget*>(QStringLiteral("PanelMainMenu"));
+    if (!panel) return;
+    for (QToolBar* bar : panel->findChildren<QToolBar*>()) bar->setIconSize(images.Size());
+    for (QToolButton* b : panel->findChildren<QToolButton*>()) {
         const QVariant index = b->property("ImageIndex");
         if (index.isValid()) SetButtonImage(b, index.toInt());
     }

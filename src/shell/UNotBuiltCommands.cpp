@@ -3,9 +3,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMainWindow>
-#include <QToolButton>
-
-#include "platform/rtl/SysUtils.h"
 
 namespace UNotBuiltCommands {
 
@@ -16,38 +13,85 @@ const QString kGroupName = QStringLiteral("NotBuiltCommands");
 struct TNotBuilt {
     const char* Action;    // the action's object name
     const char* Caption;   // its caption when it is made here
-    const char* Button;    // the toolbar button that shows it; nullptr: none
 };
 
 // Rows of the hot-key table whose action is not built own their keys here, so a
-// key given to them does nothing visibly rather than nothing silently.
+// key given to them does nothing visibly rather than nothing silently. Toolbar
+// buttons of these commands follow their action (UFrmMain_Toolbars.cpp).
 const TNotBuilt kNotBuilt[] = {
-    // File, New
-    {"NewCommandWindowAction", "Command Window", nullptr},
-    {"NewTestWindowAction", "Test Window", nullptr},
-    {"NewExplainPlanWindowAction", "Explain Plan Window", nullptr},
-    // File (the windows still tell whether they need saving)
-    {"OpenAction", "Open", nullptr},
-    {"SaveAction", "Save", nullptr},
-    {"SaveAsAction", "Save As ...", nullptr},
-    {"SaveAllAction", "Save All", nullptr},
-    {"NewEmailAction", "Email ...", nullptr},
-    {"CloseAction", "Close", nullptr},
-    {"CloseAllAction", "Close All", nullptr},
-    {"NewInstanceAction", "New Instance", nullptr},
+    // File, New and the "New" menu
+    {"NewCommandWindowAction", "Command Window"},
+    {"NewTestWindowAction", "Test Window"},
+    {"NewExplainPlanWindowAction", "Explain Plan Window"},
+    {"NewProgramBlank", "Blank"}, {"NewFunction", "Function"}, {"NewProcedure", "Procedure"},
+    {"NewPackage", "Package"}, {"NewTrigger", "Trigger"}, {"NewType", "Type"}, {"NewJavaSource", "Java Source"},
+    {"NewTable", "Table"}, {"NewSequence", "Sequence"}, {"NewSynonym", "Synonym"}, {"NewView", "View"},
+    {"NewLibrary", "Library"}, {"NewDirectory", "Directory"}, {"NewJob", "Job"}, {"NewQueue", "Queue"},
+    {"NewQueueTable", "Queue Table"}, {"NewUser", "User"}, {"NewRole", "Role"}, {"NewProfile", "Profile"},
+    {"NewDatabaseLink", "Database Link"}, {"NewMaterializedView", "Materialized View"},
+    // File
+    {"OpenAction", "Open"},
+    {"Reopen1", "Reopen"},
+    {"RecentlyClosedWindows1", "Recently closed windows"},
+    {"NewEmailAction", "Email ..."},
+    {"Print1", "Print"},
     // Edit
-    {"IndentAction", "Indent", nullptr},
-    {"UnindentAction", "UnIndent", nullptr},
-    {"UppercaseAction", "UPPERCASE", nullptr},
-    {"LowercaseAction", "lowercase", nullptr},
-    {"SelectionCommentAction", "Selection Comment", "tbSelectionComment"},
-    {"SelectionUnCommentAction", "Selection UnComment", "tbSelectionUnComment"},
-    {"DBMSOutputAction", "Add for logging", nullptr},
-    // Tools windows behind their toolbar buttons
-    {"actInvalidObjects", "Invalid Objects", "tbInvalidObjects"},
-    {"actSessions", "Sessions", "tbSessions"},
+    {"IndentAction", "Indent"},
+    {"UnindentAction", "UnIndent"},
+    {"UppercaseAction", "UPPERCASE"},
+    {"LowercaseAction", "lowercase"},
+    {"CamelCaseAction", "Camel Case"},
+    {"SelectionCommentAction", "Selection Comment"},
+    {"SelectionUnCommentAction", "Selection UnComment"},
+    {"ColorMarkAction", "Color Mark"},
+    {"DBMSOutputAction", "Add for logging"},
+    {"actFormatterXML", "XML formatter"},
+    {"actFormatterJSON", "JSON formatter"},
+    // Editor commands of the toolbar
+    {"actCodeAssistant", "Code Assistant"},
+    {"actExplainPlan", "Explain Plan"},
+    {"actGotoLine", "Goto line"},
+    {"actSelectAll", "Select All"},
+    {"actClear", "Clear"},
+    {"actPrintScreen", "Print Screen"},
+    {"actFormatter", "PL/SQL Formatter"},
+    // View
+    {"Objects1", "Objects"},
+    {"Files1", "Files"},
+    {"Toolbar1", "Toolbar"},
+    {"actSQLStatementsHistory", "SQL Statements History"},
+    // Tools
+    {"FindDatabaseObjects1", "Find Database Objects"},
+    {"actInvalidObjects", "Compile Invalid Objects"},
+    {"actSessions", "Sessions"},
+    {"ExportTables1", "Export Tables"},
+    {"ImportTableData1", "Import Table Data"},
+    {"Linksforobject1", "Links for object"},
+    {"CompareSchemas1", "Compare Schemas"},
+    {"CompareData1", "Compare Data"},
+    {"LogFinder1", "Log Finder"},
+    {"TestManager1", "Test Manager"},
+    {"ERDiagram1", "ER-Diagram"},
+    {"EventMonitor1", "Event Monitor"},
+    {"WrapUtility1", "Wrap Utility"},
+    {"SQLMonitor1", "SQL Monitor"},
+    // Session
+    {"ChangePassword1", "Change Password"},
+    {"SQLTrace1", "SQL Trace"},
+    {"SessionInfo1", "Session Info"},
+    {"AlterSession1", "Alter Session"},
+    {"Edition1", "Edition"},
+    {"Kill1", "Kill"},
     // DBA
-    {"Config1", "Config...", nullptr},
+    {"Config1", "Config..."},
+    {"DDLHistory1", "DDL History"},
+    {"PerformanceMonitoringAWR1", "Performance Monitoring (AWR)"},
+    {"AWRReport1", "AWR Report"},
+    {"AlterSystem1", "Alter System"},
+    // Window
+    {"SaveLayout1", "Save Layout"},
+    // Help
+    {"CheckOnlineUpdates1", "Check Online Updates"},
 };
 
 } // namespace
@@ -71,11 +115,6 @@ QActionGroup* Apply(QMainWindow* mainWindow)
         if (!action) {
             action = new QAction(QString::fromLatin1(c.Caption), mainWindow);
             action->setObjectName(name);
-        }
-        if (c.Button) {
-            auto* button = mainWindow->findChild<QToolButton*>(QString::fromLatin1(c.Button));
-            if (!button) throw rtl::Exception(QStringLiteral("No toolbar button %1").arg(QLatin1String(c.Button)));
-            button->setDefaultAction(action);
         }
         group->addAction(action);
     }

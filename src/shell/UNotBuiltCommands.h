@@ -16,13 +16,12 @@ class QMainWindow;
 
 namespace UNotBuiltCommands {
 
-// The object names of the commands that are not built, in table order: actions,
-// or toolbar buttons (whose command is then their default action).
+// The object names of the commands that are not built, in table order.
 QStringList Names();
 // Makes the listed actions the window does not have yet (children of the window,
-// so the hot-key table finds them), gives the listed buttons their action, and
-// puts every listed action into the disabled group. Called once, after the
-// window has made its menus and toolbar; a listed button the window lacks raises.
+// so the hot-key table, the menus and the toolbar find them) and puts every listed
+// action into the disabled group. Called once, after the window has made its own
+// actions and before its menus and toolbar.
 QActionGroup* Apply(QMainWindow* mainWindow);
 // Whether the action is one of the commands that are not built.
 bool IsNotBuilt(const QAction* action);

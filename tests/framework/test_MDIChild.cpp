@@ -276,8 +276,8 @@ TEST_F(MDIChildFixture, StateIsMirroredOnlyWhileActiveAndSaveForAnyWindow)
     EXPECT_FALSE(FrmMain->actExecute->isEnabled());
     EXPECT_FALSE(FrmMain->actBreak->isEnabled());
     a->SetNeedSave(true);
-    // Saving is not built: Save stays disabled whatever the windows say.
-    EXPECT_FALSE(FrmMain->SaveAction->isEnabled());
+    // A change of any window's need-save flag sets Save, active or not.
+    EXPECT_TRUE(FrmMain->SaveAction->isEnabled());
     EXPECT_TRUE(a->GetPointerToPPanelSbExecIndicator()->NeedSave());
     b->SetCanExecute(true);
     EXPECT_TRUE(FrmMain->actExecute->isEnabled());

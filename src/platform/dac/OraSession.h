@@ -148,6 +148,8 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction();
+    // The same without waiting: nothing (no answer) while another thread's call holds the session.
+    std::optional<bool> InTransactionIfIdle();
 
     // Ends the call running on the session, from any thread (ORA-01013 in the call); a break
     // that arrives while the session is held for a call that has not reached the server yet

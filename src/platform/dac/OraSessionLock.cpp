@@ -234,6 +234,16 @@ void TOraSession::ResetAfterBreak(bool always, bool raise)
     }
 }
 
+std::optional<bool> TOraSession::InTransactionIfIdle()
+{
+    if (!Connected()) return false;
+    std::unique_lock<QRecursiveMutex> lock(FCallMutex, std::try_to_lock);
+    if (!lock.owns_lock()) return std::nullopt;
+    TDepth depth(this);
+    IOraConnection* c = FConn.get();
+    return c && c->InTransaction();
+}
+
 IOraConnection* TOraSession::TCallLock::Connection() const
 {
     IOraConnection* c = FSession->FConn.get();

@@ -333,6 +333,11 @@ bool TKeyDispatcher::eventFilter(QObject* watched, QEvent* event)
         // window shortcuts that happen to share them.
         auto* ke = static_cast<QKeyEvent*>(event);
         const QKeyCombination stroke = Normal(ke->keyCombination());
+        if (!FPending && WindowShortcutFirst && WindowShortcutFirst(QKeySequence(stroke))) {
+            // Not even the editor widget's own bindings may claim it.
+            ke->ignore();
+            return true;
+        }
         if (FPending || FMapping->CommandOfKeys(QKeySequence(stroke)) || FMapping->IsFirstStroke(stroke)) {
             ke->accept();
             return true;

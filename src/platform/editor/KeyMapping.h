@@ -55,6 +55,10 @@ public:
     TKeyDispatcher(TSyntaxMemo* memo, const TKeyMapping* mapping, QObject* parent = nullptr);
     ~TKeyDispatcher() override;
 
+    // Whether the window holds the key for a command that can run now; such a key goes to the
+    // window, not to the map (the main window sets it while it exists).
+    static inline std::function<bool(const QKeySequence& keys)> WindowShortcutFirst;
+
     // The recorder the "Macros" commands record with and play from (the last
     // macro); without one they do nothing.
     TMacroRecorder* MacroRecorder = nullptr;

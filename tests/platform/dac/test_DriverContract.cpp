@@ -9,6 +9,7 @@
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSQL.h"
 #include "platform/dac/OraSession.h"
+#include "support/Waiting.h"
 #include "support/TimeZoneScope.h"
 #include "test_StandinFixture.h"
 
@@ -330,6 +331,86 @@ TEST_F(DriverContract, ClientIdentificationShowsInVSession)
     const TResult r = Query(*Conn, QStringLiteral("select count(*) from v$session where client_identifier = 'bob'"));
     EXPECT_EQ(r.At(0, 0).toInt(), 1);
     EXPECT_EQ(Query(*Conn, QStringLiteral("select sys_context('userenv', 'client_identifier') from dual")).At(0, 0), QVariant());
+}
+
+TEST_F(DriverContract, ASessionsWaitsLongOperationsAndHistoryCanBeAskedBySid)
+{
+    Session.Connect();
+    const int sid = Query(*Conn, QStringLiteral("select sys_context('userenv', 'sid') from dual")).At(0, 0).toInt();
+    const QString own = QString::number(sid);
+    TOraQuery q;
+    q.SetSession(&Session);
+    // The asking session has just been sent its call; the other one waits for its client.
+    q.SetSQL(QStringLiteral("select sid, event, wait_class, state from v$session_wait order by sid"));
+    q.Open();
+    int rows = 0;
+    for (; !q.Eof(); q.Next(), ++rows) {
+        const bool other = q.FieldByName("SID")->AsInteger() == sid;
+        EXPECT_EQ(q.FieldByName("EVENT")->AsString(),
+                  other ? QStringLiteral("SQL*Net message from client") : QStringLiteral("SQL*Net message to client"));
+        EXPECT_EQ(q.FieldByName("WAIT_CLASS")->AsString(), other ? QStringLiteral("Idle") : QStringLiteral("Network"));
+    }
+    EXPECT_EQ(rows, 2);
+    // A name with "#" in it, plain or qualified.
+    q.Close();
+    q.SetSQL(QStringLiteral("select s.serial#, serial# from v$session s where sid = ") + own);
+    q.Open();
+    EXPECT_EQ(q.Fields().Fields(0)->AsInteger(), 1);
+    EXPECT_EQ(q.Fields().Fields(1)->AsInteger(), 1);
+    // No long operations and no history: the queries run and answer no rows.
+    const QString texts[] = {
+        QStringLiteral("select * from v$session_longops where sid = %1 and time_remaining > 0"),
+        QStringLiteral("select nvl(h.event, 'CPU') event, count(*) cnt from dba_hist_active_sess_history h, v$session s"
+                       " where h.session_id = %1 and h.dbid = (select dbid from v$database) and s.sid = %1"
+                       " and h.session_serial# = s.serial# and h.sql_id = s.sql_id group by nvl(h.event, 'CPU') order by 2 desc"),
+    };
+    for (const QString& text : texts) {
+        q.Close();
+        q.SetSQL(text.arg(own));
+        ASSERT_NO_THROW(q.Open()) << text.toStdString();
+        EXPECT_TRUE(q.Eof()) << text.toStdString();
+    }
+}
+
+TEST_F(DriverContract, ACommitAHandlerFailsFailsTheCallAndRollsBack)
+{
+    Exec(*Conn, QStringLiteral("create table t (id number)"));
+    Session.SetAutoCommit(false);
+    Session.Connect();
+    const int id = Server->On(QStringLiteral("COMMIT"), TStandinAnswer::Error(2091, QStringLiteral("transaction rolled back")));
+    Session.ExecSQL(QStringLiteral("insert into t values (1)"));
+    ASSERT_TRUE(Session.InTransaction());
+    QString message;
+    try {
+        Session.Commit();
+    } catch (const rtl::Exception& e) {
+        message = e.Message();
+    }
+    EXPECT_TRUE(message.startsWith(QStringLiteral("ORA-02091: transaction rolled back"))) << message.toStdString();
+    EXPECT_FALSE(Session.InTransaction());
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from t")).At(0, 0).toInt(), 0);
+    // Without the handler the next commit goes through.
+    Server->RemoveHandler(id);
+    Session.ExecSQL(QStringLiteral("insert into t values (2)"));
+    Session.Commit();
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from t")).At(0, 0).toInt(), 1);
+}
+
+TEST_F(DriverContract, TheTransactionQuestionThatDoesNotWaitGivesNoAnswerWhileACallHoldsTheSession)
+{
+    Exec(*Conn, QStringLiteral("create table t (id number)"));
+    Session.SetAutoCommit(false);
+    Session.Connect();
+    EXPECT_EQ(Session.InTransactionIfIdle(), std::optional<bool>(false));
+    Session.ExecSQL(QStringLiteral("insert into t values (1)"));
+    auto latch = Server->BlockNextCall(QStringLiteral("^select 1 from dual"));
+    testsupport::TWorker worker([&] { Session.ExecSQL(QStringLiteral("select 1 from dual")); });
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    EXPECT_EQ(Session.InTransactionIfIdle(), std::nullopt);
+    latch->Release();
+    worker.Join();
+    EXPECT_EQ(Session.InTransactionIfIdle(), std::optional<bool>(true));
+    Session.Rollback();
 }
 
 // ---------------------------------------------------------------------------------------------

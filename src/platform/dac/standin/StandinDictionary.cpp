@@ -226,7 +226,24 @@ const char* const OtherViews[][2] = {
                   " CASE WHEN json_extract(S.value, '$.sid') = CAST(SYS_CONTEXT('USERENV', 'SID') AS INTEGER)"
                   " THEN 'ACTIVE' ELSE 'INACTIVE' END AS STATUS, json_extract(S.value, '$.module') AS MODULE,"
                   " json_extract(S.value, '$.action') AS ACTION, json_extract(S.value, '$.client') AS CLIENT_IDENTIFIER,"
-                  " json_extract(S.value, '$.logon') AS LOGON_TIME FROM json_each(KS_SESSIONS()) S"},
+                  " json_extract(S.value, '$.logon') AS LOGON_TIME, NULL AS SQL_ID FROM json_each(KS_SESSIONS()) S"},
+    // What each session waits for: the asking session has just been sent its call, every other one
+    // waits for its client. The stand-in runs no long operations and keeps no active-session history.
+    {"V$SESSION_WAIT", "SELECT json_extract(S.value, '$.sid') AS SID, 1 AS SEQ#,"
+                       " CASE WHEN json_extract(S.value, '$.sid') = CAST(SYS_CONTEXT('USERENV', 'SID') AS INTEGER)"
+                       " THEN 'SQL*Net message to client' ELSE 'SQL*Net message from client' END AS EVENT,"
+                       " 'driver id' AS P1TEXT, 1413697536 AS P1, '#bytes' AS P2TEXT, 1 AS P2, NULL AS P3TEXT, 0 AS P3,"
+                       " CASE WHEN json_extract(S.value, '$.sid') = CAST(SYS_CONTEXT('USERENV', 'SID') AS INTEGER)"
+                       " THEN 'Network' ELSE 'Idle' END AS WAIT_CLASS, 0 AS WAIT_TIME, 0 AS SECONDS_IN_WAIT,"
+                       " CASE WHEN json_extract(S.value, '$.sid') = CAST(SYS_CONTEXT('USERENV', 'SID') AS INTEGER)"
+                       " THEN 'WAITED SHORT TIME' ELSE 'WAITING' END AS STATE FROM json_each(KS_SESSIONS()) S"},
+    {"V$SESSION_LONGOPS", "SELECT 0 AS SID, 0 AS SERIAL#, NULL AS OPNAME, NULL AS TARGET, NULL AS TARGET_DESC, 0 AS SOFAR,"
+                          " 0 AS TOTALWORK, NULL AS UNITS, NULL AS START_TIME, NULL AS LAST_UPDATE_TIME,"
+                          " 0 AS TIME_REMAINING, 0 AS ELAPSED_SECONDS, NULL AS MESSAGE, NULL AS USERNAME,"
+                          " NULL AS SQL_ID WHERE 0"},
+    {"DBA_HIST_ACTIVE_SESS_HISTORY", "SELECT 0 AS SNAP_ID, 0 AS DBID, 0 AS INSTANCE_NUMBER, 0 AS SAMPLE_ID,"
+                                     " NULL AS SAMPLE_TIME, 0 AS SESSION_ID, 0 AS SESSION_SERIAL#, NULL AS SQL_ID,"
+                                     " NULL AS EVENT, NULL AS WAIT_CLASS, NULL AS SESSION_STATE WHERE 0"},
     {"V$DATABASE", "SELECT 1 AS DBID, 'STANDIN' AS NAME, 'NOARCHIVELOG' AS LOG_MODE, 'READ WRITE' AS OPEN_MODE"},
     {"GLOBAL_NAME", "SELECT 'STANDIN' AS GLOBAL_NAME"},
     {"NLS_SESSION_PARAMETERS",

@@ -191,6 +191,8 @@ public:
 
     // ---- handlers (checked before SQLite; the one registered last wins)
 
+    // A handler on "COMMIT" or "ROLLBACK" also answers the client's commit or rollback call; an
+    // error it answers fails that call and rolls the transaction back.
     // Answers a statement whose text equals `text` (surrounding blanks ignored).
     int On(const QString& text, const TStandinAnswer& answer);
     int On(const QString& text, TStandinHandlerFn fn);

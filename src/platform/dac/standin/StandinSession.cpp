@@ -379,10 +379,29 @@ void TStandinSession::EndTransaction(bool commit)
     FTxnId.clear();
 }
 
+void TStandinSession::FailEndByHandler(const QString& text)
+{
+    // A handler on "COMMIT" (or "ROLLBACK") answers the client's call too; an error it gives
+    // fails the call as a failed commit does on the server: the transaction is rolled back.
+    TStandinHandlerFn fn;
+    if (!FServer->FindHandler(text, fn)) return;
+    TOraBinds none;
+    TStandinCall call;
+    call.SessionId = FId;
+    call.User = FUser;
+    call.Text = text;
+    call.Binds = &none;
+    const TStandinAnswer a = fn(call);
+    if (!a.ErrorCode) return;
+    EndTransaction(false);
+    throw rtl::EOraError(a.ErrorCode, QStringLiteral("ORA-%1: %2").arg(a.ErrorCode, 5, 10, QLatin1Char('0')).arg(a.ErrorText));
+}
+
 void TStandinSession::Commit()
 {
     CheckCall(QStringLiteral("commit"), QString());
     try {
+        FailEndByHandler(QStringLiteral("COMMIT"));
         EndTransaction(true);
     } catch (const rtl::EOraError& e) {
         Log(QStringLiteral("commit"), QString(), nullptr, e.Message(), 0, false);
@@ -396,6 +415,7 @@ void TStandinSession::Rollback()
 {
     CheckCall(QStringLiteral("rollback"), QString());
     try {
+        FailEndByHandler(QStringLiteral("ROLLBACK"));
         EndTransaction(false);
     } catch (const rtl::EOraError& e) {
         Log(QStringLiteral("rollback"), QString(), nullptr, e.Message(), 0, false);

@@ -184,6 +184,8 @@ private:
     void Exec(const QString& sql);                                  // internal statements
     void DrainCursors();
     void BeginWrite(bool nowait = false);
+    // Runs the handler of the client's commit or rollback call, if any; its error fails the call.
+    void FailEndByHandler(const QString& text);
     void EndTransaction(bool commit);
     void BeginDdl();
     void EndDdl(bool ok);
