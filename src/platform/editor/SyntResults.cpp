@@ -697,6 +697,12 @@ int TSyntResults::RangeAt(int charPos, const std::vector<const TSyntBlockRule*>&
     return -1;
 }
 
+int TSyntResults::FirstRangeFrom(int token) const
+{
+    auto it = std::lower_bound(FRanges.begin(), FRanges.end(), token, [](const TSyntRange& r, int t) { return r.First < t; });
+    return int(it - FRanges.begin());
+}
+
 int TSyntResults::LineOf(int charPos) const
 {
     auto it = std::upper_bound(FLineStarts.begin(), FLineStarts.end(), charPos);

@@ -93,6 +93,8 @@ public:
     QString RangeFoldedText(int index) const;
     // The innermost range of a rule set that contains charPos; -1 when none.
     int RangeAt(int charPos, const std::vector<const TSyntBlockRule*>& rules = {}) const;
+    // The first range (in order) whose first token is at or after this one.
+    int FirstRangeFrom(int token) const;
     TSyntRangeHandle Handle(int index) const { return {index, FGeneration}; }
     bool IsStale(const TSyntRangeHandle& h) const { return h.Generation != FGeneration || h.Index < 0 || h.Index >= RangeCount(); }
     // Token indexes where a separator rule fired.
