@@ -177,3 +177,27 @@ TEST(SyntaxMemoPositions, CharactersAndBytesConvertOnAnyLine)
     EXPECT_EQ(memo.CharCount(), text.size());
     EXPECT_EQ(memo.CharToBytePos(text.size() + 5), long(text.toUtf8().size()));
 }
+
+TEST_F(SyntEditor, StaplesTakeTheHooksPenByLevel)
+{
+    const QString text = QStringLiteral("create package body p is\n procedure a is\n begin\n  if x then\n   loop\n    null;\n"
+                                        "   end loop;\n  end if;\n end;\nend;\n/\n");
+    A->BlockRuleByName(QStringLiteral("if start"))->DrawStaple = true;
+    A->BlockRuleByName(QStringLiteral("Loop start"))->DrawStaple = true;
+    A->Changed();
+    QList<int> levels;
+    Memo.StapleHook = [&levels](int level) {
+        levels << level;
+        return QPen(Qt::blue);
+    };
+    Show(text);
+    Memo.resize(400, 300);
+    Memo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Memo));
+    QTest::qWait(20);
+    Memo.repaint();
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    // The IF inside the procedure's begin, the LOOP one deeper.
+    EXPECT_EQ(levels, (QList<int>{3, 4}));
+}

@@ -65,6 +65,8 @@ TSyntaxMemo::TSyntaxMemo(QWidget* parent) : QsciScintilla(parent)
     // Character positions become a line lookup and a count within the line.
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
     setEolMode(EolWindows);
+    FColor = QsciScintilla::color();
+    FPaper = QsciScintilla::paper();
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(10);
     SetFont(font);
@@ -208,6 +210,21 @@ void TSyntaxMemo::paintEvent(QPaintEvent* e)
     if (!FSyntLexer) return;
     QPainter painter(viewport());
     FSyntLexer->Paint(painter);
+}
+
+void TSyntaxMemo::setColor(const QColor& c)
+{
+    FColor = c;
+    QsciScintilla::setColor(c);
+    if (lexer() && !FSyntLexer) lexer()->setDefaultColor(c);
+}
+
+void TSyntaxMemo::setPaper(const QColor& c)
+{
+    FPaper = c;
+    QsciScintilla::setPaper(c);
+    if (FSyntLexer) FSyntLexer->ApplyFormats();
+    else if (lexer()) lexer()->setDefaultPaper(c);
 }
 
 void TSyntaxMemo::SetFont(const QFont& value)

@@ -77,6 +77,12 @@ public:
 
     QFont Font() const { return FFont; }
     void SetFont(const QFont& value);
+    // Plain text's colour and the background, also under a lexer (QScintilla
+    // leaves its own to the lexer then).
+    void setColor(const QColor& c);
+    QColor color() const { return FColor; }
+    void setPaper(const QColor& c);
+    QColor paper() const { return FPaper; }
 
     // Characters of the whole text.
     int CharCount() const;
@@ -136,6 +142,8 @@ private:
     void ApplySyntAnalyzer();
 
     QFont FFont;
+    QColor FColor;
+    QColor FPaper;
     bool FTabMovesFocus = false;
     QPointer<TSyntAnalyzer> FSyntAnalyzer;
     QPointer<TSyntLexer> FSyntLexer;
