@@ -305,7 +305,7 @@ std::string Snapshot(const TSyntResults& r)
     s += "| ";
     for (int t : r.Separators()) s += std::to_string(t) + ' ';
     s += "| ";
-    for (int l = 0; l < r.LineCount(); ++l) s += std::to_string(r.FoldLevel(l)) + ' ';
+    for (int l = 0; l < r.LineCount(); ++l) s += std::to_string(r.LineStart(l)) + ':' + std::to_string(r.FoldLevel(l)) + ' ';
     return s;
 }
 
@@ -322,9 +322,11 @@ TEST_F(SyntRanges, IncrementalEqualsFull)
     inc.SetText(Corpus());
     inc.AnalyzeToCompletion();
     ASSERT_GT(inc.Text().size(), A->FullRefreshSize);
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < 400; ++step) {
         const int size = int(inc.Text().size());
-        const int pos = int(rng.bounded(size + 1));
+        // The text's start and end are edited more often than chance would.
+        const int pick = int(rng.bounded(10));
+        const int pos = pick == 0 ? 0 : pick == 1 ? size : int(rng.bounded(size + 1));
         const int removed = rng.bounded(4) == 0 ? int(rng.bounded(std::min(12, size - pos) + 1)) : 0;
         const QString inserted = QString::fromUtf8(pieces[rng.bounded(int(std::size(pieces)))]);
         const editor::TSyntRangeHandle handle = inc.Handle(0);

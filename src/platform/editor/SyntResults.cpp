@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace editor {
 
@@ -65,6 +66,20 @@ int FloatEnd(const QString& s, int p)
     return -1;
 }
 
+// Replaces within the string's own buffer: the room kept at its end takes the
+// growth (QString::replace near the start would allocate a new buffer).
+void ReplaceInPlace(QString& s, int pos, int removed, const QString& inserted)
+{
+    const qsizetype old = s.size();
+    const qsizetype tail = old - pos - removed;
+    const qsizetype delta = inserted.size() - removed;
+    if (delta > 0) s.resize(old + delta);
+    QChar* d = s.data();
+    if (delta != 0) std::memmove(d + pos + inserted.size(), d + pos + removed, size_t(tail) * sizeof(QChar));
+    std::copy(inserted.cbegin(), inserted.cend(), d + pos);
+    if (delta < 0) s.resize(old + delta);
+}
+
 uint8_t RawType(uint8_t type)
 {
     return type == ttKeyword || type == ttDataType ? uint8_t(ttIdentifier) : type;
@@ -116,6 +131,7 @@ void TSyntResults::RebuildLines()
     FLineStarts.push_back(0);
     const QChar* s = FText.constData();
     const int n = int(FText.size());
+    FLineStarts.reserve(size_t(std::count(s, s + n, QChar(u'\n')) + 1));
     for (int k = 0; k < n; ++k) {
         if (s[k] == u'\n' || (s[k] == u'\r' && (k + 1 == n || s[k + 1] != u'\n'))) FLineStarts.push_back(k + 1);
     }
@@ -272,7 +288,9 @@ void TSyntResults::ApplyEdit(int charPos, int removed, const QString& inserted)
     FFoldLevelsValid = false;
 
     if (!FAnalyzerGuard || oldSize + delta <= FAnalyzer->FullRefreshSize || oldSize <= FAnalyzer->FullRefreshSize) {
-        FText.replace(charPos, removed, inserted);
+        // A new text (an editor's whole text set at once) is shared, not copied.
+        if (removed == oldSize) FText = inserted;
+        else FText.replace(charPos, removed, inserted);
         const double spent = FAnalysisMs;
         RebuildLines();
         Reset();
@@ -290,14 +308,16 @@ void TSyntResults::ApplyEdit(int charPos, int removed, const QString& inserted)
 
     // Lines: starts from charPos to just past the edit are found again.
     {
-        auto first = std::lower_bound(FLineStarts.begin(), FLineStarts.end(), charPos);
+        // The first line always starts at 0.
+        auto first = std::lower_bound(FLineStarts.begin() + 1, FLineStarts.end(), charPos);
         auto last = std::upper_bound(first, FLineStarts.end(), charPos + removed + 1);
         const size_t a = size_t(first - FLineStarts.begin());
         const size_t b = size_t(last - FLineStarts.begin());
+        // Fold changes at lost line starts move to the first start after the edit.
         int carried = 0;
-        for (size_t k = a + 1; k <= b && k < FFoldDiff.size(); ++k) carried += FFoldDiff[k];
+        for (size_t k = a; k < b && k < FFoldDiff.size(); ++k) carried += FFoldDiff[k];
         for (auto it = last; it != FLineStarts.end(); ++it) *it += delta;
-        FText.replace(charPos, removed, inserted);
+        ReplaceInPlace(FText, charPos, removed, inserted);
         std::vector<int> fresh;
         const QChar* s = FText.constData();
         const int n = int(FText.size());
@@ -308,12 +328,11 @@ void TSyntResults::ApplyEdit(int charPos, int removed, const QString& inserted)
         }
         FLineStarts.erase(first, last);
         FLineStarts.insert(FLineStarts.begin() + qsizetype(a), fresh.begin(), fresh.end());
-        // Per line start a fold change: entries of lost starts move to the next start.
-        FFoldDiff.erase(FFoldDiff.begin() + qsizetype(std::min(a + 1, FFoldDiff.size())),
-                        FFoldDiff.begin() + qsizetype(std::min(b + 1, FFoldDiff.size())));
-        FFoldDiff.insert(FFoldDiff.begin() + qsizetype(std::min(a + 1, FFoldDiff.size())), fresh.size(), 0);
+        FFoldDiff.erase(FFoldDiff.begin() + qsizetype(std::min(a, FFoldDiff.size())),
+                        FFoldDiff.begin() + qsizetype(std::min(b, FFoldDiff.size())));
+        FFoldDiff.insert(FFoldDiff.begin() + qsizetype(std::min(a, FFoldDiff.size())), fresh.size(), 0);
         FFoldDiff.resize(FLineStarts.size() + 1, 0);
-        if (a + 1 + fresh.size() < FFoldDiff.size()) FFoldDiff[a + 1 + fresh.size()] += carried;
+        if (a < FFoldDiff.size()) FFoldDiff[a] += carried;
     }
 
     if (!touchesTokens) {
@@ -358,8 +377,13 @@ void TSyntResults::ApplyEdit(int charPos, int removed, const QString& inserted)
     }
     const int oldEnd = resync >= 0 ? resync : TokenCount();
     const int newCount = int(fresh.size());
-    FTokens.erase(FTokens.begin() + t0, FTokens.begin() + oldEnd);
-    FTokens.insert(FTokens.begin() + t0, fresh.begin(), fresh.end());
+    // The common part is overwritten in place, so the tail moves once at most
+    // (not at all when an edit keeps the number of tokens).
+    const int oldCount = oldEnd - t0;
+    const int common = std::min(oldCount, newCount);
+    std::copy(fresh.begin(), fresh.begin() + common, FTokens.begin() + t0);
+    if (newCount > oldCount) FTokens.insert(FTokens.begin() + t0 + common, fresh.begin() + common, fresh.end());
+    else FTokens.erase(FTokens.begin() + t0 + common, FTokens.begin() + oldEnd);
     if (resync >= 0) {
         for (size_t k = size_t(t0 + newCount); k < FTokens.size(); ++k) FTokens[k].Start += delta;
         FLexedTo = oldLexedTo + delta;
@@ -374,7 +398,7 @@ void TSyntResults::ApplyEdit(int charPos, int removed, const QString& inserted)
 
 // ---- Block analysis ----
 
-void TSyntResults::FoldAdd(const TSyntRange& range, int sign)
+void TSyntResults::FoldAdd(TSyntRange& range)
 {
     if (!range.Closed()) return;
     const TSyntBlockRule* rule = FAnalyzer->BlockRules[range.Rule];
@@ -384,8 +408,20 @@ void TSyntResults::FoldAdd(const TSyntRange& range, int sign)
     const int l1 = LineOf(a.Start);
     const int l2 = LineOf(std::max(b.Start, b.End() - 1));
     if (l2 <= l1) return;
-    FFoldDiff[size_t(l1 + 1)] += sign;
-    FFoldDiff[size_t(l2 + 1)] -= sign;
+    FFoldDiff[size_t(l1 + 1)] += 1;
+    FFoldDiff[size_t(l2 + 1)] -= 1;
+    range.FoldFrom = l1 + 1;
+    range.FoldTo = l2 + 1;
+    FFoldLevelsValid = false;
+}
+
+// Takes back what FoldAdd gave: by the lines it kept, so no line is looked up.
+void TSyntResults::FoldRemove(TSyntRange& range)
+{
+    if (range.FoldFrom < 0) return;
+    FFoldDiff[size_t(range.FoldFrom)] -= 1;
+    FFoldDiff[size_t(range.FoldTo)] += 1;
+    range.FoldFrom = range.FoldTo = -1;
     FFoldLevelsValid = false;
 }
 
@@ -406,12 +442,12 @@ void TSyntResults::RestartBlocks(int token)
         return;
     }
     const TCheckpoint& cp = *(it - 1);
-    for (size_t k = size_t(cp.RangeCount); k < FRanges.size(); ++k) FoldAdd(FRanges[k], -1);
+    for (size_t k = size_t(cp.RangeCount); k < FRanges.size(); ++k) FoldRemove(FRanges[k]);
     FRanges.resize(size_t(cp.RangeCount));
     for (int s = 0; s < 3; ++s) {
         FStacks[s] = cp.Stacks[s];
         for (int r : FStacks[s]) {
-            FoldAdd(FRanges[size_t(r)], -1);
+            FoldRemove(FRanges[size_t(r)]);
             FRanges[size_t(r)].Last = -1;
         }
     }
@@ -503,7 +539,7 @@ bool TSyntResults::CloseRange(const TSyntBlockRule& r, int last, int nameToken)
             while (int(stack.size()) > k) {
                 TSyntRange& rg = FRanges[size_t(stack.back())];
                 rg.Last = std::max(last, rg.First);
-                FoldAdd(rg, +1);
+                FoldAdd(rg);
                 stack.pop_back();
             }
             return true;
@@ -594,11 +630,15 @@ void TSyntResults::Finish()
             TSyntRange& rg = FRanges[size_t(stack[size_t(k)])];
             if (!FAnalyzer->BlockRules[rg.Rule]->CloseAtEnd) continue;
             rg.Last = std::max(last, rg.First);
-            FoldAdd(rg, +1);
+            FoldAdd(rg);
             stack.erase(stack.begin() + k);
         }
     }
     FBlockComplete = true;
+    // Room for typing, made now rather than in the keystroke that would need it.
+    constexpr qsizetype kSlack = 1 << 16;
+    if (FText.capacity() - FText.size() < kSlack) FText.reserve(FText.size() + kSlack * 4);
+    if (FTokens.capacity() - FTokens.size() < size_t(kSlack)) FTokens.reserve(FTokens.size() + size_t(kSlack) * 4);
 }
 
 bool TSyntResults::Continue(int budgetMs)

@@ -35,6 +35,8 @@ struct TSyntRange {
     int First = 0;         // token indexes
     int Last = -1;         // -1 while open
     int Parent = -1;       // range index
+    int FoldFrom = -1;     // lines whose fold depth it raised; -1 when none
+    int FoldTo = -1;
     bool Closed() const { return Last >= 0; }
 };
 
@@ -163,7 +165,8 @@ private:
     bool MatchCondition(const TSyntAnalyzer::TCompiledCondition& c, int token) const;
     void OpenRange(const TSyntBlockRule& r, int first);
     bool CloseRange(const TSyntBlockRule& r, int last, int nameToken);
-    void FoldAdd(const TSyntRange& range, int sign);
+    void FoldAdd(TSyntRange& range);
+    void FoldRemove(TSyntRange& range);
     void ScheduleWork();
     void Finish();
 };
