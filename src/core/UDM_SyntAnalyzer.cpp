@@ -205,12 +205,19 @@ void AddTokenRules(editor::TSyntAnalyzer* a)
         return a->TokenRules.back();
     };
     // Strings come before names so that q'[..]' and n'..' are one string.
-    add("String", TTokenMatch::Scanner, editor::ttString, fString).Scanner = ScanString;
+    editor::TSyntTokenRule& string = add("String", TTokenMatch::Scanner, editor::ttString, fString);
+    string.Scanner = ScanString;
+    string.ScannerStarts = QStringLiteral("'qQnN");
     editor::TSyntTokenRule& name = add("Any name", TTokenMatch::NameRun, editor::ttIdentifier, fIdentifier);
     name.Chars = QStringLiteral("$#\"");
     name.Scanner = ScanQuotedName;
-    add("Comment 2", TTokenMatch::Scanner, editor::ttComment, fComment).Scanner = ScanLineComment;
-    add("Comment", TTokenMatch::Scanner, editor::ttComment, fComment).Scanner = ScanBlockComment;
+    name.ScannerStarts = QStringLiteral("\"");
+    editor::TSyntTokenRule& line = add("Comment 2", TTokenMatch::Scanner, editor::ttComment, fComment);
+    line.Scanner = ScanLineComment;
+    line.ScannerStarts = QStringLiteral("-");
+    editor::TSyntTokenRule& block = add("Comment", TTokenMatch::Scanner, editor::ttComment, fComment);
+    block.Scanner = ScanBlockComment;
+    block.ScannerStarts = QStringLiteral("/");
     add("Float", TTokenMatch::Float, editor::ttFloat, fNumber);
     add("Integer", TTokenMatch::Integer, editor::ttInteger, fNumber);
     add("Symbol", TTokenMatch::OneOf, editor::ttSymbol, fSymbol).Chars = QStringLiteral("/,.;:()=<>+-*@%");

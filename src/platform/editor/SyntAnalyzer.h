@@ -69,6 +69,7 @@ struct TSyntTokenRule {
     // Scanner: the index just past the token that begins at pos, or -1 when
     // none begins there. It reads the whole text (a string may run to its end).
     std::function<int(const QString& text, int pos)> Scanner;
+    QString ScannerStarts;       // the scanner is asked only at these characters (all when empty)
 };
 
 // One condition of a block rule: what one token must be.

@@ -113,6 +113,8 @@ void TSyntResults::CheckAnalyzer()
 void TSyntResults::Reset()
 {
     FTokens.clear();
+    // About one token in five characters: the growth of a long text is not copied over and over.
+    FTokens.reserve(size_t(FText.size() / 5));
     FLexedTo = 0;
     FLexComplete = FText.isEmpty();
     FRanges.clear();
@@ -192,10 +194,10 @@ bool TSyntResults::LexOne(int& pos, TSyntToken& t) const
             int end = -1;
             switch (r.Match) {
             case TTokenMatch::Scanner:
-                end = r.Scanner ? r.Scanner(s, pos) : -1;
+                if (r.Scanner && (r.ScannerStarts.isEmpty() || r.ScannerStarts.contains(c))) end = r.Scanner(s, pos);
                 break;
             case TTokenMatch::NameRun:
-                if (r.Scanner) end = r.Scanner(s, pos);
+                if (r.Scanner && (r.ScannerStarts.isEmpty() || r.ScannerStarts.contains(c))) end = r.Scanner(s, pos);
                 // A name does not begin with a digit: that is a number's.
                 if (end < 0 && !IsDigit(c) && IsNameChar(c, r.Chars)) {
                     end = pos + 1;
