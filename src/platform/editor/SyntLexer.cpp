@@ -290,7 +290,8 @@ void TSyntLexer::Paint(QPainter& painter)
         QPen pen = FMemo->StapleHook ? FMemo->StapleHook(rg.Level) : QPen();
         if (!FMemo->StapleHook) pen = rule->UseCustomPen ? RulePen(*rule, Qt::gray) : QPen(Qt::gray);
         painter.setPen(pen);
-        const long bytePos = FMemo->CharToBytePos(FResults->RangeStartPos(k));
+        // At the start line's indentation ("for r in c loop" starts at loop).
+        const long bytePos = long(FMemo->SendScintilla(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, long(startLine)));
         const int x = int(FMemo->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0L, bytePos)) + 2;
         const int y1 = lineTop(startLine) + lineHeight;
         const int y2 = lineTop(endLine) + lineHeight / 2;
