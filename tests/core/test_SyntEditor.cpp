@@ -201,3 +201,31 @@ TEST_F(SyntEditor, StaplesTakeTheHooksPenByLevel)
     // The IF inside the procedure's begin, the LOOP one deeper.
     EXPECT_EQ(levels, (QList<int>{3, 4}));
 }
+
+TEST_F(SyntEditor, OddBytesLongLinesAndAClosedEditorFailNothing)
+{
+    Memo.SetSyntAnalyzer(A.get());
+    // Invalid UTF-8 and NUL bytes typed into the editor are plain text or tokens.
+    const QByteArray odd("select \xff\xfe x\0y, '\xc3' from dual;\n", 34);
+    Memo.SendScintilla(QSB::SCI_ADDTEXT, long(odd.size()), odd.constData());
+    Memo.SyntResults()->AnalyzeToCompletion();
+    Memo.SendScintilla(QSB::SCI_COLOURISE, 0L, -1L);
+    EXPECT_EQ(Memo.SendScintilla(QSB::SCI_GETSTYLEAT, 0L), fReserved);
+    // One line of 10 MB is styled to its end.
+    const QString longLine = QStringLiteral("x := 'a' || 1; ").repeated(700000);
+    Memo.SetText(longLine);
+    Memo.SendScintilla(QSB::SCI_COLOURISE, 0L, -1L);
+    const long length = long(Memo.SendScintilla(QSB::SCI_GETLENGTH));
+    EXPECT_EQ(Memo.SendScintilla(QSB::SCI_GETSTYLEAT, length - 3), fNumber);
+    // An editor closed while its analysis runs in the background takes it along.
+    auto closing = std::make_unique<TSyntaxMemo>();
+    closing->SetSyntAnalyzer(A.get());
+    closing->SetText(longLine);
+    QPointer<editor::TSyntResults> results = closing->SyntResults();
+    QTest::qWait(15);
+    ASSERT_TRUE(results);
+    EXPECT_FALSE(results->Complete());
+    closing.reset();
+    QTest::qWait(15);
+    EXPECT_FALSE(results);
+}

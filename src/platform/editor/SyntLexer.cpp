@@ -292,11 +292,11 @@ void TSyntLexer::Paint(QPainter& painter)
         painter.setPen(pen);
         // At the start line's indentation ("for r in c loop" starts at loop).
         const long bytePos = long(FMemo->SendScintilla(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, long(startLine)));
-        const int x = int(FMemo->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0L, bytePos)) + 2;
+        const int x = std::max(1, int(FMemo->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0L, bytePos)) - 3);
         const int y1 = lineTop(startLine) + lineHeight;
         const int y2 = lineTop(endLine) + lineHeight / 2;
         painter.drawLine(x, y1, x, y2);
-        painter.drawLine(x, y2, x + 4, y2);
+        painter.drawLine(x, y2, x + 3, y2);
     }
 }
 
