@@ -113,8 +113,9 @@ void TSyntResults::CheckAnalyzer()
 void TSyntResults::Reset()
 {
     FTokens.clear();
-    // About one token in five characters: the growth of a long text is not copied over and over.
-    FTokens.reserve(size_t(FText.size() / 5));
+    // Scripts hold about one token in four characters: the tokens of a long text
+    // are not copied over and over while they grow.
+    FTokens.reserve(size_t(FText.size() / 4));
     FLexedTo = 0;
     FLexComplete = FText.isEmpty();
     FRanges.clear();
