@@ -75,6 +75,10 @@ TEST_F(SyntEditor, FoldLevelsAndFoldedTexts)
     // Published after the analysis completes, in slices.
     QTest::qWait(50);
     EXPECT_EQ(Levels().toStdString(), "00h1h2100");
+    // A change of the analyzer styles and folds again.
+    A->Changed();
+    QTest::qWait(50);
+    EXPECT_EQ(Levels().toStdString(), "00h1h2100");
     // Folding the IF shows its folded text and hides its lines.
     emit Memo.SCN_MARGINCLICK(int(Memo.CharToBytePos(Memo.SyntResults()->LineStart(1))), 0, 2);
     EXPECT_FALSE(Memo.SendScintilla(QSB::SCI_GETFOLDEXPANDED, 1L));

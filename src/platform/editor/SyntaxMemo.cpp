@@ -196,9 +196,10 @@ void TSyntaxMemo::ApplySyntAnalyzer()
     setColor(vcl::ColorToQColor(FSyntAnalyzer->Formats.first().FontColor));
     if (FSyntLexer) {
         FSyntLexer->ApplyFormats();
-        // Restyled as Scintilla asks again.
+        // Restyled as Scintilla asks again (the visible lines first, not the whole text).
         SendScintilla(SCI_CLEARDOCUMENTSTYLE);
-        recolor();
+        // The analysis follows changed rules; its fold levels come back when it completes.
+        FSyntLexer->Results()->LexTo(0);
         FSyntLexer->UpdateIndicators();
     }
     viewport()->update();
