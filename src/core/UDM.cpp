@@ -1,5 +1,6 @@
 #include "core/UDM.h"
 #include "core/UImageTable.h"
+#include "platform/editor/SyntAnalyzer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,6 +68,16 @@ TDM::TDM(QObject* owner)
     UserStyles.append({QStringLiteral("StyleSQLTextError"), QsciScintilla::ThickCompositionIndicator, QColor(Qt::red), true});
     setObjectName(QStringLiteral("DM"));
     SyntAnalyzerPLSQL = UDM::CreateSyntAnalyzerPLSQL(this);
+    using TStock = editor::TSyntAnalyzer::TStockLexer;
+    SyntAnalyzerJava = UDM::CreateStockAnalyzer(this, QStringLiteral("SyntAnalyzerJava"), QStringLiteral("Java"),
+                                                int(TStock::Java), {QStringLiteral("java"), QStringLiteral("jav"), QStringLiteral("groovy")});
+    SyntaxManagerXMLHTML = new QObject(this);
+    SyntaxManagerXMLHTML->setObjectName(QStringLiteral("SyntaxManagerXMLHTML"));
+    LibSyntAnalyzer1 = UDM::CreateStockAnalyzer(SyntaxManagerXMLHTML, QStringLiteral("LibSyntAnalyzer1"), QStringLiteral("XML"),
+                                                int(TStock::XML), {QStringLiteral("xml")});
+    LibSyntAnalyzer2 = UDM::CreateStockAnalyzer(SyntaxManagerXMLHTML, QStringLiteral("LibSyntAnalyzer2"),
+                                                QStringLiteral("HTML documents"), int(TStock::HTML),
+                                                {QStringLiteral("htm"), QStringLiteral("html")});
     ProgramFolder = QCoreApplication::applicationDirPath();
 
     OraSessionMain = new dac::TOraSession(this);

@@ -71,6 +71,12 @@ public:
 
     // The SQL and PL/SQL analyzer every SQL and PL/SQL editor shows its text with.
     editor::TSyntAnalyzer* SyntAnalyzerPLSQL;
+    // Java sources; XML (LibSyntAnalyzer1) and HTML documents (LibSyntAnalyzer2),
+    // both owned by SyntaxManagerXMLHTML. Each stands for a stock lexer.
+    editor::TSyntAnalyzer* SyntAnalyzerJava;
+    QObject* SyntaxManagerXMLHTML;
+    editor::TSyntAnalyzer* LibSyntAnalyzer1;
+    editor::TSyntAnalyzer* LibSyntAnalyzer2;
 
     // The shared image lists (pictures in UImageTable, made when first drawn):
     // the main tool bar's (24 x 24), the object icons (16 x 16) by the indices of
@@ -165,6 +171,8 @@ extern editor::TSyntBlockRule* rGlobLeftScb;
 extern editor::TSyntBlockRule* rGlobPackageBody;
 // The analyzer's formats and named rules, and the rule variables above.
 editor::TSyntAnalyzer* CreateSyntAnalyzerPLSQL(QObject* owner);
+editor::TSyntAnalyzer* CreateStockAnalyzer(QObject* owner, const QString& objectName, const QString& lexerName,
+                                           int stockLexer, const QStringList& extensions);
 
 // Shows "You haven't connected to database" (then the silent abort) when the
 // main session is not connected.

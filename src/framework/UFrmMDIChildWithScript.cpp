@@ -98,6 +98,9 @@ editor::TSyntaxMemo* TFrmMDIChildWithScript::GetActiveSynMemo()
 
 void TFrmMDIChildWithScript::InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool MainEditor)
 {
+    // 1. The shared SQL and PL/SQL analyzer colours, folds and marks the text.
+    if (DM && Editor) Editor->SetSyntAnalyzer(DM->SyntAnalyzerPLSQL);
+
     if (MainEditor && DM)
         for (const editor::TUserStyle& style : DM->UserStyles) Editor->DefineUserStyle(style);
     // 7. Coding and line breaks.

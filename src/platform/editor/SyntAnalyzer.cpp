@@ -1,5 +1,7 @@
 #include "platform/editor/SyntAnalyzer.h"
 
+#include <algorithm>
+
 namespace editor {
 
 TSyntAnalyzer::TSyntAnalyzer(const QString& lexerName, QObject* owner) : QObject(owner), LexerName(lexerName) {}
@@ -14,6 +16,7 @@ TSyntBlockRule* TSyntAnalyzer::AddBlockRule(const QString& name)
     auto* rule = new TSyntBlockRule;
     rule->Name = name;
     BlockRules << rule;
+    FPrepared = false;
     return rule;
 }
 
@@ -24,9 +27,112 @@ TSyntBlockRule* TSyntAnalyzer::BlockRuleByName(const QString& name) const
     return nullptr;
 }
 
+int TSyntAnalyzer::FormatByName(const QString& name) const
+{
+    for (int i = 0; i < Formats.size(); ++i)
+        if (Formats[i].Name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
 void TSyntAnalyzer::Changed()
 {
+    Prepare();
     emit Change();
+}
+
+uint16_t TSyntAnalyzer::Intern(const QString& lower)
+{
+    auto it = FWords.find(lower);
+    if (it != FWords.end()) return it->Id;
+    TSyntWordInfo info;
+    info.Id = uint16_t(FWords.size() + 1);
+    FWords.insert(lower, info);
+    return info.Id;
+}
+
+void TSyntAnalyzer::Prepare()
+{
+    FWords.clear();
+    FCompiled.assign(size_t(BlockRules.size()), {});
+    // Keyword rules first, in order: a later list (data types) wins over an
+    // earlier one for a word in both.
+    for (int i = 0; i < BlockRules.size(); ++i) {
+        TSyntBlockRule* r = BlockRules[i];
+        r->Index = i;
+        if (r->Kind != TSyntRuleKind::Keyword) continue;
+        for (const QString& k : r->Keywords) {
+            const QString lower = k.toLower();
+            Intern(lower);
+            TSyntWordInfo& info = FWords[lower];
+            info.KeywordType = r->KeywordType;
+            info.KeywordRule = i;
+            info.Format = r->Format;
+        }
+    }
+    for (int i = 0; i < BlockRules.size(); ++i) {
+        TSyntBlockRule* r = BlockRules[i];
+        for (const TSyntCondition& c : r->Conditions) {
+            TCompiledCondition cc{c.Types, {}, {}, c.NotTags, c.TypesOrTags, c.Optional, c.SkipComments};
+            for (const QString& t : c.Tags) cc.Tags.push_back(Intern(t.toLower()));
+            for (const QString& p : c.Prefixes) cc.Prefixes << p.toLower();
+            std::sort(cc.Tags.begin(), cc.Tags.end());
+            FCompiled[size_t(i)].push_back(std::move(cc));
+        }
+        r->ClosesIdx.clear();
+        for (const QString& name : r->Closes)
+            if (const TSyntBlockRule* s = BlockRuleByName(name)) r->ClosesIdx.push_back(BlockRules.indexOf(s));
+        const TSyntBlockRule* parent = r->ParentRule.isEmpty() ? nullptr : BlockRuleByName(r->ParentRule);
+        r->ParentIdx = parent ? int(BlockRules.indexOf(parent)) : -1;
+    }
+    FIdentifierFormat = 0;
+    for (const TSyntTokenRule& t : TokenRules)
+        if (t.TokenType == ttIdentifier) {
+            FIdentifierFormat = t.Format;
+            break;
+        }
+    FAlways = 0;
+    std::fill(std::begin(FByType), std::end(FByType), 0);
+    FByWord.assign(size_t(FWords.size() + 1), 0);
+    for (int i = 0; i < BlockRules.size() && i < 64; ++i) {
+        if (BlockRules[i]->Kind == TSyntRuleKind::Keyword || FCompiled[size_t(i)].empty()) continue;
+        const TCompiledCondition& last = FCompiled[size_t(i)].back();
+        const uint64_t bit = uint64_t(1) << i;
+        if (last.NotTags || (last.Types == 0 && last.Tags.empty())) {
+            FAlways |= bit;
+            continue;
+        }
+        const bool byType = last.Types != 0;
+        if (byType)
+            for (int t = 0; t < 9; ++t)
+                if (last.Types & (1u << t)) FByType[t] |= bit;
+        if (!byType || last.TypesOrTags)
+            for (uint16_t w : last.Tags) FByWord[w] |= bit;
+    }
+    FWordById.assign(size_t(FWords.size() + 1), TSyntWordInfo{});
+    for (const TSyntWordInfo& w : std::as_const(FWords)) FWordById[w.Id] = w;
+    FPrepared = true;
+    ++FRevision;
+}
+
+const TSyntWordInfo* TSyntAnalyzer::Word(const QChar* s, int length) const
+{
+    // Words longer than any keyword are never looked up; the lower-case copy
+    // stays on the stack.
+    if (length <= 0 || length > 64) return nullptr;
+    char16_t buffer[64];
+    for (int i = 0; i < length; ++i) {
+        const char16_t c = s[i].unicode();
+        buffer[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c < 0x80 ? c : char16_t(QChar(c).toLower().unicode());
+    }
+    const QString key = QString::fromRawData(reinterpret_cast<const QChar*>(buffer), length);
+    auto it = FWords.constFind(key);
+    return it == FWords.constEnd() ? nullptr : &*it;
+}
+
+uint16_t TSyntAnalyzer::WordId(const QString& word) const
+{
+    const TSyntWordInfo* w = Word(word.constData(), int(word.size()));
+    return w ? w->Id : 0;
 }
 
 } // namespace editor

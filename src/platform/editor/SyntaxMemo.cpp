@@ -4,9 +4,14 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPainter>
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qscilexerjava.h>
+#include <Qsci/qscilexerxml.h>
 #include <algorithm>
 
 #include "platform/editor/SyntAnalyzer.h"
+#include "platform/editor/SyntLexer.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace editor {
@@ -57,7 +62,11 @@ TSyntaxMemo::TSyntaxMemo(QWidget* parent) : QsciScintilla(parent)
 {
     InstallPlainAccessibility();
     setUtf8(true);
+    // Character positions become a line lookup and a count within the line.
+    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
     setEolMode(EolWindows);
+    FColor = QsciScintilla::color();
+    FPaper = QsciScintilla::paper();
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(10);
     SetFont(font);
@@ -140,9 +149,44 @@ void TSyntaxMemo::SetSyntAnalyzer(TSyntAnalyzer* value)
     if (value == FSyntAnalyzer) return;
     disconnect(FSyntAnalyzerChange);
     FSyntAnalyzer = value;
-    if (value) {
-        FSyntAnalyzerChange = connect(value, &TSyntAnalyzer::Change, this, [this] { ApplySyntAnalyzer(); });
-        ApplySyntAnalyzer();
+    QsciLexer* old = lexer();
+    setLexer(nullptr);
+    if (old && old->parent() == this) old->deleteLater();
+    FSyntLexer = nullptr;
+    if (!value) return;
+    switch (value->StockLexer) {
+    case TSyntAnalyzer::TStockLexer::Java: setLexer(new QsciLexerJava(this)); break;
+    case TSyntAnalyzer::TStockLexer::XML: setLexer(new QsciLexerXML(this)); break;
+    case TSyntAnalyzer::TStockLexer::HTML: setLexer(new QsciLexerHTML(this)); break;
+    case TSyntAnalyzer::TStockLexer::None:
+        FSyntLexer = new TSyntLexer(value, this);
+        setLexer(FSyntLexer);
+        break;
+    }
+    if (lexer()) lexer()->setDefaultFont(FFont), lexer()->setFont(FFont);
+    setFolding(BoxedTreeFoldStyle);
+    // Folding a block shows its folded text.
+    disconnect(this, SIGNAL(SCN_MARGINCLICK(int,int,int)), this, SLOT(handleMarginClick(int,int,int)));
+    connect(this, &QsciScintillaBase::SCN_MARGINCLICK, this, [this](int position, int, int margin) { MarginClicked(position, margin); });
+    FSyntAnalyzerChange = connect(value, &TSyntAnalyzer::Change, this, [this] { ApplySyntAnalyzer(); });
+    ApplySyntAnalyzer();
+}
+
+TSyntResults* TSyntaxMemo::SyntResults() const
+{
+    return FSyntLexer ? FSyntLexer->Results() : nullptr;
+}
+
+void TSyntaxMemo::MarginClicked(int position, int margin)
+{
+    const int line = int(SendScintilla(SCI_LINEFROMPOSITION, long(position)));
+    if (margin != 2 || !(SendScintilla(SCI_GETFOLDLEVEL, long(line)) & SC_FOLDLEVELHEADERFLAG)) return;
+    const QString text = FSyntLexer && SendScintilla(SCI_GETFOLDEXPANDED, long(line)) ? FSyntLexer->FoldedText(line) : QString();
+    if (text.isEmpty()) {
+        SendScintilla(SCI_TOGGLEFOLD, long(line));
+    } else {
+        const QByteArray utf8 = text.toUtf8();
+        SendScintilla(SCI_TOGGLEFOLDSHOWTEXT, long(line), utf8.constData());
     }
 }
 
@@ -150,6 +194,38 @@ void TSyntaxMemo::ApplySyntAnalyzer()
 {
     if (!FSyntAnalyzer || FSyntAnalyzer->Formats.isEmpty()) return;
     setColor(vcl::ColorToQColor(FSyntAnalyzer->Formats.first().FontColor));
+    if (FSyntLexer) {
+        FSyntLexer->ApplyFormats();
+        // Restyled as Scintilla asks again (the visible lines first, not the whole text).
+        SendScintilla(SCI_CLEARDOCUMENTSTYLE);
+        // The analysis follows changed rules; its fold levels come back when it completes.
+        FSyntLexer->Results()->LexTo(0);
+        FSyntLexer->UpdateIndicators();
+    }
+    viewport()->update();
+}
+
+void TSyntaxMemo::paintEvent(QPaintEvent* e)
+{
+    QsciScintilla::paintEvent(e);
+    if (!FSyntLexer) return;
+    QPainter painter(viewport());
+    FSyntLexer->Paint(painter);
+}
+
+void TSyntaxMemo::setColor(const QColor& c)
+{
+    FColor = c;
+    QsciScintilla::setColor(c);
+    if (lexer() && !FSyntLexer) lexer()->setDefaultColor(c);
+}
+
+void TSyntaxMemo::setPaper(const QColor& c)
+{
+    FPaper = c;
+    QsciScintilla::setPaper(c);
+    if (FSyntLexer) FSyntLexer->ApplyFormats();
+    else if (lexer()) lexer()->setDefaultPaper(c);
 }
 
 void TSyntaxMemo::SetFont(const QFont& value)
@@ -157,24 +233,34 @@ void TSyntaxMemo::SetFont(const QFont& value)
     FFont = value;
     setFont(value);
     setMarginsFont(value);
+    if (FSyntLexer) FSyntLexer->ApplyFormats();
+    else if (lexer()) lexer()->setFont(value);
 }
 
 int TSyntaxMemo::CharCount() const
 {
-    return int(SendScintilla(SCI_COUNTCODEUNITS, 0L, long(SendScintilla(SCI_GETLENGTH))));
+    return ByteToCharPos(long(SendScintilla(SCI_GETLENGTH)));
 }
 
 long TSyntaxMemo::CharToBytePos(int pos) const
 {
     if (pos <= 0) return 0;
-    if (pos >= CharCount()) return long(SendScintilla(SCI_GETLENGTH));
-    return long(SendScintilla(SCI_POSITIONRELATIVECODEUNITS, 0L, long(pos)));
+    const long length = long(SendScintilla(SCI_GETLENGTH));
+    if (pos >= CharCount()) return length;
+    const int line = int(SendScintilla(SCI_LINEFROMINDEXPOSITION, long(pos), long(SC_LINECHARACTERINDEX_UTF16)));
+    const long lineByte = long(SendScintilla(SCI_POSITIONFROMLINE, long(line)));
+    const int lineChar = int(SendScintilla(SCI_INDEXPOSITIONFROMLINE, long(line), long(SC_LINECHARACTERINDEX_UTF16)));
+    if (pos <= lineChar) return lineByte;
+    return long(SendScintilla(SCI_POSITIONRELATIVECODEUNITS, lineByte, long(pos - lineChar)));
 }
 
 int TSyntaxMemo::ByteToCharPos(long pos) const
 {
-    const long length = long(SendScintilla(SCI_GETLENGTH));
-    return int(SendScintilla(SCI_COUNTCODEUNITS, 0L, std::clamp(pos, 0L, length)));
+    pos = std::clamp(pos, 0L, long(SendScintilla(SCI_GETLENGTH)));
+    const int line = int(SendScintilla(SCI_LINEFROMPOSITION, pos));
+    const long lineByte = long(SendScintilla(SCI_POSITIONFROMLINE, long(line)));
+    return int(SendScintilla(SCI_INDEXPOSITIONFROMLINE, long(line), long(SC_LINECHARACTERINDEX_UTF16))) +
+           int(SendScintilla(SCI_COUNTCODEUNITS, lineByte, pos));
 }
 
 int TSyntaxMemo::CaretCharPos() const

@@ -11,14 +11,16 @@
 #include <QFont>
 #include <QList>
 #include <QPointer>
+#include <QPen>
 #include <QString>
 #include <Qsci/qsciscintilla.h>
-
 #include <functional>
 
 namespace editor {
 
 class TSyntAnalyzer;
+class TSyntLexer;
+class TSyntResults;
 
 // A caret position: X the column, Y the line, both counted from 0 in characters.
 struct TPoint {
@@ -81,6 +83,12 @@ public:
 
     QFont Font() const { return FFont; }
     void SetFont(const QFont& value);
+    // Plain text's colour and the background, also under a lexer (QScintilla
+    // leaves its own to the lexer then).
+    void setColor(const QColor& c);
+    QColor color() const { return FColor; }
+    void setPaper(const QColor& c);
+    QColor paper() const { return FPaper; }
 
     // Characters of the whole text.
     int CharCount() const;
@@ -103,7 +111,8 @@ public:
     QList<TUserRange> UserRanges(const QString& styleName) const;
 
     // The one conversion between character positions of the whole text and
-    // QScintilla's byte positions; both clamp to the text.
+    // QScintilla's byte positions; both clamp to the text. Through Scintilla's
+    // UTF-16 line index: a line lookup and a count within the line.
     long CharToBytePos(int pos) const;
     int ByteToCharPos(long pos) const;
 
@@ -112,10 +121,15 @@ public:
     void SetTabMovesFocus(bool value) { FTabMovesFocus = value; }
 
     // The shared analyzer the editor shows its text with; nullptr when none.
-    // Plain text takes the colour of the analyzer's default format, now and
-    // whenever the analyzer changes.
+    // The editor colours, folds and marks its text by it, now and whenever the
+    // analyzer changes; a stock lexer stands in for one that names it.
     TSyntAnalyzer* SyntAnalyzer() const;
     void SetSyntAnalyzer(TSyntAnalyzer* value);
+    // The analysis of this editor's text; nullptr without a rule analyzer.
+    TSyntResults* SyntResults() const;
+
+    // The pen of a block's staple by its level; empty: the rule's own pen.
+    std::function<QPen(int level)> StapleHook;
 
     // ---- the text as a file (SyntaxMemoFile.cpp)
     // The coding the text is written in; a text that becomes UTF-8 gets a byte-order mark.
@@ -148,6 +162,7 @@ public:
 
 protected:
     bool focusNextPrevChild(bool next) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     int LineLength(int line) const;   // characters without the line break
@@ -166,8 +181,12 @@ private:
     TTextFormat FTextFormat = tfDefault;
     bool FUtf8Bom = true;
     bool FLoadReplacedBytes = false;
+    QColor FColor;
+    QColor FPaper;
     bool FTabMovesFocus = false;
     QPointer<TSyntAnalyzer> FSyntAnalyzer;
+    QPointer<TSyntLexer> FSyntLexer;
+    void MarginClicked(int position, int margin);
     QMetaObject::Connection FSyntAnalyzerChange;
 };
 

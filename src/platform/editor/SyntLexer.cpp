@@ -1,0 +1,303 @@
+#include "platform/editor/SyntLexer.h"
+
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+
+#include "platform/editor/SyntaxMemo.h"
+
+namespace editor {
+
+namespace {
+
+// Fold levels published per slice after an analysis completes.
+constexpr int kFoldLinesPerSlice = 20000;
+
+Qt::PenStyle QtPenStyle(TPenStyle s)
+{
+    switch (s) {
+    case TPenStyle::Dash: return Qt::DashLine;
+    case TPenStyle::Dot: return Qt::DotLine;
+    case TPenStyle::DashDot: return Qt::DashDotLine;
+    case TPenStyle::DashDotDot: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+QPen RulePen(const TSyntBlockRule& rule, const QColor& fallback)
+{
+    const QColor color = rule.Pen.Color == vcl::clNone ? fallback : vcl::ColorToQColor(rule.Pen.Color);
+    return QPen(color, std::max(1, rule.Pen.Width), QtPenStyle(rule.Pen.Style));
+}
+
+int UnitsOfLead(unsigned char u, int& bytes)
+{
+    bytes = u < 0x80 ? 1 : u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : 1;
+    return bytes == 4 ? 2 : 1;
+}
+
+} // namespace
+
+TSyntLexer::TSyntLexer(TSyntAnalyzer* analyzer, TSyntaxMemo* memo)
+    : QsciLexerCustom(memo), FAnalyzer(analyzer), FMemo(memo), FResults(new TSyntResults(analyzer, this)), FFoldTimer(new QTimer(this))
+{
+    FFoldTimer->setSingleShot(true);
+    FFoldTimer->setInterval(0);
+    connect(FFoldTimer, &QTimer::timeout, this, &TSyntLexer::PublishFolds);
+    connect(memo, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
+                Modified(position, type, text, length);
+            });
+    connect(memo, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if (updated & (QsciScintillaBase::SC_UPDATE_SELECTION | QsciScintillaBase::SC_UPDATE_V_SCROLL)) UpdateIndicators();
+    });
+    connect(FResults, &TSyntResults::Completed, this, [this] {
+        FFoldNext = 0;
+        FFoldTimer->start();
+        UpdateIndicators();
+        FMemo->viewport()->update();
+    });
+    FResults->SetText(memo->Text());
+    FResults->SetBackground(true);
+}
+
+TSyntLexer::~TSyntLexer() = default;
+
+const char* TSyntLexer::language() const
+{
+    return "PLSQL";
+}
+
+QString TSyntLexer::description(int style) const
+{
+    return style >= 0 && style < FAnalyzer->Formats.size() ? FAnalyzer->Formats[style].Name : QString();
+}
+
+void TSyntLexer::ApplyFormats()
+{
+    const QFont base = FMemo->Font();
+    const QColor paper = FMemo->paper();
+    const QList<TSyntFormat>& formats = FAnalyzer->Formats;
+    for (int i = 0; i < formats.size(); ++i) {
+        // A format switched off looks like plain text.
+        const TSyntFormat& f = formats[i].Enabled || i == 0 ? formats[i] : formats[0];
+        QFont font = base;
+        font.setBold(f.Bold);
+        font.setItalic(f.Italic);
+        setFont(font, i);
+        setColor(vcl::ColorToQColor(f.FontColor), i);
+        setPaper(f.BgColor == vcl::clNone ? paper : vcl::ColorToQColor(f.BgColor), i);
+    }
+    setDefaultFont(base);
+    setDefaultPaper(paper);
+    for (int i = 0; i < formats.size(); ++i) {
+        // Case is shown, never written: Scintilla's style case.
+        int sciCase = QsciScintillaBase::SC_CASE_MIXED;
+        if (formats[i].Enabled) switch (formats[i].ChangeCase) {
+            case TChangeCase::Upper: sciCase = QsciScintillaBase::SC_CASE_UPPER; break;
+            case TChangeCase::Lower: sciCase = QsciScintillaBase::SC_CASE_LOWER; break;
+            case TChangeCase::Title: sciCase = QsciScintillaBase::SC_CASE_CAMEL; break;
+            default: break;
+            }
+        FMemo->SendScintilla(QsciScintillaBase::SCI_STYLESETCASE, i, long(sciCase));
+    }
+    // The marks of the blocks at the caret, from the editor's pool.
+    auto bg = [&](int index, const QColor& fallback) {
+        return index >= 0 && index < formats.size() && formats[index].BgColor != vcl::clNone ? vcl::ColorToQColor(formats[index].BgColor) : fallback;
+    };
+    const int current = FAnalyzer->FormatByName(QStringLiteral("Current block"));
+    const int brackets = FAnalyzer->FormatByName(QStringLiteral("()"));
+    FMemo->DefineUserStyle({QStringLiteral("Current block"), QsciScintilla::StraightBoxIndicator, bg(current, QColor(0xc0, 0xdc, 0xc0)), true});
+    FMemo->DefineUserStyle({QStringLiteral("()"), QsciScintilla::StraightBoxIndicator, bg(brackets, QColor(0xc0, 0xdc, 0xc0)), true});
+    FMemo->DefineUserStyle({FunctionRangeStyle(), QsciScintilla::FullBoxIndicator, QColor(0xe8, 0xe8, 0xd8), true});
+    FMemo->SendScintilla(QsciScintillaBase::SCI_FOLDDISPLAYTEXTSETSTYLE, long(QsciScintillaBase::SC_FOLDDISPLAYTEXT_BOXED));
+}
+
+void TSyntLexer::Modified(int position, int type, const char* text, int length)
+{
+    if (type & QsciScintillaBase::SC_MOD_BEFOREDELETE)
+        FPendingDelete = int(FMemo->SendScintilla(QsciScintillaBase::SCI_COUNTCODEUNITS, long(position), long(position + length)));
+    if (type & QsciScintillaBase::SC_MOD_DELETETEXT) {
+        FResults->ApplyEdit(FMemo->ByteToCharPos(position), FPendingDelete, QString());
+        FPendingDelete = 0;
+    }
+    if (type & QsciScintillaBase::SC_MOD_INSERTTEXT)
+        FResults->ApplyEdit(FMemo->ByteToCharPos(position), 0, text ? QString::fromUtf8(text, length) : QString());
+}
+
+void TSyntLexer::styleText(int start, int end)
+{
+    if (end <= start) return;
+    const int charStart = FMemo->ByteToCharPos(start);
+    const int charEnd = FMemo->ByteToCharPos(end);
+    FResults->LexTo(charEnd);
+    const int length = end - start;
+    QByteArray styles(length, '\0');
+    const auto* bytes = reinterpret_cast<const unsigned char*>(
+        FMemo->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, long(start), long(length)));
+    if (!bytes) return;
+    int b = 0;
+    int c = charStart;
+    auto advance = [&](int toChar, char style) {
+        while (c < toChar && b < length) {
+            int n;
+            c += UnitsOfLead(bytes[b], n);
+            for (const int stop = std::min(length, b + n); b < stop; ++b) styles[b] = style;
+        }
+    };
+    const QList<TSyntFormat>& formats = FAnalyzer->Formats;
+    for (int k = FResults->TokenAtOrAfter(charStart); k < FResults->TokenCount(); ++k) {
+        const TSyntToken& t = FResults->Token(k);
+        if (t.Start >= charEnd) break;
+        advance(t.Start, 0);
+        const int f = t.Format >= 0 && t.Format < formats.size() && formats[t.Format].Enabled ? t.Format : 0;
+        advance(t.End(), char(f));
+    }
+    advance(charEnd, 0);
+    FMemo->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, long(start), 0L);
+    FMemo->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, long(length), styles.constData());
+    if (FResults->Complete()) {
+        const int first = int(FMemo->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, long(start)));
+        const int last = int(FMemo->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, long(end)));
+        for (int line = first; line <= last; ++line) SetLineFold(line);
+    }
+}
+
+void TSyntLexer::SetLineFold(int line)
+{
+    int level = QsciScintillaBase::SC_FOLDLEVELBASE + std::min(FResults->FoldLevel(line), 0xFFF - QsciScintillaBase::SC_FOLDLEVELBASE);
+    if (FResults->FoldHeader(line)) level |= QsciScintillaBase::SC_FOLDLEVELHEADERFLAG;
+    if (int(FMemo->SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, long(line))) != level)
+        FMemo->SendScintilla(QsciScintillaBase::SCI_SETFOLDLEVEL, long(line), long(level));
+}
+
+void TSyntLexer::PublishFolds()
+{
+    if (!FResults->Complete()) return;
+    const int lines = std::min(FResults->LineCount(), int(FMemo->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)));
+    const int stop = std::min(lines, FFoldNext + kFoldLinesPerSlice);
+    for (; FFoldNext < stop; ++FFoldNext) SetLineFold(FFoldNext);
+    if (FFoldNext < lines) FFoldTimer->start();
+}
+
+QString TSyntLexer::FoldedText(int line) const
+{
+    if (!FResults->Complete()) return QString();
+    const int k = FResults->FoldRangeAtLine(line);
+    return k < 0 ? QString() : FResults->RangeFoldedText(k);
+}
+
+void TSyntLexer::UpdateIndicators()
+{
+    const QString styles[] = {QStringLiteral("Current block"), QStringLiteral("()"), FunctionRangeStyle()};
+    for (const QString& s : styles) FMemo->ClearUserRanges(s);
+    if (!FResults->Complete() || !FMemo->HasUserStyle(styles[0])) return;
+    const int caret = FMemo->CaretCharPos();
+    // Over the visible lines only.
+    const int firstVisible = int(FMemo->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
+    const int onScreen = int(FMemo->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+    const int firstLine = int(FMemo->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, long(firstVisible)));
+    const int lastLine = int(FMemo->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, long(firstVisible + onScreen + 1)));
+    const int visFrom = FResults->LineStart(std::clamp(firstLine, 0, FResults->LineCount() - 1));
+    const int visTo = lastLine + 1 < FResults->LineCount() ? FResults->LineStart(lastLine + 1) : int(FResults->Text().size());
+
+    // Bounds of the innermost block of each look ("Current block", "()").
+    QHash<int, std::vector<const TSyntBlockRule*>> bounds;
+    std::vector<const TSyntBlockRule*> inside;
+    for (const TSyntBlockRule* r : FAnalyzer->BlockRules) {
+        if (!r->Enabled) continue;
+        if (r->HighlightBounds && r->Format >= 0) bounds[r->Format].push_back(r);
+        if (r->HighlightInside) inside.push_back(r);
+    }
+    for (auto it = bounds.cbegin(); it != bounds.cend(); ++it) {
+        if (it.key() >= FAnalyzer->Formats.size() || !FAnalyzer->Formats[it.key()].Enabled) continue;
+        int k = FResults->RangeAt(caret, it.value());
+        if (k < 0 && caret > 0) k = FResults->RangeAt(caret - 1, it.value());
+        if (k < 0) continue;
+        const QString style = FAnalyzer->Formats[it.key()].Name;
+        if (!FMemo->HasUserStyle(style)) continue;
+        const TSyntRange& rg = FResults->Range(k);
+        for (int t : {rg.First, rg.Last}) {
+            if (t < 0) continue;
+            const TSyntToken& tok = FResults->Token(t);
+            if (tok.End() >= visFrom && tok.Start <= visTo) FMemo->AddUserRange(tok.Start, tok.Length, style);
+        }
+    }
+    if (!inside.empty()) {
+        const int k = FResults->RangeAt(caret, inside);
+        if (k >= 0) {
+            const int from = std::max(FResults->RangeStartPos(k), visFrom);
+            const int to = std::min(FResults->RangeEndPos(k), visTo);
+            if (to > from) FMemo->AddUserRange(from, to - from, FunctionRangeStyle());
+        }
+    }
+}
+
+void TSyntLexer::Paint(QPainter& painter)
+{
+    if (!FResults->Complete()) return;
+    const int firstVisible = int(FMemo->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
+    const int onScreen = int(FMemo->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+    const int firstLine = int(FMemo->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, long(firstVisible)));
+    const int lastLine = int(FMemo->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, long(firstVisible + onScreen + 1)));
+    if (FResults->LineCount() == 0) return;
+    const int visFrom = FResults->LineStart(std::clamp(firstLine, 0, FResults->LineCount() - 1));
+    const int visTo = lastLine + 1 < FResults->LineCount() ? FResults->LineStart(lastLine + 1) : int(FResults->Text().size());
+    const int lineHeight = int(FMemo->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0L));
+    const int width = FMemo->viewport()->width();
+    auto lineTop = [&](int line) {
+        const long pos = FMemo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, long(line));
+        return int(FMemo->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0L, pos));
+    };
+    auto visible = [&](int line) { return FMemo->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, long(line)) != 0; };
+
+    // A line above each member of a package body.
+    for (const TSyntBlockRule* r : FAnalyzer->BlockRules) {
+        if (r->Kind != TSyntRuleKind::LineSeparator || !r->Enabled) continue;
+        painter.setPen(RulePen(*r, Qt::lightGray));
+        const std::vector<int>& seps = FResults->Separators();
+        auto it = std::lower_bound(seps.begin(), seps.end(), FResults->TokenAtOrAfter(visFrom));
+        for (; it != seps.end() && FResults->Token(*it).Start < visTo; ++it) {
+            const int line = FResults->LineOf(FResults->Token(*it).Start);
+            if (!visible(line)) continue;
+            const int y = lineTop(line);
+            painter.drawLine(0, y, width, y);
+        }
+    }
+
+    // Staples joining the first and last lines of the blocks that ask for them.
+    std::vector<const TSyntBlockRule*> stapled;
+    for (const TSyntBlockRule* r : FAnalyzer->BlockRules)
+        if (r->DrawStaple && r->Enabled && r->Kind == TSyntRuleKind::RangeStart) stapled.push_back(r);
+    if (stapled.empty()) return;
+    std::vector<int> ranges;
+    for (int k = FResults->RangeAt(visFrom, stapled); k >= 0; k = FResults->Range(k).Parent)
+        if (std::find(stapled.begin(), stapled.end(), FResults->RangeRule(k)) != stapled.end()) ranges.push_back(k);
+    const int fromTok = FResults->TokenAtOrAfter(visFrom);
+    const int toTok = FResults->TokenAtOrAfter(visTo);
+    for (int k = FResults->FirstRangeFrom(fromTok); k < FResults->RangeCount(); ++k) {
+        const TSyntRange& rg = FResults->Range(k);
+        if (rg.First >= toTok) break;
+        if (std::find(stapled.begin(), stapled.end(), FResults->RangeRule(k)) != stapled.end()) ranges.push_back(k);
+    }
+    for (int k : ranges) {
+        const TSyntRange& rg = FResults->Range(k);
+        if (!rg.Closed()) continue;
+        const int startLine = FResults->LineOf(FResults->RangeStartPos(k));
+        const int endLine = FResults->LineOf(FResults->Token(rg.Last).Start);
+        if (endLine <= startLine || !visible(startLine)) continue;
+        const TSyntBlockRule* rule = FResults->RangeRule(k);
+        QPen pen = FMemo->StapleHook ? FMemo->StapleHook(rg.Level) : QPen();
+        if (!FMemo->StapleHook) pen = rule->UseCustomPen ? RulePen(*rule, Qt::gray) : QPen(Qt::gray);
+        painter.setPen(pen);
+        // At the start line's indentation ("for r in c loop" starts at loop).
+        const long bytePos = long(FMemo->SendScintilla(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, long(startLine)));
+        const int x = std::max(1, int(FMemo->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0L, bytePos)) - 3);
+        const int y1 = lineTop(startLine) + lineHeight;
+        const int y2 = lineTop(endLine) + lineHeight / 2;
+        painter.drawLine(x, y1, x, y2);
+        painter.drawLine(x, y2, x + 3, y2);
+    }
+}
+
+} // namespace editor

@@ -1,0 +1,57 @@
+#pragma once
+// The editor's side of a TSyntAnalyzer: a QScintilla lexer that styles only
+// the lines Scintilla asks for from the analysis of the editor's text (kept in
+// step with every edit), sets fold levels, shows folded texts, marks the block
+// and the brackets at the caret and the caret's function, and paints the
+// separator lines and staples over the viewport.
+
+#include <QPointer>
+#include <Qsci/qscilexercustom.h>
+
+#include "platform/editor/SyntResults.h"
+
+class QPainter;
+class QTimer;
+
+namespace editor {
+
+class TSyntaxMemo;
+
+class TSyntLexer : public QsciLexerCustom {
+    Q_OBJECT
+public:
+    TSyntLexer(TSyntAnalyzer* analyzer, TSyntaxMemo* memo);
+    ~TSyntLexer() override;
+
+    const char* language() const override;
+    QString description(int style) const override;
+    void styleText(int start, int end) override;
+
+    TSyntResults* Results() const { return FResults; }
+    // Colours, fonts and case of the styles from the analyzer's formats.
+    void ApplyFormats();
+    // Marks the blocks at the caret over the visible lines.
+    void UpdateIndicators();
+    // Separators and staples of the visible lines.
+    void Paint(QPainter& painter);
+    // The folded text of a fold header line; empty when it has none.
+    QString FoldedText(int line) const;
+
+    // Names of the user styles the lexer marks with.
+    static QString FunctionRangeStyle() { return QStringLiteral("Current function"); }
+
+private:
+    TSyntAnalyzer* FAnalyzer;
+    TSyntaxMemo* FMemo;
+    TSyntResults* FResults;
+    QTimer* FFoldTimer;
+    int FFoldNext = 0;
+    int FPendingDelete = 0;   // characters of a deletion announced before it happens
+    QString FStylesDefined;
+
+    void Modified(int position, int type, const char* text, int length);
+    void PublishFolds();
+    void SetLineFold(int line);
+};
+
+} // namespace editor

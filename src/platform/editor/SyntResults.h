@@ -1,0 +1,174 @@
+#pragma once
+// The analysis of one text by a TSyntAnalyzer: its tokens and its ranges. Plain
+// C++ with no widget, so it runs headless. A text of up to FullRefreshSize
+// characters is analysed whole after each edit; a longer one incrementally: an
+// edit re-lexes from the token it touches until the new tokens meet the old
+// ones again (same place, length and kind), and block analysis restarts from a
+// checkpoint before the edit and runs on in slices (Continue) until it has
+// seen the whole text. Every edit raises Generation, so a kept range handle
+// can be told stale.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "platform/editor/SyntAnalyzer.h"
+
+class QTimer;
+
+namespace editor {
+
+struct TSyntToken {
+    int Start = 0;         // character position in the text
+    int Length = 0;
+    uint8_t Type = ttUnknown;
+    int8_t Format = 0;     // index into the analyzer's formats
+    uint16_t Word = 0;     // the word's id in the analyzer's lists; 0 when none
+    int End() const { return Start + Length; }
+};
+
+struct TSyntRange {
+    int16_t Rule = -1;     // index into the analyzer's block rules
+    int16_t Level = 0;     // number of ancestors
+    int First = 0;         // token indexes
+    int Last = -1;         // -1 while open
+    int Parent = -1;       // range index
+    int FoldFrom = -1;     // lines whose fold depth it raised; -1 when none
+    int FoldTo = -1;
+    bool Closed() const { return Last >= 0; }
+};
+
+// A range as a caller keeps it: stale once the text changed.
+struct TSyntRangeHandle {
+    int Index = -1;
+    quint64 Generation = 0;
+};
+
+class TSyntResults : public QObject {
+    Q_OBJECT
+public:
+    explicit TSyntResults(TSyntAnalyzer* analyzer, QObject* owner = nullptr);
+    ~TSyntResults() override;
+
+    TSyntAnalyzer* Analyzer() const { return FAnalyzer; }
+    const QString& Text() const { return FText; }
+    // Replaces the whole text; analysis starts over.
+    void SetText(const QString& text);
+    // charPos: where the edit begins; removed: characters taken out there;
+    // inserted: the text put in their place.
+    void ApplyEdit(int charPos, int removed, const QString& inserted);
+
+    // Work on the analysis for up to budgetMs (negative: to completion).
+    // True when it is complete.
+    bool Continue(int budgetMs);
+    void AnalyzeToCompletion() { Continue(-1); }
+    bool Complete() const;
+    // Lexes (only) until the text up to charPos is in tokens.
+    void LexTo(int charPos);
+    // Runs the slices by itself on the event loop (editors do).
+    void SetBackground(bool value);
+
+    quint64 Generation() const { return FGeneration; }
+
+    // Tokens, in text order.
+    int TokenCount() const { return int(FTokens.size()); }
+    const TSyntToken& Token(int index) const { return FTokens[size_t(index)]; }
+    QString TokenText(int index) const;
+    QStringView TokenView(int index) const;
+    bool TokenIs(int index, const char* lowerWord) const;   // any case
+    // The token at or after a character position (TokenCount() when none).
+    int TokenAtOrAfter(int charPos) const;
+    // The token that contains charPos; -1 when none does.
+    int TokenAt(int charPos) const;
+    // The first token whose end is past charPos (TokenCount() when none).
+    int FirstTokenEndingAfter(int charPos) const;
+
+    // Ranges in the analyzer's order (by their opening).
+    int RangeCount() const { return int(FRanges.size()); }
+    const TSyntRange& Range(int index) const { return FRanges[size_t(index)]; }
+    const TSyntBlockRule* RangeRule(int index) const;
+    int RangeStartPos(int index) const;
+    int RangeEndPos(int index) const;   // the end of the text for an open range
+    QString RangeName(int index) const;
+    QString RangeFoldedText(int index) const;
+    // The innermost range of a rule set that contains charPos; -1 when none.
+    int RangeAt(int charPos, const std::vector<const TSyntBlockRule*>& rules = {}) const;
+    // The first range (in order) whose first token is at or after this one.
+    int FirstRangeFrom(int token) const;
+    TSyntRangeHandle Handle(int index) const { return {index, FGeneration}; }
+    bool IsStale(const TSyntRangeHandle& h) const { return h.Generation != FGeneration || h.Index < 0 || h.Index >= RangeCount(); }
+    // Token indexes where a separator rule fired.
+    const std::vector<int>& Separators() const { return FSeparators; }
+
+    // Lines and their fold depth (of foldable ranges of more than one line),
+    // valid for the whole text once Complete.
+    int LineCount() const { return int(FLineStarts.size()); }
+    int LineStart(int line) const { return FLineStarts[size_t(line)]; }
+    int LineOf(int charPos) const;
+    int FoldLevel(int line) const;
+    bool FoldHeader(int line) const { return line + 1 < LineCount() && FoldLevel(line + 1) > FoldLevel(line); }
+    // The range whose first line is this one and that folds (the outermost); -1 when none.
+    int FoldRangeAtLine(int line) const;
+
+    // Bytes held by tokens, ranges, lines and checkpoints.
+    qint64 MemoryUsed() const;
+    // Milliseconds spent in analysis since the last SetText.
+    double AnalysisMs() const { return FAnalysisMs; }
+
+    // Applies a presentation format ("%sN", "%szN", "~s[w]") to a range.
+    QString FormatRange(int index, const QString& fmt) const;
+
+signals:
+    // The whole text is analysed (tokens and ranges).
+    void Completed();
+
+private:
+    struct TCheckpoint {
+        int Token;
+        int RangeCount;
+        int SeparatorCount;
+        std::vector<int> Stacks[3];
+    };
+
+    TSyntAnalyzer* FAnalyzer;
+    QPointer<TSyntAnalyzer> FAnalyzerGuard;
+    int FAnalyzerRevision = -1;
+    QString FText;
+    std::vector<TSyntToken> FTokens;
+    int FLexedTo = 0;              // characters lexed; tokens cover [0, FLexedTo)
+    bool FLexComplete = false;
+    std::vector<TSyntRange> FRanges;
+    std::vector<int> FStacks[3];
+    std::vector<int> FSeparators;
+    std::vector<TCheckpoint> FCheckpoints;
+    int FBlockTo = 0;              // tokens seen by the block analysis
+    bool FBlockComplete = false;
+    std::vector<int> FLineStarts;
+    std::vector<int> FFoldDiff;    // per line: change of depth at its start
+    mutable std::vector<int> FFoldLevels;
+    mutable bool FFoldLevelsValid = false;
+    quint64 FGeneration = 1;
+    double FAnalysisMs = 0;
+    QTimer* FTimer = nullptr;
+    bool FBackground = false;
+
+    void Reset();
+    void CheckAnalyzer();
+    void RebuildLines();
+    bool LexOne(int& pos, TSyntToken& t) const;
+    void LexMore(int untilChar, int maxTokens);
+    void RestartBlocks(int token);
+    void BlockStep(int i);
+    bool MatchRule(const TSyntBlockRule& r, int i, int& refIdx, std::vector<int>& at) const;
+    bool MatchCondition(const TSyntAnalyzer::TCompiledCondition& c, int token) const;
+    void OpenRange(const TSyntBlockRule& r, int first);
+    bool CloseRange(const TSyntBlockRule& r, int last, int nameToken);
+    void FoldAdd(TSyntRange& range);
+    void FoldRemove(TSyntRange& range);
+    void ScheduleWork();
+    void Finish();
+};
+
+} // namespace editor

@@ -1,0 +1,235 @@
+// Editors showing their text through the SQL and PL/SQL analyzer, offscreen,
+// read back through Scintilla: styles, fold levels, marks at the caret,
+// preferences, edits and the stock lexers.
+
+#include <QTest>
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qscilexerjava.h>
+#include <Qsci/qscilexerxml.h>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "core/UDM.h"
+#include "platform/editor/SyntAnalyzer.h"
+#include "platform/editor/SyntResults.h"
+#include "platform/editor/SyntaxMemo.h"
+
+using editor::TSyntaxMemo;
+using QSB = QsciScintillaBase;
+
+namespace {
+
+struct SyntEditor : ::testing::Test {
+    std::unique_ptr<editor::TSyntAnalyzer> A{UDM::CreateSyntAnalyzerPLSQL(nullptr)};
+    TSyntaxMemo Memo;
+
+    void Show(const QString& text)
+    {
+        Memo.SetSyntAnalyzer(A.get());
+        Memo.SetText(text);
+        Memo.SyntResults()->AnalyzeToCompletion();
+        Memo.SendScintilla(QSB::SCI_COLOURISE, 0L, -1L);
+    }
+    // The style of each character of a word, or -1 when they differ.
+    int StyleOf(const QString& word, int from = 0)
+    {
+        const int at = int(Memo.Text().indexOf(word, from));
+        EXPECT_GE(at, 0) << word.toStdString();
+        const long b = Memo.CharToBytePos(at);
+        const int style = int(Memo.SendScintilla(QSB::SCI_GETSTYLEAT, b));
+        for (int k = 1; k < word.size(); ++k)
+            if (int(Memo.SendScintilla(QSB::SCI_GETSTYLEAT, Memo.CharToBytePos(at + k))) != style) return -1;
+        return style;
+    }
+    QString Levels()
+    {
+        QString out;
+        const int lines = int(Memo.SendScintilla(QSB::SCI_GETLINECOUNT));
+        for (int l = 0; l < lines; ++l) {
+            const int level = int(Memo.SendScintilla(QSB::SCI_GETFOLDLEVEL, long(l)));
+            out += QString::number((level & QSB::SC_FOLDLEVELNUMBERMASK) - QSB::SC_FOLDLEVELBASE);
+            if (level & QSB::SC_FOLDLEVELHEADERFLAG) out += u'h';
+        }
+        return out;
+    }
+};
+
+// Format indexes (the preferences address them by these numbers).
+enum { fDefault, fReserved, fDataTypes, fIdentifier, fString, fComment, fSymbol, fNumber };
+
+} // namespace
+
+TEST_F(SyntEditor, TextIsStyledByItsTokens)
+{
+    Show(QStringLiteral("select t.type, 'Größe' from t where n = 1.5; -- done\nx number;"));
+    const struct { const char* Word; int Style; } cases[] = {
+        {"select", fReserved}, {"type", fIdentifier}, {"'Größe'", fString}, {"from", fReserved}, {"=", fSymbol},
+        {"1.5", fNumber}, {"-- done", fComment}, {"number", fDataTypes},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StyleOf(QString::fromUtf8(c.Word)), c.Style) << c.Word;
+}
+
+TEST_F(SyntEditor, FoldLevelsAndFoldedTexts)
+{
+    Show(QStringLiteral("begin\n  if a then\n    x := f(\n      1);\n  end if;\nend;\n"));
+    // Published after the analysis completes, in slices.
+    QTest::qWait(50);
+    EXPECT_EQ(Levels().toStdString(), "00h1h2100");
+    // A change of the analyzer styles and folds again.
+    A->Changed();
+    QTest::qWait(50);
+    EXPECT_EQ(Levels().toStdString(), "00h1h2100");
+    // Folding the IF shows its folded text and hides its lines.
+    emit Memo.SCN_MARGINCLICK(int(Memo.CharToBytePos(Memo.SyntResults()->LineStart(1))), 0, 2);
+    EXPECT_FALSE(Memo.SendScintilla(QSB::SCI_GETFOLDEXPANDED, 1L));
+    EXPECT_FALSE(Memo.SendScintilla(QSB::SCI_GETLINEVISIBLE, 2L));
+    EXPECT_TRUE(Memo.SendScintilla(QSB::SCI_GETLINEVISIBLE, 5L));
+}
+
+TEST_F(SyntEditor, BlockAndBracketsAtTheCaretAreMarked)
+{
+    const QString text = QStringLiteral("begin\n  if a then\n    x := f(1, 2);\n  end if;\nend;\n");
+    Show(text);
+    Memo.resize(400, 300);
+    Memo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Memo));
+    Memo.SetCaretCharPos(int(text.indexOf(u'1')));
+    QTest::qWait(20);
+    const int open = int(text.indexOf(u'('));
+    const int close = int(text.indexOf(u')'));
+    EXPECT_EQ(Memo.UserRanges(QStringLiteral("()")), (QList<editor::TUserRange>{{open, 1}, {close, 1}}));
+    const int ifAt = int(text.indexOf(QLatin1String("if")));
+    const int endIf = int(text.indexOf(QLatin1String("if;")));
+    EXPECT_EQ(Memo.UserRanges(QStringLiteral("Current block")), (QList<editor::TUserRange>{{ifAt, 2}, {endIf, 2}}));
+    // Outside both, nothing is marked.
+    Memo.SetCaretCharPos(0);
+    QTest::qWait(20);
+    EXPECT_TRUE(Memo.UserRanges(QStringLiteral("()")).isEmpty());
+    EXPECT_TRUE(Memo.UserRanges(QStringLiteral("Current block")).isEmpty());
+}
+
+TEST_F(SyntEditor, PreferencesApplyOnChange)
+{
+    Show(QStringLiteral("select x from dual;"));
+    A->Formats[fReserved].ChangeCase = editor::TChangeCase::Upper;
+    A->Formats[fString].FontColor = vcl::clRed;
+    A->Changed();
+    EXPECT_EQ(Memo.SendScintilla(QSB::SCI_STYLEGETCASE, long(fReserved)), QSB::SC_CASE_UPPER);
+    EXPECT_EQ(Memo.lexer()->color(fString), QColor(Qt::red));
+    // A format switched off draws its words as plain text.
+    A->Formats[fReserved].Enabled = false;
+    A->Changed();
+    Memo.SendScintilla(QSB::SCI_COLOURISE, 0L, -1L);
+    EXPECT_EQ(Memo.lexer()->color(fReserved), Memo.lexer()->color(fDefault));
+    EXPECT_EQ(Memo.SendScintilla(QSB::SCI_STYLEGETCASE, long(fReserved)), QSB::SC_CASE_MIXED);
+}
+
+TEST_F(SyntEditor, EditsRestyleALongText)
+{
+    QString text;
+    while (text.size() < 20000) text += QStringLiteral("select a, 'b' from t; -- c\n");
+    Show(text);
+    // Typing "/*" at the top makes the rest a comment; "*/" ends it again.
+    Memo.SetCaretCharPos(0);
+    Memo.SetSelText(QStringLiteral("/*"));
+    Memo.SendScintilla(QSB::SCI_COLOURISE, 0L, -1L);
+    EXPECT_EQ(StyleOf(QStringLiteral("from"), 15000), fComment);
+    Memo.SetCaretCharPos(30);
+    Memo.SetSelText(QStringLiteral("*/"));
+    Memo.SendScintilla(QSB::SCI_COLOURISE, 0L, -1L);
+    EXPECT_EQ(StyleOf(QStringLiteral("from"), 15000), fReserved);
+    // The editor's analysis is the full analysis of its text.
+    Memo.SyntResults()->AnalyzeToCompletion();
+    editor::TSyntResults full(A.get());
+    full.SetText(Memo.Text());
+    full.AnalyzeToCompletion();
+    ASSERT_EQ(Memo.SyntResults()->TokenCount(), full.TokenCount());
+    EXPECT_EQ(Memo.SyntResults()->RangeCount(), full.RangeCount());
+}
+
+TEST_F(SyntEditor, StockLexersStandForJavaXmlAndHtml)
+{
+    const struct { int Kind; const char* Text; const char* LexerClass; } cases[] = {
+        {int(editor::TSyntAnalyzer::TStockLexer::Java), "class A { int x = 1; }", "QsciLexerJava"},
+        {int(editor::TSyntAnalyzer::TStockLexer::XML), "<a b=\"1\">t</a>", "QsciLexerXML"},
+        {int(editor::TSyntAnalyzer::TStockLexer::HTML), "<p class=\"x\">t</p>", "QsciLexerHTML"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<editor::TSyntAnalyzer> stock{UDM::CreateStockAnalyzer(nullptr, QStringLiteral("S"), QStringLiteral("S"), c.Kind, {})};
+        TSyntaxMemo memo;
+        memo.SetSyntAnalyzer(stock.get());
+        memo.SetText(QString::fromLatin1(c.Text));
+        memo.SendScintilla(QSB::SCI_COLOURISE, 0L, -1L);
+        ASSERT_TRUE(memo.lexer());
+        EXPECT_STREQ(memo.lexer()->metaObject()->className(), c.LexerClass);
+        EXPECT_NE(memo.SendScintilla(QSB::SCI_GETSTYLEAT, 1L), 0) << c.Text;
+        EXPECT_EQ(memo.SyntResults(), nullptr);
+    }
+}
+
+TEST(SyntaxMemoPositions, CharactersAndBytesConvertOnAnyLine)
+{
+    TSyntaxMemo memo;
+    const QString text = QStringLiteral("äö\r\nx 😀 y\r\nzß");
+    memo.SetText(text);
+    for (int c = 0; c <= text.size(); ++c) {
+        if (c > 0 && text[c - 1].isHighSurrogate()) continue;
+        const long b = memo.CharToBytePos(c);
+        EXPECT_EQ(b, long(text.left(c).toUtf8().size())) << c;
+        EXPECT_EQ(memo.ByteToCharPos(b), c) << c;
+    }
+    EXPECT_EQ(memo.CharCount(), text.size());
+    EXPECT_EQ(memo.CharToBytePos(text.size() + 5), long(text.toUtf8().size()));
+}
+
+TEST_F(SyntEditor, StaplesTakeTheHooksPenByLevel)
+{
+    const QString text = QStringLiteral("create package body p is\n procedure a is\n begin\n  if x then\n   loop\n    null;\n"
+                                        "   end loop;\n  end if;\n end;\nend;\n/\n");
+    A->BlockRuleByName(QStringLiteral("if start"))->DrawStaple = true;
+    A->BlockRuleByName(QStringLiteral("Loop start"))->DrawStaple = true;
+    A->Changed();
+    QList<int> levels;
+    Memo.StapleHook = [&levels](int level) {
+        levels << level;
+        return QPen(Qt::blue);
+    };
+    Show(text);
+    Memo.resize(400, 300);
+    Memo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Memo));
+    QTest::qWait(20);
+    Memo.repaint();
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    // The IF inside the procedure's begin, the LOOP one deeper.
+    EXPECT_EQ(levels, (QList<int>{3, 4}));
+}
+
+TEST_F(SyntEditor, OddBytesLongLinesAndAClosedEditorFailNothing)
+{
+    Memo.SetSyntAnalyzer(A.get());
+    // Invalid UTF-8 and NUL bytes typed into the editor are plain text or tokens.
+    const QByteArray odd("select \xff\xfe x\0y, '\xc3' from dual;\n", 34);
+    Memo.SendScintilla(QSB::SCI_ADDTEXT, long(odd.size()), odd.constData());
+    Memo.SyntResults()->AnalyzeToCompletion();
+    Memo.SendScintilla(QSB::SCI_COLOURISE, 0L, -1L);
+    EXPECT_EQ(Memo.SendScintilla(QSB::SCI_GETSTYLEAT, 0L), fReserved);
+    // One line of 10 MB is styled to its end.
+    const QString longLine = QStringLiteral("x := 'a' || 1; ").repeated(700000);
+    Memo.SetText(longLine);
+    Memo.SendScintilla(QSB::SCI_COLOURISE, 0L, -1L);
+    const long length = long(Memo.SendScintilla(QSB::SCI_GETLENGTH));
+    EXPECT_EQ(Memo.SendScintilla(QSB::SCI_GETSTYLEAT, length - 3), fNumber);
+    // An editor closed while its analysis runs in the background takes it along.
+    auto closing = std::make_unique<TSyntaxMemo>();
+    closing->SetSyntAnalyzer(A.get());
+    closing->SetText(longLine);
+    QPointer<editor::TSyntResults> results = closing->SyntResults();
+    QTest::qWait(15);
+    ASSERT_TRUE(results);
+    EXPECT_FALSE(results->Complete());
+    closing.reset();
+    QTest::qWait(15);
+    EXPECT_FALSE(results);
+}
