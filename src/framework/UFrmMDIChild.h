@@ -184,7 +184,8 @@ public:
 
     // ---- events
     void FormCreate();
-    void FormActivate();
+    // The window became the active document window: the main window's commands follow it.
+    virtual void FormActivate();
     // The window's own close question; false keeps it open.
     virtual bool FormCloseQuery();
     void FormClose();

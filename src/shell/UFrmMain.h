@@ -49,8 +49,6 @@ public:
     QAction* NewTestWindowAction;
     QAction* NewExplainPlanWindowAction;
     QAction* NExit;
-    QToolButton* tbSelectionComment;
-    QToolButton* tbSelectionUnComment;
     // "Connection": the logon dialog, with the saved connections as its drop-down menu.
     QToolButton* tbLogOn;
     QMenu* DropDowmMenuConn;
@@ -82,6 +80,13 @@ public:
     // The editor the editing commands act on: the active editor of the active
     // document window when that is a script window; nullptr otherwise.
     editor::TSyntaxMemo* GetGlobActiveSynMemo() const;
+    // Edit, Selection: comment and uncomment the active script window's selection
+    // (also the toolbar buttons tbSelectionComment and tbSelectionUnComment, which
+    // the active window enables).
+    QAction* SelectionCommentAction;
+    QAction* SelectionUnCommentAction;
+    void SelectionCommentActionExecute();
+    void SelectionUnCommentActionExecute();
     void tbMacrosRecClick();
     void TimerRecTimer();
     void tbMacrosPlayClick();

@@ -40,8 +40,6 @@ const TNotBuilt kNotBuilt[] = {
     {"UnindentAction", "UnIndent", nullptr},
     {"UppercaseAction", "UPPERCASE", nullptr},
     {"LowercaseAction", "lowercase", nullptr},
-    {"SelectionCommentAction", "Selection Comment", "tbSelectionComment"},
-    {"SelectionUnCommentAction", "Selection UnComment", "tbSelectionUnComment"},
     {"DBMSOutputAction", "Add for logging", nullptr},
     // Tools windows behind their toolbar buttons
     {"actInvalidObjects", "Invalid Objects", "tbInvalidObjects"},

@@ -103,6 +103,8 @@ public:
     ~TFrmSQLWindow() override;
 
     QString WindowClassName() const override { return QStringLiteral("TFrmSQLWindow"); }
+    // The SQL editor, also while the Output has the focus.
+    editor::TSyntaxMemo* GetActiveSynMemo() override { return SMSQLWin; }
 
     // ---- components
     QTabWidget* PageControlSqlWin;

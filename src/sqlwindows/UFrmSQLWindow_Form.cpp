@@ -128,6 +128,7 @@ TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
     sWindowCaptionFull = QStringLiteral("SQL Window - ");
     sWindowCaptionShort = QStringLiteral("S - ");
     FormCreate();
+    SetCanAddDelComments(true);
     SetCanExecute(true);
     PageControlSqlWin->setCurrentWidget(TSSQL);
     CreateStatusbarExecutionIndicator(StatusBarSQLWindow);
@@ -136,13 +137,17 @@ TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
     new TStatusPanelHolder(StatusBarSQLWindow, "StatusPanelStatus", 0);
     InitSynMemoEvents(SMSQLWin, true);
     InitSynMemoEvents(SMOutput, false);
+    SetTextPopupMenu(SMSQLWin);
     SetCurrentSynMemo(SMSQLWin);
     // The caret panel follows the caret and selection of either editor.
     for (editor::TSyntaxMemo* memo : {SMSQLWin, SMOutput}) {
         connect(memo, &QsciScintilla::cursorPositionChanged, this, [this, memo] { ChangeSMSQLWinCaretPosition(memo); });
         connect(memo, &QsciScintilla::selectionChanged, this, [this, memo] { ChangeSMSQLWinCaretPosition(memo); });
     }
-    SMSQLWin->setMarginWidth(0, Prefs().Get(Pref::CBSQLWindowShowGutter) ? 40 : 0);
+    // The gutter: line numbers and the band of line states.
+    const bool gutter = Prefs().Get(Pref::CBSQLWindowShowGutter);
+    SMSQLWin->setMarginWidth(0, gutter ? 40 : 0);
+    SMSQLWin->setMarginWidth(editor::TSyntaxMemo::LineStateMargin, gutter ? 4 : 0);
     CBOutputEnabled->setChecked(Prefs().Get(Pref::CBOracleOutputEnabled));
     InitScriptRun();
 }
@@ -250,6 +255,8 @@ void RegisterRoutes()
     r.NewSQLWindowWithTextAndExecute = [](const QString& Text, const QString& Caption) {
         NewSQLWindowWithText(Text, Caption)->ExecuteSQL();
     };
+    UFrmMDIChildWithScript::RegisterScriptWindowClass(QStringLiteral("TFrmSQLWindow"), QStringLiteral("SQL Window"),
+                                                      [](QWidget* owner) { return new TFrmSQLWindow(owner); });
 }
 
 } // namespace UFrmSQLWindow

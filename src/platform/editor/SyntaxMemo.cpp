@@ -61,13 +61,18 @@ TSyntaxMemo::TSyntaxMemo(QWidget* parent) : QsciScintilla(parent)
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(10);
     SetFont(font);
+    InitLineStates();
+    connect(this, &QsciScintilla::cursorPositionChanged, this, [this] { emit CaretPosChanged(); });
 }
 
 TSyntaxMemo::~TSyntaxMemo() = default;
 
 void TSyntaxMemo::SetText(const QString& value)
 {
+    FLineStatesOff = true;
     setText(value);
+    FLineStatesOff = false;
+    ResetLineStates();
 }
 
 int TSyntaxMemo::LinesCount() const
