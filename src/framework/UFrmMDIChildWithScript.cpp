@@ -196,7 +196,6 @@ TFrmMDIChildWithScript* TFrmMDIChildWithScript::ChangeWindowTo(const QString& Wi
     const TScriptWindowKind* kind = FindKind(WindowClass);
     if (!kind || !kind->Factory || WindowClass == WindowClassName()) return nullptr;
     editor::TSyntaxMemo* from = GetActiveSynMemo();
-    const QString text = from ? from->Text() : QString();
     TFrmMDIChildWithScript* w = kind->Factory(UMainWindow::Form());
     if (!w) return nullptr;
     w->SetPanelCaption(QStringLiteral("New"), false);
@@ -207,7 +206,8 @@ TFrmMDIChildWithScript* TFrmMDIChildWithScript::ChangeWindowTo(const QString& Wi
         newSub->setGeometry(oldSub->geometry());
     }
     if (editor::TSyntaxMemo* to = w->GetActiveSynMemo()) {
-        to->SetText(text);
+        if (from) to->SetTextFrom(*from);
+        else to->SetText(QString());
         to->ResetLineStates();
     }
     // The moved edits are not saved anywhere yet: the new window asks when it closes.

@@ -133,28 +133,43 @@ void SyntaxMemoLineComments(editor::TSyntaxMemo* Editor, bool Add, bool CommentB
     const long caretLine = Editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, caret);
     long caretColumn = caret - Editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, caretLine);
 
-    // Last line first: the positions of the lines above stay valid. One undo step.
-    Editor->beginUndoAction();
-    for (long line = last; line >= first; --line) {
+    // The new text of the lines, made from the document's own buffer and put in place
+    // in one edit.
+    const long from = Editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, first);
+    const long to = Editor->SendScintilla(Sci::SCI_GETLINEENDPOSITION, last);
+    const auto* doc = static_cast<const char*>(Editor->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+    QByteArray text;
+    text.reserve(qsizetype(to - from) + (Add ? qsizetype(last - first + 1) * markLength : 0));
+    QList<int> changed;
+    for (long line = first; line <= last; ++line) {
         const long start = Editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
-        const long indent = Editor->SendScintilla(Sci::SCI_GETLINEINDENTPOSITION, line);
         const long end = Editor->SendScintilla(Sci::SCI_GETLINEENDPOSITION, line);
+        const long next = line < last ? Editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, line + 1) : end;
+        long indent = start;
+        while (indent < end && (doc[indent] == ' ' || doc[indent] == '\t')) ++indent;
+        const QByteArrayView body(doc + start, end - start);
+        const QByteArrayView rest(doc + end, next - end);   // the line break
         if (Add) {
-            if (indent == end && !CommentBlankLines) continue;
-            Editor->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<uintptr_t>(start), mark.constData());
-            if (line == caretLine) caretColumn += markLength;
-            continue;
+            if (indent == end && !CommentBlankLines) {
+                text += body;
+            } else {
+                text += mark;
+                text += body;
+                if (line == caretLine) caretColumn += markLength;
+                changed << int(line);
+            }
+        } else if (QByteArrayView(doc + indent, end - indent).startsWith(mark)) {
+            text += QByteArrayView(doc + start, indent - start);
+            text += QByteArrayView(doc + indent + markLength, end - indent - markLength);
+            if (line == caretLine && caretColumn > indent - start)
+                caretColumn -= std::min(markLength, caretColumn - (indent - start));
+            changed << int(line);
+        } else {
+            text += body;
         }
-        if (end - indent < markLength) continue;
-        bool marked = true;
-        for (long k = 0; k < markLength && marked; ++k)
-            marked = char(Editor->SendScintilla(Sci::SCI_GETCHARAT, indent + k)) == mark[k];
-        if (!marked) continue;
-        Editor->SendScintilla(Sci::SCI_DELETERANGE, indent, markLength);
-        if (line == caretLine && caretColumn > indent - start)
-            caretColumn -= std::min(markLength, caretColumn - (indent - start));
+        text += rest;
     }
-    Editor->endUndoAction();
+    if (!changed.isEmpty()) Editor->ReplaceLines(int(first), int(last), text, changed);
 
     if (selected) {
         // The lines stay selected, so the same key can take the comments away again.

@@ -75,6 +75,20 @@ void TSyntaxMemo::SetText(const QString& value)
     ResetLineStates();
 }
 
+void TSyntaxMemo::SetTextFrom(const TSyntaxMemo& source)
+{
+    if (source.isUtf8() != isUtf8()) {
+        SetText(source.Text());
+        return;
+    }
+    // The document's buffer ends with a NUL, as SCI_SETTEXT wants it.
+    const auto* bytes = static_cast<const char*>(source.SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    FLineStatesOff = true;
+    SendScintilla(SCI_SETTEXT, bytes);
+    FLineStatesOff = false;
+    ResetLineStates();
+}
+
 int TSyntaxMemo::LinesCount() const
 {
     const int n = lines();

@@ -61,6 +61,9 @@ public:
     QString Text() const;
     // Replaces the whole text as a load does: no line is marked changed.
     void SetText(const QString& value);
+    // The same with the text of another editor, whose bytes are taken as they lie
+    // (no conversion on the way: a text of many megabytes moves at copying speed).
+    void SetTextFrom(const TSyntaxMemo& source);
 
     // Lines as a string list counts them: an empty text has none, and a final
     // line break does not begin another line.
@@ -128,6 +131,13 @@ public:
     void ResetLineStates();
     // After a save: the changed lines become saved lines.
     void MarkLinesSaved();
+
+    // Replaces the text of the lines FirstLine..LastLine (the last one without its line
+    // break) by Text, UTF-8 holding as many lines, in one edit and one undo step: many
+    // small edits would be told one by one, and QScintilla counts the characters before
+    // every edit it is told of. The lines keep their markers; the Changed ones are
+    // marked changed, the others keep their state.
+    void ReplaceLines(int FirstLine, int LastLine, const QByteArray& Text, const QList<int>& Changed);
 
     // Whether a handler is connected to one of the signals below (a window leaves an
     // event to a handler its descendant connected first).

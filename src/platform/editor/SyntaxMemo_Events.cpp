@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <vector>
 
 #include "platform/editor/SyntaxMemo.h"
 
@@ -87,6 +88,35 @@ void TSyntaxMemo::MarkLinesSaved()
         SendScintilla(SCI_MARKERDELETE, line, long(kMarkModified));
         SendScintilla(SCI_MARKERADD, line, long(kMarkSaved));
         line = long(SendScintilla(SCI_MARKERNEXT, line + 1, long(1u << kMarkModified)));
+    }
+}
+
+void TSyntaxMemo::ReplaceLines(int FirstLine, int LastLine, const QByteArray& Text, const QList<int>& Changed)
+{
+    const long from = long(SendScintilla(SCI_POSITIONFROMLINE, long(FirstLine)));
+    const long to = long(SendScintilla(SCI_GETLINEENDPOSITION, long(LastLine)));
+    // Scintilla gathers the markers of removed lines on the first one: they are put back.
+    std::vector<unsigned> marks(size_t(LastLine - FirstLine + 1));
+    for (int line = FirstLine; line <= LastLine; ++line)
+        marks[size_t(line - FirstLine)] = unsigned(SendScintilla(SCI_MARKERGET, long(line)));
+    FLineStatesOff = true;
+    beginUndoAction();
+    SendScintilla(SCI_SETTARGETRANGE, from, to);
+    SendScintilla(SCI_REPLACETARGET, long(Text.size()), Text.constData());
+    endUndoAction();
+    FLineStatesOff = false;
+    for (int line = FirstLine; line <= LastLine; ++line) {
+        const unsigned was = marks[size_t(line - FirstLine)];
+        if (unsigned(SendScintilla(SCI_MARKERGET, long(line))) != was) {
+            SendScintilla(SCI_MARKERDELETE, long(line), -1L);
+            if (was) SendScintilla(SCI_MARKERADDSET, long(line), long(was));
+        }
+    }
+    for (int line : Changed) {
+        const unsigned now = unsigned(SendScintilla(SCI_MARKERGET, long(line)));
+        if (now & (1u << kMarkModified)) continue;
+        if (now & (1u << kMarkSaved)) SendScintilla(SCI_MARKERDELETE, long(line), long(kMarkSaved));
+        SendScintilla(SCI_MARKERADD, long(line), long(kMarkModified));
     }
 }
 

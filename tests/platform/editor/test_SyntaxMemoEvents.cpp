@@ -90,3 +90,21 @@ TEST(SyntaxMemoEvents, ADragTakenByAHandlerIsDroppedThroughItTheRestAsText)
     EXPECT_EQ(dropped, 1);
     EXPECT_TRUE(m.Text().contains(QLatin1String("zz")));
 }
+
+TEST(SyntaxMemoLineStates, ReplacedLinesKeepTheirMarkersAndOnlyTheChangedOnesAreMarked)
+{
+    TSyntaxMemo m;
+    m.SetText(QStringLiteral("a\nb\nc\nd"));
+    m.markerDefine(QsciScintilla::Circle, 5);
+    m.markerAdd(2, 5);
+    m.SetCaretPos({0, 3});
+    m.SetSelText(QStringLiteral("x"));
+    m.MarkLinesSaved();   // d saved
+    m.ReplaceLines(0, 3, QByteArray("a\n--b\n--c\nxd"), {1, 2});
+    EXPECT_EQ(m.Text(), QStringLiteral("a\n--b\n--c\nxd"));
+    EXPECT_EQ(States(m), QStringLiteral(".MMS"));
+    EXPECT_TRUE(m.markersAtLine(2) & (1u << 5));
+    EXPECT_FALSE(m.markersAtLine(0) & (1u << 5));
+    m.undo();
+    EXPECT_EQ(m.Text(), QStringLiteral("a\nb\nc\nxd"));
+}
