@@ -1,4 +1,6 @@
 #include "core/UDM.h"
+
+#include "platform/vcl/Graphics.h"
 #include "core/UImageTable.h"
 #include "platform/editor/SyntAnalyzer.h"
 
@@ -64,7 +66,14 @@ TDM::TDM(QObject* owner)
       ImageList_12(QSize(12, 12), UImageTable::kMarkerImageCount, UImageTable::MarkerImage),
       ImageList_Colors(QSize(16, 16), UImageTable::kColorImageCount, UImageTable::ColorImage)
 {
-    // A background mark with a thick red line under the character.
+    // The shared styles of user ranges, in this order: the Ctrl+mouse link (blue,
+    // underlined), a highlighted block (the active-caption gradient colour), a plain
+    // background, the colour mark (yellow), and the error position (a thick red line
+    // under the character).
+    UserStyles.append({QStringLiteral("StyleGotoWordInit"), QsciScintilla::PlainIndicator, QColor(Qt::blue), false});
+    UserStyles.append({QStringLiteral("StyleSelectBlock"), QsciScintilla::FullBoxIndicator, QColor(0xB9, 0xD1, 0xEA, 160), true});
+    UserStyles.append({QStringLiteral("StyleBg"), QsciScintilla::FullBoxIndicator, vcl::ColorToQColor(15263423), true});
+    UserStyles.append({QStringLiteral("StyleColorMark"), QsciScintilla::FullBoxIndicator, QColor(255, 255, 0, 160), true});
     UserStyles.append({QStringLiteral("StyleSQLTextError"), QsciScintilla::ThickCompositionIndicator, QColor(Qt::red), true});
     setObjectName(QStringLiteral("DM"));
     SyntAnalyzerPLSQL = UDM::CreateSyntAnalyzerPLSQL(this);

@@ -65,8 +65,9 @@ public:
     db::TMemTableEh* MT_Cache_Data;
     db::TMemTableEh* MT_Cache_SimpleQuery;
 
-    // The styles of user ranges that every main editor gets, among them
-    // "StyleSQLTextError", the mark of an error position.
+    // The styles of user ranges that every main editor gets: "StyleGotoWordInit",
+    // "StyleSelectBlock", "StyleBg", "StyleColorMark" and "StyleSQLTextError" (the
+    // mark of an error position).
     QList<editor::TUserStyle> UserStyles;
 
     // The SQL and PL/SQL analyzer every SQL and PL/SQL editor shows its text with.

@@ -75,6 +75,9 @@ public:
     QAction* SaveAction = nullptr;
     // Enabled while the main session is logged on.
     QToolButton* tbLogOff = nullptr;
+    // Comment and uncomment the active editor's selection; enabled by the active script window.
+    QToolButton* tbSelectionComment = nullptr;
+    QToolButton* tbSelectionUnComment = nullptr;
     // The DBA menu; its run-time items are the user's DBA scripts.
     QMenu* DBA1 = nullptr;
 };

@@ -7,6 +7,7 @@
 // lacks: a caller that offers a command for it asks IsRouted and disables the command; calling
 // it opens nothing and answers "nothing" (igUnknown, false, an empty text).
 
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -56,7 +57,13 @@ struct TRoutes {
     std::function<void(const QString& Text, const QString& Caption)> NewSQLWindowWithTextAndExecute;
     // The object browser reloads its folders of a kind (after DDL run elsewhere).
     std::function<void(TObjectTypeIg Kind)> RefreshObjectType;
+    // Objects of the object tree were dropped on an editor: the browser's drop menu at
+    // that point (global coordinates) inserts text for them.
+    std::function<void(editor::TSyntaxMemo* Editor, const QPoint& GlobalPos)> PopupDropMenu;
 };
+
+// The drag type of objects dragged from the object tree; editors take drops of it.
+inline const char* ObjectTreeDragType() { return "application/x-kestrin-object-tree"; }
 
 // The table the owning folders fill at start-up; a folder sets only its own entries.
 TRoutes& Routes();

@@ -190,6 +190,7 @@ public:
 
     // ---- events
     void FormCreate();
+    // The window became the active document window: the main window's commands follow it.
     virtual void FormActivate();
     // The window's own close question; false keeps it open.
     virtual bool FormCloseQuery();

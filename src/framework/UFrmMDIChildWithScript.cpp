@@ -1,38 +1,97 @@
 #include "framework/UFrmMDIChildWithScript.h"
 
-#include "core/UFileNotificationSimple.h"
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 
+#include "core/UFileNotificationSimple.h"
 #include <QRegularExpression>
+#include <QToolButton>
 
 #include "core/UDM.h"
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_SqlText.h"
+#include "core/UMainWindow.h"
+#include "core/UPreferences.h"
+#include "framework/UFrmRestoreWindows.h"
+#include "framework/UMDIChildClassesCustom.h"
 #include "platform/dac/OraSQL.h"
 #include "platform/editor/SyntaxMemo.h"
 
-// Up to five lines per call. A line joins :s while it fits in 32767 characters;
-// from the first that does not, the lines of the call go to :s1 .. :s5 in order
-// (each marked by its digit), so no line overtakes another, and the loop ends.
-// An empty line counts as length 0.
+// The lines of the server's buffer, five per get_lines, go whole into one CLOB, each
+// followed by a line feed, until the buffer is empty (a call gave fewer than five) or
+// the CLOB holds DBMSOutputCallBytes bytes; then the client calls again. Bytes are
+// counted, not characters, and no line is ever cut or joined with a marker, so a line
+// of 32767 bytes or of many multi-byte characters arrives as it was written.
 const QString TFrmMDIChildWithScript::DBMSOutputBlock = QStringLiteral(
     "declare\n"
     "  l sys.dbms_output.chararr;\n"
+    "  c clob;\n"
+    "  b pls_integer := 0;\n"
     "begin\n"
-    "  :s := null; :s1 := null; :s2 := null; :s3 := null; :s4 := null; :s5 := null;\n"
-    "  while :s1 is null and :n = 5 loop\n"
+    "  sys.dbms_lob.createtemporary(c, true);\n"
+    "  while :n = 5 and b < %1 loop\n"
     "    sys.dbms_output.get_lines(lines => l, numlines => :n);\n"
     "    for i in 1 .. :n loop\n"
-    "      if :s1 is null and (:s is null or length(:s) + nvl(length(l(i)), 0) < 32767) then\n"
-    "        :s := :s || chr(10) || l(i);\n"
-    "      elsif :s1 is null then :s1 := '1' || l(i);\n"
-    "      elsif :s2 is null then :s2 := '2' || l(i);\n"
-    "      elsif :s3 is null then :s3 := '3' || l(i);\n"
-    "      elsif :s4 is null then :s4 := '4' || l(i);\n"
-    "      else :s5 := '5' || l(i);\n"
+    "      if l(i) is not null then\n"
+    "        sys.dbms_lob.writeappend(c, length(l(i)), l(i));\n"
+    "        b := b + lengthb(l(i));\n"
     "      end if;\n"
+    "      sys.dbms_lob.writeappend(c, 1, chr(10));\n"
+    "      b := b + 1;\n"
     "    end loop;\n"
     "  end loop;\n"
-    "end;");
+    "  :c := c;\n"
+    "end;").arg(DBMSOutputCallBytes);
+
+namespace {
+
+struct TScriptWindowKind {
+    QString ClassName;
+    QString Caption;
+    UFrmMDIChildWithScript::TScriptWindowFactory Factory;
+};
+
+QList<TScriptWindowKind>& ScriptWindowKinds()
+{
+    static QList<TScriptWindowKind> kinds = {
+        {QStringLiteral("TFrmSQLWindow"), QStringLiteral("SQL Window"), {}},
+        {QStringLiteral("TFrmCommandWindow"), QStringLiteral("Command Window"), {}},
+        {QStringLiteral("TFrmExplainPlanWindow"), QStringLiteral("Explain Plan Window"), {}},
+        {QStringLiteral("TFrmTestWindow"), QStringLiteral("Test Window"), {}},
+        {QStringLiteral("TFrmProcWindow"), QStringLiteral("Program Window"), {}},
+    };
+    return kinds;
+}
+
+TScriptWindowKind* FindKind(const QString& ClassName)
+{
+    for (TScriptWindowKind& k : ScriptWindowKinds())
+        if (k.ClassName == ClassName) return &k;
+    return nullptr;
+}
+
+} // namespace
+
+namespace UFrmMDIChildWithScript {
+
+void RegisterScriptWindowClass(const QString& ClassName, const QString& Caption, TScriptWindowFactory Factory)
+{
+    if (TScriptWindowKind* k = FindKind(ClassName)) {
+        k->Factory = std::move(Factory);
+        if (!Caption.isEmpty()) k->Caption = Caption;
+        return;
+    }
+    ScriptWindowKinds().append({ClassName, Caption, std::move(Factory)});
+}
+
+void UnregisterScriptWindowClass(const QString& ClassName)
+{
+    if (TScriptWindowKind* k = FindKind(ClassName)) k->Factory = nullptr;
+}
+
+} // namespace UFrmMDIChildWithScript
 
 TFrmMDIChildWithScript::TFrmMDIChildWithScript(QWidget* owner) : TFrmMDIChild(owner)
 {
@@ -42,40 +101,13 @@ TFrmMDIChildWithScript::TFrmMDIChildWithScript(QWidget* owner) : TFrmMDIChild(ow
     Q_DBMS_Output->setObjectName(QStringLiteral("Q_DBMS_Output"));
     Q_DBMS_Output->SetAutoCommit(false);
     Q_DBMS_Output->SetSQL(DBMSOutputBlock);
-    for (const char* name : {"s", "s1", "s2", "s3", "s4", "s5"}) {
-        dac::TOraParam* p = Q_DBMS_Output->ParamByName(QLatin1String(name));
-        p->SetDataType(db::ftString);
-        p->SetSize(32767);
-        p->SetParamType(db::ptOutput);
-    }
+    dac::TOraParam* c = Q_DBMS_Output->ParamByName(QStringLiteral("c"));
+    c->SetDataType(db::ftOraClob);
+    c->SetParamType(db::ptOutput);
     dac::TOraParam* n = Q_DBMS_Output->ParamByName(QStringLiteral("n"));
     n->SetDataType(db::ftInteger);
     n->SetParamType(db::ptInputOutput);
-}
-
-void TFrmMDIChildWithScript::LoadDBMS_Output_ToSynMemo(editor::TSyntaxMemo* Editor)
-{
-    Q_DBMS_Output->SetSession(OraSession1);
-    dac::TOraParam* n = Q_DBMS_Output->ParamByName(QStringLiteral("n"));
-    n->SetAsInteger(5);
-    QStringList lines;
-    while (n->AsInteger() == 5) {
-        try {
-            Q_DBMS_Output->Execute();
-        } catch (const rtl::Exception& e) {
-            UFunc::ShowErrorMsg(e.Message());
-            break;
-        }
-        for (const char* name : {"s", "s1", "s2", "s3", "s4", "s5"}) {
-            const QString value = Q_DBMS_Output->ParamByName(QLatin1String(name))->AsString();
-            if (!value.isEmpty()) lines << value.mid(1);
-        }
-    }
-    if (lines.isEmpty()) return;
-    // The editor's lines gain the text: a new line after what it already holds.
-    const QString add = lines.join(QLatin1Char('\n'));
-    const QString old = Editor->Text();
-    Editor->SetText(old.isEmpty() ? add : old + QLatin1Char('\n') + add);
+    CreateEditorMenus();
 }
 
 TFrmMDIChildWithScript::~TFrmMDIChildWithScript()
@@ -88,6 +120,9 @@ QString TFrmMDIChildWithScript::ScriptFileName() const
     return FileInfo ? FileInfo->FFileName : QString();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Virtual operations
+
 editor::TSyntaxMemo* TFrmMDIChildWithScript::GetActiveSynMemo()
 {
     const QList<editor::TSyntaxMemo*> editors = findChildren<editor::TSyntaxMemo*>();
@@ -96,16 +131,136 @@ editor::TSyntaxMemo* TFrmMDIChildWithScript::GetActiveSynMemo()
     return editors.isEmpty() ? nullptr : editors.first();
 }
 
-void TFrmMDIChildWithScript::InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool MainEditor)
+void TFrmMDIChildWithScript::AddComment()
 {
-    // 1. The shared SQL and PL/SQL analyzer colours, folds and marks the text.
-    if (DM && Editor) Editor->SetSyntAnalyzer(DM->SyntAnalyzerPLSQL);
-
-    if (MainEditor && DM)
-        for (const editor::TUserStyle& style : DM->UserStyles) Editor->DefineUserStyle(style);
-    // 7. Coding and line breaks.
-    InitSynMemoCoding(Editor);
+    editor::TSyntaxMemo* e = GetActiveSynMemo();
+    if (!e) return;
+    if (Prefs().Get(Pref::RBMultipleLinesComm)) UMDIChildClassesCustom::AddMultiLinesCommentCustom(e);
+    else UMDIChildClassesCustom::AddSingleLinesCommentCustom(e);
 }
+
+void TFrmMDIChildWithScript::DelComment()
+{
+    editor::TSyntaxMemo* e = GetActiveSynMemo();
+    if (!e) return;
+    if (!UMDIChildClassesCustom::DelMultiLinesCommentCustom(e)) UMDIChildClassesCustom::DelSingleLinesCommentCustom(e);
+}
+
+int TFrmMDIChildWithScript::GetSaveTextToFileFormatID()
+{
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Activation, closing, comment buttons
+
+void TFrmMDIChildWithScript::FormActivate()
+{
+    TFrmMDIChild::FormActivate();
+    if (TMainWindow* main = UMainWindow::Get()) {
+        if (main->tbSelectionComment) main->tbSelectionComment->setEnabled(FCanAddDelComments);
+        if (main->tbSelectionUnComment) main->tbSelectionUnComment->setEnabled(FCanAddDelComments);
+    }
+    if (FileInfo) FileInfo->CheckForChange();
+}
+
+bool TFrmMDIChildWithScript::FormCloseQuery()
+{
+    if (!TFrmMDIChild::FormCloseQuery()) return false;
+    if (Prefs().Get(Pref::CBSaveWindowScript)) UFrmRestoreWindows::SaveScriptOnCloseWindow(this);
+    return true;
+}
+
+void TFrmMDIChildWithScript::SetCanAddDelComments(bool Value)
+{
+    if (FCanAddDelComments == Value) return;
+    FCanAddDelComments = Value;
+    TMainWindow* main = UMainWindow::Get();
+    if (!main) return;
+    QMdiSubWindow* active = main->MdiArea()->activeSubWindow();
+    if (!active || active->widget() != this) return;
+    if (main->tbSelectionComment) main->tbSelectionComment->setEnabled(Value);
+    if (main->tbSelectionUnComment) main->tbSelectionUnComment->setEnabled(Value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Change Window to
+
+TFrmMDIChildWithScript* TFrmMDIChildWithScript::ChangeWindowTo(const QString& WindowClass)
+{
+    if (FCanBreak) {
+        UFunc::ShowInfoMsg(QStringLiteral("Script is still executing.\r\nPlease break executing before change window."));
+        return nullptr;
+    }
+    const TScriptWindowKind* kind = FindKind(WindowClass);
+    if (!kind || !kind->Factory || WindowClass == WindowClassName()) return nullptr;
+    editor::TSyntaxMemo* from = GetActiveSynMemo();
+    TFrmMDIChildWithScript* w = kind->Factory(UMainWindow::Form());
+    if (!w) return nullptr;
+    w->SetPanelCaption(QStringLiteral("New"), false);
+    auto* oldSub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    auto* newSub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    if (oldSub && newSub && !oldSub->isMaximized()) {
+        newSub->setWindowState(oldSub->windowState());
+        newSub->setGeometry(oldSub->geometry());
+    }
+    if (editor::TSyntaxMemo* to = w->GetActiveSynMemo()) {
+        if (from) to->SetTextFrom(*from);
+        else to->SetText(QString());
+        to->ResetLineStates();
+    }
+    // The moved edits are not saved anywhere yet: the new window asks when it closes.
+    w->SetNeedSave(FNeedSave);
+    w->show();
+    SetNeedSave(false);
+    if (oldSub) oldSub->close();
+    else close();
+    return w;
+}
+
+void TFrmMDIChildWithScript::ChangeWindowToMDIChild1Popup()
+{
+    ChangeWindowToMDIChild1->clear();
+    for (const TScriptWindowKind& k : ScriptWindowKinds()) {
+        QAction* a = ChangeWindowToMDIChild1->addAction(k.Caption);
+        a->setObjectName(k.ClassName);
+        // Its own kind and kinds this build lacks are not offered.
+        a->setVisible(k.Factory && k.ClassName != WindowClassName());
+        const QString name = k.ClassName;
+        connect(a, &QAction::triggered, this, [this, name] { ChangeWindowTo(name); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// DBMS_OUTPUT
+
+void TFrmMDIChildWithScript::LoadDBMS_Output_ToSynMemo(editor::TSyntaxMemo* Editor)
+{
+    Q_DBMS_Output->SetSession(OraSession1);
+    dac::TOraParam* n = Q_DBMS_Output->ParamByName(QStringLiteral("n"));
+    dac::TOraParam* c = Q_DBMS_Output->ParamByName(QStringLiteral("c"));
+    n->SetAsInteger(5);
+    while (n->AsInteger() == 5) {
+        try {
+            Q_DBMS_Output->Execute();
+        } catch (const rtl::Exception& e) {
+            // The lines read so far stay.
+            UFunc::ShowErrorMsg(e.Message());
+            return;
+        }
+        QString lines = c->AsString();
+        // A full call gives at least one line; nothing more will come otherwise.
+        if (lines.isEmpty()) break;
+        if (lines.endsWith(QLatin1Char('\n'))) lines.chop(1);
+        // One update of the editor per call: a new line after what it holds.
+        if (Editor->length() > 0) lines.prepend(QLatin1Char('\n'));
+        Editor->append(lines);
+    }
+    Editor->ResetLineStates();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transactions
 
 bool TFrmMDIChildWithScript::GetLocalTransactionNeedCommit()
 {

@@ -1,11 +1,28 @@
 #pragma once
-// The base of the document windows whose main content is a script text.
+// The base of the document windows whose main content is a script text: the editors'
+// shared behaviour (events, keys, styles, zoom, menus, drag and drop), comments, the
+// DBMS_OUTPUT reading, the transaction check and the change into another kind of window.
+
+#include <functional>
+
+#include <QPoint>
 
 #include "core/UFileNotificationSimple.h"
+#include "core/UObjectTypes.h"
 #include "framework/UFrmMDIChild.h"
 #include "platform/editor/SyntaxMemo.h"
 
+class QDragMoveEvent;
+class QDropEvent;
+class QKeyEvent;
+class QMenu;
+class QMouseEvent;
+class QWheelEvent;
 namespace dac { class TOraSQL; }
+namespace editor {
+class TKeyDispatcher;
+class TSyntaxMemo;
+}
 
 class TFrmMDIChildWithScript : public TFrmMDIChild, public TFileInfoOwner {
     Q_OBJECT
@@ -13,20 +30,46 @@ public:
     explicit TFrmMDIChildWithScript(QWidget* owner = nullptr);
     ~TFrmMDIChildWithScript() override;
 
-    // ---- the window's file (UFrmMDIChildWithScript_Files.cpp)
-    // The file the window is bound to (FileInfo->FFileName, empty: none) and its change watch.
-    TFileInfo* FileInfo = nullptr;
+    // ---- fields
+    // The database object of the word at the caret when the editor's menu opened.
+    QString FSelectedObjectOwner, FSelectedObjectName, FSelectedObjectProcFunc, FSelectedObjectDBLink,
+        FSelectedObjectTypeStr;
+    TObjectTypeIg FSelectedObjectType = igUnknown;
+    QString FSelectedObjectOwnerSynonym, FSelectedObjectNameSynonym, FSelectedObjectDBLinkSynonym;
+    // The main window's comment buttons are enabled for this window.
+    bool FCanAddDelComments = false;
+    // The token shown as a link under Ctrl+mouse (-1 none), an extra highlighted
+    // range ((-1, -1) none), the highlighted variable (empty none).
+    int FHltToken = -1;
+    QPoint FHltTokenPoint{-1, -1};
+    QString FHightLightVariable;
+
+    // ---- virtual operations, in this order
+    // The window's active editor, which the main window's editing commands act on.
+    // Windows with several editors answer the one in use; by default the editor that
+    // has the focus, else the window's first editor; nullptr when none.
+    virtual editor::TSyntaxMemo* GetActiveSynMemo();
+    // Comments the active editor's selection: a block comment by the preference
+    // "multiple lines /* */", else line comments.
+    virtual void AddComment();
+    // Removes the comment the selection carries: a block comment (or the one around the
+    // caret), else line comments.
+    virtual void DelComment();
     // Asks "Save changes?" when the text needs saving (not for an untitled window
     // holding only blanks); Cancel or a failed save ends the current action with the
     // silent abort.
     virtual void CheckForSave();
+    // Loads a script file into the window; nothing in the base.
+    virtual void LoadFromFile(const QString& FileName);
     // Writes the active editor's text to the window's file, asking for a name first
     // when there is none or SaveAs; keeps the old version as a backup. True when written.
     virtual bool SaveTextToFile(bool SaveAs);
-    // The file kind (MT_FilesExtAndPaths ID) the save dialog proposes.
-    virtual int GetSaveTextToFileFormatID() { return 1; }
-    // Loads a script file into the window; nothing in the base.
-    virtual void LoadFromFile(const QString& FileName);
+    // The file kind (MT_FilesExtAndPaths ID) the save dialog proposes (1: SQL scripts).
+    virtual int GetSaveTextToFileFormatID();
+
+    // ---- the window's file (UFrmMDIChildWithScript_Files.cpp)
+    // The file the window is bound to (FileInfo->FFileName, empty: none) and its change watch.
+    TFileInfo* FileInfo = nullptr;
     // The editors' loader check: with detection on, a file without byte-order mark
     // whose whole text is UTF-8 holding a character of several bytes is UTF-8.
     void CheckTextCoding(editor::TSyntaxMemo* Sender, QByteArrayView Bytes, editor::TTextCoding& Coding);
@@ -34,26 +77,77 @@ public:
     void ReloadWatchedFile(int FormSynMemoIndex, const QString& FileName) override;
     bool HasUnsavedText() const override { return FNeedSave; }
     QString WatchedEditorText(int FormSynMemoIndex) const override;
-    void FormActivate() override;
     // The file the window's text belongs to; empty while it has none.
     virtual QString ScriptFileName() const;
-
-    // The window's active editor, which the main window's editing commands act
-    // on. Windows with several editors answer the one in use; by default the
-    // editor that has the focus, else the window's first editor; nullptr when none.
-    virtual editor::TSyntaxMemo* GetActiveSynMemo();
-
-    // Prepares an editor of the window; a main editor also gets the user styles
-    // of the main data module. For now only those styles.
-    void InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool MainEditor);
     // Coding and line breaks of an editor from the preferences, and its loader's check.
     void InitSynMemoCoding(editor::TSyntaxMemo* Editor);
 
-    // The block that reads the session's DBMS_OUTPUT lines, five per call of get_lines.
+    // ---- components
+    // The block that reads the session's DBMS_OUTPUT lines.
     dac::TOraSQL* Q_DBMS_Output;
     static const QString DBMSOutputBlock;
-    // Appends the DBMS_OUTPUT lines the window's session buffered to the editor;
-    // an error is shown (no abort) and ends the reading.
+    // A call of the block stops taking lines once it holds this many bytes.
+    static constexpr int DBMSOutputCallBytes = 262144;
+    // The gutter's menu and the editors' context menu.
+    QMenu* PopupMenuGutter;
+    QMenu* PMForText;
+    QMenu* ChangeWindowToMDIChild1;
+
+    // ---- events
+    void FormActivate() override;
+    // The inherited question; a window that may close hands its script to the
+    // closed-window store when the preference says so.
+    bool FormCloseQuery() override;
+    void SetCanAddDelComments(bool Value);
+    // The window's keys, before an editor's own: zoom and the line-comment toggle, on
+    // the editor that has the key (nullptr: the focused one). True when the key was used.
+    bool FormKeyDown(QKeyEvent* Key, editor::TSyntaxMemo* Editor = nullptr);
+
+    // Prepares an editor of the window: with SetAnalyzer the shared analyzer and
+    // styles; the editor events, the user's editor keys, the gutter and text menus.
+    void InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool SetAnalyzer);
+    // The mouse-wheel zoom of an editor.
+    void InitSynMemoEventsMouseWheel(editor::TSyntaxMemo* Editor);
+    // The editor's context menu becomes PMForText (the gutter keeps PopupMenuGutter).
+    void SetTextPopupMenu(editor::TSyntaxMemo* Editor);
+    // The key dispatcher the window gave an editor; nullptr when none.
+    editor::TKeyDispatcher* KeyDispatcherOf(editor::TSyntaxMemo* Editor) const;
+
+    // ---- editor events
+    void SMSQLWinEnter(editor::TSyntaxMemo* Editor);
+    void SMSQLWinSelectionChanged(editor::TSyntaxMemo* Editor);
+    void SMSQLWinCaretPosChanged(editor::TSyntaxMemo* Editor);
+    void SMSQLWinMouseDown(editor::TSyntaxMemo* Editor, QMouseEvent* Event);
+    void SMSQLWinMouseMove(editor::TSyntaxMemo* Editor, QMouseEvent* Event);
+    void SMSQLWinMouseEnter(editor::TSyntaxMemo* Editor);
+    void SMSQLWinMouseLeave(editor::TSyntaxMemo* Editor);
+    void SMSQLWinExecuteCommand(editor::TSyntaxMemo* Editor, int Command, bool& Handled);
+    void SMSQLWinMouseWheel(editor::TSyntaxMemo* Editor, QWheelEvent* Event, bool& Handled);
+    // Takes drags of the object tree only, and drops them through its drop menu.
+    void SMSQLWinDragOver(editor::TSyntaxMemo* Editor, QDragMoveEvent* Event, bool& Accept);
+    void SMSQLWinDragDrop(editor::TSyntaxMemo* Editor, QDropEvent* Event, bool& Handled);
+
+    // ---- zoom (only while the preference "CBUIEditorScrollText" is on): the font
+    // of the editor (nullptr: the focused one) one point larger up to 32, smaller
+    // down to 5, or back to the preferences' editor font.
+    void ZoomIncrease(editor::TSyntaxMemo* Editor = nullptr);
+    void ZoomDecrease(editor::TSyntaxMemo* Editor = nullptr);
+    void ZoomReset(editor::TSyntaxMemo* Editor = nullptr);
+
+    // ---- gutter menu: "Clear Line Status" clears the marks of the editor it opened on
+    void PopupMenuGutterPopup();
+    void pmgClearLineStatus1Click();
+
+    // Moves the text into a new window of another script-window kind (by class name)
+    // and closes this one; the new window needs saving when this one did. Refused
+    // while the window executes. The new window; nullptr when nothing changed.
+    TFrmMDIChildWithScript* ChangeWindowTo(const QString& WindowClass);
+    // Fills the "Change Window to" submenu: the built kinds but the window's own.
+    void ChangeWindowToMDIChild1Popup();
+
+    // Appends the DBMS_OUTPUT lines the window's session buffered to the editor, each
+    // line whole and once, one editor update per call of the block; an error is shown
+    // (no abort), ends the reading and leaves the lines read so far.
     void LoadDBMS_Output_ToSynMemo(editor::TSyntaxMemo* Editor);
 
     // Whether the window's session has an open local transaction (asked of the server).
@@ -61,7 +155,26 @@ public:
     // The commit/rollback flag after a successful statement of that kind and text.
     bool UpdateCanCommitRollbackForCmd(int Kind, const QString& Text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The program becoming active again with this window active checks its file too.
     void WatchApplicationActivation();
+    void CreateEditorMenus();
+    editor::TSyntaxMemo* FocusedSynMemo() const;
+    // The editor a menu opened on.
+    editor::TSyntaxMemo* FMenuSynMemo = nullptr;
 };
+
+namespace UFrmMDIChildWithScript {
+
+// The kinds a script window can change into, by class name, with their captions in the
+// "Change Window to" submenu. "TFrmSQLWindow", "TFrmCommandWindow", "TFrmExplainPlanWindow",
+// "TFrmTestWindow" and "TFrmProcWindow" are listed in this order; a kind shows once its
+// folder registered how to make one.
+using TScriptWindowFactory = std::function<TFrmMDIChildWithScript*(QWidget* Owner)>;
+void RegisterScriptWindowClass(const QString& ClassName, const QString& Caption, TScriptWindowFactory Factory);
+void UnregisterScriptWindowClass(const QString& ClassName);
+
+} // namespace UFrmMDIChildWithScript

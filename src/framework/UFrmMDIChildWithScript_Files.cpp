@@ -103,6 +103,7 @@ bool TFrmMDIChildWithScript::SaveTextToFile(bool SaveAs)
     UMDIChildClassesCustom::SaveBackupFile(fileName);
     try {
         memo->SaveToFile(fileName);
+        memo->MarkLinesSaved();
     } catch (const rtl::EAbort&) {
         throw;
     } catch (const rtl::Exception& e) {
@@ -155,12 +156,6 @@ QString TFrmMDIChildWithScript::WatchedEditorText(int) const
 {
     const auto* memo = findChild<editor::TSyntaxMemo*>();
     return memo ? memo->Text() : QString();
-}
-
-void TFrmMDIChildWithScript::FormActivate()
-{
-    TFrmMDIChild::FormActivate();
-    if (FileInfo) FileInfo->CheckForChange();
 }
 
 void TFrmMDIChildWithScript::WatchApplicationActivation()

@@ -82,8 +82,6 @@ public:
     QToolButton* tbNew;
     // The address "Give Us Your Ideas!" writes to (a build setting; the item hides when empty).
     QString FeedbackAddress;
-    QToolButton* tbSelectionComment;
-    QToolButton* tbSelectionUnComment;
     // "Connection": the logon dialog, with the saved connections as its drop-down menu.
     QToolButton* tbLogOn;
     QMenu* DropDowmMenuConn;
@@ -115,6 +113,13 @@ public:
     // The editor the editing commands act on: the active editor of the active
     // document window when that is a script window; nullptr otherwise.
     editor::TSyntaxMemo* GetGlobActiveSynMemo() const;
+    // Edit, Selection: comment and uncomment the active script window's selection
+    // (also the toolbar buttons tbSelectionComment and tbSelectionUnComment, which
+    // the active window enables).
+    QAction* SelectionCommentAction;
+    QAction* SelectionUnCommentAction;
+    void SelectionCommentActionExecute();
+    void SelectionUnCommentActionExecute();
     void tbMacrosRecClick();
     void TimerRecTimer();
     void tbMacrosPlayClick();

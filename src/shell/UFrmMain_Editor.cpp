@@ -1,6 +1,7 @@
 // Editor commands of the main window: the macro buttons with their blinking
 // record button, and the active editor they act on.
 
+#include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
@@ -52,6 +53,39 @@ void TFrmMain::CreateEditorCommands(QToolBar* bar)
     connect(tbMacrosPlayMany, &QToolButton::clicked, this,
             [this] { vcl::RunHandled(this, [this] { tbMacrosPlayManyClick(); }); });
     connect(TimerRec, &QTimer::timeout, this, &TFrmMain::TimerRecTimer);
+
+    SelectionCommentAction = new QAction(QStringLiteral("Comment"), this);
+    SelectionCommentAction->setObjectName(QStringLiteral("SelectionCommentAction"));
+    SelectionUnCommentAction = new QAction(QStringLiteral("UnComment"), this);
+    SelectionUnCommentAction->setObjectName(QStringLiteral("SelectionUnCommentAction"));
+    // Their hot keys work anywhere in the main window.
+    addActions({SelectionCommentAction, SelectionUnCommentAction});
+    connect(SelectionCommentAction, &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [this] { SelectionCommentActionExecute(); }); });
+    connect(SelectionUnCommentAction, &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [this] { SelectionUnCommentActionExecute(); }); });
+    connect(tbSelectionComment, &QToolButton::clicked, SelectionCommentAction, &QAction::trigger);
+    connect(tbSelectionUnComment, &QToolButton::clicked, SelectionUnCommentAction, &QAction::trigger);
+    // The buttons are the active script window's to enable; without a window they are off.
+    tbSelectionComment->setEnabled(false);
+    tbSelectionUnComment->setEnabled(false);
+    connect(FMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (sub) return;
+        tbSelectionComment->setEnabled(false);
+        tbSelectionUnComment->setEnabled(false);
+    });
+}
+
+void TFrmMain::SelectionCommentActionExecute()
+{
+    QMdiSubWindow* sub = FMdiArea->activeSubWindow();
+    if (auto* window = sub ? qobject_cast<TFrmMDIChildWithScript*>(sub->widget()) : nullptr) window->AddComment();
+}
+
+void TFrmMain::SelectionUnCommentActionExecute()
+{
+    QMdiSubWindow* sub = FMdiArea->activeSubWindow();
+    if (auto* window = sub ? qobject_cast<TFrmMDIChildWithScript*>(sub->widget()) : nullptr) window->DelComment();
 }
 
 editor::TSyntaxMemo* TFrmMain::GetGlobActiveSynMemo() const

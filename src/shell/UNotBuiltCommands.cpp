@@ -41,8 +41,6 @@ const TNotBuilt kNotBuilt[] = {
     {"UppercaseAction", "UPPERCASE"},
     {"LowercaseAction", "lowercase"},
     {"CamelCaseAction", "Camel Case"},
-    {"SelectionCommentAction", "Selection Comment"},
-    {"SelectionUnCommentAction", "Selection UnComment"},
     {"ColorMarkAction", "Color Mark"},
     {"DBMSOutputAction", "Add for logging"},
     {"actFormatterXML", "XML formatter"},

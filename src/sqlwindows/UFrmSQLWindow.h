@@ -103,6 +103,8 @@ public:
     ~TFrmSQLWindow() override;
 
     QString WindowClassName() const override { return QStringLiteral("TFrmSQLWindow"); }
+    // The SQL editor, also while the Output has the focus.
+    editor::TSyntaxMemo* GetActiveSynMemo() override { return SMSQLWin; }
 
     // ---- components
     QTabWidget* PageControlSqlWin;
@@ -195,7 +197,6 @@ public:
     void ChangeSMSQLWinCaretPosition(editor::TSyntaxMemo* memo);
 
     // ---- the window's file
-    editor::TSyntaxMemo* GetActiveSynMemo() override { return SMSQLWin; }
     // Loads a script file into SMSQLWin (coding by the editor's loader) and binds the window to it.
     void LoadFromFile(const QString& FileName) override;
     QString WatchedEditorText(int FormSynMemoIndex) const override;

@@ -128,6 +128,7 @@ TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
     sWindowCaptionFull = QStringLiteral("SQL Window - ");
     sWindowCaptionShort = QStringLiteral("S - ");
     FormCreate();
+    SetCanAddDelComments(true);
     SetCanExecute(true);
     PageControlSqlWin->setCurrentWidget(TSSQL);
     CreateStatusbarExecutionIndicator(StatusBarSQLWindow);
@@ -138,13 +139,17 @@ TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
     InitSynMemoEvents(SMOutput, false);
     // An edit of the script is a change to save.
     connect(SMSQLWin, &QsciScintilla::textChanged, this, [this] { SetNeedSave(true); });
+    SetTextPopupMenu(SMSQLWin);
     SetCurrentSynMemo(SMSQLWin);
     // The caret panel follows the caret and selection of either editor.
     for (editor::TSyntaxMemo* memo : {SMSQLWin, SMOutput}) {
         connect(memo, &QsciScintilla::cursorPositionChanged, this, [this, memo] { ChangeSMSQLWinCaretPosition(memo); });
         connect(memo, &QsciScintilla::selectionChanged, this, [this, memo] { ChangeSMSQLWinCaretPosition(memo); });
     }
-    SMSQLWin->setMarginWidth(0, Prefs().Get(Pref::CBSQLWindowShowGutter) ? 40 : 0);
+    // The gutter: line numbers and the band of line states.
+    const bool gutter = Prefs().Get(Pref::CBSQLWindowShowGutter);
+    SMSQLWin->setMarginWidth(0, gutter ? 40 : 0);
+    SMSQLWin->setMarginWidth(editor::TSyntaxMemo::LineStateMargin, gutter ? 4 : 0);
     CBOutputEnabled->setChecked(Prefs().Get(Pref::CBOracleOutputEnabled));
     InitScriptRun();
 }
@@ -215,6 +220,7 @@ void TFrmSQLWindow::LoadFromFile(const QString& FileName)
 {
     const int top = SMSQLWin->firstVisibleLine();
     SMSQLWin->LoadFromFile(FileName);
+    SMSQLWin->ResetLineStates();
     FileInfo->SetFileName(FileName);
     FileInfo->FalseChanged();
     SMSQLWin->setFirstVisibleLine(top);
@@ -281,6 +287,8 @@ void RegisterRoutes()
     r.NewSQLWindowWithTextAndExecute = [](const QString& Text, const QString& Caption) {
         NewSQLWindowWithText(Text, Caption)->ExecuteSQL();
     };
+    UFrmMDIChildWithScript::RegisterScriptWindowClass(QStringLiteral("TFrmSQLWindow"), QStringLiteral("SQL Window"),
+                                                      [](QWidget* owner) { return new TFrmSQLWindow(owner); });
 }
 
 } // namespace UFrmSQLWindow

@@ -81,7 +81,7 @@ TEST_F(NotBuiltCommands, ShownDisabledBeforeAndAfterLogonWhateverTheStateLogicSa
     const char* const shown[] = {
         "NewCommandWindowAction", "NewTestWindowAction", "NewExplainPlanWindowAction",   // File, New
         "Config1",                                                                        // DBA
-        "tbInvalidObjects", "tbSessions", "tbSelectionComment", "tbSelectionUnComment",  // toolbar
+        "tbInvalidObjects", "tbSessions",                                                 // toolbar
     };
     const auto check = [&](const char* when) {
         for (const char* name : shown) {
@@ -135,7 +135,7 @@ TEST_F(NotBuiltCommands, HotKeysOfCommandsNotBuiltDoNothingAndBuiltOnesWorkAnywh
         {4, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "NewExplainPlanWindowAction", false},
         {29, QKeySequence(), "OpenAction", false},   // Ctrl+O
         {5, QKeySequence(), "SaveAction", false},    // Ctrl+S
-        {27, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "SelectionCommentAction", false},
+        {27, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "SelectionCommentAction", true},
         {12, QKeySequence(Qt::Key_F2), "LogOnSessionAction", true},
     };
     db::TMemTableEh* t = DM_Pref->MT_HotKeys;

@@ -98,29 +98,10 @@ protected:
         return rows;
     }
 
-    // The server's side of the window's output block: five lines per get_lines call.
-    int AnswerOutputBlock()
-    {
-        return Server->OnMatch(QStringLiteral("sys\\.dbms_output\\.get_lines"),
-                               [](const TStandinCall& c) {
-            QString s;
-            QStringList over;
-            qint64 n = 5;
-            while (over.isEmpty() && n == 5) {
-                const QStringList lines = c.GetOutputLines(5);
-                n = lines.size();
-                for (const QString& line : lines) {
-                    if (over.isEmpty() && (s.isNull() || s.size() + line.size() < 32767)) s += u'\n' + line;
-                    else over << QString::number(over.size() + 1) + line;
-                }
-            }
-            QVariantMap out{{QStringLiteral("s"), s.isNull() ? QVariant() : QVariant(s)},
-                            {QStringLiteral("n"), n}};
-            for (int i = 0; i < 5; ++i)
-                out.insert(QStringLiteral("s%1").arg(i + 1), i < over.size() ? QVariant(over[i]) : QVariant());
-            return TStandinAnswer::Done(0, out);
-        });
-    }
+    // The server's side of the window's output block: five lines per get_lines call,
+    // each line whole and followed by a line feed, until the buffer gave fewer than five
+    // or the call holds DBMSOutputCallBytes bytes.
+    int AnswerOutputBlock() { return testsupport::AnswerDBMSOutputBlock(*Server); }
 
     TFrmSQLWindow* W = nullptr;
 };

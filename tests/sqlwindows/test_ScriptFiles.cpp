@@ -131,6 +131,24 @@ TEST_F(ScriptFiles, TheWrittenFileKeepsPermissionsLinkAndBackup)
     EXPECT_EQ(QDir(Scripts).entryList(QDir::Files | QDir::System).size(), 3);   // no temporary file left
 }
 
+// The gutter's line states follow the file: none after opening, the edited line
+// modified, then saved once the file is written.
+TEST_F(ScriptFiles, LineStatesFollowOpeningEditingAndSaving)
+{
+    TFrmSQLWindow* w = OpenFile(ScriptFile(QStringLiteral("states.sql")), "select 1 from dual;\nselect 2 from dual;\n");
+    ASSERT_TRUE(w);
+    editor::TSyntaxMemo* m = w->SMSQLWin;
+    EXPECT_EQ(m->LineState(0), editor::lsNormal);
+    EXPECT_EQ(m->LineState(1), editor::lsNormal);
+    m->SetCaretPos({0, 1});
+    m->SetSelText(QStringLiteral("-- "));
+    EXPECT_EQ(m->LineState(0), editor::lsNormal);
+    EXPECT_EQ(m->LineState(1), editor::lsModified);
+    EXPECT_TRUE(w->SaveTextToFile(false));
+    EXPECT_EQ(m->LineState(1), editor::lsSaved);
+    EXPECT_EQ(ReadBytes(ScriptFile(QStringLiteral("states.sql"))), QByteArray("select 1 from dual;\n-- select 2 from dual;\n"));
+}
+
 TEST_F(ScriptFiles, AFailedWriteLeavesTheOldFileAndStopsTheClose)
 {
     const QString file = ScriptFile(QStringLiteral("locked.sql"));

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "sqlwindows/UFrmSQLWindow.h"
+#include "support/DBMSOutputAnswer.h"
 #include "support/ScriptedUI.h"
 #include "support/ShellForms.h"
 #include "support/Waiting.h"

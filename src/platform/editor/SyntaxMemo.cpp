@@ -70,13 +70,32 @@ TSyntaxMemo::TSyntaxMemo(QWidget* parent) : QsciScintilla(parent)
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(10);
     SetFont(font);
+    InitLineStates();
+    connect(this, &QsciScintilla::cursorPositionChanged, this, [this] { emit CaretPosChanged(); });
 }
 
 TSyntaxMemo::~TSyntaxMemo() = default;
 
 void TSyntaxMemo::SetText(const QString& value)
 {
+    FLineStatesOff = true;
     setText(value);
+    FLineStatesOff = false;
+    ResetLineStates();
+}
+
+void TSyntaxMemo::SetTextFrom(const TSyntaxMemo& source)
+{
+    if (source.isUtf8() != isUtf8()) {
+        SetText(source.Text());
+        return;
+    }
+    // The document's buffer ends with a NUL, as SCI_SETTEXT wants it.
+    const auto* bytes = static_cast<const char*>(source.SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    FLineStatesOff = true;
+    SendScintilla(SCI_SETTEXT, bytes);
+    FLineStatesOff = false;
+    ResetLineStates();
 }
 
 int TSyntaxMemo::LinesCount() const

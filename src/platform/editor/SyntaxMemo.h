@@ -16,6 +16,11 @@
 #include <Qsci/qsciscintilla.h>
 #include <functional>
 
+class QDragMoveEvent;
+class QDropEvent;
+class QMouseEvent;
+class QWheelEvent;
+
 namespace editor {
 
 class TSyntAnalyzer;
@@ -51,6 +56,9 @@ struct TUserRange {
 enum TTextCoding { tcAnsi, tcUnicode, tcSwapUnicode, tcUTF8 };
 // Line breaks a file is written with: as the text has them, CR LF, CR, LF.
 enum TTextFormat { tfDefault, tfCR_NL, tfCR, tfNL };
+// The state of a line since the text was loaded: unchanged, changed, or changed
+// and saved since.
+enum TLineState { lsNormal, lsModified, lsSaved };
 
 class TSyntaxMemo : public QsciScintilla {
     Q_OBJECT
@@ -60,7 +68,11 @@ public:
     ~TSyntaxMemo() override;
 
     QString Text() const;
+    // Replaces the whole text as a load does: no line is marked changed.
     void SetText(const QString& value);
+    // The same with the text of another editor, whose bytes are taken as they lie
+    // (no conversion on the way: a text of many megabytes moves at copying speed).
+    void SetTextFrom(const TSyntaxMemo& source);
 
     // Lines as a string list counts them: an empty text has none, and a final
     // line break does not begin another line.
@@ -160,9 +172,56 @@ public:
     // written, for a text the coding cannot hold; EFCreateError for a failed write.
     void SaveToFile(const QString& FileName);
 
+    // ---- line states (SyntaxMemo_Events.cpp): the band of the gutter that marks the
+    // lines changed since the text was loaded and those saved since. An edit marks
+    // only the lines it touches; the marks move with the lines.
+    static constexpr int LineStateMargin = 3;
+    TLineState LineState(int line) const;
+    // After a load: no line is marked.
+    void ResetLineStates();
+    // After a save: the changed lines become saved lines.
+    void MarkLinesSaved();
+
+    // Replaces the text of the lines FirstLine..LastLine (the last one without its line
+    // break) by Text, UTF-8 holding as many lines, in one edit and one undo step: many
+    // small edits would be told one by one, and QScintilla counts the characters before
+    // every edit it is told of. The lines keep their markers; the Changed ones are
+    // marked changed, the others keep their state.
+    void ReplaceLines(int FirstLine, int LastLine, const QByteArray& Text, const QList<int>& Changed);
+
+    // Whether a handler is connected to one of the signals below (a window leaves an
+    // event to a handler its descendant connected first).
+    bool HasHandler(const QMetaMethod& signal) const { return isSignalConnected(signal); }
+
+signals:
+    // ---- events of the editor that windows handle (SyntaxMemo_Events.cpp)
+    void Enter();
+    void MouseDown(QMouseEvent* event);
+    void MouseMove(QMouseEvent* event);
+    void MouseEnter();
+    void MouseLeave();
+    // A handler that sets Handled keeps the editor from scrolling (or zooming).
+    void MouseWheel(QWheelEvent* event, bool& Handled);
+    // The caret moved (line or column).
+    void CaretPosChanged();
+    // Something is dragged over the editor or dropped on it. A handler that sets
+    // Accept (Handled) takes the drag (drop); otherwise the editor treats it as
+    // text, as it always does.
+    void DragOver(QDragMoveEvent* event, bool& Accept);
+    void DragDrop(QDropEvent* event, bool& Handled);
+
 protected:
     bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     int LineLength(int line) const;   // characters without the line break
@@ -175,6 +234,12 @@ private:
     QList<TStyleSlot> FUserStyles;
 
     void ApplySyntAnalyzer();
+
+    void InitLineStates();
+    void LineStatesModified(int position, int modificationType, const char* text, int length, int linesAdded);
+    // A drag the DragOver handlers took (the drop goes to DragDrop then).
+    bool FDragTaken = false;
+    bool FLineStatesOff = false;   // while SetText loads a text
 
     QFont FFont;
     TTextCoding FTextCoding = tcAnsi;

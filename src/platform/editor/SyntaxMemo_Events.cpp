@@ -1,0 +1,204 @@
+// The editor's events that windows handle, and the line states of its gutter.
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <vector>
+
+#include "platform/editor/SyntaxMemo.h"
+
+namespace editor {
+
+namespace {
+
+// Markers of the line-state band; markers below 18 and the folding ones stay free.
+constexpr int kMarkModified = 18;
+constexpr int kMarkSaved = 19;
+constexpr unsigned kLineStateMask = (1u << kMarkModified) | (1u << kMarkSaved);
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Line states
+
+void TSyntaxMemo::InitLineStates()
+{
+    markerDefine(QsciScintilla::FullRectangle, kMarkModified);
+    setMarkerBackgroundColor(QColor(0xF0, 0xC8, 0x00), kMarkModified);
+    setMarkerForegroundColor(QColor(0xF0, 0xC8, 0x00), kMarkModified);
+    markerDefine(QsciScintilla::FullRectangle, kMarkSaved);
+    setMarkerBackgroundColor(QColor(0x2E, 0xA0, 0x43), kMarkSaved);
+    setMarkerForegroundColor(QColor(0x2E, 0xA0, 0x43), kMarkSaved);
+    // The band shows only the two states; the symbol margin shows everything else.
+    setMarginType(LineStateMargin, QsciScintilla::SymbolMargin);
+    setMarginMarkerMask(LineStateMargin, int(kLineStateMask));
+    setMarginWidth(LineStateMargin, 4);
+    setMarginMarkerMask(1, marginMarkerMask(1) & ~int(kLineStateMask));
+    // Scintilla tells every change of the text with its first position and the lines it
+    // added: the lines it touched are marked, the rest are left alone, and the marks move
+    // with their lines as Scintilla moves markers.
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int modificationType, const char* text, int length, int linesAdded, int, int, int,
+                   int, int) { LineStatesModified(position, modificationType, text, length, linesAdded); });
+}
+
+void TSyntaxMemo::LineStatesModified(int position, int modificationType, const char* text, int length, int linesAdded)
+{
+    if (FLineStatesOff || !(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+    const long first = long(SendScintilla(SCI_LINEFROMPOSITION, long(position)));
+    long last = first + std::max(0, linesAdded);
+    // Whole lines added or removed at a line start leave the line after them as it was
+    // (Scintilla moves its marks with it).
+    const bool wholeLines = length > 0 && text && (text[length - 1] == '\n' || text[length - 1] == '\r')
+        && long(SendScintilla(SCI_POSITIONFROMLINE, first)) == position;
+    if (wholeLines) {
+        if (modificationType & SC_MOD_DELETETEXT) return;
+        --last;
+    }
+    for (long line = first; line <= last; ++line) {
+        const unsigned marks = unsigned(SendScintilla(SCI_MARKERGET, line));
+        if (marks & (1u << kMarkModified)) continue;
+        if (marks & (1u << kMarkSaved)) SendScintilla(SCI_MARKERDELETE, line, long(kMarkSaved));
+        SendScintilla(SCI_MARKERADD, line, long(kMarkModified));
+    }
+}
+
+TLineState TSyntaxMemo::LineState(int line) const
+{
+    if (line < 0 || line >= lines()) return lsNormal;
+    const unsigned marks = unsigned(SendScintilla(SCI_MARKERGET, long(line)));
+    if (marks & (1u << kMarkModified)) return lsModified;
+    if (marks & (1u << kMarkSaved)) return lsSaved;
+    return lsNormal;
+}
+
+void TSyntaxMemo::ResetLineStates()
+{
+    SendScintilla(SCI_MARKERDELETEALL, long(kMarkModified));
+    SendScintilla(SCI_MARKERDELETEALL, long(kMarkSaved));
+}
+
+void TSyntaxMemo::MarkLinesSaved()
+{
+    // Walks the marked lines only (Scintilla jumps from one to the next).
+    long line = long(SendScintilla(SCI_MARKERNEXT, 0L, long(1u << kMarkModified)));
+    while (line >= 0) {
+        SendScintilla(SCI_MARKERDELETE, line, long(kMarkModified));
+        SendScintilla(SCI_MARKERADD, line, long(kMarkSaved));
+        line = long(SendScintilla(SCI_MARKERNEXT, line + 1, long(1u << kMarkModified)));
+    }
+}
+
+void TSyntaxMemo::ReplaceLines(int FirstLine, int LastLine, const QByteArray& Text, const QList<int>& Changed)
+{
+    const long from = long(SendScintilla(SCI_POSITIONFROMLINE, long(FirstLine)));
+    const long to = long(SendScintilla(SCI_GETLINEENDPOSITION, long(LastLine)));
+    // Scintilla gathers the markers of removed lines on the first one: they are put back.
+    std::vector<unsigned> marks(size_t(LastLine - FirstLine + 1));
+    for (int line = FirstLine; line <= LastLine; ++line)
+        marks[size_t(line - FirstLine)] = unsigned(SendScintilla(SCI_MARKERGET, long(line)));
+    FLineStatesOff = true;
+    beginUndoAction();
+    SendScintilla(SCI_SETTARGETRANGE, from, to);
+    SendScintilla(SCI_REPLACETARGET, long(Text.size()), Text.constData());
+    endUndoAction();
+    FLineStatesOff = false;
+    for (int line = FirstLine; line <= LastLine; ++line) {
+        const unsigned was = marks[size_t(line - FirstLine)];
+        if (unsigned(SendScintilla(SCI_MARKERGET, long(line))) != was) {
+            SendScintilla(SCI_MARKERDELETE, long(line), -1L);
+            if (was) SendScintilla(SCI_MARKERADDSET, long(line), long(was));
+        }
+    }
+    for (int line : Changed) {
+        const unsigned now = unsigned(SendScintilla(SCI_MARKERGET, long(line)));
+        if (now & (1u << kMarkModified)) continue;
+        if (now & (1u << kMarkSaved)) SendScintilla(SCI_MARKERDELETE, long(line), long(kMarkSaved));
+        SendScintilla(SCI_MARKERADD, long(line), long(kMarkModified));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void TSyntaxMemo::focusInEvent(QFocusEvent* e)
+{
+    QsciScintilla::focusInEvent(e);
+    emit Enter();
+}
+
+void TSyntaxMemo::mousePressEvent(QMouseEvent* e)
+{
+    emit MouseDown(e);
+    QsciScintilla::mousePressEvent(e);
+}
+
+void TSyntaxMemo::mouseMoveEvent(QMouseEvent* e)
+{
+    emit MouseMove(e);
+    QsciScintilla::mouseMoveEvent(e);
+}
+
+void TSyntaxMemo::enterEvent(QEnterEvent* e)
+{
+    QsciScintilla::enterEvent(e);
+    emit MouseEnter();
+}
+
+void TSyntaxMemo::leaveEvent(QEvent* e)
+{
+    QsciScintilla::leaveEvent(e);
+    emit MouseLeave();
+}
+
+void TSyntaxMemo::wheelEvent(QWheelEvent* e)
+{
+    bool handled = false;
+    emit MouseWheel(e, handled);
+    if (handled) {
+        e->accept();
+        return;
+    }
+    QsciScintilla::wheelEvent(e);
+}
+
+void TSyntaxMemo::dragEnterEvent(QDragEnterEvent* e)
+{
+    bool accept = false;
+    emit DragOver(e, accept);
+    FDragTaken = accept;
+    if (accept) {
+        e->acceptProposedAction();
+        return;
+    }
+    QsciScintilla::dragEnterEvent(e);
+}
+
+void TSyntaxMemo::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (FDragTaken) {
+        bool accept = false;
+        emit DragOver(e, accept);
+        if (accept) e->acceptProposedAction();
+        else e->ignore();
+        return;
+    }
+    QsciScintilla::dragMoveEvent(e);
+}
+
+void TSyntaxMemo::dropEvent(QDropEvent* e)
+{
+    if (FDragTaken) {
+        FDragTaken = false;
+        bool handled = false;
+        emit DragDrop(e, handled);
+        if (handled) e->acceptProposedAction();
+        else e->ignore();
+        return;
+    }
+    QsciScintilla::dropEvent(e);
+}
+
+} // namespace editor
