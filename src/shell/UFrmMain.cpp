@@ -1,5 +1,6 @@
 #include "shell/UFrmMain.h"
 
+#include <QLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -456,15 +457,16 @@ void TFrmMain::DBAMenuItemClick(QAction* item)
 
 namespace UFrmMain {
 
-QToolButton* NewToolButton(QToolBar* bar, const char* name, const QString& hint, int image)
+QToolButton* NewToolButton(QWidget* bar, const char* name, const QString& hint, int image)
 {
     auto* b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
+    b->setAutoRaise(true);
     // The picture itself comes at the first show (UMainToolbar), once the lists exist.
     b->setProperty("ImageIndex", image);
     b->setToolTip(hint);
     b->setText(hint);
-    bar->addWidget(b);
+    bar->layout()->addWidget(b);
     return b;
 }
 

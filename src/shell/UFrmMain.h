@@ -251,9 +251,9 @@ private:
     bool FCloseAllPending = false;
 
     // The macro buttons and their timer (editor commands of the main window).
-    void CreateEditorCommands(QToolBar* bar);
+    void CreateEditorCommands(QWidget* bar);
     // The logon and log-off commands, the connection menu and the pings.
-    void CreateConnectionCommands(QToolBar* bar);
+    void CreateConnectionCommands(QWidget* bar);
     // Connects the sessions of the document windows that are not connected;
     // false when one failed (its error is shown).
     bool ReconnectDocumentWindows();
@@ -272,8 +272,8 @@ extern QString Program_Version;
 
 namespace UFrmMain {
 // A button of the main toolbar, captioned with its hint, showing the image at
-// index image of the tool-bar images.
-QToolButton* NewToolButton(QToolBar* bar, const char* name, const QString& hint, int image);
+// index image of the tool-bar images, added to one of the toolbar panel's small bars.
+QToolButton* NewToolButton(QWidget* bar, const char* name, const QString& hint, int image);
 // The program's version as "major.minor.release".
 QString GetAppVersion();
 void InitProgramVersion();

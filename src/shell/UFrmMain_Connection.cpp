@@ -5,6 +5,7 @@
 
 #include "shell/UFrmMain.h"
 
+#include <QLayout>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -101,7 +102,7 @@ bool CheckDropObjPermission()
 // ---------------------------------------------------------------------------
 // Commands and menu
 
-void TFrmMain::CreateConnectionCommands(QToolBar* bar)
+void TFrmMain::CreateConnectionCommands(QWidget* bar)
 {
     LogOnSessionAction = new QAction(QStringLiteral("Log On"), this);
     LogOnSessionAction->setObjectName(QStringLiteral("LogOnSessionAction"));
@@ -118,7 +119,7 @@ void TFrmMain::CreateConnectionCommands(QToolBar* bar)
     tbLogOn->setText(QStringLiteral("Connection"));
     tbLogOn->setToolTip(QStringLiteral("Connection"));
     tbLogOn->setProperty("ImageIndex", int(UImageTable::tiLogOn));
-    bar->addWidget(tbLogOn);
+    bar->layout()->addWidget(tbLogOn);
     DropDowmMenuConn = new QMenu(tbLogOn);
     DropDowmMenuConn->setObjectName(QStringLiteral("DropDowmMenuConn"));
     tbLogOn->setMenu(DropDowmMenuConn);

@@ -34,7 +34,7 @@ void SetImageIndex(QToolButton* b, int index)
 
 } // namespace
 
-void TFrmMain::CreateEditorCommands(QToolBar* bar)
+void TFrmMain::CreateEditorCommands(QWidget* bar)
 {
     tbMacrosRec = UFrmMain::NewToolButton(bar, "tbMacrosRec", QStringLiteral("Start recording"), kImgRecIdle);
     tbMacrosRec->setText(QStringLiteral("Macro Record"));

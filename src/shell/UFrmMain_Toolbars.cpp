@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QHBoxLayout>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -127,7 +128,7 @@ private:
     {
         int x = 0, y = 0, row = 0;
         for (QObject* o : children()) {
-            auto* bar = qobject_cast<QToolBar*>(o);
+            auto* bar = qobject_cast<QWidget*>(o);
             if (!bar || !bar->isVisibleTo(this)) continue;
             const QSize size = bar->sizeHint();
             if (x > 0 && x + size.width() > width) {
@@ -155,14 +156,16 @@ void TFrmMain::CreateToolbars(QToolBar* host)
     panel->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(panel, &QWidget::customContextMenuRequested, this,
             [this, panel](const QPoint& at) { PMtbarMain->popup(panel->mapToGlobal(at)); });
-    QToolBar* logOnBar = nullptr;
-    QToolBar* macroBar = nullptr;
+    QWidget* logOnBar = nullptr;
+    QWidget* macroBar = nullptr;
     for (const TToolbarRow& row : kToolbars) {
-        auto* bar = new QToolBar(panel);
+        // A bar of one or a few buttons is a plain row: a QToolBar would make (and find an icon
+        // for) an extension button of its own, which costs a fifth of the start-up for 41 bars.
+        auto* bar = new QWidget(panel);
         bar->setObjectName(QString::fromLatin1(row.Bar));
-        bar->setIconSize(QSize(24, 24));
-        bar->setMovable(false);
-        bar->setFloatable(false);
+        auto* line = new QHBoxLayout(bar);
+        line->setContentsMargins(1, 1, 1, 1);
+        line->setSpacing(0);
         // The panel's menu is also the menu of every toolbar on it.
         bar->setContextMenuPolicy(Qt::NoContextMenu);
         if (!row.Button) {

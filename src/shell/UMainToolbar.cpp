@@ -1,7 +1,6 @@
 #include "shell/UMainToolbar.h"
 
 #include <QAction>
-#include <QToolBar>
 #include <QToolButton>
 
 #include "core/UDM.h"
@@ -25,8 +24,8 @@ void CreateDisabledImageListForMainToolbar()
         });
     auto* panel = FrmMain->findChild<QWidget*>(QStringLiteral("PanelMainMenu"));
     if (!panel) return;
-    for (QToolBar* bar : panel->findChildren<QToolBar*>()) bar->setIconSize(images.Size());
     for (QToolButton* b : panel->findChildren<QToolButton*>()) {
+        b->setIconSize(images.Size());
         const QVariant index = b->property("ImageIndex");
         if (index.isValid()) SetButtonImage(b, index.toInt());
     }

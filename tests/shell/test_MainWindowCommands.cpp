@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -439,10 +440,11 @@ TEST_F(MainWindowCommands, EveryToolbarHasOneButtonWithItsTag)
 {
     const QWidget* panel = FrmMain->findChild<QWidget*>(QStringLiteral("PanelMainMenu"));
     ASSERT_TRUE(panel);
-    const QList<QToolBar*> bars = panel->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<QWidget*> bars = panel->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^ToolBar")),
+                                                               Qt::FindDirectChildrenOnly);
     EXPECT_EQ(bars.size(), 41);
     QStringList order;
-    for (QToolBar* bar : bars) {
+    for (QWidget* bar : bars) {
         const QList<QToolButton*> buttons = bar->findChildren<QToolButton*>();
         QList<QToolButton*> own;
         for (QToolButton* b : buttons)
