@@ -562,10 +562,30 @@ void TStandinSession::AlterOther(const TToks& toks)
         TouchObject(owner, name, kind);
         return;
     }
-    // COMPILE, REBUILD ...: everything here is valid already.
-    QString what = kind;
-    if (c.Eat("COMPILE") && c.Eat("BODY")) what += QStringLiteral(" BODY");
-    if (types.contains(what)) TouchObject(owner, name, what);
+    // COMPILE [DEBUG] [SPECIFICATION | BODY]: PL/SQL units compile again from their source.
+    if (c.Eat("COMPILE")) {
+        const bool debug = c.Eat("DEBUG");
+        QStringList parts;
+        if (c.Eat("BODY")) parts << kind + QStringLiteral(" BODY");
+        else if (c.Eat("SPECIFICATION")) parts << kind;
+        else {
+            parts << kind;
+            if (kind == QLatin1String("PACKAGE") && types.contains(QStringLiteral("PACKAGE BODY"))) parts << QStringLiteral("PACKAGE BODY");
+        }
+        const bool plsql = kind == QLatin1String("FUNCTION") || kind == QLatin1String("PROCEDURE") || kind == QLatin1String("PACKAGE")
+                           || kind == QLatin1String("TRIGGER");
+        for (const QString& what : parts) {
+            if (!types.contains(what)) Ora(QStringLiteral("ORA-04043: object %1 does not exist").arg(name));
+            TouchObject(owner, name, what);
+            if (!plsql) continue;
+            const bool errors = RecordCompileErrors(owner, name, what, debug);
+            ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET STATUS = ?4 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"),
+                  {owner, name, what, errors ? QStringLiteral("INVALID") : QStringLiteral("VALID")});
+        }
+        return;
+    }
+    // REBUILD ...: everything here is valid already.
+    if (types.contains(kind)) TouchObject(owner, name, kind);
 }
 
 void TStandinSession::RenameObject(const TToks& toks)

@@ -25,6 +25,10 @@ struct sqlite3_stmt;
 namespace dac::standin {
 
 class TStandinSession;
+namespace plsql {
+class IHost;
+class TEngine;
+} // namespace plsql
 namespace ddl {
 struct TColumnDef;
 struct TConstraintDef;
@@ -160,7 +164,7 @@ public:
     void Track(const std::shared_ptr<TRowSource>& rows);
 
     // ---- DBMS_OUTPUT
-    QStringList OutputLines() const { return FOutLines; }
+    QStringList OutputLines() const;
     // Takes up to max buffered DBMS_OUTPUT lines, as dbms_output.get_lines does.
     QStringList TakeOutputLines(qint64 max);
 
@@ -176,9 +180,9 @@ private:
     int WaitAtLatch(TStandinLatch& latch);
     // SQLite's progress handler: ends the running statement on a break, holds it at a test latch.
     static int Progress(void* self);
-    // CREATE of a unit that the server was told has errors: they go to USER_ERRORS and the
-    // call succeeds with ORA-24344. Whether the unit has errors.
-    bool RecordCompileErrors(const QString& owner, const QString& name, const QString& type);
+    // Compiles a unit as CREATE or ALTER ... COMPILE stored it: its errors (or the ones the server
+    // was told it has) go to USER_ERRORS and the call succeeds with ORA-24344. Whether it has errors.
+    bool RecordCompileErrors(const QString& owner, const QString& name, const QString& type, bool debug = false);
     void Log(const QString& kind, const QString& text, const TOraBinds* binds, const QString& outcome, qint64 rows, bool handled);
     [[noreturn]] void RaiseSqlite(int rc, const QString& sql, TStmtKind kind);
     void Exec(const QString& sql);                                  // internal statements
@@ -284,9 +288,8 @@ private:
     QStringList ReferencingTables(const QString& owner, const QString& table);
 
     // PL/SQL pieces.
-    void RunPlSqlStatement(const TToks& toks, TOraBinds& binds, qint64& rows);
-    QVariant Evaluate(const TToks& expr, TOraBinds& binds);
-    void DbmsOutput(const QString& proc, const std::vector<TToks>& args, TOraBinds& binds);
+    friend class TPlsqlHost;
+    plsql::TEngine& Plsql();
     void SetOut(TOraBinds& binds, const QString& name, const QVariant& value);
 
     std::shared_ptr<TStandinServer> FServer;
@@ -313,13 +316,9 @@ private:
     bool FCheckKeys = false;
     QString FCurrentText;
     std::vector<std::weak_ptr<TRowSource>> FCursors;
-    // DBMS_OUTPUT
-    bool FOutEnabled = false;
-    qint64 FOutLimit = 20000;
-    qint64 FOutBytes = 0;
-    QStringList FOutLines;
-    QString FOutPartial;
-    bool FOutReadSinceWrite = false;
+    // PL/SQL (StandinPlSql.cpp): the engine and what it reaches of this session
+    std::unique_ptr<plsql::IHost> FPlsqlHost;
+    std::unique_ptr<plsql::TEngine> FPlsql;
     // what this session caches of the dictionary
     int FMetaGeneration = -1;
     QHash<QString, TOraColumn> FMetaColumns;   // "PHYS\nCOL"
