@@ -98,30 +98,6 @@ protected:
         return rows;
     }
 
-    // The server's side of the window's output block: five lines per get_lines call.
-    int AnswerOutputBlock()
-    {
-        return Server->OnMatch(QStringLiteral("sys\\.dbms_output\\.get_lines"),
-                               [](const TStandinCall& c) {
-            QString s;
-            QStringList over;
-            qint64 n = 5;
-            while (over.isEmpty() && n == 5) {
-                const QStringList lines = c.GetOutputLines(5);
-                n = lines.size();
-                for (const QString& line : lines) {
-                    if (over.isEmpty() && (s.isNull() || s.size() + line.size() < 32767)) s += u'\n' + line;
-                    else over << QString::number(over.size() + 1) + line;
-                }
-            }
-            QVariantMap out{{QStringLiteral("s"), s.isNull() ? QVariant() : QVariant(s)},
-                            {QStringLiteral("n"), n}};
-            for (int i = 0; i < 5; ++i)
-                out.insert(QStringLiteral("s%1").arg(i + 1), i < over.size() ? QVariant(over[i]) : QVariant());
-            return TStandinAnswer::Done(0, out);
-        });
-    }
-
     TFrmSQLWindow* W = nullptr;
 };
 
@@ -431,7 +407,6 @@ TEST_F(SQLWindowScriptTest, AFailingStatementAsksWhetherToGoOnUnlessNonStop)
 TEST_F(SQLWindowScriptTest, BreakStopsTheScriptBetweenStatements)
 {
     W->CBOutputEnabled->setChecked(true);
-    const int block = AnswerOutputBlock();
     testsupport::TBreakWhenHeld breaker(Server->BlockNextCall(QStringLiteral("^select 2 from dual")));
     Run(QStringLiteral("select 1 from dual;\nselect 2 from dual;\nselect 3 from dual;\nselect 4 from dual;\nselect 5 from dual;"));
     EXPECT_TRUE(breaker.Broke);
@@ -445,7 +420,8 @@ TEST_F(SQLWindowScriptTest, BreakStopsTheScriptBetweenStatements)
     EXPECT_EQ(W->StatusText(), kCancelled);
     for (const char* s : {"select 3 from dual", "select 4 from dual", "select 5 from dual"})
         EXPECT_FALSE(Server->Statements().contains(QLatin1String(s))) << s;
-    EXPECT_EQ(Server->HandlerHits(block), 0);
+    // Nor is the output read after it.
+    for (const QString& s : Server->Statements()) EXPECT_FALSE(s.contains(QLatin1String("get_lines"))) << s.toStdString();
 }
 
 TEST_F(SQLWindowScriptTest, AStatementBrokenOffIsLoggedAsCancelledNotAsFailed)
@@ -533,7 +509,6 @@ TEST_F(SQLWindowScriptTest, DBMSOutputIsEnabledBySizeAndDisabledOnlyAfterATicked
     auto disabled = [this] {
         return Server->Statements().contains(QStringLiteral("begin sys.dbms_output.disable; end;"));
     };
-    AnswerOutputBlock();
     W->CBOutputEnabled->setChecked(false);
     Run(QStringLiteral("select 1 from dual"));
     EXPECT_EQ(enableSize(), QVariant(QStringLiteral("not sent")));
@@ -561,9 +536,9 @@ TEST_F(SQLWindowScriptTest, DBMSOutputIsEnabledBySizeAndDisabledOnlyAfterATicked
     EXPECT_FALSE(disabled());
 }
 
+// The window's own reader block runs on the stand-in's PL/SQL: the lines arrive whole and in order.
 TEST_F(SQLWindowScriptTest, TheOutputLinesAppearAndTheOutputTabComesForwardByThePreference)
 {
-    AnswerOutputBlock();
     W->CBOutputEnabled->setChecked(true);
     const QString output = QStringLiteral("begin dbms_output.put_line('hello'); dbms_output.put_line('world'); end;");
     const QString quiet = QStringLiteral("select 1 from dual");

@@ -136,6 +136,11 @@ TEST_F(StandinPlsqlRun, BreakEndsAnEndlessLoop)
     worker.Join();
     EXPECT_EQ(code, 1013);
     EXPECT_EQ(R(QStringLiteral("begin :r := 'after'; end;")), "after");
+    // The call timeout covers the interpreter too.
+    Conn->SetCallTimeout(50);
+    EXPECT_EQ(CodeOf(QStringLiteral("begin loop null; end loop; end;")), 3156);
+    Conn->SetCallTimeout(0);
+    EXPECT_EQ(R(QStringLiteral("begin :r := 'again'; end;")), "again");
 }
 
 TEST_F(StandinPlsqlRun, CursorsClobsAndCollectionsTravelInBinds)
@@ -186,6 +191,26 @@ TEST_F(StandinPlsqlRun, PackageStateIsPerSessionAndARecompileDiscardsIt)
     EXPECT_EQ(R(bump, &message), "ORA-04068");
     EXPECT_TRUE(message.contains(QLatin1String("ORA-04061: existing state of package \"SCOTT.SHOWS\" has been invalidated"))) << message.toStdString();
     EXPECT_EQ(R(bump), "1");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StandinPlsqlRun, SqlCallsStoredFunctions)
+{
+    Run({"create or replace function fails(n number) return number is\nbegin\n  raise_application_error(-20009, 'no ' || n);\nend;"});
+    EXPECT_EQ(Value(QStringLiteral("select addf(1) from dual")).toString(), "11");
+    EXPECT_EQ(Value(QStringLiteral("select scott.addf(id, 1) from t where id = 3")).toString(), "4");
+    EXPECT_EQ(Value(QStringLiteral("select shows.show(v) from t where id = 2")).toString(), "text b");
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from t where addf(id, 0) > 1")).toString(), "2");
+    QString message;
+    EXPECT_EQ(Code([&] { Value(QStringLiteral("select fails(7) from dual")); }, &message), 20009);
+    EXPECT_TRUE(message.startsWith(QLatin1String("ORA-20009: no 7\nORA-06512: at \"SCOTT.FAILS\", line 3"))) << message.toStdString();
+    // A function that does not compile.
+    Run({"create or replace function broken return number is begin return nosuch; end;"});
+    EXPECT_EQ(Code([&] { Value(QStringLiteral("select broken() from dual")); }, &message), 6575);
+    EXPECT_EQ(message, "ORA-06575: Package or function BROKEN is in an invalid state");
 }
 
 } // namespace

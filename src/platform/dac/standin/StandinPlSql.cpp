@@ -244,6 +244,9 @@ public:
             S.FBreak = false;
             throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
         }
+        const int timeout = S.FCallTimeoutMs.load();
+        if (timeout > 0 && std::chrono::steady_clock::now() - S.FCallStart > std::chrono::milliseconds(timeout))
+            throw rtl::EOraError(3156, QStringLiteral("ORA-03156: OCI call timed out"));
     }
     TOraCursorRef CursorFor(std::shared_ptr<TRowSource> rows) override { return MakeCursorStatement(S.weak_from_this(), std::move(rows)); }
     void SetOut(TOraBinds& binds, const QString& name, const QVariant& value) override { S.SetOut(binds, name, value); }

@@ -100,6 +100,7 @@ public:
         T = RewriteCasts(T);
         Binds();
         Sequences();
+        Functions();
         TableRefs();
         OuterJoins();
         UpdateTargets();
@@ -124,6 +125,7 @@ public:
         T = RewriteCasts(T);
         Binds();
         Sequences();
+        Functions();
         T = RewriteIsJson(RewriteOperators(T, 0, static_cast<int>(T.size())));
         T = RewriteExactNumbers(T);
         if (bindNames) *bindNames = BindNames;
@@ -437,6 +439,38 @@ private:
             int idx = BindNames.indexOf(name);
             if (idx < 0) { BindNames << name; idx = BindNames.size() - 1; }
             t.Text = t.Upper = QLatin1Char('?') + QString::number(idx + 1);
+        }
+    }
+
+    // Calls of stored PL/SQL functions: "[owner.][package.]name(args)" becomes
+    // "KS_PLCALL(site, args)", the session's PL/SQL engine running the call.
+    void Functions()
+    {
+        if (!R.Function) return;
+        for (int i = 0; i < Size(); ++i) {
+            if (!T[i].IsName() || IsSym(T, i - 1, ".")) continue;
+            QStringList name{T[i].Name()};
+            int k = i + 1;
+            while (name.size() < 3 && IsSym(T, k, ".") && k + 1 < Size() && T[k + 1].IsName()) {
+                name << T[k + 1].Name();
+                k += 2;
+            }
+            if (!IsSym(T, k, "(")) continue;
+            const int close = MatchParen(T, k);
+            if (close < 0) continue;
+            int argc = close > k + 1 ? 1 : 0;
+            for (int d = 0, m = k + 1; m < close; ++m) {
+                if (IsSym(T, m, "(")) ++d;
+                else if (IsSym(T, m, ")")) --d;
+                else if (d == 0 && IsSym(T, m, ",")) ++argc;
+            }
+            const int site = R.Function(name, argc);
+            if (site < 0) continue;
+            TToks repl = {WordTok(QStringLiteral("KS_PLCALL")), SymTok(QStringLiteral("(")), NumTok(QString::number(site))};
+            if (argc > 0) repl.push_back(SymTok(QStringLiteral(",")));
+            T.erase(T.begin() + i, T.begin() + k + 1);
+            T.insert(T.begin() + i, repl.begin(), repl.end());
+            i += static_cast<int>(repl.size()) - 1;
         }
     }
 

@@ -231,6 +231,7 @@ void TStandinSession::EnterCall(const QString& kind, const QString& text)
     }
     ++FRunning;
     FBreak = false;
+    FCallStart = std::chrono::steady_clock::now();
     FRunLatch.reset();
     FRunLatch = FServer->TakeLatch(text, FId, TStandinLatch::TAt::Running);
 }
@@ -477,6 +478,7 @@ TNameResolver TStandinSession::Resolver()
 {
     TNameResolver r;
     r.Table = [this](const QString& owner, const QString& name) { return ResolveTable(owner, name); };
+    r.Function = [this](const QStringList& name, int argc) { return Plsql().SqlSite(name, argc); };
     r.Sequence = [this](const QString& owner, const QString& name, QString& seqOwner) {
         const QString o = owner.isEmpty() ? FSchema : owner;
         if (MetaExists(o, name, QStringLiteral("SEQUENCE"))) { seqOwner = o; return true; }

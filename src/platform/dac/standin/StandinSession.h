@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -307,6 +308,7 @@ private:
     std::atomic<bool> FBreak{false};
     std::atomic<bool> FBreakPending{false};
     std::atomic<int> FCallTimeoutMs{0};
+    std::chrono::steady_clock::time_point FCallStart;   // of the running call (the interpreter's timeout)
     TOraWarning FWarning;     // of the call running
     std::shared_ptr<TStandinLatch> FHeld;
     std::shared_ptr<TStandinLatch> FRunLatch;   // to hold the running call at (its own thread only)

@@ -107,6 +107,9 @@ struct TNameResolver {
     std::function<QStringList(const QString& physical)> Columns;
     // The data object number of a physical table (its ROWIDs carry it); -1 for a view, -2 for no such object.
     std::function<qint64(const QString& physical)> DataObjectId;
+    // A stored PL/SQL function that SQL calls ([owner.][package.]name with argc arguments): the
+    // number of its call site for KS_PLCALL; -1 when the name is no such function.
+    std::function<int(const QStringList& name, int argc)> Function;
 };
 
 // The result of rewriting a statement for SQLite.

@@ -53,12 +53,27 @@ QString Key(const QString& owner, const QString& name, const QString& type) { re
 void PlCall(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     auto* engine = static_cast<TEngine*>(sqlite3_user_data(ctx));
-    TRun* run = engine->Running();
-    TCallSite* site = argc > 0 ? engine->Site(sqlite3_value_int(argv[0])) : nullptr;
-    if (!run || !site) {
+    const std::shared_ptr<TCallSite> site = argc > 0 ? engine->Site(sqlite3_value_int(argv[0])) : nullptr;
+    if (!site) {
         sqlite3_result_error(ctx, "ORA-06508: PL/SQL: could not find program unit being called", -1);
         return;
     }
+    // SQL of the client calls a function: a run of its own, whose error the statement reports.
+    std::unique_ptr<TRun> own;
+    TRun* run = engine->Running();
+    if (!run) {
+        own = std::make_unique<TRun>(*engine, nullptr, nullptr);
+        run = own.get();
+        engine->SetRunning(run);
+    }
+    struct TOwn {
+        TEngine* E;
+        bool Own;
+        ~TOwn()
+        {
+            if (Own) E->SetRunning(nullptr);
+        }
+    } ownRun{engine, own != nullptr};
     try {
         if (++run->SqlDepth > kMaxSqlRecursion) {
             --run->SqlDepth;
@@ -69,10 +84,25 @@ void PlCall(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             ~TLeave() { --D; }
         } leave{run->SqlDepth};
         TSubprogram* sp = site->Target;
+        // Overloads SQL may mean: the one whose parameters take the values' kinds.
+        for (TSubprogram* alt : site->Alternatives) {
+            bool fits = true;
+            for (int p = 0; p < site->Given && p + 1 < argc; ++p) {
+                const int t = sqlite3_value_type(argv[p + 1]);
+                const auto k = alt->Params[size_t(p)].Type ? alt->Params[size_t(p)].Type->Kind : TType::K::Any;
+                const bool text = k == TType::K::Varchar || k == TType::K::Char || k == TType::K::Clob;
+                const bool number = k == TType::K::Number || k == TType::K::Integer;
+                if ((t == SQLITE_TEXT && number) || ((t == SQLITE_INTEGER || t == SQLITE_FLOAT) && text)) fits = false;
+            }
+            if (fits) {
+                sp = alt;
+                break;
+            }
+        }
         std::vector<TValue> args(sp->Params.size());
         std::vector<char> given(sp->Params.size());
         for (size_t p = 0; p < sp->Params.size() && int(p) + 1 < argc; ++p) {
-            given[p] = site->Actuals[p] != nullptr;
+            given[p] = site->Given >= 0 ? int(p) < site->Given : site->Actuals[p] != nullptr;
             if (!given[p]) continue;
             sqlite3_stmt* none = nullptr;
             Q_UNUSED(none);
@@ -100,11 +130,14 @@ void PlCall(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             else sqlite3_result_text(ctx, t.constData(), t.size(), SQLITE_TRANSIENT);
         }
     } catch (TPlError& e) {
-        const QByteArray m = e.Message.toUtf8();
-        run->Pending = std::make_unique<TPlError>(std::move(e));
+        QString text = e.Message;
+        if (own)
+            for (const QString& line : e.Stack) text += u'\n' + line;
+        const QByteArray m = text.toUtf8();
+        if (!own) run->Pending = std::make_unique<TPlError>(std::move(e));
         sqlite3_result_error(ctx, m.constData(), m.size());
     } catch (const rtl::EOraError& x) {
-        run->Pending = std::make_unique<TPlError>(run->ErrorOf(x));
+        if (!own) run->Pending = std::make_unique<TPlError>(run->ErrorOf(x));
         const QByteArray m = x.Message().toUtf8();
         sqlite3_result_error(ctx, m.constData(), m.size());
     }
@@ -119,10 +152,72 @@ TEngine::TEngine(IHost& host) : FHost(host)
 
 TEngine::~TEngine() = default;
 
-int TEngine::RegisterSite(TCallSite* s)
+int TEngine::RegisterSite(const std::shared_ptr<TCallSite>& s)
 {
     FSites.push_back(s);
     return static_cast<int>(FSites.size()) - 1;
+}
+
+int TEngine::SqlSite(const QStringList& name, int argc)
+{
+    const QString upper = name.join(u'.');
+    if (name.size() == 1 && SqlFunctionExists(upper)) return -1;
+    CheckGeneration();
+    const QString key = upper + u'/' + QString::number(argc);
+    if (auto it = FSqlSites.find(key); it != FSqlSites.end()) return it->second.first ? it->second.second : -1;
+    std::vector<TSubprogram*> candidates;
+    const QString schema = FHost.Schema();
+    auto member = [&](const QString& owner, const QString& pkg, const QString& fn) {
+        TUnit* p = Unit(owner, pkg, QStringLiteral("PACKAGE"));
+        if (!p || !p->SpecScope) return false;
+        const auto f = p->SpecScope->Names.constFind(fn);
+        if (f == p->SpecScope->Names.constEnd() || f->Kind != TSym::K::Subprograms) return false;
+        candidates = f->Subprograms;
+        return true;
+    };
+    auto standalone = [&](const QString& owner, const QString& fn) {
+        TUnit* u = Unit(owner, fn, QStringLiteral("FUNCTION"));
+        if (!u || !u->Main) return false;
+        candidates = {u->Main.get()};
+        return true;
+    };
+    if (name.size() == 1) standalone(schema, name[0]);
+    else if (name.size() == 2) member(schema, name[0], name[1]) || standalone(name[0], name[1]);
+    else member(name[0], name[1], name[2]);
+    if (candidates.empty()) {
+        // A function or package that does not compile: SQL says so.
+        const QString owner = name.size() == 3 || (name.size() == 2 && !Unit(schema, name[0], QStringLiteral("PACKAGE"))) ? name[0] : schema;
+        const QString unit = name.size() == 1 ? name[0] : name[name.size() - 2];
+        const auto invalid = FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2"
+                                                        " AND OBJECT_TYPE IN ('FUNCTION', 'PACKAGE', 'PACKAGE BODY') AND STATUS = 'INVALID'"),
+                                         {owner, unit});
+        if (!invalid.isEmpty())
+            throw rtl::EOraError(6575, QStringLiteral("ORA-06575: Package or function %1 is in an invalid state").arg(unit));
+    }
+    std::shared_ptr<TCallSite> site;
+    for (TSubprogram* c : candidates) {
+        if (!c->IsFunction || static_cast<int>(c->Params.size()) < argc) continue;
+        bool fits = true;
+        for (size_t p = size_t(argc); p < c->Params.size(); ++p)
+            if (!c->Params[p].Default) fits = false;
+        for (const TParam& p : c->Params)
+            if (p.Mode != TParam::TMode::In) fits = false;
+        if (!fits) continue;
+        if (site) {
+            site->Alternatives.push_back(c);
+            continue;
+        }
+        site = std::make_shared<TCallSite>();
+        site->Target = c;
+        site->Alternatives.push_back(c);
+        site->Given = argc;
+        site->Actuals.resize(c->Params.size());
+        site->OutTargets.resize(c->Params.size());
+        site->HasTarget.assign(c->Params.size(), false);
+    }
+    const int id = site ? RegisterSite(site) : -1;
+    FSqlSites[key] = {site, id};
+    return id;
 }
 
 int TEngine::RegisterExpr(TExpr* e)
@@ -159,7 +254,12 @@ void TEngine::CheckGeneration()
     FGeneration = g;
     for (auto& [k, u] : FUnits) FRetired.push_back(u);
     FUnits.clear();
-    if (FDepth == 0) FRetired.clear();
+    for (auto& [k, s] : FSqlSites) FRetiredSites.push_back(s.first);
+    FSqlSites.clear();
+    if (FDepth == 0) {
+        FRetired.clear();
+        FRetiredSites.clear();
+    }
 }
 
 TUnit* TEngine::Unit(const QString& owner, const QString& name, const QString& type)

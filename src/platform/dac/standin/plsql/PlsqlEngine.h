@@ -103,10 +103,13 @@ public:
     // Used by the compiler and the interpreter.
     IHost& Host() { return FHost; }
     int RegisterExpr(TExpr* e);
-    int RegisterSite(TCallSite* s);
+    int RegisterSite(const std::shared_ptr<TCallSite>& s);
+    // A call site for SQL calling a stored function (KS_PLCALL); -1 when the name is none.
+    int SqlSite(const QStringList& name, int argc);
     sqlite3_stmt* Statement(const TExpr& e, bool& borrowed);
     void Release(sqlite3_stmt* st, bool borrowed);
-    TCallSite* Site(int id) { return id >= 0 && id < static_cast<int>(FSites.size()) ? FSites[size_t(id)] : nullptr; }
+    std::shared_ptr<TCallSite> Site(int id) { return id >= 0 && id < static_cast<int>(FSites.size()) ? FSites[size_t(id)].lock() : nullptr; }
+    void SetRunning(class TRun* r, bool) { FRun = r; }
     std::atomic<int>& Depth() { return FDepth; }
     class TRun* Running() { return FRun; }
     void SetRunning(class TRun* r) { FRun = r; }
@@ -125,9 +128,11 @@ private:
     IHost& FHost;
     std::vector<sqlite3_stmt*> FStatements;
     std::vector<TExpr*> FExprs;
-    std::vector<TCallSite*> FSites;
+    std::vector<std::weak_ptr<TCallSite>> FSites;
+    std::map<QString, std::pair<std::shared_ptr<TCallSite>, int>> FSqlSites;   // by name and count
     std::map<QString, std::shared_ptr<TUnit>> FUnits;          // "OWNER\nNAME\nTYPE"
-    std::vector<std::shared_ptr<TUnit>> FRetired;   // dropped while a call may still run them
+    std::vector<std::shared_ptr<TUnit>> FRetired;
+    std::vector<std::shared_ptr<TCallSite>> FRetiredSites;   // dropped while a call may still run them
     int FGeneration = -1;
     int FErrorOffset = 0;
     std::map<QString, std::pair<qint64, std::vector<TValue>>> FPackages;   // by OWNER.NAME

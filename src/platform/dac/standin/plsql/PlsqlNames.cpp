@@ -317,7 +317,7 @@ void TCompiler::Translate(int from, int to, TToks& out, std::vector<TRef>& param
                 U.Sites.push_back(site);
                 out.push_back(WordTok(QStringLiteral("KS_PLCALL")));
                 out.push_back(SymTok(QStringLiteral("(")));
-                out.push_back(NumTok(QString::number(E.RegisterSite(site.get()))));
+                out.push_back(NumTok(QString::number(E.RegisterSite(site))));
                 for (size_t a = 0; a < site->Actuals.size(); ++a) {
                     out.push_back(SymTok(QStringLiteral(",")));
                     const TExprRef& x = site->Actuals[a];

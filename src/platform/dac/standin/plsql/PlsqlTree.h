@@ -268,6 +268,8 @@ struct TCallSite {
     std::vector<TRef> OutTargets;       // OUT / IN OUT actuals, by formal
     std::vector<bool> HasTarget;
     TSrcPos Pos;
+    int Given = -1;                     // a site SQL made: its first Given formals have actuals
+    std::vector<TSubprogram*> Alternatives;   // ... and the overloads with as many
 };
 
 // A compiled unit: procedure, function, package (specification and body), trigger, or anonymous block.
