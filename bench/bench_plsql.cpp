@@ -1,6 +1,8 @@
 // PL/SQL on the stand-in against its peers: a loop of a million passes against Python running
 // the same loop.
 
+#include <QFile>
+
 #include "Bench.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
@@ -31,6 +33,47 @@ const bench::TRegister loop(
         bench::RunPeer(QStringLiteral("python3"),
                        {QStringLiteral("-c"), QStringLiteral("n = 0\nfor i in range(1, 1000001):\n    n = n + 1\n"
                                                              "    if i % 7 == 0:\n        n = n - 1\n")});
+    });
+
+} // namespace
+
+namespace {
+
+constexpr int kTriggerRows = 10000;
+
+// The peer's database: the same table, rows and history trigger in SQLite's own form.
+QString TriggerPeerDatabase()
+{
+    const QString db = bench::TempPath("trigger.db");
+    QFile::remove(db);
+    bench::RunPeer(QStringLiteral("sqlite3"),
+                   {db, QStringLiteral("create table t (id integer primary key, v integer);"
+                                       "create table h (id integer, old_v integer, new_v integer);"
+                                       "with recursive r(n) as (select 1 union all select n + 1 from r where n < %1) insert into t select n, n from r;"
+                                       "create trigger t_h after update of v on t for each row begin"
+                                       " insert into h values (old.id, old.v, new.v); end;")
+                            .arg(kTriggerRows)});
+    return db;
+}
+
+const bench::TRegister trigger(
+    "UPDATE of 10,000 rows firing a row trigger that inserts a history row (vs the sqlite3 shell's trigger)",
+    [] {
+        Session().ExecSQL(QStringLiteral("update tt set v = v + 1"));
+        Session().Rollback();
+    },
+    [] {
+        static const QString db = TriggerPeerDatabase();
+        bench::RunPeer(QStringLiteral("sqlite3"), {db, QStringLiteral("begin; update t set v = v + 1; rollback;")});
+    },
+    [] {
+        dac::TOraSession& s = Session();
+        s.ExecSQL(QStringLiteral("create table tt (id number primary key, v number)"));
+        s.ExecSQL(QStringLiteral("create table th (id number, old_v number, new_v number)"));
+        s.ExecSQL(QStringLiteral("begin for i in 1 .. %1 loop insert into tt values (i, i); end loop; end;").arg(kTriggerRows));
+        s.ExecSQL(QStringLiteral("create trigger tt_h after update of v on tt for each row\n"
+                                 "begin\n  insert into th values (:old.id, :old.v, :new.v);\nend;"));
+        s.Commit();
     });
 
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(StandinPlsqlCompile, FaultyUnitsGetOraclesErrorRows)
         {"create or replace procedure p11(n in number) is\nbegin\n  n := 2;\nend;", "P11", "PROCEDURE",
          {"3/3 PL/SQL: Statement ignored", "3/3 PLS-00363: expression 'N' cannot be used as an assignment target"}},
         {"create or replace trigger tr12 before insert on t for each row\nbegin\n  :new.nosuch := 1;\nend;", "TR12", "TRIGGER",
-         {"3/3 PL/SQL: Statement ignored", "3/3 PLS-00049: bad bind variable 'NEW.NOSUCH'"}},
+         {"2/3 PL/SQL: Statement ignored", "2/3 PLS-00049: bad bind variable 'NEW.NOSUCH'"}},
         {"create or replace procedure p13 is\n  v t%rowtype;\nbegin\n  select * into v from t where id = 1;\n  v.v := 'x';\nend;", "P13", "PROCEDURE", {}},
     };
     for (const auto& c : cases) {

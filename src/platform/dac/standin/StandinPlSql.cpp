@@ -172,7 +172,7 @@ TExecResult TStandinSession::RunMerge(const TToks& toksIn, TOraBinds& binds)
     QStringList events;
     if (!update.empty()) events << QStringLiteral("UPDATE");
     if (!insert.empty()) events << QStringLiteral("INSERT");
-    CheckNoEnabledTrigger(target.size() == 3 ? target[0].Name() : QString(), target.back().Name(), events);
+    CheckNoEnabledTrigger(target.size() == 3 ? target[0].Name() : QString(), target.back().Name(), events, true);
     // Rows matched before the merge are updated; the others inserted.
     TExecResult r;
     r.SqlCode = SqlCode::Merge;
@@ -204,11 +204,13 @@ public:
         TStmtInfo info;
         info.Kind = TStmtKind::Select;
         info.SqlFunctionCode = SqlCode::Select;
+        S.CheckNotMutating(toks);
         return S.RunQuery(toks, info, binds).Rows;
     }
     qint64 RunDml(const TToks& toks, TOraBinds& binds) override
     {
         const TStmtInfo info = ClassifyStatement(toks);
+        S.CheckNotMutating(toks);
         if (info.Kind == TStmtKind::Merge) return S.RunMerge(toks, binds).RowsProcessed;
         return S.RunDml(toks, info, binds).RowsProcessed;
     }

@@ -241,9 +241,14 @@ private:
     void SetTriggerStatus(const QString& owner, const QString& name, bool enable);
     void SetTableTriggersStatus(const QString& owner, const QString& table, bool enable);
     void DropTableTriggers(const QString& owner, const QString& table);
-    // ORA-03001 for INSERT, UPDATE or DELETE on a table or view that has an enabled trigger.
+    // ORA-03001 for INSERT, UPDATE or DELETE on a table or view that has an enabled trigger of a
+    // kind the stand-in does not run (anyKind: any enabled trigger, for MERGE).
     void CheckNoEnabledTrigger(const TToks& toks);
-    void CheckNoEnabledTrigger(const QString& owner, const QString& name, const QStringList& events);
+    void CheckNoEnabledTrigger(const QString& owner, const QString& name, const QStringList& events, bool anyKind = false);
+    // DML that fires triggers, row by row (StandinTriggerRun.cpp); false when it fires none.
+    bool RunWithTriggers(const TToks& toks, const TStmtInfo& info, TOraBinds& binds, TExecResult& result);
+    // ORA-04091 for SQL of a row trigger that names the table its statement is changing.
+    void CheckNotMutating(const TToks& toks);
     // ORA-00942 marked at the name that starts at token `at`, as Oracle marks it.
     [[noreturn]] void NoSuchTable(const TToks& toks, int at);
     void CreateUser(const TToks& toks);
@@ -328,6 +333,7 @@ private:
     QHash<QString, QStringList> FMetaOrder;    // their names, in column order
     int FTriggersGeneration = -1;               // when FAnyEnabledTrigger was read
     bool FAnyEnabledTrigger = false;
+    QSet<QString> FMutating;                    // tables whose row triggers run
     // Last, so that what is still queued is freed while the rest of the session is there.
     TOraCallLock FCallLock;
 };

@@ -130,6 +130,7 @@ private:
     bool InLoop = false;
     bool InHandler = false;
     bool InTrigger = false;
+    bool InWhen = false;
     bool IsBlock = false;
     int Hosts = 0;
     QStringList HostNames;

@@ -72,6 +72,9 @@ struct TPlError {
     QStringList Stack;                     // "ORA-06512: at ..." lines
 };
 
+// A value bound to a SQLite parameter in the form the interpreter keeps it.
+void BindNatural(sqlite3_stmt* st, int idx, const QVariant& v);
+
 class TEngine {
 public:
     explicit TEngine(IHost& host);
@@ -90,6 +93,12 @@ public:
     // Whether a name is a stored function the session can call from SQL.
     bool IsFunction(const QString& owner, const QString& name);
     void Forget(const QString& owner, const QString& name);
+    // The enabled triggers a table's event fires at a timing ("BEFORE" / "AFTER"), row or
+    // statement level, in the order they were made; ORA-04098 for one that does not compile.
+    std::vector<TUnit*> Triggers(const QString& tableOwner, const QString& table, const QString& event, const QString& timing, bool rowLevel,
+                                 const QStringList& setColumns);
+    // Runs a trigger (its WHEN first) for the statement or a row; :NEW changes go to newRow.
+    void Fire(TUnit* trigger, const QString& event, std::vector<QVariant>* newRow, std::vector<QVariant>* oldRow, const QStringList& changed);
 
     // Where the last block's compile error is (characters into its text); 0 for none.
     int ErrorOffset() const { return FErrorOffset; }

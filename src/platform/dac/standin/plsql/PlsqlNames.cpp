@@ -46,7 +46,9 @@ bool TCompiler::Reference(int i, int to, TRef& ref, int& k, bool write)
 {
     if (i >= to) return false;
     const TTok& t = T[size_t(i)];
-    if (t.Kind == TTokKind::Bind) {
+    // A trigger's WHEN names the rows without colons.
+    const bool whenRow = InWhen && t.Kind == TTokKind::Word && (t.Upper == U.NewName || t.Upper == U.OldName);
+    if (t.Kind == TTokKind::Bind || whenRow) {
         if (InTrigger) {
             const bool isNew = t.Upper == U.NewName, isOld = t.Upper == U.OldName;
             if ((isNew || isOld) && i + 2 < to && T[size_t(i + 1)].Text == QLatin1String(".") && T[size_t(i + 2)].IsName()) {

@@ -364,6 +364,9 @@ void TCompiler::Compile()
         // ORA-03095 of the tokenizer and the like: the unit does not compile.
         Error(I, QStringLiteral("PLS-00123: program too large (%1)").arg(e.Message()), 123);
     }
+    if (U.Type == QLatin1String("TRIGGER"))
+        for (TCompileError& e : Errors)
+            if (e.Pos.Line >= U.BodyLine) e.Pos.Line -= U.BodyLine - 1;
     // By place; at one place the statement's "ignored" row comes before the error that caused it.
     auto ignored = [](const TCompileError& e) { return e.Number == 0 && e.Text.endsWith(QLatin1String("ignored")); };
     std::stable_sort(Errors.begin(), Errors.end(), [&](const TCompileError& a, const TCompileError& b) {

@@ -58,7 +58,8 @@ void TRun::RunMain(TFrame& frame)
     } catch (TPlError& e) {
         Current = saved;
         if (frame.Sp->Unit && frame.Sp->Unit->Type.isEmpty()) e.Stack << QStringLiteral("ORA-06512: at line %1").arg(frame.Line);
-        else if (frame.Sp->Unit) e.Stack << QStringLiteral("ORA-06512: at \"%1.%2\", line %3").arg(frame.Sp->Unit->Owner, frame.Sp->Unit->Name).arg(frame.Line);
+        else if (frame.Sp->Unit)
+            e.Stack << QStringLiteral("ORA-06512: at \"%1.%2\", line %3").arg(frame.Sp->Unit->Owner, frame.Sp->Unit->Name).arg(frame.Line - frame.Sp->Unit->BodyLine + 1);
         throw;
     }
     Current = saved;

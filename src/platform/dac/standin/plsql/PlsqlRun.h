@@ -93,7 +93,6 @@ private:
 };
 
 // A value bound to a SQLite parameter / read from a SQLite column.
-void BindNatural(sqlite3_stmt* st, int idx, const QVariant& v);
 QString ValueText(const QVariant& v);
 bool ValueEquals(const QVariant& a, const QVariant& b);
 

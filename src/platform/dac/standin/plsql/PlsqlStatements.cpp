@@ -94,7 +94,11 @@ void TCompiler::CompileTrigger()
     QString towner, table = Ident();
     if (EatS(".")) { towner = table; table = Ident(); }
     const TNameResolver r = E.Host().Resolver();
-    const QString phys = r.Table(towner, table);
+    QString phys = r.Table(towner, table);
+    // The table the trigger is on, which follows a rename of it.
+    const auto kept = E.Host().Query(QStringLiteral("SELECT TABLE_OWNER, TABLE_NAME FROM \"KS$TRIGGERS\" WHERE OWNER = ?1 AND TRIGGER_NAME = ?2"),
+                                     {U.Owner, U.Name});
+    if (!kept.isEmpty()) phys = kept[0].value(0).toString() + u'.' + kept[0].value(1).toString();
     U.TableOwner = phys.section(u'.', 0, 0);
     U.Table = phys.section(u'.', 1);
     U.TableColumns = r.Columns(phys);
@@ -130,12 +134,16 @@ void TCompiler::CompileTrigger()
         const int end = ExprEnd(I, {});
         U.WhenFrom = I;
         U.WhenTo = end;
+        InWhen = true;
         U.When = Expr(I, end);
+        InWhen = false;
         I = end;
         ExpectS(")");
     }
     if (AtW("CALL")) Restriction(QStringLiteral("CALL in a trigger"));
     if (AtW("COMPOUND")) Restriction(QStringLiteral("compound triggers"));
+    // A trigger's lines count from its block (DECLARE or BEGIN), as Oracle numbers them.
+    U.BodyLine = PosOf(I).Line;
     if (EatW("DECLARE")) Declarations(*s->Body, false);
     BlockBody(*s->Body);
     if (I < N() && T[size_t(I)].IsName() && !AtW("END")) ++I;

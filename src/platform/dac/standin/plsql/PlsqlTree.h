@@ -299,6 +299,7 @@ struct TUnit {
     bool RowLevel = false;
     QString TableOwner, Table;
     QString NewName = QStringLiteral("NEW"), OldName = QStringLiteral("OLD");
+    int BodyLine = 1;            // the line its block starts on
     TExprRef When;
     int WhenFrom = -1, WhenTo = -1;
     QStringList TableColumns;
