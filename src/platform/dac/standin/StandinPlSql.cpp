@@ -214,6 +214,43 @@ public:
         if (info.Kind == TStmtKind::Merge) return S.RunMerge(toks, binds).RowsProcessed;
         return S.RunDml(toks, info, binds).RowsProcessed;
     }
+    sqlite3_stmt* PrepareDml(const TToks& toks, QStringList& bindNames, QString& table) override
+    {
+        const TStmtInfo info = ClassifyStatement(toks);
+        if (info.Kind != TStmtKind::Insert && info.Kind != TStmtKind::Update && info.Kind != TStmtKind::Delete) return nullptr;
+        for (const TTok& t : toks)
+            if (t.Is("SELECT")) return nullptr;
+        const TTranslated tr = TranslateDml(toks, S.Resolver());
+        if (!tr.ReturningInto.isEmpty()) return nullptr;
+        if (info.Kind == TStmtKind::Insert) S.CheckIdentityInsert(toks);
+        table = S.DmlTarget(toks);
+        if (table.isEmpty() || S.TableHasTriggers(table)) return nullptr;
+        bindNames = tr.BindNames;
+        return S.Prepare(tr.Sql, info.Kind);
+    }
+    qint64 RunPreparedDml(sqlite3_stmt* st, const QStringList& bindNames, TOraBinds& binds, const QString& table) override
+    {
+        if (S.FMutating.contains(table)) Ora(QStringLiteral("ORA-04091: table %1 is mutating, trigger/function may not see it").arg(table));
+        const bool started = !S.FInTxn;
+        S.BeginWrite();
+        sqlite3_reset(st);
+        int rc = SQLITE_DONE;
+        try {
+            S.BindAll(st, bindNames, binds);
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+            if (rc != SQLITE_DONE) S.RaiseSqlite(rc, QString::fromUtf8(sqlite3_sql(st)), TStmtKind::Insert);
+        } catch (...) {
+            sqlite3_reset(st);
+            if (started && S.FInTxn) {
+                sqlite3_exec(S.FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+                S.FInTxn = false;
+                S.FTxnId.clear();
+            }
+            throw;
+        }
+        sqlite3_reset(st);
+        return sqlite3_changes64(S.FDb);
+    }
     qint64 RunStatement(const QString& text, TOraBinds& binds, std::shared_ptr<TRowSource>* rows) override
     {
         TExecResult r = S.Run(text, binds);

@@ -247,6 +247,10 @@ private:
     void CheckNoEnabledTrigger(const QString& owner, const QString& name, const QStringList& events, bool anyKind = false);
     // DML that fires triggers, row by row (StandinTriggerRun.cpp); false when it fires none.
     bool RunWithTriggers(const TToks& toks, const TStmtInfo& info, TOraBinds& binds, TExecResult& result);
+    // The physical table INSERT INTO / UPDATE / DELETE [FROM] writes; empty for other statements.
+    QString DmlTarget(const TToks& toks);
+    // Whether a physical table has an enabled trigger (asked once per schema generation).
+    bool TableHasTriggers(const QString& physical);
     // ORA-04091 for SQL of a row trigger that names the table its statement is changing.
     void CheckNotMutating(const TToks& toks);
     // ORA-00942 marked at the name that starts at token `at`, as Oracle marks it.
@@ -334,6 +338,7 @@ private:
     int FTriggersGeneration = -1;               // when FAnyEnabledTrigger was read
     bool FAnyEnabledTrigger = false;
     QSet<QString> FMutating;                    // tables whose row triggers run
+    QHash<QString, bool> FTableTriggers;        // TableHasTriggers, for FTriggersGeneration
     // Last, so that what is still queued is freed while the rest of the session is there.
     TOraCallLock FCallLock;
 };

@@ -9,6 +9,8 @@
 #include "platform/dac/standin/StandinSessionParts.h"
 #include "platform/dac/standin/plsql/PlsqlEngine.h"
 
+#include <map>
+
 namespace dac::standin {
 
 using namespace ddl;
@@ -31,6 +33,40 @@ int DepthZero(const TToks& t, int from, const char* word)
 QString Quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace(u'"', QStringLiteral("\"\"")) + QLatin1Char('"'); }
 
 } // namespace
+
+QString TStandinSession::DmlTarget(const TToks& toks)
+{
+    TCur c{toks};
+    if (c.Eat("INSERT")) {
+        if (!c.Eat("INTO")) return QString();
+    } else if (c.Eat("DELETE")) {
+        c.Eat("FROM");
+    } else if (!c.Eat("UPDATE")) {
+        return QString();
+    }
+    if (c.End() || !c.Cur().IsName()) return QString();
+    QString owner, name;
+    c.Qualified(owner, name, QString());
+    return ResolveTable(owner, name);
+}
+
+bool TStandinSession::TableHasTriggers(const QString& physical)
+{
+    const int generation = FServer->SchemaGeneration();
+    if (generation != FTriggersGeneration) {
+        FAnyEnabledTrigger = !QueryP(QStringLiteral("SELECT 1 FROM \"KS$TRIGGERS\" WHERE STATUS = 'ENABLED' LIMIT 1"), {}).isEmpty();
+        FTriggersGeneration = generation;
+        FTableTriggers.clear();
+    }
+    if (!FAnyEnabledTrigger) return false;
+    const auto it = FTableTriggers.constFind(physical);
+    if (it != FTableTriggers.constEnd()) return it.value();
+    const bool has = !QueryP(QStringLiteral("SELECT 1 FROM \"KS$TRIGGERS\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND STATUS = 'ENABLED' LIMIT 1"),
+                             {physical.section(u'.', 0, 0), physical.section(u'.', 1)})
+                          .isEmpty();
+    FTableTriggers.insert(physical, has);
+    return has;
+}
 
 void TStandinSession::CheckNotMutating(const TToks& toks)
 {
@@ -55,11 +91,7 @@ void TStandinSession::CheckNotMutating(const TToks& toks)
 bool TStandinSession::RunWithTriggers(const TToks& toks, const TStmtInfo& info, TOraBinds& binds, TExecResult& result)
 {
     // Most databases have no enabled trigger: asked once per change of the schema.
-    const int generation = FServer->SchemaGeneration();
-    if (generation != FTriggersGeneration) {
-        FAnyEnabledTrigger = !QueryP(QStringLiteral("SELECT 1 FROM \"KS$TRIGGERS\" WHERE STATUS = 'ENABLED' LIMIT 1"), {}).isEmpty();
-        FTriggersGeneration = generation;
-    }
+    TableHasTriggers(QString());
     if (!FAnyEnabledTrigger) return false;
     TCur c{toks};
     QString event;
@@ -80,6 +112,7 @@ bool TStandinSession::RunWithTriggers(const TToks& toks, const TStmtInfo& info, 
     c.Qualified(owner, name, QString());
     const int targetTo = c.I;
     const QString phys = ResolveTable(owner, name);
+    if (!TableHasTriggers(phys)) return false;
     const QString tableOwner = phys.section(u'.', 0, 0), table = phys.section(u'.', 1);
     const QStringList columns = Resolver().Columns(phys);
     // UPDATE's SET list: the columns and their expressions.
@@ -195,13 +228,26 @@ bool TStandinSession::RunWithTriggers(const TToks& toks, const TStmtInfo& info, 
             sqlite3_finalize(st);
         }
         const int n = static_cast<int>(columns.size());
+        // Each form of the row's write is prepared once for the statement.
+        std::map<QString, sqlite3_stmt*> prepared;
+        struct TFinalize {
+            std::map<QString, sqlite3_stmt*>& P;
+            ~TFinalize()
+            {
+                for (auto& [k, st] : P) sqlite3_finalize(st);
+            }
+        } finalize{prepared};
         auto write = [&](const QString& sql, const std::vector<QVariant>& values) {
-            sqlite3_stmt* st = nullptr;
-            const QByteArray u = sql.toUtf8();
-            if (sqlite3_prepare_v2(FDb, u.constData(), u.size(), &st, nullptr) != SQLITE_OK) RaiseSqlite(sqlite3_prepare_v2(FDb, u.constData(), u.size(), &st, nullptr), sql, info.Kind);
+            sqlite3_stmt*& st = prepared[sql];
+            if (!st) {
+                const QByteArray u = sql.toUtf8();
+                const int rc = sqlite3_prepare_v2(FDb, u.constData(), u.size(), &st, nullptr);
+                if (rc != SQLITE_OK) RaiseSqlite(rc, sql, info.Kind);
+            }
+            sqlite3_reset(st);
             for (size_t i = 0; i < values.size(); ++i) plsql::BindNatural(st, static_cast<int>(i) + 1, values[i]);
             const int rc = sqlite3_step(st);
-            sqlite3_finalize(st);
+            sqlite3_reset(st);
             if (rc != SQLITE_DONE && rc != SQLITE_ROW) RaiseSqlite(rc, sql, info.Kind);
         };
         struct TMutating {

@@ -126,14 +126,11 @@ void TStandinSession::CheckNoEnabledTrigger(const QString& owner, const QString&
 {
     // Most databases have no enabled trigger: asked once per change of the schema, so DML
     // resolves its table and reads the triggers only where there are any.
-    const int generation = FServer->SchemaGeneration();
-    if (generation != FTriggersGeneration) {
-        FAnyEnabledTrigger = !QueryP(QStringLiteral("SELECT 1 FROM \"KS$TRIGGERS\" WHERE STATUS = 'ENABLED' LIMIT 1"), {}).isEmpty();
-        FTriggersGeneration = generation;
-    }
+    TableHasTriggers(QString());
     if (!FAnyEnabledTrigger) return;
     // A trigger fires for the events it names: an UPDATE trigger leaves INSERTs as they are.
     const QString phys = ResolveTable(owner, name);
+    if (!TableHasTriggers(phys)) return;
     const auto triggers = QueryP(QStringLiteral("SELECT OWNER, TRIGGER_NAME, TRIGGERING_EVENT FROM \"KS$TRIGGERS\""
                                                 " WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND STATUS = 'ENABLED'"
                                                 " AND (?3 OR TRIGGER_TYPE IN ('INSTEAD OF', 'COMPOUND')) ORDER BY OWNER, TRIGGER_NAME"),

@@ -37,6 +37,10 @@ public:
     virtual std::shared_ptr<TRowSource> OpenQuery(const TToks& toks, TOraBinds& binds) = 0;
     // INSERT, UPDATE, DELETE or MERGE: the rows processed; RETURNING INTO fills its binds.
     virtual qint64 RunDml(const TToks& toks, TOraBinds& binds) = 0;
+    // INSERT, UPDATE or DELETE prepared once (their binds' names and target table): null when it
+    // must run the long way (triggers on its table, RETURNING, a subquery).
+    virtual sqlite3_stmt* PrepareDml(const TToks& toks, QStringList& bindNames, QString& table) = 0;
+    virtual qint64 RunPreparedDml(sqlite3_stmt* st, const QStringList& bindNames, TOraBinds& binds, const QString& table) = 0;
     // Any statement, as the client sends it (EXECUTE IMMEDIATE).
     virtual qint64 RunStatement(const QString& text, TOraBinds& binds, std::shared_ptr<TRowSource>* rows) = 0;
     virtual void EndTransaction(bool commit) = 0;

@@ -323,10 +323,12 @@ TOraBinds TRun::SqlBinds(const TSqlStmt& s, TFrame& f)
 {
     TOraBinds binds;
     binds.reserve(s.Params.size() + s.Into.size());
+    if (s.ParamNames.size() != static_cast<qsizetype>(s.Params.size()))
+        for (size_t i = size_t(s.ParamNames.size()); i < s.Params.size(); ++i) const_cast<TSqlStmt&>(s).ParamNames << QStringLiteral("KS$P%1").arg(i);
     for (size_t i = 0; i < s.Params.size(); ++i) {
         const TValue v = Read(s.Params[i], f);
         TOraBind b;
-        b.Name = QStringLiteral("KS$P%1").arg(i);
+        b.Name = s.ParamNames[qsizetype(i)];
         b.Value = v.V;
         b.IsNull = v.IsNull();
         // the natural value goes to SQLite as it is
@@ -459,6 +461,22 @@ void TRun::RunSql(const TSqlStmt& s, TFrame& f)
     if (s.Kind == TStmtKind::LockTable || s.Kind == TStmtKind::Other) {
         SqlRowCount = E.Host().RunStatement(JoinTokens(s.Toks), binds, nullptr);
         return;
+    }
+    // The statement prepared once while the schema stays as it is.
+    if (!s.Returning && (s.Kind == TStmtKind::Insert || s.Kind == TStmtKind::Update || s.Kind == TStmtKind::Delete)) {
+        auto& cached = const_cast<TSqlStmt&>(s);
+        const int generation = E.Host().Generation();
+        if (cached.PreparedGeneration != generation) {
+            if (cached.Prepared) sqlite3_finalize(cached.Prepared);
+            cached.Prepared = nullptr;
+            cached.Prepared = E.Host().PrepareDml(s.Toks, cached.PreparedBinds, cached.Table);
+            cached.PreparedGeneration = generation;
+        }
+        if (cached.Prepared) {
+            SqlRowCount = E.Host().RunPreparedDml(cached.Prepared, cached.PreparedBinds, binds, cached.Table);
+            SqlFound = SqlRowCount > 0 ? 1 : 0;
+            return;
+        }
     }
     SqlRowCount = E.Host().RunDml(s.Toks, binds);
     SqlFound = SqlRowCount > 0 ? 1 : 0;

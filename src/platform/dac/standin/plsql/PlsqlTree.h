@@ -163,6 +163,16 @@ struct TSqlStmt {
     std::vector<TRef> Into;           // SELECT INTO / RETURNING INTO targets
     bool IntoRecord = false;
     bool Returning = false;
+    QStringList ParamNames;           // "KS$Pn", made once
+    // DML prepared once per schema generation by the session (null: it runs the long way).
+    sqlite3_stmt* Prepared = nullptr;
+    QStringList PreparedBinds;
+    QString Table;
+    int PreparedGeneration = -1;
+    TSqlStmt() = default;
+    TSqlStmt(const TSqlStmt&) = delete;
+    TSqlStmt& operator=(const TSqlStmt&) = delete;
+    ~TSqlStmt();
 };
 
 // A statement.

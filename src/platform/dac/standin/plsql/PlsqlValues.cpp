@@ -20,6 +20,11 @@ TExpr::~TExpr()
     if (St) sqlite3_finalize(St);
 }
 
+TSqlStmt::~TSqlStmt()
+{
+    if (Prepared) sqlite3_finalize(Prepared);
+}
+
 bool TCollection::KeyLess(const QVariant& a, const QVariant& b)
 {
     const bool an = a.typeId() == QMetaType::LongLong, bn = b.typeId() == QMetaType::LongLong;
