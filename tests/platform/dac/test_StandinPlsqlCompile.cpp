@@ -116,7 +116,7 @@ TEST_F(StandinPlsqlCompile, ABlockThatDoesNotCompileFailsAtItsFirstError)
         const char* Message;
         int Offset;
     } cases[] = {
-        {"begin\n  x := 1;\nend;", 6550, "ORA-06550: line 2, column 3:\nPL/SQL: Statement ignored\nORA-06550: line 2, column 3:\nPLS-00201: identifier 'X' must be declared", 8},
+        {"begin\n  x := 1;\nend;", 6550, "ORA-06550: line 2, column 3:\nPLS-00201: identifier 'X' must be declared\nORA-06550: line 2, column 3:\nPL/SQL: Statement ignored", 8},
         {"declare\n  n number;\nbegin\n  n := ;\nend;", 6550, "ORA-06550: line 4, column 8:\nPLS-00103: Encountered the symbol \";\"", 33},
         {"begin\n  forall i in 1 .. 2 delete from dual;\nend;", 3001, "FORALL", 0},
         {"declare\n  pragma autonomous_transaction;\nbegin\n  null;\nend;", 3001, "autonomous transactions", 0},
@@ -143,6 +143,72 @@ TEST_F(StandinPlsqlCompile, NestingPastTheLimitDoesNotCompile)
     QString message;
     EXPECT_EQ(CodeOf(deep, &message), 6550);
     EXPECT_TRUE(message.contains(QLatin1String("PLS-00123"))) << message.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StandinPlsqlCompile, DependentsGoInvalidAndCompileAgainAtTheirNextUse)
+{
+    Run({"create table t (id number)", "create table u (id number)",
+         "create or replace procedure p is begin insert into t (id) values (1); end;",
+         "create or replace procedure q is begin p; end;",
+         "create or replace function f return number is n number; begin select count(*) into n from t; return n; end;",
+         "create or replace trigger u_t after insert on u for each row begin insert into t values (:new.id); end;"});
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select name, referenced_name, referenced_type from user_dependencies"
+                                          " where referenced_owner = 'SCOTT' order by 1, 2")).Rows,
+              (QList<QVariantList>{{"F", "T", "TABLE"}, {"P", "T", "TABLE"}, {"Q", "P", "PROCEDURE"}, {"U_T", "T", "TABLE"}, {"U_T", "U", "TABLE"}}));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from public_dependency")).toString(), "5");
+    // A change of the table: everything that uses it, directly or not, is invalid until used.
+    Exec(*Conn, QStringLiteral("alter table t add (v varchar2(10))"));
+    for (const char* unit : {"P", "Q", "F"}) EXPECT_EQ(Status(QString::fromLatin1(unit), unit[0] == 'F' ? QStringLiteral("FUNCTION") : QStringLiteral("PROCEDURE")), "INVALID") << unit;
+    Exec(*Conn, QStringLiteral("begin q; end;"));
+    EXPECT_EQ(Status(QStringLiteral("P"), QStringLiteral("PROCEDURE")), "VALID");
+    EXPECT_EQ(Status(QStringLiteral("Q"), QStringLiteral("PROCEDURE")), "VALID");
+    // Gone: a block calling it, SQL calling a function on it, a trigger on it say so.
+    Exec(*Conn, QStringLiteral("drop table t"));
+    QString message;
+    EXPECT_EQ(CodeOf(QStringLiteral("begin p; end;"), &message), 6550);
+    EXPECT_EQ(message, "ORA-06550: line 1, column 7:\nPLS-00905: object SCOTT.P is invalid\nORA-06550: line 1, column 7:\nPL/SQL: Statement ignored");
+    EXPECT_EQ(CodeOf(QStringLiteral("select f() from dual"), &message), 6575);
+    EXPECT_EQ(CodeOf(QStringLiteral("insert into u values (1)"), &message), 4098);
+    EXPECT_EQ(message, "ORA-04098: trigger 'SCOTT.U_T' is invalid and failed re-validation");
+    EXPECT_EQ(Errors(QStringLiteral("P"), QStringLiteral("PROCEDURE")),
+              (QStringList{"1/22 PL/SQL: SQL Statement ignored", "1/34 PL/SQL: ORA-00942: table or view does not exist"}));
+    // A statement SQLite refuses is worded as Oracle words it.
+    EXPECT_EQ(Create(QStringLiteral("create or replace procedure p2 is begin insert into u values (1, 2); end;")), 24344);
+    EXPECT_EQ(Errors(QStringLiteral("P2"), QStringLiteral("PROCEDURE")),
+              (QStringList{"1/23 PL/SQL: SQL Statement ignored", "1/23 PL/SQL: ORA-00913: too many values"}));
+    // Back again, they all run.
+    Exec(*Conn, QStringLiteral("create table t (id number)"));
+    Exec(*Conn, QStringLiteral("insert into u values (2)"));
+    Exec(*Conn, QStringLiteral("begin q; end;"));
+    EXPECT_EQ(Value(QStringLiteral("select f() from dual")).toString(), "2");
+}
+
+TEST_F(StandinPlsqlCompile, ArgumentsAndProceduresComeFromTheCompiledUnits)
+{
+    Run({"create or replace package k is\n  function show(n number) return varchar2;\n  function show(s varchar2, d date default null) return varchar2;\n"
+         "  procedure go(x in out number, y out varchar2);\nend;",
+         "create or replace procedure solo is begin null; end;"});
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select object_name, overload, position, argument_name, data_type, in_out, defaulted from user_arguments"
+                                          " where package_name = 'K' order by subprogram_id, sequence")).Rows,
+              (QList<QVariantList>{{"SHOW", "1", "0", QVariant(), "VARCHAR2", "OUT", "N"},
+                                   {"SHOW", "1", "1", "N", "NUMBER", "IN", "N"},
+                                   {"SHOW", "2", "0", QVariant(), "VARCHAR2", "OUT", "N"},
+                                   {"SHOW", "2", "1", "S", "VARCHAR2", "IN", "N"},
+                                   {"SHOW", "2", "2", "D", "DATE", "IN", "Y"},
+                                   {"GO", QVariant(), "1", "X", "NUMBER", "IN/OUT", "N"},
+                                   {"GO", QVariant(), "2", "Y", "VARCHAR2", "OUT", "N"}}));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select object_name, procedure_name, overload, object_type from user_procedures order by object_name, subprogram_id")).Rows,
+              (QList<QVariantList>{{"K", QVariant(), QVariant(), "PACKAGE"}, {"K", "SHOW", "1", "PACKAGE"}, {"K", "SHOW", "2", "PACKAGE"},
+                                   {"K", "GO", QVariant(), "PACKAGE"}, {"SOLO", QVariant(), QVariant(), "PROCEDURE"}}));
+    EXPECT_EQ(Value(QStringLiteral("select debuginfo from all_probe_objects where object_name = 'SOLO'")).toString(), "F");
+    Exec(*Conn, QStringLiteral("alter procedure solo compile debug"));
+    EXPECT_EQ(Value(QStringLiteral("select debuginfo from all_probe_objects where object_name = 'SOLO'")).toString(), "T");
+    Exec(*Conn, QStringLiteral("drop package k"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_arguments where package_name = 'K'")).toString(), "0");
 }
 
 } // namespace

@@ -236,6 +236,8 @@ private:
     void CreateSequence(const TToks& toks);
     void CreateSynonym(const TToks& toks);
     void CreateUnit(const QString& text, const TToks& toks);
+    // Marks INVALID what depends on the object a DDL statement made, changed or dropped.
+    void InvalidateDependents(const TToks& toks, const TStmtInfo& info);
     // Triggers (StandinTriggers.cpp): kept with their table and status, never run.
     void RecordTrigger(ddl::TCur& c, const QString& owner, const QString& name);
     void SetTriggerStatus(const QString& owner, const QString& name, bool enable);

@@ -43,6 +43,15 @@ bool TCompiler::ResolveCallee(const QStringList& name, int tok, std::vector<TSub
         return false;
     };
     const QString schema = E.Host().Schema();
+    auto invalid = [&](const QString& owner, const QString& unit, std::initializer_list<const char*> types, int at) {
+        for (const char* t : types)
+            if (E.IsInvalid(owner, unit, QString::fromLatin1(t))) {
+                Error(at, QStringLiteral("PLS-00905: object %1.%2 is invalid").arg(owner, unit), 905);
+                reported = true;
+                return true;
+            }
+        return false;
+    };
     if (name.size() == 1) {
         if (const TSym* s = Lookup(name[0]); s) {
             if (s->Kind == TSym::K::Subprograms) {
@@ -52,6 +61,7 @@ bool TCompiler::ResolveCallee(const QStringList& name, int tok, std::vector<TSub
             return false;
         }
         if (standalone(schema, name[0])) return true;
+        if (invalid(schema, name[0], {"PROCEDURE", "FUNCTION"}, tok)) return false;
         // STANDARD's procedures (RAISE_APPLICATION_ERROR)
         if (TUnit* st = E.Unit(QStringLiteral("SYS"), QStringLiteral("STANDARD"), QStringLiteral("PACKAGE")); st && st->SpecScope)
             return fromScope(*st->SpecScope, name[0]);
@@ -60,8 +70,11 @@ bool TCompiler::ResolveCallee(const QStringList& name, int tok, std::vector<TSub
     if (name.size() == 2) {
         if (const TSym* s = Lookup(name[0]); s && s->Kind != TSym::K::Package) return false;
         if (fromPackage(schema, name[0], name[1], tok + 2) || reported) return !reported;
+        if (invalid(schema, name[0], {"PACKAGE"}, tok)) return false;
         if (fromPackage(QStringLiteral("SYS"), name[0], name[1], tok + 2) || reported) return !reported;
-        return standalone(name[0], name[1]);
+        if (standalone(name[0], name[1])) return true;
+        invalid(name[0], name[1], {"PROCEDURE", "FUNCTION"}, tok);
+        return false;
     }
     if (name.size() == 3) return fromPackage(name[0], name[1], name[2], tok + 4);
     return false;
@@ -252,7 +265,7 @@ QSet<QString> TCompiler::SqlColumns(int from, int to, bool& missing)
             name = T[size_t(n + 2)].Name();
             last = n + 2;
         }
-        if (last + 1 < to && T[size_t(last + 1)].Text == QLatin1String("(")) continue;   // a table function
+        if (last + 1 < to && T[size_t(last + 1)].Text == QLatin1String("(") && !t.Is("INTO")) continue;   // a table function
         if (name == QLatin1String("DUAL")) continue;
         const QString phys = r.Table(owner, name);
         if (phys.isEmpty() || r.DataObjectId(phys) == -2) {
@@ -358,7 +371,14 @@ std::shared_ptr<TSqlStmt> TCompiler::Sql(int from, int to, bool allowInto)
                     if (T[size_t(k)].IsName() && T[size_t(k)].Name() == col) { at = k; break; }
                 Error(at, QStringLiteral("PL/SQL: ORA-00904: \"%1\": invalid identifier").arg(col), 904);
             } else if (!msg.startsWith(QLatin1String("no such function"))) {
-                Error(from, QStringLiteral("PL/SQL: ORA-00900: invalid SQL statement"), 900);
+                // SQLite's complaint as the session words it for a statement (ORA-00947, ...).
+                QString text = QStringLiteral("ORA-00900: invalid SQL statement");
+                try {
+                    E.Host().RaiseSqlite(SQLITE_ERROR, tr.Sql);
+                } catch (const rtl::EOraError& x) {
+                    text = x.Message().section(u'\n', 0, 0);
+                }
+                Error(from, QStringLiteral("PL/SQL: ") + text, text.mid(4, 5).toInt());
             }
         }
         sqlite3_finalize(st);

@@ -9,6 +9,8 @@
 
 #include "platform/dac/standin/StandinSqlite.h"
 
+#include <algorithm>
+
 namespace dac::standin {
 QVariant NaturalValue(sqlite3_stmt* st, int i);
 }
@@ -309,6 +311,17 @@ std::shared_ptr<TUnit> TEngine::Load(const QString& owner, const QString& name, 
     TCompiler c(*this, *u);
     c.Compile();
     u->Valid = c.Errors.empty();
+    if (!builtin) {
+        // Used again after what it depends on changed: compiled, its status and errors say how.
+        const QString now = u->Valid ? QStringLiteral("VALID") : QStringLiteral("INVALID");
+        const auto was = FHost.Query(QStringLiteral("SELECT STATUS FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"),
+                                     {owner, name, type});
+        if (!was.isEmpty() && (was[0].value(0).toString() != now || !u->Valid)) {
+            FHost.Exec(QStringLiteral("UPDATE \"KS$OBJECTS\" SET STATUS = ?4 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"),
+                       {owner, name, type, now});
+            RecordErrors(owner, name, type, c.Errors);
+        }
+    }
     if (u->Valid && type == QLatin1String("PACKAGE") && !builtin) {
         if (TUnit* body = Unit(owner, name, QStringLiteral("PACKAGE BODY"))) {
             u->BodyUnit = FUnits[Key(owner, name, QStringLiteral("PACKAGE BODY"))];
@@ -355,6 +368,7 @@ bool TEngine::CompileUnit(const QString& owner, const QString& name, const QStri
                                                    {owner, name, type}))
             u->Source += row.value(0).toString();
         errors = CompileSource(*u);
+        RecordUnit(*u);
         FRetired.push_back(u);
         if (FDepth == 0) FRetired.clear();
     }
@@ -396,8 +410,15 @@ qint64 TEngine::RunBlock(const QString& text, const TToks& toks, TOraBinds& bind
         if (!isCall && p.Line >= 1 && p.Line <= static_cast<int>(u->LineStarts.size())) FErrorOffset = u->LineStarts[size_t(p.Line - 1)] + p.Col - 1;
         for (const TCompileError& e : errors)
             if (e.Number == 999) NotSupported(e.Text.mid(e.Text.indexOf(QLatin1String(") ")) + 2));
+        // The message names an error before the statement it made Oracle ignore.
+        std::vector<TCompileError> shown = errors;
+        std::stable_sort(shown.begin(), shown.end(), [](const TCompileError& a, const TCompileError& b) {
+            if (a.Pos.Line != b.Pos.Line) return a.Pos.Line < b.Pos.Line;
+            if (a.Pos.Col != b.Pos.Col) return a.Pos.Col < b.Pos.Col;
+            return a.Number != 0 && b.Number == 0;
+        });
         QStringList lines;
-        for (const TCompileError& e : errors) lines << QStringLiteral("ORA-06550: line %1, column %2:\n%3").arg(e.Pos.Line).arg(e.Pos.Col).arg(e.Text);
+        for (const TCompileError& e : shown) lines << QStringLiteral("ORA-06550: line %1, column %2:\n%3").arg(e.Pos.Line).arg(e.Pos.Col).arg(e.Text);
         throw rtl::EOraError(6550, lines.join(u'\n'));
     }
     for (const QString& name : u->Binds) {

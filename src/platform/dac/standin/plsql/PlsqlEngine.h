@@ -97,6 +97,8 @@ public:
     // Whether a name is a stored function the session can call from SQL.
     bool IsFunction(const QString& owner, const QString& name);
     void Forget(const QString& owner, const QString& name);
+    // Whether the unit exists but does not compile (its callers: PLS-00905).
+    bool IsInvalid(const QString& owner, const QString& name, const QString& type);
     // The enabled triggers a table's event fires at a timing ("BEFORE" / "AFTER"), row or
     // statement level, in the order they were made; ORA-04098 for one that does not compile.
     std::vector<TUnit*> Triggers(const QString& tableOwner, const QString& table, const QString& event, const QString& timing, bool rowLevel,
@@ -137,6 +139,8 @@ private:
     std::vector<TCompileError> CompileSource(TUnit& u);
     void CheckGeneration();
     void RecordErrors(const QString& owner, const QString& name, const QString& type, const std::vector<TCompileError>& errors);
+    // Its dependencies, arguments and subprograms (PlsqlDictionary.cpp).
+    void RecordUnit(const TUnit& u);
 
     IHost& FHost;
     std::vector<sqlite3_stmt*> FStatements;

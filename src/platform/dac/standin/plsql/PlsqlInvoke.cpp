@@ -58,6 +58,8 @@ TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vecto
                 return r;
             }
         }
+        if (unit && unit->Type == QLatin1String("PACKAGE"))
+            Raise(4063, QStringLiteral("ORA-04063: package body \"%1.%2\" has errors").arg(unit->Owner, unit->Name));
         Raise(6508, QStringLiteral("ORA-06508: PL/SQL: could not find program unit being called"));
     }
     // A package member: the package's state first.

@@ -102,6 +102,9 @@ void TCompiler::CompileTrigger()
     U.TableOwner = phys.section(u'.', 0, 0);
     U.Table = phys.section(u'.', 1);
     U.TableColumns = r.Columns(phys);
+    if (!U.TableColumns.isEmpty()) {
+        U.Uses.insert(U.TableOwner + u'\n' + U.Table + QStringLiteral("\nTABLE"));
+    }
     if (EatW("REFERENCING")) {
         while (AtW("NEW") || AtW("OLD") || AtW("PARENT")) {
             const QString which = T[size_t(I++)].Upper;
