@@ -214,3 +214,64 @@ TEST_F(StandinPlsqlRun, SqlCallsStoredFunctions)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StandinPlsqlRun, TheProfilerCountsAndTimesEachLine)
+{
+    Run({"create table plsql_profiler_runs (runid number primary key, related_run number, run_owner varchar2(32), run_date date,"
+         " run_comment varchar2(2047), run_total_time number, run_system_info varchar2(2047), run_comment1 varchar2(2047), spare1 varchar2(256))",
+         "create table plsql_profiler_units (runid number references plsql_profiler_runs, unit_number number, unit_type varchar2(32),"
+         " unit_owner varchar2(32), unit_name varchar2(32), unit_timestamp date, total_time number default 0 not null, spare1 number,"
+         " spare2 number, primary key (runid, unit_number))",
+         "create table plsql_profiler_data (runid number, unit_number number, line# number not null, total_occur number, total_time number,"
+         " min_time number, max_time number, spare1 number, spare2 number, spare3 number, spare4 number, primary key (runid, unit_number, line#))",
+         "create sequence plsql_profiler_runnumber start with 1 nocache"});
+    TOraBinds on{Out(QStringLiteral("r"), OraType::NUMBER), In(QStringLiteral("c"), QStringLiteral("Test Script - now"))};
+    Exec(*Conn, QStringLiteral("begin :r := sys.dbms_profiler.start_profiler(:c); end;"), &on);
+    EXPECT_EQ(on[0].Value.toLongLong(), 0);
+    Exec(*Conn, QStringLiteral("declare n number := 0;\nbegin\n  for i in 1 .. 3 loop\n    n := addf(n);\n  end loop;\nend;"));
+    TOraBinds off{Out(QStringLiteral("r"), OraType::NUMBER)};
+    Exec(*Conn, QStringLiteral("begin :r := sys.dbms_profiler.stop_profiler; end;"), &off);
+    EXPECT_EQ(off[0].Value.toLongLong(), 0);
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select runid, run_comment from plsql_profiler_runs order by 1 desc")).Rows,
+              (QList<QVariantList>{{"1", "Test Script - now"}}));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select d.line#, d.total_occur from plsql_profiler_units u join plsql_profiler_data d"
+                                          " on d.runid = u.runid and d.unit_number = u.unit_number"
+                                          " where u.unit_type = 'FUNCTION' and u.unit_owner = 'SCOTT' and u.unit_name = 'ADDF' order by 1")).Rows,
+              (QList<QVariantList>{{"3", "3"}}));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select d.line#, d.total_occur from plsql_profiler_units u join plsql_profiler_data d"
+                                          " on d.runid = u.runid and d.unit_number = u.unit_number"
+                                          " where u.unit_type = 'ANONYMOUS BLOCK' and d.line# > 2 order by 1")).Rows,
+              (QList<QVariantList>{{"3", "1"}, {"4", "3"}}));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from plsql_profiler_data where total_time < 0 or min_time > max_time")).toString(), "0");
+}
+
+TEST_F(StandinPlsqlRun, NameResolveFindsWhatANameIs)
+{
+    const QString block = QStringLiteral("begin sys.dbms_utility.name_resolve(:q, :c, :o, :p, :p2, :l, :t, :n); end;");
+    const struct {
+        const char* Name;
+        int Context;
+        const char* Result;   // "schema part1 part2 type" or the error code
+    } cases[] = {
+        {"shows.show", 1, "SCOTT SHOWS SHOW 9"}, {"addf", 1, "SCOTT ADDF  8"}, {"scott.setx", 1, "SCOTT SETX  7"},
+        {"t", 0, "SCOTT T  2"}, {"t", 1, "ORA-06564"}, {"nosuch", 1, "ORA-06564"}, {"\"SHOWS\".counter", 1, "SCOTT SHOWS COUNTER 9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOraBinds binds{In(QStringLiteral("q"), QString::fromLatin1(c.Name)), In(QStringLiteral("c"), c.Context, OraType::NUMBER)};
+        for (const char* n : {"o", "p", "p2", "l"}) binds.push_back(Out(QString::fromLatin1(n)));
+        binds.push_back(Out(QStringLiteral("t"), OraType::NUMBER));
+        binds.push_back(Out(QStringLiteral("n"), OraType::NUMBER));
+        QString message;
+        const int code = Code([&] { Exec(*Conn, block, &binds); }, &message);
+        const QString got = code ? QStringLiteral("ORA-%1").arg(code, 5, 10, QLatin1Char('0'))
+                                 : QStringLiteral("%1 %2 %3 %4").arg(binds[2].Value.toString(), binds[3].Value.toString(), binds[4].Value.toString(),
+                                                                     binds[6].Value.toString());
+        EXPECT_EQ(got, QString::fromLatin1(c.Result)) << message.toStdString();
+        if (!code) EXPECT_GT(binds[7].Value.toLongLong(), 0);
+    }
+}
+
+} // namespace

@@ -224,7 +224,8 @@ namespace {
 QString Render(const TTok& t)
 {
     switch (t.Kind) {
-    case TTokKind::Word: return t.Upper;
+    // A name with "#" (Oracle's LINE#, SERIAL#) is no bare identifier to SQLite.
+    case TTokKind::Word: return t.Upper.contains(u'#') ? QLatin1Char('"') + t.Upper + QLatin1Char('"') : t.Upper;
     case TTokKind::QuotedIdent: return QLatin1Char('"') + QString(t.Text).replace(u'"', QStringLiteral("\"\"")) + QLatin1Char('"');
     case TTokKind::String: return QLatin1Char('\'') + QString(t.Text).replace(u'\'', QStringLiteral("''")) + QLatin1Char('\'');
     case TTokKind::Bind: return t.Text.startsWith(u'?') ? t.Text : QLatin1Char(':') + t.Text;

@@ -34,6 +34,20 @@ const char* const BuiltinSpecs[][2] = {
                     "  PROCEDURE GET_LINE(LINE OUT VARCHAR2, STATUS OUT INTEGER);\n"
                     "  PROCEDURE GET_LINES(LINES OUT CHARARR, NUMLINES IN OUT INTEGER);\n"
                     "END;"},
+    {"DBMS_PROFILER", "PACKAGE DBMS_PROFILER IS\n"
+                      "  FUNCTION START_PROFILER(RUN_COMMENT VARCHAR2 DEFAULT NULL, RUN_COMMENT1 VARCHAR2 DEFAULT NULL) RETURN BINARY_INTEGER;\n"
+                      "  PROCEDURE START_PROFILER(RUN_COMMENT VARCHAR2 DEFAULT NULL, RUN_COMMENT1 VARCHAR2 DEFAULT NULL);\n"
+                      "  FUNCTION STOP_PROFILER RETURN BINARY_INTEGER;\n"
+                      "  PROCEDURE STOP_PROFILER;\n"
+                      "  FUNCTION FLUSH_DATA RETURN BINARY_INTEGER;\n"
+                      "  PROCEDURE FLUSH_DATA;\n"
+                      "  FUNCTION PAUSE_PROFILER RETURN BINARY_INTEGER;\n"
+                      "  FUNCTION RESUME_PROFILER RETURN BINARY_INTEGER;\n"
+                      "END;"},
+    {"DBMS_UTILITY", "PACKAGE DBMS_UTILITY IS\n"
+                     "  PROCEDURE NAME_RESOLVE(NAME VARCHAR2, CONTEXT NUMBER, SCHEMA OUT VARCHAR2, PART1 OUT VARCHAR2, PART2 OUT VARCHAR2,\n"
+                     "                         DBLINK OUT VARCHAR2, PART1_TYPE OUT NUMBER, OBJECT_NUMBER OUT NUMBER);\n"
+                     "END;"},
     {"DBMS_TRANSACTION", "PACKAGE DBMS_TRANSACTION IS\n"
                          "  FUNCTION LOCAL_TRANSACTION_ID(CREATE_TRANSACTION BOOLEAN DEFAULT FALSE) RETURN VARCHAR2;\n"
                          "  PROCEDURE COMMIT;\n"
@@ -147,12 +161,13 @@ void PlCall(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 } // namespace
 
+TEngine::~TEngine() = default;
+
 TEngine::TEngine(IHost& host) : FHost(host)
 {
     sqlite3_create_function_v2(host.Db(), "KS_PLCALL", -1, SQLITE_UTF8, this, &PlCall, nullptr, nullptr, nullptr);
 }
 
-TEngine::~TEngine() = default;
 
 int TEngine::RegisterSite(const std::shared_ptr<TCallSite>& s)
 {

@@ -131,6 +131,11 @@ public:
     // Package state of this session.
     std::vector<TValue>* PackageState(TUnit* package);
     bool SqlFunctionExists(const QString& name);
+    // DBMS_PROFILER and DBMS_UTILITY (PlsqlBuiltins.cpp).
+    TValue Builtin(const QString& package, const QString& name, std::vector<TValue>& args);
+    // A statement of a unit is about to run: the profiler counts it.
+    void Line(const TUnit* unit, int line);
+    bool Profiling() const { return FProfiler != nullptr; }
     // Output of DBMS_OUTPUT's procedures.
     void DbmsOutput(const QString& proc, std::vector<TValue>& args, std::vector<TTypeRef>* types = nullptr);
 
@@ -156,6 +161,8 @@ private:
     QSet<QString> FSqlFunctions;
     std::atomic<int> FDepth{0};
     class TRun* FRun = nullptr;
+    // DBMS_PROFILER: the run being profiled
+    std::unique_ptr<struct TProfiler> FProfiler;
     // DBMS_OUTPUT
     bool FOutEnabled = false;
     qint64 FOutLimit = 20000;

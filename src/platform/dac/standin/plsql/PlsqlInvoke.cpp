@@ -41,6 +41,11 @@ TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vecto
                 E.DbmsOutput(name, args);
                 return {};
             }
+            if (pkg == QLatin1String("DBMS_PROFILER") || pkg == QLatin1String("DBMS_UTILITY")) {
+                for (size_t p = 0; p < sp->Params.size(); ++p)
+                    if (!given[p] && sp->Params[p].Default) args[p] = Eval(*sp->Params[p].Default, *Current);
+                return E.Builtin(pkg, name, args);
+            }
             if (pkg == QLatin1String("DBMS_TRANSACTION")) {
                 TValue r;
                 if (name == QLatin1String("LOCAL_TRANSACTION_ID")) {

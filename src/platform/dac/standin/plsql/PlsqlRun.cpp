@@ -147,6 +147,7 @@ TFlow TRun::Loop(const TStmt& s, TFrame& f)
 TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
 {
     f.Line = s.Pos.Line;
+    if (E.Profiling() && f.Sp) E.Line(f.Sp->Unit, s.Pos.Line);
     try {
         switch (s.Kind) {
         case TStmt::K::Null: return {};

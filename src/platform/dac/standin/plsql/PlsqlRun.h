@@ -4,6 +4,9 @@
 
 #include "platform/dac/standin/plsql/PlsqlEngine.h"
 
+#include <chrono>
+#include <map>
+
 namespace dac::standin::plsql {
 
 // How deep PL/SQL calls may nest (each takes interpreter stack): past it ORA-06500.
@@ -24,6 +27,23 @@ struct TCursorState {
     bool Open = false;
     qint64 Count = 0;
     int Found = -1;   // -1 before the first fetch
+};
+
+// A DBMS_PROFILER run: per unit and line, how often a statement ran and how long it took.
+struct TProfiler {
+    qint64 RunId = 0;
+    std::chrono::steady_clock::time_point Started, Last;
+    struct TLine {
+        qint64 Occur = 0, Total = 0, Min = -1, Max = 0;
+    };
+    struct TUnitData {
+        QString Type, Owner, Name;
+        std::map<int, TLine> Lines;
+    };
+    std::vector<TUnitData> Units;
+    std::map<QString, size_t> UnitIndex;
+    TLine* Current = nullptr;
+    bool Paused = false;
 };
 
 // How a statement list ended.
