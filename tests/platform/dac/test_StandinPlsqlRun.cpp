@@ -139,6 +139,7 @@ TEST_F(StandinPlsqlRun, BreakEndsAnEndlessLoop)
     // The call timeout covers the interpreter too.
     Conn->SetCallTimeout(50);
     EXPECT_EQ(CodeOf(QStringLiteral("begin loop null; end loop; end;")), 3156);
+    EXPECT_EQ(CodeOf(QStringLiteral("begin while 1 = 1 loop continue; end loop; end;")), 3156);
     Conn->SetCallTimeout(0);
     EXPECT_EQ(R(QStringLiteral("begin :r := 'again'; end;")), "again");
 }

@@ -442,37 +442,7 @@ private:
         }
     }
 
-    // Calls of stored PL/SQL functions: "[owner.][package.]name(args)" becomes
-    // "KS_PLCALL(site, args)", the session's PL/SQL engine running the call.
-    void Functions()
-    {
-        if (!R.Function) return;
-        for (int i = 0; i < Size(); ++i) {
-            if (!T[i].IsName() || IsSym(T, i - 1, ".")) continue;
-            QStringList name{T[i].Name()};
-            int k = i + 1;
-            while (name.size() < 3 && IsSym(T, k, ".") && k + 1 < Size() && T[k + 1].IsName()) {
-                name << T[k + 1].Name();
-                k += 2;
-            }
-            if (!IsSym(T, k, "(")) continue;
-            const int close = MatchParen(T, k);
-            if (close < 0) continue;
-            int argc = close > k + 1 ? 1 : 0;
-            for (int d = 0, m = k + 1; m < close; ++m) {
-                if (IsSym(T, m, "(")) ++d;
-                else if (IsSym(T, m, ")")) --d;
-                else if (d == 0 && IsSym(T, m, ",")) ++argc;
-            }
-            const int site = R.Function(name, argc);
-            if (site < 0) continue;
-            TToks repl = {WordTok(QStringLiteral("KS_PLCALL")), SymTok(QStringLiteral("(")), NumTok(QString::number(site))};
-            if (argc > 0) repl.push_back(SymTok(QStringLiteral(",")));
-            T.erase(T.begin() + i, T.begin() + k + 1);
-            T.insert(T.begin() + i, repl.begin(), repl.end());
-            i += static_cast<int>(repl.size()) - 1;
-        }
-    }
+    void Functions() { RewriteStoredCalls(T, R); }
 
     // Dotted names that are calls: sequence.NEXTVAL / CURRVAL, DBMS_TRANSACTION.LOCAL_TRANSACTION_ID,
     // UTL_RAW.CAST_TO_RAW.

@@ -158,6 +158,9 @@ TToks RewriteIsJson(const TToks& s);
 // target it does not convert.
 TToks RewriteCasts(const TToks& s);
 
+// Rewrites calls of stored PL/SQL functions into KS_PLCALL (StandinStoredCalls.cpp).
+void RewriteStoredCalls(TToks& toks, const TNameResolver& resolver);
+
 // Rewrites one expression (a column default, a PL/SQL argument) alone.
 QString TranslateExpression(const TToks& toks, const TNameResolver& resolver, QStringList* bindNames = nullptr);
 

@@ -123,6 +123,14 @@ TFlow TRun::Exec(const TStmts& list, TFrame& f)
 TFlow TRun::Loop(const TStmt& s, TFrame& f)
 {
     for (;;) {
+        // Every pass (a CONTINUE too) lets a break or the call timeout end the loop.
+        if ((++Steps & 63) == 0) {
+            try {
+                E.Host().CheckBreak();
+            } catch (const rtl::EOraError& x) {
+                throw ErrorOf(x);
+            }
+        }
         if (s.Kind == TStmt::K::While && !Cond(*s.Value, f)) return {};
         const TFlow r = Exec(s.Body, f);
         if (r.Kind == TFlow::K::Exit) {
@@ -134,13 +142,6 @@ TFlow TRun::Loop(const TStmt& s, TFrame& f)
             return r;
         }
         if (r.Kind == TFlow::K::Return) return r;
-        if ((++Steps & 63) == 0) {
-            try {
-                E.Host().CheckBreak();
-            } catch (const rtl::EOraError& x) {
-                throw ErrorOf(x);
-            }
-        }
     }
 }
 
