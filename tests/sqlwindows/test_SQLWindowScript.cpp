@@ -98,11 +98,6 @@ protected:
         return rows;
     }
 
-    // The server's side of the window's output block: five lines per get_lines call,
-    // each line whole and followed by a line feed, until the buffer gave fewer than five
-    // or the call holds DBMSOutputCallBytes bytes.
-    int AnswerOutputBlock() { return testsupport::AnswerDBMSOutputBlock(*Server); }
-
     TFrmSQLWindow* W = nullptr;
 };
 
@@ -412,7 +407,6 @@ TEST_F(SQLWindowScriptTest, AFailingStatementAsksWhetherToGoOnUnlessNonStop)
 TEST_F(SQLWindowScriptTest, BreakStopsTheScriptBetweenStatements)
 {
     W->CBOutputEnabled->setChecked(true);
-    const int block = AnswerOutputBlock();
     testsupport::TBreakWhenHeld breaker(Server->BlockNextCall(QStringLiteral("^select 2 from dual")));
     Run(QStringLiteral("select 1 from dual;\nselect 2 from dual;\nselect 3 from dual;\nselect 4 from dual;\nselect 5 from dual;"));
     EXPECT_TRUE(breaker.Broke);
@@ -426,7 +420,8 @@ TEST_F(SQLWindowScriptTest, BreakStopsTheScriptBetweenStatements)
     EXPECT_EQ(W->StatusText(), kCancelled);
     for (const char* s : {"select 3 from dual", "select 4 from dual", "select 5 from dual"})
         EXPECT_FALSE(Server->Statements().contains(QLatin1String(s))) << s;
-    EXPECT_EQ(Server->HandlerHits(block), 0);
+    // Nor is the output read after it.
+    for (const QString& s : Server->Statements()) EXPECT_FALSE(s.contains(QLatin1String("get_lines"))) << s.toStdString();
 }
 
 TEST_F(SQLWindowScriptTest, AStatementBrokenOffIsLoggedAsCancelledNotAsFailed)
@@ -514,7 +509,6 @@ TEST_F(SQLWindowScriptTest, DBMSOutputIsEnabledBySizeAndDisabledOnlyAfterATicked
     auto disabled = [this] {
         return Server->Statements().contains(QStringLiteral("begin sys.dbms_output.disable; end;"));
     };
-    AnswerOutputBlock();
     W->CBOutputEnabled->setChecked(false);
     Run(QStringLiteral("select 1 from dual"));
     EXPECT_EQ(enableSize(), QVariant(QStringLiteral("not sent")));
@@ -542,9 +536,9 @@ TEST_F(SQLWindowScriptTest, DBMSOutputIsEnabledBySizeAndDisabledOnlyAfterATicked
     EXPECT_FALSE(disabled());
 }
 
+// The window's own reader block runs on the stand-in's PL/SQL: the lines arrive whole and in order.
 TEST_F(SQLWindowScriptTest, TheOutputLinesAppearAndTheOutputTabComesForwardByThePreference)
 {
-    AnswerOutputBlock();
     W->CBOutputEnabled->setChecked(true);
     const QString output = QStringLiteral("begin dbms_output.put_line('hello'); dbms_output.put_line('world'); end;");
     const QString quiet = QStringLiteral("select 1 from dual");

@@ -194,8 +194,9 @@ TEST_F(DriverContract, CreatingAUnitWithErrorsSucceedsWithAWarning)
     EXPECT_EQ(q.FieldByName("TEXT")->AsString(), QStringLiteral("PLS-00201: identifier 'X' must be declared"));
     EXPECT_FALSE(Session.LastWarning().IsSet()) << "the query had no warning";
 
-    // Fixed, the same unit compiles clean and its errors are gone.
+    // Fixed, the unit compiles clean and its errors are gone.
     Server->SetCompileErrors(QStringLiteral("P_BAD"), {});
+    sql.SetSQL(QStringLiteral("create or replace procedure p_bad as\nbegin\n    null;\nend;"));
     sql.Execute();
     EXPECT_FALSE(sql.LastWarning().IsSet());
     q.Close();

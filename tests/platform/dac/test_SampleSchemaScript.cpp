@@ -47,9 +47,8 @@ TEST_F(SampleSchemaScript, RunsWholeAsTheSqlWindowSplitsIt)
         QStringLiteral("CREATE OR REPLACE TRIGGER products_price_trg"),
     };
     // What the stand-in cannot do yet, each refused with ORA-03001 naming it:
-    // the list only ever shrinks. It runs no triggers, so the price update
-    // that the history trigger would record is refused.
-    const QStringList refused = {QStringLiteral("UPDATE products")};
+    // the list only ever shrinks.
+    const QStringList refused;
 
     const QString script = Script();
     const dac::TScriptStatements statements = dac::TOraScriptParser::Parse(script);
@@ -134,9 +133,10 @@ TEST_F(SampleSchemaScript, RunsWholeAsTheSqlWindowSplitsIt)
     EXPECT_EQ(Scalar(QStringLiteral("select max(product_id) from products")), QString::number(kProducts));
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from staff_directory_v where region_name is not null")), QString::number(kStaff));
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from order_totals_v")), QString::number(kOrders));
-    EXPECT_EQ(Scalar(QStringLiteral("select unit_price from products where product_id = 2")), "3") << "the refused update changed nothing";
-    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from price_history")), "0");
-    // The raised prices (3.3 for product 2) and the trigger's history rows
-    // are asserted once the stand-in runs PL/SQL (today it keeps the units'
-    // source, runs none of them and refuses DML their triggers would see).
+    // The raised prices, and a history row for each that the row trigger added.
+    EXPECT_EQ(Scalar(QStringLiteral("select unit_price from products where product_id = 2")), "3.3");
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) || ' ' || min(product_id) || '-' || max(product_id) from price_history")), "5 1-5");
+    EXPECT_EQ(Scalar(QStringLiteral("select old_price || ' ' || new_price from price_history where product_id = 2")), "3 3.3");
+    EXPECT_EQ(Scalar(QStringLiteral("select trading_pkg.order_total(1) - (select order_total from order_totals_v where order_id = 1) from dual")),
+              "0");
 }

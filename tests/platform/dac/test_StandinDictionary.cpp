@@ -153,7 +153,7 @@ TEST_F(StandinDictionary, TheProgramsDictionaryQueriesRun)
     const Case cases[] = {
         {"select argument_name, position, in_out, data_type, data_length, data_precision, data_scale, char_used, char_length, overload,"
          " type_owner, type_name, type_subname from sys.all_arguments where owner = 'SCOTT' and object_name = 'P1' and package_name is null"
-         " and data_level = 0 and (argument_name is not null or position = 0) order by position", 0},
+         " and data_level = 0 and (argument_name is not null or position = 0) order by position", 1},
         {"select attribute,line,position,text from sys.user_errors where name='P1' and type='PROCEDURE' order by sequence", 0},
         {"select text from sys.all_source where type = 'PROCEDURE' and owner = 'SCOTT' and name = 'P1' order by line", 1},
         {"select username from sys.all_users", 3},

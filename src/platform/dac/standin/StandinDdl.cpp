@@ -109,6 +109,7 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
             break;   // every user may use every object here: nothing to record
         default: NotSupported(QStringLiteral("this statement (%1)").arg(StatementHead(text)));
         }
+        InvalidateDependents(toks, info);
         EndDdl(true);
     } catch (...) {
         EndDdl(false);
@@ -359,6 +360,54 @@ void TStandinSession::CreateUnit(const QString& text, const TToks& toks)
         ExecP(QStringLiteral("INSERT INTO \"KS$SOURCE\" VALUES (?1, ?2, ?3, ?4, ?5)"),
               {owner, name, kind, i + 1, i + 1 < lines.size() ? lines[i] + u'\n' : lines[i]});
     AddObject(owner, name, kind, RecordCompileErrors(owner, name, kind) ? QStringLiteral("INVALID") : QStringLiteral("VALID"));
+    ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET DEBUGINFO = 'F' WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"), {owner, name, kind});
+}
+
+void TStandinSession::InvalidateDependents(const TToks& toks, const TStmtInfo& info)
+{
+    // The object the DDL made, replaced, changed or dropped.
+    TCur c{toks};
+    switch (info.Kind) {
+    case TStmtKind::CreateUnit: case TStmtKind::CreateView: case TStmtKind::CreateTable: case TStmtKind::CreateSynonym:
+    case TStmtKind::CreateSequence:
+        c.I = 1;
+        while (c.Eat("OR") || c.Eat("REPLACE") || c.Eat("FORCE") || c.Eat("NOFORCE") || c.Eat("NO") || c.Eat("EDITIONABLE")
+               || c.Eat("NONEDITIONABLE") || c.Eat("EDITIONING") || c.Eat("PUBLIC") || c.Eat("GLOBAL") || c.Eat("TEMPORARY") || c.Eat("PRIVATE")) {}
+        ++c.I;
+        c.Eat("BODY");
+        break;
+    case TStmtKind::Drop:
+        c.I = 1;
+        c.Eat("PUBLIC");
+        ++c.I;
+        c.Eat("BODY");
+        break;
+    case TStmtKind::AlterTable:
+        // Enabling or disabling triggers or constraints leaves what uses the table as it is.
+        for (const TTok& t : toks)
+            if (t.Is("ENABLE") || t.Is("DISABLE")) return;
+        c.I = 2;
+        break;
+    case TStmtKind::Rename: c.I = 1; break;
+    default: return;
+    }
+    if (c.End() || !c.Cur().IsName()) return;
+    QString owner, name;
+    c.Qualified(owner, name, FSchema);
+    // What depends on it, directly or through others, is compiled again at its next use.
+    QList<QPair<QString, QString>> todo{{owner, name}};
+    QSet<QString> seen;
+    while (!todo.isEmpty()) {
+        const auto [o, n] = todo.takeFirst();
+        for (const QVariantList& d : QueryP(QStringLiteral("SELECT DISTINCT OWNER, NAME, TYPE FROM \"KS$DEPENDENCIES\" WHERE REFERENCED_OWNER = ?1 AND REFERENCED_NAME = ?2"),
+                                            {o, n})) {
+            const QString dOwner = d[0].toString(), dName = d[1].toString(), dType = d[2].toString();
+            if ((dOwner == owner && dName == name) || seen.contains(dOwner + u'.' + dName + u'.' + dType)) continue;
+            seen.insert(dOwner + u'.' + dName + u'.' + dType);
+            ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET STATUS = 'INVALID' WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"), {dOwner, dName, dType});
+            todo.append({dOwner, dName});
+        }
+    }
 }
 
 void TStandinSession::CreateUser(const TToks& toks)
@@ -515,9 +564,12 @@ void TStandinSession::DropObject(const TToks& toks)
         if (kind == QLatin1String("PACKAGE")) gone << QStringLiteral("PACKAGE BODY");
         if (kind == QLatin1String("TYPE")) gone << QStringLiteral("TYPE BODY");
         for (const QString& k : gone) {
-            ExecP(QStringLiteral("DELETE FROM \"KS$SOURCE\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3"), {owner, name, k});
+            for (const char* meta : {"KS$SOURCE", "KS$ERRORS", "KS$DEPENDENCIES"})
+                ExecP(QStringLiteral("DELETE FROM \"%1\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3").arg(QLatin1String(meta)), {owner, name, k});
+            ExecP(QStringLiteral("DELETE FROM \"KS$PROCEDURES\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"), {owner, name, k});
             ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"), {owner, name, k});
         }
+        ExecP(QStringLiteral("DELETE FROM \"KS$ARGUMENTS\" WHERE OWNER = ?1 AND COALESCE(PACKAGE_NAME, OBJECT_NAME) = ?2"), {owner, name});
         if (kind == QLatin1String("TRIGGER")) ExecP(QStringLiteral("DELETE FROM \"KS$TRIGGERS\" WHERE OWNER = ?1 AND TRIGGER_NAME = ?2"), {owner, name});
         return;
     }
@@ -563,10 +615,30 @@ void TStandinSession::AlterOther(const TToks& toks)
         TouchObject(owner, name, kind);
         return;
     }
-    // COMPILE, REBUILD ...: everything here is valid already.
-    QString what = kind;
-    if (c.Eat("COMPILE") && c.Eat("BODY")) what += QStringLiteral(" BODY");
-    if (types.contains(what)) TouchObject(owner, name, what);
+    // COMPILE [DEBUG] [SPECIFICATION | BODY]: PL/SQL units compile again from their source.
+    if (c.Eat("COMPILE")) {
+        const bool debug = c.Eat("DEBUG");
+        QStringList parts;
+        if (c.Eat("BODY")) parts << kind + QStringLiteral(" BODY");
+        else if (c.Eat("SPECIFICATION")) parts << kind;
+        else {
+            parts << kind;
+            if (kind == QLatin1String("PACKAGE") && types.contains(QStringLiteral("PACKAGE BODY"))) parts << QStringLiteral("PACKAGE BODY");
+        }
+        const bool plsql = kind == QLatin1String("FUNCTION") || kind == QLatin1String("PROCEDURE") || kind == QLatin1String("PACKAGE")
+                           || kind == QLatin1String("TRIGGER");
+        for (const QString& what : parts) {
+            if (!types.contains(what)) Ora(QStringLiteral("ORA-04043: object %1 does not exist").arg(name));
+            TouchObject(owner, name, what);
+            if (!plsql) continue;
+            const bool errors = RecordCompileErrors(owner, name, what, debug);
+            ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET STATUS = ?4, DEBUGINFO = ?5 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"),
+                  {owner, name, what, errors ? QStringLiteral("INVALID") : QStringLiteral("VALID"), debug ? QStringLiteral("T") : QStringLiteral("F")});
+        }
+        return;
+    }
+    // REBUILD ...: everything here is valid already.
+    if (types.contains(kind)) TouchObject(owner, name, kind);
 }
 
 void TStandinSession::RenameObject(const TToks& toks)

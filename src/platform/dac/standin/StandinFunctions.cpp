@@ -417,6 +417,14 @@ void FnLength(sqlite3_context* c, int, sqlite3_value** a)
     sqlite3_result_int(c, DisplayText(c, a[0]).size());
 }
 
+// Bytes of the database character set (AL32UTF8): a character of several bytes counts them all.
+void FnLengthB(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_null(c); return; }
+    if (sqlite3_value_type(a[0]) == SQLITE_BLOB && !IsLongNumber(a[0])) { sqlite3_result_int(c, sqlite3_value_bytes(a[0])); return; }
+    sqlite3_result_int64(c, DisplayText(c, a[0]).toUtf8().size());
+}
+
 void PadText(sqlite3_context* c, int argc, sqlite3_value** a, bool left)
 {
     if (IsNull(a[0]) || IsNull(a[1]) || (argc > 2 && IsNull(a[2]))) { sqlite3_result_null(c); return; }
@@ -811,6 +819,7 @@ const TReg regs[] = {
         {"SUBSTR", 2, 3, Safe<FnSubstr>, true},
         {"INSTR", 2, 4, Safe<FnInstr>, true},
         {"LENGTH", 1, 1, Safe<FnLength>, true},
+        {"LENGTHB", 1, 1, Safe<FnLengthB>, true},
         {"LPAD", 2, 3, Safe<FnLpad>, true},
         {"RPAD", 2, 3, Safe<FnRpad>, true},
         {"REPLACE", 2, 3, Safe<FnReplace>, true},

@@ -1,9 +1,9 @@
 // What the stand-in session runs beyond plain SQL: MERGE (as an UPDATE ...
-// FROM and an INSERT ... SELECT) and the anonymous blocks and CALLs of the
-// emulated packages (DBMS_OUTPUT, DBMS_TRANSACTION). Any other PL/SQL needs a
-// handler registered by the test.
+// FROM and an INSERT ... SELECT), and PL/SQL through its engine (plsql/).
 
-#include "platform/dac/standin/StandinSession.h"
+#include "platform/dac/standin/StandinSessionParts.h"
+#include "platform/dac/standin/StandinDriver.h"
+#include "platform/dac/standin/plsql/PlsqlEngine.h"
 #include "platform/dac/standin/StandinValues.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -13,8 +13,6 @@
 namespace dac::standin {
 
 namespace {
-
-[[noreturn]] void Ora(const QString& message) { throw rtl::EOraError(message); }
 
 bool Sym(const TToks& t, int i, const char* s)
 {
@@ -175,7 +173,7 @@ TExecResult TStandinSession::RunMerge(const TToks& toksIn, TOraBinds& binds)
     QStringList events;
     if (!update.empty()) events << QStringLiteral("UPDATE");
     if (!insert.empty()) events << QStringLiteral("INSERT");
-    CheckNoEnabledTrigger(target.size() == 3 ? target[0].Name() : QString(), target.back().Name(), events);
+    CheckNoEnabledTrigger(target.size() == 3 ? target[0].Name() : QString(), target.back().Name(), events, true);
     // Rows matched before the merge are updated; the others inserted.
     TExecResult r;
     r.SqlCode = SqlCode::Merge;
@@ -192,253 +190,168 @@ TExecResult TStandinSession::RunMerge(const TToks& toksIn, TOraBinds& binds)
 }
 
 // ---------------------------------------------------------------------------
-// PL/SQL
+// PL/SQL: the session's one entry to the engine (plsql/PlsqlEngine.h), and what the engine
+// reaches of the session.
 
-TExecResult TStandinSession::RunPlSql(const QString& text, const TToks& toksIn, const TStmtInfo& info, TOraBinds& binds)
-{
-    TToks t = toksIn;
-    while (!t.empty() && (Sym(t, static_cast<int>(t.size()) - 1, ";") || Sym(t, static_cast<int>(t.size()) - 1, "/"))) t.pop_back();
-    auto unsupported = [&]() {
-        NotSupported(QStringLiteral("this PL/SQL (%1); a test answers it with a handler").arg(StatementHead(text, 6)));
-    };
-    // Every bind of the block needs a value, as with any statement.
-    for (const TTok& tok : t)
-        if (tok.Kind == TTokKind::Bind) {
-            bool found = false;
-            for (const TOraBind& b : binds)
-                if (b.Name.compare(tok.Upper, Qt::CaseInsensitive) == 0 || b.Name.compare(QLatin1Char(':') + tok.Upper, Qt::CaseInsensitive) == 0) found = true;
-            if (!found) Ora(QStringLiteral("ORA-01008: not all variables bound"));
-        }
-    std::vector<TToks> statements;
-    if (info.Kind == TStmtKind::Call) {
-        statements.push_back(Slice(t, 1, static_cast<int>(t.size())));
-    } else {
-        if (!Word(t, 0, "BEGIN")) unsupported();
-        // "begin ... end [label]"
-        int end = static_cast<int>(t.size()) - 1;
-        if (end >= 1 && t[end].IsName() && !Word(t, end, "END")) --end;
-        if (!Word(t, end, "END")) Ora(QStringLiteral("ORA-06550: line 1, column %1:\nPLS-00103: Encountered the symbol \"end-of-file\"").arg(text.size()));
-        for (TToks& s : SplitAt(Slice(t, 1, end), ";")) {
-            if (s.empty()) continue;
-            static const char* const blocks[] = {"BEGIN", "DECLARE", "IF", "LOOP", "FOR", "WHILE", "EXCEPTION", "CASE", "RETURN",
-                                                 "RAISE", "GOTO", "EXIT", "OPEN", "FETCH", "CLOSE", "SELECT", "FORALL", "PRAGMA"};
-            for (const char* w : blocks)
-                if (Word(s, 0, w)) unsupported();
-            statements.push_back(std::move(s));
-        }
+class TPlsqlHost : public plsql::IHost {
+public:
+    explicit TPlsqlHost(TStandinSession& s) : S(s) {}
+    sqlite3* Db() override { return S.FDb; }
+    QString Schema() override { return S.FSchema; }
+    TFunctionContext& Functions() override { return S.FFn; }
+    TNameResolver Resolver() override { return S.Resolver(); }
+    std::shared_ptr<TRowSource> OpenQuery(const TToks& toks, TOraBinds& binds) override
+    {
+        TStmtInfo info;
+        info.Kind = TStmtKind::Select;
+        info.SqlFunctionCode = SqlCode::Select;
+        S.CheckNotMutating(toks);
+        return S.RunQuery(toks, info, binds).Rows;
     }
-    qint64 rows = 0;
-    for (const TToks& s : statements) RunPlSqlStatement(s, binds, rows);
+    qint64 RunDml(const TToks& toks, TOraBinds& binds) override
+    {
+        const TStmtInfo info = ClassifyStatement(toks);
+        S.CheckNotMutating(toks);
+        if (info.Kind == TStmtKind::Merge) return S.RunMerge(toks, binds).RowsProcessed;
+        return S.RunDml(toks, info, binds).RowsProcessed;
+    }
+    sqlite3_stmt* PrepareDml(const TToks& toks, QStringList& bindNames, QString& table) override
+    {
+        const TStmtInfo info = ClassifyStatement(toks);
+        if (info.Kind != TStmtKind::Insert && info.Kind != TStmtKind::Update && info.Kind != TStmtKind::Delete) return nullptr;
+        for (const TTok& t : toks)
+            if (t.Is("SELECT")) return nullptr;
+        const TTranslated tr = TranslateDml(toks, S.Resolver());
+        if (!tr.ReturningInto.isEmpty()) return nullptr;
+        if (info.Kind == TStmtKind::Insert) S.CheckIdentityInsert(toks);
+        table = S.DmlTarget(toks);
+        if (table.isEmpty() || S.TableHasTriggers(table)) return nullptr;
+        bindNames = tr.BindNames;
+        return S.Prepare(tr.Sql, info.Kind);
+    }
+    qint64 RunPreparedDml(sqlite3_stmt* st, const QStringList& bindNames, TOraBinds& binds, const QString& table) override
+    {
+        if (S.FMutating.contains(table)) Ora(QStringLiteral("ORA-04091: table %1 is mutating, trigger/function may not see it").arg(table));
+        const bool started = !S.FInTxn;
+        S.BeginWrite();
+        sqlite3_reset(st);
+        int rc = SQLITE_DONE;
+        try {
+            S.BindAll(st, bindNames, binds);
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+            if (rc != SQLITE_DONE) S.RaiseSqlite(rc, QString::fromUtf8(sqlite3_sql(st)), TStmtKind::Insert);
+        } catch (...) {
+            sqlite3_reset(st);
+            if (started && S.FInTxn) {
+                sqlite3_exec(S.FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+                S.FInTxn = false;
+                S.FTxnId.clear();
+            }
+            throw;
+        }
+        sqlite3_reset(st);
+        return sqlite3_changes64(S.FDb);
+    }
+    qint64 RunStatement(const QString& text, TOraBinds& binds, std::shared_ptr<TRowSource>* rows) override
+    {
+        TExecResult r = S.Run(text, binds);
+        if (rows) *rows = r.Rows;
+        return r.RowsProcessed;
+    }
+    void EndTransaction(bool commit) override
+    {
+        S.EndTransaction(commit);
+        if (commit) S.FServer->PersistSequences();
+    }
+    void Savepoint(const QString& name) override
+    {
+        S.BeginWrite();
+        S.Exec(QStringLiteral("SAVEPOINT \"%1\"").arg(name));
+    }
+    void RollbackTo(const QString& name) override
+    {
+        if (!S.FInTxn) Ora(QStringLiteral("ORA-01086: savepoint '%1' never established in this session or is invalid").arg(name));
+        S.DrainCursors();
+        S.Exec(QStringLiteral("ROLLBACK TO \"%1\"").arg(name));
+    }
+    bool InTransaction() override { return S.FInTxn; }
+    int TransactionNumber() override { return S.FTxnCounter; }
+    QList<QVariantList> Query(const QString& sql, const QVariantList& params) override { return S.QueryP(sql, params); }
+    void Exec(const QString& sql, const QVariantList& params) override { S.ExecP(sql, params); }
+    void CheckBreak() override
+    {
+        if (S.FBreak) {
+            S.FBreak = false;
+            throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
+        }
+        const int timeout = S.FCallTimeoutMs.load();
+        if (timeout > 0 && std::chrono::steady_clock::now() - S.FCallStart > std::chrono::milliseconds(timeout))
+            throw rtl::EOraError(3156, QStringLiteral("ORA-03156: OCI call timed out"));
+    }
+    TOraCursorRef CursorFor(std::shared_ptr<TRowSource> rows) override { return MakeCursorStatement(S.weak_from_this(), std::move(rows)); }
+    void SetOut(TOraBinds& binds, const QString& name, const QVariant& value) override { S.SetOut(binds, name, value); }
+    QVariant NaturalOf(const TOraBind& bind) override
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(S.FDb, "SELECT ?1", -1, &st, nullptr);
+        QVariant v;
+        try {
+            TOraBind b = bind;
+            b.Name = QStringLiteral("V");
+            S.BindAll(st, {QStringLiteral("V")}, {b});
+            if (sqlite3_step(st) == SQLITE_ROW) v = NaturalValue(st, 0);
+        } catch (...) {
+            sqlite3_finalize(st);
+            throw;
+        }
+        sqlite3_finalize(st);
+        return v;
+    }
+    qint64 NowStamp() override { return QDateTime::currentMSecsSinceEpoch(); }
+    int Generation() override { return S.FServer->SchemaGeneration(); }
+    qint64 UnitStamp(const QString& owner, const QString& name, const QString& type) override
+    {
+        return S.FServer->UnitStamp(owner + u'\n' + name + u'\n' + type);
+    }
+    [[noreturn]] void RaiseSqlite(int rc, const QString& sql) override { S.RaiseSqlite(rc, sql, TStmtKind::Select); }
+    QString NlsDateFormat() override { return S.FFn.NlsDateFormat; }
+
+private:
+    TStandinSession& S;
+};
+
+plsql::TEngine& TStandinSession::Plsql()
+{
+    if (!FPlsql) {
+        FPlsqlHost = std::make_unique<TPlsqlHost>(*this);
+        FPlsql = std::make_unique<plsql::TEngine>(*FPlsqlHost);
+    }
+    return *FPlsql;
+}
+
+TExecResult TStandinSession::RunPlSql(const QString& text, const TToks& toks, const TStmtInfo& info, TOraBinds& binds)
+{
     TExecResult r;
     r.SqlCode = info.SqlFunctionCode;
-    r.RowsProcessed = rows;
+    try {
+        r.RowsProcessed = Plsql().RunBlock(text, toks, binds, info.Kind == TStmtKind::Call);
+    } catch (const rtl::EOraError&) {
+        FParseErrorOffset = Plsql().ErrorOffset();
+        throw;
+    }
     return r;
 }
 
-void TStandinSession::RunPlSqlStatement(const TToks& s, TOraBinds& binds, qint64& rows)
+bool TStandinSession::RecordCompileErrors(const QString& owner, const QString& name, const QString& type, bool debug)
 {
-    if (s.empty() || (s.size() == 1 && Word(s, 0, "NULL"))) return;
-    // :x := expression
-    if (s[0].Kind == TTokKind::Bind && Sym(s, 1, ":=")) {
-        SetOut(binds, s[0].Upper, Evaluate(Slice(s, 2, static_cast<int>(s.size())), binds));
-        return;
-    }
-    const TStmtInfo info = ClassifyStatement(s);
-    switch (info.Kind) {
-    case TStmtKind::Insert: case TStmtKind::Update: case TStmtKind::Delete:
-        rows += RunDml(s, info, binds).RowsProcessed;
-        return;
-    case TStmtKind::Merge:
-        rows += RunMerge(s, binds).RowsProcessed;
-        return;
-    case TStmtKind::Commit:
-        EndTransaction(true);
-        return;
-    case TStmtKind::Rollback:
-        if (s.size() <= 2) { EndTransaction(false); return; }
-        break;
-    default: break;
-    }
-    if (Word(s, 0, "EXECUTE") && Word(s, 1, "IMMEDIATE")) {
-        for (const TTok& tok : s)
-            if (tok.Is("USING") || tok.Is("INTO")) NotSupported(QStringLiteral("EXECUTE IMMEDIATE with USING or INTO"));
-        const QString sql = Evaluate(Slice(s, 2, static_cast<int>(s.size())), binds).toString();
-        TOraBinds none;
-        rows += Run(sql, none).RowsProcessed;
-        return;
-    }
-    // [sys.]package.procedure[(arguments)]
-    int k = 0;
-    QStringList name;
-    while (k < static_cast<int>(s.size()) && s[k].IsName()) {
-        name << s[k].Name();
-        ++k;
-        if (!Sym(s, k, ".")) break;
-        ++k;
-    }
-    if (!name.isEmpty() && name.first() == QLatin1String("SYS")) name.removeFirst();
-    std::vector<TToks> args;
-    if (Sym(s, k, "(")) {
-        const int close = MatchParen(s, k);
-        if (close < 0) Ora(QStringLiteral("ORA-06550: PLS-00103: missing right parenthesis"));
-        if (close > k + 1) args = SplitAt(Slice(s, k + 1, close), ",");
-        k = close + 1;
-    }
-    if (k == static_cast<int>(s.size()) && name.size() == 2 && name[0] == QLatin1String("DBMS_OUTPUT")) {
-        // Named notation: "line => :l".
-        for (TToks& a : args)
-            if (a.size() > 2 && a[0].IsName() && Sym(a, 1, "=>")) a.erase(a.begin(), a.begin() + 2);
-        DbmsOutput(name[1], args, binds);
-        return;
-    }
-    NotSupported(QStringLiteral("this PL/SQL (%1); a test answers it with a handler").arg(JoinTokens(s).left(60)));
+    FServer->UnitCompiled(owner + u'\n' + name + u'\n' + type);
+    const bool errors = Plsql().CompileUnit(owner, name, type, debug, FServer->CompileErrors(owner, name));
+    if (errors) FWarning = {24344, QStringLiteral("ORA-24344: success with compilation error")};
+    return errors;
 }
 
-QVariant TStandinSession::Evaluate(const TToks& expr, TOraBinds& binds)
-{
-    if (expr.empty()) Ora(QStringLiteral("ORA-00936: missing expression"));
-    QStringList names;
-    const QString sql = QStringLiteral("SELECT ") + TranslateExpression(expr, Resolver(), &names);
-    sqlite3_stmt* st = Prepare(sql, TStmtKind::Select);
-    QVariant v;
-    struct TPlSqlLimits {
-        bool& PlSql;
-        ~TPlSqlLimits() { PlSql = false; }
-    } limits{FFn.PlSql};
-    FFn.PlSql = true;
-    try {
-        BindAll(st, names, binds);
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW) {
-            switch (sqlite3_column_type(st, 0)) {
-            case SQLITE_INTEGER: v = QVariant::fromValue<qint64>(sqlite3_column_int64(st, 0)); break;
-            case SQLITE_FLOAT: v = sqlite3_column_double(st, 0); break;
-            case SQLITE_BLOB: v = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0)); break;
-            case SQLITE_TEXT: v = rtl::Utf8Value(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0)); break;
-            default: break;
-            }
-        } else if (rc != SQLITE_DONE) {
-            RaiseSqlite(rc, sql, TStmtKind::Select);
-        }
-    } catch (...) {
-        sqlite3_finalize(st);
-        throw;
-    }
-    sqlite3_finalize(st);
-    return v;
-}
+QStringList TStandinSession::OutputLines() const { return FPlsql ? FPlsql->OutputLines() : QStringList(); }
 
-QStringList TStandinSession::TakeOutputLines(qint64 max)
-{
-    FOutReadSinceWrite = true;
-    QStringList out;
-    while (!FOutLines.isEmpty() && out.size() < max) {
-        const QString first = FOutLines.takeFirst();
-        FOutBytes -= first.toUtf8().size();
-        out << first;
-    }
-    return out;
-}
-
-void TStandinSession::DbmsOutput(const QString& proc, const std::vector<TToks>& args, TOraBinds& binds)
-{
-    auto argCount = [&](int min, int max) {
-        if (static_cast<int>(args.size()) < min || static_cast<int>(args.size()) > max)
-            Ora(QStringLiteral("ORA-06550: line 1, column 7:\nPLS-00306: wrong number or types of arguments in call to '%1'").arg(proc));
-    };
-    auto bindName = [&](const TToks& a) -> QString {
-        if (a.size() != 1 || a[0].Kind != TTokKind::Bind)
-            Ora(QStringLiteral("ORA-06550: line 1, column 7:\nPLS-00363: expression cannot be used as an assignment target"));
-        return a[0].Upper;
-    };
-    // After a read, lines not read are dropped by the next write.
-    auto beforeWrite = [&]() {
-        if (FOutReadSinceWrite) {
-            FOutLines.clear();
-            FOutBytes = 0;
-            FOutReadSinceWrite = false;
-        }
-    };
-    auto addLine = [&](const QString& line) {
-        if (FOutLimit > 0 && FOutBytes + line.toUtf8().size() > FOutLimit)
-            Ora(QStringLiteral("ORA-20000: ORU-10027: buffer overflow, limit of %1 bytes").arg(FOutLimit));
-        FOutBytes += line.toUtf8().size();
-        FOutLines << line;
-    };
-    if (proc == QLatin1String("ENABLE")) {
-        argCount(0, 1);
-        FOutLimit = 20000;
-        if (!args.empty()) {
-            const QVariant v = Evaluate(args[0], binds);
-            if (!v.isValid() || v.isNull()) FOutLimit = 0;   // unlimited
-            else FOutLimit = std::clamp<qint64>(v.toLongLong(), 2000, 1000000);
-        }
-        FOutEnabled = true;
-        return;
-    }
-    if (proc == QLatin1String("DISABLE")) {
-        argCount(0, 0);
-        FOutEnabled = false;
-        FOutLines.clear();
-        FOutPartial.clear();
-        FOutBytes = 0;
-        return;
-    }
-    if (proc == QLatin1String("PUT") || proc == QLatin1String("PUT_LINE")) {
-        argCount(1, 1);
-        const QString value = DisplayValue(Evaluate(args[0], binds), FFn.NlsDateFormat);
-        if (!FOutEnabled) return;
-        beforeWrite();
-        if (proc == QLatin1String("PUT")) {
-            FOutPartial += value;
-        } else {
-            const QString line = FOutPartial + value;
-            FOutPartial.clear();
-            addLine(line);
-        }
-        return;
-    }
-    if (proc == QLatin1String("NEW_LINE")) {
-        argCount(0, 0);
-        if (!FOutEnabled) return;
-        beforeWrite();
-        const QString line = FOutPartial;
-        FOutPartial.clear();
-        addLine(line);
-        return;
-    }
-    if (proc == QLatin1String("GET_LINE")) {
-        argCount(2, 2);
-        const QString line = bindName(args[0]), status = bindName(args[1]);
-        FOutReadSinceWrite = true;
-        if (FOutLines.isEmpty()) {
-            SetOut(binds, line, QVariant());
-            SetOut(binds, status, QVariant::fromValue<qint64>(1));
-            return;
-        }
-        const QString first = FOutLines.takeFirst();
-        FOutBytes -= first.toUtf8().size();
-        SetOut(binds, line, first);
-        SetOut(binds, status, QVariant::fromValue<qint64>(0));
-        return;
-    }
-    if (proc == QLatin1String("GET_LINES")) {
-        argCount(2, 2);
-        const QString lines = bindName(args[0]), count = bindName(args[1]);
-        qint64 want = FOutLines.size();
-        for (const TOraBind& b : binds)
-            if (b.Name.compare(count, Qt::CaseInsensitive) == 0 && !b.IsNull && b.Value.isValid()) want = b.Value.toLongLong();
-        QVariantList out;
-        for (const QString& line : TakeOutputLines(want)) out << line;
-        for (TOraBind& b : binds)
-            if (b.Name.compare(lines, Qt::CaseInsensitive) == 0) {
-                b.Value = out;
-                b.IsNull = false;
-            }
-        SetOut(binds, count, QVariant::fromValue<qint64>(out.size()));
-        return;
-    }
-    NotSupported(QStringLiteral("DBMS_OUTPUT.%1").arg(proc));
-}
+QStringList TStandinSession::TakeOutputLines(qint64 max) { return Plsql().TakeOutputLines(max); }
 
 } // namespace dac::standin

@@ -100,6 +100,7 @@ public:
         T = RewriteCasts(T);
         Binds();
         Sequences();
+        Functions();
         TableRefs();
         OuterJoins();
         UpdateTargets();
@@ -124,6 +125,7 @@ public:
         T = RewriteCasts(T);
         Binds();
         Sequences();
+        Functions();
         T = RewriteIsJson(RewriteOperators(T, 0, static_cast<int>(T.size())));
         T = RewriteExactNumbers(T);
         if (bindNames) *bindNames = BindNames;
@@ -439,6 +441,8 @@ private:
             t.Text = t.Upper = QLatin1Char('?') + QString::number(idx + 1);
         }
     }
+
+    void Functions() { RewriteStoredCalls(T, R); }
 
     // Dotted names that are calls: sequence.NEXTVAL / CURRVAL, DBMS_TRANSACTION.LOCAL_TRANSACTION_ID,
     // UTL_RAW.CAST_TO_RAW.

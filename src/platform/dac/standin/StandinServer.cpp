@@ -818,6 +818,19 @@ QStringList TStandinServer::CompileErrors(const QString& owner, const QString& n
     return it == FCompileErrors.end() ? QStringList() : it->second;
 }
 
+qint64 TStandinServer::UnitStamp(const QString& unit) const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    const auto it = FUnitStamps.find(unit);
+    return it == FUnitStamps.end() ? 0 : it->second;
+}
+
+void TStandinServer::UnitCompiled(const QString& unit)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FUnitStamps[unit] = ++FNextUnitStamp;
+}
+
 QStringList TStandinServer::Statements() const
 {
     std::lock_guard<std::mutex> lock(FLock);

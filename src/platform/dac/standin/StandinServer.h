@@ -223,9 +223,13 @@ public:
     // CREATE of this program unit ("OWNER.NAME", or "NAME" in any schema)
     // succeeds with ORA-24344 and leaves the unit INVALID with these errors in
     // USER_ERRORS (one "line:position:text" entry each); no errors removes it.
-    // The stand-in does not compile PL/SQL itself.
+    // They replace the errors the stand-in's compiler finds.
     void SetCompileErrors(const QString& unit, const QStringList& errors);
     QStringList CompileErrors(const QString& owner, const QString& name) const;
+    // A number that changes each time a PL/SQL unit ("OWNER\nNAME\nTYPE") is compiled, so that
+    // a session sees its package state is gone.
+    qint64 UnitStamp(const QString& unit) const;
+    void UnitCompiled(const QString& unit);
     // How long a session waits for another session's write lock before ORA-00054.
     void SetLockTimeout(int ms);
     int LockTimeout() const { return FLockTimeoutMs; }
@@ -344,6 +348,8 @@ private:
     int FLogCapacity = 0;
     std::map<int, TStandinSessionInfo> FSessionInfo;
     std::map<QString, QStringList> FCompileErrors;   // "OWNER.NAME" or "NAME"
+    std::map<QString, qint64> FUnitStamps;
+    qint64 FNextUnitStamp = 0;
     int FNextSessionId = 1;
     int FSessions = 0;
     struct TSequence {

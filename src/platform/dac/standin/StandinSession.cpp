@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "platform/dac/standin/StandinDriver.h"
+#include "platform/dac/standin/plsql/PlsqlEngine.h"
 #include "platform/dac/standin/StandinValues.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -230,28 +231,9 @@ void TStandinSession::EnterCall(const QString& kind, const QString& text)
     }
     ++FRunning;
     FBreak = false;
+    FCallStart = std::chrono::steady_clock::now();
     FRunLatch.reset();
     FRunLatch = FServer->TakeLatch(text, FId, TStandinLatch::TAt::Running);
-}
-
-bool TStandinSession::RecordCompileErrors(const QString& owner, const QString& name, const QString& type)
-{
-    ExecP(QStringLiteral("DELETE FROM \"KS$ERRORS\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3"), {owner, name, type});
-    const QStringList errors = FServer->CompileErrors(owner, name);
-    int sequence = 0;
-    for (const QString& e : errors) {
-        // "line:position:text"
-        const int line = e.section(u':', 0, 0).toInt();
-        const int position = e.section(u':', 1, 1).toInt();
-        const QString text = e.section(u':', 2);
-        static const QRegularExpression number(QStringLiteral("^PLS-(\\d+)"));
-        const auto m = number.match(text);
-        ExecP(QStringLiteral("INSERT INTO \"KS$ERRORS\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'ERROR', ?8)"),
-              {owner, name, type, ++sequence, line, position, text, m.hasMatch() ? m.captured(1).toInt() : 0});
-    }
-    if (errors.isEmpty()) return false;
-    FWarning = {24344, QStringLiteral("ORA-24344: success with compilation error")};
-    return true;
 }
 
 void TStandinSession::SetClientInfo(const TOraClientInfo& info)
@@ -516,6 +498,7 @@ TNameResolver TStandinSession::Resolver()
 {
     TNameResolver r;
     r.Table = [this](const QString& owner, const QString& name) { return ResolveTable(owner, name); };
+    r.Function = [this](const QStringList& name, int argc) { return Plsql().SqlSite(name, argc); };
     r.Sequence = [this](const QString& owner, const QString& name, QString& seqOwner) {
         const QString o = owner.isEmpty() ? FSchema : owner;
         if (MetaExists(o, name, QStringLiteral("SEQUENCE"))) { seqOwner = o; return true; }
@@ -733,8 +716,7 @@ TExecResult TStandinSession::RunHandler(const TStandinHandlerFn& fn, const QStri
     call.Binds = &binds;
     call.GetOutputLines = [this](int max) { return TakeOutputLines(max); };
     const TStandinAnswer a = fn(call);
-    if (FOutEnabled)
-        for (const QString& line : a.Output) FOutLines << line;
+    for (const QString& line : a.Output) Plsql().AddOutputLine(line);
     if (a.ErrorCode)
         throw rtl::EOraError(a.ErrorCode, QStringLiteral("ORA-%1: %2").arg(a.ErrorCode, 5, 10, QLatin1Char('0')).arg(a.ErrorText));
     for (auto it = a.OutValues.begin(); it != a.OutValues.end(); ++it) SetOut(binds, it.key(), it.value());
@@ -794,6 +776,7 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
     const TTranslated tr = TranslateDml(toks, Resolver());
     if (info.Kind == TStmtKind::Insert) CheckIdentityInsert(toks);
     CheckNoEnabledTrigger(toks);
+    if (TExecResult triggered; RunWithTriggers(toks, info, binds, triggered)) return triggered;
     const bool started = !FInTxn;
     BeginWrite();
     sqlite3_stmt* st = nullptr;

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct sqlite3_stmt;
 namespace dac::standin {
 
 class TStandinSession;
+namespace plsql {
+class IHost;
+class TEngine;
+} // namespace plsql
 namespace ddl {
 struct TColumnDef;
 struct TConstraintDef;
@@ -160,7 +165,7 @@ public:
     void Track(const std::shared_ptr<TRowSource>& rows);
 
     // ---- DBMS_OUTPUT
-    QStringList OutputLines() const { return FOutLines; }
+    QStringList OutputLines() const;
     // Takes up to max buffered DBMS_OUTPUT lines, as dbms_output.get_lines does.
     QStringList TakeOutputLines(qint64 max);
 
@@ -176,9 +181,9 @@ private:
     int WaitAtLatch(TStandinLatch& latch);
     // SQLite's progress handler: ends the running statement on a break, holds it at a test latch.
     static int Progress(void* self);
-    // CREATE of a unit that the server was told has errors: they go to USER_ERRORS and the
-    // call succeeds with ORA-24344. Whether the unit has errors.
-    bool RecordCompileErrors(const QString& owner, const QString& name, const QString& type);
+    // Compiles a unit as CREATE or ALTER ... COMPILE stored it: its errors (or the ones the server
+    // was told it has) go to USER_ERRORS and the call succeeds with ORA-24344. Whether it has errors.
+    bool RecordCompileErrors(const QString& owner, const QString& name, const QString& type, bool debug = false);
     void Log(const QString& kind, const QString& text, const TOraBinds* binds, const QString& outcome, qint64 rows, bool handled);
     [[noreturn]] void RaiseSqlite(int rc, const QString& sql, TStmtKind kind);
     void Exec(const QString& sql);                                  // internal statements
@@ -233,14 +238,25 @@ private:
     void CreateSequence(const TToks& toks);
     void CreateSynonym(const TToks& toks);
     void CreateUnit(const QString& text, const TToks& toks);
+    // Marks INVALID what depends on the object a DDL statement made, changed or dropped.
+    void InvalidateDependents(const TToks& toks, const TStmtInfo& info);
     // Triggers (StandinTriggers.cpp): kept with their table and status, never run.
     void RecordTrigger(ddl::TCur& c, const QString& owner, const QString& name);
     void SetTriggerStatus(const QString& owner, const QString& name, bool enable);
     void SetTableTriggersStatus(const QString& owner, const QString& table, bool enable);
     void DropTableTriggers(const QString& owner, const QString& table);
-    // ORA-03001 for INSERT, UPDATE or DELETE on a table or view that has an enabled trigger.
+    // ORA-03001 for INSERT, UPDATE or DELETE on a table or view that has an enabled trigger of a
+    // kind the stand-in does not run (anyKind: any enabled trigger, for MERGE).
     void CheckNoEnabledTrigger(const TToks& toks);
-    void CheckNoEnabledTrigger(const QString& owner, const QString& name, const QStringList& events);
+    void CheckNoEnabledTrigger(const QString& owner, const QString& name, const QStringList& events, bool anyKind = false);
+    // DML that fires triggers, row by row (StandinTriggerRun.cpp); false when it fires none.
+    bool RunWithTriggers(const TToks& toks, const TStmtInfo& info, TOraBinds& binds, TExecResult& result);
+    // The physical table INSERT INTO / UPDATE / DELETE [FROM] writes; empty for other statements.
+    QString DmlTarget(const TToks& toks);
+    // Whether a physical table has an enabled trigger (asked once per schema generation).
+    bool TableHasTriggers(const QString& physical);
+    // ORA-04091 for SQL of a row trigger that names the table its statement is changing.
+    void CheckNotMutating(const TToks& toks);
     // ORA-00942 marked at the name that starts at token `at`, as Oracle marks it.
     [[noreturn]] void NoSuchTable(const TToks& toks, int at);
     void CreateUser(const TToks& toks);
@@ -286,9 +302,8 @@ private:
     QStringList ReferencingTables(const QString& owner, const QString& table);
 
     // PL/SQL pieces.
-    void RunPlSqlStatement(const TToks& toks, TOraBinds& binds, qint64& rows);
-    QVariant Evaluate(const TToks& expr, TOraBinds& binds);
-    void DbmsOutput(const QString& proc, const std::vector<TToks>& args, TOraBinds& binds);
+    friend class TPlsqlHost;
+    plsql::TEngine& Plsql();
     void SetOut(TOraBinds& binds, const QString& name, const QVariant& value);
 
     std::shared_ptr<TStandinServer> FServer;
@@ -306,6 +321,7 @@ private:
     std::atomic<bool> FBreak{false};
     std::atomic<bool> FBreakPending{false};
     std::atomic<int> FCallTimeoutMs{0};
+    std::chrono::steady_clock::time_point FCallStart;   // of the running call (the interpreter's timeout)
     TOraWarning FWarning;     // of the call running
     std::shared_ptr<TStandinLatch> FHeld;
     std::shared_ptr<TStandinLatch> FRunLatch;   // to hold the running call at (its own thread only)
@@ -315,13 +331,9 @@ private:
     bool FCheckKeys = false;
     QString FCurrentText;
     std::vector<std::weak_ptr<TRowSource>> FCursors;
-    // DBMS_OUTPUT
-    bool FOutEnabled = false;
-    qint64 FOutLimit = 20000;
-    qint64 FOutBytes = 0;
-    QStringList FOutLines;
-    QString FOutPartial;
-    bool FOutReadSinceWrite = false;
+    // PL/SQL (StandinPlSql.cpp): the engine and what it reaches of this session
+    std::unique_ptr<plsql::IHost> FPlsqlHost;
+    std::unique_ptr<plsql::TEngine> FPlsql;
     // what this session caches of the dictionary
     int FMetaGeneration = -1;
     QHash<QString, TOraColumn> FMetaColumns;   // "PHYS\nCOL"
@@ -329,6 +341,8 @@ private:
     QHash<QString, QStringList> FMetaOrder;    // their names, in column order
     int FTriggersGeneration = -1;               // when FAnyEnabledTrigger was read
     bool FAnyEnabledTrigger = false;
+    QSet<QString> FMutating;                    // tables whose row triggers run
+    QHash<QString, bool> FTableTriggers;        // TableHasTriggers, for FTriggersGeneration
     // Last, so that what is still queued is freed while the rest of the session is there.
     TOraCallLock FCallLock;
 };

@@ -107,6 +107,9 @@ struct TNameResolver {
     std::function<QStringList(const QString& physical)> Columns;
     // The data object number of a physical table (its ROWIDs carry it); -1 for a view, -2 for no such object.
     std::function<qint64(const QString& physical)> DataObjectId;
+    // A stored PL/SQL function that SQL calls ([owner.][package.]name with argc arguments): the
+    // number of its call site for KS_PLCALL; -1 when the name is no such function.
+    std::function<int(const QStringList& name, int argc)> Function;
 };
 
 // The result of rewriting a statement for SQLite.
@@ -154,6 +157,9 @@ TToks RewriteIsJson(const TToks& s);
 // Rewrites "CAST(expr AS type)" into a call of KS_CAST (StandinCasts); raises ORA-03001 naming a
 // target it does not convert.
 TToks RewriteCasts(const TToks& s);
+
+// Rewrites calls of stored PL/SQL functions into KS_PLCALL (StandinStoredCalls.cpp).
+void RewriteStoredCalls(TToks& toks, const TNameResolver& resolver);
 
 // Rewrites one expression (a column default, a PL/SQL argument) alone.
 QString TranslateExpression(const TToks& toks, const TNameResolver& resolver, QStringList* bindNames = nullptr);

@@ -25,7 +25,8 @@ namespace dac::standin {
     X(sqlite3_result_text) X(sqlite3_result_value) X(sqlite3_result_zeroblob) X(sqlite3_sql)         \
     X(sqlite3_step) X(sqlite3_user_data) X(sqlite3_value_blob) X(sqlite3_value_bytes)                \
     X(sqlite3_value_double) X(sqlite3_value_int) X(sqlite3_value_int64) X(sqlite3_value_text)        \
-    X(sqlite3_value_type) X(sqlite3_aggregate_context) X(sqlite3_value_dup) X(sqlite3_value_free)
+    X(sqlite3_value_type) X(sqlite3_aggregate_context) X(sqlite3_value_dup) X(sqlite3_value_free)      \
+    X(sqlite3_reset) X(sqlite3_stmt_busy)
 
 struct TSqliteApi {
 #define KESTRIN_SQLITE_MEMBER(name) decltype(&::name) name = nullptr;
@@ -105,4 +106,6 @@ inline const TSqliteApi& Sqlite()
 #define sqlite3_value_int64 KESTRIN_SQLITE_REDIRECT(sqlite3_value_int64)
 #define sqlite3_value_text KESTRIN_SQLITE_REDIRECT(sqlite3_value_text)
 #define sqlite3_value_type KESTRIN_SQLITE_REDIRECT(sqlite3_value_type)
+#define sqlite3_reset KESTRIN_SQLITE_REDIRECT(sqlite3_reset)
+#define sqlite3_stmt_busy KESTRIN_SQLITE_REDIRECT(sqlite3_stmt_busy)
 #endif

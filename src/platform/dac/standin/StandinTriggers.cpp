@@ -1,16 +1,12 @@
-// Triggers in the stand-in session. The stand-in compiles no PL/SQL, so a trigger never fires: its
-// source and dictionary rows are kept (the object browser lists and opens it) with its table and
-// status, and DML on a table or view with an enabled trigger is refused with ORA-03001 rather than
-// run with another meaning. A disabled trigger lets DML through, as in Oracle. Triggers on schema
-// or database events are refused when created: the stand-in has no place to refuse their events.
-//
-// KS$TRIGGERS (USER_/ALL_TRIGGERS) keeps each trigger's table, events and status; INSERT,
-// UPDATE, DELETE or MERGE (also inside emulated blocks) on a table or view with an enabled trigger
-// on that event is ORA-03001 naming the trigger before any row changes. ENABLE / DISABLE (ALTER
-// TRIGGER, ALTER TABLE ... ALL TRIGGERS, CREATE ... DISABLE) decide it; DROP TABLE / VIEW drops
-// the object's triggers, RENAME keeps them on it. CREATE on a missing table is ORA-00942, BEFORE /
-// AFTER on a view ORA-25001, INSTEAD OF on a table ORA-25002; triggers on schema or database
-// events are refused at CREATE (ORA-03001), as their events have nowhere to be refused.
+// Triggers in the stand-in session: kept with their table, events and status (KS$TRIGGERS,
+// USER_/ALL_TRIGGERS). BEFORE and AFTER triggers, row and statement, run (StandinTriggerRun.cpp);
+// the kinds the stand-in does not run (INSTEAD OF, compound) and MERGE on a table with any
+// enabled trigger are refused with ORA-03001 naming the trigger before any row changes, rather
+// than run without it. ENABLE / DISABLE (ALTER TRIGGER, ALTER TABLE ... ALL TRIGGERS, CREATE ...
+// DISABLE) decide whether a trigger fires; DROP TABLE / VIEW drops the object's triggers, RENAME
+// keeps them on it. CREATE on a missing table is ORA-00942, BEFORE / AFTER on a view ORA-25001,
+// INSTEAD OF on a table ORA-25002; triggers on schema or database events are refused at CREATE
+// (ORA-03001), as their events have nowhere to be refused.
 
 #include "platform/dac/standin/StandinDdlParse.h"
 #include "platform/dac/standin/StandinSession.h"
@@ -126,26 +122,24 @@ void TStandinSession::CheckNoEnabledTrigger(const TToks& toks)
     CheckNoEnabledTrigger(owner, name, {event});
 }
 
-void TStandinSession::CheckNoEnabledTrigger(const QString& owner, const QString& name, const QStringList& events)
+void TStandinSession::CheckNoEnabledTrigger(const QString& owner, const QString& name, const QStringList& events, bool anyKind)
 {
     // Most databases have no enabled trigger: asked once per change of the schema, so DML
     // resolves its table and reads the triggers only where there are any.
-    const int generation = FServer->SchemaGeneration();
-    if (generation != FTriggersGeneration) {
-        FAnyEnabledTrigger = !QueryP(QStringLiteral("SELECT 1 FROM \"KS$TRIGGERS\" WHERE STATUS = 'ENABLED' LIMIT 1"), {}).isEmpty();
-        FTriggersGeneration = generation;
-    }
+    TableHasTriggers(QString());
     if (!FAnyEnabledTrigger) return;
     // A trigger fires for the events it names: an UPDATE trigger leaves INSERTs as they are.
     const QString phys = ResolveTable(owner, name);
+    if (!TableHasTriggers(phys)) return;
     const auto triggers = QueryP(QStringLiteral("SELECT OWNER, TRIGGER_NAME, TRIGGERING_EVENT FROM \"KS$TRIGGERS\""
-                                                " WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND STATUS = 'ENABLED' ORDER BY OWNER, TRIGGER_NAME"),
-                                 {phys.section(u'.', 0, 0), phys.section(u'.', 1)});
+                                                " WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND STATUS = 'ENABLED'"
+                                                " AND (?3 OR TRIGGER_TYPE IN ('INSTEAD OF', 'COMPOUND')) ORDER BY OWNER, TRIGGER_NAME"),
+                                 {phys.section(u'.', 0, 0), phys.section(u'.', 1), anyKind ? 1 : 0});
     for (const auto& t : triggers) {
         const QStringList fired = t[2].toString().split(QStringLiteral(" OR "));
         for (const QString& e : events)
             if (fired.contains(e))
-                NotSupported(QStringLiteral("DML on a table with enabled trigger %1.%2 (it runs no triggers)").arg(t[0].toString(), t[1].toString()));
+                NotSupported(QStringLiteral("%1 on a table with enabled trigger %2.%3").arg(anyKind ? QStringLiteral("MERGE") : QStringLiteral("DML"), t[0].toString(), t[1].toString()));
     }
 }
 

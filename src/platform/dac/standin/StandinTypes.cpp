@@ -57,7 +57,7 @@ const QSet<QString>& TextFunctions()
 const QSet<QString>& NumberFunctions()
 {
     static const QSet<QString> s = {
-        QStringLiteral("TO_NUMBER"), QStringLiteral("LENGTH"), QStringLiteral("INSTR"), QStringLiteral("MOD"), QStringLiteral("ABS"),
+        QStringLiteral("TO_NUMBER"), QStringLiteral("LENGTH"), QStringLiteral("LENGTHB"), QStringLiteral("INSTR"), QStringLiteral("MOD"), QStringLiteral("ABS"),
         QStringLiteral("CEIL"), QStringLiteral("FLOOR"), QStringLiteral("POWER"), QStringLiteral("SQRT"), QStringLiteral("SIGN"),
         QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"), QStringLiteral("STDDEV"), QStringLiteral("VARIANCE"),
         QStringLiteral("MEDIAN"), QStringLiteral("MONTHS_BETWEEN"), QStringLiteral("BITAND"), QStringLiteral("ROW_NUMBER"),

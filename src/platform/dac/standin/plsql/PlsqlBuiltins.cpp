@@ -1,0 +1,220 @@
+// Built-in packages whose bodies need more than a line: DBMS_PROFILER (each statement of a
+// profiled run counted and timed per unit and line, written to the user's PLSQL_PROFILER_RUNS,
+// _UNITS and _DATA tables at FLUSH_DATA and STOP_PROFILER) and DBMS_UTILITY.NAME_RESOLVE.
+
+#include "platform/dac/standin/plsql/PlsqlRun.h"
+#include "platform/dac/standin/StandinSession.h"
+#include "platform/dac/standin/StandinFunctions.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <chrono>
+
+namespace dac::standin::plsql {
+
+void TEngine::Line(const TUnit* unit, int line)
+{
+    TProfiler& p = *FProfiler;
+    const auto now = std::chrono::steady_clock::now();
+    if (p.Current) {
+        const qint64 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - p.Last).count();
+        p.Current->Total += ns;
+        p.Current->Max = std::max(p.Current->Max, ns);
+        p.Current->Min = p.Current->Min < 0 ? ns : std::min(p.Current->Min, ns);
+    }
+    p.Last = now;
+    p.Current = nullptr;
+    if (p.Paused || !unit) return;
+    const bool anonymous = unit->Type.isEmpty();
+    const QString type = anonymous ? QStringLiteral("ANONYMOUS BLOCK") : unit->Type;
+    const QString owner = anonymous ? QStringLiteral("<anonymous>") : unit->Owner;
+    const QString name = anonymous ? QStringLiteral("<anonymous>") : unit->Name;
+    const QString key = type + u'\n' + owner + u'\n' + name + (anonymous ? QString::number(quintptr(unit)) : QString());
+    auto it = p.UnitIndex.find(key);
+    if (it == p.UnitIndex.end()) {
+        p.Units.push_back({type, owner, name, {}});
+        it = p.UnitIndex.emplace(key, p.Units.size() - 1).first;
+    }
+    TProfiler::TLine& l = p.Units[it->second].Lines[line];
+    ++l.Occur;
+    p.Current = &l;
+}
+
+namespace {
+
+TValue Number(qint64 n)
+{
+    TValue v;
+    v.V = QVariant::fromValue<qint64>(n);
+    return v;
+}
+
+TValue Text(const QString& s)
+{
+    TValue v;
+    if (!s.isEmpty()) v.V = s;
+    return v;
+}
+
+TOraBind Bind(const QString& name, const QVariant& value)
+{
+    TOraBind b;
+    b.Name = name;
+    b.Value = value;
+    b.IsNull = !value.isValid() || value.isNull();
+    b.TypeCode = value.typeId() == QMetaType::QString ? OraType::VARCHAR2 : OraType::NUMBER;
+    return b;
+}
+
+} // namespace
+
+TValue TEngine::Builtin(const QString& package, const QString& name, std::vector<TValue>& args)
+{
+    if (package == QLatin1String("DBMS_PROFILER")) {
+        // Return codes: 0 success, 1 a wrong parameter, 2 the profiler's tables cannot be written.
+        auto sql = [&](const QString& text, TOraBinds binds) { FHost.RunStatement(text, binds, nullptr); };
+        auto flush = [&]() -> int {
+            if (!FProfiler) return 0;
+            Line(nullptr, 0);
+            TProfiler& p = *FProfiler;
+            try {
+                for (size_t u = 0; u < p.Units.size(); ++u) {
+                    const auto& unit = p.Units[u];
+                    TOraBinds binds{Bind(QStringLiteral("r"), p.RunId), Bind(QStringLiteral("n"), qint64(u + 1)), Bind(QStringLiteral("t"), unit.Type),
+                                    Bind(QStringLiteral("o"), unit.Owner), Bind(QStringLiteral("m"), unit.Name)};
+                    sql(QStringLiteral("delete from plsql_profiler_data where runid = :r and unit_number = :n"), {binds[0], binds[1]});
+                    sql(QStringLiteral("delete from plsql_profiler_units where runid = :r and unit_number = :n"), {binds[0], binds[1]});
+                    sql(QStringLiteral("insert into plsql_profiler_units (runid, unit_number, unit_type, unit_owner, unit_name, unit_timestamp, total_time)"
+                                       " values (:r, :n, :t, :o, :m, sysdate, 0)"),
+                        binds);
+                    for (const auto& [line, l] : unit.Lines)
+                        sql(QStringLiteral("insert into plsql_profiler_data (runid, unit_number, line#, total_occur, total_time, min_time, max_time)"
+                                           " values (:r, :n, :l, :c, :t, :mi, :ma)"),
+                            {Bind(QStringLiteral("r"), p.RunId), Bind(QStringLiteral("n"), qint64(u + 1)), Bind(QStringLiteral("l"), qint64(line)),
+                             Bind(QStringLiteral("c"), l.Occur), Bind(QStringLiteral("t"), l.Total), Bind(QStringLiteral("mi"), std::max<qint64>(l.Min, 0)),
+                             Bind(QStringLiteral("ma"), l.Max)});
+                }
+                const qint64 total = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - p.Started).count();
+                sql(QStringLiteral("update plsql_profiler_runs set run_total_time = :t where runid = :r"),
+                    {Bind(QStringLiteral("t"), total), Bind(QStringLiteral("r"), p.RunId)});
+            } catch (const rtl::EOraError&) {
+                return 2;
+            }
+            return 0;
+        };
+        if (name == QLatin1String("START_PROFILER")) {
+            if (FProfiler) return Number(0);
+            auto p = std::make_unique<TProfiler>();
+            try {
+                const auto next = FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$SEQUENCES\" WHERE SEQUENCE_OWNER = ?1 AND SEQUENCE_NAME = 'PLSQL_PROFILER_RUNNUMBER'"),
+                                              {FHost.Schema()});
+                std::shared_ptr<TRowSource> rows;
+                TOraBinds none;
+                // The run's number from the profiler's sequence, as Oracle's own package takes it.
+                const QString numberSql = next.isEmpty() ? QStringLiteral("select nvl(max(runid), 0) + 1 from plsql_profiler_runs")
+                                                         : QStringLiteral("select plsql_profiler_runnumber.nextval from dual");
+                FHost.RunStatement(numberSql, none, &rows);
+                std::vector<TOraRow> got;
+                if (rows) rows->Fetch(1, got);
+                p->RunId = got.empty() ? 1 : got[0][0].toLongLong();
+                sql(QStringLiteral("insert into plsql_profiler_runs (runid, run_owner, run_date, run_comment, run_comment1, run_total_time)"
+                                   " values (:r, user, sysdate, :c, :c1, 0)"),
+                    {Bind(QStringLiteral("r"), p->RunId), Bind(QStringLiteral("c"), args[0].V), Bind(QStringLiteral("c1"), args[1].V)});
+            } catch (const rtl::EOraError&) {
+                return Number(2);
+            }
+            p->Started = p->Last = std::chrono::steady_clock::now();
+            FProfiler = std::move(p);
+            return Number(0);
+        }
+        if (name == QLatin1String("STOP_PROFILER")) {
+            const int rc = flush();
+            FProfiler.reset();
+            return Number(rc);
+        }
+        if (name == QLatin1String("FLUSH_DATA")) return Number(flush());
+        if (name == QLatin1String("PAUSE_PROFILER") || name == QLatin1String("RESUME_PROFILER")) {
+            if (FProfiler) FProfiler->Paused = name == QLatin1String("PAUSE_PROFILER");
+            return Number(0);
+        }
+        return Number(1);
+    }
+    // DBMS_UTILITY.NAME_RESOLVE(name, context, schema, part1, part2, dblink, part1_type, object_number)
+    const QString text = ValueText(args[0].V).trimmed();
+    const int context = int(args[1].V.toLongLong());
+    QStringList parts;
+    for (const QString& part : text.split(u'.')) {
+        const QString t = part.trimmed();
+        parts << (t.startsWith(u'"') && t.endsWith(u'"') && t.size() > 1 ? t.mid(1, t.size() - 2) : t.toUpper());
+    }
+    auto notFound = [&]() -> TValue {
+        TPlError e;
+        e.Code = 6564;
+        e.Message = QStringLiteral("ORA-06564: object %1 does not exist").arg(text.toUpper());
+        throw e;
+    };
+    if (parts.isEmpty() || parts.size() > 3 || parts.contains(QString())) notFound();
+    static const struct { int Context; const char* Types; } kinds[] = {
+        {0, "TABLE VIEW"}, {1, "PROCEDURE FUNCTION PACKAGE"}, {2, "SEQUENCE"}, {3, "TRIGGER"}, {7, "TYPE"}, {9, "INDEX"},
+    };
+    QStringList types;
+    for (const auto& k : kinds)
+        if (k.Context == context) types = QString::fromLatin1(k.Types).split(u' ');
+    if (types.isEmpty()) {
+        TPlError e;
+        e.Code = 20005;
+        e.Message = QStringLiteral("ORA-20005: ORU-10034: context argument must be 0 or 1 or 2 or 3 or 4 or 5 or 6 or 7 or 8 or 9");
+        throw e;
+    }
+    auto code = [](const QString& type) {
+        static const QHash<QString, int> codes = {{QStringLiteral("INDEX"), 1}, {QStringLiteral("TABLE"), 2}, {QStringLiteral("VIEW"), 4},
+                                                   {QStringLiteral("SYNONYM"), 5}, {QStringLiteral("SEQUENCE"), 6}, {QStringLiteral("PROCEDURE"), 7},
+                                                   {QStringLiteral("FUNCTION"), 8}, {QStringLiteral("PACKAGE"), 9}, {QStringLiteral("TRIGGER"), 12},
+                                                   {QStringLiteral("TYPE"), 13}};
+        return codes.value(type, 0);
+    };
+    // The object of that owner and name of one of the context's types, following synonyms
+    // (the owner's own, then public ones).
+    auto find = [&](QString owner, QString object, QString& type, qint64& id) {
+        for (int hop = 0; hop < 8; ++hop) {
+            for (const QVariantList& r : FHost.Query(QStringLiteral("SELECT OBJECT_TYPE, OBJECT_ID FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2"),
+                                                     {owner, object}))
+                if (types.contains(r[0].toString())) {
+                    type = r[0].toString();
+                    id = r[1].toLongLong();
+                    return std::make_pair(owner, object);
+                }
+            auto syn = FHost.Query(QStringLiteral("SELECT TABLE_OWNER, TABLE_NAME FROM \"KS$SYNONYMS\" WHERE OWNER = ?1 AND SYNONYM_NAME = ?2"), {owner, object});
+            if (syn.isEmpty() && hop == 0)
+                syn = FHost.Query(QStringLiteral("SELECT TABLE_OWNER, TABLE_NAME FROM \"KS$SYNONYMS\" WHERE OWNER = 'PUBLIC' AND SYNONYM_NAME = ?1"), {object});
+            if (syn.isEmpty()) break;
+            owner = syn[0][0].toString();
+            object = syn[0][1].toString();
+        }
+        return std::make_pair(QString(), QString());
+    };
+    QString type, schema, part1, part2;
+    qint64 id = 0;
+    const QString me = FHost.Schema();
+    if (parts.size() == 1) {
+        std::tie(schema, part1) = find(me, parts[0], type, id);
+    } else if (parts.size() == 2) {
+        // package.member of the user, else owner.object
+        std::tie(schema, part1) = context == 1 ? find(me, parts[0], type, id) : std::make_pair(QString(), QString());
+        if (!schema.isEmpty() && type == QLatin1String("PACKAGE")) part2 = parts[1];
+        else std::tie(schema, part1) = find(parts[0], parts[1], type, id);
+    } else {
+        std::tie(schema, part1) = find(parts[0], parts[1], type, id);
+        if (type != QLatin1String("PACKAGE")) schema.clear();
+        part2 = parts[2];
+    }
+    if (schema.isEmpty()) notFound();
+    args[2] = Text(schema);
+    args[3] = Text(part1);
+    args[4] = Text(part2);
+    args[5] = TValue();
+    args[6] = Number(code(type));
+    args[7] = Number(id);
+    return {};
+}
+
+} // namespace dac::standin::plsql

@@ -1,0 +1,414 @@
+// Binding calls (callee, overload, actuals by formal) and SQL statements inside PL/SQL (their
+// tables, INTO targets, and the PL/SQL names that become binds).
+
+#include "platform/dac/standin/plsql/PlsqlCompiler.h"
+#include "platform/rtl/SysUtils.h"
+
+#include "platform/dac/standin/StandinSqlite.h"
+
+namespace dac::standin::plsql {
+
+bool TCompiler::ResolveCallee(const QStringList& name, int tok, std::vector<TSubprogram*>& candidates, QString& builtin, bool& reported)
+{
+    Q_UNUSED(builtin);
+    reported = false;
+    auto fromScope = [&](const TScope& scope, const QString& member) {
+        const auto f = scope.Names.constFind(member);
+        if (f == scope.Names.constEnd() || f->Kind != TSym::K::Subprograms) return false;
+        candidates = f->Subprograms;
+        return true;
+    };
+    auto fromPackage = [&](const QString& owner, const QString& pkg, const QString& member, int memberTok) {
+        TUnit* p = (pkg == U.Name && owner == U.Owner && U.SpecUnit) ? U.SpecUnit : E.Unit(owner, pkg, QStringLiteral("PACKAGE"));
+        if (!p || !p->SpecScope) return false;
+        Use(p->Owner, p->Name, QStringLiteral("PACKAGE"));
+        if (!fromScope(*p->SpecScope, member)) {
+            const auto f = p->SpecScope->Names.constFind(member);
+            if (f == p->SpecScope->Names.constEnd()) {
+                Error(memberTok, QStringLiteral("PLS-00302: component '%1' must be declared").arg(member), 302);
+                reported = true;
+            }
+            return false;
+        }
+        return true;
+    };
+    auto standalone = [&](const QString& owner, const QString& unit) {
+        for (const char* type : {"PROCEDURE", "FUNCTION"}) {
+            if (TUnit* u = E.Unit(owner, unit, QString::fromLatin1(type)); u && u->Main) {
+                Use(u->Owner, u->Name, QString::fromLatin1(type));
+                candidates = {u->Main.get()};
+                return true;
+            }
+        }
+        return false;
+    };
+    const QString schema = E.Host().Schema();
+    auto invalid = [&](const QString& owner, const QString& unit, std::initializer_list<const char*> types, int at) {
+        for (const char* t : types)
+            if (E.IsInvalid(owner, unit, QString::fromLatin1(t))) {
+                Error(at, QStringLiteral("PLS-00905: object %1.%2 is invalid").arg(owner, unit), 905);
+                reported = true;
+                return true;
+            }
+        return false;
+    };
+    if (name.size() == 1) {
+        if (const TSym* s = Lookup(name[0]); s) {
+            if (s->Kind == TSym::K::Subprograms) {
+                candidates = s->Subprograms;
+                return true;
+            }
+            return false;
+        }
+        if (standalone(schema, name[0])) return true;
+        if (invalid(schema, name[0], {"PROCEDURE", "FUNCTION"}, tok)) return false;
+        // STANDARD's procedures (RAISE_APPLICATION_ERROR)
+        if (TUnit* st = E.Unit(QStringLiteral("SYS"), QStringLiteral("STANDARD"), QStringLiteral("PACKAGE")); st && st->SpecScope)
+            return fromScope(*st->SpecScope, name[0]);
+        return false;
+    }
+    if (name.size() == 2) {
+        if (const TSym* s = Lookup(name[0]); s && s->Kind != TSym::K::Package) return false;
+        if (fromPackage(schema, name[0], name[1], tok + 2) || reported) return !reported;
+        if (invalid(schema, name[0], {"PACKAGE"}, tok)) return false;
+        if (fromPackage(QStringLiteral("SYS"), name[0], name[1], tok + 2) || reported) return !reported;
+        if (standalone(name[0], name[1])) return true;
+        invalid(name[0], name[1], {"PROCEDURE", "FUNCTION"}, tok);
+        return false;
+    }
+    if (name.size() == 3) return fromPackage(name[0], name[1], name[2], tok + 4);
+    return false;
+}
+
+std::shared_ptr<TCallSite> TCompiler::CallAt(int i, int to, int& k, bool wantFunction, bool& found)
+{
+    found = false;
+    QStringList name;
+    int m = i;
+    if (m >= to || !T[size_t(m)].IsName()) return nullptr;
+    name << T[size_t(m)].Name();
+    ++m;
+    while (m + 1 < to && T[size_t(m)].Text == QLatin1String(".") && T[size_t(m + 1)].IsName() && name.size() < 3) {
+        name << T[size_t(m + 1)].Name();
+        m += 2;
+    }
+    std::vector<TSubprogram*> candidates;
+    QString builtin;
+    bool reported = false;
+    // The longest dotted prefix that names a callee.
+    int used = name.size();
+    while (used > 0) {
+        const QStringList part = name.mid(0, used);
+        if (ResolveCallee(part, i, candidates, builtin, reported)) break;
+        if (reported) {
+            k = m;
+            return nullptr;
+        }
+        --used;
+        candidates.clear();
+    }
+    if (used == 0) {
+        if (!wantFunction) {
+            Error(i, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(name.join(u'.')), 201);
+            k = m;
+        }
+        return nullptr;
+    }
+    m = i + used * 2 - 1;
+    found = true;
+    int open = -1, close = -1;
+    if (m < to && T[size_t(m)].Text == QLatin1String("(")) {
+        open = m;
+        close = ExprEnd(m + 1, {});
+        if (close >= to) {
+            I = to;
+            Syntax(QStringLiteral(")"));
+        }
+        m = close + 1;
+    }
+    k = m;
+    // In an expression only functions; as a statement only procedures.
+    std::vector<TSubprogram*> kind;
+    for (TSubprogram* c : candidates)
+        if (c->IsFunction == wantFunction) kind.push_back(c);
+    if (kind.empty()) {
+        Error(i, wantFunction ? QStringLiteral("PLS-00222: no function with name '%1' exists in this scope").arg(name.mid(0, used).last())
+                              : QStringLiteral("PLS-00221: '%1' is not a procedure or is undefined").arg(name.mid(0, used).last()),
+              wantFunction ? 222 : 221);
+        return nullptr;
+    }
+    return BindCall(kind, builtin, i, name.mid(0, used).last(), open, close);
+}
+
+std::shared_ptr<TCallSite> TCompiler::BindCall(const std::vector<TSubprogram*>& candidates, const QString& builtin, int nameTok,
+                                               const QString& shownName, int argsOpen, int argsClose)
+{
+    Q_UNUSED(builtin);
+    // The actuals as written: [name =>] expression
+    struct TActual {
+        QString Name;
+        int From, To;
+    };
+    std::vector<TActual> actuals;
+    if (argsOpen >= 0 && argsClose > argsOpen + 1) {
+        int k = argsOpen + 1;
+        for (;;) {
+            const int end = ExprEnd(k, {","});
+            TActual a{QString(), k, end};
+            if (end - k >= 2 && T[size_t(k)].IsName() && T[size_t(k + 1)].Text == QLatin1String("=>")) {
+                a.Name = T[size_t(k)].Name();
+                a.From = k + 2;
+            }
+            if (a.From >= a.To) {
+                I = a.From;
+                Syntax(QStringLiteral("an expression"));
+            }
+            actuals.push_back(a);
+            if (end >= argsClose) break;
+            k = end + 1;
+        }
+    }
+    // The candidate whose formals the actuals fit: no formal twice, every formal without a default given.
+    auto fits = [&](const TSubprogram& sp, std::vector<int>& byFormal) {
+        byFormal.assign(sp.Params.size(), -1);
+        size_t pos = 0;
+        for (size_t a = 0; a < actuals.size(); ++a) {
+            int f = -1;
+            if (actuals[a].Name.isEmpty()) {
+                f = static_cast<int>(pos++);
+            } else {
+                for (size_t p = 0; p < sp.Params.size(); ++p)
+                    if (sp.Params[p].Name == actuals[a].Name) f = static_cast<int>(p);
+            }
+            if (f < 0 || f >= static_cast<int>(sp.Params.size()) || byFormal[size_t(f)] >= 0) return false;
+            byFormal[size_t(f)] = static_cast<int>(a);
+        }
+        for (size_t p = 0; p < sp.Params.size(); ++p)
+            if (byFormal[p] < 0 && !sp.Params[p].Default) return false;
+        return true;
+    };
+    TSubprogram* chosen = nullptr;
+    std::vector<int> byFormal;
+    for (TSubprogram* c : candidates) {
+        std::vector<int> map;
+        if (!fits(*c, map)) continue;
+        if (chosen) {
+            // Overloads told apart by the kinds of their arguments: text against number.
+            bool better = false;
+            for (size_t p = 0; p < map.size(); ++p) {
+                if (map[p] < 0) continue;
+                const TTok& first = T[size_t(actuals[size_t(map[p])].From)];
+                const auto kind = c->Params[p].Type ? c->Params[p].Type->Kind : TType::K::Any;
+                if (first.Kind == TTokKind::String && (kind == TType::K::Varchar || kind == TType::K::Char)) better = true;
+                if (first.Kind == TTokKind::Number && (kind == TType::K::Number || kind == TType::K::Integer)) better = true;
+            }
+            if (!better) continue;
+        }
+        chosen = c;
+        byFormal = map;
+    }
+    if (!chosen) {
+        Error(nameTok, QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(shownName), 306);
+        return nullptr;
+    }
+    auto site = std::make_shared<TCallSite>();
+    site->Target = chosen;
+    site->Pos = PosOf(nameTok);
+    site->Actuals.resize(chosen->Params.size());
+    site->OutTargets.resize(chosen->Params.size());
+    site->HasTarget.assign(chosen->Params.size(), false);
+    for (size_t p = 0; p < chosen->Params.size(); ++p) {
+        if (byFormal[p] < 0) continue;
+        const TActual& a = actuals[size_t(byFormal[p])];
+        if (chosen->Params[p].Mode != TParam::TMode::In) {
+            site->OutTargets[p] = Target(a.From, a.To);
+            site->HasTarget[p] = true;
+            if (chosen->Params[p].Mode == TParam::TMode::InOut) site->Actuals[p] = Expr(a.From, a.To);
+        } else {
+            site->Actuals[p] = Expr(a.From, a.To, chosen->Params[p].Type);
+        }
+    }
+    return site;
+}
+
+// ---------------------------------------------------------------------------
+// SQL statements
+
+QSet<QString> TCompiler::SqlColumns(int from, int to, bool& missing)
+{
+    // The tables the statement names (after FROM, JOIN, INTO, UPDATE, USING and in FROM lists),
+    // their columns and aliases: these names are SQL's, not PL/SQL's.
+    missing = false;
+    QSet<QString> names;
+    const TNameResolver r = E.Host().Resolver();
+    bool fromList = false;
+    int depth = 0;
+    for (int k = from; k < to; ++k) {
+        const TTok& t = T[size_t(k)];
+        if (t.Kind == TTokKind::Symbol && t.Text == QLatin1String("(")) { ++depth; continue; }
+        if (t.Kind == TTokKind::Symbol && t.Text == QLatin1String(")")) { --depth; continue; }
+        const bool intro = t.Is("FROM") || t.Is("JOIN") || t.Is("UPDATE") || t.Is("USING")
+                           || (t.Is("INTO") && k > from && (T[size_t(from)].Is("INSERT") || T[size_t(from)].Is("MERGE")));
+        if (t.Is("FROM")) fromList = true;
+        else if (t.IsWord() && (t.Is("WHERE") || t.Is("GROUP") || t.Is("ORDER") || t.Is("CONNECT") || t.Is("START") || t.Is("SET")
+                                || t.Is("VALUES") || t.Is("UNION") || t.Is("MINUS") || t.Is("INTERSECT") || t.Is("ON")))
+            fromList = false;
+        const bool listItem = fromList && t.Kind == TTokKind::Symbol && t.Text == QLatin1String(",");
+        if (!intro && !listItem) continue;
+        int n = k + 1;
+        if (n >= to || !T[size_t(n)].IsName()) continue;
+        if (T[size_t(n)].Is("SELECT") || T[size_t(n)].Is("WITH")) continue;
+        QString owner, name = T[size_t(n)].Name();
+        int last = n;
+        if (n + 2 < to && T[size_t(n + 1)].Text == QLatin1String(".") && T[size_t(n + 2)].IsName()) {
+            owner = name;
+            name = T[size_t(n + 2)].Name();
+            last = n + 2;
+        }
+        if (last + 1 < to && T[size_t(last + 1)].Text == QLatin1String("(") && !t.Is("INTO")) continue;   // a table function
+        if (name == QLatin1String("DUAL")) continue;
+        const QString phys = r.Table(owner, name);
+        if (phys.isEmpty() || r.DataObjectId(phys) == -2) {
+            Error(n, QStringLiteral("PL/SQL: ORA-00942: table or view does not exist"), 942);
+            missing = true;
+            continue;
+        }
+        Use(phys.section(u'.', 0, 0), phys.section(u'.', 1), QStringLiteral("TABLE"));
+        for (const QString& c : r.Columns(phys)) names.insert(c);
+        names.insert(name);
+        if (last + 1 < to && T[size_t(last + 1)].IsName() && !Keywords().contains(T[size_t(last + 1)].Upper)) names.insert(T[size_t(last + 1)].Name());
+        if (last + 2 < to && T[size_t(last + 1)].Is("AS") && T[size_t(last + 2)].IsName()) names.insert(T[size_t(last + 2)].Name());
+    }
+    return names;
+}
+
+std::shared_ptr<TSqlStmt> TCompiler::Sql(int from, int to, bool allowInto)
+{
+    auto s = std::make_shared<TSqlStmt>();
+    s->From = from;
+    s->To = to;
+    s->Pos = PosOf(from);
+    if (from < to) {
+        const TTok& t0 = T[size_t(from)];
+        s->Kind = t0.Is("SELECT") || t0.Is("WITH") || t0.Text == QLatin1String("(") ? TStmtKind::Select
+                  : t0.Is("INSERT") ? TStmtKind::Insert : t0.Is("UPDATE") ? TStmtKind::Update : t0.Is("DELETE") ? TStmtKind::Delete
+                  : t0.Is("MERGE") ? TStmtKind::Merge : TStmtKind::Other;
+    }
+    const size_t errorsBefore = Errors.size();
+    struct TIgnored {
+        TCompiler& C;
+        size_t Before;
+        int At;
+        ~TIgnored()
+        {
+            if (C.Errors.size() > Before) C.Ignored(At, true);
+        }
+    } ignored{*this, errorsBefore, from};
+    bool missing = false;
+    const QSet<QString> columns = SqlColumns(from, to, missing);
+    // SELECT ... INTO targets FROM: the targets leave the statement.
+    int intoFrom = -1, intoTo = -1, returningInto = -1;
+    int depth = 0;
+    for (int k = from; k < to; ++k) {
+        const TTok& t = T[size_t(k)];
+        if (t.Kind == TTokKind::Symbol && t.Text == QLatin1String("(")) ++depth;
+        else if (t.Kind == TTokKind::Symbol && t.Text == QLatin1String(")")) --depth;
+        else if (depth == 0 && t.Is("BULK")) Restriction(QStringLiteral("BULK COLLECT"));
+        else if (depth == 0 && t.Is("INTO") && s->Kind == TStmtKind::Select && intoFrom < 0) {
+            intoFrom = k + 1;
+            intoTo = ExprEnd(k + 1, {"FROM"});
+        } else if (depth == 0 && (t.Is("RETURNING") || t.Is("RETURN")) && s->Kind != TStmtKind::Select) {
+            returningInto = ExprEnd(k + 1, {"INTO"});
+        }
+    }
+    if (intoFrom >= 0 && !allowInto) {
+        I = intoFrom - 1;
+        Syntax(QStringLiteral("FROM"));
+    }
+    TToks out;
+    auto translate = [&](int a, int b) { Translate(a, b, out, s->Params, true, &columns); };
+    auto targets = [&](int a, int b) {
+        int k = a;
+        while (k < b) {
+            const int e = ExprEnd(k, {","});
+            s->Into.push_back(Target(k, std::min(e, b)));
+            k = e + 1;
+        }
+    };
+    if (missing) return s;
+    if (intoFrom >= 0) {
+        translate(from, intoFrom - 1);
+        targets(intoFrom, intoTo);
+        translate(intoTo, to);
+        if (s->Into.size() == 1 && s->Into[0].Type && s->Into[0].Type->Kind == TType::K::Record) s->IntoRecord = true;
+    } else if (returningInto >= 0 && returningInto < to) {
+        translate(from, returningInto + 1);
+        const size_t first = s->Into.size();
+        targets(returningInto + 1, to);
+        for (size_t n = first; n < s->Into.size(); ++n) {
+            TTok b;
+            b.Kind = TTokKind::Bind;
+            b.Text = b.Upper = QStringLiteral("KS$O%1").arg(n);
+            if (n > first) out.push_back(SymTok(QStringLiteral(",")));
+            out.push_back(b);
+        }
+        s->Returning = true;
+    } else {
+        translate(from, to);
+    }
+    s->Toks = std::move(out);
+    // Checked as SQLite would run it, so a missing column is a compile error.
+    try {
+        const TTranslated tr = TranslateDml(s->Toks, E.Host().Resolver());
+        const QByteArray sql = tr.Sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(E.Host().Db(), sql.constData(), sql.size(), &st, nullptr) != SQLITE_OK) {
+            QString msg = QString::fromUtf8(sqlite3_errmsg(E.Host().Db()));
+            if (msg.startsWith(QLatin1String("no such column: "))) {
+                const QString col = msg.mid(16).section(u'.', -1).remove(u'"');
+                int at = from;
+                for (int k = from; k < to; ++k)
+                    if (T[size_t(k)].IsName() && T[size_t(k)].Name() == col) { at = k; break; }
+                Error(at, QStringLiteral("PL/SQL: ORA-00904: \"%1\": invalid identifier").arg(col), 904);
+            } else if (!msg.startsWith(QLatin1String("no such function"))) {
+                // SQLite's complaint as the session words it for a statement (ORA-00947, ...).
+                QString text = QStringLiteral("ORA-00900: invalid SQL statement");
+                try {
+                    E.Host().RaiseSqlite(SQLITE_ERROR, tr.Sql);
+                } catch (const rtl::EOraError& x) {
+                    text = x.Message().section(u'\n', 0, 0);
+                }
+                Error(from, QStringLiteral("PL/SQL: ") + text, text.mid(4, 5).toInt());
+            }
+        }
+        sqlite3_finalize(st);
+    } catch (const rtl::EOraError& e) {
+        if (e.Code() != 3001) Error(from, QStringLiteral("PL/SQL: ") + e.Message().section(u'\n', 0, 0), e.Code());
+    }
+    return s;
+}
+
+TTypeRef TCompiler::QueryRowType(const std::shared_ptr<TSqlStmt>& sql)
+{
+    auto t = std::make_shared<TType>();
+    t->Kind = TType::K::Record;
+    t->Name = QStringLiteral("PL/SQL RECORD");
+    if (!sql || sql->Toks.empty()) return t;
+    try {
+        const TTranslated tr = TranslateDml(sql->Toks, E.Host().Resolver());
+        const QByteArray text = tr.Sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(E.Host().Db(), text.constData(), text.size(), &st, nullptr) == SQLITE_OK) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                auto ft = std::make_shared<TType>();
+                ft->Kind = TType::K::Any;
+                t->Fields.emplace_back(QString::fromUtf8(sqlite3_column_name(st, c)).toUpper(), ft);
+            }
+        }
+        sqlite3_finalize(st);
+    } catch (const rtl::EOraError&) {
+    }
+    return t;
+}
+
+} // namespace dac::standin::plsql

@@ -1,0 +1,532 @@
+// The engine of a session: compiled units (compiled in the session on first use, dropped when the
+// schema changes), package state, anonymous blocks, calls and the function KS_PLCALL through
+// which SQL calls PL/SQL functions.
+
+#include "platform/dac/standin/plsql/PlsqlCompiler.h"
+#include "platform/dac/standin/plsql/PlsqlRun.h"
+#include "platform/dac/standin/StandinFunctions.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextEncoding.h"
+
+#include "platform/dac/standin/StandinSqlite.h"
+
+#include <algorithm>
+
+namespace dac::standin {
+QVariant NaturalValue(sqlite3_stmt* st, int i);
+}
+
+namespace dac::standin::plsql {
+
+namespace {
+
+// The built-in packages, as their specifications read; their bodies are the engine's.
+const char* const BuiltinSpecs[][2] = {
+    {"STANDARD", "PACKAGE STANDARD IS\n"
+                 "  PROCEDURE RAISE_APPLICATION_ERROR(NUM BINARY_INTEGER, MSG VARCHAR2, KEEPERRORSTACK BOOLEAN DEFAULT FALSE);\n"
+                 "END;"},
+    {"DBMS_OUTPUT", "PACKAGE DBMS_OUTPUT IS\n"
+                    "  TYPE CHARARR IS TABLE OF VARCHAR2(32767) INDEX BY BINARY_INTEGER;\n"
+                    "  PROCEDURE ENABLE(BUFFER_SIZE INTEGER DEFAULT 20000);\n"
+                    "  PROCEDURE DISABLE;\n"
+                    "  PROCEDURE PUT(A VARCHAR2);\n"
+                    "  PROCEDURE PUT_LINE(A VARCHAR2);\n"
+                    "  PROCEDURE NEW_LINE;\n"
+                    "  PROCEDURE GET_LINE(LINE OUT VARCHAR2, STATUS OUT INTEGER);\n"
+                    "  PROCEDURE GET_LINES(LINES OUT CHARARR, NUMLINES IN OUT INTEGER);\n"
+                    "END;"},
+    {"DBMS_PROFILER", "PACKAGE DBMS_PROFILER IS\n"
+                      "  FUNCTION START_PROFILER(RUN_COMMENT VARCHAR2 DEFAULT NULL, RUN_COMMENT1 VARCHAR2 DEFAULT NULL) RETURN BINARY_INTEGER;\n"
+                      "  PROCEDURE START_PROFILER(RUN_COMMENT VARCHAR2 DEFAULT NULL, RUN_COMMENT1 VARCHAR2 DEFAULT NULL);\n"
+                      "  FUNCTION STOP_PROFILER RETURN BINARY_INTEGER;\n"
+                      "  PROCEDURE STOP_PROFILER;\n"
+                      "  FUNCTION FLUSH_DATA RETURN BINARY_INTEGER;\n"
+                      "  PROCEDURE FLUSH_DATA;\n"
+                      "  FUNCTION PAUSE_PROFILER RETURN BINARY_INTEGER;\n"
+                      "  FUNCTION RESUME_PROFILER RETURN BINARY_INTEGER;\n"
+                      "END;"},
+    {"DBMS_UTILITY", "PACKAGE DBMS_UTILITY IS\n"
+                     "  PROCEDURE NAME_RESOLVE(NAME VARCHAR2, CONTEXT NUMBER, SCHEMA OUT VARCHAR2, PART1 OUT VARCHAR2, PART2 OUT VARCHAR2,\n"
+                     "                         DBLINK OUT VARCHAR2, PART1_TYPE OUT NUMBER, OBJECT_NUMBER OUT NUMBER);\n"
+                     "END;"},
+    {"DBMS_LOB", "PACKAGE DBMS_LOB IS\n"
+                 "  PROCEDURE CREATETEMPORARY(LOB_LOC IN OUT NOCOPY CLOB, CACHE BOOLEAN, DUR PLS_INTEGER DEFAULT 10);\n"
+                 "  PROCEDURE WRITEAPPEND(LOB_LOC IN OUT NOCOPY CLOB, AMOUNT BINARY_INTEGER, BUFFER VARCHAR2);\n"
+                 "END;"},
+    {"DBMS_TRANSACTION", "PACKAGE DBMS_TRANSACTION IS\n"
+                         "  FUNCTION LOCAL_TRANSACTION_ID(CREATE_TRANSACTION BOOLEAN DEFAULT FALSE) RETURN VARCHAR2;\n"
+                         "  PROCEDURE COMMIT;\n"
+                         "  PROCEDURE ROLLBACK;\n"
+                         "  PROCEDURE SAVEPOINT(SAVEPT VARCHAR2);\n"
+                         "  PROCEDURE ROLLBACK_SAVEPOINT(SAVEPT VARCHAR2);\n"
+                         "END;"},
+};
+
+void Lines(TUnit& u)
+{
+    u.LineStarts = {0};
+    for (int i = 0; i < u.Source.size(); ++i)
+        if (u.Source[i] == u'\n') u.LineStarts.push_back(i + 1);
+}
+
+QString Key(const QString& owner, const QString& name, const QString& type) { return owner + u'\n' + name + u'\n' + type; }
+
+void PlCall(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* engine = static_cast<TEngine*>(sqlite3_user_data(ctx));
+    const std::shared_ptr<TCallSite> site = argc > 0 ? engine->Site(sqlite3_value_int(argv[0])) : nullptr;
+    if (!site) {
+        sqlite3_result_error(ctx, "ORA-06508: PL/SQL: could not find program unit being called", -1);
+        return;
+    }
+    // SQL of the client calls a function: a run of its own, whose error the statement reports.
+    std::unique_ptr<TRun> own;
+    TRun* run = engine->Running();
+    if (!run) {
+        own = std::make_unique<TRun>(*engine, nullptr, nullptr);
+        run = own.get();
+        engine->SetRunning(run);
+    }
+    struct TOwn {
+        TEngine* E;
+        bool Own;
+        ~TOwn()
+        {
+            if (Own) E->SetRunning(nullptr);
+        }
+    } ownRun{engine, own != nullptr};
+    try {
+        if (++run->SqlDepth > kMaxSqlRecursion) {
+            --run->SqlDepth;
+            run->Raise(36);
+        }
+        struct TLeave {
+            int& D;
+            ~TLeave() { --D; }
+        } leave{run->SqlDepth};
+        TSubprogram* sp = site->Target;
+        // Overloads SQL may mean: the one whose parameters take the values' kinds.
+        for (TSubprogram* alt : site->Alternatives) {
+            bool fits = true;
+            for (int p = 0; p < site->Given && p + 1 < argc; ++p) {
+                const int t = sqlite3_value_type(argv[p + 1]);
+                const auto k = alt->Params[size_t(p)].Type ? alt->Params[size_t(p)].Type->Kind : TType::K::Any;
+                const bool text = k == TType::K::Varchar || k == TType::K::Char || k == TType::K::Clob;
+                const bool number = k == TType::K::Number || k == TType::K::Integer;
+                if ((t == SQLITE_TEXT && number) || ((t == SQLITE_INTEGER || t == SQLITE_FLOAT) && text)) fits = false;
+            }
+            if (fits) {
+                sp = alt;
+                break;
+            }
+        }
+        std::vector<TValue> args(sp->Params.size());
+        std::vector<char> given(sp->Params.size());
+        for (size_t p = 0; p < sp->Params.size() && int(p) + 1 < argc; ++p) {
+            given[p] = site->Given >= 0 ? int(p) < site->Given : site->Actuals[p] != nullptr;
+            if (!given[p]) continue;
+            sqlite3_stmt* none = nullptr;
+            Q_UNUSED(none);
+            sqlite3_value* v = argv[p + 1];
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER: args[p].V = QVariant::fromValue<qint64>(sqlite3_value_int64(v)); break;
+            case SQLITE_FLOAT: args[p].V = sqlite3_value_double(v); break;
+            case SQLITE_TEXT: args[p].V = rtl::Utf8Value(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)); break;
+            case SQLITE_BLOB: args[p].V = QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)); break;
+            default: break;
+            }
+        }
+        TFrame* caller = run->Current;
+        const TValue r = run->Invoke(sp, args, given, caller, site->Pos);
+        const QVariant& x = r.V;
+        if (!x.isValid() || x.isNull()) sqlite3_result_null(ctx);
+        else if (x.typeId() == QMetaType::LongLong || x.typeId() == QMetaType::Int) sqlite3_result_int64(ctx, x.toLongLong());
+        else if (x.typeId() == QMetaType::Double) sqlite3_result_double(ctx, x.toDouble());
+        else if (x.typeId() == QMetaType::QByteArray) {
+            const QByteArray b = x.toByteArray();
+            sqlite3_result_blob(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
+        } else {
+            const QByteArray t = ValueText(x).toUtf8();
+            if (t.isEmpty()) sqlite3_result_null(ctx);
+            else sqlite3_result_text(ctx, t.constData(), t.size(), SQLITE_TRANSIENT);
+        }
+    } catch (TPlError& e) {
+        QString text = e.Message;
+        if (own)
+            for (const QString& line : e.Stack) text += u'\n' + line;
+        const QByteArray m = text.toUtf8();
+        if (!own) run->Pending = std::make_unique<TPlError>(std::move(e));
+        sqlite3_result_error(ctx, m.constData(), m.size());
+    } catch (const rtl::EOraError& x) {
+        if (!own) run->Pending = std::make_unique<TPlError>(run->ErrorOf(x));
+        const QByteArray m = x.Message().toUtf8();
+        sqlite3_result_error(ctx, m.constData(), m.size());
+    }
+}
+
+} // namespace
+
+TEngine::~TEngine() = default;
+
+TEngine::TEngine(IHost& host) : FHost(host)
+{
+    sqlite3_create_function_v2(host.Db(), "KS_PLCALL", -1, SQLITE_UTF8, this, &PlCall, nullptr, nullptr, nullptr);
+}
+
+
+int TEngine::RegisterSite(const std::shared_ptr<TCallSite>& s)
+{
+    FSites.push_back(s);
+    return static_cast<int>(FSites.size()) - 1;
+}
+
+int TEngine::SqlSite(const QStringList& name, int argc)
+{
+    const QString upper = name.join(u'.');
+    if (name.size() == 1 && SqlFunctionExists(upper)) return -1;
+    CheckGeneration();
+    const QString key = upper + u'/' + QString::number(argc);
+    if (auto it = FSqlSites.find(key); it != FSqlSites.end()) return it->second.first ? it->second.second : -1;
+    std::vector<TSubprogram*> candidates;
+    const QString schema = FHost.Schema();
+    auto member = [&](const QString& owner, const QString& pkg, const QString& fn) {
+        TUnit* p = Unit(owner, pkg, QStringLiteral("PACKAGE"));
+        if (!p || !p->SpecScope) return false;
+        const auto f = p->SpecScope->Names.constFind(fn);
+        if (f == p->SpecScope->Names.constEnd() || f->Kind != TSym::K::Subprograms) return false;
+        candidates = f->Subprograms;
+        return true;
+    };
+    auto standalone = [&](const QString& owner, const QString& fn) {
+        TUnit* u = Unit(owner, fn, QStringLiteral("FUNCTION"));
+        if (!u || !u->Main) return false;
+        candidates = {u->Main.get()};
+        return true;
+    };
+    if (name.size() == 1) standalone(schema, name[0]);
+    else if (name.size() == 2) member(schema, name[0], name[1]) || standalone(name[0], name[1]);
+    else member(name[0], name[1], name[2]);
+    if (candidates.empty()) {
+        // A function or package that does not compile: SQL says so.
+        const QString owner = name.size() == 3 || (name.size() == 2 && !Unit(schema, name[0], QStringLiteral("PACKAGE"))) ? name[0] : schema;
+        const QString unit = name.size() == 1 ? name[0] : name[name.size() - 2];
+        const auto invalid = FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2"
+                                                        " AND OBJECT_TYPE IN ('FUNCTION', 'PACKAGE', 'PACKAGE BODY') AND STATUS = 'INVALID'"),
+                                         {owner, unit});
+        if (!invalid.isEmpty())
+            throw rtl::EOraError(6575, QStringLiteral("ORA-06575: Package or function %1 is in an invalid state").arg(unit));
+    }
+    std::shared_ptr<TCallSite> site;
+    for (TSubprogram* c : candidates) {
+        if (!c->IsFunction || static_cast<int>(c->Params.size()) < argc) continue;
+        bool fits = true;
+        for (size_t p = size_t(argc); p < c->Params.size(); ++p)
+            if (!c->Params[p].Default) fits = false;
+        for (const TParam& p : c->Params)
+            if (p.Mode != TParam::TMode::In) fits = false;
+        if (!fits) continue;
+        if (site) {
+            site->Alternatives.push_back(c);
+            continue;
+        }
+        site = std::make_shared<TCallSite>();
+        site->Target = c;
+        site->Alternatives.push_back(c);
+        site->Given = argc;
+        site->Actuals.resize(c->Params.size());
+        site->OutTargets.resize(c->Params.size());
+        site->HasTarget.assign(c->Params.size(), false);
+    }
+    const int id = site ? RegisterSite(site) : -1;
+    FSqlSites[key] = {site, id};
+    return id;
+}
+
+int TEngine::RegisterExpr(TExpr* e)
+{
+    FExprs.push_back(e);
+    return static_cast<int>(FExprs.size()) - 1;
+}
+
+bool TEngine::SqlFunctionExists(const QString& name)
+{
+    if (FSqlFunctions.isEmpty()) {
+        for (const QVariantList& row : FHost.Query(QStringLiteral("SELECT name FROM pragma_function_list")))
+            FSqlFunctions.insert(row.value(0).toString().toUpper());
+    }
+    return FSqlFunctions.contains(name);
+}
+
+void TEngine::Forget(const QString& owner, const QString& name)
+{
+    for (auto it = FUnits.begin(); it != FUnits.end();) {
+        if (it->first.startsWith(owner + u'\n' + name + u'\n')) {
+            FRetired.push_back(it->second);
+            it = FUnits.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TEngine::CheckGeneration()
+{
+    const int g = FHost.Generation();
+    if (g == FGeneration) return;
+    FGeneration = g;
+    for (auto& [k, u] : FUnits) FRetired.push_back(u);
+    FUnits.clear();
+    for (auto& [k, s] : FSqlSites) FRetiredSites.push_back(s.first);
+    FSqlSites.clear();
+    if (FDepth == 0) {
+        FRetired.clear();
+        FRetiredSites.clear();
+    }
+}
+
+TUnit* TEngine::Unit(const QString& owner, const QString& name, const QString& type)
+{
+    CheckGeneration();
+    const QString key = Key(owner, name, type);
+    if (auto it = FUnits.find(key); it != FUnits.end()) return it->second && it->second->Valid ? it->second.get() : nullptr;
+    auto u = Load(owner, name, type);
+    return u && u->Valid ? u.get() : nullptr;
+}
+
+std::shared_ptr<TUnit> TEngine::Load(const QString& owner, const QString& name, const QString& type)
+{
+    const QString key = Key(owner, name, type);
+    auto u = std::make_shared<TUnit>();
+    u->Owner = owner;
+    u->Name = name;
+    u->Type = type;
+    FUnits[key] = u;   // a unit that names itself finds itself
+    bool builtin = false;
+    if (owner == QLatin1String("SYS") && type == QLatin1String("PACKAGE"))
+        for (const auto& b : BuiltinSpecs)
+            if (name == QLatin1String(b[0])) {
+                u->Source = QString::fromLatin1(b[1]);
+                builtin = true;
+            }
+    if (!builtin) {
+        const auto status = FHost.Query(QStringLiteral("SELECT STATUS, LAST_DDL_TIME FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"),
+                                        {owner, name, type});
+        if (status.isEmpty()) {
+            FUnits[key] = nullptr;
+            return nullptr;
+        }
+        QString source;
+        for (const QVariantList& row : FHost.Query(QStringLiteral("SELECT TEXT FROM \"KS$SOURCE\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3 ORDER BY LINE"),
+                                                   {owner, name, type}))
+            source += row.value(0).toString();
+        u->Source = source;
+        u->Stamp = FHost.UnitStamp(owner, name, type) * 1000003 + qHash(source);
+    }
+    Lines(*u);
+    try {
+        u->Toks = Tokenize(u->Source);
+    } catch (const rtl::EOraError&) {
+        return u;
+    }
+    TCompiler c(*this, *u);
+    c.Compile();
+    u->Valid = c.Errors.empty();
+    if (!builtin) {
+        // Used again after what it depends on changed: compiled, its status and errors say how.
+        const QString now = u->Valid ? QStringLiteral("VALID") : QStringLiteral("INVALID");
+        const auto was = FHost.Query(QStringLiteral("SELECT STATUS FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"),
+                                     {owner, name, type});
+        if (!was.isEmpty() && (was[0].value(0).toString() != now || !u->Valid)) {
+            FHost.Exec(QStringLiteral("UPDATE \"KS$OBJECTS\" SET STATUS = ?4 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"),
+                       {owner, name, type, now});
+            RecordErrors(owner, name, type, c.Errors);
+        }
+    }
+    if (u->Valid && type == QLatin1String("PACKAGE") && !builtin) {
+        if (TUnit* body = Unit(owner, name, QStringLiteral("PACKAGE BODY"))) {
+            u->BodyUnit = FUnits[Key(owner, name, QStringLiteral("PACKAGE BODY"))];
+            u->Stamp = u->Stamp * 31 + body->Stamp;
+        }
+    }
+    return u;
+}
+
+std::vector<TCompileError> TEngine::CompileSource(TUnit& u)
+{
+    Lines(u);
+    try {
+        u.Toks = Tokenize(u.Source);
+    } catch (const rtl::EOraError& e) {
+        return {{{1, 1}, QStringLiteral("PLS-00103: %1").arg(e.Message()), 103}};
+    }
+    TCompiler c(*this, u);
+    c.Compile();
+    u.Valid = c.Errors.empty();
+    return c.Errors;
+}
+
+bool TEngine::CompileUnit(const QString& owner, const QString& name, const QString& type, bool debug, const QStringList& external)
+{
+    Q_UNUSED(debug);
+    CheckGeneration();
+    Forget(owner, name);
+    std::vector<TCompileError> errors;
+    if (!external.isEmpty()) {
+        for (const QString& e : external) {
+            TCompileError x;
+            x.Pos = {e.section(u':', 0, 0).toInt(), e.section(u':', 1, 1).toInt()};
+            x.Text = e.section(u':', 2);
+            x.Number = x.Text.startsWith(QLatin1String("PLS-")) ? x.Text.mid(4, 5).toInt() : 0;
+            errors.push_back(x);
+        }
+    } else {
+        auto u = std::make_shared<TUnit>();
+        u->Owner = owner;
+        u->Name = name;
+        u->Type = type;
+        for (const QVariantList& row : FHost.Query(QStringLiteral("SELECT TEXT FROM \"KS$SOURCE\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3 ORDER BY LINE"),
+                                                   {owner, name, type}))
+            u->Source += row.value(0).toString();
+        errors = CompileSource(*u);
+        RecordUnit(*u);
+        FRetired.push_back(u);
+        if (FDepth == 0) FRetired.clear();
+    }
+    RecordErrors(owner, name, type, errors);
+    return !errors.empty();
+}
+
+void TEngine::RecordErrors(const QString& owner, const QString& name, const QString& type, const std::vector<TCompileError>& errors)
+{
+    FHost.Exec(QStringLiteral("DELETE FROM \"KS$ERRORS\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3"), {owner, name, type});
+    int sequence = 0;
+    for (const TCompileError& e : errors)
+        FHost.Exec(QStringLiteral("INSERT INTO \"KS$ERRORS\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'ERROR', ?8)"),
+                   {owner, name, type, ++sequence, e.Pos.Line, e.Pos.Col, e.Text, e.Number});
+}
+
+// ---------------------------------------------------------------------------
+// Anonymous blocks
+
+qint64 TEngine::RunBlock(const QString& text, const TToks& toks, TOraBinds& binds, bool isCall)
+{
+    Q_UNUSED(toks);
+    CheckGeneration();
+    auto u = std::make_shared<TUnit>();
+    u->Owner = FHost.Schema();
+    if (isCall) {
+        // CALL name(args): a block of one call
+        QString body = text.trimmed();
+        body = body.mid(4);
+        while (body.endsWith(u';') || body.endsWith(u'/')) body.chop(1);
+        u->Source = QStringLiteral("BEGIN ") + body + QStringLiteral("; END;");
+    } else {
+        u->Source = text;
+    }
+    FErrorOffset = 0;
+    const std::vector<TCompileError> errors = CompileSource(*u);
+    if (!errors.empty()) {
+        const TSrcPos p = errors.front().Pos;
+        if (!isCall && p.Line >= 1 && p.Line <= static_cast<int>(u->LineStarts.size())) FErrorOffset = u->LineStarts[size_t(p.Line - 1)] + p.Col - 1;
+        for (const TCompileError& e : errors)
+            if (e.Number == 999) NotSupported(e.Text.mid(e.Text.indexOf(QLatin1String(") ")) + 2));
+        // The message names an error before the statement it made Oracle ignore.
+        std::vector<TCompileError> shown = errors;
+        std::stable_sort(shown.begin(), shown.end(), [](const TCompileError& a, const TCompileError& b) {
+            if (a.Pos.Line != b.Pos.Line) return a.Pos.Line < b.Pos.Line;
+            if (a.Pos.Col != b.Pos.Col) return a.Pos.Col < b.Pos.Col;
+            return a.Number != 0 && b.Number == 0;
+        });
+        QStringList lines;
+        for (const TCompileError& e : shown) lines << QStringLiteral("ORA-06550: line %1, column %2:\n%3").arg(e.Pos.Line).arg(e.Pos.Col).arg(e.Text);
+        throw rtl::EOraError(6550, lines.join(u'\n'));
+    }
+    for (const QString& name : u->Binds) {
+        bool found = false;
+        for (const TOraBind& b : binds)
+            if (b.Name.compare(name, Qt::CaseInsensitive) == 0 || (b.Name.startsWith(u':') && b.Name.mid(1).compare(name, Qt::CaseInsensitive) == 0)) found = true;
+        if (!found) throw rtl::EOraError(1008, QStringLiteral("ORA-01008: not all variables bound"));
+    }
+    // A failing call takes back its own changes, not the transaction's earlier ones.
+    const bool inTxn = FHost.InTransaction();
+    const int txn = FHost.TransactionNumber();
+    const QString savepoint = QStringLiteral("KS$CALL%1").arg(FDepth.load());
+    if (inTxn) FHost.Savepoint(savepoint);
+    TRun run(*this, &binds, u.get());
+    TRun* outer = FRun;
+    FRun = &run;
+    TFrame frame;
+    frame.Sp = u->Main.get();
+    frame.Slots.resize(size_t(u->Main->Slots));
+    try {
+        run.RunMain(frame);
+    } catch (TPlError& e) {
+        FRun = outer;
+        if (FHost.InTransaction()) {
+            if (inTxn && FHost.TransactionNumber() == txn) FHost.RollbackTo(savepoint);
+            else FHost.EndTransaction(false);
+        }
+        QString msg = e.Message;
+        for (const QString& s : e.Stack) msg += u'\n' + s;
+        if (FDepth == 0) FRetired.clear();
+        throw rtl::EOraError(e.Exception && e.Code == 1 ? 6510 : e.Code, msg);
+    } catch (...) {
+        FRun = outer;
+        throw;
+    }
+    FRun = outer;
+    if (inTxn && FHost.InTransaction() && FHost.TransactionNumber() == txn) FHost.Exec(QStringLiteral("RELEASE \"%1\"").arg(savepoint));
+    run.WriteBackBinds();
+    if (FDepth == 0) FRetired.clear();
+    return run.SqlRowCount;
+}
+
+// ---------------------------------------------------------------------------
+// Package state
+
+std::vector<TValue>* TEngine::PackageState(TUnit* spec)
+{
+    const QString key = spec->Owner + u'.' + spec->Name;
+    auto it = FPackages.find(key);
+    if (it != FPackages.end()) {
+        if (it->second.first == spec->Stamp) return &it->second.second;
+        // Recompiled since this session used it: its state is gone, once with an error.
+        const bool hadState = !it->second.second.empty();
+        FPackages.erase(it);
+        if (hadState) {
+            TPlError e;
+            e.Code = 4068;
+            e.Message = QStringLiteral("ORA-04068: existing state of packages has been discarded\n"
+                                       "ORA-04061: existing state of package \"%1.%2\" has been invalidated\n"
+                                       "ORA-04065: not executed, altered or dropped package \"%1.%2\"\n"
+                                       "ORA-06508: PL/SQL: could not find program unit being called: \"%1.%2\"").arg(spec->Owner, spec->Name);
+            throw e;
+        }
+    }
+    TUnit* body = spec->BodyUnit.get();
+    const int state = body ? body->PackageSlots : spec->PackageSlots;
+    auto& entry = FPackages[key];
+    entry.first = spec->Stamp;
+    entry.second.resize(size_t(state));
+    if (!FRun) return &entry.second;
+    // Declarations of the specification, then of the body, then the body's initialisation part.
+    TRun& run = *FRun;
+    TFrame frame;
+    frame.Sp = spec->Main.get();
+    try {
+        run.DeclarePackage(*spec->Spec, entry.second, frame);
+        if (body && body->Body) run.DeclarePackage(*body->Body, FPackages[key].second, frame);
+        if (body && body->Main) {
+            TFrame init;
+            init.Sp = body->Main.get();
+            init.Slots.resize(size_t(body->Main->Slots));
+            run.RunMain(init);
+        }
+    } catch (...) {
+        FPackages.erase(key);
+        throw;
+    }
+    return &FPackages[key].second;
+}
+
+} // namespace dac::standin::plsql

@@ -1,0 +1,175 @@
+#pragma once
+// PL/SQL in the stand-in session: compiling stored units and anonymous blocks into trees
+// (PlsqlCompiler), running them (PlsqlRun) with the built-in packages (PlsqlBuiltins). The
+// session reaches all of it through TEngine alone, and the engine reaches the session through
+// IHost: SQL statements, the transaction, the dictionary.
+
+#include "platform/dac/OraDriver.h"
+#include "platform/dac/standin/StandinSql.h"
+#include "platform/dac/standin/plsql/PlsqlTree.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dac::standin {
+class TRowSource;
+struct TFunctionContext;
+} // namespace dac::standin
+
+namespace dac::standin::plsql {
+
+// What the engine needs of its session.
+class IHost {
+public:
+    virtual ~IHost() = default;
+    virtual sqlite3* Db() = 0;
+    virtual QString Schema() = 0;
+    virtual TFunctionContext& Functions() = 0;
+    virtual TNameResolver Resolver() = 0;
+    // A query's rows, the binds by name.
+    virtual std::shared_ptr<TRowSource> OpenQuery(const TToks& toks, TOraBinds& binds) = 0;
+    // INSERT, UPDATE, DELETE or MERGE: the rows processed; RETURNING INTO fills its binds.
+    virtual qint64 RunDml(const TToks& toks, TOraBinds& binds) = 0;
+    // INSERT, UPDATE or DELETE prepared once (their binds' names and target table): null when it
+    // must run the long way (triggers on its table, RETURNING, a subquery).
+    virtual sqlite3_stmt* PrepareDml(const TToks& toks, QStringList& bindNames, QString& table) = 0;
+    virtual qint64 RunPreparedDml(sqlite3_stmt* st, const QStringList& bindNames, TOraBinds& binds, const QString& table) = 0;
+    // Any statement, as the client sends it (EXECUTE IMMEDIATE).
+    virtual qint64 RunStatement(const QString& text, TOraBinds& binds, std::shared_ptr<TRowSource>* rows) = 0;
+    virtual void EndTransaction(bool commit) = 0;
+    virtual void Savepoint(const QString& name) = 0;
+    virtual void RollbackTo(const QString& name) = 0;
+    virtual bool InTransaction() = 0;
+    virtual int TransactionNumber() = 0;
+    // Dictionary rows.
+    virtual QList<QVariantList> Query(const QString& sql, const QVariantList& params = {}) = 0;
+    virtual void Exec(const QString& sql, const QVariantList& params = {}) = 0;
+    // A break or the call timeout ends the running call: raises ORA-01013 / ORA-03156.
+    virtual void CheckBreak() = 0;
+    // A cursor value for an output bind.
+    virtual TOraCursorRef CursorFor(std::shared_ptr<TRowSource> rows) = 0;
+    // Values in the forms the client's binds carry.
+    virtual void SetOut(TOraBinds& binds, const QString& name, const QVariant& value) = 0;
+    // A bind's value in the form SQLite keeps it (numbers, texts, calendar texts, blobs).
+    virtual QVariant NaturalOf(const TOraBind& bind) = 0;
+    virtual qint64 NowStamp() = 0;
+    // Changes with every DDL: compiled units are compiled again after it.
+    virtual int Generation() = 0;
+    // Changes each time the unit is compiled (package state lives as long as it stays).
+    virtual qint64 UnitStamp(const QString& owner, const QString& name, const QString& type) = 0;
+    [[noreturn]] virtual void RaiseSqlite(int rc, const QString& sql) = 0;
+    virtual QString NlsDateFormat() = 0;
+};
+
+// An error raised in PL/SQL: its code and message, and the "ORA-06512: at" lines so far.
+struct TPlError {
+    int Code = 0;
+    QString Message;                       // "ORA-20001: text"
+    const TExceptionDecl* Exception = nullptr;   // user exceptions
+    QStringList Stack;                     // "ORA-06512: at ..." lines
+};
+
+// A value bound to a SQLite parameter in the form the interpreter keeps it.
+void BindNatural(sqlite3_stmt* st, int idx, const QVariant& v);
+
+class TEngine {
+public:
+    explicit TEngine(IHost& host);
+    ~TEngine();
+    TEngine(const TEngine&) = delete;
+    TEngine& operator=(const TEngine&) = delete;
+
+    // An anonymous block or CALL: runs it with the client's binds; raises EOraError.
+    qint64 RunBlock(const QString& text, const TToks& toks, TOraBinds& binds, bool isCall);
+    // CREATE of a unit (the source from its kind word on): compiles it and records its errors;
+    // true when it has errors. external: errors a test set for it (they replace the compiler's).
+    bool CompileUnit(const QString& owner, const QString& name, const QString& type, bool debug, const QStringList& external);
+    // The unit as compiled last in this session (compiled on first use); null when there is none
+    // or it has errors.
+    TUnit* Unit(const QString& owner, const QString& name, const QString& type);
+    // Whether a name is a stored function the session can call from SQL.
+    bool IsFunction(const QString& owner, const QString& name);
+    void Forget(const QString& owner, const QString& name);
+    // Whether the unit exists but does not compile (its callers: PLS-00905).
+    bool IsInvalid(const QString& owner, const QString& name, const QString& type);
+    // The enabled triggers a table's event fires at a timing ("BEFORE" / "AFTER"), row or
+    // statement level, in the order they were made; ORA-04098 for one that does not compile.
+    std::vector<TUnit*> Triggers(const QString& tableOwner, const QString& table, const QString& event, const QString& timing, bool rowLevel,
+                                 const QStringList& setColumns);
+    // Runs a trigger (its WHEN first) for the statement or a row; :NEW changes go to newRow.
+    void Fire(TUnit* trigger, const QString& event, std::vector<QVariant>* newRow, std::vector<QVariant>* oldRow, const QStringList& changed);
+
+    // Where the last block's compile error is (characters into its text); 0 for none.
+    int ErrorOffset() const { return FErrorOffset; }
+
+    // DBMS_OUTPUT
+    QStringList OutputLines() const { return FOutLines; }
+    QStringList TakeOutputLines(qint64 max);
+    bool OutputEnabled() const { return FOutEnabled; }
+    void AddOutputLine(const QString& line);
+
+    // Used by the compiler and the interpreter.
+    IHost& Host() { return FHost; }
+    int RegisterExpr(TExpr* e);
+    int RegisterSite(const std::shared_ptr<TCallSite>& s);
+    // A call site for SQL calling a stored function (KS_PLCALL); -1 when the name is none.
+    int SqlSite(const QStringList& name, int argc);
+    sqlite3_stmt* Statement(const TExpr& e, bool& borrowed);
+    void Release(sqlite3_stmt* st, bool borrowed);
+    std::shared_ptr<TCallSite> Site(int id) { return id >= 0 && id < static_cast<int>(FSites.size()) ? FSites[size_t(id)].lock() : nullptr; }
+    void SetRunning(class TRun* r, bool) { FRun = r; }
+    std::atomic<int>& Depth() { return FDepth; }
+    class TRun* Running() { return FRun; }
+    void SetRunning(class TRun* r) { FRun = r; }
+    // Package state of this session.
+    std::vector<TValue>* PackageState(TUnit* package);
+    bool SqlFunctionExists(const QString& name);
+    // DBMS_PROFILER and DBMS_UTILITY (PlsqlBuiltins.cpp).
+    TValue Builtin(const QString& package, const QString& name, std::vector<TValue>& args);
+    // A statement of a unit is about to run: the profiler counts it.
+    void Line(const TUnit* unit, int line);
+    bool Profiling() const { return FProfiler != nullptr; }
+    // Output of DBMS_OUTPUT's procedures.
+    void DbmsOutput(const QString& proc, std::vector<TValue>& args, std::vector<TTypeRef>* types = nullptr);
+
+private:
+    std::shared_ptr<TUnit> Load(const QString& owner, const QString& name, const QString& type);
+    std::vector<TCompileError> CompileSource(TUnit& u);
+    void CheckGeneration();
+    void RecordErrors(const QString& owner, const QString& name, const QString& type, const std::vector<TCompileError>& errors);
+    // Its dependencies, arguments and subprograms (PlsqlDictionary.cpp).
+    void RecordUnit(const TUnit& u);
+
+    IHost& FHost;
+    std::vector<sqlite3_stmt*> FStatements;
+    std::vector<TExpr*> FExprs;
+    std::vector<std::weak_ptr<TCallSite>> FSites;
+    std::map<QString, std::pair<std::shared_ptr<TCallSite>, int>> FSqlSites;   // by name and count
+    std::map<QString, std::shared_ptr<TUnit>> FUnits;          // "OWNER\nNAME\nTYPE"
+    std::vector<std::shared_ptr<TUnit>> FRetired;
+    std::vector<std::shared_ptr<TCallSite>> FRetiredSites;   // dropped while a call may still run them
+    int FGeneration = -1;
+    int FErrorOffset = 0;
+    std::map<QString, std::pair<qint64, std::vector<TValue>>> FPackages;   // by OWNER.NAME
+    QSet<QString> FSqlFunctions;
+    std::atomic<int> FDepth{0};
+    class TRun* FRun = nullptr;
+    // DBMS_PROFILER: the run being profiled
+    std::unique_ptr<struct TProfiler> FProfiler;
+    // DBMS_OUTPUT
+    bool FOutEnabled = false;
+    qint64 FOutLimit = 20000;
+    qint64 FOutBytes = 0;
+    QStringList FOutLines;
+    QString FOutPartial;
+    bool FOutReadSinceWrite = false;
+};
+
+} // namespace dac::standin::plsql

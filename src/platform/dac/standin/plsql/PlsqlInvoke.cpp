@@ -1,0 +1,229 @@
+// Calling subprograms (frames, parameters by mode, copy-out after a normal return, the
+// "ORA-06512: at" lines of an error leaving a unit) and the built-in packages' bodies.
+
+#include "platform/dac/standin/plsql/PlsqlRun.h"
+#include "platform/dac/standin/StandinFunctions.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace dac::standin::plsql {
+
+void TRun::DeclarePackage(const TBlock& b, std::vector<TValue>& state, TFrame& f)
+{
+    for (const auto& [kind, index] : b.Order) {
+        if (kind == 'V') {
+            const TVarDecl& v = *b.Vars[size_t(index)];
+            TValue value = v.Default ? Convert(Eval(*v.Default, f), v.Type) : Initial(v.Type);
+            if (v.Slot >= 0 && v.Slot < static_cast<int>(state.size())) state[size_t(v.Slot)] = std::move(value);
+        }
+    }
+}
+
+TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vector<char>& given, TFrame* caller, const TSrcPos& at)
+{
+    Q_UNUSED(at);
+    while (!sp->Body && sp->Definition) sp = sp->Definition;
+    TUnit* unit = sp->Unit;
+    if (!sp->Body) {
+        if (unit && unit->Owner == QLatin1String("SYS")) {
+            const QString pkg = unit->Name, name = sp->Name;
+            if (pkg == QLatin1String("STANDARD") && name == QLatin1String("RAISE_APPLICATION_ERROR")) {
+                const qint64 num = args[0].V.toLongLong();
+                if (num < -20999 || num > -20000)
+                    Raise(21000, QStringLiteral("ORA-21000: error number argument to raise_application_error of %1 is out of range").arg(num));
+                TPlError e;
+                e.Code = int(-num);
+                e.Message = QStringLiteral("ORA-%1: %2").arg(-num, 5, 10, QLatin1Char('0')).arg(ValueText(args[1].V));
+                throw e;
+            }
+            if (pkg == QLatin1String("DBMS_OUTPUT")) {
+                for (size_t p = 0; p < sp->Params.size(); ++p)
+                    if (!given[p] && sp->Params[p].Default) args[p] = Eval(*sp->Params[p].Default, *Current);
+                E.DbmsOutput(name, args);
+                return {};
+            }
+            if (pkg == QLatin1String("DBMS_PROFILER") || pkg == QLatin1String("DBMS_UTILITY")) {
+                for (size_t p = 0; p < sp->Params.size(); ++p)
+                    if (!given[p] && sp->Params[p].Default) args[p] = Eval(*sp->Params[p].Default, *Current);
+                return E.Builtin(pkg, name, args);
+            }
+            if (pkg == QLatin1String("DBMS_LOB")) {
+                // A temporary CLOB is its text: empty, not NULL, once created.
+                if (name == QLatin1String("CREATETEMPORARY")) {
+                    args[0] = TValue();
+                    args[0].V = QString(QLatin1String(""));
+                } else if (name == QLatin1String("WRITEAPPEND")) {
+                    if (args[0].IsNull()) Raise(22275, QStringLiteral("ORA-22275: invalid LOB locator specified"));
+                    const qint64 amount = args[1].V.toLongLong();
+                    const QString buffer = ValueText(args[2].V);
+                    if (amount < 1 || amount > buffer.size())
+                        Raise(21560, QStringLiteral("ORA-21560: argument 2 is null, invalid, or out of range"));
+                    args[0].V = ValueText(args[0].V) + buffer.left(amount);
+                }
+                return {};
+            }
+            if (pkg == QLatin1String("DBMS_TRANSACTION")) {
+                TValue r;
+                if (name == QLatin1String("LOCAL_TRANSACTION_ID")) {
+                    const QString id = E.Host().Functions().LocalTransactionId();
+                    if (!id.isEmpty()) r.V = id;
+                } else if (name == QLatin1String("COMMIT")) {
+                    E.Host().EndTransaction(true);
+                } else if (name == QLatin1String("ROLLBACK")) {
+                    E.Host().EndTransaction(false);
+                } else if (name == QLatin1String("SAVEPOINT")) {
+                    E.Host().Savepoint(ValueText(args[0].V).toUpper());
+                } else if (name == QLatin1String("ROLLBACK_SAVEPOINT")) {
+                    E.Host().RollbackTo(ValueText(args[0].V).toUpper());
+                }
+                return r;
+            }
+        }
+        if (unit && unit->Type == QLatin1String("PACKAGE"))
+            Raise(4063, QStringLiteral("ORA-04063: package body \"%1.%2\" has errors").arg(unit->Owner, unit->Name));
+        Raise(6508, QStringLiteral("ORA-06508: PL/SQL: could not find program unit being called"));
+    }
+    // A package member: the package's state first.
+    if (unit && unit->Type == QLatin1String("PACKAGE BODY") && unit->SpecUnit) Package(unit->SpecUnit);
+    TFrame fr;
+    fr.Sp = sp;
+    fr.Slots.resize(size_t(sp->Slots));
+    fr.Line = sp->Pos.Line;
+    if (sp->Depth > 0) {
+        TFrame* p = caller;
+        while (p && p->Sp && p->Sp->Depth >= sp->Depth) p = p->Parent;
+        fr.Parent = p;
+    }
+    for (size_t p = 0; p < sp->Params.size(); ++p) {
+        const TParam& formal = sp->Params[p];
+        TValue& slot = fr.Slots[size_t(formal.Slot)];
+        switch (formal.Mode) {
+        case TParam::TMode::In:
+            if (given[p]) slot = Convert(args[p], formal.Type);
+            else if (formal.Default) slot = Convert(Eval(*formal.Default, fr), formal.Type);
+            break;
+        case TParam::TMode::Out: slot = Initial(formal.Type); break;
+        case TParam::TMode::InOut: slot = Convert(args[p], formal.Type); break;
+        }
+        if (slot.Fields) slot.Fields = std::make_shared<std::vector<TValue>>(*slot.Fields);
+        if (slot.Coll) slot.Coll = std::make_shared<TCollection>(*slot.Coll);
+    }
+    TFrame* saved = Current;
+    Current = &fr;
+    TFlow flow;
+    try {
+        flow = RunBody(*sp->Body, fr);
+    } catch (TPlError& e) {
+        Current = saved;
+        if (unit && unit->Type.isEmpty()) e.Stack << QStringLiteral("ORA-06512: at line %1").arg(fr.Line);
+        else if (unit) e.Stack << QStringLiteral("ORA-06512: at \"%1.%2\", line %3").arg(unit->Owner, unit->Name).arg(fr.Line);
+        throw;
+    }
+    Current = saved;
+    if (sp->IsFunction && flow.Kind != TFlow::K::Return) Raise(6503);
+    for (size_t p = 0; p < sp->Params.size(); ++p)
+        if (sp->Params[p].Mode != TParam::TMode::In) args[p] = std::move(fr.Slots[size_t(sp->Params[p].Slot)]);
+    return std::move(fr.Result);
+}
+
+// ---------------------------------------------------------------------------
+// DBMS_OUTPUT
+
+QStringList TEngine::TakeOutputLines(qint64 max)
+{
+    FOutReadSinceWrite = true;
+    QStringList out;
+    while (!FOutLines.isEmpty() && out.size() < max) {
+        const QString first = FOutLines.takeFirst();
+        FOutBytes -= first.toUtf8().size();
+        out << first;
+    }
+    return out;
+}
+
+void TEngine::AddOutputLine(const QString& line)
+{
+    if (FOutEnabled) FOutLines << line;
+}
+
+void TEngine::DbmsOutput(const QString& proc, std::vector<TValue>& args, std::vector<TTypeRef>* types)
+{
+    Q_UNUSED(types);
+    // After a read, lines not read are dropped by the next write.
+    auto beforeWrite = [&]() {
+        if (FOutReadSinceWrite) {
+            FOutLines.clear();
+            FOutBytes = 0;
+            FOutReadSinceWrite = false;
+        }
+    };
+    auto addLine = [&](const QString& line) {
+        if (FOutLimit > 0 && FOutBytes + line.toUtf8().size() > FOutLimit) {
+            TPlError e;
+            e.Code = 20000;
+            e.Message = QStringLiteral("ORA-20000: ORU-10027: buffer overflow, limit of %1 bytes").arg(FOutLimit);
+            throw e;
+        }
+        FOutBytes += line.toUtf8().size();
+        FOutLines << line;
+    };
+    if (proc == QLatin1String("ENABLE")) {
+        const QVariant v = args[0].V;
+        if (!v.isValid() || v.isNull()) FOutLimit = 0;   // unlimited
+        else FOutLimit = std::clamp<qint64>(v.toLongLong(), 2000, 1000000);
+        FOutEnabled = true;
+        return;
+    }
+    if (proc == QLatin1String("DISABLE")) {
+        FOutEnabled = false;
+        FOutLines.clear();
+        FOutPartial.clear();
+        FOutBytes = 0;
+        return;
+    }
+    if (proc == QLatin1String("PUT") || proc == QLatin1String("PUT_LINE")) {
+        const QString value = ValueText(args[0].V);
+        if (!FOutEnabled) return;
+        beforeWrite();
+        if (proc == QLatin1String("PUT")) {
+            FOutPartial += value;
+        } else {
+            const QString line = FOutPartial + value;
+            FOutPartial.clear();
+            addLine(line);
+        }
+        return;
+    }
+    if (proc == QLatin1String("NEW_LINE")) {
+        if (!FOutEnabled) return;
+        beforeWrite();
+        const QString line = FOutPartial;
+        FOutPartial.clear();
+        addLine(line);
+        return;
+    }
+    if (proc == QLatin1String("GET_LINE")) {
+        FOutReadSinceWrite = true;
+        if (FOutLines.isEmpty()) {
+            args[0] = TValue();
+            args[1].V = QVariant::fromValue<qint64>(1);
+            return;
+        }
+        const QString first = FOutLines.takeFirst();
+        FOutBytes -= first.toUtf8().size();
+        args[0].V = first;
+        args[1].V = QVariant::fromValue<qint64>(0);
+        return;
+    }
+    if (proc == QLatin1String("GET_LINES")) {
+        const qint64 want = args[1].IsNull() ? FOutLines.size() : args[1].V.toLongLong();
+        auto coll = std::make_shared<TCollection>();
+        qint64 n = 0;
+        for (const QString& line : TakeOutputLines(want)) coll->Items[QVariant::fromValue<qint64>(++n)].V = line;
+        args[0] = TValue();
+        args[0].Coll = coll;
+        args[1].V = QVariant::fromValue<qint64>(n);
+        return;
+    }
+}
+
+} // namespace dac::standin::plsql

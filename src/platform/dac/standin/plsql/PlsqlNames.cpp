@@ -1,0 +1,445 @@
+// Binding the names of PL/SQL expressions and SQL statements: variables, parameters, fields,
+// collection elements and methods, cursor attributes and binds become parameters of a SQLite
+// expression (prepared once, at compile); calls of PL/SQL functions become KS_PLCALL calls.
+
+#include "platform/dac/standin/plsql/PlsqlCompiler.h"
+#include "platform/dac/standin/StandinFunctions.h"
+#include "platform/rtl/SysUtils.h"
+
+#include "platform/dac/standin/StandinSqlite.h"
+
+namespace dac::standin::plsql {
+
+namespace {
+
+QString ParamName(int n) { return QStringLiteral("KS$P%1").arg(n); }
+
+TTok ParamTok(int n)
+{
+    TTok t;
+    t.Kind = TTokKind::Bind;
+    t.Text = t.Upper = ParamName(n);
+    return t;
+}
+
+bool IsPseudo(const QString& w)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("SYSDATE"), QStringLiteral("SYSTIMESTAMP"), QStringLiteral("USER"), QStringLiteral("UID"), QStringLiteral("ROWNUM"),
+        QStringLiteral("LEVEL"), QStringLiteral("CURRENT_DATE"), QStringLiteral("CURRENT_TIMESTAMP"), QStringLiteral("LOCALTIMESTAMP"),
+        QStringLiteral("SESSIONTIMEZONE"), QStringLiteral("DBTIMEZONE"), QStringLiteral("ROWID"), QStringLiteral("NULL"),
+    };
+    return words.contains(w);
+}
+
+} // namespace
+
+void TCompiler::Use(const QString& owner, const QString& name, const QString& type)
+{
+    if (owner == U.Owner && name == U.Name) return;
+    U.Uses.insert(owner + u'\n' + name + u'\n' + type);
+}
+
+TTypeRef TCompiler::RefType(const TRef& r) const { return r.Type; }
+
+bool TCompiler::Reference(int i, int to, TRef& ref, int& k, bool write)
+{
+    if (i >= to) return false;
+    const TTok& t = T[size_t(i)];
+    // A trigger's WHEN names the rows without colons.
+    const bool whenRow = InWhen && t.Kind == TTokKind::Word && (t.Upper == U.NewName || t.Upper == U.OldName);
+    if (t.Kind == TTokKind::Bind || whenRow) {
+        if (InTrigger) {
+            const bool isNew = t.Upper == U.NewName, isOld = t.Upper == U.OldName;
+            if ((isNew || isOld) && i + 2 < to && T[size_t(i + 1)].Text == QLatin1String(".") && T[size_t(i + 2)].IsName()) {
+                const QString col = T[size_t(i + 2)].Name();
+                const int idx = U.TableColumns.indexOf(col);
+                if (idx < 0) {
+                    Error(i, QStringLiteral("PLS-00049: bad bind variable '%1.%2'").arg(t.Upper, col), 49);
+                    ref.Kind = TRef::K::SqlCode;
+                } else {
+                    ref.Kind = isNew ? TRef::K::TriggerNew : TRef::K::TriggerOld;
+                    ref.Slot = idx;
+                    if (write && (isOld || U.Timing == QLatin1String("AFTER")))
+                        Error(i, isOld ? QStringLiteral("PLS-00049: bad bind variable '%1.%2'").arg(t.Upper, col)
+                                       : QStringLiteral("ORA-04084: cannot change NEW values for this trigger type"), isOld ? 49 : 4084);
+                }
+                k = i + 3;
+                return true;
+            }
+            Error(i, QStringLiteral("PLS-00049: bad bind variable '%1'").arg(t.Upper), 49);
+            ref.Kind = TRef::K::SqlCode;
+            k = i + 1;
+            return true;
+        }
+        ref.Kind = TRef::K::Bind;
+        int slot = U.Binds.indexOf(t.Upper);
+        if (slot < 0) {
+            U.Binds << t.Upper;
+            slot = U.Binds.size() - 1;
+        }
+        ref.Slot = slot;
+        k = i + 1;
+        return true;
+    }
+    if (!t.IsName()) return false;
+    const QString name = t.Name();
+    const TSym* sym = Lookup(name);
+    // pkg.variable, owner.pkg.variable
+    if (!sym || sym->Kind == TSym::K::Package) {
+        if (i + 2 < to && T[size_t(i + 1)].Text == QLatin1String(".") && T[size_t(i + 2)].IsName()) {
+            QString owner = E.Host().Schema(), pkg = name;
+            int m = i + 2;
+            if (i + 4 < to && T[size_t(i + 3)].Text == QLatin1String(".") && T[size_t(i + 4)].IsName()
+                && !E.Unit(owner, pkg, QStringLiteral("PACKAGE"))) {
+                owner = name;
+                pkg = T[size_t(i + 2)].Name();
+                m = i + 4;
+            }
+            TUnit* p = pkg == U.Name && (U.Type == QLatin1String("PACKAGE BODY")) && U.SpecUnit ? U.SpecUnit : E.Unit(owner, pkg, QStringLiteral("PACKAGE"));
+            if (p && p->SpecScope) {
+                const auto f = p->SpecScope->Names.constFind(T[size_t(m)].Name());
+                if (f != p->SpecScope->Names.constEnd() && (f->Kind == TSym::K::Var || f->Kind == TSym::K::Cursor)) {
+                    Use(p->Owner, p->Name, QStringLiteral("PACKAGE"));
+                    if (f->Kind == TSym::K::Cursor) {
+                        if (m + 2 < to && T[size_t(m + 1)].Text == QLatin1String("%")) {
+                            ref.Kind = TRef::K::CursorAttr;
+                            ref.Slot = f->Slot;
+                            ref.Package = p;
+                            ref.Up = -1;
+                            ref.Attr = T[size_t(m + 2)].Upper;
+                            k = m + 3;
+                            return true;
+                        }
+                        return false;
+                    }
+                    ref.Kind = TRef::K::Package;
+                    ref.Package = p;
+                    ref.Slot = f->Slot;
+                    ref.Type = f->Type;
+                    k = m + 1;
+                    goto below;
+                }
+            }
+        }
+        if (name == QLatin1String("SQL") && i + 2 < to && T[size_t(i + 1)].Text == QLatin1String("%")) {
+            ref.Kind = TRef::K::SqlAttr;
+            ref.Attr = T[size_t(i + 2)].Upper;
+            k = i + 3;
+            return true;
+        }
+        return false;
+    }
+    if (sym->Kind == TSym::K::Cursor) {
+        if (i + 2 < to && T[size_t(i + 1)].Text == QLatin1String("%")) {
+            ref.Kind = TRef::K::CursorAttr;
+            ref.Slot = sym->Slot;
+            ref.Package = sym->Package;
+            ref.Up = sym->Depth < 0 ? -1 : CurrentDepth - sym->Depth;
+            ref.Attr = T[size_t(i + 2)].Upper;
+            k = i + 3;
+            return true;
+        }
+        return false;
+    }
+    if (sym->Kind != TSym::K::Var) return false;
+    if (write && sym->Constant)
+        Error(i, QStringLiteral("PLS-00363: expression '%1' cannot be used as an assignment target").arg(name), 363);
+    ref.Kind = sym->Depth < 0 ? TRef::K::Package : TRef::K::Local;
+    ref.Package = sym->Package;
+    ref.Slot = sym->Slot;
+    ref.Up = sym->Depth < 0 ? 0 : CurrentDepth - sym->Depth;
+    ref.Type = sym->Type;
+    k = i + 1;
+below:
+    // Fields, elements and methods.
+    while (k < to) {
+        const TTypeRef& ty = ref.Type;
+        if (!ty) break;
+        if (T[size_t(k)].Text == QLatin1String("%") && k + 1 < to && ty->Kind == TType::K::RefCursor) {
+            ref.Kind = TRef::K::CursorAttr;
+            ref.Attr = T[size_t(k + 1)].Upper;
+            k += 2;
+            return true;
+        }
+        if (T[size_t(k)].Kind == TTokKind::Symbol && T[size_t(k)].Text == QLatin1String(".") && k + 1 < to && T[size_t(k + 1)].IsName()) {
+            const QString f = T[size_t(k + 1)].Name();
+            if (ty->Kind == TType::K::Record) {
+                const int idx = ty->FieldIndex(f);
+                if (idx < 0) {
+                    Error(k + 1, QStringLiteral("PLS-00302: component '%1' must be declared").arg(f), 302);
+                    ref.Type = nullptr;
+                    k += 2;
+                    return true;
+                }
+                if (ref.Index) {
+                    // a field of an element: not modelled as a path below an element
+                    Restriction(QStringLiteral("fields of collection elements"));
+                }
+                ref.Path.push_back(idx);
+                ref.Type = ty->Fields[size_t(idx)].second;
+                k += 2;
+                continue;
+            }
+            if (ty->Kind == TType::K::Collection) {
+                static const QStringList methods = {QStringLiteral("COUNT"), QStringLiteral("FIRST"), QStringLiteral("LAST"), QStringLiteral("EXISTS"),
+                                                    QStringLiteral("NEXT"), QStringLiteral("PRIOR"), QStringLiteral("LIMIT"), QStringLiteral("DELETE"),
+                                                    QStringLiteral("EXTEND"), QStringLiteral("TRIM")};
+                if (!methods.contains(f)) {
+                    Error(k + 1, QStringLiteral("PLS-00302: component '%1' must be declared").arg(f), 302);
+                    k += 2;
+                    return true;
+                }
+                ref.Method = f;
+                k += 2;
+                if (k < to && T[size_t(k)].Text == QLatin1String("(")) {
+                    const int close = ExprEnd(k + 1, {});
+                    if (close > k + 1) ref.Index = Expr(k + 1, close);
+                    k = close + 1;
+                }
+                ref.Type = nullptr;
+                return true;
+            }
+            break;
+        }
+        if (T[size_t(k)].Kind == TTokKind::Symbol && T[size_t(k)].Text == QLatin1String("(") && ty->Kind == TType::K::Collection && !ref.Index) {
+            const int close = ExprEnd(k + 1, {});
+            ref.Index = Expr(k + 1, close);
+            ref.IndexBy = ty->IndexBy;
+            ref.Limit = ty->Limit;
+            ref.Type = ty->Element;
+            k = close + 1;
+            continue;
+        }
+        break;
+    }
+    return true;
+}
+
+TRef TCompiler::Target(int from, int to)
+{
+    TRef r;
+    int k = from;
+    if (!Reference(from, to, r, k, true)) {
+        if (from < to && T[size_t(from)].IsName())
+            Error(from, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(T[size_t(from)].Name()), 201);
+        else
+            Error(from, QStringLiteral("PLS-00103: Encountered the symbol \"%1\"").arg(from < to ? T[size_t(from)].Text : QStringLiteral(";")), 103);
+        r.Kind = TRef::K::SqlCode;
+        return r;
+    }
+    if (k != to) {
+        I = k;
+        Syntax(QStringLiteral(":= . ( @ % ;"));
+    }
+    if (r.Kind == TRef::K::CursorAttr || r.Kind == TRef::K::SqlAttr || !r.Method.isEmpty())
+        Error(from, QStringLiteral("PLS-00363: expression '%1' cannot be used as an assignment target").arg(JoinTokens(T, from, to)), 363);
+    return r;
+}
+
+void TCompiler::Translate(int from, int to, TToks& out, std::vector<TRef>& params, bool inSql, const QSet<QString>* columns)
+{
+    TNesting level(*this);
+    for (int k = from; k < to;) {
+        const TTok& t = T[size_t(k)];
+        const bool afterDot = k > from && T[size_t(k - 1)].Kind == TTokKind::Symbol && T[size_t(k - 1)].Text == QLatin1String(".");
+        if (afterDot || (t.Kind != TTokKind::Bind && !t.IsName())) {
+            out.push_back(t);
+            ++k;
+            continue;
+        }
+        const bool call = k + 1 < to && T[size_t(k + 1)].Text == QLatin1String("(");
+        if (t.Kind == TTokKind::Word) {
+            if (t.Upper == QLatin1String("TRUE") || t.Upper == QLatin1String("FALSE")) {
+                out.push_back(NumTok(t.Upper == QLatin1String("TRUE") ? QStringLiteral("1") : QStringLiteral("0")));
+                ++k;
+                continue;
+            }
+            if (InTrigger && (t.Upper == QLatin1String("INSERTING") || t.Upper == QLatin1String("UPDATING") || t.Upper == QLatin1String("DELETING"))
+                && !Lookup(t.Upper)) {
+                TRef r;
+                r.Kind = TRef::K::SqlAttr;
+                r.Attr = t.Upper;
+                ++k;
+                if (k < to && T[size_t(k)].Text == QLatin1String("(")) {
+                    const int close = ExprEnd(k + 1, {});
+                    if (close > k + 1 && T[size_t(k + 1)].Kind == TTokKind::String) r.Method = T[size_t(k + 1)].Text.toUpper();
+                    k = close + 1;
+                }
+                out.push_back(ParamTok(static_cast<int>(params.size())));
+                params.push_back(r);
+                continue;
+            }
+            if ((t.Upper == QLatin1String("SQLCODE") || t.Upper == QLatin1String("SQLERRM")) && !Lookup(t.Upper)) {
+                TRef r;
+                r.Kind = t.Upper == QLatin1String("SQLCODE") ? TRef::K::SqlCode : TRef::K::SqlErrm;
+                ++k;
+                if (r.Kind == TRef::K::SqlErrm && k < to && T[size_t(k)].Text == QLatin1String("(")) {
+                    const int close = ExprEnd(k + 1, {});
+                    r.Index = Expr(k + 1, close);
+                    k = close + 1;
+                }
+                if (inSql) Error(k - 1, QStringLiteral("PLS-00204: function or pseudo-column '%1' may be used inside a SQL statement only").arg(t.Upper), 204);
+                out.push_back(ParamTok(static_cast<int>(params.size())));
+                params.push_back(r);
+                continue;
+            }
+            if (Keywords().contains(t.Upper) && !Lookup(t.Upper)) {
+                out.push_back(t);
+                ++k;
+                continue;
+            }
+        }
+        if (inSql && columns && t.IsName() && !call && columns->contains(t.Name()) && !(t.Kind == TTokKind::Word && Lookup(t.Name()) && !columns->contains(t.Name()))) {
+            out.push_back(t);
+            ++k;
+            continue;
+        }
+        TRef r;
+        int end = k;
+        const size_t errs = Errors.size();
+        if (!(call && t.IsName() && Lookup(t.Name()) && Lookup(t.Name())->Kind == TSym::K::Subprograms) && Reference(k, to, r, end, false)) {
+            if (Errors.size() == errs || r.Kind != TRef::K::SqlCode) {
+                out.push_back(ParamTok(static_cast<int>(params.size())));
+                params.push_back(r);
+            }
+            k = end;
+            continue;
+        }
+        if (t.Kind == TTokKind::Bind) {
+            out.push_back(t);
+            ++k;
+            continue;
+        }
+        bool found = false;
+        int after = k;
+        auto site = CallAt(k, to, after, true, found);
+        if (found) {
+            if (site) {
+                U.Sites.push_back(site);
+                out.push_back(WordTok(QStringLiteral("KS_PLCALL")));
+                out.push_back(SymTok(QStringLiteral("(")));
+                out.push_back(NumTok(QString::number(E.RegisterSite(site))));
+                for (size_t a = 0; a < site->Actuals.size(); ++a) {
+                    out.push_back(SymTok(QStringLiteral(",")));
+                    const TExprRef& x = site->Actuals[a];
+                    if (!x) {
+                        out.push_back(WordTok(QStringLiteral("NULL")));
+                        continue;
+                    }
+                    // The actual's own tokens, bound again here: it is evaluated inside this expression.
+                    out.push_back(SymTok(QStringLiteral("(")));
+                    Translate(x->From, x->To, out, params, inSql, columns);
+                    out.push_back(SymTok(QStringLiteral(")")));
+                }
+                out.push_back(SymTok(QStringLiteral(")")));
+                // Default arguments are the callee's: the site marks which were given.
+            }
+            k = after;
+            continue;
+        }
+        if (Errors.size() > errs) { // CallAt reported (PLS-00302, PLS-00306)
+            k = after > k ? after : k + 1;
+            continue;
+        }
+        if (inSql || IsPseudo(t.Upper) || (call && E.SqlFunctionExists(t.Upper))) {
+            out.push_back(t);
+            ++k;
+            continue;
+        }
+        // a dotted name that is no PL/SQL name: in SQL it may be a column
+        QString shown = t.Name();
+        int m = k + 1;
+        while (m + 1 < to && T[size_t(m)].Text == QLatin1String(".") && T[size_t(m + 1)].IsName()) {
+            shown += u'.' + T[size_t(m + 1)].Name();
+            m += 2;
+        }
+        Error(k, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(shown), 201);
+        out.push_back(WordTok(QStringLiteral("NULL")));
+        k = m;
+    }
+}
+
+TExprRef TCompiler::Expr(int from, int to, TTypeRef want)
+{
+    Q_UNUSED(want);
+    auto e = std::make_shared<TExpr>();
+    e->From = from;
+    e->To = to;
+    e->Pos = PosOf(from);
+    if (from >= to) {
+        I = from;
+        Syntax(QStringLiteral("an expression"));
+    }
+    // A collection's constructor: type(elements)
+    if (to - from >= 3 && T[size_t(from)].IsName() && T[size_t(from + 1)].Text == QLatin1String("(") && T[size_t(to - 1)].Text == QLatin1String(")")
+        && ExprEnd(from + 2, {}) == to - 1) {
+        const TSym* s = Lookup(T[size_t(from)].Name());
+        if (s && s->Kind == TSym::K::Type && s->Type && s->Type->Kind == TType::K::Collection) {
+            e->Fast = TExpr::TFast::Constructor;
+            e->Type = s->Type;
+            int k = from + 2;
+            while (k < to - 1) {
+                const int end = ExprEnd(k, {","});
+                e->Items.push_back(Expr(k, end, s->Type->Element));
+                k = end + 1;
+            }
+            if (s->Type->Limit > 0 && static_cast<int>(e->Items.size()) > s->Type->Limit)
+                Error(from, QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(T[size_t(from)].Name()), 306);
+            U.Exprs.push_back(e);
+            return e;
+        }
+    }
+    TToks out;
+    const size_t errs = Errors.size();
+    Translate(from, to, out, e->Params, false, nullptr);
+    U.Exprs.push_back(e);
+    if (Errors.size() > errs) return e;
+    if (out.size() == 1 && out[0].Kind == TTokKind::Bind && out[0].Upper.startsWith(QLatin1String("KS$P"))) {
+        e->Fast = TExpr::TFast::Ref;
+        e->Type = e->Params[0].Type;
+        return e;
+    }
+    if (out.size() == 1 && (out[0].Kind == TTokKind::String || out[0].Kind == TTokKind::Number || out[0].Is("NULL"))) {
+        e->Fast = TExpr::TFast::Literal;
+        if (out[0].Kind == TTokKind::String) {
+            if (!out[0].Text.isEmpty()) e->Literal = out[0].Text;
+            return e;
+        }
+        if (out[0].Kind == TTokKind::Number) {
+            bool ok = false;
+            const qint64 n = out[0].Text.toLongLong(&ok);
+            if (ok) {
+                e->Literal = QVariant::fromValue<qint64>(n);
+                return e;
+            }
+            e->Fast = TExpr::TFast::None;
+        } else {
+            return e;
+        }
+    }
+    QStringList names;
+    try {
+        e->Sql = QStringLiteral("SELECT ") + TranslateExpression(out, E.Host().Resolver(), &names);
+    } catch (const rtl::EOraError& x) {
+        Error(from, x.Message().section(u'\n', 0, 0), x.Code());
+        return e;
+    }
+    std::vector<TRef> ordered;
+    for (const QString& n : names) ordered.push_back(e->Params[size_t(n.mid(4).toInt())]);
+    e->Params = std::move(ordered);
+    const QByteArray sql = e->Sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(E.Host().Db(), sql.constData(), sql.size(), &st, nullptr) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(E.Host().Db()));
+        if (msg.startsWith(QLatin1String("no such function: ")) || msg.startsWith(QLatin1String("no such column: ")))
+            Error(from, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(msg.section(u' ', 3).remove(u'"')), 201);
+        else
+            Error(from, QStringLiteral("PLS-00103: Encountered the symbol \"%1\"").arg(T[size_t(from)].Text), 103);
+        return e;
+    }
+    e->St = st;
+    return e;
+}
+
+} // namespace dac::standin::plsql

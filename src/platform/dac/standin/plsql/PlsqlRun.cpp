@@ -1,0 +1,565 @@
+// Running compiled PL/SQL: statements, blocks with their handlers, calls, cursors and the SQL
+// statements inside them.
+
+#include "platform/dac/standin/plsql/PlsqlRun.h"
+#include "platform/dac/standin/StandinSession.h"
+#include "platform/rtl/SysUtils.h"
+
+#include "platform/dac/standin/StandinSqlite.h"
+
+namespace dac::standin::plsql {
+
+TRun::TRun(TEngine& engine, TOraBinds* binds, TUnit* unit) : E(engine), Binds(binds), Unit(unit)
+{
+    const size_t n = unit ? size_t(unit->Binds.size()) : 0;
+    BindValues.resize(n);
+    BindRead.assign(n, 0);
+    BindWritten.assign(n, 0);
+}
+
+TRun::~TRun() = default;
+
+std::vector<TValue>& TRun::Package(TUnit* spec)
+{
+    std::vector<TValue>* state = E.PackageState(spec);
+    if (!state) Raise(6508, QStringLiteral("ORA-06508: PL/SQL: could not find program unit being called: \"%1.%2\"").arg(spec->Owner, spec->Name));
+    return *state;
+}
+
+void TRun::WriteBackBinds()
+{
+    if (!Binds) return;
+    for (size_t s = 0; s < BindValues.size(); ++s) {
+        if (!BindWritten[s]) continue;
+        const TValue& v = BindValues[s];
+        const QString& name = Unit->Binds[int(s)];
+        if (v.Coll) {
+            QVariantList list;
+            for (const auto& [k, x] : v.Coll->Items) list << x.V;
+            for (TOraBind& b : *Binds)
+                if (b.Name.compare(name, Qt::CaseInsensitive) == 0) {
+                    b.Value = list;
+                    b.IsNull = false;
+                }
+        } else if (v.Cursor) {
+            if (v.Cursor->Rows) E.Host().SetOut(*Binds, name, QVariant::fromValue<TOraCursorRef>(E.Host().CursorFor(v.Cursor->Rows)));
+        } else {
+            E.Host().SetOut(*Binds, name, v.V);
+        }
+    }
+}
+
+void TRun::RunMain(TFrame& frame)
+{
+    TFrame* saved = Current;
+    Current = &frame;
+    try {
+        RunBlock(*frame.Sp->Body, frame);
+    } catch (TPlError& e) {
+        Current = saved;
+        if (frame.Sp->Unit && frame.Sp->Unit->Type.isEmpty()) e.Stack << QStringLiteral("ORA-06512: at line %1").arg(frame.Line);
+        else if (frame.Sp->Unit)
+            e.Stack << QStringLiteral("ORA-06512: at \"%1.%2\", line %3").arg(frame.Sp->Unit->Owner, frame.Sp->Unit->Name).arg(frame.Line - frame.Sp->Unit->BodyLine + 1);
+        throw;
+    }
+    Current = saved;
+}
+
+void TRun::Declare(const TBlock& b, TFrame& f)
+{
+    for (const auto& [kind, index] : b.Order) {
+        if (kind == 'V') {
+            const TVarDecl& v = *b.Vars[size_t(index)];
+            f.Line = v.Pos.Line;
+            TValue value = v.Default ? Convert(Eval(*v.Default, f), v.Type) : Initial(v.Type);
+            if (v.Default && value.IsNull() && v.Type) value = Convert(std::move(value), v.Type);
+            f.Slots[size_t(v.Slot)] = std::move(value);
+        } else {
+            f.Slots[size_t(b.Cursors[size_t(index)]->Slot)] = TValue();
+        }
+    }
+}
+
+TFlow TRun::RunBlock(const TBlock& b, TFrame& f)
+{
+    const int depth = ++E.Depth();
+    struct TLeave {
+        std::atomic<int>& D;
+        ~TLeave() { --D; }
+    } leave{E.Depth()};
+    if (depth > kMaxCallDepth) Raise(6500);
+    try {
+        Declare(b, f);
+        return Exec(b.Body, f);
+    } catch (TPlError& e) {
+        for (const THandler& h : b.Handlers) {
+            bool match = h.Others;
+            for (const TExceptionDecl* x : h.Exceptions)
+                if (x == e.Exception || (x->Code != 1 && x->Code == -e.Code) || (x->Code != 1 && x->Code == e.Code)) match = true;
+            for (int c : h.Codes)
+                if (c == e.Code && !(e.Exception && e.Code == 1)) match = true;
+            if (e.Code == 1013 || e.Code == 3156) match = false;   // a break ends the call whatever the handlers
+            if (!match) continue;
+            Handling.push_back(e);
+            struct TPop {
+                std::vector<TPlError>& H;
+                ~TPop() { H.pop_back(); }
+            } pop{Handling};
+            return Exec(h.Body, f);
+        }
+        throw;
+    }
+}
+
+TFlow TRun::Exec(const TStmts& list, TFrame& f)
+{
+    for (const auto& s : list) {
+        const TFlow r = ExecOne(*s, f);
+        if (r.Kind != TFlow::K::Normal) return r;
+    }
+    return {};
+}
+
+TFlow TRun::Loop(const TStmt& s, TFrame& f)
+{
+    for (;;) {
+        // Every pass (a CONTINUE too) lets a break or the call timeout end the loop.
+        if ((++Steps & 63) == 0) {
+            try {
+                E.Host().CheckBreak();
+            } catch (const rtl::EOraError& x) {
+                throw ErrorOf(x);
+            }
+        }
+        if (s.Kind == TStmt::K::While && !Cond(*s.Value, f)) return {};
+        const TFlow r = Exec(s.Body, f);
+        if (r.Kind == TFlow::K::Exit) {
+            if (r.Label.isEmpty() || r.Label == s.Label) return {};
+            return r;
+        }
+        if (r.Kind == TFlow::K::Continue) {
+            if (r.Label.isEmpty() || r.Label == s.Label) continue;
+            return r;
+        }
+        if (r.Kind == TFlow::K::Return) return r;
+    }
+}
+
+TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
+{
+    f.Line = s.Pos.Line;
+    if (E.Profiling() && f.Sp) E.Line(f.Sp->Unit, s.Pos.Line);
+    try {
+        switch (s.Kind) {
+        case TStmt::K::Null: return {};
+        case TStmt::K::Assign: Assign(s.Target, Eval(*s.Value, f), f); return {};
+        case TStmt::K::If:
+            for (size_t i = 0; i < s.Conds.size(); ++i)
+                if (Cond(*s.Conds[i], f)) return Exec(s.Branches[i], f);
+            return Exec(s.Else, f);
+        case TStmt::K::Case: {
+            TValue sel;
+            if (s.Value) sel = Eval(*s.Value, f);
+            for (size_t i = 0; i < s.Conds.size(); ++i) {
+                if (s.Value) {
+                    const TValue w = Eval(*s.Conds[i], f);
+                    if (!sel.IsNull() && !w.IsNull() && ValueEquals(sel.V, w.V)) return Exec(s.Branches[i], f);
+                } else if (Cond(*s.Conds[i], f)) {
+                    return Exec(s.Branches[i], f);
+                }
+            }
+            if (!s.HasElse) Raise(6592);
+            return Exec(s.Else, f);
+        }
+        case TStmt::K::Loop:
+        case TStmt::K::While: return Loop(s, f);
+        case TStmt::K::ForNum: {
+            const TValue lo = Eval(*s.Low, f), hi = Eval(*s.High, f);
+            if (lo.IsNull() || hi.IsNull()) Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error"));
+            const qint64 a = qRound64(lo.V.toDouble()), b = qRound64(hi.V.toDouble());
+            for (qint64 i = s.Reverse ? b : a; s.Reverse ? i >= a : i <= b; i += s.Reverse ? -1 : 1) {
+                f.Slots[size_t(s.LoopSlot)].V = QVariant::fromValue<qint64>(i);
+                const TFlow r = Exec(s.Body, f);
+                if (r.Kind == TFlow::K::Exit) {
+                    if (r.Label.isEmpty() || r.Label == s.Label) break;
+                    return r;
+                }
+                if (r.Kind == TFlow::K::Continue && !(r.Label.isEmpty() || r.Label == s.Label)) return r;
+                if (r.Kind == TFlow::K::Return) return r;
+                if ((++Steps & 63) == 0) {
+                    try {
+                        E.Host().CheckBreak();
+                    } catch (const rtl::EOraError& x) {
+                        throw ErrorOf(x);
+                    }
+                }
+            }
+            return {};
+        }
+        case TStmt::K::ForCursor: return ForCursor(s, f);
+        case TStmt::K::Exit:
+        case TStmt::K::Continue:
+            if (s.Value && !Cond(*s.Value, f)) return {};
+            return {s.Kind == TStmt::K::Exit ? TFlow::K::Exit : TFlow::K::Continue, s.ExitLabel};
+        case TStmt::K::Block: return RunBlock(*s.Block, f);
+        case TStmt::K::Sql: RunSql(*s.Sql, f); return {};
+        case TStmt::K::Call: Call(*s.Site, f); return {};
+        case TStmt::K::Raise: {
+            if (s.Exception) {
+                TPlError e;
+                e.Exception = s.Exception;
+                e.Code = s.Exception->Code < 0 ? -s.Exception->Code : s.Exception->Code;
+                e.Message = e.Code == 1 ? QStringLiteral("ORA-06510: PL/SQL: unhandled user-defined exception")
+                                        : QStringLiteral("ORA-%1: ").arg(e.Code, 5, 10, QLatin1Char('0'));
+                throw e;
+            }
+            if (s.RaiseCode) Raise(s.RaiseCode);
+            if (Handling.empty()) Raise(6501);
+            TPlError again = Handling.back();
+            again.Stack.clear();
+            throw again;
+        }
+        case TStmt::K::Return:
+            if (s.Value) f.Result = Convert(Eval(*s.Value, f), f.Sp ? f.Sp->Return : nullptr);
+            return {TFlow::K::Return, QString()};
+        case TStmt::K::Open: {
+            TCursorState& c = CursorOf(s.CursorRef, f);
+            if (c.Open) Raise(6511);
+            OpenCursor(c, s.Cursor, s.Cursor ? s.Cursor->Query : nullptr, s.Args, f);
+            return {};
+        }
+        case TStmt::K::OpenFor: {
+            TValue* v = Slot(s.CursorRef, f, true);
+            if (!v) Raise(1001);
+            auto c = std::make_shared<TCursorState>();
+            if (s.Sql) {
+                TOraBinds binds = SqlBinds(*s.Sql, f);
+                c->Rows = E.Host().OpenQuery(s.Sql->Toks, binds);
+            } else {
+                const QString text = ValueText(Eval(*s.Value, f).V);
+                TOraBinds binds;
+                const TToks toks = Tokenize(text);
+                QStringList names;
+                for (const TTok& t : toks)
+                    if (t.Kind == TTokKind::Bind && !names.contains(t.Upper)) names << t.Upper;
+                for (size_t i = 0; i < s.Using.size() && i < size_t(names.size()); ++i) {
+                    TOraBind b;
+                    b.Name = names[int(i)];
+                    b.Value = Eval(*s.Using[i], f).V;
+                    b.IsNull = !b.Value.isValid() || b.Value.isNull();
+                    b.TypeCode = b.Value.typeId() == QMetaType::QString ? OraType::VARCHAR2 : OraType::NUMBER;
+                    binds.push_back(b);
+                }
+                c->Rows = E.Host().OpenQuery(toks, binds);
+            }
+            c->Open = true;
+            v->Cursor = c;
+            if (s.CursorRef.Kind == TRef::K::Bind) BindWritten[size_t(s.CursorRef.Slot)] = 1;
+            return {};
+        }
+        case TStmt::K::Fetch: {
+            TCursorState& c = CursorOf(s.CursorRef, f);
+            if (!c.Open) Raise(1001);
+            TValue row;
+            const bool got = FetchRow(c, row, -1);
+            if (!got) return {};
+            if (s.Into.size() == 1 && s.Into[0].Type && s.Into[0].Type->Kind == TType::K::Record) {
+                Assign(s.Into[0], row, f);
+            } else {
+                for (size_t i = 0; i < s.Into.size(); ++i)
+                    Assign(s.Into[i], i < row.Fields->size() ? (*row.Fields)[i] : TValue(), f);
+            }
+            return {};
+        }
+        case TStmt::K::Close: {
+            TCursorState& c = CursorOf(s.CursorRef, f);
+            if (!c.Open) Raise(1001);
+            if (c.Rows) c.Rows->Close();
+            c = TCursorState();
+            return {};
+        }
+        case TStmt::K::ExecImmediate: ExecuteImmediate(s, f); return {};
+        case TStmt::K::Method: {
+            TRef base = s.Target;
+            base.Method.clear();
+            base.Index.reset();
+            TValue* v = Slot(base, f, true);
+            if (!v || !v->Coll) Raise(6531);
+            auto& items = v->Coll->Items;
+            const qint64 n = s.Target.Index ? Eval(*s.Target.Index, f).V.toLongLong() : -1;
+            if (s.Target.Method == QLatin1String("EXTEND")) {
+                const qint64 last = items.empty() ? 0 : items.rbegin()->first.toLongLong();
+                const qint64 add = n < 0 ? 1 : n;
+                const int limit = base.Type && base.Type->Kind == TType::K::Collection ? base.Type->Limit : 0;
+                if (limit > 0 && last + add > limit) Raise(6532);
+                for (qint64 i = 1; i <= add; ++i) items[QVariant::fromValue<qint64>(last + i)] = TValue();
+            } else if (s.Target.Method == QLatin1String("TRIM")) {
+                for (qint64 i = 0; i < (n < 0 ? 1 : n); ++i) {
+                    if (items.empty()) Raise(6533);
+                    items.erase(std::prev(items.end()));
+                }
+            } else if (n < 0) {
+                items.clear();
+            } else {
+                items.erase(QVariant::fromValue<qint64>(n));
+            }
+            return {};
+        }
+        case TStmt::K::Commit: E.Host().EndTransaction(true); return {};
+        case TStmt::K::Rollback:
+            if (s.Name.isEmpty()) E.Host().EndTransaction(false);
+            else E.Host().RollbackTo(s.Name);
+            return {};
+        case TStmt::K::Savepoint: E.Host().Savepoint(s.Name); return {};
+        }
+    } catch (const rtl::EOraError& x) {
+        throw ErrorOf(x);
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// Cursors and SQL
+
+TOraBinds TRun::SqlBinds(const TSqlStmt& s, TFrame& f)
+{
+    TOraBinds binds;
+    binds.reserve(s.Params.size() + s.Into.size());
+    if (s.ParamNames.size() != static_cast<qsizetype>(s.Params.size()))
+        for (size_t i = size_t(s.ParamNames.size()); i < s.Params.size(); ++i) const_cast<TSqlStmt&>(s).ParamNames << QStringLiteral("KS$P%1").arg(i);
+    for (size_t i = 0; i < s.Params.size(); ++i) {
+        const TValue v = Read(s.Params[i], f);
+        TOraBind b;
+        b.Name = s.ParamNames[qsizetype(i)];
+        b.Value = v.V;
+        b.IsNull = v.IsNull();
+        // the natural value goes to SQLite as it is
+        b.TypeCode = v.V.typeId() == QMetaType::QByteArray ? OraType::RAW
+                     : (v.V.typeId() == QMetaType::LongLong || v.V.typeId() == QMetaType::Double) ? OraType::NUMBER : OraType::VARCHAR2;
+        binds.push_back(std::move(b));
+    }
+    if (s.Returning)
+        for (size_t i = 0; i < s.Into.size(); ++i) {
+            TOraBind b;
+            b.Name = QStringLiteral("KS$O%1").arg(i);
+            b.Direction = TOraBindDirection::Output;
+            b.TypeCode = OraType::VARCHAR2;
+            binds.push_back(std::move(b));
+        }
+    return binds;
+}
+
+void TRun::OpenCursor(TCursorState& c, const TCursorDecl* decl, const TSqlStmt* sql, const std::vector<TExprRef>& args, TFrame& f)
+{
+    if (!sql) Raise(1001);
+    if (decl) {
+        // The cursor's parameters live in its declaring frame (or the package).
+        for (size_t i = 0; i < decl->Params.size(); ++i) {
+            TValue v = i < args.size() ? Eval(*args[i], f) : decl->Params[i].Default ? Eval(*decl->Params[i].Default, f) : TValue();
+            TRef r;
+            r.Kind = TRef::K::Local;
+            r.Slot = decl->Params[i].Slot;
+            TValue* slot = nullptr;
+            if (decl->Slot >= 0 && decl->Slot < static_cast<int>(f.Slots.size()) && r.Slot < static_cast<int>(f.Slots.size())) slot = &f.Slots[size_t(r.Slot)];
+            if (slot) *slot = Convert(std::move(v), decl->Params[i].Type);
+        }
+    }
+    TOraBinds binds = SqlBinds(*sql, f);
+    c.Rows = E.Host().OpenQuery(sql->Toks, binds);
+    c.Open = true;
+    c.Count = 0;
+    c.Found = -1;
+}
+
+bool TRun::FetchRow(TCursorState& c, TValue& row, int fields)
+{
+    Q_UNUSED(fields);
+    std::vector<TOraRow> rows;
+    const int n = c.Rows ? c.Rows->Fetch(1, rows) : 0;
+    if (n == 0) {
+        c.Found = 0;
+        return false;
+    }
+    c.Found = 1;
+    ++c.Count;
+    row.Fields = std::make_shared<std::vector<TValue>>();
+    for (const QVariant& v : rows[0]) {
+        TValue x;
+        x.V = v;
+        if (db::IsCalendarValue(v)) x.V = v;
+        row.Fields->push_back(std::move(x));
+    }
+    return true;
+}
+
+TFlow TRun::ForCursor(const TStmt& s, TFrame& f)
+{
+    TCursorState local;
+    TCursorState* c = &local;
+    if (s.Cursor) {
+        c = &CursorOf(s.CursorRef, f);
+        if (c->Open) Raise(6511);
+    }
+    OpenCursor(*c, s.Cursor, s.Cursor ? s.Cursor->Query : s.Sql.get(), s.Args, f);
+    struct TClose {
+        TCursorState* C;
+        ~TClose()
+        {
+            if (C->Rows) C->Rows->Close();
+            *C = TCursorState();
+        }
+    } close{c};
+    for (;;) {
+        TValue row;
+        if (!FetchRow(*c, row, -1)) return {};
+        f.Slots[size_t(s.LoopSlot)] = std::move(row);
+        const TFlow r = Exec(s.Body, f);
+        if (r.Kind == TFlow::K::Exit) {
+            if (r.Label.isEmpty() || r.Label == s.Label) return {};
+            return r;
+        }
+        if (r.Kind == TFlow::K::Continue && !(r.Label.isEmpty() || r.Label == s.Label)) return r;
+        if (r.Kind == TFlow::K::Return) return r;
+    }
+}
+
+void TRun::RunSql(const TSqlStmt& s, TFrame& f)
+{
+    TOraBinds binds = SqlBinds(s, f);
+    if (s.Kind == TStmtKind::Select) {
+        auto rows = E.Host().OpenQuery(s.Toks, binds);
+        std::vector<TOraRow> got;
+        while (got.size() < 2 && rows->Fetch(2 - int(got.size()), got) > 0) {}
+        rows->Close();
+        if (got.empty()) {
+            SqlFound = 0;
+            SqlRowCount = 0;
+            Raise(1403);
+        }
+        if (got.size() > 1) {
+            SqlRowCount = 2;
+            Raise(1422);
+        }
+        SqlFound = 1;
+        SqlRowCount = 1;
+        if (s.IntoRecord) {
+            TValue row;
+            row.Fields = std::make_shared<std::vector<TValue>>();
+            for (const QVariant& v : got[0]) {
+                TValue x;
+                x.V = v;
+                row.Fields->push_back(x);
+            }
+            Assign(s.Into[0], row, f);
+            return;
+        }
+        for (size_t i = 0; i < s.Into.size(); ++i) {
+            TValue x;
+            if (i < got[0].size()) x.V = got[0][i];
+            Assign(s.Into[i], x, f);
+        }
+        return;
+    }
+    if (s.Kind == TStmtKind::LockTable || s.Kind == TStmtKind::Other) {
+        SqlRowCount = E.Host().RunStatement(JoinTokens(s.Toks), binds, nullptr);
+        return;
+    }
+    // The statement prepared once while the schema stays as it is.
+    if (!s.Returning && (s.Kind == TStmtKind::Insert || s.Kind == TStmtKind::Update || s.Kind == TStmtKind::Delete)) {
+        auto& cached = const_cast<TSqlStmt&>(s);
+        const int generation = E.Host().Generation();
+        if (cached.PreparedGeneration != generation) {
+            if (cached.Prepared) sqlite3_finalize(cached.Prepared);
+            cached.Prepared = nullptr;
+            cached.Prepared = E.Host().PrepareDml(s.Toks, cached.PreparedBinds, cached.Table);
+            cached.PreparedGeneration = generation;
+        }
+        if (cached.Prepared) {
+            SqlRowCount = E.Host().RunPreparedDml(cached.Prepared, cached.PreparedBinds, binds, cached.Table);
+            SqlFound = SqlRowCount > 0 ? 1 : 0;
+            return;
+        }
+    }
+    SqlRowCount = E.Host().RunDml(s.Toks, binds);
+    SqlFound = SqlRowCount > 0 ? 1 : 0;
+    if (s.Returning)
+        for (size_t i = 0; i < s.Into.size(); ++i)
+            for (const TOraBind& b : binds)
+                if (b.Name == QStringLiteral("KS$O%1").arg(i)) {
+                    TValue x;
+                    x.V = b.IsNull ? QVariant() : b.Value;
+                    Assign(s.Into[i], x, f);
+                }
+}
+
+void TRun::ExecuteImmediate(const TStmt& s, TFrame& f)
+{
+    QString text = ValueText(Eval(*s.Value, f).V).trimmed();
+    const TToks toks = Tokenize(text);
+    QStringList names;
+    for (const TTok& t : toks)
+        if (t.Kind == TTokKind::Bind && !names.contains(t.Upper)) names << t.Upper;
+    if (names.size() < static_cast<int>(s.Using.size()) || (names.size() > static_cast<int>(s.Using.size())))
+        if (names.size() != static_cast<int>(s.Using.size())) Raise(1008, QStringLiteral("ORA-01008: not all variables bound"));
+    TOraBinds binds;
+    for (size_t i = 0; i < s.Using.size(); ++i) {
+        TOraBind b;
+        b.Name = names[int(i)];
+        if (s.UsingOut[i]) {
+            b.Direction = TOraBindDirection::InputOutput;
+            b.TypeCode = OraType::VARCHAR2;
+        } else {
+            const TValue v = Eval(*s.Using[i], f);
+            b.Value = v.V;
+            b.IsNull = v.IsNull();
+            b.TypeCode = v.V.typeId() == QMetaType::LongLong || v.V.typeId() == QMetaType::Double ? OraType::NUMBER : OraType::VARCHAR2;
+        }
+        binds.push_back(b);
+    }
+    if (!s.Into.empty()) {
+        const TStmtInfo info = ClassifyStatement(toks);
+        if (info.Kind != TStmtKind::Select) Raise(3001, QStringLiteral("ORA-03001: unimplemented feature: EXECUTE IMMEDIATE ... INTO of a statement that is no query"));
+        auto rows = E.Host().OpenQuery(toks, binds);
+        std::vector<TOraRow> got;
+        while (got.size() < 2 && rows->Fetch(2 - int(got.size()), got) > 0) {}
+        rows->Close();
+        if (got.empty()) Raise(1403);
+        if (got.size() > 1) Raise(1422);
+        for (size_t i = 0; i < s.Into.size(); ++i) {
+            TValue x;
+            if (i < got[0].size()) x.V = got[0][i];
+            Assign(s.Into[i], x, f);
+        }
+        SqlRowCount = 1;
+        return;
+    }
+    SqlRowCount = E.Host().RunStatement(text, binds, nullptr);
+    for (size_t i = 0; i < s.Using.size(); ++i)
+        if (s.UsingOut[i]) {
+            TValue x;
+            x.V = binds[i].IsNull ? QVariant() : binds[i].Value;
+            Assign(s.Using[i]->Params[0], x, f);
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Calls
+
+void TRun::Call(const TCallSite& site, TFrame& f)
+{
+    TSubprogram* sp = site.Target;
+    std::vector<TValue> args(sp->Params.size());
+    for (size_t p = 0; p < sp->Params.size(); ++p) {
+        if (site.Actuals[p]) args[p] = Eval(*site.Actuals[p], f);
+        else if (site.HasTarget[p] && sp->Params[p].Mode == TParam::TMode::InOut) args[p] = Read(site.OutTargets[p], f);
+    }
+    std::vector<char> given(sp->Params.size());
+    for (size_t p = 0; p < sp->Params.size(); ++p) given[p] = site.Actuals[p] || site.HasTarget[p];
+    std::vector<TValue> io = std::move(args);
+    Invoke(sp, io, given, &f, site.Pos);
+    // Copy-out: only after a normal return.
+    for (size_t p = 0; p < sp->Params.size(); ++p)
+        if (site.HasTarget[p] && sp->Params[p].Mode != TParam::TMode::In) Assign(site.OutTargets[p], io[p], f);
+}
+
+} // namespace dac::standin::plsql

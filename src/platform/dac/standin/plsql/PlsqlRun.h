@@ -1,0 +1,119 @@
+#pragma once
+// The PL/SQL interpreter of the stand-in: one TRun per call of the client (an anonymous block, a
+// trigger's firing), frames per subprogram call, values in the forms SQLite keeps them.
+
+#include "platform/dac/standin/plsql/PlsqlEngine.h"
+
+#include <chrono>
+#include <map>
+
+namespace dac::standin::plsql {
+
+// How deep PL/SQL calls may nest (each takes interpreter stack): past it ORA-06500.
+constexpr int kMaxCallDepth = 400;
+// How deep SQL may call PL/SQL that runs SQL again: past it ORA-00036.
+constexpr int kMaxSqlRecursion = 50;
+
+struct TFrame {
+    std::vector<TValue> Slots;
+    TFrame* Parent = nullptr;   // the frame of the enclosing subprogram (nested subprograms)
+    TSubprogram* Sp = nullptr;
+    int Line = 0;
+    TValue Result;
+};
+
+struct TCursorState {
+    std::shared_ptr<TRowSource> Rows;
+    bool Open = false;
+    qint64 Count = 0;
+    int Found = -1;   // -1 before the first fetch
+};
+
+// A DBMS_PROFILER run: per unit and line, how often a statement ran and how long it took.
+struct TProfiler {
+    qint64 RunId = 0;
+    std::chrono::steady_clock::time_point Started, Last;
+    struct TLine {
+        qint64 Occur = 0, Total = 0, Min = -1, Max = 0;
+    };
+    struct TUnitData {
+        QString Type, Owner, Name;
+        std::map<int, TLine> Lines;
+    };
+    std::vector<TUnitData> Units;
+    std::map<QString, size_t> UnitIndex;
+    TLine* Current = nullptr;
+    bool Paused = false;
+};
+
+// How a statement list ended.
+struct TFlow {
+    enum class K { Normal, Exit, Continue, Return } Kind = K::Normal;
+    QString Label;
+};
+
+class TRun {
+public:
+    TRun(TEngine& engine, TOraBinds* binds, TUnit* unit);
+    ~TRun();
+
+    // Runs an anonymous block's main part; raises TPlError.
+    void RunMain(TFrame& frame);
+    void WriteBackBinds();
+    TFlow RunBody(const TBlock& b, TFrame& f) { return RunBlock(b, f); }
+    void DeclarePackage(const TBlock& b, std::vector<TValue>& state, TFrame& f);
+    // A call of a subprogram with its arguments by formal (OUT ones come back in args).
+    TValue Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vector<char>& given, TFrame* caller, const TSrcPos& at);
+    // The package's state, initialised on first use.
+    std::vector<TValue>& Package(TUnit* spec);
+
+    TEngine& E;
+    TOraBinds* Binds;
+    TUnit* Unit;
+    std::vector<TValue> BindValues;
+    std::vector<char> BindRead, BindWritten;
+    TFrame* Current = nullptr;
+    std::vector<TPlError> Handling;       // SQLCODE / SQLERRM
+    qint64 SqlRowCount = 0;
+    int SqlFound = -1;
+    int SqlDepth = 0;
+    std::unique_ptr<TPlError> Pending;    // an error raised inside SQLite's call of a function
+    // Trigger rows
+    std::vector<QVariant>* New = nullptr;
+    std::vector<QVariant>* Old = nullptr;
+    QString Event;
+    QStringList ChangedColumns;
+    int Steps = 0;
+
+    TValue Eval(const TExpr& e, TFrame& f);
+    bool Cond(const TExpr& e, TFrame& f);
+    TValue Read(const TRef& r, TFrame& f);
+    void Assign(const TRef& r, TValue v, TFrame& f);
+    TValue Convert(TValue v, const TTypeRef& type);
+    TValue Initial(const TTypeRef& type);
+    [[noreturn]] void Raise(int code, const QString& message = QString());
+    TPlError ErrorOf(const rtl::EOraError& e);
+
+private:
+    TFlow Exec(const TStmts& list, TFrame& f);
+    TFlow ExecOne(const TStmt& s, TFrame& f);
+    TFlow RunBlock(const TBlock& b, TFrame& f);
+    void Declare(const TBlock& b, TFrame& f);
+    TFlow Loop(const TStmt& s, TFrame& f);
+    TFlow ForCursor(const TStmt& s, TFrame& f);
+    void RunSql(const TSqlStmt& s, TFrame& f);
+    TOraBinds SqlBinds(const TSqlStmt& s, TFrame& f);
+    void Call(const TCallSite& site, TFrame& f);
+    void OpenCursor(TCursorState& c, const TCursorDecl* decl, const TSqlStmt* sql, const std::vector<TExprRef>& args, TFrame& f);
+    bool FetchRow(TCursorState& c, TValue& row, int fields);
+    void ExecuteImmediate(const TStmt& s, TFrame& f);
+    TValue* Slot(const TRef& r, TFrame& f, bool create);
+    TCursorState& CursorOf(const TRef& r, TFrame& f);
+    TFrame& FrameUp(TFrame& f, int up);
+};
+
+// A value bound to a SQLite parameter / read from a SQLite column.
+QString ValueText(const QVariant& v);
+bool ValueEquals(const QVariant& a, const QVariant& b);
+
+} // namespace dac::standin::plsql

@@ -1,0 +1,329 @@
+#pragma once
+// The compiled form of PL/SQL in the stand-in: what the parser makes of a unit or an anonymous
+// block (declarations, statements, expressions as token ranges) and what the compiler adds to it
+// (each name bound to a slot, each expression turned into a SQLite expression prepared once).
+
+#include "platform/dac/standin/StandinSql.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace dac::standin::plsql {
+
+struct TSubprogram;
+struct TBlock;
+struct TCursorDecl;
+struct TExceptionDecl;
+struct TUnit;
+
+// A place in a unit's source (1-based line and column).
+struct TSrcPos {
+    int Line = 0;
+    int Col = 0;
+};
+
+// A declared type.
+struct TType {
+    enum class K { Number, Integer, Varchar, Char, Date, Timestamp, Boolean, Clob, Blob, Raw, Record, Collection, RefCursor, Any };
+    K Kind = K::Varchar;
+    int Length = 0;        // VARCHAR2, CHAR, RAW: 0 for no limit given
+    int Precision = -1;    // NUMBER(p,s)
+    int Scale = 0;
+    bool NotNull = false;
+    QString Name;          // as declared, for all_arguments ("VARCHAR2", "NUMBER", "PL/SQL RECORD")
+    std::vector<std::pair<QString, std::shared_ptr<TType>>> Fields;   // records
+    std::shared_ptr<TType> Element;   // collections
+    bool IndexBy = false;             // associative array
+    bool StringKeys = false;          // INDEX BY VARCHAR2
+    int Limit = 0;                    // VARRAY(n)
+    int FieldIndex(const QString& name) const
+    {
+        for (size_t i = 0; i < Fields.size(); ++i)
+            if (Fields[i].first == name) return static_cast<int>(i);
+        return -1;
+    }
+};
+using TTypeRef = std::shared_ptr<TType>;
+
+// A value of the interpreter: a scalar (invalid QVariant: NULL), a record's fields, a
+// collection's elements or an open cursor.
+struct TCollection;
+struct TCursorState;
+struct TValue {
+    QVariant V;
+    std::shared_ptr<std::vector<TValue>> Fields;   // records
+    std::shared_ptr<TCollection> Coll;             // collections; null: atomically NULL
+    std::shared_ptr<TCursorState> Cursor;          // REF CURSOR variables
+    bool IsNull() const { return !Fields && !Coll && !Cursor && (!V.isValid() || V.isNull()); }
+};
+
+struct TCollection {
+    std::map<QVariant, TValue, bool (*)(const QVariant&, const QVariant&)> Items{&KeyLess};
+    static bool KeyLess(const QVariant& a, const QVariant& b);
+};
+
+// What a name in an expression or a statement stands for.
+struct TRef {
+    enum class K { Local, Package, Bind, TriggerNew, TriggerOld, SqlCode, SqlErrm, CursorAttr, SqlAttr };
+    K Kind = K::Local;
+    int Up = 0;          // Local: frames up the static chain
+    int Slot = -1;       // Local / Package: the variable; Bind: the host bind's index
+    TUnit* Package = nullptr;
+    std::vector<int> Path;   // record fields below the variable
+    QString Attr;            // CursorAttr / SqlAttr: FOUND, NOTFOUND, ISOPEN, ROWCOUNT
+    std::shared_ptr<struct TExpr> Index;   // collection element: l(i)
+    bool IndexBy = true;                   // ... of an associative array (else a nested table or varray)
+    int Limit = 0;
+    QString Method;          // collection method: COUNT, FIRST, LAST, EXISTS, NEXT, PRIOR
+    TTypeRef Type;
+};
+
+// An expression: the tokens it was written with, and once compiled, the SQLite expression with a
+// parameter per reference (prepared at first use by each session).
+struct TExpr {
+    int From = 0, To = 0;   // the unit's tokens [From, To)
+    TSrcPos Pos;
+    // Compiled:
+    QString Sql;                       // "SELECT <expression>"
+    std::vector<TRef> Params;          // one per "?N", in order
+    std::vector<int> HostBinds;        // parameters that are host binds (their name), for anonymous blocks
+    // A plain reference or literal skips SQLite.
+    enum class TFast { None, Ref, Literal, Constructor } Fast = TFast::None;
+    std::vector<std::shared_ptr<TExpr>> Items;   // a collection constructor's elements
+    QVariant Literal;
+    TTypeRef Type;                     // when the expression is a plain reference, its type
+    sqlite3_stmt* St = nullptr;        // prepared at compile (units are compiled per session)
+    TExpr() = default;
+    TExpr(const TExpr&) = delete;
+    TExpr& operator=(const TExpr&) = delete;
+    ~TExpr();
+};
+using TExprRef = std::shared_ptr<TExpr>;
+
+struct TVarDecl {
+    QString Name;
+    TSrcPos Pos;
+    TTypeRef Type;
+    TExprRef Default;
+    bool Constant = false;
+    int Slot = -1;
+    // %TYPE / %ROWTYPE: resolved at compile
+    QStringList TypeRef;   // the name before %TYPE / %ROWTYPE
+    bool RowType = false;
+    int TypeTok = -1;
+};
+
+struct TParam {
+    QString Name;
+    TSrcPos Pos;
+    enum class TMode { In, Out, InOut } Mode = TMode::In;
+    TTypeRef Type;
+    TExprRef Default;
+    bool NoCopy = false;
+    int Slot = -1;
+    QStringList TypeRef;
+    bool RowType = false;
+    int TypeTok = -1;
+};
+
+struct TCursorDecl {
+    QString Name;
+    TSrcPos Pos;
+    std::vector<TParam> Params;
+    int QueryFrom = -1, QueryTo = -1;   // the query's tokens
+    struct TSqlStmt* Query = nullptr;    // compiled
+    std::shared_ptr<struct TSqlStmt> QueryOwned;
+    int Slot = -1;                      // the cursor's state
+    int ParamSlot0 = -1;
+    TTypeRef RowType;
+};
+
+struct TExceptionDecl {
+    QString Name;
+    int Code = 1;          // EXCEPTION_INIT's code; 1 for a user exception
+    TSrcPos Pos;
+};
+
+// A SQL statement inside PL/SQL: its tokens with PL/SQL names as binds.
+struct TSqlStmt {
+    TStmtKind Kind = TStmtKind::Unknown;
+    int From = 0, To = 0;
+    TSrcPos Pos;
+    TToks Toks;                       // compiled: references as binds "KS$Pn"
+    std::vector<TRef> Params;         // what "KS$Pn" stands for
+    std::vector<TRef> Into;           // SELECT INTO / RETURNING INTO targets
+    bool IntoRecord = false;
+    bool Returning = false;
+    QStringList ParamNames;           // "KS$Pn", made once
+    // DML prepared once per schema generation by the session (null: it runs the long way).
+    sqlite3_stmt* Prepared = nullptr;
+    QStringList PreparedBinds;
+    QString Table;
+    int PreparedGeneration = -1;
+    TSqlStmt() = default;
+    TSqlStmt(const TSqlStmt&) = delete;
+    TSqlStmt& operator=(const TSqlStmt&) = delete;
+    ~TSqlStmt();
+};
+
+// A statement.
+struct TStmt {
+    enum class K {
+        Null, Assign, If, Case, Loop, While, ForNum, ForCursor, Exit, Continue, Block, Sql, Call,
+        Raise, Return, Open, OpenFor, Fetch, Close, ExecImmediate, Commit, Rollback, Savepoint, Method
+    };
+    K Kind = K::Null;
+    TSrcPos Pos;
+    int Tok = 0;
+    QString Label;                         // loops: <<label>>
+    // Assign: Target := Value; Return: Value; Raise: Exception (or re-raise); Exit/Continue: When
+    TRef Target;
+    int TargetFrom = -1, TargetTo = -1;
+    TExprRef Value;
+    // If: Conds[i] -> Branches[i], Else; Case: Value selector (simple case), Conds, Branches, Else
+    std::vector<TExprRef> Conds;
+    std::vector<std::vector<std::unique_ptr<TStmt>>> Branches;
+    std::vector<std::unique_ptr<TStmt>> Else;
+    bool HasElse = false;
+    // Loops
+    std::vector<std::unique_ptr<TStmt>> Body;
+    QString LoopVar;
+    int LoopSlot = -1;
+    TExprRef Low, High;
+    bool Reverse = false;
+    QString ExitLabel;
+    // cursor FOR: a declared cursor (with arguments) or a query in parentheses
+    QString CursorName;
+    int CursorFrom = -1, CursorTo = -1;     // "(select ...)" or "c(args)"
+    TCursorDecl* Cursor = nullptr;
+    std::vector<TExprRef> Args;             // cursor / OPEN arguments, call arguments (in formal order after compile)
+    std::shared_ptr<TSqlStmt> Sql;
+    // Block
+    std::unique_ptr<TBlock> Block;
+    // Call
+    std::vector<QString> ArgNames;          // as written ("" for positional)
+    int CallFrom = -1, CallTo = -1;         // the name's tokens
+    struct TCallSite* Site = nullptr;
+    std::shared_ptr<struct TCallSite> SiteOwned;
+    // Raise
+    TExceptionDecl* Exception = nullptr;
+    int RaiseCode = 0;                      // predefined exceptions
+    // Fetch / Open
+    std::vector<TRef> Into;
+    TRef CursorRef;                          // OPEN FOR / FETCH / CLOSE of a REF CURSOR variable
+    // EXECUTE IMMEDIATE
+    std::vector<TExprRef> Using;
+    std::vector<int> UsingOut;               // 1 where the USING argument is OUT / IN OUT
+    // SAVEPOINT / ROLLBACK TO
+    QString Name;
+};
+using TStmts = std::vector<std::unique_ptr<TStmt>>;
+
+struct THandler {
+    std::vector<TExceptionDecl*> Exceptions;   // empty with Others
+    std::vector<int> Codes;                    // predefined ones
+    QStringList Names;
+    std::vector<TSrcPos> NamePos;
+    bool Others = false;
+    TStmts Body;
+};
+
+struct TBlock {
+    TSrcPos Pos;
+    std::vector<std::unique_ptr<TVarDecl>> Vars;
+    std::vector<std::unique_ptr<TCursorDecl>> Cursors;
+    std::vector<std::unique_ptr<TExceptionDecl>> Exceptions;
+    std::vector<std::pair<QString, TTypeRef>> Types;
+    std::vector<std::unique_ptr<TSubprogram>> Subprograms;
+    TStmts Body;
+    std::vector<THandler> Handlers;
+    bool HasBegin = false;
+    // Declaration order, for evaluation: 'V' var, 'C' cursor
+    std::vector<std::pair<char, int>> Order;
+};
+
+struct TSubprogram {
+    QString Name;
+    TSrcPos Pos;
+    bool IsFunction = false;
+    std::vector<TParam> Params;
+    TTypeRef Return;
+    QStringList ReturnTypeRef;
+    bool ReturnRowType = false;
+    int ReturnTok = -1;
+    std::unique_ptr<TBlock> Body;   // null: a declaration only (specification, forward)
+    TSubprogram* Definition = nullptr;   // a declaration's body
+    int Slots = 0;                  // frame size
+    int Overload = 0;               // all_arguments' OVERLOAD (0: none)
+    int SubprogramId = 0;
+    int Depth = 0;                  // nesting: 0 for a unit's or a package's own
+    TUnit* Unit = nullptr;
+};
+
+// A call of a subprogram, resolved at compile: the callee and, per formal, the actual's
+// expression (null: the default).
+struct TCallSite {
+    TSubprogram* Target = nullptr;
+    QString Builtin;                    // "DBMS_OUTPUT.PUT_LINE", ... when no PL/SQL callee
+    std::vector<TExprRef> Actuals;      // by formal
+    std::vector<TRef> OutTargets;       // OUT / IN OUT actuals, by formal
+    std::vector<bool> HasTarget;
+    TSrcPos Pos;
+    int Given = -1;                     // a site SQL made: its first Given formals have actuals
+    std::vector<TSubprogram*> Alternatives;   // ... and the overloads with as many
+};
+
+// A compiled unit: procedure, function, package (specification and body), trigger, or anonymous block.
+struct TUnit {
+    QString Owner, Name, Type;   // "PROCEDURE", "FUNCTION", "PACKAGE", "PACKAGE BODY", "TRIGGER", "" for a block
+    QString Source;
+    TToks Toks;
+    std::vector<int> LineStarts;
+    bool Debug = false;
+    // Procedure / function / trigger body / anonymous block
+    std::unique_ptr<TSubprogram> Main;
+    // Package specification: its declarations and the scope its body and callers see; the body
+    // (a unit of its own) defines its subprograms and holds the initialisation part.
+    std::unique_ptr<TBlock> Spec;
+    std::shared_ptr<struct TScope> SpecScope;
+    std::shared_ptr<TUnit> BodyUnit;
+    TUnit* SpecUnit = nullptr;       // a body's specification
+    std::unique_ptr<TBlock> Body;
+    int PackageSlots = 0;
+    qint64 Stamp = 0;
+    QStringList Binds;               // an anonymous block's host binds, by slot
+    bool Valid = false;
+    // Trigger
+    QString Timing;              // BEFORE / AFTER
+    QStringList Events;          // INSERT / UPDATE / DELETE
+    QStringList UpdateColumns;
+    bool RowLevel = false;
+    QString TableOwner, Table;
+    QString NewName = QStringLiteral("NEW"), OldName = QStringLiteral("OLD");
+    int BodyLine = 1;            // the line its block starts on
+    TExprRef When;
+    int WhenFrom = -1, WhenTo = -1;
+    QStringList TableColumns;
+    // what it uses (all_dependencies)
+    QSet<QString> Uses;   // "OWNER\nNAME\nTYPE"
+    std::vector<std::shared_ptr<TCallSite>> Sites;
+    std::vector<std::shared_ptr<TExpr>> Exprs;
+};
+
+// A compile error at Oracle's line and position.
+struct TCompileError {
+    TSrcPos Pos;
+    QString Text;
+    int Number = 0;
+};
+
+} // namespace dac::standin::plsql

@@ -1,0 +1,463 @@
+// Values of the interpreter: evaluating expressions (plain references and literals directly,
+// the rest on their prepared SQLite statement), reading and writing references, conversions
+// on assignment with Oracle's value errors.
+
+#include "platform/dac/standin/plsql/PlsqlRun.h"
+#include "platform/dac/standin/StandinFunctions.h"
+#include "platform/dac/standin/StandinValues.h"
+#include "platform/rtl/SysUtils.h"
+
+#include "platform/dac/standin/StandinSqlite.h"
+
+namespace dac::standin {
+QVariant NaturalValue(sqlite3_stmt* st, int i);
+}
+
+namespace dac::standin::plsql {
+
+TExpr::~TExpr()
+{
+    if (St) sqlite3_finalize(St);
+}
+
+TSqlStmt::~TSqlStmt()
+{
+    if (Prepared) sqlite3_finalize(Prepared);
+}
+
+bool TCollection::KeyLess(const QVariant& a, const QVariant& b)
+{
+    const bool an = a.typeId() == QMetaType::LongLong, bn = b.typeId() == QMetaType::LongLong;
+    if (an && bn) return a.toLongLong() < b.toLongLong();
+    if (an != bn) return an;
+    return a.toString() < b.toString();
+}
+
+void BindNatural(sqlite3_stmt* st, int idx, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) { sqlite3_bind_null(st, idx); return; }
+    switch (v.typeId()) {
+    case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::ULongLong:
+        sqlite3_bind_int64(st, idx, v.toLongLong());
+        return;
+    case QMetaType::Bool: sqlite3_bind_int(st, idx, v.toBool() ? 1 : 0); return;
+    case QMetaType::Double: sqlite3_bind_double(st, idx, v.toDouble()); return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, idx, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    default: break;
+    }
+    if (db::IsCalendarValue(v)) {
+        const QByteArray t = CalendarStorageText(v.value<db::TCalendarValue>()).toUtf8();
+        sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    const QByteArray t = v.toString().toUtf8();
+    if (t.isEmpty()) sqlite3_bind_null(st, idx);
+    else sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+}
+
+QString ValueText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return QString();
+    switch (v.typeId()) {
+    case QMetaType::LongLong: case QMetaType::Int: return NumberText(v.toLongLong());
+    case QMetaType::Double: return NumberText(v.toDouble());
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        // exact digits kept as a blob
+        bool digits = !b.isEmpty();
+        for (const char c : b)
+            if (!((c >= '0' && c <= '9') || c == '-' || c == '.')) digits = false;
+        return digits ? QString::fromLatin1(b) : QString::fromLatin1(b.toHex().toUpper());
+    }
+    default: return v.toString();
+    }
+}
+
+bool ValueEquals(const QVariant& a, const QVariant& b)
+{
+    const bool an = a.typeId() == QMetaType::LongLong || a.typeId() == QMetaType::Double || a.typeId() == QMetaType::Int;
+    const bool bn = b.typeId() == QMetaType::LongLong || b.typeId() == QMetaType::Double || b.typeId() == QMetaType::Int;
+    if (an && bn) return a.toDouble() == b.toDouble();
+    return ValueText(a) == ValueText(b);
+}
+
+// ---------------------------------------------------------------------------
+// Errors
+
+[[noreturn]] void TRun::Raise(int code, const QString& message)
+{
+    static const struct { int Code; const char* Text; } texts[] = {
+        {1403, "ORA-01403: no data found"}, {1422, "ORA-01422: exact fetch returns more than requested number of rows"},
+        {1476, "ORA-01476: divisor is equal to zero"}, {6502, "ORA-06502: PL/SQL: numeric or value error"}, {1722, "ORA-01722: invalid number"},
+        {1, "ORA-00001: unique constraint violated"}, {6511, "ORA-06511: PL/SQL: cursor already open"}, {1001, "ORA-01001: invalid cursor"},
+        {6531, "ORA-06531: Reference to uninitialized collection"}, {6533, "ORA-06533: Subscript beyond count"},
+        {6532, "ORA-06532: Subscript outside of limit"}, {6500, "ORA-06500: PL/SQL: storage error"}, {6501, "ORA-06501: PL/SQL: program error"},
+        {6592, "ORA-06592: CASE not found while executing CASE statement"}, {6503, "ORA-06503: PL/SQL: Function returned without value"},
+        {36, "ORA-00036: maximum number of recursive SQL levels (50) exceeded"}, {6508, "ORA-06508: PL/SQL: could not find program unit being called"},
+    };
+    TPlError e;
+    e.Code = code;
+    e.Message = message;
+    if (e.Message.isEmpty())
+        for (const auto& t : texts)
+            if (t.Code == code) e.Message = QString::fromLatin1(t.Text);
+    if (e.Message.isEmpty()) e.Message = QStringLiteral("ORA-%1: ").arg(code, 5, 10, QLatin1Char('0'));
+    throw e;
+}
+
+TPlError TRun::ErrorOf(const rtl::EOraError& x)
+{
+    TPlError e;
+    e.Code = x.Code();
+    e.Message = x.Message();
+    return e;
+}
+
+// ---------------------------------------------------------------------------
+// References
+
+TFrame& TRun::FrameUp(TFrame& f, int up)
+{
+    TFrame* p = &f;
+    for (int i = 0; i < up && p->Parent; ++i) p = p->Parent;
+    return *p;
+}
+
+TValue* TRun::Slot(const TRef& r, TFrame& f, bool create)
+{
+    TValue* v = nullptr;
+    switch (r.Kind) {
+    case TRef::K::Local: {
+        TFrame& fr = FrameUp(f, r.Up);
+        if (r.Slot < 0 || r.Slot >= static_cast<int>(fr.Slots.size())) Raise(6501);
+        v = &fr.Slots[size_t(r.Slot)];
+        break;
+    }
+    case TRef::K::Package: {
+        std::vector<TValue>& p = Package(r.Package);
+        if (r.Slot < 0 || r.Slot >= static_cast<int>(p.size())) Raise(6501);
+        v = &p[size_t(r.Slot)];
+        break;
+    }
+    case TRef::K::Bind: {
+        const size_t s = size_t(r.Slot);
+        if (!BindRead[s]) {
+            BindRead[s] = 1;
+            const QString& name = Unit->Binds[r.Slot];
+            for (const TOraBind& b : *Binds)
+                if (b.Name.compare(name, Qt::CaseInsensitive) == 0 || (b.Name.startsWith(u':') && b.Name.mid(1).compare(name, Qt::CaseInsensitive) == 0)) {
+                    if (b.Value.typeId() == QMetaType::QVariantList || b.Value.typeId() == QMetaType::QStringList) {
+                        auto c = std::make_shared<TCollection>();
+                        qint64 n = 1;
+                        for (const QVariant& x : b.Value.toList()) c->Items[QVariant::fromValue<qint64>(n++)].V = x;
+                        BindValues[s].Coll = c;
+                    } else if (b.Direction != TOraBindDirection::Output) {
+                        BindValues[s].V = E.Host().NaturalOf(b);
+                    }
+                    break;
+                }
+        }
+        v = &BindValues[s];
+        break;
+    }
+    case TRef::K::TriggerNew:
+    case TRef::K::TriggerOld: {
+        static thread_local TValue scratch;
+        std::vector<QVariant>* row = r.Kind == TRef::K::TriggerNew ? New : Old;
+        scratch = TValue();
+        if (row && r.Slot < static_cast<int>(row->size())) scratch.V = (*row)[size_t(r.Slot)];
+        return &scratch;
+    }
+    default: return nullptr;
+    }
+    for (int field : r.Path) {
+        if (!v->Fields) {
+            if (!create) return nullptr;
+            Raise(6530, QStringLiteral("ORA-06530: Reference to uninitialized composite"));
+        }
+        v = &(*v->Fields)[size_t(field)];
+    }
+    if (r.Index && r.Method.isEmpty()) {
+        if (!v->Coll) Raise(6531);
+        const TValue key = Eval(*r.Index, f);
+        if (key.IsNull()) Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: NULL index table key value"));
+        QVariant k = key.V;
+        const bool stringKeys = r.Type == nullptr ? false : false;
+        Q_UNUSED(stringKeys);
+        if (k.typeId() == QMetaType::Double) k = QVariant::fromValue<qint64>(qRound64(k.toDouble()));
+        if (k.typeId() == QMetaType::QString) {
+            bool ok = false;
+            const qint64 n = k.toString().toLongLong(&ok);
+            if (ok) k = QVariant::fromValue<qint64>(n);
+        }
+        auto it = v->Coll->Items.find(k);
+        if (it == v->Coll->Items.end()) {
+            // Only an associative array gains elements by assignment; a nested table or varray
+            // has the ones EXTEND made.
+            if (!r.IndexBy) {
+                const qint64 n = k.toLongLong();
+                if (r.Limit > 0 && (n < 1 || n > r.Limit)) Raise(6532);
+                Raise(6533);
+            }
+            if (!create) Raise(1403);
+            it = v->Coll->Items.emplace(k, TValue()).first;
+        }
+        v = &it->second;
+    }
+    return v;
+}
+
+TCursorState& TRun::CursorOf(const TRef& r, TFrame& f)
+{
+    TRef slotRef = r;
+    slotRef.Kind = r.Package && r.Up < 0 ? TRef::K::Package : r.Kind == TRef::K::CursorAttr ? (r.Package ? TRef::K::Package : TRef::K::Local) : r.Kind;
+    if (slotRef.Up < 0) slotRef.Up = 0;
+    slotRef.Path = r.Path;
+    slotRef.Attr.clear();
+    TValue* v = Slot(slotRef, f, true);
+    if (!v) Raise(1001);
+    if (!v->Cursor) v->Cursor = std::make_shared<TCursorState>();
+    return *v->Cursor;
+}
+
+TValue TRun::Read(const TRef& r, TFrame& f)
+{
+    TValue out;
+    switch (r.Kind) {
+    case TRef::K::SqlCode: {
+        if (Handling.empty()) out.V = QVariant::fromValue<qint64>(0);
+        else {
+            const TPlError& e = Handling.back();
+            out.V = QVariant::fromValue<qint64>(e.Code == 1 && e.Exception ? 1 : e.Code == 1403 ? 100 : -e.Code);
+        }
+        return out;
+    }
+    case TRef::K::SqlErrm: {
+        if (r.Index) {
+            const TValue c = Eval(*r.Index, f);
+            const qint64 code = c.V.toLongLong();
+            out.V = code == 0 ? QStringLiteral("ORA-0000: normal, successful completion")
+                              : QStringLiteral("ORA-%1: ").arg(-code, 5, 10, QLatin1Char('0'));
+            return out;
+        }
+        if (Handling.empty()) out.V = QStringLiteral("ORA-0000: normal, successful completion");
+        else if (Handling.back().Exception && Handling.back().Code == 1) out.V = QStringLiteral("User-Defined Exception");
+        else out.V = Handling.back().Message.section(u'\n', 0, 0);
+        return out;
+    }
+    case TRef::K::SqlAttr: {
+        if (r.Attr == QLatin1String("ROWCOUNT")) out.V = QVariant::fromValue<qint64>(SqlRowCount);
+        else if (r.Attr == QLatin1String("FOUND")) { if (SqlFound >= 0) out.V = QVariant::fromValue<qint64>(SqlFound); }
+        else if (r.Attr == QLatin1String("NOTFOUND")) { if (SqlFound >= 0) out.V = QVariant::fromValue<qint64>(1 - SqlFound); }
+        else if (r.Attr == QLatin1String("ISOPEN")) out.V = QVariant::fromValue<qint64>(0);
+        else if (r.Attr == QLatin1String("INSERTING") || r.Attr == QLatin1String("DELETING")) out.V = QVariant::fromValue<qint64>(Event == r.Attr.left(6) ? 1 : 0);
+        else if (r.Attr == QLatin1String("UPDATING"))
+            out.V = QVariant::fromValue<qint64>(Event == QLatin1String("UPDATE") && (r.Method.isEmpty() || ChangedColumns.contains(r.Method)) ? 1 : 0);
+        return out;
+    }
+    case TRef::K::CursorAttr: {
+        TCursorState& c = CursorOf(r, f);
+        if (r.Attr == QLatin1String("ISOPEN")) { out.V = QVariant::fromValue<qint64>(c.Open ? 1 : 0); return out; }
+        if (!c.Open) Raise(1001);
+        if (r.Attr == QLatin1String("ROWCOUNT")) out.V = QVariant::fromValue<qint64>(c.Count);
+        else if (r.Attr == QLatin1String("FOUND")) { if (c.Found >= 0) out.V = QVariant::fromValue<qint64>(c.Found); }
+        else if (r.Attr == QLatin1String("NOTFOUND")) { if (c.Found >= 0) out.V = QVariant::fromValue<qint64>(1 - c.Found); }
+        return out;
+    }
+    default: break;
+    }
+    if (!r.Method.isEmpty()) {
+        TRef base = r;
+        base.Method.clear();
+        base.Index.reset();
+        TValue* v = Slot(base, f, false);
+        if (!v || !v->Coll) {
+            if (r.Method == QLatin1String("EXISTS")) { out.V = QVariant::fromValue<qint64>(0); return out; }
+            Raise(6531);
+        }
+        auto& items = v->Coll->Items;
+        if (r.Method == QLatin1String("COUNT")) out.V = QVariant::fromValue<qint64>(static_cast<qint64>(items.size()));
+        else if (r.Method == QLatin1String("FIRST")) { if (!items.empty()) out.V = items.begin()->first; }
+        else if (r.Method == QLatin1String("LAST")) { if (!items.empty()) out.V = items.rbegin()->first; }
+        else if (r.Method == QLatin1String("LIMIT")) { if (r.Type && r.Type->Limit) out.V = QVariant::fromValue<qint64>(r.Type->Limit); }
+        else if (r.Index) {
+            QVariant k = Eval(*r.Index, f).V;
+            if (k.typeId() == QMetaType::Double) k = QVariant::fromValue<qint64>(qRound64(k.toDouble()));
+            if (r.Method == QLatin1String("EXISTS")) out.V = QVariant::fromValue<qint64>(items.count(k) ? 1 : 0);
+            else if (r.Method == QLatin1String("NEXT")) { auto it = items.upper_bound(k); if (it != items.end()) out.V = it->first; }
+            else if (r.Method == QLatin1String("PRIOR")) {
+                auto it = items.lower_bound(k);
+                if (it != items.begin()) out.V = std::prev(it)->first;
+            }
+        }
+        return out;
+    }
+    if (TValue* v = Slot(r, f, false)) return *v;
+    return out;
+}
+
+void TRun::Assign(const TRef& r, TValue v, TFrame& f)
+{
+    if (r.Kind == TRef::K::TriggerNew) {
+        if (New && r.Slot < static_cast<int>(New->size())) (*New)[size_t(r.Slot)] = v.V;
+        return;
+    }
+    if (!r.Method.isEmpty()) Raise(6502);
+    TValue* slot = Slot(r, f, true);
+    if (!slot) Raise(6502);
+    TValue converted = Convert(std::move(v), r.Type);
+    // Records and collections are values: an assignment copies them.
+    if (converted.Fields) converted.Fields = std::make_shared<std::vector<TValue>>(*converted.Fields);
+    if (converted.Coll) converted.Coll = std::make_shared<TCollection>(*converted.Coll);
+    *slot = std::move(converted);
+    if (r.Kind == TRef::K::Bind) BindWritten[size_t(r.Slot)] = 1;
+}
+
+TValue TRun::Initial(const TTypeRef& t)
+{
+    TValue v;
+    if (!t) return v;
+    if (t->Kind == TType::K::Record) {
+        v.Fields = std::make_shared<std::vector<TValue>>();
+        for (const auto& f : t->Fields) v.Fields->push_back(Initial(f.second));
+    } else if (t->Kind == TType::K::Collection && t->IndexBy) {
+        v.Coll = std::make_shared<TCollection>();
+    } else if (t->Kind == TType::K::RefCursor) {
+        v.Cursor = std::make_shared<TCursorState>();
+    }
+    return v;
+}
+
+TValue TRun::Convert(TValue v, const TTypeRef& t)
+{
+    if (!t) return v;
+    if (v.IsNull()) {
+        if (t->NotNull) Raise(6502);
+        if (t->Kind == TType::K::Record || t->Kind == TType::K::Collection) return v.Fields || v.Coll ? v : Initial(t);
+        return TValue();
+    }
+    switch (t->Kind) {
+    case TType::K::Number:
+    case TType::K::Integer: {
+        QVariant& x = v.V;
+        if (x.typeId() == QMetaType::QString) {
+            double d = 0;
+            bool isInt = false;
+            qint64 n = 0;
+            if (!ParseNumber(x.toString().trimmed(), d, &isInt, &n))
+                Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: character to number conversion error"));
+            x = isInt ? QVariant::fromValue<qint64>(n) : QVariant(d);
+        }
+        if (t->Kind == TType::K::Integer && x.typeId() == QMetaType::Double) x = QVariant::fromValue<qint64>(qRound64(x.toDouble()));
+        if (t->Kind == TType::K::Number && t->Precision > 0 && x.typeId() == QMetaType::Double && t->Scale >= 0) {
+            const double scale = std::pow(10.0, t->Scale);
+            x = std::round(x.toDouble() * scale) / scale;
+            if (t->Scale == 0) x = QVariant::fromValue<qint64>(qRound64(x.toDouble()));
+        }
+        if (t->Precision > 0 && t->Scale >= 0 && (x.typeId() == QMetaType::LongLong || x.typeId() == QMetaType::Double)) {
+            const double limit = std::pow(10.0, t->Precision - t->Scale);
+            if (std::fabs(x.toDouble()) >= limit) Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: number precision too large"));
+        }
+        return v;
+    }
+    case TType::K::Varchar:
+    case TType::K::Char: {
+        if (v.V.typeId() != QMetaType::QString) v.V = ValueText(v.V);
+        QString s = v.V.toString();
+        if (t->Length > 0 && s.size() > t->Length)
+            Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: character string buffer too small"));
+        if (t->Kind == TType::K::Char && t->Length > s.size()) s = s.leftJustified(t->Length, u' ');
+        v.V = s;
+        return v;
+    }
+    case TType::K::Boolean:
+        v.V = QVariant::fromValue<qint64>(v.V.toLongLong() != 0 ? 1 : 0);
+        return v;
+    default: return v;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Expressions
+
+TValue TRun::Eval(const TExpr& e, TFrame& f)
+{
+    switch (e.Fast) {
+    case TExpr::TFast::Literal: {
+        TValue v;
+        v.V = e.Literal;
+        return v;
+    }
+    case TExpr::TFast::Ref: return Read(e.Params[0], f);
+    case TExpr::TFast::Constructor: {
+        TValue v;
+        v.Coll = std::make_shared<TCollection>();
+        qint64 n = 0;
+        for (const auto& item : e.Items) v.Coll->Items[QVariant::fromValue<qint64>(++n)] = Convert(Eval(*item, f), e.Type->Element);
+        return v;
+    }
+    case TExpr::TFast::None: break;
+    }
+    if (!e.St) Raise(6508, QStringLiteral("ORA-06508: PL/SQL: could not find program unit being called"));
+    // A statement in use (a function evaluating the same expression again) gets a copy.
+    sqlite3_stmt* st = e.St;
+    const bool busy = sqlite3_stmt_busy(st);
+    if (busy) {
+        const QByteArray sql = e.Sql.toUtf8();
+        if (sqlite3_prepare_v2(E.Host().Db(), sql.constData(), sql.size(), &st, nullptr) != SQLITE_OK) Raise(6500);
+    }
+    struct TDone {
+        sqlite3_stmt* St;
+        bool Own;
+        ~TDone()
+        {
+            if (Own) sqlite3_finalize(St);
+            else sqlite3_reset(St);
+        }
+    } done{st, busy};
+    for (size_t i = 0; i < e.Params.size(); ++i) {
+        const TValue v = Read(e.Params[i], f);
+        BindNatural(st, static_cast<int>(i) + 1, v.V);
+    }
+    TFrame* saved = Current;
+    Current = &f;
+    TFunctionContext& fn = E.Host().Functions();
+    const bool plsql = fn.PlSql;
+    fn.PlSql = true;
+    const int rc = sqlite3_step(st);
+    fn.PlSql = plsql;
+    Current = saved;
+    if (Pending) {
+        TPlError p = std::move(*Pending);
+        Pending.reset();
+        throw p;
+    }
+    TValue out;
+    if (rc == SQLITE_ROW) {
+        out.V = NaturalValue(st, 0);
+        return out;
+    }
+    if (rc == SQLITE_DONE) return out;
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(E.Host().Db()));
+    if (msg.startsWith(QLatin1String("ORA-"))) Raise(msg.mid(4, 5).toInt(), msg);
+    try {
+        E.Host().RaiseSqlite(rc, e.Sql);
+    } catch (const rtl::EOraError& x) {
+        throw ErrorOf(x);
+    }
+}
+
+bool TRun::Cond(const TExpr& e, TFrame& f)
+{
+    const TValue v = Eval(e, f);
+    if (v.IsNull()) return false;
+    if (v.V.typeId() == QMetaType::QString) return v.V.toString() == QLatin1String("1");
+    return v.V.toDouble() != 0;
+}
+
+} // namespace dac::standin::plsql

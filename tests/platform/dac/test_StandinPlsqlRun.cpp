@@ -1,0 +1,278 @@
+// Running PL/SQL on the stand-in: blocks with binds of every kind, calls of stored units with
+// their modes and defaults, exceptions and the lines Oracle adds to an unhandled one, package
+// state per session, value faults, and the limits that end runaway code.
+
+#include "test_StandinFixture.h"
+#include "support/Waiting.h"
+
+using namespace standintest;
+
+namespace {
+
+class StandinPlsqlRun : public TStandinFixture {
+protected:
+    void SetUp() override
+    {
+        TStandinFixture::SetUp();
+        Run({"create table t (id number, v varchar2(20))", "insert into t values (1, 'a')", "insert into t values (2, 'b')",
+             "insert into t values (3, 'c')", "commit",
+             "create or replace procedure setx(x out number) is\nbegin\n  x := 5;\n  raise_application_error(-20001, 'boom');\nend;",
+             "create or replace function addf(a number, b number default 10) return number is\nbegin\n  return a + b;\nend;",
+             "create or replace package shows is\n  function show(n number) return varchar2;\n  function show(s varchar2) return varchar2;\n"
+             "  counter number := 0;\n  procedure bump;\nend;",
+             "create or replace package body shows is\n  function show(n number) return varchar2 is begin return 'number ' || n; end;\n"
+             "  function show(s varchar2) return varchar2 is begin return 'text ' || s; end;\n"
+             "  procedure bump is begin counter := counter + 1; end;\nend;"});
+    }
+
+    // Runs a block with an output bind :r; its value as text.
+    QString R(const QString& block, QString* error = nullptr)
+    {
+        TOraBinds binds{Out(QStringLiteral("r"))};
+        binds[0].Direction = TOraBindDirection::InputOutput;
+        QString message;
+        const int code = Code([&] { Exec(*Conn, block, &binds); }, &message);
+        if (code != 0) {
+            if (error) *error = message;
+            return QStringLiteral("ORA-%1").arg(code, 5, 10, QLatin1Char('0'));
+        }
+        return binds[0].IsNull ? QStringLiteral("<null>") : Plain(binds[0].Value).toString();
+    }
+};
+
+TEST_F(StandinPlsqlRun, BlocksGiveTheirBinds)
+{
+    const struct {
+        const char* Block;
+        const char* Result;
+    } cases[] = {
+        {"declare n number; begin if n > 0 then :r := 'yes'; else :r := 'no'; end if; end;", "no"},
+        {"begin if '' is null then :r := 'null'; end if; end;", "null"},
+        {"declare v number := 1; begin begin setx(v); exception when others then null; end; :r := v; end;", "1"},
+        {"declare s number := 0; begin for r in (select id from t order by id) loop s := s + r.id; end loop; :r := s; end;", "6"},
+        {"declare cursor c(lo number) is select v from t where id >= lo order by id; s varchar2(10);\n"
+         "begin for x in c(2) loop s := s || x.v; end loop; :r := s; end;", "bc"},
+        {"declare cursor c is select id, v from t order by id; x c%rowtype; n number := 0;\n"
+         "begin open c; loop fetch c into x; exit when c%notfound; n := n + x.id; end loop; :r := n || '/' || c%rowcount; close c; end;", "6/3"},
+        {"declare b boolean := 1 > 0; begin if b then :r := 'T'; end if; if not b then :r := 'F'; end if; end;", "T"},
+        {"begin :r := addf(b => 2, a => 1) || ',' || addf(1); end;", "3,11"},
+        {"begin :r := shows.show(1) || '; ' || shows.show('x'); end;", "number 1; text x"},
+        {"begin raise no_data_found; exception when others then :r := sqlcode || ' ' || sqlerrm; end;", "100 ORA-01403: no data found"},
+        {"declare e exception; pragma exception_init(e, -20042);\n"
+         "begin raise_application_error(-20042, 'mine'); exception when e then :r := sqlerrm; end;", "ORA-20042: mine"},
+        {"declare e exception; begin raise e; exception when e then :r := sqlcode || ' ' || sqlerrm; end;", "1 User-Defined Exception"},
+        {"declare n number; begin select id into n from t where v = 'b'; :r := n; end;", "2"},
+        {"declare n number; begin select id into n from t where id > 5; exception when no_data_found then :r := 'none'; end;", "none"},
+        {"declare n number; begin select id into n from t; exception when too_many_rows then :r := 'many'; end;", "many"},
+        {"declare r t%rowtype; begin select * into r from t where id = 3; :r := r.v; end;", "c"},
+        {"begin update t set v = v where id < 3; :r := sql%rowcount; rollback; end;", "2"},
+        {"declare n number; begin execute immediate 'select count(*) from t where id > :1' into n using 1; :r := n; end;", "2"},
+        {"declare type tab is table of varchar2(10) index by pls_integer; l tab; i pls_integer;\n"
+         "begin l(3) := 'c'; l(1) := 'a'; i := l.first; while i is not null loop :r := :r || l(i); i := l.next(i); end loop; end;", "ac"},
+        {"declare type nt is table of number; v nt := nt(4, 5); begin v.extend; v(3) := 6; :r := v.count || ':' || v(3); end;", "3:6"},
+        {"declare n number := 0; begin <<outer>> for i in 1 .. 3 loop for j in 1 .. 3 loop n := n + 1; exit outer when j = 2; end loop; end loop; :r := n; end;", "2"},
+        {"declare n number := 0; begin for i in reverse 1 .. 4 loop continue when mod(i, 2) = 0; n := n * 10 + i; end loop; :r := n; end;", "31"},
+        {"declare s varchar2(10); begin case 2 when 1 then s := 'one'; when 2 then s := 'two'; end case; :r := s; end;", "two"},
+        {"declare\n  function twice(n number) return number is begin return n * 2; end;\nbegin\n  :r := twice(twice(3));\nend;", "12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Block);
+        QString error;
+        EXPECT_EQ(R(QString::fromLatin1(c.Block), &error), QString::fromLatin1(c.Result)) << error.toStdString();
+    }
+}
+
+TEST_F(StandinPlsqlRun, UnhandledErrorsUndoTheCallsChangesAndSayWhere)
+{
+    Run({"insert into t values (7, 'kept')"});
+    QString message;
+    EXPECT_EQ(CodeOf(QStringLiteral("begin\n  insert into t values (9, 'x');\n  setx(:n);\nend;"), &message), 1008);
+    TOraBinds binds{In(QStringLiteral("n"), QVariant(), OraType::NUMBER)};
+    binds[0].Direction = TOraBindDirection::InputOutput;
+    const int code = Code([&] { Exec(*Conn, QStringLiteral("begin\n  insert into t values (9, 'x');\n  setx(:n);\nend;"), &binds); }, &message);
+    EXPECT_EQ(code, 20001);
+    EXPECT_EQ(message, "ORA-20001: boom\nORA-06512: at \"SCOTT.SETX\", line 4\nORA-06512: at line 3");
+    // The call's own insert is gone; what the transaction did before it stays.
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from t where id = 9")).toString(), "0");
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from t where id = 7")).toString(), "1");
+    EXPECT_EQ(R(QStringLiteral("declare e exception; begin raise e; end;"), &message), "ORA-06510");
+    EXPECT_EQ(message, "ORA-06510: PL/SQL: unhandled user-defined exception\nORA-06512: at line 1");
+}
+
+TEST_F(StandinPlsqlRun, ValueFaultsAndRunawayCode)
+{
+    Run({"create or replace procedure deep(n number) is begin deep(n + 1); end;",
+         "create or replace function down(n number) return number is begin return down(n + 1); end;"});
+    const struct {
+        const char* Block;
+        const char* Code;
+    } cases[] = {
+        {"declare s varchar2(2); begin s := 'abc'; end;", "ORA-06502"},
+        {"declare n number; begin n := 'x1'; end;", "ORA-06502"},
+        {"declare n number; begin n := 1 / 0; end;", "ORA-01476"},
+        {"declare cursor c is select 1 from dual; begin open c; open c; end;", "ORA-06511"},
+        {"declare type nt is table of number; v nt; begin v(1) := 1; end;", "ORA-06531"},
+        {"declare type nt is table of number; v nt := nt(); begin v(1) := 1; end;", "ORA-06533"},
+        {"declare s varchar2(5); begin case s when 'a' then null; end case; end;", "ORA-06592"},
+        {"begin deep(1); end;", "ORA-06500"},
+        {"begin :r := down(1); end;", "ORA-00036"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Block);
+        QString error;
+        EXPECT_EQ(R(QString::fromLatin1(c.Block), &error), QString::fromLatin1(c.Code)) << error.toStdString();
+    }
+    // The session goes on.
+    EXPECT_EQ(R(QStringLiteral("begin :r := 'fine'; end;")), "fine");
+}
+
+TEST_F(StandinPlsqlRun, BreakEndsAnEndlessLoop)
+{
+    auto latch = Server->BlockNextCallWhileRunning(QStringLiteral("^declare n"));
+    std::atomic<int> code{-1};
+    testsupport::TWorker worker([&] { code = CodeOf(QStringLiteral("declare n number := 0; begin loop n := n + 1; end loop; end;")); });
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    Conn->Break();
+    worker.Join();
+    EXPECT_EQ(code, 1013);
+    EXPECT_EQ(R(QStringLiteral("begin :r := 'after'; end;")), "after");
+    // The call timeout covers the interpreter too.
+    Conn->SetCallTimeout(50);
+    EXPECT_EQ(CodeOf(QStringLiteral("begin loop null; end loop; end;")), 3156);
+    EXPECT_EQ(CodeOf(QStringLiteral("begin while 1 = 1 loop continue; end loop; end;")), 3156);
+    Conn->SetCallTimeout(0);
+    EXPECT_EQ(R(QStringLiteral("begin :r := 'again'; end;")), "again");
+}
+
+TEST_F(StandinPlsqlRun, CursorsClobsAndCollectionsTravelInBinds)
+{
+    TOraBinds binds{Out(QStringLiteral("c"), OraType::CURSOR), Out(QStringLiteral("l"), OraType::CLOB)};
+    Exec(*Conn, QStringLiteral("begin open :c for select id, v from t order by id; :l := rpad('x', 5000, 'y'); end;"), &binds);
+    auto cursor = binds[0].Value.value<TOraCursorRef>();
+    ASSERT_TRUE(cursor);
+    std::vector<TOraRow> rows;
+    while (!cursor->Eof()) cursor->Fetch(10, rows);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2][1].toString(), "c");
+    EXPECT_EQ(Plain(binds[1].Value).toString().size(), 5000);
+}
+
+TEST_F(StandinPlsqlRun, TheWindowsOutputReaderRunsOnTheEngine)
+{
+    Run({"begin dbms_output.enable(null); dbms_output.put_line('one'); dbms_output.put('tw'); dbms_output.put_line('o'); "
+         "dbms_output.put_line(3); end;"});
+    const QString reader = QStringLiteral(
+        "declare\n  l sys.dbms_output.chararr;\nbegin\n  :s := null; :s1 := null; :s2 := null; :s3 := null; :s4 := null; :s5 := null;\n"
+        "  while :s1 is null and :n = 5 loop\n    sys.dbms_output.get_lines(lines => l, numlines => :n);\n    for i in 1 .. :n loop\n"
+        "      if :s1 is null and (:s is null or length(:s) + nvl(length(l(i)), 0) < 32767) then\n        :s := :s || chr(10) || l(i);\n"
+        "      elsif :s1 is null then :s1 := '1' || l(i);\n      elsif :s2 is null then :s2 := '2' || l(i);\n"
+        "      elsif :s3 is null then :s3 := '3' || l(i);\n      elsif :s4 is null then :s4 := '4' || l(i);\n      else :s5 := '5' || l(i);\n"
+        "      end if;\n    end loop;\n  end loop;\nend;");
+    TOraBinds binds;
+    for (const char* n : {"s", "s1", "s2", "s3", "s4", "s5"}) binds.push_back(Out(QString::fromLatin1(n)));
+    binds.push_back(In(QStringLiteral("n"), 5, OraType::NUMBER));
+    binds.back().Direction = TOraBindDirection::InputOutput;
+    Exec(*Conn, reader, &binds);
+    EXPECT_EQ(binds[0].Value.toString(), "\none\ntwo\n3");
+    EXPECT_TRUE(binds[1].IsNull);
+    EXPECT_EQ(binds[6].Value.toLongLong(), 3);
+}
+
+TEST_F(StandinPlsqlRun, PackageStateIsPerSessionAndARecompileDiscardsIt)
+{
+    auto other = Logon();
+    const QString bump = QStringLiteral("begin shows.bump; :r := shows.counter; end;");
+    EXPECT_EQ(R(bump), "1");
+    EXPECT_EQ(R(bump), "2");
+    TOraBinds binds{Out(QStringLiteral("r"))};
+    Exec(*other, bump, &binds);
+    EXPECT_EQ(binds[0].Value.toString(), "1");
+    Exec(*other, QStringLiteral("alter package shows compile"));
+    QString message;
+    EXPECT_EQ(R(bump, &message), "ORA-04068");
+    EXPECT_TRUE(message.contains(QLatin1String("ORA-04061: existing state of package \"SCOTT.SHOWS\" has been invalidated"))) << message.toStdString();
+    EXPECT_EQ(R(bump), "1");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StandinPlsqlRun, SqlCallsStoredFunctions)
+{
+    Run({"create or replace function fails(n number) return number is\nbegin\n  raise_application_error(-20009, 'no ' || n);\nend;"});
+    EXPECT_EQ(Value(QStringLiteral("select addf(1) from dual")).toString(), "11");
+    EXPECT_EQ(Value(QStringLiteral("select scott.addf(id, 1) from t where id = 3")).toString(), "4");
+    EXPECT_EQ(Value(QStringLiteral("select shows.show(v) from t where id = 2")).toString(), "text b");
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from t where addf(id, 0) > 1")).toString(), "2");
+    QString message;
+    EXPECT_EQ(Code([&] { Value(QStringLiteral("select fails(7) from dual")); }, &message), 20009);
+    EXPECT_TRUE(message.startsWith(QLatin1String("ORA-20009: no 7\nORA-06512: at \"SCOTT.FAILS\", line 3"))) << message.toStdString();
+    // A function that does not compile.
+    Run({"create or replace function broken return number is begin return nosuch; end;"});
+    EXPECT_EQ(Code([&] { Value(QStringLiteral("select broken() from dual")); }, &message), 6575);
+    EXPECT_EQ(message, "ORA-06575: Package or function BROKEN is in an invalid state");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StandinPlsqlRun, TheProfilerCountsAndTimesEachLine)
+{
+    Run({"create table plsql_profiler_runs (runid number primary key, related_run number, run_owner varchar2(32), run_date date,"
+         " run_comment varchar2(2047), run_total_time number, run_system_info varchar2(2047), run_comment1 varchar2(2047), spare1 varchar2(256))",
+         "create table plsql_profiler_units (runid number references plsql_profiler_runs, unit_number number, unit_type varchar2(32),"
+         " unit_owner varchar2(32), unit_name varchar2(32), unit_timestamp date, total_time number default 0 not null, spare1 number,"
+         " spare2 number, primary key (runid, unit_number))",
+         "create table plsql_profiler_data (runid number, unit_number number, line# number not null, total_occur number, total_time number,"
+         " min_time number, max_time number, spare1 number, spare2 number, spare3 number, spare4 number, primary key (runid, unit_number, line#))",
+         "create sequence plsql_profiler_runnumber start with 1 nocache"});
+    TOraBinds on{Out(QStringLiteral("r"), OraType::NUMBER), In(QStringLiteral("c"), QStringLiteral("Test Script - now"))};
+    Exec(*Conn, QStringLiteral("begin :r := sys.dbms_profiler.start_profiler(:c); end;"), &on);
+    EXPECT_EQ(on[0].Value.toLongLong(), 0);
+    Exec(*Conn, QStringLiteral("declare n number := 0;\nbegin\n  for i in 1 .. 3 loop\n    n := addf(n);\n  end loop;\nend;"));
+    TOraBinds off{Out(QStringLiteral("r"), OraType::NUMBER)};
+    Exec(*Conn, QStringLiteral("begin :r := sys.dbms_profiler.stop_profiler; end;"), &off);
+    EXPECT_EQ(off[0].Value.toLongLong(), 0);
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select runid, run_comment from plsql_profiler_runs order by 1 desc")).Rows,
+              (QList<QVariantList>{{"1", "Test Script - now"}}));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select d.line#, d.total_occur from plsql_profiler_units u join plsql_profiler_data d"
+                                          " on d.runid = u.runid and d.unit_number = u.unit_number"
+                                          " where u.unit_type = 'FUNCTION' and u.unit_owner = 'SCOTT' and u.unit_name = 'ADDF' order by 1")).Rows,
+              (QList<QVariantList>{{"3", "3"}}));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select d.line#, d.total_occur from plsql_profiler_units u join plsql_profiler_data d"
+                                          " on d.runid = u.runid and d.unit_number = u.unit_number"
+                                          " where u.unit_type = 'ANONYMOUS BLOCK' and d.line# > 2 order by 1")).Rows,
+              (QList<QVariantList>{{"3", "1"}, {"4", "3"}}));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from plsql_profiler_data where total_time < 0 or min_time > max_time")).toString(), "0");
+}
+
+TEST_F(StandinPlsqlRun, NameResolveFindsWhatANameIs)
+{
+    const QString block = QStringLiteral("begin sys.dbms_utility.name_resolve(:q, :c, :o, :p, :p2, :l, :t, :n); end;");
+    const struct {
+        const char* Name;
+        int Context;
+        const char* Result;   // "schema part1 part2 type" or the error code
+    } cases[] = {
+        {"shows.show", 1, "SCOTT SHOWS SHOW 9"}, {"addf", 1, "SCOTT ADDF  8"}, {"scott.setx", 1, "SCOTT SETX  7"},
+        {"t", 0, "SCOTT T  2"}, {"t", 1, "ORA-06564"}, {"nosuch", 1, "ORA-06564"}, {"\"SHOWS\".counter", 1, "SCOTT SHOWS COUNTER 9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOraBinds binds{In(QStringLiteral("q"), QString::fromLatin1(c.Name)), In(QStringLiteral("c"), c.Context, OraType::NUMBER)};
+        for (const char* n : {"o", "p", "p2", "l"}) binds.push_back(Out(QString::fromLatin1(n)));
+        binds.push_back(Out(QStringLiteral("t"), OraType::NUMBER));
+        binds.push_back(Out(QStringLiteral("n"), OraType::NUMBER));
+        QString message;
+        const int code = Code([&] { Exec(*Conn, block, &binds); }, &message);
+        const QString got = code ? QStringLiteral("ORA-%1").arg(code, 5, 10, QLatin1Char('0'))
+                                 : QStringLiteral("%1 %2 %3 %4").arg(binds[2].Value.toString(), binds[3].Value.toString(), binds[4].Value.toString(),
+                                                                     binds[6].Value.toString());
+        EXPECT_EQ(got, QString::fromLatin1(c.Result)) << message.toStdString();
+        if (!code) EXPECT_GT(binds[7].Value.toLongLong(), 0);
+    }
+}
+
+} // namespace
