@@ -5,6 +5,11 @@
 // program asks whether to reload ("File was changed"), or reloads at once when the
 // preference says so and nothing unsaved would be lost. The logon dialog keeps one
 // more watcher on the TNS names file and only asks it FileChanged.
+//
+// A snapshot is existence, 64-bit size and modification time to the nanosecond (a folder
+// counts as missing); CheckForChange costs one stat and reads nothing. The question is
+// TFrmFileChanged (Yes reloads, No keeps, "Differences..." stays open); a missing file is
+// said once. The owner is reached through TFileInfoOwner.
 
 #include <QString>
 #include <QtGlobal>

@@ -46,6 +46,49 @@ int ActiveRecNo(db::TMemTableEh* table);
 // Closes the table and creates it again from its field definitions: open and empty.
 void CloseAndCreateDataSet(db::TMemTableEh* table);
 
+// The memory table's file (UFunc_MemTableFile.cpp).
+//
+// Written UTF-8 with a BOM through a temporary file and rename. Dates take the
+// calendar text form ("yyyy-mm-dd hh:nn:ss", fractions and zones only when there
+// are any; older regional forms are read too), numbers a "." (the regional form
+// is read as a fallback). Values holding their own closing tag, "<record>" or
+// "</record>" are escaped with a private-use marker after "<" that the reader
+// removes; line breaks are written and read as they stand, so values come back
+// byte for byte (files of older versions hold CR LF); binary values that are not
+// valid UTF-8 are written as the marker, "base64:" and their base64 form.
+//
+// Saving streams: each row's stored values are read as they lie
+// (TDataSet::RowCells, TRowValues::cells) and formatted straight into one byte
+// buffer (numbers, DATE readings, Latin-1 texts; any other form, and a text
+// holding "<", through its QVariant and the escaping), which goes to the
+// temporary file whenever it holds 256 KB at a record's end.
+//
+// Loading reads the file's bytes in one read (rtl::LoadFileBytes, huge pages
+// advised) and parses the UTF-8 bytes where they lie (rtl::Utf8TextOf; a file of
+// any other encoding is decoded by rtl::DecodeText and the same parser, a
+// template on the letter type, reads the UTF-16 text), in one pass: a closing tag
+// is found by the next "<" after its value, and only a record whose values hold
+// markup gets its closing tags indexed by name. The records replace the table's
+// through TMemTableEh::ReplaceRecords. A table where TMemTableEh::CanLoadPacked
+// holds (no data driver, data fields first in FieldDefs order, none read-only or
+// with field events, nothing calculated, no insert, post or scroll event) gets
+// each record packed straight into its row arena through the typed fetch path
+// (LoadPacked*, TDataSet::EndPostedRow: Post's required-field check and
+// InternalPost's auto-increment numbering, status inserted, no event); plain
+// texts (canonical decimals and integers, "True"/"False", plain floats,
+// "yyyy-mm-dd[ hh:nn:ss]" for date-time fields, texts) go in without a QString,
+// any other through ReadFileValue and the field's ConvertValue as setting it
+// does, so both ways store the same values. Any other table gets Append, the
+// values set and Post for each record, so its OnNewRecord (defaults for fields
+// the file lacks), insert events, AfterPost and calculated fields run;
+// BeforePost and the scroll events are detached. A bulk append puts its rows
+// into a row arena of its own; the one of the records held before goes with them
+// when the bulk append replaces them, and comes back when it is dropped. An
+// empty file (no text, or a BOM alone), a file cut off (no "</memtableeh>", a
+// record without "</record>"), a record inside a record, a value its field
+// cannot hold (non-finite floats included) or a record the table refuses is
+// damaged, and the table keeps its records and its auto-increment counter.
+
 // How a table's file is written beyond its fields and records.
 struct TXMLFileOptions {
     // Type names declared in the file's field list in place of the field's own

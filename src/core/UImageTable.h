@@ -3,6 +3,11 @@
 // says which theme icon (and which fallback, which emblem) each index shows.
 // The indices keep the meanings the program gives them (object kinds and their
 // states, folder icons, tool-bar and menu commands, statement states).
+//
+// Per index: a theme icon name, a fallback name and an optional emblem (a kind's invalid,
+// disabled or locked state), or an SVG of the program's resources (the coloured points, the
+// running and cancelled statement states). The statement log reads running (113), done (94),
+// failed (95) and cancelled (114: broken off, or its bind dialog cancelled).
 
 #include <QPixmap>
 #include <QSize>

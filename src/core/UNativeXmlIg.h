@@ -2,6 +2,11 @@
 // The program's small XML tree: elements that hold either a text value or child
 // elements, written as one run of text in which every element name carries the
 // product prefix. It keeps the session-restore file.
+//
+// UTF-8 without BOM; a value that would be read back differently is written as
+// "<kestrin_escaped/>" followed by the value with entities. A file is read in one
+// pass (closing tags indexed by name, an explicit stack instead of recursion);
+// elements nested deeper than MaxDepth make the file damaged and add nothing.
 
 #include <QList>
 #include <QString>

@@ -2,6 +2,27 @@
 // The base of the document windows whose main content is a script text: the editors'
 // shared behaviour (events, keys, styles, zoom, menus, drag and drop), comments, the
 // DBMS_OUTPUT reading, the transaction check and the change into another kind of window.
+//
+// InitSynMemoEvents sets up each main editor: styles (the data module's UserStyles, the
+// error marks among them), the search mark, the editor signals, the user's key map through
+// an editor::TKeyDispatcher per editor and the window's own keys before it as an event
+// filter (Alt+0 and Ctrl+Alt+numpad plus/minus zoom 5..32 points while CBUIEditorScrollText;
+// Ctrl+numpad minus toggles line comments), the gutter menu and PMForText, and drops of the
+// object tree's drag type (UObjectsOperations::ObjectTreeDragType, handed to the
+// PopupDropMenu route). Its step 7, InitSynMemoCoding, puts the preferences' coding and
+// line breaks on the editor. The seven virtual operations do the least in the base where a
+// kind's files come later.
+//
+// Saving (UFrmMDIChildWithScript_Files.cpp): SaveTextToFile asks for a name by the file kind
+// (the "sql" row when the table lacks it), asks before replacing, before switching an ANSI
+// text that does not fit to UTF-8 and before saving replaced bytes, keeps the backup
+// (UMDIChildClassesCustom_Backup.h: none when it would be the file itself; a failed folder
+// or copy is said and the save goes on), writes (a failure is said, answers false, keeps
+// the old file), then sets the captions, AddReOpenFile and a fresh file snapshot.
+//
+// DBMS_OUTPUT: the block Q_DBMS_Output reads five lines per get_lines, each whole and
+// followed by a line feed, into one CLOB until the buffer is empty or the CLOB holds
+// DBMSOutputCallBytes (counted as bytes, so a 32767-byte or multi-byte line is never cut).
 
 #include <functional>
 

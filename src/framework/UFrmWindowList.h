@@ -4,6 +4,14 @@
 // remove their own panels (UFrmMDIChild); the list places them one under another in the order of
 // their tops (a drag sets a new top), marks the active one, and offers a menu on each panel and
 // one on the free area.
+//
+// The panels are placed by hand in a scroll area; GetPanelIndex is a panel's top, the order
+// session restore keeps. The active panel is lowered (white for the default colour, else a
+// thick frame); only changed panels are touched. The panel menu (UFrmWindowList_Menus.cpp):
+// activate, minimise, close, rename, "Short Text", colours in their stored BGR form, New,
+// SID, session info, Execute, Break and the three session queries, run through
+// NewSQLWindowWithTextAndExecute. A menu opened on a window that closed meanwhile ends with the
+// silent abort.
 
 #include <QDockWidget>
 #include <QFrame>

@@ -6,7 +6,30 @@
 // The rows are read from the page's query (ACustomSmartQuery, the provider)
 // into a memory table (SmartQuery) by a data driver (DataSetDriverEh1), which
 // leaves large values (LOB, LONG, cursor, XML) in the query and puts a
-// placeholder text in the table.
+// placeholder text in the table; UpdateSelectAttrib makes those columns show
+// their type's text (UFunc::GetBlobDisplayText). The statement-log kind shows
+// MTDMLSQL in DBGridDML.
+//
+// The page's side of a run: BeginRun (main thread, before the worker starts)
+// makes the page the run's (RunOwnsPage): it closes both datasets, clears the
+// sort, local filter, server condition (FilterSQL, OrderSQL), filter row, key
+// fields and the fetch failure, disables the fetch commands and detaches the
+// views. EndRun (main thread, after the worker ended) gives it back and starts the
+// read-record hook's bookkeeping (time, count, fetch buttons) when the run left a
+// query open.
+//
+// A failed fetch leaves the cursor failed, not finished (FetchError): the rows
+// read stay, the status shows the error, the fetch buttons stay enabled and
+// repeat the error, and no count claims a complete result until the next
+// statement. Fetch-all runs on the main thread, processes messages after every
+// 10 ms, widens the columns whose values are wider than the first page's at its
+// end, and on every way out clears its window's two flags and returns it to idle;
+// closing the page (FormClose, also from the destructor) makes a running loop
+// leave without touching the page. Column widths are fitted from a bounded sample
+// (TDBGridEh::SampleRows: the rows shown and 500 more spread over the result),
+// never from every row. Until the rows' editing is built both grids are read-only
+// (no editor opens; the grids' models refuse a write to a cell they do not let
+// the user edit); selecting, copying, sorting and scrolling work.
 
 #include <QPointer>
 #include <QString>

@@ -3,6 +3,29 @@
 // thread of its own so that the window stays usable and the call can be broken.
 // A statement's run and what happens when it finishes are in UFrmSQLWindow.cpp
 // (`TFrmSQLWindow::ExecuteCommand` and `StatementFinished`).
+//
+// The worker opens a query without its terminator and executes anything else; any
+// failure becomes its error text and offset (the query's error offset plus the
+// statement's place in the editor). It ends by setting bFinish; the thread's
+// finished signal only quits the waiting loop. WaitWhileProcessingMessages then
+// joins the thread, takes the lock the thread's end released (a hand-over a
+// thread checker sees, which it cannot through Qt's own) and delivers what the
+// call queued for the window (a lost connection's report) before the completion.
+//
+// StatementFinished is the only completion of a run, so a finished run's end can
+// never reach the next run: it hands the page back (EndRun), decides the page's
+// TRunEnd once, with the ORA-24344 rule (a unit created with compilation errors:
+// not a success, its message shown as the status, no error dialog, the script
+// tab not marked failed), marks the error in the editor (not for a Break), and
+// sets the history row, status and commit flag (CheckCommand). What happens when
+// a statement finishes is changed there; the script and the single page read
+// TRunEnd, never the message.
+//
+// BreakExecScript breaks only the page's own call (TOraDataSet::BreakExec);
+// BreakSQL waits in a local event loop for the worker to end and leaves the
+// completion to its run. The worker's run of its query (TOraSession::TRun)
+// begins before it reads its interruption request, so a break that comes before
+// the statement's call has taken the session ends it unsent with ORA-01013.
 
 #include <QMutex>
 #include <QString>
@@ -70,6 +93,47 @@ private:
 // ---------------------------------------------------------------------------------------------
 // The SQL window: an editor for SQL text above the result area, an Output tab and
 // a status bar with the execution indicator, the elapsed time and the status.
+// The form is built in UFrmSQLWindow_Form.cpp: the editor SMSQLWin above the
+// hidden result area (PanelSingleQuery with the single page, PCQueryResults);
+// the indicator is the status bar's first widget, beside the caret text. The time
+// and status panels are labels in holders without a layout: their text changes
+// with every statement of a script, and a label in the status bar's layout had
+// the whole window, up to its MDI frame, laid out again after each one (a long
+// error text is cut at the panel instead of widening the window). The caret panel
+// follows the caret and selection of both editors.
+//
+// ExecuteCommand runs one statement on a page: page reset, the preferences
+// CBAutoCommitSQL, CBFieldsAsString and CBSQLWindowTrimFixedChar put on the
+// page's query, bind values (a variable left without value calls BreakSQL and
+// ends the run with the silent abort before anything is recorded or sent), the
+// history row, the page's BeginRun, the worker, StatementFinished. CheckCommand
+// turns a success into the status text by kind, the refresh list and the
+// commit/rollback flag (blocks and other kinds follow the server's
+// local-transaction answer, asked with one block and an output bind: one round
+// trip). RefreshObjectForRefreshAfterScript hands each kind a CREATE or DROP
+// named, once, to the browser's RefreshObjectType route. BreakSQL breaks only
+// the window's own call and waits in a local event loop, under the hourglass,
+// until the worker has ended. While a call of the window runs, Commit and
+// Rollback are disabled and refused with a status text: the running call holds
+// the session's lock, and the main thread never waits on it.
+//
+// The run of a text (UFrmSQLWindow_Script.cpp): ExecuteSQL takes the statement
+// under the caret (Execute current), the selection or the whole text, splits it
+// with TOraScriptParser, asks the protection level once when any statement that
+// would be sent is no query (CheckSQLTestWndExecPermission), switches
+// DBMS_OUTPUT and runs one statement on the reused single page, or several with a
+// TTabSheetIg per query and one "Script" tab per run of other statements, whose
+// page shows the statement log (SetTypeQSelResWnd(tqsrOther)). A SQL*Plus line is
+// never sent: in a script it gets a log row "SQL*Plus command skipped: <line>"
+// and the run goes on; REM[ARK] lines are comments and get none; run alone it
+// only says so in the status (REM lines alone: "No command for execute"), and it
+// never counts for the protection level. A guard returns the window to idle
+// (flags, CanBreak, CanExecute, browser refresh) at every end after the run
+// started. While a script runs the window is painted at most every 100 ms
+// (TPaintThrottle; dialogs unlock it), a log row is updated in place (a missing
+// one is an internal error), a Break ends the script at the next statement
+// without asking, and the running statement's lines are a background marker
+// cleared line by line, so a run of 100,000 statements stays linear.
 
 #include "framework/UFrmMDIChildWithScript.h"
 #include "platform/vcl/ComCtrls.h"

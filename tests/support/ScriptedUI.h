@@ -2,6 +2,11 @@
 // A UI service for tests: records every message, dialog and beep, answers
 // questions from queues, and fails the test loudly when a question comes that
 // no answer was queued for.
+//
+// A handler queued for a modal dialog runs inside that dialog's own loop once it is the top
+// modal window, so an error shown while the dialog loads is closed first; notices (the error
+// window) are closed by themselves. The colour, font and printer-setup choosers answer from
+// queues too (AnswerColor, AnswerFont, AnswerPrinterSetup).
 
 #include <QImage>
 #include <QList>

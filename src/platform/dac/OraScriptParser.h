@@ -29,6 +29,18 @@
 //
 // Positions are 0-based offsets into the script (QString indexes) and lines are
 // 0-based; CR LF, a lone LF and a lone CR each end a line.
+//
+// One scan (OraScriptScan.h) serves a text and a file's UTF-8 bytes: plain runs
+// 8 units or 16 bytes at a time, quotes by memchr, stopping at quote, dash,
+// slash, semicolon, line breaks, controls and non-ASCII. Parse slices the text;
+// ParseFile reads the file once (rtl::TFileBytes, mapped from 8 MB), splits the
+// bytes in place while other threads check they are UTF-8 (else it splits the
+// decoded text) and gives views whose text is made when asked, as TOraScript
+// runs it. The SQL*Plus commands and SET variables are the tables kCommands and
+// kSetVariables; a command line is stEndOfLine, one that also ends an open
+// statement stSqlPlusLine. The parenthesis count is read only for such lines,
+// resuming where the last one stopped. Every scan reproduces
+// SampleSchemaScript.split.
 
 #include <QByteArray>
 #include <QList>

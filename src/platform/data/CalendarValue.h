@@ -15,7 +15,11 @@
 //
 // Where a caller wants a QDateTime, ToDateTime gives one with the Qt::UTC time spec used as a
 // floating calendar carrier: its date() and time() are the reading (milliseconds), with no
-// zone conversion, whatever TZ the process runs under.
+// zone conversion, whatever TZ the process runs under. rtl::TryStrToDateTime reads regional texts
+// the same way, and a QDate or QTime handed to FromVariant is read as a reading too (never
+// through QDateTime's local time), so no value passes through the machine's time zone, its
+// daylight-saving gaps or a day a zone skips. ctest runs the calendar and TIMESTAMP(9) tables
+// again under TZ=America/Sao_Paulo and TZ=Pacific/Apia.
 
 #include <QDate>
 #include <QDateTime>

@@ -8,6 +8,18 @@
 // value instead of the provider's (so a large value need not be read). The
 // table's structure is built from the provider's fields when it opens, through
 // the process-wide field builder (MemTableFieldBuilder).
+//
+// The table's FetchRecords reads provider rows one page of the provider's fetch
+// size at a time, whenever navigation, a grid or FetchMore asks (all at once with
+// FetchAllOnOpen). A row the table holds unchanged (its fields are the
+// provider's, in the same order, types and sizes, and OnAssignFieldValue gave no
+// value) shares the provider's packed row, so the table's own arena holds about
+// 32 bytes a row (the 24-byte record and its place in the record list); any other
+// row goes through the ordinary AppendFetchedRow. ProviderEOF is "every provider
+// row read" (also when the provider was closed); the driver re-finds its place
+// by the bookmark of the last row read and starts from the first row when the
+// provider ran again. A failing fetch keeps the rows read before it, and the
+// views are told.
 
 #include <QObject>
 #include <QPointer>

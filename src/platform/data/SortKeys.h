@@ -5,7 +5,8 @@
 // unsigned. Values with no such form (other types, values loaded on demand) are read as QVariants
 // once per record and compared as values. The order is the one CompareSortValues gives: nulls
 // first, texts ignoring case and then by case; a descending key reverses it, and equal keys keep
-// the records' given order.
+// the records' given order. NaN sorts after every number. From 50,000 records the two halves are
+// sorted on two threads at once, then merged.
 
 #include <QVariant>
 

@@ -8,6 +8,12 @@
 // installs (a scanner for a token rule, a check for a block rule). The
 // analysis itself runs per text in TSyntResults (SyntResults.h); editors
 // attached to an analyzer follow a change of it at once.
+//
+// Token rules are a name run, a scanner callback, float, integer or one of a
+// list; block rules hold conditions in reading order, matched backwards from
+// the token they fire at, a range start, end or separator, closing, parent and
+// presentation formats ("%sN", "%szN", "~s[w]"). The program's PL/SQL analyzer
+// is filled in core (UDM_SyntAnalyzer.cpp).
 
 #include <QHash>
 #include <QList>

@@ -4,6 +4,15 @@
 // step with every edit), sets fold levels, shows folded texts, marks the block
 // and the brackets at the caret and the caret's function, and paints the
 // separator lines and staples over the viewport.
+//
+// Styling goes through SCI_SETSTYLINGEX for the bytes asked for; fold levels are
+// set for styled lines and, after the analysis completes, for all lines in
+// slices; folded texts through SCI_TOGGLEFOLDSHOWTEXT (the memo takes the fold
+// margin's clicks). "Current block", "()" and "Current function" are user styles
+// of the editor's pool, marked over the visible lines at each caret move or
+// scroll; separators and staples are painted by TSyntaxMemo::paintEvent
+// (TSyntaxMemo::StapleHook gives the pen by level). Keyword case is Scintilla's
+// style case.
 
 #include <QPointer>
 #include <Qsci/qscilexercustom.h>

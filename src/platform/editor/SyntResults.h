@@ -7,6 +7,14 @@
 // checkpoint before the edit and runs on in slices (Continue) until it has
 // seen the whole text. Every edit raises Generation, so a kept range handle
 // can be told stale.
+//
+// Tokens carry start, length, type, format and word id; ranges are kept in
+// opening order (rule, first and last token, parent, level) with three stacks
+// (code, comment runs, regions), with the separators, line starts and per-line
+// fold depths. Checkpoints are every 2048 tokens and slices run 10 ms on the
+// event loop (Completed at the end). Lexing is lazy: LexTo serves the lines asked
+// for. An end rule looks at most 256 open ranges outward, so depth never makes
+// a token's work grow.
 
 #include <QObject>
 #include <QPointer>

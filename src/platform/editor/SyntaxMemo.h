@@ -5,7 +5,36 @@
 //
 // Every position the editor's callers see counts characters as QString does
 // (UTF-16 code units); QScintilla counts bytes of UTF-8. The two are converted
-// only by CharToBytePos and ByteToCharPos.
+// only by CharToBytePos and ByteToCharPos (and CharCount), through Scintilla's
+// UTF-16 line index. The caret's line and column (CaretPos, SetCaretPos) are
+// counted within their line, so they cost the same at the end of a long text.
+// Text() decodes the document's own buffer, with no copy of the bytes first.
+//
+// While no assistive tool listens the editor is offered to accessibility as a
+// plain editable widget (the factory in SyntaxMemo.cpp): QScintilla's text
+// interface counts the characters from the start of the text to the caret at
+// every caret move, tens of milliseconds per painting deep in a 10 MB script.
+// When a tool starts, the editors' interfaces are made again with their text.
+//
+// Line states (SyntaxMemo_Events.cpp): two markers in a band of the gutter
+// (margin 3) mark the lines changed since the load and those saved since
+// (ResetLineStates, MarkLinesSaved); each SCN_MODIFIED marks only the lines the
+// edit touched and the marks move with their lines, so an edit costs what it
+// changes. SetText and SetTextFrom (another editor's bytes, no conversion) load
+// without marks. QScintilla counts the characters before every edit it is told
+// of (its accessibility events), so a command over many lines builds their new
+// text and puts it in with ReplaceLines (one edit, one undo step, markers kept).
+//
+// The text as a file (SyntaxMemoFile.cpp): TextCoding (tcAnsi = Windows-1252,
+// tcUnicode, tcSwapUnicode, tcUTF8 with Utf8Bom as loaded, on for a text that
+// becomes UTF-8) and TextFormat (tfDefault writes the breaks as they are; new
+// lines take the loaded file's first break, LF in a new text). LoadFromFile finds
+// the coding by byte-order mark, then asks OnCheckTextCoding; the document's
+// UTF-8 buffer is filled in one append (NUL bytes kept, no undo step); broken
+// bytes read as U+FFFD (LoadReplacedBytes); 2 GB or more is refused. SaveToFile
+// writes from the document's buffer through rtl::WriteFileAtomically, other
+// codings and breaks converted in 1 MB chunks; TextFitsCoding tells whether ANSI
+// holds the text (never written as "?").
 
 #include <QColor>
 #include <QFont>

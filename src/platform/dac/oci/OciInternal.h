@@ -1,5 +1,20 @@
 #pragma once
 // The OCI driver's classes, shared by its source files.
+//
+// OciDriver.cpp: the environment, the connection (attach, session begin with the seven
+// privileged modes and "proxy[client]" user names, password change with authentication for
+// expired accounts, version, ping, transactions, module/action/client identifier, call
+// timeout, break and reset), date/time and interval conversion, LOB locators.
+// OciStatement.cpp: prepare, binds by name (arrays for array DML, batch errors, temporary
+// LOBs for plain LOB input, ref cursors), describe-only execution, defines in arrays of the
+// fetch size (one OCIStmtFetch2 per Fetch), implicit results. NUMBER travels in the server's
+// own form (OciNumber.h) and becomes exact decimal text without any locale.
+//
+// A statement, cursor or LOB destroyed while another thread's call holds the connection leaves
+// its free (descriptors, statement release, temporary LOB free) queued for that call's end,
+// the next call or the detach (Prepared holds the handles to give back, so none goes twice);
+// once detached, their calls raise ORA-03114 and their destructors only free client memory
+// (prepared statements are given back before the detach).
 
 #include "platform/dac/OraCallLock.h"
 #include "platform/dac/OraDriver.h"
