@@ -31,7 +31,14 @@ struct TAside {
     {
         FrmMain->MdiArea()->removeSubWindow(Sub);
     }
-    ~TAside() { FrmMain->MdiArea()->addSubWindow(Sub); }
+    // Back, shown and active: the later figures run it through the main window's commands,
+    // which act on the active window.
+    ~TAside()
+    {
+        FrmMain->MdiArea()->addSubWindow(Sub);
+        Sub->show();
+        FrmMain->MdiArea()->setActiveSubWindow(Sub);
+    }
 };
 
 void OpenWindows()
