@@ -60,13 +60,7 @@ TScriptStatement TScriptFile::Statement(qsizetype k) const
     const TScriptSpan& span = FSpans[k];
     TScriptStatement st;
     st.Text = Text(k);
-    st.StartPos = span.StartPos;
-    st.EndPos = span.EndPos;
-    st.StartLine = span.StartLine;
-    st.EndLine = span.EndLine;
-    st.IsPLSQL = span.IsPLSQL;
-    st.IsSqlPlus = span.IsSqlPlus;
-    st.Terminator = span.Terminator;
+    scan::SetSpan(st, span);
     return st;
 }
 

@@ -698,13 +698,7 @@ TScriptStatements TOraScriptParser::Parse(const QString& script)
     Split(script.constData(), n, [&](const TScriptSpan& span) {
         TScriptStatement& st = AppendStatement(result, span.EndPos, n);
         st.Text = Slice(script, span.StartPos, span.EndPos - span.StartPos);
-        st.StartPos = span.StartPos;
-        st.EndPos = span.EndPos;
-        st.StartLine = span.StartLine;
-        st.EndLine = span.EndLine;
-        st.IsPLSQL = span.IsPLSQL;
-        st.IsSqlPlus = span.IsSqlPlus;
-        st.Terminator = span.Terminator;
+        SetSpan(st, span);
     });
     return result;
 }

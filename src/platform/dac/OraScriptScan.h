@@ -21,6 +21,18 @@
 
 namespace dac::scan {
 
+// A statement's place and kind from its span (its text is the caller's).
+inline void SetSpan(TScriptStatement& st, const TScriptSpan& span)
+{
+    st.StartPos = span.StartPos;
+    st.EndPos = span.EndPos;
+    st.StartLine = span.StartLine;
+    st.EndLine = span.EndLine;
+    st.IsPLSQL = span.IsPLSQL;
+    st.IsSqlPlus = span.IsSqlPlus;
+    st.Terminator = span.Terminator;
+}
+
 inline char16_t Unit(QChar c) { return c.unicode(); }
 inline char16_t Unit(char c) { return static_cast<unsigned char>(c); }
 

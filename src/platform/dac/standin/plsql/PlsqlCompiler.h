@@ -92,6 +92,9 @@ private:
     std::unique_ptr<TStmt> NameStatement();   // assignment or call
     std::unique_ptr<TStmt> OpenStmt();
     std::unique_ptr<TStmt> FetchStmt();
+    // The statement works on the cursor sym names; its actual parameters, when it has any.
+    void SetCursor(TStmt& s, const TSym& sym);
+    void CursorArgs(TStmt& s);
     std::unique_ptr<TStmt> ExecuteImmediate();
     std::unique_ptr<TStmt> RaiseStmt();
     void Handlers(TBlock& b);

@@ -253,11 +253,7 @@ std::unique_ptr<TStmt> TCompiler::Statement()
         const QString name = Ident();
         const TSym* sym = Lookup(name);
         if (sym && sym->Kind == TSym::K::Cursor) {
-            s->Cursor = sym->Cursor;
-            s->CursorRef.Kind = sym->Depth < 0 ? TRef::K::Package : TRef::K::Local;
-            s->CursorRef.Slot = sym->Slot;
-            s->CursorRef.Up = sym->Depth < 0 ? 0 : CurrentDepth - sym->Depth;
-            s->CursorRef.Package = sym->Package;
+            SetCursor(*s, *sym);
         } else {
             I = cat;
             int k = 0;
@@ -430,22 +426,10 @@ std::unique_ptr<TStmt> TCompiler::ForStmt(const QString& label)
                 row = std::make_shared<TType>();
                 row->Kind = TType::K::Any;
             } else {
-                s->Cursor = sym->Cursor;
-                s->CursorRef.Kind = sym->Depth < 0 ? TRef::K::Package : TRef::K::Local;
-                s->CursorRef.Slot = sym->Slot;
-                s->CursorRef.Up = sym->Depth < 0 ? 0 : CurrentDepth - sym->Depth;
-                s->CursorRef.Package = sym->Package;
+                SetCursor(*s, *sym);
                 row = sym->Cursor->RowType;
             }
-            if (EatS("(")) {
-                while (!AtS(")")) {
-                    const int end = ExprEnd(I, {","});
-                    s->Args.push_back(Expr(I, end));
-                    I = end;
-                    if (!EatS(",")) break;
-                }
-                ExpectS(")");
-            }
+            CursorArgs(*s);
         }
         s->LoopSlot = AddVar(s->LoopVar, row ? row : std::make_shared<TType>(), varAt, true);
     }
@@ -578,20 +562,8 @@ std::unique_ptr<TStmt> TCompiler::OpenStmt()
     if (sym && sym->Kind == TSym::K::Cursor) {
         ++I;
         s->Kind = TStmt::K::Open;
-        s->Cursor = sym->Cursor;
-        s->CursorRef.Kind = sym->Depth < 0 ? TRef::K::Package : TRef::K::Local;
-        s->CursorRef.Slot = sym->Slot;
-        s->CursorRef.Up = sym->Depth < 0 ? 0 : CurrentDepth - sym->Depth;
-        s->CursorRef.Package = sym->Package;
-        if (EatS("(")) {
-            while (!AtS(")")) {
-                const int end = ExprEnd(I, {","});
-                s->Args.push_back(Expr(I, end));
-                I = end;
-                if (!EatS(",")) break;
-            }
-            ExpectS(")");
-        }
+        SetCursor(*s, *sym);
+        CursorArgs(*s);
         ExpectS(";");
         return s;
     }
@@ -625,6 +597,27 @@ std::unique_ptr<TStmt> TCompiler::OpenStmt()
     return s;
 }
 
+void TCompiler::SetCursor(TStmt& s, const TSym& sym)
+{
+    s.Cursor = sym.Cursor;
+    s.CursorRef.Kind = sym.Depth < 0 ? TRef::K::Package : TRef::K::Local;
+    s.CursorRef.Slot = sym.Slot;
+    s.CursorRef.Up = sym.Depth < 0 ? 0 : CurrentDepth - sym.Depth;
+    s.CursorRef.Package = sym.Package;
+}
+
+void TCompiler::CursorArgs(TStmt& s)
+{
+    if (!EatS("(")) return;
+    while (!AtS(")")) {
+        const int end = ExprEnd(I, {","});
+        s.Args.push_back(Expr(I, end));
+        I = end;
+        if (!EatS(",")) break;
+    }
+    ExpectS(")");
+}
+
 std::unique_ptr<TStmt> TCompiler::FetchStmt()
 {
     auto s = std::make_unique<TStmt>();
@@ -636,11 +629,7 @@ std::unique_ptr<TStmt> TCompiler::FetchStmt()
     const TSym* sym = I < N() && T[size_t(I)].IsName() ? Lookup(T[size_t(I)].Name()) : nullptr;
     if (sym && sym->Kind == TSym::K::Cursor) {
         ++I;
-        s->Cursor = sym->Cursor;
-        s->CursorRef.Kind = sym->Depth < 0 ? TRef::K::Package : TRef::K::Local;
-        s->CursorRef.Slot = sym->Slot;
-        s->CursorRef.Up = sym->Depth < 0 ? 0 : CurrentDepth - sym->Depth;
-        s->CursorRef.Package = sym->Package;
+        SetCursor(*s, *sym);
     } else {
         int k = 0;
         const int into = ExprEnd(I, {"INTO", "BULK"});
