@@ -243,8 +243,10 @@ QString CaseInsensitiveKey(const QString& text)
     key.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t u = text[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            u = QChar::surrogateToUcs4(text[i], text[++i]);
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
         u = QChar::toCaseFolded(u);
         if (QChar::requiresSurrogates(u)) {
             key += QChar(QChar::highSurrogate(u));

@@ -67,3 +67,14 @@ TEST(FormatSettings, FloatsFollowTheDecimalSeparator)
     EXPECT_THROW(StrToInt(QStringLiteral("12a")), EConvertError);
     EXPECT_EQ(StrToInt(QStringLiteral(" 42 ")), 42);
 }
+
+// Letters outside the first plane fold too, each pair of surrogates as one character: Deseret's
+// capital and small long I give one key, and the key of a mixed text keeps every character.
+TEST(CaseInsensitiveKey, FoldsLettersOfTwoSurrogates)
+{
+    const QString capital = QString::fromUcs4(U"\U00010400");
+    const QString small = QString::fromUcs4(U"\U00010428");
+    EXPECT_EQ(rtl::CaseInsensitiveKey(capital), small);
+    EXPECT_EQ(rtl::CaseInsensitiveKey(QStringLiteral("A") + capital + QStringLiteral("b")),
+              QStringLiteral("a") + small + QStringLiteral("b"));
+}

@@ -28,21 +28,6 @@ TToks Slice(const TToks& t, int from, int to) { return TToks(t.begin() + from, t
 
 void Append(TToks& out, const TToks& part) { out.insert(out.end(), part.begin(), part.end()); }
 
-// Splits at depth-0 occurrences of a symbol.
-std::vector<TToks> SplitAt(const TToks& t, const char* sym)
-{
-    std::vector<TToks> parts;
-    int depth = 0, start = 0;
-    for (int i = 0; i < static_cast<int>(t.size()); ++i) {
-        if (Sym(t, i, "(")) ++depth;
-        else if (Sym(t, i, ")")) --depth;
-        else if (depth == 0 && Sym(t, i, sym)) { parts.push_back(Slice(t, start, i)); start = i + 1; }
-    }
-    parts.push_back(Slice(t, start, static_cast<int>(t.size())));
-    return parts;
-}
-
-
 } // namespace
 
 // ---------------------------------------------------------------------------

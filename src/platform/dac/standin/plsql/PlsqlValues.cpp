@@ -450,6 +450,8 @@ TValue TRun::Eval(const TExpr& e, TFrame& f)
     } catch (const rtl::EOraError& x) {
         throw ErrorOf(x);
     }
+    // Never a value made up for a step that failed.
+    Raise(600, QStringLiteral("ORA-00600: internal error code, arguments: [%1]").arg(msg));
 }
 
 bool TRun::Cond(const TExpr& e, TFrame& f)
