@@ -62,6 +62,19 @@ struct TCur {
     }
 };
 
+// INSERT INTO, DELETE [FROM] or UPDATE at the cursor: eaten, and the event named; empty (the
+// cursor wherever it stopped) for any other statement.
+inline QString EatDmlVerb(TCur& c)
+{
+    if (c.Eat("INSERT")) return c.Eat("INTO") ? QStringLiteral("INSERT") : QString();
+    if (c.Eat("DELETE")) {
+        c.Eat("FROM");
+        return QStringLiteral("DELETE");
+    }
+    if (c.Eat("UPDATE")) return QStringLiteral("UPDATE");
+    return QString();
+}
+
 // The SQLite type that keeps values of an Oracle type as the stand-in holds them.
 QString PhysicalType(const TOraColumn& c);
 // A name in double quotes for SQLite.

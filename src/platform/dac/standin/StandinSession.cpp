@@ -361,6 +361,22 @@ void TStandinSession::EndTransaction(bool commit)
     FTxnId.clear();
 }
 
+TStandinCall TStandinSession::CallOf(const QString& text, TOraBinds& binds)
+{
+    TStandinCall call;
+    call.SessionId = FId;
+    call.User = FUser;
+    call.Text = text;
+    call.Binds = &binds;
+    call.GetOutputLines = [this](int max) { return TakeOutputLines(max); };
+    return call;
+}
+
+rtl::EOraError TStandinSession::AnswerError(const TStandinAnswer& a)
+{
+    return rtl::EOraError(a.ErrorCode, QStringLiteral("ORA-%1: %2").arg(a.ErrorCode, 5, 10, QLatin1Char('0')).arg(a.ErrorText));
+}
+
 void TStandinSession::FailEndByHandler(const QString& text)
 {
     // A handler on "COMMIT" (or "ROLLBACK") answers the client's call too; an error it gives
@@ -368,15 +384,10 @@ void TStandinSession::FailEndByHandler(const QString& text)
     TStandinHandlerFn fn;
     if (!FServer->FindHandler(text, fn)) return;
     TOraBinds none;
-    TStandinCall call;
-    call.SessionId = FId;
-    call.User = FUser;
-    call.Text = text;
-    call.Binds = &none;
-    const TStandinAnswer a = fn(call);
+    const TStandinAnswer a = fn(CallOf(text, none));
     if (!a.ErrorCode) return;
     EndTransaction(false);
-    throw rtl::EOraError(a.ErrorCode, QStringLiteral("ORA-%1: %2").arg(a.ErrorCode, 5, 10, QLatin1Char('0')).arg(a.ErrorText));
+    throw AnswerError(a);
 }
 
 void TStandinSession::Commit()
@@ -606,13 +617,8 @@ std::vector<TOraColumn> TStandinSession::Describe(const QString& text)
         TStandinHandlerFn fn;
         if (FServer->FindHandler(text, fn, false)) {
             TOraBinds none;
-            TStandinCall call;
-            call.SessionId = FId;
-            call.User = FUser;
-            call.Text = text;
-            call.Binds = &none;
-            const TStandinAnswer a = fn(call);
-            if (a.ErrorCode) throw rtl::EOraError(a.ErrorCode, QStringLiteral("ORA-%1: %2").arg(a.ErrorCode, 5, 10, QLatin1Char('0')).arg(a.ErrorText));
+            const TStandinAnswer a = fn(CallOf(text, none));
+            if (a.ErrorCode) throw AnswerError(a);
             std::vector<TOraColumn> cols;
             for (const TStandinCol& c : a.Columns) cols.push_back(ColumnOfType(c.Name, c.Type));
             Log(QStringLiteral("describe"), text, nullptr, QStringLiteral("OK"), 0, true);
@@ -709,16 +715,9 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
 
 TExecResult TStandinSession::RunHandler(const TStandinHandlerFn& fn, const QString& text, TOraBinds& binds, const TStmtInfo& info)
 {
-    TStandinCall call;
-    call.SessionId = FId;
-    call.User = FUser;
-    call.Text = text;
-    call.Binds = &binds;
-    call.GetOutputLines = [this](int max) { return TakeOutputLines(max); };
-    const TStandinAnswer a = fn(call);
+    const TStandinAnswer a = fn(CallOf(text, binds));
     for (const QString& line : a.Output) Plsql().AddOutputLine(line);
-    if (a.ErrorCode)
-        throw rtl::EOraError(a.ErrorCode, QStringLiteral("ORA-%1: %2").arg(a.ErrorCode, 5, 10, QLatin1Char('0')).arg(a.ErrorText));
+    if (a.ErrorCode) throw AnswerError(a);
     for (auto it = a.OutValues.begin(); it != a.OutValues.end(); ++it) SetOut(binds, it.key(), it.value());
     // The rows of a scripted answer, in the forms of their columns' types.
     auto rowsOf = [this](const TStandinAnswer& answer) {

@@ -191,6 +191,9 @@ private:
     void BeginWrite(bool nowait = false);
     // Runs the handler of the client's commit or rollback call, if any; its error fails the call.
     void FailEndByHandler(const QString& text);
+    // A handler's call on this session, and the error its answer gives.
+    TStandinCall CallOf(const QString& text, TOraBinds& binds);
+    static rtl::EOraError AnswerError(const TStandinAnswer& a);
     void EndTransaction(bool commit);
     void BeginDdl();
     void EndDdl(bool ok);

@@ -94,18 +94,8 @@ bool TStandinSession::RunWithTriggers(const TToks& toks, const TStmtInfo& info, 
     TableHasTriggers(QString());
     if (!FAnyEnabledTrigger) return false;
     TCur c{toks};
-    QString event;
-    if (c.Eat("INSERT")) {
-        if (!c.Eat("INTO")) return false;
-        event = QStringLiteral("INSERT");
-    } else if (c.Eat("DELETE")) {
-        c.Eat("FROM");
-        event = QStringLiteral("DELETE");
-    } else if (c.Eat("UPDATE")) {
-        event = QStringLiteral("UPDATE");
-    } else {
-        return false;
-    }
+    const QString event = EatDmlVerb(c);
+    if (event.isEmpty()) return false;
     if (c.End() || !c.Cur().IsName()) return false;
     const int targetFrom = c.I;
     QString owner, name;

@@ -104,18 +104,8 @@ void TStandinSession::CheckNoEnabledTrigger(const TToks& toks)
 {
     // INSERT INTO t, UPDATE t, DELETE [FROM] t: the table (or view) the statement writes.
     TCur c{toks};
-    QString event;
-    if (c.Eat("INSERT")) {
-        if (!c.Eat("INTO")) return;
-        event = QStringLiteral("INSERT");
-    } else if (c.Eat("DELETE")) {
-        c.Eat("FROM");
-        event = QStringLiteral("DELETE");
-    } else if (c.Eat("UPDATE")) {
-        event = QStringLiteral("UPDATE");
-    } else {
-        return;
-    }
+    const QString event = EatDmlVerb(c);
+    if (event.isEmpty()) return;
     if (c.End() || !c.Cur().IsName()) return;
     QString owner, name;
     c.Qualified(owner, name, QString());

@@ -95,6 +95,8 @@ private:
     // The statement works on the cursor sym names; its actual parameters, when it has any.
     void SetCursor(TStmt& s, const TSym& sym);
     void CursorArgs(TStmt& s);
+    // "LOOP statements END LOOP [label];" of every loop, EXIT and CONTINUE allowed inside.
+    void LoopBody(TStmt& s);
     std::unique_ptr<TStmt> ExecuteImmediate();
     std::unique_ptr<TStmt> RaiseStmt();
     void Handlers(TBlock& b);

@@ -363,6 +363,19 @@ std::unique_ptr<TStmt> TCompiler::CaseStmt()
     return s;
 }
 
+void TCompiler::LoopBody(TStmt& s)
+{
+    ExpectW("LOOP");
+    const bool saved = InLoop;
+    InLoop = true;
+    Statements(s.Body, {"END"});
+    InLoop = saved;
+    ExpectW("END");
+    ExpectW("LOOP");
+    if (I < N() && T[size_t(I)].IsName()) ++I;
+    ExpectS(";");
+}
+
 std::unique_ptr<TStmt> TCompiler::LoopStmt(const QString& label)
 {
     auto s = std::make_unique<TStmt>();
@@ -374,15 +387,7 @@ std::unique_ptr<TStmt> TCompiler::LoopStmt(const QString& label)
         s->Value = Expr(I, end);
         I = end;
     }
-    ExpectW("LOOP");
-    const bool saved = InLoop;
-    InLoop = true;
-    Statements(s->Body, {"END"});
-    InLoop = saved;
-    ExpectW("END");
-    ExpectW("LOOP");
-    if (I < N() && T[size_t(I)].IsName()) ++I;
-    ExpectS(";");
+    LoopBody(*s);
     return s;
 }
 
@@ -433,15 +438,7 @@ std::unique_ptr<TStmt> TCompiler::ForStmt(const QString& label)
         }
         s->LoopSlot = AddVar(s->LoopVar, row ? row : std::make_shared<TType>(), varAt, true);
     }
-    ExpectW("LOOP");
-    const bool saved = InLoop;
-    InLoop = true;
-    Statements(s->Body, {"END"});
-    InLoop = saved;
-    ExpectW("END");
-    ExpectW("LOOP");
-    if (I < N() && T[size_t(I)].IsName()) ++I;
-    ExpectS(";");
+    LoopBody(*s);
     PopScope();
     return s;
 }
