@@ -54,6 +54,11 @@ inline TFrmSQLWindow* SharedSQLWindow()
         WaitFor([w] { return !w->SessionConnectRunning(); });
         return w;
     }();
+    // Figures drive it through the main window's commands, which act on the active window; an
+    // earlier figure may have left another window in front.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub)
+        sub->mdiArea()->setActiveSubWindow(sub);
     return window;
 }
 
