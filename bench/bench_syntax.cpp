@@ -121,6 +121,7 @@ const bench::TRegister firstScreen(
         QElapsedTimer t;
         t.start();
         memo->SetText(Script());
+        const double set = double(t.nsecsElapsed()) / 1e6;
         Colourise(*memo, FirstScreen(*memo));
         const double first = double(t.nsecsElapsed()) / 1e6;
         // Jumping to the end: its last screen styled.
@@ -129,7 +130,10 @@ const bench::TRegister firstScreen(
         memo->SendScintilla(QSB::SCI_GOTOPOS, length);
         Colourise(*memo, length);
         const double last = double(t.nsecsElapsed()) / 1e6;
-        bench::ReportNote(QStringLiteral("ours: set+first screen %1 ms, jump to the end and style it %2 ms").arg(first, 0, 'f', 1).arg(last, 0, 'f', 1));
+        bench::ReportNote(QStringLiteral("ours: set %1 ms, first screen %2 ms after it, jump to the end and style it %3 ms")
+                              .arg(set, 0, 'f', 1)
+                              .arg(first - set, 0, 'f', 1)
+                              .arg(last, 0, 'f', 1));
         bench::ReportTime(first, -1);
     },
     [] {

@@ -82,6 +82,9 @@ TEST_F(SyntTokens, RulesSplitTheText)
         {"select t.type from t", "2:select 7:t 3:. 7:type 2:from 7:t"},
         {"x number exception", "7:x 8:number 8:exception"},
         {"a!b & c", "7:a 7:b 7:c"},
+        // Letters beyond ASCII continue and begin names; a no-break space separates.
+        {"größe$1:=ünit\u00a0Ж#2 SELECT", "7:größe$1 3:: 3:= 7:ünit 7:Ж#2 2:SELECT"},
+        {"1ä x2", "5:1 7:ä 7:x2"},
     };
     for (const auto& c : cases) {
         auto r = Analyse(QString::fromUtf8(c.Text));

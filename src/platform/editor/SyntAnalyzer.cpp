@@ -1,6 +1,7 @@
 #include "platform/editor/SyntAnalyzer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace editor {
 
@@ -110,23 +111,90 @@ void TSyntAnalyzer::Prepare()
     }
     FWordById.assign(size_t(FWords.size() + 1), TSyntWordInfo{});
     for (const TSyntWordInfo& w : std::as_const(FWords)) FWordById[w.Id] = w;
+    PrepareLexTable();
+    PrepareWordSlots();
     FPrepared = true;
     ++FRevision;
+}
+
+void TSyntAnalyzer::PrepareLexTable()
+{
+    FLexTable = TLexTable{};
+    if (TokenRules.size() > 32) return;
+    for (size_t i = 0; i < TokenRules.size(); ++i) {
+        const TSyntTokenRule& r = TokenRules[i];
+        const uint32_t bit = uint32_t(1) << i;
+        for (char16_t u = 0; u < 128; ++u) {
+            const QChar c(u);
+            const bool digit = u >= '0' && u <= '9';
+            const bool scan = r.Scanner && (r.ScannerStarts.isEmpty() || r.ScannerStarts.contains(c));
+            const bool name = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || digit || u == '_' || r.Chars.contains(c);
+            bool start = false;
+            switch (r.Match) {
+            case TTokenMatch::Scanner: start = scan; break;
+            case TTokenMatch::NameRun: start = scan || (name && !digit); break;
+            case TTokenMatch::Float:
+            case TTokenMatch::Integer: start = digit; break;
+            case TTokenMatch::OneOf: start = r.Chars.contains(c); break;
+            }
+            if (start) FLexTable.Start[u] |= bit;
+            if (scan) FLexTable.Scan[u] |= bit;
+            if (name) FLexTable.Name[u] |= bit;
+        }
+    }
+    FLexTable.Valid = true;
+}
+
+namespace {
+
+// FNV-1a over the UTF-16 units of a lower-case word.
+uint32_t WordHash(const char16_t* s, int length)
+{
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < length; ++i) h = (h ^ s[i]) * 16777619u;
+    return h;
+}
+
+} // namespace
+
+void TSyntAnalyzer::PrepareWordSlots()
+{
+    FWordKeys.clear();
+    FWordKeys.reserve(size_t(FWords.size()));
+    size_t count = 16;
+    while (count < size_t(FWords.size()) * 2) count *= 2;
+    FWordSlots.assign(count, 0);
+    for (auto it = FWords.cbegin(); it != FWords.cend(); ++it) {
+        const QString& lower = it.key();
+        const uint32_t h = WordHash(reinterpret_cast<const char16_t*>(lower.constData()), int(lower.size()));
+        FWordKeys.push_back({h, it->Id, lower});
+        size_t k = h & (count - 1);
+        while (FWordSlots[k]) k = (k + 1) & (count - 1);
+        FWordSlots[k] = uint32_t(FWordKeys.size());
+    }
 }
 
 const TSyntWordInfo* TSyntAnalyzer::Word(const QChar* s, int length) const
 {
     // Words longer than any keyword are never looked up; the lower-case copy
     // stays on the stack.
-    if (length <= 0 || length > 64) return nullptr;
+    if (length <= 0 || length > 64 || FWordSlots.empty()) return nullptr;
     char16_t buffer[64];
+    uint32_t h = 2166136261u;
     for (int i = 0; i < length; ++i) {
         const char16_t c = s[i].unicode();
         buffer[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c < 0x80 ? c : char16_t(QChar(c).toLower().unicode());
+        h = (h ^ buffer[i]) * 16777619u;
     }
-    const QString key = QString::fromRawData(reinterpret_cast<const QChar*>(buffer), length);
-    auto it = FWords.constFind(key);
-    return it == FWords.constEnd() ? nullptr : &*it;
+    const size_t mask = FWordSlots.size() - 1;
+    for (size_t k = h & mask;; k = (k + 1) & mask) {
+        const uint32_t slot = FWordSlots[k];
+        if (!slot) return nullptr;
+        const TWordKey& key = FWordKeys[slot - 1];
+        if (key.Hash == h && key.Lower.size() == length &&
+            std::memcmp(key.Lower.constData(), buffer, size_t(length) * sizeof(char16_t)) == 0)
+            return &FWordById[key.Id];
+    }
 }
 
 uint16_t TSyntAnalyzer::WordId(const QString& word) const

@@ -207,6 +207,17 @@ public:
         return FAlways | FByType[type < 9 ? type : 0] | (word < FByWord.size() ? FByWord[word] : 0);
     }
 
+    // Per ASCII character, a bit per token rule: whether the rule may match there, whether its
+    // scanner is asked there, and whether the character continues its name. Valid while the
+    // analyzer has at most 32 token rules; the lexer otherwise asks each rule.
+    struct TLexTable {
+        bool Valid = false;
+        uint32_t Start[128] = {};
+        uint32_t Scan[128] = {};
+        uint32_t Name[128] = {};
+    };
+    const TLexTable& LexTable() const { return FLexTable; }
+
 signals:
     void Change();
 
@@ -219,6 +230,18 @@ private:
     uint64_t FAlways = 0;
     uint64_t FByType[9] = {};
     std::vector<uint64_t> FByWord;
+    TLexTable FLexTable;
+    void PrepareLexTable();
+    // The words again as an open-addressed table for the lexer's lookups: a slot holds an index
+    // into FWordKeys plus one, 0 when free.
+    struct TWordKey {
+        uint32_t Hash;
+        uint16_t Id;
+        QString Lower;
+    };
+    std::vector<TWordKey> FWordKeys;
+    std::vector<uint32_t> FWordSlots;
+    void PrepareWordSlots();
     std::vector<std::vector<TCompiledCondition>> FCompiled;
     uint16_t Intern(const QString& lower);
 };

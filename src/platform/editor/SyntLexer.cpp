@@ -136,13 +136,23 @@ void TSyntLexer::styleText(int start, int end)
     const auto* bytes = reinterpret_cast<const unsigned char*>(
         FMemo->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, long(start), long(length)));
     if (!bytes) return;
+    char* out = styles.data();
     int b = 0;
     int c = charStart;
     auto advance = [&](int toChar, char style) {
         while (c < toChar && b < length) {
+            if (bytes[b] < 0x80) {
+                // A run of ASCII: a byte per character.
+                const int stop = std::min(length, b + (toChar - c));
+                int e = b;
+                for (; e < stop && bytes[e] < 0x80; ++e) out[e] = style;
+                c += e - b;
+                b = e;
+                continue;
+            }
             int n;
             c += UnitsOfLead(bytes[b], n);
-            for (const int stop = std::min(length, b + n); b < stop; ++b) styles[b] = style;
+            for (const int stop = std::min(length, b + n); b < stop; ++b) out[b] = style;
         }
     };
     const QList<TSyntFormat>& formats = FAnalyzer->Formats;

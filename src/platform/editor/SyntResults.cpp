@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -184,25 +185,45 @@ bool TSyntResults::Complete() const
 bool TSyntResults::LexOne(int& pos, TSyntToken& t) const
 {
     const QString& s = FText;
+    const QChar* d = s.constData();
     const int n = int(s.size());
+    const std::vector<TSyntTokenRule>& rules = FAnalyzer->TokenRules;
+    const TSyntAnalyzer::TLexTable& table = FAnalyzer->LexTable();
+    // Whether rule i continues a name with character e: by the table for ASCII.
+    auto nameChar = [&](const TSyntTokenRule& r, uint32_t bit, QChar e) {
+        return e.unicode() < 0x80 && table.Valid ? (table.Name[e.unicode()] & bit) != 0 : IsNameChar(e, r.Chars);
+    };
     while (pos < n) {
-        const QChar c = s[pos];
-        if (c.unicode() <= ' ' || c.isSpace()) {
+        const QChar c = d[pos];
+        const char16_t u = c.unicode();
+        if (u <= ' ' || (u >= 0x80 && c.isSpace())) {
             ++pos;
             continue;
         }
-        for (const TSyntTokenRule& r : FAnalyzer->TokenRules) {
+        // An ASCII character tries only the rules that may begin there, in their order.
+        const bool ascii = u < 0x80 && table.Valid;
+        uint32_t candidates = ascii ? table.Start[u] : 0;
+        for (size_t i = 0; i < rules.size(); ++i) {
+            if (ascii) {
+                if (!candidates) break;
+                i = size_t(std::countr_zero(candidates));
+                candidates &= candidates - 1;
+            }
+            const uint32_t bit = i < 32 ? uint32_t(1) << i : 0;
+            const TSyntTokenRule& r = rules[i];
+            const bool scan = ascii ? (table.Scan[u] & bit) != 0
+                                    : r.Scanner && (r.ScannerStarts.isEmpty() || r.ScannerStarts.contains(c));
             int end = -1;
             switch (r.Match) {
             case TTokenMatch::Scanner:
-                if (r.Scanner && (r.ScannerStarts.isEmpty() || r.ScannerStarts.contains(c))) end = r.Scanner(s, pos);
+                if (scan) end = r.Scanner(s, pos);
                 break;
             case TTokenMatch::NameRun:
-                if (r.Scanner && (r.ScannerStarts.isEmpty() || r.ScannerStarts.contains(c))) end = r.Scanner(s, pos);
+                if (scan) end = r.Scanner(s, pos);
                 // A name does not begin with a digit: that is a number's.
-                if (end < 0 && !IsDigit(c) && IsNameChar(c, r.Chars)) {
+                if (end < 0 && !IsDigit(c) && nameChar(r, bit, c)) {
                     end = pos + 1;
-                    while (end < n && IsNameChar(s[end], r.Chars)) ++end;
+                    while (end < n && nameChar(r, bit, d[end])) ++end;
                 }
                 break;
             case TTokenMatch::Float:
@@ -212,7 +233,7 @@ bool TSyntResults::LexOne(int& pos, TSyntToken& t) const
                 end = IsDigit(c) ? DigitsEnd(s, pos) : -1;
                 break;
             case TTokenMatch::OneOf:
-                end = r.Chars.contains(c) ? pos + 1 : -1;
+                end = ascii || r.Chars.contains(c) ? pos + 1 : -1;
                 break;
             }
             if (end <= pos) continue;
@@ -222,7 +243,7 @@ bool TSyntResults::LexOne(int& pos, TSyntToken& t) const
             t.Format = int8_t(r.Format);
             t.Word = 0;
             if (r.TokenType == ttIdentifier || r.TokenType == ttSymbol)
-                if (const TSyntWordInfo* w = FAnalyzer->Word(s.constData() + pos, t.Length)) t.Word = w->Id;
+                if (const TSyntWordInfo* w = FAnalyzer->Word(d + pos, t.Length)) t.Word = w->Id;
             pos = end;
             return true;
         }
