@@ -16,7 +16,11 @@ namespace {
 
 constexpr int kCommentLines = 100000;
 constexpr int kOutputLines = 100000;
-constexpr qsizetype kChangeBytes = 50 * 1024 * 1024;
+// KESTRIN_BENCH_CHANGE_MB picks a smaller text (for profiling).
+const qsizetype kChangeBytes = [] {
+    const int n = qEnvironmentVariableIntValue("KESTRIN_BENCH_CHANGE_MB");
+    return qsizetype(n > 0 ? n : 50) * 1024 * 1024;
+}();
 constexpr int kStateLines = 1000000;
 
 double Ms(const QElapsedTimer& t)

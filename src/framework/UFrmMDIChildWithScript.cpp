@@ -205,7 +205,8 @@ TFrmMDIChildWithScript* TFrmMDIChildWithScript::ChangeWindowTo(const QString& Wi
         newSub->setGeometry(oldSub->geometry());
     }
     if (editor::TSyntaxMemo* to = w->GetActiveSynMemo()) {
-        if (from) to->SetTextFrom(*from);
+        // The old window closes below: its document moves over whole.
+        if (from) to->TakeTextFrom(*from);
         else to->SetText(QString());
         to->ResetLineStates();
     }

@@ -17,6 +17,7 @@
 #include "core/UDM_Pref.h"
 #include "core/UPreferences.h"
 #include "platform/editor/KeyMapping.h"
+#include "platform/editor/SyntResults.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/vcl/Graphics.h"
 #include "shell/UFrmMain.h"
@@ -182,6 +183,22 @@ TEST_F(ScriptWindowBase, ChangeWindowToMovesTheTextPlacementAndTheSaveQuestion)
     EXPECT_TRUE(testsupport::WaitUntil([sql] { return !sql->SessionConnectRunning(); }));
     EXPECT_EQ(sql->SMSQLWin->Text(), QStringLiteral("select 1 x\nfrom dual"));
     EXPECT_TRUE(sql->FNeedSave);
+
+    // The moved text is the new editor's own: analysed, marked where edited, and undo does
+    // not lead back to an empty editor.
+    editor::TSyntaxMemo* m = sql->SMSQLWin;
+    ASSERT_NE(m->SyntResults(), nullptr);
+    m->SyntResults()->AnalyzeToCompletion();
+    ASSERT_GT(m->SyntResults()->TokenCount(), 0);
+    EXPECT_EQ(m->SyntResults()->TokenText(0), QStringLiteral("select"));
+    EXPECT_FALSE(m->isUndoAvailable());
+    m->SetCaretPos({0, 1});
+    m->SetSelText(QStringLiteral("-- "));
+    EXPECT_EQ(m->Text(), QStringLiteral("select 1 x\n-- from dual"));
+    EXPECT_EQ(m->LineState(0), editor::lsNormal);
+    EXPECT_EQ(m->LineState(1), editor::lsModified);
+    m->SyntResults()->AnalyzeToCompletion();
+    EXPECT_EQ(m->SyntResults()->TokenText(m->SyntResults()->TokenCount() - 1), QStringLiteral("-- from dual"));
 }
 
 TEST_F(ScriptWindowBase, ChangeWindowToIsRefusedWhileTheWindowExecutes)

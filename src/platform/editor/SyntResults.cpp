@@ -135,9 +135,12 @@ void TSyntResults::RebuildLines()
     FLineStarts.push_back(0);
     const QChar* s = FText.constData();
     const int n = int(FText.size());
-    FLineStarts.reserve(size_t(std::count(s, s + n, QChar(u'\n')) + 1));
+    // Room for lines of 32 characters on average; longer texts of short lines grow it.
+    FLineStarts.reserve(size_t(n / 32 + 1));
     for (int k = 0; k < n; ++k) {
-        if (s[k] == u'\n' || (s[k] == u'\r' && (k + 1 == n || s[k + 1] != u'\n'))) FLineStarts.push_back(k + 1);
+        const char16_t c = s[k].unicode();
+        if (c > u'\r') continue;   // most characters: one comparison
+        if (c == u'\n' || (c == u'\r' && (k + 1 == n || s[k + 1] != u'\n'))) FLineStarts.push_back(k + 1);
     }
     FFoldDiff.assign(FLineStarts.size() + 1, 0);
     FFoldLevelsValid = false;

@@ -98,6 +98,30 @@ void TSyntaxMemo::SetTextFrom(const TSyntaxMemo& source)
     ResetLineStates();
 }
 
+void TSyntaxMemo::TakeTextFrom(TSyntaxMemo& source)
+{
+    if (source.isUtf8() != isUtf8()) {
+        SetTextFrom(source);
+        return;
+    }
+    FLineStatesOff = true;
+    setDocument(source.document());
+    source.setDocument(QsciDocument());
+    FLineStatesOff = false;
+    source.DocumentReplaced();
+    DocumentReplaced();
+}
+
+void TSyntaxMemo::DocumentReplaced()
+{
+    // The code page and the character index belong to the document.
+    setUtf8(true);
+    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    if (TSyntResults* results = SyntResults()) results->SetText(Text());
+    ResetLineStates();
+}
+
 int TSyntaxMemo::LinesCount() const
 {
     const int n = lines();

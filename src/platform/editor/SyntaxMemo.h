@@ -102,6 +102,10 @@ public:
     // The same with the text of another editor, whose bytes are taken as they lie
     // (no conversion on the way: a text of many megabytes moves at copying speed).
     void SetTextFrom(const TSyntaxMemo& source);
+    // Takes the other editor's document itself, which is left an empty one of its own: the
+    // text moves without a copy, for an editor about to close. No line is marked; the text
+    // starts a new undo history.
+    void TakeTextFrom(TSyntaxMemo& source);
 
     // Lines as a string list counts them: an empty text has none, and a final
     // line break does not begin another line.
@@ -280,6 +284,8 @@ private:
     bool FTabMovesFocus = false;
     QPointer<TSyntAnalyzer> FSyntAnalyzer;
     QPointer<TSyntLexer> FSyntLexer;
+    // After the document was exchanged: the analysis and line states follow its text.
+    void DocumentReplaced();
     void MarginClicked(int position, int margin);
     QMetaObject::Connection FSyntAnalyzerChange;
 };
