@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHash>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QSet>
@@ -218,8 +219,14 @@ void ShowMainToolbarButtons(const QStringList& names)
     if (!panel) return;
     // The lines of the earlier layout go at once, so that none is left on the panel.
     for (QWidget* line : panel->findChildren<QWidget*>(kSeparatorLineName, Qt::FindDirectChildrenOnly)) delete line;
-    for (QWidget* bar : Toolbars(panel)) bar->hide();
+    // By name (the last of a name, as GetToolBarByName), each shown once.
+    QHash<QString, QWidget*> bars;
+    for (QWidget* bar : Toolbars(panel)) {
+        bar->hide();
+        bars.insert(bar->objectName(), bar);
+    }
     QList<QWidget*> order;
+    QSet<QWidget*> placed;
     for (const QString& name : names) {
         if (name == kSeparatorName) {
             auto* line = new QFrame(panel);
@@ -230,8 +237,9 @@ void ShowMainToolbarButtons(const QStringList& names)
             order << line;
             continue;
         }
-        QWidget* bar = GetToolBarByName(name);
-        if (!bar || order.contains(bar)) continue;
+        QWidget* bar = bars.value(name);
+        if (!bar || placed.contains(bar)) continue;
+        placed.insert(bar);
         bar->show();
         order << bar;
     }
