@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -154,6 +155,10 @@ TEST_F(ToolbarLayout, WithoutAFileTheToolbarShowsTheDefault21EntriesWithFiveSepa
     EXPECT_EQ(available, sorted);
     for (const QString& caption : kDefaultSelected) EXPECT_FALSE(available.contains(caption)) << caption.toStdString();
     EXPECT_TRUE(available.contains(QStringLiteral("Notification")));
+    // A caption names one toolbar: the lists are saved by caption.
+    QStringList captions = available + kDefaultSelected;
+    captions.removeAll(QStringLiteral("Separator"));
+    EXPECT_EQ(QSet<QString>(captions.begin(), captions.end()).size(), 41 - 1);
     EXPECT_EQ(form->PCPreferences->currentWidget(), form->Page(QStringLiteral("TSUIToolbar")));
 }
 
