@@ -1,12 +1,33 @@
 #include "browser/UFrmObjects.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
 #include "core/UObjectsOperations.h"
 
 TFrmObjects* FrmObjects = nullptr;
 
-TFrmObjects::TFrmObjects(QWidget* owner) : QWidget(owner)
+TFrmObjects::TFrmObjects(QWidget* owner) : QDockWidget(owner)
 {
     setObjectName(QStringLiteral("FrmObjects"));
+    setWindowTitle(QStringLiteral("Objects"));
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("PanelObjects"));
+    auto* box = new QVBoxLayout(body);
+    box->setContentsMargins(2, 2, 2, 2);
+    CBUsersList = new QComboBox(body);
+    CBUsersList->setObjectName(QStringLiteral("CBUsersList"));
+    CBUsersList->setAccessibleName(QStringLiteral("Owner"));
+    ESearch = new QLineEdit(body);
+    ESearch->setObjectName(QStringLiteral("ESearch"));
+    ESearch->setPlaceholderText(QStringLiteral("Search"));
+    ESearch->setAccessibleName(QStringLiteral("Search objects"));
+    ESearch->setClearButtonEnabled(true);
+    box->addWidget(CBUsersList);
+    box->addWidget(ESearch);
+    box->addStretch();
+    setWidget(body);
 }
 
 TFrmObjects::~TFrmObjects()

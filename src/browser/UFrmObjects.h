@@ -1,15 +1,23 @@
 #pragma once
 // The dockable object browser.
 
-#include <QWidget>
+#include <QDockWidget>
 
 #include "core/UObjectTypes.h"
 
-class TFrmObjects : public QWidget {
+class QComboBox;
+class QLineEdit;
+
+class TFrmObjects : public QDockWidget {
     Q_OBJECT
 public:
     explicit TFrmObjects(QWidget* owner = nullptr);
     ~TFrmObjects() override;
+
+    // The owner whose objects are listed (item 0: the current user) and the search text, which
+    // the main window's layout keeps ("LayoutSetup.ini").
+    QComboBox* CBUsersList;
+    QLineEdit* ESearch;
 
     // Fills the owner list anew for the current logon.
     void UpdateUsersListCB();

@@ -2,9 +2,11 @@
 
 TFrmFiles* FrmFiles = nullptr;
 
-TFrmFiles::TFrmFiles(QWidget* owner) : QWidget(owner)
+TFrmFiles::TFrmFiles(QWidget* owner) : QDockWidget(owner)
 {
     setObjectName(QStringLiteral("FrmFiles"));
+    setWindowTitle(QStringLiteral("Files"));
+    setWidget(new QWidget(this));
 }
 
 TFrmFiles::~TFrmFiles()

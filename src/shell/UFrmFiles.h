@@ -1,9 +1,9 @@
 #pragma once
 // The dockable files panel.
 
-#include <QWidget>
+#include <QDockWidget>
 
-class TFrmFiles : public QWidget {
+class TFrmFiles : public QDockWidget {
     Q_OBJECT
 public:
     explicit TFrmFiles(QWidget* owner = nullptr);

@@ -96,6 +96,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
 
     FeedbackAddress = QStringLiteral(KESTRIN_FEEDBACK_ADDRESS);
     CreateActions();
+    CreateLayoutCommands();
     // Commands whose windows come later are shown, and stay, disabled.
     UNotBuiltCommands::Apply(this);
     // The keys the commands have before the hot-key table is read.
@@ -171,23 +172,9 @@ void TFrmMain::ApplicationActivate()
 void TFrmMain::LoadUISetup()
 {
     UMainToolbar::LoadToolbarButtonsPreferences();
-    // The connection list and the window list dock on the left; the connection list starts
-    // hidden, the window list shown. The View menu's ticks follow them.
-    const auto dock = [this](QDockWidget* panel, QAction* item, bool shown) {
-        addDockWidget(Qt::LeftDockWidgetArea, panel);
-        panel->setVisible(shown);
-        item->setEnabled(true);
-        item->setChecked(shown);
-        connect(panel, &QDockWidget::visibilityChanged, item, [panel, item](bool) {
-            // Tabbed behind another panel it is still shown; only closing unticks it.
-            item->setChecked(!panel->isHidden());
-        });
-    };
-    if (FrmConnList) dock(FrmConnList, NConnections, false);
-    if (FrmWindowList) {
-        dock(FrmWindowList, NWindowList, true);
-        resizeDocks({FrmWindowList}, {250}, Qt::Horizontal);
-    }
+    // The tool windows in the saved layout (the default one at a first start), and the object
+    // browser's kept search text.
+    LoadDockLayout();
     LoadPreferences();
     UPreferences::LoadSynAnalyzerPreferences();
     CmdLineParams.ExecuteParams();
@@ -274,6 +261,7 @@ void TFrmMain::TimerStartUpTimer()
 {
     TimerStartUp->stop();
     update();
+    RepaintFormElements();
     // The program's icon, for this and every later window: drawn only now that the
     // window is on the screen, so start-up does not wait for it.
     QApplication::setWindowIcon(QIcon(UImageTable::ProgramIconFile()));
@@ -490,6 +478,3 @@ void OpenFileIg(const QString& FileName)
 
 } // namespace UFrmMain
 
-void TFrmMain::NotificationQueryExecutionFinish()
-{
-}

@@ -18,6 +18,7 @@
 namespace dac {
 struct TOraEnvironment;
 }
+namespace rtl { class TIniFile; }
 
 class QAction;
 class QActionGroup;
@@ -28,6 +29,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TFrmMDIChild;
+class TFrmNotification;
 namespace editor { class TSyntaxMemo; }
 
 // What the start-up continuation offers for logon.
@@ -175,8 +177,8 @@ public:
     // Records nothing yet: the reopen list comes with the restore of the last session.
     void AddReOpenFile(const QString& FileName) override;
     void UpdateMainActionsState(TFrmMDIChild* active) override;
-    // An execution has finished: tells the user when asked to. The notification
-    // window comes with its Part; for now nothing is shown.
+    // An execution has finished: with the "Notification" button down and another program
+    // active, a small window at the bottom right of the screen names the connection.
     void NotificationQueryExecutionFinish() override;
     // The document windows in child order, the active one first.
     QList<TFrmMDIChild*> MDIChildren() const;
@@ -214,9 +216,35 @@ public:
     void NWindowListClick();
     void DBAMenuItemClick(QAction* item) override;
 
+    // ---- layout and docking (UFrmMain_Layout.cpp)
+    // View, "Objects", "Files", "SQL Statements History" (Ctrl+E) and "Toolbar": check items
+    // whose ticks follow their panels; Window, "Save Layout".
+    QAction* NObjects = nullptr;
+    QAction* NFiles = nullptr;
+    QAction* actSQLStatementsHistory = nullptr;
+    QAction* NToolbar = nullptr;
+    QAction* SaveLayout1 = nullptr;
+    void NObjectsClick();
+    void NFilesClick();
+    void actSQLStatementsHistoryExecute();
+    // Shows the toolbar when hidden, hides it when shown.
+    void NToolbarClick();
+    // Keeps the arrangement of the panels ("DefaultLayout.ini") and the object browser's search
+    // text ("LayoutSetup.ini") for the next start.
+    void NSaveLayoutClick();
+    // Repaints the toolbar and the docked panels once the start-up has shown them.
+    void RepaintFormElements();
+    // Brings the open modal dialog back on top of the main window.
+    void RestoreFormsPositions();
+    static QString GetDockLayoutFileName();
+    static QString GetLayoutSetupFileName();
+    // The small window that tells of a finished execution; made at its first use.
+    TFrmNotification* FrmNotification = nullptr;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 
 private:
@@ -254,6 +282,14 @@ private:
     void CreateEditorCommands(QWidget* bar);
     // The logon and log-off commands, the connection menu and the pings.
     void CreateConnectionCommands(QWidget* bar);
+    // The View items of the panels and Save Layout (before the menus take them).
+    void CreateLayoutCommands();
+    // Docks the tool windows in the default layout, then restores the saved one over it.
+    void LoadDockLayout();
+    void DockDefaultLayout();
+    // Each View item's tick as its panel is now.
+    void SyncViewTicks();
+    bool FRestoringForms = false;
     // Connects the sessions of the document windows that are not connected;
     // false when one failed (its error is shown).
     bool ReconnectDocumentWindows();
@@ -287,6 +323,10 @@ int GetLibType(const QString& FileName);
 // True when the client-library search met only 32-bit client libraries (the
 // program needs a 64-bit one).
 bool DontHave64AndExists32OracleClient(const dac::TOraEnvironment& Env);
+// The object browser's state that Save Layout keeps: its search text ([ObjectsWindow] ESearch);
+// at start the owner list is put on its first item when none is chosen.
+void LoadObjectWindowState(const rtl::TIniFile& ini);
+void SaveObjectWindowState(rtl::TIniFile& ini);
 // Whether a drop command may run under the current connection's protection
 // level: 0 yes; 1 no, with a message; 2 when the user says Yes; others no.
 bool CheckDropObjPermission();

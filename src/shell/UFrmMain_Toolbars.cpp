@@ -97,59 +97,12 @@ const TToolbarRow kToolbars[] = {
     {"ToolBarFormatterJSON", "ToolButton1", 6, nullptr, nullptr, tiFormatterJSON, "actFormatterJSON", TVia::Action},
 };
 
-// The panel of the small toolbars: left to right, wrapping to a new row where the window's width
-// ends, so every toolbar shown is on the screen.
-class TToolbarPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return Arrange(w, false); }
-    QSize sizeHint() const override { return {Width(), Arrange(Width(), false)}; }
-    QSize minimumSizeHint() const override { return {0, Arrange(Width(), false)}; }
-
-protected:
-    void resizeEvent(QResizeEvent*) override
-    {
-        if (Arrange(width(), true) != height()) updateGeometry();
-    }
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::LayoutRequest) {
-            Arrange(width(), true);
-            updateGeometry();
-        }
-        return QWidget::event(e);
-    }
-
-private:
-    int Width() const { return width() > 0 ? width() : (parentWidget() ? parentWidget()->width() : 800); }
-    // Places the toolbars (when place) and answers the height they take at that width.
-    int Arrange(int width, bool place) const
-    {
-        int x = 0, y = 0, row = 0;
-        for (QObject* o : children()) {
-            auto* bar = qobject_cast<QWidget*>(o);
-            if (!bar || !bar->isVisibleTo(this)) continue;
-            const QSize size = bar->sizeHint();
-            if (x > 0 && x + size.width() > width) {
-                x = 0;
-                y += row;
-                row = 0;
-            }
-            if (place) bar->setGeometry(x, y, size.width(), size.height());
-            x += size.width();
-            row = std::max(row, size.height());
-        }
-        return y + row;
-    }
-};
-
 } // namespace
 
 void TFrmMain::CreateToolbars(QToolBar* host)
 {
     host->setMovable(false);
-    auto* panel = new TToolbarPanel(host);
+    auto* panel = new UMainToolbar::TToolbarPanel(host);
     panel->setObjectName(QStringLiteral("PanelMainMenu"));
     panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     host->addWidget(panel);
@@ -179,6 +132,8 @@ void TFrmMain::CreateToolbars(QToolBar* host)
         const QString caption = row.Caption ? QString::fromLatin1(row.Caption) : QString();
         QToolButton* b = UFrmMain::NewToolButton(bar, row.Button, row.Hint ? QString::fromLatin1(row.Hint) : caption,
                                                  row.Image);
+        // The caption names the button in the preferences' lists; the hint is its tooltip.
+        if (row.Caption) b->setText(caption);
         b->setFocusPolicy(Qt::NoFocus);
         b->setProperty("Tag", row.Tag);
         if (row.Image < 0) {

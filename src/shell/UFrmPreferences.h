@@ -33,6 +33,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -40,6 +41,7 @@ class QSpinBox;
 class QStackedWidget;
 class QTreeView;
 class QTreeWidget;
+class QVBoxLayout;
 
 namespace editor { class TSyntaxMemo; }
 namespace grid {
@@ -204,6 +206,33 @@ public:
     // The client library file of the (hidden) library choice.
     void btnOCIPathClick();
 
+    // --- the Toolbar page's button lists (UFrmPreferencesToolbar.cpp), made with the pages and
+    // filled at every show (UMainToolbar). Available: sorted, the toolbars not shown; Selected:
+    // the toolbar's order, "Separator" any number of times. Every edit sets
+    // bToolbarButtonsListChanged.
+    QListWidget* LBAvailableButtons = nullptr;
+    QListWidget* LBSelectedButtons = nullptr;
+    QLineEdit* EToolbarAvailableButtonsSearch = nullptr;
+    QLineEdit* EToolbarSelectedButtonsSearch = nullptr;
+    QPushButton* btnToolbarItemToSelected = nullptr;
+    QPushButton* btnToolbarItemFromSelected = nullptr;
+    QPushButton* btnToolbarAllItemsToSelected = nullptr;
+    QPushButton* btnToolbarAllItemsFromSelected = nullptr;
+    QPushButton* btnAddSeparator = nullptr;
+    void btnToolbarItemToSelectedClick();
+    void btnToolbarItemFromSelectedClick();
+    void btnToolbarAllItemsToSelectedClick();
+    void btnToolbarAllItemsFromSelectedClick();
+    void btnAddSeparatorClick();
+    // A button press in either list: the place a drag starts from (StartingPoint).
+    void LBSelectedButtonsMouseDown(QListWidget* Sender, const QPoint& At);
+    // Whether a drag from Source may be dropped on Sender (never the available list onto itself).
+    bool LBSelectedButtonsDragOver(QListWidget* Sender, QObject* Source) const;
+    // A drop at At of Sender: the item pressed in Source (or its current one) moves there.
+    void LBSelectedButtonsDragDrop(QListWidget* Sender, QObject* Source, const QPoint& At);
+    // Enter in a list's search field: selects the next item holding the text, wrapping once.
+    void EToolbarButtonsSearchEnter(QLineEdit* Search, QListWidget* List);
+
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -213,6 +242,7 @@ private:
     void BuildPages();
     void CreateTableGrids();
     void CreateDemoControls();
+    void BuildToolbarPage(QVBoxLayout* page);
     void FormShow();
     void FormClose();
     void MoveObjectFolder(bool up);

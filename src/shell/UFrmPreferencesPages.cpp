@@ -600,6 +600,7 @@ void TFrmPreferences::BuildPages()
     connect(checkNow, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { btnCheckOnlineUpdatesClick(); }); });
     place("TSOtherUpdates", {checkNow, PanelLatestUpdate});
     place("TSOtherPortable", {CBPortableMode});
+    BuildToolbarPage(PageLayout(Page(QStringLiteral("TSUIToolbar"))));
 
     if (auto* se = qobject_cast<QSpinBox*>(FControls.value(QStringLiteral("SEPLSQLOptimizeLevel"))))
         se->installEventFilter(this);

@@ -1,18 +1,253 @@
 #include "shell/UMainToolbar.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHash>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QSet>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "core/UDM.h"
 #include "core/UDisabledImages.h"
+#include "core/UFunc_Files.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextEncoding.h"
 #include "shell/UFrmMain.h"
+#include "shell/UFrmPreferences.h"
 
 namespace UMainToolbar {
 
+namespace {
+
+TToolbarPanel* Panel()
+{
+    return FrmMain ? dynamic_cast<TToolbarPanel*>(FrmMain->findChild<QWidget*>(QStringLiteral("PanelMainMenu")))
+                   : nullptr;
+}
+
+bool IsSeparatorLine(const QObject* o)
+{
+    return o->objectName() == kSeparatorLineName;
+}
+
+// The one-button toolbars of the panel, in its order.
+QList<QWidget*> Toolbars(const QWidget* panel)
+{
+    QList<QWidget*> bars;
+    for (QObject* o : panel->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !IsSeparatorLine(w)) bars << w;
+    return bars;
+}
+
+QToolButton* FirstButton(const QWidget* bar)
+{
+    return bar ? bar->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The panel
+
+QSize TToolbarPanel::sizeHint() const
+{
+    return {Width(), Arrange(Width(), false)};
+}
+
+QSize TToolbarPanel::minimumSizeHint() const
+{
+    return {0, Arrange(Width(), false)};
+}
+
+void TToolbarPanel::resizeEvent(QResizeEvent*)
+{
+    if (Arrange(width(), true) != height()) updateGeometry();
+}
+
+bool TToolbarPanel::event(QEvent* e)
+{
+    if (e->type() == QEvent::LayoutRequest) {
+        Arrange(width(), true);
+        updateGeometry();
+    }
+    return QWidget::event(e);
+}
+
+void TToolbarPanel::SetLayout(const QList<QWidget*>& order)
+{
+    FLayout.clear();
+    for (QWidget* w : order)
+        if (w) FLayout << w;
+    FHasLayout = true;
+    Arrange(Width(), true);
+    updateGeometry();
+}
+
+int TToolbarPanel::Width() const
+{
+    return width() > 0 ? width() : (parentWidget() ? parentWidget()->width() : 800);
+}
+
+int TToolbarPanel::Arrange(int width, bool place) const
+{
+    QList<QWidget*> entries;
+    if (FHasLayout) {
+        for (const QPointer<QWidget>& w : FLayout)
+            if (w) entries << w;
+    } else {
+        entries = Toolbars(this);
+    }
+    const QWidget* newBar = findChild<QWidget*>(QStringLiteral("ToolBarNew"), Qt::FindDirectChildrenOnly);
+    const int lineHeight = std::max(1, (newBar ? newBar->sizeHint().height() : 30) - 4);
+    int x = 0, y = 0, row = 0;
+    for (QWidget* w : entries) {
+        if (IsSeparatorLine(w)) {
+            if (place) w->setGeometry(x + 3, y + 2, 3, lineHeight);
+            x += 8;
+            row = std::max(row, lineHeight + 4);
+            continue;
+        }
+        if (!w->isVisibleTo(this)) continue;
+        const QSize size = w->sizeHint();
+        if (x > 0 && x + size.width() > width) {
+            x = 0;
+            y += row;
+            row = 0;
+        }
+        if (place) w->setGeometry(x, y, size.width(), size.height());
+        x += size.width();
+        row = std::max(row, size.height());
+    }
+    return y + row;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The layout
+
+QStringList DefListToolbar()
+{
+    return {QStringLiteral("ToolBarNew"),
+            kSeparatorName,
+            QStringLiteral("ToolBarLogOn"),
+            QStringLiteral("ToolBarLogOff"),
+            kSeparatorName,
+            QStringLiteral("ToolBarReopen"),
+            QStringLiteral("ToolBarSave"),
+            kSeparatorName,
+            QStringLiteral("ToolBarPrint"),
+            kSeparatorName,
+            QStringLiteral("ToolBarExecute"),
+            QStringLiteral("ToolBarBreak"),
+            QStringLiteral("ToolBarCommit"),
+            QStringLiteral("ToolBarRollback"),
+            kSeparatorName,
+            QStringLiteral("ToolBarInvalidObjects"),
+            QStringLiteral("ToolBarSessions"),
+            QStringLiteral("ToolBarFindDatabaseObjects"),
+            QStringLiteral("ToolBarSelectionComment"),
+            QStringLiteral("ToolBarSelectionUnComment"),
+            QStringLiteral("ToolBarExplainPlan")};
+}
+
+QString GetToolbarSettingsFileName()
+{
+    return UFunc::GetProgramSettingsDir() + QStringLiteral("ToolbarButtons.ini");
+}
+
+QStringList ReadToolbarLayout()
+{
+    QString text;
+    try {
+        const QString fileName = GetToolbarSettingsFileName();
+        if (!QFileInfo::exists(fileName)) return DefListToolbar();
+        text = rtl::LoadTextFile(fileName);
+    } catch (const rtl::EInOutError&) {
+        // No settings folder, or a file that cannot be read: the layout of a first start.
+        return DefListToolbar();
+    }
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList names;
+    QSet<QString> seen;
+    for (const QString& line : text.split(lineBreak)) {
+        const QString name = line.trimmed();
+        if (name.isEmpty()) continue;
+        if (name != kSeparatorName) {
+            if (seen.contains(name)) continue;
+            seen.insert(name);
+        }
+        names << name;
+    }
+    return names;
+}
+
+QWidget* GetToolBarByName(const QString& name)
+{
+    TToolbarPanel* panel = Panel();
+    if (!panel || name.isEmpty()) return nullptr;
+    const QList<QWidget*> found = panel->findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly);
+    return found.isEmpty() ? nullptr : found.last();
+}
+
+QToolButton* GetButtonByName(const QString& name)
+{
+    return FirstButton(GetToolBarByName(name));
+}
+
+QToolButton* GetToolbarButtonByCaption(const QString& caption)
+{
+    TToolbarPanel* panel = Panel();
+    if (!panel) return nullptr;
+    QToolButton* found = nullptr;
+    for (QWidget* bar : Toolbars(panel))
+        if (QToolButton* b = FirstButton(bar); b && b->text() == caption) found = b;
+    return found;
+}
+
 void LoadToolbarButtonsPreferences()
 {
-    // Every button is shown until the toolbar layout file is read.
+    ShowMainToolbarButtons(ReadToolbarLayout());
 }
+
+void ShowMainToolbarButtons(const QStringList& names)
+{
+    TToolbarPanel* panel = Panel();
+    if (!panel) return;
+    // The lines of the earlier layout go at once, so that none is left on the panel.
+    for (QWidget* line : panel->findChildren<QWidget*>(kSeparatorLineName, Qt::FindDirectChildrenOnly)) delete line;
+    // By name (the last of a name, as GetToolBarByName), each shown once.
+    QHash<QString, QWidget*> bars;
+    for (QWidget* bar : Toolbars(panel)) {
+        bar->hide();
+        bars.insert(bar->objectName(), bar);
+    }
+    QList<QWidget*> order;
+    QSet<QWidget*> placed;
+    for (const QString& name : names) {
+        if (name == kSeparatorName) {
+            auto* line = new QFrame(panel);
+            line->setObjectName(kSeparatorLineName);
+            line->setFrameShape(QFrame::VLine);
+            line->setFrameShadow(QFrame::Sunken);
+            line->show();
+            order << line;
+            continue;
+        }
+        QWidget* bar = bars.value(name);
+        if (!bar || placed.contains(bar)) continue;
+        placed.insert(bar);
+        bar->show();
+        order << bar;
+    }
+    panel->SetLayout(order);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Images
 
 void CreateDisabledImageListForMainToolbar()
 {
@@ -41,14 +276,47 @@ void SetButtonImage(QToolButton* button, int index)
     else button->setIcon(icon);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The preferences' lists
+
 void PaintPreferencesToolbarListBoxs()
 {
-    // The preferences' toolbar page shows no lists until the toolbar layout comes.
+    if (!FrmPreferences || !FrmPreferences->LBSelectedButtons) return;
+    QListWidget* selected = FrmPreferences->LBSelectedButtons;
+    QListWidget* available = FrmPreferences->LBAvailableButtons;
+    selected->setUpdatesEnabled(false);
+    available->setUpdatesEnabled(false);
+    struct TResume {
+        QListWidget* A;
+        QListWidget* B;
+        ~TResume()
+        {
+            A->setUpdatesEnabled(true);
+            B->setUpdatesEnabled(true);
+        }
+    } resume{selected, available};
+    selected->clear();
+    available->clear();
+    for (const QString& name : ReadToolbarLayout())
+        if (QToolButton* b = GetButtonByName(name)) selected->addItem(b->text());
+    TToolbarPanel* panel = Panel();
+    if (!panel) return;
+    for (QWidget* bar : Toolbars(panel)) {
+        QToolButton* b = FirstButton(bar);
+        if (b && bar->isHidden() && b->property("Tag").toInt() >= 0) available->addItem(b->text());
+    }
 }
 
 void SaveToolbarSelectedButtons()
 {
-    // Nothing to write until the toolbar page has its lists.
+    if (!FrmPreferences || !FrmPreferences->LBSelectedButtons) return;
+    QListWidget* selected = FrmPreferences->LBSelectedButtons;
+    QString text;
+    for (int i = 0; i < selected->count(); ++i)
+        if (QToolButton* b = GetToolbarButtonByCaption(selected->item(i)->text()))
+            text += b->parentWidget()->objectName() + QStringLiteral("\r\n");
+    rtl::SaveTextFile(GetToolbarSettingsFileName(), text, rtl::TTextEncoding::Utf8);
+    LoadToolbarButtonsPreferences();
 }
 
 } // namespace UMainToolbar

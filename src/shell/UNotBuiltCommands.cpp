@@ -53,11 +53,6 @@ const TNotBuilt kNotBuilt[] = {
     {"actClear", "Clear"},
     {"actPrintScreen", "Print Screen"},
     {"actFormatter", "PL/SQL Formatter"},
-    // View
-    {"Objects1", "Objects"},
-    {"Files1", "Files"},
-    {"Toolbar1", "Toolbar"},
-    {"actSQLStatementsHistory", "SQL Statements History"},
     // Tools
     {"FindDatabaseObjects1", "Find Database Objects"},
     {"actInvalidObjects", "Compile Invalid Objects"},
@@ -86,8 +81,6 @@ const TNotBuilt kNotBuilt[] = {
     {"PerformanceMonitoringAWR1", "Performance Monitoring (AWR)"},
     {"AWRReport1", "AWR Report"},
     {"AlterSystem1", "Alter System"},
-    // Window
-    {"SaveLayout1", "Save Layout"},
     // Help
     {"CheckOnlineUpdates1", "Check Online Updates"},
 };

@@ -31,9 +31,12 @@ QString UFrmSQLStatementsHistory::GetMinSQLText(const QString& Text)
     return s;
 }
 
-TFrmSQLStatementsHistory::TFrmSQLStatementsHistory(QWidget* owner) : QWidget(owner)
+TFrmSQLStatementsHistory::TFrmSQLStatementsHistory(QWidget* owner) : QDockWidget(owner)
 {
     setObjectName(QStringLiteral("FrmSQLStatementsHistory"));
+    setWindowTitle(QStringLiteral("SQL Statements History"));
+    // The history's grid comes with its own window; the panel docks empty until then.
+    setWidget(new QWidget(this));
     MT_SQLStatements = new db::TMemTableEh(this);
     MT_SQLStatements->setObjectName(QStringLiteral("MT_SQLStatements"));
     MT_SQLStatements->FieldDefs().Add(QStringLiteral("ID"), db::ftAutoInc);

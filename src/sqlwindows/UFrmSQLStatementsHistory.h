@@ -3,11 +3,11 @@
 
 #include <QHash>
 #include <QString>
-#include <QWidget>
+#include <QDockWidget>
 
 namespace db { class TMemTableEh; }
 
-class TFrmSQLStatementsHistory : public QWidget {
+class TFrmSQLStatementsHistory : public QDockWidget {
     Q_OBJECT
 public:
     explicit TFrmSQLStatementsHistory(QWidget* owner = nullptr);
