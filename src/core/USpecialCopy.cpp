@@ -2,6 +2,8 @@
 
 #include <QStringView>
 
+#include <algorithm>
+
 namespace USpecialCopy {
 
 namespace {
@@ -16,8 +18,9 @@ struct TLiteralForm {
     QStringView LastLineEnd;
 };
 
-// One pass over the text: the output is reserved once and every character is
-// appended where it stands, so a selection of many megabytes costs a copy.
+// Two passes over the text: one sizes the output, one writes it through a pointer (appending
+// character by character costs a capacity check each), so a selection of many megabytes costs
+// about a copy.
 QString Convert(const QString& Text, const TLiteralForm& f)
 {
     qsizetype from = 0, to = Text.size();
@@ -34,26 +37,31 @@ QString Convert(const QString& Text, const TLiteralForm& f)
         else if (c == u'\\' && f.EscapeBackslash) ++extra;
     }
     QString out;
-    out.reserve((to - from) + extra
-                + lines * (f.LineStart.size() + std::max(f.LineEnd.size(), f.LastLineEnd.size()) + 2));
-    out += f.LineStart;
+    out.resize((to - from) + extra + lines * (f.LineStart.size() + std::max(f.LineEnd.size(), f.LastLineEnd.size()) + 2));
+    QChar* o = out.data();
+    const auto put = [&o](QStringView v) {
+        std::copy(v.begin(), v.end(), o);
+        o += v.size();
+    };
+    put(f.LineStart);
     for (qsizetype i = from; i < to; ++i) {
         const QChar c = s[i];
         if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < to && s[i + 1] == u'\n') ++i;
-            out += f.LineEnd;
-            out += u"\r\n";
-            out += f.LineStart;
+            put(f.LineEnd);
+            put(u"\r\n");
+            put(f.LineStart);
         } else if (c == f.Quote) {
-            out += f.QuoteEscaped;
+            put(f.QuoteEscaped);
         } else if (c == u'\\' && f.EscapeBackslash) {
-            out += u"\\\\";
+            put(u"\\\\");
         } else {
-            out += c;
+            *o++ = c;
         }
     }
-    out += f.LastLineEnd;
-    out += u"\r\n";
+    put(f.LastLineEnd);
+    put(u"\r\n");
+    out.truncate(o - out.constData());
     return out;
 }
 

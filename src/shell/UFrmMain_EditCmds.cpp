@@ -84,7 +84,6 @@ void IndentLines(editor::TSyntaxMemo* memo, bool indent)
     if (selected && last > first && selEnd == memo->SendScintilla(Sci::SCI_POSITIONFROMLINE, last)) --last;
     const int width = memo->indentationWidth() > 0 ? memo->indentationWidth() : memo->tabWidth();
     const QByteArray step = memo->indentationsUseTabs() ? QByteArray("\t") : QByteArray(width, ' ');
-    const int tab = std::max(1, memo->tabWidth());
     const long caret = memo->SendScintilla(Sci::SCI_GETCURRENTPOS);
     const long caretLine = memo->SendScintilla(Sci::SCI_LINEFROMPOSITION, caret);
     long caretColumn = caret - memo->SendScintilla(Sci::SCI_POSITIONFROMLINE, caretLine);
@@ -116,7 +115,6 @@ void IndentLines(editor::TSyntaxMemo* memo, bool indent)
                 else break;
                 ++removed;
             }
-            (void)tab;
             if (removed > 0) {
                 changed << int(line);
                 if (line == caretLine) caretColumn = std::max(0L, caretColumn - removed);
@@ -228,12 +226,8 @@ void TFrmMain::CreateEditActions()
     connect(formatter, &QAction::triggered, this, [] { UFunc::ShowInfoMsg(QStringLiteral("Coming Soon!")); });
     handled(print, &TFrmMain::Print1Click);
     handled(NewEmailAction, &TFrmMain::NewEmailActionExecute);
-    // Print follows the window that becomes active: only a window that prints offers it.
+    // Offered by the active window when it prints (UpdateMainActionsState).
     print->setEnabled(false);
-    connect(FMdiArea, &QMdiArea::subWindowActivated, this, [this, print](QMdiSubWindow*) {
-        TFrmMDIChild* active = ActiveMDIChild();
-        print->setEnabled(active && active->CanPrint());
-    });
 }
 
 void TFrmMain::CreateEditMenu()

@@ -9,9 +9,13 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QToolButton>
 #include <QUrlQuery>
 
 #include "MainWindowFixture.h"
+#include "core/UDM_Dlg.h"
+#include "core/UFrmChangePassword.h"
+#include "core/UFrmSessionInfo.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "shell/UFrmMain.h"
 
@@ -318,6 +322,53 @@ TEST_F(EditCommands, EmailSavesTheScriptUnderACaptionThatIsAFileNameAndMailsIt)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("select 1 from dual"));
     QFile::remove(file);
+}
+
+// A window whose pages print.
+class TPrintingWindow : public TTestScript {
+public:
+    using TTestScript::TTestScript;
+    bool CanPrint() const override { return true; }
+    void PrintPage() override { ++Pages; }
+    int Pages = 0;
+};
+
+TEST_F(EditCommands, PrintIsOfferedForAWindowThatPrintsAndPrintScreenCopiesTheScreen)
+{
+    DM_Dlg = new TDM_Dlg();
+    Prefs().Set(Pref::CBShowPrintDialog, false);
+    QAction* print = Item("Print1");
+    auto* tbPrint = FrmMain->findChild<QToolButton*>(QStringLiteral("tbPrint"));
+    ASSERT_TRUE(tbPrint);
+    EXPECT_FALSE(print->isEnabled());
+    auto* printing = new TPrintingWindow(QStringLiteral("Printing"), Log);
+    // Made by the base's creation, which activated the window before this class was complete.
+    printing->FormActivate();
+    EXPECT_TRUE(print->isEnabled());
+    EXPECT_TRUE(tbPrint->isEnabled());
+    tbPrint->click();
+    EXPECT_EQ(printing->Pages, 1);
+    TFrmSQLWindow* w = OpenWindow();
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(print->isEnabled());
+    EXPECT_FALSE(tbPrint->isEnabled());
+
+    QGuiApplication::clipboard()->clear();
+    Item("actPrintScreen")->trigger();
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
+    delete DM_Dlg;
+    DM_Dlg = nullptr;
+}
+
+TEST_F(EditCommands, SessionInfoShowsTheActiveWindowsSessionAndChangePasswordItsDialog)
+{
+    QString shown;
+    Ui.OnDialog([&](QDialog* d) { shown = d->metaObject()->className(); });
+    Item("SessionInfo1")->trigger();
+    EXPECT_EQ(shown, "TFrmSessionInfo");
+    Ui.OnDialog([&](QDialog* d) { shown = d->metaObject()->className(); });
+    Item("ChangePassword1")->trigger();
+    EXPECT_EQ(shown, "TFrmChangePassword");
 }
 
 } // namespace
