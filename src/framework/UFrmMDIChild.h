@@ -120,6 +120,8 @@ public:
     // Stops the running execution.
     virtual void BreakSQL();
     virtual void PrintPage();
+    // Whether PrintPage prints (the main window's Print is offered only then).
+    virtual bool CanPrint() const { return false; }
     virtual void LoadPreferences();
     virtual void SetStatusBarStatus(const QString& text);
     virtual void SetStatusBarTimer(double seconds);

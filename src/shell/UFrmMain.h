@@ -241,6 +241,46 @@ public:
     // The small window that tells of a finished execution; made at its first use.
     TFrmNotification* FrmNotification = nullptr;
 
+    // ---- session and system commands (UFrmMain_Session.cpp)
+    // Asks, runs the statement (ALTER SESSION on the active window's session, anything else
+    // on the main session) and reports the outcome.
+    void ExecuteCmdFromMenu(const QString& Command);
+    void Session1Click();
+    void AlterSessionSet1Click();
+    void AlterSessionSetCurrentSchema1UserClick(QAction* item);
+    void AlterSystemRollingMigrationStartTo1Click();
+    void SQLTrace2Click();
+    void SetTraceFileName1Click();
+    // The active window's trace file (the main session's without one); false with the
+    // failures' text in Path when no query found it.
+    bool GetTrace_FilePath(QString& Path);
+    void OpenFolderWithTraceFile1Click();
+    void ShowFolderWithTraceFile1Click();
+    void mEdition1Click();
+    void mChangeEditionClick(QAction* item);
+    void SessionInfo1Click();
+    void ChangePassword1Click();
+    QMenu* SQLTrace1 = nullptr;
+    QMenu* AlterSessionSetCurrentSchema1 = nullptr;
+    QMenu* Edition1 = nullptr;
+    QMenu* mChangeEdition = nullptr;
+
+    // ---- editor commands of the Edit menu (UFrmMain_EditCmds.cpp)
+    void Edit1Click();
+    void Paste1Click();
+    void SetEncoding(int Tag);
+    void SetFormat(int Tag);
+    void SpecialCopy(QString (*Convert)(const QString&));
+    void CamelCaseActionExecute();
+    void ColorMarkActionExecute();
+    void DBMSOutputActionExecute();
+    void actFormatterXMLExecute();
+    void actFormatterJSONExecute();
+    void Print1Click();
+    void tbPrintScreenClick();
+    void NewEmailActionExecute();
+    QMenu* Edit1 = nullptr;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -280,6 +320,12 @@ private:
 
     // The macro buttons and their timer (editor commands of the main window).
     void CreateEditorCommands(QWidget* bar);
+    // The Session menu, the DBA menu's "Alter System" and the Edit menu.
+    void CreateSessionMenu();
+    void CreateAlterSystemMenu();
+    void CreateEditMenu();
+    // The Edit menu's actions and the session items the toolbar and the hot keys find.
+    void CreateEditActions();
     // The logon and log-off commands, the connection menu and the pings.
     void CreateConnectionCommands(QWidget* bar);
     // The View items of the panels and Save Layout (before the menus take them).
@@ -315,6 +361,9 @@ QString GetAppVersion();
 void InitProgramVersion();
 // Starts a program detached from this one (New Instance); a test may put its own here.
 extern std::function<bool(const QString& program, const QStringList& arguments)> StartDetachedProcess;
+// Camel Case of a text: all lower case, then each ASCII letter that begins the text or follows a
+// blank, tab, line break or underscore in upper case.
+QString CamelCase(const QString& Text);
 // Opens a file in the window that suits its extension.
 void OpenFileIg(const QString& FileName);
 // The ELF class of a client library file: 32 or 64; 0 when it is missing,

@@ -101,6 +101,7 @@ void TFrmMain::CreateActions()
     for (QAction* a : {actExecute, actBreak, actCommit, actRollback, actExecuteNonStop, actExecuteCurrentSQL, SaveAction,
                        SaveAsAction, SaveAllAction, CloseAction, CloseAllAction})
         a->setEnabled(false);
+    CreateEditActions();
 }
 
 void TFrmMain::CreateNewMenu()
@@ -161,11 +162,8 @@ void TFrmMain::CreateMenus()
     File1->addAction(NExit);
     connect(File1, &QMenu::aboutToShow, this, [this] { vcl::RunHandled(this, [this] { File1Click(); }); });
 
-    QMenu* edit = menu("Edit1", QStringLiteral("&Edit"));
-    for (const char* name : {"IndentAction", "UnindentAction", "UppercaseAction", "LowercaseAction", "CamelCaseAction",
-                             "SelectionCommentAction", "SelectionUnCommentAction", "ColorMarkAction", "DBMSOutputAction",
-                             "actFormatterXML", "actFormatterJSON"})
-        edit->addAction(action(name));
+    Edit1 = menu("Edit1", QStringLiteral("&Edit"));
+    CreateEditMenu();
 
     View1 = menu("View1", QStringLiteral("&View"));
     View1->addAction(action("Objects1"));
@@ -201,13 +199,7 @@ void TFrmMain::CreateMenus()
         Tools1->addAction(action(name));
 
     Session1 = menu("Session1", QStringLiteral("&Session"));
-    for (const char* name : {"ChangePassword1", "SQLTrace1", "SessionInfo1", "AlterSession1", "Edition1"})
-        Session1->addAction(action(name));
-    Session1->addSeparator();
-    Session1->addActions({LogOnSessionAction, LogOffSessionAction, actExecute, actBreak});
-    QAction* kill = action("Kill1");
-    kill->setVisible(false);
-    Session1->addActions({kill, actCommit, actRollback});
+    CreateSessionMenu();
 
     // The DBA scripts go in before the first separator (UFrmConfigScripts::UpdateDBAMenu).
     DBA1 = menu("DBA1", QStringLiteral("&DBA"));
@@ -218,7 +210,8 @@ void TFrmMain::CreateMenus()
     DBA1->addSeparator();
     QAction* awrMonitor = action("PerformanceMonitoringAWR1");
     awrMonitor->setVisible(false);
-    DBA1->addActions({awrMonitor, action("AWRReport1"), action("AlterSystem1")});
+    DBA1->addActions({awrMonitor, action("AWRReport1")});
+    CreateAlterSystemMenu();
 
     Windows1 = menu("Windows1", QStringLiteral("&Window"));
     Windows1->addActions({WindowTileVertical1, WindowTileHorizontal1, WindowMinimizeAll1});

@@ -33,26 +33,10 @@ const TNotBuilt kNotBuilt[] = {
     {"OpenAction", "Open"},
     {"Reopen1", "Reopen"},
     {"RecentlyClosedWindows1", "Recently closed windows"},
-    {"NewEmailAction", "Email ..."},
-    {"Print1", "Print"},
-    // Edit
-    {"IndentAction", "Indent"},
-    {"UnindentAction", "UnIndent"},
-    {"UppercaseAction", "UPPERCASE"},
-    {"LowercaseAction", "lowercase"},
-    {"CamelCaseAction", "Camel Case"},
-    {"ColorMarkAction", "Color Mark"},
-    {"DBMSOutputAction", "Add for logging"},
-    {"actFormatterXML", "XML formatter"},
-    {"actFormatterJSON", "JSON formatter"},
     // Editor commands of the toolbar
     {"actCodeAssistant", "Code Assistant"},
     {"actExplainPlan", "Explain Plan"},
     {"actGotoLine", "Goto line"},
-    {"actSelectAll", "Select All"},
-    {"actClear", "Clear"},
-    {"actPrintScreen", "Print Screen"},
-    {"actFormatter", "PL/SQL Formatter"},
     // Tools
     {"FindDatabaseObjects1", "Find Database Objects"},
     {"actInvalidObjects", "Compile Invalid Objects"},
@@ -69,18 +53,12 @@ const TNotBuilt kNotBuilt[] = {
     {"WrapUtility1", "Wrap Utility"},
     {"SQLMonitor1", "SQL Monitor"},
     // Session
-    {"ChangePassword1", "Change Password"},
-    {"SQLTrace1", "SQL Trace"},
-    {"SessionInfo1", "Session Info"},
-    {"AlterSession1", "Alter Session"},
-    {"Edition1", "Edition"},
     {"Kill1", "Kill"},
     // DBA
     {"Config1", "Config..."},
     {"DDLHistory1", "DDL History"},
     {"PerformanceMonitoringAWR1", "Performance Monitoring (AWR)"},
     {"AWRReport1", "AWR Report"},
-    {"AlterSystem1", "Alter System"},
     // Help
     {"CheckOnlineUpdates1", "Check Online Updates"},
 };

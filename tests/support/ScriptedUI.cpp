@@ -90,6 +90,7 @@ int TScriptedUI::MessageBox(const QString& text, const QString& caption, int fla
 bool TScriptedUI::InputQuery(const QString& caption, const QString& prompt, QString& value)
 {
     Messages.append({QStringLiteral("input"), caption, prompt, 0});
+    InputValues.append(value);
     if (FInputs.isEmpty()) {
         ADD_FAILURE() << "Unexpected input box: [" << caption.toStdString() << "] " << prompt.toStdString();
         return false;

@@ -59,6 +59,8 @@ public:
     void AnswerDialog(int result);
 
     QList<TShownMessage> Messages;
+    // The starting value of each input box shown, in order.
+    QStringList InputValues;
     int Beeps = 0;
     QList<QUrl> OpenedUrls;
     QList<QImage> Printed;

@@ -39,6 +39,14 @@ void FnSessions(sqlite3_context* c, int, sqlite3_value**)
 }
 void FnSessionId(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, Ctx(c)->SessionId); }
 void FnTransactionId(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, Ctx(c)->LocalTransactionId()); }
+// The session's trace file (v$diag_info): its server process's number and the identifier it set.
+void FnTraceFile(sqlite3_context* c, int, sqlite3_value**)
+{
+    const TFunctionContext* x = Ctx(c);
+    QString name = QStringLiteral("%1/standin_ora_%2").arg(QLatin1String(kStandinTraceFolder)).arg(10000 + x->SessionId);
+    if (!x->TracefileIdentifier.isEmpty()) name += u'_' + x->TracefileIdentifier;
+    ResultText(c, name + QStringLiteral(".trc"));
+}
 
 void FnNextval(sqlite3_context* c, int, sqlite3_value** a) { sqlite3_result_int64(c, Ctx(c)->Sequence(Text(a[0]), Text(a[1]), true)); }
 void FnCurrval(sqlite3_context* c, int, sqlite3_value** a) { sqlite3_result_int64(c, Ctx(c)->Sequence(Text(a[0]), Text(a[1]), false)); }
@@ -67,6 +75,7 @@ QString ContextValue(sqlite3_context* c, const QString& param)
     if (p == QLatin1String("MODULE")) return x->Module;
     if (p == QLatin1String("ACTION")) return x->Action;
     if (p == QLatin1String("CLIENT_IDENTIFIER")) return x->ClientIdentifier;
+    if (p == QLatin1String("SESSION_EDITION_NAME") || p == QLatin1String("CURRENT_EDITION_NAME")) return x->Edition;
     return {};
 }
 
@@ -790,6 +799,7 @@ const TReg regs[] = {
         {"KS_SESSIONS", 0, 0, Safe<FnSessions>, false},
         {"KS_SESSION_ID", 0, 0, Safe<FnSessionId>, false},
         {"KS_LOCAL_TRANSACTION_ID", 0, 0, Safe<FnTransactionId>, false},
+        {"KS_TRACE_FILE", 0, 0, Safe<FnTraceFile>, false},
         {"KS_NEXTVAL", 2, 2, Safe<FnNextval>, false},
         {"KS_CURRVAL", 2, 2, Safe<FnCurrval>, false},
         {"KS_CONCAT", 2, -1, Safe<FnConcat>, true},   // a run of "||" is one call

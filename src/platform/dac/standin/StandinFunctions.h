@@ -31,11 +31,17 @@ struct TFunctionContext {
     bool PlSql = false;
     QString NlsDateFormat = QStringLiteral("DD-MON-RR");
     QString NlsTimestampFormat = QStringLiteral("DD-MON-RR HH.MI.SSXFF AM");
+    // ALTER SESSION SET EDITION, SQL_TRACE and TRACEFILE_IDENTIFIER.
+    QString Edition = QStringLiteral("ORA$BASE");
+    bool SqlTrace = false;
+    QString TracefileIdentifier;
 };
 
 // The longest text or blob the stand-in keeps (SQLite's limit on its connections): a longer
 // value is refused with ORA-03001 before it is made.
 constexpr int kMaxValueBytes = 256 * 1024 * 1024;
+// The folder of the sessions' trace files, as v$diag_info names it ('Diag Trace').
+constexpr const char* kStandinTraceFolder = "/standin/diag/rdbms/standin/standin/trace";
 
 // Registers every function on a connection; ctx must outlive the connection.
 void RegisterFunctions(sqlite3* db, TFunctionContext* ctx);

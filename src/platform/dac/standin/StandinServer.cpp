@@ -334,6 +334,15 @@ void TStandinServer::AddAccount(const QString& user, const QString& password)
     FAccounts[user.trimmed().toUpper()] = stored;
 }
 
+void TStandinServer::AddEdition(const QString& name)
+{
+    QString quoted = name.toUpper();
+    quoted.replace(u'\'', QLatin1String("''"));
+    ExecOwner(QStringLiteral("INSERT OR IGNORE INTO \"KS$EDITIONS\"(EDITION_NAME, PARENT_EDITION_NAME)"
+                             " SELECT '%1', (SELECT EDITION_NAME FROM \"KS$EDITIONS\" WHERE ROWID = (SELECT MAX(ROWID)"
+                             " FROM \"KS$EDITIONS\"))").arg(quoted));
+}
+
 void TStandinServer::RemoveAccount(const QString& user)
 {
     std::lock_guard<std::mutex> lock(FLock);

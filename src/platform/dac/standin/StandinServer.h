@@ -189,6 +189,10 @@ public:
     QString Banner() const;                          // "Oracle Database 19c Enterprise Edition Release ..."
     int ServerVersionNumber() const;                 // 190000
 
+    // Adds an edition (the child of the last one) that ALL_EDITIONS lists and ALTER SESSION SET
+    // EDITION accepts; ORA$BASE is always there.
+    void AddEdition(const QString& name);
+
     // ---- handlers (checked before SQLite; the one registered last wins)
 
     // A handler on "COMMIT" or "ROLLBACK" also answers the client's commit or rollback call; an

@@ -834,20 +834,35 @@ TExecResult TStandinSession::RunAlterSession(const TToks& toks)
     for (int i = 3; i < n; i += 3) {
         if (!toks[i].IsName()) Ora(QStringLiteral("ORA-00922: missing or invalid option"));
         const QString name = toks[i].Upper;
-        if (name != QLatin1String("NLS_DATE_FORMAT") && name != QLatin1String("NLS_TIMESTAMP_FORMAT") && name != QLatin1String("CURRENT_SCHEMA"))
-            NotSupported(QStringLiteral("ALTER SESSION SET %1").arg(name));
+        static const QStringList kApplied = {QStringLiteral("NLS_DATE_FORMAT"), QStringLiteral("NLS_TIMESTAMP_FORMAT"),
+                                             QStringLiteral("CURRENT_SCHEMA"), QStringLiteral("EDITION"),
+                                             QStringLiteral("SQL_TRACE"), QStringLiteral("TRACEFILE_IDENTIFIER")};
+        if (!kApplied.contains(name)) NotSupported(QStringLiteral("ALTER SESSION SET %1").arg(name));
         if (!IsSym(toks, i + 1, "=")) Ora(QStringLiteral("ORA-00927: missing equal sign"));
         if (i + 2 >= n) Ora(QStringLiteral("ORA-00922: missing or invalid option"));
         const TTok& v = toks[i + 2];
         const QString value = v.Kind == TTokKind::String ? v.Text : v.Name();
-        if (name == QLatin1String("CURRENT_SCHEMA")) {
+        const auto known = [this, &value](const char* sql) {
             sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(FDb, "SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1", -1, &st, nullptr);
+            sqlite3_prepare_v2(FDb, sql, -1, &st, nullptr);
             const QByteArray u = value.toUtf8();
             sqlite3_bind_text(st, 1, u.constData(), u.size(), SQLITE_TRANSIENT);
-            const bool known = sqlite3_step(st) == SQLITE_ROW;
+            const bool found = sqlite3_step(st) == SQLITE_ROW;
             sqlite3_finalize(st);
-            if (!known) Ora(QStringLiteral("ORA-01435: user does not exist"));
+            return found;
+        };
+        if (name == QLatin1String("CURRENT_SCHEMA")) {
+            if (!known("SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1")) Ora(QStringLiteral("ORA-01435: user does not exist"));
+        } else if (name == QLatin1String("EDITION")) {
+            if (!known("SELECT 1 FROM \"KS$EDITIONS\" WHERE EDITION_NAME = ?1"))
+                Ora(QStringLiteral("ORA-38802: edition does not exist"));
+        } else if (name == QLatin1String("SQL_TRACE")) {
+            if (v.Kind == TTokKind::String || (value != QLatin1String("TRUE") && value != QLatin1String("FALSE")))
+                Ora(QStringLiteral("ORA-00922: missing or invalid option"));
+        } else if (name == QLatin1String("TRACEFILE_IDENTIFIER")) {
+            // Oracle keeps it for the name of the trace file: letters, digits and underscores.
+            static const QRegularExpression kFilePart(QStringLiteral("^[A-Za-z0-9_]*$"));
+            if (!kFilePart.match(value).hasMatch()) Ora(QStringLiteral("ORA-02097: parameter cannot be modified because specified value is invalid"));
         } else {
             FormatOraDate(FServer->Now(), value);   // ORA-01821 for a model that is no date format
         }
@@ -855,6 +870,9 @@ TExecResult TStandinSession::RunAlterSession(const TToks& toks)
     }
     for (const auto& [name, value] : settings) {
         if (name == QLatin1String("CURRENT_SCHEMA")) FSchema = value;
+        else if (name == QLatin1String("EDITION")) FFn.Edition = value;
+        else if (name == QLatin1String("SQL_TRACE")) FFn.SqlTrace = value == QLatin1String("TRUE");
+        else if (name == QLatin1String("TRACEFILE_IDENTIFIER")) FFn.TracefileIdentifier = value;
         else if (name == QLatin1String("NLS_DATE_FORMAT")) FFn.NlsDateFormat = value;
         else FFn.NlsTimestampFormat = value;
     }
