@@ -137,7 +137,9 @@ void GetFoldersList(const QString& Path, QStringList& List, bool FullPath)
 void GetFilesList(const QString& Path, const QString& Mask, QStringList& List)
 {
     List.clear();
-    const QString mask = Mask.startsWith(QStringLiteral("*.")) ? Mask : QStringLiteral("*.") + Mask;
+    const QString mask = Mask.isEmpty()                      ? QStringLiteral("*")
+                         : Mask.startsWith(QStringLiteral("*.")) ? Mask
+                                                                 : QStringLiteral("*.") + Mask;
     List = QDir(Path).entryList(QStringList{mask}, QDir::Files, QDir::Name);
 }
 

@@ -52,8 +52,9 @@ QString DecodePassw(const QString& Text);
 // Appends the names of the sub-folders of Path (with Path in front when
 // FullPath); the list is not cleared.
 void GetFoldersList(const QString& Path, QStringList& List, bool FullPath);
-// Fills List with the names of the files of Path matching Mask; a mask not
-// starting with "*." gets it put in front ("sql" means "*.sql").
+// Fills List with the names of the files of Path matching Mask, without regard
+// to case; a mask not starting with "*." gets it put in front ("sql" means
+// "*.sql"); an empty mask lists every file, those without a dot too.
 void GetFilesList(const QString& Path, const QString& Mask, QStringList& List);
 // The size in bytes; 0 when the file is not found.
 qint64 GetFileSize(const QString& FileName);

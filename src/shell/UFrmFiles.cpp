@@ -1,13 +1,423 @@
 #include "shell/UFrmFiles.h"
 
+#include <QAction>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/UDM.h"
+#include "core/UFunc.h"
+#include "core/UMainWindow.h"
+#include "framework/UFrmMDIChildWithScript.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "shell/UFrmFileDirectoryEditor.h"
+#include "shell/UFrmMain.h"
+
 TFrmFiles* FrmFiles = nullptr;
 
-TFrmFiles::TFrmFiles(QWidget* owner) : QWidget(owner)
+namespace {
+
+enum TNodeRole { RolePath = Qt::UserRole, RoleIsFolder, RoleID, RoleImage };
+
+const int kFileImage = 75;
+
+QStringList SplitFilter(const QString& Filter)
+{
+    static const QRegularExpression separators(QStringLiteral("[;\\s]+"));
+    return Filter.split(separators, Qt::SkipEmptyParts);
+}
+
+QIcon ObjectIcon(int Index)
+{
+    return DM ? DM->ImageList16_Object.Icon(Index) : QIcon();
+}
+
+// The row of the folder table with that ID; -1 when there is none.
+int RowOfID(db::TMemTableEh* Table, int ID)
+{
+    const db::TField* id = Table->FieldByName(QStringLiteral("ID"));
+    for (int row = 0; row < Table->ViewRowCount(); ++row)
+        if (Table->RowValue(row, id).toInt() == ID) return row;
+    return -1;
+}
+
+QString CanonicalPath(const QString& Path)
+{
+    const QString canonical = QFileInfo(Path).canonicalFilePath();
+    return canonical.isEmpty() ? Path : canonical;
+}
+
+} // namespace
+
+namespace TTreeNodeHelper {
+
+TtnDataFile GetData(const QTreeWidgetItem* Node)
+{
+    TtnDataFile data;
+    if (!Node) return data;
+    data.IsFolder = Node->data(0, RoleIsFolder).toBool();
+    data.ID = Node->data(0, RoleID).toInt();
+    data.ImageIndex = Node->data(0, RoleImage).toInt();
+    data.AFilePath = Node->data(0, RolePath).toString();
+    data.Caption = Node->text(0);
+    return data;
+}
+
+} // namespace TTreeNodeHelper
+
+QString GetXMLFileName()
+{
+    return UFunc::GetProgramSettingsDir() + QStringLiteral("UD_Files.xml");
+}
+
+TFrmFiles::TFrmFiles(QWidget* owner) : QDockWidget(owner)
 {
     setObjectName(QStringLiteral("FrmFiles"));
+    setWindowTitle(QStringLiteral("Files"));
+    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    MT_Files = new db::TMemTableEh(this);
+    MT_Files->setObjectName(QStringLiteral("MT_Files"));
+    MT_Files->CreateField(QStringLiteral("ID"), db::ftInteger);
+    MT_Files->CreateField(QStringLiteral("Folder"), db::ftString, 2000);
+    MT_Files->CreateField(QStringLiteral("IncludeSubdir"), db::ftBoolean);
+    MT_Files->CreateField(QStringLiteral("IncludeFilter"), db::ftString, 100);
+    MT_Files->CreateField(QStringLiteral("ExcludeFilter"), db::ftString, 100);
+    MT_Files->CreateField(QStringLiteral("Description"), db::ftString, 50);
+    MT_Files->CreateField(QStringLiteral("ImgInd"), db::ftInteger);
+    MT_Files->CreateField(QStringLiteral("Parent"), db::ftInteger);
+    MT_Files->CreateField(QStringLiteral("Npp"), db::ftInteger);
+    MT_Files->OnNewRecord = [](db::TDataSet* t) {
+        t->FieldByName(QStringLiteral("IncludeSubdir"))->SetValue(true);
+        t->FieldByName(QStringLiteral("ExcludeFilter"))->SetValue(QStringLiteral("*.~*;files.info"));
+        t->FieldByName(QStringLiteral("Description"))->SetValue(QStringLiteral("New"));
+        t->FieldByName(QStringLiteral("Npp"))->SetValue(0);
+    };
+    MT_Files->SetIndexFieldNames(QStringLiteral("Npp"));
+    MT_Files->CreateDataSet();
 }
 
 TFrmFiles::~TFrmFiles()
 {
     if (FrmFiles == this) FrmFiles = nullptr;
+}
+
+void TFrmFiles::CreateContent()
+{
+    if (TVFiles) return;
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("PanelFiles"));
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ToolBar = new QToolBar(body);
+    ToolBar->setObjectName(QStringLiteral("ToolBarFiles"));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const auto tool = [this](const char* name, const QString& caption, const QString& hint, void (TFrmFiles::*click)()) {
+        QAction* a = ToolBar->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint);
+        connect(a, &QAction::triggered, this, [this, click] { vcl::RunHandled(this, [this, click] { (this->*click)(); }); });
+        return a;
+    };
+    tbSetup = tool("tbSetup", QStringLiteral("Setup"), QStringLiteral("Setup"), &TFrmFiles::tbSetupClick);
+    tbExpandAll = tool("tbExpandAll", QStringLiteral("Expand All"), QStringLiteral("Expand all"), &TFrmFiles::tbExpandAllClick);
+    tbCollapseAll = tool("tbCollapseAll", QStringLiteral("Collapse All"), QStringLiteral("Collapse all"),
+                         &TFrmFiles::tbCollapseAllClick);
+    layout->addWidget(ToolBar);
+
+    TVFiles = new QTreeWidget(body);
+    TVFiles->setObjectName(QStringLiteral("TVFiles"));
+    TVFiles->setHeaderHidden(true);
+    TVFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    TVFiles->setIconSize(QSize(16, 16));
+    TVFiles->setUniformRowHeights(true);
+    TVFiles->setExpandsOnDoubleClick(false);
+    TVFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TVFiles, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* node) { vcl::RunHandled(this, [this, node] { TVFilesExpanding(node); }); });
+    connect(TVFiles, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node) {
+        vcl::RunHandled(this, [this, node] {
+            if (TTreeNodeHelper::GetData(node).IsFolder) node->setExpanded(!node->isExpanded());
+            else Open1Click();
+        });
+    });
+    layout->addWidget(TVFiles);
+
+    PMFiles = new QMenu(this);
+    PMFiles->setObjectName(QStringLiteral("PMFiles"));
+    const auto item = [this](QMenu* menu, const char* name, const QString& caption, std::function<void()> click) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, click] { vcl::RunHandled(this, click); });
+        return a;
+    };
+    Setup1 = item(PMFiles, "Setup1", QStringLiteral("Setup"), [this] { tbSetupClick(); });
+    Open1 = item(PMFiles, "Open1", QStringLiteral("Open"), [this] { Open1Click(); });
+    PMFiles->setDefaultAction(Open1);
+    QMenu* openAs = PMFiles->addMenu(QStringLiteral("Open as"));
+    openAs->setObjectName(QStringLiteral("Openas1"));
+    SQLWindow1 = item(openAs, "SQLWindow1", QStringLiteral("SQL Window"),
+                      [this] { OpenAs(QStringLiteral("TFrmSQLWindow"), QStringLiteral("New")); });
+    ProgramWindow1 = item(openAs, "ProgramWindow1", QStringLiteral("Program Window"),
+                          [this] { OpenAs(QStringLiteral("TFrmProcWindow"), QString()); });
+    CommandWindow1 = item(openAs, "CommandWindow1", QStringLiteral("Command Window"),
+                          [this] { OpenAs(QStringLiteral("TFrmCommandWindow"), QStringLiteral("Command Window")); });
+    PMFiles->addSeparator();
+    Delete1 = item(PMFiles, "Delete1", QStringLiteral("Delete from disk"), [this] { Delete1Click(); });
+    connect(PMFiles, &QMenu::aboutToShow, this, [this] { UpdatePopup(); });
+    connect(TVFiles, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PMFiles->popup(TVFiles->viewport()->mapToGlobal(pos)); });
+    setWidget(body);
+    UpdatePopup();
+}
+
+void TFrmFiles::UpdatePopup()
+{
+    Setup1->setVisible(TVFiles->topLevelItemCount() == 0);
+    // A window kind the build lacks cannot be opened into.
+    SQLWindow1->setEnabled(static_cast<bool>(UFrmMDIChildWithScript::ScriptWindowFactory(QStringLiteral("TFrmSQLWindow"))));
+    ProgramWindow1->setEnabled(static_cast<bool>(UFrmMDIChildWithScript::ScriptWindowFactory(QStringLiteral("TFrmProcWindow"))));
+    CommandWindow1->setEnabled(static_cast<bool>(UFrmMDIChildWithScript::ScriptWindowFactory(QStringLiteral("TFrmCommandWindow"))));
+}
+
+void TFrmFiles::showEvent(QShowEvent* event)
+{
+    CreateContent();
+    QDockWidget::showEvent(event);
+    vcl::RunHandled(this, [this] { FormShow(); });
+}
+
+void TFrmFiles::FormShow()
+{
+    CreateContent();
+    const QString fileName = GetXMLFileName();
+    try {
+        TMemTableEhHelper::LoadFromXMLFile(MT_Files, fileName);
+        FReportedDamage.clear();
+    } catch (const rtl::EDamagedFileError& e) {
+        MT_Files->EmptyTable();
+        // Said once for the file as it is; the file stays until OK writes the folders.
+        const QFileInfo fi(fileName);
+        const QString stamp = QString::number(fi.size()) + u'/' + fi.lastModified().toString(Qt::ISODateWithMs);
+        if (stamp != FReportedDamage) {
+            FReportedDamage = stamp;
+            UFunc::ShowErrorMsg(e.Message());
+        }
+    }
+    DrawTree();
+}
+
+void TFrmFiles::DrawTree()
+{
+    CreateContent();
+    TVFiles->setUpdatesEnabled(false);
+    TVFiles->clear();
+    const db::TField* id = MT_Files->FieldByName(QStringLiteral("ID"));
+    const db::TField* description = MT_Files->FieldByName(QStringLiteral("Description"));
+    const db::TField* image = MT_Files->FieldByName(QStringLiteral("ImgInd"));
+    const db::TField* folder = MT_Files->FieldByName(QStringLiteral("Folder"));
+    for (int row = 0; row < MT_Files->ViewRowCount(); ++row)
+        DrawFolder(nullptr, MT_Files->RowValue(row, id).toInt(), MT_Files->RowValue(row, description).toString(),
+                   MT_Files->RowValue(row, image).toInt(), MT_Files->RowValue(row, folder).toString());
+    TVFiles->setUpdatesEnabled(true);
+}
+
+QTreeWidgetItem* TFrmFiles::DrawFolder(QTreeWidgetItem* Parent, int ID, const QString& Caption, int ImageIndex,
+                                       const QString& Path)
+{
+    auto* node = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(TVFiles);
+    node->setText(0, Caption);
+    node->setIcon(0, ObjectIcon(ImageIndex));
+    node->setData(0, RolePath, Path);
+    node->setData(0, RoleIsFolder, true);
+    node->setData(0, RoleID, ID);
+    node->setData(0, RoleImage, ImageIndex);
+    node->setToolTip(0, Path);
+    node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    return node;
+}
+
+QStringList TFrmFiles::ListFiles(const QString& Folder, const QString& IncludeFilter, const QString& ExcludeFilter)
+{
+    QStringList files;
+    QStringList masks = SplitFilter(IncludeFilter);
+    if (masks.isEmpty()) masks << QString();
+    QStringList one;
+    for (const QString& mask : std::as_const(masks)) {
+        UFunc::GetFilesList(Folder, mask, one);
+        files += one;
+    }
+    QSet<QString> dropped;
+    for (QString pattern : SplitFilter(ExcludeFilter)) {
+        pattern.remove(u'*');
+        pattern.remove(u'.');
+        dropped.insert(pattern.toLower());
+    }
+    if (dropped.isEmpty()) return files;
+    QStringList kept;
+    kept.reserve(files.size());
+    for (const QString& name : std::as_const(files)) {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+        if (!dropped.contains(extension)) kept.append(name);
+    }
+    return kept;
+}
+
+void TFrmFiles::TVFilesExpanding(QTreeWidgetItem* Node)
+{
+    const TtnDataFile data = TTreeNodeHelper::GetData(Node);
+    if (!data.IsFolder) return;
+    const int row = RowOfID(MT_Files, data.ID);
+    if (row < 0) return;
+    const auto value = [this, row](const char* field) {
+        return MT_Files->RowValue(row, MT_Files->FieldByName(QString::fromLatin1(field)));
+    };
+    TVFiles->setUpdatesEnabled(false);
+    qDeleteAll(Node->takeChildren());
+    QList<QTreeWidgetItem*> children;
+    if (value("IncludeSubdir").toBool()) {
+        QStringList folders;
+        UFunc::GetFoldersList(data.AFilePath, folders, true);
+        for (QString path : std::as_const(folders)) {
+            while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+            auto* child = new QTreeWidgetItem();
+            child->setText(0, path.section(u'/', -1));
+            child->setIcon(0, ObjectIcon(0));
+            child->setData(0, RolePath, path);
+            child->setData(0, RoleIsFolder, true);
+            child->setData(0, RoleID, data.ID);
+            child->setData(0, RoleImage, 0);
+            child->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            children.append(child);
+        }
+    }
+    const QStringList files = ListFiles(data.AFilePath, value("IncludeFilter").toString(), value("ExcludeFilter").toString());
+    const QString folder = UFunc::IncludeBackslash(data.AFilePath);
+    const QIcon fileIcon = ObjectIcon(kFileImage);
+    for (const QString& name : files) {
+        auto* child = new QTreeWidgetItem();
+        child->setText(0, name);
+        child->setIcon(0, fileIcon);
+        child->setData(0, RolePath, folder + name);
+        child->setData(0, RoleIsFolder, false);
+        child->setData(0, RoleID, data.ID);
+        child->setData(0, RoleImage, kFileImage);
+        children.append(child);
+    }
+    Node->addChildren(children);
+    if (children.isEmpty()) Node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    TVFiles->setUpdatesEnabled(true);
+}
+
+void TFrmFiles::tbSetupClick()
+{
+    CreateContent();
+    auto* editor = new TFrmFileDirectoryEditor(MT_Files);
+    FrmFileDirectoryEditor = editor;
+    int result = vcl::mrCancel;
+    try {
+        result = vcl::UI().ExecDialog(editor);
+    } catch (...) {
+        FrmFileDirectoryEditor = nullptr;
+        delete editor;
+        throw;
+    }
+    FrmFileDirectoryEditor = nullptr;
+    delete editor;
+    if (result != vcl::mrOk) return;
+    TMemTableEhHelper::PostIfEdit(MT_Files);
+    TMemTableEhHelper::SaveToXMLFile(MT_Files, GetXMLFileName());
+    FReportedDamage.clear();
+    DrawTree();
+}
+
+void TFrmFiles::tbExpandAllClick()
+{
+    CreateContent();
+    TVFiles->setUpdatesEnabled(false);
+    // Depth first, with the real folders above each node, so a link back up is not entered.
+    struct TStep {
+        QTreeWidgetItem* Node;
+        QSet<QString> Above;
+    };
+    QList<TStep> steps;
+    for (int i = TVFiles->topLevelItemCount() - 1; i >= 0; --i) steps.append(TStep{TVFiles->topLevelItem(i), {}});
+    while (!steps.isEmpty()) {
+        TStep step = steps.takeLast();
+        const TtnDataFile data = TTreeNodeHelper::GetData(step.Node);
+        if (!data.IsFolder) continue;
+        const QString real = CanonicalPath(data.AFilePath);
+        if (step.Above.contains(real)) continue;
+        step.Above.insert(real);
+        step.Node->setExpanded(true);
+        for (int i = step.Node->childCount() - 1; i >= 0; --i) steps.append(TStep{step.Node->child(i), step.Above});
+    }
+    TVFiles->setUpdatesEnabled(true);
+}
+
+void TFrmFiles::tbCollapseAllClick()
+{
+    CreateContent();
+    TVFiles->collapseAll();
+}
+
+QList<QTreeWidgetItem*> TFrmFiles::SelectedNodes() const
+{
+    QList<QTreeWidgetItem*> nodes = TVFiles ? TVFiles->selectedItems() : QList<QTreeWidgetItem*>();
+    // The order of the tree, not of the clicks.
+    std::sort(nodes.begin(), nodes.end(), [this](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        return TVFiles->visualItemRect(a).top() < TVFiles->visualItemRect(b).top();
+    });
+    return nodes;
+}
+
+void TFrmFiles::Open1Click()
+{
+    const QList<QTreeWidgetItem*> nodes = SelectedNodes();
+    if (nodes.isEmpty()) return;
+    const TtnDataFile data = TTreeNodeHelper::GetData(nodes.first());
+    if (data.IsFolder || data.AFilePath.isEmpty()) return;
+    UFrmMain::OpenFileIg(data.AFilePath);
+}
+
+void TFrmFiles::OpenAs(const QString& WindowClass, const QString& Caption)
+{
+    const QList<QTreeWidgetItem*> nodes = SelectedNodes();
+    if (nodes.isEmpty()) return;
+    const TtnDataFile data = TTreeNodeHelper::GetData(nodes.first());
+    if (data.IsFolder || data.AFilePath.isEmpty()) return;
+    const UFrmMDIChildWithScript::TScriptWindowFactory factory = UFrmMDIChildWithScript::ScriptWindowFactory(WindowClass);
+    if (!factory) return;
+    TFrmMDIChildWithScript* window = factory(UMainWindow::Form());
+    window->SetPanelCaption(Caption, false);
+    window->show();
+    if (editor::TSyntaxMemo* memo = window->GetActiveSynMemo()) memo->LoadFromFile(data.AFilePath);
+    window->SetNeedSave(false);
+}
+
+void TFrmFiles::Delete1Click()
+{
+    const QList<QTreeWidgetItem*> nodes = SelectedNodes();
+    if (nodes.isEmpty()) return;
+    if (!UFunc::UserQ(QStringLiteral("Delete all selection file(s)?"))) return;
+    QStringList left;
+    for (QTreeWidgetItem* node : nodes) {
+        const TtnDataFile data = TTreeNodeHelper::GetData(node);
+        if (data.IsFolder) continue;
+        if (QFile::remove(data.AFilePath) || !QFileInfo::exists(data.AFilePath)) delete node;
+        else left << data.AFilePath;
+    }
+    if (!left.isEmpty())
+        UFunc::ShowErrorMsg(QStringLiteral("These files could not be deleted:\n") + left.join(u'\n'));
 }

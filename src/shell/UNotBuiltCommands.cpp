@@ -88,8 +88,6 @@ const TNotBuilt kNotBuilt[] = {
     {"AlterSystem1", "Alter System"},
     // Window
     {"SaveLayout1", "Save Layout"},
-    // Help
-    {"CheckOnlineUpdates1", "Check Online Updates"},
 };
 
 } // namespace
