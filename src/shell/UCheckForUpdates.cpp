@@ -88,7 +88,7 @@ void TCheckForUpdatesThread::Start()
     QNetworkReply* reply = Network().get(Request(ServerUrl(QStringLiteral("/download/updates.xml"))));
     connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->append(reply->readAll()); });
     connect(reply, &QNetworkReply::finished, this, [this, reply, body] {
-        body->append(reply->readAll());
+        if (reply->isOpen()) body->append(reply->readAll());
         const bool ok = Succeeded(reply);
         reply->deleteLater();
         const QByteArray bytes = std::move(*body);
@@ -173,7 +173,7 @@ QNetworkReply* DownloadFileHTTP(const QUrl& Url, QIODevice* To, std::function<vo
         if (Progress) Progress(bytes.size());
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, To, Progress, Done] {
-        const QByteArray bytes = reply->readAll();
+        const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
         const bool ok = Succeeded(reply);
         if (ok && !bytes.isEmpty()) {
             To->write(bytes);
