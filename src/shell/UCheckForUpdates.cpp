@@ -20,6 +20,7 @@ TCheckForUpdatesThread* CheckForUpdatesThread = nullptr;
 namespace {
 
 int FRequestTimeout = 30000;
+const qint64 kDownloadPiece = 256 * 1024;
 
 // major.minor.release as three numbers; raises EConvertError for any other text.
 void SplitVersion(const QString& Version, qint64 (&Parts)[3])
@@ -165,6 +166,9 @@ QNetworkReply* DownloadFileHTTP(const QUrl& Url, QIODevice* To, std::function<vo
                                 std::function<void(bool Ok)> Done)
 {
     QNetworkReply* reply = Network().get(Request(Url));
+    // The network thread waits while a piece is not taken, so a fast server never piles
+    // up the file in memory, nor hands the main thread more than a piece at a time.
+    reply->setReadBufferSize(kDownloadPiece);
     // Only the final answer's body is kept: a redirect's or an error page's is not the file.
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, To, Progress] {
         const QByteArray bytes = reply->readAll();

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -27,9 +29,20 @@ TFrmFiles* FrmFiles = nullptr;
 
 namespace {
 
-enum TNodeRole { RolePath = Qt::UserRole, RoleIsFolder, RoleID, RoleImage };
-
 const int kFileImage = 75;
+
+// A node with its record. A file keeps no path of its own: its folder's and its name make it.
+class TFileNode : public QTreeWidgetItem {
+public:
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+    TFileNode(const TtnDataFile& data, const QString& caption, const QIcon& icon) : QTreeWidgetItem(kType), Data(data)
+    {
+        setText(0, caption);
+        setIcon(0, icon);
+        if (data.IsFolder) setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+    TtnDataFile Data;
+};
 
 QStringList SplitFilter(const QString& Filter)
 {
@@ -63,13 +76,11 @@ namespace TTreeNodeHelper {
 
 TtnDataFile GetData(const QTreeWidgetItem* Node)
 {
-    TtnDataFile data;
-    if (!Node) return data;
-    data.IsFolder = Node->data(0, RoleIsFolder).toBool();
-    data.ID = Node->data(0, RoleID).toInt();
-    data.ImageIndex = Node->data(0, RoleImage).toInt();
-    data.AFilePath = Node->data(0, RolePath).toString();
+    if (!Node || Node->type() != TFileNode::kType) return TtnDataFile();
+    TtnDataFile data = static_cast<const TFileNode*>(Node)->Data;
     data.Caption = Node->text(0);
+    if (!data.IsFolder && data.AFilePath.isEmpty() && Node->parent())
+        data.AFilePath = UFunc::IncludeBackslash(GetData(Node->parent()).AFilePath) + data.Caption;
     return data;
 }
 
@@ -235,41 +246,34 @@ void TFrmFiles::DrawTree()
 QTreeWidgetItem* TFrmFiles::DrawFolder(QTreeWidgetItem* Parent, int ID, const QString& Caption, int ImageIndex,
                                        const QString& Path)
 {
-    auto* node = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(TVFiles);
-    node->setText(0, Caption);
-    node->setIcon(0, ObjectIcon(ImageIndex));
-    node->setData(0, RolePath, Path);
-    node->setData(0, RoleIsFolder, true);
-    node->setData(0, RoleID, ID);
-    node->setData(0, RoleImage, ImageIndex);
+    auto* node = new TFileNode(TtnDataFile{true, ID, ImageIndex, Path, QString()}, Caption, ObjectIcon(ImageIndex));
     node->setToolTip(0, Path);
-    node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    if (Parent) Parent->addChild(node);
+    else TVFiles->addTopLevelItem(node);
     return node;
 }
 
 QStringList TFrmFiles::ListFiles(const QString& Folder, const QString& IncludeFilter, const QString& ExcludeFilter)
 {
-    QStringList files;
     QStringList masks = SplitFilter(IncludeFilter);
     if (masks.isEmpty()) masks << QString();
-    QStringList one;
-    for (const QString& mask : std::as_const(masks)) {
-        UFunc::GetFilesList(Folder, mask, one);
-        files += one;
-    }
-    QSet<QString> dropped;
+    const QStringList files = UFunc::GetFilesList(Folder, masks);
+    QStringList dropped;
     for (QString pattern : SplitFilter(ExcludeFilter)) {
         pattern.remove(u'*');
         pattern.remove(u'.');
-        dropped.insert(pattern.toLower());
+        dropped.append(pattern);
     }
     if (dropped.isEmpty()) return files;
     QStringList kept;
     kept.reserve(files.size());
-    for (const QString& name : std::as_const(files)) {
+    for (const QString& name : files) {
         const qsizetype dot = name.lastIndexOf(u'.');
-        const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
-        if (!dropped.contains(extension)) kept.append(name);
+        const QStringView extension = dot < 0 ? QStringView() : QStringView(name).mid(dot + 1);
+        const bool drop = std::any_of(dropped.cbegin(), dropped.cend(), [extension](const QString& d) {
+            return extension.compare(d, Qt::CaseInsensitive) == 0;
+        });
+        if (!drop) kept.append(name);
     }
     return kept;
 }
@@ -289,32 +293,16 @@ void TFrmFiles::TVFilesExpanding(QTreeWidgetItem* Node)
     if (value("IncludeSubdir").toBool()) {
         QStringList folders;
         UFunc::GetFoldersList(data.AFilePath, folders, true);
+        const QIcon folderIcon = ObjectIcon(0);
         for (QString path : std::as_const(folders)) {
             while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
-            auto* child = new QTreeWidgetItem();
-            child->setText(0, path.section(u'/', -1));
-            child->setIcon(0, ObjectIcon(0));
-            child->setData(0, RolePath, path);
-            child->setData(0, RoleIsFolder, true);
-            child->setData(0, RoleID, data.ID);
-            child->setData(0, RoleImage, 0);
-            child->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-            children.append(child);
+            children.append(new TFileNode(TtnDataFile{true, data.ID, 0, path, QString()}, path.section(u'/', -1), folderIcon));
         }
     }
     const QStringList files = ListFiles(data.AFilePath, value("IncludeFilter").toString(), value("ExcludeFilter").toString());
-    const QString folder = UFunc::IncludeBackslash(data.AFilePath);
     const QIcon fileIcon = ObjectIcon(kFileImage);
-    for (const QString& name : files) {
-        auto* child = new QTreeWidgetItem();
-        child->setText(0, name);
-        child->setIcon(0, fileIcon);
-        child->setData(0, RolePath, folder + name);
-        child->setData(0, RoleIsFolder, false);
-        child->setData(0, RoleID, data.ID);
-        child->setData(0, RoleImage, kFileImage);
-        children.append(child);
-    }
+    const TtnDataFile file{false, data.ID, kFileImage, QString(), QString()};
+    for (const QString& name : files) children.append(new TFileNode(file, name, fileIcon));
     Node->addChildren(children);
     if (children.isEmpty()) Node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     TVFiles->setUpdatesEnabled(true);
