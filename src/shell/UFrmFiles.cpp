@@ -9,6 +9,8 @@
 #include <QSet>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -62,6 +64,19 @@ int RowOfID(db::TMemTableEh* Table, int ID)
     for (int row = 0; row < Table->ViewRowCount(); ++row)
         if (Table->RowValue(row, id).toInt() == ID) return row;
     return -1;
+}
+
+// The file's identity, size and time, to tell whether it changed (a save replaces
+// the file, so its inode changes too); "-" when it is missing.
+QString FileStamp(const QString& FileName)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(FileName).constData(), &st) != 0) return QStringLiteral("-");
+    return QStringLiteral("%1/%2/%3.%4")
+        .arg(qulonglong(st.st_ino))
+        .arg(qlonglong(st.st_size))
+        .arg(qlonglong(st.st_mtim.tv_sec))
+        .arg(qlonglong(st.st_mtim.tv_nsec));
 }
 
 QString CanonicalPath(const QString& Path)
@@ -205,26 +220,29 @@ void TFrmFiles::showEvent(QShowEvent* event)
 {
     CreateContent();
     QDockWidget::showEvent(event);
-    vcl::RunHandled(this, [this] { FormShow(); });
+    // A docked panel shows again whenever its tab is chosen: the folders as the user
+    // left them stay unless the file or the table changed meanwhile.
+    if (FLoadedStamp.isEmpty() || FLoadedStamp != FileStamp(GetXMLFileName()))
+        vcl::RunHandled(this, [this] { FormShow(); });
 }
 
 void TFrmFiles::FormShow()
 {
     CreateContent();
     const QString fileName = GetXMLFileName();
+    const QString stamp = FileStamp(fileName);
     try {
         TMemTableEhHelper::LoadFromXMLFile(MT_Files, fileName);
         FReportedDamage.clear();
     } catch (const rtl::EDamagedFileError& e) {
         MT_Files->EmptyTable();
         // Said once for the file as it is; the file stays until OK writes the folders.
-        const QFileInfo fi(fileName);
-        const QString stamp = QString::number(fi.size()) + u'/' + fi.lastModified().toString(Qt::ISODateWithMs);
         if (stamp != FReportedDamage) {
             FReportedDamage = stamp;
             UFunc::ShowErrorMsg(e.Message());
         }
     }
+    FLoadedStamp = stamp;
     DrawTree();
 }
 
@@ -323,10 +341,15 @@ void TFrmFiles::tbSetupClick()
     }
     FrmFileDirectoryEditor = nullptr;
     delete editor;
-    if (result != vcl::mrOk) return;
+    if (result != vcl::mrOk) {
+        // The table may differ from the file now: the next showing reads the file again.
+        FLoadedStamp.clear();
+        return;
+    }
     TMemTableEhHelper::PostIfEdit(MT_Files);
     TMemTableEhHelper::SaveToXMLFile(MT_Files, GetXMLFileName());
     FReportedDamage.clear();
+    FLoadedStamp = FileStamp(GetXMLFileName());
     DrawTree();
 }
 

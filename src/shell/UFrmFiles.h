@@ -66,7 +66,8 @@ public:
     TFrmFileDirectoryEditor* FrmFileDirectoryEditor = nullptr;
 
     // Reloads the folders from the file (a damaged file is reported once and
-    // leaves the table empty and the file as it is) and redraws the tree.
+    // leaves the table empty and the file as it is) and redraws the tree. A showing
+    // does so when the file or the table changed since the last load.
     void FormShow();
     void DrawTree();
     QTreeWidgetItem* DrawFolder(QTreeWidgetItem* Parent, int ID, const QString& Caption, int ImageIndex,
@@ -95,6 +96,7 @@ protected:
 
 private:
     QString FReportedDamage;
+    QString FLoadedStamp;
     void CreateContent();
     void UpdatePopup();
     QList<QTreeWidgetItem*> SelectedNodes() const;

@@ -188,6 +188,22 @@ TEST_F(FilesPanel, RootsInOrderOpenLazilyIntoFoldersThenFiles)
     EXPECT_TRUE(Ui.Messages.isEmpty());
 }
 
+TEST_F(FilesPanel, ShowingAgainKeepsTheTreeUnlessTheFileChanged)
+{
+    Touch(Dir.filePath(QStringLiteral("a.sql")));
+    WriteFolders({{1, Root, true, QString(), QString(), QStringLiteral("One"), 0, 0}});
+    ShowPanel();
+    Tree()->topLevelItem(0)->setExpanded(true);
+    // A docked panel shows again when its tab is chosen.
+    ShowPanel();
+    EXPECT_TRUE(Tree()->topLevelItem(0)->isExpanded());
+    WriteFolders({{1, Root, true, QString(), QString(), QStringLiteral("Two"), 0, 0}});
+    ShowPanel();
+    ASSERT_EQ(Tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(Tree()->topLevelItem(0)->text(0), QStringLiteral("Two"));
+    EXPECT_FALSE(Tree()->topLevelItem(0)->isExpanded());
+}
+
 TEST_F(FilesPanel, ExpandAllReadsEveryLevelButNotALinkBackUp)
 {
     Touch(Dir.filePath(QStringLiteral("top/a/b/c.sql")));
