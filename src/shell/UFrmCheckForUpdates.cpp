@@ -103,9 +103,15 @@ TFrmCheckForUpdates::TFrmCheckForUpdates(QWidget* owner) : TBaseForm(owner)
 
 TFrmCheckForUpdates::~TFrmCheckForUpdates()
 {
+    // A download running at the end goes without telling this window.
     if (pHTTPSend) {
-        pAbortInstall = true;
+        pHTTPSend->disconnect();
         pHTTPSend->abort();
+        pHTTPSend->deleteLater();
+    }
+    if (FSetupFile) {
+        FSetupFile->cancelWriting();
+        delete FSetupFile;
     }
     if (FrmCheckForUpdates == this) FrmCheckForUpdates = nullptr;
 }

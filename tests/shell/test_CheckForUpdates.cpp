@@ -320,3 +320,14 @@ TEST_F(UpdateDownload, AFailedDownloadLeavesTheProgramRunning)
     EXPECT_TRUE(FrmCheckForUpdates->isVisible());
     EXPECT_FALSE(FrmCheckForUpdates->btnDownloadAndInstall->isEnabled());
 }
+
+TEST_F(UpdateDownload, TheProgramEndingDuringADownloadLeavesNothingBehind)
+{
+    SetSetup(1048576);
+    FrmCheckForUpdates->btnDownloadAndInstall->click();
+    ASSERT_TRUE(testsupport::WaitUntil([] { return FrmCheckForUpdates->Download == 1048576; }));
+    TShellFixture::TearDown();
+    QTest::qWait(50);
+    EXPECT_EQ(QDir(Temp.path()).entryList(QDir::Files), QStringList());
+    EXPECT_TRUE(Ui.OpenedUrls.isEmpty());
+}
