@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QStringDecoder>
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -136,9 +138,38 @@ void GetFoldersList(const QString& Path, QStringList& List, bool FullPath)
 
 void GetFilesList(const QString& Path, const QString& Mask, QStringList& List)
 {
-    List.clear();
-    const QString mask = Mask.startsWith(QStringLiteral("*.")) ? Mask : QStringLiteral("*.") + Mask;
-    List = QDir(Path).entryList(QStringList{mask}, QDir::Files, QDir::Name);
+    List = GetFilesList(Path, QStringList{Mask});
+}
+
+QStringList GetFilesList(const QString& Path, const QStringList& Masks)
+{
+    QStringList names;
+    QDirIterator it(Path, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        names.append(it.fileName());
+    }
+    std::sort(names.begin(), names.end());
+    QStringList result;
+    for (const QString& Mask : Masks) {
+        const QString mask = Mask.isEmpty()                      ? QStringLiteral("*")
+                             : Mask.startsWith(QStringLiteral("*.")) ? Mask
+                                                                     : QStringLiteral("*.") + Mask;
+        // "*.ext", the usual mask, is a plain comparison of the name's end.
+        const QStringView tail = QStringView(mask).mid(1);
+        if (mask == QLatin1String("*")) {
+            result += names;
+        } else if (!tail.contains(u'*') && !tail.contains(u'?') && !tail.contains(u'[')) {
+            for (const QString& name : std::as_const(names))
+                if (name.size() > tail.size() && name.endsWith(tail, Qt::CaseInsensitive)) result.append(name);
+        } else {
+            const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(mask),
+                                           QRegularExpression::CaseInsensitiveOption);
+            for (const QString& name : std::as_const(names))
+                if (match.match(name).hasMatch()) result.append(name);
+        }
+    }
+    return result;
 }
 
 qint64 GetFileSize(const QString& FileName)

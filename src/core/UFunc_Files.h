@@ -52,9 +52,12 @@ QString DecodePassw(const QString& Text);
 // Appends the names of the sub-folders of Path (with Path in front when
 // FullPath); the list is not cleared.
 void GetFoldersList(const QString& Path, QStringList& List, bool FullPath);
-// Fills List with the names of the files of Path matching Mask; a mask not
-// starting with "*." gets it put in front ("sql" means "*.sql").
+// Fills List with the names of the files of Path matching Mask, without regard
+// to case, sorted by name; a mask not starting with "*." gets it put in front
+// ("sql" means "*.sql"); an empty mask lists every file, those without a dot too.
 void GetFilesList(const QString& Path, const QString& Mask, QStringList& List);
+// GetFilesList of each mask, joined in mask order, from one reading of the folder.
+QStringList GetFilesList(const QString& Path, const QStringList& Masks);
 // The size in bytes; 0 when the file is not found.
 qint64 GetFileSize(const QString& FileName);
 // Creates or empties the file; raises EFCreateError when it cannot.

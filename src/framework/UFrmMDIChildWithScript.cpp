@@ -91,6 +91,12 @@ void UnregisterScriptWindowClass(const QString& ClassName)
     if (TScriptWindowKind* k = FindKind(ClassName)) k->Factory = nullptr;
 }
 
+TScriptWindowFactory ScriptWindowFactory(const QString& ClassName)
+{
+    const TScriptWindowKind* k = FindKind(ClassName);
+    return k ? k->Factory : TScriptWindowFactory();
+}
+
 } // namespace UFrmMDIChildWithScript
 
 TFrmMDIChildWithScript::TFrmMDIChildWithScript(QWidget* owner) : TFrmMDIChild(owner)

@@ -197,5 +197,7 @@ namespace UFrmMDIChildWithScript {
 using TScriptWindowFactory = std::function<TFrmMDIChildWithScript*(QWidget* Owner)>;
 void RegisterScriptWindowClass(const QString& ClassName, const QString& Caption, TScriptWindowFactory Factory);
 void UnregisterScriptWindowClass(const QString& ClassName);
+// How to make a window of the kind; empty while its folder has not registered one.
+TScriptWindowFactory ScriptWindowFactory(const QString& ClassName);
 
 } // namespace UFrmMDIChildWithScript

@@ -15,6 +15,8 @@
 #include "framework/UFrmWindowList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "shell/UCheckForUpdates.h"
+#include "shell/UFrmCheckForUpdates.h"
 #include "shell/UFrmMain.h"
 
 namespace {
@@ -67,6 +69,12 @@ void TFrmMain::CreateActions()
     NExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
 
     connect(NExit, &QAction::triggered, this, [this] { NExitClick(); });
+    // Without an update server there is nothing to check.
+    QAction* checkUpdates = NewAction(this, "CheckOnlineUpdates1", QStringLiteral("Check Online Updates"));
+    checkUpdates->setVisible(!UCheckForUpdates::UpdateUrl().isEmpty());
+    connect(checkUpdates, &QAction::triggered, this, [this] {
+        vcl::RunHandled(this, [] { if (FrmCheckForUpdates) FrmCheckForUpdates->CheckOnlineUpdates(); });
+    });
     connect(NewSQLWindowAction, &QAction::triggered, this, [this] {
         vcl::RunHandled(this, [] { UObjectsOperations::NewSQLWindowWithText(QString(), QString()); });
     });

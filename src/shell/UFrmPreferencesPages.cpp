@@ -40,7 +40,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
-#include "shell/UCheckForUpdates.h"
+#include "shell/UFrmCheckForUpdates.h"
 #include "sqlwindows/UFrmSelectParamsForStatistics.h"
 #include "shell/UCommandLine.h"
 #include "shell/UFrmPreferences.h"
@@ -925,7 +925,7 @@ void TFrmPreferences::bSetUIEditorLinesColorsDefaultClick()
 
 void TFrmPreferences::btnCheckOnlineUpdatesClick()
 {
-    UCheckForUpdates::CheckForUpdates();
+    if (FrmCheckForUpdates) FrmCheckForUpdates->CheckOnlineUpdates();
     PanelLatestUpdate->setText(QStringLiteral(" Latest update: "));
 }
 

@@ -59,8 +59,6 @@ const TNotBuilt kNotBuilt[] = {
     {"DDLHistory1", "DDL History"},
     {"PerformanceMonitoringAWR1", "Performance Monitoring (AWR)"},
     {"AWRReport1", "AWR Report"},
-    // Help
-    {"CheckOnlineUpdates1", "Check Online Updates"},
 };
 
 } // namespace

@@ -1,0 +1,175 @@
+// The console runners the export and wrap tools use: RunCMD's output lines and
+// start errors, TBatFile's lines and its run in the console window.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "core/UBatFile.h"
+#include "core/UConsoleOutput.h"
+#include "support/Waiting.h"
+
+namespace {
+
+QWidget* Console()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("FrmBatConsole") && w->isVisible()) return w;
+    return nullptr;
+}
+
+QString ReadFile(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+}
+
+class ConsoleRunner : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        while (QWidget* w = Console()) delete w;
+    }
+    QTemporaryDir Dir;
+    QString Path(const QString& name) const { return Dir.filePath(name); }
+};
+
+} // namespace
+
+TEST_F(ConsoleRunner, RunCMDGivesOneItemPerLineAndTheStartError)
+{
+    struct TCase {
+        const char* CommandLine;
+        unsigned Answer;
+        QStringList Lines;
+    } cases[] = {
+        {"true", 0, {}},
+        {"sh -c \"printf 'a b\\r\\nsecond\\nno end'\"", 0, {"a b", "second", "no end"}},
+        // Input is closed: a program that reads it sees the end at once.
+        {"sh -c \"cat; echo done\"", 0, {"done"}},
+        // Standard error is not collected; the exit code is not the answer.
+        {"sh -c \"echo out; echo err >&2; exit 3\"", 0, {"out"}},
+        {"sh -c \"printf '\\303\\251t\\351\\n'\"", 0, {QString::fromUtf8("ét") + QChar(0xE9)}},
+        {"kestrin-no-such-program --x", ENOENT, {}},
+        {"./notexec", EACCES, {}},
+        {"", ENOENT, {}},
+    };
+    QFile notExecutable(Path(QStringLiteral("notexec")));
+    ASSERT_TRUE(notExecutable.open(QIODevice::WriteOnly));
+    notExecutable.close();
+    for (const TCase& c : cases) {
+        QStringList out{QStringLiteral("kept")};
+        EXPECT_EQ(UConsoleOutput::RunCMD(QString::fromUtf8(c.CommandLine), &out, Dir.path()), c.Answer) << c.CommandLine;
+        EXPECT_EQ(out, QStringList{QStringLiteral("kept")} + c.Lines) << c.CommandLine;
+    }
+    // Without a list the output is read and dropped.
+    EXPECT_EQ(UConsoleOutput::RunCMD(QStringLiteral("sh -c \"echo x\""), nullptr, Dir.path()), 0u);
+}
+
+TEST_F(ConsoleRunner, RunCMDReadsALargeOutputWhileTheProgramRuns)
+{
+    // Far more than a pipe holds: the program would block if nothing read it.
+    QStringList out;
+    EXPECT_EQ(UConsoleOutput::RunCMD(QStringLiteral("sh -c \"seq 1 200000\""), &out, Dir.path()), 0u);
+    ASSERT_EQ(out.size(), 200000);
+    EXPECT_EQ(out.first(), QStringLiteral("1"));
+    EXPECT_EQ(out.at(99999), QStringLiteral("100000"));
+    EXPECT_EQ(out.last(), QStringLiteral("200000"));
+}
+
+TEST_F(ConsoleRunner, AddExecLines)
+{
+    struct TCase {
+        QStringList Params;
+        const char* Line;
+    } cases[] = {
+        {{}, "exp"},
+        {{"TABLES", "(A,B)", "FILE", "/tmp/d x.dmp", "LOG", ""}, "exp TABLES=(A,B) FILE=\"/tmp/d x.dmp\""},
+        {{"QUERY", "where a=1", "LOG", "e.log", "", "v", "ROWS", "Y"}, "exp QUERY=\"where a=1\" LOG=\"e.log\" ROWS=Y"},
+        // The quoted keys are matched with their case.
+        {{"file", "f.dmp"}, "exp file=f.dmp"},
+    };
+    for (const TCase& c : cases) {
+        TBatFile bat;
+        bat.AddExec(QStringLiteral("exp"), c.Params);
+        EXPECT_EQ(bat, QStringList{QString::fromUtf8(c.Line)});
+    }
+    TBatFile bat;
+    try {
+        bat.AddExec(QStringLiteral("exp"), {QStringLiteral("TABLES")});
+        ADD_FAILURE() << "no error";
+    } catch (const EBatFile& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("BatFile.AddExec: AParams is invalid"));
+    }
+    EXPECT_TRUE(bat.isEmpty());
+}
+
+TEST_F(ConsoleRunner, CreateBatFileWritesTheLinesForItsOwnerOnly)
+{
+    TBatFile bat;
+    bat.SetFileName(Path(QStringLiteral("ExpTempBatFile.bat")));
+    bat << QStringLiteral("set PASS=sécret") << QStringLiteral("exp a/b");
+    bat.CreateBatFile();
+    EXPECT_EQ(ReadFile(bat.FileName()), QString::fromUtf8("set PASS=sécret\nexp a/b\n"));
+    EXPECT_EQ(QFile::permissions(bat.FileName()) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    bat.DeleteBatFile();
+    EXPECT_FALSE(QFile::exists(bat.FileName()));
+    bat.DeleteBatFile();   // nothing to delete is no error
+}
+
+TEST_F(ConsoleRunner, RunGoesThroughSetDelAndProgramsAndDeletesItsFile)
+{
+    QFile old(Path(QStringLiteral("old.log")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    TBatFile bat;
+    bat.SetFileName(Path(QStringLiteral("run.bat")));
+    bat << QStringLiteral("set GREETING=hello there") << QStringLiteral("del old.log")
+        << QStringLiteral("sh -c \"echo $GREETING > said.txt; pwd >> said.txt\"");
+    EXPECT_TRUE(bat.Run());
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("said.txt"))), QStringLiteral("hello there\n") + QDir(Dir.path()).canonicalPath() + u'\n');
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("old.log"))));
+    // The last line deleted the batch file; every command ended with 0, so the console closed.
+    EXPECT_FALSE(QFile::exists(bat.FileName()));
+    EXPECT_EQ(Console(), nullptr);
+}
+
+TEST_F(ConsoleRunner, AFailingCommandKeepsTheConsoleWithItsStatusAndTheRunGoesOn)
+{
+    TBatFile bat;
+    bat.SetFileName(Path(QStringLiteral("run.bat")));
+    bat << QStringLiteral("sh -c \"echo first; echo problem >&2; exit 4\"") << QStringLiteral("kestrin-no-such-program")
+        << QStringLiteral("sh -c \"echo after > after.txt\"");
+    EXPECT_FALSE(bat.Run());   // a command could not be started
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("after.txt"))));
+    EXPECT_FALSE(QFile::exists(bat.FileName()));
+    QWidget* console = Console();
+    ASSERT_NE(console, nullptr);
+    const QString output = console->findChild<QPlainTextEdit*>(QStringLiteral("MemoOutput"))->toPlainText();
+    EXPECT_TRUE(output.contains(QStringLiteral("first\nproblem"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Exit code 4"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Could not start \"kestrin-no-such-program\""))) << output.toStdString();
+    EXPECT_EQ(console->findChild<QLabel*>(QStringLiteral("LabelStatus"))->text(),
+              QStringLiteral("Finished with errors: 2 of the commands failed."));
+}
+
+TEST_F(ConsoleRunner, ExecReturnsAtOnceAndTheConsoleRunsOn)
+{
+    TBatFile bat;
+    bat.SetFileName(Path(QStringLiteral("run.bat")));
+    bat.FWaitAfterRun = false;
+    bat << QStringLiteral("sh -c \"sleep 0.2; echo x > done.txt\"");
+    EXPECT_TRUE(bat.Run());
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("done.txt"))));
+    EXPECT_NE(Console(), nullptr);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return QFile::exists(bat.FileName()) == false && Console() == nullptr; }));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("done.txt"))));
+}
