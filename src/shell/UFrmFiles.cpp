@@ -220,9 +220,16 @@ void TFrmFiles::showEvent(QShowEvent* event)
 {
     CreateContent();
     QDockWidget::showEvent(event);
+    // A settings folder that cannot be made is told once by the start-up; the panel stays empty.
+    QString fileName;
+    try {
+        fileName = GetXMLFileName();
+    } catch (const rtl::EInOutError&) {
+        return;
+    }
     // A docked panel shows again whenever its tab is chosen: the folders as the user
     // left them stay unless the file or the table changed meanwhile.
-    if (FLoadedStamp.isEmpty() || FLoadedStamp != FileStamp(GetXMLFileName()))
+    if (FLoadedStamp.isEmpty() || FLoadedStamp != FileStamp(fileName))
         vcl::RunHandled(this, [this] { FormShow(); });
 }
 

@@ -217,7 +217,7 @@ TEST_F(TShellFixture, ASettingsFolderThatCannotBeMadeIsReportedOnceAfterTheWindo
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
     Start({QStringLiteral("nosplash"), QStringLiteral("nologon")});
-    EXPECT_TRUE(ui.Messages.isEmpty());
+    EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Last().Text.toStdString();
     ASSERT_TRUE(WaitForContinuation());
     ASSERT_EQ(ui.Messages.size(), 1);
     EXPECT_EQ(ui.Last().Kind, QStringLiteral("error"));
