@@ -62,6 +62,15 @@ const char* const kGetValue = "declare\n  r0 binary_integer;\nbegin\n  :r := sys
                               "  while :r not in (0, 1, 32) and :f < 9 loop\n    :f := :f + 1;\n"
                               "    :r := sys.dbms_debug.get_value(:vn, :f, :v, :fmt);\n  end loop;\n"
                               "  if :r <> 0 then :r := r0; end if;\nend;";
+const char* const kGetValues =
+    "declare\n  k1 integer := 1;\n  k2 integer;\n  v varchar2(32767);\n  fm varchar2(50);\n  val varchar2(32767);\n  f integer;\n"
+    "  r integer;\n  r0 integer;\n  c clob := '!';\n  s varchar2(32767);\nbegin\n  loop\n    k2 := instr(:vn, ';', k1);\n"
+    "    if k2 = 0 then k2 := 32767; end if;\n    v := substr(:vn, k1, k2 - k1);\n    exit when v is null;\n    k1 := k2 + 1;\n"
+    "    k2 := instr(:vn, ';', k1);\n    if k2 = 0 then k2 := 32767; end if;\n    fm := substr(:vn, k1, k2 - k1);\n    k1 := k2 + 1;\n"
+    "    f := 0;\n    loop\n      r := sys.dbms_debug.get_value(v, f, val, fm);\n      if f = 0 then r0 := r; end if;\n"
+    "      exit when r in (0, 1, 32) or f = 9;\n      f := f + 1;\n    end loop;\n    if r <> 0 then r := r0; end if;\n"
+    "    s := s || r || ';' || length(val) || ';';\n    if length(val) > 0 then c := c || val; end if;\n  end loop;\n"
+    "  :rv := s;\n  :vl := c;\nend;";
 const char* const kGetValue2 = "declare\n  h sys.dbms_debug.program_info;\nbegin\n  h.owner := :o;\n  h.name := :n;\n  h.namespace := :ns;\n"
                                "  :r := sys.dbms_debug.get_value(:vn, h, :v, :fmt);\nend;";
 const char* const kGetIndexes = "declare\n  t sys.dbms_debug.index_table;\n  s varchar2(32000);\nbegin\n"
@@ -240,6 +249,11 @@ TEST_F(StandinDebug, StepsThroughABlockAndAUnitWithValuesInTwoFrames)
     s = Continue(kNextLine);   // step over
     EXPECT_EQ(s.Line, 6);
     EXPECT_EQ(Value(QStringLiteral("a")).second, QStringLiteral("2"));
+    // The watch list's batch: codes and lengths, the values after "!" in one text.
+    TOraBinds batch{In(QStringLiteral("vn"), QStringLiteral("a;;nothing;;b;;")), Out(QStringLiteral("rv")), Out(QStringLiteral("vl"), OraType::CLOB)};
+    Exec(*Debug, QString::fromLatin1(kGetValues), &batch);
+    EXPECT_EQ(batch[1].Value.toString(), QStringLiteral("0;1;3;;0;1;"));
+    EXPECT_EQ(Plain(batch[2].Value).toString(), QStringLiteral("!2x"));
 
     s = Continue(kAnyCall);   // step into the unit
     EXPECT_EQ(s.Line, 4);
@@ -271,6 +285,16 @@ TEST_F(StandinDebug, StepsThroughABlockAndAUnitWithValuesInTwoFrames)
     Finish();
     EXPECT_EQ(TargetError, QString());
     EXPECT_EQ(Result, QStringLiteral("y6"));
+    // The calls in the order the server took them: debug mode, the attach, then the continues.
+    QStringList order;
+    for (const QString& text : Server->Statements()) {
+        if (text == QLatin1String(kDebugOn)) order << QStringLiteral("debug_on");
+        else if (text == QLatin1String(kAttach)) order << QStringLiteral("attach");
+        else if (text == QLatin1String(kSynchContinue) && order.value(order.size() - 1) != QLatin1String("continue")) order << QStringLiteral("continue");
+        else if (text == QLatin1String(kScript)) order << QStringLiteral("script");
+    }
+    EXPECT_EQ(order.mid(0, 3), QStringList({QStringLiteral("debug_on"), QStringLiteral("attach"), QStringLiteral("continue")}));
+    EXPECT_TRUE(order.contains(QStringLiteral("script")));
 }
 
 TEST_F(StandinDebug, BreakpointsStopWhereTheyAreAndListAsSet)

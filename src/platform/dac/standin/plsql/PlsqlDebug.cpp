@@ -223,6 +223,17 @@ void TEngine::DebugStop(TFrame* f, int line, int reason, int breakpoint)
         t.Changed.notify_all();
     };
     for (;;) {
+        // A break first: one that came while stopped ends the call even when a continue came too.
+        t.TargetInterrupted = false;
+        l.unlock();
+        try {
+            FHost.CheckBreak();
+        } catch (...) {
+            l.lock();
+            leave();
+            throw;
+        }
+        l.lock();
         if (t.ResumeSeq != resume || t.DebuggerGone || !t.On || t.Ended) break;
         if (t.Request && t.RequestSeq != t.DoneSeq) {
             const TDebugRequest fn = t.Request;
@@ -239,16 +250,6 @@ void TEngine::DebugStop(TFrame* f, int line, int reason, int breakpoint)
             t.Changed.notify_all();
             continue;
         }
-        t.TargetInterrupted = false;
-        l.unlock();
-        try {
-            FHost.CheckBreak();
-        } catch (...) {
-            l.lock();
-            leave();
-            throw;
-        }
-        l.lock();
         if (std::chrono::steady_clock::now() - waited >= std::chrono::seconds(timeout)) {
             // Nobody continued within the timeout: the behaviour the target chose.
             waited = std::chrono::steady_clock::now();

@@ -383,6 +383,8 @@ void TEngine::CheckGeneration()
     FUnits.clear();
     for (auto& [k, s] : FSqlSites) FRetiredSites.push_back(s.first);
     FSqlSites.clear();
+    for (auto& [k, b] : FBlocks) FRetired.push_back(b);
+    FBlocks.clear();
     if (FDepth == 0) {
         FRetired.clear();
         FRetiredSites.clear();
@@ -518,6 +520,11 @@ qint64 TEngine::RunBlock(const QString& text, const TToks& toks, TOraBinds& bind
 {
     Q_UNUSED(toks);
     CheckGeneration();
+    // A block sent again (the debugger's, a window's reader) runs as compiled the first time,
+    // unless that compile is running now (it is called from inside itself).
+    const QString key = isCall ? QString() : FHost.Schema() + u'\n' + FHost.NlsDateFormat() + u'\n' + text;
+    if (!isCall)
+        if (const auto it = FBlocks.find(key); it != FBlocks.end() && !it->second->Running) return RunCompiled(it->second, binds);
     auto u = std::make_shared<TUnit>();
     u->Owner = FHost.Schema();
     if (isCall) {
@@ -547,6 +554,22 @@ qint64 TEngine::RunBlock(const QString& text, const TToks& toks, TOraBinds& bind
         for (const TCompileError& e : shown) lines << QStringLiteral("ORA-06550: line %1, column %2:\n%3").arg(e.Pos.Line).arg(e.Pos.Col).arg(e.Text);
         throw rtl::EOraError(6550, lines.join(u'\n'));
     }
+    if (!isCall) {
+        if (FBlocks.size() >= 64) {
+            for (auto& [k, b] : FBlocks) FRetired.push_back(b);
+            FBlocks.clear();
+        }
+        FBlocks[key] = u;
+    }
+    return RunCompiled(u, binds);
+}
+
+qint64 TEngine::RunCompiled(const std::shared_ptr<TUnit>& u, TOraBinds& binds)
+{
+    struct TRunning {
+        int& N;
+        ~TRunning() { --N; }
+    } running{++u->Running};
     for (const QString& name : u->Binds) {
         bool found = false;
         for (const TOraBind& b : binds)

@@ -174,6 +174,8 @@ private:
     std::map<QString, std::pair<std::shared_ptr<TCallSite>, int>> FSqlSites;   // by name and count
     std::map<QString, std::shared_ptr<TUnit>> FUnits;          // "OWNER\nNAME\nTYPE"
     std::vector<std::shared_ptr<TUnit>> FRetired;
+    std::map<QString, std::shared_ptr<TUnit>> FBlocks;   // anonymous blocks by schema, date format and text
+    qint64 RunCompiled(const std::shared_ptr<TUnit>& u, TOraBinds& binds);
     std::vector<std::shared_ptr<TCallSite>> FRetiredSites;   // dropped while a call may still run them
     int FGeneration = -1;
     int FErrorOffset = 0;

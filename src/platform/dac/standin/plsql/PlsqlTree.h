@@ -305,6 +305,7 @@ struct TUnit {
     qint64 Stamp = 0;
     QStringList Binds;               // an anonymous block's host binds, by slot
     bool Valid = false;
+    int Running = 0;                 // calls of it running now
     // Trigger
     QString Timing;              // BEFORE / AFTER
     QStringList Events;          // INSERT / UPDATE / DELETE
