@@ -434,6 +434,8 @@ TEST_F(StandinDebug, DebugOffWithClosingContinuesAndAnEndedDebuggerFreeTheTarget
     Start(QString::fromLatin1(kScript));
     Continue(kAnyCall);
     Finish();
+    // Nothing runs: a continue returns after the debugger's timeout (1 s in the block).
+    EXPECT_EQ(Continue(0).Result, 31);
     // debug_off stops as it begins, like every call in debug mode: the debugger's closing
     // continues (synchronize first, break on exceptions) let it through.
     testsupport::TWorker off([this] { Exec(*Target, QString::fromLatin1(kDebugOff)); });

@@ -73,6 +73,17 @@ int DebugShownLine(const TUnit& u, int line) { return u.Type == QLatin1String("T
 std::shared_ptr<TDebugTarget> TDebugHub::Create(int session, const QString& id)
 {
     std::lock_guard<std::mutex> l(FLock);
+    // A session is one target: initializing again ends the one before (and frees its debugger).
+    for (auto it = FTargets.begin(); it != FTargets.end();) {
+        if (it->second->Session != session) {
+            ++it;
+            continue;
+        }
+        std::lock_guard<std::mutex> tl(it->second->M);
+        it->second->Ended = true;
+        it->second->Changed.notify_all();
+        it = FTargets.erase(it);
+    }
     auto t = std::make_shared<TDebugTarget>();
     t->Session = session;
     t->Id = id.isEmpty() ? QStringLiteral("%1%2").arg(session, 4, 16, QLatin1Char('0')).arg(++FCounter, 8, 16, QLatin1Char('0')).toUpper() : id;

@@ -203,8 +203,8 @@ below:
             ref.Index = Expr(k + 1, close);
             ref.IndexBy = ty->IndexBy;
             ref.Limit = ty->Limit;
-            ref.Type = ty->Element;
             ref.ElementType = ty->Element;
+            ref.Type = ty->Element;   // last: ty is ref.Type
             k = close + 1;
             continue;
         }

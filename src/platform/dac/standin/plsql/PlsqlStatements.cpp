@@ -472,7 +472,7 @@ std::unique_ptr<TStmt> TCompiler::NameStatement()
         const int vend = ExprEnd(I, {});
         if (vend == I) Syntax(QStringLiteral("an expression"));
         // target := f(...) of a function with OUT or composite parameters: a call whose result is
-        // assigned (an expression passes scalars only).
+        // assigned (an expression through SQLite passes scalars only).
         if (T[size_t(I)].IsName() && (I + 1 == vend || T[size_t(I + 1)].Text == QLatin1String(".") || T[size_t(I + 1)].Text == QLatin1String("("))) {
             const TSym* sym = Lookup(T[size_t(I)].Name());
             if (!sym || sym->Kind == TSym::K::Subprograms || sym->Kind == TSym::K::Package) {
@@ -480,7 +480,9 @@ std::unique_ptr<TStmt> TCompiler::NameStatement()
                 int k = I;
                 bool found = false;
                 auto site = CallAt(I, vend, k, true, found);
-                bool special = false;
+                // DBMS_DEBUG's functions wait for the other session: never inside a SQLite statement.
+                bool special = site && k == vend && site->Target && site->Target->Unit && site->Target->Unit->Owner == QLatin1String("SYS")
+                               && site->Target->Unit->Name == QLatin1String("DBMS_DEBUG");
                 if (site && k == vend && site->Target)
                     for (const TParam& prm : site->Target->Params)
                         if (prm.Mode != TParam::TMode::In || (prm.Type && (prm.Type->Kind == TType::K::Record || prm.Type->Kind == TType::K::Collection)))
