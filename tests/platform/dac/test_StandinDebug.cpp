@@ -374,6 +374,27 @@ TEST_F(StandinDebug, AUnitWithoutDebugInformationIsNotSteppedIntoNorShown)
     EXPECT_EQ(Result, QStringLiteral("6"));
 }
 
+TEST_F(StandinDebug, ATriggerIsSteppedIntoWithItsLinesFromItsBlock)
+{
+    Run({"alter session set plsql_debug=true",
+         "create or replace trigger t_bi before insert on t for each row\nbegin\n  :new.id := :new.id + 100;\nend;",
+         "alter session set plsql_debug=false"});
+    Start(QStringLiteral("begin\n  insert into t values (5);\n  :res := 'ok';\nend;"));
+    TStop s = Continue(kAnyCall);
+    EXPECT_EQ(s.Line, 2);
+    s = Continue(kAnyCall);
+    EXPECT_EQ(s.Namespace, 3);
+    EXPECT_EQ(s.Name, QStringLiteral("T_BI"));
+    EXPECT_EQ(s.Line, 2);
+    EXPECT_EQ(s.Depth, 2);
+    s = Continue(kAnyCall);
+    EXPECT_EQ(s.Namespace, 0);
+    EXPECT_EQ(s.Line, 3);
+    Finish();
+    EXPECT_EQ(Result, QStringLiteral("ok"));
+    EXPECT_EQ(Query(*Target, QStringLiteral("select max(id) from t")).At(0, 0).toInt(), 105);
+}
+
 TEST_F(StandinDebug, CollectionsAndNullsGiveTheirCodes)
 {
     Start(QStringLiteral("declare\n  type tab is table of number index by binary_integer;\n  l tab;\n  e tab;\n  z number;\n"
