@@ -74,6 +74,15 @@ TEST_F(StandinPlsqlRun, BlocksGiveTheirBinds)
         {"declare n number := 0; begin for i in reverse 1 .. 4 loop continue when mod(i, 2) = 0; n := n * 10 + i; end loop; :r := n; end;", "31"},
         {"declare s varchar2(10); begin case 2 when 1 then s := 'one'; when 2 then s := 'two'; end case; :r := s; end;", "two"},
         {"declare\n  function twice(n number) return number is begin return n * 2; end;\nbegin\n  :r := twice(twice(3));\nend;", "12"},
+        // A function's OUT parameter and record parameter when its result is assigned whole.
+        {"declare n number; s number;\n  function fo(x out number) return number is begin x := 5; return 1; end;\n"
+         "begin s := fo(n); :r := s || '/' || n; end;", "1/5"},
+        {"declare type rec is record (a number, b varchar2(5)); q rec;\n  function fr(x rec) return varchar2 is begin return x.b || x.a; end;\n"
+         "begin q.a := 1; q.b := 'q'; :r := fr(q); end;", "q1"},
+        // Fields of a collection's elements, and the debugger's text list.
+        {"declare type rec is record (a number, b varchar2(5)); type tab is table of rec index by binary_integer; l tab;\n"
+         "begin l(2).a := 4; l(2).b := 'x'; :r := l(2).b || l(2).a || l.count; end;", "x41"},
+        {"declare p sys.dbms_debug_vc2coll := sys.dbms_debug_vc2coll('a', 'b'); begin p.extend; p(3) := 'c'; :r := p(1) || p(3) || p.count; end;", "ac3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Block);

@@ -360,7 +360,9 @@ void TStandinSession::CreateUnit(const QString& text, const TToks& toks)
         ExecP(QStringLiteral("INSERT INTO \"KS$SOURCE\" VALUES (?1, ?2, ?3, ?4, ?5)"),
               {owner, name, kind, i + 1, i + 1 < lines.size() ? lines[i] + u'\n' : lines[i]});
     AddObject(owner, name, kind, RecordCompileErrors(owner, name, kind) ? QStringLiteral("INVALID") : QStringLiteral("VALID"));
-    ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET DEBUGINFO = 'F' WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"), {owner, name, kind});
+    // Compiled under PLSQL_DEBUG = TRUE, the unit has debug information.
+    ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET DEBUGINFO = ?4 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"),
+          {owner, name, kind, FPlsqlDebug ? QStringLiteral("T") : QStringLiteral("F")});
 }
 
 void TStandinSession::InvalidateDependents(const TToks& toks, const TStmtInfo& info)

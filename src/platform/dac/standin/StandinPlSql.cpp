@@ -300,6 +300,9 @@ public:
     }
     [[noreturn]] void RaiseSqlite(int rc, const QString& sql) override { S.RaiseSqlite(rc, sql, TStmtKind::Select); }
     QString NlsDateFormat() override { return S.FFn.NlsDateFormat; }
+    plsql::TDebugHub& DebugHub() override { return S.FServer->DebugHub(); }
+    int SessionId() override { return S.FId; }
+    bool PlsqlDebug() override { return S.FPlsqlDebug; }
 
 private:
     TStandinSession& S;

@@ -1,3 +1,4 @@
+#include "platform/dac/standin/plsql/PlsqlDebug.h"
 #include "platform/dac/standin/StandinServer.h"
 
 #include "platform/dac/standin/StandinAccounts.h"
@@ -217,7 +218,7 @@ void TStandinServer::CloseFileServer()
 // Opening
 
 TStandinServer::TStandinServer(QString name, QString file, bool temporary)
-    : FName(std::move(name)), FFile(std::move(file)), FTemporary(temporary)
+    : FName(std::move(name)), FFile(std::move(file)), FTemporary(temporary), FDebugHub(std::make_shared<plsql::TDebugHub>())
 {
 }
 

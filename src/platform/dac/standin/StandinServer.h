@@ -34,6 +34,9 @@ struct sqlite3;
 namespace dac::standin {
 
 class TStandinSession;
+namespace plsql {
+class TDebugHub;
+} // namespace plsql
 
 // Registers the driver for the server strings "standin" and "standin:NAME";
 // safe to call more than once.
@@ -312,6 +315,9 @@ public:
     int SchemaGeneration() const { return FSchemaGeneration.load(); }
     void SchemaChanged() { ++FSchemaGeneration; }
 
+    // DBMS_DEBUG's meeting point of target and debugger sessions.
+    plsql::TDebugHub& DebugHub() { return *FDebugHub; }
+
     // Runs statements on the server's own connection (set-up, demo data).
     void ExecOwner(const QString& sql);
     // Writes the sequences' high-water marks when the database is free.
@@ -365,6 +371,7 @@ private:
     };
     std::map<QString, TSequence> FSequences;   // "OWNER.NAME"
     std::atomic<int> FSchemaGeneration{0};
+    std::shared_ptr<plsql::TDebugHub> FDebugHub;
     int FGenerated = 0;
 };
 

@@ -1,3 +1,4 @@
+#include "platform/dac/standin/plsql/PlsqlDebug.h"
 #include "platform/dac/standin/StandinSessionParts.h"
 
 #include <QJsonArray>
@@ -97,6 +98,7 @@ void TStandinSession::End()
     }
     FInTxn = false;
     if (FId != 0) {
+        FServer->DebugHub().SessionEnded(FId);
         FServer->SessionEnded(FId);
         Log(QStringLiteral("logoff"), QString(), nullptr, QStringLiteral("OK"), 0, false);
     }
@@ -296,14 +298,18 @@ void TStandinSession::Break()
         FHeld->Changed.notify_all();
         return;
     }
-    std::lock_guard<std::mutex> lock(FDbLock);
-    if (FRunning > 0 && FDb) {
-        FBreak = true;
-        sqlite3_interrupt(FDb);
-    } else if (!FEnded) {
-        // No call runs: the next one ends as it starts, so a break just before it is not lost.
-        FBreakPending = true;
+    {
+        std::lock_guard<std::mutex> lock(FDbLock);
+        if (FRunning > 0 && FDb) {
+            FBreak = true;
+            sqlite3_interrupt(FDb);
+        } else if (!FEnded) {
+            // No call runs: the next one ends as it starts, so a break just before it is not lost.
+            FBreakPending = true;
+        }
     }
+    // A call waiting for its debugger (or a debugger waiting for its target) looks at once.
+    FServer->DebugHub().Wake(FId);
 }
 
 void TStandinSession::Reset()
@@ -834,14 +840,18 @@ TExecResult TStandinSession::RunAlterSession(const TToks& toks)
     for (int i = 3; i < n; i += 3) {
         if (!toks[i].IsName()) Ora(QStringLiteral("ORA-00922: missing or invalid option"));
         const QString name = toks[i].Upper;
+        // The PL/SQL compiler's settings: the stand-in interprets every unit, so only PLSQL_DEBUG
+        // changes what it does.
         static const QStringList kApplied = {QStringLiteral("NLS_DATE_FORMAT"), QStringLiteral("NLS_TIMESTAMP_FORMAT"),
                                              QStringLiteral("CURRENT_SCHEMA"), QStringLiteral("EDITION"),
-                                             QStringLiteral("SQL_TRACE"), QStringLiteral("TRACEFILE_IDENTIFIER")};
+                                             QStringLiteral("SQL_TRACE"), QStringLiteral("TRACEFILE_IDENTIFIER"),
+                                             QStringLiteral("PLSQL_DEBUG"), QStringLiteral("PLSQL_OPTIMIZE_LEVEL"),
+                                             QStringLiteral("PLSQL_CODE_TYPE")};
         if (!kApplied.contains(name)) NotSupported(QStringLiteral("ALTER SESSION SET %1").arg(name));
         if (!IsSym(toks, i + 1, "=")) Ora(QStringLiteral("ORA-00927: missing equal sign"));
         if (i + 2 >= n) Ora(QStringLiteral("ORA-00922: missing or invalid option"));
         const TTok& v = toks[i + 2];
-        const QString value = v.Kind == TTokKind::String ? v.Text : v.Name();
+        const QString value = v.Kind == TTokKind::String ? v.Text : v.Kind == TTokKind::Number ? v.Text : v.Name();
         const auto known = [this, &value](const char* sql) {
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(FDb, sql, -1, &st, nullptr);
@@ -851,7 +861,13 @@ TExecResult TStandinSession::RunAlterSession(const TToks& toks)
             sqlite3_finalize(st);
             return found;
         };
-        if (name == QLatin1String("CURRENT_SCHEMA")) {
+        if (name == QLatin1String("PLSQL_DEBUG")) {
+            if (value != QLatin1String("TRUE") && value != QLatin1String("FALSE")) Ora(QStringLiteral("ORA-00922: missing or invalid option"));
+        } else if (name == QLatin1String("PLSQL_OPTIMIZE_LEVEL")) {
+            if (value.size() != 1 || value[0] < u'0' || value[0] > u'3') Ora(QStringLiteral("ORA-00922: missing or invalid option"));
+        } else if (name == QLatin1String("PLSQL_CODE_TYPE")) {
+            if (value != QLatin1String("INTERPRETED") && value != QLatin1String("NATIVE")) Ora(QStringLiteral("ORA-00922: missing or invalid option"));
+        } else if (name == QLatin1String("CURRENT_SCHEMA")) {
             if (!known("SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1")) Ora(QStringLiteral("ORA-01435: user does not exist"));
         } else if (name == QLatin1String("EDITION")) {
             if (!known("SELECT 1 FROM \"KS$EDITIONS\" WHERE EDITION_NAME = ?1"))
@@ -869,7 +885,9 @@ TExecResult TStandinSession::RunAlterSession(const TToks& toks)
         settings.emplace_back(name, value);
     }
     for (const auto& [name, value] : settings) {
-        if (name == QLatin1String("CURRENT_SCHEMA")) FSchema = value;
+        if (name == QLatin1String("PLSQL_DEBUG")) FPlsqlDebug = value == QLatin1String("TRUE");
+        else if (name == QLatin1String("PLSQL_OPTIMIZE_LEVEL") || name == QLatin1String("PLSQL_CODE_TYPE")) continue;
+        else if (name == QLatin1String("CURRENT_SCHEMA")) FSchema = value;
         else if (name == QLatin1String("EDITION")) FFn.Edition = value;
         else if (name == QLatin1String("SQL_TRACE")) FFn.SqlTrace = value == QLatin1String("TRUE");
         else if (name == QLatin1String("TRACEFILE_IDENTIFIER")) FFn.TracefileIdentifier = value;

@@ -331,6 +331,7 @@ private:
     std::mutex FHeldLock;
     std::mutex FDbLock;   // Break (any thread) against End
     int FParseErrorOffset = 0;
+    bool FPlsqlDebug = false;   // ALTER SESSION SET PLSQL_DEBUG: units compiled now get debug information
     bool FCheckKeys = false;
     QString FCurrentText;
     std::vector<std::weak_ptr<TRowSource>> FCursors;

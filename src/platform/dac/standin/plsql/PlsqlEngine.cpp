@@ -49,6 +49,111 @@ const char* const BuiltinSpecs[][2] = {
                      "  PROCEDURE NAME_RESOLVE(NAME VARCHAR2, CONTEXT NUMBER, SCHEMA OUT VARCHAR2, PART1 OUT VARCHAR2, PART2 OUT VARCHAR2,\n"
                      "                         DBLINK OUT VARCHAR2, PART1_TYPE OUT NUMBER, OBJECT_NUMBER OUT NUMBER);\n"
                      "END;"},
+    {"DBMS_DEBUG", "PACKAGE DBMS_DEBUG IS\n"
+                   "  SUCCESS CONSTANT BINARY_INTEGER := 0;\n"
+                   "  ERROR_BOGUS_FRAME CONSTANT BINARY_INTEGER := 1;\n"
+                   "  ERROR_NO_DEBUG_INFO CONSTANT BINARY_INTEGER := 2;\n"
+                   "  ERROR_NO_SUCH_OBJECT CONSTANT BINARY_INTEGER := 3;\n"
+                   "  ERROR_UNKNOWN_TYPE CONSTANT BINARY_INTEGER := 4;\n"
+                   "  ERROR_ILLEGAL_VALUE CONSTANT BINARY_INTEGER := 5;\n"
+                   "  ERROR_ILLEGAL_NULL CONSTANT BINARY_INTEGER := 6;\n"
+                   "  ERROR_VALUE_MALFORMED CONSTANT BINARY_INTEGER := 7;\n"
+                   "  ERROR_OTHER CONSTANT BINARY_INTEGER := 8;\n"
+                   "  ERROR_NAME_INCOMPLETE CONSTANT BINARY_INTEGER := 11;\n"
+                   "  ERROR_ILLEGAL_LINE CONSTANT BINARY_INTEGER := 12;\n"
+                   "  ERROR_NO_SUCH_BREAKPT CONSTANT BINARY_INTEGER := 13;\n"
+                   "  ERROR_IDLE_BREAKPT CONSTANT BINARY_INTEGER := 14;\n"
+                   "  ERROR_BAD_HANDLE CONSTANT BINARY_INTEGER := 16;\n"
+                   "  ERROR_UNIMPLEMENTED CONSTANT BINARY_INTEGER := 17;\n"
+                   "  ERROR_INDEXED_TABLE CONSTANT BINARY_INTEGER := 18;\n"
+                   "  ERROR_ILLEGAL_INDEX CONSTANT BINARY_INTEGER := 19;\n"
+                   "  ERROR_COMMUNICATION CONSTANT BINARY_INTEGER := 29;\n"
+                   "  ERROR_TIMEOUT CONSTANT BINARY_INTEGER := 31;\n"
+                   "  ERROR_NULLVALUE CONSTANT BINARY_INTEGER := 32;\n"
+                   "  ERROR_NULLCOLLECTION CONSTANT BINARY_INTEGER := 40;\n"
+                   "  NAMESPACE_CURSOR CONSTANT BINARY_INTEGER := 0;\n"
+                   "  NAMESPACE_PKGSPEC_OR_TOPLEVEL CONSTANT BINARY_INTEGER := 1;\n"
+                   "  NAMESPACE_PKG_BODY CONSTANT BINARY_INTEGER := 2;\n"
+                   "  NAMESPACE_TRIGGER CONSTANT BINARY_INTEGER := 3;\n"
+                   "  NAMESPACE_NONE CONSTANT BINARY_INTEGER := 255;\n"
+                   "  LIBUNITTYPE_CURSOR CONSTANT BINARY_INTEGER := 0;\n"
+                   "  LIBUNITTYPE_PROCEDURE CONSTANT BINARY_INTEGER := 7;\n"
+                   "  LIBUNITTYPE_FUNCTION CONSTANT BINARY_INTEGER := 8;\n"
+                   "  LIBUNITTYPE_PACKAGE CONSTANT BINARY_INTEGER := 9;\n"
+                   "  LIBUNITTYPE_PACKAGE_BODY CONSTANT BINARY_INTEGER := 11;\n"
+                   "  LIBUNITTYPE_TRIGGER CONSTANT BINARY_INTEGER := 12;\n"
+                   "  LIBUNITTYPE_UNKNOWN CONSTANT BINARY_INTEGER := -1;\n"
+                   "  BREAKPOINT_STATUS_UNUSED CONSTANT BINARY_INTEGER := 0;\n"
+                   "  BREAKPOINT_STATUS_ACTIVE CONSTANT BINARY_INTEGER := 1;\n"
+                   "  BREAKPOINT_STATUS_DISABLED CONSTANT BINARY_INTEGER := 4;\n"
+                   "  BREAK_EXCEPTION CONSTANT PLS_INTEGER := 2;\n"
+                   "  BREAK_ANY_CALL CONSTANT PLS_INTEGER := 12;\n"
+                   "  BREAK_RETURN CONSTANT PLS_INTEGER := 16;\n"
+                   "  BREAK_NEXT_LINE CONSTANT PLS_INTEGER := 32;\n"
+                   "  BREAK_ANY_RETURN CONSTANT PLS_INTEGER := 512;\n"
+                   "  INFO_GETSTACKDEPTH CONSTANT PLS_INTEGER := 2;\n"
+                   "  INFO_GETBREAKPOINT CONSTANT PLS_INTEGER := 4;\n"
+                   "  INFO_GETLINEINFO CONSTANT PLS_INTEGER := 8;\n"
+                   "  INFO_GETOERINFO CONSTANT PLS_INTEGER := 32;\n"
+                   "  REASON_NONE CONSTANT BINARY_INTEGER := 0;\n"
+                   "  REASON_INTERPRETER_STARTING CONSTANT BINARY_INTEGER := 2;\n"
+                   "  REASON_BREAKPOINT CONSTANT BINARY_INTEGER := 3;\n"
+                   "  REASON_ENTER CONSTANT BINARY_INTEGER := 6;\n"
+                   "  REASON_RETURN CONSTANT BINARY_INTEGER := 7;\n"
+                   "  REASON_FINISH CONSTANT BINARY_INTEGER := 8;\n"
+                   "  REASON_LINE CONSTANT BINARY_INTEGER := 9;\n"
+                   "  REASON_EXCEPTION CONSTANT BINARY_INTEGER := 11;\n"
+                   "  REASON_EXIT CONSTANT BINARY_INTEGER := 15;\n"
+                   "  REASON_TIMEOUT CONSTANT BINARY_INTEGER := 17;\n"
+                   "  REASON_ABORT CONSTANT BINARY_INTEGER := 21;\n"
+                   "  REASON_KNL_EXIT CONSTANT BINARY_INTEGER := 25;\n"
+                   "  RETRY_ON_TIMEOUT CONSTANT BINARY_INTEGER := 0;\n"
+                   "  CONTINUE_ON_TIMEOUT CONSTANT BINARY_INTEGER := 1;\n"
+                   "  NODEBUG_ON_TIMEOUT CONSTANT BINARY_INTEGER := 2;\n"
+                   "  ABORT_ON_TIMEOUT CONSTANT BINARY_INTEGER := 3;\n"
+                   "  DEFAULT_TIMEOUT BINARY_INTEGER := 3600;\n"
+                   "  TYPE PROGRAM_INFO IS RECORD (NAMESPACE BINARY_INTEGER, NAME VARCHAR2(128), OWNER VARCHAR2(128), DBLINK VARCHAR2(128),\n"
+                   "    LINE# BINARY_INTEGER, LIBUNITTYPE BINARY_INTEGER, ENTRYPOINTNAME VARCHAR2(512));\n"
+                   "  TYPE RUNTIME_INFO IS RECORD (LINE# BINARY_INTEGER, TERMINATED BINARY_INTEGER, BREAKPOINT BINARY_INTEGER,\n"
+                   "    STACKDEPTH BINARY_INTEGER, INTERPRETERDEPTH BINARY_INTEGER, REASON BINARY_INTEGER, PROGRAM PROGRAM_INFO, OER PLS_INTEGER);\n"
+                   "  TYPE BREAKPOINT_INFO IS RECORD (NAME VARCHAR2(128), OWNER VARCHAR2(128), DBLINK VARCHAR2(128), LINE# BINARY_INTEGER,\n"
+                   "    LIBUNITTYPE BINARY_INTEGER, STATUS BINARY_INTEGER);\n"
+                   "  TYPE BREAKPOINT_TABLE IS TABLE OF BREAKPOINT_INFO INDEX BY BINARY_INTEGER;\n"
+                   "  TYPE BACKTRACE_TABLE IS TABLE OF PROGRAM_INFO INDEX BY BINARY_INTEGER;\n"
+                   "  TYPE INDEX_TABLE IS TABLE OF BINARY_INTEGER INDEX BY BINARY_INTEGER;\n"
+                   "  TYPE VC2_TABLE IS TABLE OF VARCHAR2(90) INDEX BY BINARY_INTEGER;\n"
+                   "  FUNCTION INITIALIZE(DEBUG_SESSION_ID VARCHAR2 DEFAULT NULL, DIAGNOSTICS BINARY_INTEGER DEFAULT 0) RETURN VARCHAR2;\n"
+                   "  PROCEDURE DEBUG_ON(NO_CLIENT_SIDE_PLSQL_ENGINE BOOLEAN DEFAULT TRUE, IMMEDIATE BOOLEAN DEFAULT FALSE);\n"
+                   "  PROCEDURE DEBUG_OFF;\n"
+                   "  PROCEDURE SET_TIMEOUT_BEHAVIOUR(BEHAVIOUR PLS_INTEGER);\n"
+                   "  FUNCTION GET_TIMEOUT_BEHAVIOUR RETURN BINARY_INTEGER;\n"
+                   "  PROCEDURE ATTACH_SESSION(DEBUG_SESSION_ID VARCHAR2, DIAGNOSTICS BINARY_INTEGER DEFAULT 0);\n"
+                   "  PROCEDURE DETACH_SESSION;\n"
+                   "  FUNCTION TARGET_PROGRAM_RUNNING RETURN BOOLEAN;\n"
+                   "  FUNCTION SYNCHRONIZE(RUN_INFO OUT RUNTIME_INFO, INFO_REQUESTED BINARY_INTEGER DEFAULT NULL) RETURN BINARY_INTEGER;\n"
+                   "  FUNCTION CONTINUE(RUN_INFO IN OUT RUNTIME_INFO, BREAKFLAGS BINARY_INTEGER, INFO_REQUESTED BINARY_INTEGER DEFAULT NULL)\n"
+                   "    RETURN BINARY_INTEGER;\n"
+                   "  FUNCTION GET_RUNTIME_INFO(INFO_REQUESTED BINARY_INTEGER, RUN_INFO OUT RUNTIME_INFO) RETURN BINARY_INTEGER;\n"
+                   "  FUNCTION SET_BREAKPOINT(PROGRAM PROGRAM_INFO, LINE# BINARY_INTEGER, BREAKPOINT# OUT BINARY_INTEGER,\n"
+                   "    FUZZY BINARY_INTEGER DEFAULT 0, ITERATIONS BINARY_INTEGER DEFAULT 0) RETURN BINARY_INTEGER;\n"
+                   "  FUNCTION DELETE_BREAKPOINT(BREAKPOINT BINARY_INTEGER) RETURN BINARY_INTEGER;\n"
+                   "  FUNCTION DISABLE_BREAKPOINT(BREAKPOINT BINARY_INTEGER) RETURN BINARY_INTEGER;\n"
+                   "  FUNCTION ENABLE_BREAKPOINT(BREAKPOINT BINARY_INTEGER) RETURN BINARY_INTEGER;\n"
+                   "  PROCEDURE SHOW_BREAKPOINTS(LISTING IN OUT VARCHAR2);\n"
+                   "  PROCEDURE SHOW_BREAKPOINTS(LISTING OUT BREAKPOINT_TABLE);\n"
+                   "  PROCEDURE PRINT_BACKTRACE(LISTING IN OUT VARCHAR2);\n"
+                   "  PROCEDURE PRINT_BACKTRACE(BACKTRACE OUT BACKTRACE_TABLE);\n"
+                   "  FUNCTION GET_VALUE(VARIABLE_NAME VARCHAR2, FRAME# BINARY_INTEGER, SCALAR_VALUE OUT VARCHAR2, FORMAT VARCHAR2 DEFAULT NULL)\n"
+                   "    RETURN BINARY_INTEGER;\n"
+                   "  FUNCTION GET_VALUE(VARIABLE_NAME VARCHAR2, HANDLE PROGRAM_INFO, SCALAR_VALUE OUT VARCHAR2, FORMAT VARCHAR2 DEFAULT NULL)\n"
+                   "    RETURN BINARY_INTEGER;\n"
+                   "  FUNCTION GET_INDEXES(VARNAME VARCHAR2, FRAME# BINARY_INTEGER, HANDLE PROGRAM_INFO, ENTRIES OUT INDEX_TABLE)\n"
+                   "    RETURN BINARY_INTEGER;\n"
+                   "  FUNCTION SET_VALUE(FRAME# BINARY_INTEGER, ASSIGNMENT_STATEMENT VARCHAR2) RETURN BINARY_INTEGER;\n"
+                   "  FUNCTION SET_VALUE(HANDLE PROGRAM_INFO, ASSIGNMENT_STATEMENT VARCHAR2) RETURN BINARY_INTEGER;\n"
+                   "  PROCEDURE EXECUTE(WHAT VARCHAR2, FRAME# BINARY_INTEGER, BIND_RESULTS BINARY_INTEGER,\n"
+                   "    RESULTS IN OUT NOCOPY DBMS_DEBUG_VC2COLL, ERRM IN OUT NOCOPY VARCHAR2);\n"
+                   "END;"},
     {"DBMS_LOB", "PACKAGE DBMS_LOB IS\n"
                  "  PROCEDURE CREATETEMPORARY(LOB_LOC IN OUT NOCOPY CLOB, CACHE BOOLEAN, DUR PLS_INTEGER DEFAULT 10);\n"
                  "  PROCEDURE WRITEAPPEND(LOB_LOC IN OUT NOCOPY CLOB, AMOUNT BINARY_INTEGER, BUFFER VARCHAR2);\n"
@@ -278,6 +383,8 @@ void TEngine::CheckGeneration()
     FUnits.clear();
     for (auto& [k, s] : FSqlSites) FRetiredSites.push_back(s.first);
     FSqlSites.clear();
+    for (auto& [k, b] : FBlocks) FRetired.push_back(b);
+    FBlocks.clear();
     if (FDepth == 0) {
         FRetired.clear();
         FRetiredSites.clear();
@@ -309,7 +416,7 @@ std::shared_ptr<TUnit> TEngine::Load(const QString& owner, const QString& name, 
                 builtin = true;
             }
     if (!builtin) {
-        const auto status = FHost.Query(QStringLiteral("SELECT STATUS, LAST_DDL_TIME FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"),
+        const auto status = FHost.Query(QStringLiteral("SELECT STATUS, LAST_DDL_TIME, DEBUGINFO FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"),
                                         {owner, name, type});
         if (status.isEmpty()) {
             FUnits[key] = nullptr;
@@ -321,6 +428,7 @@ std::shared_ptr<TUnit> TEngine::Load(const QString& owner, const QString& name, 
             source += row.value(0).toString();
         u->Source = source;
         u->Stamp = FHost.UnitStamp(owner, name, type) * 1000003 + qHash(source);
+        u->Debug = status[0].value(2).toString() == QLatin1String("T");
     }
     Lines(*u);
     try {
@@ -412,6 +520,11 @@ qint64 TEngine::RunBlock(const QString& text, const TToks& toks, TOraBinds& bind
 {
     Q_UNUSED(toks);
     CheckGeneration();
+    // A block sent again (the debugger's, a window's reader) runs as compiled the first time,
+    // unless that compile is running now (it is called from inside itself).
+    const QString key = isCall ? QString() : FHost.Schema() + u'\n' + FHost.NlsDateFormat() + u'\n' + text;
+    if (!isCall)
+        if (const auto it = FBlocks.find(key); it != FBlocks.end() && !it->second->Running) return RunCompiled(it->second, binds);
     auto u = std::make_shared<TUnit>();
     u->Owner = FHost.Schema();
     if (isCall) {
@@ -441,6 +554,22 @@ qint64 TEngine::RunBlock(const QString& text, const TToks& toks, TOraBinds& bind
         for (const TCompileError& e : shown) lines << QStringLiteral("ORA-06550: line %1, column %2:\n%3").arg(e.Pos.Line).arg(e.Pos.Col).arg(e.Text);
         throw rtl::EOraError(6550, lines.join(u'\n'));
     }
+    if (!isCall) {
+        if (FBlocks.size() >= 64) {
+            for (auto& [k, b] : FBlocks) FRetired.push_back(b);
+            FBlocks.clear();
+        }
+        FBlocks[key] = u;
+    }
+    return RunCompiled(u, binds);
+}
+
+qint64 TEngine::RunCompiled(const std::shared_ptr<TUnit>& u, TOraBinds& binds)
+{
+    struct TRunning {
+        int& N;
+        ~TRunning() { --N; }
+    } running{++u->Running};
     for (const QString& name : u->Binds) {
         bool found = false;
         for (const TOraBind& b : binds)
@@ -454,11 +583,34 @@ qint64 TEngine::RunBlock(const QString& text, const TToks& toks, TOraBinds& bind
     if (inTxn) FHost.Savepoint(savepoint);
     TRun run(*this, &binds, u.get());
     TRun* outer = FRun;
+    // A call of the client in debug mode stops before it begins, for its debugger to attach and
+    // synchronize; its end is an event too.
+    TDebugRun debug;
+    const bool debugged = !outer && !FDbg && FDebugTarget && FDebugTarget->On;
+    struct TEndDebug {
+        TEngine& E;
+        bool On;
+        ~TEndDebug()
+        {
+            if (On) E.DebugCallEnded();
+        }
+    } endDebug{*this, debugged};
+    u->Debug = FHost.PlsqlDebug();
     FRun = &run;
     TFrame frame;
     frame.Sp = u->Main.get();
     frame.Slots.resize(size_t(u->Main->Slots));
     try {
+        if (debugged) {
+            debug.E = this;
+            debug.T = FDebugTarget;
+            FDbg = &debug;
+            try {
+                DebugStop(nullptr, 0, 2, 0);
+            } catch (const rtl::EOraError& x) {
+                throw run.ErrorOf(x);
+            }
+        }
         run.RunMain(frame);
     } catch (TPlError& e) {
         FRun = outer;

@@ -6,6 +6,7 @@
 
 #include "platform/dac/OraDriver.h"
 #include "platform/dac/standin/StandinSql.h"
+#include "platform/dac/standin/plsql/PlsqlDebug.h"
 #include "platform/dac/standin/plsql/PlsqlTree.h"
 
 #include <QHash>
@@ -66,6 +67,11 @@ public:
     virtual qint64 UnitStamp(const QString& owner, const QString& name, const QString& type) = 0;
     [[noreturn]] virtual void RaiseSqlite(int rc, const QString& sql) = 0;
     virtual QString NlsDateFormat() = 0;
+    // DBMS_DEBUG: the server's targets, this session's number, and whether units compiled now get
+    // debug information (PLSQL_DEBUG).
+    virtual TDebugHub& DebugHub() = 0;
+    virtual int SessionId() = 0;
+    virtual bool PlsqlDebug() = 0;
 };
 
 // An error raised in PL/SQL: its code and message, and the "ORA-06512: at" lines so far.
@@ -74,6 +80,7 @@ struct TPlError {
     QString Message;                       // "ORA-20001: text"
     const TExceptionDecl* Exception = nullptr;   // user exceptions
     QStringList Stack;                     // "ORA-06512: at ..." lines
+    bool DebugSeen = false;                // a debugged call stopped at it once
 };
 
 // A value bound to a SQLite parameter in the form the interpreter keeps it.
@@ -136,6 +143,19 @@ public:
     // A statement of a unit is about to run: the profiler counts it.
     void Line(const TUnit* unit, int line);
     bool Profiling() const { return FProfiler != nullptr; }
+    // DBMS_DEBUG (PlsqlDebug.cpp, PlsqlDebugValues.cpp): the package's bodies; the interpreter's
+    // hooks while a debugged call runs (a frame begins and ends, a statement is next, an error is
+    // raised).
+    TValue DbmsDebug(const TSubprogram& sp, std::vector<TValue>& args);
+    TValue DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args);
+    // A variable of the stopped target (this engine): of frame# (0 the current one), or of the
+    // package a PROGRAM_INFO handle names; DBMS_DEBUG's code when it is not there.
+    int DebugLocate(TDebugRun& d, const QString& text, int frame, const TValue* handle, const TTypeRef& handleType, TPlace& p);
+    TDebugRun* Debugged() const { return FDbg; }
+    void DebugEnter(TFrame& f);
+    void DebugLeave();
+    void DebugLine(TFrame& f, int line);
+    void DebugError(TFrame& f, TPlError& e);
     // Output of DBMS_OUTPUT's procedures.
     void DbmsOutput(const QString& proc, std::vector<TValue>& args, std::vector<TTypeRef>* types = nullptr);
 
@@ -154,6 +174,8 @@ private:
     std::map<QString, std::pair<std::shared_ptr<TCallSite>, int>> FSqlSites;   // by name and count
     std::map<QString, std::shared_ptr<TUnit>> FUnits;          // "OWNER\nNAME\nTYPE"
     std::vector<std::shared_ptr<TUnit>> FRetired;
+    std::map<QString, std::shared_ptr<TUnit>> FBlocks;   // anonymous blocks by schema, date format and text
+    qint64 RunCompiled(const std::shared_ptr<TUnit>& u, TOraBinds& binds);
     std::vector<std::shared_ptr<TCallSite>> FRetiredSites;   // dropped while a call may still run them
     int FGeneration = -1;
     int FErrorOffset = 0;
@@ -161,6 +183,15 @@ private:
     QSet<QString> FSqlFunctions;
     std::atomic<int> FDepth{0};
     class TRun* FRun = nullptr;
+    // DBMS_DEBUG: this session as a target (after INITIALIZE) and as a debugger (after ATTACH_SESSION)
+    std::shared_ptr<TDebugTarget> FDebugTarget;
+    std::shared_ptr<TDebugTarget> FAttached;
+    TDebugRun* FDbg = nullptr;   // the debugged call running; null while none or while serving a request
+    void DebugStop(TFrame* f, int line, int reason, int breakpoint);
+    void DebugCallEnded();
+    int DebugTimeout();
+    // Runs fn on the stopped target's thread; false when it is not stopped or did not answer in time.
+    bool DebugRequest(const TDebugRequest& fn);
     // DBMS_PROFILER: the run being profiled
     std::unique_ptr<struct TProfiler> FProfiler;
     // DBMS_OUTPUT

@@ -41,6 +41,11 @@ TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vecto
                 E.DbmsOutput(name, args);
                 return {};
             }
+            if (pkg == QLatin1String("DBMS_DEBUG")) {
+                for (size_t p = 0; p < sp->Params.size(); ++p)
+                    if (!given[p] && sp->Params[p].Default) args[p] = Eval(*sp->Params[p].Default, *Current);
+                return E.DbmsDebug(*sp, args);
+            }
             if (pkg == QLatin1String("DBMS_PROFILER") || pkg == QLatin1String("DBMS_UTILITY")) {
                 for (size_t p = 0; p < sp->Params.size(); ++p)
                     if (!given[p] && sp->Params[p].Default) args[p] = Eval(*sp->Params[p].Default, *Current);
@@ -111,6 +116,7 @@ TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vecto
     Current = &fr;
     TFlow flow;
     try {
+        TDebugFrame debug(E, fr);
         flow = RunBody(*sp->Body, fr);
     } catch (TPlError& e) {
         Current = saved;

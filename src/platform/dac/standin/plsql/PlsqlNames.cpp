@@ -172,11 +172,7 @@ below:
                     k += 2;
                     return true;
                 }
-                if (ref.Index) {
-                    // a field of an element: not modelled as a path below an element
-                    Restriction(QStringLiteral("fields of collection elements"));
-                }
-                ref.Path.push_back(idx);
+                (ref.Index ? ref.ElementPath : ref.Path).push_back(idx);
                 ref.Type = ty->Fields[size_t(idx)].second;
                 k += 2;
                 continue;
@@ -207,7 +203,8 @@ below:
             ref.Index = Expr(k + 1, close);
             ref.IndexBy = ty->IndexBy;
             ref.Limit = ty->Limit;
-            ref.Type = ty->Element;
+            ref.ElementType = ty->Element;
+            ref.Type = ty->Element;   // last: ty is ref.Type
             k = close + 1;
             continue;
         }
@@ -371,20 +368,33 @@ TExprRef TCompiler::Expr(int from, int to, TTypeRef want)
         I = from;
         Syntax(QStringLiteral("an expression"));
     }
-    // A collection's constructor: type(elements)
-    if (to - from >= 3 && T[size_t(from)].IsName() && T[size_t(from + 1)].Text == QLatin1String("(") && T[size_t(to - 1)].Text == QLatin1String(")")
-        && ExprEnd(from + 2, {}) == to - 1) {
-        const TSym* s = Lookup(T[size_t(from)].Name());
-        if (s && s->Kind == TSym::K::Type && s->Type && s->Type->Kind == TType::K::Collection) {
+    // A collection's constructor: type(elements), of a declared type or SYS's text list
+    const bool sysList = to - from >= 5 && T[size_t(from)].Name() == QLatin1String("SYS") && T[size_t(from + 1)].Text == QLatin1String(".")
+                         && T[size_t(from + 2)].Name() == QLatin1String("DBMS_DEBUG_VC2COLL");
+    const int open = sysList ? from + 3 : from + 1;
+    if (to - open >= 2 && T[size_t(from)].IsName() && T[size_t(open)].Text == QLatin1String("(") && T[size_t(to - 1)].Text == QLatin1String(")")
+        && ExprEnd(open + 1, {}) == to - 1) {
+        const TSym* s = sysList ? nullptr : Lookup(T[size_t(from)].Name());
+        TTypeRef type = s && s->Kind == TSym::K::Type && s->Type && s->Type->Kind == TType::K::Collection ? s->Type : nullptr;
+        if (!type && (sysList || (!s && T[size_t(from)].Name() == QLatin1String("DBMS_DEBUG_VC2COLL")))) {
+            type = std::make_shared<TType>();
+            type->Kind = TType::K::Collection;
+            type->Name = QStringLiteral("TABLE");
+            type->Element = std::make_shared<TType>();
+            type->Element->Kind = TType::K::Varchar;
+            type->Element->Name = QStringLiteral("VARCHAR2");
+            type->Element->Length = 32767;
+        }
+        if (type) {
             e->Fast = TExpr::TFast::Constructor;
-            e->Type = s->Type;
-            int k = from + 2;
+            e->Type = type;
+            int k = open + 1;
             while (k < to - 1) {
                 const int end = ExprEnd(k, {","});
-                e->Items.push_back(Expr(k, end, s->Type->Element));
+                e->Items.push_back(Expr(k, end, type->Element));
                 k = end + 1;
             }
-            if (s->Type->Limit > 0 && static_cast<int>(e->Items.size()) > s->Type->Limit)
+            if (type->Limit > 0 && static_cast<int>(e->Items.size()) > type->Limit)
                 Error(from, QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(T[size_t(from)].Name()), 306);
             U.Exprs.push_back(e);
             return e;

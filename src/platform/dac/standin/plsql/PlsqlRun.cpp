@@ -54,6 +54,7 @@ void TRun::RunMain(TFrame& frame)
     TFrame* saved = Current;
     Current = &frame;
     try {
+        TDebugFrame debug(E, frame);
         RunBlock(*frame.Sp->Body, frame);
     } catch (TPlError& e) {
         Current = saved;
@@ -92,6 +93,7 @@ TFlow TRun::RunBlock(const TBlock& b, TFrame& f)
         Declare(b, f);
         return Exec(b.Body, f);
     } catch (TPlError& e) {
+        if (E.Debugged() && !e.DebugSeen) E.DebugError(f, e);
         for (const THandler& h : b.Handlers) {
             bool match = h.Others;
             for (const TExceptionDecl* x : h.Exceptions)
@@ -150,6 +152,7 @@ TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
     f.Line = s.Pos.Line;
     if (E.Profiling() && f.Sp) E.Line(f.Sp->Unit, s.Pos.Line);
     try {
+        if (E.Debugged()) E.DebugLine(f, s.Pos.Line);
         switch (s.Kind) {
         case TStmt::K::Null: return {};
         case TStmt::K::Assign: Assign(s.Target, Eval(*s.Value, f), f); return {};
@@ -203,7 +206,14 @@ TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
             return {s.Kind == TStmt::K::Exit ? TFlow::K::Exit : TFlow::K::Continue, s.ExitLabel};
         case TStmt::K::Block: return RunBlock(*s.Block, f);
         case TStmt::K::Sql: RunSql(*s.Sql, f); return {};
-        case TStmt::K::Call: Call(*s.Site, f); return {};
+        case TStmt::K::Call:
+            if (s.AssignResult) {
+                TValue r = Call(*s.Site, f);
+                Assign(s.Target, s.Target.Type ? Convert(std::move(r), s.Target.Type) : std::move(r), f);
+            } else {
+                Call(*s.Site, f);
+            }
+            return {};
         case TStmt::K::Raise: {
             if (s.Exception) {
                 TPlError e;
@@ -545,7 +555,7 @@ void TRun::ExecuteImmediate(const TStmt& s, TFrame& f)
 // ---------------------------------------------------------------------------
 // Calls
 
-void TRun::Call(const TCallSite& site, TFrame& f)
+TValue TRun::Call(const TCallSite& site, TFrame& f)
 {
     TSubprogram* sp = site.Target;
     std::vector<TValue> args(sp->Params.size());
@@ -556,10 +566,11 @@ void TRun::Call(const TCallSite& site, TFrame& f)
     std::vector<char> given(sp->Params.size());
     for (size_t p = 0; p < sp->Params.size(); ++p) given[p] = site.Actuals[p] || site.HasTarget[p];
     std::vector<TValue> io = std::move(args);
-    Invoke(sp, io, given, &f, site.Pos);
+    TValue result = Invoke(sp, io, given, &f, site.Pos);
     // Copy-out: only after a normal return.
     for (size_t p = 0; p < sp->Params.size(); ++p)
         if (site.HasTarget[p] && sp->Params[p].Mode != TParam::TMode::In) Assign(site.OutTargets[p], io[p], f);
+    return result;
 }
 
 } // namespace dac::standin::plsql

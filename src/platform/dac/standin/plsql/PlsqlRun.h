@@ -22,6 +22,22 @@ struct TFrame {
     TValue Result;
 };
 
+// A frame on the debugged call's stack for as long as it runs.
+struct TDebugFrame {
+    TDebugFrame(TEngine& e, TFrame& f) : E(e), On(e.Debugged() != nullptr)
+    {
+        if (On) E.DebugEnter(f);
+    }
+    ~TDebugFrame()
+    {
+        if (On) E.DebugLeave();
+    }
+    TDebugFrame(const TDebugFrame&) = delete;
+    TDebugFrame& operator=(const TDebugFrame&) = delete;
+    TEngine& E;
+    bool On;
+};
+
 struct TCursorState {
     std::shared_ptr<TRowSource> Rows;
     bool Open = false;
@@ -103,7 +119,7 @@ private:
     TFlow ForCursor(const TStmt& s, TFrame& f);
     void RunSql(const TSqlStmt& s, TFrame& f);
     TOraBinds SqlBinds(const TSqlStmt& s, TFrame& f);
-    void Call(const TCallSite& site, TFrame& f);
+    TValue Call(const TCallSite& site, TFrame& f);
     void OpenCursor(TCursorState& c, const TCursorDecl* decl, const TSqlStmt* sql, const std::vector<TExprRef>& args, TFrame& f);
     bool FetchRow(TCursorState& c, TValue& row, int fields);
     void ExecuteImmediate(const TStmt& s, TFrame& f);

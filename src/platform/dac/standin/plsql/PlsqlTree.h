@@ -81,6 +81,8 @@ struct TRef {
     std::vector<int> Path;   // record fields below the variable
     QString Attr;            // CursorAttr / SqlAttr: FOUND, NOTFOUND, ISOPEN, ROWCOUNT
     std::shared_ptr<struct TExpr> Index;   // collection element: l(i)
+    std::vector<int> ElementPath;          // ... and record fields below the element: l(i).f
+    std::shared_ptr<struct TType> ElementType;
     bool IndexBy = true;                   // ... of an associative array (else a nested table or varray)
     int Limit = 0;
     QString Method;          // collection method: COUNT, FIRST, LAST, EXISTS, NEXT, PRIOR
@@ -213,6 +215,7 @@ struct TStmt {
     std::vector<QString> ArgNames;          // as written ("" for positional)
     int CallFrom = -1, CallTo = -1;         // the name's tokens
     struct TCallSite* Site = nullptr;
+    bool AssignResult = false;              // a function's call whose result goes to Target
     std::shared_ptr<struct TCallSite> SiteOwned;
     // Raise
     TExceptionDecl* Exception = nullptr;
@@ -302,6 +305,7 @@ struct TUnit {
     qint64 Stamp = 0;
     QStringList Binds;               // an anonymous block's host binds, by slot
     bool Valid = false;
+    int Running = 0;                 // calls of it running now
     // Trigger
     QString Timing;              // BEFORE / AFTER
     QStringList Events;          // INSERT / UPDATE / DELETE

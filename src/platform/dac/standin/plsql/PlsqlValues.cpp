@@ -208,6 +208,14 @@ TValue* TRun::Slot(const TRef& r, TFrame& f, bool create)
             it = v->Coll->Items.emplace(k, TValue()).first;
         }
         v = &it->second;
+        for (int field : r.ElementPath) {
+            if (!v->Fields) {
+                if (!create) return nullptr;
+                *v = Initial(r.ElementType);
+                if (!v->Fields) Raise(6530, QStringLiteral("ORA-06530: Reference to uninitialized composite"));
+            }
+            v = &(*v->Fields)[size_t(field)];
+        }
     }
     return v;
 }

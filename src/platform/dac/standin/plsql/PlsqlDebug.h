@@ -1,0 +1,104 @@
+#pragma once
+// DBMS_DEBUG in the stand-in: a target session in debug mode stops where its debugger asks
+// (every call's start, breakpoints, steps, exceptions) and waits there until the session attached
+// to it continues it. The two sessions meet through the server's hub; each stop, and each request
+// the debugger makes of a stopped target (values, backtrace, statements), passes through one
+// TDebugTarget under its mutex, so the target's interpreter state is only touched on its own thread.
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace dac::standin::plsql {
+
+struct TFrame;
+struct TPlace;
+
+// Where a target stopped (DBMS_DEBUG.RUNTIME_INFO and its PROGRAM_INFO).
+struct TDebugStop {
+    int Line = 0;
+    int Terminated = 0;
+    int Breakpoint = 0;
+    int StackDepth = 0;
+    int Reason = 0;
+    int Namespace = 255;
+    int LibunitType = -1;
+    QString Owner, Name, Entry;
+};
+
+struct TDebugBreakpoint {
+    int Number = 0;
+    int Namespace = 0;
+    QString Owner, Name;
+    int Line = 0;
+    int LibunitType = -1;
+    int Status = 1;   // 1 active, 4 disabled; deleted ones leave the list
+};
+
+// The frames of a debugged call, outermost first, and how the last continue asked it to run.
+struct TDebugRun;
+using TDebugRequest = std::function<void(TDebugRun&)>;
+
+class TDebugTarget {
+public:
+    QString Id;
+    int Session = 0;
+
+    std::mutex M;
+    std::condition_variable Changed;
+    std::atomic<bool> On{false};
+    int Debugger = 0;            // the attached session
+    bool DebuggerGone = false;   // it detached or ended: the target runs free
+    bool Ended = false;          // the target session ended
+    bool TargetInterrupted = false;     // a break of the target session
+    bool DebuggerInterrupted = false;   // ... of the debugger
+    int TimeoutBehaviour = 0;
+    // Events: each stop and each end of a debugged call counts one.
+    bool Stopped = false;
+    qint64 Seq = 0, Seen = 0;
+    TDebugStop Info;
+    int Flags = 0;
+    qint64 ResumeSeq = 0;
+    // A request the stopped target runs on its own thread.
+    TDebugRequest Request;
+    qint64 RequestSeq = 0, DoneSeq = 0;
+    // Breakpoints (numbered from 1 per target); the version tells the target to copy them again.
+    std::vector<TDebugBreakpoint> Breakpoints;
+    int NextBreakpoint = 1;
+    std::atomic<int> BreakpointsVersion{0};
+};
+
+class TEngine;
+struct TDebugRun {
+    TEngine* E = nullptr;   // the target's engine
+    std::shared_ptr<TDebugTarget> T;
+    std::vector<TFrame*> Frames;
+    int Flags = 0;
+    int StepDepth = 0;
+    bool NewFrame = false;
+    int BreakpointsVersion = -1;
+    std::vector<TDebugBreakpoint> Breakpoints;
+};
+
+// The server's targets by id; sessions reach it when they break or end.
+class TDebugHub {
+public:
+    std::shared_ptr<TDebugTarget> Create(int session, const QString& id);
+    std::shared_ptr<TDebugTarget> Find(const QString& id);
+    // A break of the session: a target of it, or a debugger waiting on one, wakes and looks.
+    void Wake(int session);
+    void SessionEnded(int session);
+
+private:
+    std::mutex FLock;
+    std::map<QString, std::shared_ptr<TDebugTarget>> FTargets;
+    int FCounter = 0;
+};
+
+} // namespace dac::standin::plsql

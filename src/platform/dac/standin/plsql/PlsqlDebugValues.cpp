@@ -1,0 +1,384 @@
+// DBMS_DEBUG's questions to a stopped target: GET_VALUE, GET_INDEXES and SET_VALUE of a variable
+// (of a frame, or of a package by its PROGRAM_INFO), PRINT_BACKTRACE and EXECUTE. Each runs on
+// the target's own thread as a request (TEngine::DebugRequest), so it sees the target's frames,
+// package state and uncommitted data; only units with debug information show their values.
+
+#include "platform/dac/standin/plsql/PlsqlDebugValues.h"
+#include "platform/dac/standin/plsql/PlsqlRun.h"
+#include "platform/dac/standin/StandinSession.h"
+
+namespace dac::standin::plsql {
+
+// A variable found: where its value is and its type.
+struct TPlace {
+    TValue* Value = nullptr;
+    TTypeRef Type;
+};
+
+namespace {
+
+constexpr int kBogusFrame = 1, kNoDebugInfo = 2, kNoSuchObject = 3, kUnknownType = 4, kIllegalValue = 5, kIllegalNull = 6,
+              kValueMalformed = 7, kIndexedTable = 18, kIllegalIndex = 19, kCommunication = 29, kNullValue = 32, kNullCollection = 40;
+
+void FindIn(const TStmts& list, const QString& name, TFrame& f, TPlace& out);
+
+void FindInBlock(const TBlock& b, const QString& name, TFrame& f, TPlace& out)
+{
+    for (const auto& v : b.Vars)
+        if (!out.Value && v->Name == name && v->Slot >= 0 && v->Slot < static_cast<int>(f.Slots.size())) out = {&f.Slots[size_t(v->Slot)], v->Type};
+    if (!out.Value) FindIn(b.Body, name, f, out);
+    for (const THandler& h : b.Handlers)
+        if (!out.Value) FindIn(h.Body, name, f, out);
+}
+
+void FindIn(const TStmts& list, const QString& name, TFrame& f, TPlace& out)
+{
+    for (const auto& s : list) {
+        if (out.Value) return;
+        if (s->Kind == TStmt::K::ForNum && s->LoopVar == name && s->LoopSlot >= 0 && s->LoopSlot < static_cast<int>(f.Slots.size())) {
+            auto t = std::make_shared<TType>();
+            t->Kind = TType::K::Integer;
+            out = {&f.Slots[size_t(s->LoopSlot)], t};
+            return;
+        }
+        if (s->Block) FindInBlock(*s->Block, name, f, out);
+        for (const auto& b : s->Branches) FindIn(b, name, f, out);
+        FindIn(s->Else, name, f, out);
+        FindIn(s->Body, name, f, out);
+    }
+}
+
+// The package-level variable of that name in a package's state.
+void FindInPackage(const TBlock* b, const QString& name, std::vector<TValue>& state, TPlace& out)
+{
+    if (!b || out.Value) return;
+    for (const auto& v : b->Vars)
+        if (!out.Value && v->Name == name && v->Slot >= 0 && v->Slot < static_cast<int>(state.size())) out = {&state[size_t(v->Slot)], v->Type};
+}
+
+// Follows "(index)" and ".field" after the variable; a code when the way is not there.
+int Walk(const TToks& toks, int i, TPlace& p)
+{
+    const int n = static_cast<int>(toks.size());
+    while (i < n) {
+        const TTok& t = toks[size_t(i)];
+        if (t.Text == QLatin1String(".") && i + 1 < n && toks[size_t(i + 1)].IsName()) {
+            if (!p.Type || p.Type->Kind != TType::K::Record || !p.Value->Fields) return kNoSuchObject;
+            const int k = p.Type->FieldIndex(toks[size_t(i + 1)].Name());
+            if (k < 0 || k >= static_cast<int>(p.Value->Fields->size())) return kNoSuchObject;
+            p = {&(*p.Value->Fields)[size_t(k)], p.Type->Fields[size_t(k)].second};
+            i += 2;
+        } else if (t.Text == QLatin1String("(") && i + 2 < n && toks[size_t(i + 2)].Text == QLatin1String(")")) {
+            if (!p.Type || p.Type->Kind != TType::K::Collection) return kNoSuchObject;
+            if (!p.Value->Coll) return kNullCollection;
+            const TTok& k = toks[size_t(i + 1)];
+            QVariant key;
+            if (p.Type->StringKeys) key = k.Text;
+            else {
+                bool ok = false;
+                const qint64 x = k.Text.toLongLong(&ok);
+                if (!ok) return kIllegalIndex;
+                key = QVariant::fromValue<qint64>(x);
+            }
+            const auto it = p.Value->Coll->Items.find(key);
+            if (it == p.Value->Coll->Items.end()) return kIllegalIndex;
+            p = {&it->second, p.Type->Element};
+            i += 3;
+        } else {
+            return kNoSuchObject;
+        }
+    }
+    return 0;
+}
+
+TValue Number(qint64 n)
+{
+    TValue v;
+    v.V = QVariant::fromValue<qint64>(n);
+    return v;
+}
+
+TValue Text(const QString& s)
+{
+    TValue v;
+    if (!s.isEmpty()) v.V = s;
+    return v;
+}
+
+QString Shown(const TValue& v, const TTypeRef& t)
+{
+    if (t && t->Kind == TType::K::Boolean) return v.V.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    return ValueText(v.V);
+}
+
+} // namespace
+
+TValue DebugRecord(const TTypeRef& type, const std::function<QVariant(const QString& field)>& value)
+{
+    TValue r;
+    r.Fields = std::make_shared<std::vector<TValue>>();
+    if (!type) return r;
+    for (const auto& [name, ft] : type->Fields) {
+        TValue f;
+        f.V = value(name);
+        r.Fields->push_back(f);
+    }
+    return r;
+}
+
+QVariant DebugField(const TValue& record, const TTypeRef& type, const char* field)
+{
+    if (!type || !record.Fields) return {};
+    const int i = type->FieldIndex(QString::fromLatin1(field));
+    return i >= 0 && i < static_cast<int>(record.Fields->size()) ? (*record.Fields)[size_t(i)].V : QVariant();
+}
+
+namespace {
+
+QVariant Int(int n) { return QVariant::fromValue<qint64>(n); }
+QVariant Str(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+
+TValue ProgramInfo(const TTypeRef& type, int ns, const QString& owner, const QString& name, int line, int libunit, const QString& entry)
+{
+    return DebugRecord(type, [&](const QString& f) -> QVariant {
+        if (f == QLatin1String("NAMESPACE")) return Int(ns);
+        if (f == QLatin1String("NAME")) return Str(name);
+        if (f == QLatin1String("OWNER")) return Str(owner);
+        if (f == QLatin1String("LINE#")) return Int(line);
+        if (f == QLatin1String("LIBUNITTYPE")) return Int(libunit);
+        if (f == QLatin1String("ENTRYPOINTNAME")) return Str(entry);
+        return {};
+    });
+}
+
+} // namespace
+
+TValue DebugRuntimeInfo(const TDebugStop& stop, const TTypeRef& type)
+{
+    TValue r = DebugRecord(type, [&](const QString& f) -> QVariant {
+        if (f == QLatin1String("LINE#")) return Int(stop.Line);
+        if (f == QLatin1String("TERMINATED")) return Int(stop.Terminated);
+        if (f == QLatin1String("BREAKPOINT")) return Int(stop.Breakpoint);
+        if (f == QLatin1String("STACKDEPTH")) return Int(stop.StackDepth);
+        if (f == QLatin1String("INTERPRETERDEPTH")) return Int(-1);
+        if (f == QLatin1String("REASON")) return Int(stop.Reason);
+        return {};
+    });
+    const int p = type ? type->FieldIndex(QStringLiteral("PROGRAM")) : -1;
+    if (p >= 0)
+        (*r.Fields)[size_t(p)] = ProgramInfo(type->Fields[size_t(p)].second, stop.Namespace, stop.Owner, stop.Name, stop.Line, stop.LibunitType, stop.Entry);
+    return r;
+}
+
+int TEngine::DebugLocate(TDebugRun& d, const QString& text, int frame, const TValue* handle, const TTypeRef& handleType, TPlace& p)
+{
+        TToks toks;
+        try {
+            toks = Tokenize(text.trimmed());
+        } catch (const rtl::EOraError&) {
+            return kNoSuchObject;
+        }
+        if (toks.empty() || !toks[0].IsName()) return kNoSuchObject;
+        const QString base = toks[0].Name();
+        if (handle) {
+            const QString owner = ValueText(DebugField(*handle, handleType, "OWNER")).toUpper();
+            const QString pkg = ValueText(DebugField(*handle, handleType, "NAME")).toUpper();
+            TUnit* spec = Unit(owner.isEmpty() ? FHost.Schema() : owner, pkg, QStringLiteral("PACKAGE"));
+            if (!spec) return kNoSuchObject;
+            const auto state = FPackages.find(spec->Owner + u'.' + spec->Name);
+            if (state == FPackages.end()) return kNoSuchObject;
+            TUnit* body = spec->BodyUnit.get();
+            if (!spec->Debug && !(body && body->Debug)) return kNoDebugInfo;
+            FindInPackage(body ? body->Body.get() : nullptr, base, state->second.second, p);
+            FindInPackage(spec->Spec.get(), base, state->second.second, p);
+        } else {
+            const int n = static_cast<int>(d.Frames.size());
+            if (frame < 0 || frame >= n) return kBogusFrame;
+            TFrame* f = d.Frames[size_t(n - 1 - frame)];
+            if (!f->Sp || !f->Sp->Unit || !f->Sp->Unit->Debug) return kNoDebugInfo;
+            for (TFrame* s = f; s && !p.Value; s = s->Parent) {
+                for (const TParam& prm : s->Sp->Params)
+                    if (!p.Value && prm.Name == base && prm.Slot >= 0) p = {&s->Slots[size_t(prm.Slot)], prm.Type};
+                if (!p.Value && s->Sp->Body) FindInBlock(*s->Sp->Body, base, *s, p);
+            }
+            // A package member's frame sees its package's variables.
+            TUnit* u = f->Sp->Unit;
+            TUnit* spec = u->Type == QLatin1String("PACKAGE BODY") ? u->SpecUnit : u->Type == QLatin1String("PACKAGE") ? u : nullptr;
+            if (!p.Value && spec) {
+                const auto state = FPackages.find(spec->Owner + u'.' + spec->Name);
+                if (state != FPackages.end()) {
+                    FindInPackage(spec->BodyUnit ? spec->BodyUnit->Body.get() : nullptr, base, state->second.second, p);
+                    FindInPackage(spec->Spec.get(), base, state->second.second, p);
+                }
+            }
+        }
+        if (!p.Value) return kNoSuchObject;
+        return Walk(toks, 1, p);
+    }
+
+TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args)
+{
+    const QString& name = sp.Name;
+    const bool byHandle = sp.Params.size() > 1 && sp.Params[1].Name == QLatin1String("HANDLE");
+    if (name == QLatin1String("GET_VALUE")) {
+        const QString variable = ValueText(args[0].V);
+        const int frame = byHandle ? 0 : args[1].V.toInt();
+        const TValue handle = args[1];
+        const TTypeRef handleType = sp.Params[1].Type;
+        auto result = std::make_shared<std::pair<int, QVariant>>(kCommunication, QVariant());
+        DebugRequest([=, this](TDebugRun& d) {
+            TPlace p;
+            int rc = d.E->DebugLocate(d, variable, frame, byHandle ? &handle : nullptr, handleType, p);
+            if (rc == 0) {
+                if (p.Type && p.Type->Kind == TType::K::Collection) rc = p.Value->Coll ? kIndexedTable : kNullCollection;
+                else if (p.Type && (p.Type->Kind == TType::K::Record || p.Type->Kind == TType::K::RefCursor)) rc = kUnknownType;
+                else if (p.Value->IsNull()) rc = kNullValue;
+                else result->second = Shown(*p.Value, p.Type);
+            }
+            result->first = rc;
+        });
+        args[2] = TValue();
+        if (result->first == 0) args[2].V = result->second;
+        return Number(result->first);
+    }
+    if (name == QLatin1String("GET_INDEXES")) {
+        const QString variable = ValueText(args[0].V);
+        const int frame = args[1].V.toInt();
+        const TValue handle = args[2];
+        const TTypeRef handleType = sp.Params[2].Type;
+        const bool program = !ValueText(DebugField(handle, handleType, "NAME")).isEmpty();
+        auto result = std::make_shared<std::pair<int, QVariantList>>(kCommunication, QVariantList());
+        DebugRequest([=, this](TDebugRun& d) {
+            TPlace p;
+            int rc = d.E->DebugLocate(d, variable, frame, program ? &handle : nullptr, handleType, p);
+            if (rc == 0 && (!p.Type || p.Type->Kind != TType::K::Collection)) rc = kUnknownType;
+            if (rc == 0 && !p.Value->Coll) rc = kNullCollection;
+            if (rc == 0)
+                for (const auto& [k, v] : p.Value->Coll->Items) result->second << k;
+            result->first = rc;
+        });
+        TValue entries;
+        entries.Coll = std::make_shared<TCollection>();
+        qint64 i = 0;
+        for (const QVariant& k : result->second) entries.Coll->Items[QVariant::fromValue<qint64>(++i)].V = k;
+        args[3] = entries;
+        return Number(result->first);
+    }
+    if (name == QLatin1String("SET_VALUE")) {
+        const QString statement = ValueText(args[1].V).trimmed();
+        const int frame = byHandle ? 0 : args[0].V.toInt();
+        const TValue handle = args[0];
+        const TTypeRef handleType = sp.Params[0].Type;
+        auto result = std::make_shared<int>(kCommunication);
+        DebugRequest([=, this](TDebugRun& d) {
+            const int assign = statement.indexOf(QLatin1String(":="));
+            QString rhs = statement.mid(assign + 2).trimmed();
+            while (rhs.endsWith(u';')) rhs.chop(1);
+            if (assign <= 0 || rhs.isEmpty()) {
+                *result = kValueMalformed;
+                return;
+            }
+            TPlace p;
+            int rc = d.E->DebugLocate(d, statement.left(assign), frame, byHandle ? &handle : nullptr, handleType, p);
+            if (rc == 0 && p.Type && (p.Type->Kind == TType::K::Collection || p.Type->Kind == TType::K::Record)) rc = kUnknownType;
+            if (rc != 0) {
+                *result = rc;
+                return;
+            }
+            // The value as SQL computes it in this session, then converted as an assignment would.
+            TValue v;
+            try {
+                TOraBinds none;
+                std::shared_ptr<TRowSource> rows;
+                d.E->Host().RunStatement(QStringLiteral("select ") + rhs + QStringLiteral(" from dual"), none, &rows);
+                std::vector<TOraRow> got;
+                if (rows) {
+                    rows->Fetch(1, got);
+                    rows->Close();
+                }
+                if (!got.empty() && !got[0].empty()) v.V = got[0][0];
+            } catch (const rtl::EOraError&) {
+                *result = kValueMalformed;
+                return;
+            }
+            if (v.V.isValid() && !v.V.isNull() && v.V.typeId() == QMetaType::QString && v.V.toString().isEmpty()) v.V = QVariant();
+            if (v.IsNull() && p.Type && p.Type->NotNull) {
+                *result = kIllegalNull;
+                return;
+            }
+            try {
+                *p.Value = d.E->Running() ? d.E->Running()->Convert(v, p.Type) : v;
+            } catch (const TPlError&) {
+                *result = kIllegalValue;
+                return;
+            }
+            *result = 0;
+        });
+        return Number(*result);
+    }
+    if (name == QLatin1String("PRINT_BACKTRACE")) {
+        const TTypeRef type = sp.Params[0].Type;
+        const bool table = type && type->Kind == TType::K::Collection;
+        auto result = std::make_shared<std::pair<QStringList, TValue>>();
+        result->second.Coll = std::make_shared<TCollection>();
+        DebugRequest([=, this](TDebugRun& d) {
+            const int n = static_cast<int>(d.Frames.size());
+            for (int i = 0; i < n; ++i) {
+                const TFrame& f = *d.Frames[size_t(i)];
+                const TUnit* u = f.Sp ? f.Sp->Unit : nullptr;
+                if (!u) continue;
+                const int line = DebugShownLine(*u, f.Line);
+                const bool anonymous = u->Type.isEmpty();
+                const QString entry = f.Sp->Name.isEmpty() ? u->Name : f.Sp->Name;
+                if (table)
+                    result->second.Coll->Items[QVariant::fromValue<qint64>(i + 1)] =
+                        ProgramInfo(type->Element, DebugNamespace(*u), anonymous ? QString() : u->Owner, anonymous ? QString() : u->Name, line,
+                                    DebugLibunitType(u->Type), anonymous ? QString() : entry);
+                // The listing, innermost first; a member's line names it after its unit.
+                const QString what = anonymous ? QStringLiteral("anonymous block") : entry == u->Name ? QString() : u'.' + entry;
+                result->first.prepend(QStringLiteral("%1 [Line %2]").arg(what).arg(line));
+            }
+        });
+        if (table) args[0] = result->second;
+        else args[0] = Text(result->first.join(u'\n'));
+        return {};
+    }
+    if (name == QLatin1String("EXECUTE")) {
+        const QString what = ValueText(args[0].V);
+        const bool bindResults = args[2].V.toInt() == 1;
+        auto result = std::make_shared<std::pair<QString, QVariantList>>(QStringLiteral("ORA-01013: the target is not stopped"), QVariantList());
+        DebugRequest([=, this](TDebugRun& d) {
+            TOraBinds binds;
+            if (bindResults) {
+                TOraBind b;
+                b.Name = QStringLiteral("1");
+                b.Direction = TOraBindDirection::InputOutput;
+                b.TypeCode = OraType::VARCHAR2;
+                b.IsNull = true;
+                binds.push_back(b);
+            }
+            try {
+                std::shared_ptr<TRowSource> rows;
+                d.E->Host().RunStatement(what, binds, &rows);
+                if (rows) rows->Close();
+                result->first.clear();
+                if (bindResults) result->second = binds[0].Value.toList();
+            } catch (const rtl::EOraError& e) {
+                result->first = e.Message();
+            }
+        });
+        TValue coll;
+        coll.Coll = std::make_shared<TCollection>();
+        qint64 i = 0;
+        for (const QVariant& v : result->second) coll.Coll->Items[QVariant::fromValue<qint64>(++i)].V = v;
+        if (bindResults) args[3] = coll;
+        args[4] = Text(result->first);
+        return {};
+    }
+    TPlError e;
+    e.Code = 3001;
+    e.Message = QStringLiteral("ORA-03001: unimplemented feature: DBMS_DEBUG.%1").arg(name);
+    throw e;
+}
+
+} // namespace dac::standin::plsql

@@ -1,0 +1,496 @@
+// DBMS_DEBUG on the stand-in: a target session runs a script in debug mode on a worker thread
+// while the test drives it from a second session with the debugger's blocks as the test window
+// sends them: attach and synchronize, continues with each break flag, breakpoints, values of
+// frames and packages, set_value, the backtrace, statements run inside the stopped target, Break,
+// debug_off with its closing continues, and units without debug information.
+
+#include "test_StandinFixture.h"
+#include "support/Waiting.h"
+
+using namespace standintest;
+
+namespace {
+
+// The debugger's blocks, as the test window sends them.
+const char* const kDebugOn = "begin\n:id := sys.dbms_debug.initialize;\n"
+                             " sys.dbms_debug.set_timeout_behaviour(sys.dbms_debug.retry_on_timeout);\n"
+                             "sys.dbms_debug.debug_on;\nend;";
+const char* const kAttach =
+    "declare\n  r sys.dbms_debug.runtime_info;\nbegin\n  sys.dbms_debug.default_timeout := 5;\n"
+    "  r.program.namespace := null; r.program.name := null; r.program.owner := null; r.program.dblink := null;\n"
+    "  r.line# := null; r.terminated := null; r.breakpoint := null; r.stackdepth := null; r.interpreterdepth := null; r.reason := null;\n"
+    "  sys.dbms_debug.attach_session(debug_session_id => :debug_session_id);\n"
+    "  :sync_result := sys.dbms_debug.synchronize(run_info => r, info_requested => sys.dbms_debug.info_getStackDepth"
+    " + sys.dbms_debug.info_getLineInfo + sys.dbms_debug.info_getBreakpoint);\n"
+    "  :program_namespace := r.program.namespace; :program_name := r.program.name; :program_owner := r.program.owner;\n"
+    "  :program_dblink := r.program.dblink; :line := r.line#; :terminated := r.terminated; :breakpoint := r.breakpoint;\n"
+    "  :stackdepth := r.stackdepth; :interpreterdepth := r.interpreterdepth; :reason := r.reason;\n"
+    "  sys.dbms_debug.default_timeout := 3600;\nend;";
+const char* const kSynchContinue =
+    "declare\n  s integer;\n  r sys.dbms_debug.runtime_info;\nbegin\n  sys.dbms_debug.default_timeout := 1;\n"
+    "  r.program.namespace := :program_namespace;\n  r.program.name := :program_name;\n  r.program.owner := :program_owner;\n"
+    "  r.program.dblink := :program_dblink;\n  r.line# := :line;\n  r.terminated := :terminated;\n  r.breakpoint := :breakpoint;\n"
+    "  r.stackdepth := :stackdepth;\n  r.interpreterdepth := :interpreterdepth;\n  r.reason := :reason;\n"
+    "  if :do_sync = 1 then\n"
+    "    s := sys.dbms_debug.synchronize(run_info => r, info_requested => sys.dbms_debug.info_getStackDepth"
+    " + sys.dbms_debug.info_getLineInfo + sys.dbms_debug.info_getBreakpoint);\n"
+    "  end if;\n"
+    "  :cont_result := sys.dbms_debug.continue(run_info => r, breakflags => :breakflags, info_requested => sys.dbms_debug.info_getStackDepth"
+    " + sys.dbms_debug.info_getLineInfo + sys.dbms_debug.info_getBreakpoint);\n"
+    "  :program_namespace := r.program.namespace;\n  :program_name := r.program.name;\n  :program_owner := r.program.owner;\n"
+    "  :program_dblink := r.program.dblink;\n  :line := r.line#;\n  :terminated := r.terminated;\n  :breakpoint := r.breakpoint;\n"
+    "  :stackdepth := r.stackdepth;\n  :interpreterdepth := r.interpreterdepth;\n  :reason := r.reason;\n"
+    "  sys.dbms_debug.default_timeout := 3600;\nend;";
+const char* const kAddBreakpoint = "declare\n  p sys.dbms_debug.program_info;\nbegin\n  p.namespace := :ns;\n  p.owner := :o;\n  p.name := :n;\n"
+                                   "  p.dblink := :d;\n  :r := sys.dbms_debug.set_breakpoint(program => p, line# => :l, breakpoint# => :b);\nend;";
+const char* const kDelBreakpoint = "begin :r := sys.dbms_debug.delete_breakpoint(:b); end;";
+const char* const kDisableBreakpoint = "begin :b := sys.dbms_debug.disable_breakpoint(:b); end;";
+const char* const kEnableBreakpoint = "begin :b := sys.dbms_debug.enable_breakpoint(:b); end;";
+const char* const kAllBreakpoints =
+    "declare\n  b sys.dbms_debug.breakpoint_table;\n  i binary_integer;\n  s varchar2(32500);\nbegin\n"
+    "  begin\n    sys.dbms_debug.show_breakpoints(b);\n  exception when others then b.delete;\n  end;\n"
+    "  i := b.first;\n  while i is not null loop\n"
+    "    s := s || b(i).libunittype || ';' || b(i).owner || ';' || b(i).name || ';' || b(i).line# || ';' || b(i).status || chr(10);\n"
+    "    i := b.next(i);\n  end loop;\n  :o := s;\nend;";
+const char* const kCallStack =
+    "declare\n  b sys.dbms_debug.backtrace_table;\n  i binary_integer;\n  n integer := 0;\n  s varchar2(10000);\nbegin\n"
+    "  sys.dbms_debug.print_backtrace(listing => :l);\n"
+    "  begin\n    sys.dbms_debug.print_backtrace(backtrace => b);\n  exception when others then b.delete;\n  end;\n"
+    "  i := b.first;\n  while i is not null and n < 100 loop\n    s := s || b(i).owner || ';' || b(i).name || chr(10);\n"
+    "    n := n + 1;\n    i := b.next(i);\n  end loop;\n  :o := s;\nend;";
+const char* const kGetValue = "declare\n  r0 binary_integer;\nbegin\n  :r := sys.dbms_debug.get_value(:vn, :f, :v, :fmt);\n  r0 := :r;\n"
+                              "  while :r not in (0, 1, 32) and :f < 9 loop\n    :f := :f + 1;\n"
+                              "    :r := sys.dbms_debug.get_value(:vn, :f, :v, :fmt);\n  end loop;\n"
+                              "  if :r <> 0 then :r := r0; end if;\nend;";
+const char* const kGetValues =
+    "declare\n  k1 integer := 1;\n  k2 integer;\n  v varchar2(32767);\n  fm varchar2(50);\n  val varchar2(32767);\n  f integer;\n"
+    "  r integer;\n  r0 integer;\n  c clob := '!';\n  s varchar2(32767);\nbegin\n  loop\n    k2 := instr(:vn, ';', k1);\n"
+    "    if k2 = 0 then k2 := 32767; end if;\n    v := substr(:vn, k1, k2 - k1);\n    exit when v is null;\n    k1 := k2 + 1;\n"
+    "    k2 := instr(:vn, ';', k1);\n    if k2 = 0 then k2 := 32767; end if;\n    fm := substr(:vn, k1, k2 - k1);\n    k1 := k2 + 1;\n"
+    "    f := 0;\n    loop\n      r := sys.dbms_debug.get_value(v, f, val, fm);\n      if f = 0 then r0 := r; end if;\n"
+    "      exit when r in (0, 1, 32) or f = 9;\n      f := f + 1;\n    end loop;\n    if r <> 0 then r := r0; end if;\n"
+    "    s := s || r || ';' || length(val) || ';';\n    if length(val) > 0 then c := c || val; end if;\n  end loop;\n"
+    "  :rv := s;\n  :vl := c;\nend;";
+const char* const kGetValue2 = "declare\n  h sys.dbms_debug.program_info;\nbegin\n  h.owner := :o;\n  h.name := :n;\n  h.namespace := :ns;\n"
+                               "  :r := sys.dbms_debug.get_value(:vn, h, :v, :fmt);\nend;";
+const char* const kGetIndexes = "declare\n  t sys.dbms_debug.index_table;\n  s varchar2(32000);\nbegin\n"
+                                "  :r := sys.dbms_debug.get_indexes(:vn, 0, null, t);\n"
+                                "  if :r = 0 then\n    for i in 1 .. t.count loop\n      s := s || t(i) || ';';\n    end loop;\n  end if;\n"
+                                "  :v := s;\nend;";
+const char* const kSetValue = "declare\n  r1 binary_integer;\n  i binary_integer := 0;\nbegin\n  loop\n"
+                              "    :r := sys.dbms_debug.set_value(frame# => :fr + i, assignment_statement => :ast);\n"
+                              "    if i = 0 then r1 := :r; end if;\n    exit when :r = 0 or i = 9;\n    i := i + 1;\n  end loop;\n"
+                              "  if :r <> 0 then :r := r1; end if;\nend;";
+const char* const kExecQuery = "begin sys.dbms_debug.execute(:sql, -1, 1, :coll, :errm); end;";
+const char* const kExecStatement = "declare coll sys.dbms_debug_vc2coll; begin sys.dbms_debug.execute(:sql, -1, 0, coll, :errm); end;";
+const char* const kDebugOff = "begin sys.dbms_debug.debug_off; end;";
+const char* const kDetach = "begin sys.dbms_debug.detach_session; end;";
+
+constexpr int kAnyCall = 12, kNextLine = 32, kAnyReturn = 512, kException = 2;
+
+// What a continue reports.
+struct TStop {
+    int Result = -1, Namespace = -1, Line = -1, Terminated = -1, Breakpoint = -1, Depth = -1, InterpreterDepth = 0, Reason = -1;
+    QString Owner, Name;
+};
+
+class StandinDebug : public TStandinFixture {
+protected:
+    void SetUp() override
+    {
+        TStandinFixture::SetUp();
+        Run({"create table t (id number)", "insert into t values (1)", "commit", "alter session set plsql_debug=true",
+             "create or replace procedure bump(n in out number) is\n  k number := 10;\nbegin\n  n := n + 1;\n  k := k + n;\nend;",
+             "create or replace package counters is\n  hits number := 7;\n  procedure hit;\nend;",
+             "create or replace package body counters is\n  procedure hit is\n  begin\n    hits := hits + 1;\n  end;\nend;",
+             "alter session set plsql_debug=false",
+             "create or replace procedure plain(n in out number) is\nbegin\n  n := n * 2;\nend;"});
+        Target = Logon();
+        Debug = Logon();
+    }
+
+    void TearDown() override
+    {
+        Worker.reset();
+        Target.reset();
+        Debug.reset();
+        TStandinFixture::TearDown();
+    }
+
+    static TOraBind Io(const QString& name, const QVariant& value = QVariant(), int type = OraType::NUMBER)
+    {
+        TOraBind b = In(name, value, type);
+        b.Direction = TOraBindDirection::InputOutput;
+        return b;
+    }
+
+    // Puts the target in debug mode and starts the script on it; the debugger attaches.
+    void Start(const QString& script)
+    {
+        TOraBinds on{Out(QStringLiteral("id"))};
+        Exec(*Target, QString::fromLatin1(kDebugOn), &on);
+        Id = on[0].Value.toString();
+        ASSERT_FALSE(Id.isEmpty());
+        Exec(*Target, QStringLiteral("alter session set plsql_optimize_level=2 plsql_code_type=interpreted"));
+        Exec(*Debug, QStringLiteral("alter session set plsql_optimize_level=2 plsql_code_type=interpreted"));
+        Exec(*Target, QStringLiteral("alter session set plsql_debug=true"));
+        Worker = std::make_unique<testsupport::TWorker>([this, script] {
+            TOraBinds binds{Io(QStringLiteral("res"), QVariant(), OraType::VARCHAR2)};
+            try {
+                Exec(*Target, script, &binds);
+                Result = binds[0].IsNull ? QString() : binds[0].Value.toString();
+            } catch (const rtl::EOraError& e) {
+                TargetError = e.Message();
+            }
+        });
+        TOraBinds attach{In(QStringLiteral("debug_session_id"), Id), Out(QStringLiteral("sync_result"), OraType::NUMBER)};
+        for (const char* n : {"program_namespace", "line", "terminated", "breakpoint", "stackdepth", "interpreterdepth", "reason"})
+            attach.push_back(Out(QString::fromLatin1(n), OraType::NUMBER));
+        for (const char* n : {"program_name", "program_owner", "program_dblink"}) attach.push_back(Out(QString::fromLatin1(n)));
+        Exec(*Debug, QString::fromLatin1(kAttach), &attach);
+        ASSERT_EQ(attach[1].Value.toInt(), 0);
+        EXPECT_EQ(attach[8].Value.toInt(), 2);   // interpreter starting
+    }
+
+    TStop Continue(int flags, bool sync = false)
+    {
+        TOraBinds b{Io(QStringLiteral("program_namespace")), Io(QStringLiteral("program_name"), QVariant(), OraType::VARCHAR2),
+                    Io(QStringLiteral("program_owner"), QVariant(), OraType::VARCHAR2), Io(QStringLiteral("program_dblink"), QVariant(), OraType::VARCHAR2),
+                    Io(QStringLiteral("line")), Io(QStringLiteral("terminated"), 0), Io(QStringLiteral("breakpoint"), 0),
+                    Io(QStringLiteral("stackdepth"), 1), Io(QStringLiteral("interpreterdepth"), 1), Io(QStringLiteral("reason"), 6),
+                    In(QStringLiteral("do_sync"), sync ? 1 : 0, OraType::NUMBER), Io(QStringLiteral("cont_result"), 0),
+                    Io(QStringLiteral("breakflags"), flags)};
+        Exec(*Debug, QString::fromLatin1(kSynchContinue), &b);
+        auto n = [&](int i) { return b[size_t(i)].IsNull ? -99 : b[size_t(i)].Value.toInt(); };
+        TStop s;
+        s.Namespace = n(0);
+        s.Name = b[1].Value.toString();
+        s.Owner = b[2].Value.toString();
+        s.Line = n(4);
+        s.Terminated = n(5);
+        s.Breakpoint = n(6);
+        s.Depth = n(7);
+        s.InterpreterDepth = n(8);
+        s.Reason = n(9);
+        s.Result = n(11);
+        return s;
+    }
+
+    // A value by the frame walk: the code and the text.
+    std::pair<int, QString> Value(const QString& name)
+    {
+        TOraBinds b{Out(QStringLiteral("r"), OraType::NUMBER), In(QStringLiteral("vn"), name), Io(QStringLiteral("f"), 0),
+                    Io(QStringLiteral("v"), QVariant(), OraType::VARCHAR2), In(QStringLiteral("fmt"), QVariant())};
+        b[0].Direction = TOraBindDirection::InputOutput;
+        Exec(*Debug, QString::fromLatin1(kGetValue), &b);
+        return {b[0].Value.toInt(), b[3].IsNull ? QString() : b[3].Value.toString()};
+    }
+
+    int SetValue(const QString& assignment)
+    {
+        TOraBinds b{Io(QStringLiteral("r"), 0), Io(QStringLiteral("fr"), 0), In(QStringLiteral("ast"), assignment)};
+        Exec(*Debug, QString::fromLatin1(kSetValue), &b);
+        return b[0].Value.toInt();
+    }
+
+    int AddBreakpoint(int ns, const QString& owner, const QString& name, int line, int* number = nullptr)
+    {
+        TOraBinds b{In(QStringLiteral("ns"), ns, OraType::NUMBER), In(QStringLiteral("o"), owner), In(QStringLiteral("n"), name),
+                    In(QStringLiteral("d"), QString()), Io(QStringLiteral("r"), 0), In(QStringLiteral("l"), line, OraType::NUMBER),
+                    Io(QStringLiteral("b"), -1)};
+        Exec(*Debug, QString::fromLatin1(kAddBreakpoint), &b);
+        if (number) *number = b[6].Value.toInt();
+        return b[4].Value.toInt();
+    }
+
+    QString Breakpoints()
+    {
+        TOraBinds b{Out(QStringLiteral("o"))};
+        Exec(*Debug, QString::fromLatin1(kAllBreakpoints), &b);
+        return b[0].IsNull ? QString() : b[0].Value.toString();
+    }
+
+    // Lets the target run to its end and waits for its worker.
+    void Finish()
+    {
+        const TStop s = Continue(0);
+        EXPECT_EQ(s.Terminated, 1);
+        Worker->Join();
+    }
+
+    std::unique_ptr<IOraConnection> Target, Debug;
+    std::unique_ptr<testsupport::TWorker> Worker;
+    QString Id, Result, TargetError;
+};
+
+const char* const kScript = "declare\n"
+                            "  a number := 1;\n"
+                            "  b varchar2(10) := 'x';\n"
+                            "begin\n"
+                            "  a := a + 1;\n"
+                            "  bump(a);\n"
+                            "  b := 'y' || a;\n"
+                            "  :res := b;\n"
+                            "end;";
+
+TEST_F(StandinDebug, StepsThroughABlockAndAUnitWithValuesInTwoFrames)
+{
+    Start(QString::fromLatin1(kScript));
+    TStop s = Continue(kAnyCall);
+    EXPECT_EQ(s.Result, 0);
+    EXPECT_EQ(s.Line, 5);
+    EXPECT_EQ(s.Namespace, 0);
+    EXPECT_EQ(s.Terminated, 0);
+    EXPECT_EQ(s.InterpreterDepth, -1);
+    EXPECT_EQ(Value(QStringLiteral("a")), std::make_pair(0, QStringLiteral("1")));
+    EXPECT_EQ(Value(QStringLiteral("b")), std::make_pair(0, QStringLiteral("x")));
+    EXPECT_EQ(Value(QStringLiteral("nothing")).first, 3);
+
+    s = Continue(kNextLine);   // step over
+    EXPECT_EQ(s.Line, 6);
+    EXPECT_EQ(Value(QStringLiteral("a")).second, QStringLiteral("2"));
+    // The watch list's batch: codes and lengths, the values after "!" in one text.
+    TOraBinds batch{In(QStringLiteral("vn"), QStringLiteral("a;;nothing;;b;;")), Out(QStringLiteral("rv")), Out(QStringLiteral("vl"), OraType::CLOB)};
+    Exec(*Debug, QString::fromLatin1(kGetValues), &batch);
+    EXPECT_EQ(batch[1].Value.toString(), QStringLiteral("0;1;3;;0;1;"));
+    EXPECT_EQ(Plain(batch[2].Value).toString(), QStringLiteral("!2x"));
+
+    s = Continue(kAnyCall);   // step into the unit
+    EXPECT_EQ(s.Line, 4);
+    EXPECT_EQ(s.Name, QStringLiteral("BUMP"));
+    EXPECT_EQ(s.Owner, QStringLiteral("SCOTT"));
+    EXPECT_EQ(s.Namespace, 1);
+    EXPECT_EQ(s.Depth, 2);
+    EXPECT_EQ(Value(QStringLiteral("n")).second, QStringLiteral("2"));
+    EXPECT_EQ(Value(QStringLiteral("k")).second, QStringLiteral("10"));
+    EXPECT_EQ(Value(QStringLiteral("a")), std::make_pair(0, QStringLiteral("2")));   // the caller's frame
+
+    // The backtrace: the listing innermost first, the table outermost first.
+    TOraBinds bt{Io(QStringLiteral("l"), QVariant(), OraType::VARCHAR2), Out(QStringLiteral("o"))};
+    Exec(*Debug, QString::fromLatin1(kCallStack), &bt);
+    EXPECT_EQ(bt[0].Value.toString(), QStringLiteral(" [Line 4]\nanonymous block [Line 6]"));
+    EXPECT_EQ(bt[1].Value.toString(), QStringLiteral(";\nSCOTT;BUMP\n"));
+
+    // set_value: the first frame that has the name takes the value.
+    EXPECT_EQ(SetValue(QStringLiteral("n:='5';")), 0);
+    EXPECT_EQ(SetValue(QStringLiteral("n:='five';")), 5);
+    EXPECT_EQ(SetValue(QStringLiteral("nothing:='1';")), 3);
+    EXPECT_EQ(Value(QStringLiteral("n")).second, QStringLiteral("5"));
+
+    s = Continue(kAnyReturn);   // step out
+    EXPECT_EQ(s.Line, 7);
+    EXPECT_EQ(s.Namespace, 0);
+    EXPECT_EQ(s.Depth, 1);
+    EXPECT_EQ(Value(QStringLiteral("a")).second, QStringLiteral("6"));
+    Finish();
+    EXPECT_EQ(TargetError, QString());
+    EXPECT_EQ(Result, QStringLiteral("y6"));
+    // The calls in the order the server took them: debug mode, the attach, then the continues.
+    QStringList order;
+    for (const QString& text : Server->Statements()) {
+        if (text == QLatin1String(kDebugOn)) order << QStringLiteral("debug_on");
+        else if (text == QLatin1String(kAttach)) order << QStringLiteral("attach");
+        else if (text == QLatin1String(kSynchContinue) && order.value(order.size() - 1) != QLatin1String("continue")) order << QStringLiteral("continue");
+        else if (text == QLatin1String(kScript)) order << QStringLiteral("script");
+    }
+    EXPECT_EQ(order.mid(0, 3), QStringList({QStringLiteral("debug_on"), QStringLiteral("attach"), QStringLiteral("continue")}));
+    EXPECT_TRUE(order.contains(QStringLiteral("script")));
+}
+
+TEST_F(StandinDebug, BreakpointsStopWhereTheyAreAndListAsSet)
+{
+    Start(QString::fromLatin1(kScript));
+    int bump = 0, block = 0, disabled = 0;
+    EXPECT_EQ(AddBreakpoint(1, QStringLiteral("SCOTT"), QStringLiteral("BUMP"), 5, &bump), 0);
+    EXPECT_EQ(AddBreakpoint(0, QString(), QString(), 8, &block), 0);
+    EXPECT_EQ(AddBreakpoint(0, QString(), QString(), 7, &disabled), 0);
+    EXPECT_EQ(AddBreakpoint(1, QStringLiteral("SCOTT"), QStringLiteral("BUMP"), 2), 12);   // a declaration, no statement
+    EXPECT_EQ(AddBreakpoint(1, QStringLiteral("SCOTT"), QStringLiteral("NOSUCH"), 3), 16);
+    TOraBinds d{Io(QStringLiteral("b"), disabled)};
+    Exec(*Debug, QString::fromLatin1(kDisableBreakpoint), &d);
+    EXPECT_EQ(d[0].Value.toInt(), 0);
+    EXPECT_EQ(Breakpoints(), QStringLiteral("7;SCOTT;BUMP;5;1\n0;;;8;1\n0;;;7;4\n"));
+
+    TStop s = Continue(0);
+    EXPECT_EQ(s.Reason, 3);
+    EXPECT_EQ(s.Breakpoint, bump);
+    EXPECT_EQ(s.Line, 5);
+    EXPECT_EQ(s.Name, QStringLiteral("BUMP"));
+    s = Continue(0);
+    EXPECT_EQ(s.Breakpoint, block);
+    EXPECT_EQ(s.Line, 8);
+
+    TOraBinds del{Out(QStringLiteral("r"), OraType::NUMBER), In(QStringLiteral("b"), bump, OraType::NUMBER)};
+    Exec(*Debug, QString::fromLatin1(kDelBreakpoint), &del);
+    EXPECT_EQ(del[0].Value.toInt(), 0);
+    Exec(*Debug, QString::fromLatin1(kDelBreakpoint), &del);
+    EXPECT_EQ(del[0].Value.toInt(), 13);
+    TOraBinds e{Io(QStringLiteral("b"), disabled)};
+    Exec(*Debug, QString::fromLatin1(kEnableBreakpoint), &e);
+    EXPECT_EQ(Breakpoints(), QStringLiteral("0;;;8;1\n0;;;7;1\n"));
+    Finish();
+    EXPECT_EQ(Result, QStringLiteral("y3"));
+}
+
+TEST_F(StandinDebug, GotoNextExceptionStopsWhereItIsRaised)
+{
+    Start(QStringLiteral("declare\n  x number := 0;\nbegin\n  x := 1;\n  begin\n    x := 1 / 0;\n  exception when zero_divide then x := 2;\n  end;\n"
+                         "  :res := x;\nend;"));
+    TStop s = Continue(kAnyCall);
+    EXPECT_EQ(s.Line, 4);
+    s = Continue(kException);
+    EXPECT_EQ(s.Reason, 11);
+    EXPECT_EQ(s.Line, 6);
+    EXPECT_EQ(Value(QStringLiteral("x")).second, QStringLiteral("1"));
+    Finish();
+    EXPECT_EQ(Result, QStringLiteral("2"));
+}
+
+TEST_F(StandinDebug, AUnitWithoutDebugInformationIsNotSteppedIntoNorShown)
+{
+    Start(QStringLiteral("declare\n  a number := 3;\nbegin\n  plain(a);\n  counters.hit;\n  :res := a;\nend;"));
+    EXPECT_EQ(AddBreakpoint(1, QStringLiteral("SCOTT"), QStringLiteral("PLAIN"), 3), 0);
+    TStop s = Continue(kAnyCall);
+    EXPECT_EQ(s.Line, 4);
+    s = Continue(kAnyCall);   // step into: the unit has no debug information, the next line is the block's
+    EXPECT_EQ(s.Line, 5);
+    EXPECT_EQ(s.Namespace, 0);
+    EXPECT_EQ(Value(QStringLiteral("a")).second, QStringLiteral("6"));
+    s = Continue(kAnyCall);   // into the package body, which has it
+    EXPECT_EQ(s.Namespace, 2);
+    EXPECT_EQ(s.Name, QStringLiteral("COUNTERS"));
+    EXPECT_EQ(s.Line, 4);
+    // Program level: the package's variable by its handle.
+    TOraBinds pv{In(QStringLiteral("o"), QStringLiteral("SCOTT")), In(QStringLiteral("n"), QStringLiteral("COUNTERS")),
+                 In(QStringLiteral("ns"), 2, OraType::NUMBER), Out(QStringLiteral("r"), OraType::NUMBER), In(QStringLiteral("vn"), QStringLiteral("hits")),
+                 Out(QStringLiteral("v")), In(QStringLiteral("fmt"), QVariant())};
+    Exec(*Debug, QString::fromLatin1(kGetValue2), &pv);
+    EXPECT_EQ(pv[3].Value.toInt(), 0);
+    EXPECT_EQ(pv[5].Value.toString(), QStringLiteral("7"));
+    pv[1].Value = QStringLiteral("PLAIN");
+    Exec(*Debug, QString::fromLatin1(kGetValue2), &pv);
+    EXPECT_EQ(pv[3].Value.toInt(), 3);
+    Finish();
+    EXPECT_EQ(Result, QStringLiteral("6"));
+}
+
+TEST_F(StandinDebug, ATriggerIsSteppedIntoWithItsLinesFromItsBlock)
+{
+    Run({"alter session set plsql_debug=true",
+         "create or replace trigger t_bi before insert on t for each row\nbegin\n  :new.id := :new.id + 100;\nend;",
+         "alter session set plsql_debug=false"});
+    Start(QStringLiteral("begin\n  insert into t values (5);\n  :res := 'ok';\nend;"));
+    TStop s = Continue(kAnyCall);
+    EXPECT_EQ(s.Line, 2);
+    s = Continue(kAnyCall);
+    EXPECT_EQ(s.Namespace, 3);
+    EXPECT_EQ(s.Name, QStringLiteral("T_BI"));
+    EXPECT_EQ(s.Line, 2);
+    EXPECT_EQ(s.Depth, 2);
+    s = Continue(kAnyCall);
+    EXPECT_EQ(s.Namespace, 0);
+    EXPECT_EQ(s.Line, 3);
+    Finish();
+    EXPECT_EQ(Result, QStringLiteral("ok"));
+    EXPECT_EQ(Query(*Target, QStringLiteral("select max(id) from t")).At(0, 0).toInt(), 105);
+}
+
+TEST_F(StandinDebug, CollectionsAndNullsGiveTheirCodes)
+{
+    Start(QStringLiteral("declare\n  type tab is table of number index by binary_integer;\n  l tab;\n  e tab;\n  z number;\n"
+                         "begin\n  l(1) := 10;\n  l(3) := 30;\n  :res := l.count;\nend;"));
+    TStop s = Continue(kAnyCall);
+    s = Continue(kNextLine);
+    s = Continue(kNextLine);
+    EXPECT_EQ(s.Line, 9);
+    EXPECT_EQ(Value(QStringLiteral("l")).first, 18);
+    EXPECT_EQ(Value(QStringLiteral("l(3)")), std::make_pair(0, QStringLiteral("30")));
+    EXPECT_EQ(Value(QStringLiteral("l(2)")).first, 19);
+    EXPECT_EQ(Value(QStringLiteral("z")).first, 32);
+    TOraBinds ix{Out(QStringLiteral("r"), OraType::NUMBER), In(QStringLiteral("vn"), QStringLiteral("l")), Out(QStringLiteral("v"))};
+    Exec(*Debug, QString::fromLatin1(kGetIndexes), &ix);
+    EXPECT_EQ(ix[0].Value.toInt(), 0);
+    EXPECT_EQ(ix[2].Value.toString(), QStringLiteral("1;3;"));
+    Finish();
+    EXPECT_EQ(Result, QStringLiteral("2"));
+}
+
+TEST_F(StandinDebug, ExecuteRunsInTheStoppedTargetsTransaction)
+{
+    Start(QStringLiteral("begin\n  insert into t values (2);\n  :res := 'done';\nend;"));
+    Continue(kAnyCall);
+    const TStop s = Continue(kNextLine);
+    EXPECT_EQ(s.Line, 3);
+    const QString query = QStringLiteral("declare i pls_integer := 1; p sys.dbms_debug_vc2coll := sys.dbms_debug_vc2coll(); begin for s in (select count(*) cnt from t)"
+                                         " loop p.extend(1); p(i + 0) := substr(s.\"CNT\", 1, 1000); i := i + 1; end loop; :1 := p; end;");
+    TOraBinds q{In(QStringLiteral("sql"), query), Out(QStringLiteral("coll")), Io(QStringLiteral("errm"), QVariant(), OraType::VARCHAR2)};
+    Exec(*Debug, QString::fromLatin1(kExecQuery), &q);
+    EXPECT_TRUE(q[2].IsNull) << q[2].Value.toString().toStdString();
+    EXPECT_EQ(q[1].Value.toList(), QVariantList({QStringLiteral("2")}));   // the uncommitted row counts
+    EXPECT_EQ(Value(QStringLiteral("x")).first, 3);
+    TOraBinds u{In(QStringLiteral("sql"), QStringLiteral("update t set id = 5 where id = 2")), Io(QStringLiteral("errm"), QVariant(), OraType::VARCHAR2)};
+    Exec(*Debug, QString::fromLatin1(kExecStatement), &u);
+    EXPECT_TRUE(u[1].IsNull);
+    TOraBinds bad{In(QStringLiteral("sql"), QStringLiteral("update nosuch set id = 1")), Io(QStringLiteral("errm"), QVariant(), OraType::VARCHAR2)};
+    Exec(*Debug, QString::fromLatin1(kExecStatement), &bad);
+    EXPECT_TRUE(bad[1].Value.toString().startsWith(QStringLiteral("ORA-00942"))) << bad[1].Value.toString().toStdString();
+    Finish();
+    EXPECT_EQ(Query(*Target, QStringLiteral("select sum(id) from t")).At(0, 0).toInt(), 6);
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select sum(id) from t")).At(0, 0).toInt(), 1);
+}
+
+TEST_F(StandinDebug, BreakOfAStoppedTargetEndsItsCall)
+{
+    Start(QString::fromLatin1(kScript));
+    Continue(kAnyCall);
+    Target->Break();
+    const TStop s = Continue(0);
+    EXPECT_EQ(s.Terminated, 1);
+    Worker->Join();
+    EXPECT_TRUE(TargetError.startsWith(QStringLiteral("ORA-01013"))) << TargetError.toStdString();
+}
+
+TEST_F(StandinDebug, DebugOffWithClosingContinuesAndAnEndedDebuggerFreeTheTarget)
+{
+    Start(QString::fromLatin1(kScript));
+    Continue(kAnyCall);
+    Finish();
+    // Nothing runs: a continue returns after the debugger's timeout (1 s in the block).
+    EXPECT_EQ(Continue(0).Result, 31);
+    // debug_off stops as it begins, like every call in debug mode: the debugger's closing
+    // continues (synchronize first, break on exceptions) let it through.
+    testsupport::TWorker off([this] { Exec(*Target, QString::fromLatin1(kDebugOff)); });
+    std::atomic<bool> done{false};
+    testsupport::TWorker waiter([&] {
+        off.Join();
+        done = true;
+    });
+    for (int i = 0; i < 20 && !done; ++i) Continue(kException, true);
+    waiter.Join();
+    Exec(*Debug, QString::fromLatin1(kDetach));
+    Exec(*Target, QStringLiteral("alter session set plsql_debug=false"));
+    // No longer in debug mode: a block runs through.
+    TOraBinds r{Out(QStringLiteral("res"))};
+    Exec(*Target, QStringLiteral("begin :res := 'free'; end;"), &r);
+    EXPECT_EQ(r[0].Value.toString(), QStringLiteral("free"));
+
+    // A debugger that ends frees a target stopped for it.
+    TOraBinds on{Out(QStringLiteral("id"))};
+    Exec(*Target, QString::fromLatin1(kDebugOn), &on);
+    Worker = std::make_unique<testsupport::TWorker>([this] {
+        TOraBinds binds{Out(QStringLiteral("res"))};
+        Exec(*Target, QStringLiteral("begin :res := 'after'; end;"), &binds);
+        Result = binds[0].Value.toString();
+    });
+    TOraBinds attach{In(QStringLiteral("debug_session_id"), on[0].Value), Out(QStringLiteral("sync_result"), OraType::NUMBER)};
+    for (const char* n : {"program_namespace", "line", "terminated", "breakpoint", "stackdepth", "interpreterdepth", "reason"})
+        attach.push_back(Out(QString::fromLatin1(n), OraType::NUMBER));
+    for (const char* n : {"program_name", "program_owner", "program_dblink"}) attach.push_back(Out(QString::fromLatin1(n)));
+    Exec(*Debug, QString::fromLatin1(kAttach), &attach);
+    EXPECT_EQ(attach[1].Value.toInt(), 0);
+    Debug.reset();
+    Worker->Join();
+    EXPECT_EQ(Result, QStringLiteral("after"));
+}
+
+} // namespace
