@@ -1,5 +1,7 @@
 #include "browser/UFrmObjects.h"
 
+#include <QTreeView>
+
 #include "core/UObjectsOperations.h"
 
 TFrmObjects* FrmObjects = nullptr;
@@ -7,6 +9,9 @@ TFrmObjects* FrmObjects = nullptr;
 TFrmObjects::TFrmObjects(QWidget* owner) : QWidget(owner)
 {
     setObjectName(QStringLiteral("FrmObjects"));
+    TVObjects = new QTreeView(this);
+    TVObjects->setObjectName(QStringLiteral("TVObjects"));
+    TVObjects->setDragEnabled(true);
 }
 
 TFrmObjects::~TFrmObjects()
@@ -27,6 +32,11 @@ void TFrmObjects::CloseUsersDropDown()
 void TFrmObjects::RefreshObjectType(TObjectTypeIg)
 {
     // The folders come with the object browser.
+}
+
+void TFrmObjects::DragDropOnMainForm(const QMimeData*)
+{
+    // The tree holds no objects before the object browser fills it.
 }
 
 void UFrmObjects::RegisterRoutes()

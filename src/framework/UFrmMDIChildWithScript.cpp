@@ -91,6 +91,12 @@ void UnregisterScriptWindowClass(const QString& ClassName)
     if (TScriptWindowKind* k = FindKind(ClassName)) k->Factory = nullptr;
 }
 
+TFrmMDIChildWithScript* NewScriptWindow(const QString& ClassName, QWidget* Owner)
+{
+    const TScriptWindowKind* k = FindKind(ClassName);
+    return k && k->Factory ? k->Factory(Owner) : nullptr;
+}
+
 } // namespace UFrmMDIChildWithScript
 
 TFrmMDIChildWithScript::TFrmMDIChildWithScript(QWidget* owner) : TFrmMDIChild(owner)

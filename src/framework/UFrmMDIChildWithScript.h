@@ -197,5 +197,7 @@ namespace UFrmMDIChildWithScript {
 using TScriptWindowFactory = std::function<TFrmMDIChildWithScript*(QWidget* Owner)>;
 void RegisterScriptWindowClass(const QString& ClassName, const QString& Caption, TScriptWindowFactory Factory);
 void UnregisterScriptWindowClass(const QString& ClassName);
+// A new window of a kind that registered how to make one; nullptr for a kind that has not.
+TFrmMDIChildWithScript* NewScriptWindow(const QString& ClassName, QWidget* Owner);
 
 } // namespace UFrmMDIChildWithScript

@@ -1,38 +1,388 @@
+// The restore file: the window kinds' table, writing it (backups by a one-thread writer, the exit
+// save at once), whose file it is (app_id), and restoring its windows.
+
 #include "framework/UFrmRestoreWindows.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <unistd.h>
+
 #include "core/UFunc_Files.h"
+#include "core/UFunc_Messages.h"
+#include "core/UFunc_Strings.h"
+#include "core/UFrmConnections.h"
+#include "core/UMainWindow.h"
+#include "core/UNativeXmlIg.h"
 #include "core/UPreferences.h"
+#include "framework/UFrmMDIChildWithScript.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace UFrmRestoreWindows {
+
+namespace {
+
+QList<TWindowKind>& Kinds()
+{
+    static QList<TWindowKind> kinds;
+    return kinds;
+}
+
+const TWindowKind* KindOfWindow(const TFrmMDIChildWithScript* w)
+{
+    const QString name = w->WindowClassName();
+    for (const TWindowKind& k : Kinds())
+        if (k.ClassName == name) return &k;
+    return nullptr;
+}
+
+// Backups wait for the start-up check; one due meanwhile is remembered.
+bool g_startupCheckEnded = false;
+bool g_backupDue = false;
+
+// The writer: one thread, so writes and deletes reach the disk in the order they were asked.
+QThreadPool& Writer()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+// The app_id of a restore file from the head of the file (the tree writes it first); -1 when
+// the file has none that reads as a number.
+qint64 AppIdOfFile(const QString& FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QString head = QString::fromUtf8(f.read(512));
+    const QString open = UNativeXmlIg::XML_IG_Prefix + QStringLiteral("app_id>");
+    const int at = head.indexOf(u'<' + open, 0, Qt::CaseInsensitive);
+    if (at < 0) return -1;
+    const int from = at + 1 + int(open.size());
+    const int to = head.indexOf(u'<', from);
+    if (to < 0) return -1;
+    bool ok = false;
+    const qint64 id = head.mid(from, to - from).trimmed().toLongLong(&ok);
+    return ok ? id : -1;
+}
+
+// Whether another running copy of the program wrote the file.
+bool WrittenByRunningCopy(const QString& FileName)
+{
+    const qint64 id = AppIdOfFile(FileName);
+    return id > 0 && WriterRunning && WriterRunning(id);
+}
+
+void RemoveUnlessOthers(const QString& FileName)
+{
+    if (!QFile::exists(FileName) || WrittenByRunningCopy(FileName)) return;
+    QFile::remove(FileName);   // errors ignored: a failed backup never stops the user
+}
+
+void WriteUnlessOthers(const TNativeXmlIg& Tree, const QString& FileName)
+{
+    if (QFile::exists(FileName) && WrittenByRunningCopy(FileName)) return;
+    try {
+        Tree.SaveToFile(FileName);
+    } catch (const rtl::Exception&) {
+        // A failed backup never interrupts the user's work.
+    }
+}
+
+// The document windows from the last of the main window's child list to the first.
+QList<TFrmMDIChildWithScript*> WindowsLastFirst()
+{
+    QList<TFrmMDIChildWithScript*> result;
+    TMainWindow* main = UMainWindow::Get();
+    if (!main || !main->MdiArea()) return result;
+    const QList<QMdiSubWindow*> subs = main->MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    // Stacking order lists the topmost last; the child list starts with it.
+    for (QMdiSubWindow* sub : subs)
+        if (auto* w = qobject_cast<TFrmMDIChildWithScript*>(sub->widget()))
+            if (!w->Closing) result.append(w);
+    return result;
+}
+
+bool HasDocumentWindows()
+{
+    TMainWindow* main = UMainWindow::Get();
+    if (!main || !main->MdiArea()) return false;
+    for (QMdiSubWindow* sub : main->MdiArea()->subWindowList())
+        if (auto* w = qobject_cast<TFrmMDIChild*>(sub->widget()); w && !w->Closing) return true;
+    return false;
+}
+
+TXmlNodeIg* Text(const QString& Name, const QString& Value)
+{
+    auto* n = new TXmlNodeIg;
+    n->Name = Name;
+    n->Value = Value;
+    return n;
+}
+
+// The tree of the windows worth saving; nullptr when there is none.
+std::shared_ptr<TNativeXmlIg> BuildTree(bool keptOnExit)
+{
+    auto doc = std::make_shared<TNativeXmlIg>();
+    TXmlNodeIg* root = doc->Root();
+    root->Name = QStringLiteral("restore_data");
+    root->NodeAdd(Text(QStringLiteral("app_id"), QString::number(qint64(::getpid()))));
+    const QLocale loc;
+    root->NodeAdd(Text(QStringLiteral("date_save"),
+                       loc.toString(QDateTime::currentDateTime(),
+                                    loc.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss"))));
+    root->NodeAdd(Text(QStringLiteral("saved_session"), keptOnExit ? QStringLiteral("-1") : QStringLiteral("0")));
+    root->NodeAdd(Text(QStringLiteral("DBConnectionID"),
+                       QString::number(FrmConnections ? FrmConnections->CurrentDBConnectionID : 0)));
+    auto* windows = Text(QStringLiteral("windows"), QString());
+    root->NodeAdd(windows);
+    for (TFrmMDIChildWithScript* w : WindowsLastFirst()) {
+        const TWindowKind* kind = KindOfWindow(w);
+        if (!kind || !kind->MainText) continue;
+        const QString text = kind->MainText(w);
+        if (text.isEmpty()) continue;
+        auto* e = Text(QStringLiteral("window"), QString());
+        e->NodeAdd(Text(QStringLiteral("class"), kind->ClassWord));
+        e->NodeAdd(Text(QStringLiteral("caption"), w->windowTitle()));
+        e->NodeAdd(Text(QStringLiteral("panelcolor"), QString::number(w->FPanelColor)));
+        e->NodeAdd(Text(QStringLiteral("script_file_name"), w->ScriptFileName()));
+        e->NodeAdd(Text(QStringLiteral("script1"), UFunc::ReplaceA_To_DA(text)));
+        if (kind->WriteMore) kind->WriteMore(w, e);
+        windows->NodeAddWithSort(e, w->GetPanelIndex());
+    }
+    if (windows->Nodes.isEmpty()) return nullptr;
+    return doc;
+}
+
+} // namespace
+
+std::function<bool(qint64)> WriterRunning = [](qint64 Pid) {
+    if (Pid == qint64(::getpid())) return false;
+    const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(Pid)).symLinkTarget();
+    if (exe.isEmpty()) return false;
+    const QString own = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    return QFileInfo(exe).canonicalFilePath() == own || exe == own;
+};
 
 QString GetRestoreFileName()
 {
     return UFunc::GetProgramSettingsDir() + QStringLiteral("kestrin_restore_data.xml");
 }
 
-void CheckRestoreWindows()
+QString GetSaveScriptOnCloseWindowFileName()
 {
-    // Restoring windows comes with the document windows it restores.
+    return UFunc::GetProgramSettingsDir() + QStringLiteral("SavedScriptsOnCloseWindow.dat");
+}
+
+void RegisterWindowKind(const TWindowKind& Kind)
+{
+    for (TWindowKind& k : Kinds())
+        if (k.ClassWord == Kind.ClassWord) {
+            k = Kind;
+            return;
+        }
+    Kinds().append(Kind);
+}
+
+void UnregisterWindowKind(const QString& ClassWord)
+{
+    Kinds().removeIf([&](const TWindowKind& k) { return k.ClassWord == ClassWord; });
+}
+
+const TWindowKind* WindowKindOf(const QString& ClassWord)
+{
+    for (const TWindowKind& k : Kinds())
+        if (k.ClassWord == ClassWord) return &k;
+    return nullptr;
+}
+
+const QStringList& KnownClassWords()
+{
+    static const QStringList words = {QStringLiteral("SQL Window"), QStringLiteral("Command Window"),
+                                      QStringLiteral("Explain Plan Window"), QStringLiteral("Test Window"),
+                                      QStringLiteral("Program Window")};
+    return words;
+}
+
+void BeginStartupCheck()
+{
+    g_startupCheckEnded = false;
+    g_backupDue = false;
+}
+
+void EndStartupCheck()
+{
+    g_startupCheckEnded = true;
+    if (std::exchange(g_backupDue, false)) SaveBackupWindowsForRestore(false);
+}
+
+void WaitForBackups()
+{
+    Writer().waitForDone();
 }
 
 void SaveBackupWindowsForRestore(bool keptOnExit)
 {
-    // Writing the restore file comes with the document windows it saves.
+    if (!keptOnExit && !g_startupCheckEnded) {
+        g_backupDue = true;
+        return;
+    }
+    QString fileName;
+    try {
+        fileName = GetRestoreFileName();
+    } catch (const rtl::EInOutError&) {
+        return;   // no settings folder: nothing to keep, and the continuation said why
+    }
+    // The texts are taken here, on the main thread; the writer only writes them.
+    std::shared_ptr<TNativeXmlIg> tree = HasDocumentWindows() ? BuildTree(keptOnExit) : nullptr;
+    if (keptOnExit) {
+        // The exit save is on disk before the program ends.
+        WaitForBackups();
+        if (tree) WriteUnlessOthers(*tree, fileName);
+        else RemoveUnlessOthers(fileName);
+        return;
+    }
+    (void)QtConcurrent::run(&Writer(), [tree, fileName] {
+        if (tree) WriteUnlessOthers(*tree, fileName);
+        else RemoveUnlessOthers(fileName);
+    });
 }
 
 void SaveBackupWindowsForRestoreBeforeExecute()
 {
-    if (Prefs().Get(Pref::CBBackupSaveOnExecute))
-        SaveBackupWindowsForRestore(false);
+    if (Prefs().Get(Pref::CBBackupSaveOnExecute)) SaveBackupWindowsForRestore(false);
 }
 
-void SaveScriptOnCloseWindow(TFrmMDIChildWithScript* window)
+void DeleteRestoreFile()
 {
-    // The closed-window store comes with the script windows.
+    WaitForBackups();
+    RemoveUnlessOthers(GetRestoreFileName());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restoring
+
+namespace {
+
+QString ValueOf(const TXmlNodeIg* node, const char* name)
+{
+    const TXmlNodeIg* n = node->NodeByName(QString::fromLatin1(name));
+    return n ? n->Value : QString();
+}
+
+// The name a skipped element is told by.
+QString ElementName(int Index, const TXmlNodeIg* Window)
+{
+    const QString caption = ValueOf(Window, "caption");
+    return caption.isEmpty() ? QStringLiteral("window %1").arg(Index + 1)
+                             : QStringLiteral("window %1 \"%2\"").arg(Index + 1).arg(caption);
+}
+
+// Restores one element; false when it cannot be, with the reason.
+bool RestoreWindow(const TXmlNodeIg* Window, QString& Reason)
+{
+    const QString word = ValueOf(Window, "class");
+    const QString caption = ValueOf(Window, "caption");
+    const int dash = caption.indexOf(QLatin1String(" - "));
+    const QString baseCaption = dash >= 0 ? caption.mid(dash + 3) : QStringLiteral("New");
+    const QString fileName = ValueOf(Window, "script_file_name");
+    const TXmlNodeIg* script1 = Window->NodeByName(QStringLiteral("script1"));
+    const TWindowKind* kind = WindowKindOf(word);
+    QString text = script1 ? script1->Value : QString();
+    if (!kind) {
+        // A kind without its window yet: its texts go to a SQL window, none is lost.
+        kind = WindowKindOf(QStringLiteral("SQL Window"));
+        const QString script2 = ValueOf(Window, "script2");
+        if (!script2.isEmpty()) text += QStringLiteral("\r\n/\r\n") + script2;
+        if (!kind) {
+            Reason = QStringLiteral("no window can hold it");
+            return false;
+        }
+        if (text.isEmpty()) {
+            Reason = word.isEmpty() ? QStringLiteral("it names no kind of window") : QStringLiteral("it holds no text");
+            return false;
+        }
+    } else if (!script1) {
+        Reason = QStringLiteral("it holds no text");
+        return false;
+    }
+    TFrmMDIChildWithScript* w = nullptr;
+    try {
+        w = kind->Create(baseCaption, text);
+        if (!w) {
+            Reason = QStringLiteral("no window could be made");
+            return false;
+        }
+        if (kind->RestoreMore && kind->ClassWord == word) kind->RestoreMore(w, Window);
+        w->FileInfo->SetFileName(fileName);
+        w->show();
+    } catch (const rtl::EAbort&) {
+        throw;
+    } catch (const rtl::Exception& e) {
+        if (w) {
+            // Nothing half-restored stays.
+            w->HasCloseQuery = false;
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->close();
+            else w->close();
+        }
+        Reason = e.Message();
+        return false;
+    }
+    if (const TXmlNodeIg* color = Window->NodeByName(QStringLiteral("panelcolor"))) {
+        bool ok = false;
+        const int value = color->Value.trimmed().toInt(&ok);
+        // A colour that is no number is the default colour.
+        w->FPanelColor = ok ? value : -1;
+        w->UpdatePanelWindowProperty();
+    }
+    return true;
+}
+
+} // namespace
+
+void RestoreBackupWindows(const TNativeXmlIg& Document)
+{
+    const QString fileName = GetRestoreFileName();
+    const TXmlNodeIg* windows = Document.Root()->NodeByName(QStringLiteral("windows"));
+    QStringList skipped;
+    if (windows) {
+        for (int i = 0; i < windows->NodeCount(); ++i) {
+            const TXmlNodeIg* window = windows->Nodes.at(i);
+            if (window->IsEmpty()) continue;
+            QString reason;
+            if (!RestoreWindow(window, reason)) skipped << ElementName(i, window) + QStringLiteral(": ") + reason;
+        }
+    }
+    // Every element has been handled: the file has served.
+    WaitForBackups();
+    if (QFile::exists(fileName)) QFile::remove(fileName);
+    if (!skipped.isEmpty())
+        UFunc::ShowWarningMsg(QStringLiteral("These windows of the last session could not be restored:\r\n- ")
+                              + skipped.join(QStringLiteral("\r\n- ")));
+}
+
+void RestoreBackupWindows()
+{
+    const QString fileName = GetRestoreFileName();
+    if (!QFile::exists(fileName)) return;
+    TNativeXmlIg doc;
+    doc.LoadFromFile(fileName);
+    RestoreBackupWindows(doc);
 }
 
 namespace {
-bool g_exitSaving = false;
+bool g_exitSaving = true;
 }
 
 bool ExitSavingAvailable()

@@ -21,6 +21,9 @@ struct TOraEnvironment;
 
 class QAction;
 class QActionGroup;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QMdiArea;
 class QMenu;
 class QShortcut;
@@ -171,9 +174,30 @@ public:
     void miChangeConnClick(QAction* item) override;
     // Keep-alive pings of the main session and the windows' own sessions.
     void TimerReconnectTimer();
+    // ---- opening files (UFrmMain_Files.cpp)
+    // File, Open; tbReopen clicks it too.
+    QAction* OpenAction = nullptr;
+    // File, Reopen: the 15 newest files, newest first ("ReOpenFiles.dat"), and its copy on
+    // the drop-down of tbReopen, rebuilt at each opening.
+    QMenu* Reopen1 = nullptr;
+    QMenu* DropDowmMenuOpen = nullptr;
+    QToolButton* tbReopen = nullptr;
+    // File, "Recently closed windows" (its menu action is RecentlyClosedWindows1).
+    QMenu* RecentlyClosedWindowsMenu = nullptr;
+    void OpenActionExecute();
+    // At first show: the items of "ReOpenFiles.dat", in file order.
     void LoadReOpenFiles();
-    // Records nothing yet: the reopen list comes with the restore of the last session.
+    void SaveReOpenFiles();
+    // Puts the file at the top of the Reopen list (once) and writes the list.
     void AddReOpenFile(const QString& FileName) override;
+    void ReOpenMenuItemClick(QAction* item);
+    void DropDowmMenuOpenPopup();
+    // Each opening of the File menu: the newest entries of the closed-window store.
+    void LoadRecentlyClosedWindowsList();
+    void LoadRecentlyClosedWindowMenuItemClick(QAction* item);
+    // Drags over the main window: files, and objects of the object browser's tree.
+    bool FormDragOver(const QDropEvent* e) const;
+    void FormDragDrop(const QDropEvent* e);
     void UpdateMainActionsState(TFrmMDIChild* active) override;
     // An execution has finished: tells the user when asked to. The notification
     // window comes with its Part; for now nothing is shown.
@@ -217,6 +241,9 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 
 private:
@@ -233,6 +260,11 @@ private:
 
     // The commands, menus and toolbars (UFrmMain_Menus.cpp, UFrmMain_Toolbars.cpp).
     void CreateActions();
+    // Open, Reopen and the recently closed windows (UFrmMain_Files.cpp).
+    void CreateFileCommands();
+    void ConnectReopenButton();
+    QList<QAction*> ReopenItems() const;
+    QAction* NewReopenItem(const QString& Caption, const QString& Name);
     void CreateMenus();
     void CreateNewMenu();
     void CreateToolbars(QToolBar* panel);
@@ -279,8 +311,12 @@ QString GetAppVersion();
 void InitProgramVersion();
 // Starts a program detached from this one (New Instance); a test may put its own here.
 extern std::function<bool(const QString& program, const QStringList& arguments)> StartDetachedProcess;
-// Opens a file in the window that suits its extension.
+// Opens a file in the window that suits its extension, or shows the window that has it.
 void OpenFileIg(const QString& FileName);
+// The same; true when the file is open (errors have been shown).
+bool TryOpenFileIg(const QString& FileName);
+// "ReOpenFiles.dat" in the settings folder.
+QString GetReOpenFileName();
 // The ELF class of a client library file: 32 or 64; 0 when it is missing,
 // unreadable or no ELF object.
 int GetLibType(const QString& FileName);
