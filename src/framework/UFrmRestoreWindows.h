@@ -108,7 +108,8 @@ void OpenClosedWindow(const QString& Caption, const QString& Hint);
 // Whether a store line's file name is one the store makes (32 hexadecimal digits and ".dat").
 bool IsStoreFileName(const QString& Name);
 
-// Whether the exit may keep the session for the next start and save the script windows.
+// Whether the exit offers to keep the session for the next start and to save the script
+// windows (on; a test switches it off to see the exit without them).
 bool ExitSavingAvailable();
 void SetExitSavingAvailable(bool on);
 

@@ -227,8 +227,11 @@ void CheckRestoreWindows()
         dialog.FRestoreLastSession = false;
         if (CanShowingRestoreWindows(&dialog)) {
             // A kept session comes back without a question.
-            if (dialog.FRestoreLastSession || vcl::UI().ExecDialog(&dialog) == vcl::mrOk)
+            if (dialog.FRestoreLastSession || vcl::UI().ExecDialog(&dialog) == vcl::mrOk) {
                 RestoreBackupWindows(*dialog.FDocument);
+                // The restored windows are kept again at once, not only at the next backup.
+                SaveBackupWindowsForRestore(false);
+            }
         }
     } catch (...) {
         EndStartupCheck();

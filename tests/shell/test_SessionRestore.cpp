@@ -97,7 +97,9 @@ TEST_F(TRestoreFixture, FileListsTheWindowsInWindowListOrderWithTheirState)
     EXPECT_EQ(Texts(), QStringList({"text a", "text b", "text c"}));
     EXPECT_EQ(SqlWindows().at(0)->FPanelColor, 255);
     EXPECT_EQ(SqlWindows().at(1)->ScriptFileName(), QStringLiteral("/tmp/b.sql"));
-    EXPECT_FALSE(RestoreFileExists());
+    // The file that served is replaced by a backup of the restored windows.
+    UFrmRestoreWindows::WaitForBackups();
+    EXPECT_EQ(Values(*ReadFile(), "script1"), Texts());
 }
 
 TEST_F(TRestoreFixture, BaseCaptionIsWhatFollowsTheFirstDash)
@@ -228,7 +230,6 @@ TEST_F(RestoreWithConnection, SavedPasswordLogsOnAndTheWindowsComeBack)
     EXPECT_EQ(Logons(QStringLiteral("ORA-")), 0);
     EXPECT_TRUE(DM->OraSessionMain->Connected());
     EXPECT_EQ(Texts(), QStringList({"select * from emp", "select * from dept"}));
-    EXPECT_FALSE(RestoreFileExists());
 }
 
 TEST_F(RestoreWithConnection, WithoutSavedPasswordThePromptAsks)
@@ -253,6 +254,9 @@ TEST_F(RestoreWithConnection, WithoutSavedPasswordThePromptAsks)
         EXPECT_TRUE(DM->OraSessionMain->Connected()) << stored.toStdString();
         EXPECT_EQ(SqlWindows().size(), 2);
         Free();
+        // The restored session's own backup is not this round's.
+        UFrmRestoreWindows::WaitForBackups();
+        QFile::remove(UFrmRestoreWindows::GetRestoreFileName());
         Start();
     }
     EXPECT_EQ(Logons(QStringLiteral("ORA-")), 0);
@@ -407,7 +411,9 @@ TEST_F(TRestoreFixture, HandEditedFileRestoresWhatItCanAndNamesTheRest)
     ASSERT_EQ(ui.Messages.size(), 2) << ui.Texts().join('|').toStdString();
     EXPECT_EQ(ui.Messages.at(1).Text, QStringLiteral("These windows of the last session could not be restored:\r\n"
                                                      "- window 3 \"SQL Window - lost\": it holds no text"));
-    EXPECT_FALSE(RestoreFileExists());
+    // The file that served is replaced by a backup of the restored windows.
+    UFrmRestoreWindows::WaitForBackups();
+    EXPECT_EQ(Values(*ReadFile(), "script1"), Texts());
 }
 
 TEST_F(TRestoreFixture, DamagedFileIsKeptAsideAndStartUpGoesOn)
