@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -12,6 +13,9 @@
 #include <QMdiSubWindow>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -131,10 +135,51 @@ TXmlNodeIg* Text(const QString& Name, const QString& Value)
     return n;
 }
 
-// The tree of the windows worth saving; nullptr when there is none.
-std::shared_ptr<TNativeXmlIg> BuildTree(bool keptOnExit)
+// What a backup takes of the windows on the main thread; the writer makes the tree of it.
+struct TWindowSnapshot {
+    QString ClassWord, Caption, FileName, Text;
+    int PanelColor = -1;
+    int Weight = 0;
+    std::unique_ptr<TXmlNodeIg> More;   // the kind's own elements, until the tree takes them
+};
+
+struct TSnapshot {
+    bool KeptOnExit = false;
+    int ConnectionID = 0;
+    std::vector<TWindowSnapshot> Windows;
+};
+
+// The texts of the windows worth saving, in the child list's order from its last window.
+std::shared_ptr<TSnapshot> TakeSnapshot(bool keptOnExit)
 {
-    auto doc = std::make_shared<TNativeXmlIg>();
+    auto snap = std::make_shared<TSnapshot>();
+    snap->KeptOnExit = keptOnExit;
+    snap->ConnectionID = FrmConnections ? FrmConnections->CurrentDBConnectionID : 0;
+    for (TFrmMDIChildWithScript* w : WindowsLastFirst()) {
+        const TWindowKind* kind = KindOfWindow(w);
+        if (!kind || !kind->MainText) continue;
+        TWindowSnapshot s;
+        s.Text = kind->MainText(w);
+        if (s.Text.isEmpty()) continue;
+        s.ClassWord = kind->ClassWord;
+        s.Caption = w->windowTitle();
+        s.FileName = w->ScriptFileName();
+        s.PanelColor = w->FPanelColor;
+        s.Weight = w->GetPanelIndex();
+        if (kind->WriteMore) {
+            s.More = std::make_unique<TXmlNodeIg>();
+            kind->WriteMore(w, s.More.get());
+        }
+        snap->Windows.push_back(std::move(s));
+    }
+    return snap;
+}
+
+// The tree of a snapshot (on the writer's thread); nullptr when no window is worth saving.
+std::unique_ptr<TNativeXmlIg> BuildTree(TSnapshot& snap)
+{
+    if (snap.Windows.empty()) return nullptr;
+    auto doc = std::make_unique<TNativeXmlIg>();
     TXmlNodeIg* root = doc->Root();
     root->Name = QStringLiteral("restore_data");
     root->NodeAdd(Text(QStringLiteral("app_id"), QString::number(qint64(::getpid()))));
@@ -142,27 +187,29 @@ std::shared_ptr<TNativeXmlIg> BuildTree(bool keptOnExit)
     root->NodeAdd(Text(QStringLiteral("date_save"),
                        loc.toString(QDateTime::currentDateTime(),
                                     loc.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss"))));
-    root->NodeAdd(Text(QStringLiteral("saved_session"), keptOnExit ? QStringLiteral("-1") : QStringLiteral("0")));
-    root->NodeAdd(Text(QStringLiteral("DBConnectionID"),
-                       QString::number(FrmConnections ? FrmConnections->CurrentDBConnectionID : 0)));
+    root->NodeAdd(Text(QStringLiteral("saved_session"), snap.KeptOnExit ? QStringLiteral("-1") : QStringLiteral("0")));
+    root->NodeAdd(Text(QStringLiteral("DBConnectionID"), QString::number(snap.ConnectionID)));
     auto* windows = Text(QStringLiteral("windows"), QString());
     root->NodeAdd(windows);
-    for (TFrmMDIChildWithScript* w : WindowsLastFirst()) {
-        const TWindowKind* kind = KindOfWindow(w);
-        if (!kind || !kind->MainText) continue;
-        const QString text = kind->MainText(w);
-        if (text.isEmpty()) continue;
+    for (TWindowSnapshot& s : snap.Windows) {
         auto* e = Text(QStringLiteral("window"), QString());
-        e->NodeAdd(Text(QStringLiteral("class"), kind->ClassWord));
-        e->NodeAdd(Text(QStringLiteral("caption"), w->windowTitle()));
-        e->NodeAdd(Text(QStringLiteral("panelcolor"), QString::number(w->FPanelColor)));
-        e->NodeAdd(Text(QStringLiteral("script_file_name"), w->ScriptFileName()));
-        e->NodeAdd(Text(QStringLiteral("script1"), UFunc::ReplaceA_To_DA(text)));
-        if (kind->WriteMore) kind->WriteMore(w, e);
-        windows->NodeAddWithSort(e, w->GetPanelIndex());
+        e->NodeAdd(Text(QStringLiteral("class"), s.ClassWord));
+        e->NodeAdd(Text(QStringLiteral("caption"), s.Caption));
+        e->NodeAdd(Text(QStringLiteral("panelcolor"), QString::number(s.PanelColor)));
+        e->NodeAdd(Text(QStringLiteral("script_file_name"), s.FileName));
+        e->NodeAdd(Text(QStringLiteral("script1"), UFunc::ReplaceA_To_DA(s.Text)));
+        s.Text.clear();
+        if (s.More)
+            for (TXmlNodeIg* n : std::exchange(s.More->Nodes, {})) e->NodeAdd(n);
+        windows->NodeAddWithSort(e, s.Weight);
     }
-    if (windows->Nodes.isEmpty()) return nullptr;
     return doc;
+}
+
+void Write(TSnapshot& snap, const QString& fileName)
+{
+    if (const std::unique_ptr<TNativeXmlIg> tree = BuildTree(snap)) WriteUnlessOthers(*tree, fileName);
+    else RemoveUnlessOthers(fileName);
 }
 
 } // namespace
@@ -244,19 +291,15 @@ void SaveBackupWindowsForRestore(bool keptOnExit)
     } catch (const rtl::EInOutError&) {
         return;   // no settings folder: nothing to keep, and the continuation said why
     }
-    // The texts are taken here, on the main thread; the writer only writes them.
-    std::shared_ptr<TNativeXmlIg> tree = HasDocumentWindows() ? BuildTree(keptOnExit) : nullptr;
+    // The texts are taken here, on the main thread; the writer makes the file of them.
+    std::shared_ptr<TSnapshot> snap = HasDocumentWindows() ? TakeSnapshot(keptOnExit) : std::make_shared<TSnapshot>();
     if (keptOnExit) {
         // The exit save is on disk before the program ends.
         WaitForBackups();
-        if (tree) WriteUnlessOthers(*tree, fileName);
-        else RemoveUnlessOthers(fileName);
+        Write(*snap, fileName);
         return;
     }
-    (void)QtConcurrent::run(&Writer(), [tree, fileName] {
-        if (tree) WriteUnlessOthers(*tree, fileName);
-        else RemoveUnlessOthers(fileName);
-    });
+    (void)QtConcurrent::run(&Writer(), [snap, fileName] { Write(*snap, fileName); });
 }
 
 void SaveBackupWindowsForRestoreBeforeExecute()
@@ -362,6 +405,8 @@ void RestoreBackupWindows(const TNativeXmlIg& Document)
             if (window->IsEmpty()) continue;
             QString reason;
             if (!RestoreWindow(window, reason)) skipped << ElementName(i, window) + QStringLiteral(": ") + reason;
+            // Each window is painted as it comes; the user's input waits for the last.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     }
     // Every element has been handled: the file has served.
