@@ -231,6 +231,12 @@ TEST_F(OpenFiles, DroppedFilesOpenInOrderAndEnterTheReopenList)
     EXPECT_EQ(ui.Texts(), QStringList({"File not found.", "File not found."}));
     EXPECT_EQ(SqlWindows().size(), 2);
     EXPECT_EQ(Reopen().size(), 2);
+    // Objects are taken only from the object browser's tree.
+    QMimeData objects;
+    objects.setData(QString::fromLatin1(UObjectsOperations::ObjectTreeDragType()), "SCOTT.EMP");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &objects, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(FrmMain, &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 TEST_F(OpenFiles, AFileOnTheCommandLineOpens)
