@@ -66,9 +66,10 @@ void BackupOurs()
     for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
     QElapsedTimer t;
     t.start();
-    UFrmRestoreWindows::SaveBackupWindowsForRestore(false);
-    const double stall = double(t.nsecsElapsed()) / 1e6;
-    UFrmRestoreWindows::WaitForBackups();
+    const double stall = bench::LongestStallMs([] {
+        UFrmRestoreWindows::SaveBackupWindowsForRestore(false);
+        bench::WaitFor([] { return QFileInfo::exists(UFrmRestoreWindows::GetRestoreFileName()); });
+    });
     const double ms = double(t.nsecsElapsed()) / 1e6;
     const QString copy = bench::TempPath("restore_copy.xml");
     QElapsedTimer p;
@@ -77,7 +78,7 @@ void BackupOurs()
     bench::RunPeer(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync \"$1\""),
                                           UFrmRestoreWindows::GetRestoreFileName(), copy});
     bench::ReportTime(ms, double(p.nsecsElapsed()) / 1e6);
-    bench::ReportNote(QStringLiteral("main thread %1 ms; file %2 MB")
+    bench::ReportNote(QStringLiteral("longest stall %1 ms; file %2 MB")
                           .arg(stall, 0, 'f', 1)
                           .arg(double(QFileInfo(copy).size()) / 1048576.0, 0, 'f', 1));
     QFile::remove(copy);

@@ -11,7 +11,10 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
@@ -118,15 +121,6 @@ QList<TFrmMDIChildWithScript*> WindowsLastFirst()
     return result;
 }
 
-bool HasDocumentWindows()
-{
-    TMainWindow* main = UMainWindow::Get();
-    if (!main || !main->MdiArea()) return false;
-    for (QMdiSubWindow* sub : main->MdiArea()->subWindowList())
-        if (auto* w = qobject_cast<TFrmMDIChild*>(sub->widget()); w && !w->Closing) return true;
-    return false;
-}
-
 TXmlNodeIg* Text(const QString& Name, const QString& Value)
 {
     auto* n = new TXmlNodeIg;
@@ -150,28 +144,30 @@ struct TSnapshot {
 };
 
 // The texts of the windows worth saving, in the child list's order from its last window.
-std::shared_ptr<TSnapshot> TakeSnapshot(bool keptOnExit)
+void TakeWindow(TSnapshot& snap, TFrmMDIChildWithScript* w)
+{
+    const TWindowKind* kind = KindOfWindow(w);
+    if (!kind || !kind->MainText) return;
+    TWindowSnapshot s;
+    s.Text = kind->MainText(w);
+    if (s.Text.isEmpty()) return;
+    s.ClassWord = kind->ClassWord;
+    s.Caption = w->windowTitle();
+    s.FileName = w->ScriptFileName();
+    s.PanelColor = w->FPanelColor;
+    s.Weight = w->GetPanelIndex();
+    if (kind->WriteMore) {
+        s.More = std::make_unique<TXmlNodeIg>();
+        kind->WriteMore(w, s.More.get());
+    }
+    snap.Windows.push_back(std::move(s));
+}
+
+std::shared_ptr<TSnapshot> NewSnapshot(bool keptOnExit)
 {
     auto snap = std::make_shared<TSnapshot>();
     snap->KeptOnExit = keptOnExit;
     snap->ConnectionID = FrmConnections ? FrmConnections->CurrentDBConnectionID : 0;
-    for (TFrmMDIChildWithScript* w : WindowsLastFirst()) {
-        const TWindowKind* kind = KindOfWindow(w);
-        if (!kind || !kind->MainText) continue;
-        TWindowSnapshot s;
-        s.Text = kind->MainText(w);
-        if (s.Text.isEmpty()) continue;
-        s.ClassWord = kind->ClassWord;
-        s.Caption = w->windowTitle();
-        s.FileName = w->ScriptFileName();
-        s.PanelColor = w->FPanelColor;
-        s.Weight = w->GetPanelIndex();
-        if (kind->WriteMore) {
-            s.More = std::make_unique<TXmlNodeIg>();
-            kind->WriteMore(w, s.More.get());
-        }
-        snap->Windows.push_back(std::move(s));
-    }
     return snap;
 }
 
@@ -274,8 +270,57 @@ void EndStartupCheck()
     if (std::exchange(g_backupDue, false)) SaveBackupWindowsForRestore(false);
 }
 
+namespace {
+
+// A backup whose texts are still being taken: a few windows per turn of the event loop, so
+// many large texts never hold it up for long; the writer gets the snapshot once it is whole.
+struct TCollection {
+    std::shared_ptr<TSnapshot> Snap;
+    QList<QPointer<TFrmMDIChildWithScript>> Left;
+    QString FileName;
+};
+std::unique_ptr<TCollection> g_collection;
+quint64 g_collectionRun = 0;
+constexpr qint64 kTurnNs = 10'000'000;
+
+// Takes windows until the budget is spent (at least one); a negative budget takes them all.
+void TakeSome(TCollection& c, qint64 budgetNs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!c.Left.isEmpty()) {
+        const QPointer<TFrmMDIChildWithScript> w = c.Left.takeFirst();
+        if (w && !w->Closing) TakeWindow(*c.Snap, w);
+        if (budgetNs >= 0 && t.nsecsElapsed() > budgetNs) break;
+    }
+}
+
+void SubmitCollection()
+{
+    const std::unique_ptr<TCollection> c = std::move(g_collection);
+    (void)QtConcurrent::run(&Writer(), [snap = c->Snap, fileName = c->FileName] { Write(*snap, fileName); });
+}
+
+void CollectTurn(quint64 run)
+{
+    if (!g_collection || run != g_collectionRun) return;
+    TakeSome(*g_collection, kTurnNs);
+    if (g_collection->Left.isEmpty()) SubmitCollection();
+    else QTimer::singleShot(0, QCoreApplication::instance(), [run] { CollectTurn(run); });
+}
+
+void FinishCollection()
+{
+    if (!g_collection) return;
+    TakeSome(*g_collection, -1);
+    SubmitCollection();
+}
+
+} // namespace
+
 void WaitForBackups()
 {
+    FinishCollection();
     Writer().waitForDone();
 }
 
@@ -291,15 +336,22 @@ void SaveBackupWindowsForRestore(bool keptOnExit)
     } catch (const rtl::EInOutError&) {
         return;   // no settings folder: nothing to keep, and the continuation said why
     }
-    // The texts are taken here, on the main thread; the writer makes the file of them.
-    std::shared_ptr<TSnapshot> snap = HasDocumentWindows() ? TakeSnapshot(keptOnExit) : std::make_shared<TSnapshot>();
+    // A backup still being taken is overtaken by this one.
+    g_collection.reset();
     if (keptOnExit) {
-        // The exit save is on disk before the program ends.
-        WaitForBackups();
+        // The exit save is taken whole and on disk before the program ends.
+        Writer().waitForDone();
+        const std::shared_ptr<TSnapshot> snap = NewSnapshot(true);
+        for (TFrmMDIChildWithScript* w : WindowsLastFirst()) TakeWindow(*snap, w);
         Write(*snap, fileName);
         return;
     }
-    (void)QtConcurrent::run(&Writer(), [snap, fileName] { Write(*snap, fileName); });
+    // The texts are taken on the main thread, a few windows a turn; the writer makes the file.
+    g_collection = std::make_unique<TCollection>();
+    g_collection->Snap = NewSnapshot(false);
+    g_collection->FileName = fileName;
+    for (TFrmMDIChildWithScript* w : WindowsLastFirst()) g_collection->Left.append(w);
+    CollectTurn(++g_collectionRun);
 }
 
 void SaveBackupWindowsForRestoreBeforeExecute()
@@ -309,6 +361,8 @@ void SaveBackupWindowsForRestoreBeforeExecute()
 
 void DeleteRestoreFile()
 {
+    // A backup still being taken would only write the file again.
+    g_collection.reset();
     WaitForBackups();
     RemoveUnlessOthers(GetRestoreFileName());
 }

@@ -11,8 +11,9 @@
 // is read back, how a window of it is made holding texts. A kind without a row is restored into
 // a SQL window holding its texts, so no text is lost.
 //
-// Writing: the tree is taken on the main thread and written by a one-thread pool; the exit save
-// waits for it and writes before the program ends. No backup is written or deleted before the
+// Writing: the texts are taken on the main thread, a few windows per turn of the event loop, and
+// the tree is made and written by a one-thread pool; the exit save is taken whole and written
+// before the program ends. No backup is written or deleted before the
 // start-up check has ended; one due meanwhile follows at once. A file whose app_id names another
 // running copy of the program is neither written over nor deleted (two running copies never
 // erase each other's session). A file that cannot be read is kept aside (rtl::KeepDamagedFile)
@@ -85,7 +86,7 @@ void SaveBackupWindowsForRestore(bool keptOnExit);
 void SaveBackupWindowsForRestoreBeforeExecute();
 // At exit when the session is not kept: deletes the restore file (not another running copy's).
 void DeleteRestoreFile();
-// Waits until the backups handed to the writer are on disk.
+// Finishes taking a backup's texts and waits until the backups are on disk.
 void WaitForBackups();
 // A new run's start-up check has not happened yet: backups wait for it (the main window's
 // creation calls it), and its end (CheckRestoreWindows calls it) lets them go.
