@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "core/UObjectsOperations.h"
@@ -24,9 +25,12 @@ TFrmObjects::TFrmObjects(QWidget* owner) : QDockWidget(owner)
     ESearch->setPlaceholderText(QStringLiteral("Search"));
     ESearch->setAccessibleName(QStringLiteral("Search objects"));
     ESearch->setClearButtonEnabled(true);
+    TVObjects = new QTreeView(body);
+    TVObjects->setObjectName(QStringLiteral("TVObjects"));
+    TVObjects->setDragEnabled(true);
     box->addWidget(CBUsersList);
     box->addWidget(ESearch);
-    box->addStretch();
+    box->addWidget(TVObjects, 1);
     setWidget(body);
 }
 
@@ -48,6 +52,11 @@ void TFrmObjects::CloseUsersDropDown()
 void TFrmObjects::RefreshObjectType(TObjectTypeIg)
 {
     // The folders come with the object browser.
+}
+
+void TFrmObjects::DragDropOnMainForm(const QMimeData*)
+{
+    // The tree holds no objects before the object browser fills it.
 }
 
 void UFrmObjects::RegisterRoutes()

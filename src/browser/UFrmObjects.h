@@ -3,6 +3,9 @@
 
 #include <QDockWidget>
 
+class QMimeData;
+class QTreeView;
+
 #include "core/UObjectTypes.h"
 
 class QComboBox;
@@ -27,6 +30,10 @@ public:
     void LoadPreferences() {}
     // Reloads the browser's folders of that object kind (after DDL of other windows).
     virtual void RefreshObjectType(TObjectTypeIg kind);
+    // The object tree: its drags carry UObjectsOperations::ObjectTreeDragType.
+    QTreeView* TVObjects;
+    // Objects of the tree dropped on the main window: opens them (with the browser's folders).
+    virtual void DragDropOnMainForm(const QMimeData* data);
 };
 
 extern TFrmObjects* FrmObjects;

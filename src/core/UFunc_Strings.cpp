@@ -488,12 +488,20 @@ QString DecompressStringFromOneLine(const QString& S)
 
 QString ReplaceA_To_DA(const QString& S)
 {
+    // Copied in runs between the bare line feeds; a text without one is the text itself.
+    const QChar* p = S.constData();
+    const qsizetype n = S.size();
     QString r;
-    r.reserve(S.size() + S.size() / 16);
-    for (qsizetype i = 0; i < S.size(); ++i) {
-        if (S[i] == u'\n' && (i == 0 || S[i - 1] != u'\r')) r += u'\r';
-        r += S[i];
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != u'\n' || (i > 0 && p[i - 1] == u'\r')) continue;
+        if (from == 0) r.reserve(n + n / 16);
+        r.append(p + from, i - from);
+        r += u'\r';
+        from = i;
     }
+    if (from == 0 && r.isEmpty()) return S;
+    r.append(p + from, n - from);
     return r;
 }
 

@@ -73,13 +73,34 @@ QString UnescapeValue(const QString& v)
     return r;
 }
 
-// Every kind of line break becomes CR LF, as a string list reads and writes them.
+// Every kind of line break becomes CR LF, as a string list reads and writes them. One pass:
+// QString::replace moves the rest of the text for every batch of matches, which made a text of
+// many lines quadratic.
 QString NormalizeLineBreaks(const QString& text)
 {
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(u'\r', u'\n');
-    t.replace(u'\n', QStringLiteral("\r\n"));
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    // The usual text has CR LF breaks only: it is kept as it is, without a copy.
+    qsizetype lone = 0;
+    while (lone < n) {
+        const char16_t c = p[lone].unicode();
+        if (c == u'\r' && lone + 1 < n && p[lone + 1] == u'\n') lone += 2;
+        else if (c == u'\r' || c == u'\n') break;
+        else ++lone;
+    }
+    if (lone == n) return text;
+    QString t;
+    t.reserve(n + n / 32 + 2);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c != u'\r' && c != u'\n') continue;
+        t.append(p + from, i - from);
+        t.append(u"\r\n");
+        if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n') ++i;
+        from = i + 1;
+    }
+    t.append(p + from, n - from);
     return t;
 }
 

@@ -97,6 +97,12 @@ TScriptWindowFactory ScriptWindowFactory(const QString& ClassName)
     return k ? k->Factory : TScriptWindowFactory();
 }
 
+TFrmMDIChildWithScript* NewScriptWindow(const QString& ClassName, QWidget* Owner)
+{
+    const TScriptWindowFactory factory = ScriptWindowFactory(ClassName);
+    return factory ? factory(Owner) : nullptr;
+}
+
 } // namespace UFrmMDIChildWithScript
 
 TFrmMDIChildWithScript::TFrmMDIChildWithScript(QWidget* owner) : TFrmMDIChild(owner)

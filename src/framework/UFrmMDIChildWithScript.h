@@ -199,5 +199,7 @@ void RegisterScriptWindowClass(const QString& ClassName, const QString& Caption,
 void UnregisterScriptWindowClass(const QString& ClassName);
 // How to make a window of the kind; empty while its folder has not registered one.
 TScriptWindowFactory ScriptWindowFactory(const QString& ClassName);
+// A new window of a kind that registered how to make one; nullptr for a kind that has not.
+TFrmMDIChildWithScript* NewScriptWindow(const QString& ClassName, QWidget* Owner);
 
 } // namespace UFrmMDIChildWithScript

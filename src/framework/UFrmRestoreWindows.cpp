@@ -1,38 +1,487 @@
+// The restore file: the window kinds' table, writing it (backups by a one-thread writer, the exit
+// save at once), whose file it is (app_id), and restoring its windows.
+
 #include "framework/UFrmRestoreWindows.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
 #include "core/UFunc_Files.h"
+#include "core/UFunc_Messages.h"
+#include "core/UFunc_Strings.h"
+#include "core/UFrmConnections.h"
+#include "core/UMainWindow.h"
+#include "core/UNativeXmlIg.h"
 #include "core/UPreferences.h"
+#include "framework/UFrmMDIChildWithScript.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace UFrmRestoreWindows {
+
+namespace {
+
+QList<TWindowKind>& Kinds()
+{
+    static QList<TWindowKind> kinds;
+    return kinds;
+}
+
+const TWindowKind* KindOfWindow(const TFrmMDIChildWithScript* w)
+{
+    const QString name = w->WindowClassName();
+    for (const TWindowKind& k : Kinds())
+        if (k.ClassName == name) return &k;
+    return nullptr;
+}
+
+// Backups wait for the start-up check; one due meanwhile is remembered.
+bool g_startupCheckEnded = false;
+bool g_backupDue = false;
+
+// The writer: one thread, so writes and deletes reach the disk in the order they were asked.
+QThreadPool& Writer()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+// The app_id of a restore file from the head of the file (the tree writes it first); -1 when
+// the file has none that reads as a number.
+qint64 AppIdOfFile(const QString& FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QString head = QString::fromUtf8(f.read(512));
+    const QString open = UNativeXmlIg::XML_IG_Prefix + QStringLiteral("app_id>");
+    const int at = head.indexOf(u'<' + open, 0, Qt::CaseInsensitive);
+    if (at < 0) return -1;
+    const int from = at + 1 + int(open.size());
+    const int to = head.indexOf(u'<', from);
+    if (to < 0) return -1;
+    bool ok = false;
+    const qint64 id = head.mid(from, to - from).trimmed().toLongLong(&ok);
+    return ok ? id : -1;
+}
+
+// Whether another running copy of the program wrote the file.
+bool WrittenByRunningCopy(const QString& FileName)
+{
+    const qint64 id = AppIdOfFile(FileName);
+    return id > 0 && WriterRunning && WriterRunning(id);
+}
+
+void RemoveUnlessOthers(const QString& FileName)
+{
+    if (!QFile::exists(FileName) || WrittenByRunningCopy(FileName)) return;
+    QFile::remove(FileName);   // errors ignored: a failed backup never stops the user
+}
+
+void WriteUnlessOthers(const TNativeXmlIg& Tree, const QString& FileName)
+{
+    if (QFile::exists(FileName) && WrittenByRunningCopy(FileName)) return;
+    try {
+        Tree.SaveToFile(FileName);
+    } catch (const rtl::Exception&) {
+        // A failed backup never interrupts the user's work.
+    }
+}
+
+// The document windows from the last of the main window's child list to the first.
+QList<TFrmMDIChildWithScript*> WindowsLastFirst()
+{
+    QList<TFrmMDIChildWithScript*> result;
+    TMainWindow* main = UMainWindow::Get();
+    if (!main || !main->MdiArea()) return result;
+    const QList<QMdiSubWindow*> subs = main->MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    // Stacking order lists the topmost last; the child list starts with it.
+    for (QMdiSubWindow* sub : subs)
+        if (auto* w = qobject_cast<TFrmMDIChildWithScript*>(sub->widget()))
+            if (!w->Closing) result.append(w);
+    return result;
+}
+
+TXmlNodeIg* Text(const QString& Name, const QString& Value)
+{
+    auto* n = new TXmlNodeIg;
+    n->Name = Name;
+    n->Value = Value;
+    return n;
+}
+
+// What a backup takes of the windows on the main thread; the writer makes the tree of it.
+struct TWindowSnapshot {
+    QString ClassWord, Caption, FileName, Text;
+    int PanelColor = -1;
+    int Weight = 0;
+    std::unique_ptr<TXmlNodeIg> More;   // the kind's own elements, until the tree takes them
+};
+
+struct TSnapshot {
+    bool KeptOnExit = false;
+    int ConnectionID = 0;
+    std::vector<TWindowSnapshot> Windows;
+};
+
+// The texts of the windows worth saving, in the child list's order from its last window.
+void TakeWindow(TSnapshot& snap, TFrmMDIChildWithScript* w)
+{
+    const TWindowKind* kind = KindOfWindow(w);
+    if (!kind || !kind->MainText) return;
+    TWindowSnapshot s;
+    s.Text = kind->MainText(w);
+    if (s.Text.isEmpty()) return;
+    s.ClassWord = kind->ClassWord;
+    s.Caption = w->windowTitle();
+    s.FileName = w->ScriptFileName();
+    s.PanelColor = w->FPanelColor;
+    s.Weight = w->GetPanelIndex();
+    if (kind->WriteMore) {
+        s.More = std::make_unique<TXmlNodeIg>();
+        kind->WriteMore(w, s.More.get());
+    }
+    snap.Windows.push_back(std::move(s));
+}
+
+std::shared_ptr<TSnapshot> NewSnapshot(bool keptOnExit)
+{
+    auto snap = std::make_shared<TSnapshot>();
+    snap->KeptOnExit = keptOnExit;
+    snap->ConnectionID = FrmConnections ? FrmConnections->CurrentDBConnectionID : 0;
+    return snap;
+}
+
+// The tree of a snapshot (on the writer's thread); nullptr when no window is worth saving.
+std::unique_ptr<TNativeXmlIg> BuildTree(TSnapshot& snap)
+{
+    if (snap.Windows.empty()) return nullptr;
+    auto doc = std::make_unique<TNativeXmlIg>();
+    TXmlNodeIg* root = doc->Root();
+    root->Name = QStringLiteral("restore_data");
+    root->NodeAdd(Text(QStringLiteral("app_id"), QString::number(qint64(::getpid()))));
+    const QLocale loc;
+    root->NodeAdd(Text(QStringLiteral("date_save"),
+                       loc.toString(QDateTime::currentDateTime(),
+                                    loc.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss"))));
+    root->NodeAdd(Text(QStringLiteral("saved_session"), snap.KeptOnExit ? QStringLiteral("-1") : QStringLiteral("0")));
+    root->NodeAdd(Text(QStringLiteral("DBConnectionID"), QString::number(snap.ConnectionID)));
+    auto* windows = Text(QStringLiteral("windows"), QString());
+    root->NodeAdd(windows);
+    for (TWindowSnapshot& s : snap.Windows) {
+        auto* e = Text(QStringLiteral("window"), QString());
+        e->NodeAdd(Text(QStringLiteral("class"), s.ClassWord));
+        e->NodeAdd(Text(QStringLiteral("caption"), s.Caption));
+        e->NodeAdd(Text(QStringLiteral("panelcolor"), QString::number(s.PanelColor)));
+        e->NodeAdd(Text(QStringLiteral("script_file_name"), s.FileName));
+        e->NodeAdd(Text(QStringLiteral("script1"), UFunc::ReplaceA_To_DA(s.Text)));
+        s.Text.clear();
+        if (s.More)
+            for (TXmlNodeIg* n : std::exchange(s.More->Nodes, {})) e->NodeAdd(n);
+        windows->NodeAddWithSort(e, s.Weight);
+    }
+    return doc;
+}
+
+void Write(TSnapshot& snap, const QString& fileName)
+{
+    if (const std::unique_ptr<TNativeXmlIg> tree = BuildTree(snap)) WriteUnlessOthers(*tree, fileName);
+    else RemoveUnlessOthers(fileName);
+}
+
+} // namespace
+
+std::function<bool(qint64)> WriterRunning = [](qint64 Pid) {
+    if (Pid == qint64(::getpid())) return false;
+    const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(Pid)).symLinkTarget();
+    if (exe.isEmpty()) return false;
+    const QString own = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    return QFileInfo(exe).canonicalFilePath() == own || exe == own;
+};
 
 QString GetRestoreFileName()
 {
     return UFunc::GetProgramSettingsDir() + QStringLiteral("kestrin_restore_data.xml");
 }
 
-void CheckRestoreWindows()
+QString GetSaveScriptOnCloseWindowFileName()
 {
-    // Restoring windows comes with the document windows it restores.
+    return UFunc::GetProgramSettingsDir() + QStringLiteral("SavedScriptsOnCloseWindow.dat");
+}
+
+void RegisterWindowKind(const TWindowKind& Kind)
+{
+    for (TWindowKind& k : Kinds())
+        if (k.ClassWord == Kind.ClassWord) {
+            k = Kind;
+            return;
+        }
+    Kinds().append(Kind);
+}
+
+void UnregisterWindowKind(const QString& ClassWord)
+{
+    Kinds().removeIf([&](const TWindowKind& k) { return k.ClassWord == ClassWord; });
+}
+
+const TWindowKind* WindowKindOf(const QString& ClassWord)
+{
+    for (const TWindowKind& k : Kinds())
+        if (k.ClassWord == ClassWord) return &k;
+    return nullptr;
+}
+
+const QStringList& KnownClassWords()
+{
+    static const QStringList words = {QStringLiteral("SQL Window"), QStringLiteral("Command Window"),
+                                      QStringLiteral("Explain Plan Window"), QStringLiteral("Test Window"),
+                                      QStringLiteral("Program Window")};
+    return words;
+}
+
+void BeginStartupCheck()
+{
+    g_startupCheckEnded = false;
+    g_backupDue = false;
+}
+
+void EndStartupCheck()
+{
+    g_startupCheckEnded = true;
+    if (std::exchange(g_backupDue, false)) SaveBackupWindowsForRestore(false);
+}
+
+namespace {
+
+// A backup whose texts are still being taken: a few windows per turn of the event loop, so
+// many large texts never hold it up for long; the writer gets the snapshot once it is whole.
+struct TCollection {
+    std::shared_ptr<TSnapshot> Snap;
+    QList<QPointer<TFrmMDIChildWithScript>> Left;
+    QString FileName;
+};
+std::unique_ptr<TCollection> g_collection;
+quint64 g_collectionRun = 0;
+constexpr qint64 kTurnNs = 10'000'000;
+
+// Takes windows until the budget is spent (at least one); a negative budget takes them all.
+void TakeSome(TCollection& c, qint64 budgetNs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!c.Left.isEmpty()) {
+        const QPointer<TFrmMDIChildWithScript> w = c.Left.takeFirst();
+        if (w && !w->Closing) TakeWindow(*c.Snap, w);
+        if (budgetNs >= 0 && t.nsecsElapsed() > budgetNs) break;
+    }
+}
+
+void SubmitCollection()
+{
+    const std::unique_ptr<TCollection> c = std::move(g_collection);
+    (void)QtConcurrent::run(&Writer(), [snap = c->Snap, fileName = c->FileName] { Write(*snap, fileName); });
+}
+
+void CollectTurn(quint64 run)
+{
+    if (!g_collection || run != g_collectionRun) return;
+    TakeSome(*g_collection, kTurnNs);
+    if (g_collection->Left.isEmpty()) SubmitCollection();
+    else QTimer::singleShot(0, QCoreApplication::instance(), [run] { CollectTurn(run); });
+}
+
+void FinishCollection()
+{
+    if (!g_collection) return;
+    TakeSome(*g_collection, -1);
+    SubmitCollection();
+}
+
+} // namespace
+
+void WaitForBackups()
+{
+    FinishCollection();
+    Writer().waitForDone();
 }
 
 void SaveBackupWindowsForRestore(bool keptOnExit)
 {
-    // Writing the restore file comes with the document windows it saves.
+    if (!keptOnExit && !g_startupCheckEnded) {
+        g_backupDue = true;
+        return;
+    }
+    QString fileName;
+    try {
+        fileName = GetRestoreFileName();
+    } catch (const rtl::EInOutError&) {
+        return;   // no settings folder: nothing to keep, and the continuation said why
+    }
+    // A backup still being taken is overtaken by this one.
+    g_collection.reset();
+    if (keptOnExit) {
+        // The exit save is taken whole and on disk before the program ends.
+        Writer().waitForDone();
+        const std::shared_ptr<TSnapshot> snap = NewSnapshot(true);
+        for (TFrmMDIChildWithScript* w : WindowsLastFirst()) TakeWindow(*snap, w);
+        Write(*snap, fileName);
+        return;
+    }
+    // The texts are taken on the main thread, a few windows a turn; the writer makes the file.
+    g_collection = std::make_unique<TCollection>();
+    g_collection->Snap = NewSnapshot(false);
+    g_collection->FileName = fileName;
+    for (TFrmMDIChildWithScript* w : WindowsLastFirst()) g_collection->Left.append(w);
+    CollectTurn(++g_collectionRun);
 }
 
 void SaveBackupWindowsForRestoreBeforeExecute()
 {
-    if (Prefs().Get(Pref::CBBackupSaveOnExecute))
-        SaveBackupWindowsForRestore(false);
+    if (Prefs().Get(Pref::CBBackupSaveOnExecute)) SaveBackupWindowsForRestore(false);
 }
 
-void SaveScriptOnCloseWindow(TFrmMDIChildWithScript* window)
+void DeleteRestoreFile()
 {
-    // The closed-window store comes with the script windows.
+    // A backup still being taken would only write the file again.
+    g_collection.reset();
+    WaitForBackups();
+    RemoveUnlessOthers(GetRestoreFileName());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restoring
+
+namespace {
+
+QString ValueOf(const TXmlNodeIg* node, const char* name)
+{
+    const TXmlNodeIg* n = node->NodeByName(QString::fromLatin1(name));
+    return n ? n->Value : QString();
+}
+
+// The name a skipped element is told by.
+QString ElementName(int Index, const TXmlNodeIg* Window)
+{
+    const QString caption = ValueOf(Window, "caption");
+    return caption.isEmpty() ? QStringLiteral("window %1").arg(Index + 1)
+                             : QStringLiteral("window %1 \"%2\"").arg(Index + 1).arg(caption);
+}
+
+// Restores one element; false when it cannot be, with the reason.
+bool RestoreWindow(const TXmlNodeIg* Window, QString& Reason)
+{
+    const QString word = ValueOf(Window, "class");
+    const QString caption = ValueOf(Window, "caption");
+    const int dash = caption.indexOf(QLatin1String(" - "));
+    const QString baseCaption = dash >= 0 ? caption.mid(dash + 3) : QStringLiteral("New");
+    const QString fileName = ValueOf(Window, "script_file_name");
+    const TXmlNodeIg* script1 = Window->NodeByName(QStringLiteral("script1"));
+    const TWindowKind* kind = WindowKindOf(word);
+    QString text = script1 ? script1->Value : QString();
+    if (!kind) {
+        // A kind without its window yet: its texts go to a SQL window, none is lost.
+        kind = WindowKindOf(QStringLiteral("SQL Window"));
+        const QString script2 = ValueOf(Window, "script2");
+        if (!script2.isEmpty()) text += QStringLiteral("\r\n/\r\n") + script2;
+        if (!kind) {
+            Reason = QStringLiteral("no window can hold it");
+            return false;
+        }
+        if (text.isEmpty()) {
+            Reason = word.isEmpty() ? QStringLiteral("it names no kind of window") : QStringLiteral("it holds no text");
+            return false;
+        }
+    } else if (!script1) {
+        Reason = QStringLiteral("it holds no text");
+        return false;
+    }
+    TFrmMDIChildWithScript* w = nullptr;
+    try {
+        w = kind->Create(baseCaption, text);
+        if (!w) {
+            Reason = QStringLiteral("no window could be made");
+            return false;
+        }
+        if (kind->RestoreMore && kind->ClassWord == word) kind->RestoreMore(w, Window);
+        w->FileInfo->SetFileName(fileName);
+        w->show();
+    } catch (const rtl::EAbort&) {
+        throw;
+    } catch (const rtl::Exception& e) {
+        if (w) {
+            // Nothing half-restored stays.
+            w->HasCloseQuery = false;
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->close();
+            else w->close();
+        }
+        Reason = e.Message();
+        return false;
+    }
+    if (const TXmlNodeIg* color = Window->NodeByName(QStringLiteral("panelcolor"))) {
+        bool ok = false;
+        const int value = color->Value.trimmed().toInt(&ok);
+        // A colour that is no number is the default colour.
+        w->FPanelColor = ok ? value : -1;
+        w->UpdatePanelWindowProperty();
+    }
+    return true;
+}
+
+} // namespace
+
+void RestoreBackupWindows(const TNativeXmlIg& Document)
+{
+    const QString fileName = GetRestoreFileName();
+    const TXmlNodeIg* windows = Document.Root()->NodeByName(QStringLiteral("windows"));
+    QStringList skipped;
+    if (windows) {
+        for (int i = 0; i < windows->NodeCount(); ++i) {
+            const TXmlNodeIg* window = windows->Nodes.at(i);
+            if (window->IsEmpty()) continue;
+            QString reason;
+            if (!RestoreWindow(window, reason)) skipped << ElementName(i, window) + QStringLiteral(": ") + reason;
+            // Each window is painted as it comes; the user's input waits for the last.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    // Every element has been handled: the file has served.
+    WaitForBackups();
+    if (QFile::exists(fileName)) QFile::remove(fileName);
+    if (!skipped.isEmpty())
+        UFunc::ShowWarningMsg(QStringLiteral("These windows of the last session could not be restored:\r\n- ")
+                              + skipped.join(QStringLiteral("\r\n- ")));
+}
+
+void RestoreBackupWindows()
+{
+    const QString fileName = GetRestoreFileName();
+    if (!QFile::exists(fileName)) return;
+    TNativeXmlIg doc;
+    doc.LoadFromFile(fileName);
+    RestoreBackupWindows(doc);
 }
 
 namespace {
-bool g_exitSaving = false;
+bool g_exitSaving = true;
 }
 
 bool ExitSavingAvailable()

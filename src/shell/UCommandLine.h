@@ -11,7 +11,7 @@
 // shows names it, and it does not hold back the logon offer. A flag is set with
 // the window that carries its request out (tests set them to try both ways).
 struct TCmdLineTargets {
-    bool OpenFile = false;         // a file name, "openfile=": the window that suits the file
+    bool OpenFile = true;          // a file name, "openfile=": the window that suits the file
     bool CommandFile = false;      // "commandfile=": a command window running the file
     bool OpenObject = false;       // "openobject=": the object's editor
     bool QueryObject = false;      // "queryobject=": a SQL window querying the object's rows

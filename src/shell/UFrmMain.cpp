@@ -82,6 +82,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea
 
     FCloseProg = false;
     UFrmMain::InitProgramVersion();
+    // This run's backups wait for its start-up check of the last session.
+    UFrmRestoreWindows::BeginStartupCheck();
 
     TimerStartUp = NewTimer(this, "TimerStartUp", 300);
     TimerStartUp->setSingleShot(true);
@@ -378,8 +380,7 @@ void TFrmMain::CloseMainWindow()
     }
     if (!FCloseProg) return;
 
-    const QString restoreFile = UFrmRestoreWindows::GetRestoreFileName();
-    if (deleteRestoreFile && QFile::exists(restoreFile)) QFile::remove(restoreFile);
+    if (deleteRestoreFile) UFrmRestoreWindows::DeleteRestoreFile();
 
     if (!DM) return;
     DM->OraSessionMain->OnConnectionLost = nullptr;
@@ -421,16 +422,6 @@ void TFrmMain::NExitClick()
     close();
 }
 
-void TFrmMain::LoadReOpenFiles()
-{
-    // The recent files list comes with the file commands.
-}
-
-void TFrmMain::AddReOpenFile(const QString&)
-{
-    // The recent files list comes with the file commands.
-}
-
 void TFrmMain::DBAMenuItemClick(QAction* item)
 {
     if (!DM_Pref) return;
@@ -469,11 +460,6 @@ QString GetAppVersion()
 void InitProgramVersion()
 {
     Program_Version = GetAppVersion();
-}
-
-void OpenFileIg(const QString& FileName)
-{
-    // Opening files in their windows comes with the file commands.
 }
 
 } // namespace UFrmMain

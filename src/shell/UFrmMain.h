@@ -22,6 +22,9 @@ namespace rtl { class TIniFile; }
 
 class QAction;
 class QActionGroup;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QMdiArea;
 class QMenu;
 class QShortcut;
@@ -173,9 +176,30 @@ public:
     void miChangeConnClick(QAction* item) override;
     // Keep-alive pings of the main session and the windows' own sessions.
     void TimerReconnectTimer();
+    // ---- opening files (UFrmMain_Files.cpp)
+    // File, Open; tbReopen clicks it too.
+    QAction* OpenAction = nullptr;
+    // File, Reopen: the 15 newest files, newest first ("ReOpenFiles.dat"), and its copy on
+    // the drop-down of tbReopen, rebuilt at each opening.
+    QMenu* Reopen1 = nullptr;
+    QMenu* DropDowmMenuOpen = nullptr;
+    QToolButton* tbReopen = nullptr;
+    // File, "Recently closed windows" (its menu action is RecentlyClosedWindows1).
+    QMenu* RecentlyClosedWindowsMenu = nullptr;
+    void OpenActionExecute();
+    // At first show: the items of "ReOpenFiles.dat", in file order.
     void LoadReOpenFiles();
-    // Records nothing yet: the reopen list comes with the restore of the last session.
+    void SaveReOpenFiles();
+    // Puts the file at the top of the Reopen list (once) and writes the list.
     void AddReOpenFile(const QString& FileName) override;
+    void ReOpenMenuItemClick(QAction* item);
+    void DropDowmMenuOpenPopup();
+    // Each opening of the File menu: the newest entries of the closed-window store.
+    void LoadRecentlyClosedWindowsList();
+    void LoadRecentlyClosedWindowMenuItemClick(QAction* item);
+    // Drags over the main window: files, and objects of the object browser's tree.
+    bool FormDragOver(const QDropEvent* e) const;
+    void FormDragDrop(const QDropEvent* e);
     void UpdateMainActionsState(TFrmMDIChild* active) override;
     // An execution has finished: with the "Notification" button down and another program
     // active, a small window at the bottom right of the screen names the connection.
@@ -285,6 +309,9 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 
 private:
@@ -301,6 +328,11 @@ private:
 
     // The commands, menus and toolbars (UFrmMain_Menus.cpp, UFrmMain_Toolbars.cpp).
     void CreateActions();
+    // Open, Reopen and the recently closed windows (UFrmMain_Files.cpp).
+    void CreateFileCommands();
+    void ConnectReopenButton();
+    QList<QAction*> ReopenItems() const;
+    QAction* NewReopenItem(const QString& Caption, const QString& Name);
     void CreateMenus();
     void CreateNewMenu();
     void CreateToolbars(QToolBar* panel);
@@ -364,8 +396,12 @@ extern std::function<bool(const QString& program, const QStringList& arguments)>
 // Camel Case of a text: all lower case, then each ASCII letter that begins the text or follows a
 // blank, tab, line break or underscore in upper case.
 QString CamelCase(const QString& Text);
-// Opens a file in the window that suits its extension.
+// Opens a file in the window that suits its extension, or shows the window that has it.
 void OpenFileIg(const QString& FileName);
+// The same; true when the file is open (errors have been shown).
+bool TryOpenFileIg(const QString& FileName);
+// "ReOpenFiles.dat" in the settings folder.
+QString GetReOpenFileName();
 // The ELF class of a client library file: 32 or 64; 0 when it is missing,
 // unreadable or no ELF object.
 int GetLibType(const QString& FileName);

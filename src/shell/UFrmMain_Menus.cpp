@@ -65,6 +65,7 @@ void TFrmMain::CreateActions()
     WindowTileHorizontal1 = NewAction(this, "WindowTileHorizontal1", QStringLiteral("Tile &Horizontally"));
     WindowTileVertical1 = NewAction(this, "WindowTileVertical1", QStringLiteral("Tile &Vertically"));
     WindowMinimizeAll1 = NewAction(this, "WindowMinimizeAll1", QStringLiteral("&Minimize All"));
+    CreateFileCommands();
     NExit = NewAction(this, "NExit", QStringLiteral("Exit"));
     NExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
 
@@ -151,10 +152,10 @@ void TFrmMain::CreateMenus()
     File1 = menu("File1", QStringLiteral("&File"));
     New1 = NewMenu(File1, "New1", QStringLiteral("New"));
     File1->addMenu(New1);
-    File1->addAction(action("OpenAction"));
-    File1->addAction(action("Reopen1"));
-    RecentlyClosedWindows1 = action("RecentlyClosedWindows1");
+    File1->addAction(OpenAction);
+    File1->addMenu(Reopen1);
     File1->addAction(RecentlyClosedWindows1);
+    ConnectReopenButton();
     File1->addSeparator();
     File1->addActions({SaveAction, SaveAsAction, SaveAllAction});
     File1->addSeparator();
@@ -253,7 +254,7 @@ void TFrmMain::File1Click()
 {
     UpdateMainActionsState(ActiveMDIChild());
     CopyNEWMenuItems(New1);
-    // The recently closed windows are listed with the reopen lists when they come.
+    LoadRecentlyClosedWindowsList();
 }
 
 void TFrmMain::CopyNEWMenuItems(QMenu* ANewMenuItem)

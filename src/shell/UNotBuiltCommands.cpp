@@ -30,9 +30,6 @@ const TNotBuilt kNotBuilt[] = {
     {"NewQueueTable", "Queue Table"}, {"NewUser", "User"}, {"NewRole", "Role"}, {"NewProfile", "Profile"},
     {"NewDatabaseLink", "Database Link"}, {"NewMaterializedView", "Materialized View"},
     // File
-    {"OpenAction", "Open"},
-    {"Reopen1", "Reopen"},
-    {"RecentlyClosedWindows1", "Recently closed windows"},
     // Editor commands of the toolbar
     {"actCodeAssistant", "Code Assistant"},
     {"actExplainPlan", "Explain Plan"},

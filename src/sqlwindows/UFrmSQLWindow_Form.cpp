@@ -22,6 +22,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "core/UPreferenceAppliers.h"
 #include "core/UPreferences.h"
+#include "framework/UFrmRestoreWindows.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 
 namespace {
@@ -289,6 +290,19 @@ void RegisterRoutes()
     };
     UFrmMDIChildWithScript::RegisterScriptWindowClass(QStringLiteral("TFrmSQLWindow"), QStringLiteral("SQL Window"),
                                                       [](QWidget* owner) { return new TFrmSQLWindow(owner); });
+    // Its row in session restore and the closed-window store.
+    UFrmRestoreWindows::TWindowKind kind;
+    kind.ClassWord = QStringLiteral("SQL Window");
+    kind.ClassName = QStringLiteral("TFrmSQLWindow");
+    kind.MainText = [](TFrmMDIChildWithScript* w) { return static_cast<TFrmSQLWindow*>(w)->SMSQLWin->Text(); };
+    kind.Create = [](const QString& Caption, const QString& Text) -> TFrmMDIChildWithScript* {
+        auto* w = new TFrmSQLWindow(UMainWindow::Form());
+        w->SetPanelCaption(Caption, false);
+        w->SMSQLWin->SetText(Text);
+        w->SMSQLWin->ResetLineStates();
+        return w;
+    };
+    UFrmRestoreWindows::RegisterWindowKind(kind);
 }
 
 } // namespace UFrmSQLWindow

@@ -175,6 +175,9 @@ TEST(StringRoutines, OneLineMarker)
 
     EXPECT_EQ(ReplaceA_To_DA(QStringLiteral("\na\r\nb\nc")), QStringLiteral("\r\na\r\nb\r\nc"));
     EXPECT_EQ(ReplaceA_To_DA(QStringLiteral("\r\r\n")), QStringLiteral("\r\r\n"));
+    EXPECT_EQ(ReplaceA_To_DA(QStringLiteral("a\n")), QStringLiteral("a\r\n"));
+    EXPECT_EQ(ReplaceA_To_DA(QStringLiteral("\n\n")), QStringLiteral("\r\n\r\n"));
+    EXPECT_EQ(ReplaceA_To_DA(QStringLiteral("no break")), QStringLiteral("no break"));
 }
 
 TEST(StringRoutines, EscapingAndAccelerators)

@@ -155,6 +155,7 @@ TEST(CommandLine, RequestsWithoutTheirWindowAreNamedAndHoldNothingBack)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Param.toStdString());
         CmdLineTargets = TCmdLineTargets();
+        CmdLineTargets.*(c.Target) = false;
         TCmdLineParams p = Parsed({c.Param});
         EXPECT_EQ(p.UnbuiltRequests(), QStringList{c.Line});
         EXPECT_FALSE(p.NoLogon);

@@ -11,6 +11,8 @@
 #include <functional>
 
 #include "core/UDM.h"
+#include "core/UNativeXmlIg.h"
+#include "core/UObjectsOperations.h"
 #include "framework/UFrmRestoreWindows.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
@@ -39,12 +41,15 @@ protected:
     void TearDown() override
     {
         TShellFixture::TearDown();
-        UFrmRestoreWindows::SetExitSavingAvailable(false);
+        UFrmRestoreWindows::SetExitSavingAvailable(true);
     }
 
     void Choose(Pref::TKey<bool> exitChoice) { Prefs().Set(exitChoice, true); }
     // The order of the saving choices, with windows that save.
     void SavingOn() { UFrmRestoreWindows::SetExitSavingAvailable(true); }
+
+    // A window the kept session holds (a script window of a kind the restore file knows).
+    static void AddSqlWindow() { UObjectsOperations::NewSQLWindowWithText(QStringLiteral("select 1 from dual"), QString()); }
 
     bool RestoreFileExists() const { return QFile::exists(UFrmRestoreWindows::GetRestoreFileName()); }
 
@@ -100,10 +105,14 @@ TEST_F(Exit, KeepSessionLeavesTheRestoreFile)
     SavingOn();
     Choose(Pref::RBSaveSessionWithoutSaveDialog);
     AddWindow(QStringLiteral("W1"));
+    AddSqlWindow();
     FrmMain->NExit->trigger();
     EXPECT_TRUE(Closed());
     EXPECT_TRUE(Log.isEmpty());
-    EXPECT_TRUE(RestoreFileExists());
+    ASSERT_TRUE(RestoreFileExists());
+    TNativeXmlIg kept;
+    kept.LoadFromFile(UFrmRestoreWindows::GetRestoreFileName());
+    EXPECT_EQ(kept.Root()->NodeByName(QStringLiteral("saved_session"))->Value, QStringLiteral("-1"));
 }
 
 TEST_F(Exit, DecisionDialogResults)
@@ -133,6 +142,7 @@ TEST_F(Exit, DecisionDialogResults)
         SavingOn();
         ASSERT_TRUE(Prefs().Get(Pref::RBShowDecisionDialog));
         AddWindow(QStringLiteral("W1"));
+        AddSqlWindow();
         QString caption;
         Ui.OnDialog([&](QDialog* d) {
             caption = d->windowTitle();

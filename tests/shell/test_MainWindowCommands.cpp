@@ -278,7 +278,7 @@ TEST_F(MainWindowCommands, HotKeysComeFromTheTable)
         const char* Idle;
     } shared[] = {
         {9, 10, "CloseAction", "CloseAllAction"},    // both enabled: the first
-        {29, 5, "SaveAction", "OpenAction"},         // the first cannot run: the second
+        {2, 5, "SaveAction", "NewCommandWindowAction"},   // the first cannot run: the second
     };
     sql->SetNeedSave(true);
     for (const auto& c : shared) {
@@ -460,6 +460,7 @@ TEST_F(MainWindowCommands, EveryToolbarHasOneButtonWithItsTag)
     // Never a click that does nothing: buttons without a command, or whose command is still to
     // come, are disabled.
     for (const char* name : {"tbPageSetup", "tbPrintSetup", "tbSeparator", "tbPrint", "tbCodeAssistant", "tbGotoLine",
-                             "tbSessions", "tbReopen"})
+                             "tbSessions"})
         EXPECT_FALSE(FrmMain->findChild<QToolButton*>(QString::fromLatin1(name))->isEnabled()) << name;
+    EXPECT_TRUE(FrmMain->findChild<QToolButton*>(QStringLiteral("tbReopen"))->isEnabled());
 }

@@ -133,7 +133,6 @@ TEST_F(NotBuiltCommands, HotKeysOfCommandsNotBuiltDoNothingAndBuiltOnesWorkAnywh
         {2, QKeySequence(Qt::CTRL | Qt::Key_N), "NewCommandWindowAction", false},
         {3, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), "NewTestWindowAction", false},
         {4, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "NewExplainPlanWindowAction", false},
-        {29, QKeySequence(), "OpenAction", false},   // Ctrl+O
         {5, QKeySequence(), "SaveAction", false},    // Ctrl+S
         {27, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "SelectionCommentAction", true},
         {12, QKeySequence(Qt::Key_F2), "LogOnSessionAction", true},

@@ -78,6 +78,7 @@ TEST(CloseApplicationDialog, ButtonsGiveTheirResultsAndEscapeCancels)
     d.show();
     QTest::keyClick(&d, Qt::Key_Escape);
     EXPECT_EQ(d.result(), 2);
+    UFrmRestoreWindows::SetExitSavingAvailable(true);
 }
 
 TEST(CloseApplicationDialog, IsAsLargeAsWhatItShows)
@@ -91,6 +92,7 @@ TEST(CloseApplicationDialog, IsAsLargeAsWhatItShows)
     EXPECT_LE(d.height() - d.btnCancel->geometry().bottom(), margin + 2);
     EXPECT_LE(d.width() - d.btnCancel->geometry().right(), d.layout()->contentsMargins().right() + 2);
     EXPECT_FALSE(d.findChild<QLabel*>("LabelQuestion")->text().isEmpty());
+    UFrmRestoreWindows::SetExitSavingAvailable(true);
 }
 
 namespace {

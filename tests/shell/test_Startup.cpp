@@ -137,8 +137,8 @@ TEST(StartupContinuation, LogonChoiceAsTable)
         {"showconnectionlist=no, preference off", {"showconnectionlist=no"}, false, false, L::PlainLogonBox},
         {"showconnectionlist=no and nologon", {"showconnectionlist=no", "nologon"}, false, true, L::None},
         {"connect=", {"connect=a/b@c"}, false, true, L::None},
-        // Files do not open yet: asking for one holds back no logon offer.
-        {"openfile=", {"openfile=/no/such.sql"}, false, true, L::ConnectionsDialog},
+        // A file to open holds back the logon offer.
+        {"openfile=", {"openfile=/no/such.sql"}, false, true, L::None},
         {"commandfile=", {"commandfile=/no/such.sql"}, false, true, L::ConnectionsDialog},
     };
     testsupport::TScriptedUI ui;
@@ -167,6 +167,8 @@ TEST_F(TShellFixture, RequestsWithoutTheirWindowAreSaidOnceAfterTheWindowShowsAn
     testsupport::TScriptedUI ui;
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
+    // Every request as if its window were missing.
+    CmdLineTargets.OpenFile = false;
     ui.AnswerDialog(vcl::mrCancel);   // the logon dialog
     Start({QStringLiteral("nosplash"), file.fileName(), QStringLiteral("commandfile=") + file.fileName(),
            QStringLiteral("openobject=SCOTT.EMP"), QStringLiteral("queryobject=dept"),
@@ -185,6 +187,7 @@ TEST_F(TShellFixture, RequestsWithoutTheirWindowAreSaidOnceAfterTheWindowShowsAn
                                                      "- show the sessions"));
     EXPECT_EQ(ui.Messages.at(1).Caption, QStringLiteral("Connection"));
     EXPECT_EQ(ui.PendingAnswers(), 0);
+    CmdLineTargets = TCmdLineTargets();
     UCommandLine::InitCommandLineParameters({});
 }
 
