@@ -1,5 +1,6 @@
 #include "browser/UFrmObjects.h"
 
+#include "browser/UObjectsOperations_Words.h"
 #include "core/UObjectsOperations.h"
 
 TFrmObjects* FrmObjects = nullptr;
@@ -31,6 +32,7 @@ void TFrmObjects::RefreshObjectType(TObjectTypeIg)
 
 void UFrmObjects::RegisterRoutes()
 {
+    UObjectsOperations::Routes().GetObjectTypeFromInputWord = UObjectsOperations::ResolveInputWord;
     UObjectsOperations::Routes().RefreshObjectType = [](TObjectTypeIg kind) {
         if (FrmObjects) FrmObjects->RefreshObjectType(kind);
     };
