@@ -221,6 +221,7 @@ QString GetRangeTextForVar(const editor::TSyntResults* Results, int currInd, int
     }
     while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
     if (s.endsWith(u',') || s.endsWith(u';') || (s.endsWith(u')') && !s.contains(u'('))) s.chop(1);
+    while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
     return bLowerResult ? s.toLower() : s;
 }
 
