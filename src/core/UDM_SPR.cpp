@@ -18,6 +18,10 @@ dac::TOraQuery* NewQuery(TDM_SPR* owner, const char* name, const QString& sql, c
     auto* q = new dac::TOraQuery(owner);
     q->setObjectName(QString::fromLatin1(name));
     if (DM) q->SetSession(DM->OraSessionMain);
+    // Made before the main data module (as some tests do), a query finds its session at its first open.
+    q->BeforeOpen = [q](db::TDataSet*) {
+        if (!q->Session() && DM) q->SetSession(DM->OraSessionMain);
+    };
     q->SetFetchAll(true);
     q->SetSQL(sql);
     q->SetKeyFields(keyFields);
