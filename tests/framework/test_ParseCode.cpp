@@ -123,13 +123,30 @@ TEST_F(ParseCode, CodeVariablesTellTheKindOfADeclaredName)
         EXPECT_EQ(CheckInCodeVariables(&Memo, QString::fromLatin1(c.Word), owner, name, dop, false), c.Kind);
         EXPECT_EQ(owner.toStdString(), c.Owner);
         EXPECT_EQ(name.toStdString(), c.Name);
-        if (QLatin1String(c.Dop) == QLatin1String("*")) EXPECT_GT(dop.toInt(), 0);
-        else EXPECT_EQ(dop.toStdString(), c.Dop);
+        if (QLatin1String(c.Dop) == QLatin1String("*")) {
+            EXPECT_GT(dop.toInt(), 0);
+        } else {
+            EXPECT_EQ(dop.toStdString(), c.Dop);
+        }
     }
     // The code assistant passes the word with the member it completes.
     QString owner, name, dop;
     EXPECT_EQ(CheckInCodeVariables(&Memo, QStringLiteral("l_emp.ena"), owner, name, dop, true), igVarRowTypeVariable);
     EXPECT_EQ(name, QStringLiteral("EMP"));
+}
+
+TEST_F(ParseCode, SyntaxMemoTextIsTheDottedNameAtTheCaret)
+{
+    const struct {
+        const char* Text;
+        const char* Word;
+    } cases[] = {{"x := owner.pk|g.proc(1);", "owner.pkg.proc"}, {"select |emp.ename from emp", "emp.ename"},
+                 {"select emp.ename| from emp", "emp.ename"}, {"a := | b", ""}, {"|", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Load(QString::fromLatin1(c.Text));
+        EXPECT_EQ(GetSyntaxMemoText(&Memo).toStdString(), c.Word);
+    }
 }
 
 TEST_F(ParseCode, RangeTextForVarStopsAfterIsAndSkipsComments)
