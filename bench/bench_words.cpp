@@ -6,7 +6,6 @@
 // a split of the host code into lines, and a query reading the whole source.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <memory>
 
 #include "Bench.h"
@@ -28,7 +27,7 @@ constexpr int kBodyLines = 50000;
 QString PackageBody()
 {
     QString s = QStringLiteral("create or replace package body big_pkg is\n  g_total number := 0;\n  c_limit constant number := 10;\n");
-    for (int i = 0; s.count(u'\n') < kBodyLines - 2; ++i)
+    for (int i = 0, lines = 3; lines < kBodyLines - 10; ++i, lines += 10)
         s += QStringLiteral("  procedure p_%1(a in number, b out varchar2) is\n    l_x number := %1;\n    l_name varchar2(30);\n"
                             "    cursor c_%1 is select id from t where id = a;\n  begin\n    for r in c_%1 loop\n"
                             "      l_x := l_x + r.id;\n    end loop;\n    b := to_char(l_x);\n  end;\n")
@@ -72,7 +71,7 @@ const bench::TRegister declarations(
     [] {
         UParse::TDeclarations d;
         UParse::GetAllUpVariables(Words().Memo.get(), d);
-        bench::Keep(d.Count());
+        bench::ReportNote(QStringLiteral("%1 declarations").arg(d.Count()));
     },
     WalkRanges, [] { Words(); });
 
@@ -87,16 +86,9 @@ const bench::TRegister codeVariables(
 const bench::TRegister localProcedures(
     "GetLocalProcedures of a 50,000-line package body vs one pass over its ranges",
     [] {
-        QElapsedTimer t;
-        t.start();
         QStringList procedures, kinds, positions;
         UParse::GetLocalProcedures(Words().Memo.get(), procedures, kinds, positions);
-        bench::Keep(procedures.size());
-        const qint64 first = t.nsecsElapsed();
-        t.restart();
-        QStringList p2, k2, pos2;
-        UParse::GetLocalProcedures(Words().Memo.get(), p2, k2, pos2);
-        bench::ReportNote(QStringLiteral("first %1 ms, second %2 ms, %3 procedures, %4 ranges").arg(first / 1e6).arg(t.nsecsElapsed() / 1e6).arg(p2.size()).arg(Words().Ranges));
+        bench::ReportNote(QStringLiteral("%1 procedures, %2 ranges").arg(procedures.size()).arg(Words().Ranges));
     },
     WalkRanges, [] { Words(); });
 
@@ -118,13 +110,15 @@ const bench::TRegister fullWord(
     },
     [] { bench::Keep(LongLine().indexOf(QLatin1String("nosuchword"))); }, [] { LongLine(); });
 
+// Pascal host code of 1 MB holding one PL/SQL block: quoted lines joined with "+",
+// character codes between them and "//" comments after them.
 const QString& HostCode()
 {
     static const QString code = [] {
-        QString s = QStringLiteral("  Q.SQL.Text := 'select a, b, c ' + // the columns\n");
-        const QString line = QStringLiteral("    'from t join u on u.id = t.id '#13#10 + '// x' + 'where a = 1 ' +\n");
+        QString s = QStringLiteral("  S := 'begin' + // the block\n");
+        const QString line = QStringLiteral("    '  update t set a = a + 1 where b = ''x'';'#13#10 + // one row\n");
         while (s.size() < 1024 * 1024) s += line;
-        return s + QStringLiteral("    'order by 1';\n  Q.Open;\n");
+        return s + QStringLiteral("    'end;';\n  Q.Execute;\n");
     }();
     return code;
 }

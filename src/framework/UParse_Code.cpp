@@ -13,7 +13,6 @@
 #include "platform/editor/SyntResults.h"
 #include "platform/editor/SyntaxMemo.h"
 
-#include <array>
 #include <vector>
 
 namespace UParse {
@@ -59,45 +58,62 @@ int WholeWordAt(const QString& lower, const char* word)
     return -1;
 }
 
+// The ranges to read are gathered first (front ones in the order they are met, the
+// last met first in the lists), then the lists are made once at their size.
 struct TCollector {
     const editor::TSyntResults* R;
-    // Entries inserted at the front, in insertion order (the last is the first of the list).
-    std::vector<std::array<QString, 4>> Front;
-    std::vector<std::array<QString, 4>> Back;
+    std::vector<int> Front;
+    std::vector<int> Back;
 
     void Read(int range)
+    {
+        const editor::TSyntBlockRule* rule = R->RangeRule(range);
+        if (rule == UDM::rGlobVariable) {
+            const int parent = R->Range(range).Parent;
+            const int grand = parent >= 0 ? R->Range(parent).Parent : -1;
+            if (grand >= 0 && R->RangeRule(grand) == UDM::rGlobType) return;
+            Front.push_back(range);
+        } else if (rule == UDM::rGlobConst) {
+            Front.push_back(range);
+        } else if (rule == UDM::rGlobCursor || rule == UDM::rGlobFuncProc || rule == UDM::rGlobType) {
+            Back.push_back(range);
+        }
+    }
+
+    void Add(TDeclarations& d, int range) const
     {
         const editor::TSyntBlockRule* rule = R->RangeRule(range);
         const editor::TSyntRange& x = R->Range(range);
         const int last = LastToken(R, range);
         const QString first = QString::number(x.First);
         if (rule == UDM::rGlobVariable) {
-            const int parent = x.Parent;
-            const int grand = parent >= 0 ? R->Range(parent).Parent : -1;
-            if (grand >= 0 && R->RangeRule(grand) == UDM::rGlobType) return;
-            Front.push_back({TokenText(R, x.First), QStringLiteral("variable"), GetRangeTextForVar(R, x.First + 1, last, true), first});
+            d.Names << TokenText(R, x.First), d.Kinds << QStringLiteral("variable");
+            d.Texts << GetRangeTextForVar(R, x.First + 1, last, true), d.Positions << first;
         } else if (rule == UDM::rGlobConst) {
-            Front.push_back({TokenText(R, x.First), QStringLiteral("constant"), GetRangeTextForVar(R, x.First + 2, last, true), first});
+            d.Names << TokenText(R, x.First), d.Kinds << QStringLiteral("constant");
+            d.Texts << GetRangeTextForVar(R, x.First + 2, last, true), d.Positions << first;
         } else if (rule == UDM::rGlobCursor) {
-            Back.push_back({TokenText(R, x.First + 1), QStringLiteral("cursor"), QString(), first});
+            d.Names << TokenText(R, x.First + 1), d.Kinds << QStringLiteral("cursor"), d.Texts << QString(), d.Positions << first;
         } else if (rule == UDM::rGlobFuncProc) {
             const QString word = TokenText(R, x.First).toLower();
-            const QString kind = word == QLatin1String("procedure") || word == QLatin1String("function") ? word : QStringLiteral("procedure/function");
+            d.Names << TokenText(R, x.First + 1);
+            d.Kinds << (word == QLatin1String("procedure") || word == QLatin1String("function") ? word : QStringLiteral("procedure/function"));
             QString text = GetRangeTextForVar(R, x.First + 1, last, true);
             const int open = text.indexOf(u'('), close = text.lastIndexOf(u')');
-            text = open >= 0 && close > open ? text.mid(open, close - open + 1) : QString();
-            Back.push_back({TokenText(R, x.First + 1), kind, text, first});
-        } else if (rule == UDM::rGlobType) {
-            Back.push_back({TokenText(R, x.First + 1), QStringLiteral("local type"), QString(), QString::number(range)});
+            d.Texts << (open >= 0 && close > open ? text.mid(open, close - open + 1) : QString());
+            d.Positions << first;
+        } else {
+            d.Names << TokenText(R, x.First + 1), d.Kinds << QStringLiteral("local type"), d.Texts << QString();
+            d.Positions << QString::number(range);
         }
     }
 
     void Into(TDeclarations& d) const
     {
-        for (auto it = Front.rbegin(); it != Front.rend(); ++it) {
-            d.Names << (*it)[0], d.Kinds << (*it)[1], d.Texts << (*it)[2], d.Positions << (*it)[3];
-        }
-        for (const auto& e : Back) d.Names << e[0], d.Kinds << e[1], d.Texts << e[2], d.Positions << e[3];
+        const qsizetype n = d.Names.size() + qsizetype(Front.size() + Back.size());
+        d.Names.reserve(n), d.Kinds.reserve(n), d.Texts.reserve(n), d.Positions.reserve(n);
+        for (auto it = Front.rbegin(); it != Front.rend(); ++it) Add(d, *it);
+        for (const int range : Back) Add(d, range);
     }
 };
 
@@ -179,9 +195,14 @@ void GetLocalProcedures(editor::TSyntaxMemo* SynMemo, QStringList& Procedures, Q
 {
     editor::TSyntResults* r = ResultsOf(SynMemo);
     if (!r || !UDM::rGlobFuncProc) return;
-    for (int i = 0; i < r->RangeCount(); ++i) {
-        if (r->RangeRule(i) != UDM::rGlobFuncProc) continue;
-        const int first = r->Range(i).First;
+    // One pass over the ranges for the procedures, then the lists made at their size.
+    std::vector<int> found;
+    for (int i = 0; i < r->RangeCount(); ++i)
+        if (r->RangeRule(i) == UDM::rGlobFuncProc) found.push_back(r->Range(i).First);
+    TypesList.reserve(TypesList.size() + qsizetype(found.size()));
+    Procedures.reserve(Procedures.size() + qsizetype(found.size()));
+    PosList.reserve(PosList.size() + qsizetype(found.size()));
+    for (const int first : found) {
         TypesList << TokenText(r, first);
         Procedures << TokenText(r, first + 1);
         PosList << QString::number(r->Token(first).Start);
@@ -209,6 +230,7 @@ QString GetRangeTextForVar(const editor::TSyntResults* Results, int currInd, int
 {
     if (!Results) return QString();
     QString s;
+    s.reserve(64);
     const QString& text = Results->Text();
     LastInd = std::min(LastInd, Results->TokenCount() - 1);
     for (int i = std::max(currInd, 0); i <= LastInd; ++i) {

@@ -141,7 +141,7 @@ namespace {
 
 // The text's first characters with every run of blanks and line breaks squeezed to one
 // space, until `count` characters are made; *used tells how much of the text was read.
-QString Squeezed(const QString& text, int count, int* used)
+QString Squeezed(QStringView text, int count, int* used)
 {
     QString out;
     out.reserve(count);
@@ -170,7 +170,8 @@ bool StartsWithWord(const QString& s, const char* word)
 TOraObjectIg HeaderOf(const QString& script, bool dopCheck)
 {
     TOraObjectIg r;
-    const QString body = UFunc::DeleteCommentsLeft(script);
+    // The header after the leading comments; its line breaks are squeezed like blanks.
+    const QStringView body = QStringView(script).mid(UFunc::CommentsLeftEnd(script));
     // 200 characters of squeezed text; more when the name runs to the window's end.
     for (int window = 200;; window *= 4) {
         int used = 0;
@@ -321,16 +322,27 @@ QString CleanHostLine(QString line)
 QString GetOnlySQLText(const QString& Text)
 {
     QString s = Text.trimmed();
-    const QString lower = s.toLower();
+    // The first whole word of the list: one pass over the words of the text, up to it.
     int first = -1, word = -1;
-    for (int k = 0; k < pA.size(); ++k) {
-        const int at = WholeWord(lower, pA[k]);
-        if (at >= 0 && (first < 0 || at < first)) first = at, word = k;
+    for (int i = 0; i < s.size() && first < 0;) {
+        if (!UFunc::IsIdentChar(s[i])) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < s.size() && UFunc::IsIdentChar(s[end])) ++end;
+        const QStringView w = QStringView(s).mid(i, end - i);
+        for (int k = 0; k < pA.size(); ++k)
+            if (w.compare(pA[k], Qt::CaseInsensitive) == 0) {
+                first = i, word = k;
+                break;
+            }
+        i = end;
     }
     bool block = false;
     if (first >= 0) {
+        block = word <= 2 || (pA[word] == QLatin1String("with") && WholeWord(s.toLower(), QStringLiteral("function")) >= 0);
         s.remove(0, first);
-        block = word <= 2 || (pA[word] == QLatin1String("with") && WholeWord(lower, QStringLiteral("function")) >= 0);
     }
     if (block) {
         const int end = std::max(s.lastIndexOf(u';'), s.lastIndexOf(u'/'));
