@@ -75,6 +75,8 @@ TEST(ParseText, CreateScriptNamesTheUnitItCreates)
         {"create table t (a number)", false, igTable, "", "T"},
         {"create and compile java source named \"Hello\" as public class Hello {}", false, igJava_Source, "", "Hello"},
         {"create or replace and resolve java class using bfile (d, 'x.class')", false, igJava_Class, "", "USING"},
+        {"create and resolve java source named s as x", false, igJava_Source, "", "S"},
+        {"create or replace and compile java source named app.\"Src\" as x", false, igJava_Source, "APP", "Src"},
         {"-- head\n/* c */\ncreate   or   replace\n\n  function   f return number", false, igFunction, "", "F"},
         {"create materialized view mv as select 1 from dual", false, igMaterialized_View, "", "MV"},
         {"create or replace type body \"Own\".t as", false, igType_Body, "Own", "T"},
