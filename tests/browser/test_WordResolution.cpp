@@ -119,6 +119,23 @@ TEST_F(WordResolution, ALostConnectionIsTriedOnceMore)
                  rtl::EOraError);
 }
 
+TEST_F(WordResolution, AWordWithALinkInAScriptWindow)
+{
+    Run({"create database link zeta.world using 'z'"});
+    auto* window = new TFrmMDIChildWithScript(nullptr);
+    auto* memo = new editor::TSyntaxMemo(window);
+    memo->SetSyntAnalyzer(DM->SyntAnalyzerPLSQL);
+    memo->SetText(QStringLiteral("select * from emp@zet"));
+    // The link's beginning names it; the remote dictionary is out of reach here, so the word stays a link.
+    EXPECT_EQ(Resolve(QStringLiteral("emp@zet"), memo->Text(), 21, memo), Kind(igDatabase_Links) + "    ");
+    bool asked = false;
+    for (const auto& e : Server->Log()) asked = asked || e.Text.contains(QLatin1String("all_objects@ZETA.WORLD"));
+    EXPECT_TRUE(asked);
+    // An unknown link goes on to the server's name resolution, which finds nothing.
+    EXPECT_EQ(Resolve(QStringLiteral("emp@other"), memo->Text(), 21, memo), Kind(igUnknown) + "    ");
+    delete window;
+}
+
 TEST_F(WordResolution, LinkObjectsAndSynonymTargets)
 {
     Run({"create database link zeta.world using 'z'", "create synonym emp_syn for emp"});
