@@ -5,6 +5,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "browser/UObjectsOperations_Words.h"
 #include "core/UObjectsOperations.h"
 
 TFrmObjects* FrmObjects = nullptr;
@@ -61,6 +62,7 @@ void TFrmObjects::DragDropOnMainForm(const QMimeData*)
 
 void UFrmObjects::RegisterRoutes()
 {
+    UObjectsOperations::Routes().GetObjectTypeFromInputWord = UObjectsOperations::ResolveInputWord;
     UObjectsOperations::Routes().RefreshObjectType = [](TObjectTypeIg kind) {
         if (FrmObjects) FrmObjects->RefreshObjectType(kind);
     };

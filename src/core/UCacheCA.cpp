@@ -8,4 +8,14 @@ void SaveCodeAssistentDataToCache(const QString& Word, const QString& User, cons
     // The cache tables get their layout with the code assistant.
 }
 
+bool CheckWordInCache(const QString&, QString&, QString&, QString&, TObjectTypeIg&, bool)
+{
+    return false;
+}
+
+void SaveCodeAssistentDataToCacheOnlyDescription(const QString&, const QString&, const QString&, const QString&,
+                                                 TObjectTypeIg)
+{
+}
+
 } // namespace UCacheCA

@@ -12,5 +12,13 @@ namespace UCacheCA {
 // Stores the candidate rows of a word (with its user, object and member) of a kind.
 void SaveCodeAssistentDataToCache(const QString& Word, const QString& User, const QString& Obj,
                                   const QString& Member, TObjectTypeIg Kind, db::TDataSet* Data);
+// Whether the cache knows what a word names (its user, object, member and kind).
+// The cache is filled with the code assistant; until then it knows nothing.
+bool CheckWordInCache(const QString& Word, QString& User, QString& Obj, QString& Member, TObjectTypeIg& Kind,
+                      bool TrimRight);
+// Remembers what a word names, without candidate rows; stores nothing until the code
+// assistant's cache exists.
+void SaveCodeAssistentDataToCacheOnlyDescription(const QString& Word, const QString& User, const QString& Obj,
+                                                 const QString& Member, TObjectTypeIg Kind);
 
 } // namespace UCacheCA

@@ -139,6 +139,7 @@ TDM::TDM(QObject* owner)
     OraSQLWhatTheWord = new dac::TOraSQL(this);
     OraSQLWhatTheWord->setObjectName(QStringLiteral("OraSQLWhatTheWord"));
     OraSQLWhatTheWord->SetSession(OraSessionMain);
+    UDM::InitWhatTheWord(OraSQLWhatTheWord);
     TOraSQLHelper::MinSQL(OraSQLWhatTheWord);
 
     MT_CurrentUserObjects = NewTable(this, QStringLiteral("MT_CurrentUserObjects"));

@@ -113,6 +113,11 @@ public:
     void GetDblObjScriptText(const QString& Type1, const QString& Type2, const QString& Owner,
                              const QString& Name, const QString& DBLink, QString& Head, QString& Body);
 
+    // Prepares OraSQLWhatTheWord for a word: AName becomes the name the server resolves
+    // (upper-cased outside quotes, a member part split off into AMember) and the
+    // inputs q, q2, u, u2 are set; the outputs are cleared. The caller executes it.
+    void OraSQLWhatTheWordSetParams(QString& AName, QString& AMember);
+
     // Starts the background load of the current user's objects and synonyms.
     void InitCurrentUserObjects();
     // Whether a background load is still running.
@@ -175,6 +180,8 @@ editor::TSyntAnalyzer* CreateSyntAnalyzerPLSQL(QObject* owner);
 editor::TSyntAnalyzer* CreateStockAnalyzer(QObject* owner, const QString& objectName, const QString& lexerName,
                                            int stockLexer, const QStringList& extensions);
 
+// The name resolution block of OraSQLWhatTheWord with its parameters.
+void InitWhatTheWord(dac::TOraSQL* sql);
 // Shows "You haven't connected to database" (then the silent abort) when the
 // main session is not connected.
 void CheckMainSessionConn_Abort();

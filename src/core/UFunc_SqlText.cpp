@@ -116,7 +116,7 @@ QList<TExprName> ScanExprNames(const QString& expr)
 
 // ---- comments and first words
 
-QString DeleteCommentsLeft(const QString& Text)
+int CommentsLeftEnd(const QString& Text)
 {
     const int n = int(Text.size());
     int pos = 0;
@@ -126,7 +126,12 @@ QString DeleteCommentsLeft(const QString& Text)
         if (end < 0) break;
         pos = end;
     }
-    return JoinLinesCrLf(SplitLines(Text.mid(pos)));
+    return pos;
+}
+
+QString DeleteCommentsLeft(const QString& Text)
+{
+    return JoinLinesCrLf(SplitLines(Text.mid(CommentsLeftEnd(Text))));
 }
 
 QString Delete__Comments(const QString& Text)

@@ -20,6 +20,8 @@ namespace UFunc {
 // The text without leading blank lines and leading "--" and "/* */" comments,
 // left-trimmed; its lines joined with CR LF, the last one ending with CR LF.
 QString DeleteCommentsLeft(const QString& Text);
+// Where the text begins after its leading blanks and comments (0-based).
+int CommentsLeftEnd(const QString& Text);
 // Every line cut before its first "--" outside quotes; lines joined with CR LF,
 // the last one ending with CR LF.
 QString Delete__Comments(const QString& Text);

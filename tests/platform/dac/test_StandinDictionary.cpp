@@ -174,8 +174,8 @@ TEST_F(StandinDictionary, TheProgramsDictionaryQueriesRun)
         EXPECT_EQ(Code([&] { rows = Query(*Conn, QString::fromLatin1(c.sql)).Rows.size(); }, &message), 0) << c.sql << ": " << message.toStdString();
         EXPECT_EQ(rows, c.rows) << c.sql;
     }
-    // A DBA-only view is missing, so the program falls back to the ALL_ one.
-    EXPECT_EQ(Code([&] { Query(*Conn, QStringLiteral("select role from sys.dba_roles order by 1")); }), 942);
+    // The roles are there (none yet); a test that needs a DBA view refused does so with a handler.
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select role from sys.dba_roles order by 1")).Rows.size(), 0);
 }
 
 TEST_F(StandinDictionary, AlterRenameTruncateAndIndexes)

@@ -267,6 +267,8 @@ TEST_F(StandinPlsqlRun, NameResolveFindsWhatANameIs)
     } cases[] = {
         {"shows.show", 1, "SCOTT SHOWS SHOW 9"}, {"addf", 1, "SCOTT ADDF  8"}, {"scott.setx", 1, "SCOTT SETX  7"},
         {"t", 0, "SCOTT T  2"}, {"t", 1, "ORA-06564"}, {"nosuch", 1, "ORA-06564"}, {"\"SHOWS\".counter", 1, "SCOTT SHOWS COUNTER 9"},
+        // SQL's name space holds tables too; Java's contexts find nothing here, and are no error of the context.
+        {"t", 2, "SCOTT T  2"}, {"t", 4, "ORA-06564"}, {"t", 8, "ORA-06564"}, {"t", 10, "ORA-20005"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -99,14 +99,21 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
         case TStmtKind::CreateSynonym: CreateSynonym(toks); break;
         case TStmtKind::CreateUnit: CreateUnit(text, toks); break;
         case TStmtKind::CreateUser: CreateUser(toks); break;
-        case TStmtKind::Drop: DropObject(toks); break;
+        case TStmtKind::CreateRole: CreateRole(toks); break;
+        case TStmtKind::CreateDbLink: CreateDbLink(toks); break;
+        case TStmtKind::CreateDirectory: CreateDirectory(toks); break;
+        case TStmtKind::Drop:
+            if (!DropAccessObject(toks)) DropObject(toks);
+            break;
         case TStmtKind::AlterTable: AlterTable(text, toks); break;
         case TStmtKind::AlterOther: AlterOther(toks); break;
         case TStmtKind::Rename: RenameObject(toks); break;
         case TStmtKind::Truncate: TruncateTable(toks); break;
         case TStmtKind::Comment: CommentOn(toks); break;
         case TStmtKind::Grant: case TStmtKind::Revoke:
-            break;   // every user may use every object here: nothing to record
+            // Every user may use every object here: only roles are recorded.
+            GrantRoles(toks, info.Kind == TStmtKind::Revoke);
+            break;
         default: NotSupported(QStringLiteral("this statement (%1)").arg(StatementHead(text)));
         }
         InvalidateDependents(toks, info);

@@ -973,6 +973,7 @@ private:
 TTranslated TranslateDml(const TToks& toks, const TNameResolver& resolver)
 {
     CheckInLists(toks);
+    CheckNoDbLinks(toks);
     TDmlTranslator t(toks, resolver);
     return t.Run();
 }

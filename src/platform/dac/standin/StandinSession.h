@@ -264,6 +264,14 @@ private:
     [[noreturn]] void NoSuchTable(const TToks& toks, int at);
     void CreateUser(const TToks& toks);
     void StoreAccount(const QString& user);
+    // Roles, their grants, database links and directories (StandinDdlAccess.cpp).
+    void CreateRole(const TToks& toks);
+    void CreateDbLink(const TToks& toks);
+    void CreateDirectory(const TToks& toks);
+    // GRANT / REVOKE of roles; false when the statement grants privileges only (no role named).
+    bool GrantRoles(const TToks& toks, bool revoke);
+    // DROP ROLE, DATABASE LINK, DIRECTORY; false for other kinds.
+    bool DropAccessObject(const TToks& toks);
     void DropObject(const TToks& toks);
     void AlterTable(const QString& text, const TToks& toks);
     void AlterOther(const TToks& toks);

@@ -322,6 +322,7 @@ bool TStmtInfo::IsDdl() const
     case TStmtKind::CreateTable: case TStmtKind::CreateView: case TStmtKind::CreateIndex:
     case TStmtKind::CreateSequence: case TStmtKind::CreateSynonym: case TStmtKind::CreateUnit:
     case TStmtKind::CreateUser: case TStmtKind::AlterTable: case TStmtKind::AlterOther:
+    case TStmtKind::CreateRole: case TStmtKind::CreateDbLink: case TStmtKind::CreateDirectory:
     case TStmtKind::Drop: case TStmtKind::Truncate: case TStmtKind::Comment: case TStmtKind::Rename:
     case TStmtKind::Grant: case TStmtKind::Revoke: case TStmtKind::Analyze:
         return true;
@@ -403,6 +404,9 @@ TStmtInfo ClassifyStatement(const TToks& toks)
         else if (what == QLatin1String("SEQUENCE")) set(TStmtKind::CreateSequence, 13, 5);
         else if (what == QLatin1String("SYNONYM")) set(TStmtKind::CreateSynonym, 30, 5);
         else if (what == QLatin1String("USER")) set(TStmtKind::CreateUser, 19, 5);
+        else if (what == QLatin1String("ROLE")) set(TStmtKind::CreateRole, 0, 5);
+        else if (what == QLatin1String("DATABASE") && at(k + 1) == QLatin1String("LINK")) set(TStmtKind::CreateDbLink, 0, 5);
+        else if (what == QLatin1String("DIRECTORY")) set(TStmtKind::CreateDirectory, 0, 5);
         else if (what == QLatin1String("FUNCTION")) set(TStmtKind::CreateUnit, 91, 5);
         else if (what == QLatin1String("PROCEDURE")) set(TStmtKind::CreateUnit, 24, 5);
         else if (what == QLatin1String("PACKAGE")) set(TStmtKind::CreateUnit, at(k + 1) == QLatin1String("BODY") ? 97 : 94, 5);

@@ -74,6 +74,7 @@ int MatchCase(const TToks& toks, int open);
 enum class TStmtKind {
     Unknown, Select, Insert, Update, Delete, Merge,
     CreateTable, CreateView, CreateIndex, CreateSequence, CreateSynonym, CreateUnit, CreateUser,
+    CreateRole, CreateDbLink, CreateDirectory,
     AlterTable, AlterSession, AlterOther, Drop, Truncate, Comment, Rename, Grant, Revoke,
     Commit, Rollback, Savepoint, SetTransaction, LockTable,
     PlSqlBlock, Call, Explain, Analyze, Other
@@ -169,6 +170,8 @@ QString PhysicalName(const QString& owner, const QString& name);
 
 // Raises the stand-in's error for statements it does not run.
 [[noreturn]] void NotSupported(const QString& what);
+// ORA-03001 for a statement that names an object through a database link (name@link).
+void CheckNoDbLinks(const TToks& toks);
 
 // The first words of a statement, for messages.
 QString StatementHead(const QString& sql, int words = 4);

@@ -153,13 +153,17 @@ TValue TEngine::Builtin(const QString& package, const QString& name, std::vector
         throw e;
     };
     if (parts.isEmpty() || parts.size() > 3 || parts.contains(QString())) notFound();
+    // Context 2 is SQL's name space (tables and views as well as sequences); 4, 5, 6 and 8
+    // are Java's, of which the stand-in keeps nothing.
     static const struct { int Context; const char* Types; } kinds[] = {
-        {0, "TABLE VIEW"}, {1, "PROCEDURE FUNCTION PACKAGE"}, {2, "SEQUENCE"}, {3, "TRIGGER"}, {7, "TYPE"}, {9, "INDEX"},
+        {0, "TABLE VIEW"}, {1, "PROCEDURE FUNCTION PACKAGE"}, {2, "TABLE VIEW SEQUENCE"}, {3, "TRIGGER"}, {4, ""}, {5, ""},
+        {6, ""}, {7, "TYPE"}, {8, ""}, {9, "INDEX"},
     };
     QStringList types;
+    bool known = false;
     for (const auto& k : kinds)
-        if (k.Context == context) types = QString::fromLatin1(k.Types).split(u' ');
-    if (types.isEmpty()) {
+        if (k.Context == context) known = true, types = QString::fromLatin1(k.Types).split(u' ', Qt::SkipEmptyParts);
+    if (!known) {
         TPlError e;
         e.Code = 20005;
         e.Message = QStringLiteral("ORA-20005: ORU-10034: context argument must be 0 or 1 or 2 or 3 or 4 or 5 or 6 or 7 or 8 or 9");

@@ -1,0 +1,188 @@
+// Roles and their grants, database links and directories: kept in the dictionary
+// (KS$ROLES, KS$ROLE_PRIVS, KS$DB_LINKS, KS$DIRECTORIES) behind DBA_ROLES,
+// USER_ROLE_PRIVS, SESSION_ROLES, ALL_DB_LINKS and ALL_DIRECTORIES. A link is
+// only a name here: a statement that goes through one is ORA-03001.
+
+#include "platform/dac/standin/StandinDdlParse.h"
+#include "platform/dac/standin/StandinServer.h"
+#include "platform/dac/standin/StandinSession.h"
+#include "platform/dac/standin/StandinValues.h"
+
+namespace dac::standin {
+
+using ddl::Ora;
+using ddl::TCur;
+
+void TStandinSession::CreateRole(const TToks& toks)
+{
+    TCur c{toks};
+    c.I = 2;
+    const QString role = c.Name(QStringLiteral("ORA-01937: missing or invalid role name"));
+    bool password = false;
+    if (c.Eat("NOT")) {
+        c.Expect("IDENTIFIED", QStringLiteral("ORA-00922: missing or invalid option"));
+    } else if (c.Eat("IDENTIFIED")) {
+        c.Expect("BY", QStringLiteral("ORA-00924: missing BY keyword"));
+        c.Name(QStringLiteral("ORA-00988: missing or invalid password(s)"));
+        password = true;
+    }
+    if (!c.End()) NotSupported(QStringLiteral("this form of CREATE ROLE"));
+    if (!QueryP(QStringLiteral("SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1 UNION ALL SELECT 1 FROM \"KS$ROLES\" WHERE ROLE = ?1"), {role}).isEmpty()
+        || role == QLatin1String("PUBLIC"))
+        Ora(QStringLiteral("ORA-01921: role name '%1' conflicts with another user or role name").arg(role));
+    ExecP(QStringLiteral("INSERT INTO \"KS$ROLES\"(ROLE, PASSWORD_REQUIRED) VALUES (?1, ?2)"),
+          {role, password ? QStringLiteral("YES") : QStringLiteral("NO")});
+    // The creator holds the role with the admin option, as Oracle grants it.
+    ExecP(QStringLiteral("INSERT INTO \"KS$ROLE_PRIVS\"(GRANTEE, GRANTED_ROLE, ADMIN_OPTION) VALUES (?1, ?2, 'YES')"), {FSchema, role});
+}
+
+bool TStandinSession::GrantRoles(const TToks& toks, bool revoke)
+{
+    TCur c{toks};
+    c.I = 1;
+    QStringList roles;
+    bool privileges = false;
+    // The list before TO / FROM: roles, or privileges (words, "ON object" follows for object ones).
+    while (!c.End() && !c.At(revoke ? "FROM" : "TO") && !c.At("ON")) {
+        QStringList words;
+        while (!c.End() && !c.Sym(",") && !c.At(revoke ? "FROM" : "TO") && !c.At("ON")) words << c.Cur().Name(), ++c.I;
+        if (words.size() == 1 && !QueryP(QStringLiteral("SELECT 1 FROM \"KS$ROLES\" WHERE ROLE = ?1"), {words[0]}).isEmpty())
+            roles << words[0];
+        else
+            privileges = true;
+        c.EatSym(",");
+    }
+    if (roles.isEmpty() || c.At("ON")) return false;
+    if (privileges) NotSupported(QStringLiteral("granting roles and privileges in one statement"));
+    c.Expect(revoke ? "FROM" : "TO", QStringLiteral("ORA-00905: missing keyword"));
+    QStringList grantees;
+    do {
+        const QString g = c.Name(QStringLiteral("ORA-01917: user or role does not exist"));
+        if (g != QLatin1String("PUBLIC")
+            && QueryP(QStringLiteral("SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1 UNION ALL SELECT 1 FROM \"KS$ROLES\" WHERE ROLE = ?1"), {g}).isEmpty())
+            Ora(QStringLiteral("ORA-01917: user or role '%1' does not exist").arg(g));
+        grantees << g;
+    } while (c.EatSym(","));
+    bool admin = false;
+    if (!revoke && c.Eat("WITH")) {
+        c.Expect("ADMIN", QStringLiteral("ORA-00905: missing keyword"));
+        c.Expect("OPTION", QStringLiteral("ORA-00905: missing keyword"));
+        admin = true;
+    }
+    if (!c.End()) Ora(QStringLiteral("ORA-00933: SQL command not properly ended"));
+    for (const QString& role : roles)
+        for (const QString& g : grantees) {
+            if (revoke) {
+                if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$ROLE_PRIVS\" WHERE GRANTEE = ?1 AND GRANTED_ROLE = ?2"), {g, role}).isEmpty())
+                    Ora(QStringLiteral("ORA-01951: ROLE '%1' not granted to '%2'").arg(role, g));
+                ExecP(QStringLiteral("DELETE FROM \"KS$ROLE_PRIVS\" WHERE GRANTEE = ?1 AND GRANTED_ROLE = ?2"), {g, role});
+            } else {
+                if (g == role) Ora(QStringLiteral("ORA-01934: circular role grant detected"));
+                ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$ROLE_PRIVS\"(GRANTEE, GRANTED_ROLE, ADMIN_OPTION) VALUES (?1, ?2, ?3)"),
+                      {g, role, admin ? QStringLiteral("YES") : QStringLiteral("NO")});
+            }
+        }
+    return true;
+}
+
+void TStandinSession::CreateDbLink(const TToks& toks)
+{
+    TCur c{toks};
+    c.I = 1;
+    bool replace = false;
+    if (c.Eat("OR")) { c.Expect("REPLACE", QStringLiteral("ORA-00922: missing or invalid option")); replace = true; }
+    c.Eat("SHARED");
+    const bool isPublic = c.Eat("PUBLIC");
+    c.Expect("DATABASE", QStringLiteral("ORA-00901: invalid CREATE command"));
+    c.Expect("LINK", QStringLiteral("ORA-00901: invalid CREATE command"));
+    // A link's name may hold dots (a domain); it is one name, upper-cased.
+    QStringList parts;
+    parts << c.Name(QStringLiteral("ORA-01729: database link name expected"));
+    while (c.EatSym(".")) parts << c.Name(QStringLiteral("ORA-01729: database link name expected"));
+    const QString link = parts.join(u'.');
+    QString user;
+    QString host;
+    while (!c.End()) {
+        if (c.Eat("CONNECT")) {
+            c.Expect("TO", QStringLiteral("ORA-00905: missing keyword"));
+            if (c.Eat("CURRENT_USER")) continue;
+            user = c.Name(QStringLiteral("ORA-01935: missing user or role name"));
+            c.Expect("IDENTIFIED", QStringLiteral("ORA-00905: missing keyword"));
+            c.Expect("BY", QStringLiteral("ORA-00924: missing BY keyword"));
+            c.Name(QStringLiteral("ORA-00988: missing or invalid password(s)"));
+        } else if (c.Eat("USING")) {
+            if (c.End() || c.Cur().Kind != TTokKind::String) Ora(QStringLiteral("ORA-00905: missing keyword"));
+            host = c.Cur().Text;
+            ++c.I;
+        } else {
+            NotSupported(QStringLiteral("this form of CREATE DATABASE LINK"));
+        }
+    }
+    const QString owner = isPublic ? QStringLiteral("PUBLIC") : FSchema;
+    const bool exists = !QueryP(QStringLiteral("SELECT 1 FROM \"KS$DB_LINKS\" WHERE OWNER = ?1 AND DB_LINK = ?2"), {owner, link}).isEmpty();
+    if (exists && !replace) Ora(QStringLiteral("ORA-02011: duplicate database link name"));
+    ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$DB_LINKS\"(OWNER, DB_LINK, USERNAME, HOST, CREATED) VALUES (?1, ?2, ?3, ?4, ?5)"),
+          {owner, link, user.isEmpty() ? QVariant() : QVariant(user), host.isEmpty() ? QVariant() : QVariant(host),
+           CalendarStorageText(FServer->Now().WithKind(db::TCalendarValue::ckDate))});
+}
+
+void TStandinSession::CreateDirectory(const TToks& toks)
+{
+    TCur c{toks};
+    c.I = 1;
+    bool replace = false;
+    if (c.Eat("OR")) { c.Expect("REPLACE", QStringLiteral("ORA-00922: missing or invalid option")); replace = true; }
+    c.Expect("DIRECTORY", QStringLiteral("ORA-00901: invalid CREATE command"));
+    const QString name = c.Name(QStringLiteral("ORA-22928: invalid privilege on directories"));
+    c.Expect("AS", QStringLiteral("ORA-00905: missing keyword"));
+    if (c.End() || c.Cur().Kind != TTokKind::String) Ora(QStringLiteral("ORA-22929: invalid or missing directory name"));
+    const QString path = c.Cur().Text;
+    ++c.I;
+    if (!c.End()) Ora(QStringLiteral("ORA-00933: SQL command not properly ended"));
+    const bool exists = !QueryP(QStringLiteral("SELECT 1 FROM \"KS$DIRECTORIES\" WHERE DIRECTORY_NAME = ?1"), {name}).isEmpty();
+    if (exists && !replace) Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
+    ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$DIRECTORIES\"(OWNER, DIRECTORY_NAME, DIRECTORY_PATH) VALUES ('SYS', ?1, ?2)"), {name, path});
+}
+
+bool TStandinSession::DropAccessObject(const TToks& toks)
+{
+    TCur c{toks};
+    c.I = 1;
+    const bool isPublic = c.Eat("PUBLIC");
+    if (c.Eat("ROLE")) {
+        const QString role = c.Name(QStringLiteral("ORA-01937: missing or invalid role name"));
+        if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$ROLES\" WHERE ROLE = ?1"), {role}).isEmpty())
+            Ora(QStringLiteral("ORA-01919: role '%1' does not exist").arg(role));
+        ExecP(QStringLiteral("DELETE FROM \"KS$ROLE_PRIVS\" WHERE GRANTED_ROLE = ?1 OR GRANTEE = ?1"), {role});
+        ExecP(QStringLiteral("DELETE FROM \"KS$ROLES\" WHERE ROLE = ?1"), {role});
+        return true;
+    }
+    if (c.At("DATABASE") && c.At("LINK", 1)) {
+        c.I += 2;
+        QStringList parts;
+        parts << c.Name(QStringLiteral("ORA-01729: database link name expected"));
+        while (c.EatSym(".")) parts << c.Name(QStringLiteral("ORA-01729: database link name expected"));
+        const QVariantList key = {isPublic ? QStringLiteral("PUBLIC") : FSchema, parts.join(u'.')};
+        if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$DB_LINKS\" WHERE OWNER = ?1 AND DB_LINK = ?2"), key).isEmpty())
+            Ora(QStringLiteral("ORA-02024: database link not found"));
+        ExecP(QStringLiteral("DELETE FROM \"KS$DB_LINKS\" WHERE OWNER = ?1 AND DB_LINK = ?2"), key);
+        return true;
+    }
+    if (!isPublic && c.Eat("DIRECTORY")) {
+        const QString name = c.Name(QStringLiteral("ORA-04043: object does not exist"));
+        if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$DIRECTORIES\" WHERE DIRECTORY_NAME = ?1"), {name}).isEmpty())
+            Ora(QStringLiteral("ORA-04043: object %1 does not exist").arg(name));
+        ExecP(QStringLiteral("DELETE FROM \"KS$DIRECTORIES\" WHERE DIRECTORY_NAME = ?1"), {name});
+        return true;
+    }
+    return false;
+}
+
+void CheckNoDbLinks(const TToks& toks)
+{
+    for (size_t i = 1; i + 1 < toks.size(); ++i)
+        if (toks[i].Kind == TTokKind::Symbol && toks[i].Text == QLatin1String("@") && toks[i - 1].IsName() && toks[i + 1].IsName())
+            NotSupported(QStringLiteral("database links (%1@%2): a link names no server here").arg(toks[i - 1].Name(), toks[i + 1].Name()));
+}
+
+} // namespace dac::standin
