@@ -6,6 +6,13 @@
 // the editor itself can carry out (caret moves, selection, deleting, clipboard,
 // undo, scrolling, case) are run on it; every command first passes the
 // before-command hook, which may run it differently or swallow it.
+//
+// `editor::TKeyMapping` is the editor key map as a command table (199 commands in 18 categories,
+// keys of one or two strokes); `editor::TKeyDispatcher` attaches it to an editor, clears
+// QScintilla's own key bindings, waits for the second stroke of two-stroke keys, and passes every
+// command through `OnBeforeCommand` before the editor carries it out. "Line Break" (Ctrl+N) breaks
+// the line at the caret and leaves the caret before the break. `editor::TSyntPrinter` prints an
+// editor through QsciPrinter; `grid::TPrintDBGridEh` prints a grid's model.
 
 #include <QKeySequence>
 #include <QList>

@@ -5,6 +5,13 @@
 // on the attached editor at its caret, as one undo step. Recorded macros are
 // numbered from 0; positions are not recorded, so a macro repeats relative to
 // where the caret stands.
+//
+// `editor::TMacroRecorder` (`DM_Pref.ecMacroRecorder1`) records the commands of the editor it is
+// attached to through QScintilla's macro notifications (typed text, moves, deletes, clipboard,
+// case; absolute moves are left out, so a play repeats where the caret stands) and plays a macro
+// as one undo step. The main window's macro buttons (`UFrmMain_Editor.cpp`) and the repeater
+// `FrmPlayMacroMany` act on `TFrmMain::GetGlobActiveSynMemo`, the active script window's
+// `GetActiveSynMemo` (by default its focused, else first, editor).
 
 #include <QByteArray>
 #include <QList>

@@ -16,6 +16,14 @@
 // where texts are quoted (apostrophes doubled), column names are identifiers
 // and dates are literals of the data-access layer; the typed text itself
 // never reaches either.
+//
+// The filter row (`grid/DBGridEh_FilterRow.*`, `TDBGridEh::STFilter()`): per column a cell text
+// (comparisons, LIKE, null tests, and/or), parsed against the column's field
+// (`ParseSTFilterExpression`, values read by the field's own conversion) and written as a local
+// filter text or an SQL condition (`GetExpressionAsFilterString`; texts quoted, names as
+// identifiers, dates through the features' literal). Shown as line edits between the titles and
+// the cells (the grid's `updateGeometries` makes room); a refused text is reported through the UI
+// service and changes nothing.
 
 #include <QString>
 #include <QVariant>

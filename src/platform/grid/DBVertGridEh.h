@@ -4,6 +4,13 @@
 // reaches its dataset through a data source, so it can share one with a
 // TDBGridEh and follows the same current record; edits go through the same
 // Edit / SetValue / Post path as the row grid's.
+//
+// `grid::TDBVertGridEh` (QTableView, src/platform/grid/DBVertGridEh.*) is the one-record grid: the
+// current record of its data source as lines of label and value (`TFieldRowEh` rows, one per
+// visible field until rows are added in code; rebuilt only when the field list changes, so row
+// tags and captions survive sorts and filters). Its values come from its own `TDataSetModel` at
+// the dataset's current row, so display, check boxes and edits are the row grid's; picture fields
+// show as images. Both grids share the frame look through `GridLookEh.h`.
 
 #include <QColor>
 #include <QFont>

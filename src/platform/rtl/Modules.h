@@ -5,6 +5,20 @@
 // libkestrin_name.so beside the program, else in the build's program folder (where the tests,
 // which run from elsewhere, find it).
 
+//
+// What loads before main() is kept to what the first window needs: libraries used by one rarely
+// used feature are opened at its first use. OpenSSL's libcrypto at the first password cipher or
+// hash (`rtl::TAes128`, `rtl::Pbkdf2Sha256`, platform/rtl/Aes128), SQLite at the stand-in's first
+// database (`standin/StandinSqlite.h`: the stand-in units call the usual `sqlite3_*` names, which
+// go through the table of the library loaded then); both with `dlopen` and local symbols, only
+// their headers at build time. A feature whose library is C++ lives in a module of the program
+// (`rtl::ModuleFunction`, platform/rtl/Modules): a MODULE library `libkestrin_NAME.so` built into
+// the program's folder (build/src, beside `kestrin`; the tests find it there through the build
+// folder compiled into `kestrin_rtl`), loaded at the first call with one C entry point. The zip
+// module (src/modules/zip, `zipmodule::TWriteFile`) holds the QuaZip writer, so QuaZip, Qt's
+// Core5Compat and bzip2 load at the first archive. A missing library, module or function is an
+// error naming it, raised by the feature that needed it.
+
 #include <QString>
 
 namespace rtl {

@@ -3,6 +3,16 @@
 // only as a salted PBKDF2-HMAC-SHA-256 hash ("$pbkdf2-sha256$<iterations>$<salt>$<key>",
 // base 64), and the database file (with its WAL files) and its folder readable by
 // their owner only. An entry an older version kept as plain text is still read.
+//
+// The stand-in's file server ("standin") keeps accounts in its table `KS$ACCOUNTS`: the first
+// logon of a user creates the account with the password typed, and CREATE USER and ALTER USER ...
+// IDENTIFIED BY write its account there in the session's transaction. A password is kept only as a
+// salted PBKDF2-HMAC-SHA-256 hash (`standin/StandinAccounts`,
+// "$pbkdf2-sha256$iterations$salt$key", 600,000 iterations, `rtl::Pbkdf2Sha256` from libcrypto);
+// checking and making hashes happen outside the server's lock. Opening the file turns a plain
+// entry of an older version into its hash (with SQLite's secure delete, then a WAL checkpoint, so
+// the text is gone from the file). The file, its WAL files and its folder are made 0600 and 0700
+// at every open. Named servers (tests) keep the passwords given in memory only.
 
 #include <QString>
 

@@ -9,6 +9,43 @@
 // "standin" opens the database file in the settings folder (created with a
 // small demo schema on first use); "standin:NAME" reaches the named server a
 // test created with TStandinServer::Create.
+//
+// - Triggers: DML on a table whose enabled BEFORE / AFTER triggers its event fires runs row by row
+// (StandinTriggerRun.cpp): the rows are read first by SQLite rowid, statement triggers fire around
+// them, row triggers (WHEN, UPDATE OF, :NEW / :OLD, INSERTING / UPDATING / DELETING) around each
+// row's own write; a failure takes back the whole statement, an error leaving a trigger ends with
+// ORA-04088 naming it, a trigger that does not compile is ORA-04098, and a row trigger's SQL on
+// its own table ORA-04091. DML on other tables stays one SQLite statement. INSTEAD OF and compound
+// triggers, and MERGE on a table with any enabled trigger, are ORA-03001 naming the trigger before
+// any row changes (StandinTriggers.cpp).
+//
+// - Driver contract on the stand-in: logons in the grace period (`SetLogonError` 28002 / 28011)
+// succeed with the warning, which a password change ends; `SetCompileErrors` makes CREATE of a
+// named unit succeed with ORA-24344, status INVALID and its USER_ERRORS instead of the compiler's;
+// handlers answer with warnings and implicit results; a handler on "COMMIT" or "ROLLBACK" also
+// answers the client's commit or rollback call (an error fails it and rolls back); `v$session`
+// lists the server's sessions with module, action and client identifier, `v$session_wait` what
+// each waits for, `v$session_longops` and `dba_hist_active_sess_history` are empty; names holding
+// "#" (SERIAL#) are passed to SQLite quoted; a held call ends with ORA-03156 after the session's
+// call timeout (SQLite work itself is not timed). Dates and times in the stand-in are
+// `db::TCalendarValue` readings stored as calendar texts, compared and converted as Oracle does
+// (StandinValues.h); NLS_TIMESTAMP_TZ_FORMAT is Oracle's default.
+//
+// Sources: StandinSql (tokens and what their words are, statement kinds, one statement per call),
+// StandinRewrite (Oracle SQL to SQLite SQL, the forms refused), StandinOperators ("||", "+", "-",
+// "*", "/" as functions with Oracle's rules), StandinNumbers and StandinNumberRewrite (exact
+// NUMBER: its functions and the statement side), StandinCasts (CAST, storing a TIMESTAMP(p)
+// column's values, the calendar collation), StandinTypes (the types of select items), StandinDdl
+// (DDL other than tables), StandinDdlParse (reading columns, types and constraint clauses),
+// StandinTables (CREATE/ALTER TABLE, the rebuild), StandinConstraints (keys, their indexes,
+// constraint states), StandinTriggers and StandinTriggerRun (triggers kept, run), StandinFunctions
+// (the SQL functions), StandinFunctionArgs (how they read arguments and give results: implicit
+// conversions, VARCHAR2 and CLOB limits, errors), StandinJson (IS JSON), StandinFormats (date and
+// number format models), StandinValues (how values are kept), StandinSession (the session, its
+// calls, transactions, names and running a statement), StandinDescribe (prepare, bind, describe),
+// StandinRows (row sources, column types and the values they travel in), StandinRowids (ROWID
+// texts, the pseudo column), StandinLobs, StandinErrors (SQLite failures to ORA errors, constraint
+// names).
 
 #include "platform/dac/OraDriver.h"
 

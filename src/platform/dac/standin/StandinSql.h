@@ -3,6 +3,20 @@
 // statement's kind, and the rewriting of Oracle SQL into SQL that SQLite runs
 // (names of schema objects, Oracle-only literals and pseudo columns, the
 // operators whose NULL and date rules differ, ROWNUM limits, NULL ordering).
+//
+// parentheses and CASE nested past `kMaxNesting` (255) are ORA-03095 as the text is tokenized,
+// before any rewrite recurses; the rewrites are linear (the operator rewrite pairs "(" and CASE
+// once and opens a chain's calls in front of it, a run of "||" is one variadic KS_CONCAT; headings
+// are written in one pass); what SQLite's parser cannot nest is ORA-03001. Columns are limited to
+// Oracle's 1000 (`SQLITE_LIMIT_COLUMN`, ORA-01792), values to `kMaxValueBytes`. Functions check
+// lengths and counts before making anything: integer arguments convert with range checks
+// (ORA-01426), a VARCHAR2 result is cut at 4000 bytes (32767 in PL/SQL expressions, where longer
+// is ORA-06502), concatenation past it is ORA-01489; a text longer than a VARCHAR2 counts as a
+// CLOB's, and a concatenation with one is a CLOB (a CLOB within 4000 bytes cannot be told from a
+// VARCHAR2, so two such operands past the limit stay ORA-01489). An IN list of more than 1000
+// expressions is ORA-01795 (`CheckInLists`). Describe, execute and fetch are calls a break ends: a
+// progress handler returns the break to SQLite between statements too, and holds a statement that
+// SQLite runs at a test latch (`BlockNextCallWhileRunning`).
 
 #include <QList>
 #include <QPair>

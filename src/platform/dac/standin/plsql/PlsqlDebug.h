@@ -4,6 +4,21 @@
 // to it continues it. The two sessions meet through the server's hub; each stop, and each request
 // the debugger makes of a stopped target (values, backtrace, statements), passes through one
 // TDebugTarget under its mutex, so the target's interpreter state is only touched on its own thread.
+//
+// INITIALIZE registers the target session in the server's `plsql::TDebugHub` under its id; with
+// DEBUG_ON every call of the client stops before it begins (reason 2) and the interpreter reports
+// each statement, frame and raised error to the engine's hooks (one pointer test when not
+// debugged), which stop where a breakpoint (set on the debugger's side, copied by the target when
+// their version changes) or the last continue's break flags say (2 exception, 12 any line, 32 next
+// line at the same depth or above, 512 after the frame returns), in units with debug information
+// only (DEBUGINFO 'T': compiled under PLSQL_DEBUG = TRUE or ALTER ... COMPILE DEBUG; blocks of a
+// session with PLSQL_DEBUG on). A stopped target waits on its `TDebugTarget`'s condition variable;
+// the attached session's SYNCHRONIZE and CONTINUE wait there for the next event (a stop or the
+// call's end, TERMINATED 1) up to its DEFAULT_TIMEOUT (ERROR_TIMEOUT 31), INTERPRETERDEPTH -1.
+// GET_VALUE, GET_INDEXES, SET_VALUE, PRINT_BACKTRACE and EXECUTE are requests the stopped target
+// runs on its own thread and connection (so EXECUTE sees its uncommitted rows). Every wait wakes
+// at least every 500 ms for Break (ORA-01013) and the call timeout, and a break of either session
+// wakes it at once; the end of either session frees the other.
 
 #include <QString>
 

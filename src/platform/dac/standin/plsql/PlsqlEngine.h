@@ -3,6 +3,34 @@
 // (PlsqlCompiler), running them (PlsqlRun) with the built-in packages (PlsqlBuiltins). The
 // session reaches all of it through TEngine alone, and the engine reaches the session through
 // IHost: SQL statements, the transaction, the dictionary.
+//
+// (standin/plsql, reached only through `plsql::TEngine`, which reaches the session through
+// `plsql::IHost`): one pass compiles a unit's tokens into a tree (PlsqlParse, PlsqlStatements:
+// declarations and statements, nesting limited by `kMaxPlsqlNesting`; PlsqlNames, PlsqlCalls:
+// names bound to frame or package slots, each expression a SQLite "SELECT expr" prepared at
+// compile through TranslateExpression with a parameter per reference, PL/SQL functions as
+// KS_PLCALL, calls bound to their overload by formal). CREATE and ALTER ... COMPILE [DEBUG]
+// [SPECIFICATION | BODY] record the errors in KS$ERRORS at Oracle's line and position (a name
+// error also marks its statement "ignored"; a form outside the subset is PLS-00999 naming it),
+// status VALID / INVALID and ORA-24344; a test's `SetCompileErrors` replaces the compiler's. A
+// block that does not compile is ORA-06550 at its first error (`ParseErrorOffset`), one using a
+// form outside the subset ORA-03001. Each session compiles the units it uses once per schema
+// change (PlsqlEngine), and an anonymous block sent again runs as it compiled the first time (kept
+// by schema, date format and text, 64 at most, unless it is running); the interpreter (PlsqlRun,
+// PlsqlValues, PlsqlInvoke) keeps values as SQLite keeps them, copies OUT parameters back only
+// after a normal return, and on an unhandled error takes back the call's own changes (a savepoint)
+// and adds the "ORA-06512: at" lines. Built-in packages are specifications compiled like any other
+// with bodies in the engine (STANDARD's RAISE_APPLICATION_ERROR, DBMS_OUTPUT with whole lines,
+// DBMS_TRANSACTION; PlsqlBuiltins: DBMS_PROFILER counting and timing each statement per unit and
+// line into the user's PLSQL_PROFILER_ tables, DBMS_UTILITY.NAME_RESOLVE over the dictionary and
+// synonyms). SQL calls stored functions through KS_PLCALL (StandinStoredCalls: the rewrite asks
+// `TNameResolver::Function`). A compile records what the unit uses (KS$DEPENDENCIES:
+// ALL_DEPENDENCIES, PUBLIC_DEPENDENCY), its arguments and subprograms (ALL_ARGUMENTS,
+// ALL_PROCEDURES) and DEBUGINFO (ALL_PROBE_OBJECTS); DDL marks what depends on its object INVALID,
+// and the next use compiles it again (VALID, or PLS-00905 to a caller, ORA-06575 to SQL, ORA-04098
+// for a trigger). DML inside PL/SQL on a table without triggers is prepared once per schema
+// change. `target := f(...)` of a function with OUT or record/collection parameters runs as a call
+// (an expression through SQLite passes scalars only).
 
 #include "platform/dac/OraDriver.h"
 #include "platform/dac/standin/StandinSql.h"
