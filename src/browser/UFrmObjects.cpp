@@ -25,7 +25,10 @@ TFrmObjects::TFrmObjects(QWidget* owner) : QDockWidget(owner)
     ESearch->setObjectName(QStringLiteral("ESearch"));
     ESearch->setPlaceholderText(QStringLiteral("Search"));
     ESearch->setAccessibleName(QStringLiteral("Search objects"));
-    ESearch->setClearButtonEnabled(true);
+    // The clear button's picture comes from the icon theme, whose first lookup is costly: it is
+    // asked for with the first search text, not at start-up.
+    connect(ESearch, &QLineEdit::textChanged, ESearch, [this] { ESearch->setClearButtonEnabled(true); },
+            Qt::SingleShotConnection);
     TVObjects = new QTreeView(body);
     TVObjects->setObjectName(QStringLiteral("TVObjects"));
     TVObjects->setDragEnabled(true);

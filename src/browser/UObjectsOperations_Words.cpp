@@ -76,6 +76,7 @@ bool HaveInvalidChars(const QString& s)
 bool CheckSYSObject(const QString& pS, QString& objOwner, QString& objName, QString& objProcFunc, TObjectTypeIg& Res)
 {
     if (!DM_SPR) return false;
+    DM_SPR->EnsureRows();
     db::TMemTableEh* list = DM_SPR->MT_DataDictionaryViews;
     QString s = pS;
     if (s.startsWith(QLatin1String("DBMS_")) && list->Locate(QStringLiteral("Name"), s.section(u'.', 0, 0), db::loCaseInsensitive))

@@ -117,6 +117,12 @@ TDM_SPR::TDM_SPR(QObject* owner) : vcl::TDataModule(owner)
             q->Params().Items(i)->SetDataType(db::ftString);
             q->Params().Items(i)->SetSize(128);
         }
+}
+
+void TDM_SPR::EnsureRows()
+{
+    if (FRowsWritten) return;
+    FRowsWritten = true;
     FillMemoryTables();
 }
 
@@ -204,6 +210,7 @@ void TDM_SPR::InitMTSpr()
 {
     if (FSprInited) return;
     FSprInited = true;
+    EnsureRows();
     for (auto [table, kind] : {std::pair{MT_Keywords, "Keyword"}, std::pair{MT_DataTypes, "Data Type"}}) {
         table->First();
         while (!table->Eof()) {

@@ -54,6 +54,10 @@ public:
     QString GetUsersAndRoles();
     // Writes the kind words into the keyword and data-type rows, once per run.
     void InitMTSpr();
+    // Writes the rows of the five fixed memory tables (keywords, templates, dictionary views, data
+    // types, SQL functions) at their first use, so that start-up does not pay for them; callers
+    // that read those tables call it first.
+    void EnsureRows();
     // Whether the loaded role list holds the word (without regard to case); never for a dotted word.
     bool IsRole(const QString& AWord) const;
     // Loads the directories once (while QDirectories stays open); errors are shown.
@@ -64,6 +68,7 @@ private:
     void QUsersAfterOpen();
     void QUsersAfterRefresh();
     void FillMemoryTables();
+    bool FRowsWritten = false;
     // The queries are on the main session; without one they read nothing.
     bool MainSessionConnected() const;
 };

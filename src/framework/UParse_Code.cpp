@@ -357,6 +357,7 @@ TObjectTypeIg CheckInCodeVariables(editor::TSyntaxMemo* SynMemo, const QString& 
                 if (!w.isEmpty() && UFunc::StringInArray(w.toLower(), m)) decl = decl.mid(decl.indexOf(w) + w.size()).trimmed();
             }
             const QString bare = decl.left(decl.indexOf(u'(') < 0 ? decl.size() : decl.indexOf(u'(')).trimmed();
+            if (DM_SPR) DM_SPR->EnsureRows();
             const bool dataType = !decl.contains(u'.') && DM_SPR
                                   && DM_SPR->MT_DataTypes->Locate(QStringLiteral("Name"), bare, db::loCaseInsensitive)
                                   && DM_SPR->MT_DataTypes->FieldByName(QStringLiteral("Name"))->AsString().compare(bare, Qt::CaseInsensitive) == 0;

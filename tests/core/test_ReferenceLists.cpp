@@ -19,6 +19,8 @@ QStringList Column(db::TDataSet* t, const char* field)
 
 TEST_F(ReferenceLists, FixedVocabularyAndItsKindWords)
 {
+    EXPECT_EQ(DM_SPR->MT_Keywords->RecordCount(), 0);   // written at the first use, not at start-up
+    DM_SPR->EnsureRows();
     const QStringList keywords = Column(DM_SPR->MT_Keywords, "Name");
     EXPECT_TRUE(keywords.contains(QStringLiteral("select")));
     EXPECT_TRUE(keywords.contains(QStringLiteral("no_data_found")));

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPointer>
 #include <QThread>
 
@@ -28,6 +29,7 @@ namespace {
 // Fontconfig publishes a loaded configuration atomically: a Qt call racing this one loads its
 // own and one of the two is kept, so the race costs time, never correctness.
 std::thread g_fontConfigLoad;
+std::thread g_imageFormatsLoad;
 
 // Runs before QApplication is made; hands argc on.
 int& PrepareEnvironment(int& argc)
@@ -61,10 +63,19 @@ QString SessionBusFallbackAddress(const QProcessEnvironment& env, const QStringL
 TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnvironment(argc), argv)
 {
     g_application = this;
+    // The first picture read (a dock's title buttons, the toolbar's extension arrow) lists the
+    // image format plugins first, a sixth of the work before the window shows; the list is
+    // shared and guarded, so it is made beside the start-up.
+    if (!g_imageFormatsLoad.joinable())
+        g_imageFormatsLoad = std::thread([] {
+            QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/up-16.png"));
+            (void)reader.format();
+        });
 }
 
 TApplication::~TApplication()
 {
+    if (g_imageFormatsLoad.joinable()) g_imageFormatsLoad.join();
     if (g_fontConfigLoad.joinable()) g_fontConfigLoad.join();
     if (g_application == this) g_application = nullptr;
 }
