@@ -62,6 +62,23 @@ inline TFrmSQLWindow* SharedSQLWindow()
     return window;
 }
 
+// The shared SQL window steps out of the MDI area while a figure owns the area (Close All and
+// the like leave it), and comes back shown and active: later figures drive it through the main
+// window's commands, which act on the active window.
+struct TAside {
+    QMdiSubWindow* Sub;
+    TAside() : Sub(qobject_cast<QMdiSubWindow*>(SharedSQLWindow()->parentWidget()))
+    {
+        FrmMain->MdiArea()->removeSubWindow(Sub);
+    }
+    ~TAside()
+    {
+        FrmMain->MdiArea()->addSubWindow(Sub);
+        Sub->show();
+        FrmMain->MdiArea()->setActiveSubWindow(Sub);
+    }
+};
+
 // The longest gap between the ticks of a 1 ms timer while `work` runs in this event loop.
 inline double LongestStallMs(const std::function<void()>& work)
 {

@@ -24,22 +24,7 @@ public:
     QString WindowClassName() const override { return QStringLiteral("TFrmProcWindow"); }
 };
 
-// The shared SQL window steps out of the MDI area while a figure owns it, so Close All leaves it.
-struct TAside {
-    QMdiSubWindow* Sub;
-    TAside() : Sub(qobject_cast<QMdiSubWindow*>(bench::SharedSQLWindow()->parentWidget()))
-    {
-        FrmMain->MdiArea()->removeSubWindow(Sub);
-    }
-    // Back, shown and active: the later figures run it through the main window's commands,
-    // which act on the active window.
-    ~TAside()
-    {
-        FrmMain->MdiArea()->addSubWindow(Sub);
-        Sub->show();
-        FrmMain->MdiArea()->setActiveSubWindow(Sub);
-    }
-};
+using bench::TAside;
 
 void OpenWindows()
 {

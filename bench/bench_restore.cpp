@@ -26,20 +26,7 @@ QString Text()
     return text;
 }
 
-// The shared SQL window steps out of the MDI area while a figure owns it.
-struct TAside {
-    QMdiSubWindow* Sub;
-    TAside() : Sub(qobject_cast<QMdiSubWindow*>(bench::SharedSQLWindow()->parentWidget()))
-    {
-        FrmMain->MdiArea()->removeSubWindow(Sub);
-    }
-    ~TAside()
-    {
-        FrmMain->MdiArea()->addSubWindow(Sub);
-        Sub->show();
-        FrmMain->MdiArea()->setActiveSubWindow(Sub);
-    }
-};
+using bench::TAside;
 
 void CloseWindows()
 {

@@ -3,6 +3,8 @@
 // test: small document windows (a script window whose saving and close question are logged, a
 // tool window, one that has no session) beside real SQL windows.
 
+#include <QAction>
+#include <QMenu>
 #include <QStringList>
 
 #include "core/UDM_Pref.h"
@@ -85,6 +87,19 @@ protected:
         testsupport::TSQLWindowFixture::TearDown();
         delete DM_Pref;
         DM_Pref = nullptr;
+    }
+    // The main window's action and menu of that name; a missing one fails the test.
+    static QAction* Item(const char* name)
+    {
+        auto* a = FrmMain->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_TRUE(a) << name;
+        return a;
+    }
+    static QMenu* Menu(const char* name)
+    {
+        auto* m = FrmMain->findChild<QMenu*>(QString::fromLatin1(name));
+        EXPECT_TRUE(m) << name;
+        return m;
     }
     QStringList Log;
 };

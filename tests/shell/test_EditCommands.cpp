@@ -25,18 +25,6 @@ namespace {
 
 class EditCommands : public TMainWindowFixture {
 protected:
-    static QAction* Item(const char* name)
-    {
-        auto* a = FrmMain->findChild<QAction*>(QString::fromLatin1(name));
-        EXPECT_TRUE(a) << name;
-        return a;
-    }
-    static QMenu* Menu(const char* name)
-    {
-        auto* m = FrmMain->findChild<QMenu*>(QString::fromLatin1(name));
-        EXPECT_TRUE(m) << name;
-        return m;
-    }
     static bool Enabled(const char* name)
     {
         if (auto* m = FrmMain->findChild<QMenu*>(QString::fromLatin1(name))) return m->menuAction()->isEnabled();

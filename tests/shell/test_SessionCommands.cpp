@@ -20,18 +20,6 @@ namespace {
 
 class SessionCommands : public TMainWindowFixture {
 protected:
-    static QAction* Item(const char* name)
-    {
-        auto* a = FrmMain->findChild<QAction*>(QString::fromLatin1(name));
-        EXPECT_TRUE(a) << name;
-        return a;
-    }
-    static QMenu* Menu(const char* name)
-    {
-        auto* m = FrmMain->findChild<QMenu*>(QString::fromLatin1(name));
-        EXPECT_TRUE(m) << name;
-        return m;
-    }
     static QStringList Captions(QMenu* menu)
     {
         QStringList r;

@@ -27,7 +27,7 @@ QColor Colour(QFrame* panel)
     return panel->palette().color(QPalette::Window);
 }
 
-QAction* Item(const char* name)
+QAction* ListItem(const char* name)
 {
     return FrmWindowList->findChild<QAction*>(QString::fromLatin1(name));
 }
@@ -67,7 +67,7 @@ TEST_F(WindowList, TheActivePanelIsLoweredAndWhiteAColouredOneKeepsItsColourWith
     FrmWindowList->PopupMenuPanelWindowPopup(b->pPanelWindow);
     EXPECT_TRUE(FrmWindowList->NActivePanelWindow->isVisible());
     // b turns Yellow; the highlight follows at the next activation.
-    Item("ColorYellow1")->trigger();
+    ListItem("ColorYellow1")->trigger();
     EXPECT_EQ(b->FPanelColor, 0x99FFFF);
     FrmWindowList->NActivePanelWindow->trigger();
     EXPECT_EQ(FrmMain->ActiveMDIChild(), b);
@@ -104,7 +104,7 @@ TEST_F(WindowList, TheColourMenuChecksTheKeptColourAndCustomAsksTheChooser)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Checked);
         if (c.Answer) c.Answer();
-        if (c.Item) Item(c.Item)->trigger();
+        if (c.Item) ListItem(c.Item)->trigger();
         EXPECT_EQ(w->FPanelColor, c.Kept);
         EXPECT_EQ(checked(), QString::fromLatin1(c.Checked));
     }
@@ -218,7 +218,7 @@ TEST_F(WindowList, SessionQueriesRunForTheWindowsSidInANewSQLWindow)
         Server->ClearLog();
         const int before = FrmMain->MDIChildren().size();
         FrmWindowList->PopupMenuPanelWindowPopup(sql->pPanelWindow);
-        Item(c.Item)->trigger();
+        ListItem(c.Item)->trigger();
         ASSERT_TRUE(testsupport::WaitUntil([&] {
             for (const QString& s : Server->Statements())
                 if (s.contains(QLatin1String(c.Seen))) return true;

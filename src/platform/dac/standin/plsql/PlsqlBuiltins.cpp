@@ -41,20 +41,6 @@ void TEngine::Line(const TUnit* unit, int line)
 
 namespace {
 
-TValue Number(qint64 n)
-{
-    TValue v;
-    v.V = QVariant::fromValue<qint64>(n);
-    return v;
-}
-
-TValue Text(const QString& s)
-{
-    TValue v;
-    if (!s.isEmpty()) v.V = s;
-    return v;
-}
-
 TOraBind Bind(const QString& name, const QVariant& value)
 {
     TOraBind b;
@@ -102,7 +88,7 @@ TValue TEngine::Builtin(const QString& package, const QString& name, std::vector
             return 0;
         };
         if (name == QLatin1String("START_PROFILER")) {
-            if (FProfiler) return Number(0);
+            if (FProfiler) return TValue::Integer(0);
             auto p = std::make_unique<TProfiler>();
             try {
                 const auto next = FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$SEQUENCES\" WHERE SEQUENCE_OWNER = ?1 AND SEQUENCE_NAME = 'PLSQL_PROFILER_RUNNUMBER'"),
@@ -120,23 +106,23 @@ TValue TEngine::Builtin(const QString& package, const QString& name, std::vector
                                    " values (:r, user, sysdate, :c, :c1, 0)"),
                     {Bind(QStringLiteral("r"), p->RunId), Bind(QStringLiteral("c"), args[0].V), Bind(QStringLiteral("c1"), args[1].V)});
             } catch (const rtl::EOraError&) {
-                return Number(2);
+                return TValue::Integer(2);
             }
             p->Started = p->Last = std::chrono::steady_clock::now();
             FProfiler = std::move(p);
-            return Number(0);
+            return TValue::Integer(0);
         }
         if (name == QLatin1String("STOP_PROFILER")) {
             const int rc = flush();
             FProfiler.reset();
-            return Number(rc);
+            return TValue::Integer(rc);
         }
-        if (name == QLatin1String("FLUSH_DATA")) return Number(flush());
+        if (name == QLatin1String("FLUSH_DATA")) return TValue::Integer(flush());
         if (name == QLatin1String("PAUSE_PROFILER") || name == QLatin1String("RESUME_PROFILER")) {
             if (FProfiler) FProfiler->Paused = name == QLatin1String("PAUSE_PROFILER");
-            return Number(0);
+            return TValue::Integer(0);
         }
-        return Number(1);
+        return TValue::Integer(1);
     }
     // DBMS_UTILITY.NAME_RESOLVE(name, context, schema, part1, part2, dblink, part1_type, object_number)
     const QString text = ValueText(args[0].V).trimmed();
@@ -212,12 +198,12 @@ TValue TEngine::Builtin(const QString& package, const QString& name, std::vector
         part2 = parts[2];
     }
     if (schema.isEmpty()) notFound();
-    args[2] = Text(schema);
-    args[3] = Text(part1);
-    args[4] = Text(part2);
+    args[2] = TValue::Text(schema);
+    args[3] = TValue::Text(part1);
+    args[4] = TValue::Text(part2);
     args[5] = TValue();
-    args[6] = Number(code(type));
-    args[7] = Number(id);
+    args[6] = TValue::Integer(code(type));
+    args[7] = TValue::Integer(id);
     return {};
 }
 

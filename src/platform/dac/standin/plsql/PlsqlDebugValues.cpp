@@ -91,20 +91,6 @@ int Walk(const TToks& toks, int i, TPlace& p)
     return 0;
 }
 
-TValue Number(qint64 n)
-{
-    TValue v;
-    v.V = QVariant::fromValue<qint64>(n);
-    return v;
-}
-
-TValue Text(const QString& s)
-{
-    TValue v;
-    if (!s.isEmpty()) v.V = s;
-    return v;
-}
-
 QString Shown(const TValue& v, const TTypeRef& t)
 {
     if (t && t->Kind == TType::K::Boolean) return v.V.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -239,7 +225,7 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
         });
         args[2] = TValue();
         if (result->first == 0) args[2].V = result->second;
-        return Number(result->first);
+        return TValue::Integer(result->first);
     }
     if (name == QLatin1String("GET_INDEXES")) {
         const QString variable = ValueText(args[0].V);
@@ -262,7 +248,7 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
         qint64 i = 0;
         for (const QVariant& k : result->second) entries.Coll->Items[QVariant::fromValue<qint64>(++i)].V = k;
         args[3] = entries;
-        return Number(result->first);
+        return TValue::Integer(result->first);
     }
     if (name == QLatin1String("SET_VALUE")) {
         const QString statement = ValueText(args[1].V).trimmed();
@@ -314,7 +300,7 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
             }
             *result = 0;
         });
-        return Number(*result);
+        return TValue::Integer(*result);
     }
     if (name == QLatin1String("PRINT_BACKTRACE")) {
         const TTypeRef type = sp.Params[0].Type;
@@ -340,7 +326,7 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
             }
         });
         if (table) args[0] = result->second;
-        else args[0] = Text(result->first.join(u'\n'));
+        else args[0] = TValue::Text(result->first.join(u'\n'));
         return {};
     }
     if (name == QLatin1String("EXECUTE")) {
@@ -372,7 +358,7 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
         qint64 i = 0;
         for (const QVariant& v : result->second) coll.Coll->Items[QVariant::fromValue<qint64>(++i)].V = v;
         if (bindResults) args[3] = coll;
-        args[4] = Text(result->first);
+        args[4] = TValue::Text(result->first);
         return {};
     }
     TPlError e;

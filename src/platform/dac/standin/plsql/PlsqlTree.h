@@ -64,6 +64,19 @@ struct TValue {
     std::shared_ptr<TCollection> Coll;             // collections; null: atomically NULL
     std::shared_ptr<TCursorState> Cursor;          // REF CURSOR variables
     bool IsNull() const { return !Fields && !Coll && !Cursor && (!V.isValid() || V.isNull()); }
+    // A whole number, and a text ('' is NULL in PL/SQL), as the built-in packages give them back.
+    static TValue Integer(qint64 n)
+    {
+        TValue v;
+        v.V = QVariant::fromValue<qint64>(n);
+        return v;
+    }
+    static TValue Text(const QString& s)
+    {
+        TValue v;
+        if (!s.isEmpty()) v.V = s;
+        return v;
+    }
 };
 
 struct TCollection {
