@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -59,6 +60,14 @@ TFrmObjects::TFrmObjects(QWidget* owner) : QDockWidget(owner)
     CBUsersList->setAccessibleName(QStringLiteral("Owner"));
     CBUsersList->setMaxVisibleItems(25);
     CBUsersList->addItems({kCurrentUser, kAllUsers});
+    CBUsersListEditButton = new QToolButton(body);
+    CBUsersListEditButton->setObjectName(QStringLiteral("CBUsersListEditButton"));
+    CBUsersListEditButton->setText(QStringLiteral("..."));
+    CBUsersListEditButton->setToolTip(QStringLiteral("Users filter"));
+    auto* ownerRow = new QHBoxLayout();
+    ownerRow->setSpacing(1);
+    ownerRow->addWidget(CBUsersList, 1);
+    ownerRow->addWidget(CBUsersListEditButton);
     ESearch = new QLineEdit(body);
     ESearch->setObjectName(QStringLiteral("ESearch"));
     ESearch->setPlaceholderText(QStringLiteral(" Search..."));
@@ -81,7 +90,7 @@ TFrmObjects::TFrmObjects(QWidget* owner) : QDockWidget(owner)
     PMObjSearch->setObjectName(QStringLiteral("PMObjSearch"));
     PM_DDsynMemo = new QMenu(this);
     PM_DDsynMemo->setObjectName(QStringLiteral("PM_DDsynMemo"));
-    box->addWidget(CBUsersList);
+    box->addLayout(ownerRow);
     box->addWidget(ESearch);
     box->addWidget(TVObjects, 1);
     setWidget(body);
@@ -89,6 +98,8 @@ TFrmObjects::TFrmObjects(QWidget* owner) : QDockWidget(owner)
 
     connect(TVObjects, &QTreeView::expanded, this,
             [this](const QModelIndex& index) { vcl::RunHandled(this, [&] { TVObjectsExpanding(index); }); });
+    connect(CBUsersListEditButton, &QToolButton::clicked, this,
+            [this] { vcl::RunHandled(this, [this] { CBUsersListEditButtons0Click(); }); });
     connect(CBUsersList, &QComboBox::currentIndexChanged, this,
             [this] { vcl::RunHandled(this, [this] { CBUsersListChange(); }); });
     LoadPreferences();
@@ -232,25 +243,41 @@ bool TFrmObjects::FuncUseUserView(const TObjNode* node) const
 
 void TFrmObjects::UpdateUsersListCB()
 {
-    const QSignalBlocker block(CBUsersList);
-    CBUsersList->hidePopup();
-    CBUsersList->clear();
-    QStringList items{kCurrentUser, kAllUsers};
-    if (MainConnected() && DM_SPR) {
-        try {
-            TOraDataSetHelper::OpenRefresh(DM_SPR->QUsers);
-            for (const QString& line : DM_SPR->UsersListWithPublic().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-                if (!line.trimmed().isEmpty()) items << line.trimmed();
-        } catch (...) {
-            // The server's error has been shown; the two fixed entries stay.
-            CBUsersList->addItems(items);
-            CBUsersList->setCurrentIndex(0);
-            throw;
+    {
+        const QSignalBlocker block(CBUsersList);
+        CBUsersList->hidePopup();
+        CBUsersList->clear();
+        QStringList items{kCurrentUser, kAllUsers};
+        if (MainConnected() && DM_SPR) {
+            // A failing user filter shows the server's error; the two fixed entries stay.
+            vcl::RunHandled(this, [&] {
+                const UFrmObjects::TUsersFilterHooks& filter = UFrmObjects::UsersFilter();
+                if (!DM_SPR->QUsers->Active() && filter.DoChangeUsersFilterForDataSet) filter.DoChangeUsersFilterForDataSet();
+                TOraDataSetHelper::OpenRefresh(DM_SPR->QUsers);
+                for (const QString& line : DM_SPR->UsersListWithPublic().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                    if (!line.trimmed().isEmpty()) items << line.trimmed();
+            });
         }
+        CBUsersList->addItems(items);
+        int selected = -1;
+        const QString defaults = UFrmObjects::UsersFilter().DefaultUsers ? UFrmObjects::UsersFilter().DefaultUsers() : QString();
+        if (!defaults.trimmed().isEmpty())
+            for (const QString& part : defaults.split(QLatin1Char(';'))) {
+                selected = CBUsersList->findText(part.trimmed(), Qt::MatchExactly);
+                if (selected >= 0) break;
+            }
+        CBUsersList->setCurrentIndex(selected >= 0 ? selected : 0);
     }
-    CBUsersList->addItems(items);
-    CBUsersList->setCurrentIndex(0);
     CBUsersListChange();
+}
+
+void TFrmObjects::CBUsersListEditButtons0Click()
+{
+    CBUsersList->hidePopup();
+    const UFrmObjects::TUsersFilterHooks& filter = UFrmObjects::UsersFilter();
+    if (!filter.ShowModal || !filter.ShowModal()) return;
+    if (filter.DoChangeUsersFilterForDataSet) filter.DoChangeUsersFilterForDataSet();
+    UpdateUsersListCB();
 }
 
 void TFrmObjects::CloseUsersDropDown() { CBUsersList->hidePopup(); }
@@ -346,6 +373,12 @@ bool TFrmObjects::RefreshObjectState(TObjectTypeIg ft, const QString& AObjectOwn
 void TFrmObjects::DragDropOnMainForm(const QMimeData*)
 {
     // Opening objects dropped from the tree comes with the browser's open commands.
+}
+
+UFrmObjects::TUsersFilterHooks& UFrmObjects::UsersFilter()
+{
+    static TUsersFilterHooks hooks;
+    return hooks;
 }
 
 void UFrmObjects::RegisterRoutes()

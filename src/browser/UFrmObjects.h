@@ -5,6 +5,7 @@
 // RefreshObjectType reloads what is open and marks the rest for reloading at its next expansion.
 
 #include <QDockWidget>
+#include <functional>
 #include <QStringList>
 
 #include "browser/UObjectsTreeModel.h"
@@ -14,6 +15,7 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QMimeData;
+class QToolButton;
 class QTreeView;
 
 class TFrmObjects : public QDockWidget {
@@ -25,6 +27,7 @@ public:
     // The owner whose objects are listed (item 0: the current user) and the search text, which
     // the main window's layout keeps ("LayoutSetup.ini").
     QComboBox* CBUsersList;
+    QToolButton* CBUsersListEditButton;
     QLineEdit* ESearch;
     // The object tree: its drags carry UObjectsOperations::ObjectTreeDragType.
     QTreeView* TVObjects;
@@ -44,6 +47,8 @@ public:
     // Closes the owner drop-down when it is open.
     void CloseUsersDropDown();
     void CBUsersListChange();
+    // The ellipsis button of the owner list: the user filter, then the owner list anew.
+    void CBUsersListEditButtons0Click();
     // Copies the preferences onto the window's own controls.
     void LoadPreferences();
     // Drops every node and builds the root folders from the folder table.
@@ -100,5 +105,14 @@ namespace UFrmObjects {
 // Fills the object browser's entries of the object operations' routes (RefreshObjectType goes
 // to FrmObjects while it exists).
 void RegisterRoutes();
+
+// The user filter dialog (of the object editors), as the program hands it to the browser.
+struct TUsersFilterHooks {
+    std::function<QString()> DefaultUsers;
+    std::function<void()> DoChangeUsersFilterForDataSet;
+    // Shows the dialog modally; true when the user applied it.
+    std::function<bool()> ShowModal;
+};
+TUsersFilterHooks& UsersFilter();
 
 } // namespace UFrmObjects

@@ -6,6 +6,11 @@
 #include <QComboBox>
 
 #include "core/UObjectsOperations.h"
+#include "editors/UFrmFilterUsers.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
 
 using dac::standin::TStandinAnswer;
 
@@ -155,6 +160,43 @@ TEST_F(ObjectBrowserTree, OwnerChangeReloadsWhatIsOpen)
 
     Frm->CBUsersList->setCurrentText(QStringLiteral("HR"));
     EXPECT_EQ(Captions(tables), QStringList({"HR.EMPLOYEES"}));
+}
+
+TEST_F(ObjectBrowserTree, UserFilterDefaultsAndErrors)
+{
+    FrmFilterUsers = new TFrmFilterUsers();
+    const auto dropFilter = qScopeGuard([] { delete FrmFilterUsers; });
+    ConnectMain();
+    Run({"create user bob", "create user ann"});
+    // The first default user the list holds is selected; the default filter hides the system and sample schemas.
+    FrmFilterUsers->EDefualtUser->setText(QStringLiteral(" NOBODY ; BOB ;ANN"));
+    DM_SPR->QUsers->Close();
+    Frm->UpdateUsersListCB();
+    EXPECT_EQ(Frm->CBUsersList->currentText(), "BOB");
+    EXPECT_EQ(Frm->CurrentUser, "BOB");
+    QStringList items;
+    for (int i = 0; i < Frm->CBUsersList->count(); ++i) items << Frm->CBUsersList->itemText(i);
+    EXPECT_EQ(items, QStringList({"<CURRENT USER>", "<ALL USERS>", "ANN", "BOB", "SCOTT", "PUBLIC"}));
+
+    // The filter button: applied, the users query is rebuilt and the list filled anew.
+    Ui.OnDialog([](QDialog* d) {
+        d->findChild<QPlainTextEdit*>(QStringLiteral("SMWhereClause"))->setPlainText(QStringLiteral("username like 'A%'"));
+        d->accept();
+    });
+    Frm->CBUsersListEditButton->click();
+    items.clear();
+    for (int i = 0; i < Frm->CBUsersList->count(); ++i) items << Frm->CBUsersList->itemText(i);
+    EXPECT_EQ(items, QStringList({"<CURRENT USER>", "<ALL USERS>", "ANN", "PUBLIC"}));
+    EXPECT_EQ(Frm->CBUsersList->currentText(), "ANN");
+
+    // A failing filter shows the server's error and leaves the two fixed entries.
+    FrmFilterUsers->SMWhereClause->setPlainText(QStringLiteral("no_such_column = 1"));
+    FrmFilterUsers->DoChangeUsersFilterForDataSet();
+    Ui.Messages.clear();
+    Frm->UpdateUsersListCB();
+    EXPECT_EQ(Frm->CBUsersList->count(), 2);
+    ASSERT_EQ(Ui.Messages.size(), 1);
+    EXPECT_EQ(Frm->CBUsersList->currentIndex(), 0);
 }
 
 TEST_F(ObjectBrowserTree, OwnerConditionsAndCaptions)
