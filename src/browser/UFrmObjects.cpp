@@ -73,7 +73,7 @@ TFrmObjects::TFrmObjects(QWidget* owner) : QDockWidget(owner)
     ESearch->setPlaceholderText(QStringLiteral(" Search..."));
     ESearch->setAccessibleName(QStringLiteral("Search objects"));
     ESearch->setClearButtonEnabled(true);
-    TVObjects = new QTreeView(body);
+    TVObjects = new TObjectsTreeView(body);
     TVObjects->setObjectName(QStringLiteral("TVObjects"));
     TVObjects->setHeaderHidden(true);
     TVObjects->setDragEnabled(true);

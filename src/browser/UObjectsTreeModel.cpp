@@ -145,3 +145,24 @@ Qt::ItemFlags TObjectsTreeModel::flags(const QModelIndex& index) const
     if (!index.isValid()) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
 }
+
+void TObjectsTreeView::keyboardSearch(const QString& search)
+{
+    if (search.isEmpty() || !model()) return;
+    if (!FLastKey.isValid() || FLastKey.elapsed() > 500) FPrefix.clear();
+    FLastKey.start();
+    // A repeated single letter steps to the next match; a longer prefix keeps the current one
+    // while it still matches.
+    const bool step = FPrefix.size() == 1 && search == FPrefix;
+    if (!step) FPrefix += search;
+    QModelIndex start = currentIndex().isValid() ? currentIndex() : model()->index(0, 0);
+    if (step || !start.data().toString().startsWith(FPrefix, Qt::CaseInsensitive)) start = indexBelow(start);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (QModelIndex i = start; i.isValid(); i = indexBelow(i))
+            if (i.data().toString().startsWith(FPrefix, Qt::CaseInsensitive)) {
+                setCurrentIndex(i);
+                return;
+            }
+        start = model()->index(0, 0);
+    }
+}

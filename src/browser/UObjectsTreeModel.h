@@ -5,6 +5,8 @@
 // inserts the loaded children as one row insertion.
 
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
+#include <QTreeView>
 #include <memory>
 #include <vector>
 
@@ -81,4 +83,17 @@ private:
     // Children of FLoading added by the running load, not yet shown.
     std::vector<std::unique_ptr<TObjNode>> FPending;
     const vcl::TImageList* FImages = nullptr;
+};
+
+// The browser's tree view: type-ahead over the captions of the visible nodes, the keys typed
+// within 500 ms of each other making one prefix.
+class TObjectsTreeView : public QTreeView {
+    Q_OBJECT
+public:
+    using QTreeView::QTreeView;
+    void keyboardSearch(const QString& search) override;
+
+private:
+    QString FPrefix;
+    QElapsedTimer FLastKey;
 };

@@ -4,6 +4,7 @@
 #include "ObjectBrowserFixture.h"
 
 #include <QComboBox>
+#include <QTest>
 
 #include "core/UObjectsOperations.h"
 #include "editors/UFrmFilterUsers.h"
@@ -306,6 +307,26 @@ TEST_F(ObjectBrowserTree, RefreshesFromOtherWindows)
     Run({"create table bonus (id number)"});
     Frm->RefreshObjectType(igTable);
     EXPECT_EQ(tables->Children.size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ObjectBrowserTree, TypeAheadOverVisibleCaptions)
+{
+    QTreeView* tree = Frm->TVObjects;
+    tree->setCurrentIndex(Frm->Model->Index(Root("Clusters")));
+    tree->keyboardSearch(QStringLiteral("t"));
+    EXPECT_EQ(tree->currentIndex().data().toString(), "Tables");
+    tree->keyboardSearch(QStringLiteral("y"));
+    EXPECT_EQ(tree->currentIndex().data().toString(), "Type bodies");
+    // A pause starts a new prefix; the same letter again steps to the next match.
+    QTest::qWait(550);
+    tree->keyboardSearch(QStringLiteral("p"));
+    EXPECT_EQ(tree->currentIndex().data().toString(), "Packages");
+    tree->keyboardSearch(QStringLiteral("p"));
+    EXPECT_EQ(tree->currentIndex().data().toString(), "Procedures");
 }
 
 } // namespace
