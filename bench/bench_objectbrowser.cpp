@@ -50,11 +50,12 @@ void LoadFolder()
 
 void PeerModel()
 {
-    static QTreeView view;
-    static QStandardItemModel model;
-    view.setModel(&model);
-    view.show();
-    model.clear();
+    // Kept to the end of the process: widgets must not outlive the application in a destructor.
+    static auto* view = new QTreeView();
+    static auto* model = new QStandardItemModel(view);
+    view->setModel(model);
+    view->show();
+    model->clear();
     dac::TOraQuery* q = DM->OraQuery1;
     q->Close();
     q->SetSQL(QStringLiteral("select 'SCOTT' owner, table_name, temporary, iot_type, partitioned, tablespace_name, logging, "
@@ -65,8 +66,8 @@ void PeerModel()
     for (q->First(); !q->Eof(); q->Next()) items.append(new QStandardItem(q->Fields().Fields(1)->AsString()));
     q->Close();
     folder->appendRows(items);
-    model.appendRow(folder);
-    view.expand(folder->index());
+    model->appendRow(folder);
+    view->expand(folder->index());
     QCoreApplication::processEvents();
     bench::Keep(folder->rowCount());
 }

@@ -282,7 +282,8 @@ TEST_F(ObjectBrowserTree, RefreshesFromOtherWindows)
     Collapse(views);
     Run({"create table dept (id number)"});
     Server->ClearLog();
-    Frm->RefreshObjectType(igTable);
+    // The route a SQL window takes after a CREATE TABLE.
+    UObjectsOperations::RefreshObjectType(igTable);
     EXPECT_EQ(Captions(tables), QStringList({"DEPT", "EMP"}));
     EXPECT_EQ(tables->Data.Caption, "Tables [2]");
     EXPECT_EQ(Queries().size(), 1);
