@@ -1,15 +1,22 @@
 #pragma once
-// The dockable object browser.
+// The dockable object browser: an owner list and a tree of folders, one root per visible row
+// of the folder table DM_Pref.MT_Objects. A folder reads the dictionary only when it is first
+// expanded (RefreshNodeRecords dispatches on its kind to its loader); an owner change or a
+// RefreshObjectType reloads what is open and marks the rest for reloading at its next expansion.
 
 #include <QDockWidget>
+#include <functional>
+#include <QStringList>
 
-class QMimeData;
-class QTreeView;
-
+#include "browser/UObjectsTreeModel.h"
 #include "core/UObjectTypes.h"
 
 class QComboBox;
 class QLineEdit;
+class QMenu;
+class QMimeData;
+class QToolButton;
+class QTreeView;
 
 class TFrmObjects : public QDockWidget {
     Q_OBJECT
@@ -20,28 +27,92 @@ public:
     // The owner whose objects are listed (item 0: the current user) and the search text, which
     // the main window's layout keeps ("LayoutSetup.ini").
     QComboBox* CBUsersList;
+    QToolButton* CBUsersListEditButton;
     QLineEdit* ESearch;
+    // The object tree: its drags carry UObjectsOperations::ObjectTreeDragType.
+    QTreeView* TVObjects;
+    TObjectsTreeModel* Model;
+    QMenu* PMObjects;
+    QMenu* PMObjSearch;
+    QMenu* PM_DDsynMemo;
 
-    // Fills the owner list anew for the current logon.
+    // The owner the folders show: DM.User for "<CURRENT USER>", else the owner list's text.
+    QString CurrentUser;
+    // The root of the recent-objects folder; null when that folder is hidden.
+    TObjNode* pNodeRecentObject = nullptr;
+    QStringList FListRecentObjects;
+
+    // Fills the owner list anew for the current logon and reloads what is open.
     void UpdateUsersListCB();
     // Closes the owner drop-down when it is open.
     void CloseUsersDropDown();
+    void CBUsersListChange();
+    // The ellipsis button of the owner list: the user filter, then the owner list anew.
+    void CBUsersListEditButtons0Click();
     // Copies the preferences onto the window's own controls.
-    void LoadPreferences() {}
+    void LoadPreferences();
+    // Drops every node and builds the root folders from the folder table.
+    void DrawObjectsTree();
+    TObjNode* AddTreeItem(const QString& ACaption, TObjectTypeIg ObjectType, TObjNode* AParent,
+                          const TtnData* tnData, TObjectStateIg os, int ImgInd = -1);
+    // Loads a node's children anew through the loader of its kind.
+    void RefreshNodeRecords(TObjNode* node);
+    void RefreshNodeCountLabel(TObjNode* node);
+    // The owner condition the loaders append (" and owner = ... " or empty).
+    QString GetUsersString(const TObjNode* node) const;
+    // Whether the loaders read the user_ views for node.
+    bool FuncUseUserView(const TObjNode* node) const;
     // Reloads the browser's folders of that object kind (after DDL of other windows).
     virtual void RefreshObjectType(TObjectTypeIg kind);
-    // The object tree: its drags carry UObjectsOperations::ObjectTreeDragType.
-    QTreeView* TVObjects;
+    // Marks the nodes of that object invalid (AErrState) or valid again after a compile; true
+    // when a node of it was found.
+    bool RefreshObjectState(TObjectTypeIg ft, const QString& AObjectOwner, const QString& AObjectName, bool AErrState);
+    // Keeps the recent objects (nothing is written before the recent folder exists).
+    void SaveListRecentObjects() {}
     // Objects of the tree dropped on the main window: opens them (with the browser's folders).
     virtual void DragDropOnMainForm(const QMimeData* data);
+
+    // The loaders of the schema object folders: each fills the given folder node.
+    void LoadObjects(TObjectTypeIg ft, TObjNode* Node);
+    void Load_Functions(TObjNode* Node);
+    void Load_Tables(TObjNode* Node);
+    void Load_Indexes(TObjNode* Node);
+    void Load_Constraints(TObjNode* Node);
+    void Load_Materialized_View_Logs(TObjNode* Node);
+    void Load_Database_Links(TObjNode* Node);
+    void Load_Directories(TObjNode* Node);
+    void Load_Queue_Tables(TObjNode* Node);
+
+private:
+    void TVObjectsExpanding(const QModelIndex& index);
+    // Calls the loader of the node's kind; false for a kind without one.
+    bool DispatchLoader(TObjNode* node);
+    void ResetNodesForOwner(TObjNode* node);
+    void SetExpanded(TObjNode* node, bool expanded);
+    bool IsExpanded(TObjNode* node) const;
+    // Set while the browser itself expands or collapses: the expanding hook then loads nothing.
+    bool FExpandGuard = false;
 };
 
 extern TFrmObjects* FrmObjects;
+
+// The caption of an object node: the name, with the owner in front when UObjectsOperations
+// NeedAddOwner says so.
+QString GePVirtualNodeObjName(const QString& AOwner, const QString& AName);
 
 namespace UFrmObjects {
 
 // Fills the object browser's entries of the object operations' routes (RefreshObjectType goes
 // to FrmObjects while it exists).
 void RegisterRoutes();
+
+// The user filter dialog (of the object editors), as the program hands it to the browser.
+struct TUsersFilterHooks {
+    std::function<QString()> DefaultUsers;
+    std::function<void()> DoChangeUsersFilterForDataSet;
+    // Shows the dialog modally; true when the user applied it.
+    std::function<bool()> ShowModal;
+};
+TUsersFilterHooks& UsersFilter();
 
 } // namespace UFrmObjects

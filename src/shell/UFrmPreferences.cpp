@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include "browser/UFrmObjects.h"
 #include "core/UDM.h"
 #include "core/UDM_Pref.h"
 #include "core/UFunc.h"
@@ -672,7 +673,7 @@ void SavePreferences(const QString& PreferencesFileName)
     if (DM_Pref->mt_objects_changes) {
         TMemTableEhHelper::SaveToXMLFile(DM_Pref->MT_Objects, settings + kObjectsFile);
         DM_Pref->mt_objects_changes = false;
-        // The object browser rebuilds its root folders here once it exists.
+        if (FrmObjects) FrmObjects->DrawObjectsTree();
     }
     TMemTableEhHelper::SaveToXMLFile(DM_Pref->MT_FilesExtAndPaths, settings + kFilesExtFile);
 

@@ -8,6 +8,8 @@
 #include "core/UFrmConnList.h"
 #include "core/UFrmConnections.h"
 #include "editors/UFrmFilterUsers.h"
+#include <QLineEdit>
+#include "platform/vcl/Dialogs.h"
 #include "editors/UFrmVisibleDataTypesList.h"
 #include "framework/UFrmWindowList.h"
 #include "shell/UCommandLine.h"
@@ -44,6 +46,11 @@ void RegisterWindowRoutes()
 {
     UFrmSQLWindow::RegisterRoutes();
     UFrmObjects::RegisterRoutes();
+    UFrmObjects::UsersFilter() = {
+        [] { return FrmFilterUsers ? FrmFilterUsers->EDefualtUser->text() : QString(); },
+        [] { if (FrmFilterUsers) FrmFilterUsers->DoChangeUsersFilterForDataSet(); },
+        [] { return FrmFilterUsers && vcl::UI().ExecDialog(FrmFilterUsers) == vcl::mrOk; },
+    };
 }
 
 QList<QObject*> CreateSharedForms(const QStringList& params)

@@ -1,0 +1,363 @@
+// The loaders of the schema object folders and the dispatch from a node's kind to its loader.
+// Every loader reads the dictionary on the main session into DM.OraQuery1 and adds one child per
+// row; without a connection it adds nothing. Below a database link every view name carries the
+// link and the user_ views are never read (they would label remote objects with the local user).
+
+#include <QHash>
+#include <QSet>
+
+#include "browser/UFrmObjects.h"
+#include "core/TextsStore.h"
+#include "core/UDM.h"
+#include "core/UFunc_OraHelpers.h"
+#include "core/UPreferences.h"
+#include "framework/UUseDBAViews.h"
+#include "platform/dac/OraAccess.h"
+
+namespace {
+
+bool MainConnected() { return DM && DM->OraSessionMain && DM->OraSessionMain->Connected(); }
+
+QString Quoted(QString text) { return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
+
+QString Col(dac::TOraQuery* q, int i) { return q->Fields().Fields(i)->AsString(); }
+
+// Closes the scratch queries when a loader ends, also by an error.
+struct TCloseQueries {
+    ~TCloseQueries()
+    {
+        if (!DM) return;
+        DM->OraQuery1->Close();
+        DM->OraQuery2->Close();
+    }
+};
+
+// The owner column, the owner condition and the order of a loader's own-or-other query.
+struct TOwnerParts {
+    bool UserView;
+    QString OwnerColumn;
+    QString Condition;
+    QString OrderBy;
+};
+
+} // namespace
+
+namespace {
+
+TOwnerParts OwnerParts(const TFrmObjects* f, const TObjNode* node)
+{
+    TOwnerParts p;
+    p.UserView = node->Data.ObjectDBLink.isEmpty() && f->FuncUseUserView(node);
+    if (p.UserView) {
+        p.OwnerColumn = Quoted(DM->User) + QLatin1Char(' ');
+        p.OrderBy = QStringLiteral("2");
+    } else {
+        p.Condition = f->GetUsersString(node);
+        p.OrderBy = QStringLiteral("decode(owner, user, 0, 1), 1, 2");
+    }
+    return p;
+}
+
+// A named text of DM.TS with "&o" and "&DBLink" put in.
+QString NamedText(const char* name, const QString& condition, const QString& link)
+{
+    QString text = DM->TS->GetMinSQL(QString::fromLatin1(name));
+    text.replace(QStringLiteral("&DBLink"), link);
+    text.replace(QStringLiteral("&o"), condition);
+    return text;
+}
+
+} // namespace
+
+bool TFrmObjects::DispatchLoader(TObjNode* node)
+{
+    switch (node->Data.ObjectType) {
+    case igClusters: LoadObjects(igCluster, node); return true;
+    case igJava_Classes: LoadObjects(igJava_Class, node); return true;
+    case igJava_Sources: LoadObjects(igJava_Source, node); return true;
+    case igLibraries: LoadObjects(igLibrary, node); return true;
+    case igMaterialized_Views: LoadObjects(igMaterialized_View, node); return true;
+    case igPackages: LoadObjects(igPackage, node); return true;
+    case igPackages_Headers: LoadObjects(igPackage_Header, node); return true;
+    case igPackages_Bodies: LoadObjects(igPackage_Body, node); return true;
+    case igProcedures: LoadObjects(igProcedure, node); return true;
+    case igQueues: LoadObjects(igQueue, node); return true;
+    case igSequences: LoadObjects(igSequence, node); return true;
+    case igSynonyms: LoadObjects(igSynonym, node); return true;
+    case igTriggers: LoadObjects(igTrigger, node); return true;
+    case igTypes: LoadObjects(igType, node); return true;
+    case igType_Bodies: LoadObjects(igType_Body, node); return true;
+    case igViews: LoadObjects(igView, node); return true;
+    case igFunctions: Load_Functions(node); return true;
+    case igTables: Load_Tables(node); return true;
+    case igIndexes: Load_Indexes(node); return true;
+    case igConstraints: Load_Constraints(node); return true;
+    case igMaterialized_Views_Logs: Load_Materialized_View_Logs(node); return true;
+    case igDatabase_Links: Load_Database_Links(node); return true;
+    case igDirectories: Load_Directories(node); return true;
+    case igQueue_Tables: Load_Queue_Tables(node); return true;
+    default:
+        // Object children and the special folders have no loader yet: their nodes stay empty.
+        return false;
+    }
+}
+
+void TFrmObjects::LoadObjects(TObjectTypeIg ft, TObjNode* Node)
+{
+    if (!MainConnected()) return;
+    const TOwnerParts p = OwnerParts(this, Node);
+    const QString& link = Node->Data.ObjectDBLink;
+    const QString order = QStringLiteral("order by ") + p.OrderBy;
+    QString sql;
+    if (ft == igPackage)
+        sql = QStringLiteral("select ") + p.OwnerColumn + QStringLiteral("owner, object_name, min(status) from sys.&view_objects") +
+              link + QStringLiteral(" where object_type in ('PACKAGE','PACKAGE BODY')") +
+              QStringLiteral(" and object_name not like 'BIN$%' and subobject_name is null ") + p.Condition +
+              QStringLiteral("group by ") + (p.UserView ? QString() : QStringLiteral("owner, ")) +
+              QStringLiteral("object_name ") + order;
+    else
+        sql = QStringLiteral("select ") + p.OwnerColumn + QStringLiteral("owner, object_name, status from sys.&view_objects") +
+              link + QStringLiteral(" where object_type = :t") +
+              QStringLiteral(" and object_name not like 'BIN$%' and subobject_name is null ") + p.Condition + order;
+
+    dac::TOraQuery* q = DM->OraQuery1;
+    TCloseQueries closing;
+    q->Close();
+    q->SetSQL(sql);
+    if (ft != igPackage) {
+        q->ParamByName(QStringLiteral("t"))->SetAsString(UObjectTypes::GetObjectTypeAsTextUpper(ft));
+        q->ParamByName(QStringLiteral("t"))->SetSize(30);
+    }
+    auto setView = [q](const char* view) { q->MacroByName(QStringLiteral("view_objects"))->SetValue(QString::fromLatin1(view)); };
+    if (p.UserView) {
+        setView("user_objects");
+        TOraDataSetHelper::OpenSafe(q);
+    } else if (UseDBAViews.GetDBA_Objects_available()) {
+        setView("dba_objects");
+        try {
+            q->Open();
+        } catch (...) {
+            // The DBA view is not readable: the ALL view serves the rest of this logon.
+            UseDBAViews.FDBA_Objects_available = false;
+            q->Close();
+            setView("all_objects");
+            TOraDataSetHelper::OpenSafe(q);
+        }
+    } else {
+        setView("all_objects");
+        TOraDataSetHelper::OpenSafe(q);
+    }
+    if (q->IsEmpty()) return;
+
+    // Disabled triggers as "OWNER;NAME" keys: one look-up per row, no locate.
+    QSet<QString> disabled;
+    if (ft == igTrigger) {
+        dac::TOraQuery* q2 = DM->OraQuery2;
+        q2->Close();
+        q2->SetSQL(QStringLiteral("select ") + p.OwnerColumn + QStringLiteral("owner, trigger_name from sys.") +
+                   (p.UserView ? QStringLiteral("user") : QStringLiteral("all")) + QStringLiteral("_triggers") + link +
+                   QStringLiteral(" where status = 'DISABLED' ") + p.Condition);
+        q2->Open();
+        for (q2->First(); !q2->Eof(); q2->Next()) disabled.insert((Col(q2, 0) + QLatin1Char(';') + Col(q2, 1)).toUpper());
+    }
+    TtnData data;
+    data.ObjectType = ft;
+    for (q->First(); !q->Eof(); q->Next()) {
+        data.ObjectOwner = Col(q, 0);
+        data.ObjectName = Col(q, 1);
+        TObjectStateIg state = Col(q, 2) == QLatin1String("INVALID") ? osigInvalid : osigNormal;
+        if (!disabled.isEmpty() && disabled.contains((data.ObjectOwner + QLatin1Char(';') + data.ObjectName).toUpper()))
+            state = state == osigInvalid ? osigDisableAndInvalid : osigDisable;
+        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), ft, Node, &data, state, -1);
+    }
+}
+
+void TFrmObjects::Load_Functions(TObjNode* Node)
+{
+    if (!MainConnected()) return;
+    if (UDM::GetOracleVersion() <= 9) {
+        LoadObjects(igFunction, Node);
+        return;
+    }
+    const TOwnerParts p = OwnerParts(this, Node);
+    QString condition = p.Condition;
+    condition.replace(QStringLiteral(" owner"), QStringLiteral(" o.owner"));
+    QString sql = QStringLiteral("select ") + (p.UserView ? Quoted(DM->User) + QStringLiteral(" owner,") : QStringLiteral("o.owner,")) +
+                  QStringLiteral("  o.object_name,  o.status,  p.pipelined from  sys.&UserAll_objects&DBLink o,"
+                                 "  sys.&UserAll_procedures&DBLink p where  o.object_type = 'FUNCTION'");
+    if (!p.UserView) sql += condition + QStringLiteral(" and p.owner(+) = o.owner");
+    sql += QStringLiteral("  and p.object_name(+) = o.object_name  and p.object_type(+) = o.object_type order by ") +
+           (p.UserView ? QStringLiteral("2") : QStringLiteral("1,2"));
+    sql.replace(QStringLiteral("&DBLink"), Node->Data.ObjectDBLink);
+    sql.replace(QStringLiteral("&UserAll"), p.UserView ? QStringLiteral("user") : QStringLiteral("all"));
+
+    dac::TOraQuery* q = DM->OraQuery1;
+    TCloseQueries closing;
+    q->Close();
+    q->SetSQL(sql);
+    q->Open();
+    TtnData data;
+    for (q->First(); !q->Eof(); q->Next()) {
+        data.ObjectOwner = Col(q, 0);
+        data.ObjectName = Col(q, 1);
+        data.ObjectDopInf = Col(q, 3) == QLatin1String("YES") ? QStringLiteral("PIPLINED=YES") : QString();
+        const TObjectStateIg state = Col(q, 2) == QLatin1String("INVALID") ? osigInvalid : osigNormal;
+        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igFunction, Node, &data, state, -1);
+    }
+}
+
+void TFrmObjects::Load_Tables(TObjNode* Node)
+{
+    if (!MainConnected()) return;
+    const TOwnerParts p = OwnerParts(this, Node);
+    QString sql = QStringLiteral("select ") + p.OwnerColumn +
+                  QStringLiteral("owner, table_name, temporary, iot_type, partitioned, tablespace_name, logging, pct_free, "
+                                 "pct_used, ini_trans, max_trans from sys.") +
+                  (p.UserView ? QStringLiteral("user") : QStringLiteral("all")) + QStringLiteral("_tables") +
+                  Node->Data.ObjectDBLink + QStringLiteral(" where table_name not like 'BIN$%' ");
+    if (!Prefs().Get(Pref::CBShowSecondaryTablesInTablesList)) sql += QStringLiteral("and secondary = 'N' and IOT_Name is null ");
+    if (!Prefs().Get(Pref::CBShowNestedTablesInTheTablesList)) sql += QStringLiteral("and nested = 'NO' ");
+    sql += p.Condition + QStringLiteral("order by ") + p.OrderBy;
+
+    dac::TOraQuery* q = DM->OraQuery1;
+    TCloseQueries closing;
+    q->Close();
+    q->SetSQL(sql);
+    TOraDataSetHelper::MinSQL(q);
+    q->Open();
+    TtnData data;
+    const QString yes = QStringLiteral("YES");
+    for (q->First(); !q->Eof(); q->Next()) {
+        data.ObjectOwner = Col(q, 0);
+        data.ObjectName = Col(q, 1);
+        const QString iot = Col(q, 3), partitioned = Col(q, 4);
+        TObjectTypeIg picture = igTable;
+        if (Col(q, 2) == QLatin1String("Y"))
+            picture = igTemporaryTable;
+        else if (iot == QLatin1String("IOT"))
+            picture = partitioned == yes ? igPartitionedIndOrgTable : igIndOrgTable;
+        else if (partitioned == yes)
+            picture = igPartitionedTable;
+        else if (iot.isEmpty() && partitioned == QLatin1String("NO") && Col(q, 5).isEmpty() && Col(q, 6) == yes &&
+                 Col(q, 7) == QLatin1String("0") && Col(q, 8) == QLatin1String("0") && Col(q, 9) == QLatin1String("0") &&
+                 Col(q, 10) == QLatin1String("0"))
+            picture = igExternalTable;
+        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igTable, Node, &data, osigNormal,
+                    UObjectTypes::GetObjectDefImageIndex(picture, osigNormal));
+    }
+}
+
+void TFrmObjects::Load_Indexes(TObjNode* Node)
+{
+    if (!MainConnected()) return;
+    dac::TOraQuery* q = DM->OraQuery1;
+    TCloseQueries closing;
+    q->Close();
+    q->SetSQL(NamedText("GetIndexesList", GetUsersString(Node), Node->Data.ObjectDBLink));
+    q->Open();
+    TtnData data;
+    for (q->First(); !q->Eof(); q->Next()) {
+        data.ObjectOwner = Col(q, 0);
+        data.ObjectName = Col(q, 1);
+        data.ObjectDopInf = Col(q, 2) + QLatin1Char('.') + Col(q, 3);
+        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igIndex, Node, &data,
+                    Col(q, 4) == QLatin1String("INVALID") ? osigInvalid : osigNormal, -1);
+    }
+}
+
+void TFrmObjects::Load_Constraints(TObjNode* Node)
+{
+    if (!MainConnected() || Node->Data.ObjectType != igConstraints) return;
+    QString text = DM->TS->GetMinSQL(QStringLiteral("GetConstraintsList"));
+    text.replace(QStringLiteral("&DBLink"), Node->Data.ObjectDBLink);
+    text.replace(QStringLiteral("&o"), GetUsersString(Node));
+    text.replace(QStringLiteral("&t"), QString());
+    dac::TOraQuery* q = DM->OraQuery1;
+    TCloseQueries closing;
+    q->Close();
+    q->SetSQL(text);
+    q->Open();
+    TtnData data;
+    for (q->First(); !q->Eof(); q->Next()) {
+        data.ObjectOwner = Col(q, 0);
+        data.ObjectName = Col(q, 1);
+        data.ObjectParent = data.ObjectOwner + QLatin1Char('.') + Col(q, 2);
+        data.ObjectDopInf = Col(q, 4) + QLatin1Char('_') + Col(q, 2);
+        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igConstraint, Node, &data,
+                    Col(q, 3) != QLatin1String("ENABLED") ? osigDisable : osigNormal, -1);
+    }
+}
+
+void TFrmObjects::Load_Materialized_View_Logs(TObjNode* Node)
+{
+    if (!MainConnected()) return;
+    QString condition = GetUsersString(Node);
+    condition.replace(QStringLiteral(" owner "), QStringLiteral(" log_owner "));
+    dac::TOraQuery* q = DM->OraQuery1;
+    TCloseQueries closing;
+    q->Close();
+    q->SetSQL(NamedText("GetMVLogsList", condition, Node->Data.ObjectDBLink));
+    q->Open();
+    TtnData data;
+    for (q->First(); !q->Eof(); q->Next()) {
+        data.ObjectOwner = Col(q, 0);
+        data.ObjectName = Col(q, 1);
+        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igMaterialized_View_Log, Node, &data,
+                    osigNormal, -1);
+    }
+}
+
+void TFrmObjects::Load_Database_Links(TObjNode* Node)
+{
+    if (!MainConnected()) return;
+    const QString& link = Node->Data.ObjectDBLink;
+    const bool userView = link.isEmpty() && FuncUseUserView(Node);
+    dac::TOraQuery* q = DM->OraQuery1;
+    TCloseQueries closing;
+    q->Close();
+    q->SetSQL(userView ? QStringLiteral("select db_link from sys.user_db_links order by 1")
+                       : NamedText("GetDBLinks", GetUsersString(Node), link));
+    TOraDataSetHelper::OpenSafe(q);
+    TtnData data;
+    for (q->First(); !q->Eof(); q->Next()) {
+        data.ObjectOwner = userView ? DM->User : Col(q, 0);
+        data.ObjectName = Col(q, userView ? 0 : 1);
+        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igDatabase_Link, Node, &data, osigNormal, -1);
+    }
+}
+
+void TFrmObjects::Load_Directories(TObjNode* Node)
+{
+    if (!MainConnected()) return;
+    dac::TOraQuery* q = DM->OraQuery1;
+    TCloseQueries closing;
+    q->Close();
+    q->SetSQL(DM->TS->GetMinSQL(QStringLiteral("GetDirectoriesList")));
+    q->MacroByName(QStringLiteral("DBLink"))->SetValue(Node->Data.ObjectDBLink);
+    TOraDataSetHelper::OpenSafe(q);
+    TtnData data;
+    for (q->First(); !q->Eof(); q->Next()) {
+        data.ObjectOwner = Col(q, 0);
+        data.ObjectName = Col(q, 1);
+        AddTreeItem(data.ObjectName, igDirectory, Node, &data, osigNormal, -1);
+    }
+}
+
+void TFrmObjects::Load_Queue_Tables(TObjNode* Node)
+{
+    if (!MainConnected()) return;
+    QString text = DM->TS->GetMinSQL(QStringLiteral("GetQueueTablesList"));
+    text.replace(QStringLiteral("all_queue_tables"), QStringLiteral("all_queue_tables") + Node->Data.ObjectDBLink);
+    text.replace(QStringLiteral("&o"), GetUsersString(Node));
+    dac::TOraQuery* q = DM->OraQuery1;
+    TCloseQueries closing;
+    q->Close();
+    q->SetSQL(text);
+    q->Open();
+    TtnData data;
+    for (q->First(); !q->Eof(); q->Next()) {
+        data.ObjectOwner = Col(q, 0);
+        data.ObjectName = Col(q, 1);
+        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igQueue_Table, Node, &data, osigNormal, -1);
+    }
+}
