@@ -14,6 +14,7 @@
 #include <Qsci/qscilexer.h>
 #include <gtest/gtest.h>
 
+#include "core/UFrmXMLEditor.h"
 #include "platform/dac/OraParams.h"
 #include "platform/dac/OraStandinSessionFixture.h"
 #include "platform/data/MemTableEh.h"
@@ -382,6 +383,33 @@ TEST(HexView, PaintsOnlyTheRowsInSightAndEditsInInsertMode)
     view.SetReadOnlyView(true);
     QTest::keyClicks(&view, QStringLiteral("1"));
     EXPECT_EQ(view.Data(), QByteArray("\x02", 1));
+}
+
+} // namespace
+
+namespace {
+
+TEST(XMLEditor, OkWritesTheFormattedTextAndCancelOrReadOnlyWriteNothing)
+{
+    db::TMemTableEh t;
+    t.FieldDefs().Add(QStringLiteral("X"), db::ftOraXML);
+    t.CreateDataSet();
+    t.AppendRecord({QStringLiteral("<a><b/></a>")});
+    testsupport::TScriptedUI ui;
+    struct TCase { bool ReadOnly; bool Ok; const char* Stored; };
+    const TCase cases[] = {{false, false, "<a><b/></a>"}, {true, true, "<a><b/></a>"}, {false, true, "<a>\n  <b/>\n</a>"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        t.SetReadOnly(c.ReadOnly);
+        ui.OnDialog([&](QDialog* d) {
+            auto* f = static_cast<TFrmXMLEditor*>(d);
+            EXPECT_EQ(f->SynMemoXML->ReadOnly(), c.ReadOnly);
+            f->tbFormatterXML->trigger();
+            (c.Ok ? f->bOK : f->bCancel)->click();
+        });
+        UFrmXMLEditor::ShowXMLEditor(t.FieldByName(QStringLiteral("X")), t.FieldByName(QStringLiteral("X")));
+        EXPECT_EQ(t.FieldByName(QStringLiteral("X"))->AsString(), QString::fromLatin1(c.Stored));
+    }
 }
 
 } // namespace
