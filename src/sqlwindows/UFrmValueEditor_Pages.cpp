@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 #include <Qsci/qscilexer.h>
@@ -15,6 +16,7 @@
 #include "core/UDM_Dlg.h"
 #include "core/UFrmXMLEditor.h"
 #include "core/UFunc_Messages.h"
+#include "core/UObjectsOperations.h"
 #include "core/UFunc_Strings.h"
 #include "core/URotateBitmap.h"
 #include "platform/editor/SyntaxMemo.h"
@@ -128,7 +130,27 @@ void TFrmValueEditor::tbSaveClick()
 
 void TFrmValueEditor::tbPrintClick()
 {
-    if (PCValueEditor->currentIndex() == pgImage && !FImage.isNull()) vcl::UI().PrintImage(FImage);
+    switch (PCValueEditor->currentIndex()) {
+    case pgText: UObjectsOperations::PrintSyntaxMemo(SynMemoText); break;
+    case pgScript: UObjectsOperations::PrintSyntaxMemo(SMScript); break;
+    case pgRTF: vcl::UI().PrintDocument(*RichEdit1->document()); break;
+    case pgHTML: vcl::UI().PrintDocument(*HtmlViewer1->document()); break;
+    case pgImage:
+        if (!FImage.isNull()) vcl::UI().PrintImage(FImage);
+        break;
+    case pgHEX: {
+        // The rows as the view shows them, one line each.
+        QString rows;
+        const qsizetype count = MPHexEditorEx1->DataSize() / MPHexEditorEx1->BytesPerRow() + 1;
+        for (qsizetype r = 0; r < count; ++r) rows += MPHexEditorEx1->RowText(r) + u'\n';
+        QTextDocument doc;
+        doc.setDefaultFont(MPHexEditorEx1->font());
+        doc.setPlainText(rows);
+        vcl::UI().PrintDocument(doc);
+        break;
+    }
+    default: break;
+    }
 }
 
 void TFrmValueEditor::tbClearClick()

@@ -413,3 +413,27 @@ TEST(XMLEditor, OkWritesTheFormattedTextAndCancelOrReadOnlyWriteNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ValueEditorPages, PrintGoesThroughTheUIServiceFromEveryPage)
+{
+    testsupport::TScriptedUI ui;
+    TFrmValueEditor f;
+    f.AStream = "AB";
+    f.OpenValue(false);
+    for (QWidget* page : {f.TSText, f.TSScript, f.TSRTF, f.TSHTML, f.TSHEX}) {
+        f.PCValueEditor->setCurrentWidget(page);
+        f.tbPrint->trigger();
+    }
+    ASSERT_EQ(ui.PrintedTexts.size(), 5);
+    EXPECT_EQ(ui.PrintedTexts.mid(0, 4), (QStringList{"AB", "AB", "AB", "AB"}));
+    EXPECT_TRUE(ui.PrintedTexts[4].startsWith(QStringLiteral("0x0000000000  41 42 "))) << ui.PrintedTexts[4].toStdString();
+    f.AStream = Picture("png");
+    f.PCValueEditor->setCurrentWidget(f.TSImage);
+    f.tbPrint->trigger();
+    ASSERT_EQ(ui.Printed.size(), 1);
+    EXPECT_EQ(ui.Printed[0].size(), QSize(40, 30));
+}
+
+} // namespace
