@@ -112,7 +112,9 @@ TEST_F(ValueEditorTest, EachKindOfValueOpensOnItsPage)
         const TSeen seen = Open(c.Id, c.Column);
         EXPECT_EQ(seen.Page, QLatin1String(c.Page));
         EXPECT_EQ(seen.Info, QLatin1String(c.Info));
-        if (c.Label) EXPECT_EQ(seen.Label, QLatin1String(c.Label));
+        if (c.Label) {
+            EXPECT_EQ(seen.Label, QLatin1String(c.Label));
+        }
     }
     EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty());
 }

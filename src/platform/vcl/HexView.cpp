@@ -48,6 +48,12 @@ void THexView::SetBytesPerRow(int value)
     UpdateLayout();
 }
 
+qreal THexView::CharWidth() const
+{
+    // Fractional: a row is one string, and rounding would drift off the columns across it.
+    return std::max<qreal>(1, QFontMetricsF(font()).horizontalAdvance(QString(16, QLatin1Char('0'))) / 16);
+}
+
 int THexView::RowHeight() const { return fontMetrics().height(); }
 
 int THexView::VisibleRows() const
@@ -59,14 +65,14 @@ qsizetype THexView::RowCount() const { return FData.size() / FBytesPerRow + 1; }
 
 void THexView::UpdateLayout()
 {
-    const int charWidth = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
-    const int fit = (viewport()->width() - 2 * Margin) / charWidth;
+    const qreal charWidth = CharWidth();
+    const int fit = int((viewport()->width() - 2 * Margin) / charWidth);
     int perRow = FMinBytesPerRow;
     while (RowChars(perRow * 2) <= fit) perRow *= 2;
     FBytesPerRow = perRow;
     verticalScrollBar()->setRange(0, int(std::min<qsizetype>(RowCount() - 1, INT_MAX)));
     verticalScrollBar()->setPageStep(VisibleRows());
-    horizontalScrollBar()->setRange(0, std::max(0, RowChars(FBytesPerRow) * charWidth - viewport()->width() + 2 * Margin));
+    horizontalScrollBar()->setRange(0, std::max(0, int(RowChars(FBytesPerRow) * charWidth) - viewport()->width() + 2 * Margin));
 }
 
 QString THexView::RowText(qsizetype row) const
@@ -93,8 +99,8 @@ void THexView::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     const int h = RowHeight();
-    const int cw = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
-    const int x0 = Margin - horizontalScrollBar()->value();
+    const qreal cw = CharWidth();
+    const qreal x0 = Margin - horizontalScrollBar()->value();
     const int hexAt = OffsetChars + 2;
     const int charAt = hexAt + FBytesPerRow * 3 + 1;
     // Ruler: the column of each byte within its row.
@@ -106,7 +112,7 @@ void THexView::paintEvent(QPaintEvent*)
         ruler[hexAt + 3 * i + 1] = QLatin1Char(HexDigits[i & 0xF]);
         ruler[charAt + i] = QLatin1Char(HexDigits[i & 0xF]);
     }
-    painter.drawText(x0, fontMetrics().ascent() + 1, ruler);
+    painter.drawText(QPointF(x0, fontMetrics().ascent() + 1), ruler);
 
     const qsizetype first = verticalScrollBar()->value();
     const int rows = std::min<qsizetype>(VisibleRows() + 1, RowCount() - first);
@@ -125,21 +131,21 @@ void THexView::paintEvent(QPaintEvent*)
             const bool selected = at >= selStart && at < selEnd;
             if (selected || at == FCaret) {
                 const QBrush brush = selected ? palette().highlight() : palette().alternateBase();
-                painter.fillRect(QRect(x0 + (hexAt + 3 * i) * cw, y, 2 * cw, h), brush);
-                painter.fillRect(QRect(x0 + (charAt + i) * cw, y, cw, h), brush);
+                painter.fillRect(QRectF(x0 + (hexAt + 3 * i) * cw, y, 2 * cw, h), brush);
+                painter.fillRect(QRectF(x0 + (charAt + i) * cw, y, cw, h), brush);
             }
             if (at == FCaret && hasFocus() && !selected)
-                painter.fillRect(QRect(x0 + (hexAt + 3 * i + (FLowNibble ? 1 : 0)) * cw, y + h - 2, cw, 2),
+                painter.fillRect(QRectF(x0 + (hexAt + 3 * i + (FLowNibble ? 1 : 0)) * cw, y + h - 2, cw, 2),
                                  palette().text());
         }
         painter.setPen(palette().text().color());
-        painter.drawText(x0, y + fontMetrics().ascent(), RowText(row));
+        painter.drawText(QPointF(x0, y + fontMetrics().ascent()), RowText(row));
         painter.setPen(grid);
-        painter.drawLine(x0, y + h - 1, x0 + RowChars(FBytesPerRow) * cw, y + h - 1);
+        painter.drawLine(QPointF(x0, y + h - 1), QPointF(x0 + RowChars(FBytesPerRow) * cw, y + h - 1));
     }
     painter.setPen(grid);
-    painter.drawLine(x0 + (OffsetChars + 1) * cw, 0, x0 + (OffsetChars + 1) * cw, viewport()->height());
-    painter.drawLine(x0 + (charAt - 1) * cw + cw / 2, 0, x0 + (charAt - 1) * cw + cw / 2, viewport()->height());
+    for (const qreal x : {x0 + (OffsetChars + 1) * cw, x0 + (charAt - 1) * cw + cw / 2})
+        painter.drawLine(QPointF(x, 0), QPointF(x, viewport()->height()));
 }
 
 void THexView::resizeEvent(QResizeEvent* e)
@@ -271,8 +277,7 @@ void THexView::keyPressEvent(QKeyEvent* e)
 
 void THexView::mousePressEvent(QMouseEvent* e)
 {
-    const int cw = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
-    const int col = (int(e->position().x()) - Margin + horizontalScrollBar()->value()) / cw;
+    const int col = int((e->position().x() - Margin + horizontalScrollBar()->value()) / CharWidth());
     const int r = (int(e->position().y()) - RowHeight() - Margin) / RowHeight();
     if (r < 0) return;
     const int hexAt = OffsetChars + 2;

@@ -60,6 +60,7 @@ protected:
 
 private:
     void UpdateLayout();
+    qreal CharWidth() const;
     int RowHeight() const;
     int VisibleRows() const;
     qsizetype RowCount() const;
