@@ -119,4 +119,8 @@ QStringList FileCompareArguments(const QString& Program, const QString& File1, c
 bool ShowMergeWindow2(const QString& Caption1, const QString& Caption2, const QString& Text1, const QString& Text2,
                       const QString& File2);
 
+// Prints the editor's text (its font, tabs kept) through the UI service
+// (UObjectsOperations_Print.cpp).
+void PrintSyntaxMemo(editor::TSyntaxMemo* Editor);
+
 } // namespace UObjectsOperations

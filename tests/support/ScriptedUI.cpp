@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTextDocument>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -203,5 +204,7 @@ bool TScriptedUI::OpenUrl(const QUrl& url)
 }
 
 void TScriptedUI::PrintImage(const QImage& image) { Printed.append(image); }
+
+void TScriptedUI::PrintDocument(const QTextDocument& document) { PrintedTexts.append(document.toPlainText()); }
 
 } // namespace testsupport

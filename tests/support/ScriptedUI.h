@@ -64,6 +64,8 @@ public:
     int Beeps = 0;
     QList<QUrl> OpenedUrls;
     QList<QImage> Printed;
+    // The plain text of each document printed, in order.
+    QStringList PrintedTexts;
 
     // Texts of the messages of one kind, in order.
     QStringList Texts(const QString& kind = QString()) const;
@@ -86,6 +88,7 @@ public:
     void Beep() override;
     bool OpenUrl(const QUrl& url) override;
     void PrintImage(const QImage& image) override;
+    void PrintDocument(const QTextDocument& document) override;
 
 private:
     struct TTextAnswer { bool Ok; QStringList Values; };

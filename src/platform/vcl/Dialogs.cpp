@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QScopeGuard>
+#include <QTextDocument>
 #include <QUrl>
 
 namespace vcl {
@@ -187,6 +188,12 @@ public:
             size.scale(page.size(), Qt::KeepAspectRatio);
         painter.drawImage(QRect(QPoint(0, 0), size), image);
         painter.end();
+    }
+
+    void PrintDocument(const QTextDocument& document) override
+    {
+        QPrinter printer;
+        document.print(&printer);
     }
 };
 

@@ -14,6 +14,7 @@
 class QDialog;
 class QImage;
 class QPrinter;
+class QTextDocument;
 class QUrl;
 
 namespace vcl {
@@ -70,6 +71,9 @@ public:
     virtual void Beep() = 0;
     virtual bool OpenUrl(const QUrl& url) = 0;
     virtual void PrintImage(const QImage& image) = 0;
+    // Prints a text document (an editor's text, rich text, a page of HTML, a preview of
+    // rows) on the default printer.
+    virtual void PrintDocument(const QTextDocument& document) = 0;
 };
 
 // Components standing for the shared dialogs of a form: each keeps its
