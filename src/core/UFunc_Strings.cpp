@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "core/UFunc_Names.h"
@@ -500,6 +501,12 @@ S ReplaceLoneLineFeeds(const S& text)
     S r;
     qsizetype from = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        if constexpr (std::is_same_v<S, QByteArray>) {
+            // UTF-8 jumps from line feed to line feed.
+            const void* lf = std::memchr(p + i, '\n', size_t(n - i));
+            if (!lf) break;
+            i = static_cast<const char*>(lf) - p;
+        }
         if (p[i] != u'\n' || (i > 0 && p[i - 1] == u'\r')) continue;
         if (from == 0) r.reserve(n + n / 16);
         r.append(p + from, i - from);

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -29,13 +30,17 @@ const QString kEscapedMark = QStringLiteral("<kestrin_escaped/>");
 bool NeedsEscape(QByteArrayView v)
 {
     static const QByteArray open = kOpenPrefix.toUtf8(), close = kClosePrefix.toUtf8();
-    if (v.contains(open) || v.contains(close)) return true;
     const char* p = v.data();
     const qsizetype n = v.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n')) return true;
-        if (p[i] == '\n' && (i == 0 || p[i - 1] != '\r')) return true;
+    // Each test jumps from one "<", CR or LF to the next (memchr): a megabyte takes microseconds.
+    for (const char* at = p; (at = static_cast<const char*>(std::memchr(at, '<', size_t(p + n - at)))); ++at) {
+        const QByteArrayView rest(at, p + n - at);
+        if (rest.startsWith(open) || rest.startsWith(close)) return true;
     }
+    for (const char* at = p; (at = static_cast<const char*>(std::memchr(at, '\r', size_t(p + n - at)))); ++at)
+        if (at + 1 == p + n || at[1] != '\n') return true;
+    for (const char* at = p; (at = static_cast<const char*>(std::memchr(at, '\n', size_t(p + n - at)))); ++at)
+        if (at == p || at[-1] != '\r') return true;
     return false;
 }
 
