@@ -100,15 +100,14 @@ S NormalizeLineBreaks(const S& text)
 {
     const auto* p = text.constData();
     const qsizetype n = text.size();
-    // The usual text has CR LF breaks only: it is kept as it is, without a copy.
-    qsizetype lone = 0;
-    while (lone < n) {
-        const auto c = p[lone];
-        if (c == u'\r' && lone + 1 < n && p[lone + 1] == u'\n') lone += 2;
-        else if (c == u'\r' || c == u'\n') break;
-        else ++lone;
-    }
-    if (lone == n) return text;
+    // The usual text has CR LF breaks only: it is kept as it is, without a copy. The test jumps
+    // from break to break (indexOf and memchr search many characters a step).
+    bool lone = false;
+    for (qsizetype i = text.indexOf(u'\r'); i >= 0 && !lone; i = text.indexOf(u'\r', i + 1))
+        lone = i + 1 == n || p[i + 1] != u'\n';
+    for (qsizetype i = text.indexOf(u'\n'); i >= 0 && !lone; i = text.indexOf(u'\n', i + 1))
+        lone = i == 0 || p[i - 1] != u'\r';
+    if (!lone) return text;
     S t;
     t.reserve(n + n / 32 + 2);
     qsizetype from = 0;
@@ -181,8 +180,8 @@ public:
     explicit TTreeReader(const QString& text) : s(text), n(int(text.size()))
     {
         const QStringView view(s);
-        for (int p = 0; p + 1 < n; ++p) {
-            if (s[p] != u'<') continue;
+        // From "<" to "<": indexOf searches many characters a step.
+        for (int p = int(view.indexOf(u'<')); p >= 0 && p + 1 < n; p = int(view.indexOf(u'<', p + 1))) {
             if (view.mid(p).startsWith(kOpenPrefix)) FOpenings.push_back(p);
             if (s[p + 1] != u'/') continue;
             // A closing tag ends at the first ">"; one with "<" in its name
