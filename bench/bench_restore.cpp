@@ -12,8 +12,14 @@
 
 namespace {
 
-constexpr int kWindows = 50;
 constexpr int kBytesPerWindow = 1 << 20;
+
+// Fewer windows (KESTRIN_BENCH_RESTORE_WINDOWS) for a run under callgrind.
+int Windows()
+{
+    const int n = qEnvironmentVariableIntValue("KESTRIN_BENCH_RESTORE_WINDOWS");
+    return n > 0 ? n : 50;
+}
 
 QString Text()
 {
@@ -39,7 +45,7 @@ void CloseWindows()
 
 void OpenWindows()
 {
-    for (int i = 0; i < kWindows; ++i) UObjectsOperations::NewSQLWindowWithText(Text(), QString());
+    for (int i = 0, n = Windows(); i < n; ++i) UObjectsOperations::NewSQLWindowWithText(Text(), QString());
     QCoreApplication::processEvents();
 }
 

@@ -1,5 +1,7 @@
 #include "core/UFunc_Strings.h"
 
+#include <type_traits>
+
 #include <QClipboard>
 #include <QDate>
 #include <QDateTime>
@@ -8,6 +10,8 @@
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "core/UFunc_Names.h"
 #include "platform/data/MemTableEh.h"
@@ -486,23 +490,45 @@ QString DecompressStringFromOneLine(const QString& S)
     return QString(S).replace(kNewLineMarker, QStringLiteral("\r\n"));
 }
 
-QString ReplaceA_To_DA(const QString& S)
+namespace {
+
+// Copied in runs between the bare line feeds; a text without one is the text itself.
+template <class S>
+S ReplaceLoneLineFeeds(const S& text)
 {
-    // Copied in runs between the bare line feeds; a text without one is the text itself.
-    const QChar* p = S.constData();
-    const qsizetype n = S.size();
-    QString r;
+    const auto* p = text.constData();
+    const qsizetype n = text.size();
+    S r;
     qsizetype from = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        if constexpr (std::is_same_v<S, QByteArray>) {
+            // UTF-8 jumps from line feed to line feed.
+            const void* lf = std::memchr(p + i, '\n', size_t(n - i));
+            if (!lf) break;
+            i = static_cast<const char*>(lf) - p;
+        }
         if (p[i] != u'\n' || (i > 0 && p[i - 1] == u'\r')) continue;
         if (from == 0) r.reserve(n + n / 16);
         r.append(p + from, i - from);
-        r += u'\r';
+        if constexpr (std::is_same_v<S, QString>) r += u'\r';
+        else r += '\r';
         from = i;
     }
-    if (from == 0 && r.isEmpty()) return S;
+    if (from == 0 && r.isEmpty()) return text;
     r.append(p + from, n - from);
     return r;
+}
+
+} // namespace
+
+QString ReplaceA_To_DA(const QString& S)
+{
+    return ReplaceLoneLineFeeds(S);
+}
+
+QByteArray ReplaceA_To_DA(const QByteArray& S)
+{
+    return ReplaceLoneLineFeeds(S);
 }
 
 QString GetXMLValidString(const QString& S)

@@ -49,6 +49,7 @@ QString GetVariableAtIg(const QString& Text, int Index);
 QString CompressStringToOneLine(const QString& S);
 QString DecompressStringFromOneLine(const QString& S);
 QString ReplaceA_To_DA(const QString& S);
+QByteArray ReplaceA_To_DA(const QByteArray& S);   // the same on UTF-8
 QString GetXMLValidString(const QString& S);
 // Removes menu accelerators; "&&" stays a single "&".
 QString CheckDblI(const QString& S);

@@ -2,10 +2,14 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
+
+#include <QIODevice>
 
 namespace UNativeXmlIg {
 
@@ -21,30 +25,45 @@ const QString kClosePrefix = QStringLiteral("</kestrin_");
 // intact, and the encoded text holds neither "<" nor a line break.
 const QString kEscapedMark = QStringLiteral("<kestrin_escaped/>");
 
-bool NeedsEscape(const QString& v)
+// Written in UTF-8, in which "<", "&", CR and LF are single bytes that no other character's
+// bytes contain: a value is checked, escaped and normalised as bytes, without decoding it.
+bool NeedsEscape(QByteArrayView v)
 {
-    if (v.contains(kOpenPrefix) || v.contains(kClosePrefix)) return true;
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        if (v[i] == u'\r' && (i + 1 == v.size() || v[i + 1] != u'\n')) return true;
-        if (v[i] == u'\n' && (i == 0 || v[i - 1] != u'\r')) return true;
+    static const QByteArray open = kOpenPrefix.toUtf8(), close = kClosePrefix.toUtf8();
+    const char* p = v.data();
+    const qsizetype n = v.size();
+    // Each test jumps from one "<", CR or LF to the next (memchr): a megabyte takes microseconds.
+    for (const char* at = p; (at = static_cast<const char*>(std::memchr(at, '<', size_t(p + n - at)))); ++at) {
+        const QByteArrayView rest(at, p + n - at);
+        if (rest.startsWith(open) || rest.startsWith(close)) return true;
     }
+    for (const char* at = p; (at = static_cast<const char*>(std::memchr(at, '\r', size_t(p + n - at)))); ++at)
+        if (at + 1 == p + n || at[1] != '\n') return true;
+    for (const char* at = p; (at = static_cast<const char*>(std::memchr(at, '\n', size_t(p + n - at)))); ++at)
+        if (at == p || at[-1] != '\r') return true;
     return false;
 }
 
-QString EscapeValue(const QString& v)
+QByteArray EscapeValue(QByteArrayView v)
 {
-    QString r;
+    QByteArray r;
     r.reserve(v.size() + v.size() / 8);
-    for (QChar c : v) {
-        switch (c.unicode()) {
-        case u'&': r += QStringLiteral("&amp;"); break;
-        case u'<': r += QStringLiteral("&lt;"); break;
-        case u'>': r += QStringLiteral("&gt;"); break;
-        case u'\r': r += QStringLiteral("&#13;"); break;
-        case u'\n': r += QStringLiteral("&#10;"); break;
-        default: r += c;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const char* entity = nullptr;
+        switch (v[i]) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '\r': entity = "&#13;"; break;
+        case '\n': entity = "&#10;"; break;
+        default: continue;
         }
+        r.append(v.sliced(from, i - from));
+        r.append(entity);
+        from = i + 1;
     }
+    r.append(v.sliced(from));
     return r;
 }
 
@@ -75,28 +94,29 @@ QString UnescapeValue(const QString& v)
 
 // Every kind of line break becomes CR LF, as a string list reads and writes them. One pass:
 // QString::replace moves the rest of the text for every batch of matches, which made a text of
-// many lines quadratic.
-QString NormalizeLineBreaks(const QString& text)
+// many lines quadratic. For texts (QString) and UTF-8 (QByteArray) alike.
+template <class S>
+S NormalizeLineBreaks(const S& text)
 {
-    const QChar* p = text.constData();
+    const auto* p = text.constData();
     const qsizetype n = text.size();
-    // The usual text has CR LF breaks only: it is kept as it is, without a copy.
-    qsizetype lone = 0;
-    while (lone < n) {
-        const char16_t c = p[lone].unicode();
-        if (c == u'\r' && lone + 1 < n && p[lone + 1] == u'\n') lone += 2;
-        else if (c == u'\r' || c == u'\n') break;
-        else ++lone;
-    }
-    if (lone == n) return text;
-    QString t;
+    // The usual text has CR LF breaks only: it is kept as it is, without a copy. The test jumps
+    // from break to break (indexOf and memchr search many characters a step).
+    bool lone = false;
+    for (qsizetype i = text.indexOf(u'\r'); i >= 0 && !lone; i = text.indexOf(u'\r', i + 1))
+        lone = i + 1 == n || p[i + 1] != u'\n';
+    for (qsizetype i = text.indexOf(u'\n'); i >= 0 && !lone; i = text.indexOf(u'\n', i + 1))
+        lone = i == 0 || p[i - 1] != u'\r';
+    if (!lone) return text;
+    S t;
     t.reserve(n + n / 32 + 2);
     qsizetype from = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
+        const auto c = p[i];
         if (c != u'\r' && c != u'\n') continue;
         t.append(p + from, i - from);
-        t.append(u"\r\n");
+        if constexpr (std::is_same_v<S, QString>) t.append(u"\r\n");
+        else t.append("\r\n");
         if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n') ++i;
         from = i + 1;
     }
@@ -115,17 +135,38 @@ QString TrimCtl(const QString& s)
 
 } // namespace
 
-void WriteNodeToStr(const TXmlNodeIg* node, QString& text)
+void WriteNodeToUtf8(const TXmlNodeIg* node, const std::function<void(QByteArrayView)>& put)
 {
     if (!node || node->Name.isEmpty()) return;
-    text += u'<' + XML_IG_Prefix + node->Name + u'>';
+    const QByteArray name = NormalizeLineBreaks(XML_IG_Prefix.toUtf8() + node->Name.toUtf8());
+    put("<");
+    put(name);
+    put(">");
     if (node->Nodes.isEmpty()) {
-        if (NeedsEscape(node->Value)) text += kEscapedMark + EscapeValue(node->Value);
-        else text += node->Value;
+        QByteArray own;
+        if (node->Utf8Value.isNull()) {
+            if (const qsizetype at = rtl::UnpairedSurrogate(node->Value); at >= 0)
+                throw rtl::EConvertError(QStringLiteral("element \"%1\" holds a lone UTF-16 surrogate (U+%2), which only a "
+                                                        "UTF-16 file can hold")
+                                             .arg(node->Name)
+                                             .arg(int(node->Value[at].unicode()), 4, 16, QLatin1Char('0')));
+            own = node->Value.toUtf8();
+        }
+        const QByteArrayView value = node->Utf8Value.isNull() ? QByteArrayView(own) : QByteArrayView(node->Utf8Value);
+        // A value without lone line breaks has CR LF ones only: it is written as it is.
+        if (NeedsEscape(value)) {
+            static const QByteArray mark = kEscapedMark.toUtf8();
+            put(mark);
+            put(EscapeValue(value));
+        } else {
+            put(value);
+        }
     } else {
-        for (const TXmlNodeIg* child : node->Nodes) WriteNodeToStr(child, text);
+        for (const TXmlNodeIg* child : node->Nodes) WriteNodeToUtf8(child, put);
     }
-    text += QStringLiteral("</") + XML_IG_Prefix + node->Name + u'>';
+    put("</");
+    put(name);
+    put(">");
 }
 
 namespace {
@@ -139,8 +180,8 @@ public:
     explicit TTreeReader(const QString& text) : s(text), n(int(text.size()))
     {
         const QStringView view(s);
-        for (int p = 0; p + 1 < n; ++p) {
-            if (s[p] != u'<') continue;
+        // From "<" to "<": indexOf searches many characters a step.
+        for (int p = int(view.indexOf(u'<')); p >= 0 && p + 1 < n; p = int(view.indexOf(u'<', p + 1))) {
             if (view.mid(p).startsWith(kOpenPrefix)) FOpenings.push_back(p);
             if (s[p + 1] != u'/') continue;
             // A closing tag ends at the first ">"; one with "<" in its name
@@ -349,11 +390,24 @@ TXmlNodeIg* TNativeXmlIg::NodeNewText(const QString& ANewNodeName, qint64 ANewNo
 
 void TNativeXmlIg::SaveToFile(const QString& FileName) const
 {
-    QString text;
-    UNativeXmlIg::WriteNodeToStr(FRoot, text);
-    // One line per line of the text, each ended by CR LF; no text, no bytes.
-    if (!text.isEmpty()) text = UNativeXmlIg::NormalizeLineBreaks(text) + QStringLiteral("\r\n");
-    rtl::SaveTextFile(FileName, text, rtl::TTextEncoding::Utf8);
+    // Written piece by piece: the file's text is never held whole, a text given as UTF-8 is
+    // never decoded. One line per line of the text, each ended by CR LF; no text, no bytes.
+    try {
+        rtl::WriteFileAtomically(FileName, [&](QIODevice& to) {
+            qint64 written = 0;
+            const auto put = [&](QByteArrayView bytes) {
+                if (bytes.isEmpty()) return;
+                if (to.write(bytes.data(), bytes.size()) != bytes.size())
+                    throw rtl::EFCreateError(
+                        QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, to.errorString()));
+                written += bytes.size();
+            };
+            UNativeXmlIg::WriteNodeToUtf8(FRoot, put);
+            if (written > 0) put("\r\n");
+        });
+    } catch (const rtl::EConvertError& e) {
+        throw rtl::EConvertError(QStringLiteral("Cannot write file \"%1\": %2").arg(FileName, e.Message()));
+    }
 }
 
 void TNativeXmlIg::LoadFromFile(const QString& FileName)

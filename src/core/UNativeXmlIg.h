@@ -8,8 +8,11 @@
 // pass (closing tags indexed by name, an explicit stack instead of recursion);
 // elements nested deeper than MaxDepth make the file damaged and add nothing.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace UNativeXmlIg {
 
@@ -31,6 +34,9 @@ public:
 
     QString Name;                // without the prefix; a node without a name is not written
     QString Value;               // written only when the node has no children
+    // When not null: the value as UTF-8, written instead of Value (a large text taken as bytes
+    // is written without decoding it). Reading fills Value only.
+    QByteArray Utf8Value;
     qint32 Weight = 0;           // ordering key of NodeAddWithSort
     QList<TXmlNodeIg*> Nodes;    // children in document order, owned
 
@@ -82,8 +88,9 @@ private:
 
 namespace UNativeXmlIg {
 
-// Appends the element and its descendants to text.
-void WriteNodeToStr(const TXmlNodeIg* node, QString& text);
+// Hands the element and its descendants to put as UTF-8, in pieces; a value holding an unpaired
+// surrogate raises rtl::EConvertError.
+void WriteNodeToUtf8(const TXmlNodeIg* node, const std::function<void(QByteArrayView)>& put);
 // Reads one element from the start of text into node; text keeps what follows it.
 // Raises rtl::Exception when elements nest deeper than MaxDepth.
 void ParseNodeChildrens(TXmlNodeIg* node, QString& text);

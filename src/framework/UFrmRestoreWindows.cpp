@@ -132,6 +132,7 @@ TXmlNodeIg* Text(const QString& Name, const QString& Value)
 // What a backup takes of the windows on the main thread; the writer makes the tree of it.
 struct TWindowSnapshot {
     QString ClassWord, Caption, FileName, Text;
+    QByteArray Utf8;   // the text when the kind gives it as UTF-8 (Text is then empty)
     int PanelColor = -1;
     int Weight = 0;
     std::unique_ptr<TXmlNodeIg> More;   // the kind's own elements, until the tree takes them
@@ -149,8 +150,13 @@ void TakeWindow(TSnapshot& snap, TFrmMDIChildWithScript* w)
     const TWindowKind* kind = KindOfWindow(w);
     if (!kind || !kind->MainText) return;
     TWindowSnapshot s;
-    s.Text = kind->MainText(w);
-    if (s.Text.isEmpty()) return;
+    if (kind->MainTextUtf8) {
+        s.Utf8 = kind->MainTextUtf8(w);
+        if (s.Utf8.isEmpty()) return;
+    } else {
+        s.Text = kind->MainText(w);
+        if (s.Text.isEmpty()) return;
+    }
     s.ClassWord = kind->ClassWord;
     s.Caption = w->windowTitle();
     s.FileName = w->ScriptFileName();
@@ -193,8 +199,12 @@ std::unique_ptr<TNativeXmlIg> BuildTree(TSnapshot& snap)
         e->NodeAdd(Text(QStringLiteral("caption"), s.Caption));
         e->NodeAdd(Text(QStringLiteral("panelcolor"), QString::number(s.PanelColor)));
         e->NodeAdd(Text(QStringLiteral("script_file_name"), s.FileName));
-        e->NodeAdd(Text(QStringLiteral("script1"), UFunc::ReplaceA_To_DA(s.Text)));
+        TXmlNodeIg* script1 = Text(QStringLiteral("script1"), QString());
+        if (s.Utf8.isEmpty()) script1->Value = UFunc::ReplaceA_To_DA(s.Text);
+        else script1->Utf8Value = UFunc::ReplaceA_To_DA(s.Utf8);
+        e->NodeAdd(script1);
         s.Text.clear();
+        s.Utf8.clear();
         if (s.More)
             for (TXmlNodeIg* n : std::exchange(s.More->Nodes, {})) e->NodeAdd(n);
         windows->NodeAddWithSort(e, s.Weight);

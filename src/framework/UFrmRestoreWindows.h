@@ -56,6 +56,8 @@ struct TWindowKind {
     QString ClassName;   // WindowClassName() of its windows ("TFrmSQLWindow")
     // The main editor's text: a window whose text is empty is not saved.
     std::function<QString(TFrmMDIChildWithScript*)> MainText;
+    // Optional: the same text as UTF-8, which a backup takes instead (no decoding, half the bytes).
+    std::function<QByteArray(TFrmMDIChildWithScript*)> MainTextUtf8;
     // A new document window of the main window with the caption, its main editor holding the
     // text, line marks cleared; not shown yet.
     std::function<TFrmMDIChildWithScript*(const QString& Caption, const QString& Text)> Create;

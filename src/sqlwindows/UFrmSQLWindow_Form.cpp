@@ -295,6 +295,9 @@ void RegisterRoutes()
     kind.ClassWord = QStringLiteral("SQL Window");
     kind.ClassName = QStringLiteral("TFrmSQLWindow");
     kind.MainText = [](TFrmMDIChildWithScript* w) { return static_cast<TFrmSQLWindow*>(w)->SMSQLWin->Text(); };
+    kind.MainTextUtf8 = [](TFrmMDIChildWithScript* w) {
+        return static_cast<TFrmSQLWindow*>(w)->SMSQLWin->TextUtf8();
+    };
     kind.Create = [](const QString& Caption, const QString& Text) -> TFrmMDIChildWithScript* {
         auto* w = new TFrmSQLWindow(UMainWindow::Form());
         w->SetPanelCaption(Caption, false);

@@ -226,6 +226,38 @@ TEST_F(NativeXml, HostileValuesRoundTrip)
     }
 }
 
+// A value given as UTF-8 is written as the same value given as text would be, and reads back
+// as that text.
+TEST_F(NativeXml, Utf8ValuesAreWrittenAsTheirTexts)
+{
+    const char* cases[] = {
+        "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80 \xD0\x96",   // two, three and four bytes a character
+        "select 1\r\nfrom dual\r\n",
+        "a ]]> b",
+        "x </tag> <tag/> y",
+        "</kestrin_script1> <kestrin_x> &amp; &#10;",
+        "lone\nfeed and lone\rreturn",
+        "",
+    };
+    for (const char* value : cases) {
+        const auto save = [&](bool asUtf8) {
+            TNativeXmlIg doc;
+            doc.Root()->Name = QStringLiteral("r");
+            TXmlNodeIg* v = doc.NodeNew(QStringLiteral("v"));
+            if (asUtf8) v->Utf8Value = QByteArray(value);
+            else v->Value = QString::fromUtf8(value);
+            doc.Root()->NodesAdd({v, doc.NodeNewText(QStringLiteral("w"), QStringLiteral("plain"))});
+            doc.SaveToFile(FFile);
+            return FileBytes();
+        };
+        const QByteArray asText = save(false);
+        EXPECT_EQ(save(true), asText) << value;
+        TNativeXmlIg back;
+        back.LoadFromFile(FFile);
+        EXPECT_EQ(Dump(back.Root()), QStringLiteral("r[v=") + QString::fromUtf8(value) + QStringLiteral(",w=plain]")) << value;
+    }
+}
+
 TEST(XmlNode, NodeAddWithSortPutsEqualWeightsFirst)
 {
     TXmlNodeIg root;

@@ -178,6 +178,9 @@ TEST(StringRoutines, OneLineMarker)
     EXPECT_EQ(ReplaceA_To_DA(QStringLiteral("a\n")), QStringLiteral("a\r\n"));
     EXPECT_EQ(ReplaceA_To_DA(QStringLiteral("\n\n")), QStringLiteral("\r\n\r\n"));
     EXPECT_EQ(ReplaceA_To_DA(QStringLiteral("no break")), QStringLiteral("no break"));
+    // The UTF-8 form gives the same bytes.
+    for (const char* in : {"\na\r\nb\nc", "\r\r\n", "a\n", "\n\n", "no break", "Gr\xC3\xBC\xC3\x9F" "e\n\xE2\x82\xAC\n", ""})
+        EXPECT_EQ(ReplaceA_To_DA(QByteArray(in)), ReplaceA_To_DA(QString::fromUtf8(in)).toUtf8()) << in;
 }
 
 TEST(StringRoutines, EscapingAndAccelerators)

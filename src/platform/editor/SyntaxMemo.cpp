@@ -148,6 +148,16 @@ QString TSyntaxMemo::Text() const
     return isUtf8() ? QString::fromUtf8(bytes, length) : QString::fromLatin1(bytes, length);
 }
 
+QByteArray TSyntaxMemo::TextUtf8() const
+{
+    // The document's bytes as they are: one copy, no decoding.
+    const auto length = qsizetype(SendScintilla(SCI_GETLENGTH));
+    const auto* bytes = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    const QByteArrayView view(bytes, length);
+    if (isUtf8() && view.isValidUtf8()) return view.toByteArray();
+    return Text().toUtf8();
+}
+
 QString TSyntaxMemo::LineText(int line) const
 {
     if (line < 0 || line >= lines()) return QString();

@@ -97,6 +97,9 @@ public:
     ~TSyntaxMemo() override;
 
     QString Text() const;
+    // The text as UTF-8, copied from the document without decoding it (Text().toUtf8() when the
+    // document holds other bytes).
+    QByteArray TextUtf8() const;
     // Replaces the whole text as a load does: no line is marked changed.
     void SetText(const QString& value);
     // The same with the text of another editor, whose bytes are taken as they lie
