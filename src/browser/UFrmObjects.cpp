@@ -66,4 +66,10 @@ void UFrmObjects::RegisterRoutes()
     UObjectsOperations::Routes().RefreshObjectType = [](TObjectTypeIg kind) {
         if (FrmObjects) FrmObjects->RefreshObjectType(kind);
     };
+    UObjectsOperations::Routes().RefreshObjectState = [](TObjectTypeIg kind, const QString& owner, const QString& name,
+                                                         bool invalid) {
+        return FrmObjects && FrmObjects->RefreshObjectState(kind, owner, name, invalid);
+    };
 }
+
+bool TFrmObjects::RefreshObjectState(TObjectTypeIg, const QString&, const QString&, bool) { return false; }

@@ -30,6 +30,8 @@ public:
     void LoadPreferences() {}
     // Reloads the browser's folders of that object kind (after DDL of other windows).
     virtual void RefreshObjectType(TObjectTypeIg kind);
+    // Shows a unit's new state (invalid or valid) in the tree; false when the unit is not shown.
+    bool RefreshObjectState(TObjectTypeIg AObjType, const QString& AOwner, const QString& AName, bool AInvalid);
     // The object tree: its drags carry UObjectsOperations::ObjectTreeDragType.
     QTreeView* TVObjects;
     // Objects of the tree dropped on the main window: opens them (with the browser's folders).

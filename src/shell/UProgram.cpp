@@ -10,6 +10,7 @@
 #include "editors/UFrmFilterUsers.h"
 #include "editors/UFrmVisibleDataTypesList.h"
 #include "framework/UFrmWindowList.h"
+#include "plsql/UFrmProcWindow.h"
 #include "shell/UCommandLine.h"
 #include "shell/UFrmCheckForUpdates.h"
 #include "shell/UFrmFiles.h"
@@ -44,6 +45,7 @@ void RegisterWindowRoutes()
 {
     UFrmSQLWindow::RegisterRoutes();
     UFrmObjects::RegisterRoutes();
+    UFrmProcWindow::RegisterRoutes();
 }
 
 QList<QObject*> CreateSharedForms(const QStringList& params)
