@@ -13,6 +13,7 @@
 #include "platform/dac/OraSQL.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
+#include "platform/data/CalendarValue.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
@@ -158,6 +159,8 @@ TEST_F(ProcWindowTest, AFailingSpecificationLeavesTheBodyUnsent)
 
 TEST_F(ProcWindowTest, AnUnchangedSpecificationIsNotSentAgainAndDebugRecompilesTheBodyOnly)
 {
+    // LAST_DDL_TIME counts seconds: the clock stands still until the other session's change.
+    Server->SetClock(db::TCalendarValue::FromDate(QDate(2024, 3, 5), 10, 0, 0));
     Exec(kSpec);
     Exec(kBody);
     TFrmProcWindow* w = Open(igPackage, QStringLiteral("PK"));
@@ -174,6 +177,7 @@ TEST_F(ProcWindowTest, AnUnchangedSpecificationIsNotSentAgainAndDebugRecompilesT
     NoMessages();
     EXPECT_EQ(Compiles(), QStringList{QStringLiteral("ALTER PACKAGE PK COMPILE DEBUG BODY")});
     // A specification changed by another session is sent again.
+    Server->SetClock(db::TCalendarValue::FromDate(QDate(2024, 3, 5), 10, 0, 5));
     Exec(kSpec);
     Server->ClearLog();
     FrmMain->actExecute->trigger();
