@@ -48,6 +48,10 @@ db::TMemTableEh* NewErrorTable(QObject* owner, const char* name)
     t->CreateField(QStringLiteral("POSITION"), db::ftFloat);
     t->CreateField(QStringLiteral("TEXT"), db::ftString, 4000);
     t->CreateDataSet();
+    for (const char* f : {"ATTRIBUTE", "LINE", "POSITION", "TEXT"}) {
+        const QString name = QString::fromLatin1(f);
+        t->FieldByName(name)->SetDisplayLabel(name.left(1) + name.mid(1).toLower());
+    }
     return t;
 }
 } // namespace
@@ -411,6 +415,7 @@ TFrmProcWindow* OpenScriptEditor(TObjectTypeIg Kind, const QString& Owner, const
                            + UObjectsOperations::GetFullVariantObjName(w->FObjectOwner, w->FObjectName, QString()),
                        false);
     if (Line >= 0) w->SynMemo1->SetCaretPos({0, Line});
+    w->SynMemo1->setFocus();
     return w;
 }
 

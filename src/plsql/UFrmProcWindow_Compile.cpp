@@ -170,7 +170,8 @@ void TFrmProcWindow::ExecuteSQL()
     QElapsedTimer timer;
     timer.start();
     // 7, 8: the specification, then the body only when the specification compiled.
-    bFGMustCompileSpec = MustCompileSpecific();
+    // An empty specification tab has nothing to send.
+    bFGMustCompileSpec = !SynMemo1->Text().trimmed().isEmpty() && MustCompileSpecific();
     if (bFGMustCompileSpec) RunCompileText(SynMemo1, TabSheet1);
     bFGMustCompileBody = bOKExec && PageControl1->isTabVisible(1) && !SynMemo2->Text().trimmed().isEmpty();
     if (bFGMustCompileBody) RunCompileText(SynMemo2, TabSheet2);
