@@ -144,7 +144,9 @@ void TFrmProcWindow::RunCompileText(editor::TSyntaxMemo* Memo, QWidget* Tab)
     bOKExec = false;
     PageControl1->setCurrentWidget(Tab);
     SetStatusBarStatus(QString());
-    // Compile errors go to the grids only; anything else is shown with the server's text.
+    // Compile errors go to the grids only; anything else is shown with the server's text,
+    // but for the user's own Break.
+    if (FBreakRequested) return;
     if ((!error.contains(QLatin1String("ORA-24344")) && !error.contains(QLatin1String("PLS-")))
         || error.contains(QLatin1String("ORA-06545")))
         UFunc::ShowErrorMsg(error);

@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "core/UDM.h"
@@ -252,6 +253,7 @@ TEST_F(ProcWindowTest, BreakEndsAHeldCompileAndLeavesTheWindowUsable)
     auto latch = Server->BlockNextCall(QStringLiteral("create or replace procedure"));
     testsupport::TBreakWhenHeld breaker(latch);
     FrmMain->actExecute->trigger();
+    NoMessages();
     EXPECT_TRUE(breaker.Broke);
     EXPECT_TRUE(breaker.BreakEnabled);
     EXPECT_EQ(w->StatusText(), QStringLiteral("Execution was cancelled by user"));
@@ -328,4 +330,45 @@ TEST_F(ProcWindowTest, GutterClicksToggleBreakpointsOnCodeLinesOnly)
     EXPECT_TRUE(w->SynMemo1->markersAtLine(3) != 0);
     w->GutterClick(w->SynMemo1, 3, 19);
     EXPECT_FALSE(has(3));
+}
+
+TEST_F(ProcWindowTest, TwoWindowsCompileOneAfterTheOtherAndBreakReachesOnlyItsOwn)
+{
+    TFrmProcWindow* a = Open(igUnknown, QString());
+    a->SynMemo1->SetText(QStringLiteral("create or replace procedure pa is begin null; end;"));
+    TFrmProcWindow* b = Open(igUnknown, QString());
+    b->SynMemo1->SetText(QStringLiteral("create or replace procedure pb is begin null; end;"));
+    FrmMain->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(a->parentWidget()));
+    auto latch = Server->BlockNextCall(QStringLiteral("create or replace procedure pa"));
+    // While a's compile is held, b compiles (and waits for the secondary session), then b's Break.
+    // A timer does not fire again while its own handler runs: b's break has a timer of its own.
+    int step = 0;
+    QTimer poll, breaker;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (step != 0 || !latch->IsBlocked()) return;
+        step = 1;
+        FrmMain->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(b->parentWidget()));
+        breaker.start(1);
+        b->RunCommand(&TFrmMDIChild::ExecuteSQL);
+        step = 3;
+        latch->Release();
+    });
+    QObject::connect(&breaker, &QTimer::timeout, [&] {
+        if (step != 1 || !b->FCanBreak) return;
+        step = 2;
+        FrmMain->actBreak->trigger();
+    });
+    poll.start(1);
+    a->RunCommand(&TFrmMDIChild::ExecuteSQL);
+    poll.stop();
+    breaker.stop();
+    NoMessages();
+    EXPECT_EQ(step, 3);
+    EXPECT_EQ(b->StatusText(), QStringLiteral("Execution was cancelled by user"));
+    EXPECT_TRUE(a->StatusText().startsWith(QLatin1String("Done in "))) << a->StatusText().toStdString();
+    EXPECT_FALSE(latch->WasBroken());
+    QStringList created;
+    for (const QString& s : Server->Statements())
+        if (s.startsWith(QLatin1String("create or replace procedure"))) created << s.mid(28, 2);
+    EXPECT_EQ(created, QStringList{QStringLiteral("pa")});
 }
