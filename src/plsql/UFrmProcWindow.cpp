@@ -23,7 +23,6 @@
 #include "core/UObjectsOperations.h"
 #include "core/UPreferenceAppliers.h"
 #include "core/UPreferences.h"
-#include "framework/UFrmRestoreWindows.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSQL.h"
 #include "platform/data/MemTableEh.h"
@@ -327,9 +326,27 @@ void TFrmProcWindow::LoadPreferences()
 
 bool TFrmProcWindow::FormCloseQuery()
 {
-    CheckForSave();
+    try {
+        CheckForSave();
+    } catch (const rtl::EAbort&) {
+        return false;
+    }
     return TFrmMDIChildWithScript::FormCloseQuery();
 }
+
+void TFrmProcWindow::LoadFromFile(const QString& FileName)
+{
+    // The whole file goes to the first tab; the unit it holds is known once it is compiled.
+    SynMemo1->LoadFromFile(FileName);
+    SynMemo1->ResetLineStates();
+    FileInfo->SetFileName(FileName);
+    FileInfo->FalseChanged();
+    SetPanelCaption(FileName, true);
+    show();
+    SetNeedSave(false);
+}
+
+QString TFrmProcWindow::WatchedEditorText(int) const { return SynMemo1->Text(); }
 
 void TFrmProcWindow::ChangeSMSQLWinCaretPosition(editor::TSyntaxMemo* Memo)
 {
@@ -428,18 +445,6 @@ void RegisterRoutes()
     };
     UFrmMDIChildWithScript::RegisterScriptWindowClass(QStringLiteral("TFrmProcWindow"), QStringLiteral("Program Window"),
                                                       [](QWidget* owner) { return new TFrmProcWindow(owner); });
-    UFrmRestoreWindows::TWindowKind kind;
-    kind.ClassWord = QStringLiteral("Program Window");
-    kind.ClassName = QStringLiteral("TFrmProcWindow");
-    kind.MainText = [](TFrmMDIChildWithScript* w) { return static_cast<TFrmProcWindow*>(w)->SynMemo1->Text(); };
-    kind.Create = [](const QString& Caption, const QString& Text) -> TFrmMDIChildWithScript* {
-        auto* w = new TFrmProcWindow(UMainWindow::Form());
-        w->SetPanelCaption(Caption, false);
-        w->SynMemo1->SetText(Text);
-        w->SynMemo1->ResetLineStates();
-        return w;
-    };
-    UFrmRestoreWindows::RegisterWindowKind(kind);
 }
 
 } // namespace UFrmProcWindow

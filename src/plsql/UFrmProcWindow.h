@@ -114,6 +114,9 @@ public:
     void SetStatusBarStatus(const QString& Msg) override;
     void LoadPreferences() override;
     bool FormCloseQuery() override;
+    // Loads a script file into the first tab and binds the window to it.
+    void LoadFromFile(const QString& FileName) override;
+    QString WatchedEditorText(int FormSynMemoIndex) const override;
     // "Refresh Source Code from DB"; a unit no longer stored keeps the editors.
     void mRefreshSourceCode1Click();
     // The status panel's and caret panel's texts.
@@ -161,7 +164,7 @@ private:
 
 namespace UFrmProcWindow {
 
-// Registers the program window: "Change Window to", restore, and the route that opens units.
+// Registers the program window: "Change Window to" and the route that opens units.
 void RegisterRoutes();
 // A new program window for a stored unit, initialised; the caret on Line (0-based, -1 none).
 TFrmProcWindow* OpenScriptEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name,
