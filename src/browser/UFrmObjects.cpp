@@ -390,4 +390,9 @@ void UFrmObjects::RegisterRoutes()
     UObjectsOperations::Routes().RefreshObjectType = [](TObjectTypeIg kind) {
         if (FrmObjects) FrmObjects->RefreshObjectType(kind);
     };
+    UObjectsOperations::Routes().RefreshObjectState = [](TObjectTypeIg kind, const QString& owner, const QString& name,
+                                                         bool invalid) {
+        return FrmObjects && FrmObjects->RefreshObjectState(kind, owner, name, invalid);
+    };
 }
+

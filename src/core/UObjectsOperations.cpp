@@ -120,4 +120,9 @@ void RefreshObjectType(TObjectTypeIg Kind)
     if (Routes().RefreshObjectType) Routes().RefreshObjectType(Kind);
 }
 
+bool RefreshObjectState(TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool Invalid)
+{
+    return Routes().RefreshObjectState && Routes().RefreshObjectState(Kind, Owner, Name, Invalid);
+}
+
 } // namespace UObjectsOperations

@@ -57,6 +57,8 @@ struct TRoutes {
     std::function<void(const QString& Text, const QString& Caption)> NewSQLWindowWithTextAndExecute;
     // The object browser reloads its folders of a kind (after DDL run elsewhere).
     std::function<void(TObjectTypeIg Kind)> RefreshObjectType;
+    // The browser shows a compiled unit's new state; false when it could not (a folder reload follows).
+    std::function<bool(TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool Invalid)> RefreshObjectState;
     // Objects of the object tree were dropped on an editor: the browser's drop menu at
     // that point (global coordinates) inserts text for them.
     std::function<void(editor::TSyntaxMemo* Editor, const QPoint& GlobalPos)> PopupDropMenu;
@@ -102,6 +104,8 @@ void NewSQLWindowWithText(const QString& Text, const QString& Caption);
 void NewSQLWindowWithTextAndExecute(const QString& Text, const QString& Caption);
 // The object browser reloads its folders of that kind.
 void RefreshObjectType(TObjectTypeIg Kind);
+// The browser shows the unit's state after a compile; false when it did not (nothing routed).
+bool RefreshObjectState(TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool Invalid);
 
 // ---- the file compare program (UObjectsOperations_Compare.cpp)
 // The program that compares two files: the preference "File compare program" (a

@@ -12,7 +12,9 @@
 #include "core/UFunc.h"
 #include "core/UObjectsOperations.h"
 #include "framework/UFrmMDIChild.h"
+#include "framework/UFrmMDIChildWithScript.h"
 #include "framework/UFrmWindowList.h"
+#include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "shell/UCheckForUpdates.h"
@@ -78,6 +80,15 @@ void TFrmMain::CreateActions()
     });
     connect(NewSQLWindowAction, &QAction::triggered, this, [this] {
         vcl::RunHandled(this, [] { UObjectsOperations::NewSQLWindowWithText(QString(), QString()); });
+    });
+    // An empty program window, for a unit that does not exist yet.
+    connect(NewAction(this, "NewProgramBlank", QStringLiteral("Blank")), &QAction::triggered, this, [this] {
+        vcl::RunHandled(this, [this] {
+            if (TFrmMDIChildWithScript* w = UFrmMDIChildWithScript::NewScriptWindow(QStringLiteral("TFrmProcWindow"), this)) {
+                w->show();
+                if (editor::TSyntaxMemo* memo = w->GetActiveSynMemo()) memo->setFocus();
+            }
+        });
     });
     // The run commands act on the active document window, which is not freed while they run.
     const auto onActive = [this](void (TFrmMDIChild::*op)()) {

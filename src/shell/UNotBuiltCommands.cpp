@@ -23,7 +23,7 @@ const TNotBuilt kNotBuilt[] = {
     {"NewCommandWindowAction", "Command Window"},
     {"NewTestWindowAction", "Test Window"},
     {"NewExplainPlanWindowAction", "Explain Plan Window"},
-    {"NewProgramBlank", "Blank"}, {"NewFunction", "Function"}, {"NewProcedure", "Procedure"},
+    {"NewFunction", "Function"}, {"NewProcedure", "Procedure"},
     {"NewPackage", "Package"}, {"NewTrigger", "Trigger"}, {"NewType", "Type"}, {"NewJavaSource", "Java Source"},
     {"NewTable", "Table"}, {"NewSequence", "Sequence"}, {"NewSynonym", "Synonym"}, {"NewView", "View"},
     {"NewLibrary", "Library"}, {"NewDirectory", "Directory"}, {"NewJob", "Job"}, {"NewQueue", "Queue"},

@@ -12,6 +12,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "editors/UFrmVisibleDataTypesList.h"
 #include "framework/UFrmWindowList.h"
+#include "plsql/UFrmProcWindow.h"
 #include "shell/UCommandLine.h"
 #include "shell/UFrmCheckForUpdates.h"
 #include "shell/UFrmFiles.h"
@@ -51,6 +52,7 @@ void RegisterWindowRoutes()
         [] { if (FrmFilterUsers) FrmFilterUsers->DoChangeUsersFilterForDataSet(); },
         [] { return FrmFilterUsers && vcl::UI().ExecDialog(FrmFilterUsers) == vcl::mrOk; },
     };
+    UFrmProcWindow::RegisterRoutes();
 }
 
 QList<QObject*> CreateSharedForms(const QStringList& params)

@@ -16,6 +16,8 @@
 #include "shell/UCommandLine.h"
 
 #include "RestoreFixture.h"
+#include "plsql/UFrmProcWindow.h"
+#include "platform/editor/SyntaxMemo.h"
 
 using restoretest::TRestoreFixture;
 
@@ -71,12 +73,13 @@ TEST_F(OpenFiles, EachExtensionOpensInTheWindowItCallsFor)
         const char* Name;
         bool Opens;          // in a SQL window
         const char* Message; // else
+        bool Program = false;   // in a program window
     } cases[] = {
         {"a.sql", true, nullptr},
         {"b.pdc", true, nullptr},
-        // Program and test files until their windows exist: a SQL window, never an empty one.
-        {"c.prc", true, nullptr},
-        {"d.pck", true, nullptr},
+        {"c.prc", false, nullptr, true},
+        {"d.pck", false, nullptr, true},
+        // Test files until their window exists: a SQL window, never an empty one.
         {"e.tst", true, nullptr},
         {"f.txt", true, nullptr},
         {"noextension", true, nullptr},
@@ -87,7 +90,13 @@ TEST_F(OpenFiles, EachExtensionOpensInTheWindowItCallsFor)
         const QString path = File(QString::fromLatin1(c.Name), QStringLiteral("text of ") + QLatin1String(c.Name));
         ui.Messages.clear();
         UFrmMain::OpenFileIg(path);
-        if (c.Opens) {
+        if (c.Program) {
+            auto* w = qobject_cast<TFrmProcWindow*>(FrmMain->ActiveMDIChild());
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->SynMemo1->Text(), QStringLiteral("text of ") + QLatin1String(c.Name));
+            EXPECT_EQ(w->ScriptFileName(), path);
+            EXPECT_TRUE(ui.Messages.isEmpty());
+        } else if (c.Opens) {
             auto* w = qobject_cast<TFrmSQLWindow*>(FrmMain->ActiveMDIChild());
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->SMSQLWin->Text(), QStringLiteral("text of ") + QLatin1String(c.Name));

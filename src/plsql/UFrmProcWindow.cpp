@@ -1,0 +1,450 @@
+#include "plsql/UFrmProcWindow.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/TextsStore.h"
+#include "core/UDM.h"
+#include "core/UFunc_Messages.h"
+#include "core/UFunc_Names.h"
+#include "core/UFunc_SqlText.h"
+#include "core/UFunc_UIRoutines.h"
+#include "core/UObjectTypes.h"
+#include "platform/vcl/Forms.h"
+#include "core/UMainWindow.h"
+#include "core/UObjectsOperations.h"
+#include "core/UPreferenceAppliers.h"
+#include "core/UPreferences.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraSQL.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/rtl/SysUtils.h"
+#include "plsql/UDMTestWGeneral.h"
+
+namespace {
+// Editor markers of the window: the yellow error line and the breakpoint image.
+constexpr int kErrorLineMarker = 20;
+constexpr int kBreakpointMarker = 21;
+// The band of the gutter that shows and takes breakpoints.
+constexpr int kBreakpointMargin = 2;
+
+db::TMemTableEh* NewErrorTable(QObject* owner, const char* name)
+{
+    auto* t = new db::TMemTableEh(owner);
+    t->setObjectName(QLatin1String(name));
+    t->CreateField(QStringLiteral("ATTRIBUTE"), db::ftString, 9);
+    t->CreateField(QStringLiteral("LINE"), db::ftFloat);
+    t->CreateField(QStringLiteral("POSITION"), db::ftFloat);
+    t->CreateField(QStringLiteral("TEXT"), db::ftString, 4000);
+    t->CreateDataSet();
+    for (const char* f : {"ATTRIBUTE", "LINE", "POSITION", "TEXT"}) {
+        const QString name = QString::fromLatin1(f);
+        t->FieldByName(name)->SetDisplayLabel(name.left(1) + name.mid(1).toLower());
+    }
+    return t;
+}
+} // namespace
+
+TFrmProcWindow::TFrmProcWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
+{
+    setObjectName(QStringLiteral("FrmProcWindow"));
+    setWindowTitle(QStringLiteral("Program Window"));
+    resize(965, 435);
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    main->addWidget(PageControl1, 1);
+    TabSheet1 = NewTab(PanelCodeNavigator, Splitter1, SynMemo1, DBGridErr1, MT_Err1, DS_Err1, 1);
+    TabSheet2 = NewTab(PanelCodeNavigator2, Splitter2, SynMemo2, DBGridErr2, MT_Err2, DS_Err2, 2);
+    PageControl1->addTab(TabSheet1, QString());
+    PageControl1->addTab(TabSheet2, QString());
+
+    StatusBarSQLWindow = new QStatusBar(this);
+    StatusBarSQLWindow->setObjectName(QStringLiteral("StatusBarSQLWindow"));
+    StatusBarSQLWindow->setSizeGripEnabled(false);
+    main->addWidget(StatusBarSQLWindow);
+
+    PM_PCTabs = new QMenu(this);
+    PM_PCTabs->setObjectName(QStringLiteral("PM_PCTabs"));
+    mRefreshSourceCode1 = PM_PCTabs->addAction(QStringLiteral("Refresh Source Code from DB"));
+    mRefreshSourceCode1->setObjectName(QStringLiteral("mRefreshSourceCode1"));
+    mAdddebuginformation1 = PM_PCTabs->addAction(QStringLiteral("Add debug information"));
+    mAdddebuginformation1->setObjectName(QStringLiteral("mAdddebuginformation1"));
+    connect(mRefreshSourceCode1, &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [this] { mRefreshSourceCode1Click(); }); });
+    connect(mAdddebuginformation1, &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [this] { mAdddebuginformation1Click(); }); });
+    PageControl1->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PageControl1->tabBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int tab = PageControl1->tabBar()->tabAt(at);
+        if (tab < 0) return;
+        PageControl1->setCurrentIndex(tab);
+        for (QAction* a : {mRefreshSourceCode1, mAdddebuginformation1}) a->setVisible(FObjectType != igUnknown);
+        PM_PCTabs->popup(PageControl1->tabBar()->mapToGlobal(at));
+    });
+
+    OraSQLSrc = new dac::TOraSQL(this);
+    OraSQLSrc->setObjectName(QStringLiteral("OraSQLSrc"));
+
+    sWindowCaptionFull = QStringLiteral("Program Window - ");
+    sWindowCaptionShort = QStringLiteral("P - ");
+    FormCreate();
+    SetCanExecute(true);
+    SetCanAddDelComments(true);
+    PageControl1->setTabVisible(1, false);
+    PageControl1->setCurrentIndex(0);
+    CreateStatusbarExecutionIndicator(StatusBarSQLWindow);
+    PanelCaret = new QLabel(StatusBarSQLWindow);
+    PanelCaret->setObjectName(QStringLiteral("StatusPanelCaret"));
+    PanelCaret->setMinimumWidth(220);
+    StatusBarSQLWindow->addWidget(PanelCaret);
+    PanelStatus = new QLabel(StatusBarSQLWindow);
+    PanelStatus->setObjectName(QStringLiteral("StatusPanelStatus"));
+    StatusBarSQLWindow->addWidget(PanelStatus, 1);
+    for (editor::TSyntaxMemo* memo : {SynMemo1, SynMemo2}) {
+        InitSynMemoEvents(memo, true);
+        SetTextPopupMenu(memo);
+        memo->setMarginWidth(0, 40);
+        memo->setMarginWidth(editor::TSyntaxMemo::LineStateMargin, 4);
+        memo->markerDefine(QsciScintilla::Background, kErrorLineMarker);
+        memo->setMarkerBackgroundColor(QColor(0xFF, 0xFF, 0x00), kErrorLineMarker);
+        memo->markerDefine(QsciScintilla::Circle, kBreakpointMarker);
+        memo->setMarkerBackgroundColor(QColor(0xE0, 0x20, 0x20), kBreakpointMarker);
+        memo->setMarginType(kBreakpointMargin, QsciScintilla::SymbolMargin);
+        memo->setMarginMarkerMask(kBreakpointMargin, 1 << kBreakpointMarker);
+        memo->setMarginWidth(kBreakpointMargin, 16);
+        memo->setMarginSensitivity(kBreakpointMargin, true);
+        connect(memo, &QsciScintilla::marginClicked, this,
+                [this, memo](int margin, int line, Qt::KeyboardModifiers) {
+                    if (margin == kBreakpointMargin) GutterClick(memo, line, 8);
+                });
+        // Every edit is a change to save and compile, and ends the tab's error line.
+        connect(memo, &QsciScintilla::textChanged, this, [this, memo] {
+            SetNeedSave(true);
+            SetNeedCompile(true);
+            SetErrorLine(memo, -1);
+        });
+        connect(memo, &QsciScintilla::cursorPositionChanged, this, [this, memo] { ChangeSMSQLWinCaretPosition(memo); });
+    }
+    SetCurrentSynMemo(SynMemo1);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        editor::TSyntaxMemo* memo = GetActiveSynMemo();
+        SetCurrentSynMemo(memo);
+        ChangeSMSQLWinCaretPosition(memo);
+    });
+    // A program window compiles on the main session's user: its components use the main session.
+    OraSession1 = DM ? DM->OraSessionMain : nullptr;
+    if (DM) UDM::SetMainSessionForAllDS(this);
+}
+
+TFrmProcWindow::~TFrmProcWindow() = default;
+
+QWidget* TFrmProcWindow::NewTab(QWidget*& Panel, QSplitter*& Splitter, editor::TSyntaxMemo*& Memo,
+                                grid::TDBGridEh*& Grid, db::TMemTableEh*& Table, db::TDataSource*& Source,
+                                int Index)
+{
+    const QString n = Index == 1 ? QString() : QString::number(Index);
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("TabSheet%1").arg(Index));
+    auto* layout = new QHBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The code navigator's place, hidden until it is built.
+    Panel = new QWidget(tab);
+    Panel->setObjectName(QStringLiteral("PanelCodeNavigator") + n);
+    Panel->setFixedWidth(185);
+    Panel->setVisible(false);
+    layout->addWidget(Panel);
+    Splitter = new QSplitter(Qt::Vertical, tab);
+    Splitter->setObjectName(QStringLiteral("Splitter%1").arg(Index));
+    layout->addWidget(Splitter, 1);
+    Memo = new editor::TSyntaxMemo(Splitter);
+    Memo->setObjectName(QStringLiteral("SynMemo%1").arg(Index));
+    Memo->setTabWidth(4);
+    Table = NewErrorTable(this, Index == 1 ? "MT_Err1" : "MT_Err2");
+    Source = new db::TDataSource(this);
+    Source->SetDataSet(Table);
+    Grid = new grid::TDBGridEh(Splitter);
+    Grid->setObjectName(QStringLiteral("DBGridErr%1").arg(Index));
+    Grid->SetReadOnly(true);
+    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Grid->SetDataSource(Source);
+    Grid->setVisible(false);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setSizes({300, 120});
+    grid::TDBGridEh* g = Grid;
+    connect(Grid, &QAbstractItemView::doubleClicked, this, [this, g] { JumpToError(g); });
+    return tab;
+}
+
+// ---- opening
+
+void TFrmProcWindow::InitCaptionInfo()
+{
+    PageControl1->setTabText(0, FObjectName);
+    PageControl1->setTabText(1, FObjectName);
+    FObjectTypeStr = FObjectTypeStr.toUpper();
+    const auto image = [this](int tab, TObjectTypeIg kind) {
+        TabImageIndex[tab] = UObjectTypes::GetObjectDefImageIndex(kind, osigNormal);
+        if (DM) PageControl1->setTabIcon(tab, DM->ImageList16_Object.Icon(TabImageIndex[tab]));
+    };
+    switch (FObjectType) {
+    case igPackage:
+    case igType: {
+        const bool package = FObjectType == igPackage;
+        FObjectTypeStr = package ? QStringLiteral("PACKAGE") : QStringLiteral("TYPE");
+        FObjectType2Str = package ? QStringLiteral("PACKAGE BODY") : QStringLiteral("TYPE BODY");
+        PageControl1->setTabVisible(1, true);
+        image(0, package ? igPackage_Header : igType);
+        image(1, package ? igPackage_Body : igType_Body);
+        break;
+    }
+    case igPackage_Header: case igPackage_Body: case igType_Header: case igType_Body:
+    case igFunction: case igProcedure: case igTrigger: case igJava_Source: case igMaterialized_View:
+        image(0, FObjectType);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFrmProcWindow::Init()
+{
+    // 1, 2.
+    InitCaptionInfo();
+    FObjectOwner = UFunc::DeleteKavichki(FObjectOwner);
+    FObjectName = UFunc::DeleteKavichki(FObjectName);
+    // 3. The navigator panels stay hidden until the code navigator comes.
+    // 4, 5.
+    CheckForJavaSource();
+    GetSourceCodeFromDB(SourceCode1, SourceCode2);
+    SynMemo2->SetText(SourceCode2);
+    SynMemo1->SetText(SourceCode1);
+    SynMemo1->ResetLineStates();
+    SynMemo2->ResetLineStates();
+    // 6, 7, 8.
+    ShowError12();
+    SynMemo1->SetReadOnly(bReadOnly);
+    SynMemo2->SetReadOnly(bReadOnly);
+    SetNeedSave(false);
+    SetNeedCompile(false);
+    // 10.
+    RefreshNotFullCompile(false);
+    PaintBreakpoints(SynMemo1);
+    PaintBreakpoints(SynMemo2);
+}
+
+void TFrmProcWindow::GetSourceCodeFromDB(QString& Spec, QString& Body)
+{
+    Spec.clear();
+    Body.clear();
+    if (FObjectName.isEmpty() || !DM) return;
+    switch (FObjectType) {
+    case igFunction: case igJava_Source: case igPackage_Header: case igPackage_Body: case igProcedure:
+    case igType_Header: case igType_Body:
+        Spec = GetObjectScriptText(UObjectTypes::GetObjectTypeAsTextUpper(FObjectType), FObjectOwner, FObjectName,
+                                   FObjectDBLink);
+        break;
+    case igPackage:
+    case igType: {
+        const bool package = FObjectType == igPackage;
+        DM->GetDblObjScriptText(package ? QStringLiteral("PACKAGE") : QStringLiteral("TYPE"),
+                                package ? QStringLiteral("PACKAGE BODY") : QStringLiteral("TYPE BODY"), FObjectOwner,
+                                FObjectName, FObjectDBLink, Spec, Body);
+        break;
+    }
+    case igTrigger: {
+        dac::TOraQuery* q = DM->OraQuery1;
+        const bool other = FObjectOwner != DM->User;
+        q->Close();
+        q->SetSQL(DM->TS->TextsCollection()->GetText(other ? QStringLiteral("GetTriggerText")
+                                                           : QStringLiteral("GetTriggerTextUser")));
+        if (other) q->ParamByName(QStringLiteral("o"))->SetAsString(FObjectOwner);
+        q->ParamByName(QStringLiteral("n"))->SetAsString(FObjectName);
+        q->Open();
+        if (!q->Eof()) {
+            const QString when = q->FieldByName(QStringLiteral("WHEN_CLAUSE"))->AsString();
+            Spec = QStringLiteral("CREATE OR REPLACE TRIGGER ") + q->FieldByName(QStringLiteral("DESCRIPTION"))->AsString()
+                   + (when.isEmpty() ? QString() : QStringLiteral("when(") + when + QStringLiteral(")\r\n"))
+                   + q->FieldByName(QStringLiteral("TRIGGER_BODY"))->AsString();
+        }
+        q->Close();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TFrmProcWindow::CheckForJavaSource()
+{
+    // The PL/SQL analyzer of the data module colours both editors; a Java text keeps it
+    // until the data module has a Java analyzer.
+}
+
+editor::TSyntaxMemo* TFrmProcWindow::GetActiveSynMemo()
+{
+    return PageControl1->currentWidget() == TabSheet2 ? SynMemo2 : SynMemo1;
+}
+
+void TFrmProcWindow::AddComment()
+{
+    if (GetActiveSynMemo()->ReadOnly()) UFunc::ShowError(QStringLiteral("You can not change the content in read-only mode."));
+    TFrmMDIChildWithScript::AddComment();
+}
+
+void TFrmProcWindow::DelComment()
+{
+    if (GetActiveSynMemo()->ReadOnly()) UFunc::ShowError(QStringLiteral("You can not change the content in read-only mode."));
+    TFrmMDIChildWithScript::DelComment();
+}
+
+void TFrmProcWindow::SetStatusBarStatus(const QString& Msg)
+{
+    if (PanelStatus->text() == Msg) return;
+    PanelStatus->setText(Msg);
+}
+
+QString TFrmProcWindow::StatusText() const { return PanelStatus->text(); }
+
+void TFrmProcWindow::LoadPreferences()
+{
+    TFrmMDIChildWithScript::LoadPreferences();
+    UPreferences::LoadSynMemoPreferences(SynMemo1);
+    UPreferences::LoadSynMemoPreferences(SynMemo2);
+}
+
+bool TFrmProcWindow::FormCloseQuery()
+{
+    try {
+        CheckForSave();
+    } catch (const rtl::EAbort&) {
+        return false;
+    }
+    return TFrmMDIChildWithScript::FormCloseQuery();
+}
+
+void TFrmProcWindow::LoadFromFile(const QString& FileName)
+{
+    // The whole file goes to the first tab; the unit it holds is known once it is compiled.
+    SynMemo1->LoadFromFile(FileName);
+    SynMemo1->ResetLineStates();
+    FileInfo->SetFileName(FileName);
+    FileInfo->FalseChanged();
+    SetPanelCaption(FileName, true);
+    show();
+    SetNeedSave(false);
+}
+
+QString TFrmProcWindow::WatchedEditorText(int) const { return SynMemo1->Text(); }
+
+void TFrmProcWindow::ChangeSMSQLWinCaretPosition(editor::TSyntaxMemo* Memo)
+{
+    const QString text = UFunc::GetUsefulTextInfo(Memo);
+    if (PanelCaret->text() != text) PanelCaret->setText(text);
+}
+
+void TFrmProcWindow::SetErrorLine(editor::TSyntaxMemo* Memo, int Line)
+{
+    int& current = Memo == SynMemo1 ? pErrorLine1 : pErrorLine2;
+    if (current == Line) return;
+    current = Line;
+    Memo->markerDeleteAll(kErrorLineMarker);
+    if (Line > 0) Memo->markerAdd(Line - 1, kErrorLineMarker);
+}
+
+void TFrmProcWindow::mRefreshSourceCode1Click()
+{
+    if (!UFunc::UserQ(QStringLiteral("Do you really want to reload source code from the database?"))) return;
+    QString spec, body;
+    GetSourceCodeFromDB(spec, body);
+    if (spec.isEmpty() && body.isEmpty()) {
+        // The unit is gone: the editors keep what the user has.
+        UFunc::ShowErrorMsg(QStringLiteral("%1 %2 was not found in the database.")
+                                .arg(FObjectTypeStr.toLower(),
+                                     UObjectsOperations::GetFullVariantObjName(FObjectOwner, FObjectName, QString())));
+        return;
+    }
+    editor::TSyntaxMemo* memo = GetActiveSynMemo();
+    const int first = memo->firstVisibleLine();
+    Init();
+    memo->setFirstVisibleLine(first);
+}
+
+// ---- breakpoints
+
+void TFrmProcWindow::GutterClick(editor::TSyntaxMemo* Memo, int Line, int X)
+{
+    if (X <= 2 || X >= 20 || Line < 0) return;
+    const QString type = Memo == SynMemo1 ? FObjectTypeStr : FObjectType2Str;
+    const bool has = DMTestWGeneral && DMTestWGeneral->FindGlobBreakPoint(type, FObjectOwner, FObjectName, Line);
+    if (!has && !UFunc::IsCodeLine(Line, Memo)) return;
+    ToggleBreakpoint(type, FObjectOwner, FObjectName, Line, Memo);
+}
+
+void TFrmProcWindow::ToggleBreakpoint(const QString& TypeText, const QString& Owner, const QString& Name, int Line,
+                                      editor::TSyntaxMemo* Memo)
+{
+    if (!DMTestWGeneral) DMTestWGeneral = new TDMTestWGeneral(nullptr);
+    const int at = DMTestWGeneral->FindBreakPt(TypeText, Owner, Name, Line);
+    if (at >= 0) DMTestWGeneral->GlobBreakPoints.removeAt(at);
+    else DMTestWGeneral->AddBreakPt(TypeText, Owner, Name, Line);
+    PaintBreakpoints(Memo);
+}
+
+void TFrmProcWindow::PaintBreakpoints(editor::TSyntaxMemo* Memo)
+{
+    Memo->markerDeleteAll(kBreakpointMarker);
+    if (!DMTestWGeneral) return;
+    const QString type = Memo == SynMemo1 ? FObjectTypeStr : FObjectType2Str;
+    for (const TGlobBreakPoint& b : DMTestWGeneral->GlobBreakPoints)
+        if (b.ObjType == type && b.Owner == FObjectOwner && b.Name == FObjectName) Memo->markerAdd(b.Line, kBreakpointMarker);
+}
+
+// ---- registration and the opener
+
+namespace UFrmProcWindow {
+
+TFrmProcWindow* OpenScriptEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink,
+                                 bool NewObject, bool ReadOnly, int Line)
+{
+    auto* w = new TFrmProcWindow(UMainWindow::Form());
+    w->FObjectType = Kind;
+    w->FObjectTypeStr = UObjectTypes::GetObjectTypeAsTextUpper(Kind);
+    w->FObjectOwner = Owner;
+    w->FObjectName = Name;
+    w->FObjectDBLink = DBLink;
+    w->bNewObject = NewObject;
+    w->bReadOnly = ReadOnly;
+    w->show();
+    w->Init();
+    w->SetPanelCaption(QStringLiteral("Edit ") + w->FObjectTypeStr.toLower() + QLatin1Char(' ')
+                           + UObjectsOperations::GetFullVariantObjName(w->FObjectOwner, w->FObjectName, QString()),
+                       false);
+    if (Line >= 0) w->SynMemo1->SetCaretPos({0, Line});
+    w->SynMemo1->setFocus();
+    return w;
+}
+
+void RegisterRoutes()
+{
+    UObjectsOperations::Routes().OpenScriptEditor = [](TObjectTypeIg Kind, const QString& Owner, const QString& Name,
+                                                       const QString&, const QString& DBLink, bool NewObject,
+                                                       bool ReadOnly, int Line, bool) {
+        OpenScriptEditor(Kind, Owner, Name, DBLink, NewObject, ReadOnly, Line);
+    };
+    UFrmMDIChildWithScript::RegisterScriptWindowClass(QStringLiteral("TFrmProcWindow"), QStringLiteral("Program Window"),
+                                                      [](QWidget* owner) { return new TFrmProcWindow(owner); });
+}
+
+} // namespace UFrmProcWindow

@@ -1,0 +1,173 @@
+#pragma once
+// The program window: one stored program unit (function, procedure, package, type,
+// trigger, Java source) in its editors, compiled into the database, with its errors.
+//
+// A package or type shows specification and body on two tabs (TabSheet1/TabSheet2),
+// every other unit the first tab alone. Each tab holds an editor (SynMemo1/SynMemo2)
+// above an error grid (DBGridErr1/DBGridErr2 over MT_Err1/MT_Err2, fields ATTRIBUTE,
+// LINE, POSITION, TEXT) that is hidden while empty. The navigator panels are present
+// and hidden until the code navigator comes.
+//
+// The opener sets the identity fields and calls Init: the source comes from the
+// database (GetSourceCodeFromDB; a trigger is rebuilt from ALL_TRIGGERS' DESCRIPTION,
+// WHEN_CLAUSE and TRIGGER_BODY), the grids from its stored errors (ShowError12).
+//
+// Compiling (UFrmProcWindow_Compile.cpp): ExecuteSQL checks the protection level, sends
+// the specification, then the body only when the specification compiled, each on the
+// secondary session from a worker thread while the window waits in a local event loop.
+// The worker holds DM->DopSessionLock() for its call (so the background object load and
+// the logon dialog's Test never share the session with it), logs the session on again
+// with the main session's parameters when it is down or logged on as another user, and
+// sets the edition. A Break ends the wait for the lock as it ends the call, and reaches
+// only this window's compile. ORA-24344 (the warning of a unit created with errors) and
+// PLS- errors only fill the grids, the failing tab comes forward; any other failure is
+// shown with the server's text. An unchanged specification whose LAST_DDL_TIME did not
+// change since the window last saw it is not sent again (MustCompileSpecific).
+
+#include <atomic>
+
+#include "core/UObjectTypes.h"
+#include "framework/UFrmMDIChildWithScript.h"
+
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+namespace db {
+class TDataSource;
+class TMemTableEh;
+}
+namespace dac { class TOraSQL; }
+namespace grid { class TDBGridEh; }
+
+// Whether an unchanged specification may be left out of a compile: the specification's
+// LAST_DDL_TIME when the window last loaded or compiled the unit it names.
+struct TNotFullCompile {
+    bool Enabled = false;
+    QString SpecDate;
+    QString ObjOwner, ObjName, ObjType;
+};
+
+class TFrmProcWindow : public TFrmMDIChildWithScript {
+    Q_OBJECT
+public:
+    explicit TFrmProcWindow(QWidget* owner = nullptr);
+    ~TFrmProcWindow() override;
+
+    QString WindowClassName() const override { return QStringLiteral("TFrmProcWindow"); }
+
+    // ---- components
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    QWidget* PanelCodeNavigator;
+    QWidget* PanelCodeNavigator2;
+    QSplitter* Splitter1;
+    QSplitter* Splitter2;
+    editor::TSyntaxMemo* SynMemo1;
+    editor::TSyntaxMemo* SynMemo2;
+    grid::TDBGridEh* DBGridErr1;
+    grid::TDBGridEh* DBGridErr2;
+    db::TMemTableEh* MT_Err1;
+    db::TMemTableEh* MT_Err2;
+    db::TDataSource* DS_Err1;
+    db::TDataSource* DS_Err2;
+    QStatusBar* StatusBarSQLWindow;
+    QLabel* PanelCaret;
+    QLabel* PanelStatus;
+    QMenu* PM_PCTabs;
+    QAction* mRefreshSourceCode1;
+    QAction* mAdddebuginformation1;
+    dac::TOraSQL* OraSQLSrc;
+
+    // ---- the unit's identity (set by the opener before Init)
+    TObjectTypeIg FObjectType = igUnknown;
+    QString FObjectTypeStr, FObjectType2Str;
+    QString FObjectOwner, FObjectName, FObjectDBLink;
+    bool bNewObject = false;
+    bool bReadOnly = false;
+    // The texts as last loaded from or compiled into the database.
+    QString SourceCode1, SourceCode2;
+    // The object images of the two tabs (-1 none).
+    int TabImageIndex[2] = {-1, -1};
+    int pOldLine1 = -99999, pOldLine2 = -99999;
+    // The 1-based line painted as the error line of each tab; -1 none.
+    int pErrorLine1 = -1, pErrorLine2 = -1;
+
+    // ---- compile state
+    TNotFullCompile NotFullCompile;
+    bool bFGMustCompileSpec = false;
+    bool bFGMustCompileBody = false;
+    bool bOKExec = false;
+
+    // ---- opening (UFrmProcWindow.cpp)
+    // (Re)loads the window for the unit its identity names: captions, source, errors.
+    void Init();
+    void InitCaptionInfo();
+    void GetSourceCodeFromDB(QString& Spec, QString& Body);
+    void CheckForJavaSource();
+    editor::TSyntaxMemo* GetActiveSynMemo() override;
+    void AddComment() override;
+    void DelComment() override;
+    void SetStatusBarStatus(const QString& Msg) override;
+    void LoadPreferences() override;
+    bool FormCloseQuery() override;
+    // Loads a script file into the first tab and binds the window to it.
+    void LoadFromFile(const QString& FileName) override;
+    QString WatchedEditorText(int FormSynMemoIndex) const override;
+    // "Refresh Source Code from DB"; a unit no longer stored keeps the editors.
+    void mRefreshSourceCode1Click();
+    // The status panel's and caret panel's texts.
+    QString StatusText() const;
+    void ChangeSMSQLWinCaretPosition(editor::TSyntaxMemo* Memo);
+    // Paints the tab's error line (1-based; -1 clears it).
+    void SetErrorLine(editor::TSyntaxMemo* Memo, int Line);
+    // Breakpoints: a gutter click at X pixels on Line (0-based) of an editor.
+    void GutterClick(editor::TSyntaxMemo* Memo, int Line, int X);
+    void ToggleBreakpoint(const QString& TypeText, const QString& Owner, const QString& Name, int Line,
+                          editor::TSyntaxMemo* Memo);
+    void PaintBreakpoints(editor::TSyntaxMemo* Memo);
+
+    // ---- compiling (UFrmProcWindow_Compile.cpp)
+    void ExecuteSQL() override;
+    void BreakSQL() override;
+    static bool CheckProgExecPermission();
+    bool MustCompileSpecific();
+    void RefreshNotFullCompile(bool OnlyWhenEnabled);
+    // Sends the text of OraSQLSrc; empty on success, else the error (or warning) text.
+    QString ExecuteScriptInThread(const QString& Text);
+    // The text a compile sends: a last "/" alone on its line is dropped.
+    static QString CompileText(const QString& Text);
+    bool ExistSecondScript() const;
+    void CompileWithDebug();
+    void mAdddebuginformation1Click();
+    void ShowError12();
+    void ShowError1();
+    bool HaveErrors() const;
+    // A row of an error grid puts the caret on its place (PLS-00323 of the body: the specification).
+    void JumpToError(grid::TDBGridEh* Grid);
+    // Normalises a unit text for the changed-by-others comparison.
+    static QString _PrepareString(const QString& S);
+
+private:
+    QWidget* NewTab(QWidget*& Panel, QSplitter*& Splitter, editor::TSyntaxMemo*& Memo, grid::TDBGridEh*& Grid,
+                    db::TMemTableEh*& Table, db::TDataSource*& Source, int Index);
+    void ShowErrorGrids();
+    void RunCompileText(editor::TSyntaxMemo* Memo, QWidget* Tab);
+    QString SpecDateSQL() const;
+    bool SpecDate(QString& Date);
+    std::atomic<bool> FBreakRequested{false};
+    bool FCompiling = false;
+};
+
+namespace UFrmProcWindow {
+
+// Registers the program window: "Change Window to" and the route that opens units.
+void RegisterRoutes();
+// A new program window for a stored unit, initialised; the caret on Line (0-based, -1 none).
+TFrmProcWindow* OpenScriptEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name,
+                                 const QString& DBLink, bool NewObject, bool ReadOnly, int Line);
+
+} // namespace UFrmProcWindow
