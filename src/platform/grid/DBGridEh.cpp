@@ -61,6 +61,22 @@ protected:
         if (!button.isEmpty()) FGrid->PaintEditButton(painter, button, index);
     }
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (QWidget* list = FGrid->CreateListEditor(parent, index)) return list;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (!FGrid->SetListEditorData(editor, index)) QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (!FGrid->SetListModelData(editor, model, index)) QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::updateEditorGeometry(editor, option, index);
