@@ -40,6 +40,7 @@ TEST(StatementHistory, RowsAreRecordedNewestFirstAndCompletedAfterTheCall)
     // A row that came another way (a loaded history) is found too, in any letter case.
     t->Append();
     t->FieldByName(QStringLiteral("Statement"))->SetAsString(QStringLiteral("select 2 from dual"));
+    t->FieldByName(QStringLiteral("StatementForShow"))->SetAsString(QStringLiteral("select 2 from dual"));
     t->Post();
     history.AddSQLToHistory(QStringLiteral("SELECT 2 FROM DUAL"), QStringLiteral("SCOTT"), QString());
     EXPECT_EQ(t->RecordCount(), 3);

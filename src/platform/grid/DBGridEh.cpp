@@ -226,6 +226,9 @@ void TDBGridEh::SetOptions(TDBGridOptions options)
 void TDBGridEh::SetOptionsEh(TDBGridEhOptions options)
 {
     FOptionsEh = options;
+    // Record numbers widen the indicator to six digits beside the row marker.
+    FIndicator->setFixedWidth(options & dghShowRecNo ? 12 + fontMetrics().horizontalAdvance(QStringLiteral("000000")) : 12);
+    FIndicator->viewport()->update();
     FTitleHeader->viewport()->update();
 }
 

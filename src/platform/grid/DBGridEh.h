@@ -102,6 +102,7 @@ enum TDBGridEhOption : unsigned {
     dghAutoSortMarking = 1u << 1,        // a title click sets the sort marker
     dghMultiSortMarking = 1u << 2,       // Ctrl + title click adds a column to the sort
     dghDblClickOptimizeColWidth = 1u << 3,
+    dghShowRecNo = 1u << 4,              // the indicator shows each row's number
 };
 using TDBGridEhOptions = unsigned;
 
