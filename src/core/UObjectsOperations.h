@@ -55,6 +55,7 @@ struct TRoutes {
     std::function<void(const QString& FileName)> NewCmdWindowWithFileAndExecute;
     std::function<void(const QString& Text, const QString& Caption)> NewSQLWindowWithText;
     std::function<void(const QString& Text, const QString& Caption)> NewSQLWindowWithTextAndExecute;
+    std::function<void(const QString& Text)> NewExplainPlanWindowWithText;
     // The object browser reloads its folders of a kind (after DDL run elsewhere).
     std::function<void(TObjectTypeIg Kind)> RefreshObjectType;
     // Objects of the object tree were dropped on an editor: the browser's drop menu at
@@ -102,6 +103,8 @@ void NewSQLWindowWithText(const QString& Text, const QString& Caption);
 void NewSQLWindowWithTextAndExecute(const QString& Text, const QString& Caption);
 // The object browser reloads its folders of that kind.
 void RefreshObjectType(TObjectTypeIg Kind);
+// An explain-plan window for the editor's selection, or its whole text when nothing is selected.
+void NewExplainPlanWndFromSynMemo(editor::TSyntaxMemo* Editor);
 
 // ---- the file compare program (UObjectsOperations_Compare.cpp)
 // The program that compares two files: the preference "File compare program" (a
