@@ -325,7 +325,7 @@ void TFrmBindVariables::showEvent(QShowEvent* e)
     grid::TDBGridEh* g = MT_Parameters->IsEmpty() ? DBGridMacros : DBGridParameters;
     g->setFocus();
     if (grid::TColumnEh* c = g->FindFieldColumn(fValue); c && g->model()->rowCount() > 0)
-        g->setCurrentIndex(g->model()->index(0, c->Index()));
+        g->setCurrentIndex(g->model()->index(0, g->ModelColumnOf(c)));
 }
 
 void TFrmBindVariables::keyPressEvent(QKeyEvent* e)
