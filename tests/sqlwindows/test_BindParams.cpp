@@ -124,8 +124,10 @@ TEST_F(BindParamsTest, EachTypeSendsItsValue)
         } else {
             EXPECT_EQ(sent.toString(), c.Expected.toString());
         }
-        EXPECT_EQ(W->FrmQuerySelectResult->ACustomSmartQuery->ParamByName(QStringLiteral("v"))->AsString().size(),
-                  c.Text.trimmed().toUpper() == QLatin1String("NULL") ? 0 : c.Text.size());
+        const dac::TOraParam* p = W->FrmQuerySelectResult->ACustomSmartQuery->ParamByName(QStringLiteral("v"));
+        EXPECT_EQ(p->AsString().size(), c.Text.trimmed().toUpper() == QLatin1String("NULL") ? 0 : c.Text.size());
+        if (p->DataType() == db::ftString) EXPECT_EQ(p->Size(), 16777216);
+        if (c.Type == 0 && c.Text.startsWith(u'1')) EXPECT_NE(p->DataType(), db::ftFloat);
     }
     // An "Auto" date in the program's format is sent as a date.
     Run(QStringLiteral("insert into b values (:v)"), [&](TFrmBindVariables* f) {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -181,4 +182,18 @@ TEST_F(SQLWindowFormTest, AClickOnAnOracleMessageInTheStatusBarShowsIt)
     W->SetStatusBarStatus(QStringLiteral("ORA-00942: table or view does not exist"));
     QTest::mouseClick(W->StatusBarSQLWindow, Qt::LeftButton);
     EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList{QStringLiteral("ORA-00942: table or view does not exist")});
+}
+
+TEST_F(SQLWindowFormTest, NoOtherResultTabIsChosenWhileOneFetchesAllItsRows)
+{
+    Run(QStringLiteral("select 1 a from dual;\nselect 2 b from dual;"));
+    ASSERT_EQ(W->ResultTabs().size(), 2);
+    W->PCQueryResults->setCurrentIndex(0);
+    QTabBar* tabs = W->PCQueryResults->tabBar();
+    W->FetchAllRecordsStarted = true;
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_EQ(W->PCQueryResults->currentIndex(), 0);
+    W->FetchAllRecordsStarted = false;
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_EQ(W->PCQueryResults->currentIndex(), 1);
 }
