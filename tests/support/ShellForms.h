@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QUuid>
@@ -15,7 +14,6 @@
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
 #include "framework/UFrmMDIChild.h"
-#include "framework/UFrmRestoreWindows.h"
 #include "framework/UFrmWindowList.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "shell/UFrmMain.h"
@@ -38,9 +36,6 @@ inline std::shared_ptr<dac::standin::TStandinServer> CreateShellForms(const QStr
                                                                      const QString& programFolder)
 {
     auto server = dac::standin::TStandinServer::Create(name);
-    // The windows an earlier test's runs backed up are not offered to this one.
-    UFrmRestoreWindows::WaitForBackups();
-    QFile::remove(UFrmRestoreWindows::GetRestoreFileName());
     UProgram::RegisterWindowRoutes();
     FrmMain = new TFrmMain();
     FrmWindowList = new TFrmWindowList();
