@@ -88,7 +88,12 @@ QString TFrmSQLStatementsHistory::GetXMLFileName()
 
 void TFrmSQLStatementsHistory::StartLoad()
 {
-    const QString file = GetXMLFileName();
+    QString file;
+    try {
+        file = GetXMLFileName();
+    } catch (const rtl::EInOutError&) {
+        return;   // no settings folder: the main window says so once; the history starts empty
+    }
     if (!QFile::exists(file)) return;
     FLoadPending = true;
     FLoad = QtConcurrent::run([file] {
