@@ -1,5 +1,7 @@
 #include "core/UObjectsOperations.h"
 
+#include "platform/editor/SyntaxMemo.h"
+
 #include <QCheckBox>
 
 #include "core/UDM.h"
@@ -113,6 +115,13 @@ void NewSQLWindowWithText(const QString& Text, const QString& Caption)
 void NewSQLWindowWithTextAndExecute(const QString& Text, const QString& Caption)
 {
     if (Routes().NewSQLWindowWithTextAndExecute) Routes().NewSQLWindowWithTextAndExecute(Text, Caption);
+}
+
+void NewExplainPlanWndFromSynMemo(editor::TSyntaxMemo* Editor)
+{
+    if (!Editor || !Routes().NewExplainPlanWindowWithText) return;
+    const QString selected = Editor->SelText();
+    Routes().NewExplainPlanWindowWithText(selected.isEmpty() ? Editor->Text() : selected);
 }
 
 void RefreshObjectType(TObjectTypeIg Kind)

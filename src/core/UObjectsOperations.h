@@ -55,6 +55,7 @@ struct TRoutes {
     std::function<void(const QString& FileName)> NewCmdWindowWithFileAndExecute;
     std::function<void(const QString& Text, const QString& Caption)> NewSQLWindowWithText;
     std::function<void(const QString& Text, const QString& Caption)> NewSQLWindowWithTextAndExecute;
+    std::function<void(const QString& Text)> NewExplainPlanWindowWithText;
     // The object browser reloads its folders of a kind (after DDL run elsewhere).
     std::function<void(TObjectTypeIg Kind)> RefreshObjectType;
     // The browser shows a compiled unit's new state; false when it could not (a folder reload follows).
@@ -106,6 +107,8 @@ void NewSQLWindowWithTextAndExecute(const QString& Text, const QString& Caption)
 void RefreshObjectType(TObjectTypeIg Kind);
 // The browser shows the unit's state after a compile; false when it did not (nothing routed).
 bool RefreshObjectState(TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool Invalid);
+// An explain-plan window for the editor's selection, or its whole text when nothing is selected.
+void NewExplainPlanWndFromSynMemo(editor::TSyntaxMemo* Editor);
 
 // ---- the file compare program (UObjectsOperations_Compare.cpp)
 // The program that compares two files: the preference "File compare program" (a

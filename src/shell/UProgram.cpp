@@ -86,6 +86,7 @@ QList<QObject*> CreateSharedForms(const QStringList& params)
     Create<TFrmConnList>(FrmConnList);
     Create<TFrmFiles>(FrmFiles);
     Create<TFrmSQLStatementsHistory>(FrmSQLStatementsHistory);
+    FrmSQLStatementsHistory->GetActiveEditor = [] { return FrmMain ? FrmMain->GetGlobActiveSynMemo() : nullptr; };
     Create<TFrmCheckForUpdates>(FrmCheckForUpdates);
     Create<TFrmVisibleDataTypesList>(FrmVisibleDataTypesList);
     Create<TFrmGridExportSettings>(FrmGridExportSettings);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCheckBox;
+namespace grid { class TDBGridEh; }
 
 class TFrameStatistics : public QWidget {
     Q_OBJECT
@@ -13,6 +14,8 @@ public:
     ~TFrameStatistics() override;
 
     QCheckBox* CBStatisticsEnabled;
+    // The statistics read (empty until the frame reads them).
+    grid::TDBGridEh* DBGridStatistics;
 
     // The snapshot taken before an execution.
     void InitStatistics();

@@ -4,13 +4,28 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include "core/UFunc_DataHelpers.h"
+#include "core/UFunc_Files.h"
+#include "core/UFunc_Messages.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/rtl/DamagedFiles.h"
+#include "platform/rtl/SysUtils.h"
 
 TFrmSQLStatementsHistory* FrmSQLStatementsHistory = nullptr;
 bool bSQLHistoryChanged = false;
 
 namespace {
+
+const QString fStatement = QStringLiteral("Statement");
+const QString fForShow = QStringLiteral("StatementForShow");
+const QStringList kLoadedFields = {QStringLiteral("Connection"), QStringLiteral("StartTime"), fStatement,
+                                   QStringLiteral("StartTimeCardinal"), QStringLiteral("ExecutionTime"),
+                                   QStringLiteral("SQLType")};
+constexpr int kKeptRows = 300;
 
 // Monotonic milliseconds, comparable between calls of one run.
 qint64 TickCount()
@@ -18,6 +33,29 @@ qint64 TickCount()
     static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
     return clock.elapsed();
 }
+
+void DefineFields(db::TMemTableEh* t)
+{
+    t->FieldDefs().Add(QStringLiteral("ID"), db::ftAutoInc);
+    t->FieldDefs().Add(QStringLiteral("Connection"), db::ftString, 200);
+    t->FieldDefs().Add(QStringLiteral("StartTime"), db::ftDateTime);
+    t->FieldDefs().Add(fStatement, db::ftString, 64000);
+    t->FieldDefs().Add(fForShow, db::ftString, 2000);
+    t->FieldDefs().Add(QStringLiteral("StartTimeCardinal"), db::ftLargeint);
+    t->FieldDefs().Add(QStringLiteral("ExecutionTime"), db::ftFloat);
+    t->FieldDefs().Add(QStringLiteral("SQLType"), db::ftInteger);
+}
+
+// Lifts a table's filter for the life of the guard.
+class TUnfiltered {
+public:
+    explicit TUnfiltered(db::TDataSet* t) : FTable(t), FWas(t->Filtered()) { if (FWas) t->SetFiltered(false); }
+    ~TUnfiltered() { if (FWas) FTable->SetFiltered(true); }
+
+private:
+    db::TDataSet* FTable;
+    bool FWas;
+};
 
 } // namespace
 
@@ -35,18 +73,92 @@ TFrmSQLStatementsHistory::TFrmSQLStatementsHistory(QWidget* owner) : QDockWidget
 {
     setObjectName(QStringLiteral("FrmSQLStatementsHistory"));
     setWindowTitle(QStringLiteral("SQL Statements History"));
-    // The history's grid comes with its own window; the panel docks empty until then.
-    setWidget(new QWidget(this));
     MT_SQLStatements = new db::TMemTableEh(this);
     MT_SQLStatements->setObjectName(QStringLiteral("MT_SQLStatements"));
-    MT_SQLStatements->FieldDefs().Add(QStringLiteral("ID"), db::ftAutoInc);
-    MT_SQLStatements->FieldDefs().Add(QStringLiteral("Connection"), db::ftString, 200);
-    MT_SQLStatements->FieldDefs().Add(QStringLiteral("StartTime"), db::ftDateTime);
-    MT_SQLStatements->FieldDefs().Add(QStringLiteral("Statement"), db::ftString, 64000);
-    MT_SQLStatements->FieldDefs().Add(QStringLiteral("StartTimeCardinal"), db::ftLargeint);
-    MT_SQLStatements->FieldDefs().Add(QStringLiteral("ExecutionTime"), db::ftFloat);
-    MT_SQLStatements->FieldDefs().Add(QStringLiteral("SQLType"), db::ftInteger);
+    DefineFields(MT_SQLStatements);
     MT_SQLStatements->CreateDataSet();
+    BuildPanel();
+    StartLoad();
+}
+
+QString TFrmSQLStatementsHistory::GetXMLFileName()
+{
+    return UFunc::GetProgramSettingsDir() + QStringLiteral("SQLStatementsHistory.xml");
+}
+
+void TFrmSQLStatementsHistory::StartLoad()
+{
+    QString file;
+    try {
+        file = GetXMLFileName();
+    } catch (const rtl::EInOutError&) {
+        return;   // no settings folder: the main window says so once; the history starts empty
+    }
+    if (!QFile::exists(file)) return;
+    FLoadPending = true;
+    FLoad = QtConcurrent::run([file] {
+        TLoaded loaded;
+        try {
+            db::TMemTableEh t;
+            DefineFields(&t);
+            t.CreateDataSet();
+            TMemTableEhHelper::LoadFromXMLFile(&t, file);
+            std::vector<db::TField*> fields;
+            for (const QString& name : kLoadedFields) fields.push_back(t.FieldByName(name));
+            const int rows = t.ViewRowCount();
+            loaded.Rows.reserve(rows);
+            for (int row = 0; row < rows; ++row) {
+                QVariantList values;
+                values.reserve(int(fields.size()));
+                for (db::TField* f : fields) values << t.RowValue(row, f);
+                loaded.Rows << values;
+            }
+        } catch (const rtl::EDamagedFileError& e) {
+            loaded.DamagedFile = e.FileName();
+            loaded.DamagedReason = e.Reason();
+        } catch (const std::exception& e) {
+            loaded.Error = QString::fromUtf8(e.what());
+        }
+        return loaded;
+    });
+    QPointer<TFrmSQLStatementsHistory> self(this);
+    FLoad.then(this, [self](const TLoaded&) {
+        if (self) self->ApplyLoaded();
+    });
+}
+
+void TFrmSQLStatementsHistory::ApplyLoaded()
+{
+    if (!FLoadPending) return;
+    FLoadPending = false;
+    const TLoaded loaded = FLoad.result();
+    if (!loaded.DamagedFile.isEmpty()) {
+        // Kept aside now, so the save at exit never writes over it.
+        rtl::KeepDamagedFile(loaded.DamagedFile, loaded.DamagedReason);
+        return;
+    }
+    if (!loaded.Error.isEmpty()) {
+        UFunc::ShowErrorMsg(loaded.Error);
+        return;
+    }
+    db::TMemTableEh* t = MT_SQLStatements;
+    const int recNo = t->RecNo();
+    t->DisableControls();
+    {
+        TUnfiltered unfiltered(t);
+        std::vector<db::TField*> fields;
+        for (const QString& name : kLoadedFields) fields.push_back(t->FieldByName(name));
+        db::TField* forShow = t->FieldByName(fForShow);
+        for (const QVariantList& row : loaded.Rows) {
+            t->Append();
+            for (size_t i = 0; i < fields.size(); ++i) fields[i]->SetValue(row[int(i)]);
+            forShow->SetAsString(UFrmSQLStatementsHistory::GetMinSQLText(row[2].toString()));
+            t->Post();
+        }
+    }
+    if (recNo > 0) t->SetRecNo(recNo); else t->First();
+    t->EnableControls();
+    FHeldTextsRows = -1;
 }
 
 int TFrmSQLStatementsHistory::AddSQLToHistory(const QString& Text, const QString& User, const QString& Server)
@@ -55,19 +167,22 @@ int TFrmSQLStatementsHistory::AddSQLToHistory(const QString& Text, const QString
     QString right = Text;
     while (!right.isEmpty() && right.back().unicode() <= u' ') right.chop(1);
     if (!t->Active() || right.isEmpty()) return 0;
-    if (FHeldTextsRows != t->RecordCount()) {
+    if (FHeldTextsRows < 0 || (!t->Filtered() && t->RecordCount() != FHeldTextsRows)) {
+        TUnfiltered unfiltered(t);
         FHeldTexts.clear();
-        for (t->First(); !t->Eof(); t->Next())
-            ++FHeldTexts[UFrmSQLStatementsHistory::GetMinSQLText(t->FieldByName(QStringLiteral("Statement"))->AsString())
-                             .toCaseFolded()];
+        db::TField* forShow = t->FieldByName(fForShow);
+        const int rows = t->ViewRowCount();
+        for (int row = 0; row < rows; ++row) ++FHeldTexts[t->RowValue(row, forShow).toString().toCaseFolded()];
+        FHeldTextsRows = rows;
     }
     // The same statement moves to the top rather than being listed twice.
     // The walk ends with the last held copy (the newest rows come first).
     if (int held = FHeldTexts.value(Text.toCaseFolded()); held > 0) {
+        TUnfiltered unfiltered(t);
+        db::TField* forShow = t->FieldByName(fForShow);
         t->First();
         while (!t->Eof() && held > 0) {
-            if (UFrmSQLStatementsHistory::GetMinSQLText(t->FieldByName(QStringLiteral("Statement"))->AsString())
-                    .compare(Text, Qt::CaseInsensitive) == 0) {
+            if (forShow->AsString().compare(Text, Qt::CaseInsensitive) == 0) {
                 t->Delete();
                 --held;
             } else {
@@ -81,12 +196,18 @@ int TFrmSQLStatementsHistory::AddSQLToHistory(const QString& Text, const QString
     t->FieldByName(QStringLiteral("Connection"))->SetAsString(Server.isEmpty() ? User : User + u'@' + Server);
     t->FieldByName(QStringLiteral("StartTime"))->SetAsDateTime(QDateTime::currentDateTime());
     t->FieldByName(QStringLiteral("StartTimeCardinal"))->SetAsLargeInt(TickCount());
-    t->FieldByName(QStringLiteral("Statement"))->SetAsString(Text);
+    SetStatement(Text);
     t->Post();
-    ++FHeldTexts[UFrmSQLStatementsHistory::GetMinSQLText(Text).toCaseFolded()];
-    FHeldTextsRows = t->RecordCount();
+    ++FHeldTexts[t->FieldByName(fForShow)->AsString().toCaseFolded()];
+    if (!t->Filtered()) FHeldTextsRows = t->RecordCount();
     bSQLHistoryChanged = true;
     return t->FieldByName(QStringLiteral("ID"))->AsInteger();
+}
+
+void TFrmSQLStatementsHistory::SetStatement(const QString& text)
+{
+    MT_SQLStatements->FieldByName(fStatement)->SetAsString(text);
+    MT_SQLStatements->FieldByName(fForShow)->SetAsString(UFrmSQLStatementsHistory::GetMinSQLText(text));
 }
 
 void TFrmSQLStatementsHistory::UpdateSQLHistoryStatement(int ID, int Kind)
@@ -105,7 +226,30 @@ void TFrmSQLStatementsHistory::UpdateSQLHistoryStatement(int ID, int Kind)
     if (recNo > 0) t->SetRecNo(recNo);
 }
 
+void TFrmSQLStatementsHistory::SaveHistory()
+{
+    if (FLoad.isRunning()) FLoad.waitForFinished();
+    ApplyLoaded();
+    if (!bSQLHistoryChanged) return;
+    db::TMemTableEh* t = MT_SQLStatements;
+    // Rows the user's filters hide are kept too; the newest are the first rows.
+    t->SetFiltered(false);
+    t->SetSortOrder(QString());
+    while (t->RecordCount() > kKeptRows) {
+        t->Last();
+        t->Delete();
+    }
+    FHeldTextsRows = -1;
+    TMemTableEhHelper::SaveToXMLFile(t, GetXMLFileName());
+    bSQLHistoryChanged = false;
+}
+
 TFrmSQLStatementsHistory::~TFrmSQLStatementsHistory()
 {
+    try {
+        SaveHistory();
+    } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+    }
     if (FrmSQLStatementsHistory == this) FrmSQLStatementsHistory = nullptr;
 }

@@ -1,21 +1,59 @@
 #pragma once
-// The dockable history of executed statements.
+// The dockable history of executed statements, newest first, kept between runs
+// in "SQLStatementsHistory.xml" of the settings folder (the newest 300).
+//
+// UFrmSQLStatementsHistory.cpp: recording, the one-line form, the file's load
+// (parsed on a worker into rows of its own, handed to the table on the GUI
+// thread in one step below the statements recorded meanwhile) and the save at
+// exit. UFrmSQLStatementsHistory_Form.cpp: the panel (kind filter boxes, search
+// box, the command buttons and popup, the grid, CSV export).
 
+#include <QFuture>
 #include <QHash>
 #include <QString>
 #include <QDockWidget>
+#include <functional>
 
-namespace db { class TMemTableEh; }
+namespace db { class TMemTableEh; class TDataSet; }
+namespace grid { class TDBGridEh; }
+namespace editor { class TSyntaxMemo; }
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPushButton;
 
 class TFrmSQLStatementsHistory : public QDockWidget {
     Q_OBJECT
 public:
     explicit TFrmSQLStatementsHistory(QWidget* owner = nullptr);
+    // Writes the file when something changed (SaveHistory).
     ~TFrmSQLStatementsHistory() override;
 
     // The recorded statements, newest first: ID, Connection, StartTime,
-    // Statement, StartTimeCardinal, ExecutionTime, SQLType.
+    // Statement, StatementForShow (its one-line form), StartTimeCardinal,
+    // ExecutionTime, SQLType.
     db::TMemTableEh* MT_SQLStatements;
+
+    QCheckBox* CBSelect;
+    QCheckBox* CBPLSQL;
+    QCheckBox* CBDML;
+    QCheckBox* CBOther;
+    QLineEdit* EditSearch;
+    QPushButton* bNewTab;
+    QPushButton* bInsert;
+    QPushButton* bReplace;
+    QPushButton* bClipboard;
+    QPushButton* bDelete;
+    QPushButton* bCleanup;
+    QComboBox* CBDoubleClickSQLHistoryGrid;
+    grid::TDBGridEh* DBGridSQLStatementsHistory;
+    QMenu* PMSQLStatementsHistory;
+    QAction* actShowRecNo;
+
+    // The editor that Insert and Replace write into (the main window's active one).
+    std::function<editor::TSyntaxMemo*()> GetActiveEditor;
 
     // Records a statement before it runs (an earlier row of the same one-line
     // text is dropped); the new row's ID, or 0 when nothing was recorded (a
@@ -24,16 +62,49 @@ public:
     // Completes a row after its call: the seconds since it was recorded and the
     // statement kind. Nothing happens for an unknown ID.
     void UpdateSQLHistoryStatement(int ID, int Kind);
+    static QString GetXMLFileName();
+    // Starts reading the file on a worker (called at creation).
+    void StartLoad();
+    bool LoadRunning() const { return FLoad.isRunning() || FLoadPending; }
+    // Lifts the filters and the sort, keeps the newest 300 and writes the file,
+    // when the history changed in this run.
+    void SaveHistory();
+
+    // The kind filter from the four boxes, and the search text.
+    void DoChangeSQLTypeFilter();
+    // The commands on the current row; 0 New Tab, 1 Insert, 2 Replace, 3 Clipboard.
+    void RunCommand(int command);
+    void DeleteStatement();
+    void Cleanup();
+    void EditStatement();
+    void Export();
+    void SetShowRecNo(bool show);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    struct TLoaded {
+        QList<QVariantList> Rows;   // Connection, StartTime, Statement, StartTimeCardinal, ExecutionTime, SQLType
+        QString DamagedFile, DamagedReason, Error;
+    };
+    void BuildPanel();
+    void ApplyLoaded();
+    QString CurrentStatement() const;
+    // Sets the statement and its one-line form of the current row (being edited).
+    void SetStatement(const QString& text);
+
     // How many rows hold each one-line text (case-folded), so that a new
     // statement walks the history only when it is held already. Rebuilt when the
     // table's row count is not the one it was made for (a load, a delete).
     QHash<QString, int> FHeldTexts;
     int FHeldTextsRows = -1;
+    QFuture<TLoaded> FLoad;
+    bool FLoadPending = false;
 };
 
-// A statement was recorded in this run.
+// A statement was recorded, or the history edited, in this run.
 extern bool bSQLHistoryChanged;
 
 namespace UFrmSQLStatementsHistory {

@@ -144,6 +144,13 @@ class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class TFrameStatistics;
+class TFrameMonitor;
+class QToolBar;
+class QToolButton;
+class QPushButton;
+class QMenu;
+class QAction;
+class QKeyEvent;
 
 // A result tab of the SQL window: its page (Tag), whether its statement failed,
 // and the statement's lines relative to the executed text.
@@ -224,11 +231,45 @@ public:
     QStringList FQuerysHistory;
     int FQuerysHistoryInd = -1;
     TFrameStatistics* frmStatistics = nullptr;
+
+    // ---- the form's other pieces (UFrmSQLWindow_Tabs.cpp)
+    QWidget* TSStatistics;
+    QWidget* TSMonitor;
+    QToolBar* tbarPrevNextSQL;
+    QAction* tbPrevieousSQL;
+    QAction* tbNextSQL;
+    QPushButton* btnOutputClear;
+    QToolButton* SBSaveOutput;
+    QMenu* PopupMenuQueryResults;
+    QAction* qrCloseActivePage1;
+    QAction* qrCloseAllPages1;
+    QAction* qrCloseAllOtherPages1;
+    QAction* qrClosePagesWithErrors1;
+    QAction* ClosePagesWithoutError1;
+    TFrameMonitor* frmMonitor = nullptr;
+    // The earlier and later texts of the window's runs (the 50-entry history);
+    // stepping back first keeps the editor's unsaved text as the newest entry.
+    void tbPrevieousSQLClick();
+    void tbNextSQLClick();
+    void btnOutputClearClick();
+    // Writes the Output text (UTF-8) to a file the user names; a failure is shown, the text stays.
+    void SBSaveOutputClick();
+    // The Statistics and Monitor frames are made at their tab's first showing.
+    void PageControlSqlWinChange();
+    // The result tabs' popup; refused while the window executes.
+    void CloseAllPages();
+    void CloseAllOtherPages();
+    void ClosePagesByError(bool withError);
+    // Shows the status text in the error window when it holds an Oracle message code.
+    void StatusBarSQLWindowClick();
+    // F5 (explain plan, or the monitor's refresh on its tab), Ctrl+G and Alt+G (go to line).
+    bool SQLWindowKeyDown(QKeyEvent* key);
     // Whether the editor paints the line as one of the running statement's.
     bool ScriptLineMarked(int line) const;
 private:
     // At creation: the Output state of the first run, the line marker, the editor's change.
     void InitScriptRun();
+    void InitFormPieces();
     TFrmQuerySelectResult* NewResultPage(TTypeQSelResWnd kind, QWidget* parent);
     void AppendLogRow(TFrmQuerySelectResult* page, int id, const QString& sql, int picture, const QString& status);
     // Finds the row by its ID without walking the log when it is the last one.
@@ -269,6 +310,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     // ---- a statement's run and its end (UFrmSQLWindow.cpp)

@@ -23,6 +23,8 @@
 #include "core/UPreferenceAppliers.h"
 #include "core/UPreferences.h"
 #include "framework/UFrmRestoreWindows.h"
+#include "sqlwindows/UFrameMonitor.h"
+#include "sqlwindows/UFrameStatistics.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 
 namespace {
@@ -153,6 +155,7 @@ TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
     SMSQLWin->setMarginWidth(editor::TSyntaxMemo::LineStateMargin, gutter ? 4 : 0);
     CBOutputEnabled->setChecked(Prefs().Get(Pref::CBOracleOutputEnabled));
     InitScriptRun();
+    InitFormPieces();
 }
 
 TFrmSQLWindow::~TFrmSQLWindow()
@@ -315,6 +318,8 @@ void TFrmSQLWindow::LoadPreferences()
     TFrmMDIChildWithScript::LoadPreferences();
     UPreferences::LoadSynMemoPreferences(SMSQLWin);
     UPreferences::LoadSynMemoPreferences(SMOutput);
+    if (frmStatistics) UPreferences::LoadGridPreferences(frmStatistics->DBGridStatistics);
+    if (frmMonitor) UPreferences::LoadGridPreferences(frmMonitor->DBGridLongOps);
     if (FrmQuerySelectResult) FrmQuerySelectResult->LoadPreferences();
     if (PCQueryResults->isVisibleTo(this))
         for (TTabSheetIg* tab : ResultTabs())

@@ -549,8 +549,8 @@ void TFrmSQLWindow::AddToQuerysHistory(const QString& text)
     }
     if (FQuerysHistory.last() == text) return;
     FQuerysHistory << text;
-    if (QWidget* prev = findChild<QWidget*>(QStringLiteral("tbPrevieousSQL"))) prev->setEnabled(true);
-    if (QWidget* next = findChild<QWidget*>(QStringLiteral("tbNextSQL"))) next->setEnabled(false);
+    tbPrevieousSQL->setEnabled(true);
+    tbNextSQL->setEnabled(false);
     while (FQuerysHistory.size() > 50) FQuerysHistory.removeFirst();
     FQuerysHistoryInd = int(FQuerysHistory.size()) - 1;
 }

@@ -1,48 +1,11 @@
-// The values asked for a statement's variables before it runs, and the statement
-// history rows a run writes.
+// The statement history rows a run writes.
 
 #include <gtest/gtest.h>
 
 #include "platform/dac/OraDataSet.h"
 #include "platform/data/MemTableEh.h"
-#include "sqlwindows/UFrmBindVariables.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
-#include "support/ScriptedUI.h"
-
-TEST(BindVariables, EachVariableIsAskedAndTypedByItsText)
-{
-    testsupport::TScriptedUI ui;
-    TFrmQuerySelectResult page;
-    dac::TOraQuery* q = page.ACustomSmartQuery;
-
-    q->SetSQL(QStringLiteral("select * from t"));
-    EXPECT_EQ(UFrmBindVariables::BindVariables(&page), 1);   // nothing to ask
-
-    q->SetSQL(QStringLiteral("select * from &tab where a = :a and b = :b and c = :c and d = :d"));
-    for (const char* v : {"12.5", "NULL", "", "some text", "emp"}) ui.AnswerInput(QString::fromUtf8(v));
-    EXPECT_EQ(UFrmBindVariables::BindVariables(&page), 1);
-    EXPECT_EQ(q->ParamByName(QStringLiteral("a"))->DataType(), db::ftFloat);
-    EXPECT_DOUBLE_EQ(q->ParamByName(QStringLiteral("a"))->AsFloat(), 12.5);
-    EXPECT_TRUE(q->ParamByName(QStringLiteral("b"))->IsNull());
-    EXPECT_TRUE(q->ParamByName(QStringLiteral("c"))->IsNull());
-    EXPECT_EQ(q->ParamByName(QStringLiteral("d"))->AsString(), QStringLiteral("some text"));
-    EXPECT_EQ(q->ParamByName(QStringLiteral("d"))->Size(), 16777216);
-    EXPECT_EQ(q->FindMacro(QStringLiteral("tab"))->Value(), QStringLiteral("emp"));
-}
-
-TEST(BindVariables, CancelChangesNothingAndIsNotOK)
-{
-    testsupport::TScriptedUI ui;
-    TFrmQuerySelectResult page;
-    dac::TOraQuery* q = page.ACustomSmartQuery;
-    q->SetSQL(QStringLiteral("update t set a = :a where b = :b"));
-    q->ParamByName(QStringLiteral("a"))->SetAsString(QStringLiteral("kept"));
-    ui.AnswerInput(QStringLiteral("changed"));
-    ui.CancelInput();
-    EXPECT_NE(UFrmBindVariables::BindVariables(&page), 1);
-    EXPECT_EQ(q->ParamByName(QStringLiteral("a"))->AsString(), QStringLiteral("kept"));
-}
 
 TEST(StatementHistory, RowsAreRecordedNewestFirstAndCompletedAfterTheCall)
 {
@@ -77,6 +40,7 @@ TEST(StatementHistory, RowsAreRecordedNewestFirstAndCompletedAfterTheCall)
     // A row that came another way (a loaded history) is found too, in any letter case.
     t->Append();
     t->FieldByName(QStringLiteral("Statement"))->SetAsString(QStringLiteral("select 2 from dual"));
+    t->FieldByName(QStringLiteral("StatementForShow"))->SetAsString(QStringLiteral("select 2 from dual"));
     t->Post();
     history.AddSQLToHistory(QStringLiteral("SELECT 2 FROM DUAL"), QStringLiteral("SCOTT"), QString());
     EXPECT_EQ(t->RecordCount(), 3);

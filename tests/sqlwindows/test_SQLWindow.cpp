@@ -273,7 +273,7 @@ TEST_F(SQLWindowTest, EveryStatementSentGetsItsKindAndTimeInTheHistoryAndACancel
     // A variable the user gives no value: nothing is sent or recorded, the window is idle.
     const int recorded = rows->RecordCount();
     w->SMSQLWin->SetText(QStringLiteral("update t set name = :n"));
-    Ui.CancelInput();
+    Ui.AnswerDialog(vcl::mrCancel);
     Server->ClearLog();
     FrmMain->actExecute->trigger();
     EXPECT_TRUE(Server->Statements().filter(QStringLiteral("update t")).isEmpty())

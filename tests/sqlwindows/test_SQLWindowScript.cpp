@@ -489,7 +489,7 @@ TEST_F(SQLWindowScriptTest, ASelectionWithoutStatementSendsNothingATextWithoutSt
 
 TEST_F(SQLWindowScriptTest, ACancelledBindDialogMarksItsLogRowAndEndsTheRun)
 {
-    Ui.CancelInput();
+    Ui.AnswerDialog(vcl::mrCancel);
     Run(QStringLiteral("insert into t values (8, 'a');\ninsert into t values (:v, 'x');\ninsert into t values (9, 'b');"));
     ASSERT_EQ(W->ResultTabs().size(), 1);
     const QStringList rows = LogRows(W->ResultTabs()[0]->Tag);

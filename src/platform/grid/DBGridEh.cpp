@@ -61,6 +61,22 @@ protected:
         if (!button.isEmpty()) FGrid->PaintEditButton(painter, button, index);
     }
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (QWidget* list = FGrid->CreateListEditor(parent, index)) return list;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (!FGrid->SetListEditorData(editor, index)) QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (!FGrid->SetListModelData(editor, model, index)) QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::updateEditorGeometry(editor, option, index);
@@ -210,6 +226,9 @@ void TDBGridEh::SetOptions(TDBGridOptions options)
 void TDBGridEh::SetOptionsEh(TDBGridEhOptions options)
 {
     FOptionsEh = options;
+    // Record numbers widen the indicator to six digits beside the row marker.
+    FIndicator->setFixedWidth(options & dghShowRecNo ? 12 + fontMetrics().horizontalAdvance(QStringLiteral("000000")) : 12);
+    FIndicator->viewport()->update();
     FTitleHeader->viewport()->update();
 }
 

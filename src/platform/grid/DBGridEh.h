@@ -33,6 +33,8 @@
 //   DBGridEh_Selection.cpp: the bookmark list and the view's selection (a range
 //   of many rows is matched through a hash of the bookmarks).
 //   DBGridEhInternal.h holds what the core's files share.
+// - DBGridEh_PickList.cpp: a column's pick list (an editable drop-down of
+//   offered values) and lookup list (names shown, keys stored; a fixed drop-down).
 
 #include <QColor>
 #include <QFont>
@@ -100,6 +102,7 @@ enum TDBGridEhOption : unsigned {
     dghAutoSortMarking = 1u << 1,        // a title click sets the sort marker
     dghMultiSortMarking = 1u << 2,       // Ctrl + title click adds a column to the sort
     dghDblClickOptimizeColWidth = 1u << 3,
+    dghShowRecNo = 1u << 4,              // the indicator shows each row's number
 };
 using TDBGridEhOptions = unsigned;
 
@@ -191,6 +194,16 @@ public:
     void SetAlwaysShowEditButton(bool value);
     std::function<void(TColumnEh* Sender)> OnEditButtonClick;
 
+    // --- drop-downs (DBGridEh_PickList.cpp). Values offered by the cell editor;
+    // any other text may still be typed.
+    QStringList PickList() const { return FPickList; }
+    void SetPickList(const QStringList& values) { FPickList = values; }
+    // A lookup: the cell shows the name of its stored key and edits by a list
+    // of the names; keys and names pair up by position.
+    void SetLookupList(const QStringList& keys, const QStringList& names);
+    QStringList LookupKeys() const { return FLookupKeys; }
+    QStringList LookupNames() const { return FLookupNames; }
+
     // The width the title and the values need, measured with the grid's fonts;
     // maxRowCount <= 0 looks at every row the dataset holds.
     int ContentWidth(int maxRowCount = 0) const;
@@ -222,6 +235,9 @@ private:
     bool FShowColorValue = false;
     TColumnButtonStyleEh FButtonStyle = cbsNone;
     bool FAlwaysShowEditButton = false;
+    QStringList FPickList;
+    QStringList FLookupKeys;
+    QStringList FLookupNames;
 };
 
 class TDBGridColumnsEh {
@@ -428,6 +444,12 @@ private:
 
     // Row height from the cell font: its line height and a margin.
     void FitRowHeightToFont();
+    // Drop-down cell editors of pick-list and lookup columns (nullptr: the plain one).
+    QWidget* CreateListEditor(QWidget* parent, const QModelIndex& index) const;
+    bool SetListEditorData(QWidget* editor, const QModelIndex& index) const;
+    bool SetListModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
+    // The shown name of a lookup column's stored key.
+    bool LookupCellData(int row, TColumnEh* column, int role, QVariant& value) const;
     // The filter row's cells or visibility changed.
     void FilterRowChanged();
     // Height of the filter row (0: hidden); places it above the viewport.

@@ -111,7 +111,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         if (orientation == Qt::Vertical) {
-            if (role == Qt::DisplayRole) return QString();
+            if (role == Qt::DisplayRole)
+                return FGrid->OptionsEh() & dghShowRecNo ? QString::number(section + 1) : QString();
+            if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
             return QVariant();
         }
         TColumnEh* column = FGrid->ColumnOfModelColumn(section);

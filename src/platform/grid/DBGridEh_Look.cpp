@@ -74,6 +74,7 @@ void TDBGridEh::SetRowColorFieldName(const QString& name)
 
 bool TDBGridEh::LookCellData(int row, TColumnEh* column, int role, QVariant& value) const
 {
+    if (LookupCellData(row, column, role, value)) return true;
     const bool image = column->FImageList != nullptr;
     if (!image && !column->FShowColorValue && column->FDisplayFormat.isEmpty()) return false;
     if (role != Qt::DisplayRole && role != Qt::DecorationRole && role != Qt::EditRole) return false;

@@ -1,0 +1,208 @@
+// The statement history panel: its one-line form, the kind and search filters,
+// the commands, CSV export, and what comes back after a restart (the newest
+// 300, deletes kept, a damaged file kept aside, a load racing with recording).
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/data/MemTableEh.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/rtl/DamagedFiles.h"
+#include "platform/vcl/Dialogs.h"
+#include "sqlwindows/UFrmSQLStatementsHistory.h"
+#include "support/ScriptedUI.h"
+#include "support/Waiting.h"
+
+namespace {
+
+using History = TFrmSQLStatementsHistory;
+
+class StatementsHistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { Clean(); }
+    void TearDown() override { Clean(); }
+
+    static void Clean()
+    {
+        bSQLHistoryChanged = false;
+        const QFileInfo file(History::GetXMLFileName());
+        for (const QString& name : file.dir().entryList({file.fileName() + QStringLiteral("*")}))
+            QFile::remove(file.dir().filePath(name));
+        rtl::TakeDamagedFiles();
+    }
+
+    static QStringList Statements(db::TMemTableEh* t, const QString& field = QStringLiteral("Statement"))
+    {
+        QStringList s;
+        for (int row = 0; row < t->ViewRowCount(); ++row) s << t->RowValue(row, t->FieldByName(field)).toString();
+        return s;
+    }
+
+    static void Record(History& h, const QString& text, int kind)
+    {
+        h.UpdateSQLHistoryStatement(h.AddSQLToHistory(text, QStringLiteral("SCOTT"), QString()), kind);
+    }
+
+    static std::unique_ptr<History> Restarted()
+    {
+        auto h = std::make_unique<History>();
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return !h->LoadRunning(); }));
+        return h;
+    }
+
+    testsupport::TScriptedUI Ui;
+};
+
+} // namespace
+
+TEST(StatementHistoryText, OneLineForm)
+{
+    struct Case { QString In, Out; } cases[] = {
+        {QStringLiteral("select 1\r\nfrom dual"), QStringLiteral("select 1 from dual")},
+        {QStringLiteral("a\rb"), QStringLiteral("a b")},
+        {QStringLiteral("a\nb"), QStringLiteral("a\nb")},   // lone line feeds stay
+        {QStringLiteral("a\t\tb"), QStringLiteral("a\t\tb")},
+        {QStringLiteral("  a   \r\n  b  "), QStringLiteral("a b")},
+        {QString(5000, u'x'), QString(1997, u'x') + QStringLiteral("...")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UFrmSQLStatementsHistory::GetMinSQLText(c.In), c.Out) << c.In.left(20).toStdString();
+}
+
+TEST_F(StatementsHistoryTest, KindBoxesAndSearchFilterTheRows)
+{
+    History h;
+    Record(h, QStringLiteral("select 1 from dual"), 4);
+    Record(h, QStringLiteral("begin null; end;"), 34);
+    for (auto [text, kind] : {std::pair{"insert into t values (1)", 3}, {"update t set a = 1", 5},
+                              {"delete from t", 9}, {"merge into t using s on (1=1)", 189}})
+        Record(h, QString::fromLatin1(text), kind);
+    Record(h, QStringLiteral("create table x (a number)"), 1);
+    Record(h, QStringLiteral("select 2 from dual"), 4);
+    db::TMemTableEh* t = h.MT_SQLStatements;
+    EXPECT_EQ(t->ViewRowCount(), 8);
+
+    h.CBDML->setChecked(false);
+    EXPECT_EQ(Statements(t), (QStringList{QStringLiteral("select 2 from dual"), QStringLiteral("create table x (a number)"),
+                                          QStringLiteral("begin null; end;"), QStringLiteral("select 1 from dual")}));
+    h.CBDML->setChecked(true);
+    h.CBOther->setChecked(false);
+    EXPECT_EQ(t->ViewRowCount(), 7);
+    h.CBOther->setChecked(true);
+    h.CBSelect->setChecked(false);
+    h.CBPLSQL->setChecked(false);
+    EXPECT_EQ(t->ViewRowCount(), 5);
+    h.CBSelect->setChecked(true);
+    h.EditSearch->setText(QStringLiteral("DUAL"));
+    EXPECT_EQ(Statements(t), (QStringList{QStringLiteral("select 2 from dual"), QStringLiteral("select 1 from dual")}));
+
+    // Recording under a filter still moves an earlier copy to the top.
+    Record(h, QStringLiteral("begin null; end;"), 34);
+    h.EditSearch->clear();
+    h.CBPLSQL->setChecked(true);
+    EXPECT_EQ(t->ViewRowCount(), 8);
+    EXPECT_EQ(Statements(t).count(QStringLiteral("begin null; end;")), 1);
+}
+
+TEST_F(StatementsHistoryTest, CommandsOnTheCurrentRow)
+{
+    History h;
+    editor::TSyntaxMemo memo;
+    memo.SetText(QStringLiteral("-- start"));
+    // No row: nothing happens, and Clipboard says so.
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    h.GetActiveEditor = [&] { return &memo; };
+    h.bClipboard->click();
+    h.bInsert->click();
+    h.bNewTab->click();
+    EXPECT_EQ(Ui.Texts(QStringLiteral("information")), QStringList{QStringLiteral("Dataset is empty.")});
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_EQ(memo.Text(), QStringLiteral("-- start"));
+
+    Record(h, QStringLiteral("select 1,\r\n\"x\" from dual"), 4);
+    h.bClipboard->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("select 1,\r\n\"x\" from dual"));
+    h.bInsert->click();
+    EXPECT_TRUE(memo.Text().startsWith(QStringLiteral("-- start\n")));
+    EXPECT_TRUE(memo.Text().endsWith(QStringLiteral("\"x\" from dual")));
+    h.bReplace->click();
+    EXPECT_EQ(memo.Text(), QStringLiteral("select 1,\r\n\"x\" from dual"));
+    h.GetActiveEditor = [] { return nullptr; };
+    h.bReplace->click();   // no editor: nothing
+
+    // CSV of what the grid shows.
+    const QString csv = QFileInfo(History::GetXMLFileName()).dir().filePath(QStringLiteral("SQLStatementsHistory.xml.csv"));
+    Ui.AnswerFile(csv);
+    h.Export();
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.value(0), QStringLiteral("Last Executed,Statement,Execution Time (sec),Connection"));
+    EXPECT_TRUE(lines.value(1).contains(QStringLiteral(",\"select 1, \"\"x\"\" from dual\",")));
+
+    Ui.Answer(vcl::IDNO);
+    h.bDelete->click();
+    EXPECT_EQ(h.MT_SQLStatements->RecordCount(), 1);
+    Ui.Answer(vcl::IDYES);
+    h.bCleanup->click();
+    EXPECT_EQ(h.MT_SQLStatements->RecordCount(), 0);
+}
+
+TEST_F(StatementsHistoryTest, TheNewest300ComeBackAfterARestartWithDeletesKept)
+{
+    {
+        History h;
+        for (int i = 1; i <= 310; ++i) Record(h, QStringLiteral("select %1 from dual").arg(i), i % 2 ? 4 : 34);
+        h.CBPLSQL->setChecked(false);   // a filter on at exit loses nothing
+        h.EditSearch->setText(QStringLiteral("7"));
+    }
+    auto h = Restarted();
+    db::TMemTableEh* t = h->MT_SQLStatements;
+    ASSERT_EQ(t->RecordCount(), 300);
+    EXPECT_EQ(Statements(t).first(), QStringLiteral("select 310 from dual"));
+    EXPECT_EQ(Statements(t).last(), QStringLiteral("select 11 from dual"));
+    EXPECT_EQ(Statements(t, QStringLiteral("StatementForShow")).first(), QStringLiteral("select 310 from dual"));
+    t->First();
+    Ui.Answer(vcl::IDYES);
+    h->bDelete->click();
+    h.reset();
+    EXPECT_EQ(Restarted()->MT_SQLStatements->RecordCount(), 299);
+}
+
+TEST_F(StatementsHistoryTest, ADamagedFileIsKeptAsideAndALoadKeepsWhatWasRecordedMeanwhile)
+{
+    {
+        History h;
+        Record(h, QStringLiteral("select 'old' from dual"), 4);
+        Record(h, QString(70000, u'x'), 1);   // over 64,000 characters: kept whole
+    }
+    {
+        History h;   // loading now; the statement recorded before the hand-over stays on top
+        Record(h, QStringLiteral("select 'new' from dual"), 4);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !h.LoadRunning(); }));
+        EXPECT_EQ(Statements(h.MT_SQLStatements).mid(0, 1), QStringList{QStringLiteral("select 'new' from dual")});
+        EXPECT_EQ(Statements(h.MT_SQLStatements).value(1).size(), 70000);
+        EXPECT_EQ(h.MT_SQLStatements->RecordCount(), 3);
+    }
+    QFile file(History::GetXMLFileName());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<?xml version=\"1.0\"?><broken");
+    file.close();
+    {
+        auto h = Restarted();
+        EXPECT_EQ(h->MT_SQLStatements->RecordCount(), 0);
+        EXPECT_EQ(rtl::TakeDamagedFiles().size(), 1);
+        EXPECT_FALSE(QFile::exists(History::GetXMLFileName()));
+        Record(*h, QStringLiteral("select 1 from dual"), 4);
+    }
+    const QFileInfo info(History::GetXMLFileName());
+    EXPECT_EQ(info.dir().entryList({info.fileName() + QStringLiteral(".damaged*")}).size(), 1);
+    EXPECT_EQ(Restarted()->MT_SQLStatements->RecordCount(), 1);
+    EXPECT_TRUE(rtl::TakeDamagedFiles().isEmpty());
+}
