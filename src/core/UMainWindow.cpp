@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 #include "core/UFrmConnections.h"
+#include "core/UFunc_Messages.h"
 #include "core/UFunc_UIRoutines.h"
 #include "platform/data/MemTableEh.h"
 
@@ -63,6 +64,18 @@ void Register(TMainWindow* window)
 void Withdraw(TMainWindow* window)
 {
     if (g_mainWindow == window) g_mainWindow = nullptr;
+}
+
+bool ExecPermitted(int level)
+{
+    if (level <= 0) return true;
+    const QString text = QStringLiteral("It was protection level set for Execute command for this connection.");
+    if (level == 1) {
+        UFunc::ShowErrorMsg(text);
+        return false;
+    }
+    if (level == 2) return UFunc::UserQ(text + QStringLiteral("\r\nDo you really want to Execute?"));
+    return false;
 }
 
 } // namespace UMainWindow

@@ -92,5 +92,8 @@ QMainWindow* Form();
 // is not the registered one changes nothing.
 void Register(TMainWindow* window);
 void Withdraw(TMainWindow* window);
+// Whether a window may execute under the connection's protection level for it (0 or less: yes;
+// 1: no, with the message; 2: when the user answers the question; higher: no).
+bool ExecPermitted(int level);
 
 } // namespace UMainWindow

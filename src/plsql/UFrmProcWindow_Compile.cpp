@@ -44,15 +44,7 @@ bool IsErrorRow(db::TMemTableEh* t)
 
 bool TFrmProcWindow::CheckProgExecPermission()
 {
-    const int level = UMainWindow::Get() ? UMainWindow::Get()->ActiveConnectionSettings.ProtExecProgWnd : 0;
-    if (level <= 0) return true;
-    const QString text = QStringLiteral("It was protection level set for Execute command for this connection.");
-    if (level == 1) {
-        UFunc::ShowErrorMsg(text);
-        return false;
-    }
-    if (level == 2) return UFunc::UserQ(text + QStringLiteral("\r\nDo you really want to Execute?"));
-    return false;
+    return UMainWindow::ExecPermitted(UMainWindow::Get() ? UMainWindow::Get()->ActiveConnectionSettings.ProtExecProgWnd : 0);
 }
 
 QString TFrmProcWindow::CompileText(const QString& Text)

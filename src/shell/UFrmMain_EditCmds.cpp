@@ -6,10 +6,12 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QMimeData>
 #include <QPixmap>
 #include <QScreen>
@@ -328,12 +330,31 @@ void TFrmMain::CreateEditMenu()
     Edit1Click();
 }
 
+namespace {
+
+// The Edit menu's items by name, found once: the states are set at every window activation, and a
+// search of the main window's children by name walks thousands of objects.
+QObject* EditItem(QObject* owner, const char* name)
+{
+    static const QObject* cachedFor = nullptr;
+    static QHash<QByteArray, QPointer<QObject>> items;
+    if (cachedFor != owner) {
+        cachedFor = owner;
+        items.clear();
+    }
+    QPointer<QObject>& item = items[QByteArray(name)];
+    if (!item) item = owner->findChild<QObject*>(QString::fromLatin1(name));
+    return item;
+}
+
+} // namespace
+
 void TFrmMain::Edit1Click()
 {
     editor::TSyntaxMemo* memo = GetGlobActiveSynMemo();
     const bool has = memo != nullptr;
     const auto set = [this](const char* name, bool enabled) {
-        QObject* o = findChild<QObject*>(QString::fromLatin1(name));
+        QObject* o = EditItem(this, name);
         if (auto* menu = qobject_cast<QMenu*>(o)) menu->menuAction()->setEnabled(enabled);
         else if (auto* a = qobject_cast<QAction*>(o)) a->setEnabled(enabled);
     };
@@ -345,7 +366,7 @@ void TFrmMain::Edit1Click()
         set(name, has);
     const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
     set("Paste1", has || (clip && clip->hasText()));
-    findChild<QAction*>(QStringLiteral("ShowSpecialCharacters1"))
+    qobject_cast<QAction*>(EditItem(this, "ShowSpecialCharacters1"))
         ->setChecked(has && memo->whitespaceVisibility() != QsciScintilla::WsInvisible);
     set("SpecialCopy1", has && memo->hasSelectedText());
 }

@@ -2,6 +2,20 @@
 // one Save Layout kept in "DefaultLayout.ini"), the View items that show and hide them with
 // ticks that follow them, the object browser's kept search text ("LayoutSetup.ini"), the
 // modal dialog brought back on top, and the notification of a finished execution.
+//
+// The main window's layout (`UFrmMain_Layout.cpp`): every tool window (`FrmObjects`, `FrmFiles`,
+// `FrmWindowList`, `FrmConnList`, `FrmSQLStatementsHistory`) is a `QDockWidget` whose objectName
+// is its global's name, docked by `LoadUISetup` in the default layout (object browser and files
+// panel as tabs on the left, the object browser in front, the window list below, the others hidden
+// below it), then the layout Window, "Save Layout" kept in "DefaultLayout.ini"
+// (`QMainWindow::saveState` as base64 under [DockLayout] State, with its Version) is restored over
+// it. A file of 0 bytes is no layout; one that cannot be restored is moved aside
+// (`rtl::KeepDamagedFile`) and named in the start-up's damaged-files message. "LayoutSetup.ini"
+// keeps the object browser's search text. The View items' ticks follow their panels and the
+// toolbar (`visibilityChanged`, and synced after the layout, since a hidden main window sends no
+// show events). Activation while a modal dialog is open raises that dialog (`changeEvent`); with
+// "Notification" down, `NotificationQueryExecutionFinish` shows `TFrmNotification` at the bottom
+// right of the available screen when the main window is not the active window.
 
 #include <QAction>
 #include <QApplication>

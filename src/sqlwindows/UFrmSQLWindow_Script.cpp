@@ -158,15 +158,7 @@ void TFrmSQLWindow::ExecuteCurrentSQL()
 
 bool TFrmSQLWindow::CheckSQLTestWndExecPermission()
 {
-    const int level = UMainWindow::Get() ? UMainWindow::Get()->ActiveConnectionSettings.ProtExecSQLTestWnd : 0;
-    if (level <= 0) return true;
-    const QString text = QStringLiteral("It was protection level set for Execute command for this connection.");
-    if (level == 1) {
-        UFunc::ShowErrorMsg(text);
-        return false;
-    }
-    if (level == 2) return UFunc::UserQ(text + QStringLiteral("\r\nDo you really want to Execute?"));
-    return false;
+    return UMainWindow::ExecPermitted(UMainWindow::Get() ? UMainWindow::Get()->ActiveConnectionSettings.ProtExecSQLTestWnd : 0);
 }
 
 void TFrmSQLWindow::ExecuteSQL()
