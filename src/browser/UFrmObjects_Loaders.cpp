@@ -32,6 +32,16 @@ struct TCloseQueries {
     }
 };
 
+// The scratch query opened on a loader's text (a TCloseQueries of the caller closes it).
+dac::TOraQuery* OpenScratch(const QString& text)
+{
+    dac::TOraQuery* q = DM->OraQuery1;
+    q->Close();
+    q->SetSQL(text);
+    q->Open();
+    return q;
+}
+
 // The owner column, the owner condition and the order of a loader's own-or-other query.
 struct TOwnerParts {
     bool UserView;
@@ -191,11 +201,8 @@ void TFrmObjects::Load_Functions(TObjNode* Node)
     sql.replace(QStringLiteral("&DBLink"), Node->Data.ObjectDBLink);
     sql.replace(QStringLiteral("&UserAll"), p.UserView ? QStringLiteral("user") : QStringLiteral("all"));
 
-    dac::TOraQuery* q = DM->OraQuery1;
     TCloseQueries closing;
-    q->Close();
-    q->SetSQL(sql);
-    q->Open();
+    dac::TOraQuery* q = OpenScratch(sql);
     TtnData data;
     for (q->First(); !q->Eof(); q->Next()) {
         data.ObjectOwner = Col(q, 0);
@@ -272,11 +279,8 @@ void TFrmObjects::Load_Constraints(TObjNode* Node)
     text.replace(QStringLiteral("&DBLink"), Node->Data.ObjectDBLink);
     text.replace(QStringLiteral("&o"), GetUsersString(Node));
     text.replace(QStringLiteral("&t"), QString());
-    dac::TOraQuery* q = DM->OraQuery1;
     TCloseQueries closing;
-    q->Close();
-    q->SetSQL(text);
-    q->Open();
+    dac::TOraQuery* q = OpenScratch(text);
     TtnData data;
     for (q->First(); !q->Eof(); q->Next()) {
         data.ObjectOwner = Col(q, 0);
@@ -349,11 +353,8 @@ void TFrmObjects::Load_Queue_Tables(TObjNode* Node)
     QString text = DM->TS->GetMinSQL(QStringLiteral("GetQueueTablesList"));
     text.replace(QStringLiteral("all_queue_tables"), QStringLiteral("all_queue_tables") + Node->Data.ObjectDBLink);
     text.replace(QStringLiteral("&o"), GetUsersString(Node));
-    dac::TOraQuery* q = DM->OraQuery1;
     TCloseQueries closing;
-    q->Close();
-    q->SetSQL(text);
-    q->Open();
+    dac::TOraQuery* q = OpenScratch(text);
     TtnData data;
     for (q->First(); !q->Eof(); q->Next()) {
         data.ObjectOwner = Col(q, 0);
