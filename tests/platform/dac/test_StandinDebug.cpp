@@ -177,10 +177,10 @@ protected:
     }
 
     // A value by the frame walk: the code and the text.
-    std::pair<int, QString> Value(const QString& name)
+    std::pair<int, QString> Value(const QString& name, const QVariant& format = QVariant())
     {
         TOraBinds b{Out(QStringLiteral("r"), OraType::NUMBER), In(QStringLiteral("vn"), name), Io(QStringLiteral("f"), 0),
-                    Io(QStringLiteral("v"), QVariant(), OraType::VARCHAR2), In(QStringLiteral("fmt"), QVariant())};
+                    Io(QStringLiteral("v"), QVariant(), OraType::VARCHAR2), In(QStringLiteral("fmt"), format)};
         b[0].Direction = TOraBindDirection::InputOutput;
         Exec(*Debug, QString::fromLatin1(kGetValue), &b);
         return {b[0].Value.toInt(), b[3].IsNull ? QString() : b[3].Value.toString()};
@@ -413,6 +413,21 @@ TEST_F(StandinDebug, CollectionsAndNullsGiveTheirCodes)
     EXPECT_EQ(ix[2].Value.toString(), QStringLiteral("1;3;"));
     Finish();
     EXPECT_EQ(Result, QStringLiteral("2"));
+}
+
+TEST_F(StandinDebug, ADateShowsInTheFormatAskedOrTheSessions)
+{
+    Start(QStringLiteral("declare\n  d date := to_date('2026-12-13 10:20:30', 'YYYY-MM-DD HH24:MI:SS');\n"
+                         "  s varchar2(10) := 'YYYY';\nbegin\n  :res := to_char(d, 'YYYY');\nend;"));
+    const TStop s = Continue(kAnyCall);
+    EXPECT_EQ(s.Line, 5);
+    EXPECT_EQ(Value(QStringLiteral("d"), QStringLiteral("YYYY-MM-DD HH24:MI")), std::make_pair(0, QStringLiteral("2026-12-13 10:20")));
+    EXPECT_EQ(Value(QStringLiteral("d")), std::make_pair(0, QStringLiteral("13-DEC-26")));
+    // The format is for dates only; a model that is no date format is an illegal value.
+    EXPECT_EQ(Value(QStringLiteral("s"), QStringLiteral("DD")), std::make_pair(0, QStringLiteral("YYYY")));
+    EXPECT_EQ(Value(QStringLiteral("d"), QStringLiteral("YYYY-ZZ")).first, 5);
+    Finish();
+    EXPECT_EQ(Result, QStringLiteral("2026"));
 }
 
 TEST_F(StandinDebug, ExecuteRunsInTheStoppedTargetsTransaction)

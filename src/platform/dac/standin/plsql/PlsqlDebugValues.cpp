@@ -5,7 +5,9 @@
 
 #include "platform/dac/standin/plsql/PlsqlDebugValues.h"
 #include "platform/dac/standin/plsql/PlsqlRun.h"
+#include "platform/dac/standin/StandinFunctions.h"
 #include "platform/dac/standin/StandinSession.h"
+#include "platform/dac/standin/StandinValues.h"
 
 namespace dac::standin::plsql {
 
@@ -91,10 +93,14 @@ int Walk(const TToks& toks, int i, TPlace& p)
     return 0;
 }
 
-QString Shown(const TValue& v, const TTypeRef& t)
+// A date shows in the format asked, else in the session's date format, as TO_CHAR shows it.
+QString Shown(const TValue& v, const TTypeRef& t, const QString& format, const QString& dateFormat)
 {
     if (t && t->Kind == TType::K::Boolean) return v.V.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    return ValueText(v.V);
+    const QString text = ValueText(v.V);
+    if (t && t->Kind == TType::K::Date && LooksLikeDate(text)) return FormatOraDate(ParseCalendarText(text), format.isEmpty() ? dateFormat : format);
+    if (t && t->Kind == TType::K::Timestamp && !format.isEmpty() && LooksLikeTimestamp(text)) return FormatOraDate(ParseCalendarText(text), format);
+    return text;
 }
 
 } // namespace
@@ -211,6 +217,7 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
         const int frame = byHandle ? 0 : args[1].V.toInt();
         const TValue handle = args[1];
         const TTypeRef handleType = sp.Params[1].Type;
+        const QString format = args.size() > 3 ? ValueText(args[3].V) : QString();
         auto result = std::make_shared<std::pair<int, QVariant>>(kCommunication, QVariant());
         DebugRequest([=, this](TDebugRun& d) {
             TPlace p;
@@ -219,7 +226,13 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
                 if (p.Type && p.Type->Kind == TType::K::Collection) rc = p.Value->Coll ? kIndexedTable : kNullCollection;
                 else if (p.Type && (p.Type->Kind == TType::K::Record || p.Type->Kind == TType::K::RefCursor)) rc = kUnknownType;
                 else if (p.Value->IsNull()) rc = kNullValue;
-                else result->second = Shown(*p.Value, p.Type);
+                else {
+                    try {
+                        result->second = Shown(*p.Value, p.Type, format, d.E->FHost.NlsDateFormat());
+                    } catch (const rtl::EOraError&) {
+                        rc = kIllegalValue;   // a format that is no date format
+                    }
+                }
             }
             result->first = rc;
         });
