@@ -187,6 +187,17 @@ TEST_F(StandinPlsqlCompile, DependentsGoInvalidAndCompileAgainAtTheirNextUse)
     EXPECT_EQ(Value(QStringLiteral("select f() from dual")).toString(), "2");
 }
 
+TEST_F(StandinPlsqlCompile, ATriggerCreatedWithErrorsIsInvalidAndRefusesTheStatement)
+{
+    Run({"create table w (id number)"});
+    EXPECT_EQ(Create(QStringLiteral("create or replace trigger w_t before insert on w for each row begin :new.id := nosuch; end;")), 24344);
+    EXPECT_EQ(Status(QStringLiteral("W_T"), QStringLiteral("TRIGGER")), "INVALID");
+    EXPECT_FALSE(Errors(QStringLiteral("W_T"), QStringLiteral("TRIGGER")).isEmpty());
+    QString message;
+    EXPECT_EQ(CodeOf(QStringLiteral("insert into w values (1)"), &message), 4098);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from w")).toString(), "0");
+}
+
 TEST_F(StandinPlsqlCompile, ArgumentsAndProceduresComeFromTheCompiledUnits)
 {
     Run({"create or replace package k is\n  function show(n number) return varchar2;\n  function show(s varchar2, d date default null) return varchar2;\n"
