@@ -430,6 +430,20 @@ TEST_F(StandinDebug, ADateShowsInTheFormatAskedOrTheSessions)
     EXPECT_EQ(Result, QStringLiteral("2026"));
 }
 
+TEST_F(StandinDebug, AFunctionCalledFromTheClientsSqlStopsBeforeItBegins)
+{
+    Run({"alter session set plsql_debug=true", "create or replace function twice(n number) return number is\nbegin\n  return n * 2;\nend;",
+         "alter session set plsql_debug=false"});
+    Start(QStringLiteral("update t set id = twice(id) where :res is null"));
+    const TStop s = Continue(kAnyCall);
+    EXPECT_EQ(s.Name, QStringLiteral("TWICE"));
+    EXPECT_EQ(s.Line, 3);
+    EXPECT_EQ(Value(QStringLiteral("n")), std::make_pair(0, QStringLiteral("1")));
+    Finish();
+    EXPECT_EQ(TargetError, QString());
+    EXPECT_EQ(Query(*Target, QStringLiteral("select id from t")).At(0, 0).toInt(), 2);
+}
+
 TEST_F(StandinDebug, ExecuteRunsInTheStoppedTargetsTransaction)
 {
     Start(QStringLiteral("begin\n  insert into t values (2);\n  :res := 'done';\nend;"));

@@ -287,6 +287,22 @@ void TEngine::DebugStop(TFrame* f, int line, int reason, int breakpoint)
     leave();
 }
 
+void TClientCallDebug::Begin()
+{
+    TEngine& e = FEngine;
+    if (e.FDbg || !e.FDebugTarget || !e.FDebugTarget->On) return;
+    FRun.E = &e;
+    FRun.T = e.FDebugTarget;
+    e.FDbg = &FRun;
+    FOn = true;
+    e.DebugStop(nullptr, 0, kReasonStarting, 0);
+}
+
+TClientCallDebug::~TClientCallDebug()
+{
+    if (FOn) FEngine.DebugCallEnded();
+}
+
 void TEngine::DebugCallEnded()
 {
     if (!FDbg) return;

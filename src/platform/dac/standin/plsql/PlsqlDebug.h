@@ -101,6 +101,24 @@ struct TDebugRun {
     std::vector<TDebugBreakpoint> Breakpoints;
 };
 
+// A call of the client (a block, a CALL, or its SQL calling a stored function) in debug mode
+// stops before it begins, for its debugger to attach and synchronize; its end is an event too.
+// Calls inside a running call are not the client's and stop only where the flags say.
+class TClientCallDebug {
+public:
+    explicit TClientCallDebug(TEngine& engine) : FEngine(engine) {}
+    ~TClientCallDebug();
+    TClientCallDebug(const TClientCallDebug&) = delete;
+    TClientCallDebug& operator=(const TClientCallDebug&) = delete;
+    // Stops when the session is a target in debug mode; raises EOraError on a break while stopped.
+    void Begin();
+
+private:
+    TEngine& FEngine;
+    TDebugRun FRun;
+    bool FOn = false;
+};
+
 // The server's targets by id; sessions reach it when they break or end.
 class TDebugHub {
 public:

@@ -200,7 +200,9 @@ void PlCall(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             if (Own) E->SetRunning(nullptr);
         }
     } ownRun{engine, own != nullptr};
+    TClientCallDebug debug(*engine);
     try {
+        if (own) debug.Begin();
         if (++run->SqlDepth > kMaxSqlRecursion) {
             --run->SqlDepth;
             run->Raise(36);
@@ -583,30 +585,16 @@ qint64 TEngine::RunCompiled(const std::shared_ptr<TUnit>& u, TOraBinds& binds)
     if (inTxn) FHost.Savepoint(savepoint);
     TRun run(*this, &binds, u.get());
     TRun* outer = FRun;
-    // A call of the client in debug mode stops before it begins, for its debugger to attach and
-    // synchronize; its end is an event too.
-    TDebugRun debug;
-    const bool debugged = !outer && !FDbg && FDebugTarget && FDebugTarget->On;
-    struct TEndDebug {
-        TEngine& E;
-        bool On;
-        ~TEndDebug()
-        {
-            if (On) E.DebugCallEnded();
-        }
-    } endDebug{*this, debugged};
+    TClientCallDebug debug(*this);
     u->Debug = FHost.PlsqlDebug();
     FRun = &run;
     TFrame frame;
     frame.Sp = u->Main.get();
     frame.Slots.resize(size_t(u->Main->Slots));
     try {
-        if (debugged) {
-            debug.E = this;
-            debug.T = FDebugTarget;
-            FDbg = &debug;
+        if (!outer) {
             try {
-                DebugStop(nullptr, 0, 2, 0);
+                debug.Begin();
             } catch (const rtl::EOraError& x) {
                 throw run.ErrorOf(x);
             }

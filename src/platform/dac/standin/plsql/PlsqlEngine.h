@@ -215,6 +215,7 @@ private:
     std::shared_ptr<TDebugTarget> FDebugTarget;
     std::shared_ptr<TDebugTarget> FAttached;
     TDebugRun* FDbg = nullptr;   // the debugged call running; null while none or while serving a request
+    friend class TClientCallDebug;
     void DebugStop(TFrame* f, int line, int reason, int breakpoint);
     void DebugCallEnded();
     int DebugTimeout();
