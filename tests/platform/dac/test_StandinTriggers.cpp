@@ -73,6 +73,36 @@ TEST_F(StandinTriggers, RowTriggersSeeAndChangeTheirRows)
     EXPECT_EQ(Exec(*Conn, QStringLiteral("update t set v = 'z' where id > 10")), 2);
 }
 
+TEST_F(StandinTriggers, ReturningGivesTheRowAsTheTriggersLeftIt)
+{
+    // The client's binds: the first row's values after its BEFORE ROW trigger changed them.
+    TOraBinds b{Out(QStringLiteral("v")), Out(QStringLiteral("rid"))};
+    Exec(*Conn, QStringLiteral("insert into t values (1, 'a') returning v, rowid into :v, :rid"), &b);
+    EXPECT_EQ(b[0].Value.toString(), QStringLiteral("A"));
+    TOraBinds byRowid{In(QStringLiteral("rid"), b[1].Value)};
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select id from t where rowid = :rid"), byRowid).At(0, 0).toString(), QStringLiteral("1"));
+    const struct { const char* Sql; const char* Value; bool Null; } steps[] = {
+        {"update t set v = 'b' where id = 1 returning v || id into :v", "B1", false},
+        {"update t set v = 'c' where id = 99 returning v into :v", "", true},
+        {"delete from t where id = 1 returning v into :v", "B", false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Sql);
+        TOraBinds o{Out(QStringLiteral("v"))};
+        Exec(*Conn, QString::fromLatin1(s.Sql), &o);
+        EXPECT_EQ(o[0].IsNull, s.Null);
+        if (!s.Null) EXPECT_EQ(o[0].Value.toString(), QString::fromLatin1(s.Value));
+    }
+    EXPECT_EQ(Rows(QStringLiteral("t")), QStringLiteral("0"));
+    // PL/SQL's RETURNING INTO variables, and the AFTER UPDATE trigger of u still fires.
+    Exec(*Conn, QStringLiteral("insert into u values (7, 'x')"));
+    TOraBinds p{Out(QStringLiteral("r"))};
+    Exec(*Conn, QStringLiteral("declare w varchar2(10);\nbegin\n  update u set v = 'y' where id = 7 returning v into w;\n  :r := w;\nend;"), &p);
+    EXPECT_EQ(p[0].Value.toString(), QStringLiteral("y"));
+    EXPECT_EQ(Values(QStringLiteral("t")), QStringLiteral("7X"));
+    EXPECT_EQ(Run(QStringLiteral("insert into t values (2, 'a') returning v")), 925);
+}
+
 TEST_F(StandinTriggers, StatusFollowsEnableAndDisable)
 {
     const auto status = [&] {

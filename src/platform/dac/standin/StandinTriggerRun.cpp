@@ -88,12 +88,13 @@ void TStandinSession::CheckNotMutating(const TToks& toks)
     }
 }
 
-bool TStandinSession::RunWithTriggers(const TToks& toks, const TStmtInfo& info, TOraBinds& binds, TExecResult& result)
+bool TStandinSession::RunWithTriggers(const TToks& allToks, const TStmtInfo& info, TOraBinds& binds, TExecResult& result)
 {
+    const TToks* statement = &allToks;
     // Most databases have no enabled trigger: asked once per change of the schema.
     TableHasTriggers(QString());
     if (!FAnyEnabledTrigger) return false;
-    TCur c{toks};
+    TCur c{allToks};
     const QString event = EatDmlVerb(c);
     if (event.isEmpty()) return false;
     if (c.End() || !c.Cur().IsName()) return false;
@@ -103,6 +104,24 @@ bool TStandinSession::RunWithTriggers(const TToks& toks, const TStmtInfo& info, 
     const int targetTo = c.I;
     const QString phys = ResolveTable(owner, name);
     if (!TableHasTriggers(phys)) return false;
+    // "RETURNING exprs INTO :a, :b": the statement runs without it; the first row written gives
+    // the binds its values, read back by its rowid as the row was stored.
+    TToks trimmed, returnExprs;
+    QStringList returnInto;
+    int returningAt = DepthZero(allToks, targetTo, "RETURNING");
+    if (returningAt < 0) returningAt = DepthZero(allToks, targetTo, "RETURN");
+    if (returningAt >= 0) {
+        const int intoAt = DepthZero(allToks, returningAt + 1, "INTO");
+        if (intoAt < 0) throw rtl::EOraError(QStringLiteral("ORA-00925: missing INTO keyword"));
+        returnExprs = Slice(allToks, returningAt + 1, intoAt);
+        for (int k = intoAt + 1; k < static_cast<int>(allToks.size()); ++k) {
+            if (allToks[size_t(k)].Kind == TTokKind::Bind) returnInto << allToks[size_t(k)].Upper;
+            else if (!IsSym(allToks, k, ",")) NotSupported(QStringLiteral("RETURNING ... INTO other than bind variables"));
+        }
+        trimmed = Slice(allToks, 0, returningAt);
+        statement = &trimmed;
+    }
+    const TToks& toks = *statement;
     const QString tableOwner = phys.section(u'.', 0, 0), table = phys.section(u'.', 1);
     const QStringList columns = Resolver().Columns(phys);
     // UPDATE's SET list: the columns and their expressions.
@@ -136,8 +155,6 @@ bool TStandinSession::RunWithTriggers(const TToks& toks, const TStmtInfo& info, 
     const auto afterRow = engine.Triggers(tableOwner, table, event, QStringLiteral("AFTER"), true, setColumns);
     const auto afterStatement = engine.Triggers(tableOwner, table, event, QStringLiteral("AFTER"), false, setColumns);
     if (beforeStatement.empty() && beforeRow.empty() && afterRow.empty() && afterStatement.empty()) return false;
-    if (DepthZero(toks, targetTo, "RETURNING") >= 0 || DepthZero(toks, targetTo, "RETURN") >= 0)
-        NotSupported(QStringLiteral("RETURNING on a table with triggers"));
 
     // The rows: a query over the same table and conditions, read whole before any row changes.
     TToks query;
@@ -249,6 +266,49 @@ bool TStandinSession::RunWithTriggers(const TToks& toks, const TStmtInfo& info, 
                 if (Added) Set.remove(Name);
             }
         };
+        // The RETURNING values: the first row's, as stored, read back by its rowid.
+        bool returned = returnInto.isEmpty();
+        auto readReturning = [&](qint64 rowid) {
+            if (returned) return;
+            returned = true;
+            const int targetEnd = event == QLatin1String("UPDATE")   ? DepthZero(toks, targetTo, "SET")
+                                  : event == QLatin1String("DELETE") ? (whereAt < 0 ? static_cast<int>(toks.size()) : whereAt)
+                                                                     : targetTo;
+            TToks q{WordTok(QStringLiteral("SELECT"))};
+            q.insert(q.end(), returnExprs.begin(), returnExprs.end());
+            q.push_back(WordTok(QStringLiteral("FROM")));
+            const TToks target = Slice(toks, targetFrom, targetEnd);
+            q.insert(q.end(), target.begin(), target.end());
+            TTok rid;
+            rid.Kind = TTokKind::Bind;
+            rid.Text = rid.Upper = QStringLiteral("KS$RID");
+            q.insert(q.end(), {WordTok(QStringLiteral("WHERE")), WordTok(QStringLiteral("_ROWID_")), SymTok(QStringLiteral("=")), rid});
+            TOraBinds withRow = binds;
+            TOraBind b;
+            b.Name = rid.Text;
+            b.TypeCode = OraType::NUMBER;
+            b.Value = rowid;
+            withRow.push_back(b);
+            const TTranslated tr = TranslateDml(q, Resolver());
+            sqlite3_stmt* st = Prepare(tr.Sql, TStmtKind::Select);
+            try {
+                BindAll(st, tr.BindNames, withRow);
+                // A rowid compares with an integer (a NUMBER bind goes in as exact digits).
+                sqlite3_bind_int64(st, static_cast<int>(tr.BindNames.lastIndexOf(rid.Text)) + 1, rowid);
+                const int rc = sqlite3_step(st);
+                if (rc != SQLITE_ROW && rc != SQLITE_DONE) RaiseSqlite(rc, tr.Sql, TStmtKind::Select);
+                for (int i = 0; i < returnInto.size(); ++i) {
+                    QVariant v = rc == SQLITE_ROW && i < sqlite3_column_count(st) ? NaturalValue(st, i) : QVariant();
+                    if (rc == SQLITE_ROW && QString::fromUtf8(sqlite3_column_name(st, i)).compare(QLatin1String("ROWID"), Qt::CaseInsensitive) == 0 && v.isValid())
+                        v = v.toString();
+                    SetOut(binds, returnInto[i], v);
+                }
+            } catch (...) {
+                sqlite3_finalize(st);
+                throw;
+            }
+            sqlite3_finalize(st);
+        };
         auto fireRow = [&](const std::vector<plsql::TUnit*>& list, std::vector<QVariant>* newRow, std::vector<QVariant>* oldRow) {
             if (list.empty()) return;
             TMutating m{FMutating, phys, !FMutating.contains(phys)};
@@ -276,6 +336,7 @@ bool TStandinSession::RunWithTriggers(const TToks& toks, const TStmtInfo& info, 
                 write(cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(phys))
                                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Quoted(phys), cols.join(u','), marks.join(u',')),
                       values);
+                if (!returned) readReturning(QueryP(QStringLiteral("SELECT last_insert_rowid()")).value(0).value(0).toLongLong());
                 if (!afterRow.empty()) {
                     // What was stored, defaults included.
                     QStringList all;
@@ -306,10 +367,12 @@ bool TStandinSession::RunWithTriggers(const TToks& toks, const TStmtInfo& info, 
                         }
                     values.push_back(rowid);
                     write(QStringLiteral("UPDATE %1 SET %2 WHERE _ROWID_ = ?%3").arg(Quoted(phys), sets.join(u','), QString::number(values.size())), values);
+                    readReturning(rowid.toLongLong());
                     fireRow(afterRow, &newRow, &oldRow);
                 } else {
                     newRow.assign(size_t(n), QVariant());
                     fireRow(beforeRow, &newRow, &oldRow);
+                    readReturning(rowid.toLongLong());
                     write(QStringLiteral("DELETE FROM %1 WHERE _ROWID_ = ?1").arg(Quoted(phys)), {rowid});
                     fireRow(afterRow, &newRow, &oldRow);
                 }
@@ -317,6 +380,8 @@ bool TStandinSession::RunWithTriggers(const TToks& toks, const TStmtInfo& info, 
             ++count;
         }
         for (plsql::TUnit* t : afterStatement) engine.Fire(t, event, nullptr, nullptr, setColumns);
+        if (!returned)
+            for (const QString& bind : returnInto) SetOut(binds, bind, QVariant());
     } catch (...) {
         // The statement changes nothing when any of it fails.
         if (FInTxn) {
