@@ -19,9 +19,10 @@ protected:
              "create or replace procedure setx(x out number) is\nbegin\n  x := 5;\n  raise_application_error(-20001, 'boom');\nend;",
              "create or replace function addf(a number, b number default 10) return number is\nbegin\n  return a + b;\nend;",
              "create or replace package shows is\n  function show(n number) return varchar2;\n  function show(s varchar2) return varchar2;\n"
-             "  counter number := 0;\n  procedure bump;\nend;",
+             "  function show(d date) return varchar2;\n  counter number := 0;\n  procedure bump;\nend;",
              "create or replace package body shows is\n  function show(n number) return varchar2 is begin return 'number ' || n; end;\n"
              "  function show(s varchar2) return varchar2 is begin return 'text ' || s; end;\n"
+             "  function show(d date) return varchar2 is begin return 'date ' || to_char(d, 'YYYY'); end;\n"
              "  procedure bump is begin counter := counter + 1; end;\nend;"});
     }
 
@@ -57,6 +58,11 @@ TEST_F(StandinPlsqlRun, BlocksGiveTheirBinds)
         {"declare b boolean := 1 > 0; begin if b then :r := 'T'; end if; if not b then :r := 'F'; end if; end;", "T"},
         {"begin :r := addf(b => 2, a => 1) || ',' || addf(1); end;", "3,11"},
         {"begin :r := shows.show(1) || '; ' || shows.show('x'); end;", "number 1; text x"},
+        // Overloads chosen by the kinds of variables and of the usual conversions too.
+        {"declare s varchar2(5) := 'v'; n number := 2; d date := to_date('2026-01-02', 'YYYY-MM-DD');\n"
+         "begin :r := shows.show(n) || '; ' || shows.show(s) || '; ' || shows.show(d) || '; ' || shows.show(to_char(5)) || '; '\n"
+         "  || shows.show(to_date('2025-03-04', 'YYYY-MM-DD')) || '; ' || shows.show(s => 'w'); end;",
+         "number 2; text v; date 2026; text 5; date 2025; text w"},
         {"begin raise no_data_found; exception when others then :r := sqlcode || ' ' || sqlerrm; end;", "100 ORA-01403: no data found"},
         {"declare e exception; pragma exception_init(e, -20042);\n"
          "begin raise_application_error(-20042, 'mine'); exception when e then :r := sqlerrm; end;", "ORA-20042: mine"},

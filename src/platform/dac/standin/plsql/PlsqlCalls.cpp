@@ -201,23 +201,50 @@ std::shared_ptr<TCallSite> TCompiler::BindCall(const std::vector<TSubprogram*>& 
         }
         return true;
     };
+    // Overloads told apart by the kinds of their arguments (text, number, date, boolean): the
+    // candidate whose formals match the most actuals of a known kind wins, the first on a tie.
+    enum class Family { Unknown, Text, Number, Date, Boolean };
+    auto familyOf = [](TType::K k) {
+        switch (k) {
+        case TType::K::Varchar: case TType::K::Char: case TType::K::Clob: return Family::Text;
+        case TType::K::Number: case TType::K::Integer: return Family::Number;
+        case TType::K::Date: case TType::K::Timestamp: return Family::Date;
+        case TType::K::Boolean: return Family::Boolean;
+        default: return Family::Unknown;
+        }
+    };
+    auto actualFamily = [&](const TActual& a) {
+        const TTok& first = T[size_t(a.From)];
+        const int n = a.To - a.From;
+        const bool call = n > 1 && T[size_t(a.From + 1)].Text == QLatin1String("(");
+        if (n == 1 && first.Kind == TTokKind::String) return Family::Text;
+        if (n == 1 && first.Kind == TTokKind::Number) return Family::Number;
+        if (n == 1 && (first.Is("TRUE") || first.Is("FALSE"))) return Family::Boolean;
+        if (n == 1 && (first.Is("SYSDATE") || first.Is("SYSTIMESTAMP"))) return Family::Date;
+        if (n == 2 && (first.Is("DATE") || first.Is("TIMESTAMP")) && T[size_t(a.From + 1)].Kind == TTokKind::String) return Family::Date;
+        if (call && (first.Is("TO_DATE") || first.Is("TO_TIMESTAMP"))) return Family::Date;
+        if (call && first.Is("TO_CHAR")) return Family::Text;
+        if (call && first.Is("TO_NUMBER")) return Family::Number;
+        if (n == 1 && first.IsName())
+            if (const TSym* s = Lookup(first.Name()); s && s->Kind == TSym::K::Var && s->Type) return familyOf(s->Type->Kind);
+        return Family::Unknown;
+    };
+    std::vector<Family> families;
+    for (const TActual& a : actuals) families.push_back(actualFamily(a));
     TSubprogram* chosen = nullptr;
     std::vector<int> byFormal;
+    int best = -1;
     for (TSubprogram* c : candidates) {
         std::vector<int> map;
         if (!fits(*c, map)) continue;
-        if (chosen) {
-            // Overloads told apart by the kinds of their arguments: text against number.
-            bool better = false;
-            for (size_t p = 0; p < map.size(); ++p) {
-                if (map[p] < 0) continue;
-                const TTok& first = T[size_t(actuals[size_t(map[p])].From)];
-                const auto kind = c->Params[p].Type ? c->Params[p].Type->Kind : TType::K::Any;
-                if (first.Kind == TTokKind::String && (kind == TType::K::Varchar || kind == TType::K::Char)) better = true;
-                if (first.Kind == TTokKind::Number && (kind == TType::K::Number || kind == TType::K::Integer)) better = true;
-            }
-            if (!better) continue;
+        int score = 0;
+        for (size_t p = 0; p < map.size(); ++p) {
+            if (map[p] < 0) continue;
+            const Family f = families[size_t(map[p])];
+            if (f != Family::Unknown && c->Params[p].Type && familyOf(c->Params[p].Type->Kind) == f) ++score;
         }
+        if (score <= best) continue;
+        best = score;
         chosen = c;
         byFormal = map;
     }
