@@ -63,14 +63,36 @@ std::pair<long, long> Selection(editor::TSyntaxMemo* memo)
     return {long(memo->SendScintilla(Sci::SCI_GETSELECTIONSTART)), long(memo->SendScintilla(Sci::SCI_GETSELECTIONEND))};
 }
 
+// Selects from..to after a command changed the selected text: the caret stays at the end of
+// the selection it was at, and the view stays where the user was reading (selecting scrolls
+// to the caret, which in a big selection would jump, and style all the text up to there).
+struct TSelectionView {
+    explicit TSelectionView(editor::TSyntaxMemo* memo)
+        : Top(long(memo->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE))), X(long(memo->SendScintilla(Sci::SCI_GETXOFFSET))),
+          CaretAtStart(memo->SendScintilla(Sci::SCI_GETCURRENTPOS) < memo->SendScintilla(Sci::SCI_GETANCHOR))
+    {
+    }
+    long Top, X;
+    bool CaretAtStart;
+};
+
+void Reselect(editor::TSyntaxMemo* memo, long from, long to, const TSelectionView& before)
+{
+    if (before.CaretAtStart) memo->SendScintilla(Sci::SCI_SETSEL, to, from);
+    else memo->SendScintilla(Sci::SCI_SETSEL, from, to);
+    memo->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, before.Top);
+    memo->SendScintilla(Sci::SCI_SETXOFFSET, before.X);
+}
+
 // Replaces the selection by text in one edit and selects the new text.
 void ReplaceSelection(editor::TSyntaxMemo* memo, const QString& text)
 {
     const long start = Selection(memo).first;
+    const TSelectionView view(memo);
     const QByteArray bytes = text.toUtf8();
     memo->SendScintilla(Sci::SCI_TARGETFROMSELECTION);
     memo->SendScintilla(Sci::SCI_REPLACETARGET, long(bytes.size()), bytes.constData());
-    memo->SendScintilla(Sci::SCI_SETSEL, start, start + long(bytes.size()));
+    Reselect(memo, start, start + long(bytes.size()), view);
 }
 
 // Indents (or unindents) the lines of the selection, or the caret's line, by one indent step,
@@ -125,10 +147,11 @@ void IndentLines(editor::TSyntaxMemo* memo, bool indent)
         text += QByteArrayView(doc + start + removed, next - start - removed);
     }
     if (changed.isEmpty()) return;
+    const TSelectionView view(memo);
     memo->ReplaceLines(int(first), int(last), text, changed);
     if (selected) {
-        memo->SendScintilla(Sci::SCI_SETSEL, memo->SendScintilla(Sci::SCI_POSITIONFROMLINE, first),
-                            memo->SendScintilla(Sci::SCI_GETLINEENDPOSITION, last));
+        Reselect(memo, long(memo->SendScintilla(Sci::SCI_POSITIONFROMLINE, first)), long(memo->SendScintilla(Sci::SCI_GETLINEENDPOSITION, last)),
+                 view);
     } else {
         memo->SendScintilla(Sci::SCI_GOTOPOS, memo->SendScintilla(Sci::SCI_POSITIONFROMLINE, caretLine) + caretColumn);
     }
@@ -213,8 +236,15 @@ void TFrmMain::CreateEditActions()
 
     onMemo(indent, [](editor::TSyntaxMemo* m) { IndentLines(m, true); });
     onMemo(unindent, [](editor::TSyntaxMemo* m) { IndentLines(m, false); });
-    onMemo(upper, [](editor::TSyntaxMemo* m) { m->SendScintilla(Sci::SCI_UPPERCASE); });
-    onMemo(lower, [](editor::TSyntaxMemo* m) { m->SendScintilla(Sci::SCI_LOWERCASE); });
+    // Scintilla changes the case in place and keeps the selection; the view is put back.
+    const auto changeCase = [](editor::TSyntaxMemo* m, int message) {
+        const TSelectionView view(m);
+        m->SendScintilla(message);
+        m->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, view.Top);
+        m->SendScintilla(Sci::SCI_SETXOFFSET, view.X);
+    };
+    onMemo(upper, [changeCase](editor::TSyntaxMemo* m) { changeCase(m, Sci::SCI_UPPERCASE); });
+    onMemo(lower, [changeCase](editor::TSyntaxMemo* m) { changeCase(m, Sci::SCI_LOWERCASE); });
     onMemo(selectAll, [](editor::TSyntaxMemo* m) { m->SelectAll(); });
     onMemo(clear, [](editor::TSyntaxMemo* m) {
         if (Writable(m)) m->SendScintilla(Sci::SCI_CLEARALL);

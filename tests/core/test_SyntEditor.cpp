@@ -145,6 +145,20 @@ TEST_F(SyntEditor, EditsRestyleALongText)
     full.AnalyzeToCompletion();
     ASSERT_EQ(Memo.SyntResults()->TokenCount(), full.TokenCount());
     EXPECT_EQ(Memo.SyntResults()->RangeCount(), full.RangeCount());
+    // A deletion over characters of two and four bytes (a surrogate pair in the text's
+    // positions) keeps the tokens after it where they are.
+    Memo.SetCaretCharPos(100);
+    Memo.SetSelText(QStringLiteral("'\u00e9\U0001F600\u00e9'\nx := '\U0001F600';\n"));
+    Memo.SendScintilla(QSB::SCI_SETSEL, Memo.CharToBytePos(102), Memo.CharToBytePos(112));
+    Memo.SetSelText(QString());
+    Memo.SyntResults()->AnalyzeToCompletion();
+    full.SetText(Memo.Text());
+    full.AnalyzeToCompletion();
+    ASSERT_EQ(Memo.SyntResults()->TokenCount(), full.TokenCount());
+    for (int k : {0, full.TokenCount() / 2, full.TokenCount() - 1}) {
+        EXPECT_EQ(Memo.SyntResults()->Token(k).Start, full.Token(k).Start) << k;
+        EXPECT_EQ(Memo.SyntResults()->Token(k).End(), full.Token(k).End()) << k;
+    }
 }
 
 TEST_F(SyntEditor, StockLexersStandForJavaXmlAndHtml)

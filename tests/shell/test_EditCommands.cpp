@@ -164,6 +164,32 @@ TEST_F(EditCommands, CaseAndIndentChangeTheSelectedLinesInOneUndoStep)
     }
 }
 
+TEST_F(EditCommands, ABigSelectionKeepsItsCaretEndAndTheViewStays)
+{
+    TFrmSQLWindow* w = OpenWindow();
+    editor::TSyntaxMemo* m = w->SMSQLWin;
+    QString text;
+    for (int i = 0; i < 3000; ++i) text += QStringLiteral("select col_%1 from my_table\n").arg(i);
+    for (const char* action : {"IndentAction", "UppercaseAction", "CamelCaseAction"}) {
+        for (const bool caretAtStart : {true, false}) {
+            SCOPED_TRACE(std::string(action) + (caretAtStart ? " caret at start" : " caret at end"));
+            m->SetText(text);
+            const long end = long(m->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+            m->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 1000L);
+            if (caretAtStart) m->SendScintilla(QsciScintillaBase::SCI_SETANCHOR, end), m->SendScintilla(QsciScintillaBase::SCI_SETCURRENTPOS, 0L);
+            else m->SendScintilla(QsciScintillaBase::SCI_SETANCHOR, 0L), m->SendScintilla(QsciScintillaBase::SCI_SETCURRENTPOS, end);
+            ASSERT_EQ(m->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 1000);
+            Item(action)->trigger();
+            EXPECT_NE(m->Text(), text);
+            EXPECT_EQ(m->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 1000);
+            const long caret = long(m->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+            const long anchor = long(m->SendScintilla(QsciScintillaBase::SCI_GETANCHOR));
+            EXPECT_EQ(caret < anchor, caretAtStart);
+            EXPECT_EQ(std::min(caret, anchor), 0);
+        }
+    }
+}
+
 TEST_F(EditCommands, AddForLoggingPutsTheCaretAtTheMarker)
 {
     TFrmSQLWindow* w = OpenWindow();

@@ -115,8 +115,9 @@ void TSyntLexer::ApplyFormats()
 
 void TSyntLexer::Modified(int position, int type, const char* text, int length)
 {
-    if (type & QsciScintillaBase::SC_MOD_BEFOREDELETE)
-        FPendingDelete = int(FMemo->SendScintilla(QsciScintillaBase::SCI_COUNTCODEUNITS, long(position), long(position + length)));
+    // Through the line index, not by counting every character of what goes: deleting 10 MB
+    // would cost a walk over all of it.
+    if (type & QsciScintillaBase::SC_MOD_BEFOREDELETE) FPendingDelete = FMemo->ByteToCharPos(long(position) + length) - FMemo->ByteToCharPos(position);
     if (type & QsciScintillaBase::SC_MOD_DELETETEXT) {
         FResults->ApplyEdit(FMemo->ByteToCharPos(position), FPendingDelete, QString());
         FPendingDelete = 0;
