@@ -273,11 +273,12 @@ TEST_F(UpdateDownload, ProgressAndClosingStopTheDownloadAndKeepTheProgram)
     FrmCheckForUpdates->btnDownloadAndInstall->click();
     EXPECT_FALSE(FrmCheckForUpdates->btnDownloadAndInstall->isEnabled());
     EXPECT_FALSE(FrmCheckForUpdates->LabelChangelog->isVisible());
-    EXPECT_TRUE(testsupport::WaitUntil(
-        [] { return FrmCheckForUpdates->LabelCheckResult->text() == QLatin1String("Downloading (1.0mb / 3.0mb)"); }))
-        << FrmCheckForUpdates->LabelCheckResult->text().toStdString();
+    // The server sends the first megabyte and stalls: wait for all of it (the label reads
+    // "1.0mb" from 1019 KB on).
+    EXPECT_TRUE(testsupport::WaitUntil([] { return FrmCheckForUpdates->ProgressBar1->value() == 1024; }))
+        << FrmCheckForUpdates->ProgressBar1->value();
+    EXPECT_EQ(FrmCheckForUpdates->LabelCheckResult->text(), QLatin1String("Downloading (1.0mb / 3.0mb)"));
     EXPECT_EQ(FrmCheckForUpdates->ProgressBar1->maximum(), 3072);
-    EXPECT_EQ(FrmCheckForUpdates->ProgressBar1->value(), 1024);
     EXPECT_EQ(Server.Methods, QStringList({"GET /download/updates.xml", "HEAD /download/Kestrin64_Setup.deb",
                                            "GET /download/Kestrin64_Setup.deb"}));
     FrmCheckForUpdates->btnClose->click();
