@@ -16,6 +16,7 @@
 #include "core/UDM.h"
 #include "core/UMainWindow.h"
 #include "core/UObjectsOperations.h"
+#include "core/UObjectsOperations_Merge.h"
 #include "core/UObjectTypes.h"
 #include "platform/editor/SyntResults.h"
 #include "core/UPreferences.h"
@@ -670,4 +671,22 @@ TEST_F(ProcWindowTest, TheCodeNavigatorSortIsKeptForTheNextWindow)
     Exec(QStringLiteral("create or replace procedure pr is begin null; end;"));
     EXPECT_TRUE(Open(igProcedure, QStringLiteral("PR"))->PanelCodeNavigator->isHidden());
     QFile::remove(TFrmProcWindow::GetIniFileProcWindCodNav());
+}
+
+TEST(ProcWindowTexts, EachCompareProgramGetsTheThreeWayMergeInItsForm)
+{
+    const struct {
+        const char* Program;
+        QStringList Args;
+    } cases[] = {
+        {"/usr/bin/meld", {"--label", "T", "--label", "B", "--label", "M", "--output", "/o", "/t", "/b", "/m"}},
+        {"/usr/bin/kdiff3", {"/b", "/t", "/m", "-o", "/o", "--L1", "B", "--L2", "T", "--L3", "M"}},
+        {"/opt/mymerge", {"/b", "/t", "/m", "/o"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UObjectsOperations::MergeArguments(QString::fromLatin1(c.Program), QStringLiteral("/b"), QStringLiteral("B"),
+                                                     QStringLiteral("/t"), QStringLiteral("T"), QStringLiteral("/m"),
+                                                     QStringLiteral("M"), QStringLiteral("/o")),
+                  c.Args)
+            << c.Program;
 }
