@@ -212,6 +212,9 @@ public:
     // Selects the current node's text in the editor; false without a node.
     bool CodeNavigatorSelect();
 
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
     void BuildCodeNavigatorPanel(QWidget* Panel, int Index);
     void CreateCodeNavigatorMenus();

@@ -140,6 +140,9 @@ void TFrmProcWindow::BuildCodeNavigatorPanel(QWidget* Panel, int Index)
     });
     connect(tree, &QTreeWidget::itemEntered, this, [this](QTreeWidgetItem* item, int) { CodeNavigatorHover(item); });
     connect(tree, &QTreeWidget::viewportEntered, this, [this] { CodeNavigatorHover(nullptr); });
+    // Leaving the tree, or its losing the focus, ends the highlight.
+    tree->viewport()->installEventFilter(this);
+    tree->installEventFilter(this);
     connect(tree, &QTreeWidget::customContextMenuRequested, this, [this, tree](const QPoint& at) {
         if (tree->itemAt(at)) PMCodeNavigator->popup(tree->viewport()->mapToGlobal(at));
     });
@@ -596,4 +599,14 @@ bool TFrmProcWindow::CodeNavigatorSelect()
     memo->SendScintilla(QsciScintillaBase::SCI_SETSEL, memo->CharToBytePos(start), memo->CharToBytePos(std::max(start, end)));
     memo->setFocus();
     return true;
+}
+
+bool TFrmProcWindow::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if ((Event->type() == QEvent::Leave || Event->type() == QEvent::FocusOut)
+        && (Watched == TVCodeNavigator || Watched == TVCodeNavigator2
+            || (TVCodeNavigator && Watched == TVCodeNavigator->viewport())
+            || (TVCodeNavigator2 && Watched == TVCodeNavigator2->viewport())))
+        CodeNavigatorHover(nullptr);
+    return TFrmMDIChildWithScript::eventFilter(Watched, Event);
 }

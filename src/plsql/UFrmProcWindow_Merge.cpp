@@ -52,8 +52,11 @@ bool TFrmProcWindow::MergeTab(editor::TSyntaxMemo* Memo, const QString& Loaded, 
     }
     QString merged;
     if (UObjectsOperations::ShowMergeWindow(FObjectTypeStr, FObjectOwner, FObjectName, FObjectTypeStr, FObjectOwner,
-                                            FObjectName, Loaded, InDB, edited, false, merged))
-        Memo->SetText(merged);
+                                            FObjectName, Loaded, InDB, edited, false, merged)) {
+        // One edit the user can undo; the lines it changes are marked.
+        Memo->SelectAll();
+        Memo->SetSelText(merged);
+    }
     return true;
 }
 

@@ -626,6 +626,14 @@ TEST_F(ProcWindowTest, TheCodeNavigatorListsTheDeclarationsAndFollowsTheCaret)
     // A click on a node puts the caret on its declaration.
     w->CodeNavigatorClick(Node(w->TVCodeNavigator2, QStringLiteral("g_count")), Qt::LeftButton);
     EXPECT_EQ(w->SynMemo2->CaretPos().Y, 1);
+    // Hovering over a declaration highlights its text; over a folder, nothing.
+    const QString light = QStringLiteral("StyleCodeNavigatorLight");
+    emit w->TVCodeNavigator2->itemEntered(Node(w->TVCodeNavigator2, QStringLiteral("l_y")), 0);
+    ASSERT_EQ(w->SynMemo2->UserRanges(light).size(), 1);
+    EXPECT_EQ(w->SynMemo2->Text().mid(w->SynMemo2->UserRanges(light)[0].Start, w->SynMemo2->UserRanges(light)[0].Length),
+              QStringLiteral("l_y varchar2(10)"));
+    emit w->TVCodeNavigator2->itemEntered(w->TVCodeNavigator2->topLevelItem(0), 0);
+    EXPECT_TRUE(w->SynMemo2->UserRanges(light).isEmpty());
     // The filter keeps the matches and their ancestors, expanded; emptied, all nodes collapsed.
     w->ECodeNavigatorSearch2->setText(QStringLiteral("L_"));
     EXPECT_EQ(Dump(w->TVCodeNavigator2), QStringLiteral("get_a:%1| Declaration:0|  l_x:16|put_b:%2| Declaration:0|  l_y:16")
