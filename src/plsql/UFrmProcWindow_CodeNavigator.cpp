@@ -111,7 +111,8 @@ void TFrmProcWindow::BuildCodeNavigatorPanel(QWidget* Panel, int Index)
     tree->setColumnCount(1);
     tree->setMouseTracking(true);
     tree->setExpandsOnDoubleClick(false);
-    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The node menu opens from the press on a node (CodeNavigatorClick), over empty space none.
+    tree->setContextMenuPolicy(Qt::PreventContextMenu);
     tree->setIconSize(QSize(16, 16));
     layout->addWidget(tree, 1);
     (Index == 1 ? TVCodeNavigator : TVCodeNavigator2) = tree;
@@ -143,9 +144,6 @@ void TFrmProcWindow::BuildCodeNavigatorPanel(QWidget* Panel, int Index)
     // Leaving the tree, or its losing the focus, ends the highlight.
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
-    connect(tree, &QTreeWidget::customContextMenuRequested, this, [this, tree](const QPoint& at) {
-        if (tree->itemAt(at)) PMCodeNavigator->popup(tree->viewport()->mapToGlobal(at));
-    });
 }
 
 void TFrmProcWindow::CreateCodeNavigatorMenus()
