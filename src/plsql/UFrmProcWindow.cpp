@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "core/TextsStore.h"
@@ -135,13 +136,20 @@ TFrmProcWindow::TFrmProcWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
             SetNeedCompile(true);
             SetErrorLine(memo, -1);
         });
-        connect(memo, &QsciScintilla::cursorPositionChanged, this, [this, memo] { ChangeSMSQLWinCaretPosition(memo); });
+        connect(memo, &QsciScintilla::cursorPositionChanged, this, [this, memo] {
+            ChangeSMSQLWinCaretPosition(memo);
+            CodeNavigatorCaretMoved(memo);
+        });
+        memo->DefineUserStyle({QStringLiteral("StyleCodeNavigatorLight"), QsciScintilla::StraightBoxIndicator,
+                               QColor(0x33, 0x99, 0xFF), true});
     }
+    CreateCodeNavigatorMenus();
     SetCurrentSynMemo(SynMemo1);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         editor::TSyntaxMemo* memo = GetActiveSynMemo();
         SetCurrentSynMemo(memo);
         ChangeSMSQLWinCaretPosition(memo);
+        CodeNavigatorTabChanged();
     });
     // A program window compiles on the main session's user: its components use the main session.
     OraSession1 = DM ? DM->OraSessionMain : nullptr;
@@ -159,15 +167,20 @@ QWidget* TFrmProcWindow::NewTab(QWidget*& Panel, QSplitter*& Splitter, editor::T
     tab->setObjectName(QStringLiteral("TabSheet%1").arg(Index));
     auto* layout = new QHBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The code navigator's place, hidden until it is built.
-    Panel = new QWidget(tab);
+    QSplitter*& cn = Index == 1 ? SplitterCN : SplitterCN2;
+    cn = new QSplitter(Qt::Horizontal, tab);
+    cn->setObjectName(QStringLiteral("SplitterCN") + n);
+    cn->setChildrenCollapsible(false);
+    layout->addWidget(cn);
+    // The code navigator, shown for packages and types.
+    Panel = new QWidget(cn);
     Panel->setObjectName(QStringLiteral("PanelCodeNavigator") + n);
-    Panel->setFixedWidth(185);
     Panel->setVisible(false);
-    layout->addWidget(Panel);
-    Splitter = new QSplitter(Qt::Vertical, tab);
+    BuildCodeNavigatorPanel(Panel, Index);
+    Splitter = new QSplitter(Qt::Vertical, cn);
     Splitter->setObjectName(QStringLiteral("Splitter%1").arg(Index));
-    layout->addWidget(Splitter, 1);
+    cn->setStretchFactor(1, 1);
+    cn->setSizes({185, 780});
     Memo = new editor::TSyntaxMemo(Splitter);
     Memo->setObjectName(QStringLiteral("SynMemo%1").arg(Index));
     Memo->setTabWidth(4);
@@ -224,7 +237,10 @@ void TFrmProcWindow::Init()
     InitCaptionInfo();
     FObjectOwner = UFunc::DeleteKavichki(FObjectOwner);
     FObjectName = UFunc::DeleteKavichki(FObjectName);
-    // 3. The navigator panels stay hidden until the code navigator comes.
+    // 3. The navigator is for packages and types.
+    const bool navigator = FObjectType == igPackage || FObjectType == igPackage_Header || FObjectType == igPackage_Body
+                           || FObjectType == igType || FObjectType == igType_Header || FObjectType == igType_Body;
+    ShowCodeNavigators(false);
     // 4, 5.
     CheckForJavaSource();
     GetSourceCodeFromDB(SourceCode1, SourceCode2);
@@ -232,12 +248,17 @@ void TFrmProcWindow::Init()
     SynMemo1->SetText(SourceCode1);
     SynMemo1->ResetLineStates();
     SynMemo2->ResetLineStates();
+    // The trees of the text as loaded; later analyses keep them current.
+    TVCodeNavigator2->clear();
+    if (navigator) ShowCodeNavigators(true);
     // 6, 7, 8.
     ShowError12();
     SynMemo1->SetReadOnly(bReadOnly);
     SynMemo2->SetReadOnly(bReadOnly);
     SetNeedSave(false);
     SetNeedCompile(false);
+    // 9.
+    if (parentWidget()) SetCodeNavigatorSort(TCodeNavigatorSort(ReadCodeNavigatorSort()));
     // 10.
     RefreshNotFullCompile(false);
     PaintBreakpoints(SynMemo1);

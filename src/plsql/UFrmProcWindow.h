@@ -5,8 +5,8 @@
 // A package or type shows specification and body on two tabs (TabSheet1/TabSheet2),
 // every other unit the first tab alone. Each tab holds an editor (SynMemo1/SynMemo2)
 // above an error grid (DBGridErr1/DBGridErr2 over MT_Err1/MT_Err2, fields ATTRIBUTE,
-// LINE, POSITION, TEXT) that is hidden while empty. The navigator panels are present
-// and hidden until the code navigator comes.
+// LINE, POSITION, TEXT) that is hidden while empty. A package or type has a code
+// navigator left of each editor (UFrmProcWindow_CodeNavigator.cpp).
 //
 // The opener sets the identity fields and calls Init: the source comes from the
 // database (GetSourceCodeFromDB; a trigger is rebuilt from ALL_TRIGGERS' DESCRIPTION,
@@ -22,7 +22,9 @@
 // only this window's compile. ORA-24344 (the warning of a unit created with errors) and
 // PLS- errors only fill the grids, the failing tab comes forward; any other failure is
 // shown with the server's text. An unchanged specification whose LAST_DDL_TIME did not
-// change since the window last saw it is not sent again (MustCompileSpecific).
+// change since the window last saw it is not sent again (MustCompileSpecific). With the
+// preference "Check for updates before compiling", a unit changed in the database since
+// it was loaded goes through the three-way merge first (UFrmProcWindow_Merge.cpp).
 
 #include <atomic>
 
@@ -30,7 +32,11 @@
 #include "framework/UFrmMDIChildWithScript.h"
 
 class QLabel;
+class QLineEdit;
 class QMenu;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
@@ -49,6 +55,9 @@ struct TNotFullCompile {
     QString SpecDate;
     QString ObjOwner, ObjName, ObjType;
 };
+
+// The order of the code navigator's trees.
+enum TCodeNavigatorSort { cnsNone = 0, cnsAsc = 1, cnsDesc = 2 };
 
 class TFrmProcWindow : public TFrmMDIChildWithScript {
     Q_OBJECT
@@ -136,6 +145,9 @@ public:
     static bool CheckProgExecPermission();
     bool MustCompileSpecific();
     void RefreshNotFullCompile(bool OnlyWhenEnabled);
+    // Background compiles (the preference) go to the secondary session from a worker
+    // thread, others to the window's own session while the window waits.
+    void ChooseSessionForExecute();
     // Sends the text of OraSQLSrc; empty on success, else the error (or warning) text.
     QString ExecuteScriptInThread(const QString& Text);
     // The text a compile sends: a last "/" alone on its line is dropped.
@@ -148,18 +160,83 @@ public:
     bool HaveErrors() const;
     // A row of an error grid puts the caret on its place (PLS-00323 of the body: the specification).
     void JumpToError(grid::TDBGridEh* Grid);
+
+    // ---- changes made by others (UFrmProcWindow_Merge.cpp)
     // Normalises a unit text for the changed-by-others comparison.
     static QString _PrepareString(const QString& S);
+    enum TMergeNeed { mnNone, mnChangedInDB, mnShowChanges };
+    // Whether a tab goes to the merge: its text as loaded, in the database now, and edited.
+    static TMergeNeed MergeNeed(const QString& Loaded, const QString& InDB, const QString& Edited, bool ShowChanges);
+    // Merges each tab with the database's text; false when the user chose not to compile.
+    bool MergeCode();
+
+    // ---- the code navigator (UFrmProcWindow_CodeNavigator.cpp)
+    QSplitter* SplitterCN = nullptr;
+    QSplitter* SplitterCN2 = nullptr;
+    QTreeWidget* TVCodeNavigator = nullptr;
+    QTreeWidget* TVCodeNavigator2 = nullptr;
+    QLineEdit* ECodeNavigatorSearch = nullptr;
+    QLineEdit* ECodeNavigatorSearch2 = nullptr;
+    QToolButton* btnGetCodeNavigatorPopupMenu = nullptr;
+    QToolButton* btnGetCodeNavigatorPopupMenu2 = nullptr;
+    QMenu* PMCodeNavigator = nullptr;
+    QMenu* PMCodeNav = nullptr;
+    QTimer* TimerCompliteAnalyzeTab2 = nullptr;
+    QTimer* TimerSetSynMemoFocus = nullptr;
+    editor::TSyntaxMemo* pSynMemoForFocus = nullptr;
+    TCodeNavigatorSort FCodeNavigatorSort = cnsNone;
+    QString sCodeNavigatorString1, sCodeNavigatorString2;
+    bool bHaveInvisbleNodesTab1 = false, bHaveInvisbleNodesTab2 = false;
+    bool bMoveFromCodeNavigator = false;
+    qint64 pLastAnalyzeUpdate1 = 0, pLastAnalyzeUpdate2 = 0;
+    // Builds the tab's tree (Force), or checks its signature and builds it when it changed.
+    void RefreshCodeNavigator(QWidget* Tab, bool Force);
+    void SetCodeNavigatorSelectedItemsFromTextPos(QTreeWidget* Tree, int TextPos);
+    // The node's declaration in its editor's text now; -1 none.
+    int GetSelStartFromNode(const QTreeWidgetItem* Node) const;
+    int GetSelEndFromNode(const QTreeWidgetItem* Node) const;
+    void ApplyNavigatorFilter(QWidget* Tab);
+    // Stores the sort, applies it to both trees and writes it to the settings file.
+    void SetCodeNavigatorSort(TCodeNavigatorSort Value);
+    void RefreshCodeNavigatorSort();
+    static QString GetIniFileProcWindCodNav();
+    static int ReadCodeNavigatorSort();
+    void UpdateDeclarePosition(QTreeWidget* Tree);
+    QTreeWidget* GetActiveCodeNavigator() const;
+    bool GetActiveCodeNavigatorVisible() const;
+    void SetActiveCodeNavigatorVisible(bool Value);
+    // A press on a node: the caret goes to its declaration (right button: the node menu).
+    void CodeNavigatorClick(QTreeWidgetItem* Node, Qt::MouseButtons Buttons);
+    // From the specification's subprogram to its definition in the body; false when none.
+    bool CodeNavigatorDblClick();
+    // Selects the current node's text in the editor; false without a node.
+    bool CodeNavigatorSelect();
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    void BuildCodeNavigatorPanel(QWidget* Panel, int Index);
+    void CreateCodeNavigatorMenus();
+    void ConnectAnalysis(editor::TSyntaxMemo* Memo);
+    void AnalysisCompleted(editor::TSyntaxMemo* Memo);
+    void ShowCodeNavigators(bool Value);
+    void CodeNavigatorCaretMoved(editor::TSyntaxMemo* Memo);
+    void CodeNavigatorTabChanged();
+    void CodeNavigatorHover(QTreeWidgetItem* Node);
+    editor::TSyntaxMemo* NavigatorMemo(const QTreeWidgetItem* Node) const;
+    QAction* FSortItems[2][3] = {};
+    bool FCodeNavigatorUsed = false;
     QWidget* NewTab(QWidget*& Panel, QSplitter*& Splitter, editor::TSyntaxMemo*& Memo, grid::TDBGridEh*& Grid,
                     db::TMemTableEh*& Table, db::TDataSource*& Source, int Index);
     void ShowErrorGrids();
     void RunCompileText(editor::TSyntaxMemo* Memo, QWidget* Tab);
+    bool MergeTab(editor::TSyntaxMemo* Memo, const QString& Loaded, const QString& InDB);
     QString SpecDateSQL() const;
     bool SpecDate(QString& Date);
     std::atomic<bool> FBreakRequested{false};
     bool FCompiling = false;
+    bool FCompileInBackground = true;
 };
 
 namespace UFrmProcWindow {

@@ -16,6 +16,7 @@
 #include "core/UFunc_SqlText.h"
 #include "core/UMainWindow.h"
 #include "core/UObjectsOperations.h"
+#include "core/UPreferences.h"
 #include "framework/UFrmRestoreWindows.h"
 #include "framework/UParse.h"
 #include "platform/dac/OraDataSet.h"
@@ -57,24 +58,14 @@ QString TFrmProcWindow::CompileText(const QString& Text)
     return Text;
 }
 
-QString TFrmProcWindow::_PrepareString(const QString& S)
-{
-    QString t = S.trimmed();
-    int eol = t.indexOf(QLatin1Char('\n'));
-    if (eol < 0) eol = t.indexOf(QLatin1Char('\r'));
-    if (eol < 0) return QString();
-    t.remove(0, eol + 1);
-    if (t.size() >= 3 && t.back() == QLatin1Char('/')
-        && (t.at(t.size() - 2) == QLatin1Char('\r') || t.at(t.size() - 2) == QLatin1Char('\n')))
-        t.chop(1);
-    t.remove(QLatin1Char('\r'));
-    t.remove(QLatin1Char('\n'));
-    return t.trimmed();
-}
-
 bool TFrmProcWindow::ExistSecondScript() const
 {
     return PageControl1->isTabVisible(1) && !SynMemo2->Text().trimmed().isEmpty();
+}
+
+void TFrmProcWindow::ChooseSessionForExecute()
+{
+    FCompileInBackground = Prefs().Get(Pref::CBProcWindowCompileInBackground);
 }
 
 QString TFrmProcWindow::ExecuteScriptInThread(const QString& Text)
@@ -82,6 +73,18 @@ QString TFrmProcWindow::ExecuteScriptInThread(const QString& Text)
     if (!DM) return QString();
     OraSQLSrc->SetParamCheck(false);
     OraSQLSrc->SetSQL(CompileText(Text));
+    if (!FCompileInBackground) {
+        // On the window's own session, the window waiting for the call.
+        OraSQLSrc->SetSession(OraSession1);
+        try {
+            OraSQLSrc->Execute();
+            return OraSQLSrc->LastWarning().IsSet() ? OraSQLSrc->LastWarning().Message : QString();
+        } catch (const rtl::EAbort&) {
+            throw;
+        } catch (const rtl::Exception& e) {
+            return e.Message();
+        }
+    }
     dac::TOraSession* dop = DM->OraSessionMainDop;
     OraSQLSrc->SetSession(dop);
     // The main session's logon as it is now, for the worker to log the secondary session on with.
@@ -156,6 +159,12 @@ void TFrmProcWindow::ExecuteSQL()
         SetCanBreak(false);
     });
     UFrmRestoreWindows::SaveBackupWindowsForRestoreBeforeExecute();
+    // 4, 5.
+    if (Prefs().Get(Pref::CBCheckForUpdatesBeforeCompiling) && !MergeCode()) {
+        SetStatusBarStatus(QString());
+        return;
+    }
+    ChooseSessionForExecute();
     bOKExec = true;
     SetStatusBarStatus(QStringLiteral("Executing..."));
     MT_Err1->EmptyTable();
@@ -178,6 +187,13 @@ void TFrmProcWindow::ExecuteSQL()
         FObjectName = parsed.ObjectName;
         FObjectType = UObjectTypes::GetIgObjectCommon(parsed.ObjectType, ExistSecondScript());
         FObjectTypeStr = UObjectTypes::GetObjectTypeAsTextUpper(parsed.ObjectType);
+    }
+    // 11: a failing recompile is shown, and the rest still runs.
+    if (bOKExec && Prefs().Get(Pref::CBAddDebugInfoWhenCompiling)) {
+        try {
+            CompileWithDebug();
+        } catch (const rtl::EAbort&) {
+        }
     }
     // 12, 13.
     CheckForJavaSource();

@@ -2,15 +2,24 @@
 // errors, compile through the secondary session, and their errors lead to their lines.
 
 #include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTest>
+#include <QTreeWidget>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include "core/UDM.h"
 #include "core/UMainWindow.h"
 #include "core/UObjectsOperations.h"
+#include "core/UObjectsOperations_Merge.h"
+#include "core/UObjectTypes.h"
+#include "platform/editor/SyntResults.h"
+#include "core/UPreferences.h"
 #include "platform/dac/OraSQL.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
@@ -371,4 +380,321 @@ TEST_F(ProcWindowTest, TwoWindowsCompileOneAfterTheOtherAndBreakReachesOnlyItsOw
     for (const QString& s : Server->Statements())
         if (s.startsWith(QLatin1String("create or replace procedure"))) created << s.mid(28, 2);
     EXPECT_EQ(created, QStringList{QStringLiteral("pa")});
+}
+
+TEST_F(ProcWindowTest, ATriggerOpensWithItsTextWithAndWithoutWhen)
+{
+    Exec(QStringLiteral("create or replace trigger t_plain before insert on t for each row\nbegin\n  :new.name := 'x';\nend;"));
+    Exec(QStringLiteral("create or replace trigger t_when before update on t for each row\n"
+                        "when (new.id > 0)\nbegin\n  :new.name := 'y';\nend;"));
+    const struct {
+        const char* Name;
+        const char* Text;
+    } cases[] = {
+        {"T_PLAIN", "CREATE OR REPLACE TRIGGER t_plain before insert on t for each row\nbegin\n  :new.name := 'x';\nend;\n"},
+        {"T_WHEN", "CREATE OR REPLACE TRIGGER t_when before update on t for each row\nwhen(new.id > 0)\r\nbegin\n"
+                   "  :new.name := 'y';\nend;\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFrmProcWindow* w = Open(igTrigger, QString::fromLatin1(c.Name));
+        EXPECT_EQ(w->SynMemo1->Text(), QString::fromLatin1(c.Text));
+        EXPECT_FALSE(w->PageControl1->isTabVisible(1));
+        // The text as opened compiles the same trigger again.
+        Server->ClearLog();
+        FrmMain->actExecute->trigger();
+        NoMessages();
+        EXPECT_TRUE(w->StatusText().startsWith(QLatin1String("Done in "))) << w->StatusText().toStdString();
+        EXPECT_EQ(w->FObjectName, QString::fromLatin1(c.Name));
+        w->close();
+    }
+}
+
+TEST(ProcWindowTexts, TheMergeOpensForChangesByOthersOrWhenMyChangesAreToBeShown)
+{
+    const QString loaded = QStringLiteral("create or replace procedure p is\nbegin\n  null;\nend;\n/");
+    const struct {
+        const char* InDB;
+        const char* Edited;
+        bool ShowChanges;
+        TFrmProcWindow::TMergeNeed Need;
+    } cases[] = {
+        // Another CREATE line, line breaks and the terminator do not count.
+        {"CREATE PROCEDURE p IS\r\nbegin\r\n  null;\r\nend;", "x", false, TFrmProcWindow::mnNone},
+        {"create or replace procedure p is\nbegin\n  null; -- by Ann\nend;", "x", false, TFrmProcWindow::mnChangedInDB},
+        {"", "x", true, TFrmProcWindow::mnNone},
+        {"create or replace procedure p is\nbegin\n  null;\nend;", "create procedure p is\nbegin\n  null;\nend;", true,
+         TFrmProcWindow::mnNone},
+        {"create or replace procedure p is\nbegin\n  null;\nend;", "create procedure p is\nbegin\n  x;\nend;", true,
+         TFrmProcWindow::mnShowChanges},
+        {"create or replace procedure p is\nbegin\n  null;\nend;", "create procedure p is\nbegin\n  x;\nend;", false,
+         TFrmProcWindow::mnNone},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TFrmProcWindow::MergeNeed(loaded, QString::fromLatin1(c.InDB), QString::fromLatin1(c.Edited), c.ShowChanges),
+                  c.Need)
+            << c.InDB << " / " << c.Edited;
+}
+
+namespace {
+
+// The program window with a compare program of its own: it records its arguments and
+// leaves as merged text the database's file with a mark.
+class ProcWindowMergeTest : public ProcWindowTest {
+protected:
+    void SetUp() override
+    {
+        ProcWindowTest::SetUp();
+        FOldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(Bin.path()));
+        Prefs().Set(Pref::CBCheckForUpdatesBeforeCompiling, true);
+        Exec(QStringLiteral("create or replace procedure pr is\nbegin\n  null;\nend;"));
+        W = Open(igProcedure, QStringLiteral("PR"));
+        W->SynMemo1->SetText(QStringLiteral("create or replace procedure pr is\nbegin\n  null; -- mine\nend;"));
+        // Another session changes the unit after it was opened.
+        Exec(QStringLiteral("create or replace procedure pr is\nbegin\n  null; -- theirs\nend;"));
+        Server->ClearLog();
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", FOldPath);
+        Prefs().Set(Pref::CBCheckForUpdatesBeforeCompiling, false);
+        Prefs().Set(Pref::EFileCompareProgram, QString());
+        ProcWindowTest::TearDown();
+    }
+    void AddProgram()
+    {
+        const QString path = Bin.filePath(QStringLiteral("mymerge"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nfor a in \"$1\" \"$2\" \"$3\"; do /bin/cat \"$a\" >> %1; echo '|' >> %1; done\n"
+                               "/bin/cat \"$2\" > \"$4\"\necho '-- merged' >> \"$4\"\n")
+                    .arg(Bin.filePath(QStringLiteral("seen")))
+                    .toUtf8());
+        f.close();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        Prefs().Set(Pref::EFileCompareProgram, path);
+    }
+    QString Sent() const
+    {
+        for (const QString& s : Server->Statements())
+            if (s.startsWith(QLatin1String("create or replace procedure"))) return s;
+        return QString();
+    }
+
+    QTemporaryDir Bin;
+    QByteArray FOldPath;
+    TFrmProcWindow* W = nullptr;
+};
+
+} // namespace
+
+TEST_F(ProcWindowMergeTest, WithoutACompareProgramTheUserIsAskedBeforeTheChangeIsOverwritten)
+{
+    for (const int answer : {vcl::mrNo, vcl::mrYes}) {
+        SCOPED_TRACE(answer);
+        Ui.Answer(answer);
+        FrmMain->actExecute->trigger();
+        ASSERT_EQ(Ui.Messages.size(), 1);
+        EXPECT_EQ(Ui.Messages.first().Kind, QStringLiteral("question"));
+        EXPECT_TRUE(Ui.Messages.first().Text.startsWith(QLatin1String("The procedure PR was changed in the database")))
+            << Ui.Messages.first().Text.toStdString();
+        Ui.Messages.clear();
+        EXPECT_EQ(Sent().contains(QLatin1String("-- mine")), answer == vcl::mrYes);
+        EXPECT_TRUE(FrmMain->actExecute->isEnabled());
+    }
+    // Compiled: the window's text is what the database holds, nothing more is asked.
+    Server->ClearLog();
+    FrmMain->actExecute->trigger();
+    NoMessages();
+    EXPECT_FALSE(Sent().isEmpty());
+}
+
+TEST_F(ProcWindowMergeTest, TheMergedTextReplacesTheEditorAndIsCompiled)
+{
+    AddProgram();
+    FrmMain->actExecute->trigger();
+    NoMessages();
+    // Base (as loaded), theirs (the database) and mine (the editor), in that order.
+    QFile seen(Bin.filePath(QStringLiteral("seen")));
+    ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
+    const QStringList files = QString::fromUtf8(seen.readAll()).split(QStringLiteral("|\n"));
+    ASSERT_EQ(files.size(), 4);
+    EXPECT_TRUE(files[0].contains(QLatin1String("null;\n")) && !files[0].contains(QLatin1String("--"))) << files[0].toStdString();
+    EXPECT_TRUE(files[1].contains(QLatin1String("-- theirs"))) << files[1].toStdString();
+    EXPECT_TRUE(files[2].contains(QLatin1String("-- mine"))) << files[2].toStdString();
+    EXPECT_TRUE(W->SynMemo1->Text().contains(QLatin1String("-- theirs"))) << W->SynMemo1->Text().toStdString();
+    EXPECT_TRUE(W->SynMemo1->Text().contains(QLatin1String("-- merged")));
+    EXPECT_TRUE(Sent().contains(QLatin1String("-- merged"))) << Sent().toStdString();
+    EXPECT_TRUE(W->StatusText().startsWith(QLatin1String("Done in "))) << W->StatusText().toStdString();
+}
+
+TEST_F(ProcWindowTest, ThePreferencesChooseTheSessionAndAddDebugInformation)
+{
+    Exec(QStringLiteral("create or replace procedure pr is begin null; end;"));
+    const struct {
+        bool Background;
+        bool Debug;
+        const char* Recompile;
+    } cases[] = {
+        {true, false, nullptr},
+        {false, false, nullptr},
+        {true, true, "ALTER PROCEDURE PR COMPILE DEBUG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Background * 2 + c.Debug);
+        Prefs().Set(Pref::CBProcWindowCompileInBackground, c.Background);
+        Prefs().Set(Pref::CBAddDebugInfoWhenCompiling, c.Debug);
+        TFrmProcWindow* w = Open(igProcedure, QStringLiteral("PR"));
+        w->SynMemo1->SetText(w->SynMemo1->Text() + QStringLiteral("\n-- again"));
+        Server->ClearLog();
+        FrmMain->actExecute->trigger();
+        NoMessages();
+        // The error list is read on the main session.
+        int compiled = 0, listed = 0;
+        for (const auto& e : Server->Log()) {
+            if (e.Kind != QLatin1String("execute")) continue;
+            if (e.Text.startsWith(QLatin1String("create"), Qt::CaseInsensitive)) compiled = e.SessionId;
+            if (e.Text.contains(QLatin1String("_errors"))) listed = e.SessionId;
+        }
+        EXPECT_NE(compiled, 0);
+        EXPECT_EQ(compiled != listed, c.Background);
+        EXPECT_EQ(Compiles().size(), c.Recompile ? 2 : 1) << Compiles().join(QLatin1Char('|')).toStdString();
+        if (c.Recompile) EXPECT_EQ(Compiles().value(1), QString::fromLatin1(c.Recompile));
+        EXPECT_TRUE(w->StatusText().startsWith(QLatin1String("Done in "))) << w->StatusText().toStdString();
+        w->SetNeedSave(false);
+        w->close();
+    }
+    Prefs().Set(Pref::CBProcWindowCompileInBackground, true);
+    Prefs().Set(Pref::CBAddDebugInfoWhenCompiling, false);
+}
+
+namespace {
+
+const QString kNavSpec = QStringLiteral("create or replace package nav is\n  c_max constant number := 10;\n"
+                                        "  function get_a(p number) return number;\n  procedure put_b;\nend nav;\n");
+const QString kNavBody = QStringLiteral("create or replace package body nav is\n  g_count number;\n"
+                                        "  cursor c_all is select * from t;\n"
+                                        "  function get_a(p number) return number is\n    l_x number;\n  begin\n"
+                                        "    return p;\n  end;\n"
+                                        "  procedure put_b is\n    l_y varchar2(10);\n  begin\n    null;\n  end;\nend nav;\n");
+
+// The tree, one node a line: its depth in blanks, its caption and its image.
+QString Dump(QTreeWidget* tree)
+{
+    QStringList out;
+    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* n, int depth) {
+        if (n->isHidden()) return;
+        out << QString(depth, QLatin1Char(' ')) + n->text(0) + QLatin1Char(':') + n->data(0, Qt::UserRole + 5).toString();
+        for (int i = 0; i < n->childCount(); ++i) walk(n->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), 0);
+    return out.join(QLatin1Char('|'));
+}
+
+QTreeWidgetItem* Node(QTreeWidget* tree, const QString& caption)
+{
+    const auto found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.value(0);
+}
+
+} // namespace
+
+TEST_F(ProcWindowTest, TheCodeNavigatorListsTheDeclarationsAndFollowsTheCaret)
+{
+    Exec(kNavSpec);
+    Exec(kNavBody);
+    QFile::remove(TFrmProcWindow::GetIniFileProcWindCodNav());
+    TFrmProcWindow* w = Open(igPackage, QStringLiteral("NAV"));
+    EXPECT_FALSE(w->PanelCodeNavigator->isHidden());
+    w->PageControl1->setCurrentWidget(w->TabSheet2);
+    w->SynMemo2->SyntResults()->AnalyzeToCompletion();
+    w->RefreshCodeNavigator(w->TabSheet2, true);
+    const int proc = UObjectTypes::GetObjectDefImageIndex(igProcedure, osigNormal);
+    const int func = UObjectTypes::GetObjectDefImageIndex(igFunction, osigNormal);
+    // The unit level's folder first; each subprogram its own folder; no parameters.
+    EXPECT_EQ(Dump(w->TVCodeNavigator2),
+              QStringLiteral("Declaration:0| g_count:16| c_all:-1|get_a:%1| Declaration:0|  l_x:16|put_b:%2| Declaration:0|  l_y:16")
+                  .arg(func)
+                  .arg(proc));
+    // The caret inside put_b selects it (its folder is collapsed, so not l_y).
+    w->SynMemo2->SetCaretPos({6, 10});
+    // Scintilla tells of the caret's move when it updates the view.
+    testsupport::WaitUntil([w] { return w->pOldLine2 == 10; });
+    ASSERT_NE(w->TVCodeNavigator2->currentItem(), nullptr);
+    EXPECT_EQ(w->TVCodeNavigator2->currentItem()->text(0), QStringLiteral("put_b"));
+    // A click on a node puts the caret on its declaration.
+    w->CodeNavigatorClick(Node(w->TVCodeNavigator2, QStringLiteral("g_count")), Qt::LeftButton);
+    EXPECT_EQ(w->SynMemo2->CaretPos().Y, 1);
+    // Hovering over a declaration highlights its text; over a folder, nothing.
+    const QString light = QStringLiteral("StyleCodeNavigatorLight");
+    emit w->TVCodeNavigator2->itemEntered(Node(w->TVCodeNavigator2, QStringLiteral("l_y")), 0);
+    ASSERT_EQ(w->SynMemo2->UserRanges(light).size(), 1);
+    EXPECT_EQ(w->SynMemo2->Text().mid(w->SynMemo2->UserRanges(light)[0].Start, w->SynMemo2->UserRanges(light)[0].Length),
+              QStringLiteral("l_y varchar2(10)"));
+    emit w->TVCodeNavigator2->itemEntered(w->TVCodeNavigator2->topLevelItem(0), 0);
+    EXPECT_TRUE(w->SynMemo2->UserRanges(light).isEmpty());
+    // The filter keeps the matches and their ancestors, expanded; emptied, all nodes collapsed.
+    w->ECodeNavigatorSearch2->setText(QStringLiteral("L_"));
+    EXPECT_EQ(Dump(w->TVCodeNavigator2), QStringLiteral("get_a:%1| Declaration:0|  l_x:16|put_b:%2| Declaration:0|  l_y:16")
+                                             .arg(func)
+                                             .arg(proc));
+    EXPECT_TRUE(Node(w->TVCodeNavigator2, QStringLiteral("get_a"))->isExpanded());
+    w->ECodeNavigatorSearch2->clear();
+    EXPECT_EQ(Dump(w->TVCodeNavigator2).count(QLatin1Char('|')), 8);
+    // Quotes are not typed.
+    QTest::keyClicks(w->ECodeNavigatorSearch2, QStringLiteral("g'e\"t"));
+    EXPECT_EQ(w->ECodeNavigatorSearch2->text(), QStringLiteral("get"));
+    EXPECT_EQ(Dump(w->TVCodeNavigator2), QStringLiteral("get_a:%1").arg(func));
+    w->ECodeNavigatorSearch2->clear();
+    EXPECT_FALSE(Node(w->TVCodeNavigator2, QStringLiteral("get_a"))->isExpanded());
+    // The specification's function leads to its definition in the body.
+    w->PageControl1->setCurrentWidget(w->TabSheet1);
+    w->SynMemo1->SyntResults()->AnalyzeToCompletion();
+    w->RefreshCodeNavigator(w->TabSheet1, true);
+    EXPECT_EQ(Dump(w->TVCodeNavigator), QStringLiteral("Declaration:0| c_max:14|get_a:%1|put_b:%2").arg(func).arg(proc));
+    w->TVCodeNavigator->setCurrentItem(Node(w->TVCodeNavigator, QStringLiteral("put_b")));
+    EXPECT_TRUE(w->CodeNavigatorDblClick());
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet2);
+    EXPECT_EQ(w->SynMemo2->CaretPos().Y, 8);
+    NoMessages();
+}
+
+TEST_F(ProcWindowTest, TheCodeNavigatorSortIsKeptForTheNextWindow)
+{
+    Exec(kNavSpec);
+    Exec(kNavBody);
+    QFile::remove(TFrmProcWindow::GetIniFileProcWindCodNav());
+    TFrmProcWindow* w = Open(igPackage, QStringLiteral("NAV"));
+    w->SynMemo1->SyntResults()->AnalyzeToCompletion();
+    w->RefreshCodeNavigator(w->TabSheet1, true);
+    w->SetCodeNavigatorSort(cnsDesc);
+    EXPECT_EQ(Dump(w->TVCodeNavigator).section(QLatin1Char('|'), 0, 0).section(QLatin1Char(':'), 0, 0), QStringLiteral("put_b"));
+    EXPECT_TRUE(w->findChild<QAction*>(QStringLiteral("miCNSortDesc"))->isChecked());
+    EXPECT_TRUE(w->findChild<QAction*>(QStringLiteral("miCNSort2Desc"))->isChecked());
+    w->close();
+    TFrmProcWindow* again = Open(igPackage, QStringLiteral("NAV"));
+    EXPECT_EQ(again->FCodeNavigatorSort, cnsDesc);
+    // A procedure has no navigator.
+    Exec(QStringLiteral("create or replace procedure pr is begin null; end;"));
+    EXPECT_TRUE(Open(igProcedure, QStringLiteral("PR"))->PanelCodeNavigator->isHidden());
+    QFile::remove(TFrmProcWindow::GetIniFileProcWindCodNav());
+}
+
+TEST(ProcWindowTexts, EachCompareProgramGetsTheThreeWayMergeInItsForm)
+{
+    const struct {
+        const char* Program;
+        QStringList Args;
+    } cases[] = {
+        {"/usr/bin/meld", {"--label", "T", "--label", "B", "--label", "M", "--output", "/o", "/t", "/b", "/m"}},
+        {"/usr/bin/kdiff3", {"/b", "/t", "/m", "-o", "/o", "--L1", "B", "--L2", "T", "--L3", "M"}},
+        {"/opt/mymerge", {"/b", "/t", "/m", "/o"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UObjectsOperations::MergeArguments(QString::fromLatin1(c.Program), QStringLiteral("/b"), QStringLiteral("B"),
+                                                     QStringLiteral("/t"), QStringLiteral("T"), QStringLiteral("/m"),
+                                                     QStringLiteral("M"), QStringLiteral("/o")),
+                  c.Args)
+            << c.Program;
 }

@@ -133,6 +133,34 @@ TEST_F(StandinTriggers, StatusFollowsEnableAndDisable)
     EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from user_source where name = 'TRG_U'")).At(0, 0).toString(), "4");
 }
 
+TEST_F(StandinTriggers, TheDictionaryGivesBackTheTriggerText)
+{
+    // Header, WHEN condition and body as written, so that the trigger can be written out again.
+    Exec(*Conn, QStringLiteral("create or replace trigger scott.trg_w\r\n  before update of v on t\r\n"
+                               "  referencing old as o new as n\r\n  for each row\r\n"
+                               "  when (n.v <> o.v and (n.id > 0))\r\ndeclare\r\n  x number;\r\nbegin\r\n  x := 1;\r\nend;\r\n/\r\n"));
+    const struct {
+        const char* Name;
+        QVariantList Row;
+    } cases[] = {
+        {"TRG_W",
+         {"scott.trg_w\n  before update of v on t\n  referencing old as o new as n\n  for each row\n", "n.v <> o.v and (n.id > 0)",
+          "declare\n  x number;\nbegin\n  x := 1;\nend;\n", "REFERENCING NEW AS N OLD AS O", "PL/SQL"}},
+        {"TRG_U",
+         {"trg_u after update of v on u for each row\n", QVariant(), "begin\n  insert into t values (:old.id, :old.v);\nend;\n",
+          "REFERENCING NEW AS NEW OLD AS OLD", "PL/SQL"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto rows = Query(*Conn, QStringLiteral("select description, when_clause, trigger_body, referencing_names, action_type"
+                                                      " from all_triggers where owner = 'SCOTT' and trigger_name = '%1'")
+                                           .arg(QLatin1String(c.Name)))
+                              .Rows;
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0], c.Row);
+    }
+}
+
 TEST_F(StandinTriggers, TriggersGoWithTheirTableAndFollowItsName)
 {
     Exec(*Conn, QStringLiteral("insert into u values (1, 'a')"));

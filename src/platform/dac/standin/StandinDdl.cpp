@@ -341,6 +341,7 @@ void TStandinSession::CreateUnit(const QString& text, const TToks& toks)
     if ((kind == QLatin1String("PACKAGE") || kind == QLatin1String("TYPE")) && c.Eat("BODY")) kind += QStringLiteral(" BODY");
     if (kind == QLatin1String("JAVA")) NotSupported(QStringLiteral("Java sources"));
     QString owner, name;
+    const int nameAt = c.I;
     c.Qualified(owner, name, FSchema, QStringLiteral("ORA-04050: invalid or missing procedure, function, or package name"));
     const QStringList existing = ObjectType(owner, name).split(u'\n', Qt::SkipEmptyParts);
     if (existing.contains(kind) && !replace) Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
@@ -351,17 +352,9 @@ void TStandinSession::CreateUnit(const QString& text, const TToks& toks)
                              || (kind == QLatin1String("TYPE") && other == QLatin1String("TYPE BODY"));
         if (other != kind && !related) Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
     }
-    if (kind == QLatin1String("TRIGGER")) RecordTrigger(c, owner, name);
+    if (kind == QLatin1String("TRIGGER")) RecordTrigger(c, owner, name, text, nameAt);
     // The source is kept as written, from the unit's kind word on.
-    QString source = text.mid(toks[kindAt].Pos);
-    while (!source.isEmpty() && source.back().isSpace()) source.chop(1);
-    if (source.endsWith(u'/')) {
-        const int nl = source.lastIndexOf(u'\n');
-        if (nl >= 0 && source.mid(nl + 1).trimmed() == QLatin1String("/")) source = source.left(nl);
-        while (!source.isEmpty() && source.back().isSpace()) source.chop(1);
-    }
-    source.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    const QStringList lines = source.split(u'\n');
+    const QStringList lines = StoredUnitText(text.mid(toks[kindAt].Pos)).split(u'\n');
     ExecP(QStringLiteral("DELETE FROM \"KS$SOURCE\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3"), {owner, name, kind});
     for (int i = 0; i < lines.size(); ++i)
         ExecP(QStringLiteral("INSERT INTO \"KS$SOURCE\" VALUES (?1, ?2, ?3, ?4, ?5)"),

@@ -5,6 +5,22 @@
 
 namespace dac::standin::ddl {
 
+QString NormalisedLineBreaks(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+}
+
+QString StoredUnitText(QString text)
+{
+    while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+    if (text.endsWith(u'/')) {
+        const int nl = text.lastIndexOf(u'\n');
+        if (nl >= 0 && text.mid(nl + 1).trimmed() == QLatin1String("/")) text = text.left(nl);
+        while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+    }
+    return NormalisedLineBreaks(std::move(text));
+}
+
 [[noreturn]] void Ora(const QString& message) { throw rtl::EOraError(message); }
 
 

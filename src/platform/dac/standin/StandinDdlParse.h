@@ -75,6 +75,11 @@ inline QString EatDmlVerb(TCur& c)
     return QString();
 }
 
+// CR LF and CR as LF.
+QString NormalisedLineBreaks(QString text);
+// A unit's text as the dictionary keeps it: no trailing blanks, no SQL*Plus "/" line, LF line breaks.
+QString StoredUnitText(QString text);
+
 // The SQLite type that keeps values of an Oracle type as the stand-in holds them.
 QString PhysicalType(const TOraColumn& c);
 // A name in double quotes for SQLite.

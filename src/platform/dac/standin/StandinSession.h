@@ -244,7 +244,7 @@ private:
     // Marks INVALID what depends on the object a DDL statement made, changed or dropped.
     void InvalidateDependents(const TToks& toks, const TStmtInfo& info);
     // Triggers (StandinTriggers.cpp): kept with their table and status, never run.
-    void RecordTrigger(ddl::TCur& c, const QString& owner, const QString& name);
+    void RecordTrigger(ddl::TCur& c, const QString& owner, const QString& name, const QString& text, int nameAt);
     void SetTriggerStatus(const QString& owner, const QString& name, bool enable);
     void SetTableTriggersStatus(const QString& owner, const QString& table, bool enable);
     void DropTableTriggers(const QString& owner, const QString& table);

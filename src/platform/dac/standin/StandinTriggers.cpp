@@ -22,7 +22,7 @@ using namespace ddl;
     Ora(QStringLiteral("ORA-00942: table or view does not exist"));
 }
 
-void TStandinSession::RecordTrigger(TCur& c, const QString& owner, const QString& name)
+void TStandinSession::RecordTrigger(TCur& c, const QString& owner, const QString& name, const QString& text, int nameAt)
 {
     // {BEFORE | AFTER | INSTEAD OF | FOR} event [OR event ...] ON [schema.]object
     //   [REFERENCING ...] [FOR EACH ROW] [FOLLOWS | PRECEDES ...] [ENABLE | DISABLE] [WHEN (...)] body
@@ -63,17 +63,50 @@ void TStandinSession::RecordTrigger(TCur& c, const QString& owner, const QString
     if (!view && timing == QLatin1String("INSTEAD OF")) Ora(QStringLiteral("ORA-25002: cannot create INSTEAD OF triggers on tables"));
     // The clauses before the body; WHEN's condition and the body are no business of the dictionary here.
     bool rowLevel = timing == QLatin1String("INSTEAD OF"), enabled = true;
+    QString oldName = QStringLiteral("OLD"), newName = QStringLiteral("NEW");
     while (!c.End() && !c.At("WHEN") && !c.At("DECLARE") && !c.At("BEGIN") && !c.At("CALL") && !c.At("COMPOUND")) {
         if (c.At("FOR") && c.At("EACH", 1) && c.At("ROW", 2)) { rowLevel = true; c.I += 3; continue; }
+        if (c.Eat("REFERENCING")) {
+            for (;;) {
+                const bool isOld = c.At("OLD"), isNew = c.At("NEW");
+                if (!isOld && !isNew && !c.At("PARENT")) break;
+                ++c.I;
+                c.Eat("AS");
+                const QString n = c.Name(QStringLiteral("ORA-04074: invalid REFERENCING name"));
+                if (isOld) oldName = n;
+                else if (isNew) newName = n;
+            }
+            continue;
+        }
         if (c.Eat("ENABLE")) enabled = true;
         else if (c.Eat("DISABLE")) enabled = false;
         else ++c.I;
     }
+    // The texts the dictionary gives back, as Oracle keeps them: the header from the name
+    // on (ending in a line break), WHEN's condition without its parentheses, and the body.
+    const int headEnd = c.End() ? static_cast<int>(text.size()) : c.Cur().Pos;
+    QString description = text.mid(c.T[nameAt].Pos, headEnd - c.T[nameAt].Pos);
+    while (!description.isEmpty() && description.back().isSpace()) description.chop(1);
+    description = NormalisedLineBreaks(description) + u'\n';
+    QString when;
+    if (c.Eat("WHEN")) {
+        if (!c.Sym("(")) Ora(QStringLiteral("ORA-00906: missing left parenthesis"));
+        const int close = c.Close();
+        if (close < 0) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
+        when = NormalisedLineBreaks(text.mid(c.T[c.I].End, c.T[close].Pos - c.T[c.I].End).trimmed());
+        c.I = close + 1;
+    }
+    const bool call = c.At("CALL");
+    const QString body = c.End() ? QString() : StoredUnitText(text.mid(c.Cur().Pos)) + u'\n';
     const QString type = timing == QLatin1String("COMPOUND") || timing == QLatin1String("INSTEAD OF") ? timing
                          : timing + (rowLevel ? QStringLiteral(" EACH ROW") : QStringLiteral(" STATEMENT"));
-    ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$TRIGGERS\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+    ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$TRIGGERS\"(OWNER, TRIGGER_NAME, TRIGGER_TYPE, TRIGGERING_EVENT,"
+                         " TABLE_OWNER, BASE_OBJECT_TYPE, TABLE_NAME, STATUS, REFERENCING_NAMES, WHEN_CLAUSE, DESCRIPTION,"
+                         " ACTION_TYPE, TRIGGER_BODY) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"),
           {owner, name, type, events.join(QStringLiteral(" OR ")), tableOwner, view ? QStringLiteral("VIEW") : QStringLiteral("TABLE"),
-           tableName, enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")});
+           tableName, enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"),
+           QStringLiteral("REFERENCING NEW AS %1 OLD AS %2").arg(newName, oldName), when.isEmpty() ? QVariant() : QVariant(when),
+           description, call ? QStringLiteral("CALL") : QStringLiteral("PL/SQL"), body});
 }
 
 void TStandinSession::SetTriggerStatus(const QString& owner, const QString& name, bool enable)
