@@ -103,7 +103,40 @@ TObjNode* Folder(TObjectTypeIg kind)
 
 QModelIndex IndexOf(TObjNode* n) { return FrmObjects->Model->Index(n); }
 
-// Loads a folder anew at its expansion; notes the longest stall and the heap bytes a node keeps.
+// The time the loaders' scratch queries spend opening (the server's answer and the fetch of
+// every row) while it lives, so that the client's part of a load is seen apart.
+class TOpenClock {
+public:
+    TOpenClock()
+    {
+        FClock.start();
+        for (dac::TOraQuery* q : {DM->OraQuery1, DM->OraQuery2}) {
+            FSaved.push_back({q, q->BeforeOpen, q->AfterOpen});
+            q->BeforeOpen = [this](db::TDataSet*) { FStart = FClock.nsecsElapsed(); };
+            q->AfterOpen = [this](db::TDataSet*) { Ms += double(FClock.nsecsElapsed() - FStart) / 1e6; };
+        }
+    }
+    ~TOpenClock()
+    {
+        for (auto& s : FSaved) {
+            s.Q->BeforeOpen = s.Before;
+            s.Q->AfterOpen = s.After;
+        }
+    }
+    double Ms = 0;
+
+private:
+    struct TSaved {
+        dac::TOraQuery* Q;
+        db::TDataSet::TDataSetNotifyEvent Before, After;
+    };
+    std::vector<TSaved> FSaved;
+    QElapsedTimer FClock;
+    qint64 FStart = 0;
+};
+
+// Loads a folder anew at its expansion; notes the longest stall, the client's part and the heap
+// bytes a node keeps.
 void LoadFolder(TObjectTypeIg kind)
 {
     TObjNode* folder = Folder(kind);
@@ -112,14 +145,21 @@ void LoadFolder(TObjectTypeIg kind)
     folder->Data.bRefreshed = false;
     FrmObjects->Model->DeleteChildren(folder);
     const size_t heap = mallinfo2().uordblks;
+    TOpenClock opens;
+    QElapsedTimer clock;
+    clock.start();
     const double stall = bench::LongestStallMs([folder] {
         FrmObjects->TVObjects->expand(IndexOf(folder));
         QCoreApplication::processEvents();
     });
+    const double total = double(clock.nsecsElapsed()) / 1e6;
     const double perNode = (double(mallinfo2().uordblks) - double(heap)) / double(std::max<size_t>(folder->Children.size(), 1));
-    bench::ReportNote(QStringLiteral("\"%1\"; longest stall %2 ms; %3 bytes a node")
+    bench::ReportNote(QStringLiteral("\"%1\"; longest stall %2 ms; client's part %3 ms (the queries' open and fetch "
+                                     "%4 ms); %5 bytes a node")
                           .arg(folder->Data.Caption)
                           .arg(stall, 0, 'f', 1)
+                          .arg(total - opens.Ms, 0, 'f', 1)
+                          .arg(opens.Ms, 0, 'f', 1)
                           .arg(perNode, 0, 'f', 0));
     bench::Keep(int(folder->Children.size()));
 }
@@ -172,13 +212,29 @@ void PeerTables()
     QCoreApplication::processEvents();
 }
 
+// Ours is loaded once untimed as the peer runs once before it is timed.
+void WarmUp(TObjectTypeIg kind)
+{
+    LoadFolder(kind);
+    FrmObjects->TVObjects->collapse(IndexOf(Folder(kind)));
+    FrmObjects->Model->DeleteChildren(Folder(kind));
+}
+
 const bench::TRegister rFolder("object browser: Tables folder of 20,000 rows at its expansion (peer: same rows into a "
                                "QStandardItemModel tree)",
-                               [] { LoadFolder(igTables); }, [] { PeerTables(); }, [] { AnswerTables(kRows); });
+                               [] { LoadFolder(igTables); }, [] { PeerTables(); },
+                               [] {
+                                   AnswerTables(kRows);
+                                   WarmUp(igTables);
+                               });
 
 const bench::TRegister rFolder200k("object browser: Tables folder of 200,000 rows at its expansion (peer: same rows into "
                                    "a QStandardItemModel tree)",
-                                   [] { LoadFolder(igTables); }, [] { PeerTables(); }, [] { AnswerTables(10 * kRows); });
+                                   [] { LoadFolder(igTables); }, [] { PeerTables(); },
+                                   [] {
+                                       AnswerTables(10 * kRows);
+                                       WarmUp(igTables);
+                                   });
 
 const bench::TRegister rTriggers("object browser: Triggers folder of 20,000 rows, half disabled, at its expansion (peer: "
                                  "same rows into a QStandardItemModel tree)",
@@ -188,7 +244,10 @@ const bench::TRegister rTriggers("object browser: Triggers folder of 20,000 rows
                                      PeerFolder(kPeerObjects, QStringLiteral("Triggers"));
                                      QCoreApplication::processEvents();
                                  },
-                                 [] { AnswerObjects(kRows); });
+                                 [] {
+                                     AnswerObjects(kRows);
+                                     WarmUp(igTriggers);
+                                 });
 
 // Three open folders of 20,000 rows reloaded by a change of the owner list.
 void OwnerChange()
