@@ -31,12 +31,19 @@ const QString kAllUsers = QStringLiteral("<ALL USERS>");
 
 bool MainConnected() { return DM && DM->OraSessionMain && DM->OraSessionMain->Connected(); }
 
-// Suspends a tree's repainting for a scope (nested scopes repaint once, at the outermost end).
+// Suspends a tree's repainting for a scope (nested scopes repaint once, at the outermost end);
+// nothing before the view is made.
 struct TTreeUpdate {
     QTreeView* Tree;
     bool Was;
-    explicit TTreeUpdate(QTreeView* t) : Tree(t), Was(t->updatesEnabled()) { Tree->setUpdatesEnabled(false); }
-    ~TTreeUpdate() { Tree->setUpdatesEnabled(Was); }
+    explicit TTreeUpdate(QTreeView* t) : Tree(t), Was(t && t->updatesEnabled())
+    {
+        if (Tree) Tree->setUpdatesEnabled(false);
+    }
+    ~TTreeUpdate()
+    {
+        if (Tree) Tree->setUpdatesEnabled(Was);
+    }
 };
 
 } // namespace
@@ -76,17 +83,8 @@ TFrmObjects::TFrmObjects(QWidget* owner) : QDockWidget(owner)
     // asked for with the first search text, not at start-up.
     connect(ESearch, &QLineEdit::textChanged, ESearch, [this] { ESearch->setClearButtonEnabled(true); },
             Qt::SingleShotConnection);
-    TVObjects = new TObjectsTreeView(body);
-    TVObjects->setObjectName(QStringLiteral("TVObjects"));
-    TVObjects->setHeaderHidden(true);
-    TVObjects->setDragEnabled(true);
-    TVObjects->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    TVObjects->setExpandsOnDoubleClick(true);
-    TVObjects->setUniformRowHeights(true);
-    TVObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Model = new TObjectsTreeModel(this);
     if (DM) Model->SetImages(&DM->ImageList16_Object);
-    TVObjects->setModel(Model);
     PMObjects = new QMenu(this);
     PMObjects->setObjectName(QStringLiteral("PMObjects"));
     PMObjSearch = new QMenu(this);
@@ -95,12 +93,9 @@ TFrmObjects::TFrmObjects(QWidget* owner) : QDockWidget(owner)
     PM_DDsynMemo->setObjectName(QStringLiteral("PM_DDsynMemo"));
     box->addLayout(ownerRow);
     box->addWidget(ESearch);
-    box->addWidget(TVObjects, 1);
     setWidget(body);
     setFocusProxy(CBUsersList);
 
-    connect(TVObjects, &QTreeView::expanded, this,
-            [this](const QModelIndex& index) { vcl::RunHandled(this, [&] { TVObjectsExpanding(index); }); });
     connect(CBUsersListEditButton, &QToolButton::clicked, this,
             [this] { vcl::RunHandled(this, [this] { CBUsersListEditButtons0Click(); }); });
     connect(CBUsersList, &QComboBox::currentIndexChanged, this,
@@ -115,7 +110,37 @@ TFrmObjects::~TFrmObjects()
     if (FrmObjects == this) FrmObjects = nullptr;
 }
 
-void TFrmObjects::LoadPreferences() { UPreferences::LoadTreeViewPreferences(TVObjects); }
+QTreeView* TFrmObjects::Tree()
+{
+    if (TVObjects) return TVObjects;
+    QWidget* body = widget();
+    auto* tree = new TObjectsTreeView(body);
+    tree->setObjectName(QStringLiteral("TVObjects"));
+    tree->setHeaderHidden(true);
+    tree->setDragEnabled(true);
+    tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tree->setExpandsOnDoubleClick(true);
+    tree->setUniformRowHeights(true);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setModel(Model);
+    static_cast<QVBoxLayout*>(body->layout())->addWidget(tree, 1);
+    connect(tree, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) { vcl::RunHandled(this, [&] { TVObjectsExpanding(index); }); });
+    TVObjects = tree;
+    LoadPreferences();
+    return tree;
+}
+
+void TFrmObjects::showEvent(QShowEvent* e)
+{
+    Tree();
+    QDockWidget::showEvent(e);
+}
+
+void TFrmObjects::LoadPreferences()
+{
+    if (TVObjects) UPreferences::LoadTreeViewPreferences(TVObjects);
+}
 
 void TFrmObjects::DrawObjectsTree()
 {
@@ -162,10 +187,12 @@ TObjNode* TFrmObjects::AddTreeItem(const QString& ACaption, TObjectTypeIg Object
     return node;
 }
 
-bool TFrmObjects::IsExpanded(TObjNode* node) const { return TVObjects->isExpanded(Model->Index(node)); }
+bool TFrmObjects::IsExpanded(TObjNode* node) const { return TVObjects && TVObjects->isExpanded(Model->Index(node)); }
 
 void TFrmObjects::SetExpanded(TObjNode* node, bool expanded)
 {
+    // Before the view is made nothing is expanded, and nothing can be.
+    if (!TVObjects) return;
     const bool was = std::exchange(FExpandGuard, true);
     TVObjects->setExpanded(Model->Index(node), expanded);
     FExpandGuard = was;
@@ -183,7 +210,7 @@ void TFrmObjects::TVObjectsExpanding(const QModelIndex& index)
 void TFrmObjects::RefreshNodeRecords(TObjNode* node)
 {
     if (!node || node == Model->Root()) return;
-    const int scroll = TVObjects->verticalScrollBar()->value();
+    const int scroll = ScrollPos();
     const bool wasExpanded = IsExpanded(node);
     const bool hadButton = node->HasButton;
     TTreeUpdate update(TVObjects);
@@ -194,7 +221,7 @@ void TFrmObjects::RefreshNodeRecords(TObjNode* node)
     } catch (...) {
         // What was added before the failure stays; the node is loaded again next time.
         Model->EndLoad();
-        TVObjects->verticalScrollBar()->setValue(scroll);
+        SetScrollPos(scroll);
         throw;
     }
     Model->EndLoad();
@@ -204,7 +231,14 @@ void TFrmObjects::RefreshNodeRecords(TObjNode* node)
     if (!hasChildren) node->HasButton = false;
     node->Data.bRefreshed = true;
     Model->Changed(node);
-    TVObjects->verticalScrollBar()->setValue(scroll);
+    SetScrollPos(scroll);
+}
+
+int TFrmObjects::ScrollPos() const { return TVObjects ? TVObjects->verticalScrollBar()->value() : 0; }
+
+void TFrmObjects::SetScrollPos(int pos)
+{
+    if (TVObjects) TVObjects->verticalScrollBar()->setValue(pos);
 }
 
 void TFrmObjects::RefreshNodeCountLabel(TObjNode* node)
@@ -310,8 +344,8 @@ void TFrmObjects::ResetNodesForOwner(TObjNode* node)
 void TFrmObjects::RefreshObjectType(TObjectTypeIg kind)
 {
     // A hidden browser keeps its folders until the next owner change reloads them.
-    if (!isVisible()) return;
-    const int scroll = TVObjects->verticalScrollBar()->value();
+    if (!isVisible() || !TVObjects) return;
+    const int scroll = ScrollPos();
     QString selected;
     const QModelIndex current = TVObjects->currentIndex();
     if (current.isValid() && TVObjects->selectionModel()->isSelected(current)) selected = Model->Node(current)->Data.Caption;
@@ -344,7 +378,7 @@ void TFrmObjects::RefreshObjectType(TObjectTypeIg kind)
             pushChildren(n);
         }
     }
-    TVObjects->verticalScrollBar()->setValue(scroll);
+    SetScrollPos(scroll);
 }
 
 bool TFrmObjects::RefreshObjectState(TObjectTypeIg ft, const QString& AObjectOwner, const QString& AObjectName, bool AErrState)

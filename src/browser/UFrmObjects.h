@@ -24,13 +24,17 @@ public:
     explicit TFrmObjects(QWidget* owner = nullptr);
     ~TFrmObjects() override;
 
+    // The object tree, made now when it was not made yet.
+    QTreeView* Tree();
+
     // The owner whose objects are listed (item 0: the current user) and the search text, which
     // the main window's layout keeps ("LayoutSetup.ini").
     QComboBox* CBUsersList;
     QToolButton* CBUsersListEditButton;
     QLineEdit* ESearch;
-    // The object tree: its drags carry UObjectsOperations::ObjectTreeDragType.
-    QTreeView* TVObjects;
+    // The object tree, made at the first show (null before; the roots are made at creation): its
+    // drags carry UObjectsOperations::ObjectTreeDragType.
+    QTreeView* TVObjects = nullptr;
     TObjectsTreeModel* Model;
     QMenu* PMObjects;
     QMenu* PMObjSearch;
@@ -83,7 +87,12 @@ public:
     void Load_Directories(TObjNode* Node);
     void Load_Queue_Tables(TObjNode* Node);
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
+    int ScrollPos() const;
+    void SetScrollPos(int pos);
     void TVObjectsExpanding(const QModelIndex& index);
     // Calls the loader of the node's kind; false for a kind without one.
     bool DispatchLoader(TObjNode* node);

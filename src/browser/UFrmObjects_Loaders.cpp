@@ -5,6 +5,8 @@
 
 #include <QHash>
 #include <QSet>
+#include <array>
+#include <cstring>
 
 #include "browser/UFrmObjects.h"
 #include "core/TextsStore.h"
@@ -20,7 +22,85 @@ bool MainConnected() { return DM && DM->OraSessionMain && DM->OraSessionMain->Co
 
 QString Quoted(QString text) { return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
 
-QString Col(dac::TOraQuery* q, int i) { return q->Fields().Fields(i)->AsString(); }
+// A loader's rows read where they lie (TDataSet::RowCells): a cell a loader only compares makes
+// no QVariant and no text, and the rows of one owner share one owner text, so that a row costs
+// its node and the text of its name.
+class TRows {
+public:
+    TRows(dac::TOraQuery* q, int columns) : FQ(q), FCells(size_t(columns))
+    {
+        q->FetchAll();
+        FCount = q->ViewRowCount();
+    }
+    int Count() const { return FCount; }
+    bool Next()
+    {
+        if (++FRow >= FCount) return false;
+        FQ->RowCells(FRow, FCells.data(), int(FCells.size()));
+        return true;
+    }
+    // Whether the cell holds exactly that text (a null is the empty text).
+    bool Is(int i, QLatin1StringView text) const
+    {
+        const db::TCellView& c = FCells[size_t(i)];
+        switch (c.Form) {
+        case db::TCellView::Null:
+        case db::TCellView::NullText: return text.isEmpty();
+        case db::TCellView::Latin1: return c.Size == text.size() && std::memcmp(c.Data, text.data(), size_t(c.Size)) == 0;
+        default: return Text(i) == text;
+        }
+    }
+    bool Empty(int i) const { return Is(i, QLatin1StringView()); }
+    QString Text(int i) const
+    {
+        const db::TCellView& c = FCells[size_t(i)];
+        switch (c.Form) {
+        case db::TCellView::Null:
+        case db::TCellView::NullText: return QString();
+        case db::TCellView::Latin1: return QString::fromLatin1(reinterpret_cast<const char*>(c.Data), c.Size);
+        case db::TCellView::Utf16: {
+            QString s(c.Size, Qt::Uninitialized);
+            std::memcpy(s.data(), c.Data, size_t(c.Size) * 2);
+            return s;
+        }
+        default: return FQ->RowText(FRow, FQ->Fields().Fields(i), false);
+        }
+    }
+    // The cell's text, as last when it holds the same (shared, nothing made).
+    const QString& Shared(int i, QString& last) const
+    {
+        const db::TCellView& c = FCells[size_t(i)];
+        bool same = false;
+        if (c.Form == db::TCellView::Latin1 && c.Size == last.size()) {
+            same = true;
+            for (qsizetype k = 0; k < c.Size && same; ++k) same = last.at(k).unicode() == c.Data[k];
+        }
+        if (!same) last = Text(i);
+        return last;
+    }
+
+private:
+    dac::TOraQuery* FQ;
+    std::vector<db::TCellView> FCells;
+    int FCount = 0;
+    int FRow = -1;
+};
+
+// The picture of each state of a kind, found once for a load rather than once a row.
+class TPictures {
+public:
+    explicit TPictures(TObjectTypeIg kind) : FKind(kind) { FIndex.fill(-2); }
+    int operator()(TObjectStateIg state)
+    {
+        int& i = FIndex[size_t(state)];
+        if (i == -2) i = UObjectTypes::GetObjectDefImageIndex(FKind, state);
+        return i;
+    }
+
+private:
+    TObjectTypeIg FKind;
+    std::array<int, 8> FIndex;
+};
 
 // Closes the scratch queries when a loader ends, also by an error.
 struct TCloseQueries {
@@ -159,8 +239,8 @@ void TFrmObjects::LoadObjects(TObjectTypeIg ft, TObjNode* Node)
     }
     if (q->IsEmpty()) return;
 
-    // Disabled triggers as "OWNER;NAME" keys: one look-up per row, no locate.
-    QSet<QString> disabled;
+    // Disabled triggers by owner and name: one hash look-up per row, no locate.
+    QSet<std::pair<QString, QString>> disabled;
     if (ft == igTrigger) {
         dac::TOraQuery* q2 = DM->OraQuery2;
         q2->Close();
@@ -168,17 +248,22 @@ void TFrmObjects::LoadObjects(TObjectTypeIg ft, TObjNode* Node)
                    (p.UserView ? QStringLiteral("user") : QStringLiteral("all")) + QStringLiteral("_triggers") + link +
                    QStringLiteral(" where status = 'DISABLED' ") + p.Condition);
         q2->Open();
-        for (q2->First(); !q2->Eof(); q2->Next()) disabled.insert((Col(q2, 0) + QLatin1Char(';') + Col(q2, 1)).toUpper());
+        TRows off(q2, 2);
+        disabled.reserve(off.Count());
+        QString owner;
+        while (off.Next()) disabled.insert({off.Shared(0, owner), off.Text(1)});
     }
     TtnData data;
     data.ObjectType = ft;
-    for (q->First(); !q->Eof(); q->Next()) {
-        data.ObjectOwner = Col(q, 0);
-        data.ObjectName = Col(q, 1);
-        TObjectStateIg state = Col(q, 2) == QLatin1String("INVALID") ? osigInvalid : osigNormal;
-        if (!disabled.isEmpty() && disabled.contains((data.ObjectOwner + QLatin1Char(';') + data.ObjectName).toUpper()))
+    TPictures pictures(ft);
+    TRows rows(q, 3);
+    while (rows.Next()) {
+        rows.Shared(0, data.ObjectOwner);
+        data.ObjectName = rows.Text(1);
+        TObjectStateIg state = rows.Is(2, QLatin1StringView("INVALID")) ? osigInvalid : osigNormal;
+        if (!disabled.isEmpty() && disabled.contains({data.ObjectOwner, data.ObjectName}))
             state = state == osigInvalid ? osigDisableAndInvalid : osigDisable;
-        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), ft, Node, &data, state, -1);
+        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), ft, Node, &data, state, pictures(state));
     }
 }
 
@@ -204,12 +289,15 @@ void TFrmObjects::Load_Functions(TObjNode* Node)
     TCloseQueries closing;
     dac::TOraQuery* q = OpenScratch(sql);
     TtnData data;
-    for (q->First(); !q->Eof(); q->Next()) {
-        data.ObjectOwner = Col(q, 0);
-        data.ObjectName = Col(q, 1);
-        data.ObjectDopInf = Col(q, 3) == QLatin1String("YES") ? QStringLiteral("PIPLINED=YES") : QString();
-        const TObjectStateIg state = Col(q, 2) == QLatin1String("INVALID") ? osigInvalid : osigNormal;
-        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igFunction, Node, &data, state, -1);
+    TPictures pictures(igFunction);
+    const QString pipelined = QStringLiteral("PIPLINED=YES");
+    TRows rows(q, 4);
+    while (rows.Next()) {
+        rows.Shared(0, data.ObjectOwner);
+        data.ObjectName = rows.Text(1);
+        data.ObjectDopInf = rows.Is(3, QLatin1StringView("YES")) ? pipelined : QString();
+        const TObjectStateIg state = rows.Is(2, QLatin1StringView("INVALID")) ? osigInvalid : osigNormal;
+        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igFunction, Node, &data, state, pictures(state));
     }
 }
 
@@ -233,24 +321,28 @@ void TFrmObjects::Load_Tables(TObjNode* Node)
     TOraDataSetHelper::MinSQL(q);
     q->Open();
     TtnData data;
-    const QString yes = QStringLiteral("YES");
-    for (q->First(); !q->Eof(); q->Next()) {
-        data.ObjectOwner = Col(q, 0);
-        data.ObjectName = Col(q, 1);
-        const QString iot = Col(q, 3), partitioned = Col(q, 4);
-        TObjectTypeIg picture = igTable;
-        if (Col(q, 2) == QLatin1String("Y"))
-            picture = igTemporaryTable;
-        else if (iot == QLatin1String("IOT"))
-            picture = partitioned == yes ? igPartitionedIndOrgTable : igIndOrgTable;
-        else if (partitioned == yes)
-            picture = igPartitionedTable;
-        else if (iot.isEmpty() && partitioned == QLatin1String("NO") && Col(q, 5).isEmpty() && Col(q, 6) == yes &&
-                 Col(q, 7) == QLatin1String("0") && Col(q, 8) == QLatin1String("0") && Col(q, 9) == QLatin1String("0") &&
-                 Col(q, 10) == QLatin1String("0"))
-            picture = igExternalTable;
+    const QLatin1StringView yes("YES"), zero("0");
+    // The six pictures, each found once.
+    std::array<int, 6> pictures;
+    const TObjectTypeIg kinds[6] = {igTable, igTemporaryTable, igIndOrgTable, igPartitionedIndOrgTable, igPartitionedTable,
+                                    igExternalTable};
+    for (size_t i = 0; i < pictures.size(); ++i) pictures[i] = UObjectTypes::GetObjectDefImageIndex(kinds[i], osigNormal);
+    TRows rows(q, 11);
+    while (rows.Next()) {
+        rows.Shared(0, data.ObjectOwner);
+        data.ObjectName = rows.Text(1);
+        size_t picture = 0;
+        if (rows.Is(2, QLatin1StringView("Y")))
+            picture = 1;
+        else if (rows.Is(3, QLatin1StringView("IOT")))
+            picture = rows.Is(4, yes) ? 3 : 2;
+        else if (rows.Is(4, yes))
+            picture = 4;
+        else if (rows.Empty(3) && rows.Is(4, QLatin1StringView("NO")) && rows.Empty(5) && rows.Is(6, yes) && rows.Is(7, zero) &&
+                 rows.Is(8, zero) && rows.Is(9, zero) && rows.Is(10, zero))
+            picture = 5;
         AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igTable, Node, &data, osigNormal,
-                    UObjectTypes::GetObjectDefImageIndex(picture, osigNormal));
+                    pictures[picture]);
     }
 }
 
@@ -263,12 +355,14 @@ void TFrmObjects::Load_Indexes(TObjNode* Node)
     q->SetSQL(NamedText("GetIndexesList", GetUsersString(Node), Node->Data.ObjectDBLink));
     q->Open();
     TtnData data;
-    for (q->First(); !q->Eof(); q->Next()) {
-        data.ObjectOwner = Col(q, 0);
-        data.ObjectName = Col(q, 1);
-        data.ObjectDopInf = Col(q, 2) + QLatin1Char('.') + Col(q, 3);
-        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igIndex, Node, &data,
-                    Col(q, 4) == QLatin1String("INVALID") ? osigInvalid : osigNormal, -1);
+    TPictures pictures(igIndex);
+    TRows rows(q, 5);
+    while (rows.Next()) {
+        rows.Shared(0, data.ObjectOwner);
+        data.ObjectName = rows.Text(1);
+        data.ObjectDopInf = rows.Text(2) + QLatin1Char('.') + rows.Text(3);
+        const TObjectStateIg state = rows.Is(4, QLatin1StringView("INVALID")) ? osigInvalid : osigNormal;
+        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igIndex, Node, &data, state, pictures(state));
     }
 }
 
@@ -282,13 +376,16 @@ void TFrmObjects::Load_Constraints(TObjNode* Node)
     TCloseQueries closing;
     dac::TOraQuery* q = OpenScratch(text);
     TtnData data;
-    for (q->First(); !q->Eof(); q->Next()) {
-        data.ObjectOwner = Col(q, 0);
-        data.ObjectName = Col(q, 1);
-        data.ObjectParent = data.ObjectOwner + QLatin1Char('.') + Col(q, 2);
-        data.ObjectDopInf = Col(q, 4) + QLatin1Char('_') + Col(q, 2);
-        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igConstraint, Node, &data,
-                    Col(q, 3) != QLatin1String("ENABLED") ? osigDisable : osigNormal, -1);
+    TPictures pictures(igConstraint);
+    TRows rows(q, 5);
+    while (rows.Next()) {
+        rows.Shared(0, data.ObjectOwner);
+        data.ObjectName = rows.Text(1);
+        const QString table = rows.Text(2);
+        data.ObjectParent = data.ObjectOwner + QLatin1Char('.') + table;
+        data.ObjectDopInf = rows.Text(4) + QLatin1Char('_') + table;
+        const TObjectStateIg state = rows.Is(3, QLatin1StringView("ENABLED")) ? osigNormal : osigDisable;
+        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igConstraint, Node, &data, state, pictures(state));
     }
 }
 
@@ -303,11 +400,13 @@ void TFrmObjects::Load_Materialized_View_Logs(TObjNode* Node)
     q->SetSQL(NamedText("GetMVLogsList", condition, Node->Data.ObjectDBLink));
     q->Open();
     TtnData data;
-    for (q->First(); !q->Eof(); q->Next()) {
-        data.ObjectOwner = Col(q, 0);
-        data.ObjectName = Col(q, 1);
+    const int picture = UObjectTypes::GetObjectDefImageIndex(igMaterialized_View_Log, osigNormal);
+    TRows rows(q, 2);
+    while (rows.Next()) {
+        rows.Shared(0, data.ObjectOwner);
+        data.ObjectName = rows.Text(1);
         AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igMaterialized_View_Log, Node, &data,
-                    osigNormal, -1);
+                    osigNormal, picture);
     }
 }
 
@@ -323,10 +422,13 @@ void TFrmObjects::Load_Database_Links(TObjNode* Node)
                        : NamedText("GetDBLinks", GetUsersString(Node), link));
     TOraDataSetHelper::OpenSafe(q);
     TtnData data;
-    for (q->First(); !q->Eof(); q->Next()) {
-        data.ObjectOwner = userView ? DM->User : Col(q, 0);
-        data.ObjectName = Col(q, userView ? 0 : 1);
-        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igDatabase_Link, Node, &data, osigNormal, -1);
+    const int picture = UObjectTypes::GetObjectDefImageIndex(igDatabase_Link, osigNormal);
+    if (userView) data.ObjectOwner = DM->User;
+    TRows rows(q, userView ? 1 : 2);
+    while (rows.Next()) {
+        if (!userView) rows.Shared(0, data.ObjectOwner);
+        data.ObjectName = rows.Text(userView ? 0 : 1);
+        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igDatabase_Link, Node, &data, osigNormal, picture);
     }
 }
 
@@ -340,10 +442,12 @@ void TFrmObjects::Load_Directories(TObjNode* Node)
     q->MacroByName(QStringLiteral("DBLink"))->SetValue(Node->Data.ObjectDBLink);
     TOraDataSetHelper::OpenSafe(q);
     TtnData data;
-    for (q->First(); !q->Eof(); q->Next()) {
-        data.ObjectOwner = Col(q, 0);
-        data.ObjectName = Col(q, 1);
-        AddTreeItem(data.ObjectName, igDirectory, Node, &data, osigNormal, -1);
+    const int picture = UObjectTypes::GetObjectDefImageIndex(igDirectory, osigNormal);
+    TRows rows(q, 2);
+    while (rows.Next()) {
+        rows.Shared(0, data.ObjectOwner);
+        data.ObjectName = rows.Text(1);
+        AddTreeItem(data.ObjectName, igDirectory, Node, &data, osigNormal, picture);
     }
 }
 
@@ -356,9 +460,11 @@ void TFrmObjects::Load_Queue_Tables(TObjNode* Node)
     TCloseQueries closing;
     dac::TOraQuery* q = OpenScratch(text);
     TtnData data;
-    for (q->First(); !q->Eof(); q->Next()) {
-        data.ObjectOwner = Col(q, 0);
-        data.ObjectName = Col(q, 1);
-        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igQueue_Table, Node, &data, osigNormal, -1);
+    const int picture = UObjectTypes::GetObjectDefImageIndex(igQueue_Table, osigNormal);
+    TRows rows(q, 2);
+    while (rows.Next()) {
+        rows.Shared(0, data.ObjectOwner);
+        data.ObjectName = rows.Text(1);
+        AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), igQueue_Table, Node, &data, osigNormal, picture);
     }
 }

@@ -1,12 +1,25 @@
 #pragma once
 // The user filter of the object browser: the default owners of its owner list and the where and
-// order-by clauses of the users query DM_SPR.QUsers. Its settings file comes with the settings
-// of the object editors; until then the defaults of DM.TS stand.
+// order-by clauses of the users query DM_SPR.QUsers. One instance lives for the whole run; its
+// controls are the settings, kept in "UsersFilter.dat" of the settings folder: three lines
+// "DefualtUser:", "WhereClause:", "OrderByClause:", each value made one line by
+// UFunc::CompressStringToOneLine. OK tests the clauses on the server before it saves; every close
+// reads the file again, so edits that OK did not save are dropped.
+//
+// A file that cannot be read as its three lines (blank, cut short, NUL characters) is moved
+// aside (rtl::KeepDamagedFile) and named in the damaged-files message; the controls keep what
+// they hold. A save re-reads the file under its lock (rtl::TFileSaveLock) and writes this copy's
+// changed values over what another running copy saved in the meantime, keeping that copy's
+// values where this one changed nothing; a file found damaged then is copied aside first.
+
+#include <array>
+#include <optional>
 
 #include "core/UBaseForm.h"
 
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 class TFrmFilterUsers : public TBaseForm {
     Q_OBJECT
@@ -18,9 +31,27 @@ public:
     QLineEdit* EDefualtUser;
     QPlainTextEdit* SMWhereClause;
     QPlainTextEdit* SMOrderByClause;
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
 
+    static QString SetupFileName();
+    // Fills the controls from the settings file (the defaults of DM.TS when it is missing).
+    void LoadSetup();
+    // Writes the controls to the settings file (merged with another copy's save, see above).
+    void SaveSetup();
     // Gives DM_SPR.QUsers the filter's text (closed; the caller opens it).
     void DoChangeUsersFilterForDataSet();
+    void btnOKClick();
+
+    void done(int r) override;
+
+private:
+    using TValues = std::array<QString, 3>;
+    TValues Values() const;
+    void SetValues(const TValues& v);
+    void SetDefaults();
+    // The values as this copy last read or wrote them; none while the file was missing.
+    std::optional<TValues> FSaved;
 };
 
 extern TFrmFilterUsers* FrmFilterUsers;

@@ -68,9 +68,9 @@ protected:
             if (n->Data.FolderName == folderName) return n.get();
         return nullptr;
     }
-    void Expand(TObjNode* n) { Frm->TVObjects->expand(Frm->Model->Index(n)); }
-    void Collapse(TObjNode* n) { Frm->TVObjects->collapse(Frm->Model->Index(n)); }
-    bool Expanded(TObjNode* n) const { return Frm->TVObjects->isExpanded(Frm->Model->Index(n)); }
+    void Expand(TObjNode* n) { Frm->Tree()->expand(Frm->Model->Index(n)); }
+    void Collapse(TObjNode* n) { Frm->Tree()->collapse(Frm->Model->Index(n)); }
+    bool Expanded(TObjNode* n) const { return Frm->Tree()->isExpanded(Frm->Model->Index(n)); }
     static QStringList Captions(const TObjNode* n)
     {
         QStringList out;

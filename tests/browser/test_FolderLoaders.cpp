@@ -115,6 +115,32 @@ TEST_F(FolderLoaders, TablePictures)
         EXPECT_EQ(tables->Children[i]->Data.ObjectType, igTable) << i;
         EXPECT_EQ(tables->Children[i]->Data.ImageIndex, UObjectTypes::GetObjectDefImageIndex(pictures[i], osigNormal)) << i;
     }
+
+    // The figures as numbers (as the server gives them), names outside Latin-1, and runs of rows
+    // of other owners.
+    Server->OnMatch(QStringLiteral("from sys\\.user_tables"),
+                    TStandinAnswer::Query({C("OWNER"), C("TABLE_NAME"), C("TEMPORARY"), C("IOT_TYPE"), C("PARTITIONED"),
+                                           C("TABLESPACE_NAME"), C("LOGGING"), C("PCT_FREE"), C("PCT_USED"), C("INI_TRANS"),
+                                           C("MAX_TRANS")},
+                                          {{"SCOTT", "G_EXT", "N", null, "NO", null, "YES", 0, 0, 0, 0},
+                                           {"HR", "H_HEAP", "N", null, "NO", null, "YES", 0, 1, 0, 0},
+                                           {"HR", "ТАБЛИЦА", "N", null, "NO", "USERS", "YES", 10, 40, 1, 255},
+                                           {"SCOTT", "ΔΕΛΤΑ", "N", null, "NO", "USERS", "YES", 10, 40, 1, 255}}));
+    Frm->RefreshNodeRecords(tables);
+    ASSERT_EQ(tables->Children.size(), 4u);
+    const struct {
+        const char* Owner;
+        const char* Name;
+        TObjectTypeIg Picture;
+    } rows[] = {{"SCOTT", "G_EXT", igExternalTable}, {"HR", "H_HEAP", igTable}, {"HR", "ТАБЛИЦА", igTable}, {"SCOTT", "ΔΕΛΤΑ", igTable}};
+    for (size_t i = 0; i < 4; ++i) {
+        const TtnData& d = tables->Children[i]->Data;
+        EXPECT_EQ(d.ObjectOwner, QString::fromUtf8(rows[i].Owner)) << i;
+        EXPECT_EQ(d.ObjectName, QString::fromUtf8(rows[i].Name)) << i;
+        EXPECT_EQ(d.Caption, GePVirtualNodeObjName(d.ObjectOwner, d.ObjectName)) << i;
+        EXPECT_EQ(d.ImageIndex, UObjectTypes::GetObjectDefImageIndex(rows[i].Picture, osigNormal)) << i;
+    }
+    EXPECT_TRUE(tables->Children[1]->Data.Caption.startsWith("HR.")) << tables->Children[1]->Data.Caption.toStdString();
 }
 
 TEST_F(FolderLoaders, TablesOfTheStandinAndTheListPreferences)

@@ -9,8 +9,10 @@
 #include "core/UObjectsOperations.h"
 #include "editors/UFrmFilterUsers.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 using dac::standin::TStandinAnswer;
@@ -165,8 +167,12 @@ TEST_F(ObjectBrowserTree, OwnerChangeReloadsWhatIsOpen)
 
 TEST_F(ObjectBrowserTree, UserFilterDefaultsAndErrors)
 {
+    QFile::remove(TFrmFilterUsers::SetupFileName());
     FrmFilterUsers = new TFrmFilterUsers();
-    const auto dropFilter = qScopeGuard([] { delete FrmFilterUsers; });
+    const auto dropFilter = qScopeGuard([] {
+        delete FrmFilterUsers;
+        QFile::remove(TFrmFilterUsers::SetupFileName());
+    });
     ConnectMain();
     Run({"create user bob", "create user ann"});
     // The first default user the list holds is selected; the default filter hides the system and sample schemas.
@@ -182,7 +188,7 @@ TEST_F(ObjectBrowserTree, UserFilterDefaultsAndErrors)
     // The filter button: applied, the users query is rebuilt and the list filled anew.
     Ui.OnDialog([](QDialog* d) {
         d->findChild<QPlainTextEdit*>(QStringLiteral("SMWhereClause"))->setPlainText(QStringLiteral("username like 'A%'"));
-        d->accept();
+        d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     });
     Frm->CBUsersListEditButton->click();
     items.clear();
@@ -198,6 +204,27 @@ TEST_F(ObjectBrowserTree, UserFilterDefaultsAndErrors)
     EXPECT_EQ(Frm->CBUsersList->count(), 2);
     ASSERT_EQ(Ui.Messages.size(), 1);
     EXPECT_EQ(Frm->CBUsersList->currentIndex(), 0);
+}
+
+TEST_F(ObjectBrowserTree, TreeViewIsMadeAtTheFirstShow)
+{
+    // The roots are there at creation, the view is not; an owner change without it loads nothing.
+    EXPECT_EQ(Frm->TVObjects, nullptr);
+    EXPECT_EQ(Frm->findChild<QTreeView*>(QStringLiteral("TVObjects")), nullptr);
+    EXPECT_EQ(Frm->Model->Root()->Children.size(), 29u);
+    ConnectMain();
+    Server->ClearLog();
+    Frm->UpdateUsersListCB();
+    EXPECT_FALSE(Root("Tables")->Data.bRefreshed);
+    for (const QString& q : Queries()) EXPECT_FALSE(q.contains("_tables")) << q.toStdString();
+    Frm->show();
+    ASSERT_NE(Frm->TVObjects, nullptr);
+    EXPECT_EQ(Frm->findChild<QTreeView*>(QStringLiteral("TVObjects")), Frm->TVObjects);
+    EXPECT_EQ(Frm->TVObjects->model(), Frm->Model);
+    EXPECT_FALSE(Frm->TVObjects->isExpanded(Frm->Model->Index(Root("Tables"))));
+    Run({"create table dept (id number)"});
+    Expand(Root("Tables"));
+    EXPECT_EQ(Captions(Root("Tables")), QStringList({"DEPT"}));
 }
 
 TEST_F(ObjectBrowserTree, OwnerConditionsAndCaptions)
@@ -316,7 +343,7 @@ namespace {
 
 TEST_F(ObjectBrowserTree, TypeAheadOverVisibleCaptions)
 {
-    QTreeView* tree = Frm->TVObjects;
+    QTreeView* tree = Frm->Tree();
     tree->setCurrentIndex(Frm->Model->Index(Root("Clusters")));
     tree->keyboardSearch(QStringLiteral("t"));
     EXPECT_EQ(tree->currentIndex().data().toString(), "Tables");
