@@ -303,7 +303,8 @@ bool TFrmMDIChildWithScript::SelectSelected(editor::TSyntaxMemo* Editor) const
     if (!Editor || !Editor->hasSelectedText()) return false;
     const auto [start, end] = SelectionRange(Editor);
     const int at = CharAtPoint(Editor, FMenuClickPos);
-    if (at < start || at >= end) return false;
+    // The end counts: a click on the right half of the last character is nearest to it.
+    if (at < start || at > end) return false;
     const QString head = UFunc::DeleteCommentsLeft(Editor->SelText()).left(10).toLower();
     return UFunc::IsFirstWord(head, QStringLiteral("select")) || UFunc::IsFirstWord(head, QStringLiteral("with"));
 }
@@ -321,7 +322,7 @@ void TFrmMDIChildWithScript::PMForTextPopup()
     const int clicked = CharAtPoint(e, FMenuClickPos);
     if (clicked >= 0) {
         const auto [start, end] = SelectionRange(e);
-        if (start == end || clicked < start || clicked >= end) e->SetCaretCharPos(clicked);
+        if (start == end || clicked < start || clicked > end) e->SetCaretCharPos(clicked);
     }
 
     // 2. Clipboard items.
@@ -359,7 +360,7 @@ void TFrmMDIChildWithScript::PMForTextPopup()
 
     // 4. A synonym: its own items, and its target rules the rest of the menu.
     bool synonym = kind == igSynonym;
-    if (!synonym && kind != igUnknown && kind != igUser && !FSelectedObjectName.isEmpty()
+    if (!synonym && kind != igUser && Check("Open", kind) && !FSelectedObjectName.isEmpty()
         && SynonymOfWord(word, FSelectedObjectOwner, FSelectedObjectName, FSelectedObjectOwnerSynonym, FSelectedObjectNameSynonym)) {
         synonym = true;
     } else if (synonym) {
@@ -432,6 +433,7 @@ void TFrmMDIChildWithScript::PMForTextPopup()
             enabled = ddl && UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::NewSQLWindowWithText);
         a->setEnabled(enabled);
     }
+    m.DDL->menuAction()->setEnabled(ddl);
     m.dbmsmetadata->menuAction()->setVisible(m.Open->isVisible());
     m.dbmsmetadata->menuAction()->setEnabled(false);
     m.Other->menuAction()->setVisible(m.Links->isVisible() || m.DDL->menuAction()->isVisible() || m.DeleteAllRecords->isVisible()
