@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "browser/UMenuOperationForObjectType.h"
+#include "browser/UObjectsOperations_Drop.h"
 #include "browser/UObjectsOperations_Words.h"
 #include "core/UDM.h"
 #include "core/UDM_Pref.h"
@@ -421,6 +422,7 @@ UFrmObjects::TUsersFilterHooks& UFrmObjects::UsersFilter()
 void UFrmObjects::RegisterRoutes()
 {
     UObjectsOperations::Routes().GetObjectTypeFromInputWord = UObjectsOperations::ResolveInputWord;
+    UObjectsOperations::RegisterObjectMenuRoutes();
     UObjectsOperations::Routes().RefreshObjectType = [](TObjectTypeIg kind) {
         if (FrmObjects) FrmObjects->RefreshObjectType(kind);
     };

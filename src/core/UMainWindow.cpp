@@ -78,4 +78,17 @@ bool ExecPermitted(int level)
     return false;
 }
 
+bool DropPermitted()
+{
+    const int level = Get() ? Get()->ActiveConnectionSettings.ProtDropCmd : 0;
+    if (level <= 0) return true;
+    const QString text = QStringLiteral("It was protection level set for Drop command execution for this connection.");
+    if (level == 1) {
+        UFunc::ShowErrorMsg(text);
+        return false;
+    }
+    if (level == 2) return UFunc::UserQ(text + QStringLiteral("\r\nDo you really want to execute Drop command?"));
+    return false;
+}
+
 } // namespace UMainWindow

@@ -95,5 +95,7 @@ void Withdraw(TMainWindow* window);
 // Whether a window may execute under the connection's protection level for it (0 or less: yes;
 // 1: no, with the message; 2: when the user answers the question; higher: no).
 bool ExecPermitted(int level);
+// Whether a drop may run under the connection's drop protection level (the same answers).
+bool DropPermitted();
 
 } // namespace UMainWindow

@@ -63,6 +63,16 @@ struct TRoutes {
     // Objects of the object tree were dropped on an editor: the browser's drop menu at
     // that point (global coordinates) inserts text for them.
     std::function<void(editor::TSyntaxMemo* Editor, const QPoint& GlobalPos)> PopupDropMenu;
+    // ---- the editors' object menu, from the object browser's operations
+    // Whether the command applies to the kind: Check names the predicate of
+    // UMenuOperationForObjectType without "CheckMenuItem_" ("Open", "Drop", ...).
+    std::function<bool(const QString& Check, TObjectTypeIg Kind)> CheckMenuItem;
+    // A synonym's target (owner, name, kind); false, all untouched, when it has none.
+    std::function<bool(QString& Owner, QString& Name, TObjectTypeIg& Kind)> GetSynonymObject;
+    // Drops the object (the caller has asked and checked the drop protection); true when dropped.
+    std::function<bool(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& SubObject,
+                       bool Purge)>
+        DropObject;
 };
 
 // The drag type of objects dragged from the object tree; editors take drops of it.

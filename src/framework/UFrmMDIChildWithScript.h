@@ -25,6 +25,7 @@
 // DBMSOutputCallBytes (counted as bytes, so a 32767-byte or multi-byte line is never cut).
 
 #include <functional>
+#include <memory>
 
 #include <QPoint>
 
@@ -171,6 +172,20 @@ public:
     // (no abort), ends the reading and leaves the lines read so far.
     void LoadDBMS_Output_ToSynMemo(editor::TSyntaxMemo* Editor);
 
+    // ---- the editors' object menu (UFrmMDIChildWithScript_ObjectMenu.cpp)
+    // Prepares PMForText for the editor it opens on: the object of the word at the caret
+    // (the FSelectedObject* fields) and the items that apply to it.
+    void PMForTextPopup();
+    // "Select query" applies: the click lies in the editor's selection, whose first word
+    // after leading comments is SELECT or WITH.
+    bool SelectSelected(editor::TSyntaxMemo* Editor) const;
+    // The selected object's DDL to "Clipboard", "File", "Command Window", "SQL Window" or
+    // "Temp File".
+    void GetAndOpenDDLText(const QString& Target);
+    // Recompiles the selected unit with debug information: Part igUnknown the whole unit,
+    // igPackage_Header or igPackage_Body that part.
+    void AddDebugInfo(TObjectTypeIg Part);
+
     // Whether the window's session has an open local transaction (asked of the server).
     bool GetLocalTransactionNeedCommit();
     // The commit/rollback flag after a successful statement of that kind and text.
@@ -186,6 +201,17 @@ private:
     editor::TSyntaxMemo* FocusedSynMemo() const;
     // The editor a menu opened on.
     editor::TSyntaxMemo* FMenuSynMemo = nullptr;
+    // Where in it the mouse asked for the menu; (-1, -1) when not by the mouse.
+    QPoint FMenuClickPos{-1, -1};
+    // The object items of PMForText and their commands.
+    struct TObjectMenuItems;
+    std::shared_ptr<TObjectMenuItems> FObjectMenu;
+    void CreateObjectMenuItems();
+    void DropSelectedObject(bool Purge, bool Synonym);
+    void TruncateSelectedObject(bool Cascade);
+    void RunObjectCommand(const QString& Verb, const QString& Done);
+    void SelectQueryMDIChild1Click();
+    void PastefromHostMDIChild1Click();
 };
 
 namespace UFrmMDIChildWithScript {

@@ -91,16 +91,7 @@ void TFrmMDIChildWithScript::CreateEditorMenus()
 
     PMForText = new QMenu(this);
     PMForText->setObjectName(QStringLiteral("PMForText"));
-    QAction* comment = item(PMForText, "CommentMDIChild1", QStringLiteral("Comment"));
-    comment->setIcon(icon(198));
-    connect(comment, &QAction::triggered, this, [this] { AddComment(); });
-    QAction* uncomment = item(PMForText, "UnCommentMDIChild1", QStringLiteral("UnComment"));
-    uncomment->setIcon(icon(199));
-    connect(uncomment, &QAction::triggered, this, [this] { DelComment(); });
-    PMForText->addSeparator();
-    ChangeWindowToMDIChild1 = PMForText->addMenu(icon(202), QStringLiteral("Change Window to"));
-    ChangeWindowToMDIChild1->setObjectName(QStringLiteral("ChangeWindowToMDIChild1"));
-    connect(ChangeWindowToMDIChild1, &QMenu::aboutToShow, this, &TFrmMDIChildWithScript::ChangeWindowToMDIChild1Popup);
+    CreateObjectMenuItems();
 }
 
 void TFrmMDIChildWithScript::SetTextPopupMenu(editor::TSyntaxMemo* Editor)
@@ -172,6 +163,7 @@ void TFrmMDIChildWithScript::InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool
         int gutter = 0;
         for (int m = 0; m < Editor->margins(); ++m) gutter += Editor->marginWidth(m);
         FMenuSynMemo = Editor;
+        FMenuClickPos = pos;
         const QPoint at = Editor->mapToGlobal(pos);
         if (pos.x() < gutter) PopupMenuGutter->popup(at);
         else if (Editor->property(kTextMenuProperty).toBool()) PMForText->popup(at);

@@ -85,16 +85,7 @@ bool DontHave64AndExists32OracleClient(const dac::TOraEnvironment& Env)
 
 bool CheckDropObjPermission()
 {
-    const int level = FrmMain ? FrmMain->ActiveConnectionSettings.ProtDropCmd : 0;
-    if (level <= 0) return true;
-    if (level == 1) {
-        UFunc::ShowErrorMsg(QStringLiteral("It was protection level set for Drop command execution for this connection."));
-        return false;
-    }
-    if (level == 2)
-        return UFunc::UserQ(QStringLiteral("It was protection level set for Drop command execution for this connection.\r\n"
-                                           "Do you really want to execute Drop command?"));
-    return false;
+    return UMainWindow::DropPermitted();
 }
 
 } // namespace UFrmMain

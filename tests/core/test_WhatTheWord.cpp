@@ -88,7 +88,7 @@ TEST_F(WhatTheWord, TheBlockAnswersWithTheKindOfTheName)
     } cases[] = {
         {"emp", "2 SCOTT EMP "},
         {"emp_seq", "6 SCOTT EMP_SEQ "},
-        {"f1", "8 SCOTT F1 "},
+        {"f1", "8 SCOTT  F1"},            // a top-level unit comes back as part2
         {"pk", "9 SCOTT PK "},
         {"pk.p", "9 SCOTT PK "},          // the member is split off before the block
         {"=PK.P", "97 SCOTT PK P"},

@@ -271,7 +271,7 @@ TEST_F(StandinPlsqlRun, NameResolveFindsWhatANameIs)
         int Context;
         const char* Result;   // "schema part1 part2 type" or the error code
     } cases[] = {
-        {"shows.show", 1, "SCOTT SHOWS SHOW 9"}, {"addf", 1, "SCOTT ADDF  8"}, {"scott.setx", 1, "SCOTT SETX  7"},
+        {"shows.show", 1, "SCOTT SHOWS SHOW 9"}, {"addf", 1, "SCOTT  ADDF 8"}, {"scott.setx", 1, "SCOTT  SETX 7"},
         {"t", 0, "SCOTT T  2"}, {"t", 1, "ORA-06564"}, {"nosuch", 1, "ORA-06564"}, {"\"SHOWS\".counter", 1, "SCOTT SHOWS COUNTER 9"},
         // SQL's name space holds tables too; Java's contexts find nothing here, and are no error of the context.
         {"t", 2, "SCOTT T  2"}, {"t", 4, "ORA-06564"}, {"t", 8, "ORA-06564"}, {"t", 10, "ORA-20005"},

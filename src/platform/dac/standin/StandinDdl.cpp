@@ -109,6 +109,7 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
         case TStmtKind::AlterOther: AlterOther(toks); break;
         case TStmtKind::Rename: RenameObject(toks); break;
         case TStmtKind::Truncate: TruncateTable(toks); break;
+        case TStmtKind::Analyze: Analyze(toks); break;
         case TStmtKind::Comment: CommentOn(toks); break;
         case TStmtKind::Grant: case TStmtKind::Revoke:
             // Every user may use every object here: only roles are recorded.
@@ -508,6 +509,10 @@ void TStandinSession::DropObject(const TToks& toks)
     if (kind == QLatin1String("TABLE")) {
         if (!types.contains(QStringLiteral("TABLE"))) NoSuchTable(toks, nameAt);
         const bool cascade = c.Eat("CASCADE");
+        if (cascade) c.Eat("CONSTRAINTS");
+        // No recycle bin here: PURGE changes nothing.
+        c.Eat("PURGE");
+        if (!c.End()) Ora(QStringLiteral("ORA-00933: SQL command not properly ended"));
         const QStringList children = ReferencingTables(owner, name);
         if (!children.isEmpty() && !cascade) Ora(QStringLiteral("ORA-02449: unique/primary keys in table referenced by foreign keys"));
         Exec(QStringLiteral("DROP TABLE %1").arg(Quote(PhysicalName(owner, name))));
@@ -639,6 +644,10 @@ void TStandinSession::AlterOther(const TToks& toks)
         }
         return;
     }
+    if (kind == QLatin1String("INDEX")) {
+        RebuildIndex(owner, name, c);
+        return;
+    }
     // REBUILD ...: everything here is valid already.
     if (types.contains(kind)) TouchObject(owner, name, kind);
 }
@@ -681,19 +690,6 @@ void TStandinSession::RenameObject(const TToks& toks)
     }
     ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET OBJECT_NAME = ?3, LAST_DDL_TIME = ?4 WHERE OWNER = ?1 AND OBJECT_NAME = ?2"),
           {FSchema, from, to, CalendarStorageText(FServer->Now().WithKind(db::TCalendarValue::ckDate))});
-}
-
-void TStandinSession::TruncateTable(const TToks& toks)
-{
-    TCur c{toks};
-    c.I = 1;
-    c.Expect("TABLE", QStringLiteral("ORA-03290: Invalid truncate command - missing CLUSTER or TABLE keyword"));
-    QString owner, name;
-    const int nameAt = c.I;
-    c.Qualified(owner, name, FSchema);
-    if (!ObjectType(owner, name).split(u'\n').contains(QStringLiteral("TABLE"))) NoSuchTable(toks, nameAt);
-    if (!ReferencingTables(owner, name).isEmpty()) Ora(QStringLiteral("ORA-02266: unique/primary keys in table referenced by enabled foreign keys"));
-    Exec(QStringLiteral("DELETE FROM %1").arg(Quote(PhysicalName(owner, name))));
 }
 
 void TStandinSession::CommentOn(const TToks& toks)

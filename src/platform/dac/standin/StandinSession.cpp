@@ -712,7 +712,6 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
     case TStmtKind::Unknown:
         Ora(QStringLiteral("ORA-00900: invalid SQL statement"));
     case TStmtKind::Explain: NotSupported(QStringLiteral("EXPLAIN PLAN"));
-    case TStmtKind::Analyze: NotSupported(QStringLiteral("ANALYZE"));
     case TStmtKind::Other: NotSupported(QStringLiteral("this statement (%1)").arg(StatementHead(text)));
     default:
         return RunDdl(text, toks, info);

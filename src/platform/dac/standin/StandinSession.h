@@ -276,7 +276,12 @@ private:
     void AlterTable(const QString& text, const TToks& toks);
     void AlterOther(const TToks& toks);
     void RenameObject(const TToks& toks);
+    // ANALYZE, ALTER INDEX ... REBUILD and TRUNCATE (StandinStatistics.cpp).
     void TruncateTable(const TToks& toks);
+    void Analyze(const TToks& toks);
+    void RebuildIndex(const QString& owner, const QString& name, ddl::TCur& c);
+    void GatherIndexStatistics(const QString& owner, const QString& index);
+    void StoreStatistics(const QString& owner, const QString& name, const QString& type, qint64 rows);
     void CommentOn(const TToks& toks);
     void AddObject(const QString& owner, const QString& name, const QString& type, const QString& status = QStringLiteral("VALID"), bool temporary = false);
     void TouchObject(const QString& owner, const QString& name, const QString& type);

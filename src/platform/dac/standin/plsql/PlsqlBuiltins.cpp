@@ -198,6 +198,11 @@ TValue TEngine::Builtin(const QString& package, const QString& name, std::vector
         part2 = parts[2];
     }
     if (schema.isEmpty()) notFound();
+    // A top-level procedure or function comes back as part2, with part1 empty.
+    if (type == QLatin1String("PROCEDURE") || type == QLatin1String("FUNCTION")) {
+        part2 = part1;
+        part1.clear();
+    }
     args[2] = TValue::Text(schema);
     args[3] = TValue::Text(part1);
     args[4] = TValue::Text(part2);
