@@ -12,6 +12,7 @@
 #include "core/UFunc_UIHelpers.h"
 #include "core/UMainWindow.h"
 #include "platform/data/DB.h"
+#include "platform/editor/SyntResults.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/IniFiles.h"
 
@@ -201,6 +202,39 @@ void UpdatePasteBufferOnlyOneLine()
     if (const int cr = text.indexOf(u'\r'); cr >= 0) text.truncate(cr);
     if (const int lf = text.indexOf(u'\n'); lf >= 0) text.truncate(lf);
     clipboard->setText(text);
+}
+
+namespace {
+
+bool IsDotToken(const editor::TSyntResults* R, int Index)
+{
+    const QStringView t = R->TokenView(Index);
+    return t.size() == 1 && t[0] == u'.';
+}
+
+} // namespace
+
+int GetLeftTokenInd(editor::TSyntaxMemo* Memo, int TokenIndex)
+{
+    const editor::TSyntResults* R = Memo ? Memo->SyntResults() : nullptr;
+    if (!R || TokenIndex < 0 || TokenIndex >= R->TokenCount()) return TokenIndex;
+    while (TokenIndex - 2 >= 0 && IsDotToken(R, TokenIndex - 1)) TokenIndex -= 2;
+    return TokenIndex;
+}
+
+int GetRightTokenInd(editor::TSyntaxMemo* Memo, int TokenIndex)
+{
+    const editor::TSyntResults* R = Memo ? Memo->SyntResults() : nullptr;
+    if (!R || TokenIndex < 0 || TokenIndex >= R->TokenCount()) return TokenIndex;
+    while (TokenIndex + 2 < R->TokenCount() && IsDotToken(R, TokenIndex + 1)) TokenIndex += 2;
+    return TokenIndex;
+}
+
+editor::TSyntaxMemo* GetSyntaxMemoFromGutterObject(QObject* Obj)
+{
+    for (QObject* o = Obj; o; o = o->parent())
+        if (auto* memo = qobject_cast<editor::TSyntaxMemo*>(o)) return memo;
+    return nullptr;
 }
 
 } // namespace UFunc

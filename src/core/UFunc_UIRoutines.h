@@ -58,4 +58,13 @@ QString GetUsefulTextInfo(editor::TSyntaxMemo* Memo);
 // Cuts clipboard text holding a line break to its first line.
 void UpdatePasteBufferOnlyOneLine();
 
+// A dotted name of the editor's analysis (schema.package.member): the first token of the
+// chain that ends at TokenIndex and the last one of the chain that starts there. A token
+// with no "." beside it is its own chain; TokenIndex is answered as it is without analysis.
+int GetLeftTokenInd(editor::TSyntaxMemo* Memo, int TokenIndex);
+int GetRightTokenInd(editor::TSyntaxMemo* Memo, int TokenIndex);
+// The editor whose gutter holds the gutter object Obj (a child of the editor, at any
+// depth); nullptr when none.
+editor::TSyntaxMemo* GetSyntaxMemoFromGutterObject(QObject* Obj);
+
 } // namespace UFunc

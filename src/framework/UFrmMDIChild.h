@@ -139,6 +139,9 @@ public:
     bool CanExecuteNonStopCurSQL() const;
     void StartFetchAllRecords();
     void SetCurrentSynMemo(editor::TSyntaxMemo* Editor);
+    // Puts the editor's bookmark Number (0..9) at a character position: gutter image
+    // 29 + Number, hint "Bookmark " + Number (UFrmMDIChildWithScript_Navigation.cpp).
+    static void SynMemoSetBookmark(editor::TSyntaxMemo* Editor, int Number, int CharPos);
 
     // ---- indicators and list panel
     void CreateStatusbarExecutionIndicator(QStatusBar* StatusBar);

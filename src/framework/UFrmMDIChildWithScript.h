@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 
+#include <QPen>
 #include <QPoint>
 
 #include "core/UFileNotificationSimple.h"
@@ -160,6 +161,38 @@ public:
     void PopupMenuGutterPopup();
     void pmgClearLineStatus1Click();
 
+    // ---- navigation, marks, bookmarks and the Zoom submenu (UFrmMDIChildWithScript_Navigation.cpp,
+    // whose head tells how each works)
+    void SetHltToken(int Index);
+    void SetHltTokenPoint(const QPoint& Range);
+    void UpdateHightLightVariable(editor::TSyntaxMemo* Editor);
+    void UpdateSyncEditingCount(editor::TSyntaxMemo* Editor);
+    QString SMSQLWinGetTokenHint(editor::TSyntaxMemo* Editor, int TokenIndex);
+    QPen SMSQLWinBeforeDrawStaple(int Level) const;
+    void SMSQLWinGetGutterImage(editor::TSyntaxMemo* Editor);
+    void SyncEditClick(QObject* Sender);
+    // The editor of another page that may declare a routine clicked in Editor (a program
+    // window's specification or body); nullptr when none. ShowSynMemoPage brings its page up.
+    virtual editor::TSyntaxMemo* GetOtherDeclarationSynMemo(editor::TSyntaxMemo* Editor);
+    virtual void ShowSynMemoPage(editor::TSyntaxMemo* Editor);
+    // Bookmark Number's place in the editor (character position); -1 when it is not set.
+    static int BookmarkCharPos(editor::TSyntaxMemo* Editor, int Number);
+    void SetBookmark(QMenu* Menu);
+    void DeleteBookmark(QMenu* Menu);
+    void DeleteAllBookmarks();
+    void InitGotoBookmark(QMenu* MenuItem);
+    void pmgSetBookmark1Click() { SetBookmark(PopupMenuGutter); }
+    void pmgDeleteBookmark1Click() { DeleteBookmark(PopupMenuGutter); }
+    void pmgDeleteAllBookmarks1Click() { DeleteAllBookmarks(); }
+    void BookmarksMDIChild1Click();
+    void SetBookmarkMDIChild1Click() { SetBookmark(PMForText); }
+    void DeleteBookmarkMDIChild1Click() { DeleteBookmark(PMForText); }
+    void DeleteAllBookmarksMDIChild1Click() { DeleteAllBookmarks(); }
+    void ZoomMDIChild1Click();
+    void ZoomIncreaseMDIChild1Click() { ZoomIncrease(MenuSynMemo()); }
+    void ZoomDecreaseMDIChild1Click() { ZoomDecrease(MenuSynMemo()); }
+    void ZoomResetTo100MDIChild1Click() { ZoomReset(MenuSynMemo()); }
+
     // Moves the text into a new window of another script-window kind (by class name)
     // and closes this one; the new window needs saving when this one did. Refused
     // while the window executes. The new window; nullptr when nothing changed.
@@ -199,7 +232,7 @@ private:
     void WatchApplicationActivation();
     void CreateEditorMenus();
     editor::TSyntaxMemo* FocusedSynMemo() const;
-    // The editor a menu opened on.
+    // The editor a menu opened on, and where (viewport coordinates).
     editor::TSyntaxMemo* FMenuSynMemo = nullptr;
     // Where in it the mouse asked for the menu; (-1, -1) when not by the mouse.
     QPoint FMenuClickPos{-1, -1};
@@ -212,6 +245,15 @@ private:
     void RunObjectCommand(const QString& Verb, const QString& Done);
     void SelectQueryMDIChild1Click();
     void PastefromHostMDIChild1Click();
+    editor::TSyntaxMemo* MenuSynMemo() const { return FMenuSynMemo ? FMenuSynMemo : FCurrentSynMemo; }
+    // Navigation (UFrmMDIChildWithScript_Navigation.cpp): the editor's part and the menus' items.
+    void InitSynMemoNavigation(editor::TSyntaxMemo* Editor);
+    void CreateNavigationMenus();
+    void UpdateNavigationMarks(editor::TSyntaxMemo* Editor);
+    void JumpToDeclaration(editor::TSyntaxMemo* Editor, int Position);
+    bool JumpToRoutine(editor::TSyntaxMemo* Editor, const QString& Word, const QString& KindWord);
+    void SyncEditSelections(editor::TSyntaxMemo* Editor);
+    int LineUnderMenuPoint(editor::TSyntaxMemo* Editor) const;
 };
 
 namespace UFrmMDIChildWithScript {

@@ -73,17 +73,11 @@ void TFrmMDIChildWithScript::CreateEditorMenus()
 
     PopupMenuGutter = new QMenu(this);
     PopupMenuGutter->setObjectName(QStringLiteral("PopupMenuGutter"));
-    // Bookmarks come with the editors' navigation; their items are shown disabled.
-    item(PopupMenuGutter, "pmgSetBookmark1", QStringLiteral("Set Bookmark"))->setEnabled(false);
-    QAction* del = item(PopupMenuGutter, "pmgDeleteBookmark1", QStringLiteral("Delete Bookmark"));
-    del->setIcon(icon(122));
-    del->setEnabled(false);
-    QAction* delAll = item(PopupMenuGutter, "pmgDeleteAllBookmarks1", QStringLiteral("Delete All Bookmarks"));
-    delAll->setIcon(icon(122));
-    delAll->setEnabled(false);
-    QMenu* gotoMenu = PopupMenuGutter->addMenu(QStringLiteral("Goto Bookmark "));
-    gotoMenu->setObjectName(QStringLiteral("pmgGotoBookmark1"));
-    gotoMenu->setEnabled(false);
+    // Bookmark items; CreateNavigationMenus gives them their work.
+    item(PopupMenuGutter, "pmgSetBookmark1", QStringLiteral("Set Bookmark"));
+    item(PopupMenuGutter, "pmgDeleteBookmark1", QStringLiteral("Delete Bookmark"))->setIcon(icon(122));
+    item(PopupMenuGutter, "pmgDeleteAllBookmarks1", QStringLiteral("Delete All Bookmarks"))->setIcon(icon(122));
+    PopupMenuGutter->addMenu(QStringLiteral("Goto Bookmark "))->setObjectName(QStringLiteral("pmgGotoBookmark1"));
     PopupMenuGutter->addSeparator();
     connect(item(PopupMenuGutter, "pmgClearLineStatus1", QStringLiteral("Clear Line Status")), &QAction::triggered,
             this, &TFrmMDIChildWithScript::pmgClearLineStatus1Click);
@@ -92,15 +86,12 @@ void TFrmMDIChildWithScript::CreateEditorMenus()
     PMForText = new QMenu(this);
     PMForText->setObjectName(QStringLiteral("PMForText"));
     CreateObjectMenuItems();
+    CreateNavigationMenus();
 }
 
 void TFrmMDIChildWithScript::SetTextPopupMenu(editor::TSyntaxMemo* Editor)
 {
     Editor->setProperty(kTextMenuProperty, true);
-}
-
-void TFrmMDIChildWithScript::PopupMenuGutterPopup()
-{
 }
 
 void TFrmMDIChildWithScript::pmgClearLineStatus1Click()
@@ -176,7 +167,8 @@ void TFrmMDIChildWithScript::InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool
     // 7. Coding and line breaks.
     InitSynMemoCoding(Editor);
 
-    // 8. Synchronised editing (ignoring letter case) comes with the editors' navigation.
+    // 8. Ctrl+click and links, hints, marks, staples, synchronised editing, bookmarks.
+    InitSynMemoNavigation(Editor);
 }
 
 void TFrmMDIChildWithScript::InitSynMemoEventsMouseWheel(editor::TSyntaxMemo* Editor)
@@ -204,36 +196,13 @@ void TFrmMDIChildWithScript::SMSQLWinSelectionChanged(editor::TSyntaxMemo* Edito
     SMSQLWinCaretPosChanged(Editor);
 }
 
-void TFrmMDIChildWithScript::SMSQLWinCaretPosChanged(editor::TSyntaxMemo*)
-{
-    // Highlighted variables and synchronised ranges follow the caret once they exist.
-}
-
-void TFrmMDIChildWithScript::SMSQLWinMouseDown(editor::TSyntaxMemo*, QMouseEvent*)
-{
-}
-
-void TFrmMDIChildWithScript::SMSQLWinMouseMove(editor::TSyntaxMemo*, QMouseEvent*)
-{
-}
-
-void TFrmMDIChildWithScript::SMSQLWinMouseEnter(editor::TSyntaxMemo*)
-{
-}
-
-void TFrmMDIChildWithScript::SMSQLWinMouseLeave(editor::TSyntaxMemo*)
-{
-}
-
-void TFrmMDIChildWithScript::SMSQLWinExecuteCommand(editor::TSyntaxMemo*, int, bool&)
-{
-}
-
 void TFrmMDIChildWithScript::SMSQLWinMouseWheel(editor::TSyntaxMemo* Editor, QWheelEvent* Event, bool& Handled)
 {
-    // Ctrl alone zooms; the editor's own magnification never does.
-    if (Event->modifiers() != Qt::ControlModifier) return;
+    // Ctrl alone zooms; the editor's own magnification never does (Ctrl with Shift or Alt
+    // does nothing).
+    if (!Event->modifiers().testFlag(Qt::ControlModifier)) return;
     Handled = true;
+    if (Event->modifiers() != Qt::ControlModifier) return;
     const int delta = Event->angleDelta().y();
     if (delta > 0) ZoomIncrease(Editor);
     else if (delta < 0) ZoomDecrease(Editor);

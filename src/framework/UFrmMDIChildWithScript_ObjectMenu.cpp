@@ -78,14 +78,6 @@ std::pair<int, int> SelectionRange(editor::TSyntaxMemo* Editor)
             Editor->ByteToCharPos(Editor->SendScintilla(Sci::SCI_GETSELECTIONEND))};
 }
 
-// The character under a point of the editor; -1 when the point lies beside the text.
-int CharAtPoint(editor::TSyntaxMemo* Editor, const QPoint& Pos)
-{
-    if (Pos.x() < 0 || Pos.y() < 0) return -1;
-    const long byte = Editor->SendScintilla(Sci::SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(Pos.x()), static_cast<long>(Pos.y()));
-    return byte < 0 ? -1 : Editor->ByteToCharPos(byte);
-}
-
 // Whether the caret stands in a comment or a string literal, where no word names an object.
 bool CaretInCommentOrString(editor::TSyntaxMemo* Editor)
 {
@@ -302,7 +294,7 @@ bool TFrmMDIChildWithScript::SelectSelected(editor::TSyntaxMemo* Editor) const
 {
     if (!Editor || !Editor->hasSelectedText()) return false;
     const auto [start, end] = SelectionRange(Editor);
-    const int at = CharAtPoint(Editor, FMenuClickPos);
+    const int at = Editor->CharAtPoint(FMenuClickPos);
     // The end counts: a click on the right half of the last character is nearest to it.
     if (at < start || at > end) return false;
     const QString head = UFunc::DeleteCommentsLeft(Editor->SelText()).left(10).toLower();
@@ -319,7 +311,7 @@ void TFrmMDIChildWithScript::PMForTextPopup()
     if (!e) return;
     FMenuSynMemo = e;
     SetCurrentSynMemo(e);
-    const int clicked = CharAtPoint(e, FMenuClickPos);
+    const int clicked = e->CharAtPoint(FMenuClickPos);
     if (clicked >= 0) {
         const auto [start, end] = SelectionRange(e);
         if (start == end || clicked < start || clicked > end) e->SetCaretCharPos(clicked);

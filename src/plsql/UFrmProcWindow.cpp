@@ -318,6 +318,17 @@ editor::TSyntaxMemo* TFrmProcWindow::GetActiveSynMemo()
     return PageControl1->currentWidget() == TabSheet2 ? SynMemo2 : SynMemo1;
 }
 
+editor::TSyntaxMemo* TFrmProcWindow::GetOtherDeclarationSynMemo(editor::TSyntaxMemo* Editor)
+{
+    if (!PageControl1->isTabVisible(1)) return nullptr;
+    return Editor == SynMemo1 ? SynMemo2 : Editor == SynMemo2 ? SynMemo1 : nullptr;
+}
+
+void TFrmProcWindow::ShowSynMemoPage(editor::TSyntaxMemo* Editor)
+{
+    PageControl1->setCurrentWidget(Editor == SynMemo2 ? TabSheet2 : TabSheet1);
+}
+
 void TFrmProcWindow::AddComment()
 {
     if (GetActiveSynMemo()->ReadOnly()) UFunc::ShowError(QStringLiteral("You can not change the content in read-only mode."));

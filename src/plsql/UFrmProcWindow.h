@@ -118,6 +118,9 @@ public:
     void GetSourceCodeFromDB(QString& Spec, QString& Body);
     void CheckForJavaSource();
     editor::TSyntaxMemo* GetActiveSynMemo() override;
+    // Ctrl+click on a routine: the specification's and the body's editors while both show.
+    editor::TSyntaxMemo* GetOtherDeclarationSynMemo(editor::TSyntaxMemo* Editor) override;
+    void ShowSynMemoPage(editor::TSyntaxMemo* Editor) override;
     void AddComment() override;
     void DelComment() override;
     void SetStatusBarStatus(const QString& Msg) override;

@@ -98,7 +98,7 @@ protected:
     std::string Items(QMenu* menu = nullptr) const
     {
         static const QStringList objectFree = {"ChangeWindowTo", "Cut", "Copy", "SpecialCopy", "Paste",
-                                               "PastefromHost", "Selection", "ResetCache", "Gutter"};
+                                               "PastefromHost", "Selection", "ResetCache", "Gutter", "Bookmarks", "Zoom"};
         QStringList out;
         for (QAction* a : (menu ? menu : Menu())->actions()) {
             if (a->isSeparator() || !a->isVisible() || objectFree.contains(Short(a))) continue;

@@ -307,6 +307,13 @@ long TSyntaxMemo::CharToBytePos(int pos) const
     return long(SendScintilla(SCI_POSITIONRELATIVECODEUNITS, lineByte, long(pos - lineChar)));
 }
 
+int TSyntaxMemo::CharAtPoint(const QPoint& At, bool Close) const
+{
+    if (At.x() < 0 || At.y() < 0) return -1;
+    const long pos = long(SendScintilla(Close ? SCI_POSITIONFROMPOINTCLOSE : SCI_POSITIONFROMPOINT, long(At.x()), long(At.y())));
+    return pos < 0 ? -1 : ByteToCharPos(pos);
+}
+
 int TSyntaxMemo::ByteToCharPos(long pos) const
 {
     pos = std::clamp(pos, 0L, long(SendScintilla(SCI_GETLENGTH)));

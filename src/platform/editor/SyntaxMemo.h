@@ -44,6 +44,7 @@
 #include <QString>
 #include <Qsci/qsciscintilla.h>
 #include <functional>
+#include <optional>
 
 class QDragMoveEvent;
 class QDropEvent;
@@ -163,6 +164,9 @@ public:
     // UTF-16 line index: a line lookup and a count within the line.
     long CharToBytePos(int pos) const;
     int ByteToCharPos(long pos) const;
+    // The character under a viewport point: the nearest one, or with Close only one the point
+    // lies on; -1 for none, or for a point left or above the viewport (no mouse: (-1, -1)).
+    int CharAtPoint(const QPoint& At, bool Close = true) const;
 
     // Tab and Shift+Tab move the focus between controls instead of editing.
     bool TabMovesFocus() const { return FTabMovesFocus; }
@@ -229,6 +233,12 @@ public:
     // event to a handler its descendant connected first).
     bool HasHandler(const QMetaMethod& signal) const { return isSignalConnected(signal); }
 
+    // Called by a MouseDown handler: the press neither moves the caret nor starts a selection.
+    void AbortMouseDown() { FMouseDownAborted = true; }
+    // A mouse cursor that stays over the text while set (QScintilla sets its own at every
+    // move); none: QScintilla's.
+    void SetMouseCursor(std::optional<Qt::CursorShape> Shape);
+
 signals:
     // ---- events of the editor that windows handle (SyntaxMemo_Events.cpp)
     void Enter();
@@ -276,6 +286,8 @@ private:
     // A drag the DragOver handlers took (the drop goes to DragDrop then).
     bool FDragTaken = false;
     bool FLineStatesOff = false;   // while SetText loads a text
+    bool FMouseDownAborted = false;
+    std::optional<Qt::CursorShape> FMouseCursor;
 
     QFont FFont;
     TTextCoding FTextCoding = tcAnsi;

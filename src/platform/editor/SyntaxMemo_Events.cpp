@@ -131,7 +131,12 @@ void TSyntaxMemo::focusInEvent(QFocusEvent* e)
 
 void TSyntaxMemo::mousePressEvent(QMouseEvent* e)
 {
+    FMouseDownAborted = false;
     emit MouseDown(e);
+    if (FMouseDownAborted) {
+        FMouseDownAborted = false;
+        return;
+    }
     QsciScintilla::mousePressEvent(e);
 }
 
@@ -139,6 +144,15 @@ void TSyntaxMemo::mouseMoveEvent(QMouseEvent* e)
 {
     emit MouseMove(e);
     QsciScintilla::mouseMoveEvent(e);
+    if (FMouseCursor) viewport()->setCursor(*FMouseCursor);
+}
+
+void TSyntaxMemo::SetMouseCursor(std::optional<Qt::CursorShape> Shape)
+{
+    if (Shape == FMouseCursor) return;
+    FMouseCursor = Shape;
+    if (Shape) viewport()->setCursor(*Shape);
+    else viewport()->setCursor(Qt::IBeamCursor);
 }
 
 void TSyntaxMemo::enterEvent(QEnterEvent* e)
