@@ -5,7 +5,8 @@
 // resident size while ours ran). A source file adds figures with
 //   static const bench::TRegister r("what", ours, peer);
 // where ours and peer are callables run once each after one warm-up run of the
-// peer; an optional fourth callable makes the figure's data first, untimed.
+// peer; an optional fourth callable makes the figure's data first, untimed, and a fifth
+// puts back after it what the figures share.
 
 #include <QString>
 #include <QStringList>
@@ -21,15 +22,16 @@ struct TFigure {
     std::function<void()> Ours;
     std::function<void()> Peer;
     std::function<void()> Prepare;
+    std::function<void()> Finish;   // after ours, untimed: puts back what later figures share
 };
 
 std::vector<TFigure>& Figures();
 
 struct TRegister {
     TRegister(const char* what, std::function<void()> ours, std::function<void()> peer,
-              std::function<void()> prepare = {})
+              std::function<void()> prepare = {}, std::function<void()> finish = {})
     {
-        Figures().push_back({QString::fromUtf8(what), std::move(ours), std::move(peer), std::move(prepare)});
+        Figures().push_back({QString::fromUtf8(what), std::move(ours), std::move(peer), std::move(prepare), std::move(finish)});
     }
 };
 

@@ -57,6 +57,13 @@ TWords& Words()
     return w;
 }
 
+// Before each figure: the analyzer's rule variables point at the rules of the fixture's
+// analyzer (a figure run before may have made another analyzer, which takes them).
+void PrepareWords()
+{
+    UDM::BindGlobalRules(Words().Memo->SyntAnalyzer());
+}
+
 // The peer of the range walks: one pass over every range reading its rule and first token.
 void WalkRanges()
 {
@@ -73,7 +80,7 @@ const bench::TRegister declarations(
         UParse::GetAllUpVariables(Words().Memo.get(), d);
         bench::ReportNote(QStringLiteral("%1 declarations").arg(d.Count()));
     },
-    WalkRanges, [] { Words(); });
+    WalkRanges, PrepareWords);
 
 const bench::TRegister codeVariables(
     "CheckInCodeVariables of a local at the end of a 50,000-line package body vs one pass over its ranges",
@@ -81,7 +88,7 @@ const bench::TRegister codeVariables(
         QString owner, name, dop;
         bench::Keep(int(UParse::CheckInCodeVariables(Words().Memo.get(), QStringLiteral("l_name"), owner, name, dop, false)));
     },
-    WalkRanges, [] { Words(); });
+    WalkRanges, PrepareWords);
 
 const bench::TRegister localProcedures(
     "GetLocalProcedures of a 50,000-line package body vs one pass over its ranges",
@@ -90,7 +97,7 @@ const bench::TRegister localProcedures(
         UParse::GetLocalProcedures(Words().Memo.get(), procedures, kinds, positions);
         bench::ReportNote(QStringLiteral("%1 procedures, %2 ranges").arg(procedures.size()).arg(Words().Ranges));
     },
-    WalkRanges, [] { Words(); });
+    WalkRanges, PrepareWords);
 
 const QString& LongLine()
 {
@@ -129,6 +136,8 @@ const bench::TRegister onlySql(
     [] { bench::Keep(HostCode().split(u'\n').join(QStringLiteral("\r\n")).size()); }, [] { HostCode(); });
 
 // A 50,000-line package on a stand-in server, its constant on the last line.
+// The package goes to the server the main session is on: the shared forms of an earlier
+// figure keep theirs connected, and the figures after this one use it.
 struct TConstants {
     QString Server;
     bool Ready = false;
@@ -139,13 +148,15 @@ TConstants& Constants()
     static TConstants c;
     if (c.Ready) return c;
     Words();
-    c.Server = QStringLiteral("benchwords");
-    dac::standin::TStandinServer::Create(c.Server);
-    DM->OraSessionMain->SetServer(QStringLiteral("standin:") + c.Server);
-    DM->OraSessionMain->SetUsername(QStringLiteral("scott"));
-    DM->OraSessionMain->SetPassword(QStringLiteral("tiger"));
-    DM->OraSessionMain->Connect();
-    DM->User = QStringLiteral("SCOTT");
+    if (!DM->OraSessionMain->Connected()) {
+        dac::standin::TStandinServer::Create(QStringLiteral("benchwords"));
+        DM->OraSessionMain->SetServer(QStringLiteral("standin:benchwords"));
+        DM->OraSessionMain->SetUsername(QStringLiteral("scott"));
+        DM->OraSessionMain->SetPassword(QStringLiteral("tiger"));
+        DM->OraSessionMain->Connect();
+        DM->User = QStringLiteral("SCOTT");
+    }
+    c.Server = DM->OraSessionMain->Server().section(u':', 1);
     QString spec = QStringLiteral("create or replace package big_consts is\n");
     for (int i = 0; i < kBodyLines - 3; ++i) spec += QStringLiteral("  c_%1 constant number := %1;\n").arg(i);
     spec += QStringLiteral("  c_last constant varchar2(10) := 'end';\nend;");

@@ -107,6 +107,7 @@ int main(int argc, char** argv)
         std::printf("%s\t%.1f ms\t%.1f ms\t%.2f\t%.1f MB%s%s\n", qPrintable(f.What), ours, peer,
                     peer > 0 ? ours / peer : 0.0, memoryMb, qPrintable(peerMemory), qPrintable(note));
         std::fflush(stdout);
+        if (f.Finish) f.Finish();
     }
     return 0;
 }

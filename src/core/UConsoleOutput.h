@@ -18,7 +18,8 @@ unsigned ProgramStartError(const QString& Program, const QString& WorkDir);
 // quotes; no shell) in WorkDir, its input closed and its standard error going
 // to ours. Each line it writes to its standard output becomes one item of Output
 // (when given; appended, line breaks dropped), decoded by the text rule of
-// rtl::DecodeText, as it arrives. Events are processed while it runs, so the
+// rtl::DecodeText, as it arrives (the lines of a big output share blocks of
+// characters, one allocation per block). Events are processed while it runs, so the
 // caller's windows stay responsive. Answers 0 when the program ran, whatever
 // its exit code, else the start error (ProgramStartError; 2 for an empty line).
 unsigned RunCMD(const QString& CommandLine, QStringList* Output, const QString& WorkDir);

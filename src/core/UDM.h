@@ -177,6 +177,9 @@ extern editor::TSyntBlockRule* rGlobLeftScb;
 extern editor::TSyntBlockRule* rGlobPackageBody;
 // The analyzer's formats and named rules, and the rule variables above.
 editor::TSyntAnalyzer* CreateSyntAnalyzerPLSQL(QObject* owner);
+// Points the rule variables above at the rules of a PL/SQL analyzer made by
+// CreateSyntAnalyzerPLSQL (each made one takes them; the program makes one).
+void BindGlobalRules(editor::TSyntAnalyzer* a);
 editor::TSyntAnalyzer* CreateStockAnalyzer(QObject* owner, const QString& objectName, const QString& lexerName,
                                            int stockLexer, const QStringList& extensions);
 

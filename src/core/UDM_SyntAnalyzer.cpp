@@ -420,6 +420,21 @@ void AddBlockRules(editor::TSyntAnalyzer* a)
 
 } // namespace
 
+void BindGlobalRules(editor::TSyntAnalyzer* a)
+{
+    rGlobVariable = a->BlockRuleByName(QStringLiteral("variable"));
+    rGlobConst = a->BlockRuleByName(QStringLiteral("constant start"));
+    rGlobCursor = a->BlockRuleByName(QStringLiteral("Cursor start"));
+    rGlobType = a->BlockRuleByName(QStringLiteral("Type start"));
+    rGlobFuncProc = a->BlockRuleByName(QStringLiteral("function start"));
+    rGlobIf = a->BlockRuleByName(QStringLiteral("if start"));
+    rGlobLoop = a->BlockRuleByName(QStringLiteral("Loop start"));
+    rGlobSelect = a->BlockRuleByName(QStringLiteral("Select"));
+    rGlobFuncSepr = a->BlockRuleByName(QStringLiteral("Function Separator"));
+    rGlobLeftScb = a->BlockRuleByName(QStringLiteral("("));
+    rGlobPackageBody = a->BlockRuleByName(QStringLiteral("package body"));
+}
+
 editor::TSyntAnalyzer* CreateSyntAnalyzerPLSQL(QObject* owner)
 {
     auto* a = new editor::TSyntAnalyzer(QStringLiteral("PLSQL"), owner);
@@ -440,17 +455,7 @@ editor::TSyntAnalyzer* CreateSyntAnalyzerPLSQL(QObject* owner)
     AddBlockRules(a);
     a->Prepare();
 
-    rGlobVariable = a->BlockRuleByName(QStringLiteral("variable"));
-    rGlobConst = a->BlockRuleByName(QStringLiteral("constant start"));
-    rGlobCursor = a->BlockRuleByName(QStringLiteral("Cursor start"));
-    rGlobType = a->BlockRuleByName(QStringLiteral("Type start"));
-    rGlobFuncProc = a->BlockRuleByName(QStringLiteral("function start"));
-    rGlobIf = a->BlockRuleByName(QStringLiteral("if start"));
-    rGlobLoop = a->BlockRuleByName(QStringLiteral("Loop start"));
-    rGlobSelect = a->BlockRuleByName(QStringLiteral("Select"));
-    rGlobFuncSepr = a->BlockRuleByName(QStringLiteral("Function Separator"));
-    rGlobLeftScb = a->BlockRuleByName(QStringLiteral("("));
-    rGlobPackageBody = a->BlockRuleByName(QStringLiteral("package body"));
+    BindGlobalRules(a);
     // The variables never outlive the rules they point to (a later analyzer's
     // rules stay).
     QObject::connect(a, &QObject::destroyed, [mine = rGlobIf] {

@@ -29,6 +29,7 @@ struct TWalk {
     int Position;
     QList<TTablesAliases>& List;
     bool Stop = false;
+    bool FoundWith = false;
 
     bool Comment(int i) const { return R->Token(i).Type == editor::ttComment; }
     void SkipComments()
@@ -133,10 +134,53 @@ struct TWalk {
         return false;
     }
 
+    // One named subquery of a WITH clause, as an entry standing for a query that yields its
+    // columns (the clause up to it, then "select * from name where 1=0").
+    void TableFromWith(int with)
+    {
+        SkipComments();
+        if (Stop) return;
+        const QString name = Text();
+        Inc();
+        if (Is("as")) Inc();
+        if (Stop || !Is("(")) return;
+        const int r = RangeStartingAt(From);
+        if (r < 0) return;
+        const int e = R->Range(r).Closed() ? R->Range(r).Last : To;
+        const int start = R->Token(From).Start;
+        const int end = R->Token(std::min(e, R->TokenCount() - 1)).End();
+        QString clause = R->Text().mid(R->Token(with).Start, end - R->Token(with).Start).trimmed();
+        if (!clause.endsWith(u')')) clause.chop(1);
+        if (Position > start && Position < end) {
+            // Inside the subquery: its own tables first.
+            TWalk inner{R, From, e, Position, List};
+            inner.TablesFromString();
+        }
+        From = e;
+        Inc();
+        if (Stop) return;
+        TTablesAliases a;
+        a.TableName = QStringLiteral("(%1 select * from %2 where 1=0)").arg(clause, name);
+        a.Alias = name;
+        a.StartPosition = start;
+        a.FromWith = true;
+        List.append(a);
+        FoundWith = true;
+    }
+
     void TablesFromString()
     {
         SkipComments();
         if (Stop) return;
+        if (Is("with")) {
+            const int with = From;
+            Inc();
+            TableFromWith(with);
+            while (!Stop && Is(",")) {
+                Inc();
+                TableFromWith(with);
+            }
+        }
         if (Is("update")) {
             Inc();
             TableFromFrom();
@@ -186,6 +230,7 @@ void GetAliases(editor::TSyntResults* Results, int Position, QList<TTablesAliase
     const editor::TSyntRange& s = Results->Range(r);
     TWalk walk{Results, s.First, s.Closed() ? s.Last : Results->TokenCount() - 1, Position, List};
     walk.TablesFromString();
+    FoundWith = walk.FoundWith;
 }
 
 } // namespace UGetAliases

@@ -1,7 +1,9 @@
 #pragma once
 // The table references of the SQL statement at a text position, read from the
 // editor analyzer's tokens and ranges (never from the text itself): every table,
-// view or aliased subquery after FROM, a comma of a FROM list, JOIN or UPDATE.
+// view or aliased subquery after FROM, a comma of a FROM list, JOIN or UPDATE, and
+// each named subquery of a WITH clause (FromWith; its TableName a query yielding the
+// subquery's columns: the clause up to it, then "select * from name where 1=0").
 
 #include <QList>
 #include <QString>

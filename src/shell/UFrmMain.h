@@ -256,6 +256,8 @@ public:
     // Keeps the arrangement of the panels ("DefaultLayout.ini") and the object browser's search
     // text ("LayoutSetup.ini") for the next start.
     void NSaveLayoutClick();
+    // Docks the tool windows in the default layout, then restores the saved one over it.
+    void LoadDockLayout();
     // Repaints the toolbar and the docked panels once the start-up has shown them.
     void RepaintFormElements();
     // Brings the open modal dialog back on top of the main window.
@@ -362,8 +364,6 @@ private:
     void CreateConnectionCommands(QWidget* bar);
     // The View items of the panels and Save Layout (before the menus take them).
     void CreateLayoutCommands();
-    // Docks the tool windows in the default layout, then restores the saved one over it.
-    void LoadDockLayout();
     void DockDefaultLayout();
     // Each View item's tick as its panel is now.
     void SyncViewTicks();

@@ -23,6 +23,7 @@ protected:
         TDictionaryFixture::SetUp();
         ConnectMain();
         Run({"create table emp (empno number primary key, ename varchar2(30))", "create sequence emp_seq",
+             "create materialized view emp_mv as select empno from emp",
              "create user ann", "create user hr",
              "create or replace package hr.tools is procedure run; function one return number; end;",
              "create or replace package body hr.tools is procedure run is begin null; end;"
@@ -62,6 +63,8 @@ TEST_F(WordResolution, WordsOfTheEdgeCases)
         {"DBMS_OUTPUT.PUT_LINE", package + " SYS DBMS_OUTPUT PUT_LINE "},
         {"emp", table + " SCOTT EMP  "},
         {"emp.ename", table + " SCOTT EMP ENAME "},
+        {"emp_mv", Kind(igMaterialized_View) + " SCOTT EMP_MV  "},
+        {"scott.emp_mv.empno", Kind(igMaterialized_View) + " SCOTT EMP_MV EMPNO "},
         {"emp_seq.nextval", Kind(igSequence) + " SCOTT EMP_SEQ  "},
         {"scott.emp_seq.currval", Kind(igSequence) + " SCOTT EMP_SEQ  "},
         {"hr.tools.run", package + " HR TOOLS RUN "},

@@ -84,6 +84,41 @@ TEST_F(ConsoleRunner, RunCMDReadsALargeOutputWhileTheProgramRuns)
     EXPECT_EQ(out.last(), QStringLiteral("200000"));
 }
 
+TEST_F(ConsoleRunner, RunCMDLinesOfABigOutputAreStringsOfTheirOwn)
+{
+    // Lines over many blocks: a line longer than the first block, empty lines, CR LF and
+    // other characters between plain ones.
+    QByteArray data;
+    QStringList expected;
+    const QByteArray longLine(40000, 'L');
+    for (int i = 0; i < 60000; ++i) {
+        QByteArray line = QByteArray::number(i) + " plain text of the line";
+        if (i == 7) line = longLine;
+        if (i % 1000 == 3) line.clear();
+        if (i % 997 == 5) line += "\xc3\xa9";
+        expected << QString::fromUtf8(line);
+        data += line + (i % 2 ? "\r\n" : "\n");
+    }
+    QFile file(Path(QStringLiteral("big.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    QStringList out;
+    EXPECT_EQ(UConsoleOutput::RunCMD(QStringLiteral("cat big.txt"), &out, Dir.path()), 0u);
+    ASSERT_EQ(out, expected);
+    // Each ends as a string does, and a change to one leaves the others as they were.
+    for (int i : {0, 7, 8, 59999}) EXPECT_EQ(out[i].utf16()[out[i].size()], 0) << i;
+    out[10].append(QStringLiteral("++"));
+    out[11][0] = u'#';
+    EXPECT_EQ(out[10], expected[10] + QStringLiteral("++"));
+    EXPECT_EQ(out[11], QStringLiteral("#1 plain text of the line"));
+    EXPECT_EQ(out[12], expected[12]);
+    out.erase(out.begin(), out.begin() + 59990);
+    out.last().append(QStringLiteral("!"));
+    EXPECT_EQ(out.last(), expected.last() + u'!');
+    EXPECT_EQ(out.first(), expected[59990]);
+}
+
 TEST_F(ConsoleRunner, AddExecLines)
 {
     struct TCase {

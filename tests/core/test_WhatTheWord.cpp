@@ -72,6 +72,7 @@ TEST_F(WhatTheWord, TheBlockAnswersWithTheKindOfTheName)
     ConnectMain();
     Run({"create table emp (empno number constraint emp_pk primary key, ename varchar2(30) constraint emp_name_ck check (ename is not null))",
          "create index emp_name_ix on emp (ename)",
+         "create materialized view emp_mv as select empno from emp",
          "create sequence emp_seq",
          "create or replace package pk is type num_tab is table of number; function nums return num_tab;"
          " function one return number; procedure p(a number); end;",
@@ -87,6 +88,7 @@ TEST_F(WhatTheWord, TheBlockAnswersWithTheKindOfTheName)
         const char* Answer;
     } cases[] = {
         {"emp", "2 SCOTT EMP "},
+        {"emp_mv", "93 SCOTT EMP_MV "},   // the resolution reports its container, a table
         {"emp_seq", "6 SCOTT EMP_SEQ "},
         {"f1", "8 SCOTT  F1"},            // a top-level unit comes back as part2
         {"pk", "9 SCOTT PK "},

@@ -7,6 +7,7 @@
 
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
+#include "framework/UGetAliases.h"
 #include "framework/UParse.h"
 #include "platform/editor/SyntAnalyzer.h"
 #include "platform/editor/SyntResults.h"
@@ -208,6 +209,47 @@ TEST_F(ParseCode, TablesAndAliasesOfTheStatementAtTheCaret)
     Load(QStringLiteral("begin\n  x := |1;\nend;"));
     tables.clear();
     EXPECT_FALSE(GetTablesListFromCurrPos(&Memo, Caret(), tables));
+}
+
+TEST_F(ParseCode, NamedSubqueriesOfAWithClauseAreEntries)
+{
+    // "alias=table", " w" after an entry of the WITH clause; then whether one was found.
+    const struct {
+        const char* Text;
+        const char* Entries;
+    } cases[] = {
+        {"with x as (select a from t) select x.| from x",
+         "x=(with x as (select a from t) select * from x where 1=0) w; =x; found"},
+        {"with x as (select a from t),\n y as (select b from u y0) select | from x, y",
+         "x=(with x as (select a from t) select * from x where 1=0) w;"
+         " y=(with x as (select a from t),\n y as (select b from u y0) select * from y where 1=0) w; =x; =y; found"},
+        // The caret inside a named subquery: its own tables first.
+        {"with x as (select | from t1 a) select * from x",
+         "a=t1; x=(with x as (select  from t1 a) select * from x where 1=0) w; =x; found"},
+        {"with x as (select a from t) select * from x e where e.|a = 1",
+         "x=(with x as (select a from t) select * from x where 1=0) w; e=x; found"},
+        // Still being typed: no entry for an unfinished subquery.
+        {"with x as (select a from t|", ""},
+        {"select * from emp e|", "e=emp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Load(QString::fromUtf8(c.Text));
+        QList<UGetAliases::TTablesAliases> list;
+        bool found = false;
+        UGetAliases::GetAliases(Memo.SyntResults(), Caret(), list, found);
+        QStringList seen;
+        for (const auto& a : list) seen << a.Alias + u'=' + a.TableName + (a.FromWith ? QStringLiteral(" w") : QString());
+        if (found) seen << QStringLiteral("found");
+        EXPECT_EQ(seen.join(QStringLiteral("; ")).toStdString(), c.Entries);
+    }
+    // An alias of a WITH name stands for the named subquery's query.
+    Load(QStringLiteral("with x as (select a from t) select e.| from x e"));
+    QString table;
+    int start = 0;
+    EXPECT_TRUE(IsAlias(&Memo, Caret(), QStringLiteral("e"), table, start));
+    EXPECT_EQ(table.toStdString(), "(WITH X AS (SELECT A FROM T) SELECT * FROM X WHERE 1=0)");
+    EXPECT_EQ(start, QStringLiteral("with x as (select a from t) select e. from x ").size());
 }
 
 } // namespace

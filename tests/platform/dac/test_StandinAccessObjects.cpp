@@ -69,7 +69,7 @@ TEST_F(StandinAccessObjects, LinksAndDirectoriesShowInTheirViews)
     EXPECT_EQ(Value(QStringLiteral("select count(*) from all_db_links")).toString(), "0");
     EXPECT_EQ(Value(QStringLiteral("select count(*) from all_directories")).toString(), "0");
     EXPECT_EQ(CodeOf(QStringLiteral("drop database link remote.world")), 2024);
-    // The stand-in makes no materialized views; their view is there, empty.
+    // No materialized view made here: their view is there, empty.
     EXPECT_EQ(Value(QStringLiteral("select count(*) from sys.all_mviews")).toString(), "0");
 }
 

@@ -102,8 +102,9 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
         case TStmtKind::CreateRole: CreateRole(toks); break;
         case TStmtKind::CreateDbLink: CreateDbLink(toks); break;
         case TStmtKind::CreateDirectory: CreateDirectory(toks); break;
+        case TStmtKind::CreateMView: CreateMaterializedView(text, toks); break;
         case TStmtKind::Drop:
-            if (!DropAccessObject(toks)) DropObject(toks);
+            if (!DropAccessObject(toks) && !DropMaterializedView(toks)) DropObject(toks);
             break;
         case TStmtKind::AlterTable: AlterTable(text, toks); break;
         case TStmtKind::AlterOther: AlterOther(toks); break;
@@ -474,7 +475,6 @@ void TStandinSession::DropObject(const TToks& toks)
     const bool isPublic = c.Eat("PUBLIC");
     QString kind = c.Name(QStringLiteral("ORA-00950: invalid DROP option"));
     if ((kind == QLatin1String("PACKAGE") || kind == QLatin1String("TYPE")) && c.Eat("BODY")) kind += QStringLiteral(" BODY");
-    if (kind == QLatin1String("MATERIALIZED")) NotSupported(QStringLiteral("materialized views"));
     QString owner, name;
     if (kind == QLatin1String("USER")) {
         name = c.Name(QStringLiteral("ORA-01935: missing user or role name"));
@@ -495,7 +495,7 @@ void TStandinSession::DropObject(const TToks& toks)
         for (const auto& o : objects)
             if (o[1].toString() == QLatin1String("TABLE")) Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Quote(PhysicalName(name, o[0].toString()))));
         for (const char* table : {"KS$OBJECTS", "KS$COLUMNS", "KS$SOURCE", "KS$COMMENTS", "KS$SYNONYMS", "KS$VIEWS", "KS$CONSTRAINTS",
-                                  "KS$CONS_COLUMNS", "KS$INDEXES", "KS$ERRORS"})
+                                  "KS$CONS_COLUMNS", "KS$INDEXES", "KS$ERRORS", "KS$MVIEWS"})
             ExecP(QStringLiteral("DELETE FROM \"%1\" WHERE OWNER = ?1").arg(QString::fromLatin1(table)), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1"), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$SEQUENCES\" WHERE SEQUENCE_OWNER = ?1"), {name});

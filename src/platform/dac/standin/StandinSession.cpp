@@ -779,6 +779,7 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
 {
     const TTranslated tr = TranslateDml(toks, Resolver());
     if (info.Kind == TStmtKind::Insert) CheckIdentityInsert(toks);
+    CheckNotMaterializedView(toks);
     CheckNoEnabledTrigger(toks);
     if (TExecResult triggered; RunWithTriggers(toks, info, binds, triggered)) return triggered;
     const bool started = !FInTxn;

@@ -272,6 +272,11 @@ private:
     bool GrantRoles(const TToks& toks, bool revoke);
     // DROP ROLE, DATABASE LINK, DIRECTORY; false for other kinds.
     bool DropAccessObject(const TToks& toks);
+    // Materialized views (StandinMViews.cpp): CREATE, DROP (false for other drops; DROP TABLE of
+    // one's container is ORA-12083), and ORA-01732 for DML on one.
+    void CreateMaterializedView(const QString& text, const TToks& toks);
+    bool DropMaterializedView(const TToks& toks);
+    void CheckNotMaterializedView(const TToks& toks);
     void DropObject(const TToks& toks);
     void AlterTable(const QString& text, const TToks& toks);
     void AlterOther(const TToks& toks);
@@ -360,6 +365,8 @@ private:
     bool FAnyEnabledTrigger = false;
     QSet<QString> FMutating;                    // tables whose row triggers run
     QHash<QString, bool> FTableTriggers;        // TableHasTriggers, for FTriggersGeneration
+    int FMViewsGeneration = -1;                 // when FMViews was read
+    QSet<QString> FMViews;                      // physical containers of materialized views
     // Last, so that what is still queued is freed while the rest of the session is there.
     TOraCallLock FCallLock;
 };

@@ -323,7 +323,7 @@ bool TStmtInfo::IsDdl() const
     case TStmtKind::CreateSequence: case TStmtKind::CreateSynonym: case TStmtKind::CreateUnit:
     case TStmtKind::CreateUser: case TStmtKind::AlterTable: case TStmtKind::AlterOther:
     case TStmtKind::CreateRole: case TStmtKind::CreateDbLink: case TStmtKind::CreateDirectory:
-    case TStmtKind::Drop: case TStmtKind::Truncate: case TStmtKind::Comment: case TStmtKind::Rename:
+    case TStmtKind::CreateMView: case TStmtKind::Drop: case TStmtKind::Truncate: case TStmtKind::Comment: case TStmtKind::Rename:
     case TStmtKind::Grant: case TStmtKind::Revoke: case TStmtKind::Analyze:
         return true;
     default:
@@ -383,6 +383,7 @@ TStmtInfo ClassifyStatement(const TToks& toks)
         else if (what == QLatin1String("TRIGGER")) fn = 61;
         else if (what == QLatin1String("TYPE")) fn = at(i + 2) == QLatin1String("BODY") ? 83 : 78;
         else if (what == QLatin1String("USER")) fn = 11;
+        else if (what == QLatin1String("MATERIALIZED")) fn = at(i + 3) == QLatin1String("LOG") ? 73 : 76;
         set(TStmtKind::Drop, fn, 6);
     } else if (w == QLatin1String("ALTER")) {
         const QString what = at(i + 1);
@@ -407,6 +408,7 @@ TStmtInfo ClassifyStatement(const TToks& toks)
         else if (what == QLatin1String("ROLE")) set(TStmtKind::CreateRole, 0, 5);
         else if (what == QLatin1String("DATABASE") && at(k + 1) == QLatin1String("LINK")) set(TStmtKind::CreateDbLink, 0, 5);
         else if (what == QLatin1String("DIRECTORY")) set(TStmtKind::CreateDirectory, 0, 5);
+        else if (what == QLatin1String("MATERIALIZED")) set(TStmtKind::CreateMView, at(k + 2) == QLatin1String("LOG") ? 71 : 74, 5);
         else if (what == QLatin1String("FUNCTION")) set(TStmtKind::CreateUnit, 91, 5);
         else if (what == QLatin1String("PROCEDURE")) set(TStmtKind::CreateUnit, 24, 5);
         else if (what == QLatin1String("PACKAGE")) set(TStmtKind::CreateUnit, at(k + 1) == QLatin1String("BODY") ? 97 : 94, 5);

@@ -88,7 +88,7 @@ int MatchCase(const TToks& toks, int open);
 enum class TStmtKind {
     Unknown, Select, Insert, Update, Delete, Merge,
     CreateTable, CreateView, CreateIndex, CreateSequence, CreateSynonym, CreateUnit, CreateUser,
-    CreateRole, CreateDbLink, CreateDirectory,
+    CreateRole, CreateDbLink, CreateDirectory, CreateMView,
     AlterTable, AlterSession, AlterOther, Drop, Truncate, Comment, Rename, Grant, Revoke,
     Commit, Rollback, Savepoint, SetTransaction, LockTable,
     PlSqlBlock, Call, Explain, Analyze, Other
