@@ -95,6 +95,9 @@ int main(int argc, char** argv)
         bench::GNote.clear();
         if (f.Prepare) f.Prepare();
         f.Peer();   // warm-up: files cached, code paged in
+        // Both timed runs start with the heap given back, as the memory figure needs for ours:
+        // otherwise only ours pays for faulting its memory in again.
+        malloc_trim(0);
         double peer = Ms(f.Peer);
         bench::ResetPeakKb();
         const long before = bench::PeakKb();

@@ -30,6 +30,7 @@
 #include "core/UNativeXmlIg.h"
 #include "core/UPreferences.h"
 #include "framework/UFrmMDIChildWithScript.h"
+#include "platform/editor/SyntResults.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace UFrmRestoreWindows {
@@ -464,6 +465,8 @@ void RestoreBackupWindows(const TNativeXmlIg& Document)
     const TXmlNodeIg* windows = Document.Root()->NodeByName(QStringLiteral("windows"));
     QStringList skipped;
     if (windows) {
+        // The texts of windows not yet back are analysed once all are back.
+        const editor::TSyntResults::THoldBackground hold;
         for (int i = 0; i < windows->NodeCount(); ++i) {
             const TXmlNodeIg* window = windows->Nodes.at(i);
             if (window->IsEmpty()) continue;

@@ -159,6 +159,13 @@ void TSyntResults::SetText(const QString& text)
     ScheduleWork();
 }
 
+namespace {
+int GBackgroundHolds = 0;   // the GUI thread's, as the timers are
+}
+
+TSyntResults::THoldBackground::THoldBackground() { ++GBackgroundHolds; }
+TSyntResults::THoldBackground::~THoldBackground() { --GBackgroundHolds; }
+
 void TSyntResults::SetBackground(bool value)
 {
     FBackground = value;
@@ -167,6 +174,11 @@ void TSyntResults::SetBackground(bool value)
         FTimer->setSingleShot(true);
         FTimer->setInterval(0);
         connect(FTimer, &QTimer::timeout, this, [this] {
+            if (GBackgroundHolds > 0) {
+                FTimer->start(50);   // looks again after the hold
+                return;
+            }
+            FTimer->setInterval(0);
             if (!Continue(10)) ScheduleWork();
         });
     }

@@ -77,6 +77,14 @@ public:
     void LexTo(int charPos);
     // Runs the slices by itself on the event loop (editors do).
     void SetBackground(bool value);
+    // While a hold lives (a session restore putting back many windows) the background slices of
+    // all analyses wait, so the windows come back first; lexing for what is painted goes on.
+    struct THoldBackground {
+        THoldBackground();
+        ~THoldBackground();
+        THoldBackground(const THoldBackground&) = delete;
+        THoldBackground& operator=(const THoldBackground&) = delete;
+    };
 
     quint64 Generation() const { return FGeneration; }
 
