@@ -54,8 +54,9 @@ void ResetPeakKb()
 
 void ReportTime(double oursMs, double peerMs)
 {
-    GOursMs = oursMs;
-    GPeerMs = peerMs;
+    // A negative figure keeps what the other side reported (ours and the peer report apart).
+    if (oursMs >= 0) GOursMs = oursMs;
+    if (peerMs >= 0) GPeerMs = peerMs;
 }
 
 void ReportMemory(double oursMb, double peerMb)
