@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QComboBox>
@@ -47,7 +48,7 @@ const QString& Text(int mb)
 QString File(int mb)
 {
     const QString name = bench::TempPath(mb == 10 ? "search_10mb.sql" : "search_50mb.sql");
-    if (QFile::size(name) != Text(mb).toUtf8().size()) {
+    if (QFileInfo(name).size() != Text(mb).size()) {   // ASCII: a byte a character
         QFile f(name);
         if (f.open(QIODevice::WriteOnly)) f.write(Text(mb).toUtf8());
     }
@@ -87,12 +88,16 @@ TFrmSearchAndReplaceText* Window(int mb, const char* text, bool regExp)
 
 double Ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
+// The click alone is timed and measured (the text is set before, the check after).
 void Click(QPushButton* b)
 {
+    bench::ResetPeakKb();
+    const long before = bench::PeakKb();
     QElapsedTimer t;
     t.start();
     b->click();
     bench::ReportTime(Ms(t), -1);
+    bench::ReportMemory(double(bench::PeakKb() - before) / 1024.0, -1);
 }
 
 void SearchAll(int mb, const char* text, bool regExp)

@@ -285,7 +285,7 @@ void TFrmSearchAndReplaceText::DeactivateSearchControls()
 editor::TSyntaxMemo* TFrmSearchAndReplaceText::InitSynMemo()
 {
     FMemo = FSyntMemoForFind.data();
-    if (!FMemo && UMainWindow::Get()) FMemo = UMainWindow::Get()->GetGlobActiveSynMemo();
+    if (!FMemo && UMainWindow::Get()) FMemo = UMainWindow::Get()->ActiveSynMemo();
     if (!FMemo) rtl::Abort();
     return FMemo;
 }
@@ -541,7 +541,7 @@ void CreateSearchWindow(QWidget* Form, editor::TSyntaxMemo* Editor)
         }
     }
     editor::TSyntaxMemo* memo = Editor;
-    if (!memo && UMainWindow::Get()) memo = UMainWindow::Get()->GetGlobActiveSynMemo();
+    if (!memo && UMainWindow::Get()) memo = UMainWindow::Get()->ActiveSynMemo();
     if (memo) {
         int lineFrom = 0, indexFrom = 0, lineTo = 0, indexTo = 0;
         memo->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);

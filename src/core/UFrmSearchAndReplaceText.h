@@ -2,7 +2,7 @@
 // "Search & Replace Text": the one search window of all editors (the global
 // FrmSearchAndReplaceText, made at first use, a stay-on-top tool window of the main window).
 // It searches, counts and replaces in the editor it was opened for, else in the main window's
-// active editor (TMainWindow::GetGlobActiveSynMemo), through editor::TTextSearch.
+// active editor (TMainWindow::ActiveSynMemo), through editor::TTextSearch.
 //
 // Search and replace texts keep histories of 30, newest first. The scope follows the
 // editor's selection when the window opens (several lines: "Selection"; one line or none:

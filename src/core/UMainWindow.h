@@ -62,8 +62,8 @@ public:
     virtual void AddReOpenFile(const QString& FileName) = 0;
     // Fills an empty menu with the items of the main window's "New" menu (visible ones only).
     virtual void CopyNEWMenuItems(QMenu* target) = 0;
-    // The active document window's active editor; nullptr when none.
-    virtual editor::TSyntaxMemo* GetGlobActiveSynMemo() const = 0;
+    // The active document window's active editor (GetGlobActiveSynMemo); nullptr when none.
+    virtual editor::TSyntaxMemo* ActiveSynMemo() const = 0;
 
     TActiveConnectionSettings ActiveConnectionSettings;
     TIniPropStorageManEh IniPropStorageEh;

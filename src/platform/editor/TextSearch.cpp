@@ -1,6 +1,8 @@
 #include "platform/editor/TextSearch.h"
 
 #include <QStringView>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/editor/SyntResults.h"
@@ -82,6 +84,16 @@ TTextSearch::TTextSearch(TSyntaxMemo* Memo, const TSearchOptions& Options) : FMe
         FError = QStringLiteral("%1 at offset %2").arg(FRegExp.errorString()).arg(FRegExp.patternErrorOffset());
 }
 
+long TTextSearch::LineStartOf(long pos) const
+{
+    return FMemo->SendScintilla(Sci::SCI_POSITIONFROMLINE, FMemo->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos));
+}
+
+long TTextSearch::LineEndOf(long pos) const
+{
+    return FMemo->SendScintilla(Sci::SCI_GETLINEENDPOSITION, FMemo->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos));
+}
+
 long TTextSearch::ByteOf(int charPos) const
 {
     if (TSyntResults* r = FMemo->SyntResults(); r && r->LineCount() > 0) {
@@ -109,12 +121,62 @@ TTextSearch::TBytes TTextSearch::FindBytes(long From, long To, bool Backward) co
     return {pos, FMemo->SendScintilla(Sci::SCI_GETTARGETEND)};
 }
 
+template <typename F>
+void TTextSearch::ForEachBytes(long From, long To, F&& Found) const
+{
+    // Candidates are found in the document's bytes (memmem, or a folded compare without case),
+    // and each is then asked of Scintilla's search in its own narrow target, which decides
+    // with its case and word rules: the scan runs at memory speed, Scintilla says what counts.
+    const auto* doc = static_cast<const char*>(FMemo->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+    const long n = long(FUtf8.size());
+    const char* needle = FUtf8.constData();
+    unsigned char fold[256];
+    for (int c = 0; c < 256; ++c) fold[c] = (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : static_cast<unsigned char>(c);
+    const auto at = [&](const char* p) {
+        for (long k = 0; k < n; ++k)
+            if (fold[static_cast<unsigned char>(p[k])] != fold[static_cast<unsigned char>(needle[k])]) return false;
+        return true;
+    };
+    const unsigned char first = fold[static_cast<unsigned char>(needle[0])];
+    long pos = From;
+    while (pos + n <= To) {
+        const char* hit;
+        if (FOptions.CaseSensitive) {
+            hit = static_cast<const char*>(memmem(doc + pos, size_t(To - pos), needle, size_t(n)));
+        } else {
+            hit = nullptr;
+            for (const char* p = doc + pos, *end = doc + To - n; p <= end; ++p)
+                if (fold[static_cast<unsigned char>(*p)] == first && at(p)) {
+                    hit = p;
+                    break;
+                }
+        }
+        if (!hit) return;
+        const long cand = long(hit - doc);
+        const TBytes b = FindBytes(cand, cand + n, false);
+        if (b.Start == cand) {
+            if (!Found(b)) return;
+            pos = std::max(b.End, cand + 1);
+        } else {
+            pos = cand + 1;
+        }
+    }
+}
+
 TFoundText TTextSearch::Find(int From, int To, bool Backward) const
 {
     if (!FValid || To <= From) return {};
     if (!FOptions.RegularExpression) {
         TSearchScope scope(FMemo, FOptions);
-        const TBytes b = FindBytes(FMemo->CharToBytePos(From), FMemo->CharToBytePos(To), Backward);
+        TBytes b{-1, -1};
+        if (Backward) {
+            b = FindBytes(FMemo->CharToBytePos(From), FMemo->CharToBytePos(To), true);
+        } else {
+            ForEachBytes(FMemo->CharToBytePos(From), FMemo->CharToBytePos(To), [&](const TBytes& m) {
+                b = m;
+                return false;
+            });
+        }
         if (b.Start < 0) return {};
         const int start = FMemo->ByteToCharPos(b.Start);
         return {start, FMemo->ByteToCharPos(b.End) - start};
@@ -140,12 +202,7 @@ int TTextSearch::Count(int From, int To) const
     int n = 0;
     if (!FOptions.RegularExpression) {
         TSearchScope scope(FMemo, FOptions);
-        const long to = FMemo->CharToBytePos(To);
-        for (long pos = FMemo->CharToBytePos(From); pos < to; ++n) {
-            const TBytes b = FindBytes(pos, to, false);
-            if (b.Start < 0) break;
-            pos = b.End;
-        }
+        ForEachBytes(FMemo->CharToBytePos(From), FMemo->CharToBytePos(To), [&](const TBytes&) { return ++n > 0; });
         return n;
     }
     QString hold;
@@ -219,7 +276,7 @@ void TTextSearch::PutLines(long From, long To, const QByteArray& Text, const QLi
 int TTextSearch::ReplaceAll(int From, int To, const QString& Replacement) const
 {
     if (!FValid || To <= From || FMemo->ReadOnly()) return 0;
-    QByteArray middle;        // the new text from the first occurrence to the end of the last
+    QByteArray lines;         // the new text of the lines from the first occurrence to the last
     long first = -1, last = -1;
     QList<int> changed;
     bool sameLines = !HasLineBreak(Replacement);
@@ -233,13 +290,10 @@ int TTextSearch::ReplaceAll(int From, int To, const QString& Replacement) const
         std::vector<TBytes> found;
         {
             TSearchScope scope(FMemo, FOptions);
-            const long to = FMemo->CharToBytePos(To);
-            for (long pos = FMemo->CharToBytePos(From); pos < to;) {
-                const TBytes b = FindBytes(pos, to, false);
-                if (b.Start < 0) break;
+            ForEachBytes(FMemo->CharToBytePos(From), FMemo->CharToBytePos(To), [&](const TBytes& b) {
                 found.push_back(b);
-                pos = b.End;
-            }
+                return true;
+            });
         }
         if (found.empty()) return 0;
         n = int(found.size());
@@ -247,16 +301,18 @@ int TTextSearch::ReplaceAll(int From, int To, const QString& Replacement) const
         first = found.front().Start;
         last = found.back().End;
         const auto* doc = static_cast<const char*>(FMemo->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
-        qsizetype size = last - first;
+        const long lineFrom = LineStartOf(first), lineTo = LineEndOf(last);
+        qsizetype size = lineTo - lineFrom;
         for (const TBytes& b : found) size += with.size() - (b.End - b.Start);
-        middle.reserve(size);
-        long prev = first;
+        lines.reserve(size);
+        long prev = lineFrom;
         for (const TBytes& b : found) {
-            middle.append(doc + prev, b.Start - prev);
-            middle.append(with);
+            lines.append(doc + prev, b.Start - prev);
+            lines.append(with);
             noteLine(b.Start);
             prev = b.End;
         }
+        lines.append(doc + prev, lineTo - prev);
     } else {
         QString hold;
         const QStringView text = QStringView(Decoded(hold)).left(To);
@@ -287,21 +343,16 @@ int TTextSearch::ReplaceAll(int From, int To, const QString& Replacement) const
         if (n == 0) return 0;
         first = ByteOf(int(firstChar));
         last = ByteOf(int(prev));
-        middle = out.toUtf8();
+        // The lines around: their text before the first occurrence and after the last.
+        const QByteArray middle = out.toUtf8();
+        out = QString();
+        const auto* doc = static_cast<const char*>(FMemo->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+        const long lineFrom = LineStartOf(first), lineTo = LineEndOf(last);
+        lines.reserve((first - lineFrom) + middle.size() + (lineTo - last));
+        lines.append(doc + lineFrom, first - lineFrom);
+        lines.append(middle);
+        lines.append(doc + last, lineTo - last);
     }
-
-    // The lines around: their text before the first occurrence and after the last.
-    const long lineFrom = FMemo->SendScintilla(
-        Sci::SCI_POSITIONFROMLINE, FMemo->SendScintilla(Sci::SCI_LINEFROMPOSITION, first));
-    const long lineTo = FMemo->SendScintilla(
-        Sci::SCI_GETLINEENDPOSITION, FMemo->SendScintilla(Sci::SCI_LINEFROMPOSITION, last));
-    const auto* doc = static_cast<const char*>(FMemo->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
-    QByteArray lines;
-    lines.reserve((first - lineFrom) + middle.size() + (lineTo - last));
-    lines.append(doc + lineFrom, first - lineFrom);
-    lines.append(middle);
-    middle = QByteArray();
-    lines.append(doc + last, lineTo - last);
     PutLines(first, last, lines, changed, sameLines);
     return n;
 }

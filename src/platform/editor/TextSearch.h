@@ -1,7 +1,7 @@
 #pragma once
 // Finding, counting and replacing a text in an editor: the engine behind the search window.
 //
-// Plain text goes through Scintilla's search in target over byte ranges (case sensitivity and
+// Plain text goes through Scintilla's search in target (case sensitivity and
 // whole words as Scintilla's search flags; for whole words "_", "$" and "#" count as word
 // characters with letters and digits, the editor's own word characters are put back after
 // each call; Scintilla folds ASCII letters only, so a text holding other letters is searched
@@ -9,7 +9,8 @@
 // highlighter's copy (TSyntResults::Text) when the editor has one, else the text decoded once;
 // a match's position comes back to Scintilla's bytes through the highlighter's line index
 // (TSyntaxMemo::CharToBytePos without one). An invalid expression finds nothing and says why
-// (ErrorText).
+// (ErrorText). Forward, the candidates are found in the document's bytes first (memmem, or
+// ASCII folding without case) and each is put to Scintilla in a target of its own length.
 //
 // Count and ReplaceAll walk the range once. ReplaceAll builds the new text of the lines from
 // the first to the last occurrence and puts it in as one edit (TSyntaxMemo::ReplaceLines, which
@@ -75,6 +76,11 @@ private:
 
     // Plain text: the next (previous) occurrence in the byte range; Start -1 none.
     TBytes FindBytes(long From, long To, bool Backward) const;
+    // Each occurrence in the byte range, in order, until Found answers false.
+    template <typename F>
+    void ForEachBytes(long From, long To, F&& Found) const;
+    long LineStartOf(long pos) const;
+    long LineEndOf(long pos) const;
     long ByteOf(int charPos) const;
     // The whole text as decoded (the highlighter's when there is one), kept in Hold otherwise.
     const QString& Decoded(QString& Hold) const;
