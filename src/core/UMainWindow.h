@@ -14,6 +14,7 @@ class QMenu;
 class QToolButton;
 class QWidget;
 class TFrmMDIChild;
+namespace editor { class TSyntaxMemo; }
 
 // Protection levels of the current connection: 0 none, 1 refuse, 2 ask (0 or
 // less counts as none).
@@ -61,6 +62,8 @@ public:
     virtual void AddReOpenFile(const QString& FileName) = 0;
     // Fills an empty menu with the items of the main window's "New" menu (visible ones only).
     virtual void CopyNEWMenuItems(QMenu* target) = 0;
+    // The active document window's active editor (GetGlobActiveSynMemo); nullptr when none.
+    virtual editor::TSyntaxMemo* ActiveSynMemo() const = 0;
 
     TActiveConnectionSettings ActiveConnectionSettings;
     TIniPropStorageManEh IniPropStorageEh;

@@ -10,6 +10,8 @@
 
 #include "core/UDM.h"
 #include "core/UDM_Pref.h"
+#include "core/UFrmGoToLine.h"
+#include "core/UFrmSearchAndReplaceText.h"
 #include "core/UObjectsOperations.h"
 #include "core/UPreferences.h"
 #include "framework/UFrmMDIChildWithScript.h"
@@ -17,6 +19,7 @@
 #include "platform/editor/KeyMapping.h"
 #include "platform/editor/SyntAnalyzer.h"
 #include "platform/editor/SyntaxMemo.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
 
 namespace {
@@ -55,6 +58,12 @@ TWindowKey WindowKeyOf(const QKeyEvent* e)
     else if (keypad && e->key() == Qt::Key_Minus && base == (Qt::ControlModifier | Qt::AltModifier)) k.Kind = TWindowKey::ZoomOut;
     else if (keypad && e->key() == Qt::Key_Minus && base == Qt::ControlModifier) k.Kind = TWindowKey::LineComments;
     return k;
+}
+
+bool IsGoToLineKey(const QKeyEvent* e)
+{
+    const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    return e->key() == Qt::Key_G && (mods == Qt::ControlModifier || mods == Qt::AltModifier);
 }
 
 } // namespace
@@ -235,9 +244,18 @@ bool TFrmMDIChildWithScript::eventFilter(QObject* watched, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::ShortcutOverride) {
         // These keys belong to the editor, not to shortcuts of other windows.
-        if (WindowKeyOf(key).Kind == TWindowKey::None) return false;
+        if (WindowKeyOf(key).Kind == TWindowKey::None && !UFrmSearchAndReplaceText::IsSearchKey(key)
+            && !IsGoToLineKey(key))
+            return false;
         key->accept();
         return true;
+    }
+    // The search window's keys: Ctrl+F, Ctrl+R, F3, Escape while it shows.
+    if (UFrmSearchAndReplaceText::SearchKeyDown(this, memo, key)) return true;
+    if (IsGoToLineKey(key)) {
+        int k = key->key();
+        vcl::RunHandled(this, [&] { UFrmGoToLine::ShowGoToLineDialog(k, key->modifiers(), memo); });
+        return k == 0;
     }
     return FormKeyDown(key, memo);
 }

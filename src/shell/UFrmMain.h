@@ -118,6 +118,7 @@ public:
     // The editor the editing commands act on: the active editor of the active
     // document window when that is a script window; nullptr otherwise.
     editor::TSyntaxMemo* GetGlobActiveSynMemo() const;
+    editor::TSyntaxMemo* ActiveSynMemo() const override { return GetGlobActiveSynMemo(); }
     // Edit, Selection: comment and uncomment the active script window's selection
     // (also the toolbar buttons tbSelectionComment and tbSelectionUnComment, which
     // the active window enables).

@@ -70,6 +70,7 @@ void TFrmMain::UpdateMainActionsState(TFrmMDIChild* AForm)
     actCommit->setEnabled(transaction);
     actRollback->setEnabled(transaction);
     NewEmailAction->setEnabled(script != nullptr);
+    findChild<QAction*>(QStringLiteral("actGotoLine"))->setEnabled(any && script && script->GetActiveSynMemo());
     // Print only for a window whose pages print.
     findChild<QAction*>(QStringLiteral("Print1"))->setEnabled(AForm && AForm->CanPrint());
 }

@@ -22,6 +22,7 @@
 
 #include "KestrinVersion.h"
 #include "core/UDM_Dlg.h"
+#include "core/UFrmGoToLine.h"
 #include "core/UFrmXMLEditor.h"
 #include "core/UFunc_Files.h"
 #include "core/UFunc_Messages.h"
@@ -227,6 +228,7 @@ void TFrmMain::CreateEditActions()
     QAction* json = NewAction(this, "actFormatterJSON", QStringLiteral("JSON formatter"));
     QAction* selectAll = NewAction(this, "actSelectAll", QStringLiteral("Select All"));
     QAction* clear = NewAction(this, "actClear", QStringLiteral("Clear"));
+    QAction* gotoLine = NewAction(this, "actGotoLine", QStringLiteral("Goto line"));
     QAction* printScreen = NewAction(this, "actPrintScreen", QStringLiteral("Print Screen"));
     QAction* formatter = NewAction(this, "actFormatter", QStringLiteral("PL/SQL Formatter"));
     QAction* print = NewAction(this, "Print1", QStringLiteral("Print"));
@@ -249,6 +251,9 @@ void TFrmMain::CreateEditActions()
     onMemo(clear, [](editor::TSyntaxMemo* m) {
         if (Writable(m)) m->SendScintilla(Sci::SCI_CLEARALL);
     });
+    onMemo(gotoLine, [](editor::TSyntaxMemo* m) { UFrmGoToLine::ShowGoToLineDlg(m); });
+    // Offered while the active window has an editor (UpdateMainActionsState).
+    gotoLine->setEnabled(false);
     handled(camel, &TFrmMain::CamelCaseActionExecute);
     handled(colorMark, &TFrmMain::ColorMarkActionExecute);
     handled(logging, &TFrmMain::DBMSOutputActionExecute);

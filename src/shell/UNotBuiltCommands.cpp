@@ -33,7 +33,6 @@ const TNotBuilt kNotBuilt[] = {
     // Editor commands of the toolbar
     {"actCodeAssistant", "Code Assistant"},
     {"actExplainPlan", "Explain Plan"},
-    {"actGotoLine", "Goto line"},
     // Tools
     {"FindDatabaseObjects1", "Find Database Objects"},
     {"actInvalidObjects", "Compile Invalid Objects"},

@@ -19,7 +19,7 @@
 #include <QCheckBox>
 
 #include "core/UFunc_Messages.h"
-#include "core/UGoToLine.h"
+#include "core/UFrmGoToLine.h"
 #include "core/UObjectsOperations.h"
 #include "core/UPreferenceAppliers.h"
 #include "core/UPreferences.h"
@@ -254,7 +254,8 @@ bool TFrmSQLWindow::SQLWindowKeyDown(QKeyEvent* key)
         }
         return true;
     }
-    if (SMSQLWin->isVisible()) UGoToLine::ShowGoToLineDialog(SMSQLWin);
+    int k = key->key();
+    UFrmGoToLine::ShowGoToLineDialog(k, key->modifiers(), SMSQLWin);
     return true;
 }
 

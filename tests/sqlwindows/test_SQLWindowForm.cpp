@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -168,7 +170,10 @@ TEST_F(SQLWindowFormTest, StatisticsAndMonitorAreMadeOnceAndF5AndCtrlGAct)
     W->SMSQLWin->setFocus();
     QTest::keyClick(W->SMSQLWin, Qt::Key_F5);
     EXPECT_EQ(plans, QStringList{W->SMSQLWin->Text()});
-    Ui.AnswerInput(QStringLiteral("3"));
+    Ui.OnDialog([](QDialog* d) {
+        d->findChild<QComboBox*>(QStringLiteral("CBNewLineNumber"))->setCurrentText(QStringLiteral("3"));
+        d->findChild<QPushButton*>(QStringLiteral("btnGoToNewLineNumber"))->click();
+    });
     QTest::keyClick(W->SMSQLWin, Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(W->SMSQLWin->CaretPos().Y, 2);
     UObjectsOperations::Routes().NewExplainPlanWindowWithText = nullptr;

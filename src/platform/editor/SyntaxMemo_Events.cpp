@@ -96,22 +96,25 @@ void TSyntaxMemo::ReplaceLines(int FirstLine, int LastLine, const QByteArray& Te
     const long from = long(SendScintilla(SCI_POSITIONFROMLINE, long(FirstLine)));
     const long to = long(SendScintilla(SCI_GETLINEENDPOSITION, long(LastLine)));
     // Scintilla gathers the markers of removed lines on the first one: they are put back.
-    std::vector<unsigned> marks(size_t(LastLine - FirstLine + 1));
-    for (int line = FirstLine; line <= LastLine; ++line)
-        marks[size_t(line - FirstLine)] = unsigned(SendScintilla(SCI_MARKERGET, long(line)));
+    // Only lines that carry a marker are visited (SCI_MARKERNEXT), so a large range of
+    // unmarked lines costs nothing here.
+    std::vector<std::pair<int, unsigned>> marks;
+    for (long line = SendScintilla(SCI_MARKERNEXT, long(FirstLine), -1L); line >= 0 && line <= LastLine;
+         line = SendScintilla(SCI_MARKERNEXT, line + 1, -1L))
+        marks.emplace_back(int(line), unsigned(SendScintilla(SCI_MARKERGET, line)));
     FLineStatesOff = true;
     beginUndoAction();
     SendScintilla(SCI_SETTARGETRANGE, from, to);
     SendScintilla(SCI_REPLACETARGET, long(Text.size()), Text.constData());
     endUndoAction();
     FLineStatesOff = false;
-    for (int line = FirstLine; line <= LastLine; ++line) {
-        const unsigned was = marks[size_t(line - FirstLine)];
-        if (unsigned(SendScintilla(SCI_MARKERGET, long(line))) != was) {
-            SendScintilla(SCI_MARKERDELETE, long(line), -1L);
-            if (was) SendScintilla(SCI_MARKERADDSET, long(line), long(was));
-        }
+    const unsigned firstWas = !marks.empty() && marks.front().first == FirstLine ? marks.front().second : 0;
+    if (unsigned(SendScintilla(SCI_MARKERGET, long(FirstLine))) != firstWas) {
+        SendScintilla(SCI_MARKERDELETE, long(FirstLine), -1L);
+        if (firstWas) SendScintilla(SCI_MARKERADDSET, long(FirstLine), long(firstWas));
     }
+    for (const auto& [line, was] : marks)
+        if (line != FirstLine) SendScintilla(SCI_MARKERADDSET, long(line), long(was));
     for (int line : Changed) {
         const unsigned now = unsigned(SendScintilla(SCI_MARKERGET, long(line)));
         if (now & (1u << kMarkModified)) continue;

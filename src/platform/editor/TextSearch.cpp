@@ -1,0 +1,360 @@
+#include "platform/editor/TextSearch.h"
+
+#include <QStringView>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/editor/SyntResults.h"
+#include "platform/editor/SyntaxMemo.h"
+
+namespace editor {
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+bool HasLineBreak(QStringView s)
+{
+    return s.contains(u'\n') || s.contains(u'\r');
+}
+
+// Scintilla's search settings of a plain search for the time of one call: the flags, and
+// "$" and "#" among the word characters for whole words. The editor's own come back after.
+class TSearchScope {
+public:
+    TSearchScope(TSyntaxMemo* memo, const TSearchOptions& o) : FMemo(memo)
+    {
+        FFlags = FMemo->SendScintilla(Sci::SCI_GETSEARCHFLAGS);
+        FMemo->SendScintilla(Sci::SCI_SETSEARCHFLAGS, (o.CaseSensitive ? Sci::SCFIND_MATCHCASE : 0)
+                                                          | (o.WholeWords ? Sci::SCFIND_WHOLEWORD : 0));
+        if (!o.WholeWords) return;
+        const long n = FMemo->SendScintilla(Sci::SCI_GETWORDCHARS, 0UL, static_cast<void*>(nullptr));
+        FWordChars = QByteArray(qsizetype(n), '\0');
+        FMemo->SendScintilla(Sci::SCI_GETWORDCHARS, 0UL, static_cast<void*>(FWordChars.data()));
+        QByteArray chars = FWordChars;
+        for (char c : {'_', '$', '#'})
+            if (!chars.contains(c)) chars.append(c);
+        FMemo->SendScintilla(Sci::SCI_SETWORDCHARS, 0UL, chars.constData());
+        FWordCharsSet = true;
+    }
+    ~TSearchScope()
+    {
+        if (FWordCharsSet) FMemo->SendScintilla(Sci::SCI_SETWORDCHARS, 0UL, FWordChars.constData());
+        FMemo->SendScintilla(Sci::SCI_SETSEARCHFLAGS, FFlags);
+    }
+    TSearchScope(const TSearchScope&) = delete;
+    TSearchScope& operator=(const TSearchScope&) = delete;
+
+private:
+    TSyntaxMemo* FMemo;
+    long FFlags = 0;
+    QByteArray FWordChars;
+    bool FWordCharsSet = false;
+};
+
+} // namespace
+
+TTextSearch::TTextSearch(TSyntaxMemo* Memo, const TSearchOptions& Options) : FMemo(Memo), FOptions(Options)
+{
+    if (!FMemo || FOptions.Text.isEmpty()) return;
+    FGroups = FOptions.RegularExpression;
+    // Scintilla folds the case of ASCII letters only: a text with others goes through the
+    // expression engine, taken literally.
+    bool otherLetters = false;
+    for (QChar c : FOptions.Text) otherLetters = otherLetters || (c.unicode() >= 0x80 && c.toLower() != c.toUpper());
+    if (!FOptions.CaseSensitive && otherLetters && !FOptions.RegularExpression) {
+        FOptions.Text = QRegularExpression::escape(FOptions.Text);
+        FOptions.RegularExpression = true;
+    }
+    if (!FOptions.RegularExpression) {
+        FUtf8 = FOptions.Text.toUtf8();
+        FValid = true;
+        return;
+    }
+    QString pattern = FOptions.Text;
+    // Word characters of an identifier besides \w.
+    if (FOptions.WholeWords) pattern = QStringLiteral("(?<![\\w$#])(?:%1)(?![\\w$#])").arg(pattern);
+    FRegExp.setPattern(pattern);
+    FRegExp.setPatternOptions(QRegularExpression::MultilineOption
+                              | (FOptions.CaseSensitive ? QRegularExpression::NoPatternOption
+                                                        : QRegularExpression::CaseInsensitiveOption));
+    FValid = FRegExp.isValid();
+    if (!FValid)
+        FError = QStringLiteral("%1 at offset %2").arg(FRegExp.errorString()).arg(FRegExp.patternErrorOffset());
+}
+
+long TTextSearch::LineStartOf(long pos) const
+{
+    return FMemo->SendScintilla(Sci::SCI_POSITIONFROMLINE, FMemo->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos));
+}
+
+long TTextSearch::LineEndOf(long pos) const
+{
+    return FMemo->SendScintilla(Sci::SCI_GETLINEENDPOSITION, FMemo->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos));
+}
+
+long TTextSearch::ByteOf(int charPos) const
+{
+    if (TSyntResults* r = FMemo->SyntResults(); r && r->LineCount() > 0) {
+        const int line = r->LineOf(charPos);
+        const long lineByte = FMemo->SendScintilla(Sci::SCI_POSITIONFROMLINE, long(line));
+        const int column = charPos - r->LineStart(line);
+        return column <= 0 ? lineByte : FMemo->SendScintilla(Sci::SCI_POSITIONRELATIVECODEUNITS, lineByte, long(column));
+    }
+    return FMemo->CharToBytePos(charPos);
+}
+
+const QString& TTextSearch::Decoded(QString& Hold) const
+{
+    if (TSyntResults* r = FMemo->SyntResults()) return r->Text();
+    Hold = FMemo->Text();
+    return Hold;
+}
+
+TTextSearch::TBytes TTextSearch::FindBytes(long From, long To, bool Backward) const
+{
+    if (Backward) FMemo->SendScintilla(Sci::SCI_SETTARGETRANGE, To, From);
+    else FMemo->SendScintilla(Sci::SCI_SETTARGETRANGE, From, To);
+    const long pos = FMemo->SendScintilla(Sci::SCI_SEARCHINTARGET, uintptr_t(FUtf8.size()), FUtf8.constData());
+    if (pos < 0) return {-1, -1};
+    return {pos, FMemo->SendScintilla(Sci::SCI_GETTARGETEND)};
+}
+
+template <typename F>
+void TTextSearch::ForEachBytes(long From, long To, F&& Found) const
+{
+    // Candidates are found in the document's bytes (memmem, or a folded compare without case),
+    // and each is then asked of Scintilla's search in its own narrow target, which decides
+    // with its case and word rules: the scan runs at memory speed, Scintilla says what counts.
+    const auto* doc = static_cast<const char*>(FMemo->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+    const long n = long(FUtf8.size());
+    const char* needle = FUtf8.constData();
+    unsigned char fold[256];
+    for (int c = 0; c < 256; ++c) fold[c] = (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : static_cast<unsigned char>(c);
+    const auto at = [&](const char* p) {
+        for (long k = 0; k < n; ++k)
+            if (fold[static_cast<unsigned char>(p[k])] != fold[static_cast<unsigned char>(needle[k])]) return false;
+        return true;
+    };
+    const unsigned char first = fold[static_cast<unsigned char>(needle[0])];
+    long pos = From;
+    while (pos + n <= To) {
+        const char* hit;
+        if (FOptions.CaseSensitive) {
+            hit = static_cast<const char*>(memmem(doc + pos, size_t(To - pos), needle, size_t(n)));
+        } else {
+            hit = nullptr;
+            for (const char* p = doc + pos, *end = doc + To - n; p <= end; ++p)
+                if (fold[static_cast<unsigned char>(*p)] == first && at(p)) {
+                    hit = p;
+                    break;
+                }
+        }
+        if (!hit) return;
+        const long cand = long(hit - doc);
+        const TBytes b = FindBytes(cand, cand + n, false);
+        if (b.Start == cand) {
+            if (!Found(b)) return;
+            pos = std::max(b.End, cand + 1);
+        } else {
+            pos = cand + 1;
+        }
+    }
+}
+
+TFoundText TTextSearch::Find(int From, int To, bool Backward) const
+{
+    if (!FValid || To <= From) return {};
+    if (!FOptions.RegularExpression) {
+        TSearchScope scope(FMemo, FOptions);
+        TBytes b{-1, -1};
+        if (Backward) {
+            b = FindBytes(FMemo->CharToBytePos(From), FMemo->CharToBytePos(To), true);
+        } else {
+            ForEachBytes(FMemo->CharToBytePos(From), FMemo->CharToBytePos(To), [&](const TBytes& m) {
+                b = m;
+                return false;
+            });
+        }
+        if (b.Start < 0) return {};
+        const int start = FMemo->ByteToCharPos(b.Start);
+        return {start, FMemo->ByteToCharPos(b.End) - start};
+    }
+    QString hold;
+    const QStringView view = QStringView(Decoded(hold)).left(To);
+    if (!Backward) {
+        const QRegularExpressionMatch m = FRegExp.match(view, From);
+        if (!m.hasMatch()) return {};
+        return {int(m.capturedStart()), int(m.capturedLength())};
+    }
+    TFoundText last;
+    for (QRegularExpressionMatchIterator it = FRegExp.globalMatch(view, From); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        last = {int(m.capturedStart()), int(m.capturedLength())};
+    }
+    return last;
+}
+
+int TTextSearch::Count(int From, int To) const
+{
+    if (!FValid || To <= From) return 0;
+    int n = 0;
+    if (!FOptions.RegularExpression) {
+        TSearchScope scope(FMemo, FOptions);
+        ForEachBytes(FMemo->CharToBytePos(From), FMemo->CharToBytePos(To), [&](const TBytes&) { return ++n > 0; });
+        return n;
+    }
+    QString hold;
+    const QStringView view = QStringView(Decoded(hold)).left(To);
+    for (QRegularExpressionMatchIterator it = FRegExp.globalMatch(view, From); it.hasNext(); it.next()) ++n;
+    return n;
+}
+
+QString TTextSearch::Expand(const QRegularExpressionMatch& m, const QString& Replacement) const
+{
+    QString out;
+    out.reserve(Replacement.size());
+    for (qsizetype i = 0; i < Replacement.size(); ++i) {
+        const QChar c = Replacement[i];
+        if (c == u'\\' && i + 1 < Replacement.size()) {
+            const QChar next = Replacement[i + 1];
+            if (next.isDigit()) {
+                out += m.captured(next.digitValue());
+                ++i;
+                continue;
+            }
+            if (next == u'\\') {
+                out += next;
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+int TTextSearch::Replace(const TFoundText& Found, const QString& Replacement) const
+{
+    if (!FValid || !Found.Found() || FMemo->ReadOnly()) return -1;
+    QString with = Replacement;
+    if (FOptions.RegularExpression) {
+        QString hold;
+        const QRegularExpressionMatch m = FRegExp.match(QStringView(Decoded(hold)), Found.Start,
+                                                        QRegularExpression::NormalMatch,
+                                                        QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch() || m.capturedLength() != Found.Length) return -1;
+        if (FGroups) with = Expand(m, Replacement);
+    } else if (Find(Found.Start, Found.End()).Start != Found.Start) {
+        return -1;
+    }
+    const QByteArray bytes = with.toUtf8();
+    FMemo->beginUndoAction();
+    FMemo->SendScintilla(Sci::SCI_SETTARGETRANGE, FMemo->CharToBytePos(Found.Start), FMemo->CharToBytePos(Found.End()));
+    FMemo->SendScintilla(Sci::SCI_REPLACETARGET, uintptr_t(bytes.size()), bytes.constData());
+    FMemo->endUndoAction();
+    return int(with.size());
+}
+
+void TTextSearch::PutLines(long From, long To, const QByteArray& Text, const QList<int>& Changed, bool SameLines) const
+{
+    const int firstLine = int(FMemo->SendScintilla(Sci::SCI_LINEFROMPOSITION, From));
+    const int lastLine = int(FMemo->SendScintilla(Sci::SCI_LINEFROMPOSITION, To));
+    if (SameLines) {
+        FMemo->ReplaceLines(firstLine, lastLine, Text, Changed);
+        return;
+    }
+    // Line breaks come or go: one edit of the lines, whose marks the edit itself sets.
+    FMemo->beginUndoAction();
+    FMemo->SendScintilla(Sci::SCI_SETTARGETRANGE, FMemo->SendScintilla(Sci::SCI_POSITIONFROMLINE, long(firstLine)),
+                         FMemo->SendScintilla(Sci::SCI_GETLINEENDPOSITION, long(lastLine)));
+    FMemo->SendScintilla(Sci::SCI_REPLACETARGET, uintptr_t(Text.size()), Text.constData());
+    FMemo->endUndoAction();
+}
+
+int TTextSearch::ReplaceAll(int From, int To, const QString& Replacement) const
+{
+    if (!FValid || To <= From || FMemo->ReadOnly()) return 0;
+    QByteArray lines;         // the new text of the lines from the first occurrence to the last
+    long first = -1, last = -1;
+    QList<int> changed;
+    bool sameLines = !HasLineBreak(Replacement);
+    int n = 0;
+    const auto noteLine = [&](long byte) {
+        const int line = int(FMemo->SendScintilla(Sci::SCI_LINEFROMPOSITION, byte));
+        if (changed.isEmpty() || changed.last() != line) changed.append(line);
+    };
+
+    if (!FOptions.RegularExpression) {
+        std::vector<TBytes> found;
+        {
+            TSearchScope scope(FMemo, FOptions);
+            ForEachBytes(FMemo->CharToBytePos(From), FMemo->CharToBytePos(To), [&](const TBytes& b) {
+                found.push_back(b);
+                return true;
+            });
+        }
+        if (found.empty()) return 0;
+        n = int(found.size());
+        const QByteArray with = Replacement.toUtf8();
+        first = found.front().Start;
+        last = found.back().End;
+        const auto* doc = static_cast<const char*>(FMemo->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+        const long lineFrom = LineStartOf(first), lineTo = LineEndOf(last);
+        qsizetype size = lineTo - lineFrom;
+        for (const TBytes& b : found) size += with.size() - (b.End - b.Start);
+        lines.reserve(size);
+        long prev = lineFrom;
+        for (const TBytes& b : found) {
+            lines.append(doc + prev, b.Start - prev);
+            lines.append(with);
+            noteLine(b.Start);
+            prev = b.End;
+        }
+        lines.append(doc + prev, lineTo - prev);
+    } else {
+        QString hold;
+        const QStringView text = QStringView(Decoded(hold)).left(To);
+        const bool groups = FGroups && Replacement.contains(u'\\');
+        QString out;
+        qsizetype prev = -1, firstChar = -1;
+        for (QRegularExpressionMatchIterator it = FRegExp.globalMatch(text, From); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const qsizetype start = m.capturedStart();
+            if (firstChar < 0) {
+                firstChar = start;
+                prev = start;
+                out.reserve(text.size() - start);
+            }
+            out.append(text.mid(prev, start - prev));
+            if (groups) {
+                const QString with = Expand(m, Replacement);
+                sameLines = sameLines && !HasLineBreak(with);
+                out.append(with);
+            } else {
+                out.append(Replacement);
+            }
+            sameLines = sameLines && !HasLineBreak(text.mid(start, m.capturedLength()));
+            noteLine(ByteOf(int(start)));
+            prev = m.capturedEnd();
+            ++n;
+        }
+        if (n == 0) return 0;
+        first = ByteOf(int(firstChar));
+        last = ByteOf(int(prev));
+        // The lines around: their text before the first occurrence and after the last.
+        const QByteArray middle = out.toUtf8();
+        out = QString();
+        const auto* doc = static_cast<const char*>(FMemo->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+        const long lineFrom = LineStartOf(first), lineTo = LineEndOf(last);
+        lines.reserve((first - lineFrom) + middle.size() + (lineTo - last));
+        lines.append(doc + lineFrom, first - lineFrom);
+        lines.append(middle);
+        lines.append(doc + last, lineTo - last);
+    }
+    PutLines(first, last, lines, changed, sameLines);
+    return n;
+}
+
+} // namespace editor

@@ -1,0 +1,161 @@
+// The search engine of the search window on a plain editor (no highlighter): the options on
+// one text with characters of several UTF-8 bytes, positions in characters, backward finds,
+// ranges, replacement in one undo step, read-only editors and invalid expressions.
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/editor/TextSearch.h"
+
+using namespace editor;
+
+namespace {
+
+const QString kText = QStringLiteral(
+    "Select v_total, V_TOTAL$x, v_total# from dual;\n"
+    "-- v_total of caf\u00e9 \u00fcn\u00efcode \U0001F600 v_total\n"
+    "update t set v_total = v_total + 1;\n"
+    "commit;\n");
+
+class TextSearch : public ::testing::Test {
+protected:
+    void SetUp() override { Memo.SetText(kText); }
+    TSyntaxMemo Memo;
+
+    TTextSearch Search(const char* text, bool caseSensitive, bool whole, bool regExp)
+    {
+        return TTextSearch(&Memo, {QString::fromUtf8(text), caseSensitive, whole, regExp});
+    }
+};
+
+} // namespace
+
+TEST_F(TextSearch, OptionsCountAndFindOnOneText)
+{
+    const struct {
+        const char* Text;
+        bool Case, Whole, RegExp;
+        int Count;
+        const char* First;   // the text of the first occurrence
+    } cases[] = {
+        {"v_total", false, false, false, 7, "v_total"},
+        {"V_TOTAL", false, false, false, 7, "v_total"},
+        {"v_total", true, false, false, 6, "v_total"},
+        {"V_TOTAL", true, false, false, 1, "V_TOTAL"},
+        // "$" and "#" belong to words: V_TOTAL$x and v_total# are other words.
+        {"v_total", false, true, false, 5, "v_total"},
+        {"v_total", true, true, false, 5, "v_total"},
+        {"caf\u00e9", false, false, false, 1, "caf\u00e9"},
+        {"CAF\u00c9", false, false, false, 1, "caf\u00e9"},
+        {"CAF\u00c9", true, false, false, 0, ""},
+        {"v_total[$#]", false, false, true, 2, "V_TOTAL$"},
+        {"v_total[$#]", true, false, true, 1, "v_total#"},
+        {"v_tot\\w+", false, true, true, 5, "v_total"},
+        {"\u00fcn\\S+ \\S+", false, false, true, 1, "\u00fcn\u00efcode \U0001F600"},
+        {"^update", false, false, true, 1, "update"},
+        {"x$", false, false, false, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const TTextSearch s = Search(c.Text, c.Case, c.Whole, c.RegExp);
+        ASSERT_TRUE(s.IsValid()) << c.Text;
+        EXPECT_EQ(s.Count(0, Memo.CharCount()), c.Count) << c.Text;
+        const TFoundText f = s.Find(0, Memo.CharCount());
+        if (c.Count == 0) {
+            EXPECT_FALSE(f.Found()) << c.Text;
+            continue;
+        }
+        ASSERT_TRUE(f.Found()) << c.Text;
+        EXPECT_EQ(kText.mid(f.Start, f.Length), QString::fromUtf8(c.First)) << c.Text;
+    }
+}
+
+TEST_F(TextSearch, PositionsAreCharactersPastWideOnes)
+{
+    const int end = Memo.CharCount();
+    const int last = int(kText.lastIndexOf(QStringLiteral("v_total")));
+    for (bool regExp : {false, true}) {
+        const TTextSearch s = Search("v_total", true, true, regExp);
+        // Backward: the last one; forward from past the smiley: the one after it.
+        const TFoundText back = s.Find(0, end, true);
+        EXPECT_EQ(back.Start, last) << regExp;
+        const int line1 = int(kText.indexOf(QStringLiteral("\U0001F600")));
+        const TFoundText next = s.Find(line1, end);
+        EXPECT_EQ(next.Start, int(kText.indexOf(QStringLiteral("v_total"), line1))) << regExp;
+        EXPECT_EQ(next.Length, 7);
+        // Backward from that one: the previous occurrence.
+        EXPECT_EQ(s.Find(0, next.Start, true).Start, int(kText.indexOf(QStringLiteral("v_total of")))) << regExp;
+        // A range: only what lies wholly within it.
+        EXPECT_EQ(s.Count(next.Start, next.End() - 1), 0) << regExp;
+        EXPECT_EQ(s.Count(next.Start, end), 3) << regExp;
+    }
+}
+
+TEST_F(TextSearch, ReplaceAllIsOneUndoStepAndMarksOnlyTheLinesItChanged)
+{
+    const TTextSearch s = Search("v_total", true, true, false);
+    EXPECT_EQ(s.ReplaceAll(0, Memo.CharCount(), QStringLiteral("sum_\u00e9")), 5);
+    QString expected = kText;
+    expected.replace(QRegularExpression(QStringLiteral("(?<![\\w$#])v_total(?![\\w$#])")), QStringLiteral("sum_\u00e9"));
+    EXPECT_EQ(Memo.Text(), expected);
+    EXPECT_EQ(Memo.LineState(0), lsModified);
+    EXPECT_EQ(Memo.LineState(2), lsModified);
+    EXPECT_EQ(Memo.LineState(3), lsNormal);
+    Memo.undo();
+    EXPECT_EQ(Memo.Text(), kText);
+    EXPECT_FALSE(Memo.isUndoAvailable());
+
+    // Groups, and a replacement that joins lines: still one step.
+    const TTextSearch groups = Search("set (\\w+)", false, false, true);
+    EXPECT_EQ(groups.ReplaceAll(0, Memo.CharCount(), QStringLiteral("set new_\\1 \\\\")), 1);
+    EXPECT_TRUE(Memo.Text().contains(QStringLiteral("set new_v_total \\ = v_total")));
+    Memo.undo();
+    const TTextSearch joins = Search(";\\n(?=commit)", false, false, true);
+    EXPECT_EQ(joins.ReplaceAll(0, Memo.CharCount(), QStringLiteral("; ")), 1);
+    EXPECT_EQ(Memo.LinesCount(), 3);
+    Memo.undo();
+    EXPECT_EQ(Memo.Text(), kText);
+    EXPECT_FALSE(Memo.isUndoAvailable());
+}
+
+TEST_F(TextSearch, ReplaceOneOccurrence)
+{
+    const TTextSearch s = Search("v_total", true, true, true);
+    const TFoundText f = s.Find(30, Memo.CharCount());
+    ASSERT_TRUE(f.Found());
+    EXPECT_EQ(s.Replace(f, QStringLiteral("[\\0]")), 9);
+    EXPECT_EQ(Memo.Text().mid(f.Start, 9), QStringLiteral("[v_total]"));
+    // Not an occurrence (any more): nothing.
+    EXPECT_EQ(s.Replace({0, 6}, QStringLiteral("x")), -1);
+    Memo.undo();
+    EXPECT_EQ(Memo.Text(), kText);
+    // Plain text without case, with a letter Scintilla does not fold: the replacement is literal.
+    EXPECT_EQ(Search("CAF\u00c9", false, false, false).ReplaceAll(0, Memo.CharCount(), QStringLiteral("\\1.")), 1);
+    EXPECT_TRUE(Memo.Text().contains(QStringLiteral("of \\1. ")));
+}
+
+TEST_F(TextSearch, BadInputFindsAndReplacesNothing)
+{
+    const TTextSearch bad = Search("v_(total", false, false, true);
+    EXPECT_FALSE(bad.IsValid());
+    EXPECT_FALSE(bad.ErrorText().isEmpty());
+    EXPECT_EQ(bad.Count(0, Memo.CharCount()), 0);
+    EXPECT_FALSE(bad.Find(0, Memo.CharCount()).Found());
+    EXPECT_EQ(bad.ReplaceAll(0, Memo.CharCount(), QStringLiteral("x")), 0);
+
+    const TTextSearch empty = Search("", false, false, false);
+    EXPECT_FALSE(empty.IsValid());
+    EXPECT_TRUE(empty.ErrorText().isEmpty());
+
+    Memo.SetReadOnly(true);
+    const TTextSearch s = Search("v_total", false, false, false);
+    EXPECT_EQ(s.ReplaceAll(0, Memo.CharCount(), QStringLiteral("x")), 0);
+    EXPECT_EQ(s.Replace(s.Find(0, Memo.CharCount()), QStringLiteral("x")), -1);
+    EXPECT_EQ(Memo.Text(), kText);
+
+    // The editor's own word characters come back after a whole-word search.
+    Memo.SetReadOnly(false);
+    const long before = Memo.SendScintilla(QsciScintillaBase::SCI_GETWORDCHARS, 0UL, static_cast<void*>(nullptr));
+    Search("v_total", false, true, false).Count(0, Memo.CharCount());
+    EXPECT_EQ(Memo.SendScintilla(QsciScintillaBase::SCI_GETWORDCHARS, 0UL, static_cast<void*>(nullptr)), before);
+}
