@@ -152,6 +152,7 @@ void TFrmSQLStatementsHistory::BuildPanel()
 
 void TFrmSQLStatementsHistory::DoChangeSQLTypeFilter()
 {
+    ShowRecorded();
     const bool all = CBSelect->isChecked() && CBPLSQL->isChecked() && CBDML->isChecked() && CBOther->isChecked()
                      && EditSearch->text().isEmpty();
     if (all) {
@@ -165,6 +166,7 @@ void TFrmSQLStatementsHistory::DoChangeSQLTypeFilter()
 
 void TFrmSQLStatementsHistory::SetShowRecNo(bool show)
 {
+    ShowRecorded();
     grid::TDBGridEh* g = DBGridSQLStatementsHistory;
     g->SetOptionsEh(show ? g->OptionsEh() | grid::dghShowRecNo : g->OptionsEh() & ~grid::dghShowRecNo);
     actShowRecNo->setChecked(show);
@@ -177,6 +179,7 @@ QString TFrmSQLStatementsHistory::CurrentStatement() const
 
 void TFrmSQLStatementsHistory::RunCommand(int command)
 {
+    ShowRecorded();
     if (MT_SQLStatements->IsEmpty()) {
         if (command == cmdClipboard) UFunc::ShowInfoMsg(QStringLiteral("Dataset is empty."));
         return;
@@ -207,6 +210,7 @@ void TFrmSQLStatementsHistory::RunCommand(int command)
 
 void TFrmSQLStatementsHistory::DeleteStatement()
 {
+    ShowRecorded();
     if (MT_SQLStatements->IsEmpty() || !UFunc::UserQ(QStringLiteral("Delete selected statement?"))) return;
     MT_SQLStatements->Delete();
     FHeldTextsRows = -1;
@@ -215,6 +219,7 @@ void TFrmSQLStatementsHistory::DeleteStatement()
 
 void TFrmSQLStatementsHistory::Cleanup()
 {
+    ShowRecorded();
     if (!UFunc::UserQ(QStringLiteral("Clear SQL statements history?"))) return;
     MT_SQLStatements->EmptyTable();
     FHeldTextsRows = -1;
@@ -223,6 +228,7 @@ void TFrmSQLStatementsHistory::Cleanup()
 
 void TFrmSQLStatementsHistory::EditStatement()
 {
+    ShowRecorded();
     if (MT_SQLStatements->IsEmpty()) return;
     QString text = CurrentStatement();
     if (!UFrmSQLTextEditor::ShowSQLTextEditor(text, false, steUnknown, nullptr, QString())) return;
@@ -235,6 +241,7 @@ void TFrmSQLStatementsHistory::EditStatement()
 
 void TFrmSQLStatementsHistory::Export()
 {
+    ShowRecorded();
     QString fileName;
     if (!vcl::UI().PromptForFileName(fileName, QStringLiteral("csv|*.csv"), QStringLiteral("csv"), QString(),
                                      QString(), true))
