@@ -199,7 +199,7 @@ public:
     virtual void FormActivate();
     // The window's own close question; false keeps it open.
     virtual bool FormCloseQuery();
-    void FormClose();
+    virtual void FormClose();
     void TimerSQLExecuteTimer();
     bool CloseSessionWhenCloseWindow();
     // What closing the window, or ending or switching the logon, does with an

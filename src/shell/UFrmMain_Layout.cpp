@@ -1,27 +1,29 @@
-// The main window's layout: the tool windows as docks on its left (the default layout, or the
-// one Save Layout kept in "DefaultLayout.ini"), the View items that show and hide them with
+// The main window's layout: the tool windows as docks on its left and right (the default layout,
+// or the one Save Layout kept in "DefaultLayout.ini"), the View items that show and hide them with
 // ticks that follow them, the object browser's kept search text ("LayoutSetup.ini"), the
 // modal dialog brought back on top, and the notification of a finished execution.
 //
 // The main window's layout (`UFrmMain_Layout.cpp`): every tool window (`FrmObjects`, `FrmFiles`,
 // `FrmWindowList`, `FrmConnList`, `FrmSQLStatementsHistory`) is a `QDockWidget` whose objectName
 // is its global's name, docked by `LoadUISetup` in the default layout (object browser and files
-// panel as tabs on the left, the object browser in front, the window list below, the others hidden
-// below it), then the layout Window, "Save Layout" kept in "DefaultLayout.ini"
-// (`QMainWindow::saveState` as base64 under [DockLayout] State, with its Version) is restored over
-// it. A file of 0 bytes is no layout; one that cannot be restored is moved aside
-// (`rtl::KeepDamagedFile`) and named in the start-up's damaged-files message. "LayoutSetup.ini"
-// keeps the object browser's search text. The View items' ticks follow their panels and the
-// toolbar (`visibilityChanged`, and synced after the layout, since a hidden main window sends no
-// show events). Activation while a modal dialog is open raises that dialog (`changeEvent`); with
-// "Notification" down, `NotificationQueryExecutionFinish` shows `TFrmNotification` at the bottom
-// right of the available screen when the main window is not the active window.
+// panel as tabs on the left, the object browser in front, the window list below, the connection list
+// hidden below it, the statement history hidden on the right, 250 wide), then the layout Window,
+// "Save Layout" kept in "DefaultLayout.ini" (`QMainWindow::saveState` as base64 under
+// [DockLayout] State, with its Version) is restored over it. A file of 0 bytes is no layout; one
+// that cannot be restored is moved aside (`rtl::KeepDamagedFile`) and named in the start-up's
+// damaged-files message. "LayoutSetup.ini" keeps the object browser's search text.
+// The View items' ticks follow their panels and the toolbar (`visibilityChanged`, and synced
+// after the layout, since a hidden main window sends no show events). Activation while a modal
+// dialog is open raises that dialog (`changeEvent`); with "Notification" down,
+// `NotificationQueryExecutionFinish` shows `TFrmNotification` at the bottom right of the available
+// screen when the main window is not the active window.
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
 #include <QToolBar>
@@ -97,11 +99,12 @@ QString TFrmMain::GetLayoutSetupFileName()
 void TFrmMain::DockDefaultLayout()
 {
     // The object browser and the files panel share the top as tabs, the window list below
-    // them; the connection list and the statement history wait hidden below it.
-    const auto dock = [this](QDockWidget* panel, Qt::Orientation split) {
+    // them; the connection list waits hidden below it, the statement history hidden on the right.
+    const auto dock = [this](QDockWidget* panel, Qt::Orientation split,
+                             Qt::DockWidgetArea area = Qt::LeftDockWidgetArea) {
         if (!panel) return;
         panel->setFloating(false);
-        addDockWidget(Qt::LeftDockWidgetArea, panel, split);
+        addDockWidget(area, panel, split);
     };
     dock(FrmObjects, Qt::Vertical);
     if (FrmObjects && FrmFiles) {
@@ -112,7 +115,7 @@ void TFrmMain::DockDefaultLayout()
     }
     dock(FrmWindowList, Qt::Vertical);
     dock(FrmConnList, Qt::Vertical);
-    dock(FrmSQLStatementsHistory, Qt::Vertical);
+    dock(FrmSQLStatementsHistory, Qt::Vertical, Qt::RightDockWidgetArea);
     for (QDockWidget* hidden : std::initializer_list<QDockWidget*>{FrmConnList, FrmSQLStatementsHistory})
         if (hidden) hidden->hide();
     // Shown in this order, so that the object browser is the tab in front.
@@ -231,6 +234,13 @@ void TFrmMain::NFilesClick()
 void TFrmMain::actSQLStatementsHistoryExecute()
 {
     ShowPanel(FrmSQLStatementsHistory, actSQLStatementsHistory);
+    // Its first showing in a run gives it its width; later ones keep the user's.
+    QDockWidget* dock = FrmSQLStatementsHistory;
+    if (!dock || dock->isHidden() || dock->isFloating() || dock->property("kestrinSized").toBool()) return;
+    dock->setProperty("kestrinSized", true);
+    layout()->activate();   // the dock takes its place first, then its width
+    resizeDocks({dock}, {kLeftWidth}, Qt::Horizontal);
+    layout()->activate();
 }
 
 void TFrmMain::NToolbarClick()

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -236,22 +237,16 @@ void TFrmBindVariables::LoadPreferences()
 
 QStringList TFrmBindVariables::RememberedValues(int type, const QString& name) const
 {
-    QStringList values;
-    const int rows = MT_MemVariables->ViewRowCount();
-    db::TField* t = MT_MemVariables->FieldByName(fType);
-    db::TField* n = MT_MemVariables->FieldByName(fName);
-    db::TField* v = MT_MemVariables->FieldByName(fValue);
-    for (int row = 0; row < rows; ++row)
-        if (MT_MemVariables->RowValue(row, t).toInt() == type && MT_MemVariables->RowValue(row, n).toString() == name)
-            values << MT_MemVariables->RowValue(row, v).toString();
-    return values;
+    return FRemembered.value({type, name});
 }
 
 void TFrmBindVariables::RememberValue(int type, const QString& name, const QString& value)
 {
     const QString trimmed = RightTrimmed(value);
     if (trimmed.isEmpty() || (type == 1 && trimmed.toUpper() == QLatin1String("NULL"))) return;
-    if (RememberedValues(type, name).contains(value)) return;
+    QStringList& values = FRemembered[{type, name}];
+    if (values.contains(value)) return;
+    values << value;
     MT_MemVariables->Append();
     MT_MemVariables->FieldByName(fType)->SetAsInteger(type);
     MT_MemVariables->FieldByName(fName)->SetAsString(name);
@@ -399,7 +394,14 @@ int BindVariablesOf(TFrmBindVariables* f, TFrmQuerySelectResult* page)
     const int result = vcl::UI().ExecDialog(f);
     if (result != vcl::mrOk) return result;
 
+    // The grids are not told of each row the values are read from.
     db::TMemTableEh* t = f->MT_Parameters;
+    t->DisableControls();
+    f->MT_Macros->DisableControls();
+    const auto enable = qScopeGuard([f] {
+        f->MT_Parameters->EnableControls();
+        f->MT_Macros->EnableControls();
+    });
     for (t->First(); !t->Eof(); t->Next()) {
         const QString name = t->FieldByName(fName)->AsString();
         const QString value = t->FieldByName(fValue)->AsString();

@@ -3,7 +3,11 @@
 // substitution macros ("&name"), asked for before it runs. One grid row per
 // parameter (name, data type, value) and per macro (name, value); the values
 // given are remembered for the rest of the program's run and offered again in
-// the value column's drop-down of the same name.
+// the value column's drop-down of the same name (found by type and name in a hash).
+
+#include <QHash>
+#include <QPair>
+#include <QStringList>
 
 #include "core/UBaseForm.h"
 
@@ -61,6 +65,8 @@ private:
     friend int BindVariablesOf(TFrmBindVariables*, TFrmQuerySelectResult*);
     void FillPickList(db::TMemTableEh* table, grid::TDBGridEh* grid, int type);
     void LayoutGroups(bool params, bool macros);
+    // MT_MemVariables by type and name, so a value is found without walking the table.
+    QHash<QPair<int, QString>, QStringList> FRemembered;
 };
 
 extern TFrmBindVariables* FrmBindVariables;

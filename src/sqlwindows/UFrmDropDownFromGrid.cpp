@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/data/MemTableEh.h"
@@ -29,6 +30,8 @@ bool IsScalarType(db::TFieldType t)
 }
 
 constexpr int MaxColumnWidth = 300;
+// Rows spread over the parent rows that the widths are fitted from, beside those shown.
+constexpr int FitSampleRows = 100;
 
 } // namespace
 
@@ -68,7 +71,6 @@ void TFrmDropDownFromGrid::LoadDataSet(db::TDataSet* Source)
     MT_DS_DD->LoadFromDataSet(Source);
 
     grid::TDBGridEh* g = DBGridEhDropDown;
-    g->OptimizeAllColsWidth();
     const grid::TDBGridColumnsEh& cols = g->Columns();
     // A column stays when it is of a scalar type and shows a text in some row.
     std::vector<char> empty(size_t(cols.Count()), 1);
@@ -85,11 +87,14 @@ void TFrmDropDownFromGrid::LoadDataSet(db::TDataSet* Source)
             if (!MT_DS_DD->RowText(r, fields[size_t(c)]).isEmpty()) empty[size_t(c)] = 0;
     }
     MT_DS_DD->First();
+    // The shown columns fit the rows the list shows and a sample spread over the rest, as a
+    // result grid's do: measuring every cell's text is what costs.
+    const std::vector<int> sample = g->SampleRows(FitSampleRows);
     g->BeginUpdate();
     for (int c = 0; c < cols.Count(); ++c) {
         if (!cols[c]->Visible()) continue;
         if (empty[size_t(c)]) cols[c]->SetVisible(false);
-        else if (cols[c]->Width() > MaxColumnWidth) cols[c]->SetWidth(MaxColumnWidth);
+        else cols[c]->SetWidth(std::min(cols[c]->ContentWidthOfRows(sample), MaxColumnWidth));
     }
     g->EndUpdate();
 }

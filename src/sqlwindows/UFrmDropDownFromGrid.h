@@ -2,9 +2,10 @@
 // The drop-down list of parent values for a foreign-key cell: a copy of the parent
 // rows (LoadDataSet) in a flat grid that pops up under the cell. Columns of other than
 // scalar types, and columns empty in every row, are hidden; none is wider than 300
-// pixels. Opening stands on the row whose KeyFieldNameOnDS equals KeyField's value
-// (the first row when the cell is empty or the key is not listed); Enter or a double
-// click writes the row's key into KeyField, Escape closes without a choice.
+// pixels (widths fitted from the rows shown and 100 spread over the rest). Opening
+// stands on the row whose KeyFieldNameOnDS equals KeyField's value (the first row when
+// the cell is empty or the key is not listed); Enter or a double click writes the row's
+// key into KeyField, Escape closes without a choice.
 
 #include <QFrame>
 

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "core/UFunc_DataHelpers.h"
@@ -78,7 +79,27 @@ TFrmSQLStatementsHistory::TFrmSQLStatementsHistory(QWidget* owner) : QDockWidget
     DefineFields(MT_SQLStatements);
     MT_SQLStatements->CreateDataSet();
     BuildPanel();
+    FGridTimer = new QTimer(this);
+    FGridTimer->setSingleShot(true);
+    FGridTimer->setInterval(200);
+    connect(FGridTimer, &QTimer::timeout, this, &TFrmSQLStatementsHistory::ShowRecorded);
     StartLoad();
+}
+
+void TFrmSQLStatementsHistory::HoldGrid()
+{
+    if (FGridHeld) return;
+    FGridHeld = true;
+    MT_SQLStatements->DisableControls();
+    FGridTimer->start();
+}
+
+void TFrmSQLStatementsHistory::ShowRecorded()
+{
+    if (!FGridHeld) return;
+    FGridHeld = false;
+    FGridTimer->stop();
+    MT_SQLStatements->EnableControls();
 }
 
 QString TFrmSQLStatementsHistory::GetXMLFileName()
@@ -167,6 +188,7 @@ int TFrmSQLStatementsHistory::AddSQLToHistory(const QString& Text, const QString
     QString right = Text;
     while (!right.isEmpty() && right.back().unicode() <= u' ') right.chop(1);
     if (!t->Active() || right.isEmpty()) return 0;
+    HoldGrid();
     if (FHeldTextsRows < 0 || (!t->Filtered() && t->RecordCount() != FHeldTextsRows)) {
         TUnfiltered unfiltered(t);
         FHeldTexts.clear();
@@ -214,6 +236,7 @@ void TFrmSQLStatementsHistory::UpdateSQLHistoryStatement(int ID, int Kind)
 {
     db::TMemTableEh* t = MT_SQLStatements;
     if (!t->Active()) return;
+    HoldGrid();
     const int recNo = t->RecNo();
     if (t->FieldByName(QStringLiteral("ID"))->AsInteger() != ID
         && !t->Locate(QStringLiteral("ID"), ID, {}))
@@ -229,6 +252,7 @@ void TFrmSQLStatementsHistory::UpdateSQLHistoryStatement(int ID, int Kind)
 void TFrmSQLStatementsHistory::SaveHistory()
 {
     if (FLoad.isRunning()) FLoad.waitForFinished();
+    ShowRecorded();
     ApplyLoaded();
     if (!bSQLHistoryChanged) return;
     db::TMemTableEh* t = MT_SQLStatements;

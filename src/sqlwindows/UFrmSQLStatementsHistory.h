@@ -23,6 +23,7 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QPushButton;
+class QTimer;
 
 class TFrmSQLStatementsHistory : public QDockWidget {
     Q_OBJECT
@@ -66,6 +67,9 @@ public:
     // Starts reading the file on a worker (called at creation).
     void StartLoad();
     bool LoadRunning() const { return FLoad.isRunning() || FLoadPending; }
+    // Tells the grid of the statements recorded since it last showed them (at once; else
+    // 200 ms after the first of them).
+    void ShowRecorded();
     // Lifts the filters and the sort, keeps the newest 300 and writes the file,
     // when the history changed in this run.
     void SaveHistory();
@@ -102,6 +106,12 @@ private:
     int FHeldTextsRows = -1;
     QFuture<TLoaded> FLoad;
     bool FLoadPending = false;
+    // Recording holds the grid (the table's controls disabled) until ShowRecorded: a row
+    // inserted above a view's rows costs the view a pass over all of them, and a script
+    // records a statement every few microseconds.
+    void HoldGrid();
+    bool FGridHeld = false;
+    QTimer* FGridTimer;
 };
 
 // A statement was recorded, or the history edited, in this run.

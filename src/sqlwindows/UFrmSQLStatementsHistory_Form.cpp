@@ -39,21 +39,25 @@ void TFrmSQLStatementsHistory::BuildPanel()
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
+    // Rows of their own, so the panel fits the 250 pixels of its dock.
+    auto* kinds = new QHBoxLayout();
+    kinds->setSpacing(0);
+    layout->addLayout(kinds);
     auto* top = new QGridLayout();
     top->setSpacing(2);
     layout->addLayout(top);
 
-    auto box = [&](QCheckBox*& b, const char* name, const char* text, int column) {
+    auto box = [&](QCheckBox*& b, const char* name, const char* text) {
         b = new QCheckBox(QString::fromUtf8(text), client);
         b->setObjectName(QString::fromLatin1(name));
         b->setChecked(true);
         connect(b, &QCheckBox::toggled, this, [this] { DoChangeSQLTypeFilter(); });
-        top->addWidget(b, 0, column);
+        kinds->addWidget(b);
     };
-    box(CBSelect, "CBSelect", "Select", 0);
-    box(CBPLSQL, "CBPLSQL", "PL/SQL", 1);
-    box(CBDML, "CBDML", "DML", 2);
-    box(CBOther, "CBOther", "Other", 3);
+    box(CBSelect, "CBSelect", "Select");
+    box(CBPLSQL, "CBPLSQL", "PL/SQL");
+    box(CBDML, "CBDML", "DML");
+    box(CBOther, "CBOther", "Other");
     auto button = [&](QPushButton*& b, const char* name, const char* text, int row, int column) {
         b = new QPushButton(QString::fromUtf8(text), client);
         b->setObjectName(QString::fromLatin1(name));
@@ -72,18 +76,21 @@ void TFrmSQLStatementsHistory::BuildPanel()
     connect(bDelete, &QPushButton::clicked, this, [this] { DeleteStatement(); });
     connect(bCleanup, &QPushButton::clicked, this, [this] { Cleanup(); });
 
-    top->addWidget(new QLabel(QStringLiteral("Double-click:"), client), 3, 0);
+    auto* doubleClick = new QHBoxLayout();
+    doubleClick->setSpacing(2);
+    layout->addLayout(doubleClick);
+    doubleClick->addWidget(new QLabel(QStringLiteral("Double-click:"), client));
     CBDoubleClickSQLHistoryGrid = new QComboBox(client);
     CBDoubleClickSQLHistoryGrid->setObjectName(QStringLiteral("CBDoubleClickSQLHistoryGrid"));
     CBDoubleClickSQLHistoryGrid->addItems(
         {QStringLiteral("New Tab"), QStringLiteral("Insert"), QStringLiteral("Replace"), QStringLiteral("Clipboard")});
-    top->addWidget(CBDoubleClickSQLHistoryGrid, 3, 1, 1, 3);
+    doubleClick->addWidget(CBDoubleClickSQLHistoryGrid, 1);
     EditSearch = new QLineEdit(client);
     EditSearch->setObjectName(QStringLiteral("EditSearch"));
     EditSearch->setPlaceholderText(QStringLiteral("Search"));
     EditSearch->setClearButtonEnabled(true);
     connect(EditSearch, &QLineEdit::textChanged, this, [this] { DoChangeSQLTypeFilter(); });
-    top->addWidget(EditSearch, 4, 0, 1, 4);
+    layout->addWidget(EditSearch);
 
     DBGridSQLStatementsHistory = new grid::TDBGridEh(client);
     DBGridSQLStatementsHistory->setObjectName(QStringLiteral("DBGridSQLStatementsHistory"));
@@ -145,6 +152,7 @@ void TFrmSQLStatementsHistory::BuildPanel()
 
 void TFrmSQLStatementsHistory::DoChangeSQLTypeFilter()
 {
+    ShowRecorded();
     const bool all = CBSelect->isChecked() && CBPLSQL->isChecked() && CBDML->isChecked() && CBOther->isChecked()
                      && EditSearch->text().isEmpty();
     if (all) {
@@ -158,6 +166,7 @@ void TFrmSQLStatementsHistory::DoChangeSQLTypeFilter()
 
 void TFrmSQLStatementsHistory::SetShowRecNo(bool show)
 {
+    ShowRecorded();
     grid::TDBGridEh* g = DBGridSQLStatementsHistory;
     g->SetOptionsEh(show ? g->OptionsEh() | grid::dghShowRecNo : g->OptionsEh() & ~grid::dghShowRecNo);
     actShowRecNo->setChecked(show);
@@ -170,6 +179,7 @@ QString TFrmSQLStatementsHistory::CurrentStatement() const
 
 void TFrmSQLStatementsHistory::RunCommand(int command)
 {
+    ShowRecorded();
     if (MT_SQLStatements->IsEmpty()) {
         if (command == cmdClipboard) UFunc::ShowInfoMsg(QStringLiteral("Dataset is empty."));
         return;
@@ -200,6 +210,7 @@ void TFrmSQLStatementsHistory::RunCommand(int command)
 
 void TFrmSQLStatementsHistory::DeleteStatement()
 {
+    ShowRecorded();
     if (MT_SQLStatements->IsEmpty() || !UFunc::UserQ(QStringLiteral("Delete selected statement?"))) return;
     MT_SQLStatements->Delete();
     FHeldTextsRows = -1;
@@ -208,6 +219,7 @@ void TFrmSQLStatementsHistory::DeleteStatement()
 
 void TFrmSQLStatementsHistory::Cleanup()
 {
+    ShowRecorded();
     if (!UFunc::UserQ(QStringLiteral("Clear SQL statements history?"))) return;
     MT_SQLStatements->EmptyTable();
     FHeldTextsRows = -1;
@@ -216,6 +228,7 @@ void TFrmSQLStatementsHistory::Cleanup()
 
 void TFrmSQLStatementsHistory::EditStatement()
 {
+    ShowRecorded();
     if (MT_SQLStatements->IsEmpty()) return;
     QString text = CurrentStatement();
     if (!UFrmSQLTextEditor::ShowSQLTextEditor(text, false, steUnknown, nullptr, QString())) return;
@@ -228,6 +241,7 @@ void TFrmSQLStatementsHistory::EditStatement()
 
 void TFrmSQLStatementsHistory::Export()
 {
+    ShowRecorded();
     QString fileName;
     if (!vcl::UI().PromptForFileName(fileName, QStringLiteral("csv|*.csv"), QStringLiteral("csv"), QString(),
                                      QString(), true))

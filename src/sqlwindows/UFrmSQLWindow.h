@@ -151,6 +151,7 @@ class QPushButton;
 class QMenu;
 class QAction;
 class QKeyEvent;
+namespace dac { class TOraScript; }
 
 // A result tab of the SQL window: its page (Tag), whether its statement failed,
 // and the statement's lines relative to the executed text.
@@ -191,6 +192,8 @@ public:
     QStatusBar* StatusBarSQLWindow;
     // The single result page of a one-statement run.
     TFrmQuerySelectResult* FrmQuerySelectResult;
+    // Splits the executed text into the run's statements; bound to the window's session.
+    dac::TOraScript* OraScript1;
 
     // ---- run state
     std::atomic<bool> bExecOK{false};
@@ -307,6 +310,9 @@ public:
     QString WatchedEditorText(int FormSynMemoIndex) const override;
     // Asks to save first (Cancel keeps the window), then the base window's questions.
     bool FormCloseQuery() override;
+    // Closes the open datasets of the window and of its frames (their errors ignored) and frees
+    // the result pages (left to the window's end while a run is on the stack), then the base close.
+    void FormClose() override;
 
 protected:
     void showEvent(QShowEvent* e) override;

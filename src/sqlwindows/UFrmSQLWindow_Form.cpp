@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/UFunc_DataHelpers.h"
 #include "core/UFunc_SqlText.h"
 #include "core/UFunc_Strings.h"
 #include "core/UFunc_UIRoutines.h"
@@ -18,6 +19,7 @@
 #include "core/UObjectTypes.h"
 #include "core/UObjectsOperations.h"
 #include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraScript.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
 #include "core/UPreferenceAppliers.h"
@@ -131,6 +133,9 @@ TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
     sWindowCaptionFull = QStringLiteral("SQL Window - ");
     sWindowCaptionShort = QStringLiteral("S - ");
     FormCreate();
+    OraScript1 = new dac::TOraScript(this);
+    OraScript1->setObjectName(QStringLiteral("OraScript1"));
+    OraScript1->SetSession(OraSession1);
     SetCanAddDelComments(true);
     SetCanExecute(true);
     PageControlSqlWin->setCurrentWidget(TSSQL);
@@ -248,6 +253,19 @@ bool TFrmSQLWindow::FormCloseQuery()
         return false;
     }
     return TFrmMDIChildWithScript::FormCloseQuery();
+}
+
+void TFrmSQLWindow::FormClose()
+{
+    TComponentHelper::CloseDataSetsSafe(this);
+    for (QWidget* frame : {static_cast<QWidget*>(frmStatistics), static_cast<QWidget*>(frmMonitor)})
+        if (frame) TComponentHelper::CloseDataSetsSafe(frame);
+    // A run on the stack still holds its page; the window's end frees them then.
+    if (RunDepth() == 0 && !FCanBreak) {
+        DestroyPCQueryResults();
+        delete std::exchange(FrmQuerySelectResult, nullptr);
+    }
+    TFrmMDIChildWithScript::FormClose();
 }
 
 void TFrmSQLWindow::PaintErrorPosition(int position)

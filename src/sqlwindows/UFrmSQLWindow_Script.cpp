@@ -189,7 +189,8 @@ void TFrmSQLWindow::ExecuteSQL()
     if (FExecuteCurrentSQL) {
         const int caret = SMSQLWin->CaretCharPos();
         bool found = false;
-        for (const dac::TScriptStatement& st : dac::TOraScriptParser::Parse(editorText)) {
+        OraScript1->SetSQL(editorText);
+        for (const dac::TScriptStatement& st : OraScript1->Statements()) {
             if (st.StartPos <= caret && st.EndPos + 1 >= caret) {
                 scriptText = st.Text;
                 offsetPos = st.StartPos;
@@ -209,7 +210,8 @@ void TFrmSQLWindow::ExecuteSQL()
         scriptText = editorText;
     }
     if (!noCommand) {
-        statements = dac::TOraScriptParser::Parse(scriptText);
+        OraScript1->SetSQL(scriptText);
+        statements = OraScript1->Statements();
         // A selection without a statement sends nothing, as a caret outside every statement.
         noCommand = statements.isEmpty() && SMSQLWin->hasSelectedText() && !FExecuteCurrentSQL;
     }
@@ -218,13 +220,12 @@ void TFrmSQLWindow::ExecuteSQL()
     noCommand = noCommand
         || (statements.size() > 1 && std::all_of(statements.cbegin(), statements.cend(), IsRemarkLine));
     if (noCommand || sqlPlusAlone) {
-        OraScriptMDIChild->SetSQL(QString());
+        OraScript1->SetSQL(QString());
         SetStatusBarStatus(sqlPlusAlone ? SkippedLineStatus(statements.first()) : QStringLiteral("No command for execute"));
         DestroyPCQueryResults();
         HidePCQueryResults();
         return;
     }
-    OraScriptMDIChild->SetSQL(scriptText);
 
     // 4.
     SetPanelCaption(scriptText, false);

@@ -273,14 +273,8 @@ void TFrmValueEditor::OpenValue(bool picture)
 void TFrmValueEditor::LoadValue()
 {
     switch (PCValueEditor->currentIndex()) {
-    case pgText:
-        SynMemoText->SetText(BufferText(AStream));
-        SynMemoText->setModified(false);
-        break;
-    case pgScript:
-        SMScript->SetText(BufferText(AStream));
-        SMScript->setModified(false);
-        break;
+    case pgText: ShowBufferIn(SynMemoText, FTextShown); break;
+    case pgScript: ShowBufferIn(SMScript, FScriptShown); break;
     case pgRTF:
         if (vcl::IsRtf(AStream)) vcl::ReadRtf(AStream, *RichEdit1->document());
         else RichEdit1->setPlainText(BufferText(AStream));
@@ -300,14 +294,27 @@ void TFrmValueEditor::LoadValue()
     InitLabelSize();
 }
 
+void TFrmValueEditor::ShowBufferIn(editor::TSyntaxMemo* memo, QByteArray& shown)
+{
+    // Still the very bytes it shows, unedited: a switch to another page and back reads nothing.
+    if (!AStream.isEmpty() && !memo->isModified() && shown.constData() == AStream.constData()
+        && shown.size() == AStream.size())
+        return;
+    // UTF-8 goes in as it lies; anything else by the program's text rule.
+    if (!AStream.contains('\0') && QByteArrayView(AStream).isValidUtf8()) memo->SetTextUtf8(AStream);
+    else memo->SetText(BufferText(AStream));
+    memo->setModified(false);
+    shown = AStream;
+}
+
 void TFrmValueEditor::SaveValue()
 {
     switch (PCValueEditor->currentIndex()) {
     case pgText:
-        if (SynMemoText->isModified()) AStream = SynMemoText->Text().toUtf8();
+        if (SynMemoText->isModified()) AStream = SynMemoText->TextUtf8();
         break;
     case pgScript:
-        if (SMScript->isModified()) AStream = SMScript->Text().toUtf8();
+        if (SMScript->isModified()) AStream = SMScript->TextUtf8();
         break;
     case pgRTF:
         if (RichEdit1->document()->isModified()) AStream = vcl::WriteRtf(*RichEdit1->document());

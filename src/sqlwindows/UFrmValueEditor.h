@@ -108,6 +108,10 @@ protected:
 
 private:
     void PageChanging(int newIndex);
+    // Loads the buffer into a text page unless the page still shows these very bytes unedited.
+    // The page's copy shares the buffer's bytes (no copy; they cannot be freed and reused).
+    void ShowBufferIn(editor::TSyntaxMemo* memo, QByteArray& shown);
+    QByteArray FTextShown, FScriptShown;
     void ShowImage();
     int FActivePage = 0;
     bool FPageHandlers = true;

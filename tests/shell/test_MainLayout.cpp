@@ -116,6 +116,7 @@ protected:
         EXPECT_GE(FrmWindowList->geometry().top(), FrmObjects->geometry().bottom());
         EXPECT_FALSE(FrmConnList->isVisible());
         EXPECT_FALSE(FrmSQLStatementsHistory->isVisible());
+        EXPECT_EQ(FrmMain->dockWidgetArea(FrmSQLStatementsHistory), Qt::RightDockWidgetArea);
         const std::pair<const char*, bool> ticks[] = {{"Objects1", true},  {"Files1", true},
                                                       {"NWindowList", true}, {"NConnections", false},
                                                       {"actSQLStatementsHistory", false}, {"Toolbar1", true}};
@@ -141,6 +142,23 @@ TEST_F(MainLayout, FirstStartAndAnEmptyLayoutFileGiveTheDefaultLayoutWithoutAWor
     ExpectDefaultLayout("a layout file of 0 bytes");
     EXPECT_TRUE(QFile::exists(Settings(QStringLiteral("DefaultLayout.ini"))));
     EXPECT_TRUE(Ui.Messages.isEmpty());
+}
+
+TEST_F(MainLayout, TheStatementHistoryShowsOnTheRight250WideWithItsTickFollowingIt)
+{
+    StartQuiet();
+    Continue();
+    QAction* item = Item("actSQLStatementsHistory");
+    item->trigger();
+    ASSERT_TRUE(FrmSQLStatementsHistory->isVisible());
+    EXPECT_EQ(FrmMain->dockWidgetArea(FrmSQLStatementsHistory), Qt::RightDockWidgetArea);
+    EXPECT_EQ(FrmSQLStatementsHistory->width(), 250) << FrmSQLStatementsHistory->minimumSizeHint().width();
+    EXPECT_GT(FrmSQLStatementsHistory->geometry().left(), FrmMain->MdiArea()->geometry().right());
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(FrmMain->dockWidgetArea(FrmWindowList), Qt::LeftDockWidgetArea) << "the left side keeps its panels";
+    EXPECT_TRUE(FrmWindowList->isVisible());
+    FrmSQLStatementsHistory->close();
+    EXPECT_FALSE(item->isChecked());
 }
 
 TEST_F(MainLayout, SaveLayoutKeepsTheArrangementAndTheSearchTextForTheNextStart)

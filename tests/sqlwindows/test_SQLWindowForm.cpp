@@ -18,6 +18,8 @@
 
 #include "core/UObjectsOperations.h"
 #include "core/UPreferences.h"
+#include "platform/dac/OraScript.h"
+#include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/vcl/Dialogs.h"
 #include "shell/UFrmMain.h"
@@ -201,4 +203,57 @@ TEST_F(SQLWindowFormTest, NoOtherResultTabIsChosenWhileOneFetchesAllItsRows)
     W->FetchAllRecordsStarted = false;
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     EXPECT_EQ(W->PCQueryResults->currentIndex(), 1);
+}
+
+TEST_F(SQLWindowFormTest, TheScriptComponentSplitsTheRunOnTheWindowsSession)
+{
+    auto* script = W->findChild<dac::TOraScript*>(QStringLiteral("OraScript1"));
+    ASSERT_EQ(script, W->OraScript1);
+    EXPECT_EQ(script->Session(), W->OraSession1);
+    Run(QStringLiteral("select 1 a from dual;\nselect 2 b from dual;"));
+    EXPECT_EQ(script->SQL(), W->SMSQLWin->Text());
+    EXPECT_EQ(W->ResultTabs().size(), 2);
+    // Execute current gives it the statement under the caret alone.
+    W->SMSQLWin->SetCaretPos({1, 1});
+    FrmMain->actExecuteCurrentSQL->trigger();
+    EXPECT_EQ(script->SQL(), QStringLiteral("select 2 b from dual"));
+    W->SetNeedSave(false);
+}
+
+TEST_F(SQLWindowFormTest, ClosingClosesTheDatasetsIgnoringTheirErrorsAndFreesTheResultPages)
+{
+    Run(QStringLiteral("select 1 a from dual;\nselect 2 b from dual;"));
+    ASSERT_EQ(W->ResultTabs().size(), 2);
+    const QPointer<TFrmQuerySelectResult> tabPage = W->ResultTabs().first()->Tag;
+    Run(QStringLiteral("select 1 a from dual"));
+    const QPointer<TFrmQuerySelectResult> single = W->FrmQuerySelectResult;
+    ASSERT_TRUE(single && single->SmartQuery->Active());
+    Run(QStringLiteral("select 1 a from dual;\nselect 2 b from dual;"));
+    W->PageControlSqlWin->setCurrentWidget(W->TSMonitor);
+    ASSERT_NE(W->frmMonitor, nullptr);
+    // Tables of the window and of the frame whose close fails.
+    const auto failing = [](QObject* owner) {
+        auto* t = new db::TMemTableEh(owner);
+        t->FieldDefs().Add("ID", db::ftInteger);
+        t->CreateDataSet();
+        t->BeforeClose = [](db::TDataSet*) { throw rtl::Exception(QStringLiteral("close failed")); };
+        return t;
+    };
+    const QPointer<db::TMemTableEh> inWindow = failing(W), inFrame = failing(W->frmMonitor);
+    const QPointer<db::TMemTableEh> other = new db::TMemTableEh(W->frmMonitor);
+    other->FieldDefs().Add("ID", db::ftInteger);
+    other->CreateDataSet();
+    const QPointer<TFrmQuerySelectResult> tab = W->ResultTabs().first()->Tag;
+    EXPECT_FALSE(tabPage) << "the earlier run's tabs are gone already";
+    W->SetNeedSave(false);
+
+    W->parentWidget()->close();
+    for (db::TMemTableEh* t : {inWindow.data(), inFrame.data()})
+        if (t) t->BeforeClose = nullptr;
+    EXPECT_FALSE(tab) << "freed by the close, not at the window's end";
+    EXPECT_FALSE(single);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->Active());
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty());
+    EXPECT_TRUE(Ui.Messages.isEmpty());
 }

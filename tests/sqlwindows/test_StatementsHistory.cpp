@@ -2,6 +2,7 @@
 // the commands, CSV export, and what comes back after a restart (the newest
 // 300, deletes kept, a damaged file kept aside, a load racing with recording).
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -14,6 +15,7 @@
 
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
+#include "platform/grid/DBGridEh.h"
 #include "platform/rtl/DamagedFiles.h"
 #include "platform/vcl/Dialogs.h"
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
@@ -205,4 +207,25 @@ TEST_F(StatementsHistoryTest, ADamagedFileIsKeptAsideAndALoadKeepsWhatWasRecorde
     EXPECT_EQ(info.dir().entryList({info.fileName() + QStringLiteral(".damaged*")}).size(), 1);
     EXPECT_EQ(Restarted()->MT_SQLStatements->RecordCount(), 1);
     EXPECT_TRUE(rtl::TakeDamagedFiles().isEmpty());
+}
+
+TEST_F(StatementsHistoryTest, ARunOfStatementsReachesTheGridOnceAfterItsLastOne)
+{
+    History h;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !h.LoadRunning(); }));
+    QAbstractItemModel* shown = h.DBGridSQLStatementsHistory->model();
+    int inserts = 0, resets = 0;
+    QObject::connect(shown, &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    QObject::connect(shown, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    for (int i = 0; i < 50; ++i) Record(h, QStringLiteral("select %1 from dual").arg(i), 4);
+    EXPECT_EQ(inserts + resets, 0) << "each row would cost the grid a pass over all of its rows";
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return shown->rowCount() == 50; }));
+    EXPECT_EQ(inserts, 0);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(h.DBGridSQLStatementsHistory->currentIndex().row(), 0) << "the newest row is the current one";
+
+    // A command on the panel shows what was recorded at once.
+    Record(h, QStringLiteral("select 'last' from dual"), 4);
+    h.EditSearch->setText(QStringLiteral("last"));
+    EXPECT_EQ(shown->rowCount(), 1);
 }

@@ -218,6 +218,32 @@ TEST(ValueEditorPages, SwitchesCarryTheEditsAndLeaveUneditedBytesAlone)
     EXPECT_EQ(Edit(QByteArray("gone"), [](TFrmValueEditor& f) { f.tbClear->trigger(); }), QByteArray());
 }
 
+TEST(ValueEditorPages, TextShownAgainUneditedIsNotReadAgain)
+{
+    testsupport::TScriptedUI ui;
+    TFrmValueEditor f;
+    f.SetReadOnlyEditor(true);   // a read-only page is loaded too
+    f.AStream = QByteArray("line 1\n\xc5\x82\xc3\xb3" "d\xc5\xba\nline 3");
+    const char* bytes = f.AStream.constData();
+    f.OpenValue(false);
+    EXPECT_EQ(f.SynMemoText->Text(), QStringLiteral("line 1\nłódź\nline 3"));
+    f.SynMemoText->SetCaretPos({2, 2});
+    f.PCValueEditor->setCurrentWidget(f.TSHEX);
+    f.PCValueEditor->setCurrentWidget(f.TSText);
+    EXPECT_EQ(f.SynMemoText->CaretPos().Y, 2) << "a reload puts the caret at the start";
+    EXPECT_EQ(f.AStream.constData(), bytes);
+
+    // Bytes that changed on another page are read again; a NUL byte ends the text as before.
+    f.SetReadOnlyEditor(false);
+    f.PCValueEditor->setCurrentWidget(f.TSHEX);
+    QTest::keyClicks(f.MPHexEditorEx1, QStringLiteral("41"));
+    f.PCValueEditor->setCurrentWidget(f.TSText);
+    EXPECT_TRUE(f.SynMemoText->Text().startsWith(QStringLiteral("Aline 1")));
+    f.AStream = QByteArray("ab\0cd", 5);
+    f.LoadValue();
+    EXPECT_EQ(f.SynMemoText->Text(), QStringLiteral("ab"));
+}
+
 TEST(ValueEditorPages, RtfReadsAsRichTextAndPlainTextAsText)
 {
     const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}"

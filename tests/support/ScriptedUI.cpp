@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPrinter>
 #include <QTextDocument>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -51,6 +52,8 @@ void TScriptedUI::CancelColor() { FColors.enqueue(std::nullopt); }
 void TScriptedUI::AnswerFont(const vcl::TFont& font) { FFonts.enqueue(font); }
 void TScriptedUI::CancelFont() { FFonts.enqueue(std::nullopt); }
 void TScriptedUI::AnswerPrinterSetup(bool ok) { FPrinterSetups.enqueue(ok); }
+void TScriptedUI::AnswerPrintToPdf(const QString& fileName) { FPrintFiles.enqueue(fileName); }
+void TScriptedUI::CancelPrint() { FPrintFiles.enqueue(QString()); }
 void TScriptedUI::OnDialog(std::function<void(QDialog*)> handler) { FDialogs.enqueue(std::move(handler)); }
 void TScriptedUI::AnswerDialog(int result)
 {
@@ -74,7 +77,7 @@ const TShownMessage& TScriptedUI::Last() const
 int TScriptedUI::PendingAnswers() const
 {
     return int(FAnswers.size() + FInputs.size() + FFiles.size() + FDialogs.size() + FColors.size()
-               + FFonts.size() + FPrinterSetups.size());
+               + FFonts.size() + FPrinterSetups.size() + FPrintFiles.size());
 }
 
 int TScriptedUI::MessageBox(const QString& text, const QString& caption, int flags)
@@ -203,8 +206,30 @@ bool TScriptedUI::OpenUrl(const QUrl& url)
     return true;
 }
 
-void TScriptedUI::PrintImage(const QImage& image) { Printed.append(image); }
+bool TScriptedUI::PrintDialog(QPrinter& printer)
+{
+    Messages.append({QStringLiteral("printdialog"), QString(), QString(), 0});
+    if (FPrintFiles.isEmpty()) {
+        ADD_FAILURE() << "Unexpected print dialog";
+        return false;
+    }
+    const QString file = FPrintFiles.dequeue();
+    if (file.isEmpty()) return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    return true;
+}
 
-void TScriptedUI::PrintDocument(const QTextDocument& document) { PrintedTexts.append(document.toPlainText()); }
+void TScriptedUI::PrintImage(const QImage& image)
+{
+    Printed.append(image);
+    if (!FPrintFiles.isEmpty()) vcl::TUIService::PrintImage(image);
+}
+
+void TScriptedUI::PrintDocument(const QTextDocument& document)
+{
+    PrintedTexts.append(document.toPlainText());
+    if (!FPrintFiles.isEmpty()) vcl::TUIService::PrintDocument(document);
+}
 
 } // namespace testsupport

@@ -52,6 +52,10 @@ public:
     void AnswerFont(const vcl::TFont& font);
     void CancelFont();
     void AnswerPrinterSetup(bool ok);
+    // Answers for the next print dialogs: print into this PDF file, or cancel. A print
+    // without an answer only records what it would print.
+    void AnswerPrintToPdf(const QString& fileName);
+    void CancelPrint();
     // Acts on the next modal dialog while it is shown. The handler clicks or types
     // and closes it; a dialog still open after the handler is closed with Cancel.
     void OnDialog(std::function<void(QDialog*)> handler);
@@ -84,6 +88,7 @@ public:
     bool SelectColor(vcl::TColor& color) override;
     bool SelectFont(vcl::TFont& font) override;
     bool PrinterSetup(QPrinter& printer) override;
+    bool PrintDialog(QPrinter& printer) override;
     int ExecDialog(QDialog* dialog) override;
     void Beep() override;
     bool OpenUrl(const QUrl& url) override;
@@ -100,6 +105,7 @@ private:
     QQueue<std::optional<vcl::TColor>> FColors;
     QQueue<std::optional<vcl::TFont>> FFonts;
     QQueue<bool> FPrinterSetups;
+    QQueue<QString> FPrintFiles;   // an empty name cancels
 };
 
 } // namespace testsupport

@@ -84,6 +84,22 @@ void TSyntaxMemo::SetText(const QString& value)
     ResetLineStates();
 }
 
+void TSyntaxMemo::SetTextUtf8(const QByteArray& Utf8)
+{
+    if (!isUtf8()) {
+        SetText(QString::fromUtf8(Utf8));
+        return;
+    }
+    const bool ro = isReadOnly();
+    if (ro) setReadOnly(false);
+    FLineStatesOff = true;
+    SendScintilla(SCI_SETTEXT, Utf8.constData());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    FLineStatesOff = false;
+    if (ro) setReadOnly(true);
+    ResetLineStates();
+}
+
 void TSyntaxMemo::SetTextFrom(const TSyntaxMemo& source)
 {
     if (source.isUtf8() != isUtf8()) {

@@ -103,6 +103,9 @@ public:
     QByteArray TextUtf8() const;
     // Replaces the whole text as a load does: no line is marked changed.
     void SetText(const QString& value);
+    // The same from UTF-8 bytes, put in as they lie without decoding them (the text up to a
+    // NUL byte, as SetText takes it).
+    void SetTextUtf8(const QByteArray& Utf8);
     // The same with the text of another editor, whose bytes are taken as they lie
     // (no conversion on the way: a text of many megabytes moves at copying speed).
     void SetTextFrom(const TSyntaxMemo& source);

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QTextDocument>
@@ -177,23 +178,10 @@ public:
 
     bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 
-    void PrintImage(const QImage& image) override
+    bool PrintDialog(QPrinter& printer) override
     {
-        QPrinter printer;
-        QPainter painter;
-        if (!painter.begin(&printer)) return;
-        const QRect page = painter.viewport();
-        QSize size = image.size();
-        if (size.width() > page.width() || size.height() > page.height())
-            size.scale(page.size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRect(QPoint(0, 0), size), image);
-        painter.end();
-    }
-
-    void PrintDocument(const QTextDocument& document) override
-    {
-        QPrinter printer;
-        document.print(&printer);
+        QPrintDialog dlg(&printer, QApplication::activeWindow());
+        return dlg.exec() == QDialog::Accepted;
     }
 };
 
@@ -206,6 +194,26 @@ TQtUIService& DefaultService()
 TUIService* g_service = nullptr;
 
 } // namespace
+
+void TUIService::PrintImage(const QImage& image)
+{
+    QPrinter printer;
+    if (!PrintDialog(printer)) return;
+    QPainter painter;
+    if (!painter.begin(&printer)) return;
+    const QRect page = painter.viewport();
+    QSize size = image.size();
+    if (size.width() > page.width() || size.height() > page.height())
+        size.scale(page.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(QPoint(0, 0), size), image);
+    painter.end();
+}
+
+void TUIService::PrintDocument(const QTextDocument& document)
+{
+    QPrinter printer;
+    if (PrintDialog(printer)) document.print(&printer);
+}
 
 TUIService& UI()
 {

@@ -70,10 +70,13 @@ public:
 
     virtual void Beep() = 0;
     virtual bool OpenUrl(const QUrl& url) = 0;
-    virtual void PrintImage(const QImage& image) = 0;
-    // Prints a text document (an editor's text, rich text, a page of HTML, a preview of
-    // rows) on the default printer.
-    virtual void PrintDocument(const QTextDocument& document) = 0;
+    // The print dialog (printer, pages, copies) for printer; false when cancelled.
+    virtual bool PrintDialog(QPrinter& printer) = 0;
+    // Prints an image (scaled down to the page) or a text document (an editor's text, rich
+    // text, a page of HTML, a preview of rows) on the printer the print dialog gives;
+    // nothing when it is cancelled.
+    virtual void PrintImage(const QImage& image);
+    virtual void PrintDocument(const QTextDocument& document);
 };
 
 // Components standing for the shared dialogs of a form: each keeps its
