@@ -137,6 +137,12 @@ const bench::TRegister rReplace(
         bench::RunPeer(QStringLiteral("sed"),
                        {QStringLiteral("s/%1/kestrel_sum/g").arg(QLatin1String(kWord)), File(50)});
     },
-    [] { File(50); });
+    [] { File(50); },
+    // The editor's text goes, and with it the analysis it would go on with in the background
+    // while later figures run their event loops.
+    [] {
+        Memo()->SetText(QString());
+        Memo()->setModified(false);
+    });
 
 } // namespace

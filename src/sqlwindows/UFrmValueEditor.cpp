@@ -93,6 +93,7 @@ TFrmValueEditor::TFrmValueEditor(QWidget* owner) : TBaseForm(owner)
 
     TSText = Page(PCValueEditor, "TSText", QStringLiteral("Text"));
     SynMemoText = MakeMemo(TSText, "SynMemoText");
+    SynMemoText->installEventFilter(this);   // Ctrl+F, Ctrl+R and F3 (eventFilter)
     {
         QFont f(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         SynMemoText->SetFont(f);
@@ -130,6 +131,7 @@ TFrmValueEditor::TFrmValueEditor(QWidget* owner) : TBaseForm(owner)
         leftBox->addWidget(btnScripts);
         leftBox->addWidget(SyntaxTreeView1, 1);
         SMScript = MakeMemo(split, "SMScript");
+        SMScript->installEventFilter(this);
         SMScript->SetFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         split->addWidget(left);
         split->addWidget(SMScript);

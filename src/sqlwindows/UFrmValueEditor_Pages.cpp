@@ -1,6 +1,7 @@
 // The value editor's picture page, toolbar commands and highlighter menu.
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
@@ -17,12 +18,14 @@
 #include "core/UFrmXMLEditor.h"
 #include "core/UFunc_Messages.h"
 #include "core/UObjectsOperations.h"
+#include "core/UFrmSearchAndReplaceText.h"
 #include "core/UFunc_Strings.h"
 #include "core/URotateBitmap.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/HexView.h"
 #include "sqlwindows/UFrmValueEditor.h"
 #include "sqlwindows/UValueEditorScripts.h"
@@ -87,6 +90,24 @@ bool TFrmValueEditor::eventFilter(QObject* watched, QEvent* e)
     if (watched == LabelFullSize && e->type() == QEvent::MouseButtonRelease) {
         LabelFullSizeClick();
         return true;
+    }
+    // In the syntax editors Ctrl+F and Ctrl+R open the search window for that editor and F3 finds
+    // the next match; Escape stays the window's Cancel.
+    if ((watched == SynMemoText || watched == SMScript) && (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() != Qt::Key_Escape && UFrmSearchAndReplaceText::IsSearchKey(key)) {
+            if (e->type() == QEvent::ShortcutOverride) {
+                key->accept();
+                return true;
+            }
+            auto* memo = static_cast<editor::TSyntaxMemo*>(watched);
+            const bool next = key->key() == Qt::Key_F3;
+            vcl::RunHandled(this, [&] {
+                if (next) UFrmSearchAndReplaceText::FindNextF3(this, memo);
+                else UFrmSearchAndReplaceText::ReCreateSearchWindow(this, memo);
+            });
+            return true;
+        }
     }
     return TBaseForm::eventFilter(watched, e);
 }

@@ -2,6 +2,7 @@
 // and label, the bytes after page switches, and what OK and Cancel write back.
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <Qsci/qscilexer.h>
 #include <gtest/gtest.h>
 
+#include "core/UFrmSearchAndReplaceText.h"
 #include "core/UFrmXMLEditor.h"
 #include "platform/dac/OraParams.h"
 #include "platform/dac/OraStandinSessionFixture.h"
@@ -242,6 +244,27 @@ TEST(ValueEditorPages, TextShownAgainUneditedIsNotReadAgain)
     f.AStream = QByteArray("ab\0cd", 5);
     f.LoadValue();
     EXPECT_EQ(f.SynMemoText->Text(), QStringLiteral("ab"));
+}
+
+TEST(ValueEditorPages, CtrlFSearchesTheTextPageAndF3FindsTheNext)
+{
+    testsupport::TScriptedUI ui;
+    TFrmValueEditor f;
+    f.AStream = QByteArray("abc x abc y abc");
+    f.OpenValue(false);
+    f.show();
+    f.SynMemoText->SetCaretCharPos(0);
+    QTest::keyClick(f.SynMemoText, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(FrmSearchAndReplaceText);
+    EXPECT_TRUE(FrmSearchAndReplaceText->isVisible());
+    EXPECT_EQ(FrmSearchAndReplaceText->FSyntMemoForFind, f.SynMemoText);
+    FrmSearchAndReplaceText->cbSearchText->setEditText(QStringLiteral("abc"));
+    FrmSearchAndReplaceText->bSearchNextClick();
+    const int first = f.SynMemoText->CaretCharPos();
+    QTest::keyClick(f.SynMemoText, Qt::Key_F3);
+    EXPECT_GT(f.SynMemoText->CaretCharPos(), first);
+    EXPECT_EQ(f.SynMemoText->SelText(), QStringLiteral("abc"));
+    delete FrmSearchAndReplaceText.data();
 }
 
 TEST(ValueEditorPages, RtfReadsAsRichTextAndPlainTextAsText)
