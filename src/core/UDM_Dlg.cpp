@@ -13,6 +13,15 @@ namespace UDM_Dlg {
 
 bool vFilesDialogShowing = false;
 
+vcl::TOpenDialog& ClearedSaveDialog(vcl::TSaveDialog& Local)
+{
+    vcl::TOpenDialog& dlg = DM_Dlg ? *DM_Dlg->SaveDialog1 : Local;
+    dlg.DefaultExt.clear();
+    dlg.FileName.clear();
+    dlg.Filter.clear();
+    return dlg;
+}
+
 void AddStandardFilters(vcl::TOpenDialog* Dialog)
 {
     if (!Dialog) return;

@@ -56,4 +56,8 @@ extern bool vFilesDialogShowing;
 // (the whole filter text is lower-cased first); other dialogs are left alone.
 void AddStandardFilters(vcl::TOpenDialog* Dialog);
 
+// The shared save chooser with nothing left of its last use (no extension, name or filter);
+// Local stands in while the data module does not exist.
+vcl::TOpenDialog& ClearedSaveDialog(vcl::TSaveDialog& Local);
+
 } // namespace UDM_Dlg

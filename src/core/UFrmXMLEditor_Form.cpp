@@ -127,10 +127,7 @@ void TFrmXMLEditor::tbOpenClick()
 void TFrmXMLEditor::tbSaveClick()
 {
     vcl::TSaveDialog local;
-    vcl::TOpenDialog& dlg = DM_Dlg ? *DM_Dlg->SaveDialog1 : local;
-    dlg.DefaultExt.clear();
-    dlg.FileName.clear();
-    dlg.Filter.clear();
+    vcl::TOpenDialog& dlg = UDM_Dlg::ClearedSaveDialog(local);
     if (!dlg.Execute()) return;
     try {
         SynMemoXML->SaveToFile(dlg.FileName);

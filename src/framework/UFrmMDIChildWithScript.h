@@ -254,6 +254,7 @@ private:
     bool JumpToRoutine(editor::TSyntaxMemo* Editor, const QString& Word, const QString& KindWord);
     void SyncEditSelections(editor::TSyntaxMemo* Editor);
     int LineUnderMenuPoint(editor::TSyntaxMemo* Editor) const;
+    bool MenuLineHasBookmark() const;
 };
 
 namespace UFrmMDIChildWithScript {

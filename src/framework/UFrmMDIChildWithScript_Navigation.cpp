@@ -729,17 +729,22 @@ void TFrmMDIChildWithScript::InitGotoBookmark(QMenu* MenuItem)
     }
 }
 
-void TFrmMDIChildWithScript::PopupMenuGutterPopup()
+// Whether the line the menu opened on has a bookmark (Set and Delete show by it).
+bool TFrmMDIChildWithScript::MenuLineHasBookmark() const
 {
     editor::TSyntaxMemo* e = MenuSynMemo();
-    bool onLine = false;
-    if (e) {
-        const int line = LineUnderMenuPoint(e);
-        for (int n = 0; n < 10 && !onLine; ++n) {
-            const int pos = BookmarkCharPos(e, n);
-            onLine = pos >= 0 && LineOfChar(e, pos) == line;
-        }
+    if (!e) return false;
+    const int line = LineUnderMenuPoint(e);
+    for (int n = 0; n < 10; ++n) {
+        const int pos = BookmarkCharPos(e, n);
+        if (pos >= 0 && LineOfChar(e, pos) == line) return true;
     }
+    return false;
+}
+
+void TFrmMDIChildWithScript::PopupMenuGutterPopup()
+{
+    const bool onLine = MenuLineHasBookmark();
     const auto act = [this](const char* name) { return PopupMenuGutter->findChild<QAction*>(QLatin1String(name)); };
     if (QAction* a = act("pmgSetBookmark1")) a->setVisible(!onLine);
     if (QAction* a = act("pmgDeleteBookmark1")) a->setVisible(onLine);
@@ -748,15 +753,7 @@ void TFrmMDIChildWithScript::PopupMenuGutterPopup()
 
 void TFrmMDIChildWithScript::BookmarksMDIChild1Click()
 {
-    editor::TSyntaxMemo* e = MenuSynMemo();
-    bool onLine = false;
-    if (e) {
-        const int line = LineUnderMenuPoint(e);
-        for (int n = 0; n < 10 && !onLine; ++n) {
-            const int pos = BookmarkCharPos(e, n);
-            onLine = pos >= 0 && LineOfChar(e, pos) == line;
-        }
-    }
+    const bool onLine = MenuLineHasBookmark();
     if (auto* a = PMForText->findChild<QAction*>(QStringLiteral("SetBookmarkMDIChild1"))) a->setVisible(!onLine);
     if (auto* a = PMForText->findChild<QAction*>(QStringLiteral("DeleteBookmarkMDIChild1"))) a->setVisible(onLine);
     if (auto* m = PMForText->findChild<QMenu*>(QStringLiteral("GotoBookmarkMDIChild1"))) InitGotoBookmark(m);

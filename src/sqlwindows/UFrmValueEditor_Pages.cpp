@@ -134,10 +134,7 @@ void TFrmValueEditor::tbOpenClick()
 void TFrmValueEditor::tbSaveClick()
 {
     vcl::TSaveDialog local;
-    vcl::TOpenDialog& dlg = DM_Dlg ? *DM_Dlg->SaveDialog1 : local;
-    dlg.DefaultExt.clear();
-    dlg.FileName.clear();
-    dlg.Filter.clear();
+    vcl::TOpenDialog& dlg = UDM_Dlg::ClearedSaveDialog(local);
     if (!dlg.Execute()) return;
     SaveValue();
     try {
