@@ -7,7 +7,7 @@
 
 #include "Bench.h"
 #include "BenchSQLWindow.h"
-#include "core/USpecialCopy.h"
+#include "core/UCopyAsLiteral.h"
 #include "platform/editor/SyntaxMemo.h"
 
 namespace {

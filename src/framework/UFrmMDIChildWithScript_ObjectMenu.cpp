@@ -25,7 +25,7 @@
 #include "core/UMainWindow.h"
 #include "core/UObjectsOperations.h"
 #include "core/UPreferences.h"
-#include "core/USpecialCopy.h"
+#include "core/UCopyAsLiteral.h"
 #include "framework/UFrmMDIChildWithScript.h"
 #include "framework/UParse.h"
 #include "platform/dac/OraAccess.h"

@@ -28,7 +28,7 @@
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_Strings.h"
 #include "core/UPreferences.h"
-#include "core/USpecialCopy.h"
+#include "core/UCopyAsLiteral.h"
 #include "framework/UFrmMDIChildWithScript.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"

@@ -1,4 +1,4 @@
-#include "core/USpecialCopy.h"
+#include "core/UCopyAsLiteral.h"
 
 #include <QStringView>
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "core/UFrmXMLEditor.h"
-#include "core/USpecialCopy.h"
+#include "core/UCopyAsLiteral.h"
 #include "support/ScriptedUI.h"
 
 namespace {
