@@ -349,11 +349,8 @@ void TFrmObjects::Load_Tables(TObjNode* Node)
 void TFrmObjects::Load_Indexes(TObjNode* Node)
 {
     if (!MainConnected()) return;
-    dac::TOraQuery* q = DM->OraQuery1;
     TCloseQueries closing;
-    q->Close();
-    q->SetSQL(NamedText("GetIndexesList", GetUsersString(Node), Node->Data.ObjectDBLink));
-    q->Open();
+    dac::TOraQuery* q = OpenScratch(NamedText("GetIndexesList", GetUsersString(Node), Node->Data.ObjectDBLink));
     TtnData data;
     TPictures pictures(igIndex);
     TRows rows(q, 5);
@@ -394,11 +391,8 @@ void TFrmObjects::Load_Materialized_View_Logs(TObjNode* Node)
     if (!MainConnected()) return;
     QString condition = GetUsersString(Node);
     condition.replace(QStringLiteral(" owner "), QStringLiteral(" log_owner "));
-    dac::TOraQuery* q = DM->OraQuery1;
     TCloseQueries closing;
-    q->Close();
-    q->SetSQL(NamedText("GetMVLogsList", condition, Node->Data.ObjectDBLink));
-    q->Open();
+    dac::TOraQuery* q = OpenScratch(NamedText("GetMVLogsList", condition, Node->Data.ObjectDBLink));
     TtnData data;
     const int picture = UObjectTypes::GetObjectDefImageIndex(igMaterialized_View_Log, osigNormal);
     TRows rows(q, 2);
