@@ -18,4 +18,17 @@ void SaveCodeAssistentDataToCacheOnlyDescription(const QString&, const QString&,
 {
 }
 
+bool CheckWordInCacheSL(const QString&)
+{
+    return false;
+}
+
+void SaveToCacheSL(const QString&, const QStringList&)
+{
+}
+
+void LoadFromCacheSL(const QString&, QStringList&)
+{
+}
+
 } // namespace UCacheCA

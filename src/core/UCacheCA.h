@@ -2,6 +2,7 @@
 // The code assistant's cache of candidate lists.
 
 #include <QString>
+#include <QStringList>
 
 #include "core/UObjectTypes.h"
 
@@ -20,5 +21,12 @@ bool CheckWordInCache(const QString& Word, QString& User, QString& Obj, QString&
 // assistant's cache exists.
 void SaveCodeAssistentDataToCacheOnlyDescription(const QString& Word, const QString& User, const QString& Obj,
                                                  const QString& Member, TObjectTypeIg Kind);
+
+// String lists kept under a key (the parameter hints of a stored name); an empty list is
+// not kept, so an empty answer is asked again. Nothing is kept until the cache tables exist.
+bool CheckWordInCacheSL(const QString& Key);
+void SaveToCacheSL(const QString& Key, const QStringList& List);
+// Appends the kept items, in the order they were saved.
+void LoadFromCacheSL(const QString& Key, QStringList& List);
 
 } // namespace UCacheCA
