@@ -18,6 +18,8 @@
 
 #include "core/TextsStore.h"
 #include "core/UColorfulPanelIg.h"
+#include "core/UCompletionList.h"
+#include "core/UDM_Pref.h"
 #include "core/UDM.h"
 #include "core/UFunc.h"
 #include "core/UFunc_DataHelpers.h"
@@ -30,6 +32,8 @@
 #include "framework/UUseDBAViews.h"
 #include "platform/dac/OraAccess.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/editor/AutoReplace.h"
+#include "platform/editor/ParamCompletion.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "core/UPreferences.h"
 
@@ -93,9 +97,13 @@ TFrmMDIChild::TFrmMDIChild(QWidget* owner, const QString& ACaption) : QWidget(nu
     DS_PopupData->setObjectName(QStringLiteral("DS_PopupData"));
     DS_PopupData->SetDataSet(MT_PopupData);
 
+    PanelDropDownList = new TCompletionList(this, MT_PopupData, DS_PopupData);
+
     TimerDropDown = new QTimer(this);
     TimerDropDown->setObjectName(QStringLiteral("TimerDropDown"));
     TimerDropDown->setInterval(500);
+    TimerDropDown->setSingleShot(true);
+    connect(TimerDropDown, &QTimer::timeout, this, &TFrmMDIChild::TimerDropDownTimer);
     TimerSQLExecute = new QTimer(this);
     TimerSQLExecute->setObjectName(QStringLiteral("TimerSQLExecute"));
     TimerSQLExecute->setInterval(1000);
@@ -469,8 +477,13 @@ void TFrmMDIChild::StartFetchAllRecords()
 
 void TFrmMDIChild::SetCurrentSynMemo(editor::TSyntaxMemo* Editor)
 {
-    // The shared auto-replace and parameter completion follow with the code assistant.
+    // The shared auto-replace and parameter hints serve the editor in use.
+    if (DM_Pref) {
+        DM_Pref->SyntAutoReplace1->Editor = Editor;
+        DM_Pref->ParamCompletion1->Editor = Editor;
+    }
     FCurrentSynMemo = Editor;
+    PanelDropDownList->SetEditor(Editor);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,10 +16,12 @@
 
 #include "platform/dac/OraSession.h"
 
+class QKeyEvent;
 class QLabel;
 class QStatusBar;
 class QTimer;
 class TColorfulPanelIg;
+class TCompletionList;
 
 namespace dac {
 class TOraQuery;
@@ -31,6 +33,9 @@ class TMemTableEh;
 }
 namespace editor {
 class TSyntaxMemo;
+}
+namespace UCacheCA {
+struct TCandidateRow;
 }
 
 // A document window's execution status, shown by its indicators.
@@ -70,9 +75,10 @@ public:
     dac::TOraQuery* OraQuery1;
     dac::TOraQuery* OraQueryAsync;
     dac::TOraScript* OraScriptMDIChild;
-    // The completion list's rows (the list itself comes with the code assistant).
+    // The completion list's rows and the list (UFrmMDIChild_CodeAssistant.cpp).
     db::TMemTableEh* MT_PopupData;
     db::TDataSource* DS_PopupData;
+    TCompletionList* PanelDropDownList;
     QTimer* TimerDropDown;
     QTimer* TimerSQLExecute;
 
@@ -143,6 +149,23 @@ public:
     // 29 + Number, hint "Bookmark " + Number (UFrmMDIChildWithScript_Navigation.cpp).
     static void SynMemoSetBookmark(editor::TSyntaxMemo* Editor, int Number, int CharPos);
 
+    // ---- the code assistant (UFrmMDIChild_CodeAssistant.cpp): trigger keys (".", "@", "%")
+    // open the list after TimerDropDown's delay when the caret stayed; Ctrl+Space and F6 at
+    // once. The candidates (UFrmMDIChild_Candidates.cpp) come from the code-assistant cache or
+    // the dictionary, by what the word before the caret names.
+    // A key of an editor of the window, before the editor; true when consumed.
+    bool CodeAssistantKeyDown(QKeyEvent* Key, editor::TSyntaxMemo* Editor);
+    void CodeAssistantKeyUp(QKeyEvent* Key);
+    void TimerDropDownTimer();
+    void GetAutoCompleteList();
+    void LoadAutoCompletePopupData();
+    // Whether the cache has the entry of (owner, name, extra, kind); its rows are added to Rows.
+    bool LoadCodeAssistentDataFromCache(const QString& Owner, const QString& Name, const QString& Extra, int Kind,
+                                        QList<UCacheCA::TCandidateRow>& Rows);
+    void AddUsersToPopupData(QList<UCacheCA::TCandidateRow>& Rows);
+    // The declarations of the editor's text, inserted in front of row At (0-based).
+    void AddCodeVariables(editor::TSyntaxMemo* Editor, QList<UCacheCA::TCandidateRow>& Rows, int At);
+
     // ---- indicators and list panel
     void CreateStatusbarExecutionIndicator(QStatusBar* StatusBar);
     TColorfulPanelIg* GetPointerToPPanelSbExecIndicator() const;
@@ -212,6 +235,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // A click on the window itself hides the completion list.
+    void mousePressEvent(QMouseEvent* e) override;
 
 signals:
     // A background connect of the window's session has ended (also on failure).

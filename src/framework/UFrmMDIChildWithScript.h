@@ -125,6 +125,8 @@ public:
     // The window's keys, before an editor's own: zoom and the line-comment toggle, on
     // the editor that has the key (nullptr: the focused one). True when the key was used.
     bool FormKeyDown(QKeyEvent* Key, editor::TSyntaxMemo* Editor = nullptr);
+    // Keys the completion list takes before shortcuts of other windows do.
+    bool CodeAssistantKey(const QKeyEvent* Key) const;
 
     // Prepares an editor of the window: with SetAnalyzer the shared analyzer and
     // styles; the editor events, the user's editor keys, the gutter and text menus.

@@ -11,6 +11,7 @@
 #include "core/UDM.h"
 #include "core/UDM_Pref.h"
 #include "core/UFrmGoToLine.h"
+#include "core/UCompletionList.h"
 #include "core/UFrmSearchAndReplaceText.h"
 #include "core/UObjectsOperations.h"
 #include "core/UPreferences.h"
@@ -237,6 +238,10 @@ void TFrmMDIChildWithScript::SMSQLWinDragDrop(editor::TSyntaxMemo* Editor, QDrop
 
 bool TFrmMDIChildWithScript::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyRelease) {
+        if (qobject_cast<editor::TSyntaxMemo*>(watched)) CodeAssistantKeyUp(static_cast<QKeyEvent*>(event));
+        return TFrmMDIChild::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return TFrmMDIChild::eventFilter(watched, event);
     auto* memo = qobject_cast<editor::TSyntaxMemo*>(watched);
@@ -245,8 +250,13 @@ bool TFrmMDIChildWithScript::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ShortcutOverride) {
         // These keys belong to the editor, not to shortcuts of other windows.
         if (WindowKeyOf(key).Kind == TWindowKey::None && !UFrmSearchAndReplaceText::IsSearchKey(key)
-            && !IsGoToLineKey(key))
+            && !IsGoToLineKey(key) && !CodeAssistantKey(key))
             return false;
+        key->accept();
+        return true;
+    }
+    // The completion list's keys come first: an Escape that closes it goes no further.
+    if (CodeAssistantKeyDown(key, memo)) {
         key->accept();
         return true;
     }
@@ -258,6 +268,16 @@ bool TFrmMDIChildWithScript::eventFilter(QObject* watched, QEvent* event)
         return k == 0;
     }
     return FormKeyDown(key, memo);
+}
+
+bool TFrmMDIChildWithScript::CodeAssistantKey(const QKeyEvent* Key) const
+{
+    const Qt::KeyboardModifiers mods = Key->modifiers() & ~Qt::KeypadModifier;
+    if ((Key->key() == Qt::Key_Space && mods == Qt::ControlModifier) || Key->key() == Qt::Key_F6) return true;
+    return PanelDropDownList->isVisible()
+        && (Key->key() == Qt::Key_Escape || Key->key() == Qt::Key_Return || Key->key() == Qt::Key_Enter
+            || Key->key() == Qt::Key_Tab || Key->key() == Qt::Key_Space || Key->key() == Qt::Key_Up
+            || Key->key() == Qt::Key_Down);
 }
 
 bool TFrmMDIChildWithScript::FormKeyDown(QKeyEvent* Key, editor::TSyntaxMemo* Editor)

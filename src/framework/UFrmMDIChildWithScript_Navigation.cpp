@@ -35,6 +35,7 @@
 #include "core/UFunc_UIRoutines.h"
 #include "core/UObjectsOperations.h"
 #include "core/UPreferences.h"
+#include "core/UCompletionList.h"
 #include "framework/UFrmMDIChildWithScript.h"
 #include "framework/UParse.h"
 #include "platform/editor/KeyMapping.h"
@@ -243,6 +244,7 @@ void TFrmMDIChildWithScript::SMSQLWinMouseDown(editor::TSyntaxMemo* Editor, QMou
     if (!Event->modifiers().testFlag(Qt::ControlModifier)
         || (Event->button() != Qt::LeftButton && Event->button() != Qt::RightButton))
         return;
+    PanelDropDownList->hide();
     editor::TSyntResults* R = Editor->SyntResults();
     if (!R) return;
     const int pos = Editor->CharAtPoint(Event->position().toPoint(), true);

@@ -3,9 +3,12 @@
 // is replaced by, shared by all editors.
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 namespace editor {
+
+class TSyntaxMemo;
 
 class TAutoReplace : public QObject {
     Q_OBJECT
@@ -16,6 +19,7 @@ public:
     bool Enabled = true;
     bool IgnoreCase = true;
     bool MaintainCase = true;
+    QPointer<TSyntaxMemo> Editor;   // the editor the list serves
 };
 
 } // namespace editor

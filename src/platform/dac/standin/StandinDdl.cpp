@@ -355,6 +355,7 @@ void TStandinSession::CreateUnit(const QString& text, const TToks& toks)
         if (other != kind && !related) Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
     }
     if (kind == QLatin1String("TRIGGER")) RecordTrigger(c, owner, name, text, nameAt);
+    if (kind == QLatin1String("TYPE")) RecordTypeMembers(toks, c.I, owner, name);
     // The source is kept as written, from the unit's kind word on.
     const QStringList lines = StoredUnitText(text.mid(toks[kindAt].Pos)).split(u'\n');
     ExecP(QStringLiteral("DELETE FROM \"KS$SOURCE\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3"), {owner, name, kind});
@@ -578,6 +579,9 @@ void TStandinSession::DropObject(const TToks& toks)
         }
         ExecP(QStringLiteral("DELETE FROM \"KS$ARGUMENTS\" WHERE OWNER = ?1 AND COALESCE(PACKAGE_NAME, OBJECT_NAME) = ?2"), {owner, name});
         if (kind == QLatin1String("TRIGGER")) ExecP(QStringLiteral("DELETE FROM \"KS$TRIGGERS\" WHERE OWNER = ?1 AND TRIGGER_NAME = ?2"), {owner, name});
+        if (kind == QLatin1String("TYPE"))
+            for (const char* meta : {"KS$TYPE_ATTRS", "KS$TYPE_METHODS"})
+                ExecP(QStringLiteral("DELETE FROM \"%1\" WHERE OWNER = ?1 AND TYPE_NAME = ?2").arg(QLatin1String(meta)), {owner, name});
         return;
     }
     NotSupported(QStringLiteral("DROP %1").arg(kind));

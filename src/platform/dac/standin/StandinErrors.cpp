@@ -147,8 +147,17 @@ void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind)
     }
     if ((m = noColumn.match(msg)).hasMatch()) {
         QString name = m.captured(1);
-        markAt(ColumnAt(statement, name.split(u'.')));
+        const int at = ColumnAt(statement, name.split(u'.'));
+        markAt(at);
         QStringList parts = name.split(u'.');
+        // The message names an identifier as the database knows it: unquoted ones upper-cased.
+        for (int i = 0; at >= 0 && i < static_cast<int>(statement.size()); ++i) {
+            if (statement[i].Pos != at) continue;
+            for (int k = 0; k < parts.size() && i + 2 * k < static_cast<int>(statement.size()); ++k)
+                if (statement[i + 2 * k].IsWord()) parts[k] = parts[k].toUpper();
+            break;
+        }
+        name = parts.join(u'.');
         if (parts.size() >= 2 && parts.size() <= 3) {
             // "ALIAS.COL" -> "ALIAS"."COL"; a physical "OWNER.TABLE.COL" names the table.
             if (parts.size() == 3) parts.removeFirst();

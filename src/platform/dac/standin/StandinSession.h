@@ -241,6 +241,9 @@ private:
     void CreateSequence(const TToks& toks);
     void CreateSynonym(const TToks& toks);
     void CreateUnit(const QString& text, const TToks& toks);
+    // An object type's attributes and methods from its CREATE TYPE tokens after the name
+    // (StandinTypeMembers.cpp).
+    void RecordTypeMembers(const TToks& toks, int from, const QString& owner, const QString& name);
     // Marks INVALID what depends on the object a DDL statement made, changed or dropped.
     void InvalidateDependents(const TToks& toks, const TStmtInfo& info);
     // Triggers (StandinTriggers.cpp): kept with their table and status, never run.
