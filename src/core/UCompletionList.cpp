@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSizeGrip>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,14 +33,40 @@ QFont ListFont()
     return f;
 }
 
+// The system's size grip, resizing the list panel (a plain grip resizes the top-level window).
+class TPanelSizeGrip : public QSizeGrip {
+public:
+    TPanelSizeGrip(QWidget* parent, QWidget* panel) : QSizeGrip(parent), FPanel(panel) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton) return;
+        FFrom = e->globalPosition().toPoint();
+        FSize = FPanel->size();
+        FDragging = true;
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (!FDragging) return;
+        const QPoint d = e->globalPosition().toPoint() - FFrom;
+        FPanel->resize(std::max(FSize.width() + d.x(), 60), std::max(FSize.height() + d.y(), 40));
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { FDragging = false; }
+
+private:
+    QWidget* FPanel;
+    QPoint FFrom;
+    QSize FSize;
+    bool FDragging = false;
+};
+
 } // namespace
 
 TCompletionList::TCompletionList(QWidget* Form, db::TMemTableEh* Data, db::TDataSource* Source)
     : QFrame(Form), FForm(Form), FData(Data)
 {
     setObjectName(QStringLiteral("PanelDropDownList"));
-    // A sub-window to the size grip: the grip resizes this panel, not the window it floats in.
-    setWindowFlags(Qt::SubWindow);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     resize(205, 133);
@@ -80,7 +107,7 @@ TCompletionList::TCompletionList(QWidget* Form, db::TMemTableEh* Data, db::TData
     btnContextSearch->setFocusPolicy(Qt::NoFocus);
     btnContextSearch->setText(QStringLiteral("*"));
     btnContextSearch->setToolTip(QStringLiteral("Search in the context - OFF"));
-    PaintBoxSizeGrip = new QSizeGrip(PanelBottomDropDownBox);
+    PaintBoxSizeGrip = new TPanelSizeGrip(PanelBottomDropDownBox, this);
     PaintBoxSizeGrip->setObjectName(QStringLiteral("PaintBoxSizeGrip"));
     PaintBoxSizeGrip->setFixedSize(20, 16);
     auto* bar = new QHBoxLayout(PanelBottomDropDownBox);
@@ -102,6 +129,12 @@ TCompletionList::TCompletionList(QWidget* Form, db::TMemTableEh* Data, db::TData
     connect(btnAutocompliteClose, &QToolButton::clicked, this, [this] { CloseList(false); });
     connect(btnContextSearch, &QToolButton::clicked, this, [this] { ContextSearchClick(); });
     connect(DBGridDropDownList, &QAbstractItemView::doubleClicked, this, [this] { InsertCurrent(); });
+
+    // While hidden the list takes no focus: a window gives its first focus to the first widget
+    // of its focus chain that accepts it, shown or not, and the list is made before the editors.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->focusPolicy() != Qt::NoFocus) FFocusPolicies.append({w, w->focusPolicy()});
+    SetFocusable(false);
 
     // The filter compares the typed word as it is: no wildcard in it, whatever it holds.
     FData->OnFilterRecord = [this](db::TDataSet* ds, bool& accept) {
@@ -400,6 +433,24 @@ void TCompletionList::IncrementalSearch(const QString& Text)
             return;
         }
     FSearch.chop(Text.size());
+}
+
+void TCompletionList::SetFocusable(bool On)
+{
+    for (const auto& [w, policy] : std::as_const(FFocusPolicies))
+        if (w) w->setFocusPolicy(On ? policy : Qt::NoFocus);
+}
+
+void TCompletionList::showEvent(QShowEvent* e)
+{
+    SetFocusable(true);
+    QFrame::showEvent(e);
+}
+
+void TCompletionList::hideEvent(QHideEvent* e)
+{
+    SetFocusable(false);
+    QFrame::hideEvent(e);
 }
 
 bool TCompletionList::eventFilter(QObject* Watched, QEvent* Event)

@@ -12,6 +12,8 @@
 // to EditorKeyDown first. Document windows and the SQL text editor share it.
 
 #include <QFrame>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -84,6 +86,8 @@ public:
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void Place();
@@ -91,6 +95,7 @@ private:
     void ContextSearchClick();
     bool GridKeyDown(QKeyEvent* Key);
     void IncrementalSearch(const QString& Text);
+    void SetFocusable(bool On);
 
     QWidget* FForm;
     db::TMemTableEh* FData;
@@ -98,4 +103,5 @@ private:
     QString FFilterWord;
     bool FContext = false;
     QString FSearch;
+    QList<QPair<QPointer<QWidget>, Qt::FocusPolicy>> FFocusPolicies;
 };

@@ -489,6 +489,9 @@ void TFrmMDIChild::LoadAutoCompletePopupData()
     if (!editor || !DM) return;
     const QString line = editor->LineText(editor->CaretPos().Y);
     QString word = CandidateWord(line, editor->CaretPos().X);
+    // A word of nothing but dots, quotes and "@" names nothing: the general lists answer it.
+    if (std::none_of(word.cbegin(), word.cend(), [](QChar c) { return UFunc::IsIdentChar(c) && c != QLatin1Char('"'); }))
+        word.clear();
     const int caret = editor->CaretCharPos();
     QString owner, name, extra, link;
     TObjectTypeIg kind = igUnknown;

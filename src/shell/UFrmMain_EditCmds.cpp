@@ -229,6 +229,13 @@ void TFrmMain::CreateEditActions()
     QAction* selectAll = NewAction(this, "actSelectAll", QStringLiteral("Select All"));
     QAction* clear = NewAction(this, "actClear", QStringLiteral("Clear"));
     QAction* gotoLine = NewAction(this, "actGotoLine", QStringLiteral("Goto line"));
+    // The completion list of the active window, for its editor in use.
+    onMemo(NewAction(this, "actCodeAssistant", QStringLiteral("Code Assistant")), [this](editor::TSyntaxMemo* m) {
+        if (TFrmMDIChild* w = ActiveMDIChild()) {
+            m->setFocus();
+            w->GetAutoCompleteList();
+        }
+    });
     QAction* printScreen = NewAction(this, "actPrintScreen", QStringLiteral("Print Screen"));
     QAction* formatter = NewAction(this, "actFormatter", QStringLiteral("PL/SQL Formatter"));
     QAction* print = NewAction(this, "Print1", QStringLiteral("Print"));

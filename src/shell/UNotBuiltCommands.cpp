@@ -31,7 +31,6 @@ const TNotBuilt kNotBuilt[] = {
     {"NewDatabaseLink", "Database Link"}, {"NewMaterializedView", "Materialized View"},
     // File
     // Editor commands of the toolbar
-    {"actCodeAssistant", "Code Assistant"},
     {"actExplainPlan", "Explain Plan"},
     // Tools
     {"FindDatabaseObjects1", "Find Database Objects"},

@@ -245,6 +245,18 @@ TEST_F(CodeAssistant, TriggerKeys)
     EXPECT_EQ(E->Text(), "select e.ename from emp e");
 }
 
+TEST_F(CodeAssistant, BadWordsGetTheGeneralListsAndTheToolbarOpensTheList)
+{
+    EXPECT_TRUE(Open("select ...|").contains("emp"));
+    EXPECT_TRUE(Open(QStringLiteral("select ") + QString(121, QLatin1Char('x')) + u'|').isEmpty());
+    EXPECT_FALSE(W->PanelDropDownList->isVisible()) << "no row begins with the long word";
+    E->SetText(QStringLiteral("select e. from emp e"));
+    E->SetCaretCharPos(9);
+    FrmMain->findChild<QAction*>(QStringLiteral("actCodeAssistant"))->trigger();
+    EXPECT_TRUE(W->PanelDropDownList->isVisible());
+    EXPECT_EQ(Names(), (QStringList{"empno", "ename", "rowid"}));
+}
+
 TEST_F(CodeAssistant, ClosingTheWindowWithTheListOpen)
 {
     Open("select e.| from emp e");
