@@ -1,6 +1,7 @@
 #include "shell/UProgram.h"
 
 #include "browser/UFrmObjects.h"
+#include "core/UCheckParamCompletionFunctions.h"
 #include "core/UDM.h"
 #include "core/UDM_Dlg.h"
 #include "core/UDM_Pref.h"
@@ -12,6 +13,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "editors/UFrmVisibleDataTypesList.h"
 #include "framework/UFrmWindowList.h"
+#include "framework/UParse.h"
 #include "plsql/UFrmProcWindow.h"
 #include "shell/UCommandLine.h"
 #include "shell/UFrmCheckForUpdates.h"
@@ -53,6 +55,7 @@ void RegisterWindowRoutes()
         [] { return FrmFilterUsers && vcl::UI().ExecDialog(FrmFilterUsers) == vcl::mrOk; },
     };
     UFrmProcWindow::RegisterRoutes();
+    UCheckParamCompletionFunctions::ScriptUnit() = [](const QString& s) { return UParse::GetOraObjectIgFromScript(s, false); };
 }
 
 QList<QObject*> CreateSharedForms(const QStringList& params)
