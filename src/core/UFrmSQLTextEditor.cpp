@@ -106,8 +106,15 @@ bool TFrmSQLTextEditor::eventFilter(QObject* watched, QEvent* event)
     if (watched == SynMemo1 && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (UFrmSearchAndReplaceText::SearchKeyDown(this, SynMemo1, key)) return true;
-        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        if (key->key() == Qt::Key_Escape && (mods & ~Qt::KeypadModifier) == Qt::NoModifier) {
             reject();
+            return true;
+        }
+        if (key->key() == Qt::Key_Minus && mods == (Qt::ControlModifier | Qt::KeypadModifier)) {
+            const QString text = SynMemo1->hasSelectedText() ? SynMemo1->SelText() : SynMemo1->LineText(SynMemo1->CaretPos().Y);
+            if (UFrmSQLTextEditor::LineComments())
+                UFrmSQLTextEditor::LineComments()(SynMemo1, !text.trimmed().startsWith(QLatin1String("--")));
             return true;
         }
     }
@@ -200,6 +207,12 @@ bool ShowSQLTextEditor(QString& Text, bool ReadOnly, TSQLTextEditorType Type, db
     if (vcl::UI().ExecDialog(&form) != QDialog::Accepted) return false;
     Text = form.SynMemo1->Text();
     return true;
+}
+
+std::function<void(editor::TSyntaxMemo*, bool)>& LineComments()
+{
+    static std::function<void(editor::TSyntaxMemo*, bool)> route;
+    return route;
 }
 
 } // namespace UFrmSQLTextEditor

@@ -1,10 +1,12 @@
 #pragma once
 // The modal SQL text editor: an editor over one SQL text with Open and Save, OK and
 // Cancel. OK without a change counts as Cancel. Ctrl+F and Ctrl+R open the search
-// window, F3 finds again, Escape closes the search window, else the completion list,
-// else the dialog. In mode steChecks (a check condition over known columns) its
+// window, F3 finds again, Ctrl with the keypad's minus toggles line comments, Escape
+// closes the search window, else the completion list, else the dialog. In mode steChecks (a check condition over known columns) its
 // completion list offers the columns of the caller's table, then the SQL functions,
 // and inserts the name alone; in steUnknown it never lists.
+
+#include <functional>
 
 #include "core/UBaseForm.h"
 
@@ -66,5 +68,8 @@ namespace UFrmSQLTextEditor {
 // then Text holds the edited text.
 bool ShowSQLTextEditor(QString& Text, bool ReadOnly, TSQLTextEditorType Type, db::TMemTableEh* Columns,
                        const QString& Label);
+// Adds (Add) or removes the line comments of an editor's selected lines, as the script
+// windows do; the program sets it at start-up. Unset, the key does nothing.
+std::function<void(editor::TSyntaxMemo* Editor, bool Add)>& LineComments();
 
 } // namespace UFrmSQLTextEditor

@@ -15,6 +15,7 @@
 #include "core/UFrmSynMemoOnly.h"
 #include "core/UFrmTextEditor.h"
 #include "core/UFrmXMLEditor.h"
+#include "framework/UMDIChildClassesCustom.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
@@ -84,6 +85,27 @@ TEST(TextEditors, KeysOfTheTextEditors)
     });
     EXPECT_FALSE(UFrmSQLTextEditor::ShowSQLTextEditor(sql, false, steChecks, nullptr, QString()));
     EXPECT_EQ(ui.PendingAnswers(), 0);
+
+    // Ctrl with the keypad's minus comments the caret's line, then uncomments it.
+    DM_SPR = new TDM_SPR();
+    DM = new TDM();
+    UFrmSQLTextEditor::LineComments() = [](editor::TSyntaxMemo* e, bool add) {
+        if (add) UMDIChildClassesCustom::AddSingleLinesCommentCustom(e);
+        else UMDIChildClassesCustom::DelSingleLinesCommentCustom(e);
+    };
+    {
+        TFrmSQLTextEditor f;
+        f.SynMemo1->SetText(QStringLiteral("a\nb"));
+        QTest::keyClick(f.SynMemo1, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+        EXPECT_EQ(f.SynMemo1->Text(), QStringLiteral("--a\nb"));
+        QTest::keyClick(f.SynMemo1, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+        EXPECT_EQ(f.SynMemo1->Text(), QStringLiteral("a\nb"));
+    }
+    UFrmSQLTextEditor::LineComments() = nullptr;
+    delete DM;
+    delete DM_SPR;
+    DM = nullptr;
+    DM_SPR = nullptr;
 }
 
 TEST(TextEditors, CandidatesOfTheSqlTextEditorByMode)
