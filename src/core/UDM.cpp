@@ -151,6 +151,7 @@ TDM::TDM(QObject* owner)
     MT_CurrentUserObjects->SetFilterOptions(db::foCaseInsensitive);
     MT_CurrentUserObjects->CreateDataSet();
     MT_CurrentUserSynonyms->CreateDataSet();
+    DefineCacheTables(MT_Cache_Spr, MT_Cache_Data, MT_Cache_SimpleQuery);
 
     FLoadPool.setMaxThreadCount(1);
     bLoadScripts = false;
@@ -182,6 +183,32 @@ void TDM::DefineUserObjectTables(db::TMemTableEh* objects, db::TMemTableEh* syno
     synonyms->FieldDefs().Clear();
     for (const char* f : {"SYNONYM_NAME", "TABLE_OWNER", "TABLE_NAME", "DB_LINK"})
         synonyms->FieldDefs().Add(QString::fromLatin1(f), db::ftString, 30);
+}
+
+void TDM::DefineCacheTables(db::TMemTableEh* spr, db::TMemTableEh* data, db::TMemTableEh* simpleQuery)
+{
+    // Sizes are those of the dictionary's names; values are kept whole whatever their length.
+    spr->FieldDefs().Clear();
+    spr->FieldDefs().Add(QStringLiteral("ID"), db::ftAutoInc, 0, true);
+    spr->FieldDefs().Add(QStringLiteral("WordForSearch"), db::ftString, 150);
+    spr->FieldDefs().Add(QStringLiteral("UserName"), db::ftString, 30);
+    spr->FieldDefs().Add(QStringLiteral("ObjName"), db::ftString, 150);
+    spr->FieldDefs().Add(QStringLiteral("ProcName"), db::ftString, 30);
+    spr->FieldDefs().Add(QStringLiteral("FieldCode"), db::ftInteger);
+    spr->FieldDefs().Add(QStringLiteral("DateTimeRefresh"), db::ftDateTime);
+    spr->FieldDefs().Add(QStringLiteral("ExistRecords"), db::ftBoolean);
+    spr->FieldDefs().Add(QStringLiteral("OnlyDescription"), db::ftBoolean, 0, true);
+    for (db::TMemTableEh* t : {data, simpleQuery}) {
+        t->FieldDefs().Clear();
+        t->FieldDefs().Add(QStringLiteral("Name"), db::ftString, 100);
+        t->FieldDefs().Add(QStringLiteral("Type"), db::ftString, 100);
+        t->FieldDefs().Add(QStringLiteral("Comment"), db::ftString, 1000);
+        t->FieldDefs().Add(QStringLiteral("ImgInd"), db::ftInteger);
+        t->FieldDefs().Add(QStringLiteral("ID_Cache_Spr"), db::ftInteger);
+    }
+    data->SetFilterOptions(db::foCaseInsensitive);
+    simpleQuery->SetFilterOptions(db::foCaseInsensitive);
+    for (db::TMemTableEh* t : {spr, data, simpleQuery}) t->CreateDataSet();
 }
 
 QString TDM::GetClearUsername() const
@@ -498,7 +525,10 @@ void ClearCasheUserObjects()
 {
     for (db::TMemTableEh* t : {DM->MT_Cache_Spr, DM->MT_Cache_Data, DM->MT_Cache_SimpleQuery})
         if (t->Active()) t->EmptyTable();
+    Cache_SimpleQuery_s.clear();
 }
+
+QString Cache_SimpleQuery_s;
 
 void UpdateSessionNLSOptions(dac::TOraSession* Session)
 {

@@ -150,6 +150,8 @@ private:
     static void LoadUserObjects(dac::TOraQuery* q, const QString& sql, const QString& kinds,
                                 TBackgroundResult& result);
     static void DefineUserObjectTables(db::TMemTableEh* objects, db::TMemTableEh* synonyms);
+    // The fields of the code-assistant cache tables (core/UCacheCA.h), which are opened empty.
+    static void DefineCacheTables(db::TMemTableEh* spr, db::TMemTableEh* data, db::TMemTableEh* simpleQuery);
 
     QMutex FDopLock;
     // Each logon and log-off makes the result of an older load void.
@@ -210,8 +212,10 @@ void SetQueryParams(dac::TOraDataSet* Query, const QStringList& ParamNames,
 void SetMainSessionForAllDS(QObject* Form);
 // The server's major release; 100 when not connected or unknown.
 int GetOracleVersion();
-// Empties the code-assistant cache tables.
+// Empties the code-assistant cache tables (and forgets the table list of their column rows).
 void ClearCasheUserObjects();
+// The table list ("(owner,table)" items) whose column rows MT_Cache_SimpleQuery holds.
+extern QString Cache_SimpleQuery_s;
 // The text of an error that came from a lost connection after which the session
 // was connected again without running the statement a second time.
 QString LostConnectionText(const QString& message);

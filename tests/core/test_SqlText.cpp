@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <gtest/gtest.h>
 
+#include "core/UCacheCA.h"
 #include "core/UDM.h"
 #include "core/UFunc.h"
 #include "core/UMyDictionary.h"
@@ -235,10 +236,8 @@ TEST(SqlTextRoutines, SuccessMessageByStatementCode)
     TDM dm;
     DM = &dm;
     // The code assistant's cache is emptied exactly when an object came or went.
-    DM->MT_Cache_Spr->FieldDefs().Add(Q("NAME"), db::ftString, 30);
-    DM->MT_Cache_Spr->CreateDataSet();
     for (const auto& c : cases) {
-        if (DM->MT_Cache_Spr->RecordCount() == 0) DM->MT_Cache_Spr->AppendRecord({Q("cached")});
+        if (DM->MT_Cache_Spr->RecordCount() == 0) UCacheCA::SaveToCacheSL(Q("key"), {Q("cached")});
         bool changed = !c.Changed;
         TObjectTypeIg kind = igPercentSymbol;
         EXPECT_EQ(GetSqlTypeExecTextSuccessful(c.Code, changed, kind), Q(c.Text)) << c.Code;
