@@ -2,13 +2,16 @@
 // text: formatting a 20 MB document (read from its file) against xmllint --format on the
 // same file; the tables of a 500-table join inside a 50 MB script against one pass over
 // that statement's tokens; the declarations of a name at the end of a 50,000-line package
-// body against one pass over the body's ranges.
+// body against one pass over the body's ranges; a stored name's hint kept in the cache
+// against a lookup in a hash of the same lines.
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <memory>
 
 #include "Bench.h"
+#include "core/UCacheCA.h"
 #include "core/UCheckParamCompletionFunctions.h"
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
@@ -138,5 +141,27 @@ const bench::TRegister currentFunc(
         bench::Keep(n);
     },
     PrepareTexts);
+
+QHash<QString, QStringList>& PeerHints()
+{
+    static QHash<QString, QStringList> h;
+    return h;
+}
+
+const bench::TRegister cachedHint(
+    "a stored hint from the cache (no statement) vs a hash lookup of the same lines",
+    [] {
+        QStringList lines;
+        UCheckParamCompletionFunctions::CheckInFuncProcAndPackages(nullptr, {QStringLiteral("EMP_PKG"), QStringLiteral("RAISE_SAL")}, lines);
+        if (lines.size() != 2) qFatal("the cache gave %d lines", int(lines.size()));
+        bench::Keep(lines.size());
+    },
+    [] { bench::Keep(PeerHints().value(QStringLiteral("EMP_PKG\nRAISE_SAL")).size()); },
+    [] {
+        Texts();
+        const QStringList lines = {QStringLiteral("p_id in number, p_pct in number"), QStringLiteral("p_id in number")};
+        UCacheCA::SaveToCacheSL(QStringLiteral("EMP_PKG\nRAISE_SAL"), lines);
+        PeerHints().insert(QStringLiteral("EMP_PKG\nRAISE_SAL"), lines);
+    });
 
 } // namespace

@@ -6,15 +6,18 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "core/UDM.h"
 #include "core/UDM_Dlg.h"
+#include "core/UCompletionList.h"
 #include "core/UDM_SPR.h"
 #include "core/UFrmSearchAndReplaceText.h"
 #include "core/UFunc_Messages.h"
 #include "core/UMainWindow.h"
+#include "core/UPreferences.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/TextEncoding.h"
@@ -79,6 +82,15 @@ TFrmSQLTextEditor::TFrmSQLTextEditor(QWidget* owner) : TBaseForm(owner)
     DS_PopupData = new db::TDataSource(this);
     DS_PopupData->setObjectName(QStringLiteral("DS_PopupData"));
     DS_PopupData->SetDataSet(MT_PopupData);
+    MT_PopupData->SetFiltered(true);
+    PanelDropDownList = new TCompletionList(this, MT_PopupData, DS_PopupData);
+    PanelDropDownList->SetEditor(SynMemo1);
+    PanelDropDownList->hide();
+    TimerDropDown = new QTimer(this);
+    TimerDropDown->setObjectName(QStringLiteral("TimerDropDown"));
+    TimerDropDown->setSingleShot(true);
+    TimerDropDown->setInterval(500);
+    connect(TimerDropDown, &QTimer::timeout, this, [this] { ShowDropDownList(); });
 
     connect(bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
     connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -103,22 +115,44 @@ void TFrmSQLTextEditor::bOKClick()
 
 bool TFrmSQLTextEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == SynMemo1 && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (UFrmSearchAndReplaceText::SearchKeyDown(this, SynMemo1, key)) return true;
-        const Qt::KeyboardModifiers mods = key->modifiers();
-        if (key->key() == Qt::Key_Escape && (mods & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            reject();
-            return true;
-        }
-        if (key->key() == Qt::Key_Minus && mods == (Qt::ControlModifier | Qt::KeypadModifier)) {
-            const QString text = SynMemo1->hasSelectedText() ? SynMemo1->SelText() : SynMemo1->LineText(SynMemo1->CaretPos().Y);
-            if (UFrmSQLTextEditor::LineComments())
-                UFrmSQLTextEditor::LineComments()(SynMemo1, !text.trimmed().startsWith(QLatin1String("--")));
-            return true;
-        }
-    }
+    if (watched == SynMemo1 && event->type() == QEvent::KeyPress && EditorKeyDown(static_cast<QKeyEvent*>(event)))
+        return true;
+    if (watched == SynMemo1 && event->type() == QEvent::KeyRelease)
+        PanelDropDownList->EditorKeyUp(static_cast<QKeyEvent*>(event));
     return TBaseForm::eventFilter(watched, event);
+}
+
+bool TFrmSQLTextEditor::EditorKeyDown(QKeyEvent* key)
+{
+    // The open list's keys come first (Escape closes it and no more).
+    if (PanelDropDownList->EditorKeyDown(key)) return true;
+    if (UFrmSearchAndReplaceText::SearchKeyDown(this, SynMemo1, key)) return true;
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    const Qt::KeyboardModifiers base = mods & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_Escape && base == Qt::NoModifier) {
+        reject();
+        return true;
+    }
+    if (key->key() == Qt::Key_Minus && mods == (Qt::ControlModifier | Qt::KeypadModifier)) {
+        const QString text = SynMemo1->hasSelectedText() ? SynMemo1->SelText() : SynMemo1->LineText(SynMemo1->CaretPos().Y);
+        if (UFrmSQLTextEditor::LineComments())
+            UFrmSQLTextEditor::LineComments()(SynMemo1, !text.trimmed().startsWith(QLatin1String("--")));
+        return true;
+    }
+    if ((key->key() == Qt::Key_Space && base == Qt::ControlModifier) || (key->key() == Qt::Key_F6 && base == Qt::NoModifier)) {
+        TimerDropDown->stop();
+        ShowDropDownList();
+        return true;
+    }
+    if (TCompletionList::IsTriggerKey(key, false) && !TCompletionList::CaretInCommentOrString(SynMemo1)
+        && Prefs().Get(Pref::CBCodeAssistantAutomaticallyActivated))
+        TimerDropDown->start();
+    return false;
+}
+
+bool TFrmSQLTextEditor::ShowDropDownList()
+{
+    return PanelDropDownList->Popup([this] { LoadAutoCompletePopupData(); });
 }
 
 void TFrmSQLTextEditor::LoadAutoCompletePopupData()

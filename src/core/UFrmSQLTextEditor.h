@@ -11,9 +11,12 @@
 #include "core/UBaseForm.h"
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QToolBar;
+class TCompletionList;
 namespace db {
 class TDataSource;
 class TMemTableEh;
@@ -41,6 +44,10 @@ public:
     // The completion candidates (Name, Type, Comment, ImgInd, Template).
     db::TMemTableEh* MT_PopupData;
     db::TDataSource* DS_PopupData;
+    // The completion list over the editor, and the delay after a trigger key (500 ms, started
+    // only when the code assistant activates automatically).
+    TCompletionList* PanelDropDownList;
+    QTimer* TimerDropDown;
 
     // The text as it was passed in.
     QString MemoryMemo;
@@ -51,6 +58,8 @@ public:
     // COLUMN_NAME or NAME, Type from TYPE, both lower-cased; Comment from COMMENTS or
     // COMMENT; MT1's filter and row kept), then the SQL functions.
     void LoadAutoCompletePopupData();
+    // Opens the completion list at the caret (it stays hidden when nothing matches).
+    bool ShowDropDownList();
     // The editor's lines from a file the user chooses, or to one; a file that cannot be
     // read or written shows its error and the text stays.
     void tbOpenClick();
@@ -60,6 +69,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool EditorKeyDown(QKeyEvent* key);
 };
 
 namespace UFrmSQLTextEditor {

@@ -152,11 +152,27 @@ TEST_F(ParamHintsDb, TheDictionaryPackageComesFirstThenTheUsersThenTheEditedBody
          "create or replace package pk2 is procedure g(v number); end;"});
     EXPECT_EQ(Stored("dbms_output.put_line"), "a in varchar2");
     // Not the user's: the package of the body the editor creates, under its owner.
-    Load(QStringLiteral("create or replace package body scott.pk2 is\n procedure g(v number) is begin pk2.g(|); end;\nend;"));
     DM->User = QStringLiteral("HR");
-    EXPECT_EQ(Stored("pk2.g"), "v in number");
     Load(QStringLiteral("begin pk2.g(|); end;"));
     EXPECT_EQ(Stored("pk2.g"), "");
+    Load(QStringLiteral("create or replace package body scott.pk2 is\n procedure g(v number) is begin pk2.g(|); end;\nend;"));
+    EXPECT_EQ(Stored("pk2.g"), "v in number");
+}
+
+TEST_F(ParamHintsDb, TheSecondHintComesFromTheCacheUntilTheNextLogon)
+{
+    ConnectMain();
+    Run({"create or replace package pkg is procedure f(a number); procedure f(b date); end;",
+         "create or replace package body pkg is procedure f(a number) is begin null; end;"
+         " procedure f(b date) is begin null; end; end;"});
+    EXPECT_EQ(Stored("pkg.f"), "a in number|b in date");
+    const int asked = ArgumentQueries();
+    EXPECT_EQ(Stored("PKG.F"), "a in number|b in date");
+    EXPECT_EQ(ArgumentQueries(), asked);
+    DM->OraSessionMain->Disconnect();
+    ConnectMain();
+    EXPECT_EQ(Stored("pkg.f"), "a in number|b in date");
+    EXPECT_GT(ArgumentQueries(), asked);
 }
 
 TEST_F(ParamHintsDb, AFailingArgumentQueryIsShownOnceAndItsLinesAreNotKept)

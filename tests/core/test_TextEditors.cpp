@@ -8,6 +8,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "core/UCompletionList.h"
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
 #include "core/UFrmSQLTextEditor.h"
@@ -156,6 +157,50 @@ TEST(TextEditors, CandidatesOfTheSqlTextEditorByMode)
     DM_SPR = nullptr;
 }
 
+TEST(TextEditors, TheCheckConditionListInsertsAColumnAndEscapeClosesItFirst)
+{
+    testsupport::TScriptedUI ui;
+    DM_SPR = new TDM_SPR();
+    db::TMemTableEh cols;
+    cols.FieldDefs().Add(QStringLiteral("NAME"), db::ftString, 30);
+    cols.FieldDefs().Add(QStringLiteral("TYPE"), db::ftString, 30);
+    cols.CreateDataSet();
+    cols.AppendRecord({QStringLiteral("EMPNO"), QStringLiteral("NUMBER")});
+    cols.AppendRecord({QStringLiteral("SAL"), QStringLiteral("NUMBER")});
+    QString text;
+    bool shown = false, stillOpen = false;
+    ui.OnDialog([&](QDialog* d) {
+        auto* f = static_cast<TFrmSQLTextEditor*>(d);
+        QTest::keyClicks(f->SynMemo1, QStringLiteral("em"));
+        QTest::keyClick(f->SynMemo1, Qt::Key_Space, Qt::ControlModifier);
+        // The column first, then the functions that begin alike (empty_blob, empty_clob).
+        shown = f->PanelDropDownList->isVisible() && f->PanelDropDownList->VisibleCount() == 3
+                && f->MT_PopupData->FieldByName(QStringLiteral("Name"))->AsString() == QStringLiteral("empno");
+        QTest::keyClick(f->SynMemo1, Qt::Key_Down);
+        QTest::keyClick(f->PanelDropDownList->DBGridDropDownList, Qt::Key_Return);
+        QTest::keyClicks(f->SynMemo1, QStringLiteral(" > 0 and "));
+        QTest::keyClick(f->SynMemo1, Qt::Key_F6);
+        QTest::keyClick(f->SynMemo1, Qt::Key_Escape);
+        stillOpen = d->isVisible() && !f->PanelDropDownList->isVisible();
+        QTest::keyClick(f->SynMemo1, Qt::Key_Escape);
+        text = f->SynMemo1->Text();
+    });
+    EXPECT_FALSE(UFrmSQLTextEditor::ShowSQLTextEditor(text, false, steChecks, &cols, QString()));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(text, QStringLiteral("empno > 0 and "));
+    // steUnknown never lists.
+    ui.OnDialog([&](QDialog* d) {
+        auto* f = static_cast<TFrmSQLTextEditor*>(d);
+        QTest::keyClick(f->SynMemo1, Qt::Key_Space, Qt::ControlModifier);
+        shown = f->PanelDropDownList->isVisible();
+    });
+    UFrmSQLTextEditor::ShowSQLTextEditor(text, false, steUnknown, &cols, QString());
+    EXPECT_FALSE(shown);
+    delete DM_SPR;
+    DM_SPR = nullptr;
+}
+
 TEST(TextEditors, TheXmlEditorWritesTheTargetUnlessTheSourceIsReadOnly)
 {
     testsupport::TScriptedUI ui;
@@ -228,7 +273,9 @@ TEST(TextEditors, TheOverloadChooserClosesByEnterDoubleClickOrEscape)
             else emit grid->doubleClicked(grid->currentIndex());
         });
         EXPECT_EQ(vcl::UI().ExecDialog(&f), c.Result);
-        if (c.Result == QDialog::Accepted) EXPECT_EQ(f.MT_SelectOverloading->FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+        if (c.Result == QDialog::Accepted) {
+            EXPECT_EQ(f.MT_SelectOverloading->FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+        }
     }
 }
 
