@@ -40,11 +40,14 @@ void TParamCompletion::Show()
 bool TParamCompletion::ExecuteAtCaret(TSyntaxMemo* memo)
 {
     if (!memo) return false;
-    const QString text = memo->Text();
-    const int caret = memo->CaretCharPos();
+    // Only the lines just before the caret are read: a call opened further back has no hint.
+    const long caret = memo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long back = memo->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, std::max(0L, caret - kLookBack));
+    const long from = memo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, back);
+    const QString text = memo->text(int(from), int(caret));
     // The innermost call still open at the caret.
     int depth = 0, open = -1;
-    for (int i = std::min(caret, int(text.size())) - 1; i >= 0 && open < 0; --i) {
+    for (int i = int(text.size()) - 1; i >= 0 && open < 0; --i) {
         const QChar c = text[i];
         if (c == u')') ++depth;
         else if (c == u'(' && depth-- == 0) open = i;
@@ -53,19 +56,20 @@ bool TParamCompletion::ExecuteAtCaret(TSyntaxMemo* memo)
     if (open < 0) return false;
     const QString name = NameBefore(text, open);
     if (name.isEmpty()) return false;
+    const long openByte = from + long(QStringView(text).left(open).toUtf8().size());
     // A call without a hint inside a shown one leaves the shown one.
     const QStringList shown = Variants;
     const QPointer<TSyntaxMemo> was = Editor;
     Editor = memo;
     Variants.clear();
-    if (OnGetParams) OnGetParams(this, name, open);
+    if (OnGetParams) OnGetParams(this, name, memo->ByteToCharPos(openByte));
     if (Variants.isEmpty()) {
         Variants = shown;
         Editor = was;
         return false;
     }
     if (was && was != memo) was->SendScintilla(QsciScintillaBase::SCI_CALLTIPCANCEL);
-    FOpen = open;
+    FOpen = openByte;
     Show();
     return true;
 }
@@ -106,8 +110,10 @@ void TParamCompletion::CharAdded(TSyntaxMemo* memo, int ch)
 void TParamCompletion::Follow()
 {
     if (!Editor || FOpen < 0) return;
-    const QString text = Editor->Text();
-    const int index = ParameterAt(text, FOpen, Editor->CaretCharPos(), Separator.isEmpty() ? QChar(u',') : Separator[0]);
+    // The call's text from its "(" to the caret.
+    const long caret = Editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const QString text = caret > FOpen ? Editor->text(int(FOpen), int(caret)) : QString();
+    const int index = ParameterAt(text, 0, int(text.size()), Separator.isEmpty() ? QChar(u',') : Separator[0]);
     if (index < 0) {
         Hide();
         return;

@@ -66,7 +66,8 @@ private:
     void Follow();
     QTimer* FTimer;
     QPointer<TSyntaxMemo> FPending;
-    int FOpen = -1;        // character position of the shown call's "("
+    static constexpr long kLookBack = 4000;   // bytes before the caret searched for the "("
+    long FOpen = -1;       // byte position of the shown call's "("
     QByteArray FTip;       // the shown text (UTF-8)
     QString FHighlighted;
 };
