@@ -51,6 +51,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // Ctrl+F and Ctrl+R open the search window, F3 finds again, Escape closes the
+    // search window, else the dialog.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void TreeItemChosen(QTreeWidgetItem* item);

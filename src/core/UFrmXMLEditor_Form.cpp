@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
@@ -10,6 +11,7 @@
 
 #include "core/UDM.h"
 #include "core/UDM_Dlg.h"
+#include "core/UFrmSearchAndReplaceText.h"
 #include "core/UFrmXMLEditor.h"
 #include "core/UFunc_Messages.h"
 #include "core/UObjectsOperations.h"
@@ -91,6 +93,20 @@ TFrmXMLEditor::TFrmXMLEditor(QWidget* owner) : TBaseForm(owner)
     connect(SynMemoXML, &QsciScintilla::textChanged, FTreeTimer, qOverload<>(&QTimer::start));
     connect(SyntaxTreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { TreeItemChosen(item); });
     connect(SyntaxTreeView1, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { TreeItemChosen(item); });
+    SynMemoXML->installEventFilter(this);
+}
+
+bool TFrmXMLEditor::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == SynMemoXML && e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (UFrmSearchAndReplaceText::SearchKeyDown(this, SynMemoXML, key)) return true;
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            reject();
+            return true;
+        }
+    }
+    return TBaseForm::eventFilter(watched, e);
 }
 
 TFrmXMLEditor::~TFrmXMLEditor() = default;

@@ -9,6 +9,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -135,6 +136,15 @@ QStringList FileCompareArguments(const QString& Program, const QString& File1, c
 // after a message in the error window, when no program is found or it cannot start.
 bool ShowMergeWindow2(const QString& Caption1, const QString& Caption2, const QString& Text1, const QString& Text2,
                       const QString& File2);
+
+// ---- the overloads of a stored subprogram (UObjectsOperations_FuncsVariants.cpp)
+// Appends one signature per overload ("function name(arg in type, ...)", pProcName the name
+// written) of the standalone subprogram Owner.Name, or for igPackageProcFunc of the member
+// ProcFunc of package Owner.Name, from DM->QProcParams, whose filter then stays on the first
+// overload number without rows. Nothing when its session is not connected; a failing query
+// is shown (UFunc::ShowError) and aborts.
+void GetFuncsVariants(TObjectTypeIg AObjectType, const QString& AObjectOwner, const QString& AObjectName,
+                      const QString& AObjectProcFunc, const QString& pProcName, QStringList& sl);
 
 // Prints the editor's text (its font, tabs kept) through the UI service
 // (UObjectsOperations_Print.cpp).

@@ -16,6 +16,7 @@
 #include "core/UObjectsOperations.h"
 #include "core/UPreferences.h"
 #include "framework/UFrmMDIChildWithScript.h"
+#include "platform/editor/ParamCompletion.h"
 #include "framework/UMDIChildClassesCustom.h"
 #include "platform/editor/KeyMapping.h"
 #include "platform/editor/SyntAnalyzer.h"
@@ -156,6 +157,8 @@ void TFrmMDIChildWithScript::InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool
             SMSQLWinExecuteCommand(Editor, command, handled);
         };
     }
+    // The parameter hints open after a typed "(".
+    if (DM_Pref && DM_Pref->ParamCompletion1) DM_Pref->ParamCompletion1->Attach(Editor);
     // The window's own keys come before the editor's (installed after the dispatcher,
     // this filter runs first).
     Editor->installEventFilter(this);

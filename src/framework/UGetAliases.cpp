@@ -46,6 +46,17 @@ struct TWalk {
     QString Text() const { return Stop || From > To ? QString() : R->TokenText(From); }
 
     bool IsWordEndFrom(const QString& w) const { return s_ex.contains(w.toLower()); }
+    // The words of a join end an item as s_ex does: taken as an alias, "emp left join"
+    // would name emp "left" and "emp join dept on" would lose dept's end.
+    static bool IsJoinWord(const QString& w)
+    {
+        static const QStringList words = {QStringLiteral("join"),  QStringLiteral("inner"), QStringLiteral("left"),
+                                          QStringLiteral("right"), QStringLiteral("full"),  QStringLiteral("outer"),
+                                          QStringLiteral("cross"), QStringLiteral("natural"), QStringLiteral("on"),
+                                          QStringLiteral("using")};
+        return words.contains(w.toLower());
+    }
+    bool EndsItem(const QString& w) const { return w == QLatin1String(",") || w == QLatin1String(")") || IsWordEndFrom(w) || IsJoinWord(w); }
 
     // The range that starts at token i (a parenthesis); -1 when none.
     int RangeStartingAt(int i) const
@@ -81,7 +92,7 @@ struct TWalk {
             Inc();
             if (Stop || Is(",")) return;
             const QString alias = Text();
-            if (IsWordEndFrom(alias) || alias.compare(QLatin1String("join"), Qt::CaseInsensitive) == 0) return;
+            if (EndsItem(alias)) return;
             Add(table, alias, start);
             Inc();
             return;
@@ -113,8 +124,7 @@ struct TWalk {
             return;
         }
         const QString word = Text();
-        if (word == QLatin1String(",") || IsWordEndFrom(word) || word.compare(QLatin1String("join"), Qt::CaseInsensitive) == 0
-            || word == QLatin1String(")")) {
+        if (EndsItem(word)) {
             Add(table, QString(), R->Token(From).Start);
             return;
         }

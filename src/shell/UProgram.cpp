@@ -1,17 +1,21 @@
 #include "shell/UProgram.h"
 
 #include "browser/UFrmObjects.h"
+#include "core/UCheckParamCompletionFunctions.h"
 #include "core/UDM.h"
 #include "core/UDM_Dlg.h"
 #include "core/UDM_Pref.h"
 #include "core/UDM_SPR.h"
 #include "core/UFrmConnList.h"
 #include "core/UFrmConnections.h"
+#include "core/UFrmSQLTextEditor.h"
 #include "editors/UFrmFilterUsers.h"
 #include <QLineEdit>
 #include "platform/vcl/Dialogs.h"
 #include "editors/UFrmVisibleDataTypesList.h"
 #include "framework/UFrmWindowList.h"
+#include "framework/UMDIChildClassesCustom.h"
+#include "framework/UParse.h"
 #include "plsql/UFrmProcWindow.h"
 #include "shell/UCommandLine.h"
 #include "shell/UFrmCheckForUpdates.h"
@@ -53,6 +57,11 @@ void RegisterWindowRoutes()
         [] { return FrmFilterUsers && vcl::UI().ExecDialog(FrmFilterUsers) == vcl::mrOk; },
     };
     UFrmProcWindow::RegisterRoutes();
+    UFrmSQLTextEditor::LineComments() = [](editor::TSyntaxMemo* e, bool add) {
+        if (add) UMDIChildClassesCustom::AddSingleLinesCommentCustom(e);
+        else UMDIChildClassesCustom::DelSingleLinesCommentCustom(e);
+    };
+    UCheckParamCompletionFunctions::ScriptUnit() = [](const QString& s) { return UParse::GetOraObjectIgFromScript(s, false); };
 }
 
 QList<QObject*> CreateSharedForms(const QStringList& params)

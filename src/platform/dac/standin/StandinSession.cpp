@@ -73,6 +73,13 @@ void TStandinSession::Open()
     // Oracle's limit on the columns of a table, a view and a query.
     sqlite3_limit(FDb, SQLITE_LIMIT_COLUMN, 1000);
     sqlite3_limit(FDb, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    // The SYS packages the engine emulates list their arguments as Oracle's do (a new
+    // database's first logon records them; a failure leaves it to the next).
+    try {
+        if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$ARGUMENTS\" WHERE OWNER = 'SYS' AND PACKAGE_NAME = 'DBMS_OUTPUT' LIMIT 1")).isEmpty())
+            Plsql().RecordBuiltinArguments();
+    } catch (const rtl::Exception&) {
+    }
 }
 
 void TStandinSession::End()

@@ -92,6 +92,12 @@ void TEngine::RecordUnit(const TUnit& u)
     }
 }
 
+void TEngine::RecordBuiltinArguments()
+{
+    for (const char* name : {"DBMS_OUTPUT", "DBMS_UTILITY", "DBMS_TRANSACTION"})
+        if (TUnit* u = Unit(QStringLiteral("SYS"), QString::fromLatin1(name), QStringLiteral("PACKAGE"))) RecordUnit(*u);
+}
+
 bool TEngine::IsInvalid(const QString& owner, const QString& name, const QString& type)
 {
     Unit(owner, name, type);

@@ -134,6 +134,9 @@ public:
     void Forget(const QString& owner, const QString& name);
     // Whether the unit exists but does not compile (its callers: PLS-00905).
     bool IsInvalid(const QString& owner, const QString& name, const QString& type);
+    // Records the arguments and subprograms of the SYS packages DBMS_OUTPUT, DBMS_UTILITY and
+    // DBMS_TRANSACTION in the dictionary (ALL_ARGUMENTS, ALL_PROCEDURES).
+    void RecordBuiltinArguments();
     // The enabled triggers a table's event fires at a timing ("BEFORE" / "AFTER"), row or
     // statement level, in the order they were made; ORA-04098 for one that does not compile.
     std::vector<TUnit*> Triggers(const QString& tableOwner, const QString& table, const QString& event, const QString& timing, bool rowLevel,
