@@ -35,6 +35,7 @@ constexpr int kFirst = 10000;   // numbers of the statistics the figures define
 std::shared_ptr<dac::standin::TStandinServer> Server()
 {
     bench::SharedSQLWindow();
+    if (!FrmSelectParamsForStatistics) FrmSelectParamsForStatistics = new TFrmSelectParamsForStatistics();
     return dac::standin::TStandinServer::Find(bench::SQLWindowServerName());
 }
 
@@ -62,6 +63,7 @@ double SnapshotServerMs = 0;
 
 void PrepareSnapshot()
 {
+    Server();
     DefineNames();
     db::TMemTableEh* saved = FrmSelectParamsForStatistics->MT_StatisticsParamsSaved;
     saved->EmptyTable();

@@ -306,6 +306,9 @@ void TDBGridEh::ApplyColumns()
 {
     FLayoutDirty = false;
     const int fields = FDataModel->ColumnCount();
+    // The view asks for titles while the count of columns without a field changes: it must
+    // find no column that may be gone.
+    FColumnOfModel.assign(size_t(std::max(0, fields)), nullptr);
     FViewModel->SetFieldlessColumns(FieldlessColumnCount());
     const int n = FViewModel->columnCount();
     FColumnOfModel.assign(size_t(std::max(0, n)), nullptr);

@@ -76,6 +76,25 @@ TEST_F(CellPainterTest, AColumnWithoutAFieldTakesItsPlaceShowsNothingAndIsPainte
     Grid->Columns().Add()->SetFieldName(QStringLiteral("ID"));
     Grid->Columns().EndUpdate();
     EXPECT_EQ(Grid->model()->columnCount(), 2);
+    // Columns made one by one, outside an update: the titles are asked for at each step.
+    Grid->Columns().Clear();
+    TColumnEh* loose = Grid->Columns().Add();
+    EXPECT_EQ(Grid->model()->columnCount(), 3);
+    loose->SetFieldName(QStringLiteral("DONE"));
+    EXPECT_EQ(Grid->model()->columnCount(), 2);
+    Grid->grab();
+
+    // The first column made in code replaces the default columns, which are gone before the
+    // titles are asked for again.
+    TDBGridEh fresh;
+    fresh.resize(300, 100);
+    fresh.SetDataSource(&Source);
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    ASSERT_EQ(fresh.Columns().Count(), 2);
+    fresh.Columns().Add()->SetFieldName(QStringLiteral("ID"));
+    EXPECT_EQ(fresh.Columns().Count(), 1);
+    fresh.grab();
 }
 
 } // namespace
