@@ -143,6 +143,8 @@ bool TFrameStatistics::OpenStatistics(const QString& list)
     QStatistics->SetSession(DM ? DM->OraSessionMain : nullptr);
     QStatistics->ParamByName(QStringLiteral("sid"))->SetAsInteger(owner ? owner->CurrentSID : 0);
     QStatistics->MacroByName(QStringLiteral("s"))->SetValue(list);
+    // Every chosen statistic in the round trip of the open, and the end seen there.
+    QStatistics->SetFetchRows(int(list.count(u',')) + 2);
     try {
         QStatistics->Open();
         return true;

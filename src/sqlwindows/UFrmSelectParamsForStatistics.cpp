@@ -62,6 +62,7 @@ TFrmSelectParamsForStatistics::TFrmSelectParamsForStatistics(QWidget* owner) : T
     QStatisticsParams->setObjectName(QStringLiteral("QStatisticsParams"));
     QStatisticsParams->SetSQL(QStringLiteral("select statistic#, name from v$statname order by 2"));
     QStatisticsParams->SetFetchAll(true);
+    QStatisticsParams->SetFetchRows(1000);   // a server's list in a few round trips
 
     EditSearch = new QLineEdit(this);
     EditSearch->setObjectName(QStringLiteral("EditSearch"));
