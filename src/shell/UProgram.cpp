@@ -100,6 +100,10 @@ QList<QObject*> CreateSharedForms(const QStringList& params)
     Create<TFrmVisibleDataTypesList>(FrmVisibleDataTypesList);
     Create<TFrmGridExportSettings>(FrmGridExportSettings);
     Create<TFrmSelectParamsForStatistics>(FrmSelectParamsForStatistics);
+    FrmSelectParamsForStatistics->ShowPreferences = [] {
+        TFrmPreferences* form = UFrmPreferences::Form();
+        form->ShowStartWithPanel(form->PanelOracleStatistics);
+    };
     Create<TFrmBindVariables>(FrmBindVariables);
     FrmMain->LoadUISetup();
     FrmSplash->hide();

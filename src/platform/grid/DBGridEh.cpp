@@ -58,6 +58,7 @@ protected:
         const QRect button = FGrid->EditButtonRectIn(index, o.rect);
         if (!button.isEmpty()) o.rect.setRight(button.left() - 1);
         QStyledItemDelegate::paint(painter, o, index);
+        FGrid->PaintOverCell(painter, o.rect, index);
         if (!button.isEmpty()) FGrid->PaintEditButton(painter, button, index);
     }
 
@@ -304,12 +305,18 @@ void TDBGridEh::ColumnChanged()
 void TDBGridEh::ApplyColumns()
 {
     FLayoutDirty = false;
-    const int n = FDataModel->ColumnCount();
+    const int fields = FDataModel->ColumnCount();
+    // The view asks for titles while the count of columns without a field changes: it must
+    // find no column that may be gone.
+    FColumnOfModel.assign(size_t(std::max(0, fields)), nullptr);
+    FViewModel->SetFieldlessColumns(FieldlessColumnCount());
+    const int n = FViewModel->columnCount();
     FColumnOfModel.assign(size_t(std::max(0, n)), nullptr);
     FApplying = true;
     int visual = 0;
+    int fieldless = fields;
     for (const auto& c : FColumns.FItems) {
-        const int mc = FDataModel->ColumnOfField(c->FieldName());
+        const int mc = c->FieldName().isEmpty() ? fieldless++ : FDataModel->ColumnOfField(c->FieldName());
         if (mc < 0 || mc >= n || FColumnOfModel[size_t(mc)]) continue;
         FColumnOfModel[size_t(mc)] = c.get();
         FTitleHeader->moveSection(FTitleHeader->visualIndex(mc), visual++);

@@ -33,6 +33,8 @@
 //   DBGridEh_Selection.cpp: the bookmark list and the view's selection (a range
 //   of many rows is matched through a hash of the bookmarks).
 //   DBGridEhInternal.h holds what the core's files share.
+// - DBGridEh_CellPainter.cpp: columns without a field (model columns after the
+//   dataset's) and a column's painting over its cells (OnAdvDrawDataCell).
 // - DBGridEh_PickList.cpp: a column's pick list (an editable drop-down of
 //   offered values) and lookup list (names shown, keys stored; a fixed drop-down).
 
@@ -214,6 +216,12 @@ public:
 
     // Free user slot.
     QVariant Tag;
+
+    // --- painting over a cell (DBGridEh_CellPainter.cpp): called after the cell's default
+    // painting with the cell's rectangle (less any group bands and edit button) and its
+    // dataset row, to draw more over it. A column with no field name is a column without a
+    // field: it shows no values (only what this draws) and is placed among the others.
+    std::function<void(TColumnEh* Sender, QPainter* Painter, const QRect& Rect, int Row)> OnAdvDrawDataCell;
 
 private:
     friend class TDBGridEh;
@@ -485,6 +493,9 @@ private:
     // The button's part of a cell painted at cell (empty: none).
     QRect EditButtonRectIn(const QModelIndex& index, const QRect& cell) const;
     void PaintEditButton(QPainter* painter, const QRect& button, const QModelIndex& index) const;
+    // Columns without a field and painting over cells (DBGridEh_CellPainter.cpp).
+    int FieldlessColumnCount() const;
+    void PaintOverCell(QPainter* painter, const QRect& cell, const QModelIndex& index) const;
     bool CanApplyLayout() const { return FLayoutLock == 0 && FColumns.FUpdateCount == 0; }
 
     QPointer<db::TDataSource> FDataSource;

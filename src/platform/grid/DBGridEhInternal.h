@@ -34,6 +34,14 @@ class TGridViewModelEh : public QIdentityProxyModel {
 public:
     explicit TGridViewModelEh(TDBGridEh* grid) : QIdentityProxyModel(grid), FGrid(grid) {}
 
+    // Columns without a field follow the dataset's columns (DBGridEh_CellPainter.cpp).
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex& idx) const override;
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    bool IsFieldlessColumn(int column) const;
+    void SetFieldlessColumns(int count);
+
     QVariant data(const QModelIndex& index, int role) const override
     {
         // Painting must not throw: a cell that cannot be shown shows its error.
@@ -96,6 +104,7 @@ public:
 
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
+        if (IsFieldlessColumn(index.column())) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         Qt::ItemFlags f = QIdentityProxyModel::flags(index);
         if (!index.isValid()) return f;
         TColumnEh* column = FGrid->ColumnOfModelColumn(index.column());
@@ -137,6 +146,7 @@ public:
 
 private:
     TDBGridEh* FGrid;
+    int FFieldless = 0;
 };
 
 // --- headers ----------------------------------------------------------------

@@ -325,10 +325,6 @@ const char* const OtherViews[][2] = {
                        " THEN 'Network' ELSE 'Idle' END AS WAIT_CLASS, 0 AS WAIT_TIME, 0 AS SECONDS_IN_WAIT,"
                        " CASE WHEN json_extract(S.value, '$.sid') = CAST(SYS_CONTEXT('USERENV', 'SID') AS INTEGER)"
                        " THEN 'WAITED SHORT TIME' ELSE 'WAITING' END AS STATE FROM json_each(KS_SESSIONS()) S"},
-    {"V$SESSION_LONGOPS", "SELECT 0 AS SID, 0 AS SERIAL#, NULL AS OPNAME, NULL AS TARGET, NULL AS TARGET_DESC, 0 AS SOFAR,"
-                          " 0 AS TOTALWORK, NULL AS UNITS, NULL AS START_TIME, NULL AS LAST_UPDATE_TIME,"
-                          " 0 AS TIME_REMAINING, 0 AS ELAPSED_SECONDS, NULL AS MESSAGE, NULL AS USERNAME,"
-                          " NULL AS SQL_ID WHERE 0"},
     {"DBA_HIST_ACTIVE_SESS_HISTORY", "SELECT 0 AS SNAP_ID, 0 AS DBID, 0 AS INSTANCE_NUMBER, 0 AS SAMPLE_ID,"
                                      " NULL AS SAMPLE_TIME, 0 AS SESSION_ID, 0 AS SESSION_SERIAL#, NULL AS SQL_ID,"
                                      " NULL AS EVENT, NULL AS WAIT_CLASS, NULL AS SESSION_STATE WHERE 0"},
@@ -387,6 +383,11 @@ void TStandinServer::InitDictionary()
             const QString view = QStringLiteral("\"SYS.%1\"").arg(QString::fromLatin1(v[0]));
             ExecOwner(QStringLiteral("DROP VIEW IF EXISTS %1").arg(view));
             ExecOwner(QStringLiteral("CREATE VIEW %1 AS %2").arg(view, QuoteAliases(QString::fromLatin1(v[1]))));
+        }
+        for (const auto& [name, sql] : SessionStatViews()) {
+            const QString view = QStringLiteral("\"SYS.%1\"").arg(QString::fromLatin1(name));
+            ExecOwner(QStringLiteral("DROP VIEW IF EXISTS %1").arg(view));
+            ExecOwner(QStringLiteral("CREATE VIEW %1 AS %2").arg(view, QuoteAliases(QString::fromLatin1(sql))));
         }
         ExecOwner(QStringLiteral("COMMIT"));
     } catch (...) {

@@ -554,6 +554,7 @@ void TStandinServer::SessionEnded(int sessionId)
         FSessionInfo.erase(sessionId);
         for (auto& [key, seq] : FSequences) seq.Current.erase(sessionId);
     }
+    FSessionStats.SessionEnded(sessionId);
     PersistSequences();
 }
 

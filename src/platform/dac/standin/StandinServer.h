@@ -25,7 +25,9 @@
 // handlers answer with warnings and implicit results; a handler on "COMMIT" or "ROLLBACK" also
 // answers the client's commit or rollback call (an error fails it and rolls back); `v$session`
 // lists the server's sessions with module, action and client identifier, `v$session_wait` what
-// each waits for, `v$session_longops` and `dba_hist_active_sess_history` are empty; names holding
+// each waits for, `v$statname` / `v$sesstat` / `v$mystat` the statistics the stand-in counts and
+// `v$session_longops` the rows a test adds (StandinSessionStats.h), `dba_hist_active_sess_history`
+// is empty; names holding
 // "#" (SERIAL#) are passed to SQLite quoted; a held call ends with ORA-03156 after the session's
 // call timeout (SQLite work itself is not timed). Dates and times in the stand-in are
 // `db::TCalendarValue` readings stored as calendar texts, compared and converted as Oracle does
@@ -48,6 +50,7 @@
 // names).
 
 #include "platform/dac/OraDriver.h"
+#include "platform/dac/standin/StandinSessionStats.h"
 
 #include "platform/data/CalendarValue.h"
 #include <QList>
@@ -354,6 +357,8 @@ public:
 
     // DBMS_DEBUG's meeting point of target and debugger sessions.
     plsql::TDebugHub& DebugHub() { return *FDebugHub; }
+    // Session statistics and long operations (v$sesstat, v$session_longops; tests set them here).
+    TStandinSessionStats& SessionStats() { return FSessionStats; }
 
     // Runs statements on the server's own connection (set-up, demo data).
     void ExecOwner(const QString& sql);
@@ -410,6 +415,7 @@ private:
     std::atomic<int> FSchemaGeneration{0};
     std::shared_ptr<plsql::TDebugHub> FDebugHub;
     int FGenerated = 0;
+    TStandinSessionStats FSessionStats;
 };
 
 } // namespace dac::standin

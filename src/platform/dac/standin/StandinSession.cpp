@@ -69,6 +69,7 @@ void TStandinSession::Open()
         return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
     };
     RegisterFunctions(FDb, &FFn);
+    RegisterSessionStatFunctions(FDb, &FServer->SessionStats());
     sqlite3_progress_handler(FDb, 1000, &TStandinSession::Progress, this);
     // Oracle's limit on the columns of a table, a view and a query.
     sqlite3_limit(FDb, SQLITE_LIMIT_COLUMN, 1000);
@@ -114,6 +115,12 @@ void TStandinSession::End()
 void TStandinSession::Log(const QString& kind, const QString& text, const TOraBinds* binds, const QString& outcome, qint64 rows, bool handled)
 {
     if (FId == 0) return;
+    // What the call cost the session (v$sesstat).
+    FServer->SessionStats().CountCall(FId, kind, text, outcome == QLatin1String("OK") || (FWarning.IsSet() && outcome == FWarning.Message));
+    if (FCallCpuStart >= 0 && kind != QLatin1String("logoff")) {
+        FServer->SessionStats().AddCpu(FId, ThreadCpuNanoseconds() - FCallCpuStart);
+        FCallCpuStart = -1;
+    }
     TStandinLogEntry e;
     e.SessionId = FId;
     e.User = FUser;
@@ -241,6 +248,7 @@ void TStandinSession::EnterCall(const QString& kind, const QString& text)
     ++FRunning;
     FBreak = false;
     FCallStart = std::chrono::steady_clock::now();
+    FCallCpuStart = ThreadCpuNanoseconds();
     FRunLatch.reset();
     FRunLatch = FServer->TakeLatch(text, FId, TStandinLatch::TAt::Running);
 }

@@ -346,6 +346,7 @@ private:
     std::atomic<bool> FBreakPending{false};
     std::atomic<int> FCallTimeoutMs{0};
     std::chrono::steady_clock::time_point FCallStart;   // of the running call (the interpreter's timeout)
+    qint64 FCallCpuStart = -1;   // the thread's CPU time as the running call began (its statistic)
     TOraWarning FWarning;     // of the call running
     std::shared_ptr<TStandinLatch> FHeld;
     std::shared_ptr<TStandinLatch> FRunLatch;   // to hold the running call at (its own thread only)
