@@ -74,6 +74,11 @@ TExecResult TStandinSession::RunMerge(const TToks& toksIn, TOraBinds& binds)
     i = condClose + 1;
 
     TToks update, insert;
+    TMergeParts parts;
+    parts.Target = target;
+    parts.TargetAlias = targetAliasTok;
+    parts.Source = source;
+    parts.Cond = cond;
     while (i < n) {
         if (!Word(t, i, "WHEN")) Ora(QStringLiteral("ORA-00905: missing keyword"));
         const bool notMatched = Word(t, i + 1, "NOT");
@@ -97,6 +102,9 @@ TExecResult TStandinSession::RunMerge(const TToks& toksIn, TOraBinds& binds)
                 else if (depth == 0 && Word(t, m, "DELETE")) NotSupported(QStringLiteral("MERGE ... DELETE WHERE"));
                 else if (depth == 0 && Word(t, m, "WHERE") && whereAt < 0) { whereAt = m; setEnd = m; }
             }
+            parts.Branches << QStringLiteral("UPDATE");
+            parts.Sets = Slice(t, k + 2, setEnd);
+            if (whereAt >= 0) parts.UpdateWhere = Slice(t, whereAt + 1, end);
             update = {WordTok(QStringLiteral("UPDATE"))};
             Append(update, target);
             if (!targetAliasTok.empty()) Append(update, targetAliasTok);
@@ -125,6 +133,10 @@ TExecResult TStandinSession::RunMerge(const TToks& toksIn, TOraBinds& binds)
             const TToks values = Slice(t, k + 2, vc);
             TToks extra;
             if (Word(t, vc + 1, "WHERE")) extra = Slice(t, vc + 2, end);
+            parts.Branches << QStringLiteral("INSERT");
+            parts.InsertColumns = cols;
+            parts.Values = values;
+            parts.InsertWhere = extra;
             insert = {WordTok(QStringLiteral("INSERT")), WordTok(QStringLiteral("INTO"))};
             Append(insert, target);
             Append(insert, cols);
@@ -154,14 +166,18 @@ TExecResult TStandinSession::RunMerge(const TToks& toksIn, TOraBinds& binds)
         i = end;
     }
     if (update.empty() && insert.empty()) Ora(QStringLiteral("ORA-00905: missing keyword"));
-    // A trigger of either branch refuses the whole statement before any row changes.
-    QStringList events;
-    if (!update.empty()) events << QStringLiteral("UPDATE");
-    if (!insert.empty()) events << QStringLiteral("INSERT");
-    CheckNoEnabledTrigger(target.size() == 3 ? target[0].Name() : QString(), target.back().Name(), events, true);
-    // Rows matched before the merge are updated; the others inserted.
+    for (int k = 0, depth = 0; k < n; ++k) {
+        if (Sym(t, k, "(")) ++depth;
+        else if (Sym(t, k, ")")) --depth;
+        else if (depth == 0 && (Word(t, k, "RETURNING") || Word(t, k, "RETURN"))) NotSupported(QStringLiteral("MERGE ... RETURNING"));
+    }
+    // A trigger of a kind the stand-in does not run refuses the whole statement before any row
+    // changes; others fire row by row (StandinMergeTriggers.cpp).
+    CheckNoEnabledTrigger(target.size() == 3 ? target[0].Name() : QString(), target.back().Name(), parts.Branches);
     TExecResult r;
     r.SqlCode = SqlCode::Merge;
+    if (RunMergeWithTriggers(parts, binds, r)) return r;
+    // Rows matched before the merge are updated; the others inserted.
     TStmtInfo info;
     if (!update.empty()) {
         info.Kind = TStmtKind::Update;
