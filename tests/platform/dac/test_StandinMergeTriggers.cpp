@@ -128,6 +128,10 @@ TEST_F(StandinMergeTriggers, AFailureChangesNothing)
         {"merge into employees e using dual on (e.employee_id = 100) when matched then update set e.salary = 1"
          " returning salary into :s",
          3001, "MERGE ... RETURNING"},
+        // Updating a column the ON condition reads would change which rows match.
+        {"merge into employees e using (select 101 id from dual) s on (e.employee_id = s.id)"
+         " when matched then update set e.employee_id = 500",
+         38104, "\"E\".\"EMPLOYEE_ID\""},
     };
     const QString before = Employees();
     for (const auto& c : cases) {

@@ -26,6 +26,25 @@ bool Word(const TToks& t, int i, const char* w)
 
 TToks Slice(const TToks& t, int from, int to) { return TToks(t.begin() + from, t.begin() + to); }
 
+// ORA-38104 for a SET column the ON condition reads from the target (qualified by its alias or
+// name, or unqualified): updating it would change which rows match.
+void CheckMergeSets(const TToks& sets, const TToks& cond, const QString& target)
+{
+    int depth = 0;
+    for (int k = 0; k < static_cast<int>(sets.size()); ++k) {
+        if (Sym(sets, k, "(")) ++depth;
+        else if (Sym(sets, k, ")")) --depth;
+        if (depth != 0 || !Sym(sets, k + 1, "=") || !sets[size_t(k)].IsName()) continue;
+        const QString column = sets[size_t(k)].Name();
+        for (int c = 0; c < static_cast<int>(cond.size()); ++c) {
+            if (!cond[size_t(c)].IsName() || cond[size_t(c)].Name() != column || Sym(cond, c + 1, "(") || Sym(cond, c + 1, ".")) continue;
+            const bool qualified = Sym(cond, c - 1, ".");
+            if (qualified && !(c >= 2 && cond[size_t(c - 2)].IsName() && cond[size_t(c - 2)].Name() == target)) continue;
+            throw rtl::EOraError(QStringLiteral("ORA-38104: Columns referenced in the ON Clause cannot be updated: \"%1\".\"%2\"").arg(target, column));
+        }
+    }
+}
+
 void Append(TToks& out, const TToks& part) { out.insert(out.end(), part.begin(), part.end()); }
 
 } // namespace
@@ -104,6 +123,7 @@ TExecResult TStandinSession::RunMerge(const TToks& toksIn, TOraBinds& binds)
             }
             parts.Branches << QStringLiteral("UPDATE");
             parts.Sets = Slice(t, k + 2, setEnd);
+            CheckMergeSets(parts.Sets, cond, targetAlias);
             if (whereAt >= 0) parts.UpdateWhere = Slice(t, whereAt + 1, end);
             update = {WordTok(QStringLiteral("UPDATE"))};
             Append(update, target);
