@@ -1,8 +1,8 @@
 // Triggers on the stand-in: BEFORE and AFTER, row and statement triggers run around DML on their
 // table, row by row, seeing and changing :NEW; ENABLE and DISABLE decide whether they fire; an
-// error in one fails the statement with ORA-04088 and changes nothing. The kinds the stand-in does
-// not run (INSTEAD OF) and MERGE on a table with triggers are refused with ORA-03001 naming the
-// trigger instead of running without it.
+// error in one fails the statement with ORA-04088 and changes nothing. The kind the stand-in does
+// not run (INSTEAD OF) is refused with ORA-03001 naming the trigger instead of running without it.
+// (MERGE on a table with triggers: test_StandinMergeTriggers.cpp.)
 
 #include "test_StandinFixture.h"
 
@@ -58,8 +58,8 @@ TEST_F(StandinTriggers, RowTriggersSeeAndChangeTheirRows)
         {"insert into u values (5, 'x')", 0, "1B 2SYN 11Q 12Q", "5x"},
         {"update u set id = 6", 0, "1B 2SYN 11Q 12Q", "6x"},
         {"update u set v = 'y'", 0, "1B 2SYN 6X 11Q 12Q", "6y"},
-        {"merge into t d using dual on (1 = 0) when not matched then insert values (9, 'm')", 3001, "1B 2SYN 6X 11Q 12Q", "6y"},
-        {"insert into tv values (1)", 3001, "1B 2SYN 6X 11Q 12Q", "6y"},
+        {"merge into t d using dual on (1 = 0) when not matched then insert values (9, 'm')", 0, "1B 2SYN 6X 9M 11Q 12Q", "6y"},
+        {"insert into tv values (1)", 3001, "1B 2SYN 6X 9M 11Q 12Q", "6y"},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.Sql);

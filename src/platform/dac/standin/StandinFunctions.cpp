@@ -890,6 +890,7 @@ void RegisterFunctions(sqlite3* db, TFunctionContext* ctx)
     }
     RegisterRowidFunctions(db);
     RegisterJsonFunctions(db);
+    RegisterHierarchyFunctions(db);
     RegisterCastFunctions(db, ctx);
 }
 

@@ -26,6 +26,25 @@ bool Word(const TToks& t, int i, const char* w)
 
 TToks Slice(const TToks& t, int from, int to) { return TToks(t.begin() + from, t.begin() + to); }
 
+// ORA-38104 for a SET column the ON condition reads from the target (qualified by its alias or
+// name, or unqualified): updating it would change which rows match.
+void CheckMergeSets(const TToks& sets, const TToks& cond, const QString& target)
+{
+    int depth = 0;
+    for (int k = 0; k < static_cast<int>(sets.size()); ++k) {
+        if (Sym(sets, k, "(")) ++depth;
+        else if (Sym(sets, k, ")")) --depth;
+        if (depth != 0 || !Sym(sets, k + 1, "=") || !sets[size_t(k)].IsName()) continue;
+        const QString column = sets[size_t(k)].Name();
+        for (int c = 0; c < static_cast<int>(cond.size()); ++c) {
+            if (!cond[size_t(c)].IsName() || cond[size_t(c)].Name() != column || Sym(cond, c + 1, "(") || Sym(cond, c + 1, ".")) continue;
+            const bool qualified = Sym(cond, c - 1, ".");
+            if (qualified && !(c >= 2 && cond[size_t(c - 2)].IsName() && cond[size_t(c - 2)].Name() == target)) continue;
+            throw rtl::EOraError(QStringLiteral("ORA-38104: Columns referenced in the ON Clause cannot be updated: \"%1\".\"%2\"").arg(target, column));
+        }
+    }
+}
+
 void Append(TToks& out, const TToks& part) { out.insert(out.end(), part.begin(), part.end()); }
 
 } // namespace
@@ -74,6 +93,11 @@ TExecResult TStandinSession::RunMerge(const TToks& toksIn, TOraBinds& binds)
     i = condClose + 1;
 
     TToks update, insert;
+    TMergeParts parts;
+    parts.Target = target;
+    parts.TargetAlias = targetAliasTok;
+    parts.Source = source;
+    parts.Cond = cond;
     while (i < n) {
         if (!Word(t, i, "WHEN")) Ora(QStringLiteral("ORA-00905: missing keyword"));
         const bool notMatched = Word(t, i + 1, "NOT");
@@ -97,6 +121,10 @@ TExecResult TStandinSession::RunMerge(const TToks& toksIn, TOraBinds& binds)
                 else if (depth == 0 && Word(t, m, "DELETE")) NotSupported(QStringLiteral("MERGE ... DELETE WHERE"));
                 else if (depth == 0 && Word(t, m, "WHERE") && whereAt < 0) { whereAt = m; setEnd = m; }
             }
+            parts.Branches << QStringLiteral("UPDATE");
+            parts.Sets = Slice(t, k + 2, setEnd);
+            CheckMergeSets(parts.Sets, cond, targetAlias);
+            if (whereAt >= 0) parts.UpdateWhere = Slice(t, whereAt + 1, end);
             update = {WordTok(QStringLiteral("UPDATE"))};
             Append(update, target);
             if (!targetAliasTok.empty()) Append(update, targetAliasTok);
@@ -125,6 +153,10 @@ TExecResult TStandinSession::RunMerge(const TToks& toksIn, TOraBinds& binds)
             const TToks values = Slice(t, k + 2, vc);
             TToks extra;
             if (Word(t, vc + 1, "WHERE")) extra = Slice(t, vc + 2, end);
+            parts.Branches << QStringLiteral("INSERT");
+            parts.InsertColumns = cols;
+            parts.Values = values;
+            parts.InsertWhere = extra;
             insert = {WordTok(QStringLiteral("INSERT")), WordTok(QStringLiteral("INTO"))};
             Append(insert, target);
             Append(insert, cols);
@@ -154,14 +186,18 @@ TExecResult TStandinSession::RunMerge(const TToks& toksIn, TOraBinds& binds)
         i = end;
     }
     if (update.empty() && insert.empty()) Ora(QStringLiteral("ORA-00905: missing keyword"));
-    // A trigger of either branch refuses the whole statement before any row changes.
-    QStringList events;
-    if (!update.empty()) events << QStringLiteral("UPDATE");
-    if (!insert.empty()) events << QStringLiteral("INSERT");
-    CheckNoEnabledTrigger(target.size() == 3 ? target[0].Name() : QString(), target.back().Name(), events, true);
-    // Rows matched before the merge are updated; the others inserted.
+    for (int k = 0, depth = 0; k < n; ++k) {
+        if (Sym(t, k, "(")) ++depth;
+        else if (Sym(t, k, ")")) --depth;
+        else if (depth == 0 && (Word(t, k, "RETURNING") || Word(t, k, "RETURN"))) NotSupported(QStringLiteral("MERGE ... RETURNING"));
+    }
+    // A trigger of a kind the stand-in does not run refuses the whole statement before any row
+    // changes; others fire row by row (StandinMergeTriggers.cpp).
+    CheckNoEnabledTrigger(target.size() == 3 ? target[0].Name() : QString(), target.back().Name(), parts.Branches);
     TExecResult r;
     r.SqlCode = SqlCode::Merge;
+    if (RunMergeWithTriggers(parts, binds, r)) return r;
+    // Rows matched before the merge are updated; the others inserted.
     TStmtInfo info;
     if (!update.empty()) {
         info.Kind = TStmtKind::Update;

@@ -51,6 +51,8 @@ const QSet<QString>& NotAliasWords()
 
 
 
+} // namespace
+
 // A compact heading for a select item, as Oracle names unaliased expressions.
 QString Heading(const TToks& toks, int from, int to)
 {
@@ -69,6 +71,8 @@ QString Heading(const TToks& toks, int from, int to)
     return h.toUpper().left(128);
 }
 
+namespace {
+
 const QSet<QString>& PseudoColumns()
 {
     static const QSet<QString> s = {QStringLiteral("SYSDATE"), QStringLiteral("SYSTIMESTAMP"), QStringLiteral("USER"),
@@ -85,11 +89,13 @@ public:
     TTranslated Run()
     {
         StripTrailingSemicolon();
+        TToks hierarchical;   // the statement as written, when it had a hierarchical query
+        const bool rewritten = RewriteHierarchical(T, R, &hierarchical);
         CheckUnsupported();
         TTranslated out;
         if (ClassifyStatement(T).Kind == TStmtKind::Select) {
-            out.ItemTypes = QueryItemTypes(T, R, &out.FromTables);
-            out.OrderKeys = QueryOrderKeys(T);
+            out.ItemTypes = QueryItemTypes(rewritten ? hierarchical : T, R, &out.FromTables);
+            out.OrderKeys = QueryOrderKeys(rewritten ? hierarchical : T);
         }
         ReturningInto();
         ExpandCompoundStars(T, R);

@@ -15,9 +15,9 @@
 // them, row triggers (WHEN, UPDATE OF, :NEW / :OLD, INSERTING / UPDATING / DELETING) around each
 // row's own write; a failure takes back the whole statement, an error leaving a trigger ends with
 // ORA-04088 naming it, a trigger that does not compile is ORA-04098, and a row trigger's SQL on
-// its own table ORA-04091. DML on other tables stays one SQLite statement. INSTEAD OF and compound
-// triggers, and MERGE on a table with any enabled trigger, are ORA-03001 naming the trigger before
-// any row changes (StandinTriggers.cpp).
+// its own table ORA-04091. DML on other tables stays one SQLite statement. MERGE fires the
+// triggers of its branches, row by row in the join's order (StandinMergeTriggers.cpp). INSTEAD OF
+// and compound triggers are ORA-03001 naming the trigger before any row changes (StandinTriggers.cpp).
 //
 // - Driver contract on the stand-in: logons in the grace period (`SetLogonError` 28002 / 28011)
 // succeed with the warning, which a password change ends; `SetCompileErrors` makes CREATE of a
@@ -34,13 +34,15 @@
 // (StandinValues.h); NLS_TIMESTAMP_TZ_FORMAT is Oracle's default.
 //
 // Sources: StandinSql (tokens and what their words are, statement kinds, one statement per call),
-// StandinRewrite (Oracle SQL to SQLite SQL, the forms refused), StandinOperators ("||", "+", "-",
+// StandinRewrite (Oracle SQL to SQLite SQL, the forms refused), StandinHierarchy (START WITH /
+// CONNECT BY as a recursive WITH), StandinOperators ("||", "+", "-",
 // "*", "/" as functions with Oracle's rules), StandinNumbers and StandinNumberRewrite (exact
 // NUMBER: its functions and the statement side), StandinCasts (CAST, storing a TIMESTAMP(p)
 // column's values, the calendar collation), StandinTypes (the types of select items), StandinDdl
 // (DDL other than tables), StandinDdlParse (reading columns, types and constraint clauses),
 // StandinTables (CREATE/ALTER TABLE, the rebuild), StandinConstraints (keys, their indexes,
-// constraint states), StandinTriggers and StandinTriggerRun (triggers kept, run), StandinFunctions
+// constraint states), StandinTriggers, StandinTriggerRun and StandinMergeTriggers (triggers kept,
+// run, fired by MERGE), StandinFunctions
 // (the SQL functions), StandinFunctionArgs (how they read arguments and give results: implicit
 // conversions, VARCHAR2 and CLOB limits, errors), StandinJson (IS JSON), StandinFormats (date and
 // number format models), StandinValues (how values are kept), StandinSession (the session, its

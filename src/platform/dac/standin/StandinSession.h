@@ -114,6 +114,20 @@ TOraColumn ColumnOfType(const QString& name, const QString& oracleType);
 // A value in the form the column's type travels in.
 QVariant ValueForColumn(const QVariant& value, const TOraColumn& column, const std::weak_ptr<TStandinSession>& session);
 
+// A MERGE statement's parts, as its row-by-row run reads them.
+struct TMergeParts {
+    TToks Target;           // [owner.]name
+    TToks TargetAlias;      // its alias, when it has one
+    TToks Source;           // table or (query), with its alias
+    TToks Cond;             // the ON condition, with its parentheses
+    QStringList Branches;   // "UPDATE", "INSERT" in the order written
+    TToks Sets;             // after SET: "col = expr, ..."
+    TToks UpdateWhere;
+    TToks InsertColumns;    // "(a, b)", or empty for all columns
+    TToks Values;           // the VALUES list without its parentheses
+    TToks InsertWhere;
+};
+
 class TStandinSession : public std::enable_shared_from_this<TStandinSession> {
 public:
     TStandinSession(std::shared_ptr<TStandinServer> server, int id, QString user);
@@ -212,6 +226,9 @@ private:
     TExecResult RunQuery(const TToks& toks, const TStmtInfo& info, TOraBinds& binds);
     TExecResult RunDml(const TToks& toks, const TStmtInfo& info, TOraBinds& binds);
     TExecResult RunMerge(const TToks& toks, TOraBinds& binds);
+    // MERGE on a table whose triggers its branches fire, row by row (StandinMergeTriggers.cpp);
+    // false when it fires none.
+    bool RunMergeWithTriggers(const TMergeParts& merge, TOraBinds& binds, TExecResult& result);
     TExecResult RunDdl(const QString& text, const TToks& toks, const TStmtInfo& info);
     TExecResult RunPlSql(const QString& text, const TToks& toks, const TStmtInfo& info, TOraBinds& binds);
     TExecResult RunAlterSession(const TToks& toks);
@@ -251,10 +268,10 @@ private:
     void SetTriggerStatus(const QString& owner, const QString& name, bool enable);
     void SetTableTriggersStatus(const QString& owner, const QString& table, bool enable);
     void DropTableTriggers(const QString& owner, const QString& table);
-    // ORA-03001 for INSERT, UPDATE or DELETE on a table or view that has an enabled trigger of a
-    // kind the stand-in does not run (anyKind: any enabled trigger, for MERGE).
+    // ORA-03001 for INSERT, UPDATE, DELETE or MERGE on a table or view that has an enabled trigger
+    // of a kind the stand-in does not run for one of the events.
     void CheckNoEnabledTrigger(const TToks& toks);
-    void CheckNoEnabledTrigger(const QString& owner, const QString& name, const QStringList& events, bool anyKind = false);
+    void CheckNoEnabledTrigger(const QString& owner, const QString& name, const QStringList& events);
     // DML that fires triggers, row by row (StandinTriggerRun.cpp); false when it fires none.
     bool RunWithTriggers(const TToks& toks, const TStmtInfo& info, TOraBinds& binds, TExecResult& result);
     // The physical table INSERT INTO / UPDATE / DELETE [FROM] writes; empty for other statements.

@@ -179,6 +179,15 @@ void RewriteStoredCalls(TToks& toks, const TNameResolver& resolver);
 // Rewrites one expression (a column default, a PL/SQL argument) alone.
 QString TranslateExpression(const TToks& toks, const TNameResolver& resolver, QStringList* bindNames = nullptr);
 
+// Oracle's heading for the unaliased select item of tokens [from, to).
+QString Heading(const TToks& toks, int from, int to);
+
+// Rewrites each hierarchical query block (START WITH / CONNECT BY) into a recursive WITH that
+// SQLite runs in Oracle's depth-first order (StandinHierarchy.cpp); raises ORA-03001 naming a
+// form it cannot give Oracle's meaning. Whether it rewrote any; `original` gets the tokens as
+// they were.
+bool RewriteHierarchical(TToks& toks, const TNameResolver& resolver, TToks* original = nullptr);
+
 // The physical SQLite name of a schema object.
 QString PhysicalName(const QString& owner, const QString& name);
 

@@ -1,8 +1,8 @@
 // Triggers in the stand-in session: kept with their table, events and status (KS$TRIGGERS,
 // USER_/ALL_TRIGGERS). BEFORE and AFTER triggers, row and statement, run (StandinTriggerRun.cpp);
-// the kinds the stand-in does not run (INSTEAD OF, compound) and MERGE on a table with any
-// enabled trigger are refused with ORA-03001 naming the trigger before any row changes, rather
-// than run without it. ENABLE / DISABLE (ALTER TRIGGER, ALTER TABLE ... ALL TRIGGERS, CREATE ...
+// MERGE fires them too (StandinMergeTriggers.cpp); the kinds the stand-in does not run (INSTEAD OF,
+// compound) are refused with ORA-03001 naming the trigger before any row changes, rather than run
+// without it. ENABLE / DISABLE (ALTER TRIGGER, ALTER TABLE ... ALL TRIGGERS, CREATE ...
 // DISABLE) decide whether a trigger fires; DROP TABLE / VIEW drops the object's triggers, RENAME
 // keeps them on it. CREATE on a missing table is ORA-00942, BEFORE / AFTER on a view ORA-25001,
 // INSTEAD OF on a table ORA-25002; triggers on schema or database events are refused at CREATE
@@ -145,7 +145,7 @@ void TStandinSession::CheckNoEnabledTrigger(const TToks& toks)
     CheckNoEnabledTrigger(owner, name, {event});
 }
 
-void TStandinSession::CheckNoEnabledTrigger(const QString& owner, const QString& name, const QStringList& events, bool anyKind)
+void TStandinSession::CheckNoEnabledTrigger(const QString& owner, const QString& name, const QStringList& events)
 {
     // Most databases have no enabled trigger: asked once per change of the schema, so DML
     // resolves its table and reads the triggers only where there are any.
@@ -156,13 +156,13 @@ void TStandinSession::CheckNoEnabledTrigger(const QString& owner, const QString&
     if (!TableHasTriggers(phys)) return;
     const auto triggers = QueryP(QStringLiteral("SELECT OWNER, TRIGGER_NAME, TRIGGERING_EVENT FROM \"KS$TRIGGERS\""
                                                 " WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND STATUS = 'ENABLED'"
-                                                " AND (?3 OR TRIGGER_TYPE IN ('INSTEAD OF', 'COMPOUND')) ORDER BY OWNER, TRIGGER_NAME"),
-                                 {phys.section(u'.', 0, 0), phys.section(u'.', 1), anyKind ? 1 : 0});
+                                                " AND TRIGGER_TYPE IN ('INSTEAD OF', 'COMPOUND') ORDER BY OWNER, TRIGGER_NAME"),
+                                 {phys.section(u'.', 0, 0), phys.section(u'.', 1)});
     for (const auto& t : triggers) {
         const QStringList fired = t[2].toString().split(QStringLiteral(" OR "));
         for (const QString& e : events)
             if (fired.contains(e))
-                NotSupported(QStringLiteral("%1 on a table with enabled trigger %2.%3").arg(anyKind ? QStringLiteral("MERGE") : QStringLiteral("DML"), t[0].toString(), t[1].toString()));
+                NotSupported(QStringLiteral("DML on a table with enabled trigger %1.%2").arg(t[0].toString(), t[1].toString()));
     }
 }
 

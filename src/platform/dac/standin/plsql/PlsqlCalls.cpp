@@ -299,6 +299,7 @@ QSet<QString> TCompiler::SqlColumns(int from, int to, bool& missing)
         int n = k + 1;
         if (n >= to || !T[size_t(n)].IsName()) continue;
         if (T[size_t(n)].Is("SELECT") || T[size_t(n)].Is("WITH")) continue;
+        if (t.Is("UPDATE") && T[size_t(n)].Is("SET")) continue;   // MERGE's WHEN MATCHED THEN UPDATE SET
         QString owner, name = T[size_t(n)].Name();
         int last = n;
         if (n + 2 < to && T[size_t(n + 1)].Text == QLatin1String(".") && T[size_t(n + 2)].IsName()) {
@@ -398,6 +399,8 @@ std::shared_ptr<TSqlStmt> TCompiler::Sql(int from, int to, bool allowInto)
         translate(from, to);
     }
     s->Toks = std::move(out);
+    // MERGE is split into the statements SQLite runs only when it runs; its tables are checked above.
+    if (s->Kind == TStmtKind::Merge) return s;
     // Checked as SQLite would run it, so a missing column is a compile error.
     try {
         const TTranslated tr = TranslateDml(s->Toks, E.Host().Resolver());
