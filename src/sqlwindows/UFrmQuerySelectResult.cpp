@@ -94,6 +94,7 @@ TFrmQuerySelectResult::TFrmQuerySelectResult(QWidget* owner, TTypeQSelResWnd kin
 
     pProcClosePage = nullptr;
     pProcLocateDMLRec = nullptr;
+    CreateViewCommands();
     SetTypeQSelResWnd(kind);
 }
 
@@ -508,6 +509,8 @@ void TFrmQuerySelectResult::tbTransposeClick()
     const bool list = tbTranspose->isChecked();
     DBVertGridSelectResult->setVisible(list);
     DBGridSelectResult->setVisible(!list);
+    if (list) DBVertGridSelectResult->OptimizeColsWidth(450);
+    tbSortByTitleCaption->setVisible(list);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -208,6 +208,45 @@ public:
     std::function<void(grid::TColumnEh* Column)> OnColumnEditButtonClick;
     std::function<void(grid::TFieldRowEh* Row)> OnRowEditButtonClick;
 
+    // ---- refresh and view commands (UFrmQuerySelectResult_View.cpp)
+    // Refresh: the rows read again (as many as were held, the current row kept by its key);
+    // a closed query is opened. A failure keeps the rows shown.
+    void tbRefreshClick();
+    // Auto refresh: "Start" / "Stop" in the refresh button's drop-down; a tick refreshes and
+    // starts the timer again (a tick while a row is being edited only starts it again).
+    void mStartStopAutoRefresh1Click();
+    void TimerRefreshTimer();
+    void StopTimerRefreshDS();
+    void PopupMenuRefreshPopup();
+    void mRefreshDelayClick(QAction* item);
+    void mConfigRefresh1Click();
+    bool AutoRefreshRunning() const;
+    // The titles' popup and its commands, for the column under the popup's point.
+    QMenu* PopupMenuTitle = nullptr;
+    QMenu* PopupMenuQGrid = nullptr;
+    QMenu* PopupMenuQVGrid = nullptr;
+    grid::TColumnEh* PopupColumn = nullptr;
+    void PopupMenuTitlePopup();
+    void miTitleGridSortNone1Click();
+    void miTitleGridSortAsc1Click();
+    void miTitleGridSortDesc1Click();
+    void ClearSortMarkets();
+    void miTitleGridHideThisColumns1Click();
+    // Hide columns where all values are null (sameValues false) or the same (true).
+    void HideColumnsWhereAllValues(bool sameValues);
+    void miTitleGridShowColumn1Click(const QString& fieldName);
+    void miTitleGridGroupByThisColumn1Click();
+    void miTitleGridResetGrouping1Click();
+    void QSGridGroupPanel1Click(bool checked);
+    void QSGridFilterNone1Click();
+    void QSGridFilterOnServerwithsql1Click();
+    void QSGridFilterLocal1Click();
+    void tbSortByTitleCaptionClick();
+    void tbPreviousRecordClick();
+    void tbNextRecordClick();
+    void ShowFindColumnWnd();
+    void PMLinksPopup();
+
     // Whether the driver has read every row of the provider.
     bool AFetchedAll() const;
     // The placeholder field types: their values stay in the query.
@@ -245,6 +284,7 @@ private:
     QFuture<void> FColumnsInfoFuture;
     dac::TOraQuery* FColumnsInfoQuery = nullptr;   // the worker's query while it reads
     void StopQueryColumnsInfo();
+    void CreateViewCommands();
     void TakeQueryColumnsInfo(int generation, dac::TOraQuery* rows);
     void ShowColumnInfo(const QString& fieldName, bool fullTypeLabel);
 };
