@@ -687,6 +687,9 @@ protected:
     // re-executes here, typically ClearRecords() and SetCursorExhausted(false);
     // the base then fetches again and goes back to the old record number.
     virtual void InternalRefresh();
+    // After InternalRefresh: the id of the record to make current again (oldId: the current
+    // record's, found again only when it survived; else the old record number is kept).
+    virtual quint64 RefreshedCurrentId(quint64 oldId) { return oldId; }
     // Initialises a new record before OnNewRecord (e.g. default values).
     virtual void InternalInitRecord(TRecordData& record);
     // Loads a value stored as TDeferredValue on its first read.

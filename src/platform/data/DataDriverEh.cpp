@@ -77,6 +77,14 @@ void TDataSetDriverEh::OpenForTable(TMemTableEh* table)
     if (FProvider->IsFetchedAll() && FProvider->ViewRowCount() == 0) FEOF = true;
 }
 
+void TDataSetDriverEh::Restart()
+{
+    FRowsRead = 0;
+    FLastRead = TBookmark();
+    FNextRow = 0;
+    FEOF = !FProvider || !FProvider->Active() || (FProvider->IsFetchedAll() && FProvider->ViewRowCount() == 0);
+}
+
 int TDataSetDriverEh::NextProviderRow()
 {
     if (FRowsRead == 0 || !FLastRead.IsValid()) return 0;

@@ -59,6 +59,9 @@ public:
     // Provider rows read into the table since the provider (re)opened.
     int RowsRead() const { return FRowsRead; }
 
+    // For the table's refresh: the provider ran again, reading starts at its first row.
+    void Restart();
+
     // Reads one provider row into the table's records (fetching the provider's
     // next page when its rows are used up). Returns whether a row was added.
     bool DefaultReadRecord(TMemTableEh* table);

@@ -253,8 +253,9 @@ void TDataSet::Refresh()
     InternalRefresh();
     if (!FSortKeys.empty()) FetchAll();
     else EnsureRows(std::max(1, recNo));
-    RebuildView(id);
-    if (RowOfBookmark(TBookmark{id}) < 0 && ViewSize() > 0)
+    const quint64 keep = RefreshedCurrentId(id);
+    RebuildView(keep);
+    if (RowOfBookmark(TBookmark{keep}) < 0 && ViewSize() > 0)
         FCurrent = std::clamp(recNo - FRecNoOffset - 1, 0, ViewSize() - 1);
     NotifyReset();
     NotifyCurrent();

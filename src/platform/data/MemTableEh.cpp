@@ -33,6 +33,47 @@ int TMemTableEh::FetchRecords(int maxCount)
     return added;
 }
 
+void TMemTableEh::InternalRefresh()
+{
+    FRefreshKeyFields.clear();
+    FRefreshKeyValues.clear();
+    if (!Driven()) return;
+    const int held = int(AllRecords().size());
+    if (!IsEmpty()) {
+        for (const QString& name : FDataDriver->KeyFields.split(u';', Qt::SkipEmptyParts)) {
+            const TField* f = FindField(name.trimmed());
+            if (!f) {
+                FRefreshKeyFields.clear();
+                break;
+            }
+            FRefreshKeyFields.push_back(f->Index());
+            FRefreshKeyValues << f->Value();
+        }
+    }
+    // The provider first: when it fails the rows held stay.
+    TDataSet* provider = FDataDriver->ProviderDataSet();
+    if (provider->Active()) provider->Refresh();
+    else provider->Open();
+    FDataDriver->Restart();
+    ClearRecords();
+    SetCursorExhausted(false);
+    while (int(AllRecords().size()) < held && !FDataDriver->ProviderEOF())
+        if (!FDataDriver->ReadRecord(this)) break;
+    if (FDataDriver->ProviderEOF()) SetCursorExhausted(true);
+}
+
+quint64 TMemTableEh::RefreshedCurrentId(quint64 oldId)
+{
+    if (FRefreshKeyFields.empty()) return oldId;
+    for (const TRecordPtr& r : AllRecords()) {
+        bool same = true;
+        for (size_t k = 0; same && k < FRefreshKeyFields.size(); ++k)
+            same = r->Values.value(FRefreshKeyFields[k]) == FRefreshKeyValues[int(k)];
+        if (same) return r->Id;
+    }
+    return oldId;
+}
+
 void TMemTableEh::InternalOpen()
 {
     FAutoInc = 1;

@@ -11,6 +11,7 @@
 #include "platform/data/DataDriverEh.h"
 
 #include <QPointer>
+#include <vector>
 
 namespace db {
 
@@ -78,6 +79,11 @@ public:
     void SetFetchAllOnOpen(bool v) { FFetchAllOnOpen = v; }
 
 protected:
+    // A driven table runs its provider again and reads as many rows as it held; the current
+    // row is found again by the driver's KeyFields (else it keeps its record number). A
+    // failing provider raises and the table keeps its rows.
+    void InternalRefresh() override;
+    quint64 RefreshedCurrentId(quint64 oldId) override;
     void InternalOpen() override;
     void InternalPost(TRecordData& record, bool isInsert) override;
     int FetchRecords(int maxCount) override;
@@ -91,6 +97,8 @@ private:
     qint64 FAutoInc = 1;
     QPointer<TDataSetDriverEh> FDataDriver;
     bool FFetchAllOnOpen = false;
+    std::vector<int> FRefreshKeyFields;   // field indexes of the driver's key
+    QVariantList FRefreshKeyValues;       // the current record's key before a refresh
 };
 
 } // namespace db

@@ -304,6 +304,10 @@ void TDBVertGridEh::RowsChanged()
     FVisibleRows.clear();
     for (const auto& r : FRows.FItems)
         if (r->FVisible) FVisibleRows.push_back(r.get());
+    if (FSortedByCaption)
+        std::stable_sort(FVisibleRows.begin(), FVisibleRows.end(), [](const TFieldRowEh* a, const TFieldRowEh* b) {
+            return a->Title().Caption().compare(b->Title().Caption(), Qt::CaseInsensitive) < 0;
+        });
     FLastRow = nullptr;
     FViewModel->Reset();
     ApplyWidths();
@@ -460,6 +464,17 @@ TVertGridCellParamsEh TDBVertGridEh::CellParams(TFieldRowEh* row) const
     p.Background = FColor;
     if (OnGetCellParams) OnGetCellParams(const_cast<TDBVertGridEh*>(this), p);
     return p;
+}
+
+} // namespace grid
+
+namespace grid {
+
+void TDBVertGridEh::SetRowsSortedByCaption(bool value)
+{
+    if (value == FSortedByCaption) return;
+    FSortedByCaption = value;
+    RowsChanged();
 }
 
 } // namespace grid

@@ -185,6 +185,10 @@ public:
     bool Ctl3D() const { return FCtl3D; }
     void SetCtl3D(bool value);
 
+    // Rows shown in the order of their captions (ignoring case) instead of field order.
+    bool RowsSortedByCaption() const { return FSortedByCaption; }
+    void SetRowsSortedByCaption(bool value);
+
     // Fired when the focus moves to another row of the grid.
     std::function<void(TDBVertGridEh* Sender)> OnRowEnter;
     // Value cell look: called for every value cell painted.
@@ -226,6 +230,7 @@ private:
     bool FFlat = false;
     bool FCtl3D = true;
     TFieldRowEh* FLastRow = nullptr;
+    bool FSortedByCaption = false;
 };
 
 } // namespace grid
