@@ -27,9 +27,8 @@
 // closing the page (FormClose, also from the destructor) makes a running loop
 // leave without touching the page. Column widths are fitted from a bounded sample
 // (TDBGridEh::SampleRows: the rows shown and 500 more spread over the result),
-// never from every row. Until the rows' editing is built both grids are read-only
-// (no editor opens; the grids' models refuse a write to a cell they do not let
-// the user edit); selecting, copying, sorting and scrolling work.
+// never from every row. Editing, write-back, cell editors and drop-down lists: the
+// block of declarations so marked below.
 
 #include <QPointer>
 #include <QString>
