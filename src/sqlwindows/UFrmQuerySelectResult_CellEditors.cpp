@@ -56,26 +56,6 @@ const QString kDropdownColumnInfoSQL = QStringLiteral(
     "group by t2.owner, t2.table_name, t.constraint_name\n"
     "having count(*) = 1");
 
-// A name of the statement as the dictionary spells it: quoted as written, else upper case.
-QString DictionaryName(QString name)
-{
-    name = name.trimmed();
-    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-        return name.mid(1, name.size() - 2);
-    return name.toUpper();
-}
-
-// The first "." outside double quotes; -1 when none.
-int OwnerDot(const QString& name)
-{
-    bool quoted = false;
-    for (int i = 0; i < name.size(); ++i) {
-        if (name[i] == QLatin1Char('"')) quoted = !quoted;
-        else if (name[i] == QLatin1Char('.') && !quoted) return i;
-    }
-    return -1;
-}
-
 } // namespace
 
 void TFrmQuerySelectResult::SetupCellEditors()
@@ -199,8 +179,9 @@ void TFrmQuerySelectResult::OpenCursorWindow(TField* providerField)
 void TFrmQuerySelectResult::tbSelectDropdownListsClick()
 {
     if (pOraQuery->SQLType() != 4) UFunc::ShowError(QStringLiteral("Statement is not \"select\""));
-    const QString table = dac::TOraDataSet::TableOfSelect(pOraQuery->FinalSQL());
-    if (table.isEmpty()) UFunc::ShowError(QStringLiteral("Info about table not found"));
+    const std::vector<dac::TOraTableInfo> tables = pOraQuery->TablesInfo();
+    if (tables.empty()) UFunc::ShowError(QStringLiteral("Info about table not found"));
+    const QString table = tables.front().TableName;
     if (!pOraQuery->Session() || !pOraQuery->Session()->Connected())
         UFunc::ShowError(QStringLiteral("You haven't connected to database"));
     if (table.toUpper() == QLatin1String("DUAL")) return;
@@ -210,10 +191,10 @@ void TFrmQuerySelectResult::tbSelectDropdownListsClick()
         ~TWaitCursor() { vcl::SetScreenCursor(vcl::crDefault); }
     } wait;
     QCoreApplication::processEvents();
-    const int dot = OwnerDot(table);
-    const QString owner = dot < 0 ? DM->User.toUpper() : DictionaryName(table.left(dot));
-    const QString name = DictionaryName(dot < 0 ? table : table.mid(dot + 1));
-
+    // Owner and table as the dictionary spells them (the logged-on user when none is written).
+    const QStringList& written = tables.front().Name;
+    const QString owner = written.size() >= 2 ? written.first() : DM->User.toUpper();
+    const QString name = written.isEmpty() ? table.toUpper() : written.last();
     QDropdownColumnInfo->SetSession(pOraQuery->Session());
     QCursorDD->SetSession(pOraQuery->Session());
     QDropdownColumnInfo->Close();

@@ -73,6 +73,8 @@ void TFrmQuerySelectResult::SetupEditing()
     connect(tbCancel, &QAction::triggered, this, [this] { tbCancelClick(); });
     connect(tbCopyRow, &QAction::triggered, this, [this] { tbCopyRowClick(); });
     connect(tbSelectDropdownLists, &QAction::triggered, this, [this] { tbSelectDropdownListsClick(); });
+    OnColumnEditButtonClick = [this](grid::TColumnEh* column) { DBGridEh1Columns0EditButtonClick(column->Grid()); };
+    OnRowEditButtonClick = [this](grid::TFieldRowEh* row) { DBGridEh1Columns0EditButtonClick(row->Grid()); };
     SetupCellEditors();
 }
 
@@ -103,38 +105,7 @@ void TFrmQuerySelectResult::AttachColumnEditing()
             rtl::Abort();
         }
     };
-    const auto editButton = [this](grid::TColumnEh* column) { DBGridEh1Columns0EditButtonClick(column->Grid()); };
-    for (const auto& owned : DBGridSelectResult->Columns()) {
-        grid::TColumnEh* column = owned.get();
-        column->OnUpdateData = updateData;
-        const TField* f = column->Field();
-        if (!f) continue;
-        const TField* provider = pOraQuery->Active() ? pOraQuery->FindField(f->FieldName()) : nullptr;
-        const db::TFieldType type = provider ? provider->DataType() : f->DataType();
-        bool button = false;
-        if (!f->ReadOnly() && (!provider || provider->CanModify())) {
-            switch (type) {
-            case db::ftString: case db::ftFixedChar: case db::ftWideString: case db::ftGuid: case db::ftFixedWideChar:
-                button = f->Size() > 19;
-                break;
-            case db::ftVarBytes: case db::ftBlob: case db::ftMemo: case db::ftGraphic: case db::ftOraBlob:
-            case db::ftOraClob: case db::ftWideMemo: case db::ftOraLong:
-                button = true;
-                break;
-            default:
-                break;
-            }
-        }
-        if (provider && IsPlaceholderType(provider->DataType())) {
-            column->Tag = int(provider->DataType());
-            button = true;
-        }
-        if (button && column->ButtonStyle() != grid::cbsDropDown) {
-            column->SetButtonStyle(grid::cbsEllipsis);
-            column->SetAlwaysShowEditButton(true);
-            column->OnEditButtonClick = editButton;
-        }
-    }
+    for (const auto& column : DBGridSelectResult->Columns()) column->OnUpdateData = updateData;
 }
 
 bool TFrmQuerySelectResult::EditGuards(bool needRows)
@@ -205,21 +176,35 @@ void TFrmQuerySelectResult::tbCopyRowClick()
 {
     if (!EditGuards(true) || !DBGridSelectResult->isVisibleTo(this)) return;
     grid::TDBGridEh* g = DBGridSelectResult;
-    // The current row's visible columns (a rectangle selection narrows them; see the
-    // selection kinds of the grid).
-    if (g->SelectedRows().Count() > 1) {
-        UFunc::ShowErrorMsg(QStringLiteral("Please select only 1 row"));
-        return;
+    // By the grid's selection kind: the current row's visible columns (one row at most), a
+    // rectangle's columns, nothing for whole columns or the whole grid.
+    const grid::TDBGridEhSelection& sel = g->Selection();
+    std::vector<grid::TColumnEh*> taken;
+    switch (sel.SelectionType()) {
+    case grid::gstNon:
+    case grid::gstRecordBookmarks:
+        if (sel.SelectionType() == grid::gstRecordBookmarks && sel.Rows().Count() > 1) {
+            UFunc::ShowErrorMsg(QStringLiteral("Please select only 1 row"));
+            return;
+        }
+        for (const auto& column : g->Columns())
+            if (column->Visible()) taken.push_back(column.get());
+        break;
+    case grid::gstRectangle:
+        for (int i = sel.RectLeftCol(); i >= 0 && i <= sel.RectRightCol() && i < g->Columns().Count(); ++i)
+            taken.push_back(g->Columns()[i]);
+        break;
+    default:
+        break;
     }
     QStringList names;
     QVariantList values;
-    for (const auto& owned : g->Columns()) {
-        grid::TColumnEh* column = owned.get();
-        if (!column->Visible() || !column->Field()) continue;
+    for (grid::TColumnEh* column : taken) {
+        if (!column->Field()) continue;
         names << column->FieldName();
         values << column->Field()->Value();
     }
-    g->SelectedRows().Clear();
+    g->Selection().Clear();
     Quietly([&] {
         SmartQuery->Insert();
         for (int i = 0; i < names.size(); ++i) {

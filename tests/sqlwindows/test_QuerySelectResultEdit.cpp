@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -42,6 +43,8 @@ protected:
         Server->SetLockTimeout(100);
         Prefs().Set(Pref::RBMultiSession, true);
         FrmMain->show();
+        // The start-up continuation (the restore offer) is no part of these tests.
+        if (auto* startUp = FrmMain->findChild<QTimer*>(QStringLiteral("TimerStartUp"))) startUp->stop();
         DM->OraSessionMain->Connect();
         ASSERT_TRUE(testsupport::WaitUntil([] { return !DM->BackgroundLoadRunning(); }));
         Exec("create table emp (id number(9) primary key, name varchar2(10) not null, "

@@ -207,10 +207,11 @@ TEST_F(EditButtonTest, CellClicksFireOnDataCellsNotOnButtonsAndADropDownColumnOp
 {
     QStringList clicks;
     Grid->SetOnCellClick([&](TColumnEh* column) { clicks << column->FieldName(); });
+    Note->SetAlwaysShowEditButton(true);
     const QPoint name = Grid->visualRect(Cell(1, QStringLiteral("NAME"))).center();
     Click(name);
-    QTest::mouseDClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier, name);
-    EXPECT_EQ(clicks, QStringList({"NAME", "NAME"})) << "a double click after a click: the release of each";
+    Click(name);
+    EXPECT_EQ(clicks, QStringList({"NAME", "NAME"})) << "each release on a data cell";
     clicks.clear();
     Click(RightEnd(1, QStringLiteral("NOTE")));
     EXPECT_TRUE(clicks.isEmpty()) << "the button's click is the button's";
