@@ -86,11 +86,7 @@ TFrmQuerySelectResult::TFrmQuerySelectResult(QWidget* owner, TTypeQSelResWnd kin
     DBVertGridSelectResult->SetDataColWidth(200);
     DBVertGridSelectResult->setVisible(false);
     layout->addWidget(DBVertGridSelectResult, 1);
-    // Nothing typed into a row could be written to its table yet, and a refresh
-    // would throw it away: the rows are read-only until their editing comes.
-    // Selecting, copying, sorting and scrolling work as ever.
-    DBGridSelectResult->SetReadOnly(true);
-    DBVertGridSelectResult->SetReadOnly(true);
+    SetupEditing();
 
     pProcClosePage = nullptr;
     pProcLocateDMLRec = nullptr;

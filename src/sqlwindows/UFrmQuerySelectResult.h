@@ -27,9 +27,8 @@
 // closing the page (FormClose, also from the destructor) makes a running loop
 // leave without touching the page. Column widths are fitted from a bounded sample
 // (TDBGridEh::SampleRows: the rows shown and 500 more spread over the result),
-// never from every row. Until the rows' editing is built both grids are read-only
-// (no editor opens; the grids' models refuse a write to a cell they do not let
-// the user edit); selecting, copying, sorting and scrolling work.
+// never from every row. Editing, write-back, cell editors and drop-down lists: the
+// block of declarations so marked below.
 
 #include <QFuture>
 #include <QPointer>
@@ -252,6 +251,31 @@ public:
     // The placeholder field types: their values stay in the query.
     static bool IsPlaceholderType(int fieldType);
 
+    // ---- editing, write-back, cell editors and drop-down lists (UFrmQuerySelectResult_Edit.cpp,
+    // UFrmQuerySelectResult_CellEditors.cpp). Cell edits stay in the memory table's edit or
+    // insert state until Post (or leaving the row); each post or delete is written through the
+    // driver to the record's own provider row (ROWID, else the simple key fields), which takes
+    // the database's values back; a refused change keeps the user's values in the grid.
+    dac::TOraQuery* QDropdownColumnInfo = nullptr;
+    dac::TOraQuery* QCursorDD = nullptr;   // "QCursor": the parent rows of one drop-down list
+    void tbInsertClick();
+    void tbDeleteClick();
+    void tbPostClick();
+    void tbCancelClick();
+    void tbCopyRowClick();
+    void tbSelectDropdownListsClick();
+    // The cell click of both grids (a second click on the same cell within 400 ms opens its
+    // editor) and the edit button of a column or one-record row.
+    void DBGridSelectResultCellClick(db::TField* field, int tag, bool editButtonWithHandler);
+    void DBGridEh1Columns0EditButtonClick(QObject* sender);
+    // The ";"-list of the provider's fields that name a row without ROWID: its writable
+    // fields of simple types (text and whole or binary numbers), in field order.
+    static QString SimpleKeyFields(const db::TDataSet* provider);
+    // A variant array as text (nested arrays the same way; other elements as character codes).
+    static QString VarArrayToStr(const QVariant& value);
+    // The threshold of two clicks on one cell making a double click, in milliseconds.
+    static constexpr qint64 CellDblClickMs = 400;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -272,6 +296,20 @@ private:
     // After Fetch all records: columns whose values are wider than their width widen.
     void WidenColumnsAfterFetchAll();
     static qint64 TickCount();
+    // Editing (UFrmQuerySelectResult_Edit.cpp): made by the constructor; the columns' update
+    // check and editors installed by UpdateSelectAttrib.
+    void SetupEditing();
+    void SetupCellEditors();
+    void AttachColumnEditing();
+    // The guards of the editing commands; false when the command is to do nothing.
+    bool EditGuards(bool needRows);
+    void MyDefaultUpdateRecord(db::TMemTableEh* table, db::TDriverUpdateEh& update);
+    void FollowEditState();
+    void OpenFieldEditor(db::TField* field, int tag);
+    // Puts the provider on the row of the memory table's current record.
+    void SyncPosMTAndDS();
+    // A REF CURSOR or collection value in a cursor window.
+    void OpenCursorWindow(db::TField* providerField);
 
     TTypeQSelResWnd FTypeQSelResWnd = tqsrUnknown;
     int FShownTimeMs = -1;

@@ -107,6 +107,7 @@ void TFrmQuerySelectResult::UpdateSelectAttrib()
         const TField* p = ProviderFieldOf(provider, row->Field());
         row->Tag = grid::PlaceholderTagOf(p ? p->DataType() : db::ftUnknown);
     }
+    AttachColumnEditing();
 }
 
 QString TFrmQuerySelectResult::QueryColumnsInfoCondition(const std::vector<dac::TOraTableInfo>& tables,

@@ -423,7 +423,8 @@ TEST_F(ResultPageTest, TheToolbarShowsItsCommandsAndItsPopupClosesThePageThrough
     EXPECT_EQ(order, names);
     EXPECT_EQ(page->tbExport->text(), QStringLiteral("Export"));
     EXPECT_EQ(page->tbSortByTitleCaption->text(), QStringLiteral("Sort"));
-    EXPECT_FALSE(page->tbInsert->isEnabled()) << "editing comes later";
+    EXPECT_TRUE(page->tbInsert->isEnabled());
+    EXPECT_FALSE(page->tbPost->isEnabled()) << "Post follows the rows' edit state";
     EXPECT_EQ(page->tbRefresh->menu()->objectName(), QStringLiteral("PopupMenuRefresh"));
     EXPECT_EQ(page->tbExport->menu()->objectName(), QStringLiteral("PMExport"));
     EXPECT_EQ(page->tbLinks->menu()->objectName(), QStringLiteral("PMLinks"));
@@ -539,61 +540,4 @@ TEST_F(ResultPageTest, TitleClicksSortTheFetchedRowsAndAServerFilterReloadsTheFi
     EXPECT_EQ(Fetches(), 1);
     EXPECT_EQ(GridRows(page), 1);
     EXPECT_EQ(firstId(), 7);
-}
-
-TEST_F(ResultPageTest, RowsRefuseTypingWhileSelectingAndCopyingWork)
-{
-    TFrmSQLWindow* w = OpenWindow();
-    ASSERT_NE(w, nullptr);
-    Run(w, QStringLiteral("select * from t60 order by id"));
-    TFrmQuerySelectResult* page = w->FrmQuerySelectResult;
-    grid::TDBGridEh* rows = page->DBGridSelectResult;
-    grid::TDBVertGridEh* record = page->DBVertGridSelectResult;
-    const auto firstName = [&] {
-        page->SmartQuery->First();
-        return page->SmartQuery->FieldByName(QStringLiteral("NAME"))->AsString();
-    };
-    // Every way a cell could take a value: typing, F2, a double click, Delete,
-    // paste, Enter, and a write through the grid's model.
-    const auto tryToEdit = [&](QAbstractItemView* view, const QModelIndex& cell, const char* which) {
-        view->show();
-        const auto untouched = [&](const char* how) {
-            // An open editor is a widget on the viewport.
-            for (QWidget* child : view->viewport()->findChildren<QWidget*>())
-                EXPECT_FALSE(child->isVisible()) << which << ", " << how << ": an editor opened";
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);   // would post what an editor holds
-            EXPECT_EQ(page->SmartQuery->State(), db::dsBrowse) << which << ", " << how;
-            EXPECT_EQ(firstName(), QStringLiteral("row 1")) << which << ", " << how;
-            view->setCurrentIndex(cell);
-            view->setFocus();
-        };
-        view->setCurrentIndex(cell);
-        view->setFocus();
-        QTest::keyClicks(view, QStringLiteral("zz"));
-        untouched("typing");
-        QTest::keyClick(view, Qt::Key_F2);
-        untouched("F2");
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(cell).center());
-        untouched("double click");
-        QTest::keyClick(view, Qt::Key_Delete);
-        untouched("Delete");
-        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
-        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
-        untouched("paste");
-        EXPECT_FALSE(view->model()->flags(cell) & Qt::ItemIsEditable) << which;
-        EXPECT_FALSE(view->model()->setData(cell, QStringLiteral("typed"))) << which;
-        EXPECT_EQ(firstName(), QStringLiteral("row 1")) << which;
-        EXPECT_EQ(GridRows(page), 25) << which;
-        // The cell is still selected and copied.
-        QGuiApplication::clipboard()->clear();
-        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("row 1")) << which;
-    };
-    tryToEdit(rows, rows->model()->index(0, rows->ModelColumnOf(rows->FindFieldColumn(QStringLiteral("NAME")))),
-              "rows");
-    page->tbTranspose->trigger();
-    tryToEdit(record,
-              record->model()->index(record->ModelRowOf(record->Rows().FindFieldRow(QStringLiteral("NAME"))),
-                                     grid::VertGridDataColumn),
-              "one record");
 }

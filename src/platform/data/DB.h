@@ -96,6 +96,10 @@ using TFilterOptions = unsigned;
 
 enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 
+// What an edit, post or delete error handler answers: raise the error on (daFail), end the
+// action silently keeping the dataset's state (daAbort, rtl::EAbort), or try again (daRetry).
+enum TDataAction { daFail, daAbort, daRetry };
+
 // The dataset layer's errors.
 class EDatabaseError : public rtl::Exception {
 public:
@@ -604,6 +608,12 @@ public:
     TDataSetNotifyEvent OnCheckBrowseMode;
     // Calculated fields are computed again on every field change while editing.
     bool AutoCalcFields = true;
+    // An error (other than the silent abort) raised by Edit, Post or Delete, before it goes on;
+    // the handler chooses what happens with Action (daFail by default). A refused post or
+    // delete leaves the record as it was before the call (in edit or insert state with the
+    // values set), so daAbort keeps what the user typed.
+    using TDataSetErrorEvent = std::function<void(TDataSet* dataSet, const rtl::Exception& error, TDataAction& action)>;
+    TDataSetErrorEvent OnEditError, OnPostError, OnDeleteError;
 
     // --- access to any row of the current view (for views; does not move)
     // row is 0-based in the view. The current row shows the edit buffer while editing.
@@ -775,6 +785,11 @@ private:
     friend class TDataSource;
 
     void DoClose(bool silent);
+    void DoEdit();
+    void DoPost();
+    void DoDelete();
+    // Runs an edit, post or delete through its error event.
+    void WithErrorEvent(const TDataSetErrorEvent& event, void (TDataSet::*action)());
     void AttachView(const QObject* view);
     void DetachView();
 

@@ -44,6 +44,8 @@ TDataSetDriverEh::~TDataSetDriverEh() = default;
 void TDataSetDriverEh::SetProviderDataSet(TDataSet* provider)
 {
     FProvider = provider;
+    FRowRuns.clear();
+    FWrittenRows.clear();
     FRowsRead = 0;
     FLastRead = TBookmark();
     FEOF = true;
@@ -63,6 +65,8 @@ void TDataSetDriverEh::OpenForTable(TMemTableEh* table)
     FRowsRead = 0;
     FLastRead = TBookmark();
     FEOF = false;
+    FRowRuns.clear();
+    FWrittenRows.clear();
     TFieldDefs& defs = table->FieldDefs();
     defs.Clear();
     const TMemTableFieldBuilder& build = MemTableFieldBuilder();
@@ -147,14 +151,16 @@ bool TDataSetDriverEh::DefaultReadRecord(TMemTableEh* table)
         same = same && !processed[i] && at == i && target && target->Index() == i
                && target->DataType() == source->DataType() && target->Size() == source->Size();
     }
-    if (!same || !table->AppendDriverSharedRow(*p, row)) {
+    TRecordData* added = same ? table->AppendDriverSharedRow(*p, row) : nullptr;
+    if (!added) {
         QVariantList values;
         values.reserve(n);
         for (int i = 0; i < n; ++i)
             values.push_back(processed[i] ? std::move(given[i]) : p->RowValue(row, sourceFields[FSourceFields[size_t(i)]]));
-        table->AppendDriverRow(values);
+        added = table->AppendDriverRow(values);
     }
     FLastRead = p->RowBookmark(row);
+    if (added) NoteProviderRow(added->Id, FLastRead.Id);
     FNextRow = row + 1;
     ++FRowsRead;
     FAppended = true;

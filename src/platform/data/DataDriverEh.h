@@ -21,6 +21,7 @@
 // provider ran again. A failing fetch keeps the rows read before it, and the
 // views are told.
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -42,6 +43,17 @@ void SetMemTableFieldBuilder(TMemTableFieldBuilder builder);
 // reads on demand (LOBs, LONG, cursors, XML, BFILE, objects) become blob fields,
 // as the table holds no server values of its own.
 void DefaultMemTableFieldBuilder(TFieldDefs& defs, const TField* providerField);
+
+// A change of one table record on its way to the provider (the update-record hook's argument).
+// While it runs, the table's fields read the record being posted or deleted.
+struct TDriverUpdateEh {
+    TUpdateStatus Status = usUnmodified;   // usModified, usInserted or usDeleted
+    TRecordData* Record = nullptr;         // the table's record being posted or deleted
+    // The provider row the record was read from or appended as; invalid for a record the
+    // provider never held (a new one, or a row the provider no longer has).
+    TBookmark ProviderRow;
+    bool Applied = false;                  // the hook wrote the change
+};
 
 class TDataSetDriverEh : public QObject {
     Q_OBJECT
@@ -66,6 +78,31 @@ public:
     // next page when its rows are used up). Returns whether a row was added.
     bool DefaultReadRecord(TMemTableEh* table);
 
+    // --- writing back. A driven table's post and delete are resolved through the driver
+    // while ResolveToDataSet is on: OnUpdateRecord when assigned, else DefaultUpdateRecord.
+    // An exception refuses the change: the table keeps its edit, insert or record.
+    bool ResolveToDataSet = true;
+    std::function<void(TDataSetDriverEh* Sender, TMemTableEh* MemTable, TDriverUpdateEh& Update)> OnUpdateRecord;
+    // The provider's edit, append or delete of the record's provider row: the table fields
+    // set in this edit or insert are given to the provider fields of the same names that
+    // can take them; after the provider's post the record takes the provider row's values
+    // (CopyFromProvider). A failing post cancels the provider's edit and raises on.
+    void DefaultUpdateRecord(TMemTableEh* table, TDriverUpdateEh& update);
+    // Gives a table field's value to its provider field in DefaultUpdateRecord (when
+    // assigned; else the provider field takes the table field's value).
+    std::function<void(TDataSetDriverEh* Sender, const TField* MemField, TField* ProviderField)> OnAssignProviderField;
+    // Puts the provider on the record's provider row; false when it has none or the
+    // provider no longer holds it.
+    bool GotoProviderRow(const TDriverUpdateEh& update);
+    // The record being posted takes the values of the provider's current row, read as the
+    // driver reads a row (OnAssignFieldValue included), stored without resolving again; the
+    // record's provider row becomes that row.
+    void CopyFromProvider(TMemTableEh* table, TDriverUpdateEh& update);
+    // The provider row a table record came from or was written to (invalid: none).
+    TBookmark ProviderRowOf(const TRecordData* record) const;
+    // The same for the table record a bookmark of the table names.
+    TBookmark ProviderRowOf(const TBookmark& tableRecord) const;
+
     // Wraps the reading of each row; when assigned it must call DefaultReadRecord.
     std::function<void(TDataSetDriverEh* Sender, TMemTableEh* MemTable)> OnReadRecord;
     // Called for each field of a row read; set Processed to give Value instead
@@ -83,6 +120,22 @@ private:
     bool ReadRecord(TMemTableEh* table);
     // The provider row the next read takes; re-found after the provider ran again.
     int NextProviderRow();
+    // For the table's post and delete: resolves the change; whether it is to be resolved.
+    void UpdateRecord(TMemTableEh* table, TRecordData& record, TUpdateStatus status);
+    bool Resolving() const;
+    void NoteProviderRow(quint64 recordId, quint64 providerId);
+    // The driver's place is kept when the provider row read last goes away.
+    void ProviderRowDeleting(const TBookmark& row);
+
+    // Table record -> provider row. Fetched records come in runs of consecutive ids on both
+    // sides (one entry per run, not per row); records written later are kept one by one.
+    struct TRowRun {
+        quint64 RecordId;
+        quint64 ProviderId;
+        quint64 Count;
+    };
+    std::vector<TRowRun> FRowRuns;
+    QHash<quint64, quint64> FWrittenRows;
 
     QPointer<TDataSet> FProvider;
     std::vector<int> FSourceFields;             // table field definition -> provider field index

@@ -53,7 +53,29 @@ void TDataSet::DropEdit()
     FModified = false;
 }
 
-void TDataSet::Edit()
+void TDataSet::WithErrorEvent(const TDataSetErrorEvent& event, void (TDataSet::*action)())
+{
+    for (;;) {
+        try {
+            (this->*action)();
+            return;
+        } catch (const rtl::EAbort&) {
+            throw;
+        } catch (const rtl::Exception& e) {
+            if (!event) throw;
+            TDataAction answer = daFail;
+            event(this, e, answer);
+            if (answer == daFail) throw;
+            if (answer == daAbort) rtl::Abort();
+        }
+    }
+}
+
+void TDataSet::Edit() { WithErrorEvent(OnEditError, &TDataSet::DoEdit); }
+void TDataSet::Post() { WithErrorEvent(OnPostError, &TDataSet::DoPost); }
+void TDataSet::Delete() { WithErrorEvent(OnDeleteError, &TDataSet::DoDelete); }
+
+void TDataSet::DoEdit()
 {
     CheckActive();
     if (FState == dsEdit || FState == dsInsert) return;
@@ -122,7 +144,7 @@ void TDataSet::BeginInsertAppend(bool append)
 void TDataSet::Insert() { BeginInsertAppend(false); }
 void TDataSet::Append() { BeginInsertAppend(true); }
 
-void TDataSet::Post()
+void TDataSet::DoPost()
 {
     CheckActive();
     if (FState != dsEdit && FState != dsInsert) return;
@@ -180,7 +202,7 @@ void TDataSet::Cancel()
     Fire(AfterCancel);
 }
 
-void TDataSet::Delete()
+void TDataSet::DoDelete()
 {
     CheckActive();
     if (FState == dsInsert) {

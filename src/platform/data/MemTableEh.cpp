@@ -125,6 +125,12 @@ void TMemTableEh::InternalPost(TRecordData& record, bool isInsert)
             FAutoInc = v.toLongLong() + 1;
         }
     }
+    if (Driven() && FDataDriver->Resolving()) FDataDriver->UpdateRecord(this, record, isInsert ? usInserted : usModified);
+}
+
+void TMemTableEh::InternalDelete(TRecordData& record)
+{
+    if (Driven() && FDataDriver->Resolving()) FDataDriver->UpdateRecord(this, record, usDeleted);
 }
 
 void TMemTableEh::ReplaceRecords(const std::function<void()>& append)

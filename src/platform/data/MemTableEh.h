@@ -78,6 +78,10 @@ public:
     bool FetchAllOnOpen() const { return FFetchAllOnOpen; }
     void SetFetchAllOnOpen(bool v) { FFetchAllOnOpen = v; }
 
+    // Whether a field was set since the current edit or insert began (what a driven post
+    // gives its provider).
+    bool FieldSet(const TField* field) const { return FieldModified(field); }
+
 protected:
     // A driven table runs its provider again and reads as many rows as it held; the current
     // row is found again by the driver's KeyFields (else it keeps its record number). A
@@ -86,12 +90,14 @@ protected:
     quint64 RefreshedCurrentId(quint64 oldId) override;
     void InternalOpen() override;
     void InternalPost(TRecordData& record, bool isInsert) override;
+    // A driven table resolves its posts and deletes through the driver (DataDriverEh.h).
+    void InternalDelete(TRecordData& record) override;
     int FetchRecords(int maxCount) override;
 
 private:
     friend class TDataSetDriverEh;
-    void AppendDriverRow(const QVariantList& values) { AppendFetchedRow(values); }
-    bool AppendDriverSharedRow(const TDataSet& provider, int row) { return AppendSharedRow(provider, row) != nullptr; }
+    TRecordData* AppendDriverRow(const QVariantList& values) { return AppendFetchedRow(values); }
+    TRecordData* AppendDriverSharedRow(const TDataSet& provider, int row) { return AppendSharedRow(provider, row); }
     bool Driven() const;
 
     qint64 FAutoInc = 1;

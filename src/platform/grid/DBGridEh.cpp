@@ -75,6 +75,7 @@ protected:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
+        if (FGrid->CheckUpdateData(editor, index)) return;
         if (!FGrid->SetListModelData(editor, model, index)) QStyledItemDelegate::setModelData(editor, model, index);
     }
 

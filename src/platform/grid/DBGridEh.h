@@ -111,7 +111,7 @@ using TDBGridEhOptions = unsigned;
 enum TColumnsStateEh { csDefault, csCustomized };
 
 // The button a column shows in its cells (DBGridEh_EditButton.cpp).
-enum TColumnButtonStyleEh { cbsNone, cbsEllipsis };
+enum TColumnButtonStyleEh { cbsNone, cbsEllipsis, cbsDropDown };
 
 // What a cell is painted with; OnGetCellParams may change it.
 struct TGridCellParamsEh {
@@ -211,6 +211,17 @@ public:
     QStringList LookupKeys() const { return FLookupKeys; }
     QStringList LookupNames() const { return FLookupNames; }
 
+    // --- editing (DBGridEh_Editing.cpp)
+    // The update check: called with the text typed into a cell before the grid stores it.
+    // Setting Handled keeps the grid from storing it (the handler did); an exception refuses
+    // the text and keeps the cell editor open with it (the handler shows why).
+    std::function<void(TColumnEh* Sender, const QString& Text, bool& Handled)> OnUpdateData;
+    // A form that drops down under the cell when its button is clicked (with the
+    // cbsDropDown style); open receives the global position of the cell's bottom left.
+    // The form is not owned.
+    QWidget* DropDownForm() const { return FDropDownForm; }
+    void SetDropDownForm(QWidget* form, std::function<void(const QPoint& globalBottomLeft)> open);
+
     // The width the title and the values need, measured with the grid's fonts;
     // maxRowCount <= 0 looks at every row the dataset holds.
     int ContentWidth(int maxRowCount = 0) const;
@@ -232,6 +243,7 @@ private:
     friend class TDBGridEh;
     friend class TDBGridColumnsEh;
     friend class TColumnTitleEh;
+    friend class TGridEditButtonsEh;
     void Changed();
 
     TDBGridEh* FGrid;
@@ -251,6 +263,8 @@ private:
     QStringList FPickList;
     QStringList FLookupKeys;
     QStringList FLookupNames;
+    QPointer<QWidget> FDropDownForm;
+    std::function<void(const QPoint&)> FOpenDropDown;
 };
 
 class TDBGridColumnsEh {
@@ -504,6 +518,11 @@ public:
     // (empty: the cell shows none).
     QRect EditButtonRect(const QModelIndex& index) const;
 
+    // --- editing (DBGridEh_Editing.cpp): a left click released on a data cell (not on its
+    // edit button); a double click gives two.
+    std::function<void(TColumnEh* Column)> OnCellClick() const { return FOnCellClick; }
+    void SetOnCellClick(std::function<void(TColumnEh* Column)> handler);
+
     // --- layout persistence: order, widths, visibility and sort markers of the
     // columns and the group levels, under a section of an ini file.
     void SaveColumnsLayoutIni(rtl::TIniFile& ini, const QString& section) const;
@@ -521,6 +540,8 @@ protected:
     void changeEvent(QEvent* event) override;
     // Makes room for the panels above the titles and the filter row under them.
     void updateGeometries() override;
+    // A text the column's update check refused keeps its editor open.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     // Selection kinds (DBGridEh_SelectionKinds.cpp): a drag over cells selects a rectangle,
     // a click or key that moves drops one.
     void mousePressEvent(QMouseEvent* event) override;
@@ -591,6 +612,11 @@ private:
     int FieldlessColumnCount() const;
     void PaintOverCell(QPainter* painter, const QRect& cell, const QModelIndex& index) const;
     bool CanApplyLayout() const { return FLayoutLock == 0 && FColumns.FUpdateCount == 0; }
+    // The column's update check on an editor's text; true when the grid is not to store it.
+    bool CheckUpdateData(QWidget* editor, const QModelIndex& index);
+    std::function<void(TColumnEh* Column)> FOnCellClick;
+    QObject* FCellClicks = nullptr;
+    QPointer<QWidget> FRefusedEditor;
 
     QPointer<db::TDataSource> FDataSource;
     db::TDataSetModel* FDataModel;

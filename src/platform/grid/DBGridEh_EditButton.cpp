@@ -91,7 +91,14 @@ bool TGridEditButtonsEh::MouseRelease(const QPoint& at)
 void TGridEditButtonsEh::Click(const QModelIndex& index)
 {
     TColumnEh* column = FGrid->ColumnOfModelColumn(index.column());
-    if (!column || !column->OnEditButtonClick || FGrid->DataModel()->CurrentRow() != index.row()) return;
+    if (!column || FGrid->DataModel()->CurrentRow() != index.row()) return;
+    if (column->ButtonStyle() == cbsDropDown && column->FOpenDropDown) {
+        // The column's drop-down form opens under the cell.
+        const auto open = column->FOpenDropDown;
+        open(FGrid->viewport()->mapToGlobal(FGrid->visualRect(index).bottomLeft()));
+        return;
+    }
+    if (!column->OnEditButtonClick) return;
     // A copy: the handler may rebuild the columns.
     const auto handler = column->OnEditButtonClick;
     handler(column);
@@ -153,12 +160,18 @@ void TDBGridEh::PaintEditButton(QPainter* painter, const QRect& button, const QM
     option.rect = button;
     option.state |= pressed ? QStyle::State_Sunken : QStyle::State_Raised;
     style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, painter, this);
-    // The ellipsis: three dots in the button's text colour.
+    // The ellipsis: three dots in the button's text colour; a drop-down: an arrow.
     painter->save();
     painter->setPen(Qt::NoPen);
     painter->setBrush(option.palette.color(QPalette::ButtonText));
     const QPoint c = button.center() + (pressed ? QPoint(1, 1) : QPoint());
-    for (int i = -1; i <= 1; ++i) painter->drawRect(QRect(c.x() + 4 * i - 1, c.y(), 2, 2));
+    const TColumnEh* column = ColumnOfModelColumn(index.column());
+    if (column && column->ButtonStyle() == cbsDropDown) {
+        const QPoint arrow[] = {c + QPoint(-3, -1), c + QPoint(4, -1), c + QPoint(0, 3)};
+        painter->drawPolygon(arrow, 3);
+    } else {
+        for (int i = -1; i <= 1; ++i) painter->drawRect(QRect(c.x() + 4 * i - 1, c.y(), 2, 2));
+    }
     painter->restore();
 }
 

@@ -83,6 +83,7 @@ struct TSubject {
         if (kind == kShared) {
             // Pages of the provider come as navigation asks, shared with the table.
             Driver.SetProviderDataSet(&Provider);
+            Driver.ResolveToDataSet = false;   // the table's edits stay its own
             Table.SetDataDriver(&Driver);
             Table.Open();
             return;

@@ -61,6 +61,7 @@ struct TShared {
     explicit TShared(int rows) : Provider(std::make_unique<TTypedProvider>(rows)), Table(std::make_unique<TTable>())
     {
         Driver.SetProviderDataSet(Provider.get());
+        Driver.ResolveToDataSet = false;   // the table's edits stay its own
         Table->SetDataDriver(&Driver);
         Table->SetFetchAllOnOpen(true);
         Table->Open();

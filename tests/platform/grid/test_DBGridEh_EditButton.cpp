@@ -202,3 +202,28 @@ TEST_F(EditButtonTest, AnOpenEditorLeavesTheButtonToBeClicked)
     Click(button.center());
     EXPECT_EQ(Fired, QList<int>{3});
 }
+
+TEST_F(EditButtonTest, CellClicksFireOnDataCellsNotOnButtonsAndADropDownColumnOpensItsForm)
+{
+    QStringList clicks;
+    Grid->SetOnCellClick([&](TColumnEh* column) { clicks << column->FieldName(); });
+    Note->SetAlwaysShowEditButton(true);
+    const QPoint name = Grid->visualRect(Cell(1, QStringLiteral("NAME"))).center();
+    Click(name);
+    Click(name);
+    EXPECT_EQ(clicks, QStringList({"NAME", "NAME"})) << "each release on a data cell";
+    clicks.clear();
+    Click(RightEnd(1, QStringLiteral("NOTE")));
+    EXPECT_TRUE(clicks.isEmpty()) << "the button's click is the button's";
+    EXPECT_EQ(Fired, QList<int>({2}));
+
+    // A drop-down form: opened under the cell instead of the edit button's event.
+    QWidget form;
+    QPoint openedAt;
+    Note->SetDropDownForm(&form, [&](const QPoint& at) { openedAt = at; });
+    Note->SetButtonStyle(cbsDropDown);
+    Click(RightEnd(2, QStringLiteral("NOTE")));
+    EXPECT_EQ(Fired, QList<int>({2})) << "no edit-button event";
+    EXPECT_EQ(openedAt, Grid->viewport()->mapToGlobal(Grid->visualRect(Cell(2, QStringLiteral("NOTE"))).bottomLeft()));
+    EXPECT_EQ(Note->DropDownForm(), &form);
+}

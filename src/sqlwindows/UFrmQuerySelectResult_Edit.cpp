@@ -1,0 +1,293 @@
+// The result page's editing: the Insert, Delete, Post, Cancel and Copy Row commands with
+// their guards, Post and Cancel following the memory table's state, the cell update check,
+// and the write-back of each posted or deleted record to the row it was read from.
+//
+// The page builds no statement of its own: the data driver puts the provider query on the
+// record's provider row and edits, appends or deletes there, and the query writes the row
+// (by ROWID, else by the key fields given here) inside its savepoint, locking it first.
+
+#include "sqlwindows/UFrmQuerySelectResult.h"
+
+#include <QAction>
+#include <QToolBar>
+
+#include "core/UDM.h"
+#include "core/UFunc_Messages.h"
+#include "framework/UFrmMDIChild.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/data/DataDriverEh.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBVertGridEh.h"
+#include "platform/rtl/SysUtils.h"
+
+using db::TField;
+
+namespace {
+const QString kSelectRowId = QStringLiteral("Please select ROWID for edit record.");
+} // namespace
+
+void TFrmQuerySelectResult::SetupEditing()
+{
+    ACustomSmartQuery->SetAutoCommit(false);
+    ACustomSmartQuery->SetLockMode(dac::lmLockImmediate);
+    ACustomSmartQuery->Options().RawAsString = true;
+    ACustomSmartQuery->Options().RequiredFields = false;
+    ACustomSmartQuery->Options().TrimFixedChar = false;
+    ACustomSmartQuery->Options().DeferredLobRead = true;
+
+    DataSetDriverEh1->OnUpdateRecord = [this](db::TDataSetDriverEh*, db::TMemTableEh* table, db::TDriverUpdateEh& u) {
+        MyDefaultUpdateRecord(table, u);
+    };
+    DataSetDriverEh1->OnAssignProviderField = [](db::TDataSetDriverEh*, const TField* mem, TField* provider) {
+        const QVariant v = mem->Value();
+        if (provider->DataType() == db::ftOraXML && v.typeId() == QMetaType::QVariantList)
+            provider->SetAsString(VarArrayToStr(v));
+        else
+            provider->SetValue(v);
+    };
+
+    // A refused edit, post or delete is shown once; the record keeps what the user typed.
+    const auto refused = [](db::TDataSet*, const rtl::Exception& e, db::TDataAction& action) {
+        UFunc::ShowErrorMsg(e.Message());
+        action = db::daAbort;
+    };
+    SmartQuery->OnEditError = refused;
+    SmartQuery->OnPostError = refused;
+    SmartQuery->OnDeleteError = refused;
+    const auto changed = [this](db::TDataSet*) {
+        if (FrmSQLWindow) FrmSQLWindow->SetCanCommitRollback(true);
+    };
+    SmartQuery->AfterPost = changed;
+    SmartQuery->AfterDelete = changed;
+    connect(SmartQuery, &db::TDataSet::StateChanged, this, [this] { FollowEditState(); });
+    connect(SmartQuery, &db::TDataSet::ActiveChanged, this, [this] { FollowEditState(); });
+
+    DBGridSelectResult->SetReadOnly(false);
+    DBVertGridSelectResult->SetReadOnly(false);
+    for (QAction* a : {tbInsert, tbDelete, tbCopyRow, tbSelectDropdownLists}) a->setEnabled(true);
+    FollowEditState();
+    connect(tbInsert, &QAction::triggered, this, [this] { tbInsertClick(); });
+    connect(tbDelete, &QAction::triggered, this, [this] { tbDeleteClick(); });
+    connect(tbPost, &QAction::triggered, this, [this] { tbPostClick(); });
+    connect(tbCancel, &QAction::triggered, this, [this] { tbCancelClick(); });
+    connect(tbCopyRow, &QAction::triggered, this, [this] { tbCopyRowClick(); });
+    connect(tbSelectDropdownLists, &QAction::triggered, this, [this] { tbSelectDropdownListsClick(); });
+    OnColumnEditButtonClick = [this](grid::TColumnEh* column) { DBGridEh1Columns0EditButtonClick(column->Grid()); };
+    OnRowEditButtonClick = [this](grid::TFieldRowEh* row) { DBGridEh1Columns0EditButtonClick(row->Grid()); };
+    SetupCellEditors();
+}
+
+void TFrmQuerySelectResult::FollowEditState()
+{
+    const db::TDataSetState st = SmartQuery->State();
+    tbPost->setEnabled(st == db::dsEdit || st == db::dsInsert);
+    tbCancel->setEnabled(tbPost->isEnabled());
+}
+
+void TFrmQuerySelectResult::AttachColumnEditing()
+{
+    // The update check: the typed text goes into the field as text (a value that does not
+    // convert is refused in the cell); the record stays in edit until it is posted.
+    const auto updateData = [this](grid::TColumnEh* column, const QString& text, bool& handled) {
+        TField* f = column->Field();
+        if (!f || f->DataSet() != SmartQuery) return;
+        handled = true;
+        const int row = SmartQuery->CurrentRow();
+        if (row >= 0 && SmartQuery->State() != db::dsInsert && text == SmartQuery->RowText(row, f, false)) return;
+        try {
+            if (SmartQuery->State() == db::dsBrowse) SmartQuery->Edit();
+            f->SetAsString(text);
+        } catch (const rtl::EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            UFunc::ShowErrorMsg(QString::fromUtf8(e.what()));
+            rtl::Abort();
+        }
+    };
+    for (const auto& column : DBGridSelectResult->Columns()) column->OnUpdateData = updateData;
+}
+
+bool TFrmQuerySelectResult::EditGuards(bool needRows)
+{
+    if (!DM->OraSessionMain->Connected()) {
+        UFunc::ShowErrorMsg(QStringLiteral("You haven't connected to database"));
+        return false;
+    }
+    if (FRunOwned || !SmartQuery->Active()) return false;
+    if (needRows && SmartQuery->IsEmpty()) return false;
+    if (!pOraQuery->Active() && !pOraQuery->SQL().trimmed().isEmpty()) {
+        UFunc::ShowErrorMsg(QStringLiteral("Please refresh query."));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+// Runs a command whose refusals were shown already.
+template <class F>
+void Quietly(F&& f)
+{
+    try {
+        f();
+    } catch (const rtl::EAbort&) {
+    }
+}
+} // namespace
+
+void TFrmQuerySelectResult::tbInsertClick()
+{
+    if (!EditGuards(false)) return;
+    Quietly([this] { SmartQuery->Insert(); });
+}
+
+void TFrmQuerySelectResult::tbPostClick()
+{
+    if (!EditGuards(false)) return;
+    Quietly([this] { SmartQuery->Post(); });
+}
+
+void TFrmQuerySelectResult::tbCancelClick()
+{
+    if (!EditGuards(false)) return;
+    SmartQuery->Cancel();
+}
+
+void TFrmQuerySelectResult::tbDeleteClick()
+{
+    if (!EditGuards(true)) return;
+    grid::TBMListEh& selected = DBGridSelectResult->SelectedRows();
+    if (tbTranspose->isChecked() || selected.Count() < 2) {
+        Quietly([this] { SmartQuery->Delete(); });
+        return;
+    }
+    // From the last selected row to the first; a refused delete stops there, the rows
+    // not deleted yet staying selected.
+    Quietly([&] {
+        for (int i = selected.Count() - 1; i >= 0; --i) {
+            SmartQuery->GotoBookmark(selected[i]);
+            SmartQuery->Delete();
+        }
+        selected.Clear();
+    });
+}
+
+void TFrmQuerySelectResult::tbCopyRowClick()
+{
+    if (!EditGuards(true) || !DBGridSelectResult->isVisibleTo(this)) return;
+    grid::TDBGridEh* g = DBGridSelectResult;
+    // By the grid's selection kind: the current row's visible columns (one row at most), a
+    // rectangle's columns, nothing for whole columns or the whole grid.
+    const grid::TDBGridEhSelection& sel = g->Selection();
+    std::vector<grid::TColumnEh*> taken;
+    switch (sel.SelectionType()) {
+    case grid::gstNon:
+    case grid::gstRecordBookmarks:
+        if (sel.SelectionType() == grid::gstRecordBookmarks && sel.Rows().Count() > 1) {
+            UFunc::ShowErrorMsg(QStringLiteral("Please select only 1 row"));
+            return;
+        }
+        for (const auto& column : g->Columns())
+            if (column->Visible()) taken.push_back(column.get());
+        break;
+    case grid::gstRectangle:
+        for (int i = sel.RectLeftCol(); i >= 0 && i <= sel.RectRightCol() && i < g->Columns().Count(); ++i)
+            taken.push_back(g->Columns()[i]);
+        break;
+    default:
+        break;
+    }
+    QStringList names;
+    QVariantList values;
+    for (grid::TColumnEh* column : taken) {
+        if (!column->Field()) continue;
+        names << column->FieldName();
+        values << column->Field()->Value();
+    }
+    g->Selection().Clear();
+    Quietly([&] {
+        SmartQuery->Insert();
+        for (int i = 0; i < names.size(); ++i) {
+            if (!g->FindFieldColumn(names[i]) || values[i].isNull() || names[i] == QLatin1String("ROWID")) continue;
+            TField* f = SmartQuery->FindField(names[i]);
+            if (f && f->CanModify()) f->SetValue(values[i]);
+        }
+    });
+}
+
+QString TFrmQuerySelectResult::SimpleKeyFields(const db::TDataSet* provider)
+{
+    QStringList keys;
+    if (!provider) return {};
+    for (const TField* f : provider->Fields()) {
+        if (f->FieldKind() != db::fkData || !f->CanModify()) continue;
+        switch (f->DataType()) {
+        case db::ftString: case db::ftSmallint: case db::ftInteger: case db::ftWord: case db::ftFloat:
+        case db::ftCurrency: case db::ftBCD: case db::ftFixedChar: case db::ftWideString: case db::ftLargeint:
+        case db::ftFixedWideChar: case db::ftWideMemo: case db::ftLongWord: case db::ftShortint: case db::ftByte:
+        case db::ftExtended:
+            keys << f->FieldName();
+            break;
+        default:
+            break;
+        }
+    }
+    return keys.join(QLatin1Char(';'));
+}
+
+QString TFrmQuerySelectResult::VarArrayToStr(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QVariantList) return value.toString();
+    const QVariantList items = value.toList();
+    const auto element = [](const QVariant& v) {
+        if (v.typeId() == QMetaType::QVariantList) return VarArrayToStr(v);
+        return QString(QChar(char16_t(v.toString().toInt())));
+    };
+    // Two dimensions: rows of elements; every row after the first loses its last character.
+    const bool twoDimensions = !items.isEmpty() && items.first().typeId() == QMetaType::QVariantList;
+    QString out;
+    for (int i = 0; i < items.size(); ++i) {
+        if (!twoDimensions) {
+            out += element(items[i]);
+            continue;
+        }
+        QString row;
+        for (const QVariant& v : items[i].toList()) row += element(v);
+        if (i > 0) row.chop(1);
+        out += row;
+    }
+    return out;
+}
+
+void TFrmQuerySelectResult::MyDefaultUpdateRecord(db::TMemTableEh* table, db::TDriverUpdateEh& update)
+{
+    db::TDataSetDriverEh* driver = DataSetDriverEh1;
+    db::TDataSet* p = driver->ProviderDataSet();
+    if (!driver->ResolveToDataSet || !p) return;
+    db::TBookmark remembered = p->Active() && p->CurrentRow() >= 0 ? p->Bookmark() : db::TBookmark();
+    const auto goBack = [&] {
+        if (remembered.IsValid() && p->Active() && p->BookmarkValid(remembered)) p->GotoBookmark(remembered);
+    };
+    // Nothing can be written: the warning, and the record stays as the user left it.
+    const auto refuse = [&] {
+        UFunc::ShowWarningMsg(kSelectRowId, QStringLiteral("Warning"));
+        goBack();
+        rtl::Abort();
+    };
+    QString keys = driver->KeyFields;
+    if (keys.isEmpty()) keys = SimpleKeyFields(p);
+    if (keys.isEmpty() && update.Status != db::usInserted) refuse();
+    if (auto* query = qobject_cast<dac::TOraDataSet*>(p))
+        if (keys.compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0) query->SetKeyFields(keys);
+    if (update.Status != db::usInserted) {
+        if (!p->Active() || !update.ProviderRow.IsValid() || !p->BookmarkValid(update.ProviderRow)) refuse();
+        if (update.Status == db::usDeleted && update.ProviderRow == remembered) remembered = db::TBookmark();
+    }
+    try {
+        driver->DefaultUpdateRecord(table, update);
+    } catch (...) {
+        goBack();
+        throw;
+    }
+    goBack();
+}
