@@ -140,4 +140,9 @@ bool ShowMergeWindow2(const QString& Caption1, const QString& Caption2, const QS
 // (UObjectsOperations_Print.cpp).
 void PrintSyntaxMemo(editor::TSyntaxMemo* Editor);
 
+// The key column lists of the table's unique indexes (DM.OraQuery2's session, the text
+// "GetUniqueIndexes"): one line an index in index-name order, its columns in position order
+// joined by ", ", lines joined by line breaks; empty when not connected or none.
+QString GetUniqueIndexesColumns(const QString& Owner, const QString& Table);
+
 } // namespace UObjectsOperations

@@ -212,6 +212,8 @@ private:
     TExecResult RunQuery(const TToks& toks, const TStmtInfo& info, TOraBinds& binds);
     TExecResult RunDml(const TToks& toks, const TStmtInfo& info, TOraBinds& binds);
     TExecResult RunMerge(const TToks& toks, TOraBinds& binds);
+    TExecResult RunInsertAll(const TToks& toks, TOraBinds& binds);   // StandinInsertAll.cpp
+    static bool IsInsertAllOrFirst(const TToks& toks);
     TExecResult RunDdl(const QString& text, const TToks& toks, const TStmtInfo& info);
     TExecResult RunPlSql(const QString& text, const TToks& toks, const TStmtInfo& info, TOraBinds& binds);
     TExecResult RunAlterSession(const TToks& toks);
