@@ -94,6 +94,7 @@ TFrmQuerySelectResult::TFrmQuerySelectResult(QWidget* owner, TTypeQSelResWnd kin
     pProcClosePage = nullptr;
     pProcLocateDMLRec = nullptr;
     SetTypeQSelResWnd(kind);
+    InitExportCommands();
 }
 
 TFrmQuerySelectResult::~TFrmQuerySelectResult()

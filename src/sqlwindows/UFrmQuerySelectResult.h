@@ -181,6 +181,22 @@ public:
     // The placeholder field types: their values stay in the query.
     static bool IsPlaceholderType(int fieldType);
 
+    // ---- copy and export (UFrmQuerySelectResult_Export.cpp)
+    // Fills the toolbar's Export menu and makes the grids' popups (PopupMenuGrid with its
+    // Export and copy items, the titles' PopupMenuTitle, the one-record grid's PopupMenuVertGrid).
+    void InitExportCommands();
+    // Export in a kind (a TigExportType value): asks the export settings, then writes a temp
+    // file (opened), a chosen file or the clipboard.
+    void SaveSelectedInGridInto(int exportType);
+    void CopyForINClause();
+    void CopyColumnsNamesToClipboard(bool selectedOnly, bool withComma, bool inColumn);
+    void CopySelectedColumnsHeadings();
+    void ExportVertGrid();
+    QMenu* PopupMenuGrid = nullptr;
+    QMenu* PopupMenuTitle = nullptr;
+    QMenu* PopupMenuVertGrid = nullptr;
+    int FPopupColumn = -1;   // model column under the last popup point
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
