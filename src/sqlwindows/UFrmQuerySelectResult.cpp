@@ -22,6 +22,7 @@
 #include "platform/dac/OraDataSet.h"
 #include "platform/data/DataDriverEh.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/grid/ColumnTagEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEh_FilterRow.h"
 #include "platform/grid/DBVertGridEh.h"
@@ -283,13 +284,7 @@ void TFrmQuerySelectResult::LoadPreferences()
 
 bool TFrmQuerySelectResult::IsPlaceholderType(int fieldType)
 {
-    switch (fieldType) {
-    case db::ftBlob: case db::ftMemo: case db::ftCursor: case db::ftADT: case db::ftDataSet: case db::ftOraBlob:
-    case db::ftOraClob: case db::ftOraBFile: case db::ftOraXML: case db::ftOraLong: case db::ftOraLongRaw:
-        return true;
-    default:
-        return false;
-    }
+    return grid::IsPlaceholderFieldType(fieldType);
 }
 
 void TFrmQuerySelectResult::InitVisibleFields(bool hideRowId)
@@ -311,35 +306,6 @@ void TFrmQuerySelectResult::InitVisibleFields(bool hideRowId)
             bExistROWID = true;
         }
     }
-}
-
-void TFrmQuerySelectResult::UpdateSelectAttrib()
-{
-    if (OraDataSource->DataSet() != SmartQuery) {
-        if (DBGridDML) DBGridDML->SetDataSource(nullptr);
-        OraDataSource->SetDataSet(SmartQuery);
-    }
-    DBGridSelectResult->SetDataSource(OraDataSource);
-    DBVertGridSelectResult->SetDataSource(OraDataSource);
-    if (DBGridSelectResult->Columns().Count() > 0) TDBGridEhHelper::OptimizeAllColsWidthPlus(DBGridSelectResult, 450);
-    SetFetchButtons(CanFetchMore() || !FFetchError.isEmpty());
-    // A placeholder column keeps its type in its tag (for the cell editors) and
-    // shows the type's text, whatever the table holds.
-    for (int i = 0; i < SmartQuery->FieldCount() && i < pOraQuery->FieldCount(); ++i) {
-        TField* f = SmartQuery->Fields()[i];
-        const TField* provider = pOraQuery->FindField(f->FieldName());
-        if (!provider || !IsPlaceholderType(provider->DataType())) continue;
-        if (grid::TColumnEh* column = DBGridSelectResult->FindFieldColumn(f->FieldName()))
-            column->Tag = int(provider->DataType());
-        const QString text = UFunc::GetBlobDisplayText(provider->DataType());
-        f->OnGetText = [text](TField* sender, QString& shown, bool) {
-            shown = sender->IsNull() ? QString() : text;
-        };
-    }
-}
-
-void TFrmQuerySelectResult::InitQueryColumnsInfo()
-{
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -594,6 +560,7 @@ void TFrmQuerySelectResult::FormClose()
 {
     if (!*FAlive) return;
     *FAlive = false;
+    StopQueryColumnsInfo();
     TimerRefresh->stop();
     if (FrmSQLWindow) {
         FrmSQLWindow->FetchAllRecordsStarted = false;

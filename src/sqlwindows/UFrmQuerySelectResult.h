@@ -31,12 +31,14 @@
 // (no editor opens; the grids' models refuse a write to a cell they do not let
 // the user edit); selecting, copying, sorting and scrolling work.
 
+#include <QFuture>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/data/MemTableEh.h"
 
@@ -46,10 +48,15 @@ class QToolBar;
 class QTimer;
 class TFrmMDIChild;
 
-namespace dac { class TOraQuery; }
+namespace dac {
+class TOraQuery;
+struct TOraTableInfo;
+}
 namespace grid {
+class TColumnEh;
 class TDBGridEh;
 class TDBVertGridEh;
+class TFieldRowEh;
 }
 
 enum TTypeQSelResWnd { tqsrUnknown, tqsrSelect, tqsrOther };
@@ -143,8 +150,10 @@ public:
     void InitVisibleFields(bool hideRowId);
     // Binds the grids to the rows and sets up the columns (main thread).
     void UpdateSelectAttrib();
-    // Reads the dictionary's description of the query's columns (not yet: the
-    // page shows no column information).
+    // Reads the dictionary's description of the query's tables' columns on a worker (on the
+    // provider's session, no view attached); the rows reach QColumnsInfo on the main thread.
+    // Returns at once. Skipped when the preference is off, the query closed or its session
+    // not connected, and when the tables are those of the rows held or being read.
     void InitQueryColumnsInfo();
     // ---- a statement's run (UFrmSQLWindow.cpp runs it)
     // Before a statement runs on a worker: the page belongs to the run until EndRun.
@@ -175,6 +184,29 @@ public:
     void DBGridDMLDblClick();
     // Closes the page's datasets; a running fetch-all of the page ends.
     void FormClose();
+
+    // ---- columns and dictionary information (UFrmQuerySelectResult_Columns.cpp)
+    // The dictionary rows of the last read (column_name, data_type, data_precision, data_scale,
+    // data_length, char_col_decl_length, char_used, char_length, nullable, comments); null
+    // until the first read ended. Column entry filters it by column name.
+    dac::TOraQuery* QColumnsInfo = nullptr;
+    // The condition of the last read: (t.owner,t.table_name)in(('SCOTT','EMP'),...).
+    QString FLastQueryColumnsInfoStr;
+    // The condition for a query's tables run by userName: owners and tables as the
+    // dictionary spells them, "dual" left out, each pair once; empty when none is left.
+    static QString QueryColumnsInfoCondition(const std::vector<dac::TOraTableInfo>& tables,
+                                             const QString& userName);
+    // Whether a read of the dictionary is under way.
+    bool QueryColumnsInfoReading() const { return FColumnsInfoReading; }
+    // Called with the page when a read of the dictionary has ended (tests, the status).
+    std::function<void(TFrmQuerySelectResult* Sender)> OnQueryColumnsInfoRead;
+    // Column entry: "sal, number(10,2), optional, salary" in the owner's status bar.
+    void DBGridSelectResultColEnter();
+    void DBVertGridSelectResultRowEnter();
+    // The edit-button handlers that UpdateSelectAttrib installs (the editing sets them);
+    // while unset no column shows an edit button.
+    std::function<void(grid::TColumnEh* Column)> OnColumnEditButtonClick;
+    std::function<void(grid::TFieldRowEh* Row)> OnRowEditButtonClick;
 
     // Whether the driver has read every row of the provider.
     bool AFetchedAll() const;
@@ -224,4 +256,11 @@ private:
     std::shared_ptr<bool> FAlive;
     bool FRunOwned = false;
     QString FFetchError;
+    bool FColumnsInfoReading = false;
+    int FColumnsInfoGeneration = 0;   // a read's rows are taken only while it is the last one
+    QFuture<void> FColumnsInfoFuture;
+    dac::TOraQuery* FColumnsInfoQuery = nullptr;   // the worker's query while it reads
+    void StopQueryColumnsInfo();
+    void TakeQueryColumnsInfo(int generation, dac::TOraQuery* rows);
+    void ShowColumnInfo(const QString& fieldName, bool fullTypeLabel);
 };

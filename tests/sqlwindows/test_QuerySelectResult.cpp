@@ -37,6 +37,7 @@
 #include <QDialog>
 
 #include "core/UPreferences.h"
+#include "platform/grid/ColumnTagEh.h"
 #include "sqlwindows/EhLibODAC.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLWindow.h"
@@ -56,6 +57,8 @@ protected:
         Name = testsupport::UniqueServerName(QStringLiteral("respage"));
         Server = testsupport::CreateShellForms(Name, Folder.path());
         Prefs().Set(Pref::RBMultiSession, true);
+        // The round trips these tests count are the rows'; the dictionary's are tested apart.
+        Prefs().Set(Pref::CBSQLWindowShowDictionaryInfoInResultGrid, false);
         FrmMain->show();
         DM->OraSessionMain->Connect();
         ASSERT_TRUE(testsupport::WaitUntil([] { return !DM->BackgroundLoadRunning(); }));
@@ -281,7 +284,7 @@ TEST_F(ResultPageTest, LargeValuesShowTheirPlaceholdersAndAreNeverRead)
                                   QStringLiteral("(Long)"), QStringLiteral("(XML)"), QStringLiteral("(BLOB)")};
     ASSERT_EQ(m->columnCount(), expected.size());
     EXPECT_EQ(page->DBGridSelectResult->FindFieldColumn(QStringLiteral("C"))->Tag.toInt(), int(db::ftOraClob));
-    EXPECT_FALSE(page->DBGridSelectResult->FindFieldColumn(QStringLiteral("ID"))->Tag.isValid());
+    EXPECT_EQ(page->DBGridSelectResult->FindFieldColumn(QStringLiteral("ID"))->Tag.toInt(), grid::ColumnTagNone);
     for (int c = 0; c < expected.size(); ++c) {
         EXPECT_EQ(m->data(m->index(0, c)).toString(), expected[c]) << c;
         EXPECT_EQ(m->data(m->index(1, c)).toString(), c == 0 ? QStringLiteral("2") : expected[c]) << c;

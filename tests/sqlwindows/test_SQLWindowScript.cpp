@@ -46,6 +46,8 @@ protected:
     {
         TSQLWindowFixture::SetUp();
         if (HasFatalFailure()) return;
+        // The statements these tests count are the script's; the dictionary's are tested apart.
+        Prefs().Set(Pref::CBSQLWindowShowDictionaryInfoInResultGrid, false);
         W = OpenWindow();
         ASSERT_NE(W, nullptr);
     }

@@ -47,6 +47,13 @@ namespace dac {
 
 enum TLockMode { lmNone, lmLockImmediate, lmLockDelayed };
 
+// One table a query reads (TOraDataSet::TablesInfo).
+struct TOraTableInfo {
+    QString TableName;    // as the text writes it: "scott.emp", "dept", "\"Mixed\"", "hr.\"T\""
+    QStringList Name;     // owner (when written) and table as the server names them
+    bool IsView = false;  // asked of the dictionary (TablesInfoWithViews)
+};
+
 struct TOraDataSetOptions {
     bool TrimFixedChar = true;      // cut trailing blanks of CHAR values
     bool DeferredLobRead = false;   // LOB content is always read when first asked for
@@ -132,6 +139,15 @@ public:
     // text reads from a subquery or has no FROM.
     static QString TableOfSelect(const QString& sql);
 
+    // --- the query's tables (OraTablesInfo.cpp)
+    // The tables of the outermost FROM clause of the SQL text, in statement order (joined
+    // tables included; subqueries, table functions and tables over a database link left out),
+    // each once. No round trip: IsView is false here.
+    std::vector<TOraTableInfo> TablesInfo() const;
+    // The same with IsView asked of the dictionary (all_objects) on the dataset's session, in
+    // one query; the answer is kept while the text stays the same. Raises what the query raises.
+    std::vector<TOraTableInfo> TablesInfoWithViews();
+
     // --- events
     std::function<void(TOraDataSet* sender)> BeforeExecute;
     std::function<void(TOraDataSet* sender, bool result)> AfterExecute;
@@ -209,6 +225,8 @@ private:
     int FRowIdColumn = -1;
     qint64 FFetched = 0;
     QStringList FTableColumns;      // write-back: columns of the updating table (upper case)
+    QString FTablesInfoOf;          // the text FTablesInfo (with view flags) belongs to
+    std::vector<TOraTableInfo> FTablesInfo;
     QString FTableColumnsOf;
 };
 

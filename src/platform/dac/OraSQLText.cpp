@@ -122,4 +122,11 @@ QString ExpandSqlMacros(const QString& sql, const std::function<QString(const QS
     return out;
 }
 
+QString SqlStringLiteral(const QString& text)
+{
+    QString q = text;
+    q.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + q + u'\'';
+}
+
 } // namespace dac

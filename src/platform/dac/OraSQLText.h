@@ -31,6 +31,9 @@ QList<TSqlToken> FindSqlMacros(const QString& sql);
 // macro that is unset.
 QString ExpandSqlMacros(const QString& sql, const std::function<QString(const QString& name)>& valueOf);
 
+// A text as an SQL string literal: in apostrophes, inner apostrophes doubled.
+QString SqlStringLiteral(const QString& text);
+
 // Whether a SQL function code is that of a CREATE, ALTER, DROP, TRUNCATE, GRANT, ... statement.
 bool IsDdlSqlCode(int code);
 

@@ -219,13 +219,25 @@ bool ParseSelectShape(const QString& sql, TSelectShape& shape)
                 else if (IsSymbol(w[i], ')') && --d == 0) { ++i; break; }
             }
         } else if (IsName(w[i])) {
+            const int start = w[i].Pos;
             item.Name << ServerName(w[i++]);
             while (i + 1 < w.size() && IsSymbol(w[i], '.') && IsName(w[i + 1])) {
                 item.Name << ServerName(w[i + 1]);
                 i += 2;
             }
+            item.Written = sql.mid(start, w[i - 1].End - start);
+            if (i < w.size() && IsSymbol(w[i], '(')) {   // a table function: TABLE(...), XMLTABLE(...)
+                item.Name.clear();
+                item.Written.clear();
+                int d = 0;
+                for (; i < w.size(); ++i) {
+                    if (IsSymbol(w[i], '(')) ++d;
+                    else if (IsSymbol(w[i], ')') && --d == 0) { ++i; break; }
+                }
+            }
             if (i + 1 < w.size() && IsSymbol(w[i], '@')) {   // a database link is no table of ours
                 item.Name.clear();
+                item.Written.clear();
                 i += 2;
                 while (i + 1 < w.size() && IsSymbol(w[i], '.') && IsName(w[i + 1])) i += 2;
             }

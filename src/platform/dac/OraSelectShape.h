@@ -24,6 +24,7 @@ struct TSelectItem {
 
 struct TFromItem {
     QStringList Name;       // owner and table as the server names them; empty for a subquery
+    QString Written;        // the name as the text writes it ("scott.emp", "\"Emp\""); empty for a subquery
     QString Alias;          // empty when none
 };
 

@@ -404,6 +404,7 @@ void TDBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& pr
 {
     QTableView::currentChanged(current, previous);
     FIndicator->viewport()->update();
+    if (current.isValid() && current.column() != previous.column() && OnColEnter) OnColEnter(this);
     if (FSyncingCurrent || !current.isValid() || current.row() == previous.row()) {
         if (previous.row() != current.row()) viewport()->update();
         return;
@@ -445,7 +446,12 @@ void TDBGridEh::ClearSortMarks()
 void TDBGridEh::TitleClicked(int logicalIndex)
 {
     TColumnEh* column = ColumnOfModelColumn(logicalIndex);
-    if (!column || !(FOptionsEh & dghAutoSortMarking)) return;
+    // Shift+click selects whole columns instead of sorting.
+    if (column && (FOptions & dgMultiSelect) && (FTitleHeader->ClickModifiers & Qt::ShiftModifier)) {
+        FSelection.SetColumnSelected(column, !FSelection.ColumnSelected(column));
+        return;
+    }
+    if (!column || !(FOptionsEh & dghAutoSortMarking) || !column->Title().TitleButton()) return;
     const bool add = (FOptionsEh & dghMultiSortMarking) && (FTitleHeader->ClickModifiers & Qt::ControlModifier);
     const TSortMarkerEh next = column->Title().SortMarker() == smDownEh ? smUpEh : smDownEh;
     // A sort the data refuses (a server that cannot order by the column) keeps the markers.

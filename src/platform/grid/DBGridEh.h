@@ -135,6 +135,10 @@ public:
     void SetSortMarker(TSortMarkerEh marker);
     // 1-based place in the sort order; 0 when unmarked.
     int SortIndex() const;
+    // Whether a click on the title sorts (default true); a column whose values cannot be
+    // compared turns it off.
+    bool TitleButton() const { return FTitleButton; }
+    void SetTitleButton(bool value) { FTitleButton = value; }
 
 private:
     friend class TDBGridEh;
@@ -142,6 +146,7 @@ private:
     QString FCaption;
     bool FCaptionAssigned = false;
     TSortMarkerEh FSortMarker = smNoneEh;
+    bool FTitleButton = true;
 };
 
 class TColumnEh {
@@ -297,8 +302,73 @@ public:
 
 private:
     friend class TDBGridEh;
+    friend class TDBGridEhSelection;
     TDBGridEh* FGrid;
     std::vector<db::TBookmark> FItems;
+};
+
+// The kinds of selection a grid holds, one at a time.
+enum TGridSelectionTypeEh {
+    gstNon,               // nothing selected
+    gstRecordBookmarks,   // whole rows (SelectedRows): Ctrl+click, Shift+click
+    gstRectangle,         // a block of cells: a drag over the cells
+    gstColumns,           // whole columns: Shift+click on titles
+    gstAll,               // everything: Ctrl+A
+};
+
+// The grid's selection of any kind, and what it covers. Rows are view rows of the dataset
+// (0-based, in the order shown); columns are TColumnEh of the grid, hidden ones never count as
+// selected. A user's click or key that moves the current cell drops a rectangle, columns or
+// all; a change of the data (reopen, sort, filter) drops a rectangle whose corner rows left.
+class TDBGridEhSelection {
+public:
+    explicit TDBGridEhSelection(TDBGridEh* grid) : FGrid(grid) {}
+
+    TGridSelectionTypeEh SelectionType() const;
+    bool IsEmpty() const { return SelectionType() == gstNon; }
+
+    // gstRecordBookmarks: the grid's SelectedRows.
+    const TBMListEh& Rows() const;
+    // gstRectangle: its corner rows (bookmarks, also as view rows; -1 when gone) and its
+    // first and last column (indices into Columns(), in grid order).
+    db::TBookmark RectTopBookmark() const { return FTop; }
+    db::TBookmark RectBottomBookmark() const { return FBottom; }
+    int RectTopRow() const;
+    int RectBottomRow() const;
+    int RectLeftCol() const { return FLeft; }
+    int RectRightCol() const { return FRight; }
+    // gstColumns: the selected columns in grid order.
+    std::vector<TColumnEh*> SelectedColumnsList() const;
+
+    // What any kind covers: the visible columns in grid order (every visible column for rows
+    // and all), and the view rows in ascending order (every row for columns and all).
+    std::vector<TColumnEh*> Columns() const;
+    std::vector<int> ViewRows() const;
+    bool DataCellSelected(int viewRow, const TColumnEh* column) const;
+
+    // Changing it (each replaces the selection of another kind).
+    void Clear();
+    void SelectAll();
+    // A block between two view rows and two column indices (any order).
+    void SelectRect(int row1, int col1, int row2, int col2);
+    // Adds a column to (or takes it from) a column selection.
+    void SetColumnSelected(TColumnEh* column, bool selected);
+    bool ColumnSelected(const TColumnEh* column) const;
+
+private:
+    friend class TDBGridEh;
+    friend class TBMListEh;
+    // A row selection took over (from the bookmark list).
+    void RowsTookOver();
+    // After the dataset changed: a rectangle whose rows left, columns no longer the grid's.
+    void Purge();
+    bool ColumnIsGrids(const TColumnEh* column) const;
+
+    TDBGridEh* FGrid;
+    TGridSelectionTypeEh FType = gstNon;   // gstRecordBookmarks whenever the list is not empty
+    db::TBookmark FTop, FBottom;
+    int FLeft = -1, FRight = -1;
+    std::vector<TColumnEh*> FColumns;
 };
 
 class TDBGridEh : public QTableView {
@@ -351,6 +421,21 @@ public:
     TBMListEh& SelectedRows() { return FSelectedRows; }
     const TBMListEh& SelectedRows() const { return FSelectedRows; }
     bool SelectionIsEmpty() const { return FSelectedRows.Count() == 0; }
+    // The selection of any kind (rows, a rectangle, columns, all).
+    TDBGridEhSelection& Selection() { return FSelection; }
+    const TDBGridEhSelection& Selection() const { return FSelection; }
+    // Fired after the selection changed (any kind, by the user or in code).
+    std::function<void(TDBGridEh* Sender)> OnSelectionChanged;
+
+    // --- the current column (DBGridEh_SelectionKinds.cpp)
+    // The column of the current cell; nullptr when none.
+    TColumnEh* SelectedColumn() const;
+    // Makes a visible column current (the row stays); false when it cannot be.
+    bool SetSelectedColumn(TColumnEh* column);
+    // Index of the current column in Columns(); -1 when none.
+    int SelectedIndex() const;
+    // Fired when the current cell moves to another column (also the first time).
+    std::function<void(TDBGridEh* Sender)> OnColEnter;
 
     // --- sorting
     // Columns with a sort marker in sort order.
@@ -428,12 +513,21 @@ protected:
     void changeEvent(QEvent* event) override;
     // Makes room for the panels above the titles and the filter row under them.
     void updateGeometries() override;
+    // Selection kinds (DBGridEh_SelectionKinds.cpp): a drag over cells selects a rectangle,
+    // a click or key that moves drops one.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+public:
+    void selectAll() override;
+protected:
 
 private:
     friend class TColumnEh;
     friend class TColumnTitleEh;
     friend class TDBGridColumnsEh;
     friend class TBMListEh;
+    friend class TDBGridEhSelection;
     friend class TGridViewModelEh;
     friend class TGridHeaderEh;
     friend class TGridCellDelegateEh;
@@ -494,6 +588,9 @@ private:
     TGridHeaderEh* FIndicator;
     TDBGridColumnsEh FColumns;
     TBMListEh FSelectedRows;
+    TDBGridEhSelection FSelection{this};
+    QPersistentModelIndex FDragAnchor;   // where a drag over the cells began
+    void NotifySelectionChanged();
     QPointer<db::TDataSet> FSelectionDataSet;  // the dataset the selected bookmarks belong to
     std::vector<TColumnEh*> FSortColumns;
     std::vector<TColumnEh*> FColumnOfModel;   // model column -> column

@@ -37,8 +37,10 @@ void TBMListEh::SetCurrentRowSelected(bool value)
     if (!ds || !ds->Active() || ds->IsEmpty() || !(FGrid->Options() & dgMultiSelect)) return;
     const db::TBookmark bm = ds->GetBookmark();
     const int i = IndexOf(bm);
-    if (value && i < 0) FItems.push_back(bm);
-    else if (!value && i >= 0) FItems.erase(FItems.begin() + i);
+    if (value && i < 0) {
+        FGrid->FSelection.RowsTookOver();
+        FItems.push_back(bm);
+    } else if (!value && i >= 0) FItems.erase(FItems.begin() + i);
     else return;
     FGrid->SyncSelectionToView();
 }
@@ -47,6 +49,7 @@ void TBMListEh::SelectAll()
 {
     db::TDataSet* ds = FGrid->DataSet();
     if (!ds || !ds->Active() || !(FGrid->Options() & dgMultiSelect)) return;
+    FGrid->FSelection.RowsTookOver();
     for (int r = 0; r < ds->ViewRowCount(); ++r) {
         const db::TBookmark bm = ds->RowBookmark(r);
         if (bm.IsValid() && !Contains(bm)) FItems.push_back(bm);
@@ -142,6 +145,8 @@ void TDBGridEh::SelectionChanged(const QItemSelection& selected, const QItemSele
     if (!dropped.isEmpty())
         items.erase(std::remove_if(items.begin(), items.end(), [&](const db::TBookmark& bm) { return dropped.contains(bm.Id); }),
                     items.end());
+    if (!items.empty()) FSelection.RowsTookOver();
+    NotifySelectionChanged();
 }
 
 void TDBGridEh::PurgeSelection()
@@ -155,6 +160,7 @@ void TDBGridEh::PurgeSelection()
                                    [ds](const db::TBookmark& bm) { return ds->RowOfBookmark(bm) < 0; }),
                     items.end());
     }
+    FSelection.Purge();
     SyncSelectionToView();
 }
 
@@ -164,7 +170,19 @@ void TDBGridEh::SyncSelectionToView()
     db::TDataSet* ds = DataSet();
     QItemSelection selection;
     const int lastColumn = FViewModel->columnCount() - 1;
-    if (ds && ds->Active() && lastColumn >= 0) {
+    const TGridSelectionTypeEh type = FSelection.SelectionType();
+    const int lastRow = FViewModel->rowCount() - 1;
+    if (!ds || !ds->Active() || lastColumn < 0 || lastRow < 0) {
+    } else if (type == gstAll) {
+        selection.select(FViewModel->index(0, 0), FViewModel->index(lastRow, lastColumn));
+    } else if (type == gstColumns || type == gstRectangle) {
+        const int top = type == gstRectangle ? FSelection.RectTopRow() : 0;
+        const int bottom = type == gstRectangle ? FSelection.RectBottomRow() : lastRow;
+        if (top >= 0)
+            for (TColumnEh* c : FSelection.Columns())
+                if (const int m = ModelColumnOf(c); m >= 0)
+                    selection.select(FViewModel->index(top, m), FViewModel->index(bottom, m));
+    } else {
         for (const db::TBookmark& bm : FSelectedRows.FItems) {
             const int row = ds->RowOfBookmark(bm);
             if (row >= 0) selection.select(FViewModel->index(row, 0), FViewModel->index(row, lastColumn));
@@ -173,6 +191,7 @@ void TDBGridEh::SyncSelectionToView()
     FSyncingSelection = true;
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     FSyncingSelection = false;
+    NotifySelectionChanged();
 }
 
 } // namespace grid
