@@ -28,6 +28,7 @@
 #include <QSpinBox>
 #include <QUrl>
 
+#include "core/DBGridEhExportAsDBF.h"
 #include "core/DBGridEhExportAsSQL.h"
 #include "core/DBGridEhExportAsXML.h"
 #include "core/UDM.h"
@@ -187,13 +188,15 @@ void TFrmQuerySelectResult::SaveSelectedInGridInto(int exportType)
         own = std::make_unique<TFrmGridExportSettings>();
         dlg = own.get();
     }
-    const bool hasSelection = !g->SelectionIsEmpty()
-                              || (g->selectionModel() && g->selectionModel()->selectedIndexes().size() > 1);
-    if (hasSelection) dlg->RBExportSelected->setChecked(true);
+    if (!g->Selection().IsEmpty()) dlg->RBExportSelected->setChecked(true);
     else if (dlg->RBExportSelected->isChecked()) dlg->RBExportFetched->setChecked(true);
     if (igExportTypeSQL(kind)) {
-        // The query's first table comes with the query's table information; until then the user names it.
-        if (dlg->ETableName->text().isEmpty() || dlg->ExportType() != kind) dlg->ETableName->setText(QString());
+        QString table;
+        if (pOraQuery) {
+            const std::vector<dac::TOraTableInfo> tables = pOraQuery->TablesInfo();
+            if (!tables.empty()) table = tables.front().TableName;
+        }
+        dlg->ETableName->setText(table);
         if (igExportTypeWhereNeedKey(kind)) {
             dlg->CBUnique->clear();
             const QString name = dlg->ETableName->text();
@@ -225,10 +228,7 @@ void TFrmQuerySelectResult::SaveSelectedInGridInto(int exportType)
         fileName = QDir(QDir::tempPath()).filePath(QStringLiteral("temp_") + UFunc::GetNewGUID_OnlySymbol() + u'.' + ext);
     }
     const bool exportAll = dlg->RBExportAll->isChecked();
-    if (dlg->RBExportFetched->isChecked()) {
-        g->clearSelection();
-        g->SelectedRows().Clear();
-    } else if (exportAll) {
+    if (exportAll) {
         if (tbFetchAllRecords->isEnabled()) tbFetchAllRecordsClick();
         if (!AFetchedAll() && pOraQuery && pOraQuery->Active()) {
             UFunc::ShowErrorMsg(QStringLiteral("Not every row was fetched: the export was not written."));
@@ -266,7 +266,13 @@ void TFrmQuerySelectResult::SaveSelectedInGridInto(int exportType)
             e.bUnicode = unicode;
             Run(e, fileName, allRows);
             if (!toClipboard) vcl::UI().OpenUrl(QUrl::fromLocalFile(fileName));
-        } else if (kind == etDBFIg || kind == etXLSxIg) {
+        } else if (kind == etDBFIg) {
+            TDBGridEhExportAsDBF e(g);
+            e.AFileName = fileName;
+            QBuffer none;
+            none.open(QIODevice::WriteOnly);
+            e.ExportToStream(&none, allRows);
+        } else if (kind == etXLSxIg) {
             UFunc::ShowErrorMsg(QStringLiteral("The %1 export is not available in this version.").arg(ext.toUpper()));
         } else {
             std::unique_ptr<grid::TDBGridEhExport> e;
@@ -299,19 +305,13 @@ void TFrmQuerySelectResult::CopyForINClause()
 }
 
 namespace {
-// Selected columns of the grid in shown order (cells or whole columns selected).
+// The grid's selected columns: of a column selection, or the columns of a rectangle.
 std::vector<grid::TColumnEh*> SelectedColumns(grid::TDBGridEh* g)
 {
-    std::vector<grid::TColumnEh*> out;
-    QItemSelectionModel* sel = g->selectionModel();
-    if (!sel) return out;
-    QHeaderView* h = g->horizontalHeader();
-    for (int visual = 0; visual < h->count(); ++visual) {
-        const int logical = h->logicalIndex(visual);
-        if (sel->isColumnSelected(logical, QModelIndex()) || sel->columnIntersectsSelection(logical, QModelIndex()))
-            if (grid::TColumnEh* c = g->ColumnOfModelColumn(logical)) out.push_back(c);
-    }
-    return out;
+    const grid::TDBGridEhSelection& sel = g->Selection();
+    if (sel.SelectionType() == grid::gstColumns) return sel.SelectedColumnsList();
+    if (sel.SelectionType() == grid::gstRectangle) return sel.Columns();
+    return {};
 }
 } // namespace
 

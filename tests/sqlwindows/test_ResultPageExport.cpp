@@ -77,7 +77,8 @@ protected:
     static QString Python(const QString& script, const QString& file)
     {
         QProcess p;
-        p.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, file});
+        // The Debian interpreter, whose readers tools/install-deps installs.
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
         p.waitForFinished(30000);
         return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
     }
@@ -135,7 +136,7 @@ TEST_F(ResultExportTest, SqlToTheClipboardAndToAChosenFileWhichIsOpened)
         EXPECT_FALSE(s->CBUnique->isVisible());
         s->RBToBuffer->setChecked(true);
         s->RBExportAll->setChecked(true);
-        s->ETableName->setText(QStringLiteral("EMP"));
+        EXPECT_EQ(s->ETableName->text(), QStringLiteral("EMP"));
         s->CBHints->setEditText(QStringLiteral("append"));
         s->CBCommitEveryRows->setChecked(false);
     });
@@ -195,6 +196,28 @@ TEST_F(ResultExportTest, XmlReadsBackWithXmllintAndItsNamesAreValid)
     EXPECT_TRUE(f.read(2) == QByteArray("\xFF\xFE", 2));
 }
 
+TEST_F(ResultExportTest, DbfReadsBackWithDbfread)
+{
+    const QString file = Folder.filePath(QStringLiteral("out.dbf"));
+    Answer([](TFrmGridExportSettings* s) {
+        EXPECT_FALSE(s->PanelTarget->isVisible());
+        s->RBExportAll->setChecked(true);
+    });
+    Ui.AnswerFile(file);
+    Ui.OpenedUrls.clear();
+    Page->SaveSelectedInGridInto(etDBFIg);
+    EXPECT_TRUE(Ui.OpenedUrls.isEmpty());
+    const QString rows = Python(QStringLiteral("import dbfread,sys\n"
+                                               "t=dbfread.DBF(sys.argv[1], encoding='utf-8')\n"
+                                               "print([f.name+f.type for f in t.fields])\n"
+                                               "print([list(r.values()) for r in t])"),
+                                file);
+    EXPECT_EQ(rows.trimmed(), QStringLiteral("['IDN', 'NAMEC', 'X YN']\n[[1, 'a;b,\"c\"', 10], [2, 'two\\nlines', None], "
+                                             "[3, \"O'Neil & <x>\", 3.5]]"))
+        << rows.toStdString();
+    EXPECT_TRUE(QFile::exists(Folder.filePath(QStringLiteral("out.cpg"))));
+}
+
 TEST_F(ResultExportTest, ColumnNamesAndInListsToTheClipboard)
 {
     Page->CopyColumnsNamesToClipboard(false, false, false);
@@ -203,22 +226,25 @@ TEST_F(ResultExportTest, ColumnNamesAndInListsToTheClipboard)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("ID,\r\n\"Name\",\r\n\"x y\""));
     // No column selected: the popup column's name as it is.
     grid::TDBGridEh* g = Page->DBGridSelectResult;
-    g->clearSelection();
+    g->Selection().Clear();
     Page->FPopupColumn = g->ModelColumnOf(g->FindFieldColumn(QStringLiteral("Name")));
     Page->CopyColumnsNamesToClipboard(true, false, false);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Name"));
     Page->CopySelectedColumnsHeadings();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("\"Name\""));
+    g->Selection().SetColumnSelected(g->FindFieldColumn(QStringLiteral("ID")), true);
+    g->Selection().SetColumnSelected(g->FindFieldColumn(QStringLiteral("x y")), true);
+    Page->CopyColumnsNamesToClipboard(true, true, false);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("ID, \"x y\""));
+    Page->CopySelectedColumnsHeadings();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("ID, \"x y\""));
 
     // IN list of the current cell, then of a rectangle of two columns.
     g->setCurrentIndex(g->model()->index(0, g->ModelColumnOf(g->FindFieldColumn(QStringLiteral("ID")))));
-    g->clearSelection();
+    g->Selection().Clear();
     Page->CopyForINClause();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("ID in (\r\n1)"));
-    // Two rows of a grid showing ID and Name.
-    g->FindFieldColumn(QStringLiteral("x y"))->SetVisible(false);
-    const QModelIndex from = g->model()->index(0, 0), to = g->model()->index(1, 1);
-    g->selectionModel()->select(QItemSelection(from, to), QItemSelectionModel::ClearAndSelect);
+    g->Selection().SelectRect(0, 0, 1, 1);
     Page->CopyForINClause();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("(ID, \"Name\") in (\r\n(1, 'a;b,\"c\"'),\r\n(2, 'two'||chr(10)||'lines'))"));
 }

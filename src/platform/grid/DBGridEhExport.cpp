@@ -88,24 +88,11 @@ void TDBGridEhExport::CollectRowsAndColumns(bool exportAll)
         for (size_t i = 0; i < FRows.size(); ++i) FRows[i] = int(i);
         return;
     }
-    // Selected rows (bookmarks of a multi-select grid, or whole rows of the view).
-    const TBMListEh& marked = FDBGridEh->SelectedRows();
-    for (int i = 0; i < marked.Count(); ++i)
-        if (const int r = ds->RowOfBookmark(marked[i]); r >= 0) FRows.push_back(r);
-    QItemSelectionModel* sel = FDBGridEh->selectionModel();
-    if (FRows.empty() && sel)
-        for (const QModelIndex& i : sel->selectedRows()) FRows.push_back(i.row());
-    if (!FRows.empty()) {
-        FExpCols = visible;
-    } else if (sel && sel->hasSelection()) {
-        // A rectangle or whole columns: those rows and those columns.
-        std::vector<char> columnUsed(size_t(FDBGridEh->model()->columnCount()), 0);
-        for (const QModelIndex& i : sel->selectedIndexes()) {
-            FRows.push_back(i.row());
-            if (i.column() >= 0 && size_t(i.column()) < columnUsed.size()) columnUsed[size_t(i.column())] = 1;
-        }
-        for (TColumnEh* c : visible)
-            if (const int m = FDBGridEh->ModelColumnOf(c); m >= 0 && columnUsed[size_t(m)]) FExpCols.push_back(c);
+    // The grid's selection of any kind: rows, a rectangle, columns or all.
+    const TDBGridEhSelection& sel = FDBGridEh->Selection();
+    if (!sel.IsEmpty()) {
+        FRows = sel.ViewRows();
+        FExpCols = sel.Columns();
     } else if (const QModelIndex cur = FDBGridEh->currentIndex(); cur.isValid()) {
         FRows.push_back(cur.row());
         if (TColumnEh* c = FDBGridEh->ColumnOfModelColumn(cur.column())) FExpCols.push_back(c);
