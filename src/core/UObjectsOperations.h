@@ -150,4 +150,9 @@ void GetFuncsVariants(TObjectTypeIg AObjectType, const QString& AObjectOwner, co
 // (UObjectsOperations_Print.cpp).
 void PrintSyntaxMemo(editor::TSyntaxMemo* Editor);
 
+// The key column lists of the table's unique indexes (DM.OraQuery2's session, the text
+// "GetUniqueIndexes"): one line an index in index-name order, its columns in position order
+// joined by ", ", lines joined by line breaks; empty when not connected or none.
+QString GetUniqueIndexesColumns(const QString& Owner, const QString& Table);
+
 } // namespace UObjectsOperations

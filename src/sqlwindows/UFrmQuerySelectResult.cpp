@@ -92,6 +92,7 @@ TFrmQuerySelectResult::TFrmQuerySelectResult(QWidget* owner, TTypeQSelResWnd kin
     pProcLocateDMLRec = nullptr;
     CreateViewCommands();
     SetTypeQSelResWnd(kind);
+    InitExportCommands();
 }
 
 TFrmQuerySelectResult::~TFrmQuerySelectResult()

@@ -276,6 +276,18 @@ public:
     // The threshold of two clicks on one cell making a double click, in milliseconds.
     static constexpr qint64 CellDblClickMs = 400;
 
+    // ---- copy and export (UFrmQuerySelectResult_Export.cpp)
+    // Fills the toolbar's Export menu and adds the export and copy items to the grids' popups
+    // (PopupMenuQGrid, PopupMenuQVGrid); made after the view commands' popups.
+    void InitExportCommands();
+    // Export in a kind (a TigExportType value): asks the export settings, then writes a temp
+    // file (opened), a chosen file or the clipboard.
+    void SaveSelectedInGridInto(int exportType);
+    void CopyForINClause();
+    void CopyColumnsNamesToClipboard(bool selectedOnly, bool withComma, bool inColumn);
+    void CopySelectedColumnsHeadings();
+    void ExportVertGrid();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -70,8 +70,10 @@ void TFrmQuerySelectResult::CreateViewCommands()
     QMenu* refresh = tbRefresh->menu();
     QAction* start = AddItem(refresh, "mStartStopAutoRefresh1", "Start");
     start->setProperty("ImageIndex", 113);
+    if (DM) start->setIcon(DM->ImageList16_Object.Icon(113));
     QAction* config = AddItem(refresh, "mConfigRefresh1", "Config");
     config->setProperty("ImageIndex", 10);
+    if (DM) config->setIcon(DM->ImageList16_Object.Icon(10));
     refresh->addSeparator();
     connect(start, &QAction::triggered, this, [this] { mStartStopAutoRefresh1Click(); });
     connect(config, &QAction::triggered, this, [this] { mConfigRefresh1Click(); });
@@ -80,13 +82,8 @@ void TFrmQuerySelectResult::CreateViewCommands()
     // The titles' popup; hot keys are not added to the captions.
     PopupMenuTitle = new QMenu(this);
     PopupMenuTitle->setObjectName(QStringLiteral("PopupMenuTitle"));
-    connect(AddItem(PopupMenuTitle, "miTitleGridCopyHeadings1", "Copy selected columns headings"), &QAction::triggered,
-            this, [this] {
-                QStringList captions;
-                for (grid::TColumnEh* c : DBGridSelectResult->Selection().Columns()) captions << c->Title().Caption();
-                if (captions.isEmpty() && PopupColumn) captions << PopupColumn->Title().Caption();
-                QApplication::clipboard()->setText(captions.join(u'\t'));
-            });
+    connect(AddItem(PopupMenuTitle, "miTitleGridCopySelectedColumnsHeading1", "Copy selected columns headings"),
+            &QAction::triggered, this, [this] { CopySelectedColumnsHeadings(); });
     QMenu* sort = PopupMenuTitle->addMenu(QStringLiteral("Sort"));
     sort->menuAction()->setObjectName(QStringLiteral("miTitleGridSort1"));
     auto* sortGroup = new QActionGroup(sort);
@@ -227,6 +224,7 @@ void TFrmQuerySelectResult::mStartStopAutoRefresh1Click()
     }
     item->setText(QStringLiteral("Stop"));
     item->setProperty("ImageIndex", 95);
+    if (DM) item->setIcon(DM->ImageList16_Object.Icon(95));
     tbRefresh->setProperty("ImageIndex", 219);
     if (DM) tbRefresh->setIcon(DM->ImageList16_Object.Icon(219));
     TimerRefresh->setInterval(v_RefreshDelaySec * 1000);
@@ -267,6 +265,7 @@ void TFrmQuerySelectResult::StopTimerRefreshDS()
     if (QAction* item = FindAction(tbRefresh->menu(), "mStartStopAutoRefresh1")) {
         item->setText(QStringLiteral("Start"));
         item->setProperty("ImageIndex", 113);
+        if (DM) item->setIcon(DM->ImageList16_Object.Icon(113));
     }
     tbRefresh->setProperty("ImageIndex", 98);
     if (DM) tbRefresh->setIcon(DM->ImageList16_Object.Icon(98));

@@ -246,12 +246,12 @@ void TFrmSQLStatementsHistory::Export()
     if (!vcl::UI().PromptForFileName(fileName, QStringLiteral("csv|*.csv"), QStringLiteral("csv"), QString(),
                                      QString(), true))
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        UFunc::ShowErrorMsg(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-        return;
+    try {
+        grid::TDBGridEhExportAsCSV csv(DBGridSQLStatementsHistory);
+        csv.ExportToFile(fileName, true);
+    } catch (const rtl::Exception& e) {
+        UFunc::ShowErrorMsg(QString::fromUtf8(e.what()));
     }
-    grid::TDBGridEhExportAsCSV(DBGridSQLStatementsHistory).ExportToStream(&file, false);
 }
 
 bool TFrmSQLStatementsHistory::eventFilter(QObject* watched, QEvent* e)

@@ -1,14 +1,40 @@
 #pragma once
-// Grid export: the rows of a grid (all, or the selected ones) written to a
-// device as the grid shows them (visible columns in their order, shown
-// texts). A format writes a prefix, one record per row and a suffix; CSV
-// (RFC 4180: comma, quotes doubled, CR LF, a title line first, UTF-8) is here.
+// Grid export: the rows of a grid (all, or the selection) written to a device as
+// the grid shows them. The base walks the rows in the dataset's order and calls a
+// format's WritePrefix once, WriteRecord per row and WriteSuffix once; a format
+// reads the current row's cells through CellText / CellValue and writes text with
+// Write, which encodes it as the exporter says (UTF-8, or UTF-16 little-endian when
+// Unicode). ExportToFile writes through QSaveFile: a failed write leaves no half
+// file and keeps an existing one; a Unicode file starts with a byte-order mark
+// (a stream, the clipboard's road, gets none).
+//
+// Rows and columns: with exportAll every row of the dataset and the grid's
+// visible columns in their shown order; otherwise the selection: the selected
+// rows (all visible columns), or a rectangle or whole columns of selected cells
+// (those rows and columns); without any selection the current cell alone. An
+// empty or closed dataset writes nothing at all.
+//
+// Text is gathered in one buffer and encoded in blocks, so a long export costs
+// no allocation a row beyond the cells' texts.
+//
+// The grid library's own formats are here and beside it (DBGridEhExportFormats.cpp:
+// HTML, text, RTF, the XML spreadsheet; DBGridEhExportXlsx.cpp: XLSX through
+// libxlsxwriter, opened at first use). CSV follows RFC 4180 with the separator and
+// quote of CsvSettings(): a value holding the separator, the quote or a line break is
+// quoted (with the double quote when the quote is "none"), inner quotes doubled; other
+// values stand bare.
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <vector>
 
 class QIODevice;
+
+namespace db {
+class TField;
+class TDataSet;
+}
 
 namespace grid {
 
@@ -17,22 +43,62 @@ class TColumnEh;
 
 class TDBGridEhExport {
 public:
-    explicit TDBGridEhExport(TDBGridEh* grid) : FGrid(grid) {}
+    explicit TDBGridEhExport(TDBGridEh* grid) : FDBGridEh(grid) {}
     virtual ~TDBGridEhExport() = default;
-    // Writes the rows to the open device; selectedOnly with no selection writes the current row.
-    void ExportToStream(QIODevice* stream, bool selectedOnly);
+    // Writes the rows to the open device (see the header).
+    virtual void ExportToStream(QIODevice* stream, bool exportAll);
+    // Writes the rows into the file, replacing it only when all was written; raises on failure.
+    virtual void ExportToFile(const QString& fileName, bool exportAll);
+
+    // UTF-16 little-endian instead of UTF-8.
+    bool bUnicode = false;
+    // Whether the format writes a title line (formats that have one).
+    bool WriteTitles = true;
+
+    TDBGridEh* Grid() const { return FDBGridEh; }
 
 protected:
     virtual void WritePrefix() {}
-    // The shown texts of one row, one per exported column.
-    virtual void WriteRecord(const QStringList& values) = 0;
+    virtual void WriteRecord() = 0;
     virtual void WriteSuffix() {}
-    void Write(const QString& text);
 
-    TDBGridEh* FGrid;
+    void Write(const QString& text);
+    void Write(QStringView text);
+    // Sends what is gathered to the device (also done every few kilobytes and at the end).
+    void Flush();
+
+    // The dataset and the current row of its view while WriteRecord runs.
+    db::TDataSet* DataSet() const;
+    int Row() const { return FRow; }
+    // The rows that are exported, in order (view rows of the dataset).
+    const std::vector<int>& Rows() const { return FRows; }
+    // Moves the cell readers to another row (a format's own pass over the rows).
+    void SetRow(int row) { FRow = row; }
+    // The exported columns (FExpCols).
+    const std::vector<TColumnEh*>& ExpCols() const { return FExpCols; }
+    // The column's shown text in the current row.
+    QString CellText(const TColumnEh* column) const;
+    // The column's stored value in the current row (null QVariant when none).
+    QVariant CellValue(const TColumnEh* column) const;
+    db::TField* FieldOf(const TColumnEh* column) const;
+
+    TDBGridEh* FDBGridEh;
     QIODevice* FStream = nullptr;
-    std::vector<TColumnEh*> FColumns;   // visible, in shown order
+    std::vector<TColumnEh*> FExpCols;
+
+private:
+    void CollectRowsAndColumns(bool exportAll);
+    std::vector<int> FRows;
+    int FRow = -1;
+    QString FBuffer;
 };
+
+// Separator and quote of the CSV format (the settings dialog sets them); quote 0: none.
+struct TCsvSettings {
+    QChar Separator = u',';
+    QChar Quote;
+};
+TCsvSettings& CsvSettings();
 
 class TDBGridEhExportAsCSV : public TDBGridEhExport {
 public:
@@ -40,7 +106,14 @@ public:
 
 protected:
     void WritePrefix() override;
-    void WriteRecord(const QStringList& values) override;
+    void WriteRecord() override;
+
+private:
+    void WriteField(const QString& value, bool first);
+    TCsvSettings FSettings;
 };
+
+// Headers of the columns as a plain line list (formats with a title line).
+QStringList ExportTitles(const std::vector<TColumnEh*>& columns);
 
 } // namespace grid

@@ -674,7 +674,9 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
     CheckOneStatement(toks, info);
     switch (info.Kind) {
     case TStmtKind::Select: return RunQuery(toks, info, binds);
-    case TStmtKind::Insert: case TStmtKind::Update: case TStmtKind::Delete: return RunDml(toks, info, binds);
+    case TStmtKind::Insert: case TStmtKind::Update: case TStmtKind::Delete:
+        if (IsInsertAllOrFirst(toks)) return RunInsertAll(toks, binds);
+        return RunDml(toks, info, binds);
     case TStmtKind::Merge: return RunMerge(toks, binds);
     case TStmtKind::Commit: {
         EndTransaction(true);

@@ -229,6 +229,9 @@ private:
     // MERGE on a table whose triggers its branches fire, row by row (StandinMergeTriggers.cpp);
     // false when it fires none.
     bool RunMergeWithTriggers(const TMergeParts& merge, TOraBinds& binds, TExecResult& result);
+
+    TExecResult RunInsertAll(const TToks& toks, TOraBinds& binds);   // StandinInsertAll.cpp
+    static bool IsInsertAllOrFirst(const TToks& toks);
     TExecResult RunDdl(const QString& text, const TToks& toks, const TStmtInfo& info);
     TExecResult RunPlSql(const QString& text, const TToks& toks, const TStmtInfo& info, TOraBinds& binds);
     TExecResult RunAlterSession(const TToks& toks);

@@ -1,0 +1,63 @@
+#pragma once
+// The grid library's further formats on the export base (what each writes is in its
+// class comment). All write the shown texts of the exported columns; a title line
+// unless WriteTitles is off.
+
+#include "platform/grid/DBGridEhExport.h"
+
+namespace grid {
+
+// An HTML page holding one table: a header row and one row a record, text escaped.
+class TDBGridEhExportAsHTML : public TDBGridEhExport {
+public:
+    using TDBGridEhExport::TDBGridEhExport;
+protected:
+    void WritePrefix() override;
+    void WriteRecord() override;
+    void WriteSuffix() override;
+};
+
+// Plain text: the values of a row separated by tabs, rows by CR LF (the clipboard's form too).
+class TDBGridEhExportAsText : public TDBGridEhExport {
+public:
+    using TDBGridEhExport::TDBGridEhExport;
+protected:
+    void WritePrefix() override;
+    void WriteRecord() override;
+};
+
+// The same in UTF-16 (a file starts with a byte-order mark).
+class TDBGridEhExportAsUnicodeText : public TDBGridEhExportAsText {
+public:
+    explicit TDBGridEhExportAsUnicodeText(TDBGridEh* grid) : TDBGridEhExportAsText(grid) { bUnicode = true; }
+};
+
+// An RTF document with one table (cells as \cell, text escaped, non-ASCII as \u).
+class TDBGridEhExportAsRTF : public TDBGridEhExport {
+public:
+    using TDBGridEhExport::TDBGridEhExport;
+protected:
+    void WritePrefix() override;
+    void WriteRecord() override;
+    void WriteSuffix() override;
+private:
+    void WriteRow(const QStringList& cells);
+};
+
+// An XML-spreadsheet workbook (the ".xls" of this program; LibreOffice and gnumeric open
+// it): one worksheet, numbers as Number cells, the rest as String cells.
+class TDBGridEhExportAsOLEXLS : public TDBGridEhExport {
+public:
+    using TDBGridEhExport::TDBGridEhExport;
+protected:
+    void WritePrefix() override;
+    void WriteRecord() override;
+    void WriteSuffix() override;
+};
+
+// Text escaped for XML and HTML content; characters XML cannot carry become "?".
+QString MarkupEscaped(const QString& text);
+// The XML-spreadsheet workbook of label / value rows (the one-record grid's export).
+QString XmlSpreadsheetOfPairs(const QStringList& labels, const QStringList& values);
+
+} // namespace grid
