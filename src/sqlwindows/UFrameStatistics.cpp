@@ -17,6 +17,7 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEhExport.h"
+#include "platform/grid/DBGridEhExportFormats.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "sqlwindows/UFrmSelectParamsForStatistics.h"
@@ -72,12 +73,13 @@ TFrameStatistics::TFrameStatistics(QWidget* owner) : QWidget(owner)
     miExportCSV = item(exportMenu, "miStatisticsExportCSV", "CSV");
     miExportHTML = item(exportMenu, "miStatisticsExportHTML", "HTML");
     miExportTXT = item(exportMenu, "miStatisticsExportTXT", "TXT");
-    // Only CSV has a grid exporter so far.
-    for (QAction* a : {miExportXLS, miExportHTML, miExportTXT}) a->setEnabled(false);
     PMStatistics->addSeparator();
     miPreferences = item(PMStatistics, "miStatisticsPreferences", "Preferences...");
     connect(miClear, &QAction::triggered, this, [this] { ClearClick(); });
+    connect(miExportXLS, &QAction::triggered, this, [this] { ExportClick(QStringLiteral("xls")); });
     connect(miExportCSV, &QAction::triggered, this, [this] { ExportClick(QStringLiteral("csv")); });
+    connect(miExportHTML, &QAction::triggered, this, [this] { ExportClick(QStringLiteral("html")); });
+    connect(miExportTXT, &QAction::triggered, this, [this] { ExportClick(QStringLiteral("txt")); });
     connect(miPreferences, &QAction::triggered, this, [this] { PreferencesClick(); });
 
     btnStatisticsMenu = new QToolButton(bar);
@@ -240,14 +242,18 @@ void TFrameStatistics::PreferencesClick()
 
 void TFrameStatistics::ExportClick(const QString& format)
 {
-    if (format != QLatin1String("csv")) return;
+    // Every row of the frame, whatever is selected, in the grid exporter of the format.
+    std::unique_ptr<grid::TDBGridEhExport> e;
+    if (format == QLatin1String("xls")) e = std::make_unique<grid::TDBGridEhExportAsOLEXLS>(DBGridStatistics);
+    else if (format == QLatin1String("html")) e = std::make_unique<grid::TDBGridEhExportAsHTML>(DBGridStatistics);
+    else if (format == QLatin1String("txt")) e = std::make_unique<grid::TDBGridEhExportAsText>(DBGridStatistics);
+    else e = std::make_unique<grid::TDBGridEhExportAsCSV>(DBGridStatistics);
     QString fileName;
-    if (!vcl::UI().PromptForFileName(fileName, QStringLiteral("csv|*.csv"), QStringLiteral("csv"), QString(), QString(), true))
+    if (!vcl::UI().PromptForFileName(fileName, format + QStringLiteral("|*.") + format, format, QString(), QString(), true))
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        UFunc::ShowErrorMsg(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-        return;
+    try {
+        e->ExportToFile(fileName, true);
+    } catch (const rtl::Exception& ex) {
+        UFunc::ShowErrorMsg(ex.Message());
     }
-    grid::TDBGridEhExportAsCSV(DBGridStatistics).ExportToStream(&file, false);
 }

@@ -173,7 +173,9 @@ void TFrmQuerySelectResult::OpenFieldEditor(TField* field, int tag)
 void TFrmQuerySelectResult::OpenCursorWindow(TField* providerField)
 {
     Q_UNUSED(providerField);
-    // The cursor window comes with the page's column and cursor piece.
+    // Until the cursor result window exists the user is told so, never left with a click
+    // that does nothing.
+    UFunc::ShowErrorMsg(QStringLiteral("The cursor result window is not available in this version."));
 }
 
 void TFrmQuerySelectResult::tbSelectDropdownListsClick()

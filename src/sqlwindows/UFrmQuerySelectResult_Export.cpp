@@ -111,9 +111,12 @@ void TFrmQuerySelectResult::InitExportCommands()
         for (const TExportItem& i : SqlItems)
             addAction(sql, toolbar ? i.Toolbar : i.Popup, QString::fromLatin1(i.Caption),
                       [this, k = i.Kind] { SaveSelectedInGridInto(k); });
-        for (const TExportItem& i : OtherItems)
-            addAction(menu, toolbar ? i.Toolbar : i.Popup, QString::fromLatin1(i.Caption),
-                      [this, k = i.Kind] { SaveSelectedInGridInto(k); });
+        for (const TExportItem& i : OtherItems) {
+            QAction* a = addAction(menu, toolbar ? i.Toolbar : i.Popup, QString::fromLatin1(i.Caption),
+                                   [this, k = i.Kind] { SaveSelectedInGridInto(k); });
+            // No XLSX writer yet: the item shows, greyed, rather than doing nothing.
+            if (i.Kind == etXLSxIg) a->setEnabled(false);
+        }
     }
     PopupMenuQGrid->addSeparator();
     addAction(PopupMenuQGrid, "miCopy", QStringLiteral("Copy"), [this] {

@@ -159,13 +159,12 @@ TEST_F(ResultPageColumns, TitlesSortByTypeAndPlaceholdersKeepTheirTypeInTheTag)
         ASSERT_NE(column, nullptr) << c.Field;
         EXPECT_EQ(column->Title().TitleButton(), c.Sorts) << c.Field;
         EXPECT_EQ(column->Tag.toInt(), c.Tag) << c.Field;
-        EXPECT_EQ(column->ButtonStyle(), grid::cbsNone) << c.Field;   // no edit button until editing comes
         grid::TFieldRowEh* row = page->DBVertGridSelectResult->Rows().FindFieldRow(QLatin1String(c.Field));
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->Tag.toInt(), c.Tag) << c.Field;
     }
     // With the editing's handler a long string and a CLOB get a button; a read-only long string none.
-    page->OnColumnEditButtonClick = [](grid::TColumnEh*) {};
+    ASSERT_TRUE(page->OnColumnEditButtonClick);
     page->UpdateSelectAttrib();
     EXPECT_EQ(g->FindFieldColumn(QStringLiteral("ENAME"))->ButtonStyle(), grid::cbsEllipsis);
     EXPECT_EQ(g->FindFieldColumn(QStringLiteral("NOTES"))->ButtonStyle(), grid::cbsEllipsis);

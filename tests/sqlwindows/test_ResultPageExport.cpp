@@ -227,7 +227,7 @@ TEST_F(ResultExportTest, ColumnNamesAndInListsToTheClipboard)
     // No column selected: the popup column's name as it is.
     grid::TDBGridEh* g = Page->DBGridSelectResult;
     g->Selection().Clear();
-    Page->FPopupColumn = g->ModelColumnOf(g->FindFieldColumn(QStringLiteral("Name")));
+    Page->PopupColumn = g->FindFieldColumn(QStringLiteral("Name"));
     Page->CopyColumnsNamesToClipboard(true, false, false);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Name"));
     Page->CopySelectedColumnsHeadings();

@@ -180,9 +180,9 @@ TEST_F(StatisticsFrameTest, ClearEmptiesAndCsvExportWritesTheRows)
 {
     Choose({{kReads, QStringLiteral("session logical reads")}});
     Run(QStringLiteral("select 100 blocks from dual"));
-    EXPECT_FALSE(F->miExportXLS->isEnabled());
-    EXPECT_FALSE(F->miExportHTML->isEnabled());
-    EXPECT_FALSE(F->miExportTXT->isEnabled());
+    EXPECT_TRUE(F->miExportXLS->isEnabled());
+    EXPECT_TRUE(F->miExportHTML->isEnabled());
+    EXPECT_TRUE(F->miExportTXT->isEnabled());
     const QString file = Folder.filePath(QStringLiteral("stats.csv"));
     Ui.AnswerFile(file);
     F->miExportCSV->trigger();
@@ -191,6 +191,13 @@ TEST_F(StatisticsFrameTest, ClearEmptiesAndCsvExportWritesTheRows)
     const QString csv = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(csv.contains(QLatin1String("Parameter,Last,Total"))) << csv.toStdString();
     EXPECT_TRUE(csv.contains(QLatin1String("session logical reads,100,100"))) << csv.toStdString();
+    // The other formats write every row too, whatever cell is current.
+    const QString html = Folder.filePath(QStringLiteral("stats.html"));
+    Ui.AnswerFile(html);
+    F->miExportHTML->trigger();
+    QFile h(html);
+    ASSERT_TRUE(h.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(h.readAll()).contains(QLatin1String("session logical reads")));
     F->miClear->trigger();
     EXPECT_TRUE(Rows().isEmpty());
 }
