@@ -165,6 +165,9 @@ TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
 
 TFrmSQLWindow::~TFrmSQLWindow()
 {
+    // The pages end their dictionary reads while the window's session still exists: the
+    // session, made first, goes before them when the children are deleted.
+    for (TFrmQuerySelectResult* page : findChildren<TFrmQuerySelectResult*>()) page->FormClose();
     delete SQLExecThread;
 }
 
