@@ -156,21 +156,6 @@ bool TCompletionList::IsTriggerKey(const QKeyEvent* Key, bool Percent)
     return c == QLatin1Char('.') || c == QLatin1Char('@') || (Percent && c == QLatin1Char('%'));
 }
 
-bool TCompletionList::CaretInCommentOrString(editor::TSyntaxMemo* Editor)
-{
-    editor::TSyntResults* r = Editor && Editor->SyntAnalyzer() ? Editor->SyntResults() : nullptr;
-    if (!r) return false;
-    const int caret = Editor->CaretCharPos();
-    r->LexTo(caret + 1);
-    for (int at : {caret, caret - 1}) {
-        const int t = at >= 0 ? r->TokenAt(at) : -1;
-        if (t < 0) continue;
-        const uint8_t type = r->Token(t).Type;
-        return type == editor::ttComment || type == editor::ttString;
-    }
-    return false;
-}
-
 QString TCompletionList::FilterWord(editor::TSyntaxMemo* Editor)
 {
     if (!Editor) return QString();

@@ -53,8 +53,6 @@ public:
     // A key that opens the list after the delay: the character it types decides (".", the
     // numeric pad's decimal key whatever it types, "@", and "%" when Percent), not the layout.
     static bool IsTriggerKey(const QKeyEvent* Key, bool Percent);
-    // Whether the caret of the editor stands in a comment or a string literal.
-    static bool CaretInCommentOrString(editor::TSyntaxMemo* Editor);
     // The identifier (letters, digits, "_", "$", "#", '"') that ends at the caret; empty when
     // the caret stands past the line's end.
     static QString FilterWord(editor::TSyntaxMemo* Editor);

@@ -214,6 +214,8 @@ void SetMainSessionForAllDS(QObject* Form);
 int GetOracleVersion();
 // Empties the code-assistant cache tables (and forgets the table list of their column rows).
 void ClearCasheUserObjects();
+// The object kinds ticked for the code assistant, each quoted, comma-separated; empty for none.
+QString ChosenObjectKinds();
 // The table list ("(owner,table)" items) whose column rows MT_Cache_SimpleQuery holds.
 extern QString Cache_SimpleQuery_s;
 // The text of an error that came from a lost connection after which the session

@@ -38,26 +38,6 @@ QString ExceptionClassName(const std::exception& e)
     return colons >= 0 ? result.mid(colons + 2) : result;
 }
 
-// The object kinds chosen for the code assistant, each quoted, comma-separated.
-QString ChosenObjectKinds()
-{
-    const std::pair<Pref::TKey<bool>, const char*> kinds[] = {
-        {Pref::CBCodeAssistantDescribeUsersTables, "TABLE"},
-        {Pref::CBCodeAssistantDescribeUsersViews, "VIEW"},
-        {Pref::CBCodeAssistantDescribeUsersMaterializedViews, "MATERIALIZED VIEW"},
-        {Pref::CBCodeAssistantDescribeUsersSequences, "SEQUENCE"},
-        {Pref::CBCodeAssistantDescribeUsersFunctions, "FUNCTION"},
-        {Pref::CBCodeAssistantDescribeUsersProcedures, "PROCEDURE"},
-        {Pref::CBCodeAssistantDescribeUsersPackages, "PACKAGE"},
-        {Pref::CBCodeAssistantDescribeUsersSynonyms, "SYNONYM"},
-        {Pref::CBCodeAssistantDescribeUsersTypes, "TYPE"},
-    };
-    QStringList list;
-    for (const auto& [key, kind] : kinds)
-        if (Prefs().Get(key)) list.append(QLatin1Char('\'') + QLatin1String(kind) + QLatin1Char('\''));
-    return list.join(QLatin1Char(','));
-}
-
 } // namespace
 
 void TDM::InitCurrentUserObjects()
@@ -67,7 +47,7 @@ void TDM::InitCurrentUserObjects()
     // An older load still running belongs to the previous logon.
     const int generation = ++FLoadGeneration;
 
-    const QString kinds = ChosenObjectKinds();
+    const QString kinds = UDM::ChosenObjectKinds();
     if (kinds.isEmpty()) return;
     const QString sql = TS->GetMinSQL(QStringLiteral("GetObjectForCurrentUser"));
 
@@ -171,4 +151,23 @@ void TDM::BackgroundLoadDone(TBackgroundResult& result)
                                                MT_CurrentUserObjects);
     }
     emit CurrentUserObjectsLoaded();
+}
+
+QString UDM::ChosenObjectKinds()
+{
+    const std::pair<Pref::TKey<bool>, const char*> kinds[] = {
+        {Pref::CBCodeAssistantDescribeUsersTables, "TABLE"},
+        {Pref::CBCodeAssistantDescribeUsersViews, "VIEW"},
+        {Pref::CBCodeAssistantDescribeUsersMaterializedViews, "MATERIALIZED VIEW"},
+        {Pref::CBCodeAssistantDescribeUsersSequences, "SEQUENCE"},
+        {Pref::CBCodeAssistantDescribeUsersFunctions, "FUNCTION"},
+        {Pref::CBCodeAssistantDescribeUsersProcedures, "PROCEDURE"},
+        {Pref::CBCodeAssistantDescribeUsersPackages, "PACKAGE"},
+        {Pref::CBCodeAssistantDescribeUsersSynonyms, "SYNONYM"},
+        {Pref::CBCodeAssistantDescribeUsersTypes, "TYPE"},
+    };
+    QStringList list;
+    for (const auto& [key, kind] : kinds)
+        if (Prefs().Get(key)) list.append(QLatin1Char('\'') + QLatin1String(kind) + QLatin1Char('\''));
+    return list.join(QLatin1Char(','));
 }

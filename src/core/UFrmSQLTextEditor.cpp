@@ -13,6 +13,7 @@
 #include "core/UDM.h"
 #include "core/UDM_Dlg.h"
 #include "core/UCompletionList.h"
+#include "core/UFunc_SqlText.h"
 #include "core/UDM_SPR.h"
 #include "core/UFrmSearchAndReplaceText.h"
 #include "core/UFunc_Messages.h"
@@ -144,7 +145,7 @@ bool TFrmSQLTextEditor::EditorKeyDown(QKeyEvent* key)
         ShowDropDownList();
         return true;
     }
-    if (TCompletionList::IsTriggerKey(key, false) && !TCompletionList::CaretInCommentOrString(SynMemo1)
+    if (TCompletionList::IsTriggerKey(key, false) && !UFunc::CaretInCommentOrString(SynMemo1)
         && Prefs().Get(Pref::CBCodeAssistantAutomaticallyActivated))
         TimerDropDown->start();
     return false;

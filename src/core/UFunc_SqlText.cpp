@@ -9,6 +9,8 @@
 #include "core/UFunc_Strings.h"
 #include "core/UMyDictionary.h"
 #include "platform/dac/OraScriptParser.h"
+#include "platform/editor/SyntAnalyzer.h"
+#include "platform/editor/SyntResults.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "core/UPreferences.h"
 
@@ -197,6 +199,21 @@ QString GetFirstWordWithDots(const QString& Text)
     int j = i;
     while (j < Text.size() && !delimiters.contains(Text[j])) ++j;
     return Text.mid(i, j - i);
+}
+
+bool CaretInCommentOrString(editor::TSyntaxMemo* Editor)
+{
+    editor::TSyntResults* r = Editor && Editor->SyntAnalyzer() ? Editor->SyntResults() : nullptr;
+    if (!r) return false;
+    const int caret = Editor->CaretCharPos();
+    r->LexTo(caret + 1);
+    for (int at : {caret, caret - 1}) {
+        const int t = at >= 0 ? r->TokenAt(at) : -1;
+        if (t < 0) continue;
+        const uint8_t type = r->Token(t).Type;
+        return type == editor::ttComment || type == editor::ttString;
+    }
+    return false;
 }
 
 bool IsCodeLine(int Line, editor::TSyntaxMemo* Memo)

@@ -40,6 +40,8 @@ bool cmdIsCreateOrDrop(const QString& Text);
 QString GetFirstWordWithDots(const QString& Text);
 // Whether the 0-based line of the editor holds code rather than blanks or comments.
 bool IsCodeLine(int Line, editor::TSyntaxMemo* Memo);
+// Whether the caret stands in a comment or a string literal (no word there names an object).
+bool CaretInCommentOrString(editor::TSyntaxMemo* Editor);
 
 // ---- statement ends, clauses and patterns
 

@@ -78,22 +78,6 @@ std::pair<int, int> SelectionRange(editor::TSyntaxMemo* Editor)
             Editor->ByteToCharPos(Editor->SendScintilla(Sci::SCI_GETSELECTIONEND))};
 }
 
-// Whether the caret stands in a comment or a string literal, where no word names an object.
-bool CaretInCommentOrString(editor::TSyntaxMemo* Editor)
-{
-    editor::TSyntResults* r = Editor->SyntAnalyzer() ? Editor->SyntResults() : nullptr;
-    if (!r) return false;
-    const int caret = Editor->CaretCharPos();
-    r->LexTo(caret + 1);
-    for (int at : {caret, caret - 1}) {
-        const int t = at >= 0 ? r->TokenAt(at) : -1;
-        if (t < 0) continue;
-        const uint8_t type = r->Token(t).Type;
-        return type == editor::ttComment || type == editor::ttString;
-    }
-    return false;
-}
-
 // The name resolution follows a synonym to its object. When no part of the word names that
 // object, the word may be a synonym of it: as written with its owner, or of the user.
 bool SynonymOfWord(const QString& Word, const QString& TargetOwner, const QString& TargetName, QString& SynOwner,
@@ -335,7 +319,7 @@ void TFrmMDIChildWithScript::PMForTextPopup()
     FSelectedObjectNameSynonym.clear();
     FSelectedObjectDBLinkSynonym.clear();
     TObjectTypeIg kind = igUnknown;
-    const QString word = CaretInCommentOrString(e) ? QString() : UParse::GetSyntaxMemoText(e);
+    const QString word = UFunc::CaretInCommentOrString(e) ? QString() : UParse::GetSyntaxMemoText(e);
     if (!word.trimmed().isEmpty()) {
         const int at = selected ? SelectionRange(e).first : e->CaretCharPos();
         try {

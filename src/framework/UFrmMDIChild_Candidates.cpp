@@ -342,26 +342,13 @@ void TypeRows(const QString& Owner, const QString& Name, TRows& Rows)
 bool UserRows(const QString& Owner, TRows& Rows)
 {
     if (!Prefs().Get(Pref::CBCodeAssistantDescribeUsers)) return false;
-    const std::pair<Pref::TKey<bool>, const char*> kinds[] = {
-        {Pref::CBCodeAssistantDescribeUsersTables, "TABLE"},
-        {Pref::CBCodeAssistantDescribeUsersViews, "VIEW"},
-        {Pref::CBCodeAssistantDescribeUsersMaterializedViews, "MATERIALIZED VIEW"},
-        {Pref::CBCodeAssistantDescribeUsersSequences, "SEQUENCE"},
-        {Pref::CBCodeAssistantDescribeUsersFunctions, "FUNCTION"},
-        {Pref::CBCodeAssistantDescribeUsersProcedures, "PROCEDURE"},
-        {Pref::CBCodeAssistantDescribeUsersPackages, "PACKAGE"},
-        {Pref::CBCodeAssistantDescribeUsersSynonyms, "SYNONYM"},
-        {Pref::CBCodeAssistantDescribeUsersTypes, "TYPE"},
-    };
-    QStringList uo;
-    for (const auto& [pref, kind] : kinds)
-        if (Prefs().Get(pref)) uo << QLatin1Char('\'') + QLatin1String(kind) + QLatin1Char('\'');
+    const QString uo = UDM::ChosenObjectKinds();
     if (uo.isEmpty()) return false;
     const QString u = UFunc::DeleteKavichki(UFunc::AnsiUpperCaseForObjNameIgnoreCase(Owner));
     dac::TOraQuery* q = u == DM->User
-        ? OpenText(QStringLiteral("GetObjectForCurrentUser"), {QStringLiteral("uo")}, {uo.join(QLatin1Char(','))})
+        ? OpenText(QStringLiteral("GetObjectForCurrentUser"), {QStringLiteral("uo")}, {uo})
         : OpenText(QStringLiteral("GetObjectsForUser"), {QStringLiteral("o"), QStringLiteral("uo")},
-                   {u, uo.join(QLatin1Char(','))});
+                   {u, uo});
     for (q->First(); !q->Eof(); q->Next())
         Rows.append({UFunc::AnsiLowerCaseForObjName(Str(q, 0)), Str(q, 1).toLower(), Str(q, 2), 0, {}});
     q->Close();

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "core/UCompletionList.h"
+#include "core/UFunc_SqlText.h"
 #include "core/UPreferences.h"
 #include "framework/UFrmMDIChild.h"
 #include "platform/data/MemTableEh.h"
@@ -29,7 +30,7 @@ bool TFrmMDIChild::CodeAssistantKeyDown(QKeyEvent* Key, editor::TSyntaxMemo* Edi
     if (!Editor) return false;
     const Qt::KeyboardModifiers mods = Key->modifiers() & ~Qt::KeypadModifier;
     if (TCompletionList::IsTriggerKey(Key, true)) {
-        if (TCompletionList::CaretInCommentOrString(Editor)) return false;
+        if (UFunc::CaretInCommentOrString(Editor)) return false;
         if (WindowClassName() == QLatin1String("TFrmCommandWindow")
             && ScriptCallLine(Editor->LineText(Editor->CaretPos().Y)))
             return false;

@@ -167,49 +167,9 @@ bool TStandinSession::RunMergeWithTriggers(const TMergeParts& m, TOraBinds& bind
     try {
         for (const TEventTriggers& e : events)
             for (plsql::TUnit* t : e.BeforeStatement) engine.Fire(t, e.Event, nullptr, nullptr, changedBy(e.Event));
-        std::vector<std::vector<QVariant>> rows;
-        {
-            const TTranslated tr = TranslateDml(plan, Resolver());
-            sqlite3_stmt* st = Prepare(tr.Sql, TStmtKind::Select);
-            try {
-                BindAll(st, tr.BindNames, binds);
-                int rc;
-                while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                    std::vector<QVariant> row;
-                    const int count = sqlite3_column_count(st);
-                    row.reserve(size_t(count));
-                    for (int i = 0; i < count; ++i) row.push_back(NaturalValue(st, i));
-                    rows.push_back(std::move(row));
-                }
-                if (rc != SQLITE_DONE) RaiseSqlite(rc, tr.Sql, TStmtKind::Select);
-            } catch (...) {
-                sqlite3_finalize(st);
-                throw;
-            }
-            sqlite3_finalize(st);
-        }
-        // Each form of a row's write is prepared once for the statement.
-        std::map<QString, sqlite3_stmt*> prepared;
-        struct TFinalize {
-            std::map<QString, sqlite3_stmt*>& P;
-            ~TFinalize()
-            {
-                for (auto& [k, st] : P) sqlite3_finalize(st);
-            }
-        } finalize{prepared};
-        auto write = [&](const QString& sql, const std::vector<QVariant>& params) {
-            sqlite3_stmt*& st = prepared[sql];
-            if (!st) {
-                const QByteArray u = sql.toUtf8();
-                const int rc = sqlite3_prepare_v2(FDb, u.constData(), int(u.size()), &st, nullptr);
-                if (rc != SQLITE_OK) RaiseSqlite(rc, sql, TStmtKind::Merge);
-            }
-            sqlite3_reset(st);
-            for (size_t i = 0; i < params.size(); ++i) plsql::BindNatural(st, static_cast<int>(i) + 1, params[i]);
-            const int rc = sqlite3_step(st);
-            sqlite3_reset(st);
-            if (rc != SQLITE_DONE && rc != SQLITE_ROW) RaiseSqlite(rc, sql, TStmtKind::Merge);
-        };
+        const std::vector<std::vector<QVariant>> rows = ReadAllRows(plan, binds);
+        TRowWrites writes(this, TStmtKind::Merge);
+        auto write = [&](const QString& sql, const std::vector<QVariant>& params) { writes.Write(sql, params); };
         auto fireRow = [&](const std::vector<plsql::TUnit*>& list, const QString& event, std::vector<QVariant>* newRow, std::vector<QVariant>* oldRow) {
             if (list.empty()) return;
             const bool added = !FMutating.contains(phys);

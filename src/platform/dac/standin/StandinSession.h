@@ -277,6 +277,22 @@ private:
     void CheckNoEnabledTrigger(const QString& owner, const QString& name, const QStringList& events);
     // DML that fires triggers, row by row (StandinTriggerRun.cpp); false when it fires none.
     bool RunWithTriggers(const TToks& toks, const TStmtInfo& info, TOraBinds& binds, TExecResult& result);
+    // Row by row DML (triggers, MERGE): the rows its query gives, read whole before any changes,
+    // and each form of a row's write prepared once for the statement and finalized with it.
+    std::vector<std::vector<QVariant>> ReadAllRows(const TToks& query, TOraBinds& binds);
+    class TRowWrites {
+    public:
+        TRowWrites(TStandinSession* session, TStmtKind kind) : FSession(session), FKind(kind) {}
+        ~TRowWrites();
+        TRowWrites(const TRowWrites&) = delete;
+        TRowWrites& operator=(const TRowWrites&) = delete;
+        void Write(const QString& sql, const std::vector<QVariant>& params);
+
+    private:
+        TStandinSession* FSession;
+        TStmtKind FKind;
+        QHash<QString, sqlite3_stmt*> FPrepared;
+    };
     // The physical table INSERT INTO / UPDATE / DELETE [FROM] writes; empty for other statements.
     QString DmlTarget(const TToks& toks);
     // Whether a physical table has an enabled trigger (asked once per schema generation).

@@ -213,50 +213,10 @@ bool TStandinSession::RunWithTriggers(const TToks& allToks, const TStmtInfo& inf
     qint64 count = 0;
     try {
         for (plsql::TUnit* t : beforeStatement) engine.Fire(t, event, nullptr, nullptr, setColumns);
-        std::vector<std::vector<QVariant>> rows;
-        {
-            const TTranslated tr = TranslateDml(query, Resolver());
-            sqlite3_stmt* st = Prepare(tr.Sql, TStmtKind::Select);
-            try {
-                BindAll(st, tr.BindNames, binds);
-                int rc;
-                while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                    std::vector<QVariant> row;
-                    const int n = sqlite3_column_count(st);
-                    row.reserve(size_t(n));
-                    for (int i = 0; i < n; ++i) row.push_back(NaturalValue(st, i));
-                    rows.push_back(std::move(row));
-                }
-                if (rc != SQLITE_DONE) RaiseSqlite(rc, tr.Sql, TStmtKind::Select);
-            } catch (...) {
-                sqlite3_finalize(st);
-                throw;
-            }
-            sqlite3_finalize(st);
-        }
+        const std::vector<std::vector<QVariant>> rows = ReadAllRows(query, binds);
         const int n = static_cast<int>(columns.size());
-        // Each form of the row's write is prepared once for the statement.
-        std::map<QString, sqlite3_stmt*> prepared;
-        struct TFinalize {
-            std::map<QString, sqlite3_stmt*>& P;
-            ~TFinalize()
-            {
-                for (auto& [k, st] : P) sqlite3_finalize(st);
-            }
-        } finalize{prepared};
-        auto write = [&](const QString& sql, const std::vector<QVariant>& values) {
-            sqlite3_stmt*& st = prepared[sql];
-            if (!st) {
-                const QByteArray u = sql.toUtf8();
-                const int rc = sqlite3_prepare_v2(FDb, u.constData(), u.size(), &st, nullptr);
-                if (rc != SQLITE_OK) RaiseSqlite(rc, sql, info.Kind);
-            }
-            sqlite3_reset(st);
-            for (size_t i = 0; i < values.size(); ++i) plsql::BindNatural(st, static_cast<int>(i) + 1, values[i]);
-            const int rc = sqlite3_step(st);
-            sqlite3_reset(st);
-            if (rc != SQLITE_DONE && rc != SQLITE_ROW) RaiseSqlite(rc, sql, info.Kind);
-        };
+        TRowWrites writes(this, info.Kind);
+        auto write = [&](const QString& sql, const std::vector<QVariant>& values) { writes.Write(sql, values); };
         struct TMutating {
             QSet<QString>& Set;
             QString Name;
@@ -399,6 +359,50 @@ bool TStandinSession::RunWithTriggers(const TToks& allToks, const TStmtInfo& inf
     result.SqlCode = info.SqlFunctionCode;
     result.RowsProcessed = count;
     return true;
+}
+
+std::vector<std::vector<QVariant>> TStandinSession::ReadAllRows(const TToks& query, TOraBinds& binds)
+{
+    std::vector<std::vector<QVariant>> rows;
+    const TTranslated tr = TranslateDml(query, Resolver());
+    sqlite3_stmt* st = Prepare(tr.Sql, TStmtKind::Select);
+    try {
+        BindAll(st, tr.BindNames, binds);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            std::vector<QVariant> row;
+            const int n = sqlite3_column_count(st);
+            row.reserve(size_t(n));
+            for (int i = 0; i < n; ++i) row.push_back(NaturalValue(st, i));
+            rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) RaiseSqlite(rc, tr.Sql, TStmtKind::Select);
+    } catch (...) {
+        sqlite3_finalize(st);
+        throw;
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+TStandinSession::TRowWrites::~TRowWrites()
+{
+    for (sqlite3_stmt* st : std::as_const(FPrepared)) sqlite3_finalize(st);
+}
+
+void TStandinSession::TRowWrites::Write(const QString& sql, const std::vector<QVariant>& params)
+{
+    sqlite3_stmt*& st = FPrepared[sql];
+    if (!st) {
+        const QByteArray u = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(FSession->FDb, u.constData(), int(u.size()), &st, nullptr);
+        if (rc != SQLITE_OK) FSession->RaiseSqlite(rc, sql, FKind);
+    }
+    sqlite3_reset(st);
+    for (size_t i = 0; i < params.size(); ++i) plsql::BindNatural(st, static_cast<int>(i) + 1, params[i]);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) FSession->RaiseSqlite(rc, sql, FKind);
 }
 
 } // namespace dac::standin
