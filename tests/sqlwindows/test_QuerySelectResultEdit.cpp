@@ -69,7 +69,10 @@ protected:
         W->SMSQLWin->SetText(sql);
         FrmMain->actExecute->trigger();
         EXPECT_TRUE(W->FrmQuerySelectResult->ErrMsg.isEmpty()) << W->FrmQuerySelectResult->ErrMsg.toStdString();
-        return W->FrmQuerySelectResult;
+        // The page's dictionary read runs on a worker: the statements a test counts come after it.
+        TFrmQuerySelectResult* page = W->FrmQuerySelectResult;
+        EXPECT_TRUE(testsupport::WaitUntil([page] { return !page->QueryColumnsInfoReading(); }));
+        return page;
     }
 
     // A value of the table as another session sees it after the window's commit-free change.
