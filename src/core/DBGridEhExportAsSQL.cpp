@@ -385,15 +385,22 @@ QString Condition(const QString& name, const QString& literal)
 }
 } // namespace
 
-void TDBGridEhExportAsSQL_Update::WriteRecord()
+std::vector<grid::TColumnEh*> TDBGridEhExportAsSQL::AssignedColumns(int& width) const
 {
     std::vector<grid::TColumnEh*> assigns;
-    int width = 0;
+    width = 0;
     for (grid::TColumnEh* c : FUsed)
         if (!IsKeyName(c->FieldName())) {
             assigns.push_back(c);
             width = std::max(width, int(NameOf(c).size()));
         }
+    return assigns;
+}
+
+void TDBGridEhExportAsSQL_Update::WriteRecord()
+{
+    int width = 0;
+    const std::vector<grid::TColumnEh*> assigns = AssignedColumns(width);
     if (assigns.empty()) return;
     QString s = QStringLiteral("update ") + HintsStr;
     if (!HintsStr.isEmpty()) {
@@ -412,13 +419,8 @@ void TDBGridEhExportAsSQL_Update::WriteRecord()
 
 void TDBGridEhExportAsSQL_Merge::WriteRecord()
 {
-    std::vector<grid::TColumnEh*> assigns;
     int width = 0;
-    for (grid::TColumnEh* c : FUsed)
-        if (!IsKeyName(c->FieldName())) {
-            assigns.push_back(c);
-            width = std::max(width, int(NameOf(c).size()));
-        }
+    const std::vector<grid::TColumnEh*> assigns = AssignedColumns(width);
     QString on, names, values;
     for (size_t i = 0; i < FKeyCols.size(); ++i) {
         const QString lit = Literal(FKeyCols[i]);

@@ -103,6 +103,8 @@ protected:
     std::vector<grid::TColumnEh*> UsedColumns() const;
     QString Literal(const grid::TColumnEh* column) const;
     bool IsKeyName(const QString& fieldName) const;
+    // The used columns that are not keys (what UPDATE and MERGE assign) and their names' widest.
+    std::vector<grid::TColumnEh*> AssignedColumns(int& width) const;
     std::vector<grid::TColumnEh*> FKeyCols;   // the grid's columns of KeyColumns, in key order
     std::vector<grid::TColumnEh*> FUsed;
     bool bFirstRow = true;

@@ -22,6 +22,15 @@ vcl::TOpenDialog& ClearedSaveDialog(vcl::TSaveDialog& Local)
     return dlg;
 }
 
+vcl::TOpenDialog& ClearedOpenDialog(vcl::TOpenDialog& Local)
+{
+    vcl::TOpenDialog& dlg = DM_Dlg ? *DM_Dlg->OpenDialog1 : Local;
+    dlg.DefaultExt.clear();
+    dlg.FileName.clear();
+    dlg.Filter.clear();
+    return dlg;
+}
+
 void AddStandardFilters(vcl::TOpenDialog* Dialog)
 {
     if (!Dialog) return;

@@ -59,5 +59,7 @@ void AddStandardFilters(vcl::TOpenDialog* Dialog);
 // The shared save chooser with nothing left of its last use (no extension, name or filter);
 // Local stands in while the data module does not exist.
 vcl::TOpenDialog& ClearedSaveDialog(vcl::TSaveDialog& Local);
+// The shared open chooser, cleared the same way.
+vcl::TOpenDialog& ClearedOpenDialog(vcl::TOpenDialog& Local);
 
 } // namespace UDM_Dlg

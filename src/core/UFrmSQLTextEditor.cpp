@@ -202,10 +202,7 @@ void TFrmSQLTextEditor::LoadAutoCompletePopupData()
 void TFrmSQLTextEditor::tbOpenClick()
 {
     vcl::TOpenDialog local;
-    vcl::TOpenDialog& dlg = DM_Dlg ? *DM_Dlg->OpenDialog1 : local;
-    dlg.DefaultExt.clear();
-    dlg.FileName.clear();
-    dlg.Filter.clear();
+    vcl::TOpenDialog& dlg = UDM_Dlg::ClearedOpenDialog(local);
     if (!dlg.Execute()) return;
     try {
         SynMemo1->SetText(rtl::LoadTextFile(dlg.FileName));

@@ -103,10 +103,7 @@ bool TFrmTextEditor::eventFilter(QObject* watched, QEvent* event)
 void TFrmTextEditor::tbOpenClick()
 {
     vcl::TOpenDialog local;
-    vcl::TOpenDialog& dlg = DM_Dlg ? *DM_Dlg->OpenDialog1 : local;
-    dlg.DefaultExt.clear();
-    dlg.FileName.clear();
-    dlg.Filter.clear();
+    vcl::TOpenDialog& dlg = UDM_Dlg::ClearedOpenDialog(local);
     if (!dlg.Execute()) return;
     try {
         Memo1->setPlainText(rtl::LoadTextFile(dlg.FileName));

@@ -124,9 +124,7 @@ void TFrmXMLEditor::showEvent(QShowEvent* e)
 void TFrmXMLEditor::tbOpenClick()
 {
     vcl::TOpenDialog local;
-    vcl::TOpenDialog& dlg = DM_Dlg ? *DM_Dlg->OpenDialog1 : local;
-    dlg.DefaultExt.clear();
-    dlg.FileName.clear();
+    vcl::TOpenDialog& dlg = UDM_Dlg::ClearedOpenDialog(local);
     dlg.Filter = QStringLiteral("|*.xml");
     if (!dlg.Execute()) return;
     // Read by the program's text rule; a file that cannot be read leaves the text as it was.

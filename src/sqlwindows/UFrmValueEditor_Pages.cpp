@@ -115,10 +115,7 @@ bool TFrmValueEditor::eventFilter(QObject* watched, QEvent* e)
 void TFrmValueEditor::tbOpenClick()
 {
     vcl::TOpenDialog local;
-    vcl::TOpenDialog& dlg = DM_Dlg ? *DM_Dlg->OpenDialog1 : local;
-    dlg.Filter.clear();
-    dlg.FileName.clear();
-    dlg.DefaultExt.clear();
+    vcl::TOpenDialog& dlg = UDM_Dlg::ClearedOpenDialog(local);
     if (!dlg.Execute()) return;
     try {
         AStream = rtl::LoadFileBytes(dlg.FileName);

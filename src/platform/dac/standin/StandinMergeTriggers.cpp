@@ -172,17 +172,7 @@ bool TStandinSession::RunMergeWithTriggers(const TMergeParts& m, TOraBinds& bind
         auto write = [&](const QString& sql, const std::vector<QVariant>& params) { writes.Write(sql, params); };
         auto fireRow = [&](const std::vector<plsql::TUnit*>& list, const QString& event, std::vector<QVariant>* newRow, std::vector<QVariant>* oldRow) {
             if (list.empty()) return;
-            const bool added = !FMutating.contains(phys);
-            FMutating.insert(phys);
-            struct TDone {
-                QSet<QString>& Set;
-                const QString& Name;
-                bool Added;
-                ~TDone()
-                {
-                    if (Added) Set.remove(Name);
-                }
-            } done{FMutating, phys, added};
+            const TMutatingGuard mutating(FMutating, phys);
             for (plsql::TUnit* t : list) engine.Fire(t, event, newRow, oldRow, changedBy(event));
         };
         const int setAt = 1 + n, updateOk = setAt + int(setExprs.size()), valuesAt = updateOk + 1;
@@ -242,16 +232,7 @@ bool TStandinSession::RunMergeWithTriggers(const TMergeParts& m, TOraBinds& bind
         for (const TEventTriggers& e : events)
             for (plsql::TUnit* t : e.AfterStatement) engine.Fire(t, e.Event, nullptr, nullptr, changedBy(e.Event));
     } catch (...) {
-        // The statement changes nothing when any of it fails.
-        if (FInTxn) {
-            if (started) {
-                sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
-                FInTxn = false;
-                FTxnId.clear();
-            } else {
-                sqlite3_exec(FDb, "ROLLBACK TO \"KS$DML\"; RELEASE \"KS$DML\"", nullptr, nullptr, nullptr);
-            }
-        }
+        UndoRowByRowStatement(started);
         throw;
     }
     if (FInTxn) Exec(QStringLiteral("RELEASE \"KS$DML\""));

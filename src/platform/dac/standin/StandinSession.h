@@ -280,6 +280,28 @@ private:
     // Row by row DML (triggers, MERGE): the rows its query gives, read whole before any changes,
     // and each form of a row's write prepared once for the statement and finalized with it.
     std::vector<std::vector<QVariant>> ReadAllRows(const TToks& query, TOraBinds& binds);
+    // A row-by-row statement that failed changes nothing: back to its savepoint "KS$DML", or the
+    // transaction it began (started) rolled back.
+    void UndoRowByRowStatement(bool started);
+    // A table counts as mutating (ORA-04091) while its row triggers run, until this goes.
+    class TMutatingGuard {
+    public:
+        TMutatingGuard(QSet<QString>& set, const QString& name) : FSet(set), FName(name), FAdded(!set.contains(name))
+        {
+            set.insert(name);
+        }
+        ~TMutatingGuard()
+        {
+            if (FAdded) FSet.remove(FName);
+        }
+        TMutatingGuard(const TMutatingGuard&) = delete;
+        TMutatingGuard& operator=(const TMutatingGuard&) = delete;
+
+    private:
+        QSet<QString>& FSet;
+        QString FName;
+        bool FAdded;
+    };
     class TRowWrites {
     public:
         TRowWrites(TStandinSession* session, TStmtKind kind) : FSession(session), FKind(kind) {}

@@ -217,15 +217,6 @@ bool TStandinSession::RunWithTriggers(const TToks& allToks, const TStmtInfo& inf
         const int n = static_cast<int>(columns.size());
         TRowWrites writes(this, info.Kind);
         auto write = [&](const QString& sql, const std::vector<QVariant>& values) { writes.Write(sql, values); };
-        struct TMutating {
-            QSet<QString>& Set;
-            QString Name;
-            bool Added;
-            ~TMutating()
-            {
-                if (Added) Set.remove(Name);
-            }
-        };
         // The RETURNING values: the first row's, as stored, read back by its rowid.
         bool returned = returnInto.isEmpty();
         auto readReturning = [&](qint64 rowid) {
@@ -271,8 +262,7 @@ bool TStandinSession::RunWithTriggers(const TToks& allToks, const TStmtInfo& inf
         };
         auto fireRow = [&](const std::vector<plsql::TUnit*>& list, std::vector<QVariant>* newRow, std::vector<QVariant>* oldRow) {
             if (list.empty()) return;
-            TMutating m{FMutating, phys, !FMutating.contains(phys)};
-            FMutating.insert(phys);
+            const TMutatingGuard mutating(FMutating, phys);
             for (plsql::TUnit* t : list) engine.Fire(t, event, newRow, oldRow, setColumns);
         };
         for (const auto& row : rows) {
@@ -343,16 +333,7 @@ bool TStandinSession::RunWithTriggers(const TToks& allToks, const TStmtInfo& inf
         if (!returned)
             for (const QString& bind : returnInto) SetOut(binds, bind, QVariant());
     } catch (...) {
-        // The statement changes nothing when any of it fails.
-        if (FInTxn) {
-            if (started) {
-                sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
-                FInTxn = false;
-                FTxnId.clear();
-            } else {
-                sqlite3_exec(FDb, "ROLLBACK TO \"KS$DML\"; RELEASE \"KS$DML\"", nullptr, nullptr, nullptr);
-            }
-        }
+        UndoRowByRowStatement(started);
         throw;
     }
     if (FInTxn) Exec(QStringLiteral("RELEASE \"%1\"").arg(savepoint));
@@ -383,6 +364,18 @@ std::vector<std::vector<QVariant>> TStandinSession::ReadAllRows(const TToks& que
     }
     sqlite3_finalize(st);
     return rows;
+}
+
+void TStandinSession::UndoRowByRowStatement(bool started)
+{
+    if (!FInTxn) return;
+    if (started) {
+        sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        FInTxn = false;
+        FTxnId.clear();
+    } else {
+        sqlite3_exec(FDb, "ROLLBACK TO \"KS$DML\"; RELEASE \"KS$DML\"", nullptr, nullptr, nullptr);
+    }
 }
 
 TStandinSession::TRowWrites::~TRowWrites()
