@@ -131,7 +131,7 @@ TFrmMDIChild::~TFrmMDIChild()
             && OraSession1 != DM->OraSessionDual)
             OraSession1->OnConnectionLost = nullptr;
     }
-    if (FConnectState && SessionConnectRunning()) {
+    if (FConnectState && !FConnectState->Abandoned && SessionConnectRunning()) {
         // The task still connects: the session lives until it ends.
         if (OraSession1 == OraSessionMdiChild) {
             OraSessionMdiChild->setParent(nullptr);

@@ -55,6 +55,8 @@ struct TFrmMDIChildConnectState {
     // The window's own session when the window was closed while the connect ran:
     // the completion frees it.
     dac::TOraSession* Orphan = nullptr;
+    // The program ended before the completion ran: it does nothing.
+    bool Abandoned = false;
 };
 
 class TFrmMDIChild : public QWidget {
@@ -192,6 +194,9 @@ public:
     void ConnectWindowSession();
     // Whether a background connect of the window is still running.
     bool SessionConnectRunning() const;
+    // At the program's end: waits for the background connects still running and frees the
+    // sessions of windows closed meanwhile.
+    static void FinishBackgroundConnects();
     void OraSessionMdiChildAfterConnect();
     void OraSessionMdiChildAfterDisconnect();
     void OraSessionMdiChildConnectionLost(dac::TOraSession* Sender, QObject* Component,

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <utility>
 
 #include "core/TextsStore.h"
 #include "core/UDM.h"
@@ -36,6 +37,28 @@ bool IsMainThread()
 QString ConnectText(dac::TOraSession* s)
 {
     return s->Username() + QStringLiteral("@") + s->Server();
+}
+
+// Background connects not yet seen to their end on the main thread: the program's end waits
+// for them, since a connect must not run on while the sessions and the server go away.
+struct TPendingConnect {
+    QFuture<void> Task;
+    std::shared_ptr<TFrmMDIChildConnectState> State;
+};
+QList<TPendingConnect>& PendingConnects()
+{
+    static QList<TPendingConnect> pending;
+    return pending;
+}
+
+void FreeOrphan(TFrmMDIChildConnectState& state)
+{
+    if (!state.Orphan) return;
+    state.Orphan->AfterConnect = nullptr;
+    state.Orphan->AfterDisconnect = nullptr;
+    state.Orphan->OnConnectionLost = nullptr;
+    delete state.Orphan;
+    state.Orphan = nullptr;
 }
 
 // Binds a query to a session for one call and puts the former session back.
@@ -170,17 +193,16 @@ void TFrmMDIChild::RunSecondThreadSessionConnect()
     });
     auto* watcher = new QFutureWatcher<void>();
     QPointer<TFrmMDIChild> self(this);
+    PendingConnects().append({FConnectTask, state});
     QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [watcher, self, session, state] {
         watcher->deleteLater();
+        PendingConnects().removeIf([&state](const TPendingConnect& p) { return p.State == state; });
         if (state->Orphan) {
             // The window closed while the task connected: the session goes now.
-            state->Orphan->AfterConnect = nullptr;
-            state->Orphan->AfterDisconnect = nullptr;
-            state->Orphan->OnConnectionLost = nullptr;
-            delete state->Orphan;
+            FreeOrphan(*state);
             return;
         }
-        if (!self) return;
+        if (state->Abandoned || !self) return;
         if (state->Failed) {
             self->FSessionConnected = true;
             emit self->SessionConnectEnded();
@@ -198,6 +220,17 @@ void TFrmMDIChild::RunSecondThreadSessionConnect()
     });
     watcher->setFuture(FConnectTask);
     QCoreApplication::processEvents();
+}
+
+void TFrmMDIChild::FinishBackgroundConnects()
+{
+    QList<TPendingConnect> pending = std::exchange(PendingConnects(), {});
+    for (TPendingConnect& p : pending) {
+        p.Task.waitForFinished();
+        // A completion that comes after this finds nothing left to do.
+        p.State->Abandoned = true;
+        FreeOrphan(*p.State);
+    }
 }
 
 void TFrmMDIChild::WaitForSessionConnect(int limitMs)

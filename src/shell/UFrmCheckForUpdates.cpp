@@ -197,9 +197,9 @@ void TFrmCheckForUpdates::Status(qint64 Bytes)
     const QString text = FExpected < 0
         ? QStringLiteral("Downloading (%1mb)").arg(Megabytes(Download))
         : QStringLiteral("Downloading (%1mb / %2mb)").arg(Megabytes(Download), Megabytes(FExpected));
-    if (text == LabelCheckResult->text()) return;
+    // The bar moves by the kilobyte while the label's rounded megabytes may stay the same.
     if (FExpected >= 0) ProgressBar1->setValue(int(std::min<qint64>(Download, FExpected) / 1024));
-    LabelCheckResult->setText(text);
+    if (text != LabelCheckResult->text()) LabelCheckResult->setText(text);
 }
 
 void TFrmCheckForUpdates::DownloadEnded(bool Ok)

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include "platform/vcl/Dialogs.h"
 #include "editors/UFrmVisibleDataTypesList.h"
+#include "framework/UFrmMDIChild.h"
 #include "framework/UFrmWindowList.h"
 #include "framework/UMDIChildClassesCustom.h"
 #include "framework/UParse.h"
@@ -112,6 +113,8 @@ QList<QObject*> CreateSharedForms(const QStringList& params)
 
 void FreeSharedForms()
 {
+    // No connect may run on into the sessions and data modules freed here.
+    TFrmMDIChild::FinishBackgroundConnects();
     delete FrmPreferences;   // made at its first show, freed before the forms it uses
     while (!Created.isEmpty()) delete Created.takeLast();
 }

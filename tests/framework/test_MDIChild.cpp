@@ -16,6 +16,9 @@
 #include <QAction>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/UColorfulPanelIg.h"
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
@@ -437,6 +440,35 @@ TEST_F(MDIChildFixture, DeletedWhileItsConnectIsHeld)
     latch->Release();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !session; }));
     EXPECT_TRUE(Ui.Messages.isEmpty());
+}
+
+// The program's end waits for a held connect, so that it never runs on into freed sessions, and
+// frees the sessions of windows closed meanwhile; a window still open frees its own.
+TEST_F(MDIChildFixture, TheEndWaitsForAHeldConnectAndLeavesNoSessionBehind)
+{
+    Logon();
+    for (const bool closedFirst : {true, false}) {
+        std::shared_ptr<dac::standin::TStandinLatch> latch;
+        TTestWindow* w = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithHeldConnect(latch, w));
+        QPointer<dac::TOraSession> session(w->OraSessionMdiChild);
+        QPointer<QMdiSubWindow> sub(Sub(w));
+        if (closedFirst) delete sub;
+        std::thread releaser([latch] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            latch->Release();
+        });
+        TFrmMDIChild::FinishBackgroundConnects();
+        releaser.join();
+        EXPECT_FALSE(latch->TimedOut()) << closedFirst;
+        EXPECT_EQ(bool(session), !closedFirst) << closedFirst;
+        delete sub;
+        EXPECT_FALSE(session) << closedFirst;
+        // The completion that comes later finds nothing left to free.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(Ui.Messages.isEmpty()) << Ui.Texts().join('|').toStdString();
 }
 
 TEST_F(MDIChildFixture, LostConnectionInATransactionIsReported)

@@ -274,7 +274,7 @@ TEST_F(UpdateDownload, ProgressAndClosingStopTheDownloadAndKeepTheProgram)
     EXPECT_FALSE(FrmCheckForUpdates->btnDownloadAndInstall->isEnabled());
     EXPECT_FALSE(FrmCheckForUpdates->LabelChangelog->isVisible());
     // The server sends the first megabyte and stalls: wait for all of it (the label reads
-    // "1.0mb" from 1019 KB on).
+    // "1.0mb" from 973 KB on, the bar goes on).
     EXPECT_TRUE(testsupport::WaitUntil([] { return FrmCheckForUpdates->ProgressBar1->value() == 1024; }))
         << FrmCheckForUpdates->ProgressBar1->value();
     EXPECT_EQ(FrmCheckForUpdates->LabelCheckResult->text(), QLatin1String("Downloading (1.0mb / 3.0mb)"));

@@ -70,6 +70,8 @@ W* OpenNewWindow(QAction* command)
 // Closes every document window without questions, frees the shared forms and the server.
 inline void DestroyShellForms(const QString& name)
 {
+    // As at the program's end: no connect runs on into what is freed here.
+    TFrmMDIChild::FinishBackgroundConnects();
     for (QMdiSubWindow* w : FrmMain->MdiArea()->subWindowList()) {
         if (auto* c = qobject_cast<TFrmMDIChild*>(w->widget())) c->HasCloseQuery = false;
         delete w;
