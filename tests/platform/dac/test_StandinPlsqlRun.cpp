@@ -63,6 +63,12 @@ TEST_F(StandinPlsqlRun, BlocksGiveTheirBinds)
          "begin :r := shows.show(n) || '; ' || shows.show(s) || '; ' || shows.show(d) || '; ' || shows.show(to_char(5)) || '; '\n"
          "  || shows.show(to_date('2025-03-04', 'YYYY-MM-DD')) || '; ' || shows.show(s => 'w'); end;",
          "number 2; text v; date 2026; text 5; date 2025; text w"},
+        // Typed literals in PL/SQL's own expressions, as in its SQL.
+        {"declare d date := date '2026-03-04'; begin :r := to_char(d, 'YYYY-MM-DD') || ' ' || shows.show(date '2024-01-01'); end;",
+         "2026-03-04 date 2024"},
+        {"declare t timestamp := timestamp '2026-03-04 10:11:12.5'; begin :r := to_char(t, 'HH24:MI:SS.FF1'); end;", "10:11:12.5"},
+        {"declare d date := date '2026-03-04'; begin :r := to_char(d + interval '2' day, 'DD') || to_char(d + interval '1 12:00:00' day(2) to second, 'DD HH24'); end;",
+         "0605 12"},
         {"begin raise no_data_found; exception when others then :r := sqlcode || ' ' || sqlerrm; end;", "100 ORA-01403: no data found"},
         {"declare e exception; pragma exception_init(e, -20042);\n"
          "begin raise_application_error(-20042, 'mine'); exception when e then :r := sqlerrm; end;", "ORA-20042: mine"},

@@ -281,6 +281,27 @@ void TCompiler::Translate(int from, int to, TToks& out, std::vector<TRef>& param
                 params.push_back(r);
                 continue;
             }
+            // DATE '...', TIMESTAMP '...' and INTERVAL '...' are typed literals the SQL reads
+            // as such, not a name to bind.
+            if ((t.Upper == QLatin1String("DATE") || t.Upper == QLatin1String("TIMESTAMP") || t.Upper == QLatin1String("INTERVAL"))
+                && k + 1 < to && T[size_t(k + 1)].Kind == TTokKind::String && !Lookup(t.Upper)) {
+                out.push_back(t);
+                out.push_back(T[size_t(k + 1)]);
+                k += 2;
+                // An interval's qualifier: DAY(2) TO SECOND(3) and the like.
+                static const QSet<QString> units = {QStringLiteral("YEAR"), QStringLiteral("MONTH"), QStringLiteral("DAY"),
+                                                    QStringLiteral("HOUR"), QStringLiteral("MINUTE"), QStringLiteral("SECOND"),
+                                                    QStringLiteral("TO")};
+                while (t.Upper == QLatin1String("INTERVAL") && k < to && T[size_t(k)].Kind == TTokKind::Word
+                       && units.contains(T[size_t(k)].Upper)) {
+                    out.push_back(T[size_t(k++)]);
+                    if (k + 2 < to && T[size_t(k)].Text == QLatin1String("(") && T[size_t(k + 1)].Kind == TTokKind::Number
+                        && T[size_t(k + 2)].Text == QLatin1String(")")) {
+                        for (int e = k + 3; k < e; ++k) out.push_back(T[size_t(k)]);
+                    }
+                }
+                continue;
+            }
             if (Keywords().contains(t.Upper) && !Lookup(t.Upper)) {
                 out.push_back(t);
                 ++k;
