@@ -81,6 +81,14 @@ double Ms(const std::function<void()>& f)
 
 int main(int argc, char** argv)
 {
+    // Temporary files of the run (the stand-in's databases of servers kept to the end, peers'
+    // copies) live in a folder of its own that goes with the run.
+    QTemporaryDir temp;
+    if (!temp.isValid()) {
+        std::fprintf(stderr, "No temporary folder for the run: %s\n", qPrintable(temp.errorString()));
+        return 1;
+    }
+    qputenv("TMPDIR", temp.path().toUtf8());
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     // Some figures run windows' parts, which need the widget application; no screen is used.

@@ -4,6 +4,7 @@
 // preference store at its defaults, as at a first start.
 
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -21,7 +22,20 @@ class TFreshPreferences : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Temporary files of the run (the stand-in's databases of servers kept to the end, peers'
+    // copies) live in a folder of its own that goes with the run; without its private folders a
+    // test would read and write the user's own settings.
+    QTemporaryDir temp;
+    if (!temp.isValid()) {
+        std::fprintf(stderr, "No temporary folder for the test run: %s\n", qPrintable(temp.errorString()));
+        return 1;
+    }
+    qputenv("TMPDIR", temp.path().toUtf8());
     QTemporaryDir config;
+    if (!config.isValid()) {
+        std::fprintf(stderr, "No temporary folder for the test's settings: %s\n", qPrintable(config.errorString()));
+        return 1;
+    }
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     vcl::TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("Kestrin for Oracle"));
