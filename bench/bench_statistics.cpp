@@ -1,7 +1,8 @@
 // The Statistics and Monitor tabs: a snapshot and reading of 500 chosen statistics around a
 // run (round trips and the client's part), the chooser over 2,000 statistics (first showing,
-// a key in the search box), a 2 MB HTML and a 100,000-line text report shown, and auto
-// refresh every second during a 60-second run (the event loop's longest stall).
+// a key in the search box), a 2 MB HTML and a 100,000-line text report shown, the same HTML
+// report refreshed unchanged, and auto refresh every second during a 60-second run (the event
+// loop's longest stall). The reports' peer is Qt's rich-text view and the text editor.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTimer>
 #include <thread>
 
@@ -220,6 +222,12 @@ void Reports()
     m->RefreshInfo();
     QCoreApplication::processEvents();
     const double htmlMs = double(t.nsecsElapsed()) / 1e6;
+    // An auto refresh that brings the same report.
+    t.restart();
+    m->RefreshInfo();
+    QCoreApplication::processEvents();
+    const double sameMs = double(t.nsecsElapsed()) / 1e6;
+    const int lines = m->HtmlViewer1->lineCount();
     m->RBReportSQLMonitorTEXT->click();
     t.restart();
     m->RefreshInfo();
@@ -244,18 +252,21 @@ void Reports()
     run.join();
     m->CBSessionsRefresh->click();
     s->RemoveHandler(handler);
-    bench::ReportNote(QStringLiteral("2 MB HTML report %1 ms, 100,000-line text report %2 ms (goal < 1,000 each); "
+    bench::ReportNote(QStringLiteral("2 MB HTML report (%5 lines) %1 ms, the same report refreshed unchanged %4 ms, "
+                                     "100,000-line text report %2 ms (goal < 1,000 each); "
                                      "auto refresh every second (a 100-line text report) through a 60-second run: longest stall %3 ms (goal < 50)")
                           .arg(htmlMs, 0, 'f', 1)
                           .arg(textMs, 0, 'f', 1)
-                          .arg(stall, 0, 'f', 1));
+                          .arg(stall, 0, 'f', 1)
+                          .arg(sameMs, 0, 'f', 1)
+                          .arg(lines));
 }
 
 void ReportsPeer()
 {
-    // The same texts laid out by the same widgets, without the call.
+    // The same texts in Qt's rich-text view and the text editor, without the call.
     static const QString html = HtmlReport(), text = TextReport();
-    TMonitorHtmlViewer viewer;
+    QTextBrowser viewer;
     viewer.setHtml(html);
     viewer.document()->size();
     editor::TSyntaxMemo memo;
