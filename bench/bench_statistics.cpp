@@ -195,6 +195,19 @@ QString HtmlReport()
     return html + QStringLiteral("</table></body></html>");
 }
 
+// The same size with a value of its own in most cells (each text is measured once).
+QString VariedHtmlReport()
+{
+    QString html = QStringLiteral("<html><body><table>");
+    for (int i = 0; html.size() < 2 * 1024 * 1024; ++i)
+        html += QStringLiteral("<tr><td>%1</td><td>SELECT STATEMENT %2</td><td>%3</td><td>sql plan line text %4</td></tr>")
+                    .arg(i)
+                    .arg(i * 7)
+                    .arg(i * 13 % 100000)
+                    .arg(i % 97);
+    return html + QStringLiteral("</table></body></html>");
+}
+
 QString TextReport()
 {
     QStringList lines;
@@ -205,16 +218,17 @@ QString TextReport()
 
 void Reports()
 {
-    static const QString html = HtmlReport(), text = TextReport();
+    static const QString html = HtmlReport(), text = TextReport(), varied = VariedHtmlReport();
     auto s = Server();
     TFrameMonitor* m = MonitorFrame();
     // The big reports first; the auto refresh then shows a report of a hundred lines.
     static const QString small = TextReport().left(6000);
-    static bool big = true;
+    static bool big = true, distinct = false;
     big = true;
+    distinct = false;
     const int handler = s->OnMatch(QStringLiteral("dbms_sqltune\\.report_sql_monitor"), [](const TStandinCall& call) {
         const bool isHtml = call.Bind(QStringLiteral("t")).toString() == QLatin1String("HTML");
-        return TStandinAnswer::Done(0, {{QStringLiteral("o"), !big ? small : isHtml ? html : text}});
+        return TStandinAnswer::Done(0, {{QStringLiteral("o"), !big ? small : !isHtml ? text : distinct ? varied : html}});
     });
     QElapsedTimer t;
     m->RBReportSQLMonitorHTML->click();
@@ -228,6 +242,11 @@ void Reports()
     QCoreApplication::processEvents();
     const double sameMs = double(t.nsecsElapsed()) / 1e6;
     const int lines = m->HtmlViewer1->lineCount();
+    distinct = true;
+    t.restart();
+    m->RefreshInfo();
+    QCoreApplication::processEvents();
+    const double variedMs = double(t.nsecsElapsed()) / 1e6;
     m->RBReportSQLMonitorTEXT->click();
     t.restart();
     m->RefreshInfo();
@@ -253,13 +272,14 @@ void Reports()
     m->CBSessionsRefresh->click();
     s->RemoveHandler(handler);
     bench::ReportNote(QStringLiteral("2 MB HTML report (%5 lines) %1 ms, the same report refreshed unchanged %4 ms, "
-                                     "100,000-line text report %2 ms (goal < 1,000 each); "
+                                     "2 MB HTML report of distinct values %6 ms, 100,000-line text report %2 ms (goal < 1,000 each); "
                                      "auto refresh every second (a 100-line text report) through a 60-second run: longest stall %3 ms (goal < 50)")
                           .arg(htmlMs, 0, 'f', 1)
                           .arg(textMs, 0, 'f', 1)
                           .arg(stall, 0, 'f', 1)
                           .arg(sameMs, 0, 'f', 1)
-                          .arg(lines));
+                          .arg(lines)
+                          .arg(variedMs, 0, 'f', 1));
 }
 
 void ReportsPeer()

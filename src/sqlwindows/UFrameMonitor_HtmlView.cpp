@@ -1,6 +1,7 @@
 #include "sqlwindows/UFrameMonitor_HtmlView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QClipboard>
@@ -404,9 +405,29 @@ void TMonitorHtmlViewer::Measure()
     // A report repeats many of its texts (operations, units, small numbers): each is shaped once.
     QHash<QStringView, int> known[3];
     known[0].reserve(1024);
+    // Numbers are most of the distinct texts, and digits are not kerned: a number's width is the
+    // sum of its characters' advances (a pixel more for rounding), with no shaping.
+    static constexpr char16_t kNumeric[] = u"0123456789.,-+%:";
+    constexpr int kNumerics = int(std::size(kNumeric)) - 1;
+    qreal advances[3][kNumerics];
+    for (int style = 0; style < 3; ++style) {
+        const QFontMetricsF m(FFonts[style]);
+        for (int k = 0; k < kNumerics; ++k) advances[style][k] = m.horizontalAdvance(QChar(kNumeric[k]));
+    }
+    auto numberWidth = [&](QStringView v, int style) {
+        qreal w = 0;
+        for (const QChar ch : v) {
+            const char16_t u = ch.unicode();
+            const int k = u >= u'0' && u <= u'9' ? u - u'0' : u == u'.' ? 10 : u == u',' ? 11 : u == u'-' ? 12 : u == u'+' ? 13 : u == u'%' ? 14 : u == u':' ? 15 : -1;
+            if (k < 0) return -1;
+            w += advances[style][k];
+        }
+        return int(std::ceil(w)) + 1;
+    };
     auto widthOf = [&](TCell& c) {
         const int style = StyleOf(c.Flags);
         const QStringView view = QStringView(FReport.Text).sliced(c.Begin, c.Length);
+        if (!(c.Flags & THtmlReportLines::fBreaks) && (c.Width = numberWidth(view, style)) >= 0) return;
         const auto it = known[style].constFind(view);
         if (it != known[style].cend()) {
             c.Width = *it;
