@@ -5,6 +5,7 @@
 // loop's longest stall). The reports' peer is Qt's rich-text view and the text editor.
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -265,8 +266,12 @@ void Reports()
     });
     latch->WaitUntilBlocked();
     QTimer::singleShot(60000, [latch] { latch->Release(); });
+    // Through the whole run (bench::WaitFor gives up after 30 s, and the join below would then
+    // hold this thread until the latch's own guard).
     const double stall = bench::LongestStallMs([&] {
-        bench::WaitFor([&] { return !latch->IsBlocked() && !m->RefreshPending(); });
+        QDeadlineTimer limit(65000);
+        while ((latch->IsBlocked() || m->RefreshPending()) && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     });
     run.join();
     m->CBSessionsRefresh->click();
