@@ -1,15 +1,18 @@
 // The Statistics and Monitor tabs: a snapshot and reading of 500 chosen statistics around a
 // run (round trips and the client's part), the chooser over 2,000 statistics (first showing,
-// a key in the search box), a 2 MB HTML and a 100,000-line text report shown, and auto
-// refresh every second during a 60-second run (the event loop's longest stall).
+// a key in the search box), a 2 MB HTML and a 100,000-line text report shown, the same HTML
+// report refreshed unchanged, and auto refresh every second during a 60-second run (the event
+// loop's longest stall). The reports' peer is Qt's rich-text view and the text editor.
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTimer>
 #include <thread>
 
@@ -193,6 +196,19 @@ QString HtmlReport()
     return html + QStringLiteral("</table></body></html>");
 }
 
+// The same size with a value of its own in most cells (each text is measured once).
+QString VariedHtmlReport()
+{
+    QString html = QStringLiteral("<html><body><table>");
+    for (int i = 0; html.size() < 2 * 1024 * 1024; ++i)
+        html += QStringLiteral("<tr><td>%1</td><td>SELECT STATEMENT %2</td><td>%3</td><td>sql plan line text %4</td></tr>")
+                    .arg(i)
+                    .arg(i * 7)
+                    .arg(i * 13 % 100000)
+                    .arg(i % 97);
+    return html + QStringLiteral("</table></body></html>");
+}
+
 QString TextReport()
 {
     QStringList lines;
@@ -203,16 +219,17 @@ QString TextReport()
 
 void Reports()
 {
-    static const QString html = HtmlReport(), text = TextReport();
+    static const QString html = HtmlReport(), text = TextReport(), varied = VariedHtmlReport();
     auto s = Server();
     TFrameMonitor* m = MonitorFrame();
     // The big reports first; the auto refresh then shows a report of a hundred lines.
     static const QString small = TextReport().left(6000);
-    static bool big = true;
+    static bool big = true, distinct = false;
     big = true;
+    distinct = false;
     const int handler = s->OnMatch(QStringLiteral("dbms_sqltune\\.report_sql_monitor"), [](const TStandinCall& call) {
         const bool isHtml = call.Bind(QStringLiteral("t")).toString() == QLatin1String("HTML");
-        return TStandinAnswer::Done(0, {{QStringLiteral("o"), !big ? small : isHtml ? html : text}});
+        return TStandinAnswer::Done(0, {{QStringLiteral("o"), !big ? small : !isHtml ? text : distinct ? varied : html}});
     });
     QElapsedTimer t;
     m->RBReportSQLMonitorHTML->click();
@@ -220,6 +237,17 @@ void Reports()
     m->RefreshInfo();
     QCoreApplication::processEvents();
     const double htmlMs = double(t.nsecsElapsed()) / 1e6;
+    // An auto refresh that brings the same report.
+    t.restart();
+    m->RefreshInfo();
+    QCoreApplication::processEvents();
+    const double sameMs = double(t.nsecsElapsed()) / 1e6;
+    const int lines = m->HtmlViewer1->lineCount();
+    distinct = true;
+    t.restart();
+    m->RefreshInfo();
+    QCoreApplication::processEvents();
+    const double variedMs = double(t.nsecsElapsed()) / 1e6;
     m->RBReportSQLMonitorTEXT->click();
     t.restart();
     m->RefreshInfo();
@@ -238,24 +266,32 @@ void Reports()
     });
     latch->WaitUntilBlocked();
     QTimer::singleShot(60000, [latch] { latch->Release(); });
+    // Through the whole run (bench::WaitFor gives up after 30 s, and the join below would then
+    // hold this thread until the latch's own guard).
     const double stall = bench::LongestStallMs([&] {
-        bench::WaitFor([&] { return !latch->IsBlocked() && !m->RefreshPending(); });
+        QDeadlineTimer limit(65000);
+        while ((latch->IsBlocked() || m->RefreshPending()) && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     });
     run.join();
     m->CBSessionsRefresh->click();
     s->RemoveHandler(handler);
-    bench::ReportNote(QStringLiteral("2 MB HTML report %1 ms, 100,000-line text report %2 ms (goal < 1,000 each); "
+    bench::ReportNote(QStringLiteral("2 MB HTML report (%5 lines) %1 ms, the same report refreshed unchanged %4 ms, "
+                                     "2 MB HTML report of distinct values %6 ms, 100,000-line text report %2 ms (goal < 1,000 each); "
                                      "auto refresh every second (a 100-line text report) through a 60-second run: longest stall %3 ms (goal < 50)")
                           .arg(htmlMs, 0, 'f', 1)
                           .arg(textMs, 0, 'f', 1)
-                          .arg(stall, 0, 'f', 1));
+                          .arg(stall, 0, 'f', 1)
+                          .arg(sameMs, 0, 'f', 1)
+                          .arg(lines)
+                          .arg(variedMs, 0, 'f', 1));
 }
 
 void ReportsPeer()
 {
-    // The same texts laid out by the same widgets, without the call.
+    // The same texts in Qt's rich-text view and the text editor, without the call.
     static const QString html = HtmlReport(), text = TextReport();
-    TMonitorHtmlViewer viewer;
+    QTextBrowser viewer;
     viewer.setHtml(html);
     viewer.document()->size();
     editor::TSyntaxMemo memo;

@@ -1,4 +1,5 @@
 #include "sqlwindows/UFrameMonitor.h"
+#include "sqlwindows/UFrameMonitor_HtmlView.h"
 
 #include <algorithm>
 
@@ -9,7 +10,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QScrollBar>
 #include <QStyleOptionProgressBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -69,18 +69,6 @@ struct TFrameMonitor::TCall {
     QString Text;    // the report
     QString Error;   // empty: the call succeeded
 };
-
-TMonitorHtmlViewer::TMonitorHtmlViewer(QWidget* parent) : QTextBrowser(parent)
-{
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-}
-
-QVariant TMonitorHtmlViewer::loadResource(int, const QUrl&)
-{
-    // A report's images, style sheets and frames stay outside.
-    return QVariant();
-}
 
 TFrameMonitor::TFrameMonitor(QWidget* owner) : QWidget(owner)
 {
@@ -320,17 +308,19 @@ void TFrameMonitor::ShowCall(TCall& call)
         OraSQLReportSqLMonitor = call.Sql.release();
         OraSQLReportSqLMonitor->setParent(this);
         if (call.Html) {
+            if (call.Text == HtmlViewer1->toHtml()) return;
             const int v = HtmlViewer1->verticalScrollBar()->value();
             const int h = HtmlViewer1->horizontalScrollBar()->value();
+            // The view lays out at once, so the scroll bars can go back to their places.
             HtmlViewer1->setHtml(call.Text);
-            // Lay the document out now, so that the scroll bars reach their old places.
-            HtmlViewer1->document()->size();
             HtmlViewer1->verticalScrollBar()->setValue(v);
             HtmlViewer1->horizontalScrollBar()->setValue(h);
         } else {
+            if (call.Text == FShownText) return;
             const int top = SynMemoMonitorText->firstVisibleLine();
             const long x = SynMemoMonitorText->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET);
             SynMemoMonitorText->SetText(call.Text);
+            FShownText = call.Text;
             SynMemoMonitorText->setFirstVisibleLine(top);
             SynMemoMonitorText->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, x);
         }

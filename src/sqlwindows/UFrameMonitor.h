@@ -14,13 +14,16 @@
 // refresh runs on a worker with call objects of its own, the results are shown when they
 // arrive, and a refresh asked for meanwhile does nothing. Each long-operations read opens a
 // query of its own and the grid takes it over once it is read, so the grid never shows a
-// dataset a worker holds. The HTML view runs no scripts and loads no resources or links.
+// dataset a worker holds. The HTML view (UFrameMonitor_HtmlView.h) runs no scripts and loads
+// no resources or links. A report equal to the one shown leaves its view as it is (selection,
+// scroll position), so an auto refresh of an unchanged report lays nothing out again.
 
 #include <QPointer>
-#include <QTextBrowser>
 #include <QWidget>
 
 #include <memory>
+
+#include "sqlwindows/UFrameMonitor_HtmlView.h"
 
 class QCheckBox;
 class QRadioButton;
@@ -35,14 +38,6 @@ namespace dac {
 class TOraQuery;
 class TOraSQL;
 }
-
-// A report viewer that shows HTML and nothing else: no images, style sheets or links.
-class TMonitorHtmlViewer : public QTextBrowser {
-    Q_OBJECT
-public:
-    explicit TMonitorHtmlViewer(QWidget* parent = nullptr);
-    QVariant loadResource(int type, const QUrl& name) override;
-};
 
 class TFrameMonitor : public QWidget {
     Q_OBJECT
@@ -104,4 +99,5 @@ private:
     void DrawPercentCell(QPainter* painter, const QRect& rect, int row) const;
 
     bool FPending = false;
+    QString FShownText;   // the text report in SynMemoMonitorText
 };

@@ -121,6 +121,34 @@ TEST_F(MonitorFrameTest, ARefreshKeepsTheScrollPositionOfTheView)
     M->setParent(W->TSMonitor);
 }
 
+TEST_F(MonitorFrameTest, AnUnchangedReportLeavesTheViewAsItIs)
+{
+    // The server answers the same report until it changes: the view keeps its selection.
+    QString body = QStringLiteral("first");
+    Server->OnMatch(QStringLiteral("dbms_sqltune\\.report_sql_monitor"), [&body](const TStandinCall& call) {
+        const bool html = call.Bind(QStringLiteral("t")).toString() == QLatin1String("HTML");
+        return TStandinAnswer::Done(0, {{QStringLiteral("o"), html ? QStringLiteral("<p>%1</p>").arg(body) : body}});
+    });
+    for (QRadioButton* type : {M->RBReportSQLMonitorTEXT, M->RBReportSQLMonitorHTML}) {
+        const bool html = type == M->RBReportSQLMonitorHTML;
+        auto selected = [&] { return html ? M->HtmlViewer1->hasSelection() : M->SynMemoMonitorText->hasSelectedText(); };
+        auto shown = [&] { return html ? M->HtmlViewer1->toPlainText() : M->SynMemoMonitorText->Text(); };
+        body = QStringLiteral("first");
+        type->click();
+        M->RefreshInfo();
+        ASSERT_EQ(shown(), body) << html;
+        if (html) M->HtmlViewer1->selectAll();
+        else M->SynMemoMonitorText->SelectAll();
+        M->RefreshInfo();
+        EXPECT_TRUE(selected()) << html;
+        body = QStringLiteral("second");
+        M->RefreshInfo();
+        EXPECT_EQ(shown(), body) << html;
+        EXPECT_FALSE(selected()) << html;
+    }
+    EXPECT_TRUE(Errors().isEmpty());
+}
+
 TEST_F(MonitorFrameTest, FailuresAreShownAndLeaveThePreviousContents)
 {
     const int handler = AnswerReports();
