@@ -15,6 +15,7 @@
 #include "core/UFunc_Strings.h"
 #include "core/UFunc_UIHelpers.h"
 #include "core/UMainWindow.h"
+#include "core/UPreferences.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraNestedTable.h"
 #include "platform/dac/OraParams.h"
@@ -183,7 +184,7 @@ TFrmCursorResult* UFrmCursorResult::OpenDSCursorViewer(db::TField* Field, dac::T
     w->SetStatusBarStatus(page->StatusBarText);
     // Rows read later (scrolling, the fetch commands) keep the count and the time.
     page->EndRun(!collection);
-    page->InitVisibleFields(false);
+    page->InitVisibleFields(Prefs().Get(Pref::CBHideROWIDColumn));
     page->UpdateSelectAttrib();
     return w;
 }
