@@ -12,6 +12,7 @@
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_Names.h"
 #include "core/UFunc_SqlText.h"
+#include "platform/dac/OraCollection.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/data/DataDriverEh.h"
 #include "platform/data/MemTableEh.h"
@@ -19,6 +20,7 @@
 #include "platform/grid/DBVertGridEh.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "sqlwindows/UFrmCursorResult.h"
 #include "sqlwindows/UFrmDropDownFromGrid.h"
 #include "sqlwindows/UFrmValueEditor.h"
 
@@ -148,7 +150,7 @@ void TFrmQuerySelectResult::OpenFieldEditor(TField* field, int tag)
         } else if (type == db::ftCursor) {
             if (providerField) {
                 const dac::TOraCursorRef cursor = providerField->Value().value<dac::TOraCursorRef>();
-                if (cursor && !cursor->Eof())
+                if (dac::CursorCanFetch(cursor))
                     OpenCursorWindow(providerField);
                 else
                     UFunc::ShowErrorMsg(QStringLiteral("Cursor results no longer available.\r\n"
@@ -172,10 +174,7 @@ void TFrmQuerySelectResult::OpenFieldEditor(TField* field, int tag)
 
 void TFrmQuerySelectResult::OpenCursorWindow(TField* providerField)
 {
-    Q_UNUSED(providerField);
-    // Until the cursor result window exists the user is told so, never left with a click
-    // that does nothing.
-    UFunc::ShowErrorMsg(QStringLiteral("The cursor result window is not available in this version."));
+    UFrmCursorResult::OpenDSCursorViewerForField(providerField, pOraQuery->Session());
 }
 
 void TFrmQuerySelectResult::tbSelectDropdownListsClick()

@@ -1,4 +1,5 @@
 #include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraNestedTable.h"
 
 #include "platform/dac/OraSQLText.h"
 #include "platform/dac/OraScriptParser.h"
@@ -151,6 +152,7 @@ TFieldType TOraDataSet::FieldTypeOfColumn(const TOraColumn& c, const TOraDataSet
     case OraType::BLOB: return ftOraBlob;
     case OraType::BFILE: return ftOraBFile;
     case OraType::CURSOR: return ftCursor;
+    case OraType::NAMED_COLLECTION: return ftDataSet;
     case OraType::NAMED_TYPE:
         return c.TypeName.compare(QLatin1String("XMLTYPE"), Qt::CaseInsensitive) == 0
                        || c.TypeName.endsWith(QLatin1String(".XMLTYPE"), Qt::CaseInsensitive)
@@ -182,6 +184,25 @@ TFieldType TOraDataSet::FieldTypeOfColumn(const TOraColumn& c, const TOraDataSet
     }
 }
 
+void AddColumnFieldDef(db::TFieldDefs& defs, const QString& name, const TOraColumn& c,
+                       const TOraDataSetOptions& options)
+{
+    const TFieldType type = TOraDataSet::FieldTypeOfColumn(c, options);
+    int size = 0;
+    if (type == ftString || type == ftFixedChar) {
+        size = c.CharLength > 0 ? c.CharLength : c.Size;
+        if (c.TypeCode == OraType::RAW) size = c.Size * 2;
+        if (size <= 0) size = 4000;
+    } else if (type == ftOraRaw) {
+        size = c.Size;
+    } else if (type == ftOraRowId) {
+        size = c.Size > 0 ? c.Size : 18;
+    }
+    TFieldDef& def = defs.Add(name, type, size, options.RequiredFields && !c.Nullable && c.TypeCode != OraType::ROWID);
+    def.Precision = c.Precision;
+    def.Scale = c.Scale;
+}
+
 void TOraDataSet::DefineFields(const std::vector<TOraColumn>& columns)
 {
     FieldDefs().Clear();
@@ -189,21 +210,7 @@ void TOraDataSet::DefineFields(const std::vector<TOraColumn>& columns)
         // Repeated names ("select a.id, b.id") get a number, as field names must differ.
         QString name = c.Name;
         for (int k = 1; FieldDefs().IndexOf(name) >= 0; ++k) name = c.Name + u'_' + QString::number(k);
-        const TFieldType type = FieldTypeOfColumn(c, FOptions);
-        int size = 0;
-        if (type == ftString || type == ftFixedChar) {
-            size = c.CharLength > 0 ? c.CharLength : c.Size;
-            if (c.TypeCode == OraType::RAW) size = c.Size * 2;
-            if (size <= 0) size = 4000;
-        } else if (type == ftOraRaw) {
-            size = c.Size;
-        } else if (type == ftOraRowId) {
-            size = c.Size > 0 ? c.Size : 18;
-        }
-        TFieldDef& def = FieldDefs().Add(name, type, size,
-                                         FOptions.RequiredFields && !c.Nullable && c.TypeCode != OraType::ROWID);
-        def.Precision = c.Precision;
-        def.Scale = c.Scale;
+        AddColumnFieldDef(FieldDefs(), name, c, FOptions);
     }
 }
 

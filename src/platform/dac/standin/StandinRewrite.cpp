@@ -193,6 +193,11 @@ private:
                 NotSupported(QStringLiteral("GROUP BY %1").arg(T[i].Upper));
             if (IsWordAt(T, i, "GROUPING") && IsWordAt(T, i + 1, "SETS")) NotSupported(QStringLiteral("GROUP BY GROUPING SETS"));
             if (IsWordAt(T, i, "MATCH_RECOGNIZE")) NotSupported(QStringLiteral("MATCH_RECOGNIZE"));
+            // Cursor and collection values come from handlers only (a scripted answer's columns).
+            if (IsWordAt(T, i, "CURSOR") && IsSym(T, i + 1, "(")) NotSupported(QStringLiteral("CURSOR expressions"));
+            if (IsWordAt(T, i, "MULTISET")) NotSupported(QStringLiteral("MULTISET expressions"));
+            if ((IsWordAt(T, i, "COLLECT") || T[i].Upper.startsWith(QLatin1String("ODCI"))) && IsSym(T, i + 1, "("))
+                NotSupported(QStringLiteral("collection values (%1)").arg(T[i].Upper));
             if (IsWordAt(T, i, "AS") && IsWordAt(T, i + 1, "OF") && (IsWordAt(T, i + 2, "TIMESTAMP") || IsWordAt(T, i + 2, "SCN")))
                 NotSupported(QStringLiteral("flashback queries (AS OF)"));
             if (T[i].Kind != TTokKind::Word || !IsSym(T, i + 1, "(") || IsSym(T, i - 1, ".")) continue;

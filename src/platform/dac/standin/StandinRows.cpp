@@ -1,6 +1,7 @@
 // The stand-in's rows: values read from SQLite, rows held in memory, and
 // the Oracle types a column is described with and its values travel in.
 
+#include "platform/dac/OraCollection.h"
 #include "platform/dac/standin/StandinSessionParts.h"
 
 #include "platform/dac/standin/StandinValues.h"
@@ -135,6 +136,19 @@ TOraColumn ColumnOfType(const QString& name, const QString& oracleType)
 {
     TOraColumn c;
     c.Name = name;
+    // A collection of scalars: "[owner.]NAME TABLE OF <type>" or "... VARRAY(n) OF <type>" (the
+    // type's name optional; the collection's own words name it then).
+    static const QRegularExpression coll(
+        QStringLiteral("^\\s*(?:([A-Za-z_$#][A-Za-z_0-9$#.]*)\\s+)?(TABLE|VARRAY\\s*\\(\\s*[0-9]+\\s*\\))\\s+OF\\s+(.+)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = coll.match(oracleType); m.hasMatch()) {
+        c.TypeCode = OraType::NAMED_COLLECTION;
+        const QString named = m.captured(1).toUpper();
+        c.TypeName = named.isEmpty() ? oracleType.simplified().toUpper() : named.section(u'.', -1);
+        c.SchemaName = named.contains(u'.') ? named.section(u'.', 0, -2) : QString();
+        c.Size = 2000;
+        return c;
+    }
     static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z_$#][A-Za-z_0-9$#.]*(?:\\s+[A-Za-z_][A-Za-z_0-9]*)*)\\s*(?:\\(\\s*([0-9*]+)\\s*(?:,\\s*(-?[0-9]+))?\\s*(CHAR|BYTE)?\\s*\\))?\\s*(.*)$"),
                                        QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(oracleType);
@@ -340,7 +354,7 @@ QVariant ValueForColumn(const QVariant& value, const TOraColumn& column, const s
         lob->Bytes = type == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
         return QVariant::fromValue<TOraLobRef>(lob);
     }
-    case OraType::CURSOR:
+    case OraType::CURSOR: case OraType::NAMED_COLLECTION:
         return value;
     case OraType::BOOLEAN:
         return value.toBool();

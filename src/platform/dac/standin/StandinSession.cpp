@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "platform/dac/OraCollection.h"
+#include "platform/dac/standin/StandinAnswerValues.h"
 #include "platform/dac/standin/StandinDriver.h"
 #include "platform/dac/standin/plsql/PlsqlEngine.h"
 #include "platform/dac/standin/StandinValues.h"
@@ -735,20 +737,44 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
     }
 }
 
+// A collection column's value from the list of its elements, each converted as the element
+// type (the words after OF in the column's type) asks; null stays null.
+static QVariant CollectionOf(const QVariant& elements, const QString& collectionType,
+                             const std::weak_ptr<TStandinSession>& session)
+{
+    if (!elements.isValid() || elements.isNull()) return {};
+    static const QRegularExpression of(QStringLiteral("\\s+OF\\s+"), QRegularExpression::CaseInsensitiveOption);
+    auto coll = std::make_shared<TOraCollection>();
+    coll->Element = ColumnOfType(QStringLiteral("COLUMN_VALUE"), collectionType.section(of, 1));
+    const QVariantList items = elements.toList();
+    coll->Items.reserve(size_t(items.size()));
+    for (const QVariant& item : items) coll->Items.push_back(ValueForColumn(item, coll->Element, session));
+    return QVariant::fromValue<TOraCollectionRef>(coll);
+}
+
 TExecResult TStandinSession::RunHandler(const TStandinHandlerFn& fn, const QString& text, TOraBinds& binds, const TStmtInfo& info)
 {
     const TStandinAnswer a = fn(CallOf(text, binds));
     for (const QString& line : a.Output) Plsql().AddOutputLine(line);
     if (a.ErrorCode) throw AnswerError(a);
     for (auto it = a.OutValues.begin(); it != a.OutValues.end(); ++it) SetOut(binds, it.key(), it.value());
-    // The rows of a scripted answer, in the forms of their columns' types.
-    auto rowsOf = [this](const TStandinAnswer& answer) {
+    // The rows of a scripted answer, in the forms of their columns' types; a cursor column's
+    // answer becomes a cursor of its own rows.
+    std::function<std::shared_ptr<TMemoryRowSource>(const TStandinAnswer&)> rowsOf = [this, &rowsOf](const TStandinAnswer& answer) {
         auto rows = std::make_shared<TMemoryRowSource>();
         for (const TStandinCol& c : answer.Columns) rows->Columns.push_back(ColumnOfType(c.Name, c.Type));
         for (const QVariantList& src : answer.Rows) {
             TOraRow row;
-            for (int i = 0; i < static_cast<int>(rows->Columns.size()); ++i)
-                row.push_back(ValueForColumn(i < src.size() ? src[i] : QVariant(), rows->Columns[i], weak_from_this()));
+            for (int i = 0; i < static_cast<int>(rows->Columns.size()); ++i) {
+                const QVariant v = i < src.size() ? src[i] : QVariant();
+                const auto nested = v.value<std::shared_ptr<TStandinAnswer>>();
+                if (rows->Columns[i].TypeCode == OraType::CURSOR && nested)
+                    row.push_back(QVariant::fromValue<TOraCursorRef>(MakeCursorStatement(weak_from_this(), rowsOf(*nested))));
+                else if (rows->Columns[i].TypeCode == OraType::NAMED_COLLECTION)
+                    row.push_back(CollectionOf(v, answer.Columns[size_t(i)].Type, weak_from_this()));
+                else
+                    row.push_back(ValueForColumn(v, rows->Columns[i], weak_from_this()));
+            }
             rows->Rows.push_back(row);
         }
         return rows;

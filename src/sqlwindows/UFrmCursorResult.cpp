@@ -1,0 +1,190 @@
+// The cursor result window: a read-only result page over a cursor or a collection.
+
+#include "sqlwindows/UFrmCursorResult.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "core/UFunc_DataHelpers.h"
+#include "core/UFunc_SqlText.h"
+#include "core/UFunc_Strings.h"
+#include "core/UFunc_UIHelpers.h"
+#include "core/UMainWindow.h"
+#include "core/UPreferences.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraNestedTable.h"
+#include "platform/dac/OraParams.h"
+#include "platform/data/DataDriverEh.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBVertGridEh.h"
+#include "platform/rtl/SysUtils.h"
+#include "sqlwindows/UFrmQuerySelectResult.h"
+
+namespace {
+
+QLabel* NewPanel(QStatusBar* bar, const char* name, int width)
+{
+    auto* l = new QLabel(bar);
+    l->setObjectName(QLatin1String(name));
+    l->setMinimumWidth(width);
+    bar->addWidget(l);
+    return l;
+}
+
+} // namespace
+
+TFrmCursorResult::TFrmCursorResult(QWidget* owner, const QString& caption)
+    : TFrmMDIChild(owner, caption.isEmpty() ? QStringLiteral("Cursor Result") : caption)
+{
+    setObjectName(QStringLiteral("FrmCursorResult"));
+    resize(688, 386);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    StatusBarCursorWindow = new QStatusBar(this);
+    StatusBarCursorWindow->setObjectName(QStringLiteral("StatusBarCursorWindow"));
+    StatusBarCursorWindow->setSizeGripEnabled(false);
+    FStatusPanel = NewPanel(StatusBarCursorWindow, "StatusPanelStatus", 120);
+    FTimerPanel = NewPanel(StatusBarCursorWindow, "StatusPanelTime", 50);
+    OraNestedTable1 = new dac::TOraNestedTable(this);
+    OraNestedTable1->setObjectName(QStringLiteral("OraNestedTable1"));
+
+    FormCreate();
+
+    FrmData = new TFrmQuerySelectResult(this, tqsrSelect);
+    layout->addWidget(FrmData, 1);
+    layout->addWidget(StatusBarCursorWindow);
+    FrmData->tbRefresh->setVisible(true);
+    FrmData->setVisible(true);
+    FrmData->FrmSQLWindow = this;
+    FrmData->LoadPreferences();
+    // The scroll bar's panel (record and selection sum) shows, when the page offers it.
+    if (auto* ext = FrmData->findChild<QAction*>(QStringLiteral("ExtHorzScrollBar"))) ext->trigger();
+}
+
+TFrmCursorResult::~TFrmCursorResult() = default;
+
+void TFrmCursorResult::BreakSQL()
+{
+    SetCanBreak(false);
+    TFrmMDIChild::BreakSQL();
+    FetchAllRecordsStarted = false;
+}
+
+void TFrmCursorResult::SetStatusBarStatus(const QString& text)
+{
+    if (FStatusPanel->text() == text) return;
+    FStatusPanel->setText(text);
+    StatusBarCursorWindow->repaint();
+}
+
+void TFrmCursorResult::SetStatusBarTimer(double seconds)
+{
+    const QString text = UFunc::SecondsToStr(seconds);
+    if (FTimerPanel->text() == text) return;
+    FTimerPanel->setText(text);
+    StatusBarCursorWindow->repaint();
+}
+
+QString TFrmCursorResult::StatusText() const
+{
+    return FStatusPanel->text();
+}
+
+QString TFrmCursorResult::TimerText() const
+{
+    return FTimerPanel->text();
+}
+
+bool TFrmCursorResult::FormCloseQuery()
+{
+    // The session is the one the cursor came from, another window's: closing settles nothing
+    // on it; only a running fetch-all asks first.
+    if (!FCanBreak) return true;
+    return TFrmMDIChild::FormCloseQuery();
+}
+
+void TFrmCursorResult::FormClose()
+{
+    if (FrmData) {
+        TComponentHelper::CloseDataSetsSafe(FrmData);
+        FrmData->pOraQuery->SetCursor(nullptr);
+    }
+    TFrmMDIChild::FormClose();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFrmCursorResult* UFrmCursorResult::OpenDSCursorViewerForField(db::TField* Field, dac::TOraSession* Session)
+{
+    return OpenDSCursorViewer(Field, nullptr, Session);
+}
+
+TFrmCursorResult* UFrmCursorResult::OpenDSCursorViewerForParam(dac::TOraParam* Param, dac::TOraSession* Session)
+{
+    return OpenDSCursorViewer(nullptr, Param, Session);
+}
+
+TFrmCursorResult* UFrmCursorResult::OpenDSCursorViewer(db::TField* Field, dac::TOraParam* Param,
+                                                       dac::TOraSession* Session)
+{
+    const QString caption = QStringLiteral("Cursor resultset for ")
+                            + (Param ? QStringLiteral("param ") + Param->Name()
+                                     : QStringLiteral("field ") + (Field ? Field->FieldName() : QString()));
+    TMainWindow* main = UMainWindow::Get();
+    auto* w = new TFrmCursorResult(main ? main->Form() : nullptr, caption);
+    TFrmQuerySelectResult* page = w->FrmData;
+    dac::TOraQuery* query = page->pOraQuery;
+    query->SetSession(Session);
+
+    const bool collection = !Param && Field && Field->DataType() == db::ftDataSet;
+    if (Param) {
+        query->SetCursor(Param->AsCursor());
+    } else if (collection) {
+        w->OraNestedTable1->SetDataSetField(Field);
+        page->DataSetDriverEh1->SetProviderDataSet(w->OraNestedTable1);
+        // Every element came with its row, and the fetch commands are not the collection's.
+        page->SmartQuery->SetFetchAllOnOpen(true);
+    } else if (Field) {
+        query->SetCursor(Field->Value().value<dac::TOraCursorRef>());
+    }
+
+    for (QAction* a : {page->tbRefresh, page->tbInsert, page->tbDelete, page->tbPost, page->tbCancel, page->tbLinks,
+                       page->tbSelectDropdownLists})
+        a->setEnabled(false);
+    page->DBGridSelectResult->SetReadOnly(true);
+    page->DBVertGridSelectResult->SetReadOnly(true);
+    page->SmartQuery->SetReadOnly(true);
+    query->SetReadOnly(true);
+
+    w->show();
+    TDBGridEhHelper::StartLoadingEx(page->DBGridSelectResult, QString());
+    QCoreApplication::processEvents();
+    struct TEndLoading {
+        grid::TDBGridEh* Grid;
+        ~TEndLoading() { TDBGridEhHelper::EndLoadingEx(Grid); }
+    } endLoading{page->DBGridSelectResult};
+    QElapsedTimer clock;   // the page's clock: monotonic milliseconds
+    clock.start();
+    page->QueryStartTime = clock.msecsSinceReference();
+    try {
+        TMemTableEhHelper::OpenSafe(page->SmartQuery);
+    } catch (const rtl::EAbort&) {
+        // The error was shown; the window stays, empty.
+        return w;
+    }
+    page->TimeOfExecution = double(clock.elapsed()) / 1000.0;
+    w->SetStatusBarTimer(page->TimeOfExecution);
+    page->StatusBarText = UFunc::GetStrRowsSelected(page->SmartQuery->RecordCount());
+    w->SetStatusBarStatus(page->StatusBarText);
+    // Rows read later (scrolling, the fetch commands) keep the count and the time.
+    page->EndRun(!collection);
+    page->InitVisibleFields(Prefs().Get(Pref::CBHideROWIDColumn));
+    page->UpdateSelectAttrib();
+    return w;
+}
