@@ -5,6 +5,8 @@
 
 #include <QTabWidget>
 
+#include <algorithm>
+
 #include "core/UFunc_Messages.h"
 #include "core/UObjectsOperations.h"
 #include "core/UObjectsOperations_Merge.h"
@@ -22,8 +24,8 @@ QString TFrmProcWindow::_PrepareString(const QString& S)
     if (t.size() >= 3 && t.back() == QLatin1Char('/')
         && (t.at(t.size() - 2) == QLatin1Char('\r') || t.at(t.size() - 2) == QLatin1Char('\n')))
         t.chop(1);
-    t.remove(QLatin1Char('\r'));
-    t.remove(QLatin1Char('\n'));
+    // Both line-break characters in one pass over the text.
+    t.erase(std::remove_if(t.begin(), t.end(), [](QChar c) { return c == u'\r' || c == u'\n'; }), t.end());
     return t.trimmed();
 }
 

@@ -534,6 +534,17 @@ int TField::AsInteger() const
 
 qint64 TField::AsLargeInt() const
 {
+    // A whole number of a browsed row reads as it lies in the record: no QVariant, no text.
+    constexpr int kCells = 16;
+    if (FDataSet && FIndex >= 0 && FIndex < kCells && FDataSet->State() == dsBrowse && FDataSet->CurrentRow() >= 0) {
+        const TValueKind kind = ValueKindOf(FDataType);
+        TCellView cells[kCells];
+        FDataSet->RowCells(FDataSet->CurrentRow(), cells, FIndex + 1);
+        const TCellView& c = cells[FIndex];
+        if ((kind == TValueKind::Decimal && c.Form == TCellView::Decimal && c.Scale == 0)
+            || ((kind == TValueKind::Integer || kind == TValueKind::LargeInt) && c.Form == TCellView::Integer))
+            return c.Int;
+    }
     const QVariant v = Value();
     if (v.isNull()) return 0;
     switch (ValueKindOf(FDataType)) {

@@ -82,7 +82,43 @@ INSTANTIATE_TEST_SUITE_P(
                       TNumberCase{"12.49", 12, false, false},
                       TNumberCase{"0.5", 1, false, false},
                       TNumberCase{"-2147483648", -2147483648LL, false, false},
-                      TNumberCase{"2147483648", 2147483648LL, false, true}));
+                      TNumberCase{"2147483648", 2147483648LL, false, true},
+                      TNumberCase{"0", 0, false, false},
+                      TNumberCase{"-7", -7, false, false}));
+
+// A whole number is read from the row it lies in while browsing, and from the edit buffer or
+// the row of the moment otherwise.
+TEST(ExactNumbers, IntegersFollowTheCurrentRowAndTheEdit)
+{
+    TMemTableEh t;
+    t.FieldDefs().Add("K", ftInteger);
+    t.FieldDefs().Add("N", ftOraNumber);
+    t.CreateDataSet();
+    for (int k = 1; k <= 3; ++k) {
+        t.Append();
+        t.FieldByName("K")->SetAsInteger(k);
+        t.FieldByName("N")->SetAsString(QString::number(k * 10));
+        t.Post();
+    }
+    TField* k = t.FieldByName("K");
+    TField* n = t.FieldByName("N");
+    qint64 sum = 0;
+    for (t.First(); !t.Eof(); t.Next()) sum += k->AsLargeInt() * 1000 + n->AsLargeInt();
+    EXPECT_EQ(sum, 6060);
+    t.First();
+    t.Edit();
+    n->SetAsString(QStringLiteral("77"));
+    k->SetAsInteger(9);
+    EXPECT_EQ(n->AsLargeInt(), 77);
+    EXPECT_EQ(k->AsLargeInt(), 9);
+    t.Cancel();
+    EXPECT_EQ(n->AsLargeInt(), 10);
+    t.Edit();
+    n->Clear();
+    t.Post();
+    EXPECT_EQ(n->AsLargeInt(), 0);
+    EXPECT_TRUE(n->IsNull());
+}
 
 struct TPlaceholderCase {
     TFieldType type;

@@ -106,6 +106,7 @@ const TOraColumn* TStandinSession::MetaColumn(const QString& physicalTable, cons
         FMetaColumns.clear();
         FMetaTables.clear();
         FMetaOrder.clear();
+        FSortColumns.clear();
     }
     if (!FMetaTables.contains(physicalTable)) {
         FMetaTables.insert(physicalTable);
@@ -140,6 +141,91 @@ const TOraColumn* TStandinSession::MetaColumn(const QString& physicalTable, cons
     }
     auto it = FMetaColumns.constFind(physicalTable + u'\n' + column);
     return it == FMetaColumns.constEnd() ? nullptr : &it.value();
+}
+
+namespace {
+
+// Columns of the server's own tables that hold only the integers it writes there.
+bool IntegerColumn(const QString& table, const QString& column)
+{
+    return table == QLatin1String("KS$SOURCE") && column == QLatin1String("LINE");
+}
+
+// Whether a view's column is its table's column as it is: one query reading that table, no
+// outer join or compound (which would bring NULLs or other values in).
+bool DirectView(const QString& sql, const QString& table)
+{
+    TToks toks;
+    try {
+        toks = Tokenize(sql);
+    } catch (const rtl::EOraError&) {
+        return false;
+    }
+    int selects = 0;
+    bool reads = false;
+    for (const TTok& t : toks) {
+        if (t.IsWord() && t.Upper == QLatin1String("SELECT")) ++selects;
+        else if (t.IsWord()
+                 && (t.Upper == QLatin1String("LEFT") || t.Upper == QLatin1String("RIGHT") || t.Upper == QLatin1String("FULL")
+                     || t.Upper == QLatin1String("OUTER") || t.Upper == QLatin1String("UNION") || t.Upper == QLatin1String("INTERSECT")
+                     || t.Upper == QLatin1String("EXCEPT")))
+            return false;
+        else if (t.IsName() && t.Name() == table) reads = true;
+    }
+    return selects == 1 && reads;
+}
+
+QByteArray QuotedName(const QString& name) { return (u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"').toUtf8(); }
+
+} // namespace
+
+TSortColumn TStandinSession::SortColumn(const QString& physical, const QString& column)
+{
+    MetaColumn(physical, column);   // drops what is cached when the schema changed
+    const QString key = physical + u'\n' + column;
+    if (const auto it = FSortColumns.constFind(key); it != FSortColumns.constEnd()) return it.value();
+    TSortColumn sort;
+    // The table column the name reads (through a view).
+    QString table, origin;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = "SELECT " + QuotedName(column) + " FROM " + QuotedName(physical);
+    if (sqlite3_prepare_v2(FDb, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK && st) {
+        if (const char* t = sqlite3_column_table_name(st, 0)) table = QString::fromUtf8(t);
+        if (const char* o = sqlite3_column_origin_name(st, 0)) origin = QString::fromUtf8(o);
+    }
+    sqlite3_finalize(st);
+    bool direct = !table.isEmpty() && !origin.isEmpty();
+    if (direct && table != physical) {
+        const auto view = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?1 AND type = 'view'"), {physical});
+        direct = !view.isEmpty() && DirectView(view[0][0].toString(), table);
+    }
+    const char* decl = nullptr;
+    const char* collation = nullptr;
+    int notNull = 0, primaryKey = 0, autoInc = 0;
+    if (direct
+        && sqlite3_table_column_metadata(FDb, nullptr, table.toUtf8().constData(), origin.toUtf8().constData(), &decl, &collation,
+                                         &notNull, &primaryKey, &autoInc)
+               == SQLITE_OK) {
+        sort.Collation = QString::fromUtf8(collation ? collation : "BINARY");
+        if (const TOraColumn* c = MetaColumn(table, origin)) {
+            // A user's table: texts and dates never hold numbers (a NUMBER column may hold digits).
+            switch (c->TypeCode) {
+            case OraType::VARCHAR2: case OraType::CHAR: case OraType::DATE: case OraType::TIMESTAMP:
+            case OraType::TIMESTAMP_TZ: case OraType::TIMESTAMP_LTZ:
+                sort.Plain = true;
+                break;
+            default: break;
+            }
+            sort.NotNull = !c->Nullable;
+        } else if (!table.contains(u'.')) {
+            // The server's own: its texts, and the integers it writes.
+            const QString d = QString::fromUtf8(decl ? decl : "").toUpper();
+            sort.Plain = d.startsWith(QLatin1String("VARCHAR2")) || d.startsWith(QLatin1String("CHAR")) || IntegerColumn(table, origin);
+            sort.NotNull = notNull != 0;
+        }
+    }
+    FSortColumns.insert(key, sort);
+    return sort;
 }
 
 std::vector<TOraColumn> TStandinSession::DescribeStatement(sqlite3_stmt* st)

@@ -466,6 +466,8 @@ void OrderKeys(TToks& t)
         for (int k = static_cast<int>(items.size()) - 1; k >= 0; --k) {
             auto [a, b] = items[k];
             const int end = ends[k];
+            // A column that sorts as it is (NativeOrderKeys).
+            if (b - a >= 3 && IsWordAt(t, b - 2, "COLLATE") && t[b - 2].Pos < 0) continue;
             if (b - a == 1) {
                 // A place in the select list or an alias: the item's expression, which is what
                 // Oracle sorts by (SQLite would read a name inside a call as a column first).
@@ -584,6 +586,93 @@ void ExpandCompoundStars(TToks& t, const TNameResolver& resolver)
             t.erase(t.begin() + a, t.begin() + b);
             t.insert(t.begin() + a, columns.begin(), columns.end());
             i += Count(columns) - (b - a);
+        }
+    }
+}
+
+void NativeOrderKeys(TToks& t, const TNameResolver& resolver)
+{
+    if (!resolver.SortColumn || !resolver.Columns) return;
+    for (int i = 0; i + 1 < Count(t); ++i) {
+        if (!(IsWordAt(t, i, "ORDER") && IsWordAt(t, i + 1, "BY"))) continue;
+        // A query block's own: its FROM and SELECT before it, no compound, not a window's.
+        int depth = 0, from = -1, select = -1;
+        bool plain = true;
+        for (int k = i - 1; k >= 0 && plain && select < 0; --k) {
+            if (IsSym(t, k, ")")) ++depth;
+            else if (IsSym(t, k, "(")) {
+                if (depth-- == 0) plain = false;
+            } else if (depth == 0 && IsCompoundWord(t[k])) plain = false;
+            else if (depth == 0 && from < 0 && IsWordAt(t, k, "FROM")) from = k;
+            else if (depth == 0 && IsWordAt(t, k, "SELECT")) select = k;
+        }
+        if (!plain || from < 0 || select < 0) continue;
+        // An outer join, a (+) or a grouping by sets may bring NULLs into a NOT NULL column.
+        bool nulls = false;
+        for (int k = from + 1; k < i && !nulls; ++k)
+            nulls = IsWordAt(t, k, "LEFT") || IsWordAt(t, k, "RIGHT") || IsWordAt(t, k, "FULL") || IsWordAt(t, k, "OUTER")
+                    || IsWordAt(t, k, "ROLLUP") || IsWordAt(t, k, "CUBE") || IsWordAt(t, k, "GROUPING")
+                    || (IsSym(t, k, "(") && IsSym(t, k + 1, "+") && IsSym(t, k + 2, ")"));
+        const QList<QPair<QString, QString>> tables = FromListTables(t, from, i, resolver);
+        const std::vector<TSelectItem> selected = SelectItems(t, i);
+        // The items, from the last on.
+        std::vector<std::pair<int, int>> items;
+        int start = i + 2, j = start;
+        depth = 0;
+        for (; j < Count(t); ++j) {
+            if (IsSym(t, j, "(")) ++depth;
+            else if (IsSym(t, j, ")")) { if (depth-- == 0) break; }
+            else if (depth == 0 && IsSym(t, j, ",")) { items.push_back({start, j}); start = j + 1; }
+            else if (depth == 0 && (IsWordAt(t, j, "LIMIT") || IsWordAt(t, j, "OFFSET") || IsWordAt(t, j, "FETCH") || IsWordAt(t, j, "FOR")))
+                break;
+        }
+        items.push_back({start, j});
+        for (int m = int(items.size()) - 1; m >= 0; --m) {
+            const auto [s, e] = items[m];
+            int b = e;
+            bool desc = false, hasNulls = false;
+            while (b > s && (IsWordAt(t, b - 1, "ASC") || IsWordAt(t, b - 1, "DESC") || IsWordAt(t, b - 1, "NULLS")
+                             || IsWordAt(t, b - 1, "FIRST") || IsWordAt(t, b - 1, "LAST"))) {
+                desc = desc || IsWordAt(t, b - 1, "DESC");
+                hasNulls = hasNulls || IsWordAt(t, b - 1, "NULLS");
+                --b;
+            }
+            // The column: a name, qualifier.name, or a place in the select list that is one.
+            int a = s, ca = s, cb = b;
+            if (b - a == 1 && t[a].Kind == TTokKind::Number) {
+                const int place = t[a].Text.toInt() - 1;
+                if (place < 0 || place >= int(selected.size())) continue;
+                ca = selected[size_t(place)].A;
+                cb = selected[size_t(place)].B;
+            } else if (b - a == 1 && t[a].IsName()) {
+                // A select item's alias is what Oracle sorts by.
+                bool alias = false;
+                for (const TSelectItem& item : selected) alias = alias || item.Alias == t[a].Name();
+                if (alias) continue;
+            }
+            QString qualifier, column;
+            if (cb - ca == 1 && t[ca].IsName() && !(t[ca].IsWord() && Keywords().contains(t[ca].Upper))) column = t[ca].Name();
+            else if (cb - ca == 3 && t[ca].IsName() && IsSym(t, ca + 1, ".") && t[ca + 2].IsName()) {
+                qualifier = t[ca].Name();
+                column = t[ca + 2].Name();
+            } else continue;
+            // The one table of the FROM list that has it (a subquery's columns are not known).
+            QString physical;
+            int found = 0;
+            for (const auto& [name, phys] : tables) {
+                if (!qualifier.isEmpty() && name != qualifier) continue;
+                if (phys.isEmpty()) { found = 2; break; }
+                if (resolver.Columns(phys).contains(column)) { physical = phys; ++found; }
+            }
+            if (found != 1) continue;
+            const TSortColumn sort = resolver.SortColumn(physical, column);
+            if (!sort.Plain) continue;
+            // "column COLLATE c": SQLite's own order, which an index of the column gives; for a
+            // NOT NULL column the NULLs' place is left as SQLite's, which the index has too.
+            TToks add = {WordTok(QStringLiteral("COLLATE")), WordTok(sort.Collation)};
+            if (sort.NotNull && !nulls && !hasNulls)
+                t.insert(t.begin() + e, {WordTok(QStringLiteral("NULLS")), WordTok(desc ? QStringLiteral("LAST") : QStringLiteral("FIRST"))});
+            t.insert(t.begin() + b, add.begin(), add.end());
         }
     }
 }

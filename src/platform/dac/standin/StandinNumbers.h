@@ -69,6 +69,12 @@ TToks RewriteExactNumbers(const TToks& s);
 // where the dictionary does not list them: a subquery's, which the wrap refuses).
 void ExpandCompoundStars(TToks& t, const TNameResolver& resolver);
 
+// Before the names are rewritten: an ORDER BY key that is a column of a table or view whose
+// values SQLite orders as Oracle does (texts, dates; see TSortColumn) becomes "column COLLATE c",
+// which the number keys and the NULLs' default leave as it is; a NOT NULL one (no outer join)
+// gets SQLite's own NULLS FIRST / LAST, so an index of the column gives the order without a sort.
+void NativeOrderKeys(TToks& t, const TNameResolver& resolver);
+
 // After the rewrite of an INSERT or UPDATE: every value bound for a NUMBER column goes through
 // KS_NUMBER (an inserted query through a WITH naming its columns), so a text keeps its digits.
 void ConvertNumberTargets(TToks& t, const TNameResolver& resolver);

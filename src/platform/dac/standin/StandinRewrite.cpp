@@ -99,6 +99,7 @@ public:
         }
         ReturningInto();
         ExpandCompoundStars(T, R);
+        NativeOrderKeys(T, R);
         AddHeadings();
         RewriteRowids(T, R);
         Syntax();

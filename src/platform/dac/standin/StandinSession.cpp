@@ -546,6 +546,7 @@ TNameResolver TStandinSession::Resolver()
         return ok;
     };
     r.DataObjectId = [this](const QString& physical) { return DataObjectId(physical); };
+    r.SortColumn = [this](const QString& physical, const QString& column) { return SortColumn(physical, column); };
     r.Columns = [this](const QString& physical) {
         MetaColumn(physical, {});
         QStringList names = FMetaOrder.value(physical);

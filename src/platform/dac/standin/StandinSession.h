@@ -248,6 +248,7 @@ private:
     // The columns of a translated query, described from its first row (when it has one).
     std::vector<TOraColumn> DescribeQuery(const TTranslated& tr);
     const TOraColumn* MetaColumn(const QString& physicalTable, const QString& column);
+    TSortColumn SortColumn(const QString& physical, const QString& column);
 
     // Internal statements with positional parameters ("?1", ...).
     void ExecP(const QString& sql, const QVariantList& params = {});
@@ -423,6 +424,7 @@ private:
     QHash<QString, TOraColumn> FMetaColumns;   // "PHYS\nCOL"
     QSet<QString> FMetaTables;                 // physical tables whose columns are cached
     QHash<QString, QStringList> FMetaOrder;    // their names, in column order
+    QHash<QString, TSortColumn> FSortColumns;  // "PHYS\nCOL"
     int FTriggersGeneration = -1;               // when FAnyEnabledTrigger was read
     bool FAnyEnabledTrigger = false;
     QSet<QString> FMutating;                    // tables whose row triggers run

@@ -109,6 +109,16 @@ TStmtInfo ClassifyStatement(const QString& sql);
 // has no use for: a ";" (and whatever follows it), a NUL, "?", "[" and the like.
 void CheckOneStatement(const TToks& toks, const TStmtInfo& info);
 
+// How a column of a table or view sorts as SQLite keeps it. Plain: its values are never numbers
+// SQLite holds as digits (texts, dates, or the integers the server writes into its own tables),
+// so the column itself, under Collation, is Oracle's order and can follow an index. NotNull: the
+// table holds no NULL there.
+struct TSortColumn {
+    bool Plain = false;
+    bool NotNull = false;
+    QString Collation;
+};
+
 // What a rewrite needs from the server: where a name of a schema object leads.
 struct TNameResolver {
     // The physical table or view for a name the statement reads or writes
@@ -120,6 +130,8 @@ struct TNameResolver {
     std::function<QString(const QString& physical, const QString& column)> ColumnType;
     // The columns of a physical table or view in their order; empty when the dictionary has none.
     std::function<QStringList(const QString& physical)> Columns;
+    // How a column of a physical table or view sorts (see TSortColumn); not Plain when unknown.
+    std::function<TSortColumn(const QString& physical, const QString& column)> SortColumn;
     // The data object number of a physical table (its ROWIDs carry it); -1 for a view, -2 for no such object.
     std::function<qint64(const QString& physical)> DataObjectId;
     // A stored PL/SQL function that SQL calls ([owner.][package.]name with argc arguments): the

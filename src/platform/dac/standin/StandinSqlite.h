@@ -26,7 +26,7 @@ namespace dac::standin {
     X(sqlite3_step) X(sqlite3_user_data) X(sqlite3_value_blob) X(sqlite3_value_bytes)                \
     X(sqlite3_value_double) X(sqlite3_value_int) X(sqlite3_value_int64) X(sqlite3_value_text)        \
     X(sqlite3_value_type) X(sqlite3_aggregate_context) X(sqlite3_value_dup) X(sqlite3_value_free)      \
-    X(sqlite3_reset) X(sqlite3_stmt_busy)
+    X(sqlite3_reset) X(sqlite3_stmt_busy) X(sqlite3_table_column_metadata)
 
 struct TSqliteApi {
 #define KESTRIN_SQLITE_MEMBER(name) decltype(&::name) name = nullptr;
@@ -69,6 +69,7 @@ inline const TSqliteApi& Sqlite()
 #define sqlite3_column_name KESTRIN_SQLITE_REDIRECT(sqlite3_column_name)
 #define sqlite3_column_origin_name KESTRIN_SQLITE_REDIRECT(sqlite3_column_origin_name)
 #define sqlite3_column_table_name KESTRIN_SQLITE_REDIRECT(sqlite3_column_table_name)
+#define sqlite3_table_column_metadata KESTRIN_SQLITE_REDIRECT(sqlite3_table_column_metadata)
 #define sqlite3_column_text KESTRIN_SQLITE_REDIRECT(sqlite3_column_text)
 #define sqlite3_column_type KESTRIN_SQLITE_REDIRECT(sqlite3_column_type)
 #define sqlite3_create_collation_v2 KESTRIN_SQLITE_REDIRECT(sqlite3_create_collation_v2)
