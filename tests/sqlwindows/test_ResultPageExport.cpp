@@ -221,11 +221,14 @@ TEST_F(ResultExportTest, DbfReadsBackWithDbfread)
 
 TEST_F(ResultExportTest, XlsxItemsLightUpAndTheClipboardTargetBecomesAnOpenedTempWorkbook)
 {
-    for (QMenu* m : {Page->tbExport->menu(), Page->findChild<QMenu*>(QStringLiteral("PopupMenuGridExport"))}) {
-        ASSERT_NE(m, nullptr);
-        emit m->aboutToShow();
-        for (const char* name : {"expGridXLSxtb", "XLSxfile1"})
-            if (QAction* a = m->findChild<QAction*>(QString::fromLatin1(name))) EXPECT_TRUE(a->isEnabled()) << name;
+    const std::pair<QMenu*, const char*> items[] = {{Page->tbExport->menu(), "expGridXLSxtb"},
+                                                    {Page->findChild<QMenu*>(QStringLiteral("PopupMenuGridExport")), "XLSxfile1"}};
+    for (const auto& [menu, name] : items) {
+        ASSERT_NE(menu, nullptr);
+        emit menu->aboutToShow();
+        QAction* a = menu->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_TRUE(a->isEnabled()) << name;
     }
     Answer([](TFrmGridExportSettings* s) {
         EXPECT_FALSE(s->RBToBuffer->isVisible());
