@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "Bench.h"
@@ -59,6 +60,15 @@ void PeerInsert()
             bench::TempPath("peer.sql"));
 }
 
+// After a figure: its files go (a million rows are hundreds of megabytes).
+std::function<void()> Tidy(const char* ours, const char* peer)
+{
+    return [ours, peer] {
+        QFile::remove(bench::TempPath(ours));
+        QFile::remove(bench::TempPath(peer));
+    };
+}
+
 void RowsPerSecond(const QElapsedTimer& t)
 {
     bench::ReportNote(QStringLiteral("%1 rows per second").arg(qint64(kBigRows * 1000.0 / std::max<qint64>(1, t.elapsed()))));
@@ -70,7 +80,7 @@ const bench::TRegister rCsv(
         grid::TDBGridEhExportAsCSV e(Rows());
         e.ExportToFile(bench::TempPath("export.csv"), true);
     },
-    PeerCsv, [] { Rows(); });
+    PeerCsv, [] { Rows(); }, Tidy("export.csv", "peer.csv"));
 
 const bench::TRegister rInsert(
     "grid export: INSERT script of 1,000,000 rows x 5 columns to a file (peer: the shell's .mode insert)",
@@ -80,7 +90,7 @@ const bench::TRegister rInsert(
         e.Terminator = QStringLiteral(";");
         e.ExportToFile(bench::TempPath("export.sql"), true);
     },
-    PeerInsert, [] { Rows(); });
+    PeerInsert, [] { Rows(); }, Tidy("export.sql", "peer.sql"));
 
 const bench::TRegister rDeleteInsert(
     "grid export: DELETE then INSERT of 1,000,000 keys (peer: the shell's .mode insert)",
@@ -99,7 +109,7 @@ const bench::TRegister rDeleteInsert(
             if (f.readLine().startsWith("delete from")) ++deletes;
         bench::ReportNote(QStringLiteral("%1 DELETE statements").arg(deletes));
     },
-    PeerInsert, [] { Rows(); });
+    PeerInsert, [] { Rows(); }, Tidy("export_del.sql", "peer.sql"));
 
 const bench::TRegister rDbf(
     "grid export: DBF table of 1,000,000 rows x 5 columns (peer: the shell's -csv)",
@@ -113,7 +123,7 @@ const bench::TRegister rDbf(
         e.ExportToStream(&none, true);
         RowsPerSecond(t);
     },
-    PeerCsv, [] { Rows(); });
+    PeerCsv, [] { Rows(); }, Tidy("export.dbf", "peer.csv"));
 
 const bench::TRegister rXlsx(
     "grid export: XLSX workbook of 1,000,000 rows x 5 columns, constant memory (peer: the shell's -csv)",
@@ -124,6 +134,6 @@ const bench::TRegister rXlsx(
         e.ExportToFile(bench::TempPath("export.xlsx"), true);
         RowsPerSecond(t);
     },
-    PeerCsv, [] { Rows(); });
+    PeerCsv, [] { Rows(); }, Tidy("export.xlsx", "peer.csv"));
 
 } // namespace
