@@ -98,6 +98,7 @@ void TFrmQuerySelectResult::InitExportCommands()
     // The items join the popups the view commands made (PopupMenuQGrid, PopupMenuTitle,
     // PopupMenuQVGrid), which also say which column the popup was opened on.
     QMenu* pm = tbExport->menu();
+    tbExport->setEnabled(true);
     auto addAction = [](QMenu* m, const char* name, const QString& caption, auto&& fn) {
         QAction* a = m->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));

@@ -221,6 +221,7 @@ TEST_F(ResultExportTest, DbfReadsBackWithDbfread)
 
 TEST_F(ResultExportTest, XlsxItemsLightUpAndTheClipboardTargetBecomesAnOpenedTempWorkbook)
 {
+    EXPECT_TRUE(Page->tbExport->isEnabled()) << "the toolbar's drop-down opens";
     const std::pair<QMenu*, const char*> items[] = {{Page->tbExport->menu(), "expGridXLSxtb"},
                                                     {Page->findChild<QMenu*>(QStringLiteral("PopupMenuGridExport")), "XLSxfile1"}};
     for (const auto& [menu, name] : items) {
