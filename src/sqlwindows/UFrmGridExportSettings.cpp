@@ -139,6 +139,7 @@ void TFrmGridExportSettings::SetExportType(TigExportType kind)
 {
     if (kind == FExportType) return;
     PanelTarget->setVisible(kind != etDBFIg);
+    RBToBuffer->setVisible(kind != etXLSxIg);   // a workbook has no clipboard form
     PCTypes->setVisible(kind == etCSVIg || igExportTypeSQL(kind));
     if (kind == etCSVIg) PCTypes->setCurrentWidget(TSCSV);
     if (igExportTypeSQL(kind)) {

@@ -287,6 +287,10 @@ public:
     void CopyColumnsNamesToClipboard(bool selectedOnly, bool withComma, bool inColumn);
     void CopySelectedColumnsHeadings();
     void ExportVertGrid();
+    // "Copy", "Cut", "Paste" of the grid popup and of the one-record grid popup
+    // (UFrmQuerySelectResult_Clipboard.cpp).
+    void InitClipboardCommands();
+    void InitVertClipboardCommands();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

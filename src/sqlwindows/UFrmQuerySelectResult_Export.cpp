@@ -39,6 +39,7 @@
 #include "platform/dac/OraAccess.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEhExportFormats.h"
+#include "platform/grid/DBGridEhExportXlsx.h"
 #include "platform/grid/DBVertGridEh.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -97,6 +98,7 @@ void TFrmQuerySelectResult::InitExportCommands()
     // The items join the popups the view commands made (PopupMenuQGrid, PopupMenuTitle,
     // PopupMenuQVGrid), which also say which column the popup was opened on.
     QMenu* pm = tbExport->menu();
+    tbExport->setEnabled(true);
     auto addAction = [](QMenu* m, const char* name, const QString& caption, auto&& fn) {
         QAction* a = m->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
@@ -114,16 +116,13 @@ void TFrmQuerySelectResult::InitExportCommands()
         for (const TExportItem& i : OtherItems) {
             QAction* a = addAction(menu, toolbar ? i.Toolbar : i.Popup, QString::fromLatin1(i.Caption),
                                    [this, k = i.Kind] { SaveSelectedInGridInto(k); });
-            // No XLSX writer yet: the item shows, greyed, rather than doing nothing.
-            if (i.Kind == etXLSxIg) a->setEnabled(false);
+            // Greyed when the workbook writer's library cannot load (asked when the menu opens).
+            if (i.Kind == etXLSxIg)
+                connect(menu, &QMenu::aboutToShow, a, [a] { a->setEnabled(grid::TDBGridEhExportAsXlsx::WriterError().isEmpty()); });
         }
     }
     PopupMenuQGrid->addSeparator();
-    addAction(PopupMenuQGrid, "miCopy", QStringLiteral("Copy"), [this] {
-        grid::TDBGridEhExportAsText t(DBGridSelectResult);
-        t.WriteTitles = false;
-        Run(t, QString(), false);
-    });
+    InitClipboardCommands();
     addAction(PopupMenuQGrid, "miCopyForINClause", QStringLiteral("Copy for IN clause"), [this] { CopyForINClause(); });
     addAction(PopupMenuQGrid, "miCopyColumnName", QStringLiteral("Copy column name"),
               [this] { CopyColumnsNamesToClipboard(true, false, false); });
@@ -145,10 +144,7 @@ void TFrmQuerySelectResult::InitExportCommands()
 
     PopupMenuQVGrid->addSeparator();
     addAction(PopupMenuQVGrid, "miVertExport", QStringLiteral("Export"), [this] { ExportVertGrid(); });
-    addAction(PopupMenuQVGrid, "miVertCopy", QStringLiteral("Copy"), [this] {
-        const QModelIndex i = DBVertGridSelectResult->currentIndex();
-        if (i.isValid()) QApplication::clipboard()->setText(i.data(Qt::DisplayRole).toString());
-    });
+    InitVertClipboardCommands();
 }
 
 void TFrmQuerySelectResult::SaveSelectedInGridInto(int exportType)
@@ -201,8 +197,9 @@ void TFrmQuerySelectResult::SaveSelectedInGridInto(int exportType)
 
     const QString ext = GetIgExportTypeExtension(kind);
     QString fileName;
-    const bool toClipboard = dlg->RBToBuffer->isChecked() && kind != etDBFIg;
-    const bool toTemp = dlg->RBToTempFile->isChecked() && kind != etDBFIg;
+    // A workbook has no text for the clipboard: it goes to a temp file instead.
+    const bool toClipboard = dlg->RBToBuffer->isChecked() && kind != etDBFIg && kind != etXLSxIg;
+    const bool toTemp = (dlg->RBToTempFile->isChecked() || (dlg->RBToBuffer->isChecked() && kind == etXLSxIg)) && kind != etDBFIg;
     if (!toClipboard && !toTemp) {
         if (!vcl::UI().PromptForFileName(fileName, ext + QStringLiteral("|*.") + ext, ext, QString(), QString(), true))
             return;
@@ -254,13 +251,12 @@ void TFrmQuerySelectResult::SaveSelectedInGridInto(int exportType)
             QBuffer none;
             none.open(QIODevice::WriteOnly);
             e.ExportToStream(&none, allRows);
-        } else if (kind == etXLSxIg) {
-            UFunc::ShowErrorMsg(QStringLiteral("The %1 export is not available in this version.").arg(ext.toUpper()));
         } else {
             std::unique_ptr<grid::TDBGridEhExport> e;
             switch (kind) {
             case etCSVIg: e = std::make_unique<grid::TDBGridEhExportAsCSV>(g); break;
             case etXLSIg: e = std::make_unique<grid::TDBGridEhExportAsOLEXLS>(g); break;
+            case etXLSxIg: e = std::make_unique<grid::TDBGridEhExportAsXlsx>(g); break;
             case etHTMLIg: e = std::make_unique<grid::TDBGridEhExportAsHTML>(g); break;
             case etRTFIg: e = std::make_unique<grid::TDBGridEhExportAsRTF>(g); break;
             default:

@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QRegularExpression>
 #include "core/UPreferences.h"
+#include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/grid/DBGridEh.h"
@@ -216,6 +217,77 @@ TEST_F(ResultExportTest, DbfReadsBackWithDbfread)
                                              "[3, \"O'Neil & <x>\", 3.5]]"))
         << rows.toStdString();
     EXPECT_TRUE(QFile::exists(Folder.filePath(QStringLiteral("out.cpg"))));
+}
+
+TEST_F(ResultExportTest, XlsxItemsLightUpAndTheClipboardTargetBecomesAnOpenedTempWorkbook)
+{
+    EXPECT_TRUE(Page->tbExport->isEnabled()) << "the toolbar's drop-down opens";
+    const std::pair<QMenu*, const char*> items[] = {{Page->tbExport->menu(), "expGridXLSxtb"},
+                                                    {Page->findChild<QMenu*>(QStringLiteral("PopupMenuGridExport")), "XLSxfile1"}};
+    for (const auto& [menu, name] : items) {
+        ASSERT_NE(menu, nullptr);
+        emit menu->aboutToShow();
+        QAction* a = menu->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_TRUE(a->isEnabled()) << name;
+    }
+    Answer([](TFrmGridExportSettings* s) {
+        EXPECT_FALSE(s->RBToBuffer->isVisible());
+        EXPECT_TRUE(s->RBToTempFile->isVisible());
+        s->RBToBuffer->setChecked(true);
+        s->RBExportFetched->setChecked(true);
+    });
+    Ui.OpenedUrls.clear();
+    QApplication::clipboard()->setText(QStringLiteral("untouched"));
+    Page->SaveSelectedInGridInto(etXLSxIg);
+    ASSERT_EQ(Ui.OpenedUrls.size(), 1) << (Ui.Messages.isEmpty() ? std::string() : Ui.Messages.last().Text.toStdString());
+    const QString file = Ui.OpenedUrls.front().toLocalFile();
+    EXPECT_TRUE(file.endsWith(QStringLiteral(".xlsx")));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("untouched"));
+    const QString rows = Python(QStringLiteral("import openpyxl,sys\n"
+                                               "print([[c.value for c in r] for r in openpyxl.load_workbook(sys.argv[1]).active.iter_rows()])"),
+                                file);
+    EXPECT_EQ(rows.trimmed(), QStringLiteral("[['ID', 'Name', 'x y'], [1, 'a;b,\"c\"', 10], [2, 'two\\nlines', None], "
+                                             "[3, \"O'Neil & <x>\", 3.5]]"))
+        << rows.toStdString();
+    QFile::remove(file);
+}
+
+TEST_F(ResultExportTest, PasteAndCutWriteBackThroughThePageAndAReadOnlyGridGreysThem)
+{
+    grid::TDBGridEh* g = Page->DBGridSelectResult;
+    QMenu* popup = Page->PopupMenuQGrid;
+    QAction* cut = popup->findChild<QAction*>(QStringLiteral("miCut"));
+    QAction* paste = popup->findChild<QAction*>(QStringLiteral("miPaste"));
+    ASSERT_TRUE(cut && paste && popup->findChild<QAction*>(QStringLiteral("miCopy")));
+    for (const char* name : {"miVertCopy", "miVertCut", "miVertPaste", "miVertExport"})
+        EXPECT_NE(Page->PopupMenuQVGrid->findChild<QAction*>(QString::fromLatin1(name)), nullptr) << name;
+    emit popup->aboutToShow();
+    EXPECT_TRUE(cut->isEnabled() && paste->isEnabled());
+
+    const auto db = [this](const char* sql) {
+        dac::TOraQuery q;
+        q.SetSession(W->OraSession1);
+        q.SetSQL(QString::fromUtf8(sql));
+        q.Open();
+        return q.Fields()[0]->AsString();
+    };
+    g->setCurrentIndex(g->model()->index(0, g->ModelColumnOf(g->FindFieldColumn(QStringLiteral("Name")))));
+    QApplication::clipboard()->setText(QStringLiteral("pasted\t77\r\nsecond\r\n"));
+    paste->trigger();
+    EXPECT_EQ(db("select \"Name\" || '/' || \"x y\" from EMP where ID = 1"), QStringLiteral("pasted/77"));
+    EXPECT_EQ(db("select \"Name\" from EMP where ID = 2"), QStringLiteral("second"));
+    g->Selection().SelectRect(2, 2, 2, 2);
+    cut->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("3.5\r\n"));
+    EXPECT_EQ(db("select count(*) from EMP where ID = 3 and \"x y\" is null"), QStringLiteral("1"));
+    EXPECT_TRUE(Ui.Messages.isEmpty()) << Ui.Messages.first().Text.toStdString();
+    W->OraSession1->Rollback();
+
+    g->SetReadOnly(true);
+    emit popup->aboutToShow();
+    EXPECT_FALSE(cut->isEnabled());
+    EXPECT_FALSE(paste->isEnabled());
 }
 
 TEST_F(ResultExportTest, ColumnNamesAndInListsToTheClipboard)

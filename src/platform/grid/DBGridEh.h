@@ -468,6 +468,17 @@ public:
     // With SortLocal the grid sorts its dataset itself when the markers change.
     bool SortLocal() const { return FSortLocal; }
     void SetSortLocal(bool value) { FSortLocal = value; }
+
+    // --- clipboard (DBGridEh_Clipboard.cpp): the selection (else the current cell) as text, values
+    // by tabs and rows by CR LF. Paste writes such text from the selection's first cell (else the
+    // current one) on: a row of text per record, appending records past the last, each record
+    // posted once through the dataset (so through its write-back); cut copies, then clears the
+    // cells the same way. Cells of columns that cannot change are skipped. A failed post stops
+    // there with the record left in edit and raises.
+    bool CanEditCells() const;
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
     // Fired after the user changed the sort markers (after the local sort).
     std::function<void(TDBGridEh* Sender)> OnSortMarkingChanged;
     // Hands the sort markers to the dataset's features (local sort or the server's).

@@ -197,6 +197,13 @@ public:
     // The text a value cell shows (what the user sees).
     QString CellText(const TFieldRowEh* row) const;
 
+    // Clipboard (DBGridEh_Clipboard.cpp): the focused row's value as its shown text; paste sets it
+    // from the clipboard's text and cut clears it, each posted at once through the dataset.
+    bool CanEditCells() const;
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     // A new font gives the rows a new height, so no text is clipped.
