@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,6 +101,9 @@ void TFrmQuerySelectResult::InitExportCommands()
     // PopupMenuQVGrid), which also say which column the popup was opened on.
     QMenu* pm = tbExport->menu();
     tbExport->setEnabled(true);
+    // The button has no command of its own: a click on it opens its menu too.
+    if (auto* b = qobject_cast<QToolButton*>(tbarSelectButtons->widgetForAction(tbExport)))
+        b->setPopupMode(QToolButton::InstantPopup);
     auto addAction = [](QMenu* m, const char* name, const QString& caption, auto&& fn) {
         QAction* a = m->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));

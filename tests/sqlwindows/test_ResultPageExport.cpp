@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -222,6 +224,9 @@ TEST_F(ResultExportTest, DbfReadsBackWithDbfread)
 TEST_F(ResultExportTest, XlsxItemsLightUpAndTheClipboardTargetBecomesAnOpenedTempWorkbook)
 {
     EXPECT_TRUE(Page->tbExport->isEnabled()) << "the toolbar's drop-down opens";
+    auto* button = qobject_cast<QToolButton*>(Page->tbarSelectButtons->widgetForAction(Page->tbExport));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup) << "a click on the button itself opens the menu";
     const std::pair<QMenu*, const char*> items[] = {{Page->tbExport->menu(), "expGridXLSxtb"},
                                                     {Page->findChild<QMenu*>(QStringLiteral("PopupMenuGridExport")), "XLSxfile1"}};
     for (const auto& [menu, name] : items) {
