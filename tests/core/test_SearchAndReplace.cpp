@@ -18,6 +18,7 @@
 #include "core/UDM.h"
 #include "core/UFrmGoToLine.h"
 #include "core/UFrmSearchAndReplaceText.h"
+#include "platform/editor/SyntResults.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "support/ScriptedUI.h"
 
@@ -181,6 +182,117 @@ TEST_F(SearchWindow, ReplaceTakesTheSelectedOccurrenceAndReplaceAllIsOneUndoStep
     EXPECT_EQ(State(), QStringLiteral("1 item(s)\nfound"));
     Memo.undo();
     EXPECT_EQ(Memo.Text(), kText);
+}
+
+// Each case replaces through the button and one undo gives the text back exactly, the
+// highlighter's copy following both ways.
+TEST_F(SearchWindow, ReplaceAllCasesAndTheirUndo)
+{
+    const int line2 = int(kText.indexOf(QStringLiteral("update")));
+    const int line3 = int(kText.indexOf(QStringLiteral("commit")));
+    const struct {
+        const char* Text;
+        bool Case, Whole, RegExp;
+        const char* With;
+        int From, To;   // the selection taken as the scope; -1: the whole text
+        int Count;
+        const char* Lines;   // the text after, without the last line break
+    } cases[] = {
+        {"v_total", false, true, false, "sum", -1, -1, 5,
+         "select sum, V_TOTAL$x from dual;\n-- sum of caf\u00e9 \U0001F600 sum\nupdate t set sum = sum + 1;\ncommit;"},
+        {"V_TOTAL", true, false, false, "\u00e9", -1, -1, 1,
+         "select v_total, \u00e9$x from dual;\n-- v_total of caf\u00e9 \U0001F600 v_total\nupdate t set v_total = v_total + 1;\ncommit;"},
+        // Groups, a character of two bytes among them.
+        {"(\\w+)\\$(\\w)|caf(\\S)", false, false, true, "\\2_\\1[\\3]", -1, -1, 2,
+         "select v_total, x_V_TOTAL[] from dual;\n-- v_total of _[\u00e9] \U0001F600 v_total\nupdate t set v_total = v_total + 1;\ncommit;"},
+        // Empty matches: one at each line start.
+        {"^", false, false, true, "> ", -1, -1, 4,
+         "> select v_total, V_TOTAL$x from dual;\n> -- v_total of caf\u00e9 \U0001F600 v_total\n> update t set v_total = v_total + 1;\n> commit;"},
+        // Only within the selection.
+        {"v_total", false, true, false, "x", line2, line3, 2,
+         "select v_total, V_TOTAL$x from dual;\n-- v_total of caf\u00e9 \U0001F600 v_total\nupdate t set x = x + 1;\ncommit;"},
+        // Line breaks go: one edit of the lines.
+        {";\\n(?=commit)", false, false, true, "; ", -1, -1, 1,
+         "select v_total, V_TOTAL$x from dual;\n-- v_total of caf\u00e9 \U0001F600 v_total\nupdate t set v_total = v_total + 1; commit;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Set(c.Text, c.Case, c.Whole, c.RegExp);
+        F->cbReplaceText->setCurrentText(QString::fromUtf8(c.With));
+        if (c.From >= 0) {
+            Select(c.From, c.To);
+            F->rbScopeSelection->setChecked(true);
+        } else {
+            Memo.SetCaretPos({0, 0});
+            F->rbScopeGlobal->setChecked(true);
+        }
+        F->bReplaceAll->click();
+        EXPECT_EQ(State(), QStringLiteral("%1 item(s)\nreplaced").arg(c.Count));
+        EXPECT_EQ(Memo.Text(), QString::fromUtf8(c.Lines) + u'\n');
+        EXPECT_EQ(Memo.SyntResults()->Text(), Memo.Text());
+        Memo.undo();
+        EXPECT_EQ(Memo.Text(), kText);
+        EXPECT_EQ(Memo.SyntResults()->Text(), kText);
+        EXPECT_FALSE(Memo.isUndoAvailable());
+    }
+}
+
+// Scripts past the highlighter's full refresh and past what it lexes again at once: the
+// analysis after Replace All, its undo and redo is that of the text; a marker stays on its
+// line, only lines with an occurrence are marked changed.
+TEST_F(SearchWindow, ReplaceAllOnLongScriptsKeepsAnalysisAndMarkers)
+{
+    const auto script = [](int lines, const QString& word) {
+        QString s;
+        for (int i = 0; i < lines; ++i)
+            s += i % 3 == 0 ? QStringLiteral("begin null; end; -- row %1\n").arg(i)
+                            : QStringLiteral("  %1 := %1 + %2; /* %3 */\n").arg(word).arg(i).arg(i % 7);
+        return s;
+    };
+    const auto sameAnalysis = [this](const QString& text) {
+        editor::TSyntResults* r = Memo.SyntResults();
+        r->AnalyzeToCompletion();
+        editor::TSyntResults fresh(Memo.SyntAnalyzer(), nullptr);
+        fresh.SetText(text);
+        fresh.AnalyzeToCompletion();
+        ASSERT_EQ(r->Text(), text);
+        ASSERT_EQ(r->LineCount(), fresh.LineCount());
+        ASSERT_EQ(r->TokenCount(), fresh.TokenCount());
+        ASSERT_EQ(r->RangeCount(), fresh.RangeCount());
+        for (int k = 0; k < r->TokenCount(); ++k) {
+            ASSERT_EQ(r->Token(k).Start, fresh.Token(k).Start) << k;
+            ASSERT_EQ(r->Token(k).Length, fresh.Token(k).Length) << k;
+            ASSERT_EQ(r->Token(k).Format, fresh.Token(k).Format) << k;
+        }
+        for (int l = 0; l < r->LineCount(); l += 97) ASSERT_EQ(r->FoldLevel(l), fresh.FoldLevel(l)) << l;
+    };
+    for (int lines : {300, 12000}) {
+        SCOPED_TRACE(lines);
+        const QString before = script(lines, QStringLiteral("v_total"));
+        const QString after = script(lines, QStringLiteral("sum_\u00e9"));
+        Memo.SetText(before);
+        Memo.SyntResults()->AnalyzeToCompletion();
+        Memo.SendScintilla(QsciScintillaBase::SCI_MARKERADD, long(lines / 2), 1L);
+        Memo.SetCaretPos({0, 0});
+        Set("v_total", true, true);
+        F->cbReplaceText->setCurrentText(QStringLiteral("sum_\u00e9"));
+        F->rbScopeGlobal->setChecked(true);
+        F->bReplaceAll->click();
+        EXPECT_EQ(State(), QStringLiteral("%1 item(s)\nreplaced").arg(2 * (lines - (lines + 2) / 3)));
+        EXPECT_EQ(Memo.Text(), after);
+        sameAnalysis(after);
+        EXPECT_TRUE(Memo.markersAtLine(lines / 2) & (1 << 1));
+        EXPECT_EQ(Memo.LineState(1), editor::lsModified);
+        EXPECT_EQ(Memo.LineState(3), editor::lsNormal);
+
+        Memo.undo();
+        EXPECT_EQ(Memo.Text(), before);
+        sameAnalysis(before);
+        EXPECT_FALSE(Memo.isUndoAvailable());
+        Memo.redo();
+        EXPECT_EQ(Memo.Text(), after);
+        sameAnalysis(after);
+    }
 }
 
 TEST_F(SearchWindow, BadInput)
