@@ -34,7 +34,8 @@ TGridFrozenColumnsEh::TGridFrozenColumnsEh(TDBGridEh* grid) : QObject(grid), FGr
     QHeaderView* titles = grid->horizontalHeader();
     connect(titles, &QHeaderView::sectionResized, this, queue);
     connect(titles, &QHeaderView::sectionCountChanged, this, queue);
-    connect(titles, &QHeaderView::geometriesChanged, this, [this] { Place(); });
+    // A column hidden or shown changes the titles' geometry.
+    connect(titles, &QHeaderView::geometriesChanged, this, queue);
     connect(grid->verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int, int size) {
         for (QTableView* v : FView)
             if (v) v->setRowHeight(row, size);

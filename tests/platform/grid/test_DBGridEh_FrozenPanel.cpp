@@ -96,6 +96,11 @@ TEST_F(FrozenAndPanel, FrozenColumnsAtBothSidesFollowTheGrid)
                       left->visualRect(left->model()->index(5, Col("AMOUNT"))).center());
     EXPECT_EQ(Table.FieldByName(QStringLiteral("ID"))->AsInteger(), 5);
 
+    // A column shown again takes its place among the frozen ones.
+    Grid->Columns()[1]->SetVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Shown(left), std::vector<int>({Col("ID"), Col("NAME")}));
+
     // Unfreezing.
     Grid->SetFrozenCols(fsLeftEh, 0);
     EXPECT_EQ(Grid->FrozenView(fsLeftEh), nullptr);
@@ -103,7 +108,7 @@ TEST_F(FrozenAndPanel, FrozenColumnsAtBothSidesFollowTheGrid)
     EXPECT_EQ(Grid->FrozenCols(fsRightEh), 1);
     // More than the grid holds: all of them.
     Grid->SetFrozenCols(fsRightEh, 9);
-    EXPECT_EQ(Shown(right).size(), 4u);
+    EXPECT_EQ(Shown(right).size(), 5u);
 }
 
 TEST_F(FrozenAndPanel, ScrollBarPanelShowsThePlaceCountAndExactSum)
