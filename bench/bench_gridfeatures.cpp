@@ -4,6 +4,7 @@
 // shell sorting and filtering the same rows.
 
 #include <QFile>
+#include <algorithm>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -11,6 +12,7 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEh_FilterRow.h"
+#include "platform/grid/DBGridEh_ScrollBarPanel.h"
 #include "sqlwindows/EhLibODAC.h"
 
 namespace {
@@ -99,5 +101,19 @@ const bench::TRegister rFilter("grid filter row over 100,000 fetched rows (B lik
                                },
                                [] { Peer(QStringLiteral("select * from t where b like 'name 1%' and d > 100 and d < 900")); },
                                [] { Data(); });
+
+// The scroll bar panel's count and exact sum of 100,000 selected NUMBER cells (goal 200 ms).
+const bench::TRegister rPanelSum("grid scroll bar panel: count and exact sum of 100,000 selected NUMBER cells",
+                                 [] {
+                                     grid::TDBGridEh& g = Data().Grid;
+                                     const int d = int(std::distance(g.Columns().begin(), std::find_if(
+                                         g.Columns().begin(), g.Columns().end(),
+                                         [](const auto& c) { return c->FieldName() == QLatin1String("D"); })));
+                                     g.Selection().SelectRect(0, d, kRows - 1, d);
+                                     bench::Keep(grid::SelectionAggregate(&g).Sum.size());
+                                     g.Selection().Clear();
+                                 },
+                                 [] { Peer(QStringLiteral("select count(d), sum(d) from t")); },
+                                 [] { Data(); });
 
 } // namespace

@@ -107,6 +107,15 @@ void NewCmdWindowWithFileAndExecute(const QString& FileName)
     if (Routes().NewCmdWindowWithFileAndExecute) Routes().NewCmdWindowWithFileAndExecute(FileName);
 }
 
+void ShowLinksObjectsFor(const QString& OwnerDotName)
+{
+    if (!Routes().ShowLinksObjectsFor) return;
+    const int dot = OwnerDotName.indexOf(u'.');
+    const QString owner = dot < 0 ? (DM ? DM->User : QString()) : OwnerDotName.left(dot);
+    const QString table = dot < 0 ? OwnerDotName : OwnerDotName.mid(dot + 1);
+    Routes().ShowLinksObjectsFor(owner.toUpper(), table.toUpper());
+}
+
 void NewSQLWindowWithText(const QString& Text, const QString& Caption)
 {
     if (Routes().NewSQLWindowWithText) Routes().NewSQLWindowWithText(Text, Caption);

@@ -54,6 +54,8 @@ struct TRoutes {
                        const QString& SubObject, const QString& DBLink)>
         QueryObject;
     std::function<void(const QString& FileName)> NewCmdWindowWithFileAndExecute;
+    // The links-for-object window for a table, its search started (owner and table upper-cased).
+    std::function<void(const QString& Owner, const QString& Table)> ShowLinksObjectsFor;
     std::function<void(const QString& Text, const QString& Caption)> NewSQLWindowWithText;
     std::function<void(const QString& Text, const QString& Caption)> NewSQLWindowWithTextAndExecute;
     std::function<void(const QString& Text)> NewExplainPlanWindowWithText;
@@ -110,6 +112,9 @@ void QueryObject(TObjectTypeIg Kind, const QString& Owner, const QString& Name, 
                  const QString& SubObject, const QString& DBLink);
 // A new command window that runs the file.
 void NewCmdWindowWithFileAndExecute(const QString& FileName);
+// The links window for "owner.table" or "table" (owner DM's user): split at the first ".",
+// both upper-cased. Nothing while no window takes the route (IsRouted(&TRoutes::ShowLinksObjectsFor)).
+void ShowLinksObjectsFor(const QString& OwnerDotName);
 // Opens a new SQL window holding the text; a caption names its list panel.
 void NewSQLWindowWithText(const QString& Text, const QString& Caption);
 // The same, and executes the text at once.

@@ -246,6 +246,18 @@ public:
     void ShowFindColumnWnd();
     void PMLinksPopup();
 
+    // The grid popup's "Columns": "Frozen columns" (Clear; "at left" and "at right", each with
+    // Clear, Up to selected, 1 to 4) and "ExtHorzScrollBar" (UFrmQuerySelectResult_Frozen.cpp).
+    void QSGridFrozenColumnsPopup();
+    void QSGridFrozenSidePopup(int side);
+    void QSGridFrozenClearClick();
+    void QSGridFrozenSideClearClick(int side);
+    void QSGridFrozenUpToSelectedClick(int side);
+    void QSGridFrozenCountClick(int side, QAction* item);
+    void QSGridExtHorzScrollBar1Click(bool checked);
+    // "Print" of the one-record grid's popup: a print preview of its rows (UFrmQuerySelectResult_Print.cpp).
+    void mPrintVertGrid1Click();
+
     // Whether the driver has read every row of the provider.
     bool AFetchedAll() const;
     // The placeholder field types: their values stay in the query.
@@ -339,6 +351,7 @@ private:
     dac::TOraQuery* FColumnsInfoQuery = nullptr;   // the worker's query while it reads
     void StopQueryColumnsInfo();
     void CreateViewCommands();
+    void CreateColumnsCommands();
     void TakeQueryColumnsInfo(int generation, dac::TOraQuery* rows);
     void ShowColumnInfo(const QString& fieldName, bool fullTypeLabel);
 };

@@ -73,6 +73,12 @@ void TFrmQuerySelectResult::SetupCellEditors()
         DBGridSelectResultCellClick(column->Field(), column->Tag.toInt(),
                                     column->AlwaysShowEditButton() && bool(column->OnEditButtonClick));
     });
+    // A one-record row opens as its column would.
+    DBVertGridSelectResult->SetOnCellClick([this](grid::TFieldRowEh* row) {
+        const grid::TColumnEh* column = row->Field() ? DBGridSelectResult->FindFieldColumn(row->FieldName()) : nullptr;
+        DBGridSelectResultCellClick(row->Field(), row->Tag.toInt(),
+                                    column && column->AlwaysShowEditButton() && bool(column->OnEditButtonClick));
+    });
 }
 
 void TFrmQuerySelectResult::DBGridSelectResultCellClick(TField* field, int tag, bool editButtonWithHandler)

@@ -89,8 +89,7 @@ void TFrmQuerySelectResult::AttachColumnEditing()
 {
     // The update check: the typed text goes into the field as text (a value that does not
     // convert is refused in the cell); the record stays in edit until it is posted.
-    const auto updateData = [this](grid::TColumnEh* column, const QString& text, bool& handled) {
-        TField* f = column->Field();
+    const auto setText = [this](TField* f, const QString& text, bool& handled) {
         if (!f || f->DataSet() != SmartQuery) return;
         handled = true;
         const int row = SmartQuery->CurrentRow();
@@ -105,7 +104,15 @@ void TFrmQuerySelectResult::AttachColumnEditing()
             rtl::Abort();
         }
     };
-    for (const auto& column : DBGridSelectResult->Columns()) column->OnUpdateData = updateData;
+    for (const auto& column : DBGridSelectResult->Columns())
+        column->OnUpdateData = [setText](grid::TColumnEh* c, const QString& text, bool& handled) {
+            setText(c->Field(), text, handled);
+        };
+    // The one-record grid's rows the same way.
+    for (const auto& row : DBVertGridSelectResult->Rows())
+        row->OnUpdateData = [setText](grid::TFieldRowEh* r, const QString& text, bool& handled) {
+            setText(r->Field(), text, handled);
+        };
 }
 
 bool TFrmQuerySelectResult::EditGuards(bool needRows)

@@ -159,6 +159,7 @@ void TFrmQuerySelectResult::CreateViewCommands()
         PopupMenuQVGrid->popup(DBVertGridSelectResult->viewport()->mapToGlobal(pos));
     });
     connect(tbLinks->menu(), &QMenu::aboutToShow, this, [this] { PMLinksPopup(); });
+    CreateColumnsCommands();
 }
 
 // ---------------------------------------------------------------------------------------------

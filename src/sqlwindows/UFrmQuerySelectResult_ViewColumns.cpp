@@ -10,6 +10,7 @@
 #include <QMenu>
 
 #include "core/UFunc_Messages.h"
+#include "core/UObjectsOperations.h"
 #include "framework/UFrmMDIChild.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/data/DataDriverEh.h"
@@ -265,7 +266,8 @@ void TFrmQuerySelectResult::PMLinksPopup()
         QAction* a = menu->addAction(caption);
         a->setObjectName(QStringLiteral("LinkFor%1").arg(captions.size()));
         a->setToolTip(name);
-        // The links window is not built yet: its items are shown disabled.
-        a->setEnabled(false);
+        // Shown disabled while no links window takes them.
+        a->setEnabled(UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::ShowLinksObjectsFor));
+        connect(a, &QAction::triggered, this, [name] { UObjectsOperations::ShowLinksObjectsFor(name); });
     }
 }

@@ -5,12 +5,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "core/UDM.h"
+#include "core/UObjectsOperations.h"
 #include "core/UPreferences.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
@@ -42,6 +44,8 @@ protected:
         Prefs().Set(Pref::CBSQLWindowShowDictionaryInfoInResultGrid, false);
         Prefs().Set(Pref::SERecordsPerPage, 5);
         FrmMain->show();
+        // The start-up continuation (the restore offer) is no part of these tests.
+        if (auto* startUp = FrmMain->findChild<QTimer*>(QStringLiteral("TimerStartUp"))) startUp->stop();
         DM->OraSessionMain->Connect();
         ASSERT_TRUE(testsupport::WaitUntil([] { return !DM->BackgroundLoadRunning(); }));
         for (const char* sql : {"create table t (id number, name varchar2(20), nothing varchar2(5), same number)",
@@ -222,6 +226,146 @@ TEST_F(ResultPageView, TitleSortFilterModesRowAsListFindColumnAndLinks)
     QStringList links;
     for (QAction* a : page->tbLinks->menu()->actions()) links << a->text();
     EXPECT_EQ(links, QStringList{QStringLiteral("for t")});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ResultPageView, FrozenColumnsAndScrollBarPanelFromTheGridPopup)
+{
+    TFrmQuerySelectResult* page = Run(QStringLiteral("select * from t order by id"));
+    ASSERT_TRUE(page->ErrMsg.isEmpty()) << page->ErrMsg.toStdString();
+    grid::TDBGridEh* g = page->DBGridSelectResult;
+    QMenu* popup = page->PopupMenuQGrid;
+    auto* frozen = popup->findChild<QMenu*>(QStringLiteral("QSGridFrozenColumns1"));
+    auto* atLeft = popup->findChild<QMenu*>(QStringLiteral("QSGridFrozenLeft1"));
+    ASSERT_NE(frozen, nullptr);
+    ASSERT_NE(atLeft, nullptr);
+    QAction* clearAll = Item(popup, QStringLiteral("QSGridFrozenClear1"));
+    QAction* clearLeft = Item(popup, QStringLiteral("QSGridFrozenLeftClear1"));
+    emit frozen->aboutToShow();
+    emit atLeft->aboutToShow();
+    EXPECT_FALSE(clearAll->isVisible());
+    EXPECT_FALSE(clearLeft->isVisible());
+
+    // "Up to selected": at left up to and with the current column, at right from it to the last.
+    ASSERT_TRUE(g->SetSelectedColumn(g->FindFieldColumn(QStringLiteral("NAME"))));
+    Item(popup, QStringLiteral("QSGridFrozenLeftUpToSelected1"))->trigger();
+    EXPECT_EQ(g->FrozenCols(grid::fsLeftEh), 2);
+    Item(popup, QStringLiteral("QSGridFrozenRightUpToSelected1"))->trigger();
+    EXPECT_EQ(g->FrozenCols(grid::fsRightEh), 3);
+    for (int n = 1; n <= 4; ++n) {
+        Item(popup, QStringLiteral("QSGridFrozenRightCount%1").arg(n))->trigger();
+        EXPECT_EQ(g->FrozenCols(grid::fsRightEh), n);
+    }
+    Item(popup, QStringLiteral("QSGridFrozenRightCount1"))->trigger();
+    emit frozen->aboutToShow();
+    emit atLeft->aboutToShow();
+    EXPECT_TRUE(clearAll->isVisible());
+    EXPECT_TRUE(clearLeft->isVisible());
+    ASSERT_NE(g->FrozenView(grid::fsLeftEh), nullptr);
+    EXPECT_TRUE(g->FrozenView(grid::fsLeftEh)->isVisible());
+    clearLeft->trigger();
+    EXPECT_EQ(g->FrozenCols(grid::fsLeftEh), 0);
+    EXPECT_EQ(g->FrozenCols(grid::fsRightEh), 1);
+    clearAll->trigger();
+    EXPECT_EQ(g->FrozenCols(grid::fsRightEh), 0);
+    // A new run of the window's query keeps them.
+    Item(popup, QStringLiteral("QSGridFrozenLeftCount3"))->trigger();
+    page = Run(QStringLiteral("select * from t order by id desc"));
+    EXPECT_EQ(page->DBGridSelectResult->FrozenCols(grid::fsLeftEh), 3);
+
+    // The scroll bar's panel: the record's place, then the selection's count and sum.
+    QAction* panel = Item(popup, QStringLiteral("QSGridExtHorzScrollBar1"));
+    panel->trigger();
+    EXPECT_TRUE(panel->isChecked());
+    g = page->DBGridSelectResult;
+    EXPECT_TRUE(g->ExtHorzScrollBarVisible());
+    EXPECT_EQ(g->ExtHorzScrollBarText(), QStringLiteral("1 / 5"));
+    g->Selection().SelectRect(0, 0, 2, 3);   // ids 12, 11, 10 and SAME 7 three times
+    EXPECT_EQ(g->ExtHorzScrollBarText(), QStringLiteral("1 / 5   Count: 9   Sum: 54"));
+    panel->trigger();
+    EXPECT_FALSE(g->ExtHorzScrollBarVisible());
+}
+
+TEST_F(ResultPageView, HideColumnsWhereAllValuesAreNullOrTheSame)
+{
+    // LATE is null (or 0) in the first page only: fetching all rows decides.
+    const QString sql = QStringLiteral(
+        "select t.*, nullif(greatest(id, 6), 6) as late, least(greatest(id, 6), 7) - 6 as flag from t order by id");
+    struct TCase {
+        bool Same;
+        int FetchAnswer;
+        QStringList Visible;
+    } cases[] = {
+        {false, vcl::IDYES, {"ID", "NAME", "SAME", "LATE", "FLAG"}},
+        {false, vcl::IDNO, {"ID", "NAME", "SAME", "FLAG"}},
+        {true, vcl::IDYES, {"ID", "NAME", "LATE", "FLAG"}},
+        {true, vcl::IDNO, {"ID", "NAME"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Same << " " << c.FetchAnswer);
+        TFrmQuerySelectResult* page = Run(sql);
+        ASSERT_TRUE(page->ErrMsg.isEmpty()) << page->ErrMsg.toStdString();
+        for (const auto& col : page->DBGridSelectResult->Columns()) col->SetVisible(true);
+        Ui.Answer(c.FetchAnswer);
+        page->HideColumnsWhereAllValues(c.Same);
+        EXPECT_EQ(Ui.Texts(QStringLiteral("question")).last(), QStringLiteral("Fetch all data?"));
+        EXPECT_EQ(page->SmartQuery->RecordCount(), c.FetchAnswer == vcl::IDYES ? 12 : 5);
+        EXPECT_EQ(Visible(page), c.Visible);
+    }
+
+    // Exactly the qualifying column, not another of the same caption.
+    TFrmQuerySelectResult* page = Run(QStringLiteral("select \"NOTHING\" x, name x from t where id < 3"));
+    ASSERT_TRUE(page->ErrMsg.isEmpty()) << page->ErrMsg.toStdString();
+    grid::TDBGridEh* g = page->DBGridSelectResult;
+    ASSERT_EQ(g->Columns().Count(), 2);
+    g->Columns()[1]->Title().SetCaption(g->Columns()[0]->Title().Caption());
+    page->HideColumnsWhereAllValues(false);
+    EXPECT_FALSE(g->Columns()[0]->Visible());
+    EXPECT_TRUE(g->Columns()[1]->Visible());
+
+    // An empty table, and one row: refused ("the same" only), nothing hidden.
+    page = Run(QStringLiteral("select * from t where id < 0"));
+    for (bool same : {false, true}) page->HideColumnsWhereAllValues(same);
+    EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")),
+              QStringList({QStringLiteral("Dataset is empty."), QStringLiteral("Dataset is empty.")}));
+    page = Run(QStringLiteral("select * from t where id = 1"));
+    page->HideColumnsWhereAllValues(true);
+    EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")).last(), QStringLiteral("This function is not available for 1 record."));
+    EXPECT_EQ(Visible(page), QStringList({"ID", "NAME", "NOTHING", "SAME"}));
+    page->HideColumnsWhereAllValues(false);
+    EXPECT_EQ(Visible(page), QStringList({"ID", "NAME", "SAME"}));
+    EXPECT_EQ(Ui.PendingAnswers(), 0);
+}
+
+TEST_F(ResultPageView, RowAsListPrintsAPreviewAndLinksOpenTheLinksWindow)
+{
+    TFrmQuerySelectResult* page = Run(QStringLiteral("select id, name from t order by id"));
+    ASSERT_TRUE(page->ErrMsg.isEmpty()) << page->ErrMsg.toStdString();
+    page->tbTranspose->trigger();
+    page->SmartQuery->SetRecNo(3);
+    Item(page->PopupMenuQVGrid, QStringLiteral("mPrintVertGrid1"))->trigger();
+    ASSERT_EQ(Ui.PreviewTitles, QStringList{QStringLiteral("Record 3")});
+    const QStringList lines = Ui.PreviewTexts[0].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, QStringList({"ID", "3", "NAME", "n3"}));
+
+    // Links: disabled while no links window takes them, then opened for owner and table.
+    emit page->tbLinks->menu()->aboutToShow();
+    ASSERT_EQ(page->tbLinks->menu()->actions().size(), 1);
+    EXPECT_FALSE(page->tbLinks->menu()->actions()[0]->isEnabled());
+    QStringList opened;
+    UObjectsOperations::Routes().ShowLinksObjectsFor = [&](const QString& owner, const QString& table) {
+        opened << owner + QLatin1Char('|') + table;
+    };
+    emit page->tbLinks->menu()->aboutToShow();
+    QAction* link = page->tbLinks->menu()->actions()[0];
+    EXPECT_TRUE(link->isEnabled());
+    link->trigger();
+    UObjectsOperations::ShowLinksObjectsFor(QStringLiteral("scott.emp"));
+    UObjectsOperations::Routes().ShowLinksObjectsFor = nullptr;
+    EXPECT_EQ(opened, QStringList({DM->User + QStringLiteral("|T"), QStringLiteral("SCOTT|EMP")}));
 }
 
 } // namespace

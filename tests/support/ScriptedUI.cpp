@@ -232,4 +232,11 @@ void TScriptedUI::PrintDocument(const QTextDocument& document)
     if (!FPrintFiles.isEmpty()) vcl::TUIService::PrintDocument(document);
 }
 
+void TScriptedUI::PrintPreview(const QTextDocument& document, const QString& title)
+{
+    Messages.append({QStringLiteral("printpreview"), title, QString(), 0});
+    PreviewTitles.append(title);
+    PreviewTexts.append(document.toPlainText());
+}
+
 } // namespace testsupport

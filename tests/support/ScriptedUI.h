@@ -24,7 +24,7 @@ class QDialog;
 namespace testsupport {
 
 struct TShownMessage {
-    QString Kind;     // "error", "warning", "information", "question", "plain", "dialog", "errorwindow", "input", "file", "folder", "color", "font", "printersetup"
+    QString Kind;     // "error", "warning", "information", "question", "plain", "dialog", "errorwindow", "input", "file", "folder", "color", "font", "printersetup", "printpreview"
     QString Caption;
     QString Text;
     int Flags = 0;
@@ -70,6 +70,9 @@ public:
     QList<QImage> Printed;
     // The plain text of each document printed, in order.
     QStringList PrintedTexts;
+    // The title and plain text of each print preview shown, in order; a preview prints nothing.
+    QStringList PreviewTitles;
+    QStringList PreviewTexts;
 
     // Texts of the messages of one kind, in order.
     QStringList Texts(const QString& kind = QString()) const;
@@ -94,6 +97,7 @@ public:
     bool OpenUrl(const QUrl& url) override;
     void PrintImage(const QImage& image) override;
     void PrintDocument(const QTextDocument& document) override;
+    void PrintPreview(const QTextDocument& document, const QString& title) override;
 
 private:
     struct TTextAnswer { bool Ok; QStringList Values; };

@@ -91,6 +91,9 @@ private:
     TDBGridEh* FGrid;
 };
 
+// DBGridEh_Frozen.cpp: the frozen views let go of the model.
+void DetachFrozenViews(TGridFrozenColumnsEh* frozen);
+
 // --- TDBGridEh --------------------------------------------------------------------------
 
 TDBGridEh::TDBGridEh(QWidget* parent)
@@ -171,7 +174,8 @@ TDBGridEh::~TDBGridEh()
 {
     OnSortMarkingChanged = nullptr;
     OnGetCellParams = nullptr;
-    // The model goes before the columns its view model asks about.
+    // The model goes before the columns its view model asks about (the frozen views' too).
+    DetachFrozenViews(FFrozen);
     setModel(nullptr);
 }
 

@@ -37,6 +37,9 @@
 //   dataset's) and a column's painting over its cells (OnAdvDrawDataCell).
 // - DBGridEh_PickList.cpp: a column's pick list (an editable drop-down of
 //   offered values) and lookup list (names shown, keys stored; a fixed drop-down).
+// - DBGridEh_Frozen.cpp: frozen columns at either side, views of their own over the
+//   grid's edges; DBGridEh_ScrollBarPanel.cpp: the panel beside the horizontal
+//   scroll bar (the record's place and the selection's count and exact sum).
 
 #include <QColor>
 #include <QFont>
@@ -109,6 +112,11 @@ enum TDBGridEhOption : unsigned {
 using TDBGridEhOptions = unsigned;
 
 enum TColumnsStateEh { csDefault, csCustomized };
+
+// The sides columns are frozen at (DBGridEh_Frozen.cpp).
+enum TFrozenSideEh { fsLeftEh, fsRightEh };
+class TGridFrozenColumnsEh;
+class TGridScrollBarPanelEh;
 
 // The button a column shows in its cells (DBGridEh_EditButton.cpp).
 enum TColumnButtonStyleEh { cbsNone, cbsEllipsis, cbsDropDown };
@@ -534,6 +542,22 @@ public:
     std::function<void(TColumnEh* Column)> OnCellClick() const { return FOnCellClick; }
     void SetOnCellClick(std::function<void(TColumnEh* Column)> handler);
 
+    // --- frozen columns (DBGridEh_Frozen.cpp): the first (left) or last (right) count visible
+    // columns stay in place while the others scroll under them; each side is a view of its
+    // own over the grid's edge, sharing its model, selection and cell painting and kept in
+    // step with its rows, widths, columns and scrolling. 0 unfreezes a side.
+    int FrozenCols(TFrozenSideEh side) const;
+    void SetFrozenCols(TFrozenSideEh side, int count);
+    // The view of a side's frozen columns; nullptr while it has none.
+    QTableView* FrozenView(TFrozenSideEh side) const;
+    // --- the horizontal scroll bar's panel (DBGridEh_ScrollBarPanel.cpp): "n / count" of the
+    // current record and, with a selection, the count of its values and the exact sum of its
+    // numbers. Shown with the scroll bar kept visible.
+    bool ExtHorzScrollBarVisible() const;
+    void SetExtHorzScrollBarVisible(bool value);
+    // The panel's text, worked out now.
+    QString ExtHorzScrollBarText() const;
+
     // --- layout persistence: order, widths, visibility and sort markers of the
     // columns and the group levels, under a section of an ini file.
     void SaveColumnsLayoutIni(rtl::TIniFile& ini, const QString& section) const;
@@ -667,6 +691,10 @@ private:
     std::unique_ptr<TDBGridEhSTFilter> FSTFilter;
     TDBGridFilterRowEh* FFilterRow = nullptr;
     std::unique_ptr<TGridEditButtonsEh> FEditButtons;
+    friend class TGridFrozenColumnsEh;
+    friend class TGridScrollBarPanelEh;
+    TGridFrozenColumnsEh* FFrozen = nullptr;          // a child object, made at first use
+    TGridScrollBarPanelEh* FScrollBarPanel = nullptr; // the same
 };
 
 } // namespace grid

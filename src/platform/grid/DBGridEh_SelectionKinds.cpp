@@ -2,6 +2,7 @@
 // columns or everything, one at a time, and the mouse and keys that make them.
 
 #include "platform/grid/DBGridEhInternal.h"
+#include "platform/grid/DBGridEh_ScrollBarPanel.h"
 
 #include <QKeyEvent>
 #include <algorithm>
@@ -215,6 +216,7 @@ void TDBGridEhSelection::Purge()
 void TDBGridEh::NotifySelectionChanged()
 {
     viewport()->update();
+    if (FScrollBarPanel) FScrollBarPanel->Changed();
     if (OnSelectionChanged) OnSelectionChanged(this);
 }
 

@@ -11,6 +11,9 @@
 
 namespace grid {
 
+// The value cells' delegate with the rows' update check (DBVertGridEh_Editing.cpp).
+QAbstractItemDelegate* NewVertGridDelegateEh(TDBVertGridEh* grid);
+
 // --- view model ---------------------------------------------------------------
 // Turns the dataset model on its side: one line per field row, the label column
 // from the row titles, the value column from the dataset model's current row
@@ -238,6 +241,7 @@ TDBVertGridEh::TDBVertGridEh(QWidget* parent)
       FRows(this), FLabelColFont(font())
 {
     setModel(FViewModel);
+    setItemDelegate(NewVertGridDelegateEh(this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(4);

@@ -99,6 +99,11 @@ public:
     // Free user slot.
     QVariant Tag;
 
+    // The update check (DBVertGridEh_Editing.cpp): called with the text typed into the value
+    // cell before the grid stores it. Setting Handled keeps the grid from storing it (the
+    // handler did); an exception refuses the text and keeps the cell editor open with it.
+    std::function<void(TFieldRowEh* Sender, const QString& Text, bool& Handled)> OnUpdateData;
+
 private:
     friend class TDBVertGridEh;
     friend class TDBVertGridRowsEh;
@@ -204,7 +209,14 @@ public:
     void CutToClipboard();
     void PasteFromClipboard();
 
+    // --- editing (DBVertGridEh_Editing.cpp): a left click released on a value cell; a double
+    // click gives two.
+    std::function<void(TFieldRowEh* Row)> OnCellClick() const { return FOnCellClick; }
+    void SetOnCellClick(std::function<void(TFieldRowEh* Row)> handler);
+
 protected:
+    // A text the row's update check refused keeps its editor open.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     // A new font gives the rows a new height, so no text is clipped.
     void changeEvent(QEvent* event) override;
@@ -222,6 +234,12 @@ private:
     void ApplyOptions();
     void ApplyWidths();
     TVertGridCellParamsEh CellParams(TFieldRowEh* row) const;
+    // The row's update check on an editor's text; true when the grid is not to store it.
+    bool CheckUpdateData(QWidget* editor, const QModelIndex& index);
+    friend class TVertGridDelegateEh;
+    std::function<void(TFieldRowEh* Row)> FOnCellClick;
+    QObject* FCellClicks = nullptr;
+    QPointer<QWidget> FRefusedEditor;
 
     QPointer<db::TDataSource> FDataSource;
     db::TDataSetModel* FDataModel;

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QTextDocument>
@@ -213,6 +214,15 @@ void TUIService::PrintDocument(const QTextDocument& document)
 {
     QPrinter printer;
     if (PrintDialog(printer)) document.print(&printer);
+}
+
+void TUIService::PrintPreview(const QTextDocument& document, const QString& title)
+{
+    QPrinter printer;
+    QPrintPreviewDialog dlg(&printer, QApplication::activeWindow());
+    dlg.setWindowTitle(title);
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&document](QPrinter* p) { document.print(p); });
+    dlg.exec();
 }
 
 TUIService& UI()

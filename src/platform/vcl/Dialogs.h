@@ -77,6 +77,8 @@ public:
     // nothing when it is cancelled.
     virtual void PrintImage(const QImage& image);
     virtual void PrintDocument(const QTextDocument& document);
+    // A print preview of a text document (QPrintPreviewDialog), from which the user prints.
+    virtual void PrintPreview(const QTextDocument& document, const QString& title);
 };
 
 // Components standing for the shared dialogs of a form: each keeps its

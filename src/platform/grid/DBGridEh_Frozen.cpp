@@ -1,0 +1,196 @@
+// Frozen columns at both sides of the DB grid, as views laid over its edges.
+
+#include "platform/grid/DBGridEh_Frozen.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "platform/grid/DBGridEhInternal.h"
+
+namespace grid {
+
+TGridFrozenColumnsEh::TGridFrozenColumnsEh(TDBGridEh* grid) : QObject(grid), FGrid(grid)
+{
+    // Whatever moves or sizes the grid's columns or rows moves the views with them; the
+    // work is done once the grid has laid itself out.
+    auto queue = [this] {
+        if (FSyncQueued) return;
+        FSyncQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            FSyncQueued = false;
+            Sync();
+        });
+    };
+    QAbstractItemModel* model = grid->model();
+    connect(model, &QAbstractItemModel::modelReset, this, queue);
+    connect(model, &QAbstractItemModel::columnsInserted, this, queue);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, queue);
+    connect(model, &QAbstractItemModel::layoutChanged, this, queue);
+    QHeaderView* titles = grid->horizontalHeader();
+    connect(titles, &QHeaderView::sectionResized, this, queue);
+    connect(titles, &QHeaderView::sectionCountChanged, this, queue);
+    // A column hidden or shown changes the titles' geometry.
+    connect(titles, &QHeaderView::geometriesChanged, this, queue);
+    connect(grid->verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int, int size) {
+        for (QTableView* v : FView)
+            if (v) v->setRowHeight(row, size);
+    });
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Place(); });
+    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        for (QTableView* v : FView)
+            if (v) v->verticalScrollBar()->setValue(value);
+    });
+    grid->viewport()->installEventFilter(this);
+}
+
+bool TGridFrozenColumnsEh::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FGrid->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) Place();
+    return QObject::eventFilter(watched, event);
+}
+
+QTableView* TGridFrozenColumnsEh::MakeView(TFrozenSideEh side)
+{
+    auto* v = new QTableView(FGrid);
+    v->setObjectName(side == fsLeftEh ? QStringLiteral("FrozenColumnsLeft") : QStringLiteral("FrozenColumnsRight"));
+    auto* titles = new TGridHeaderEh(Qt::Horizontal, FGrid);   // paints the grid's sort markers
+    v->setHorizontalHeader(titles);
+    v->setModel(FGrid->model());
+    v->setSelectionModel(FGrid->selectionModel());
+    v->setItemDelegate(FGrid->itemDelegate());
+    v->verticalHeader()->hide();
+    v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v->setFrameShape(QFrame::NoFrame);
+    v->setWordWrap(false);
+    v->setSelectionBehavior(FGrid->selectionBehavior());
+    v->setSelectionMode(FGrid->selectionMode());
+    // Cells are edited in the grid itself, where a refused text keeps its editor open.
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setVerticalScrollMode(FGrid->verticalScrollMode());
+    v->setFocusPolicy(Qt::NoFocus);
+    v->setContextMenuPolicy(Qt::CustomContextMenu);
+    titles->setSectionsClickable(true);
+    titles->setHighlightSections(false);
+    titles->setSectionResizeMode(QHeaderView::Fixed);
+    // Title clicks sort as the grid's own titles do; the popup is the grid's.
+    connect(titles, &QHeaderView::sectionClicked, FGrid->horizontalHeader(), &QHeaderView::sectionClicked);
+    connect(v, &QWidget::customContextMenuRequested, FGrid, [this, v](const QPoint& pos) {
+        emit FGrid->customContextMenuRequested(FGrid->viewport()->mapFromGlobal(v->viewport()->mapToGlobal(pos)));
+    });
+    // A wheel over the frozen cells scrolls the grid.
+    connect(v->verticalScrollBar(), &QScrollBar::valueChanged, FGrid->verticalScrollBar(), &QScrollBar::setValue);
+    return v;
+}
+
+void TGridFrozenColumnsEh::SetCount(TFrozenSideEh side, int count)
+{
+    FCount[side] = std::max(0, count);
+    if (FCount[side] > 0 && !FView[side]) FView[side] = MakeView(side);
+    Sync();
+}
+
+std::vector<int> TGridFrozenColumnsEh::FrozenModelColumns(TFrozenSideEh side) const
+{
+    std::vector<int> shown;
+    const QHeaderView* titles = FGrid->horizontalHeader();
+    for (int v = 0; v < titles->count(); ++v) {
+        const int logical = titles->logicalIndex(v);
+        if (!titles->isSectionHidden(logical)) shown.push_back(logical);
+    }
+    const size_t n = std::min(shown.size(), size_t(FCount[side]));
+    if (side == fsLeftEh) return {shown.begin(), shown.begin() + std::ptrdiff_t(n)};
+    return {shown.end() - std::ptrdiff_t(n), shown.end()};
+}
+
+void TGridFrozenColumnsEh::Sync()
+{
+    const QHeaderView* gridRows = FGrid->verticalHeader();
+    for (TFrozenSideEh side : {fsLeftEh, fsRightEh}) {
+        QTableView* v = FView[side];
+        if (!v) continue;
+        const std::vector<int> frozen = FrozenModelColumns(side);
+        if (frozen.empty()) {
+            v->hide();
+            continue;
+        }
+        const int columns = v->model() ? v->model()->columnCount() : 0;
+        for (int c = 0; c < columns; ++c) {
+            const bool shown = std::find(frozen.begin(), frozen.end(), c) != frozen.end();
+            v->setColumnHidden(c, !shown);
+            if (shown) v->setColumnWidth(c, FGrid->columnWidth(c));
+        }
+        v->verticalHeader()->setDefaultSectionSize(gridRows->defaultSectionSize());
+        // Rows of their own height (group bands) keep it here too.
+        const int rows = v->model() ? v->model()->rowCount() : 0;
+        for (int r = 0; r < rows && r < 10000; ++r)
+            if (gridRows->sectionSize(r) != gridRows->defaultSectionSize()) v->setRowHeight(r, gridRows->sectionSize(r));
+        v->setFont(FGrid->font());
+        v->setPalette(FGrid->palette());
+        v->show();
+        v->raise();
+    }
+    Place();
+}
+
+void TGridFrozenColumnsEh::Place()
+{
+    const QRect area = FGrid->viewport()->geometry();
+    const QHeaderView* titles = FGrid->horizontalHeader();
+    const int top = titles->isHidden() ? area.top() : titles->geometry().top();
+    for (TFrozenSideEh side : {fsLeftEh, fsRightEh}) {
+        QTableView* v = FView[side];
+        if (!v || v->isHidden()) continue;
+        const std::vector<int> frozen = FrozenModelColumns(side);
+        int width = 0;
+        for (int c : frozen) width += FGrid->columnWidth(c);
+        width = std::min(width, area.width());
+        // Its titles take the grid's titles and whatever lies between them and the rows.
+        v->horizontalHeader()->setVisible(!titles->isHidden());
+        v->horizontalHeader()->setFixedHeight(area.top() - top);
+        int left = area.left();
+        if (side == fsRightEh) {
+            // At the right edge, or where the columns are when they end short of it.
+            left = area.right() + 1 - width;
+            if (!frozen.empty()) left = std::min(left, area.left() + FGrid->columnViewportPosition(frozen.front()));
+        }
+        v->setGeometry(left, top, width, area.bottom() + 1 - top);
+        v->verticalScrollBar()->setValue(FGrid->verticalScrollBar()->value());
+    }
+}
+
+// --- the grid's side ------------------------------------------------------------------------
+
+int TDBGridEh::FrozenCols(TFrozenSideEh side) const
+{
+    return FFrozen ? FFrozen->Count(side) : 0;
+}
+
+void TDBGridEh::SetFrozenCols(TFrozenSideEh side, int count)
+{
+    if (!FFrozen) {
+        if (count <= 0) return;
+        FFrozen = new TGridFrozenColumnsEh(this);
+    }
+    FFrozen->SetCount(side, count);
+}
+
+void DetachFrozenViews(TGridFrozenColumnsEh* frozen)
+{
+    if (!frozen) return;
+    for (TFrozenSideEh side : {fsLeftEh, fsRightEh})
+        if (QTableView* v = frozen->View(side)) v->setModel(nullptr);
+}
+
+QTableView* TDBGridEh::FrozenView(TFrozenSideEh side) const
+{
+    if (!FFrozen || FFrozen->Count(side) == 0) return nullptr;
+    return FFrozen->View(side);
+}
+
+} // namespace grid

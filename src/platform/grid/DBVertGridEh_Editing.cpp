@@ -1,0 +1,97 @@
+// Editing features of the one-record grid: a row's update check on the typed text (a refusal
+// keeps the cell editor open with it) and the cell-click event of the value cells.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+#include "platform/grid/DBVertGridEh.h"
+
+namespace grid {
+
+class TVertGridDelegateEh : public QStyledItemDelegate {
+public:
+    explicit TVertGridDelegateEh(TDBVertGridEh* grid) : QStyledItemDelegate(grid), FGrid(grid) {}
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (FGrid->CheckUpdateData(editor, index)) return;
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    TDBVertGridEh* FGrid;
+};
+
+QAbstractItemDelegate* NewVertGridDelegateEh(TDBVertGridEh* grid)
+{
+    return new TVertGridDelegateEh(grid);
+}
+
+namespace {
+
+// Fires the grid's cell-click event for a left click released on a value cell.
+class TVertGridCellClicksEh : public QObject {
+public:
+    explicit TVertGridCellClicksEh(TDBVertGridEh* grid) : QObject(grid), FGrid(grid)
+    {
+        grid->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FGrid->viewport() && event->type() == QEvent::MouseButtonRelease) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const QModelIndex index = FGrid->indexAt(e->position().toPoint());
+            const auto handler = FGrid->OnCellClick();
+            if (e->button() == Qt::LeftButton && index.isValid() && index.column() == VertGridDataColumn && handler)
+                if (TFieldRowEh* row = FGrid->RowOfModelRow(index.row())) handler(row);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TDBVertGridEh* FGrid;
+};
+
+} // namespace
+
+void TDBVertGridEh::SetOnCellClick(std::function<void(TFieldRowEh* Row)> handler)
+{
+    FOnCellClick = std::move(handler);
+    if (FOnCellClick && !FCellClicks) FCellClicks = new TVertGridCellClicksEh(this);
+}
+
+bool TDBVertGridEh::CheckUpdateData(QWidget* editor, const QModelIndex& index)
+{
+    TFieldRowEh* row = index.column() == VertGridDataColumn ? RowOfModelRow(index.row()) : nullptr;
+    if (!row || !row->OnUpdateData) return false;
+    QString text;
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) text = line->text();
+    else if (auto* combo = qobject_cast<QComboBox*>(editor)) text = combo->currentText();
+    else return false;
+    bool handled = false;
+    try {
+        const auto check = row->OnUpdateData;   // a copy: the handler may rebuild the rows
+        check(row, text, handled);
+    } catch (...) {
+        // Refused: the editor stays open with the text (the handler told the user why).
+        FRefusedEditor = editor;
+        return true;
+    }
+    return handled;
+}
+
+void TDBVertGridEh::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor && editor == FRefusedEditor) {
+        FRefusedEditor = nullptr;
+        editor->setFocus();
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
+} // namespace grid

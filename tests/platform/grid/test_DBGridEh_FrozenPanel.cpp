@@ -1,0 +1,152 @@
+// The grid's frozen columns at both sides (views kept in step with it) and the panel beside
+// its horizontal scroll bar (the record's place, the selection's count and exact sum).
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_ScrollBarPanel.h"
+
+using namespace grid;
+
+namespace {
+
+class FrozenAndPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Table.FieldDefs().Add(QStringLiteral("ID"), db::ftInteger);
+        Table.FieldDefs().Add(QStringLiteral("NAME"), db::ftString, 30);
+        Table.FieldDefs().Add(QStringLiteral("AMOUNT"), db::ftOraNumber);
+        Table.FieldDefs().Add(QStringLiteral("RATE"), db::ftFloat);
+        Table.FieldDefs().Add(QStringLiteral("NOTE"), db::ftString, 30);
+        Table.CreateDataSet();
+        for (int i = 0; i < 60; ++i)
+            Table.AppendRecord({i, QStringLiteral("n%1").arg(i), i == 2 ? QVariant() : QVariant(QStringLiteral("0.1")),
+                                i % 2 ? 0.1 : 0.2, QStringLiteral("x")});
+        Table.First();
+        Source.SetDataSet(&Table);
+        Grid = std::make_unique<TDBGridEh>();
+        Grid->SetOptions(Grid->Options() | dgMultiSelect);
+        Grid->resize(260, 300);
+        Grid->SetDataSource(&Source);
+        for (const auto& c : Grid->Columns()) c->SetWidth(80);
+        Grid->show();
+        QCoreApplication::processEvents();
+    }
+    // The model columns a frozen view shows.
+    static std::vector<int> Shown(QTableView* v)
+    {
+        std::vector<int> cols;
+        for (int c = 0; c < v->model()->columnCount(); ++c)
+            if (!v->isColumnHidden(c)) cols.push_back(c);
+        return cols;
+    }
+    int Col(const char* name) const { return Grid->ModelColumnOf(Grid->FindFieldColumn(QLatin1String(name))); }
+
+    db::TMemTableEh Table;
+    db::TDataSource Source;
+    std::unique_ptr<TDBGridEh> Grid;
+};
+
+TEST_F(FrozenAndPanel, FrozenColumnsAtBothSidesFollowTheGrid)
+{
+    EXPECT_EQ(Grid->FrozenView(fsLeftEh), nullptr);
+    Grid->Columns()[1]->SetVisible(false);   // a hidden column is not counted
+    Grid->SetFrozenCols(fsLeftEh, 2);
+    Grid->SetFrozenCols(fsRightEh, 1);
+    QCoreApplication::processEvents();
+    QTableView* left = Grid->FrozenView(fsLeftEh);
+    QTableView* right = Grid->FrozenView(fsRightEh);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(left->objectName(), QStringLiteral("FrozenColumnsLeft"));
+    EXPECT_TRUE(left->isVisible());
+    EXPECT_EQ(Shown(left), std::vector<int>({Col("ID"), Col("AMOUNT")}));
+    EXPECT_EQ(Shown(right), std::vector<int>({Col("NOTE")}));
+    const QRect area = Grid->viewport()->geometry();
+    EXPECT_EQ(left->x(), area.left());
+    EXPECT_EQ(left->width(), 160);
+    EXPECT_EQ(right->geometry().right(), area.right());
+    EXPECT_EQ(left->geometry().bottom(), area.bottom());
+    // Their titles stand over the grid's titles.
+    EXPECT_EQ(left->y(), Grid->horizontalHeader()->y());
+    EXPECT_EQ(left->model(), Grid->model());
+    EXPECT_EQ(left->selectionModel(), Grid->selectionModel());
+
+    // The rows scroll together, either way.
+    Grid->verticalScrollBar()->setValue(7);
+    EXPECT_EQ(left->verticalScrollBar()->value(), 7);
+    EXPECT_EQ(right->verticalScrollBar()->value(), 7);
+    left->verticalScrollBar()->setValue(3);
+    EXPECT_EQ(Grid->verticalScrollBar()->value(), 3);
+    // A width changed in the grid.
+    Grid->FindFieldColumn(QStringLiteral("ID"))->SetWidth(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(left->columnWidth(Col("ID")), 50);
+    EXPECT_EQ(left->width(), 130);
+    // Clicking a frozen cell makes its record current.
+    QTest::mouseClick(left->viewport(), Qt::LeftButton, {},
+                      left->visualRect(left->model()->index(5, Col("AMOUNT"))).center());
+    EXPECT_EQ(Table.FieldByName(QStringLiteral("ID"))->AsInteger(), 5);
+
+    // A column shown again takes its place among the frozen ones.
+    Grid->Columns()[1]->SetVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Shown(left), std::vector<int>({Col("ID"), Col("NAME")}));
+
+    // Unfreezing.
+    Grid->SetFrozenCols(fsLeftEh, 0);
+    EXPECT_EQ(Grid->FrozenView(fsLeftEh), nullptr);
+    EXPECT_FALSE(left->isVisible());
+    EXPECT_EQ(Grid->FrozenCols(fsRightEh), 1);
+    // More than the grid holds: all of them.
+    Grid->SetFrozenCols(fsRightEh, 9);
+    EXPECT_EQ(Shown(right).size(), 5u);
+}
+
+TEST_F(FrozenAndPanel, ScrollBarPanelShowsThePlaceCountAndExactSum)
+{
+    EXPECT_FALSE(Grid->ExtHorzScrollBarVisible());
+    Grid->SetExtHorzScrollBarVisible(true);
+    QCoreApplication::processEvents();
+    auto* label = Grid->findChild<QLabel*>(QStringLiteral("ExtHorzScrollBarPanel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_TRUE(Grid->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(label->text(), QStringLiteral("1 / 60"));
+    Table.MoveBy(4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label->text(), QStringLiteral("5 / 60"));
+
+    // Rows 0..3 of AMOUNT and RATE: one null, 0.1 three times, 0.2 + 0.1 + 0.2 + 0.1, summed
+    // exactly (as doubles they would give 0.6000000000000001 and more).
+    Grid->Selection().SelectRect(0, 2, 3, 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label->text(), QStringLiteral("5 / 60   Count: 7   Sum: 0.9"));
+    // Texts count but add nothing; large decimals keep every digit.
+    Table.Edit();
+    Table.FieldByName(QStringLiteral("AMOUNT"))->SetAsString(QStringLiteral("123456789012345678901234567890.5"));
+    Table.Post();
+    Grid->Selection().SelectRect(3, 1, 5, 2);
+    const TSelectionAggregateEh a = SelectionAggregate(Grid.get());
+    EXPECT_EQ(a.Count, 6);
+    EXPECT_EQ(a.Numbers, 3);
+    EXPECT_EQ(a.Sum, QStringLiteral("123456789012345678901234567890.7"));
+    // Selected rows cover every visible column.
+    Grid->Selection().Clear();
+    Grid->SelectedRows().SetCurrentRowSelected(true);
+    EXPECT_EQ(Grid->ExtHorzScrollBarText(), QStringLiteral("5 / 60   Count: 5   Sum: 123456789012345678901234567894.7"));
+
+    Grid->SetExtHorzScrollBarVisible(false);
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_EQ(Grid->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+}
+
+} // namespace
