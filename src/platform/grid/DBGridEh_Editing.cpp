@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include "platform/grid/CellEditorCheck.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEhInternal.h"
 
@@ -49,34 +50,43 @@ void TColumnEh::SetDropDownForm(QWidget* form, std::function<void(const QPoint& 
     FOpenDropDown = form ? std::move(open) : nullptr;
 }
 
-bool TDBGridEh::CheckUpdateData(QWidget* editor, const QModelIndex& index)
+bool RunEditorCheck(QWidget* editor, const std::function<void(const QString& text, bool& handled)>& check,
+                    QPointer<QWidget>& refused)
 {
-    TColumnEh* column = ColumnOfModelColumn(index.column());
-    if (!column || !column->OnUpdateData) return false;
     QString text;
     if (auto* line = qobject_cast<QLineEdit*>(editor)) text = line->text();
     else if (auto* combo = qobject_cast<QComboBox*>(editor)) text = combo->currentText();
     else return false;
     bool handled = false;
     try {
-        const auto check = column->OnUpdateData;   // a copy: the handler may rebuild the columns
-        check(column, text, handled);
+        check(text, handled);
     } catch (...) {
         // Refused: the editor stays open with the text (the handler told the user why).
-        FRefusedEditor = editor;
+        refused = editor;
         return true;
     }
     return handled;
 }
 
+bool KeepRefusedEditor(QWidget* editor, QPointer<QWidget>& refused)
+{
+    if (!editor || editor != refused) return false;
+    refused = nullptr;
+    editor->setFocus();
+    return true;
+}
+
+bool TDBGridEh::CheckUpdateData(QWidget* editor, const QModelIndex& index)
+{
+    TColumnEh* column = ColumnOfModelColumn(index.column());
+    if (!column || !column->OnUpdateData) return false;
+    const auto check = column->OnUpdateData;   // a copy: the handler may rebuild the columns
+    return RunEditorCheck(editor, [&](const QString& text, bool& handled) { check(column, text, handled); }, FRefusedEditor);
+}
+
 void TDBGridEh::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    if (editor && editor == FRefusedEditor) {
-        FRefusedEditor = nullptr;
-        editor->setFocus();
-        return;
-    }
-    QTableView::closeEditor(editor, hint);
+    if (!KeepRefusedEditor(editor, FRefusedEditor)) QTableView::closeEditor(editor, hint);
 }
 
 } // namespace grid

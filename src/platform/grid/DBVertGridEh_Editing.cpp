@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
+#include "platform/grid/CellEditorCheck.h"
 #include "platform/grid/DBVertGridEh.h"
 
 namespace grid {
@@ -68,30 +69,13 @@ bool TDBVertGridEh::CheckUpdateData(QWidget* editor, const QModelIndex& index)
 {
     TFieldRowEh* row = index.column() == VertGridDataColumn ? RowOfModelRow(index.row()) : nullptr;
     if (!row || !row->OnUpdateData) return false;
-    QString text;
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) text = line->text();
-    else if (auto* combo = qobject_cast<QComboBox*>(editor)) text = combo->currentText();
-    else return false;
-    bool handled = false;
-    try {
-        const auto check = row->OnUpdateData;   // a copy: the handler may rebuild the rows
-        check(row, text, handled);
-    } catch (...) {
-        // Refused: the editor stays open with the text (the handler told the user why).
-        FRefusedEditor = editor;
-        return true;
-    }
-    return handled;
+    const auto check = row->OnUpdateData;   // a copy: the handler may rebuild the rows
+    return RunEditorCheck(editor, [&](const QString& text, bool& handled) { check(row, text, handled); }, FRefusedEditor);
 }
 
 void TDBVertGridEh::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    if (editor && editor == FRefusedEditor) {
-        FRefusedEditor = nullptr;
-        editor->setFocus();
-        return;
-    }
-    QTableView::closeEditor(editor, hint);
+    if (!KeepRefusedEditor(editor, FRefusedEditor)) QTableView::closeEditor(editor, hint);
 }
 
 } // namespace grid
