@@ -273,7 +273,8 @@ TEST_F(SearchWindow, ReplaceAllOnLongScriptsKeepsAnalysisAndMarkers)
         Memo.SetText(before);
         Memo.SyntResults()->AnalyzeToCompletion();
         Memo.SendScintilla(QsciScintillaBase::SCI_MARKERADD, long(lines / 2), 1L);
-        Memo.SetCaretPos({0, 0});
+        // A caret among the replaced lines stays on its line.
+        Memo.SetCaretPos({4, lines / 2 + 1});
         Set("v_total", true, true);
         F->cbReplaceText->setCurrentText(QStringLiteral("sum_\u00e9"));
         F->rbScopeGlobal->setChecked(true);
@@ -282,6 +283,7 @@ TEST_F(SearchWindow, ReplaceAllOnLongScriptsKeepsAnalysisAndMarkers)
         EXPECT_EQ(Memo.Text(), after);
         sameAnalysis(after);
         EXPECT_TRUE(Memo.markersAtLine(lines / 2) & (1 << 1));
+        EXPECT_EQ(Memo.CaretPos(), (editor::TPoint{4, lines / 2 + 1}));
         EXPECT_EQ(Memo.LineState(1), editor::lsModified);
         EXPECT_EQ(Memo.LineState(3), editor::lsNormal);
 

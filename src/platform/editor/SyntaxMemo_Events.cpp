@@ -5,6 +5,8 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/editor/SyntaxMemo.h"
@@ -102,12 +104,34 @@ void TSyntaxMemo::ReplaceLines(int FirstLine, int LastLine, const QByteArray& Te
     for (long line = SendScintilla(SCI_MARKERNEXT, long(FirstLine), -1L); line >= 0 && line <= LastLine;
          line = SendScintilla(SCI_MARKERNEXT, line + 1, -1L))
         marks.emplace_back(int(line), unsigned(SendScintilla(SCI_MARKERGET, line)));
+    // The lines stay the same lines: a caret or anchor among them stays on its line, at its column
+    // as far as the new line reaches (Scintilla would put it at the start of the replaced text).
+    const auto lineAndColumn = [this](long pos) {
+        const long line = long(SendScintilla(SCI_LINEFROMPOSITION, pos));
+        return std::pair<long, long>(line, pos - long(SendScintilla(SCI_POSITIONFROMLINE, line)));
+    };
+    const auto caret = lineAndColumn(long(SendScintilla(SCI_GETCURRENTPOS)));
+    const auto anchor = lineAndColumn(long(SendScintilla(SCI_GETANCHOR)));
     FLineStatesOff = true;
     beginUndoAction();
     SendScintilla(SCI_SETTARGETRANGE, from, to);
     SendScintilla(SCI_REPLACETARGET, long(Text.size()), Text.constData());
     endUndoAction();
     FLineStatesOff = false;
+    const auto inRange = [&](const std::pair<long, long>& p) { return p.first >= FirstLine && p.first <= LastLine; };
+    if (inRange(caret) || inRange(anchor)) {
+        const auto place = [this](const std::pair<long, long>& p) {
+            const long start = long(SendScintilla(SCI_POSITIONFROMLINE, p.first));
+            const long end = long(SendScintilla(SCI_GETLINEENDPOSITION, p.first));
+            const long at = std::min(start + p.second, end);
+            if (at == start) return start;
+            // Never inside a character's bytes.
+            return long(SendScintilla(SCI_POSITIONAFTER, long(SendScintilla(SCI_POSITIONBEFORE, at))));
+        };
+        const long caretPos = inRange(caret) ? place(caret) : long(SendScintilla(SCI_GETCURRENTPOS));
+        const long anchorPos = inRange(anchor) ? place(anchor) : long(SendScintilla(SCI_GETANCHOR));
+        SendScintilla(SCI_SETSEL, anchorPos, caretPos);
+    }
     const unsigned firstWas = !marks.empty() && marks.front().first == FirstLine ? marks.front().second : 0;
     if (unsigned(SendScintilla(SCI_MARKERGET, long(FirstLine))) != firstWas) {
         SendScintilla(SCI_MARKERDELETE, long(FirstLine), -1L);
