@@ -39,6 +39,9 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     vcl::TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("Kestrin for Oracle"));
+    // Tests set environment variables (time zones, proxies, TMPDIR): never beside the start-up's
+    // loads, which read them.
+    vcl::TApplication::WaitForStartUpLoads();
     ::testing::InitGoogleMock(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new TFreshPreferences);
     return RUN_ALL_TESTS();

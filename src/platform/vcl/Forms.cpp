@@ -75,9 +75,14 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnviron
 
 TApplication::~TApplication()
 {
+    WaitForStartUpLoads();
+    if (g_application == this) g_application = nullptr;
+}
+
+void TApplication::WaitForStartUpLoads()
+{
     if (g_imageFormatsLoad.joinable()) g_imageFormatsLoad.join();
     if (g_fontConfigLoad.joinable()) g_fontConfigLoad.join();
-    if (g_application == this) g_application = nullptr;
 }
 
 TApplication* Application()

@@ -35,6 +35,10 @@ public:
     // The default handler: a message box with the message, titled with the application title.
     void ShowException(const rtl::Exception& e);
 
+    // Waits for the loads the start-up runs beside it (fonts, picture formats). They read the
+    // environment, so whoever changes it afterwards (setenv is not safe beside getenv) waits first.
+    static void WaitForStartUpLoads();
+
 private:
     QString FTitle;
 };
