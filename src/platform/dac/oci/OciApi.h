@@ -38,6 +38,25 @@ struct OCISnapshot;
 struct OCILobLocator;
 struct OCIDateTime;
 struct OCIInterval;
+struct OCIDescribe;
+struct OCIType;           // a type descriptor object (TDO) in the object cache
+struct OCIColl;           // a collection instance (nested table or VARRAY) in the object cache
+struct OCIString;         // a variable-length string of the object cache
+struct OCIRaw;            // a variable-length raw of the object cache
+
+using OCITypeCode = ub2;
+using OCIInd = sb2;       // null indicator of an object-cache value
+
+// A date as the object cache holds it (DATE elements of collections): the date's fields in this
+// fixed order, as the client lays them out.
+struct OCIDate {
+    sb2 Year;
+    ub1 Month;
+    ub1 Day;
+    ub1 Hour;
+    ub1 Minute;
+    ub1 Second;
+};
 
 // Supplies the buffer for the next piece of a value fetched piecewise (OCIDefineDynamic).
 using OCICallbackDefine = sb4 (*)(void* ctx, OCIDefine* define, ub4 iteration, void** buffer, ub4** length,
@@ -81,6 +100,7 @@ constexpr ub4 OCI_HTYPE_ERROR = 2;
 constexpr ub4 OCI_HTYPE_SVCCTX = 3;
 constexpr ub4 OCI_HTYPE_STMT = 4;
 constexpr ub4 OCI_HTYPE_BIND = 5;
+constexpr ub4 OCI_HTYPE_DESCRIBE = 7;
 constexpr ub4 OCI_HTYPE_DEFINE = 6;
 constexpr ub4 OCI_HTYPE_SERVER = 8;
 constexpr ub4 OCI_HTYPE_SESSION = 9;
@@ -128,6 +148,49 @@ constexpr ub4 OCI_ATTR_MODULE = 366;
 constexpr ub4 OCI_ATTR_ACTION = 367;
 constexpr ub4 OCI_ATTR_DEFAULT_LOBPREFETCH_SIZE = 438;
 constexpr ub4 OCI_ATTR_CALL_TIMEOUT = 531;
+// Attributes of explicit describes (OCIDescribeAny) of types.
+constexpr ub4 OCI_ATTR_PARAM = 124;                // on a describe handle: the described object
+constexpr ub4 OCI_ATTR_TYPECODE = 216;
+constexpr ub4 OCI_ATTR_COLLECTION_TYPECODE = 217;
+constexpr ub4 OCI_ATTR_COLLECTION_ELEMENT = 227;
+constexpr ub4 OCI_ATTR_NUM_ELEMS = 234;
+
+// Explicit describes: how the object is named, and what it is.
+constexpr ub1 OCI_OTYPE_PTR = 3;                   // by a pointer to its TDO
+constexpr ub1 OCI_PTYPE_TYPE = 6;
+
+// Type codes of the object types' attributes and elements (OCI_ATTR_TYPECODE).
+constexpr OCITypeCode OCI_TYPECODE_VARCHAR = 1;
+constexpr OCITypeCode OCI_TYPECODE_NUMBER = 2;
+constexpr OCITypeCode OCI_TYPECODE_INTEGER = 3;
+constexpr OCITypeCode OCI_TYPECODE_FLOAT = 4;
+constexpr OCITypeCode OCI_TYPECODE_DECIMAL = 7;
+constexpr OCITypeCode OCI_TYPECODE_VARCHAR2 = 9;
+constexpr OCITypeCode OCI_TYPECODE_DATE = 12;
+constexpr OCITypeCode OCI_TYPECODE_REAL = 21;
+constexpr OCITypeCode OCI_TYPECODE_DOUBLE = 22;
+constexpr OCITypeCode OCI_TYPECODE_RAW = 95;
+constexpr OCITypeCode OCI_TYPECODE_CHAR = 96;
+constexpr OCITypeCode OCI_TYPECODE_BFLOAT = 100;
+constexpr OCITypeCode OCI_TYPECODE_BDOUBLE = 101;
+constexpr OCITypeCode OCI_TYPECODE_OBJECT = 108;
+constexpr OCITypeCode OCI_TYPECODE_NAMEDCOLLECTION = 122;
+constexpr OCITypeCode OCI_TYPECODE_TIMESTAMP = 187;
+constexpr OCITypeCode OCI_TYPECODE_TIMESTAMP_TZ = 188;
+constexpr OCITypeCode OCI_TYPECODE_INTERVAL_YM = 189;
+constexpr OCITypeCode OCI_TYPECODE_INTERVAL_DS = 190;
+constexpr OCITypeCode OCI_TYPECODE_TIMESTAMP_LTZ = 232;
+constexpr OCITypeCode OCI_TYPECODE_SMALLINT = 246;
+constexpr OCITypeCode OCI_TYPECODE_VARRAY = 247;
+constexpr OCITypeCode OCI_TYPECODE_TABLE = 248;
+constexpr OCITypeCode OCI_TYPECODE_NCHAR = 286;
+constexpr OCITypeCode OCI_TYPECODE_NVARCHAR2 = 287;
+
+// The object cache.
+constexpr int OCI_TYPEGET_ALL = 1;                 // OCITypeByName: the type with its attributes
+constexpr ub2 OCI_OBJECTFREE_FORCE = 0x0001;
+constexpr OCIInd OCI_IND_NOTNULL = 0;
+constexpr OCIInd OCI_IND_NULL = -1;
 
 // Implicit results.
 constexpr ub4 OCI_RESULT_TYPE_SELECT = 1;
@@ -251,7 +314,23 @@ constexpr ub2 OCI_DURATION_SESSION = 10;
     X(OCIIntervalToText, sword, (void* handle, OCIError* err, const OCIInterval* interval, ub1 leadPrecision, \
         ub1 fractionPrecision, OraText* buffer, size_t bufferLen, size_t* resultLen)) \
     X(OCIIntervalFromText, sword, (void* handle, OCIError* err, const OraText* text, size_t textLen, \
-        OCIInterval* interval))
+        OCIInterval* interval)) \
+    X(OCITypeByName, sword, (OCIEnv* env, OCIError* err, const OCISvcCtx* svc, const OraText* schema, \
+        ub4 schemaLen, const OraText* name, ub4 nameLen, const OraText* version, ub4 versionLen, \
+        ub2 pinDuration, int getOption, OCIType** tdo)) \
+    X(OCIDescribeAny, sword, (OCISvcCtx* svc, OCIError* err, void* object, ub4 objectLen, ub1 objectKind, \
+        ub1 infoLevel, ub1 parameterType, OCIDescribe* describe)) \
+    X(OCIDefineObject, sword, (OCIDefine* define, OCIError* err, const OCIType* type, void** values, \
+        ub4* valueSizes, void** indicators, ub4* indicatorSizes)) \
+    X(OCIObjectFree, sword, (OCIEnv* env, OCIError* err, void* instance, ub2 flags)) \
+    X(OCIObjectUnpin, sword, (OCIEnv* env, OCIError* err, void* object)) \
+    X(OCICollSize, sword, (OCIEnv* env, OCIError* err, const OCIColl* coll, sb4* size)) \
+    X(OCICollGetElem, sword, (OCIEnv* env, OCIError* err, const OCIColl* coll, sb4 index, boolean* exists, \
+        void** elem, void** elemInd)) \
+    X(OCIStringPtr, OraText*, (OCIEnv* env, const OCIString* string)) \
+    X(OCIStringSize, ub4, (OCIEnv* env, const OCIString* string)) \
+    X(OCIRawPtr, ub1*, (OCIEnv* env, const OCIRaw* raw)) \
+    X(OCIRawSize, ub4, (OCIEnv* env, const OCIRaw* raw))
 
 // The functions of one loaded client library.
 struct TOciApi {

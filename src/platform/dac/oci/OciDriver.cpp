@@ -515,6 +515,7 @@ public:
         C->Check(C->Api.OCIAttrSet(C->Svc, OCI_HTYPE_SVCCTX, C->Session, 0, OCI_ATTR_SESSION, C->Err),
                  "OCIAttrSet(session)");
         C->Begun = true;
+        ++C->SessionSerial;
     }
 
     void ChangePassword(const TOraLogon& logon, const QString& newPassword) override
@@ -545,6 +546,7 @@ public:
             if (!C->Begun) FreeSessionHandle();
             throw;
         }
+        if (!C->Begun) ++C->SessionSerial;
         C->Begun = true;
     }
 

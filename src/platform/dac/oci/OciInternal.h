@@ -5,6 +5,9 @@
 // privileged modes and "proxy[client]" user names, password change with authentication for
 // expired accounts, version, ping, transactions, module/action/client identifier, call
 // timeout, break and reset), date/time and interval conversion, LOB locators.
+// OciCollection.cpp: collection columns (nested tables and VARRAYs of scalars): the type named
+// by describe looked up (OCITypeByName) and described (OCIDescribeAny), defined as objects
+// (OCIDefineObject) and read element by element into TOraCollection values.
 // OciStatement.cpp: prepare, binds by name (arrays for array DML, batch errors, temporary
 // LOBs for plain LOB input, ref cursors), describe-only execution, defines in arrays of the
 // fetch size (one OCIStmtFetch2 per Fetch), implicit results. NUMBER travels in the server's
@@ -21,6 +24,7 @@
 #include "platform/dac/oci/OciApi.h"
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -59,6 +63,9 @@ struct TOciContext {
     TOraCallLock Lock;
     bool Attached = false;          // false: calls raise ORA-03114, destructors stay local
     bool Begun = false;
+    // Counts the sessions begun on the connection: object-cache instances and pins of one
+    // session end with it, so only those of the current session are freed by hand.
+    unsigned SessionSerial = 0;
     TOraWarning Warning;            // of the last server call
     // Prepared statement handles alive; released before the detach, so that none outlives its
     // service context.
@@ -130,6 +137,40 @@ TOraLobRef NewTemporaryLob(const TOciContextRef& context, TOraLobKind kind);
 // The statement handle and how it goes: released to the statement cache (prepared), freed
 // (allocated for a cursor), or left to its parent (an implicit result, which keeps its parent's
 // owner alive).
+// The type of a collection column: its TDO, pinned for the session, and its element. The pin
+// goes with the last column or define that uses the type, while its session lasts.
+struct TOciCollectionType {
+    TOciCollectionType(TOciContext& context, OCIType* tdo);
+    ~TOciCollectionType();
+    TOciCollectionType(const TOciCollectionType&) = delete;
+    TOciCollectionType& operator=(const TOciCollectionType&) = delete;
+    TOciContext& Context;
+    unsigned Session;
+    OCIType* Tdo;
+    TOraColumn Element;         // named COLUMN_VALUE, in the driver contract's terms
+};
+using TOciCollectionTypeRef = std::shared_ptr<TOciCollectionType>;
+
+// Looks up the type of a named-type column (SQLT_NTY, TypeName and SchemaName set). A collection
+// of scalars turns the column into OraType::NAMED_COLLECTION and gives its type; any other
+// named type leaves the column as it is and gives null. A type that cannot be looked up or
+// described raises the server's error, naming the column and the type.
+TOciCollectionTypeRef DescribeCollectionColumn(TOciContext& c, TOraColumn& column);
+
+// The fetch buffers of a collection column: OCI allocates one instance per row of the fetch
+// array in the object cache on the first fetch and fetches into the same instances after.
+struct TOciObjectDefine {
+    TOciCollectionTypeRef Type;
+    std::vector<void*> Instances;
+    std::vector<void*> Indicators;  // each the instance's null indicator (one OCIInd)
+    // Defines column `position` of the statement for `rows` rows as instances of the type.
+    void Define(TOciContext& c, OCIStmt* stmt, ub4 position, int rows, OCIDefine** define);
+    // The collection of a fetched row: a TOraCollectionRef, or null.
+    QVariant Value(TOciContext& c, int row) const;
+    // Gives the instances back to the object cache (those of an ended session went with it).
+    void Free(TOciContext& c);
+};
+
 struct TOciHandleOwner {
     enum TWay { Prepared, Allocated, Borrowed };
     TOciHandleOwner(TOciContextRef context, OCIStmt* handle, TWay way,
@@ -199,6 +240,7 @@ private:
     TOraWarning FWarning;
     std::vector<TOraBatchError> FBatchErrors;
     std::vector<TOraColumn> FColumns;
+    std::vector<TOciCollectionTypeRef> FCollectionTypes;   // by column; null for all but collections
     std::vector<std::unique_ptr<TDefine>> FDefines;
     std::vector<std::unique_ptr<TDefineAccess>> FLongAccess;
     int FDefinedRows = 0;

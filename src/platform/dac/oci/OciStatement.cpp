@@ -1,5 +1,6 @@
 #include "platform/dac/oci/OciInternal.h"
 
+#include "platform/dac/OraCollection.h"
 #include "platform/dac/oci/OciNumber.h"
 #include "platform/rtl/TextEncoding.h"
 
@@ -148,6 +149,7 @@ struct TOciStatement::TDefine {
         ub4 PieceLength = 0;
     };
     std::vector<TLong> Longs;
+    std::unique_ptr<TOciObjectDefine> Object;    // a collection column's instances
     bool Dynamic() const { return Dty == SQLT_LNG || Dty == SQLT_LBI; }
     void FinishLongs()
     {
@@ -178,6 +180,7 @@ void ChooseDefine(const TOraColumn& c, ub2& dty, sb8& elem, ub4& descType)
     case OraType::BLOB: dty = SQLT_BLOB; descType = OCI_DTYPE_LOB; break;
     case OraType::BFILE: dty = SQLT_BFILEE; descType = OCI_DTYPE_FILE; break;
     case OraType::CURSOR: dty = SQLT_RSET; descType = OCI_HTYPE_STMT; break;
+    case OraType::NAMED_COLLECTION: dty = SQLT_NTY; elem = 0; return;    // instances of the object cache
     case OraType::NAMED_TYPE:
         if (c.TypeName.compare(QLatin1String("XMLTYPE"), Qt::CaseInsensitive) == 0) {
             dty = SQLT_CLOB;       // XMLTYPE travels as its CLOB
@@ -213,14 +216,17 @@ TOciStatement::~TOciStatement()
     struct TRemains {
         std::vector<std::unique_ptr<TDefine>> Defines;
         std::vector<std::unique_ptr<TDefineAccess>> LongAccess;
+        std::vector<TOciCollectionTypeRef> Types;
         std::shared_ptr<TOciHandleOwner> Owner;
     };
-    auto remains = std::make_shared<TRemains>(TRemains{std::move(FDefines), std::move(FLongAccess), std::move(FOwner)});
+    auto remains = std::make_shared<TRemains>(
+        TRemains{std::move(FDefines), std::move(FLongAccess), std::move(FCollectionTypes), std::move(FOwner)});
     TOciContext* c = FContext.get();
     c->Lock.Free([c, remains] {
         FreeDefineHandles(*c, remains->Defines);
         remains->Defines.clear();
         remains->LongAccess.clear();
+        remains->Types.clear();
         remains->Owner.reset();
     });
 }
@@ -283,6 +289,8 @@ std::vector<TOraColumn> TOciStatement::DescribeHandle()
                                              FContext->Err),
                     "OCIAttrGet(column count)");
     std::vector<TOraColumn> columns;
+    std::vector<TOciCollectionTypeRef> types;
+    std::map<QString, TOciCollectionTypeRef> described;     // a type once per describe
     for (ub4 pos = 1; pos <= count; ++pos) {
         void* param = nullptr;
         FContext->Check(FContext->Api.OCIParamGet(FHandle, OCI_HTYPE_STMT, FContext->Err, &param, pos),
@@ -321,8 +329,22 @@ std::vector<TOraColumn> TOciStatement::DescribeHandle()
             c.TypeName = OraTypeName(c.TypeCode, c.National);
         }
         FContext->Api.OCIDescriptorFree(param, OCI_DTYPE_PARAM);
+        TOciCollectionTypeRef type;
+        if (c.TypeCode == OraType::NAMED_TYPE && !c.TypeName.isEmpty()
+            && c.TypeName.compare(QLatin1String("XMLTYPE"), Qt::CaseInsensitive) != 0) {
+            const QString key = c.SchemaName + u'.' + c.TypeName;
+            if (const auto it = described.find(key); it != described.end()) {
+                type = it->second;
+                if (type) c.TypeCode = OraType::NAMED_COLLECTION;
+            } else {
+                type = DescribeCollectionColumn(*FContext, c);
+                described[key] = type;
+            }
+        }
+        types.push_back(std::move(type));
         columns.push_back(c);
     }
+    FCollectionTypes = std::move(types);
     return columns;
 }
 
@@ -414,6 +436,7 @@ void TOciStatement::Run(TOraBinds& binds, int iterations)
     FWarning = TOraWarning();
     FBatchErrors.clear();
     FColumns.clear();
+    FCollectionTypes.clear();
     FDescribed = false;
     FOpen = false;
     FEof = false;
@@ -734,15 +757,16 @@ void TOciStatement::Run(TOraBinds& binds, int iterations)
     }
     freeSlots();
     if (query) {
-        FOpen = true;
         FColumns = DescribeHandle();
         FDescribed = true;
+        FOpen = true;
     }
 }
 
 void TOciStatement::FreeDefineHandles(TOciContext& c, std::vector<std::unique_ptr<TDefine>>& defines)
 {
     for (auto& d : defines) {
+        if (d->Object) d->Object->Free(c);
         for (void* h : d->Desc) {
             if (!h) continue;
             if (d->DescType == OCI_HTYPE_STMT) c.Api.OCIHandleFree(h, OCI_HTYPE_STMT);
@@ -813,7 +837,13 @@ void TOciStatement::PrepareDefines(int rows)
         d->Ind.assign(size_t(rows), -1);
         d->Len.assign(size_t(rows), 0);
         d->RCode.assign(size_t(rows), 0);
-        if (d->DescType) {
+        if (d->Dty == SQLT_NTY) {
+            d->Object = std::make_unique<TOciObjectDefine>();
+            d->Object->Type = i < FCollectionTypes.size() ? FCollectionTypes[i] : nullptr;
+            if (!d->Object->Type)
+                throw rtl::EOraError(932, QStringLiteral("ORA-00932: inconsistent datatypes: the type of column %1 "
+                                                         "is not known").arg(col.Name));
+        } else if (d->DescType) {
             d->Desc.assign(size_t(rows), nullptr);
             for (auto& h : d->Desc)
                 h = d->DescType == OCI_HTYPE_STMT ? c.AllocHandle(OCI_HTYPE_STMT) : c.AllocDescriptor(d->DescType);
@@ -834,6 +864,15 @@ void TOciStatement::PrepareDefines(int rows)
             FLongAccess.push_back(std::move(access));
             continue;
         }
+        if (def.Object) {
+            try {
+                def.Object->Define(c, FHandle, ub4(i + 1), rows, &def.Handle);
+            } catch (const rtl::EOraError& e) {
+                throw rtl::EOraError(e.Code(), QStringLiteral("%1\n(defining column %2 of type %3)")
+                                                   .arg(e.Message(), col.Name, col.TypeName));
+            }
+            continue;
+        }
         c.Check(c.Api.OCIDefineByPos2(FHandle, &def.Handle, c.Err, ub4(i + 1),
                                       def.DescType ? static_cast<void*>(def.Desc.data()) : static_cast<void*>(def.Data.data()),
                                       def.Elem, def.Dty, def.Ind.data(), def.Len.data(), def.RCode.data(), OCI_DEFAULT),
@@ -844,6 +883,7 @@ void TOciStatement::PrepareDefines(int rows)
 
 QVariant TOciStatement::ColumnValue(TDefine& d, int row)
 {
+    if (d.Object) return d.Object->Value(*FContext, row);
     if (d.Ind[size_t(row)] == -1) return QVariant();
     if (d.RCode[size_t(row)] == 1406 || d.Ind[size_t(row)] > 0)
         throw rtl::EOraError(1406, QStringLiteral("ORA-01406: fetched column value was truncated"));

@@ -29,6 +29,7 @@ sword OCIHandleAlloc(const void*, void** handle, ub4 type, size_t, void**)
     case OCI_HTYPE_SVCCTX: *handle = new FSvc; break;
     case OCI_HTYPE_SESSION: *handle = new FSession; break;
     case OCI_HTYPE_STMT: *handle = new FStmt; break;
+    case OCI_HTYPE_DESCRIBE: *handle = new FDescribe; break;
     default: return OCI_INVALID_HANDLE;
     }
     return OCI_SUCCESS;
@@ -123,16 +124,21 @@ sword OCIAttrGet(const void* handle, ub4 type, void* value, ub4* size, ub4 attri
         default: return Fail(err, 24315, QStringLiteral("ORA-24315: illegal attribute type"));
         }
     }
+    case OCI_HTYPE_DESCRIBE:
+        if (attribute != OCI_ATTR_PARAM) return Fail(err, 24315, QStringLiteral("ORA-24315: illegal attribute type"));
+        *static_cast<void**>(value) = static_cast<const FDescribe*>(handle)->Param.get();
+        return OCI_SUCCESS;
     case OCI_DTYPE_PARAM: {
         auto* p = const_cast<FParam*>(static_cast<const FParam*>(handle));
+        if (p->Described) return DescribedAttr(p, attribute, value, size, err);
         const auto& c = p->Column;
         switch (attribute) {
         case OCI_ATTR_DATA_TYPE: return put(ub2(c.Type));
         case OCI_ATTR_NAME:
         case OCI_ATTR_TYPE_NAME:
         case OCI_ATTR_SCHEMA_NAME: {
-            QByteArray& b = attribute == OCI_ATTR_NAME ? p->Name : p->TypeName;
-            if (attribute == OCI_ATTR_SCHEMA_NAME) { *static_cast<OraText**>(value) = nullptr; *size = 0; return OCI_SUCCESS; }
+            QByteArray& b = attribute == OCI_ATTR_NAME ? p->Name
+                            : attribute == OCI_ATTR_TYPE_NAME ? p->TypeName : p->SchemaName;
             *static_cast<OraText**>(value) = reinterpret_cast<OraText*>(b.data());
             *size = ub4(b.size());
             return OCI_SUCCESS;
@@ -178,6 +184,7 @@ sword OCIParamGet(const void* handle, ub4 type, OCIError* err, void** param, ub4
     p->Column = s->Answer.Columns[position - 1];
     p->Name = p->Column.Name.toUtf8();
     p->TypeName = p->Column.TypeName.toUtf8();
+    p->SchemaName = p->Column.SchemaName.toUtf8();
     *param = p;
     return OCI_SUCCESS;
 }
@@ -234,10 +241,11 @@ sword OCISessionBegin(OCISvcCtx* svc, OCIError* err, OCISession* session, ub4 cr
     return OCI_SUCCESS;
 }
 
-sword OCISessionEnd(OCISvcCtx*, OCIError*, OCISession*, ub4)
+sword OCISessionEnd(OCISvcCtx*, OCIError*, OCISession* session, ub4)
 {
     std::lock_guard l(F().Lock);
     F().Calls << QStringLiteral("OCISessionEnd");
+    EndObjects(reinterpret_cast<FSession*>(session));
     return OCI_SUCCESS;
 }
 

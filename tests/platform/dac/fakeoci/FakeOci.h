@@ -10,6 +10,8 @@
 //   RAW, LONG RAW, BLOB, BFILE QByteArray (the content)
 //   CLOB, NCLOB, XMLTYPE       QString (the content)
 //   CURSOR                     QString: the key of the answer whose rows the cursor has
+//   collection (a named type   QVariantList of its elements in these forms (a null element
+//   of Types)                  QVariant()); the column's TypeName and SchemaName name the type
 //   null                       QVariant()
 // Bound input values are recorded in the same forms (a LOB as its content, a cursor as "cursor").
 
@@ -33,10 +35,27 @@ struct TColumn {
     int Scale = 0;
     bool Nullable = true;
     bool National = false;
-    QString TypeName;           // named types ("XMLTYPE")
+    QString TypeName;           // named types ("XMLTYPE", a collection type of Types)
+    QString SchemaName;         // the named type's owner
     bool CharUsed = false;
     int CharLength = 0;
 };
+
+// A named type the fake's dictionary holds, by "SCHEMA.NAME": a collection (nested table or
+// VARRAY) of scalars, or an object type. Element: OCI type code, size, precision, scale.
+struct TType {
+    int Collection = 248;                         // OCI_TYPECODE_TABLE / _VARRAY; 0: an object type
+    int Element = 2;                              // OCI_TYPECODE_NUMBER, _VARCHAR2, _DATE, ...
+    int Size = 22;
+    int Precision = 0;
+    int Scale = 0;
+    bool National = false;
+    int Limit = 0;                                // a VARRAY's limit
+};
+
+// Live counts (TFakeOci::Live) of the object cache's instances and type descriptors.
+constexpr unsigned kLiveCollections = 0x10001;
+constexpr unsigned kLiveTypes = 0x10002;
 
 struct TAnswer {
     std::vector<TColumn> Columns;                 // a query when not empty
@@ -92,6 +111,8 @@ public:
     unsigned ChunkSize = 8132;
     bool PingFails = false;                       // the next ping finds the server gone
     bool LoseNextExecute = false;                 // the next execute finds the server gone
+    std::map<QString, TType> Types;               // named types by "SCHEMA.NAME"
+    int DefineObjectError = 0;                    // OCIDefineObject fails with it
 
     // --- record
     QStringList Calls;                            // one line per call of interest
@@ -103,6 +124,8 @@ public:
     unsigned PrefetchRows = 0;
     int Breaks = 0;
     std::map<unsigned, int> Live;                 // handles and descriptors alive, by type
+    int Pins = 0;                                 // type descriptors pinned and not unpinned
+    int BadFrees = 0;                             // frees or unpins of what the cache no longer has
 
     int Count(const QString& prefix)
     {
@@ -133,6 +156,9 @@ public:
         PasswordChangeError = 0;
         PingFails = false;
         LoseNextExecute = false;
+        Types.clear();
+        DefineObjectError = 0;
+        BadFrees = 0;
         Calls.clear();
         Executions.clear();
         LastPassword.clear();

@@ -6,6 +6,8 @@
 #include "platform/dac/oci/OciApi.h"
 
 #include <deque>
+#include <memory>
+#include <set>
 
 namespace fakeoci::impl {
 
@@ -30,6 +32,11 @@ struct FErr : FHandle {
 };
 
 struct FSession;
+struct FType;
+struct FColl;
+// Gives back the object cache's instances and pins of a session that ends.
+void EndObjects(FSession* session);
+
 struct FServer : FHandle {
     FServer() : FHandle(OCI_HTYPE_SERVER) {}
     bool Attached = false;
@@ -37,8 +44,11 @@ struct FServer : FHandle {
 };
 struct FSession : FHandle {
     FSession() : FHandle(OCI_HTYPE_SESSION) {}
+    ~FSession() override { EndObjects(this); }
     QByteArray User, Password;
     bool InTransaction = false;
+    std::map<QString, FType*> Types;      // type descriptors of the session's object cache
+    std::set<FColl*> Instances;           // instances fetched in the session
 };
 struct FSvc : FHandle {
     FSvc() : FHandle(OCI_HTYPE_SVCCTX) {}
@@ -69,6 +79,9 @@ struct FDefine : FHandle {
     bool Dynamic = false;                   // OCI_DYNAMIC_FETCH: pieces through Callback
     void* Context = nullptr;
     OCICallbackDefine Callback = nullptr;
+    FType* Type = nullptr;                  // OCIDefineObject: the type, the instances and indicators
+    void** Instances = nullptr;
+    void** Indicators = nullptr;
 };
 struct FStmt : FHandle {
     FStmt() : FHandle(OCI_HTYPE_STMT) {}
@@ -97,7 +110,16 @@ struct FStmt : FHandle {
 struct FParam : FHandle {
     FParam() : FHandle(OCI_DTYPE_PARAM) {}
     fakeoci::TColumn Column;
-    QByteArray Name, TypeName;
+    QByteArray Name, TypeName, SchemaName;
+    // A described type (OCIDescribeAny) or its collection's element (Element set).
+    bool Described = false;
+    bool Element = false;
+    fakeoci::TType Type;
+    std::unique_ptr<FParam> Child;          // the collection's element
+};
+struct FDescribe : FHandle {
+    FDescribe() : FHandle(OCI_HTYPE_DESCRIBE) {}
+    std::unique_ptr<FParam> Param;
 };
 struct FLob : FHandle {
     explicit FLob(ub4 type) : FHandle(type) {}
@@ -120,6 +142,14 @@ struct FInterval : FHandle {
 struct FEnv : FHandle {
     FEnv() : FHandle(OCI_HTYPE_ENV) {}
 };
+
+// OCIAttrGet of a described type's or element's attribute.
+sword DescribedAttr(FParam* p, ub4 attribute, void* value, ub4* size, OCIError* err);
+// Fetches a collection column's value into row `row` of an object define.
+sword PutObject(const fakeoci::TColumn& column, const QVariant& value, FDefine& define, ub4 row, FSvc* svc,
+                OCIError* err);
+// Whether a column holds a collection type of the fake's dictionary.
+bool IsCollectionColumn(const fakeoci::TColumn& column);
 
 // The ORA text of a code.
 QString ErrorTextOf(int code);

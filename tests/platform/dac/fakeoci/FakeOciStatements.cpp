@@ -234,6 +234,11 @@ sword OCIStmtFetch2(OCIStmt* stmt, OCIError* err, ub4 rows, ub2, sb4, ub4)
         const auto& row = s->Answer.Rows[s->NextRow];
         for (auto& [pos, d] : s->Defines) {
             const QVariant v = pos - 1 < row.size() ? row[pos - 1] : QVariant();
+            const fakeoci::TColumn column = pos - 1 < s->Answer.Columns.size() ? s->Answer.Columns[pos - 1] : fakeoci::TColumn();
+            if (d->Dty == SQLT_NTY || IsCollectionColumn(column)) {
+                if (const sword rc = PutObject(column, v, *d, s->RowsFetched, s->Svc, err); rc != OCI_SUCCESS) return rc;
+                continue;
+            }
             if (d->Dynamic) {
                 if (!d->Callback) return Fail(err, 24304, QStringLiteral("ORA-24304: datatype not allowed for this call"));
                 PutPieces(v, *d, s->RowsFetched);
