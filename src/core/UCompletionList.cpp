@@ -64,7 +64,7 @@ private:
 } // namespace
 
 TCompletionList::TCompletionList(QWidget* Form, db::TMemTableEh* Data, db::TDataSource* Source)
-    : QFrame(Form), FForm(Form), FData(Data)
+    : QFrame(Form), FForm(Form), FData(Data), FSource(Source)
 {
     setObjectName(QStringLiteral("PanelDropDownList"));
     setFrameShape(QFrame::StyledPanel);
@@ -72,6 +72,18 @@ TCompletionList::TCompletionList(QWidget* Form, db::TMemTableEh* Data, db::TData
     resize(205, 133);
     hide();
 
+    // The filter compares the typed word as it is: no wildcard in it, whatever it holds.
+    FData->OnFilterRecord = [this](db::TDataSet* ds, bool& accept) {
+        if (FFilterWord.isEmpty()) return;
+        const QString name = ds->FieldByName(QStringLiteral("Name"))->AsString();
+        accept = FContext ? name.contains(FFilterWord, Qt::CaseInsensitive)
+                          : name.startsWith(FFilterWord, Qt::CaseInsensitive);
+    };
+}
+
+void TCompletionList::CreateContent()
+{
+    if (DBGridDropDownList) return;
     DBGridDropDownList = new grid::TDBGridEh(this);
     DBGridDropDownList->setObjectName(QStringLiteral("DBGridDropDownList"));
     DBGridDropDownList->SetFlat(true);
@@ -79,7 +91,7 @@ TCompletionList::TCompletionList(QWidget* Form, db::TMemTableEh* Data, db::TData
     DBGridDropDownList->SetOptions((grid::DefaultGridOptions & ~(grid::dgEditing | grid::dgIndicator))
                                    | grid::dgRowSelect | grid::dgAlwaysShowSelection);
     DBGridDropDownList->setFont(ListFont());
-    DBGridDropDownList->SetDataSource(Source);
+    DBGridDropDownList->SetDataSource(FSource);
     DBGridDropDownList->Columns().BeginUpdate();
     for (auto [field, width] : {std::pair{"Name", 170}, {"Type", 120}, {"Comment", 100}}) {
         grid::TColumnEh* c = DBGridDropDownList->Columns().Add();
@@ -131,18 +143,10 @@ TCompletionList::TCompletionList(QWidget* Form, db::TMemTableEh* Data, db::TData
     connect(DBGridDropDownList, &QAbstractItemView::doubleClicked, this, [this] { InsertCurrent(); });
 
     // While hidden the list takes no focus: a window gives its first focus to the first widget
-    // of its focus chain that accepts it, shown or not, and the list is made before the editors.
+    // of its focus chain that accepts it, shown or not.
     for (QWidget* w : findChildren<QWidget*>())
         if (w->focusPolicy() != Qt::NoFocus) FFocusPolicies.append({w, w->focusPolicy()});
-    SetFocusable(false);
-
-    // The filter compares the typed word as it is: no wildcard in it, whatever it holds.
-    FData->OnFilterRecord = [this](db::TDataSet* ds, bool& accept) {
-        if (FFilterWord.isEmpty()) return;
-        const QString name = ds->FieldByName(QStringLiteral("Name"))->AsString();
-        accept = FContext ? name.contains(FFilterWord, Qt::CaseInsensitive)
-                          : name.startsWith(FFilterWord, Qt::CaseInsensitive);
-    };
+    SetFocusable(isVisible());
 }
 
 bool TCompletionList::IsTriggerKey(const QKeyEvent* Key, bool Percent)
@@ -224,6 +228,7 @@ bool TCompletionList::Popup(const std::function<void()>& Fill)
 {
     hide();
     if (!FEditor) return false;
+    CreateContent();
     Place();
     FFilterWord.clear();
     if (FData->Active()) FData->RefilterRecords();
@@ -263,12 +268,14 @@ void TCompletionList::RefreshVisibleColumns()
             if (!comment && !FData->RowText(r, c, false).isEmpty()) comment = true;
         }
     }
+    CreateContent();
     DBGridDropDownList->FieldColumns(QStringLiteral("Type"))->SetVisible(type);
     DBGridDropDownList->FieldColumns(QStringLiteral("Comment"))->SetVisible(comment);
 }
 
 void TCompletionList::ReCalcWidth()
 {
+    CreateContent();
     grid::TDBGridEh* g = DBGridDropDownList;
     grid::TColumnEh* name = g->FieldColumns(QStringLiteral("Name"));
     grid::TColumnEh* type = g->FieldColumns(QStringLiteral("Type"));

@@ -40,11 +40,15 @@ public:
     // Source; the list sets its filter.
     TCompletionList(QWidget* Form, db::TMemTableEh* Data, db::TDataSource* Source);
 
-    grid::TDBGridEh* DBGridDropDownList;
-    QFrame* PanelBottomDropDownBox;
-    QToolButton* btnAutocompliteClose;
-    QToolButton* btnContextSearch;
-    QSizeGrip* PaintBoxSizeGrip;
+    // The grid and the bottom bar are made at the first popup (CreateContent): a window gets
+    // its list at creation, and most lists never open. Null until then.
+    grid::TDBGridEh* DBGridDropDownList = nullptr;
+    QFrame* PanelBottomDropDownBox = nullptr;
+    QToolButton* btnAutocompliteClose = nullptr;
+    QToolButton* btnContextSearch = nullptr;
+    QSizeGrip* PaintBoxSizeGrip = nullptr;
+    // Makes them once.
+    void CreateContent();
 
     // The editor the list serves.
     editor::TSyntaxMemo* Editor() const { return FEditor; }
@@ -97,6 +101,7 @@ private:
 
     QWidget* FForm;
     db::TMemTableEh* FData;
+    db::TDataSource* FSource;
     QPointer<editor::TSyntaxMemo> FEditor;
     QString FFilterWord;
     bool FContext = false;

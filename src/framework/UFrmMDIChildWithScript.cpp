@@ -218,6 +218,7 @@ TFrmMDIChildWithScript* TFrmMDIChildWithScript::ChangeWindowTo(const QString& Wi
     }
     if (editor::TSyntaxMemo* to = w->GetActiveSynMemo()) {
         // The old window closes below: its document moves over whole.
+        DefineNavigationMarkers(to);   // the document may bring bookmarks
         if (from) to->TakeTextFrom(*from);
         else to->SetText(QString());
         to->ResetLineStates();

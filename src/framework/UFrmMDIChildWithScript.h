@@ -250,6 +250,9 @@ private:
     editor::TSyntaxMemo* MenuSynMemo() const { return FMenuSynMemo ? FMenuSynMemo : FCurrentSynMemo; }
     // Navigation (UFrmMDIChildWithScript_Navigation.cpp): the editor's part and the menus' items.
     void InitSynMemoNavigation(editor::TSyntaxMemo* Editor);
+    // The bookmark and sync-range pictures of an editor made by InitSynMemoNavigation, defined
+    // before its first such marker (a document moved in may bring some).
+    static void DefineNavigationMarkers(editor::TSyntaxMemo* Editor);
     void CreateNavigationMenus();
     void UpdateNavigationMarks(editor::TSyntaxMemo* Editor);
     void JumpToDeclaration(editor::TSyntaxMemo* Editor, int Position);

@@ -56,6 +56,20 @@ constexpr int kSymbolMargin = 1;
 
 using B = QsciScintillaBase;
 
+// An editor's marker pictures: pending until its first bookmark or sync marker, then defined.
+const char* const kMarkerPictures = "kestrinMarkerPictures";
+constexpr int kPicturesPending = 1;
+constexpr int kPicturesDefined = 2;
+
+void DefineMarkerPictures(editor::TSyntaxMemo* Editor)
+{
+    if (!DM || Editor->property(kMarkerPictures).toInt() != kPicturesPending) return;
+    Editor->setProperty(kMarkerPictures, kPicturesDefined);
+    for (int n = 0; n < 10; ++n) Editor->markerDefine(DM->ImageList16_Object.Image(kBookmarkImage + n), n);
+    Editor->markerDefine(DM->ImageList16_Object.Image(159), kMarkerCreateSync);
+    Editor->markerDefine(DM->ImageList16_Object.Image(160), kMarkerRemoveSync);
+}
+
 class TEditorBookmarks : public QObject {
 public:
     explicit TEditorBookmarks(QObject* parent) : QObject(parent)
@@ -198,6 +212,11 @@ bool TrimmedSelectionLonger(editor::TSyntaxMemo* Editor, long Len)
 // ---------------------------------------------------------------------------------------------
 // Wiring
 
+void TFrmMDIChildWithScript::DefineNavigationMarkers(editor::TSyntaxMemo* Editor)
+{
+    DefineMarkerPictures(Editor);
+}
+
 void TFrmMDIChildWithScript::InitSynMemoNavigation(editor::TSyntaxMemo* Editor)
 {
     Editor->DefineUserStyle({kSyncStyle, QsciScintilla::BoxIndicator, QColor(0x3C, 0x8C, 0xDC), true});
@@ -206,10 +225,9 @@ void TFrmMDIChildWithScript::InitSynMemoNavigation(editor::TSyntaxMemo* Editor)
     Editor->SendScintilla(B::SCI_SETMULTIPLESELECTION, 1L);
     Editor->SendScintilla(B::SCI_SETADDITIONALSELECTIONTYPING, 1L);
     // Bookmarks and the sync gutter objects in the symbol margin, which takes their clicks.
-    if (DM)
-        for (int n = 0; n < 10; ++n) Editor->markerDefine(DM->ImageList16_Object.Image(kBookmarkImage + n), n);
-    if (DM) Editor->markerDefine(DM->ImageList16_Object.Image(159), kMarkerCreateSync);
-    if (DM) Editor->markerDefine(DM->ImageList16_Object.Image(160), kMarkerRemoveSync);
+    // Their pictures wait for the first such marker (DefineNavigationMarkers): reading them
+    // would be the start window's share of the icon theme's first load.
+    Editor->setProperty(kMarkerPictures, kPicturesPending);
     Editor->setMarginMarkerMask(kSymbolMargin, Editor->marginMarkerMask(kSymbolMargin) | 0xFFF);
     Editor->setMarginSensitivity(kSymbolMargin, true);
     connect(Editor, &QsciScintillaBase::SCN_MARGINCLICK, this, [this, Editor](int position, int, int margin) {
@@ -558,6 +576,7 @@ void TFrmMDIChildWithScript::SMSQLWinGetGutterImage(editor::TSyntaxMemo* Editor)
         o->setProperty("line", w.Line);
         o->setProperty("image", w.Image);
         o->setProperty("hint", w.Hint);
+        DefineMarkerPictures(Editor);
         Editor->markerAdd(w.Line, w.Image == 159 ? kMarkerCreateSync : kMarkerRemoveSync);
     }
 }
@@ -637,6 +656,7 @@ void TFrmMDIChild::SynMemoSetBookmark(editor::TSyntaxMemo* Editor, int Number, i
     if (b->Handle[size_t(Number)] >= 0) Editor->markerDeleteHandle(b->Handle[size_t(Number)]);
     const int line = LineOfChar(Editor, CharPos);
     b->Column[size_t(Number)] = CharPos - LineStartChar(Editor, line);
+    DefineMarkerPictures(Editor);
     b->Handle[size_t(Number)] = Editor->markerAdd(line, Number);
 }
 

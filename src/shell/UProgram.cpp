@@ -99,13 +99,11 @@ QList<QObject*> CreateSharedForms(const QStringList& params)
     FrmSQLStatementsHistory->GetActiveEditor = [] { return FrmMain ? FrmMain->GetGlobActiveSynMemo() : nullptr; };
     Create<TFrmCheckForUpdates>(FrmCheckForUpdates);
     Create<TFrmVisibleDataTypesList>(FrmVisibleDataTypesList);
-    Create<TFrmGridExportSettings>(FrmGridExportSettings);
     Create<TFrmSelectParamsForStatistics>(FrmSelectParamsForStatistics);
     FrmSelectParamsForStatistics->ShowPreferences = [] {
         TFrmPreferences* form = UFrmPreferences::Form();
         form->ShowStartWithPanel(form->PanelOracleStatistics);
     };
-    Create<TFrmBindVariables>(FrmBindVariables);
     FrmMain->LoadUISetup();
     FrmSplash->hide();
     return Created;
@@ -116,6 +114,9 @@ void FreeSharedForms()
     // No connect may run on into the sessions and data modules freed here.
     TFrmMDIChild::FinishBackgroundConnects();
     delete FrmPreferences;   // made at its first show, freed before the forms it uses
+    // The dialogs made at their first use (binding variables, a grid's export settings).
+    delete FrmBindVariables;
+    delete FrmGridExportSettings;
     while (!Created.isEmpty()) delete Created.takeLast();
 }
 

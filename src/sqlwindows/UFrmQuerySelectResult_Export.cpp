@@ -165,12 +165,9 @@ void TFrmQuerySelectResult::SaveSelectedInGridInto(int exportType)
         UFunc::ShowErrorMsg(QStringLiteral("You haven't connected to database"));
         return;
     }
+    // Made at the first export and kept, as the other shared dialogs are (freed with them).
+    if (!FrmGridExportSettings) FrmGridExportSettings = new TFrmGridExportSettings();
     TFrmGridExportSettings* dlg = FrmGridExportSettings;
-    std::unique_ptr<TFrmGridExportSettings> own;
-    if (!dlg) {
-        own = std::make_unique<TFrmGridExportSettings>();
-        dlg = own.get();
-    }
     if (!g->Selection().IsEmpty()) dlg->RBExportSelected->setChecked(true);
     else if (dlg->RBExportSelected->isChecked()) dlg->RBExportFetched->setChecked(true);
     if (igExportTypeSQL(kind)) {

@@ -78,7 +78,6 @@ TFrmSQLStatementsHistory::TFrmSQLStatementsHistory(QWidget* owner) : QDockWidget
     MT_SQLStatements->setObjectName(QStringLiteral("MT_SQLStatements"));
     DefineFields(MT_SQLStatements);
     MT_SQLStatements->CreateDataSet();
-    BuildPanel();
     FGridTimer = new QTimer(this);
     FGridTimer->setSingleShot(true);
     FGridTimer->setInterval(200);

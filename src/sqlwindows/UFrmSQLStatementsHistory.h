@@ -37,21 +37,26 @@ public:
     // ExecutionTime, SQLType.
     db::TMemTableEh* MT_SQLStatements;
 
-    QCheckBox* CBSelect;
-    QCheckBox* CBPLSQL;
-    QCheckBox* CBDML;
-    QCheckBox* CBOther;
-    QLineEdit* EditSearch;
-    QPushButton* bNewTab;
-    QPushButton* bInsert;
-    QPushButton* bReplace;
-    QPushButton* bClipboard;
-    QPushButton* bDelete;
-    QPushButton* bCleanup;
-    QComboBox* CBDoubleClickSQLHistoryGrid;
-    grid::TDBGridEh* DBGridSQLStatementsHistory;
-    QMenu* PMSQLStatementsHistory;
-    QAction* actShowRecNo;
+    // The panel (the boxes, buttons, grid and its menu) is made when the dock first shows
+    // (BuildPanel); until then these are null and the table is unfiltered.
+    QCheckBox* CBSelect = nullptr;
+    QCheckBox* CBPLSQL = nullptr;
+    QCheckBox* CBDML = nullptr;
+    QCheckBox* CBOther = nullptr;
+    QLineEdit* EditSearch = nullptr;
+    QPushButton* bNewTab = nullptr;
+    QPushButton* bInsert = nullptr;
+    QPushButton* bReplace = nullptr;
+    QPushButton* bClipboard = nullptr;
+    QPushButton* bDelete = nullptr;
+    QPushButton* bCleanup = nullptr;
+    QComboBox* CBDoubleClickSQLHistoryGrid = nullptr;
+    grid::TDBGridEh* DBGridSQLStatementsHistory = nullptr;
+    QMenu* PMSQLStatementsHistory = nullptr;
+    QAction* actShowRecNo = nullptr;
+    // Makes the panel once.
+    void BuildPanel();
+    void setVisible(bool visible) override;
 
     // The editor that Insert and Replace write into (the main window's active one).
     std::function<editor::TSyntaxMemo*()> GetActiveEditor;
@@ -93,7 +98,6 @@ private:
         QList<QVariantList> Rows;   // Connection, StartTime, Statement, StartTimeCardinal, ExecutionTime, SQLType
         QString DamagedFile, DamagedReason, Error;
     };
-    void BuildPanel();
     void ApplyLoaded();
     QString CurrentStatement() const;
     // Sets the statement and its one-line form of the current row (being edited).

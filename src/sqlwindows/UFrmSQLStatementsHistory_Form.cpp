@@ -32,8 +32,15 @@ bool IsDML(int kind) { return kind == 3 || kind == 5 || kind == 9 || kind == 189
 
 } // namespace
 
+void TFrmSQLStatementsHistory::setVisible(bool visible)
+{
+    if (visible) BuildPanel();
+    QDockWidget::setVisible(visible);
+}
+
 void TFrmSQLStatementsHistory::BuildPanel()
 {
+    if (DBGridSQLStatementsHistory) return;
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("PanelClient"));
     auto* layout = new QVBoxLayout(client);
@@ -152,6 +159,7 @@ void TFrmSQLStatementsHistory::BuildPanel()
 
 void TFrmSQLStatementsHistory::DoChangeSQLTypeFilter()
 {
+    BuildPanel();
     ShowRecorded();
     const bool all = CBSelect->isChecked() && CBPLSQL->isChecked() && CBDML->isChecked() && CBOther->isChecked()
                      && EditSearch->text().isEmpty();
@@ -166,6 +174,7 @@ void TFrmSQLStatementsHistory::DoChangeSQLTypeFilter()
 
 void TFrmSQLStatementsHistory::SetShowRecNo(bool show)
 {
+    BuildPanel();
     ShowRecorded();
     grid::TDBGridEh* g = DBGridSQLStatementsHistory;
     g->SetOptionsEh(show ? g->OptionsEh() | grid::dghShowRecNo : g->OptionsEh() & ~grid::dghShowRecNo);
@@ -241,6 +250,7 @@ void TFrmSQLStatementsHistory::EditStatement()
 
 void TFrmSQLStatementsHistory::Export()
 {
+    BuildPanel();
     ShowRecorded();
     QString fileName;
     if (!vcl::UI().PromptForFileName(fileName, QStringLiteral("csv|*.csv"), QStringLiteral("csv"), QString(),

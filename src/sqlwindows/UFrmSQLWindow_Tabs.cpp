@@ -25,6 +25,7 @@
 #include "core/UPreferences.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/IconTheme.h"
 #include "sqlwindows/UFrameMonitor.h"
 #include "sqlwindows/UFrameStatistics.h"
 #include "sqlwindows/UFrmSQLWindow.h"
@@ -60,9 +61,9 @@ void TFrmSQLWindow::InitFormPieces()
     tbarPrevNextSQL->setObjectName(QStringLiteral("tbarPrevNextSQL"));
     tbarPrevNextSQL->setOrientation(Qt::Vertical);
     tbarPrevNextSQL->setIconSize({16, 16});
-    tbPrevieousSQL = tbarPrevNextSQL->addAction(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Previous SQL"));
+    tbPrevieousSQL = tbarPrevNextSQL->addAction(vcl::DeferredStandardIcon(QStyle::SP_ArrowUp), QStringLiteral("Previous SQL"));
     tbPrevieousSQL->setObjectName(QStringLiteral("tbPrevieousSQL"));
-    tbNextSQL = tbarPrevNextSQL->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Next SQL"));
+    tbNextSQL = tbarPrevNextSQL->addAction(vcl::DeferredStandardIcon(QStyle::SP_ArrowDown), QStringLiteral("Next SQL"));
     tbNextSQL->setObjectName(QStringLiteral("tbNextSQL"));
     tbPrevieousSQL->setEnabled(false);
     tbNextSQL->setEnabled(false);
@@ -77,7 +78,7 @@ void TFrmSQLWindow::InitFormPieces()
     btnOutputClear->setObjectName(QStringLiteral("btnOutputClear"));
     SBSaveOutput = new QToolButton(outBar);
     SBSaveOutput->setObjectName(QStringLiteral("SBSaveOutput"));
-    SBSaveOutput->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    SBSaveOutput->setIcon(vcl::DeferredStandardIcon(QStyle::SP_DialogSaveButton));
     SBSaveOutput->setToolTip(QStringLiteral("Save"));
     outLayout->insertWidget(1, btnOutputClear);
     outLayout->insertWidget(2, SBSaveOutput);

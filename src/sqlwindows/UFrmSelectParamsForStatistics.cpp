@@ -67,7 +67,7 @@ TFrmSelectParamsForStatistics::TFrmSelectParamsForStatistics(QWidget* owner) : T
     EditSearch = new QLineEdit(this);
     EditSearch->setObjectName(QStringLiteral("EditSearch"));
     EditSearch->setPlaceholderText(QStringLiteral("Search"));
-    EditSearch->setClearButtonEnabled(true);
+    // Its clear button comes at the first show: its picture is the icon theme's first read.
     DBGridEhStatisticParams = new grid::TDBGridEh(this);
     DBGridEhStatisticParams->setObjectName(QStringLiteral("DBGridEhStatisticParams"));
     DBGridEhStatisticParams->SetOptions(DBGridEhStatisticParams->Options() | grid::dgEditing);
@@ -154,6 +154,7 @@ void TFrmSelectParamsForStatistics::FormCreate()
 
 void TFrmSelectParamsForStatistics::showEvent(QShowEvent* e)
 {
+    EditSearch->setClearButtonEnabled(true);
     TBaseForm::showEvent(e);
     if (!FormShow()) QTimer::singleShot(0, this, [this] { done(vcl::mrCancel); });
 }

@@ -14,6 +14,8 @@
 #include "shell/UCommandLine.h"
 #include "shell/UFrmPreferences.h"
 #include "shell/UFrmSplash.h"
+#include "sqlwindows/UFrmBindVariables.h"
+#include "sqlwindows/UFrmGridExportSettings.h"
 #include <QLabel>
 #include "support/ScriptedUI.h"
 
@@ -37,16 +39,18 @@ TEST_F(TShellFixture, SharedFormsAreCreatedOnceInTheirOrder)
     const QList<QObject*> created = UProgram::CreateSharedForms({QStringLiteral("nosplash")});
     QStringList names;
     for (QObject* o : created) names << o->objectName();
-    // The preferences dialog is made at its first show, not here.
+    // The preferences dialog, the bind dialog and the grid export settings are made at
+    // their first use, not here.
     EXPECT_EQ(names, QStringList({"FrmMain", "FrmSplash", "DM_Dlg", "DM", "DM_SPR", "DM_Pref",
                                   "FrmConnections", "FrmFilterUsers",
                                   "FrmWindowList", "FrmObjects", "FrmConnList", "FrmFiles",
                                   "FrmSQLStatementsHistory", "FrmCheckForUpdates",
-                                  "FrmVisibleDataTypesList", "FrmGridExportSettings",
-                                  "FrmSelectParamsForStatistics", "FrmBindVariables"}));
+                                  "FrmVisibleDataTypesList", "FrmSelectParamsForStatistics"}));
     EXPECT_EQ(created.first(), FrmMain);
     EXPECT_EQ(created.at(3), DM);
     EXPECT_EQ(FrmPreferences, nullptr);
+    EXPECT_EQ(FrmBindVariables, nullptr);
+    EXPECT_EQ(FrmGridExportSettings, nullptr);
     // The version is known before the splash shows it.
     EXPECT_FALSE(Program_Version.isEmpty());
     EXPECT_EQ(FrmSplash->Label_Version->text(), QStringLiteral("Version: ") + Program_Version);

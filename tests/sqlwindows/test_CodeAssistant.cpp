@@ -89,6 +89,7 @@ protected:
 
 TEST_F(CodeAssistant, AliasOfATableListsItsColumnsThenRowid)
 {
+    EXPECT_EQ(W->PanelDropDownList->DBGridDropDownList, nullptr) << "the list's grid waits for its first popup";
     EXPECT_EQ(Open("select e.| from emp e"), (QStringList{"empno", "ename", "rowid"}));
     EXPECT_TRUE(W->PanelDropDownList->isVisible());
     EXPECT_EQ(Of("empno", "Type"), "number(4)");

@@ -310,6 +310,16 @@ TEST_F(EditorNavigation, StaplesTakeTheSevenPreferenceColoursByLevel)
     EXPECT_EQ(M->StapleHook(-1).style(), Qt::NoPen);
 }
 
+TEST_F(EditorNavigation, MarkerPicturesAreDefinedAtTheFirstBookmark)
+{
+    Load(QStringLiteral("select 1 from dual\nselect 2 from dual\n"));
+    const auto symbol = [&](int marker) { return M->SendScintilla(B::SCI_MARKERSYMBOLDEFINED, marker); };
+    for (int n : {0, 9, 10, 11}) EXPECT_NE(symbol(n), long(B::SC_MARK_PIXMAP)) << n;
+    RunMenuItem(GutterPointOfLine(1), QStringLiteral("pmgSetBookmark1"));
+    EXPECT_EQ(M->markersAtLine(1), 1u);
+    for (int n : {0, 9, 10, 11}) EXPECT_EQ(symbol(n), long(B::SC_MARK_PIXMAP)) << n;
+}
+
 TEST_F(EditorNavigation, BookmarksAreSetListedJumpedToAndDeleted)
 {
     QString text;

@@ -24,7 +24,10 @@
 
 namespace {
 
-using History = TFrmSQLStatementsHistory;
+// A history whose panel is made at once, as its first show would.
+struct History : TFrmSQLStatementsHistory {
+    History() { BuildPanel(); }
+};
 
 class StatementsHistoryTest : public ::testing::Test {
 protected:
@@ -207,6 +210,27 @@ TEST_F(StatementsHistoryTest, ADamagedFileIsKeptAsideAndALoadKeepsWhatWasRecorde
     EXPECT_EQ(info.dir().entryList({info.fileName() + QStringLiteral(".damaged*")}).size(), 1);
     EXPECT_EQ(Restarted()->MT_SQLStatements->RecordCount(), 1);
     EXPECT_TRUE(rtl::TakeDamagedFiles().isEmpty());
+}
+
+TEST_F(StatementsHistoryTest, ThePanelIsMadeAtTheFirstShowWithTheRowsRecordedBefore)
+{
+    TFrmSQLStatementsHistory h;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !h.LoadRunning(); }));
+    EXPECT_EQ(h.widget(), nullptr);
+    EXPECT_EQ(h.DBGridSQLStatementsHistory, nullptr);
+    h.UpdateSQLHistoryStatement(h.AddSQLToHistory(QStringLiteral("select 1 from dual"), QStringLiteral("SCOTT"), QString()), 4);
+    h.UpdateSQLHistoryStatement(h.AddSQLToHistory(QStringLiteral("begin null; end;"), QStringLiteral("SCOTT"), QString()), 34);
+    EXPECT_EQ(h.MT_SQLStatements->ViewRowCount(), 2) << "no filter without the boxes";
+    h.show();
+    ASSERT_NE(h.DBGridSQLStatementsHistory, nullptr);
+    EXPECT_EQ(h.widget(), h.DBGridSQLStatementsHistory->parentWidget());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return h.DBGridSQLStatementsHistory->model()->rowCount() == 2; }));
+    h.CBPLSQL->setChecked(false);
+    EXPECT_EQ(Statements(h.MT_SQLStatements), QStringList{QStringLiteral("select 1 from dual")});
+    QWidget* panel = h.widget();
+    h.hide();
+    h.show();
+    EXPECT_EQ(h.widget(), panel) << "made once";
 }
 
 TEST_F(StatementsHistoryTest, ARunOfStatementsReachesTheGridOnceAfterItsLastOne)

@@ -1,11 +1,14 @@
 #include "platform/vcl/IconTheme.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QIconEngine>
 #include <QPainter>
 #include <QStandardPaths>
 
+#include <memory>
 #include <mutex>
 
 namespace vcl {
@@ -30,7 +33,62 @@ QPixmap Render(const QIcon& icon, const QSize& size, QIcon::Mode mode)
     return pix;
 }
 
+// Stands for an icon made at its first use; copies share the one made.
+class TDeferredIconEngine : public QIconEngine {
+public:
+    struct TState {
+        QStyle::StandardPixmap Which;
+        QIcon Icon;
+        bool Made = false;
+    };
+    explicit TDeferredIconEngine(std::shared_ptr<TState> state) : FState(std::move(state)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, 1.0, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+    // A standard icon always has a picture (the style draws its own when the theme lacks one).
+    bool isNull() override { return FState->Made && FState->Icon.isNull(); }
+    QString iconName() override { return FState->Made ? FState->Icon.name() : QString(); }
+    QString key() const override { return QStringLiteral("KestrinDeferredIcon"); }
+    QIconEngine* clone() const override { return new TDeferredIconEngine(FState); }
+
+private:
+    const QIcon& Icon()
+    {
+        if (!FState->Made) {
+            FState->Made = true;
+            if (QStyle* style = QApplication::style()) FState->Icon = style->standardIcon(FState->Which);
+        }
+        return FState->Icon;
+    }
+    std::shared_ptr<TState> FState;
+};
+
 } // namespace
+
+QIcon DeferredStandardIcon(QStyle::StandardPixmap icon)
+{
+    auto state = std::make_shared<TDeferredIconEngine::TState>();
+    state->Which = icon;
+    return QIcon(new TDeferredIconEngine(std::move(state)));
+}
 
 void UseIconTheme()
 {

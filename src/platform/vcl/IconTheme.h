@@ -2,8 +2,10 @@
 // Pictures from the desktop's icon themes, by their freedesktop names: the one
 // way the program's image lists get their images.
 
+#include <QIcon>
 #include <QPixmap>
 #include <QSize>
+#include <QStyle>
 
 namespace vcl {
 
@@ -29,5 +31,10 @@ bool IconThemeInstalled();
 // The picture centred on a transparent image of the given size; a null pixmap
 // when neither name is found.
 QPixmap ThemePicture(const TThemePicture& picture, const QSize& size);
+
+// The application style's standard icon, looked up when it is first drawn or measured
+// rather than now: Qt reads the icon theme's index at the first themed icon, a cost a
+// window made before the main window shows need not pay then.
+QIcon DeferredStandardIcon(QStyle::StandardPixmap icon);
 
 } // namespace vcl
