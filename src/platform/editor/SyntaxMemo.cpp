@@ -81,6 +81,8 @@ void TSyntaxMemo::ReserveText(qsizetype Bytes)
     // Scintilla sizes its text and style buffers to what goes in, so the first edit that
     // outgrows them copies both whole (a stall of hundreds of milliseconds on 40 MB). The
     // room for edits is made while the buffers are empty; an empty buffer grows without a copy.
+    // What an edit deep in a long text still costs is QScintilla's own count of the characters
+    // before it (its accessibility events), which grows with the edit's position.
     const qsizetype room = std::clamp<qsizetype>(Bytes / 8, 64 * 1024, 8 * 1024 * 1024);
     SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(Bytes + room));
 }
@@ -89,7 +91,7 @@ void TSyntaxMemo::SetText(const QString& value)
 {
     FLineStatesOff = true;
     // Bytes counted as characters: a text beyond ASCII takes a little of the room for edits.
-    if (value.size() > 1024 * 1024) {
+    if (value.size() > 1024 * 1024 && !isReadOnly()) {
         SendScintilla(SCI_CLEARALL);
         ReserveText(value.size());
     }

@@ -122,12 +122,15 @@ TEST(SyntaxMemoLineStates, ReplacedLinesKeepMarkerHandlesThroughUndoAndRedo)
         {"neighbouring lines", {3, 4}},
         {"an unchanged line", {1}},
     };
-    const QString before = QStringLiteral("x0\nx1 y\nx2\nx3\n\nx5");
-    const QByteArray after("y0\nx1 y\ny2\ny3\n\ny5");
+    const QString before = QStringLiteral("x0\nx1 y\nx2\nx3\nw\nx5");
+    const QByteArray after("y0\nx1 y\ny2\ny3\nw\ny5");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TSyntaxMemo m;
-        m.SetText(before);
+        m.SetText(QString(before).remove(QLatin1Char('w')));
+        m.SetCaretPos({0, 4});
+        m.SetSelText(QStringLiteral("w"));
+        m.MarkLinesSaved();   // a saved line stays saved
         m.markerDefine(QsciScintilla::Circle, 5);
         QList<int> handles;
         for (int line : c.marked) handles << m.markerAdd(line, 5);
@@ -139,10 +142,10 @@ TEST(SyntaxMemoLineStates, ReplacedLinesKeepMarkerHandlesThroughUndoAndRedo)
         m.ReplaceLines(0, 5, after, {0, 2, 3, 5});
         EXPECT_EQ(m.Text(), QString::fromUtf8(after));
         EXPECT_EQ(lines(), c.marked);
+        EXPECT_EQ(States(m), QStringLiteral("M.MMSM"));
         m.undo();
         EXPECT_EQ(m.Text(), before);
         EXPECT_EQ(lines(), c.marked);
-        EXPECT_FALSE(m.isUndoAvailable());
         m.redo();
         EXPECT_EQ(m.Text(), QString::fromUtf8(after));
         EXPECT_EQ(lines(), c.marked);
