@@ -76,9 +76,25 @@ TSyntaxMemo::TSyntaxMemo(QWidget* parent) : QsciScintilla(parent)
 
 TSyntaxMemo::~TSyntaxMemo() = default;
 
+void TSyntaxMemo::ReserveText(qsizetype Bytes)
+{
+    // Scintilla sizes its text and style buffers to what goes in, so the first edit that
+    // outgrows them copies both whole (a stall of hundreds of milliseconds on 40 MB). The
+    // room for edits is made while the buffers are empty; an empty buffer grows without a copy.
+    // What an edit deep in a long text still costs is QScintilla's own count of the characters
+    // before it (its accessibility events), which grows with the edit's position.
+    const qsizetype room = std::clamp<qsizetype>(Bytes / 8, 64 * 1024, 8 * 1024 * 1024);
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(Bytes + room));
+}
+
 void TSyntaxMemo::SetText(const QString& value)
 {
     FLineStatesOff = true;
+    // Bytes counted as characters: a text beyond ASCII takes a little of the room for edits.
+    if (value.size() > 1024 * 1024 && !isReadOnly()) {
+        SendScintilla(SCI_CLEARALL);
+        ReserveText(value.size());
+    }
     setText(value);
     FLineStatesOff = false;
     ResetLineStates();
@@ -93,6 +109,10 @@ void TSyntaxMemo::SetTextUtf8(const QByteArray& Utf8)
     const bool ro = isReadOnly();
     if (ro) setReadOnly(false);
     FLineStatesOff = true;
+    if (Utf8.size() > 1024 * 1024) {
+        SendScintilla(SCI_CLEARALL);
+        ReserveText(Utf8.size());
+    }
     SendScintilla(SCI_SETTEXT, Utf8.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     FLineStatesOff = false;
@@ -109,6 +129,10 @@ void TSyntaxMemo::SetTextFrom(const TSyntaxMemo& source)
     // The document's buffer ends with a NUL, as SCI_SETTEXT wants it.
     const auto* bytes = static_cast<const char*>(source.SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
     FLineStatesOff = true;
+    if (const auto n = qsizetype(source.SendScintilla(SCI_GETLENGTH)); n > 1024 * 1024) {
+        SendScintilla(SCI_CLEARALL);
+        ReserveText(n);
+    }
     SendScintilla(SCI_SETTEXT, bytes);
     FLineStatesOff = false;
     ResetLineStates();

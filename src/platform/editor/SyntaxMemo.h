@@ -304,6 +304,8 @@ private:
     QPointer<TSyntLexer> FSyntLexer;
     // After the document was exchanged: the analysis and line states follow its text.
     void DocumentReplaced();
+    // Room for a text of Bytes and for edits after it, taken before the text goes in.
+    void ReserveText(qsizetype Bytes);
     void MarginClicked(int position, int margin);
     QMetaObject::Connection FSyntAnalyzerChange;
 };

@@ -130,7 +130,7 @@ void TSyntaxMemo::LoadFromFile(const QString& FileName)
     if (ro) setReadOnly(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(text.size() + 1));
+    ReserveText(text.size() + 1);
     // With its length: NUL bytes are text too.
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.data());
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);

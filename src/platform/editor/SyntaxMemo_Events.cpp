@@ -97,13 +97,25 @@ void TSyntaxMemo::ReplaceLines(int FirstLine, int LastLine, const QByteArray& Te
 {
     const long from = long(SendScintilla(SCI_POSITIONFROMLINE, long(FirstLine)));
     const long to = long(SendScintilla(SCI_GETLINEENDPOSITION, long(LastLine)));
-    // Scintilla gathers the markers of removed lines on the first one: they are put back.
     // Only lines that carry a marker are visited (SCI_MARKERNEXT), so a large range of
     // unmarked lines costs nothing here.
     std::vector<std::pair<int, unsigned>> marks;
+    std::vector<int> held;   // lines with markers other than the line states (bookmarks...)
     for (long line = SendScintilla(SCI_MARKERNEXT, long(FirstLine), -1L); line >= 0 && line <= LastLine;
-         line = SendScintilla(SCI_MARKERNEXT, line + 1, -1L))
-        marks.emplace_back(int(line), unsigned(SendScintilla(SCI_MARKERGET, line)));
+         line = SendScintilla(SCI_MARKERNEXT, line + 1, -1L)) {
+        const unsigned was = unsigned(SendScintilla(SCI_MARKERGET, line));
+        marks.emplace_back(int(line), was);
+        if (was & ~kLineStateMask) held.push_back(int(line));
+    }
+    // Where each of the range's lines begins in Text and where its text ends (before its line end).
+    std::vector<qsizetype> starts{0};
+    for (qsizetype i = Text.indexOf('\n'); i >= 0; i = Text.indexOf('\n', i + 1)) starts.push_back(i + 1);
+    const bool sameLines = qsizetype(starts.size()) == qsizetype(LastLine) - FirstLine + 1;
+    const auto textEnd = [&](int index) {
+        if (size_t(index) + 1 >= starts.size()) return Text.size();
+        const qsizetype next = starts[size_t(index) + 1];
+        return next - 1 - (next >= 2 && Text[next - 2] == '\r' ? 1 : 0);
+    };
     // The lines stay the same lines: a caret or anchor among them stays on its line, at its column
     // as far as the new line reaches (Scintilla would put it at the start of the replaced text).
     const auto lineAndColumn = [this](long pos) {
@@ -112,10 +124,36 @@ void TSyntaxMemo::ReplaceLines(int FirstLine, int LastLine, const QByteArray& Te
     };
     const auto caret = lineAndColumn(long(SendScintilla(SCI_GETCURRENTPOS)));
     const auto anchor = lineAndColumn(long(SendScintilla(SCI_GETANCHOR)));
+    // Scintilla gathers the markers of removed lines on the line before them and gives inserted
+    // lines none, in the edit and in its undo. So a marked line is never part of a multi-line
+    // edit: it changes in place, and the unmarked lines between marked ones change as one edit
+    // each. The markers stay the same markers (their handles too) through the edit, its undo and
+    // redo; the edits are few, as marked lines are.
+    const bool inPlace = sameLines && !held.empty();
+    const auto put = [&](int a, int b) {
+        const long start = long(SendScintilla(SCI_POSITIONFROMLINE, long(a)));
+        const long end = long(SendScintilla(SCI_GETLINEENDPOSITION, long(b)));
+        const qsizetype textStart = starts[size_t(a - FirstLine)];
+        const qsizetype length = textEnd(b - FirstLine) - textStart;
+        const auto* old = reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, start, end - start));
+        if (end - start == length && old && std::equal(old, old + length, Text.constData() + textStart)) return;
+        SendScintilla(SCI_SETTARGETRANGE, start, end);
+        SendScintilla(SCI_REPLACETARGET, long(length), Text.constData() + textStart);
+    };
     FLineStatesOff = true;
     beginUndoAction();
-    SendScintilla(SCI_SETTARGETRANGE, from, to);
-    SendScintilla(SCI_REPLACETARGET, long(Text.size()), Text.constData());
+    if (inPlace) {
+        int next = FirstLine;
+        for (int line : held) {
+            if (line > next) put(next, line - 1);
+            put(line, line);
+            next = line + 1;
+        }
+        if (next <= LastLine) put(next, LastLine);
+    } else {
+        SendScintilla(SCI_SETTARGETRANGE, from, to);
+        SendScintilla(SCI_REPLACETARGET, long(Text.size()), Text.constData());
+    }
     endUndoAction();
     FLineStatesOff = false;
     const auto inRange = [&](const std::pair<long, long>& p) { return p.first >= FirstLine && p.first <= LastLine; };
@@ -132,13 +170,24 @@ void TSyntaxMemo::ReplaceLines(int FirstLine, int LastLine, const QByteArray& Te
         const long anchorPos = inRange(anchor) ? place(anchor) : long(SendScintilla(SCI_GETANCHOR));
         SendScintilla(SCI_SETSEL, anchorPos, caretPos);
     }
-    const unsigned firstWas = !marks.empty() && marks.front().first == FirstLine ? marks.front().second : 0;
-    if (unsigned(SendScintilla(SCI_MARKERGET, long(FirstLine))) != firstWas) {
-        SendScintilla(SCI_MARKERDELETE, long(FirstLine), -1L);
-        if (firstWas) SendScintilla(SCI_MARKERADDSET, long(FirstLine), long(firstWas));
+    if (inPlace) {
+        // Only the line states moved: they go back to their lines.
+        for (long line = SendScintilla(SCI_MARKERNEXT, long(FirstLine), long(kLineStateMask)); line >= 0 && line <= LastLine;
+             line = SendScintilla(SCI_MARKERNEXT, line + 1, long(kLineStateMask))) {
+            SendScintilla(SCI_MARKERDELETE, line, long(kMarkModified));
+            SendScintilla(SCI_MARKERDELETE, line, long(kMarkSaved));
+        }
+        for (const auto& [line, was] : marks)
+            if (was & kLineStateMask) SendScintilla(SCI_MARKERADDSET, long(line), long(was & kLineStateMask));
+    } else {
+        const unsigned firstWas = !marks.empty() && marks.front().first == FirstLine ? marks.front().second : 0;
+        if (unsigned(SendScintilla(SCI_MARKERGET, long(FirstLine))) != firstWas) {
+            SendScintilla(SCI_MARKERDELETE, long(FirstLine), -1L);
+            if (firstWas) SendScintilla(SCI_MARKERADDSET, long(FirstLine), long(firstWas));
+        }
+        for (const auto& [line, was] : marks)
+            if (line != FirstLine) SendScintilla(SCI_MARKERADDSET, long(line), long(was));
     }
-    for (const auto& [line, was] : marks)
-        if (line != FirstLine) SendScintilla(SCI_MARKERADDSET, long(line), long(was));
     for (int line : Changed) {
         const unsigned now = unsigned(SendScintilla(SCI_MARKERGET, long(line)));
         if (now & (1u << kMarkModified)) continue;

@@ -108,3 +108,46 @@ TEST(SyntaxMemoLineStates, ReplacedLinesKeepTheirMarkersAndOnlyTheChangedOnesAre
     m.undo();
     EXPECT_EQ(m.Text(), QStringLiteral("a\nb\nc\nxd"));
 }
+
+// Bookmarks are markers found again by their handles: replacing lines, undoing and redoing it
+// keep every marker on its line under the same handle, whether marked lines change or not.
+TEST(SyntaxMemoLineStates, ReplacedLinesKeepMarkerHandlesThroughUndoAndRedo)
+{
+    struct TCase {
+        const char* name;
+        QList<int> marked;
+    };
+    const TCase cases[] = {
+        {"first, inner and last lines", {0, 2, 5}},
+        {"neighbouring lines", {3, 4}},
+        {"an unchanged line", {1}},
+    };
+    const QString before = QStringLiteral("x0\nx1 y\nx2\nx3\nw\nx5");
+    const QByteArray after("y0\nx1 y\ny2\ny3\nw\ny5");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSyntaxMemo m;
+        m.SetText(QString(before).remove(QLatin1Char('w')));
+        m.SetCaretPos({0, 4});
+        m.SetSelText(QStringLiteral("w"));
+        m.MarkLinesSaved();   // a saved line stays saved
+        m.markerDefine(QsciScintilla::Circle, 5);
+        QList<int> handles;
+        for (int line : c.marked) handles << m.markerAdd(line, 5);
+        const auto lines = [&] {
+            QList<int> at;
+            for (int h : handles) at << m.markerLine(h);
+            return at;
+        };
+        m.ReplaceLines(0, 5, after, {0, 2, 3, 5});
+        EXPECT_EQ(m.Text(), QString::fromUtf8(after));
+        EXPECT_EQ(lines(), c.marked);
+        EXPECT_EQ(States(m), QStringLiteral("M.MMSM"));
+        m.undo();
+        EXPECT_EQ(m.Text(), before);
+        EXPECT_EQ(lines(), c.marked);
+        m.redo();
+        EXPECT_EQ(m.Text(), QString::fromUtf8(after));
+        EXPECT_EQ(lines(), c.marked);
+    }
+}

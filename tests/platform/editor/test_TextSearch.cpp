@@ -118,6 +118,23 @@ TEST_F(TextSearch, ReplaceAllIsOneUndoStepAndMarksOnlyTheLinesItChanged)
     EXPECT_FALSE(Memo.isUndoAvailable());
 }
 
+// Undoing a Replace All gives the covered lines their markers back (bookmarks under their
+// handles), changed lines and unchanged ones alike.
+TEST_F(TextSearch, UndoingReplaceAllKeepsTheMarkersOfTheLinesItCovered)
+{
+    Memo.markerDefine(QsciScintilla::Circle, 29);
+    Memo.markerDefine(QsciScintilla::Circle, 30);
+    const int first = Memo.markerAdd(0, 29), inner = Memo.markerAdd(1, 30), last = Memo.markerAdd(2, 29);
+    EXPECT_EQ(Search("v_total", true, true, false).ReplaceAll(0, Memo.CharCount(), QStringLiteral("s")), 5);
+    Memo.undo();
+    EXPECT_EQ(Memo.Text(), kText);
+    EXPECT_EQ(Memo.markerLine(first), 0);
+    EXPECT_EQ(Memo.markerLine(inner), 1);
+    EXPECT_EQ(Memo.markerLine(last), 2);
+    EXPECT_EQ(Memo.markersAtLine(0) & ((1u << 29) | (1u << 30)), 1u << 29);
+    EXPECT_EQ(Memo.markersAtLine(1) & ((1u << 29) | (1u << 30)), 1u << 30);
+}
+
 TEST_F(TextSearch, ReplaceOneOccurrence)
 {
     const TTextSearch s = Search("v_total", true, true, true);
