@@ -12,6 +12,9 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <cstring>
+#include <vector>
+
 #include "core/TextsStore.h"
 #include "core/UDM_SPR.h"
 #include "core/UDM_Texts.h"
@@ -236,6 +239,76 @@ void TDM::AfterConnectDM(dac::TOraSession* Session)
     }
 }
 
+namespace {
+
+// The source lines of a unit's two parts (LINE, TEXT rows in order; the second part starts at
+// the next line 1), each joined into a text sized once. A line is read as it lies in the
+// fetched row; only a value of another form is made (as AsString makes it).
+void ReadSourceLines(dac::TOraQuery* q, QString& head, QString& body)
+{
+    q->FetchAll();
+    db::TField* lineField = q->Fields().Fields(0);
+    db::TField* textField = q->Fields().Fields(1);
+    enum TForm : unsigned char { fLatin1, fUtf16, fMade };
+    struct TLine {
+        const unsigned char* Data;
+        qsizetype Size;   // letters; of a made line: its place in made
+        TForm Form;
+    };
+    const int rows = q->ViewRowCount();
+    std::vector<TLine> lines(size_t(rows), TLine{nullptr, 0, fLatin1});
+    QStringList made;
+    qsizetype sizes[2] = {0, 0};
+    int bodyFrom = rows;
+    db::TCellView cells[2];
+    for (int r = 0; r < rows; ++r) {
+        q->RowCells(r, cells, 2);
+        if (r > 0 && bodyFrom == rows) {
+            const db::TCellView& n = cells[0];
+            if (n.Form == db::TCellView::Integer || (n.Form == db::TCellView::Decimal && n.Scale == 0)) {
+                if (n.Int == 1) bodyFrom = r;
+            } else if (n.Form != db::TCellView::Null) {
+                if (q->RowValue(r, lineField).toLongLong() == 1) bodyFrom = r;
+                q->RowCells(r, cells, 2);
+            }
+        }
+        const db::TCellView& t = cells[1];
+        TLine& line = lines[size_t(r)];
+        qsizetype letters = 0;
+        switch (t.Form) {
+        case db::TCellView::Null:
+        case db::TCellView::NullText: break;
+        case db::TCellView::Latin1: line = {t.Data, letters = t.Size, fLatin1}; break;
+        case db::TCellView::Utf16: line = {t.Data, letters = t.Size, fUtf16}; break;
+        default:
+            made << textField->ValueToText(q->RowValue(r, textField), false);
+            line = {nullptr, made.size() - 1, fMade};
+            letters = made.back().size();
+            break;
+        }
+        sizes[r >= bodyFrom ? 1 : 0] += letters;
+    }
+    head.reserve(sizes[0]);
+    body.reserve(sizes[1]);
+    for (int r = 0; r < rows; ++r) {
+        QString& out = r < bodyFrom ? head : body;
+        const TLine& line = lines[size_t(r)];
+        switch (line.Form) {
+        case fLatin1: out.append(QLatin1StringView(reinterpret_cast<const char*>(line.Data), line.Size)); break;
+        case fUtf16: {
+            // The stored letters are not aligned: copied as bytes.
+            const qsizetype at = out.size();
+            out.resize(at + line.Size);
+            std::memcpy(out.data() + at, line.Data, size_t(line.Size) * 2);
+            break;
+        }
+        case fMade: out += made[line.Size]; break;
+        }
+    }
+}
+
+} // namespace
+
 void TDM::GetDblObjScriptText(const QString& Type1, const QString& Type2, const QString& Owner,
                               const QString& Name, const QString& DBLink, QString& Head, QString& Body)
 {
@@ -273,11 +346,7 @@ void TDM::GetDblObjScriptText(const QString& Type1, const QString& Type2, const 
         q->Close();
         return;
     }
-    bool inBody = false;
-    for (bool first = true; !q->Eof(); q->Next(), first = false) {
-        if (!first && q->Fields().Fields(0)->AsInteger() == 1) inBody = true;
-        (inBody ? Body : Head) += q->Fields().Fields(1)->AsString();
-    }
+    ReadSourceLines(q, Head, Body);
     q->Close();
 
     if (Body.isEmpty()) {
@@ -303,9 +372,14 @@ void TDM::GetDblObjScriptText(const QString& Type1, const QString& Type2, const 
         }
     }
 
-    // The stored source begins with the type word.
-    Head.remove(0, Type1.size());
-    if (!Body.isEmpty()) Body.remove(0, Type2.size());
+    // The stored source begins with the type word; the blanks after it go too (as the full
+    // text would drop them), in the same move.
+    const auto dropTypeWord = [](QString& text, qsizetype n) {
+        while (n < text.size() && text.at(n).isSpace()) ++n;
+        text.remove(0, n);
+    };
+    dropTypeWord(Head, Type1.size());
+    if (!Body.isEmpty()) dropTypeWord(Body, Type2.size());
     const QString prefix = UObjectsOperations::NeedAddOwner(Owner) ? Owner : QString();
     Head = UObjectsOperations::GetFullCreateOrReplaceScript(Type1, prefix, Name, Head);
     if (!Body.isEmpty()) Body = UObjectsOperations::GetFullCreateOrReplaceScript(Type2, prefix, Name, Body);

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/UFunc_Messages.h"
 #include "core/UObjectsOperations.h"
@@ -29,13 +30,55 @@ QString TFrmProcWindow::_PrepareString(const QString& S)
     return t.trimmed();
 }
 
+namespace {
+
+// The part of a text that _PrepareString keeps, line breaks still in it: after the first
+// line, without a closing "/" on a line of its own, trimmed (line breaks are blanks, so
+// trimming before or after dropping them is the same).
+QStringView PreparedPart(QStringView s)
+{
+    QStringView t = s.trimmed();
+    qsizetype eol = t.indexOf(u'\n');
+    if (eol < 0) eol = t.indexOf(u'\r');
+    if (eol < 0) return {};
+    t = t.mid(eol + 1);
+    if (t.size() >= 3 && t.back() == u'/' && (t.at(t.size() - 2) == u'\r' || t.at(t.size() - 2) == u'\n')) t.chop(1);
+    return t.trimmed();
+}
+
+// Whether two prepared parts are the same text once their line breaks are dropped: the
+// common stretches are compared in blocks, and breaks are skipped where the texts differ,
+// without making either text.
+bool SameWithoutBreaks(QStringView a, QStringView b)
+{
+    const auto isBreak = [](QChar c) { return c == u'\r' || c == u'\n'; };
+    constexpr qsizetype kBlock = 256;
+    qsizetype i = 0, j = 0;
+    for (;;) {
+        const qsizetype n = std::min(a.size() - i, b.size() - j);
+        qsizetype k = 0;
+        while (k + kBlock <= n && std::memcmp(a.data() + i + k, b.data() + j + k, kBlock * sizeof(QChar)) == 0) k += kBlock;
+        while (k < n && a[i + k] == b[j + k]) ++k;
+        i += k;
+        j += k;
+        const bool breakA = i < a.size() && isBreak(a[i]);
+        const bool breakB = j < b.size() && isBreak(b[j]);
+        if (!breakA && !breakB) return i == a.size() && j == b.size();
+        while (i < a.size() && isBreak(a[i])) ++i;
+        while (j < b.size() && isBreak(b[j])) ++j;
+    }
+}
+
+} // namespace
+
 TFrmProcWindow::TMergeNeed TFrmProcWindow::MergeNeed(const QString& Loaded, const QString& InDB, const QString& Edited,
                                                      bool ShowChanges)
 {
-    const QString db = _PrepareString(InDB);
+    // As comparing the texts _PrepareString makes, without making them.
+    const QStringView db = PreparedPart(InDB);
     if (db.isEmpty()) return mnNone;
-    if (_PrepareString(Loaded) != db) return mnChangedInDB;
-    return ShowChanges && _PrepareString(Edited) != db ? mnShowChanges : mnNone;
+    if (!SameWithoutBreaks(PreparedPart(Loaded), db)) return mnChangedInDB;
+    return ShowChanges && !SameWithoutBreaks(PreparedPart(Edited), db) ? mnShowChanges : mnNone;
 }
 
 bool TFrmProcWindow::MergeTab(editor::TSyntaxMemo* Memo, const QString& Loaded, const QString& InDB)

@@ -434,6 +434,20 @@ TEST(ProcWindowTexts, TheMergeOpensForChangesByOthersOrWhenMyChangesAreToBeShown
         EXPECT_EQ(TFrmProcWindow::MergeNeed(loaded, QString::fromLatin1(c.InDB), QString::fromLatin1(c.Edited), c.ShowChanges),
                   c.Need)
             << c.InDB << " / " << c.Edited;
+    // The texts compare as _PrepareString makes them, wherever their line breaks fall.
+    const char* texts[] = {"create p is\nab\ncd\n/", "x\na\nbcd", "x\r\nab\r\ncd", "x\nabc\nd  \n", "x\nab cd",
+                           "x\n\n\nabcd\r\n/", "x\nabcd/", "one line", " \n x\nabcd", "x\r\rab\rcd\r", "x\nabc", "x\nabcde"};
+    for (const char* a : texts) {
+        for (const char* b : texts) {
+            const QString prepA = TFrmProcWindow::_PrepareString(QString::fromLatin1(a));
+            const QString prepB = TFrmProcWindow::_PrepareString(QString::fromLatin1(b));
+            const auto need = prepB.isEmpty() ? TFrmProcWindow::mnNone
+                              : prepA != prepB ? TFrmProcWindow::mnChangedInDB
+                                               : TFrmProcWindow::mnNone;
+            EXPECT_EQ(TFrmProcWindow::MergeNeed(QString::fromLatin1(a), QString::fromLatin1(b), QString(), false), need)
+                << a << " / " << b;
+        }
+    }
 }
 
 namespace {

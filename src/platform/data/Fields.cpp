@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "platform/data/DataSetFilter.h"
+#include "platform/rtl/DateTimePattern.h"
 #include "platform/rtl/TextEncoding.h"
 
 namespace db {
@@ -663,12 +664,12 @@ QString TField::ValueToText(const QVariant& value, bool display) const
         const QDateTime dt = DateTimeOfValue(value);
         if (display && !FDisplayFormat.isEmpty()) return dt.toString(rtl::DelphiToQtDateFormat(FDisplayFormat));
         if (FDataType == ftDate) return rtl::DateToStr(dt.date(), fs);
-        if (FDataType == ftTime) return dt.time().toString(rtl::DelphiToQtDateFormat(fs.LongTimeFormat));
+        if (FDataType == ftTime) return rtl::TimeToStr(dt.time(), fs);
         const QString tail = TimestampTail(value);
         if (!tail.isEmpty()) {
             // Fractions and zones of timestamps show in full: the regional pattern knows neither.
             return rtl::DateToStr(dt.date(), fs) + u' '
-                   + dt.time().toString(rtl::DelphiToQtDateFormat(fs.LongTimeFormat)) + tail;
+                   + rtl::TimeToStr(dt.time(), fs) + tail;
         }
         return rtl::DateTimeToStr(dt, fs);
     }

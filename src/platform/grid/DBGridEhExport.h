@@ -14,8 +14,9 @@
 // (those rows and columns); without any selection the current cell alone. An
 // empty or closed dataset writes nothing at all.
 //
-// Text is gathered in one buffer and encoded in blocks, so a long export costs
-// no allocation a row beyond the cells' texts.
+// Text is encoded as it is written into one buffer of bytes that goes to the device
+// every few kilobytes, so a long export costs no allocation a row beyond the cells'
+// texts; CSV writes most cells from the stored values without making their texts.
 //
 // The grid library's own formats are here and beside it (DBGridEhExportFormats.cpp:
 // HTML, text, RTF, the XML spreadsheet; DBGridEhExportXlsx.cpp: XLSX through
@@ -25,16 +26,16 @@
 // values stand bare.
 
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QVariant>
 #include <vector>
 
-class QIODevice;
+#include "platform/data/DB.h"
+#include "platform/data/RowValues.h"
+#include "platform/rtl/DateTimePattern.h"
 
-namespace db {
-class TField;
-class TDataSet;
-}
+class QIODevice;
 
 namespace grid {
 
@@ -62,8 +63,10 @@ protected:
     virtual void WriteRecord() = 0;
     virtual void WriteSuffix() {}
 
-    void Write(const QString& text);
+    void Write(const QString& text) { Write(QStringView(text)); }
     void Write(QStringView text);
+    // Latin-1 letters (the stored form of most texts and every number's digits).
+    void WriteLatin1(const char* text, qsizetype size);
     // Sends what is gathered to the device (also done every few kilobytes and at the end).
     void Flush();
 
@@ -90,7 +93,8 @@ private:
     void CollectRowsAndColumns(bool exportAll);
     std::vector<int> FRows;
     int FRow = -1;
-    QString FBuffer;
+    QByteArray FBytes;
+    QStringEncoder FUtf8{QStringEncoder::Utf8};
 };
 
 // Separator and quote of the CSV format (the settings dialog sets them); quote 0: none.
@@ -109,8 +113,21 @@ protected:
     void WriteRecord() override;
 
 private:
-    void WriteField(const QString& value, bool first);
+    // An exported column whose text CellText takes from the field's own conversion, which
+    // WriteStored writes from the stored value for the forms it knows.
+    struct TStoredColumn {
+        int Index = -1;   // of the field's value in the record; -1: through CellText always
+        db::TValueKind Kind = db::TValueKind::Text;
+        bool DateOnly = false;
+    };
+    void WriteField(QStringView value, bool first);
+    void WriteLatin1Field(const char* text, qsizetype size, bool first);
+    bool WriteStored(const TStoredColumn& column, const db::TCellView& cell, bool first);
     TCsvSettings FSettings;
+    std::vector<TStoredColumn> FStored;
+    std::vector<db::TCellView> FCells;
+    rtl::TDateTimePattern FDate, FTime;
+    QChar FDecimalSeparator;
 };
 
 // Headers of the columns as a plain line list (formats with a title line).

@@ -1,5 +1,7 @@
 #include "platform/rtl/SysUtils.h"
 
+#include "platform/rtl/DateTimePattern.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
@@ -132,14 +134,13 @@ QString DelphiToQtDateFormat(const QString& p)
 
 QString DateToStr(const QDate& value, const TFormatSettings& fs)
 {
-    return value.toString(DelphiToQtDateFormat(fs.ShortDateFormat));
+    return CachedDateTimePattern(fs.ShortDateFormat, TDateTimePattern::Date).Text(value);
 }
 
 QString DateTimeToStr(const QDateTime& value, const TFormatSettings& fs)
 {
     QString s = DateToStr(value.date(), fs);
-    if (value.time() != QTime(0, 0))
-        s += u' ' + value.time().toString(DelphiToQtDateFormat(fs.LongTimeFormat));
+    if (value.time() != QTime(0, 0)) s += u' ' + TimeToStr(value.time(), fs);
     return s;
 }
 

@@ -1,6 +1,7 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 
+#include "platform/rtl/DateTimePattern.h"
 #include "platform/rtl/SysUtils.h"
 
 using namespace rtl;
@@ -35,6 +36,40 @@ TEST(FormatSettings, DelphiPatternsBecomeQtPatterns)
     EXPECT_EQ(DelphiToQtDateFormat(QStringLiteral("hh:nn:ss")), QStringLiteral("HH:mm:ss"));
     EXPECT_EQ(DelphiToQtDateFormat(QStringLiteral("hh:mm")), QStringLiteral("HH:mm"));
     EXPECT_EQ(DelphiToQtDateFormat(QStringLiteral("yyyy-mm-dd hh:nn:ss")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// Patterns read once write what Qt writes from the converted pattern, letter for letter; those
+// with AM/PM or milliseconds, and years Qt pads its own way, go through Qt itself.
+TEST(FormatSettings, PatternsReadOnceWriteWhatQtWrites)
+{
+    struct Case { const char* pattern; bool time; bool plain; };
+    const Case cases[] = {
+        {"dd.mm.yyyy", false, true},  {"d/m/yy", false, true},      {"yyyy-mm-dd", false, true},
+        {"DD.MM.YYYY", false, true},  {"yyyy'年'm'月'd'日'", false, true}, {"dd-mmm-yyyy", false, true},
+        {"dddd d mmmm", false, true}, {"ddd, d mmm yyyy", false, true}, {"m/d/yyyy hh:nn", false, false}, {"''", false, false},
+        {"hh:nn:ss", true, true},     {"h:n:s", true, true},        {"HH:NN:SS", true, true},
+        {"hh.nn 'Uhr'", true, true},  {"h:nn ampm", true, false},   {"hh:nn:ss.zzz", true, false},
+        {"hh:nn dd", true, false},
+    };
+    const QDate dates[] = {QDate(2020, 1, 2), QDate(1999, 12, 31), QDate(5, 3, 4), QDate(999, 10, 10),
+                           QDate(9999, 12, 31), QDate(-44, 3, 15), QDate(10000, 1, 1), QDate()};
+    const QTime times[] = {QTime(0, 0), QTime(9, 5, 7), QTime(23, 59, 59), QTime(12, 0, 30, 250)};
+    for (const Case& c : cases) {
+        const QString pattern = QString::fromUtf8(c.pattern);
+        const TDateTimePattern p(pattern, c.time ? TDateTimePattern::Time : TDateTimePattern::Date);
+        EXPECT_EQ(p.Plain(), c.plain) << c.pattern;
+        const QString qt = DelphiToQtDateFormat(pattern);
+        if (c.time)
+            for (const QTime& t : times) EXPECT_EQ(p.Text(t), t.toString(qt)) << c.pattern;
+        else
+            for (const QDate& d : dates) EXPECT_EQ(p.Text(d), d.toString(qt)) << c.pattern << " " << d.year();
+    }
+    TFormatSettings fs = TFormatSettings::Invariant();
+    fs.ShortDateFormat = QStringLiteral("dd.mm.yyyy");
+    EXPECT_EQ(DateTimeToStr(QDateTime(QDate(2020, 1, 2), QTime(0, 0), Qt::UTC), fs), QStringLiteral("02.01.2020"));
+    EXPECT_EQ(DateTimeToStr(QDateTime(QDate(2020, 1, 2), QTime(7, 8, 9), Qt::UTC), fs), QStringLiteral("02.01.2020 07:08:09"));
+    fs.ShortDateFormat = QStringLiteral("yyyy/m/d");
+    EXPECT_EQ(DateToStr(QDate(2020, 1, 2), fs), QStringLiteral("2020/1/2"));
 }
 
 TEST(FormatSettings, InvariantRoundTrip)

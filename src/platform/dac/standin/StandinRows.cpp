@@ -7,6 +7,7 @@
 #include "platform/dac/standin/StandinValues.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace dac::standin {
 
@@ -56,6 +57,11 @@ int TSqliteRowSource::FetchInto(int maxRows, IOraRowSink& sink)
             }
         }
     }
+    // The connection's lock is held for the batch rather than taken by every call: the cells are
+    // read as values of the row (sqlite3_column_value), which are protected while it is held.
+    sqlite3_mutex* lock = St ? sqlite3_db_mutex(sqlite3_db_handle(St)) : nullptr;   // none after a failed step
+    sqlite3_mutex_enter(lock);
+    const auto unlock = qScopeGuard([lock] { sqlite3_mutex_leave(lock); });
     int n = 0;
     while (n < maxRows && HaveRow) {
         for (int i = 0; i < int(Columns.size()); ++i) HandCell(i, sink);
@@ -70,7 +76,8 @@ int TSqliteRowSource::FetchInto(int maxRows, IOraRowSink& sink)
 // A value straight from SQLite's buffer where the typed form says the same as ValueForColumn.
 void TSqliteRowSource::HandCell(int i, IOraRowSink& sink)
 {
-    const int type = sqlite3_column_type(St, i);
+    sqlite3_value* v = sqlite3_column_value(St, i);
+    const int type = sqlite3_value_type(v);
     if (type == SQLITE_NULL) {
         sink.Null();
         return;
@@ -78,13 +85,13 @@ void TSqliteRowSource::HandCell(int i, IOraRowSink& sink)
     switch (Forms[size_t(i)]) {
     case TCellForm::Number:
         if (type == SQLITE_INTEGER) {
-            sink.Number(sqlite3_column_int64(St, i), 0);
+            sink.Number(sqlite3_value_int64(v), 0);
             return;
         }
         if (type == SQLITE_FLOAT) {
             qint64 mantissa = 0;
             int scale = 0;
-            if (NumberParts(sqlite3_column_double(St, i), mantissa, scale)) {
+            if (NumberParts(sqlite3_value_double(v), mantissa, scale)) {
                 sink.Number(mantissa, scale);
                 return;
             }
@@ -92,8 +99,8 @@ void TSqliteRowSource::HandCell(int i, IOraRowSink& sink)
         break;
     case TCellForm::Text:
         if (type == SQLITE_TEXT) {
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(St, i));
-            const int size = sqlite3_column_bytes(St, i);
+            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const int size = sqlite3_value_bytes(v);
             if (size == 0) sink.Null();
             else sink.Text(text, size);
             return;
@@ -103,7 +110,7 @@ void TSqliteRowSource::HandCell(int i, IOraRowSink& sink)
         if (type == SQLITE_TEXT) {
             qint32 day = 0;
             int second = 0;
-            if (DateParts(reinterpret_cast<const char*>(sqlite3_column_text(St, i)), sqlite3_column_bytes(St, i), day, second)) {
+            if (DateParts(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v), day, second)) {
                 sink.Date(day, second);
                 return;
             }

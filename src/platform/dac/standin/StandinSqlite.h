@@ -26,7 +26,8 @@ namespace dac::standin {
     X(sqlite3_step) X(sqlite3_user_data) X(sqlite3_value_blob) X(sqlite3_value_bytes)                \
     X(sqlite3_value_double) X(sqlite3_value_int) X(sqlite3_value_int64) X(sqlite3_value_text)        \
     X(sqlite3_value_type) X(sqlite3_aggregate_context) X(sqlite3_value_dup) X(sqlite3_value_free)      \
-    X(sqlite3_reset) X(sqlite3_stmt_busy) X(sqlite3_table_column_metadata)
+    X(sqlite3_reset) X(sqlite3_stmt_busy) X(sqlite3_table_column_metadata) X(sqlite3_column_value)    \
+    X(sqlite3_db_handle) X(sqlite3_db_mutex) X(sqlite3_mutex_enter) X(sqlite3_mutex_leave)
 
 struct TSqliteApi {
 #define KESTRIN_SQLITE_MEMBER(name) decltype(&::name) name = nullptr;
@@ -107,6 +108,11 @@ inline const TSqliteApi& Sqlite()
 #define sqlite3_value_int64 KESTRIN_SQLITE_REDIRECT(sqlite3_value_int64)
 #define sqlite3_value_text KESTRIN_SQLITE_REDIRECT(sqlite3_value_text)
 #define sqlite3_value_type KESTRIN_SQLITE_REDIRECT(sqlite3_value_type)
+#define sqlite3_column_value KESTRIN_SQLITE_REDIRECT(sqlite3_column_value)
+#define sqlite3_db_handle KESTRIN_SQLITE_REDIRECT(sqlite3_db_handle)
+#define sqlite3_db_mutex KESTRIN_SQLITE_REDIRECT(sqlite3_db_mutex)
+#define sqlite3_mutex_enter KESTRIN_SQLITE_REDIRECT(sqlite3_mutex_enter)
+#define sqlite3_mutex_leave KESTRIN_SQLITE_REDIRECT(sqlite3_mutex_leave)
 #define sqlite3_reset KESTRIN_SQLITE_REDIRECT(sqlite3_reset)
 #define sqlite3_stmt_busy KESTRIN_SQLITE_REDIRECT(sqlite3_stmt_busy)
 #endif
