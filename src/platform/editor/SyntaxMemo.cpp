@@ -9,6 +9,7 @@
 #include <Qsci/qscilexerjava.h>
 #include <Qsci/qscilexerxml.h>
 #include <algorithm>
+#include <climits>
 
 #include "platform/editor/SyntAnalyzer.h"
 #include "platform/editor/SyntLexer.h"
@@ -76,12 +77,34 @@ TSyntaxMemo::TSyntaxMemo(QWidget* parent) : QsciScintilla(parent)
 
 TSyntaxMemo::~TSyntaxMemo() = default;
 
+void TSyntaxMemo::ReserveRoom(qsizetype bytes)
+{
+    // Scintilla leaves a gap of a few bytes after a text it is given: the first keys would
+    // regrow (copy and fault in) the text and style buffers. An eighth more is room enough.
+    constexpr qsizetype kMinRoom = 1 << 16;
+    if (bytes < kMinRoom) return;
+    SendScintilla(SCI_ALLOCATE, long(std::min<qsizetype>(bytes + bytes / 8, INT_MAX / 2)));
+}
+
+void TSyntaxMemo::ReserveLineMarks()
+{
+    // Scintilla makes its array of marks per line at the first mark set: at the load, not at
+    // the first key (a changed line is marked).
+    constexpr int kMinLines = 1 << 12;
+    if (lines() < kMinLines) return;
+    const long handle = long(SendScintilla(SCI_MARKERADD, 0L, 0L));
+    if (handle >= 0) SendScintilla(SCI_MARKERDELETEHANDLE, handle);
+}
+
 void TSyntaxMemo::SetText(const QString& value)
 {
     FLineStatesOff = true;
+    // Characters are bytes in most scripts; one that is more may eat into the room.
+    ReserveRoom(value.size());
     setText(value);
     FLineStatesOff = false;
     ResetLineStates();
+    ReserveLineMarks();
 }
 
 void TSyntaxMemo::SetTextUtf8(const QByteArray& Utf8)
@@ -93,11 +116,13 @@ void TSyntaxMemo::SetTextUtf8(const QByteArray& Utf8)
     const bool ro = isReadOnly();
     if (ro) setReadOnly(false);
     FLineStatesOff = true;
+    ReserveRoom(Utf8.size());
     SendScintilla(SCI_SETTEXT, Utf8.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     FLineStatesOff = false;
     if (ro) setReadOnly(true);
     ResetLineStates();
+    ReserveLineMarks();
 }
 
 void TSyntaxMemo::SetTextFrom(const TSyntaxMemo& source)
@@ -109,9 +134,11 @@ void TSyntaxMemo::SetTextFrom(const TSyntaxMemo& source)
     // The document's buffer ends with a NUL, as SCI_SETTEXT wants it.
     const auto* bytes = static_cast<const char*>(source.SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
     FLineStatesOff = true;
+    ReserveRoom(qsizetype(source.SendScintilla(SCI_GETLENGTH)));
     SendScintilla(SCI_SETTEXT, bytes);
     FLineStatesOff = false;
     ResetLineStates();
+    ReserveLineMarks();
 }
 
 void TSyntaxMemo::TakeTextFrom(TSyntaxMemo& source)
@@ -276,6 +303,7 @@ void TSyntaxMemo::ApplySyntAnalyzer()
 
 void TSyntaxMemo::paintEvent(QPaintEvent* e)
 {
+    if (FSyntLexer) FSyntLexer->StyleShown();
     QsciScintilla::paintEvent(e);
     if (!FSyntLexer) return;
     QPainter painter(viewport());
