@@ -345,3 +345,47 @@ TEST_F(SyntRanges, IncrementalEqualsFull)
         ASSERT_EQ(Snapshot(inc), Snapshot(*full)) << "step " << step << " at " << pos << " -" << removed << " +" << inserted.toStdString();
     }
 }
+
+// A window lexed far ahead of the tokens holds the tokens lexing from the start gives
+// there: across comments, strings and q-quotes opened above it, after edits above and
+// inside it, also while the edited text is lexed only part of the way.
+TEST_F(SyntTokens, WindowFarAheadEqualsFullLexing)
+{
+    const char* pieces[] = {"'", "q'[", "]'", "/*", "*/", "--", "\n", "\"", "t.", "type ", "1e", "-5", "x", " "};
+    QRandomGenerator rng(20261214);
+    TSyntResults inc(A.get());
+    QString text = Corpus().repeated(4);
+    // Names run over the quick pass's marks now and then.
+    for (int k = 0; k < 20; ++k) text.insert(int(rng.bounded(int(text.size()))), QString(3000, u'n'));
+    inc.SetText(text);
+    std::vector<editor::TSyntToken> window;
+    auto check = [&](int step) {
+        TSyntResults fullLex(A.get());
+        fullLex.SetText(inc.Text());
+        const int size = int(inc.Text().size());
+        fullLex.LexTo(size);
+        const TSyntResults* full = &fullLex;
+        const int from = int(rng.bounded(size + 1));
+        const int to = std::min(size, from + int(rng.bounded(4000)));
+        inc.LexWindow(from, to, window);
+        std::string expected, got;
+        for (int k = full->FirstTokenEndingAfter(from); k < full->TokenCount() && full->Token(k).Start < to; ++k) {
+            const editor::TSyntToken& t = full->Token(k);
+            expected += std::to_string(t.Start) + ',' + std::to_string(t.Length) + ',' + std::to_string(t.Type) + ',' + std::to_string(t.Format) + ' ';
+        }
+        for (const editor::TSyntToken& t : window)
+            got += std::to_string(t.Start) + ',' + std::to_string(t.Length) + ',' + std::to_string(t.Type) + ',' + std::to_string(t.Format) + ' ';
+        ASSERT_EQ(got, expected) << "step " << step << " window " << from << ".." << to;
+    };
+    for (int step = 0; step < 120; ++step) {
+        const int size = int(inc.Text().size());
+        const int pick = int(rng.bounded(6));
+        const int pos = pick == 0 ? 0 : int(rng.bounded(size + 1));
+        const int removed = rng.bounded(4) == 0 ? int(rng.bounded(std::min(12, size - pos) + 1)) : 0;
+        inc.ApplyEdit(pos, removed, QString::fromUtf8(pieces[rng.bounded(int(std::size(pieces)))]));
+        // The tokens reach some way down only.
+        if (rng.bounded(2) == 0) inc.LexTo(int(rng.bounded(int(inc.Text().size()) / 4 + 1)));
+        check(step);
+        if (HasFailure()) return;
+    }
+}

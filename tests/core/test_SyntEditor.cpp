@@ -8,6 +8,8 @@
 #include <Qsci/qscilexerxml.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include "core/UDM.h"
 #include "platform/editor/SyntAnalyzer.h"
@@ -246,4 +248,69 @@ TEST_F(SyntEditor, OddBytesLongLinesAndAClosedEditorFailNothing)
     closing.reset();
     QTest::qWait(15);
     EXPECT_FALSE(results);
+}
+
+// A jump to the end of a long text styles its last screen without styling all above it:
+// the screen, any screen shown later and in the end all of the text have the styles a
+// full pass gives, a comment opened far above included; "/*" typed at the top restyles.
+TEST_F(SyntEditor, AJumpFarDownStylesAsAFullPass)
+{
+    QString text = QStringLiteral("/* opened far above\n") + QStringLiteral("select a, 'b' from t where c.type = 1; -- d\n").repeated(400) +
+                   QStringLiteral("*/\n");
+    text += QStringLiteral("begin x := q'[it's]' || \"Na me\"; end;\n/* e\n f */ select 1.5e-3 from dual;\n").repeated(6000);
+    TSyntaxMemo reference;
+    reference.resize(400, 300);
+    reference.SetSyntAnalyzer(A.get());
+    reference.SetText(text);
+    reference.SyntResults()->AnalyzeToCompletion();
+    reference.SendScintilla(QSB::SCI_COLOURISE, 0L, -1L);
+    const long length = long(reference.SendScintilla(QSB::SCI_GETLENGTH));
+    // The bytes of the lines on the screen.
+    auto shown = [](TSyntaxMemo& m) {
+        const long first = long(m.SendScintilla(QSB::SCI_GETFIRSTVISIBLELINE));
+        const long last = first + long(m.SendScintilla(QSB::SCI_LINESONSCREEN));
+        return std::make_pair(long(m.SendScintilla(QSB::SCI_POSITIONFROMLINE, first)), long(m.SendScintilla(QSB::SCI_GETLINEENDPOSITION, last)));
+    };
+    auto styles = [](TSyntaxMemo& m, long from, long to) {
+        QByteArray out;
+        const long end = std::min(to, long(m.SendScintilla(QSB::SCI_GETLENGTH)));
+        for (long b = std::max(0L, from); b < end; ++b) out += char(m.SendScintilla(QSB::SCI_GETSTYLEAT, b));
+        return out;
+    };
+
+    Memo.resize(400, 300);
+    Memo.SetSyntAnalyzer(A.get());
+    Memo.SetText(text);
+    Memo.SendScintilla(QSB::SCI_COLOURISE, 0L, long(Memo.SendScintilla(QSB::SCI_POSITIONFROMLINE, 30L)));
+    Memo.SendScintilla(QSB::SCI_GOTOPOS, length);
+    Memo.SendScintilla(QSB::SCI_COLOURISE, 0L, length);
+    // Not lexed down there: the screen came from a window.
+    EXPECT_LT(Memo.SyntResults()->LexedTo(), Memo.Text().size() / 2);
+    auto [from, to] = shown(Memo);
+    EXPECT_LT(from, to);
+    EXPECT_EQ(styles(Memo, from, to), styles(reference, from, to));
+    // A screen in the middle, shown: styled before it is painted.
+    const long middleLine = long(Memo.SendScintilla(QSB::SCI_LINEFROMPOSITION, length / 2));
+    Memo.SendScintilla(QSB::SCI_SETFIRSTVISIBLELINE, middleLine);
+    Memo.grab();
+    std::tie(from, to) = shown(Memo);
+    EXPECT_EQ(from, long(Memo.SendScintilla(QSB::SCI_POSITIONFROMLINE, middleLine)));
+    EXPECT_EQ(styles(Memo, from, to), styles(reference, from, to));
+    // The rest gets its own styles in the background.
+    QTRY_VERIFY_WITH_TIMEOUT(styles(Memo, 0, length) == styles(reference, 0, length), 20000);
+
+    // "/*" typed at the top (the comment below ends at the first "*/") and later removed
+    // restyles the last screen.
+    for (const QString& typed : {QStringLiteral("/*"), QString()}) {
+        Memo.SendScintilla(QSB::SCI_SETSEL, 0L, typed.isEmpty() ? 2L : 0L);
+        Memo.SetSelText(typed);
+        const long now = long(Memo.SendScintilla(QSB::SCI_GETLENGTH));
+        Memo.SendScintilla(QSB::SCI_GOTOPOS, now);
+        Memo.SendScintilla(QSB::SCI_COLOURISE, 0L, now);
+        reference.SetText(Memo.Text());
+        reference.SyntResults()->AnalyzeToCompletion();
+        reference.SendScintilla(QSB::SCI_COLOURISE, 0L, -1L);
+        std::tie(from, to) = shown(Memo);
+        EXPECT_EQ(styles(Memo, from, to), styles(reference, from, to)) << typed.toStdString();
+    }
 }

@@ -12,6 +12,11 @@ namespace {
 
 // Fold levels published per slice after an analysis completes.
 constexpr int kFoldLinesPerSlice = 20000;
+// A screen this far beyond the tokens is styled from a window lexed for it rather than by
+// lexing all that lies before it.
+constexpr int kFarAhead = 1 << 16;
+// Bytes of plainly styled text given their own styles per slice.
+constexpr int kPlainSlice = 1 << 16;
 
 Qt::PenStyle QtPenStyle(TPenStyle s)
 {
@@ -39,10 +44,13 @@ int UnitsOfLead(unsigned char u, int& bytes)
 } // namespace
 
 TSyntLexer::TSyntLexer(TSyntAnalyzer* analyzer, TSyntaxMemo* memo)
-    : QsciLexerCustom(memo), FAnalyzer(analyzer), FMemo(memo), FResults(new TSyntResults(analyzer, this)), FFoldTimer(new QTimer(this))
+    : QsciLexerCustom(memo), FAnalyzer(analyzer), FMemo(memo), FResults(new TSyntResults(analyzer, this)), FFoldTimer(new QTimer(this)), FPlainTimer(new QTimer(this))
 {
     FFoldTimer->setSingleShot(true);
     FFoldTimer->setInterval(0);
+    FPlainTimer->setSingleShot(true);
+    FPlainTimer->setInterval(0);
+    connect(FPlainTimer, &QTimer::timeout, this, &TSyntLexer::StylePlainSlice);
     connect(FFoldTimer, &QTimer::timeout, this, &TSyntLexer::PublishFolds);
     connect(memo, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
@@ -115,6 +123,11 @@ void TSyntLexer::ApplyFormats()
 
 void TSyntLexer::Modified(int position, int type, const char* text, int length)
 {
+    // Scintilla styles all from an edit on again: plain runs there are no more.
+    if (type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT) && !FPlain.empty()) {
+        while (!FPlain.empty() && FPlain.back().first >= position) FPlain.pop_back();
+        if (!FPlain.empty()) FPlain.back().second = std::min(FPlain.back().second, position);
+    }
     // Through the line index, not by counting every character of what goes: deleting 10 MB
     // would cost a walk over all of it.
     if (type & QsciScintillaBase::SC_MOD_BEFOREDELETE) FPendingDelete = FMemo->ByteToCharPos(long(position) + length) - FMemo->ByteToCharPos(position);
@@ -129,9 +142,92 @@ void TSyntLexer::Modified(int position, int type, const char* text, int length)
 void TSyntLexer::styleText(int start, int end)
 {
     if (end <= start) return;
+    // Scintilla asks for all the text from where styling stopped down to what it shows. A
+    // screen far below (a jump to the end) gets its own styles at once; the text between
+    // keeps the ones it had and gets its own when shown or when the analysis comes by.
+    using QSB = QsciScintillaBase;
+    const long firstShown = LineStartAt(std::max(0L, long(FMemo->SendScintilla(QSB::SCI_DOCLINEFROMVISIBLE, FMemo->SendScintilla(QSB::SCI_GETFIRSTVISIBLELINE))) - 2));
+    if (firstShown - start > kFarAhead && end >= firstShown && FMemo->ByteToCharPos(firstShown) > FResults->LexedTo() + kFarAhead) {
+        // Left as they are (never shown so: painting styles them first), not filled byte by byte.
+        FMemo->SendScintilla(QSB::SCI_STARTSTYLING, firstShown, 0L);
+        AddPlain(start, int(firstShown));
+        start = int(firstShown);
+        FPlainTimer->start();
+    }
+    StyleBytes(start, end);
+}
+
+void TSyntLexer::AddPlain(int from, int to)
+{
+    // Kept in order and apart: a new run joins the one it touches.
+    auto it = std::lower_bound(FPlain.begin(), FPlain.end(), from, [](const std::pair<int, int>& r, int p) { return r.second < p; });
+    while (it != FPlain.end() && it->first <= to) {
+        from = std::min(from, it->first);
+        to = std::max(to, it->second);
+        it = FPlain.erase(it);
+    }
+    FPlain.insert(it, {from, to});
+}
+
+void TSyntLexer::StyleOver(int from, int to)
+{
+    // Styled out of Scintilla's order: where it thinks styling stopped stays.
+    const long endStyled = long(FMemo->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED));
+    std::vector<std::pair<int, int>> runs;
+    for (const auto& r : FPlain)
+        if (r.first < to && r.second > from) runs.push_back({std::max(r.first, from), std::min(r.second, to)});
+    if (runs.empty()) return;
+    for (const auto& r : runs) {
+        StyleBytes(r.first, r.second);
+        // Cut out of the plain runs.
+        std::vector<std::pair<int, int>> kept;
+        for (const auto& p : FPlain) {
+            if (p.second <= r.first || p.first >= r.second) kept.push_back(p);
+            else {
+                if (p.first < r.first) kept.push_back({p.first, r.first});
+                if (p.second > r.second) kept.push_back({r.second, p.second});
+            }
+        }
+        FPlain.swap(kept);
+    }
+    FMemo->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, endStyled, 0L);
+}
+
+void TSyntLexer::StyleShown()
+{
+    if (FPlain.empty()) return;
+    using QSB = QsciScintillaBase;
+    const long first = long(FMemo->SendScintilla(QSB::SCI_DOCLINEFROMVISIBLE, FMemo->SendScintilla(QSB::SCI_GETFIRSTVISIBLELINE)));
+    const long last = long(FMemo->SendScintilla(QSB::SCI_DOCLINEFROMVISIBLE,
+                                                FMemo->SendScintilla(QSB::SCI_GETFIRSTVISIBLELINE) + FMemo->SendScintilla(QSB::SCI_LINESONSCREEN) + 1));
+    StyleOver(LineStartAt(first), LineStartAt(last + 1));
+}
+
+int TSyntLexer::LineStartAt(long line) const
+{
+    // The text's end past its last line.
+    const long pos = long(FMemo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+    return pos < 0 ? int(FMemo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH)) : int(pos);
+}
+
+void TSyntLexer::StylePlainSlice()
+{
+    if (FPlain.empty()) return;
+    // From the top, a piece per slice: the analysis lexes its way down with it.
+    const int from = FPlain.front().first;
+    const long line = long(FMemo->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, long(from + kPlainSlice)));
+    StyleOver(from, std::min(FPlain.front().second, LineStartAt(line + 1)));
+    if (!FPlain.empty()) FPlainTimer->start();
+}
+
+void TSyntLexer::StyleBytes(int start, int end)
+{
+    if (end <= start) return;
     const int charStart = FMemo->ByteToCharPos(start);
     const int charEnd = FMemo->ByteToCharPos(end);
-    FResults->LexTo(charEnd);
+    const bool window = charStart > FResults->LexedTo() + kFarAhead;
+    if (window) FResults->LexWindow(charStart, charEnd, FWindow);
+    else FResults->LexTo(charEnd);
     const int length = end - start;
     QByteArray styles(length, '\0');
     const auto* bytes = reinterpret_cast<const unsigned char*>(
@@ -157,8 +253,9 @@ void TSyntLexer::styleText(int start, int end)
         }
     };
     const QList<TSyntFormat>& formats = FAnalyzer->Formats;
-    for (int k = FResults->TokenAtOrAfter(charStart); k < FResults->TokenCount(); ++k) {
-        const TSyntToken& t = FResults->Token(k);
+    const int count = window ? int(FWindow.size()) : FResults->TokenCount();
+    for (int k = window ? 0 : FResults->TokenAtOrAfter(charStart); k < count; ++k) {
+        const TSyntToken& t = window ? FWindow[size_t(k)] : FResults->Token(k);
         if (t.Start >= charEnd) break;
         advance(t.Start, 0);
         const int f = t.Format >= 0 && t.Format < formats.size() && formats[t.Format].Enabled ? t.Format : 0;
@@ -167,6 +264,7 @@ void TSyntLexer::styleText(int start, int end)
     advance(charEnd, 0);
     FMemo->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, long(start), 0L);
     FMemo->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, long(length), styles.constData());
+    if (window) FWindow = std::vector<TSyntToken>();
     if (FResults->Complete()) {
         const int first = int(FMemo->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, long(start)));
         const int last = int(FMemo->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, long(end)));

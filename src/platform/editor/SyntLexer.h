@@ -15,6 +15,8 @@
 // style case.
 
 #include <QPointer>
+#include <utility>
+#include <vector>
 #include <Qsci/qscilexercustom.h>
 
 #include "platform/editor/SyntResults.h"
@@ -41,6 +43,8 @@ public:
     void ApplyFormats();
     // Marks the blocks at the caret over the visible lines.
     void UpdateIndicators();
+    // Gives the shown lines that were styled plainly their own styles (before each paint).
+    void StyleShown();
     // Separators and staples of the visible lines.
     void Paint(QPainter& painter);
     // The folded text of a fold header line; empty when it has none.
@@ -57,6 +61,15 @@ private:
     int FFoldNext = 0;
     int FPendingDelete = 0;   // characters of a deletion announced before it happens
     QString FStylesDefined;
+    std::vector<TSyntToken> FWindow;   // the tokens of a screen far ahead of the analysis
+    // Byte runs styled plainly while a screen far below was styled; in order, apart.
+    std::vector<std::pair<int, int>> FPlain;
+    QTimer* FPlainTimer;
+    void StyleBytes(int start, int end);
+    void AddPlain(int from, int to);
+    void StyleOver(int from, int to);
+    void StylePlainSlice();
+    int LineStartAt(long line) const;
 
     void Modified(int position, int type, const char* text, int length);
     void PublishFolds();

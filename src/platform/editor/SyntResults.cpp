@@ -125,6 +125,8 @@ void TSyntResults::Reset()
     FCheckpoints.clear();
     FBlockTo = 0;
     FBlockComplete = false;
+    FLexMarks.clear();
+    FMarkedTo = 0;
     std::fill(FFoldDiff.begin(), FFoldDiff.end(), 0);
     FFoldLevelsValid = false;
 }
@@ -197,7 +199,7 @@ bool TSyntResults::Complete() const
 
 // ---- Lexing ----
 
-bool TSyntResults::LexOne(int& pos, TSyntToken& t) const
+bool TSyntResults::LexOne(int& pos, TSyntToken& t, bool words) const
 {
     const QString& s = FText;
     const QChar* d = s.constData();
@@ -257,7 +259,7 @@ bool TSyntResults::LexOne(int& pos, TSyntToken& t) const
             t.Type = r.TokenType;
             t.Format = int8_t(r.Format);
             t.Word = 0;
-            if (r.TokenType == ttIdentifier || r.TokenType == ttSymbol)
+            if (words && (r.TokenType == ttIdentifier || r.TokenType == ttSymbol))
                 if (const TSyntWordInfo* w = FAnalyzer->Word(d + pos, t.Length)) t.Word = w->Id;
             pos = end;
             return true;
@@ -269,7 +271,7 @@ bool TSyntResults::LexOne(int& pos, TSyntToken& t) const
 
 // Keyword rules turn names of their lists into keywords, unless their check
 // cancels it at this place.
-static void TypeToken(const TSyntResults& results, std::vector<TSyntToken>& tokens, int i, const TSyntAnalyzer& a)
+void TypeToken(const TSyntResults& results, std::vector<TSyntToken>& tokens, int i, const TSyntAnalyzer& a)
 {
     TSyntToken& t = tokens[size_t(i)];
     if (RawType(t.Type) != ttIdentifier || !t.Word) return;
@@ -375,6 +377,7 @@ void TSyntResults::ApplyEdit(int charPos, int removed, const QString& inserted)
     }
 
     if (!touchesTokens) {
+        MoveMarks(charPos, delta, -1);
         ScheduleWork();
         return;
     }
@@ -430,6 +433,7 @@ void TSyntResults::ApplyEdit(int charPos, int removed, const QString& inserted)
         FLexedTo = pos;
         FLexComplete = pos >= FText.size() && !stopped;
     }
+    MoveMarks(charPos, delta, resync >= 0 && t0 + newCount < TokenCount() ? FTokens[size_t(t0 + newCount)].Start : -1);
     const int typedTo = std::min(TokenCount(), t0 + newCount + 1);
     for (int k = t0; k < typedTo; ++k) TypeToken(*this, FTokens, k, *FAnalyzer);
     ScheduleWork();

@@ -13,7 +13,8 @@
 // (code, comment runs, regions), with the separators, line starts and per-line
 // fold depths. Checkpoints are every 2048 tokens and slices run 10 ms on the
 // event loop (Completed at the end). Lexing is lazy: LexTo serves the lines asked
-// for. An end rule looks at most 256 open ranges outward, so depth never makes
+// for; a screen far beyond the tokens is lexed on its own (LexWindow) from a place a
+// quick pass (no tokens kept) found to lie between tokens. An end rule looks at most 256 open ranges outward, so depth never makes
 // a token's work grow.
 
 #include <QObject>
@@ -75,6 +76,12 @@ public:
     bool Complete() const;
     // Lexes (only) until the text up to charPos is in tokens.
     void LexTo(int charPos);
+    // Characters in tokens so far.
+    int LexedTo() const { return FLexedTo; }
+    // The tokens from charFrom up to charTo (and the one that reaches into it), lexed apart
+    // from the text's tokens: the same ones lexing from the start gives, found without
+    // lexing all that comes before (a screen far ahead of the tokens is styled from them).
+    void LexWindow(int charFrom, int charTo, std::vector<TSyntToken>& out);
     // Runs the slices by itself on the event loop (editors do).
     void SetBackground(bool value);
     // While a hold lives (a session restore putting back many windows) the background slices of
@@ -170,10 +177,19 @@ private:
     QTimer* FTimer = nullptr;
     bool FBackground = false;
 
+    // Places where the lexer is between tokens, every few thousand characters beyond the
+    // tokens, found by a pass that keeps no tokens; a window is lexed from the nearest.
+    std::vector<int> FLexMarks;
+    int FMarkedTo = 0;             // the pass went this far (also between tokens)
+    void MarkTo(int charPos);
+    // An edit at charPos: marks after it move when the lexer met its old tokens again from
+    // syncedFrom (new coordinates; -1 when it did not).
+    void MoveMarks(int charPos, int delta, int syncedFrom);
+
     void Reset();
     void CheckAnalyzer();
     void RebuildLines();
-    bool LexOne(int& pos, TSyntToken& t) const;
+    bool LexOne(int& pos, TSyntToken& t, bool words = true) const;
     void LexMore(int untilChar, int maxTokens);
     void RestartBlocks(int token);
     void BlockStep(int i);

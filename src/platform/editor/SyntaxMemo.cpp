@@ -9,6 +9,7 @@
 #include <Qsci/qscilexerjava.h>
 #include <Qsci/qscilexerxml.h>
 #include <algorithm>
+#include <climits>
 
 #include "platform/editor/SyntAnalyzer.h"
 #include "platform/editor/SyntLexer.h"
@@ -87,6 +88,16 @@ void TSyntaxMemo::ReserveText(qsizetype Bytes)
     SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(Bytes + room));
 }
 
+void TSyntaxMemo::ReserveLineMarks()
+{
+    // Scintilla makes its array of marks per line at the first mark set: at the load, not at
+    // the first key (a changed line is marked).
+    constexpr int kMinLines = 1 << 12;
+    if (lines() < kMinLines) return;
+    const long handle = long(SendScintilla(SCI_MARKERADD, 0L, 0L));
+    if (handle >= 0) SendScintilla(SCI_MARKERDELETEHANDLE, handle);
+}
+
 void TSyntaxMemo::SetText(const QString& value)
 {
     FLineStatesOff = true;
@@ -98,6 +109,7 @@ void TSyntaxMemo::SetText(const QString& value)
     setText(value);
     FLineStatesOff = false;
     ResetLineStates();
+    ReserveLineMarks();
 }
 
 void TSyntaxMemo::SetTextUtf8(const QByteArray& Utf8)
@@ -118,6 +130,7 @@ void TSyntaxMemo::SetTextUtf8(const QByteArray& Utf8)
     FLineStatesOff = false;
     if (ro) setReadOnly(true);
     ResetLineStates();
+    ReserveLineMarks();
 }
 
 void TSyntaxMemo::SetTextFrom(const TSyntaxMemo& source)
@@ -136,6 +149,7 @@ void TSyntaxMemo::SetTextFrom(const TSyntaxMemo& source)
     SendScintilla(SCI_SETTEXT, bytes);
     FLineStatesOff = false;
     ResetLineStates();
+    ReserveLineMarks();
 }
 
 void TSyntaxMemo::TakeTextFrom(TSyntaxMemo& source)
@@ -300,6 +314,7 @@ void TSyntaxMemo::ApplySyntAnalyzer()
 
 void TSyntaxMemo::paintEvent(QPaintEvent* e)
 {
+    if (FSyntLexer) FSyntLexer->StyleShown();
     QsciScintilla::paintEvent(e);
     if (!FSyntLexer) return;
     QPainter painter(viewport());

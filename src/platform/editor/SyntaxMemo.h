@@ -21,7 +21,8 @@
 // (ResetLineStates, MarkLinesSaved); each SCN_MODIFIED marks only the lines the
 // edit touched and the marks move with their lines, so an edit costs what it
 // changes. SetText and SetTextFrom (another editor's bytes, no conversion) load
-// without marks. QScintilla counts the characters before every edit it is told
+// without marks, into a buffer with room for typing (Scintilla's gap buffer would
+// otherwise be full and grow, copying the whole text, a few keys later). QScintilla counts the characters before every edit it is told
 // of (its accessibility events), so a command over many lines builds their new
 // text and puts it in with ReplaceLines (one edit, one undo step, markers kept).
 //
@@ -283,6 +284,8 @@ private:
     QList<TStyleSlot> FUserStyles;
 
     void ApplySyntAnalyzer();
+    // The marks array per line made at the load rather than at the first changed line.
+    void ReserveLineMarks();
 
     void InitLineStates();
     void LineStatesModified(int position, int modificationType, const char* text, int length, int linesAdded);
