@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -41,6 +44,61 @@ void PrefaultLargeBuffer(void* data, qsizetype bytes)
         for (qsizetype at = k * kPiece; at < end; at += kPage)
             first[at] = 0;   // a write: a read would only map the shared zero page
     });
+}
+
+TGrowingBuffer::TGrowingBuffer(TGrowingBuffer&& other) noexcept
+    : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)),
+      FCapacity(std::exchange(other.FCapacity, 0))
+{
+}
+
+TGrowingBuffer& TGrowingBuffer::operator=(TGrowingBuffer&& other) noexcept
+{
+    if (this != &other) {
+        Clear();
+        FData = std::exchange(other.FData, nullptr);
+        FSize = std::exchange(other.FSize, 0);
+        FCapacity = std::exchange(other.FCapacity, 0);
+    }
+    return *this;
+}
+
+TGrowingBuffer::~TGrowingBuffer()
+{
+    Clear();
+}
+
+void TGrowingBuffer::Clear()
+{
+#if defined(__linux__)
+    if (FData) munmap(FData, size_t(FCapacity));
+#else
+    std::free(FData);
+#endif
+    FData = nullptr;
+    FSize = FCapacity = 0;
+}
+
+char* TGrowingBuffer::Extend(qsizetype n)
+{
+    if (FCapacity - FSize < n) {
+        // Address space only: pages are given as they are first written.
+        const qsizetype capacity = std::max({FSize + n, 2 * FCapacity, qsizetype(1) << 20});
+#if defined(__linux__)
+        void* p = FData ? mremap(FData, size_t(FCapacity), size_t(capacity), MREMAP_MAYMOVE)
+                        : mmap(nullptr, size_t(capacity), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+#else
+        void* p = std::realloc(FData, size_t(capacity));
+        if (!p) throw std::bad_alloc();
+#endif
+        FData = static_cast<char*>(p);
+        FCapacity = capacity;
+        AdviseLargeBuffer(FData, FCapacity);
+    }
+    char* at = FData + FSize;
+    FSize += n;
+    return at;
 }
 
 void RunTasksInParallel(qsizetype tasks, const std::function<void(qsizetype)>& task)
