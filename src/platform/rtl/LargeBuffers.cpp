@@ -15,10 +15,15 @@
 
 namespace rtl {
 
+namespace {
+
+constexpr std::uintptr_t kHugePage = 2u << 20;
+
+} // namespace
+
 void AdviseLargeBuffer(const void* data, qsizetype bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHugePage = 2u << 20;
     if (!data || bytes < qsizetype(4 * kHugePage))
         return;
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
@@ -83,7 +88,8 @@ char* TGrowingBuffer::Extend(qsizetype n)
 {
     if (FCapacity - FSize < n) {
         // Address space only: pages are given as they are first written.
-        const qsizetype capacity = std::max({FSize + n, 2 * FCapacity, qsizetype(1) << 20});
+        constexpr qsizetype kStep = qsizetype(1) << 20;
+        const qsizetype capacity = std::max((FSize + n + kStep - 1) / kStep * kStep, std::max(2 * FCapacity, kStep));
 #if defined(__linux__)
         void* p = FData ? mremap(FData, size_t(FCapacity), size_t(capacity), MREMAP_MAYMOVE)
                         : mmap(nullptr, size_t(capacity), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -94,7 +100,11 @@ char* TGrowingBuffer::Extend(qsizetype n)
 #endif
         FData = static_cast<char*>(p);
         FCapacity = capacity;
-        AdviseLargeBuffer(FData, FCapacity);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        // The whole mapping: advice for a part of it would split it, and a split mapping
+        // can no longer be moved as one.
+        if (FCapacity >= qsizetype(kHugePage)) madvise(FData, size_t(FCapacity), MADV_HUGEPAGE);
+#endif
     }
     char* at = FData + FSize;
     FSize += n;

@@ -24,7 +24,7 @@ void PrefaultLargeBuffer(void* data, qsizetype bytes);
 
 // Bytes appended to the end that may grow to hundreds of megabytes (a program's output): it
 // grows without copying what it holds (the system moves its pages to a larger range), and
-// a big one asks for huge pages. Only its owner touches it; moving it hands its bytes on.
+// from 2 MB on it asks for huge pages. Only its owner touches it; moving it hands its bytes on.
 class TGrowingBuffer {
 public:
     TGrowingBuffer() = default;

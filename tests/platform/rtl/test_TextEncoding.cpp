@@ -214,11 +214,12 @@ TEST(LargeBuffers, TasksRunOnceEachAndPrefaultedStorageStaysUsable)
 
 TEST(LargeBuffers, AGrowingBufferKeepsItsBytesThroughEveryGrowthAndMove)
 {
-    // Pieces of odd sizes past several growths (from 1 MB to 32 MB).
+    // Pieces of odd sizes past several growths (from 1 MB to 32 MB), the first larger than the
+    // least capacity.
     TGrowingBuffer buffer;
     qsizetype written = 0;
     for (int k = 0; written < (20 << 20); ++k) {
-        const qsizetype n = 1 + (k * 7919) % 300000;
+        const qsizetype n = k == 0 ? (1 << 20) + 4321 : 1 + (k * 7919) % 300000;
         char* to = buffer.Extend(n);
         for (qsizetype i = 0; i < n; ++i) to[i] = char((written + i) % 251);
         written += n;
