@@ -84,10 +84,10 @@ QString Lines()
 const bench::TRegister runcmd(
     "RunCMD: 1,000,000 lines (80 MB) into a list",
     [] {
-        QStringList out;
+        UConsoleOutput::TOutputLines out;
         const double stall = bench::LongestStallMs(
             [&] { UConsoleOutput::RunCMD(QStringLiteral("cat ") + Lines(), &out, QDir::tempPath()); });
-        bench::Keep(out.size());
+        bench::Keep(out.Count());
         bench::ReportNote(QStringLiteral("longest stall %1 ms").arg(stall, 0, 'f', 1));
     },
     [] { bench::RunPeer(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat '%1' | cat").arg(Lines())}); },

@@ -9,10 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/mman.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "platform/rtl/TextEncoding.h"
 
@@ -28,97 +24,14 @@ QString DecodeLine(const char* p, qsizetype n)
     return QString::fromLatin1(p, n);
 }
 
-// Memory about to be written that spans whole huge pages gets them where the system
-// gives them on request (one fault and one clearing per 2 MB instead of per 4 KB).
-void AdviseHugePages(const void* p, qsizetype bytes)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr quintptr huge = 2 * 1024 * 1024;
-    const auto from = (reinterpret_cast<quintptr>(p) + huge - 1) & ~(huge - 1);
-    const auto to = (reinterpret_cast<quintptr>(p) + quintptr(bytes)) & ~(huge - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(p);
-    Q_UNUSED(bytes);
-#endif
-}
-
-// ASCII bytes as characters; false (to partly written) at a byte of another character.
-bool WidenAscii(const char* p, qsizetype n, char16_t* to)
-{
-    qsizetype i = 0;
-#ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        if (_mm_movemask_epi8(bytes)) return false;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(bytes, zero));
-    }
-#endif
-    for (; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c >= 0x80) return false;
-        to[i] = c;
-    }
-    return true;
-}
-
-// The lines of a big output share blocks of characters: one allocation per block, not
-// per line, each line a string of its own over its part of a block (followed by a
-// terminating 0, as every string's characters are). A line changed later gets its own
-// copy, as a shared string does. Blocks grow from 32 KB to 8 MB, and the big ones are
-// asked for huge pages: a million lines are about 160 MB of characters written once,
-// and touching that much memory page by page costs more than reading the pipe.
-class TLineBlocks {
-public:
-    void Append(const char* p, qsizetype n, QStringList& Output)
-    {
-        if (n == 0 || n >= kMaxChars / 2) {
-            Output.append(DecodeLine(p, n));
-            return;
-        }
-        if (FFree < n + 1) NewBlock(n + 1);
-        char16_t* to = FNext;
-        if (!WidenAscii(p, n, to)) {
-            Output.append(rtl::DecodeText(QByteArray(p, n)));
-            return;
-        }
-        to[n] = 0;
-        FBlock.data_ptr().d_ptr()->ref();
-        Output.append(QString(QString::DataPointer(FBlock.data_ptr().d_ptr(), to, n)));
-        FNext += n + 1;
-        FFree -= n + 1;
-    }
-
-private:
-    static constexpr qsizetype kMinChars = 16 * 1024;
-    static constexpr qsizetype kMaxChars = 4 * 1024 * 1024;
-
-    void NewBlock(qsizetype least)
-    {
-        const qsizetype chars = std::max(least, FBlock.isNull() ? kMinChars : std::min(FBlock.size() * 2, kMaxChars));
-        FBlock = QString(chars, Qt::Uninitialized);
-        // Written through FNext only: the block is shared from its first line on.
-        FNext = FBlock.data_ptr().data();
-        FFree = chars;
-        AdviseHugePages(FNext, chars * qsizetype(sizeof(char16_t)));
-    }
-
-    QString FBlock;
-    char16_t* FNext = nullptr;
-    qsizetype FFree = 0;
-};
-
-void AppendLine(const char* p, qsizetype n, QStringList& Output, TLineBlocks* Blocks)
+void AppendLine(const char* p, qsizetype n, QStringList& Output)
 {
     if (n > 0 && p[n - 1] == '\r') --n;
-    if (Blocks) Blocks->Append(p, n, Output);
-    else Output.append(DecodeLine(p, n));
+    Output.append(DecodeLine(p, n));
 }
 
 // The complete lines of Bytes, the unfinished last one kept in Pending.
-void AppendLinesTo(QByteArray& Pending, const QByteArray& Bytes, QStringList& Output, TLineBlocks* Blocks)
+void AppendLinesTo(QByteArray& Pending, const QByteArray& Bytes, QStringList& Output)
 {
     const char* p = Bytes.constData();
     const char* end = p + Bytes.size();
@@ -129,13 +42,13 @@ void AppendLinesTo(QByteArray& Pending, const QByteArray& Bytes, QStringList& Ou
     }
     if (!Pending.isEmpty()) {
         Pending.append(p, nl - p);
-        AppendLine(Pending.constData(), Pending.size(), Output, Blocks);
+        AppendLine(Pending.constData(), Pending.size(), Output);
         Pending.clear();
         p = nl + 1;
         nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
     }
     while (nl) {
-        AppendLine(p, nl - p, Output, Blocks);
+        AppendLine(p, nl - p, Output);
         p = nl + 1;
         nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
     }
@@ -162,17 +75,92 @@ unsigned ProgramStartError(const QString& Program, const QString& WorkDir)
 
 void AppendLines(QByteArray& Pending, const QByteArray& Bytes, QStringList& Output)
 {
-    AppendLinesTo(Pending, Bytes, Output, nullptr);
+    AppendLinesTo(Pending, Bytes, Output);
 }
 
 void FlushLines(QByteArray& Pending, QStringList& Output)
 {
     if (Pending.isEmpty()) return;
-    AppendLine(Pending.constData(), Pending.size(), Output, nullptr);
+    AppendLine(Pending.constData(), Pending.size(), Output);
     Pending.clear();
 }
 
-unsigned RunCMD(const QString& CommandLine, QStringList* Output, const QString& WorkDir)
+QByteArrayView TOutputLines::Bytes(qsizetype I) const
+{
+    const qsizetype from = I == 0 ? 0 : End(I - 1) + 1;
+    qsizetype to = End(I);
+    if (to > from && FBytes.Data()[to - 1] == '\r') --to;
+    return QByteArrayView(FBytes.Data() + from, to - from);
+}
+
+QString TOutputLines::Line(qsizetype I) const
+{
+    const QByteArrayView b = Bytes(I);
+    return DecodeLine(b.data(), b.size());
+}
+
+QStringList TOutputLines::Lines(qsizetype From, qsizetype N) const
+{
+    const qsizetype to = N < 0 ? Count() : std::min(Count(), From + N);
+    QStringList r;
+    r.reserve(std::max<qsizetype>(0, to - From));
+    for (qsizetype i = From; i < to; ++i) r.append(Line(i));
+    return r;
+}
+
+void TOutputLines::AddEnd(qsizetype At)
+{
+    *reinterpret_cast<qsizetype*>(FEnds.Extend(sizeof(qsizetype))) = At;
+}
+
+void TOutputLines::Append(const QString& Line)
+{
+    EndOutput();
+    QByteArray bytes = Line.toUtf8();
+    bytes.replace('\n', ' ');   // one line stays one line
+    AppendOutput(bytes);
+    AppendOutput("\n");
+}
+
+char* TOutputLines::OutputSpace(qsizetype N)
+{
+    char* at = FBytes.Extend(N);
+    FBytes.Truncate(FBytes.Size() - N);
+    return at;
+}
+
+void TOutputLines::AddOutput(qsizetype K)
+{
+    FBytes.Extend(K);
+    const char* p = FBytes.Data();
+    const char* end = p + FBytes.Size();
+    for (const char* at = p + FScanned; (at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)))); ++at)
+        AddEnd(at - p);
+    FScanned = FBytes.Size();
+}
+
+void TOutputLines::AppendOutput(QByteArrayView Piece)
+{
+    if (Piece.isEmpty()) return;
+    std::memcpy(OutputSpace(Piece.size()), Piece.data(), size_t(Piece.size()));
+    AddOutput(Piece.size());
+}
+
+void TOutputLines::EndOutput()
+{
+    const qsizetype from = IsEmpty() ? 0 : End(Count() - 1) + 1;
+    if (FBytes.Size() == from) return;
+    AppendOutput("\n");
+}
+
+void TOutputLines::Clear()
+{
+    FBytes.Clear();
+    FEnds.Clear();
+    FScanned = 0;
+}
+
+unsigned RunCMD(const QString& CommandLine, TOutputLines* Output, const QString& WorkDir)
 {
     QStringList args = QProcess::splitCommand(CommandLine);
     const QString program = args.isEmpty() ? QString() : args.takeFirst();
@@ -184,15 +172,18 @@ unsigned RunCMD(const QString& CommandLine, QStringList* Output, const QString& 
     if (!WorkDir.isEmpty()) process.setWorkingDirectory(WorkDir);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardInputFile(QProcess::nullDevice());
-    QByteArray pending;
-    TLineBlocks blocks;
-    QStringList ignored;
-    QStringList& lines = Output ? *Output : ignored;
     QEventLoop loop;
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
-        const QByteArray bytes = process.readAllStandardOutput();
-        if (Output) AppendLinesTo(pending, bytes, lines, &blocks);
-    });
+    // Read straight into the output's bytes: no piece of its own per read.
+    const auto read = [&] {
+        const qint64 n = process.bytesAvailable();
+        if (n <= 0) return;
+        if (!Output) {
+            process.skip(n);
+            return;
+        }
+        Output->AddOutput(std::max<qint64>(0, process.read(Output->OutputSpace(n), n)));
+    };
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, read);
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) loop.quit();
@@ -200,11 +191,8 @@ unsigned RunCMD(const QString& CommandLine, QStringList* Output, const QString& 
     process.start();
     if (!process.waitForStarted(-1)) return EACCES;
     if (process.state() != QProcess::NotRunning) loop.exec();
-    const QByteArray rest = process.readAllStandardOutput();
-    if (Output) {
-        AppendLinesTo(pending, rest, lines, &blocks);
-        if (!pending.isEmpty()) AppendLine(pending.constData(), pending.size(), lines, &blocks);
-    }
+    read();
+    if (Output) Output->EndOutput();
     return 0;
 }
 

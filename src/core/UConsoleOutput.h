@@ -2,8 +2,11 @@
 // Running one console program and collecting what it writes (the wrap utility
 // shows the wrap program's messages with it).
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+
+#include "platform/rtl/LargeBuffers.h"
 
 namespace UConsoleOutput {
 
@@ -14,15 +17,44 @@ namespace UConsoleOutput {
 // is taken from WorkDir.
 unsigned ProgramStartError(const QString& Program, const QString& WorkDir);
 
+// The lines a program wrote, kept as the bytes it wrote with where each line ends: a big
+// output costs its bytes and a number a line, and a line is decoded (by the text rule of
+// rtl::DecodeText) only when it is asked for, as a console shows the lines in view.
+class TOutputLines {
+public:
+    qsizetype Count() const { return FEnds.Size() / qsizetype(sizeof(qsizetype)); }
+    bool IsEmpty() const { return Count() == 0; }
+    // Line I (0 <= I < Count()) without its line break (CR before LF dropped).
+    QString Line(qsizetype I) const;
+    QByteArrayView Bytes(qsizetype I) const;
+    // Lines From to From + N - 1 (to the end when N < 0) as strings.
+    QStringList Lines(qsizetype From = 0, qsizetype N = -1) const;
+    void Append(const QString& Line);
+    // Output as it arrives: its complete lines are counted, an unfinished last one waits for
+    // the next piece or for EndOutput. The piece may be read straight into the buffer:
+    // OutputSpace(N) is room for N bytes, AddOutput(K) takes the first K of them.
+    void AppendOutput(QByteArrayView Piece);
+    char* OutputSpace(qsizetype N);
+    void AddOutput(qsizetype K);
+    void EndOutput();
+    void Clear();
+
+private:
+    qsizetype End(qsizetype I) const { return reinterpret_cast<const qsizetype*>(FEnds.Data())[I]; }
+    void AddEnd(qsizetype At);
+
+    rtl::TGrowingBuffer FBytes;   // the lines, each followed by its LF
+    rtl::TGrowingBuffer FEnds;    // where each line's LF is in FBytes (qsizetype each)
+    qsizetype FScanned = 0;       // FBytes searched for line ends up to here
+};
+
 // Runs the command line (program and arguments split at blanks outside double
 // quotes; no shell) in WorkDir, its input closed and its standard error going
-// to ours. Each line it writes to its standard output becomes one item of Output
-// (when given; appended, line breaks dropped), decoded by the text rule of
-// rtl::DecodeText, as it arrives (the lines of a big output share blocks of
-// characters, one allocation per block). Events are processed while it runs, so the
+// to ours. Each line it writes to its standard output becomes one line of Output
+// (when given; appended), as it arrives. Events are processed while it runs, so the
 // caller's windows stay responsive. Answers 0 when the program ran, whatever
 // its exit code, else the start error (ProgramStartError; 2 for an empty line).
-unsigned RunCMD(const QString& CommandLine, QStringList* Output, const QString& WorkDir);
+unsigned RunCMD(const QString& CommandLine, TOutputLines* Output, const QString& WorkDir);
 
 // Appends the complete lines of Bytes to Output, keeping an unfinished last
 // line in Pending for the next piece (a final piece is flushed with Flush).

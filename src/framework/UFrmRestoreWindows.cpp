@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "core/UPreferences.h"
 #include "framework/UFrmMDIChildWithScript.h"
 #include "platform/editor/SyntResults.h"
+#include "platform/rtl/LargeBuffers.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace UFrmRestoreWindows {
@@ -133,7 +135,9 @@ TXmlNodeIg* Text(const QString& Name, const QString& Value)
 // What a backup takes of the windows on the main thread; the writer makes the tree of it.
 struct TWindowSnapshot {
     QString ClassWord, Caption, FileName, Text;
-    QByteArray Utf8;   // the text when the kind gives it as UTF-8 (Text is then empty)
+    // Where the text lies in the snapshot's bytes when the kind gives it as UTF-8 (Text is
+    // then empty).
+    qsizetype Utf8At = -1, Utf8Size = 0;
     int PanelColor = -1;
     int Weight = 0;
     std::unique_ptr<TXmlNodeIg> More;   // the kind's own elements, until the tree takes them
@@ -143,6 +147,9 @@ struct TSnapshot {
     bool KeptOnExit = false;
     int ConnectionID = 0;
     std::vector<TWindowSnapshot> Windows;
+    // The UTF-8 texts one after another: one buffer of large pages rather than one allocation
+    // per text, whose fresh pages cost more to touch, one by one, than copying the bytes.
+    rtl::TGrowingBuffer Utf8;
 };
 
 // The texts of the windows worth saving, in the child list's order from its last window.
@@ -152,8 +159,11 @@ void TakeWindow(TSnapshot& snap, TFrmMDIChildWithScript* w)
     if (!kind || !kind->MainText) return;
     TWindowSnapshot s;
     if (kind->MainTextUtf8) {
-        s.Utf8 = kind->MainTextUtf8(w);
-        if (s.Utf8.isEmpty()) return;
+        const QByteArray utf8 = kind->MainTextUtf8(w);   // may lie over the editor's bytes
+        if (utf8.isEmpty()) return;
+        s.Utf8Size = utf8.size();
+        s.Utf8At = snap.Utf8.Size();
+        std::memcpy(snap.Utf8.Extend(utf8.size()), utf8.constData(), size_t(utf8.size()));
     } else {
         s.Text = kind->MainText(w);
         if (s.Text.isEmpty()) return;
@@ -201,11 +211,17 @@ std::unique_ptr<TNativeXmlIg> BuildTree(TSnapshot& snap)
         e->NodeAdd(Text(QStringLiteral("panelcolor"), QString::number(s.PanelColor)));
         e->NodeAdd(Text(QStringLiteral("script_file_name"), s.FileName));
         TXmlNodeIg* script1 = Text(QStringLiteral("script1"), QString());
-        if (s.Utf8.isEmpty()) script1->Value = UFunc::ReplaceA_To_DA(s.Text);
-        else script1->Utf8Value = UFunc::ReplaceA_To_DA(s.Utf8);
+        // The tree reads the texts where they lie in the snapshot, which outlives it.
+        if (s.Utf8At < 0) {
+            script1->Value = UFunc::ReplaceA_To_DA(s.Text);
+        } else {
+            QByteArray utf8 = QByteArray::fromRawData(snap.Utf8.Data() + s.Utf8At, s.Utf8Size);
+            // Checked here, off the main thread: stray bytes read as the editor's text reads them.
+            if (!QByteArrayView(utf8).isValidUtf8()) utf8 = QString::fromUtf8(utf8).toUtf8();
+            script1->Utf8Value = UFunc::ReplaceA_To_DA(utf8);
+        }
         e->NodeAdd(script1);
         s.Text.clear();
-        s.Utf8.clear();
         if (s.More)
             for (TXmlNodeIg* n : std::exchange(s.More->Nodes, {})) e->NodeAdd(n);
         windows->NodeAddWithSort(e, s.Weight);

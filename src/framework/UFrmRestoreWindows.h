@@ -56,7 +56,10 @@ struct TWindowKind {
     QString ClassName;   // WindowClassName() of its windows ("TFrmSQLWindow")
     // The main editor's text: a window whose text is empty is not saved.
     std::function<QString(TFrmMDIChildWithScript*)> MainText;
-    // Optional: the same text as UTF-8, which a backup takes instead (no decoding, half the bytes).
+    // Optional: the same text as UTF-8, which a backup takes instead (no decoding, half the
+    // bytes). It may lie over the editor's own bytes (QByteArray::fromRawData), which the
+    // backup copies before the event loop runs again, and may hold bytes that are no UTF-8,
+    // which the writer reads as QString::fromUtf8 does.
     std::function<QByteArray(TFrmMDIChildWithScript*)> MainTextUtf8;
     // A new document window of the main window with the caption, its main editor holding the
     // text, line marks cleared; not shown yet.

@@ -320,7 +320,7 @@ void RegisterRoutes()
     kind.ClassName = QStringLiteral("TFrmSQLWindow");
     kind.MainText = [](TFrmMDIChildWithScript* w) { return static_cast<TFrmSQLWindow*>(w)->SMSQLWin->Text(); };
     kind.MainTextUtf8 = [](TFrmMDIChildWithScript* w) {
-        return static_cast<TFrmSQLWindow*>(w)->SMSQLWin->TextUtf8();
+        return static_cast<TFrmSQLWindow*>(w)->SMSQLWin->BytesInPlace();
     };
     kind.Create = [](const QString& Caption, const QString& Text) -> TFrmMDIChildWithScript* {
         auto* w = new TFrmSQLWindow(UMainWindow::Form());

@@ -14,6 +14,7 @@
 
 #include "core/UBatFile.h"
 #include "core/UConsoleOutput.h"
+#include "platform/rtl/TextEncoding.h"
 #include "support/Waiting.h"
 
 namespace {
@@ -65,9 +66,10 @@ TEST_F(ConsoleRunner, RunCMDGivesOneItemPerLineAndTheStartError)
     ASSERT_TRUE(notExecutable.open(QIODevice::WriteOnly));
     notExecutable.close();
     for (const TCase& c : cases) {
-        QStringList out{QStringLiteral("kept")};
+        UConsoleOutput::TOutputLines out;
+        out.Append(QStringLiteral("kept"));
         EXPECT_EQ(UConsoleOutput::RunCMD(QString::fromUtf8(c.CommandLine), &out, Dir.path()), c.Answer) << c.CommandLine;
-        EXPECT_EQ(out, QStringList{QStringLiteral("kept")} + c.Lines) << c.CommandLine;
+        EXPECT_EQ(out.Lines(), QStringList{QStringLiteral("kept")} + c.Lines) << c.CommandLine;
     }
     // Without a list the output is read and dropped.
     EXPECT_EQ(UConsoleOutput::RunCMD(QStringLiteral("sh -c \"echo x\""), nullptr, Dir.path()), 0u);
@@ -76,47 +78,45 @@ TEST_F(ConsoleRunner, RunCMDGivesOneItemPerLineAndTheStartError)
 TEST_F(ConsoleRunner, RunCMDReadsALargeOutputWhileTheProgramRuns)
 {
     // Far more than a pipe holds: the program would block if nothing read it.
-    QStringList out;
+    UConsoleOutput::TOutputLines out;
     EXPECT_EQ(UConsoleOutput::RunCMD(QStringLiteral("sh -c \"seq 1 200000\""), &out, Dir.path()), 0u);
-    ASSERT_EQ(out.size(), 200000);
-    EXPECT_EQ(out.first(), QStringLiteral("1"));
-    EXPECT_EQ(out.at(99999), QStringLiteral("100000"));
-    EXPECT_EQ(out.last(), QStringLiteral("200000"));
+    ASSERT_EQ(out.Count(), 200000);
+    EXPECT_EQ(out.Line(0), QStringLiteral("1"));
+    EXPECT_EQ(out.Line(99999), QStringLiteral("100000"));
+    EXPECT_EQ(out.Line(199999), QStringLiteral("200000"));
 }
 
-TEST_F(ConsoleRunner, RunCMDLinesOfABigOutputAreStringsOfTheirOwn)
+TEST_F(ConsoleRunner, RunCMDKeepsEveryLineOfABigOutput)
 {
-    // Lines over many blocks: a line longer than the first block, empty lines, CR LF and
-    // other characters between plain ones.
+    // Far more bytes than the first buffer and than one read: a line longer than a read, empty
+    // lines, CR LF, other characters between plain ones, and a last line without its break.
     QByteArray data;
     QStringList expected;
-    const QByteArray longLine(40000, 'L');
+    const QByteArray longLine(300000, 'L');
     for (int i = 0; i < 60000; ++i) {
         QByteArray line = QByteArray::number(i) + " plain text of the line";
         if (i == 7) line = longLine;
         if (i % 1000 == 3) line.clear();
         if (i % 997 == 5) line += "\xc3\xa9";
-        expected << QString::fromUtf8(line);
-        data += line + (i % 2 ? "\r\n" : "\n");
+        if (i % 991 == 6) line += "\xe9";   // not UTF-8: the line reads as Windows-1252
+        expected << rtl::DecodeText(line);
+        data += line;
+        if (i < 59999) data += i % 2 ? "\r\n" : "\n";
     }
     QFile file(Path(QStringLiteral("big.txt")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(data);
     file.close();
-    QStringList out;
+    UConsoleOutput::TOutputLines out;
     EXPECT_EQ(UConsoleOutput::RunCMD(QStringLiteral("cat big.txt"), &out, Dir.path()), 0u);
-    ASSERT_EQ(out, expected);
-    // Each ends as a string does, and a change to one leaves the others as they were.
-    for (int i : {0, 7, 8, 59999}) EXPECT_EQ(out[i].utf16()[out[i].size()], 0) << i;
-    out[10].append(QStringLiteral("++"));
-    out[11][0] = u'#';
-    EXPECT_EQ(out[10], expected[10] + QStringLiteral("++"));
-    EXPECT_EQ(out[11], QStringLiteral("#1 plain text of the line"));
-    EXPECT_EQ(out[12], expected[12]);
-    out.erase(out.begin(), out.begin() + 59990);
-    out.last().append(QStringLiteral("!"));
-    EXPECT_EQ(out.last(), expected.last() + u'!');
-    EXPECT_EQ(out.first(), expected[59990]);
+    ASSERT_EQ(out.Lines(), expected);
+    EXPECT_EQ(out.Lines(59990, 3), expected.mid(59990, 3));
+    EXPECT_EQ(out.Lines(59998, 5), expected.mid(59998));
+    // A second run's lines follow the first's.
+    EXPECT_EQ(UConsoleOutput::RunCMD(QStringLiteral("sh -c \"printf 'x\\r'\""), &out, Dir.path()), 0u);
+    ASSERT_EQ(out.Count(), 60001);
+    EXPECT_EQ(out.Line(59999), expected.last());
+    EXPECT_EQ(out.Line(60000), QStringLiteral("x"));
 }
 
 TEST_F(ConsoleRunner, AddExecLines)

@@ -373,11 +373,14 @@ TEST_F(TRestoreFixture, TextsComeBackAsTheyWere)
                                QStringLiteral("select 'Привет, 世界 😀' from dual"),
                                QStringLiteral("select '&amp; <b>' from dual")};
     for (const QString& t : texts) Sql(t);
+    // An editor holding bytes that are no UTF-8 keeps the text it shows.
+    const QByteArray stray = "select '\xe9t\xc3' from dual";
+    Sql(QStringLiteral("x"))->SMSQLWin->SetTextUtf8(stray);
     Backup();
     Crash();
     ui.OnDialog([](QDialog* d) { Click(d, "btnRestore"); });
     UFrmRestoreWindows::CheckRestoreWindows();
-    EXPECT_EQ(Texts(), texts);
+    EXPECT_EQ(Texts(), texts + QStringList{QString::fromUtf8(stray)});
 }
 
 TEST_F(TRestoreFixture, HandEditedFileRestoresWhatItCanAndNamesTheRest)

@@ -205,10 +205,16 @@ QString TSyntaxMemo::Text() const
 QByteArray TSyntaxMemo::TextUtf8() const
 {
     // The document's bytes as they are: one copy, no decoding.
+    const QByteArray bytes = BytesInPlace();
+    if (isUtf8() && QByteArrayView(bytes).isValidUtf8()) return QByteArray(bytes.constData(), bytes.size());
+    return Text().toUtf8();
+}
+
+QByteArray TSyntaxMemo::BytesInPlace() const
+{
     const auto length = qsizetype(SendScintilla(SCI_GETLENGTH));
     const auto* bytes = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-    const QByteArrayView view(bytes, length);
-    if (isUtf8() && view.isValidUtf8()) return view.toByteArray();
+    if (isUtf8()) return QByteArray::fromRawData(bytes, length);
     return Text().toUtf8();
 }
 

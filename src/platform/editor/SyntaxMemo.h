@@ -102,6 +102,11 @@ public:
     // The text as UTF-8, copied from the document without decoding it (Text().toUtf8() when the
     // document holds other bytes).
     QByteArray TextUtf8() const;
+    // The same without the copy or the check: an array over the document's own bytes
+    // (fromRawData), good until the text changes, so for use before the event loop runs
+    // again. A UTF-8 document may hold bytes that are no UTF-8 (Text() reads them as
+    // QString::fromUtf8 does); a document of another coding gives Text().toUtf8().
+    QByteArray BytesInPlace() const;
     // Replaces the whole text as a load does: no line is marked changed.
     void SetText(const QString& value);
     // The same from UTF-8 bytes, put in as they lie without decoding them (the text up to a

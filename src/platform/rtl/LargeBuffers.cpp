@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -12,10 +15,15 @@
 
 namespace rtl {
 
+namespace {
+
+constexpr std::uintptr_t kHugePage = 2u << 20;
+
+} // namespace
+
 void AdviseLargeBuffer(const void* data, qsizetype bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHugePage = 2u << 20;
     if (!data || bytes < qsizetype(4 * kHugePage))
         return;
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
@@ -41,6 +49,66 @@ void PrefaultLargeBuffer(void* data, qsizetype bytes)
         for (qsizetype at = k * kPiece; at < end; at += kPage)
             first[at] = 0;   // a write: a read would only map the shared zero page
     });
+}
+
+TGrowingBuffer::TGrowingBuffer(TGrowingBuffer&& other) noexcept
+    : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)),
+      FCapacity(std::exchange(other.FCapacity, 0))
+{
+}
+
+TGrowingBuffer& TGrowingBuffer::operator=(TGrowingBuffer&& other) noexcept
+{
+    if (this != &other) {
+        Clear();
+        FData = std::exchange(other.FData, nullptr);
+        FSize = std::exchange(other.FSize, 0);
+        FCapacity = std::exchange(other.FCapacity, 0);
+    }
+    return *this;
+}
+
+TGrowingBuffer::~TGrowingBuffer()
+{
+    Clear();
+}
+
+void TGrowingBuffer::Clear()
+{
+#if defined(__linux__)
+    if (FData) munmap(FData, size_t(FCapacity));
+#else
+    std::free(FData);
+#endif
+    FData = nullptr;
+    FSize = FCapacity = 0;
+}
+
+char* TGrowingBuffer::Extend(qsizetype n)
+{
+    if (FCapacity - FSize < n) {
+        // Address space only: pages are given as they are first written.
+        constexpr qsizetype kStep = qsizetype(1) << 20;
+        const qsizetype capacity = std::max((FSize + n + kStep - 1) / kStep * kStep, std::max(2 * FCapacity, kStep));
+#if defined(__linux__)
+        void* p = FData ? mremap(FData, size_t(FCapacity), size_t(capacity), MREMAP_MAYMOVE)
+                        : mmap(nullptr, size_t(capacity), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+#else
+        void* p = std::realloc(FData, size_t(capacity));
+        if (!p) throw std::bad_alloc();
+#endif
+        FData = static_cast<char*>(p);
+        FCapacity = capacity;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        // The whole mapping: advice for a part of it would split it, and a split mapping
+        // can no longer be moved as one.
+        if (FCapacity >= qsizetype(kHugePage)) madvise(FData, size_t(FCapacity), MADV_HUGEPAGE);
+#endif
+    }
+    char* at = FData + FSize;
+    FSize += n;
+    return at;
 }
 
 void RunTasksInParallel(qsizetype tasks, const std::function<void(qsizetype)>& task)

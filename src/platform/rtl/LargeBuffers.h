@@ -22,6 +22,34 @@ void AdviseLargeBuffer(const void* data, qsizetype bytes);
 // buffers under a few megabytes. Its bytes are unspecified afterwards.
 void PrefaultLargeBuffer(void* data, qsizetype bytes);
 
+// Bytes appended to the end that may grow to hundreds of megabytes (a program's output): it
+// grows without copying what it holds (the system moves its pages to a larger range), and
+// from 2 MB on it asks for huge pages. Only its owner touches it; moving it hands its bytes on.
+class TGrowingBuffer {
+public:
+    TGrowingBuffer() = default;
+    TGrowingBuffer(TGrowingBuffer&& other) noexcept;
+    TGrowingBuffer& operator=(TGrowingBuffer&& other) noexcept;
+    TGrowingBuffer(const TGrowingBuffer&) = delete;
+    TGrowingBuffer& operator=(const TGrowingBuffer&) = delete;
+    ~TGrowingBuffer();
+
+    char* Data() { return FData; }
+    const char* Data() const { return FData; }
+    qsizetype Size() const { return FSize; }
+    // N more bytes at the end, their content unspecified: where to write them. Raises
+    // std::bad_alloc when the system gives no more memory.
+    char* Extend(qsizetype n);
+    // Drops the bytes from n on (n <= Size()).
+    void Truncate(qsizetype n) { FSize = n; }
+    void Clear();
+
+private:
+    char* FData = nullptr;
+    qsizetype FSize = 0;
+    qsizetype FCapacity = 0;
+};
+
 // Runs task(k) for every k in [0, tasks) on up to eight threads, the calling
 // one among them; returns when all are done. A task must not throw.
 void RunTasksInParallel(qsizetype tasks, const std::function<void(qsizetype)>& task);

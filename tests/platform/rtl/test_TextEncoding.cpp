@@ -212,6 +212,30 @@ TEST(LargeBuffers, TasksRunOnceEachAndPrefaultedStorageStaysUsable)
     EXPECT_EQ(buffer.back(), 'x');
 }
 
+TEST(LargeBuffers, AGrowingBufferKeepsItsBytesThroughEveryGrowthAndMove)
+{
+    // Pieces of odd sizes past several growths (from 1 MB to 32 MB), the first larger than the
+    // least capacity.
+    TGrowingBuffer buffer;
+    qsizetype written = 0;
+    for (int k = 0; written < (20 << 20); ++k) {
+        const qsizetype n = k == 0 ? (1 << 20) + 4321 : 1 + (k * 7919) % 300000;
+        char* to = buffer.Extend(n);
+        for (qsizetype i = 0; i < n; ++i) to[i] = char((written + i) % 251);
+        written += n;
+    }
+    buffer.Truncate(written - 5);
+    TGrowingBuffer moved = std::move(buffer);
+    EXPECT_EQ(buffer.Size(), 0);
+    ASSERT_EQ(moved.Size(), written - 5);
+    qsizetype wrong = 0;
+    for (qsizetype i = 0; i < moved.Size(); ++i) wrong += moved.Data()[i] != char(i % 251);
+    EXPECT_EQ(wrong, 0);
+    moved.Clear();
+    EXPECT_EQ(moved.Size(), 0);
+    EXPECT_NE(moved.Extend(3), nullptr);
+}
+
 TEST(TextEncoding, OneStrayByteDoesNotDoubleEncodeTheRestOnSave)
 {
     QTemporaryDir dir;
