@@ -374,8 +374,18 @@ void TFrmQuerySelectResult::DataSetDriverEh1AssignFieldValue(const TField*, cons
 
 void TFrmQuerySelectResult::DataSetDriverEh1ReadRecord(db::TDataSetDriverEh* driver, db::TMemTableEh* table)
 {
-    // Until EndRun the read runs on the worker: the window is not looked at.
-    const bool bookkeeping = bCanFetchRecordsOnScroll && !(FrmSQLWindow && FrmSQLWindow->FetchAllRecordsStarted);
+    if (FetchOnWorker && bCanFetchRecordsOnScroll && !FTakingWorkerRows) {
+        // The provider is the worker's while it reads; rows it does not hold yet are read there.
+        if (FFetchJob) return;
+        if (!ProviderRowsWaiting() && !driver->ProviderDataSet()->IsFetchedAll()) {
+            AskWorkerForRows();
+            return;
+        }
+    }
+    // Until EndRun the read runs on the worker: the window is not looked at. Rows a worker
+    // read are counted once they are all taken.
+    const bool bookkeeping = bCanFetchRecordsOnScroll && !FTakingWorkerRows
+                             && !(FrmSQLWindow && FrmSQLWindow->FetchAllRecordsStarted);
     // A failed cursor gives no more rows (and no second message while scrolling); the
     // fetch commands repeat its error.
     if (bCanFetchRecordsOnScroll && !FFetchError.isEmpty()) return;
@@ -417,6 +427,11 @@ void TFrmQuerySelectResult::tbFetchNextPageClick()
         SetFetchButtons(false);
         return;
     }
+    if (FetchOnWorker) {
+        if (CanFetchMore()) FetchNextPageOnWorker();
+        else SetFetchButtons(false);
+        return;
+    }
     if (CanFetchMore()) {
         SetFetchButtons(false);
         QueryStartTime = TickCount();
@@ -437,6 +452,11 @@ void TFrmQuerySelectResult::tbFetchAllRecordsClick()
     }
     if (!SmartQuery->Active()) {
         SetFetchButtons(false);
+        return;
+    }
+    if (FetchOnWorker) {
+        if (CanFetchMore()) FetchAllOnWorker();
+        else SetFetchButtons(false);
         return;
     }
     // What the loop may touch after processing messages: the page or its window
@@ -559,6 +579,7 @@ void TFrmQuerySelectResult::FormClose()
 {
     if (!*FAlive) return;
     *FAlive = false;
+    StopFetchWorker();
     StopQueryColumnsInfo();
     TimerRefresh->stop();
     if (FrmSQLWindow) {
