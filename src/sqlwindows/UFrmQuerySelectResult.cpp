@@ -405,9 +405,11 @@ void TFrmQuerySelectResult::DataSetDriverEh1ReadRecord(db::TDataSetDriverEh* dri
         UFunc::ShowError(FFetchError);
     }
     if (!bookkeeping) return;
-    const int before = int(std::lround(TimeOfExecution * 1000));
     AddElapsed();
-    if (int(std::lround(TimeOfExecution * 1000)) != before) ShowTime();
+    // The window shows the count, time and buttons once a page: at the last row the provider
+    // holds (a status shown row by row would repaint the window for every row).
+    if (ProviderRowsWaiting()) return;
+    ShowTime();
     SetFetchButtons(CanFetchMore());
     const QString text = UFunc::GetStrRowsSelected(pOraQuery->RecordCount());
     if (text != StatusBarText) {
