@@ -2,17 +2,22 @@
 // page in one round trip, scrolling to row 10,000 reads only the pages up to
 // it, "Fetch next page" is one round trip, and fetch-all of every row keeps the
 // window responsive and stops soon after Break. Peers: the sqlite3 shell
-// reading the same number of rows.
+// reading the same number of rows. Then the view commands: Refresh of 100,000
+// fetched rows against their first fetch, "Hide columns where all values are
+// null" over a million rows, and the dictionary read of a 30-table join.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
+#include <malloc.h>
 
 #include "Bench.h"
 #include "framework/UFrmMDIChild.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
+#include "platform/grid/DBGridEh.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 
 namespace {
@@ -145,5 +150,178 @@ const bench::TRegister rBreak(
     },
     [] { bench::RunPeer(QStringLiteral("sqlite3"), {bench::PeerDatabase("big.db", bench::kBigRows), QStringLiteral("select * from t limit 25")}); },
     [] { bench::BigSession(); });
+
+// ---------------------------------------------------------------------------------------------
+// View commands
+
+// Resident memory now (not the peak), after the heap freed was given back.
+long ResidentKb()
+{
+    malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+double MsOf(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The first 100,000 rows of the big table, a table of their own (the refresh reads them again).
+void Make100K()
+{
+    static bool made = false;
+    if (made) return;
+    made = true;
+    bench::BigSession().ExecSQL(QStringLiteral("create table t100k as select * from t where a <= 100000"));
+    bench::BigSession().Commit();
+}
+
+// Refresh reads as many rows as the page held: 100,000 rows again, against the first fetch of
+// them by the same page (goal: at most 1.2 times); then 100 refreshes, and the resident memory
+// after them against before them (goal: as it was).
+const bench::TRegister rRefresh(
+    "result page: Refresh of 100,000 fetched rows (peer: their first fetch; goal ratio <= 1.2), then 100 refreshes",
+    [] {
+        std::unique_ptr<TFrmQuerySelectResult> page;
+        const double first = MsOf([&] {
+            page = OpenPage(nullptr, 500, "select a, b, c, d, e from t100k");
+            page->SmartQuery->FetchAll();
+        });
+        Check(page->SmartQuery->RecordCount() == 100000, "the first fetch reads every row");
+        page->SmartQuery->SetRecNo(5000);
+        // Warm: the first refresh's allocations are the ones later ones reuse.
+        page->SmartQuery->Refresh();
+        const double refresh = MsOf([&] { page->SmartQuery->Refresh(); });
+        Check(page->SmartQuery->RecordCount() == 100000, "the refresh reads as many rows as were held");
+        const long before = ResidentKb();
+        QElapsedTimer all;
+        all.start();
+        for (int i = 0; i < 100; ++i) page->SmartQuery->Refresh();
+        const double hundred = double(all.elapsed());
+        const long after = ResidentKb();
+        Check(page->SmartQuery->RecordCount() == 100000 && page->SmartQuery->RecNo() == 5000, "the rows and the current row stay");
+        bench::ReportTime(refresh, first);
+        bench::ReportNote(QStringLiteral("refresh %1 ms, first fetch %2 ms (ratio %3, goal <= 1.2); 100 refreshes %4 ms, "
+                                         "resident memory %5 MB before them, %6 MB after (%7 MB)")
+                              .arg(refresh, 0, 'f', 1).arg(first, 0, 'f', 1).arg(refresh / first, 0, 'f', 2)
+                              .arg(hundred, 0, 'f', 0).arg(double(before) / 1024, 0, 'f', 1)
+                              .arg(double(after) / 1024, 0, 'f', 1).arg(double(after - before) / 1024, 0, 'f', 1));
+    },
+    [] {},
+    [] { Make100K(); });
+
+// A million rows of 20 null columns and one column that holds a value: the hide command scans
+// every row for the 20 (goal under 2 s), and stops at the first row once no candidate is left.
+struct TNullPage {
+    std::unique_ptr<TFrmQuerySelectResult> Page;
+    TNullPage()
+    {
+        QString sql = QStringLiteral("select a");
+        for (int i = 1; i <= 20; ++i) sql += QStringLiteral(", cast(null as varchar2(10)) n%1").arg(i);
+        sql += QStringLiteral(" from t");
+        Page = OpenPage(nullptr, 500, sql.toLatin1().constData());
+        Page->SmartQuery->FetchAll();
+        Page->UpdateSelectAttrib();
+        Check(Page->SmartQuery->RecordCount() == bench::kBigRows, "every row fetched");
+    }
+    int Visible() const
+    {
+        int n = 0;
+        for (const auto& c : Page->DBGridSelectResult->Columns()) n += c->Visible() ? 1 : 0;
+        return n;
+    }
+    void ShowAll()
+    {
+        for (const auto& c : Page->DBGridSelectResult->Columns()) c->SetVisible(true);
+    }
+};
+
+TNullPage*& NullPage()
+{
+    static TNullPage* page = nullptr;
+    return page;
+}
+
+const bench::TRegister rHideNull(
+    "result page: Hide columns where all values are null, 1,000,000 rows of 20 null columns (goal < 2 s)",
+    [] {
+        TNullPage& p = *NullPage();
+        p.ShowAll();
+        p.Page->HideColumnsWhereAllValues(false);
+        Check(p.Visible() == 1, "the 20 null columns are hidden, the other stays");
+        // Only the column with values is a candidate: the scan ends at the first row.
+        p.ShowAll();
+        for (const auto& c : p.Page->DBGridSelectResult->Columns())
+            if (c->FieldName() != QLatin1String("A")) c->SetVisible(false);
+        const double none = MsOf([&] { p.Page->HideColumnsWhereAllValues(false); });
+        Check(p.Visible() == 1, "a column with values stays");
+        bench::ReportNote(QStringLiteral("with no null candidate: %1 ms").arg(none, 0, 'f', 2));
+    },
+    [] { bench::RunPeer(QStringLiteral("sqlite3"), {bench::PeerDatabase("big.db", bench::kBigRows), QStringLiteral("select count(b) from t")}); },
+    [] { if (!NullPage()) NullPage() = new TNullPage; },
+    [] {
+        delete NullPage();
+        NullPage() = nullptr;
+    });
+
+// A join of 30 tables: the page reads their columns' dictionary information in one query;
+// the same tables again read none.
+int DictionaryQueries()
+{
+    int n = 0;
+    for (const auto& e : dac::standin::TStandinServer::Find(QStringLiteral("bench"))->Log())
+        if (e.Kind == QLatin1String("execute") && e.Text.contains(QLatin1String("all_col_comments"), Qt::CaseInsensitive)) ++n;
+    return n;
+}
+
+QByteArray JoinOf30()
+{
+    static bool made = false;
+    if (!made) {
+        made = true;
+        for (int i = 1; i <= 30; ++i) {
+            bench::BigSession().ExecSQL(QStringLiteral("create table j%1 (id%1 number(9) not null, v%1 varchar2(20))").arg(i));
+            bench::BigSession().ExecSQL(QStringLiteral("comment on column j%1.v%1 is 'value %1'").arg(i));
+            bench::BigSession().ExecSQL(QStringLiteral("insert into j%1 values (1, 'x')").arg(i));
+        }
+        bench::BigSession().Commit();
+    }
+    QStringList tables;
+    for (int i = 1; i <= 30; ++i) tables << QStringLiteral("j%1").arg(i);
+    return ("select * from " + tables.join(QStringLiteral(", "))).toLatin1();
+}
+
+const bench::TRegister rJoinInfo(
+    "result page: dictionary information of a 30-table join (one query; the same tables again, none)",
+    [] {
+        const QByteArray sql = JoinOf30();
+        auto page = OpenPage(nullptr, 25, sql.constData());
+        ClearLog();
+        const auto read = [&] {
+            page->InitQueryColumnsInfo();
+            while (page->QueryColumnsInfoReading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        };
+        read();
+        const int first = DictionaryQueries();
+        Check(first == 1 && page->QColumnsInfo && page->QColumnsInfo->RecordCount() == 60, "one query reads the 60 columns");
+        // The statement again on the same page.
+        page->SmartQuery->Close();
+        page->pOraQuery->Close();
+        page->SmartQuery->Open();
+        page->EndRun(true);
+        read();
+        const int second = DictionaryQueries() - first;
+        Check(second == 0, "the same tables again read nothing");
+        bench::ReportNote(QStringLiteral("dictionary queries: %1, the same tables again: %2 (checked)").arg(first).arg(second));
+    },
+    [] { bench::RunPeer(QStringLiteral("sqlite3"), {bench::PeerDatabase("big.db", bench::kBigRows), QStringLiteral("select * from sqlite_master")}); },
+    [] { JoinOf30(); });
 
 } // namespace

@@ -7,10 +7,12 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "core/UFunc_DataHelpers.h"
+#include "core/UFunc_Messages.h"
 #include "core/UFunc_SqlText.h"
 #include "core/UFunc_Strings.h"
 #include "core/UFunc_UIHelpers.h"
@@ -74,13 +76,14 @@ void TFrmCursorResult::BreakSQL()
     SetCanBreak(false);
     TFrmMDIChild::BreakSQL();
     FetchAllRecordsStarted = false;
+    if (FrmData) FrmData->BreakFetchWorker();
 }
 
 void TFrmCursorResult::SetStatusBarStatus(const QString& text)
 {
+    // Painted with the window's next paint: a repaint here would paint the grid's pending rows too.
     if (FStatusPanel->text() == text) return;
     FStatusPanel->setText(text);
-    StatusBarCursorWindow->repaint();
 }
 
 void TFrmCursorResult::SetStatusBarTimer(double seconds)
@@ -88,7 +91,6 @@ void TFrmCursorResult::SetStatusBarTimer(double seconds)
     const QString text = UFunc::SecondsToStr(seconds);
     if (FTimerPanel->text() == text) return;
     FTimerPanel->setText(text);
-    StatusBarCursorWindow->repaint();
 }
 
 QString TFrmCursorResult::StatusText() const
@@ -112,6 +114,7 @@ bool TFrmCursorResult::FormCloseQuery()
 void TFrmCursorResult::FormClose()
 {
     if (FrmData) {
+        FrmData->StopFetchWorker();
         TComponentHelper::CloseDataSetsSafe(FrmData);
         FrmData->pOraQuery->SetCursor(nullptr);
     }
@@ -143,6 +146,12 @@ TFrmCursorResult* UFrmCursorResult::OpenDSCursorViewer(db::TField* Field, dac::T
     query->SetSession(Session);
 
     const bool collection = !Param && Field && Field->DataType() == db::ftDataSet;
+    // A cursor's round trips go to a worker: the session is the other window's, which may be
+    // running a statement on it.
+    if (!collection) {
+        page->BeginRun();
+        page->FetchOnWorker = true;
+    }
     if (Param) {
         query->SetCursor(Param->AsCursor());
     } else if (collection) {
@@ -173,7 +182,15 @@ TFrmCursorResult* UFrmCursorResult::OpenDSCursorViewer(db::TField* Field, dac::T
     clock.start();
     page->QueryStartTime = clock.msecsSinceReference();
     try {
-        TMemTableEhHelper::OpenSafe(page->SmartQuery);
+        if (collection) {
+            TMemTableEhHelper::OpenSafe(page->SmartQuery);
+        } else {
+            const QPointer<TFrmCursorResult> alive(w);
+            const QString error = page->OpenThroughWorker();
+            if (!alive) return nullptr;
+            page->EndRun(false);
+            if (!error.isEmpty()) UFunc::ShowError(error);
+        }
     } catch (const rtl::EAbort&) {
         // The error was shown; the window stays, empty.
         return w;

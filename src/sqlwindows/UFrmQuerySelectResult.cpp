@@ -374,8 +374,18 @@ void TFrmQuerySelectResult::DataSetDriverEh1AssignFieldValue(const TField*, cons
 
 void TFrmQuerySelectResult::DataSetDriverEh1ReadRecord(db::TDataSetDriverEh* driver, db::TMemTableEh* table)
 {
-    // Until EndRun the read runs on the worker: the window is not looked at.
-    const bool bookkeeping = bCanFetchRecordsOnScroll && !(FrmSQLWindow && FrmSQLWindow->FetchAllRecordsStarted);
+    if (FetchOnWorker && bCanFetchRecordsOnScroll && !FTakingWorkerRows) {
+        // The provider is the worker's while it reads; rows it does not hold yet are read there.
+        if (FFetchJob) return;
+        if (!ProviderRowsWaiting() && !driver->ProviderDataSet()->IsFetchedAll()) {
+            AskWorkerForRows();
+            return;
+        }
+    }
+    // Until EndRun the read runs on the worker: the window is not looked at. Rows a worker
+    // read are counted once they are all taken.
+    const bool bookkeeping = bCanFetchRecordsOnScroll && !FTakingWorkerRows
+                             && !(FrmSQLWindow && FrmSQLWindow->FetchAllRecordsStarted);
     // A failed cursor gives no more rows (and no second message while scrolling); the
     // fetch commands repeat its error.
     if (bCanFetchRecordsOnScroll && !FFetchError.isEmpty()) return;
@@ -395,9 +405,11 @@ void TFrmQuerySelectResult::DataSetDriverEh1ReadRecord(db::TDataSetDriverEh* dri
         UFunc::ShowError(FFetchError);
     }
     if (!bookkeeping) return;
-    const int before = int(std::lround(TimeOfExecution * 1000));
     AddElapsed();
-    if (int(std::lround(TimeOfExecution * 1000)) != before) ShowTime();
+    // The window shows the count, time and buttons once a page: at the last row the provider
+    // holds (a status shown row by row would repaint the window for every row).
+    if (ProviderRowsWaiting()) return;
+    ShowTime();
     SetFetchButtons(CanFetchMore());
     const QString text = UFunc::GetStrRowsSelected(pOraQuery->RecordCount());
     if (text != StatusBarText) {
@@ -415,6 +427,11 @@ void TFrmQuerySelectResult::tbFetchNextPageClick()
     }
     if (!SmartQuery->Active()) {
         SetFetchButtons(false);
+        return;
+    }
+    if (FetchOnWorker) {
+        if (CanFetchMore()) FetchNextPageOnWorker();
+        else SetFetchButtons(false);
         return;
     }
     if (CanFetchMore()) {
@@ -437,6 +454,11 @@ void TFrmQuerySelectResult::tbFetchAllRecordsClick()
     }
     if (!SmartQuery->Active()) {
         SetFetchButtons(false);
+        return;
+    }
+    if (FetchOnWorker) {
+        if (CanFetchMore()) FetchAllOnWorker();
+        else SetFetchButtons(false);
         return;
     }
     // What the loop may touch after processing messages: the page or its window
@@ -559,6 +581,7 @@ void TFrmQuerySelectResult::FormClose()
 {
     if (!*FAlive) return;
     *FAlive = false;
+    StopFetchWorker();
     StopQueryColumnsInfo();
     TimerRefresh->stop();
     if (FrmSQLWindow) {

@@ -21,8 +21,8 @@
 // A failed fetch leaves the cursor failed, not finished (FetchError): the rows
 // read stay, the status shows the error, the fetch buttons stay enabled and
 // repeat the error, and no count claims a complete result until the next
-// statement. Fetch-all runs on the main thread, processes messages after every
-// 10 ms, widens the columns whose values are wider than the first page's at its
+// statement. Fetch-all runs on the main thread (on a worker with FetchOnWorker, below),
+// processes messages after every 10 ms, widens the columns whose values are wider than the first page's at its
 // end, and on every way out clears its window's two flags and returns it to idle;
 // closing the page (FormClose, also from the destructor) makes a running loop
 // leave without touching the page. Column widths are fitted from a bounded sample
@@ -184,6 +184,24 @@ public:
     // Closes the page's datasets; a running fetch-all of the page ends.
     void FormClose();
 
+    // ---- rows read on a worker (UFrmQuerySelectResult_FetchWorker.cpp). A page reading on a
+    // session another window runs statements on (the cursor window) sets FetchOnWorker: the
+    // round trips of its fetch commands and of the rows the grid asks for go to a worker, which
+    // has the provider query to itself (RunOwnsPage) for one slice at a time; between slices
+    // the main thread takes the provider's new rows into the memory table (which the worker
+    // never touches) and shows them. The commands return when the fetch has ended, the window
+    // answering meanwhile, so the GUI thread never waits for the session.
+    bool FetchOnWorker = false;
+    bool FetchWorkerRunning() const { return FFetchJob != nullptr; }
+    // Break: no further round trip starts; one waiting for the session ends at once.
+    void BreakFetchWorker();
+    // Ends a fetch on a worker (its call broken off) and waits for the worker.
+    void StopFetchWorker();
+    // Opens the page's tables with the provider's first round trip on a worker, the window
+    // answering meanwhile; the error of a failed open (empty when it opened). Between BeginRun
+    // and EndRun.
+    QString OpenThroughWorker();
+
     // ---- columns and dictionary information (UFrmQuerySelectResult_Columns.cpp)
     // The dictionary rows of the last read (column_name, data_type, data_precision, data_scale,
     // data_length, char_col_decl_length, char_used, char_length, nullable, comments); null
@@ -338,6 +356,21 @@ private:
     void SyncPosMTAndDS();
     // A REF CURSOR or collection value in a cursor window.
     void OpenCursorWindow(db::TField* providerField);
+
+    // Fetching on a worker.
+    struct TFetchJob;
+    std::shared_ptr<TFetchJob> FFetchJob;
+    bool FTakingWorkerRows = false;   // the main thread takes the rows a slice read
+    bool FAskedWorker = false;        // a page for the grid is asked of the worker
+    bool ProviderRowsWaiting() const;
+    void TakeWorkerRows();
+    // Slices until one page (all false) or every row, Break or goOn false; false when the page
+    // was closed meanwhile (nothing of it may be touched then).
+    bool FetchThroughWorker(bool all, const std::function<bool()>& goOn);
+    void WaitForWorker(const std::shared_ptr<TFetchJob>& job);
+    void FetchNextPageOnWorker();
+    void FetchAllOnWorker();
+    void AskWorkerForRows();
 
     TTypeQSelResWnd FTypeQSelResWnd = tqsrUnknown;
     int FShownTimeMs = -1;

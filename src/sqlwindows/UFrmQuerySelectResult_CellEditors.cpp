@@ -131,7 +131,8 @@ void TFrmQuerySelectResult::SyncPosMTAndDS()
 
 void TFrmQuerySelectResult::OpenFieldEditor(TField* field, int tag)
 {
-    if (!field) return;
+    // While a worker reads, the provider rows are its own.
+    if (!field || FRunOwned) return;
     if (!pOraQuery->Active() && !pOraQuery->SQL().trimmed().isEmpty()) {
         UFunc::ShowErrorMsg(QStringLiteral("Please refresh query."));
         return;

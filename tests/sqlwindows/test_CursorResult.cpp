@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -138,19 +140,18 @@ TEST_F(CursorResultTest, BreakStopsFetchAllAndTheRowsReadStay)
     TFrmCursorResult* w = OpenCell(1, "C");
     ASSERT_NE(w, nullptr);
     TFrmQuerySelectResult* page = w->FrmData;
-    // The user's Break, handed over while the loop reads its first records.
-    int reads = 0;
+    // The user's Break, handed over while the loop's first round trip is held on the server.
+    auto held = Server->BlockNextFetch();
     bool sawCanBreak = false;
-    auto read = page->DataSetDriverEh1->OnReadRecord;
-    page->DataSetDriverEh1->OnReadRecord = [&](db::TDataSetDriverEh* d, db::TMemTableEh* t) {
-        read(d, t);
-        if (++reads == 2) {
-            sawCanBreak = w->FCanBreak;
-            w->BreakSQL();
-        }
-    };
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(held->WaitUntilBlocked());
+        sawCanBreak = w->FCanBreak;
+        w->BreakSQL();
+        held->Release();
+    });
     page->tbFetchAllRecords->trigger();
     EXPECT_TRUE(sawCanBreak) << "fetch-all offers Break while it runs";
+    EXPECT_FALSE(held->WasBroken()) << "the round trip under way ends with its page";
     // The page read in progress ends; no further one starts.
     EXPECT_EQ(page->SmartQuery->RecordCount(), 50);
     EXPECT_EQ(w->StatusText(), QStringLiteral("50 rows selected"));
@@ -158,10 +159,68 @@ TEST_F(CursorResultTest, BreakStopsFetchAllAndTheRowsReadStay)
     EXPECT_FALSE(w->FCanBreak);
     EXPECT_TRUE(page->tbFetchAllRecords->isEnabled()) << "the cursor can still fetch";
     // Without a Break it reads to the end.
-    page->DataSetDriverEh1->OnReadRecord = read;
     page->tbFetchAllRecords->trigger();
     EXPECT_EQ(page->SmartQuery->RecordCount(), kCursorRows);
     EXPECT_FALSE(page->tbFetchAllRecords->isEnabled());
+    EXPECT_TRUE(Ui.Messages.isEmpty());
+}
+
+TEST_F(CursorResultTest, WhileTheSqlWindowRunsAStatementAFetchWaitsOnAWorkerAndTheWindowAnswers)
+{
+    TFrmCursorResult* w = OpenCell(1, "C");
+    ASSERT_NE(w, nullptr);
+    TFrmQuerySelectResult* page = w->FrmData;
+    using TLatch = std::shared_ptr<dac::standin::TStandinLatch>;
+    const auto runHeld = [&](const std::function<void(const TLatch&)>& whileHeld) {
+        // The SQL window's statement is held on the server: its worker holds the session.
+        auto held = Server->BlockNextCall(QStringLiteral("^select 1 x from dual"), 3000);
+        QTimer::singleShot(0, [&, held] {
+            ASSERT_TRUE(held->WaitUntilBlocked());
+            whileHeld(held);
+            held->Release();
+        });
+        FrmMain->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(W->parentWidget()));
+        W->SMSQLWin->SetText(QStringLiteral("select 1 x from dual"));
+        FrmMain->actExecute->trigger();
+        EXPECT_FALSE(held->TimedOut());
+    };
+
+    // Fetch next page: the window answers while its fetch waits; the rows come after the statement.
+    bool answered = false, waiting = false;
+    int rowsWhileHeld = -1;
+    runHeld([&](const TLatch& held) {
+        QTimer::singleShot(0, [&, held] {
+            answered = true;
+            waiting = page->FetchWorkerRunning() && page->RunOwnsPage();
+            rowsWhileHeld = page->SmartQuery->RecordCount();
+            EXPECT_FALSE(page->tbFetchNextPage->isEnabled());
+            held->Release();
+        });
+        page->tbFetchNextPage->trigger();
+    });
+    EXPECT_TRUE(answered) << "the GUI thread did not wait for the session";
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(rowsWhileHeld, 25);
+    EXPECT_EQ(page->SmartQuery->RecordCount(), 50);
+    EXPECT_EQ(w->StatusText(), QStringLiteral("50 rows selected"));
+    EXPECT_FALSE(page->FetchWorkerRunning());
+
+    // Fetch all, broken while it waits for the session: it ends at once, quietly, the rows stay.
+    bool ended = false;
+    runHeld([&](const TLatch&) {
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return W->OraSession1->CallWaiting(page->pOraQuery); }));
+            w->BreakSQL();
+        });
+        page->tbFetchAllRecords->trigger();
+        ended = !page->FetchWorkerRunning();
+    });
+    EXPECT_TRUE(ended) << "Break ends the wait before the statement does";
+    EXPECT_EQ(page->SmartQuery->RecordCount(), 50);
+    EXPECT_TRUE(Ui.Messages.isEmpty()) << Ui.Messages.first().Text.toStdString();
+    EXPECT_TRUE(page->tbFetchAllRecords->isEnabled());
+    page->tbFetchAllRecords->trigger();
+    EXPECT_EQ(page->SmartQuery->RecordCount(), kCursorRows);
 }
 
 TEST_F(CursorResultTest, ACollectionCellShowsItsElementsWithTheFetchCommandsDisabled)

@@ -533,6 +533,11 @@ int TOraSession::FetchWith(QObject* component, quint64 generation, const std::fu
     });
 }
 
+namespace {
+// The most characters or bytes one LOB read call asks for.
+constexpr qint64 kLobReadAmount = 64 * 1024 * 1024;
+} // namespace
+
 QVariant TOraSession::ReadLob(const TOraLobRef& lob, quint64 generation)
 {
     if (!lob) return QVariant();
@@ -549,12 +554,14 @@ QVariant TOraSession::ReadLob(const TOraLobRef& lob, quint64 generation)
             }
         });
         const qint64 length = lob->Length();
+        // Whole chunks, as many as fit in kLobReadAmount: a value up to that size is one call.
         const qint64 chunk = qMax(1, lob->ChunkSize());
+        const qint64 amount = qMax(chunk, kLobReadAmount / chunk * chunk);
         if (lob->IsCharacter()) {
             QString text;
             text.reserve(length);
             for (qint64 at = 0; at < length;) {
-                const QString piece = lob->ReadText(at, qMin(chunk, length - at));
+                const QString piece = lob->ReadText(at, qMin(amount, length - at));
                 if (piece.isEmpty()) break;
                 text += piece;
                 at += piece.size();
@@ -564,7 +571,7 @@ QVariant TOraSession::ReadLob(const TOraLobRef& lob, quint64 generation)
         QByteArray bytes;
         bytes.reserve(length);
         for (qint64 at = 0; at < length;) {
-            const QByteArray piece = lob->ReadBytes(at, qMin(chunk, length - at));
+            const QByteArray piece = lob->ReadBytes(at, qMin(amount, length - at));
             if (piece.isEmpty()) break;
             bytes += piece;
             at += piece.size();

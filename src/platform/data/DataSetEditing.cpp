@@ -272,7 +272,11 @@ void TDataSet::Refresh()
     const TRecordData* current = CurrentRecord();
     const quint64 id = current ? current->Id : 0;
     const int recNo = RecNo();
-    InternalRefresh();
+    {
+        // The rows read again reach the views once, by the reset below, not one at a time.
+        TRestore<bool> inFetch(FInFetch, true);
+        InternalRefresh();
+    }
     if (!FSortKeys.empty()) FetchAll();
     else EnsureRows(std::max(1, recNo));
     const quint64 keep = RefreshedCurrentId(id);

@@ -211,8 +211,20 @@ int TDataSet::RowOfBookmark(const TBookmark& bookmark) const
     };
     int row = found();
     if (row >= 0) return row;
-    FRowOfId.clear();
+    // Rows fetched or appended lie in the order of their ids unless a sort, a filter or an
+    // insert moved them: a search by halves finds the row without building the index again
+    // (after every delete it would be stale). Ids are unique, so a row it finds is the one.
     const int count = ViewSize();
+    if (count > 0) {
+        int lo = 0, hi = count;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (ViewAt(mid)->Id < bookmark.Id) lo = mid + 1;
+            else hi = mid;
+        }
+        if (lo < count && ViewAt(lo)->Id == bookmark.Id) return lo;
+    }
+    FRowOfId.clear();
     FRowOfId.reserve(count);
     for (int i = 0; i < count; ++i) FRowOfId.insert(ViewAt(i)->Id, i);
     row = found();

@@ -1,6 +1,7 @@
 #include "platform/data/MemTableEh.h"
 
 #include "platform/data/DataDriverEh.h"
+#include <QScopeGuard>
 
 namespace db {
 
@@ -31,6 +32,16 @@ int TMemTableEh::FetchRecords(int maxCount)
     }
     if (FDataDriver->ProviderEOF()) SetCursorExhausted(true);
     return added;
+}
+
+int TMemTableEh::FetchProviderRows(int count)
+{
+    if (!Active() || !Driven()) return 0;
+    SetCursorExhausted(FDataDriver->ProviderEOF());
+    const int pageRows = FetchRows();
+    SetFetchRows(std::max(1, count));
+    const auto restore = qScopeGuard([&] { SetFetchRows(pageRows); });
+    return FetchMore();
 }
 
 void TMemTableEh::InternalRefresh()

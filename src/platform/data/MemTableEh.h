@@ -74,6 +74,10 @@ public:
     // The driver the table reads its rows from; nullptr for a plain table.
     TDataSetDriverEh* DataDriver() const { return FDataDriver; }
     void SetDataDriver(TDataSetDriverEh* driver);
+    // Reads up to count rows the driver's provider holds already (no round trip when it holds
+    // that many), also when a read that found none meanwhile had ended the table's rows: for a
+    // provider another thread fetched into while the table was not reading from it.
+    int FetchProviderRows(int count);
     // Reads every provider row while opening instead of the first page.
     bool FetchAllOnOpen() const { return FFetchAllOnOpen; }
     void SetFetchAllOnOpen(bool v) { FFetchAllOnOpen = v; }

@@ -805,7 +805,7 @@ TEST_F(OciDriverTest, ADataSetReadsLobsOnlyWhenAskedAndFreesItsLocators)
         query.Open();
         EXPECT_EQ(Fake()->Count(QStringLiteral("OCILobRead2")), 0);
         EXPECT_EQ(query.FieldByName(QStringLiteral("DOC"))->AsString(), QString(20000, u'x'));
-        EXPECT_GE(Fake()->Count(QStringLiteral("OCILobRead2")), 2);   // in chunks
+        EXPECT_EQ(Fake()->Count(QStringLiteral("OCILobRead2")), 1);   // one call for a value that fits one read
         query.Next();
         EXPECT_TRUE(query.FieldByName(QStringLiteral("DOC"))->IsNull());
         query.Close();
