@@ -184,23 +184,25 @@ const bench::TRegister rPost(
     [] { GSmallPage = Posts(Run(QStringLiteral("select t.rowid, t.* from edbig t where id <= 1000"), -1), 50); },
     [] { Window(); });
 
-// 1,000 selected rows of the million deleted by the Delete command (last selected first): the
-// last 100 deletes against the first 100.
+// Selected rows of the million deleted by the Delete command (last selected first): the last
+// quarter of the deletes against the first. 200 rows, not 1,000: each delete repaints the
+// grid, about a tenth of a second, and the figure is how the cost moves, not its sum.
+constexpr int kDeletes = 200;
 double GFirstDeletes = 0, GLastDeletes = 0;
 
 const bench::TRegister rDelete(
-    "result editing: Delete of 1,000 selected rows of 1,000,000 (ours: the last 100 deletes, peer: the first 100)",
+    "result editing: Delete of 200 selected rows of 1,000,000 (ours: the last 50 deletes, peer: the first 50)",
     [] {
         TFrmQuerySelectResult* page = Run(QStringLiteral("select t.rowid, t.* from edbig t"), -1);
         grid::TDBGridEh* g = page->DBGridSelectResult;
         g->SetOptions(g->Options() | grid::dgMultiSelect);
-        for (int i = 0; i < 1000; ++i) {
-            page->SmartQuery->SetRecNo(1 + i * 997);
+        for (int i = 0; i < kDeletes; ++i) {
+            page->SmartQuery->SetRecNo(1 + i * 4999);
             g->SelectedRows().SetCurrentRowSelected(true);
         }
-        Check(g->SelectedRows().Count() == 1000, "1,000 rows selected");
+        Check(g->SelectedRows().Count() == kDeletes, "the rows selected");
         std::vector<qint64> at;
-        at.reserve(1001);
+        at.reserve(kDeletes + 1);
         QElapsedTimer clock;
         const auto after = page->SmartQuery->AfterDelete;
         page->SmartQuery->AfterDelete = [&](db::TDataSet* ds) {
@@ -210,11 +212,11 @@ const bench::TRegister rDelete(
         clock.start();
         page->tbDeleteClick();
         page->SmartQuery->AfterDelete = after;
-        Check(at.size() == 1000 && page->SmartQuery->RecordCount() == kPageRows - 1000, "every selected row deleted");
-        GFirstDeletes = double(at[99]) / 1e6;
-        GLastDeletes = double(at[999] - at[899]) / 1e6;
+        Check(int(at.size()) == kDeletes && page->SmartQuery->RecordCount() == kPageRows - kDeletes, "every selected row deleted");
+        GFirstDeletes = double(at[kDeletes / 4 - 1]) / 1e6;
+        GLastDeletes = double(at[kDeletes - 1] - at[kDeletes * 3 / 4 - 1]) / 1e6;
         bench::ReportTime(GLastDeletes, GFirstDeletes);
-        bench::ReportNote(QStringLiteral("first 100 deletes %1 ms, last 100 %2 ms (ratio %3, goal ~1); all 1,000: %4 ms")
+        bench::ReportNote(QStringLiteral("first 50 deletes %1 ms, last 50 %2 ms (ratio %3, goal ~1); all 200: %4 ms")
                               .arg(GFirstDeletes, 0, 'f', 1).arg(GLastDeletes, 0, 'f', 1)
                               .arg(GLastDeletes / GFirstDeletes, 0, 'f', 2).arg(double(at.back()) / 1e6, 0, 'f', 0));
         page->pOraQuery->Session()->Rollback();
