@@ -205,8 +205,9 @@ QString TSyntaxMemo::Text() const
 QByteArray TSyntaxMemo::TextUtf8() const
 {
     // The document's bytes as they are: one copy, no decoding.
+    if (!isUtf8()) return Text().toUtf8();
     const QByteArray bytes = BytesInPlace();
-    if (isUtf8() && QByteArrayView(bytes).isValidUtf8()) return QByteArray(bytes.constData(), bytes.size());
+    if (QByteArrayView(bytes).isValidUtf8()) return QByteArray(bytes.constData(), bytes.size());
     return Text().toUtf8();
 }
 
