@@ -50,8 +50,9 @@ namespace {
 // Everything of the object cache alive now (type descriptors and instances).
 std::set<const void*>& Objects()
 {
-    static std::set<const void*> objects;
-    return objects;
+    // Never destroyed, as the library's record: frees come from the driver registry at exit.
+    static auto* objects = new std::set<const void*>;
+    return *objects;
 }
 
 FType* LiveType(const void* p)

@@ -12,8 +12,10 @@ namespace fakeoci::impl {
 
 TFakeOci& F()
 {
-    static TFakeOci instance;
-    return instance;
+    // Never destroyed: the program's driver registry frees its environment at exit, after
+    // this library's statics would have gone.
+    static TFakeOci* instance = new TFakeOci;
+    return *instance;
 }
 
 QString ErrorTextOf(int code)
