@@ -124,13 +124,15 @@ S NormalizeLineBreaks(const S& text)
     return t;
 }
 
-// Blanks and control characters at both ends.
-QString TrimCtl(const QString& s)
+// Blanks and control characters at both ends, dropped in place: a file's text of many
+// megabytes ends with a line break, and a copy without it would be the whole text again.
+void TrimCtl(QString& s)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && s[b].unicode() <= u' ') ++b;
     while (e > b && s[e - 1].unicode() <= u' ') --e;
-    return s.mid(b, e - b);
+    s.truncate(e);
+    if (b > 0) s.remove(0, b);
 }
 
 } // namespace
@@ -412,11 +414,21 @@ void TNativeXmlIg::SaveToFile(const QString& FileName) const
 
 void TNativeXmlIg::LoadFromFile(const QString& FileName)
 {
-    QString text = UNativeXmlIg::NormalizeLineBreaks(rtl::LoadTextFile(FileName));
-    if (!text.contains(UNativeXmlIg::XML_IG_Prefix)) return;
-    if (text.startsWith(QStringLiteral("<?xml"))) text.remove(0, text.indexOf(u'>') + 1);
-    text = UNativeXmlIg::TrimCtl(text);
+    LoadFromText(ReadFileText(FileName), FileName);
+}
 
+QString TNativeXmlIg::ReadFileText(const QString& FileName)
+{
+    QString text = UNativeXmlIg::NormalizeLineBreaks(rtl::LoadTextFile(FileName));
+    if (!text.contains(UNativeXmlIg::XML_IG_Prefix)) return QString();
+    if (text.startsWith(QStringLiteral("<?xml"))) text.remove(0, text.indexOf(u'>') + 1);
+    UNativeXmlIg::TrimCtl(text);
+    return text;
+}
+
+void TNativeXmlIg::LoadFromText(const QString& text, const QString& FileName)
+{
+    if (!text.contains(UNativeXmlIg::XML_IG_Prefix)) return;
     // A damaged file adds nothing: the root is put back as it was.
     const QString oldName = FRoot->Name;
     const QString oldValue = FRoot->Value;

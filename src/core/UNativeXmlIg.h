@@ -81,6 +81,11 @@ public:
     // and rtl::EDamagedFileError when it is damaged (nested deeper than MaxDepth), adding
     // nothing. A file without the prefix leaves the tree as it is.
     void LoadFromFile(const QString& FileName);
+    // The same in two halves: the file's text as the tree reads it (any thread; an empty text
+    // when the file has no prefixed element), and its elements added under Root (FileName
+    // names the file in the error).
+    static QString ReadFileText(const QString& FileName);
+    void LoadFromText(const QString& Text, const QString& FileName);
 
 private:
     TXmlNodeIg* FRoot;

@@ -13,11 +13,13 @@
 #include <QMdiSubWindow>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -500,13 +502,36 @@ void RestoreBackupWindows(const TNativeXmlIg& Document)
                               + skipped.join(QStringLiteral("\r\n- ")));
 }
 
+std::shared_ptr<TNativeXmlIg> ReadRestoreFile(const QString& FileName)
+{
+    // Reading and decoding 50 MB takes longer than a turn of the loop may. The tree is made
+    // here: its values then reuse the memory this thread has freed (a thread of its own would
+    // take fresh pages for them, which cost more to touch than the copy).
+    QString text;
+    std::exception_ptr error;
+    QEventLoop loop;
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        try {
+            text = TNativeXmlIg::ReadFileText(FileName);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }));
+    QObject::connect(reader.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    reader->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    reader->wait();
+    if (error) std::rethrow_exception(error);
+    auto doc = std::make_shared<TNativeXmlIg>();
+    doc->LoadFromText(text, FileName);
+    return doc;
+}
+
 void RestoreBackupWindows()
 {
     const QString fileName = GetRestoreFileName();
     if (!QFile::exists(fileName)) return;
-    TNativeXmlIg doc;
-    doc.LoadFromFile(fileName);
-    RestoreBackupWindows(doc);
+    RestoreBackupWindows(*ReadRestoreFile(fileName));
 }
 
 namespace {

@@ -151,6 +151,10 @@ public:
 
 // Restores the windows of a tree read from the restore file, then deletes the file.
 void RestoreBackupWindows(const TNativeXmlIg& Document);
+// Reads a restore file into a tree on a thread of its own while the event loop turns without
+// the user's input (a file of many megabytes never holds it up); raises what
+// TNativeXmlIg::LoadFromFile raises.
+std::shared_ptr<TNativeXmlIg> ReadRestoreFile(const QString& FileName);
 
 } // namespace UFrmRestoreWindows
 

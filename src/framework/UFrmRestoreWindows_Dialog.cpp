@@ -176,10 +176,10 @@ bool CanShowingRestoreWindows(TFrmRestoreWindows* Dialog)
         return false;   // no settings folder: the continuation says so
     }
     if (!QFile::exists(fileName)) return false;
-    auto doc = std::make_shared<TNativeXmlIg>();
+    std::shared_ptr<TNativeXmlIg> doc;
     // A file that cannot be read is kept aside and named; start-up goes on.
     try {
-        doc->LoadFromFile(fileName);
+        doc = ReadRestoreFile(fileName);
     } catch (const rtl::EDamagedFileError& e) {
         rtl::KeepDamagedFile(fileName, e.Reason());
         return false;

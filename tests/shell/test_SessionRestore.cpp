@@ -344,6 +344,20 @@ TEST_F(TRestoreFixture, BackupDueDuringTheOfferWaitsForItsEnd)
     EXPECT_EQ(Values(*ReadFile(), "script1"), QStringList({"select 1 from dual"}));
 }
 
+TEST_F(TRestoreFixture, EventLoopTurnsWhileTheFileIsRead)
+{
+    // A file of many megabytes is read aside: what was due meanwhile runs before the first
+    // window comes back, not only once it is back.
+    testsupport::TScriptedUI ui;
+    WriteFile({TElement(), TElement()}, QStringLiteral("1"), QStringLiteral("-1"));
+    qsizetype windowsAtTurn = -1;
+    QTimer::singleShot(0, [&] { windowsAtTurn = SqlWindows().size(); });
+    UFrmRestoreWindows::CheckRestoreWindows();   // kept on exit: no dialog
+    EXPECT_EQ(windowsAtTurn, 0);
+    EXPECT_EQ(Texts(), QStringList({"select 1 from dual", "select 1 from dual"}));
+    EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Texts().join('|').toStdString();
+}
+
 TEST_F(TRestoreFixture, BadPanelColourTakesTheDefaultAmongFiveWindows)
 {
     testsupport::TScriptedUI ui;
