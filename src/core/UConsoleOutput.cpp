@@ -3,12 +3,18 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/rtl/TextEncoding.h"
 
@@ -166,32 +172,79 @@ unsigned RunCMD(const QString& CommandLine, TOutputLines* Output, const QString&
     const QString program = args.isEmpty() ? QString() : args.takeFirst();
     if (const unsigned error = ProgramStartError(program, WorkDir)) return error;
 
+    // The output comes through a pipe of our own, read straight into the output's bytes:
+    // QProcess's own channel would first copy every byte into its ring buffer.
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0) return unsigned(errno);
+    const int readEnd = pipe[0];
+    int writeEnd = pipe[1];
+    const auto closeEnds = qScopeGuard([&] {
+        ::close(readEnd);
+        if (writeEnd >= 0) ::close(writeEnd);
+    });
+    // The child writes blocking, as into any pipe; only our end reads without waiting.
+    ::fcntl(writeEnd, F_SETFL, ::fcntl(writeEnd, F_GETFL) & ~O_NONBLOCK);
+
     QProcess process;
     process.setProgram(program);
     process.setArguments(args);
     if (!WorkDir.isEmpty()) process.setWorkingDirectory(WorkDir);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    // In the child after fork: dup2 leaves the copy open across exec, the original closes.
+    process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+
     QEventLoop loop;
-    // Read straight into the output's bytes: no piece of its own per read.
-    const auto read = [&] {
-        const qint64 n = process.bytesAvailable();
-        if (n <= 0) return;
-        if (!Output) {
-            process.skip(n);
-            return;
+    bool ended = false;      // the pipe reached its end
+    bool finished = false;   // the program ended
+    // Reads what the pipe holds, a few milliseconds at most a turn, so that a program writing
+    // fast never holds the loop up; the notifier comes again while more is there.
+    const auto read = [&](qint64 budgetNs) {
+        QElapsedTimer t;
+        t.start();
+        char scratch[64 * 1024];
+        while (!ended) {
+            constexpr qsizetype kRead = 1 << 20;
+            char* to = Output ? Output->OutputSpace(kRead) : scratch;
+            const ssize_t n = ::read(readEnd, to, Output ? size_t(kRead) : sizeof scratch);
+            if (n > 0) {
+                if (Output) Output->AddOutput(n);
+                if (budgetNs >= 0 && t.nsecsElapsed() > budgetNs) return;
+            } else if (n == 0) {
+                ended = true;
+            } else if (errno != EINTR) {
+                return;   // EAGAIN: nothing more now
+            }
         }
-        Output->AddOutput(std::max<qint64>(0, process.read(Output->OutputSpace(n), n)));
     };
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, read);
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QSocketNotifier notifier(qintptr(readEnd), QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+        read(5'000'000);
+        if (ended) {
+            notifier.setEnabled(false);
+            if (finished) loop.quit();
+        }
+    });
+    QObject::connect(&process, &QProcess::finished, &loop, [&] {
+        finished = true;
+        // What the program wrote is read; a child it left running may keep the pipe open.
+        read(-1);
+        loop.quit();
+    });
     QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) loop.quit();
     });
     process.start();
-    if (!process.waitForStarted(-1)) return EACCES;
+    const bool started = process.waitForStarted(-1);
+    // Only the child writes now: the pipe ends when it (and what it started) closed it.
+    ::close(writeEnd);
+    writeEnd = -1;
+    if (!started) return EACCES;
     if (process.state() != QProcess::NotRunning) loop.exec();
-    read();
+    if (!finished) {
+        process.waitForFinished(-1);
+        read(-1);
+    }
     if (Output) Output->EndOutput();
     return 0;
 }
