@@ -137,10 +137,33 @@ void TrimCtl(QString& s)
 
 } // namespace
 
+namespace {
+
+QByteArray TagName(const QString& Name)
+{
+    return NormalizeLineBreaks(XML_IG_Prefix.toUtf8() + Name.toUtf8());
+}
+
+} // namespace
+
+void WriteOpenTag(const QString& Name, const std::function<void(QByteArrayView)>& put)
+{
+    put("<");
+    put(TagName(Name));
+    put(">");
+}
+
+void WriteCloseTag(const QString& Name, const std::function<void(QByteArrayView)>& put)
+{
+    put("</");
+    put(TagName(Name));
+    put(">");
+}
+
 void WriteNodeToUtf8(const TXmlNodeIg* node, const std::function<void(QByteArrayView)>& put)
 {
     if (!node || node->Name.isEmpty()) return;
-    const QByteArray name = NormalizeLineBreaks(XML_IG_Prefix.toUtf8() + node->Name.toUtf8());
+    const QByteArray name = TagName(node->Name);
     put("<");
     put(name);
     put(">");
@@ -405,7 +428,7 @@ void TNativeXmlIg::SaveToFile(const QString& FileName) const
                 written += bytes.size();
             };
             UNativeXmlIg::WriteNodeToUtf8(FRoot, put);
-            if (written > 0) put("\r\n");
+            if (written > 0) put(UNativeXmlIg::FileEnd);
         });
     } catch (const rtl::EConvertError& e) {
         throw rtl::EConvertError(QStringLiteral("Cannot write file \"%1\": %2").arg(FileName, e.Message()));

@@ -19,6 +19,8 @@ namespace UNativeXmlIg {
 // Put before every element name in the file.
 inline const QString XML_IG_Prefix = QStringLiteral("kestrin_");
 constexpr int Len_XML_IG_Prefix = 8;
+// What ends a file after its root element.
+inline constexpr char FileEnd[] = "\r\n";
 // How deep elements may nest in a file that is read; a deeper file is damaged.
 constexpr int MaxDepth = 256;
 
@@ -96,6 +98,10 @@ namespace UNativeXmlIg {
 // Hands the element and its descendants to put as UTF-8, in pieces; a value holding an unpaired
 // surrogate raises rtl::EConvertError.
 void WriteNodeToUtf8(const TXmlNodeIg* node, const std::function<void(QByteArrayView)>& put);
+// The tags of an element named Name, for a writer that hands its children one at a time (the
+// element and its children as WriteNodeToUtf8 would put them).
+void WriteOpenTag(const QString& Name, const std::function<void(QByteArrayView)>& put);
+void WriteCloseTag(const QString& Name, const std::function<void(QByteArrayView)>& put);
 // Reads one element from the start of text into node; text keeps what follows it.
 // Raises rtl::Exception when elements nest deeper than MaxDepth.
 void ParseNodeChildrens(TXmlNodeIg* node, QString& text);

@@ -13,11 +13,14 @@
 #include <QMdiSubWindow>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -102,16 +105,6 @@ void RemoveUnlessOthers(const QString& FileName)
     QFile::remove(FileName);   // errors ignored: a failed backup never stops the user
 }
 
-void WriteUnlessOthers(const TNativeXmlIg& Tree, const QString& FileName)
-{
-    if (QFile::exists(FileName) && WrittenByRunningCopy(FileName)) return;
-    try {
-        Tree.SaveToFile(FileName);
-    } catch (const rtl::Exception&) {
-        // A failed backup never interrupts the user's work.
-    }
-}
-
 // The document windows from the last of the main window's child list to the first.
 QList<TFrmMDIChildWithScript*> WindowsLastFirst()
 {
@@ -134,28 +127,39 @@ TXmlNodeIg* Text(const QString& Name, const QString& Value)
     return n;
 }
 
-// What a backup takes of the windows on the main thread; the writer makes the tree of it.
+// The document windows in the file's order: by panel weight, and of equal weights the later in
+// the child list first (as the tree's NodeAddWithSort orders them when added in that list's order).
+QList<TFrmMDIChildWithScript*> WindowsInFileOrder()
+{
+    QList<TFrmMDIChildWithScript*> list = WindowsLastFirst();
+    std::reverse(list.begin(), list.end());
+    std::stable_sort(list.begin(), list.end(), [](const TFrmMDIChildWithScript* a, const TFrmMDIChildWithScript* b) {
+        return a->GetPanelIndex() < b->GetPanelIndex();
+    });
+    return list;
+}
+
+// What a backup takes of a window on the main thread; the writer makes its element of it.
 struct TWindowSnapshot {
     QString ClassWord, Caption, FileName, Text;
-    // Where the text lies in the snapshot's bytes when the kind gives it as UTF-8 (Text is
-    // then empty).
+    // Where the text lies in the piece's bytes when the kind gives it as UTF-8 (Text is then
+    // empty).
     qsizetype Utf8At = -1, Utf8Size = 0;
     int PanelColor = -1;
-    int Weight = 0;
-    std::unique_ptr<TXmlNodeIg> More;   // the kind's own elements, until the tree takes them
+    std::unique_ptr<TXmlNodeIg> More;   // the kind's own elements, until the element takes them
 };
 
-struct TSnapshot {
-    bool KeptOnExit = false;
-    int ConnectionID = 0;
+// The windows taken in one turn of the event loop, handed to the writer at once, so that it
+// writes them while the next ones are taken.
+struct TPiece {
     std::vector<TWindowSnapshot> Windows;
     // The UTF-8 texts one after another: one buffer of large pages rather than one allocation
     // per text, whose fresh pages cost more to touch, one by one, than copying the bytes.
     rtl::TGrowingBuffer Utf8;
 };
 
-// The texts of the windows worth saving, in the child list's order from its last window.
-void TakeWindow(TSnapshot& snap, TFrmMDIChildWithScript* w)
+// The text of a window worth saving, with what its element needs.
+void TakeWindow(TPiece& piece, TFrmMDIChildWithScript* w)
 {
     const TWindowKind* kind = KindOfWindow(w);
     if (!kind || !kind->MainText) return;
@@ -164,8 +168,8 @@ void TakeWindow(TSnapshot& snap, TFrmMDIChildWithScript* w)
         const QByteArray utf8 = kind->MainTextUtf8(w);   // may lie over the editor's bytes
         if (utf8.isEmpty()) return;
         s.Utf8Size = utf8.size();
-        s.Utf8At = snap.Utf8.Size();
-        std::memcpy(snap.Utf8.Extend(utf8.size()), utf8.constData(), size_t(utf8.size()));
+        s.Utf8At = piece.Utf8.Size();
+        std::memcpy(piece.Utf8.Extend(utf8.size()), utf8.constData(), size_t(utf8.size()));
     } else {
         s.Text = kind->MainText(w);
         if (s.Text.isEmpty()) return;
@@ -174,67 +178,141 @@ void TakeWindow(TSnapshot& snap, TFrmMDIChildWithScript* w)
     s.Caption = w->windowTitle();
     s.FileName = w->ScriptFileName();
     s.PanelColor = w->FPanelColor;
-    s.Weight = w->GetPanelIndex();
     if (kind->WriteMore) {
         s.More = std::make_unique<TXmlNodeIg>();
         kind->WriteMore(w, s.More.get());
     }
-    snap.Windows.push_back(std::move(s));
+    piece.Windows.push_back(std::move(s));
 }
 
-std::shared_ptr<TSnapshot> NewSnapshot(bool keptOnExit)
-{
-    auto snap = std::make_shared<TSnapshot>();
-    snap->KeptOnExit = keptOnExit;
-    snap->ConnectionID = FrmConnections ? FrmConnections->CurrentDBConnectionID : 0;
-    return snap;
-}
+// A restore file being written by the writer: a temporary file beside it gets the tree's head,
+// the windows' elements piece by piece, and the tail; then it is synced and put in place.
+// Dropped unfinished, the temporary file goes and the restore file stays.
+struct TFileWriter {
+    QString FileName;
+    bool KeptOnExit = false;
+    int ConnectionID = 0;
+    std::unique_ptr<QSaveFile> File;
+    int Taken = 0;                      // windows handed to it
+    std::atomic<bool> Dropped = false;   // a later backup overtook this one
 
-// The tree of a snapshot (on the writer's thread); nullptr when no window is worth saving.
-std::unique_ptr<TNativeXmlIg> BuildTree(TSnapshot& snap)
-{
-    if (snap.Windows.empty()) return nullptr;
-    auto doc = std::make_unique<TNativeXmlIg>();
-    TXmlNodeIg* root = doc->Root();
-    root->Name = QStringLiteral("restore_data");
-    root->NodeAdd(Text(QStringLiteral("app_id"), QString::number(qint64(::getpid()))));
-    const QLocale loc;
-    root->NodeAdd(Text(QStringLiteral("date_save"),
-                       loc.toString(QDateTime::currentDateTime(),
-                                    loc.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss"))));
-    root->NodeAdd(Text(QStringLiteral("saved_session"), snap.KeptOnExit ? QStringLiteral("-1") : QStringLiteral("0")));
-    root->NodeAdd(Text(QStringLiteral("DBConnectionID"), QString::number(snap.ConnectionID)));
-    auto* windows = Text(QStringLiteral("windows"), QString());
-    root->NodeAdd(windows);
-    for (TWindowSnapshot& s : snap.Windows) {
-        auto* e = Text(QStringLiteral("window"), QString());
-        e->NodeAdd(Text(QStringLiteral("class"), s.ClassWord));
-        e->NodeAdd(Text(QStringLiteral("caption"), s.Caption));
-        e->NodeAdd(Text(QStringLiteral("panelcolor"), QString::number(s.PanelColor)));
-        e->NodeAdd(Text(QStringLiteral("script_file_name"), s.FileName));
-        TXmlNodeIg* script1 = Text(QStringLiteral("script1"), QString());
-        // The tree reads the texts where they lie in the snapshot, which outlives it.
-        if (s.Utf8At < 0) {
-            script1->Value = UFunc::ReplaceA_To_DA(s.Text);
-        } else {
-            QByteArray utf8 = QByteArray::fromRawData(snap.Utf8.Data() + s.Utf8At, s.Utf8Size);
-            // Checked here, off the main thread: stray bytes read as the editor's text reads them.
-            if (!QByteArrayView(utf8).isValidUtf8()) utf8 = QString::fromUtf8(utf8).toUtf8();
-            script1->Utf8Value = UFunc::ReplaceA_To_DA(utf8);
-        }
-        e->NodeAdd(script1);
-        s.Text.clear();
-        if (s.More)
-            for (TXmlNodeIg* n : std::exchange(s.More->Nodes, {})) e->NodeAdd(n);
-        windows->NodeAddWithSort(e, s.Weight);
+    void Put(QByteArrayView bytes)
+    {
+        if (!bytes.isEmpty() && File->write(bytes.data(), bytes.size()) != bytes.size())
+            throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File->errorString()));
     }
-    return doc;
+    void Put(const TXmlNodeIg& node)
+    {
+        UNativeXmlIg::WriteNodeToUtf8(&node, [this](QByteArrayView bytes) { Put(bytes); });
+    }
+    void Tag(const QString& name, bool open)
+    {
+        const auto put = [this](QByteArrayView bytes) { Put(bytes); };
+        if (open) UNativeXmlIg::WriteOpenTag(name, put);
+        else UNativeXmlIg::WriteCloseTag(name, put);
+    }
+    // Runs a step unless the file was dropped or failed; a failure drops the file.
+    template <class F>
+    void Step(F&& step)
+    {
+        if (Dropped || !File) {
+            File.reset();
+            return;
+        }
+        try {
+            step();
+        } catch (const rtl::Exception&) {
+            File.reset();   // a failed backup never interrupts the user's work
+        }
+    }
+};
+
+std::shared_ptr<TFileWriter> NewFileWriter(const QString& fileName, bool keptOnExit)
+{
+    auto f = std::make_shared<TFileWriter>();
+    f->FileName = fileName;
+    f->KeptOnExit = keptOnExit;
+    f->ConnectionID = FrmConnections ? FrmConnections->CurrentDBConnectionID : 0;
+    return f;
 }
 
-void Write(TSnapshot& snap, const QString& fileName)
+// The temporary file and the tree's head (app_id first, which AppIdOfFile reads).
+void BeginWrite(TFileWriter& f)
 {
-    if (const std::unique_ptr<TNativeXmlIg> tree = BuildTree(snap)) WriteUnlessOthers(*tree, fileName);
-    else RemoveUnlessOthers(fileName);
+    f.File = std::make_unique<QSaveFile>(f.FileName);
+    if (!f.File->open(QIODevice::WriteOnly)) {
+        f.File.reset();
+        return;
+    }
+    f.Step([&] {
+        f.Tag(QStringLiteral("restore_data"), true);
+        const QLocale loc;
+        const std::unique_ptr<TXmlNodeIg> head[] = {
+            std::unique_ptr<TXmlNodeIg>(Text(QStringLiteral("app_id"), QString::number(qint64(::getpid())))),
+            std::unique_ptr<TXmlNodeIg>(Text(QStringLiteral("date_save"),
+                                             loc.toString(QDateTime::currentDateTime(),
+                                                          loc.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss")))),
+            std::unique_ptr<TXmlNodeIg>(
+                Text(QStringLiteral("saved_session"), f.KeptOnExit ? QStringLiteral("-1") : QStringLiteral("0"))),
+            std::unique_ptr<TXmlNodeIg>(Text(QStringLiteral("DBConnectionID"), QString::number(f.ConnectionID))),
+        };
+        for (const auto& n : head) f.Put(*n);
+        f.Tag(QStringLiteral("windows"), true);
+    });
+}
+
+void WritePiece(TFileWriter& f, TPiece& piece)
+{
+    f.Taken += int(piece.Windows.size());
+    f.Step([&] {
+        for (TWindowSnapshot& s : piece.Windows) {
+            TXmlNodeIg e;
+            e.Name = QStringLiteral("window");
+            e.NodeAdd(Text(QStringLiteral("class"), s.ClassWord));
+            e.NodeAdd(Text(QStringLiteral("caption"), s.Caption));
+            e.NodeAdd(Text(QStringLiteral("panelcolor"), QString::number(s.PanelColor)));
+            e.NodeAdd(Text(QStringLiteral("script_file_name"), s.FileName));
+            TXmlNodeIg* script1 = Text(QStringLiteral("script1"), QString());
+            if (s.Utf8At < 0) {
+                script1->Value = UFunc::ReplaceA_To_DA(s.Text);
+            } else {
+                // Read where it lies in the piece, which outlives the element.
+                QByteArray utf8 = QByteArray::fromRawData(piece.Utf8.Data() + s.Utf8At, s.Utf8Size);
+                // Checked here, off the main thread: stray bytes read as the editor's text reads them.
+                if (!QByteArrayView(utf8).isValidUtf8()) utf8 = QString::fromUtf8(utf8).toUtf8();
+                script1->Utf8Value = UFunc::ReplaceA_To_DA(utf8);
+            }
+            e.NodeAdd(script1);
+            if (s.More)
+                for (TXmlNodeIg* n : std::exchange(s.More->Nodes, {})) e.NodeAdd(n);
+            f.Put(e);
+        }
+    });
+}
+
+// The tail, then the file in place of the restore file; without a window the restore file goes
+// instead. Neither when another running copy wrote the file there.
+void EndWrite(TFileWriter& f)
+{
+    if (f.Dropped) {
+        f.File.reset();
+        return;
+    }
+    if (f.Taken == 0) {
+        f.File.reset();
+        RemoveUnlessOthers(f.FileName);
+        return;
+    }
+    if (!f.File) return;   // it failed: the restore file stays as it was
+    try {
+        f.Tag(QStringLiteral("windows"), false);
+        f.Tag(QStringLiteral("restore_data"), false);
+        f.Put(UNativeXmlIg::FileEnd);
+        if (!(QFile::exists(f.FileName) && WrittenByRunningCopy(f.FileName))) f.File->commit();   // synced, then renamed
+    } catch (const rtl::Exception&) {
+        // A failed backup never interrupts the user's work.
+    }
+    f.File.reset();
 }
 
 } // namespace
@@ -302,47 +380,59 @@ void EndStartupCheck()
 namespace {
 
 // A backup whose texts are still being taken: a few windows per turn of the event loop, so
-// many large texts never hold it up for long; the writer gets the snapshot once it is whole.
+// many large texts never hold it up for long; each turn's piece goes to the writer at once.
 struct TCollection {
-    std::shared_ptr<TSnapshot> Snap;
-    QList<QPointer<TFrmMDIChildWithScript>> Left;
-    QString FileName;
+    std::shared_ptr<TFileWriter> File;
+    QList<QPointer<TFrmMDIChildWithScript>> Left;   // in the file's order
 };
 std::unique_ptr<TCollection> g_collection;
 quint64 g_collectionRun = 0;
 constexpr qint64 kTurnNs = 10'000'000;
 
 // Takes windows until the budget is spent (at least one); a negative budget takes them all.
-void TakeSome(TCollection& c, qint64 budgetNs)
+std::shared_ptr<TPiece> TakeSome(TCollection& c, qint64 budgetNs)
 {
+    auto piece = std::make_shared<TPiece>();
     QElapsedTimer t;
     t.start();
     while (!c.Left.isEmpty()) {
         const QPointer<TFrmMDIChildWithScript> w = c.Left.takeFirst();
-        if (w && !w->Closing) TakeWindow(*c.Snap, w);
+        if (w && !w->Closing) TakeWindow(*piece, w);
         if (budgetNs >= 0 && t.nsecsElapsed() > budgetNs) break;
     }
+    return piece;
 }
 
-void SubmitCollection()
+// Hands a turn's piece to the writer, and the end once no window is left.
+void SubmitSome(TCollection& c, qint64 budgetNs)
 {
-    const std::unique_ptr<TCollection> c = std::move(g_collection);
-    (void)QtConcurrent::run(&Writer(), [snap = c->Snap, fileName = c->FileName] { Write(*snap, fileName); });
+    const std::shared_ptr<TPiece> piece = TakeSome(c, budgetNs);
+    (void)QtConcurrent::run(&Writer(), [file = c.File, piece] { WritePiece(*file, *piece); });
+    if (c.Left.isEmpty()) (void)QtConcurrent::run(&Writer(), [file = c.File] { EndWrite(*file); });
+}
+
+// A backup still being taken is dropped: its temporary file goes, the restore file stays.
+void DropCollection()
+{
+    if (!g_collection) return;
+    g_collection->File->Dropped = true;
+    (void)QtConcurrent::run(&Writer(), [file = g_collection->File] { EndWrite(*file); });
+    g_collection.reset();
 }
 
 void CollectTurn(quint64 run)
 {
     if (!g_collection || run != g_collectionRun) return;
-    TakeSome(*g_collection, kTurnNs);
-    if (g_collection->Left.isEmpty()) SubmitCollection();
+    SubmitSome(*g_collection, kTurnNs);
+    if (g_collection->Left.isEmpty()) g_collection.reset();
     else QTimer::singleShot(0, QCoreApplication::instance(), [run] { CollectTurn(run); });
 }
 
 void FinishCollection()
 {
     if (!g_collection) return;
-    TakeSome(*g_collection, -1);
-    SubmitCollection();
+    SubmitSome(*g_collection, -1);
+    g_collection.reset();
 }
 
 } // namespace
@@ -366,20 +456,24 @@ void SaveBackupWindowsForRestore(bool keptOnExit)
         return;   // no settings folder: nothing to keep, and the continuation said why
     }
     // A backup still being taken is overtaken by this one.
-    g_collection.reset();
+    DropCollection();
     if (keptOnExit) {
         // The exit save is taken whole and on disk before the program ends.
         Writer().waitForDone();
-        const std::shared_ptr<TSnapshot> snap = NewSnapshot(true);
-        for (TFrmMDIChildWithScript* w : WindowsLastFirst()) TakeWindow(*snap, w);
-        Write(*snap, fileName);
+        const std::shared_ptr<TFileWriter> file = NewFileWriter(fileName, true);
+        TPiece piece;
+        for (TFrmMDIChildWithScript* w : WindowsInFileOrder()) TakeWindow(piece, w);
+        BeginWrite(*file);
+        WritePiece(*file, piece);
+        EndWrite(*file);
         return;
     }
-    // The texts are taken on the main thread, a few windows a turn; the writer makes the file.
+    // The texts are taken on the main thread, a few windows a turn; the writer writes each
+    // turn's windows as they come.
     g_collection = std::make_unique<TCollection>();
-    g_collection->Snap = NewSnapshot(false);
-    g_collection->FileName = fileName;
-    for (TFrmMDIChildWithScript* w : WindowsLastFirst()) g_collection->Left.append(w);
+    g_collection->File = NewFileWriter(fileName, false);
+    for (TFrmMDIChildWithScript* w : WindowsInFileOrder()) g_collection->Left.append(w);
+    (void)QtConcurrent::run(&Writer(), [file = g_collection->File] { BeginWrite(*file); });
     CollectTurn(++g_collectionRun);
 }
 
@@ -391,7 +485,7 @@ void SaveBackupWindowsForRestoreBeforeExecute()
 void DeleteRestoreFile()
 {
     // A backup still being taken would only write the file again.
-    g_collection.reset();
+    DropCollection();
     WaitForBackups();
     RemoveUnlessOthers(GetRestoreFileName());
 }

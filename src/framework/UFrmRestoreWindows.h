@@ -12,8 +12,8 @@
 // a SQL window holding its texts, so no text is lost.
 //
 // Writing: the texts are taken on the main thread, a few windows per turn of the event loop, and
-// the tree is made and written by a one-thread pool; the exit save is taken whole and written
-// before the program ends. No backup is written or deleted before the
+// a one-thread pool writes each turn's windows into a temporary file as they come, then syncs it
+// and puts it in place; the exit save is taken whole and written before the program ends. No backup is written or deleted before the
 // start-up check has ended; one due meanwhile follows at once. A file whose app_id names another
 // running copy of the program is neither written over nor deleted (two running copies never
 // erase each other's session). A file that cannot be read is kept aside (rtl::KeepDamagedFile)

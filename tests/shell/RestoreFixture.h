@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
@@ -119,6 +120,12 @@ protected:
         UFrmRestoreWindows::WaitForBackups();
     }
     static bool RestoreFileExists() { return QFile::exists(UFrmRestoreWindows::GetRestoreFileName()); }
+    // Temporary files of backups beside the restore file (a backup not put in place leaves none).
+    static QStringList TemporaryFiles()
+    {
+        const QFileInfo file(UFrmRestoreWindows::GetRestoreFileName());
+        return file.dir().entryList({file.fileName() + QStringLiteral("?*")}, QDir::Files | QDir::Hidden);
+    }
 
     // The restore file as a tree.
     static std::unique_ptr<TNativeXmlIg> ReadFile()

@@ -67,6 +67,7 @@ TEST_F(TRestoreFixture, BackupKeepsTheWindowsWorthKeeping)
             EXPECT_EQ(doc->Root()->NodeByName(QStringLiteral("app_id"))->Value, QString::number(::getpid()));
             EXPECT_EQ(doc->Root()->NodeByName(QStringLiteral("saved_session"))->Value, QStringLiteral("0"));
         }
+        EXPECT_EQ(TemporaryFiles(), QStringList()) << c.Name;
         CloseAll();
     }
     EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Texts().join('|').toStdString();
@@ -141,6 +142,7 @@ TEST_F(TRestoreFixture, AnotherRunningCopysFileIsNeitherOfferedNorTouched)
     Backup();
     UFrmRestoreWindows::DeleteRestoreFile();
     EXPECT_EQ(rtl::LoadFileBytes(UFrmRestoreWindows::GetRestoreFileName()), before);
+    EXPECT_EQ(TemporaryFiles(), QStringList());
     EXPECT_EQ(SqlWindows().size(), 1);
 
     // Once that copy has ended, its file is offered.
@@ -391,6 +393,11 @@ TEST_F(TRestoreFixture, TextsComeBackAsTheyWere)
     const QByteArray stray = "select '\xe9t\xc3' from dual";
     Sql(QStringLiteral("x"))->SMSQLWin->SetTextUtf8(stray);
     Backup();
+    // The backup, written a piece at a time, holds the bytes the tree writes of what it read.
+    const QString copy = UFrmRestoreWindows::GetRestoreFileName() + QStringLiteral(".tree");
+    ReadFile()->SaveToFile(copy);
+    EXPECT_EQ(rtl::LoadFileBytes(copy), rtl::LoadFileBytes(UFrmRestoreWindows::GetRestoreFileName()));
+    QFile::remove(copy);
     Crash();
     ui.OnDialog([](QDialog* d) { Click(d, "btnRestore"); });
     UFrmRestoreWindows::CheckRestoreWindows();
