@@ -123,7 +123,7 @@ void TSyntResults::Reset()
     FLexComplete = FText.isEmpty();
     FRanges.Clear();
     // And about one range in thirty characters.
-    FRanges.Reserve(int(FText.size() / 30));
+    FRanges.Reserve(int(FText.size() / 32));
     for (auto& s : FStacks) s.clear();
     FSeparators.clear();
     FCheckpoints.clear();

@@ -307,6 +307,8 @@ void TSyntRangeStore::Push(int rule, int level, int first, int parent)
         r.Level = kLevelWide;
         FWideLevels.emplace_back(i, level);
     }
+    // Grown by a quarter: the ranges of a long text are a fifth of its memory.
+    if (FRec.size() == FRec.capacity()) FRec.reserve(FRec.size() + FRec.size() / 4 + 256);
     FRec.push_back(r);
 }
 
