@@ -735,6 +735,7 @@ bool TSyntResults::Continue(int budgetMs)
 
 QStringView TSyntResults::TokenView(int index) const
 {
+    if (index < 0 || index >= TokenCount()) return {};
     return QStringView(FText).mid(FTokens.Start(index), FTokens.Length(index));
 }
 

@@ -79,7 +79,8 @@ public:
 
     // Tokens, in text order.
     int TokenCount() const { return FTokens.Size(); }
-    TSyntToken Token(int index) const { return FTokens.Get(index); }
+    // Past the ends: an empty token rather than a read outside the store.
+    TSyntToken Token(int index) const { return index >= 0 && index < TokenCount() ? FTokens.Get(index) : TSyntToken(); }
     uint8_t TokenType(int index) const { return FTokens.Type(index); }
     QString TokenText(int index) const;
     QStringView TokenView(int index) const;
