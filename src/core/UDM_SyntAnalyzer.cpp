@@ -89,16 +89,29 @@ void CheckReservedWord(const TSyntResults& r, int RefIdx, bool& Accept)
     if (r.TokenIs(RefIdx - 1, ".") && prev.End() == r.Token(RefIdx).Start) Accept = false;
 }
 
+// Whether a text in lower case is this word of ASCII letters and symbols, without making the
+// lower-case copy (no other character lowers to one of these).
+bool IsLower(QStringView t, QLatin1StringView word)
+{
+    if (t.size() != word.size()) return false;
+    for (qsizetype k = 0; k < t.size(); ++k) {
+        char16_t c = t[k].unicode();
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + (u'a' - u'A'));
+        if (c != word[k].unicode()) return false;
+    }
+    return true;
+}
+
 // A ";" closes a function or procedure only when it ends a declaration without a body.
 void CheckFunctionEnd(const TSyntResults& r, int RefIdx, bool& Accept)
 {
     if (!Accept || RefIdx <= 0) return;
     for (int i = RefIdx - 2;; --i) {
         if (i <= 1) return;
-        const QString t = r.TokenText(i).toLower();
-        if (t == QLatin1String("procedure") || t == QLatin1String("function")) return;
+        const QStringView t = r.TokenView(i);
+        if (IsLower(t, QLatin1StringView("procedure")) || IsLower(t, QLatin1StringView("function"))) return;
         for (const char* stop : {"end", "if", "case", ";", "is", "as", "begin"})
-            if (t == QLatin1String(stop)) {
+            if (IsLower(t, QLatin1StringView(stop))) {
                 Accept = false;
                 return;
             }
@@ -110,7 +123,7 @@ void CheckSelect(const TSyntResults& r, int RefIdx, bool& Accept)
 {
     if (!Accept || RefIdx <= 0) return;
     int i = RefIdx;
-    while (i > 1 && r.Token(i).Type == editor::ttComment) --i;
+    while (i > 1 && r.TokenType(i) == editor::ttComment) --i;
     if (i <= 1) return;
     const QString t = r.TokenText(i);
     if (t == QLatin1String("(") || t == QLatin1String(")") || t == QLatin1String("TIMESTAMP")) {
@@ -136,19 +149,19 @@ void CheckVariable(const TSyntResults& r, int RefIdx, bool& Accept)
         return;
     }
     int i = RefIdx - 1;
-    while (i > 0 && r.Token(i).Type == editor::ttComment) --i;
+    while (i > 0 && r.TokenType(i) == editor::ttComment) --i;
     const QString before = r.TokenText(i).toLower();
-    const bool symbolOk = r.Token(i).Type == editor::ttSymbol &&
+    const bool symbolOk = r.TokenType(i) == editor::ttSymbol &&
                           (before == QLatin1String(";") || before == QLatin1String(",") || before == QLatin1String("("));
     if (!symbolOk && before != QLatin1String("is") && before != QLatin1String("declare")) {
         Accept = false;
         return;
     }
-    if (r.Token(RefIdx + 1).Type != editor::ttIdentifier) return;
+    if (r.TokenType(RefIdx + 1) != editor::ttIdentifier) return;
     int k = RefIdx + 1;
-    while (k + 1 < n && (r.Token(k + 1).Type == editor::ttIdentifier || r.TokenIs(k + 1, "."))) ++k;
+    while (k + 1 < n && (r.TokenType(k + 1) == editor::ttIdentifier || r.TokenIs(k + 1, "."))) ++k;
     ++k;
-    if (k >= n || r.Token(k).Type != editor::ttSymbol) {
+    if (k >= n || r.TokenType(k) != editor::ttSymbol) {
         Accept = false;
         return;
     }

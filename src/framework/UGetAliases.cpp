@@ -113,7 +113,8 @@ struct TWalk {
             Inc();
             table += u'.' + Text();
             if (From >= To) {
-                Add(table, QString(), R->Token(From).Start);
+                // "hr." ending the text: no token follows the dot.
+                Add(table, QString(), From < R->TokenCount() ? R->Token(From).Start : int(R->Text().size()));
                 Stop = true;
                 return;
             }

@@ -346,6 +346,30 @@ TEST_F(SyntRanges, IncrementalEqualsFull)
     }
 }
 
+// The tokens and ranges of a long script of packages, blocks and INSERTs take at most twice
+// its text (a 50 MB one holds some twelve million tokens and two million ranges).
+TEST_F(SyntRanges, TokensAndRangesTakeAtMostTwiceTheText)
+{
+    QString text;
+    for (int i = 0; text.size() < 2 * 1024 * 1024; ++i)
+        text += QStringLiteral(
+                    "create or replace package body pk_%1 is\n"
+                    "  -- totals of the day\n  v_total number(12,2);\n  c_max constant number := 100;\n"
+                    "  cursor cur_%1 is\n    select id, name from t_%1 where id > 0;\n"
+                    "  function f_%1(p_id in number) return varchar2 is\n    v_name varchar2(100);\n  begin\n"
+                    "    select name into v_name from t_%1 where id = p_id;\n"
+                    "    if v_name is null then\n      v_name := q'[none's]';\n    end if;\n"
+                    "    for r in (select * from t_%1 union select * from u_%1) loop\n      v_total := v_total + r.id;\n"
+                    "    end loop;\n    return v_name;\n  exception\n    when others then return null;\n  end f_%1;\nend pk_%1;\n/\n"
+                    "/* loading\n   rows */\n")
+                    .arg(i) +
+                QStringLiteral("insert into t_%1 (id, name, amount) values (%2, 'name %2', %2.5);\n").arg(i).arg(i * 10).repeated(20);
+    auto r = Analyse(text);
+    const double bytes = double(text.toUtf8().size());
+    EXPECT_LE(double(r->MemoryUsed()), 2 * bytes) << r->TokenCount() << " tokens, " << r->RangeCount() << " ranges, "
+                                                  << r->MemoryUsed() << " bytes";
+}
+
 // A window lexed far ahead of the tokens holds the tokens lexing from the start gives
 // there: across comments, strings and q-quotes opened above it, after edits above and
 // inside it, also while the edited text is lexed only part of the way.

@@ -55,6 +55,7 @@ TEST_F(GetAliases, EntriesOfEachStatementShape)
         {"select * from emp e, dept d where |", "e=emp; d=dept"},
         {"select * from emp where |x = 1", "=emp"},
         {"select * from scott.emp e where |", "e=scott.emp"},
+        {"select * from hr.|", "=hr."},
         {"select * from \"My Tab\" t where |", "t=\"My Tab\""},
         {"select | from emp", "=emp"},
         // Joins: the join words end an item, ON and USING clauses are passed over.

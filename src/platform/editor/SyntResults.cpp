@@ -21,6 +21,8 @@ constexpr int kLookBack = 64;
 // again in the background.
 constexpr int kSyncRelex = 1 << 18;
 constexpr int kChunk = 4096;
+// FoldLevel sums the depth changes from the depth kept at every this many lines.
+constexpr int kFoldEvery = 64;
 
 bool IsDigit(QChar c)
 {
@@ -113,13 +115,15 @@ void TSyntResults::CheckAnalyzer()
 
 void TSyntResults::Reset()
 {
-    FTokens.clear();
+    FTokens.Clear();
     // Scripts hold about one token in four characters: the tokens of a long text
     // are not copied over and over while they grow.
-    FTokens.reserve(size_t(FText.size() / 4));
+    FTokens.Reserve(int(FText.size() / 4));
     FLexedTo = 0;
     FLexComplete = FText.isEmpty();
-    FRanges.clear();
+    FRanges.Clear();
+    // And about one range in thirty characters.
+    FRanges.Reserve(int(FText.size() / 32));
     for (auto& s : FStacks) s.clear();
     FSeparators.clear();
     FCheckpoints.clear();
@@ -143,6 +147,13 @@ void TSyntResults::RebuildLines()
         const char16_t c = s[k].unicode();
         if (c > u'\r') continue;   // most characters: one comparison
         if (c == u'\n' || (c == u'\r' && (k + 1 == n || s[k + 1] != u'\n'))) FLineStarts.push_back(k + 1);
+    }
+    // Longer lines than guessed: the room left over goes (kept: an eighth for typing).
+    if (FLineStarts.capacity() > FLineStarts.size() + FLineStarts.size() / 4 + 4096) {
+        std::vector<int> exact;
+        exact.reserve(FLineStarts.size() + FLineStarts.size() / 8);
+        exact.assign(FLineStarts.begin(), FLineStarts.end());
+        FLineStarts.swap(exact);
     }
     FFoldDiff.assign(FLineStarts.size() + 1, 0);
     FFoldLevelsValid = false;
@@ -271,23 +282,27 @@ bool TSyntResults::LexOne(int& pos, TSyntToken& t, bool words) const
 
 // Keyword rules turn names of their lists into keywords, unless their check
 // cancels it at this place.
-void TypeToken(const TSyntResults& results, std::vector<TSyntToken>& tokens, int i, const TSyntAnalyzer& a)
+void TypeToken(const TSyntResults& results, TSyntTokenStore& tokens, int i, const TSyntAnalyzer& a)
 {
-    TSyntToken& t = tokens[size_t(i)];
-    if (RawType(t.Type) != ttIdentifier || !t.Word) return;
-    const TSyntWordInfo& w = a.WordInfo(t.Word);
-    if (!w.KeywordType) {
-        t.Type = ttIdentifier;
-        return;
+    const uint8_t type = tokens.Type(i);
+    if (RawType(type) != ttIdentifier) return;
+    const uint16_t word = tokens.Word(i);
+    if (!word) return;
+    const TSyntWordInfo& w = a.WordInfo(word);
+    const int8_t format = tokens.Format(i);
+    uint8_t newType = ttIdentifier;
+    int8_t newFormat = format;
+    if (w.KeywordType) {
+        const TSyntBlockRule* rule = a.BlockRules[w.KeywordRule];
+        bool accept = rule->Enabled;
+        if (accept && rule->Check) rule->Check(results, i, accept);
+        // A data type that is also a reserved word stays a data type; only the
+        // reserved-word list has a check.
+        newType = accept ? w.KeywordType : uint8_t(ttIdentifier);
+        if (accept && w.Format >= 0) newFormat = int8_t(w.Format);
+        else if (!accept) newFormat = int8_t(a.IdentifierFormat());
     }
-    const TSyntBlockRule* rule = a.BlockRules[w.KeywordRule];
-    bool accept = rule->Enabled;
-    if (accept && rule->Check) rule->Check(results, i, accept);
-    // A data type that is also a reserved word stays a data type; only the
-    // reserved-word list has a check.
-    t.Type = accept ? w.KeywordType : uint8_t(ttIdentifier);
-    if (accept && w.Format >= 0) t.Format = int8_t(w.Format);
-    else if (!accept) t.Format = int8_t(a.IdentifierFormat());
+    if (newType != type || newFormat != format) tokens.SetKind(i, newType, newFormat);
 }
 
 void TSyntResults::LexMore(int untilChar, int maxTokens)
@@ -301,8 +316,8 @@ void TSyntResults::LexMore(int untilChar, int maxTokens)
             pos = int(FText.size());
             break;
         }
-        FTokens.push_back(t);
-        TypeToken(*this, FTokens, int(FTokens.size()) - 1, *FAnalyzer);
+        FTokens.Push(t);
+        TypeToken(*this, FTokens, FTokens.Size() - 1, *FAnalyzer);
         ++made;
     }
     FLexedTo = pos;
@@ -386,9 +401,10 @@ void TSyntResults::ApplyEdit(int charPos, int removed, const QString& inserted)
     const int oldLexedTo = FLexedTo;
     const int editEnd = charPos + int(inserted.size());   // new coordinates
     const int oldAfter = charPos + removed;                // old coordinates
-    int j = t0;
-    while (j < TokenCount() && FTokens[size_t(j)].Start < oldAfter) ++j;
-    int pos = t0 < TokenCount() ? std::min(FTokens[size_t(t0)].Start, charPos) : std::min(FLexedTo, charPos);
+    // The first old token that starts after the removed text.
+    int j = std::max(t0, FTokens.FirstEndingAfter(oldAfter));
+    if (j < TokenCount() && FTokens.Start(j) < oldAfter) ++j;
+    int pos = t0 < TokenCount() ? std::min(FTokens.Start(t0), charPos) : std::min(FLexedTo, charPos);
     std::vector<TSyntToken> fresh;
     TSyntToken t;
     int resync = -1;
@@ -405,9 +421,9 @@ void TSyntResults::ApplyEdit(int charPos, int removed, const QString& inserted)
             break;
         }
         if (t.Start >= editEnd) {
-            while (j < TokenCount() && FTokens[size_t(j)].Start + delta < t.Start) ++j;
+            while (j < TokenCount() && FTokens.Start(j) + delta < t.Start) ++j;
             if (j < TokenCount()) {
-                TSyntToken old = FTokens[size_t(j)];
+                TSyntToken old = FTokens.Get(j);
                 old.Start += delta;
                 if (SameRaw(old, t)) {
                     resync = j;
@@ -419,21 +435,16 @@ void TSyntResults::ApplyEdit(int charPos, int removed, const QString& inserted)
     }
     const int oldEnd = resync >= 0 ? resync : TokenCount();
     const int newCount = int(fresh.size());
-    // The common part is overwritten in place, so the tail moves once at most
-    // (not at all when an edit keeps the number of tokens).
-    const int oldCount = oldEnd - t0;
-    const int common = std::min(oldCount, newCount);
-    std::copy(fresh.begin(), fresh.begin() + common, FTokens.begin() + t0);
-    if (newCount > oldCount) FTokens.insert(FTokens.begin() + t0 + common, fresh.begin() + common, fresh.end());
-    else FTokens.erase(FTokens.begin() + t0 + common, FTokens.begin() + oldEnd);
+    // The tail moves once at most (not at all when an edit keeps the number of tokens); its
+    // starts follow by the store's block starts.
+    FTokens.Replace(t0, oldEnd, fresh, delta);
     if (resync >= 0) {
-        for (size_t k = size_t(t0 + newCount); k < FTokens.size(); ++k) FTokens[k].Start += delta;
         FLexedTo = oldLexedTo + delta;
     } else {
         FLexedTo = pos;
         FLexComplete = pos >= FText.size() && !stopped;
     }
-    MoveMarks(charPos, delta, resync >= 0 && t0 + newCount < TokenCount() ? FTokens[size_t(t0 + newCount)].Start : -1);
+    MoveMarks(charPos, delta, resync >= 0 && t0 + newCount < TokenCount() ? FTokens.Start(t0 + newCount) : -1);
     const int typedTo = std::min(TokenCount(), t0 + newCount + 1);
     for (int k = t0; k < typedTo; ++k) TypeToken(*this, FTokens, k, *FAnalyzer);
     ScheduleWork();
@@ -441,30 +452,37 @@ void TSyntResults::ApplyEdit(int charPos, int removed, const QString& inserted)
 
 // ---- Block analysis ----
 
-void TSyntResults::FoldAdd(TSyntRange& range)
+bool TSyntResults::FoldLines(int range, int& from, int& to) const
 {
-    if (!range.Closed()) return;
-    const TSyntBlockRule* rule = FAnalyzer->BlockRules[range.Rule];
-    if (rule->NotFoldable) return;
-    const TSyntToken& a = FTokens[size_t(range.First)];
-    const TSyntToken& b = FTokens[size_t(range.Last)];
-    const int l1 = LineOf(a.Start);
+    const int l1 = LineOf(FTokens.Start(FRanges.First(range)));
+    const TSyntToken b = FTokens.Get(FRanges.Last(range));
     const int l2 = LineOf(std::max(b.Start, b.End() - 1));
-    if (l2 <= l1) return;
-    FFoldDiff[size_t(l1 + 1)] += 1;
-    FFoldDiff[size_t(l2 + 1)] -= 1;
-    range.FoldFrom = l1 + 1;
-    range.FoldTo = l2 + 1;
+    from = l1 + 1;
+    to = l2 + 1;
+    return l2 > l1;
+}
+
+void TSyntResults::FoldAdd(int range)
+{
+    if (!FRanges.Closed(range)) return;
+    if (FAnalyzer->BlockRules[FRanges.Rule(range)]->NotFoldable) return;
+    int from, to;
+    if (!FoldLines(range, from, to)) return;
+    FFoldDiff[size_t(from)] += 1;
+    FFoldDiff[size_t(to)] -= 1;
+    FRanges.SetFolded(range, true);
     FFoldLevelsValid = false;
 }
 
-// Takes back what FoldAdd gave: by the lines it kept, so no line is looked up.
-void TSyntResults::FoldRemove(TSyntRange& range)
+// Takes back what FoldAdd gave; the range's tokens and lines are still those it saw.
+void TSyntResults::FoldRemove(int range)
 {
-    if (range.FoldFrom < 0) return;
-    FFoldDiff[size_t(range.FoldFrom)] -= 1;
-    FFoldDiff[size_t(range.FoldTo)] += 1;
-    range.FoldFrom = range.FoldTo = -1;
+    if (!FRanges.Folded(range)) return;
+    int from, to;
+    FoldLines(range, from, to);
+    FFoldDiff[size_t(from)] -= 1;
+    FFoldDiff[size_t(to)] += 1;
+    FRanges.SetFolded(range, false);
     FFoldLevelsValid = false;
 }
 
@@ -477,7 +495,7 @@ void TSyntResults::RestartBlocks(int token)
     FFoldLevelsValid = false;
     if (it == FCheckpoints.begin()) {
         std::fill(FFoldDiff.begin(), FFoldDiff.end(), 0);
-        FRanges.clear();
+        FRanges.Clear();
         for (auto& s : FStacks) s.clear();
         FSeparators.clear();
         FCheckpoints.clear();
@@ -485,15 +503,24 @@ void TSyntResults::RestartBlocks(int token)
         return;
     }
     const TCheckpoint& cp = *(it - 1);
-    for (size_t k = size_t(cp.RangeCount); k < FRanges.size(); ++k) FoldRemove(FRanges[k]);
-    FRanges.resize(size_t(cp.RangeCount));
+    // Ranges open at the checkpoint are open again.
     for (int s = 0; s < 3; ++s) {
         FStacks[s] = cp.Stacks[s];
         for (int r : FStacks[s]) {
-            FoldRemove(FRanges[size_t(r)]);
-            FRanges[size_t(r)].Last = -1;
+            FoldRemove(r);
+            FRanges.SetLast(r, -1);
         }
     }
+    // The ranges kept otherwise end before the checkpoint's token, so they changed depths up to
+    // the line after its line; those that go began at it or later and changed depths from that
+    // line on. So the depths past it are cleared and that line's loses what began on its line.
+    const int line = LineOf(FTokens.Start(cp.Token));
+    const int lineEnd = line + 1 < LineCount() ? LineStart(line + 1) : INT_MAX;
+    const size_t next = size_t(line + 1);
+    for (int k = cp.RangeCount; k < RangeCount() && FTokens.Start(FRanges.First(k)) < lineEnd; ++k)
+        if (FRanges.Folded(k)) FFoldDiff[next] -= 1;
+    if (next + 1 < FFoldDiff.size()) std::fill(FFoldDiff.begin() + qsizetype(next + 1), FFoldDiff.end(), 0);
+    FRanges.Truncate(cp.RangeCount);
     FSeparators.resize(size_t(cp.SeparatorCount));
     FBlockTo = cp.Token;
     FCheckpoints.erase(it, FCheckpoints.end());
@@ -501,9 +528,10 @@ void TSyntResults::RestartBlocks(int token)
 
 bool TSyntResults::MatchCondition(const TSyntAnalyzer::TCompiledCondition& c, int token) const
 {
-    const TSyntToken& t = FTokens[size_t(token)];
-    const bool inTags = !c.Tags.empty() && t.Word && std::binary_search(c.Tags.begin(), c.Tags.end(), t.Word);
-    const bool inTypes = (c.Types >> t.Type) & 1u;
+    const uint8_t type = FTokens.Type(token);
+    const uint16_t word = c.Tags.empty() ? 0 : FTokens.Word(token);
+    const bool inTags = word && std::binary_search(c.Tags.begin(), c.Tags.end(), word);
+    const bool inTypes = (c.Types >> type) & 1u;
     if (c.TypesOrTags) return inTypes || inTags;
     if (c.Types && !inTypes) return false;
     if (!c.Tags.empty() && inTags == c.NotTags) return false;
@@ -525,7 +553,7 @@ bool TSyntResults::MatchRule(const TSyntBlockRule& r, int i, int& refIdx, std::v
     for (int c = n - 1; c >= 0; --c) {
         const auto& cond = conds[size_t(c)];
         if (c < n - 1 && conds[size_t(c + 1)].SkipComments)
-            while (j >= 0 && FTokens[size_t(j)].Type == ttComment) --j;
+            while (j >= 0 && FTokens.Type(j) == ttComment) --j;
         bool ok;
         if (j >= 0) ok = MatchCondition(cond, j);
         else ok = !cond.TypesOrTags && cond.Types == 0 && cond.Prefixes.isEmpty() && (cond.Tags.empty() || cond.NotTags);
@@ -550,17 +578,12 @@ void TSyntResults::OpenRange(const TSyntBlockRule& r, int first)
     int parent = -1;
     const std::vector<int>& main = FStacks[0];
     for (auto it = main.rbegin(); it != main.rend(); ++it)
-        if (!FAnalyzer->BlockRules[FRanges[size_t(*it)].Rule]->NotParent) {
+        if (!FAnalyzer->BlockRules[FRanges.Rule(*it)]->NotParent) {
             parent = *it;
             break;
         }
-    TSyntRange range;
-    range.Rule = int16_t(r.Index);
-    range.First = first;
-    range.Parent = parent;
-    range.Level = int16_t(parent >= 0 ? std::min(FRanges[size_t(parent)].Level + 1, 32000) : 0);
-    FStacks[std::clamp(r.Stack, 0, 2)].push_back(int(FRanges.size()));
-    FRanges.push_back(range);
+    FStacks[std::clamp(r.Stack, 0, 2)].push_back(RangeCount());
+    FRanges.Push(r.Index, parent >= 0 ? std::min(FRanges.Level(parent) + 1, 32000) : 0, first, parent);
 }
 
 bool TSyntResults::CloseRange(const TSyntBlockRule& r, int last, int nameToken)
@@ -571,17 +594,18 @@ bool TSyntResults::CloseRange(const TSyntBlockRule& r, int last, int nameToken)
     // token's work grow.
     constexpr int kMaxReach = 256;
     for (int k = int(stack.size()) - 1, reach = 0; k >= 0 && reach < kMaxReach; --k, ++reach) {
-        const TSyntRange& open = FRanges[size_t(stack[size_t(k)])];
-        const TSyntBlockRule* rule = FAnalyzer->BlockRules[open.Rule];
-        bool closes = std::find(r.ClosesIdx.begin(), r.ClosesIdx.end(), int(open.Rule)) != r.ClosesIdx.end();
+        const int open = stack[size_t(k)];
+        const int openRule = FRanges.Rule(open);
+        const TSyntBlockRule* rule = FAnalyzer->BlockRules[openRule];
+        bool closes = std::find(r.ClosesIdx.begin(), r.ClosesIdx.end(), openRule) != r.ClosesIdx.end();
         if (closes && r.MatchName) {
-            const int nameAt = open.First + 1;
+            const int nameAt = FRanges.First(open) + 1;
             closes = nameAt < TokenCount() && TokenView(nameAt).compare(TokenView(nameToken), Qt::CaseInsensitive) == 0;
         }
         if (closes) {
             while (int(stack.size()) > k) {
-                TSyntRange& rg = FRanges[size_t(stack.back())];
-                rg.Last = std::max(last, rg.First);
+                const int rg = stack.back();
+                FRanges.SetLast(rg, std::max(last, FRanges.First(rg)));
                 FoldAdd(rg);
                 stack.pop_back();
             }
@@ -598,13 +622,12 @@ void TSyntResults::BlockStep(int i)
     if (i % kCheckpointEvery == 0 && (FCheckpoints.empty() || FCheckpoints.back().Token < i)) {
         TCheckpoint cp;
         cp.Token = i;
-        cp.RangeCount = int(FRanges.size());
+        cp.RangeCount = RangeCount();
         cp.SeparatorCount = int(FSeparators.size());
         for (int s = 0; s < 3; ++s) cp.Stacks[s] = FStacks[s];
         FCheckpoints.push_back(std::move(cp));
     }
-    const TSyntToken& t = FTokens[size_t(i)];
-    uint64_t mask = FAnalyzer->CandidateRules(t.Type, t.Word);
+    uint64_t mask = FAnalyzer->CandidateRules(FTokens.Type(i), FTokens.Word(i));
     static thread_local std::vector<int> at;
     while (mask) {
         const int ri = __builtin_ctzll(mask);
@@ -615,9 +638,9 @@ void TSyntResults::BlockStep(int i)
         if (!MatchRule(r, i, refIdx, at)) continue;
         switch (r.Kind) {
         case TSyntRuleKind::RangeStart: {
-            if (r.ParentIdx >= 0 && (FStacks[0].empty() || FRanges[size_t(FStacks[0].back())].Rule != r.ParentIdx)) continue;
+            if (r.ParentIdx >= 0 && (FStacks[0].empty() || FRanges.Rule(FStacks[0].back()) != r.ParentIdx)) continue;
             const std::vector<int>& own = FStacks[std::clamp(r.Stack, 0, 2)];
-            if (!r.SameRuleNests && !own.empty() && FRanges[size_t(own.back())].Rule == r.Index) continue;
+            if (!r.SameRuleNests && !own.empty() && FRanges.Rule(own.back()) == r.Index) continue;
             break;
         }
         case TSyntRuleKind::LineSeparator: {
@@ -625,11 +648,11 @@ void TSyntResults::BlockStep(int i)
             if (r.ParentIdx < 0) break;
             int inner = -1;
             for (auto it = FStacks[0].rbegin(); it != FStacks[0].rend(); ++it)
-                if (FRanges[size_t(*it)].First < i) {
+                if (FRanges.First(*it) < i) {
                     inner = *it;
                     break;
                 }
-            if (inner < 0 || FRanges[size_t(inner)].Rule != r.ParentIdx) continue;
+            if (inner < 0 || FRanges.Rule(inner) != r.ParentIdx) continue;
             break;
         }
         default:
@@ -670,9 +693,9 @@ void TSyntResults::Finish()
     const int last = TokenCount() - 1;
     for (auto& stack : FStacks) {
         for (int k = int(stack.size()) - 1; k >= 0 && last >= 0; --k) {
-            TSyntRange& rg = FRanges[size_t(stack[size_t(k)])];
-            if (!FAnalyzer->BlockRules[rg.Rule]->CloseAtEnd) continue;
-            rg.Last = std::max(last, rg.First);
+            const int rg = stack[size_t(k)];
+            if (!FAnalyzer->BlockRules[FRanges.Rule(rg)]->CloseAtEnd) continue;
+            FRanges.SetLast(rg, std::max(last, FRanges.First(rg)));
             FoldAdd(rg);
             stack.erase(stack.begin() + k);
         }
@@ -681,7 +704,9 @@ void TSyntResults::Finish()
     // Room for typing, made now rather than in the keystroke that would need it.
     constexpr qsizetype kSlack = 1 << 16;
     if (FText.capacity() - FText.size() < kSlack) FText.reserve(FText.size() + kSlack * 4);
-    if (FTokens.capacity() - FTokens.size() < size_t(kSlack)) FTokens.reserve(FTokens.size() + size_t(kSlack) * 4);
+    // Tokens: room for a sixteenth more (typing adds a few; a paste may grow them once).
+    const int tokenSlack = std::max(4096, TokenCount() / 16);
+    if (FTokens.Capacity() - TokenCount() < tokenSlack / 2) FTokens.Reserve(TokenCount() + tokenSlack);
 }
 
 bool TSyntResults::Continue(int budgetMs)
@@ -710,8 +735,8 @@ bool TSyntResults::Continue(int budgetMs)
 
 QStringView TSyntResults::TokenView(int index) const
 {
-    const TSyntToken& t = FTokens[size_t(index)];
-    return QStringView(FText).mid(t.Start, t.Length);
+    if (index < 0 || index >= TokenCount()) return {};
+    return QStringView(FText).mid(FTokens.Start(index), FTokens.Length(index));
 }
 
 QString TSyntResults::TokenText(int index) const
@@ -727,8 +752,7 @@ bool TSyntResults::TokenIs(int index, const char* lowerWord) const
 
 int TSyntResults::TokenAtOrAfter(int charPos) const
 {
-    auto it = std::lower_bound(FTokens.begin(), FTokens.end(), charPos, [](const TSyntToken& t, int p) { return t.End() <= p; });
-    return int(it - FTokens.begin());
+    return FTokens.FirstEndingAfter(charPos);
 }
 
 int TSyntResults::FirstTokenEndingAfter(int charPos) const
@@ -739,40 +763,37 @@ int TSyntResults::FirstTokenEndingAfter(int charPos) const
 int TSyntResults::TokenAt(int charPos) const
 {
     const int k = TokenAtOrAfter(charPos);
-    if (k < TokenCount() && FTokens[size_t(k)].Start <= charPos) return k;
+    if (k < TokenCount() && FTokens.Start(k) <= charPos) return k;
     return -1;
 }
 
 const TSyntBlockRule* TSyntResults::RangeRule(int index) const
 {
-    return FAnalyzer->BlockRules[FRanges[size_t(index)].Rule];
+    return FAnalyzer->BlockRules[FRanges.Rule(index)];
 }
 
 int TSyntResults::RangeStartPos(int index) const
 {
-    return FTokens[size_t(FRanges[size_t(index)].First)].Start;
+    return FTokens.Start(FRanges.First(index));
 }
 
 int TSyntResults::RangeEndPos(int index) const
 {
-    const TSyntRange& r = FRanges[size_t(index)];
-    return r.Closed() ? FTokens[size_t(r.Last)].End() : int(FText.size());
+    return FRanges.Closed(index) ? FTokens.End(FRanges.Last(index)) : int(FText.size());
 }
 
 int TSyntResults::RangeAt(int charPos, const std::vector<const TSyntBlockRule*>& rules) const
 {
-    if (FRanges.empty()) return -1;
+    if (RangeCount() == 0) return -1;
     const int tok = TokenAtOrAfter(charPos);
     // The last range opened at or before the token, then up through its parents.
-    auto it = std::upper_bound(FRanges.begin(), FRanges.end(), tok, [](int t, const TSyntRange& r) { return t < r.First; });
-    for (int k = int(it - FRanges.begin()) - 1, tries = 0; k >= 0 && tries < 64; --k, ++tries) {
-        for (int r = k; r >= 0; r = FRanges[size_t(r)].Parent) {
-            const TSyntRange& rg = FRanges[size_t(r)];
-            const bool inside = RangeStartPos(r) <= charPos && (!rg.Closed() || RangeEndPos(r) >= charPos);
+    for (int k = FirstRangeFrom(tok + 1) - 1, tries = 0; k >= 0 && tries < 64; --k, ++tries) {
+        for (int r = k; r >= 0; r = FRanges.Parent(r)) {
+            const bool inside = RangeStartPos(r) <= charPos && (!FRanges.Closed(r) || RangeEndPos(r) >= charPos);
             if (!inside) continue;
             if (rules.empty() || std::find(rules.begin(), rules.end(), RangeRule(r)) != rules.end()) return r;
         }
-        if (FRanges[size_t(k)].Parent < 0 && FRanges[size_t(k)].Closed() && RangeEndPos(k) < charPos) {
+        if (FRanges.Parent(k) < 0 && FRanges.Closed(k) && RangeEndPos(k) < charPos) {
             // Ranges further back end earlier than this top-level one or hold it.
             continue;
         }
@@ -782,8 +803,13 @@ int TSyntResults::RangeAt(int charPos, const std::vector<const TSyntBlockRule*>&
 
 int TSyntResults::FirstRangeFrom(int token) const
 {
-    auto it = std::lower_bound(FRanges.begin(), FRanges.end(), token, [](const TSyntRange& r, int t) { return r.First < t; });
-    return int(it - FRanges.begin());
+    int lo = 0, hi = RangeCount();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (FRanges.First(mid) < token) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
 }
 
 int TSyntResults::LineOf(int charPos) const
@@ -794,16 +820,19 @@ int TSyntResults::LineOf(int charPos) const
 
 int TSyntResults::FoldLevel(int line) const
 {
+    if (line < 0 || line >= LineCount()) return 0;
     if (!FFoldLevelsValid) {
-        FFoldLevels.resize(FLineStarts.size());
+        FFoldSums.resize(FLineStarts.size() / kFoldEvery + 1);
         int level = 0;
         for (size_t k = 0; k < FLineStarts.size(); ++k) {
             level += FFoldDiff[k];
-            FFoldLevels[k] = std::max(0, level);
+            if (k % kFoldEvery == 0) FFoldSums[k / kFoldEvery] = level;
         }
         FFoldLevelsValid = true;
     }
-    return line >= 0 && line < int(FFoldLevels.size()) ? FFoldLevels[size_t(line)] : 0;
+    int level = FFoldSums[size_t(line / kFoldEvery)];
+    for (int k = line / kFoldEvery * kFoldEvery + 1; k <= line; ++k) level += FFoldDiff[size_t(k)];
+    return std::max(0, level);
 }
 
 int TSyntResults::FoldRangeAtLine(int line) const
@@ -811,11 +840,8 @@ int TSyntResults::FoldRangeAtLine(int line) const
     if (line < 0 || line >= LineCount()) return -1;
     const int from = LineStart(line);
     const int to = line + 1 < LineCount() ? LineStart(line + 1) : int(FText.size()) + 1;
-    const int tok = TokenAtOrAfter(from);
-    auto it = std::lower_bound(FRanges.begin(), FRanges.end(), tok, [](const TSyntRange& r, int t) { return r.First < t; });
-    for (; it != FRanges.end() && FTokens[size_t(it->First)].Start < to; ++it) {
-        const int k = int(it - FRanges.begin());
-        if (!it->Closed() || RangeRule(k)->NotFoldable) continue;
+    for (int k = FirstRangeFrom(TokenAtOrAfter(from)); k < RangeCount() && RangeStartPos(k) < to; ++k) {
+        if (!FRanges.Closed(k) || RangeRule(k)->NotFoldable) continue;
         if (LineOf(RangeStartPos(k)) != line) continue;
         if (LineOf(std::max(RangeStartPos(k), RangeEndPos(k) - 1)) > line) return k;
     }
@@ -824,9 +850,9 @@ int TSyntResults::FoldRangeAtLine(int line) const
 
 qint64 TSyntResults::MemoryUsed() const
 {
-    qint64 bytes = qint64(FTokens.capacity() * sizeof(TSyntToken) + FRanges.capacity() * sizeof(TSyntRange) +
-                          FLineStarts.capacity() * sizeof(int) + FFoldDiff.capacity() * sizeof(int) +
-                          FFoldLevels.capacity() * sizeof(int) + FSeparators.capacity() * sizeof(int));
+    qint64 bytes = FTokens.Bytes() + FRanges.Bytes() +
+                   qint64(FLineStarts.capacity() * sizeof(int) + FFoldDiff.capacity() * sizeof(int) +
+                          FFoldSums.capacity() * sizeof(int) + FSeparators.capacity() * sizeof(int));
     for (const TCheckpoint& c : FCheckpoints)
         bytes += qint64(sizeof(TCheckpoint) + (c.Stacks[0].capacity() + c.Stacks[1].capacity() + c.Stacks[2].capacity()) * sizeof(int));
     return bytes;
@@ -834,7 +860,7 @@ qint64 TSyntResults::MemoryUsed() const
 
 QString TSyntResults::FormatRange(int index, const QString& fmt) const
 {
-    const TSyntRange& rg = FRanges[size_t(index)];
+    const TSyntRange rg = FRanges.Get(index);
     const int last = rg.Closed() ? rg.Last : TokenCount() - 1;
     auto tokenAt = [&](int n) { return n >= 0 ? rg.First + n : last + 1 + n; };
     auto readNumber = [&](int& k) {
@@ -852,7 +878,7 @@ QString TSyntResults::FormatRange(int index, const QString& fmt) const
             k += 3;
             const int t = tokenAt(readNumber(k));
             if (t >= rg.First && t <= last && t < TokenCount()) {
-                const int from = FTokens[size_t(t)].Start;
+                const int from = FTokens.Start(t);
                 const int line = LineOf(from);
                 int to = line + 1 < LineCount() ? LineStart(line + 1) : int(FText.size());
                 out += QStringView(FText).mid(from, to - from).trimmed();
@@ -866,12 +892,12 @@ QString TSyntResults::FormatRange(int index, const QString& fmt) const
             const QString word = fmt.mid(k + 3, close < 0 ? -1 : close - k - 3);
             k = close < 0 ? int(fmt.size()) : close + 1;
             // From after the range's first token up to the word (or the line's end).
-            const int from = FTokens[size_t(rg.First)].End();
+            const int from = FTokens.End(rg.First);
             const int line = LineOf(from);
             int to = line + 1 < LineCount() ? LineStart(line + 1) : int(FText.size());
-            for (int t = rg.First + 1; t <= last && t < TokenCount() && FTokens[size_t(t)].Start < to; ++t)
+            for (int t = rg.First + 1; t <= last && t < TokenCount() && FTokens.Start(t) < to; ++t)
                 if (TokenView(t).compare(word, Qt::CaseInsensitive) == 0) {
-                    to = FTokens[size_t(t)].Start;
+                    to = FTokens.Start(t);
                     break;
                 }
             out += QStringView(FText).mid(from, to - from).trimmed().toString().prepend(u' ');

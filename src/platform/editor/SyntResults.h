@@ -9,7 +9,8 @@
 // can be told stale.
 //
 // Tokens carry start, length, type, format and word id; ranges are kept in
-// opening order (rule, first and last token, parent, level) with three stacks
+// opening order (rule, first and last token, parent, level), both packed
+// (SyntStore.h, so tokens and ranges take under twice the text), with three stacks
 // (code, comment runs, regions), with the separators, line starts and per-line
 // fold depths. Checkpoints are every 2048 tokens and slices run 10 ms on the
 // event loop (Completed at the end). Lexing is lazy: LexTo serves the lines asked
@@ -24,30 +25,11 @@
 #include <vector>
 
 #include "platform/editor/SyntAnalyzer.h"
+#include "platform/editor/SyntStore.h"
 
 class QTimer;
 
 namespace editor {
-
-struct TSyntToken {
-    int Start = 0;         // character position in the text
-    int Length = 0;
-    uint8_t Type = ttUnknown;
-    int8_t Format = 0;     // index into the analyzer's formats
-    uint16_t Word = 0;     // the word's id in the analyzer's lists; 0 when none
-    int End() const { return Start + Length; }
-};
-
-struct TSyntRange {
-    int16_t Rule = -1;     // index into the analyzer's block rules
-    int16_t Level = 0;     // number of ancestors
-    int First = 0;         // token indexes
-    int Last = -1;         // -1 while open
-    int Parent = -1;       // range index
-    int FoldFrom = -1;     // lines whose fold depth it raised; -1 when none
-    int FoldTo = -1;
-    bool Closed() const { return Last >= 0; }
-};
 
 // A range as a caller keeps it: stale once the text changed.
 struct TSyntRangeHandle {
@@ -96,8 +78,10 @@ public:
     quint64 Generation() const { return FGeneration; }
 
     // Tokens, in text order.
-    int TokenCount() const { return int(FTokens.size()); }
-    const TSyntToken& Token(int index) const { return FTokens[size_t(index)]; }
+    int TokenCount() const { return FTokens.Size(); }
+    // Past the ends: an empty token rather than a read outside the store.
+    TSyntToken Token(int index) const { return index >= 0 && index < TokenCount() ? FTokens.Get(index) : TSyntToken(); }
+    uint8_t TokenType(int index) const { return FTokens.Type(index); }
     QString TokenText(int index) const;
     QStringView TokenView(int index) const;
     bool TokenIs(int index, const char* lowerWord) const;   // any case
@@ -109,8 +93,9 @@ public:
     int FirstTokenEndingAfter(int charPos) const;
 
     // Ranges in the analyzer's order (by their opening).
-    int RangeCount() const { return int(FRanges.size()); }
-    const TSyntRange& Range(int index) const { return FRanges[size_t(index)]; }
+    int RangeCount() const { return FRanges.Size(); }
+    TSyntRange Range(int index) const { return FRanges.Get(index); }
+    int RangeParent(int index) const { return FRanges.Parent(index); }
     const TSyntBlockRule* RangeRule(int index) const;
     int RangeStartPos(int index) const;
     int RangeEndPos(int index) const;   // the end of the text for an open range
@@ -159,10 +144,10 @@ private:
     QPointer<TSyntAnalyzer> FAnalyzerGuard;
     int FAnalyzerRevision = -1;
     QString FText;
-    std::vector<TSyntToken> FTokens;
+    TSyntTokenStore FTokens;
     int FLexedTo = 0;              // characters lexed; tokens cover [0, FLexedTo)
     bool FLexComplete = false;
-    std::vector<TSyntRange> FRanges;
+    TSyntRangeStore FRanges;
     std::vector<int> FStacks[3];
     std::vector<int> FSeparators;
     std::vector<TCheckpoint> FCheckpoints;
@@ -170,7 +155,8 @@ private:
     bool FBlockComplete = false;
     std::vector<int> FLineStarts;
     std::vector<int> FFoldDiff;    // per line: change of depth at its start
-    mutable std::vector<int> FFoldLevels;
+    // The depth (before the floor at 0) at every kFoldEvery-th line; a line's sums the rest.
+    mutable std::vector<int> FFoldSums;
     mutable bool FFoldLevelsValid = false;
     quint64 FGeneration = 1;
     double FAnalysisMs = 0;
@@ -197,8 +183,10 @@ private:
     bool MatchCondition(const TSyntAnalyzer::TCompiledCondition& c, int token) const;
     void OpenRange(const TSyntBlockRule& r, int first);
     bool CloseRange(const TSyntBlockRule& r, int last, int nameToken);
-    void FoldAdd(TSyntRange& range);
-    void FoldRemove(TSyntRange& range);
+    void FoldAdd(int range);
+    void FoldRemove(int range);
+    // The lines a closed range's fold depth covers: [from, to) of FFoldDiff's indexes.
+    bool FoldLines(int range, int& from, int& to) const;
     void ScheduleWork();
     void Finish();
 };

@@ -16,7 +16,7 @@ constexpr int kWindowLead = 64;
 } // namespace
 
 // SyntResults.cpp: a keyword rule's word typed at its place.
-void TypeToken(const TSyntResults& results, std::vector<TSyntToken>& tokens, int i, const TSyntAnalyzer& a);
+void TypeToken(const TSyntResults& results, TSyntTokenStore& tokens, int i, const TSyntAnalyzer& a);
 
 void TSyntResults::MarkTo(int charPos)
 {
@@ -102,28 +102,29 @@ void TSyntResults::LexWindow(int charFrom, int charTo, std::vector<TSyntToken>& 
     auto mark = std::upper_bound(FLexMarks.begin(), FLexMarks.end(), charFrom);
     // The checks that type keywords read the tokens before: the window is lexed into the
     // token list's place, so they read the window's.
-    std::swap(FTokens, out);
+    TSyntTokenStore window;
+    FTokens.Swap(window);
     while (true) {
         const int from = mark == FLexMarks.begin() ? 0 : *(mark - 1);
-        FTokens.clear();
+        FTokens.Clear();
         int pos = from;
         int before = 0;
         TSyntToken t;
         while (LexOne(pos, t)) {
             if (t.Start >= charTo) break;
-            FTokens.push_back(t);
-            TypeToken(*this, FTokens, int(FTokens.size()) - 1, *FAnalyzer);
+            FTokens.Push(t);
+            TypeToken(*this, FTokens, FTokens.Size() - 1, *FAnalyzer);
             if (t.End() <= charFrom) ++before;
         }
         if (before >= kWindowLead || from == 0) {
             // Only the tokens that reach into the window are kept.
-            const int drop = before;
-            FTokens.erase(FTokens.begin(), FTokens.begin() + drop);
+            out.reserve(size_t(FTokens.Size() - before));
+            for (int k = before; k < FTokens.Size(); ++k) out.push_back(FTokens.Get(k));
             break;
         }
         --mark;
     }
-    std::swap(FTokens, out);
+    FTokens.Swap(window);
 }
 
 } // namespace editor
