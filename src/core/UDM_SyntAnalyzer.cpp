@@ -466,8 +466,7 @@ editor::TSyntAnalyzer* CreateSyntAnalyzerPLSQL(QObject* owner)
     }
     AddTokenRules(a);
     AddBlockRules(a);
-    a->Prepare();
-
+    // Compiled at the first analysis, after the preferences have set its formats and rules.
     BindGlobalRules(a);
     // The variables never outlive the rules they point to (a later analyzer's
     // rules stay).

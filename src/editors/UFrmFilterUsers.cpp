@@ -27,6 +27,12 @@
 
 TFrmFilterUsers* FrmFilterUsers = nullptr;
 
+TFrmFilterUsers* UFrmFilterUsers::Form()
+{
+    if (!FrmFilterUsers) FrmFilterUsers = new TFrmFilterUsers();
+    return FrmFilterUsers;
+}
+
 namespace {
 
 const char* const kKeys[3] = {"DefualtUser:", "WhereClause:", "OrderByClause:"};

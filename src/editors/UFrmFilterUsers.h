@@ -55,3 +55,9 @@ private:
 };
 
 extern TFrmFilterUsers* FrmFilterUsers;
+
+namespace UFrmFilterUsers {
+// The shared filter, made (and its file read) at its first use and kept; the program frees it
+// with the other shared forms.
+TFrmFilterUsers* Form();
+} // namespace UFrmFilterUsers

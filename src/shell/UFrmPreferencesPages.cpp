@@ -653,8 +653,8 @@ void TFrmPreferences::FormShow()
         if (!bStartWithSetPanel) PanelPreferencesClick(PanelOracleConnection);
     }
     if (DM && SynMemoDemo && !SynMemoDemo->SyntAnalyzer()) SynMemoDemo->SetSyntAnalyzer(DM->SyntAnalyzerPLSQL);
-    if (FrmSelectParamsForStatistics && !DBGridStatistics->DataSource())
-        DBGridStatistics->SetDataSource(FrmSelectParamsForStatistics->DS_StatisticsParamsSaved);
+    if (!DBGridStatistics->DataSource())
+        DBGridStatistics->SetDataSource(UFrmSelectParamsForStatistics::Form()->DS_StatisticsParamsSaved);
     UMainToolbar::PaintPreferencesToolbarListBoxs();
     bToolbarButtonsListChanged = false;
 }
@@ -943,5 +943,5 @@ void TFrmPreferences::btnOCIPathClick()
 void TFrmPreferences::bChangeOracleStatisticsSelectedParamsClick()
 {
     UDM::CheckMainSessionConn_Abort();
-    if (FrmSelectParamsForStatistics) vcl::UI().ExecDialog(FrmSelectParamsForStatistics);
+    vcl::UI().ExecDialog(UFrmSelectParamsForStatistics::Form());
 }

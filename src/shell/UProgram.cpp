@@ -53,9 +53,9 @@ void RegisterWindowRoutes()
     UFrmSQLWindow::RegisterRoutes();
     UFrmObjects::RegisterRoutes();
     UFrmObjects::UsersFilter() = {
-        [] { return FrmFilterUsers ? FrmFilterUsers->EDefualtUser->text() : QString(); },
-        [] { if (FrmFilterUsers) FrmFilterUsers->DoChangeUsersFilterForDataSet(); },
-        [] { return FrmFilterUsers && vcl::UI().ExecDialog(FrmFilterUsers) == vcl::mrOk; },
+        [] { return UFrmFilterUsers::Form()->EDefualtUser->text(); },
+        [] { UFrmFilterUsers::Form()->DoChangeUsersFilterForDataSet(); },
+        [] { return vcl::UI().ExecDialog(UFrmFilterUsers::Form()) == vcl::mrOk; },
     };
     UFrmProcWindow::RegisterRoutes();
     UFrmSQLTextEditor::LineComments() = [](editor::TSyntaxMemo* e, bool add) {
@@ -90,7 +90,6 @@ QList<QObject*> CreateSharedForms(const QStringList& params)
         rtl::KeepDamagedFile(e.FileName(), e.Reason());
     }
     Create<TFrmConnections>(FrmConnections);
-    Create<TFrmFilterUsers>(FrmFilterUsers);
     Create<TFrmWindowList>(FrmWindowList);
     Create<TFrmObjects>(FrmObjects);
     Create<TFrmConnList>(FrmConnList);
@@ -99,8 +98,8 @@ QList<QObject*> CreateSharedForms(const QStringList& params)
     FrmSQLStatementsHistory->GetActiveEditor = [] { return FrmMain ? FrmMain->GetGlobActiveSynMemo() : nullptr; };
     Create<TFrmCheckForUpdates>(FrmCheckForUpdates);
     Create<TFrmVisibleDataTypesList>(FrmVisibleDataTypesList);
-    Create<TFrmSelectParamsForStatistics>(FrmSelectParamsForStatistics);
-    FrmSelectParamsForStatistics->ShowPreferences = [] {
+    // The user filter and the statistics chooser are made at their first use.
+    TFrmSelectParamsForStatistics::ShowPreferences = [] {
         TFrmPreferences* form = UFrmPreferences::Form();
         form->ShowStartWithPanel(form->PanelOracleStatistics);
     };
@@ -114,9 +113,12 @@ void FreeSharedForms()
     // No connect may run on into the sessions and data modules freed here.
     TFrmMDIChild::FinishBackgroundConnects();
     delete FrmPreferences;   // made at its first show, freed before the forms it uses
-    // The dialogs made at their first use (binding variables, a grid's export settings).
+    // The dialogs made at their first use (binding variables, a grid's export settings, the
+    // user filter, the statistics chooser).
     delete FrmBindVariables;
     delete FrmGridExportSettings;
+    delete FrmFilterUsers;
+    delete FrmSelectParamsForStatistics;
     while (!Created.isEmpty()) delete Created.takeLast();
 }
 

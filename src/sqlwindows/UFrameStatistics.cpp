@@ -123,7 +123,7 @@ TFrmMDIChild* TFrameStatistics::OwnerWindow() const
 
 QString TFrameStatistics::ChosenList() const
 {
-    db::TMemTableEh* saved = FrmSelectParamsForStatistics ? FrmSelectParamsForStatistics->MT_StatisticsParamsSaved : nullptr;
+    db::TMemTableEh* saved = UFrmSelectParamsForStatistics::Form()->MT_StatisticsParamsSaved;
     if (!saved || !saved->Active() || saved->IsEmpty()) return QString();
     QString list;
     const int count = saved->ViewRowCount();
@@ -169,7 +169,7 @@ void TFrameStatistics::InitStatistics()
     {
         MT_Statistics->DisableControls();
         TEnableControls enable{MT_Statistics};
-        db::TMemTableEh* saved = FrmSelectParamsForStatistics->MT_StatisticsParamsSaved;
+        db::TMemTableEh* saved = UFrmSelectParamsForStatistics::Form()->MT_StatisticsParamsSaved;
         db::TField* savedId = saved->FieldByName(QStringLiteral("ID"));
         db::TField* savedName = saved->FieldByName(QStringLiteral("Name"));
         db::TField* id = MT_Statistics->FieldByName(QStringLiteral("ID"));
@@ -236,8 +236,7 @@ void TFrameStatistics::ClearClick() { MT_Statistics->EmptyTable(); }
 
 void TFrameStatistics::PreferencesClick()
 {
-    if (FrmSelectParamsForStatistics && FrmSelectParamsForStatistics->ShowPreferences)
-        FrmSelectParamsForStatistics->ShowPreferences();
+    if (TFrmSelectParamsForStatistics::ShowPreferences) TFrmSelectParamsForStatistics::ShowPreferences();
 }
 
 void TFrameStatistics::ExportClick(const QString& format)

@@ -23,6 +23,13 @@
 #include "platform/vcl/Forms.h"
 
 TFrmSelectParamsForStatistics* FrmSelectParamsForStatistics = nullptr;
+std::function<void()> TFrmSelectParamsForStatistics::ShowPreferences;
+
+TFrmSelectParamsForStatistics* UFrmSelectParamsForStatistics::Form()
+{
+    if (!FrmSelectParamsForStatistics) FrmSelectParamsForStatistics = new TFrmSelectParamsForStatistics();
+    return FrmSelectParamsForStatistics;
+}
 
 namespace {
 

@@ -45,7 +45,7 @@ public:
     QPushButton* btnOk;
 
     // Opens the preferences on their Statistics page (set by the program; the frames' menu).
-    std::function<void()> ShowPreferences;
+    static std::function<void()> ShowPreferences;
 
     // The settings folder followed by "Templates/StatisticsParams.xml".
     static QString GetStatisticsParamsFile();
@@ -76,3 +76,9 @@ private:
 };
 
 extern TFrmSelectParamsForStatistics* FrmSelectParamsForStatistics;
+
+namespace UFrmSelectParamsForStatistics {
+// The shared chooser, made at its first use and kept (start-up does not wait for its grid);
+// the program frees it with the other shared forms.
+TFrmSelectParamsForStatistics* Form();
+} // namespace UFrmSelectParamsForStatistics

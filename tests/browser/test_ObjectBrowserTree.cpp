@@ -130,7 +130,8 @@ TEST_F(ObjectBrowserTree, WithoutConnectionAFolderLosesItsButtonUntilTheOwnerCha
 TEST_F(ObjectBrowserTree, OwnerChangeReloadsWhatIsOpen)
 {
     ConnectMain();
-    Run({"create user hr", "create table hr.employees (id number)", "create table emp (id number)",
+    // The owner list comes through the user filter, whose default hides the sample schemas (HR).
+    Run({"create user kim", "create table kim.employees (id number)", "create table emp (id number)",
          "create sequence s1"});
     Frm->UpdateUsersListCB();
     const QStringList items = [this] {
@@ -139,7 +140,7 @@ TEST_F(ObjectBrowserTree, OwnerChangeReloadsWhatIsOpen)
         return out;
     }();
     EXPECT_EQ(items.mid(0, 2), QStringList({"<CURRENT USER>", "<ALL USERS>"}));
-    EXPECT_TRUE(items.contains("HR")) << items.join(',').toStdString();
+    EXPECT_TRUE(items.contains("KIM")) << items.join(',').toStdString();
     EXPECT_EQ(items.last(), "PUBLIC");
     EXPECT_EQ(Frm->CBUsersList->currentIndex(), 0);
     EXPECT_EQ(Frm->CurrentUser, "SCOTT");
@@ -155,14 +156,14 @@ TEST_F(ObjectBrowserTree, OwnerChangeReloadsWhatIsOpen)
     EXPECT_EQ(Frm->CurrentUser, "<ALL USERS>");
     EXPECT_TRUE(Expanded(tables));
     EXPECT_TRUE(Captions(tables).contains("EMP"));
-    EXPECT_TRUE(Captions(tables).contains("HR.EMPLOYEES"));
+    EXPECT_TRUE(Captions(tables).contains("KIM.EMPLOYEES"));
     // The collapsed folder is reloaded at its next expansion only; its stale count is gone.
     EXPECT_EQ(sequences->Data.Caption, "Sequences");
     EXPECT_FALSE(sequences->Data.bRefreshed);
     EXPECT_EQ(Queries().size(), 1);
 
-    Frm->CBUsersList->setCurrentText(QStringLiteral("HR"));
-    EXPECT_EQ(Captions(tables), QStringList({"HR.EMPLOYEES"}));
+    Frm->CBUsersList->setCurrentText(QStringLiteral("KIM"));
+    EXPECT_EQ(Captions(tables), QStringList({"KIM.EMPLOYEES"}));
 }
 
 TEST_F(ObjectBrowserTree, UserFilterDefaultsAndErrors)

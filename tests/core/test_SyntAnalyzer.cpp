@@ -413,3 +413,27 @@ TEST_F(SyntTokens, WindowFarAheadEqualsFullLexing)
         if (HasFailure()) return;
     }
 }
+
+using SyntCompile = TAnalyzerFixture;
+
+TEST_F(SyntCompile, RulesAreCompiledAtTheFirstAnalysisOnceForAnyNumberOfChanges)
+{
+    // Made, then given the preferences (a change), the analyzer compiles nothing until a text asks.
+    EXPECT_FALSE(A->Prepared());
+    A->Changed();
+    A->Changed();
+    EXPECT_FALSE(A->Prepared());
+    const int revision = A->Revision();
+    auto r = Analyse(QStringLiteral("select x from dual"));
+    EXPECT_TRUE(A->Prepared());
+    EXPECT_EQ(A->Revision(), revision + 1);
+    EXPECT_EQ(Tokens(*r).toStdString(), Tokens(*Analyse(QStringLiteral("select x from dual"))).toStdString());
+    // Results made before a change analyse by the changed rules at their next use.
+    A->Formats[2].Bold = !A->Formats[2].Bold;
+    A->Changed();
+    EXPECT_FALSE(A->Prepared());
+    r->SetText(QStringLiteral("begin null; end;"));
+    r->AnalyzeToCompletion();
+    EXPECT_TRUE(A->Prepared());
+    EXPECT_GT(r->TokenCount(), 0);
+}

@@ -18,6 +18,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
+#include "sqlwindows/UFrmSelectParamsForStatistics.h"
 #include "support/ScriptedUI.h"
 
 namespace preftest {
@@ -43,6 +44,8 @@ protected:
     void TearDown() override
     {
         delete FrmPreferences;
+        // Made by the dialog's statistics page at its first show.
+        delete FrmSelectParamsForStatistics;
         delete DM_Dlg;
         delete DM_Pref;
         if (WithDM) {

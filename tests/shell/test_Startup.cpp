@@ -16,6 +16,11 @@
 #include "shell/UFrmSplash.h"
 #include "sqlwindows/UFrmBindVariables.h"
 #include "sqlwindows/UFrmGridExportSettings.h"
+#include "sqlwindows/UFrmSelectParamsForStatistics.h"
+#include "browser/UFrmObjects.h"
+#include "editors/UFrmFilterUsers.h"
+#include <QLineEdit>
+#include "platform/data/MemTableEh.h"
 #include <QLabel>
 #include "support/ScriptedUI.h"
 
@@ -39,18 +44,28 @@ TEST_F(TShellFixture, SharedFormsAreCreatedOnceInTheirOrder)
     const QList<QObject*> created = UProgram::CreateSharedForms({QStringLiteral("nosplash")});
     QStringList names;
     for (QObject* o : created) names << o->objectName();
-    // The preferences dialog, the bind dialog and the grid export settings are made at
-    // their first use, not here.
+    // The preferences dialog, the bind dialog, the grid export settings, the user filter and
+    // the statistics chooser are made at their first use, not here.
     EXPECT_EQ(names, QStringList({"FrmMain", "FrmSplash", "DM_Dlg", "DM", "DM_SPR", "DM_Pref",
-                                  "FrmConnections", "FrmFilterUsers",
-                                  "FrmWindowList", "FrmObjects", "FrmConnList", "FrmFiles",
+                                  "FrmConnections", "FrmWindowList", "FrmObjects", "FrmConnList", "FrmFiles",
                                   "FrmSQLStatementsHistory", "FrmCheckForUpdates",
-                                  "FrmVisibleDataTypesList", "FrmSelectParamsForStatistics"}));
+                                  "FrmVisibleDataTypesList"}));
     EXPECT_EQ(created.first(), FrmMain);
     EXPECT_EQ(created.at(3), DM);
     EXPECT_EQ(FrmPreferences, nullptr);
     EXPECT_EQ(FrmBindVariables, nullptr);
     EXPECT_EQ(FrmGridExportSettings, nullptr);
+    EXPECT_EQ(FrmFilterUsers, nullptr);
+    EXPECT_EQ(FrmSelectParamsForStatistics, nullptr);
+    // First use makes them, once; the object browser's default owners come from the filter's file.
+    const QString defaultUsers = UFrmObjects::UsersFilter().DefaultUsers();
+    ASSERT_NE(FrmFilterUsers, nullptr);
+    EXPECT_EQ(defaultUsers, FrmFilterUsers->EDefualtUser->text());
+    EXPECT_EQ(UFrmFilterUsers::Form(), FrmFilterUsers);
+    EXPECT_EQ(UFrmSelectParamsForStatistics::Form(), FrmSelectParamsForStatistics);
+    ASSERT_NE(FrmSelectParamsForStatistics, nullptr);
+    EXPECT_TRUE(FrmSelectParamsForStatistics->MT_StatisticsParamsSaved->Active());
+    EXPECT_FALSE(created.contains(FrmFilterUsers));
     // The version is known before the splash shows it.
     EXPECT_FALSE(Program_Version.isEmpty());
     EXPECT_EQ(FrmSplash->Label_Version->text(), QStringLiteral("Version: ") + Program_Version);
@@ -64,6 +79,8 @@ TEST_F(TShellFixture, SharedFormsAreCreatedOnceInTheirOrder)
     EXPECT_EQ(DM, nullptr);
     EXPECT_EQ(FrmPreferences, nullptr);
     EXPECT_EQ(FrmSplash, nullptr);
+    EXPECT_EQ(FrmFilterUsers, nullptr);
+    EXPECT_EQ(FrmSelectParamsForStatistics, nullptr);
     EXPECT_TRUE(ui.Messages.isEmpty());
 }
 

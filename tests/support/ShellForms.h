@@ -13,11 +13,13 @@
 
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
+#include "editors/UFrmFilterUsers.h"
 #include "framework/UFrmMDIChild.h"
 #include "framework/UFrmWindowList.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "shell/UFrmMain.h"
 #include "shell/UProgram.h"
+#include "sqlwindows/UFrmSelectParamsForStatistics.h"
 #include "support/Waiting.h"
 #include "support/PreferenceValues.h"
 
@@ -76,6 +78,9 @@ inline void DestroyShellForms(const QString& name)
         if (auto* c = qobject_cast<TFrmMDIChild*>(w->widget())) c->HasCloseQuery = false;
         delete w;
     }
+    // The shared forms made at their first use.
+    delete FrmFilterUsers;
+    delete FrmSelectParamsForStatistics;
     delete DM;
     delete DM_SPR;
     delete FrmWindowList;

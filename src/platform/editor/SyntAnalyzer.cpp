@@ -37,7 +37,10 @@ int TSyntAnalyzer::FormatByName(const QString& name) const
 
 void TSyntAnalyzer::Changed()
 {
-    Prepare();
+    // Compiled again at its next use (the results check before they read the tables), so the
+    // preferences applied right after the rules were made cost no second compile.
+    FPrepared = false;
+    ++FRevision;
     emit Change();
 }
 

@@ -182,10 +182,12 @@ public:
     TSyntBlockRule* BlockRuleByName(const QString& name) const;
     int FormatByName(const QString& name) const;
 
-    // Tells the attached editors and results that formats or rules changed.
+    // Tells the attached editors and results that formats or rules changed; the rules are
+    // compiled again at their next use.
     void Changed();
 
-    // The compiled form of the rules; rebuilt by Prepare (Changed calls it).
+    // The compiled form of the rules; built by Prepare, which the results call when the
+    // analyzer is not prepared (new, or changed since).
     void Prepare();
     const TSyntWordInfo* Word(const QChar* s, int length) const;   // any case; nullptr when unknown
     const TSyntWordInfo& WordInfo(uint16_t id) const { return FWordById[id]; }
