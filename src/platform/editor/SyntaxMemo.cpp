@@ -34,13 +34,15 @@ QAccessibleInterface* PlainMemoAccessible(const QString&, QObject* object)
 }
 
 // The modification events Scintilla sends while no assistive tool listens: those before an
-// edit, and marker and fold changes. QScintilla's accessibility events come with the events
-// after an edit (SyntaxMemo.h, "Edits"); while a tool listens it gets them all.
+// edit, and fold changes (QsciScintilla's folding follows them). QScintilla's accessibility
+// events come with the events after an edit (SyntaxMemo.h, "Edits"); marker changes have no
+// listener and come once a line when an edit marks 100,000 lines. While a tool listens it gets
+// them all.
 long ModEventMask()
 {
     using B = QsciScintillaBase;
     if (GAssistiveToolActive || QAccessible::isActive()) return B::SC_MODEVENTMASKALL;
-    return B::SC_MOD_BEFOREINSERT | B::SC_MOD_BEFOREDELETE | B::SC_MOD_CHANGEMARKER | B::SC_MOD_CHANGEFOLD;
+    return B::SC_MOD_BEFOREINSERT | B::SC_MOD_BEFOREDELETE | B::SC_MOD_CHANGEFOLD;
 }
 
 class TMemoAccessibilityObserver : public QAccessible::ActivationObserver {

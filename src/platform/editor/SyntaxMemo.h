@@ -30,7 +30,7 @@
 // a count of the characters from the text's start to the edit and a QString of its bytes (its
 // accessibility events, whether or not a tool listens): 160 ms an edit deep in 40 MB. So
 // Scintilla tells the editor only the events before an edit (SC_MOD_BEFOREINSERT/BEFOREDELETE,
-// which carry position and length) and marker and fold changes (SCI_SETMODEVENTMASK); the
+// which carry position and length) and fold changes (SCI_SETMODEVENTMASK); the
 // editor keeps the edit and, once Scintilla has made it, sends SCN_MODIFIED as Scintilla would
 // have (textChanged, linesChanged, the line states and the analysis follow it as before). An
 // edit is finished at the first of: the next edit; before and after each SendScintilla of
