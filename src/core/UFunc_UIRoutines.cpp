@@ -173,7 +173,13 @@ QString GetUsefulTextInfo(editor::TSyntaxMemo* Memo)
     const int line = TSyntaxMemoHelper::GetCaretY(Memo);
     const int lines = Memo->LinesCount();
     const int column = TSyntaxMemoHelper::GetCaretX(Memo);
-    const int selected = Memo->SelText().size();
+    // Counted through the line index, not by decoding the selection: this runs at every
+    // selection change, and a selected 8 MB script would be decoded each time.
+    using Sci = QsciScintillaBase;
+    const bool oneRange = Memo->SendScintilla(Sci::SCI_GETSELECTIONS) == 1 && !Memo->SendScintilla(Sci::SCI_SELECTIONISRECTANGLE);
+    const int selected = oneRange ? Memo->ByteToCharPos(long(Memo->SendScintilla(Sci::SCI_GETSELECTIONEND))) -
+                                        Memo->ByteToCharPos(long(Memo->SendScintilla(Sci::SCI_GETSELECTIONSTART)))
+                                  : int(Memo->SelText().size());
     int lineFrom = -1, indexFrom = -1, lineTo = -1, indexTo = -1;
     Memo->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
     int rows = lineFrom < 0 ? 0 : lineTo - lineFrom + 1;

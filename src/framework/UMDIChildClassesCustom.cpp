@@ -39,7 +39,15 @@ void ReplaceSelection(editor::TSyntaxMemo* Editor, const QString& Text, bool sel
     const long start = Editor->SendScintilla(Sci::SCI_GETSELECTIONSTART);
     const QByteArray bytes = Text.toUtf8();
     Editor->beginUndoAction();
-    Editor->SendScintilla(Sci::SCI_REPLACESEL, bytes.constData());
+    if (Editor->SendScintilla(Sci::SCI_GETSELECTIONS) == 1 && !Editor->SendScintilla(Sci::SCI_SELECTIONISRECTANGLE)) {
+        // As a target: the caret stays at the start meanwhile. Replacing the selection would
+        // put it after the new text, and the caret's handlers would analyse the text up to
+        // there (all of a selected 8 MB script) before the selection comes back.
+        Editor->SendScintilla(Sci::SCI_TARGETFROMSELECTION);
+        Editor->SendScintilla(Sci::SCI_REPLACETARGET, long(bytes.size()), bytes.constData());
+    } else {
+        Editor->SendScintilla(Sci::SCI_REPLACESEL, bytes.constData());
+    }
     Editor->endUndoAction();
     const long end = start + long(bytes.size());
     if (selectIt) Editor->SendScintilla(Sci::SCI_SETSEL, start, end);
