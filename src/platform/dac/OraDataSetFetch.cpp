@@ -80,7 +80,7 @@ public:
         }
         FInRow = false;
         FColumn = 0;
-        FRowId = QVariant();
+        if (FRowId.isValid()) FRowId = QVariant();
     }
 
 private:

@@ -42,7 +42,7 @@ void TDataSet::BeginFetchedRow()
     FFetchColumn = 0;
     // A forward-only cursor drops the rows it has passed: they get blocks of their own.
     FFetchPacking = FFetchInPlace && !FUniDirectional;
-    FFetchValues.clear();
+    if (!FFetchValues.isEmpty()) FFetchValues.clear();
     if (FFetchPacking) FRowArena->BeginRow();
     else FFetchValues.resize(FFields.Count());
 }

@@ -85,6 +85,20 @@ quint64 GetVarint(const unsigned char*& p)
     }
 }
 
+// Whether the bytes are all below 0x80, read eight at a time.
+bool IsAscii(const char* text, qsizetype size)
+{
+    quint64 high = 0;
+    qsizetype k = 0;
+    for (; k + 8 <= size; k += 8) {
+        quint64 word;
+        std::memcpy(&word, text + k, 8);
+        high |= word;
+    }
+    for (; k < size; ++k) high |= (unsigned char)text[k];
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
 quint64 ZigZag(qint64 v) { return (quint64(v) << 1) ^ quint64(v >> 63); }
 qint64 UnZigZag(quint64 v) { return qint64(v >> 1) ^ -qint64(v & 1); }
 
@@ -286,7 +300,8 @@ qsizetype CellSize(const unsigned char* p)
     return 1;
 }
 
-TCellView View(const unsigned char* p)
+// The cell at p, leaving p after it.
+TCellView ViewNext(const unsigned char*& p)
 {
     TCellView c;
     const unsigned char tag = *p++;
@@ -305,7 +320,10 @@ TCellView View(const unsigned char* p)
         c.PlainDate = tag == tDate;
         c.Day = GetRaw<qint32>(p);
         c.Second = GetRaw<quint32>(p);
-        if (tag == tStamp) c.Nano = GetRaw<quint32>(p);
+        if (tag == tStamp) {
+            c.Nano = GetRaw<quint32>(p);
+            p += 2;   // precision and kind
+        }
         break;
     case tCalendar: {
         const auto v = GetRaw<TCalendarValue>(p);
@@ -319,11 +337,17 @@ TCellView View(const unsigned char* p)
         c.Form = tag == tLatin1 ? TCellView::Latin1 : (tag == tUtf16 ? TCellView::Utf16 : TCellView::Bytes);
         c.Size = qsizetype(GetVarint(p));
         c.Data = p;
+        p += tag == tUtf16 ? c.Size * 2 : c.Size;
         break;
     case tNullText: c.Form = TCellView::NullText; break;
     case tBoxed: c.Form = TCellView::Other; c.Boxed = GetRaw<QVariant*>(p); break;
     }
     return c;
+}
+
+TCellView View(const unsigned char* p)
+{
+    return ViewNext(p);
 }
 
 QVariant Decode(const unsigned char* p)
@@ -439,9 +463,8 @@ TRowValues& TRowValues::operator=(TRowValues&& other) noexcept
     return *this;
 }
 
-TRowValues::~TRowValues()
+void TRowValues::Release()
 {
-    if (!FBlock) return;
     if (FBlock[6] & kHasBoxed) DeleteBoxed(Cells(FBlock), FBlock + BlockBytes(FBlock));
     if (!(FBlock[6] & kInArena)) std::free(FBlock);
     FBlock = nullptr;
@@ -576,10 +599,7 @@ void TRowValues::cells(TCellView* out, int count) const
 {
     const int n = std::min(size(), count);
     const unsigned char* p = FBlock ? Cells(FBlock) : nullptr;
-    for (int k = 0; k < n; ++k) {
-        out[k] = View(p);
-        p += CellSize(p);
-    }
+    for (int k = 0; k < n; ++k) out[k] = ViewNext(p);
     for (int k = n; k < count; ++k) out[k] = TCellView();
 }
 
@@ -637,12 +657,6 @@ void TRowArena::NewChunk(qsizetype atLeast)
     FUsed = 0;
 }
 
-void TRowArena::resize(qsizetype bytes)
-{
-    if (FUsed + bytes > FCapacity) NewChunk(bytes);
-    FRowBytes = bytes;
-}
-
 void* TRowArena::Allocate(qsizetype bytes)
 {
     if (FUsed + bytes + 8 > FCapacity) NewChunk(bytes + 8);
@@ -650,13 +664,6 @@ void* TRowArena::Allocate(qsizetype bytes)
     void* p = FChunk + FUsed + pad;
     FUsed += pad + bytes;
     return p;
-}
-
-void TRowArena::append(const unsigned char* bytes, qsizetype n)
-{
-    const qsizetype at = FRowBytes;
-    resize(at + n);
-    std::memcpy(data() + at, bytes, size_t(n));
 }
 
 void TRowArena::BeginRow()
@@ -681,22 +688,16 @@ void TRowArena::AddDecimal(qint64 mantissa, int scale)
         --scale;
     }
     // Packed as the canonical text would be (PackDecimal): at most 18 digits, 20 characters.
-    if (scale >= 0 && scale <= 18) {
-        quint64 whole = mantissa < 0 ? quint64(-(mantissa + 1)) + 1 : quint64(mantissa);
-        for (int k = 0; k < scale; ++k) whole /= 10;
-        int intDigits = 1;
-        while (whole >= 10) {
-            whole /= 10;
-            ++intDigits;
-        }
-        const int length = (mantissa < 0 ? 1 : 0) + intDigits + (scale > 0 ? scale + 1 : 0);
-        if (intDigits + scale <= 18 && length <= 20) {
-            append(tDecimal);
-            append((unsigned char)scale);
-            PutVarint(*this, ZigZag(mantissa));
-            ++FCells;
-            return;
-        }
+    // The digits before the point and the scale add up to at most 18 exactly when the scale is
+    // at most 17 and the mantissa has at most 18 digits (a value below 1 has the one "0"); the
+    // length then is at most 20.
+    const quint64 magnitude = mantissa < 0 ? quint64(-(mantissa + 1)) + 1 : quint64(mantissa);
+    if (scale >= 0 && scale <= 17 && magnitude < 1000000000000000000ULL) {
+        append(tDecimal);
+        append((unsigned char)scale);
+        PutVarint(*this, ZigZag(mantissa));
+        ++FCells;
+        return;
     }
     AddValue(UnpackDecimal(mantissa, scale));
 }
@@ -717,9 +718,7 @@ void TRowArena::AddLong(qint64 value)
 
 void TRowArena::AddUtf8(const char* text, qsizetype size)
 {
-    unsigned char high = 0;
-    for (qsizetype k = 0; k < size; ++k) high |= (unsigned char)text[k];
-    if (high >= 0x80 || size == 0 || size > kInlineLimit) {
+    if (size == 0 || size > kInlineLimit || !IsAscii(text, size)) {
         AddValue(rtl::Utf8Value(text, size));
         return;
     }

@@ -9,6 +9,7 @@
 
 #include <QVariant>
 
+#include <cstring>
 #include <vector>
 
 namespace db {
@@ -55,7 +56,10 @@ public:
     TRowValues(TRowValues&& other) noexcept : FBlock(other.FBlock) { other.FBlock = nullptr; }
     TRowValues& operator=(const TRowValues& other);
     TRowValues& operator=(TRowValues&& other) noexcept;
-    ~TRowValues();
+    ~TRowValues()
+    {
+        if (FBlock) Release();
+    }
     // The same values: the block itself when it lies in a row arena and holds no boxed value
     // (arena blocks are never written in place, so both read the same bytes; whoever keeps the
     // result also keeps that arena alive), else a copy of its own.
@@ -81,6 +85,8 @@ public:
 
 private:
     friend class TRowArena;
+    // Frees what the block owns (its boxed values; the block unless it lies in an arena).
+    void Release();
     unsigned char* FBlock = nullptr;   // [u32 bytes][u16 count][u8 flags][u8][cells...]
 };
 
@@ -124,9 +130,23 @@ public:
     // For the cell encoder: the row being built, as a growing buffer.
     qsizetype size() const { return FRowBytes; }
     unsigned char* data() { return FChunk + FUsed; }
-    void resize(qsizetype bytes);
-    void append(unsigned char c) { resize(FRowBytes + 1); data()[FRowBytes - 1] = c; }
-    void append(const unsigned char* bytes, qsizetype n);
+    // The room check inline, a new chunk out of line: a cell is a few appends.
+    void resize(qsizetype bytes)
+    {
+        if (FUsed + bytes > FCapacity) NewChunk(bytes);
+        FRowBytes = bytes;
+    }
+    void append(unsigned char c)
+    {
+        resize(FRowBytes + 1);
+        data()[FRowBytes - 1] = c;
+    }
+    void append(const unsigned char* bytes, qsizetype n)
+    {
+        const qsizetype at = FRowBytes;
+        resize(at + n);
+        std::memcpy(data() + at, bytes, size_t(n));
+    }
 
 private:
     void NewChunk(qsizetype atLeast);

@@ -5,6 +5,7 @@
 
 #include <QSize>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -75,6 +76,23 @@ std::vector<TTypeCase> TypeCases()
         {ftVariant, QVariant(QSize(3, 4)), QVariant(QSize(3, 4))},
         {ftVariant, QVariant(uint(5)), QVariant(uint(5))},
     };
+}
+
+// Two stored cells say the same (their bytes may lie apart).
+void ExpectSameCell(const TCellView& a, const TCellView& b, size_t i)
+{
+    EXPECT_EQ(a.Form, b.Form) << i;
+    EXPECT_EQ(a.Scale, b.Scale) << i;
+    EXPECT_EQ(a.Int, b.Int) << i;
+    EXPECT_EQ(a.Real, b.Real) << i;
+    EXPECT_EQ(a.Day, b.Day) << i;
+    EXPECT_EQ(a.Second, b.Second) << i;
+    EXPECT_EQ(a.Nano, b.Nano) << i;
+    EXPECT_EQ(a.PlainDate, b.PlainDate) << i;
+    ASSERT_EQ(a.Size, b.Size) << i;
+    const qsizetype bytes = a.Form == TCellView::Utf16 ? a.Size * 2 : a.Size;
+    if (bytes > 0) EXPECT_EQ(std::memcmp(a.Data, b.Data, size_t(bytes)), 0) << i;
+    if (a.Form == TCellView::Other) EXPECT_EQ(*a.Boxed, *b.Boxed) << i;
 }
 
 QString Describe(const TTypeCase& c)
@@ -185,6 +203,11 @@ TEST(RowStorage, RowsPackedInAnArenaReadBackAsThePackedValuesWould)
         {[](TRowArena& a) { a.AddDecimal(-1000000000000000001, 0); }, QStringLiteral("-1000000000000000001")},
         {[](TRowArena& a) { a.AddDecimal(LLONG_MIN, 4); }, QStringLiteral("-922337203685477.5808")},
         {[](TRowArena& a) { a.AddDecimal(1, 20); }, QStringLiteral("0.00000000000000000001")},
+        // The edges of 18 digits, which pack as a scaled integer.
+        {[](TRowArena& a) { a.AddDecimal(999999999999999999, 17); }, QStringLiteral("9.99999999999999999")},
+        {[](TRowArena& a) { a.AddDecimal(-1, 17); }, QStringLiteral("-0.00000000000000001")},
+        {[](TRowArena& a) { a.AddDecimal(1, 18); }, QStringLiteral("0.000000000000000001")},
+        {[](TRowArena& a) { a.AddDecimal(1000000000000000000, 0); }, QStringLiteral("1000000000000000000")},
         {[](TRowArena& a) { a.AddInt(INT_MIN); }, INT_MIN},
         {[](TRowArena& a) { a.AddLong(LLONG_MAX); }, qlonglong(LLONG_MAX)},
         {[](TRowArena& a) { a.AddUtf8("name 7919", 9); }, QStringLiteral("name 7919")},
@@ -193,6 +216,11 @@ TEST(RowStorage, RowsPackedInAnArenaReadBackAsThePackedValuesWould)
         {[](TRowArena& a) { a.AddDate(qint32(QDate(2024, 2, 29).toJulianDay()), 86398); },
          QVariant::fromValue(TCalendarValue::FromDate(QDate(2024, 2, 29), 23, 59, 58))},
         {[](TRowArena& a) { a.AddValue(QVariant(QSize(3, 4))); }, QVariant(QSize(3, 4))},
+        {[](TRowArena& a) {
+             a.AddValue(Cal(TCalendarValue::FromTimestamp(QDate(1999, 12, 31), 1, 2, 3, 123456789, 9)));
+         },
+         Cal(TCalendarValue::FromTimestamp(QDate(1999, 12, 31), 1, 2, 3, 123456789, 9))},
+        {[](TRowArena& a) { a.AddUtf8("after the stamp", 15); }, QStringLiteral("after the stamp")},
     };
     TRowArena arena;
     std::vector<TRowValues> rows;
@@ -202,12 +230,22 @@ TEST(RowStorage, RowsPackedInAnArenaReadBackAsThePackedValuesWould)
         rows.push_back(arena.EndRow());
     }
     EXPECT_GT(arena.chunkBytes(), 64 * 1024);
+    // Stored in the same form as the QVariant path stores the values; all cells read in one
+    // pass as each read alone.
+    std::vector<QVariant> expected;
+    for (const TCell& c : cells) expected.push_back(c.Expected);
+    const TRowValues packed(expected.data(), int(expected.size()));
+    std::vector<TCellView> all(cells.size() + 1);
     for (const TRowValues& row : {rows.front(), rows.back()}) {
         ASSERT_EQ(row.size(), int(cells.size()));
+        row.cells(all.data(), int(all.size()));
         for (size_t i = 0; i < cells.size(); ++i) {
             EXPECT_EQ(row.value(int(i)).metaType(), cells[i].Expected.metaType()) << i;
             EXPECT_EQ(row.value(int(i)), cells[i].Expected) << i;
+            ExpectSameCell(row.cell(int(i)), packed.cell(int(i)), i);
+            ExpectSameCell(all[i], row.cell(int(i)), i);
         }
+        EXPECT_EQ(all.back().Form, TCellView::Null);
     }
     // A row left unfinished holds nothing afterwards; the next row starts clean.
     arena.BeginRow();
@@ -223,14 +261,14 @@ TEST(RowStorage, RowsPackedInAnArenaReadBackAsThePackedValuesWould)
 
     // Edits move a row out of the arena; copies are blocks of their own.
     TRowValues& edited = rows[10];
-    edited.set(10, QStringLiteral("a much longer text than the one before it"));
+    edited.set(14, QStringLiteral("a much longer text than the one before it"));
     edited.set(1, QStringLiteral("7"));
     edited.resize(int(cells.size()) + 2);
     const TRowValues copy = rows[11];
     rows.erase(rows.begin() + 11);
-    EXPECT_EQ(edited.value(10), QStringLiteral("a much longer text than the one before it"));
+    EXPECT_EQ(edited.value(14), QStringLiteral("a much longer text than the one before it"));
     EXPECT_EQ(edited.value(1), QStringLiteral("7"));
-    EXPECT_EQ(edited.value(14), QVariant(QSize(3, 4)));
+    EXPECT_EQ(edited.value(18), QVariant(QSize(3, 4)));
     EXPECT_FALSE(edited.value(int(cells.size()) + 1).isValid());
     const TRowValues keep = edited;
     rows.clear();

@@ -62,12 +62,15 @@ int TSqliteRowSource::FetchInto(int maxRows, IOraRowSink& sink)
     sqlite3_mutex* lock = St ? sqlite3_db_mutex(sqlite3_db_handle(St)) : nullptr;   // none after a failed step
     sqlite3_mutex_enter(lock);
     const auto unlock = qScopeGuard([lock] { sqlite3_mutex_leave(lock); });
+    // The session is held for the batch; each step still sees it die.
+    const std::shared_ptr<TStandinSession> session = Session.lock();
+    const int columns = int(Columns.size());
     int n = 0;
     while (n < maxRows && HaveRow) {
-        for (int i = 0; i < int(Columns.size()); ++i) HandCell(i, sink);
+        for (int i = 0; i < columns; ++i) HandCell(i, sink);
         sink.EndRow();
         ++n;
-        Step();
+        StepIn(session.get());
     }
     Fetched += n;
     return n;

@@ -105,6 +105,13 @@ private:
     {
         if (!St) { HaveRow = false; return; }
         auto s = Session.lock();
+        StepIn(s.get());
+    }
+
+    // Step for a caller that holds the session (a batch of rows takes it once).
+    void StepIn(TStandinSession* s)
+    {
+        if (!St) { HaveRow = false; return; }
         if (!s || s->IsDead()) Ora(LostMessage(3114));
         const int rc = sqlite3_step(St);
         if (rc == SQLITE_ROW) { HaveRow = true; return; }
