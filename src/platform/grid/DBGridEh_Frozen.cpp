@@ -14,6 +14,7 @@
 
 #include "platform/grid/CellEditorCheck.h"
 #include "platform/grid/DBGridEhInternal.h"
+#include "platform/grid/DBGridEh_EditButton.h"
 
 namespace grid {
 
@@ -198,6 +199,7 @@ TGridFrozenViewEh* TGridFrozenColumnsEh::MakeView(TFrozenSideEh side)
     connect(v, &QWidget::customContextMenuRequested, FGrid, [this, v](const QPoint& pos) {
         emit FGrid->customContextMenuRequested(FGrid->viewport()->mapFromGlobal(v->viewport()->mapToGlobal(pos)));
     });
+    if (FGrid->FEditButtons) FGrid->FEditButtons->Watch(v);
     // A wheel over the frozen cells scrolls the grid.
     connect(v->verticalScrollBar(), &QScrollBar::valueChanged, FGrid->verticalScrollBar(), &QScrollBar::setValue);
     return v;

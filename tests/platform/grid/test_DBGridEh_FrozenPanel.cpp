@@ -173,6 +173,22 @@ TEST_F(FrozenAndPanel, FrozenCellsAreEditedWhereTheyAreShown)
         if (how == 2) QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at);
         return v->viewport()->findChild<QLineEdit*>();
     };
+    // A click on a frozen cell is the grid's cell click.
+    QStringList clicked;
+    Grid->SetOnCellClick([&](TColumnEh* column) { clicked << column->FieldName(); });
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(1, Col("ID"))).center());
+    EXPECT_EQ(clicked, QStringList{QStringLiteral("ID")});
+    Grid->SetOnCellClick(nullptr);
+    // So is a click on the "..." button a frozen cell shows: its row first becomes current.
+    TColumnEh* id = Grid->FindFieldColumn(QStringLiteral("ID"));
+    int buttonRow = -1;
+    id->SetButtonStyle(cbsEllipsis);
+    id->SetAlwaysShowEditButton(true);
+    id->OnEditButtonClick = [&](TColumnEh*) { buttonRow = Table.FieldByName(QStringLiteral("ID"))->AsInteger(); };
+    const QRect cell7 = v->visualRect(v->model()->index(7, Col("ID")));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, QPoint(cell7.right() - 3, cell7.center().y()));
+    EXPECT_EQ(buttonRow, 7);
+    id->SetButtonStyle(cbsNone);
     auto finish = [] {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
