@@ -122,10 +122,10 @@ void TSyntaxMemo::SetTextUtf8(const QByteArray& Utf8)
     if (ro) setReadOnly(false);
     FLineStatesOff = true;
     // Without a highlighter nothing of ours reads the insert's notice, while QScintilla would
-    // turn the whole text into UTF-16 for its accessibility event: the text goes in unnoticed
-    // and the change is announced once below.
+    // turn the whole text into UTF-16 for its accessibility event, listened to or not: the text
+    // goes in unnoticed and the change is announced once below. An assistive tool still gets it.
     const long mask = long(SendScintilla(SCI_GETMODEVENTMASK));
-    const bool quiet = !FSyntLexer;
+    const bool quiet = !FSyntLexer && !QAccessible::isActive();
     // (A notice goes out when any of its flags is in the mask, "performed by the user" too.)
     if (quiet) SendScintilla(SCI_SETMODEVENTMASK, 0L);
     if (Utf8.size() > 1024 * 1024) {

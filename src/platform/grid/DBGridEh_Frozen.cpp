@@ -61,6 +61,8 @@ public:
     explicit TGridFrozenViewEh(TDBGridEh* grid) : QTableView(grid), FGrid(grid) {}
 
     bool EditCell(const QModelIndex& index, EditTrigger trigger, QEvent* event) { return edit(index, trigger, event); }
+    // The filter row may come or go without the view's size changing.
+    void Relayout() { updateGeometries(); }
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
@@ -229,7 +231,7 @@ void TGridFrozenColumnsEh::Sync()
 {
     const QHeaderView* gridRows = FGrid->verticalHeader();
     for (TFrozenSideEh side : {fsLeftEh, fsRightEh}) {
-        QTableView* v = FView[side];
+        TGridFrozenViewEh* v = FView[side];
         if (!v) continue;
         const std::vector<int> frozen = FrozenModelColumns(side);
         if (frozen.empty()) {
@@ -261,7 +263,7 @@ void TGridFrozenColumnsEh::Place()
     const QHeaderView* titles = FGrid->horizontalHeader();
     const int top = titles->isHidden() ? area.top() : titles->geometry().top();
     for (TFrozenSideEh side : {fsLeftEh, fsRightEh}) {
-        QTableView* v = FView[side];
+        TGridFrozenViewEh* v = FView[side];
         if (!v || v->isHidden()) continue;
         const std::vector<int> frozen = FrozenModelColumns(side);
         int width = 0;
@@ -277,6 +279,7 @@ void TGridFrozenColumnsEh::Place()
             if (!frozen.empty()) left = std::min(left, area.left() + FGrid->columnViewportPosition(frozen.front()));
         }
         v->setGeometry(left, top, width, area.bottom() + 1 - top);
+        v->Relayout();
         v->verticalScrollBar()->setValue(FGrid->verticalScrollBar()->value());
     }
     // The filter row's cells of frozen columns stand over the views.

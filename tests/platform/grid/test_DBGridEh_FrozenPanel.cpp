@@ -117,9 +117,10 @@ TEST_F(FrozenAndPanel, FrozenColumnsAtBothSidesFollowTheGrid)
 // column is shown, on top, scrolled or not, and takes what the user types.
 TEST_F(FrozenAndPanel, FrozenColumnsShowTheirFilterCells)
 {
-    Grid->STFilter().SetVisible(true);
     Grid->SetFrozenCols(fsLeftEh, 1);
     Grid->SetFrozenCols(fsRightEh, 1);
+    QCoreApplication::processEvents();
+    Grid->STFilter().SetVisible(true);
     QCoreApplication::processEvents();
     struct TCase { TFrozenSideEh Side; const char* Field; const char* Typed; int Rows; };
     const TCase cases[] = {{fsLeftEh, "ID", "> 50", 9}, {fsRightEh, "NOTE", "y", 0}};
@@ -150,6 +151,11 @@ TEST_F(FrozenAndPanel, FrozenColumnsShowTheirFilterCells)
         Grid->ApplyFilter();
         EXPECT_EQ(Table.RecordCount(), 60);
     }
+    // Without the filter row the frozen rows move up with the grid's.
+    Grid->STFilter().SetVisible(false);
+    QCoreApplication::processEvents();
+    for (TFrozenSideEh side : {fsLeftEh, fsRightEh})
+        EXPECT_EQ(Grid->FrozenView(side)->viewport()->mapTo(Grid.get(), QPoint(0, 0)).y(), Grid->viewport()->geometry().top());
 }
 
 // A frozen column's cell is edited in the frozen view over it, where the user sees it, however
