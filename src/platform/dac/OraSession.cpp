@@ -559,20 +559,23 @@ QVariant TOraSession::ReadLob(const TOraLobRef& lob, quint64 generation)
         const qint64 amount = qMax(chunk, kLobReadAmount / chunk * chunk);
         if (lob->IsCharacter()) {
             QString text;
-            text.reserve(length);
             for (qint64 at = 0; at < length;) {
-                const QString piece = lob->ReadText(at, qMin(amount, length - at));
+                QString piece = lob->ReadText(at, qMin(amount, length - at));
                 if (piece.isEmpty()) break;
+                // A value read in one call is taken as it comes, not copied into a second buffer.
+                if (at == 0 && piece.size() >= length) return piece;
+                if (at == 0) text.reserve(length);
                 text += piece;
                 at += piece.size();
             }
             return text;
         }
         QByteArray bytes;
-        bytes.reserve(length);
         for (qint64 at = 0; at < length;) {
-            const QByteArray piece = lob->ReadBytes(at, qMin(amount, length - at));
+            QByteArray piece = lob->ReadBytes(at, qMin(amount, length - at));
             if (piece.isEmpty()) break;
+            if (at == 0 && piece.size() >= length) return piece;
+            if (at == 0) bytes.reserve(length);
             bytes += piece;
             at += piece.size();
         }

@@ -137,16 +137,31 @@ void TSyntaxMemo::SetTextUtf8(const QByteArray& Utf8)
     const bool ro = isReadOnly();
     if (ro) setReadOnly(false);
     FLineStatesOff = true;
+    // Without a highlighter nothing of ours reads the insert's notice, while QScintilla would
+    // turn the whole text into UTF-16 for its accessibility event, listened to or not: the text
+    // goes in unnoticed and the change is announced once below. An assistive tool still gets it.
+    const long mask = long(SendScintilla(SCI_GETMODEVENTMASK));
+    const bool quiet = !FSyntLexer && !QAccessible::isActive();
+    // (A notice goes out when any of its flags is in the mask, "performed by the user" too.)
+    if (quiet) SendScintilla(SCI_SETMODEVENTMASK, 0L);
     if (Utf8.size() > 1024 * 1024) {
         SendScintilla(SCI_CLEARALL);
         ReserveText(Utf8.size());
     }
+    // Not through the undo buffer: it would hold a copy of the whole text only to be emptied.
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_SETTEXT, Utf8.constData());
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    if (quiet) SendScintilla(SCI_SETMODEVENTMASK, mask);
     FLineStatesOff = false;
     if (ro) setReadOnly(true);
     ResetLineStates();
     ReserveLineMarks();
+    if (quiet) {
+        emit textChanged();
+        emit linesChanged();
+    }
 }
 
 void TSyntaxMemo::SetTextFrom(const TSyntaxMemo& source)

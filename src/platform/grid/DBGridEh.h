@@ -577,6 +577,8 @@ protected:
     void updateGeometries() override;
     // A text the column's update check refused keeps its editor open.
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // A frozen column's cell is edited in its frozen view (DBGridEh_Frozen.cpp).
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     // Selection kinds (DBGridEh_SelectionKinds.cpp): a drag over cells selects a rectangle,
     // a click or key that moves drops one.
     void mousePressEvent(QMouseEvent* event) override;
@@ -584,6 +586,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 public:
     void selectAll() override;
+    using QTableView::edit;
 protected:
 
 private:
@@ -692,6 +695,7 @@ private:
     TDBGridFilterRowEh* FFilterRow = nullptr;
     std::unique_ptr<TGridEditButtonsEh> FEditButtons;
     friend class TGridFrozenColumnsEh;
+    friend class TGridFrozenViewEh;
     friend class TGridScrollBarPanelEh;
     TGridFrozenColumnsEh* FFrozen = nullptr;          // a child object, made at first use
     TGridScrollBarPanelEh* FScrollBarPanel = nullptr; // the same

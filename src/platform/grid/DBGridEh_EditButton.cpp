@@ -22,18 +22,33 @@ constexpr int kEditButtonWidth = 16;
 TGridEditButtonsEh::TGridEditButtonsEh(TDBGridEh* grid) : QObject(grid), FGrid(grid)
 {
     // The viewport gets the mouse, the grid itself the keys.
-    grid->viewport()->installEventFilter(this);
+    Watch(grid);
     grid->installEventFilter(this);
+    for (TFrozenSideEh side : {fsLeftEh, fsRightEh})
+        if (QTableView* v = grid->FrozenView(side)) Watch(v);
+}
+
+void TGridEditButtonsEh::Watch(QAbstractItemView* view)
+{
+    FViews.emplace_back(view);
+    view->viewport()->installEventFilter(this);
+}
+
+QAbstractItemView* TGridEditButtonsEh::ViewOfViewport(QObject* watched) const
+{
+    for (const auto& v : FViews)
+        if (v && v->viewport() == watched) return v;
+    return nullptr;
 }
 
 bool TGridEditButtonsEh::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FGrid->viewport()) {
+    if (QAbstractItemView* view = ViewOfViewport(watched)) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             auto* e = static_cast<QMouseEvent*>(event);
-            if (e->button() == Qt::LeftButton && MousePress(e->position().toPoint(), event)) return true;
+            if (e->button() == Qt::LeftButton && MousePress(view, e->position().toPoint(), event)) return true;
             break;
         }
         case QEvent::MouseMove:
@@ -42,7 +57,7 @@ bool TGridEditButtonsEh::eventFilter(QObject* watched, QEvent* event)
             break;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && FPressed.isValid())
-                return MouseRelease(static_cast<QMouseEvent*>(event)->position().toPoint());
+                return MouseRelease(view, static_cast<QMouseEvent*>(event)->position().toPoint());
             break;
         default:
             break;
@@ -57,45 +72,53 @@ bool TGridEditButtonsEh::eventFilter(QObject* watched, QEvent* event)
                 event->accept();
                 return true;
             }
-            Click(current);
+            Click(current, FGrid);
             return true;
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
-bool TGridEditButtonsEh::MousePress(const QPoint& at, QEvent* event)
+QRect TGridEditButtonsEh::ButtonRect(QAbstractItemView* view, const QModelIndex& index) const
 {
-    const QModelIndex index = FGrid->indexAt(at);
-    if (!FGrid->EditButtonRect(index).contains(at)) return false;
+    if (view == FGrid) return FGrid->EditButtonRect(index);
+    QRect cell = view->visualRect(index);
+    cell.setTop(cell.top() + FGrid->GroupBandsHeight(index.row()));
+    return FGrid->EditButtonRectIn(index, cell);
+}
+
+bool TGridEditButtonsEh::MousePress(QAbstractItemView* view, const QPoint& at, QEvent* event)
+{
+    const QModelIndex index = view->indexAt(at);
+    if (!ButtonRect(view, index).contains(at)) return false;
     // The event reads the current record: the clicked row becomes current first,
     // as a click on the cell would make it (a refused move raises here).
     if (FGrid->currentIndex() != index)
         FGrid->selectionModel()->setCurrentIndex(index, FGrid->selectionCommand(index, event));
     if (FGrid->DataModel()->CurrentRow() != index.row()) return true;
     FPressed = index;
-    FGrid->viewport()->update(FGrid->visualRect(index));
+    view->viewport()->update(view->visualRect(index));
     return true;
 }
 
-bool TGridEditButtonsEh::MouseRelease(const QPoint& at)
+bool TGridEditButtonsEh::MouseRelease(QAbstractItemView* view, const QPoint& at)
 {
     const QModelIndex index = FPressed;
     FPressed = QPersistentModelIndex();
-    FGrid->viewport()->update(FGrid->visualRect(index));
+    view->viewport()->update(view->visualRect(index));
     // Released off the button: no click, as with any button.
-    if (index.isValid() && FGrid->EditButtonRect(index).contains(at)) Click(index);
+    if (index.isValid() && ButtonRect(view, index).contains(at)) Click(index, view);
     return true;
 }
 
-void TGridEditButtonsEh::Click(const QModelIndex& index)
+void TGridEditButtonsEh::Click(const QModelIndex& index, QAbstractItemView* view)
 {
     TColumnEh* column = FGrid->ColumnOfModelColumn(index.column());
     if (!column || FGrid->DataModel()->CurrentRow() != index.row()) return;
     if (column->ButtonStyle() == cbsDropDown && column->FOpenDropDown) {
-        // The column's drop-down form opens under the cell.
+        // The column's drop-down form opens under the cell, where it is shown.
         const auto open = column->FOpenDropDown;
-        open(FGrid->viewport()->mapToGlobal(FGrid->visualRect(index).bottomLeft()));
+        open(view->viewport()->mapToGlobal(view->visualRect(index).bottomLeft()));
         return;
     }
     if (!column->OnEditButtonClick) return;

@@ -5,8 +5,11 @@
 // column's OnEditButtonClick; Ctrl+Enter does the same for the current cell.
 // The button works in a read-only grid: it opens things, it edits nothing itself.
 
+#include <QAbstractItemView>
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPointer>
+#include <vector>
 
 namespace grid {
 
@@ -18,18 +21,24 @@ public:
 
     // The cell whose button the mouse holds down (painted sunken).
     bool IsPressed(const QModelIndex& index) const { return FPressed.isValid() && FPressed == index; }
+    // A frozen view's cells show the buttons too: its mouse is watched as the grid's is.
+    void Watch(QAbstractItemView* view);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool MousePress(const QPoint& at, QEvent* event);
-    bool MouseRelease(const QPoint& at);
+    // The grid or the frozen view whose viewport is watched (nullptr: neither).
+    QAbstractItemView* ViewOfViewport(QObject* watched) const;
+    QRect ButtonRect(QAbstractItemView* view, const QModelIndex& index) const;
+    bool MousePress(QAbstractItemView* view, const QPoint& at, QEvent* event);
+    bool MouseRelease(QAbstractItemView* view, const QPoint& at);
     // Fires the column's event when the cell's row is the dataset's current one.
-    void Click(const QModelIndex& index);
+    void Click(const QModelIndex& index, QAbstractItemView* view);
 
     TDBGridEh* FGrid;
     QPersistentModelIndex FPressed;
+    std::vector<QPointer<QAbstractItemView>> FViews;   // the grid and its frozen views
 };
 
 } // namespace grid

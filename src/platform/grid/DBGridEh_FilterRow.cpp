@@ -392,14 +392,23 @@ public:
     void Place()
     {
         QHeaderView* titles = FGrid->horizontalHeader();
+        QTableView* frozen[] = {FGrid->FrozenView(fsLeftEh), FGrid->FrozenView(fsRightEh)};
         for (size_t i = 0; i < FEdits.size(); ++i) {
             const int logical = int(i);
             if (titles->isSectionHidden(logical)) {
                 FEdits[i]->hide();
                 continue;
             }
-            FEdits[i]->setGeometry(titles->sectionViewportPosition(logical), 0, titles->sectionSize(logical), height());
+            int left = titles->sectionViewportPosition(logical);
+            // A frozen column's cell is where its frozen view shows the column, over the
+            // cells of the columns scrolled under it.
+            QTableView* shownIn = nullptr;
+            for (QTableView* v : frozen)
+                if (v && !v->isHidden() && !v->isColumnHidden(logical)) shownIn = v;
+            if (shownIn) left = shownIn->x() - FGrid->viewport()->x() + shownIn->columnViewportPosition(logical);
+            FEdits[i]->setGeometry(left, 0, titles->sectionSize(logical), height());
             FEdits[i]->show();
+            if (shownIn) FEdits[i]->raise();
         }
     }
 
@@ -449,6 +458,8 @@ void TDBGridEh::PlaceFilterRow()
     const QRect vg = viewport()->geometry();
     FFilterRow->setGeometry(vg.left(), vg.top() - h, vg.width(), h);
     FFilterRow->show();
+    // Over the frozen views, which leave its band free.
+    FFilterRow->raise();
     FFilterRow->Place();
 }
 

@@ -4,15 +4,120 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/grid/CellEditorCheck.h"
 #include "platform/grid/DBGridEhInternal.h"
+#include "platform/grid/DBGridEh_EditButton.h"
 
 namespace grid {
+
+namespace {
+
+// The grid's cell painting and editors, for a frozen view: a delegate of the view's own, so
+// that its editors' commits and closes reach the view that opened them (a delegate tells every
+// view it serves), while the work is the grid's delegate's.
+class TGridFrozenDelegateEh : public QStyledItemDelegate {
+public:
+    TGridFrozenDelegateEh(QAbstractItemDelegate* cells, QObject* parent) : QStyledItemDelegate(parent), FCells(cells) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        FCells->paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return FCells->sizeHint(option, index);
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return FCells->createEditor(parent, option, index);
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override { FCells->setEditorData(editor, index); }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        FCells->setModelData(editor, model, index);
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        FCells->updateEditorGeometry(editor, option, index);
+    }
+
+private:
+    QAbstractItemDelegate* FCells;
+};
+
+} // namespace
+
+// The view of one side's frozen columns.
+class TGridFrozenViewEh : public QTableView {
+public:
+    explicit TGridFrozenViewEh(TDBGridEh* grid) : QTableView(grid), FGrid(grid) {}
+
+    bool EditCell(const QModelIndex& index, EditTrigger trigger, QEvent* event) { return edit(index, trigger, event); }
+    // The filter row may come or go without the view's size changing.
+    void Relayout() { updateGeometries(); }
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
+    {
+        // The grid's rules of when a cell is edited (options, read-only) hold here too.
+        setEditTriggers(FGrid->editTriggers());
+        return QTableView::edit(index, trigger, event);
+    }
+
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        // A text the column's check refused keeps its editor open, as in the grid.
+        if (KeepRefusedEditor(editor, FGrid->FRefusedEditor)) return;
+        const bool moves = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+        QTableView::closeEditor(editor, moves ? QAbstractItemDelegate::NoHint : hint);
+        // The keys are the grid's again; Tab goes on through the grid's columns.
+        FGrid->setFocus();
+        if (!moves) return;
+        const QModelIndex next = FGrid->moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious,
+                                                   Qt::NoModifier);
+        if (!next.isValid()) return;
+        FGrid->setCurrentIndex(next);
+        FGrid->edit(next);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QTableView::mouseReleaseEvent(event);
+        // The grid's cell-click event, as a click on the cell in the grid would fire it.
+        const QPoint at = event->position().toPoint();
+        const QModelIndex index = indexAt(at);
+        const auto handler = FGrid->OnCellClick();
+        if (event->button() != Qt::LeftButton || !index.isValid() || !handler
+            || FGrid->EditButtonRectIn(index, visualRect(index)).contains(at))
+            return;
+        if (TColumnEh* column = FGrid->ColumnOfModelColumn(index.column())) handler(column);
+    }
+
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        // The filter row's band between the titles and the rows, as in the grid.
+        const int band = FGrid->FilterRowHeight();
+        QHeaderView* titles = horizontalHeader();
+        if (band == 0 || titles->isHidden()) return;
+        const int h = std::max(titles->minimumHeight(), titles->sizeHint().height());
+        const QMargins m = viewportMargins();
+        if (m.top() != h + band) setViewportMargins(m.left(), h + band, m.right(), m.bottom());
+        const QRect vg = viewport()->geometry();
+        titles->setGeometry(vg.left(), vg.top() - band - h, vg.width(), h);
+    }
+
+private:
+    TDBGridEh* FGrid;
+};
 
 TGridFrozenColumnsEh::TGridFrozenColumnsEh(TDBGridEh* grid) : QObject(grid), FGrid(grid)
 {
@@ -54,15 +159,29 @@ bool TGridFrozenColumnsEh::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-QTableView* TGridFrozenColumnsEh::MakeView(TFrozenSideEh side)
+QTableView* TGridFrozenColumnsEh::View(TFrozenSideEh side) const
 {
-    auto* v = new QTableView(FGrid);
+    return FView[side];
+}
+
+TGridFrozenViewEh* TGridFrozenColumnsEh::ViewOf(int modelColumn) const
+{
+    for (TGridFrozenViewEh* v : FView)
+        if (v && !v->isHidden() && modelColumn >= 0 && modelColumn < v->model()->columnCount()
+            && !v->isColumnHidden(modelColumn))
+            return v;
+    return nullptr;
+}
+
+TGridFrozenViewEh* TGridFrozenColumnsEh::MakeView(TFrozenSideEh side)
+{
+    auto* v = new TGridFrozenViewEh(FGrid);
     v->setObjectName(side == fsLeftEh ? QStringLiteral("FrozenColumnsLeft") : QStringLiteral("FrozenColumnsRight"));
     auto* titles = new TGridHeaderEh(Qt::Horizontal, FGrid);   // paints the grid's sort markers
     v->setHorizontalHeader(titles);
     v->setModel(FGrid->model());
     v->setSelectionModel(FGrid->selectionModel());
-    v->setItemDelegate(FGrid->itemDelegate());
+    v->setItemDelegate(new TGridFrozenDelegateEh(FGrid->itemDelegate(), v));
     v->verticalHeader()->hide();
     v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     v->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -70,8 +189,7 @@ QTableView* TGridFrozenColumnsEh::MakeView(TFrozenSideEh side)
     v->setWordWrap(false);
     v->setSelectionBehavior(FGrid->selectionBehavior());
     v->setSelectionMode(FGrid->selectionMode());
-    // Cells are edited in the grid itself, where a refused text keeps its editor open.
-    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setEditTriggers(FGrid->editTriggers());
     v->setVerticalScrollMode(FGrid->verticalScrollMode());
     v->setFocusPolicy(Qt::NoFocus);
     v->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -83,6 +201,7 @@ QTableView* TGridFrozenColumnsEh::MakeView(TFrozenSideEh side)
     connect(v, &QWidget::customContextMenuRequested, FGrid, [this, v](const QPoint& pos) {
         emit FGrid->customContextMenuRequested(FGrid->viewport()->mapFromGlobal(v->viewport()->mapToGlobal(pos)));
     });
+    if (FGrid->FEditButtons) FGrid->FEditButtons->Watch(v);
     // A wheel over the frozen cells scrolls the grid.
     connect(v->verticalScrollBar(), &QScrollBar::valueChanged, FGrid->verticalScrollBar(), &QScrollBar::setValue);
     return v;
@@ -112,7 +231,7 @@ void TGridFrozenColumnsEh::Sync()
 {
     const QHeaderView* gridRows = FGrid->verticalHeader();
     for (TFrozenSideEh side : {fsLeftEh, fsRightEh}) {
-        QTableView* v = FView[side];
+        TGridFrozenViewEh* v = FView[side];
         if (!v) continue;
         const std::vector<int> frozen = FrozenModelColumns(side);
         if (frozen.empty()) {
@@ -144,15 +263,15 @@ void TGridFrozenColumnsEh::Place()
     const QHeaderView* titles = FGrid->horizontalHeader();
     const int top = titles->isHidden() ? area.top() : titles->geometry().top();
     for (TFrozenSideEh side : {fsLeftEh, fsRightEh}) {
-        QTableView* v = FView[side];
+        TGridFrozenViewEh* v = FView[side];
         if (!v || v->isHidden()) continue;
         const std::vector<int> frozen = FrozenModelColumns(side);
         int width = 0;
         for (int c : frozen) width += FGrid->columnWidth(c);
         width = std::min(width, area.width());
-        // Its titles take the grid's titles and whatever lies between them and the rows.
+        // Its titles are as high as the grid's; the filter row's band follows (updateGeometries).
         v->horizontalHeader()->setVisible(!titles->isHidden());
-        v->horizontalHeader()->setFixedHeight(area.top() - top);
+        v->horizontalHeader()->setFixedHeight(titles->isHidden() ? 0 : titles->height());
         int left = area.left();
         if (side == fsRightEh) {
             // At the right edge, or where the columns are when they end short of it.
@@ -160,8 +279,11 @@ void TGridFrozenColumnsEh::Place()
             if (!frozen.empty()) left = std::min(left, area.left() + FGrid->columnViewportPosition(frozen.front()));
         }
         v->setGeometry(left, top, width, area.bottom() + 1 - top);
+        v->Relayout();
         v->verticalScrollBar()->setValue(FGrid->verticalScrollBar()->value());
     }
+    // The filter row's cells of frozen columns stand over the views.
+    FGrid->PlaceFilterRow();
 }
 
 // --- the grid's side ------------------------------------------------------------------------
@@ -185,6 +307,14 @@ void DetachFrozenViews(TGridFrozenColumnsEh* frozen)
     if (!frozen) return;
     for (TFrozenSideEh side : {fsLeftEh, fsRightEh})
         if (QTableView* v = frozen->View(side)) v->setModel(nullptr);
+}
+
+bool TDBGridEh::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // A frozen column's cell lies under its frozen view: the edit is the view's.
+    if (TGridFrozenViewEh* v = FFrozen && index.isValid() ? FFrozen->ViewOf(index.column()) : nullptr)
+        return v->EditCell(index, trigger, event);
+    return QTableView::edit(index, trigger, event);
 }
 
 QTableView* TDBGridEh::FrozenView(TFrozenSideEh side) const

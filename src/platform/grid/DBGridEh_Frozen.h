@@ -3,7 +3,9 @@
 // own laid over that edge of the grid (titles and cells), sharing the grid's model, selection
 // and cell painting; the grid's own columns scroll under it. The view follows the grid's
 // vertical scrolling (and scrolls it), its row heights, column widths and visibility, and its
-// place as the grid lays itself out or scrolls sideways.
+// place as the grid lays itself out or scrolls sideways. Between its titles and its rows it
+// leaves the band of the grid's filter row, whose cells of frozen columns stand there. A
+// frozen cell is edited in the view, where it is seen: the grid hands it every edit of one.
 
 #include <QObject>
 
@@ -11,13 +13,17 @@
 
 namespace grid {
 
+class TGridFrozenViewEh;
+
 class TGridFrozenColumnsEh : public QObject {
 public:
     explicit TGridFrozenColumnsEh(TDBGridEh* grid);
 
     int Count(TFrozenSideEh side) const { return FCount[side]; }
     void SetCount(TFrozenSideEh side, int count);
-    QTableView* View(TFrozenSideEh side) const { return FView[side]; }
+    QTableView* View(TFrozenSideEh side) const;
+    // The shown view that holds the model column (nullptr: none does).
+    TGridFrozenViewEh* ViewOf(int modelColumn) const;
     // Applies the columns, widths and rows to the views and places them.
     void Sync();
     void Place();
@@ -26,13 +32,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QTableView* MakeView(TFrozenSideEh side);
+    TGridFrozenViewEh* MakeView(TFrozenSideEh side);
     // The model columns a side shows, in grid order.
     std::vector<int> FrozenModelColumns(TFrozenSideEh side) const;
 
     TDBGridEh* FGrid;
     int FCount[2] = {0, 0};
-    QTableView* FView[2] = {nullptr, nullptr};
+    TGridFrozenViewEh* FView[2] = {nullptr, nullptr};
     bool FSyncQueued = false;
 };
 

@@ -185,3 +185,24 @@ TEST(SyntaxMemo, AccessibleTextOnlyWhileAnAssistiveToolListens)
     ASSERT_NE(full->textInterface(), nullptr);
     EXPECT_EQ(full->textInterface()->text(0, 8), QStringLiteral("select 1"));
 }
+
+// A whole UTF-8 text goes in as one change: announced once, not undoable, its lines counted.
+TEST(SyntaxMemo, WholeUtf8TextIsOneAnnouncedChangeWithoutUndo)
+{
+    TSyntaxMemo memo;
+    memo.SetText(QStringLiteral("before"));
+    int changes = 0, lineChanges = 0;
+    QObject::connect(&memo, &QsciScintilla::textChanged, [&] { ++changes; });
+    QObject::connect(&memo, &QsciScintilla::linesChanged, [&] { ++lineChanges; });
+    memo.SetTextUtf8(QByteArrayLiteral("select 1\nfrom dual\n\xc3\xa9t\xc3\xa9"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(lineChanges, 1);
+    EXPECT_EQ(memo.Text(), QStringLiteral("select 1\nfrom dual\n\u00e9t\u00e9"));
+    EXPECT_EQ(memo.LinesCount(), 3);
+    EXPECT_FALSE(memo.isUndoAvailable());
+    // Edits after it are undone as ever.
+    memo.insertAt(QStringLiteral("x"), 0, 0);
+    ASSERT_TRUE(memo.isUndoAvailable());
+    memo.undo();
+    EXPECT_EQ(memo.Text(), QStringLiteral("select 1\nfrom dual\n\u00e9t\u00e9"));
+}

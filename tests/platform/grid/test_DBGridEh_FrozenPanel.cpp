@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_FilterRow.h"
 #include "platform/grid/DBGridEh_ScrollBarPanel.h"
 
 using namespace grid;
@@ -109,6 +111,137 @@ TEST_F(FrozenAndPanel, FrozenColumnsAtBothSidesFollowTheGrid)
     // More than the grid holds: all of them.
     Grid->SetFrozenCols(fsRightEh, 9);
     EXPECT_EQ(Shown(right).size(), 5u);
+}
+
+// The filter row runs on under the frozen titles: a frozen column's filter cell is where its
+// column is shown, on top, scrolled or not, and takes what the user types.
+TEST_F(FrozenAndPanel, FrozenColumnsShowTheirFilterCells)
+{
+    Grid->SetFrozenCols(fsLeftEh, 1);
+    Grid->SetFrozenCols(fsRightEh, 1);
+    QCoreApplication::processEvents();
+    Grid->STFilter().SetVisible(true);
+    QCoreApplication::processEvents();
+    struct TCase { TFrozenSideEh Side; const char* Field; const char* Typed; int Rows; };
+    const TCase cases[] = {{fsLeftEh, "ID", "> 50", 9}, {fsRightEh, "NOTE", "y", 0}};
+    for (const TCase& c : cases) {
+        QTableView* v = Grid->FrozenView(c.Side);
+        auto* cell = Grid->findChild<QLineEdit*>(QStringLiteral("STFilter_") + QLatin1String(c.Field));
+        ASSERT_NE(v, nullptr);
+        ASSERT_NE(cell, nullptr);
+        for (int scroll : {0, Grid->horizontalScrollBar()->maximum()}) {
+            Grid->horizontalScrollBar()->setValue(scroll);
+            QCoreApplication::processEvents();
+            SCOPED_TRACE(std::string(c.Field) + " scrolled to " + std::to_string(scroll));
+            // Under the frozen title, as wide as the frozen column, and what the user sees there.
+            const QRect at(cell->mapTo(Grid.get(), QPoint(0, 0)), cell->size());
+            EXPECT_EQ(at.left(), v->x() + v->columnViewportPosition(Col(c.Field)));
+            EXPECT_EQ(at.width(), v->columnWidth(Col(c.Field)));
+            EXPECT_GT(at.top(), v->horizontalHeader()->mapTo(Grid.get(), QPoint(0, 0)).y());
+            EXPECT_GE(at.top(), v->horizontalHeader()->mapTo(Grid.get(), QPoint(0, v->horizontalHeader()->height())).y());
+            EXPECT_EQ(Grid->childAt(at.center()), cell);
+            // The frozen rows start below it, level with the grid's.
+            EXPECT_EQ(v->viewport()->mapTo(Grid.get(), QPoint(0, 0)).y(), Grid->viewport()->geometry().top());
+        }
+        QTest::mouseClick(cell, Qt::LeftButton);
+        QTest::keyClicks(cell, QLatin1String(c.Typed));
+        QTest::keyClick(cell, Qt::Key_Return);
+        EXPECT_EQ(Table.RecordCount(), c.Rows) << c.Field;
+        Grid->STFilter().Clear();
+        Grid->ApplyFilter();
+        EXPECT_EQ(Table.RecordCount(), 60);
+    }
+    // Without the filter row the frozen rows move up with the grid's.
+    Grid->STFilter().SetVisible(false);
+    QCoreApplication::processEvents();
+    for (TFrozenSideEh side : {fsLeftEh, fsRightEh})
+        EXPECT_EQ(Grid->FrozenView(side)->viewport()->mapTo(Grid.get(), QPoint(0, 0)).y(), Grid->viewport()->geometry().top());
+}
+
+// A frozen column's cell is edited in the frozen view over it, where the user sees it, however
+// the edit begins; a refused text keeps that editor open, and the keys go back to the grid.
+TEST_F(FrozenAndPanel, FrozenCellsAreEditedWhereTheyAreShown)
+{
+    Grid->SetFrozenCols(fsLeftEh, 2);
+    QCoreApplication::processEvents();
+    QTableView* v = Grid->FrozenView(fsLeftEh);
+    ASSERT_NE(v, nullptr);
+    TColumnEh* name = Grid->FindFieldColumn(QStringLiteral("NAME"));
+    name->OnUpdateData = [](TColumnEh*, const QString& text, bool&) {
+        if (text == QLatin1String("bad")) throw std::runtime_error("refused");
+    };
+    auto openEditor = [&](int row, int how) -> QLineEdit* {
+        const QPoint at = v->visualRect(v->model()->index(row, Col("NAME"))).center();
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
+        Grid->setFocus();
+        if (how == 0) QTest::keyClick(Grid.get(), Qt::Key_F2);
+        if (how == 1) QTest::keyClick(Grid.get(), Qt::Key_Z);
+        if (how == 2) QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at);
+        return v->viewport()->findChild<QLineEdit*>();
+    };
+    // A click on a frozen cell is the grid's cell click.
+    QStringList clicked;
+    Grid->SetOnCellClick([&](TColumnEh* column) { clicked << column->FieldName(); });
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(1, Col("ID"))).center());
+    EXPECT_EQ(clicked, QStringList{QStringLiteral("ID")});
+    Grid->SetOnCellClick(nullptr);
+    // So is a click on the "..." button a frozen cell shows: its row first becomes current.
+    TColumnEh* id = Grid->FindFieldColumn(QStringLiteral("ID"));
+    int buttonRow = -1;
+    id->SetButtonStyle(cbsEllipsis);
+    id->SetAlwaysShowEditButton(true);
+    id->OnEditButtonClick = [&](TColumnEh*) { buttonRow = Table.FieldByName(QStringLiteral("ID"))->AsInteger(); };
+    const QRect cell7 = v->visualRect(v->model()->index(7, Col("ID")));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, QPoint(cell7.right() - 3, cell7.center().y()));
+    EXPECT_EQ(buttonRow, 7);
+    id->SetButtonStyle(cbsNone);
+    auto finish = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    struct TCase { int How; const char* Typed; const char* Stored; };
+    const TCase cases[] = {{0, "F2", "F2"}, {1, "ed", "zed"}, {2, "Dbl", "Dbl"}};
+    int row = 3;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        QLineEdit* editor = openEditor(row, c.How);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(Grid->viewport()->findChild<QLineEdit*>(), nullptr);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(Grid->childAt(editor->mapTo(Grid.get(), editor->rect().center())), editor);
+        if (c.How != 1) editor->selectAll();
+        QTest::keyClicks(editor, QLatin1String(c.Typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        finish();
+        EXPECT_EQ(Table.RowValue(row, Table.FieldByName(QStringLiteral("NAME"))).toString(), QLatin1String(c.Stored));
+        EXPECT_EQ(v->viewport()->findChild<QLineEdit*>(), nullptr);
+        EXPECT_EQ(Grid->window()->focusWidget(), Grid.get());
+        ++row;
+    }
+
+    // Refused: the frozen editor stays with the text; Escape lets it go.
+    QLineEdit* editor = openEditor(row, 0);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("bad"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    finish();
+    ASSERT_EQ(v->viewport()->findChild<QLineEdit*>(), editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->text(), QStringLiteral("bad"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    finish();
+    EXPECT_EQ(v->viewport()->findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(Table.RowValue(row, Table.FieldByName(QStringLiteral("NAME"))).toString(), QStringLiteral("n%1").arg(row));
+
+    // Tab goes on to the next column, which the grid edits itself.
+    editor = openEditor(row, 0);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    finish();
+    EXPECT_EQ(v->viewport()->findChild<QLineEdit*>(), nullptr);
+    EXPECT_NE(Grid->viewport()->findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(Grid->currentIndex().column(), Col("AMOUNT"));
 }
 
 TEST_F(FrozenAndPanel, ScrollBarPanelShowsThePlaceCountAndExactSum)
