@@ -72,6 +72,7 @@ TSyntaxMemo::TSyntaxMemo(QWidget* parent) : QsciScintilla(parent)
     font.setPointSize(10);
     SetFont(font);
     InitLineStates();
+    InitReplaceRanges();
     connect(this, &QsciScintilla::cursorPositionChanged, this, [this] { emit CaretPosChanged(); });
 }
 
@@ -172,6 +173,7 @@ void TSyntaxMemo::DocumentReplaced()
     setUtf8(true);
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    FRangesEdits.clear();
     if (TSyntResults* results = SyntResults()) results->SetText(Text());
     ResetLineStates();
 }
