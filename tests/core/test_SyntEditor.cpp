@@ -163,6 +163,39 @@ TEST_F(SyntEditor, EditsRestyleALongText)
     }
 }
 
+// The analysis follows an edit by whatever path it came, undo and multi-edit commands
+// included, before the analysis is next read.
+TEST_F(SyntEditor, EditsOfEveryPathReachTheAnalysisBeforeItIsRead)
+{
+    Show(QStringLiteral("select a from t;\nbegin x := 'y'; end;\n"));
+    const auto same = [this](const char* path) {
+        SCOPED_TRACE(path);
+        editor::TSyntResults* r = Memo.SyntResults();
+        r->AnalyzeToCompletion();
+        editor::TSyntResults full(A.get());
+        full.SetText(Memo.Text());
+        full.AnalyzeToCompletion();
+        ASSERT_EQ(r->TokenCount(), full.TokenCount());
+        for (int k = 0; k < full.TokenCount(); ++k) {
+            EXPECT_EQ(r->Token(k).Start, full.Token(k).Start) << k;
+            EXPECT_EQ(r->Token(k).End(), full.Token(k).End()) << k;
+        }
+    };
+    static_cast<QSB&>(Memo).SendScintilla(QSB::SCI_INSERTTEXT, uintptr_t(0), "/* ");
+    same("QsciScintillaBase's own insertion");
+    Memo.beginUndoAction();
+    Memo.SendScintilla(QSB::SCI_SETTARGETRANGE, 10L, 13L);
+    Memo.SendScintilla(QSB::SCI_REPLACETARGET, long(9), "f */ from");
+    Memo.SendScintilla(QSB::SCI_DELETERANGE, 0UL, 3L);
+    Memo.endUndoAction();
+    same("a command of three edits");
+    Memo.undo();
+    same("its undo");
+    Memo.SetCaretCharPos(int(Memo.Text().indexOf(u'y')));
+    QTest::keyClicks(&Memo, QStringLiteral("'; z := '"));
+    same("typed keys");
+}
+
 TEST_F(SyntEditor, StockLexersStandForJavaXmlAndHtml)
 {
     const struct { int Kind; const char* Text; const char* LexerClass; } cases[] = {

@@ -33,16 +33,31 @@ QAccessibleInterface* PlainMemoAccessible(const QString&, QObject* object)
     return memo ? new QAccessibleWidget(memo, QAccessible::EditableText) : nullptr;
 }
 
+// The modification events Scintilla sends while no assistive tool listens: those before an
+// edit, marker and fold changes, and the container actions ReplaceRanges brackets its edits
+// with. QScintilla's accessibility events come with the events after an edit (SyntaxMemo.h,
+// "Edits"); while a tool listens it gets them all.
+long ModEventMask()
+{
+    using B = QsciScintillaBase;
+    if (GAssistiveToolActive || QAccessible::isActive()) return B::SC_MODEVENTMASKALL;
+    return B::SC_MOD_BEFOREINSERT | B::SC_MOD_BEFOREDELETE | B::SC_MOD_CHANGEMARKER | B::SC_MOD_CHANGEFOLD
+        | B::SC_MOD_CONTAINER;
+}
+
 class TMemoAccessibilityObserver : public QAccessible::ActivationObserver {
 public:
     void accessibilityActiveChanged(bool active) override
     {
         GAssistiveToolActive = active;
-        if (!active) return;
         for (QWidget* w : QApplication::allWidgets())
-            if (qobject_cast<TSyntaxMemo*>(w))
+            if (auto* memo = qobject_cast<TSyntaxMemo*>(w)) {
+                memo->FinishEdits();
+                memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, ModEventMask());
+                if (!active) continue;
                 if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w); iface && !iface->textInterface())
                     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+            }
     }
 };
 
@@ -62,6 +77,7 @@ void InstallPlainAccessibility()
 TSyntaxMemo::TSyntaxMemo(QWidget* parent) : QsciScintilla(parent)
 {
     InstallPlainAccessibility();
+    SendScintilla(SCI_SETMODEVENTMASK, ModEventMask());
     setUtf8(true);
     // Character positions become a line lookup and a count within the line.
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
@@ -159,6 +175,8 @@ void TSyntaxMemo::TakeTextFrom(TSyntaxMemo& source)
         SetTextFrom(source);
         return;
     }
+    FinishEdits();
+    source.FinishEdits();
     FLineStatesOff = true;
     setDocument(source.document());
     source.setDocument(QsciDocument());
@@ -290,6 +308,8 @@ void TSyntaxMemo::SetSyntAnalyzer(TSyntAnalyzer* value)
 
 TSyntResults* TSyntaxMemo::SyntResults() const
 {
+    // The analysis includes the last edit.
+    if (FEdit.Pending) const_cast<TSyntaxMemo*>(this)->FinishEdits();
     return FSyntLexer ? FSyntLexer->Results() : nullptr;
 }
 

@@ -22,12 +22,25 @@
 // edit touched and the marks move with their lines, so an edit costs what it
 // changes. SetText and SetTextFrom (another editor's bytes, no conversion) load
 // without marks, into a buffer with room for typing (Scintilla's gap buffer would
-// otherwise be full and grow, copying the whole text, a few keys later). QScintilla counts the characters before every edit it is told
-// of (its accessibility events), so a command over many lines builds their new
-// text and puts it in with ReplaceLines (one edit, one undo step, markers kept).
-// Many replacements within their lines (Replace All) go in one by one with
-// ReplaceRanges (SyntaxMemo_Replace.cpp): Scintilla's events are held meanwhile
-// and in its undo and redo, and the span is told once.
+// otherwise be full and grow, copying the whole text, a few keys later). A command over many
+// lines builds their new text and puts it in with ReplaceLines (one edit, one undo step,
+// markers kept).
+//
+// Edits (SyntaxMemo_Edits.cpp): QScintilla spends on each SC_MOD_INSERTTEXT/DELETETEXT event
+// a count of the characters from the text's start to the edit and a QString of its bytes (its
+// accessibility events, whether or not a tool listens): 160 ms an edit deep in 40 MB. So
+// Scintilla tells the editor only the events before an edit (SC_MOD_BEFOREINSERT/BEFOREDELETE,
+// which carry position and length) and marker and fold changes (SCI_SETMODEVENTMASK); the
+// editor keeps the edit and, once Scintilla has made it, sends SCN_MODIFIED as Scintilla would
+// have (textChanged, linesChanged, the line states and the analysis follow it as before). An
+// edit is finished at the first of: the next edit; before and after each SendScintilla of
+// TSyntaxMemo; before SyntResults(); after each event of the editor or its viewport (keys,
+// mouse, drops, menus) and before painting; after QsciScintilla's editing slots (insert, undo,
+// setText...); at the latest when the event loop runs. A caller that edits through
+// QsciScintillaBase itself calls FinishEdits. While an assistive tool listens Scintilla sends
+// every event itself. Many replacements within their lines (Replace All) go in one by one
+// with ReplaceRanges (SyntaxMemo_Replace.cpp): Scintilla's events are held meanwhile and in
+// its undo and redo (which would otherwise finish each of its steps), and the span is told once.
 //
 // The text as a file (SyntaxMemoFile.cpp): TextCoding (tcAnsi = Windows-1252,
 // tcUnicode, tcSwapUnicode, tcUTF8 with Utf8Bom as loaded, on for a text that
@@ -49,6 +62,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QDragMoveEvent;
@@ -237,8 +251,7 @@ public:
 
     // Replaces the text of the lines FirstLine..LastLine (the last one without its line
     // break) by Text, UTF-8 holding as many lines, in one edit and one undo step: many
-    // small edits would be told one by one, and QScintilla counts the characters before
-    // every edit it is told of. The lines keep their markers; the Changed ones are
+    // small edits would each be told to textChanged and the analysis. The lines keep their markers; the Changed ones are
     // marked changed, the others keep their state.
     void ReplaceLines(int FirstLine, int LastLine, const QByteArray& Text, const QList<int>& Changed);
     // Replaces each byte range [first, second) of Ranges (in order, apart) by its text (Texts:
@@ -247,6 +260,36 @@ public:
     // Changed lines are marked changed (SyntaxMemo_Replace.cpp).
     void ReplaceRanges(const std::vector<std::pair<long, long>>& Ranges, const QByteArrayList& Texts,
                        const QList<int>& Changed);
+
+    // Finishes the last edit once Scintilla has made it (nothing while none waits or it is being
+    // made): SCN_MODIFIED for it, as Scintilla's own event after the edit would have been.
+    void FinishEdits();
+    // QsciScintillaBase's calls, with the last edit finished before (a query sees it) and after
+    // (an edit is finished when the call returns).
+    template <typename... TArgs>
+    long SendScintilla(unsigned int msg, TArgs&&... args) const
+    {
+        if (FEdit.Pending) const_cast<TSyntaxMemo*>(this)->FinishEdits();
+        const long result = QsciScintillaBase::SendScintilla(msg, std::forward<TArgs>(args)...);
+        if (FEdit.Pending) const_cast<TSyntaxMemo*>(this)->FinishEdits();
+        return result;
+    }
+    // QsciScintilla's editing slots, their edits finished when they return.
+    void append(const QString& text) override;
+    void clear() override;
+    void cut() override;
+    void paste() override;
+    void insert(const QString& text) override;
+    void insertAt(const QString& text, int line, int index) override;
+    void undo() override;
+    void redo() override;
+    void removeSelectedText() override;
+    void replaceSelectedText(const QString& text) override;
+    void setText(const QString& text) override;
+    void replace(const QString& replaceStr) override;
+    void indent(int line) override;
+    void unindent(int line) override;
+    void setIndentation(int line, int indentation) override;
 
     // Whether a handler is connected to one of the signals below (a window leaves an
     // event to a handler its descendant connected first).
@@ -276,6 +319,8 @@ signals:
     void DragDrop(QDropEvent* event, bool& Handled);
 
 protected:
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
@@ -301,6 +346,22 @@ private:
     void ApplySyntAnalyzer();
     // The marks array per line made at the load rather than at the first changed line.
     void ReserveLineMarks();
+
+    // The edit Scintilla announced and has not been finished yet.
+    struct TPendingEdit {
+        bool Pending = false;
+        int Type = 0;            // the event's flags (SC_MOD_BEFOREINSERT or BEFOREDELETE...)
+        long Position = 0;
+        long Length = 0;
+        long DocLength = 0;      // the document's length and line count before the edit
+        long Lines = 0;
+        bool LineStatesOff = false;
+        QByteArray Deleted;      // the bytes a deletion takes
+    };
+    TPendingEdit FEdit;
+    bool FFinishPosted = false;
+    void EditComing(int position, int type, const char* text, int length);
+    void FinishEdit();
 
     void InitLineStates();
     // Marks the lines changed (a saved line becomes a changed one).

@@ -38,12 +38,25 @@ void TSyntaxMemo::InitLineStates()
     setMarginMarkerMask(LineStateMargin, int(kLineStateMask));
     setMarginWidth(LineStateMargin, 4);
     setMarginMarkerMask(1, marginMarkerMask(1) & ~int(kLineStateMask));
-    // Scintilla tells every change of the text with its first position and the lines it
-    // added: the lines it touched are marked, the rest are left alone, and the marks move
-    // with their lines as Scintilla moves markers.
+    // Every change of the text comes with its first position and the lines it added (from
+    // Scintilla, or from FinishEdit after the event before it): the lines it touched are
+    // marked, the rest are left alone, and the marks move with their lines as Scintilla moves
+    // markers. Connected before any other handler but QsciScintilla's own, so that an edit
+    // announced is finished before the handlers of what comes next.
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int modificationType, const char* text, int length, int linesAdded, int, int, int,
-                   int, int) { LineStatesModified(position, modificationType, text, length, linesAdded); });
+                   int, int) {
+                if (modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
+                    EditComing(position, modificationType, text, length);
+                else if (modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))
+                    LineStatesModified(position, modificationType, text, length, linesAdded);
+                else
+                    FinishEdits();
+            });
+    // Styling, the caret's and a typed character's handlers come after the edit.
+    connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int) { FinishEdits(); });
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { FinishEdits(); });
+    connect(this, &QsciScintillaBase::SCN_CHARADDED, this, [this](int) { FinishEdits(); });
 }
 
 void TSyntaxMemo::LineStatesModified(int position, int modificationType, const char* text, int length, int linesAdded)
