@@ -2,7 +2,8 @@
 // window: Search All of a word in 10 MB and in 50 MB (peer: grep -o -F | wc -l on the same
 // file), of a regular expression in 50 MB (peer: grep -o -P | wc -l), and Replace All of
 // 100,000 occurrences in 50 MB (peer: sed 's/x/y/g'), with a note that one undo step gives the
-// text back. Each line is the window's own click, timed to its end.
+// text back and the times of that undo and its redo. Each line is the window's own click, timed
+// to its end.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -129,9 +130,20 @@ const bench::TRegister rReplace(
         Click(f->bReplaceAll);
         editor::TSyntaxMemo* m = Memo();
         const QString label = f->LabelState->text().simplified();
+        // Undo and redo of the replacement's steps, which the editor hears of once each.
+        QElapsedTimer t;
+        t.start();
         m->undo();
-        bench::ReportNote(QStringLiteral("%1; one undo step gives the text back: %2")
-                              .arg(label, m->Text() == Text(50) ? QStringLiteral("yes") : QStringLiteral("NO")));
+        const double undoMs = Ms(t);
+        const bool back = m->Text() == Text(50);
+        t.restart();
+        m->redo();
+        const double redoMs = Ms(t);
+        m->undo();
+        bench::ReportNote(QStringLiteral("%1; one undo step gives the text back: %2; undo %3 ms, redo %4 ms")
+                              .arg(label, back ? QStringLiteral("yes") : QStringLiteral("NO"))
+                              .arg(undoMs, 0, 'f', 0)
+                              .arg(redoMs, 0, 'f', 0));
     },
     [] {
         bench::RunPeer(QStringLiteral("sed"),

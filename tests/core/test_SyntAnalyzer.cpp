@@ -437,3 +437,36 @@ TEST_F(SyntCompile, RulesAreCompiledAtTheFirstAnalysisOnceForAnyNumberOfChanges)
     EXPECT_TRUE(A->Prepared());
     EXPECT_GT(r->TokenCount(), 0);
 }
+
+// An edit given as UTF-8 (wide characters, four-byte ones, broken bytes, a byte-order mark)
+// leaves the text QString::fromUtf8 gives and the analysis a full one gives; a long inserted
+// text is lexed only part of the way at once, the rest as the analysis goes on.
+TEST_F(SyntRanges, Utf8AndLongEditsEqualFull)
+{
+    const struct {
+        const char* Name;
+        int Pos, Removed;
+        QByteArray Inserted;
+    } cases[] = {
+        {"ascii", 100, 3, "v_sum"},
+        {"wide and four-byte", 200, 0, "caf\xc3\xa9 \xf0\x9f\x98\x80 "},
+        {"broken bytes", 300, 5, "x\xff\xfe\xc3y"},
+        {"byte-order mark at the start", 0, 0, "\xef\xbb\xbf--\n"},
+        {"all of it", 0, -1, "select 1 from dual;\n"},
+        {"a long text", 50, 10, Corpus().repeated(20).toUtf8()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSyntResults inc(A.get());
+        inc.SetText(Corpus());
+        inc.AnalyzeToCompletion();
+        const int removed = c.Removed < 0 ? int(inc.Text().size()) : c.Removed;
+        QString expected = inc.Text();
+        expected.replace(c.Pos, removed, QString::fromUtf8(c.Inserted));
+        inc.ApplyEditUtf8(c.Pos, removed, c.Inserted);
+        ASSERT_EQ(inc.Text(), expected);
+        if (c.Inserted.size() > (1 << 18)) EXPECT_LT(inc.LexedTo(), c.Pos + c.Inserted.size());
+        inc.AnalyzeToCompletion();
+        ASSERT_EQ(Snapshot(inc), Snapshot(*Analyse(expected)));
+    }
+}

@@ -123,11 +123,7 @@ void TSyntLexer::ApplyFormats()
 
 void TSyntLexer::Modified(int position, int type, const char* text, int length)
 {
-    // Scintilla styles all from an edit on again: plain runs there are no more.
-    if (type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT) && !FPlain.empty()) {
-        while (!FPlain.empty() && FPlain.back().first >= position) FPlain.pop_back();
-        if (!FPlain.empty()) FPlain.back().second = std::min(FPlain.back().second, position);
-    }
+    if (type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)) DropPlainFrom(position);
     // Through the line index, not by counting every character of what goes: deleting 10 MB
     // would cost a walk over all of it.
     if (type & QsciScintillaBase::SC_MOD_BEFOREDELETE) FPendingDelete = FMemo->ByteToCharPos(long(position) + length) - FMemo->ByteToCharPos(position);
@@ -137,6 +133,20 @@ void TSyntLexer::Modified(int position, int type, const char* text, int length)
     }
     if (type & QsciScintillaBase::SC_MOD_INSERTTEXT)
         FResults->ApplyEdit(FMemo->ByteToCharPos(position), 0, text ? QString::fromUtf8(text, length) : QString());
+}
+
+void TSyntLexer::DropPlainFrom(int position)
+{
+    // Scintilla styles all from an edit on again: plain runs there are no more.
+    while (!FPlain.empty() && FPlain.back().first >= position) FPlain.pop_back();
+    if (!FPlain.empty()) FPlain.back().second = std::min(FPlain.back().second, position);
+}
+
+void TSyntLexer::SpanReplaced(int From, int To, int Removed)
+{
+    DropPlainFrom(From);
+    const auto* bytes = reinterpret_cast<const char*>(FMemo->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, long(From), long(To - From)));
+    FResults->ApplyEditUtf8(FMemo->ByteToCharPos(From), Removed, QByteArrayView(bytes, bytes ? To - From : 0));
 }
 
 void TSyntLexer::styleText(int start, int end)

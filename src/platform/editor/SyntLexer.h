@@ -47,6 +47,9 @@ public:
     void StyleShown();
     // Separators and staples of the visible lines.
     void Paint(QPainter& painter);
+    // The bytes [From, To) replaced what were Removed characters, as one edit of the analysis
+    // (the editor held Scintilla's events meanwhile).
+    void SpanReplaced(int From, int To, int Removed);
     // The folded text of a fold header line; empty when it has none.
     QString FoldedText(int line) const;
 
@@ -72,6 +75,7 @@ private:
     int LineStartAt(long line) const;
 
     void Modified(int position, int type, const char* text, int length);
+    void DropPlainFrom(int position);
     void PublishFolds();
     void SetLineFold(int line);
 };

@@ -1,6 +1,7 @@
 #include "platform/editor/SyntResults.h"
 
 #include <QElapsedTimer>
+#include <QStringDecoder>
 #include <QTimer>
 #include <algorithm>
 #include <bit>
@@ -17,8 +18,8 @@ constexpr int kCheckpointEvery = 2048;
 // Conditions and checks read a few tokens either side of the one they fire at
 // (a dotted type name after a variable); an edit restarts this far before it.
 constexpr int kLookBack = 64;
-// An edit re-lexes at once at most this far past itself; the rest is lexed
-// again in the background.
+// An edit re-lexes at once at most this far past its start (a long inserted text
+// too: Replace All over 50 MB); the rest is lexed again in the background.
 constexpr int kSyncRelex = 1 << 18;
 constexpr int kChunk = 4096;
 // FoldLevel sums the depth changes from the depth kept at every this many lines.
@@ -71,16 +72,22 @@ int FloatEnd(const QString& s, int p)
 
 // Replaces within the string's own buffer: the room kept at its end takes the
 // growth (QString::replace near the start would allocate a new buffer).
-void ReplaceInPlace(QString& s, int pos, int removed, const QString& inserted)
+// Makes room for Inserted characters in place of Removed ones at Pos; answers where they go.
+QChar* MakeRoom(QString& s, int pos, int removed, qsizetype inserted)
 {
     const qsizetype old = s.size();
     const qsizetype tail = old - pos - removed;
-    const qsizetype delta = inserted.size() - removed;
+    const qsizetype delta = inserted - removed;
     if (delta > 0) s.resize(old + delta);
     QChar* d = s.data();
-    if (delta != 0) std::memmove(d + pos + inserted.size(), d + pos + removed, size_t(tail) * sizeof(QChar));
-    std::copy(inserted.cbegin(), inserted.cend(), d + pos);
+    if (delta != 0) std::memmove(d + pos + inserted, d + pos + removed, size_t(tail) * sizeof(QChar));
     if (delta < 0) s.resize(old + delta);
+    return s.data() + pos;
+}
+
+void ReplaceInPlace(QString& s, int pos, int removed, const QString& inserted)
+{
+    std::copy(inserted.cbegin(), inserted.cend(), MakeRoom(s, pos, removed, inserted.size()));
 }
 
 uint8_t RawType(uint8_t type)
@@ -335,18 +342,39 @@ void TSyntResults::LexTo(int charPos)
 
 void TSyntResults::ApplyEdit(int charPos, int removed, const QString& inserted)
 {
+    Edit(charPos, removed, [&](int at, int gone) {
+        // A new text (an editor's whole text set at once) is shared, not copied.
+        if (gone == FText.size()) FText = inserted;
+        else ReplaceInPlace(FText, at, gone, inserted);
+        return int(inserted.size());
+    });
+}
+
+void TSyntResults::ApplyEditUtf8(int charPos, int removed, QByteArrayView inserted)
+{
+    Edit(charPos, removed, [&](int at, int gone) {
+        // Room for a character per byte, the most there can be; what the decoder leaves goes.
+        QChar* to = MakeRoom(FText, at, gone, inserted.size());
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);   // as QString::fromUtf8
+        const qsizetype made = decoder.appendToBuffer(to, inserted) - to;
+        if (made < inserted.size()) FText.remove(at + made, inserted.size() - made);
+        return int(made);
+    });
+}
+
+void TSyntResults::Edit(int charPos, int removed, const std::function<int(int at, int gone)>& place)
+{
     CheckAnalyzer();
     const int oldSize = int(FText.size());
     charPos = std::clamp(charPos, 0, oldSize);
     removed = std::clamp(removed, 0, oldSize - charPos);
-    const int delta = int(inserted.size()) - removed;
+    // Nothing before the text's own update reads it.
+    const int insertedSize = place(charPos, removed);
+    const int delta = insertedSize - removed;
     ++FGeneration;
     FFoldLevelsValid = false;
 
     if (!FAnalyzerGuard || oldSize + delta <= FAnalyzer->FullRefreshSize || oldSize <= FAnalyzer->FullRefreshSize) {
-        // A new text (an editor's whole text set at once) is shared, not copied.
-        if (removed == oldSize) FText = inserted;
-        else FText.replace(charPos, removed, inserted);
         const double spent = FAnalysisMs;
         RebuildLines();
         Reset();
@@ -373,14 +401,13 @@ void TSyntResults::ApplyEdit(int charPos, int removed, const QString& inserted)
         int carried = 0;
         for (size_t k = a; k < b && k < FFoldDiff.size(); ++k) carried += FFoldDiff[k];
         for (auto it = last; it != FLineStarts.end(); ++it) *it += delta;
-        ReplaceInPlace(FText, charPos, removed, inserted);
         std::vector<int> fresh;
         const QChar* s = FText.constData();
         const int n = int(FText.size());
-        const int to = std::min(n, charPos + int(inserted.size()) + 1);
+        const int to = std::min(n, charPos + insertedSize + 1);
         for (int k = std::max(0, charPos - 1); k < to; ++k) {
             if (s[k] == u'\n' || (s[k] == u'\r' && (k + 1 == n || s[k + 1] != u'\n')))
-                if (k + 1 >= charPos && k + 1 <= charPos + int(inserted.size()) + 1) fresh.push_back(k + 1);
+                if (k + 1 >= charPos && k + 1 <= charPos + insertedSize + 1) fresh.push_back(k + 1);
         }
         FLineStarts.erase(first, last);
         FLineStarts.insert(FLineStarts.begin() + qsizetype(a), fresh.begin(), fresh.end());
@@ -399,7 +426,7 @@ void TSyntResults::ApplyEdit(int charPos, int removed, const QString& inserted)
 
     // Re-lex from t0 until a new token meets an old one again.
     const int oldLexedTo = FLexedTo;
-    const int editEnd = charPos + int(inserted.size());   // new coordinates
+    const int editEnd = charPos + insertedSize;   // new coordinates
     const int oldAfter = charPos + removed;                // old coordinates
     // The first old token that starts after the removed text.
     int j = std::max(t0, FTokens.FirstEndingAfter(oldAfter));
@@ -412,7 +439,7 @@ void TSyntResults::ApplyEdit(int charPos, int removed, const QString& inserted)
     const int stopAt = std::max(editEnd, oldLexedTo + delta);
     while (true) {
         if (pos >= stopAt && pos >= editEnd) break;
-        if (pos > editEnd + kSyncRelex) {
+        if (pos > charPos + kSyncRelex) {
             stopped = true;
             break;
         }

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/editor/SyntAnalyzer.h"
@@ -50,6 +51,9 @@ public:
     // charPos: where the edit begins; removed: characters taken out there;
     // inserted: the text put in their place.
     void ApplyEdit(int charPos, int removed, const QString& inserted);
+    // The same with the inserted text as UTF-8, decoded straight into the analysis' copy of
+    // the text (a long text needs no buffer of its own on the way).
+    void ApplyEditUtf8(int charPos, int removed, QByteArrayView inserted);
 
     // Work on the analysis for up to budgetMs (negative: to completion).
     // True when it is complete.
@@ -133,6 +137,9 @@ signals:
     void Completed();
 
 private:
+    // ApplyEdit's work: Place puts the inserted text in place of the Gone characters at At and
+    // answers its characters.
+    void Edit(int charPos, int removed, const std::function<int(int At, int Gone)>& Place);
     struct TCheckpoint {
         int Token;
         int RangeCount;

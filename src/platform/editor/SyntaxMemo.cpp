@@ -34,15 +34,15 @@ QAccessibleInterface* PlainMemoAccessible(const QString&, QObject* object)
 }
 
 // The modification events Scintilla sends while no assistive tool listens: those before an
-// edit, and fold changes (QsciScintilla's folding follows them). QScintilla's accessibility
-// events come with the events after an edit (SyntaxMemo.h, "Edits"); marker changes have no
-// listener and come once a line when an edit marks 100,000 lines. While a tool listens it gets
-// them all.
+// edit, fold changes (QsciScintilla's folding follows them) and the container actions
+// ReplaceRanges brackets its edits with. QScintilla's accessibility events come with the events
+// after an edit (SyntaxMemo.h, "Edits"); marker changes have no listener and come once a line
+// when an edit marks 100,000 lines. While a tool listens it gets them all.
 long ModEventMask()
 {
     using B = QsciScintillaBase;
     if (GAssistiveToolActive || QAccessible::isActive()) return B::SC_MODEVENTMASKALL;
-    return B::SC_MOD_BEFOREINSERT | B::SC_MOD_BEFOREDELETE | B::SC_MOD_CHANGEFOLD;
+    return B::SC_MOD_BEFOREINSERT | B::SC_MOD_BEFOREDELETE | B::SC_MOD_CHANGEFOLD | B::SC_MOD_CONTAINER;
 }
 
 class TMemoAccessibilityObserver : public QAccessible::ActivationObserver {
@@ -88,6 +88,7 @@ TSyntaxMemo::TSyntaxMemo(QWidget* parent) : QsciScintilla(parent)
     font.setPointSize(10);
     SetFont(font);
     InitLineStates();
+    InitReplaceRanges();
     connect(this, &QsciScintilla::cursorPositionChanged, this, [this] { emit CaretPosChanged(); });
 }
 
@@ -205,6 +206,7 @@ void TSyntaxMemo::DocumentReplaced()
     setUtf8(true);
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    FRangesEdits.clear();
     if (TSyntResults* results = SyntResults()) results->SetText(Text());
     ResetLineStates();
 }

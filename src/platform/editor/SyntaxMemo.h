@@ -38,7 +38,9 @@
 // mouse, drops, menus) and before painting; after QsciScintilla's editing slots (insert, undo,
 // setText...); at the latest when the event loop runs. A caller that edits through
 // QsciScintillaBase itself calls FinishEdits. While an assistive tool listens Scintilla sends
-// every event itself.
+// every event itself. Many replacements within their lines (Replace All) go in one by one
+// with ReplaceRanges (SyntaxMemo_Replace.cpp): Scintilla's events are held meanwhile and in
+// its undo and redo (which would otherwise finish each of its steps), and the span is told once.
 //
 // The text as a file (SyntaxMemoFile.cpp): TextCoding (tcAnsi = Windows-1252,
 // tcUnicode, tcSwapUnicode, tcUTF8 with Utf8Bom as loaded, on for a text that
@@ -61,6 +63,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QDragMoveEvent;
 class QDropEvent;
@@ -251,6 +254,12 @@ public:
     // small edits would each be told to textChanged and the analysis. The lines keep their markers; the Changed ones are
     // marked changed, the others keep their state.
     void ReplaceLines(int FirstLine, int LastLine, const QByteArray& Text, const QList<int>& Changed);
+    // Replaces each byte range [first, second) of Ranges (in order, apart) by its text (Texts:
+    // one for every range, or one per range), UTF-8, as one undo step. Neither a range nor a
+    // text holds a line break, so the lines stay the lines they were, markers and all; the
+    // Changed lines are marked changed (SyntaxMemo_Replace.cpp).
+    void ReplaceRanges(const std::vector<std::pair<long, long>>& Ranges, const QByteArrayList& Texts,
+                       const QList<int>& Changed);
 
     // Finishes the last edit once Scintilla has made it (nothing while none waits or it is being
     // made): SCN_MODIFIED for it, as Scintilla's own event after the edit would have been.
@@ -355,6 +364,25 @@ private:
     void FinishEdit();
 
     void InitLineStates();
+    // Marks the lines changed (a saved line becomes a changed one).
+    void MarkChanged(const QList<int>& Lines);
+
+    // ReplaceRanges' edits, the latest ones: Scintilla undoes and redoes them between two
+    // marks of the edit's token, and the editor hears of the whole span at the second mark.
+    struct TRangesEdit {
+        long Token;
+        long First;   // the first byte of the span
+        long Tail;    // bytes after the span, the same before and after the edit
+        QList<int> Changed;
+    };
+    std::vector<TRangesEdit> FRangesEdits;
+    long FRangesToken = 0;
+    long FHeldToken = 0;   // an edit of FRangesEdits being undone or redone, 0 none
+    long FHeldMask = 0;    // Scintilla's event mask before it
+    int FHeldChars = 0;    // characters before it
+    void InitReplaceRanges();
+    void RangesMark(long Token);
+    void RangesReplaced(const TRangesEdit& Edit, int OldChars);
     void LineStatesModified(int position, int modificationType, const char* text, int length, int linesAdded);
     // A drag the DragOver handlers took (the drop goes to DragDrop then).
     bool FDragTaken = false;

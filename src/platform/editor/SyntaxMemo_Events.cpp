@@ -201,7 +201,12 @@ void TSyntaxMemo::ReplaceLines(int FirstLine, int LastLine, const QByteArray& Te
         for (const auto& [line, was] : marks)
             if (line != FirstLine) SendScintilla(SCI_MARKERADDSET, long(line), long(was));
     }
-    for (int line : Changed) {
+    MarkChanged(Changed);
+}
+
+void TSyntaxMemo::MarkChanged(const QList<int>& Lines)
+{
+    for (int line : Lines) {
         const unsigned now = unsigned(SendScintilla(SCI_MARKERGET, long(line)));
         if (now & (1u << kMarkModified)) continue;
         if (now & (1u << kMarkSaved)) SendScintilla(SCI_MARKERDELETE, long(line), long(kMarkSaved));

@@ -257,18 +257,14 @@ int TTextSearch::Replace(const TFoundText& Found, const QString& Replacement) co
     return int(with.size());
 }
 
-void TTextSearch::PutLines(long From, long To, const QByteArray& Text, const QList<int>& Changed, bool SameLines) const
+void TTextSearch::PutLines(long From, long To, const QByteArray& Text) const
 {
-    const int firstLine = int(FMemo->SendScintilla(Sci::SCI_LINEFROMPOSITION, From));
-    const int lastLine = int(FMemo->SendScintilla(Sci::SCI_LINEFROMPOSITION, To));
-    if (SameLines) {
-        FMemo->ReplaceLines(firstLine, lastLine, Text, Changed);
-        return;
-    }
     // Line breaks come or go: one edit of the lines, whose marks the edit itself sets.
+    const long firstLine = long(FMemo->SendScintilla(Sci::SCI_LINEFROMPOSITION, From));
+    const long lastLine = long(FMemo->SendScintilla(Sci::SCI_LINEFROMPOSITION, To));
     FMemo->beginUndoAction();
-    FMemo->SendScintilla(Sci::SCI_SETTARGETRANGE, FMemo->SendScintilla(Sci::SCI_POSITIONFROMLINE, long(firstLine)),
-                         FMemo->SendScintilla(Sci::SCI_GETLINEENDPOSITION, long(lastLine)));
+    FMemo->SendScintilla(Sci::SCI_SETTARGETRANGE, FMemo->SendScintilla(Sci::SCI_POSITIONFROMLINE, firstLine),
+                         FMemo->SendScintilla(Sci::SCI_GETLINEENDPOSITION, lastLine));
     FMemo->SendScintilla(Sci::SCI_REPLACETARGET, uintptr_t(Text.size()), Text.constData());
     FMemo->endUndoAction();
 }
@@ -276,85 +272,66 @@ void TTextSearch::PutLines(long From, long To, const QByteArray& Text, const QLi
 int TTextSearch::ReplaceAll(int From, int To, const QString& Replacement) const
 {
     if (!FValid || To <= From || FMemo->ReadOnly()) return 0;
-    QByteArray lines;         // the new text of the lines from the first occurrence to the last
-    long first = -1, last = -1;
+    // Occurrences and their replacements within their lines go in one by one (ReplaceRanges);
+    // when a line break comes or goes, the lines from the first occurrence to the last are
+    // built anew and put in as one edit.
+    std::vector<std::pair<long, long>> ranges;
+    QByteArrayList texts;
     QList<int> changed;
     bool sameLines = !HasLineBreak(Replacement);
-    int n = 0;
     const auto noteLine = [&](long byte) {
         const int line = int(FMemo->SendScintilla(Sci::SCI_LINEFROMPOSITION, byte));
         if (changed.isEmpty() || changed.last() != line) changed.append(line);
     };
 
     if (!FOptions.RegularExpression) {
-        std::vector<TBytes> found;
         {
             TSearchScope scope(FMemo, FOptions);
             ForEachBytes(FMemo->CharToBytePos(From), FMemo->CharToBytePos(To), [&](const TBytes& b) {
-                found.push_back(b);
+                ranges.emplace_back(b.Start, b.End);
                 return true;
             });
         }
-        if (found.empty()) return 0;
-        n = int(found.size());
-        const QByteArray with = Replacement.toUtf8();
-        first = found.front().Start;
-        last = found.back().End;
-        const auto* doc = static_cast<const char*>(FMemo->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
-        const long lineFrom = LineStartOf(first), lineTo = LineEndOf(last);
-        qsizetype size = lineTo - lineFrom;
-        for (const TBytes& b : found) size += with.size() - (b.End - b.Start);
-        lines.reserve(size);
-        long prev = lineFrom;
-        for (const TBytes& b : found) {
-            lines.append(doc + prev, b.Start - prev);
-            lines.append(with);
-            noteLine(b.Start);
-            prev = b.End;
-        }
-        lines.append(doc + prev, lineTo - prev);
+        if (ranges.empty()) return 0;
+        texts.append(Replacement.toUtf8());
+        sameLines = sameLines && !HasLineBreak(FOptions.Text);
+        for (const auto& r : ranges) noteLine(r.first);
     } else {
         QString hold;
         const QStringView text = QStringView(Decoded(hold)).left(To);
         const bool groups = FGroups && Replacement.contains(u'\\');
-        QString out;
-        qsizetype prev = -1, firstChar = -1;
+        if (!groups) texts.append(Replacement.toUtf8());
         for (QRegularExpressionMatchIterator it = FRegExp.globalMatch(text, From); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
-            const qsizetype start = m.capturedStart();
-            if (firstChar < 0) {
-                firstChar = start;
-                prev = start;
-                out.reserve(text.size() - start);
-            }
-            out.append(text.mid(prev, start - prev));
             if (groups) {
                 const QString with = Expand(m, Replacement);
                 sameLines = sameLines && !HasLineBreak(with);
-                out.append(with);
-            } else {
-                out.append(Replacement);
+                texts.append(with.toUtf8());
             }
-            sameLines = sameLines && !HasLineBreak(text.mid(start, m.capturedLength()));
-            noteLine(ByteOf(int(start)));
-            prev = m.capturedEnd();
-            ++n;
+            sameLines = sameLines && !HasLineBreak(m.capturedView());
+            ranges.emplace_back(ByteOf(int(m.capturedStart())), ByteOf(int(m.capturedEnd())));
+            noteLine(ranges.back().first);
         }
-        if (n == 0) return 0;
-        first = ByteOf(int(firstChar));
-        last = ByteOf(int(prev));
-        // The lines around: their text before the first occurrence and after the last.
-        const QByteArray middle = out.toUtf8();
-        out = QString();
-        const auto* doc = static_cast<const char*>(FMemo->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
-        const long lineFrom = LineStartOf(first), lineTo = LineEndOf(last);
-        lines.reserve((first - lineFrom) + middle.size() + (lineTo - last));
-        lines.append(doc + lineFrom, first - lineFrom);
-        lines.append(middle);
-        lines.append(doc + last, lineTo - last);
+        if (ranges.empty()) return 0;
     }
-    PutLines(first, last, lines, changed, sameLines);
-    return n;
+    if (sameLines) {
+        FMemo->ReplaceRanges(ranges, texts, changed);
+        return int(ranges.size());
+    }
+    // The new text of the lines from the first occurrence to the last.
+    const auto* doc = static_cast<const char*>(FMemo->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+    const long first = ranges.front().first, last = ranges.back().second;
+    const long lineFrom = LineStartOf(first), lineTo = LineEndOf(last);
+    QByteArray lines;
+    long prev = lineFrom;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        lines.append(doc + prev, ranges[i].first - prev);
+        lines.append(texts.size() == 1 ? texts.front() : texts[qsizetype(i)]);
+        prev = ranges[i].second;
+    }
+    lines.append(doc + prev, lineTo - prev);
+    PutLines(first, last, lines);
+    return int(ranges.size());
 }
 
 } // namespace editor

@@ -12,10 +12,11 @@
 // (ErrorText). Forward, the candidates are found in the document's bytes first (memmem, or
 // ASCII folding without case) and each is put to Scintilla in a target of its own length.
 //
-// Count and ReplaceAll walk the range once. ReplaceAll builds the new text of the lines from
-// the first to the last occurrence and puts it in as one edit (TSyntaxMemo::ReplaceLines, which
-// marks only the lines that held an occurrence): one undo step, whatever the number of
-// occurrences. A read-only editor replaces nothing. A replacement of a regular expression may
+// Count and ReplaceAll walk the range once. ReplaceAll puts each replacement in on its own
+// (TSyntaxMemo::ReplaceRanges: one undo step, markers kept, the lines that held an occurrence
+// marked); when a line break comes or goes, it builds the new text of the lines from the first
+// to the last occurrence and puts it in as one edit. Either is one undo step, whatever the
+// number of occurrences. A read-only editor replaces nothing. A replacement of a regular expression may
 // name groups as \0 to \9 ("\\" is a backslash).
 //
 // Ranges are character positions of the whole text as the editor's callers count them.
@@ -85,9 +86,8 @@ private:
     // The whole text as decoded (the highlighter's when there is one), kept in Hold otherwise.
     const QString& Decoded(QString& Hold) const;
     QString Expand(const QRegularExpressionMatch& m, const QString& Replacement) const;
-    // Puts Text in place of the bytes [From, To), which lie on the lines FirstLine..LastLine;
-    // Changed: lines that held an occurrence (line breaks unchanged in number), else empty.
-    void PutLines(long From, long To, const QByteArray& Text, const QList<int>& Changed, bool SameLines) const;
+    // Puts Text, lines whose breaks differ in number, in place of the lines of the bytes [From, To).
+    void PutLines(long From, long To, const QByteArray& Text) const;
 };
 
 } // namespace editor

@@ -3,6 +3,7 @@
 // ranges, replacement in one undo step, read-only editors and invalid expressions.
 
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/editor/SyntaxMemo.h"
@@ -133,6 +134,46 @@ TEST_F(TextSearch, UndoingReplaceAllKeepsTheMarkersOfTheLinesItCovered)
     EXPECT_EQ(Memo.markerLine(last), 2);
     EXPECT_EQ(Memo.markersAtLine(0) & ((1u << 29) | (1u << 30)), 1u << 29);
     EXPECT_EQ(Memo.markersAtLine(1) & ((1u << 29) | (1u << 30)), 1u << 30);
+    Memo.redo();
+    EXPECT_EQ(Memo.markerLine(first), 0);
+    EXPECT_EQ(Memo.markerLine(inner), 1);
+    EXPECT_EQ(Memo.markerLine(last), 2);
+}
+
+// Replace All puts each occurrence in on its own, yet it, its undo and its redo are each told
+// once (textChanged), leave Scintilla's events as they were and mark the changed lines; the
+// editor's own edits after them are told as before.
+TEST_F(TextSearch, ReplaceAllUndoAndRedoAreEachToldOnce)
+{
+    int told = 0;
+    QObject::connect(&Memo, &QsciScintilla::textChanged, [&] { ++told; });
+    const long mask = long(Memo.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK));
+    const QString replaced = QString(kText).replace(QStringLiteral("v_total"), QStringLiteral("s"));
+    const struct {
+        const char* Step;
+        std::function<void()> Run;
+        const QString& Text;
+    } steps[] = {
+        {"replace", [&] { EXPECT_EQ(Search("v_total", true, false, false).ReplaceAll(0, Memo.CharCount(), QStringLiteral("s")), 6); },
+         replaced},
+        {"undo", [&] { Memo.undo(); }, kText},
+        {"redo", [&] { Memo.redo(); }, replaced},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Step);
+        told = 0;
+        step.Run();
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(Memo.Text(), step.Text);
+        EXPECT_EQ(long(Memo.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK)), mask);
+        EXPECT_EQ(Memo.LineState(2), lsModified);
+        EXPECT_EQ(Memo.LineState(3), lsNormal);
+    }
+    told = 0;
+    Memo.SetCaretPos({0, 3});
+    Memo.SetSelText(QStringLiteral("x"));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(Memo.LineState(3), lsModified);
 }
 
 TEST_F(TextSearch, ReplaceOneOccurrence)
