@@ -154,6 +154,7 @@ void TSyntaxMemo::SetTextUtf8(const QByteArray& Utf8)
     SendScintilla(SCI_SETTEXT, Utf8.constData());
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    FRangesEdits.clear();
     if (quiet) SendScintilla(SCI_SETMODEVENTMASK, mask);
     FLineStatesOff = false;
     if (ro) setReadOnly(true);

@@ -367,7 +367,7 @@ private:
     // Marks the lines changed (a saved line becomes a changed one).
     void MarkChanged(const QList<int>& Lines);
 
-    // ReplaceRanges' edits, the latest ones: Scintilla undoes and redoes them between two
+    // ReplaceRanges' edits in the undo history: Scintilla undoes and redoes them between two
     // marks of the edit's token, and the editor hears of the whole span at the second mark.
     struct TRangesEdit {
         long Token;

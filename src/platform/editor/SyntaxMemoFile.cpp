@@ -135,6 +135,7 @@ void TSyntaxMemo::LoadFromFile(const QString& FileName)
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.data());
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    FRangesEdits.clear();
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_GOTOPOS, 0L);
     if (ro) setReadOnly(true);

@@ -17,13 +17,6 @@
 
 namespace editor {
 
-namespace {
-
-// The latest edits whose undo and redo are told as one; an older one's undo is told step by step.
-constexpr size_t kRangesEditsKept = 16;
-
-} // namespace
-
 void TSyntaxMemo::InitReplaceRanges()
 {
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
@@ -71,8 +64,9 @@ void TSyntaxMemo::ReplaceRanges(const std::vector<std::pair<long, long>>& Ranges
     if (anchorPos != long(SendScintilla(SCI_GETANCHOR)) || caretPos != long(SendScintilla(SCI_GETCURRENTPOS)))
         SendScintilla(SCI_SETSEL, anchorPos, caretPos);
     RangesReplaced(edit, oldChars);
+    // Kept as long as Scintilla's undo history keeps the edit (which holds more than this for
+    // each replaced line): an edit undone step by step would tell every replacement on its own.
     FRangesEdits.push_back(std::move(edit));
-    if (FRangesEdits.size() > kRangesEditsKept) FRangesEdits.erase(FRangesEdits.begin());
 }
 
 void TSyntaxMemo::RangesMark(long Token)

@@ -176,6 +176,28 @@ TEST_F(TextSearch, ReplaceAllUndoAndRedoAreEachToldOnce)
     EXPECT_EQ(Memo.LineState(3), lsModified);
 }
 
+// However many Replace Alls came after it, undoing the first is still told once: the editor
+// keeps each as long as the undo history does.
+TEST_F(TextSearch, EveryReplaceAllInTheUndoHistoryIsUndoneAsOne)
+{
+    constexpr int kReplaceAlls = 40;
+    QString from = QStringLiteral("v_total");
+    for (int i = 0; i < kReplaceAlls; ++i) {
+        const QString to = QStringLiteral("r%1").arg(i);
+        ASSERT_EQ(Search(from.toUtf8().constData(), true, false, false).ReplaceAll(0, Memo.CharCount(), to), 6);
+        from = to;
+    }
+    int told = 0;
+    QObject::connect(&Memo, &QsciScintilla::textChanged, [&] { ++told; });
+    for (int i = 0; i < kReplaceAlls; ++i) {
+        SCOPED_TRACE(i);
+        told = 0;
+        Memo.undo();
+        ASSERT_EQ(told, 1);
+    }
+    EXPECT_EQ(Memo.Text(), kText);
+}
+
 TEST_F(TextSearch, ReplaceOneOccurrence)
 {
     const TTextSearch s = Search("v_total", true, true, true);
