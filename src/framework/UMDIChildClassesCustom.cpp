@@ -1,6 +1,8 @@
 #include "framework/UMDIChildClassesCustom.h"
 
 #include <QByteArrayView>
+#include <cstring>
+#include <utility>
 
 #include "core/UPreferences.h"
 #include "platform/editor/SyntAnalyzer.h"
@@ -12,32 +14,92 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-// Both escapes keep the length: one pass over a copy, left to right, so a mark that
-// an earlier replacement ended is never read again.
-QString ReplacePairs(const QString& Text, QChar a1, QChar a2, QChar b1, QChar b2, QChar c1, QChar c2, QChar d1, QChar d2)
+// Both escapes keep the length and every mark holds a '*': "<before>*" becomes "<newBefore>*"
+// and "*<after>" becomes "*<newAfter>", in place, left to right, so a mark that an earlier one
+// ended is never read again. The marks are ASCII, so the document's UTF-8 bytes are worked on
+// as they are.
+void ReplaceMarks(char* p, qsizetype n, char before, char newBefore, char after, char newAfter)
 {
-    QString r = Text;
-    QChar* p = r.data();
-    const qsizetype n = r.size();
-    for (qsizetype i = 0; i + 1 < n; ++i) {
-        if (p[i] == a1 && p[i + 1] == a2) {
-            p[i] = b1;
-            p[i + 1] = b2;
-            ++i;
-        } else if (p[i] == c1 && p[i + 1] == c2) {
-            p[i] = d1;
-            p[i + 1] = d2;
-            ++i;
+    qsizetype free = 0;   // the first byte that no replaced mark holds
+    const auto nextStar = [p, n](qsizetype from) {
+        return from < n ? static_cast<char*>(std::memchr(p + from, '*', size_t(n - from))) : nullptr;
+    };
+    for (char* star = nextStar(0); star;) {
+        const qsizetype k = star - p;
+        qsizetype next = k + 1;
+        if (k > free && p[k - 1] == before) {
+            p[k - 1] = newBefore;
+            free = k + 1;
+        } else if (k + 1 < n && p[k + 1] == after) {
+            p[k + 1] = newAfter;
+            free = next = k + 2;
         }
+        star = nextStar(next);
     }
-    return r;
+}
+
+// Whether a '*' of Text has Before just before it or After just after it (-1: none). A
+// search for the stars alone: QByteArrayView::contains walks two-byte needles a byte at a time.
+bool HasMark(QByteArrayView Text, int Before, int After)
+{
+    const char* p = Text.data();
+    const qsizetype n = Text.size();
+    for (const char* star = n ? static_cast<const char*>(std::memchr(p, '*', size_t(n))) : nullptr; star;) {
+        const qsizetype k = star - p;
+        if ((k > 0 && uchar(p[k - 1]) == Before) || (After >= 0 && k + 1 < n && uchar(p[k + 1]) == After)) return true;
+        star = k + 1 < n ? static_cast<const char*>(std::memchr(star + 1, '*', size_t(n - k - 1))) : nullptr;
+    }
+    return false;
+}
+
+// The length of the blank character (as QChar::isSpace tells) that begins at p[i] and ends by
+// p[end], or 0.
+qsizetype BlankAt(const char* p, qsizetype i, qsizetype end)
+{
+    const auto c = uchar(p[i]);
+    if (c < 0x80) return QChar::isSpace(char32_t(c)) ? 1 : 0;
+    const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    if (!length || i + length > end) return 0;
+    const QString ch = QString::fromUtf8(p + i, length);
+    return ch.size() == 1 && ch[0].isSpace() ? length : 0;
+}
+
+// The selection without its surrounding blanks, as QString::trimmed would leave it: [first, end).
+std::pair<qsizetype, qsizetype> TrimmedRange(QByteArrayView Text)
+{
+    const char* p = Text.data();
+    qsizetype i = 0, j = Text.size();
+    while (i < j) {
+        const qsizetype length = BlankAt(p, i, j);
+        if (!length) break;
+        i += length;
+    }
+    while (j > i) {
+        qsizetype s = j - 1;
+        while (s > i && j - s < 4 && (uchar(p[s]) & 0xC0) == 0x80) --s;
+        if (BlankAt(p, s, j) != j - s) break;
+        j = s;
+    }
+    return {i, j};
+}
+
+// The selection's UTF-8 bytes: the document's own for one plain selection (valid until the
+// next edit), else Scintilla's joined text of the selections, kept in Held.
+QByteArrayView SelectionBytes(editor::TSyntaxMemo* Editor, QByteArray& Held)
+{
+    if (Editor->SendScintilla(Sci::SCI_GETSELECTIONS) == 1 && !Editor->SendScintilla(Sci::SCI_SELECTIONISRECTANGLE)) {
+        const long start = Editor->SendScintilla(Sci::SCI_GETSELECTIONSTART);
+        const long length = Editor->SendScintilla(Sci::SCI_GETSELECTIONEND) - start;
+        return {reinterpret_cast<const char*>(Editor->SendScintilla(Sci::SCI_GETRANGEPOINTER, start, length)), qsizetype(length)};
+    }
+    Held = Editor->SelText().toUtf8();
+    return Held;
 }
 
 // Replaces the selection as one undo step and selects the new text.
-void ReplaceSelection(editor::TSyntaxMemo* Editor, const QString& Text, bool selectIt)
+void ReplaceSelection(editor::TSyntaxMemo* Editor, const QByteArray& bytes, bool selectIt)
 {
     const long start = Editor->SendScintilla(Sci::SCI_GETSELECTIONSTART);
-    const QByteArray bytes = Text.toUtf8();
     Editor->beginUndoAction();
     if (Editor->SendScintilla(Sci::SCI_GETSELECTIONS) == 1 && !Editor->SendScintilla(Sci::SCI_SELECTIONISRECTANGLE)) {
         // As a target: the caret stays at the start meanwhile. Replacing the selection would
@@ -61,29 +123,30 @@ bool Writable(editor::TSyntaxMemo* Editor)
 
 } // namespace
 
-QString EscapeCommentMarks(const QString& Text)
-{
-    return ReplacePairs(Text, u'/', u'*', u'\\', u'*', u'*', u'/', u'*', u'\\');
-}
-
-QString UnescapeCommentMarks(const QString& Text)
-{
-    return ReplacePairs(Text, u'\\', u'*', u'/', u'*', u'*', u'\\', u'*', u'/');
-}
-
 void AddMultiLinesCommentCustom(editor::TSyntaxMemo* Editor)
 {
     if (!Writable(Editor) || !Editor->hasSelectedText()) return;
-    const QString sel = Editor->SelText();
-    const QString trimmed = sel.trimmed();
-    if (trimmed.isEmpty()) return;
-    if (trimmed.startsWith(QLatin1String("/*")) && trimmed.endsWith(QLatin1String("*/"))) return;
+    // The new text is made from the document's bytes in one buffer: no UTF-16 copies of a
+    // selection that may hold megabytes.
+    QByteArray held;
+    const QByteArrayView sel = SelectionBytes(Editor, held);
+    const auto [first, end] = TrimmedRange(sel);
+    if (first == end) return;
+    const QByteArrayView trimmed = sel.sliced(first, end - first);
+    if (trimmed.startsWith("/*") && trimmed.endsWith("*/")) return;
     // Escapes of its own would be taken for escaped marks when uncommented.
-    if (sel.contains(QLatin1String("\\*")) || sel.contains(QLatin1String("*\\"))) {
+    if (HasMark(sel, '\\', '\\')) {
         AddSingleLinesCommentCustom(Editor);
         return;
     }
-    ReplaceSelection(Editor, QStringLiteral("/*") + EscapeCommentMarks(sel) + QStringLiteral("*/"), true);
+    const qsizetype n = sel.size();
+    QByteArray text(n + 4, Qt::Uninitialized);
+    char* p = text.data();
+    std::memcpy(p, "/*", 2);
+    std::memcpy(p + 2, sel.data(), size_t(n));
+    std::memcpy(p + 2 + n, "*/", 2);
+    ReplaceMarks(p + 2, n, '/', '\\', '/', '\\');
+    ReplaceSelection(Editor, text, true);
 }
 
 bool DelMultiLinesCommentCustom(editor::TSyntaxMemo* Editor)
@@ -105,20 +168,26 @@ bool DelMultiLinesCommentCustom(editor::TSyntaxMemo* Editor)
         Editor->SendScintilla(Sci::SCI_SETSEL, long(open), long(close + 2));
         aroundCaret = true;
     }
-    const QString sel = Editor->SelText();
-    qsizetype i = 0, j = sel.size() - 1;
-    while (i <= j && sel[i].isSpace()) ++i;
-    while (j >= i && sel[j].isSpace()) --j;
-    const QString trimmed = sel.mid(i, j - i + 1);
-    const bool oneComment = trimmed.size() >= 4 && trimmed.startsWith(QLatin1String("/*"))
-        && trimmed.endsWith(QLatin1String("*/")) && !trimmed.mid(2, trimmed.size() - 4).contains(QLatin1String("/*"));
+    QByteArray held;
+    const QByteArrayView sel = SelectionBytes(Editor, held);
+    const auto [first, end] = TrimmedRange(sel);
+    const QByteArrayView trimmed = sel.sliced(first, end - first);
+    const bool oneComment = trimmed.size() >= 4 && trimmed.startsWith("/*") && trimmed.endsWith("*/")
+        && !HasMark(trimmed.sliced(2, trimmed.size() - 4), '/', -1);
     if (!oneComment) {
         // Two comments with text between them, or no comment: not ours to take apart.
         if (aroundCaret) Editor->SendScintilla(Sci::SCI_SETEMPTYSELECTION, Editor->SendScintilla(Sci::SCI_GETCURRENTPOS));
         return false;
     }
-    ReplaceSelection(Editor, sel.left(i) + UnescapeCommentMarks(trimmed.mid(2, trimmed.size() - 4)) + sel.mid(j + 1),
-                     !aroundCaret);
+    // The blanks around the comment stay, its marks go and its escapes turn back.
+    const qsizetype inner = trimmed.size() - 4;
+    QByteArray text(sel.size() - 4, Qt::Uninitialized);
+    char* p = text.data();
+    std::memcpy(p, sel.data(), size_t(first));
+    std::memcpy(p + first, sel.data() + first + 2, size_t(inner));
+    std::memcpy(p + first + inner, sel.data() + end, size_t(sel.size() - end));
+    ReplaceMarks(p + first, inner, '\\', '/', '\\', '/');
+    ReplaceSelection(Editor, text, !aroundCaret);
     return true;
 }
 

@@ -29,9 +29,4 @@ void SyntaxMemoLineComments(editor::TSyntaxMemo* Editor, bool Add, bool CommentB
 void AddSingleLinesCommentCustom(editor::TSyntaxMemo* Editor);
 void DelSingleLinesCommentCustom(editor::TSyntaxMemo* Editor);
 
-// The escaping of a block comment's content and its reverse (exact for texts that hold
-// no "\*" or "*\").
-QString EscapeCommentMarks(const QString& Text);
-QString UnescapeCommentMarks(const QString& Text);
-
 } // namespace UMDIChildClassesCustom

@@ -50,6 +50,9 @@ TEST_F(ScriptComments, CommentAndUnCommentGiveBackTheTextExactlyInOneUndoStepEac
         {"strings with marks", "x := 'a--b';\ny := '/*' || '*/';", true, true,
          "/*x := 'a--b';\ny := '\\*' || '*\\';*/"},
         {"surrounding blanks", "  select 1  \n", true, true, "/*  select 1  \n*/"},
+        {"letters of several bytes by the marks", "x := '\xC3\xBC/*\xE2\x82\xAC';/*\xF0\x9D\x84\x9E*/\xC3\xA9", true, true,
+         "/*x := '\xC3\xBC\\*\xE2\x82\xAC';\\*\xF0\x9D\x84\x9E*\\\xC3\xA9*/"},
+        {"blanks of several bytes around", "\xC2\xA0 select 1\xE3\x80\x80", true, true, "/*\xC2\xA0 select 1\xE3\x80\x80*/"},
         {"escapes of its own take line comments", "x := '\\*';\n\n  y", true, true, "--x := '\\*';\n--\n--  y"},
         {"line comments on blank lines", "a\n\n  \n  -- b", false, true, "--a\n--\n--  \n--  -- b"},
         {"line comments not on blank lines", "a\n\n  \nb", false, false, "--a\n\n  \n--b"},
@@ -91,6 +94,10 @@ TEST_F(ScriptComments, TextThatIsNoCommentOfOursIsLeftAlone)
     EXPECT_EQ(commentAll(QStringLiteral("select 1"), true), QStringLiteral("select 1"));
     EXPECT_EQ(commentAll(QStringLiteral("/*select 1*/"), false), QStringLiteral("/*select 1*/"));
     W.Memo->SetReadOnly(false);
+    // Blanks of several bytes around a comment are blanks too.
+    const QString spaced = QString::fromUtf8("\xC2\xA0/* x */\xE3\x80\x80\n");
+    EXPECT_EQ(commentAll(spaced, true), spaced);
+    EXPECT_EQ(commentAll(spaced, false), QString::fromUtf8("\xC2\xA0 x \xE3\x80\x80\n"));
     // No selection: comment does nothing.
     W.Memo->SetText(QStringLiteral("select 1"));
     W.AddComment();
