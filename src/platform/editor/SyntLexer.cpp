@@ -131,8 +131,10 @@ void TSyntLexer::Modified(int position, int type, const char* text, int length)
         FResults->ApplyEdit(FMemo->ByteToCharPos(position), FPendingDelete, QString());
         FPendingDelete = 0;
     }
+    // Decoded straight into the analysis' text: a whole text set at once lands in a block with
+    // room at both ends for typing, with no copy of its own on the way.
     if (type & QsciScintillaBase::SC_MOD_INSERTTEXT)
-        FResults->ApplyEdit(FMemo->ByteToCharPos(position), 0, text ? QString::fromUtf8(text, length) : QString());
+        FResults->ApplyEditUtf8(FMemo->ByteToCharPos(position), 0, QByteArrayView(text, text ? length : 0));
 }
 
 void TSyntLexer::DropPlainFrom(int position)

@@ -1,5 +1,7 @@
 #include "platform/editor/SyntResults.h"
 
+#include "platform/editor/TextRoom.h"
+
 #include <QElapsedTimer>
 #include <QStringDecoder>
 #include <QTimer>
@@ -70,21 +72,7 @@ int FloatEnd(const QString& s, int p)
     return -1;
 }
 
-// Replaces within the string's own buffer: the room kept at its end takes the
-// growth (QString::replace near the start would allocate a new buffer).
-// Makes room for Inserted characters in place of Removed ones at Pos; answers where they go.
-QChar* MakeRoom(QString& s, int pos, int removed, qsizetype inserted)
-{
-    const qsizetype old = s.size();
-    const qsizetype tail = old - pos - removed;
-    const qsizetype delta = inserted - removed;
-    if (delta > 0) s.resize(old + delta);
-    QChar* d = s.data();
-    if (delta != 0) std::memmove(d + pos + inserted, d + pos + removed, size_t(tail) * sizeof(QChar));
-    if (delta < 0) s.resize(old + delta);
-    return s.data() + pos;
-}
-
+// Within the string's own block (TextRoom.h): typing near either end moves little.
 void ReplaceInPlace(QString& s, int pos, int removed, const QString& inserted)
 {
     std::copy(inserted.cbegin(), inserted.cend(), MakeRoom(s, pos, removed, inserted.size()));
@@ -357,7 +345,7 @@ void TSyntResults::ApplyEditUtf8(int charPos, int removed, QByteArrayView insert
         QChar* to = MakeRoom(FText, at, gone, inserted.size());
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);   // as QString::fromUtf8
         const qsizetype made = decoder.appendToBuffer(to, inserted) - to;
-        if (made < inserted.size()) FText.remove(at + made, inserted.size() - made);
+        if (made < inserted.size()) MakeRoom(FText, at + made, inserted.size() - made, 0);
         return int(made);
     });
 }
@@ -728,9 +716,8 @@ void TSyntResults::Finish()
         }
     }
     FBlockComplete = true;
-    // Room for typing, made now rather than in the keystroke that would need it.
-    constexpr qsizetype kSlack = 1 << 16;
-    if (FText.capacity() - FText.size() < kSlack) FText.reserve(FText.size() + kSlack * 4);
+    // Room for typing at both ends, made now rather than in the keystroke that would need it.
+    KeepRoom(FText, RoomFor(FText.size()) / 2);
     // Tokens: room for a sixteenth more (typing adds a few; a paste may grow them once).
     const int tokenSlack = std::max(4096, TokenCount() / 16);
     if (FTokens.Capacity() - TokenCount() < tokenSlack / 2) FTokens.Reserve(TokenCount() + tokenSlack);

@@ -202,8 +202,22 @@ void TSyntTokenStore::FixBases(int from, int tailFrom, int countDelta, int charD
             for (int i = first + 1 + countDelta; i <= first; ++i) base += Step(i);
             base += charDelta;
         } else {
+            // A count changed by a block or more (a comment opened at the top swallows the
+            // tokens after it) sums every tail block again: plain words in one tight pass over
+            // their bit fields, a block with a wide token among them step by step.
             base = FBase[size_t(b - 1)];
-            for (int i = first - kBlock + 1; i <= first; ++i) base += Step(i);
+            const uint32_t* r = FRec.data() + (first - kBlock);
+            int lengths = 0;
+            int gaps = 0;
+            bool wide = false;
+            for (int k = 0; k < kBlock; ++k) {
+                lengths += LengthOf(r[k]);
+                gaps += GapOf(r[k + 1]);
+                wide |= IsWide(r[k]) | IsWide(r[k + 1]);
+            }
+            if (!wide) base += lengths + gaps;
+            else
+                for (int i = first - kBlock + 1; i <= first; ++i) base += Step(i);
         }
     }
     FBase.resize(size_t(newBlocks));
