@@ -130,6 +130,9 @@ TFrmFiles::TFrmFiles(QWidget* owner) : QDockWidget(owner)
     };
     MT_Files->SetIndexFieldNames(QStringLiteral("Npp"));
     MT_Files->CreateDataSet();
+    connect(this, &QDockWidget::visibilityChanged, this, [this](bool onScreen) {
+        if (onScreen && isVisible()) ShowContent();
+    });
 }
 
 TFrmFiles::~TFrmFiles()
@@ -218,8 +221,17 @@ void TFrmFiles::UpdatePopup()
 
 void TFrmFiles::showEvent(QShowEvent* event)
 {
-    CreateContent();
+    // A tab behind another panel is shown off the screen (the main window's first show shows
+    // it so): its content waits until its tab is chosen.
+    const bool behindTab = !isWindow() && (geometry().right() < 0 || geometry().bottom() < 0);
+    if (!behindTab) CreateContent();
     QDockWidget::showEvent(event);
+    if (!behindTab) ShowContent();
+}
+
+void TFrmFiles::ShowContent()
+{
+    CreateContent();
     // A settings folder that cannot be made is told once by the start-up; the panel stays empty.
     QString fileName;
     try {

@@ -98,6 +98,8 @@ private:
     QString FReportedDamage;
     QString FLoadedStamp;
     void CreateContent();
+    // What a showing on the screen does: the content made, the folders read when they changed.
+    void ShowContent();
     void UpdatePopup();
     QList<QTreeWidgetItem*> SelectedNodes() const;
 };

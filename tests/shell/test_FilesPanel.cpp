@@ -87,6 +87,9 @@ protected:
     {
         FrmFiles->hide();
         FrmFiles->show();
+        // In front of the object browser's tab, as the View menu's item brings it: a panel
+        // behind a tab is made when it comes in front.
+        FrmFiles->raise();
     }
     QTreeWidget* Tree() const { return FrmFiles->TVFiles; }
     QTreeWidgetItem* Find(const QString& caption) const

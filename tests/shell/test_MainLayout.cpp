@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -141,6 +142,34 @@ TEST_F(MainLayout, FirstStartAndAnEmptyLayoutFileGiveTheDefaultLayoutWithoutAWor
     Continue();
     ExpectDefaultLayout("a layout file of 0 bytes");
     EXPECT_TRUE(QFile::exists(Settings(QStringLiteral("DefaultLayout.ini"))));
+    EXPECT_TRUE(Ui.Messages.isEmpty());
+}
+
+TEST_F(MainLayout, TheFilesPanelBehindTheObjectsTabIsMadeWhenItsTabIsChosen)
+{
+    StartQuiet();
+    Continue();
+    ASSERT_EQ(FrontTab(QStringLiteral("Files")), QStringLiteral("Objects"));
+    EXPECT_EQ(FrmFiles->TVFiles, nullptr) << "made at start behind its tab";
+    QTabBar* tabs = nullptr;
+    for (QTabBar* bar : FrmMain->findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->isVisible() && bar->tabText(i) == QStringLiteral("Files")) tabs = bar;
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QStringLiteral("Files")) tabs->setCurrentIndex(i);
+    QApplication::processEvents();
+    ASSERT_NE(FrmFiles->TVFiles, nullptr);
+    EXPECT_TRUE(FrmFiles->TVFiles->isVisible());
+    EXPECT_GE(FrmFiles->geometry().right(), 0);
+    // Back behind and in front again: the same tree, not made twice.
+    QTreeWidget* tree = FrmFiles->TVFiles;
+    FrmObjects->raise();
+    QApplication::processEvents();
+    FrmFiles->raise();
+    QApplication::processEvents();
+    EXPECT_EQ(FrmFiles->TVFiles, tree);
+    EXPECT_TRUE(tree->isVisible());
     EXPECT_TRUE(Ui.Messages.isEmpty());
 }
 

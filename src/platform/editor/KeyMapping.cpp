@@ -254,8 +254,10 @@ QKeyCombination Normal(QKeyCombination c)
 
 } // namespace
 
-TKeyMapping::TKeyMapping()
+const QList<TKeyCommand>& TKeyMapping::Made() const
 {
+    if (FMade) return FCommands;
+    FMade = true;
     int number = 0;
     for (const TDefaultCommand& d : kDefaults) {
         TKeyCommand c;
@@ -273,33 +275,34 @@ TKeyMapping::TKeyMapping()
         }
         FCommands << c;
     }
+    return FCommands;
 }
 
 QStringList TKeyMapping::Categories() const
 {
     QStringList out;
-    for (const TKeyCommand& c : FCommands)
+    for (const TKeyCommand& c : Made())
         if (!out.contains(c.Category)) out << c.Category;
     return out;
 }
 
 const TKeyCommand* TKeyMapping::FindCommand(int command) const
 {
-    for (const TKeyCommand& c : FCommands)
+    for (const TKeyCommand& c : Made())
         if (c.Command == command) return &c;
     return nullptr;
 }
 
 const TKeyCommand* TKeyMapping::FindCommand(const QString& name) const
 {
-    for (const TKeyCommand& c : FCommands)
+    for (const TKeyCommand& c : Made())
         if (c.Name.compare(name, Qt::CaseInsensitive) == 0) return &c;
     return nullptr;
 }
 
 int TKeyMapping::CommandOfKeys(const QKeySequence& keys) const
 {
-    for (const TKeyCommand& c : FCommands)
+    for (const TKeyCommand& c : Made())
         for (const QKeySequence& k : c.Keys)
             if (k == keys) return c.Command;
     return 0;
@@ -307,7 +310,7 @@ int TKeyMapping::CommandOfKeys(const QKeySequence& keys) const
 
 bool TKeyMapping::IsFirstStroke(QKeyCombination stroke) const
 {
-    for (const TKeyCommand& c : FCommands)
+    for (const TKeyCommand& c : Made())
         for (const QKeySequence& k : c.Keys)
             if (k.count() > 1 && k[0] == stroke) return true;
     return false;

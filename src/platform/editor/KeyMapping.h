@@ -36,11 +36,12 @@ struct TKeyCommand {
 
 class TKeyMapping {
 public:
-    // The default map.
-    TKeyMapping();
+    // The default map. Its key texts are read at its first use (no key is looked up before
+    // the main window shows), not at start-up.
+    TKeyMapping() = default;
 
-    const QList<TKeyCommand>& Commands() const { return FCommands; }
-    QList<TKeyCommand>& Commands() { return FCommands; }
+    const QList<TKeyCommand>& Commands() const { return Made(); }
+    QList<TKeyCommand>& Commands() { return const_cast<QList<TKeyCommand>&>(Made()); }
     QStringList Categories() const;
     // The command with that number or name (name ignoring case); nullptr when none.
     const TKeyCommand* FindCommand(int command) const;
@@ -51,7 +52,9 @@ public:
     bool IsFirstStroke(QKeyCombination stroke) const;
 
 private:
-    QList<TKeyCommand> FCommands;
+    const QList<TKeyCommand>& Made() const;
+    mutable QList<TKeyCommand> FCommands;
+    mutable bool FMade = false;
 };
 
 // Attaches a key map to an editor: the editor's own key bindings are cleared,

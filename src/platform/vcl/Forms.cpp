@@ -1,4 +1,5 @@
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StyleIcons.h"
 
 #include "platform/vcl/Dialogs.h"
 
@@ -63,6 +64,8 @@ QString SessionBusFallbackAddress(const QProcessEnvironment& env, const QStringL
 TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnvironment(argc), argv)
 {
     g_application = this;
+    // The style's title-bar and dock-button icons are made once (see StyleIcons.h).
+    setStyle(new TStyleIcons);
     // The first picture read (a dock's title buttons, the toolbar's extension arrow) lists the
     // image format plugins first, a sixth of the work before the window shows; the list is
     // shared and guarded, so it is made beside the start-up.

@@ -1,0 +1,26 @@
+#pragma once
+// The application's style with its title-bar and dock-button icons kept once made. The style
+// builds each of them from an inline picture at every request, and every MDI window, dock
+// widget and dock title layout asks again (about seventy times before the main window first
+// shows); the pictures never change for a direction and icon theme, so the first one made is
+// handed out after. Everything else is the style's own.
+
+#include <QProxyStyle>
+
+namespace vcl {
+
+class TStyleIcons : public QProxyStyle {
+    Q_OBJECT
+public:
+    TStyleIcons();
+    ~TStyleIcons() override;
+
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
+
+private:
+    struct TCache;
+    TCache* FCache;
+};
+
+} // namespace vcl
