@@ -134,7 +134,7 @@ TEST_F(ConsoleRunner, OutputLinesFoundFromTheirMarks)
     }
     for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(31), qsizetype(97), data.size()}) {
         UConsoleOutput::TOutputLines out;
-        for (qsizetype at = 0; at < data.size(); at += piece) out.AppendOutput(QByteArrayView(data).mid(at, piece));
+        for (qsizetype at = 0; at < data.size(); at += piece) out.AppendOutput(data.mid(at, piece));
         out.EndOutput();
         ASSERT_EQ(out.Count(), expected.size()) << piece;
         for (qsizetype i = 0; i < out.Count(); ++i) EXPECT_EQ(out.Line(i), expected[i]) << piece << " line " << i;
