@@ -91,12 +91,23 @@ void FlushLines(QByteArray& Pending, QStringList& Output)
     Pending.clear();
 }
 
+const char* TOutputLines::Start(qsizetype I) const
+{
+    const qsizetype mark = I / kMarkEvery;
+    const char* at = FBytes.Data() + (mark == 0 ? 0 : reinterpret_cast<const qsizetype*>(FMarks.Data())[mark - 1]);
+    for (qsizetype k = I % kMarkEvery; k > 0; --k) at = LineEnd(at) + 1;
+    return at;
+}
+
+const char* TOutputLines::LineEnd(const char* From) const
+{
+    return static_cast<const char*>(std::memchr(From, '\n', size_t(FBytes.Data() + FScanned - From)));
+}
+
 QByteArrayView TOutputLines::Bytes(qsizetype I) const
 {
-    const qsizetype from = I == 0 ? 0 : End(I - 1) + 1;
-    qsizetype to = End(I);
-    if (to > from && FBytes.Data()[to - 1] == '\r') --to;
-    return QByteArrayView(FBytes.Data() + from, to - from);
+    const char* from = Start(I);
+    return LineBytes(from, LineEnd(from));
 }
 
 QString TOutputLines::Line(qsizetype I) const
@@ -109,14 +120,17 @@ QStringList TOutputLines::Lines(qsizetype From, qsizetype N) const
 {
     const qsizetype to = N < 0 ? Count() : std::min(Count(), From + N);
     QStringList r;
-    r.reserve(std::max<qsizetype>(0, to - From));
-    for (qsizetype i = From; i < to; ++i) r.append(Line(i));
+    if (From >= to) return r;
+    r.reserve(to - From);
+    // One walk from the first line's start: each line starts after the LF of the one before.
+    const char* at = Start(From);
+    for (qsizetype i = From; i < to; ++i) {
+        const char* lf = LineEnd(at);
+        const QByteArrayView b = LineBytes(at, lf);
+        r.append(DecodeLine(b.data(), b.size()));
+        at = lf + 1;
+    }
     return r;
-}
-
-void TOutputLines::AddEnd(qsizetype At)
-{
-    *reinterpret_cast<qsizetype*>(FEnds.Extend(sizeof(qsizetype))) = At;
 }
 
 void TOutputLines::Append(const QString& Line)
@@ -140,8 +154,12 @@ void TOutputLines::AddOutput(qsizetype K)
     FBytes.Extend(K);
     const char* p = FBytes.Data();
     const char* end = p + FBytes.Size();
-    for (const char* at = p + FScanned; (at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)))); ++at)
-        AddEnd(at - p);
+    qsizetype count = FCount;
+    for (const char* at = p + FScanned; (at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at))));) {
+        ++at;
+        if (++count % kMarkEvery == 0) *reinterpret_cast<qsizetype*>(FMarks.Extend(sizeof(qsizetype))) = at - p;
+    }
+    FCount = count;
     FScanned = FBytes.Size();
 }
 
@@ -154,15 +172,14 @@ void TOutputLines::AppendOutput(QByteArrayView Piece)
 
 void TOutputLines::EndOutput()
 {
-    const qsizetype from = IsEmpty() ? 0 : End(Count() - 1) + 1;
-    if (FBytes.Size() == from) return;
-    AppendOutput("\n");
+    if (FBytes.Size() > 0 && FBytes.Data()[FBytes.Size() - 1] != '\n') AppendOutput("\n");
 }
 
 void TOutputLines::Clear()
 {
     FBytes.Clear();
-    FEnds.Clear();
+    FMarks.Clear();
+    FCount = 0;
     FScanned = 0;
 }
 

@@ -17,12 +17,13 @@ namespace UConsoleOutput {
 // is taken from WorkDir.
 unsigned ProgramStartError(const QString& Program, const QString& WorkDir);
 
-// The lines a program wrote, kept as the bytes it wrote with where each line ends: a big
-// output costs its bytes and a number a line, and a line is decoded (by the text rule of
-// rtl::DecodeText) only when it is asked for, as a console shows the lines in view.
+// The lines a program wrote, kept as the bytes it wrote: a big output costs its bytes and
+// where every kMarkEvery-th line starts (a line between is found from there, a few dozen
+// bytes away), and a line is decoded (by the text rule of rtl::DecodeText) only when it is
+// asked for, as a console shows the lines in view.
 class TOutputLines {
 public:
-    qsizetype Count() const { return FEnds.Size() / qsizetype(sizeof(qsizetype)); }
+    qsizetype Count() const { return FCount; }
     bool IsEmpty() const { return Count() == 0; }
     // Line I (0 <= I < Count()) without its line break (CR before LF dropped).
     QString Line(qsizetype I) const;
@@ -40,11 +41,20 @@ public:
     void Clear();
 
 private:
-    qsizetype End(qsizetype I) const { return reinterpret_cast<const qsizetype*>(FEnds.Data())[I]; }
-    void AddEnd(qsizetype At);
+    static constexpr qsizetype kMarkEvery = 32;
+    // Where line I starts in FBytes, and the LF that ends the line starting at From.
+    const char* Start(qsizetype I) const;
+    const char* LineEnd(const char* From) const;
+    // The line's bytes without its LF, and without a CR before it.
+    static QByteArrayView LineBytes(const char* From, const char* Lf)
+    {
+        return QByteArrayView(From, Lf - From - (Lf > From && Lf[-1] == '\r' ? 1 : 0));
+    }
 
-    rtl::TGrowingBuffer FBytes;   // the lines, each followed by its LF
-    rtl::TGrowingBuffer FEnds;    // where each line's LF is in FBytes (qsizetype each)
+    // The lines, each followed by its LF; in small pages (see TGrowingBuffer(bool)).
+    rtl::TGrowingBuffer FBytes{false};
+    rtl::TGrowingBuffer FMarks;   // where lines kMarkEvery, 2 * kMarkEvery, ... start (qsizetype each)
+    qsizetype FCount = 0;         // complete lines in FBytes
     qsizetype FScanned = 0;       // FBytes searched for line ends up to here
 };
 

@@ -119,6 +119,42 @@ TEST_F(ConsoleRunner, RunCMDKeepsEveryLineOfABigOutput)
     EXPECT_EQ(out.Line(60000), QStringLiteral("x"));
 }
 
+TEST_F(ConsoleRunner, OutputLinesFoundFromTheirMarks)
+{
+    // Only every 32nd line's start is kept: each line, and each run of lines, found from the
+    // mark before it, whatever the pieces the output came in (a piece ending inside a line, in
+    // a CR LF, on a mark).
+    QByteArray data;
+    QStringList expected;
+    for (int i = 0; i < 200; ++i) {
+        QByteArray line = i % 7 == 3 ? QByteArray() : QByteArray::number(i) + QByteArray(i % 50, char('a' + i % 26));
+        if (i % 11 == 4) line += "\xc3\xa9";
+        expected << rtl::DecodeText(line);
+        data += line + (i % 3 ? "\r\n" : "\n");
+    }
+    for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(31), qsizetype(97), data.size()}) {
+        UConsoleOutput::TOutputLines out;
+        for (qsizetype at = 0; at < data.size(); at += piece) out.AppendOutput(data.mid(at, piece));
+        out.EndOutput();
+        ASSERT_EQ(out.Count(), expected.size()) << piece;
+        for (qsizetype i = 0; i < out.Count(); ++i) EXPECT_EQ(out.Line(i), expected[i]) << piece << " line " << i;
+        for (const qsizetype from : {0, 1, 31, 32, 33, 63, 64, 95, 96, 190, 199, 200})
+            for (const qsizetype n : {-1, 0, 1, 2, 33, 65})
+                EXPECT_EQ(out.Lines(from, n), expected.mid(from, n)) << piece << " from " << from << " n " << n;
+    }
+    // A last line without its break counts once ended; Clear starts over.
+    UConsoleOutput::TOutputLines out;
+    out.AppendOutput("a\nb");
+    EXPECT_EQ(out.Count(), 1);
+    out.EndOutput();
+    out.EndOutput();
+    EXPECT_EQ(out.Lines(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    out.Clear();
+    EXPECT_TRUE(out.IsEmpty());
+    out.Append(QStringLiteral("x\ny"));
+    EXPECT_EQ(out.Lines(), QStringList{QStringLiteral("x y")});
+}
+
 TEST_F(ConsoleRunner, AddExecLines)
 {
     struct TCase {

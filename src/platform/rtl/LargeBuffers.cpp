@@ -53,7 +53,7 @@ void PrefaultLargeBuffer(void* data, qsizetype bytes)
 
 TGrowingBuffer::TGrowingBuffer(TGrowingBuffer&& other) noexcept
     : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)),
-      FCapacity(std::exchange(other.FCapacity, 0))
+      FCapacity(std::exchange(other.FCapacity, 0)), FHugePages(other.FHugePages)
 {
 }
 
@@ -64,6 +64,7 @@ TGrowingBuffer& TGrowingBuffer::operator=(TGrowingBuffer&& other) noexcept
         FData = std::exchange(other.FData, nullptr);
         FSize = std::exchange(other.FSize, 0);
         FCapacity = std::exchange(other.FCapacity, 0);
+        FHugePages = other.FHugePages;
     }
     return *this;
 }
@@ -103,7 +104,7 @@ char* TGrowingBuffer::Extend(qsizetype n)
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
         // The whole mapping: advice for a part of it would split it, and a split mapping
         // can no longer be moved as one.
-        if (FCapacity >= qsizetype(kHugePage)) madvise(FData, size_t(FCapacity), MADV_HUGEPAGE);
+        if (FCapacity >= qsizetype(kHugePage)) madvise(FData, size_t(FCapacity), FHugePages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
 #endif
     }
     char* at = FData + FSize;

@@ -24,10 +24,15 @@ void PrefaultLargeBuffer(void* data, qsizetype bytes);
 
 // Bytes appended to the end that may grow to hundreds of megabytes (a program's output): it
 // grows without copying what it holds (the system moves its pages to a larger range), and
-// from 2 MB on it asks for huge pages. Only its owner touches it; moving it hands its bytes on.
+// from 2 MB on it asks for huge pages unless told not to. Only its owner touches it; moving
+// it hands its bytes on.
 class TGrowingBuffer {
 public:
     TGrowingBuffer() = default;
+    // HugePages false: small pages only. Where the host of a virtual machine takes back the
+    // guest's free memory in 2 MB blocks, a fresh huge page is mostly one the host must give
+    // again (about 3 ms), while small pages come from memory the guest used lately.
+    explicit TGrowingBuffer(bool HugePages) : FHugePages(HugePages) {}
     TGrowingBuffer(TGrowingBuffer&& other) noexcept;
     TGrowingBuffer& operator=(TGrowingBuffer&& other) noexcept;
     TGrowingBuffer(const TGrowingBuffer&) = delete;
@@ -48,6 +53,7 @@ private:
     char* FData = nullptr;
     qsizetype FSize = 0;
     qsizetype FCapacity = 0;
+    bool FHugePages = true;
 };
 
 // Runs task(k) for every k in [0, tasks) on up to eight threads, the calling
