@@ -93,6 +93,8 @@ TFrmValueEditor::TFrmValueEditor(QWidget* owner) : TBaseForm(owner)
 
     TSText = Page(PCValueEditor, "TSText", QStringLiteral("Text"));
     SynMemoText = MakeMemo(TSText, "SynMemoText");
+    // Never highlighted: no style byte per character of a long value.
+    SynMemoText->UsePlainDocument();
     SynMemoText->installEventFilter(this);   // Ctrl+F, Ctrl+R and F3 (eventFilter)
     {
         QFont f(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -272,11 +274,53 @@ void TFrmValueEditor::OpenValue(bool picture)
     else LoadValue();
 }
 
+void TFrmValueEditor::SetValueText(const QString& value)
+{
+    AStream = QByteArray();
+    FValueText = value;
+    FTextWaiting = true;
+    FTextShowsWaiting = FScriptShowsWaiting = false;
+}
+
+void TFrmValueEditor::DropWaitingText()
+{
+    FValueText = QString();
+    FTextWaiting = FTextShowsWaiting = FScriptShowsWaiting = false;
+}
+
+QByteArray& TFrmValueEditor::Stream()
+{
+    if (FTextWaiting) {
+        AStream = FValueText.toUtf8();
+        // A page that shows the waiting text shows these bytes.
+        if (FTextShowsWaiting) FTextShown = AStream;
+        if (FScriptShowsWaiting) FScriptShown = AStream;
+        DropWaitingText();
+    }
+    return AStream;
+}
+
+QString TFrmValueEditor::StreamText() const
+{
+    return FTextWaiting ? FValueText : BufferText(AStream);
+}
+
+bool TFrmValueEditor::MayBePicture()
+{
+    // A text's UTF-8 can begin only as a BMP, TIFF or GIF does ("BM", "II", "MM", "GIF" in any
+    // case): JPEG's and PNG's first bytes lead no UTF-8 character.
+    if (FTextWaiting && (FValueText.isEmpty() || !QStringView(u"BMIGg").contains(FValueText.front()))) return false;
+    return Stream().size() > 65;
+}
+
 void TFrmValueEditor::LoadValue()
 {
-    switch (PCValueEditor->currentIndex()) {
-    case pgText: ShowBufferIn(SynMemoText, FTextShown); break;
-    case pgScript: ShowBufferIn(SMScript, FScriptShown); break;
+    const int page = PCValueEditor->currentIndex();
+    // Only the text pages read a waiting text as it is.
+    if (page != pgText && page != pgScript) Stream();
+    switch (page) {
+    case pgText: ShowBufferIn(SynMemoText, FTextShown, FTextShowsWaiting); break;
+    case pgScript: ShowBufferIn(SMScript, FScriptShown, FScriptShowsWaiting); break;
     case pgRTF:
         if (vcl::IsRtf(AStream)) vcl::ReadRtf(AStream, *RichEdit1->document());
         else RichEdit1->setPlainText(BufferText(AStream));
@@ -296,8 +340,16 @@ void TFrmValueEditor::LoadValue()
     InitLabelSize();
 }
 
-void TFrmValueEditor::ShowBufferIn(editor::TSyntaxMemo* memo, QByteArray& shown)
+void TFrmValueEditor::ShowBufferIn(editor::TSyntaxMemo* memo, QByteArray& shown, bool& showsWaiting)
 {
+    if (FTextWaiting) {
+        if (showsWaiting && !memo->isModified()) return;
+        memo->LoadText(FValueText);
+        memo->setModified(false);
+        showsWaiting = true;
+        return;
+    }
+    showsWaiting = false;
     // Still the very bytes it shows, unedited: a switch to another page and back reads nothing.
     if (!AStream.isEmpty() && !memo->isModified() && shown.constData() == AStream.constData()
         && shown.size() == AStream.size())
@@ -313,16 +365,16 @@ void TFrmValueEditor::SaveValue()
 {
     switch (PCValueEditor->currentIndex()) {
     case pgText:
-        if (SynMemoText->isModified()) AStream = SynMemoText->TextUtf8();
+        if (SynMemoText->isModified()) DropWaitingText(), AStream = SynMemoText->TextUtf8();
         break;
     case pgScript:
-        if (SMScript->isModified()) AStream = SMScript->TextUtf8();
+        if (SMScript->isModified()) DropWaitingText(), AStream = SMScript->TextUtf8();
         break;
     case pgRTF:
-        if (RichEdit1->document()->isModified()) AStream = vcl::WriteRtf(*RichEdit1->document());
+        if (RichEdit1->document()->isModified()) DropWaitingText(), AStream = vcl::WriteRtf(*RichEdit1->document());
         break;
     case pgHEX:
-        if (MPHexEditorEx1->Modified()) AStream = MPHexEditorEx1->Data();
+        if (MPHexEditorEx1->Modified()) DropWaitingText(), AStream = MPHexEditorEx1->Data();
         break;
     default: break;
     }
@@ -336,7 +388,7 @@ void TFrmValueEditor::InitLabelSize()
     case pgScript: n = SMScript->CharCount(); break;
     case pgRTF: n = RichEdit1->document()->characterCount() - 1; break;
     case pgHTML:
-    case pgImage: n = AStream.size(); break;
+    case pgImage: n = Stream().size(); break;
     case pgHEX: n = MPHexEditorEx1->DataSize(); break;
     default:
         LabelCharsCount->clear();
@@ -450,22 +502,25 @@ void ShowValueEditorForFieldAndDataType(db::TField* Source, db::TField* Target, 
     const bool binary = IsBinaryValueType(DataType);
     bool picture = false;
     if (binary) {
-        frm.AStream = Source->AsBytes();
-        picture = HasGraphicHeader(Source) && frm.AStream.size() > 65 && frm.InitImage();
+        // A BLOB's bytes as they are; a text (a CLOB) as the string it is.
+        const QVariant value = Source->Value();
+        if (value.typeId() == QMetaType::QByteArray) frm.AStream = value.toByteArray();
+        else frm.SetValueText(Source->AsString());
+        picture = HasGraphicHeader(Source) && frm.MayBePicture() && frm.InitImage();
     } else {
         frm.PCValueEditor->setTabVisible(4, false);
-        frm.AStream = Source->Text().toUtf8();
+        frm.SetValueText(Source->Text());
     }
     frm.OpenValue(picture);
     if (vcl::UI().ExecDialog(&frm) != vcl::mrOk) return;
     db::TDataSet* ds = Target->DataSet();
     if (ds && ds->State() == db::dsBrowse) ds->Edit();
-    const QString text = binary && db::ValueKindOf(Target->DataType()) == db::TValueKind::Bytes
-                             ? QString() : BufferText(frm.AStream);
+    const bool bytes = binary && db::ValueKindOf(Target->DataType()) == db::TValueKind::Bytes;
+    const QString text = bytes ? QString() : frm.StreamText();
     if (binary) {
         Target->Clear();
-        if (frm.AStream.isEmpty()) return;
-        if (db::ValueKindOf(Target->DataType()) == db::TValueKind::Bytes) Target->SetAsBytes(frm.AStream);
+        if (bytes ? frm.Stream().isEmpty() : text.isEmpty()) return;
+        if (bytes) Target->SetAsBytes(frm.Stream());
         else Target->SetAsString(text);
     } else {
         Target->SetText(text);

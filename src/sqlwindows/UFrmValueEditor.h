@@ -40,7 +40,7 @@ public:
     explicit TFrmValueEditor(QWidget* owner = nullptr);
     ~TFrmValueEditor() override;
 
-    QByteArray AStream;   // the value's bytes
+    QByteArray AStream;   // the value's bytes (unless a text value waits: Stream())
     bool FReadOnlyEditor = false;
     int FAngle = 0;
 
@@ -79,6 +79,16 @@ public:
     QPushButton* bOK;
 
     void SetReadOnlyEditor(bool value);
+    // Gives the editor a text value, kept as the string it is (shared, no copy) until its bytes
+    // are needed: the text pages load it straight from the string, and an unedited value goes
+    // back as it came (StreamText), so a long CLOB is never turned into UTF-8 on the way.
+    void SetValueText(const QString& value);
+    // The value's bytes, made from a waiting text value first.
+    QByteArray& Stream();
+    // The value as text: a waiting text as it is, else the bytes by the program's text rule.
+    QString StreamText() const;
+    // Whether the value may be a picture: more than 65 bytes beginning as one can.
+    bool MayBePicture();
     // Shows the buffer on the Image page (already decoded) or else on the Text page.
     void OpenValue(bool picture);
     // Shows the buffer on the active page / takes the active page's edits into it.
@@ -110,8 +120,13 @@ private:
     void PageChanging(int newIndex);
     // Loads the buffer into a text page unless the page still shows these very bytes unedited.
     // The page's copy shares the buffer's bytes (no copy; they cannot be freed and reused).
-    void ShowBufferIn(editor::TSyntaxMemo* memo, QByteArray& shown);
+    void ShowBufferIn(editor::TSyntaxMemo* memo, QByteArray& shown, bool& showsWaiting);
     QByteArray FTextShown, FScriptShown;
+    // A text value not yet made bytes, and whether a text page shows it.
+    QString FValueText;
+    bool FTextWaiting = false;
+    bool FTextShowsWaiting = false, FScriptShowsWaiting = false;
+    void DropWaitingText();
     void ShowImage();
     int FActivePage = 0;
     bool FPageHandlers = true;

@@ -41,7 +41,7 @@ bool TFrmValueEditor::InitImage()
     PanelGraphic->clear();
     Image1->clear();
     QString name;
-    FImage = UFrmValueEditor::DecodePicture(AStream, name);
+    FImage = UFrmValueEditor::DecodePicture(Stream(), name);
     if (FImage.isNull()) return false;
     PanelGraphic->setText(QStringLiteral(" %1  %2 x %3").arg(name).arg(FImage.width()).arg(FImage.height()));
     ShowImage();
@@ -119,6 +119,7 @@ void TFrmValueEditor::tbOpenClick()
     if (!dlg.Execute()) return;
     try {
         AStream = rtl::LoadFileBytes(dlg.FileName);
+        DropWaitingText();
     } catch (const rtl::Exception& e) {
         UFunc::ShowErrorMsg(e.Message());
         return;
@@ -134,6 +135,7 @@ void TFrmValueEditor::tbSaveClick()
     vcl::TOpenDialog& dlg = UDM_Dlg::ClearedSaveDialog(local);
     if (!dlg.Execute()) return;
     SaveValue();
+    Stream();
     try {
         rtl::WriteFileAtomically(dlg.FileName, [this](QIODevice& to) {
             if (to.write(AStream) != AStream.size()) throw rtl::EInOutError(to.errorString());
@@ -171,6 +173,7 @@ void TFrmValueEditor::tbPrintClick()
 void TFrmValueEditor::tbClearClick()
 {
     AStream.clear();
+    DropWaitingText();
     LoadValue();
 }
 

@@ -246,6 +246,33 @@ TEST(ValueEditorPages, TextShownAgainUneditedIsNotReadAgain)
     EXPECT_EQ(f.SynMemoText->Text(), QStringLiteral("ab"));
 }
 
+// A text value waits as the string it is: the Text page shows it, a page that needs bytes gets
+// them (the Text page is not loaded again), and unedited it goes back as the same string.
+TEST(ValueEditorPages, TextValueWaitsAsItsStringUntilBytesAreNeeded)
+{
+    testsupport::TScriptedUI ui;
+    TFrmValueEditor f;
+    const QString value = QStringLiteral("line 1\n\u0142\u00f3d\u017a\nline 3");
+    f.SetValueText(value);
+    f.OpenValue(false);
+    EXPECT_EQ(f.SynMemoText->Text(), value);
+    EXPECT_TRUE(f.SynMemoText->PlainDocument());
+    EXPECT_EQ(f.StreamText().constData(), value.constData()) << "no copy on the way";
+    EXPECT_TRUE(f.AStream.isEmpty());
+    f.SynMemoText->SetCaretPos({2, 2});
+    f.PCValueEditor->setCurrentWidget(f.TSHEX);
+    EXPECT_EQ(f.MPHexEditorEx1->Data(), value.toUtf8());
+    f.PCValueEditor->setCurrentWidget(f.TSText);
+    EXPECT_EQ(f.SynMemoText->CaretPos().Y, 2) << "not loaded again";
+    EXPECT_EQ(f.StreamText(), value);
+    // A text that begins as a picture can is tried as one; another is not made bytes for it.
+    f.SetValueText(QStringLiteral("GIF89a") + QString(70, u'x'));
+    EXPECT_TRUE(f.MayBePicture());
+    f.SetValueText(QString(70, u'x'));
+    EXPECT_FALSE(f.MayBePicture());
+    EXPECT_TRUE(f.AStream.isEmpty());
+}
+
 TEST(ValueEditorPages, CtrlFSearchesTheTextPageAndF3FindsTheNext)
 {
     testsupport::TScriptedUI ui;

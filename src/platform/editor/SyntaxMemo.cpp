@@ -92,7 +92,19 @@ TSyntaxMemo::TSyntaxMemo(QWidget* parent) : QsciScintilla(parent)
     connect(this, &QsciScintilla::cursorPositionChanged, this, [this] { emit CaretPosChanged(); });
 }
 
-TSyntaxMemo::~TSyntaxMemo() = default;
+TSyntaxMemo::~TSyntaxMemo()
+{
+    // QScintilla's own document goes with the view, the plain one with it.
+    if (FStyledDoc) {
+        QsciScintillaBase::SendScintilla(SCI_SETDOCPOINTER, 0UL, FStyledDoc);
+        QsciScintillaBase::SendScintilla(SCI_RELEASEDOCUMENT, 0UL, FStyledDoc);
+    }
+}
+
+qsizetype TSyntaxMemo::ReservedBytes(qsizetype Bytes)
+{
+    return Bytes + std::clamp<qsizetype>(Bytes / 8, 64 * 1024, 8 * 1024 * 1024);
+}
 
 void TSyntaxMemo::ReserveText(qsizetype Bytes)
 {
@@ -101,8 +113,7 @@ void TSyntaxMemo::ReserveText(qsizetype Bytes)
     // room for edits is made while the buffers are empty; an empty buffer grows without a copy.
     // What an edit deep in a long text still costs is QScintilla's own count of the characters
     // before it (its accessibility events), which grows with the edit's position.
-    const qsizetype room = std::clamp<qsizetype>(Bytes / 8, 64 * 1024, 8 * 1024 * 1024);
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(Bytes + room));
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(ReservedBytes(Bytes)));
 }
 
 void TSyntaxMemo::ReserveLineMarks()
@@ -135,16 +146,14 @@ void TSyntaxMemo::SetTextUtf8(const QByteArray& Utf8)
         SetText(QString::fromUtf8(Utf8));
         return;
     }
+    if (LoadsQuietly()) {
+        LoadQuietly(Utf8.size(), [&] { AppendUtf8(Utf8); });
+        return;
+    }
+    // A highlighter reads the insert's notice.
     const bool ro = isReadOnly();
     if (ro) setReadOnly(false);
     FLineStatesOff = true;
-    // Without a highlighter nothing of ours reads the insert's notice, while QScintilla would
-    // turn the whole text into UTF-16 for its accessibility event, listened to or not: the text
-    // goes in unnoticed and the change is announced once below. An assistive tool still gets it.
-    const long mask = long(SendScintilla(SCI_GETMODEVENTMASK));
-    const bool quiet = !FSyntLexer && !QAccessible::isActive();
-    // (A notice goes out when any of its flags is in the mask, "performed by the user" too.)
-    if (quiet) SendScintilla(SCI_SETMODEVENTMASK, 0L);
     if (Utf8.size() > 1024 * 1024) {
         SendScintilla(SCI_CLEARALL);
         ReserveText(Utf8.size());
@@ -155,15 +164,10 @@ void TSyntaxMemo::SetTextUtf8(const QByteArray& Utf8)
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     FRangesEdits.clear();
-    if (quiet) SendScintilla(SCI_SETMODEVENTMASK, mask);
     FLineStatesOff = false;
     if (ro) setReadOnly(true);
     ResetLineStates();
     ReserveLineMarks();
-    if (quiet) {
-        emit textChanged();
-        emit linesChanged();
-    }
 }
 
 void TSyntaxMemo::SetTextFrom(const TSyntaxMemo& source)
@@ -187,7 +191,7 @@ void TSyntaxMemo::SetTextFrom(const TSyntaxMemo& source)
 
 void TSyntaxMemo::TakeTextFrom(TSyntaxMemo& source)
 {
-    if (source.isUtf8() != isUtf8()) {
+    if (source.isUtf8() != isUtf8() || PlainDocument() || source.PlainDocument()) {
         SetTextFrom(source);
         return;
     }

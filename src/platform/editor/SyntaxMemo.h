@@ -130,13 +130,23 @@ public:
     // The same from UTF-8 bytes, put in as they lie without decoding them (the text up to a
     // NUL byte, as SetText takes it).
     void SetTextUtf8(const QByteArray& Utf8);
+    // The same from a QString as SetTextUtf8 takes bytes: converted piece by piece straight into
+    // the document, with no UTF-8 copy of the whole text on the way (SyntaxMemo_Load.cpp).
+    void LoadText(QStringView value);
     // The same with the text of another editor, whose bytes are taken as they lie
     // (no conversion on the way: a text of many megabytes moves at copying speed).
     void SetTextFrom(const TSyntaxMemo& source);
     // Takes the other editor's document itself, which is left an empty one of its own: the
     // text moves without a copy, for an editor about to close. No line is marked; the text
-    // starts a new undo history.
+    // starts a new undo history. A plain document's text is copied instead.
     void TakeTextFrom(TSyntaxMemo& source);
+    // Makes this an editor of plain text: its document keeps no style byte per character (half
+    // the memory of a long text; everything is drawn in the default style). Meant for an editor
+    // that never gets a highlighter; a lexer set later brings back a styled document, the text
+    // moved over as a load. Called before the text goes in (SyntaxMemo_Load.cpp).
+    void UsePlainDocument();
+    bool PlainDocument() const { return FStyledDoc != nullptr; }
+    void setLexer(QsciLexer* lexer = nullptr) override;
 
     // Lines as a string list counts them: an empty text has none, and a final
     // line break does not begin another line.
@@ -404,6 +414,17 @@ private:
     void DocumentReplaced();
     // Room for a text of Bytes and for edits after it, taken before the text goes in.
     void ReserveText(qsizetype Bytes);
+    static qsizetype ReservedBytes(qsizetype Bytes);
+    // Loads with Scintilla's events and undo off, the change announced once after: Fill
+    // appends the text (of about Bytes) to the emptied document (SyntaxMemo_Load.cpp).
+    bool LoadsQuietly() const;
+    void LoadQuietly(qsizetype Bytes, const std::function<void()>& Fill);
+    // Appends UTF-8 bytes up to a NUL, piece by piece.
+    void AppendUtf8(QByteArrayView Text);
+    // QScintilla's own document while a plain one is shown: kept alive (and empty) so that
+    // QScintilla's document object stays true, shown again for a lexer and when the editor goes.
+    void* FStyledDoc = nullptr;
+    void UseStyledDocument();
     void MarginClicked(int position, int margin);
     QMetaObject::Connection FSyntAnalyzerChange;
 };
