@@ -198,6 +198,98 @@ TEST_F(TextSearch, EveryReplaceAllInTheUndoHistoryIsUndoneAsOne)
     EXPECT_EQ(Memo.Text(), kText);
 }
 
+// Replace All, its undo and its redo give the texts back exactly, whatever the occurrences and
+// their replacements; the markers stay on their lines and the saved state follows.
+TEST_F(TextSearch, ReplaceAllUndoAndRedoGiveTheTextsBack)
+{
+    const struct {
+        const char* Text;
+        const char* Find;
+        bool Case, RegExp;
+        const char* With;
+        int Count;
+    } cases[] = {
+        {"aaaa\naa\n", "a", true, false, "b", 6},                        // adjacent
+        {"aaaa\naa\n", "a", true, false, "", 6},                         // taken out
+        {"aaaa\naa\n", "aa", true, false, "xyz", 3},                     // longer
+        {"ab\r\nab\r\nab", "b", true, false, "\u00e9\u00e9", 3},         // at line ends
+        {"ab\nab\nab", "a", true, false, "\U0001F600", 3},               // at line starts
+        {"caf\u00e9 \u00e9t\u00e9\n\u00e9", "\u00e9", true, false, "e", 4},   // shorter, wide ones
+        {"x V_TOTAL v_total V_Total\n", "v_total", false, false, "s", 3},     // different old texts
+        {"set a = 1;\nset bb = 22;\n", "set (\\w+)", true, true, "put \\1_\\1", 2},   // each its own text
+        {"x  y\n\U0001F600 \U0001F600\n", " (?=\\S)", true, true, "", 2},
+    };
+    QList<bool> modified;
+    QObject::connect(&Memo, &QsciScintilla::modificationChanged, [&](bool m) { modified.append(m); });
+    Memo.markerDefine(QsciScintilla::Circle, 29);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const QString text = QString::fromUtf8(c.Text), with = QString::fromUtf8(c.With);
+        QString replaced = text;
+        if (c.RegExp)
+            replaced.replace(QRegularExpression(QString::fromUtf8(c.Find)), with);
+        else
+            replaced.replace(QString::fromUtf8(c.Find), with, c.Case ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        Memo.SetText(text);
+        const int marks[] = {Memo.markerAdd(0, 29), Memo.markerAdd(1, 29)};
+        const auto marksStay = [&] {
+            EXPECT_EQ(Memo.markerLine(marks[0]), 0);
+            EXPECT_EQ(Memo.markerLine(marks[1]), 1);
+        };
+        modified.clear();
+        EXPECT_EQ(Search(c.Find, c.Case, false, c.RegExp).ReplaceAll(0, Memo.CharCount(), with), c.Count);
+        EXPECT_EQ(Memo.Text(), replaced);
+        EXPECT_EQ(modified, QList<bool>{true});
+        marksStay();
+        Memo.undo();
+        EXPECT_EQ(Memo.Text(), text);
+        EXPECT_FALSE(Memo.isModified());
+        EXPECT_FALSE(Memo.isUndoAvailable());
+        EXPECT_TRUE(Memo.isRedoAvailable());
+        marksStay();
+        Memo.redo();
+        EXPECT_EQ(Memo.Text(), replaced);
+        EXPECT_TRUE(Memo.isModified());
+        EXPECT_FALSE(Memo.isRedoAvailable());
+        marksStay();
+        Memo.undo();
+        EXPECT_EQ(Memo.Text(), text);
+        EXPECT_EQ(modified, (QList<bool>{true, false, true, false}));
+    }
+}
+
+// The edits before and after a Replace All stay in the undo history, in their order.
+TEST_F(TextSearch, ReplaceAllKeepsItsPlaceInTheUndoHistory)
+{
+    Memo.SetCaretPos({1, 0});
+    Memo.SetSelText(QStringLiteral("v_total "));
+    const QString before = Memo.Text();
+    ASSERT_EQ(Search("v_total", true, false, false).ReplaceAll(0, Memo.CharCount(), QStringLiteral("\u00e9")), 7);
+    const QString replaced = Memo.Text();
+    Memo.SetCaretPos({3, 0});
+    Memo.SetSelText(QStringLiteral("x"));
+    const QString after = Memo.Text();
+    const QString texts[] = {after, replaced, before, kText};
+    for (int i = 1; i < 4; ++i) {
+        Memo.undo();
+        EXPECT_EQ(Memo.Text(), texts[i]) << i;
+    }
+    EXPECT_FALSE(Memo.isUndoAvailable());
+    for (int i = 2; i >= 0; --i) {
+        Memo.redo();
+        EXPECT_EQ(Memo.Text(), texts[i]) << i;
+    }
+    EXPECT_FALSE(Memo.isRedoAvailable());
+    // A Replace All undone, then a new edit: its redo is gone, and what came before stays.
+    Memo.undo();
+    Memo.undo();
+    Memo.SetCaretPos({0, 0});
+    Memo.SetSelText(QStringLiteral("y"));
+    EXPECT_FALSE(Memo.isRedoAvailable());
+    Memo.undo();
+    EXPECT_EQ(Memo.Text(), before);
+}
+
 TEST_F(TextSearch, ReplaceOneOccurrence)
 {
     const TTextSearch s = Search("v_total", true, true, true);
