@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include "Bench.h"
 #include "BenchSQLWindow.h"
 #include "core/UObjectsOperations.h"
@@ -57,6 +59,10 @@ void BackupOurs()
     QFile::remove(UFrmRestoreWindows::GetRestoreFileName());
     // The editors have lexed their texts before the figure starts.
     for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+    // Each side's sync waits for its own file only: without this the first of the two (ours)
+    // also waited for what the file system held from other programs and earlier figures (the
+    // same cp and sync run twice in a row: the first took 1.2 to 1.5 times the second).
+    ::sync();
     QElapsedTimer t;
     t.start();
     const double stall = bench::LongestStallMs([] {
@@ -65,6 +71,7 @@ void BackupOurs()
     });
     const double ms = double(t.nsecsElapsed()) / 1e6;
     const QString copy = bench::TempPath("restore_copy.xml");
+    ::sync();
     QElapsedTimer p;
     p.start();
     // A copy as durable as the program's own write (which syncs before it replaces the file).

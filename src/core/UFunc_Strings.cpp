@@ -17,6 +17,7 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
+#include "platform/rtl/Utf8Scan.h"
 
 namespace UFunc {
 
@@ -498,9 +499,15 @@ S ReplaceLoneLineFeeds(const S& text)
 {
     const auto* p = text.constData();
     const qsizetype n = text.size();
+    qsizetype start = 0;
+    if constexpr (std::is_same_v<S, QByteArray>) {
+        // Checked 16 bytes a step: UTF-8 of many short lines, all CR LF, is the usual case.
+        start = rtl::FindLoneLineBreak(text);
+        if (start < 0) return text;
+    }
     S r;
     qsizetype from = 0;
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = start; i < n; ++i) {
         if constexpr (std::is_same_v<S, QByteArray>) {
             // UTF-8 jumps from line feed to line feed.
             const void* lf = std::memchr(p + i, '\n', size_t(n - i));

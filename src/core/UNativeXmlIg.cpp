@@ -8,6 +8,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
+#include "platform/rtl/Utf8Scan.h"
 
 #include <QIODevice>
 
@@ -32,16 +33,13 @@ bool NeedsEscape(QByteArrayView v)
     static const QByteArray open = kOpenPrefix.toUtf8(), close = kClosePrefix.toUtf8();
     const char* p = v.data();
     const qsizetype n = v.size();
-    // Each test jumps from one "<", CR or LF to the next (memchr): a megabyte takes microseconds.
+    // Jumps from "<" to "<" (memchr), and checks the line breaks 16 bytes a step: the usual
+    // text has one in every few dozen bytes, too many for a search from each to the next.
     for (const char* at = p; (at = static_cast<const char*>(std::memchr(at, '<', size_t(p + n - at)))); ++at) {
         const QByteArrayView rest(at, p + n - at);
         if (rest.startsWith(open) || rest.startsWith(close)) return true;
     }
-    for (const char* at = p; (at = static_cast<const char*>(std::memchr(at, '\r', size_t(p + n - at)))); ++at)
-        if (at + 1 == p + n || at[1] != '\n') return true;
-    for (const char* at = p; (at = static_cast<const char*>(std::memchr(at, '\n', size_t(p + n - at)))); ++at)
-        if (at == p || at[-1] != '\r') return true;
-    return false;
+    return rtl::FindLoneLineBreak(v) >= 0;
 }
 
 QByteArray EscapeValue(QByteArrayView v)

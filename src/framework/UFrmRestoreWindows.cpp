@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMutex>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSaveFile>
@@ -39,6 +40,7 @@
 #include "platform/editor/SyntResults.h"
 #include "platform/rtl/LargeBuffers.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextEncoding.h"
 
 namespace UFrmRestoreWindows {
 
@@ -149,30 +151,82 @@ struct TWindowSnapshot {
     std::unique_ptr<TXmlNodeIg> More;   // the kind's own elements, until the element takes them
 };
 
-// The windows taken in one turn of the event loop, handed to the writer at once, so that it
-// writes them while the next ones are taken.
+// Blocks a backup's UTF-8 texts are copied into on the main thread, each given back by the
+// writer once it has written their windows and filled again: a backup of 50 MB touches a few
+// megabytes of fresh memory instead of 50 (a fresh page costs more to touch than the copy into
+// it). A text larger than a block has a block of its own, which is freed when given back.
+class TTextBlocks {
+public:
+    static constexpr qsizetype kSize = qsizetype(4) << 20;
+    static constexpr int kCount = 3;
+
+    // An empty block into to; false when all are out: then ready runs on the main thread once
+    // one is given back.
+    bool Take(rtl::TGrowingBuffer& to, std::function<void()> ready)
+    {
+        const QMutexLocker lock(&FLock);
+        if (FOut == kCount) {
+            FReady = std::move(ready);
+            return false;
+        }
+        ++FOut;
+        if (!FFree.empty()) {
+            to = std::move(FFree.back());
+            FFree.pop_back();
+        }
+        if (!to.Data()) {
+            to.Extend(kSize);   // address space only
+            to.Truncate(0);
+        }
+        return true;
+    }
+    // From the writer.
+    void Give(rtl::TGrowingBuffer&& block)
+    {
+        const QMutexLocker lock(&FLock);
+        --FOut;
+        if (block.Size() > kSize) block.Clear();
+        block.Truncate(0);
+        FFree.push_back(std::move(block));
+        if (FReady) QMetaObject::invokeMethod(QCoreApplication::instance(), std::exchange(FReady, {}), Qt::QueuedConnection);
+    }
+
+private:
+    QMutex FLock;
+    std::vector<rtl::TGrowingBuffer> FFree;
+    int FOut = 0;
+    std::function<void()> FReady;
+};
+
+// The windows taken at once, handed to the writer at once, so that it writes them while the
+// next ones are taken.
 struct TPiece {
     std::vector<TWindowSnapshot> Windows;
     // The UTF-8 texts one after another: one buffer of large pages rather than one allocation
-    // per text, whose fresh pages cost more to touch, one by one, than copying the bytes.
+    // per text, whose fresh pages cost more to touch, one by one, than copying the bytes. A
+    // block of Blocks when it has them.
     rtl::TGrowingBuffer Utf8;
+    std::shared_ptr<TTextBlocks> Blocks;
 };
 
-// The text of a window worth saving, with what its element needs.
-void TakeWindow(TPiece& piece, TFrmMDIChildWithScript* w)
+// The text of a window worth saving, with what its element needs; false when its UTF-8 text
+// would make the piece's bytes more than room (-1: any size) and the piece already holds
+// windows: the window is not taken.
+bool TakeWindow(TPiece& piece, TFrmMDIChildWithScript* w, qsizetype room = -1)
 {
     const TWindowKind* kind = KindOfWindow(w);
-    if (!kind || !kind->MainText) return;
+    if (!kind || !kind->MainText) return true;
     TWindowSnapshot s;
     if (kind->MainTextUtf8) {
         const QByteArray utf8 = kind->MainTextUtf8(w);   // may lie over the editor's bytes
-        if (utf8.isEmpty()) return;
+        if (utf8.isEmpty()) return true;
+        if (room >= 0 && !piece.Windows.empty() && piece.Utf8.Size() + utf8.size() > room) return false;
         s.Utf8Size = utf8.size();
         s.Utf8At = piece.Utf8.Size();
         std::memcpy(piece.Utf8.Extend(utf8.size()), utf8.constData(), size_t(utf8.size()));
     } else {
         s.Text = kind->MainText(w);
-        if (s.Text.isEmpty()) return;
+        if (s.Text.isEmpty()) return true;
     }
     s.ClassWord = kind->ClassWord;
     s.Caption = w->windowTitle();
@@ -183,6 +237,7 @@ void TakeWindow(TPiece& piece, TFrmMDIChildWithScript* w)
         kind->WriteMore(w, s.More.get());
     }
     piece.Windows.push_back(std::move(s));
+    return true;
 }
 
 // A restore file being written by the writer: a temporary file beside it gets the tree's head,
@@ -194,6 +249,7 @@ struct TFileWriter {
     int ConnectionID = 0;
     std::unique_ptr<QSaveFile> File;
     int Taken = 0;                      // windows handed to it
+    qint64 WrittenBack = 0;             // where the disk's writing was last started from
     std::atomic<bool> Dropped = false;   // a later backup overtook this one
 
     void Put(QByteArrayView bytes)
@@ -279,7 +335,7 @@ void WritePiece(TFileWriter& f, TPiece& piece)
                 // Read where it lies in the piece, which outlives the element.
                 QByteArray utf8 = QByteArray::fromRawData(piece.Utf8.Data() + s.Utf8At, s.Utf8Size);
                 // Checked here, off the main thread: stray bytes read as the editor's text reads them.
-                if (!QByteArrayView(utf8).isValidUtf8()) utf8 = QString::fromUtf8(utf8).toUtf8();
+                if (!rtl::IsValidUtf8(utf8)) utf8 = QString::fromUtf8(utf8).toUtf8();
                 script1->Utf8Value = UFunc::ReplaceA_To_DA(utf8);
             }
             e.NodeAdd(script1);
@@ -287,6 +343,10 @@ void WritePiece(TFileWriter& f, TPiece& piece)
                 for (TXmlNodeIg* n : std::exchange(s.More->Nodes, {})) e.NodeAdd(n);
             f.Put(e);
         }
+        // The disk writes these windows while the next ones are taken; the sync at the end
+        // waits only for the rest.
+        rtl::StartWriteBack(*f.File, f.WrittenBack);
+        f.WrittenBack = f.File->pos();
     });
 }
 
@@ -380,34 +440,36 @@ void EndStartupCheck()
 namespace {
 
 // A backup whose texts are still being taken: a few windows per turn of the event loop, so
-// many large texts never hold it up for long; each turn's piece goes to the writer at once.
+// many large texts never hold it up for long; each block of windows goes to the writer at once.
 struct TCollection {
     std::shared_ptr<TFileWriter> File;
     QList<QPointer<TFrmMDIChildWithScript>> Left;   // in the file's order
+    std::shared_ptr<TTextBlocks> Blocks = std::make_shared<TTextBlocks>();
 };
 std::unique_ptr<TCollection> g_collection;
 quint64 g_collectionRun = 0;
 constexpr qint64 kTurnNs = 10'000'000;
 
-// Takes windows until the budget is spent (at least one); a negative budget takes them all.
-std::shared_ptr<TPiece> TakeSome(TCollection& c, qint64 budgetNs)
+// Takes windows into the piece until its bytes reach room (-1: any size) or the turn's budget
+// is spent (a negative budget: no limit); at least one.
+void TakeSome(TCollection& c, TPiece& piece, const QElapsedTimer& turn, qint64 budgetNs, qsizetype room)
 {
-    auto piece = std::make_shared<TPiece>();
-    QElapsedTimer t;
-    t.start();
     while (!c.Left.isEmpty()) {
-        const QPointer<TFrmMDIChildWithScript> w = c.Left.takeFirst();
-        if (w && !w->Closing) TakeWindow(*piece, w);
-        if (budgetNs >= 0 && t.nsecsElapsed() > budgetNs) break;
+        const QPointer<TFrmMDIChildWithScript> w = c.Left.first();
+        if (w && !w->Closing && !TakeWindow(piece, w, room)) break;
+        c.Left.removeFirst();
+        if (budgetNs >= 0 && turn.nsecsElapsed() > budgetNs) break;
     }
-    return piece;
 }
 
-// Hands a turn's piece to the writer, and the end once no window is left.
-void SubmitSome(TCollection& c, qint64 budgetNs)
+// Hands a piece to the writer, which gives its block back once written, and the end once no
+// window is left.
+void Submit(TCollection& c, const std::shared_ptr<TPiece>& piece)
 {
-    const std::shared_ptr<TPiece> piece = TakeSome(c, budgetNs);
-    (void)QtConcurrent::run(&Writer(), [file = c.File, piece] { WritePiece(*file, *piece); });
+    (void)QtConcurrent::run(&Writer(), [file = c.File, piece] {
+        WritePiece(*file, *piece);
+        if (piece->Blocks) piece->Blocks->Give(std::move(piece->Utf8));
+    });
     if (c.Left.isEmpty()) (void)QtConcurrent::run(&Writer(), [file = c.File] { EndWrite(*file); });
 }
 
@@ -420,18 +482,39 @@ void DropCollection()
     g_collection.reset();
 }
 
+// Fills free blocks until the turn's budget is spent; with none free, the writer's giving one
+// back brings the next turn.
 void CollectTurn(quint64 run)
 {
     if (!g_collection || run != g_collectionRun) return;
-    SubmitSome(*g_collection, kTurnNs);
-    if (g_collection->Left.isEmpty()) g_collection.reset();
+    TCollection& c = *g_collection;
+    if (c.Left.isEmpty()) {   // no window at all
+        (void)QtConcurrent::run(&Writer(), [file = c.File] { EndWrite(*file); });
+        g_collection.reset();
+        return;
+    }
+    QElapsedTimer turn;
+    turn.start();
+    while (!c.Left.isEmpty() && turn.nsecsElapsed() <= kTurnNs) {
+        auto piece = std::make_shared<TPiece>();
+        if (!c.Blocks->Take(piece->Utf8, [run] { CollectTurn(run); })) return;
+        piece->Blocks = c.Blocks;
+        TakeSome(c, *piece, turn, kTurnNs, TTextBlocks::kSize);
+        Submit(c, piece);
+    }
+    if (c.Left.isEmpty()) g_collection.reset();
     else QTimer::singleShot(0, QCoreApplication::instance(), [run] { CollectTurn(run); });
 }
 
+// The windows left at once, in a buffer of their own (no block may be free yet).
 void FinishCollection()
 {
     if (!g_collection) return;
-    SubmitSome(*g_collection, -1);
+    auto piece = std::make_shared<TPiece>();
+    QElapsedTimer turn;
+    turn.start();
+    TakeSome(*g_collection, *piece, turn, -1, -1);
+    Submit(*g_collection, piece);
     g_collection.reset();
 }
 

@@ -3,6 +3,7 @@
 // two running copies sharing the settings folder.
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -402,6 +403,34 @@ TEST_F(TRestoreFixture, TextsComeBackAsTheyWere)
     ui.OnDialog([](QDialog* d) { Click(d, "btnRestore"); });
     UFrmRestoreWindows::CheckRestoreWindows();
     EXPECT_EQ(Texts(), texts + QStringList{QString::fromUtf8(stray)});
+}
+
+TEST_F(TRestoreFixture, LargeTextsWaitForTheWritersBlocksAndComeBackInOrder)
+{
+    testsupport::TScriptedUI ui;
+    UFrmRestoreWindows::CheckRestoreWindows();
+    // More texts than the writer's blocks hold at once, one a block, and one larger than a
+    // block; among them a lone line feed and markup, at the end of a large text.
+    QStringList texts;
+    for (int i = 0; i < 5; ++i) texts << QStringLiteral("select %1, 'Gr\u00fc\u00dfe' from dual;\r\n").arg(i).repeated(90000);
+    texts[2] += QStringLiteral("\n</kestrin_script1>");
+    texts << QStringLiteral("x\r\n").repeated(2000000);
+    for (const QString& t : texts) Sql(t);
+    UFrmRestoreWindows::SaveBackupWindowsForRestore(false);
+    // Taken a turn at a time as blocks come back: the event loop turns meanwhile.
+    QDeadlineTimer limit(60000);
+    while (!RestoreFileExists() && !limit.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(RestoreFileExists());
+    UFrmRestoreWindows::WaitForBackups();
+    const QString copy = UFrmRestoreWindows::GetRestoreFileName() + QStringLiteral(".tree");
+    ReadFile()->SaveToFile(copy);
+    EXPECT_TRUE(rtl::LoadFileBytes(copy) == rtl::LoadFileBytes(UFrmRestoreWindows::GetRestoreFileName()));
+    QFile::remove(copy);
+    Crash();
+    ui.OnDialog([](QDialog* d) { Click(d, "btnRestore"); });
+    UFrmRestoreWindows::CheckRestoreWindows();
+    texts[2].replace(QStringLiteral("\n</kestrin"), QStringLiteral("\r\n</kestrin"));   // a lone line feed is kept as CR LF
+    EXPECT_TRUE(Texts() == texts);
 }
 
 TEST_F(TRestoreFixture, HandEditedFileRestoresWhatItCanAndNamesTheRest)

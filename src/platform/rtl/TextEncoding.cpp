@@ -3,7 +3,12 @@
 #include <array>
 #include <cstring>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
+
 #include <QFile>
+#include <QFileDevice>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -42,13 +47,6 @@ static bool DecodeUtf8(QByteArrayView bytes, QString& out)
     QStringDecoder dec(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     out = dec.decode(bytes);
     return !dec.hasError();
-}
-
-bool IsValidUtf8(const QByteArray& bytes)
-{
-    if (IsAscii(bytes)) return true;
-    QString text;
-    return DecodeUtf8(bytes, text);
 }
 
 bool Utf8TextOf(QByteArrayView bytes, QByteArrayView& text, bool* ascii)
@@ -403,6 +401,18 @@ void WriteFileAtomically(const QString& fileName, const std::function<void(QIODe
     write(f);   // an exception leaves the temporary file uncommitted: QSaveFile removes it
     if (!f.commit())
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+}
+
+void StartWriteBack(QFileDevice& file, qint64 from)
+{
+#if defined(__linux__)
+    if (!file.flush()) return;   // the error shows at the next write or the commit
+    if (const int fd = file.handle(); fd >= 0)
+        (void)::sync_file_range(fd, from, 0, SYNC_FILE_RANGE_WRITE);   // to the end of the file
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(from);
+#endif
 }
 
 } // namespace rtl

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QIODevice;
+class QFileDevice;
 
 namespace rtl {
 
@@ -23,7 +24,10 @@ QString DecodeText(const QByteArray& bytes, TTextEncoding* detected = nullptr);
 // Encodes a text; Utf8Bom and the UTF-16 forms get their byte-order mark.
 QByteArray EncodeText(const QString& text, TTextEncoding encoding);
 
-bool IsValidUtf8(const QByteArray& bytes);
+// Whether the bytes are UTF-8 throughout, as Qt's decoder reads it (no overlong form, no
+// surrogate, nothing above U+10FFFF, no sequence cut off); runs of ASCII are checked 16 bytes a
+// step.
+bool IsValidUtf8(QByteArrayView bytes);
 QString DecodeWindows1252(const QByteArray& bytes);
 // Characters outside Windows-1252 become "?".
 QByteArray EncodeWindows1252(const QString& text);
@@ -66,5 +70,10 @@ void SaveTextFile(const QString& fileName, const QString& text, TTextEncoding en
 // written through to its target). Nothing is replaced when write throws; a failed
 // write raises EFCreateError and leaves the old file.
 void WriteFileAtomically(const QString& fileName, const std::function<void(QIODevice& to)>& write, bool ownerOnly = false);
+// Starts putting on disk what was written to an open file from offset from on, without waiting
+// for it: a writer of many megabytes that syncs at the end overlaps the disk's work with its
+// own, and the sync waits only for the rest. Only advice: nothing where the system has no such
+// call.
+void StartWriteBack(QFileDevice& file, qint64 from);
 
 } // namespace rtl

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QFile>
+#include <QtAlgorithms>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -181,6 +182,65 @@ TUtf8Scan ScanUtf8(const char* p, qsizetype n, QChar* to, qsizetype room)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(p);
     return to ? Scan<true>(bytes, n, to, room) : Scan<false>(bytes, n, nullptr, 0);
+}
+
+bool IsValidUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+#if defined(__SSE2__)
+        // Runs of ASCII 16 bytes a step, then straight to the block's first byte above 0x7F.
+        while (i + 16 <= n) {
+            const auto high = quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+            if (high != 0) {
+                i += qCountTrailingZeroBits(high);
+                break;
+            }
+            i += 16;
+        }
+        if (i >= n) break;
+#endif
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const qsizetype len = MultiByteSequence(p + i, n - i);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+qsizetype FindLoneLineBreak(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    const auto first = [&](qsizetype from, qsizetype to) -> qsizetype {
+        for (qsizetype j = from; j < to; ++j) {
+            if (p[j] == '\r' && (j + 1 == n || p[j + 1] != '\n')) return j;
+            if (p[j] == '\n' && (j == 0 || p[j - 1] != '\r')) return j;
+        }
+        return -1;
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // 32 bytes a step: paired, the line feeds stand one byte after the carriage returns.
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    const auto mask = [](__m128i v, __m128i ch) { return quint32(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ch)))); };
+    quint64 carry = 0;   // the block before ended with a carriage return
+    for (; i + 32 <= n; i += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+        const quint64 c = mask(a, cr) | (quint64(mask(b, cr)) << 16);
+        const quint64 l = mask(a, lf) | (quint64(mask(b, lf)) << 16);
+        if (l != (((c << 1) | carry) & 0xFFFFFFFFu))
+            if (const qsizetype at = first(i - qsizetype(carry), i + 32); at >= 0) return at;
+        carry = c >> 31;
+    }
+    i -= qsizetype(carry);   // that carriage return is checked with the byte after it
+#endif
+    return first(i, n);
 }
 
 qsizetype IncompleteUtf8Tail(const char* p, qsizetype n)

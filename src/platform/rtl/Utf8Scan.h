@@ -1,10 +1,12 @@
 #pragma once
 // UTF-8 read leniently: a byte that belongs to no well-formed sequence stands
 // for its Windows-1252 character. The one decoder behind DecodeText's fallback
-// and behind the reading of big files on several threads (LoadTextFileInChunks).
+// and behind the reading of big files on several threads (LoadTextFileInChunks),
+// and the checks of UTF-8 bytes that writers make before writing them as they are.
 
 #include <optional>
 
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 
@@ -26,6 +28,10 @@ struct TUtf8Scan {
 // to `to`, which has room for `room` UTF-16 units. A sequence cut off at p + n
 // counts as stray bytes.
 TUtf8Scan ScanUtf8(const char* p, qsizetype n, QChar* to = nullptr, qsizetype room = 0);
+
+// The offset of the first line break that is not part of a CR LF pair (a CR without LF after
+// it, an LF without CR before it); -1 when every break is such a pair. 16 bytes a step.
+qsizetype FindLoneLineBreak(QByteArrayView bytes);
 
 // How many bytes at the end of [p, p + n) begin a UTF-8 sequence that they do
 // not complete (read in blocks, they are decoded with the next block).

@@ -278,3 +278,39 @@ TEST(TextEncoding, AnUnpairedSurrogateIsNeverWrittenAsAQuestionMark)
         EXPECT_EQ(LoadTextFile(file), lone);
     }
 }
+
+// The 16- and 32-byte steps of the checks a writer makes: each case at every offset of a
+// longer text, so that it meets the steps' edges, against Qt's validator and a byte-by-byte
+// search for a line break outside a CR LF pair.
+TEST(TextEncoding, Utf8AndLineBreakChecksAgreeAtEveryOffset)
+{
+    const auto loneBreak = [](QByteArrayView v) -> qsizetype {
+        for (qsizetype j = 0; j < v.size(); ++j) {
+            if (v[j] == '\r' && (j + 1 == v.size() || v[j + 1] != '\n')) return j;
+            if (v[j] == '\n' && (j == 0 || v[j - 1] != '\r')) return j;
+        }
+        return -1;
+    };
+    const QByteArray cases[] = {
+        "", "a\r\nb\r\n", "\r\n\r\n\r\n", "\r", "\n", "a\rb", "a\nb", "\r\r\n", "\r\n\n", "\n\r",
+        "Gr\xC3\xBC\xC3\x9F" "e\r\n",                        // two-byte sequences
+        "\xE2\x82\xAC \xF0\x9F\x98\x80",                      // three and four bytes
+        "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xB7\x90",               // noncharacters are UTF-8
+        "\xC3", "\xE2\x82", "\xF0\x9F\x98",                   // cut off
+        "\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF", "\xF0\x80\x80\xAF",   // overlong
+        "\xED\xA0\x80", "\xED\xBF\xBF",                       // surrogates
+        "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF", "\x80", "\xBF\xC3\xA9",   // beyond, stray
+    };
+    const QByteArray filler = "select empno from emp\r\n";   // 23 bytes: every alignment is met
+    for (const QByteArray& c : cases) {
+        for (int before = 0; before < 40; ++before) {
+            for (const bool pairedAfter : {false, true}) {
+                QByteArray text = filler.repeated(4).left(before) + c;
+                if (pairedAfter) text += filler.repeated(3);
+                const QByteArrayView v(text);
+                EXPECT_EQ(rtl::IsValidUtf8(v), v.isValidUtf8()) << text.toHex().constData();
+                EXPECT_EQ(rtl::FindLoneLineBreak(v), loneBreak(v)) << text.toHex().constData();
+            }
+        }
+    }
+}
