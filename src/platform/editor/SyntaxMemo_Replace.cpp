@@ -41,6 +41,9 @@ void TSyntaxMemo::ReplaceRanges(const std::vector<std::pair<long, long>>& Ranges
     const auto caret = lineAndColumn(long(SendScintilla(SCI_GETCURRENTPOS)));
     const auto anchor = lineAndColumn(long(SendScintilla(SCI_GETANCHOR)));
     const long mask = long(SendScintilla(SCI_GETMODEVENTMASK));
+    // Scintilla tells of leaving the saved state only from an edit that starts at it, and the
+    // container action below comes first: the saved state is told here instead.
+    const bool wasModified = SendScintilla(SCI_GETMODIFY) != 0;
     SendScintilla(SCI_SETMODEVENTMASK, 0L);
     beginUndoAction();
     SendScintilla(SCI_ADDUNDOACTION, edit.Token, 0L);
@@ -54,6 +57,7 @@ void TSyntaxMemo::ReplaceRanges(const std::vector<std::pair<long, long>>& Ranges
     SendScintilla(SCI_ADDUNDOACTION, edit.Token, 0L);
     endUndoAction();
     SendScintilla(SCI_SETMODEVENTMASK, mask);
+    if (!wasModified && SendScintilla(SCI_GETMODIFY)) emit SCN_SAVEPOINTLEFT();
     const auto place = [this](const std::pair<long, long>& p) {
         const long start = long(SendScintilla(SCI_POSITIONFROMLINE, p.first));
         const long at = std::min(start + p.second, long(SendScintilla(SCI_GETLINEENDPOSITION, p.first)));
