@@ -1,13 +1,15 @@
 #include "shell/UCheckForUpdates.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QIODevice>
+#include <QPointer>
 #include <QRegularExpression>
 
+#include <memory>
+
 #include "KestrinVersion.h"
+#include "modules/net/NetModule.h"
+#include "platform/rtl/Modules.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
 #include "shell/UFrmCheckForUpdates.h"
@@ -31,18 +33,15 @@ void SplitVersion(const QString& Version, qint64 (&Parts)[3])
     for (int i = 0; i < 3; ++i) Parts[i] = m.captured(i + 1).toLongLong();
 }
 
-QNetworkRequest Request(const QUrl& Url)
+template <class TEntry>
+TEntry Net(const char* Function)
 {
-    QNetworkRequest request(Url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(FRequestTimeout);
-    return request;
+    return reinterpret_cast<TEntry>(rtl::ModuleFunction(QString::fromLatin1(netmodule::kModule), Function));
 }
 
-bool Succeeded(QNetworkReply* Reply)
+QObject* StartRequest(const QUrl& Url, bool Head, qint64 PieceBytes, netmodule::THandlers Handlers)
 {
-    const int status = Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return Reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    return Net<netmodule::TStart>(netmodule::kStart)(Url, Head, FRequestTimeout, PieceBytes, std::move(Handlers));
 }
 
 } // namespace
@@ -70,32 +69,24 @@ int RequestTimeout()
     return FRequestTimeout;
 }
 
-QNetworkAccessManager& Network()
-{
-    static QNetworkAccessManager* manager = [] {
-        QNetworkProxyFactory::setUseSystemConfiguration(true);
-        auto* m = new QNetworkAccessManager(qApp);
-        return m;
-    }();
-    return *manager;
-}
-
 TCheckForUpdatesThread::TCheckForUpdatesThread(QObject* owner) : QObject(owner) {}
 
 void TCheckForUpdatesThread::Start()
 {
     pExistNewVersion = nvNotConnect;
-    auto* body = new QByteArray();
-    QNetworkReply* reply = Network().get(Request(ServerUrl(QStringLiteral("/download/updates.xml"))));
-    connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->append(reply->readAll()); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, body] {
-        if (reply->isOpen()) body->append(reply->readAll());
-        const bool ok = Succeeded(reply);
-        reply->deleteLater();
-        const QByteArray bytes = std::move(*body);
-        delete body;
-        Finish(ok, bytes);
-    });
+    auto body = std::make_shared<QByteArray>();
+    QPointer<TCheckForUpdatesThread> self(this);
+    netmodule::THandlers handlers;
+    handlers.Data = [body](const QByteArray& Piece) { body->append(Piece); };
+    handlers.Done = [self, body](bool Ok, qint64) {
+        if (self) self->Finish(Ok, *body);
+    };
+    try {
+        StartRequest(ServerUrl(QStringLiteral("/download/updates.xml")), false, 0, std::move(handlers));
+    } catch (const rtl::Exception&) {
+        // Without the network module the check finds no connection, as without a network.
+        QMetaObject::invokeMethod(this, [this] { Finish(false, QByteArray()); }, Qt::QueuedConnection);
+    }
 }
 
 void TCheckForUpdatesThread::Finish(bool Ok, const QByteArray& Body)
@@ -151,53 +142,35 @@ bool ChechUpdXMLOnNewVersion(const QString& Version)
 
 bool GetProxyData(QString& Host, int& Port)
 {
-    const QUrl url = ServerUrl(QStringLiteral("/download/updates.xml"));
-    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
-    for (const QNetworkProxy& p : proxies) {
-        if (p.type() == QNetworkProxy::NoProxy || p.hostName().isEmpty()) continue;
-        Host = p.hostName();
-        Port = p.port();
-        return true;
-    }
-    return false;
+    return Net<netmodule::TSystemProxy>(netmodule::kSystemProxy)(ServerUrl(QStringLiteral("/download/updates.xml")), Host, Port);
 }
 
-QNetworkReply* DownloadFileHTTP(const QUrl& Url, QIODevice* To, std::function<void(qint64 Bytes)> Progress,
-                                std::function<void(bool Ok)> Done)
+QObject* DownloadFileHTTP(const QUrl& Url, QIODevice* To, std::function<void(qint64 Bytes)> Progress,
+                          std::function<void(bool Ok)> Done)
 {
-    QNetworkReply* reply = Network().get(Request(Url));
-    // The network thread waits while a piece is not taken, so a fast server never piles
-    // up the file in memory, nor hands the main thread more than a piece at a time.
-    reply->setReadBufferSize(kDownloadPiece);
-    // Only the final answer's body is kept: a redirect's or an error page's is not the file.
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, To, Progress] {
-        const QByteArray bytes = reply->readAll();
-        if (!Succeeded(reply)) return;
-        To->write(bytes);
-        if (Progress) Progress(bytes.size());
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, To, Progress, Done] {
-        const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
-        const bool ok = Succeeded(reply);
-        if (ok && !bytes.isEmpty()) {
-            To->write(bytes);
-            if (Progress) Progress(bytes.size());
-        }
-        reply->deleteLater();
-        if (Done) Done(ok);
-    });
-    return reply;
+    netmodule::THandlers handlers;
+    handlers.Data = [To, Progress](const QByteArray& Piece) {
+        To->write(Piece);
+        if (Progress) Progress(Piece.size());
+    };
+    handlers.Done = [Done](bool Ok, qint64) {
+        if (Done) Done(Ok);
+    };
+    return StartRequest(Url, false, kDownloadPiece, std::move(handlers));
 }
 
-QNetworkReply* GetFileHTTPLength(const QUrl& Url, std::function<void(qint64 Length)> Done)
+QObject* GetFileHTTPLength(const QUrl& Url, std::function<void(qint64 Length)> Done)
 {
-    QNetworkReply* reply = Network().head(Request(Url));
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, Done] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        reply->deleteLater();
-        if (Done) Done(Succeeded(reply) && length.isValid() ? length.toLongLong() : -1);
-    });
-    return reply;
+    netmodule::THandlers handlers;
+    handlers.Done = [Done](bool Ok, qint64 Length) {
+        if (Done) Done(Ok ? Length : -1);
+    };
+    return StartRequest(Url, true, 0, std::move(handlers));
+}
+
+void AbortRequest(QObject* Request)
+{
+    if (Request) Net<netmodule::TAbort>(netmodule::kAbort)(Request);
 }
 
 } // namespace UCheckForUpdates

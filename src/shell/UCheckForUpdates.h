@@ -4,10 +4,11 @@
 //
 // The server is the build setting KESTRIN_UPDATE_URL, which the environment
 // variable of that name overrides (also when set empty); empty means no check
-// at all. Requests are Qt Network's, asynchronous, completed on the main thread,
-// through the system proxy (http_proxy, https_proxy, no_proxy). Only a 2xx
-// answer (after redirects) counts; a request that gets nothing for 30 s counts
-// as no connection.
+// at all. Requests are the network module's (modules/net: Qt Network, loaded at
+// the first request), asynchronous, completed on the main thread, through the
+// system proxy (http_proxy, https_proxy, no_proxy). Only a 2xx answer (after
+// redirects) counts; a request that gets nothing for 30 s counts as no
+// connection.
 
 #include <QObject>
 #include <QString>
@@ -16,8 +17,6 @@
 #include <functional>
 
 class QIODevice;
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace UCheckForUpdates {
 
@@ -61,14 +60,15 @@ bool ChechUpdXMLOnNewVersion(const QString& Version);
 // The proxy the requests to the update server go through: false for none.
 bool GetProxyData(QString& Host, int& Port);
 
-// The program's one network access manager (system proxy).
-QNetworkAccessManager& Network();
 // A GET of Url whose body goes to To as it comes; Progress hears the bytes of
 // each piece. Done hears true only for a 2xx answer read whole (an aborted
-// request gives false). The reply is the caller's to abort; it deletes itself.
-QNetworkReply* DownloadFileHTTP(const QUrl& Url, QIODevice* To, std::function<void(qint64 Bytes)> Progress,
-                                std::function<void(bool Ok)> Done);
+// request gives false). The request is the caller's to abort (AbortRequest); it
+// deletes itself, and disconnecting it silences Progress and Done.
+QObject* DownloadFileHTTP(const QUrl& Url, QIODevice* To, std::function<void(qint64 Bytes)> Progress,
+                          std::function<void(bool Ok)> Done);
 // A HEAD of Url; Done hears its Content-Length, -1 when there is none or the request fails.
-QNetworkReply* GetFileHTTPLength(const QUrl& Url, std::function<void(qint64 Length)> Done);
+QObject* GetFileHTTPLength(const QUrl& Url, std::function<void(qint64 Length)> Done);
+// Ends a request of the two above early; its Done hears the failure unless disconnected.
+void AbortRequest(QObject* Request);
 
 } // namespace UCheckForUpdates

@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
@@ -106,7 +105,7 @@ TFrmCheckForUpdates::~TFrmCheckForUpdates()
     // A download running at the end goes without telling this window.
     if (pHTTPSend) {
         pHTTPSend->disconnect();
-        pHTTPSend->abort();
+        AbortRequest(pHTTPSend);
         pHTTPSend->deleteLater();
     }
     if (FSetupFile) {
@@ -167,27 +166,39 @@ void TFrmCheckForUpdates::DownloadUpdateProg(int xVersion)
     pAbortInstall = false;
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
-    pHTTPSend = GetFileHTTPLength(url, [this, url, path](qint64 Length) {
+    // The length first, then the file; the module was loaded by the first request, so only
+    // that one can find it missing: the download then ends as a failed one, and the error
+    // names the module.
+    try {
+        pHTTPSend = GetFileHTTPLength(url, [this, url, path](qint64 Length) { DownloadSetup(url, path, Length); });
+    } catch (const rtl::Exception&) {
+        LabelCheckResult->setText(QStringLiteral("Error update."));
+        DownloadEnded(false);
+        throw;
+    }
+}
+
+void TFrmCheckForUpdates::DownloadSetup(const QUrl& url, const QString& path, qint64 Length)
+{
+    pHTTPSend = nullptr;
+    if (pAbortInstall) {
+        DownloadEnded(false);
+        return;
+    }
+    FExpected = Length;
+    // The bar counts kilobytes, so a setup of any size fits its range.
+    if (Length < 0) Busy(ProgressBar1);
+    else ProgressBar1->setRange(0, int(std::max<qint64>(1, Length / 1024)));
+    auto* file = new QSaveFile(QDir(QDir::tempPath()).filePath(path.section(u'/', -1)));
+    FSetupFile = file;
+    if (!file->open(QIODevice::WriteOnly)) {
+        LabelCheckResult->setText(QStringLiteral("Error update."));
+        DownloadEnded(false);
+        return;
+    }
+    pHTTPSend = DownloadFileHTTP(url, file, [this](qint64 Bytes) { Status(Bytes); }, [this](bool Ok) {
         pHTTPSend = nullptr;
-        if (pAbortInstall) {
-            DownloadEnded(false);
-            return;
-        }
-        FExpected = Length;
-        // The bar counts kilobytes, so a setup of any size fits its range.
-        if (Length < 0) Busy(ProgressBar1);
-        else ProgressBar1->setRange(0, int(std::max<qint64>(1, Length / 1024)));
-        auto* file = new QSaveFile(QDir(QDir::tempPath()).filePath(path.section(u'/', -1)));
-        FSetupFile = file;
-        if (!file->open(QIODevice::WriteOnly)) {
-            LabelCheckResult->setText(QStringLiteral("Error update."));
-            DownloadEnded(false);
-            return;
-        }
-        pHTTPSend = DownloadFileHTTP(url, file, [this](qint64 Bytes) { Status(Bytes); }, [this](bool Ok) {
-            pHTTPSend = nullptr;
-            DownloadEnded(Ok && !pAbortInstall);
-        });
+        DownloadEnded(Ok && !pAbortInstall);
     });
 }
 
@@ -237,7 +248,7 @@ void TFrmCheckForUpdates::hideEvent(QHideEvent* e)
     TimerStayOnTop->stop();
     if (pHTTPSend) {
         pAbortInstall = true;
-        pHTTPSend->abort();
+        AbortRequest(pHTTPSend);
     }
     TBaseForm::hideEvent(e);
 }

@@ -9,10 +9,10 @@
 #include "core/UBaseForm.h"
 
 class QLabel;
-class QNetworkReply;
 class QProgressBar;
 class QPushButton;
 class QSaveFile;
+class QUrl;
 class QTimer;
 
 namespace UCheckForUpdates {
@@ -38,7 +38,7 @@ public:
     bool pAbortInstall = false;
     qint64 Download = 0;
     // The running request of the download, else null.
-    QNetworkReply* pHTTPSend = nullptr;
+    QObject* pHTTPSend = nullptr;   // the running request (UCheckForUpdates)
 
     // Shows a check's result; a newer version shows the window (not modal) when
     // it is not showing yet.
@@ -59,6 +59,8 @@ protected:
 private:
     qint64 FExpected = -1;
     QSaveFile* FSetupFile = nullptr;
+    // The setup's length is known (-1: not told): its download starts.
+    void DownloadSetup(const QUrl& url, const QString& path, qint64 Length);
     void DownloadEnded(bool Ok);
 };
 

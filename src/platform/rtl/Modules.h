@@ -16,7 +16,8 @@
 // the program's folder (build/src, beside `kestrin`; the tests find it there through the build
 // folder compiled into `kestrin_rtl`), loaded at the first call with one C entry point. The zip
 // module (src/modules/zip, `zipmodule::TWriteFile`) holds the QuaZip writer, so QuaZip, Qt's
-// Core5Compat and bzip2 load at the first archive. A missing library, module or function is an
+// Core5Compat and bzip2 load at the first archive; the net module (src/modules/net) holds the
+// HTTP requests, so Qt Network, Kerberos and libproxy load at the first request. A missing library, module or function is an
 // error naming it, raised by the feature that needed it.
 
 #include <QString>

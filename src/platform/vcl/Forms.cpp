@@ -11,9 +11,17 @@
 #include <QPointer>
 #include <QThread>
 
+#include <QLibraryInfo>
+#include <QProcessEnvironment>
+
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
-#include <thread>
+#include <functional>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vcl {
 
@@ -24,19 +32,97 @@ TCursor g_cursor = crDefault;
 
 namespace {
 
+// A start-up job run on another core than the GUI thread's, when the process may use another:
+// a new thread is often placed on its maker's core, and the GUI thread then waited there for
+// the scheduler's first slice (about 4 ms) while other cores were idle.
+class TBesideJob {
+public:
+    void Start(std::function<void()> work)
+    {
+        FWork = std::move(work);
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        cpu_set_t allowed;
+        const int here = sched_getcpu();
+        if (here >= 0 && sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_ISSET(here, &allowed)
+            && CPU_COUNT(&allowed) > 1) {
+            CPU_CLR(here, &allowed);
+            pthread_attr_setaffinity_np(&attr, sizeof allowed, &allowed);
+        }
+        FStarted = pthread_create(&FThread, &attr, &TBesideJob::Run, &FWork) == 0;
+        pthread_attr_destroy(&attr);
+        if (!FStarted) FWork();   // no thread to be had: the work is done here, as it would be anyway
+    }
+    bool Started() const { return FStarted; }
+    void Join()
+    {
+        if (FStarted) pthread_join(FThread, nullptr);
+        FStarted = false;
+    }
+
+private:
+    static void* Run(void* work)
+    {
+        (*static_cast<std::function<void()>*>(work))();
+        return nullptr;
+    }
+
+    pthread_t FThread{};
+    bool FStarted = false;
+    std::function<void()> FWork;
+};
+
 // Reading the font configuration (fonts.conf and what it includes, and the font caches) is
 // about a quarter of the work before the first window shows, and needs nothing of Qt. It runs
 // beside the application's own set-up, so Qt's first font finds the configuration loaded.
 // Fontconfig publishes a loaded configuration atomically: a Qt call racing this one loads its
 // own and one of the two is kept, so the race costs time, never correctness.
-std::thread g_fontConfigLoad;
-std::thread g_imageFormatsLoad;
+TBesideJob g_fontConfigLoad;
+TBesideJob g_pluginPreload;
+TBesideJob g_imageFormatsLoad;
+
+// The plugins and libraries Qt loads before the first window shows, in the order it needs them:
+// the display's, the cursor library, the input method's, and every image format's (the style's
+// first icon has its format told by its content, which asks each format plugin). Loading and
+// relocating them is a tenth of the start-up; done beside it, Qt's own loads find them in place.
+// A plugin Qt ends up not using stays loaded unused, as Qt's own plugins do.
+void PreloadPlugins(const QByteArray& folder, bool compose)
+{
+    const auto load = [](const QByteArray& file) { (void)dlopen(file.constData(), RTLD_LAZY | RTLD_LOCAL); };
+    load(folder + "/platforms/libqxcb.so");
+    load("libXcursor.so.1");
+    if (compose) load(folder + "/platforminputcontexts/libcomposeplatforminputcontextplugin.so");
+    const QByteArray formats = folder + "/imageformats";
+    DIR* dir = opendir(formats.constData());
+    if (!dir) return;
+    std::vector<QByteArray> files;
+    while (const dirent* e = readdir(dir))
+        if (QByteArrayView(e->d_name).endsWith(".so")) files.push_back(formats + '/' + e->d_name);
+    closedir(dir);
+    for (const QByteArray& file : files) {
+        load(file);
+        // The loader's lock goes to whoever takes it first: back to back, these loads kept the
+        // GUI thread from its own (the cursor library, the input method) for 5 ms.
+        usleep(100);
+    }
+}
 
 // Runs before QApplication is made; hands argc on.
 int& PrepareEnvironment(int& argc)
 {
-    if (!g_fontConfigLoad.joinable()) g_fontConfigLoad = std::thread([] { FcInit(); });
-    const QString address = SessionBusFallbackAddress(QProcessEnvironment::systemEnvironment(), {QStringLiteral("/usr/bin")});
+    if (!g_fontConfigLoad.Started()) g_fontConfigLoad.Start([] { FcInit(); });
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!g_pluginPreload.Started()) {
+        const QString platform = env.value(QStringLiteral("QT_QPA_PLATFORM"));
+        const bool display = !env.value(QStringLiteral("DISPLAY")).isEmpty()
+                             && (platform.isEmpty() || platform == QLatin1String("xcb"));
+        const QString inputMethod = env.value(QStringLiteral("QT_IM_MODULE"));
+        const bool compose = inputMethod.isEmpty() || inputMethod == QLatin1String("compose");
+        const QByteArray folder = QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath));
+        // Only a real display is worth it: the test platforms load little and start often.
+        if (display) g_pluginPreload.Start([folder, compose] { PreloadPlugins(folder, compose); });
+    }
+    const QString address = SessionBusFallbackAddress(env, {QStringLiteral("/usr/bin")});
     if (!address.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(address));
     return argc;
 }
@@ -69,8 +155,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnviron
     // The first picture read (a dock's title buttons, the toolbar's extension arrow) lists the
     // image format plugins first, a sixth of the work before the window shows; the list is
     // shared and guarded, so it is made beside the start-up.
-    if (!g_imageFormatsLoad.joinable())
-        g_imageFormatsLoad = std::thread([] {
+    if (!g_imageFormatsLoad.Started())
+        g_imageFormatsLoad.Start([] {
             QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/up-16.png"));
             (void)reader.format();
         });
@@ -84,8 +170,9 @@ TApplication::~TApplication()
 
 void TApplication::WaitForStartUpLoads()
 {
-    if (g_imageFormatsLoad.joinable()) g_imageFormatsLoad.join();
-    if (g_fontConfigLoad.joinable()) g_fontConfigLoad.join();
+    g_imageFormatsLoad.Join();
+    g_pluginPreload.Join();
+    g_fontConfigLoad.Join();
 }
 
 TApplication* Application()
