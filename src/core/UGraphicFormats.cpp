@@ -1,10 +1,11 @@
 #include "core/UGraphicFormats.h"
 
-#include <QFont>
 #include <QIODevice>
 #include <QPainter>
 #include <QPixmap>
 #include <QtEndian>
+
+#include <iterator>
 
 namespace UGraphicFormats {
 
@@ -84,12 +85,13 @@ QPixmap ProductPicture()
     p.setBrush(QColor(0x2a, 0x6f, 0xb8));
     p.setPen(Qt::NoPen);
     p.drawEllipse(4, 4, 56, 56);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(34);
-    p.setFont(f);
-    p.drawText(pix.rect(), Qt::AlignCenter, QStringLiteral("K"));
+    // A bold "K" drawn as an outline: a letter would load a font of its own, the splash's first,
+    // before the window can show.
+    static constexpr QPointF kLetter[] = {{21.0, 20.0}, {27.5, 20.0}, {27.5, 31.0}, {36.5, 20.0}, {44.5, 20.0},
+                                          {33.5, 31.5}, {45.0, 45.0}, {37.0, 45.0}, {29.5, 35.5}, {27.5, 37.5},
+                                          {27.5, 45.0}, {21.0, 45.0}};
+    p.setBrush(Qt::white);
+    p.drawPolygon(kLetter, int(std::size(kLetter)));
     return pix;
 }
 

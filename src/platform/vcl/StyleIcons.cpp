@@ -10,11 +10,15 @@ namespace vcl {
 
 namespace {
 
-// The icons the style draws from its own pictures whatever the widget's palette or state (the
-// title bar's menu button may show the program's icon, so it is asked every time).
+// The icons the style draws from its own pictures whatever the widget, its palette or state, or
+// the program's icon. The title bar's menu button and the tool bar extension arrows are read from
+// picture files, each read asking every image format plugin.
 bool Kept(QStyle::StandardPixmap which)
 {
     switch (which) {
+    case QStyle::SP_TitleBarMenuButton:
+    case QStyle::SP_ToolBarHorizontalExtensionButton:
+    case QStyle::SP_ToolBarVerticalExtensionButton:
     case QStyle::SP_TitleBarMinButton:
     case QStyle::SP_TitleBarMaxButton:
     case QStyle::SP_TitleBarCloseButton:

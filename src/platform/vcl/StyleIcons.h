@@ -1,9 +1,9 @@
 #pragma once
-// The application's style with its title-bar and dock-button icons kept once made. The style
-// builds each of them from an inline picture at every request, and every MDI window, dock
-// widget and dock title layout asks again (about seventy times before the main window first
-// shows); the pictures never change for a direction and icon theme, so the first one made is
-// handed out after. Everything else is the style's own.
+// The application's style with its title-bar, dock-button and tool bar extension icons kept once
+// made. The style builds each of them from an inline picture or a picture file at every request,
+// and every MDI window, dock widget, dock title layout, menu bar and tool bar asks again (about
+// seventy times before the main window first shows); the pictures never change for a direction
+// and icon theme, so the first one made is handed out after. Everything else is the style's own.
 
 #include <QProxyStyle>
 
