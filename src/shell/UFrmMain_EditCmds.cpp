@@ -406,8 +406,11 @@ void TFrmMain::Edit1Click()
                              "UppercaseAction", "LowercaseAction", "CamelCaseAction", "IndentAction", "UnindentAction",
                              "ColorMarkAction"})
         set(name, has);
-    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-    set("Paste1", has || (clip && clip->hasText()));
+    // The clipboard is asked only without an editor: each ask is a round trip to the display.
+    set("Paste1", has || [] {
+        const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+        return clip && clip->hasText();
+    }());
     qobject_cast<QAction*>(EditItem(this, "ShowSpecialCharacters1"))
         ->setChecked(has && memo->whitespaceVisibility() != QsciScintilla::WsInvisible);
     set("SpecialCopy1", has && memo->hasSelectedText());
