@@ -43,3 +43,15 @@ function(kestrin_library name)
     target_link_libraries(${name} INTERFACE ${KL_DEPS})
   endif()
 endfunction()
+
+# A module of the program (platform/rtl/Modules.h): libkestrin_NAME.so from src/modules/NAME,
+# built into the program's folder and loaded at its feature's first use.
+function(kestrin_module name)
+  cmake_parse_arguments(KM "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(kestrin_${name} MODULE ${KM_SOURCES})
+  target_include_directories(kestrin_${name} PRIVATE ${SRC})
+  target_link_libraries(kestrin_${name} PRIVATE ${KM_DEPS})
+  set_target_properties(kestrin_${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${KESTRIN_MODULE_DIR})
+  kestrin_warnings(kestrin_${name})
+  add_dependencies(kestrin_system kestrin_${name})
+endfunction()
