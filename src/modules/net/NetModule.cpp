@@ -37,8 +37,7 @@ extern "C" Q_DECL_EXPORT QObject* KestrinNetStart(const QUrl& url, bool head, in
     // The network thread waits while a piece is not taken, so a fast server never piles up
     // the body in memory, nor hands the main thread more than a piece at a time.
     if (pieceBytes > 0) reply->setReadBufferSize(pieceBytes);
-    auto data = handlers.Data;
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, data] {
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, data = handlers.Data] {
         const QByteArray bytes = reply->readAll();
         if (Succeeded(reply) && data && !bytes.isEmpty()) data(bytes);
     });

@@ -116,11 +116,13 @@ int& PrepareEnvironment(int& argc)
         const QString platform = env.value(QStringLiteral("QT_QPA_PLATFORM"));
         const bool display = !env.value(QStringLiteral("DISPLAY")).isEmpty()
                              && (platform.isEmpty() || platform == QLatin1String("xcb"));
-        const QString inputMethod = env.value(QStringLiteral("QT_IM_MODULE"));
-        const bool compose = inputMethod.isEmpty() || inputMethod == QLatin1String("compose");
-        const QByteArray folder = QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath));
         // Only a real display is worth it: the test platforms load little and start often.
-        if (display) g_pluginPreload.Start([folder, compose] { PreloadPlugins(folder, compose); });
+        if (display) {
+            const QString inputMethod = env.value(QStringLiteral("QT_IM_MODULE"));
+            const bool compose = inputMethod.isEmpty() || inputMethod == QLatin1String("compose");
+            const QByteArray folder = QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath));
+            g_pluginPreload.Start([folder, compose] { PreloadPlugins(folder, compose); });
+        }
     }
     const QString address = SessionBusFallbackAddress(env, {QStringLiteral("/usr/bin")});
     if (!address.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(address));
@@ -152,9 +154,10 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnviron
     g_application = this;
     // The style's title-bar and dock-button icons are made once (see StyleIcons.h).
     setStyle(new TStyleIcons);
-    // The first picture read (a dock's title buttons, the toolbar's extension arrow) lists the
-    // image format plugins first, a sixth of the work before the window shows; the list is
-    // shared and guarded, so it is made beside the start-up.
+    // The first picture read (a dock's title buttons, the toolbar's extension arrow) lists and
+    // makes every image format plugin first (on a display their libraries are already being
+    // loaded, see PreloadPlugins); the list is shared and guarded, so it is made beside the
+    // start-up.
     if (!g_imageFormatsLoad.Started())
         g_imageFormatsLoad.Start([] {
             QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/up-16.png"));

@@ -35,7 +35,7 @@ public:
     // The default handler: a message box with the message, titled with the application title.
     void ShowException(const rtl::Exception& e);
 
-    // Waits for the loads the start-up runs beside it (fonts, picture formats). They read the
+    // Waits for the loads the start-up runs beside it (fonts, plugins, picture formats). They read the
     // environment, so whoever changes it afterwards (setenv is not safe beside getenv) waits first.
     static void WaitForStartUpLoads();
 
