@@ -7,6 +7,12 @@
 
 namespace UFrmXMLEditor {
 
+namespace {
+// Each level indents its lines further, so the formatted size grows with the square of
+// the depth: deeper texts are refused rather than formatted for minutes.
+constexpr int kMaxFormatDepth = 512;
+} // namespace
+
 bool FormatXMLText(const QString& Text, QString& Result)
 {
     QXmlStreamReader reader(Text);
@@ -15,9 +21,17 @@ bool FormatXMLText(const QString& Text, QString& Result)
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(2);
     bool element = false;
+    int depth = 0;
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.hasError()) break;
+        if (reader.isEndElement()) --depth;
+        if (reader.isStartElement() && ++depth > kMaxFormatDepth) {
+            UFunc::ShowErrorMsg(QStringLiteral("The XML is nested deeper than %1 levels (line %2): it is not formatted.")
+                                    .arg(kMaxFormatDepth)
+                                    .arg(reader.lineNumber()));
+            return false;
+        }
         // The blanks between elements are the old layout: the writer makes the new one.
         if (reader.isWhitespace()) continue;
         // A declaration only when the text has one.

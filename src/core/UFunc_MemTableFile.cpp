@@ -147,13 +147,13 @@ public:
     void Flush(bool always = false)
     {
         if (Bytes.size() < kPiece && !always) return;
-        if (FFile.write(Bytes) != Bytes.size()) Fail();
+        rtl::WriteAll(FFile, Bytes, FFileName);
         Bytes.resize(0);
     }
     void Commit()
     {
         Flush(true);
-        if (!FFile.commit()) Fail();
+        rtl::CommitSaveFile(FFile, FFileName);
     }
 
     QByteArray Bytes;

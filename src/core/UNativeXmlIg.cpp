@@ -420,9 +420,7 @@ void TNativeXmlIg::SaveToFile(const QString& FileName) const
             qint64 written = 0;
             const auto put = [&](QByteArrayView bytes) {
                 if (bytes.isEmpty()) return;
-                if (to.write(bytes.data(), bytes.size()) != bytes.size())
-                    throw rtl::EFCreateError(
-                        QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, to.errorString()));
+                rtl::WriteAll(to, bytes, FileName);
                 written += bytes.size();
             };
             UNativeXmlIg::WriteNodeToUtf8(FRoot, put);

@@ -89,6 +89,9 @@ public:
     virtual bool SaveTextToFile(bool SaveAs);
     // The file kind (MT_FilesExtAndPaths ID) the save dialog proposes (1: SQL scripts).
     virtual int GetSaveTextToFileFormatID();
+    // The editors whose texts the file holds, in order (the first gives the coding and
+    // line breaks; a second follows after a line "/"): the active editor in the base.
+    virtual QList<editor::TSyntaxMemo*> SavedSynMemos();
 
     // ---- the window's file (UFrmMDIChildWithScript_Files.cpp)
     // The file the window is bound to (FileInfo->FFileName, empty: none) and its change watch.

@@ -2,6 +2,8 @@
 // dialog, the questions and the backup, the close question, and what the file watcher
 // asks of the window.
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -83,27 +85,37 @@ void TFrmMDIChildWithScript::CheckTextCoding(editor::TSyntaxMemo*, QByteArrayVie
     if (Coding == editor::tcAnsi && HasMultiByteCharacter(Bytes) && Bytes.isValidUtf8()) Coding = editor::tcUTF8;
 }
 
-bool TFrmMDIChildWithScript::SaveTextToFile(bool SaveAs)
+QList<editor::TSyntaxMemo*> TFrmMDIChildWithScript::SavedSynMemos()
 {
     editor::TSyntaxMemo* memo = GetActiveSynMemo();
-    if (!memo) return false;
+    return memo ? QList<editor::TSyntaxMemo*>{memo} : QList<editor::TSyntaxMemo*>{};
+}
+
+bool TFrmMDIChildWithScript::SaveTextToFile(bool SaveAs)
+{
+    const QList<editor::TSyntaxMemo*> memos = SavedSynMemos();
+    if (memos.isEmpty()) return false;
+    editor::TSyntaxMemo* memo = memos.first();
     QString fileName = FileInfo->FFileName;
     if ((fileName.isEmpty() || SaveAs) && !ChooseSaveFileName(GetSaveTextToFileFormatID(), fileName, fileName))
         return false;
     // Nothing is written lossily.
-    if (!memo->TextFitsCoding()) {
+    const bool fits = std::all_of(memos.cbegin(), memos.cend(),
+                                  [memo](const editor::TSyntaxMemo* m) { return m->TextFitsCoding(memo->TextCoding()); });
+    if (!fits) {
         if (!UFunc::UserQ(QStringLiteral("The text holds characters that ANSI cannot store. Save as UTF-8?")))
             return false;
         memo->SetTextCoding(editor::tcUTF8);
     }
-    if (memo->LoadReplacedBytes()
+    const bool replaced = std::any_of(memos.cbegin(), memos.cend(),
+                                      [](const editor::TSyntaxMemo* m) { return m->LoadReplacedBytes(); });
+    if (replaced
         && !UFunc::UserQ(QStringLiteral("The file held bytes that are no text in its coding; they show as "
                                         "replacement characters and would be saved so. Save?")))
         return false;
     UMDIChildClassesCustom::SaveBackupFile(fileName);
     try {
-        memo->SaveToFile(fileName);
-        memo->MarkLinesSaved();
+        memo->SaveToFile(fileName, memos.size() > 1 ? memos.at(1) : nullptr);
     } catch (const rtl::EAbort&) {
         throw;
     } catch (const rtl::Exception& e) {
@@ -111,11 +123,14 @@ bool TFrmMDIChildWithScript::SaveTextToFile(bool SaveAs)
         UFunc::ShowErrorMsg(e.Message());
         return false;
     }
-    memo->SetLoadReplacedBytes(false);
+    for (editor::TSyntaxMemo* m : memos) {
+        m->MarkLinesSaved();
+        m->SetLoadReplacedBytes(false);
+    }
     FileInfo->SetFileName(fileName);
     if (TMainWindow* main = UMainWindow::Get()) main->AddReOpenFile(fileName);
     SetPanelCaption(fileName, true);
-    memo->viewport()->update();
+    for (editor::TSyntaxMemo* m : memos) m->viewport()->update();
     // This write is the program's own: no change to report.
     FileInfo->FalseChanged();
     SetNeedSave(false);

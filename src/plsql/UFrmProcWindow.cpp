@@ -132,6 +132,7 @@ TFrmProcWindow::TFrmProcWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
                 });
         // Every edit is a change to save and compile, and ends the tab's error line.
         connect(memo, &QsciScintilla::textChanged, this, [this, memo] {
+            FTabNeedSave[memo == SynMemo2 ? 1 : 0] = true;
             SetNeedSave(true);
             SetNeedCompile(true);
             SetErrorLine(memo, -1);
@@ -255,6 +256,7 @@ void TFrmProcWindow::Init()
     ShowError12();
     SynMemo1->SetReadOnly(bReadOnly);
     SynMemo2->SetReadOnly(bReadOnly);
+    FTabNeedSave[0] = FTabNeedSave[1] = false;
     SetNeedSave(false);
     SetNeedCompile(false);
     // 9.
@@ -375,7 +377,21 @@ void TFrmProcWindow::LoadFromFile(const QString& FileName)
     FileInfo->FalseChanged();
     SetPanelCaption(FileName, true);
     show();
-    SetNeedSave(false);
+    FTabNeedSave[0] = false;
+    SetNeedSave(FTabNeedSave[1]);
+}
+
+QList<editor::TSyntaxMemo*> TFrmProcWindow::SavedSynMemos()
+{
+    if (PageControl1->isTabVisible(1)) return {SynMemo1, SynMemo2};
+    return {SynMemo1};
+}
+
+bool TFrmProcWindow::SaveTextToFile(bool SaveAs)
+{
+    if (!TFrmMDIChildWithScript::SaveTextToFile(SaveAs)) return false;
+    FTabNeedSave[0] = FTabNeedSave[1] = false;
+    return true;
 }
 
 QString TFrmProcWindow::WatchedEditorText(int) const { return SynMemo1->Text(); }

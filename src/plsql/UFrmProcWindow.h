@@ -102,6 +102,7 @@ public:
     // The object images of the two tabs (-1 none).
     int TabImageIndex[2] = {-1, -1};
     int pOldLine1 = -99999, pOldLine2 = -99999;
+    bool FTabNeedSave[2] = {false, false};
     // The 1-based line painted as the error line of each tab; -1 none.
     int pErrorLine1 = -1, pErrorLine2 = -1;
 
@@ -128,6 +129,12 @@ public:
     bool FormCloseQuery() override;
     // Loads a script file into the first tab and binds the window to it.
     void LoadFromFile(const QString& FileName) override;
+    // A unit of two parts is saved whole from either tab: specification, "/", body.
+    QList<editor::TSyntaxMemo*> SavedSynMemos() override;
+    bool SaveTextToFile(bool SaveAs) override;
+    // Whether the tab (0 specification, 1 body) has edits not yet saved; the window needs
+    // saving while either has.
+    bool TabNeedsSave(int Tab) const { return FTabNeedSave[Tab == 1 ? 1 : 0]; }
     QString WatchedEditorText(int FormSynMemoIndex) const override;
     // "Refresh Source Code from DB"; a unit no longer stored keeps the editors.
     void mRefreshSourceCode1Click();

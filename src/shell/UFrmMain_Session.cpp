@@ -49,10 +49,10 @@ const TFixedCommand kAlterSession[] = {
 };
 
 const TFixedCommand kAlterSystem[] = {
-    {"Checkpoint", "AlterSystemCheckpoint1", ";", "ALTER SYSTEM CHECKPOINT"},
+    {"Checkpoint", "AlterSystemCheckpoint1", "Default", "ALTER SYSTEM CHECKPOINT"},
     {"Checkpoint", "AlterSystemCheckpointGlobal1", "Global", "ALTER SYSTEM CHECKPOINT GLOBAL"},
     {"Checkpoint", "AlterSystemCheckpointLocal1", "Local", "ALTER SYSTEM CHECKPOINT LOCAL"},
-    {"Check Datafiles", "AlterSystemCheckDatafiles1", ";", "ALTER SYSTEM CHECK DATAFILES"},
+    {"Check Datafiles", "AlterSystemCheckDatafiles1", "Default", "ALTER SYSTEM CHECK DATAFILES"},
     {"Check Datafiles", "AlterSystemCheckDatafilesGlobal1", "Global", "ALTER SYSTEM CHECK DATAFILES GLOBAL"},
     {"Check Datafiles", "AlterSystemCheckDatafilesLocal1", "Local", "ALTER SYSTEM CHECK DATAFILES LOCAL"},
     {"Distributed Recovery", "AlterSystemEnableDistributedRecovery1", "Enable", "ALTER SYSTEM ENABLE DISTRIBUTED RECOVERY"},

@@ -212,8 +212,10 @@ void TFrmSQLWindow::ExecuteSQL()
     if (!noCommand) {
         OraScript1->SetSQL(scriptText);
         statements = OraScript1->Statements();
-        // A selection without a statement sends nothing, as a caret outside every statement.
-        noCommand = statements.isEmpty() && SMSQLWin->hasSelectedText() && !FExecuteCurrentSQL;
+        // A selection without a statement sends nothing, as a caret outside every statement;
+        // so does an empty text (the server would only answer that nothing was given).
+        noCommand = statements.isEmpty()
+            && ((SMSQLWin->hasSelectedText() && !FExecuteCurrentSQL) || scriptText.trimmed().isEmpty());
     }
     // Nothing is sent for a SQL*Plus line alone or for REM lines only.
     const bool sqlPlusAlone = statements.size() == 1 && statements.first().IsSqlPlus;
@@ -227,8 +229,8 @@ void TFrmSQLWindow::ExecuteSQL()
         return;
     }
 
-    // 4.
-    SetPanelCaption(scriptText, false);
+    // 4. A window of a file keeps the file's name as its caption.
+    if (FileInfo->FFileName.isEmpty()) SetPanelCaption(scriptText, false);
 
     // 5. Asked once, before anything is sent, when any statement of the run is not a query.
     const bool script = statements.size() > 1;

@@ -229,6 +229,33 @@ TEST(TextEditors, TheXmlEditorWritesTheTargetUnlessTheSourceIsReadOnly)
     EXPECT_TRUE(ui.Texts(QStringLiteral("errorwindow")).isEmpty());
 }
 
+TEST(TextEditors, FormatXmlRefusesNestingPastItsLimitAtOnce)
+{
+    // Deep texts used to take minutes: each level indents every line inside it again.
+    struct TCase {
+        int Depth;
+        bool Closed;
+        bool Formatted;
+    };
+    const TCase cases[] = {{512, true, true}, {513, true, false}, {200000, false, false}, {200000, true, false}};
+    for (const TCase& c : cases) {
+        testsupport::TScriptedUI ui;
+        QString text = QStringLiteral("<a>").repeated(c.Depth);
+        if (c.Closed) text += QStringLiteral("</a>").repeated(c.Depth);
+        QString out = QStringLiteral("kept");
+        EXPECT_EQ(UFrmXMLEditor::FormatXMLText(text, out), c.Formatted) << c.Depth;
+        const QStringList errors = ui.Texts(QStringLiteral("errorwindow"));
+        if (c.Formatted) {
+            EXPECT_TRUE(errors.isEmpty());
+            EXPECT_EQ(out.count(u'\n'), 2 * c.Depth - 2);   // the innermost element opens and closes on one line
+        } else {
+            EXPECT_EQ(out, QStringLiteral("kept"));
+            ASSERT_EQ(errors.size(), 1) << c.Depth;
+            EXPECT_TRUE(errors[0].contains(QStringLiteral("nested deeper than 512 levels"))) << errors[0].toStdString();
+        }
+    }
+}
+
 TEST(TextEditors, FormatXmlIndentsOrNamesWhereTheTextBreaks)
 {
     testsupport::TScriptedUI ui;

@@ -2,6 +2,8 @@
 // errors, compile through the secondary session, and their errors lead to their lines.
 
 #include <QAction>
+#include <QScopeGuard>
+#include <memory>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QMdiArea>
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "core/UDM.h"
+#include "core/UDM_Dlg.h"
+#include "core/UDM_Pref.h"
 #include "core/UMainWindow.h"
 #include "core/UObjectsOperations.h"
 #include "core/UObjectsOperations_Merge.h"
@@ -27,6 +31,7 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/vcl/Dialogs.h"
 #include "plsql/UDMTestWGeneral.h"
 #include "plsql/UFrmProcWindow.h"
 #include "shell/UFrmMain.h"
@@ -221,6 +226,56 @@ TEST_F(ProcWindowTest, ProtectionLevelsDecideWhetherTheUnitIsSent)
         EXPECT_EQ(Ui.Messages.isEmpty() ? QString() : Ui.Messages.first().Kind, QString::fromLatin1(c.Kind));
     }
     UMainWindow::Get()->ActiveConnectionSettings.ProtExecProgWnd = 0;
+}
+
+TEST_F(ProcWindowTest, APackageIsSavedWholeFromEitherTabAndClosingAsksWhileATabHasEdits)
+{
+    Exec(kSpec);
+    Exec(kBody);
+    // The save dialog's shared forms, as the program makes them.
+    std::unique_ptr<TDM_Dlg> dlg(DM_Dlg ? nullptr : (DM_Dlg = new TDM_Dlg()));
+    std::unique_ptr<TDM_Pref> pref(DM_Pref ? nullptr : (DM_Pref = new TDM_Pref()));
+    const auto forget = qScopeGuard([&] {
+        if (dlg) DM_Dlg = nullptr;
+        if (pref) DM_Pref = nullptr;
+    });
+    QTemporaryDir dir;
+    for (const int from : {0, 1}) {
+        SCOPED_TRACE(from);
+        TFrmProcWindow* w = Open(igPackage, QStringLiteral("PK"));
+        ASSERT_TRUE(w->PageControl1->isTabVisible(1));
+        // An edit in the specification only, then the save from the tab the case names.
+        w->SynMemo1->insertAt(QStringLiteral("-- edited\n"), 0, 0);
+        EXPECT_TRUE(w->TabNeedsSave(0));
+        EXPECT_FALSE(w->TabNeedsSave(1));
+        EXPECT_TRUE(w->FNeedSave);
+        w->PageControl1->setCurrentIndex(from);
+        const QString file = dir.filePath(QStringLiteral("pk%1.sql").arg(from));
+        Ui.AnswerFile(file);
+        FrmMain->SaveAction->trigger();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString spec = w->SynMemo1->Text();
+        const QString written = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(spec.startsWith(QStringLiteral("-- edited\n")));
+        EXPECT_EQ(written, spec + (spec.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + QStringLiteral("/\n")
+                               + w->SynMemo2->Text());
+        EXPECT_FALSE(w->FNeedSave);
+        EXPECT_FALSE(w->TabNeedsSave(0));
+        EXPECT_FALSE(w->TabNeedsSave(1));
+        // An edit in the other tab than the one in front still asks at the close.
+        w->SynMemo2->insertAt(QStringLiteral(" "), 0, 0);
+        w->PageControl1->setCurrentIndex(0);
+        EXPECT_TRUE(w->TabNeedsSave(1));
+        Ui.Answer(vcl::mrCancel);
+        w->parentWidget()->close();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(Ui.Last().Text, QStringLiteral("Save changes?"));
+        Ui.Answer(vcl::mrNo);
+        w->parentWidget()->close();
+        Ui.Messages.clear();
+    }
+    NoMessages();
 }
 
 TEST(ProcWindowTexts, CompileTextDropsOnlyATerminatorLine)

@@ -78,6 +78,14 @@ TEST_F(SessionCommands, EveryFixedItemAsksRunsItsStatementOnItsSessionAndReports
         {"AlterSystemRegister1", "ALTER SYSTEM REGISTER"},
         {"AlterSystemRollingMigrationStop1", "ALTER SYSTEM STOP ROLLING MIGRATION"},
     };
+    // Every item reads as a word: the plain CHECKPOINT and CHECK DATAFILES items were ";".
+    for (const auto& c : items) {
+        const QString caption = Item(c.Item)->text();
+        EXPECT_FALSE(caption.isEmpty()) << c.Item;
+        EXPECT_TRUE(caption.front().isLetter()) << c.Item << ": " << caption.toStdString();
+    }
+    EXPECT_EQ(Item("AlterSystemCheckpoint1")->text(), QStringLiteral("Default"));
+    EXPECT_EQ(Item("AlterSystemCheckDatafiles1")->text(), QStringLiteral("Default"));
     const int main = Sid(DM->OraSessionMain);
     // Without a window every statement runs on the main session; with one, ALTER SESSION runs
     // on the window's own session and the main session is left alone.

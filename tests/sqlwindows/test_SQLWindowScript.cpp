@@ -487,6 +487,18 @@ TEST_F(SQLWindowScriptTest, ASelectionWithoutStatementSendsNothingATextWithoutSt
     EXPECT_EQ(Sent(), QStringList{QStringLiteral("-- only a note")});
     ASSERT_NE(W->FrmQuerySelectResult, nullptr);
     EXPECT_TRUE(W->PanelSingleQuery->isHidden());
+
+    // An empty editor, or one of blanks, has nothing to run: said, no server error.
+    Ui.Messages.clear();
+    for (const QString& empty : {QString(), QStringLiteral("  \n\t\n")}) {
+        W->SMSQLWin->SetText(empty);
+        Server->ClearLog();
+        FrmMain->actExecute->trigger();
+        ExpectIdle();
+        EXPECT_TRUE(Sent().isEmpty());
+        EXPECT_EQ(W->StatusText(), QStringLiteral("No command for execute"));
+        EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty());
+    }
 }
 
 TEST_F(SQLWindowScriptTest, ACancelledBindDialogMarksItsLogRowAndEndsTheRun)

@@ -149,6 +149,28 @@ TEST_F(ScriptFiles, LineStatesFollowOpeningEditingAndSaving)
     EXPECT_EQ(ReadBytes(ScriptFile(QStringLiteral("states.sql"))), QByteArray("select 1 from dual;\n-- select 2 from dual;\n"));
 }
 
+TEST_F(ScriptFiles, AWindowOfAFileKeepsTheFileNameInItsCaptionsAfterARun)
+{
+    // Three scripts that begin alike used to read alike after a run.
+    const QString file = ScriptFile(QStringLiteral("copyright.sql"));
+    TFrmSQLWindow* w = OpenFile(file, "rem rem Copyright (c)\nselect 1 from dual;\n");
+    ASSERT_TRUE(w);
+    FrmMain->actExecute->trigger();
+    ASSERT_TRUE(WaitUntil([w] { return w->FCanExecute; }));
+    EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("SQL Window - ") + file)) << w->windowTitle().toStdString();
+    ASSERT_NE(w->pLWindow, nullptr);
+    EXPECT_TRUE(w->pLWindow->text().endsWith(QStringLiteral("copyright.sql"))) << w->pLWindow->text().toStdString();
+    // A window without a file still shows what it ran.
+    TFrmSQLWindow* untitled = OpenWindow();
+    ASSERT_TRUE(untitled);
+    untitled->SMSQLWin->SetText(QStringLiteral("select 2 from dual"));
+    FrmMain->actExecute->trigger();
+    ASSERT_TRUE(WaitUntil([untitled] { return untitled->FCanExecute; }));
+    EXPECT_TRUE(untitled->pLWindow->text().endsWith(QStringLiteral("select 2 from dual")))
+        << untitled->pLWindow->text().toStdString();
+    untitled->SetNeedSave(false);
+}
+
 TEST_F(ScriptFiles, AFailedWriteLeavesTheOldFileAndStopsTheClose)
 {
     const QString file = ScriptFile(QStringLiteral("locked.sql"));

@@ -244,10 +244,14 @@ public:
     void SetLoadReplacedBytes(bool value) { FLoadReplacedBytes = value; }
     // Whether the coding can hold every character of the text (only ANSI cannot).
     bool TextFitsCoding() const;
+    // Whether that coding can hold the text (the text written in another editor's coding).
+    bool TextFitsCoding(TTextCoding coding) const;
     // Writes the text in its coding and line breaks through a temporary file
     // renamed over FileName (rtl::WriteFileAtomically). EConvertError, nothing
     // written, for a text the coding cannot hold; EFCreateError for a failed write.
-    void SaveToFile(const QString& FileName);
+    // With Next, a line "/" and Next's text follow in this editor's coding and breaks
+    // (the two parts of a program unit in one file).
+    void SaveToFile(const QString& FileName, const TSyntaxMemo* Next = nullptr);
 
     // ---- line states (SyntaxMemo_Events.cpp): the band of the gutter that marks the
     // lines changed since the text was loaded and those saved since. An edit marks

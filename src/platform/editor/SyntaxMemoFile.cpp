@@ -146,9 +146,11 @@ void TSyntaxMemo::LoadFromFile(const QString& FileName)
     setEolMode(FTextFormat == tfDefault ? FirstLineBreak(text) : EolOfFormat(FTextFormat));
 }
 
-bool TSyntaxMemo::TextFitsCoding() const
+bool TSyntaxMemo::TextFitsCoding() const { return TextFitsCoding(FTextCoding); }
+
+bool TSyntaxMemo::TextFitsCoding(TTextCoding coding) const
 {
-    if (FTextCoding != tcAnsi) return true;
+    if (coding != tcAnsi) return true;
     const auto length = qsizetype(SendScintilla(SCI_GETLENGTH));
     const auto* bytes = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
     QByteArray scratch;
@@ -162,53 +164,68 @@ bool TSyntaxMemo::TextFitsCoding() const
     return true;
 }
 
-void TSyntaxMemo::SaveToFile(const QString& FileName)
+void TSyntaxMemo::SaveToFile(const QString& FileName, const TSyntaxMemo* Next)
 {
-    const auto length = qsizetype(SendScintilla(SCI_GETLENGTH));
-    const auto* bytes = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-    const QByteArrayView text(bytes, length);
+    const auto documentOf = [](const TSyntaxMemo* memo) {
+        const auto length = qsizetype(memo->SendScintilla(SCI_GETLENGTH));
+        return QByteArrayView(static_cast<const char*>(memo->SendScintillaPtrResult(SCI_GETCHARACTERPOINTER)), length);
+    };
+    // The parts in order: this document, then "/" on a line of its own and the next one.
+    QList<QByteArrayView> parts{documentOf(this)};
+    QByteArray separator;
+    if (Next) {
+        const QByteArray lineBreak = eolMode() == EolWindows ? QByteArray("\r\n")
+                                     : eolMode() == EolMac   ? QByteArray("\r")
+                                                             : QByteArray("\n");
+        const QByteArrayView first = parts.first();
+        if (!first.isEmpty() && !first.endsWith('\n') && !first.endsWith('\r')) separator += lineBreak;
+        separator += '/';
+        separator += lineBreak;
+        parts << QByteArrayView(separator) << documentOf(Next);
+    }
     const QByteArrayView eol = FTextFormat == tfCR_NL ? QByteArrayView("\r\n")
                                : FTextFormat == tfCR  ? QByteArrayView("\r")
                                : FTextFormat == tfNL  ? QByteArrayView("\n")
                                                       : QByteArrayView();
     const TTextCoding coding = FTextCoding;
     rtl::WriteFileAtomically(FileName, [&](QIODevice& to) {
-        auto put = [&](QByteArrayView b) {
-            if (to.write(b.data(), b.size()) != b.size())
-                throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, to.errorString()));
-        };
+        auto put = [&](QByteArrayView b) { rtl::WriteAll(to, b, FileName); };
         if (coding == tcUTF8 && FUtf8Bom) put("\xEF\xBB\xBF");
         else if (coding == tcUnicode) put("\xFF\xFE");
         else if (coding == tcSwapUnicode) put("\xFE\xFF");
-        if (coding == tcUTF8 && eol.isEmpty()) {
-            put(text);   // straight from the document
-            return;
-        }
         QByteArray lines;
         QByteArray encoded;
         QStringEncoder utf16(coding == tcSwapUnicode ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
-        for (qsizetype at = 0; at < length;) {
-            // Chunks end at a character's start and never inside a CR LF.
-            qsizetype end = std::min(length, at + kWriteChunk);
-            while (end < length && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) --end;
-            if (end < length && bytes[end - 1] == '\r' && bytes[end] == '\n') ++end;
-            QByteArrayView part = text.sliced(at, end - at);
-            if (!eol.isEmpty()) {
-                ConvertLineBreaks(part, eol, lines);
-                part = lines;
+        for (const QByteArrayView text : parts) {
+            const qsizetype length = text.size();
+            const char* bytes = text.data();
+            if (coding == tcUTF8 && eol.isEmpty()) {
+                put(text);   // straight from the document
+                continue;
             }
-            switch (coding) {
-            case tcUTF8: put(part); break;
-            case tcAnsi:
-                encoded.clear();
-                if (!rtl::Utf8ToWindows1252(part, encoded))
-                    throw rtl::EConvertError(QStringLiteral("The text holds characters that ANSI cannot store."));
-                put(encoded);
-                break;
-            case tcUnicode:
-            case tcSwapUnicode: put(QByteArray(utf16.encode(QString::fromUtf8(part)))); break;
+            for (qsizetype at = 0; at < length;) {
+                // Chunks end at a character's start and never inside a CR LF.
+                qsizetype end = std::min(length, at + kWriteChunk);
+                while (end < length && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) --end;
+                if (end < length && bytes[end - 1] == '\r' && bytes[end] == '\n') ++end;
+                QByteArrayView part = text.sliced(at, end - at);
+                if (!eol.isEmpty()) {
+                    ConvertLineBreaks(part, eol, lines);
+                    part = lines;
+                }
+                switch (coding) {
+                case tcUTF8: put(part); break;
+                case tcAnsi:
+                    encoded.clear();
+                    if (!rtl::Utf8ToWindows1252(part, encoded))
+                        throw rtl::EConvertError(QStringLiteral("The text holds characters that ANSI cannot store."));
+                    put(encoded);
+                    break;
+                case tcUnicode:
+                case tcSwapUnicode: put(QByteArray(utf16.encode(QString::fromUtf8(part)))); break;
+                }
+                at = end;
             }
-            at = end;
         }
     });
 }

@@ -11,6 +11,7 @@
 #include "platform/data/DB.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextEncoding.h"
 
 namespace grid {
 
@@ -162,8 +163,7 @@ void TDBGridEhExport::ExportToFile(const QString& fileName, bool exportAll)
         throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
     if (bUnicode) file.write("\xFF\xFE", 2);
     ExportToStream(&file, exportAll);
-    if (!file.commit())
-        throw rtl::EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    rtl::CommitSaveFile(file, fileName);
 }
 
 QStringList ExportTitles(const std::vector<TColumnEh*>& columns)

@@ -1,6 +1,7 @@
 #include "platform/rtl/TextEncoding.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #if defined(__linux__)
@@ -381,10 +382,46 @@ void SaveTextFile(const QString& fileName, const QString& text, TTextEncoding en
                                     .arg(int(text[at].unicode()), 4, 16, QLatin1Char('0')));
     }
     const QByteArray bytes = EncodeText(text, encoding);
-    WriteFileAtomically(fileName, [&](QIODevice& to) {
-        if (to.write(bytes) != bytes.size())
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, to.errorString()));
-    }, ownerOnly);
+    WriteFileAtomically(fileName, [&](QIODevice& to) { WriteAll(to, bytes, fileName); }, ownerOnly);
+}
+
+namespace {
+// The system's word for the last failure of a file: Qt leaves its own text at "Unknown
+// error" when a write was only short or a save file's flush failed.
+QString FileErrorText(const QFileDevice& f)
+{
+    if (f.error() != QFileDevice::NoError && f.errorString() != QLatin1String("Unknown error")) return f.errorString();
+    return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString();
+}
+} // namespace
+
+void WriteAll(QIODevice& to, QByteArrayView bytes, const QString& fileName)
+{
+    // A short write (a disk filling up) is tried again for the rest: the second
+    // attempt fails with the system's reason instead of passing for a written file.
+    while (!bytes.isEmpty()) {
+        errno = 0;
+        const qint64 written = to.write(bytes.data(), bytes.size());
+        if (written <= 0) {
+            const auto* file = qobject_cast<const QFileDevice*>(&to);
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                                    .arg(fileName, file ? FileErrorText(*file) : to.errorString()));
+        }
+        bytes = bytes.sliced(written);
+    }
+}
+
+void CommitSaveFile(QSaveFile& f, const QString& fileName)
+{
+    // QSaveFile renames its temporary file over the target even when the last flush of
+    // its buffer failed (a full disk), which would replace the old file by a cut one:
+    // the buffer is flushed and checked first.
+    errno = 0;
+    if (!f.flush())
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, FileErrorText(f)));
+    errno = 0;
+    if (!f.commit())
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, FileErrorText(f)));
 }
 
 void WriteFileAtomically(const QString& fileName, const std::function<void(QIODevice& to)>& write, bool ownerOnly)
@@ -399,8 +436,7 @@ void WriteFileAtomically(const QString& fileName, const std::function<void(QIODe
     if (ownerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
     write(f);   // an exception leaves the temporary file uncommitted: QSaveFile removes it
-    if (!f.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+    CommitSaveFile(f, fileName);
 }
 
 void StartWriteBack(QFileDevice& file, qint64 from)

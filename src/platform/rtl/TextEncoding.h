@@ -12,6 +12,7 @@
 
 class QIODevice;
 class QFileDevice;
+class QSaveFile;
 
 namespace rtl {
 
@@ -70,6 +71,12 @@ void SaveTextFile(const QString& fileName, const QString& text, TTextEncoding en
 // written through to its target). Nothing is replaced when write throws; a failed
 // write raises EFCreateError and leaves the old file.
 void WriteFileAtomically(const QString& fileName, const std::function<void(QIODevice& to)>& write, bool ownerOnly = false);
+// Writes all the bytes, or raises EFCreateError naming the file and the system's reason
+// ("No space left on device"), never Qt's "Unknown error" of a short write.
+void WriteAll(QIODevice& to, QByteArrayView bytes, const QString& fileName);
+// Flushes and commits a save file; EFCreateError with the system's reason when either
+// fails, and then the old file stays as it was.
+void CommitSaveFile(QSaveFile& f, const QString& fileName);
 // Starts putting on disk what was written to an open file from offset from on, without waiting
 // for it: a writer of many megabytes that syncs at the end overlaps the disk's work with its
 // own, and the sync waits only for the rest. Only advice: nothing where the system has no such

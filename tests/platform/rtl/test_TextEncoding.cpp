@@ -1,6 +1,11 @@
 #include <atomic>
+#include <cstring>
+#include <csignal>
 #include <vector>
 
+#include <sys/resource.h>
+
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -62,6 +67,60 @@ TEST(TextEncoding, FilesSaveAtomicallyAndFailClearly)
     EXPECT_THROW(SaveTextFile(dir.filePath(QStringLiteral("no/such/dir/b.txt")), QStringLiteral("x"),
                               TTextEncoding::Utf8),
                  EFCreateError);
+}
+
+namespace {
+// Files of this process may grow to limit bytes while it lives: a disk that fills up,
+// deterministic and without privileges (writes past it fail with EFBIG).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = FOld;
+        l.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldSignal);
+    }
+
+private:
+    rlimit FOld{};
+    void (*FOldSignal)(int) = nullptr;
+};
+} // namespace
+
+TEST(TextEncoding, AFailedSaveNamesTheSystemsReasonAndKeepsTheOldFile)
+{
+    // A text that stays in the save file's buffer fails only at its flush, which Qt's commit
+    // used to pass over (the old file became an empty one); a long one gets a short write
+    // first, which Qt reports as "Unknown error".
+    const QString system = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (const qsizetype size : {qsizetype(100), qsizetype(3 << 20)}) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("kept.sql"));
+        SaveTextFile(file, QStringLiteral("old text"), TTextEncoding::Utf8);
+        QString message;
+        {
+            const TFileSizeLimit limit(10);
+            try {
+                SaveTextFile(file, QString(size, u'n'), TTextEncoding::Utf8);
+            } catch (const EFCreateError& e) {
+                message = e.Message();
+            }
+        }
+        EXPECT_TRUE(message.contains(file)) << size << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(system)) << size << ": " << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("Unknown error"))) << message.toStdString();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("old text")) << size;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.sql")}) << size;
+    }
 }
 
 TEST(TextEncoding, BigFilesReadAsTheirBytesDecode)
