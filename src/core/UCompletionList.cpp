@@ -322,6 +322,10 @@ bool TCompletionList::EditorKeyDown(QKeyEvent* Key)
     case Qt::Key_Tab:
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // The highlighted entry goes in whether or not the list was entered with an arrow key.
+        if (gridFocus) return false;
+        InsertCurrent();
+        return true;
     case Qt::Key_Space:
         if (gridFocus) return false;
         CloseList(true);

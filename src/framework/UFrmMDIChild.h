@@ -161,6 +161,9 @@ public:
     void TimerDropDownTimer();
     void GetAutoCompleteList();
     void LoadAutoCompletePopupData();
+    // The code templates alone, narrowed by the word before the caret (the editor's Ctrl+J).
+    void GetCodeTemplatesList();
+    void LoadCodeTemplatesPopupData();
     // Whether the cache has the entry of (owner, name, extra, kind); its rows are added to Rows.
     bool LoadCodeAssistentDataFromCache(const QString& Owner, const QString& Name, const QString& Extra, int Kind,
                                         QList<UCacheCA::TCandidateRow>& Rows);

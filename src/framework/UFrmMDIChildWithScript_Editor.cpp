@@ -153,6 +153,7 @@ void TFrmMDIChildWithScript::InitSynMemoEvents(editor::TSyntaxMemo* Editor, bool
     if (DM_Pref && DM_Pref->SyntKeyMapping1 && !KeyDispatcherOf(Editor)) {
         auto* keys = new editor::TKeyDispatcher(Editor, DM_Pref->SyntKeyMapping1, Editor);
         keys->MacroRecorder = DM_Pref->ecMacroRecorder1;
+        keys->AutoReplace = DM_Pref->SyntAutoReplace1;
         keys->OnBeforeCommand = [this, Editor](int command, bool& handled) {
             SMSQLWinExecuteCommand(Editor, command, handled);
         };

@@ -27,21 +27,27 @@
 #include <QSet>
 #include <QToolTip>
 #include <array>
+#include <functional>
 
 #include "core/UCacheCA.h"
 #include "core/UDM.h"
 #include "core/UDM_Pref.h"
 #include "core/UFunc_Messages.h"
+#include "core/UFrmGoToLine.h"
+#include "core/UFrmSearchAndReplaceText.h"
 #include "core/UFunc_UIRoutines.h"
 #include "core/UObjectsOperations.h"
 #include "core/UPreferences.h"
 #include "core/UCompletionList.h"
 #include "framework/UFrmMDIChildWithScript.h"
+#include "framework/UMDIChildClassesCustom.h"
 #include "framework/UParse.h"
+#include "platform/editor/ParamCompletion.h"
 #include "platform/editor/KeyMapping.h"
 #include "platform/editor/SyntResults.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
 
 namespace {
@@ -608,6 +614,32 @@ void TFrmMDIChildWithScript::SMSQLWinExecuteCommand(editor::TSyntaxMemo* Editor,
     const editor::TKeyCommand* c = DM_Pref && DM_Pref->SyntKeyMapping1 ? DM_Pref->SyntKeyMapping1->FindCommand(Command) : nullptr;
     if (!c) return;
     const QString& name = c->Name;
+    // The commands the window carries out for its editors.
+    const std::pair<const char*, std::function<void()>> windowCommands[] = {
+        {"Go to Line Number", [Editor] { UFrmGoToLine::ShowGoToLineDlg(Editor); }},
+        {"Comment Lines", [Editor] { UMDIChildClassesCustom::AddSingleLinesCommentCustom(Editor); }},
+        {"Uncomment Lines", [Editor] { UMDIChildClassesCustom::DelSingleLinesCommentCustom(Editor); }},
+        {"Find Dialog", [this, Editor] { UFrmSearchAndReplaceText::CreateSearchWindow(this, Editor); }},
+        {"Replace Dialog", [this, Editor] { UFrmSearchAndReplaceText::CreateSearchWindow(this, Editor); }},
+        {"Find Next", [this, Editor] { UFrmSearchAndReplaceText::FindNextF3(this, Editor); }},
+        {"Auto Completion", [this, Editor] {
+             Editor->setFocus();
+             GetAutoCompleteList();
+         }},
+        {"Code Templates", [this, Editor] {
+             Editor->setFocus();
+             GetCodeTemplatesList();
+         }},
+        {"Code Parameters", [Editor] {
+             if (DM_Pref && DM_Pref->ParamCompletion1) DM_Pref->ParamCompletion1->ExecuteAtCaret(Editor);
+         }},
+    };
+    for (const auto& [command, run] : windowCommands) {
+        if (name != QLatin1String(command)) continue;
+        vcl::RunHandled(this, run);
+        Handled = true;
+        return;
+    }
     if (name == QLatin1String("Tab Key") && Editor->hasSelectedText()) {
         // Indent selection: the selected lines move right, the text stays.
         int l1, c1, l2, c2;

@@ -628,3 +628,15 @@ void TFrmMDIChild::LoadAutoCompletePopupData()
     if (fromCache) insertAt = 0;
     finish();
 }
+
+void TFrmMDIChild::LoadCodeTemplatesPopupData()
+{
+    TMemTableEhHelper::CloseAndCreateDataSet(MT_PopupData);
+    TRows rows;
+    if (DM_SPR) {
+        DM_SPR->EnsureRows();
+        rows = UCacheCA::CandidateRows(DM_SPR->MT_Template);
+    }
+    WriteRows(MT_PopupData, rows);
+    PanelDropDownList->RefreshVisibleColumns();
+}

@@ -71,6 +71,15 @@ void TFrmMDIChild::GetAutoCompleteList()
     PanelDropDownList->Popup([this] { LoadAutoCompletePopupData(); });
 }
 
+void TFrmMDIChild::GetCodeTemplatesList()
+{
+    PanelDropDownList->hide();
+    auto* e = qobject_cast<editor::TSyntaxMemo*>(focusWidget());
+    if (!e) return;
+    SetCurrentSynMemo(e);
+    PanelDropDownList->Popup([this] { LoadCodeTemplatesPopupData(); });
+}
+
 void TFrmMDIChild::mousePressEvent(QMouseEvent* e)
 {
     if (PanelDropDownList->isVisible()) PanelDropDownList->hide();

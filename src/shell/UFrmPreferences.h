@@ -185,6 +185,10 @@ public:
     grid::TDBGridEh* DBGridStatistics = nullptr;
     // A key released in the hot-key grid (Qt key and modifiers).
     void DBGrid_HotKeysKeyUp(int Key, Qt::KeyboardModifiers Shift);
+    // Below the grid: who else holds the current row's keys (another row, or the editor's key
+    // map, whose key wins in an editor); empty when no one.
+    QLabel* LHotKeyConflict = nullptr;
+    void UpdateHotKeyConflict();
     void tbObjectsUpClick();
     void tbObjectsDownClick();
     void tbObjectsAddClick();

@@ -31,6 +31,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/dac/OraAccess.h"
 #include "platform/dac/OraServerEnumerator.h"
+#include "platform/editor/KeyMapping.h"
 #include "platform/editor/SyntAnalyzer.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
@@ -319,8 +320,13 @@ void TFrmPreferences::CreateTableGrids()
     DBGridFilesExtensionsAndPaths = new grid::TDBGridEh(this);
     DBGridFilesExtensionsAndPaths->setObjectName(QStringLiteral("DBGridFilesExtensionsAndPaths"));
     for (grid::TDBGridEh* g : {DBGrid_HotKeys, DBGridObject, DBGridFilesExtensionsAndPaths}) g->hide();
+    LHotKeyConflict = new QLabel(this);
+    LHotKeyConflict->setObjectName(QStringLiteral("LHotKeyConflict"));
+    LHotKeyConflict->setWordWrap(true);
+    LHotKeyConflict->setStyleSheet(QStringLiteral("color: #b00000"));
     if (DM_Pref) {
         DBGrid_HotKeys->SetDataSource(DM_Pref->DS_HotKeys);
+        connect(DM_Pref->DS_HotKeys, &db::TDataSource::OnDataChange, this, [this] { UpdateHotKeyConflict(); });
         DBGridObject->SetDataSource(DM_Pref->DS_Objects);
         DBGridFilesExtensionsAndPaths->SetDataSource(DM_Pref->DS_FilesExtAndPaths);
     }
@@ -526,7 +532,8 @@ void TFrmPreferences::BuildPages()
     ApplyFontToControl(pfParamCompletion);
     place("TSUICodeAssistant", {hintRow});
     place("TSUIHotKeys", {new QLabel(QStringLiteral("Choose a command and press its new keys; Delete clears them.")),
-                          DBGrid_HotKeys});
+                          DBGrid_HotKeys, LHotKeyConflict});
+    UpdateHotKeyConflict();
 
     const struct {
         const char* Name;
@@ -748,6 +755,36 @@ void TFrmPreferences::DBGrid_HotKeysKeyUp(int Key, Qt::KeyboardModifiers Shift)
     t->FieldByName(QStringLiteral("Keys"))->SetAsInteger(sc);
     t->FieldByName(QStringLiteral("VisibleKeys"))->SetAsString(vcl::ShortCutToText(sc));
     t->Post();
+}
+
+void TFrmPreferences::UpdateHotKeyConflict()
+{
+    if (!LHotKeyConflict) return;
+    QStringList said;
+    db::TMemTableEh* t = DM_Pref ? DM_Pref->MT_HotKeys : nullptr;
+    const int keys = t && t->Active() && !t->IsEmpty() ? t->FieldByName(QStringLiteral("Keys"))->AsInteger() : 0;
+    const QKeySequence sequence = keys ? vcl::ShortCutToKeySequence(vcl::TShortCut(keys)) : QKeySequence();
+    if (!sequence.isEmpty()) {
+        const QString text = vcl::ShortCutToText(vcl::TShortCut(keys));
+        // Other rows with the same keys: the first that can run takes them.
+        const db::TField* keysField = t->FieldByName(QStringLiteral("Keys"));
+        const db::TField* nameField = t->FieldByName(QStringLiteral("Name"));
+        const int current = t->RecNo() - 1;
+        for (int r = 0; r < t->ViewRowCount(); ++r) {
+            if (r == current || t->RowValue(r, keysField).toInt() != keys) continue;
+            said << QStringLiteral("%1 is also the key of \"%2\".").arg(text, t->RowValue(r, nameField).toString());
+        }
+        // The editor's keys win in an editor.
+        const editor::TKeyMapping* map = DM_Pref->SyntKeyMapping1;
+        if (const editor::TKeyCommand* c = map ? map->HolderOfStroke(sequence[0]) : nullptr) {
+            const bool alone = map->CommandOfKeys(QKeySequence(sequence[0])) == c->Command;
+            said << (alone ? QStringLiteral("In an editor %1 is the editor's \"%2\", which runs there instead.").arg(text, c->Name)
+                           : QStringLiteral("In an editor %1 begins the editor's two-stroke keys (\"%2\"), which run there instead.")
+                                 .arg(text, c->Name));
+        }
+    }
+    LHotKeyConflict->setText(said.join(u'\n'));
+    LHotKeyConflict->setVisible(!said.isEmpty());
 }
 
 void TFrmPreferences::MoveObjectFolder(bool up)

@@ -203,6 +203,27 @@ TEST_F(CompletionList, KeysOfTheOpenList)
     EXPECT_EQ(List->PaintBoxSizeGrip->objectName(), "PaintBoxSizeGrip");
 }
 
+// Enter, the keypad's Enter and Tab put the highlighted entry in at once, as the list shows it:
+// no arrow key has to take the list first.
+TEST_F(CompletionList, EnterAndTabInsertTheHighlightedEntry)
+{
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+    } keys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Tab, Qt::NoModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Key);
+        Text(QStringLiteral("select E from t"), 0, 8);
+        ASSERT_TRUE(Open({{"alpha"}, {"emp_details_view"}, {"employees"}}));
+        ASSERT_EQ(Visible(), QStringList({"emp_details_view", "employees"}));
+        QKeyEvent press(QEvent::KeyPress, k.Key, k.Modifiers);
+        EXPECT_TRUE(List->EditorKeyDown(&press));
+        EXPECT_EQ(Memo->Text(), "select emp_details_view from t");
+        EXPECT_EQ(Memo->CaretPos(), (editor::TPoint{23, 0}));
+        EXPECT_FALSE(List->isVisible());
+    }
+}
+
 TEST_F(CompletionList, InsertionReplacesTheWholeWord)
 {
     Text(QStringLiteral("select emplo from t"), 0, 10);   // caret between "emp" and "lo"

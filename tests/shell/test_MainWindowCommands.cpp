@@ -297,12 +297,12 @@ TEST_F(MainWindowCommands, HotKeysComeFromTheTable)
     }
 }
 
-TEST_F(MainWindowCommands, AMainWindowKeyGoesBeforeTheEditorsKeyMapWhileItsCommandCanRun)
+TEST_F(MainWindowCommands, InAnEditorTheKeyMapHoldsItsKeysAndOtherMainWindowKeysGoFirst)
 {
     TFrmSQLWindow* sql = OpenWindow();
     ASSERT_TRUE(sql);
     editor::TSyntaxMemo* memo = sql->SMSQLWin;
-    new editor::TKeyDispatcher(memo, DM_Pref->SyntKeyMapping1);
+    auto* keys = new editor::TKeyDispatcher(memo, DM_Pref->SyntKeyMapping1);
     FrmMain->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(FrmMain));
     memo->setFocus();
@@ -312,10 +312,16 @@ TEST_F(MainWindowCommands, AMainWindowKeyGoesBeforeTheEditorsKeyMapWhileItsComma
         bool Enabled;
         bool Fires;
         QString Text;   // of the editor afterwards
+        Qt::Key Second = Qt::Key_unknown;   // the second stroke of the map's key
     } cases[] = {
-        // Ctrl+I is the map's "Insert Tab Char" too.
+        // Ctrl+I is the map's "Insert Tab Char", enabled Indent or not.
         {"IndentAction", QKeySequence(Qt::CTRL | Qt::Key_I), false, false, QStringLiteral("\t")},
-        {"IndentAction", QKeySequence(Qt::CTRL | Qt::Key_I), true, true, QString()},
+        {"IndentAction", QKeySequence(Qt::CTRL | Qt::Key_I), true, false, QStringLiteral("\t")},
+        // Ctrl+E starts the map's incremental search, which takes the "x" typed next.
+        {"actSQLStatementsHistory", QKeySequence(Qt::CTRL | Qt::Key_E), true, false, QString(), Qt::Key_X},
+        // Ctrl+O begins the map's selection-mode keys.
+        {"OpenAction", QKeySequence(Qt::CTRL | Qt::Key_O), true, false, QString(), Qt::Key_K},
+        // A key the map does not hold goes to the main window.
         {"UnindentAction", QKeySequence(Qt::CTRL | Qt::Key_U), true, true, QString()},
     };
     for (const auto& c : cases) {
@@ -328,8 +334,11 @@ TEST_F(MainWindowCommands, AMainWindowKeyGoesBeforeTheEditorsKeyMapWhileItsComma
         ASSERT_EQ(action->shortcut(), c.Keys);
         QSignalSpy fired(action, &QAction::triggered);
         QTest::keyClick(memo, c.Keys[0].key(), c.Keys[0].keyboardModifiers());
+        if (c.Second != Qt::Key_unknown) QTest::keyClick(memo, c.Second);
         EXPECT_EQ(fired.count(), c.Fires ? 1 : 0);
         EXPECT_EQ(memo->Text(), c.Text);
+        EXPECT_FALSE(keys->Pending());
+        if (keys->Searching()) QTest::keyClick(memo, Qt::Key_Escape);
     }
 }
 

@@ -593,3 +593,34 @@ TEST_F(PreferencesDialog, OpenTNSFileOpensTheFileTheClientReads)
     else qputenv("TNS_ADMIN", saved);
     if (!savedHome.isNull()) qputenv("ORACLE_HOME", savedHome);
 }
+
+// Under the hot-key grid: who else holds the current row's keys. The editor's key map wins
+// in an editor, so a row sharing a key of it says so; two rows with one key say so too.
+TEST_F(PreferencesDialog, HotKeysPageNamesWhoElseHoldsTheRowsKeys)
+{
+    Open("PanelUIHotKeys");
+    auto* conflict = Find<QLabel>("LHotKeyConflict");
+    ASSERT_TRUE(conflict);
+    grid::TDBGridEh* g = FrmPreferences->DBGrid_HotKeys;
+    g->setFocus();
+    db::TMemTableEh* t = DM_Pref->MT_HotKeys;
+    const struct {
+        int Id;
+        const char* Says;   // empty: no conflict
+    } rows[] = {
+        {18, "the editor's \"Insert Tab Char\""},                        // Indent, Ctrl+I
+        {29, "begins the editor's two-stroke keys (\"Normal Selection\")"},   // Open, Ctrl+O
+        {5, ""},                                                         // Save, Ctrl+S
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Id);
+        ASSERT_TRUE(t->Locate(QStringLiteral("ID"), r.Id));
+        EXPECT_EQ(conflict->isVisibleTo(FrmPreferences), *r.Says != 0);
+        EXPECT_TRUE(conflict->text().contains(QLatin1String(r.Says))) << conflict->text().toStdString();
+    }
+    // The user gives Save As the keys of Save.
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 6));
+    QTest::keyRelease(g, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(conflict->isVisibleTo(FrmPreferences));
+    EXPECT_TRUE(conflict->text().contains(QLatin1String("is also the key of \"File / Save\""))) << conflict->text().toStdString();
+}

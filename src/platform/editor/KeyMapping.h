@@ -3,12 +3,16 @@
 // its keys, and a dispatcher that turns key presses of an editor into those
 // commands. Keys may have two strokes ("Ctrl+O, K"): after a first stroke that
 // begins some two-stroke key the dispatcher waits for the second. Commands that
-// the editor itself can carry out (caret moves, selection, deleting, clipboard,
-// undo, scrolling, case) are run on it; every command first passes the
-// before-command hook, which may run it differently or swallow it.
+// the editor itself can carry out (caret moves, selection and its modes, deleting,
+// clipboard, undo, scrolling, case, folding, markers, sorting, block copies, searching
+// the current word, incremental search, auto-correct) are run on it; the commands of
+// the window (bookmarks, go to line, comments, search window, completion) are left to
+// the before-command hook, which every command passes first and which may run it
+// differently or swallow it. In an editor the map's keys win over window shortcuts
+// that share them.
 //
-// `editor::TKeyMapping` is the editor key map as a command table (199 commands in 18 categories,
-// keys of one or two strokes); `editor::TKeyDispatcher` attaches it to an editor, clears
+// `editor::TKeyMapping` is the editor key map as a command table (167 commands in 18 categories,
+// keys of one or two strokes; every row does what its name says); `editor::TKeyDispatcher` attaches it to an editor, clears
 // QScintilla's own key bindings, waits for the second stroke of two-stroke keys, and passes every
 // command through `OnBeforeCommand` before the editor carries it out. "Line Break" (Ctrl+N) breaks
 // the line at the caret and leaves the caret before the break. `editor::TSyntPrinter` prints an
@@ -19,11 +23,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+class QKeyEvent;
 #include <functional>
 #include <optional>
 
 namespace editor {
 
+class TAutoReplace;
 class TMacroRecorder;
 class TSyntaxMemo;
 
@@ -50,6 +57,10 @@ public:
     int CommandOfKeys(const QKeySequence& keys) const;
     // True when some key of the map starts with this first stroke and has a second one.
     bool IsFirstStroke(QKeyCombination stroke) const;
+    // The command that holds this first stroke in an editor: the command bound to it alone,
+    // else the first command whose two-stroke key begins with it; nullptr when none. In an
+    // editor these keys are the map's, whatever window command shares them.
+    const TKeyCommand* HolderOfStroke(QKeyCombination stroke) const;
 
 private:
     const QList<TKeyCommand>& Made() const;
@@ -72,6 +83,8 @@ public:
     // The recorder the "Macros" commands record with and play from (the last
     // macro); without one they do nothing.
     TMacroRecorder* MacroRecorder = nullptr;
+    // The auto-replace rules the "Auto Correct" commands apply; without them they do nothing.
+    TAutoReplace* AutoReplace = nullptr;
 
     // Called before a command runs; setting handled stops the default action.
     std::function<void(int command, bool& handled)> OnBeforeCommand;
@@ -80,6 +93,10 @@ public:
     void ExecuteCommand(int command);
     // True while a first stroke waits for its second.
     bool Pending() const { return FPending.has_value(); }
+    // True while an incremental search takes the typed characters.
+    bool Searching() const { return FSearch.has_value(); }
+    // Markers dropped and not yet collected, the last dropped last (character positions).
+    QList<int> Markers() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,10 +105,27 @@ private:
     bool HandleKey(QKeyCombination stroke);
     void RunDefault(int command);
     void RunMacroCommand(int own);
+    bool RunOwn(int own);
+    // A key while an incremental search runs; false when it ends the search and goes on.
+    bool SearchKey(const QKeyEvent* key);
+    void SearchFrom(int from);
+    void AutoCorrect(int from, int to);
+
+    struct TMarker {
+        int Handle;   // the editor's marker on the line, which moves with edits
+        int Column;
+    };
+    struct TIncrementalSearch {
+        int From;   // where the search began (a character position)
+        QString Text;
+    };
 
     QPointer<TSyntaxMemo> FMemo;
     const TKeyMapping* FMapping;
     std::optional<QKeyCombination> FPending;
+    QList<TMarker> FMarkers;
+    std::optional<TMarker> FBlockStart;
+    std::optional<TIncrementalSearch> FSearch;
 };
 
 } // namespace editor

@@ -13,7 +13,9 @@ using namespace editor;
 TEST(KeyMapping, HoldsEveryCommandInItsCategory)
 {
     const TKeyMapping map;
-    EXPECT_EQ(map.Commands().size(), 199);
+    // Rows that would need an argument (a position, a text), printing from the editor,
+    // character pickers and the search window's long tail are not in the map: every row works.
+    EXPECT_EQ(map.Commands().size(), 167);
     EXPECT_EQ(map.Categories().size(), 18);
     QSet<int> numbers;
     QSet<QKeySequence> keys;
@@ -24,7 +26,7 @@ TEST(KeyMapping, HoldsEveryCommandInItsCategory)
             keys.insert(k);
         }
     }
-    EXPECT_EQ(numbers.size(), 199);
+    EXPECT_EQ(numbers.size(), 167);
     struct { const char* Keys; const char* Command; } bound[] = {
         {"Ctrl+O, K", "Normal Selection"}, {"Ctrl+K, N", "Selection Upper Case"},
         {"Ctrl+Ins", "Copy"}, {"Shift+Alt+End", "Col Sel Last Char"}, {"Alt+G", "Go to Line Number"},
