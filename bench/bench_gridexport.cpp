@@ -117,13 +117,14 @@ const bench::TRegister rDbf(
         QElapsedTimer t;
         t.start();
         TDBGridEhExportAsDBF e(Rows());
-        e.AFileName = bench::TempPath("export.dbf");
-        QBuffer none;
-        none.open(QIODevice::WriteOnly);
-        e.ExportToStream(&none, true);
+        e.ExportToFile(bench::TempPath("export.dbf"), true);
         RowsPerSecond(t);
     },
-    PeerCsv, [] { Rows(); }, Tidy("export.dbf", "peer.csv"));
+    PeerCsv, [] { Rows(); },
+    [] {
+        Tidy("export.dbf", "peer.csv")();
+        QFile::remove(bench::TempPath("export.cpg"));
+    });
 
 const bench::TRegister rXlsx(
     "grid export: XLSX workbook of 1,000,000 rows x 5 columns, constant memory (peer: the shell's -csv)",

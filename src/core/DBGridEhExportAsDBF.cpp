@@ -1,10 +1,12 @@
 #include "core/DBGridEhExportAsDBF.h"
 
-#include <QDir>
-#include <QFile>
+#include <QDate>
 #include <QFileInfo>
-#include <QLibrary>
+#include <QSaveFile>
 #include <QSet>
+
+#include <algorithm>
+#include <cstring>
 
 #include "core/UFunc_Messages.h"
 #include "platform/data/CalendarValue.h"
@@ -14,149 +16,265 @@
 
 namespace {
 
-// The part of shapelib's DBF interface the writer uses.
-struct TShapeLib {
-    using Create = void* (*)(const char*, const char*);
-    using AddField = int (*)(void*, const char*, int, int, int);
-    using WriteDirect = int (*)(void*, int, int, const void*);
-    using WriteNull = int (*)(void*, int, int);
-    using Close = void (*)(void*);
-    Create DBFCreateEx = nullptr;
-    AddField DBFAddField = nullptr;
-    WriteDirect DBFWriteAttributeDirectly = nullptr;
-    WriteNull DBFWriteNULLAttribute = nullptr;
-    Close DBFClose = nullptr;
-    QString Error;
-};
-
-const TShapeLib& Shp()
+bool IsIntegerType(db::TFieldType t)
 {
-    static const TShapeLib lib = [] {
-        TShapeLib l;
-        static QLibrary so(QStringLiteral("shp"), 2);
-        if (!so.load()) {
-            l.Error = QStringLiteral("The DBF writer needs the library libshp (shapelib): %1").arg(so.errorString());
-            return l;
-        }
-        l.DBFCreateEx = reinterpret_cast<TShapeLib::Create>(so.resolve("DBFCreateEx"));
-        l.DBFAddField = reinterpret_cast<TShapeLib::AddField>(so.resolve("DBFAddField"));
-        l.DBFWriteAttributeDirectly = reinterpret_cast<TShapeLib::WriteDirect>(so.resolve("DBFWriteAttributeDirectly"));
-        l.DBFWriteNULLAttribute = reinterpret_cast<TShapeLib::WriteNull>(so.resolve("DBFWriteNULLAttribute"));
-        l.DBFClose = reinterpret_cast<TShapeLib::Close>(so.resolve("DBFClose"));
-        if (!l.DBFCreateEx || !l.DBFAddField || !l.DBFWriteAttributeDirectly || !l.DBFWriteNULLAttribute || !l.DBFClose)
-            l.Error = QStringLiteral("The library libshp (shapelib) lacks the DBF functions.");
-        return l;
-    }();
-    return lib;
+    using namespace db;
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftLargeint || t == ftLongWord || t == ftShortint
+           || t == ftByte || t == ftAutoInc;
+}
+bool IsExactType(db::TFieldType t) { return IsIntegerType(t) || t == db::ftOraNumber || t == db::ftBCD || t == db::ftFMTBcd; }
+bool IsFloatType(db::TFieldType t)
+{
+    return t == db::ftFloat || t == db::ftCurrency || t == db::ftExtended || t == db::ftSingle;
 }
 
-// shapelib's field kinds (DBFFieldType).
-constexpr int FTString = 0, FTInteger = 1, FTDouble = 2, FTDate = 5;
+// UTF-8 bytes of a text, counted up to the widest field (no copy).
+int Utf8Bytes(QStringView s, int limit)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < s.size() && n <= limit; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x80) n += 1;
+        else if (c < 0x800) n += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) n += 4, ++i;
+        else n += 3;
+    }
+    return n;
+}
 
+// The text's UTF-8 bytes, cut to at most `bytes` on a character boundary.
 QByteArray CutUtf8(const QString& text, int bytes)
 {
     QByteArray u = text.toUtf8();
     if (u.size() <= bytes) return u;
     int n = bytes;
     while (n > 0 && (uchar(u[n]) & 0xC0) == 0x80) --n;   // not inside a character
-    return u.left(n);
+    u.truncate(n);
+    return u;
+}
+
+// The parts of a canonical decimal ("-12.5"): sign and integer digits, and the fraction's digits.
+struct TDecimalParts {
+    QStringView Whole;      // with its sign
+    QStringView Fraction;
+};
+TDecimalParts Split(const QString& canonical)
+{
+    const qsizetype point = canonical.indexOf(u'.');
+    if (point < 0) return {QStringView(canonical), {}};
+    return {QStringView(canonical).left(point), QStringView(canonical).mid(point + 1)};
+}
+
+QString Shortened(const QString& s) { return s.size() > 60 ? s.left(57) + QStringLiteral("...") : s; }
+
+void PutLE(char* at, quint32 v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) at[i] = char((v >> (8 * i)) & 0xFF);
 }
 
 } // namespace
 
-TDBGridEhExportAsDBF::~TDBGridEhExportAsDBF() { Close(); }
-
-void TDBGridEhExportAsDBF::Close()
-{
-    if (FHandle) Shp().DBFClose(FHandle);
-    FHandle = nullptr;
-}
-
 void TDBGridEhExportAsDBF::ExportToStream(QIODevice* stream, bool exportAll)
 {
-    if (!Shp().Error.isEmpty()) UFunc::ShowError(Shp().Error);
-    const QFileInfo target(AFileName);
-    FTempName = QDir(target.absolutePath()).filePath(QStringLiteral(".%1.part.dbf").arg(target.completeBaseName()));
-    try {
-        grid::TDBGridEhExport::ExportToStream(stream, exportAll);
-    } catch (...) {
-        Close();
-        QFile::remove(FTempName);
-        QFile::remove(QFileInfo(FTempName).path() + u'/' + QFileInfo(FTempName).completeBaseName() + QStringLiteral(".cpg"));
-        throw;
+    FWritten = false;
+    grid::TDBGridEhExport::ExportToStream(stream, exportAll);
+    if (!FWritten) UFunc::ShowError(QStringLiteral("There is nothing to write to the DBF file: the grid shows no columns."));
+}
+
+void TDBGridEhExportAsDBF::ExportToFile(const QString& fileName, bool exportAll)
+{
+    bUnicode = false;   // a table of bytes: its texts are UTF-8, as the code-page file says
+    grid::TDBGridEhExport::ExportToFile(fileName, exportAll);
+    const QFileInfo target(fileName);
+    const QString cpgName = target.path() + u'/' + target.completeBaseName() + QStringLiteral(".cpg");
+    QSaveFile cpg(cpgName);
+    if (!cpg.open(QIODevice::WriteOnly) || cpg.write("UTF-8") != 5 || !cpg.commit())
+        throw rtl::EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(cpgName, cpg.errorString()));
+}
+
+void TDBGridEhExportAsDBF::Refuse(size_t column, const QString& why) const
+{
+    UFunc::ShowError(QStringLiteral("The DBF file was not written: column \"%1\", row %2: %3")
+                         .arg(ExpCols()[column]->FieldName())
+                         .arg(Row() + 1)
+                         .arg(why));
+}
+
+QString TDBGridEhExportAsDBF::TextOf(size_t column) const
+{
+    const grid::TColumnEh* c = ExpCols()[column];
+    if (FFields[column].Kind == TKind::Shown) return CellText(c);
+    const QVariant v = CellValue(c);
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+QString TDBGridEhExportAsDBF::NumberOf(size_t column, const QVariant& value) const
+{
+    const db::TField* f = FieldOf(ExpCols()[column]);
+    QString canonical;
+    if (IsFloatType(f->DataType())) {
+        canonical = db::Decimal::FromDouble(value.toDouble());
+        if (canonical.isEmpty()) Refuse(column, QStringLiteral("the value %1 has no decimal form.").arg(value.toString()));
+    } else if (!db::Decimal::Normalize(value.toString(), canonical)) {
+        Refuse(column, QStringLiteral("the value %1 is not a number.").arg(Shortened(value.toString())));
     }
+    return canonical;
+}
+
+// Widens the column's field to what the current row's value needs, or refuses a value that
+// cannot be written exactly.
+void TDBGridEhExportAsDBF::Measure(size_t column)
+{
+    TField& d = FFields[column];
+    if (d.Kind == TKind::Text || d.Kind == TKind::Shown) {
+        d.Width = std::min(MaxWidth, std::max(d.Width, Utf8Bytes(TextOf(column), MaxWidth)));
+        return;
+    }
+    const QVariant v = CellValue(ExpCols()[column]);
+    if (!v.isValid() || v.isNull()) return;
+    if (d.Kind == TKind::Date) {
+        const db::TCalendarValue c = db::TCalendarValue::FromVariant(v);
+        if (!c.IsValid()) Refuse(column, QStringLiteral("the value %1 is not a date.").arg(Shortened(v.toString())));
+        if (c.Date().year() < 1 || c.Date().year() > 9999)
+            Refuse(column, QStringLiteral("the date %1 lies outside the years 1 to 9999 that a DBF date holds.").arg(v.toString()));
+        return;
+    }
+    const QString number = NumberOf(column, v);
+    const TDecimalParts p = Split(number);
+    const int intChars = int(p.Whole.size()), decimals = int(p.Fraction.size());
+    if (d.FromColumn) {
+        const int digits = intChars - (number.startsWith(u'-') ? 1 : 0);
+        if (digits > d.IntChars - 1 || decimals > d.Decimals)
+            Refuse(column, QStringLiteral("the value %1 does not fit the column's %2 characters with %3 decimals.")
+                               .arg(Shortened(number))
+                               .arg(d.Width)
+                               .arg(d.Decimals));
+        return;
+    }
+    const int intWidth = std::max(d.IntChars, intChars), decWidth = std::max(d.Decimals, decimals);
+    if (intWidth + (decWidth ? decWidth + 1 : 0) > MaxWidth)
+        Refuse(column, QStringLiteral("the value %1 needs more than the %2 characters of a DBF numeric field next to the "
+                                      "column's other values.")
+                           .arg(Shortened(number))
+                           .arg(MaxWidth));
+    d.IntChars = intWidth;
+    d.Decimals = decWidth;
+    d.Width = intWidth + (decWidth ? decWidth + 1 : 0);
 }
 
 void TDBGridEhExportAsDBF::WritePrefix()
 {
-    FHandle = Shp().DBFCreateEx(QFile::encodeName(FTempName).constData(), "UTF-8");
-    if (!FHandle) UFunc::ShowError(QStringLiteral("Cannot create file \"%1\".").arg(AFileName));
-    FFields.clear();
-    QSet<QString> names;
-    for (grid::TColumnEh* c : FExpCols) {
-        const db::TField* f = c->Field();
-        QString name = c->FieldName().left(10).toUpper();
-        for (int k = 1; names.contains(name); ++k) name = name.left(10 - QString::number(k).size() - 1) + u'_' + QString::number(k);
-        names.insert(name);
+    const std::vector<grid::TColumnEh*>& cols = ExpCols();
+    if (cols.empty()) return;
+    FFields.assign(cols.size(), TField());
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const db::TField* f = FieldOf(cols[i]);
         const db::TFieldType t = f ? f->DataType() : db::ftUnknown;
-        TField d{'C', 254, 0};
-        int kind = FTString;
+        TField& d = FFields[i];
         if (f && db::IsStringType(t)) {
-            d.Width = f->Size() > 0 && f->Size() < 254 && !db::IsBlobType(t) ? f->Size() : 254;
-        } else if (t == db::ftSmallint || t == db::ftInteger || t == db::ftWord || t == db::ftLargeint
-                   || t == db::ftLongWord || t == db::ftShortint || t == db::ftByte || t == db::ftAutoInc) {
-            d = {'N', 20, 0};
-            kind = FTInteger;
-        } else if (t == db::ftOraNumber || t == db::ftBCD || t == db::ftFMTBcd) {
-            d = {'N', 20, std::clamp(f->Scale(), 0, 15)};
-            kind = d.Decimals ? FTDouble : FTInteger;
-        } else if (t == db::ftFloat || t == db::ftCurrency || t == db::ftExtended || t == db::ftSingle) {
-            d = {'N', 20, 10};
-            kind = FTDouble;
+            d.Width = std::clamp(db::IsBlobType(t) ? 1 : f->Size(), 1, MaxWidth);
+        } else if (f && (IsExactType(t) || IsFloatType(t))) {
+            d.Kind = TKind::Number;
+            d.Type = 'N';
+            const int precision = f->Precision(), scale = f->Scale();
+            if (IsExactType(t) && precision > 0 && precision <= 38) {
+                // NUMBER(p, s): p - s integer digits (a leading zero at least), a sign, s decimals.
+                d.FromColumn = true;
+                d.IntChars = 1 + std::max(precision - scale, 1);
+                d.Decimals = std::max(scale, 0);
+                d.Width = d.IntChars + (d.Decimals ? d.Decimals + 1 : 0);
+            }
         } else if (f && db::IsDateTimeType(t)) {
-            d = {'D', 8, 0};
-            kind = FTDate;
+            d = {TKind::Date, 'D', 8, 0, true, 8};
+        } else {
+            d.Kind = TKind::Shown;
         }
-        if (Shp().DBFAddField(FHandle, name.toUtf8().constData(), kind, d.Width, d.Decimals) < 0)
-            UFunc::ShowError(QStringLiteral("Cannot add the field %1 to \"%2\".").arg(name, AFileName));
-        FFields.push_back(d);
     }
-    FRecord = 0;
+    // The first pass: every field sized and every value checked before a byte is written.
+    const int current = Row();
+    for (int row : Rows()) {
+        SetRow(row);
+        for (size_t i = 0; i < cols.size(); ++i) Measure(i);
+    }
+    SetRow(current);
+
+    int recordLength = 1;
+    for (const TField& d : FFields) recordLength += d.Width;
+    const qsizetype headerLength = 32 + 32 * qsizetype(cols.size()) + 1;
+    if (recordLength > 0xFFFF || headerLength > 0xFFFF)
+        UFunc::ShowError(QStringLiteral("The DBF file was not written: %1 columns of %2 bytes a row are more than a DBF table holds.")
+                             .arg(cols.size())
+                             .arg(recordLength));
+
+    QByteArray header(int(headerLength), '\0');
+    char* h = header.data();
+    const QDate today = QDate::currentDate();
+    h[0] = 0x03;   // dBASE III, no memo file
+    h[1] = char(std::clamp(today.year() - 1900, 0, 255));
+    h[2] = char(today.month());
+    h[3] = char(today.day());
+    PutLE(h + 4, quint32(Rows().size()), 4);
+    PutLE(h + 8, quint32(headerLength), 2);
+    PutLE(h + 10, quint32(recordLength), 2);
+    QSet<QByteArray> names;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        QString base = cols[i]->FieldName().toUpper();
+        if (base.isEmpty()) base = QStringLiteral("FIELD");
+        QByteArray name = CutUtf8(base, NameBytes);
+        for (int k = 1; names.contains(name); ++k) {
+            const QByteArray suffix = '_' + QByteArray::number(k);
+            name = CutUtf8(base, NameBytes - int(suffix.size())) + suffix;
+        }
+        names.insert(name);
+        char* fd = h + 32 + 32 * qsizetype(i);
+        std::memcpy(fd, name.constData(), size_t(name.size()));
+        fd[11] = FFields[i].Type;
+        fd[16] = char(FFields[i].Width);
+        fd[17] = char(FFields[i].Decimals);
+    }
+    h[headerLength - 1] = 0x0D;
+    WriteBytes(header.constData(), header.size());
+    FRecord = QByteArray(recordLength, ' ');
+    FWritten = true;
 }
 
 void TDBGridEhExportAsDBF::WriteRecord()
 {
-    for (size_t i = 0; i < FExpCols.size(); ++i) {
+    if (!FWritten) return;   // no columns: nothing is written, and ExportToStream says so
+    char* out = FRecord.data();
+    std::memset(out, ' ', size_t(FRecord.size()));   // the deletion flag and every field blank
+    ++out;
+    for (size_t i = 0; i < FFields.size(); ++i) {
         const TField& d = FFields[i];
-        const QVariant v = CellValue(FExpCols[i]);
-        QByteArray bytes;
-        if (d.Type == 'C') {
-            bytes = CutUtf8(v.isValid() && !v.isNull() ? v.toString() : CellText(FExpCols[i]), 254);
-        } else if (v.isValid() && !v.isNull()) {
-            if (d.Type == 'D') {
-                const db::TCalendarValue c = db::TCalendarValue::FromVariant(v);
-                if (c.IsValid()) bytes = c.Date().toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        if (d.Kind == TKind::Text || d.Kind == TKind::Shown) {
+            const QByteArray bytes = CutUtf8(TextOf(i), d.Width);
+            std::memcpy(out, bytes.constData(), size_t(bytes.size()));
+        } else if (const QVariant v = CellValue(ExpCols()[i]); v.isValid() && !v.isNull()) {
+            if (d.Kind == TKind::Date) {
+                const QDate date = db::TCalendarValue::FromVariant(v).Date();
+                const QByteArray ymd = QByteArray::number(date.year()).rightJustified(4, '0')
+                                       + QByteArray::number(date.month()).rightJustified(2, '0')
+                                       + QByteArray::number(date.day()).rightJustified(2, '0');
+                std::memcpy(out, ymd.constData(), 8);
             } else {
-                QString num = d.Decimals ? QString::number(v.toString().toDouble(), 'f', d.Decimals) : v.toString();
-                if (num.size() <= d.Width) bytes = num.rightJustified(d.Width, u' ').toLatin1();
+                // Right-aligned, the fraction filled with zeros to the field's decimals.
+                const QString number = NumberOf(i, v);
+                const TDecimalParts p = Split(number);
+                char* at = out + (d.Width - (d.Decimals ? d.Decimals + 1 : 0) - p.Whole.size());
+                for (QChar c : p.Whole) *at++ = char(c.unicode());
+                if (d.Decimals) {
+                    *at++ = '.';
+                    for (int k = 0; k < d.Decimals; ++k) *at++ = k < p.Fraction.size() ? char(p.Fraction[k].unicode()) : '0';
+                }
             }
         }
-        const bool ok = bytes.isEmpty() ? Shp().DBFWriteNULLAttribute(FHandle, FRecord, int(i))
-                                        : Shp().DBFWriteAttributeDirectly(FHandle, FRecord, int(i),
-                                                                           (bytes + QByteArray(d.Width, d.Type == 'C' ? ' ' : ' ')).left(d.Width).constData());
-        if (!ok && !bytes.isEmpty()) throw rtl::Exception(QStringLiteral("Cannot write record %1 of \"%2\".").arg(FRecord + 1).arg(AFileName));
+        out += d.Width;
     }
-    ++FRecord;
+    WriteBytes(FRecord.constData(), FRecord.size());
 }
 
 void TDBGridEhExportAsDBF::WriteSuffix()
 {
-    Close();
-    const QFileInfo target(AFileName);
-    const QString cpgTemp = QFileInfo(FTempName).path() + u'/' + QFileInfo(FTempName).completeBaseName() + QStringLiteral(".cpg");
-    const QString cpg = target.path() + u'/' + target.completeBaseName() + QStringLiteral(".cpg");
-    QFile::remove(AFileName);
-    if (!QFile::rename(FTempName, AFileName)) throw rtl::EFCreateError(QStringLiteral("Cannot write file \"%1\".").arg(AFileName));
-    QFile::remove(cpg);
-    QFile::rename(cpgTemp, cpg);
+    if (!FWritten) return;
+    WriteBytes("\x1A", 1);   // end of file
 }

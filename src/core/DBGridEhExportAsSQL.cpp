@@ -1,5 +1,7 @@
 #include "core/DBGridEhExportAsSQL.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 #include "core/UFunc_Messages.h"
@@ -264,7 +266,14 @@ bool TDBGridEhExportAsSQL::IsKeyName(const QString& fieldName) const
 }
 
 namespace {
+// The one writer of a column's name in every statement: quoted unless a plain upper-case identifier.
 QString NameOf(const grid::TColumnEh* c) { return UFunc::GetEngName(c->FieldName()); }
+
+// "name = literal", or "name is null" for a missing value.
+QString Condition(const QString& name, const QString& literal)
+{
+    return literal == QLatin1String("Null") ? name + QStringLiteral(" is null") : name + QStringLiteral(" = ") + literal;
+}
 
 QString JoinNames(const std::vector<grid::TColumnEh*>& cols)
 {
@@ -298,28 +307,45 @@ void TDBGridEhExportAsSQL::WriteDeletes()
 {
     const int current = Row();
     const bool several = FKeyCols.size() > 1;
-    QString head = QStringLiteral("delete from ") + TableName + QStringLiteral("\r\nwhere ");
+    const QString from = QStringLiteral("delete from ") + TableName + QStringLiteral("\r\nwhere ");
+    QString head = from;
     if (several) {
         head += u'(';
-        for (size_t i = 0; i < FKeyCols.size(); ++i) head += (i ? QStringLiteral(", ") : QStringLiteral("")) + FKeyCols[i]->FieldName();
+        for (size_t i = 0; i < FKeyCols.size(); ++i) head += (i ? QStringLiteral(", ") : QStringLiteral("")) + NameOf(FKeyCols[i]);
         head += u')';
     } else {
-        head += FKeyCols.front()->FieldName();
+        head += NameOf(FKeyCols.front());
     }
     head += QStringLiteral(" in (");
+    // A null key matches nothing in an IN list: such a row gets a DELETE of its own by
+    // "is null", after the lists (each different condition once).
+    QStringList nullKeyed;
+    QSet<QString> seen;
+    QStringList literals;
     QString values;
     int inStatement = 0;
     for (int row : Rows()) {
         SetRow(row);
+        literals.clear();
+        bool hasNull = false;
+        for (grid::TColumnEh* c : FKeyCols) {
+            literals << Literal(c);
+            hasNull = hasNull || literals.back() == QLatin1String("Null");
+        }
+        if (hasNull) {
+            QString where;
+            for (size_t i = 0; i < FKeyCols.size(); ++i)
+                where += (i ? QStringLiteral(" and ") : QString()) + Condition(NameOf(FKeyCols[i]), literals[qsizetype(i)]);
+            if (!seen.contains(where)) {
+                seen.insert(where);
+                nullKeyed << where;
+            }
+            continue;
+        }
         if (inStatement == 0) Write(head);
         else Write(QStringLiteral(", "));
-        values.clear();
-        if (several) values += u'(';
-        for (size_t i = 0; i < FKeyCols.size(); ++i) {
-            if (i) values += QStringLiteral(", ");
-            values += Literal(FKeyCols[i]);
-        }
-        if (several) values += u')';
+        values = literals.join(QStringLiteral(", "));
+        if (several) values = u'(' + values + u')';
         Write(values);
         if (++inStatement == DeleteKeysPerStatement) {
             Write(QStringLiteral(")") + Terminator + QStringLiteral("\r\n\r\n"));
@@ -327,6 +353,7 @@ void TDBGridEhExportAsSQL::WriteDeletes()
         }
     }
     if (inStatement) Write(QStringLiteral(")") + Terminator + QStringLiteral("\r\n\r\n"));
+    for (const QString& where : nullKeyed) Write(from + where + Terminator + QStringLiteral("\r\n\r\n"));
     SetRow(current);
 }
 
@@ -376,14 +403,6 @@ void TDBGridEhExportAsSQL_InsertAsSelect::WriteRecord()
     Write(s + QStringLiteral(" from dual"));
     bFirstRow = false;
 }
-
-namespace {
-// "name = literal", or "name is null" for a missing value.
-QString Condition(const QString& name, const QString& literal)
-{
-    return literal == QLatin1String("Null") ? name + QStringLiteral(" is null") : name + QStringLiteral(" = ") + literal;
-}
-} // namespace
 
 std::vector<grid::TColumnEh*> TDBGridEhExportAsSQL::AssignedColumns(int& width) const
 {

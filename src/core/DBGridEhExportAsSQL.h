@@ -16,11 +16,15 @@
 // Exported columns: scalar types (texts, numbers, dates, timestamps, intervals) whose
 // field name is not ROWID; LOBs, raw bytes, cursors and objects are left out.
 //
+// Every statement writes a column's name the same way (GetEngName: quoted unless a plain
+// upper-case identifier), the DELETE's key names too.
+//
 // Kind 4 (DELETE then INSERT) walks the rows twice: the first pass writes the DELETE
 // statements, 1,000 keys each, after "set define off"; the second the INSERTs. Nothing
 // written is ever read back or copied. Kinds 2 and 3 with no rows write nothing; a
 // commit interval of 0 or less means no intermediate commits. A null key is "is null"
-// in UPDATE and MERGE conditions, and a row of nothing but keys gets no UPDATE.
+// in DELETE, UPDATE and MERGE conditions (a row with a null key gets a DELETE of its
+// own after the IN lists), and a row of nothing but keys gets no UPDATE.
 
 #include <QString>
 #include <QStringList>

@@ -249,10 +249,7 @@ void TFrmQuerySelectResult::SaveSelectedInGridInto(int exportType)
             if (!toClipboard) vcl::UI().OpenUrl(QUrl::fromLocalFile(fileName));
         } else if (kind == etDBFIg) {
             TDBGridEhExportAsDBF e(g);
-            e.AFileName = fileName;
-            QBuffer none;
-            none.open(QIODevice::WriteOnly);
-            e.ExportToStream(&none, allRows);
+            e.ExportToFile(fileName, allRows);
         } else {
             std::unique_ptr<grid::TDBGridEhExport> e;
             switch (kind) {

@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -204,4 +205,83 @@ TEST(SqlLiterals, FromTheValueForEveryKindOfField)
     EXPECT_EQ(GetIgExportTypeExtension(etSQL_MergeInsertIg), QStringLiteral("sql"));
     EXPECT_EQ(GetIgExportTypeExtension(etDBFIg), QStringLiteral("dbf"));
     EXPECT_EQ(GetIgExportTypeExtension(etUnknownIg), QString());
+}
+
+namespace {
+
+// A grid over a table with a mixed-case key "Id", two of its rows without a key.
+class SqlExportKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Table.FieldDefs().Add(QStringLiteral("Id"), db::ftInteger);
+        Table.FieldDefs().Add(QStringLiteral("Name"), db::ftString, 10);
+        Table.CreateDataSet();
+        Table.AppendRecord({1, QStringLiteral("a")});
+        Table.AppendRecord({QVariant(), QStringLiteral("b")});
+        Table.AppendRecord({QVariant(), QStringLiteral("b")});
+        Table.AppendRecord({2, QStringLiteral("d")});
+        Table.AppendRecord({QVariant(), QStringLiteral("e")});
+        Source.SetDataSet(&Table);
+        Grid.SetDataSource(&Source);
+    }
+    template <class T>
+    QString Export(TigExportType kind, const QStringList& keys)
+    {
+        T e(&Grid);
+        e.ExportType = kind;
+        e.TableName = QStringLiteral("T");
+        e.Terminator = QStringLiteral(";");
+        e.AddFinalCommit = false;
+        e.KeyColumns = keys;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        e.ExportToStream(&buffer, true);
+        return QString::fromUtf8(buffer.data());
+    }
+    db::TMemTableEh Table;
+    db::TDataSource Source;
+    grid::TDBGridEh Grid;
+};
+
+} // namespace
+
+TEST_F(SqlExportKeysTest, DeleteQuotesKeyNamesAsEveryStatementAndDeletesNullKeysByIsNull)
+{
+    const struct { QStringList Keys; const char* Deletes; } cases[] = {
+        {{QStringLiteral("Id")},
+         "delete from T\r\nwhere \"Id\" in (1, 2);\r\n\r\n"
+         "delete from T\r\nwhere \"Id\" is null;\r\n\r\n"
+         "insert into T (\"Id\", \"Name\")\r\nvalues (1, 'a');"},
+        {{QStringLiteral("\"Id\"")},
+         "delete from T\r\nwhere \"Id\" in (1, 2);\r\n\r\n"
+         "delete from T\r\nwhere \"Id\" is null;\r\n\r\n"
+         "insert into T"},
+        {{QStringLiteral("Id"), QStringLiteral("Name")},
+         "delete from T\r\nwhere (\"Id\", \"Name\") in ((1, 'a'), (2, 'd'));\r\n\r\n"
+         "delete from T\r\nwhere \"Id\" is null and \"Name\" = 'b';\r\n\r\n"
+         "delete from T\r\nwhere \"Id\" is null and \"Name\" = 'e';\r\n\r\n"
+         "insert into T"},
+    };
+    for (const auto& c : cases) {
+        const QString s = Export<TDBGridEhExportAsSQL>(etSQL_InsertDeleteIg, c.Keys);
+        EXPECT_TRUE(s.startsWith(QString::fromUtf8(c.Deletes))) << s.toStdString();
+        EXPECT_EQ(s.count(QStringLiteral("insert into")), 5);
+    }
+    // Every statement of every kind names the key the same way: never bare.
+    const QRegularExpression bare(QStringLiteral("(?<![\"\\w])Id\\b"));
+    const std::pair<TigExportType, QString> kinds[] = {
+        {etSQL_InsertIg, Export<TDBGridEhExportAsSQL>(etSQL_InsertIg, {QStringLiteral("Id")})},
+        {etSQL_InsertDeleteIg, Export<TDBGridEhExportAsSQL>(etSQL_InsertDeleteIg, {QStringLiteral("Id")})},
+        {etSQL_InsertAllIg, Export<TDBGridEhExportAsSQL_InsertAll>(etSQL_InsertAllIg, {QStringLiteral("Id")})},
+        {etSQL_InsertAsSelectIg, Export<TDBGridEhExportAsSQL_InsertAsSelect>(etSQL_InsertAsSelectIg, {QStringLiteral("Id")})},
+        {etSQL_UpdateIg, Export<TDBGridEhExportAsSQL_Update>(etSQL_UpdateIg, {QStringLiteral("Id")})},
+        {etSQL_MergeIg, Export<TDBGridEhExportAsSQL_Merge>(etSQL_MergeIg, {QStringLiteral("Id")})},
+        {etSQL_MergeInsertIg, Export<TDBGridEhExportAsSQL_Merge>(etSQL_MergeInsertIg, {QStringLiteral("Id")})},
+    };
+    for (const auto& [kind, script] : kinds) {
+        EXPECT_TRUE(script.contains(QStringLiteral("\"Id\""))) << int(kind) << script.toStdString();
+        EXPECT_FALSE(script.contains(bare)) << int(kind) << script.toStdString();
+        EXPECT_FALSE(script.contains(QStringLiteral("in (1, Null"))) << int(kind);
+    }
 }

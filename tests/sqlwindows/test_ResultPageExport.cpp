@@ -215,7 +215,8 @@ TEST_F(ResultExportTest, DbfReadsBackWithDbfread)
                                                "print([f.name+f.type for f in t.fields])\n"
                                                "print([list(r.values()) for r in t])"),
                                 file);
-    EXPECT_EQ(rows.trimmed(), QStringLiteral("['IDN', 'NAMEC', 'X YN']\n[[1, 'a;b,\"c\"', 10], [2, 'two\\nlines', None], "
+    // "x y" holds a decimal: its field has one, so every value reads back as a float.
+    EXPECT_EQ(rows.trimmed(), QStringLiteral("['IDN', 'NAMEC', 'X YN']\n[[1, 'a;b,\"c\"', 10.0], [2, 'two\\nlines', None], "
                                              "[3, \"O'Neil & <x>\", 3.5]]"))
         << rows.toStdString();
     EXPECT_TRUE(QFile::exists(Folder.filePath(QStringLiteral("out.cpg"))));

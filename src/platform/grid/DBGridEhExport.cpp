@@ -75,6 +75,12 @@ void TDBGridEhExport::WriteLatin1(const char* text, qsizetype size)
     if (FBytes.size() >= FlushAt) Flush();
 }
 
+void TDBGridEhExport::WriteBytes(const char* data, qsizetype size)
+{
+    FBytes.append(data, size);
+    if (FBytes.size() >= FlushAt) Flush();
+}
+
 void TDBGridEhExport::Flush()
 {
     if (FBytes.isEmpty() || !FStream) return;
@@ -109,7 +115,7 @@ void TDBGridEhExport::CollectRowsAndColumns(bool exportAll)
     FRows.clear();
     FExpCols.clear();
     db::TDataSet* ds = DataSet();
-    if (!ds || !ds->Active() || ds->ViewRowCount() == 0) return;
+    if (!ds || !ds->Active()) return;
     std::vector<TColumnEh*> visible;
     QHeaderView* titles = FDBGridEh->horizontalHeader();
     for (int visual = 0; visual < titles->count(); ++visual) {
@@ -117,7 +123,8 @@ void TDBGridEhExport::CollectRowsAndColumns(bool exportAll)
         TColumnEh* c = FDBGridEh->ColumnOfModelColumn(logical);
         if (c && c->Visible() && !titles->isSectionHidden(logical)) visible.push_back(c);
     }
-    if (exportAll) {
+    // No rows: the columns alone, for a format that writes them.
+    if (exportAll || ds->ViewRowCount() == 0) {
         FExpCols = visible;
         FRows.resize(size_t(ds->ViewRowCount()));
         for (size_t i = 0; i < FRows.size(); ++i) FRows[i] = int(i);
@@ -146,7 +153,7 @@ void TDBGridEhExport::ExportToStream(QIODevice* stream, bool exportAll)
     FBytes.reserve(2 * FlushAt);
     FUtf8.resetState();
     CollectRowsAndColumns(exportAll);
-    if (FRows.empty()) return;
+    if (FRows.empty() && (FExpCols.empty() || !WritesNoRows())) return;
     WritePrefix();
     for (int row : FRows) {
         FRow = row;

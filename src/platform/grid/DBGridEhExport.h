@@ -11,8 +11,9 @@
 // Rows and columns: with exportAll every row of the dataset and the grid's
 // visible columns in their shown order; otherwise the selection: the selected
 // rows (all visible columns), or a rectangle or whole columns of selected cells
-// (those rows and columns); without any selection the current cell alone. An
-// empty or closed dataset writes nothing at all.
+// (those rows and columns); without any selection the current cell alone. A closed
+// dataset writes nothing at all, nor does an empty one unless the format writes its
+// columns alone (WritesNoRows).
 //
 // Text is encoded as it is written into one buffer of bytes that goes to the device
 // every few kilobytes, so a long export costs no allocation a row beyond the cells'
@@ -62,11 +63,16 @@ protected:
     virtual void WritePrefix() {}
     virtual void WriteRecord() = 0;
     virtual void WriteSuffix() {}
+    // Whether the format writes a file for an open dataset of no rows (its columns alone);
+    // the others write nothing then.
+    virtual bool WritesNoRows() const { return false; }
 
     void Write(const QString& text) { Write(QStringView(text)); }
     void Write(QStringView text);
     // Latin-1 letters (the stored form of most texts and every number's digits).
     void WriteLatin1(const char* text, qsizetype size);
+    // Bytes as they are (a binary format).
+    void WriteBytes(const char* data, qsizetype size);
     // Sends what is gathered to the device (also done every few kilobytes and at the end).
     void Flush();
 

@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QLocale>
 #include <QStringEncoder>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <xlsxwriter.h>
 
@@ -87,6 +90,17 @@ int SignificantDigits(QStringView text)
     return first < 0 ? (digits ? 0 : -1) : last - first + 1;
 }
 
+// Whether the writer's 16 significant digits read back as the same double (no allocation).
+bool KeptBySixteenDigits(double d)
+{
+    if (!std::isfinite(d)) return false;
+    char text[32];
+    const auto w = std::to_chars(text, text + sizeof text, d, std::chars_format::general, 16);
+    double back = 0;
+    const auto r = std::from_chars(text, w.ptr, back);
+    return w.ec == std::errc() && r.ec == std::errc() && back == d;
+}
+
 } // namespace
 
 QString TDBGridEhExportAsXlsx::WriterError() { return Xlsx().Error; }
@@ -104,9 +118,30 @@ void TDBGridEhExportAsXlsx::Check(int rc) const
                                  .arg(FRowNo + 1));
 }
 
+// Whether the text holds "_xHHHH_" at i: the workbook's escape of a character, which every
+// reader decodes (the writer escapes control characters so, but not a text that looks like one).
+bool IsEscapeAt(QStringView s, qsizetype i)
+{
+    if (i + 7 > s.size() || s[i] != u'_' || s[i + 1] != u'x' || s[i + 6] != u'_') return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k) {
+        const char16_t c = s[k].unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return false;
+    }
+    return true;
+}
+
 const char* TDBGridEhExportAsXlsx::Utf8(const QString& text)
 {
-    const QStringView v = QStringView(text).left(CellTextMax);
+    QStringView v = QStringView(text).left(CellTextMax);
+    // Such a text keeps its underscore as "_x005F_", so readers give back the text itself.
+    QString escaped;
+    if (v.contains(u"_x")) {
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            if (IsEscapeAt(v, i)) escaped += QStringLiteral("_x005F");
+            escaped += v[i];
+        }
+        v = QStringView(escaped).left(CellTextMax);
+    }
     QStringEncoder encoder(QStringEncoder::Utf8);
     FUtf8.resize(encoder.requiredSpace(v.size()) + 1);
     char* end = encoder.appendToBuffer(FUtf8.data(), v);
@@ -184,6 +219,7 @@ void TDBGridEhExportAsXlsx::WriteRecord()
         const db::TFieldType t = f ? f->DataType() : db::ftUnknown;
         int rc = LXW_NO_ERROR;
         bool done = true;
+        QString exact;   // a value's exact text when no cell of the writer holds it
         if (!f || !v.isValid() || v.isNull()) {
             // NULL: no cell.
         } else if (t == db::ftBoolean) {
@@ -195,7 +231,12 @@ void TDBGridEhExportAsXlsx::WriteRecord()
                 done = n > -1000000000000000LL && n < 1000000000000000LL;   // 15 digits
                 if (done) rc = Xlsx().WriteNumber(FSheet, FRowNo, col, double(n), nullptr);
             } else if (id == QMetaType::Double || id == QMetaType::Float) {
-                rc = Xlsx().WriteNumber(FSheet, FRowNo, col, v.toDouble(), nullptr);
+                // The writer keeps 16 significant digits: a double that needs 17 (or is no
+                // number) goes as the text of its shortest exact digits.
+                const double d = v.toDouble();
+                done = KeptBySixteenDigits(d);
+                if (done) rc = Xlsx().WriteNumber(FSheet, FRowNo, col, d, nullptr);
+                else exact = QString::number(d, 'g', QLocale::FloatingPointShortest);
             } else {
                 // An exact decimal: a number cell only when the double keeps every digit.
                 const QString text = v.toString();
@@ -217,7 +258,7 @@ void TDBGridEhExportAsXlsx::WriteRecord()
             done = false;
         }
         if (!done) {
-            const QString text = CellText(c);
+            const QString text = exact.isEmpty() ? CellText(c) : exact;
             if (!text.isEmpty()) rc = Xlsx().WriteString(FSheet, FRowNo, col, Utf8(text), nullptr);
         }
         Check(rc);

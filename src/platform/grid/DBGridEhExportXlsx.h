@@ -4,10 +4,12 @@
 // the file as they are written, so a long export holds no copy of its cells. One worksheet, a
 // bold title row unless WriteTitles is off. Cells by the value's meaning: numbers as number
 // cells when a double keeps every digit (at most 15 significant), else as their exact text;
-// booleans as boolean cells; dates and timestamps without zone from 1900 on as date cells
+// floats as number cells when the writer's 16 significant digits give the same double back,
+// else as the text of their shortest exact digits; booleans as boolean cells; dates and timestamps without zone from 1900 on as date cells
 // (DATE "yyyy-mm-dd hh:mm:ss", timestamps with milliseconds); a NULL as no cell; everything
 // else (zones, intervals, early dates, text, LOBs) as the shown text, cut at the 32,767
-// characters a cell holds. The workbook is written beside the target under a temporary name
+// characters a cell holds; a text holding "_xHHHH_" (the format's escape of a character) keeps
+// it by writing its underscore as "_x005F_". The workbook is written beside the target under a temporary name
 // and put in place only when complete (a failed export leaves no half file and keeps an
 // existing one). A workbook has no stream form: it is written by ExportToFile only.
 

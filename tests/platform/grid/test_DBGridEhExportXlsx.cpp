@@ -118,3 +118,51 @@ TEST_F(XlsxExportTest, AFailedWriteShowsTheErrorKeepsWhatWasThereAndLeavesNoPart
     EXPECT_EQ(QDir(Folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u','),
               QStringLiteral("keep.xlsx,sink"));
 }
+
+TEST(XlsxExportExact, FloatsAndTextsReadBackExactly)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's runtime does not survive starting python3, which reads the workbook back";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer's runtime does not survive starting python3, which reads the workbook back";
+#endif
+#endif
+    ASSERT_TRUE(TDBGridEhExportAsXlsx::WriterError().isEmpty()) << TDBGridEhExportAsXlsx::WriterError().toStdString();
+    db::TMemTableEh table;
+    table.FieldDefs().Add(QStringLiteral("F"), db::ftFloat);
+    table.FieldDefs().Add(QStringLiteral("S"), db::ftString, 40);
+    table.CreateDataSet();
+    const struct { double F; const char* S; } rows[] = {
+        {0.1 + 0.2, "_x0041_"}, {2.0 / 3.0, "a_x00e9_b_x12_"}, {1e9, "_x005F_"}, {123456789.12345678, "_X0041_ _x004g_"},
+    };
+    for (const auto& r : rows) table.AppendRecord({r.F, QString::fromUtf8(r.S)});
+    db::TDataSource source;
+    source.SetDataSet(&table);
+    TDBGridEh grid;
+    grid.SetDataSource(&source);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("exact.xlsx"));
+    TDBGridEhExportAsXlsx e(&grid);
+    e.WriteTitles = false;
+    e.ExportToFile(file, true);
+    // Numbers as openpyxl reads them (or the text of one the writer's digits cannot hold); texts
+    // from the sheet's XML, decoded as the format says (_xHHHH_ is the character U+HHHH).
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import openpyxl,sys,zipfile,re\n"
+                            "ws=openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                            "for r in ws.iter_rows(): print(repr(float(r[0].value)))\n"
+                            "z=zipfile.ZipFile(sys.argv[1])\n"
+                            "xml=''.join(z.read(n).decode() for n in z.namelist() if n.startswith('xl/worksheets/') or n=='xl/sharedStrings.xml')\n"
+                            "for t in re.findall(r'<t[^>]*>([^<]*)</t>', xml):\n"
+                            "  print(re.sub(r'_x([0-9A-Fa-f]{4})_', lambda m: chr(int(m.group(1),16)), t))\n"),
+             file});
+    p.waitForFinished(60000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+    // The texts in sheet order: two floats the writer's digits cannot hold stand as text cells.
+    EXPECT_EQ(out, QStringLiteral("0.30000000000000004\n0.6666666666666666\n1000000000.0\n123456789.12345678\n"
+                                  "0.30000000000000004\n_x0041_\na_x00e9_b_x12_\n_x005F_\n123456789.12345678\n_X0041_ _x004g_\n"))
+        << out.toStdString();
+}
