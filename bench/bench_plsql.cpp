@@ -35,6 +35,51 @@ const bench::TRegister loop(
                                                              "    if i % 7 == 0:\n        n = n - 1\n")});
     });
 
+// Ten million passes of the loops whose arithmetic stays in 64-bit integers (exact NUMBER's fast
+// path, PLS_INTEGER's 32-bit checks), each against python3 running the same loop.
+const bench::TRegister forSum(
+    "PL/SQL FOR loop, 10,000,000 passes of s := s + i (vs python3)",
+    [] { Session().ExecSQL(QStringLiteral("declare s number := 0;\nbegin\n  for i in 1 .. 10000000 loop\n    s := s + i;\n  end loop;\nend;")); },
+    [] {
+        bench::RunPeer(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("s = 0\nfor i in range(1, 10000001):\n    s = s + i\n")});
+    });
+
+const bench::TRegister forMod(
+    "PL/SQL FOR loop, 10,000,000 passes of if mod(i, 2) = 0 then s := s + i (vs python3)",
+    [] {
+        Session().ExecSQL(QStringLiteral("declare s number := 0;\nbegin\n  for i in 1 .. 10000000 loop\n"
+                                         "    if mod(i, 2) = 0 then s := s + i; end if;\n  end loop;\nend;"));
+    },
+    [] {
+        bench::RunPeer(QStringLiteral("python3"),
+                       {QStringLiteral("-c"), QStringLiteral("s = 0\nfor i in range(1, 10000001):\n    if i % 2 == 0:\n        s = s + i\n")});
+    });
+
+const bench::TRegister whileLoop(
+    "PL/SQL WHILE loop on PLS_INTEGER counters, 10,000,000 passes (vs python3)",
+    [] {
+        Session().ExecSQL(QStringLiteral("declare i pls_integer := 0; k pls_integer := 0;\nbegin\n  while i < 10000000 loop\n"
+                                         "    i := i + 1;\n    k := k + 2;\n    if k > 1000 then k := 0; end if;\n  end loop;\nend;"));
+    },
+    [] {
+        bench::RunPeer(QStringLiteral("python3"),
+                       {QStringLiteral("-c"), QStringLiteral("i = 0\nk = 0\nwhile i < 10000000:\n    i = i + 1\n    k = k + 2\n"
+                                                             "    if k > 1000:\n        k = 0\n")});
+    });
+
+const bench::TRegister recursion(
+    "PL/SQL function recursing 10,000 levels (vs python3 recursing as deep)",
+    [] { Session().ExecSQL(QStringLiteral("declare n number; begin n := bench_sumto(10000); end;")); },
+    [] {
+        bench::RunPeer(QStringLiteral("python3"),
+                       {QStringLiteral("-c"), QStringLiteral("import sys\nsys.setrecursionlimit(20000)\n"
+                                                             "def sumto(n):\n    return 0 if n == 0 else n + sumto(n - 1)\nsumto(10000)\n")});
+    },
+    [] {
+        Session().ExecSQL(QStringLiteral("create or replace function bench_sumto(n number) return number is\n"
+                                         "begin\n  if n = 0 then return 0; end if;\n  return n + bench_sumto(n - 1);\nend;"));
+    });
+
 } // namespace
 
 namespace {

@@ -123,7 +123,8 @@ TEST_F(StandinPlsqlRun, UnhandledErrorsUndoTheCallsChangesAndSayWhere)
 TEST_F(StandinPlsqlRun, ValueFaultsAndRunawayCode)
 {
     Run({"create or replace procedure deep(n number) is begin deep(n + 1); end;",
-         "create or replace function down(n number) return number is begin return down(n + 1); end;"});
+         "create or replace function down(n number) return number is begin return down(n + 1); end;",
+         "create or replace function viasql(n number) return number is r number; begin select viasql(n + 1) into r from dual; return r; end;"});
     const struct {
         const char* Block;
         const char* Code;
@@ -136,7 +137,9 @@ TEST_F(StandinPlsqlRun, ValueFaultsAndRunawayCode)
         {"declare type nt is table of number; v nt := nt(); begin v(1) := 1; end;", "ORA-06533"},
         {"declare s varchar2(5); begin case s when 'a' then null; end case; end;", "ORA-06592"},
         {"begin deep(1); end;", "ORA-06500"},
-        {"begin :r := down(1); end;", "ORA-00036"},
+        // Endless recursion runs out of memory; only recursion through SQL has a level limit.
+        {"begin :r := down(1); end;", "ORA-06500"},
+        {"begin :r := viasql(1); end;", "ORA-00036"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Block);

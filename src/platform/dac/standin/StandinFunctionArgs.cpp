@@ -25,7 +25,7 @@ QString Text(sqlite3_value* v)
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return {};
     case SQLITE_INTEGER: return NumberText(static_cast<qint64>(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT: return NumberText(sqlite3_value_double(v));
+    case SQLITE_FLOAT: return OracleNumberText(sqlite3_value_double(v));
     case SQLITE_BLOB:
         // A number kept as its digits converts as a number; any other blob is RAW.
         if (IsLongNumber(v)) return LongNumberText(v);

@@ -98,6 +98,9 @@ QString Canonical(sqlite3_value* v)
 void ResultCanonical(sqlite3_context* c, const QString& value)
 {
     const QString canonical = Decimal::RoundSignificant(value, kResultDigits);
+    // NUMBER ends below 1e126.
+    const qsizetype whole = canonical.indexOf(u'.') < 0 ? canonical.size() : canonical.indexOf(u'.');
+    if (whole - (canonical.startsWith(u'-') ? 1 : 0) > 126) throw rtl::EOraError(QStringLiteral("ORA-01426: numeric overflow"));
     if (NeedsExactDigits(canonical)) {
         const QByteArray digits = canonical.toLatin1();
         sqlite3_result_blob(c, digits.constData(), int(digits.size()), SQLITE_TRANSIENT);

@@ -301,6 +301,9 @@ public:
     void Exec(const QString& sql, const QVariantList& params) override { S.ExecP(sql, params); }
     void CheckBreak() override
     {
+        // Loops the interpreter runs without SQLite are held by a test's latch here, as SQLite's
+        // progress handler holds the statements it runs.
+        TStandinSession::Progress(&S);
         if (S.FBreak) {
             S.FBreak = false;
             throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));

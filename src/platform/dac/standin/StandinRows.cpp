@@ -369,9 +369,9 @@ QVariant ValueForColumn(const QVariant& value, const TOraColumn& column, const s
     case OraType::BOOLEAN:
         return value.toBool();
     default: {
-        // Character kinds.
+        // Character kinds: a number converts as Oracle writes it.
         QString s;
-        if (type == QMetaType::Double || type == QMetaType::Float) s = NumberText(value.toDouble());
+        if (type == QMetaType::Double || type == QMetaType::Float) s = OracleNumberText(value.toDouble());
         else if (isNumber) s = QString::number(value.toLongLong());
         else if (type == QMetaType::QByteArray) s = QString::fromLatin1(value.toByteArray().toHex().toUpper());
         else if (type == QMetaType::QDateTime) s = db::TCalendarValue::FromVariant(value, db::TCalendarValue::ckDate).ToText();

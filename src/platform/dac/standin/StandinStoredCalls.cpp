@@ -1,15 +1,74 @@
 // Calls of stored PL/SQL functions in SQL: "[owner.][package.]name(args)" becomes
 // "KS_PLCALL(site, args)", the session's PL/SQL engine running the call (TNameResolver::Function
-// says which names are such functions and gives their call sites).
+// says which names are such functions and gives their call sites). A function without
+// parameters may be called without parentheses: a bare name in an expression that is no column
+// of the statement's tables (nor a name the statement gives its items or tables) is such a call.
 
 #include "platform/dac/standin/StandinSql.h"
 
+#include <optional>
+
 namespace dac::standin {
+
+namespace {
+
+// Names a bare word of the statement may stand for other than a function: the columns of the
+// tables it names, and the aliases it gives (a name right after a value, or after AS).
+QSet<QString> ColumnLikeNames(const TToks& toks, const TNameResolver& resolver)
+{
+    QSet<QString> names;
+    const int n = static_cast<int>(toks.size());
+    auto addTable = [&](const QString& physical) {
+        if (physical.isEmpty() || !resolver.Columns) return;
+        for (const QString& c : resolver.Columns(physical)) names.insert(c);
+    };
+    for (int i = 0; i < n; ++i) {
+        if (IsWordAt(toks, i, "FROM")) {
+            for (const auto& [alias, physical] : FromListTables(toks, i, n, resolver)) {
+                names.insert(alias);
+                addTable(physical);
+            }
+        } else if ((IsWordAt(toks, i, "UPDATE") || IsWordAt(toks, i, "INTO")) && i + 1 < n && toks[i + 1].IsName() && resolver.Table) {
+            QString owner, table = toks[i + 1].Name();
+            if (IsSym(toks, i + 2, ".") && i + 3 < n && toks[i + 3].IsName()) {
+                owner = table;
+                table = toks[i + 3].Name();
+            }
+            addTable(resolver.Table(owner, table));
+        }
+        if (toks[i].IsName() && i > 0 && (IsWordAt(toks, i - 1, "AS") || (IsValueEnd(toks[i - 1]) && !IsSym(toks, i - 1, "."))))
+            names.insert(toks[i].Name());
+    }
+    return names;
+}
+
+// Where a bare name is read as a value: not a part of a dotted name, not a call, not an alias,
+// not a table of a FROM list.
+bool ValuePlace(const TToks& toks, int i)
+{
+    const TTok& t = toks[size_t(i)];
+    if (t.Kind != TTokKind::Word || Keywords().contains(t.Upper)) return false;
+    if (IsSym(toks, i - 1, ".") || IsSym(toks, i + 1, ".") || IsSym(toks, i + 1, "(")) return false;
+    if (i == 0) return false;
+    const TTok& p = toks[size_t(i - 1)];
+    if (IsValueEnd(p)) return false;
+    static const QSet<QString> before = {QStringLiteral("SELECT"), QStringLiteral("WHERE"), QStringLiteral("AND"), QStringLiteral("OR"),
+                                         QStringLiteral("NOT"), QStringLiteral("THEN"), QStringLiteral("ELSE"), QStringLiteral("WHEN"),
+                                         QStringLiteral("SET"), QStringLiteral("VALUES"), QStringLiteral("BY"), QStringLiteral("HAVING"),
+                                         QStringLiteral("DISTINCT"), QStringLiteral("RETURN"), QStringLiteral("IN"), QStringLiteral("BETWEEN"),
+                                         QStringLiteral("LIKE"), QStringLiteral("ON")};
+    if (p.Kind == TTokKind::Word) return before.contains(p.Upper);
+    if (p.Kind != TTokKind::Symbol) return false;
+    return p.Text != QLatin1String(".") && p.Text != QLatin1String(":") && p.Text != QLatin1String("@") && p.Text != QLatin1String("%");
+}
+
+} // namespace
 
 void RewriteStoredCalls(TToks& toks, const TNameResolver& resolver)
 {
     if (!resolver.Function) return;
     const auto size = [&] { return static_cast<int>(toks.size()); };
+    std::optional<QSet<QString>> columnLike;
     for (int i = 0; i < size(); ++i) {
         if (!toks[i].IsName() || IsSym(toks, i - 1, ".")) continue;
         QStringList name{toks[i].Name()};
@@ -18,7 +77,19 @@ void RewriteStoredCalls(TToks& toks, const TNameResolver& resolver)
             name << toks[k + 1].Name();
             k += 2;
         }
-        if (!IsSym(toks, k, "(")) continue;
+        if (!IsSym(toks, k, "(")) {
+            // A parameterless function, called without parentheses.
+            if (k != i + 1 || !ValuePlace(toks, i)) continue;
+            if (!columnLike) columnLike = ColumnLikeNames(toks, resolver);
+            if (columnLike->contains(name[0])) continue;
+            const int site = resolver.Function(name, 0);
+            if (site < 0) continue;
+            const TToks repl = {WordTok(QStringLiteral("KS_PLCALL")), SymTok(QStringLiteral("(")), NumTok(QString::number(site)), SymTok(QStringLiteral(")"))};
+            toks.erase(toks.begin() + i);
+            toks.insert(toks.begin() + i, repl.begin(), repl.end());
+            i += static_cast<int>(repl.size()) - 1;
+            continue;
+        }
         const int close = MatchParen(toks, k);
         if (close < 0) continue;
         int argc = close > k + 1 ? 1 : 0;

@@ -312,6 +312,14 @@ QString NumberText(double value)
     return s;
 }
 
+QString OracleNumberText(double value)
+{
+    QString t = NumberText(value);
+    const int zero = t.startsWith(u'-') ? 1 : 0;
+    if (t.mid(zero, 2) == QLatin1String("0.")) t.remove(zero, 1);
+    return t;
+}
+
 QString ExactNumberText(const QString& text)
 {
     static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d+))?\\s*$"));

@@ -70,6 +70,9 @@ bool IntervalLiteralSpan(const QString& text, const QString& unit, const QString
 // written "0.5", which the program's parsers read alike).
 QString NumberText(double value);
 QString NumberText(qint64 value);
+// The text Oracle makes of a number when it converts one without a format: NumberText's,
+// without the zero before the point (".5", "-.25").
+QString OracleNumberText(double value);
 // The same value as mantissa * 10^-scale, where NumberText writes it without an exponent
 // and its digits fit 64 bits; false otherwise.
 bool NumberParts(double value, qint64& mantissa, int& scale);

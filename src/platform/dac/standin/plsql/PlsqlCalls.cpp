@@ -396,7 +396,69 @@ std::shared_ptr<TSqlStmt> TCompiler::Sql(int from, int to, bool allowInto)
         }
         s->Returning = true;
     } else {
-        translate(from, to);
+        // INSERT ... VALUES record, UPDATE ... SET ROW = record, WHERE CURRENT OF cursor.
+        int done = from;
+        int d = 0;
+        for (int k = from; k < to; ++k) {
+            if (IsSym(T, k, "(")) ++d;
+            else if (IsSym(T, k, ")")) --d;
+            if (d != 0) continue;
+            const bool values = s->Kind == TStmtKind::Insert && T[size_t(k)].Is("VALUES") && k + 1 < to && !IsSym(T, k + 1, "(");
+            const bool setRow = s->Kind == TStmtKind::Update && T[size_t(k)].Is("SET") && IsWordAt(T, k + 1, "ROW") && IsSym(T, k + 2, "=");
+            if (values || setRow) {
+                const int at = values ? k + 1 : k + 3;
+                TRef rec;
+                int end = at;
+                if (!Reference(at, to, rec, end, false) || !rec.Type || rec.Type->Kind != TType::K::Record || !rec.Method.isEmpty()) continue;
+                translate(done, k + 1);
+                if (values) out.push_back(SymTok(QStringLiteral("(")));
+                for (size_t f = 0; f < rec.Type->Fields.size(); ++f) {
+                    if (f > 0) out.push_back(SymTok(QStringLiteral(",")));
+                    if (setRow) {
+                        TTok col;
+                        col.Kind = TTokKind::QuotedIdent;
+                        col.Text = col.Upper = rec.Type->Fields[f].first;
+                        out.push_back(col);
+                        out.push_back(SymTok(QStringLiteral("=")));
+                    }
+                    TRef field = rec;
+                    (field.Index ? field.ElementPath : field.Path).push_back(static_cast<int>(f));
+                    field.Type = rec.Type->Fields[f].second;
+                    TTok p;
+                    p.Kind = TTokKind::Bind;
+                    p.Text = p.Upper = QStringLiteral("KS$P%1").arg(s->Params.size());
+                    out.push_back(p);
+                    s->Params.push_back(field);
+                }
+                if (values) out.push_back(SymTok(QStringLiteral(")")));
+                done = k = end;
+                --k;
+                continue;
+            }
+            if (T[size_t(k)].Is("CURRENT") && IsWordAt(T, k + 1, "OF") && k + 2 < to && T[size_t(k + 2)].IsName()) {
+                const TSym* sym = Lookup(T[size_t(k + 2)].Name());
+                if (!sym || sym->Kind != TSym::K::Cursor) continue;
+                if (!sym->Cursor || !sym->Cursor->KeepsRowid)
+                    Error(k + 2, QStringLiteral("PLS-00404: cursor '%1' must be declared with FOR UPDATE to use with CURRENT OF").arg(T[size_t(k + 2)].Name()), 404);
+                translate(done, k);
+                TRef r;
+                r.Kind = TRef::K::CursorAttr;
+                r.Slot = sym->Slot;
+                r.Package = sym->Package;
+                r.Up = sym->Depth < 0 ? -1 : CurrentDepth - sym->Depth;
+                r.Attr = QStringLiteral("ROWID");
+                out.push_back(WordTok(QStringLiteral("ROWID")));
+                out.push_back(SymTok(QStringLiteral("=")));
+                TTok p;
+                p.Kind = TTokKind::Bind;
+                p.Text = p.Upper = QStringLiteral("KS$P%1").arg(s->Params.size());
+                out.push_back(p);
+                s->Params.push_back(r);
+                done = k + 3;
+                k += 2;
+            }
+        }
+        translate(done, to);
     }
     s->Toks = std::move(out);
     // MERGE is split into the statements SQLite runs only when it runs; its tables are checked above.

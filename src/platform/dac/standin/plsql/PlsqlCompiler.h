@@ -107,6 +107,8 @@ private:
 
     // ---- names, expressions and SQL (PlsqlNames.cpp)
     TExprRef Expr(int from, int to, TTypeRef want = nullptr);
+    // PLS-00103 at the symbol where an operator's operand is missing.
+    void CheckOperands(int from, int to);
     // Appends the SQL form of tokens [from, to) to out; references become binds.
     void Translate(int from, int to, TToks& out, std::vector<TRef>& params, bool inSql, const QSet<QString>* columns);
     // A reference starting at i (a name or a bind); k: after it. false when the name is no variable.
@@ -128,6 +130,7 @@ private:
     const TToks& T;
     int I = 0;
     int Nesting = 0;
+    int Compiled = 0;   // statements so far
     std::vector<TScope> Scopes;
     TSubprogram* Current = nullptr;    // whose frame new variables go to
     int CurrentDepth = 0;

@@ -2,8 +2,10 @@
 // schema changes), package state, anonymous blocks, calls and the function KS_PLCALL through
 // which SQL calls PL/SQL functions.
 
+#include "platform/dac/standin/plsql/PlsqlArith.h"
 #include "platform/dac/standin/plsql/PlsqlCompiler.h"
 #include "platform/dac/standin/plsql/PlsqlRun.h"
+#include "platform/dac/standin/plsql/PlsqlStack.h"
 #include "platform/dac/standin/StandinFunctions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
@@ -184,9 +186,14 @@ void PlCall(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_error(ctx, "ORA-06508: PL/SQL: could not find program unit being called", -1);
         return;
     }
-    // SQL of the client calls a function: a run of its own, whose error the statement reports.
-    std::unique_ptr<TRun> own;
+    // SQL of the client calls a function: a run of its own (on the deep stack), whose error the
+    // statement reports.
     TRun* run = engine->Running();
+    if (!run && !OnDeepStack()) {
+        RunOnDeepStack([&] { PlCall(ctx, argc, argv); });
+        return;
+    }
+    std::unique_ptr<TRun> own;
     if (!run) {
         own = std::make_unique<TRun>(*engine, nullptr, nullptr);
         run = own.get();
@@ -201,16 +208,28 @@ void PlCall(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
     } ownRun{engine, own != nullptr};
     TClientCallDebug debug(*engine);
+    // A call from a SQL statement, not from a PL/SQL expression SQLite evaluates: only such calls
+    // are recursive SQL, and only there a NO_DATA_FOUND is the row's NULL.
+    TFunctionContext& fn = engine->Host().Functions();
+    const bool fromSql = !fn.PlSql;
+    struct TRestore {
+        TFunctionContext& Fn;
+        bool Was;
+        ~TRestore() { Fn.PlSql = Was; }
+    } restore{fn, fn.PlSql};
+    fn.PlSql = false;   // the callee's statements are SQL again
+    const int sqlLevel = fromSql ? 1 : 0;
     try {
         if (own) debug.Begin();
-        if (++run->SqlDepth > kMaxSqlRecursion) {
-            --run->SqlDepth;
+        if ((run->SqlDepth += sqlLevel) > kMaxSqlRecursion) {
+            run->SqlDepth -= sqlLevel;
             run->Raise(36);
         }
         struct TLeave {
             int& D;
-            ~TLeave() { --D; }
-        } leave{run->SqlDepth};
+            int N;
+            ~TLeave() { D -= N; }
+        } leave{run->SqlDepth, sqlLevel};
         TSubprogram* sp = site->Target;
         // Overloads SQL may mean: the one whose parameters take the values' kinds.
         for (TSubprogram* alt : site->Alternatives) {
@@ -258,6 +277,10 @@ void PlCall(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             else sqlite3_result_text(ctx, t.constData(), t.size(), SQLITE_TRANSIENT);
         }
     } catch (TPlError& e) {
+        if (fromSql && e.Code == 1403 && !e.Exception) {
+            sqlite3_result_null(ctx);
+            return;
+        }
         QString text = e.Message;
         if (own)
             for (const QString& line : e.Stack) text += u'\n' + line;
@@ -278,6 +301,7 @@ TEngine::~TEngine() = default;
 TEngine::TEngine(IHost& host) : FHost(host)
 {
     sqlite3_create_function_v2(host.Db(), "KS_PLCALL", -1, SQLITE_UTF8, this, &PlCall, nullptr, nullptr, nullptr);
+    RegisterPlsqlArithmetic(host.Db());
 }
 
 
@@ -429,7 +453,7 @@ std::shared_ptr<TUnit> TEngine::Load(const QString& owner, const QString& name, 
                                                    {owner, name, type}))
             source += row.value(0).toString();
         u->Source = source;
-        u->Stamp = FHost.UnitStamp(owner, name, type) * 1000003 + qHash(source);
+        u->Stamp = qint64(quint64(FHost.UnitStamp(owner, name, type)) * 1000003u + quint64(qHash(source)));
         u->Debug = status[0].value(2).toString() == QLatin1String("T");
     }
     Lines(*u);
@@ -455,7 +479,7 @@ std::shared_ptr<TUnit> TEngine::Load(const QString& owner, const QString& name, 
     if (u->Valid && type == QLatin1String("PACKAGE") && !builtin) {
         if (TUnit* body = Unit(owner, name, QStringLiteral("PACKAGE BODY"))) {
             u->BodyUnit = FUnits[Key(owner, name, QStringLiteral("PACKAGE BODY"))];
-            u->Stamp = u->Stamp * 31 + body->Stamp;
+            u->Stamp = qint64(quint64(u->Stamp) * 31u + quint64(body->Stamp));   // a hash: wraps
         }
     }
     return u;
@@ -476,6 +500,13 @@ std::vector<TCompileError> TEngine::CompileSource(TUnit& u)
 }
 
 bool TEngine::CompileUnit(const QString& owner, const QString& name, const QString& type, bool debug, const QStringList& external)
+{
+    bool failed = false;
+    RunOnDeepStack([&] { failed = CompileUnitHere(owner, name, type, debug, external); });
+    return failed;
+}
+
+bool TEngine::CompileUnitHere(const QString& owner, const QString& name, const QString& type, bool debug, const QStringList& external)
 {
     Q_UNUSED(debug);
     CheckGeneration();
@@ -519,6 +550,13 @@ void TEngine::RecordErrors(const QString& owner, const QString& name, const QStr
 // Anonymous blocks
 
 qint64 TEngine::RunBlock(const QString& text, const TToks& toks, TOraBinds& binds, bool isCall)
+{
+    qint64 rows = 0;
+    RunOnDeepStack([&] { rows = RunBlockHere(text, toks, binds, isCall); });
+    return rows;
+}
+
+qint64 TEngine::RunBlockHere(const QString& text, const TToks& toks, TOraBinds& binds, bool isCall)
 {
     Q_UNUSED(toks);
     CheckGeneration();

@@ -6,7 +6,8 @@
 //
 // (standin/plsql, reached only through `plsql::TEngine`, which reaches the session through
 // `plsql::IHost`): one pass compiles a unit's tokens into a tree (PlsqlParse, PlsqlStatements:
-// declarations and statements, nesting limited by `kMaxPlsqlNesting`; PlsqlNames, PlsqlCalls:
+// declarations and statements, nesting limited by `kMaxPlsqlNesting` and by the native stack left,
+// a long unit compiled in steps a break ends; PlsqlNames, PlsqlCalls:
 // names bound to frame or package slots, each expression a SQLite "SELECT expr" prepared at
 // compile through TranslateExpression with a parameter per reference, PL/SQL functions as
 // KS_PLCALL, calls bound to their overload by formal). CREATE and ALTER ... COMPILE [DEBUG]
@@ -17,7 +18,12 @@
 // form outside the subset ORA-03001. Each session compiles the units it uses once per schema
 // change (PlsqlEngine), and an anonymous block sent again runs as it compiled the first time (kept
 // by schema, date format and text, 64 at most, unless it is running); the interpreter (PlsqlRun,
-// PlsqlValues, PlsqlInvoke) keeps values as SQLite keeps them, copies OUT parameters back only
+// PlsqlValues, PlsqlInvoke) keeps values as SQLite keeps them (NUMBER exact: integers, short
+// decimals, else the blob of its digits, as SQL keeps them; PlsqlArith: "**", PLS_INTEGER's 32-bit
+// arithmetic with ORA-01426, SIMPLE_INTEGER's wrap, and expressions of 64-bit integers evaluated
+// without SQLite), runs each call of the client on a deep stack of its own (PlsqlStack: recursion
+// as deep as memory allows, ORA-06500 where the stack runs out; ORA-00036 only for SQL calling
+// PL/SQL that runs SQL again), copies OUT parameters back only
 // after a normal return, and on an unhandled error takes back the call's own changes (a savepoint)
 // and adds the "ORA-06512: at" lines. Built-in packages are specifications compiled like any other
 // with bodies in the engine (STANDARD's RAISE_APPLICATION_ERROR, DBMS_OUTPUT with whole lines,
@@ -207,6 +213,9 @@ private:
     std::vector<std::shared_ptr<TUnit>> FRetired;
     std::map<QString, std::shared_ptr<TUnit>> FBlocks;   // anonymous blocks by schema, date format and text
     qint64 RunCompiled(const std::shared_ptr<TUnit>& u, TOraBinds& binds);
+    // RunBlock and CompileUnit on the deep stack (PlsqlStack.h).
+    qint64 RunBlockHere(const QString& text, const TToks& toks, TOraBinds& binds, bool isCall);
+    bool CompileUnitHere(const QString& owner, const QString& name, const QString& type, bool debug, const QStringList& external);
     std::vector<std::shared_ptr<TCallSite>> FRetiredSites;   // dropped while a call may still run them
     int FGeneration = -1;
     int FErrorOffset = 0;

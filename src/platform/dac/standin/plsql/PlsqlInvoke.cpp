@@ -2,6 +2,7 @@
 // "ORA-06512: at" lines of an error leaving a unit) and the built-in packages' bodies.
 
 #include "platform/dac/standin/plsql/PlsqlRun.h"
+#include "platform/dac/standin/plsql/PlsqlStack.h"
 #include "platform/dac/standin/StandinFunctions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -21,6 +22,7 @@ void TRun::DeclarePackage(const TBlock& b, std::vector<TValue>& state, TFrame& f
 TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vector<char>& given, TFrame* caller, const TSrcPos& at)
 {
     Q_UNUSED(at);
+    if (StackNearlyFull()) Raise(6500);
     while (!sp->Body && sp->Definition) sp = sp->Definition;
     TUnit* unit = sp->Unit;
     if (!sp->Body) {

@@ -2,6 +2,7 @@
 // collection elements and methods, cursor attributes and binds become parameters of a SQLite
 // expression (prepared once, at compile); calls of PL/SQL functions become KS_PLCALL calls.
 
+#include "platform/dac/standin/plsql/PlsqlArith.h"
 #include "platform/dac/standin/plsql/PlsqlCompiler.h"
 #include "platform/dac/standin/StandinFunctions.h"
 #include "platform/rtl/SysUtils.h"
@@ -378,6 +379,51 @@ void TCompiler::Translate(int from, int to, TToks& out, std::vector<TRef>& param
     }
 }
 
+void TCompiler::CheckOperands(int from, int to)
+{
+    // Where an operator has no operand after it, the parser stops at the symbol it found there.
+    static const QSet<QString> binary = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"), QStringLiteral("/"),
+                                         QStringLiteral("||"), QStringLiteral("**"), QStringLiteral("="), QStringLiteral("<>"),
+                                         QStringLiteral("!="), QStringLiteral("^="), QStringLiteral("~="), QStringLiteral("<"),
+                                         QStringLiteral(">"), QStringLiteral("<="), QStringLiteral(">=")};
+    static const QSet<QString> binaryWords = {QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("LIKE"), QStringLiteral("MOD")};
+    bool operand = true;   // an operand is expected next
+    std::vector<bool> calls;
+    for (int k = from; k < to; ++k) {
+        const TTok& t = T[size_t(k)];
+        if (t.Kind == TTokKind::Word && (t.Upper == QLatin1String("CASE") || t.Upper == QLatin1String("SELECT"))) return;   // left to the rest
+        if (operand) {
+            if (t.Kind == TTokKind::Symbol && (t.Text == QLatin1String("-") || t.Text == QLatin1String("+"))) continue;
+            if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("NOT")) continue;
+            if (t.Kind == TTokKind::Symbol && t.Text == QLatin1String("(")) { calls.push_back(false); continue; }
+            if (t.Kind == TTokKind::Symbol && t.Text == QLatin1String(")") && !calls.empty() && calls.back() && IsSym(T, k - 1, "(")) {
+                calls.pop_back();
+                operand = false;
+                continue;
+            }
+            if (t.Kind == TTokKind::Symbol) {
+                I = k;
+                Syntax(QStringLiteral("( - + case mod new not null <an identifier> <a double-quoted delimited-identifier> <a bind variable> <a number> <a single-quoted SQL string>"));
+            }
+            operand = false;
+            continue;
+        }
+        if (t.Kind == TTokKind::Symbol) {
+            if (binary.contains(t.Text) || t.Text == QLatin1String(",") || t.Text == QLatin1String(".") || t.Text == QLatin1String("%")) operand = true;
+            else if (t.Text == QLatin1String("(")) { calls.push_back(true); operand = true; }
+            else if (t.Text == QLatin1String(")")) { if (!calls.empty()) calls.pop_back(); }
+            else return;
+            continue;
+        }
+        if (t.Kind == TTokKind::Word && binaryWords.contains(t.Upper)) { operand = true; continue; }
+        return;   // IS NULL, IN, BETWEEN, a typed literal...: not checked here
+    }
+    if (operand && to > from) {
+        I = to;
+        Syntax(QStringLiteral("( - + case mod new not null <an identifier> <a double-quoted delimited-identifier> <a bind variable> <a number> <a single-quoted SQL string>"));
+    }
+}
+
 TExprRef TCompiler::Expr(int from, int to, TTypeRef want)
 {
     Q_UNUSED(want);
@@ -421,6 +467,7 @@ TExprRef TCompiler::Expr(int from, int to, TTypeRef want)
             return e;
         }
     }
+    CheckOperands(from, to);
     TToks out;
     const size_t errs = Errors.size();
     Translate(from, to, out, e->Params, false, nullptr);
@@ -451,7 +498,9 @@ TExprRef TCompiler::Expr(int from, int to, TTypeRef want)
     }
     QStringList names;
     try {
-        e->Sql = QStringLiteral("SELECT ") + TranslateExpression(out, E.Host().Resolver(), &names);
+        const TToks rewritten = RewritePlsqlArithmetic(out, e->Params);
+        BuildNative(rewritten, e->Params, *e);
+        e->Sql = QStringLiteral("SELECT ") + TranslateExpression(rewritten, E.Host().Resolver(), &names);
     } catch (const rtl::EOraError& x) {
         Error(from, x.Message().section(u'\n', 0, 0), x.Code());
         return e;

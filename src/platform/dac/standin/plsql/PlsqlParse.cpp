@@ -2,6 +2,7 @@
 // it goes (PlsqlNames.cpp binds expressions and SQL statements).
 
 #include "platform/dac/standin/plsql/PlsqlCompiler.h"
+#include "platform/dac/standin/plsql/PlsqlStack.h"
 
 #include <algorithm>
 
@@ -9,7 +10,7 @@ namespace dac::standin::plsql {
 
 TNesting::TNesting(TCompiler& c) : C(c)
 {
-    if (++C.Nesting > kMaxPlsqlNesting) throw TSyntaxError{C.I, QStringLiteral("PLS-00123: program too large (nesting)")};
+    if (++C.Nesting > kMaxPlsqlNesting || StackNearlyFull()) throw TSyntaxError{C.I, QStringLiteral("PLS-00123: program too large (nesting)")};
 }
 
 TCompiler::TCompiler(TEngine& engine, TUnit& unit) : E(engine), U(unit), T(unit.Toks) {}
@@ -361,6 +362,7 @@ void TCompiler::Compile()
     } catch (const TSyntaxError& e) {
         Error(e.Tok, e.Text, e.Text.mid(4, 5).toInt());
     } catch (const rtl::EOraError& e) {
+        if (e.Code() == 1013 || e.Code() == 3156) throw;   // a break ends the compile
         // ORA-03095 of the tokenizer and the like: the unit does not compile.
         Error(I, QStringLiteral("PLS-00123: program too large (%1)").arg(e.Message()), 123);
     }
@@ -581,8 +583,14 @@ void TCompiler::TypeDecl(TBlock& b)
             const QString f = Ident();
             auto ft = TypeSpec();
             if (EatW("NOT")) { ExpectW("NULL"); }
-            if (EatS(":=") || EatW("DEFAULT")) { I = ExprEnd(I, {",", ")"}); }
+            TExprRef fieldDefault;
+            if (EatS(":=") || EatW("DEFAULT")) {
+                const int end = ExprEnd(I, {",", ")"});
+                fieldDefault = Expr(I, end, ft);
+                I = end;
+            }
             t->Fields.emplace_back(f, ft);
+            t->FieldDefaults.push_back(fieldDefault);
             if (EatS(",")) continue;
             ExpectS(")");
             break;
@@ -671,6 +679,20 @@ void TCompiler::CursorDecl(TBlock& b, bool packageLevel)
         c->QueryOwned = Sql(I, end, false);
         c->Query = c->QueryOwned.get();
         c->RowType = QueryRowType(c->QueryOwned);
+        // FOR UPDATE: its rows carry their ROWID too, for WHERE CURRENT OF.
+        TToks& q = c->QueryOwned->Toks;
+        int depth = 0, fromAt = -1;
+        bool forUpdate = false;
+        for (int k = 0; k < static_cast<int>(q.size()); ++k) {
+            if (IsSym(q, k, "(")) ++depth;
+            else if (IsSym(q, k, ")")) --depth;
+            else if (depth == 0 && fromAt < 0 && IsWordAt(q, k, "FROM")) fromAt = k;
+            else if (depth == 0 && IsWordAt(q, k, "FOR") && IsWordAt(q, k + 1, "UPDATE")) forUpdate = true;
+        }
+        if (forUpdate && fromAt > 0) {
+            q.insert(q.begin() + fromAt, {SymTok(QStringLiteral(",")), WordTok(QStringLiteral("ROWID"))});
+            c->KeepsRowid = true;
+        }
         I = end;
     }
     ExpectS(";");

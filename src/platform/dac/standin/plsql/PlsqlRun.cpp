@@ -2,10 +2,13 @@
 // statements inside them.
 
 #include "platform/dac/standin/plsql/PlsqlRun.h"
+#include "platform/dac/standin/plsql/PlsqlStack.h"
 #include "platform/dac/standin/StandinSession.h"
 #include "platform/rtl/SysUtils.h"
 
 #include "platform/dac/standin/StandinSqlite.h"
+
+#include <cmath>
 
 namespace dac::standin::plsql {
 
@@ -43,6 +46,13 @@ void TRun::WriteBackBinds()
                 }
         } else if (v.Cursor) {
             if (v.Cursor->Rows) E.Host().SetOut(*Binds, name, QVariant::fromValue<TOraCursorRef>(E.Host().CursorFor(v.Cursor->Rows)));
+        } else if (IsNumberDigits(v.V)) {
+            // A number beyond SQLite's exact ones travels as its digits, never as bytes.
+            bool raw = false;
+            for (const TOraBind& b : *Binds)
+                if (b.Name.compare(name, Qt::CaseInsensitive) == 0)
+                    raw = b.TypeCode == OraType::RAW || b.TypeCode == OraType::LONG_RAW || b.TypeCode == OraType::BLOB;
+            E.Host().SetOut(*Binds, name, raw ? v.V : QVariant(ValueText(v.V)));
         } else {
             E.Host().SetOut(*Binds, name, v.V);
         }
@@ -88,9 +98,11 @@ TFlow TRun::RunBlock(const TBlock& b, TFrame& f)
         std::atomic<int>& D;
         ~TLeave() { --D; }
     } leave{E.Depth()};
-    if (depth > kMaxCallDepth) Raise(6500);
+    Q_UNUSED(depth);
+    if (StackNearlyFull()) Raise(6500);
+    // An error while declaring is the enclosing block's to handle, not this one's.
+    Declare(b, f);
     try {
-        Declare(b, f);
         return Exec(b.Body, f);
     } catch (TPlError& e) {
         if (E.Debugged() && !e.DebugSeen) E.DebugError(f, e);
@@ -150,6 +162,8 @@ TFlow TRun::Loop(const TStmt& s, TFrame& f)
 TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
 {
     f.Line = s.Pos.Line;
+    // Nested statements and calls take native stack: past what it holds, a storage error.
+    if (StackNearlyFull()) Raise(6500);
     if (E.Profiling() && f.Sp) E.Line(f.Sp->Unit, s.Pos.Line);
     try {
         if (E.Debugged()) E.DebugLine(f, s.Pos.Line);
@@ -179,7 +193,11 @@ TFlow TRun::ExecOne(const TStmt& s, TFrame& f)
         case TStmt::K::ForNum: {
             const TValue lo = Eval(*s.Low, f), hi = Eval(*s.High, f);
             if (lo.IsNull() || hi.IsNull()) Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error"));
-            const qint64 a = qRound64(lo.V.toDouble()), b = qRound64(hi.V.toDouble());
+            // The loop counter is a PLS_INTEGER.
+            const double dlo = lo.V.typeId() == QMetaType::QByteArray ? ValueText(lo.V).toDouble() : lo.V.toDouble();
+            const double dhi = hi.V.typeId() == QMetaType::QByteArray ? ValueText(hi.V).toDouble() : hi.V.toDouble();
+            if (!(std::fabs(dlo) < 2147483648.0) || !(std::fabs(dhi) < 2147483648.0)) Raise(1426);
+            const qint64 a = std::llround(dlo), b = std::llround(dhi);
             for (qint64 i = s.Reverse ? b : a; s.Reverse ? i >= a : i <= b; i += s.Reverse ? -1 : 1) {
                 f.Slots[size_t(s.LoopSlot)].V = QVariant::fromValue<qint64>(i);
                 const TFlow r = Exec(s.Body, f);
@@ -379,6 +397,8 @@ void TRun::OpenCursor(TCursorState& c, const TCursorDecl* decl, const TSqlStmt* 
     c.Open = true;
     c.Count = 0;
     c.Found = -1;
+    c.RowidLast = decl && decl->KeepsRowid;
+    c.Rowid = QVariant();
 }
 
 bool TRun::FetchRow(TCursorState& c, TValue& row, int fields)
@@ -393,6 +413,10 @@ bool TRun::FetchRow(TCursorState& c, TValue& row, int fields)
     c.Found = 1;
     ++c.Count;
     row.Fields = std::make_shared<std::vector<TValue>>();
+    if (c.RowidLast && !rows[0].empty()) {
+        c.Rowid = rows[0].back();
+        rows[0].pop_back();
+    }
     for (const QVariant& v : rows[0]) {
         TValue x;
         x.V = v;

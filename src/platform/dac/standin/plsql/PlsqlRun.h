@@ -9,8 +9,6 @@
 
 namespace dac::standin::plsql {
 
-// How deep PL/SQL calls may nest (each takes interpreter stack): past it ORA-06500.
-constexpr int kMaxCallDepth = 400;
 // How deep SQL may call PL/SQL that runs SQL again: past it ORA-00036.
 constexpr int kMaxSqlRecursion = 50;
 
@@ -43,6 +41,8 @@ struct TCursorState {
     bool Open = false;
     qint64 Count = 0;
     int Found = -1;   // -1 before the first fetch
+    bool RowidLast = false;   // its rows end with their ROWID, kept apart for WHERE CURRENT OF
+    QVariant Rowid;           // ... of the row fetched last
 };
 
 // A DBMS_PROFILER run: per unit and line, how often a statement ran and how long it took.
@@ -124,12 +124,25 @@ private:
     bool FetchRow(TCursorState& c, TValue& row, int fields);
     void ExecuteImmediate(const TStmt& s, TFrame& f);
     TValue* Slot(const TRef& r, TFrame& f, bool create);
+    // Node n of an expression's integer form; false when a value it reads is no 64-bit integer
+    // or a NUMBER result leaves 64 bits (SQLite evaluates the expression then).
+    bool Native(const TExpr& e, int n, TFrame& f, qint64& out);
     TCursorState& CursorOf(const TRef& r, TFrame& f);
     TFrame& FrameUp(TFrame& f, int up);
 };
 
 // A value bound to a SQLite parameter / read from a SQLite column.
 QString ValueText(const QVariant& v);
+// A canonical decimal as the interpreter keeps it: a SQLite number where that is exact, else the
+// blob of its digits (as SQL keeps it).
+QVariant ExactNumberValue(const QString& canonical);
+// "ORA-nnnnn: text" of an error the stand-in raises, as Oracle words it without details; empty
+// for a code it does not know.
+QString ErrorText(int code);
+// SQLERRM(code): the text for any code, as Oracle gives it.
+QString SqlErrmText(qint64 code);
+// Whether a blob is a number kept as its digits.
+bool IsNumberDigits(const QVariant& v);
 bool ValueEquals(const QVariant& a, const QVariant& b);
 
 } // namespace dac::standin::plsql

@@ -168,6 +168,8 @@ void TCompiler::Statements(TStmts& out, std::initializer_list<const char*> ends)
         for (const char* e : ends)
             if (AtW(e)) atEnd = true;
         if (atEnd) return;
+        // A long unit compiles in steps a break or the call timeout can end.
+        if ((++Compiled & 63) == 0) E.Host().CheckBreak();
         out.push_back(Statement());
     }
 }

@@ -41,6 +41,7 @@ struct TType {
     bool NotNull = false;
     QString Name;          // as declared, for all_arguments ("VARCHAR2", "NUMBER", "PL/SQL RECORD")
     std::vector<std::pair<QString, std::shared_ptr<TType>>> Fields;   // records
+    std::vector<std::shared_ptr<struct TExpr>> FieldDefaults;         // ... their defaults (null: none)
     std::shared_ptr<TType> Element;   // collections
     bool IndexBy = false;             // associative array
     bool StringKeys = false;          // INDEX BY VARCHAR2
@@ -116,6 +117,16 @@ struct TExpr {
     std::vector<std::shared_ptr<TExpr>> Items;   // a collection constructor's elements
     QVariant Literal;
     TTypeRef Type;                     // when the expression is a plain reference, its type
+    // The same expression as integer operations the interpreter does itself while every value
+    // it reads is a 64-bit integer (the last node is the root); SQLite evaluates it otherwise.
+    struct TNode {
+        enum class K { Ref, Literal, Add, Sub, Mul, IntAdd, IntSub, IntMul, Neg, Mod, Eq, Ne, Lt, Le, Gt, Ge } Kind = K::Literal;
+        int A = -1, B = -1;     // operands (nodes)
+        qint64 Value = 0;       // Literal; Int*: 1 checked (ORA-01426 beyond 32 bits), 0 wraps
+        int Ref = -1;           // Ref: an index into NativeRefs
+    };
+    std::vector<TNode> Native;
+    std::vector<TRef> NativeRefs;
     sqlite3_stmt* St = nullptr;        // prepared at compile (units are compiled per session)
     TExpr() = default;
     TExpr(const TExpr&) = delete;
@@ -160,6 +171,7 @@ struct TCursorDecl {
     int Slot = -1;                      // the cursor's state
     int ParamSlot0 = -1;
     TTypeRef RowType;
+    bool KeepsRowid = false;            // FOR UPDATE: its rows carry their ROWID last (WHERE CURRENT OF)
 };
 
 struct TExceptionDecl {

@@ -3,6 +3,7 @@
 // An error leaving a trigger carries its lines and ORA-04088 naming it.
 
 #include "platform/dac/standin/plsql/PlsqlRun.h"
+#include "platform/dac/standin/plsql/PlsqlStack.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace dac::standin::plsql {
@@ -35,6 +36,10 @@ std::vector<TUnit*> TEngine::Triggers(const QString& tableOwner, const QString& 
 
 void TEngine::Fire(TUnit* trigger, const QString& event, std::vector<QVariant>* newRow, std::vector<QVariant>* oldRow, const QStringList& changed)
 {
+    if (!OnDeepStack()) {
+        RunOnDeepStack([&] { Fire(trigger, event, newRow, oldRow, changed); });
+        return;
+    }
     TRun run(*this, nullptr, trigger);
     run.New = newRow;
     run.Old = oldRow;

@@ -5,7 +5,11 @@
 #include "platform/dac/standin/plsql/PlsqlRun.h"
 #include "platform/dac/standin/StandinFunctions.h"
 #include "platform/dac/standin/StandinValues.h"
+#include "platform/data/DB.h"
 #include "platform/rtl/SysUtils.h"
+
+#include <cmath>
+#include <limits>
 
 #include "platform/dac/standin/StandinSqlite.h"
 
@@ -64,18 +68,31 @@ QString ValueText(const QVariant& v)
     if (!v.isValid() || v.isNull()) return QString();
     switch (v.typeId()) {
     case QMetaType::LongLong: case QMetaType::Int: return NumberText(v.toLongLong());
-    case QMetaType::Double: return NumberText(v.toDouble());
+    case QMetaType::Double: return OracleNumberText(v.toDouble());
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
-        // exact digits kept as a blob
-        bool digits = !b.isEmpty();
-        for (const char c : b)
-            if (!((c >= '0' && c <= '9') || c == '-' || c == '.')) digits = false;
-        return digits ? QString::fromLatin1(b) : QString::fromLatin1(b.toHex().toUpper());
+        return IsNumberDigits(v) ? QString::fromLatin1(b) : QString::fromLatin1(b.toHex().toUpper());
     }
     default: return v.toString();
     }
+}
+
+QVariant ExactNumberValue(const QString& canonical)
+{
+    if (NeedsExactDigits(canonical)) return canonical.toLatin1();
+    if (canonical.contains(u'.')) return canonical.toDouble();
+    return QVariant::fromValue<qint64>(canonical.toLongLong());
+}
+
+bool IsNumberDigits(const QVariant& v)
+{
+    if (v.typeId() != QMetaType::QByteArray) return false;
+    const QByteArray b = v.toByteArray();
+    if (b.isEmpty()) return false;
+    for (const char c : b)
+        if (!((c >= '0' && c <= '9') || c == '-' || c == '.')) return false;
+    return true;
 }
 
 bool ValueEquals(const QVariant& a, const QVariant& b)
@@ -91,21 +108,10 @@ bool ValueEquals(const QVariant& a, const QVariant& b)
 
 [[noreturn]] void TRun::Raise(int code, const QString& message)
 {
-    static const struct { int Code; const char* Text; } texts[] = {
-        {1403, "ORA-01403: no data found"}, {1422, "ORA-01422: exact fetch returns more than requested number of rows"},
-        {1476, "ORA-01476: divisor is equal to zero"}, {6502, "ORA-06502: PL/SQL: numeric or value error"}, {1722, "ORA-01722: invalid number"},
-        {1, "ORA-00001: unique constraint violated"}, {6511, "ORA-06511: PL/SQL: cursor already open"}, {1001, "ORA-01001: invalid cursor"},
-        {6531, "ORA-06531: Reference to uninitialized collection"}, {6533, "ORA-06533: Subscript beyond count"},
-        {6532, "ORA-06532: Subscript outside of limit"}, {6500, "ORA-06500: PL/SQL: storage error"}, {6501, "ORA-06501: PL/SQL: program error"},
-        {6592, "ORA-06592: CASE not found while executing CASE statement"}, {6503, "ORA-06503: PL/SQL: Function returned without value"},
-        {36, "ORA-00036: maximum number of recursive SQL levels (50) exceeded"}, {6508, "ORA-06508: PL/SQL: could not find program unit being called"},
-    };
     TPlError e;
     e.Code = code;
     e.Message = message;
-    if (e.Message.isEmpty())
-        for (const auto& t : texts)
-            if (t.Code == code) e.Message = QString::fromLatin1(t.Text);
+    if (e.Message.isEmpty()) e.Message = ErrorText(code);
     if (e.Message.isEmpty()) e.Message = QStringLiteral("ORA-%1: ").arg(code, 5, 10, QLatin1Char('0'));
     throw e;
 }
@@ -248,9 +254,8 @@ TValue TRun::Read(const TRef& r, TFrame& f)
     case TRef::K::SqlErrm: {
         if (r.Index) {
             const TValue c = Eval(*r.Index, f);
-            const qint64 code = c.V.toLongLong();
-            out.V = code == 0 ? QStringLiteral("ORA-0000: normal, successful completion")
-                              : QStringLiteral("ORA-%1: ").arg(-code, 5, 10, QLatin1Char('0'));
+            if (c.IsNull()) return out;
+            out.V = SqlErrmText(c.V.toLongLong());
             return out;
         }
         if (Handling.empty()) out.V = QStringLiteral("ORA-0000: normal, successful completion");
@@ -272,6 +277,11 @@ TValue TRun::Read(const TRef& r, TFrame& f)
         TCursorState& c = CursorOf(r, f);
         if (r.Attr == QLatin1String("ISOPEN")) { out.V = QVariant::fromValue<qint64>(c.Open ? 1 : 0); return out; }
         if (!c.Open) Raise(1001);
+        if (r.Attr == QLatin1String("ROWID")) {
+            // WHERE CURRENT OF: the row fetched last (none yet: no row matches).
+            out.V = c.Rowid;
+            return out;
+        }
         if (r.Attr == QLatin1String("ROWCOUNT")) out.V = QVariant::fromValue<qint64>(c.Count);
         else if (r.Attr == QLatin1String("FOUND")) { if (c.Found >= 0) out.V = QVariant::fromValue<qint64>(c.Found); }
         else if (r.Attr == QLatin1String("NOTFOUND")) { if (c.Found >= 0) out.V = QVariant::fromValue<qint64>(1 - c.Found); }
@@ -332,7 +342,10 @@ TValue TRun::Initial(const TTypeRef& t)
     if (!t) return v;
     if (t->Kind == TType::K::Record) {
         v.Fields = std::make_shared<std::vector<TValue>>();
-        for (const auto& f : t->Fields) v.Fields->push_back(Initial(f.second));
+        for (size_t i = 0; i < t->Fields.size(); ++i) {
+            const auto& d = i < t->FieldDefaults.size() ? t->FieldDefaults[i] : nullptr;
+            v.Fields->push_back(d && Current ? Convert(Eval(*d, *Current), t->Fields[i].second) : Initial(t->Fields[i].second));
+        }
     } else if (t->Kind == TType::K::Collection && t->IndexBy) {
         v.Coll = std::make_shared<TCollection>();
     } else if (t->Kind == TType::K::RefCursor) {
@@ -354,14 +367,51 @@ TValue TRun::Convert(TValue v, const TTypeRef& t)
     case TType::K::Integer: {
         QVariant& x = v.V;
         if (x.typeId() == QMetaType::QString) {
-            double d = 0;
-            bool isInt = false;
-            qint64 n = 0;
-            if (!ParseNumber(x.toString().trimmed(), d, &isInt, &n))
+            const QString canonical = ExactNumberText(x.toString());
+            if (canonical.isEmpty())
                 Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: character to number conversion error"));
-            x = isInt ? QVariant::fromValue<qint64>(n) : QVariant(d);
+            x = ExactNumberValue(canonical);
+        } else if (x.typeId() == QMetaType::Bool) {
+            x = QVariant::fromValue<qint64>(x.toBool() ? 1 : 0);
         }
-        if (t->Kind == TType::K::Integer && x.typeId() == QMetaType::Double) x = QVariant::fromValue<qint64>(qRound64(x.toDouble()));
+        // Binary floating point: the one kind that is not exact.
+        if (t->Name == QLatin1String("BINARY_DOUBLE") || t->Name == QLatin1String("BINARY_FLOAT")) {
+            if (x.typeId() == QMetaType::QByteArray) x = ValueText(x).toDouble();
+            else if (x.typeId() != QMetaType::Double) x = x.toDouble();
+            return v;
+        }
+        if (t->Kind == TType::K::Integer && t->Name != QLatin1String("INTEGER")) {
+            // PLS_INTEGER, BINARY_INTEGER and their subtypes hold 32 bits.
+            qint64 n = 0;
+            bool fits = true;
+            if (x.typeId() == QMetaType::Double) {
+                const double d = x.toDouble();
+                fits = d > -3e9 && d < 3e9;
+                if (fits) n = std::llround(d);
+            } else if (x.typeId() == QMetaType::QByteArray) {
+                fits = false;
+            } else {
+                n = x.toLongLong();
+            }
+            if (!fits || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+                Raise(1426, QStringLiteral("ORA-01426: numeric overflow"));
+            x = QVariant::fromValue<qint64>(n);
+            return v;
+        }
+        if (x.typeId() == QMetaType::QByteArray) {
+            // A number beyond what SQLite keeps exactly: its digits, to the type's scale.
+            QString canonical = ValueText(x);
+            if (t->Precision > 0 && t->Scale >= 0) {
+                canonical = db::Decimal::RoundToScale(canonical, t->Scale);
+                QString whole = canonical.section(u'.', 0, 0);
+                if (whole.startsWith(u'-')) whole.remove(0, 1);
+                if (whole != QLatin1String("0") && whole.size() > t->Precision - t->Scale)
+                    Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: number precision too large"));
+            }
+            x = ExactNumberValue(canonical);
+            return v;
+        }
+        if (t->Kind == TType::K::Integer && x.typeId() == QMetaType::Double) x = QVariant::fromValue<qint64>(std::llround(x.toDouble()));
         if (t->Kind == TType::K::Number && t->Precision > 0 && x.typeId() == QMetaType::Double && t->Scale >= 0) {
             const double scale = std::pow(10.0, t->Scale);
             x = std::round(x.toDouble() * scale) / scale;
@@ -393,6 +443,56 @@ TValue TRun::Convert(TValue v, const TTypeRef& t)
 // ---------------------------------------------------------------------------
 // Expressions
 
+bool TRun::Native(const TExpr& e, int n, TFrame& f, qint64& out)
+{
+    using K = TExpr::TNode::K;
+    const TExpr::TNode& node = e.Native[size_t(n)];
+    switch (node.Kind) {
+    case K::Literal: out = node.Value; return true;
+    case K::Ref: {
+        const TValue* v = Slot(e.NativeRefs[size_t(node.Ref)], f, false);
+        if (!v || v->V.typeId() != QMetaType::LongLong) return false;
+        out = v->V.toLongLong();
+        return true;
+    }
+    case K::Neg:
+        if (!Native(e, node.A, f, out) || out == std::numeric_limits<qint64>::min()) return false;
+        out = -out;
+        return true;
+    default: break;
+    }
+    qint64 a = 0, b = 0;
+    if (!Native(e, node.A, f, a) || !Native(e, node.B, f, b)) return false;
+    switch (node.Kind) {
+    case K::Add: return !__builtin_add_overflow(a, b, &out);
+    case K::Sub: return !__builtin_sub_overflow(a, b, &out);
+    case K::Mul: return !__builtin_mul_overflow(a, b, &out);
+    case K::IntAdd: case K::IntSub: case K::IntMul: {
+        if (a < std::numeric_limits<qint32>::min() || a > std::numeric_limits<qint32>::max() || b < std::numeric_limits<qint32>::min()
+            || b > std::numeric_limits<qint32>::max())
+            return false;
+        const qint64 r = node.Kind == K::IntAdd ? a + b : node.Kind == K::IntSub ? a - b : a * b;
+        if (node.Value == 0) out = qint64(qint32(quint32(quint64(r))));   // SIMPLE_INTEGER wraps
+        else if (r < std::numeric_limits<qint32>::min() || r > std::numeric_limits<qint32>::max()) Raise(1426);
+        else out = r;
+        return true;
+    }
+    case K::Mod:
+        // Oracle's MOD: the dividend's sign; MOD(a, 0) is a.
+        if (b == 0) out = a;
+        else if (b == -1) out = 0;
+        else out = a % b;
+        return true;
+    case K::Eq: out = a == b; return true;
+    case K::Ne: out = a != b; return true;
+    case K::Lt: out = a < b; return true;
+    case K::Le: out = a <= b; return true;
+    case K::Gt: out = a > b; return true;
+    case K::Ge: out = a >= b; return true;
+    default: return false;
+    }
+}
+
 TValue TRun::Eval(const TExpr& e, TFrame& f)
 {
     switch (e.Fast) {
@@ -410,6 +510,14 @@ TValue TRun::Eval(const TExpr& e, TFrame& f)
         return v;
     }
     case TExpr::TFast::None: break;
+    }
+    if (!e.Native.empty()) {
+        qint64 n = 0;
+        if (Native(e, static_cast<int>(e.Native.size()) - 1, f, n)) {
+            TValue v;
+            v.V = QVariant::fromValue<qint64>(n);
+            return v;
+        }
     }
     if (!e.St) Raise(6508, QStringLiteral("ORA-06508: PL/SQL: could not find program unit being called"));
     // A statement in use (a function evaluating the same expression again) gets a copy.

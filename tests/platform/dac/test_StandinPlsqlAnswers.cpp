@@ -1,0 +1,248 @@
+// PL/SQL blocks whose Oracle answers are known, run through a stand-in session: exact NUMBER,
+// the 32-bit integer types, Oracle's number texts, the power operator, deep recursion, where an
+// exception raised while declaring goes, and the error texts.
+
+#include "test_StandinFixture.h"
+
+using namespace standintest;
+
+namespace {
+
+struct TCase {
+    const char* Block;
+    const char* Answer;   // the bind :r as text, "<null>", or "ORA-nnnnn" for an error
+};
+
+class StandinPlsqlAnswers : public TStandinFixture {
+protected:
+    // Runs a block with a VARCHAR2 in-out bind :r; its value as text, or the error's code.
+    QString R(const QString& block, QString* error = nullptr)
+    {
+        TOraBinds binds{Out(QStringLiteral("r"))};
+        binds[0].Direction = TOraBindDirection::InputOutput;
+        QString message;
+        const int code = Code([&] { Exec(*Conn, block, &binds); }, &message);
+        if (code != 0) {
+            if (error) *error = message;
+            return QStringLiteral("ORA-%1").arg(code, 5, 10, QLatin1Char('0'));
+        }
+        return binds[0].IsNull ? QStringLiteral("<null>") : Plain(binds[0].Value).toString();
+    }
+
+    void Check(std::initializer_list<TCase> cases)
+    {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Block);
+            QString error;
+            EXPECT_EQ(R(QString::fromUtf8(c.Block), &error), QString::fromUtf8(c.Answer)) << error.toStdString();
+        }
+    }
+};
+
+TEST_F(StandinPlsqlAnswers, NumberIsExactDecimal)
+{
+    Run({"create table big (n number)", "insert into big values (123456789012345678901234567890)", "commit"});
+    Check({
+        {"declare n number; begin select n into n from big; n := n + 1; :r := n; end;", "123456789012345678901234567891"},
+        {"begin :r := 123456789012345678901234567890 + 1; end;", "123456789012345678901234567891"},
+        {"declare n number := 123456789012345678901234567890; begin :r := n - 123456789012345678901234567889; end;", "1"},
+        {"declare n number := '12345678901234567890.123456789'; begin :r := n * 10; end;", "123456789012345678901.23456789"},
+        {"declare n number := 0.1; m number := 0.2; begin :r := n + m; end;", ".3"},
+        {"declare n number(5,2) := 123.456; begin :r := n; end;", "123.46"},
+        {"declare d binary_double := 1; begin :r := d / 4; end;", ".25"},
+        // Overflow
+        {"declare n number; begin n := 1e125 * 10; :r := n; end;", "ORA-01426"},
+        {"declare n number := 9.99e125; begin :r := n * 10; end;", "ORA-01426"},
+    });
+}
+
+TEST_F(StandinPlsqlAnswers, PlsIntegerIsThirtyTwoBits)
+{
+    Run({"create or replace function addi(p1 pls_integer, p2 pls_integer) return number is begin return p1 + p2; end;"});
+    Check({
+        {"declare i pls_integer := 2147483647; n number; begin n := i + 1; :r := n; end;", "ORA-01426"},
+        {"begin :r := addi(2147483647, 1); end;", "ORA-01426"},
+        {"declare n number; begin n := 46341 * 46341; :r := n; end;", "ORA-01426"},
+        {"declare n number; begin n := -2147483647 - 2; :r := n; end;", "ORA-01426"},
+        {"declare i pls_integer; begin i := 3000000000; :r := i; end;", "ORA-01426"},
+        {"declare i binary_integer; begin i := -3000000000; :r := i; end;", "ORA-01426"},
+        {"declare s simple_integer := 2147483647; begin s := s + 1; :r := s; end;", "-2147483648"},
+        {"declare s simple_integer := 0; begin s := null; end;", "ORA-06502"},
+        // What stays in range, or is NUMBER on one side, is not an overflow.
+        {"declare i pls_integer := 2147483646; begin i := i + 1; :r := i; end;", "2147483647"},
+        {"declare i pls_integer := 2147483647; n number := 1; begin n := i + n; :r := n; end;", "2147483648"},
+        {"declare n number := 46341; begin :r := n * 46341; end;", "2147488281"},
+        {"declare i pls_integer := 7; begin :r := i / 2; end;", "3.5"},
+        {"declare i pls_integer; begin i := 2.5; :r := i; end;", "3"},
+        {"declare n integer := 3000000000; begin :r := n; end;", "3000000000"},
+    });
+}
+
+TEST_F(StandinPlsqlAnswers, NumbersBecomeTextAsOracleWritesThem)
+{
+    Check({
+        {"begin :r := 1/4; end;", ".25"},
+        {"begin :r := to_char(0.5); end;", ".5"},
+        {"declare n number := -0.5; begin :r := 'v=' || n; end;", "v=-.5"},
+        {"declare s varchar2(10); begin s := 0.75; :r := s; end;", ".75"},
+        {"declare s varchar2(10); begin select to_char(-0.5) into s from dual; :r := s; end;", "-.5"},
+        {"declare s varchar2(10); begin select 'x' || 0.5 into s from dual; :r := s; end;", "x.5"},
+        {"begin :r := 10 ** 2; end;", "100"},
+        {"begin :r := 2 ** 3 * 2; end;", "16"},
+        {"begin :r := -2 ** 2; end;", "-4"},
+        {"declare n number := 3; begin :r := (n + 1) ** 2 + 2 ** n; end;", "24"},
+    });
+    EXPECT_EQ(Value(QStringLiteral("select to_char(-0.5) from dual")).toString(), "-.5");
+    EXPECT_EQ(Value(QStringLiteral("select 0.25 || '' from dual")).toString(), ".25");
+}
+
+TEST_F(StandinPlsqlAnswers, RecursionGoesAsDeepAsARealProgram)
+{
+    Run({"create or replace function sumto(n number) return number is begin if n = 0 then return 0; end if; return n + sumto(n - 1); end;",
+         "create or replace procedure countdown(n number, s in out number) is\nbegin\n  if n > 0 then\n    if n > -1 then\n"
+         "      s := s + 1;\n      countdown(n - 1, s);\n    end if;\n  end if;\nend;",
+         "create or replace procedure forever(n number) is begin if n > 0 then if n > -1 then forever(n + 1); end if; end if; end;",
+         "create or replace function endless(n number) return number is begin return endless(n + 1); end;"});
+    Check({
+        {"begin :r := sumto(1000); end;", "500500"},
+        {"begin :r := sumto(10000); end;", "50005000"},
+        {"declare s number := 0; begin countdown(10000, s); :r := s; end;", "10000"},
+        {"declare\n  function f(n number) return number is begin if n = 0 then return 0; end if; return 1 + f(n - 1); end;\n"
+         "begin :r := f(10000); end;", "10000"},
+        {"begin forever(1); end;", "ORA-06500"},
+        {"begin :r := endless(1); end;", "ORA-06500"},
+    });
+    // The program goes on.
+    EXPECT_EQ(R(QStringLiteral("begin :r := sumto(3); end;")), "6");
+}
+
+TEST_F(StandinPlsqlAnswers, DeclarationErrorsGoToTheEnclosingBlock)
+{
+    Check({
+        {"begin\n  declare n number := 1 / 0;\n  begin :r := 'body'; exception when others then :r := 'own';\n  end;\n"
+         "exception when zero_divide then :r := 'outer';\nend;", "outer"},
+        {"declare s varchar2(1) := 'ab'; begin null; exception when others then :r := 'own'; end;", "ORA-06502"},
+    });
+}
+
+TEST_F(StandinPlsqlAnswers, StoredFunctionsInSql)
+{
+    Run({"create table emp (id number, name varchar2(10))", "insert into emp values (1, 'a')", "insert into emp values (2, 'b')", "commit",
+         "create or replace function one return number is begin return 1; end;",
+         "create or replace function name_of(n number) return varchar2 is s varchar2(10);\n"
+         "begin select name into s from emp where id = n; return s; end;"});
+    EXPECT_EQ(Value(QStringLiteral("select one from dual")).toString(), "1");
+    EXPECT_EQ(Value(QStringLiteral("select one + 1 from dual")).toString(), "2");
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from emp where id = one")).toString(), "1");
+    // A column of that name is the column.
+    Run({"create table ones (one number)", "insert into ones values (7)"});
+    EXPECT_EQ(Value(QStringLiteral("select one from ones")).toString(), "7");
+    EXPECT_EQ(Value(QStringLiteral("select x.one from (select 5 one from dual) x")).toString(), "5");
+    // NO_DATA_FOUND in a function SQL calls is that row's NULL; in PL/SQL it stays an error.
+    const TResult r = Query(*Conn, QStringLiteral("select id, name_of(id + 1) from emp order by id"));
+    ASSERT_EQ(r.Rows.size(), 2);
+    EXPECT_EQ(r.At(0, 1).toString(), "b");
+    EXPECT_TRUE(r.At(1, 1).isNull());
+    Check({
+        {"begin :r := name_of(9); end;", "ORA-01403"},
+        {"begin :r := nvl(name_of(9), 'x'); end;", "ORA-01403"},
+        {"declare s varchar2(10); begin select nvl(name_of(9), 'none') into s from dual; :r := s; end;", "none"},
+        {"begin :r := one; end;", "1"},
+    });
+}
+
+TEST_F(StandinPlsqlAnswers, SqlerrmGivesOraclesTexts)
+{
+    Check({
+        {"begin :r := sqlerrm(-1476); end;", "ORA-01476: divisor is equal to zero"},
+        {"begin :r := sqlerrm(-1403); end;", "ORA-01403: no data found"},
+        {"begin :r := sqlerrm(100); end;", "ORA-01403: no data found"},
+        {"begin :r := sqlerrm(-6502); end;", "ORA-06502: PL/SQL: numeric or value error"},
+        {"begin :r := sqlerrm(-1426); end;", "ORA-01426: numeric overflow"},
+        {"begin :r := sqlerrm(-942); end;", "ORA-00942: table or view does not exist"},
+        {"begin :r := sqlerrm(-1); end;", "ORA-00001: unique constraint (.) violated"},
+        {"begin :r := sqlerrm(-1722); end;", "ORA-01722: invalid number"},
+        {"begin :r := sqlerrm(-20001); end;", "ORA-20001: "},
+        {"begin :r := sqlerrm(0); end;", "ORA-0000: normal, successful completion"},
+        {"begin :r := sqlerrm(1); end;", "User-Defined Exception"},
+        {"begin :r := sqlerrm(-6500); end;", "ORA-06500: PL/SQL: storage error"},
+        {"declare n number; begin n := 1 / 0; exception when others then :r := sqlerrm(sqlcode); end;", "ORA-01476: divisor is equal to zero"},
+    });
+}
+
+TEST_F(StandinPlsqlAnswers, RecordDefaultsAndBlankPaddedChar)
+{
+    Check({
+        {"declare type rec is record (a number := 5, b varchar2(5) default 'x', c number); r rec;\n"
+         "begin :r := r.a || r.b || nvl(to_char(r.c), '-'); end;", "5x-"},
+        {"declare c char(5) := 'ab'; begin :r := '[' || c || ']'; end;", "[ab   ]"},
+        {"declare c char(5) := 'ab'; begin if c = 'ab' then :r := 'equal'; else :r := 'differ'; end if; end;", "equal"},
+        {"declare c char(5) := 'ab'; d char(3) := 'ab'; begin if c = d then :r := 'equal'; end if; end;", "equal"},
+        {"declare c char(5) := 'ab'; v varchar2(5) := 'ab'; begin if c = v then :r := 'equal'; else :r := 'differ'; end if; end;", "differ"},
+    });
+}
+
+TEST_F(StandinPlsqlAnswers, RecordAndCursorFormsOfDml)
+{
+    Run({"create table item (id number, qty number, note varchar2(10))", "insert into item values (1, 10, 'a')",
+         "insert into item values (2, 20, 'b')", "commit"});
+    Check({
+        {"declare cursor c is select id, qty from item order by id for update; begin\n"
+         "  for x in c loop update item set qty = qty + 1 where current of c; end loop; select sum(qty) into :r from item; rollback; end;", "32"},
+        {"declare cursor c is select * from item where id = 2 for update; r c%rowtype; begin\n"
+         "  open c; fetch c into r; delete from item where current of c; close c; select count(*) into :r from item; rollback; end;", "1"},
+        {"declare r item%rowtype; begin r.id := 3; r.qty := 30; r.note := 'c'; insert into item values r;\n"
+         "  select note || qty into :r from item where id = 3; rollback; end;", "c30"},
+        {"declare r item%rowtype; begin select * into r from item where id = 1; r.note := 'z'; r.qty := 99;\n"
+         "  update item set row = r where id = 1; select note || qty into :r from item where id = 1; rollback; end;", "z99"},
+    });
+}
+
+TEST_F(StandinPlsqlAnswers, SyntaxErrorsSayWhereTheParserStopped)
+{
+    QString message;
+    // Created with errors (a warning, not a failure).
+    EXPECT_EQ(CodeOf(QStringLiteral("create or replace function f return varchar2 is\nbegin\n  return 'x' + ;\nend;"), &message), 0);
+    const TResult e = Query(*Conn, QStringLiteral("select line, position, text from user_errors where name = 'F' order by sequence"));
+    ASSERT_FALSE(e.Rows.isEmpty());
+    EXPECT_EQ(e.At(0, 0).toString(), "3");
+    EXPECT_EQ(e.At(0, 1).toString(), "16");
+    EXPECT_TRUE(e.At(0, 2).toString().startsWith(QStringLiteral("PLS-00103: Encountered the symbol \";\""))) << e.At(0, 2).toString().toStdString();
+    EXPECT_EQ(CodeOf(QStringLiteral("declare s varchar2(5);\nbegin\n  s := 'x' || ;\nend;"), &message), 6550);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("ORA-06550: line 3, column 15:\nPLS-00103: Encountered the symbol \";\""))) << message.toStdString();
+}
+
+TEST_F(StandinPlsqlAnswers, NestingIsBoundedByTheStack)
+{
+    // A call inside many nested IFs: deep recursion ends with an error, not the process.
+    QString body;
+    for (int i = 0; i < 150; ++i) body += QStringLiteral("if n > -1 then ");
+    body += QStringLiteral("nest(n + 1);");
+    for (int i = 0; i < 150; ++i) body += QStringLiteral(" end if;");
+    Run({QStringLiteral("create or replace procedure nest(n number) is begin %1 end;").arg(body).toUtf8().constData()});
+    QString message;
+    EXPECT_EQ(CodeOf(QStringLiteral("begin nest(1); end;"), &message), 6500) << message.toStdString();
+    EXPECT_EQ(R(QStringLiteral("begin :r := 'on'; end;")), "on");
+}
+
+TEST_F(StandinPlsqlAnswers, LongUnitsCompileInStepsABreakEnds)
+{
+    QString block = QStringLiteral("declare x number := 0;\nbegin\n");
+    for (int i = 0; i < 20000; ++i) block += QStringLiteral("x := x + 1;\n");
+    block += QStringLiteral(":r := x;\nend;");
+    EXPECT_EQ(R(block), "20000");
+    // The call timeout (as a break) ends the call while it compiles: the block has no loop that
+    // would check it while running.
+    const QString other = QString(block).replace(QStringLiteral("declare x"), QStringLiteral("declare y number; x"));
+    Conn->SetCallTimeout(1);
+    EXPECT_EQ(CodeOf(other), 3156);
+    Conn->SetCallTimeout(0);
+    // An expression of a hundred thousand terms is refused with an error, not the process's end.
+    QString sum = QStringLiteral("1");
+    for (int i = 0; i < 100000; ++i) sum += QStringLiteral("+1");
+    QString message;
+    EXPECT_NE(CodeOf(QStringLiteral("declare x number; begin x := %1; end;").arg(sum), &message), 0);
+    EXPECT_EQ(R(QStringLiteral("begin :r := 'on'; end;")), "on");
+}
+
+} // namespace
