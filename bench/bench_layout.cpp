@@ -153,7 +153,8 @@ QStringList AllToolbars()
     QStringList names;
     for (QObject* o : Panel()->children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->objectName() == UMainToolbar::kSeparatorLineName) continue;
+        if (!w || w->objectName() == UMainToolbar::kSeparatorLineName || w->objectName() == UMainToolbar::kSeparatorHolderName)
+            continue;
         names << w->objectName();
         if (names.size() % 6 == 5) names << UMainToolbar::kSeparatorName;
     }
@@ -165,7 +166,7 @@ void RebuildToolbar()
     const QStringList names = AllToolbars();
     UMainToolbar::ShowMainToolbarButtons(names);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const qsizetype lines = Panel()->findChildren<QWidget*>(UMainToolbar::kSeparatorLineName, Qt::FindDirectChildrenOnly).size();
+    const qsizetype lines = Panel()->findChildren<QWidget*>(UMainToolbar::kSeparatorLineName).size();
     bench::ReportNote(QStringLiteral("%1 toolbars, %2 separator lines (%3 in the layout)")
                           .arg(names.size() - names.count(UMainToolbar::kSeparatorName))
                           .arg(lines)
@@ -208,6 +209,55 @@ void PeerToolbar()
 const bench::TRegister toolbar(
     "Toolbar: rebuild with every toolbar after Apply vs hiding, showing and placing as many plain buttons", RebuildToolbar,
     PeerToolbar, [] { bench::SharedSQLWindow(); },
+    [] { UMainToolbar::ShowMainToolbarButtons(UMainToolbar::ReadToolbarLayout()); });
+
+// A layout of many separators shown again (Apply): the old lines go and as many new ones come.
+constexpr int kManySeparators = 20000;
+
+QStringList ManySeparators()
+{
+    QStringList names = {QStringLiteral("ToolBarNew")};
+    for (int i = 0; i < kManySeparators; ++i) names << UMainToolbar::kSeparatorName;
+    return names;
+}
+
+void ShowManySeparatorsAgain()
+{
+    static const QStringList names = ManySeparators();
+    UMainToolbar::ShowMainToolbarButtons(names);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+// The peer: as many plain lines made on a widget of their own and dropped with it at once.
+void PeerManyLines()
+{
+    static QWidget* panel = [] {
+        auto* p = new QWidget;
+        p->resize(1024, 80);
+        p->show();
+        return p;
+    }();
+    static QWidget* holder = nullptr;
+    delete holder;
+    holder = new QWidget(panel);
+    int x = 0;
+    for (int i = 0; i < kManySeparators; ++i) {
+        auto* line = new QFrame(holder);
+        line->setFrameShape(QFrame::VLine);
+        line->setGeometry(x, 0, 3, 26);
+        x = (x + 8) % 1024;
+    }
+    holder->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+const bench::TRegister manySeparators(
+    "Toolbar: show a layout of 20,000 separators again vs making as many lines on a widget and dropping them at once",
+    ShowManySeparatorsAgain, PeerManyLines,
+    [] {
+        bench::SharedSQLWindow();
+        UMainToolbar::ShowMainToolbarButtons(ManySeparators());
+    },
     [] { UMainToolbar::ShowMainToolbarButtons(UMainToolbar::ReadToolbarLayout()); });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "framework/UFrmRestoreWindows.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QMutex>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
@@ -39,6 +41,7 @@
 #include "framework/UFrmMDIChildWithScript.h"
 #include "platform/editor/SyntResults.h"
 #include "platform/rtl/LargeBuffers.h"
+#include "platform/rtl/SharedFileSave.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
 
@@ -76,35 +79,99 @@ QThreadPool& Writer()
     return *pool;
 }
 
-// The app_id of a restore file from the head of the file (the tree writes it first); -1 when
-// the file has none that reads as a number.
-qint64 AppIdOfFile(const QString& FileName)
+// What the head of a restore file says of its writer (the tree writes app_id, date_save and
+// saved_session first).
+struct TFileHead {
+    qint64 AppId = -1;   // -1 when the file has none that reads as a number
+    bool Kept = false;   // saved_session reads as true: a session kept for the next start
+};
+
+QString HeadValue(const QString& Head, const char* Name)
 {
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QString head = QString::fromUtf8(f.read(512));
-    const QString open = UNativeXmlIg::XML_IG_Prefix + QStringLiteral("app_id>");
-    const int at = head.indexOf(u'<' + open, 0, Qt::CaseInsensitive);
-    if (at < 0) return -1;
+    const QString open = UNativeXmlIg::XML_IG_Prefix + QString::fromLatin1(Name) + u'>';
+    const int at = Head.indexOf(u'<' + open, 0, Qt::CaseInsensitive);
+    if (at < 0) return QString();
     const int from = at + 1 + int(open.size());
-    const int to = head.indexOf(u'<', from);
-    if (to < 0) return -1;
-    bool ok = false;
-    const qint64 id = head.mid(from, to - from).trimmed().toLongLong(&ok);
-    return ok ? id : -1;
+    const int to = Head.indexOf(u'<', from);
+    return to < 0 ? QString() : Head.mid(from, to - from).trimmed();
 }
 
-// Whether another running copy of the program wrote the file.
-bool WrittenByRunningCopy(const QString& FileName)
+TFileHead HeadOfFile(const QString& FileName)
 {
-    const qint64 id = AppIdOfFile(FileName);
-    return id > 0 && WriterRunning && WriterRunning(id);
+    TFileHead h;
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly)) return h;
+    const QString head = QString::fromUtf8(f.read(1024));
+    bool ok = false;
+    const qint64 id = HeadValue(head, "app_id").toLongLong(&ok);
+    if (ok) h.AppId = id;
+    const QString kept = HeadValue(head, "saved_session");
+    const qint64 n = kept.toLongLong(&ok);
+    h.Kept = ok ? n != 0 : kept.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return h;
+}
+
+// Each running copy writes a restore file of its own: the first free of the plain name,
+// "<name>-<pid>.xml", "<name>-<pid>-2.xml", ... Chosen at its first write and kept for the run;
+// the choice and every commit or delete happen under the plain file's save lock, so two copies
+// never take one name.
+struct TOwnFiles {
+    QMutex Lock;
+    QString Own;           // the file this run wrote last; empty before its first write
+    QStringList Adopted;   // files of ended runs whose offer this run declined: its to replace
+};
+TOwnFiles& OwnFiles()
+{
+    static TOwnFiles files;
+    return files;
+}
+
+// A file this run may not write over or delete: another running copy's, or a session another
+// run kept for the next start.
+bool HeldByOthers(const QString& FileName)
+{
+    if (!QFile::exists(FileName)) return false;
+    {
+        const QMutexLocker lock(&OwnFiles().Lock);
+        if (FileName == OwnFiles().Own || OwnFiles().Adopted.contains(FileName)) return false;
+    }
+    const TFileHead head = HeadOfFile(FileName);
+    return head.Kept || (head.AppId > 0 && WriterRunning && WriterRunning(head.AppId));
+}
+
+// The file this run writes: its own, else the first name nobody else holds.
+QString ChooseOwnFile(const QString& Plain)
+{
+    {
+        const QMutexLocker lock(&OwnFiles().Lock);
+        if (!OwnFiles().Own.isEmpty()) return OwnFiles().Own;
+        if (!OwnFiles().Adopted.isEmpty()) return OwnFiles().Adopted.first();
+    }
+    if (!HeldByOthers(Plain)) return Plain;
+    const QString base = Plain.chopped(4) + u'-' + QString::number(qint64(::getpid()));
+    for (int n = 1;; ++n) {
+        const QString name = base + (n == 1 ? QString() : u'-' + QString::number(n)) + QStringLiteral(".xml");
+        if (!HeldByOthers(name)) return name;
+    }
+}
+
+// After a commit or delete of the run's file: files it adopted and did not write are gone.
+void SettleOwnFile(const QString& Written)
+{
+    QStringList adopted;
+    {
+        const QMutexLocker lock(&OwnFiles().Lock);
+        OwnFiles().Own = Written;
+        adopted = std::exchange(OwnFiles().Adopted, {});
+    }
+    for (const QString& f : adopted)
+        if (f != Written) QFile::remove(f);   // errors ignored: a failed backup never stops the user
 }
 
 void RemoveUnlessOthers(const QString& FileName)
 {
-    if (!QFile::exists(FileName) || WrittenByRunningCopy(FileName)) return;
-    QFile::remove(FileName);   // errors ignored: a failed backup never stops the user
+    if (QFile::exists(FileName) && !HeldByOthers(FileName)) QFile::remove(FileName);
+    SettleOwnFile(QString());
 }
 
 // The document windows from the last of the main window's child list to the first.
@@ -244,7 +311,9 @@ bool TakeWindow(TPiece& piece, TFrmMDIChildWithScript* w, qsizetype room = -1)
 // the windows' elements piece by piece, and the tail; then it is synced and put in place.
 // Dropped unfinished, the temporary file goes and the restore file stays.
 struct TFileWriter {
-    QString FileName;
+    QString Plain;      // the plain restore file, whose save lock every copy takes
+    QString FileName;   // this run's own, chosen when the writing begins
+    std::unique_ptr<rtl::TFileSaveLock> HeldLock;   // the exit save holds it from choice to commit
     bool KeptOnExit = false;
     int ConnectionID = 0;
     std::unique_ptr<QSaveFile> File;
@@ -286,15 +355,27 @@ struct TFileWriter {
 std::shared_ptr<TFileWriter> NewFileWriter(const QString& fileName, bool keptOnExit)
 {
     auto f = std::make_shared<TFileWriter>();
-    f->FileName = fileName;
+    f->Plain = fileName;
     f->KeptOnExit = keptOnExit;
     f->ConnectionID = FrmConnections ? FrmConnections->CurrentDBConnectionID : 0;
     return f;
 }
 
-// The temporary file and the tree's head (app_id first, which AppIdOfFile reads).
+// The temporary file and the tree's head (app_id first, which HeadOfFile reads).
 void BeginWrite(TFileWriter& f)
 {
+    try {
+        if (f.KeptOnExit) {
+            // What the user kept is never dropped for a name another copy took meanwhile.
+            f.HeldLock = std::make_unique<rtl::TFileSaveLock>(f.Plain);
+            f.FileName = ChooseOwnFile(f.Plain);
+        } else {
+            const rtl::TFileSaveLock lock(f.Plain);
+            f.FileName = ChooseOwnFile(f.Plain);
+        }
+    } catch (const rtl::Exception&) {
+        return;   // no lock: this backup is not written, the files stay as they are
+    }
     f.File = std::make_unique<QSaveFile>(f.FileName);
     if (!f.File->open(QIODevice::WriteOnly)) {
         f.File.reset();
@@ -350,25 +431,29 @@ void WritePiece(TFileWriter& f, TPiece& piece)
     });
 }
 
-// The tail, then the file in place of the restore file; without a window the restore file goes
-// instead. Neither when another running copy wrote the file there.
+// The tail, then the file in place of this run's restore file; without a window that file goes
+// instead. Neither when another copy holds the name (it took it since the choice).
 void EndWrite(TFileWriter& f)
 {
-    if (f.Dropped) {
+    const std::unique_ptr<rtl::TFileSaveLock> held = std::move(f.HeldLock);
+    if (f.Dropped || f.FileName.isEmpty()) {
         f.File.reset();
         return;
     }
-    if (f.Taken == 0) {
-        f.File.reset();
-        RemoveUnlessOthers(f.FileName);
-        return;
-    }
-    if (!f.File) return;   // it failed: the restore file stays as it was
     try {
+        if (f.Taken == 0) {
+            f.File.reset();
+            const rtl::TFileSaveLock lock(f.Plain);
+            RemoveUnlessOthers(f.FileName);
+            return;
+        }
+        if (!f.File) return;   // it failed: the restore file stays as it was
         f.Tag(QStringLiteral("windows"), false);
         f.Tag(QStringLiteral("restore_data"), false);
         f.Put(UNativeXmlIg::FileEnd);
-        if (!(QFile::exists(f.FileName) && WrittenByRunningCopy(f.FileName))) f.File->commit();   // synced, then renamed
+        const rtl::TFileSaveLock lock(f.Plain);
+        if (!HeldByOthers(f.FileName) && f.File->commit())   // synced, then renamed
+            SettleOwnFile(f.FileName);
     } catch (const rtl::Exception&) {
         // A failed backup never interrupts the user's work.
     }
@@ -429,6 +514,53 @@ void BeginStartupCheck()
 {
     g_startupCheckEnded = false;
     g_backupDue = false;
+    // A new run owns no restore file yet: what the last one left is offered, not written over.
+    const QMutexLocker lock(&OwnFiles().Lock);
+    OwnFiles().Own.clear();
+    OwnFiles().Adopted.clear();
+}
+
+QStringList RestoreFileNames()
+{
+    QStringList result;
+    QString plain;
+    try {
+        plain = GetRestoreFileName();
+    } catch (const rtl::EInOutError&) {
+        return result;
+    }
+    const QFileInfo info(plain);
+    if (info.exists()) result << plain;
+    // "<name>-<pid>.xml" and "<name>-<pid>-<n>.xml"; never a temporary, lock or damaged copy.
+    const QRegularExpression own(QRegularExpression::anchoredPattern(QRegularExpression::escape(info.completeBaseName())
+                                                                     + QStringLiteral("-\\d+(-\\d+)?\\.xml")));
+    QFileInfoList others;
+    for (const QFileInfo& f : info.dir().entryInfoList({info.completeBaseName() + QStringLiteral("-*.xml")}, QDir::Files))
+        if (own.match(f.fileName()).hasMatch()) others << f;
+    // The newest first after the plain file.
+    std::stable_sort(others.begin(), others.end(),
+                     [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
+    for (const QFileInfo& f : others) result << f.absoluteFilePath();
+    return result;
+}
+
+QString OwnRestoreFileName()
+{
+    const QMutexLocker lock(&OwnFiles().Lock);
+    return OwnFiles().Own;
+}
+
+bool WrittenByRunningCopy(const QString& FileName)
+{
+    const TFileHead head = HeadOfFile(FileName);
+    return head.AppId > 0 && WriterRunning && WriterRunning(head.AppId);
+}
+
+void AdoptRestoreFiles(const QStringList& FileNames)
+{
+    const QMutexLocker lock(&OwnFiles().Lock);
+    for (const QString& f : FileNames)
+        if (f != OwnFiles().Own && !OwnFiles().Adopted.contains(f)) OwnFiles().Adopted << f;
 }
 
 void EndStartupCheck()
@@ -570,7 +702,13 @@ void DeleteRestoreFile()
     // A backup still being taken would only write the file again.
     DropCollection();
     WaitForBackups();
-    RemoveUnlessOthers(GetRestoreFileName());
+    try {
+        const QString plain = GetRestoreFileName();
+        const rtl::TFileSaveLock lock(plain);
+        RemoveUnlessOthers(ChooseOwnFile(plain));
+    } catch (const rtl::Exception&) {
+        // Errors while deleting it are ignored.
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -654,9 +792,9 @@ bool RestoreWindow(const TXmlNodeIg* Window, QString& Reason)
 
 } // namespace
 
-void RestoreBackupWindows(const TNativeXmlIg& Document)
+void RestoreBackupWindows(const TNativeXmlIg& Document, const QString& FileName)
 {
-    const QString fileName = GetRestoreFileName();
+    const QString fileName = FileName.isEmpty() ? GetRestoreFileName() : FileName;
     const TXmlNodeIg* windows = Document.Root()->NodeByName(QStringLiteral("windows"));
     QStringList skipped;
     if (windows) {

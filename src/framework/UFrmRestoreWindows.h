@@ -14,10 +14,13 @@
 // Writing: the texts are taken on the main thread, a few windows per turn of the event loop, and
 // a one-thread pool writes each turn's windows into a temporary file as they come, then syncs it
 // and puts it in place; the exit save is taken whole and written before the program ends. No backup is written or deleted before the
-// start-up check has ended; one due meanwhile follows at once. A file whose app_id names another
-// running copy of the program is neither written over nor deleted (two running copies never
-// erase each other's session). A file that cannot be read is kept aside (rtl::KeepDamagedFile)
-// and start-up goes on.
+// start-up check has ended; one due meanwhile follows at once. Each running copy writes a file of
+// its own: the plain name when nobody else holds it, else "kestrin_restore_data-<pid>.xml"
+// (chosen at its first write, under the plain file's save lock). A file another running copy
+// wrote, or a session another run kept for the next start, is neither written over nor deleted
+// (two running copies never erase each other's session). The next start offers every file no
+// running copy wrote. A file that cannot be read is kept aside (rtl::KeepDamagedFile) and
+// start-up goes on.
 //
 // Restoring: each element of windows in file order; a bad panelcolor takes the default colour,
 // a bad saved_session counts as not kept; an element that cannot be restored is skipped and
@@ -78,7 +81,8 @@ const TWindowKind* WindowKindOf(const QString& ClassWord);
 const QStringList& KnownClassWords();
 
 // ---- the restore file
-// At start: restores a kept session at once, offers a crashed one, or does nothing.
+// At start: restores the kept sessions at once, offers the crashed ones (every file that no
+// running copy wrote, each named by its time and windows), or does nothing.
 void CheckRestoreWindows();
 // Whether there is something to offer; fills the dialog. nullptr: only the answer.
 class TFrmRestoreWindows;
@@ -99,6 +103,16 @@ void BeginStartupCheck();
 void EndStartupCheck();
 // Whether the process that wrote a restore file still runs this program; tests put their own.
 extern std::function<bool(qint64 Pid)> WriterRunning;
+// Whether the file's app_id names another running copy of the program.
+bool WrittenByRunningCopy(const QString& FileName);
+// Every restore file in the settings folder: the plain one, then the running copies' own
+// ("kestrin_restore_data-<pid>.xml", "-<pid>-<n>.xml"), the newest first.
+QStringList RestoreFileNames();
+// The file this run's backups write; empty before its first write.
+QString OwnRestoreFileName();
+// Files of ended runs whose offer this run declined: its next backup writes over them, its exit
+// deletes them.
+void AdoptRestoreFiles(const QStringList& FileNames);
 
 // ---- the closed-window store
 // Keeps a closing script window's text (kinds with a row, texts of 10 characters or more).
@@ -120,6 +134,13 @@ bool ExitSavingAvailable();
 void SetExitSavingAvailable(bool on);
 
 // ---- the offer
+// One restore file found at start.
+struct TOfferedSession {
+    QString FileName;
+    std::shared_ptr<TNativeXmlIg> Document;
+    bool Kept = false;   // kept on exit: restored without a question
+};
+
 class TFrmRestoreWindows : public QDialog {
     Q_OBJECT
 public:
@@ -135,9 +156,11 @@ public:
     QPushButton* btnRestore;
     QPushButton* btnClose;
 
-    // True when the file says the session was kept on exit.
+    // True when every session found was kept on exit (nothing to ask).
     bool FRestoreLastSession = false;
-    // The file as the offer read it, restored from without reading it again.
+    // The files as the offer read them, restored from without reading them again; the first's
+    // tree also in FDocument.
+    QList<TOfferedSession> FSessions;
     std::shared_ptr<TNativeXmlIg> FDocument;
 
     // Reconnects when asked (a failed logon keeps the dialog open), then closes with OK.
@@ -149,8 +172,9 @@ public:
     void reject() override;
 };
 
-// Restores the windows of a tree read from the restore file, then deletes the file.
-void RestoreBackupWindows(const TNativeXmlIg& Document);
+// Restores the windows of a tree read from a restore file, then deletes that file (empty: the
+// plain one).
+void RestoreBackupWindows(const TNativeXmlIg& Document, const QString& FileName = QString());
 // Reads a restore file into a tree on a thread of its own while the event loop turns without
 // the user's input (a file of many megabytes never holds it up); raises what
 // TNativeXmlIg::LoadFromFile raises.

@@ -167,57 +167,95 @@ void OfferConnection(TFrmRestoreWindows* Dialog, const TXmlNodeIg* Node)
 
 } // namespace
 
-bool CanShowingRestoreWindows(TFrmRestoreWindows* Dialog)
+namespace {
+
+// Reads one restore file for the offer; null when it cannot be read (kept aside and named) or
+// holds no window.
+std::shared_ptr<TNativeXmlIg> ReadSession(const QString& FileName)
 {
-    QString fileName;
-    try {
-        fileName = GetRestoreFileName();
-    } catch (const rtl::EInOutError&) {
-        return false;   // no settings folder: the continuation says so
-    }
-    if (!QFile::exists(fileName)) return false;
     std::shared_ptr<TNativeXmlIg> doc;
     // A file that cannot be read is kept aside and named; start-up goes on.
     try {
-        doc = ReadRestoreFile(fileName);
+        doc = ReadRestoreFile(FileName);
     } catch (const rtl::EDamagedFileError& e) {
-        rtl::KeepDamagedFile(fileName, e.Reason());
-        return false;
+        rtl::KeepDamagedFile(FileName, e.Reason());
+        return nullptr;
     } catch (const rtl::EInOutError& e) {
-        rtl::KeepDamagedFile(fileName, e.Message());
-        return false;
+        rtl::KeepDamagedFile(FileName, e.Message());
+        return nullptr;
     }
     const TXmlNodeIg* root = doc->Root();
     if (root->Name.compare(QLatin1String("restore_data"), Qt::CaseInsensitive) != 0 || root->Nodes.isEmpty()) {
-        rtl::KeepDamagedFile(fileName, QStringLiteral("it is cut off or holds no session"));
-        return false;
+        rtl::KeepDamagedFile(FileName, QStringLiteral("it is cut off or holds no session"));
+        return nullptr;
     }
-    // The copy that wrote the file still runs: its session is its own.
-    if (const TXmlNodeIg* app = root->NodeByName(QStringLiteral("app_id"))) {
-        bool ok = false;
-        const qint64 pid = app->Value.trimmed().toLongLong(&ok);
-        if (ok && pid > 0 && WriterRunning && WriterRunning(pid)) return false;
-    }
-    const TXmlNodeIg* date = root->NodeByName(QStringLiteral("date_save"));
-    const TXmlNodeIg* kept = root->NodeByName(QStringLiteral("saved_session"));
     const TXmlNodeIg* windows = root->NodeByName(QStringLiteral("windows"));
-    if (Dialog) {
-        Dialog->LabelDateAndTimeRecoveryFail->setText(date && !date->Value.isEmpty() ? date->Value
-                                                                                     : QStringLiteral("unknown"));
-        Dialog->FRestoreLastSession = kept && ReadsAsTrue(kept->Value);
+    if (!windows || windows->NodeCount() == 0) {
+        // Nothing to bring back: this run's next backup or its exit replaces it.
+        AdoptRestoreFiles({FileName});
+        return nullptr;
     }
-    OfferConnection(Dialog, root->NodeByName(QStringLiteral("DBConnectionID")));
-    if (windows && Dialog) {
-        for (const TXmlNodeIg* w : windows->Nodes) {
-            if (w->Name.compare(QLatin1String("window"), Qt::CaseInsensitive) != 0 || w->IsEmpty()) continue;
-            const TXmlNodeIg* caption = w->NodeByName(QStringLiteral("caption"));
-            // A window without caption is restored as "New"; the list says so.
-            Dialog->ListBoxRestoreWindows->addItem(caption && !caption->Value.isEmpty() ? caption->Value
-                                                                                      : QStringLiteral("New"));
+    return doc;
+}
+
+QString DateOf(const TNativeXmlIg& Document)
+{
+    const TXmlNodeIg* date = Document.Root()->NodeByName(QStringLiteral("date_save"));
+    return date && !date->Value.isEmpty() ? date->Value : QStringLiteral("unknown");
+}
+
+// The captions of a session's windows; a window without caption is restored as "New".
+QStringList CaptionsOf(const TNativeXmlIg& Document)
+{
+    QStringList result;
+    const TXmlNodeIg* windows = Document.Root()->NodeByName(QStringLiteral("windows"));
+    for (const TXmlNodeIg* w : windows->Nodes) {
+        if (w->Name.compare(QLatin1String("window"), Qt::CaseInsensitive) != 0 || w->IsEmpty()) continue;
+        const TXmlNodeIg* caption = w->NodeByName(QStringLiteral("caption"));
+        result << (caption && !caption->Value.isEmpty() ? caption->Value : QStringLiteral("New"));
+    }
+    return result;
+}
+
+} // namespace
+
+bool CanShowingRestoreWindows(TFrmRestoreWindows* Dialog)
+{
+    QList<TOfferedSession> sessions;
+    for (const QString& file : RestoreFileNames()) {
+        // The copy that wrote the file still runs: its session is its own.
+        if (WrittenByRunningCopy(file)) continue;
+        std::shared_ptr<TNativeXmlIg> doc = ReadSession(file);
+        if (!doc) continue;
+        const TXmlNodeIg* kept = doc->Root()->NodeByName(QStringLiteral("saved_session"));
+        sessions << TOfferedSession{file, doc, kept && ReadsAsTrue(kept->Value)};
+    }
+    if (sessions.isEmpty()) return false;
+    // The offer shows the sessions that ended by a crash; kept ones come back without it.
+    QList<TOfferedSession> offered;
+    for (const TOfferedSession& s : sessions)
+        if (!s.Kept) offered << s;
+    if (Dialog) {
+        Dialog->FSessions = sessions;
+        Dialog->FRestoreLastSession = offered.isEmpty();
+        Dialog->FDocument = sessions.first().Document;
+    }
+    const QList<TOfferedSession>& shown = offered.isEmpty() ? sessions : offered;
+    for (const TOfferedSession& s : sessions)
+        if (s.Kept) OfferConnection(nullptr, s.Document->Root()->NodeByName(QStringLiteral("DBConnectionID")));
+    OfferConnection(Dialog, shown.first().Document->Root()->NodeByName(QStringLiteral("DBConnectionID")));
+    if (Dialog) {
+        QStringList dates;
+        for (const TOfferedSession& s : shown) dates << DateOf(*s.Document);
+        Dialog->LabelDateAndTimeRecoveryFail->setText(dates.join(QStringLiteral(", ")));
+        for (const TOfferedSession& s : shown) {
+            // Several sessions: each is named by its time, its windows below it.
+            if (shown.size() > 1) Dialog->ListBoxRestoreWindows->addItem(QStringLiteral("Session of ") + DateOf(*s.Document) + u':');
+            for (const QString& caption : CaptionsOf(*s.Document))
+                Dialog->ListBoxRestoreWindows->addItem(shown.size() > 1 ? QStringLiteral("    ") + caption : caption);
         }
     }
-    if (Dialog) Dialog->FDocument = doc;
-    return windows && windows->NodeCount() > 0;
+    return true;
 }
 
 void CheckRestoreWindows()
@@ -226,12 +264,30 @@ void CheckRestoreWindows()
         TFrmRestoreWindows dialog;
         dialog.FRestoreLastSession = false;
         if (CanShowingRestoreWindows(&dialog)) {
-            // A kept session comes back without a question.
-            if (dialog.FRestoreLastSession || vcl::UI().ExecDialog(&dialog) == vcl::mrOk) {
-                RestoreBackupWindows(*dialog.FDocument);
-                // The restored windows are kept again at once, not only at the next backup.
-                SaveBackupWindowsForRestore(false);
+            QList<TOfferedSession> crashed;
+            bool restored = false;
+            // Kept sessions come back without a question.
+            for (const TOfferedSession& s : std::as_const(dialog.FSessions)) {
+                if (!s.Kept) {
+                    crashed << s;
+                    continue;
+                }
+                RestoreBackupWindows(*s.Document, s.FileName);
+                restored = true;
             }
+            if (!crashed.isEmpty()) {
+                if (vcl::UI().ExecDialog(&dialog) == vcl::mrOk) {
+                    for (const TOfferedSession& s : std::as_const(crashed)) RestoreBackupWindows(*s.Document, s.FileName);
+                    restored = true;
+                } else {
+                    // Declined: this run's backups write over them, its exit deletes them.
+                    QStringList files;
+                    for (const TOfferedSession& s : std::as_const(crashed)) files << s.FileName;
+                    AdoptRestoreFiles(files);
+                }
+            }
+            // The restored windows are kept again at once, not only at the next backup.
+            if (restored) SaveBackupWindowsForRestore(false);
         }
     } catch (...) {
         EndStartupCheck();

@@ -79,6 +79,13 @@ QString FileStamp(const QString& FileName)
         .arg(qlonglong(st.st_mtim.tv_nsec));
 }
 
+// What makes a folder's path one that cannot be listed; empty when it can be. A NUL ends the
+// path the system is given, so "dir<NUL>/sub" would list "dir" again under each of its folders.
+QString PathProblem(const QString& Path)
+{
+    return Path.contains(QChar(0)) ? QStringLiteral("it holds a NUL character") : QString();
+}
+
 QString CanonicalPath(const QString& Path)
 {
     const QString canonical = QFileInfo(Path).canonicalFilePath();
@@ -261,6 +268,22 @@ void TFrmFiles::FormShow()
             UFunc::ShowErrorMsg(e.Message());
         }
     }
+    // A folder whose path cannot be listed keeps its row and shows without contents; said once
+    // for the file as it is.
+    QStringList bad;
+    const db::TField* folder = MT_Files->FieldByName(QStringLiteral("Folder"));
+    const db::TField* description = MT_Files->FieldByName(QStringLiteral("Description"));
+    for (int row = 0; row < MT_Files->ViewRowCount(); ++row) {
+        const QString path = MT_Files->RowValue(row, folder).toString();
+        if (const QString why = PathProblem(path); !why.isEmpty())
+            bad << QStringLiteral("\"%1\" (%2): %3")
+                       .arg(MT_Files->RowValue(row, description).toString(), QString(path).replace(QChar(0), QStringLiteral("\\0")), why);
+    }
+    if (!bad.isEmpty() && stamp != FReportedPaths) {
+        FReportedPaths = stamp;
+        UFunc::ShowErrorMsg(QStringLiteral("These folders of the Files panel cannot be listed:\r\n- ")
+                            + bad.join(QStringLiteral("\r\n- ")));
+    }
     FLoadedStamp = stamp;
     DrawTree();
 }
@@ -285,6 +308,10 @@ QTreeWidgetItem* TFrmFiles::DrawFolder(QTreeWidgetItem* Parent, int ID, const QS
 {
     auto* node = new TFileNode(TtnDataFile{true, ID, ImageIndex, Path, QString()}, Caption, ObjectIcon(ImageIndex));
     node->setToolTip(0, Path);
+    if (const QString why = PathProblem(Path); !why.isEmpty()) {
+        node->setToolTip(0, QStringLiteral("This folder cannot be listed: ") + why);
+        node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+    }
     if (Parent) Parent->addChild(node);
     else TVFiles->addTopLevelItem(node);
     return node;
@@ -318,7 +345,7 @@ QStringList TFrmFiles::ListFiles(const QString& Folder, const QString& IncludeFi
 void TFrmFiles::TVFilesExpanding(QTreeWidgetItem* Node)
 {
     const TtnDataFile data = TTreeNodeHelper::GetData(Node);
-    if (!data.IsFolder) return;
+    if (!data.IsFolder || !PathProblem(data.AFilePath).isEmpty()) return;
     const int row = RowOfID(MT_Files, data.ID);
     if (row < 0) return;
     const auto value = [this, row](const char* field) {

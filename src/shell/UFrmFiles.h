@@ -96,6 +96,7 @@ protected:
 
 private:
     QString FReportedDamage;
+    QString FReportedPaths;   // the file's stamp when its unlistable folders were last named
     QString FLoadedStamp;
     void CreateContent();
     // What a showing on the screen does: the content made, the folders read when they changed.

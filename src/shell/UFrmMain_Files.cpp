@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -29,6 +30,7 @@
 #include "core/UPreferences.h"
 #include "framework/UFrmMDIChildWithScript.h"
 #include "framework/UFrmRestoreWindows.h"
+#include "platform/rtl/SharedFileSave.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
 #include "platform/vcl/Dialogs.h"
@@ -214,22 +216,61 @@ void TFrmMain::AddReOpenFile(const QString& FileName)
 {
     if (FileName.isEmpty() || !Reopen1) return;
     const QString path = KnownPath(FileName);
-    const QList<QAction*> items = ReopenItems();
-    for (QAction* a : items)
-        if (KnownPath(UFunc::CheckDblI(a->text())) == path) {
-            Reopen1->removeAction(a);
-            delete a;
-            break;
-        }
-    QAction* item = NewReopenItem(DoubledAmpersands(path), UFunc::GetNewGUID());
-    const QList<QAction*> left = ReopenItems();
-    Reopen1->insertAction(left.isEmpty() ? nullptr : left.first(), item);
-    const QList<QAction*> now = ReopenItems();
-    for (int i = kReopenLimit; i < now.size(); ++i) {
-        Reopen1->removeAction(now.at(i));
-        delete now.at(i);
+    QString fileName;
+    try {
+        fileName = UFrmMain::GetReOpenFileName();
+    } catch (const rtl::EInOutError&) {
+        // No settings folder: the menu alone keeps the list.
     }
-    SaveReOpenFiles();
+    QList<QAction*> items = ReopenItems();
+    // Another running copy adds to the same file: the list is what the file holds now (this
+    // copy's menu when it cannot be read), the new file on top, within the list's length.
+    try {
+        std::unique_ptr<rtl::TFileSaveLock> lock;
+        if (!fileName.isEmpty()) lock = std::make_unique<rtl::TFileSaveLock>(fileName);
+        QStringList texts;
+        bool read = false;
+        if (!fileName.isEmpty() && QFile::exists(fileName)) {
+            try {
+                QString text = rtl::LoadTextFile(fileName);
+                text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                for (const QString& line : text.split(u'\n'))
+                    if (!line.isEmpty()) texts << line;
+                read = true;
+            } catch (const rtl::Exception&) {
+                // Unreadable: this copy's menu stands for it.
+            }
+        }
+        if (!read)
+            for (QAction* a : items) texts << a->text();
+        QStringList list = {DoubledAmpersands(path)};
+        QStringList paths = {path};
+        for (const QString& t : std::as_const(texts)) {
+            if (list.size() >= kReopenLimit) break;
+            const QString known = KnownPath(UFunc::CheckDblI(t));
+            if (paths.contains(known)) continue;
+            paths << known;
+            list << t;
+        }
+        // The menu becomes the list; an entry it had keeps its item.
+        QList<QAction*> all = Reopen1->actions();
+        QAction* before = nullptr;
+        if (!items.isEmpty()) before = all.value(all.indexOf(items.last()) + 1, nullptr);
+        QHash<QString, QAction*> old;
+        for (QAction* a : std::as_const(items)) {
+            old.insert(a->text(), a);
+            Reopen1->removeAction(a);
+        }
+        for (const QString& t : std::as_const(list)) {
+            QAction* item = old.take(t);
+            if (!item) item = NewReopenItem(t, UFunc::GetNewGUID());
+            Reopen1->insertAction(before, item);
+        }
+        qDeleteAll(old);
+        SaveReOpenFiles();
+    } catch (const rtl::EInOutError&) {
+        // No lock to be had: the menu and the file stay as they were.
+    }
 }
 
 void TFrmMain::SaveReOpenFiles()

@@ -10,7 +10,7 @@
 // hidden below it, the statement history hidden on the right, 250 wide), then the layout Window,
 // "Save Layout" kept in "DefaultLayout.ini" (`QMainWindow::saveState` as base64 under
 // [DockLayout] State, with its Version) is restored over it. A file of 0 bytes is no layout; one
-// that cannot be restored is moved aside (`rtl::KeepDamagedFile`) and named in the start-up's
+// that cannot be restored (checked by `vcl::CheckMainWindowState` before Qt reads it) is moved aside (`rtl::KeepDamagedFile`) and named in the start-up's
 // damaged-files message. "LayoutSetup.ini" keeps the object browser's search text.
 // The View items' ticks follow their panels and the toolbar (`visibilityChanged`, and synced
 // after the layout, since a hidden main window sends no show events). Activation while a modal
@@ -37,6 +37,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/MainWindowState.h"
 #include "shell/UFrmFiles.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmNotification.h"
@@ -49,6 +50,15 @@ namespace {
 const int kDockLayoutVersion = 1;
 const QString kDockSection = QStringLiteral("DockLayout");
 const int kLeftWidth = 250;
+
+// The object names of the main window's own docks or toolbars, which a saved layout may name.
+template <class T>
+QStringList OwnNames(const QMainWindow* main)
+{
+    QStringList names;
+    for (const T* w : main->findChildren<T*>(Qt::FindDirectChildrenOnly)) names << w->objectName();
+    return names;
+}
 
 QToolBar* MainToolBar(const QMainWindow* main)
 {
@@ -176,6 +186,11 @@ void TFrmMain::LoadDockLayout()
                 damage = QStringLiteral("it holds no layout of version %1").arg(kDockLayoutVersion);
             else if (!decoded)
                 damage = QStringLiteral("its layout is no base64 text");
+            else if (const QString why = vcl::CheckMainWindowState(state, kDockLayoutVersion, OwnNames<QDockWidget>(this),
+                                                                  OwnNames<QToolBar>(this));
+                     !why.isEmpty())
+                // Checked first: restoreState trusts the bytes it is given.
+                damage = QStringLiteral("its layout cannot be restored: ") + why;
             else if (!restoreState(state, kDockLayoutVersion))
                 damage = QStringLiteral("its layout cannot be restored");
         } catch (const rtl::EInOutError& e) {

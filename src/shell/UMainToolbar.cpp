@@ -16,6 +16,7 @@
 #include "core/UDisabledImages.h"
 #include "core/UFunc_Files.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/DamagedFiles.h"
 #include "platform/rtl/TextEncoding.h"
 #include "shell/UFrmMain.h"
 #include "shell/UFrmPreferences.h"
@@ -35,12 +36,17 @@ bool IsSeparatorLine(const QObject* o)
     return o->objectName() == kSeparatorLineName;
 }
 
+bool IsLineHolder(const QObject* o)
+{
+    return o->objectName() == kSeparatorHolderName;
+}
+
 // The one-button toolbars of the panel, in its order.
 QList<QWidget*> Toolbars(const QWidget* panel)
 {
     QList<QWidget*> bars;
     for (QObject* o : panel->children())
-        if (auto* w = qobject_cast<QWidget*>(o); w && !IsSeparatorLine(w)) bars << w;
+        if (auto* w = qobject_cast<QWidget*>(o); w && !IsSeparatorLine(w) && !IsLineHolder(w)) bars << w;
     return bars;
 }
 
@@ -88,6 +94,20 @@ void TToolbarPanel::SetLayout(const QList<QWidget*>& order)
     updateGeometry();
 }
 
+QWidget* TToolbarPanel::NewLineHolder()
+{
+    if (FLines) {
+        FLines->hide();   // its lines go unseen, without a repaint each
+        delete FLines.data();
+    }
+    FLines = new QWidget(this);
+    FLines->setObjectName(kSeparatorHolderName);
+    FLines->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FLines->setGeometry(rect());
+    FLines->lower();
+    return FLines;
+}
+
 int TToolbarPanel::Width() const
 {
     return width() > 0 ? width() : (parentWidget() ? parentWidget()->width() : 800);
@@ -123,6 +143,8 @@ int TToolbarPanel::Arrange(int width, bool place) const
         x += size.width();
         row = std::max(row, size.height());
     }
+    // The lines' holder lies over the panel, so their places are the panel's.
+    if (place && FLines) FLines->setGeometry(0, 0, width, std::max(y + row, height()));
     return y + row;
 }
 
@@ -171,11 +193,24 @@ QStringList ReadToolbarLayout()
         return DefListToolbar();
     }
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    // A toolbar's name is a word of letters, digits and underscores; a name of a toolbar this
+    // program lacks stays (the readers skip it), anything else is no layout of the program's.
+    static const QRegularExpression word(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     QStringList names;
     QSet<QString> seen;
-    for (const QString& line : text.split(lineBreak)) {
-        const QString name = line.trimmed();
+    const QStringList lines = text.split(lineBreak);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString name = lines.at(i).trimmed();
         if (name.isEmpty()) continue;
+        if (!word.match(name).hasMatch()) {
+            // Kept aside and named; the layout of a first start shows.
+            try {
+                rtl::KeepDamagedFile(GetToolbarSettingsFileName(),
+                                     QStringLiteral("line %1 names no toolbar").arg(i + 1));
+            } catch (const rtl::EInOutError&) {
+            }
+            return DefListToolbar();
+        }
         if (name != kSeparatorName) {
             if (seen.contains(name)) continue;
             seen.insert(name);
@@ -218,7 +253,7 @@ void ShowMainToolbarButtons(const QStringList& names)
     TToolbarPanel* panel = Panel();
     if (!panel) return;
     // The lines of the earlier layout go at once, so that none is left on the panel.
-    for (QWidget* line : panel->findChildren<QWidget*>(kSeparatorLineName, Qt::FindDirectChildrenOnly)) delete line;
+    QWidget* holder = panel->NewLineHolder();
     // By name (the last of a name, as GetToolBarByName), each shown once.
     QHash<QString, QWidget*> bars;
     for (QWidget* bar : Toolbars(panel)) {
@@ -229,11 +264,10 @@ void ShowMainToolbarButtons(const QStringList& names)
     QSet<QWidget*> placed;
     for (const QString& name : names) {
         if (name == kSeparatorName) {
-            auto* line = new QFrame(panel);
+            auto* line = new QFrame(holder);
             line->setObjectName(kSeparatorLineName);
             line->setFrameShape(QFrame::VLine);
             line->setFrameShadow(QFrame::Sunken);
-            line->show();
             order << line;
             continue;
         }
@@ -244,6 +278,7 @@ void ShowMainToolbarButtons(const QStringList& names)
         order << bar;
     }
     panel->SetLayout(order);
+    holder->show();   // with its lines
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -27,6 +27,10 @@ public:
     QSize minimumSizeHint() const override;
     // Shows the toolbars and separator lines in this order (nullptr entries are skipped).
     void SetLayout(const QList<QWidget*>& order);
+    // A new, empty widget for the separator lines of the next layout, covering the panel; the
+    // previous one goes with all its lines at once (deleted one by one, thousands of lines
+    // cost time by the square of their number).
+    QWidget* NewLineHolder();
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -38,12 +42,15 @@ private:
     int Arrange(int width, bool place) const;
     QList<QPointer<QWidget>> FLayout;
     bool FHasLayout = false;
+    QPointer<QWidget> FLines;
 };
 
 // The name that stands for a separator line in the layout.
 inline const QString kSeparatorName = QStringLiteral("ToolBarSeparator");
-// The object name of every separator line a layout puts on the panel.
+// The object name of every separator line a layout puts on the panel, and of the widget over the
+// panel that holds them.
 inline const QString kSeparatorLineName = QStringLiteral("SeparatorLine");
+inline const QString kSeparatorHolderName = QStringLiteral("SeparatorLines");
 
 // The layout used while "ToolbarButtons.ini" does not exist: 21 names with five separators.
 QStringList DefListToolbar();
@@ -61,8 +68,8 @@ QToolButton* GetToolbarButtonByCaption(const QString& caption);
 
 // Reads the layout (or takes the default one) and shows it (start-up, and after Apply).
 void LoadToolbarButtonsPreferences();
-// Hides every toolbar, removes the separator lines of the previous layout and shows the named
-// toolbars and separators left to right; names of no toolbar are skipped.
+// Hides every toolbar, removes the separator lines of the previous layout (at once) and shows the
+// named toolbars and separators left to right; names of no toolbar are skipped.
 void ShowMainToolbarButtons(const QStringList& names);
 // Makes the greyed copies of the tool-bar images and gives every button of the
 // main toolbar its image (at the first show).

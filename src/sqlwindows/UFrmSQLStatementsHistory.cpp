@@ -1,6 +1,9 @@
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <QSet>
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -14,6 +17,7 @@
 #include "core/UFunc_Messages.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/rtl/DamagedFiles.h"
+#include "platform/rtl/SharedFileSave.h"
 #include "platform/rtl/SysUtils.h"
 
 TFrmSQLStatementsHistory* FrmSQLStatementsHistory = nullptr;
@@ -116,35 +120,45 @@ void TFrmSQLStatementsHistory::StartLoad()
     }
     if (!QFile::exists(file)) return;
     FLoadPending = true;
-    FLoad = QtConcurrent::run([file] {
-        TLoaded loaded;
-        try {
-            db::TMemTableEh t;
-            DefineFields(&t);
-            t.CreateDataSet();
-            TMemTableEhHelper::LoadFromXMLFile(&t, file);
-            std::vector<db::TField*> fields;
-            for (const QString& name : kLoadedFields) fields.push_back(t.FieldByName(name));
-            const int rows = t.ViewRowCount();
-            loaded.Rows.reserve(rows);
-            for (int row = 0; row < rows; ++row) {
-                QVariantList values;
-                values.reserve(int(fields.size()));
-                for (db::TField* f : fields) values << t.RowValue(row, f);
-                loaded.Rows << values;
-            }
-        } catch (const rtl::EDamagedFileError& e) {
-            loaded.DamagedFile = e.FileName();
-            loaded.DamagedReason = e.Reason();
-        } catch (const std::exception& e) {
-            loaded.Error = QString::fromUtf8(e.what());
-        }
-        return loaded;
-    });
+    FLoad = QtConcurrent::run([file] { return ReadRows(file); });
     QPointer<TFrmSQLStatementsHistory> self(this);
     FLoad.then(this, [self](const TLoaded&) {
         if (self) self->ApplyLoaded();
     });
+}
+
+TFrmSQLStatementsHistory::TLoaded TFrmSQLStatementsHistory::ReadRows(const QString& file)
+{
+    TLoaded loaded;
+    if (!QFile::exists(file)) return loaded;
+    try {
+        db::TMemTableEh t;
+        DefineFields(&t);
+        t.CreateDataSet();
+        TMemTableEhHelper::LoadFromXMLFile(&t, file);
+        std::vector<db::TField*> fields;
+        for (const QString& name : kLoadedFields) fields.push_back(t.FieldByName(name));
+        const int rows = t.ViewRowCount();
+        loaded.Rows.reserve(rows);
+        for (int row = 0; row < rows; ++row) {
+            QVariantList values;
+            values.reserve(int(fields.size()));
+            for (db::TField* f : fields) values << t.RowValue(row, f);
+            loaded.Rows << values;
+        }
+    } catch (const rtl::EDamagedFileError& e) {
+        loaded.DamagedFile = e.FileName();
+        loaded.DamagedReason = e.Reason();
+    } catch (const std::exception& e) {
+        loaded.Error = QString::fromUtf8(e.what());
+    }
+    return loaded;
+}
+
+QString TFrmSQLStatementsHistory::RowKey(const QVariantList& Row)
+{
+    // Rows are told apart by their time and their text.
+    return QString::number(Row.value(1).toDateTime().toMSecsSinceEpoch()) + u'\x1f' + Row.value(2).toString();
 }
 
 void TFrmSQLStatementsHistory::ApplyLoaded()
@@ -152,6 +166,7 @@ void TFrmSQLStatementsHistory::ApplyLoaded()
     if (!FLoadPending) return;
     FLoadPending = false;
     const TLoaded loaded = FLoad.result();
+    for (const QVariantList& row : loaded.Rows) FLoadedKeys.insert(RowKey(row));
     if (!loaded.DamagedFile.isEmpty()) {
         // Kept aside now, so the save at exit never writes over it.
         rtl::KeepDamagedFile(loaded.DamagedFile, loaded.DamagedReason);
@@ -258,12 +273,70 @@ void TFrmSQLStatementsHistory::SaveHistory()
     // Rows the user's filters hide are kept too; the newest are the first rows.
     t->SetFiltered(false);
     t->SetSortOrder(QString());
+    FHeldTextsRows = -1;
+    QList<QVariantList> mine;
+    {
+        std::vector<db::TField*> fields;
+        for (const QString& name : kLoadedFields) fields.push_back(t->FieldByName(name));
+        const int rows = t->ViewRowCount();
+        mine.reserve(rows);
+        for (int row = 0; row < rows; ++row) {
+            QVariantList values;
+            for (db::TField* f : fields) values << t->RowValue(row, f);
+            mine << values;
+        }
+    }
+    const QString file = GetXMLFileName();
+    // Another running copy saves its history too: its rows saved since this copy read the file
+    // are kept, and so are its deletes; the rows this copy deleted stay deleted.
+    const rtl::TFileSaveLock lock(file);
+    const TLoaded disk = ReadRows(file);
+    if (!disk.DamagedFile.isEmpty()) rtl::KeepDamagedFile(disk.DamagedFile, disk.DamagedReason);
+    else if (!disk.Error.isEmpty()) throw rtl::Exception(disk.Error);   // nothing written over what cannot be read
+    QSet<QString> onDisk;
+    for (const QVariantList& row : disk.Rows) onDisk.insert(RowKey(row));
+    QSet<QString> mineKeys;
+    QList<QVariantList> merged;
+    for (const QVariantList& row : std::as_const(mine)) {
+        const QString key = RowKey(row);
+        mineKeys.insert(key);
+        // A row read at start that the file no longer holds was deleted by the other copy.
+        if (!FLoadedKeys.contains(key) || onDisk.contains(key)) merged << row;
+    }
+    for (const QVariantList& row : disk.Rows) {
+        const QString key = RowKey(row);
+        if (!FLoadedKeys.contains(key) && !mineKeys.contains(key)) merged << row;
+    }
+    std::stable_sort(merged.begin(), merged.end(), [](const QVariantList& a, const QVariantList& b) {
+        return a.value(1).toDateTime() > b.value(1).toDateTime();
+    });
+    // One row a statement, the newest, as recording keeps it; the newest 300.
+    db::TMemTableEh out;
+    DefineFields(&out);
+    out.CreateDataSet();
+    std::vector<db::TField*> fields;
+    for (const QString& name : kLoadedFields) fields.push_back(out.FieldByName(name));
+    db::TField* forShow = out.FieldByName(fForShow);
+    QSet<QString> texts;
+    FLoadedKeys.clear();
+    for (const QVariantList& row : std::as_const(merged)) {
+        if (out.RecordCount() >= kKeptRows) break;
+        const QString text = UFrmSQLStatementsHistory::GetMinSQLText(row.value(2).toString());
+        if (!texts.contains(text.toCaseFolded())) {
+            texts.insert(text.toCaseFolded());
+            out.Append();
+            for (size_t i = 0; i < fields.size(); ++i) fields[i]->SetValue(row[int(i)]);
+            forShow->SetAsString(text);
+            out.Post();
+        }
+        FLoadedKeys.insert(RowKey(row));
+    }
+    TMemTableEhHelper::SaveToXMLFile(&out, file);
+    // What the table holds beyond the file's 300 goes as before.
     while (t->RecordCount() > kKeptRows) {
         t->Last();
         t->Delete();
     }
-    FHeldTextsRows = -1;
-    TMemTableEhHelper::SaveToXMLFile(t, GetXMLFileName());
     bSQLHistoryChanged = false;
 }
 

@@ -10,6 +10,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QDockWidget>
 #include <functional>
@@ -75,8 +76,11 @@ public:
     // Tells the grid of the statements recorded since it last showed them (at once; else
     // 200 ms after the first of them).
     void ShowRecorded();
-    // Lifts the filters and the sort, keeps the newest 300 and writes the file,
-    // when the history changed in this run.
+    // Lifts the filters and the sort and, when the history changed in this run,
+    // writes the file under its save lock merged with what it holds now: another
+    // copy's rows saved meanwhile stay, rows this copy deleted stay deleted, rows
+    // the other copy deleted since this one read them go; one row a statement
+    // (the newest), the newest 300.
     void SaveHistory();
 
     // The kind filter from the four boxes, and the search text.
@@ -99,6 +103,11 @@ private:
         QString DamagedFile, DamagedReason, Error;
     };
     void ApplyLoaded();
+    // The file's rows, read off the GUI thread at start and again under the save lock.
+    static TLoaded ReadRows(const QString& file);
+    static QString RowKey(const QVariantList& Row);
+    // The rows as the file held them when this copy last read or wrote it (RowKey).
+    QSet<QString> FLoadedKeys;
     QString CurrentStatement() const;
     // Sets the statement and its one-line form of the current row (being edited).
     void SetStatement(const QString& text);

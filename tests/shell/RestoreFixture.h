@@ -43,9 +43,8 @@ class TRestoreFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const QString& f : {UFrmRestoreWindows::GetRestoreFileName(),
-                                 UFrmRestoreWindows::GetSaveScriptOnCloseWindowFileName()})
-            QFile::remove(f);
+        RemoveRestoreFiles();
+        QFile::remove(UFrmRestoreWindows::GetSaveScriptOnCloseWindowFileName());
         UFrmRestoreWindows::WriterRunning = [](qint64) { return false; };
         UFrmRestoreWindows::SetExitSavingAvailable(true);
         Start();
@@ -54,8 +53,14 @@ protected:
     {
         Free();
         UFrmRestoreWindows::WaitForBackups();
-        QFile::remove(UFrmRestoreWindows::GetRestoreFileName());
+        RemoveRestoreFiles();
         UFrmRestoreWindows::WriterRunning = [](qint64) { return false; };
+    }
+    // Every copy's restore file.
+    static void RemoveRestoreFiles()
+    {
+        QFile::remove(UFrmRestoreWindows::GetRestoreFileName());
+        for (const QString& f : UFrmRestoreWindows::RestoreFileNames()) QFile::remove(f);
     }
 
     // The shared forms as at a start; the continuation does not run by itself.
@@ -156,7 +161,7 @@ protected:
     // Writes a restore file; a null header value leaves its element out.
     static void WriteFile(const QList<TElement>& elements, const QString& appId = QStringLiteral("1"),
                           const QString& kept = QStringLiteral("0"), const QString& connection = QStringLiteral("0"),
-                          const QString& date = QStringLiteral("01.02.2026 10:11:12"))
+                          const QString& date = QStringLiteral("01.02.2026 10:11:12"), QString fileName = QString())
     {
         TNativeXmlIg doc;
         TXmlNodeIg* root = doc.Root();
@@ -176,7 +181,7 @@ protected:
                 if (!value.isNull()) w->NodeAdd(Node(QString::fromLatin1(name), value));
             windows->NodeAdd(w);
         }
-        doc.SaveToFile(UFrmRestoreWindows::GetRestoreFileName());
+        doc.SaveToFile(fileName.isEmpty() ? UFrmRestoreWindows::GetRestoreFileName() : fileName);
     }
 };
 

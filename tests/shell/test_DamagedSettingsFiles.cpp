@@ -21,6 +21,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/TextEncoding.h"
 #include "shell/UFrmPreferences.h"
+#include "shell/UMainToolbar.h"
 #include "support/ScriptedUI.h"
 
 #include "ShellFixture.h"
@@ -227,4 +228,42 @@ TEST_F(TDamagedSettingsFiles, SeveralDamagedFilesAreToldInOneMessage)
         EXPECT_TRUE(ui.Last().Text.contains(Settings + QString::fromLatin1(n))) << n;
     // The hot keys went on with their defaults.
     EXPECT_GT(DM_Pref->MT_HotKeys->RecordCount(), 0);
+}
+
+TEST_F(TDamagedSettingsFiles, ADamagedToolbarFileIsKeptAsideNamedAndTheDefaultToolbarShows)
+{
+    QByteArray random(2048, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    for (char& c : random) c = char(generator.bounded(256));
+    const struct {
+        const char* What;
+        QByteArray Bytes;
+    } cases[] = {
+        {"random bytes", random},
+        {"a NUL inside a name", QByteArray("ToolBarNew\r\nToolBar\0Execute\r\n", 29)},
+        {"a line of markup among names", "ToolBarNew\r\n<ToolBarExecute>\r\nToolBarCommit\r\n"},
+    };
+    const QString file = Settings + QStringLiteral("ToolbarButtons.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteBytes(file, c.Bytes);
+        testsupport::TScriptedUI ui;
+        ASSERT_TRUE(StartAndContinue());
+        const QStringList copies = Copies(file);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(ReadBytes(copies[0]), c.Bytes);
+        EXPECT_FALSE(QFile::exists(file));
+        ASSERT_EQ(ui.Messages.size(), 1) << ui.Texts().join('|').toStdString();
+        EXPECT_TRUE(ui.Last().Text.contains(file) && ui.Last().Text.contains(copies[0])) << ui.Last().Text.toStdString();
+        // The toolbar of a first start.
+        QWidget* panel = FrmMain->findChild<QWidget*>(QStringLiteral("PanelMainMenu"));
+        for (const QString& name : UMainToolbar::DefListToolbar()) {
+            if (name != UMainToolbar::kSeparatorName) {
+                EXPECT_TRUE(UMainToolbar::GetToolBarByName(name)->isVisibleTo(panel)) << name.toStdString();
+            }
+        }
+        EXPECT_EQ(panel->findChildren<QWidget*>(UMainToolbar::kSeparatorLineName).size(), 5);
+        UProgram::FreeSharedForms();
+        QFile::remove(copies[0]);
+    }
 }

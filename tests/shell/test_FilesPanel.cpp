@@ -224,6 +224,39 @@ TEST_F(FilesPanel, ExpandAllReadsEveryLevelButNotALinkBackUp)
     EXPECT_EQ(a->child(1)->childCount(), 0);
 }
 
+TEST_F(FilesPanel, AFolderPathWithANulIsNamedOnceAndNeverListed)
+{
+    Touch(Dir.filePath(QStringLiteral("top/a/x.sql")));
+    const QString top = Dir.filePath(QStringLiteral("top"));
+    const struct {
+        const char* What;
+        QString Path;
+    } cases[] = {
+        {"ending in a NUL", top + QChar(0)},
+        {"a NUL inside", Dir.path() + QChar(0) + QStringLiteral("/top")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Ui.Messages.clear();
+        WriteFolders({{1, c.Path, true, QString(), QString(), QStringLiteral("Bad"), 0, 0},
+                      {2, top, true, QString(), QString(), QStringLiteral("Good"), 0, 1}});
+        ShowPanel();
+        FrmFiles->tbExpandAll->trigger();
+        ShowPanel();
+        ASSERT_EQ(Tree()->topLevelItemCount(), 2);
+        QTreeWidgetItem* bad = Tree()->topLevelItem(0);
+        EXPECT_EQ(bad->childCount(), 0);
+        EXPECT_TRUE(bad->toolTip(0).contains(QStringLiteral("NUL"))) << bad->toolTip(0).toStdString();
+        EXPECT_EQ(Captions(Tree()->topLevelItem(1)), QStringList({"a"}));
+        const QStringList errors = Ui.Texts(QStringLiteral("errorwindow"));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.first().contains(QStringLiteral("\"Bad\""))) << errors.first().toStdString();
+        // The row stays as the file holds it.
+        FrmFiles->MT_Files->First();
+        EXPECT_EQ(FrmFiles->MT_Files->FieldByName(QStringLiteral("Folder"))->AsString(), c.Path);
+    }
+}
+
 TEST_F(FilesPanel, ADamagedFileIsReportedOnceAndKept)
 {
     QFile f(GetXMLFileName());

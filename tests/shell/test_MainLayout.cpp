@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDataStream>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -216,6 +217,27 @@ TEST_F(MainLayout, SaveLayoutKeepsTheArrangementAndTheSearchTextForTheNextStart)
     EXPECT_TRUE(Ui.Messages.isEmpty());
 }
 
+namespace {
+
+// A layout file whose state holds the left dock area with one column of the named panels, as the
+// main window writes it; count is the column's count of panels.
+QByteArray LayoutFile(const QStringList& panels, qint32 count)
+{
+    QByteArray state;
+    QDataStream out(&state, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << qint32(0xff) << qint32(1) << quint8(0xfd) << qint32(1) << qint32(0) << qint32(250) << qint32(600)
+        << quint8(0xfc) << quint8(Qt::Vertical) << count;
+    for (const QString& p : panels)
+        out << quint8(0xfb) << p << quint8(1) << qint32(0) << qint32(100) << qint32(10) << qint32(10);
+    out << qint32(500) << qint32(600);
+    for (int c : {Qt::TopDockWidgetArea, Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea})
+        out << qint32(c);
+    return "[DockLayout]\r\nVersion=1\r\nState=" + state.toBase64() + "\r\n";
+}
+
+} // namespace
+
 TEST_F(MainLayout, ALayoutFileThatCannotBeRestoredGivesTheDefaultLayoutAndOneMessageNamingIt)
 {
     const QByteArray refused = QByteArray("no dock state at all").toBase64();
@@ -227,6 +249,10 @@ TEST_F(MainLayout, ALayoutFileThatCannotBeRestoredGivesTheDefaultLayoutAndOneMes
         {"another version", "[DockLayout]\r\nVersion=7\r\nState=" + refused + "\r\n"},
         {"no base64", "[DockLayout]\r\nVersion=1\r\nState=***\r\n"},
         {"a state the docks refuse", "[DockLayout]\r\nVersion=1\r\nState=" + refused + "\r\n"},
+        // Checked before the main window reads them.
+        {"a panel the program lacks", LayoutFile({"FrmObjects", "FrmNope"}, 2)},
+        {"a column of no panel", LayoutFile({}, 0)},
+        {"a count beyond the panels", LayoutFile({"FrmObjects"}, 40000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);

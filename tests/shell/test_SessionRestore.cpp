@@ -8,8 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
 #include <unistd.h>
+
+#include <functional>
 
 #include "core/UFrmConnections.h"
 #include "core/UFunc.h"
@@ -17,6 +23,7 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/rtl/DamagedFiles.h"
 #include "platform/rtl/TextEncoding.h"
+#include "support/FileBytes.h"
 
 #include "RestoreFixture.h"
 
@@ -494,4 +501,196 @@ TEST_F(TRestoreFixture, DamagedFileIsKeptAsideAndStartUpGoesOn)
     Sql(QStringLiteral("select 3 from dual"));
     Backup();
     EXPECT_TRUE(RestoreFileExists());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two running copies on one settings folder
+
+TEST_F(TRestoreFixture, SessionAnotherRunKeptIsNeitherOverwrittenNorDeleted)
+{
+    // Copy A exited keeping its session while this copy runs; what this copy does never
+    // touches A's file, and the next start brings back both sessions.
+    testsupport::TScriptedUI ui;
+    UFrmRestoreWindows::CheckRestoreWindows();
+    TElement fromA;
+    fromA.Script1 = QStringLiteral("select 'a' from dual");
+    WriteFile({fromA}, QStringLiteral("4242"), QStringLiteral("-1"));
+    const QString plain = UFrmRestoreWindows::GetRestoreFileName();
+    const QByteArray before = rtl::LoadFileBytes(plain);
+    const struct {
+        const char* Name;
+        std::function<void()> Act;
+    } steps[] = {
+        {"backup with a window", [&] { Sql(QStringLiteral("select 'b' from dual")); Backup(); }},
+        {"backup without a window", [&] { CloseAll(); Backup(); }},
+        {"exit without keeping", [&] { UFrmRestoreWindows::DeleteRestoreFile(); }},
+        {"exit keeping", [&] {
+             Sql(QStringLiteral("select 'b' from dual"));
+             Prefs().Set(Pref::RBSaveSessionWithoutSaveDialog, true);
+             FrmMain->close();
+         }},
+    };
+    for (const auto& step : steps) {
+        step.Act();
+        EXPECT_EQ(rtl::LoadFileBytes(plain), before) << step.Name;
+    }
+    EXPECT_NE(UFrmRestoreWindows::OwnRestoreFileName(), plain);
+    EXPECT_EQ(UFrmRestoreWindows::RestoreFileNames().size(), 2);
+    Free();
+    Start();
+    UFrmRestoreWindows::CheckRestoreWindows();   // both kept: no dialog
+    QStringList texts = Texts();
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({"select 'a' from dual", "select 'b' from dual"}));
+    EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Texts().join('|').toStdString();
+}
+
+TEST_F(TRestoreFixture, EverySessionLeftIsOfferedWithItsTimeAndWindows)
+{
+    testsupport::TScriptedUI ui;
+    TElement a;
+    a.Script1 = QStringLiteral("text a");
+    a.Caption = QStringLiteral("SQL Window - a.sql");
+    TElement b;
+    b.Script1 = QStringLiteral("text b");
+    b.Caption = QStringLiteral("SQL Window - b.sql");
+    const QString other = UFrmRestoreWindows::GetRestoreFileName().chopped(4) + QStringLiteral("-77.xml");
+    WriteFile({a}, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("01.02.2026 10:11:12"));
+    WriteFile({b}, QStringLiteral("77"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("03.02.2026 08:00:00"), other);
+    ui.OnDialog([](QDialog* d) {
+        EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("LabelDateAndTimeRecoveryFail"))->text(),
+                  QStringLiteral("01.02.2026 10:11:12, 03.02.2026 08:00:00"));
+        EXPECT_EQ(ListCaptions(d), QStringList({"Session of 01.02.2026 10:11:12:", "    SQL Window - a.sql",
+                                                "Session of 03.02.2026 08:00:00:", "    SQL Window - b.sql"}));
+        Click(d, "btnRestore");
+    });
+    UFrmRestoreWindows::CheckRestoreWindows();
+    EXPECT_EQ(Texts(), QStringList({"text a", "text b"}));
+    // Both served; the restored windows are this run's backup.
+    UFrmRestoreWindows::WaitForBackups();
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_EQ(Values(*ReadFile(), "script1"), Texts());
+}
+
+// Two program processes: this test binary runs twice as the copies.
+namespace {
+
+const char* const kCopyDir = "KESTRIN_TEST_RESTORE_COPY_DIR";
+const char* const kCopyName = "KESTRIN_TEST_RESTORE_COPY_NAME";
+
+QString Signal(const QString& dir, const QString& name)
+{
+    return QDir(dir).filePath(name + QStringLiteral(".signal"));
+}
+
+// A signal with the copy's process id, whole when it appears.
+void Raise(const QString& file)
+{
+    testsupport::WriteBytes(file + QStringLiteral(".tmp"), QByteArray::number(qint64(::getpid())));
+    ASSERT_TRUE(QFile::rename(file + QStringLiteral(".tmp"), file));
+}
+
+void WaitFor(const QString& file)
+{
+    for (int waited = 0; !QFile::exists(file); waited += 10) {
+        ASSERT_LT(waited, 60000) << file.toStdString();
+        QThread::msleep(10);
+    }
+}
+
+class RestoreCopies : public TRestoreFixture {
+protected:
+    void SetUp() override {}
+    void TearDown() override
+    {
+        Free();
+        UFrmRestoreWindows::WaitForBackups();
+        UFunc::SetProgramDir(QString());
+        UFrmRestoreWindows::WriterRunning = [](qint64) { return false; };
+    }
+};
+
+} // namespace
+
+// One copy: run only by RestoreCopies.EachCopysSessionAndRecentFileReachTheNextStart.
+TEST_F(RestoreCopies, DISABLED_OneCopy)
+{
+    const QString dir = qEnvironmentVariable(kCopyDir);
+    const QString name = qEnvironmentVariable(kCopyName);
+    ASSERT_FALSE(dir.isEmpty() || name.isEmpty());
+    UFunc::SetProgramDir(dir);   // portable: the settings folder is dir
+    testsupport::TScriptedUI ui;
+    Start();
+    UFrmRestoreWindows::CheckRestoreWindows();
+    Sql(QStringLiteral("select 'from %1' from dual").arg(name));
+    Backup();
+    Raise(Signal(dir, name + QStringLiteral(".ready")));
+    if (name == QLatin1String("A")) {
+        // B's Reopen list was read at its start, before A adds a file.
+        WaitFor(Signal(dir, QStringLiteral("B.ready")));
+        FrmMain->AddReOpenFile(QDir(dir).filePath(QStringLiteral("a.sql")));
+        Prefs().Set(Pref::RBSaveSessionWithoutSaveDialog, true);
+        FrmMain->close();
+        Raise(Signal(dir, QStringLiteral("A.done")));
+        return;
+    }
+    // B works on once A has ended: a backup with its window, one without, then it keeps its own.
+    WaitFor(Signal(dir, QStringLiteral("A.done")));
+    const qint64 a = testsupport::ReadBytes(Signal(dir, QStringLiteral("A.done"))).toLongLong();
+    for (int waited = 0; UFrmRestoreWindows::WriterRunning(a); waited += 10) {
+        ASSERT_LT(waited, 60000);
+        QThread::msleep(10);
+    }
+    Backup();
+    CloseAll();
+    Backup();
+    Sql(QStringLiteral("select 'from B' from dual"));
+    FrmMain->AddReOpenFile(QDir(dir).filePath(QStringLiteral("b.sql")));
+    Prefs().Set(Pref::RBSaveSessionWithoutSaveDialog, true);
+    FrmMain->close();
+    EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Texts().join('|').toStdString();
+}
+
+TEST_F(RestoreCopies, EachCopysSessionAndRecentFileReachTheNextStart)
+{
+    QTemporaryDir dir;
+    for (const char* file : {"portable.ini", "a.sql", "b.sql", "old.sql"})
+        testsupport::WriteBytes(QDir(dir.path()).filePath(QString::fromLatin1(file)), QByteArray());
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+    testsupport::WriteBytes(QDir(dir.path()).filePath(QStringLiteral("ReOpenFiles.dat")),
+                            (QDir(folder).filePath(QStringLiteral("old.sql")) + QStringLiteral("\r\n")).toUtf8());
+    QProcess copies[2];
+    const QString names[2] = {QStringLiteral("A"), QStringLiteral("B")};
+    for (int k = 0; k < 2; ++k) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kCopyDir), dir.path());
+        env.insert(QString::fromLatin1(kCopyName), names[k]);
+        copies[k].setProcessEnvironment(env);
+        copies[k].setProcessChannelMode(QProcess::MergedChannels);
+        copies[k].start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_also_run_disabled_tests"),
+                         QStringLiteral("--gtest_filter=RestoreCopies.DISABLED_OneCopy")});
+    }
+    for (QProcess& p : copies) {
+        ASSERT_TRUE(p.waitForFinished(180000));
+        const QByteArray out = p.readAll();
+        EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    }
+    // The next start brings back both kept sessions without a question.
+    UFunc::SetProgramDir(dir.path());
+    testsupport::TScriptedUI ui;
+    UFrmRestoreWindows::WriterRunning = [](qint64) { return false; };
+    Start();
+    UFrmRestoreWindows::CheckRestoreWindows();
+    QStringList texts = Texts();
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({"select 'from A' from dual", "select 'from B' from dual"}));
+    EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Texts().join('|').toStdString();
+    QStringList reopen;
+    for (QAction* a : FrmMain->Reopen1->actions()) reopen << QFileInfo(a->text()).fileName();
+    EXPECT_EQ(reopen, QStringList({"b.sql", "a.sql", "old.sql"}));
+    // Done with the folder before it goes: the restored windows' backup is written into it.
+    Free();
+    UFrmRestoreWindows::WaitForBackups();
 }

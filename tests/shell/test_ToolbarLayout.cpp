@@ -44,7 +44,7 @@ QWidget* Panel()
 
 QList<QWidget*> Lines()
 {
-    return Panel()->findChildren<QWidget*>(UMainToolbar::kSeparatorLineName, Qt::FindDirectChildrenOnly);
+    return Panel()->findChildren<QWidget*>(UMainToolbar::kSeparatorLineName);
 }
 
 // What the toolbar shows, left to right and row by row: toolbar names, "ToolBarSeparator" for a line.
@@ -52,7 +52,13 @@ QStringList Shown()
 {
     QList<QWidget*> shown;
     for (QObject* o : Panel()->children())
-        if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisibleTo(Panel())) shown << w;
+        if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisibleTo(Panel()) && w->objectName() != UMainToolbar::kSeparatorHolderName) shown << w;
+    // The separator lines lie on a widget over the whole panel: their places are the panel's.
+    for (QWidget* line : Lines())
+        if (line->isVisibleTo(Panel())) {
+            EXPECT_EQ(line->parentWidget()->pos(), QPoint(0, 0));
+            shown << line;
+        }
     std::stable_sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) {
         return a->y() != b->y() && a->y() + 2 != b->y() && a->y() != b->y() + 2 ? a->y() < b->y() : a->x() < b->x();
     });

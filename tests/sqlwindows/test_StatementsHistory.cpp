@@ -1,6 +1,7 @@
 // The statement history panel: its one-line form, the kind and search filters,
 // the commands, CSV export, and what comes back after a restart (the newest
-// 300, deletes kept, a damaged file kept aside, a load racing with recording).
+// 300, deletes kept, a damaged file kept aside, a load racing with recording), and two
+// running copies saving it.
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -9,10 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "core/UFunc_Files.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
@@ -252,4 +255,92 @@ TEST_F(StatementsHistoryTest, ARunOfStatementsReachesTheGridOnceAfterItsLastOne)
     Record(h, QStringLiteral("select 'last' from dual"), 4);
     h.EditSearch->setText(QStringLiteral("last"));
     EXPECT_EQ(shown->rowCount(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two running copies: this test binary runs twice as the copies, on one settings folder.
+
+namespace {
+
+const char* const kCopyDir = "KESTRIN_TEST_HISTORY_COPY_DIR";
+const char* const kCopyName = "KESTRIN_TEST_HISTORY_COPY_NAME";
+
+QString Signal(const QString& dir, const QString& name)
+{
+    return QDir(dir).filePath(name + QStringLiteral(".signal"));
+}
+
+void Raise(const QString& file)
+{
+    QFile f(file + QStringLiteral(".tmp"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_TRUE(QFile::rename(file + QStringLiteral(".tmp"), file));
+}
+
+void WaitFor(const QString& file)
+{
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return QFile::exists(file); }, 60000)) << file.toStdString();
+}
+
+} // namespace
+
+// One copy: run only by StatementsHistoryTest.EachCopysRowsAndDeletesSurviveTheOthersSave.
+TEST_F(StatementsHistoryTest, DISABLED_OneCopy)
+{
+    const QString dir = qEnvironmentVariable(kCopyDir);
+    const QString name = qEnvironmentVariable(kCopyName);
+    ASSERT_FALSE(dir.isEmpty() || name.isEmpty());
+    UFunc::SetProgramDir(dir);   // portable: the settings folder is dir
+    {
+        auto h = Restarted();
+        Record(*h, QStringLiteral("select 'from %1' from dual").arg(name), 4);
+        if (name == QLatin1String("A")) {
+            // A deletes a row both copies read at start.
+            db::TMemTableEh* t = h->MT_SQLStatements;
+            ASSERT_TRUE(t->Locate(QStringLiteral("Statement"), QStringLiteral("select 'shared 1' from dual")));
+            Ui.Answer(vcl::IDYES);
+            h->bDelete->click();
+        }
+        Raise(Signal(dir, name + QStringLiteral(".ready")));
+        WaitFor(Signal(dir, name == QLatin1String("A") ? QStringLiteral("B.ready") : QStringLiteral("A.done")));
+    }   // the copy ends: its history is saved
+    Raise(Signal(dir, name + QStringLiteral(".done")));
+    UFunc::SetProgramDir(QString());
+}
+
+TEST_F(StatementsHistoryTest, EachCopysRowsAndDeletesSurviveTheOthersSave)
+{
+    QTemporaryDir dir;
+    QFile(QDir(dir.path()).filePath(QStringLiteral("portable.ini"))).open(QIODevice::WriteOnly);
+    UFunc::SetProgramDir(dir.path());
+    {
+        History h;
+        Record(h, QStringLiteral("select 'shared 1' from dual"), 4);
+        Record(h, QStringLiteral("select 'shared 2' from dual"), 4);
+    }
+    UFunc::SetProgramDir(QString());
+    QProcess copies[2];
+    const QString names[2] = {QStringLiteral("A"), QStringLiteral("B")};
+    for (int k = 0; k < 2; ++k) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kCopyDir), dir.path());
+        env.insert(QString::fromLatin1(kCopyName), names[k]);
+        copies[k].setProcessEnvironment(env);
+        copies[k].setProcessChannelMode(QProcess::MergedChannels);
+        copies[k].start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_also_run_disabled_tests"),
+                         QStringLiteral("--gtest_filter=StatementsHistoryTest.DISABLED_OneCopy")});
+    }
+    for (QProcess& p : copies) {
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QByteArray out = p.readAll();
+        EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    }
+    UFunc::SetProgramDir(dir.path());
+    QStringList rows = Statements(Restarted()->MT_SQLStatements);
+    UFunc::SetProgramDir(QString());
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({"select 'from A' from dual", "select 'from B' from dual", "select 'shared 2' from dual"}));
 }
