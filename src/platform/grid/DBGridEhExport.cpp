@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QIODevice>
+#include <QFileDevice>
 #include <QSaveFile>
 #include <algorithm>
 #include <charconv>
@@ -84,9 +85,10 @@ void TDBGridEhExport::WriteBytes(const char* data, qsizetype size)
 void TDBGridEhExport::Flush()
 {
     if (FBytes.isEmpty() || !FStream) return;
-    const qint64 written = FStream->write(FBytes.constData(), FBytes.size());
+    // A short write (a disk filling up) is no success: WriteAll tries the rest and names the reason.
+    const auto* file = qobject_cast<const QFileDevice*>(FStream);
+    rtl::WriteAll(*FStream, FBytes, file ? file->fileName() : QString());
     FBytes.resize(0);   // the room stays for the next block
-    if (written < 0) throw rtl::Exception(FStream->errorString());
 }
 
 QString TDBGridEhExport::CellText(const TColumnEh* column) const
