@@ -420,3 +420,32 @@ TEST_F(SyntEditor, TheAnalysisCopyIsTheEditorsTextAfterEveryEdit)
         if (!same(QStringLiteral("random step %1").arg(step))) break;
     }
 }
+
+// Inside 20,000 nested IF blocks the block at the caret is still marked, and a painting draws
+// the staples of a bounded number of blocks round the view, however deep the text nests.
+TEST_F(SyntEditor, DeepNestingKeepsAPaintingsWorkBounded)
+{
+    A->BlockRuleByName(QStringLiteral("if start"))->DrawStaple = true;
+    A->Changed();
+    int staples = 0;
+    Memo.StapleHook = [&staples](int) {
+        ++staples;
+        return QPen(Qt::blue);
+    };
+    const QString text = QStringLiteral("if x then\n").repeated(20000) + QStringLiteral("null;\n") + QStringLiteral("end if;\n").repeated(20000);
+    Show(text);
+    Memo.resize(400, 300);
+    Memo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Memo));
+    const int caret = int(text.indexOf(QLatin1String("null")));
+    Memo.SetCaretCharPos(caret);
+    Memo.CenterCaretLine();
+    QTest::qWait(20);
+    const int innerIf = int(text.lastIndexOf(QLatin1String("if"), caret));
+    const int innerEndIf = int(text.indexOf(QLatin1String("if;"), caret));
+    EXPECT_EQ(Memo.UserRanges(QStringLiteral("Current block")), (QList<editor::TUserRange>{{innerIf, 2}, {innerEndIf, 2}}));
+    staples = 0;
+    Memo.viewport()->repaint();
+    EXPECT_GT(staples, 0);
+    EXPECT_LE(staples, 300);
+}
