@@ -7,7 +7,9 @@
 #include <Qsci/qscilexerjava.h>
 #include <Qsci/qscilexerxml.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <tuple>
 #include <utility>
 
@@ -346,4 +348,104 @@ TEST_F(SyntEditor, AJumpFarDownStylesAsAFullPass)
         std::tie(from, to) = shown(Memo);
         EXPECT_EQ(styles(Memo, from, to), styles(reference, from, to)) << typed.toStdString();
     }
+}
+
+// The highlighter's copy of the text is the editor's after every edit: a CR LF split by typing
+// between its two characters and joined again, lone CRs beside NUL bytes, characters of several
+// bytes, and a run of random edits of them all (with undo and redo among them).
+TEST_F(SyntEditor, TheAnalysisCopyIsTheEditorsTextAfterEveryEdit)
+{
+    Memo.SetSyntAnalyzer(A.get());
+    // Replaces the characters [from, to) of the editor's text by bytes (NUL bytes kept).
+    const auto edit = [this](int from, int to, const QByteArray& bytes) {
+        const QString text = Memo.Text();
+        const long a = long(text.left(from).toUtf8().size()), b = long(text.left(to).toUtf8().size());
+        Memo.SendScintilla(QSB::SCI_SETTARGETRANGE, a, b);
+        Memo.SendScintilla(QSB::SCI_REPLACETARGET, uintptr_t(bytes.size()), bytes.constData());
+    };
+    const auto same = [this](const QString& step) {
+        EXPECT_EQ(Memo.SyntResults()->Text(), Memo.Text()) << step.toStdString();
+        return Memo.SyntResults()->Text() == Memo.Text();
+    };
+
+    // Typed: a line break (CR LF), then q'[ between its CR and its LF.
+    QTest::keyClick(&Memo, Qt::Key_Return);
+    ASSERT_EQ(Memo.Text(), QStringLiteral("\r\n"));
+    Memo.SendScintilla(QSB::SCI_GOTOPOS, 1L);
+    QTest::keyClicks(&Memo, QStringLiteral("q'["));
+    EXPECT_EQ(Memo.Text(), QStringLiteral("\rq'[\n"));
+    same(QStringLiteral("typed between CR and LF"));
+
+    const struct {
+        const char* Name;
+        int From, To;
+        QByteArray Bytes;
+        const char* After;   // the editor's text after, in UTF-8 (NUL bytes as \0 of the length)
+        int AfterLength;
+    } cases[] = {
+        {"the CR LF joined again", 1, 4, QByteArray(), "\r\n", 2},
+        {"a lone CR before it", 0, 0, QByteArray("\r"), "\r\r\n", 3},
+        {"a NUL between the CRs", 1, 1, QByteArray("\0", 1), "\r\0\r\n", 4},
+        {"the LF taken", 3, 4, QByteArray(), "\r\0\r", 3},
+        {"an LF after the first CR", 1, 1, QByteArray("\n"), "\r\n\0\r", 4},
+        {"the NUL taken: CR LF CR", 2, 3, QByteArray(), "\r\n\r", 3},
+        {"q'[ into each break", 1, 1, QByteArray("q'[\xc3\xa9", 5), "\rq'[\xc3\xa9\n\r", 8},
+        {"an LF after the last CR", 7, 7, QByteArray("\n"), "\rq'[\xc3\xa9\n\r\n", 9},
+        {"CR and LF round a NUL", 5, 6, QByteArray("\n\0\r", 3), "\rq'[\xc3\xa9\n\0\r\r\n", 11},
+    };
+    for (const auto& c : cases) {
+        edit(c.From, c.To, c.Bytes);
+        EXPECT_EQ(Memo.TextUtf8(), QByteArray(c.After, c.AfterLength)) << c.Name;
+        same(QString::fromLatin1(c.Name));
+    }
+
+    // Random edits of line breaks, NUL bytes, quotes and wide characters.
+    const QByteArray pieces[] = {"\r", "\n", "\r\n", QByteArray("\0", 1), "q'[", "]'", "x", " ", "\xc3\xa9", "\xf0\x9f\x98\x80", "\n\r", "--"};
+    std::mt19937 random(20261214);
+    for (int step = 0; step < 600; ++step) {
+        const QString text = Memo.Text();
+        const auto boundary = [&](int at) {
+            at = std::clamp(at, 0, int(text.size()));
+            return at > 0 && at < text.size() && text[at].isLowSurrogate() ? at - 1 : at;
+        };
+        const int from = boundary(int(random() % uint32_t(text.size() + 1)));
+        const int kind = int(random() % 10);
+        if (kind == 9 && Memo.isUndoAvailable()) {
+            Memo.undo();
+            if (random() % 2) Memo.redo();
+        } else {
+            const int to = kind < 3 ? boundary(from + 1 + int(random() % 3)) : from;
+            edit(from, to, kind < 2 ? QByteArray() : pieces[random() % std::size(pieces)]);
+        }
+        if (!same(QStringLiteral("random step %1").arg(step))) break;
+    }
+}
+
+// Inside 20,000 nested IF blocks the block at the caret is still marked, and a painting draws
+// the staples of a bounded number of blocks round the view, however deep the text nests.
+TEST_F(SyntEditor, DeepNestingKeepsAPaintingsWorkBounded)
+{
+    A->BlockRuleByName(QStringLiteral("if start"))->DrawStaple = true;
+    A->Changed();
+    int staples = 0;
+    Memo.StapleHook = [&staples](int) {
+        ++staples;
+        return QPen(Qt::blue);
+    };
+    const QString text = QStringLiteral("if x then\n").repeated(20000) + QStringLiteral("null;\n") + QStringLiteral("end if;\n").repeated(20000);
+    Show(text);
+    Memo.resize(400, 300);
+    Memo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Memo));
+    const int caret = int(text.indexOf(QLatin1String("null")));
+    Memo.SetCaretCharPos(caret);
+    Memo.CenterCaretLine();
+    QTest::qWait(20);
+    const int innerIf = int(text.lastIndexOf(QLatin1String("if"), caret));
+    const int innerEndIf = int(text.indexOf(QLatin1String("if;"), caret));
+    EXPECT_EQ(Memo.UserRanges(QStringLiteral("Current block")), (QList<editor::TUserRange>{{innerIf, 2}, {innerEndIf, 2}}));
+    staples = 0;
+    Memo.viewport()->repaint();
+    EXPECT_GT(staples, 0);
+    EXPECT_LE(staples, 300);
 }

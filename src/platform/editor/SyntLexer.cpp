@@ -17,6 +17,9 @@ constexpr int kFoldLinesPerSlice = 20000;
 constexpr int kFarAhead = 1 << 16;
 // Bytes of plainly styled text given their own styles per slice.
 constexpr int kPlainSlice = 1 << 16;
+// Staples of at most this many blocks round the first visible line: the text's depth never
+// makes a painting grow.
+constexpr int kStapleReach = 256;
 
 Qt::PenStyle QtPenStyle(TPenStyle s)
 {
@@ -392,7 +395,8 @@ void TSyntLexer::Paint(QPainter& painter)
         if (r->DrawStaple && r->Enabled && r->Kind == TSyntRuleKind::RangeStart) stapled.push_back(r);
     if (stapled.empty()) return;
     std::vector<int> ranges;
-    for (int k = FResults->RangeAt(visFrom, stapled); k >= 0; k = FResults->Range(k).Parent)
+    // Those that hold the first visible line, as far out as an end rule looks.
+    for (int k = FResults->RangeAt(visFrom, stapled), reach = 0; k >= 0 && reach < kStapleReach; k = FResults->Range(k).Parent, ++reach)
         if (std::find(stapled.begin(), stapled.end(), FResults->RangeRule(k)) != stapled.end()) ranges.push_back(k);
     const int fromTok = FResults->TokenAtOrAfter(visFrom);
     const int toTok = FResults->TokenAtOrAfter(visTo);

@@ -26,6 +26,9 @@ constexpr int kSyncRelex = 1 << 18;
 constexpr int kChunk = 4096;
 // FoldLevel sums the depth changes from the depth kept at every this many lines.
 constexpr int kFoldEvery = 64;
+// An end rule, and a search for the range at a place, look at most this many ranges outward:
+// the text's depth never makes their work grow.
+constexpr int kReach = 256;
 
 bool IsDigit(QChar c)
 {
@@ -605,10 +608,8 @@ bool TSyntResults::CloseRange(const TSyntBlockRule& r, int last, int nameToken)
 {
     if (r.ClosesIdx.empty()) return false;
     std::vector<int>& stack = FStacks[std::clamp(FAnalyzer->BlockRules[r.ClosesIdx.front()]->Stack, 0, 2)];
-    // An end looks no further out than this: the text's depth never makes a
-    // token's work grow.
-    constexpr int kMaxReach = 256;
-    for (int k = int(stack.size()) - 1, reach = 0; k >= 0 && reach < kMaxReach; --k, ++reach) {
+    // An end looks no further out than kReach: the text's depth never makes a token's work grow.
+    for (int k = int(stack.size()) - 1, reach = 0; k >= 0 && reach < kReach; --k, ++reach) {
         const int open = stack[size_t(k)];
         const int openRule = FRanges.Rule(open);
         const TSyntBlockRule* rule = FAnalyzer->BlockRules[openRule];
@@ -800,9 +801,10 @@ int TSyntResults::RangeAt(int charPos, const std::vector<const TSyntBlockRule*>&
 {
     if (RangeCount() == 0) return -1;
     const int tok = TokenAtOrAfter(charPos);
-    // The last range opened at or before the token, then up through its parents.
+    // The last range opened at or before the token, then up through its parents, as far out as
+    // an end rule looks (kReach): the text's depth never makes the walk grow.
     for (int k = FirstRangeFrom(tok + 1) - 1, tries = 0; k >= 0 && tries < 64; --k, ++tries) {
-        for (int r = k; r >= 0; r = FRanges.Parent(r)) {
+        for (int r = k, reach = 0; r >= 0 && reach < kReach; r = FRanges.Parent(r), ++reach) {
             const bool inside = RangeStartPos(r) <= charPos && (!FRanges.Closed(r) || RangeEndPos(r) >= charPos);
             if (!inside) continue;
             if (rules.empty() || std::find(rules.begin(), rules.end(), RangeRule(r)) != rules.end()) return r;

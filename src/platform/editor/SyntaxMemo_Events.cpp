@@ -20,6 +20,30 @@ constexpr int kMarkModified = 18;
 constexpr int kMarkSaved = 19;
 constexpr unsigned kLineStateMask = (1u << kMarkModified) | (1u << kMarkSaved);
 
+void KeepCharacterIndex(QsciScintillaBase& e, int position, int modificationType, const char* text, int length)
+{
+    // Scintilla's UTF-16 line index goes wrong when an edit splits a CR LF or joins a CR and an
+    // LF (its lines change at a break it does not count again): every character position after
+    // it would be off. Only such an edit is checked, on the lines around it, and the index is
+    // made again when they disagree with the text.
+    using B = QsciScintillaBase;
+    if (length <= 0 || !text) return;
+    const bool crBefore = position > 0 && char(e.SendScintilla(B::SCI_GETCHARAT, long(position - 1))) == '\r';
+    if (!crBefore && text[0] != '\n' && text[length - 1] != '\r') return;
+    const long end = position + ((modificationType & B::SC_MOD_INSERTTEXT) ? length : 0);
+    const long lines = long(e.SendScintilla(B::SCI_GETLINECOUNT));
+    const long first = std::max(0L, long(e.SendScintilla(B::SCI_LINEFROMPOSITION, long(position))) - 1);
+    const long last = std::min(lines - 1, long(e.SendScintilla(B::SCI_LINEFROMPOSITION, end)) + 1);
+    const auto start = [&](long line) { return line < lines ? long(e.SendScintilla(B::SCI_POSITIONFROMLINE, line)) : long(e.SendScintilla(B::SCI_GETLENGTH)); };
+    const auto index = [&](long line) { return long(e.SendScintilla(B::SCI_INDEXPOSITIONFROMLINE, line, long(B::SC_LINECHARACTERINDEX_UTF16))); };
+    for (long line = first; line <= last; ++line) {
+        if (index(line + 1) - index(line) == long(e.SendScintilla(B::SCI_COUNTCODEUNITS, start(line), start(line + 1)))) continue;
+        e.SendScintilla(B::SCI_RELEASELINECHARACTERINDEX, long(B::SC_LINECHARACTERINDEX_UTF16));
+        e.SendScintilla(B::SCI_ALLOCATELINECHARACTERINDEX, long(B::SC_LINECHARACTERINDEX_UTF16));
+        return;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -48,8 +72,10 @@ void TSyntaxMemo::InitLineStates()
                    int, int) {
                 if (modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
                     EditComing(position, modificationType, text, length);
-                else if (modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))
+                else if (modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) {
+                    KeepCharacterIndex(*this, position, modificationType, text, length);
                     LineStatesModified(position, modificationType, text, length, linesAdded);
+                }
                 else
                     FinishEdits();
             });

@@ -19,6 +19,26 @@ bool HasLineBreak(QStringView s)
     return s.contains(u'\n') || s.contains(u'\r');
 }
 
+// Whether an expression names a line break itself (a break character, \n, \r, \R or \v): it
+// then matches over the lines; otherwise within each line.
+bool NamesLineBreak(QStringView pattern)
+{
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'\n' || c == u'\r') return true;
+        if (c != u'\\' || i + 1 >= pattern.size()) continue;
+        const QChar e = pattern[++i];
+        if (e == u'n' || e == u'r' || e == u'R' || e == u'v') return true;
+    }
+    return false;
+}
+
+// Past an empty match at Pos: the next character (a surrogate pair whole).
+qsizetype NextChar(QStringView s, qsizetype pos)
+{
+    return pos + 1 < s.size() && s[pos].isHighSurrogate() && s[pos + 1].isLowSurrogate() ? pos + 2 : pos + 1;
+}
+
 // Scintilla's search settings of a plain search for the time of one call: the flags, and
 // "$" and "#" among the word characters for whole words. The editor's own come back after.
 class TSearchScope {
@@ -75,6 +95,7 @@ TTextSearch::TTextSearch(TSyntaxMemo* Memo, const TSearchOptions& Options) : FMe
     QString pattern = FOptions.Text;
     // Word characters of an identifier besides \w.
     if (FOptions.WholeWords) pattern = QStringLiteral("(?<![\\w$#])(?:%1)(?![\\w$#])").arg(pattern);
+    FAcrossLines = NamesLineBreak(FOptions.Text);
     FRegExp.setPattern(pattern);
     FRegExp.setPatternOptions(QRegularExpression::MultilineOption
                               | (FOptions.CaseSensitive ? QRegularExpression::NoPatternOption
@@ -105,11 +126,114 @@ long TTextSearch::ByteOf(int charPos) const
     return FMemo->CharToBytePos(charPos);
 }
 
-const QString& TTextSearch::Decoded(QString& Hold) const
+int TTextSearch::TView::ToView(int charPos) const
 {
-    if (TSyntResults* r = FMemo->SyntResults()) return r->Text();
-    Hold = FMemo->Text();
-    return Hold;
+    // Less the LF of every CR LF that ends before the position.
+    const auto n = std::lower_bound(CrLf.begin(), CrLf.end(), charPos - 1) - CrLf.begin();
+    return charPos - int(n);
+}
+
+int TTextSearch::TView::ToText(int viewPos) const
+{
+    // The k-th CR LF's "\n" stands at CrLf[k] - k; one past it lies past its LF.
+    int lo = 0, hi = int(CrLf.size());
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (CrLf[size_t(mid)] - mid < viewPos) lo = mid + 1;
+        else hi = mid;
+    }
+    return viewPos + lo;
+}
+
+void TTextSearch::MakeView(TView& View) const
+{
+    QString decoded;
+    const QString* text = &decoded;
+    if (TSyntResults* r = FMemo->SyntResults()) text = &r->Text();
+    else decoded = FMemo->Text();
+    if (!text->contains(u'\r')) {
+        // Breaks of one character already: the text itself.
+        if (text == &decoded) View.Hold = std::move(decoded), text = &View.Hold;
+        View.Text = *text;
+        return;
+    }
+    const QChar* s = text->constData();
+    const qsizetype n = text->size();
+    QString lines(n, Qt::Uninitialized);
+    QChar* out = lines.data();
+    qsizetype o = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        if (s[k] != u'\r') {
+            out[o++] = s[k];
+            continue;
+        }
+        if (k + 1 < n && s[k + 1] == u'\n') View.CrLf.push_back(int(k++));
+        out[o++] = u'\n';
+    }
+    lines.truncate(o);
+    View.Hold = std::move(lines);
+    View.Text = View.Hold;
+}
+
+template <typename F>
+void TTextSearch::ForEachMatch(const TView& View, int From, int To, F&& Found) const
+{
+    const QStringView text = View.Text.left(View.ToView(To));
+    qsizetype pos = View.ToView(From);
+    while (pos <= text.size()) {
+        bool again = false;
+        for (QRegularExpressionMatchIterator it = FRegExp.globalMatch(text, pos); it.hasNext();) {
+            QRegularExpressionMatch m = it.next();
+            qsizetype start = m.capturedStart(), end = m.capturedEnd();
+            if (!FAcrossLines && text.mid(start, end - start).contains(u'\n')) {
+                // Across a break: sought again in its line alone, as the line reads.
+                const qsizetype lineStart = start > 0 ? text.lastIndexOf(u'\n', start - 1) + 1 : 0;
+                qsizetype lineEnd = text.indexOf(u'\n', start);
+                if (lineEnd < 0) lineEnd = text.size();
+                m = FRegExp.match(text.mid(lineStart, lineEnd - lineStart), start - lineStart);
+                again = true;
+                if (!m.hasMatch()) {
+                    pos = lineEnd + 1;
+                    break;
+                }
+                start = lineStart + m.capturedStart();
+                end = lineStart + m.capturedEnd();
+                pos = end > start ? end : NextChar(text, end);
+            }
+            if (!Found(start, end, m)) return;
+            if (again) break;
+        }
+        if (!again) return;
+    }
+}
+
+QString TTextSearch::WithTextBreaks(const QString& Replacement) const
+{
+    if (!HasLineBreak(Replacement)) return Replacement;
+    // The text's own break: the one its first line ends with.
+    QString eol;
+    if (FMemo->SendScintilla(Sci::SCI_GETLINECOUNT) > 1) {
+        const long end = FMemo->SendScintilla(Sci::SCI_GETLINEENDPOSITION, 0L);
+        const long next = FMemo->SendScintilla(Sci::SCI_POSITIONFROMLINE, 1L);
+        const auto* doc = static_cast<const char*>(FMemo->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+        eol = QString::fromLatin1(doc + end, next - end);
+    } else {
+        eol = FMemo->eolMode() == QsciScintilla::EolWindows ? QStringLiteral("\r\n")
+            : FMemo->eolMode() == QsciScintilla::EolMac     ? QStringLiteral("\r")
+                                                            : QStringLiteral("\n");
+    }
+    QString out;
+    out.reserve(Replacement.size());
+    for (qsizetype i = 0; i < Replacement.size(); ++i) {
+        const QChar c = Replacement[i];
+        if (c != u'\r' && c != u'\n') {
+            out += c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < Replacement.size() && Replacement[i + 1] == u'\n') ++i;
+        out += eol;
+    }
+    return out;
 }
 
 TTextSearch::TBytes TTextSearch::FindBytes(long From, long To, bool Backward) const
@@ -181,19 +305,15 @@ TFoundText TTextSearch::Find(int From, int To, bool Backward) const
         const int start = FMemo->ByteToCharPos(b.Start);
         return {start, FMemo->ByteToCharPos(b.End) - start};
     }
-    QString hold;
-    const QStringView view = QStringView(Decoded(hold)).left(To);
-    if (!Backward) {
-        const QRegularExpressionMatch m = FRegExp.match(view, From);
-        if (!m.hasMatch()) return {};
-        return {int(m.capturedStart()), int(m.capturedLength())};
-    }
-    TFoundText last;
-    for (QRegularExpressionMatchIterator it = FRegExp.globalMatch(view, From); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        last = {int(m.capturedStart()), int(m.capturedLength())};
-    }
-    return last;
+    TView view;
+    MakeView(view);
+    TFoundText found;
+    ForEachMatch(view, From, To, [&](qsizetype start, qsizetype end, const QRegularExpressionMatch&) {
+        const int from = view.ToText(int(start));
+        found = {from, view.ToText(int(end)) - from};
+        return Backward;
+    });
+    return found;
 }
 
 int TTextSearch::Count(int From, int To) const
@@ -205,9 +325,9 @@ int TTextSearch::Count(int From, int To) const
         ForEachBytes(FMemo->CharToBytePos(From), FMemo->CharToBytePos(To), [&](const TBytes&) { return ++n > 0; });
         return n;
     }
-    QString hold;
-    const QStringView view = QStringView(Decoded(hold)).left(To);
-    for (QRegularExpressionMatchIterator it = FRegExp.globalMatch(view, From); it.hasNext(); it.next()) ++n;
+    TView view;
+    MakeView(view);
+    ForEachMatch(view, From, To, [&](qsizetype, qsizetype, const QRegularExpressionMatch&) { return ++n > 0; });
     return n;
 }
 
@@ -240,15 +360,20 @@ int TTextSearch::Replace(const TFoundText& Found, const QString& Replacement) co
     if (!FValid || !Found.Found() || FMemo->ReadOnly()) return -1;
     QString with = Replacement;
     if (FOptions.RegularExpression) {
-        QString hold;
-        const QRegularExpressionMatch m = FRegExp.match(QStringView(Decoded(hold)), Found.Start,
-                                                        QRegularExpression::NormalMatch,
-                                                        QRegularExpression::AnchorAtOffsetMatchOption);
-        if (!m.hasMatch() || m.capturedLength() != Found.Length) return -1;
-        if (FGroups) with = Expand(m, Replacement);
+        // Still the occurrence: the first match from its start, of its length.
+        TView view;
+        MakeView(view);
+        bool same = false;
+        ForEachMatch(view, Found.Start, FMemo->CharCount(), [&](qsizetype start, qsizetype end, const QRegularExpressionMatch& m) {
+            same = view.ToText(int(start)) == Found.Start && view.ToText(int(end)) == Found.End();
+            if (same && FGroups) with = Expand(m, Replacement);
+            return false;
+        });
+        if (!same) return -1;
     } else if (Find(Found.Start, Found.End()).Start != Found.Start) {
         return -1;
     }
+    with = WithTextBreaks(with);
     const QByteArray bytes = with.toUtf8();
     FMemo->beginUndoAction();
     FMemo->SendScintilla(Sci::SCI_SETTARGETRANGE, FMemo->CharToBytePos(Found.Start), FMemo->CharToBytePos(Found.End()));
@@ -293,25 +418,26 @@ int TTextSearch::ReplaceAll(int From, int To, const QString& Replacement) const
             });
         }
         if (ranges.empty()) return 0;
-        texts.append(Replacement.toUtf8());
+        texts.append(WithTextBreaks(Replacement).toUtf8());
         sameLines = sameLines && !HasLineBreak(FOptions.Text);
         for (const auto& r : ranges) noteLine(r.first);
     } else {
-        QString hold;
-        const QStringView text = QStringView(Decoded(hold)).left(To);
+        TView view;
+        MakeView(view);
         const bool groups = FGroups && Replacement.contains(u'\\');
-        if (!groups) texts.append(Replacement.toUtf8());
-        for (QRegularExpressionMatchIterator it = FRegExp.globalMatch(text, From); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
+        if (!groups) texts.append(WithTextBreaks(Replacement).toUtf8());
+        ForEachMatch(view, From, To, [&](qsizetype start, qsizetype end, const QRegularExpressionMatch& m) {
             if (groups) {
-                const QString with = Expand(m, Replacement);
+                const QString with = WithTextBreaks(Expand(m, Replacement));
                 sameLines = sameLines && !HasLineBreak(with);
                 texts.append(with.toUtf8());
             }
-            sameLines = sameLines && !HasLineBreak(m.capturedView());
-            ranges.emplace_back(ByteOf(int(m.capturedStart())), ByteOf(int(m.capturedEnd())));
+            // A "\n" of the view covers its whole break.
+            sameLines = sameLines && !view.Text.mid(start, end - start).contains(u'\n');
+            ranges.emplace_back(ByteOf(view.ToText(int(start))), ByteOf(view.ToText(int(end))));
             noteLine(ranges.back().first);
-        }
+            return true;
+        });
         if (ranges.empty()) return 0;
     }
     if (sameLines) {

@@ -12,6 +12,15 @@
 // (ErrorText). Forward, the candidates are found in the document's bytes first (memmem, or
 // ASCII folding without case) and each is put to Scintilla in a target of its own length.
 //
+// An expression reads the lines as the user does: every line break (CR LF, CR or LF) is one
+// "\n" to it (a copy of the text is made only when it holds a CR), so "$" matches before any
+// of them. An expression that names no line break itself (\n, \r, \R, \v) matches within a
+// line: a match the whole text gave across a break is sought again in its line alone (so "\s+$"
+// takes the blanks before a break, never the break). A match that covers a "\n" covers the
+// whole break, and every line break a replacement puts in is the text's own (the break of its
+// first line; the editor's end-of-line mode in a text of one line), so Replace All keeps the
+// file's line-break style.
+//
 // Count and ReplaceAll walk the range once. ReplaceAll puts each replacement in on its own
 // (TSyntaxMemo::ReplaceRanges: one undo step, markers kept, the lines that held an occurrence
 // marked); when a line break comes or goes, it builds the new text of the lines from the first
@@ -23,6 +32,7 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <vector>
 
 namespace editor {
 
@@ -73,7 +83,24 @@ private:
     QByteArray FUtf8;
     bool FValid = false;
     bool FGroups = false;   // the replacement may name groups (a regular expression was asked for)
+    bool FAcrossLines = false;   // the expression names a line break: matches may span lines
     QString FError;
+
+    // The text as an expression reads it: each line break one "\n".
+    struct TView {
+        QStringView Text;
+        QString Hold;                 // the text when it is not the highlighter's own
+        std::vector<int> CrLf;        // positions (in the editor's text) of the CR of each CR LF
+        int ToView(int charPos) const;
+        int ToText(int viewPos) const;
+    };
+    void MakeView(TView& View) const;
+    // Each match of the expression within [From, To) (the editor's character positions): Found
+    // gets its start and end in the view and the match, and answers false to stop.
+    template <typename F>
+    void ForEachMatch(const TView& View, int From, int To, F&& Found) const;
+    // Line breaks of a replacement as the text's own.
+    QString WithTextBreaks(const QString& Replacement) const;
 
     // Plain text: the next (previous) occurrence in the byte range; Start -1 none.
     TBytes FindBytes(long From, long To, bool Backward) const;
@@ -83,8 +110,6 @@ private:
     long LineStartOf(long pos) const;
     long LineEndOf(long pos) const;
     long ByteOf(int charPos) const;
-    // The whole text as decoded (the highlighter's when there is one), kept in Hold otherwise.
-    const QString& Decoded(QString& Hold) const;
     QString Expand(const QRegularExpressionMatch& m, const QString& Replacement) const;
     // Puts Text, lines whose breaks differ in number, in place of the lines of the bytes [From, To).
     void PutLines(long From, long To, const QByteArray& Text) const;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "platform/editor/SyntAnalyzer.h"
+#include "platform/editor/SyntResults.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/editor/TextSearch.h"
 
@@ -330,4 +332,63 @@ TEST_F(TextSearch, BadInputFindsAndReplacesNothing)
     const long before = Memo.SendScintilla(QsciScintillaBase::SCI_GETWORDCHARS, 0UL, static_cast<void*>(nullptr));
     Search("v_total", false, true, false).Count(0, Memo.CharCount());
     EXPECT_EQ(Memo.SendScintilla(QsciScintillaBase::SCI_GETWORDCHARS, 0UL, static_cast<void*>(nullptr)), before);
+}
+
+// Regular expressions read the lines as the user does, whatever breaks the text has: "$" before
+// every break, a match never takes a break its expression does not name, a break it names is
+// the whole CR LF, and Replace All leaves the text's breaks as they were (the bytes compared),
+// with the highlighter's copy of the text or without.
+TEST(TextSearchLineBreaks, ExpressionsSeeLinesAndReplaceAllKeepsTheBreaks)
+{
+    // "|" stands for the line break of the case.
+    const char* kLines = "select 1 from dual;|  |update t set a = 1;  |commit;\t|end|";
+    const struct {
+        const char* Pattern;
+        const char* With;
+        int Count;
+        const char* After;
+    } cases[] = {
+        {";$", ";;", 1, "select 1 from dual;;|  |update t set a = 1;  |commit;\t|end|"},
+        {"\\s+$", "", 3, "select 1 from dual;||update t set a = 1;|commit;|end|"},
+        {"[^;]+$", "x", 4, "select 1 from dual;|x|update t set a = 1;x|commit;x|x|"},
+        {"^", "> ", 5, "> select 1 from dual;|>   |> update t set a = 1;  |> commit;\t|> end|"},
+        // Expressions that name a break span lines, a break being one "\n" to them.
+        {";\\s*\\n", "; ", 3, "select 1 from dual; update t set a = 1; commit; end|"},
+        {"(;)(\\n)", "\\2\\1\\2", 1, "select 1 from dual|;|  |update t set a = 1;  |commit;\t|end|"},
+    };
+    editor::TSyntAnalyzer analyzer(QStringLiteral("Plain"));
+    analyzer.Formats << editor::TSyntFormat{QStringLiteral("Default")};
+    for (const char* eol : {"\r\n", "\r", "\n"}) {
+        for (bool highlighted : {false, true}) {
+            TSyntaxMemo memo;
+            if (highlighted) memo.SetSyntAnalyzer(&analyzer);
+            const auto withBreaks = [eol](const char* s) { return QString::fromUtf8(s).replace(u'|', QString::fromLatin1(eol)); };
+            for (const auto& c : cases) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(eol).toUtf8().toHex(), highlighted ? "highlighted" : "plain", c.Pattern).toStdString());
+                const QString before = withBreaks(kLines);
+                memo.SetText(before);
+                const TTextSearch s(&memo, {QString::fromUtf8(c.Pattern), false, false, true});
+                ASSERT_TRUE(s.IsValid());
+                EXPECT_EQ(s.Count(0, memo.CharCount()), c.Count);
+                EXPECT_EQ(s.ReplaceAll(0, memo.CharCount(), QString::fromUtf8(c.With)), c.Count);
+                EXPECT_EQ(memo.TextUtf8(), withBreaks(c.After).toUtf8());
+                if (highlighted) EXPECT_EQ(memo.SyntResults()->Text(), memo.Text());
+                memo.undo();
+                EXPECT_EQ(memo.TextUtf8(), before.toUtf8());
+            }
+            // Find and Replace of one occurrence: the blanks before a break, never the break.
+            memo.SetText(withBreaks(kLines));
+            const TTextSearch blanks(&memo, {QStringLiteral("\\s+$"), false, false, true});
+            const TFoundText f = blanks.Find(0, memo.CharCount());
+            ASSERT_TRUE(f.Found());
+            EXPECT_EQ(memo.Text().mid(f.Start, f.Length), QStringLiteral("  "));
+            EXPECT_EQ(blanks.Replace(f, QString()), 0);
+            EXPECT_EQ(memo.TextUtf8(), withBreaks("select 1 from dual;||update t set a = 1;  |commit;\t|end|").toUtf8());
+            const TFoundText semicolon = TTextSearch(&memo, {QStringLiteral(";$"), false, false, true}).Find(0, memo.CharCount());
+            EXPECT_EQ(semicolon.Start, int(memo.Text().indexOf(u';')));
+            EXPECT_EQ(semicolon.Length, 1);
+            const TFoundText last = TTextSearch(&memo, {QStringLiteral(";\\s*$"), false, false, true}).Find(0, memo.CharCount(), true);
+            EXPECT_EQ(memo.Text().mid(last.Start, last.Length), QStringLiteral(";\t"));
+        }
+    }
 }
