@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -141,10 +140,13 @@ void TFrmSQLStatementsHistory::StartLoad()
         }
         return loaded;
     });
-    QPointer<TFrmSQLStatementsHistory> self(this);
-    FLoad.then(this, [self](const TLoaded&) {
-        if (self) self->ApplyLoaded();
-    });
+    // A watcher, not a continuation with the panel as context: a continuation started on the
+    // worker as the panel goes would post its call to an object already freed.
+    if (!FLoadWatcher) {
+        FLoadWatcher = new QFutureWatcher<TLoaded>(this);
+        connect(FLoadWatcher, &QFutureWatcherBase::finished, this, &TFrmSQLStatementsHistory::ApplyLoaded);
+    }
+    FLoadWatcher->setFuture(FLoad);
 }
 
 void TFrmSQLStatementsHistory::ApplyLoaded()
