@@ -46,6 +46,7 @@ protected:
         for (const QString& f : {UFrmRestoreWindows::GetRestoreFileName(),
                                  UFrmRestoreWindows::GetSaveScriptOnCloseWindowFileName()})
             QFile::remove(f);
+        FWriterRunning = UFrmRestoreWindows::WriterRunning;
         UFrmRestoreWindows::WriterRunning = [](qint64) { return false; };
         UFrmRestoreWindows::SetExitSavingAvailable(true);
         Start();
@@ -55,7 +56,9 @@ protected:
         Free();
         UFrmRestoreWindows::WaitForBackups();
         QFile::remove(UFrmRestoreWindows::GetRestoreFileName());
-        UFrmRestoreWindows::WriterRunning = [](qint64) { return false; };
+        // The program's own rule again for the tests after this one.
+        UFrmRestoreWindows::WriterRunning = FWriterRunning;
+        UFrmRestoreWindows::SetExitSavingAvailable(true);
     }
 
     // The shared forms as at a start; the continuation does not run by itself.
@@ -178,6 +181,8 @@ protected:
         }
         doc.SaveToFile(UFrmRestoreWindows::GetRestoreFileName());
     }
+
+    std::function<bool(qint64)> FWriterRunning;
 };
 
 } // namespace restoretest
