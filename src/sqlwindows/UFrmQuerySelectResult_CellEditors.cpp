@@ -198,7 +198,6 @@ void TFrmQuerySelectResult::tbSelectDropdownListsClick()
         TWaitCursor() { vcl::SetScreenCursor(vcl::crSQLWait); }
         ~TWaitCursor() { vcl::SetScreenCursor(vcl::crDefault); }
     } wait;
-    QCoreApplication::processEvents();
     // Owner and table as the dictionary spells them (the logged-on user when none is written).
     const QStringList& written = tables.front().Name;
     const QString owner = written.size() >= 2 ? written.first() : DM->User.toUpper();

@@ -177,7 +177,6 @@ void TFrmQuerySelectResult::tbRefreshClick()
         return;
     }
     TBusyCursor busy;
-    QCoreApplication::processEvents();
     try {
         if (SmartQuery->Active() && pOraQuery->Active()) {
             SmartQuery->Refresh();

@@ -102,7 +102,6 @@ void TFrmQuerySelectResult::HideColumnsWhereAllValues(bool sameValues)
     if (FRunOwned || !SmartQuery->Active()) return;
     if (tbFetchAllRecords->isEnabled() && UFunc::UserQ(QStringLiteral("Fetch all data?"))) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        QCoreApplication::processEvents();
         try {
             SmartQuery->FetchAll();
         } catch (const std::exception& e) {

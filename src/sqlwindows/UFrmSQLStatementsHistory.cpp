@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -121,10 +120,13 @@ void TFrmSQLStatementsHistory::StartLoad()
     if (!QFile::exists(file)) return;
     FLoadPending = true;
     FLoad = QtConcurrent::run([file] { return ReadRows(file); });
-    QPointer<TFrmSQLStatementsHistory> self(this);
-    FLoad.then(this, [self](const TLoaded&) {
-        if (self) self->ApplyLoaded();
-    });
+    // A watcher, not a continuation with the panel as context: a continuation started on the
+    // worker as the panel goes would post its call to an object already freed.
+    if (!FLoadWatcher) {
+        FLoadWatcher = new QFutureWatcher<TLoaded>(this);
+        connect(FLoadWatcher, &QFutureWatcherBase::finished, this, &TFrmSQLStatementsHistory::ApplyLoaded);
+    }
+    FLoadWatcher->setFuture(FLoad);
 }
 
 TFrmSQLStatementsHistory::TLoaded TFrmSQLStatementsHistory::ReadRows(const QString& file)

@@ -9,6 +9,7 @@
 // box, the command buttons and popup, the grid, CSV export).
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -118,6 +119,8 @@ private:
     QHash<QString, int> FHeldTexts;
     int FHeldTextsRows = -1;
     QFuture<TLoaded> FLoad;
+    // Hands the load's end to the panel; going with the panel, it takes no end after it.
+    QFutureWatcher<TLoaded>* FLoadWatcher = nullptr;
     bool FLoadPending = false;
     // Recording holds the grid (the table's controls disabled) until ShowRecorded: a row
     // inserted above a view's rows costs the view a pass over all of them, and a script

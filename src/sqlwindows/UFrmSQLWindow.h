@@ -223,6 +223,12 @@ public:
     static bool CheckSQLTestWndExecPermission();
     // The result tabs in order.
     QList<TTabSheetIg*> ResultTabs() const;
+    // Before a run replaces the result pages: a record left unposted in one is posted (Yes) or
+    // dropped (No) as the user answers; false when the user cancels the run or the post is refused
+    // (the record stays as it was).
+    bool ResolveUnpostedRecords();
+    // The single page and every tab's page.
+    QList<TFrmQuerySelectResult*> ResultPages() const;
 
     bool FExecuteNonStop = false;
     bool FExecuteCurrentSQL = false;

@@ -27,6 +27,7 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
 #include "core/UPreferences.h"
 #include "sqlwindows/UFrameStatistics.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
@@ -168,6 +169,8 @@ void TFrmSQLWindow::ExecuteSQL()
         FExecuteNonStop = false;
         FExecuteCurrentSQL = false;
     });
+    // The run replaces the result pages: a record left unposted in one is not dropped unasked.
+    if (!ResolveUnpostedRecords()) return;
     // 1. The run's state.
     AScriptStartLine = -1;
     AScriptEndLine = -1;
@@ -548,6 +551,40 @@ void TFrmSQLWindow::AddToQuerysHistory(const QString& text)
     tbNextSQL->setEnabled(false);
     while (FQuerysHistory.size() > 50) FQuerysHistory.removeFirst();
     FQuerysHistoryInd = int(FQuerysHistory.size()) - 1;
+}
+
+QList<TFrmQuerySelectResult*> TFrmSQLWindow::ResultPages() const
+{
+    QList<TFrmQuerySelectResult*> pages;
+    if (FrmQuerySelectResult) pages << FrmQuerySelectResult;
+    for (TTabSheetIg* tab : ResultTabs())
+        if (tab->Tag) pages << tab->Tag;
+    return pages;
+}
+
+bool TFrmSQLWindow::ResolveUnpostedRecords()
+{
+    for (TFrmQuerySelectResult* page : ResultPages()) {
+        db::TMemTableEh* rows = page->SmartQuery;
+        if (rows->State() != db::dsEdit && rows->State() != db::dsInsert) continue;
+        // The page asked about is the one shown.
+        for (TTabSheetIg* tab : ResultTabs())
+            if (tab->Tag == page) PCQueryResults->SetActivePage(tab);
+        switch (UFunc::UserQ_Confirm(QStringLiteral("A record of the result is not posted.\n"
+                                                    "Post it before the statement runs? No drops it."))) {
+        case vcl::mrYes:
+            page->tbPostClick();
+            // A refused post was shown; the record stays and nothing runs.
+            if (rows->State() == db::dsEdit || rows->State() == db::dsInsert) return false;
+            break;
+        case vcl::mrNo:
+            rows->Cancel();
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
 }
 
 QList<TTabSheetIg*> TFrmSQLWindow::ResultTabs() const

@@ -45,6 +45,7 @@ protected:
     {
         RemoveRestoreFiles();
         QFile::remove(UFrmRestoreWindows::GetSaveScriptOnCloseWindowFileName());
+        FWriterRunning = UFrmRestoreWindows::WriterRunning;
         UFrmRestoreWindows::WriterRunning = [](qint64) { return false; };
         UFrmRestoreWindows::SetExitSavingAvailable(true);
         Start();
@@ -54,7 +55,9 @@ protected:
         Free();
         UFrmRestoreWindows::WaitForBackups();
         RemoveRestoreFiles();
-        UFrmRestoreWindows::WriterRunning = [](qint64) { return false; };
+        // The program's own rule again for the tests after this one.
+        UFrmRestoreWindows::WriterRunning = FWriterRunning;
+        UFrmRestoreWindows::SetExitSavingAvailable(true);
     }
     // Every copy's restore file.
     static void RemoveRestoreFiles()
@@ -183,6 +186,8 @@ protected:
         }
         doc.SaveToFile(fileName.isEmpty() ? UFrmRestoreWindows::GetRestoreFileName() : fileName);
     }
+
+    std::function<bool(qint64)> FWriterRunning;
 };
 
 } // namespace restoretest

@@ -37,6 +37,7 @@
 #include "sqlwindows/UFrmSQLWindow.h"
 #include "support/ScriptedUI.h"
 #include "support/ShellForms.h"
+#include "support/Sanitizers.h"
 #include "support/Waiting.h"
 
 namespace {
@@ -98,6 +99,7 @@ protected:
 
 TEST_F(ResultExportTest, CsvForEachSeparatorAndQuoteReadsBackWithPythonsCsvModule)
 {
+    SKIP_STARTING_PROGRAMS_UNDER_THREAD_SANITIZER();
     const struct { int Sep; QString Typed; int Quote; const char* PySep; const char* PyQuote; } cases[] = {
         {0, {}, 0, ";", "\""}, {1, {}, 1, ",", "\""}, {4, {}, 2, "\t", "'"}, {-1, QStringLiteral("|"), 0, "|", "\""},
         {-1, QString(), 0, ";", "\""},
@@ -180,6 +182,7 @@ TEST_F(ResultExportTest, KeyKindWithoutTheMainSessionAndAClosedResult)
 
 TEST_F(ResultExportTest, XmlReadsBackWithXmllintAndItsNamesAreValid)
 {
+    SKIP_STARTING_PROGRAMS_UNDER_THREAD_SANITIZER();
     const QString file = Folder.filePath(QStringLiteral("out.xml"));
     Answer([](TFrmGridExportSettings* s) {
         EXPECT_FALSE(s->PCTypes->isVisible());
@@ -201,6 +204,7 @@ TEST_F(ResultExportTest, XmlReadsBackWithXmllintAndItsNamesAreValid)
 
 TEST_F(ResultExportTest, DbfReadsBackWithDbfread)
 {
+    SKIP_STARTING_PROGRAMS_UNDER_THREAD_SANITIZER();
     const QString file = Folder.filePath(QStringLiteral("out.dbf"));
     Answer([](TFrmGridExportSettings* s) {
         EXPECT_FALSE(s->PanelTarget->isVisible());
@@ -224,6 +228,7 @@ TEST_F(ResultExportTest, DbfReadsBackWithDbfread)
 
 TEST_F(ResultExportTest, XlsxItemsLightUpAndTheClipboardTargetBecomesAnOpenedTempWorkbook)
 {
+    SKIP_STARTING_PROGRAMS_UNDER_THREAD_SANITIZER();
     EXPECT_TRUE(Page->tbExport->isEnabled()) << "the toolbar's drop-down opens";
     auto* button = qobject_cast<QToolButton*>(Page->tbarSelectButtons->widgetForAction(Page->tbExport));
     ASSERT_TRUE(button);

@@ -22,6 +22,7 @@
 #include "platform/grid/DBGridEh.h"
 #include "shell/UFrmMain.h"
 #include "core/UPreferences.h"
+#include "platform/vcl/Dialogs.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLWindow.h"
 #include "support/SQLWindowFixture.h"
@@ -302,4 +303,71 @@ TEST_F(SQLWindowRunTest, TheExecutionIndicatorSitsBesideTheStatusTexts)
     const QRect text(caret->mapTo(W->StatusBarSQLWindow, QPoint(0, 0)), caret->size());
     EXPECT_FALSE(box.intersects(text)) << box.x() << "," << box.width() << " / " << text.x();
     EXPECT_TRUE(W->StatusBarSQLWindow->rect().contains(box));
+}
+
+TEST_F(SQLWindowRunTest, NoResultCommandLetsOtherEventsRunInsideIt)
+{
+    Run(QStringLiteral("select * from t60"));
+    TFrmQuerySelectResult* page = Page();
+    const struct {
+        const char* Command;
+        std::function<void()> Click;
+    } commands[] = {
+        {"Refresh", [page] { page->tbRefreshClick(); }},
+        {"Hide columns where all values are null",
+         [this, page] {
+             Ui.Answer(vcl::mrYes);   // "Fetch all data?"
+             page->HideColumnsWhereAllValues(false);
+         }},
+    };
+    for (const auto& c : commands) {
+        bool ranInside = false;
+        bool ran = false;
+        bool inCommand = true;
+        QMetaObject::invokeMethod(
+            page, [&] { ran = true; ranInside = inCommand; }, Qt::QueuedConnection);
+        c.Click();
+        inCommand = false;
+        QCoreApplication::sendPostedEvents(page, QEvent::MetaCall);
+        EXPECT_TRUE(ran) << c.Command;
+        EXPECT_FALSE(ranInside) << c.Command;
+    }
+}
+
+TEST_F(SQLWindowRunTest, ExecuteAsksFirstAboutARecordLeftUnposted)
+{
+    const struct {
+        int Answer;
+        bool Runs;
+        const char* NameAfter;   // the row's name as the window's session sees it next
+    } cases[] = {
+        {vcl::mrYes, true, "edited"},
+        {vcl::mrNo, true, "a"},
+        {vcl::mrCancel, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        Run(QStringLiteral("select * from t"));
+        TFrmQuerySelectResult* page = Page();
+        page->SmartQuery->Edit();
+        page->SmartQuery->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("edited"));
+        Ui.Messages.clear();
+        Server->ClearLog();
+        Ui.Answer(c.Answer);
+        Run(QStringLiteral("select name from t where id = 1"));
+        EXPECT_EQ(Ui.PendingAnswers(), 0);
+        ASSERT_EQ(Ui.Texts(QStringLiteral("question")).size(), 1);
+        EXPECT_TRUE(Ui.Texts(QStringLiteral("question"))[0].contains(QLatin1String("not posted")));
+        EXPECT_EQ(Server->Statements().contains(QStringLiteral("select name from t where id = 1")), c.Runs);
+        if (c.Runs) {
+            EXPECT_EQ(page->SmartQuery->FieldByName(QStringLiteral("NAME"))->AsString(), QLatin1String(c.NameAfter));
+        } else {
+            // Nothing ran and nothing was lost: the record is still being edited.
+            EXPECT_EQ(page->SmartQuery->State(), db::dsEdit);
+            EXPECT_EQ(page->SmartQuery->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("edited"));
+            EXPECT_TRUE(FrmMain->actExecute->isEnabled());
+            page->SmartQuery->Cancel();
+        }
+        Run(QStringLiteral("rollback"));
+    }
 }

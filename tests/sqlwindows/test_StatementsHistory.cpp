@@ -344,3 +344,23 @@ TEST_F(StatementsHistoryTest, EachCopysRowsAndDeletesSurviveTheOthersSave)
     rows.sort();
     EXPECT_EQ(rows, QStringList({"select 'from A' from dual", "select 'from B' from dual", "select 'shared 2' from dual"}));
 }
+
+TEST_F(StatementsHistoryTest, APanelGoneWhileItsLoadEndsTakesNoEndOfIt)
+{
+    {
+        History h;
+        for (int i = 1; i <= 5; ++i) Record(h, QStringLiteral("select %1 from dual").arg(i), 4);
+    }
+    // Panels made while another one loads and freed as their own loads end: no load's end may
+    // reach a panel that is gone (the end is handed over on the worker as the panel goes).
+    for (int round = 0; round < 150; ++round) {
+        auto first = std::make_unique<History>();
+        auto second = std::make_unique<History>();
+        first.reset();
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !second->LoadRunning(); })) << round;
+        ASSERT_EQ(second->MT_SQLStatements->RecordCount(), 5) << round;
+        second.reset();
+        QCoreApplication::sendPostedEvents();
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,10 +16,12 @@
 #include "core/UDM_SPR.h"
 #include "editors/UFrmFilterUsers.h"
 #include "framework/UFrmMDIChild.h"
+#include "framework/UFrmRestoreWindows.h"
 #include "framework/UFrmWindowList.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "shell/UFrmMain.h"
 #include "shell/UProgram.h"
+#include "sqlwindows/UFrmGridExportSettings.h"
 #include "sqlwindows/UFrmSelectParamsForStatistics.h"
 #include "support/Waiting.h"
 #include "support/PreferenceValues.h"
@@ -69,7 +72,10 @@ W* OpenNewWindow(QAction* command)
     return w;
 }
 
-// Closes every document window without questions, frees the shared forms and the server.
+// Closes every document window without questions, frees the shared forms and the server, and
+// leaves nothing for the next test of the process: no session to offer back (a backup taken at
+// Execute would be offered as a crashed session at the next start), no closed window's text, no
+// export choices of the shared settings dialog.
 inline void DestroyShellForms(const QString& name)
 {
     // As at the program's end: no connect runs on into what is freed here.
@@ -81,11 +87,15 @@ inline void DestroyShellForms(const QString& name)
     // The shared forms made at their first use.
     delete FrmFilterUsers;
     delete FrmSelectParamsForStatistics;
+    delete FrmGridExportSettings;
     delete DM;
     delete DM_SPR;
     delete FrmWindowList;
     delete FrmMain;
     dac::standin::TStandinServer::Destroy(name);
+    UFrmRestoreWindows::WaitForBackups();
+    for (const QString& f : {UFrmRestoreWindows::GetRestoreFileName(), UFrmRestoreWindows::GetSaveScriptOnCloseWindowFileName()})
+        QFile::remove(f);
 }
 
 } // namespace testsupport
