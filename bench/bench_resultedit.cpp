@@ -1,6 +1,6 @@
 // Editing a result page in the SQL window, on the stand-in: a post on a page of a million
 // fetched rows (the client's own work around the server's calls, and the round trips of a
-// post), deleting 1,000 selected rows (the last deletes against the first), a 50 MB CLOB cell
+// post), deleting 1,000 selected rows of 100,000 (one paint of the grid), a 50 MB CLOB cell
 // opened in the value editor, and "Select Dropdown Lists" over 20 foreign keys.
 
 #include <QDialog>
@@ -184,44 +184,77 @@ const bench::TRegister rPost(
     [] { GSmallPage = Posts(Run(QStringLiteral("select t.rowid, t.* from edbig t where id <= 1000"), -1), 50); },
     [] { Window(); });
 
-// Selected rows of the million deleted by the Delete command (last selected first): the last
-// quarter of the deletes against the first. 200 rows, not 1,000: each delete repaints the
-// grid, about a tenth of a second, and the figure is how the cost moves, not its sum.
-constexpr int kDeletes = 200;
-double GFirstDeletes = 0, GLastDeletes = 0;
+// 1,000 selected rows of a 100,000-row result deleted by the Delete command: the grid hears of
+// them once, so it paints once. Peer: the same 1,000 deletes through a query of the same rows
+// alone (the write-back's round trips without page or grid).
+constexpr int kDeleteRows = 100000;
+constexpr int kDeletes = 1000;
+constexpr int kDeleteStep = 97;
+const char* const kDeleteSelect = "select t.rowid, t.* from edbig t where id <= 100000";
+double GPeerDeletesMs = -1;
+
+// Counts the paints of a widget while it lives.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* w) : FWidget(w) { w->installEventFilter(this); }
+    ~TPaintCounter() override { FWidget->removeEventFilter(this); }
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+
+private:
+    QWidget* FWidget;
+};
 
 const bench::TRegister rDelete(
-    "result editing: Delete of 200 selected rows of 1,000,000 (ours: the last 50 deletes, peer: the first 50)",
+    "result editing: Delete of 1,000 selected rows of a 100,000-row result (peer: the same deletes by a query alone)",
     [] {
-        TFrmQuerySelectResult* page = Run(QStringLiteral("select t.rowid, t.* from edbig t"), -1);
+        TFrmQuerySelectResult* page = Run(QString::fromLatin1(kDeleteSelect), -1);
+        Check(page->SmartQuery->RecordCount() == kDeleteRows, "every row fetched");
         grid::TDBGridEh* g = page->DBGridSelectResult;
         g->SetOptions(g->Options() | grid::dgMultiSelect);
         for (int i = 0; i < kDeletes; ++i) {
-            page->SmartQuery->SetRecNo(1 + i * 4999);
+            page->SmartQuery->SetRecNo(1 + i * kDeleteStep);
             g->SelectedRows().SetCurrentRowSelected(true);
         }
         Check(g->SelectedRows().Count() == kDeletes, "the rows selected");
-        std::vector<qint64> at;
-        at.reserve(kDeletes + 1);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        TPaintCounter paints(g->viewport());
         QElapsedTimer clock;
-        const auto after = page->SmartQuery->AfterDelete;
-        page->SmartQuery->AfterDelete = [&](db::TDataSet* ds) {
-            at.push_back(clock.nsecsElapsed());
-            if (after) after(ds);
-        };
         clock.start();
         page->tbDeleteClick();
-        page->SmartQuery->AfterDelete = after;
-        Check(int(at.size()) == kDeletes && page->SmartQuery->RecordCount() == kPageRows - kDeletes, "every selected row deleted");
-        GFirstDeletes = double(at[kDeletes / 4 - 1]) / 1e6;
-        GLastDeletes = double(at[kDeletes - 1] - at[kDeletes * 3 / 4 - 1]) / 1e6;
-        bench::ReportTime(GLastDeletes, GFirstDeletes);
-        bench::ReportNote(QStringLiteral("first 50 deletes %1 ms, last 50 %2 ms (ratio %3, goal ~1); all 200: %4 ms")
-                              .arg(GFirstDeletes, 0, 'f', 1).arg(GLastDeletes, 0, 'f', 1)
-                              .arg(GLastDeletes / GFirstDeletes, 0, 'f', 2).arg(double(at.back()) / 1e6, 0, 'f', 0));
+        // The paint the deletes asked for belongs to them.
+        QCoreApplication::processEvents();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        Check(page->SmartQuery->RecordCount() == kDeleteRows - kDeletes && g->SelectedRows().Count() == 0,
+              "every selected row deleted");
+        bench::ReportTime(ms, GPeerDeletesMs);
+        bench::ReportNote(QStringLiteral("1,000 deletes of 100,000 rows: %1 ms (goal < 1000), grid paints %2 (goal 1); "
+                                         "the same deletes by a query alone: %3 ms")
+                              .arg(ms, 0, 'f', 0).arg(paints.Paints).arg(GPeerDeletesMs, 0, 'f', 0));
         page->pOraQuery->Session()->Rollback();
     },
-    [] {},
+    [] {
+        dac::TOraQuery q;
+        q.SetSession(Window()->OraSession1);
+        q.SetAutoCommit(false);
+        q.SetLockMode(dac::lmLockImmediate);
+        q.SetSQL(QString::fromLatin1(kDeleteSelect));
+        q.Open();
+        q.FetchAll();
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = kDeletes - 1; i >= 0; --i) {
+            q.SetRecNo(1 + i * kDeleteStep);
+            q.Delete();
+        }
+        GPeerDeletesMs = double(clock.nsecsElapsed()) / 1e6;
+        Check(q.RecordCount() == kDeleteRows - kDeletes, "the peer deleted every row");
+        q.Session()->Rollback();
+    },
     [] { Window(); });
 
 // The UI service of the CLOB figure: the value editor is shown, painted and closed unchanged,

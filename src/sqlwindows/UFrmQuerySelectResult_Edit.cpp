@@ -168,15 +168,9 @@ void TFrmQuerySelectResult::tbDeleteClick()
         Quietly([this] { SmartQuery->Delete(); });
         return;
     }
-    // From the last selected row to the first; a refused delete stops there, the rows
-    // not deleted yet staying selected.
-    Quietly([&] {
-        for (int i = selected.Count() - 1; i >= 0; --i) {
-            SmartQuery->GotoBookmark(selected[i]);
-            SmartQuery->Delete();
-        }
-        selected.Clear();
-    });
+    // From the last selected row to the first, the grid told once at the end; a refused
+    // delete stops there, the rows not deleted yet staying selected.
+    Quietly([&] { selected.Delete(); });
 }
 
 void TFrmQuerySelectResult::tbCopyRowClick()

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 
 #include "core/UDM_Pref.h"
+#include "core/UFunc_Messages.h"
 #include "core/UGraphicFormats.h"
 #include "platform/dac/OraParams.h"
 #include "platform/editor/KeyMapping.h"
@@ -101,6 +102,12 @@ TFrmValueEditor::TFrmValueEditor(QWidget* owner) : TBaseForm(owner)
         SynMemoText->SetFont(f);
         SynMemoText->setColor(QColor(0, 0, 128));
     }
+    // Over the text of a value that is not text as a whole: why the page only shows it.
+    LabelNotText = new QLabel(TSText);
+    LabelNotText->setObjectName(QStringLiteral("LabelNotText"));
+    LabelNotText->setWordWrap(true);
+    LabelNotText->hide();
+    TSText->layout()->addWidget(LabelNotText);
     TSText->layout()->addWidget(SynMemoText);
 
     TSRTF = Page(PCValueEditor, "TSRTF", QStringLiteral("RTF"));
@@ -246,6 +253,27 @@ void TFrmValueEditor::SetReadOnlyEditor(bool value)
     MPHexEditorEx1->SetReadOnlyView(value);
 }
 
+QString TFrmValueEditor::NotTextReason() const
+{
+    if (FTextWaiting ? FValueText.contains(QChar(0)) : AStream.contains('\0'))
+        return QStringLiteral("Read only here: the value holds a NUL character, which text cannot keep. Edit it on the HEX page.");
+    if (!FTextWaiting && !rtl::IsValidUtf8(AStream))
+        return QStringLiteral("Read only here: the value is not UTF-8 text. Edit it on the HEX page.");
+    return QString();
+}
+
+void TFrmValueEditor::FollowNotText(const QString& reason)
+{
+    // A text page would keep only part of such a value (up to a NUL, or its bytes re-encoded):
+    // it shows the value and takes no edits.
+    const bool readOnly = FReadOnlyEditor || !reason.isEmpty();
+    SynMemoText->SetReadOnly(readOnly);
+    SMScript->SetReadOnly(readOnly);
+    RichEdit1->setReadOnly(readOnly);
+    LabelNotText->setText(reason);
+    LabelNotText->setVisible(!reason.isEmpty());
+}
+
 void TFrmValueEditor::PageChanging(int newIndex)
 {
     if (!FPageHandlers) {
@@ -265,9 +293,10 @@ void TFrmValueEditor::PageChanging(int newIndex)
 
 void TFrmValueEditor::OpenValue(bool picture)
 {
-    // The value is shown once, on its page, without the page-change handlers.
+    // The value is shown once, on its page, without the page-change handlers; a value that is
+    // not text as a whole on the HEX page, which keeps every byte.
     FPageHandlers = false;
-    PCValueEditor->setCurrentIndex(picture ? pgImage : pgText);
+    PCValueEditor->setCurrentIndex(picture ? pgImage : NotTextReason().isEmpty() ? pgText : pgHEX);
     FPageHandlers = true;
     FActivePage = PCValueEditor->currentIndex();
     if (picture) InitLabelSize();
@@ -318,12 +347,13 @@ void TFrmValueEditor::LoadValue()
     const int page = PCValueEditor->currentIndex();
     // Only the text pages read a waiting text as it is.
     if (page != pgText && page != pgScript) Stream();
+    if (page == pgText || page == pgScript || page == pgRTF) FollowNotText(NotTextReason());
     switch (page) {
     case pgText: ShowBufferIn(SynMemoText, FTextShown, FTextShowsWaiting); break;
     case pgScript: ShowBufferIn(SMScript, FScriptShown, FScriptShowsWaiting); break;
     case pgRTF:
         if (vcl::IsRtf(AStream)) vcl::ReadRtf(AStream, *RichEdit1->document());
-        else RichEdit1->setPlainText(BufferText(AStream));
+        else RichEdit1->setPlainText(ShownText(AStream));
         RichEdit1->document()->setModified(false);
         break;
     case pgHTML:
@@ -344,7 +374,8 @@ void TFrmValueEditor::ShowBufferIn(editor::TSyntaxMemo* memo, QByteArray& shown,
 {
     if (FTextWaiting) {
         if (showsWaiting && !memo->isModified()) return;
-        memo->LoadText(FValueText);
+        if (FValueText.contains(QChar(0))) memo->LoadText(QString(FValueText).replace(QChar(0), kShownNul));
+        else memo->LoadText(FValueText);
         memo->setModified(false);
         showsWaiting = true;
         return;
@@ -354,16 +385,19 @@ void TFrmValueEditor::ShowBufferIn(editor::TSyntaxMemo* memo, QByteArray& shown,
     if (!AStream.isEmpty() && !memo->isModified() && shown.constData() == AStream.constData()
         && shown.size() == AStream.size())
         return;
-    // UTF-8 goes in as it lies; anything else by the program's text rule.
+    // UTF-8 goes in as it lies; anything else is only shown (ShownText).
     if (!AStream.contains('\0') && QByteArrayView(AStream).isValidUtf8()) memo->SetTextUtf8(AStream);
-    else memo->SetText(BufferText(AStream));
+    else memo->SetText(ShownText(AStream));
     memo->setModified(false);
     shown = AStream;
 }
 
 void TFrmValueEditor::SaveValue()
 {
-    switch (PCValueEditor->currentIndex()) {
+    const int page = PCValueEditor->currentIndex();
+    // A text page only shows a value that is not text: its bytes stay the buffer's.
+    if ((page == pgText || page == pgScript || page == pgRTF) && !NotTextReason().isEmpty()) return;
+    switch (page) {
     case pgText:
         if (SynMemoText->isModified()) DropWaitingText(), AStream = SynMemoText->TextUtf8();
         break;
@@ -404,6 +438,13 @@ void TFrmValueEditor::bOKClick()
         return;
     }
     SaveValue();
+    // A text value (a CLOB, a string) holds characters: bytes that are no UTF-8 text cannot go
+    // back unchanged, so the editor stays open with them.
+    if (FTextTarget && !FTextWaiting && !rtl::IsValidUtf8(AStream)) {
+        UFunc::ShowErrorMsg(QStringLiteral("The value is not UTF-8 text, and a text value cannot hold these bytes unchanged. "
+                                           "Correct them on the HEX page, or press Cancel."));
+        return;
+    }
     accept();
 }
 
@@ -437,6 +478,11 @@ bool IsBinaryValueType(db::TFieldType t)
         return true;
     default: return false;
     }
+}
+
+QString ShownText(const QByteArray& bytes)
+{
+    return BufferText(bytes).replace(QChar(0), kShownNul);
 }
 
 QString BufferText(const QByteArray& bytes)
@@ -500,6 +546,7 @@ void ShowValueEditorForFieldAndDataType(db::TField* Source, db::TField* Target, 
     TFrmValueEditor frm;
     frm.SetReadOnlyEditor(Source->DataSet() && Source->DataSet()->ReadOnly());
     const bool binary = IsBinaryValueType(DataType);
+    frm.FTextTarget = !binary || db::ValueKindOf(Target->DataType()) != db::TValueKind::Bytes;
     bool picture = false;
     if (binary) {
         // A BLOB's bytes as they are; a text (a CLOB) as the string it is.
@@ -531,6 +578,7 @@ void ShowValueEditorForParamAndDataType(dac::TOraParam* Param, db::TFieldType Da
 {
     TFrmValueEditor frm;
     const bool binary = IsBinaryValueType(DataType);
+    frm.FTextTarget = !binary || db::ValueKindOf(Param->DataType()) != db::TValueKind::Bytes;
     bool picture = false;
     if (binary) {
         const QVariant v = Param->Value();

@@ -6,7 +6,9 @@
 // never change (the HEX page shares the buffer's bytes: no copy while unedited).
 //
 // A text value travels as UTF-8 in the buffer; text pages read bytes by the program's
-// text rule (byte-order mark, else UTF-8, else Windows-1252) and write UTF-8. A BLOB of
+// text rule (byte-order mark, else UTF-8, else Windows-1252) and write UTF-8. A value that
+// is not text as a whole (a NUL, bytes that are no UTF-8) opens on the HEX page; the text
+// pages show it read-only with the reason and never write it back, so every byte is kept. A BLOB of
 // more than 65 bytes that decodes as a picture opens on the Image page: Qt's image
 // readers (TIFF through the Debian plugins), a damaged file given a second try that lets
 // Qt sniff the content; an undecodable one leaves the page empty without a message.
@@ -75,6 +77,10 @@ public:
     QAction* tbFormatterXML;
     QAction* tbFormatterJSON;
     QLabel* LabelCharsCount;
+    // Over the Text page while the value is not text as a whole (NotTextReason).
+    QLabel* LabelNotText;
+    // The value goes back as text (a CLOB, a string): OK refuses bytes that are no UTF-8.
+    bool FTextTarget = false;
     QPushButton* bCancel;
     QPushButton* bOK;
 
@@ -89,8 +95,12 @@ public:
     QString StreamText() const;
     // Whether the value may be a picture: more than 65 bytes beginning as one can.
     bool MayBePicture();
-    // Shows the buffer on the Image page (already decoded) or else on the Text page.
+    // Shows the buffer on the Image page (already decoded), a value that is not text as a
+    // whole on the HEX page, anything else on the Text page.
     void OpenValue(bool picture);
+    // Why the value is not text as a whole (a NUL, bytes that are no UTF-8): the text pages then
+    // show it read-only and never write it back; empty for a text.
+    QString NotTextReason() const;
     // Shows the buffer on the active page / takes the active page's edits into it.
     void LoadValue();
     void SaveValue();
@@ -121,6 +131,7 @@ private:
     // Loads the buffer into a text page unless the page still shows these very bytes unedited.
     // The page's copy shares the buffer's bytes (no copy; they cannot be freed and reused).
     void ShowBufferIn(editor::TSyntaxMemo* memo, QByteArray& shown, bool& showsWaiting);
+    void FollowNotText(const QString& reason);
     QByteArray FTextShown, FScriptShown;
     // A text value not yet made bytes, and whether a text page shows it.
     QString FValueText;
@@ -147,6 +158,9 @@ void ShowValueEditorForParamAndDataType(dac::TOraParam* Param, db::TFieldType Da
 bool IsBinaryValueType(db::TFieldType DataType);
 // Buffer bytes as text by the program's text rule, every character of a UTF-8 value kept.
 QString BufferText(const QByteArray& bytes);
+// How a text page shows bytes that are not text: by the text rule, a NUL as U+2400.
+QString ShownText(const QByteArray& bytes);
+inline constexpr QChar kShownNul = QChar(0x2400);
 // The picture in bytes with its format name ("PNG", "JPEG", "BMP", "GIF", "TIFF"); null
 // when the bytes are no picture Qt can decode.
 QImage DecodePicture(const QByteArray& bytes, QString& formatName);

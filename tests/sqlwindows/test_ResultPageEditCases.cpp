@@ -236,6 +236,29 @@ TEST_F(ResultEditCases, AFailingDeleteAmongThreeAndADropDownKeyPosted)
     EXPECT_EQ(Db(QStringLiteral("select dept_id from emp where id = 1")), QStringLiteral("2"));
 }
 
+TEST_F(ResultEditCases, DeletingSelectedRowsTellsTheGridOnce)
+{
+    TFrmQuerySelectResult* page = Run(QStringLiteral("select e.rowid, e.id, e.name from emp e order by id"));
+    grid::TDBGridEh* g = page->DBGridSelectResult;
+    for (int id : {1, 2, 4}) {
+        ASSERT_TRUE(page->SmartQuery->Locate(QStringLiteral("ID"), id));
+        g->SelectedRows().SetCurrentRowSelected(true);
+    }
+    int removed = 0, resets = 0;
+    const auto a = QObject::connect(g->model(), &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+    const auto b = QObject::connect(g->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    page->tbDelete->trigger();
+    QObject::disconnect(a);
+    QObject::disconnect(b);
+    EXPECT_TRUE(Ui.Messages.isEmpty()) << Ui.Messages.first().Text.toStdString();
+    EXPECT_EQ(removed + resets, 1) << "one change for the grid, not one a row";
+    EXPECT_EQ(page->SmartQuery->RecordCount(), 1);
+    EXPECT_EQ(g->model()->rowCount(), 1);
+    EXPECT_EQ(g->SelectedRows().Count(), 0);
+    EXPECT_EQ(Db(QStringLiteral("select count(*) from emp where id in (1, 2, 4)")), QStringLiteral("0"));
+    W->OraSession1->Rollback();
+}
+
 TEST_F(ResultEditCases, AnXmlTypeCellOpensTheXmlEditorWhoseTextIsPosted)
 {
     Exec("create table docs (id number(9) primary key, doc xmltype)");

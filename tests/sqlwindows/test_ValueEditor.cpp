@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,7 +102,7 @@ TEST_F(ValueEditorTest, EachKindOfValueOpensOnItsPage)
     const TCase cases[] = {
         {1, "B", "TSImage", " PNG  640 x 480", nullptr},
         {2, "B", "TSText", "", "60 chars"},
-        {3, "B", "TSText", "", nullptr},
+        {3, "B", "TSHEX", "", nullptr},   // a damaged picture is bytes, not text
         {4, "B", "TSImage", " TIFF  40 x 30", nullptr},
         {5, "B", "TSImage", " GIF  1 x 1", nullptr},
         {6, "B", "TSImage", " BMP  40 x 30", nullptr},
@@ -199,16 +200,16 @@ TEST(ValueEditorPages, SwitchesCarryTheEditsAndLeaveUneditedBytesAlone)
     EXPECT_EQ(onText, QStringLiteral("Aab\u00e9"));
     EXPECT_EQ(written, QByteArray("Aab\xC3\xA9"));
 
-    // Windows-1252 bytes read as text, through every page without edits, stay as they are.
+    // Windows-1252 bytes are shown as text, and through every page without edits stay as they are.
     const QByteArray ansi("caf\xE9 \x80", 6);
     QString shown;
     QStringList labels;
     EXPECT_EQ(Edit(ansi, [&](TFrmValueEditor& f) {
-                  shown = f.SynMemoText->Text();
                   for (QWidget* page : {f.TSRTF, f.TSScript, f.TSHTML, f.TSImage, f.TSHEX, f.TSText}) {
                       f.PCValueEditor->setCurrentWidget(page);
                       labels << f.LabelCharsCount->text();
                   }
+                  shown = f.SynMemoText->Text();
               }),
               ansi);
     EXPECT_EQ(shown, QStringLiteral("caf\u00e9 \u20ac"));
@@ -235,7 +236,7 @@ TEST(ValueEditorPages, TextShownAgainUneditedIsNotReadAgain)
     EXPECT_EQ(f.SynMemoText->CaretPos().Y, 2) << "a reload puts the caret at the start";
     EXPECT_EQ(f.AStream.constData(), bytes);
 
-    // Bytes that changed on another page are read again; a NUL byte ends the text as before.
+    // Bytes that changed on another page are read again; a NUL byte is shown, not an end.
     f.SetReadOnlyEditor(false);
     f.PCValueEditor->setCurrentWidget(f.TSHEX);
     QTest::keyClicks(f.MPHexEditorEx1, QStringLiteral("41"));
@@ -243,7 +244,121 @@ TEST(ValueEditorPages, TextShownAgainUneditedIsNotReadAgain)
     EXPECT_TRUE(f.SynMemoText->Text().startsWith(QStringLiteral("Aline 1")));
     f.AStream = QByteArray("ab\0cd", 5);
     f.LoadValue();
-    EXPECT_EQ(f.SynMemoText->Text(), QStringLiteral("ab"));
+    EXPECT_EQ(f.SynMemoText->Text(), QStringLiteral("ab\u2400cd"));
+    EXPECT_TRUE(f.SynMemoText->ReadOnly());
+}
+
+// A value that is not text as a whole opens on the HEX page; the text pages show it read-only
+// with the reason and OK writes exactly the bytes the edits made.
+TEST(ValueEditorPages, AValueThatIsNotTextKeepsEveryByte)
+{
+    QByteArray random(4096, 0);
+    QRandomGenerator generator(66);
+    for (char& b : random) b = char(generator.bounded(256));
+    random[7] = '\0';
+    struct TCase {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;   // a part of the Text page's reason
+    };
+    const TCase cases[] = {
+        {"a NUL", QByteArray("ab\0cd\0", 6), "NUL"},
+        {"random bytes", random, "NUL"},
+        {"no UTF-8", QByteArray("caf\xE9\xFF", 5), "not UTF-8"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString page, label, shown;
+        bool readOnly = false, labelShown = false;
+        const QByteArray written = Edit(c.bytes, [&](TFrmValueEditor& f) {
+            page = f.PCValueEditor->currentWidget()->objectName();
+            f.PCValueEditor->setCurrentWidget(f.TSText);
+            readOnly = f.SynMemoText->ReadOnly();
+            labelShown = f.LabelNotText->isVisibleTo(&f);
+            label = f.LabelNotText->text();
+            f.SynMemoText->SetCaretCharPos(0);
+            QTest::keyClicks(f.SynMemoText, QStringLiteral("typed"));
+            shown = f.SynMemoText->Text();
+            for (QWidget* p : {f.TSScript, f.TSRTF, f.TSHTML, f.TSHEX, f.TSText}) {
+                f.PCValueEditor->setCurrentWidget(p);
+                if (p == f.TSScript) QTest::keyClicks(f.SMScript, QStringLiteral("typed"));
+            }
+        });
+        EXPECT_EQ(page, QStringLiteral("TSHEX"));
+        EXPECT_TRUE(readOnly);
+        EXPECT_TRUE(labelShown);
+        EXPECT_TRUE(label.contains(QString::fromUtf8(c.reason))) << label.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("typed")));
+        EXPECT_EQ(written, c.bytes);
+    }
+
+    // Edits on the HEX page are written byte for byte; a NUL typed there makes the Text page read-only.
+    bool readOnly = false;
+    EXPECT_EQ(Edit(QByteArray("ab\0", 3), [&](TFrmValueEditor& f) { QTest::keyClicks(f.MPHexEditorEx1, QStringLiteral("00ff")); }),
+              QByteArray("\0\xFF" "ab\0", 5));
+    EXPECT_EQ(Edit(QByteArray("text"), [&](TFrmValueEditor& f) {
+                  f.PCValueEditor->setCurrentWidget(f.TSHEX);
+                  QTest::keyClicks(f.MPHexEditorEx1, QStringLiteral("00"));
+                  f.PCValueEditor->setCurrentWidget(f.TSText);
+                  readOnly = f.SynMemoText->ReadOnly();
+              }),
+              QByteArray("\0text", 5));
+    EXPECT_TRUE(readOnly);
+}
+
+// A text value (CLOB) keeps a NUL character, is written back as the same string unedited (50 MB
+// of it), and refuses bytes that are no UTF-8 text.
+TEST(ValueEditorPages, ATextValueKeepsEveryCharacter)
+{
+    db::TMemTableEh t;
+    t.FieldDefs().Add(QStringLiteral("C"), db::ftOraClob);
+    t.CreateDataSet();
+    const QString withNul = QStringLiteral("ab") + QChar(0) + QStringLiteral("cd\u00e9");
+    t.AppendRecord({withNul});
+    testsupport::TScriptedUI ui;
+    QString page;
+    ui.OnDialog([&](QDialog* d) {
+        auto* frm = static_cast<TFrmValueEditor*>(d);
+        page = frm->PCValueEditor->currentWidget()->objectName();
+        frm->PCValueEditor->setCurrentWidget(frm->TSText);
+        QTest::keyClicks(frm->SynMemoText, QStringLiteral("typed"));
+        QTest::mouseClick(frm->bOK, Qt::LeftButton);
+    });
+    ShowValueEditorForField(t.FieldByName(QStringLiteral("C")));
+    EXPECT_EQ(page, QStringLiteral("TSHEX"));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("C"))->AsString(), withNul);
+
+    QString big(50 * 1024 * 1024, u'x');
+    for (qsizetype i = 0; i < big.size(); i += 4099) big[i] = QChar(0x00e9 + int(i % 7));
+    t.Edit();
+    t.FieldByName(QStringLiteral("C"))->SetAsString(big);
+    t.Post();
+    ui.OnDialog([&](QDialog* d) {
+        auto* frm = static_cast<TFrmValueEditor*>(d);
+        page = frm->PCValueEditor->currentWidget()->objectName();
+        QTest::mouseClick(frm->bOK, Qt::LeftButton);
+    });
+    ShowValueEditorForField(t.FieldByName(QStringLiteral("C")));
+    EXPECT_EQ(page, QStringLiteral("TSText"));
+    EXPECT_TRUE(t.FieldByName(QStringLiteral("C"))->AsString() == big);
+
+    // Bytes made on the HEX page that are no UTF-8: OK says why and keeps the editor open.
+    t.Edit();
+    t.FieldByName(QStringLiteral("C"))->SetAsString(QStringLiteral("kept"));
+    t.Post();
+    bool stayed = false;
+    ui.OnDialog([&](QDialog* d) {
+        auto* frm = static_cast<TFrmValueEditor*>(d);
+        frm->PCValueEditor->setCurrentWidget(frm->TSHEX);
+        QTest::keyClicks(frm->MPHexEditorEx1, QStringLiteral("ff"));
+        QTest::mouseClick(frm->bOK, Qt::LeftButton);
+        stayed = frm->isVisible();
+        QTest::mouseClick(frm->bCancel, Qt::LeftButton);
+    });
+    ShowValueEditorForField(t.FieldByName(QStringLiteral("C")));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(ui.Texts(QStringLiteral("errorwindow")).size() + ui.Texts(QStringLiteral("error")).size(), 1);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("C"))->AsString(), QStringLiteral("kept"));
 }
 
 // A text value waits as the string it is: the Text page shows it, a page that needs bytes gets

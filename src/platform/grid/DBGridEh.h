@@ -326,8 +326,9 @@ public:
     void SetCurrentRowSelected(bool value);
     // Selects every row the dataset holds (needs dgMultiSelect).
     void SelectAll();
-    // Deletes the selected records from the dataset and empties the list; a
-    // failing delete stops there and leaves the rows not yet deleted selected.
+    // Deletes the selected records from the dataset, from the last selected to the first, and
+    // empties the list; the views are told once at the end. A failing delete stops there and
+    // leaves the rows not yet deleted selected.
     void Delete();
 
 private:

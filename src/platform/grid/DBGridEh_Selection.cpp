@@ -61,15 +61,16 @@ void TBMListEh::Delete()
 {
     db::TDataSet* ds = FGrid->DataSet();
     if (!ds || FItems.empty()) return;
+    // The views hear of the deletes once, at the end: one repaint, not one a row.
     ds->DisableControls();
     try {
         while (!FItems.empty()) {
-            const db::TBookmark bm = FItems.front();
+            const db::TBookmark bm = FItems.back();
             if (ds->BookmarkValid(bm)) {
                 ds->GotoBookmark(bm);
                 ds->Delete();
             }
-            FItems.erase(FItems.begin());
+            FItems.pop_back();
         }
     } catch (...) {
         ds->EnableControls();
