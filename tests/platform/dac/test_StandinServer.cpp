@@ -187,14 +187,14 @@ TEST_F(StandinServer, TwoSessionsEachWithItsOwnTransaction)
     EXPECT_EQ(Query(*Conn, QStringLiteral("select dbms_transaction.local_transaction_id from dual")).At(0, 0).toString(), tx);
     EXPECT_TRUE(Conn->InTransaction());
 
-    // The other session reads the committed row, and cannot write while the first one holds its changes.
+    // The other session reads the committed row, and writes other rows while the first one holds its changes.
     EXPECT_EQ(Query(*other, QStringLiteral("select amount from acc")).At(0, 0), QVariant(QStringLiteral("100")));
-    EXPECT_EQ(Code([&] { Exec(*other, QStringLiteral("insert into acc values (2, 1)")); }), 54);
-    EXPECT_FALSE(other->InTransaction());
+    Exec(*other, QStringLiteral("insert into acc values (2, 1)"));
+    EXPECT_TRUE(other->InTransaction());
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from acc")).At(0, 0), QVariant(QStringLiteral("1")));
     Conn->Commit();
     EXPECT_TRUE(txId(*Conn).isEmpty());
-    EXPECT_EQ(Query(*other, QStringLiteral("select amount from acc")).At(0, 0), QVariant(QStringLiteral("50")));
-    Exec(*other, QStringLiteral("insert into acc values (2, 1)"));
+    EXPECT_EQ(Query(*other, QStringLiteral("select amount from acc where id = 1")).At(0, 0), QVariant(QStringLiteral("50")));
     other->Rollback();
     EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from acc")).At(0, 0), QVariant(QStringLiteral("1")));
 

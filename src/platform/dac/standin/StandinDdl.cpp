@@ -91,6 +91,7 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
             toks.pop_back();
     BeginDdl();
     try {
+        CheckDdlTargetFree(toks, info);
         switch (info.Kind) {
         case TStmtKind::CreateTable: CreateTable(text, toks); break;
         case TStmtKind::CreateView: CreateView(text, toks); break;

@@ -357,6 +357,7 @@ void TStandinServer::InitDictionary()
     ExecOwner(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         for (const char* sql : MetaTables) ExecOwner(QString::fromLatin1(sql));
+        RecoverUndo();
         // Columns a database written by an older program lacks.
         for (const char* sql : AddedColumns) {
             try {

@@ -17,6 +17,7 @@ bool TStandinSession::IsInsertAllOrFirst(const TToks& t)
 
 TExecResult TStandinSession::RunInsertAll(const TToks& toksIn, TOraBinds& binds)
 {
+    if (FLockDepth == 0) return Locking([&] { return RunInsertAll(toksIn, binds); });
     TToks t = toksIn;
     while (!t.empty() && (t.back().Is(";") || t.back().Is("/"))) t.pop_back();
     const int n = int(t.size());

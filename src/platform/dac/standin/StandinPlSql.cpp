@@ -54,6 +54,7 @@ void Append(TToks& out, const TToks& part) { out.insert(out.end(), part.begin(),
 
 TExecResult TStandinSession::RunMerge(const TToks& toksIn, TOraBinds& binds)
 {
+    if (FLockDepth == 0) return Locking([&] { return RunMerge(toksIn, binds); });
     TToks t = toksIn;
     while (!t.empty() && (Sym(t, static_cast<int>(t.size()) - 1, ";") || Sym(t, static_cast<int>(t.size()) - 1, "/"))) t.pop_back();
     const int n = static_cast<int>(t.size());
@@ -253,8 +254,16 @@ public:
     qint64 RunPreparedDml(sqlite3_stmt* st, const QStringList& bindNames, TOraBinds& binds, const QString& table) override
     {
         if (S.FMutating.contains(table)) Ora(QStringLiteral("ORA-04091: table %1 is mutating, trigger/function may not see it").arg(table));
-        const bool started = !S.FInTxn;
-        S.BeginWrite();
+        TExecResult r = S.Locking([&] {
+            TExecResult one;
+            one.RowsProcessed = RunPrepared(st, bindNames, binds, table);
+            return one;
+        });
+        return r.RowsProcessed;
+    }
+    qint64 RunPrepared(sqlite3_stmt* st, const QStringList& bindNames, TOraBinds& binds, const QString& table)
+    {
+        S.FLastTarget = table;
         sqlite3_reset(st);
         int rc = SQLITE_DONE;
         try {
@@ -263,11 +272,6 @@ public:
             if (rc != SQLITE_DONE) S.RaiseSqlite(rc, QString::fromUtf8(sqlite3_sql(st)), TStmtKind::Insert);
         } catch (...) {
             sqlite3_reset(st);
-            if (started && S.FInTxn) {
-                sqlite3_exec(S.FDb, "ROLLBACK", nullptr, nullptr, nullptr);
-                S.FInTxn = false;
-                S.FTxnId.clear();
-            }
             throw;
         }
         sqlite3_reset(st);
@@ -284,21 +288,21 @@ public:
         S.EndTransaction(commit);
         if (commit) S.FServer->PersistSequences();
     }
-    void Savepoint(const QString& name) override
-    {
-        S.BeginWrite();
-        S.Exec(QStringLiteral("SAVEPOINT \"%1\"").arg(name));
-    }
-    void RollbackTo(const QString& name) override
-    {
-        if (!S.FInTxn) Ora(QStringLiteral("ORA-01086: savepoint '%1' never established in this session or is invalid").arg(name));
-        S.DrainCursors();
-        S.Exec(QStringLiteral("ROLLBACK TO \"%1\"").arg(name));
-    }
+    void Savepoint(const QString& name) override { S.SetSavepoint(name, true); }
+    void RollbackTo(const QString& name) override { S.RollbackToSavepoint(name); }
     bool InTransaction() override { return S.FInTxn; }
     int TransactionNumber() override { return S.FTxnCounter; }
     QList<QVariantList> Query(const QString& sql, const QVariantList& params) override { return S.QueryP(sql, params); }
-    void Exec(const QString& sql, const QVariantList& params) override { S.ExecP(sql, params); }
+    void Exec(const QString& sql, const QVariantList& params) override
+    {
+        // A call's savepoint may be kept by the session rather than by SQLite (StandinLocks.cpp).
+        static const QRegularExpression release(QStringLiteral("^RELEASE \"([^\"]+)\"$"));
+        if (const auto m = release.match(sql); m.hasMatch() && params.isEmpty()) {
+            S.ReleaseSavepoint(m.captured(1));
+            return;
+        }
+        S.ExecP(sql, params);
+    }
     void CheckBreak() override
     {
         // Loops the interpreter runs without SQLite are held by a test's latch here, as SQLite's

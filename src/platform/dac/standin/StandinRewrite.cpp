@@ -117,6 +117,7 @@ public:
         T = RewriteIsJson(RewriteOperators(T, 0, static_cast<int>(T.size())));
         T = RewriteExactNumbers(T);
         ConvertNumberTargets(T, R);
+        CommittedTables();
         out.Sql = JoinTokens(T);
         out.BindNames = BindNames;
         out.ForUpdate = HasForUpdate;
@@ -533,6 +534,45 @@ private:
         return names;
     }
 
+    // Tables in which other transactions have rows become subqueries of their committed rows.
+    void CommittedTables()
+    {
+        if (!R.Visible) return;
+        bool rowid = false;
+        for (const TTok& t : T)
+            if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("_ROWID_")) rowid = true;
+        for (int i = 0; i < Size(); ++i) {
+            if (!T[i].ReadRef) continue;
+            const QString rows = R.Visible(T[i].Text, rowid);
+            if (rows.isEmpty()) continue;
+            if (rowid) {
+                // The subquery's "_ROWID_" column must not show among the columns "*" stands for.
+                const int a = IsWordAt(T, i + 1, "AS") ? i + 2 : i + 1;
+                const QString alias = a < Size() && T[a].IsName() ? T[a].Name() : QString();
+                for (int k = 0; k < Size(); ++k) {
+                    if (!IsSym(T, k, "*") || k == 0) continue;
+                    if (IsSym(T, k - 1, ".") && k >= 2 && T[k - 2].IsName() && T[k - 2].Name() == alias) {
+                        TToks list;
+                        const QStringList columns = R.Columns ? R.Columns(T[i].Text) : QStringList();
+                        for (const QString& c : columns) {
+                            if (!list.empty()) list.push_back(SymTok(QStringLiteral(",")));
+                            list.insert(list.end(), {NameTok(alias), SymTok(QStringLiteral(".")), NameTok(c)});
+                        }
+                        if (list.empty()) continue;
+                        T.erase(T.begin() + k - 2, T.begin() + k + 1);
+                        T.insert(T.begin() + k - 2, list.begin(), list.end());
+                        if (k - 2 < i) i += static_cast<int>(list.size()) - 3;
+                        k += static_cast<int>(list.size()) - 3;
+                    } else if (IsWordAt(T, k - 1, "SELECT") || IsWordAt(T, k - 1, "DISTINCT") || IsWordAt(T, k - 1, "ALL")) {
+                        NotSupported(QStringLiteral("SELECT * with ROWID while another session has uncommitted changes in %1").arg(T[i].Text));
+                    }
+                }
+            }
+            TTok sub = SymTok(rows);
+            T[i] = sub;
+        }
+    }
+
     void TableRefs()
     {
         const QSet<QString> ctes = CteNames();
@@ -582,6 +622,8 @@ private:
             if (owner.isEmpty() && ctes.contains(name)) continue;
             const QString physical = R.Table ? R.Table(owner, name) : PhysicalName(owner, name);
             TToks repl = {NameTok(physical)};
+            // The table an UPDATE or DELETE changes, or an INSERT or MERGE fills, is read as it is.
+            repl[0].ReadRef = !target && !((ctx == TCtx::Update || ctx == TCtx::Delete) && i <= 3);
             const int after = last + 1;
             bool hasAlias = false;
             if (after < Size() && !(target && IsSym(T, after, "("))) {

@@ -52,6 +52,7 @@
 // names).
 
 #include "platform/dac/OraDriver.h"
+#include "platform/dac/standin/StandinLocks.h"
 #include "platform/dac/standin/StandinSessionStats.h"
 
 #include "platform/data/CalendarValue.h"
@@ -135,7 +136,8 @@ struct TStandinLogEntry {
     int SessionId = 0;
     QString User;
     QString Kind;        // "logon", "logoff", "execute", "describe", "fetch", "commit", "rollback",
-                         // "ping", "break", "password", "demo" (the demo schema could not be made)
+                         // "ping", "break", "password", "demo" (the demo schema could not be made),
+                         // "recovery" (rows of a transaction whose process died, put back at open)
     QString Text;        // the statement text (execute, describe, fetch), else empty
     QVariantMap Binds;   // input bind values by upper-case name (execute)
     QString Outcome;     // "OK" or the error message
@@ -279,8 +281,17 @@ public:
     // a session sees its package state is gone.
     qint64 UnitStamp(const QString& unit) const;
     void UnitCompiled(const QString& unit);
-    // How long a session waits for another session's write lock before ORA-00054.
+    // How long a session waits for another process's write lock on the file before ORA-00054.
     void SetLockTimeout(int ms);
+    // The longest a session waits for another session's row (or for the writer) where Oracle
+    // would wait for ever: ORA-30006 naming it. Default 10 minutes.
+    void SetLockWaitLimit(int ms) { FRowLocks.WaitLimitMs = ms; }
+    int LockWaitLimit() const { return FRowLocks.WaitLimitMs.load(); }
+    // The writer and the rows open transactions hold (StandinLocks.cpp).
+    TStandinLocks& RowLocks() { return FRowLocks; }
+    // The server's own connection, which reads the rows as committed.
+    sqlite3* OwnerDb() { return FOwner; }
+    std::mutex& OwnerLock() { return FOwnerLock; }
     int LockTimeout() const { return FLockTimeoutMs; }
 
     // The clock SYSDATE and SYSTIMESTAMP read (to the nanosecond); an invalid value returns to
@@ -379,6 +390,9 @@ private:
     bool FTemporary = false;
     QString FTempDir;
     ::sqlite3* FOwner = nullptr;
+    std::mutex FOwnerLock;
+    TStandinLocks FRowLocks;
+    void RecoverUndo();
     bool FDemoPending = false;
 
     mutable std::mutex FLock;

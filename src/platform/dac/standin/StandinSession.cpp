@@ -71,6 +71,9 @@ void TStandinSession::Open()
         return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
     };
     RegisterFunctions(FDb, &FFn);
+    RegisterUndoFunctions(FDb);
+    // Every row a statement writes passes here: the row locks (StandinLocks.cpp).
+    sqlite3_preupdate_hook(FDb, &TStandinSession::RowChanging, this);
     RegisterSessionStatFunctions(FDb, &FServer->SessionStats());
     sqlite3_progress_handler(FDb, 1000, &TStandinSession::Progress, this);
     // Oracle's limit on the columns of a table, a view and a query.
@@ -101,7 +104,17 @@ void TStandinSession::End()
         if (auto c = w.lock()) c->Close();
     FCursors.clear();
     if (FDb) {
-        if (FInTxn) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        // A session that ends rolls its transaction back and frees its rows at once.
+        {
+            std::lock_guard<std::mutex> call(FCallMx);
+            try {
+                EndTransaction(false);
+            } catch (const rtl::Exception&) {
+                // What could not be put back now is put back when the file opens next.
+            }
+        }
+        if (FProbe) sqlite3_finalize(FProbe);
+        FProbe = nullptr;
         std::lock_guard<std::mutex> lock(FDbLock);
         sqlite3_close_v2(FDb);
         FDb = nullptr;
@@ -147,8 +160,11 @@ void TStandinSession::CheckCall(const QString& kind, const QString& text)
     if (const int code = FServer->TakeConnectionLoss(FId)) {
         // The server side of a lost session rolls back.
         FDeadCode = code;
-        if (FInTxn) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
-        FInTxn = false;
+        try {
+            std::lock_guard<std::mutex> call(FCallMx);
+            EndTransaction(false);
+        } catch (const rtl::Exception&) {
+        }
         Log(kind, text, nullptr, LostMessage(code), 0, false);
         throw rtl::EOraError(code, LostMessage(code));
     }
@@ -162,7 +178,23 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
     EnterCall(QStringLiteral("execute"), text);
     FCurrentText = text;
     try {
-        TExecResult r = Run(text, binds);
+        TExecResult r;
+        {
+            std::lock_guard<std::mutex> call(FCallMx);
+            struct TEnd {
+                TStandinSession* S;
+                ~TEnd()
+                {
+                    S->ResetProbe();
+                    // Another session waits to write: this one gives the writer up as its call ends.
+                    try {
+                        S->GiveUpWriterIfWanted();
+                    } catch (...) {
+                    }
+                }
+            } end{this};
+            r = Run(text, binds);
+        }
         --FRunning;
         r.Warning = FWarning;
         Log(QStringLiteral("execute"), text, &binds, FWarning.IsSet() ? FWarning.Message : QStringLiteral("OK"),
@@ -320,6 +352,10 @@ void TStandinSession::Break()
         if (FRunning > 0 && FDb) {
             FBreak = true;
             sqlite3_interrupt(FDb);
+            // A call waiting for another transaction's row (or the writer) looks at once.
+            TStandinLocks& locks = FServer->RowLocks();
+            { std::lock_guard<std::mutex> l(locks.Lock); }
+            locks.Changed.notify_all();
         } else if (!FEnded) {
             // No call runs: the next one ends as it starts, so a break just before it is not lost.
             FBreakPending = true;
@@ -361,29 +397,6 @@ void TStandinSession::Exec(const QString& sql)
     if (rc != SQLITE_OK) RaiseSqlite(rc, sql, TStmtKind::Other);
 }
 
-void TStandinSession::BeginWrite(bool nowait)
-{
-    if (FInTxn) return;
-    DrainCursors();
-    if (nowait) sqlite3_busy_timeout(FDb, 0);
-    const int rc = sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (nowait) sqlite3_busy_timeout(FDb, FServer->LockTimeout());
-    if (rc != SQLITE_OK) RaiseSqlite(rc, QStringLiteral("BEGIN IMMEDIATE"), TStmtKind::Other);
-    FInTxn = true;
-    ++FTxnCounter;
-    FTxnId = QStringLiteral("%1.%2.%3").arg(FId).arg(FTxnCounter).arg(1000 + FId * 7 + FTxnCounter);
-}
-
-void TStandinSession::EndTransaction(bool commit)
-{
-    if (!FInTxn) return;
-    DrainCursors();
-    const int rc = sqlite3_exec(FDb, commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) RaiseSqlite(rc, commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"), TStmtKind::Other);
-    FInTxn = false;
-    FTxnId.clear();
-}
-
 TStandinCall TStandinSession::CallOf(const QString& text, TOraBinds& binds)
 {
     TStandinCall call;
@@ -416,6 +429,7 @@ void TStandinSession::FailEndByHandler(const QString& text)
 void TStandinSession::Commit()
 {
     CheckCall(QStringLiteral("commit"), QString());
+    std::lock_guard<std::mutex> call(FCallMx);
     try {
         FailEndByHandler(QStringLiteral("COMMIT"));
         EndTransaction(true);
@@ -430,6 +444,7 @@ void TStandinSession::Commit()
 void TStandinSession::Rollback()
 {
     CheckCall(QStringLiteral("rollback"), QString());
+    std::lock_guard<std::mutex> call(FCallMx);
     try {
         FailEndByHandler(QStringLiteral("ROLLBACK"));
         EndTransaction(false);
@@ -446,13 +461,12 @@ void TStandinSession::BeginDdl()
     // Foreign keys are checked from the dictionary and, after a table was rebuilt, at the end.
     EndTransaction(true);
     DrainCursors();
-    sqlite3_exec(FDb, "PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
+    ResetProbe();
     FCheckKeys = false;
-    const int rc = sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_exec(FDb, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
-        RaiseSqlite(rc, QStringLiteral("BEGIN IMMEDIATE"), TStmtKind::Other);
-    }
+    TStandinLocks& locks = FServer->RowLocks();
+    std::unique_lock<std::mutex> lock(locks.Lock);
+    TakeWriter(lock, true);
+    FTrackOff = true;
 }
 
 void TStandinSession::EndDdl(bool ok)
@@ -467,6 +481,14 @@ void TStandinSession::EndDdl(bool ok)
     sqlite3_exec(FDb, ok && !violated ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_exec(FDb, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     FCheckKeys = false;
+    FTrackOff = false;
+    {
+        TStandinLocks& locks = FServer->RowLocks();
+        std::lock_guard<std::mutex> lock(locks.Lock);
+        FWriter = false;
+        if (locks.Writer == this) locks.Writer = nullptr;
+        locks.Changed.notify_all();
+    }
     FServer->SchemaChanged();
     if (violated) Ora(QStringLiteral("ORA-02298: cannot validate - parent keys not found"));
 }
@@ -531,6 +553,8 @@ bool TStandinSession::LookupSynonym(const QString& owner, const QString& name, Q
 TNameResolver TStandinSession::Resolver()
 {
     TNameResolver r;
+    ProbeOthersRows();
+    r.Visible = [this](const QString& physical, bool rowid) { return CommittedRows(physical, rowid); };
     r.Table = [this](const QString& owner, const QString& name) { return ResolveTable(owner, name); };
     r.Function = [this](const QStringList& name, int argc) { return Plsql().SqlSite(name, argc); };
     r.Sequence = [this](const QString& owner, const QString& name, QString& seqOwner) {
@@ -634,9 +658,13 @@ std::vector<TOraColumn> TStandinSession::Describe(const QString& text)
     // Describing a query runs it to its first row: a call that a break ends like any other.
     EnterCall(QStringLiteral("describe"), text);
     struct TLeave {
-        std::atomic<int>& Running;
-        ~TLeave() { --Running; }
-    } leave{FRunning};
+        TStandinSession* S;
+        ~TLeave()
+        {
+            S->ResetProbe();
+            --S->FRunning;
+        }
+    } leave{this};
     try {
         TStandinHandlerFn fn;
         if (FServer->FindHandler(text, fn, false)) {
@@ -695,10 +723,7 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
             ++k;
             if (k < static_cast<int>(toks.size()) && toks[k].Is("SAVEPOINT")) ++k;
             if (k >= static_cast<int>(toks.size())) Ora(QStringLiteral("ORA-02181: invalid option to ROLLBACK WORK"));
-            const QString name = toks[k].Name();
-            if (!FInTxn) Ora(QStringLiteral("ORA-01086: savepoint '%1' never established in this session or is invalid").arg(name));
-            DrainCursors();
-            Exec(QStringLiteral("ROLLBACK TO \"%1\"").arg(name));
+            RollbackToSavepoint(toks[k].Name());
         } else {
             EndTransaction(false);
         }
@@ -708,21 +733,24 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
     }
     case TStmtKind::Savepoint: {
         if (toks.size() < 2) Ora(QStringLiteral("ORA-00931: missing identifier"));
-        BeginWrite();
-        Exec(QStringLiteral("SAVEPOINT \"%1\"").arg(toks[1].Name()));
+        SetSavepoint(toks[1].Name());
         TExecResult r;
         r.SqlCode = info.SqlFunctionCode;
         return r;
     }
     case TStmtKind::SetTransaction: {
+        // Sessions read committed data, statement by statement; nothing else is modelled.
+        for (int k = 1; k + 2 < static_cast<int>(toks.size()); ++k)
+            if (toks[k].Is("ISOLATION") && toks[k + 1].Is("LEVEL") && toks[k + 2].Is("SERIALIZABLE"))
+                NotSupported(QStringLiteral("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE"));
+        for (const TTok& t : toks)
+            if (t.Is("ONLY")) NotSupported(QStringLiteral("SET TRANSACTION READ ONLY"));
         TExecResult r;
         r.SqlCode = info.SqlFunctionCode;
         return r;
     }
     case TStmtKind::LockTable: {
-        bool nowait = false;
-        for (const TTok& t : toks) if (t.Is("NOWAIT")) nowait = true;
-        BeginWrite(nowait);
+        LockTable(toks);
         TExecResult r;
         r.SqlCode = info.SqlFunctionCode;
         return r;
@@ -799,8 +827,12 @@ TExecResult TStandinSession::RunHandler(const TStandinHandlerFn& fn, const QStri
 
 TExecResult TStandinSession::RunQuery(const TToks& toks, const TStmtInfo& info, TOraBinds& binds)
 {
-    const TTranslated tr = TranslateDml(toks, Resolver());
-    if (tr.ForUpdate) BeginWrite(tr.NoWait);
+    TTranslated tr = TranslateDml(toks, Resolver());
+    if (tr.ForUpdate) {
+        // The rows are locked first (waiting for their holders), then read as committed.
+        LockRowsForUpdate(toks, binds);
+        tr = TranslateDml(toks, Resolver());
+    }
     sqlite3_stmt* st = Prepare(tr.Sql, info.Kind);
     try {
         BindAll(st, tr.BindNames, binds);
@@ -811,6 +843,7 @@ TExecResult TStandinSession::RunQuery(const TToks& toks, const TStmtInfo& info, 
     auto rows = std::make_shared<TSqliteRowSource>(weak_from_this(), st);
     rows->Columns = DescribeStatement(st);
     rows->Start();
+    ResetProbe();
     RefineColumns(rows->HaveRow ? rows->St : nullptr, rows->Columns, tr);
     Track(rows);
     TExecResult r;
@@ -821,7 +854,9 @@ TExecResult TStandinSession::RunQuery(const TToks& toks, const TStmtInfo& info, 
 
 TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TOraBinds& binds)
 {
+    if (FLockDepth == 0) return Locking([&] { return RunDml(toks, info, binds); });
     const TTranslated tr = TranslateDml(toks, Resolver());
+    FLastTarget = DmlTarget(toks);
     if (info.Kind == TStmtKind::Insert) CheckIdentityInsert(toks);
     CheckNotMaterializedView(toks);
     CheckNoEnabledTrigger(toks);
@@ -855,11 +890,7 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
     } catch (...) {
         if (st) sqlite3_finalize(st);
         // A first statement that failed leaves no transaction behind (nor its lock).
-        if (started && FInTxn) {
-            sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
-            FInTxn = false;
-            FTxnId.clear();
-        }
+        if (started && FInTxn) EndTransaction(false);
         throw;
     }
     sqlite3_finalize(st);

@@ -17,7 +17,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct sqlite3;
@@ -202,7 +205,33 @@ private:
     [[noreturn]] void RaiseSqlite(int rc, const QString& sql, TStmtKind kind);
     void Exec(const QString& sql);                                  // internal statements
     void DrainCursors();
+    // Opens the transaction (if none) and takes the server's writer (StandinLocks.cpp).
     void BeginWrite(bool nowait = false);
+    // ---- writing beside other sessions (StandinLocks.cpp, whose head tells the design)
+    QString TxnKey() const;   // the transaction's name in KS$UNDO and the row locks; empty outside one
+    static void RowChanging(void* self, sqlite3* db, int op, const char* dbName, const char* table, long long key1, long long key2);
+    // Lock of the server's TStandinLocks held: waits for the writer or takes it from a session between calls.
+    void TakeWriter(std::unique_lock<std::mutex>& lock, bool keysOff, bool breakable = true);
+    void GiveUpWriter(std::unique_lock<std::mutex>& lock);
+    void GiveUpWriterIfWanted();   // as a call ends
+    [[noreturn]] void WaitLimitReached();
+    // Waits for a transaction to end: waitMs -1 up to the server's limit, 0 NOWAIT, else WAIT n.
+    void WaitForTransaction(const QString& txn, int waitMs);
+    QString UniqueHolder();   // another transaction holding rows of the table the failed statement wrote
+    // Runs one DML statement under a savepoint, again after waiting when it met another transaction's row.
+    TExecResult Locking(const std::function<TExecResult()>& body);
+    void LockRowsForUpdate(const TToks& toks, TOraBinds& binds);
+    void LockTable(const TToks& toks);
+    void CheckTableFree(const QString& physical);   // ORA-00054 for DDL on a table with others' rows
+    void CheckDdlTargetFree(const TToks& toks, const TStmtInfo& info);
+    void ReleaseRows(const QString& mine);
+    // callScoped: a PL/SQL call's own savepoint, gone when the call ends.
+    void SetSavepoint(const QString& name, bool callScoped = false);
+    void ReleaseSavepoint(const QString& name);
+    void RollbackToSavepoint(const QString& name);
+    void ResetProbe();
+    void ProbeOthersRows();
+    QString CommittedRows(const QString& physical, bool rowid);
     // Runs the handler of the client's commit or rollback call, if any; its error fails the call.
     void FailEndByHandler(const QString& text);
     // A handler's call on this session, and the error its answer gives.
@@ -396,6 +425,24 @@ private:
     sqlite3* FDb = nullptr;
     TFunctionContext FFn;
     bool FInTxn = false;
+    // Writing beside other sessions (StandinLocks.cpp).
+    bool FWriter = false;          // the server's writer: this connection's SQLite write transaction is open
+    bool FHasUndo = false;         // rows of the transaction are in the file, their images in KS$UNDO
+    qint64 FEpoch = 0;             // times the transaction gave the writer up
+    std::vector<std::pair<int, qint64>> FChanged;   // rows written since the writer was taken (table index, rowid)
+    QStringList FChangedTables;
+    QByteArray FLastTableName;
+    int FLastTableIndex = -1;
+    QString FTxnKey;
+    QString FConflict;             // the transaction holding a row the running statement wrote
+    QString FWaitingFor;
+    QString FLastTarget;           // the table the last DML wrote
+    int FLockDepth = 0;
+    bool FTrackOff = false;        // DDL and put-back images are not row changes
+    std::mutex FCallMx;            // held through an Execute: the writer is taken from a session only between calls
+    std::map<QString, std::pair<qint64, size_t>> FSavepoints;   // name -> epoch (-1: SQLite's only), FChanged mark
+    sqlite3_stmt* FProbe = nullptr;
+    QSet<QString> FDirty;          // tables with other transactions' rows, in the snapshot of the coming statement
     QString FTxnId;
     int FTxnCounter = 0;
     int FDeadCode = 0;

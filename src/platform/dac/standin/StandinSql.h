@@ -36,6 +36,7 @@ struct TTok {
     QString Upper;   // words: upper case; other kinds: Text
     int Pos = -1;    // offset in the statement text; -1 for tokens a rewrite made
     int End = -1;    // offset after the token
+    bool ReadRef = false;   // a table the statement reads (not the one it writes), as the rewrite named it
 
     bool Is(const char* upperWord) const { return (Kind == TTokKind::Word || Kind == TTokKind::Symbol) && Upper == QLatin1String(upperWord); }
     bool IsWord() const { return Kind == TTokKind::Word; }
@@ -137,6 +138,9 @@ struct TNameResolver {
     // A stored PL/SQL function that SQL calls ([owner.][package.]name with argc arguments): the
     // number of its call site for KS_PLCALL; -1 when the name is no such function.
     std::function<int(const QStringList& name, int argc)> Function;
+    // What a statement reads of a physical table in which other transactions have rows: a
+    // subquery of its committed rows (with "_ROWID_" when rowid); empty to read the table itself.
+    std::function<QString(const QString& physical, bool rowid)> Visible;
 };
 
 // The result of rewriting a statement for SQLite.

@@ -4,6 +4,10 @@
 // to it. Stand-in units include this header instead of <sqlite3.h>; the calls keep their names
 // and go through the table of the loaded library.
 
+// The row locks follow every change through the pre-update hook (Debian builds it in).
+#ifndef SQLITE_ENABLE_PREUPDATE_HOOK
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#endif
 #include <sqlite3.h>
 
 #include <atomic>
@@ -27,7 +31,8 @@ namespace dac::standin {
     X(sqlite3_value_double) X(sqlite3_value_int) X(sqlite3_value_int64) X(sqlite3_value_text)        \
     X(sqlite3_value_type) X(sqlite3_aggregate_context) X(sqlite3_value_dup) X(sqlite3_value_free)      \
     X(sqlite3_reset) X(sqlite3_stmt_busy) X(sqlite3_table_column_metadata) X(sqlite3_column_value)    \
-    X(sqlite3_db_handle) X(sqlite3_db_mutex) X(sqlite3_mutex_enter) X(sqlite3_mutex_leave)
+    X(sqlite3_db_handle) X(sqlite3_db_mutex) X(sqlite3_mutex_enter) X(sqlite3_mutex_leave)          \
+    X(sqlite3_preupdate_hook) X(sqlite3_bind_value) X(sqlite3_get_autocommit)
 
 struct TSqliteApi {
 #define KESTRIN_SQLITE_MEMBER(name) decltype(&::name) name = nullptr;
@@ -52,6 +57,9 @@ inline const TSqliteApi& Sqlite()
 #ifndef KESTRIN_SQLITE_NO_REDIRECT
 #define KESTRIN_SQLITE_REDIRECT(name) dac::standin::Sqlite().name
 #define sqlite3_bind_blob KESTRIN_SQLITE_REDIRECT(sqlite3_bind_blob)
+#define sqlite3_preupdate_hook KESTRIN_SQLITE_REDIRECT(sqlite3_preupdate_hook)
+#define sqlite3_bind_value KESTRIN_SQLITE_REDIRECT(sqlite3_bind_value)
+#define sqlite3_get_autocommit KESTRIN_SQLITE_REDIRECT(sqlite3_get_autocommit)
 #define sqlite3_bind_double KESTRIN_SQLITE_REDIRECT(sqlite3_bind_double)
 #define sqlite3_bind_int KESTRIN_SQLITE_REDIRECT(sqlite3_bind_int)
 #define sqlite3_bind_int64 KESTRIN_SQLITE_REDIRECT(sqlite3_bind_int64)

@@ -370,9 +370,7 @@ void TStandinSession::UndoRowByRowStatement(bool started)
 {
     if (!FInTxn) return;
     if (started) {
-        sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
-        FInTxn = false;
-        FTxnId.clear();
+        EndTransaction(false);
     } else {
         sqlite3_exec(FDb, "ROLLBACK TO \"KS$DML\"; RELEASE \"KS$DML\"", nullptr, nullptr, nullptr);
     }

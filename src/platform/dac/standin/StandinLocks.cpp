@@ -1,0 +1,950 @@
+// How sessions of one stand-in server write at the same time, each waiting only for the rows
+// another transaction holds, while each reads what was committed.
+//
+// SQLite lets one connection write at a time, so the sessions of a server share a writer: the
+// session that writes opens its SQLite write transaction and keeps it between its statements
+// while nobody else wants to write (one session's work runs as before). Another session that
+// wants to write takes the writer from it between its calls (or waits for the call to end): the
+// holder's rows written so far go to KS$UNDO with their committed images (read on the server's
+// own connection, which does not see the holder's open SQLite transaction), they become rows the
+// holder's transaction holds, and its SQLite transaction commits. From then on those rows are in
+// the file uncommitted: other sessions read them through the rewrite, which puts, for a table
+// with such rows, the committed rows in its place (the table without the rows others hold, and
+// their images); a table without them is read as it is. Whether a table has them is asked in the
+// snapshot the statement reads (a probe kept open until the statement has begun).
+//
+// Every change of a user table passes the pre-update hook: a row held by another transaction
+// marks the statement, which is taken back to its savepoint and runs again once that transaction
+// ended (NOWAIT: ORA-00054; WAIT n: ORA-30006; waits past the server's limit: ORA-30006 naming it;
+// a break: ORA-01013; a wait that closes a cycle: ORA-00060). A statement that waits gives the
+// writer up first. Commit deletes the transaction's KS$UNDO entries and commits in one SQLite
+// transaction; rollback puts the images back. SAVEPOINT gives the writer up first when the
+// transaction has rows in its SQLite transaction, so that a later ROLLBACK TO puts back what came
+// after it from KS$UNDO (first images) and KS$UNDO_SP (images of rows changed again after a
+// give-up). At open, KS$UNDO entries of transactions whose process is gone are put back.
+//
+// Sessions of other processes on the same file still meet SQLite's own lock (ORA-00054 after
+// the lock timeout).
+
+#include "platform/dac/standin/StandinLocks.h"
+
+#include "platform/dac/standin/StandinRowids.h"
+#include "platform/dac/standin/StandinSessionParts.h"
+#include "platform/dac/standin/StandinSqlite.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <signal.h>
+#include <unistd.h>
+
+namespace dac::standin {
+
+QString TStandinLocks::HolderOf(const QString& table, qint64 rowid, const QString& mine) const
+{
+    const auto t = Tables.find(table);
+    if (t != Tables.end() && t->second != mine) return t->second;
+    const auto rows = Rows.constFind(table);
+    if (rows == Rows.cend()) return {};
+    const auto r = rows->find(rowid);
+    if (r == rows->end() || r->second == mine) return {};
+    return r->second;
+}
+
+// ---------------------------------------------------------------------------
+// Row images: per column a tag (0 null, 1 integer, 2 real, 3 text, 4 blob) and its bytes.
+
+namespace {
+
+// A name or a text as SQL writes it (the stand-in's one quoter).
+QString Sql(const TTok& t) { return JoinTokens(TToks{t}); }
+
+void PutBytes(QByteArray& out, const void* p, int n) { out.append(static_cast<const char*>(p), n); }
+
+} // namespace
+
+QByteArray RowImage(sqlite3_stmt* st, int from)
+{
+    QByteArray out;
+    const int n = sqlite3_column_count(st);
+    for (int i = from; i < n; ++i) {
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER: {
+            out.append(char(1));
+            const qint64 v = sqlite3_column_int64(st, i);
+            PutBytes(out, &v, 8);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            out.append(char(2));
+            const double v = sqlite3_column_double(st, i);
+            PutBytes(out, &v, 8);
+            break;
+        }
+        case SQLITE_TEXT: case SQLITE_BLOB: {
+            const bool text = sqlite3_column_type(st, i) == SQLITE_TEXT;
+            const void* p = text ? static_cast<const void*>(sqlite3_column_text(st, i)) : sqlite3_column_blob(st, i);
+            const qint32 len = sqlite3_column_bytes(st, i);
+            out.append(char(text ? 3 : 4));
+            PutBytes(out, &len, 4);
+            if (len > 0) PutBytes(out, p, len);
+            break;
+        }
+        default: out.append(char(0));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// One value of an image: false when the image ends before it or is damaged.
+bool ImageValue(const char* p, qint64 size, int index, int& tag, const char*& data, qint32& len)
+{
+    qint64 at = 0;
+    for (int i = 0;; ++i) {
+        if (at >= size) return false;
+        tag = p[at++];
+        len = 0;
+        data = p + at;
+        if (tag == 1 || tag == 2) len = 8;
+        else if (tag == 3 || tag == 4) {
+            if (at + 4 > size) return false;
+            std::memcpy(&len, p + at, 4);
+            at += 4;
+            data = p + at;
+            if (len < 0) return false;
+        } else if (tag != 0) return false;
+        if (at + len > size) return false;
+        if (i == index) return true;
+        at += len;
+    }
+}
+
+void FnUndoValue(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const char* p = static_cast<const char*>(sqlite3_value_blob(argv[0]));
+    const qint64 size = sqlite3_value_bytes(argv[0]);
+    int tag = 0;
+    const char* data = nullptr;
+    qint32 len = 0;
+    if (!p || !ImageValue(p, size, sqlite3_value_int(argv[1]), tag, data, len)) { sqlite3_result_null(ctx); return; }
+    switch (tag) {
+    case 1: { qint64 v; std::memcpy(&v, data, 8); sqlite3_result_int64(ctx, v); break; }
+    case 2: { double v; std::memcpy(&v, data, 8); sqlite3_result_double(ctx, v); break; }
+    case 3: sqlite3_result_text(ctx, data, len, SQLITE_TRANSIENT); break;
+    case 4: sqlite3_result_blob(ctx, data, len, SQLITE_TRANSIENT); break;
+    default: sqlite3_result_null(ctx);
+    }
+}
+
+QStringList PhysicalColumns(sqlite3* db, const QString& physical)
+{
+    QStringList names;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1)", -1, &st, nullptr);
+    const QByteArray t = physical.toUtf8();
+    sqlite3_bind_text(st, 1, t.constData(), t.size(), SQLITE_TRANSIENT);
+    while (st && sqlite3_step(st) == SQLITE_ROW) names << Utf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0));
+    sqlite3_finalize(st);
+    return names;
+}
+
+bool ExecOk(sqlite3* db, const QString& sql)
+{
+    const QByteArray u = sql.toUtf8();
+    return sqlite3_exec(db, u.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
+void RegisterUndoFunctions(sqlite3* db)
+{
+    sqlite3_create_function_v2(db, "KS_UNDO_VALUE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FnUndoValue, nullptr, nullptr, nullptr);
+}
+
+void RestoreUndo(sqlite3* db, const QString& txn, QStringList* report, qint64 fromEpoch)
+{
+    // The entries to put back, the latest first, so that a row ends as its oldest image says.
+    struct TEntry {
+        QString Txn, Table;
+        qint64 Rid = 0, Epoch = 0;
+        QByteArray Image;
+        bool HasImage = false;
+    };
+    std::vector<TEntry> entries;
+    const QString where = txn.isEmpty() ? QStringLiteral("1") : QStringLiteral("TXN = ?1 AND EPOCH >= ?2");
+    for (const char* table : {"KS$UNDO_SP", "KS$UNDO"}) {
+        if (txn.isEmpty() && std::strcmp(table, "KS$UNDO_SP") == 0) continue;   // the first images are enough
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT TXN, TBL, RID, EPOCH, IMG FROM \"%1\" WHERE %2").arg(QLatin1String(table), where).toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) { sqlite3_finalize(st); continue; }
+        const QByteArray t = txn.toUtf8();
+        if (!txn.isEmpty()) {
+            sqlite3_bind_text(st, 1, t.constData(), t.size(), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st, 2, fromEpoch < 0 ? 0 : fromEpoch);
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            TEntry e;
+            e.Txn = Utf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0));
+            e.Table = Utf8(sqlite3_column_text(st, 1), sqlite3_column_bytes(st, 1));
+            e.Rid = sqlite3_column_int64(st, 2);
+            e.Epoch = sqlite3_column_int64(st, 3);
+            e.HasImage = sqlite3_column_type(st, 4) != SQLITE_NULL;
+            if (e.HasImage) e.Image = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 4)), sqlite3_column_bytes(st, 4));
+            entries.push_back(std::move(e));
+        }
+        sqlite3_finalize(st);
+    }
+    // KS$UNDO_SP entries come first within an epoch: they hold a later state than KS$UNDO's.
+    std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.Epoch > b.Epoch; });
+    std::map<QString, qint64> counts;
+    std::map<QString, QStringList> columnsOf;
+    for (const TEntry& e : entries) {
+        auto cols = columnsOf.find(e.Table);
+        if (cols == columnsOf.end()) cols = columnsOf.emplace(e.Table, PhysicalColumns(db, e.Table)).first;
+        if (cols->second.isEmpty()) continue;   // the table is gone
+        if (e.HasImage) {
+            // A damaged image leaves the row as it is, and says so.
+            int tag = 0;
+            const char* data = nullptr;
+            qint32 len = 0;
+            if (!ImageValue(e.Image.constData(), e.Image.size(), int(cols->second.size()) - 1, tag, data, len)) {
+                if (report) *report << QStringLiteral("transaction %1: the kept image of row %2 of %3 is damaged; the row is left as it is").arg(e.Txn).arg(e.Rid).arg(e.Table);
+                continue;
+            }
+        }
+        const QString quoted = Sql(NameTok(e.Table));
+        sqlite3_stmt* del = nullptr;
+        sqlite3_prepare_v2(db, QStringLiteral("DELETE FROM %1 WHERE _ROWID_ = ?1").arg(quoted).toUtf8().constData(), -1, &del, nullptr);
+        sqlite3_bind_int64(del, 1, e.Rid);
+        sqlite3_step(del);
+        sqlite3_finalize(del);
+        if (e.HasImage) {
+            QStringList names, marks;
+            for (int i = 0; i < cols->second.size(); ++i) {
+                names << Sql(NameTok(cols->second[i]));
+                marks << QStringLiteral("KS_UNDO_VALUE(?2, %1)").arg(i);
+            }
+            sqlite3_stmt* ins = nullptr;
+            sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO %1(_ROWID_, %2) VALUES (?1, %3)").arg(quoted, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                                       .toUtf8().constData(), -1, &ins, nullptr);
+            sqlite3_bind_int64(ins, 1, e.Rid);
+            sqlite3_bind_blob(ins, 2, e.Image.constData(), int(e.Image.size()), SQLITE_TRANSIENT);
+            sqlite3_step(ins);
+            sqlite3_finalize(ins);
+        }
+        ++counts[e.Txn + QLatin1Char('\n') + e.Table];
+    }
+    if (txn.isEmpty()) {
+        ExecOk(db, QStringLiteral("DELETE FROM \"KS$UNDO\""));
+        ExecOk(db, QStringLiteral("DELETE FROM \"KS$UNDO_SP\""));
+    } else {
+        for (const char* table : {"KS$UNDO", "KS$UNDO_SP"}) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, QStringLiteral("DELETE FROM \"%1\" WHERE TXN = ?1 AND EPOCH >= ?2").arg(QLatin1String(table)).toUtf8().constData(), -1, &st, nullptr);
+            const QByteArray t = txn.toUtf8();
+            sqlite3_bind_text(st, 1, t.constData(), t.size(), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st, 2, fromEpoch < 0 ? 0 : fromEpoch);
+            sqlite3_step(st);
+            sqlite3_finalize(st);
+        }
+    }
+    if (report)
+        for (const auto& [key, n] : counts)
+            *report << QStringLiteral("transaction %1 rolled back: %2 rows of %3").arg(key.section(u'\n', 0, 0)).arg(n).arg(key.section(u'\n', 1));
+}
+
+// ---------------------------------------------------------------------------
+// The session's side
+
+QString TStandinSession::TxnKey() const
+{
+    return FInTxn ? FTxnKey : QString();
+}
+
+void TStandinSession::RowChanging(void* self, sqlite3*, int op, const char* db, const char* table, sqlite3_int64 key1, sqlite3_int64 key2)
+{
+    auto* s = static_cast<TStandinSession*>(self);
+    if (s->FTrackOff || std::strcmp(db, "main") != 0 || std::strncmp(table, "KS$", 3) == 0 || std::strncmp(table, "sqlite_", 7) == 0) return;
+    if (s->FLastTableIndex < 0 || s->FLastTableName != table) {
+        s->FLastTableName = QByteArray(table);
+        const QString name = QString::fromUtf8(table);
+        s->FLastTableIndex = int(s->FChangedTables.indexOf(name));
+        if (s->FLastTableIndex < 0) {
+            s->FChangedTables << name;
+            s->FLastTableIndex = int(s->FChangedTables.size()) - 1;
+        }
+    }
+    const int t = s->FLastTableIndex;
+    const qint64 key = op == SQLITE_INSERT ? key2 : key1;
+    s->FChanged.emplace_back(t, key);
+    if (op == SQLITE_UPDATE && key2 != key1) s->FChanged.emplace_back(t, key2);
+    if (!s->FConflict.isEmpty()) return;
+    TStandinLocks& locks = s->FServer->RowLocks();
+    std::lock_guard<std::mutex> lock(locks.Lock);
+    if (locks.Rows.isEmpty() && locks.Tables.empty()) return;
+    const QString mine = s->TxnKey();
+    const QString& name = s->FChangedTables[t];
+    QString holder = locks.HolderOf(name, key, mine);
+    if (holder.isEmpty() && op == SQLITE_UPDATE && key2 != key1) holder = locks.HolderOf(name, key2, mine);
+    if (!holder.isEmpty()) s->FConflict = holder;
+}
+
+void TStandinSession::BeginWrite(bool nowait)
+{
+    Q_UNUSED(nowait);
+    if (!FInTxn) {
+        ++FTxnCounter;
+        FTxnId = QStringLiteral("%1.%2.%3").arg(FId).arg(FTxnCounter).arg(1000 + FId * 7 + FTxnCounter);
+        // The process too: transactions of another copy of the program on the file are others'.
+        FTxnKey = QStringLiteral("%1:%2:%3").arg(qint64(::getpid())).arg(reinterpret_cast<quintptr>(FServer.get()), 0, 16).arg(FTxnId);
+        FInTxn = true;
+        FEpoch = 0;
+    }
+    if (FWriter) return;
+    DrainCursors();
+    ResetProbe();
+    TStandinLocks& locks = FServer->RowLocks();
+    std::unique_lock<std::mutex> lock(locks.Lock);
+    TakeWriter(lock, false);
+}
+
+void TStandinSession::TakeWriter(std::unique_lock<std::mutex>& lock, bool keysOff, bool breakable)
+{
+    TStandinLocks& locks = FServer->RowLocks();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(locks.WaitLimitMs.load());
+    while (locks.Writer != this) {
+        if (!locks.Writer) {
+            if (keysOff) sqlite3_exec(FDb, "PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
+            const int rc = sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                if (keysOff) sqlite3_exec(FDb, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+                RaiseSqlite(rc, QStringLiteral("BEGIN IMMEDIATE"), TStmtKind::Other);
+            }
+            locks.Writer = this;
+            FWriter = true;
+            FLastTableIndex = -1;
+            return;
+        }
+        TStandinSession* holder = locks.Writer;
+        // Between its calls a session's writer is taken from it; during one, the call gives it up as it ends.
+        if (holder->FCallMx.try_lock()) {
+            holder->GiveUpWriter(lock);
+            holder->FCallMx.unlock();
+            continue;
+        }
+        ++locks.Wanted;
+        const bool woken = locks.Changed.wait_until(lock, deadline, [&] { return locks.Writer != holder || (breakable && FBreak); });
+        --locks.Wanted;
+        if (breakable && FBreak) {
+            FBreak = false;
+            throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
+        }
+        if (!woken) WaitLimitReached();
+    }
+}
+
+void TStandinSession::WaitLimitReached()
+{
+    const int ms = FServer->RowLocks().WaitLimitMs.load();
+    throw rtl::EOraError(30006, QStringLiteral("ORA-30006: resource busy; acquire with WAIT timeout expired (the stand-in's lock wait limit of %1 seconds)")
+                                    .arg(ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 3)));
+}
+
+void TStandinSession::GiveUpWriter(std::unique_lock<std::mutex>& lock)
+{
+    Q_UNUSED(lock);
+    TStandinLocks& locks = FServer->RowLocks();
+    if (!FWriter) return;
+    if (!FChanged.empty()) {
+        std::sort(FChanged.begin(), FChanged.end());
+        FChanged.erase(std::unique(FChanged.begin(), FChanged.end()), FChanged.end());
+        const QString mine = TxnKey();
+        const QByteArray mineU = mine.toUtf8();
+        sqlite3_stmt* undo = nullptr;
+        sqlite3_stmt* later = nullptr;
+        sqlite3_prepare_v2(FDb, "INSERT OR IGNORE INTO \"KS$UNDO\"(TBL, RID, TXN, EPOCH, IMG) VALUES (?1, ?2, ?3, ?4, ?5)", -1, &undo, nullptr);
+        sqlite3_prepare_v2(FDb, "INSERT INTO \"KS$UNDO_SP\"(TXN, EPOCH, TBL, RID, IMG) VALUES (?1, ?2, ?3, ?4, ?5)", -1, &later, nullptr);
+        std::lock_guard<std::mutex> owner(FServer->OwnerLock());
+        sqlite3* committed = FServer->OwnerDb();
+        int table = -1;
+        sqlite3_stmt* read = nullptr;
+        QByteArray tableU;
+        auto& held = locks.Held[mine];
+        for (const auto& [t, rid] : FChanged) {
+            if (t != table) {
+                sqlite3_finalize(read);
+                read = nullptr;
+                table = t;
+                tableU = FChangedTables[t].toUtf8();
+                sqlite3_prepare_v2(committed, QStringLiteral("SELECT * FROM %1 WHERE _ROWID_ = ?1").arg(Sql(NameTok(FChangedTables[t]))).toUtf8().constData(), -1, &read, nullptr);
+            }
+            // The row as committed: its image (none for a row this transaction inserted).
+            QByteArray image;
+            bool exists = false;
+            if (read) {
+                sqlite3_reset(read);
+                sqlite3_bind_int64(read, 1, rid);
+                if (sqlite3_step(read) == SQLITE_ROW) {
+                    exists = true;
+                    image = RowImage(read, 0);
+                }
+                sqlite3_reset(read);
+            }
+            sqlite3_reset(undo);
+            sqlite3_bind_text(undo, 1, tableU.constData(), tableU.size(), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(undo, 2, rid);
+            sqlite3_bind_text(undo, 3, mineU.constData(), mineU.size(), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(undo, 4, FEpoch);
+            if (exists) sqlite3_bind_blob(undo, 5, image.constData(), int(image.size()), SQLITE_TRANSIENT);
+            else sqlite3_bind_null(undo, 5);
+            sqlite3_step(undo);
+            if (sqlite3_changes64(FDb) > 0) {
+                locks.Rows[FChangedTables[t]][rid] = mine;
+                held.emplace_back(FChangedTables[t], rid);
+            } else if (!FSavepoints.empty()) {
+                // Changed again after an earlier give-up: its state before this part, for ROLLBACK TO.
+                sqlite3_reset(later);
+                sqlite3_bind_text(later, 1, mineU.constData(), mineU.size(), SQLITE_TRANSIENT);
+                sqlite3_bind_int64(later, 2, FEpoch);
+                sqlite3_bind_text(later, 3, tableU.constData(), tableU.size(), SQLITE_TRANSIENT);
+                sqlite3_bind_int64(later, 4, rid);
+                if (exists) sqlite3_bind_blob(later, 5, image.constData(), int(image.size()), SQLITE_TRANSIENT);
+                else sqlite3_bind_null(later, 5);
+                sqlite3_step(later);
+            }
+            // A row locked FOR UPDATE and then changed is held already; it has its image now.
+            auto& row = locks.Rows[FChangedTables[t]];
+            if (row.find(rid) == row.end()) {
+                row[rid] = mine;
+                held.emplace_back(FChangedTables[t], rid);
+            }
+        }
+        sqlite3_finalize(read);
+        sqlite3_finalize(undo);
+        sqlite3_finalize(later);
+        FHasUndo = true;
+    }
+    sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr);
+    FWriter = false;
+    locks.Writer = nullptr;
+    ++FEpoch;
+    FChanged.clear();
+    locks.Changed.notify_all();
+}
+
+void TStandinSession::GiveUpWriterIfWanted()
+{
+    if (!FWriter) return;
+    TStandinLocks& locks = FServer->RowLocks();
+    std::unique_lock<std::mutex> lock(locks.Lock);
+    if (FWriter && locks.Wanted > 0) GiveUpWriter(lock);
+}
+
+void TStandinSession::WaitForTransaction(const QString& txn, int waitMs)
+{
+    TStandinLocks& locks = FServer->RowLocks();
+    std::unique_lock<std::mutex> lock(locks.Lock);
+    const QString mine = TxnKey();
+    // A wait that closes a cycle is a deadlock: this statement, already taken back, fails.
+    QString t = txn;
+    for (int guard = 0; guard < 1000 && !t.isEmpty(); ++guard) {
+        if (t == mine) throw rtl::EOraError(60, QStringLiteral("ORA-00060: deadlock detected while waiting for resource"));
+        const auto next = locks.WaitsFor.find(t);
+        t = next == locks.WaitsFor.end() ? QString() : next->second;
+    }
+    if (waitMs == 0) Ora(QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired"));
+    GiveUpWriter(lock);
+    if (!locks.Alive(txn)) return;
+    locks.WaitsFor[mine] = txn;
+    FWaitingFor = txn;
+    const int limit = locks.WaitLimitMs.load();
+    const int ms = waitMs > 0 ? qMin(waitMs, limit) : limit;
+    const bool ended = locks.Changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !locks.Alive(txn) || FBreak; });
+    locks.WaitsFor.erase(mine);
+    FWaitingFor.clear();
+    if (FBreak) {
+        FBreak = false;
+        throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
+    }
+    if (!ended) {
+        if (waitMs > 0 && waitMs <= limit)
+            throw rtl::EOraError(30006, QStringLiteral("ORA-30006: resource busy; acquire with WAIT timeout expired"));
+        WaitLimitReached();
+    }
+}
+
+QString TStandinSession::UniqueHolder()
+{
+    if (FLastTarget.isEmpty()) return {};
+    TStandinLocks& locks = FServer->RowLocks();
+    std::lock_guard<std::mutex> lock(locks.Lock);
+    const auto rows = locks.Rows.constFind(FLastTarget);
+    if (rows == locks.Rows.cend()) return {};
+    const QString mine = TxnKey();
+    for (const auto& [rid, txn] : *rows)
+        if (txn != mine) return txn;
+    return {};
+}
+
+TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
+{
+    if (FLockDepth > 0) {
+        // Inside another statement (a trigger's): that statement waits and runs again.
+        TExecResult r = body();
+        if (!FConflict.isEmpty()) Ora(QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired"));
+        return r;
+    }
+    for (;;) {
+        const bool started = !FInTxn;
+        BeginWrite();
+        const size_t mark = FChanged.size();
+        FConflict.clear();
+        FLastTarget.clear();
+        // With no rows held by others (they come only as the writer is given up, which nothing does
+        // while this statement holds it) the statement cannot meet one: SQLite's own statement
+        // rollback is enough then.
+        bool others;
+        {
+            TStandinLocks& locks = FServer->RowLocks();
+            std::lock_guard<std::mutex> lock(locks.Lock);
+            others = !locks.Rows.isEmpty() || !locks.Tables.empty();
+        }
+        if (others) Exec(QStringLiteral("SAVEPOINT \"KS$ROW\""));
+        ++FLockDepth;
+        QString holder;
+        std::exception_ptr failure;
+        try {
+            TExecResult r = body();
+            --FLockDepth;
+            if (FConflict.isEmpty()) {
+                if (others) Exec(QStringLiteral("RELEASE \"KS$ROW\""));
+                return r;
+            }
+            holder = FConflict;
+        } catch (const rtl::EOraError& e) {
+            --FLockDepth;
+            holder = !FConflict.isEmpty() ? FConflict : e.Code() == 1 ? UniqueHolder() : QString();
+            if (holder.isEmpty()) failure = std::current_exception();
+        } catch (...) {
+            --FLockDepth;
+            failure = std::current_exception();
+        }
+        if (FWriter && others) sqlite3_exec(FDb, "ROLLBACK TO \"KS$ROW\"; RELEASE \"KS$ROW\"", nullptr, nullptr, nullptr);
+        if (FChanged.size() > mark) FChanged.resize(mark);
+        FConflict.clear();
+        // A first statement that failed leaves no transaction behind.
+        if (started) EndTransaction(false);
+        if (failure) std::rethrow_exception(failure);
+        WaitForTransaction(holder, -1);
+    }
+}
+
+void TStandinSession::LockRowsForUpdate(const TToks& toks, TOraBinds& binds)
+{
+    // The rows: the query's FROM and WHERE, selecting their ROWIDs; its wait clause.
+    int from = -1, forAt = -1, depth = 0;
+    for (int i = 0; i < static_cast<int>(toks.size()); ++i) {
+        if (IsSym(toks, i, "(")) ++depth;
+        else if (IsSym(toks, i, ")")) --depth;
+        else if (depth == 0 && from < 0 && toks[i].Is("FROM")) from = i;
+        else if (depth == 0 && toks[i].Is("FOR") && IsWordAt(toks, i + 1, "UPDATE")) { forAt = i; break; }
+        else if (depth == 0 && from >= 0 && (IsSym(toks, i, ",") || toks[i].Is("JOIN"))) NotSupported(QStringLiteral("SELECT ... FOR UPDATE of more than one table"));
+        else if (depth == 0 && (toks[i].Is("UNION") || toks[i].Is("INTERSECT") || toks[i].Is("MINUS") || toks[i].Is("GROUP") || toks[i].Is("CONNECT")))
+            NotSupported(QStringLiteral("SELECT ... FOR UPDATE of this query"));
+    }
+    if (from < 0 || forAt < 0) return;
+    int waitMs = -1;
+    for (int k = forAt; k < static_cast<int>(toks.size()); ++k) {
+        if (toks[k].Is("NOWAIT")) waitMs = 0;
+        else if (toks[k].Is("WAIT") && k + 1 < static_cast<int>(toks.size())) waitMs = int(toks[k + 1].Text.toDouble() * 1000);
+        else if (toks[k].Is("SKIP")) NotSupported(QStringLiteral("SELECT ... FOR UPDATE SKIP LOCKED"));
+    }
+    TToks query{WordTok(QStringLiteral("SELECT")), WordTok(QStringLiteral("ROWID"))};
+    query.insert(query.end(), toks.begin() + from, toks.begin() + forAt);
+    for (;;) {
+        BeginWrite();
+        const TTranslated tr = TranslateDml(query, Resolver());
+        QString table;
+        std::vector<qint64> rids;
+        {
+            sqlite3_stmt* st = Prepare(tr.Sql, TStmtKind::Select);
+            try {
+                BindAll(st, tr.BindNames, binds);
+            } catch (...) {
+                sqlite3_finalize(st);
+                throw;
+            }
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                qint64 object = 0, rid = 0;
+                if (ReadRowid(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0), object, rid)) rids.push_back(rid);
+            }
+            sqlite3_finalize(st);
+            if (rc != SQLITE_DONE) RaiseSqlite(rc, tr.Sql, TStmtKind::Select);
+        }
+        if (!tr.FromTables.isEmpty()) table = tr.FromTables.first();
+        if (table.isEmpty()) NotSupported(QStringLiteral("SELECT ... FOR UPDATE of this query"));
+        TStandinLocks& locks = FServer->RowLocks();
+        QString holder;
+        {
+            std::lock_guard<std::mutex> lock(locks.Lock);
+            const QString mine = TxnKey();
+            for (qint64 rid : rids) {
+                holder = locks.HolderOf(table, rid, mine);
+                if (!holder.isEmpty()) break;
+            }
+            if (holder.isEmpty()) {
+                auto& held = locks.Held[mine];
+                auto& rows = locks.Rows[table];
+                for (qint64 rid : rids)
+                    if (rows.emplace(rid, mine).second) held.emplace_back(table, rid);
+                return;
+            }
+        }
+        WaitForTransaction(holder, waitMs);
+    }
+}
+
+void TStandinSession::LockTable(const TToks& toks)
+{
+    // LOCK TABLE name [, name] IN mode MODE [NOWAIT | WAIT n]
+    int in = -1;
+    for (int i = 0; i < static_cast<int>(toks.size()); ++i)
+        if (toks[i].Is("IN")) { in = i; break; }
+    if (in < 0 || in < 3) Ora(QStringLiteral("ORA-00969: missing ON keyword"));
+    QString mode;
+    int k = in + 1;
+    for (; k < static_cast<int>(toks.size()) && !toks[k].Is("MODE"); ++k) mode += (mode.isEmpty() ? QString() : QStringLiteral(" ")) + toks[k].Upper;
+    if (mode != QLatin1String("EXCLUSIVE") && mode != QLatin1String("ROW EXCLUSIVE"))
+        NotSupported(QStringLiteral("LOCK TABLE ... IN %1 MODE").arg(mode));
+    int waitMs = -1;
+    for (; k < static_cast<int>(toks.size()); ++k) {
+        if (toks[k].Is("NOWAIT")) waitMs = 0;
+        else if (toks[k].Is("WAIT") && k + 1 < static_cast<int>(toks.size())) waitMs = int(toks[k + 1].Text.toDouble() * 1000);
+    }
+    QStringList tables;
+    for (int i = 2; i < in; ++i) {
+        if (!toks[i].IsName()) continue;
+        QString owner, name = toks[i].Name();
+        if (IsSym(toks, i + 1, ".") && i + 2 < in) { owner = name; name = toks[i + 2].Name(); i += 2; }
+        const QString physical = ResolveTable(owner, name);
+        if (!ObjectExists(physical)) NoSuchTable(toks, i);
+        tables << physical;
+    }
+    const bool exclusive = mode == QLatin1String("EXCLUSIVE");
+    for (;;) {
+        BeginWrite();
+        TStandinLocks& locks = FServer->RowLocks();
+        QString holder;
+        {
+            std::lock_guard<std::mutex> lock(locks.Lock);
+            const QString mine = TxnKey();
+            for (const QString& t : tables) {
+                const auto tl = locks.Tables.find(t);
+                if (tl != locks.Tables.end() && tl->second != mine) holder = tl->second;
+                if (holder.isEmpty() && exclusive) {
+                    const auto rows = locks.Rows.constFind(t);
+                    if (rows != locks.Rows.cend())
+                        for (const auto& [rid, txn] : *rows)
+                            if (txn != mine) { holder = txn; break; }
+                }
+                if (!holder.isEmpty()) break;
+            }
+            if (holder.isEmpty()) {
+                locks.Held[mine];
+                if (exclusive)
+                    for (const QString& t : tables) locks.Tables[t] = mine;
+                return;
+            }
+        }
+        WaitForTransaction(holder, waitMs);
+    }
+}
+
+void TStandinSession::CheckTableFree(const QString& physical)
+{
+    TStandinLocks& locks = FServer->RowLocks();
+    std::lock_guard<std::mutex> lock(locks.Lock);
+    const auto rows = locks.Rows.constFind(physical);
+    if ((rows != locks.Rows.cend() && !rows->empty()) || locks.Tables.count(physical))
+        Ora(QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired"));
+}
+
+void TStandinSession::CheckDdlTargetFree(const TToks& toks, const TStmtInfo& info)
+{
+    // The table the statement changes: ALTER / DROP / TRUNCATE TABLE t, CREATE INDEX ... ON t, RENAME t.
+    int at = -1;
+    const int n = static_cast<int>(toks.size());
+    switch (info.Kind) {
+    case TStmtKind::AlterTable: case TStmtKind::Truncate: at = 2; break;
+    case TStmtKind::Drop: if (IsWordAt(toks, 1, "TABLE")) at = 2; break;
+    case TStmtKind::Rename: at = 1; break;
+    case TStmtKind::CreateIndex:
+        for (int i = 1; i < n; ++i)
+            if (toks[i].Is("ON")) { at = i + 1; break; }
+        break;
+    default: return;
+    }
+    if (at < 0 || at >= n || !toks[at].IsName()) return;
+    QString owner, name = toks[at].Name();
+    if (IsSym(toks, at + 1, ".") && at + 2 < n && toks[at + 2].IsName()) { owner = name; name = toks[at + 2].Name(); }
+    CheckTableFree(ResolveTable(owner, name));
+}
+
+void TStandinSession::EndTransaction(bool commit)
+{
+    if (!FInTxn) return;
+    DrainCursors();
+    ResetProbe();
+    TStandinLocks& locks = FServer->RowLocks();
+    std::unique_lock<std::mutex> lock(locks.Lock);
+    const QString mine = TxnKey();
+    if (commit) {
+        if (FHasUndo) {
+            TakeWriter(lock, false, false);
+            ExecP(QStringLiteral("DELETE FROM \"KS$UNDO\" WHERE TXN = ?1"), {mine});
+            ExecP(QStringLiteral("DELETE FROM \"KS$UNDO_SP\" WHERE TXN = ?1"), {mine});
+        }
+        if (FWriter) {
+            const int rc = sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+                FWriter = false;
+                locks.Writer = nullptr;
+                ReleaseRows(mine);
+                RaiseSqlite(rc, QStringLiteral("COMMIT"), TStmtKind::Other);
+            }
+        }
+    } else {
+        if (FWriter) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        FWriter = false;
+        if (locks.Writer == this) locks.Writer = nullptr;
+        FChanged.clear();
+        if (FHasUndo) {
+            TakeWriter(lock, true, false);
+            FTrackOff = true;
+            int on = 0;
+            sqlite3_db_config(FDb, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &on);
+            RestoreUndo(FDb, mine, nullptr);
+            sqlite3_db_config(FDb, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, &on);
+            FTrackOff = false;
+            sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_exec(FDb, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+        }
+    }
+    FWriter = false;
+    if (locks.Writer == this) locks.Writer = nullptr;
+    ReleaseRows(mine);
+    FInTxn = false;
+    FTxnId.clear();
+    FHasUndo = false;
+    FChanged.clear();
+    FSavepoints.clear();
+    FEpoch = 0;
+}
+
+// Lock held.
+void TStandinSession::ReleaseRows(const QString& mine)
+{
+    TStandinLocks& locks = FServer->RowLocks();
+    const auto held = locks.Held.find(mine);
+    if (held != locks.Held.end()) {
+        for (const auto& [table, rid] : held->second) {
+            auto rows = locks.Rows.find(table);
+            if (rows == locks.Rows.end()) continue;
+            const auto r = rows->find(rid);
+            if (r != rows->end() && r->second == mine) rows->erase(r);
+            if (rows->empty()) locks.Rows.erase(rows);
+        }
+        locks.Held.erase(held);
+    }
+    for (auto t = locks.Tables.begin(); t != locks.Tables.end();)
+        t = t->second == mine ? locks.Tables.erase(t) : std::next(t);
+    locks.WaitsFor.erase(mine);
+    locks.Changed.notify_all();
+}
+
+void TStandinSession::SetSavepoint(const QString& name, bool callScoped)
+{
+    BeginWrite();
+    bool others = false;
+    if (callScoped) {
+        // No other transaction holds rows, and none gets any while this call keeps the writer:
+        // nothing gives the writer up before the call's savepoint ends.
+        TStandinLocks& locks = FServer->RowLocks();
+        std::lock_guard<std::mutex> lock(locks.Lock);
+        const QString mine = TxnKey();
+        for (const auto& [txn, rows] : locks.Held)
+            if (txn != mine) others = true;
+    }
+    if (FLockDepth > 0 || (callScoped && !others)) {
+        // Inside a statement nothing gives the writer up: SQLite's savepoint is enough.
+        Exec(QStringLiteral("SAVEPOINT \"%1\"").arg(name));
+        FSavepoints[name] = {-1, FChanged.size()};
+        return;
+    }
+    // Between statements: what came before it goes to the file, so that ROLLBACK TO can put back
+    // what comes after it even when the writer is given up meanwhile.
+    if (!FChanged.empty()) {
+        TStandinLocks& locks = FServer->RowLocks();
+        std::unique_lock<std::mutex> lock(locks.Lock);
+        GiveUpWriter(lock);
+        TakeWriter(lock, false);
+    }
+    FSavepoints[name] = {FEpoch, 0};
+}
+
+void TStandinSession::ReleaseSavepoint(const QString& name)
+{
+    const auto sp = FSavepoints.find(name);
+    if (sp == FSavepoints.end()) return;
+    if (sp->second.first < 0 && FWriter) Exec(QStringLiteral("RELEASE \"%1\"").arg(name));
+    FSavepoints.erase(sp);
+}
+
+void TStandinSession::RollbackToSavepoint(const QString& name)
+{
+    const auto sp = FSavepoints.find(name);
+    if (!FInTxn || sp == FSavepoints.end())
+        Ora(QStringLiteral("ORA-01086: savepoint '%1' never established in this session or is invalid").arg(name));
+    DrainCursors();
+    const auto [epoch, mark] = sp->second;
+    if (epoch < 0) {
+        Exec(QStringLiteral("ROLLBACK TO \"%1\"").arg(name));
+        if (FChanged.size() > mark) FChanged.resize(mark);
+    } else {
+        TStandinLocks& locks = FServer->RowLocks();
+        std::unique_lock<std::mutex> lock(locks.Lock);
+        // What the SQLite transaction holds all came after the savepoint.
+        if (FWriter) {
+            sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+            FWriter = false;
+            locks.Writer = nullptr;
+            FChanged.clear();
+        }
+        if (FHasUndo && FEpoch > epoch) {
+            const QString mine = TxnKey();
+            TakeWriter(lock, true, false);
+            FTrackOff = true;
+            // The rows first changed after the savepoint are free again.
+            const QList<QVariantList> freed = QueryP(QStringLiteral("SELECT TBL, RID FROM \"KS$UNDO\" WHERE TXN = ?1 AND EPOCH >= ?2"), {mine, epoch});
+            int on = 0;
+            sqlite3_db_config(FDb, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &on);
+            RestoreUndo(FDb, mine, nullptr, epoch);
+            sqlite3_db_config(FDb, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, &on);
+            FTrackOff = false;
+            sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_exec(FDb, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+            FWriter = false;
+            locks.Writer = nullptr;
+            for (const QVariantList& row : freed) {
+                auto rows = locks.Rows.find(row[0].toString());
+                if (rows != locks.Rows.end()) rows->erase(row[1].toLongLong());
+            }
+            locks.Changed.notify_all();
+        }
+        FEpoch = qMax(FEpoch, epoch);
+    }
+    // Savepoints set after this one are gone.
+    for (auto it = FSavepoints.begin(); it != FSavepoints.end();)
+        it = it->first != name && (it->second.first > epoch || (epoch >= 0 && it->second.first < 0)) ? FSavepoints.erase(it) : std::next(it);
+}
+
+// ---------------------------------------------------------------------------
+// Reading what was committed
+
+void TStandinSession::ResetProbe()
+{
+    if (FProbe) sqlite3_reset(FProbe);
+}
+
+void TStandinSession::ProbeOthersRows()
+{
+    // Asked in the snapshot the coming statement reads: the probe stays open (on its last row)
+    // until that statement has begun, so both see the same committed state.
+    FDirty.clear();
+    if (!FDb) return;
+    if (!FProbe) {
+        if (sqlite3_prepare_v2(FDb, "SELECT TBL FROM (SELECT DISTINCT TBL FROM \"KS$UNDO\" WHERE TXN <> ?1) UNION ALL SELECT NULL", -1, &FProbe, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(FProbe);
+            FProbe = nullptr;
+            return;
+        }
+    }
+    sqlite3_reset(FProbe);
+    const QByteArray mine = TxnKey().toUtf8();
+    sqlite3_bind_text(FProbe, 1, mine.constData(), mine.size(), SQLITE_TRANSIENT);
+    while (sqlite3_step(FProbe) == SQLITE_ROW) {
+        if (sqlite3_column_type(FProbe, 0) == SQLITE_NULL) break;
+        FDirty.insert(Utf8(sqlite3_column_text(FProbe, 0), sqlite3_column_bytes(FProbe, 0)));
+    }
+    if (FWriter) sqlite3_reset(FProbe);
+}
+
+QString TStandinSession::CommittedRows(const QString& physical, bool rowid)
+{
+    if (!FDirty.contains(physical)) return {};
+    const QStringList cols = PhysicalColumns(FDb, physical);
+    if (cols.isEmpty()) return {};
+    QStringList mine, images;
+    for (int i = 0; i < cols.size(); ++i) {
+        const QString c = Sql(NameTok(cols[i]));
+        mine << c;
+        images << QStringLiteral("KS_UNDO_VALUE(IMG, %1) AS %2").arg(i).arg(c);
+    }
+    if (rowid) {
+        mine << QStringLiteral("_ROWID_ AS \"_ROWID_\"");
+        images << QStringLiteral("RID");
+    }
+    const QString others = QStringLiteral("FROM \"KS$UNDO\" WHERE TBL = %1 AND TXN <> %2").arg(Sql(StrTok(physical)), Sql(StrTok(TxnKey())));
+    return QStringLiteral("(SELECT %1 FROM %2 WHERE _ROWID_ NOT IN (SELECT RID %3) UNION ALL SELECT %4 %3 AND IMG IS NOT NULL)")
+        .arg(mine.join(QStringLiteral(", ")), Sql(NameTok(physical)), others, images.join(QStringLiteral(", ")));
+}
+
+} // namespace dac::standin
+
+namespace dac::standin {
+
+// In the server's set-up transaction: the tables of uncommitted rows, and the rows of
+// transactions whose process is gone put back (named in the server's log).
+void TStandinServer::RecoverUndo()
+{
+    ExecOwner(QStringLiteral("CREATE TABLE IF NOT EXISTS \"KS$UNDO\"(TBL TEXT NOT NULL, RID INTEGER NOT NULL, TXN TEXT NOT NULL,"
+                             " EPOCH INTEGER NOT NULL, IMG BLOB, PRIMARY KEY (TBL, RID))"));
+    ExecOwner(QStringLiteral("CREATE INDEX IF NOT EXISTS \"KS$UNDO_TXN\" ON \"KS$UNDO\"(TXN)"));
+    ExecOwner(QStringLiteral("CREATE TABLE IF NOT EXISTS \"KS$UNDO_SP\"(TXN TEXT NOT NULL, EPOCH INTEGER NOT NULL, TBL TEXT NOT NULL,"
+                             " RID INTEGER NOT NULL, IMG BLOB)"));
+    RegisterUndoFunctions(FOwner);
+    QStringList gone;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(FOwner, "SELECT DISTINCT TXN FROM \"KS$UNDO\" UNION SELECT DISTINCT TXN FROM \"KS$UNDO_SP\"", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        const QString txn = Utf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0));
+        bool ok = false;
+        const qint64 pid = txn.section(u':', 0, 0).toLongLong(&ok);
+        // A transaction of a process still running (another copy of the program) is left to it.
+        if (ok && pid > 0 && ::kill(pid_t(pid), 0) == 0) continue;
+        gone << txn;
+    }
+    sqlite3_finalize(st);
+    if (gone.isEmpty()) return;
+    int on = 0;
+    sqlite3_db_config(FOwner, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &on);
+    QStringList report;
+    for (const QString& txn : gone) RestoreUndo(FOwner, txn, &report);
+    sqlite3_db_config(FOwner, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, &on);
+    for (const QString& line : report) {
+        TStandinLogEntry e;
+        e.Kind = QStringLiteral("recovery");
+        e.Text = line;
+        e.Outcome = QStringLiteral("OK");
+        AddLog(std::move(e));
+        qWarning("Stand-in server %s: %s", qPrintable(FFile), qPrintable(line));
+    }
+}
+
+} // namespace dac::standin

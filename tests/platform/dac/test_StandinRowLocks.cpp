@@ -1,0 +1,447 @@
+// Sessions of one stand-in server writing at the same time: each waits only for the rows another
+// transaction holds and reads what was committed. Every session is driven by a thread of its own,
+// as the windows drive them; each step's answer (rows, error, a wait) is asserted in order.
+
+#include "test_StandinFixture.h"
+
+#include "platform/dac/standin/StandinSession.h"
+
+#include "support/Waiting.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+using namespace standintest;
+
+namespace {
+
+// A session's own thread: calls run there one after another.
+class TSessionThread {
+public:
+    explicit TSessionThread(std::unique_ptr<IOraConnection> conn) : Conn(std::move(conn))
+    {
+        FThread = std::thread([this] { Loop(); });
+    }
+    ~TSessionThread()
+    {
+        {
+            std::lock_guard<std::mutex> l(FLock);
+            FStop = true;
+        }
+        FChanged.notify_all();
+        FThread.join();
+        Conn.reset();
+    }
+
+    // Starts a call; its answer is read with Await.
+    void Start(std::function<QString(IOraConnection&)> call)
+    {
+        std::lock_guard<std::mutex> l(FLock);
+        FCall = std::move(call);
+        FDone = false;
+        FAnswer.clear();
+        FChanged.notify_all();
+    }
+    // The answer of the call started last; "(running)" while it has not ended within the time.
+    QString Await(int ms)
+    {
+        std::unique_lock<std::mutex> l(FLock);
+        if (!FChanged.wait_for(l, std::chrono::milliseconds(ms), [&] { return FDone; })) return QStringLiteral("(running)");
+        return FAnswer;
+    }
+
+    std::unique_ptr<IOraConnection> Conn;
+
+private:
+    void Loop()
+    {
+        std::unique_lock<std::mutex> l(FLock);
+        for (;;) {
+            FChanged.wait(l, [&] { return FStop || FCall; });
+            if (FStop) return;
+            auto call = std::move(FCall);
+            FCall = nullptr;
+            l.unlock();
+            const QString answer = call(*Conn);
+            l.lock();
+            FAnswer = answer;
+            FDone = true;
+            FChanged.notify_all();
+        }
+    }
+
+    std::thread FThread;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::function<QString(IOraConnection&)> FCall;
+    QString FAnswer;
+    bool FDone = true;
+    bool FStop = false;
+};
+
+// What a statement answers: its rows ("a,b;c,d"), "ok", or its error's code ("ORA-00054").
+QString Answer(IOraConnection& c, const QString& sql)
+{
+    try {
+        if (sql == QLatin1String("COMMIT")) {
+            c.Commit();
+            return QStringLiteral("ok");
+        }
+        if (sql == QLatin1String("ROLLBACK")) {
+            c.Rollback();
+            return QStringLiteral("ok");
+        }
+        auto st = c.Prepare(sql);
+        TOraBinds binds;
+        st->Execute(binds);
+        if (st->Columns().empty()) return QStringLiteral("ok");
+        std::vector<TOraRow> rows;
+        while (!st->Eof()) st->Fetch(100, rows);
+        QStringList lines;
+        for (const auto& row : rows) {
+            QStringList cells;
+            for (const auto& v : row) cells << (v.isNull() ? QStringLiteral("null") : v.toString());
+            lines << cells.join(u',');
+        }
+        return lines.join(u';');
+    } catch (const rtl::EOraError& e) {
+        return QStringLiteral("ORA-%1").arg(e.Code(), 5, 10, QLatin1Char('0'));
+    }
+}
+
+// One step: a session ('A', 'B', 'C'), its statement, and what it answers. "waits" starts the
+// statement and asserts it is still waiting; a later step of that session with statement "..."
+// gives the answer it ends with. "BREAK" breaks the session's waiting call.
+struct TStep {
+    char Session;
+    const char* Sql;
+    const char* Expect;
+};
+
+struct TLockCase {
+    const char* Name;
+    std::vector<TStep> Steps;
+};
+
+void PrintTo(const TLockCase& c, std::ostream* os) { *os << c.Name; }
+
+const char* const kSetup[] = {
+    "create table acc (id number primary key, amount number)",
+    "insert into acc values (1, 10)",
+    "insert into acc values (2, 20)",
+    "create sequence seq",
+    "create table audit_log (id number, note varchar2(20))",
+    "create or replace trigger acc_audit after insert on acc for each row begin insert into audit_log values (:new.id, 'added'); end;",
+};
+
+const TLockCase kLockCases[] = {
+    {"WritersWaitOnlyForTheSameRow",
+     {{'A', "update acc set amount = 11 where id = 1", "ok"},
+      {'B', "update acc set amount = 21 where id = 2", "ok"},
+      {'B', "insert into acc values (3, 30)", "ok"},
+      {'C', "create table other (x number)", "ok"},
+      {'C', "insert into other values (1)", "ok"},
+      {'B', "update acc set amount = amount + 1 where id = 1", "waits"},
+      {'C', "delete from acc where id = 2", "waits"},
+      {'A', "COMMIT", "ok"},
+      {'B', "...", "ok"},
+      {'B', "select amount from acc where id = 1", "12"},
+      {'B', "COMMIT", "ok"},
+      {'C', "...", "ok"},
+      {'C', "select id from acc order by id", "1;3"},
+      {'C', "ROLLBACK", "ok"},
+      {'A', "select id, amount from acc order by id", "1,12;2,21;3,30"}}},
+    {"NowaitAndWaitSeconds",
+     {{'A', "update acc set amount = 11 where id = 1", "ok"},
+      {'B', "select amount from acc where id = 1 for update nowait", "ORA-00054"},
+      {'B', "select amount from acc where id = 1 for update wait 1", "ORA-30006"},
+      {'B', "select amount from acc where id = 2 for update nowait", "20"},
+      {'A', "update acc set amount = 22 where id = 2", "waits"},
+      {'B', "ROLLBACK", "ok"},
+      {'A', "...", "ok"},
+      {'A', "ROLLBACK", "ok"},
+      {'B', "select amount from acc where id = 1 for update nowait", "10"},
+      {'C', "lock table acc in exclusive mode nowait", "ORA-00054"},
+      {'C', "lock table acc in share mode", "ORA-03001"},
+      {'B', "ROLLBACK", "ok"},
+      {'C', "lock table acc in exclusive mode nowait", "ok"},
+      {'A', "insert into acc values (5, 50)", "waits"},
+      {'C', "COMMIT", "ok"},
+      {'A', "...", "ok"},
+      {'A', "ROLLBACK", "ok"}}},
+    {"ReadersSeeWhatWasCommitted",
+     {{'A', "update acc set amount = 11 where id = 1", "ok"},
+      {'A', "insert into acc values (3, 30)", "ok"},
+      {'A', "delete from acc where id = 2", "ok"},
+      {'B', "insert into acc values (4, 40)", "ok"},   // takes the writer: A's rows go to the file
+      {'B', "select id, amount from acc order by id", "1,10;2,20;4,40"},
+      {'C', "select id, amount from acc order by id", "1,10;2,20"},
+      {'C', "select sum(amount) from acc where id in (select id from acc)", "30"},
+      {'C', "select a.amount from acc a where a.rowid = (select b.rowid from acc b where b.id = 2)", "20"},
+      {'A', "select id, amount from acc order by id", "1,11;3,30"},
+      {'A', "COMMIT", "ok"},
+      {'C', "select id, amount from acc order by id", "1,11;3,30"},
+      {'B', "ROLLBACK", "ok"},
+      {'C', "select id, amount from acc order by id", "1,11;3,30"}}},
+    {"BreakEndsAWaitAndDeadlockTakesBackOneStatement",
+     {{'A', "update acc set amount = 11 where id = 1", "ok"},
+      {'B', "update acc set amount = 22 where id = 2", "ok"},
+      {'B', "update acc set amount = 12 where id = 1", "waits"},
+      {'B', "BREAK", "ORA-01013"},
+      {'C', "select amount from acc where id = 1 for update nowait", "ORA-00054"},
+      {'A', "update acc set amount = 21 where id = 2", "waits"},
+      {'B', "update acc set amount = 13 where id = 1", "ORA-00060"},
+      {'B', "select amount from acc where id = 2", "22"},   // its transaction keeps its earlier change
+      {'B', "COMMIT", "ok"},
+      {'A', "...", "ok"},
+      {'A', "COMMIT", "ok"},
+      {'C', "select id, amount from acc order by id", "1,11;2,21"}}},
+    {"KeyCollisionWaitsForTheOtherInsert",
+     {{'A', "insert into acc values (3, 30)", "ok"},
+      {'B', "insert into acc values (3, 31)", "waits"},
+      {'A', "COMMIT", "ok"},
+      {'B', "...", "ORA-00001"},
+      {'A', "insert into acc values (4, 40)", "ok"},
+      {'B', "insert into acc values (4, 41)", "waits"},
+      {'A', "ROLLBACK", "ok"},
+      {'B', "...", "ok"},
+      {'B', "COMMIT", "ok"},
+      {'C', "select id, amount from acc order by id", "1,10;2,20;3,30;4,41"}}},
+    {"DdlCommitsFirstAndNeedsTheTableFree",
+     {{'A', "update acc set amount = 11 where id = 1", "ok"},
+      {'B', "insert into acc values (3, 30)", "ok"},
+      {'B', "create table fresh (x number)", "ok"},   // commits B's insert first
+      {'C', "select count(*) from acc", "3"},
+      {'B', "alter table acc add (note varchar2(10))", "ORA-00054"},
+      {'B', "create index acc_amount on acc (amount)", "ORA-00054"},
+      {'B', "drop table fresh", "ok"},
+      {'A', "COMMIT", "ok"},
+      {'B', "alter table acc add (note varchar2(10))", "ok"},
+      {'C', "select id, amount, note from acc order by id", "1,11,null;2,20,null;3,30,null"}}},
+    {"SequencesAndTriggersAndBlocks",
+     {{'A', "select seq.nextval from dual", "1"},
+      {'A', "insert into acc values (3, 30)", "ok"},   // its trigger's insert joins A's transaction
+      {'A', "begin insert into acc values (4, 40); end;", "ok"},
+      {'B', "select count(*) from audit_log", "0"},
+      {'B', "insert into acc values (5, 50)", "ok"},
+      {'B', "select count(*) from audit_log", "1"},
+      {'A', "select count(*) from audit_log", "2"},
+      {'A', "ROLLBACK", "ok"},
+      {'B', "select seq.nextval from dual", "2"},
+      {'B', "ROLLBACK", "ok"},
+      {'C', "select count(*) from audit_log", "0"},
+      {'C', "select count(*) from acc", "2"},
+      {'C', "select seq.nextval from dual", "3"}}},
+    {"SavepointsAcrossAnotherSessionsWrite",
+     {{'A', "update acc set amount = 11 where id = 1", "ok"},
+      {'A', "savepoint s1", "ok"},
+      {'A', "update acc set amount = 12 where id = 1", "ok"},
+      {'A', "insert into acc values (3, 30)", "ok"},
+      {'B', "insert into acc values (4, 40)", "ok"},   // takes the writer from A
+      {'A', "update acc set amount = 22 where id = 2", "ok"},
+      {'A', "rollback to savepoint s1", "ok"},
+      {'A', "select id, amount from acc order by id", "1,11;2,20"},
+      {'B', "update acc set amount = 23 where id = 2", "ok"},   // free again
+      {'B', "update acc set amount = 13 where id = 1", "waits"},
+      {'A', "COMMIT", "ok"},
+      {'B', "...", "ok"},
+      {'B', "COMMIT", "ok"},
+      {'C', "select id, amount from acc order by id", "1,13;2,23;4,40"}}},
+};
+
+class StandinRowLocks : public TStandinFixture, public ::testing::WithParamInterface<TLockCase> {};
+
+TEST_P(StandinRowLocks, StepsAnswerInOrder)
+{
+    for (const char* sql : kSetup) Exec(*Conn, QString::fromUtf8(sql));
+    Conn->Commit();
+    std::map<char, std::unique_ptr<TSessionThread>> sessions;
+    for (char s : {'A', 'B', 'C'}) sessions[s] = std::make_unique<TSessionThread>(Logon());
+    int n = 0;
+    for (const TStep& step : GetParam().Steps) {
+        ++n;
+        TSessionThread& s = *sessions[step.Session];
+        const QString sql = QString::fromUtf8(step.Sql);
+        const QString where = QStringLiteral("step %1 (%2: %3)").arg(n).arg(QLatin1Char(step.Session)).arg(sql);
+        if (sql == QLatin1String("...")) {
+            EXPECT_EQ(s.Await(5000), QString::fromUtf8(step.Expect)) << where.toStdString();
+            continue;
+        }
+        if (sql == QLatin1String("BREAK")) {
+            QElapsedTimer clock;
+            clock.start();
+            s.Conn->Break();
+            EXPECT_EQ(s.Await(2000), QString::fromUtf8(step.Expect)) << where.toStdString();
+            EXPECT_LT(clock.elapsed(), 100) << where.toStdString();
+            continue;
+        }
+        s.Start([sql](IOraConnection& c) { return Answer(c, sql); });
+        if (QByteArray(step.Expect) == "waits") {
+            EXPECT_EQ(s.Await(300), QStringLiteral("(running)")) << where.toStdString();
+            continue;
+        }
+        EXPECT_EQ(s.Await(5000), QString::fromUtf8(step.Expect)) << where.toStdString();
+    }
+    // Whatever still waits ends with its session.
+    for (auto& [name, s] : sessions) s->Conn->Break();
+    sessions.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StandinRowLocks, ::testing::ValuesIn(kLockCases),
+                         [](const ::testing::TestParamInfo<TLockCase>& i) { return std::string(i.param.Name); });
+
+class StandinRowLockRules : public TStandinFixture {};
+
+// A wait where Oracle would wait for ever ends at the server's limit, naming it.
+TEST_F(StandinRowLockRules, WaitLimitNamesItself)
+{
+    Run({"create table acc (id number primary key, amount number)", "insert into acc values (1, 10)"});
+    Conn->Commit();
+    Server->SetLockWaitLimit(300);
+    Exec(*Conn, QStringLiteral("update acc set amount = 11 where id = 1"));
+    auto other = Logon();
+    QString message;
+    EXPECT_EQ(Code([&] { Exec(*other, QStringLiteral("update acc set amount = 12 where id = 1")); }, &message), 30006);
+    EXPECT_TRUE(message.contains(QLatin1String("lock wait limit of 0.300 seconds"))) << message.toStdString();
+    EXPECT_EQ(Server->LockWaitLimit(), 300);
+    // Its own row never makes a session wait; a session that ends frees its rows at once.
+    Exec(*Conn, QStringLiteral("update acc set amount = 13 where id = 1"));
+    Conn.reset();
+    Exec(*other, QStringLiteral("update acc set amount = 12 where id = 1"));
+    other->Commit();
+    EXPECT_EQ(Query(*other, QStringLiteral("select amount from acc")).At(0, 0).toString(), QStringLiteral("12"));
+}
+
+TEST_F(StandinRowLockRules, RefusedFormsNameThemselves)
+{
+    QString message;
+    EXPECT_EQ(CodeOf(QStringLiteral("set transaction isolation level serializable"), &message), 3001);
+    EXPECT_TRUE(message.contains(QLatin1String("SERIALIZABLE"))) << message.toStdString();
+    Run({"create table acc (id number primary key, amount number)"});
+    EXPECT_EQ(CodeOf(QStringLiteral("lock table acc in row share mode"), &message), 3001);
+    EXPECT_TRUE(message.contains(QLatin1String("ROW SHARE"))) << message.toStdString();
+}
+
+// A query that runs while another session commits gives the rows as of its start, for its whole fetch.
+TEST_F(StandinRowLockRules, FetchKeepsTheRowsOfItsStart)
+{
+    Run({"create table big (id number primary key, v number)"});
+    Exec(*Conn, QStringLiteral("begin for i in 1..500 loop insert into big values (i, 1); end loop; end;"));
+    Conn->Commit();
+    auto writer = Logon();
+    Exec(*writer, QStringLiteral("update big set v = 2"));
+    // The writer's rows go to the file once a third session writes.
+    auto third = Logon();
+    Exec(*third, QStringLiteral("create table t3 (x number)"));
+    auto st = Conn->Prepare(QStringLiteral("select v from big order by id"));
+    TOraBinds none;
+    st->Execute(none);
+    std::vector<TOraRow> rows;
+    st->Fetch(10, rows);
+    writer->Commit();
+    while (!st->Eof()) st->Fetch(100, rows);
+    ASSERT_EQ(rows.size(), 500u);
+    for (const auto& r : rows) ASSERT_EQ(r[0].toString(), QStringLiteral("1"));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select min(v) from big")).At(0, 0).toString(), QStringLiteral("2"));
+}
+
+// A process killed in the middle of a transaction: at the next open the committed rows are
+// there and the uncommitted ones are not, and the log names what was put back.
+TEST(StandinRowLockFile, KilledProcessLeavesOnlyCommittedRows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("standin.db"));
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--gtest_filter=StandinRowLockFile.DISABLED_ChildWritesAndWaits"), QStringLiteral("--gtest_also_run_disabled_tests")});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KESTRIN_ROWLOCK_CHILD_FILE"), file);
+    child.setProcessEnvironment(env);
+    child.start();
+    ASSERT_TRUE(child.waitForStarted(10000));
+    // The child says when its rows are written (one transaction committed, two open ones whose
+    // rows are in the file), then waits to be killed.
+    const QString ready = file + QStringLiteral(".ready");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return QFileInfo::exists(ready); }, 20000));
+    child.kill();
+    child.waitForFinished(10000);
+
+    RegisterStandinDriver();
+    const QString saved = TStandinServer::DefaultDatabaseFile();
+    TStandinServer::SetDefaultDatabaseFile(file);
+    struct TRestore {
+        QString File;
+        ~TRestore()
+        {
+            TStandinServer::CloseFileServer();
+            TStandinServer::SetDefaultDatabaseFile(File);
+        }
+    } restore{saved};
+    auto conn = OraDriverFor(QStringLiteral("standin"))->Attach(QStringLiteral("standin"));
+    TOraLogon l;
+    l.UserName = QStringLiteral("scott");
+    l.Password = QStringLiteral("tiger");
+    conn->BeginSession(l);
+    auto st = conn->Prepare(QStringLiteral("select id, amount from acc order by id"));
+    TOraBinds none;
+    st->Execute(none);
+    std::vector<TOraRow> rows;
+    while (!st->Eof()) st->Fetch(100, rows);
+    QStringList got;
+    for (const auto& r : rows) got << r[0].toString() + u',' + r[1].toString();
+    EXPECT_EQ(got.join(u';'), QStringLiteral("1,10;2,20;3,30"));
+    bool named = false;
+    for (const auto& e : TStandinServer::ForConnectString(QStringLiteral("standin"))->Log())
+        if (e.Kind == QLatin1String("recovery") && e.Text.contains(QLatin1String("rolled back"))) named = true;
+    EXPECT_TRUE(named);
+}
+
+// The child of the test above (run only as that child).
+TEST(StandinRowLockFile, DISABLED_ChildWritesAndWaits)
+{
+    const QString file = qEnvironmentVariable("KESTRIN_ROWLOCK_CHILD_FILE");
+    if (file.isEmpty()) GTEST_SKIP();
+    RegisterStandinDriver();
+    TStandinServer::SetDefaultDatabaseFile(file);
+    auto logon = [] {
+        auto c = OraDriverFor(QStringLiteral("standin"))->Attach(QStringLiteral("standin"));
+        TOraLogon l;
+        l.UserName = QStringLiteral("scott");
+        l.Password = QStringLiteral("tiger");
+        c->BeginSession(l);
+        return c;
+    };
+    auto a = logon();
+    auto b = logon();
+    auto exec = [](IOraConnection& c, const char* sql) {
+        auto st = c.Prepare(QString::fromUtf8(sql));
+        TOraBinds none;
+        st->Execute(none);
+    };
+    exec(*a, "create table acc (id number primary key, amount number)");
+    exec(*a, "insert into acc values (1, 10)");
+    exec(*a, "insert into acc values (2, 20)");
+    exec(*a, "insert into acc values (3, 30)");
+    a->Commit();
+    exec(*a, "update acc set amount = 99 where id = 1");
+    exec(*a, "delete from acc where id = 2");
+    exec(*a, "insert into acc values (7, 70)");
+    exec(*b, "insert into acc values (8, 80)");   // takes the writer: A's rows go to the file
+    exec(*b, "update acc set amount = 33 where id = 3");
+    exec(*a, "insert into acc values (9, 90)");   // and B's
+    QFile ready(file + QStringLiteral(".ready"));
+    ready.open(QIODevice::WriteOnly);
+    ready.close();
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+} // namespace
