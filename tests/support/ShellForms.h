@@ -94,6 +94,7 @@ inline void DestroyShellForms(const QString& name)
     delete FrmMain;
     dac::standin::TStandinServer::Destroy(name);
     UFrmRestoreWindows::WaitForBackups();
+    for (const QString& f : UFrmRestoreWindows::RestoreFileNames()) QFile::remove(f);
     for (const QString& f : {UFrmRestoreWindows::GetRestoreFileName(), UFrmRestoreWindows::GetSaveScriptOnCloseWindowFileName()})
         QFile::remove(f);
 }
