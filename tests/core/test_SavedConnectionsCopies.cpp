@@ -21,6 +21,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SharedFileSave.h"
 #include "shell/UFrmMain.h"
+#include "support/TwoCopies.h"
 #include "support/ScriptedUI.h"
 #include "support/FileBytes.h"
 
@@ -292,24 +293,7 @@ TEST(SavedConnectionsTwoProcesses, SavesAtOnceLoseNothing)
         UFunc::SetProgramDir(QString());
     }
 
-    QProcess copies[2];
-    const QString names[2] = {QStringLiteral("A"), QStringLiteral("B")};
-    for (int k = 0; k < 2; ++k) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kCopyDir), dir.path());
-        env.insert(QString::fromLatin1(kCopyName), names[k]);
-        copies[k].setProcessEnvironment(env);
-        copies[k].setProcessChannelMode(QProcess::MergedChannels);
-        copies[k].start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_also_run_disabled_tests"),
-                         QStringLiteral("--gtest_filter=SavedConnectionsTwoProcesses.DISABLED_OneCopy")});
-    }
-    for (QProcess& p : copies) {
-        ASSERT_TRUE(p.waitForFinished(120000));
-        const QByteArray out = p.readAll();
-        EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
-        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
-    }
+    testsupport::RunTwoCopies(dir.path(), kCopyDir, kCopyName, QStringLiteral("SavedConnectionsTwoProcesses.DISABLED_OneCopy"), 120000);
 
     UFunc::SetProgramDir(dir.path());
     TSavedConnections c;
@@ -329,7 +313,7 @@ TEST(SavedConnectionsTwoProcesses, SavesAtOnceLoseNothing)
 
     const rtl::TIniFile ini(QDir(dir.path()).filePath(QStringLiteral("default.ini")));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Start"), QStringLiteral("keep"), QString()), QStringLiteral("1"));
-    for (const QString& name : names)
+    for (const QString& name : {QStringLiteral("A"), QStringLiteral("B")})
         for (int i = 0; i < kSaves; ++i) {
             EXPECT_TRUE(users.contains(name + QString::number(i))) << (name + QString::number(i)).toStdString();
             EXPECT_EQ(ini.ReadInteger(QStringLiteral("Copies"), name + QString::number(i), -1), i);

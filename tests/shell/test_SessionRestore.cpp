@@ -23,6 +23,7 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/rtl/DamagedFiles.h"
 #include "platform/rtl/TextEncoding.h"
+#include "support/TwoCopies.h"
 #include "support/FileBytes.h"
 
 #include "RestoreFixture.h"
@@ -659,24 +660,7 @@ TEST_F(RestoreCopies, EachCopysSessionAndRecentFileReachTheNextStart)
     const QString folder = QFileInfo(dir.path()).canonicalFilePath();
     testsupport::WriteBytes(QDir(dir.path()).filePath(QStringLiteral("ReOpenFiles.dat")),
                             (QDir(folder).filePath(QStringLiteral("old.sql")) + QStringLiteral("\r\n")).toUtf8());
-    QProcess copies[2];
-    const QString names[2] = {QStringLiteral("A"), QStringLiteral("B")};
-    for (int k = 0; k < 2; ++k) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kCopyDir), dir.path());
-        env.insert(QString::fromLatin1(kCopyName), names[k]);
-        copies[k].setProcessEnvironment(env);
-        copies[k].setProcessChannelMode(QProcess::MergedChannels);
-        copies[k].start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_also_run_disabled_tests"),
-                         QStringLiteral("--gtest_filter=RestoreCopies.DISABLED_OneCopy")});
-    }
-    for (QProcess& p : copies) {
-        ASSERT_TRUE(p.waitForFinished(180000));
-        const QByteArray out = p.readAll();
-        EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
-        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
-    }
+    testsupport::RunTwoCopies(dir.path(), kCopyDir, kCopyName, QStringLiteral("RestoreCopies.DISABLED_OneCopy"), 180000);
     // The next start brings back both kept sessions without a question.
     UFunc::SetProgramDir(dir.path());
     testsupport::TScriptedUI ui;

@@ -22,6 +22,7 @@
 #include "platform/rtl/DamagedFiles.h"
 #include "platform/vcl/Dialogs.h"
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
+#include "support/TwoCopies.h"
 #include "support/ScriptedUI.h"
 #include "support/Waiting.h"
 
@@ -320,24 +321,7 @@ TEST_F(StatementsHistoryTest, EachCopysRowsAndDeletesSurviveTheOthersSave)
         Record(h, QStringLiteral("select 'shared 2' from dual"), 4);
     }
     UFunc::SetProgramDir(QString());
-    QProcess copies[2];
-    const QString names[2] = {QStringLiteral("A"), QStringLiteral("B")};
-    for (int k = 0; k < 2; ++k) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kCopyDir), dir.path());
-        env.insert(QString::fromLatin1(kCopyName), names[k]);
-        copies[k].setProcessEnvironment(env);
-        copies[k].setProcessChannelMode(QProcess::MergedChannels);
-        copies[k].start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_also_run_disabled_tests"),
-                         QStringLiteral("--gtest_filter=StatementsHistoryTest.DISABLED_OneCopy")});
-    }
-    for (QProcess& p : copies) {
-        ASSERT_TRUE(p.waitForFinished(120000));
-        const QByteArray out = p.readAll();
-        EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
-        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
-    }
+    testsupport::RunTwoCopies(dir.path(), kCopyDir, kCopyName, QStringLiteral("StatementsHistoryTest.DISABLED_OneCopy"), 120000);
     UFunc::SetProgramDir(dir.path());
     QStringList rows = Statements(Restarted()->MT_SQLStatements);
     UFunc::SetProgramDir(QString());
