@@ -298,11 +298,14 @@ void TFrmQuerySelectResult::InitVisibleFields(bool hideRowId)
             f->SetVisible(true);
             f->SetReadOnly(true);
         }
-        if (f->FieldName().compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0) {
-            DataSetDriverEh1->KeyFields = QStringLiteral("rowid");
-            bExistROWID = true;
-        }
+        if (f->FieldName().compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0) bExistROWID = true;
     }
+    // The rows are editable only where each names one row of the updating table: by its ROWID,
+    // else by all columns of one of its keys, which then also find rows again on refresh.
+    const dac::TOraRowIdentity id = pOraQuery->IdentifyRows();
+    bExistKeyFields = id.By == dac::TOraRowIdentity::Key;
+    DataSetDriverEh1->KeyFields = id.KeyFields;
+    FNotEditableReason = id.Reason;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -617,6 +620,7 @@ void TFrmQuerySelectResult::BeginRun()
     bExistROWID = false;
     bCheckExistForKeyFields = false;
     bExistKeyFields = false;
+    FNotEditableReason.clear();
 }
 
 void TFrmQuerySelectResult::EndRun(bool opened)

@@ -120,6 +120,7 @@ public:
     int v_RefreshDelaySec = 45;
     bool bExistROWID = false;
     bool bCheckExistForKeyFields = false;
+    // The rows are named by the columns of a key of their table (not by its ROWID).
     bool bExistKeyFields = false;
     // False from BeginRun until EndRun of a run that left a query open: the worker's
     // open does no bookkeeping and touches no control. Written on the main thread only.
@@ -145,8 +146,12 @@ public:
     void LoadPreferences();
     // After the table opened (on the run's worker: touches no widget and reads no
     // preference, the run hands it hideRowId): shows hidden fields read-only unless
-    // ROWID is to be hidden and makes ROWID the driver's key.
+    // ROWID is to be hidden, and tells how the rows name rows of their table: the driver's
+    // key is the table's ROWID or the result fields of one of its keys; otherwise the rows
+    // cannot be edited (NotEditableReason).
     void InitVisibleFields(bool hideRowId);
+    // Why the rows cannot be edited and what to add to the select list; empty while they can.
+    QString NotEditableReason() const { return FNotEditableReason; }
     // Binds the grids to the rows and sets up the columns (main thread).
     void UpdateSelectAttrib();
     // Reads the dictionary's description of the query's tables' columns on a worker (on the
@@ -284,7 +289,7 @@ public:
     // ---- editing, write-back, cell editors and drop-down lists (UFrmQuerySelectResult_Edit.cpp,
     // UFrmQuerySelectResult_CellEditors.cpp). Cell edits stay in the memory table's edit or
     // insert state until Post (or leaving the row); each post or delete is written through the
-    // driver to the record's own provider row (ROWID, else the simple key fields), which takes
+    // driver to the record's own provider row (ROWID, else a key of its table), which takes
     // the database's values back; a refused change keeps the user's values in the grid.
     dac::TOraQuery* QDropdownColumnInfo = nullptr;
     dac::TOraQuery* QCursorDD = nullptr;   // "QCursor": the parent rows of one drop-down list
@@ -298,9 +303,6 @@ public:
     // editor) and the edit button of a column or one-record row.
     void DBGridSelectResultCellClick(db::TField* field, int tag, bool editButtonWithHandler);
     void DBGridEh1Columns0EditButtonClick(QObject* sender);
-    // The ";"-list of the provider's fields that name a row without ROWID: its writable
-    // fields of simple types (text and whole or binary numbers), in field order.
-    static QString SimpleKeyFields(const db::TDataSet* provider);
     // A variant array as text (nested arrays the same way; other elements as character codes).
     static QString VarArrayToStr(const QVariant& value);
     // The threshold of two clicks on one cell making a double click, in milliseconds.
@@ -378,6 +380,9 @@ private:
     std::shared_ptr<bool> FAlive;
     bool FRunOwned = false;
     QString FFetchError;
+    QString FNotEditableReason;
+    // Refuses a change of rows that cannot be edited, saying why in the status bar.
+    bool RowsEditable();
     bool FColumnsInfoReading = false;
     int FColumnsInfoGeneration = 0;   // a read's rows are taken only while it is the last one
     QFuture<void> FColumnsInfoFuture;

@@ -4,7 +4,8 @@
 //
 // The page builds no statement of its own: the data driver puts the provider query on the
 // record's provider row and edits, appends or deletes there, and the query writes the row
-// (by ROWID, else by the key fields given here) inside its savepoint, locking it first.
+// (by ROWID, else by the key fields given here) inside its savepoint, locking it first. Rows
+// that name no single row of one table (InitVisibleFields) refuse every change at its start.
 
 #include "sqlwindows/UFrmQuerySelectResult.h"
 
@@ -60,6 +61,15 @@ void TFrmQuerySelectResult::SetupEditing()
     };
     SmartQuery->AfterPost = changed;
     SmartQuery->AfterDelete = changed;
+    // Refused where it starts: a key typed into a cell, a paste, Insert, Delete, Copy Row.
+    const auto refuseChange = [this](db::TDataSet*) {
+        if (!RowsEditable()) rtl::Abort();
+    };
+    SmartQuery->BeforeEdit = refuseChange;
+    SmartQuery->BeforeInsert = refuseChange;
+    SmartQuery->BeforeDelete = refuseChange;
+    DBGridSelectResult->OnEditStarting = [this] { return RowsEditable(); };
+    DBVertGridSelectResult->OnEditStarting = [this] { return RowsEditable(); };
     connect(SmartQuery, &db::TDataSet::StateChanged, this, [this] { FollowEditState(); });
     connect(SmartQuery, &db::TDataSet::ActiveChanged, this, [this] { FollowEditState(); });
 
@@ -76,6 +86,13 @@ void TFrmQuerySelectResult::SetupEditing()
     OnColumnEditButtonClick = [this](grid::TColumnEh* column) { DBGridEh1Columns0EditButtonClick(column->Grid()); };
     OnRowEditButtonClick = [this](grid::TFieldRowEh* row) { DBGridEh1Columns0EditButtonClick(row->Grid()); };
     SetupCellEditors();
+}
+
+bool TFrmQuerySelectResult::RowsEditable()
+{
+    if (FNotEditableReason.isEmpty()) return true;
+    if (FrmSQLWindow) FrmSQLWindow->SetStatusBarStatus(FNotEditableReason);
+    return false;
 }
 
 void TFrmQuerySelectResult::FollowEditState()
@@ -216,26 +233,6 @@ void TFrmQuerySelectResult::tbCopyRowClick()
     });
 }
 
-QString TFrmQuerySelectResult::SimpleKeyFields(const db::TDataSet* provider)
-{
-    QStringList keys;
-    if (!provider) return {};
-    for (const TField* f : provider->Fields()) {
-        if (f->FieldKind() != db::fkData || !f->CanModify()) continue;
-        switch (f->DataType()) {
-        case db::ftString: case db::ftSmallint: case db::ftInteger: case db::ftWord: case db::ftFloat:
-        case db::ftCurrency: case db::ftBCD: case db::ftFixedChar: case db::ftWideString: case db::ftLargeint:
-        case db::ftFixedWideChar: case db::ftWideMemo: case db::ftLongWord: case db::ftShortint: case db::ftByte:
-        case db::ftExtended:
-            keys << f->FieldName();
-            break;
-        default:
-            break;
-        }
-    }
-    return keys.join(QLatin1Char(';'));
-}
-
 QString TFrmQuerySelectResult::VarArrayToStr(const QVariant& value)
 {
     if (value.typeId() != QMetaType::QVariantList) return value.toString();
@@ -275,11 +272,10 @@ void TFrmQuerySelectResult::MyDefaultUpdateRecord(db::TMemTableEh* table, db::TD
         goBack();
         rtl::Abort();
     };
-    QString keys = driver->KeyFields;
-    if (keys.isEmpty()) keys = SimpleKeyFields(p);
+    // Only the table's ROWID or all columns of one of its keys name the row; nothing else.
+    const QString keys = driver->KeyFields;
     if (keys.isEmpty() && update.Status != db::usInserted) refuse();
-    if (auto* query = qobject_cast<dac::TOraDataSet*>(p))
-        if (keys.compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0) query->SetKeyFields(keys);
+    if (auto* query = qobject_cast<dac::TOraDataSet*>(p)) query->SetKeyFields(bExistKeyFields ? keys : QString());
     if (update.Status != db::usInserted) {
         if (!p->Active() || !update.ProviderRow.IsValid() || !p->BookmarkValid(update.ProviderRow)) refuse();
         if (update.Status == db::usDeleted && update.ProviderRow == remembered) remembered = db::TBookmark();
@@ -291,4 +287,7 @@ void TFrmQuerySelectResult::MyDefaultUpdateRecord(db::TMemTableEh* table, db::TD
         throw;
     }
     goBack();
+    // Written, but the row's new key no longer names one row: the grid shows what was posted.
+    if (auto* query = qobject_cast<dac::TOraDataSet*>(p); query && !query->ReReadNote().isEmpty() && FrmSQLWindow)
+        FrmSQLWindow->SetStatusBarStatus(query->ReReadNote());
 }

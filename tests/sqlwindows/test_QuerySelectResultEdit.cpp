@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/data/DataDriverEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
@@ -108,7 +111,7 @@ protected:
 
 } // namespace
 
-TEST_F(ResultEditTest, PostsWriteTheRowByRowidOrBySimpleKeysAndRefuseWhatCannotNameOneRow)
+TEST_F(ResultEditTest, PostsWriteTheRowByRowidOrByItsKeyAndRefuseWhatCannotNameOneRow)
 {
     struct TCase {
         const char* sql;
@@ -120,11 +123,15 @@ TEST_F(ResultEditTest, PostsWriteTheRowByRowidOrBySimpleKeysAndRefuseWhatCannotN
     const TCase cases[] = {
         {"select e.rowid, e.* from emp e order by id", "NAME", "select name from emp where id = 1", "typed", ""},
         {"select id, name from emp order by id", "NAME", "select name from emp where id = 1", "typed", ""},
-        {"select name from dup", "NAME", "select count(*) from dup where name = 'same'", "2",
+        {"select name, id from emp order by id", "NAME", "select name from emp where id = 1", "typed", ""},
+        // A unique key's NULLs do not name one row: the write-back refuses what reaches two.
+        {"select code, name from tagged where code is null", "NAME", "select count(*) from tagged where name = 'x'", "2",
          "match 2 rows"},
-        {"select created, body from emp order by id", "BODY", "select count(*) from emp where body like 'text%'", "5",
-         "Please select ROWID for edit record."},
     };
+    Exec("create table tagged (code varchar2(5) unique, name varchar2(10))");
+    Exec("insert into tagged values (null, 'x')");
+    Exec("insert into tagged values (null, 'x')");
+    DM->OraSessionMain->Commit();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.sql);
         TFrmQuerySelectResult* page = Run(QString::fromUtf8(c.sql));
@@ -151,6 +158,88 @@ TEST_F(ResultEditTest, PostsWriteTheRowByRowidOrBySimpleKeysAndRefuseWhatCannotN
         EXPECT_FALSE(page->tbPost->isEnabled());
         EXPECT_FALSE(page->tbCancel->isEnabled());
     }
+}
+
+TEST_F(ResultEditTest, RowsThatNameNoSingleRowOfOneTableRefuseTheFirstKeyAndSayWhatToAdd)
+{
+    struct TCase {
+        const char* sql;
+        const char* field;    // the cell typed into
+        const char* reason;   // a part of the status bar's text
+    };
+    const TCase cases[] = {
+        {"select name from dup", "NAME", "Add the ROWID of DUP to the select list"},
+        {"select created, name from emp order by name", "NAME", "Add the ROWID of EMP or all columns of its key (ID)"},
+        {"select e.name, d.name dname from emp e, dup d order by 1", "NAME", "do not name rows of EMP"},
+        {"select count(*) from emp", "COUNT(*)", "not rows of one table"},
+        {"select id, name from emp union all select 9, name from dup", "NAME", "not rows of one table"},
+    };
+    QLabel* status = W->StatusBarSQLWindow->findChild<QLabel*>(QStringLiteral("StatusPanelStatus"));
+    ASSERT_NE(status, nullptr);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.sql);
+        TFrmQuerySelectResult* page = Run(QString::fromUtf8(c.sql));
+        const int rows = page->SmartQuery->RecordCount();
+        Server->ClearLog();
+        Ui.Messages.clear();
+        grid::TDBGridEh* g = page->DBGridSelectResult;
+        g->setFocus();
+        const QModelIndex cell = g->model()->index(0, g->ModelColumnOf(g->FindFieldColumn(QString::fromUtf8(c.field))));
+        ASSERT_TRUE(cell.isValid());
+        g->setCurrentIndex(cell);
+        W->SetStatusBarStatus(QString());
+        QTest::keyClick(g, Qt::Key_X);
+        QCoreApplication::processEvents();
+        for (auto* editor : g->viewport()->findChildren<QLineEdit*>())
+            EXPECT_FALSE(editor->isVisible()) << "no editor opened";
+        EXPECT_TRUE(status->text().contains(QString::fromUtf8(c.reason))) << status->text().toStdString();
+        // Nor by the commands or in code: nothing changes and nothing is sent.
+        W->SetStatusBarStatus(QString());
+        page->tbInsert->trigger();
+        EXPECT_TRUE(status->text().contains(QString::fromUtf8(c.reason))) << status->text().toStdString();
+        page->tbDelete->trigger();
+        page->tbCopyRow->trigger();
+        EXPECT_THROW(page->SmartQuery->Edit(), rtl::EAbort);
+        EXPECT_EQ(page->SmartQuery->State(), db::dsBrowse);
+        EXPECT_EQ(page->SmartQuery->RecordCount(), rows);
+        EXPECT_TRUE(Statements().isEmpty()) << Statements().join("\n").toStdString();
+        EXPECT_TRUE(Ui.Messages.isEmpty()) << "a status, no message box";
+    }
+}
+
+TEST_F(ResultEditTest, AKeyedPostReadsBackOnlyARowItsNewKeyNamesAlone)
+{
+    Exec("create table tagged (code varchar2(5) unique, name varchar2(10))");
+    Exec("insert into tagged values ('A', 'first')");
+    Exec("insert into tagged values (null, 'other')");
+    Exec("create table plain (id number primary key, name varchar2(10))");
+    Exec("insert into plain values (1, 'one')");
+    DM->OraSessionMain->Commit();
+    QLabel* status = W->StatusBarSQLWindow->findChild<QLabel*>(QStringLiteral("StatusPanelStatus"));
+
+    // The new key (NULL) now matches two rows: the record keeps what was posted and the
+    // status bar says it was not read again.
+    TFrmQuerySelectResult* page = Run(QStringLiteral("select code, name from tagged where code = 'A'"));
+    Ui.Messages.clear();
+    SetCell(page, "NAME", QStringLiteral("posted"));
+    page->SmartQuery->FieldByName(QStringLiteral("CODE"))->Clear();
+    page->tbPost->trigger();
+    EXPECT_TRUE(Ui.Messages.isEmpty()) << Ui.Messages.first().Text.toStdString();
+    EXPECT_EQ(page->SmartQuery->State(), db::dsBrowse);
+    EXPECT_EQ(page->SmartQuery->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("posted"));
+    EXPECT_TRUE(status->text().contains(QStringLiteral("not read again"))) << status->text().toStdString();
+    EXPECT_EQ(Db(QStringLiteral("select count(*) from tagged where name = 'other'")), QStringLiteral("1"));
+    EXPECT_EQ(Db(QStringLiteral("select count(*) from tagged where code is null and name = 'posted'")), QStringLiteral("1"));
+    W->OraSession1->Rollback();
+
+    // A NUMBER key without precision names the row.
+    page = Run(QStringLiteral("select id, name from plain"));
+    Ui.Messages.clear();
+    SetCell(page, "NAME", QStringLiteral("typed"));
+    page->tbPost->trigger();
+    EXPECT_TRUE(Ui.Messages.isEmpty()) << Ui.Messages.first().Text.toStdString();
+    EXPECT_EQ(Db(QStringLiteral("select name from plain where id = 1")), QStringLiteral("typed"));
+    W->OraSession1->Rollback();
 }
 
 TEST_F(ResultEditTest, ALockedRowOrAViolatedConstraintKeepsTheUsersValuesAndCancelBringsBackTheFetchedOnes)

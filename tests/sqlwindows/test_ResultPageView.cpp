@@ -130,7 +130,8 @@ TEST_F(ResultPageView, AutoRefreshStartsStopsAndFollowsItsDelay)
     EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList{QStringLiteral("Query wasn't executed.")});
     EXPECT_FALSE(page->AutoRefreshRunning());
 
-    page = Run(QStringLiteral("select * from t"));
+    // With its ROWID, so that a row can be typed into below.
+    page = Run(QStringLiteral("select t.rowid, t.* from t"));
     UFrmConfigRefreshGridDataSet::v_RefreshDelayList = QStringLiteral("2, x, 10 0");
     emit menu->aboutToShow();
     EXPECT_EQ(DelayItems(page), QStringList({QStringLiteral("2 (sec)"), QStringLiteral("10")}));
@@ -149,14 +150,14 @@ TEST_F(ResultPageView, AutoRefreshStartsStopsAndFollowsItsDelay)
     emit menu->aboutToShow();
     EXPECT_EQ(DelayItems(page), QStringList({QStringLiteral("2 (sec)"), QStringLiteral("10*")}));
     // A tick reads the rows again and starts the timer again.
-    const int before = int(Server->Statements().filter(QStringLiteral("select * from t")).size());
+    const int before = int(Server->Statements().filter(QStringLiteral("select t.rowid, t.* from t")).size());
     page->TimerRefreshTimer();
-    EXPECT_EQ(int(Server->Statements().filter(QStringLiteral("select * from t")).size()), before + 1);
+    EXPECT_EQ(int(Server->Statements().filter(QStringLiteral("select t.rowid, t.* from t")).size()), before + 1);
     EXPECT_TRUE(page->AutoRefreshRunning());
     // A tick while a row is typed only starts the timer again.
     page->SmartQuery->Edit();
     page->TimerRefreshTimer();
-    EXPECT_EQ(int(Server->Statements().filter(QStringLiteral("select * from t")).size()), before + 1);
+    EXPECT_EQ(int(Server->Statements().filter(QStringLiteral("select t.rowid, t.* from t")).size()), before + 1);
     EXPECT_TRUE(page->AutoRefreshRunning());
     EXPECT_EQ(page->SmartQuery->State(), db::dsEdit);
     page->SmartQuery->Cancel();

@@ -339,7 +339,10 @@ void TOraDataSet::MapWriteColumns()
     std::vector<QString> names;
     names.reserve(FColumns.size());
     for (const auto& c : FColumns) names.push_back(c.Name);
-    FWriteColumns = WriteColumnsOfSelect(shape, table, names, [this] { return TableColumns(); });
+    int rowId = -1;
+    FWriteColumns = WriteColumnsOfSelect(shape, table, names, [this] { return TableColumns(); }, &rowId);
+    // Only the updating table's own ROWID names its rows; another table's would reach a wrong row.
+    FRowIdColumn = rowId;
 }
 
 QString TOraDataSet::WriteColumn(const TField* field) const
@@ -571,13 +574,13 @@ void TOraDataSet::InSavepoint(const std::function<void()>& write)
     }
 }
 
-qint64 TOraDataSet::RunWrite(const QString& sql, TOraBinds& binds, std::vector<TOraRow>* firstRow)
+qint64 TOraDataSet::RunWrite(const QString& sql, TOraBinds& binds, std::vector<TOraRow>* firstRows, int rowCount)
 {
     TOraSession* session = CheckSession();
     TOraSession::TExecResult r;
     try {
         session->Execute(r, this, tfStmt, clApply, sql, binds, false);
-        if (firstRow) session->Fetch(r.Statement.get(), 1, *firstRow, r.Generation, this);
+        if (firstRows) session->Fetch(r.Statement.get(), rowCount, *firstRows, r.Generation, this);
     } catch (...) {
         session->Release(r.Statement);
         throw;
@@ -595,7 +598,7 @@ void TOraDataSet::LockRow(const QString& table, const QString& where, const TOra
 }
 
 void TOraDataSet::ReReadRow(TRecordData& record, const QString& table, const QString& where,
-                            const TOraBinds& keyBinds)
+                            const TOraBinds& keyBinds, bool byKey)
 {
     CheckSession();
     // Only plain columns of the table are read again, each into its own field.
@@ -612,7 +615,18 @@ void TOraDataSet::ReReadRow(TRecordData& record, const QString& table, const QSt
     if (fields.isEmpty()) return;
     TOraBinds binds = keyBinds;
     std::vector<TOraRow> rows;
-    RunWrite(QStringLiteral("select %1 from %2 where %3").arg(names.join(QStringLiteral(", ")), table, where), binds, &rows);
+    RunWrite(QStringLiteral("select %1 from %2 where %3").arg(names.join(QStringLiteral(", ")), table, where), binds,
+             &rows, byKey ? 2 : 1);
+    // Key values as posted need not name one row any more (a NULL in a unique key, a trigger
+    // that changed the key): no other row's values are taken; the record keeps what was posted.
+    if (byKey && rows.size() != 1) {
+        FReReadNote = rows.empty()
+                          ? QStringLiteral("The row was written but not read again: its new key values (%1) match no row of %2.")
+                                .arg(FKeyFields, table)
+                          : QStringLiteral("The row was written but not read again: its new key values (%1) match more than one row of %2.")
+                                .arg(FKeyFields, table);
+        return;
+    }
     if (rows.empty()) Fail(kRecordNotFound);
     TOraRow& row = rows.front();
     for (int i = 0; i < fields.size(); ++i) {
@@ -633,6 +647,7 @@ void TOraDataSet::InternalEdit(TRecordData& record)
 
 void TOraDataSet::InternalPost(TRecordData& record, bool isInsert)
 {
+    FReReadNote.clear();
     const QString table = WriteTable();
     if (!isInsert) {
         const TRecordData* orig = EditOriginal();
@@ -661,7 +676,7 @@ void TOraDataSet::InternalPost(TRecordData& record, bool isInsert)
             } else {
                 TOraBinds newKey;
                 const QString newWhere = WhereOfRow(record, newKey);
-                ReReadRow(record, table, newWhere, newKey);
+                ReReadRow(record, table, newWhere, newKey, true);
             }
         });
         if (FAutoCommit && CheckSession()->AutoCommit()) CheckSession()->Commit();

@@ -29,8 +29,9 @@
 // change is posted. Each change runs inside "savepoint KESTRIN_WRITE_BACK": an update or delete
 // that finds no row ("Record not found"), one by key fields that reaches several rows, or a
 // failing re-read is undone to the savepoint and fails, leaving the edit as it was. After an
-// update or insert the row is read again from T by its ROWID, so values set by the database
-// (defaults, triggers) show. The dataset's AutoCommit (with the session's) commits each change.
+// update or insert the row is read again from T by its ROWID (an update by key fields: by their
+// new values, taken only when they match exactly one row, else ReReadNote says why), so values
+// set by the database (defaults, triggers) show. The dataset's AutoCommit (with the session's) commits each change.
 //
 // A dataset destroyed while open closes silently (no BeforeClose / AfterClose).
 
@@ -52,6 +53,15 @@ struct TOraTableInfo {
     QString TableName;    // as the text writes it: "scott.emp", "dept", "\"Mixed\"", "hr.\"T\""
     QStringList Name;     // owner (when written) and table as the server names them
     bool IsView = false;  // asked of the dictionary (TablesInfoWithViews)
+};
+
+// How every row of an open query names exactly one row of its updating table
+// (TOraDataSet::IdentifyRows).
+struct TOraRowIdentity {
+    enum TBy { None, RowId, Key };
+    TBy By = None;
+    QString KeyFields;    // the ROWID's result field, or the result fields of all columns of the key (";"-joined)
+    QString Reason;       // By None: why the rows cannot be edited and what to add to the select list
 };
 
 struct TOraDataSetOptions {
@@ -132,6 +142,9 @@ public:
     void SetUpdatingTable(const QString& v) { FUpdatingTable = v; }
     TLockMode LockMode() const { return FLockMode; }
     void SetLockMode(TLockMode v) { FLockMode = v; }
+    // Empty when the last post read its row back; else why it did not (an edit by key fields
+    // whose new values match no row or several): the record then holds the values posted.
+    QString ReReadNote() const { return FReReadNote; }
 
     // The field type a column reads into under the given options.
     static db::TFieldType FieldTypeOfColumn(const TOraColumn& column, const TOraDataSetOptions& options);
@@ -147,6 +160,12 @@ public:
     // The same with IsView asked of the dictionary (all_objects) on the dataset's session, in
     // one query; the answer is kept while the text stays the same. Raises what the query raises.
     std::vector<TOraTableInfo> TablesInfoWithViews();
+    // Whether edits of the open query can each reach exactly one row of its updating table: by
+    // that table's ROWID in the select list, else by all columns of its primary key or of one of
+    // its unique keys (asked of the dictionary at each call). Nothing else names a row: a
+    // join's other tables, an expression or an aggregate, a compound query or a cursor gives
+    // None with the reason. Raises nothing; a dictionary that cannot be read leaves only ROWID.
+    TOraRowIdentity IdentifyRows();
 
     // --- events
     std::function<void(TOraDataSet* sender)> BeforeExecute;
@@ -195,10 +214,13 @@ private:
     QStringList TableColumns();
     QString WhereOfRow(const db::TRecordData& record, TOraBinds& binds) const;
     void LockRow(const QString& table, const QString& where, const TOraBinds& binds);
+    // byKey: where names the row by key fields, which may now match no row or several; the
+    // record then keeps its values and ReReadNote says why.
     void ReReadRow(db::TRecordData& record, const QString& table, const QString& where,
-                   const TOraBinds& keyBinds);
-    // Runs a statement of the write-back; firstRow, when given, receives the first row it returns.
-    qint64 RunWrite(const QString& sql, TOraBinds& binds, std::vector<TOraRow>* firstRow = nullptr);
+                   const TOraBinds& keyBinds, bool byKey = false);
+    // Runs a statement of the write-back; firstRows, when given, receives up to rowCount of the
+    // rows it returns.
+    qint64 RunWrite(const QString& sql, TOraBinds& binds, std::vector<TOraRow>* firstRows = nullptr, int rowCount = 1);
     qint64 RunRowWrite(const QString& sql, TOraBinds& binds, bool byRowId);
 
     QPointer<TOraSession> FSession;
@@ -211,6 +233,7 @@ private:
     bool FAutoCommit = true;
     TOraDataSetOptions FOptions;
     QString FKeyFields;
+    QString FReReadNote;
     QString FUpdatingTable;
     TLockMode FLockMode = lmNone;
 

@@ -2,6 +2,7 @@
 
 #include "platform/dac/OraScriptParser.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 namespace dac {
@@ -206,6 +207,11 @@ bool ParseSelectShape(const QString& sql, TSelectShape& shape)
         else if (IsSymbol(w[i], ')')) --depth;
         current << w[i];
     }
+    for (int k = from + 1, d = 0; k < w.size(); ++k) {
+        if (IsSymbol(w[k], '(')) ++d;
+        else if (IsSymbol(w[k], ')')) --d;
+        else if (d == 0 && IsAnyWord(w[k], {"union", "intersect", "minus", "except"})) shape.Compound = true;
+    }
     // The FROM list.
     i = from + 1;
     while (i < w.size() && !EndsFrom(w[i])) {
@@ -322,9 +328,13 @@ QString SelectOrderedBy(const QString& sql, const QString& orderBy)
 
 std::vector<QString> WriteColumnsOfSelect(const TSelectShape& shape, const QString& table,
                                           const std::vector<QString>& resultNames,
-                                          const std::function<QStringList()>& tableColumns)
+                                          const std::function<QStringList()>& tableColumns,
+                                          int* rowIdColumn)
 {
     std::vector<QString> out(resultNames.size());
+    int rowIdAt = -1;
+    const auto done = qScopeGuard([&] { if (rowIdColumn) *rowIdColumn = rowIdAt; });
+    if (shape.Compound) return out;
     // The updated table among the FROM items: the first of that name.
     QStringList target;
     for (const TSqlWord& w : SqlWords(table)) {
@@ -371,9 +381,15 @@ std::vector<QString> WriteColumnsOfSelect(const TSelectShape& shape, const QStri
 
     size_t pos = 0;
     for (const auto& item : shape.Items) {
-        if (pos >= out.size()) return std::vector<QString>(resultNames.size());
+        if (pos >= out.size()) {
+            rowIdAt = -1;
+            return std::vector<QString>(resultNames.size());
+        }
         if (item.Kind == TSelectItem::Other) { ++pos; continue; }
         if (item.Kind == TSelectItem::ColumnRef) {
+            if (item.Column == QLatin1String("ROWID") && rowIdAt < 0
+                && (item.Qualifier.isEmpty() ? single : ofUpdated(item.Qualifier)))
+                rowIdAt = int(pos);
             const bool mine = item.Qualifier.isEmpty()
                                   ? (single ? !IsPseudoColumn(item.Column)
                                             : (tableCols() && tableCols()->contains(item.Column)))
@@ -391,7 +407,10 @@ std::vector<QString> WriteColumnsOfSelect(const TSelectShape& shape, const QStri
         else if (mine && tableCols())
             width = int(tableCols()->size());
         if (width < 0) return out;   // the columns after it cannot be placed
-        if (pos + size_t(width) > out.size()) return std::vector<QString>(resultNames.size());
+        if (pos + size_t(width) > out.size()) {
+            rowIdAt = -1;
+            return std::vector<QString>(resultNames.size());
+        }
         if (mine)
             for (int k = 0; k < width; ++k) give(pos + size_t(k), resultNames[pos + size_t(k)]);
         pos += size_t(width);
@@ -399,7 +418,10 @@ std::vector<QString> WriteColumnsOfSelect(const TSelectShape& shape, const QStri
         return out;   // "*" over several tables: the other tables' columns follow
     }
     // A list that does not add up to the result was not understood: nothing is written.
-    if (pos != out.size()) return std::vector<QString>(resultNames.size());
+    if (pos != out.size()) {
+        rowIdAt = -1;
+        return std::vector<QString>(resultNames.size());
+    }
     return out;
 }
 

@@ -31,6 +31,7 @@ struct TFromItem {
 struct TSelectShape {
     std::vector<TSelectItem> Items;
     std::vector<TFromItem> From;
+    bool Compound = false;  // UNION, INTERSECT, MINUS or EXCEPT at the top level: rows of several queries
 };
 
 // Reads the outermost SELECT of a text; false when the text has no FROM at its top level.
@@ -52,9 +53,11 @@ QString SelectOrderedBy(const QString& sql, const QString& orderBy);
 // plain reference to; empty for expressions, columns of other tables, pseudo-columns and
 // columns whose origin cannot be told. A table column is given to one result column only.
 // tableColumns is asked (at most once) only when the text alone cannot tell; it may raise, and
-// then the columns that needed it stay unmapped.
+// then the columns that needed it stay unmapped. A compound query maps nothing. rowIdColumn,
+// when given, receives the result column that is the ROWID of `table` ("rowid", "t.rowid"), or -1.
 std::vector<QString> WriteColumnsOfSelect(const TSelectShape& shape, const QString& table,
                                           const std::vector<QString>& resultNames,
-                                          const std::function<QStringList()>& tableColumns);
+                                          const std::function<QStringList()>& tableColumns,
+                                          int* rowIdColumn = nullptr);
 
 } // namespace dac

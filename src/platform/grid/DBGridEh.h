@@ -467,6 +467,9 @@ public:
     int SelectedIndex() const;
     // Fired when the current cell moves to another column (also the first time).
     std::function<void(TDBGridEh* Sender)> OnColEnter;
+    // The user asks for a cell editor (a key typed, a double click, an edit key): false keeps
+    // the cell closed and the key unused (the handler tells why). Not asked when unset.
+    std::function<bool()> OnEditStarting;
 
     // --- sorting
     // Columns with a sort marker in sort order.

@@ -76,6 +76,16 @@ bool KeepRefusedEditor(QWidget* editor, QPointer<QWidget>& refused)
     return true;
 }
 
+bool UserMayStartEdit(const QAbstractItemView* view, bool editing, const std::function<bool()>& onEditStarting,
+                      const QModelIndex& index, QAbstractItemView::EditTrigger trigger)
+{
+    if (!onEditStarting || trigger == QAbstractItemView::NoEditTriggers || trigger == QAbstractItemView::CurrentChanged)
+        return true;
+    if (editing || !index.isValid()) return true;
+    if (!(view->model()->flags(index) & Qt::ItemIsEditable) || !(view->editTriggers() & trigger)) return true;
+    return onEditStarting();
+}
+
 bool TDBGridEh::CheckUpdateData(QWidget* editor, const QModelIndex& index)
 {
     TColumnEh* column = ColumnOfModelColumn(index.column());

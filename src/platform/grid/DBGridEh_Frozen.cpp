@@ -69,6 +69,7 @@ protected:
     {
         // The grid's rules of when a cell is edited (options, read-only) hold here too.
         setEditTriggers(FGrid->editTriggers());
+        if (!UserMayStartEdit(this, state() == EditingState, FGrid->OnEditStarting, index, trigger)) return false;
         return QTableView::edit(index, trigger, event);
     }
 
@@ -314,6 +315,7 @@ bool TDBGridEh::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
     // A frozen column's cell lies under its frozen view: the edit is the view's.
     if (TGridFrozenViewEh* v = FFrozen && index.isValid() ? FFrozen->ViewOf(index.column()) : nullptr)
         return v->EditCell(index, trigger, event);
+    if (!UserMayStartEdit(this, state() == EditingState, OnEditStarting, index, trigger)) return false;
     return QTableView::edit(index, trigger, event);
 }
 

@@ -196,6 +196,8 @@ public:
 
     // Fired when the focus moves to another row of the grid.
     std::function<void(TDBVertGridEh* Sender)> OnRowEnter;
+    // The user asks for a value cell's editor: false keeps it closed (as the row grid's).
+    std::function<bool()> OnEditStarting;
     // Value cell look: called for every value cell painted.
     std::function<void(TDBVertGridEh* Sender, TVertGridCellParamsEh& Params)> OnGetCellParams;
 
@@ -214,7 +216,10 @@ public:
     std::function<void(TFieldRowEh* Row)> OnCellClick() const { return FOnCellClick; }
     void SetOnCellClick(std::function<void(TFieldRowEh* Row)> handler);
 
+    using QTableView::edit;
+
 protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     // A text the row's update check refused keeps its editor open.
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

@@ -73,6 +73,12 @@ bool TDBVertGridEh::CheckUpdateData(QWidget* editor, const QModelIndex& index)
     return RunEditorCheck(editor, [&](const QString& text, bool& handled) { check(row, text, handled); }, FRefusedEditor);
 }
 
+bool TDBVertGridEh::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!UserMayStartEdit(this, state() == EditingState, OnEditStarting, index, trigger)) return false;
+    return QTableView::edit(index, trigger, event);
+}
+
 void TDBVertGridEh::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     if (!KeepRefusedEditor(editor, FRefusedEditor)) QTableView::closeEditor(editor, hint);

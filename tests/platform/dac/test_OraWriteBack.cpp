@@ -58,7 +58,166 @@ INSTANTIATE_TEST_SUITE_P(
         TShapeCase{"select d.*, e.id from dept d, emp e", "emp", {"ID", "NAME", "ID"}, {"", "", "ID"}},
         TShapeCase{"select name, name from emp", "emp", {"NAME", "NAME"}, {"NAME", ""}},
         TShapeCase{"select id, name from (select * from emp)", "emp", {"ID", "NAME"}, {"", ""}},
-        TShapeCase{"select distinct e.name from emp e", "emp", {"NAME"}, {"NAME"}}));
+        TShapeCase{"select distinct e.name from emp e", "emp", {"NAME"}, {"NAME"}},
+        TShapeCase{"select id, name from emp union all select id, name from emp", "emp", {"ID", "NAME"}, {"", ""}},
+        TShapeCase{"select id from emp minus select id from emp where id > 1", "emp", {"ID"}, {""}}));
+
+struct TRowIdCase {
+    const char* sql;
+    QStringList results;
+    int expected;   // the result column that is the ROWID of EMP, or -1
+};
+
+class SelectRowIdTest : public ::testing::TestWithParam<TRowIdCase> {};
+
+TEST_P(SelectRowIdTest, OnlyTheUpdatedTablesRowIdNamesItsRows)
+{
+    const TRowIdCase& c = GetParam();
+    TSelectShape shape;
+    ASSERT_TRUE(ParseSelectShape(QString::fromUtf8(c.sql), shape)) << c.sql;
+    std::vector<QString> names(c.results.begin(), c.results.end());
+    int rowId = -2;
+    WriteColumnsOfSelect(shape, QStringLiteral("emp"), names, [] { return QStringList{"ID", "NAME"}; }, &rowId);
+    EXPECT_EQ(rowId, c.expected) << c.sql;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectRowIdTest,
+    ::testing::Values(TRowIdCase{"select t.rowid, t.* from emp t", {"ROWID", "ID", "NAME"}, 0},
+                      TRowIdCase{"select name, rowid r from emp", {"NAME", "R"}, 1},
+                      TRowIdCase{"select d.rowid, e.name from emp e, dept d", {"ROWID", "NAME"}, -1},
+                      TRowIdCase{"select e.name, e.rowid from emp e, dept d", {"NAME", "ROWID"}, 1},
+                      TRowIdCase{"select rowid, name from emp e, dept d", {"ROWID", "NAME"}, -1},
+                      TRowIdCase{"select rowid from emp union select rowid from emp", {"ROWID"}, -1}));
+
+// ---- which rows name exactly one row of their table
+
+struct TIdentityCase {
+    const char* sql;
+    TOraRowIdentity::TBy by;
+    const char* keyFields;
+    const char* reason;   // a part of the reason when the rows cannot be edited
+};
+
+class RowIdentityTest : public standintest::TOraStandinSessionTest,
+                        public ::testing::WithParamInterface<TIdentityCase> {
+protected:
+    void CreateSchema() override
+    {
+        // A NUMBER key without precision, a table without key, a unique key of a DATE and a text.
+        session.ExecSQL(QStringLiteral("create table emp (id number primary key, name varchar2(30))"));
+        session.ExecSQL(QStringLiteral("create table dept (id number(9), name varchar2(30))"));
+        session.ExecSQL(QStringLiteral("create table shift (day date not null, code varchar2(5) not null, "
+                                       "note varchar2(20), constraint shift_uk unique (day, code))"));
+        session.ExecSQL(QStringLiteral("insert into emp values (1, 'N1')"));
+        session.ExecSQL(QStringLiteral("insert into dept values (1, 'D1')"));
+        session.ExecSQL(QStringLiteral("insert into shift values (date '2024-01-02', 'A', 'n')"));
+    }
+};
+
+TEST_P(RowIdentityTest, RowsAreNamedByTheTablesRowIdOrAllColumnsOfAKey)
+{
+    const TIdentityCase& c = GetParam();
+    auto query = Query(QString::fromUtf8(c.sql));
+    const TOraRowIdentity id = query->IdentifyRows();
+    EXPECT_EQ(id.By, c.by) << c.sql << " " << id.Reason.toStdString();
+    EXPECT_EQ(id.KeyFields, QString::fromUtf8(c.keyFields)) << c.sql;
+    if (*c.reason) {
+        EXPECT_TRUE(id.Reason.contains(QString::fromUtf8(c.reason))) << c.sql << ": " << id.Reason.toStdString();
+    } else {
+        EXPECT_TRUE(id.Reason.isEmpty()) << c.sql << ": " << id.Reason.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowIdentityTest,
+    ::testing::Values(
+        TIdentityCase{"select rowid, name from emp", TOraRowIdentity::RowId, "ROWID", ""},
+        TIdentityCase{"select e.name, e.rowid rid from emp e", TOraRowIdentity::RowId, "RID", ""},
+        TIdentityCase{"select id, name from emp", TOraRowIdentity::Key, "ID", ""},
+        TIdentityCase{"select name, id as k from emp", TOraRowIdentity::Key, "K", ""},
+        TIdentityCase{"select note, code, day from shift", TOraRowIdentity::Key, "DAY;CODE", ""},
+        TIdentityCase{"select note, code from shift", TOraRowIdentity::None, "",
+                      "Add the ROWID of SHIFT or all columns of its key (DAY, CODE)"},
+        TIdentityCase{"select name from emp", TOraRowIdentity::None, "", "Add the ROWID of EMP or all columns of its key (ID)"},
+        TIdentityCase{"select e.name, d.name from emp e, dept d where d.id = e.id", TOraRowIdentity::None, "",
+                      "rows of EMP"},
+        TIdentityCase{"select d.rowid, e.name from emp e, dept d where d.id = e.id", TOraRowIdentity::None, "",
+                      "rows of EMP"},
+        TIdentityCase{"select id, name from dept", TOraRowIdentity::None, "", "Add the ROWID of DEPT to the select list"},
+        TIdentityCase{"select count(*) from emp", TOraRowIdentity::None, "", "not rows of one table"},
+        TIdentityCase{"select id, name from emp union all select id, name from emp", TOraRowIdentity::None, "",
+                      "not rows of one table"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// ---- a post by key fields reads its row back only when the new key names exactly one
+
+class KeyedReReadTest : public standintest::TOraStandinSessionTest {
+protected:
+    void CreateSchema() override
+    {
+        // A unique key allows several rows whose key is NULL.
+        session.ExecSQL(QStringLiteral("create table tag (code varchar2(5) unique, name varchar2(10))"));
+        session.ExecSQL(QStringLiteral("insert into tag values ('A', 'first')"));
+        session.ExecSQL(QStringLiteral("insert into tag values (null, 'other')"));
+        session.ExecSQL(QStringLiteral("create table item (id number primary key, made date, name varchar2(10))"));
+        session.ExecSQL(QStringLiteral("insert into item values (1, date '2024-01-02', 'one')"));
+        session.ExecSQL(QStringLiteral("insert into item values (2, date '2024-01-03', 'two')"));
+        session.ExecSQL(QStringLiteral("create table shift (day date primary key, note varchar2(20))"));
+        session.ExecSQL(QStringLiteral("insert into shift values (to_date('2024-01-02 08:30:00', 'YYYY-MM-DD HH24:MI:SS'), 'a')"));
+        session.ExecSQL(QStringLiteral("insert into shift values (date '2024-01-03', 'b')"));
+    }
+};
+
+TEST_F(KeyedReReadTest, ANewKeyMatchingTwoRowsKeepsThePostedValuesAndSaysWhy)
+{
+    auto query = Query(QStringLiteral("select name, code from tag where code = 'A'"));
+    TOraQuery& q = *query;
+    const TOraRowIdentity id = q.IdentifyRows();
+    ASSERT_EQ(id.By, TOraRowIdentity::Key) << id.Reason.toStdString();
+    q.SetKeyFields(id.KeyFields);
+    q.Edit();
+    q.FieldByName(QStringLiteral("CODE"))->Clear();
+    q.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("posted"));
+    q.Post();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("posted")) << "not the other row's";
+    EXPECT_TRUE(q.FieldByName(QStringLiteral("CODE"))->IsNull());
+    EXPECT_TRUE(q.ReReadNote().contains(QStringLiteral("more than one row"))) << q.ReReadNote().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from tag where code is null and name = 'posted'")), QStringLiteral("1"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from tag where name = 'other'")), QStringLiteral("1"));
+}
+
+TEST_F(KeyedReReadTest, ANumberKeyWithoutPrecisionNamesTheRowAndItIsReadBack)
+{
+    auto query = Query(QStringLiteral("select id, name from item order by id"));
+    TOraQuery& q = *query;
+    const TOraRowIdentity id = q.IdentifyRows();
+    ASSERT_EQ(id.By, TOraRowIdentity::Key) << id.Reason.toStdString();
+    q.SetKeyFields(id.KeyFields);
+    q.Next();
+    q.Edit();
+    q.FieldByName(QStringLiteral("ID"))->SetAsString(QStringLiteral("20"));
+    q.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("moved"));
+    q.Post();
+    EXPECT_TRUE(q.ReReadNote().isEmpty()) << q.ReReadNote().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select name from item where id = 20")), QStringLiteral("moved"));
+    EXPECT_EQ(Scalar(QStringLiteral("select name from item where id = 1")), QStringLiteral("one"));
+}
+
+TEST_F(KeyedReReadTest, ADateKeyNamesTheRow)
+{
+    auto query = Query(QStringLiteral("select day, note from shift order by day"));
+    TOraQuery& q = *query;
+    const TOraRowIdentity id = q.IdentifyRows();
+    ASSERT_EQ(id.By, TOraRowIdentity::Key) << id.Reason.toStdString();
+    q.SetKeyFields(id.KeyFields);
+    q.Edit();
+    q.FieldByName(QStringLiteral("NOTE"))->SetAsString(QStringLiteral("changed"));
+    q.Post();
+    EXPECT_TRUE(q.ReReadNote().isEmpty()) << q.ReReadNote().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select note from shift where day < date '2024-01-03'")), QStringLiteral("changed"));
+    EXPECT_EQ(Scalar(QStringLiteral("select note from shift where day = date '2024-01-03'")), QStringLiteral("b"));
+}
 
 // ---- against the stand-in
 
