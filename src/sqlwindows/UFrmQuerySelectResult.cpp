@@ -300,6 +300,18 @@ void TFrmQuerySelectResult::InitVisibleFields(bool hideRowId)
         }
         if (f->FieldName().compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0) bExistROWID = true;
     }
+    // How the rows name rows of their table is asked of the dictionary at the first change
+    // (KnowRowIdentity): a query that is only read sends nothing more than itself.
+    FRowIdentityKnown = false;
+    bExistKeyFields = false;
+    DataSetDriverEh1->KeyFields = bExistROWID ? QStringLiteral("rowid") : QString();
+    FNotEditableReason.clear();
+}
+
+void TFrmQuerySelectResult::KnowRowIdentity()
+{
+    if (FRowIdentityKnown || !pOraQuery->Active()) return;
+    FRowIdentityKnown = true;
     // The rows are editable only where each names one row of the updating table: by its ROWID,
     // else by all columns of one of its keys, which then also find rows again on refresh.
     const dac::TOraRowIdentity id = pOraQuery->IdentifyRows();
@@ -621,6 +633,7 @@ void TFrmQuerySelectResult::BeginRun()
     bCheckExistForKeyFields = false;
     bExistKeyFields = false;
     FNotEditableReason.clear();
+    FRowIdentityKnown = false;
 }
 
 void TFrmQuerySelectResult::EndRun(bool opened)

@@ -381,6 +381,9 @@ private:
     bool FRunOwned = false;
     QString FFetchError;
     QString FNotEditableReason;
+    // Whether the rows' identity was read for this result (at its first change).
+    bool FRowIdentityKnown = false;
+    void KnowRowIdentity();
     // Refuses a change of rows that cannot be edited, saying why in the status bar.
     bool RowsEditable();
     bool FColumnsInfoReading = false;

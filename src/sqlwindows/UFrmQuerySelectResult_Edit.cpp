@@ -90,6 +90,7 @@ void TFrmQuerySelectResult::SetupEditing()
 
 bool TFrmQuerySelectResult::RowsEditable()
 {
+    KnowRowIdentity();
     if (FNotEditableReason.isEmpty()) return true;
     if (FrmSQLWindow) FrmSQLWindow->SetStatusBarStatus(FNotEditableReason);
     return false;
@@ -273,6 +274,7 @@ void TFrmQuerySelectResult::MyDefaultUpdateRecord(db::TMemTableEh* table, db::TD
         rtl::Abort();
     };
     // Only the table's ROWID or all columns of one of its keys name the row; nothing else.
+    KnowRowIdentity();
     const QString keys = driver->KeyFields;
     if (keys.isEmpty() && update.Status != db::usInserted) refuse();
     if (auto* query = qobject_cast<dac::TOraDataSet*>(p)) query->SetKeyFields(bExistKeyFields ? keys : QString());

@@ -193,7 +193,9 @@ TEST_F(ResultEditTest, RowsThatNameNoSingleRowOfOneTableRefuseTheFirstKeyAndSayW
         for (auto* editor : g->viewport()->findChildren<QLineEdit*>())
             EXPECT_FALSE(editor->isVisible()) << "no editor opened";
         EXPECT_TRUE(status->text().contains(QString::fromUtf8(c.reason))) << status->text().toStdString();
-        // Nor by the commands or in code: nothing changes and nothing is sent.
+        // Nor by the commands or in code: nothing changes and nothing is sent (the first key
+        // asked the dictionary how the rows name rows; nothing after it).
+        Server->ClearLog();
         W->SetStatusBarStatus(QString());
         page->tbInsert->trigger();
         EXPECT_TRUE(status->text().contains(QString::fromUtf8(c.reason))) << status->text().toStdString();

@@ -347,7 +347,8 @@ TEST_F(SQLWindowRunTest, ExecuteAsksFirstAboutARecordLeftUnposted)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Answer);
-        Run(QStringLiteral("select * from t"));
+        // Its ROWID makes each row editable.
+        Run(QStringLiteral("select rowid, t.* from t"));
         TFrmQuerySelectResult* page = Page();
         page->SmartQuery->Edit();
         page->SmartQuery->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("edited"));
