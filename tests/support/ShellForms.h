@@ -19,6 +19,7 @@
 #include "framework/UFrmRestoreWindows.h"
 #include "framework/UFrmWindowList.h"
 #include "platform/dac/standin/StandinServer.h"
+#include "platform/grid/DBGridEhExport.h"
 #include "shell/UFrmMain.h"
 #include "shell/UProgram.h"
 #include "sqlwindows/UFrmGridExportSettings.h"
@@ -88,6 +89,7 @@ inline void DestroyShellForms(const QString& name)
     delete FrmFilterUsers;
     delete FrmSelectParamsForStatistics;
     delete FrmGridExportSettings;
+    grid::CsvSettings() = grid::TCsvSettings();   // the separator and quote a CSV export chose
     delete DM;
     delete DM_SPR;
     delete FrmWindowList;
