@@ -8,8 +8,11 @@
 // peer; an optional fourth callable makes the figure's data first, untimed, and a fifth
 // puts back after it what the figures share.
 
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 #include <vector>
 
@@ -66,5 +69,21 @@ void ReportTime(double oursMs, double peerMs);
 // Figures that are no durations (a longest stall, calls per statement): a text
 // printed after the figure's line, from the run of ours.
 void ReportNote(const QString& text);
+
+// Counts the paints a widget receives while it lives.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* w) : FWidget(w) { w->installEventFilter(this); }
+    ~TPaintCounter() override { FWidget->removeEventFilter(this); }
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+
+private:
+    QWidget* FWidget;
+};
 
 } // namespace bench

@@ -192,22 +192,7 @@ constexpr int kDeletes = 1000;
 constexpr int kDeleteStep = 97;
 const char* const kDeleteSelect = "select t.rowid, t.* from edbig t where id <= 100000";
 double GPeerDeletesMs = -1;
-
-// Counts the paints of a widget while it lives.
-class TPaintCounter : public QObject {
-public:
-    explicit TPaintCounter(QWidget* w) : FWidget(w) { w->installEventFilter(this); }
-    ~TPaintCounter() override { FWidget->removeEventFilter(this); }
-    int Paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint) ++Paints;
-        return false;
-    }
-
-private:
-    QWidget* FWidget;
-};
+double GPeerClientMs = -1;
 
 const bench::TRegister rDelete(
     "result editing: Delete of 1,000 selected rows of a 100,000-row result (peer: the same deletes by a query alone)",
@@ -222,19 +207,25 @@ const bench::TRegister rDelete(
         }
         Check(g->SelectedRows().Count() == kDeletes, "the rows selected");
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        TPaintCounter paints(g->viewport());
+        bench::TPaintCounter paints(g->viewport());
+        // The client's own work apart from the server's: the write-back's statements cost the
+        // same to any client.
+        TServerTime server;
         QElapsedTimer clock;
         clock.start();
         page->tbDeleteClick();
         // The paint the deletes asked for belongs to them.
         QCoreApplication::processEvents();
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const qint64 total = clock.nsecsElapsed();
+        const double ms = double(total) / 1e6;
+        const double clientMs = double(total - server.Spent) / 1e6;
         Check(page->SmartQuery->RecordCount() == kDeleteRows - kDeletes && g->SelectedRows().Count() == 0,
               "every selected row deleted");
         bench::ReportTime(ms, GPeerDeletesMs);
-        bench::ReportNote(QStringLiteral("1,000 deletes of 100,000 rows: %1 ms (goal < 1000), grid paints %2 (goal 1); "
-                                         "the same deletes by a query alone: %3 ms")
-                              .arg(ms, 0, 'f', 0).arg(paints.Paints).arg(GPeerDeletesMs, 0, 'f', 0));
+        bench::ReportNote(QStringLiteral("1,000 deletes of 100,000 rows: %1 ms (goal < 1000), client work %2 ms, grid paints "
+                                         "%3 (goal 1); the same deletes by a query alone: %4 ms, client work %5 ms")
+                              .arg(ms, 0, 'f', 0).arg(clientMs, 0, 'f', 0).arg(paints.Paints)
+                              .arg(GPeerDeletesMs, 0, 'f', 0).arg(GPeerClientMs, 0, 'f', 0));
         page->pOraQuery->Session()->Rollback();
     },
     [] {
@@ -245,13 +236,16 @@ const bench::TRegister rDelete(
         q.SetSQL(QString::fromLatin1(kDeleteSelect));
         q.Open();
         q.FetchAll();
+        TServerTime server;
         QElapsedTimer clock;
         clock.start();
         for (int i = kDeletes - 1; i >= 0; --i) {
             q.SetRecNo(1 + i * kDeleteStep);
             q.Delete();
         }
-        GPeerDeletesMs = double(clock.nsecsElapsed()) / 1e6;
+        const qint64 total = clock.nsecsElapsed();
+        GPeerDeletesMs = double(total) / 1e6;
+        GPeerClientMs = double(total - server.Spent) / 1e6;
         Check(q.RecordCount() == kDeleteRows - kDeletes, "the peer deleted every row");
         q.Session()->Rollback();
     },

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <ctime>
 #include <malloc.h>
 
 #include "Bench.h"
@@ -55,6 +56,14 @@ std::unique_ptr<TFrmQuerySelectResult> OpenPage(TFrmMDIChild* owner, int fetchRo
 void Check(bool ok, const char* what)
 {
     if (!ok) qFatal("result page figure: %s", what);
+}
+
+// This thread's processor time so far.
+qint64 ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 const bench::TRegister rOpen(
@@ -111,8 +120,14 @@ const bench::TRegister rFetchAll(
             last = now;
         });
         tick.start(1);
+        // The grid's cell paints and this thread's processor time during the command: on a
+        // loaded machine the time a process gets varies more than the work it does.
+        bench::TPaintCounter paints(page->DBGridSelectResult->viewport());
+        const qint64 cpuBefore = ThreadCpuMs();
         page->tbFetchAllRecordsClick();
         const double seconds = double(clock.elapsed()) / 1000.0;
+        const qint64 cpuMs = ThreadCpuMs() - cpuBefore;
+        const int cellPaints = paints.Paints;
         // The gap that ends after the command is the command's own last stretch.
         fetchEnd = clock.elapsed();
         longest = std::max(longest, fetchEnd - last);
@@ -126,9 +141,10 @@ const bench::TRegister rFetchAll(
         const double perRow = double(bench::PeakKb() - before) * 1024.0 / rows;
         bench::ReportNote(QStringLiteral("%1 rows per second; longest stall %2 ms during, %3 ms in the 500 ms after "
                                          "(%4 of %5 gaps above 50 ms); memory %6 bytes per fetched row "
-                                         "(the query and the page's table each hold the rows)")
+                                         "(the query and the page's table each hold the rows); processor %7 ms; "
+                                         "grid cell paints %8")
                               .arg(qRound(rows / seconds)).arg(longest).arg(longestAfter).arg(overGoal).arg(ticks)
-                              .arg(qRound(perRow)));
+                              .arg(qRound(perRow)).arg(cpuMs).arg(cellPaints));
     },
     [] { bench::RunPeer(QStringLiteral("sqlite3"), {bench::PeerDatabase("big.db", bench::kBigRows), QStringLiteral("select * from t")}); },
     [] { bench::BigSession(); });

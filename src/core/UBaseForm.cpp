@@ -40,6 +40,26 @@ TBaseForm::TBaseForm(QWidget* owner) : QDialog(owner) {}
 
 TBaseForm::~TBaseForm() = default;
 
+void TBaseForm::showEvent(QShowEvent* e)
+{
+    QWidget* active = QApplication::activeWindow();
+    FReturnTo = active != this ? active : nullptr;
+    QDialog::showEvent(e);
+}
+
+void TBaseForm::hideEvent(QHideEvent* e)
+{
+    QDialog::hideEvent(e);
+    // The window system may activate another program's window, or none, when a dialog goes (Qt
+    // may already count the window below as active while the system's focus stays with the
+    // dialog's window); the keys (F8, the hot keys) would then reach no document window. The
+    // window the dialog came from is asked to be active again, with its own focus.
+    QWidget* active = QApplication::activeWindow();
+    if (FReturnTo && FReturnTo->isVisible() && !FReturnTo->isMinimized() && (!active || active == this || active == FReturnTo))
+        FReturnTo->activateWindow();
+    FReturnTo = nullptr;
+}
+
 bool TBaseForm::event(QEvent* e)
 {
     // Activation while another window holds the modal loop: this form is blocked,

@@ -5,6 +5,7 @@
 // window and the open modal dialogs back in front.
 
 #include <QDialog>
+#include <QPointer>
 
 class TBaseForm : public QDialog {
     Q_OBJECT
@@ -15,6 +16,12 @@ public:
 protected:
     bool event(QEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    // The window that was active when the dialog showed: it gets the keys back at the end.
+    QPointer<QWidget> FReturnTo;
 };
 
 namespace UBaseForm {

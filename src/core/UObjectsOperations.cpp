@@ -107,6 +107,11 @@ void NewCmdWindowWithFileAndExecute(const QString& FileName)
     if (Routes().NewCmdWindowWithFileAndExecute) Routes().NewCmdWindowWithFileAndExecute(FileName);
 }
 
+void NewCmdWindowWithText(const QString& Text)
+{
+    if (Routes().NewCmdWindowWithText) Routes().NewCmdWindowWithText(Text);
+}
+
 void ShowLinksObjectsFor(const QString& OwnerDotName)
 {
     if (!Routes().ShowLinksObjectsFor) return;

@@ -54,6 +54,7 @@ struct TRoutes {
                        const QString& SubObject, const QString& DBLink)>
         QueryObject;
     std::function<void(const QString& FileName)> NewCmdWindowWithFileAndExecute;
+    std::function<void(const QString& Text)> NewCmdWindowWithText;
     // The links-for-object window for a table, its search started (owner and table upper-cased).
     std::function<void(const QString& Owner, const QString& Table)> ShowLinksObjectsFor;
     std::function<void(const QString& Text, const QString& Caption)> NewSQLWindowWithText;
@@ -112,6 +113,8 @@ void QueryObject(TObjectTypeIg Kind, const QString& Owner, const QString& Name, 
                  const QString& SubObject, const QString& DBLink);
 // A new command window that runs the file.
 void NewCmdWindowWithFileAndExecute(const QString& FileName);
+// A new command window holding the text on its Editor page, shown; nothing runs.
+void NewCmdWindowWithText(const QString& Text);
 // The links window for "owner.table" or "table" (owner DM's user): split at the first ".",
 // both upper-cased. Nothing while no window takes the route (IsRouted(&TRoutes::ShowLinksObjectsFor)).
 void ShowLinksObjectsFor(const QString& OwnerDotName);

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "core/TextsStore.h"
 #include "core/UCacheCA.h"
 #include "core/UCompletionList.h"
@@ -111,6 +113,28 @@ QString CandidateWord(const QString& Line, int Column)
                          || Line[begin - 1] == QLatin1Char('@')))
         --begin;
     return Line.mid(begin, Column - begin);
+}
+
+// Whether the word that begins at WordStart is where FROM or JOIN names a row source: the
+// token before it, comments aside, is one of those words.
+bool NamesRowSource(editor::TSyntaxMemo* Editor, int WordStart)
+{
+    editor::TSyntResults* r = Editor->SyntAnalyzer() ? Editor->SyntResults() : nullptr;
+    if (!r) return false;
+    r->LexTo(WordStart);
+    int i = r->TokenAtOrAfter(WordStart) - 1;
+    while (i >= 0 && r->TokenType(i) == editor::ttComment) --i;
+    return i >= 0 && (r->TokenIs(i, "from") || r->TokenIs(i, "join"));
+}
+
+// A row source comes first: tables, views and synonyms before the rest, each part in its order.
+void RowSourcesFirst(TRows& Rows)
+{
+    std::stable_partition(Rows.begin(), Rows.end(), [](const TCandidateRow& r) {
+        const QString type = r.Type.toLower();
+        return type == QLatin1String("table") || type == QLatin1String("view") || type == QLatin1String("synonym")
+            || type == QLatin1String("materialized view");
+    });
 }
 
 // The fields of the prepared statement as rows.
@@ -480,6 +504,7 @@ void TFrmMDIChild::LoadAutoCompletePopupData()
     if (std::none_of(word.cbegin(), word.cend(), [](QChar c) { return UFunc::IsIdentChar(c) && c != QLatin1Char('"'); }))
         word.clear();
     const int caret = editor->CaretCharPos();
+    const bool rowSource = !word.contains(QLatin1Char('.')) && NamesRowSource(editor, caret - int(word.size()));
     QString owner, name, extra, link;
     TObjectTypeIg kind = igUnknown;
     if (line.endsWith(QLatin1Char('%'))) {
@@ -497,6 +522,7 @@ void TFrmMDIChild::LoadAutoCompletePopupData()
     int insertAt = 0;
     const auto finish = [&] {
         if (kind == igUnknown) AddCodeVariables(editor, rows, insertAt);
+        if (kind == igUnknown && rowSource) RowSourcesFirst(rows);
         WriteRows(MT_PopupData, rows);
         PanelDropDownList->RefreshVisibleColumns();
     };

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -65,10 +66,29 @@ QTimer* NewTimer(QObject* owner, const char* name, int interval)
     return t;
 }
 
+// The MDI area watches the whole application's keys and cycles its windows on Ctrl+Tab and
+// Ctrl+Shift+Tab before the focused editor sees them. Installed after the area's, this filter
+// runs first: when the editor's key map gives the key a command, the map's row wins.
+class TMappedKeysFirst : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<const QKeyEvent*>(e);
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || !(key->modifiers() & Qt::ControlModifier))
+            return false;
+        return editor::TKeyDispatcher::TakeMappedKey(watched, e);
+    }
+};
+
 } // namespace
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea(this))
 {
+    qApp->installEventFilter(new TMappedKeysFirst(this));
     // The shared forms and data modules do not exist yet: nothing here touches them.
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("Kestrin for Oracle"));

@@ -20,6 +20,7 @@
 #include "shell/UCheckForUpdates.h"
 #include "shell/UFrmCheckForUpdates.h"
 #include "shell/UFrmMain.h"
+#include "sqlwindows/UFrmCommandWindow.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ void TFrmMain::CreateActions()
     });
     connect(NewSQLWindowAction, &QAction::triggered, this, [this] {
         vcl::RunHandled(this, [] { UObjectsOperations::NewSQLWindowWithText(QString(), QString()); });
+    });
+    connect(NewCommandWindowAction, &QAction::triggered, this, [this] {
+        vcl::RunHandled(this, [this] { (new TFrmCommandWindow(this))->show(); });
     });
     // An empty program window, for a unit that does not exist yet.
     connect(NewAction(this, "NewProgramBlank", QStringLiteral("Blank")), &QAction::triggered, this, [this] {

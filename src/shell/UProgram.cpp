@@ -26,6 +26,7 @@
 #include "shell/UFrmSplash.h"
 #include "sqlwindows/EhLibODAC.h"
 #include "sqlwindows/UFrmBindVariables.h"
+#include "sqlwindows/UFrmCommandWindow.h"
 #include "sqlwindows/UFrmGridExportSettings.h"
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
 #include "sqlwindows/UFrmSQLWindow.h"
@@ -51,6 +52,7 @@ T* Create(G*& global)
 void RegisterWindowRoutes()
 {
     UFrmSQLWindow::RegisterRoutes();
+    UFrmCommandWindow::RegisterRoutes();
     UFrmObjects::RegisterRoutes();
     UFrmObjects::UsersFilter() = {
         [] { return UFrmFilterUsers::Form()->EDefualtUser->text(); },

@@ -1,15 +1,18 @@
 #include "sqlwindows/UFrmQuerySelectResult.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/UDM.h"
@@ -26,6 +29,7 @@
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEh_FilterRow.h"
 #include "platform/grid/DBVertGridEh.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
 #include "core/UPreferenceAppliers.h"
 #include "core/UPreferences.h"
@@ -35,6 +39,11 @@ using db::TField;
 namespace {
 // How long Fetch all records reads before it lets the window handle its events.
 constexpr qint64 kFetchAllSliceMs = 10;
+// Fetch all records adds rows to the page in steps of a few milliseconds, each step many of
+// the query's round trips: the grid hears of a step once, not of every round trip (its row
+// header's cost grows with the rows it holds), and a step stays well within a slice.
+constexpr qint64 kFetchAllStepNs = 4000000;
+constexpr int kFetchAllMaxStepRows = 32768;
 } // namespace
 
 TFrmQuerySelectResult::TFrmQuerySelectResult(QWidget* owner, TTypeQSelResWnd kind)
@@ -93,6 +102,14 @@ TFrmQuerySelectResult::TFrmQuerySelectResult(QWidget* owner, TTypeQSelResWnd kin
     CreateViewCommands();
     SetTypeQSelResWnd(kind);
     InitExportCommands();
+    // The commands that call the session (a change starts with the rows' identity and the row's
+    // lock); disabled as one while the window's session is busy, each keeping its own state for
+    // when it is free again.
+    FSessionCommands = new QActionGroup(this);
+    FSessionCommands->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    for (QAction* a : {tbRefresh, tbInsert, tbDelete, tbPost, tbCopyRow, tbFetchNextPage, tbFetchAllRecords, tbLinks,
+                       tbSelectDropdownLists})
+        FSessionCommands->addAction(a);
 }
 
 TFrmQuerySelectResult::~TFrmQuerySelectResult()
@@ -397,6 +414,15 @@ void TFrmQuerySelectResult::DataSetDriverEh1ReadRecord(db::TDataSetDriverEh* dri
             return;
         }
     }
+    // While a run of the window holds the session the rows the provider holds are taken and the
+    // round trip for more waits: the table then ends its rows for now, and SetSessionBusy(false)
+    // lets it read on (the rows are not complete, and nothing says they are). Not during the
+    // page's own run's open, which reads on the worker (bCanFetchRecordsOnScroll is off then).
+    if (bCanFetchRecordsOnScroll && FSessionBusy && !ProviderRowsWaiting() && !driver->ProviderEOF()
+        && !driver->ProviderDataSet()->IsFetchedAll()) {
+        FReadsPutOff = true;
+        return;
+    }
     // Until EndRun the read runs on the worker: the window is not looked at. Rows a worker
     // read are counted once they are all taken.
     const bool bookkeeping = bCanFetchRecordsOnScroll && !FTakingWorkerRows
@@ -436,6 +462,7 @@ void TFrmQuerySelectResult::DataSetDriverEh1ReadRecord(db::TDataSetDriverEh* dri
 void TFrmQuerySelectResult::tbFetchNextPageClick()
 {
     if (FRunOwned) return;
+    if (WaitForSession(QStringLiteral("Fetch next page"), [this] { tbFetchNextPageClick(); })) return;
     if (!FFetchError.isEmpty()) {
         RepeatFetchError();
         return;
@@ -463,6 +490,7 @@ void TFrmQuerySelectResult::tbFetchNextPageClick()
 void TFrmQuerySelectResult::tbFetchAllRecordsClick()
 {
     if (FRunOwned) return;
+    if (WaitForSession(QStringLiteral("Fetch all records"), [this] { tbFetchAllRecordsClick(); })) return;
     if (!FFetchError.isEmpty()) {
         RepeatFetchError();
         return;
@@ -495,10 +523,20 @@ void TFrmQuerySelectResult::tbFetchAllRecordsClick()
         if (owner) owner->StartFetchAllRecords();
         QueryStartTime = TickCount();
         const auto running = [&] { return !owner || (owner->FetchAllRecordsStarted && owner->FetchAllRecordsContinue); };
+        const int pageRows = SmartQuery->FetchRows();
+        int stepRows = pageRows;
+        QElapsedTimer step;
         try {
             while (running() && !AFetchedAll()) {
                 try {
-                    SmartQuery->FetchMore();
+                    step.start();
+                    SmartQuery->SetFetchRows(stepRows);
+                    const auto restore = qScopeGuard([&] { SmartQuery->SetFetchRows(pageRows); });
+                    // A read that brings nothing without ending the rows ends the loop: it never spins.
+                    if (SmartQuery->FetchMore() == 0 && !AFetchedAll()) break;
+                    const qint64 took = step.nsecsElapsed();
+                    if (took < kFetchAllStepNs / 2) stepRows = std::min(stepRows * 2, kFetchAllMaxStepRows);
+                    else if (took > kFetchAllStepNs * 2) stepRows = std::max(stepRows / 2, pageRows);
                 } catch (const rtl::EAbort&) {
                     throw;
                 } catch (const rtl::Exception& e) {
@@ -578,8 +616,9 @@ void TFrmQuerySelectResult::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // Rows the grid read while growing may have reached the end. Not while a run owns
-    // the query: its worker changes what these read.
-    if (!FRunOwned && pOraQuery->Active()) {
+    // the query: its worker changes what these read; nor while the session's commands are
+    // disabled as one, when the buttons do not show their own state.
+    if (!FRunOwned && !FSessionBusy && pOraQuery->Active()) {
         const bool more = !AFetchedAll();
         tbFetchNextPage->setEnabled(tbFetchNextPage->isEnabled() && more);
         tbFetchAllRecords->setEnabled(tbFetchAllRecords->isEnabled() && more);
@@ -607,9 +646,54 @@ void TFrmQuerySelectResult::FormClose()
     TComponentHelper::CloseDataSetsSafe(this);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The window's session busy
+
+void TFrmQuerySelectResult::SetSessionBusy(bool busy)
+{
+    if (busy == FSessionBusy) return;
+    FSessionBusy = busy;
+    FSessionCommands->setEnabled(!busy);
+    if (!busy && FReadsPutOff) {
+        FReadsPutOff = false;
+        SmartQuery->ResumeDriverReads();
+    }
+    // From the event loop, not inside the end of the run that freed the session.
+    if (!busy && !FWaitingCommands.empty())
+        QMetaObject::invokeMethod(this, [this] { RunCommandsWaitingForSession(); }, Qt::QueuedConnection);
+}
+
+QStringList TFrmQuerySelectResult::CommandsWaitingForSession() const
+{
+    QStringList names;
+    for (const auto& c : FWaitingCommands) names << c.first;
+    return names;
+}
+
+bool TFrmQuerySelectResult::WaitForSession(const QString& name, std::function<void()> command)
+{
+    if (!FSessionBusy) return false;
+    const bool waiting = std::any_of(FWaitingCommands.cbegin(), FWaitingCommands.cend(),
+                                     [&](const auto& c) { return c.first == name; });
+    if (!waiting) FWaitingCommands.emplace_back(name, std::move(command));
+    return true;
+}
+
+void TFrmQuerySelectResult::RunCommandsWaitingForSession()
+{
+    const QPointer<TFrmQuerySelectResult> self(this);
+    while (self && !FSessionBusy && !FWaitingCommands.empty()) {
+        const std::function<void()> command = std::move(FWaitingCommands.front().second);
+        FWaitingCommands.erase(FWaitingCommands.begin());
+        vcl::RunHandled(this, command);
+    }
+}
+
 void TFrmQuerySelectResult::BeginRun()
 {
     FRunOwned = true;
+    // What waited for the session was meant for the rows this statement replaces.
+    FWaitingCommands.clear();
     SetFetchButtons(false);
     // The run's open reads on the worker: no bookkeeping (which reaches widgets) until EndRun.
     bCanFetchRecordsOnScroll = false;
@@ -640,4 +724,5 @@ void TFrmQuerySelectResult::EndRun(bool opened)
 {
     FRunOwned = false;
     bCanFetchRecordsOnScroll = opened;
+    FollowEditState();
 }

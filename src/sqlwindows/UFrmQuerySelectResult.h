@@ -42,6 +42,7 @@
 #include "platform/data/MemTableEh.h"
 
 class QAction;
+class QActionGroup;
 class QMenu;
 class QToolBar;
 class QTimer;
@@ -175,6 +176,19 @@ public:
     // The message of a failed fetch: the cursor is failed, not finished, until the next
     // statement; fetch commands repeat it.
     QString FetchError() const { return FFetchError; }
+
+    // ---- the window's session busy. While a run of the owner window holds or may take the
+    // session every page reads on (a script's later statement while this page shows an earlier
+    // one), the page's session commands (Refresh, Insert, Delete, Post, Copy Row, the fetch
+    // commands, the links and drop-down lists) are disabled, the auto-refresh skips its tick, a
+    // change is refused where it starts, the grid scrolls over the rows held without reading
+    // more, and Export "All" refuses. A command that came anyway (a click queued before the
+    // run, a LOB cell opened) waits in the page, one of each kind, and runs from the event loop
+    // once the session is free: the GUI thread never waits on the session.
+    void SetSessionBusy(bool busy);
+    bool SessionBusy() const { return FSessionBusy; }
+    // The names of the commands waiting for the session, in order.
+    QStringList CommandsWaitingForSession() const;
 
     // ---- commands
     void tbFetchNextPageClick();
@@ -358,6 +372,15 @@ private:
     void SyncPosMTAndDS();
     // A REF CURSOR or collection value in a cursor window.
     void OpenCursorWindow(db::TField* providerField);
+
+    // True while the session is busy: `command` then waits for it (once per name).
+    bool WaitForSession(const QString& name, std::function<void()> command);
+    void RunCommandsWaitingForSession();
+    bool FSessionBusy = false;
+    // A read of the rows waited for the session: the table's rows were ended for now.
+    bool FReadsPutOff = false;
+    QActionGroup* FSessionCommands = nullptr;
+    std::vector<std::pair<QString, std::function<void()>>> FWaitingCommands;
 
     // Fetching on a worker.
     struct TFetchJob;

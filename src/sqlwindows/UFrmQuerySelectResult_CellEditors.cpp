@@ -141,6 +141,19 @@ void TFrmQuerySelectResult::OpenFieldEditor(TField* field, int tag)
         UFrmValueEditor::ShowValueEditorForField(field);
         return;
     }
+    // The value is read from the server: while a run holds the session, the read waits for it,
+    // then opens the same record's value.
+    if (FSessionBusy) {
+        db::TDataSet* table = field->DataSet();
+        const QString name = field->FieldName();
+        const db::TBookmark record = table->Active() && table->CurrentRow() >= 0 ? table->Bookmark() : db::TBookmark();
+        WaitForSession(QStringLiteral("Read value"), [this, table, name, record, tag] {
+            if (!table->Active() || !record.IsValid() || !table->BookmarkValid(record)) return;
+            table->GotoBookmark(record);
+            if (TField* f = table->FindField(name)) OpenFieldEditor(f, tag);
+        });
+        return;
+    }
     db::TDataSet* p = DataSetDriverEh1->ProviderDataSet();
     // A record the provider does not hold (a new row) has only its memory value.
     const db::TBookmark row = p && p->Active() ? DataSetDriverEh1->ProviderRowOf(SmartQuery->Bookmark()) : db::TBookmark();
@@ -186,6 +199,7 @@ void TFrmQuerySelectResult::OpenCursorWindow(TField* providerField)
 
 void TFrmQuerySelectResult::tbSelectDropdownListsClick()
 {
+    if (WaitForSession(QStringLiteral("Select Dropdown Lists"), [this] { tbSelectDropdownListsClick(); })) return;
     if (pOraQuery->SQLType() != 4) UFunc::ShowError(QStringLiteral("Statement is not \"select\""));
     const std::vector<dac::TOraTableInfo> tables = pOraQuery->TablesInfo();
     if (tables.empty()) UFunc::ShowError(QStringLiteral("Info about table not found"));

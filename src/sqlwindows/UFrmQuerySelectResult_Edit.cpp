@@ -26,6 +26,8 @@ using db::TField;
 
 namespace {
 const QString kSelectRowId = QStringLiteral("Please select ROWID for edit record.");
+const QString kSessionBusy =
+    QStringLiteral("The window is executing a statement: the rows can be changed once it has ended.");
 } // namespace
 
 void TFrmQuerySelectResult::SetupEditing()
@@ -90,6 +92,11 @@ void TFrmQuerySelectResult::SetupEditing()
 
 bool TFrmQuerySelectResult::RowsEditable()
 {
+    // The rows' identity and the row's lock are asked of the session a run of the window holds.
+    if (FSessionBusy) {
+        if (FrmSQLWindow) FrmSQLWindow->SetStatusBarStatus(kSessionBusy);
+        return false;
+    }
     KnowRowIdentity();
     if (FNotEditableReason.isEmpty()) return true;
     if (FrmSQLWindow) FrmSQLWindow->SetStatusBarStatus(FNotEditableReason);
@@ -98,9 +105,13 @@ bool TFrmQuerySelectResult::RowsEditable()
 
 void TFrmQuerySelectResult::FollowEditState()
 {
+    // The dataset's signals of a run come from its worker, queued: the dataset is the run's until
+    // EndRun, which follows its state then.
+    if (RunOwnsPage()) return;
     const db::TDataSetState st = SmartQuery->State();
-    tbPost->setEnabled(st == db::dsEdit || st == db::dsInsert);
-    tbCancel->setEnabled(tbPost->isEnabled());
+    const bool editing = st == db::dsEdit || st == db::dsInsert;
+    tbPost->setEnabled(editing);
+    tbCancel->setEnabled(editing);
 }
 
 void TFrmQuerySelectResult::AttachColumnEditing()
@@ -168,6 +179,9 @@ void TFrmQuerySelectResult::tbInsertClick()
 
 void TFrmQuerySelectResult::tbPostClick()
 {
+    // Nothing to post: nothing waits for the session either.
+    if (SmartQuery->State() != db::dsEdit && SmartQuery->State() != db::dsInsert) return;
+    if (WaitForSession(QStringLiteral("Post"), [this] { tbPostClick(); })) return;
     if (!EditGuards(false)) return;
     Quietly([this] { SmartQuery->Post(); });
 }
@@ -180,6 +194,7 @@ void TFrmQuerySelectResult::tbCancelClick()
 
 void TFrmQuerySelectResult::tbDeleteClick()
 {
+    if (WaitForSession(QStringLiteral("Delete"), [this] { tbDeleteClick(); })) return;
     if (!EditGuards(true)) return;
     grid::TBMListEh& selected = DBGridSelectResult->SelectedRows();
     if (tbTranspose->isChecked() || selected.Count() < 2) {
@@ -263,6 +278,9 @@ void TFrmQuerySelectResult::MyDefaultUpdateRecord(db::TMemTableEh* table, db::TD
     db::TDataSetDriverEh* driver = DataSetDriverEh1;
     db::TDataSet* p = driver->ProviderDataSet();
     if (!driver->ResolveToDataSet || !p) return;
+    // The write needs the session a run of the window holds: refused, the record keeps what the
+    // user typed until it can be posted.
+    if (FSessionBusy) throw rtl::Exception(kSessionBusy);
     db::TBookmark remembered = p->Active() && p->CurrentRow() >= 0 ? p->Bookmark() : db::TBookmark();
     const auto goBack = [&] {
         if (remembered.IsValid() && p->Active() && p->BookmarkValid(remembered)) p->GotoBookmark(remembered);

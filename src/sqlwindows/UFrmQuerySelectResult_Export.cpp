@@ -212,7 +212,9 @@ void TFrmQuerySelectResult::SaveSelectedInGridInto(int exportType)
     if (exportAll) {
         if (tbFetchAllRecords->isEnabled()) tbFetchAllRecordsClick();
         if (!AFetchedAll() && pOraQuery && pOraQuery->Active()) {
-            UFunc::ShowErrorMsg(QStringLiteral("Not every row was fetched: the export was not written."));
+            UFunc::ShowErrorMsg(FSessionBusy ? QStringLiteral("Not every row was fetched (the window is executing a "
+                                                              "statement): the export was not written.")
+                                             : QStringLiteral("Not every row was fetched: the export was not written."));
             return;
         }
     }

@@ -168,6 +168,7 @@ void TFrmQuerySelectResult::CreateViewCommands()
 void TFrmQuerySelectResult::tbRefreshClick()
 {
     if (FRunOwned) return;
+    if (WaitForSession(QStringLiteral("Refresh"), [this] { tbRefreshClick(); })) return;
     if (FrmSQLWindow) {
         FrmSQLWindow->SetStatusBarStatus(QString());
         FrmSQLWindow->SetStatusBarTimer(-1);
@@ -234,7 +235,8 @@ void TFrmQuerySelectResult::mStartStopAutoRefresh1Click()
 void TFrmQuerySelectResult::TimerRefreshTimer()
 {
     TimerRefresh->stop();
-    if (FRunOwned) {
+    // A tick while a run owns the page or holds the window's session is skipped.
+    if (FRunOwned || FSessionBusy) {
         TimerRefresh->start();
         return;
     }

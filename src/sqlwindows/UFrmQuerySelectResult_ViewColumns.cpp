@@ -248,7 +248,7 @@ void TFrmQuerySelectResult::PMLinksPopup()
 {
     QMenu* menu = tbLinks->menu();
     menu->clear();
-    if (FRunOwned || !pOraQuery->Active()) return;
+    if (FRunOwned || FSessionBusy || !pOraQuery->Active()) return;
     std::vector<dac::TOraTableInfo> tables;
     try {
         tables = pOraQuery->TablesInfoWithViews();

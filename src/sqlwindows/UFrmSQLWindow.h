@@ -123,7 +123,9 @@ private:
 // would be sent is no query (CheckSQLTestWndExecPermission), switches
 // DBMS_OUTPUT and runs one statement on the reused single page, or several with a
 // TTabSheetIg per query and one "Script" tab per run of other statements, whose
-// page shows the statement log (SetTypeQSelResWnd(tqsrOther)). A SQL*Plus line is
+// page shows the statement log (SetTypeQSelResWnd(tqsrOther)). A text holding a
+// SQL*Plus command other than REM and PROMPT first asks whether a new command window
+// should run it (Yes: it runs there, nothing here). A SQL*Plus line is
 // never sent: in a script it gets a log row "SQL*Plus command skipped: <line>"
 // and the run goes on; REM[ARK] lines are comments and get none; run alone it
 // only says so in the status (REM lines alone: "No command for execute"), and it
@@ -223,6 +225,10 @@ public:
     static bool CheckSQLTestWndExecPermission();
     // The result tabs in order.
     QList<TTabSheetIg*> ResultTabs() const;
+    // Whether a run of the window holds or may take its session, from its start to its end
+    // (between a script's statements too): every result page's session commands wait for it
+    // (TFrmQuerySelectResult::SetSessionBusy), so no click on an earlier tab waits on the lock.
+    bool SessionBusy() const { return FSessionBusy; }
     // Before a run replaces the result pages: a record left unposted in one is posted (Yes) or
     // dropped (No) as the user answers; false when the user cancels the run or the post is refused
     // (the record stays as it was).
@@ -230,6 +236,10 @@ public:
     // The single page and every tab's page.
     QList<TFrmQuerySelectResult*> ResultPages() const;
 
+private:
+    void SetSessionBusy(bool busy);
+    bool FSessionBusy = false;
+public:
     bool FExecuteNonStop = false;
     bool FExecuteCurrentSQL = false;
     // Set by every change of the editor text: the lines of the last run are stale.

@@ -28,6 +28,7 @@
 #include "sqlwindows/UFrameMonitor.h"
 #include "sqlwindows/UFrameStatistics.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
+#include "sqlwindows/UStatusPanelHolder.h"
 
 namespace {
 QLabel* NewPanel(QStatusBar* bar, const char* name, int width)
@@ -43,27 +44,6 @@ QLabel* NewPanel(QStatusBar* bar, const char* name, int width)
     return l;
 }
 
-// A panel whose text changes with every statement of a script. A label in a layout
-// asks the whole window, up to its MDI frame, to lay itself out again on every new
-// text; in a holder without a layout a new text only repaints the panel (a text
-// wider than the panel is cut, as in a fixed status panel).
-class TStatusPanelHolder : public QWidget {
-public:
-    TStatusPanelHolder(QStatusBar* bar, const char* name, int width) : QWidget(bar), FLabel(new QLabel(this))
-    {
-        FLabel->setObjectName(QLatin1String(name));
-        setMinimumWidth(width);
-        bar->addWidget(this, width > 0 ? 0 : 1);
-    }
-    QSize sizeHint() const override { return {minimumWidth(), FLabel->sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { FLabel->setGeometry(rect()); }
-
-private:
-    QLabel* FLabel;
-};
 } // namespace
 
 TFrmSQLWindow::TFrmSQLWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
@@ -206,9 +186,10 @@ void TFrmSQLWindow::showEvent(QShowEvent* e)
 void TFrmSQLWindow::SetStatusBarStatus(const QString& text)
 {
     QLabel* l = StatusBarSQLWindow->findChild<QLabel*>(QStringLiteral("StatusPanelStatus"));
+    // Painted with the window's next paint: a repaint here paints whatever else of the window
+    // is waiting too (a grid in the middle of a change paints twice).
     if (l->text() == text) return;
     l->setText(text);
-    l->repaint();
 }
 
 void TFrmSQLWindow::SetStatusBarTimer(double seconds)

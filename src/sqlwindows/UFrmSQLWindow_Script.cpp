@@ -30,6 +30,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "core/UPreferences.h"
 #include "sqlwindows/UFrameStatistics.h"
+#include "sqlwindows/UCmdUtil.h"
+#include "sqlwindows/UFrmCommandWindow.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 
 namespace {
@@ -57,17 +59,36 @@ QString FirstWordOfStatement(const QString& stripped, const QString& raw)
     return word;
 }
 
-// A SQL*Plus line is never sent to the server (no command window runs them yet): a
-// script logs it as skipped and goes on, and one run alone says so in the status.
+// A SQL*Plus line, or another tool's client line (LOAD), is never sent to the server: a
+// script the user keeps here (not moved to a command window) logs it as skipped, naming the
+// tool, and goes on, and one run alone says so in the status.
 // A REM[ARK] line is a comment and passes unlogged in a script, as "--" lines do.
 bool IsRemarkLine(const dac::TScriptStatement& st)
 {
     return st.IsSqlPlus && dac::TOraScriptParser::SqlPlusCommand(st.Text) == QLatin1String("REMARK");
 }
 
+// The first of the SQL*Plus lines that a command window runs as its commands, but neither a
+// remark nor a PROMPT (which change nothing); empty when there is none. Other tools' lines
+// (LOAD) never count.
+QString FirstSqlPlusCommandLine(const dac::TScriptStatements& statements)
+{
+    for (const dac::TScriptStatement& st : statements) {
+        if (!st.IsSqlPlus || dac::TOraScriptParser::ClientTool(st.Text) != QLatin1String("SQL*Plus")) continue;
+        const QString line = UFunc::DeleteCommentsLeft(st.Text).trimmed();
+        QString command;
+        if (!UCmdUtil::IsSQLPLusCommand(line.section(u'\n', 0, 0), command)) continue;
+        static const QStringList quiet = {QStringLiteral("rem"), QStringLiteral("remark"), QStringLiteral("pro"),
+                                          QStringLiteral("prompt")};
+        if (quiet.contains(command)) continue;
+        return line;
+    }
+    return QString();
+}
+
 QString SkippedLineStatus(const dac::TScriptStatement& st)
 {
-    return QStringLiteral("SQL*Plus command skipped: ") + UFunc::DeleteCommentsLeft(st.Text).trimmed();
+    return dac::TOraScriptParser::ClientTool(st.Text) + QStringLiteral(" command skipped: ") + UFunc::DeleteCommentsLeft(st.Text).trimmed();
 }
 
 // Lines of the editor's text without its trailing blanks and line breaks, read from
@@ -220,6 +241,17 @@ void TFrmSQLWindow::ExecuteSQL()
         noCommand = statements.isEmpty()
             && ((SMSQLWin->hasSelectedText() && !FExecuteCurrentSQL) || scriptText.trimmed().isEmpty());
     }
+    // SQL*Plus commands are the command window's: it runs the text when the user says so
+    // (nothing of it is sent here); otherwise they are skipped below.
+    if (const QString line = FirstSqlPlusCommandLine(statements); !noCommand && !line.isEmpty()) {
+        const QString question = QStringLiteral("The script holds SQL*Plus commands (") + line
+            + QStringLiteral("). Run it in a Command Window?");
+        if (UFunc::UserQ(question)) {
+            OraScript1->SetSQL(QString());
+            UFrmCommandWindow::NewCmdWindowWithText(scriptText)->RunCommand(&TFrmMDIChild::ExecuteSQL);
+            return;
+        }
+    }
     // Nothing is sent for a SQL*Plus line alone or for REM lines only.
     const bool sqlPlusAlone = statements.size() == 1 && statements.first().IsSqlPlus;
     noCommand = noCommand
@@ -254,9 +286,11 @@ void TFrmSQLWindow::ExecuteSQL()
     // 6. From here on every end returns the window to idle.
     SetStatusBarStatus(QStringLiteral("Executing..."));
     TFrmMDIChild::ExecuteSQL();
+    SetSessionBusy(true);
     const auto toIdle = [this] {
         FExecuteNonStop = false;
         FExecuteCurrentSQL = false;
+        SetSessionBusy(false);
         SetCanBreak(false);
         SetCanExecute(true);
         RefreshObjectForRefreshAfterScript();
@@ -461,6 +495,7 @@ TFrmQuerySelectResult* TFrmSQLWindow::NewResultPage(TTypeQSelResWnd kind, QWidge
     page->ACustomSmartQuery->SetSession(OraSession1);
     page->pProcLocateDMLRec = [this](QObject* sender) { LocateSQLRec(sender); };
     page->pProcClosePage = [this](QObject* sender) { CloseCurrentResultTab(sender); };
+    page->SetSessionBusy(FSessionBusy);
     // The first run already fetches as the preferences say.
     page->LoadPreferences();
     return page;
@@ -560,6 +595,13 @@ QList<TFrmQuerySelectResult*> TFrmSQLWindow::ResultPages() const
     for (TTabSheetIg* tab : ResultTabs())
         if (tab->Tag) pages << tab->Tag;
     return pages;
+}
+
+void TFrmSQLWindow::SetSessionBusy(bool busy)
+{
+    if (busy == FSessionBusy) return;
+    FSessionBusy = busy;
+    for (TFrmQuerySelectResult* page : ResultPages()) page->SetSessionBusy(busy);
 }
 
 bool TFrmSQLWindow::ResolveUnpostedRecords()

@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QUuid>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 #include "core/DBGridEhExportAsSQL.h"
 #include "core/UPreferences.h"
+#include "platform/dac/OraDriver.h"
+#include "platform/dac/standin/StandinServer.h"
 #include "platform/data/CalendarValue.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
@@ -284,4 +287,93 @@ TEST_F(SqlExportKeysTest, DeleteQuotesKeyNamesAsEveryStatementAndDeletesNullKeys
         EXPECT_FALSE(script.contains(bare)) << int(kind) << script.toStdString();
         EXPECT_FALSE(script.contains(QStringLiteral("in (1, Null"))) << int(kind);
     }
+}
+
+namespace {
+
+template <class T>
+QString ExportedScript(grid::TDBGridEh& g, TigExportType kind)
+{
+    T e(&g);
+    e.ExportType = kind;
+    e.TableName = QStringLiteral("\"Emp\"");
+    e.Terminator = QStringLiteral(";");
+    e.AddFinalCommit = false;
+    e.KeyColumns = QStringList{QStringLiteral("\"Id\"")};
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    e.ExportToStream(&buffer, true);
+    return QString::fromUtf8(buffer.data());
+}
+
+} // namespace
+
+// The scripts run back on the stand-in, which finds a quoted name only as it is spelled: a
+// column named "Id" is written "Id" in every statement, an upper-case one plain.
+TEST(SqlExportRoundTrip, EveryKindOfScriptRunsOnATableWithMixedCaseNames)
+{
+    db::TMemTableEh t;
+    t.FieldDefs().Add(QStringLiteral("Id"), db::ftInteger);
+    t.FieldDefs().Add(QStringLiteral("ENAME"), db::ftString, 10);
+    t.FieldDefs().Add(QStringLiteral("Sal x"), db::ftOraNumber);
+    t.CreateDataSet();
+    t.AppendRecord({1, QStringLiteral("SMITH"), QStringLiteral("800")});
+    t.AppendRecord({2, QStringLiteral("ALLEN"), QStringLiteral("1600")});
+    t.First();
+    db::TDataSource source;
+    source.SetDataSet(&t);
+    grid::TDBGridEh g;
+    g.SetDataSource(&source);
+
+    const QString name = QStringLiteral("x") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    auto server = dac::standin::TStandinServer::Create(name);
+    const QString connect = QStringLiteral("standin:") + name;
+    {
+        auto conn = dac::OraDriverFor(connect)->Attach(connect);
+        dac::TOraLogon logon;
+        logon.UserName = QStringLiteral("scott");
+        logon.Password = QStringLiteral("tiger");
+        conn->BeginSession(logon);
+        auto run = [&](const QString& sql) {
+            auto st = conn->Prepare(sql);
+            dac::TOraBinds none;
+            st->Execute(none);
+        };
+        auto count = [&](const QString& sql) {
+            auto st = conn->Prepare(sql);
+            dac::TOraBinds none;
+            st->Execute(none);
+            std::vector<dac::TOraRow> rows;
+            st->Fetch(1, rows);
+            return rows.empty() ? -1 : rows[0][0].toInt();
+        };
+        run(QStringLiteral("create table \"Emp\" (\"Id\" number primary key, ename varchar2(10), \"Sal x\" number)"));
+        const std::pair<TigExportType, QString> scripts[] = {
+            {etSQL_InsertIg, ExportedScript<TDBGridEhExportAsSQL>(g, etSQL_InsertIg)},
+            {etSQL_UpdateIg, ExportedScript<TDBGridEhExportAsSQL_Update>(g, etSQL_UpdateIg)},
+            {etSQL_MergeIg, ExportedScript<TDBGridEhExportAsSQL_Merge>(g, etSQL_MergeIg)},
+            {etSQL_MergeInsertIg, ExportedScript<TDBGridEhExportAsSQL_Merge>(g, etSQL_MergeInsertIg)},
+            {etSQL_InsertDeleteIg, ExportedScript<TDBGridEhExportAsSQL>(g, etSQL_InsertDeleteIg)},
+            {etSQL_InsertAllIg, ExportedScript<TDBGridEhExportAsSQL_InsertAll>(g, etSQL_InsertAllIg)},
+            {etSQL_InsertAsSelectIg, ExportedScript<TDBGridEhExportAsSQL_InsertAsSelect>(g, etSQL_InsertAsSelectIg)},
+        };
+        for (const auto& [kind, script] : scripts) {
+            // The insert-only forms find the table empty; the others find the rows or put them back.
+            if (kind == etSQL_InsertAllIg || kind == etSQL_InsertAsSelectIg) run(QStringLiteral("delete from \"Emp\""));
+            EXPECT_TRUE(script.contains(QStringLiteral("\"Id\""))) << script.toStdString();
+            for (QString statement : script.split(QStringLiteral(";\r\n\r\n"), Qt::SkipEmptyParts)) {
+                statement = statement.trimmed();
+                if (statement.endsWith(u';')) statement.chop(1);
+                if (statement.isEmpty()) continue;
+                try {
+                    run(statement);
+                } catch (const rtl::EOraError& err) {
+                    ADD_FAILURE() << statement.toStdString() << "\n" << err.Message().toStdString();
+                }
+            }
+            EXPECT_EQ(count(QStringLiteral("select count(*) from \"Emp\" where \"Sal x\" in (800, 1600) and ename in ('SMITH', 'ALLEN')")), 2)
+                << int(kind) << "\n" << script.toStdString();
+        }
+    }
+    dac::standin::TStandinServer::Destroy(name);
 }

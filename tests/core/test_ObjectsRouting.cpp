@@ -42,6 +42,7 @@ TEST_F(ObjectsRouting, AnEntryNobodyFilledIsToldAndAnswersNothing)
     OpenObjectEditor(igTable, {}, {}, {}, true, false, {});
     QueryObject(igTable, QStringLiteral("SCOTT"), QStringLiteral("EMP"), true, {}, {});
     NewCmdWindowWithFileAndExecute(QStringLiteral("run.sql"));
+    NewCmdWindowWithText(QStringLiteral("set define off"));
     NewSQLWindowWithText(QStringLiteral("select 1 from dual"), {});
     NewSQLWindowWithTextAndExecute(QStringLiteral("select 1 from dual"), {});
     RefreshObjectType(igTable);
@@ -72,6 +73,7 @@ TEST_F(ObjectsRouting, EachEntryPointCallsItsFilledEntryWithItsArguments)
     Routes().NewSQLWindowWithTextAndExecute = [&](const QString& text, const QString& caption) {
         calls << QStringLiteral("sql %1 / %2").arg(text, caption);
     };
+    Routes().NewCmdWindowWithText = [&](const QString& text) { calls << QStringLiteral("cmd %1").arg(text); };
     Routes().RefreshObjectType = [&](TObjectTypeIg kind) { calls << QStringLiteral("refresh %1").arg(kind); };
     EXPECT_TRUE(IsRouted(&TRoutes::OpenScriptEditor));
 
@@ -86,10 +88,12 @@ TEST_F(ObjectsRouting, EachEntryPointCallsItsFilledEntryWithItsArguments)
               igTable);
     EXPECT_EQ(owner + u'.' + name, QStringLiteral("SCOTT.EMP"));
     NewSQLWindowWithTextAndExecute(QStringLiteral("select 1 from dual"), QStringLiteral("DBA Script"));
+    NewCmdWindowWithText(QStringLiteral("set define off"));
     RefreshObjectType(igView);
 
     EXPECT_EQ(calls, QStringList({QStringLiteral("script %1 SCOTT.P F @L 0 1 12 0").arg(igPackage),
                                   QStringLiteral("open %1 SCOTT.V 1").arg(igView), QStringLiteral("word emp []"),
                                   QStringLiteral("sql select 1 from dual / DBA Script"),
+                                  QStringLiteral("cmd set define off"),
                                   QStringLiteral("refresh %1").arg(igView)}));
 }

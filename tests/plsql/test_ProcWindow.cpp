@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QPushButton>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include "core/UDM.h"
@@ -766,4 +769,47 @@ TEST(ProcWindowTexts, EachCompareProgramGetsTheThreeWayMergeInItsForm)
                                                      QStringLiteral("M"), QStringLiteral("/o")),
                   c.Args)
             << c.Program;
+}
+
+// F8 compiles the active program window after Go to Line as before it: the dialog's end leaves
+// the keys with the window, and each press compiles the text the editor shows.
+TEST_F(ProcWindowTest, F8AfterGoToLineCompilesTheTextShown)
+{
+    const QString bad = QStringLiteral("create or replace procedure pr is\nbegin\n  null\nend;");
+    const QString good = QStringLiteral("create or replace procedure pr is\nbegin\n  null;\nend;");
+    TFrmProcWindow* w = Open(igUnknown, QString());
+    FrmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FrmMain));
+    w->SynMemo1->setFocus();
+    const auto goToLine = [&](const char* line) {
+        Ui.OnDialog([line](QDialog* d) {
+            d->findChild<QComboBox*>(QStringLiteral("CBNewLineNumber"))->setCurrentText(QString::fromLatin1(line));
+            d->findChild<QPushButton*>(QStringLiteral("btnGoToNewLineNumber"))->click();
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::ControlModifier);
+        EXPECT_EQ(w->SynMemo1->CaretPos().Y, QByteArray(line).toInt() - 1);
+        EXPECT_EQ(Ui.Texts(QStringLiteral("dialog")), QStringList{QString()});
+        EXPECT_EQ(Ui.Last().Caption, QStringLiteral("Go to Line"));
+        Ui.Messages.clear();
+    };
+    const struct {
+        const QString& Text;
+        const char* Line;
+        bool Errors;
+    } steps[] = {{bad, "3", true}, {good, "2", false}, {bad, "4", true}, {good, "1", false}};
+    Server->ClearLog();
+    int compiles = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Line);
+        w->SynMemo1->SetText(s.Text);
+        goToLine(s.Line);
+        ASSERT_EQ(QApplication::focusWidget(), w->SynMemo1);
+        QTest::keyClick(w->SynMemo1, Qt::Key_F8);
+        NoMessages();
+        EXPECT_EQ(Compiles().size(), ++compiles) << Compiles().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(w->HaveErrors(), s.Errors);
+        EXPECT_EQ(w->MT_Err1->IsEmpty(), !s.Errors);
+        EXPECT_EQ(w->StatusText().startsWith(QLatin1String("Done")), !s.Errors) << w->StatusText().toStdString();
+    }
+    EXPECT_EQ(Ui.PendingAnswers(), 0);
 }

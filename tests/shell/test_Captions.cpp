@@ -130,6 +130,10 @@ protected:
         shelltest::TShellFixture::TearDown();
         dac::standin::TStandinServer::Destroy(kServer);
         QFile::remove(TSavedConnections::GetXMLFileName());
+        // The run's backup of its SQL window is no session for the next test to offer.
+        UFrmRestoreWindows::WaitForBackups();
+        for (const QString& f : UFrmRestoreWindows::RestoreFileNames()) QFile::remove(f);
+        QFile::remove(UFrmRestoreWindows::GetRestoreFileName());
     }
 
     testsupport::TScriptedUI ui;

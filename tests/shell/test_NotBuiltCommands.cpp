@@ -79,7 +79,7 @@ TEST_F(NotBuiltCommands, ShownDisabledBeforeAndAfterLogonWhateverTheStateLogicSa
 {
     // The commands on screen whose window is not built.
     const char* const shown[] = {
-        "NewCommandWindowAction", "NewTestWindowAction", "NewExplainPlanWindowAction",   // File, New
+        "NewTestWindowAction", "NewExplainPlanWindowAction",   // File, New
         "Config1",                                                                        // DBA
         "tbInvalidObjects", "tbSessions",                                                 // toolbar
     };
@@ -130,7 +130,6 @@ TEST_F(NotBuiltCommands, HotKeysOfCommandsNotBuiltDoNothingAndBuiltOnesWorkAnywh
         const char* Action;
         bool Fires;
     } cases[] = {
-        {2, QKeySequence(Qt::CTRL | Qt::Key_N), "NewCommandWindowAction", false},
         {3, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), "NewTestWindowAction", false},
         {4, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "NewExplainPlanWindowAction", false},
         {5, QKeySequence(), "SaveAction", false},    // Ctrl+S

@@ -115,8 +115,8 @@ TEST_F(TShellFixture, StartWindowFollowsThePreferenceUnlessParametersWereGiven)
     } cases[] = {
         {0, {}, nullptr},
         {1, {}, "NewSQLWindowAction"},
+        {2, {}, "NewCommandWindowAction"},
         // Windows that are not built: their disabled actions open nothing.
-        {2, {}, nullptr},
         {3, {}, nullptr},
         {4, {}, nullptr},
         {1, {file.fileName()}, nullptr},

@@ -616,8 +616,7 @@ TEST_F(EditorKeyMap, EveryRowDoesWhatItsNameSaysFromItsKey)
         Reset(c);
         Apply(m, k.Before);
         if (k.Setup) k.Setup(c);
-        // Ctrl+Tab is the MDI area's: it steps through the windows before any editor sees it.
-        if (command->Keys.isEmpty() || command->Keys.first() == QKeySequence(Qt::CTRL | Qt::Key_Tab)) {
+        if (command->Keys.isEmpty()) {
             d->ExecuteCommand(command->Command);
         } else {
             const QKeySequence keys = command->Keys.first();
@@ -629,6 +628,34 @@ TEST_F(EditorKeyMap, EveryRowDoesWhatItsNameSaysFromItsKey)
     }
     Reset(c);
     EXPECT_EQ(Ui.PendingAnswers(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+Tab is a row of the map: in an editor it indents, and the MDI area does not step to the
+// other window; Ctrl+Shift+Tab, which the map leaves free, still steps through the windows.
+TEST_F(EditorKeyMap, CtrlTabIsTheMapsWhileTheMdiAreaCyclesOnOtherKeys)
+{
+    TFrmSQLWindow* other = OpenWindow();
+    ASSERT_NE(other, nullptr);
+    QMdiSubWindow* mine = FrmMain->MdiArea()->activeSubWindow();
+    ASSERT_EQ(mine->widget(), other);
+    TSyntaxMemo* m = other->SMSQLWin;
+    m->SetText(QStringLiteral("ab"));
+    m->setFocus();
+    QTest::keyPress(m, Qt::Key_Control);
+    QTest::keyClick(m, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyRelease(m, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_GT(m->LineText(0).size(), 2);
+    EXPECT_EQ(m->LineText(0).trimmed(), QStringLiteral("ab"));
+    EXPECT_EQ(FrmMain->MdiArea()->activeSubWindow(), mine);
+
+    QTest::keyPress(m, Qt::Key_Control);
+    QTest::keyClick(m, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyRelease(m, Qt::Key_Control, Qt::ShiftModifier);
+    EXPECT_EQ(FrmMain->MdiArea()->activeSubWindow()->widget(), W);
 }
 
 } // namespace

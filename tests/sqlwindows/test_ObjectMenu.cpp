@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "platform/editor/SyntResults.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "shell/UFrmMain.h"
+#include "sqlwindows/UFrmCommandWindow.h"
 #include "support/SQLWindowFixture.h"
 
 namespace {
@@ -405,7 +407,9 @@ TEST_F(ObjectMenu, DDLGoesToItsFiveTargets)
         return QStringLiteral("create table %1.%2 -- %3").arg(owner, name).arg(int(kind));
     };
     const QString ddl = QStringLiteral("create table SCOTT.EMP -- %1").arg(int(igTable));
-    // Without a command window that target is disabled.
+    // Without a command window that target is disabled (the real kind comes back at the end).
+    UFrmMDIChildWithScript::UnregisterScriptWindowClass(QStringLiteral("TFrmCommandWindow"));
+    const auto realKind = qScopeGuard([] { UFrmCommandWindow::RegisterRoutes(); });
     RightClickOn(QStringLiteral("select * from emp"), QStringLiteral("emp"));
     EXPECT_FALSE(Item("DDLCommandWindowMDIChild1")->isEnabled());
 
@@ -445,7 +449,6 @@ TEST_F(ObjectMenu, DDLGoesToItsFiveTargets)
     RightClickOn(QStringLiteral("select * from emp"), QStringLiteral("emp"));
     Click("DDLCommandWindowMDIChild1");
     auto* cmd = dynamic_cast<TPlainScriptWindow*>(FrmMain->MdiArea()->subWindowList().last()->widget());
-    UFrmMDIChildWithScript::UnregisterScriptWindowClass(QStringLiteral("TFrmCommandWindow"));
     ASSERT_NE(cmd, nullptr);
     EXPECT_EQ(cmd->Memo->Text(), ddl);
     EXPECT_EQ(asked, 6);

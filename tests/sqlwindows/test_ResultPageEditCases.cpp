@@ -236,6 +236,22 @@ TEST_F(ResultEditCases, AFailingDeleteAmongThreeAndADropDownKeyPosted)
     EXPECT_EQ(Db(QStringLiteral("select dept_id from emp where id = 1")), QStringLiteral("2"));
 }
 
+// Counts the paints a widget receives while it lives.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* w) : FWidget(w) { w->installEventFilter(this); }
+    ~TPaintCounter() override { FWidget->removeEventFilter(this); }
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+
+private:
+    QWidget* FWidget;
+};
+
 TEST_F(ResultEditCases, DeletingSelectedRowsTellsTheGridOnce)
 {
     TFrmQuerySelectResult* page = Run(QStringLiteral("select e.rowid, e.id, e.name from emp e order by id"));
@@ -244,14 +260,20 @@ TEST_F(ResultEditCases, DeletingSelectedRowsTellsTheGridOnce)
         ASSERT_TRUE(page->SmartQuery->Locate(QStringLiteral("ID"), id));
         g->SelectedRows().SetCurrentRowSelected(true);
     }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g));
+    // What the selection and the moves asked for is painted before the command.
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     int removed = 0, resets = 0;
     const auto a = QObject::connect(g->model(), &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
     const auto b = QObject::connect(g->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    TPaintCounter paints(g->viewport());
     page->tbDelete->trigger();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     QObject::disconnect(a);
     QObject::disconnect(b);
     EXPECT_TRUE(Ui.Messages.isEmpty()) << Ui.Messages.first().Text.toStdString();
     EXPECT_EQ(removed + resets, 1) << "one change for the grid, not one a row";
+    EXPECT_EQ(paints.Paints, 1) << "the grid painted once for the deletes";
     EXPECT_EQ(page->SmartQuery->RecordCount(), 1);
     EXPECT_EQ(g->model()->rowCount(), 1);
     EXPECT_EQ(g->SelectedRows().Count(), 0);

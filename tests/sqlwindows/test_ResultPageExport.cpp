@@ -22,6 +22,7 @@
 
 #include "core/UDM.h"
 #include "core/UFunc_Files.h"
+#include "platform/rtl/DamagedFiles.h"
 #include "platform/rtl/IniFiles.h"
 #include <QScopeGuard>
 #include <QRegularExpression>
@@ -358,6 +359,12 @@ TEST(GridExportSettings, LayoutPerKindKeysWrittenOnCancelAndDamagedFileDefaults)
         s->btnCancel->click();
     });
     EXPECT_EQ(d.ShowModalWT(etSQL_MergeIg), int(QDialog::Rejected));
+    // The damaged file was kept aside and noted; the note is taken here, so no later test's
+    // main window reports it.
+    const QList<rtl::TDamagedFile> noted = rtl::TakeDamagedFiles();
+    ASSERT_EQ(noted.size(), 1);
+    EXPECT_EQ(noted.front().FileName, TFrmGridExportSettings::SettingsFileName());
+    EXPECT_FALSE(noted.front().KeptAs.isEmpty());
     EXPECT_TRUE(d.CBUnique->isVisibleTo(&d));
     rtl::TIniFile ini(TFrmGridExportSettings::SettingsFileName());
     EXPECT_TRUE(ini.ReadBool(QStringLiteral("GridExportSettings"), QStringLiteral("CBUnicode"), false));

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QTimer>
@@ -12,6 +14,7 @@
 
 #include <functional>
 
+#include "core/DBGridEhExportAsSQL.h"
 #include "core/UColorfulPanelIg.h"
 #include "core/UDM.h"
 #include "platform/dac/OraDataSet.h"
@@ -23,6 +26,7 @@
 #include "shell/UFrmMain.h"
 #include "core/UPreferences.h"
 #include "platform/vcl/Dialogs.h"
+#include "sqlwindows/UFrmGridExportSettings.h"
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLWindow.h"
 #include "support/SQLWindowFixture.h"
@@ -303,6 +307,170 @@ TEST_F(SQLWindowRunTest, TheExecutionIndicatorSitsBesideTheStatusTexts)
     const QRect text(caret->mapTo(W->StatusBarSQLWindow, QPoint(0, 0)), caret->size());
     EXPECT_FALSE(box.intersects(text)) << box.x() << "," << box.width() << " / " << text.x();
     EXPECT_TRUE(W->StatusBarSQLWindow->rect().contains(box));
+}
+
+TEST_F(SQLWindowRunTest, TheSessionCommandsOfEarlierTabsWaitForTheRunningStatementWithoutHoldingTheWindow)
+{
+    Prefs().Set(Pref::SERecordsPerPage, 10);
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table tl (id number, c clob)"));
+    DM->OraSessionMain->ExecSQL(QStringLiteral("insert into tl values (1, 'the clob text')"));
+    DM->OraSessionMain->Commit();
+    const QString first = QStringLiteral("select rowid, t60.* from t60");
+    const QString script = first + QStringLiteral(";\nselect id, c from tl;\nupdate t set name = 'y';");
+    const auto statementsLike = [this](const QString& start) {
+        int n = 0;
+        for (const QString& s : Server->Statements())
+            if (s.startsWith(start, Qt::CaseInsensitive)) ++n;
+        return n;
+    };
+    // The commands that reach the session, on every earlier page.
+    QAction* TFrmQuerySelectResult::*const sessionCommands[] = {
+        &TFrmQuerySelectResult::tbRefresh,       &TFrmQuerySelectResult::tbInsert,
+        &TFrmQuerySelectResult::tbDelete,        &TFrmQuerySelectResult::tbPost,
+        &TFrmQuerySelectResult::tbCopyRow,       &TFrmQuerySelectResult::tbFetchNextPage,
+        &TFrmQuerySelectResult::tbFetchAllRecords, &TFrmQuerySelectResult::tbLinks,
+        &TFrmQuerySelectResult::tbSelectDropdownLists,
+    };
+    bool valueShown = false;
+    // Each command on an earlier tab (0: the rows of t60, read a page of 10 at a time; 1: the
+    // clob), while the script's last statement is held on the server: whether it waits in the
+    // page for the session, and what it did once the run has ended (`before`: the rows held).
+    const struct {
+        const char* Command;
+        int Tab;
+        bool Waits;
+        std::function<void(TFrmQuerySelectResult*)> Click;
+        std::function<void(TFrmQuerySelectResult*, int before)> After;
+    } cases[] = {
+        {"Refresh", 0, true, [](TFrmQuerySelectResult* p) { p->tbRefreshClick(); },
+         [&](TFrmQuerySelectResult* p, int before) {
+             EXPECT_EQ(statementsLike(first), 2);
+             EXPECT_EQ(p->SmartQuery->RecordCount(), before);
+         }},
+        {"Fetch next page", 0, true, [](TFrmQuerySelectResult* p) { p->tbFetchNextPageClick(); },
+         [](TFrmQuerySelectResult* p, int before) {
+             EXPECT_EQ(p->SmartQuery->RecordCount(), before + 10);
+             EXPECT_TRUE(p->tbFetchNextPage->isEnabled());
+         }},
+        {"Fetch all records", 0, true, [](TFrmQuerySelectResult* p) { p->tbFetchAllRecordsClick(); },
+         [](TFrmQuerySelectResult* p, int) {
+             EXPECT_EQ(p->SmartQuery->RecordCount(), 60);
+             EXPECT_FALSE(p->tbFetchNextPage->isEnabled());
+         }},
+        // The grid scrolled to its end reads no row it would have to fetch, and the rows are
+        // not taken for complete: the fetch commands and the grid read on afterwards.
+        {"Scroll to the last row", 0, false, [](TFrmQuerySelectResult* p) { p->SmartQuery->Last(); },
+         [](TFrmQuerySelectResult* p, int before) {
+             EXPECT_EQ(p->SmartQuery->RecordCount(), before);
+             EXPECT_TRUE(p->tbFetchNextPage->isEnabled());
+             EXPECT_TRUE(p->tbFetchAllRecords->isEnabled());
+             p->tbFetchNextPageClick();
+             EXPECT_EQ(p->SmartQuery->RecordCount(), before + 10);
+             p->SmartQuery->Last();
+             EXPECT_EQ(p->SmartQuery->RecordCount(), 60);
+         }},
+        // A change starts with the row's lock: refused where it starts, and possible again after.
+        {"Edit and Post", 0, false,
+         [this](TFrmQuerySelectResult* p) {
+             p->SmartQuery->First();
+             EXPECT_THROW(p->SmartQuery->Edit(), rtl::EAbort);
+             EXPECT_EQ(p->SmartQuery->State(), db::dsBrowse);
+             EXPECT_TRUE(W->StatusText().contains(QLatin1String("executing a statement")))
+                 << W->StatusText().toStdString();
+             p->tbPostClick();
+         },
+         [](TFrmQuerySelectResult* p, int) {
+             p->SmartQuery->First();
+             p->SmartQuery->Edit();
+             EXPECT_EQ(p->SmartQuery->State(), db::dsEdit);
+             p->SmartQuery->Cancel();
+         }},
+        {"Read value", 1, true,
+         [](TFrmQuerySelectResult* p) {
+             grid::TColumnEh* c = p->DBGridSelectResult->FindFieldColumn(QStringLiteral("C"));
+             ASSERT_NE(c, nullptr);
+             p->DBGridSelectResultCellClick(c->Field(), c->Tag.toInt(), true);
+             p->DBGridSelectResultCellClick(c->Field(), c->Tag.toInt(), true);
+         },
+         [&](TFrmQuerySelectResult*, int) { EXPECT_TRUE(valueShown); }},
+        {"Auto refresh", 0, false,
+         [](TFrmQuerySelectResult* p) {
+             p->mStartStopAutoRefresh1Click();
+             p->TimerRefreshTimer();
+             EXPECT_TRUE(p->AutoRefreshRunning());
+         },
+         [&](TFrmQuerySelectResult* p, int) {
+             EXPECT_EQ(statementsLike(first), 1);
+             p->StopTimerRefreshDS();
+         }},
+        {"Export all", 0, false,
+         [this](TFrmQuerySelectResult* p) {
+             Ui.OnDialog([](QDialog* d) {
+                 auto* s = qobject_cast<TFrmGridExportSettings*>(d);
+                 ASSERT_NE(s, nullptr);
+                 s->RBToBuffer->setChecked(true);
+                 s->RBExportAll->setChecked(true);
+                 s->btnOK->click();
+             });
+             p->SaveSelectedInGridInto(etCSVIg);
+             // Nothing half written: the rows not read yet need the session.
+             const QStringList said = Ui.Texts(QStringLiteral("error")) + Ui.Texts(QStringLiteral("errorwindow"));
+             ASSERT_EQ(said.size(), 1);
+             EXPECT_TRUE(said[0].contains(QLatin1String("not written"))) << said[0].toStdString();
+             EXPECT_TRUE(said[0].contains(QLatin1String("executing a statement"))) << said[0].toStdString();
+         },
+         [](TFrmQuerySelectResult* p, int before) { EXPECT_EQ(p->SmartQuery->RecordCount(), before); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command);
+        Ui.Messages.clear();
+        Server->ClearLog();
+        valueShown = false;
+        struct {
+            bool Done = false, StillHeld = false, BreakEnabled = false;
+            int Calls = -1, Before = -1;
+            QStringList Enabled, Waiting;
+        } held;
+        auto latch = Server->BlockNextCall(QStringLiteral("^update t set name = 'y'"));
+        TFrmQuerySelectResult* page = nullptr;
+        TWhenHeld whileHeld(latch, [&] {
+            page = W->ResultTabs().value(c.Tab)->Tag;
+            held.Before = page->SmartQuery->RecordCount();
+            for (int tab : {0, 1})
+                for (auto command : sessionCommands)
+                    if ((W->ResultTabs().value(tab)->Tag->*command)->isEnabled())
+                        held.Enabled << QStringLiteral("%1 of tab %2").arg((W->ResultTabs().value(tab)->Tag->*command)->text()).arg(tab);
+            const int before = Server->Log().size();
+            c.Click(page);
+            // The click returned with the statement still held: it waited on nothing (a wait for
+            // the session's lock could only have ended with the latch's release).
+            held.StillHeld = latch->IsBlocked();
+            held.Calls = Server->Log().size() - before;
+            held.Waiting = page->CommandsWaitingForSession();
+            held.BreakEnabled = FrmMain->actBreak->isEnabled();
+            if (c.Tab == 1) Ui.OnDialog([&](QDialog*) { valueShown = true; });
+            FrmMain->actBreak->trigger();
+            held.Done = true;
+        });
+        W->SMSQLWin->SetText(script);
+        FrmMain->actExecute->trigger();
+        ASSERT_TRUE(whileHeld.Done);
+        ASSERT_NE(page, nullptr);
+        EXPECT_LT(held.Before, 50) << "the rows must not be complete for the fetch cases";
+        EXPECT_TRUE(held.Enabled.isEmpty()) << held.Enabled.join(u',').toStdString();
+        EXPECT_TRUE(held.StillHeld);
+        EXPECT_FALSE(latch->TimedOut());
+        EXPECT_EQ(held.Calls, 0);
+        EXPECT_TRUE(held.BreakEnabled);
+        EXPECT_EQ(W->ResultTabs().value(2)->Tag->RunEnd, TRunEnd::Broken);
+        // The command that came waits for the session and runs once it is free, from the event loop.
+        EXPECT_EQ(held.Waiting.size(), c.Waits ? 1 : 0) << held.Waiting.join(u',').toStdString();
+        EXPECT_TRUE(page->tbRefresh->isEnabled());
+        QCoreApplication::sendPostedEvents(page, QEvent::MetaCall);
+        EXPECT_TRUE(page->CommandsWaitingForSession().isEmpty());
+        c.After(page, held.Before);
+        EXPECT_EQ(Ui.PendingAnswers(), 0);
+    }
 }
 
 TEST_F(SQLWindowRunTest, NoResultCommandLetsOtherEventsRunInsideIt)

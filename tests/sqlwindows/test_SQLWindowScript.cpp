@@ -121,6 +121,10 @@ TEST_F(SQLWindowScriptTest, AScriptGivesATabPerQueryAndAScriptTabPerRunOfOtherSt
         {"prompt Loading; the table\nrem a note\nREMARK another\ninsert into t values (3, 'x');\nselect * from t",
          {"Script", "select t"}, {79, 143}, {"0 94 SQL*Plus", "3 94 Done 1 row inserted"},
          {"insert into t values (3, 'x')", "select * from t"}},
+        // Another tool's client lines (SQLcl's LOAD) are skipped alike, named by their tool.
+        {"LOAD t t.csv\ninsert into t values (4, 'y');\nload t more.csv;\nselect * from t",
+         {"Script", "select t"}, {79, 143}, {"0 94 SQLcl com", "1 94 Done 1 row inserted", "2 94 SQLcl com"},
+         {"insert into t values (4, 'y')", "select * from t"}},
         {"SELECT * FROM t;\nselect 1 from dual;", {"SELECT t", "select dual"}, {143, 143}, {},
          {"SELECT * FROM t", "select 1 from dual"}},
         {"select * from t;\n-- only a comment\n;\nselect id from t\n/\n", {"select t", "select t"}, {143, 143}, {},
@@ -152,12 +156,17 @@ TEST_F(SQLWindowScriptTest, SqlPlusLinesOfAScriptAreLoggedAsSkippedAndNeverSent)
     const QString procedure = QStringLiteral(
         "create or replace procedure add_region(p_id number, p_name varchar2) as\nbegin\n"
         "  insert into regions values (p_id, p_name);\n  update regions set name = upper(name) where id = p_id;\nend;");
+    // Kept in this window: the lines are skipped.
+    Ui.Answer(vcl::mrNo);
     Run(QStringLiteral("SET DEFINE OFF\nREM a note\nPROMPT Creating the table\n"
                        "create table regions (id number, name varchar2(20));\n")
         + procedure
         + QStringLiteral("\n/\nSHOW ERRORS\n@setup.sql\ninsert into regions values (1, 'Europe');\n"
                          "START other.sql\ninsert into regions values (2, 'Asia');\nselect * from regions;\nset echo on;"));
     EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty());
+    EXPECT_EQ(Ui.Texts(QStringLiteral("question")),
+              QStringList{QStringLiteral("The script holds SQL*Plus commands (SET DEFINE OFF). Run it in a Command Window?")});
+    EXPECT_EQ(FrmMain->MDIChildren().size(), 1);
     EXPECT_EQ(Sent(), (QStringList{QStringLiteral("create table regions (id number, name varchar2(20))"), procedure,
                                    QStringLiteral("insert into regions values (1, 'Europe')"),
                                    QStringLiteral("insert into regions values (2, 'Asia')"),
@@ -202,18 +211,20 @@ TEST_F(SQLWindowScriptTest, SqlPlusLinesOfAScriptAreLoggedAsSkippedAndNeverSent)
 
 TEST_F(SQLWindowScriptTest, ASqlPlusLineRunAloneSaysItWasSkippedAndSendsNothing)
 {
-    const QString text = QStringLiteral("select 1 from dual;\nSET DEFINE OFF\n@setup.sql\nrem a note\nrem another\n");
+    const QString text = QStringLiteral("select 1 from dual;\nSET DEFINE OFF\n@setup.sql\nrem a note\nrem another\nLOAD t t.csv\n");
     const struct {
         const char* How;
         int Line, Column, LineTo, ColumnTo;   // a selection when LineTo >= 0
         const char* Status;
+        bool Asked;   // whether a command window was offered (and declined)
     } cases[] = {
-        {"current", 1, 3, -1, 0, "SQL*Plus command skipped: SET DEFINE OFF"},
-        {"current", 2, 3, -1, 0, "SQL*Plus command skipped: @setup.sql"},
-        {"current", 3, 5, -1, 0, "SQL*Plus command skipped: rem a note"},
-        {"selection", 1, 0, 1, 14, "SQL*Plus command skipped: SET DEFINE OFF"},
-        {"selection", 2, 0, 3, 0, "SQL*Plus command skipped: @setup.sql"},
-        {"selection", 3, 0, 5, 0, "No command for execute"},
+        {"current", 1, 3, -1, 0, "SQL*Plus command skipped: SET DEFINE OFF", true},
+        {"current", 2, 3, -1, 0, "SQL*Plus command skipped: @setup.sql", true},
+        {"current", 3, 5, -1, 0, "SQL*Plus command skipped: rem a note", false},
+        {"selection", 1, 0, 1, 14, "SQL*Plus command skipped: SET DEFINE OFF", true},
+        {"selection", 2, 0, 3, 0, "SQL*Plus command skipped: @setup.sql", true},
+        {"selection", 3, 0, 5, 0, "No command for execute", false},
+        {"current", 5, 2, -1, 0, "SQLcl command skipped: LOAD t t.csv", false},
     };
     for (const auto& c : cases) {
         // The last run's result page shows until the skip.
@@ -223,8 +234,12 @@ TEST_F(SQLWindowScriptTest, ASqlPlusLineRunAloneSaysItWasSkippedAndSendsNothing)
         if (c.LineTo >= 0) W->SMSQLWin->setSelection(c.Line, c.Column, c.LineTo, c.ColumnTo);
         else W->SMSQLWin->SetCaretPos({c.Column, c.Line});
         Server->ClearLog();
+        Ui.Messages.clear();
+        if (c.Asked) Ui.Answer(vcl::mrNo);
         (c.LineTo >= 0 ? FrmMain->actExecute : FrmMain->actExecuteCurrentSQL)->trigger();
         ExpectIdle();
+        EXPECT_EQ(Ui.Texts(QStringLiteral("question")).size(), c.Asked ? 1 : 0) << c.How << " " << c.Line;
+        EXPECT_EQ(FrmMain->MDIChildren().size(), 1);
         EXPECT_TRUE(Server->Statements().isEmpty()) << c.How << " " << c.Line << " " << Server->Statements().join(u'|').toStdString();
         EXPECT_EQ(W->StatusText().toStdString(), c.Status) << c.How << " " << c.Line;
         EXPECT_TRUE(W->PanelSingleQuery->isHidden()) << c.How << " " << c.Line;
@@ -340,8 +355,9 @@ TEST_F(SQLWindowScriptTest, TheProtectionLevelRefusesOrAsksOnceBeforeChangesAreS
         {2, 0, query, true, {}},   {2, vcl::mrYes, dml, true, {}}, {2, vcl::mrNo, dml, false, {}},
         {2, vcl::mrYes, both, true, {}}, {2, vcl::mrNo, both, false, {}},
         {3, 0, query, true, {}},   {3, 0, dml, false, {}},         {3, 0, both, false, {}},
-        // SQL*Plus lines are never sent, so they ask nothing.
-        {3, 0, sqlPlus, false, {}}, {3, 0, sqlPlus + QStringLiteral("\n") + query, true, {}},
+        // SQL*Plus lines are never sent, so the level asks nothing of them; the one question is
+        // the offer of a command window, declined.
+        {3, vcl::mrNo, sqlPlus, false, {}}, {3, vcl::mrNo, sqlPlus + QStringLiteral("\n") + query, true, {}},
     };
     for (const auto& c : cases) {
         FrmMain->ActiveConnectionSettings.ProtExecSQLTestWnd = c.Level;

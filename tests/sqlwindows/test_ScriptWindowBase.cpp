@@ -152,7 +152,7 @@ TEST_F(ScriptWindowBase, ChangeWindowToMovesTheTextPlacementAndTheSaveQuestion)
         return a && a->isVisible();
     };
     EXPECT_FALSE(visible("TFrmSQLWindow"));       // its own kind
-    EXPECT_FALSE(visible("TFrmCommandWindow"));   // not built
+    EXPECT_TRUE(visible("TFrmCommandWindow"));
     EXPECT_TRUE(visible("TSecondKindWindow"));
 
     FrmMain->MdiArea()->addSubWindow(new QWidget)->show();   // a second window: no longer maximised

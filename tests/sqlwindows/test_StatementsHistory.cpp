@@ -22,8 +22,9 @@
 #include "platform/rtl/DamagedFiles.h"
 #include "platform/vcl/Dialogs.h"
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
-#include "support/TwoCopies.h"
+#include "support/Sanitizers.h"
 #include "support/ScriptedUI.h"
+#include "support/TwoCopies.h"
 #include "support/Waiting.h"
 
 namespace {
@@ -312,6 +313,7 @@ TEST_F(StatementsHistoryTest, DISABLED_OneCopy)
 
 TEST_F(StatementsHistoryTest, EachCopysRowsAndDeletesSurviveTheOthersSave)
 {
+    SKIP_STARTING_PROGRAMS_UNDER_THREAD_SANITIZER();   // the two copies are started programs
     QTemporaryDir dir;
     QFile(QDir(dir.path()).filePath(QStringLiteral("portable.ini"))).open(QIODevice::WriteOnly);
     UFunc::SetProgramDir(dir.path());

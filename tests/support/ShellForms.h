@@ -90,6 +90,7 @@ inline void DestroyShellForms(const QString& name)
     delete FrmSelectParamsForStatistics;
     delete FrmGridExportSettings;
     grid::CsvSettings() = grid::TCsvSettings();   // the separator and quote a CSV export chose
+    QFile::remove(TFrmGridExportSettings::SettingsFileName());   // the choices its OK kept
     delete DM;
     delete DM_SPR;
     delete FrmWindowList;

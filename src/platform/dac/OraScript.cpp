@@ -62,6 +62,9 @@ void TOraScript::Execute()
         if (FBreak)
             throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
         FCurrent = file ? file->Statement(k) : statements[k];
+        // A client line (SQL*Plus's settings, notes and commands, another tool's LOAD) is the
+        // client's business: no server runs it.
+        if (FCurrent.IsSqlPlus) continue;
         QString sql = FCurrent.Text;
         bool omit = false;
         if (BeforeExecute) BeforeExecute(this, sql, omit);

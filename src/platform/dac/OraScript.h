@@ -36,7 +36,7 @@ public:
     // The statements of the script, as they will be sent.
     TScriptStatements Statements() const;
 
-    // Runs all statements in order.
+    // Runs all statements in order; client lines (SQL*Plus's, LOAD) are never sent.
     void Execute();
     bool Executing() const { return FExecuting.load(); }
     // Stops the script: the running statement, or the next one when the break comes between

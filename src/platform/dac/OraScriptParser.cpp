@@ -205,6 +205,7 @@ struct TCommandWord {
     const char* Name;
     int MinLength;
     bool MidStatement = false;
+    bool OtherTool = false;   // a client command of another command-line tool (SQLcl's LOAD)
 };
 constexpr TCommandWord kCommands[] = {
     {"ACCEPT", 3, true},     {"APPEND", 1, false},    {"ARCHIVE", 7, false},   {"ATTRIBUTE", 9, false},
@@ -213,7 +214,7 @@ constexpr TCommandWord kCommands[] = {
     {"DEFINE", 3, false},    {"DEL", 3, false},       {"DESCRIBE", 4, false},  {"DISCONNECT", 4, false},
     {"EDIT", 2, false},      {"EXECUTE", 4, false},   {"EXIT", 4, false},      {"GET", 3, false},
     {"HELP", 4, false},      {"HISTORY", 4, false},   {"HOST", 2, false},      {"INPUT", 1, false},
-    {"LIST", 1, false},      {"PASSWORD", 5, false},  {"PAUSE", 3, false},     {"PRINT", 3, false},
+    {"LIST", 1, false},      {"LOAD", 4, false, true}, {"PASSWORD", 5, false},  {"PAUSE", 3, false},     {"PRINT", 3, false},
     {"PROMPT", 3, true},     {"QUIT", 4, false},      {"RECOVER", 7, false},   {"REMARK", 3, true},
     {"REPFOOTER", 4, true},  {"REPHEADER", 4, true},  {"RUN", 1, false},       {"SAVE", 3, false},
     {"SET", 3, true},        {"SHOW", 3, false},      {"SHUTDOWN", 8, false},  {"SPOOL", 3, true},
@@ -689,6 +690,18 @@ QString TOraScriptParser::SqlPlusCommand(const QString& statementText)
     const TWord<QChar> word = WordAt(d, n, pos, &end);
     const TCommandWord* command = word.isEmpty() ? nullptr : kCommandTable.Find(word);
     return command ? QString::fromLatin1(command->Name) : QString();
+}
+
+QString TOraScriptParser::ClientTool(const QString& statementText)
+{
+    const QString command = SqlPlusCommand(statementText);
+    if (command.isEmpty())
+        return {};
+    const TCommandWord* word = nullptr;
+    for (const TCommandWord& w : kCommands)
+        if (command == QLatin1String(w.Name))
+            word = &w;
+    return word && word->OtherTool ? QStringLiteral("SQLcl") : QStringLiteral("SQL*Plus");
 }
 
 TScriptStatements TOraScriptParser::Parse(const QString& script)

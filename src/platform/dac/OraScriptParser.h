@@ -18,6 +18,8 @@
 //   "@", "@@" and the rest of SQL*Plus's commands, abbreviated as SQL*Plus
 //   takes them; SET TRANSACTION, SET ROLE and SET CONSTRAINT[S] are SQL) is
 //   that one line, a ";" on it included: such commands carry no terminator;
+//   so is a line of a client command of another command-line tool that scripts
+//   of its kind carry (SQLcl's LOAD), which no server runs either;
 // - such a line also ends a plain SQL statement that is still open, when its
 //   word cannot go on SQL (PROMPT, REM[ARK], SPOOL, WHENEVER, UNDEFINE,
 //   ACCEPT, the titles, "@", "@@", SET before one of its variables and no "="),
@@ -74,7 +76,7 @@ struct TScriptStatement {
     int StartLine = 0;   // line of the first character of Text
     int EndLine = 0;     // line of the last character of Text
     bool IsPLSQL = false;
-    bool IsSqlPlus = false;   // a SQL*Plus command line, not a statement for the server
+    bool IsSqlPlus = false;   // a client command line (SQL*Plus, or LOAD), not a statement for the server
     TScriptTerminator Terminator = TScriptTerminator::stEndOfText;
 };
 
@@ -158,6 +160,9 @@ public:
     // comments allowed), by its full name ("REMARK" for "rem"), or "@" / "@@";
     // empty when its first word names no command.
     static QString SqlPlusCommand(const QString& statementText);
+    // The client tool whose command a statement text begins with ("SQL*Plus",
+    // or "SQLcl" for LOAD); empty when it begins with no client command.
+    static QString ClientTool(const QString& statementText);
 
     // When a quoted item begins at pos ('..', "..", n'..', q'<..>', nq'..'),
     // returns the index just past its closing quote (the text length when it is

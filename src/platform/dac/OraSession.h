@@ -218,7 +218,7 @@ public:
         // With an owner, waiting for the lock ends with ORA-01013 as soon as the owner's call
         // is withdrawn (BreakExec(component)). An implicit connect happens before the lock is taken, on the session's own thread
         // (component: whose break ends waiting for it).
-        explicit TCallLock(TOraSession* session, bool connect = true, const TCallOwner* owner = nullptr,
+        explicit TCallLock(TOraSession* session, bool connect = true, TCallOwner* owner = nullptr,
                            QObject* component = nullptr);
         ~TCallLock();
         TCallLock(const TCallLock&) = delete;
@@ -228,14 +228,15 @@ public:
         bool Nested() const { return FNested; }
     private:
         TOraSession* FSession;
+        TCallOwner* FOwner;   // its call ends before the lock is let go
         std::unique_lock<QRecursiveMutex> FLock;
         std::optional<TDepth> FDepth;   // counted once the lock is held; released before it
         bool FNested = false;
     };
 
     // Marks the component of a call: waiting for the session's lock from construction, the
-    // owner of the running call from Started() to destruction. Started() raises ORA-01013
-    // when the component's call was withdrawn while it waited.
+    // owner of the running call from Started() until its lock is let go. Started() raises
+    // ORA-01013 when the component's call was withdrawn while it waited.
     class TCallOwner {
     public:
         TCallOwner(TOraSession* session, QObject* component);
@@ -243,6 +244,9 @@ public:
         TCallOwner(const TCallOwner&) = delete;
         TCallOwner& operator=(const TCallOwner&) = delete;
         void Started();
+        // Hands the running call's mark back while the lock is still held: the next holder
+        // marks its own call, and a break for it must find that mark, not this one's.
+        void Ended();
         // The call was withdrawn while it waited for the lock.
         bool Withdrawn() const;
     private:

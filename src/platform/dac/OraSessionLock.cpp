@@ -131,8 +131,8 @@ void TOraSession::CancelReconnects(QObject* component)
     });
 }
 
-TOraSession::TCallLock::TCallLock(TOraSession* session, bool connect, const TCallOwner* owner, QObject* component)
-    : FSession(session), FLock(session->FCallMutex, std::defer_lock)
+TOraSession::TCallLock::TCallLock(TOraSession* session, bool connect, TCallOwner* owner, QObject* component)
+    : FSession(session), FOwner(owner), FLock(session->FCallMutex, std::defer_lock)
 {
     FNested = session->HeldByThisThread();
     // An implicit connect is made where the session's connections are made, before the lock.
@@ -159,6 +159,7 @@ TOraSession::TCallLock::TCallLock(TOraSession* session, bool connect, const TCal
 
 TOraSession::TCallLock::~TCallLock()
 {
+    if (FOwner) FOwner->Ended();
     FDepth.reset();
     if (!FLock.owns_lock()) return;
     FLock.unlock();
@@ -340,6 +341,14 @@ void TOraSession::TCallOwner::Started()
     FStarted = true;
 }
 
+void TOraSession::TCallOwner::Ended()
+{
+    if (!FStarted) return;
+    QMutexLocker l(&FSession->FConnLock);
+    FSession->FCallOwner = FPrevious;
+    FStarted = false;
+}
+
 bool TOraSession::TCallOwner::Withdrawn() const
 {
     if (!FComponent) return false;
@@ -356,7 +365,6 @@ TOraSession::TCallOwner::~TCallOwner()
         // A withdrawal that ended the wait is used up with it.
         if (!FSession->FWaiting.contains(FComponent)) FSession->FWithdrawn.remove(FComponent);
     }
-    if (FStarted) FSession->FCallOwner = FPrevious;
 }
 
 void TOraSession::Release(std::unique_ptr<IOraStatement>& statement)

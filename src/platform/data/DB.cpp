@@ -404,10 +404,9 @@ bool TDataSet::FetchPage()
         TRecordData* keep = ViewAt(FCurrent);
         const int dropped = FCurrent;
         NotifyRowsAboutToBeRemoved(0, dropped);
-        std::deque<TRecordPtr> kept;
-        for (auto& r : FRecords)
-            if (r.get() == keep) kept.push_back(std::move(r));
-        FRecords = std::move(kept);
+        const auto at = std::find(FRecords.begin(), FRecords.end(), keep);
+        if (at != FRecords.end()) FRecords.erase(std::next(at), FRecords.end());
+        FRecords.erase(FRecords.begin(), std::find(FRecords.begin(), FRecords.end(), keep));
         if (FHasView) FViewList.assign(1, keep);
         FRecNoOffset += dropped;
         FCurrent = 0;

@@ -199,6 +199,54 @@ struct TRecordDelete {
 };
 using TRecordPtr = std::unique_ptr<TRecordData, TRecordDelete>;
 
+// The records a dataset holds, in their natural order, and owned by it. They lie in a deque of
+// plain pointers: a record taken out of the middle moves the others as blocks of memory (a
+// deque of owning pointers moves them one by one, which made deleting 1,000 selected rows of
+// 100,000 cost a tenth of a second in moves alone). A deque grows by blocks without moving what
+// it holds: a million rows never stop the fetch to copy the list into one twice its size.
+class TRecordList {
+public:
+    using const_iterator = std::deque<TRecordData*>::const_iterator;
+
+    TRecordList() = default;
+    TRecordList(const TRecordList&) = delete;
+    TRecordList& operator=(const TRecordList&) = delete;
+    ~TRecordList() { clear(); }
+
+    size_t size() const { return FItems.size(); }
+    bool empty() const { return FItems.empty(); }
+    TRecordData* operator[](size_t i) const { return FItems[i]; }
+    TRecordData* back() const { return FItems.back(); }
+    const_iterator begin() const { return FItems.cbegin(); }
+    const_iterator end() const { return FItems.cend(); }
+
+    void push_back(TRecordPtr record)
+    {
+        FItems.push_back(record.get());
+        record.release();
+    }
+    void insert(const_iterator at, TRecordPtr record)
+    {
+        FItems.insert(at, record.get());
+        record.release();
+    }
+    void erase(const_iterator at)
+    {
+        TRecordData* record = *at;
+        FItems.erase(at);
+        TRecordDelete()(record);
+    }
+    void erase(const_iterator first, const_iterator last)
+    {
+        for (auto it = first; it != last; ++it) TRecordDelete()(*it);
+        FItems.erase(first, last);
+    }
+    void clear() { erase(begin(), end()); }
+
+private:
+    std::deque<TRecordData*> FItems;
+};
+
 // A position in a dataset that survives sorting and filtering.
 struct TBookmark {
     quint64 Id = 0;
@@ -769,7 +817,7 @@ protected:
     void CloseSilently();
     // All held records in their natural (fetch) order, whatever sort or filter (a record being
     // inserted among them, at its place).
-    const std::deque<TRecordPtr>& AllRecords() const { return FRecords; }
+    const TRecordList& AllRecords() const { return FRecords; }
     // Whether a record passes Filter/OnFilterRecord.
     bool RecordMatchesFilter(TRecordData* record);
     void SetState(TDataSetState state);
@@ -801,7 +849,7 @@ private:
     void RebuildView(quint64 keepId);
     // The view: the records themselves while neither sorted nor filtered, else FViewList.
     int ViewSize() const { return int(FHasView ? FViewList.size() : FRecords.size()); }
-    TRecordData* ViewAt(int row) const { return FHasView ? FViewList[size_t(row)] : FRecords[size_t(row)].get(); }
+    TRecordData* ViewAt(int row) const { return FHasView ? FViewList[size_t(row)] : FRecords[size_t(row)]; }
     TRecordData* CurrentRecord() const { return FCurrent >= 0 && FCurrent < ViewSize() ? ViewAt(FCurrent) : nullptr; }
     // Removes the record at a view row from the view and the records.
     void EraseViewRow(int row);
@@ -862,9 +910,7 @@ private:
     bool FFetchPacking = false;                             // the row goes into FRowArena
     int FFetchColumn = 0;
     QVarLengthArray<QVariant, 32> FFetchValues;             // the row when not packed in place
-    // Natural order. A deque grows by blocks without moving what it holds: a million rows
-    // never stop the fetch to copy the list into one twice its size.
-    std::deque<TRecordPtr> FRecords;
+    TRecordList FRecords;   // natural order
     // The sorted and filtered view, kept only while a sort or filter is in force (FHasView):
     // else the view is FRecords itself, and a million rows cost one list, not two.
     std::vector<TRecordData*> FViewList;

@@ -27,7 +27,7 @@ void TDataSet::EraseViewRow(int row)
     TRecordData* rec = ViewAt(row);
     if (FHasView) {
         FViewList.erase(FViewList.begin() + row);
-        FRecords.erase(std::find_if(FRecords.begin(), FRecords.end(), [rec](const TRecordPtr& r) { return r.get() == rec; }));
+        FRecords.erase(std::find(FRecords.begin(), FRecords.end(), rec));
     } else {
         FRecords.erase(FRecords.begin() + row);
     }
@@ -115,7 +115,7 @@ void TDataSet::BeginInsertAppend(bool append)
         FViewList.insert(FViewList.begin() + row, FInsertRecord);
         auto pos = FRecords.end();
         if (!append && current)
-            pos = std::find_if(FRecords.begin(), FRecords.end(), [current](const TRecordPtr& r) { return r.get() == current; });
+            pos = std::find(FRecords.begin(), FRecords.end(), current);
         FRecords.insert(pos, std::move(rec));
     } else {
         FRecords.insert(FRecords.begin() + row, std::move(rec));

@@ -193,7 +193,7 @@ TRecordData* TDataSet::EndPostedRow()
     CalculateFields(rec.get());
     rec->Id = NextRecordId();
     FRecords.push_back(std::move(rec));
-    return FRecords.back().get();
+    return FRecords.back();
 }
 
 void TDataSet::AbandonFetchedRow()

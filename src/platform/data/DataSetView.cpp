@@ -71,11 +71,11 @@ std::vector<TRecordData*> TDataSet::ComputeView(quint64 keepId, int& keepRow)
     std::vector<TRecordData*> view;
     view.reserve(FRecords.size());
     keepRow = -1;
-    for (auto& r : FRecords)
-        if (RecordMatchesFilter(r.get())) {
+    for (TRecordData* r : FRecords)
+        if (RecordMatchesFilter(r)) {
             // Found here, in the records' order, not by a look at every record sorted.
             if (r->Id == keepId && keepId != 0) keepRow = int(view.size());
-            view.push_back(r.get());
+            view.push_back(r);
         }
     if (view.size() < view.capacity() / 2) view.shrink_to_fit();
     // The keys are read once per record and sorted with the records' places.

@@ -37,11 +37,16 @@ int TMemTableEh::FetchRecords(int maxCount)
 int TMemTableEh::FetchProviderRows(int count)
 {
     if (!Active() || !Driven()) return 0;
-    SetCursorExhausted(FDataDriver->ProviderEOF());
+    ResumeDriverReads();
     const int pageRows = FetchRows();
     SetFetchRows(std::max(1, count));
     const auto restore = qScopeGuard([&] { SetFetchRows(pageRows); });
     return FetchMore();
+}
+
+void TMemTableEh::ResumeDriverReads()
+{
+    if (Active() && Driven()) SetCursorExhausted(FDataDriver->ProviderEOF());
 }
 
 void TMemTableEh::InternalRefresh()
@@ -76,7 +81,7 @@ void TMemTableEh::InternalRefresh()
 quint64 TMemTableEh::RefreshedCurrentId(quint64 oldId)
 {
     if (FRefreshKeyFields.empty()) return oldId;
-    for (const TRecordPtr& r : AllRecords()) {
+    for (const TRecordData* r : AllRecords()) {
         bool same = true;
         for (size_t k = 0; same && k < FRefreshKeyFields.size(); ++k)
             same = r->Values.value(FRefreshKeyFields[k]) == FRefreshKeyValues[int(k)];

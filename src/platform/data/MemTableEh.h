@@ -78,6 +78,10 @@ public:
     // that many), also when a read that found none meanwhile had ended the table's rows: for a
     // provider another thread fetched into while the table was not reading from it.
     int FetchProviderRows(int count);
+    // After reads the driver's owner put off (its read hook added no row while the provider had
+    // more, which ended the table's rows): the table's rows are ended again exactly when the
+    // provider's are, so the next navigation or FetchMore reads on.
+    void ResumeDriverReads();
     // Reads every provider row while opening instead of the first page.
     bool FetchAllOnOpen() const { return FFetchAllOnOpen; }
     void SetFetchAllOnOpen(bool v) { FFetchAllOnOpen = v; }

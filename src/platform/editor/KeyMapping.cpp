@@ -362,6 +362,17 @@ bool TKeyDispatcher::eventFilter(QObject* watched, QEvent* event)
     return HandleKey(Normal(ke->keyCombination()));
 }
 
+bool TKeyDispatcher::TakeMappedKey(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* memo = qobject_cast<TSyntaxMemo*>(watched);
+    TKeyDispatcher* d = memo ? memo->findChild<TKeyDispatcher*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!d || d->FMemo != memo) return false;
+    const QKeyCombination stroke = Normal(static_cast<QKeyEvent*>(event)->keyCombination());
+    if (!d->FPending && !d->FMapping->HolderOfStroke(stroke)) return false;
+    return d->eventFilter(watched, event);
+}
+
 bool TKeyDispatcher::HandleKey(QKeyCombination stroke)
 {
     if (FPending) {

@@ -89,6 +89,11 @@ public:
     // Called before a command runs; setting handled stops the default action.
     std::function<void(int command, bool& handled)> OnBeforeCommand;
 
+    // A key pressed in an editor that an application-wide filter would take before the editor
+    // sees it (the MDI area cycles its windows on Ctrl+Tab): when the editor's map holds the key,
+    // the editor's dispatcher runs it here. True when taken.
+    static bool TakeMappedKey(QObject* watched, QEvent* event);
+
     // Runs a command on the editor as a key of it would (hook included).
     void ExecuteCommand(int command);
     // True while a first stroke waits for its second.

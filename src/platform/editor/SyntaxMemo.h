@@ -260,6 +260,10 @@ public:
     TLineState LineState(int line) const;
     // After a load: no line is marked.
     void ResetLineStates();
+    // Whether edits mark their lines (on by default). An editor that is no file's text (a
+    // console) turns it off: no band, no marks, no cost per line written.
+    bool TracksLineStates() const { return !FLineStatesNever; }
+    void SetTracksLineStates(bool value);
     // After a save: the changed lines become saved lines.
     void MarkLinesSaved();
 
@@ -401,6 +405,7 @@ private:
     // A drag the DragOver handlers took (the drop goes to DragDrop then).
     bool FDragTaken = false;
     bool FLineStatesOff = false;   // while SetText loads a text
+    bool FLineStatesNever = false; // SetTracksLineStates(false)
     bool FMouseDownAborted = false;
     std::optional<Qt::CursorShape> FMouseCursor;
 

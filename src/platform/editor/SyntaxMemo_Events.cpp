@@ -87,7 +87,7 @@ void TSyntaxMemo::InitLineStates()
 
 void TSyntaxMemo::LineStatesModified(int position, int modificationType, const char* text, int length, int linesAdded)
 {
-    if (FLineStatesOff || !(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+    if (FLineStatesOff || FLineStatesNever || !(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
     const long first = long(SendScintilla(SCI_LINEFROMPOSITION, long(position)));
     long last = first + std::max(0, linesAdded);
     // Whole lines added or removed at a line start leave the line after them as it was
@@ -104,6 +104,14 @@ void TSyntaxMemo::LineStatesModified(int position, int modificationType, const c
         if (marks & (1u << kMarkSaved)) SendScintilla(SCI_MARKERDELETE, line, long(kMarkSaved));
         SendScintilla(SCI_MARKERADD, line, long(kMarkModified));
     }
+}
+
+void TSyntaxMemo::SetTracksLineStates(bool value)
+{
+    if (value == !FLineStatesNever) return;
+    FLineStatesNever = !value;
+    setMarginWidth(LineStateMargin, value ? 4 : 0);
+    if (!value) ResetLineStates();
 }
 
 TLineState TSyntaxMemo::LineState(int line) const

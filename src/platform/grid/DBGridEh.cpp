@@ -17,6 +17,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "platform/data/DataSetModel.h"
 #include "platform/grid/DBGridEh_Grouping.h"
@@ -134,7 +135,22 @@ TDBGridEh::TDBGridEh(QWidget* parent)
     FIndicator->setHighlightSections(false);
 
     connect(FViewModel, &QAbstractItemModel::modelReset, this, &TDBGridEh::ModelReset);
-    connect(FViewModel, &QAbstractItemModel::rowsInserted, this, [this] { SyncSelectionToView(); });
+    // Every change of the rows or columns but an append below the rows in sight is laid out
+    // and painted in full.
+    const auto laidOutAnew = [this] { NoteLayoutChange(); };
+    connect(FViewModel, &QAbstractItemModel::modelReset, this, laidOutAnew);
+    connect(FViewModel, &QAbstractItemModel::layoutChanged, this, laidOutAnew);
+    connect(FViewModel, &QAbstractItemModel::rowsRemoved, this, laidOutAnew);
+    connect(FViewModel, &QAbstractItemModel::rowsMoved, this, laidOutAnew);
+    connect(FViewModel, &QAbstractItemModel::columnsInserted, this, laidOutAnew);
+    connect(FViewModel, &QAbstractItemModel::columnsRemoved, this, laidOutAnew);
+    connect(FViewModel, &QAbstractItemModel::columnsMoved, this, laidOutAnew);
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this] { FLastRowInSight = -1; });
+    // New rows join a selection of all rows or columns; with nothing selected there is nothing
+    // to match (and nothing to repaint: a fetch appends rows at every step).
+    connect(FViewModel, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (!FSelection.IsEmpty() || selectionModel()->hasSelection()) SyncSelectionToView();
+    });
     connect(FDataModel, &db::TDataSetModel::CurrentRowChanged, this, &TDBGridEh::FollowDataSet);
     connect(FDataModel, &db::TDataSetModel::ViewBusyChanged, this, &TDBGridEh::ShowDataSetBusy);
     connect(FTitleHeader, &QHeaderView::sectionClicked, this, &TDBGridEh::TitleClicked);
@@ -166,6 +182,10 @@ void TDBGridEh::FitRowHeightToFont()
 
 void TDBGridEh::changeEvent(QEvent* event)
 {
+    // What the view lays out again on a new style, font or direction.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::StyleChange || type == QEvent::FontChange || type == QEvent::LayoutDirectionChange)
+        NoteLayoutChange();
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange) FitRowHeightToFont();
 }
@@ -576,8 +596,34 @@ void TDBGridEh::PlaceLoadingPanel()
 
 void TDBGridEh::resizeEvent(QResizeEvent* event)
 {
+    FLastRowInSight = -1;
     QTableView::resizeEvent(event);
     if (FLoading) PlaceLoadingPanel();
+}
+
+void TDBGridEh::scrollContentsBy(int dx, int dy)
+{
+    // Other rows come into sight: which is the last is known again at the next paint.
+    if (dy != 0) FLastRowInSight = -1;
+    QTableView::scrollContentsBy(dx, dy);
+}
+
+void TDBGridEh::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QTableView::rowsInserted(parent, start, end);
+    const bool grouped = FGrouping && FGrouping->IsGroupingWorks();
+    if (FLastRowInSight < 0 || start <= FLastRowInSight || grouped) NoteLayoutChange();
+    else if (FPendingLayout == TPendingLayout::None) FPendingLayout = TPendingLayout::RowsBelowSight;
+}
+
+void TDBGridEh::doItemsLayout()
+{
+    // Called by the view's delayed layout, which has already been taken off its timer.
+    if (std::exchange(FPendingLayout, TPendingLayout::None) == TPendingLayout::RowsBelowSight) {
+        updateGeometries();
+        return;
+    }
+    QTableView::doItemsLayout();
 }
 
 // --- sizing ---------------------------------------------------------------------------------

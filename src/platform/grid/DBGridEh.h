@@ -575,6 +575,14 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    // Rows appended below the last row in sight change no cell the user sees: the layout they
+    // ask for moves the scroll bar and leaves the cells unpainted (a fetch of every row would
+    // otherwise repaint them at every step).
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+public:
+    void doItemsLayout() override;
+protected:
     // A new font gives the rows a new height, so no text is clipped.
     void changeEvent(QEvent* event) override;
     // Makes room for the panels above the titles and the filter row under them.
@@ -692,6 +700,11 @@ private:
     bool FSyncingCurrent = false;
     bool FSyncingSelection = false;
     bool FRemovingRows = false;
+    // What the pending layout follows: only rows appended below the rows in sight, or more.
+    enum class TPendingLayout : unsigned char { None, RowsBelowSight, Other };
+    TPendingLayout FPendingLayout = TPendingLayout::None;
+    int FLastRowInSight = -1;   // the last row the last paint showed when rows filled the view, else -1
+    void NoteLayoutChange() { FPendingLayout = TPendingLayout::Other; }
     QString FRowColorFieldName;
     std::unique_ptr<TGridDataGroupingEh> FGrouping;
     std::unique_ptr<TGridSearchPanelEh> FSearchPanel;

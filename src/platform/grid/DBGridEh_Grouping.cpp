@@ -344,6 +344,8 @@ int TDBGridEh::TopPanelsHeight() const
 void TDBGridEh::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
+    // The rows' positions are laid out by now, so this is a lookup.
+    FLastRowInSight = rowAt(viewport()->height() - 1);
     if (FGrouping) {
         QPainter p(viewport());
         FGrouping->PaintBands(p);

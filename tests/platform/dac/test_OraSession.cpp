@@ -270,6 +270,51 @@ TEST_F(OraSessionTest, AComponentsBreakReachesOnlyItsOwnCall)
     standin::TStandinServer::Destroy(QStringLiteral("brk2"));
 }
 
+TEST_F(OraSessionTest, ABreakReachesTheCallThatTookTheSessionFromAnotherThreadsCall)
+{
+    // The call that waited takes the session the moment the other lets go; the other's end
+    // must not hand the mark of the running call back over the new one. The hand-over races,
+    // so it is repeated.
+    auto standin = standin::TStandinServer::Create(QStringLiteral("brk3"));
+    TOraSession s;
+    ConnectToStandin(s, QStringLiteral("brk3"));
+    TOraSQL first, second;
+    first.SetSession(&s);
+    first.SetSQL(QStringLiteral("begin null; end;"));
+    second.SetSession(&s);
+    second.SetSQL(QStringLiteral("select 2 from dual"));
+    int missed = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto held = standin->BlockNextCall(QStringLiteral("^begin null"));
+        auto next = standin->BlockNextCall(QStringLiteral("^select 2 from dual"));
+        int secondCode = -1;
+        testsupport::TWorker a([&] { first.Execute(); });
+        ASSERT_TRUE(held->WaitUntilBlocked());
+        testsupport::TWorker b([&] {
+            try {
+                second.Execute();
+                secondCode = 0;
+            } catch (const rtl::EOraError& e) {
+                secondCode = e.Code();
+            }
+        });
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return s.CallWaiting(&second); }));
+        held->Release();
+        ASSERT_TRUE(next->WaitUntilBlocked());
+        a.Join();
+        second.BreakExec();
+        if (!next->WasBroken()) {
+            ++missed;
+            next->Release();
+        }
+        b.Join();
+        if (next->WasBroken()) EXPECT_EQ(secondCode, 1013);
+    }
+    EXPECT_EQ(missed, 0);
+    s.Disconnect();
+    standin::TStandinServer::Destroy(QStringLiteral("brk3"));
+}
+
 TEST_F(OraSessionTest, ABreakThatComesBeforeTheCallBlocksEndsIt)
 {
     TAnswer blocked;

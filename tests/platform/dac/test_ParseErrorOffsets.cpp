@@ -22,7 +22,10 @@ struct TOffsetCase {
 TEST_F(ParseErrorOffsets, PointAtTheNameOrWordOracleMarks)
 {
     Exec(*Conn, QStringLiteral("create table emp (empno number, ename varchar2(20))"));
+    Exec(*Conn, QStringLiteral("create table q (\"Id\" number)"));
     const TOffsetCase cases[] = {
+        {"select \"Id\" from q where Id = 1", 904, "Id", 10},
+        {"select empno from emp, q where q.id = 1", 904, "q.id", 0},
         {"select * from nosuch", 942, "nosuch", 0},
         {"select e.empno\n  from emp e, scott.nosuch n", 942, "scott.nosuch", 0},
         {"select 'Größe' g from nosuch", 942, "nosuch", 0},

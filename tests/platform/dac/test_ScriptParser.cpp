@@ -336,6 +336,27 @@ TEST(OraScriptParser, NamesTheSqlPlusCommandALineBeginsWith)
             << c.text;
 }
 
+TEST(OraScriptParser, AnotherToolsLoadLinesAreClientLinesNamedByTheirTool)
+{
+    const QString script = QStringLiteral("CREATE TABLE channels (channel_id NUMBER)\n/\nLOAD channels sh_channels.csv\n"
+                                          "load TABLE costs costs.csv;\nINSERT INTO channels VALUES (3);\nloader_step;\n");
+    const dac::TScriptStatements st = dac::TOraScriptParser::Parse(script);
+    ASSERT_EQ(st.size(), 5);
+    EXPECT_FALSE(st[0].IsSqlPlus);
+    EXPECT_TRUE(st[1].IsSqlPlus);
+    EXPECT_EQ(st[1].Text, QStringLiteral("LOAD channels sh_channels.csv"));
+    EXPECT_TRUE(st[2].IsSqlPlus);
+    EXPECT_EQ(st[2].Text, QStringLiteral("load TABLE costs costs.csv;"));
+    EXPECT_FALSE(st[3].IsSqlPlus);
+    EXPECT_FALSE(st[4].IsSqlPlus);   // a word that only begins like the command
+    const struct {
+        const char* text;
+        const char* tool;
+    } tools[] = {{"LOAD channels x.csv", "SQLcl"}, {"SET ECHO OFF", "SQL*Plus"}, {"@x.sql", "SQL*Plus"}, {"select 1 from dual", ""},
+                 {"loa x", ""}};
+    for (const auto& c : tools) EXPECT_EQ(dac::TOraScriptParser::ClientTool(QString::fromUtf8(c.text)), QLatin1String(c.tool)) << c.text;
+}
+
 TEST(OraScriptParser, RecognisesBlockBeginnings)
 {
     struct Case { const char* text; bool plsql; };

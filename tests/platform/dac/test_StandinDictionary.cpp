@@ -250,6 +250,25 @@ TEST_F(StandinDictionary, ServerInformation)
     EXPECT_EQ(Query(*Conn, QStringLiteral("select to_char(to_date('05.03.2024')) from dual")).At(0, 0), QVariant(QStringLiteral("05.03.2024")));
 }
 
+TEST_F(StandinDictionary, InstanceParametersAreReadableAndTheSgaIsNot)
+{
+    for (const char* view : {"v$parameter", "sys.v_$parameter", "V$PARAMETER"}) {
+        const TResult r = Query(*Conn, QStringLiteral("select name, type, value from %1 where name like '%%optimizer%%'")
+                                           .arg(QString::fromLatin1(view)));
+        EXPECT_EQ(r.Rows, (QList<QVariantList>{{"optimizer_mode", "2", "ALL_ROWS"}})) << view;
+    }
+    Exec(*Conn, QStringLiteral("alter session set nls_date_format = 'DD.MM.YYYY'"));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select value from v$parameter where name = 'nls_date_format'")).At(0, 0),
+              QVariant(QStringLiteral("DD.MM.YYYY")));
+    EXPECT_GE(Query(*Conn, QStringLiteral("select name from sys.v_$parameter order by 1")).Rows.size(), 10);
+    try {
+        Query(*Conn, QStringLiteral("select * from v$sga"));
+        ADD_FAILURE() << "v$sga answered";
+    } catch (const rtl::EOraError& e) {
+        EXPECT_EQ(e.ErrorCode(), 942) << e.Message().toStdString();
+    }
+}
+
 TEST(StandinFileServer, ANewDatabaseHoldsTheDemoSchemaAndKeepsData)
 {
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 // interface the data-access layer uses, and small helpers to run statements.
 
 #include <QUuid>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "platform/dac/OraDriver.h"
@@ -140,6 +141,24 @@ protected:
             return e.Code();
         }
         return 0;
+    }
+
+    // A case of a table of answers: its DDL runs, then the statement gives the first value of its
+    // first row (code 0) or fails with the code and a message that is, or holds, the expected text.
+    enum class TMessage { Exact, Holds };
+    void ExpectAnswer(const std::vector<const char*>& ddl, const char* statement, int expectedCode, const char* expected, TMessage match)
+    {
+        for (const char* sql : ddl) {
+            QString message;
+            ASSERT_EQ(CodeOf(QString::fromUtf8(sql), &message), 0) << sql << "\n" << message.toStdString();
+        }
+        QString message;
+        QVariant value;
+        const int code = Code([&] { value = Query(*Conn, QString::fromUtf8(statement)).At(0, 0); }, &message);
+        EXPECT_EQ(code, expectedCode) << statement << "\n" << message.toStdString();
+        if (expectedCode == 0) EXPECT_EQ(value.toString(), QString::fromUtf8(expected)) << statement;
+        else if (match == TMessage::Exact) EXPECT_EQ(message, QString::fromUtf8(expected));
+        else EXPECT_TRUE(message.contains(QString::fromUtf8(expected))) << message.toStdString();
     }
 
     QString Name;

@@ -94,6 +94,33 @@ TEST_F(StandinPlsqlAnswers, NumbersBecomeTextAsOracleWritesThem)
     });
     EXPECT_EQ(Value(QStringLiteral("select to_char(-0.5) from dual")).toString(), "-.5");
     EXPECT_EQ(Value(QStringLiteral("select 0.25 || '' from dual")).toString(), ".25");
+
+    // A number written to a text column is converted the same way, by every form of DML; a text
+    // stays as it was given, and a RAW becomes its hexadecimal digits.
+    Exec(*Conn, QStringLiteral("create table vt (k number, s varchar2(40), c clob)"));
+    const struct {
+        const char* Statement;
+        int Key;
+        const char* Stored;
+    } writes[] = {
+        {"insert into vt (k, s) values (1, 0.5)", 1, ".5"},
+        {"insert into vt (k, s) values (2, 1/4)", 2, ".25"},
+        {"insert into vt values (3, -0.5, null)", 3, "-.5"},
+        {"begin insert into vt (k, s) values (4, 0.75); end;", 4, ".75"},
+        {"declare n number := 0.125; begin insert into vt (k, s) values (5, n); end;", 5, ".125"},
+        {"insert into vt (k, s) select 6, 0.0625 from dual", 6, ".0625"},
+        {"insert into vt (k, s) values (7, '0.5')", 7, "0.5"},
+        {"insert into vt (k, s) values (8, hextoraw('0aff'))", 8, "0AFF"},
+        {"insert into vt (k, s) values (9, 12345678901234567890123456789.5)", 9, "12345678901234567890123456789.5"},
+        {"update vt set s = -0.03125 where k = 1", 1, "-.03125"},
+        {"insert into vt (k, c) values (10, 0.5)", 10, ".5"},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.Statement);
+        Exec(*Conn, QString::fromUtf8(w.Statement));
+        EXPECT_EQ(Value(QStringLiteral("select nvl(s, to_char(c)) from vt where k = %1").arg(w.Key)).toString(), QString::fromUtf8(w.Stored));
+    }
+    Exec(*Conn, QStringLiteral("drop table vt"));
 }
 
 TEST_F(StandinPlsqlAnswers, RecursionGoesAsDeepAsARealProgram)
@@ -149,6 +176,23 @@ TEST_F(StandinPlsqlAnswers, StoredFunctionsInSql)
         {"declare s varchar2(10); begin select nvl(name_of(9), 'none') into s from dual; :r := s; end;", "none"},
         {"begin :r := one; end;", "1"},
     });
+}
+
+// The words after FOR UPDATE name no table: a table of such a name holds no column of the query.
+TEST_F(StandinPlsqlAnswers, StoredFunctionsInLockingQueries)
+{
+    Run({"create table emp (id number, name varchar2(10))", "insert into emp values (1, 'a')", "commit",
+         "create or replace function one return number is begin return 1; end;", "create table wait (one number)",
+         "create table skip (one number)"});
+    for (const char* sql : {"select one from emp where id = 1 for update wait 1", "select one from emp where id = 1 for update skip locked",
+                            "select one from emp where id = 1 for update nowait", "select one from emp where id = 1 for update of emp.id"}) {
+        SCOPED_TRACE(sql);
+        QString message;
+        QVariant v;
+        EXPECT_EQ(Code([&] { v = Value(QString::fromUtf8(sql)); }, &message), 0) << message.toStdString();
+        EXPECT_EQ(v.toString(), "1");
+        Conn->Rollback();
+    }
 }
 
 TEST_F(StandinPlsqlAnswers, SqlerrmGivesOraclesTexts)

@@ -85,6 +85,10 @@ TEST_F(StandinSampleForms, IsJsonAnswersOrRefusesWhatItCannotDecide)
         {R"("s")", "is json disallow scalars", "N", 0},
         {nullptr, "is json", "U", 0},
         {nullptr, "is not json", "U", 0},
+        {"not json", "is json", "N", 0},                  // no lax reading makes these JSON
+        {R"({"colour":)", "is json", "N", 0},
+        {R"([1, 2)", "is json lax", "N", 0},
+        {R"({"a":1}})", "is not json", "Y", 0},
         {R"({a:1})", "is json", nullptr, 3001},          // lax syntax is not modelled
         {R"({a:1})", "is json lax", nullptr, 3001},
         {R"(42)", "is json strict", nullptr, 3001},      // scalars depend on the compatibility level
@@ -119,7 +123,7 @@ TEST_F(StandinSampleForms, AnIsJsonCheckOnABlobFilledThroughCastToRawHoldsItsRow
     const TRefusedCase cases[] = {
         {"insert into strict_docs values ('{\"a\":1}')", 0},
         {"insert into strict_docs values ('{a:1}')", 2290},
-        {"insert into products (product_name, product_details) values ('Cut', utl_raw.cast_to_raw('{\"colour\":'))", 3001},
+        {"insert into products (product_name, product_details) values ('Cut', utl_raw.cast_to_raw('{\"colour\":'))", 2290},
         {"select utl_raw.length(utl_raw.cast_to_raw('a')) from dual", 3001},
     };
     for (const TRefusedCase& c : cases) {
@@ -127,6 +131,135 @@ TEST_F(StandinSampleForms, AnIsJsonCheckOnABlobFilledThroughCastToRawHoldsItsRow
         EXPECT_EQ(CodeOf(QString::fromUtf8(c.Statement), &message), c.Code) << c.Statement << "\n" << message.toStdString();
     }
     EXPECT_EQ(Value(QStringLiteral("select count(*) from strict_docs")).toInt(), 1);
+}
+
+// The rows of a query, each as "a|b|c" (NULL empty).
+QStringList Lines(const TResult& r)
+{
+    QStringList out;
+    for (const QVariantList& row : r.Rows) {
+        QStringList cells;
+        for (const QVariant& v : row) cells << v.toString();
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+TEST_F(StandinSampleForms, ListaggOrdersEachGroupAsItsKeysSay)
+{
+    Run({"create table s (g varchar2(5), n number, name varchar2(10))", "insert into s values ('a', 10, 'ten')",
+         "insert into s values ('a', 9, 'nine')", "insert into s values ('a', null, 'none')", "insert into s values ('a', 100, null)",
+         "insert into s values ('b', 1.5, 'x')", "insert into s values ('c', 1, null)"});
+    const struct {
+        const char* Sql;
+        const char* Rows;
+    } cases[] = {
+        // Numbers in their order (not as texts), NULLs last; a NULL value is left out.
+        {"select g, listagg(name, ',') within group (order by n) from s group by g order by g", "a|nine,ten,none;b|x;c|"},
+        {"select g, listagg(name, ', ') within group (order by n desc) from s group by g order by g", "a|none, ten, nine;b|x;c|"},
+        {"select g, listagg(name, ',') within group (order by n desc nulls last) from s group by g order by g", "a|ten,nine,none;b|x;c|"},
+        {"select listagg(name, '-') within group (order by name desc) from s where g = 'a'", "ten-none-nine"},
+        {"select listagg(n, ';') within group (order by g, n desc) from s", "100;10;9;1.5;1"},
+        {"select listagg(name, ',' on overflow error) within group (order by name) from s where g = 'b'", "x"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Lines(Query(*Conn, QString::fromUtf8(c.Sql))).join(u';').toStdString(), c.Rows) << c.Sql;
+    }
+    EXPECT_EQ(Value(QStringLiteral("select listagg(n) within group (order by n) from s")), QVariant(QStringLiteral("11.5910100")));
+    Run({"create table long_texts (t varchar2(4000))", "insert into long_texts values (rpad('x', 2500, 'x'))",
+         "insert into long_texts values (rpad('y', 2500, 'y'))"});
+    const TRefusedCase refused[] = {
+        {"select listagg(t) within group (order by t) from long_texts", 1489},
+        {"select listagg(t) from long_texts", 2000},
+        {"select listagg(t, ',' on overflow truncate) within group (order by t) from long_texts", 3001},
+    };
+    for (const TRefusedCase& c : refused) {
+        QString message;
+        EXPECT_EQ(CodeOf(QString::fromUtf8(c.Statement), &message), c.Code) << c.Statement << "\n" << message.toStdString();
+    }
+}
+
+TEST_F(StandinSampleForms, GroupingSetsGiveEachSetsRowsWithItsGroupingId)
+{
+    Run({"create table sales (region varchar2(5), product varchar2(5), amount number)", "insert into sales values ('N', 'p', 1)",
+         "insert into sales values ('N', 'q', 2)", "insert into sales values ('S', 'p', 4)", "insert into sales values ('S', 'p', 8)"});
+    const struct {
+        const char* Sql;
+        const char* Rows;
+    } cases[] = {
+        {"select region, sum(amount) s, grouping(region) g from sales group by rollup(region) order by 3, 1", "N|3|0;S|12|0;|15|1"},
+        {"select region, product, sum(amount), grouping_id(region, product) gid from sales group by cube(region, product)"
+         " order by gid, region, product",
+         "N|p|1|0;N|q|2|0;S|p|12|0;N||3|1;S||12|1;|p|13|2;|q|2|2;||15|3"},
+        {"select case grouping_id(region, product) when 1 then 'REGION' when 2 then 'PRODUCT' when 3 then 'ALL' end total,"
+         " region, product, count(*) n from sales group by grouping sets ((region), (product), ()) order by 1, 2, 3",
+         "ALL|||4;PRODUCT||p|3;PRODUCT||q|1;REGION|N||2;REGION|S||2"},
+        // A plain column of the set and one outside it; HAVING sees the set's GROUPING.
+        {"select region, product, sum(amount) from sales group by region, rollup(product) having grouping(product) = 1 order by 1",
+         "N||3;S||12"},
+        {"select upper(region) r, sum(amount) from sales group by rollup(upper(region)) order by 1", "N|3;S|12;|15"},
+        // GROUPING_ID over a plain GROUP BY is 0.
+        {"select region, grouping_id(region) from sales group by region order by 1", "N|0;S|0"},
+        // In a subquery, with the grouping sets' rows counted outside.
+        {"select count(*) from (select region, product from sales group by grouping sets (region, product, (region, product)))", "7"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Lines(Query(*Conn, QString::fromUtf8(c.Sql))).join(u';').toStdString(), c.Rows) << c.Sql;
+    // The headings are the columns' own.
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select region, sum(amount) total from sales group by rollup(region)")).Names(),
+              (QStringList{QStringLiteral("REGION"), QStringLiteral("TOTAL")}));
+}
+
+TEST_F(StandinSampleForms, JsonTableGivesARowForEachItemOfItsPath)
+{
+    Run({"create table docs (id number, doc varchar2(400))",
+         R"(insert into docs values (1, '{"reviews":[{"rating":4,"review":"good","tags":["a"]},{"rating":"2","review":"fair"},{"review":{"x":1}}]}'))",
+         R"(insert into docs values (2, '{"reviews":{"rating":5.5,"review":"single"}}'))",
+         R"(insert into docs values (3, '{"other":[]}'))", "insert into docs values (4, 'no json here')",
+         "insert into docs values (5, null)"});
+    const char* const query =
+        "select d.id, r.n, r.rating, r.review from docs d, json_table(d.doc, '$.reviews[*]' columns (n for ordinality,"
+        " rating number path '$.rating', review varchar2(4) path '$.review')) r order by 1, 2";
+    // An object where an array is looked for is one item; a text too long, an object or a
+    // missing field is NULL; a document that is not JSON gives no rows.
+    EXPECT_EQ(Lines(Query(*Conn, QString::fromUtf8(query))).join(u';').toStdString(), "1|1|4|good;1|2|2|fair;1|3||;2|1|5.5|");
+    EXPECT_EQ(Query(*Conn, QString::fromUtf8(query)).Names(),
+              (QStringList{QStringLiteral("ID"), QStringLiteral("N"), QStringLiteral("RATING"), QStringLiteral("REVIEW")}));
+    EXPECT_EQ(Value(QStringLiteral("select sum(j.rating) from docs d, json_table(d.doc, '$.reviews[*]' columns (rating integer path '$.rating')) j"
+                                   " where j.rating > 2")),
+              QVariant(QStringLiteral("10")));
+    EXPECT_EQ(Value(QStringLiteral("select j.first from docs d, json_table(d.doc, '$.reviews[0]' columns (first varchar2(10) path '$.review')) j"
+                                   " where d.id = 1")),
+              QVariant(QStringLiteral("good")));
+    const TRefusedCase cases[] = {
+        {"select j.t from docs d, json_table(d.doc, '$' columns (nested path '$.reviews[*]' columns (t varchar2(9) path '$.review'))) j", 3001},
+        {"select j.t from docs d, json_table(d.doc, '$.reviews[*]' columns (t date path '$.review')) j", 3001},
+        {"select j.t from docs d, json_table(d.doc, '$.reviews[*]' columns (t varchar2(9) format json path '$.review')) j", 3001},
+        {"select j.t from docs d, json_table(d.doc, '$.reviews[*]' columns (t varchar2(9) path '$.review' error on error)) j", 3001},
+        {"select j.t from docs d, json_table(d.doc, '$..review' columns (t varchar2(9) path '$')) j", 3001},
+        {"select t from docs d, json_table(d.doc, '$.reviews[*]' columns (t varchar2(9) path '$.review')) j", 3001},
+        {"select t from docs d, json_table(d.doc, '$.reviews[*]' columns (t varchar2(9) path '$.review'))", 3001},
+        {"select j.t from json_table('{a:[1]}', '$.a[*]' columns (t number path '$')) j", 3001},   // lax syntax
+    };
+    for (const TRefusedCase& c : cases) {
+        QString message;
+        EXPECT_EQ(CodeOf(QString::fromUtf8(c.Statement), &message), c.Code) << c.Statement << "\n" << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("JSON_TABLE"))) << message.toStdString();
+    }
+}
+
+TEST_F(StandinSampleForms, CastToRawTakesAPlSqlTextWhole)
+{
+    TOraBinds binds = {Out(QStringLiteral("n"))};
+    Exec(*Conn, QStringLiteral("declare r raw(32767); begin r := utl_raw.cast_to_raw(lpad('x', 32767, 'x')); :n := length(rawtohex(r)); end;"),
+         &binds);
+    EXPECT_EQ(binds[0].Value.toString(), QStringLiteral("65534"));
+    Run({"create table docs (doc blob check (doc is json))"});
+    Run({"declare d varchar2(32767); r raw(32767); begin d := '{\"a\":\"' || rpad('x', 5000, 'x') || '\"}';"
+         " r := utl_raw.cast_to_raw(d); insert into docs values (r); end;"});
+    EXPECT_EQ(Value(QStringLiteral("select length(rawtohex(doc)) from docs where doc is json")).toString(), QStringLiteral("10016"));
+    // In SQL a RAW holds 2000 bytes; longer is not modelled.
+    EXPECT_EQ(CodeOf(QStringLiteral("select utl_raw.cast_to_raw(rpad('x', 2001, 'x')) from dual")), 3001);
 }
 
 TEST_F(StandinSampleForms, AlterSessionAppliesWhatItSetsAndRefusesTheRest)

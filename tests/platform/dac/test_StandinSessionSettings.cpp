@@ -1,6 +1,7 @@
 // ALTER SESSION settings the stand-in keeps per session: the edition (with ALL_EDITIONS and
-// SYS_CONTEXT), SQL trace and the trace file's identifier (with V$DIAG_INFO); forms it does
-// not run are refused with ORA-03001.
+// SYS_CONTEXT), SQL trace and the trace file's identifier (with V$DIAG_INFO), the language and
+// territory it has messages and formats for; forms and values it does not run are refused with
+// ORA-03001.
 
 #include "test_StandinFixture.h"
 
@@ -57,6 +58,35 @@ TEST_F(StandinSessionSettings, TraceSettingsNameTheSessionsTraceFile)
     };
     for (const auto& r : refused) EXPECT_EQ(CodeOf(QString::fromLatin1(r.Sql)), r.Code) << r.Sql;
     EXPECT_EQ(Value(file).toString(), plain.chopped(4) + QStringLiteral("_RUN1.trc"));
+}
+
+TEST_F(StandinSessionSettings, LanguageAndTerritoryAreAppliedWhereTheStandinHasThemElseRefusedNamingTheValue)
+{
+    const QString date = QStringLiteral("select to_char(date '2020-03-04') from dual");
+    const struct {
+        const char* Sql;
+        int Code;
+        const char* Named;   // words the refusal names
+    } cases[] = {
+        {"alter session set nls_language = 'AMERICAN'", 0, ""},
+        {"alter session set nls_language = american", 0, ""},
+        {"alter session set nls_territory = 'AMERICA'", 0, ""},
+        {"alter session set nls_language = 'AMERICAN' nls_territory = 'america'", 0, ""},
+        {"alter session set nls_language = 'GERMAN'", 3001, "NLS_LANGUAGE = GERMAN"},
+        {"alter session set nls_language = 'BRAZILIAN PORTUGUESE'", 3001, "NLS_LANGUAGE = BRAZILIAN PORTUGUESE"},
+        {"alter session set nls_territory = germany", 3001, "NLS_TERRITORY = GERMANY"},
+    };
+    for (const auto& c : cases) {
+        QString message;
+        EXPECT_EQ(CodeOf(QString::fromUtf8(c.Sql), &message), c.Code) << c.Sql << "\n" << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.Named))) << c.Sql << "\n" << message.toStdString();
+    }
+    // A territory brings its formats back; a refused one changes nothing, not even what comes before it.
+    Run({"alter session set nls_date_format = 'YYYY/MM/DD'"});
+    EXPECT_EQ(CodeOf(QStringLiteral("alter session set nls_date_format = 'DD.MM.YYYY' nls_territory = 'GERMANY'")), 3001);
+    EXPECT_EQ(Value(date).toString(), QStringLiteral("2020/03/04"));
+    Run({"alter session set nls_territory = 'AMERICA'"});
+    EXPECT_EQ(Value(date).toString(), QStringLiteral("04-MAR-20"));
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST_F(StandinStatistics, OtherFormsAreRefusedByName)
         const char* Message;
     } cases[] = {
         {"analyze table p estimate statistics", "ORA-03001: unimplemented feature: the stand-in server does not support ANALYZE ... ESTIMATE"},
-        {"analyze table p compute statistics for table", "ORA-03001: unimplemented feature: the stand-in server does not support ANALYZE ... COMPUTE STATISTICS FOR"},
+        {"analyze table p compute statistics for all indexes", "ORA-03001: unimplemented feature: the stand-in server does not support ANALYZE ... COMPUTE STATISTICS FOR"},
         {"analyze cluster k compute statistics", "ORA-03001: unimplemented feature: the stand-in server does not support ANALYZE CLUSTER"},
         {"alter index p_name unusable", "ORA-03001: unimplemented feature: the stand-in server does not support ALTER INDEX ... UNUSABLE"},
         {"alter index p_name rebuild tablespace users", "ORA-03001: unimplemented feature: the stand-in server does not support ALTER INDEX ... REBUILD TABLESPACE"},

@@ -57,6 +57,27 @@ TEST(SyntaxMemoLineStates, MarkTheLinesAnEditTouchesAndFollowLoadSaveAndReset)
     EXPECT_EQ(States(m), QStringLiteral("......"));
 }
 
+TEST(SyntaxMemoLineStates, AnEditorThatTracksNoneMarksNoLineAndShowsNoBand)
+{
+    TSyntaxMemo m;
+    m.SetText(QStringLiteral("a\nb"));
+    m.SetCaretPos({1, 0});
+    m.SetSelText(QStringLiteral("x"));
+    EXPECT_EQ(States(m), QStringLiteral("M."));
+    m.SetTracksLineStates(false);
+    EXPECT_FALSE(m.TracksLineStates());
+    EXPECT_EQ(States(m), QStringLiteral(".."));
+    EXPECT_EQ(m.marginWidth(TSyntaxMemo::LineStateMargin), 0);
+    m.append(QStringLiteral("\nc\nd"));
+    m.SetCaretPos({0, 0});
+    m.SetSelText(QStringLiteral("y"));
+    EXPECT_EQ(States(m), QStringLiteral("...."));
+    m.SetTracksLineStates(true);
+    m.SetSelText(QStringLiteral("z"));
+    EXPECT_EQ(States(m), QStringLiteral("M..."));
+    EXPECT_GT(m.marginWidth(TSyntaxMemo::LineStateMargin), 0);
+}
+
 TEST(SyntaxMemoEvents, ADragTakenByAHandlerIsDroppedThroughItTheRestAsText)
 {
     TSyntaxMemo m;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "platform/data/DataSetModel.h"
@@ -605,4 +606,157 @@ TEST_F(GridTest, SelectingAndDeselectingRangesOfManyRowsKeepsTheBookmarksOfTheSe
     EXPECT_EQ(Grid->SelectedRows().Count(), want.size() - 1);
     Grid->selectionModel()->select(range(50, 50), QItemSelectionModel::Select);
     EXPECT_EQ(selectedIds(), want);
+}
+
+namespace {
+
+// A dataset that reads its rows from a "server" in pages of ten, as a query does.
+class TPagedRows : public db::TDataSet {
+public:
+    explicit TPagedRows(int rows) : FRows(rows) { SetFetchRows(10); }
+
+protected:
+    void InternalOpen() override
+    {
+        FieldDefs().Clear();
+        FieldDefs().Add(QStringLiteral("ID"), db::ftInteger);
+        FieldDefs().Add(QStringLiteral("NAME"), db::ftString, 20);
+        FCursor = 0;
+        SetCursorExhausted(FRows == 0);
+    }
+    int FetchRecords(int maxCount) override
+    {
+        int n = 0;
+        for (; n < maxCount && FCursor < FRows; ++n) {
+            ++FCursor;
+            AppendFetchedRow({FCursor, QStringLiteral("row %1").arg(FCursor)});
+        }
+        if (FCursor >= FRows) SetCursorExhausted(true);
+        return n;
+    }
+
+private:
+    int FRows;
+    int FCursor = 0;
+};
+
+// Counts the paints a widget receives while it lives.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* w) : FWidget(w) { w->installEventFilter(this); }
+    ~TPaintCounter() override { FWidget->removeEventFilter(this); }
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+
+private:
+    QWidget* FWidget;
+};
+
+} // namespace
+
+// Rows a fetch appends below the rows in sight change no cell the user sees: the scroll bar
+// grows and the cells are not painted again. Rows that come into sight, or any other change,
+// are painted.
+TEST(GridRows, RowsFetchedBelowTheRowsInSightRepaintNoCell)
+{
+    struct TCase {
+        const char* What;
+        int Height;       // of the grid
+        bool ScrollDown;  // the view at the last row before the fetch
+        int Paints;       // of the cells for the fetch: 0, or -1 for at least one
+        bool MultiSelect = false;
+    };
+    const TCase cases[] = {
+        {"rows fill the view, the fetch goes below them", 200, false, 0},
+        {"the same in a grid that selects many rows", 200, false, 0, true},
+        {"the view at the last row, the fetch goes below it", 200, true, 0},
+        {"the view has room for the fetched rows", 900, false, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TPagedRows rows(200);
+        rows.Open();
+        rows.FetchMore();   // 20 rows
+        db::TDataSource source;
+        source.SetDataSet(&rows);
+        TDBGridEh grid;
+        if (c.MultiSelect) grid.SetOptions(grid.Options() | dgMultiSelect);
+        grid.resize(400, c.Height);
+        grid.SetDataSource(&source);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        if (c.ScrollDown) grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        const int before = grid.model()->rowCount();
+        const int scrollMax = grid.verticalScrollBar()->maximum();
+        TPaintCounter paints(grid.viewport());
+        rows.FetchMore();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(grid.model()->rowCount(), before + 10);
+        if (c.Paints == 0) {
+            EXPECT_EQ(paints.Paints, 0);
+            EXPECT_GT(grid.verticalScrollBar()->maximum(), scrollMax) << "the scroll bar reaches the new rows";
+        } else {
+            EXPECT_GE(paints.Paints, 1);
+            EXPECT_GE(grid.rowAt(grid.viewport()->height() - 1), -1);
+            EXPECT_EQ(grid.indexAt(grid.visualRect(grid.model()->index(before, 0)).center()).row(), before)
+                << "the first fetched row is in sight";
+        }
+        // Scrolled to the end, the fetched rows are painted.
+        paints.Paints = 0;
+        grid.scrollToBottom();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        if (c.Paints == 0) EXPECT_GE(paints.Paints, 1);
+        EXPECT_EQ(grid.rowAt(grid.viewport()->height() - 1) >= 0 ? grid.model()->rowCount() - 1 : -1,
+                  grid.model()->rowCount() - 1)
+            << "the last row is in sight";
+    }
+}
+
+// Changes that are no appends below the rows in sight still paint the cells.
+TEST(GridRows, AnyOtherChangeOfTheRowsRepaintsTheCells)
+{
+    struct TCase {
+        const char* What;
+        std::function<void(TPagedRows&, TDBGridEh&)> Change;
+    };
+    const TCase cases[] = {
+        {"a row in sight deleted", [](TPagedRows& rows, TDBGridEh&) {
+             rows.First();
+             rows.Delete();
+         }},
+        {"the rows fetched, then a row in sight deleted before the layout", [](TPagedRows& rows, TDBGridEh&) {
+             rows.FetchMore();
+             rows.First();
+             rows.Delete();
+         }},
+        {"a font for the grid", [](TPagedRows& rows, TDBGridEh& grid) {
+             rows.FetchMore();
+             QFont f = grid.font();
+             f.setPointSize(f.pointSize() + 3);
+             grid.setFont(f);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TPagedRows rows(200);
+        rows.Open();
+        rows.FetchMore();
+        db::TDataSource source;
+        source.SetDataSet(&rows);
+        TDBGridEh grid;
+        grid.resize(400, 200);
+        grid.SetDataSource(&source);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        TPaintCounter paints(grid.viewport());
+        c.Change(rows, grid);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_GE(paints.Paints, 1);
+    }
 }

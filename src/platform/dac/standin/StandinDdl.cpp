@@ -104,8 +104,9 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
         case TStmtKind::CreateDbLink: CreateDbLink(toks); break;
         case TStmtKind::CreateDirectory: CreateDirectory(toks); break;
         case TStmtKind::CreateMView: CreateMaterializedView(text, toks); break;
+        case TStmtKind::CreateDimension: CreateDimension(text, toks); break;
         case TStmtKind::Drop:
-            if (!DropAccessObject(toks) && !DropMaterializedView(toks)) DropObject(toks);
+            if (!DropAccessObject(toks) && !DropMaterializedView(toks) && !DropDimension(toks)) DropObject(toks);
             break;
         case TStmtKind::AlterTable: AlterTable(text, toks); break;
         case TStmtKind::AlterOther: AlterOther(toks); break;
@@ -196,16 +197,63 @@ void TStandinSession::CreateView(const QString& text, const TToks& toks)
     if (ClassifyStatement(query).Kind != TStmtKind::Select) Ora(QStringLiteral("ORA-00928: missing SELECT keyword"));
     const TTranslated tr = TranslateDml(query, Resolver());
     if (!tr.BindNames.isEmpty()) Ora(QStringLiteral("ORA-01027: bind variables not allowed for data definition operations"));
-    const QString phys = PhysicalName(owner, name);
     const QString existing = ObjectType(owner, name);
-    if (!existing.isEmpty()) {
-        if (existing != QLatin1String("VIEW") || !replace) Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
-        Exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(Quote(phys)));
-    }
-    Exec(QStringLiteral("CREATE VIEW %1%2 AS %3").arg(Quote(phys), aliases.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(aliases.join(u',')), tr.Sql));
+    if (!existing.isEmpty() && (existing != QLatin1String("VIEW") || !replace))
+        Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
+    ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$VIEWS\"(OWNER, VIEW_NAME, TEXT, COLUMN_ALIASES) VALUES (?1, ?2, ?3, ?4)"),
+          {owner, name, queryText, aliases.isEmpty() ? QVariant() : QVariant(aliases.join(u','))});
     AddObject(owner, name, QStringLiteral("VIEW"));
-    ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$VIEWS\" VALUES (?1, ?2, ?3)"), {owner, name, queryText});
-    RecordViewColumns(owner, name, tr.ItemTypes);
+    CompileView(owner, name, true);
+}
+
+bool TStandinSession::CompileView(const QString& owner, const QString& name, bool raise)
+{
+    const auto v = QueryP(QStringLiteral("SELECT TEXT, COLUMN_ALIASES FROM \"KS$VIEWS\" WHERE OWNER = ?1 AND VIEW_NAME = ?2"), {owner, name});
+    if (v.isEmpty()) return false;
+    const QString phys = PhysicalName(owner, name);
+    Exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(Quote(phys)));
+    // Names in the query are the owner's, whoever compiles it.
+    struct TSchemaAs {
+        QString& Schema;
+        const QString Saved;
+        ~TSchemaAs() { Schema = Saved; }
+    } schemaAs{FSchema, FSchema};
+    FSchema = owner;
+    QSet<QString> reads;
+    bool valid = true;
+    try {
+        TNameResolver r = Resolver();
+        const auto table = r.Table;
+        r.Table = [&](const QString& o, const QString& n) {
+            const QString p = table(o, n);
+            reads.insert(p);
+            return p;
+        };
+        const TTranslated tr = TranslateDml(Tokenize(v[0][0].toString()), r);
+        const QString aliases = v[0][1].toString();
+        // SQLite finds a missing column only when the view is read: describing it is the check.
+        Exec(QStringLiteral("CREATE VIEW %1%2 AS %3").arg(Quote(phys), aliases.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(aliases), tr.Sql));
+        RecordViewColumns(owner, name, tr.ItemTypes);
+    } catch (const rtl::EOraError& e) {
+        if (raise || e.Code() == 1013) throw;
+        valid = false;
+    }
+    if (!valid) Exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(Quote(phys)));
+    if (valid) {
+        // What it reads: a change to one of them compiles it again (InvalidateDependents).
+        ExecP(QStringLiteral("DELETE FROM \"KS$DEPENDENCIES\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = 'VIEW'"), {owner, name});
+        for (const QString& p : reads) {
+            const QString o = p.section(u'.', 0, 0), n = p.section(u'.', 1);
+            const QStringList types = ObjectType(o, n).split(u'\n', Qt::SkipEmptyParts);
+            if (types.isEmpty() || (o == owner && n == name)) continue;
+            const QString type = types.contains(QStringLiteral("TABLE")) ? QStringLiteral("TABLE")
+                                 : types.contains(QStringLiteral("VIEW")) ? QStringLiteral("VIEW") : types.first();
+            ExecP(QStringLiteral("INSERT INTO \"KS$DEPENDENCIES\" VALUES (?1, ?2, 'VIEW', ?3, ?4, ?5, NULL, 'HARD')"), {owner, name, o, n, type});
+        }
+    }
+    ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET STATUS = ?3 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'VIEW'"),
+          {owner, name, valid ? QStringLiteral("VALID") : QStringLiteral("INVALID")});
+    return valid;
 }
 
 void TStandinSession::CreateIndex(const TToks& toks)
@@ -410,7 +458,9 @@ void TStandinSession::InvalidateDependents(const TToks& toks, const TStmtInfo& i
             const QString dOwner = d[0].toString(), dName = d[1].toString(), dType = d[2].toString();
             if ((dOwner == owner && dName == name) || seen.contains(dOwner + u'.' + dName + u'.' + dType)) continue;
             seen.insert(dOwner + u'.' + dName + u'.' + dType);
-            ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET STATUS = 'INVALID' WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"), {dOwner, dName, dType});
+            // A view is compiled again at once: its SQLite view exists only while its query compiles.
+            if (dType == QLatin1String("VIEW")) CompileView(dOwner, dName);
+            else ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET STATUS = 'INVALID' WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"), {dOwner, dName, dType});
             todo.append({dOwner, dName});
         }
     }
@@ -466,6 +516,7 @@ void TStandinSession::DropTableMeta(const QString& owner, const QString& name)
     ExecP(QStringLiteral("DELETE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), p);
     ExecP(QStringLiteral("DELETE FROM \"KS$COMMENTS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), p);
     ExecP(QStringLiteral("DELETE FROM \"KS$VIEWS\" WHERE OWNER = ?1 AND VIEW_NAME = ?2"), p);
+    ExecP(QStringLiteral("DELETE FROM \"KS$DEPENDENCIES\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = 'VIEW'"), p);
     DropTableTriggers(owner, name);
     ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE IN ('TABLE', 'VIEW')"), p);
 }
@@ -497,7 +548,7 @@ void TStandinSession::DropObject(const TToks& toks)
         for (const auto& o : objects)
             if (o[1].toString() == QLatin1String("TABLE")) Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Quote(PhysicalName(name, o[0].toString()))));
         for (const char* table : {"KS$OBJECTS", "KS$COLUMNS", "KS$SOURCE", "KS$COMMENTS", "KS$SYNONYMS", "KS$VIEWS", "KS$CONSTRAINTS",
-                                  "KS$CONS_COLUMNS", "KS$INDEXES", "KS$ERRORS", "KS$MVIEWS"})
+                                  "KS$CONS_COLUMNS", "KS$INDEXES", "KS$ERRORS", "KS$MVIEWS", "KS$DEPENDENCIES"})
             ExecP(QStringLiteral("DELETE FROM \"%1\" WHERE OWNER = ?1").arg(QString::fromLatin1(table)), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1"), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$SEQUENCES\" WHERE SEQUENCE_OWNER = ?1"), {name});
@@ -642,6 +693,10 @@ void TStandinSession::AlterOther(const TToks& toks)
         for (const QString& what : parts) {
             if (!types.contains(what)) Ora(QStringLiteral("ORA-04043: object %1 does not exist").arg(name));
             TouchObject(owner, name, what);
+            if (what == QLatin1String("VIEW")) {
+                if (!CompileView(owner, name)) FWarning = {24344, QStringLiteral("ORA-24344: success with compilation error")};
+                continue;
+            }
             if (!plsql) continue;
             const bool errors = RecordCompileErrors(owner, name, what, debug);
             ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET STATUS = ?4, DEBUGINFO = ?5 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3"),
@@ -673,18 +728,15 @@ void TStandinSession::RenameObject(const TToks& toks)
         return;
     }
     if (type == QLatin1String("VIEW")) {
-        const auto text = QueryP(QStringLiteral("SELECT TEXT FROM \"KS$VIEWS\" WHERE OWNER = ?1 AND VIEW_NAME = ?2"), {FSchema, from});
-        const auto sql = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ?1"), {PhysicalName(FSchema, from)});
-        if (sql.isEmpty()) Ora(QStringLiteral("ORA-00942: table or view does not exist"));
-        QString def = sql[0][0].toString();
-        const int as = def.indexOf(QLatin1String(" AS "), 0, Qt::CaseInsensitive);
-        Exec(QStringLiteral("DROP VIEW %1").arg(Quote(PhysicalName(FSchema, from))));
-        Exec(QStringLiteral("CREATE VIEW %1%2").arg(Quote(PhysicalName(FSchema, to)), def.mid(as)));
+        Exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(Quote(PhysicalName(FSchema, from))));
         for (const char* t : {"KS$COLUMNS", "KS$COMMENTS"})
             ExecP(QStringLiteral("UPDATE \"%1\" SET TABLE_NAME = ?3 WHERE OWNER = ?1 AND TABLE_NAME = ?2").arg(QString::fromLatin1(t)), {FSchema, from, to});
         ExecP(QStringLiteral("UPDATE \"KS$VIEWS\" SET VIEW_NAME = ?3 WHERE OWNER = ?1 AND VIEW_NAME = ?2"), {FSchema, from, to});
+        ExecP(QStringLiteral("UPDATE \"KS$DEPENDENCIES\" SET NAME = ?3 WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = 'VIEW'"), {FSchema, from, to});
         // Its INSTEAD OF triggers stay on it.
         ExecP(QStringLiteral("UPDATE \"KS$TRIGGERS\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {FSchema, from, to});
+        ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET OBJECT_NAME = ?3 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'VIEW'"), {FSchema, from, to});
+        CompileView(FSchema, to);
     } else if (type == QLatin1String("SEQUENCE")) {
         ExecP(QStringLiteral("UPDATE \"KS$SEQUENCES\" SET SEQUENCE_NAME = ?3 WHERE SEQUENCE_OWNER = ?1 AND SEQUENCE_NAME = ?2"), {FSchema, from, to});
         FServer->ForgetSequence(FSchema, from);

@@ -110,6 +110,21 @@ bool InSelectList(const TToks& t, int pos)
 } // namespace
 
 
+void TStandinSession::MarkInvalidIdentifier(const rtl::EOraError& e)
+{
+    // The rewrite's own ORA-00904 (a name in the wrong case) carries no place: it is where the
+    // statement first spells the name.
+    if (FParseErrorOffset != 0 || e.Code() != 904) return;
+    static const QRegularExpression named(QStringLiteral("^ORA-00904: \"(.+)\": invalid identifier$"));
+    const QRegularExpressionMatch m = named.match(e.Message());
+    if (!m.hasMatch()) return;
+    try {
+        const int at = ColumnAt(Tokenize(FCurrentText), m.captured(1).split(QStringLiteral("\".\"")));
+        if (at >= 0) FParseErrorOffset = at;
+    } catch (const rtl::EOraError&) {
+    }
+}
+
 void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind)
 {
     const QString msg = FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QString();
@@ -184,6 +199,7 @@ void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind)
         }
         owner = table.section(u'.', 0, 0);
         const QString tname = table.section(u'.', 1);
+        FUniqueColumns = names;   // which row it met is asked when another session holds rows
         QString cname = ConstraintName(owner, tname, names, QStringLiteral("PU"));
         if (cname.isEmpty()) cname = QStringLiteral("SYS_C00%1").arg(names.join(u'_'));
         Ora(QStringLiteral("ORA-00001: unique constraint (%1.%2) violated").arg(owner, cname));

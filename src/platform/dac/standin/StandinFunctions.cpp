@@ -541,14 +541,33 @@ void FnHexToRaw(sqlite3_context* c, int, sqlite3_value** a)
     sqlite3_result_blob(c, b.constData(), b.size(), SQLITE_TRANSIENT);
 }
 
+// KS_RAW(value): a value written to a RAW column: its bytes; a text is hexadecimal (ORA-01465).
+void FnRaw(sqlite3_context* c, int argc, sqlite3_value** a)
+{
+    if (sqlite3_value_type(a[0]) == SQLITE_BLOB && !IsLongNumber(a[0])) { sqlite3_result_value(c, a[0]); return; }
+    FnHexToRaw(c, argc, a);
+}
+
+// KS_TEXT(value): a value written to a text column: a number (or RAW) as Oracle converts it to
+// text; a text (dates are kept as text) is itself.
+void FnTextTarget(sqlite3_context* c, int, sqlite3_value** a)
+{
+    const int type = sqlite3_value_type(a[0]);
+    if (type == SQLITE_TEXT || type == SQLITE_NULL) { sqlite3_result_value(c, a[0]); return; }
+    ResultText(c, Text(a[0]));
+}
+
 // UTL_RAW.CAST_TO_RAW: the bytes of the text in the database character set (AL32UTF8).
 void FnCastToRaw(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (IsNull(a[0])) { sqlite3_result_null(c); return; }
     const QByteArray b = DisplayText(c, a[0]).toUtf8();
     if (b.isEmpty()) { sqlite3_result_null(c); return; }
-    // A RAW of SQL holds 2000 bytes; what Oracle answers for a longer result is not modelled here.
-    if (b.size() > 2000)
+    // A RAW of PL/SQL holds 32767 bytes, one of SQL 2000; what Oracle answers for a longer
+    // result in SQL is not modelled here.
+    if (Ctx(c)->PlSql && b.size() > 32767)
+        Ora("ORA-06502: PL/SQL: numeric or value error: raw variable length too long");
+    if (!Ctx(c)->PlSql && b.size() > 2000)
         NotSupported(QStringLiteral("UTL_RAW.CAST_TO_RAW of more than 2000 bytes"));
     sqlite3_result_blob(c, b.constData(), b.size(), SQLITE_TRANSIENT);
 }
@@ -579,6 +598,31 @@ void FnFits(sqlite3_context* c, int, sqlite3_value** a)
     if (whole.size() > sqlite3_value_int(a[1]) - sqlite3_value_int(a[2]))
         Ora("ORA-01438: value larger than specified precision allowed for this column");
     sqlite3_result_int(c, 1);
+}
+
+// KS_FITS_LENGTH(value, maximum, unit, owner, table, column): the value, when a VARCHAR2, CHAR or
+// RAW column holds it: unit 'B' counts the bytes of its text, 'C' its characters, 'R' the bytes of a
+// RAW (a text is hexadecimal, two digits a byte). Else ORA-12899 names the column and both lengths.
+void FnFitsLength(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (IsNull(a[0])) { sqlite3_result_int(c, 1); return; }
+    const qint64 maximum = sqlite3_value_int64(a[1]);
+    const unsigned char* unitText = sqlite3_value_text(a[2]);
+    const char unit = unitText ? static_cast<char>(unitText[0]) : 'B';
+    const bool text = sqlite3_value_type(a[0]) == SQLITE_TEXT;
+    qint64 actual = 0;
+    if (unit == 'C' && text) {
+        const unsigned char* p = sqlite3_value_text(a[0]);
+        const int n = sqlite3_value_bytes(a[0]);
+        for (int i = 0; i < n; ++i) actual += (p[i] & 0xC0) != 0x80 ? 1 : 0;
+    } else if (unit == 'R' && text) {
+        actual = (sqlite3_value_bytes(a[0]) + 1) / 2;
+    } else {
+        actual = sqlite3_value_bytes(a[0]);
+    }
+    if (actual <= maximum) { sqlite3_result_int(c, 1); return; }
+    throw rtl::EOraError(QStringLiteral("ORA-12899: value too large for column \"%1\".\"%2\".\"%3\" (actual: %4, maximum: %5)")
+                             .arg(Text(a[3]), Text(a[4]), Text(a[5])).arg(actual).arg(maximum));
 }
 
 void FnEmptyClob(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_text(c, "", 0, SQLITE_STATIC); }
@@ -845,10 +889,13 @@ const TReg regs[] = {
         {"ASCII", 1, 1, Safe<FnAscii>, true},
         {"RAWTOHEX", 1, 1, Safe<FnRawToHex>, true},
         {"HEXTORAW", 1, 1, Safe<FnHexToRaw>, true},
+        {"KS_RAW", 1, 1, Safe<FnRaw>, true},
+        {"KS_TEXT", 1, 1, Safe<FnTextTarget>, true},
         {"KS_CAST_TO_RAW", 1, 1, Safe<FnCastToRaw>, true},
         {"SYS_GUID", 0, 0, Safe<FnSysGuid>, false},
         {"EMPTY_CLOB", 0, 0, Safe<FnEmptyClob>, true},
         {"KS_FITS", 3, 3, Safe<FnFits>, true},
+        {"KS_FITS_LENGTH", 6, 6, Safe<FnFitsLength>, true},
         {"EMPTY_BLOB", 0, 0, Safe<FnEmptyBlob>, true},
         {"MOD", 2, 2, Safe<FnMod>, true},
         {"BITAND", 2, 2, Safe<FnBitand>, true},
@@ -892,6 +939,7 @@ void RegisterFunctions(sqlite3* db, TFunctionContext* ctx)
     RegisterJsonFunctions(db);
     RegisterHierarchyFunctions(db);
     RegisterCastFunctions(db, ctx);
+    RegisterGroupingFunctions(db, ctx);
 }
 
 QString DisplayValue(const QVariant& v, const QString& dateFormat)

@@ -50,6 +50,8 @@ void RegisterFunctions(sqlite3* db, TFunctionContext* ctx);
 void RegisterCastFunctions(sqlite3* db, TFunctionContext* ctx);
 // The function behind the IS JSON condition (StandinJson.cpp), registered by RegisterFunctions.
 void RegisterJsonFunctions(sqlite3* db);
+// KS_LISTAGG, the aggregate behind LISTAGG (StandinGrouping.cpp), registered by RegisterFunctions.
+void RegisterGroupingFunctions(sqlite3* db, TFunctionContext* ctx);
 // KS_HPATH, KS_HSEEN and KS_CBPATH, which hierarchical queries read (StandinHierarchy.cpp).
 void RegisterHierarchyFunctions(sqlite3* db);
 

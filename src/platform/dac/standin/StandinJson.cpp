@@ -3,16 +3,21 @@
 //
 // The reading is strict JSON syntax (RFC 8259). Oracle's default, lax syntax, accepts more
 // (unquoted field names, other spellings of literals and numerals) without a complete published
-// grammar, so a text that is not strict JSON under lax syntax is refused with ORA-03001 rather
-// than answered FALSE. So is a scalar at top level without ALLOW or DISALLOW SCALARS (whether it
+// grammar: a text that is not strict JSON is FALSE under lax syntax only when a reader more
+// generous than any lax one refuses it too, and refused with ORA-03001 otherwise. So is a scalar at top level without ALLOW or DISALLOW SCALARS (whether it
 // is well-formed depends on the database's compatibility level) and text that is not UTF-8.
 
-#include "platform/dac/standin/StandinFunctions.h"
+#include "platform/dac/standin/StandinFunctionArgs.h"
 #include "platform/dac/standin/StandinSql.h"
+#include "platform/dac/standin/StandinValues.h"
 #include "platform/rtl/SysUtils.h"
 
 #include "platform/dac/standin/StandinSqlite.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -231,6 +236,107 @@ private:
     }
 };
 
+// ---------------------------------------------------------------------------
+// Whether a text could be JSON under any lax reading
+
+// A reader more generous than Oracle's lax syntax can be: values are objects, arrays, strings in
+// double or single quotes (any escapes and characters inside) and words (letters, digits, "_",
+// "$", "+", "-", ".", any byte of a multi-byte character), field names strings or words, trailing
+// commas allowed. A text it refuses is no JSON under lax syntax either (a bare phrase, a cut
+// document, unbalanced brackets), so IS JSON is FALSE for it; one it takes and strict JSON does
+// not is a question of lax syntax the stand-in leaves unanswered.
+class TGenerousJson {
+public:
+    TGenerousJson(const unsigned char* p, qsizetype n) : P(p), E(p + n) {}
+
+    bool Read()
+    {
+        if (!Value()) return false;
+        while (!Stack.empty()) {
+            Space();
+            if (P >= E) return false;
+            const bool object = Stack.back();
+            if (*P == ',') {
+                ++P;
+                Space();
+                if (P < E && *P == (object ? '}' : ']')) continue;   // a trailing comma
+                if (object && !Member()) return false;
+                if (!Value()) return false;
+            } else if (*P == (object ? '}' : ']')) {
+                ++P;
+                Stack.pop_back();
+            } else {
+                return false;
+            }
+        }
+        Space();
+        return P == E;
+    }
+
+private:
+    const unsigned char* P;
+    const unsigned char* E;
+    std::vector<bool> Stack;   // open containers: true for an object
+
+    static bool WordByte(unsigned char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '+' || c == '-'
+               || c == '.' || c >= 0x80;
+    }
+    void Space()
+    {
+        for (;;) {
+            if (P < E && (*P == ' ' || (*P >= '\t' && *P <= '\r'))) ++P;
+            else if (E - P >= 2 && P[0] == 0xC2 && P[1] == 0xA0) P += 2;   // no-break space
+            else return;
+        }
+    }
+    bool Quoted()
+    {
+        const unsigned char q = *P++;
+        while (P < E && *P != q) P += *P == '\\' && E - P > 1 ? 2 : 1;
+        if (P >= E) return false;
+        ++P;
+        return true;
+    }
+    bool Scalar()
+    {
+        if (P >= E) return false;
+        if (*P == '"' || *P == '\'') return Quoted();
+        if (!WordByte(*P)) return false;
+        while (P < E && WordByte(*P) && !(E - P >= 2 && P[0] == 0xC2 && P[1] == 0xA0)) ++P;
+        return true;
+    }
+    bool Member()
+    {
+        Space();
+        if (!Scalar()) return false;
+        Space();
+        if (P >= E || *P != ':') return false;
+        ++P;
+        return true;
+    }
+    // One value: a scalar, or the opening of a container (whose first member or element is read).
+    bool Value()
+    {
+        for (;;) {
+            Space();
+            if (P >= E) return false;
+            if (*P != '{' && *P != '[') return Scalar();
+            const bool object = *P == '{';
+            ++P;
+            Stack.push_back(object);
+            Space();
+            if (P < E && *P == (object ? '}' : ']')) {
+                ++P;
+                Stack.pop_back();
+                return true;
+            }
+            if (object && !Member()) return false;
+        }
+    }
+};
+
 // KS_IS_JSON(value, strict, scalars, uniqueKeys): 1 or 0; NULL for NULL or an empty value.
 // scalars: 0 not said, 1 ALLOW SCALARS, 2 DISALLOW SCALARS.
 void FnIsJson(sqlite3_context* c, int, sqlite3_value** a)
@@ -259,7 +365,8 @@ void FnIsJson(sqlite3_context* c, int, sqlite3_value** a)
             sqlite3_result_int(c, scalars == 1 ? 1 : 0);
             return;
         case TJsonText::Invalid:
-            if (!strict) NotSupported(QStringLiteral("the IS JSON condition with lax syntax on text that is not strict JSON"));
+            if (!strict && TGenerousJson(p, n).Read())
+                NotSupported(QStringLiteral("the IS JSON condition with lax syntax on text that is not strict JSON"));
             sqlite3_result_int(c, 0);
             return;
         }
@@ -303,6 +410,203 @@ int OperandStart(const TToks& s, int i)
     // An operator before the value would make the operand an expression the rewrite does not take whole.
     if (start > 0 && s[start - 1].Kind == TTokKind::Symbol && !IsSym(s, start - 1, "(") && !IsSym(s, start - 1, ",")) return -1;
     return start;
+}
+
+// ---------------------------------------------------------------------------
+// JSON_TABLE
+
+// A path of the subset JSON_TABLE runs here: "$", then ".name", ."quoted name" or "[n]" steps;
+// a row path may end in "[*]". False for any other path (filters, wildcards elsewhere, ...).
+struct TPathStep {
+    QString Field;   // a member's name, or empty for an index
+    int Index = -1;
+};
+
+bool ParseJsonPath(const QString& path, bool rowPath, std::vector<TPathStep>& steps, bool& each)
+{
+    steps.clear();
+    each = false;
+    const QString p = path.trimmed();
+    if (!p.startsWith(u'$')) return false;
+    int k = 1;
+    while (k < p.size()) {
+        if (each) return false;
+        if (p[k] == u'.') {
+            ++k;
+            TPathStep step;
+            if (k < p.size() && p[k] == u'"') {
+                const int end = int(p.indexOf(u'"', k + 1));
+                if (end < 0) return false;
+                step.Field = p.mid(k + 1, end - k - 1);
+                if (step.Field.contains(u'\\')) return false;
+                k = end + 1;
+            } else {
+                const int start = k;
+                while (k < p.size() && (p[k].isLetterOrNumber() || p[k] == u'_' || p[k] == u'$')) ++k;
+                if (k == start || p[start].isDigit()) return false;
+                step.Field = p.mid(start, k - start);
+            }
+            steps.push_back(step);
+        } else if (p[k] == u'[') {
+            const int end = int(p.indexOf(u']', k));
+            if (end < 0) return false;
+            const QString inside = p.mid(k + 1, end - k - 1).trimmed();
+            if (inside == QLatin1String("*")) {
+                if (!rowPath) return false;
+                each = true;
+            } else {
+                bool ok = false;
+                const int n = inside.toInt(&ok);
+                if (!ok || n < 0 || inside.startsWith(u'+')) return false;
+                TPathStep step;
+                step.Index = n;
+                steps.push_back(step);
+            }
+            k = end + 1;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The value a path leads to from v, read in lax mode: an index of 0 on a value that is no array
+// is the value itself. False when the path leads nowhere.
+bool Follow(QJsonValue v, const std::vector<TPathStep>& steps, QJsonValue& out)
+{
+    for (const TPathStep& step : steps) {
+        if (!step.Field.isNull() && step.Index < 0) {
+            if (!v.isObject()) return false;
+            const QJsonObject o = v.toObject();
+            const auto it = o.constFind(step.Field);
+            if (it == o.constEnd()) return false;
+            v = *it;
+        } else if (v.isArray()) {
+            const QJsonArray a = v.toArray();
+            if (step.Index >= a.size()) return false;
+            v = a.at(step.Index);
+        } else if (step.Index != 0) {
+            return false;
+        }
+    }
+    out = v;
+    return true;
+}
+
+// A document's bytes as JSON: false when it is none (JSON_TABLE's NULL ON ERROR gives no rows);
+// ORA-03001 where only lax syntax could read it.
+bool ReadDocument(sqlite3_value* doc, QJsonValue& out)
+{
+    const int type = sqlite3_value_type(doc);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        out = QJsonValue(sqlite3_value_double(doc));
+        return true;
+    }
+    const auto* p = static_cast<const unsigned char*>(type == SQLITE_BLOB ? sqlite3_value_blob(doc) : sqlite3_value_text(doc));
+    const int n = sqlite3_value_bytes(doc);
+    if (n == 0) return false;
+    switch (TStrictJson(p, n, false).Read()) {
+    case TJsonText::Container: case TJsonText::Scalar: case TJsonText::DuplicateKey: break;
+    case TJsonText::NotUtf8: NotSupported(QStringLiteral("JSON_TABLE over text that is not UTF-8"));
+    case TJsonText::Invalid:
+        if (TGenerousJson(p, n).Read()) NotSupported(QStringLiteral("JSON_TABLE over a document in lax JSON syntax"));
+        return false;
+    }
+    // Wrapped, so that a scalar document reads too.
+    QByteArray text = "[";
+    text.append(reinterpret_cast<const char*>(p), n);
+    text.append(']');
+    const QJsonDocument d = QJsonDocument::fromJson(text);
+    if (!d.isArray() || d.array().isEmpty()) return false;
+    out = d.array().at(0);
+    return true;
+}
+
+// KS_JSON_ROWS(document, row path): the row items as a JSON array for json_each; NULL for none.
+void FnJsonRows(sqlite3_context* c, int, sqlite3_value** a)
+{
+    try {
+        if (sqlite3_value_type(a[0]) == SQLITE_NULL) { sqlite3_result_null(c); return; }
+        std::vector<TPathStep> steps;
+        bool each = false;
+        if (!ParseJsonPath(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(a[1]))), true, steps, each))
+            NotSupported(QStringLiteral("this JSON_TABLE row path"));
+        QJsonValue doc, item;
+        if (!ReadDocument(a[0], doc) || !Follow(doc, steps, item)) { sqlite3_result_null(c); return; }
+        QJsonArray rows;
+        if (each && item.isArray()) rows = item.toArray();
+        else rows.append(item);
+        const QByteArray text = QJsonDocument(rows).toJson(QJsonDocument::Compact);
+        sqlite3_result_text(c, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    } catch (const rtl::Exception& e) {
+        const QByteArray m = e.Message().toUtf8();
+        sqlite3_result_error(c, m.constData(), m.size());
+    }
+}
+
+// KS_JSON_VALUE(item, item type, column path, column type, length, scale): a JSON_TABLE column of
+// one row (the item and its type as json_each gives them); NULL where Oracle's NULL ON ERROR and
+// NULL ON EMPTY give NULL (no such value, an object or array, a text too long, no number).
+void FnJsonValue(sqlite3_context* c, int, sqlite3_value** a)
+{
+    try {
+        if (sqlite3_value_type(a[0]) == SQLITE_NULL && sqlite3_value_type(a[1]) == SQLITE_NULL) { sqlite3_result_null(c); return; }
+        const QString itemType = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(a[1])));
+        QJsonValue item;
+        if (itemType == QLatin1String("object") || itemType == QLatin1String("array")) {
+            const QJsonDocument d = QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(a[0])), sqlite3_value_bytes(a[0])));
+            item = d.isObject() ? QJsonValue(d.object()) : QJsonValue(d.array());
+        } else if (itemType == QLatin1String("integer")) {
+            item = QJsonValue(qint64(sqlite3_value_int64(a[0])));
+        } else if (itemType == QLatin1String("real")) {
+            item = QJsonValue(sqlite3_value_double(a[0]));
+        } else if (itemType == QLatin1String("text")) {
+            item = QJsonValue(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(a[0])), sqlite3_value_bytes(a[0])));
+        } else if (itemType == QLatin1String("true") || itemType == QLatin1String("false")) {
+            item = QJsonValue(itemType == QLatin1String("true"));
+        }
+        std::vector<TPathStep> steps;
+        bool each = false;
+        if (!ParseJsonPath(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(a[2]))), false, steps, each))
+            NotSupported(QStringLiteral("this JSON_TABLE column path"));
+        QJsonValue v;
+        if (!Follow(item, steps, v) || v.isNull() || v.isUndefined() || v.isObject() || v.isArray()) { sqlite3_result_null(c); return; }
+        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(a[3])));
+        const qint64 length = sqlite3_value_int64(a[4]);
+        if (type == QLatin1String("VARCHAR2")) {
+            QString text;
+            if (v.isString()) text = v.toString();
+            else if (v.isBool()) text = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+            else if (v.isDouble()) {
+                const double d = v.toDouble();
+                text = d == std::floor(d) && std::fabs(d) < 9.0e15 ? NumberText(qint64(d)) : NumberText(d);
+            }
+            if (text.toUtf8().size() > length) { sqlite3_result_null(c); return; }
+            fn::ResultText(c, text);
+            return;
+        }
+        // NUMBER(p, s): a number, or a text that is one.
+        double d = 0;
+        if (v.isDouble()) d = v.toDouble();
+        else if (v.isString()) {
+            bool ok = false;
+            d = v.toString().trimmed().toDouble(&ok);
+            if (!ok) { sqlite3_result_null(c); return; }
+        } else {
+            sqlite3_result_null(c);
+            return;
+        }
+        const qint64 scale = sqlite3_value_int64(a[5]);
+        if (scale >= 0 && scale <= 15) {
+            const double f = std::pow(10.0, double(scale));
+            d = std::round(d * f) / f;   // half away from zero, as NUMBER(p, s) rounds
+        }
+        if (d == std::floor(d) && std::fabs(d) < 9.0e15) sqlite3_result_int64(c, qint64(d));
+        else sqlite3_result_double(c, d);
+    } catch (const rtl::Exception& e) {
+        const QByteArray m = e.Message().toUtf8();
+        sqlite3_result_error(c, m.constData(), m.size());
+    }
 }
 
 } // namespace
@@ -353,10 +657,191 @@ TToks RewriteIsJson(const TToks& in)
     return s;
 }
 
+void RewriteJsonTables(TToks& t)
+{
+    struct TColumn {
+        QString Name;
+        bool Ordinality = false;
+        QString Type, Path;
+        qint64 Length = 0, Scale = -1;
+    };
+    for (int i = 0; i + 1 < int(t.size()); ++i) {
+        if (!IsWordAt(t, i, "JSON_TABLE") || !IsSym(t, i + 1, "(") || IsSym(t, i - 1, ".")) continue;
+        const int close = MatchParen(t, i + 1);
+        if (close < 0) return;
+        // The document, up to the first comma at this depth.
+        int k = i + 2, depth = 0;
+        for (; k < close; ++k) {
+            if (IsSym(t, k, "(")) ++depth;
+            else if (IsSym(t, k, ")")) --depth;
+            else if (depth == 0 && IsSym(t, k, ",")) break;
+        }
+        int docEnd = k;
+        if (docEnd - 2 > i + 2 && IsWordAt(t, docEnd - 2, "FORMAT") && IsWordAt(t, docEnd - 1, "JSON")) docEnd -= 2;
+        if (docEnd <= i + 2 || k >= close) throw rtl::EOraError(QStringLiteral("ORA-00907: missing right parenthesis"));
+        ++k;
+        if (k >= close || t[k].Kind != TTokKind::String) NotSupported(QStringLiteral("JSON_TABLE without a row path literal"));
+        const QString rowPath = t[k].Text;
+        std::vector<TPathStep> steps;
+        bool each = false;
+        if (!ParseJsonPath(rowPath, true, steps, each)) NotSupported(QStringLiteral("the JSON_TABLE row path '%1'").arg(rowPath));
+        ++k;
+        if (IsWordAt(t, k, "NULL") && IsWordAt(t, k + 1, "ON") && IsWordAt(t, k + 2, "ERROR")) k += 3;
+        if (!IsWordAt(t, k, "COLUMNS")) NotSupported(QStringLiteral("JSON_TABLE ... %1").arg(k < close ? t[k].Upper : QString()));
+        ++k;
+        const bool paren = IsSym(t, k, "(");
+        const int colsEnd = paren ? MatchParen(t, k) : close;
+        if (paren && colsEnd != close - 1) NotSupported(QStringLiteral("JSON_TABLE ... after its COLUMNS"));
+        if (paren) ++k;
+        std::vector<TColumn> columns;
+        depth = 0;
+        int start = k;
+        for (int j = k; j <= colsEnd; ++j) {
+            if (j < colsEnd && IsSym(t, j, "(")) { ++depth; continue; }
+            if (j < colsEnd && IsSym(t, j, ")")) { --depth; continue; }
+            if (j < colsEnd && !(depth == 0 && IsSym(t, j, ","))) continue;
+            // One column definition [start, j).
+            TColumn col;
+            int m = start;
+            if (m >= j || !t[m].IsName()) throw rtl::EOraError(QStringLiteral("ORA-00904: : invalid identifier"));
+            if (IsWordAt(t, m, "NESTED")) NotSupported(QStringLiteral("JSON_TABLE ... NESTED PATH"));
+            col.Name = t[m++].Name();
+            if (IsWordAt(t, m, "FOR") && IsWordAt(t, m + 1, "ORDINALITY") && m + 2 == j) {
+                col.Ordinality = true;
+            } else {
+                if (m >= j) NotSupported(QStringLiteral("JSON_TABLE columns without a type"));
+                const QString type = t[m].Upper;
+                ++m;
+                if (type == QLatin1String("VARCHAR2")) {
+                    col.Type = type;
+                    col.Length = 4000;
+                    if (IsSym(t, m, "(")) {
+                        if (t[m + 1].Kind != TTokKind::Number) throw rtl::EOraError(QStringLiteral("ORA-00910: specified length too long for its datatype"));
+                        col.Length = t[m + 1].Text.toLongLong();
+                        m += 2;
+                        if (IsWordAt(t, m, "BYTE")) ++m;
+                        if (IsWordAt(t, m, "CHAR")) NotSupported(QStringLiteral("JSON_TABLE columns of a length in characters"));
+                        if (!IsSym(t, m, ")")) throw rtl::EOraError(QStringLiteral("ORA-00907: missing right parenthesis"));
+                        ++m;
+                    }
+                } else if (type == QLatin1String("NUMBER") || type == QLatin1String("INTEGER")) {
+                    col.Type = QStringLiteral("NUMBER");
+                    if (type == QLatin1String("INTEGER")) col.Scale = 0;
+                    if (type == QLatin1String("NUMBER") && IsSym(t, m, "(")) {
+                        const int e = MatchParen(t, m);
+                        if (e < 0) throw rtl::EOraError(QStringLiteral("ORA-00907: missing right parenthesis"));
+                        col.Scale = IsSym(t, m + 2, ",") ? t[m + 3].Text.toLongLong() : 0;
+                        m = e + 1;
+                    }
+                } else {
+                    NotSupported(QStringLiteral("JSON_TABLE columns of type %1").arg(type));
+                }
+                if (IsWordAt(t, m, "FORMAT") || IsWordAt(t, m, "EXISTS")) NotSupported(QStringLiteral("JSON_TABLE columns %1").arg(t[m].Upper));
+                if (!IsWordAt(t, m, "PATH") || m + 1 >= j || t[m + 1].Kind != TTokKind::String)
+                    NotSupported(QStringLiteral("JSON_TABLE columns without a PATH"));
+                col.Path = t[m + 1].Text;
+                std::vector<TPathStep> colSteps;
+                bool colEach = false;
+                if (!ParseJsonPath(col.Path, false, colSteps, colEach)) NotSupported(QStringLiteral("the JSON_TABLE column path '%1'").arg(col.Path));
+                m += 2;
+                while (m < j && IsWordAt(t, m, "NULL") && IsWordAt(t, m + 1, "ON") && (IsWordAt(t, m + 2, "ERROR") || IsWordAt(t, m + 2, "EMPTY")))
+                    m += 3;
+                if (m != j) NotSupported(QStringLiteral("JSON_TABLE columns ... %1").arg(t[m].Upper));
+            }
+            for (const TColumn& other : columns)
+                if (other.Name == col.Name) throw rtl::EOraError(QStringLiteral("ORA-00957: duplicate column name"));
+            columns.push_back(col);
+            start = j + 1;
+        }
+        // The alias names the row source; its columns are read through it.
+        int a = close + 1;
+        if (IsWordAt(t, a, "AS")) ++a;
+        if (a >= int(t.size()) || !t[a].IsName() || (t[a].IsWord() && Keywords().contains(t[a].Upper)))
+            NotSupported(QStringLiteral("JSON_TABLE without an alias"));
+        const QString alias = t[a].Name();
+        TToks call = {WordTok(QStringLiteral("JSON_EACH")), SymTok(QStringLiteral("(")), WordTok(QStringLiteral("KS_JSON_ROWS")),
+                      SymTok(QStringLiteral("("))};
+        call.insert(call.end(), t.begin() + i + 2, t.begin() + docEnd);
+        call.insert(call.end(), {SymTok(QStringLiteral(",")), StrTok(rowPath), SymTok(QStringLiteral(")")), SymTok(QStringLiteral(")"))});
+        t.erase(t.begin() + i, t.begin() + close + 1);
+        t.insert(t.begin() + i, call.begin(), call.end());
+        const int aliasAt = i + int(call.size()) + (a - close - 1);
+
+        // A select item that is a reference alone keeps the column's name as its heading.
+        std::set<int> headed;
+        for (int sel = 0; sel < int(t.size()); ++sel) {
+            if (!IsWordAt(t, sel, "SELECT")) continue;
+            int j = sel + 1, itemStart = j, d = 0;
+            if (IsWordAt(t, j, "DISTINCT") || IsWordAt(t, j, "UNIQUE") || IsWordAt(t, j, "ALL")) itemStart = ++j;
+            for (; j < int(t.size()); ++j) {
+                if (IsSym(t, j, "(")) ++d;
+                else if (IsSym(t, j, ")")) { if (d-- == 0) break; }
+                const bool end = d == 0 && (IsSym(t, j, ",") || IsWordAt(t, j, "FROM") || IsWordAt(t, j, "INTO"));
+                if (!end) continue;
+                if (j - itemStart == 3 && t[itemStart].IsName() && t[itemStart].Name() == alias && IsSym(t, itemStart + 1, ".")) headed.insert(itemStart);
+                if (!IsSym(t, j, ",")) break;
+                itemStart = j + 1;
+            }
+        }
+
+        // Every reference alias.column, anywhere in the statement.
+        TToks out;
+        out.reserve(t.size());
+        for (int r = 0; r < int(t.size()); ++r) {
+            const bool qualified = r + 2 < int(t.size()) && r != aliasAt && t[r].IsName() && t[r].Name() == alias && IsSym(t, r + 1, ".")
+                                   && t[r + 2].IsName() && !IsSym(t, r - 1, ".");
+            const TColumn* col = nullptr;
+            if (qualified)
+                for (const TColumn& c : columns)
+                    if (c.Name == t[r + 2].Name()) col = &c;
+            if (!col) {
+                if (r != aliasAt && t[r].IsName() && !IsSym(t, r - 1, ".") && !IsSym(t, r + 1, ".") && !IsSym(t, r + 1, "(")
+                    && !(r > 0 && (IsValueEnd(t[r - 1]) || IsWordAt(t, r - 1, "AS"))))
+                    for (const TColumn& c : columns)
+                        if (c.Name == t[r].Name()) NotSupported(QStringLiteral("JSON_TABLE columns named without the alias %1").arg(alias));
+                out.push_back(t[r]);
+                continue;
+            }
+            const auto field = [&](const char* name) { return TToks{NameTok(alias), SymTok(QStringLiteral(".")), NameTok(QString::fromLatin1(name))}; };
+            TToks repl;
+            if (col->Ordinality) {
+                repl = {SymTok(QStringLiteral("("))};
+                const TToks key = field("key");
+                repl.insert(repl.end(), key.begin(), key.end());
+                repl.insert(repl.end(), {SymTok(QStringLiteral("+")), NumTok(QStringLiteral("1")), SymTok(QStringLiteral(")"))});
+            } else {
+                repl = {WordTok(QStringLiteral("CAST")), SymTok(QStringLiteral("(")), WordTok(QStringLiteral("KS_JSON_VALUE")), SymTok(QStringLiteral("("))};
+                const TToks value = field("value"), type = field("type");
+                repl.insert(repl.end(), value.begin(), value.end());
+                repl.push_back(SymTok(QStringLiteral(",")));
+                repl.insert(repl.end(), type.begin(), type.end());
+                repl.insert(repl.end(), {SymTok(QStringLiteral(",")), StrTok(col->Path), SymTok(QStringLiteral(",")), StrTok(col->Type),
+                                         SymTok(QStringLiteral(",")), NumTok(QString::number(col->Length)), SymTok(QStringLiteral(",")),
+                                         NumTok(QString::number(col->Scale)), SymTok(QStringLiteral(")")), WordTok(QStringLiteral("AS"))});
+                // The column's type, which the describe reads from the cast.
+                if (col->Type == QLatin1String("VARCHAR2"))
+                    repl.insert(repl.end(), {WordTok(QStringLiteral("VARCHAR2")), SymTok(QStringLiteral("(")),
+                                             NumTok(QString::number(col->Length)), SymTok(QStringLiteral(")"))});
+                else
+                    repl.push_back(WordTok(QStringLiteral("NUMBER")));
+                repl.push_back(SymTok(QStringLiteral(")")));
+            }
+            if (headed.count(r)) repl.insert(repl.end(), {WordTok(QStringLiteral("AS")), NameTok(col->Name)});
+            out.insert(out.end(), repl.begin(), repl.end());
+            r += 2;
+        }
+        t = std::move(out);
+    }
+}
+
 void RegisterJsonFunctions(sqlite3* db)
 {
     // Deterministic, so that a CHECK constraint may call it.
     sqlite3_create_function_v2(db, "KS_IS_JSON", 4, SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC, nullptr, FnIsJson,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "KS_JSON_ROWS", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC, nullptr, FnJsonRows,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "KS_JSON_VALUE", 6, SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC, nullptr, FnJsonValue,
                                nullptr, nullptr, nullptr);
 }
 

@@ -13,15 +13,19 @@
 // their images); a table without them is read as it is. Whether a table has them is asked in the
 // snapshot the statement reads (a probe kept open until the statement has begun).
 //
-// Every change of a user table passes the pre-update hook: a row held by another transaction
-// marks the statement, which is taken back to its savepoint and runs again once that transaction
-// ended (NOWAIT: ORA-00054; WAIT n: ORA-30006; waits past the server's limit: ORA-30006 naming it;
-// a break: ORA-01013; a wait that closes a cycle: ORA-00060). A statement that waits gives the
-// writer up first. Commit deletes the transaction's KS$UNDO entries and commits in one SQLite
-// transaction; rollback puts the images back. SAVEPOINT gives the writer up first when the
-// transaction has rows in its SQLite transaction, so that a later ROLLBACK TO puts back what came
-// after it from KS$UNDO (first images) and KS$UNDO_SP (images of rows changed again after a
-// give-up). At open, KS$UNDO entries of transactions whose process is gone are put back.
+// Every change of a user table passes the pre-update hook, which notes the row; once the statement
+// has stepped, a row held by another transaction marks the statement, which is taken back to its
+// savepoint and runs again once that transaction ended (NOWAIT: ORA-00054; WAIT n: ORA-30006; waits
+// past the server's limit: ORA-30006 naming it; a break: ORA-01013; a wait that closes a cycle:
+// ORA-00060). A statement that waits gives the writer up first. Commit deletes the transaction's
+// KS$UNDO entries and commits in one SQLite transaction; rollback puts the images back. A SAVEPOINT
+// between statements is SQLite's own while the writer is kept; it starts a part of the SQLite
+// transaction, and a row written again in a later part has its image as that part began kept in
+// memory. As the writer is given up, the rows go to KS$UNDO with the epoch of their first part,
+// those images to KS$UNDO_SP, and the savepoints become epoch marks, so that a later ROLLBACK TO
+// puts back what came after it from KS$UNDO (first images) and KS$UNDO_SP (images of rows changed
+// again). A holder keeps the writer for a short slice before it is taken: every hand-over costs a
+// commit. At open, KS$UNDO entries of transactions whose process is gone are put back.
 //
 // Sessions of other processes on the same file still meet SQLite's own lock (ORA-00054 after
 // the lock timeout).
@@ -38,9 +42,18 @@
 #include <chrono>
 #include <cstring>
 #include <signal.h>
+#include <tuple>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace dac::standin {
+
+namespace {
+
+// The least time a session keeps the writer once it took it while others want it.
+constexpr std::chrono::milliseconds kWriterSlice{20};
+
+} // namespace
 
 QString TStandinLocks::HolderOf(const QString& table, qint64 rowid, const QString& mine) const
 {
@@ -65,36 +78,43 @@ void PutBytes(QByteArray& out, const void* p, int n) { out.append(static_cast<co
 
 } // namespace
 
+namespace {
+
+void AppendValue(QByteArray& out, sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: {
+        out.append(char(1));
+        const qint64 i = sqlite3_value_int64(v);
+        PutBytes(out, &i, 8);
+        break;
+    }
+    case SQLITE_FLOAT: {
+        out.append(char(2));
+        const double d = sqlite3_value_double(v);
+        PutBytes(out, &d, 8);
+        break;
+    }
+    case SQLITE_TEXT: case SQLITE_BLOB: {
+        const bool text = sqlite3_value_type(v) == SQLITE_TEXT;
+        const void* p = text ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+        const qint32 len = sqlite3_value_bytes(v);
+        out.append(char(text ? 3 : 4));
+        PutBytes(out, &len, 4);
+        if (len > 0) PutBytes(out, p, len);
+        break;
+    }
+    default: out.append(char(0));
+    }
+}
+
+} // namespace
+
 QByteArray RowImage(sqlite3_stmt* st, int from)
 {
     QByteArray out;
     const int n = sqlite3_column_count(st);
-    for (int i = from; i < n; ++i) {
-        switch (sqlite3_column_type(st, i)) {
-        case SQLITE_INTEGER: {
-            out.append(char(1));
-            const qint64 v = sqlite3_column_int64(st, i);
-            PutBytes(out, &v, 8);
-            break;
-        }
-        case SQLITE_FLOAT: {
-            out.append(char(2));
-            const double v = sqlite3_column_double(st, i);
-            PutBytes(out, &v, 8);
-            break;
-        }
-        case SQLITE_TEXT: case SQLITE_BLOB: {
-            const bool text = sqlite3_column_type(st, i) == SQLITE_TEXT;
-            const void* p = text ? static_cast<const void*>(sqlite3_column_text(st, i)) : sqlite3_column_blob(st, i);
-            const qint32 len = sqlite3_column_bytes(st, i);
-            out.append(char(text ? 3 : 4));
-            PutBytes(out, &len, 4);
-            if (len > 0) PutBytes(out, p, len);
-            break;
-        }
-        default: out.append(char(0));
-        }
-    }
+    for (int i = from; i < n; ++i) AppendValue(out, sqlite3_column_value(st, i));
     return out;
 }
 
@@ -265,7 +285,7 @@ QString TStandinSession::TxnKey() const
     return FInTxn ? FTxnKey : QString();
 }
 
-void TStandinSession::RowChanging(void* self, sqlite3*, int op, const char* db, const char* table, sqlite3_int64 key1, sqlite3_int64 key2)
+void TStandinSession::RowChanging(void* self, sqlite3* conn, int op, const char* db, const char* table, sqlite3_int64 key1, sqlite3_int64 key2)
 {
     auto* s = static_cast<TStandinSession*>(self);
     if (s->FTrackOff || std::strcmp(db, "main") != 0 || std::strncmp(table, "KS$", 3) == 0 || std::strncmp(table, "sqlite_", 7) == 0) return;
@@ -282,15 +302,29 @@ void TStandinSession::RowChanging(void* self, sqlite3*, int op, const char* db, 
     const qint64 key = op == SQLITE_INSERT ? key2 : key1;
     s->FChanged.emplace_back(t, key);
     if (op == SQLITE_UPDATE && key2 != key1) s->FChanged.emplace_back(t, key2);
-    if (!s->FConflict.isEmpty()) return;
-    TStandinLocks& locks = s->FServer->RowLocks();
+    if (!s->FKeptParts.empty()) {
+        s->NoteKeptChange(conn, t, key, op != SQLITE_INSERT);
+        if (op == SQLITE_UPDATE && key2 != key1) s->NoteKeptChange(conn, t, key2, false);
+    }
+    // Whether another transaction holds the row is asked once the statement has stepped
+    // (NoteConflicts): the row locks' mutex is never taken inside SQLite's connection mutex,
+    // which the writer's hand-over takes inside the row locks' one.
+}
+
+void TStandinSession::NoteConflicts(size_t mark)
+{
+    if (!FConflict.isEmpty() || mark >= FChanged.size()) return;
+    TStandinLocks& locks = FServer->RowLocks();
     std::lock_guard<std::mutex> lock(locks.Lock);
     if (locks.Rows.isEmpty() && locks.Tables.empty()) return;
-    const QString mine = s->TxnKey();
-    const QString& name = s->FChangedTables[t];
-    QString holder = locks.HolderOf(name, key, mine);
-    if (holder.isEmpty() && op == SQLITE_UPDATE && key2 != key1) holder = locks.HolderOf(name, key2, mine);
-    if (!holder.isEmpty()) s->FConflict = holder;
+    const QString mine = TxnKey();
+    for (size_t i = mark; i < FChanged.size(); ++i) {
+        const QString holder = locks.HolderOf(FChangedTables[FChanged[i].first], FChanged[i].second, mine);
+        if (!holder.isEmpty()) {
+            FConflict = holder;
+            return;
+        }
+    }
 }
 
 void TStandinSession::BeginWrite(bool nowait)
@@ -307,9 +341,14 @@ void TStandinSession::BeginWrite(bool nowait)
     if (FWriter) return;
     DrainCursors();
     ResetProbe();
-    TStandinLocks& locks = FServer->RowLocks();
-    std::unique_lock<std::mutex> lock(locks.Lock);
-    TakeWriter(lock, false);
+    {
+        TStandinLocks& locks = FServer->RowLocks();
+        std::unique_lock<std::mutex> lock(locks.Lock);
+        TakeWriter(lock, false);
+    }
+    // Taking the writer may have moved another transaction's rows to the file since the statement
+    // asked which tables hold such rows: it asks again (nobody else writes while it holds the writer).
+    ProbeOthersRows();
 }
 
 void TStandinSession::TakeWriter(std::unique_lock<std::mutex>& lock, bool keysOff, bool breakable)
@@ -326,24 +365,30 @@ void TStandinSession::TakeWriter(std::unique_lock<std::mutex>& lock, bool keysOf
             }
             locks.Writer = this;
             FWriter = true;
+            FWriterSince = std::chrono::steady_clock::now();
             FLastTableIndex = -1;
             return;
         }
         TStandinSession* holder = locks.Writer;
-        // Between its calls a session's writer is taken from it; during one, the call gives it up as it ends.
-        if (holder->FCallMx.try_lock()) {
+        // Between its calls a session's writer is taken from it; during one, the call gives it up
+        // as it ends. Not before the holder has had its slice: each hand-over costs a commit, so
+        // sessions that write at once take turns of some statements rather than one each.
+        const auto sliceEnd = holder->FWriterSince + kWriterSlice;
+        const bool sliceOver = std::chrono::steady_clock::now() >= sliceEnd;
+        if (sliceOver && holder->FCallMx.try_lock()) {
             holder->GiveUpWriter(lock);
             holder->FCallMx.unlock();
             continue;
         }
         ++locks.Wanted;
-        const bool woken = locks.Changed.wait_until(lock, deadline, [&] { return locks.Writer != holder || (breakable && FBreak); });
+        const auto until = sliceOver ? deadline : std::min(deadline, sliceEnd);
+        const bool woken = locks.Changed.wait_until(lock, until, [&] { return locks.Writer != holder || (breakable && FBreak); });
         --locks.Wanted;
         if (breakable && FBreak) {
             FBreak = false;
             throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
         }
-        if (!woken) WaitLimitReached();
+        if (!woken && std::chrono::steady_clock::now() >= deadline) WaitLimitReached();
     }
 }
 
@@ -360,8 +405,23 @@ void TStandinSession::GiveUpWriter(std::unique_lock<std::mutex>& lock)
     TStandinLocks& locks = FServer->RowLocks();
     if (!FWriter) return;
     if (!FChanged.empty()) {
-        std::sort(FChanged.begin(), FChanged.end());
-        FChanged.erase(std::unique(FChanged.begin(), FChanged.end()), FChanged.end());
+        // Each row once, with the first part of the SQLite transaction that wrote it: the epoch
+        // a ROLLBACK TO frees it from.
+        struct TRow {
+            int Table;
+            qint64 Rid, Part;
+            bool operator<(const TRow& o) const { return std::tie(Table, Rid, Part) < std::tie(o.Table, o.Rid, o.Part); }
+        };
+        std::vector<TRow> rows;
+        rows.reserve(FChanged.size());
+        size_t nextPart = 0;
+        qint64 part = 0;
+        for (size_t i = 0; i < FChanged.size(); ++i) {
+            while (nextPart < FKeptParts.size() && FKeptParts[nextPart].first <= i) part = FKeptParts[nextPart++].second;
+            rows.push_back({FChanged[i].first, FChanged[i].second, part});
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.Table == b.Table && a.Rid == b.Rid; }), rows.end());
         const QString mine = TxnKey();
         const QByteArray mineU = mine.toUtf8();
         sqlite3_stmt* undo = nullptr;
@@ -374,7 +434,10 @@ void TStandinSession::GiveUpWriter(std::unique_lock<std::mutex>& lock)
         sqlite3_stmt* read = nullptr;
         QByteArray tableU;
         auto& held = locks.Held[mine];
-        for (const auto& [t, rid] : FChanged) {
+        for (const TRow& changed : rows) {
+            const int t = changed.Table;
+            const qint64 rid = changed.Rid;
+            const qint64 epoch = FEpoch + changed.Part;
             if (t != table) {
                 sqlite3_finalize(read);
                 read = nullptr;
@@ -398,7 +461,7 @@ void TStandinSession::GiveUpWriter(std::unique_lock<std::mutex>& lock)
             sqlite3_bind_text(undo, 1, tableU.constData(), tableU.size(), SQLITE_TRANSIENT);
             sqlite3_bind_int64(undo, 2, rid);
             sqlite3_bind_text(undo, 3, mineU.constData(), mineU.size(), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(undo, 4, FEpoch);
+            sqlite3_bind_int64(undo, 4, epoch);
             if (exists) sqlite3_bind_blob(undo, 5, image.constData(), int(image.size()), SQLITE_TRANSIENT);
             else sqlite3_bind_null(undo, 5);
             sqlite3_step(undo);
@@ -409,7 +472,7 @@ void TStandinSession::GiveUpWriter(std::unique_lock<std::mutex>& lock)
                 // Changed again after an earlier give-up: its state before this part, for ROLLBACK TO.
                 sqlite3_reset(later);
                 sqlite3_bind_text(later, 1, mineU.constData(), mineU.size(), SQLITE_TRANSIENT);
-                sqlite3_bind_int64(later, 2, FEpoch);
+                sqlite3_bind_int64(later, 2, epoch);
                 sqlite3_bind_text(later, 3, tableU.constData(), tableU.size(), SQLITE_TRANSIENT);
                 sqlite3_bind_int64(later, 4, rid);
                 if (exists) sqlite3_bind_blob(later, 5, image.constData(), int(image.size()), SQLITE_TRANSIENT);
@@ -423,6 +486,18 @@ void TStandinSession::GiveUpWriter(std::unique_lock<std::mutex>& lock)
                 held.emplace_back(FChangedTables[t], rid);
             }
         }
+        // Rows written again after a kept savepoint: their image as that part began.
+        for (const TKeptImage& k : FKeptImages) {
+            const QByteArray tableU = FChangedTables[k.Table].toUtf8();
+            sqlite3_reset(later);
+            sqlite3_bind_text(later, 1, mineU.constData(), mineU.size(), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(later, 2, FEpoch + k.Part);
+            sqlite3_bind_text(later, 3, tableU.constData(), tableU.size(), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(later, 4, k.Rid);
+            if (k.Exists) sqlite3_bind_blob(later, 5, k.Image.constData(), int(k.Image.size()), SQLITE_TRANSIENT);
+            else sqlite3_bind_null(later, 5);
+            sqlite3_step(later);
+        }
         sqlite3_finalize(read);
         sqlite3_finalize(undo);
         sqlite3_finalize(later);
@@ -431,8 +506,12 @@ void TStandinSession::GiveUpWriter(std::unique_lock<std::mutex>& lock)
     sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr);
     FWriter = false;
     locks.Writer = nullptr;
-    ++FEpoch;
+    // The kept savepoints become marks of the epochs their parts were written in.
+    for (auto& [name, sp] : FSavepoints)
+        if (sp.first == -2) sp = {FEpoch + qint64(sp.second), 0};
+    FEpoch += FKeptCount + 1;
     FChanged.clear();
+    ForgetKept();
     locks.Changed.notify_all();
 }
 
@@ -441,7 +520,7 @@ void TStandinSession::GiveUpWriterIfWanted()
     if (!FWriter) return;
     TStandinLocks& locks = FServer->RowLocks();
     std::unique_lock<std::mutex> lock(locks.Lock);
-    if (FWriter && locks.Wanted > 0) GiveUpWriter(lock);
+    if (FWriter && locks.Wanted > 0 && std::chrono::steady_clock::now() >= FWriterSince + kWriterSlice) GiveUpWriter(lock);
 }
 
 void TStandinSession::WaitForTransaction(const QString& txn, int waitMs)
@@ -479,6 +558,8 @@ void TStandinSession::WaitForTransaction(const QString& txn, int waitMs)
 
 QString TStandinSession::UniqueHolder()
 {
+    if (FKeyMet == TKeyMet::Committed) return {};
+    if (FKeyMet == TKeyMet::Held) return FKeyHolder;
     if (FLastTarget.isEmpty()) return {};
     TStandinLocks& locks = FServer->RowLocks();
     std::lock_guard<std::mutex> lock(locks.Lock);
@@ -490,11 +571,107 @@ QString TStandinSession::UniqueHolder()
     return {};
 }
 
+void TStandinSession::FindKeyHolder(const TToks& toks, TOraBinds& binds)
+{
+    FKeyMet = TKeyMet::Unknown;
+    if (FLastTarget.isEmpty() || FUniqueColumns.isEmpty()) return;
+    {
+        TStandinLocks& locks = FServer->RowLocks();
+        std::lock_guard<std::mutex> lock(locks.Lock);
+        if (!locks.Rows.contains(FLastTarget)) return;   // nobody else holds rows there: nothing to wait for
+    }
+    // INSERT INTO t [alias] [(columns)] VALUES (values): the key's values as the statement gives them.
+    const int n = static_cast<int>(toks.size());
+    int values = -1, columnsAt = -1, depth = 0;
+    for (int i = 0; i < n; ++i) {
+        if (IsSym(toks, i, "(")) {
+            if (depth == 0 && values < 0 && columnsAt < 0) columnsAt = i;
+            ++depth;
+        } else if (IsSym(toks, i, ")")) --depth;
+        else if (depth == 0 && toks[i].Is("VALUES")) { values = i; break; }
+        else if (depth == 0 && (toks[i].Is("SELECT") || toks[i].Is("WITH"))) return;
+    }
+    if (values < 0 || !IsSym(toks, values + 1, "(")) return;
+    const auto split = [&](int open, std::vector<std::pair<int, int>>& parts) {
+        int d = 0, start = open + 1;
+        for (int i = open; i < n; ++i) {
+            if (IsSym(toks, i, "(")) ++d;
+            else if (IsSym(toks, i, ")")) {
+                if (--d == 0) { parts.emplace_back(start, i); return i; }
+            } else if (d == 1 && IsSym(toks, i, ",")) { parts.emplace_back(start, i); start = i + 1; }
+        }
+        return -1;
+    };
+    std::vector<std::pair<int, int>> exprs, names;
+    const int valuesEnd = split(values + 1, exprs);
+    if (valuesEnd < 0 || valuesEnd + 1 != n) return;   // one row of values only
+    QStringList columns;
+    if (columnsAt >= 0) {
+        split(columnsAt, names);
+        for (const auto& [a, b] : names) {
+            if (b != a + 1 || !toks[a].IsName()) return;
+            columns << toks[a].Name();
+        }
+    } else {
+        columns = PhysicalColumns(FDb, FLastTarget);
+    }
+    if (columns.size() != static_cast<int>(exprs.size())) return;
+    TToks query{WordTok(QStringLiteral("SELECT"))};
+    for (int k = 0; k < FUniqueColumns.size(); ++k) {
+        const int at = static_cast<int>(columns.indexOf(FUniqueColumns[k]));
+        if (at < 0) return;
+        if (k > 0) query.push_back(SymTok(QStringLiteral(",")));
+        query.insert(query.end(), toks.begin() + exprs[at].first, toks.begin() + exprs[at].second);
+    }
+    query.insert(query.end(), {WordTok(QStringLiteral("FROM")), WordTok(QStringLiteral("DUAL"))});
+    QStringList where;
+    for (int k = 0; k < FUniqueColumns.size(); ++k) where << QStringLiteral("%1 = ?%2").arg(Sql(NameTok(FUniqueColumns[k]))).arg(k + 1);
+    std::vector<qint64> rids;
+    try {
+        const TTranslated tr = TranslateDml(query, Resolver());
+        sqlite3_stmt* vals = Prepare(tr.Sql, TStmtKind::Select);
+        BindAll(vals, tr.BindNames, binds);
+        if (sqlite3_step(vals) == SQLITE_ROW) {
+            sqlite3_stmt* find = nullptr;
+            const QByteArray sql = QStringLiteral("SELECT _ROWID_ FROM %1 WHERE %2").arg(Sql(NameTok(FLastTarget)), where.join(QStringLiteral(" AND "))).toUtf8();
+            if (sqlite3_prepare_v2(FDb, sql.constData(), -1, &find, nullptr) == SQLITE_OK) {
+                for (int k = 0; k < FUniqueColumns.size(); ++k) sqlite3_bind_value(find, k + 1, sqlite3_column_value(vals, k));
+                while (sqlite3_step(find) == SQLITE_ROW) rids.push_back(sqlite3_column_int64(find, 0));
+            }
+            sqlite3_finalize(find);
+        }
+        sqlite3_finalize(vals);
+    } catch (const rtl::Exception&) {
+        return;   // the values are not to be had apart: as before
+    }
+    if (rids.empty()) return;
+    TStandinLocks& locks = FServer->RowLocks();
+    std::lock_guard<std::mutex> lock(locks.Lock);
+    const QString mine = TxnKey();
+    for (qint64 rid : rids) {
+        const QString holder = locks.HolderOf(FLastTarget, rid, mine);
+        if (!holder.isEmpty()) {
+            FKeyMet = TKeyMet::Held;
+            FKeyHolder = holder;
+            return;
+        }
+    }
+    FKeyMet = TKeyMet::Committed;
+}
+
 TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
 {
     if (FLockDepth > 0) {
         // Inside another statement (a trigger's): that statement waits and runs again.
-        TExecResult r = body();
+        const size_t mark = FChanged.size();
+        TExecResult r;
+        try {
+            r = body();
+        } catch (...) {
+            NoteConflicts(mark);
+            throw;
+        }
+        NoteConflicts(mark);
         if (!FConflict.isEmpty()) Ora(QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired"));
         return r;
     }
@@ -504,6 +681,8 @@ TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
         const size_t mark = FChanged.size();
         FConflict.clear();
         FLastTarget.clear();
+        FKeyMet = TKeyMet::Unknown;
+        FKeyHolder.clear();
         // With no rows held by others (they come only as the writer is given up, which nothing does
         // while this statement holds it) the statement cannot meet one: SQLite's own statement
         // rollback is enough then.
@@ -520,6 +699,7 @@ TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
         try {
             TExecResult r = body();
             --FLockDepth;
+            NoteConflicts(mark);
             if (FConflict.isEmpty()) {
                 if (others) Exec(QStringLiteral("RELEASE \"KS$ROW\""));
                 return r;
@@ -527,6 +707,7 @@ TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
             holder = FConflict;
         } catch (const rtl::EOraError& e) {
             --FLockDepth;
+            NoteConflicts(mark);
             holder = !FConflict.isEmpty() ? FConflict : e.Code() == 1 ? UniqueHolder() : QString();
             if (holder.isEmpty()) failure = std::current_exception();
         } catch (...) {
@@ -543,70 +724,190 @@ TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
     }
 }
 
-void TStandinSession::LockRowsForUpdate(const TToks& toks, TOraBinds& binds)
+std::vector<std::vector<qint64>> TStandinSession::QueryRowids(const TToks& query, TOraBinds& binds, int columns)
 {
-    // The rows: the query's FROM and WHERE, selecting their ROWIDs; its wait clause.
+    const TTranslated tr = TranslateDml(query, Resolver());
+    std::vector<std::vector<qint64>> rids(columns);
+    sqlite3_stmt* st = Prepare(tr.Sql, TStmtKind::Select);
+    try {
+        BindAll(st, tr.BindNames, binds);
+    } catch (...) {
+        sqlite3_finalize(st);
+        throw;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            qint64 object = 0, rid = 0;
+            if (sqlite3_column_type(st, c) != SQLITE_NULL
+                && ReadRowid(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c), object, rid))
+                rids[c].push_back(rid);
+        }
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) RaiseSqlite(rc, tr.Sql, TStmtKind::Select);
+    return rids;
+}
+
+TToks TStandinSession::LockRowsForUpdate(const TToks& toks, TOraBinds& binds)
+{
+    // The rows: the query's FROM and WHERE, selecting the ROWIDs of its tables; its wait clause.
     int from = -1, forAt = -1, depth = 0;
-    for (int i = 0; i < static_cast<int>(toks.size()); ++i) {
+    const int n = static_cast<int>(toks.size());
+    for (int i = 0; i < n; ++i) {
         if (IsSym(toks, i, "(")) ++depth;
         else if (IsSym(toks, i, ")")) --depth;
         else if (depth == 0 && from < 0 && toks[i].Is("FROM")) from = i;
         else if (depth == 0 && toks[i].Is("FOR") && IsWordAt(toks, i + 1, "UPDATE")) { forAt = i; break; }
-        else if (depth == 0 && from >= 0 && (IsSym(toks, i, ",") || toks[i].Is("JOIN"))) NotSupported(QStringLiteral("SELECT ... FOR UPDATE of more than one table"));
         else if (depth == 0 && (toks[i].Is("UNION") || toks[i].Is("INTERSECT") || toks[i].Is("MINUS") || toks[i].Is("GROUP") || toks[i].Is("CONNECT")))
             NotSupported(QStringLiteral("SELECT ... FOR UPDATE of this query"));
     }
-    if (from < 0 || forAt < 0) return;
+    if (from < 0 || forAt < 0) return {};
     int waitMs = -1;
-    for (int k = forAt; k < static_cast<int>(toks.size()); ++k) {
+    bool skip = false;
+    QSet<QString> ofQualifiers;   // FOR UPDATE OF a.col, ...: the tables whose rows are locked
+    bool ofAll = true;
+    for (int k = forAt; k < n; ++k) {
         if (toks[k].Is("NOWAIT")) waitMs = 0;
-        else if (toks[k].Is("WAIT") && k + 1 < static_cast<int>(toks.size())) waitMs = int(toks[k + 1].Text.toDouble() * 1000);
-        else if (toks[k].Is("SKIP")) NotSupported(QStringLiteral("SELECT ... FOR UPDATE SKIP LOCKED"));
+        else if (toks[k].Is("WAIT") && k + 1 < n) waitMs = int(toks[k + 1].Text.toDouble() * 1000);
+        else if (toks[k].Is("SKIP") && IsWordAt(toks, k + 1, "LOCKED")) skip = true;
+        else if (toks[k].Is("OF")) {
+            ofAll = false;
+            for (int m = k + 1; m < n && !toks[m].Is("NOWAIT") && !toks[m].Is("WAIT") && !toks[m].Is("SKIP"); ++m) {
+                if (IsSym(toks, m + 1, ".") && toks[m].IsName()) ofQualifiers.insert(toks[m].Name());
+                else if (toks[m].IsName() && !IsSym(toks, m - 1, ".")) ofAll = true;   // unqualified: every table
+            }
+        }
     }
-    TToks query{WordTok(QStringLiteral("SELECT")), WordTok(QStringLiteral("ROWID"))};
+    // The FROM list's tables (a subquery or a table function locks nothing of its own).
+    struct TItem {
+        QString Owner, Name, Alias;
+    };
+    std::vector<TItem> items;
+    {
+        int d = 0;
+        bool expect = true;
+        for (int i = from + 1; i < forAt; ++i) {
+            if (IsSym(toks, i, "(")) { ++d; expect = false; continue; }
+            if (IsSym(toks, i, ")")) { --d; continue; }
+            if (d > 0) continue;
+            if (toks[i].Is("WHERE") || toks[i].Is("HAVING") || toks[i].Is("ORDER")) break;
+            if (IsSym(toks, i, ",") || toks[i].Is("JOIN")) { expect = true; continue; }
+            if (!expect || !toks[i].IsName()) continue;
+            expect = false;
+            TItem item;
+            item.Name = toks[i].Name();
+            int m = i + 1;
+            if (IsSym(toks, m, ".") && m + 1 < forAt && toks[m + 1].IsName()) {
+                item.Owner = item.Name;
+                item.Name = toks[m + 1].Name();
+                m += 2;
+            }
+            if (IsWordAt(toks, m, "AS")) ++m;
+            static const char* const kNotAlias[] = {"WHERE", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL", "ON", "USING", "ORDER", "GROUP"};
+            if (m < forAt && toks[m].IsName() && std::none_of(std::begin(kNotAlias), std::end(kNotAlias), [&](const char* w) { return toks[m].Is(w); }))
+                item.Alias = toks[m].Name();
+            items.push_back(item);
+            i = m - 1;
+        }
+    }
+    if (items.empty()) NotSupported(QStringLiteral("SELECT ... FOR UPDATE of this query"));
+    const bool single = items.size() == 1;
+    TToks query{WordTok(QStringLiteral("SELECT"))};
+    std::vector<QString> tables, refs;
+    for (const TItem& item : items) {
+        const QString ref = item.Alias.isEmpty() ? item.Name : item.Alias;
+        if (!ofAll && !ofQualifiers.contains(ref)) continue;
+        if (tables.size() > 0) query.push_back(SymTok(QStringLiteral(",")));
+        if (!single) query.insert(query.end(), {NameTok(ref), SymTok(QStringLiteral("."))});
+        query.push_back(WordTok(QStringLiteral("ROWID")));
+        tables.push_back(ResolveTable(item.Owner, item.Name));
+        refs.push_back(single ? QString() : ref);
+    }
+    if (tables.empty()) return {};
     query.insert(query.end(), toks.begin() + from, toks.begin() + forAt);
     for (;;) {
         BeginWrite();
-        const TTranslated tr = TranslateDml(query, Resolver());
-        QString table;
-        std::vector<qint64> rids;
-        {
-            sqlite3_stmt* st = Prepare(tr.Sql, TStmtKind::Select);
-            try {
-                BindAll(st, tr.BindNames, binds);
-            } catch (...) {
-                sqlite3_finalize(st);
-                throw;
-            }
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                qint64 object = 0, rid = 0;
-                if (ReadRowid(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0), object, rid)) rids.push_back(rid);
-            }
-            sqlite3_finalize(st);
-            if (rc != SQLITE_DONE) RaiseSqlite(rc, tr.Sql, TStmtKind::Select);
-        }
-        if (!tr.FromTables.isEmpty()) table = tr.FromTables.first();
-        if (table.isEmpty()) NotSupported(QStringLiteral("SELECT ... FOR UPDATE of this query"));
+        // Per table of the lock, the rows.
+        const std::vector<std::vector<qint64>> rids = QueryRowids(query, binds, int(tables.size()));
         TStandinLocks& locks = FServer->RowLocks();
         QString holder;
+        // SKIP LOCKED: the rows others hold are left out of the query (their ROWIDs, to exclude).
+        std::vector<std::vector<qint64>> skipped(tables.size());
         {
             std::lock_guard<std::mutex> lock(locks.Lock);
             const QString mine = TxnKey();
-            for (qint64 rid : rids) {
-                holder = locks.HolderOf(table, rid, mine);
-                if (!holder.isEmpty()) break;
-            }
+            for (size_t t = 0; t < tables.size() && holder.isEmpty(); ++t)
+                for (qint64 rid : rids[t]) {
+                    const QString h = locks.HolderOf(tables[t], rid, mine);
+                    if (h.isEmpty()) continue;
+                    if (skip) {
+                        skipped[t].push_back(rid);
+                        continue;
+                    }
+                    holder = h;
+                    break;
+                }
             if (holder.isEmpty()) {
                 auto& held = locks.Held[mine];
-                auto& rows = locks.Rows[table];
-                for (qint64 rid : rids)
-                    if (rows.emplace(rid, mine).second) held.emplace_back(table, rid);
-                return;
+                for (size_t t = 0; t < tables.size(); ++t) {
+                    auto& rows = locks.Rows[tables[t]];
+                    for (qint64 rid : rids[t])
+                        if (locks.HolderOf(tables[t], rid, mine).isEmpty() && rows.emplace(rid, mine).second) held.emplace_back(tables[t], rid);
+                }
             }
+        }
+        if (holder.isEmpty()) {
+            TToks condition;
+            for (size_t t = 0; t < tables.size(); ++t) {
+                if (skipped[t].empty()) continue;
+                if (!condition.empty()) condition.push_back(WordTok(QStringLiteral("AND")));
+                if (!refs[t].isEmpty()) condition.insert(condition.end(), {NameTok(refs[t]), SymTok(QStringLiteral("."))});
+                condition.insert(condition.end(), {WordTok(QStringLiteral("ROWID")), WordTok(QStringLiteral("NOT")), WordTok(QStringLiteral("IN")), SymTok(QStringLiteral("("))});
+                const qint64 object = DataObjectId(tables[t]);
+                for (size_t k = 0; k < skipped[t].size(); ++k) {
+                    if (k > 0) condition.push_back(SymTok(QStringLiteral(",")));
+                    condition.push_back(StrTok(RowidText(object, skipped[t][k])));
+                }
+                condition.push_back(SymTok(QStringLiteral(")")));
+            }
+            return condition;
         }
         WaitForTransaction(holder, waitMs);
     }
+}
+
+QString TStandinSession::CommittedMatchHolder(const TToks& toks, TOraBinds& binds)
+{
+    // UPDATE target [alias] SET ... [WHERE ...] [RETURNING ...] / DELETE [FROM] target [alias] [WHERE ...]:
+    // the target's rows the WHERE matches, read as committed.
+    const int n = static_cast<int>(toks.size());
+    int from = 1;
+    if (toks[0].Is("DELETE") && IsWordAt(toks, 1, "FROM")) from = 2;
+    if (from >= n || IsSym(toks, from, "(")) return {};
+    int tableEnd = -1, where = -1, end = n, depth = 0;
+    for (int i = from; i < n; ++i) {
+        if (IsSym(toks, i, "(")) ++depth;
+        else if (IsSym(toks, i, ")")) --depth;
+        else if (depth > 0) continue;
+        else if (tableEnd < 0 && (toks[i].Is("SET") || toks[i].Is("WHERE"))) tableEnd = i;
+        if (depth == 0 && where < 0 && toks[i].Is("WHERE")) where = i;
+        if (depth == 0 && (toks[i].Is("RETURNING") || toks[i].Is("RETURN") || toks[i].Is("LOG"))) { end = i; break; }
+    }
+    if (tableEnd < 0) tableEnd = end;
+    if (toks[0].Is("UPDATE") && tableEnd == end) return {};
+    TToks query{WordTok(QStringLiteral("SELECT")), WordTok(QStringLiteral("ROWID")), WordTok(QStringLiteral("FROM"))};
+    query.insert(query.end(), toks.begin() + from, toks.begin() + std::min(tableEnd, end));
+    if (where >= 0 && where < end) query.insert(query.end(), toks.begin() + where, toks.begin() + end);
+    const std::vector<qint64> rids = QueryRowids(query, binds, 1).front();
+    TStandinLocks& locks = FServer->RowLocks();
+    std::lock_guard<std::mutex> lock(locks.Lock);
+    const QString mine = TxnKey();
+    for (qint64 rid : rids) {
+        const QString holder = locks.HolderOf(FLastTarget, rid, mine);
+        if (!holder.isEmpty()) return holder;
+    }
+    return {};
 }
 
 void TStandinSession::LockTable(const TToks& toks)
@@ -743,6 +1044,7 @@ void TStandinSession::EndTransaction(bool commit)
     FTxnId.clear();
     FHasUndo = false;
     FChanged.clear();
+    ForgetKept();
     FSavepoints.clear();
     FEpoch = 0;
 }
@@ -787,6 +1089,23 @@ void TStandinSession::SetSavepoint(const QString& name, bool callScoped)
         FSavepoints[name] = {-1, FChanged.size()};
         return;
     }
+    if (!callScoped && FWriter && !FChanged.empty()) {
+        // Between statements, while the writer is kept, SQLite's savepoint serves; should the writer
+        // be given up, the rows written after it go to the file apart from those before.
+        const auto old = FSavepoints.find(name);
+        // The same name set again at once (the client's write-back does it for every row) moves
+        // it: the old one is let go, so that SQLite's savepoints do not pile up.
+        if (old != FSavepoints.end() && old->second.first == -2 && !FKeptParts.empty() && qint64(old->second.second) == FKeptParts.back().second)
+            Exec(QStringLiteral("RELEASE \"%1\"").arg(name));
+        Exec(QStringLiteral("SAVEPOINT \"%1\"").arg(name));
+        if (FKeptParts.empty()) {
+            FKeptRows.reserve(FChanged.size());
+            for (const auto& row : FChanged) FKeptRows.try_emplace(row, 0, 0);
+        }
+        FKeptParts.emplace_back(FChanged.size(), ++FKeptCount);
+        FSavepoints[name] = {-2, size_t(FKeptCount)};
+        return;
+    }
     // Between statements: what came before it goes to the file, so that ROLLBACK TO can put back
     // what comes after it even when the writer is given up meanwhile.
     if (!FChanged.empty()) {
@@ -796,6 +1115,69 @@ void TStandinSession::SetSavepoint(const QString& name, bool callScoped)
         TakeWriter(lock, false);
     }
     FSavepoints[name] = {FEpoch, 0};
+}
+
+void TStandinSession::NoteKeptChange(sqlite3* db, int table, qint64 rid, bool existed)
+{
+    const qint64 part = FKeptParts.back().second;
+    const auto [row, fresh] = FKeptRows.try_emplace({table, rid}, part, part);
+    // A row first written in this part was, as the part began, as the transaction found it: the
+    // committed image read as the writer is given up says so.
+    if (fresh || row->second.second >= part) return;
+    row->second.second = part;
+    TKeptImage k{part, table, rid, existed, {}};
+    if (existed) {
+        const int n = sqlite3_preupdate_count(db);
+        for (int i = 0; i < n; ++i) {
+            sqlite3_value* v = nullptr;
+            if (sqlite3_preupdate_old(db, i, &v) == SQLITE_OK && v) AppendValue(k.Image, v);
+            else k.Image.append(char(0));
+        }
+    }
+    FKeptImages.push_back(std::move(k));
+}
+
+void TStandinSession::RollbackToKept(qint64 part)
+{
+    // SQLite has put the rows back; what is known of the parts after the savepoint goes too.
+    size_t mark = FChanged.size();
+    for (const auto& [at, p] : FKeptParts)
+        if (p == part) mark = at;
+    if (FChanged.size() > mark) FChanged.resize(mark);
+    while (!FKeptParts.empty() && FKeptParts.back().second > part) FKeptParts.pop_back();
+    // Rows first written after it are as the transaction found them again.
+    for (auto it = FKeptRows.begin(); it != FKeptRows.end();) {
+        if (it->second.first >= part) {
+            it = FKeptRows.erase(it);
+            continue;
+        }
+        it->second.second = qMin(it->second.second, part);
+        ++it;
+    }
+    // A row written before it and again after: its first image after it is its image now, the
+    // image of the savepoint's part.
+    std::unordered_set<std::pair<int, qint64>, TRowKeyHash> seen;
+    std::vector<TKeptImage> kept;
+    kept.reserve(FKeptImages.size());
+    for (TKeptImage& k : FKeptImages) {
+        if (k.Part < part) {
+            kept.push_back(std::move(k));
+            continue;
+        }
+        const std::pair<int, qint64> key{k.Table, k.Rid};
+        if (!FKeptRows.count(key) || !seen.insert(key).second) continue;
+        k.Part = part;
+        kept.push_back(std::move(k));
+    }
+    FKeptImages = std::move(kept);
+}
+
+void TStandinSession::ForgetKept()
+{
+    FKeptParts.clear();
+    FKeptCount = 0;
+    FKeptRows.clear();
+    FKeptImages.clear();
 }
 
 void TStandinSession::ReleaseSavepoint(const QString& name)
@@ -812,10 +1194,15 @@ void TStandinSession::RollbackToSavepoint(const QString& name)
     if (!FInTxn || sp == FSavepoints.end())
         Ora(QStringLiteral("ORA-01086: savepoint '%1' never established in this session or is invalid").arg(name));
     DrainCursors();
-    const auto [epoch, mark] = sp->second;
-    if (epoch < 0) {
+    // Plain names, not a structured binding: the lambda below captures them (clang 14 cannot).
+    const qint64 epoch = sp->second.first;
+    const size_t mark = sp->second.second;
+    if (epoch == -1) {
         Exec(QStringLiteral("ROLLBACK TO \"%1\"").arg(name));
         if (FChanged.size() > mark) FChanged.resize(mark);
+    } else if (epoch == -2) {
+        Exec(QStringLiteral("ROLLBACK TO \"%1\"").arg(name));
+        RollbackToKept(qint64(mark));
     } else {
         TStandinLocks& locks = FServer->RowLocks();
         std::unique_lock<std::mutex> lock(locks.Lock);
@@ -825,6 +1212,7 @@ void TStandinSession::RollbackToSavepoint(const QString& name)
             FWriter = false;
             locks.Writer = nullptr;
             FChanged.clear();
+            ForgetKept();
         }
         if (FHasUndo && FEpoch > epoch) {
             const QString mine = TxnKey();
@@ -849,9 +1237,14 @@ void TStandinSession::RollbackToSavepoint(const QString& name)
         }
         FEpoch = qMax(FEpoch, epoch);
     }
-    // Savepoints set after this one are gone.
+    // Savepoints set after this one are gone; those before it stay.
+    const auto later = [&](const std::pair<qint64, size_t>& other) {
+        if (epoch == -1) return other.first == -1 && other.second > mark;
+        if (epoch == -2) return other.first == -1 || (other.first == -2 && other.second > mark);
+        return other.first > epoch || other.first < 0;
+    };
     for (auto it = FSavepoints.begin(); it != FSavepoints.end();)
-        it = it->first != name && (it->second.first > epoch || (epoch >= 0 && it->second.first < 0)) ? FSavepoints.erase(it) : std::next(it);
+        it = it->first != name && later(it->second) ? FSavepoints.erase(it) : std::next(it);
 }
 
 // ---------------------------------------------------------------------------
@@ -901,7 +1294,10 @@ QString TStandinSession::CommittedRows(const QString& physical, bool rowid)
         images << QStringLiteral("RID");
     }
     const QString others = QStringLiteral("FROM \"KS$UNDO\" WHERE TBL = %1 AND TXN <> %2").arg(Sql(StrTok(physical)), Sql(StrTok(TxnKey())));
-    return QStringLiteral("(SELECT %1 FROM %2 WHERE _ROWID_ NOT IN (SELECT RID %3) UNION ALL SELECT %4 %3 AND IMG IS NOT NULL)")
+    // Rows outside the range of the held ones (those others write usually lie together) pass
+    // without a look into the set: the range's ends are computed once for the statement.
+    return QStringLiteral("(SELECT %1 FROM %2 WHERE _ROWID_ NOT BETWEEN (SELECT MIN(RID) %3) AND (SELECT MAX(RID) %3) OR _ROWID_ NOT IN (SELECT RID %3)"
+                          " UNION ALL SELECT %4 %3 AND IMG IS NOT NULL)")
         .arg(mine.join(QStringLiteral(", ")), Sql(NameTok(physical)), others, images.join(QStringLiteral(", ")));
 }
 

@@ -523,10 +523,20 @@ std::vector<std::pair<int, int>> Split(const TToks& t, int a, int b)
     return parts;
 }
 
-bool IsNumberColumn(const TNameResolver& r, const QString& physical, const QString& column)
+// The function a value written to the column goes through: KS_NUMBER for a NUMBER column, KS_RAW
+// (a text is hexadecimal) for a RAW one, KS_TEXT for a text one (a number becomes Oracle's text of
+// it, ".5", where TEXT affinity would write "0.5"); empty for any other.
+QString TargetConversion(const TNameResolver& r, const QString& physical, const QString& column)
 {
     const QString type = r.ColumnType(physical, column);
-    return type.startsWith(QLatin1String("NUMBER")) || type.startsWith(QLatin1String("FLOAT"));
+    if (type.startsWith(QLatin1String("NUMBER")) || type.startsWith(QLatin1String("FLOAT"))) return QStringLiteral("KS_NUMBER");
+    if (type.startsWith(QLatin1String("RAW("))) return QStringLiteral("KS_RAW");
+    static const QStringList kText = {QStringLiteral("VARCHAR2("), QStringLiteral("NVARCHAR2("), QStringLiteral("VARCHAR("),
+                                      QStringLiteral("CHAR("), QStringLiteral("NCHAR(")};
+    for (const QString& prefix : kText)
+        if (type.startsWith(prefix)) return QStringLiteral("KS_TEXT");
+    if (type == QLatin1String("CLOB") || type == QLatin1String("NCLOB") || type == QLatin1String("LONG")) return QStringLiteral("KS_TEXT");
+    return {};
 }
 
 // A value that needs no conversion: a numeric literal, NULL, DEFAULT.
@@ -537,14 +547,17 @@ bool PlainValue(const TToks& t, int a, int b)
     return b - a == 1 && t[a].Kind == TTokKind::Number;
 }
 
-// Each value of [a, b) whose column is a NUMBER one, as KS_NUMBER(value), from the last on.
-void WrapValues(TToks& t, const std::vector<std::pair<int, int>>& values, const std::vector<bool>& number)
+// Each value of [a, b) whose column converts what it is given (TargetConversion), as FUNCTION(value), from the last on.
+void WrapValues(TToks& t, const std::vector<std::pair<int, int>>& values, const std::vector<QString>& wrap)
 {
-    for (int k = std::min(int(values.size()), int(number.size())) - 1; k >= 0; --k) {
+    for (int k = std::min(int(values.size()), int(wrap.size())) - 1; k >= 0; --k) {
         const auto [a, b] = values[k];
-        if (!number[k] || b <= a || PlainValue(t, a, b)) continue;
+        if (wrap[k].isEmpty() || b <= a) continue;
+        if (b - a == 1 && (IsWordAt(t, a, "NULL") || IsWordAt(t, a, "DEFAULT"))) continue;
+        if (wrap[k] == QLatin1String("KS_NUMBER") && PlainValue(t, a, b)) continue;
+        if (wrap[k] == QLatin1String("KS_TEXT") && b - a == 1 && t[a].Kind == TTokKind::String) continue;
         t.insert(t.begin() + b, SymTok(QStringLiteral(")")));
-        t.insert(t.begin() + a, {WordTok(QStringLiteral("KS_NUMBER")), SymTok(QStringLiteral("("))});
+        t.insert(t.begin() + a, {WordTok(wrap[k]), SymTok(QStringLiteral("("))});
     }
 }
 
@@ -697,11 +710,11 @@ void ConvertNumberTargets(TToks& t, const TNameResolver& resolver)
         }
         if (set >= Count(t)) return;
         std::vector<std::pair<int, int>> values;
-        std::vector<bool> number;
+        std::vector<QString> number;
         for (const auto& [a, b] : Split(t, set + 1, end)) {
             if (b - a >= 3 && t[a].IsName() && IsSym(t, a + 1, "=")) {
                 values.push_back({a + 2, b});
-                number.push_back(IsNumberColumn(resolver, physical, t[a].Name()));
+                number.push_back(TargetConversion(resolver, physical, t[a].Name()));
                 continue;
             }
             const int close = IsSym(t, a, "(") ? MatchParen(t, a) : -1;
@@ -723,7 +736,7 @@ void ConvertNumberTargets(TToks& t, const TNameResolver& resolver)
                 const auto [ca, cb] = targets[m];
                 values.push_back({items[m].A, items[m].B});
                 number.push_back(cb - ca == 1 && t[ca].IsName() && !IsSym(t, items[m].B - 1, "*")
-                                 && IsNumberColumn(resolver, physical, t[ca].Name()));
+                                     ? TargetConversion(resolver, physical, t[ca].Name()) : QString());
             }
         }
         WrapValues(t, values, number);
@@ -740,11 +753,11 @@ void ConvertNumberTargets(TToks& t, const TNameResolver& resolver)
             columns << (b > a && t[b - 1].IsName() ? t[b - 1].Name() : QString());
         i = close + 1;
     } else columns = resolver.Columns(physical);
-    std::vector<bool> number;
+    std::vector<QString> number;
     bool any = false;
     for (const QString& c : columns) {
-        number.push_back(!c.isEmpty() && IsNumberColumn(resolver, physical, c));
-        any = any || number.back();
+        number.push_back(c.isEmpty() ? QString() : TargetConversion(resolver, physical, c));
+        any = any || !number.back().isEmpty();
     }
     if (!any) return;
     if (IsWordAt(t, i, "VALUES") && IsSym(t, i + 1, "(")) {

@@ -76,7 +76,8 @@ void ExpandCompoundStars(TToks& t, const TNameResolver& resolver);
 void NativeOrderKeys(TToks& t, const TNameResolver& resolver);
 
 // After the rewrite of an INSERT or UPDATE: every value bound for a NUMBER column goes through
-// KS_NUMBER (an inserted query through a WITH naming its columns), so a text keeps its digits.
+// KS_NUMBER (an inserted query through a WITH naming its columns), so a text keeps its digits; one
+// bound for a text column through KS_TEXT, so a number is written as Oracle writes it (".5").
 void ConvertNumberTargets(TToks& t, const TNameResolver& resolver);
 
 } // namespace dac::standin

@@ -89,9 +89,11 @@ public:
     TTranslated Run()
     {
         StripTrailingSemicolon();
-        TToks hierarchical;   // the statement as written, when it had a hierarchical query
-        const bool rewritten = RewriteHierarchical(T, R, &hierarchical);
+        TToks hierarchical;   // the statement as written, when it had a hierarchical query or grouping sets
+        bool rewritten = RewriteHierarchical(T, R, &hierarchical);
+        rewritten = RewriteGroupingForms(T, rewritten ? nullptr : &hierarchical) || rewritten;
         CheckUnsupported();
+        RewriteJsonTables(T);   // before the types: its columns are casts
         TTranslated out;
         if (ClassifyStatement(T).Kind == TStmtKind::Select) {
             out.ItemTypes = QueryItemTypes(rewritten ? hierarchical : T, R, &out.FromTables);
@@ -191,9 +193,6 @@ private:
             if (IsWordAt(T, i, "WITHIN") && IsWordAt(T, i + 1, "GROUP")) NotSupported(QStringLiteral("ordered aggregates (WITHIN GROUP)"));
             if (IsWordAt(T, i, "KEEP") && IsSym(T, i + 1, "(")) NotSupported(QStringLiteral("KEEP (DENSE_RANK ...)"));
             if (IsWordAt(T, i, "MODEL") && i > 0) NotSupported(QStringLiteral("the MODEL clause"));
-            if ((IsWordAt(T, i, "ROLLUP") || IsWordAt(T, i, "CUBE")) && IsSym(T, i + 1, "("))
-                NotSupported(QStringLiteral("GROUP BY %1").arg(T[i].Upper));
-            if (IsWordAt(T, i, "GROUPING") && IsWordAt(T, i + 1, "SETS")) NotSupported(QStringLiteral("GROUP BY GROUPING SETS"));
             if (IsWordAt(T, i, "MATCH_RECOGNIZE")) NotSupported(QStringLiteral("MATCH_RECOGNIZE"));
             // Cursor and collection values come from handlers only (a scripted answer's columns).
             if (IsWordAt(T, i, "CURSOR") && IsSym(T, i + 1, "(")) NotSupported(QStringLiteral("CURSOR expressions"));
@@ -205,8 +204,8 @@ private:
             if (T[i].Kind != TTokKind::Word || !IsSym(T, i + 1, "(") || IsSym(T, i - 1, ".")) continue;
             const QString& w = T[i].Upper;
             // Oracle functions SQLite lacks, or has with another meaning.
-            if (w == QLatin1String("GROUPING") || w == QLatin1String("GROUPING_ID") || w == QLatin1String("GROUP_ID")
-                || w.startsWith(QLatin1String("JSON")) || w.startsWith(QLatin1String("XML")))
+            if (w == QLatin1String("GROUP_ID")
+                || (w.startsWith(QLatin1String("JSON")) && w != QLatin1String("JSON_TABLE")) || w.startsWith(QLatin1String("XML")))
                 NotSupported(QStringLiteral("the function %1").arg(w));
             // SQLite's own functions, which Oracle does not know.
             static const QSet<QString> sqliteOnly = {
@@ -534,6 +533,33 @@ private:
         return names;
     }
 
+    // Whether the FROM of the query whose select list has "*" at `star` holds the table at `table` alone.
+    bool OnlyTableOfSelect(int star, int table) const
+    {
+        int depth = 0, from = -1;
+        for (int m = star + 1; m < Size(); ++m) {
+            if (IsSym(T, m, "(")) ++depth;
+            else if (IsSym(T, m, ")")) {
+                if (depth == 0) return false;
+                --depth;
+            } else if (depth == 0 && T[m].Is("FROM")) {
+                from = m;
+                break;
+            }
+        }
+        if (from < 0 || from + 1 != table) return false;
+        int m = table + 1;
+        if (IsWordAt(T, m, "AS")) ++m;
+        if (m < Size() && T[m].IsName() && !T[m].Is("WHERE") && !T[m].Is("GROUP") && !T[m].Is("ORDER") && !T[m].Is("CONNECT")
+            && !T[m].Is("START") && !T[m].Is("UNION") && !T[m].Is("INTERSECT") && !T[m].Is("MINUS") && !T[m].Is("FOR")
+            && !T[m].Is("HAVING") && !T[m].Is("FETCH") && !T[m].Is("OFFSET") && !T[m].Is("JOIN") && !T[m].Is("NATURAL")
+            && !T[m].Is("INNER") && !T[m].Is("LEFT") && !T[m].Is("RIGHT") && !T[m].Is("FULL") && !T[m].Is("CROSS"))
+            ++m;
+        if (m >= Size()) return true;
+        return !IsSym(T, m, ",") && !T[m].Is("JOIN") && !T[m].Is("NATURAL") && !T[m].Is("INNER") && !T[m].Is("LEFT")
+               && !T[m].Is("RIGHT") && !T[m].Is("FULL") && !T[m].Is("CROSS");
+    }
+
     // Tables in which other transactions have rows become subqueries of their committed rows.
     void CommittedTables()
     {
@@ -564,7 +590,20 @@ private:
                         if (k - 2 < i) i += static_cast<int>(list.size()) - 3;
                         k += static_cast<int>(list.size()) - 3;
                     } else if (IsWordAt(T, k - 1, "SELECT") || IsWordAt(T, k - 1, "DISTINCT") || IsWordAt(T, k - 1, "ALL")) {
-                        NotSupported(QStringLiteral("SELECT * with ROWID while another session has uncommitted changes in %1").arg(T[i].Text));
+                        // A bare "*" over this table alone stands for its columns.
+                        if (!OnlyTableOfSelect(k, i))
+                            NotSupported(QStringLiteral("SELECT * with ROWID while another session has uncommitted changes in %1").arg(T[i].Text));
+                        TToks list;
+                        const QStringList columns = R.Columns ? R.Columns(T[i].Text) : QStringList();
+                        for (const QString& c : columns) {
+                            if (!list.empty()) list.push_back(SymTok(QStringLiteral(",")));
+                            list.push_back(NameTok(c));
+                        }
+                        if (list.empty()) continue;
+                        T.erase(T.begin() + k);
+                        T.insert(T.begin() + k, list.begin(), list.end());
+                        if (k < i) i += static_cast<int>(list.size()) - 1;
+                        k += static_cast<int>(list.size()) - 1;
                     }
                 }
             }
@@ -1024,12 +1063,80 @@ private:
 
 } // namespace
 
+namespace {
+
+// SQLite finds a name whatever its case; Oracle finds a quoted name only as it is spelled and an
+// unquoted one only upper-cased. A name of the statement that matches a column of the tables it
+// reads only in another case is an invalid identifier, as in Oracle. Aliases the statement gives
+// ("expr alias", "AS alias") are its own names and are not checked.
+void CheckNameCase(const TToks& T, const QSet<QString>& tables, const TNameResolver& R)
+{
+    if (!R.Columns) return;
+    QSet<QString> exact, folded, tableNames;
+    bool otherCase = false;
+    for (const QString& physical : tables) {
+        tableNames.insert(physical.section(u'.', 0, 0));
+        tableNames.insert(physical.section(u'.', 1));
+        // The dictionary's views name their columns in upper case.
+        if (physical.startsWith(QLatin1String("SYS."))) continue;
+        for (const QString& c : R.Columns(physical)) {
+            exact.insert(c);
+            folded.insert(c.toUpper());
+            otherCase = otherCase || c != c.toUpper();
+        }
+    }
+    if (folded.isEmpty()) return;
+    const int n = static_cast<int>(T.size());
+    if (!otherCase) {
+        bool quotedOther = false;
+        for (const TTok& t : T) quotedOther = quotedOther || (t.Kind == TTokKind::QuotedIdent && t.Text != t.Text.toUpper());
+        if (!quotedOther) return;
+    }
+    auto plainName = [&](int i) {
+        const TTok& t = T[i];
+        if (t.Kind == TTokKind::QuotedIdent) return true;
+        return t.Kind == TTokKind::Word && !Keywords().contains(t.Upper) && !PseudoColumns().contains(t.Upper);
+    };
+    auto endsOperand = [&](int i) {
+        if (i < 0) return false;
+        const TTok& t = T[i];
+        return plainName(i) || t.Kind == TTokKind::String || t.Kind == TTokKind::Number || IsSym(T, i, ")");
+    };
+    QSet<QString> aliases;
+    for (int i = 0; i < n; ++i)
+        if (plainName(i) && !IsSym(T, i + 1, "(") && !IsSym(T, i + 1, ".") && !IsSym(T, i - 1, ".")
+            && (IsWordAt(T, i - 1, "AS") || endsOperand(i - 1)))
+            aliases.insert(T[i].Name());
+    for (int i = 0; i < n; ++i) {
+        if (!plainName(i) || IsSym(T, i + 1, "(") || IsSym(T, i + 1, ".") || T[i].Kind == TTokKind::String) continue;
+        // A word before a text is the kind of a literal (DATE '...', INTERVAL '...').
+        if (T[i].Kind == TTokKind::Word && i + 1 < n && T[i + 1].Kind == TTokKind::String) continue;
+        const QString name = T[i].Name();
+        if (exact.contains(name) || aliases.contains(name) || tableNames.contains(name) || !folded.contains(name.toUpper())) continue;
+        // Named as Oracle names it: with its qualifier, "Q"."ID".
+        const QString qualifier = IsSym(T, i - 1, ".") && i >= 2 && T[i - 2].IsName() ? QStringLiteral("\"%1\".").arg(T[i - 2].Name()) : QString();
+        throw rtl::EOraError(QStringLiteral("ORA-00904: %1\"%2\": invalid identifier").arg(qualifier, name));
+    }
+}
+
+} // namespace
+
 TTranslated TranslateDml(const TToks& toks, const TNameResolver& resolver)
 {
     CheckInLists(toks);
     CheckNoDbLinks(toks);
-    TDmlTranslator t(toks, resolver);
-    return t.Run();
+    QSet<QString> tables;
+    TNameResolver reading = resolver;
+    if (resolver.Table)
+        reading.Table = [&](const QString& owner, const QString& name) {
+            QString physical = resolver.Table(owner, name);
+            tables.insert(physical);
+            return physical;
+        };
+    TDmlTranslator t(toks, reading);
+    TTranslated out = t.Run();
+    CheckNameCase(toks, tables, resolver);
+    return out;
 }
 
 QString TranslateExpression(const TToks& toks, const TNameResolver& resolver, QStringList* bindNames)

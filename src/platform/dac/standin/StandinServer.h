@@ -44,7 +44,8 @@
 // constraint states), StandinTriggers, StandinTriggerRun and StandinMergeTriggers (triggers kept,
 // run, fired by MERGE), StandinFunctions
 // (the SQL functions), StandinFunctionArgs (how they read arguments and give results: implicit
-// conversions, VARCHAR2 and CLOB limits, errors), StandinJson (IS JSON), StandinFormats (date and
+// conversions, VARCHAR2 and CLOB limits, errors), StandinJson (IS JSON, JSON_TABLE), StandinGrouping
+// (LISTAGG, ROLLUP / CUBE / GROUPING SETS), StandinDimensions (CREATE / DROP DIMENSION), StandinFormats (date and
 // number format models), StandinValues (how values are kept), StandinSession (the session, its
 // calls, transactions, names and running a statement), StandinDescribe (prepare, bind, describe),
 // StandinRows (row sources, column types and the values they travel in), StandinRowids (ROWID

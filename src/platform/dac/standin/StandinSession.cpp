@@ -115,6 +115,7 @@ void TStandinSession::End()
         }
         if (FProbe) sqlite3_finalize(FProbe);
         FProbe = nullptr;
+        ClearShapedInserts();
         std::lock_guard<std::mutex> lock(FDbLock);
         sqlite3_close_v2(FDb);
         FDb = nullptr;
@@ -133,7 +134,10 @@ void TStandinSession::Log(const QString& kind, const QString& text, const TOraBi
     // What the call cost the session (v$sesstat).
     FServer->SessionStats().CountCall(FId, kind, text, outcome == QLatin1String("OK") || (FWarning.IsSet() && outcome == FWarning.Message));
     if (FCallCpuStart >= 0 && kind != QLatin1String("logoff")) {
-        FServer->SessionStats().AddCpu(FId, ThreadCpuNanoseconds() - FCallCpuStart);
+        const qint64 spent = FCallOnSteadyClock
+                                 ? std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - FCallStart).count()
+                                 : ThreadCpuNanoseconds() - FCallCpuStart;
+        FServer->SessionStats().AddCpu(FId, spent);
         FCallCpuStart = -1;
     }
     TStandinLogEntry e;
@@ -202,6 +206,7 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
         return r;
     } catch (const rtl::EOraError& e) {
         --FRunning;
+        MarkInvalidIdentifier(e);
         Log(QStringLiteral("execute"), text, &binds, e.Message(), 0, false);
         throw;
     } catch (...) {
@@ -282,7 +287,11 @@ void TStandinSession::EnterCall(const QString& kind, const QString& text)
     ++FRunning;
     FBreak = false;
     FCallStart = std::chrono::steady_clock::now();
-    FCallCpuStart = ThreadCpuNanoseconds();
+    // A fetch waits on no lock, so its time on the steady clock stands for its processor time
+    // (on a loaded machine it includes the time the thread was not scheduled): the thread's own
+    // clock is a system call on many machines, too dear for every round trip of a fetch of all rows.
+    FCallOnSteadyClock = kind == QLatin1String("fetch");
+    FCallCpuStart = FCallOnSteadyClock ? 0 : ThreadCpuNanoseconds();
     FRunLatch.reset();
     FRunLatch = FServer->TakeLatch(text, FId, TStandinLatch::TAt::Running);
 }
@@ -498,12 +507,24 @@ void TStandinSession::EndDdl(bool ok)
 
 bool TStandinSession::ObjectExists(const QString& physical) const
 {
+    // DDL changes the schema as it goes; between DDL statements the generation tells. Only what
+    // exists is kept: a table another process makes is found at once, one it drops fails in SQLite.
+    const bool cached = !FTrackOff;
+    if (cached) {
+        if (FObjectExistsGeneration != FServer->SchemaGeneration()) {
+            FObjectExistsGeneration = FServer->SchemaGeneration();
+            FObjectExists.clear();
+        }
+        const auto it = FObjectExists.constFind(physical);
+        if (it != FObjectExists.constEnd()) return *it;
+    }
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(FDb, "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1", -1, &st, nullptr);
     const QByteArray n = physical.toUtf8();
     sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
     const bool found = sqlite3_step(st) == SQLITE_ROW;
     sqlite3_finalize(st);
+    if (cached && found) FObjectExists.insert(physical, true);
     return found;
 }
 
@@ -511,13 +532,11 @@ QString TStandinSession::ResolveTable(const QString& owner, const QString& name)
 {
     QString o = owner, n = name;
     for (int depth = 0; depth < 8; ++depth) {
-        if (!o.isEmpty()) {
-            const QString phys = PhysicalName(o, n);
-            if (ObjectExists(phys)) return phys;
-        } else {
-            const QString mine = PhysicalName(FSchema, n);
-            if (ObjectExists(mine)) return mine;
-        }
+        const QString phys = PhysicalName(o.isEmpty() ? FSchema : o, n);
+        if (ObjectExists(phys)) return phys;
+        // An INVALID view has no SQLite view: its query did not compile when what it reads last changed.
+        if (MetaExists(o.isEmpty() ? FSchema : o, n, QStringLiteral("VIEW")))
+            Ora(QStringLiteral("ORA-04063: view \"%1.%2\" has errors").arg(o.isEmpty() ? FSchema : o, n));
         // Synonyms: the owner's private one, then a public one.
         QString to, tn;
         LookupSynonym(o.isEmpty() ? FSchema : o, n, to, tn);
@@ -528,6 +547,10 @@ QString TStandinSession::ResolveTable(const QString& owner, const QString& name)
         }
         break;
     }
+    // SQLite would find a table whose name differs only in case: Oracle does not.
+    if (!QueryP(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE"),
+                {PhysicalName(owner.isEmpty() ? FSchema : owner, name)}).isEmpty())
+        Ora(QStringLiteral("ORA-00942: table or view does not exist"));
     return PhysicalName(owner.isEmpty() ? FSchema : owner, name);
 }
 
@@ -598,6 +621,24 @@ TNameResolver TStandinSession::Resolver()
 }
 
 qint64 TStandinSession::DataObjectId(const QString& physical)
+{
+    // Every statement that reads or names a ROWID asks: the answers are kept between DDL
+    // statements, as ObjectExists keeps its own (an object that is missing is asked again).
+    const bool cached = !FTrackOff;
+    if (cached) {
+        if (FDataObjectIdsGeneration != FServer->SchemaGeneration()) {
+            FDataObjectIdsGeneration = FServer->SchemaGeneration();
+            FDataObjectIds.clear();
+        }
+        const auto it = FDataObjectIds.constFind(physical);
+        if (it != FDataObjectIds.constEnd()) return *it;
+    }
+    const qint64 id = ReadDataObjectId(physical);
+    if (cached && id != -2) FDataObjectIds.insert(physical, id);
+    return id;
+}
+
+qint64 TStandinSession::ReadDataObjectId(const QString& physical)
 {
     const auto kind = QueryP(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?1 AND type IN ('table', 'view')"), {physical});
     if (kind.isEmpty()) return -2;
@@ -686,6 +727,7 @@ std::vector<TOraColumn> TStandinSession::Describe(const QString& text)
         Log(QStringLiteral("describe"), text, nullptr, QStringLiteral("OK"), 0, false);
         return cols;
     } catch (const rtl::EOraError& e) {
+        MarkInvalidIdentifier(e);
         Log(QStringLiteral("describe"), text, nullptr, e.Message(), 0, false);
         throw;
     }
@@ -825,13 +867,46 @@ TExecResult TStandinSession::RunHandler(const TStandinHandlerFn& fn, const QStri
     return r;
 }
 
+namespace {
+
+// The query with a condition added to its own WHERE (the rows SKIP LOCKED leaves out).
+TToks WithCondition(const TToks& toks, const TToks& condition)
+{
+    const int n = static_cast<int>(toks.size());
+    int depth = 0, from = -1, where = -1, end = n;
+    for (int i = 0; i < n; ++i) {
+        if (IsSym(toks, i, "(")) ++depth;
+        else if (IsSym(toks, i, ")")) --depth;
+        else if (depth != 0) continue;
+        else if (from < 0 && toks[i].Is("FROM")) from = i;
+        else if (from >= 0 && where < 0 && toks[i].Is("WHERE")) where = i;
+        else if (from >= 0 && (toks[i].Is("GROUP") || toks[i].Is("ORDER") || toks[i].Is("FOR") || toks[i].Is("HAVING") || toks[i].Is("FETCH") || toks[i].Is("OFFSET"))) {
+            end = i;
+            break;
+        }
+    }
+    TToks out(toks.begin(), toks.begin() + (where >= 0 ? where + 1 : end));
+    if (where >= 0) {
+        out.push_back(SymTok(QStringLiteral("(")));
+        out.insert(out.end(), toks.begin() + where + 1, toks.begin() + end);
+        out.insert(out.end(), {SymTok(QStringLiteral(")")), WordTok(QStringLiteral("AND"))});
+    } else {
+        out.push_back(WordTok(QStringLiteral("WHERE")));
+    }
+    out.insert(out.end(), condition.begin(), condition.end());
+    out.insert(out.end(), toks.begin() + end, toks.end());
+    return out;
+}
+
+} // namespace
+
 TExecResult TStandinSession::RunQuery(const TToks& toks, const TStmtInfo& info, TOraBinds& binds)
 {
     TTranslated tr = TranslateDml(toks, Resolver());
     if (tr.ForUpdate) {
         // The rows are locked first (waiting for their holders), then read as committed.
-        LockRowsForUpdate(toks, binds);
-        tr = TranslateDml(toks, Resolver());
+        const TToks skip = LockRowsForUpdate(toks, binds);
+        tr = TranslateDml(skip.empty() ? toks : WithCondition(toks, skip), Resolver());
     }
     sqlite3_stmt* st = Prepare(tr.Sql, info.Kind);
     try {
@@ -854,9 +929,33 @@ TExecResult TStandinSession::RunQuery(const TToks& toks, const TStmtInfo& info, 
 
 TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TOraBinds& binds)
 {
-    if (FLockDepth == 0) return Locking([&] { return RunDml(toks, info, binds); });
-    const TTranslated tr = TranslateDml(toks, Resolver());
+    if (FLockDepth == 0)
+        return Locking([&] {
+            try {
+                return RunDml(toks, info, binds);
+            } catch (const rtl::EOraError& e) {
+                // The key met: another transaction's row (wait for it) or a committed one (fail now).
+                if (e.Code() == 1 && info.Kind == TStmtKind::Insert) FindKeyHolder(toks, binds);
+                throw;
+            }
+        });
+    TLiteralShape shape;
+    TShapedInsert shaped;
+    if (info.Kind == TStmtKind::Insert && TakeShapedInsert(toks, shape, shaped)) ProbeOthersRows();
+    // Whatever way the statement leaves, its shape's statement goes back to the cache.
+    struct TPutBack {
+        TStandinSession* S;
+        TShapedInsert& Shaped;
+        ~TPutBack() { S->PutBackShapedInsert(Shaped); }
+    } putBack{this, shaped};
+    const TTranslated tr = shaped.St ? shaped.Tr : TranslateDml(toks, Resolver());
     FLastTarget = DmlTarget(toks);
+    if ((info.Kind == TStmtKind::Update || info.Kind == TStmtKind::Delete) && FDirty.contains(FLastTarget)) {
+        // A row whose committed version the statement matches but whose uncommitted one (another
+        // transaction's) it does not: as Oracle, wait for that transaction and look again.
+        FConflict = CommittedMatchHolder(toks, binds);
+        if (!FConflict.isEmpty()) return {};
+    }
     if (info.Kind == TStmtKind::Insert) CheckIdentityInsert(toks);
     CheckNotMaterializedView(toks);
     CheckNoEnabledTrigger(toks);
@@ -865,8 +964,13 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
     BeginWrite();
     sqlite3_stmt* st = nullptr;
     try {
-        st = Prepare(tr.Sql, info.Kind);
-        BindAll(st, tr.BindNames, binds);
+        if (shaped.St) {
+            st = shaped.St;
+            BindLifted(st, shape);
+        } else {
+            st = Prepare(tr.Sql, info.Kind);
+            BindAll(st, tr.BindNames, binds);
+        }
         bool first = true;
         for (;;) {
             const int rc = sqlite3_step(st);
@@ -888,16 +992,101 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
         if (first)
             for (const QString& name : tr.ReturningInto) SetOut(binds, name, QVariant());
     } catch (...) {
-        if (st) sqlite3_finalize(st);
+        if (st && st != shaped.St) sqlite3_finalize(st);
+        else if (st) sqlite3_reset(st);
         // A first statement that failed leaves no transaction behind (nor its lock).
         if (started && FInTxn) EndTransaction(false);
         throw;
     }
-    sqlite3_finalize(st);
     TExecResult r;
     r.SqlCode = info.SqlFunctionCode;
     r.RowsProcessed = sqlite3_changes64(FDb);
+    if (st != shaped.St) sqlite3_finalize(st);
     return r;
+}
+
+bool TStandinSession::TakeShapedInsert(const TToks& toks, TLiteralShape& shape, TShapedInsert& taken)
+{
+    if (FTrackOff || !LiteralInsertShape(toks, shape)) return false;
+    const int generation = FServer->SchemaGeneration();
+    if (!FShapedInserts.isEmpty() && FShapedInserts.cbegin()->Generation != generation) ClearShapedInserts();
+    shape.Key += FSchema;
+    const auto it = FShapedInserts.find(shape.Key);
+    if (it != FShapedInserts.end()) {
+        taken = *it;
+        FShapedInserts.erase(it);
+        return true;
+    }
+    // The first of its shape: its translation with the literals as positional values, kept when
+    // it is one for every literal of their kinds (a translation that copied a value is not) and
+    // SQLite prepares it; what fails here fails again, with its own error, as the statement runs.
+    try {
+        TShapedInsert made;
+        made.Tr = TranslateDml(shape.Toks, Resolver());
+        if (!made.Tr.BindNames.isEmpty() || !made.Tr.ReturningInto.isEmpty() || made.Tr.Sql != TranslateDml(LiteralShapeProbe(shape), Resolver()).Sql)
+            return false;
+        const QByteArray u = made.Tr.Sql.toUtf8();
+        if (sqlite3_prepare_v2(FDb, u.constData(), u.size(), &made.St, nullptr) != SQLITE_OK
+            || sqlite3_bind_parameter_count(made.St) != static_cast<int>(shape.Lifted.size())) {
+            sqlite3_finalize(made.St);
+            return false;
+        }
+        made.Key = shape.Key;
+        made.Generation = generation;
+        PutBackShapedInsert(made);
+    } catch (const rtl::Exception&) {
+    }
+    return false;
+}
+
+void TStandinSession::PutBackShapedInsert(TShapedInsert& shaped)
+{
+    if (!shaped.St) return;
+    sqlite3_reset(shaped.St);
+    // A few shapes are what a script repeats; past that many the cache starts again.
+    constexpr int kMaxShapes = 64;
+    if (FDb && !FEnded && shaped.Generation == FServer->SchemaGeneration() && !FShapedInserts.contains(shaped.Key)) {
+        if (FShapedInserts.size() >= kMaxShapes) ClearShapedInserts();
+        FShapedInserts.insert(shaped.Key, shaped);
+    } else {
+        sqlite3_finalize(shaped.St);
+    }
+    shaped.St = nullptr;
+}
+
+void TStandinSession::BindLifted(sqlite3_stmt* st, const TLiteralShape& shape)
+{
+    for (size_t k = 0; k < shape.Lifted.size(); ++k) {
+        const TTok& t = shape.Toks[shape.Lifted[k]];
+        const int idx = static_cast<int>(k) + 1;
+        int rc = SQLITE_OK;
+        if (t.Kind == TTokKind::String) {
+            const QByteArray u = t.Text.toUtf8();
+            rc = sqlite3_bind_text(st, idx, u.constData(), u.size(), SQLITE_TRANSIENT);
+        } else if (IsIntegerLiteral(t)) {
+            rc = sqlite3_bind_int64(st, idx, t.Text.toLongLong());
+        } else {
+            // SQLite's own reading of the digits (CAST reads a text as the parser reads a literal).
+            if (!FRealOfText && sqlite3_prepare_v2(FDb, "SELECT CAST(?1 AS REAL)", -1, &FRealOfText, nullptr) != SQLITE_OK)
+                RaiseSqlite(SQLITE_ERROR, QString(), TStmtKind::Select);
+            const QByteArray u = t.Text.toLatin1();
+            sqlite3_bind_text(FRealOfText, 1, u.constData(), u.size(), SQLITE_TRANSIENT);
+            const int step = sqlite3_step(FRealOfText);
+            const double value = sqlite3_column_double(FRealOfText, 0);
+            sqlite3_reset(FRealOfText);
+            if (step != SQLITE_ROW) RaiseSqlite(step, QString(), TStmtKind::Select);
+            rc = sqlite3_bind_double(st, idx, value);
+        }
+        if (rc != SQLITE_OK) RaiseSqlite(rc, QString(), TStmtKind::Insert);
+    }
+}
+
+void TStandinSession::ClearShapedInserts()
+{
+    for (TShapedInsert& shaped : FShapedInserts) sqlite3_finalize(shaped.St);
+    FShapedInserts.clear();
+    if (FRealOfText) sqlite3_finalize(FRealOfText);
+    FRealOfText = nullptr;
 }
 
 TExecResult TStandinSession::RunAlterSession(const TToks& toks)
@@ -921,7 +1110,8 @@ TExecResult TStandinSession::RunAlterSession(const TToks& toks)
                                              QStringLiteral("CURRENT_SCHEMA"), QStringLiteral("EDITION"),
                                              QStringLiteral("SQL_TRACE"), QStringLiteral("TRACEFILE_IDENTIFIER"),
                                              QStringLiteral("PLSQL_DEBUG"), QStringLiteral("PLSQL_OPTIMIZE_LEVEL"),
-                                             QStringLiteral("PLSQL_CODE_TYPE")};
+                                             QStringLiteral("PLSQL_CODE_TYPE"), QStringLiteral("NLS_LANGUAGE"),
+                                             QStringLiteral("NLS_TERRITORY")};
         if (!kApplied.contains(name)) NotSupported(QStringLiteral("ALTER SESSION SET %1").arg(name));
         if (!IsSym(toks, i + 1, "=")) Ora(QStringLiteral("ORA-00927: missing equal sign"));
         if (i + 2 >= n) Ora(QStringLiteral("ORA-00922: missing or invalid option"));
@@ -950,6 +1140,11 @@ TExecResult TStandinSession::RunAlterSession(const TToks& toks)
         } else if (name == QLatin1String("SQL_TRACE")) {
             if (v.Kind == TTokKind::String || (value != QLatin1String("TRUE") && value != QLatin1String("FALSE")))
                 Ora(QStringLiteral("ORA-00922: missing or invalid option"));
+        } else if (name == QLatin1String("NLS_LANGUAGE") || name == QLatin1String("NLS_TERRITORY")) {
+            // The stand-in's messages are American English and its formats America's: other languages
+            // and territories would be accepted without their messages and formats.
+            const QString supported = name == QLatin1String("NLS_LANGUAGE") ? QStringLiteral("AMERICAN") : QStringLiteral("AMERICA");
+            if (value.toUpper() != supported) NotSupported(QStringLiteral("ALTER SESSION SET %1 = %2").arg(name, value));
         } else if (name == QLatin1String("TRACEFILE_IDENTIFIER")) {
             // Oracle keeps it for the name of the trace file: letters, digits and underscores.
             static const QRegularExpression kFilePart(QStringLiteral("^[A-Za-z0-9_]*$"));
@@ -967,7 +1162,13 @@ TExecResult TStandinSession::RunAlterSession(const TToks& toks)
         else if (name == QLatin1String("SQL_TRACE")) FFn.SqlTrace = value == QLatin1String("TRUE");
         else if (name == QLatin1String("TRACEFILE_IDENTIFIER")) FFn.TracefileIdentifier = value;
         else if (name == QLatin1String("NLS_DATE_FORMAT")) FFn.NlsDateFormat = value;
-        else FFn.NlsTimestampFormat = value;
+        else if (name == QLatin1String("NLS_LANGUAGE")) continue;   // its messages and sort are the ones there are
+        else if (name == QLatin1String("NLS_TERRITORY")) {
+            // A territory sets the formats it implies, as Oracle does.
+            const TFunctionContext defaults;
+            FFn.NlsDateFormat = defaults.NlsDateFormat;
+            FFn.NlsTimestampFormat = defaults.NlsTimestampFormat;
+        } else FFn.NlsTimestampFormat = value;
     }
     return r;
 }

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -210,6 +211,8 @@ private:
     // ---- writing beside other sessions (StandinLocks.cpp, whose head tells the design)
     QString TxnKey() const;   // the transaction's name in KS$UNDO and the row locks; empty outside one
     static void RowChanging(void* self, sqlite3* db, int op, const char* dbName, const char* table, long long key1, long long key2);
+    // Marks the statement (FConflict) when a row it wrote since `mark` of FChanged is held by another transaction.
+    void NoteConflicts(size_t mark);
     // Lock of the server's TStandinLocks held: waits for the writer or takes it from a session between calls.
     void TakeWriter(std::unique_lock<std::mutex>& lock, bool keysOff, bool breakable = true);
     void GiveUpWriter(std::unique_lock<std::mutex>& lock);
@@ -218,9 +221,18 @@ private:
     // Waits for a transaction to end: waitMs -1 up to the server's limit, 0 NOWAIT, else WAIT n.
     void WaitForTransaction(const QString& txn, int waitMs);
     QString UniqueHolder();   // another transaction holding rows of the table the failed statement wrote
+    // For an INSERT ... VALUES that met a unique key: whether the row it met is another
+    // transaction's (FKeyHolder) or committed; unknown for other forms.
+    void FindKeyHolder(const TToks& toks, TOraBinds& binds);
     // Runs one DML statement under a savepoint, again after waiting when it met another transaction's row.
     TExecResult Locking(const std::function<TExecResult()>& body);
-    void LockRowsForUpdate(const TToks& toks, TOraBinds& binds);
+    // Locks the rows a SELECT ... FOR UPDATE reads, waiting for their holders; with SKIP LOCKED it
+    // gives back a condition that leaves out the rows others hold (empty when none).
+    TToks LockRowsForUpdate(const TToks& toks, TOraBinds& binds);
+    // The ROWIDs of a query's first `columns` columns, read as the statement reads (committed rows).
+    std::vector<std::vector<qint64>> QueryRowids(const TToks& query, TOraBinds& binds, int columns);
+    // The other transaction holding a row an UPDATE or DELETE matches in its committed version.
+    QString CommittedMatchHolder(const TToks& toks, TOraBinds& binds);
     void LockTable(const TToks& toks);
     void CheckTableFree(const QString& physical);   // ORA-00054 for DDL on a table with others' rows
     void CheckDdlTargetFree(const TToks& toks, const TStmtInfo& info);
@@ -229,6 +241,10 @@ private:
     void SetSavepoint(const QString& name, bool callScoped = false);
     void ReleaseSavepoint(const QString& name);
     void RollbackToSavepoint(const QString& name);
+    // Savepoints between statements kept as SQLite's while the writer is kept (StandinLocks.cpp).
+    void NoteKeptChange(sqlite3* db, int table, qint64 rid, bool existed);
+    void RollbackToKept(qint64 part);
+    void ForgetKept();
     void ResetProbe();
     void ProbeOthersRows();
     QString CommittedRows(const QString& physical, bool rowid);
@@ -248,6 +264,7 @@ private:
     bool ObjectExists(const QString& physical) const;
     // The data object number of a physical table; -1 for a view, -2 for no such object.
     qint64 DataObjectId(const QString& physical);
+    qint64 ReadDataObjectId(const QString& physical);
     bool MetaExists(const QString& owner, const QString& name, const QString& type);
     QString ObjectType(const QString& owner, const QString& name);
 
@@ -264,6 +281,21 @@ private:
     TExecResult RunDdl(const QString& text, const TToks& toks, const TStmtInfo& info);
     TExecResult RunPlSql(const QString& text, const TToks& toks, const TStmtInfo& info, TOraBinds& binds);
     TExecResult RunAlterSession(const TToks& toks);
+
+    // INSERTs of literal values (LiteralInsertShape). The first statement of a shape runs as any
+    // other and leaves its shape's translation and prepared statement here; a later one takes them
+    // (out of the cache while it runs: a trigger's statement may meet the same shape) and binds its
+    // literals. Kept per schema generation, outside DDL.
+    struct TShapedInsert {
+        QString Key;
+        TTranslated Tr;
+        sqlite3_stmt* St = nullptr;
+        int Generation = -1;
+    };
+    bool TakeShapedInsert(const TToks& toks, TLiteralShape& shape, TShapedInsert& taken);
+    void PutBackShapedInsert(TShapedInsert& shaped);
+    void BindLifted(sqlite3_stmt* st, const TLiteralShape& shape);
+    void ClearShapedInserts();
 
     // SQLite statements with Oracle binds.
     sqlite3_stmt* Prepare(const QString& sql, TStmtKind kind);
@@ -287,6 +319,11 @@ private:
     // DDL pieces (StandinDdl.cpp).
     void CreateTable(const QString& text, const TToks& toks);
     void CreateView(const QString& text, const TToks& toks);
+    // Makes the SQLite view of a view from its recorded query (in its owner's schema) and
+    // records what it reads; false, with the view INVALID and no SQLite view, when it does not compile.
+    bool CompileView(const QString& owner, const QString& name, bool raise = false);
+    // Sets where the statement names the identifier of an ORA-00904 that has no place yet.
+    void MarkInvalidIdentifier(const rtl::EOraError& e);
     void CreateIndex(const TToks& toks);
     void CreateSequence(const TToks& toks);
     void CreateSynonym(const TToks& toks);
@@ -368,6 +405,9 @@ private:
     void CreateMaterializedView(const QString& text, const TToks& toks);
     bool DropMaterializedView(const TToks& toks);
     void CheckNotMaterializedView(const TToks& toks);
+    // Dimensions (StandinDimensions.cpp): CREATE, and DROP (false for other drops).
+    void CreateDimension(const QString& text, const TToks& toks);
+    bool DropDimension(const TToks& toks);
     void DropObject(const TToks& toks);
     void AlterTable(const QString& text, const TToks& toks);
     void AlterOther(const TToks& toks);
@@ -427,6 +467,7 @@ private:
     bool FInTxn = false;
     // Writing beside other sessions (StandinLocks.cpp).
     bool FWriter = false;          // the server's writer: this connection's SQLite write transaction is open
+    std::chrono::steady_clock::time_point FWriterSince;   // when it took the writer
     bool FHasUndo = false;         // rows of the transaction are in the file, their images in KS$UNDO
     qint64 FEpoch = 0;             // times the transaction gave the writer up
     std::vector<std::pair<int, qint64>> FChanged;   // rows written since the writer was taken (table index, rowid)
@@ -440,7 +481,31 @@ private:
     int FLockDepth = 0;
     bool FTrackOff = false;        // DDL and put-back images are not row changes
     std::mutex FCallMx;            // held through an Execute: the writer is taken from a session only between calls
-    std::map<QString, std::pair<qint64, size_t>> FSavepoints;   // name -> epoch (-1: SQLite's only), FChanged mark
+    // name -> epoch and 0; or -1 (SQLite's only, inside a statement or call) and FChanged's mark;
+    // or -2 (kept: SQLite's until the writer is given up) and its part of the SQLite transaction.
+    std::map<QString, std::pair<qint64, size_t>> FSavepoints;
+    // The parts of the SQLite transaction that kept savepoints divide: each part's first index
+    // in FChanged and its number (0, before the first, has none); the rows written since the
+    // first kept savepoint with the first and the last part that wrote them; and the image each
+    // row had as a part began, for a row written again in a later part (what ROLLBACK TO puts
+    // back once the writer is given up).
+    struct TKeptImage {
+        qint64 Part;
+        int Table;
+        qint64 Rid;
+        bool Exists;
+        QByteArray Image;
+    };
+    struct TRowKeyHash {
+        size_t operator()(const std::pair<int, qint64>& k) const noexcept
+        {
+            return std::hash<qint64>()(k.second) ^ (size_t(k.first) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    std::vector<std::pair<size_t, qint64>> FKeptParts;
+    qint64 FKeptCount = 0;
+    std::unordered_map<std::pair<int, qint64>, std::pair<qint64, qint64>, TRowKeyHash> FKeptRows;
+    std::vector<TKeptImage> FKeptImages;
     sqlite3_stmt* FProbe = nullptr;
     QSet<QString> FDirty;          // tables with other transactions' rows, in the snapshot of the coming statement
     QString FTxnId;
@@ -453,12 +518,16 @@ private:
     std::atomic<int> FCallTimeoutMs{0};
     std::chrono::steady_clock::time_point FCallStart;   // of the running call (the interpreter's timeout)
     qint64 FCallCpuStart = -1;   // the thread's CPU time as the running call began (its statistic)
+    bool FCallOnSteadyClock = false;   // the running call's statistic is its time since FCallStart
     TOraWarning FWarning;     // of the call running
     std::shared_ptr<TStandinLatch> FHeld;
     std::shared_ptr<TStandinLatch> FRunLatch;   // to hold the running call at (its own thread only)
     std::mutex FHeldLock;
     std::mutex FDbLock;   // Break (any thread) against End
     int FParseErrorOffset = 0;
+    QStringList FUniqueColumns;   // of the last ORA-00001
+    enum class TKeyMet { Unknown, Committed, Held } FKeyMet = TKeyMet::Unknown;
+    QString FKeyHolder;
     bool FPlsqlDebug = false;   // ALTER SESSION SET PLSQL_DEBUG: units compiled now get debug information
     bool FCheckKeys = false;
     QString FCurrentText;
@@ -468,6 +537,14 @@ private:
     std::unique_ptr<plsql::TEngine> FPlsql;
     // what this session caches of the dictionary
     int FMetaGeneration = -1;
+    // Outside DDL, per schema generation: physical tables and views found to exist, and the
+    // GENERATED ALWAYS identity columns of each table (read by every statement that names one).
+    mutable QHash<QString, bool> FObjectExists;
+    mutable int FObjectExistsGeneration = -1;
+    QHash<QString, qint64> FDataObjectIds;   // DataObjectId's answers of this schema generation
+    int FDataObjectIdsGeneration = -1;
+    QHash<QString, QStringList> FIdentityAlways;
+    int FIdentityGeneration = -1;
     QHash<QString, TOraColumn> FMetaColumns;   // "PHYS\nCOL"
     QSet<QString> FMetaTables;                 // physical tables whose columns are cached
     QHash<QString, QStringList> FMetaOrder;    // their names, in column order
@@ -478,6 +555,8 @@ private:
     QHash<QString, bool> FTableTriggers;        // TableHasTriggers, for FTriggersGeneration
     int FMViewsGeneration = -1;                 // when FMViews was read
     QSet<QString> FMViews;                      // physical containers of materialized views
+    QHash<QString, TShapedInsert> FShapedInserts;   // by shape and current schema
+    sqlite3_stmt* FRealOfText = nullptr;            // a number's text read as SQLite reads the literal
     // Last, so that what is still queued is freed while the rest of the session is there.
     TOraCallLock FCallLock;
 };

@@ -6,8 +6,8 @@
 // "user calls" (every call of the client: execute, describe, fetch, commit, rollback, ping),
 // "execute count" (executes), "parse count (total)" (executes and describes: each parses its
 // text), "user commits" and "user rollbacks" (the calls and the COMMIT / ROLLBACK statements)
-// and "CPU used by this session" (the thread time of its execute, describe and fetch calls, in
-// centiseconds). Tests define further names and set any statistic of a session; every session
+// and "CPU used by this session" (the thread time of its execute and describe calls and the
+// time of its fetch calls, which wait on nothing, in centiseconds). Tests define further names and set any statistic of a session; every session
 // has every statistic, 0 until counted or set, as Oracle shows them. The stand-in runs no long
 // operations: v$session_longops holds only the rows a test adds.
 

@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <string>
+
 namespace dac::standin {
 
 // ---------------------------------------------------------------------------
@@ -66,20 +68,23 @@ TToks Tokenize(const QString& sql)
         out.push_back(std::move(t));
     };
     auto readQuoted = [&](int start, QChar quote) -> QString {
-        // start: index of the opening quote; doubled quotes stand for one.
+        // start: index of the opening quote; doubled quotes stand for one. The text between two
+        // quotes is taken whole (a JSON document in a literal is thousands of characters).
         QString value;
         int j = start + 1;
         for (;;) {
-            if (j >= n)
+            const int close = sql.indexOf(quote, j);
+            if (close < 0)
                 throw rtl::EOraError(QStringLiteral("ORA-01756: quoted string not properly terminated"));
-            if (sql[j] == quote) {
-                if (j + 1 < n && sql[j + 1] == quote) { value += quote; j += 2; continue; }
-                break;
+            value += QStringView(sql).mid(j, close - j);
+            if (close + 1 < n && sql[close + 1] == quote) {
+                value += quote;
+                j = close + 2;
+                continue;
             }
-            value += sql[j++];
+            i = close + 1;
+            return value;
         }
-        i = j + 1;
-        return value;
     };
     while (i < n) {
         if (!out.empty() && out.back().End < 0) out.back().End = i;
@@ -223,6 +228,7 @@ namespace {
 
 QString Render(const TTok& t)
 {
+    if (t.Lift > 0) return QLatin1Char('?') + QString::number(t.Lift);
     switch (t.Kind) {
     // SQLite takes "#" (SERIAL#, SEQ#) only inside a quoted name; no keyword holds one.
     case TTokKind::Word: return t.Upper.contains(u'#') ? QLatin1Char('"') + t.Upper + QLatin1Char('"') : t.Upper;
@@ -323,7 +329,7 @@ bool TStmtInfo::IsDdl() const
     case TStmtKind::CreateSequence: case TStmtKind::CreateSynonym: case TStmtKind::CreateUnit:
     case TStmtKind::CreateUser: case TStmtKind::AlterTable: case TStmtKind::AlterOther:
     case TStmtKind::CreateRole: case TStmtKind::CreateDbLink: case TStmtKind::CreateDirectory:
-    case TStmtKind::CreateMView: case TStmtKind::Drop: case TStmtKind::Truncate: case TStmtKind::Comment: case TStmtKind::Rename:
+    case TStmtKind::CreateMView: case TStmtKind::CreateDimension: case TStmtKind::Drop: case TStmtKind::Truncate: case TStmtKind::Comment: case TStmtKind::Rename:
     case TStmtKind::Grant: case TStmtKind::Revoke: case TStmtKind::Analyze:
         return true;
     default:
@@ -384,6 +390,7 @@ TStmtInfo ClassifyStatement(const TToks& toks)
         else if (what == QLatin1String("TYPE")) fn = at(i + 2) == QLatin1String("BODY") ? 83 : 78;
         else if (what == QLatin1String("USER")) fn = 11;
         else if (what == QLatin1String("MATERIALIZED")) fn = at(i + 3) == QLatin1String("LOG") ? 73 : 76;
+        else if (what == QLatin1String("DIMENSION")) fn = 176;
         set(TStmtKind::Drop, fn, 6);
     } else if (w == QLatin1String("ALTER")) {
         const QString what = at(i + 1);
@@ -409,6 +416,7 @@ TStmtInfo ClassifyStatement(const TToks& toks)
         else if (what == QLatin1String("DATABASE") && at(k + 1) == QLatin1String("LINK")) set(TStmtKind::CreateDbLink, 0, 5);
         else if (what == QLatin1String("DIRECTORY")) set(TStmtKind::CreateDirectory, 0, 5);
         else if (what == QLatin1String("MATERIALIZED")) set(TStmtKind::CreateMView, at(k + 2) == QLatin1String("LOG") ? 71 : 74, 5);
+        else if (what == QLatin1String("DIMENSION")) set(TStmtKind::CreateDimension, 174, 5);
         else if (what == QLatin1String("FUNCTION")) set(TStmtKind::CreateUnit, 91, 5);
         else if (what == QLatin1String("PROCEDURE")) set(TStmtKind::CreateUnit, 24, 5);
         else if (what == QLatin1String("PACKAGE")) set(TStmtKind::CreateUnit, at(k + 1) == QLatin1String("BODY") ? 97 : 94, 5);
@@ -461,6 +469,108 @@ bool IsValueEnd(const TTok& t)
     case TTokKind::Symbol: return t.Text == QLatin1String(")");
     }
     return false;
+}
+
+
+bool IsIntegerLiteral(const TTok& t)
+{
+    if (t.Kind != TTokKind::Number || t.Text.isEmpty()) return false;
+    for (const QChar c : t.Text)
+        if (!c.isDigit()) return false;
+    bool ok = false;
+    t.Text.toLongLong(&ok);
+    return ok;
+}
+
+namespace {
+
+// What a held-apart literal is: 'i' an integer, 'r' another number, 's' a text; 0 when it stays
+// in the shape.
+char LiteralKind(const TTok& t)
+{
+    if (t.Kind == TTokKind::String) {
+        // Long texts stay in the text, which SQLite measures against its limits as it always has.
+        if (t.Text.isEmpty() || t.Text.size() > 1000 || t.Text.contains(QChar(0))) return 0;
+        return 's';
+    }
+    if (t.Kind != TTokKind::Number) return 0;
+    if (IsIntegerLiteral(t)) return 'i';
+    // A decimal of at most 15 digits is what a double keeps, without reading it further.
+    int digits = 0, points = 0;
+    bool plain = true;
+    for (const QChar c : t.Text) {
+        if (c == u'.') ++points;
+        else if (!c.isDigit()) plain = false;
+        else if (digits > 0 || c != u'0') ++digits;
+    }
+    if (plain && points == 1 && digits <= 15) return 'r';
+    const QString exact = ExactNumberText(t.Text);
+    if (exact.isEmpty() || NeedsExactDigits(exact)) return 0;
+    return IsIntegerLiteral(t) ? 'i' : 'r';
+}
+
+} // namespace
+
+TToks LiteralShapeProbe(const TLiteralShape& shape)
+{
+    TToks probe = shape.Toks;
+    for (size_t k = 0; k < shape.Lifted.size(); ++k) {
+        TTok& t = probe[shape.Lifted[k]];
+        t.Text = t.Upper = shape.Kinds[k] == 's' ? QStringLiteral("x") : shape.Kinds[k] == 'i' ? QStringLiteral("7") : QStringLiteral("0.5");
+    }
+    return probe;
+}
+
+bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape)
+{
+    const int n = static_cast<int>(toks.size());
+    if (!IsWordAt(toks, 0, "INSERT") || !IsWordAt(toks, 1, "INTO") || n < 3 || !toks[2].IsName()) return false;
+    // [owner.]table [alias] [(column, ...)]: names only, so the statement reads nothing.
+    int i = 3;
+    if (IsSym(toks, i, ".")) {
+        if (i + 1 >= n || !toks[i + 1].IsName()) return false;
+        i += 2;
+    }
+    if (i < n && toks[i].IsName() && !IsWordAt(toks, i, "VALUES")) ++i;
+    if (IsSym(toks, i, "(")) {
+        for (++i;; i += 2) {
+            if (i >= n || !toks[i].IsName()) return false;
+            if (IsSym(toks, i + 1, ")")) break;
+            if (!IsSym(toks, i + 1, ",")) return false;
+        }
+        i += 2;
+    }
+    if (!IsWordAt(toks, i, "VALUES") || !IsSym(toks, i + 1, "(")) return false;
+    std::vector<int> lifted;
+    std::string kinds;
+    for (i += 2;; i += 2) {
+        if ((IsSym(toks, i, "-") || IsSym(toks, i, "+")) && i + 1 < n && toks[i + 1].Kind == TTokKind::Number) ++i;
+        if (i >= n) return false;
+        const TTok& t = toks[i];
+        const char kind = LiteralKind(t);
+        if (kind) {
+            lifted.push_back(i);
+            kinds.push_back(kind);
+        } else if (!(t.Kind == TTokKind::String && t.Text.isEmpty()) && !IsWordAt(toks, i, "NULL") && !IsWordAt(toks, i, "DEFAULT")) {
+            return false;
+        }
+        if (IsSym(toks, i + 1, ")") && i + 2 == n) break;
+        if (!IsSym(toks, i + 1, ",")) return false;
+    }
+    shape.Toks = toks;
+    shape.Lifted = lifted;
+    shape.Kinds = kinds;
+    for (size_t k = 0; k < lifted.size(); ++k) shape.Toks[lifted[k]].Lift = static_cast<int>(k) + 1;
+    QString key;
+    for (int k = 0, m = 0; k < n; ++k) {
+        const TTok& t = toks[k];
+        key += QChar(u'0' + static_cast<int>(t.Kind));
+        if (m < static_cast<int>(lifted.size()) && lifted[m] == k) key += QLatin1Char(kinds[m++]);
+        else key += t.Kind == TTokKind::Word ? t.Upper : t.Text;
+        key += QChar(0x1F);
+    }
+    shape.Key = key;
+    return true;
 }
 
 } // namespace dac::standin

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace dac::standin {
@@ -37,6 +38,7 @@ struct TTok {
     int Pos = -1;    // offset in the statement text; -1 for tokens a rewrite made
     int End = -1;    // offset after the token
     bool ReadRef = false;   // a table the statement reads (not the one it writes), as the rewrite named it
+    int Lift = 0;           // > 0: a literal held apart from its statement's shape, written as ?Lift (LiteralInsertShape)
 
     bool Is(const char* upperWord) const { return (Kind == TTokKind::Word || Kind == TTokKind::Symbol) && Upper == QLatin1String(upperWord); }
     bool IsWord() const { return Kind == TTokKind::Word; }
@@ -89,7 +91,7 @@ int MatchCase(const TToks& toks, int open);
 enum class TStmtKind {
     Unknown, Select, Insert, Update, Delete, Merge,
     CreateTable, CreateView, CreateIndex, CreateSequence, CreateSynonym, CreateUnit, CreateUser,
-    CreateRole, CreateDbLink, CreateDirectory, CreateMView,
+    CreateRole, CreateDbLink, CreateDirectory, CreateMView, CreateDimension,
     AlterTable, AlterSession, AlterOther, Drop, Truncate, Comment, Rename, Grant, Revoke,
     Commit, Rollback, Savepoint, SetTransaction, LockTable,
     PlSqlBlock, Call, Explain, Analyze, Other
@@ -163,6 +165,26 @@ struct TTranslated {
 // trailing ";"). Raises EOraError for constructs the stand-in does not run.
 TTranslated TranslateDml(const TToks& toks, const TNameResolver& resolver);
 
+// An INSERT of one row whose values are plain literals, "insert into t [(a, b)] values (1, -2.5,
+// 'x', null, default)", held as its shape: the statement whose literals are held apart (Lift),
+// so that its translation is one for every such statement and the literals travel as positional
+// values. Only literals SQLite reads as the statement's text means them are held apart: numbers
+// of no more digits than a double keeps (longer ones are written as their digits) and texts that
+// are not empty ('' is NULL) and hold no NUL; any other statement has no shape.
+struct TLiteralShape {
+    QString Key;               // the tokens, each held-apart literal as its kind only
+    TToks Toks;                // the statement, the held-apart literals marked
+    std::vector<int> Lifted;   // the token index of each, in the order of their positions
+    std::string Kinds;         // of each: 'i' an integer, 'r' another number, 's' a text
+};
+bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape);
+// The shape's statement with other literals of the same kinds: a translation that differs from
+// that of the shape's tokens has copied a literal's value, and is no shape's.
+TToks LiteralShapeProbe(const TLiteralShape& shape);
+// How a held-apart number travels: an integer of 64 bits, or a text SQLite reads as a double
+// exactly as it reads the literal.
+bool IsIntegerLiteral(const TTok& t);
+
 // The Oracle types the select items of a query's outer block say (see TTranslated::ItemTypes).
 QStringList QueryItemTypes(const TToks& toks, const TNameResolver& resolver, QStringList* fromTables);
 
@@ -185,6 +207,10 @@ TToks RewriteOperators(const TToks& s, int from, int to);
 // the operand is one value); raises ORA-03001 for the forms it does not run.
 TToks RewriteIsJson(const TToks& s);
 
+// Rewrites JSON_TABLE(doc, 'row path' COLUMNS (name type PATH 'path', name FOR ORDINALITY, ...)) alias
+// into json_each over KS_JSON_ROWS and each alias.name into KS_JSON_VALUE (StandinJson.cpp): simple
+// paths, VARCHAR2 and NUMBER columns, NULL ON ERROR; other forms are ORA-03001.
+void RewriteJsonTables(TToks& toks);
 // Rewrites "CAST(expr AS type)" into a call of KS_CAST (StandinCasts); raises ORA-03001 naming a
 // target it does not convert.
 TToks RewriteCasts(const TToks& s);
@@ -204,6 +230,11 @@ QString Heading(const TToks& toks, int from, int to);
 // they were.
 bool RewriteHierarchical(TToks& toks, const TNameResolver& resolver, TToks* original = nullptr);
 
+// Rewrites LISTAGG ... WITHIN GROUP into the aggregate KS_LISTAGG and each query block grouped by
+// ROLLUP, CUBE or GROUPING SETS (or reading GROUPING / GROUPING_ID) into a UNION ALL of one block
+// per grouping set (StandinGrouping.cpp); raises ORA-03001 naming a form it does not run. Whether
+// it rewrote any; `original` gets the tokens as they were.
+bool RewriteGroupingForms(TToks& toks, TToks* original = nullptr);
 // The physical SQLite name of a schema object.
 QString PhysicalName(const QString& owner, const QString& name);
 

@@ -32,7 +32,8 @@ namespace dac::standin {
     X(sqlite3_value_type) X(sqlite3_aggregate_context) X(sqlite3_value_dup) X(sqlite3_value_free)      \
     X(sqlite3_reset) X(sqlite3_stmt_busy) X(sqlite3_table_column_metadata) X(sqlite3_column_value)    \
     X(sqlite3_db_handle) X(sqlite3_db_mutex) X(sqlite3_mutex_enter) X(sqlite3_mutex_leave)          \
-    X(sqlite3_preupdate_hook) X(sqlite3_bind_value) X(sqlite3_get_autocommit)
+    X(sqlite3_preupdate_hook) X(sqlite3_bind_value) X(sqlite3_get_autocommit)                       \
+    X(sqlite3_preupdate_count) X(sqlite3_preupdate_old) X(sqlite3_bind_parameter_count)
 
 struct TSqliteApi {
 #define KESTRIN_SQLITE_MEMBER(name) decltype(&::name) name = nullptr;
@@ -58,7 +59,10 @@ inline const TSqliteApi& Sqlite()
 #define KESTRIN_SQLITE_REDIRECT(name) dac::standin::Sqlite().name
 #define sqlite3_bind_blob KESTRIN_SQLITE_REDIRECT(sqlite3_bind_blob)
 #define sqlite3_preupdate_hook KESTRIN_SQLITE_REDIRECT(sqlite3_preupdate_hook)
+#define sqlite3_preupdate_count KESTRIN_SQLITE_REDIRECT(sqlite3_preupdate_count)
+#define sqlite3_preupdate_old KESTRIN_SQLITE_REDIRECT(sqlite3_preupdate_old)
 #define sqlite3_bind_value KESTRIN_SQLITE_REDIRECT(sqlite3_bind_value)
+#define sqlite3_bind_parameter_count KESTRIN_SQLITE_REDIRECT(sqlite3_bind_parameter_count)
 #define sqlite3_get_autocommit KESTRIN_SQLITE_REDIRECT(sqlite3_get_autocommit)
 #define sqlite3_bind_double KESTRIN_SQLITE_REDIRECT(sqlite3_bind_double)
 #define sqlite3_bind_int KESTRIN_SQLITE_REDIRECT(sqlite3_bind_int)

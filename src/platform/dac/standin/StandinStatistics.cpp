@@ -1,5 +1,5 @@
 // Statements that keep or rebuild storage rather than change definitions: ANALYZE ...
-// COMPUTE STATISTICS (NUM_ROWS and LAST_ANALYZED of ALL_TABLES and ALL_INDEXES, kept in
+// COMPUTE STATISTICS [FOR TABLE] (NUM_ROWS and LAST_ANALYZED of ALL_TABLES and ALL_INDEXES, kept in
 // KS$STATISTICS by object id, so a dropped and re-created object starts without any),
 // ALTER INDEX ... REBUILD (which gathers the index's statistics, as Oracle does since 10g)
 // and TRUNCATE TABLE with its storage clauses and, from release 12, CASCADE. Other forms
@@ -69,6 +69,9 @@ void TStandinSession::Analyze(const TToks& toks)
         NotSupported(QStringLiteral("ANALYZE ... %1").arg(c.Cur().Text.toUpper()));
     }
     c.Expect("STATISTICS", QStringLiteral("ORA-01490: invalid ANALYZE command"));
+    // FOR TABLE: the table alone, without its columns and indexes.
+    const bool tableOnly = table && c.At("FOR") && c.At("TABLE", 1) && int(toks.size()) == c.I + 2;
+    if (tableOnly) c.I += 2;
     if (!c.End()) NotSupported(QStringLiteral("ANALYZE ... COMPUTE STATISTICS %1").arg(c.Cur().Text.toUpper()));
     const QString types = ObjectType(owner, name);
     if (!table) {
@@ -81,6 +84,7 @@ void TStandinSession::Analyze(const TToks& toks)
     // Without a FOR clause the table, its columns and all its indexes are analyzed.
     const auto count = QueryP(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Quote(PhysicalName(owner, name))));
     StoreStatistics(owner, name, QStringLiteral("TABLE"), count.isEmpty() ? 0 : count[0][0].toLongLong());
+    if (tableOnly) return;
     for (const auto& index : QueryP(QStringLiteral("SELECT OWNER, INDEX_NAME FROM \"KS$INDEXES\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"),
                                     {owner, name}))
         GatherIndexStatistics(index[0].toString(), index[1].toString());

@@ -28,7 +28,9 @@ QSet<QString> ColumnLikeNames(const TToks& toks, const TNameResolver& resolver)
                 names.insert(alias);
                 addTable(physical);
             }
-        } else if ((IsWordAt(toks, i, "UPDATE") || IsWordAt(toks, i, "INTO")) && i + 1 < n && toks[i + 1].IsName() && resolver.Table) {
+        } else if (((IsWordAt(toks, i, "UPDATE") && !IsWordAt(toks, i - 1, "FOR")) || IsWordAt(toks, i, "INTO")) && i + 1 < n
+                   && toks[i + 1].IsName() && resolver.Table) {
+            // FOR UPDATE [OF | NOWAIT | WAIT | SKIP] names no table.
             QString owner, table = toks[i + 1].Name();
             if (IsSym(toks, i + 2, ".") && i + 3 < n && toks[i + 3].IsName()) {
                 owner = table;

@@ -98,8 +98,10 @@ QString TStandinSession::CreateTableSql(const QString& owner, const QString& tab
 {
     const TNameResolver resolver = Resolver();
     QStringList defs;
-    const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, NULLABLE, DATA_DEFAULT, DEFAULT_ON_NULL, DATA_PRECISION, DATA_SCALE"
+    const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, NULLABLE, DATA_DEFAULT, DEFAULT_ON_NULL, DATA_PRECISION, DATA_SCALE,"
+                                            " DATA_LENGTH, CHAR_LENGTH, CHAR_USED"
                                             " FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 ORDER BY COLUMN_ID"), {owner, table});
+    auto literal = [](const QString& s) { return QLatin1Char('\'') + QString(s).replace(u'\'', QStringLiteral("''")) + QLatin1Char('\''); };
     for (const auto& c : cols) {
         QString def = Quote(c[0].toString()) + u' ' + PhysicalType(ColumnOfType(c[0].toString(), c[1].toString()));
         if (!c[3].toString().trimmed().isEmpty())
@@ -109,6 +111,17 @@ QString TStandinSession::CreateTableSql(const QString& owner, const QString& tab
         // NUMBER(p, s) refuses values with more integer digits than it holds (ORA-01438).
         if (c[1].toString() == QLatin1String("NUMBER") && c[5].isValid() && !c[5].isNull())
             def += QStringLiteral(" CHECK (KS_FITS(%1, %2, %3))").arg(Quote(c[0].toString())).arg(c[5].toInt()).arg(c[6].toInt());
+        // A text or RAW longer than the column is ORA-12899 naming the column (a rename rebuilds the table).
+        const QString type = c[1].toString();
+        const bool chars = c[9].toString() == QLatin1String("C");
+        const bool raw = type == QLatin1String("RAW");
+        if (raw || type == QLatin1String("VARCHAR2") || type == QLatin1String("CHAR") || type == QLatin1String("NVARCHAR2") || type == QLatin1String("NCHAR")) {
+            const qint64 maximum = chars ? c[8].toLongLong() : c[7].toLongLong();
+            if (maximum > 0)
+                def += QStringLiteral(" CHECK (KS_FITS_LENGTH(%1, %2, '%3', %4, %5, %6))")
+                           .arg(Quote(c[0].toString())).arg(maximum).arg(QLatin1Char(raw ? 'R' : chars ? 'C' : 'B'))
+                           .arg(literal(owner), literal(table), literal(c[0].toString()));
+        }
         defs << def;
     }
     const auto cons = QueryP(QStringLiteral("SELECT CONSTRAINT_NAME, CONSTRAINT_TYPE, SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, DELETE_RULE,"
@@ -230,8 +243,20 @@ void TStandinSession::CheckIdentityInsert(const TToks& toks)
     QString owner, name;
     c.Qualified(owner, name, QString());
     const QString phys = ResolveTable(owner, name);
-    const auto always = QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND IDENTITY_GENERATION = 'ALWAYS'"),
-                               {phys.section(u'.', 0, 0), phys.section(u'.', 1)});
+    if (FIdentityGeneration != FServer->SchemaGeneration() || FTrackOff) {
+        FIdentityGeneration = FServer->SchemaGeneration();
+        FIdentityAlways.clear();
+    }
+    auto it = FIdentityAlways.constFind(phys);
+    if (it == FIdentityAlways.constEnd()) {
+        QStringList columns;
+        for (const auto& r : QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"
+                                                   " AND IDENTITY_GENERATION = 'ALWAYS'"),
+                                    {phys.section(u'.', 0, 0), phys.section(u'.', 1)}))
+            columns << r[0].toString();
+        it = FIdentityAlways.insert(phys, columns);
+    }
+    const QStringList always = *it;
     if (always.isEmpty()) return;
     if (!c.End() && c.Cur().IsName() && !c.At("VALUES") && !c.At("SELECT") && !c.At("WITH")) ++c.I;   // alias
     if (!c.Sym("(")) Ora(QStringLiteral("ORA-32795: cannot insert into a generated always identity column"));
@@ -239,8 +264,8 @@ void TStandinSession::CheckIdentityInsert(const TToks& toks)
     const int e = c.Close();
     if (e < 0) return;
     c.NamesUpTo(e, listed);
-    for (const auto& r : always)
-        if (listed.contains(r[0].toString())) Ora(QStringLiteral("ORA-32795: cannot insert into a generated always identity column"));
+    for (const QString& column : always)
+        if (listed.contains(column)) Ora(QStringLiteral("ORA-32795: cannot insert into a generated always identity column"));
 }
 
 bool TStandinSession::ModifyIdentity(const QString& owner, const QString& table, const QString& column, TCur& c)
@@ -322,6 +347,24 @@ void TStandinSession::Rebuild(const QString& owner, const QString& table)
     const QString phys = PhysicalName(owner, table);
     const QString fresh = phys + QStringLiteral("$REBUILD");
     const auto indexes = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL"), {phys});
+    // The table's indexes and triggers come back on the new table, whichever way it was made.
+    const auto finish = [&] {
+        for (const auto& r : indexes) {
+            const QByteArray sql = r[0].toString().toUtf8();
+            if (sqlite3_exec(FDb, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                NotSupported(QStringLiteral("this change to a column an index uses"));
+        }
+        CreateTableTriggers(owner, table);
+        FCheckKeys = true;
+    };
+    // An empty table (a script adding its keys before its rows) is made again in place: no
+    // copy, and no rename, which has SQLite read every view of the schema again.
+    if (QueryP(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(Quote(phys))).isEmpty()) {
+        Exec(QStringLiteral("DROP TABLE %1").arg(Quote(phys)));
+        Exec(CreateTableSql(owner, table, phys));
+        finish();
+        return;
+    }
     QStringList oldColumns;
     for (const auto& r : QueryP(QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {phys})) oldColumns << r[0].toString();
     Exec(CreateTableSql(owner, table, fresh));
@@ -349,13 +392,7 @@ void TStandinSession::Rebuild(const QString& owner, const QString& table)
         throw;
     }
     sqlite3_exec(FDb, "PRAGMA legacy_alter_table=OFF", nullptr, nullptr, nullptr);
-    for (const auto& r : indexes) {
-        const QByteArray sql = r[0].toString().toUtf8();
-        if (sqlite3_exec(FDb, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            NotSupported(QStringLiteral("this change to a column an index uses"));
-    }
-    CreateTableTriggers(owner, table);
-    FCheckKeys = true;
+    finish();
 }
 
 // ---------------------------------------------------------------------------
@@ -498,6 +535,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
                 ExecP(QStringLiteral("UPDATE \"%1\" SET COLUMN_NAME = ?4 WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3").arg(QString::fromLatin1(t)),
                       {owner, name, from, to});
             ExecP(QStringLiteral("UPDATE \"KS$IND_COLUMNS\" SET COLUMN_NAME = ?4 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, name, from, to});
+            Rebuild(owner, name);   // its checks name the column
             TouchObject(owner, name, QStringLiteral("TABLE"));
             return;
         }
@@ -512,6 +550,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
         ExecP(QStringLiteral("UPDATE \"KS$TRIGGERS\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET OBJECT_NAME = ?3, LAST_DDL_TIME = ?4 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'TABLE'"),
               {owner, name, to, CalendarStorageText(FServer->Now().WithKind(db::TCalendarValue::ckDate))});
+        Rebuild(owner, to);   // its checks name the table
         return;
     }
     if (c.Eat("DROP")) {

@@ -53,8 +53,61 @@ TOraBind Bind(const QString& name, const QVariant& value)
 
 } // namespace
 
+// DBMS_STATS: GATHER_TABLE_STATS and GATHER_SCHEMA_STATS count the rows of the tables (and, unless
+// CASCADE is FALSE, of their indexes) into NUM_ROWS and LAST_ANALYZED, as ANALYZE ... COMPUTE
+// STATISTICS does here, committing as Oracle does. Statistics tables, partitions and the options
+// other than GATHER are not modelled (ORA-03001).
+TValue TEngine::DbmsStats(const QString& name, std::vector<TValue>& args)
+{
+    // A name as DBMS_STATS reads it: in upper case unless in double quotes.
+    const auto objectName = [](const TValue& v) {
+        const QString t = ValueText(v.V).trimmed();
+        return t.size() > 1 && t.startsWith(u'"') && t.endsWith(u'"') ? t.mid(1, t.size() - 2) : t.toUpper();
+    };
+    const auto fail = [](const QString& message) {
+        TPlError e;
+        e.Code = 20000;
+        e.Message = message;
+        throw e;
+    };
+    const bool schema = name == QLatin1String("GATHER_SCHEMA_STATS");
+    const QString owner = args[0].IsNull() ? FHost.Schema() : objectName(args[0]);
+    const int stattab = schema ? 7 : 9, statown = schema ? 10 : 11, cascade = schema ? 6 : 8;
+    if (!args[size_t(stattab)].IsNull() || !args[size_t(statown)].IsNull())
+        NotSupported(QStringLiteral("DBMS_STATS.%1 into a statistics table (STATTAB)").arg(name));
+    if (!schema && !args[2].IsNull()) NotSupported(QStringLiteral("DBMS_STATS.GATHER_TABLE_STATS of a partition (PARTNAME)"));
+    if (schema && !args[9].IsNull() && ValueText(args[9].V).trimmed().toUpper() != QLatin1String("GATHER"))
+        NotSupported(QStringLiteral("DBMS_STATS.GATHER_SCHEMA_STATS with OPTIONS '%1'").arg(ValueText(args[9].V)));
+    const bool tablesOnly = !args[size_t(cascade)].IsNull() && !args[size_t(cascade)].V.toBool();
+    QStringList tables;
+    if (schema) {
+        if (FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1"), {owner}).isEmpty())
+            fail(QStringLiteral("ORA-20000: Schema \"%1\" does not exist or insufficient privileges").arg(owner));
+        for (const QVariantList& r : FHost.Query(QStringLiteral("SELECT OBJECT_NAME FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_TYPE = 'TABLE'"
+                                                                " AND COALESCE(TEMPORARY, 'N') = 'N' ORDER BY OBJECT_NAME"),
+                                                 {owner}))
+            tables << r[0].toString();
+    } else {
+        const QString table = objectName(args[1]);
+        if (FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'TABLE'"),
+                        {owner, table})
+                .isEmpty())
+            fail(QStringLiteral("ORA-20000: Unable to analyze TABLE \"%1\".\"%2\", insufficient privileges or does not exist").arg(owner, table));
+        tables << table;
+    }
+    for (const QString& table : tables) {
+        TOraBinds none;
+        FHost.RunStatement(QStringLiteral("ANALYZE TABLE \"%1\".\"%2\" COMPUTE STATISTICS%3")
+                               .arg(QString(owner).replace(u'"', QLatin1String("\"\"")), QString(table).replace(u'"', QLatin1String("\"\"")),
+                                    tablesOnly ? QStringLiteral(" FOR TABLE") : QString()),
+                           none, nullptr);
+    }
+    return {};
+}
+
 TValue TEngine::Builtin(const QString& package, const QString& name, std::vector<TValue>& args)
 {
+    if (package == QLatin1String("DBMS_STATS")) return DbmsStats(name, args);
     if (package == QLatin1String("DBMS_PROFILER")) {
         // Return codes: 0 success, 1 a wrong parameter, 2 the profiler's tables cannot be written.
         auto sql = [&](const QString& text, TOraBinds binds) { FHost.RunStatement(text, binds, nullptr); };

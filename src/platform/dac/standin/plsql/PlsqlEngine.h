@@ -177,6 +177,7 @@ public:
     bool SqlFunctionExists(const QString& name);
     // DBMS_PROFILER and DBMS_UTILITY (PlsqlBuiltins.cpp).
     TValue Builtin(const QString& package, const QString& name, std::vector<TValue>& args);
+    TValue DbmsStats(const QString& name, std::vector<TValue>& args);
     // A statement of a unit is about to run: the profiler counts it.
     void Line(const TUnit* unit, int line);
     bool Profiling() const { return FProfiler != nullptr; }

@@ -48,7 +48,7 @@ TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vecto
                     if (!given[p] && sp->Params[p].Default) args[p] = Eval(*sp->Params[p].Default, *Current);
                 return E.DbmsDebug(*sp, args);
             }
-            if (pkg == QLatin1String("DBMS_PROFILER") || pkg == QLatin1String("DBMS_UTILITY")) {
+            if (pkg == QLatin1String("DBMS_PROFILER") || pkg == QLatin1String("DBMS_UTILITY") || pkg == QLatin1String("DBMS_STATS")) {
                 for (size_t p = 0; p < sp->Params.size(); ++p)
                     if (!given[p] && sp->Params[p].Default) args[p] = Eval(*sp->Params[p].Default, *Current);
                 return E.Builtin(pkg, name, args);
@@ -65,8 +65,24 @@ TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vecto
                     if (amount < 1 || amount > buffer.size())
                         Raise(21560, QStringLiteral("ORA-21560: argument 2 is null, invalid, or out of range"));
                     args[0].V = ValueText(args[0].V) + buffer.left(amount);
+                } else if (name == QLatin1String("GETLENGTH")) {
+                    // A CLOB's length counts UTF-16 code units, as Oracle keeps a CLOB.
+                    TValue r;
+                    if (!args[0].IsNull()) r.V = qlonglong(ValueText(args[0].V).size());
+                    return r;
                 }
                 return {};
+            }
+            if (pkg == QLatin1String("UTL_RAW")) {
+                // The text's bytes in the database character set; a PL/SQL VARCHAR2 holds at
+                // most 32767 of them, so the RAW does too.
+                TValue r;
+                if (args[0].IsNull()) return r;
+                const QByteArray bytes = ValueText(args[0].V).toUtf8();
+                if (bytes.size() > 32767)
+                    Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: raw variable length too long"));
+                if (!bytes.isEmpty()) r.V = bytes;
+                return r;
             }
             if (pkg == QLatin1String("DBMS_TRANSACTION")) {
                 TValue r;

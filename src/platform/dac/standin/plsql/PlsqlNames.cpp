@@ -98,6 +98,8 @@ bool TCompiler::Reference(int i, int to, TRef& ref, int& k, bool write)
                 m = i + 4;
             }
             TUnit* p = pkg == U.Name && (U.Type == QLatin1String("PACKAGE BODY")) && U.SpecUnit ? U.SpecUnit : E.Unit(owner, pkg, QStringLiteral("PACKAGE"));
+            // A built-in package's constants (DBMS_STATS.AUTO_SAMPLE_SIZE), as its public synonym finds them.
+            if (!p && m == i + 2) p = E.Unit(QStringLiteral("SYS"), pkg, QStringLiteral("PACKAGE"));
             if (p && p->SpecScope) {
                 const auto f = p->SpecScope->Names.constFind(T[size_t(m)].Name());
                 if (f != p->SpecScope->Names.constEnd() && (f->Kind == TSym::K::Var || f->Kind == TSym::K::Cursor)) {

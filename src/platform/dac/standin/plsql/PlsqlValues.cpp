@@ -357,6 +357,13 @@ TValue TRun::Initial(const TTypeRef& t)
 TValue TRun::Convert(TValue v, const TTypeRef& t)
 {
     if (!t) return v;
+    // A LOB a query gave (a CLOB or BLOB column): the variable holds what it holds.
+    if (v.V.typeId() == qMetaTypeId<TOraLobRef>()) {
+        const TOraLobRef lob = v.V.value<TOraLobRef>();
+        if (!lob) v.V = QVariant();
+        else if (lob->TypeCode() == OraType::CLOB) v.V = lob->ReadText(0, lob->Length());
+        else v.V = lob->ReadBytes(0, lob->Length());
+    }
     if (v.IsNull()) {
         if (t->NotNull) Raise(6502);
         if (t->Kind == TType::K::Record || t->Kind == TType::K::Collection) return v.Fields || v.Coll ? v : Initial(t);

@@ -1,0 +1,99 @@
+// Views whose base columns change and names in quotes, as Oracle treats them: a table of
+// DDL, the statement that follows it, and Oracle's answer (an error code and words of its
+// message, or the first value of the statement's first row).
+
+#include "test_StandinFixture.h"
+
+using namespace standintest;
+
+namespace {
+
+struct TNameCase {
+    const char* Name;
+    std::vector<const char*> Ddl;
+    const char* Statement;
+    int Code;              // 0: the statement runs
+    const char* Expected;  // words of the message, or the first value it gives
+};
+
+const TNameCase NameCases[] = {
+    // A view over a column that is dropped or renamed is INVALID and cannot be read.
+    {"DroppedColumnMakesTheViewInvalid",
+     {"create table t (a number, b number)", "create view v as select a, b from t", "alter table t drop column b"},
+     "select status from user_objects where object_name = 'V'", 0, "INVALID"},
+    {"QueryOnViewOverDroppedColumn",
+     {"create table t (a number, b number)", "create view v as select a, b from t", "alter table t drop column b"},
+     "select * from v", 4063, "ORA-04063: view \"SCOTT.V\" has errors"},
+    {"RenamedColumnMakesTheViewInvalid",
+     {"create table t (a number, b number)", "create view v as select a, b from t", "alter table t rename column b to c"},
+     "select status from user_objects where object_name = 'V'", 0, "INVALID"},
+    {"QueryOnViewOverRenamedColumn",
+     {"create table t (a number, b number)", "create view v as select a, b from t", "alter table t rename column b to c"},
+     "select a from v", 4063, "ORA-04063: view \"SCOTT.V\" has errors"},
+    {"ViewOverTheViewIsInvalidToo",
+     {"create table t (a number, b number)", "create view v as select a, b from t", "create view w as select a from v",
+      "alter table t drop column b"},
+     "select status from user_objects where object_name = 'W'", 0, "INVALID"},
+    {"ViewOverDroppedTable",
+     {"create table t (a number)", "create view v as select a from t", "drop table t"},
+     "select * from v", 4063, "ORA-04063: view \"SCOTT.V\" has errors"},
+    {"ViewReadingInSubqueryIsInvalid",
+     {"create table t (a number, b number)", "create table u (x number)",
+      "create view v as select x from u where x in (select b from t)", "alter table t drop column b"},
+     "select status from user_objects where object_name = 'V'", 0, "INVALID"},
+    // A column the view does not read changes nothing.
+    {"DroppingAnotherColumnKeepsTheViewValid",
+     {"create table t (a number, b number)", "insert into t values (1, 2)", "create view v as select a from t", "alter table t drop column b"},
+     "select a from v", 0, "1"},
+    // ALTER VIEW ... COMPILE and CREATE OR REPLACE make it VALID when its query compiles again.
+    {"CompileAfterTheColumnIsBack",
+     {"create table t (a number, b number)", "insert into t values (1, 2)", "create view v as select a, b from t",
+      "alter table t rename column b to c", "alter table t rename column c to b", "alter view v compile"},
+     "select b from v", 0, "2"},
+    {"CompileAfterTheColumnIsBackIsValid",
+     {"create table t (a number, b number)", "create view v as select a, b from t", "alter table t rename column b to c",
+      "alter table t rename column c to b", "alter view v compile"},
+     "select status from user_objects where object_name = 'V'", 0, "VALID"},
+    {"CompileWhileTheColumnIsGoneStaysInvalid",
+     {"create table t (a number, b number)", "create view v as select a, b from t", "alter table t drop column b", "alter view v compile"},
+     "select status from user_objects where object_name = 'V'", 0, "INVALID"},
+    {"ReplacedViewIsValid",
+     {"create table t (a number, b number)", "insert into t values (1, 2)", "create view v as select a, b from t",
+      "alter table t rename column b to c", "create or replace view v as select a, c from t"},
+     "select c from v", 0, "2"},
+    {"RecreatedTableMakesTheViewValid",
+     {"create table t (a number)", "create view v (x) as select a from t", "drop table t", "create table t (a number)",
+      "insert into t values (7)"},
+     "select x from v", 0, "7"},
+    {"RenamedViewKeepsItsColumns",
+     {"create table t (a number)", "insert into t values (3)", "create view v (x) as select a from t", "rename v to v2"},
+     "select x from v2", 0, "3"},
+
+    // A quoted name keeps its case: "Id" is not ID.
+    {"MixedCaseColumnIsNotFoundUnquoted", {"create table q (\"Id\" number)"}, "select Id from q", 904, "ORA-00904: \"ID\": invalid identifier"},
+    {"MixedCaseColumnIsNotFoundUpperCase", {"create table q (\"Id\" number)"}, "select ID from q", 904, "\"ID\": invalid identifier"},
+    {"MixedCaseColumnInWhere", {"create table q (\"Id\" number, x number)"}, "select x from q where id = 1", 904, "\"ID\": invalid identifier"},
+    {"MixedCaseColumnQualified", {"create table q (\"Id\" number)"}, "select q.id from q", 904, "invalid identifier"},
+    {"MixedCaseColumnInInsert", {"create table q (\"Id\" number)"}, "insert into q (id) values (1)", 904, "\"ID\": invalid identifier"},
+    {"MixedCaseColumnInUpdate", {"create table q (\"Id\" number)"}, "update q set id = 1", 904, "\"ID\": invalid identifier"},
+    {"MixedCaseColumnQuoted", {"create table q (\"Id\" number)", "insert into q values (5)"}, "select \"Id\" from q", 0, "5"},
+    {"UpperCaseColumnQuotedLowerCase", {"create table q (id number)"}, "select \"id\" from q", 904, "\"id\": invalid identifier"},
+    {"UpperCaseColumnQuotedUpperCase", {"create table q (id number)", "insert into q values (6)"}, "select \"ID\" from q", 0, "6"},
+    {"QuotedAliasMayDifferInCase", {"create table q (id number)", "insert into q values (8)"},
+     "select id \"id\" from q order by \"id\"", 0, "8"},
+    {"MixedCaseTableIsNotFoundUnquoted", {"create table \"Mixed\" (x number)"}, "select * from mixed", 942, "ORA-00942"},
+    {"MixedCaseTableQuoted", {"create table \"Mixed\" (x number)", "insert into \"Mixed\" values (4)"}, "select x from \"Mixed\"", 0, "4"},
+};
+
+class StandinNameFaithfulness : public TStandinFixture, public ::testing::WithParamInterface<TNameCase> {};
+
+TEST_P(StandinNameFaithfulness, GivesOraclesAnswer)
+{
+    const auto& c = GetParam();
+    ExpectAnswer(c.Ddl, c.Statement, c.Code, c.Expected, TMessage::Holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StandinNameFaithfulness, ::testing::ValuesIn(NameCases),
+                         [](const ::testing::TestParamInfo<TNameCase>& i) { return std::string(i.param.Name); });
+
+} // namespace

@@ -1,0 +1,148 @@
+// INSERTs of literal values repeated in one shape (a population script's rows): a session keeps
+// the shape's translation and binds the next statement's literals. Each case runs one statement
+// twice in a new session, the first as the only one of its shape and the second in the shape the
+// first left behind; both must store the same value (as SQLite holds it) or fail alike.
+
+#include <QFile>
+#include <cstring>
+
+#include "test_StandinFixture.h"
+
+#include "platform/dac/standin/StandinSqlite.h"
+
+namespace standintest {
+namespace {
+
+class StandinRepeatedInserts : public TStandinFixture {
+protected:
+    // typeof() and quote() of a column of SCOTT.<table> in the row whose first column is key,
+    // read from the file itself.
+    QString Stored(const char* column, const QVariant& key, const char* table = "T") const
+    {
+        sqlite3* db = nullptr;
+        QString out = QStringLiteral("<unread>");
+        const QByteArray path = QFile::encodeName(Server->DatabaseFile());
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            const QByteArray sql = QStringLiteral("SELECT typeof(\"%1\") || ' ' || quote(\"%1\") FROM \"SCOTT.%2\" WHERE %3 = ?1")
+                                       .arg(QLatin1String(column), QLatin1String(table), QLatin1String(std::strcmp(table, "T") == 0 ? "K" : "ID"))
+                                       .toUtf8();
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+                const QByteArray text = key.toString().toUtf8();
+                if (key.typeId() == QMetaType::Int) sqlite3_bind_int(st, 1, key.toInt());
+                else sqlite3_bind_text(st, 1, text.constData(), text.size(), SQLITE_TRANSIENT);
+                out = sqlite3_step(st) == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                                                     : QStringLiteral("<no row>");
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close_v2(db);
+        return out;
+    }
+};
+
+struct TLiteralCase {
+    const char* Column;
+    const char* Literal;
+    int Code;   // 0: both rows stored
+};
+
+TEST_F(StandinRepeatedInserts, LiteralsStoreAsTheirFirstStatementDoes)
+{
+    Run({"create table t (k number primary key, n number, n2 number(10,2), i integer, v varchar2(6), "
+         "vc varchar2(10 char), c char(5), f binary_double, r raw(4), d date, cl clob, tms timestamp)"});
+    const TLiteralCase cases[] = {
+        {"n", "15", 0},
+        {"n", "-15", 0},
+        {"n", "15.73", 0},
+        {"n", "- 3.3566", 0},
+        {"n", "0.1", 0},
+        {"n", ".5", 0},
+        {"n", "15.", 0},
+        {"n", "15.000", 0},
+        {"n", "1e5", 0},
+        {"n", "1.5E-3", 0},
+        {"n", "9223372036854775807", 0},
+        {"n", "12345678901234567890", 0},   // more digits than a double keeps: its digits travel
+        {"n", "0.1234567890123456789", 0},
+        {"n", "'42'", 0},
+        {"n", "'4.20'", 0},
+        {"n", "'abc'", 1722},
+        {"n", "null", 0},
+        {"n", "''", 0},
+        {"n2", "15.735", 0},
+        {"n2", "123456789012", 1438},
+        {"i", "7", 0},
+        {"i", "7.5", 0},
+        {"v", "'abc'", 0},
+        {"v", "'a''b'", 0},
+        {"v", "' x '", 0},
+        {"v", "'abcdefg'", 12899},
+        {"v", "12", 0},
+        {"v", "0.5", 0},
+        {"v", "-0.5", 0},
+        {"v", "1e3", 0},
+        {"vc", "'\xc3\xa9t\xc3\xa9 \xe2\x82\xac'", 0},
+        {"c", "'ab'", 0},
+        {"c", "1", 0},
+        {"f", "1.5", 0},
+        {"f", "2", 0},
+        {"r", "'0A0B'", 0},
+        {"r", "'zz'", 1465},
+        {"d", "'01-JAN-20'", 0},
+        {"cl", "'long text'", 0},
+        {"cl", "42", 0},
+        {"tms", "'2018-03-13 10:13:00'", 0},
+    };
+    int k = 0;
+    for (const TLiteralCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Column) + " <- " + c.Literal);
+        // A new session meets the shape for the first time.
+        auto session = Logon();
+        int codes[2];
+        QString messages[2];
+        for (int run = 0; run < 2; ++run) {
+            const QString sql = QStringLiteral("insert into t (k, %1) values (%2, %3)").arg(QLatin1String(c.Column)).arg(k + run).arg(QString::fromUtf8(c.Literal));
+            codes[run] = Code([&] { Exec(*session, sql); }, &messages[run]);
+        }
+        Exec(*session, QStringLiteral("commit"));
+        EXPECT_EQ(codes[0], c.Code) << messages[0].toStdString();
+        EXPECT_EQ(codes[1], codes[0]);
+        EXPECT_EQ(messages[1], messages[0]);
+        if (c.Code == 0) {
+            EXPECT_EQ(Stored(c.Column, k + 1), Stored(c.Column, k));
+            EXPECT_NE(Stored(c.Column, k), QStringLiteral("<no row>"));
+            const TResult rows = Query(*session, QStringLiteral("select %1 from t where k in (%2, %3) order by k").arg(QLatin1String(c.Column)).arg(k).arg(k + 1));
+            ASSERT_EQ(rows.Rows.size(), 2);
+            EXPECT_EQ(rows.At(1, 0), rows.At(0, 0));
+            EXPECT_EQ(rows.At(1, 0).typeId(), rows.At(0, 0).typeId());
+        }
+        k += 2;
+    }
+}
+
+// What the stand-in checks of each row still holds for a statement of a shape met before: keys,
+// NOT NULL, row counts, and a table changed between two statements of one shape.
+TEST_F(StandinRepeatedInserts, EachRowIsCheckedAsBefore)
+{
+    Run({"create table p (id number primary key, name varchar2(10) not null)"});
+    EXPECT_EQ(Exec(*Conn, QStringLiteral("insert into p (id, name) values (1, 'one')")), 1);
+    EXPECT_EQ(Exec(*Conn, QStringLiteral("insert into p (id, name) values (2, 'two')")), 1);
+    QString message;
+    EXPECT_EQ(CodeOf(QStringLiteral("insert into p (id, name) values (2, 'again')"), &message), 1) << message.toStdString();
+    EXPECT_EQ(CodeOf(QStringLiteral("insert into p (id, name) values (3, null)"), &message), 1400) << message.toStdString();
+    EXPECT_EQ(Exec(*Conn, QStringLiteral("insert into p (id, name) values (3, 'three')")), 1);
+    // A column added: the shape that names none now lacks a value.
+    EXPECT_EQ(Exec(*Conn, QStringLiteral("insert into p values (4, 'four')")), 1);
+    EXPECT_EQ(Exec(*Conn, QStringLiteral("insert into p values (5, 'five')")), 1);
+    Run({"alter table p add (extra number)"});
+    EXPECT_EQ(CodeOf(QStringLiteral("insert into p values (6, 'six')"), &message), 947) << message.toStdString();
+    // A table made again with other types: a number written to a text column is text.
+    Run({"drop table p", "create table p (id varchar2(5), name varchar2(10))"});
+    EXPECT_EQ(Exec(*Conn, QStringLiteral("insert into p (id, name) values (7, 'seven')")), 1);
+    Run({"commit"});
+    EXPECT_EQ(Stored("ID", QStringLiteral("7"), "P"), QStringLiteral("text '7'"));
+}
+
+} // namespace
+} // namespace standintest
