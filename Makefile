@@ -1,5 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# LEAN=1: debug information as line tables only, compressed (the CI's clean build).
+LEAN ?=
 
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 180
@@ -12,7 +14,8 @@ deps:
 	@tools/install-deps
 
 $(BUILD_DIR)/build.ninja: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKESTRIN_LEAN_DEBUG_INFO=$(if $(LEAN),ON,OFF)
 
 configure: deps $(BUILD_DIR)/build.ninja
 
