@@ -43,7 +43,7 @@ TFrmCommandWindow::TFrmCommandWindow(QWidget* owner) : TFrmMDIChildWithScript(ow
     TSCommand->setObjectName(QStringLiteral("TSCommand"));
     auto* cmdLayout = new QVBoxLayout(TSCommand);
     cmdLayout->setContentsMargins(0, 0, 0, 0);
-    SMCmd = new editor::TSyntaxMemo(TSCommand);
+    SMCmd = CreateSMCmd(TSCommand);
     SMCmd->setObjectName(QStringLiteral("SMCmd"));
     cmdLayout->addWidget(SMCmd);
     PCCmdWnd->addTab(TSCommand, QStringLiteral("Command"));

@@ -9,7 +9,7 @@
 // (15 rows a fetch, forward-only, no automatic commit) and the script component OraScript1 on
 // the window's session, whose after-execute events it takes. It is made when the
 // components exist (its constructor writes the connection lines and the first prompt) and goes
-// before them. The console takes no typing yet: every line comes from a run.
+// before them. The user types commands at the console's prompt (the console input block below).
 //
 // F8 (ExecuteSQL) runs the Editor page's selection, or its whole text, on the Command page;
 // with an empty Editor page it writes a new prompt. The run is synchronous: the window is idle
@@ -57,6 +57,49 @@ public:
     dac::TOraScript* OraScript1;
     // The interpreter; lives from the window's creation to its end.
     TCmdEngine* FCmdEngine = nullptr;
+
+    // ---- console input (UFrmCommandWindow_Console.cpp): the user types after the last prompt
+    // "SQL> ". Enter runs a finished command or opens its next numbered line, Up and Down recall
+    // the history, the prompt cannot be deleted, the input line has a light background while no
+    // run is going, and pasted lines run as a script. A column below counts from 1 (column 6 is
+    // the first after a prompt).
+    // The console, with its keys, caret guard, input-line marker and paste (made in place of a
+    // plain editor).
+    editor::TSyntaxMemo* CreateSMCmd(QWidget* Page);
+    // Second words of a CREATE of PL/SQL or Java source, which ends only at a "/" line.
+    static const QStringList c_ValidCreateSecondWordsForSlesh;
+    // Whether input ending in C is complete: "/" when it stands on a line of its own after other
+    // text; ";" unless the text begins with DECLARE, BEGIN, or CREATE and one of those words.
+    static bool CanExecStatement(QChar C, const QString& AText);
+    // The command being typed: each line's text from column 6, back to and including the last
+    // line beginning with the prompt (its index, from 0, goes to LineCommandStart; left as it
+    // was when there is none), each followed by a line break.
+    QString GetLastCommand(int& LineCommandStart) const;
+    // Deletes everything after the prompt of the caret's command; the caret after the prompt.
+    void DeleteToCurrentSQLCursor();
+    // Enter: a complete command or statement runs (the first, when the input holds several),
+    // a "." line abandons the input, anything else opens the next numbered line.
+    void PressEnter();
+    // The clipboard's text runs as a script after the typed input was entered; when that
+    // entry started a run, the text runs once it ends.
+    void PasteFromClipboardToCmd();
+    // Asked by the console's paste: text holding a line break is left to Timer1 (false).
+    bool SMCmdEnableCommand();
+    void Timer1Timer();
+    // The console's keys, before the editor's; true when the key was used up.
+    bool SMCmdKeyDown(QKeyEvent* Key);
+    // The caret never rests on the last line's prompt while no run is going.
+    void SMCmdCaretPosChanged();
+    // The input line's marker: on the last line while no run is going, else none.
+    void SMCmdLineHighLight();
+    // A run of the interpreter is going.
+    bool IsCmdRunning() const;
+    // Runs typed (ATyped) or pasted text through the interpreter.
+    void RunConsoleText(const QString& AText, bool ATyped);
+    // Pasted text holding a line break runs from here, 150 ms on; off until then.
+    QTimer* Timer1 = nullptr;
+    // The console's input state (its class is the console file's).
+    class TCmdConsoleInput* FConsoleInput = nullptr;
 
     // ---- the window's operations
     // F8: the Editor page's selection or whole text runs on the Command page.
