@@ -94,6 +94,7 @@ public:
         rewritten = RewriteGroupingForms(T, rewritten ? nullptr : &hierarchical) || rewritten;
         CheckUnsupported();
         RewriteJsonTables(T);   // before the types: its columns are casts
+        RewriteXplanDisplay(T, R);
         TTranslated out;
         if (ClassifyStatement(T).Kind == TStmtKind::Select) {
             out.ItemTypes = QueryItemTypes(rewritten ? hierarchical : T, R, &out.FromTables);
