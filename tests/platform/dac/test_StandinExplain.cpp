@@ -124,6 +124,9 @@ TEST_F(StandinExplain, StepsOutsideTheTableAndBadFormsAreRefused)
          "EXPLAIN PLAN FOR MERGE"},
         {"explain plan for create table t (a number)", 3001, "EXPLAIN PLAN FOR CREATE"},
         {"explain plan for select nosuch from emp", 904, "NOSUCH"},
+        // What a PL/SQL statement explained as it is written meets.
+        {"explain plan for select * from emp where empno = r.empno", 904, "\"R\".\"EMPNO\": invalid identifier"},
+        {"explain plan for select ename into v_name from emp", 905, "missing keyword"},
         {"explain plan for select * from nosuch", 942, "table or view does not exist"},
         // The stand-in's own refusals of the statement stay.
         {"explain plan for select * from emp@remote", 3001, "database links"},
@@ -153,7 +156,7 @@ TEST_F(StandinExplain, PlanRowsBelongToTheirSession)
     EXPECT_EQ(Value(QStringLiteral("select count(distinct plan_id) from plan_table where statement_id = 'mine'")).toInt(), 2);
     // Deleting by statement id, as the plan windows clean up, in a block with its commit and without.
     EXPECT_EQ(Exec(*Conn, QStringLiteral("delete plan_table where statement_id = 'mine'")), 4);
-    Exec(*other, QStringLiteral("begin delete plan_table where statement_id = 'mine'; commit; end;"));
+    Exec(*other, QStringLiteral("begin delete plan_table where statement_id = :s; commit; end;"), {In(QStringLiteral("s"), QStringLiteral("mine"))});
     EXPECT_EQ(Value(QStringLiteral("select count(*) from plan_table")).toInt(), 0);
     EXPECT_EQ(Query(*other, QStringLiteral("select count(*) from plan_table")).At(0, 0).toInt(), 0);
     // A plan explained without an id has none; the rows read back as the columns' types.
