@@ -152,8 +152,8 @@ public:
     QString TwoPartText() const;
     // The file-kinds row (MT_FilesExtAndPaths ID) a unit kind is saved by; 1 for others.
     static int GetCodeForSave(TObjectTypeIg Kind);
-    // The lines that are "/" once their trailing blanks go, counted up to 3.
-    static int FuncCountOfSlesh(const QStringList& Lines);
+    // The lines of a text (UTF-8) that are "/" once their trailing blanks go, counted up to 3.
+    static int FuncCountOfSlesh(QByteArrayView Text);
     void ReloadWatchedFile(int FormSynMemoIndex, const QString& FileName) override;
     bool HasWatchedFile2() const override;
     QString WatchedEditorText(int FormSynMemoIndex) const override;

@@ -10,7 +10,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QTabWidget>
+
+#include <algorithm>
 
 #include "core/UDM_Dlg.h"
 #include "core/UDM_Pref.h"
@@ -41,6 +44,7 @@ constexpr TFileKind kFileKinds[] = {
 };
 
 bool IsBlank(QChar c) { return c.unicode() <= u' '; }
+bool IsBlankByte(char c) { return uchar(c) <= ' '; }
 
 QString TrimRight(QStringView s)
 {
@@ -49,26 +53,26 @@ QString TrimRight(QStringView s)
     return s.left(n).toString();
 }
 
-QString TrimLeft(QStringView s)
+QString TrimLeftText(QStringView s)
 {
     qsizetype n = 0;
     while (n < s.size() && IsBlank(s[n])) ++n;
     return s.mid(n).toString();
 }
 
-QString Trim(QStringView s)
-{
-    qsizetype a = 0, b = s.size();
-    while (a < b && IsBlank(s[a])) ++a;
-    while (b > a && IsBlank(s[b - 1])) --b;
-    return s.mid(a, b - a).toString();
-}
-
+// A line that is "/" once its trailing blanks go.
 bool IsSeparatorLine(QStringView line)
 {
     qsizetype n = line.size();
     while (n > 0 && IsBlank(line[n - 1])) --n;
     return n == 1 && line[0] == u'/';
+}
+
+bool IsSeparatorLine(QByteArrayView line)
+{
+    qsizetype n = line.size();
+    while (n > 0 && IsBlankByte(line[n - 1])) --n;
+    return n == 1 && line[0] == '/';
 }
 
 // The lines of a text: CR LF, CR and LF each end one; a break at the end makes no empty line.
@@ -87,19 +91,72 @@ QStringList SplitLines(QStringView text)
     return lines;
 }
 
-// The text of lines, each but the last followed by CR LF.
-QString JoinLines(const QStringList& lines, qsizetype from = 0, qsizetype to = -1)
+// The same on UTF-8 bytes (line breaks and blanks are single bytes there): Line(start, end of
+// its text, start of the next line) for each line until it answers false.
+template <class F>
+void ForEachLine(QByteArrayView text, F&& Line)
 {
-    if (to < 0) to = lines.size();
-    QString s;
-    qsizetype size = 0;
-    for (qsizetype i = from; i < to; ++i) size += lines[i].size() + 2;
-    s.reserve(size);
-    for (qsizetype i = from; i < to; ++i) {
-        if (i > from) s += QLatin1String("\r\n");
-        s += lines[i];
+    const char* p = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype at = 0; at < n;) {
+        qsizetype end = at;
+        while (end < n && p[end] != '\n' && p[end] != '\r') ++end;
+        qsizetype next = end;
+        if (next < n) next += p[next] == '\r' && next + 1 < n && p[next + 1] == '\n' ? 2 : 1;
+        if (!Line(at, end, next)) return;
+        at = next;
     }
+}
+
+QByteArrayView TrimBytes(QByteArrayView s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && IsBlankByte(s[a])) ++a;
+    while (b > a && IsBlankByte(s[b - 1])) --b;
+    return s.sliced(a, b - a);
+}
+
+QByteArrayView TrimLeftBytes(QByteArrayView s)
+{
+    qsizetype a = 0;
+    while (a < s.size() && IsBlankByte(s[a])) ++a;
+    return s.sliced(a);
+}
+
+// Without the one line break at its end.
+QByteArrayView WithoutLastBreak(QByteArrayView s)
+{
+    if (s.endsWith("\r\n")) return s.chopped(2);
+    if (s.endsWith('\n') || s.endsWith('\r')) return s.chopped(1);
     return s;
+}
+
+// A text as the lines a file gets: the blanks at its end go, each line ends with CR LF, and
+// with TrimLines each line loses its trailing blanks.
+QByteArray CrLfLines(QByteArrayView text, bool TrimLines)
+{
+    qsizetype n = text.size();
+    while (n > 0 && IsBlankByte(text[n - 1])) --n;
+    text = text.first(n);
+    QByteArray out;
+    out.reserve(n + n / 16 + 8);
+    ForEachLine(text, [&](qsizetype start, qsizetype end, qsizetype) {
+        if (TrimLines)
+            while (end > start && IsBlankByte(text[end - 1])) --end;
+        out.append(text.data() + start, end - start);
+        out.append("\r\n", 2);
+        return true;
+    });
+    return out;
+}
+
+// Lines as CrLfLines makes them: whether the last one is a separator.
+bool LastLineIsSeparator(const QByteArray& Lines)
+{
+    if (Lines.isEmpty()) return false;
+    const QByteArrayView text = QByteArrayView(Lines).chopped(2);
+    const qsizetype start = text.lastIndexOf('\n') + 1;
+    return IsSeparatorLine(text.sliced(start));
 }
 
 TObjectTypeIg KindOfFileID(int ID)
@@ -129,22 +186,25 @@ QString WithExtension(const QString& FileName, const QString& Ext)
     return fi.dir().filePath(base + QLatin1Char('.') + Ext);
 }
 
-rtl::TTextEncoding EncodingOf(const editor::TSyntaxMemo* Memo)
+// The UTF-8 lines in the editor's coding, its byte-order mark first.
+QByteArray Encoded(const QByteArray& Utf8, const editor::TSyntaxMemo* Memo, const QString& FileName)
 {
     switch (Memo->TextCoding()) {
-    case editor::tcUTF8: return Memo->Utf8Bom() ? rtl::TTextEncoding::Utf8Bom : rtl::TTextEncoding::Utf8;
-    case editor::tcUnicode: return rtl::TTextEncoding::Utf16LE;
-    case editor::tcSwapUnicode: return rtl::TTextEncoding::Utf16BE;
+    case editor::tcUTF8: return Memo->Utf8Bom() ? QByteArray("\xEF\xBB\xBF") + Utf8 : Utf8;
+    case editor::tcUnicode: return rtl::EncodeText(QString::fromUtf8(Utf8), rtl::TTextEncoding::Utf16LE);
+    case editor::tcSwapUnicode: return rtl::EncodeText(QString::fromUtf8(Utf8), rtl::TTextEncoding::Utf16BE);
     case editor::tcAnsi: break;
     }
-    return rtl::TTextEncoding::Windows1252;
+    QByteArray ansi;
+    if (!rtl::Utf8ToWindows1252(Utf8, ansi))
+        throw rtl::EConvertError(
+            QStringLiteral("Cannot write file \"%1\": the text holds characters that ANSI cannot store.").arg(FileName));
+    return ansi;
 }
 
-// The lines with their trailing blanks removed.
-void TrimLinesRight(QStringList& Lines)
+void WriteBytes(const QString& FileName, const QByteArray& Bytes)
 {
-    for (QString& l : Lines)
-        if (!l.isEmpty() && IsBlank(l.back())) l = TrimRight(l);
+    rtl::WriteFileAtomically(FileName, [&](QIODevice& to) { rtl::WriteAll(to, Bytes, FileName); });
 }
 
 bool ReplaceQuestion(const QString& FileName)
@@ -162,11 +222,13 @@ int TFrmProcWindow::GetCodeForSave(TObjectTypeIg Kind)
     return 1;
 }
 
-int TFrmProcWindow::FuncCountOfSlesh(const QStringList& Lines)
+int TFrmProcWindow::FuncCountOfSlesh(QByteArrayView Text)
 {
     int count = 0;
-    for (const QString& l : Lines)
-        if (IsSeparatorLine(l) && ++count >= 3) break;
+    ForEachLine(Text, [&](qsizetype start, qsizetype end, qsizetype) {
+        if (IsSeparatorLine(Text.sliced(start, end - start))) ++count;
+        return count < 3;
+    });
     return count;
 }
 
@@ -182,12 +244,13 @@ void TFrmProcWindow::LoadFromFile(const QString& FileName)
     const int top2 = SynMemo2->firstVisibleLine();
     const bool hadBody = ExistSecondScript();
     // 3. The editor reads the file (its coding found as for every script); a file that cannot
-    // be read raises before anything changes.
+    // be read raises before anything changes. The text is then cut on its UTF-8 bytes, which
+    // lie in the editor until its text changes.
     SynMemo1->LoadFromFile(FileName);
-    const QString text = Trim(SynMemo1->Text());
-    QStringList lines = SplitLines(text);
+    const QByteArray document = SynMemo1->BytesInPlace();
+    const QByteArrayView text = TrimBytes(document);
     // 4. The CREATE header decides the kind; owner and name stay the window's.
-    const TOraObjectIg header = UParse::GetOraObjectIgFromScript(text, true);
+    const TOraObjectIg header = UParse::GetOraObjectIgFromScript(QString::fromUtf8(text), true);
     if (header.ObjectType != igUnknown) kind = header.ObjectType;
     // A specification saved separately brings its body file along.
     QString companion;
@@ -213,31 +276,47 @@ void TFrmProcWindow::LoadFromFile(const QString& FileName)
     const QString tabCaption = named ? header.ObjectName : QFileInfo(FileName).fileName();
     PageControl1->setTabText(0, tabCaption);
     PageControl1->setTabText(1, tabCaption);
-    // 8.
-    const int slashes = FuncCountOfSlesh(lines);
-    qsizetype separator = -1;
-    if ((kind == igPackage || kind == igType) && (slashes == 1 || slashes == 2))
-        for (qsizetype i = 0; i < lines.size() && separator < 0; ++i)
-            if (IsSeparatorLine(lines[i])) separator = i;
-    if (separator > 0) {
+    // 8. The separator lines; where the first one and the last line lie.
+    const int slashes = FuncCountOfSlesh(text);
+    int line = 0, separatorLine = -1;
+    qsizetype previousEnd = 0, specEnd = 0, bodyStart = 0, lastStart = 0, lastEnd = 0;
+    ForEachLine(text, [&](qsizetype start, qsizetype end, qsizetype next) {
+        if (separatorLine < 0 && IsSeparatorLine(text.sliced(start, end - start))) {
+            separatorLine = line;
+            specEnd = previousEnd;
+            bodyStart = next;
+        }
+        previousEnd = end;
+        lastStart = start;
+        lastEnd = end;
+        ++line;
+        return true;
+    });
+    const bool lastIsSlash = text.sliced(lastStart, lastEnd - lastStart) == QByteArrayView("/");
+    if ((kind == igPackage || kind == igType) && (slashes == 1 || slashes == 2) && separatorLine > 0) {
         // 9. Two parts: the body without a last "/" and without the blank lines before it.
-        qsizetype end = lines.size();
-        if (end - 1 > separator && IsSeparatorLine(lines[end - 1])) --end;
-        UFunc::SetTextToSyntMemoWithUTF8Chech(SynMemo1, lines.mid(0, separator));
-        SynMemo2->SetText(TrimLeft(JoinLines(lines, separator + 1, end)));
+        const bool finalSlash = slashes == 2 && IsSeparatorLine(text.sliced(lastStart, lastEnd - lastStart));
+        const QByteArray body = TrimLeftBytes(finalSlash ? WithoutLastBreak(text.sliced(bodyStart, lastStart - bodyStart))
+                                                         : text.sliced(bodyStart))
+                                    .toByteArray();
+        const QByteArray spec = text.first(specEnd).toByteArray();
+        // 11. The copies first: the specification's editor still holds the bytes they come from.
+        SynMemo2->SetTextUtf8(body);
+        SynMemo1->SetTextUtf8(spec);
         PageControl1->setTabVisible(1, true);
     } else {
-        // 10. One part.
-        if (slashes == 1 && !lines.isEmpty() && lines.last() == QLatin1String("/")) lines.removeLast();
-        // 11.
-        UFunc::SetTextToSyntMemoWithUTF8Chech(SynMemo1, lines);
+        // 10. One part, its last line "/" dropped when it is the only one.
+        const QByteArrayView part = slashes == 1 && lastIsSlash ? WithoutLastBreak(text.first(lastStart)) : text;
+        // 11. The loaded text stays when nothing of it goes.
+        if (part.size() != document.size()) SynMemo1->SetTextUtf8(part.toByteArray());
         PageControl1->setTabVisible(1, false);
+        SynMemo2->SetText(QString());
         if (!companion.isEmpty()) {
             try {
                 SynMemo2->LoadFromFile(companion);
                 QStringList body = SplitLines(SynMemo2->Text());
-                if (!body.isEmpty() && IsSeparatorLine(body.last())) body.removeLast();
-                SynMemo2->SetText(TrimLeft(JoinLines(body)));
+                if (!body.isEmpty() && IsSeparatorLine(QStringView(body.last()))) body.removeLast();
+                SynMemo2->SetText(TrimLeftText(body.join(QStringLiteral("\r\n"))));
                 PageControl1->setTabVisible(1, true);
                 FileInfo->SetFileName2(companion);
             } catch (const rtl::EAbort&) {
@@ -246,8 +325,6 @@ void TFrmProcWindow::LoadFromFile(const QString& FileName)
                 // The specification stays loaded; the body file is named.
                 UFunc::ShowErrorMsg(e.Message());
             }
-        } else {
-            SynMemo2->SetText(QString());
         }
     }
     SynMemo2->SetTextCoding(SynMemo1->TextCoding());
@@ -273,7 +350,7 @@ void TFrmProcWindow::LoadFromFile2(const QString& FileName)
     QStringList lines = SplitLines(SynMemo2->Text());
     if (!lines.isEmpty() && lines.last() == QLatin1String("/")) {
         lines.removeLast();
-        SynMemo2->SetText(JoinLines(lines));
+        SynMemo2->SetText(lines.join(QStringLiteral("\r\n")));
     }
     SynMemo2->setFirstVisibleLine(top);
     SynMemo2->ResetLineStates();
@@ -373,41 +450,36 @@ bool TFrmProcWindow::SaveTextToFile(bool SaveAs)
         bodyShown ? QList<editor::TSyntaxMemo*>{SynMemo1, SynMemo2} : QList<editor::TSyntaxMemo*>{SynMemo1};
     if (!ConfirmTextCoding(memos)) return false;
 
-    // 4.
-    const QString specText = SynMemo1->Text();
-    const bool create = TrimLeft(specText).left(6).toUpper() == QLatin1String("CREATE");
-    const auto endWithSlash = [create](QStringList& lines) {
-        if (create && !lines.isEmpty() && !IsSeparatorLine(lines.last())) lines << QStringLiteral("/");
-    };
+    // 4. Whether the specification is a CREATE text (its UTF-8 bytes, which lie in the editor).
+    const QByteArray specText = SynMemo1->BytesInPlace();
+    const QByteArrayView head = TrimLeftBytes(specText).first(std::min<qsizetype>(6, TrimLeftBytes(specText).size()));
+    const bool create = head.size() == 6 && qstrnicmp(head.data(), "CREATE", 6) == 0;
     const bool trim = Prefs().Get(Pref::CBTrimRightWhitespacesBeforeSaveToFile);
-    const rtl::TTextEncoding encoding = EncodingOf(SynMemo1);
-    // 5.
-    QStringList spec = SplitLines(TrimRight(specText));
-    endWithSlash(spec);
+    // 5, 7. The lines, trailing blanks gone when the preference says so, "/" after a CREATE text.
+    QByteArray spec = CrLfLines(specText, trim);
+    if (create && !spec.isEmpty() && !LastLineIsSeparator(spec)) spec += "/\r\n";
     // 6.
     bool companionWritten = false;
     try {
         if (bodyShown) {
-            QStringList body = SplitLines(TrimRight(SynMemo2->Text()));
+            QByteArray body = CrLfLines(SynMemo2->BytesInPlace(), trim);
             if (!body.isEmpty()) {
-                endWithSlash(body);
+                if (create && !LastLineIsSeparator(body)) body += "/\r\n";
                 if (!companion.isEmpty()) {
                     if (!chosen || !QFileInfo::exists(companion) || ReplaceQuestion(companion)) {
-                        if (trim) TrimLinesRight(body);
                         UMDIChildClassesCustom::SaveBackupFile(companion);
-                        rtl::SaveTextFile(companion, JoinLines(body) + QStringLiteral("\r\n"), encoding);
+                        WriteBytes(companion, Encoded(body, SynMemo1, companion));
                         companionWritten = true;
                     }
                 } else {
-                    spec << QString();
+                    spec += "\r\n";
                     spec += body;
                 }
             }
         }
         // 7.
-        if (trim) TrimLinesRight(spec);
         UMDIChildClassesCustom::SaveBackupFile(fileName);
-        rtl::SaveTextFile(fileName, spec.isEmpty() ? QString() : JoinLines(spec) + QStringLiteral("\r\n"), encoding);
+        WriteBytes(fileName, Encoded(spec, SynMemo1, fileName));
     } catch (const rtl::EAbort&) {
         throw;
     } catch (const rtl::Exception& e) {

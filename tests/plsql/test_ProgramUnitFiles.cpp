@@ -98,10 +98,10 @@ TEST_F(ProgramUnitFiles, EachFileGivesTheTabsWhatItHolds)
     } cases[] = {
         // Specification, "/", a blank line, body and "/": each part without its "/".
         {"pk.pck", kSpec + "\r\n/\r\n\r\n" + kBody + "\r\n/\r\n", kSpec, kBody, igPackage, "PK"},
-        // Line feeds alone, blanks around the text and after the "/" lines.
+        // Line feeds alone (kept), blanks around the text and after the "/" lines.
         {"lf.pck", "\n\n  " + QByteArray(kSpec).replace("\r\n", "\n") + "\n/  \n\n\n" + QByteArray(kBody).replace("\r\n", "\n")
                        + "\n/\n\n",
-         kSpec, kBody, igPackage, "PK"},
+         QByteArray(kSpec).replace("\r\n", "\n"), QByteArray(kBody).replace("\r\n", "\n"), igPackage, "PK"},
         // A specification alone ending in "/": one part, its "/" gone.
         {"spec.pck", kSpec + "\r\n/\r\n", kSpec, nullptr, igPackage_Header, "PK"},
         // A procedure loses its last "/"; with a second "/" inside it keeps both.
@@ -432,8 +432,9 @@ TEST_F(ProgramUnitFiles, ATwoPartTextIsSplitAtItsFirstSlashLine)
             EXPECT_EQ(w->TwoPartText(), w->SynMemo1->Text());
         }
     }
-    EXPECT_EQ(TFrmProcWindow::FuncCountOfSlesh({"/", " /", "/  ", "a", "/"}), 3);
-    EXPECT_EQ(TFrmProcWindow::FuncCountOfSlesh({"a", "/ ", "b"}), 1);
+    EXPECT_EQ(TFrmProcWindow::FuncCountOfSlesh("/\n /\r\n/  \ra\n/"), 3);
+    EXPECT_EQ(TFrmProcWindow::FuncCountOfSlesh("a\n/ \nb"), 1);
+    EXPECT_EQ(TFrmProcWindow::FuncCountOfSlesh("a\n/b\n"), 0);
     EXPECT_EQ(TFrmProcWindow::GetCodeForSave(igPackage_Body), 6);
     EXPECT_EQ(TFrmProcWindow::GetCodeForSave(igTable), 1);
 }
