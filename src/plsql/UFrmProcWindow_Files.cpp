@@ -14,6 +14,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/UDM_Dlg.h"
 #include "core/UDM_Pref.h"
@@ -99,10 +100,15 @@ void ForEachLine(QByteArrayView text, F&& Line)
     const char* p = text.data();
     const qsizetype n = text.size();
     for (qsizetype at = 0; at < n;) {
-        qsizetype end = at;
-        while (end < n && p[end] != '\n' && p[end] != '\r') ++end;
-        qsizetype next = end;
-        if (next < n) next += p[next] == '\r' && next + 1 < n && p[next + 1] == '\n' ? 2 : 1;
+        // The next LF, then a CR before it (searched, not stepped through: a script of many
+        // megabytes goes at memchr's pace).
+        const auto* lf = static_cast<const char*>(std::memchr(p + at, '\n', size_t(n - at)));
+        qsizetype end = lf ? lf - p : n;
+        qsizetype next = lf ? end + 1 : n;
+        if (const auto* cr = static_cast<const char*>(std::memchr(p + at, '\r', size_t(end - at)))) {
+            next = cr - p + 1 == end && lf ? end + 1 : cr - p + 1;
+            end = cr - p;
+        }
         if (!Line(at, end, next)) return;
         at = next;
     }
@@ -138,15 +144,20 @@ QByteArray CrLfLines(QByteArrayView text, bool TrimLines)
     qsizetype n = text.size();
     while (n > 0 && IsBlankByte(text[n - 1])) --n;
     text = text.first(n);
-    QByteArray out;
-    out.reserve(n + n / 16 + 8);
+    // Room for the worst case (every byte a line break of its own), cut to size at the end: the
+    // lines are copied without a check of the array's room per line.
+    QByteArray out(2 * n + 2, Qt::Uninitialized);
+    char* to = out.data();
     ForEachLine(text, [&](qsizetype start, qsizetype end, qsizetype) {
         if (TrimLines)
             while (end > start && IsBlankByte(text[end - 1])) --end;
-        out.append(text.data() + start, end - start);
-        out.append("\r\n", 2);
+        std::memcpy(to, text.data() + start, size_t(end - start));
+        to += end - start;
+        *to++ = '\r';
+        *to++ = '\n';
         return true;
     });
+    out.truncate(to - out.data());
     return out;
 }
 
