@@ -218,6 +218,23 @@ void WriteBytes(const QString& FileName, const QByteArray& Bytes)
     rtl::WriteFileAtomically(FileName, [&](QIODevice& to) { rtl::WriteAll(to, Bytes, FileName); });
 }
 
+// Cuts the editor's text to Length bytes from From, without an undo step: what a load leaves.
+void KeepOnly(editor::TSyntaxMemo* Memo, qsizetype From, qsizetype Length)
+{
+    const long size = Memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (From == 0 && Length == size) return;
+    const bool readOnly = Memo->isReadOnly();
+    if (readOnly) Memo->setReadOnly(false);
+    Memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
+    Memo->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, long(From + Length), size - long(From + Length));
+    Memo->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0L, long(From));
+    Memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1L);
+    Memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    Memo->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+    Memo->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
+    if (readOnly) Memo->setReadOnly(true);
+}
+
 bool ReplaceQuestion(const QString& FileName)
 {
     return UFunc::UserQ(QStringLiteral("The file ") + FileName + QStringLiteral(" already exists.") + QStringLiteral("\r\n")
@@ -310,16 +327,17 @@ void TFrmProcWindow::LoadFromFile(const QString& FileName)
         const QByteArray body = TrimLeftBytes(finalSlash ? WithoutLastBreak(text.sliced(bodyStart, lastStart - bodyStart))
                                                          : text.sliced(bodyStart))
                                     .toByteArray();
-        const QByteArray spec = text.first(specEnd).toByteArray();
-        // 11. The copies first: the specification's editor still holds the bytes they come from.
+        // 11. The body is copied out first: the specification's editor holds the bytes it comes
+        // from. The specification is what the loaded text keeps once the rest is cut off (loading
+        // it again would cost more than the cut).
         SynMemo2->SetTextUtf8(body);
-        SynMemo1->SetTextUtf8(spec);
+        KeepOnly(SynMemo1, text.data() - document.data(), specEnd);
         PageControl1->setTabVisible(1, true);
     } else {
         // 10. One part, its last line "/" dropped when it is the only one.
         const QByteArrayView part = slashes == 1 && lastIsSlash ? WithoutLastBreak(text.first(lastStart)) : text;
-        // 11. The loaded text stays when nothing of it goes.
-        if (part.size() != document.size()) SynMemo1->SetTextUtf8(part.toByteArray());
+        // 11. The loaded text, less what goes.
+        KeepOnly(SynMemo1, text.data() - document.data(), part.size());
         PageControl1->setTabVisible(1, false);
         SynMemo2->SetText(QString());
         if (!companion.isEmpty()) {
