@@ -25,6 +25,11 @@
 // change since the window last saw it is not sent again (MustCompileSpecific). With the
 // preference "Check for updates before compiling", a unit changed in the database since
 // it was loaded goes through the three-way merge first (UFrmProcWindow_Merge.cpp).
+//
+// Script files (UFrmProcWindow_Files.cpp): a package or type file holds specification, a line
+// "/" and body; with the preference "Separately" they are a specification file and a body file
+// beside it, which the window watches as its second file. Session restore keeps the body as
+// script2, the closed-window store the two-part text (SeparateStringTo2Tab splits it again).
 
 #include <atomic>
 
