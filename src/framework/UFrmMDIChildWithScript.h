@@ -92,6 +92,14 @@ public:
     // The editors whose texts the file holds, in order (the first gives the coding and
     // line breaks; a second follows after a line "/"): the active editor in the base.
     virtual QList<editor::TSyntaxMemo*> SavedSynMemos();
+    // Before a save of these editors' texts in the first one's coding: an ANSI text holding a
+    // character ANSI lacks becomes UTF-8 when the user says so, and text read from bytes that
+    // were none is saved only when the user says so. False: nothing is to be written.
+    bool ConfirmTextCoding(const QList<editor::TSyntaxMemo*>& Memos);
+    // The editor menu's "Show Code Navigator": whether the active editor's code navigator
+    // shows, and showing or hiding it (no navigator in the base).
+    virtual bool GetActiveCodeNavigatorVisible() const { return false; }
+    virtual void SetActiveCodeNavigatorVisible(bool) {}
 
     // ---- the window's file (UFrmMDIChildWithScript_Files.cpp)
     // The file the window is bound to (FileInfo->FFileName, empty: none) and its change watch.

@@ -99,20 +99,7 @@ bool TFrmMDIChildWithScript::SaveTextToFile(bool SaveAs)
     QString fileName = FileInfo->FFileName;
     if ((fileName.isEmpty() || SaveAs) && !ChooseSaveFileName(GetSaveTextToFileFormatID(), fileName, fileName))
         return false;
-    // Nothing is written lossily.
-    const bool fits = std::all_of(memos.cbegin(), memos.cend(),
-                                  [memo](const editor::TSyntaxMemo* m) { return m->TextFitsCoding(memo->TextCoding()); });
-    if (!fits) {
-        if (!UFunc::UserQ(QStringLiteral("The text holds characters that ANSI cannot store. Save as UTF-8?")))
-            return false;
-        memo->SetTextCoding(editor::tcUTF8);
-    }
-    const bool replaced = std::any_of(memos.cbegin(), memos.cend(),
-                                      [](const editor::TSyntaxMemo* m) { return m->LoadReplacedBytes(); });
-    if (replaced
-        && !UFunc::UserQ(QStringLiteral("The file held bytes that are no text in its coding; they show as "
-                                        "replacement characters and would be saved so. Save?")))
-        return false;
+    if (!ConfirmTextCoding(memos)) return false;
     UMDIChildClassesCustom::SaveBackupFile(fileName);
     try {
         memo->SaveToFile(fileName, memos.size() > 1 ? memos.at(1) : nullptr);
@@ -135,6 +122,25 @@ bool TFrmMDIChildWithScript::SaveTextToFile(bool SaveAs)
     FileInfo->FalseChanged();
     SetNeedSave(false);
     return true;
+}
+
+bool TFrmMDIChildWithScript::ConfirmTextCoding(const QList<editor::TSyntaxMemo*>& Memos)
+{
+    if (Memos.isEmpty()) return true;
+    editor::TSyntaxMemo* memo = Memos.first();
+    // Nothing is written lossily.
+    const bool fits = std::all_of(Memos.cbegin(), Memos.cend(),
+                                  [memo](const editor::TSyntaxMemo* m) { return m->TextFitsCoding(memo->TextCoding()); });
+    if (!fits) {
+        if (!UFunc::UserQ(QStringLiteral("The text holds characters that ANSI cannot store. Save as UTF-8?")))
+            return false;
+        for (editor::TSyntaxMemo* m : Memos) m->SetTextCoding(editor::tcUTF8);
+    }
+    const bool replaced = std::any_of(Memos.cbegin(), Memos.cend(),
+                                      [](const editor::TSyntaxMemo* m) { return m->LoadReplacedBytes(); });
+    return !replaced
+           || UFunc::UserQ(QStringLiteral("The file held bytes that are no text in its coding; they show as "
+                                          "replacement characters and would be saved so. Save?"));
 }
 
 void TFrmMDIChildWithScript::CheckForSave()

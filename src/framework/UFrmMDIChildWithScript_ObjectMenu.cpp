@@ -238,8 +238,8 @@ void TFrmMDIChildWithScript::CreateObjectMenuItems()
             if (auto* a = main->findChild<QAction*>(QLatin1String(name))) m.Selection->addAction(a);
     item(m.Selection, "CommentMDIChild1", QStringLiteral("Comment"), 198, [this] { AddComment(); });
     item(m.Selection, "UnCommentMDIChild1", QStringLiteral("UnComment"), 199, [this] { DelComment(); });
-    // The program window's code navigator is not built yet.
-    m.ShowCodeNavigator = item(p, "NShowCodeNavigatorMDIChild", QStringLiteral("Show Code Navigator"), -1, nullptr);
+    m.ShowCodeNavigator = item(p, "NShowCodeNavigatorMDIChild", QStringLiteral("Show Code Navigator"), -1,
+                               [this] { SetActiveCodeNavigatorVisible(FObjectMenu->ShowCodeNavigator->isChecked()); });
     m.ShowCodeNavigator->setCheckable(true);
     m.Gutter = item(p, "GutterMDIChild1", QStringLiteral("Gutter"), 203, [this, menuEditor] {
         editor::TSyntaxMemo* e = menuEditor();
@@ -415,7 +415,8 @@ void TFrmMDIChildWithScript::PMForTextPopup()
     m.Other->menuAction()->setVisible(m.Links->isVisible() || m.DDL->menuAction()->isVisible() || m.DeleteAllRecords->isVisible()
                                       || m.Truncate->isVisible() || m.Analyze->isVisible() || m.Rebuild->isVisible());
     show(m.Test, Check("Test", kind), false);
-    show(m.ShowCodeNavigator, WindowClassName() == QLatin1String("TFrmProcWindow"), false);
+    show(m.ShowCodeNavigator, WindowClassName() == QLatin1String("TFrmProcWindow"), true);
+    m.ShowCodeNavigator->setChecked(GetActiveCodeNavigatorVisible());
     m.Gutter->setVisible(WindowClassName() == QLatin1String("TFrmSQLWindow"));
     m.Gutter->setChecked(e->marginWidth(0) > 0);
     if (QMenu* zoom = PMForText->findChild<QMenu*>(QStringLiteral("ZoomMDIChild1")))

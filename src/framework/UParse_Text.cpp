@@ -204,19 +204,24 @@ TOraObjectIg HeaderOf(const QString& script, bool dopCheck)
         if (n == s.size() && !whole) continue;   // the name may go on past the window
         if (n == 0) return r;                    // an unfinished header
         if (dopCheck && (kind == igPackage || kind == igType)) {
-            const QStringList lines = script.split(u'\n');
-            int slash = -1;
-            for (int i = 1; i < int(lines.size()) - 4; ++i) {
-                QString line = lines[i];
+            // The first line "/" after the first line, when at least four lines follow it (a
+            // later one has fewer), and the body's header after it. The lines are found one by
+            // one: a long unit is not split whole.
+            bool body = false;
+            const QStringView all(script);
+            for (qsizetype start = all.indexOf(u'\n') + 1; start > 0;) {
+                const qsizetype next = all.indexOf(u'\n', start);
+                QStringView line = next < 0 ? all.mid(start) : all.mid(start, next - start);
                 while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
                 if (line == QLatin1String("/")) {
-                    slash = i;
+                    int after = 0;   // the lines that follow it, counted up to 4
+                    for (qsizetype at = next; at >= 0 && after < 4; at = all.indexOf(u'\n', at + 1)) ++after;
+                    if (after >= 4)
+                        body = HeaderOf(script.mid(next + 1), false).ObjectType == UObjectTypes::GetIgObjectBody(kind);
                     break;
                 }
+                start = next + 1;
             }
-            bool body = false;
-            if (slash >= 0)
-                body = HeaderOf(lines.mid(slash + 1).join(u'\n'), false).ObjectType == UObjectTypes::GetIgObjectBody(kind);
             if (!body) kind = UObjectTypes::GetIgObjectHeader(kind);
         }
         r.ObjectType = kind;

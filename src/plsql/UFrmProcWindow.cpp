@@ -17,6 +17,8 @@
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_Names.h"
 #include "core/UFunc_SqlText.h"
+#include "core/UFunc_Strings.h"
+#include "core/UNativeXmlIg.h"
 #include "core/UFunc_UIRoutines.h"
 #include "core/UObjectTypes.h"
 #include "platform/vcl/Forms.h"
@@ -26,10 +28,13 @@
 #include "core/UPreferences.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSQL.h"
+#include "platform/dac/OraSession.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/rtl/SysUtils.h"
+#include "framework/UFrmRestoreWindows.h"
+#include "framework/UParse.h"
 #include "plsql/UDMTestWGeneral.h"
 
 namespace {
@@ -368,34 +373,6 @@ bool TFrmProcWindow::FormCloseQuery()
     return TFrmMDIChildWithScript::FormCloseQuery();
 }
 
-void TFrmProcWindow::LoadFromFile(const QString& FileName)
-{
-    // The whole file goes to the first tab; the unit it holds is known once it is compiled.
-    SynMemo1->LoadFromFile(FileName);
-    SynMemo1->ResetLineStates();
-    FileInfo->SetFileName(FileName);
-    FileInfo->FalseChanged();
-    SetPanelCaption(FileName, true);
-    show();
-    FTabNeedSave[0] = false;
-    SetNeedSave(FTabNeedSave[1]);
-}
-
-QList<editor::TSyntaxMemo*> TFrmProcWindow::SavedSynMemos()
-{
-    if (PageControl1->isTabVisible(1)) return {SynMemo1, SynMemo2};
-    return {SynMemo1};
-}
-
-bool TFrmProcWindow::SaveTextToFile(bool SaveAs)
-{
-    if (!TFrmMDIChildWithScript::SaveTextToFile(SaveAs)) return false;
-    FTabNeedSave[0] = FTabNeedSave[1] = false;
-    return true;
-}
-
-QString TFrmProcWindow::WatchedEditorText(int) const { return SynMemo1->Text(); }
-
 void TFrmProcWindow::ChangeSMSQLWinCaretPosition(editor::TSyntaxMemo* Memo)
 {
     const QString text = UFunc::GetUsefulTextInfo(Memo);
@@ -493,6 +470,73 @@ void RegisterRoutes()
     };
     UFrmMDIChildWithScript::RegisterScriptWindowClass(QStringLiteral("TFrmProcWindow"), QStringLiteral("Program Window"),
                                                       [](QWidget* owner) { return new TFrmProcWindow(owner); });
+    // Its row in session restore and the closed-window store: the specification is script1,
+    // the body script2; the store keeps both in the two-part form.
+    UFrmRestoreWindows::TWindowKind kind;
+    kind.ClassWord = QStringLiteral("Program Window");
+    kind.ClassName = QStringLiteral("TFrmProcWindow");
+    kind.MainText = [](TFrmMDIChildWithScript* w) { return static_cast<TFrmProcWindow*>(w)->SynMemo1->Text(); };
+    kind.MainTextUtf8 = [](TFrmMDIChildWithScript* w) {
+        return static_cast<TFrmProcWindow*>(w)->SynMemo1->BytesInPlace();
+    };
+    kind.ClosedText = [](TFrmMDIChildWithScript* w) { return static_cast<TFrmProcWindow*>(w)->TwoPartText(); };
+    kind.Create = [](const QString& Caption, const QString& Text) -> TFrmMDIChildWithScript* {
+        auto* w = new TFrmProcWindow(UMainWindow::Form());
+        const QString prefix = w->sWindowCaptionFull;
+        w->SetPanelCaption(Caption.startsWith(prefix) ? Caption.mid(prefix.size()) : Caption, false);
+        w->SeparateStringTo2Tab(Text);
+        return w;
+    };
+    kind.WriteMore = [](TFrmMDIChildWithScript* w, TXmlNodeIg* Window) {
+        auto* p = static_cast<TFrmProcWindow*>(w);
+        auto* script2 = new TXmlNodeIg;
+        script2->Name = QStringLiteral("script2");
+        if (p->PageControl1->isTabVisible(1)) script2->Value = UFunc::ReplaceA_To_DA(p->SynMemo2->Text());
+        Window->NodeAdd(script2);
+    };
+    kind.RestoreMore = [](TFrmMDIChildWithScript* w, const TXmlNodeIg* Window) {
+        const TXmlNodeIg* script1 = Window->NodeByName(QStringLiteral("script1"));
+        const TXmlNodeIg* script2 = Window->NodeByName(QStringLiteral("script2"));
+        RestoreWindow(static_cast<TFrmProcWindow*>(w), script1 ? script1->Value : QString(),
+                      script2 ? script2->Value : QString());
+    };
+    UFrmRestoreWindows::RegisterWindowKind(kind);
+}
+
+void RestoreWindow(TFrmProcWindow* Window, const QString& Script1, const QString& Script2)
+{
+    TFrmProcWindow* w = Window;
+    const TOraObjectIg header = UParse::GetOraObjectIgFromScript(Script1, false);
+    if (header.ObjectType != igUnknown) {
+        w->FObjectType = header.ObjectType;
+        w->FObjectTypeStr = UObjectTypes::GetObjectTypeAsTextUpper(header.ObjectType);
+        w->FObjectOwner = header.ObjectOwner;
+        w->FObjectName = header.ObjectName;
+        w->bNewObject = false;
+        w->SetPanelCaption(w->FObjectTypeStr + QLatin1Char(' ') + header.ObjectFullName, false);
+        // The unit as stored now, when it can be read; without a connection, or when the unit
+        // is gone, the window still comes back with its texts.
+        bool initialised = false;
+        if (DM && DM->OraSessionMain->Connected()) {
+            try {
+                w->Init();
+                initialised = true;
+            } catch (const rtl::EAbort&) {
+                throw;
+            } catch (const rtl::Exception&) {
+            }
+        }
+        if (!initialised) w->InitCaptionInfo();
+        w->PageControl1->setTabText(0, header.ObjectName);
+        w->PageControl1->setTabText(1, header.ObjectName);
+    }
+    w->SynMemo1->SetText(Script1);
+    w->SynMemo2->SetText(Script2);
+    // A package or type shows its body tab; a body is never left behind a hidden tab.
+    const bool twoParts = w->FObjectType == igPackage || w->FObjectType == igType;
+    w->PageControl1->setTabVisible(1, twoParts || !Script2.isEmpty());
+    w->SynMemo1->ResetLineStates();
+    w->SynMemo2->ResetLineStates();
 }
 
 } // namespace UFrmProcWindow

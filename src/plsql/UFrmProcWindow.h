@@ -25,6 +25,11 @@
 // change since the window last saw it is not sent again (MustCompileSpecific). With the
 // preference "Check for updates before compiling", a unit changed in the database since
 // it was loaded goes through the three-way merge first (UFrmProcWindow_Merge.cpp).
+//
+// Script files (UFrmProcWindow_Files.cpp): a package or type file holds specification, a line
+// "/" and body; with the preference "Separately" they are a specification file and a body file
+// beside it, which the window watches as its second file. Session restore keeps the body as
+// script2, the closed-window store the two-part text (SeparateStringTo2Tab splits it again).
 
 #include <atomic>
 
@@ -127,14 +132,35 @@ public:
     void SetStatusBarStatus(const QString& Msg) override;
     void LoadPreferences() override;
     bool FormCloseQuery() override;
-    // Loads a script file into the first tab and binds the window to it.
-    void LoadFromFile(const QString& FileName) override;
-    // A unit of two parts is saved whole from either tab: specification, "/", body.
-    QList<editor::TSyntaxMemo*> SavedSynMemos() override;
-    bool SaveTextToFile(bool SaveAs) override;
     // Whether the tab (0 specification, 1 body) has edits not yet saved; the window needs
     // saving while either has.
     bool TabNeedsSave(int Tab) const { return FTabNeedSave[Tab == 1 ? 1 : 0]; }
+
+    // ---- script files (UFrmProcWindow_Files.cpp)
+    // Loads a script file: the kind by its extension and CREATE header, a package or type of
+    // two parts over both tabs (a separately saved specification with its body file), any
+    // other text whole into the first tab. Nothing happens for a missing file; one that cannot
+    // be read raises (naming it) before the window changes.
+    void LoadFromFile(const QString& FileName) override;
+    // Reloads the body tab from the separate body file (a last line "/" dropped).
+    void LoadFromFile2(const QString& FileName);
+    // Writes specification and body: one file (specification, "/" after a CREATE text, a blank
+    // line, body), or with "Separately" a specification file and a body file beside it. A
+    // CREATE text ends with "/"; trailing blanks go when the preference says so; the old files
+    // are kept as backups. False when nothing was written (a failure is shown).
+    bool SaveTextToFile(bool SaveAs) override;
+    // Splits a two-part text at its first line "/" over the tabs; the body tab shows only
+    // when lines follow it.
+    void SeparateStringTo2Tab(const QString& Str);
+    // The window's text in the two-part form: specification, "/", body (the body only when its
+    // tab is shown and not empty).
+    QString TwoPartText() const;
+    // The file-kinds row (MT_FilesExtAndPaths ID) a unit kind is saved by; 1 for others.
+    static int GetCodeForSave(TObjectTypeIg Kind);
+    // The lines of a text (UTF-8) that are "/" once their trailing blanks go, counted up to 3.
+    static int FuncCountOfSlesh(QByteArrayView Text);
+    void ReloadWatchedFile(int FormSynMemoIndex, const QString& FileName) override;
+    bool HasWatchedFile2() const override;
     QString WatchedEditorText(int FormSynMemoIndex) const override;
     // "Refresh Source Code from DB"; a unit no longer stored keeps the editors.
     void mRefreshSourceCode1Click();
@@ -213,8 +239,8 @@ public:
     static int ReadCodeNavigatorSort();
     void UpdateDeclarePosition(QTreeWidget* Tree);
     QTreeWidget* GetActiveCodeNavigator() const;
-    bool GetActiveCodeNavigatorVisible() const;
-    void SetActiveCodeNavigatorVisible(bool Value);
+    bool GetActiveCodeNavigatorVisible() const override;
+    void SetActiveCodeNavigatorVisible(bool Value) override;
     // A press on a node: the caret goes to its declaration (right button: the node menu).
     void CodeNavigatorClick(QTreeWidgetItem* Node, Qt::MouseButtons Buttons);
     // From the specification's subprogram to its definition in the body; false when none.
@@ -251,8 +277,12 @@ private:
 
 namespace UFrmProcWindow {
 
-// Registers the program window: "Change Window to" and the route that opens units.
+// Registers the program window: "Change Window to", the route that opens units, and its
+// row in session restore and the closed-window store.
 void RegisterRoutes();
+// A session's program window again: the kind and name from script1's CREATE header (read from
+// the database when it can be), then both texts as they were kept.
+void RestoreWindow(TFrmProcWindow* Window, const QString& Script1, const QString& Script2);
 // A new program window for a stored unit, initialised; the caret on Line (0-based, -1 none).
 TFrmProcWindow* OpenScriptEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name,
                                  const QString& DBLink, bool NewObject, bool ReadOnly, int Line);

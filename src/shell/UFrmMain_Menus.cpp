@@ -17,6 +17,7 @@
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "plsql/UFrmProgramUnitTemplateWizard.h"
 #include "shell/UCheckForUpdates.h"
 #include "shell/UFrmCheckForUpdates.h"
 #include "shell/UFrmMain.h"
@@ -94,6 +95,20 @@ void TFrmMain::CreateActions()
             }
         });
     });
+    // A new unit from its template, after the wizard's questions.
+    const struct {
+        const char* Name;
+        const char* Caption;
+        TObjectTypeIg Kind;
+    } units[] = {{"NewFunction", "Function", igFunction},  {"NewProcedure", "Procedure", igProcedure},
+                 {"NewPackage", "Package", igPackage},     {"NewTrigger", "Trigger", igTrigger},
+                 {"NewType", "Type", igType},              {"NewJavaSource", "Java Source", igJava_Source}};
+    for (const auto& u : units) {
+        const TObjectTypeIg kind = u.Kind;
+        connect(NewAction(this, u.Name, QString::fromLatin1(u.Caption)), &QAction::triggered, this, [this, kind] {
+            vcl::RunHandled(this, [kind] { UFrmProgramUnitTemplateWizard::ShowPUTemplateWizard(kind); });
+        });
+    }
     // The run commands act on the active document window, which is not freed while they run.
     const auto onActive = [this](void (TFrmMDIChild::*op)()) {
         return [this, op] {

@@ -22,8 +22,6 @@ const TNotBuilt kNotBuilt[] = {
     // File, New and the "New" menu
     {"NewTestWindowAction", "Test Window"},
     {"NewExplainPlanWindowAction", "Explain Plan Window"},
-    {"NewFunction", "Function"}, {"NewProcedure", "Procedure"},
-    {"NewPackage", "Package"}, {"NewTrigger", "Trigger"}, {"NewType", "Type"}, {"NewJavaSource", "Java Source"},
     {"NewTable", "Table"}, {"NewSequence", "Sequence"}, {"NewSynonym", "Synonym"}, {"NewView", "View"},
     {"NewLibrary", "Library"}, {"NewDirectory", "Directory"}, {"NewJob", "Job"}, {"NewQueue", "Queue"},
     {"NewQueueTable", "Queue Table"}, {"NewUser", "User"}, {"NewRole", "Role"}, {"NewProfile", "Profile"},

@@ -92,6 +92,10 @@ TEST(ParseText, CreateScriptNamesTheUnitItCreates)
          "  begin return 1; end;\nend;\n",
          true, igType, "", "T"},
         {"create package p is\n  x number;\nend;\n/\ncreate view v as\nselect 1 a\nfrom dual\n", true, igPackage_Header, "", "P"},
+        // The body counts after a "/" that four lines follow (a last line break ends an empty one).
+        {"create package p is end;\n/\ncreate package body p is\nbegin null;\nend;", true, igPackage_Header, "", "P"},
+        {"create package p is end;\n/\ncreate package body p is\nbegin null;\nend;\n", true, igPackage, "", "P"},
+        {"create package p is end;\n/  \n\ncreate package body p is\nend;\n/", true, igPackage, "", "P"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Script);

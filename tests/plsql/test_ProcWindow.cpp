@@ -261,8 +261,13 @@ TEST_F(ProcWindowTest, APackageIsSavedWholeFromEitherTabAndClosingAsksWhileATabH
         const QString spec = w->SynMemo1->Text();
         const QString written = QString::fromUtf8(f.readAll());
         EXPECT_TRUE(spec.startsWith(QStringLiteral("-- edited\n")));
-        EXPECT_EQ(written, spec + (spec.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + QStringLiteral("/\n")
-                               + w->SynMemo2->Text());
+        // Both parts in one file, CR LF, a blank line between them; no "/" after a text that does
+        // not begin with CREATE.
+        const auto lines = [](QString s) {
+            while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
+            return s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        };
+        EXPECT_EQ(written, lines(spec) + QStringLiteral("\r\n\r\n") + lines(w->SynMemo2->Text()) + QStringLiteral("\r\n"));
         EXPECT_FALSE(w->FNeedSave);
         EXPECT_FALSE(w->TabNeedsSave(0));
         EXPECT_FALSE(w->TabNeedsSave(1));

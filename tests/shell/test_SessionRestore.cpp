@@ -455,7 +455,7 @@ TEST_F(TRestoreFixture, HandEditedFileRestoresWhatItCanAndNamesTheRest)
     noScript.Script1 = QString();
     // A kind whose window is not built: its texts go to a SQL window.
     TElement program;
-    program.Class = QStringLiteral("Program Window");
+    program.Class = QStringLiteral("Test Window");
     program.Caption = QStringLiteral("PROCEDURE - SCOTT.P");
     program.Script1 = QStringLiteral("create procedure p");
     program.Script2 = QStringLiteral("begin null; end;");
