@@ -20,6 +20,7 @@
 #include "core/UDM_Pref.h"
 #include "core/UFunc_Files.h"
 #include "core/UFunc_Messages.h"
+#include "core/UFunc_SqlText.h"
 #include "core/UMainWindow.h"
 #include "core/UObjectTypes.h"
 #include "core/UPreferences.h"
@@ -127,6 +128,14 @@ QByteArrayView TrimLeftBytes(QByteArrayView s)
     qsizetype a = 0;
     while (a < s.size() && IsBlankByte(s[a])) ++a;
     return s.sliced(a);
+}
+
+// The text's first word after leading blanks and comments is CREATE.
+bool IsCreateText(const QByteArray& text)
+{
+    const QString s = QString::fromUtf8(TrimLeftBytes(text).first(std::min<qsizetype>(TrimLeftBytes(text).size(), 1 << 16)));
+    const int at = UFunc::CommentsLeftEnd(s);
+    return s.mid(at, 6).compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0;
 }
 
 // Without the one line break at its end.
@@ -480,9 +489,10 @@ bool TFrmProcWindow::SaveTextToFile(bool SaveAs)
     if (!ConfirmTextCoding(memos)) return false;
 
     // 4. Whether the specification is a CREATE text (its UTF-8 bytes, which lie in the editor).
+    // Comments before the CREATE count as blanks: without its "/" a commented package would
+    // come back from its file as one part.
     const QByteArray specText = SynMemo1->BytesInPlace();
-    const QByteArrayView head = TrimLeftBytes(specText).first(std::min<qsizetype>(6, TrimLeftBytes(specText).size()));
-    const bool create = head.size() == 6 && qstrnicmp(head.data(), "CREATE", 6) == 0;
+    const bool create = IsCreateText(specText);
     const bool trim = Prefs().Get(Pref::CBTrimRightWhitespacesBeforeSaveToFile);
     // 5, 7. The lines, trailing blanks gone when the preference says so, "/" after a CREATE text.
     QByteArray spec = CrLfLines(specText, trim);

@@ -261,13 +261,14 @@ TEST_F(ProcWindowTest, APackageIsSavedWholeFromEitherTabAndClosingAsksWhileATabH
         const QString spec = w->SynMemo1->Text();
         const QString written = QString::fromUtf8(f.readAll());
         EXPECT_TRUE(spec.startsWith(QStringLiteral("-- edited\n")));
-        // Both parts in one file, CR LF, a blank line between them; no "/" after a text that does
-        // not begin with CREATE.
+        // Both parts in one file, CR LF, each ending with "/" (a comment before the CREATE does
+        // not hide it), a blank line between them.
         const auto lines = [](QString s) {
             while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
             return s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
         };
-        EXPECT_EQ(written, lines(spec) + QStringLiteral("\r\n\r\n") + lines(w->SynMemo2->Text()) + QStringLiteral("\r\n"));
+        EXPECT_EQ(written, lines(spec) + QStringLiteral("\r\n/\r\n\r\n") + lines(w->SynMemo2->Text())
+                               + QStringLiteral("\r\n/\r\n"));
         EXPECT_FALSE(w->FNeedSave);
         EXPECT_FALSE(w->TabNeedsSave(0));
         EXPECT_FALSE(w->TabNeedsSave(1));

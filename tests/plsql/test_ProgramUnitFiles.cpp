@@ -102,6 +102,9 @@ TEST_F(ProgramUnitFiles, EachFileGivesTheTabsWhatItHolds)
         {"lf.pck", "\n\n  " + QByteArray(kSpec).replace("\r\n", "\n") + "\n/  \n\n\n" + QByteArray(kBody).replace("\r\n", "\n")
                        + "\n/\n\n",
          QByteArray(kSpec).replace("\r\n", "\n"), QByteArray(kBody).replace("\r\n", "\n"), igPackage, "PK"},
+        // Comments before each part: still two parts.
+        {"commented.pck", "-- note\r\n" + kSpec + "\r\n/\r\n\r\n/* body */\r\n" + kBody + "\r\n/\r\n",
+         "-- note\r\n" + kSpec, "/* body */\r\n" + kBody, igPackage, "PK"},
         // A specification alone ending in "/": one part, its "/" gone.
         {"spec.pck", kSpec + "\r\n/\r\n", kSpec, nullptr, igPackage_Header, "PK"},
         // A procedure loses its last "/"; with a second "/" inside it keeps both.
