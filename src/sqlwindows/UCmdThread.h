@@ -1,0 +1,81 @@
+#pragma once
+// The worker of one command-window run: it cuts the text into commands and statements,
+// executes the statements on the window's session and hands everything else to the window's
+// thread. Commands (ExecSqlPlusCmdWrap) and every console write run there, through blocking
+// calls made while the worker waits; the worker reads no widget.
+//
+// Console writes are batched: the worker keeps them in order as operations and hands them over
+// when 100 lines wait or the oldest has waited 50 ms, before each statement is sent (so its echo
+// shows while it runs), before each command and at the end. A script file started by START, @
+// or @@ is read on the window's thread by the command and run here, so Break reaches its
+// statements and the window stays usable.
+//
+// The engine (UCmdExec.h) starts the worker in RumCmdMain and handles its end once, on the
+// window's thread, in OnTerminateCmdExecThread; the worker never frees itself.
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QThread>
+#include <functional>
+#include <vector>
+
+class TCmdEngine;
+namespace dac { class TOraSession; }
+
+// One console write of the worker, applied in order on the window's thread.
+struct TCmdConsoleOp {
+    enum TKind : quint8 {
+        Append,        // ToSpool
+        ReplaceLast,   // ToSpool2
+        AppendRed,     // DrawAndPrintError
+        Echo,          // an echo: in place of an empty last line or prompt, else after it
+        CaretToEnd,    // the console's caret to its end
+        ErrorWindow,   // the error window with the text
+    };
+    TKind Kind;
+    QString Text;
+};
+
+// No meta-object of its own, as the SQL window's worker: the engine connects to QThread's
+// finished signal with a context object of the window's thread.
+class TCmdExecThread : public QThread {
+public:
+    TCmdExecThread(const QString& AScript, bool AManualEnterRun, dac::TOraSession* ASession, TCmdEngine* AEngine);
+    ~TCmdExecThread() override;
+
+    const QString pScript;
+    // The text was typed at the prompt: it is on screen already, so it is not echoed.
+    const bool bManualEnterRun;
+    dac::TOraSession* const pOraSession1;
+    TCmdEngine* const pCmdEngine;
+
+    // Runs a text: the whole run's, or a script file's (AFromCmdStart) inside it.
+    void RunCmdScript(const QString& AScript, bool AFromCmdStart);
+    // One command or statement.
+    void ExecOneCmd(const QString& ACmd);
+    // Runs a command on the window's thread; true when it was handled there, else ACmd
+    // (perhaps rewritten) is to be executed.
+    bool CheckAndPrepareSqlPlusCmd(QString& ACmd);
+
+    // Console writes, kept in order and handed over in batches.
+    void SynchronizeTextForCmd(const QString& AText, bool AppendTxt);
+    void SynchronizeErrorForCmd();
+    void Post(TCmdConsoleOp::TKind AKind, const QString& AText);
+    // Hands the waiting writes over now, then runs fn (when given) there, while the worker waits.
+    void Synchronize(const std::function<void()>& fn = {});
+
+    // The error text of the statement just executed; empty when it succeeded.
+    QString ThreadExecErrorMsg;
+
+    // Console writes handed over in one call at most this many lines, or this old.
+    static constexpr int BatchLines = 100;
+    static constexpr int BatchMs = 50;
+
+protected:
+    void run() override;
+
+private:
+    std::vector<TCmdConsoleOp> FPending;
+    int FPendingLines = 0;
+    QElapsedTimer FPendingAge;
+};
