@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 #include <QWidget>
 
 using namespace UCmdUtil;
@@ -76,6 +77,9 @@ TCmdEngine::TCmdEngine(TFrmMDIChild* AOwner, editor::TSyntaxMemo* ASMCmd, dac::T
         };
     }
     FContext = std::make_unique<QObject>();
+    FPaintTimer = std::make_unique<QTimer>();
+    FPaintTimer->setSingleShot(true);
+    QObject::connect(FPaintTimer.get(), &QTimer::timeout, FContext.get(), [this] { PaintConsoleNow(); });
     CreateAutotraceComponents();
     CmdClear();
     AddSQLLineConst();

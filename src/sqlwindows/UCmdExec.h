@@ -38,6 +38,7 @@
 class QEventLoop;
 class QFile;
 class QObject;
+class QTimer;
 class TFrmMDIChild;
 namespace dac {
 class TOraDataSet;
@@ -205,6 +206,8 @@ private:
     void ApplyConsoleOps(const std::vector<TCmdConsoleOp>& AOps);
     // The error window, shown on the window's thread in its place among the console writes.
     void ShowErrorWindow(const QString& AText);
+    // Lets the console paint again at once (its painting is held between a run's batches).
+    void PaintConsoleNow();
     // Appends lines to the console (no spooling).
     void ConsoleAppend(const QString& AText);
     void ConsoleAppendUtf8(const QByteArray& ALine);
@@ -243,6 +246,10 @@ private:
     std::unique_ptr<QObject> FContext;
     // The local event loops waiting for the run's end (BreakExec).
     std::vector<QEventLoop*> FRunEndWaiters;
+    // The console's last paint during a run, and the timer that lets it paint again.
+    static constexpr qint64 ConsolePaintMs = 50;
+    QElapsedTimer FPaintClock;
+    std::unique_ptr<QTimer> FPaintTimer;
     QElapsedTimer FStatementTimer;
     // Bytes the console's buffer was last given room for.
     long FConsoleRoom = 0;

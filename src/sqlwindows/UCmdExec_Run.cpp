@@ -87,8 +87,14 @@ bool TCmdEngine::OnRunThread() const
 
 void TCmdEngine::ApplyConsoleOps(const std::vector<TCmdConsoleOp>& AOps)
 {
-    // One repaint for the batch, then the last line is the current one.
-    SMCmd->setUpdatesEnabled(false);
+    // The console is painted at most every 50 ms while a run writes: each paint lays the
+    // visible lines out again, and a batch comes far more often than that.
+    if (!FPaintClock.isValid() || FPaintClock.elapsed() >= ConsolePaintMs) {
+        FPaintClock.start();
+    } else if (SMCmd->updatesEnabled()) {
+        SMCmd->setUpdatesEnabled(false);
+        FPaintTimer->start(int(ConsolePaintMs - FPaintClock.elapsed()));
+    }
     for (const TCmdConsoleOp& op : AOps) {
         switch (op.Kind) {
         case TCmdConsoleOp::Append: ToSpool(op.Text); break;
@@ -96,11 +102,24 @@ void TCmdEngine::ApplyConsoleOps(const std::vector<TCmdConsoleOp>& AOps)
         case TCmdConsoleOp::AppendRed: DrawAndPrintError(op.Text); break;
         case TCmdConsoleOp::Echo: Echo(op.Text); break;
         case TCmdConsoleOp::CaretToEnd: SMCmd->SetCaretCharPos(SMCmd->CharCount()); break;
-        case TCmdConsoleOp::ErrorWindow: UFunc::ShowErrorMsg(op.Text); break;
+        case TCmdConsoleOp::ErrorWindow:
+            // The console shows what came before the message.
+            PaintConsoleNow();
+            UFunc::ShowErrorMsg(op.Text);
+            break;
+        case TCmdConsoleOp::DocPrompt: AddDocLineConst(); break;
+        case TCmdConsoleOp::History: AddCmdToBuffer(op.Text); break;
         }
     }
+    // The last line is the current one.
     SMCmd->SetCaretCharPos(SMCmd->CharCount());
-    SMCmd->setUpdatesEnabled(true);
+}
+
+void TCmdEngine::PaintConsoleNow()
+{
+    FPaintTimer->stop();
+    FPaintClock.start();
+    if (!SMCmd->updatesEnabled()) SMCmd->setUpdatesEnabled(true);
 }
 
 void TCmdEngine::ShowErrorWindow(const QString& AText)
@@ -153,6 +172,7 @@ void TCmdEngine::OnTerminateCmdExecThread()
 {
     // The worker has written everything and ended; what it held is the window's again.
     delete std::exchange(FCmdExecThread, nullptr);
+    PaintConsoleNow();
     AddSQLLineConst();
     pOwner->SetStatusBarStatus(QString());
     bScriptExecuting = false;

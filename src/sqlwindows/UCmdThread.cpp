@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QObject>
 #include <QRegularExpression>
+#include <memory>
 
 using namespace UCmdUtil;
 
@@ -167,18 +168,17 @@ void TCmdExecThread::ExecOneCmd(const QString& ACmd)
             return;
         }
     } else {
-        bool document = false;
-        // The history is the window's: recorded there, with the echo going out before the call.
-        Synchronize([e, &ACmd, &document] {
-            e->AddCmdToBuffer(ACmd);
-            // Text inside DOCUMENT is a note, never a statement for the server.
-            if (e->bDocumentMode) {
-                e->AddDocLineConst();
-                document = true;
-            }
-        });
-        if (document) return;
+        // The history is the window's: recorded there, in its place among the writes.
+        Post(TCmdConsoleOp::History, ACmd);
+        // Text inside DOCUMENT is a note, never a statement for the server (DOCUMENT and "#" are
+        // commands, whose calls the worker waits for).
+        if (e->bDocumentMode) {
+            Post(TCmdConsoleOp::DocPrompt, QString());
+            return;
+        }
     }
+    // The echo shows while the statement runs.
+    Flush();
     ThreadExecErrorMsg = e->ExecuteSql(text);
 }
 
@@ -218,7 +218,18 @@ void TCmdExecThread::Post(TCmdConsoleOp::TKind AKind, const QString& AText)
     if (FPending.empty()) FPendingAge.start();
     FPending.push_back({AKind, AText});
     FPendingLines += int(AText.count(u'\n')) + 1;
-    if (FPendingLines >= BatchLines || FPendingAge.elapsed() >= BatchMs) Synchronize();
+    if (FPendingLines >= BatchLines || FPendingAge.elapsed() >= BatchMs) Flush();
+}
+
+void TCmdExecThread::Flush()
+{
+    if (FPending.empty()) return;
+    auto ops = std::make_shared<std::vector<TCmdConsoleOp>>(std::move(FPending));
+    FPending.clear();
+    FPendingLines = 0;
+    TCmdEngine* e = pCmdEngine;
+    // Delivered in order with the run's other calls and before its end.
+    QMetaObject::invokeMethod(e->FContext.get(), [e, ops] { e->ApplyConsoleOps(*ops); }, Qt::QueuedConnection);
 }
 
 void TCmdExecThread::Synchronize(const std::function<void()>& fn)

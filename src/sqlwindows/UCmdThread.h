@@ -5,8 +5,10 @@
 // calls made while the worker waits; the worker reads no widget.
 //
 // Console writes are batched: the worker keeps them in order as operations and hands them over
-// when 100 lines wait or the oldest has waited 50 ms, before each statement is sent (so its echo
-// shows while it runs), before each command and at the end. A script file started by START, @
+// when 100 lines wait or the oldest has waited 50 ms, and before each statement is sent (so its
+// echo shows while it runs), without waiting for them; a command's call, which takes the writes
+// before it along, and the run's last writes are waited for. The statements' history entries
+// travel with the writes. A script file started by START, @
 // or @@ is read on the window's thread by the command and run here, so Break reaches its
 // statements and the window stays usable.
 //
@@ -31,6 +33,8 @@ struct TCmdConsoleOp {
         Echo,          // an echo: in place of an empty last line or prompt, else after it
         CaretToEnd,    // the console's caret to its end
         ErrorWindow,   // the error window with the text
+        DocPrompt,     // AddDocLineConst
+        History,       // AddCmdToBuffer
     };
     TKind Kind;
     QString Text;
@@ -61,6 +65,8 @@ public:
     void SynchronizeTextForCmd(const QString& AText, bool AppendTxt);
     void SynchronizeErrorForCmd();
     void Post(TCmdConsoleOp::TKind AKind, const QString& AText);
+    // Hands the waiting writes over now, without waiting for them.
+    void Flush();
     // Hands the waiting writes over now, then runs fn (when given) there, while the worker waits.
     void Synchronize(const std::function<void()>& fn = {});
 

@@ -113,7 +113,9 @@ TEST_F(CmdRun, BreakOfAHeldQueryWritesTheCancelErrorRedAndTheMessageOnce)
     EXPECT_TRUE(W->FCanBreak);
     EXPECT_FALSE(W->FCanExecute);
     // The statement's echo, with its terminator, shows while it is held.
-    EXPECT_TRUE(LinesFrom(from).contains(QStringLiteral("SQL> select name from t;"))) << LinesFrom(from).join(u'|').toStdString();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return LinesFrom(from).contains(QStringLiteral("SQL> select name from t;")); }))
+        << LinesFrom(from).join(u'|').toStdString();
+    EXPECT_TRUE(latch->IsBlocked());
     Engine->BreakExec();
     EXPECT_FALSE(Engine->bScriptExecuting);
     EXPECT_TRUE(latch->WasBroken());
