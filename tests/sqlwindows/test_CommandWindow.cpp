@@ -3,6 +3,8 @@
 // a script holding SQL*Plus commands in one.
 
 #include <QAction>
+#include <QComboBox>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -763,4 +765,32 @@ TEST_F(CommandWindowTest, F5HandsTheCommandOrTheEditorTextToTheExplainPlanRoute)
     w->SMSQLWin->SetText(QStringLiteral("select * from t"));
     QTest::keyClick(w->SMSQLWin, Qt::Key_F5);
     EXPECT_EQ(explained, (QStringList{QStringLiteral("Connected"), QStringLiteral("select * from t")}));
+}
+
+TEST_F(CommandWindowTest, CtrlGAndAltGGoToALineOfThePagesEditor)
+{
+    TFrmCommandWindow* w = OpenCommandWindow();
+    ASSERT_NE(w, nullptr);
+    w->SMSQLWin->SetText(QStringLiteral("prompt 1\nprompt 2\nprompt 3"));
+    const struct {
+        bool EditorPage;
+        Qt::KeyboardModifier Modifier;
+        const char* Line;   // 1-based, as typed in the dialog
+        int CaretLine;      // 0-based
+    } cases[] = {
+        {true, Qt::ControlModifier, "3", 2},
+        {true, Qt::AltModifier, "2", 1},
+        {false, Qt::ControlModifier, "2", 1},
+    };
+    for (const auto& c : cases) {
+        w->PCCmdWnd->setCurrentWidget(c.EditorPage ? w->TSEditor : w->TSCommand);
+        editor::TSyntaxMemo* memo = c.EditorPage ? w->SMSQLWin : w->SMCmd;
+        Ui.OnDialog([&c](QDialog* d) {
+            d->findChild<QComboBox*>(QStringLiteral("CBNewLineNumber"))->setCurrentText(QString::fromLatin1(c.Line));
+            d->findChild<QPushButton*>(QStringLiteral("btnGoToNewLineNumber"))->click();
+        });
+        QTest::keyClick(memo, Qt::Key_G, c.Modifier);
+        EXPECT_EQ(memo->CaretPos().Y, c.CaretLine) << c.Line;
+        EXPECT_EQ(Ui.PendingAnswers(), 0);
+    }
 }
