@@ -227,6 +227,7 @@ void TCmdExecThread::Flush()
     auto ops = std::make_shared<std::vector<TCmdConsoleOp>>(std::move(FPending));
     FPending.clear();
     FPendingLines = 0;
+    FUnconfirmed = true;
     TCmdEngine* e = pCmdEngine;
     // Delivered in order with the run's other calls and before its end.
     QMetaObject::invokeMethod(e->FContext.get(), [e, ops] { e->ApplyConsoleOps(*ops); }, Qt::QueuedConnection);
@@ -234,7 +235,9 @@ void TCmdExecThread::Flush()
 
 void TCmdExecThread::Synchronize(const std::function<void()>& fn)
 {
-    if (FPending.empty() && !fn) return;
+    // Writes handed over without waiting may still be on their way: the call waits for them too.
+    if (FPending.empty() && !fn && !FUnconfirmed) return;
+    FUnconfirmed = false;
     std::vector<TCmdConsoleOp> ops;
     ops.swap(FPending);
     FPendingLines = 0;

@@ -82,6 +82,8 @@ protected:
 
 private:
     std::vector<TCmdConsoleOp> FPending;
+    // Writes were handed over without waiting since the last waited-for call.
+    bool FUnconfirmed = false;
     int FPendingLines = 0;
     QElapsedTimer FPendingAge;
 };
