@@ -76,7 +76,7 @@ TCmdEngine::TCmdEngine(TFrmMDIChild* AOwner, editor::TSyntaxMemo* ASMCmd, dac::T
             OraScript1AfterExecute(sender, sql);
         };
     }
-    FContext = std::make_unique<QObject>();
+    FContext = std::make_unique<TCmdRunContext>(this);
     FPaintTimer = std::make_unique<QTimer>();
     FPaintTimer->setSingleShot(true);
     QObject::connect(FPaintTimer.get(), &QTimer::timeout, FContext.get(), [this] { PaintConsoleNow(); });

@@ -200,6 +200,7 @@ public:
 
 private:
     friend class TCmdExecThread;
+    friend class TCmdRunContext;
     // Whether the caller is the run's worker (its writes are posted, not made).
     bool OnRunThread() const;
     // Applies the worker's writes in order, with the console's redrawing held.
@@ -242,8 +243,8 @@ private:
     // A script file START, @ or @@ read for the run's worker to run next.
     bool FStartedScript = false;
     QString FStartedScriptText;
-    // Lives on the window's thread: the worker's calls and its end are delivered to it.
-    std::unique_ptr<QObject> FContext;
+    // Lives on the window's thread: the worker's hand-overs and its end are delivered to it.
+    std::unique_ptr<TCmdRunContext> FContext;
     // The local event loops waiting for the run's end (BreakExec).
     std::vector<QEventLoop*> FRunEndWaiters;
     // The console's last paint during a run, and the timer that lets it paint again.

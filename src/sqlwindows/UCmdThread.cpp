@@ -38,11 +38,14 @@ TCmdExecThread::TCmdExecThread(const QString& AScript, bool AManualEnterRun, dac
     : pScript(AScript), bManualEnterRun(AManualEnterRun), pOraSession1(ASession), pCmdEngine(AEngine)
 {
     setObjectName(QStringLiteral("CmdExecThread"));
+    connect(this, &QThread::finished, this, [this] { std::lock_guard<std::mutex> end(FEndLock); },
+            Qt::DirectConnection);
 }
 
 TCmdExecThread::~TCmdExecThread()
 {
     wait();
+    std::lock_guard<std::mutex> end(FEndLock);
 }
 
 void TCmdExecThread::run()
@@ -224,13 +227,11 @@ void TCmdExecThread::Post(TCmdConsoleOp::TKind AKind, const QString& AText)
 void TCmdExecThread::Flush()
 {
     if (FPending.empty()) return;
-    auto ops = std::make_shared<std::vector<TCmdConsoleOp>>(std::move(FPending));
-    FPending.clear();
+    THandOver item;
+    item.Ops.swap(FPending);
     FPendingLines = 0;
     FUnconfirmed = true;
-    TCmdEngine* e = pCmdEngine;
-    // Delivered in order with the run's other calls and before its end.
-    QMetaObject::invokeMethod(e->FContext.get(), [e, ops] { e->ApplyConsoleOps(*ops); }, Qt::QueuedConnection);
+    HandOver(std::move(item));
 }
 
 void TCmdExecThread::Synchronize(const std::function<void()>& fn)
@@ -238,17 +239,55 @@ void TCmdExecThread::Synchronize(const std::function<void()>& fn)
     // Writes handed over without waiting may still be on their way: the call waits for them too.
     if (FPending.empty() && !fn && !FUnconfirmed) return;
     FUnconfirmed = false;
-    std::vector<TCmdConsoleOp> ops;
-    ops.swap(FPending);
+    bool done = false;
+    THandOver item;
+    item.Ops.swap(FPending);
     FPendingLines = 0;
+    item.Fn = fn ? &fn : nullptr;
+    item.Done = &done;
+    HandOver(std::move(item));
+    std::unique_lock<std::mutex> l(FOutLock);
+    FOutDone.wait(l, [&done] { return done; });
+}
+
+void TCmdExecThread::HandOver(THandOver AItem)
+{
+    {
+        std::lock_guard<std::mutex> l(FOutLock);
+        FOutbox.push_back(std::move(AItem));
+    }
+    // Qt makes the wake's event: it carries nothing, the queue does.
+    QMetaObject::invokeMethod(pCmdEngine->FContext.get(), "TakeHandOver", Qt::QueuedConnection);
+}
+
+bool TCmdExecThread::TakeOne()
+{
+    THandOver item;
+    {
+        std::lock_guard<std::mutex> l(FOutLock);
+        if (FOutbox.empty()) return false;
+        item = std::move(FOutbox.front());
+        FOutbox.pop_front();
+    }
     TCmdEngine* e = pCmdEngine;
-    // The window's thread runs this while the worker waits: what it reads and writes of the
-    // engine is handed over and back by the call itself.
-    QMetaObject::invokeMethod(
-        e->FContext.get(),
-        [e, &ops, &fn] {
-            if (!ops.empty()) e->ApplyConsoleOps(ops);
-            if (fn) fn();
-        },
-        Qt::BlockingQueuedConnection);
+    if (!item.Ops.empty()) e->ApplyConsoleOps(item.Ops);
+    if (item.Fn) (*item.Fn)();
+    if (item.Done) {
+        {
+            std::lock_guard<std::mutex> l(FOutLock);
+            *item.Done = true;
+        }
+        FOutDone.notify_all();
+    }
+    return true;
+}
+
+void TCmdRunContext::TakeHandOver()
+{
+    if (FTaking) return;
+    FTaking = true;
+    // The run's writes go out in order; a wake for writes taken already finds nothing.
+    while (FEngine->FCmdExecThread && FEngine->FCmdExecThread->TakeOne()) {
+    }
+    FTaking = false;
 }
