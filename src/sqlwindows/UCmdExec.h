@@ -203,7 +203,7 @@ private:
     friend class TCmdRunContext;
     // Whether the caller is the run's worker (its writes are posted, not made).
     bool OnRunThread() const;
-    // Applies the worker's writes in order, with the console's redrawing held.
+    // Applies the worker's writes in order; the console paints at most every 50 ms meanwhile.
     void ApplyConsoleOps(const std::vector<TCmdConsoleOp>& AOps);
     // The error window, shown on the window's thread in its place among the console writes.
     void ShowErrorWindow(const QString& AText);
