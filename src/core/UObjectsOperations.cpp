@@ -133,9 +133,14 @@ void NewSQLWindowWithTextAndExecute(const QString& Text, const QString& Caption)
 
 void NewExplainPlanWndFromSynMemo(editor::TSyntaxMemo* Editor)
 {
-    if (!Editor || !Routes().NewExplainPlanWindowWithText) return;
+    if (!Editor) return;
     const QString selected = Editor->SelText();
-    Routes().NewExplainPlanWindowWithText(selected.isEmpty() ? Editor->Text() : selected);
+    NewExplainPlanWndFromStr(selected.isEmpty() ? Editor->Text() : selected);
+}
+
+void NewExplainPlanWndFromStr(const QString& Text)
+{
+    if (Routes().NewExplainPlanWindowWithText) Routes().NewExplainPlanWindowWithText(Text);
 }
 
 void RefreshObjectType(TObjectTypeIg Kind)

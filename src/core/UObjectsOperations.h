@@ -128,6 +128,8 @@ void RefreshObjectType(TObjectTypeIg Kind);
 bool RefreshObjectState(TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool Invalid);
 // An explain-plan window for the editor's selection, or its whole text when nothing is selected.
 void NewExplainPlanWndFromSynMemo(editor::TSyntaxMemo* Editor);
+// An explain-plan window for the text; nothing while no window takes the route.
+void NewExplainPlanWndFromStr(const QString& Text);
 
 // ---- the file compare program (UObjectsOperations_Compare.cpp)
 // The program that compares two files: the preference "File compare program" (a

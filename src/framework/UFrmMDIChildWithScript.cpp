@@ -251,26 +251,34 @@ void TFrmMDIChildWithScript::ChangeWindowToMDIChild1Popup()
 void TFrmMDIChildWithScript::LoadDBMS_Output_ToSynMemo(editor::TSyntaxMemo* Editor)
 {
     Q_DBMS_Output->SetSession(OraSession1);
-    dac::TOraParam* n = Q_DBMS_Output->ParamByName(QStringLiteral("n"));
-    dac::TOraParam* c = Q_DBMS_Output->ParamByName(QStringLiteral("c"));
+    const QString error = ReadDBMS_Output(Q_DBMS_Output, [Editor](QString lines) {
+        // One update of the editor per call: a new line after what it holds.
+        if (Editor->length() > 0) lines.prepend(QLatin1Char('\n'));
+        Editor->append(lines);
+    });
+    // The lines read so far stay.
+    if (!error.isEmpty()) UFunc::ShowErrorMsg(error);
+    Editor->ResetLineStates();
+}
+
+QString TFrmMDIChildWithScript::ReadDBMS_Output(dac::TOraSQL* Block, const std::function<void(const QString&)>& Take)
+{
+    dac::TOraParam* n = Block->ParamByName(QStringLiteral("n"));
+    dac::TOraParam* c = Block->ParamByName(QStringLiteral("c"));
     n->SetAsInteger(5);
     while (n->AsInteger() == 5) {
         try {
-            Q_DBMS_Output->Execute();
+            Block->Execute();
         } catch (const rtl::Exception& e) {
-            // The lines read so far stay.
-            UFunc::ShowErrorMsg(e.Message());
-            return;
+            return e.Message();
         }
         QString lines = c->AsString();
         // A full call gives at least one line; nothing more will come otherwise.
         if (lines.isEmpty()) break;
         if (lines.endsWith(QLatin1Char('\n'))) lines.chop(1);
-        // One update of the editor per call: a new line after what it holds.
-        if (Editor->length() > 0) lines.prepend(QLatin1Char('\n'));
-        Editor->append(lines);
+        Take(lines);
     }
-    Editor->ResetLineStates();
+    return QString();
 }
 
 // ---------------------------------------------------------------------------------------------

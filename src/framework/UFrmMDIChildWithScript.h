@@ -89,6 +89,9 @@ public:
     virtual bool SaveTextToFile(bool SaveAs);
     // The file kind (MT_FilesExtAndPaths ID) the save dialog proposes (1: SQL scripts).
     virtual int GetSaveTextToFileFormatID();
+    // The save dialog set up for the file kind (MT_FilesExtAndPaths ID; "sql" when the table
+    // lacks it), then the question before replacing a file; false when cancelled or refused.
+    static bool ChooseSaveFileName(int KindID, const QString& Current, QString& Chosen);
     // The editors whose texts the file holds, in order (the first gives the coding and
     // line breaks; a second follows after a line "/"): the active editor in the base.
     virtual QList<editor::TSyntaxMemo*> SavedSynMemos();
@@ -217,6 +220,9 @@ public:
     // line whole and once, one editor update per call of the block; an error is shown
     // (no abort), ends the reading and leaves the lines read so far.
     void LoadDBMS_Output_ToSynMemo(editor::TSyntaxMemo* Editor);
+    // The reading itself, on whichever thread holds the block: each call's lines (without the
+    // last line feed) go to Take. Returns the error that ended the reading; empty when none.
+    static QString ReadDBMS_Output(dac::TOraSQL* Block, const std::function<void(const QString&)>& Take);
 
     // ---- the editors' object menu (UFrmMDIChildWithScript_ObjectMenu.cpp)
     // Prepares PMForText for the editor it opens on: the object of the word at the caret

@@ -32,8 +32,9 @@ bool HasMultiByteCharacter(QByteArrayView bytes)
     return false;
 }
 
-// The save dialog for a new name; false when cancelled or replacing was refused.
-bool ChooseSaveFileName(int KindID, const QString& Current, QString& Chosen)
+} // namespace
+
+bool TFrmMDIChildWithScript::ChooseSaveFileName(int KindID, const QString& Current, QString& Chosen)
 {
     QString ext = QString::fromLatin1(kDefaultExt);
     QString path;
@@ -60,8 +61,6 @@ bool ChooseSaveFileName(int KindID, const QString& Current, QString& Chosen)
     Chosen = d->FileName;
     return true;
 }
-
-} // namespace
 
 void TFrmMDIChildWithScript::InitSynMemoCoding(editor::TSyntaxMemo* Editor)
 {

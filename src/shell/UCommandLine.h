@@ -12,7 +12,7 @@
 // the window that carries its request out (tests set them to try both ways).
 struct TCmdLineTargets {
     bool OpenFile = true;          // a file name, "openfile=": the window that suits the file
-    bool CommandFile = false;      // "commandfile=": a command window running the file
+    bool CommandFile = true;       // "commandfile=": a command window running the file
     bool OpenObject = false;       // "openobject=": the object's editor
     bool QueryObject = false;      // "queryobject=": a SQL window querying the object's rows
     bool InvalidObjects = false;   // "showinvalidobjects"

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 #include <QWidget>
 
 using namespace UCmdUtil;
@@ -75,6 +76,10 @@ TCmdEngine::TCmdEngine(TFrmMDIChild* AOwner, editor::TSyntaxMemo* ASMCmd, dac::T
             OraScript1AfterExecute(sender, sql);
         };
     }
+    FContext = std::make_unique<TCmdRunContext>(this);
+    FPaintTimer = std::make_unique<QTimer>();
+    FPaintTimer->setSingleShot(true);
+    QObject::connect(FPaintTimer.get(), &QTimer::timeout, FContext.get(), [this] { PaintConsoleNow(); });
     CreateAutotraceComponents();
     CmdClear();
     AddSQLLineConst();
@@ -82,6 +87,8 @@ TCmdEngine::TCmdEngine(TFrmMDIChild* AOwner, editor::TSyntaxMemo* ASMCmd, dac::T
 
 TCmdEngine::~TCmdEngine()
 {
+    // A run works on the window's components: it ends before they go.
+    if (FCmdExecThread) BreakExec();
     if (OraQueryCmdWnd) OraQueryCmdWnd->AfterExecute = nullptr;
     if (OraScript1) OraScript1->AfterExecute = nullptr;
 }
@@ -163,6 +170,10 @@ void TCmdEngine::DrawError(const QString& AText)
 
 void TCmdEngine::DrawAndPrintError(const QString& AText)
 {
+    if (OnRunThread()) {
+        FCmdExecThread->Post(TCmdConsoleOp::AppendRed, AText);
+        return;
+    }
     ToSpool(AText);
     if (CanOutputToScreen()) DrawError(AText);
 }
@@ -474,12 +485,9 @@ void TCmdEngine::RunScriptFile(const QString& ACmd, const QStringList& AParams)
     } catch (const rtl::Exception& e) {
         DrawAndPrintError(e.Message());
     }
-    const bool fromFile = FCmdExecFromFile;
-    FCmdExecFromFile = true;
-    ++FScriptNesting;
-    RunCmdScript(text, true);
-    --FScriptNesting;
-    FCmdExecFromFile = fromFile;
+    // The run's worker runs it next, inside the run: its statements stay breakable there.
+    FStartedScriptText = text;
+    FStartedScript = true;
 }
 
 void TCmdEngine::DescribeCmd(const QString& ARest)

@@ -8,22 +8,37 @@
 // The constructor connects the output query's AfterExecute to OraQueryCmdWndAfterExecute and
 // the script component's to OraScript1AfterExecute, and turns the output query's own commit
 // off (AUTOCOMMIT is the engine's). The window calls RumCmdMain with a text to run it,
-// BreakExec for Break and SpoolStop when it closes, and reads FCloseWindow after a run. Four
-// status panels are found by objectName under the owner (PanelTiming, PanelEcho,
-// PanelHeading, PanelTermout): SET draws their caption black or medium grey.
+// BreakExec for Break and SpoolStop when it closes. Four status panels are found by objectName
+// under the owner (PanelTiming, PanelEcho, PanelHeading, PanelTermout): SET draws their
+// caption black or medium grey.
+//
+// A run goes on a worker (TCmdExecThread, UCmdThread.h): RumCmdMain starts it and returns;
+// while it runs the window stays usable, Execute is disabled and Break enabled, and Commit and
+// Rollback are disabled (the worker holds the session). The statements, the after-execute
+// handlers, the rows and the autotrace report run on the worker; commands and every console or
+// spool write run on the window's thread, handed over in order (the output routines below post
+// them when called on the worker). The run's end is handled once, by OnTerminateCmdExecThread
+// on the window's thread. Flags read across the threads are atomics; BreakExec waits in a local
+// event loop. The engine must not go while a run is under way: its owner breaks the run first.
 //
 // UCmdExec.cpp: state, console output, history and the dispatch of commands;
 // UCmdExec_Set.cpp: SET and SHOW; UCmdExec_Output.cpp: statement output and spooling;
-// UCmdExec_Run.cpp: the run of a text.
+// UCmdExec_Run.cpp: starting, breaking and ending a run; UCmdThread.cpp: the worker.
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
+#include <vector>
 
+#include "sqlwindows/UCmdThread.h"
+
+class QEventLoop;
 class QFile;
-class QThread;
+class QObject;
+class QTimer;
 class TFrmMDIChild;
 namespace dac {
 class TOraDataSet;
@@ -85,10 +100,10 @@ public:
     QString SpoolFileName;
     // The open spool file: each line is appended as it is written.
     std::unique_ptr<QFile> SpoolFile;
-    bool bScriptExecuting = false;
-    bool bBreakExec = false;
-    bool bBreakScript = false;
-    bool bBreakMarkered = false;
+    std::atomic<bool> bScriptExecuting{false};
+    std::atomic<bool> bBreakExec{false};
+    std::atomic<bool> bBreakScript{false};
+    std::atomic<bool> bBreakMarkered{false};
     QString ConnectionStringLocal;
     // The folder "@@" names are resolved against: that of the last script file started.
     QString CurrentSobakaFolder;
@@ -96,19 +111,21 @@ public:
     // Command history, oldest first, at most 50.
     QStringList CommandsBufferList;
     int CommandsBufferCurrentIndex = -1;
-    QThread* FCmdExecThread = nullptr;
+    // The current run's worker; null while idle.
+    TCmdExecThread* FCmdExecThread = nullptr;
     // Milliseconds of the last statement.
     int TimeOfExecution = 0;
-    bool FCloseWindow = false;
-    bool FEcho = false;
-    bool FTiming = false;
+    std::atomic<bool> FCloseWindow{false};
+    // The switches the status panels toggle while a run may read them.
+    std::atomic<bool> FEcho{false};
+    std::atomic<bool> FTiming{false};
     // -1 off; else the row count from which "n rows selected" is printed.
-    int FFeedBack = 2;
-    bool FAutoPrint = false;
-    bool FVerify = false;
-    bool FHeading = true;
-    bool FTermOut = true;
-    bool FCmdExecFromFile = false;
+    std::atomic<int> FFeedBack{2};
+    std::atomic<bool> FAutoPrint{false};
+    std::atomic<bool> FVerify{false};
+    std::atomic<bool> FHeading{true};
+    std::atomic<bool> FTermOut{true};
+    std::atomic<bool> FCmdExecFromFile{false};
     // Number of the last ORA- error.
     int ShowLastErr = 0;
 
@@ -150,15 +167,18 @@ public:
     void OraScript1AfterExecute(dac::TOraScript* Sender, const QString& SQL);
 
     // ---- runs
-    // Runs a text: AManualEnterRun for a command typed at the prompt (not echoed, EXIT closes
-    // the window).
+    // Starts a run of a text on a worker and returns: AManualEnterRun for a command typed at
+    // the prompt (not echoed, EXIT closes the window). Nothing starts while a run is under way.
     void RumCmdMain(const QString& AScript, bool AManualEnterRun);
-    // Runs a text inside the current run; ANested for a script file started by START, @, @@.
-    void RunCmdScript(const QString& AScript, bool ANested);
+    // Breaks the run: its running call ends with the server's cancel error, the run stops after
+    // it. Returns when the run has ended, having handled events meanwhile.
     void BreakExec();
     bool IsBreakExecution() const;
+    // The cancel message (once per run); clears both break flags.
     void BreakScriptInternal();
     void CancelBreakExecution();
+    // The end of a run, on the window's thread: the worker is freed, the prompt written and
+    // the window made idle (or closed after EXIT typed).
     void OnTerminateCmdExecThread();
 
     // ---- describe and autotrace output
@@ -179,13 +199,22 @@ public:
     void SetPanelState(const QString& APanelName, bool AOn);
 
 private:
+    friend class TCmdExecThread;
+    friend class TCmdRunContext;
+    // Whether the caller is the run's worker (its writes are posted, not made).
+    bool OnRunThread() const;
+    // Applies the worker's writes in order; the console paints at most every 50 ms meanwhile.
+    void ApplyConsoleOps(const std::vector<TCmdConsoleOp>& AOps);
+    // The error window, shown on the window's thread in its place among the console writes.
+    void ShowErrorWindow(const QString& AText);
+    // Lets the console paint again at once (its painting is held between a run's batches).
+    void PaintConsoleNow();
     // Appends lines to the console (no spooling).
     void ConsoleAppend(const QString& AText);
     void ConsoleAppendUtf8(const QByteArray& ALine);
     void ConsoleReplaceLast(const QString& AText);
     // Appends a line to the spool file; a failure is a red line and ends spooling.
     void SpoolWrite(const QByteArray& ALine);
-    void ExecOneCmd(const QString& ACmd);
     bool ExecSetCmd(QString& ACmd, const QStringList& AParams);
     bool ExecShowCmd(QString& ACmd, const QStringList& AParams);
     void RunScriptFile(const QString& ACmd, const QStringList& AParams);
@@ -205,20 +234,26 @@ private:
     void ExecPlanStatement(const QString& ASQL);
 
     // Executes a text that is no handled command: each statement through the output query,
-    // then the script's after-execute handler; an error is kept in FExecErrorMsg.
-    void ExecuteSql(const QString& AText);
+    // then the script's after-execute handler. Returns the error that ended it; empty when none.
+    QString ExecuteSql(const QString& AText);
     // Writes an echo line in place of an empty last line or prompt, else after it.
     void Echo(const QString& AText);
 
     int FScriptNesting = 0;
-    // The current run was typed at the prompt (its text is on screen already).
-    bool FManualRun = false;
-    QString FExecErrorMsg;
+    // A script file START, @ or @@ read for the run's worker to run next.
+    bool FStartedScript = false;
+    QString FStartedScriptText;
+    // Lives on the window's thread: the worker's hand-overs and its end are delivered to it.
+    std::unique_ptr<TCmdRunContext> FContext;
+    // The local event loops waiting for the run's end (BreakExec).
+    std::vector<QEventLoop*> FRunEndWaiters;
+    // The console's last paint during a run, and the timer that lets it paint again.
+    static constexpr qint64 ConsolePaintMs = 50;
+    QElapsedTimer FPaintClock;
+    std::unique_ptr<QTimer> FPaintTimer;
     QElapsedTimer FStatementTimer;
     // Bytes the console's buffer was last given room for.
     long FConsoleRoom = 0;
-    // Scratch editor the window's DBMS_OUTPUT reader writes into.
-    std::unique_ptr<editor::TSyntaxMemo> FOutputMemo;
     // Rows the last query printed (for "rows processed").
     qint64 FLastRows = 0;
     // The statistics values each query's differences are taken from, by name: the run's

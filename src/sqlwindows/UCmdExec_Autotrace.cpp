@@ -192,7 +192,7 @@ void TCmdEngine::AutotraceAfterQuery(const QString& ASQL)
             OraQuery1->Close();
         } catch (const rtl::Exception& e) {
             OraQuery1->Close();
-            UFunc::ShowErrorMsg(e.Message());
+            ShowErrorWindow(e.Message());
         }
         // Without a commit: the user's open transaction stays open.
         try {

@@ -11,6 +11,7 @@
 #include "core/UFunc_Strings.h"
 #include "framework/UFrmMDIChildWithScript.h"
 #include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraSQL.h"
 #include "platform/dac/OraScript.h"
 #include "platform/dac/OraSession.h"
 #include "platform/editor/SyntaxMemo.h"
@@ -23,7 +24,7 @@
 namespace {
 
 // Rows written to the console and the spool file with one call.
-constexpr int RowsPerBlock = 2048;
+constexpr int RowsPerBlock = TCmdExecThread::BatchLines;
 
 } // namespace
 
@@ -32,6 +33,10 @@ constexpr int RowsPerBlock = 2048;
 
 void TCmdEngine::ToSpool(const QString& AText)
 {
+    if (OnRunThread()) {
+        FCmdExecThread->SynchronizeTextForCmd(AText, true);
+        return;
+    }
     const bool screen = CanOutputToScreen();
     const bool spool = !SpoolFileName.isEmpty();
     if (!screen && !spool) return;
@@ -49,6 +54,10 @@ void TCmdEngine::ToSpool(const QString& AText)
 void TCmdEngine::ToSpool2(const QString& AText)
 {
     if (AText.isEmpty()) return;
+    if (OnRunThread()) {
+        FCmdExecThread->SynchronizeTextForCmd(AText, false);
+        return;
+    }
     if (CanOutputToScreen()) ConsoleReplaceLast(AText);
     if (!SpoolFileName.isEmpty()) {
         QString text = AText;
@@ -112,12 +121,12 @@ void TCmdEngine::OraQueryCmdWndAfterExecute(dac::TOraDataSet* Sender, bool Resul
     if (!Result || !Sender) return;
     if (FServerOutput) {
         if (auto* window = qobject_cast<TFrmMDIChildWithScript*>(pOwner)) {
-            // Read through the window's reader into a scratch editor, so the lines are spooled too.
-            if (!FOutputMemo) FOutputMemo = std::make_unique<editor::TSyntaxMemo>();
-            FOutputMemo->clear();
-            window->LoadDBMS_Output_ToSynMemo(FOutputMemo.get());
-            if (FOutputMemo->length() > 0) ToSpool(FOutputMemo->Text());
-            FOutputMemo->clear();
+            // The window's block reads on the run's thread; the lines are console lines (and
+            // spooled) like any output.
+            window->Q_DBMS_Output->SetSession(OraSession1);
+            const QString error = TFrmMDIChildWithScript::ReadDBMS_Output(
+                window->Q_DBMS_Output, [this](const QString& lines) { ToSpool(lines); });
+            if (!error.isEmpty()) ShowErrorWindow(error);
         }
     }
     const int kind = Sender->SQLType();
@@ -178,7 +187,10 @@ void TCmdEngine::OraScript1AfterExecute(dac::TOraScript* Sender, const QString& 
 qint64 TCmdEngine::PrintRows(dac::TOraDataSet* DataSet)
 {
     ToSpool(QString());
-    SMCmd->SetCaretCharPos(SMCmd->CharCount());
+    if (OnRunThread())
+        FCmdExecThread->Post(TCmdConsoleOp::CaretToEnd, QString());
+    else
+        SMCmd->SetCaretCharPos(SMCmd->CharCount());
     const int count = DataSet->FieldCount();
     std::vector<db::TField*> fields(count);
     std::vector<int> widths(count);

@@ -62,13 +62,13 @@ bool TCmdEngine::ExecSetCmd(QString& ACmd, const QStringList& AParams)
     const bool onOff = n == 3 && (v == u"on" || v == u"off");
 
     // ON/OFF options with a panel or without one.
-    auto flag = [&](bool& field, const char* name, const QString& panel) {
+    auto flag = [&](std::atomic<bool>& field, const char* name, const QString& panel) {
         if (!onOff) {
             DrawAndPrintError(QLatin1String(name) + QStringLiteral(" must be set ON or OFF"));
             return true;
         }
         field = v == u"on";
-        if (!panel.isEmpty()) SetPanelState(panel, field);
+        if (!panel.isEmpty()) SetPanelState(panel, field.load());
         return true;
     };
     // UNDERLINE, BLOCKTERMINATOR, DEFINE: ON, OFF or one character.

@@ -1,5 +1,7 @@
 #include "sqlwindows/UCmdUtil.h"
 
+#include <QRegularExpression>
+
 #include "platform/data/DB.h"
 
 namespace UCmdUtil {
@@ -123,6 +125,22 @@ int GetDefCmdFieldSize(const db::TField* AField)
 QString GetLineNumberAsString(int N)
 {
     return QString::number(N).rightJustified(3, u' ') + QStringLiteral("  ");
+}
+
+QString HidePassword(const QString& AText)
+{
+    QString word;
+    if (!IsSQLPLusCommand(AText, word) || (word != u"connect" && word != u"conn" && word != u"con")) return AText;
+    // The password runs from the first "/" after the command word to the "@" of the database
+    // (the last one: a password may hold "@" only quoted, which no one types here).
+    const qsizetype start = AText.indexOf(QRegularExpression(QStringLiteral("\\S\\s")));
+    const qsizetype slash = AText.indexOf(u'/', start < 0 ? 0 : start);
+    if (slash < 0) return AText;
+    qsizetype end = AText.lastIndexOf(u'@');
+    if (end < slash) end = AText.size();
+    while (end > slash + 1 && AText[end - 1].isSpace()) --end;
+    if (end == slash + 1) return AText;
+    return AText.left(slash + 1) + QStringLiteral("***") + AText.mid(end);
 }
 
 } // namespace UCmdUtil

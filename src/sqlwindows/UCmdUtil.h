@@ -37,6 +37,10 @@ void ParseCmdToParams(const QString& ALine, QStringList& AList);
 // current row.
 int GetDefCmdFieldSize(const db::TField* AField);
 
+// The text with a CONNECT command's password written as "***" (user/***@database); any other
+// text as it is. Echoes and spool lines never show a password.
+QString HidePassword(const QString& AText);
+
 // The prefix of continuation line N: N right-aligned in 3 characters and two blanks.
 QString GetLineNumberAsString(int N);
 

@@ -1,7 +1,10 @@
 #include "sqlwindows/UFrmCommandWindow.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QLabel>
 #include <QScopeGuard>
@@ -11,20 +14,46 @@
 #include <QVBoxLayout>
 
 #include "core/UCompletionList.h"
+#include "core/UFrmGoToLine.h"
 #include "core/UFunc_DataHelpers.h"
+#include "core/UFunc_Messages.h"
 #include "core/UMainWindow.h"
 #include "core/UObjectsOperations.h"
 #include "core/UPreferenceAppliers.h"
 #include "framework/UFrmRestoreWindows.h"
+#include "framework/UMDIChildClassesCustom_Backup.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraScript.h"
 #include "platform/editor/SyntaxMemo.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextEncoding.h"
 #include "sqlwindows/UCmdExec.h"
+#include "sqlwindows/UCmdUtil.h"
 #include "sqlwindows/UStatusPanelHolder.h"
 
 namespace {
 // The console's text colour (navy).
 const QColor kConsoleColor(0, 0, 128);
+// The file kind of command files.
+constexpr int kCommandFilesKind = 11;
+
+// Hands the window the events it handles for its editors and panels.
+class TFormEvents : public QObject {
+public:
+    TFormEvents(QObject* owner, std::function<bool(QObject*, QEvent*)> handler)
+        : QObject(owner), FHandler(std::move(handler)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override { return FHandler(watched, e); }
+
+private:
+    std::function<bool(QObject*, QEvent*)> FHandler;
+};
+
+bool IsWindowKey(const QKeyEvent* k)
+{
+    const auto mods = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    return (k->key() == Qt::Key_F5 && mods == Qt::NoModifier)
+           || (k->key() == Qt::Key_G && (mods == Qt::ControlModifier || mods == Qt::AltModifier));
+}
 } // namespace
 
 TFrmCommandWindow::TFrmCommandWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
@@ -137,12 +166,46 @@ TFrmCommandWindow::TFrmCommandWindow(QWidget* owner) : TFrmMDIChildWithScript(ow
     for (QLabel* off : {PanelTiming, PanelEcho, PanelVerify}) FCmdEngine->SetPanelState(off->objectName(), false);
     for (QLabel* on : {PanelFeedback, PanelHeading, PanelAutoprint, PanelTermout})
         FCmdEngine->SetPanelState(on->objectName(), true);
+
+    // The panels' double clicks, and the window's keys on both editors before their own.
+    const QList<std::pair<QLabel*, void (TFrmCommandWindow::*)()>> clicks = {
+        {PanelTiming, &TFrmCommandWindow::PanelTimingDblClick},
+        {PanelEcho, &TFrmCommandWindow::PanelEchoDblClick},
+        {PanelFeedback, &TFrmCommandWindow::PanelFeedbackDblClick},
+        {PanelHeading, &TFrmCommandWindow::PanelHeadingDblClick},
+        {PanelAutoprint, &TFrmCommandWindow::PanelAutoprintDblClick},
+        {PanelTermout, &TFrmCommandWindow::PanelTermoutDblClick},
+        {PanelVerify, &TFrmCommandWindow::PanelVerifyDblClick},
+    };
+    auto* events = new TFormEvents(this, [this, clicks](QObject* watched, QEvent* e) {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            for (const auto& [panel, handler] : clicks)
+                if (watched == panel) {
+                    (this->*handler)();
+                    return true;
+                }
+            return false;
+        }
+        if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress)
+            && (watched == SMCmd || watched == SMSQLWin)) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (!IsWindowKey(k)) return false;
+            k->accept();
+            return e->type() == QEvent::ShortcutOverride ? true : FormKeyDown(k);
+        }
+        return false;
+    });
+    for (const auto& click : clicks) click.first->installEventFilter(events);
+    SMCmd->installEventFilter(events);
+    SMSQLWin->installEventFilter(events);
     LoadPreferences();
 }
 
+
 TFrmCommandWindow::~TFrmCommandWindow()
 {
-    // The interpreter works on the components, which go with the window after this.
+    // A run still under way is ended first (the interpreter's end waits for it); the
+    // interpreter works on the components, which go with the window after this.
     OraQueryCmdWnd->AfterExecute = nullptr;
     OraScript1->AfterExecute = nullptr;
     delete std::exchange(FCmdEngine, nullptr);
@@ -173,21 +236,140 @@ void TFrmCommandWindow::showEvent(QShowEvent* e)
 
 void TFrmCommandWindow::ExecuteSQL()
 {
+    // One run at a time; Execute is disabled meanwhile.
+    if (FCmdEngine->bScriptExecuting) return;
     // The base checks the connection and waits for it; from there the window runs.
     TFrmMDIChildWithScript::ExecuteSQL();
+    // Idle again unless a run goes on (its end makes the window idle).
     const auto idle = qScopeGuard([this] {
+        if (FCmdEngine->bScriptExecuting) return;
         SetCanBreak(false);
         SetCanExecute(true);
-        CheckAndUpdateCommitRollback();
     });
+    int start = 0;
+    const QString typed = PCCmdWnd->currentWidget() == TSEditor ? QString() : GetLastCommand(start).trimmed();
     if (PCCmdWnd->currentWidget() == TSEditor) {
+        // The Editor page runs its text; typed console input stays as it is.
         PCCmdWnd->setCurrentWidget(TSCommand);
+    } else if (!typed.isEmpty()) {
+        // A command typed at the console runs as Enter would run it; a statement without its
+        // terminator gets a numbered "/" line first.
+        if (!typed.endsWith(u'/') && !typed.endsWith(u';') && !UCmdUtil::IsSQLPLusCommand(typed)) {
+            FCmdEngine->AddSQLLineWithNumber(int(typed.count(u'\n')) + 2);
+            SMCmd->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, "/");
+        }
+        SMCmd->SetCaretCharPos(SMCmd->CharCount());
+        PressEnter();
+        return;
     } else if (SMSQLWin->Text().trimmed().isEmpty()) {
         // Nothing to run: a new prompt.
         FCmdEngine->AddSQLLineConst();
         return;
     }
     RunSMSQLWinText();
+}
+
+void TFrmCommandWindow::BreakSQL()
+{
+    TFrmMDIChildWithScript::BreakSQL();
+    SetStatusBarStatus(QStringLiteral("Script cancelling in process..."));
+    FCmdEngine->BreakExec();
+    CheckAndUpdateCommitRollback();
+    SetCanExecute(true);
+    SetCanBreak(false);
+    SetStatusBarStatus(QStringLiteral("Script cancelled"));
+}
+
+bool TFrmCommandWindow::SaveTextToFile(bool SaveAs)
+{
+    if (PCCmdWnd->currentWidget() == TSEditor) {
+        TFrmMDIChildWithScript::SaveTextToFile(SaveAs);
+        return true;
+    }
+    QString fileName = FileInfo->FFileName;
+    if ((fileName.isEmpty() || SaveAs) && !ChooseSaveFileName(kCommandFilesKind, fileName, fileName)) return false;
+    UMDIChildClassesCustom::SaveBackupFile(fileName);
+    // One atomic write: a failed one keeps the old file and names the cause.
+    try {
+        const QByteArray text = SMCmd->Text().toUtf8();
+        rtl::WriteFileAtomically(fileName, [&](QIODevice& to) { rtl::WriteAll(to, text, fileName); });
+    } catch (const rtl::Exception& e) {
+        UFunc::ShowErrorMsg(e.Message());
+        return false;
+    }
+    FileInfo->SetFileName(fileName);
+    // This write is the program's own: no change to report.
+    FileInfo->FalseChanged();
+    if (TMainWindow* main = UMainWindow::Get()) main->AddReOpenFile(fileName);
+    return true;
+}
+
+bool TFrmCommandWindow::FormKeyDown(QKeyEvent* Key)
+{
+    if (!IsWindowKey(Key)) return false;
+    if (Key->key() == Qt::Key_F5) {
+        // Nothing while no window takes explain plans.
+        if (!UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::NewExplainPlanWindowWithText)) return true;
+        if (PCCmdWnd->currentWidget() == TSEditor)
+            UObjectsOperations::NewExplainPlanWndFromSynMemo(SMSQLWin);
+        else {
+            int start = 0;
+            UObjectsOperations::NewExplainPlanWndFromStr(SMCmd->hasSelectedText() ? SMCmd->SelText()
+                                                                                  : GetLastCommand(start).trimmed());
+        }
+        return true;
+    }
+    int k = Key->key();
+    UFrmGoToLine::ShowGoToLineDialog(k, Key->modifiers(), GetActiveSynMemo());
+    return true;
+}
+
+void TFrmCommandWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (FormKeyDown(e)) return;
+    TFrmMDIChildWithScript::keyPressEvent(e);
+}
+
+void TFrmCommandWindow::PanelTimingDblClick()
+{
+    FCmdEngine->FTiming = !FCmdEngine->FTiming;
+    FCmdEngine->SetPanelState(PanelTiming->objectName(), FCmdEngine->FTiming);
+}
+
+void TFrmCommandWindow::PanelEchoDblClick()
+{
+    FCmdEngine->FEcho = !FCmdEngine->FEcho;
+    FCmdEngine->SetPanelState(PanelEcho->objectName(), FCmdEngine->FEcho);
+}
+
+void TFrmCommandWindow::PanelFeedbackDblClick()
+{
+    FCmdEngine->FFeedBack = FCmdEngine->FFeedBack == -1 ? 2 : -1;
+    FCmdEngine->SetPanelState(PanelFeedback->objectName(), FCmdEngine->FFeedBack == 2);
+}
+
+void TFrmCommandWindow::PanelHeadingDblClick()
+{
+    FCmdEngine->FHeading = !FCmdEngine->FHeading;
+    FCmdEngine->SetPanelState(PanelHeading->objectName(), FCmdEngine->FHeading);
+}
+
+void TFrmCommandWindow::PanelAutoprintDblClick()
+{
+    FCmdEngine->FAutoPrint = !FCmdEngine->FAutoPrint;
+    FCmdEngine->SetPanelState(PanelAutoprint->objectName(), FCmdEngine->FAutoPrint);
+}
+
+void TFrmCommandWindow::PanelTermoutDblClick()
+{
+    FCmdEngine->FTermOut = !FCmdEngine->FTermOut;
+    FCmdEngine->SetPanelState(PanelTermout->objectName(), FCmdEngine->FTermOut);
+}
+
+void TFrmCommandWindow::PanelVerifyDblClick()
+{
+    FCmdEngine->FVerify = !FCmdEngine->FVerify;
+    FCmdEngine->SetPanelState(PanelVerify->objectName(), FCmdEngine->FVerify);
 }
 
 void TFrmCommandWindow::RunSMSQLWinText()
@@ -229,6 +411,8 @@ void TFrmCommandWindow::CheckAndUpdateCommitRollback()
 
 bool TFrmCommandWindow::FormCloseQuery()
 {
+    // A run under way: the base asks whether to break it, and the window stays.
+    if (FCanBreak) return TFrmMDIChildWithScript::FormCloseQuery();
     try {
         CheckForSave();
     } catch (const rtl::EAbort&) {
@@ -259,8 +443,23 @@ TFrmCommandWindow* NewWindowOnEditorPage(QWidget* Owner, const QString& Caption)
 
 } // namespace
 
+TFrmCommandWindow* NewCmdWindowWithFileAndExecute(const QString& FilePath)
+{
+    auto* w = new TFrmCommandWindow(UMainWindow::Form());
+    w->SetPanelCaption(QStringLiteral("Command Window"), false);
+    QCoreApplication::processEvents();
+    w->show();
+    QCoreApplication::processEvents();
+    QString text = FilePath;
+    if (!text.isEmpty() && !text.startsWith(u'@')) text.prepend(u'@');
+    w->SMSQLWin->SetText(text);
+    w->ExecuteSQL();
+    return w;
+}
+
 TFrmCommandWindow* NewCmdWindowWithText(const QString& Text)
 {
+
     TFrmCommandWindow* w = NewWindowOnEditorPage(UMainWindow::Form(), QStringLiteral("Command Window"));
     w->SMSQLWin->SetText(Text);
     w->show();
@@ -272,6 +471,7 @@ void RegisterRoutes()
 {
     UObjectsOperations::TRoutes& r = UObjectsOperations::Routes();
     r.NewCmdWindowWithText = [](const QString& Text) { NewCmdWindowWithText(Text); };
+    r.NewCmdWindowWithFileAndExecute = [](const QString& FilePath) { NewCmdWindowWithFileAndExecute(FilePath); };
     // "Change Window to", the Files panel's "Open as" and the DDL target put their text in the
     // new window's active editor: the script's.
     UFrmMDIChildWithScript::RegisterScriptWindowClass(QStringLiteral("TFrmCommandWindow"), QStringLiteral("Command Window"),

@@ -12,11 +12,21 @@
 // before them. The user types commands at the console's prompt (the console input block below).
 //
 // F8 (ExecuteSQL) runs the Editor page's selection, or its whole text, on the Command page;
-// with an empty Editor page it writes a new prompt. The run is synchronous: the window is idle
-// again when it returns. Closing stops spooling first.
+// with an empty Editor page it writes a new prompt. A run goes on a worker: ExecuteSQL returns
+// at once and the window stays usable; the run's end makes it idle again (the interpreter's
+// OnTerminateCmdExecThread). Break (BreakSQL) says "Script cancelling in process...", waits
+// for the run's end while handling events, then "Script cancelled". Closing during a run asks
+// whether to break it and keeps the window either way; closing stops spooling first.
+//
+// F5 hands the console's selection (else the command being typed) or the Editor page's text to
+// the explain-plan route, and does nothing while no window fills the route; Ctrl+G and Alt+G
+// go to a line of the page's editor. Each status panel switches its option on a double click.
+// Save on the Command page writes the console's text as a command file (file kind 11, "pdc");
+// on the Editor page the script, as the base saves it.
 
 #include "framework/UFrmMDIChildWithScript.h"
 
+class QKeyEvent;
 class QLabel;
 class QStatusBar;
 class QTabWidget;
@@ -104,6 +114,10 @@ public:
     // ---- the window's operations
     // F8: the Editor page's selection or whole text runs on the Command page.
     void ExecuteSQL() override;
+    // Break: ends the run and returns when it has ended.
+    void BreakSQL() override;
+    // The Editor page: the base's saving; the Command page: the console as a command file.
+    bool SaveTextToFile(bool SaveAs) override;
     // The base's, then both editors' look, the console in navy.
     void LoadPreferences() override;
     void SetStatusBarStatus(const QString& text) override;
@@ -113,6 +127,17 @@ public:
     void RunSMSQLWinText();
     // Commit and Rollback follow the session's open transaction (asked of the server).
     void CheckAndUpdateCommitRollback();
+    // F5, Ctrl+G and Alt+G on either page (the base's window keys of an editor come first, in
+    // its event filter); true when the key was used.
+    bool FormKeyDown(QKeyEvent* Key);
+    // The status panels' double clicks: the option switched, the caption black when on.
+    void PanelTimingDblClick();
+    void PanelEchoDblClick();
+    void PanelFeedbackDblClick();
+    void PanelHeadingDblClick();
+    void PanelAutoprintDblClick();
+    void PanelTermoutDblClick();
+    void PanelVerifyDblClick();
 
     bool FormCloseQuery() override;
     // Stops spooling (the file keeps every line written), closes the data sets, then the base.
@@ -120,6 +145,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QLabel* NewIndicatorPanel(const char* name, const QString& caption, const QString& hint);
@@ -133,5 +159,8 @@ void RegisterRoutes();
 
 // A new command window of the main window holding the text on its Editor page, shown.
 TFrmCommandWindow* NewCmdWindowWithText(const QString& Text);
+// A new command window of the main window, shown, running the script file ("@" + the path on
+// its Editor page, run by ExecuteSQL).
+TFrmCommandWindow* NewCmdWindowWithFileAndExecute(const QString& FilePath);
 
 } // namespace UFrmCommandWindow

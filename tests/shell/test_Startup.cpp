@@ -160,7 +160,8 @@ TEST(StartupContinuation, LogonChoiceAsTable)
         {"connect=", {"connect=a/b@c"}, false, true, L::None},
         // A file to open holds back the logon offer.
         {"openfile=", {"openfile=/no/such.sql"}, false, true, L::None},
-        {"commandfile=", {"commandfile=/no/such.sql"}, false, true, L::ConnectionsDialog},
+        // So does a command file to run.
+        {"commandfile=", {"commandfile=/no/such.sql"}, false, true, L::None},
     };
     testsupport::TScriptedUI ui;
     for (const auto& c : cases) {
@@ -190,6 +191,7 @@ TEST_F(TShellFixture, RequestsWithoutTheirWindowAreSaidOnceAfterTheWindowShowsAn
     ASSERT_TRUE(file.open());
     // Every request as if its window were missing.
     CmdLineTargets.OpenFile = false;
+    CmdLineTargets.CommandFile = false;
     ui.AnswerDialog(vcl::mrCancel);   // the logon dialog
     Start({QStringLiteral("nosplash"), file.fileName(), QStringLiteral("commandfile=") + file.fileName(),
            QStringLiteral("openobject=SCOTT.EMP"), QStringLiteral("queryobject=dept"),

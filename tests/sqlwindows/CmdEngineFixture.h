@@ -10,6 +10,7 @@
 #include "platform/editor/SyntaxMemo.h"
 #include "sqlwindows/UCmdExec.h"
 #include "support/SQLWindowFixture.h"
+#include "support/Waiting.h"
 
 namespace cmdtest {
 
@@ -51,13 +52,20 @@ protected:
     // The console lines from line `from` on.
     QStringList LinesFrom(int from) const { return Lines().mid(from); }
 
-    // Runs a text as the editor page's text runs; returns the lines it added (from the prompt
-    // line the run began on).
+    // Runs a text as the editor page's text runs and waits for the run's end; returns the lines
+    // it added (from the prompt line the run began on).
     QStringList Run(const QString& text, bool typed = false)
     {
         const int from = Console->lines() - 1;
         Engine->RumCmdMain(text, typed);
+        WaitForRunEnd();
         return LinesFrom(from);
+    }
+
+    // Handles events until the engine's run has ended (its end handled).
+    void WaitForRunEnd()
+    {
+        EXPECT_TRUE(testsupport::WaitUntil([this] { return !Engine->bScriptExecuting; }, 20000));
     }
 
     // Runs one command through the interpreter's entry; returns what it added to the console.

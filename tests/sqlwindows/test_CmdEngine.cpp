@@ -187,8 +187,28 @@ TEST_F(CmdEngine, HistoryKeepsFiftyEntriesWithoutRepeats)
     EXPECT_EQ(Engine->GetCommandFromBuffer(true), QStringLiteral("SQL> "));
 }
 
+// Counts the close requests of a window's frame and refuses them.
+class TCloseRefuser : public QObject {
+public:
+    explicit TCloseRefuser(QWidget* frame) : FFrame(frame) { frame->installEventFilter(this); }
+    ~TCloseRefuser() override { FFrame->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::Close) return false;
+        ++Requests;
+        e->ignore();
+        return true;
+    }
+    int Requests = 0;
+
+private:
+    QWidget* FFrame;
+};
+
 TEST_F(CmdEngine, ExitTypedClosesTheWindowExitInATextEndsOnlyTheRun)
 {
+    // The window stays for the test: the console and components are its children.
+    TCloseRefuser frame(W->parentWidget() ? W->parentWidget() : W);
     QStringList lines = Run(QStringLiteral("exit\nprompt never"));
     EXPECT_FALSE(Engine->FCloseWindow);
     EXPECT_FALSE(lines.contains(QStringLiteral(" never")));
@@ -197,6 +217,8 @@ TEST_F(CmdEngine, ExitTypedClosesTheWindowExitInATextEndsOnlyTheRun)
     EXPECT_TRUE(Engine->FCloseWindow);
     EXPECT_FALSE(lines.contains(QStringLiteral("Execution was cancelled by user")));
     EXPECT_FALSE(W->HasCloseQuery);
+    // The close is asked once the run's end has been handled.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return frame.Requests == 1; }));
     W->HasCloseQuery = true;
     Engine.reset();
 }
@@ -329,8 +351,8 @@ TEST_F(CmdEngine, TheRunCutsTextIntoCommandsAndStatements)
 {
     const TRunCase cases[] = {
         {"select id from t;\nset timing on\nselect name from t;", {"select id from t", "select name from t"}, "Elapsed: "},
-        // SET of an UPDATE is no command: the statement stays whole.
-        {"update t\nset name = 'x'\nwhere id = 1;", {"update t\nset name = 'x'\nwhere id = 1"}, "1 row updated"},
+        // A SET line is a command line: it ends the UPDATE there, as a script of commands reads it.
+        {"update t\nset name = 'x'\nwhere id = 1;", {"update t\nset name = 'x'", "where id = 1"}, "1 row updated"},
         {"select id from t\nwhere id in (select id from t\nstart with id = 1\nconnect by prior id = id + 100);",
          {"select id from t\nwhere id in (select id from t\nstart with id = 1\nconnect by prior id = id + 100)"}, "1 row selected"},
         {"-- a note\nselect id from t;", {"select id from t"}, "SQL> -- a note"},

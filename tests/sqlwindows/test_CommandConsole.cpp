@@ -95,7 +95,14 @@ protected:
     {
         QTest::keyClicks(w->SMCmd, line);
         QTest::keyClick(w->SMCmd, Qt::Key_Return);
-        // The input line's colour follows once the events at hand are through.
+        Settle(w);
+    }
+
+    // The run Enter started has ended (runs go on a worker) and the input line's colour
+    // followed once the events at hand are through.
+    static void Settle(TFrmCommandWindow* w)
+    {
+        EXPECT_TRUE(testsupport::WaitUntil([w] { return !w->IsCmdRunning(); }));
         QCoreApplication::processEvents();
     }
 
@@ -233,9 +240,43 @@ TEST_F(CommandConsoleTest, EnterRunsTheCommandWhereverTheCaretIs)
     // The caret on the connection line: Enter still takes the input line.
     w->SMCmd->SetCaretPos({3, 0});
     QTest::keyClick(w->SMCmd, Qt::Key_Return);
-    QCoreApplication::processEvents();
+    Settle(w);
     EXPECT_EQ(Sent(), QStringList{QStringLiteral("select id from t")});
     ExpectInputLine(w, QStringLiteral("SQL> "), "after the run");
+}
+
+TEST_F(CommandConsoleTest, ExecuteRunsWhatIsTypedAtTheConsole)
+{
+    const struct {
+        const char* Typed;
+        QStringList Added;     // the console's lines from the input line on, before the output
+        QStringList Sent;
+    } cases[] = {
+        // A statement without its terminator gets a numbered "/" line and runs once.
+        {"select id from t", {"SQL> select id from t", "  2  /"}, {"select id from t"}},
+        {"select id\nfrom t", {"SQL> select id", "  2  from t", "  3  /"}, {"select id\nfrom t"}},
+        // With its terminator, or a command: as Enter runs it.
+        {"select id from t;", {"SQL> select id from t;"}, {"select id from t"}},
+        {"set timing on", {"SQL> set timing on"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TFrmCommandWindow* w = Open();
+        ASSERT_NE(w, nullptr);
+        const QStringList typed = QString::fromLatin1(c.Typed).split(u'\n');
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            if (i > 0) Enter(w, QString());
+            QTest::keyClicks(w->SMCmd, typed[i]);
+        }
+        const int from = LastLine(w) - int(typed.size()) + 1;
+        FrmMain->actExecute->trigger();
+        Settle(w);
+        EXPECT_EQ(Lines(w).mid(from, c.Added.size()), c.Added);
+        EXPECT_EQ(Sent(), c.Sent);
+        ExpectInputLine(w, QStringLiteral("SQL> "), "after the run");
+        EXPECT_EQ(Commits(), 0);
+        w->parentWidget()->close();
+    }
 }
 
 TEST_F(CommandConsoleTest, KeysKeepThePromptAndRecallCommands)
@@ -383,7 +424,7 @@ TEST_F(CommandConsoleTest, EnterDuringARunDoesNothingAndTheInputLineIsNotColoure
 
     // Idle again: the same Enter runs it.
     QTest::keyClick(w->SMCmd, Qt::Key_Return);
-    QCoreApplication::processEvents();
+    Settle(w);
     EXPECT_EQ(Sent(), QStringList{QStringLiteral("select name from t")});
     ExpectInputLine(w, QStringLiteral("SQL> "), "after the run");
 }

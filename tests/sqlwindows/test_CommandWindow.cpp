@@ -3,19 +3,25 @@
 // a script holding SQL*Plus commands in one.
 
 #include <QAction>
+#include <QComboBox>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QFile>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include "core/UDM_Dlg.h"
+#include "core/UDM_Pref.h"
 #include "core/UNativeXmlIg.h"
 #include "core/UObjectsOperations.h"
 #include "framework/UFrmRestoreWindows.h"
@@ -24,10 +30,12 @@
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
+#include "shell/UCommandLine.h"
 #include "shell/UFrmMain.h"
 #include "sqlwindows/UCmdExec.h"
 #include "sqlwindows/UFrmCommandWindow.h"
 #include "support/SQLWindowFixture.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -51,6 +59,15 @@ protected:
         auto* w = testsupport::OpenNewWindow<TFrmCommandWindow>(FrmMain->NewCommandWindowAction);
         if (w) EXPECT_TRUE(w->OraSession1->Connected());
         return w;
+    }
+    // Handles events until no command window runs anything (each run's end handled).
+    static void WaitForRuns()
+    {
+        EXPECT_TRUE(testsupport::WaitUntil([] {
+            for (TFrmCommandWindow* w : CommandWindows())
+                if (w->FCmdEngine->bScriptExecuting) return false;
+            return true;
+        }, 20000));
     }
     static void CloseAll()
     {
@@ -151,6 +168,7 @@ TEST_F(CommandWindowTest, ExecuteFromTheEditorPageShowsTheCommandPageAndEndsIdle
     w->PCCmdWnd->setCurrentWidget(w->TSEditor);
     w->SMSQLWin->SetText(QStringLiteral("select * from t;"));
     FrmMain->actExecute->trigger();
+    WaitForRuns();
     EXPECT_EQ(w->PCCmdWnd->currentWidget(), w->TSCommand);
     EXPECT_TRUE(FrmMain->actExecute->isEnabled());
     EXPECT_FALSE(FrmMain->actBreak->isEnabled());
@@ -261,6 +279,7 @@ TEST_F(CommandWindowTest, SqlWindowOffersACommandWindowForSqlPlusCommandsButNotF
         if (c.Line) Ui.Answer(c.Answer);
         Server->ClearLog();
         FrmMain->actExecute->trigger();
+        WaitForRuns();
         EXPECT_EQ(Ui.Texts(QStringLiteral("question")),
                   c.Line ? QStringList{question.arg(QString::fromUtf8(c.Line))} : QStringList())
             << c.Text;
@@ -345,6 +364,7 @@ TEST_F(CommandWindowTest, ExecuteRunsTheEditorPageWithTimingAndPrintsRowsAndElap
     ASSERT_TRUE(QTest::qWaitForWindowActive(FrmMain));
     w->SMSQLWin->setFocus();
     QTest::keyClick(w->SMSQLWin, Qt::Key_F8);
+    WaitForRuns();
     EXPECT_EQ(w->PCCmdWnd->currentWidget(), w->TSCommand);
     const QStringList lines = ConsoleLines(w).mid(from);
     const QString joined = lines.join(u'|');
@@ -378,6 +398,7 @@ TEST_F(CommandWindowTest, ExecuteRunsOnlyTheSelectionAndAnEmptyEditorGivesAPromp
     Server->ClearLog();
     int from = w->SMCmd->lines() - 1;
     FrmMain->actExecute->trigger();
+    WaitForRuns();
     EXPECT_EQ(ConsoleLines(w).mid(from), (QStringList{QStringLiteral("SQL> "), QStringLiteral("SQL> ")}));
     EXPECT_TRUE(Server->Statements().filter(QStringLiteral("from t")).isEmpty());
 
@@ -386,6 +407,7 @@ TEST_F(CommandWindowTest, ExecuteRunsOnlyTheSelectionAndAnEmptyEditorGivesAPromp
     w->SMSQLWin->setSelection(1, 0, 1, 17);
     from = w->SMCmd->lines() - 1;
     FrmMain->actExecute->trigger();
+    WaitForRuns();
     const QStringList lines = ConsoleLines(w).mid(from);
     EXPECT_EQ(lines.first(), QStringLiteral("SQL> select id from t")) << lines.join(u'|').toStdString();
     EXPECT_FALSE(lines.join(u'\n').contains(QLatin1String("select name"))) << lines.join(u'|').toStdString();
@@ -398,6 +420,7 @@ TEST_F(CommandWindowTest, AnInsertLeavesCommitEnabledAndAFailureIsARedLine)
     ASSERT_NE(w, nullptr);
     w->SMSQLWin->SetText(QStringLiteral("insert into t values (3, 'c');\ninsert into nosuch values (1);"));
     FrmMain->actExecute->trigger();
+    WaitForRuns();
     const QString console = w->SMCmd->Text();
     EXPECT_TRUE(console.contains(QLatin1String("\n1 row inserted\n"))) << console.toStdString();
     const QList<editor::TUserRange> red = w->SMCmd->UserRanges(QStringLiteral("StyleRedLine"));
@@ -417,6 +440,7 @@ TEST_F(CommandWindowTest, ClosingTheWindowStopsSpoolingWithEveryLineInTheFile)
     const QString file = Folder.filePath(QStringLiteral("spool/out.lst"));
     w->SMSQLWin->SetText(QStringLiteral("spool ") + file + QStringLiteral("\nselect name from t;"));
     FrmMain->actExecute->trigger();
+    WaitForRuns();
     ASSERT_FALSE(w->FCmdEngine->SpoolFileName.isEmpty());
     w->HasCloseQuery = false;
     qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
@@ -437,6 +461,7 @@ TEST_F(CommandWindowTest, TheSqlWindowsYesRunsDefineOffAndAnInsertInACommandWind
     Ui.Answer(vcl::mrYes);
     Server->ClearLog();
     FrmMain->actExecute->trigger();
+    WaitForRuns();
     TFrmCommandWindow* w = Newest();
     ASSERT_NE(w, nullptr);
     // No substitution was asked for "&b", and the row went in on the command window's session.
@@ -453,4 +478,319 @@ TEST_F(CommandWindowTest, TheSqlWindowsYesRunsDefineOffAndAnInsertInACommandWind
     EXPECT_EQ(inserts, 1);
     EXPECT_TRUE(sql->ResultTabs().isEmpty());
     EXPECT_EQ(sql->FrmQuerySelectResult, nullptr);
+}
+
+TEST_F(CommandWindowTest, TheWindowStaysUsableWhileARunIsHeldAndBreakSaysSo)
+{
+    TFrmCommandWindow* w = OpenCommandWindow();
+    ASSERT_NE(w, nullptr);
+    auto latch = Server->BlockNextCall(QStringLiteral("^select name from t"));
+    w->SMSQLWin->SetText(QStringLiteral("select name from t;\nprompt after"));
+    FrmMain->actExecute->trigger();
+    // The run hands its echo over first: the wait handles events.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return latch->IsBlocked(); }));
+    // Execute returned with the run under way: Break is offered, Execute, Commit and Rollback are not.
+    EXPECT_TRUE(w->FCmdEngine->bScriptExecuting);
+    EXPECT_TRUE(FrmMain->actBreak->isEnabled());
+    EXPECT_FALSE(FrmMain->actExecute->isEnabled());
+    EXPECT_FALSE(FrmMain->actCommit->isEnabled());
+    // The window takes typing meanwhile, and another Execute starts nothing.
+    w->PCCmdWnd->setCurrentWidget(w->TSEditor);
+    w->SMSQLWin->SetCaretCharPos(w->SMSQLWin->CharCount());
+    QTest::keyClicks(w->SMSQLWin, QStringLiteral(" -- typed"));
+    EXPECT_TRUE(w->SMSQLWin->Text().endsWith(QLatin1String("prompt after -- typed")));
+    w->ExecuteSQL();
+
+    // Break: the status says it is cancelling while it waits, then that it is cancelled.
+    QStringList statuses;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (statuses.isEmpty() || statuses.last() != w->StatusText()) statuses << w->StatusText();
+    });
+    watch.start(0);
+    FrmMain->actBreak->trigger();
+    watch.stop();
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Script cancelling in process..."))) << statuses.join(u'|').toStdString();
+    EXPECT_EQ(w->StatusText(), QStringLiteral("Script cancelled"));
+    EXPECT_FALSE(w->FCmdEngine->bScriptExecuting);
+    EXPECT_TRUE(latch->WasBroken());
+    EXPECT_TRUE(FrmMain->actExecute->isEnabled());
+    EXPECT_FALSE(FrmMain->actBreak->isEnabled());
+    const QString console = w->SMCmd->Text();
+    EXPECT_EQ(console.count(QLatin1String("Execution was cancelled by user")), 1) << console.toStdString();
+    EXPECT_FALSE(console.contains(QLatin1String("\n after"))) << console.toStdString();
+    // The held statement ran once: the second Execute started nothing.
+    EXPECT_EQ(console.count(QLatin1String("SQL> select name from t;\n")), 1) << console.toStdString();
+    const QList<editor::TUserRange> red = w->SMCmd->UserRanges(QStringLiteral("StyleRedLine"));
+    ASSERT_EQ(red.size(), 1);
+    EXPECT_TRUE(console.mid(red[0].Start, red[0].Length).startsWith(QLatin1String("ORA-01013")));
+    EXPECT_TRUE(Ui.Messages.isEmpty());
+}
+
+TEST_F(CommandWindowTest, ClosingDuringARunAsksAndKeepsTheWindow)
+{
+    TFrmCommandWindow* w = OpenCommandWindow();
+    ASSERT_NE(w, nullptr);
+    auto latch = Server->BlockNextCall(QStringLiteral("^select name from t"));
+    w->SMSQLWin->SetText(QStringLiteral("select name from t;"));
+    FrmMain->actExecute->trigger();
+    // The run hands its echo over first: the wait handles events.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return latch->IsBlocked(); }));
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    const struct {
+        int Answer;
+        bool StillRunning;
+    } cases[] = {{vcl::mrNo, true}, {vcl::mrYes, false}};
+    for (const auto& c : cases) {
+        Ui.Messages.clear();
+        Ui.Answer(c.Answer);
+        sub->close();
+        EXPECT_EQ(Ui.Texts(QStringLiteral("question")),
+                  QStringList{QStringLiteral("Script is still executing.\r\nDo you want terminate execution?")});
+        EXPECT_EQ(CommandWindows(), QList<TFrmCommandWindow*>{w});
+        EXPECT_EQ(w->FCmdEngine->bScriptExecuting.load(), c.StillRunning);
+    }
+    EXPECT_TRUE(latch->WasBroken());
+}
+
+TEST_F(CommandWindowTest, ExitTypedClosesTheWindowExitInTheEditorDoesNot)
+{
+    TFrmCommandWindow* w = OpenCommandWindow();
+    ASSERT_NE(w, nullptr);
+    w->SMSQLWin->SetText(QStringLiteral("exit\nprompt never"));
+    FrmMain->actExecute->trigger();
+    WaitForRuns();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(CommandWindows(), QList<TFrmCommandWindow*>{w});
+    EXPECT_TRUE(w->SMCmd->Text().contains(QLatin1String("Execution was cancelled by user")));
+    EXPECT_FALSE(w->SMCmd->Text().contains(QLatin1String(" never")));
+
+    // What the console runs as typed: the window closes without asking to save.
+    w->SetNeedSave(true);
+    QPointer<TFrmCommandWindow> typed(w);
+    w->FCmdEngine->RumCmdMain(QStringLiteral("exit"), true);
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return typed.isNull();
+    }));
+    EXPECT_TRUE(CommandWindows().isEmpty());
+    EXPECT_TRUE(Ui.Messages.isEmpty());
+}
+
+TEST_F(CommandWindowTest, CommandFileOnTheCommandLineRunsItInACommandWindow)
+{
+    const QString file = Folder.filePath(QStringLiteral("run.sql"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("prompt from the file\nselect name from t;\n");
+    }
+    ASSERT_TRUE(CmdLineTargets.CommandFile);
+    UCommandLine::InitCommandLineParameters({QStringLiteral("commandfile=") + file});
+    const auto reset = qScopeGuard([] { UCommandLine::InitCommandLineParameters({}); });
+    EXPECT_TRUE(CmdLineParams.UnbuiltRequests().isEmpty());
+    CmdLineParams.ExecuteParams2();
+    TFrmCommandWindow* w = Newest();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->SMSQLWin->Text(), QStringLiteral("@") + file);
+    WaitForRuns();
+    EXPECT_EQ(w->PCCmdWnd->currentWidget(), w->TSCommand);
+    const QString console = w->SMCmd->Text();
+    EXPECT_TRUE(console.contains(QLatin1String("\n from the file\n"))) << console.toStdString();
+    EXPECT_TRUE(console.contains(QLatin1String("\na "))) << console.toStdString();
+    EXPECT_TRUE(Ui.Messages.isEmpty());
+}
+
+TEST_F(CommandWindowTest, ExecuteRulesAsATable)
+{
+    TFrmCommandWindow* w = OpenCommandWindow();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        bool EditorPage;
+        const char* Text;
+        int SelectedLine;       // -1: nothing selected
+        QStringList Added;      // the console lines the run adds after its first prompt line
+    } cases[] = {
+        // Nothing to run: a new prompt only.
+        {false, "", -1, {"SQL> ", "SQL> "}},
+        {false, "  \n ", -1, {"SQL> ", "SQL> "}},
+        // The Editor page's text runs from the Command page too.
+        {false, "prompt one", -1, {"SQL> prompt one", " one", "SQL> "}},
+        // From the Editor page: the Command page comes up; a selection runs alone.
+        {true, "prompt one\nprompt two", 1, {"SQL> prompt two", " two", "SQL> "}},
+        {true, "prompt one\nprompt two", -1, {"SQL> prompt one", " one", "SQL> prompt two", " two", "SQL> "}},
+    };
+    for (const auto& c : cases) {
+        w->PCCmdWnd->setCurrentWidget(c.EditorPage ? w->TSEditor : w->TSCommand);
+        w->SMSQLWin->SetText(QString::fromLatin1(c.Text));
+        if (c.SelectedLine >= 0)
+            w->SMSQLWin->setSelection(c.SelectedLine, 0, c.SelectedLine, w->SMSQLWin->text(c.SelectedLine).size());
+        const int from = w->SMCmd->lines() - 1;
+        FrmMain->actExecute->trigger();
+        WaitForRuns();
+        EXPECT_EQ(w->PCCmdWnd->currentWidget(), w->TSCommand) << c.Text;
+        EXPECT_EQ(ConsoleLines(w).mid(from), c.Added) << c.Text;
+    }
+    EXPECT_TRUE(Ui.Messages.isEmpty());
+}
+
+TEST_F(CommandWindowTest, StatusPanelsSwitchTheirOptionOnADoubleClick)
+{
+    TFrmCommandWindow* w = OpenCommandWindow();
+    ASSERT_NE(w, nullptr);
+    TCmdEngine* e = w->FCmdEngine;
+    const QColor black(0, 0, 0), grey(160, 160, 164);
+    const struct {
+        QLabel* Panel;
+        std::function<bool()> On;
+    } cases[] = {
+        {w->PanelTiming, [e] { return e->FTiming.load(); }},
+        {w->PanelEcho, [e] { return e->FEcho.load(); }},
+        {w->PanelHeading, [e] { return e->FHeading.load(); }},
+        {w->PanelAutoprint, [e] { return e->FAutoPrint.load(); }},
+        {w->PanelTermout, [e] { return e->FTermOut.load(); }},
+        {w->PanelVerify, [e] { return e->FVerify.load(); }},
+    };
+    for (const auto& c : cases) {
+        for (int click = 0; click < 2; ++click) {
+            const bool before = c.On();
+            QTest::mouseDClick(c.Panel, Qt::LeftButton);
+            EXPECT_EQ(c.On(), !before) << c.Panel->objectName().toStdString();
+            EXPECT_EQ(c.Panel->palette().color(QPalette::WindowText), c.On() ? black : grey)
+                << c.Panel->objectName().toStdString();
+        }
+    }
+    // FDB after SET FEEDBACK 5: off (grey), then 2 (black).
+    w->SMSQLWin->SetText(QStringLiteral("set feedback 5"));
+    FrmMain->actExecute->trigger();
+    WaitForRuns();
+    ASSERT_EQ(e->FFeedBack.load(), 5);
+    QTest::mouseDClick(w->PanelFeedback, Qt::LeftButton);
+    EXPECT_EQ(e->FFeedBack.load(), -1);
+    EXPECT_EQ(w->PanelFeedback->palette().color(QPalette::WindowText), grey);
+    QTest::mouseDClick(w->PanelFeedback, Qt::LeftButton);
+    EXPECT_EQ(e->FFeedBack.load(), 2);
+    EXPECT_EQ(w->PanelFeedback->palette().color(QPalette::WindowText), black);
+}
+
+namespace {
+
+// With the save dialog and the program's file kinds.
+class CommandWindowFiles : public CommandWindowTest {
+protected:
+    void SetUp() override
+    {
+        CommandWindowTest::SetUp();
+        DM_Dlg = new TDM_Dlg();
+        DM_Pref = new TDM_Pref();
+    }
+    void TearDown() override
+    {
+        CommandWindowTest::TearDown();
+        delete std::exchange(DM_Pref, nullptr);
+        delete std::exchange(DM_Dlg, nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(CommandWindowFiles, SavingTheCommandPageWritesTheConsoleAsACommandFile)
+{
+    TFrmCommandWindow* w = OpenCommandWindow();
+    ASSERT_NE(w, nullptr);
+    w->SMSQLWin->SetText(QStringLiteral("prompt saved line"));
+    FrmMain->actExecute->trigger();
+    WaitForRuns();
+    const QString file = Folder.filePath(QStringLiteral("session.pdc"));
+    const struct {
+        int Replace;          // the answer to the question before replacing
+        bool Written;
+    } cases[] = {{vcl::mrNo, false}, {vcl::mrYes, true}};
+    for (const auto& c : cases) {
+        {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("old text");
+        }
+        Ui.Messages.clear();
+        w->PCCmdWnd->setCurrentWidget(w->TSCommand);
+        Ui.AnswerFile(file);
+        Ui.Answer(c.Replace);
+        // Save As of the main window and Ctrl+Shift+S call this on the active window.
+        EXPECT_EQ(w->SaveTextToFile(true), c.Written);
+        ASSERT_EQ(Ui.Texts(QStringLiteral("question")),
+                  QStringList{QStringLiteral("The file ") + file + QStringLiteral(" already exists.\r\nReplace the existing file?")});
+        EXPECT_EQ(Ui.PendingAnswers(), 0);
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(saved.readAll());
+        if (c.Written) {
+            EXPECT_EQ(text, w->SMCmd->Text());
+            EXPECT_TRUE(text.contains(QLatin1String("\n saved line\n"))) << text.toStdString();
+        } else {
+            EXPECT_EQ(text, QStringLiteral("old text"));
+        }
+    }
+    // The dialog offered command files.
+    const QList<testsupport::TShownMessage> files = [&] {
+        QList<testsupport::TShownMessage> r;
+        for (const auto& m : Ui.Messages)
+            if (m.Kind == QLatin1String("file")) r << m;
+        return r;
+    }();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].Text.contains(QLatin1String("*.pdc"))) << files[0].Text.toStdString();
+    // The Editor page still saves its script.
+    EXPECT_EQ(w->SMSQLWin->Text(), QStringLiteral("prompt saved line"));
+}
+
+TEST_F(CommandWindowTest, F5HandsTheCommandOrTheEditorTextToTheExplainPlanRoute)
+{
+    TFrmCommandWindow* w = OpenCommandWindow();
+    ASSERT_NE(w, nullptr);
+    const UObjectsOperations::TRoutes saved = UObjectsOperations::Routes();
+    const auto restore = qScopeGuard([&] { UObjectsOperations::Routes() = saved; });
+    // Without an explain-plan window F5 does nothing.
+    UObjectsOperations::Routes().NewExplainPlanWindowWithText = nullptr;
+    QTest::keyClick(w->SMCmd, Qt::Key_F5);
+    QStringList explained;
+    UObjectsOperations::Routes().NewExplainPlanWindowWithText = [&](const QString& text) { explained << text; };
+    // The console's selection.
+    ASSERT_TRUE(w->SMCmd->text(1).startsWith(QLatin1String("Connected as ")));
+    w->SMCmd->setSelection(1, 0, 1, 9);
+    QTest::keyClick(w->SMCmd, Qt::Key_F5);
+    // The Editor page's text.
+    w->PCCmdWnd->setCurrentWidget(w->TSEditor);
+    w->SMSQLWin->SetText(QStringLiteral("select * from t"));
+    QTest::keyClick(w->SMSQLWin, Qt::Key_F5);
+    EXPECT_EQ(explained, (QStringList{QStringLiteral("Connected"), QStringLiteral("select * from t")}));
+}
+
+TEST_F(CommandWindowTest, CtrlGAndAltGGoToALineOfThePagesEditor)
+{
+    TFrmCommandWindow* w = OpenCommandWindow();
+    ASSERT_NE(w, nullptr);
+    w->SMSQLWin->SetText(QStringLiteral("prompt 1\nprompt 2\nprompt 3"));
+    const struct {
+        bool EditorPage;
+        Qt::KeyboardModifier Modifier;
+        const char* Line;   // 1-based, as typed in the dialog
+        int CaretLine;      // 0-based
+    } cases[] = {
+        {true, Qt::ControlModifier, "3", 2},
+        {true, Qt::AltModifier, "2", 1},
+        {false, Qt::ControlModifier, "2", 1},
+    };
+    for (const auto& c : cases) {
+        w->PCCmdWnd->setCurrentWidget(c.EditorPage ? w->TSEditor : w->TSCommand);
+        editor::TSyntaxMemo* memo = c.EditorPage ? w->SMSQLWin : w->SMCmd;
+        Ui.OnDialog([&c](QDialog* d) {
+            d->findChild<QComboBox*>(QStringLiteral("CBNewLineNumber"))->setCurrentText(QString::fromLatin1(c.Line));
+            d->findChild<QPushButton*>(QStringLiteral("btnGoToNewLineNumber"))->click();
+        });
+        QTest::keyClick(memo, Qt::Key_G, c.Modifier);
+        EXPECT_EQ(memo->CaretPos().Y, c.CaretLine) << c.Line;
+        EXPECT_EQ(Ui.PendingAnswers(), 0);
+    }
 }
