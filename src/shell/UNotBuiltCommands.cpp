@@ -21,7 +21,6 @@ struct TNotBuilt {
 const TNotBuilt kNotBuilt[] = {
     // File, New and the "New" menu
     {"NewTestWindowAction", "Test Window"},
-    {"NewExplainPlanWindowAction", "Explain Plan Window"},
     {"NewFunction", "Function"}, {"NewProcedure", "Procedure"},
     {"NewPackage", "Package"}, {"NewTrigger", "Trigger"}, {"NewType", "Type"}, {"NewJavaSource", "Java Source"},
     {"NewTable", "Table"}, {"NewSequence", "Sequence"}, {"NewSynonym", "Synonym"}, {"NewView", "View"},
@@ -29,8 +28,6 @@ const TNotBuilt kNotBuilt[] = {
     {"NewQueueTable", "Queue Table"}, {"NewUser", "User"}, {"NewRole", "Role"}, {"NewProfile", "Profile"},
     {"NewDatabaseLink", "Database Link"}, {"NewMaterializedView", "Materialized View"},
     // File
-    // Editor commands of the toolbar
-    {"actExplainPlan", "Explain Plan"},
     // Tools
     {"FindDatabaseObjects1", "Find Database Objects"},
     {"actInvalidObjects", "Compile Invalid Objects"},
