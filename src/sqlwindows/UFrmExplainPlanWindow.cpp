@@ -184,10 +184,8 @@ TFrmExplainPlanWindow::TFrmExplainPlanWindow(QWidget* owner) : TFrmMDIChildWithS
     WireFrame(FrameExpPlan1, false);
     WireFrame(FrameExpPlan2, true);
     RestoreGridLayout(FrameExpPlan1);
-    for (QStatusBar* bar : {SBExpPlanWnd, SBExpPlanWnd2}) {
-        bar->installEventFilter(this);
-        StatusLabel(bar)->installEventFilter(this);
-    }
+    // A click on a panel reaches its bar.
+    for (QStatusBar* bar : {SBExpPlanWnd, SBExpPlanWnd2}) bar->installEventFilter(this);
 
     const auto click = [this](QToolButton* b, void (TFrmExplainPlanWindow::*handler)()) {
         connect(b, &QToolButton::clicked, this, [this, handler] { vcl::RunHandled(this, [this, handler] { (this->*handler)(); }); });
@@ -580,9 +578,8 @@ bool TFrmExplainPlanWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // A click on a status bar shows an Oracle message it holds.
     if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == SBExpPlanWnd || watched == StatusLabel(SBExpPlanWnd)) UFunc::ShowErrorFromStatusBar(StatusText());
-        else if (watched == SBExpPlanWnd2 || watched == StatusLabel(SBExpPlanWnd2))
-            UFunc::ShowErrorFromStatusBar(StatusText2());
+        if (watched == SBExpPlanWnd) UFunc::ShowErrorFromStatusBar(StatusText().trimmed());
+        else if (watched == SBExpPlanWnd2) UFunc::ShowErrorFromStatusBar(StatusText2().trimmed());
     }
     if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
         && (watched == SMSQLWin || watched == SMSQLWin2)) {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -755,4 +756,89 @@ TEST_F(ExplainPlanTest, ReplaceSwitchesGoToTheirFileAndBack)
     EXPECT_FALSE(second->FrameExpPlan1->CBReplaceNewOld->isChecked());
     EXPECT_TRUE(second->FrameExpPlan1->CBReplaceVariablesConsts->isChecked());
     EXPECT_FALSE(second->FrameExpPlan1->CBReplaceVariablesConsts->isEnabled());
+}
+
+TEST_F(ExplainPlanTest, AFailingAlterOrModeQueryLeavesTheWindowUsable)
+{
+    Server->On(QStringLiteral("select value from v$parameter where name = 'optimizer_mode'"),
+               TStandinAnswer::Error(942, QStringLiteral("table or view does not exist")));
+    Server->OnMatch(QStringLiteral("(?i)^alter session set sql_trace"),
+                    TStandinAnswer::Error(1031, QStringLiteral("insufficient privileges")));
+    TFrmExplainPlanWindow* w = NewExplainWindow();
+    ASSERT_NE(w, nullptr);
+    // The goal the session's mode cannot be read for is "All rows".
+    Explain(w, QStringLiteral("select * from t"));
+    EXPECT_EQ(w->FrameExpPlan1->CBOptimizerGoal->currentText(), QStringLiteral("All rows"));
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(u'\n').toStdString();
+    Explain(w, QStringLiteral("alter session set sql_trace = true"));
+    const QString error = QStringLiteral("ORA-01031: insufficient privileges");
+    EXPECT_EQ(w->StatusText(), u' ' + error);
+    EXPECT_EQ(Errors(), QStringList{error});
+    EXPECT_TRUE(FrmMain->actExecute->isEnabled());
+    EXPECT_TRUE(w->FrameExpPlan1->PanelOptimizerGoal->isEnabled());
+}
+
+TEST_F(ExplainPlanTest, AClickOnTheRightStatusBarShowsTheRightPanesError)
+{
+    Refusals = {{QStringLiteral("nowhere"), 942, QStringLiteral("table or view does not exist")}};
+    TFrmExplainPlanWindow* w = NewExplainWindow();
+    ASSERT_NE(w, nullptr);
+    w->TBDblExpPlan->click();
+    w->SMSQLWin->SetText(QStringLiteral("select * from t"));
+    w->SMSQLWin2->SetText(QStringLiteral("select * from nowhere"));
+    FrmMain->actExecute->trigger();
+    ASSERT_TRUE(WaitIdle(w));
+    const QString error = QStringLiteral("ORA-00942: table or view does not exist");
+    EXPECT_EQ(w->StatusText2(), u' ' + error);
+    EXPECT_EQ(w->StatusText(), QStringLiteral(" "));
+    Ui.Messages.clear();
+    QTest::mouseClick(w->SBExpPlanWnd2->findChild<QLabel*>(QStringLiteral("StatusPanelStatus")), Qt::LeftButton);
+    EXPECT_EQ(Errors(), QStringList{error.trimmed()}) << Errors().join(u'|').toStdString() << Ui.Messages.size();
+}
+
+TEST_F(ExplainPlanTest, GridCommandsSayWhatWentWrong)
+{
+    Plan << QVariantList{2, 1, QStringLiteral("INDEX"), QStringLiteral("RANGE SCAN"), QStringLiteral("SCOTT"),
+                         QStringLiteral("GONE_IDX"), QStringLiteral("INDEX"), QVariant(), 1, QStringLiteral("NAME='a'"),
+                         QVariant()};
+    Server->OnMatch(QStringLiteral("^analyze "), TStandinAnswer::Error(942, QStringLiteral("table or view does not exist")));
+    Server->OnMatch(QStringLiteral("from sys.all_indexes where owner = :o and index_name = :n"),
+                    TStandinAnswer::Query({{QStringLiteral("T")}}, {}));
+    TFrmExplainPlanWindow* w = NewExplainWindow();
+    ASSERT_NE(w, nullptr);
+    Explain(w, QStringLiteral("select * from t where name = 'a'"));
+    TFrameExpPlan* f = w->FrameExpPlan1;
+    ClickRow(f, 1);
+    const QString status = w->StatusText();
+    f->epAnalyze1->trigger();
+    EXPECT_EQ(Errors(), QStringList{QStringLiteral("ORA-00942: table or view does not exist")});
+    EXPECT_EQ(w->StatusText(), status);
+    Ui.Messages.clear();
+    auto& route = UObjectsOperations::Routes().GlobOpenObjectEditor;
+    const auto previous = route;
+    int opened = 0;
+    route = [&](TObjectTypeIg, const QString&, const QString&, const QString&, const QString&, bool) {
+        ++opened;
+        return true;
+    };
+    ClickRow(f, 2);
+    f->PM_ExplPlanGridPopup();
+    f->epOpen1->trigger();
+    route = previous;
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(Errors(), QStringList{QStringLiteral("Table for index ")
+                                    + UObjectsOperations::GetFullVariantObjName(QStringLiteral("SCOTT"),
+                                                                                QStringLiteral("GONE_IDX"), QString())
+                                    + QStringLiteral(" not found")});
+    // The predicate's whole text in the viewer.
+    QString shown;
+    Ui.OnDialog([&](QDialog* d) { shown = d->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText(); });
+    grid::TDBGridEh* g = f->DBGridExpl_plan;
+    const QModelIndex cell = g->model()->index(2, g->ModelColumnOf(g->FindFieldColumn(QStringLiteral("ACCESS_PREDICATES"))));
+    g->scrollTo(cell);
+    g->setCurrentIndex(cell);
+    const QRect button = g->EditButtonRect(cell);
+    ASSERT_FALSE(button.isEmpty());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, button.center());
+    EXPECT_EQ(shown, QStringLiteral("NAME='a'"));
 }
