@@ -113,7 +113,9 @@ TFrameExpPlan::TFrameExpPlan(QWidget* parent) : QWidget(parent)
     CreateGridMenu();
 }
 
-TFrameExpPlan::~TFrameExpPlan()
+TFrameExpPlan::~TFrameExpPlan() { StopWorker(); }
+
+void TFrameExpPlan::StopWorker()
 {
     // A worker still running is stopped and waited for; a question it waits on is answered No
     // (the pane is going).
@@ -128,6 +130,7 @@ TFrameExpPlan::~TFrameExpPlan()
         bClosing = true;
         while (!t->wait(20)) QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         delete t;
+        bExecuting = false;
     }
 }
 
@@ -635,7 +638,7 @@ void TFrameExpPlan::ApplyPlanTree()
 
 void TFrameExpPlan::MT_Expl_planAfterScroll()
 {
-    if (!MT_Expl_plan->Active() || MT_Expl_plan->IsEmpty()) return;
+    if (!PlanShown()) return;
     const bool statementRow = MT_Expl_plan->FieldByName(QStringLiteral("ID"))->AsInteger() == 0
                               && !MT_Expl_plan->FieldByName(QStringLiteral("ID"))->IsNull();
     const QString key = (statementRow ? MT_Expl_plan->FieldByName(QStringLiteral("OPERATION"))

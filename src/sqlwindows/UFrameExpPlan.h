@@ -183,6 +183,8 @@ public:
     QString GetExpPlnCmd() const;
     bool CheckForAlter(const QString& cmd);
     void BreakExecSQL();
+    // The pane is going: a running worker is stopped and waited for, its result dropped.
+    void StopWorker();
     void ClearMT();
     void DisableControlsForExecute();
     void FrameEndExpPln();
@@ -244,6 +246,8 @@ private:
     void CreateGridMenu();
     void CreatePlanFields();
     void FillDetailed();
+    // The plan has rows and no run holds the table.
+    bool PlanShown() const;
     QString CurrentString(const QString& Field) const;
     // Runs analyze / rebuild for the current row on the main session.
     void RunObjectStatement(bool Rebuild);

@@ -80,16 +80,21 @@ void TFrameExpPlan::CreateGridMenu()
             [this](const QPoint& p) { PM_ExplPlanGrid->popup(DBGridExpl_plan->viewport()->mapToGlobal(p)); });
 }
 
+bool TFrameExpPlan::PlanShown() const
+{
+    // While a run fills the table it is the worker's.
+    return !bExecuting && MT_Expl_plan->Active() && !MT_Expl_plan->IsEmpty();
+}
+
 QString TFrameExpPlan::CurrentString(const QString& Field) const
 {
-    if (!MT_Expl_plan->Active() || MT_Expl_plan->IsEmpty()) return QString();
+    if (!PlanShown()) return QString();
     return MT_Expl_plan->FieldByName(Field)->AsString();
 }
 
 void TFrameExpPlan::PM_ExplPlanGridPopup()
 {
-    const bool rows = MT_Expl_plan->Active() && !MT_Expl_plan->IsEmpty();
-    const TObjectTypeIg kind = RowKind(rows ? CurrentString(QStringLiteral("OBJECT_TYPE")) : QString());
+    const TObjectTypeIg kind = RowKind(CurrentString(QStringLiteral("OBJECT_TYPE")));
     using UObjectsOperations::IsRouted;
     using UObjectsOperations::TRoutes;
     epOpen1->setVisible(Allows(QStringLiteral("Open"), kind));
@@ -188,9 +193,11 @@ QStringList TFrameExpPlan::PlanExportLines()
     lines << header.join(u',');
     db::TMemTableEh* mt = MT_Expl_plan;
     const db::TBookmark at = mt->GetBookmark();
+    const auto scroll = std::exchange(mt->AfterScroll, nullptr);
     mt->DisableControls();
-    const auto restore = qScopeGuard([mt, &at] {
+    const auto restore = qScopeGuard([mt, &at, &scroll] {
         mt->GotoBookmark(at);
+        mt->AfterScroll = scroll;
         mt->EnableControls();
     });
     db::TField* id = mt->FieldByName(QStringLiteral("ID"));
@@ -213,7 +220,7 @@ QStringList TFrameExpPlan::PlanExportLines()
 
 void TFrameExpPlan::epCSVExport1Click()
 {
-    if (!MT_Expl_plan->Active() || MT_Expl_plan->IsEmpty()) UFunc::ShowError(QStringLiteral("Dataset is empty."));
+    if (!PlanShown()) UFunc::ShowError(QStringLiteral("Dataset is empty."));
     QString text;
     for (const QString& line : PlanExportLines()) text += line + QStringLiteral("\r\n");
     QGuiApplication::clipboard()->setText(text);

@@ -142,6 +142,8 @@ bool TExpPlnExecThread::ExplainLoop()
             FOraQuery1->Execute();
             return true;
         } catch (const rtl::Exception& e) {
+            // A call broken by the user's Break ends the run without a message.
+            if (isInterruptionRequested()) return false;
             FErrorOffsetRaw = FOraQuery1->ErrorOffset();
             if (!ApplyRewriteRules(e.Message())) return false;
             bSQLChanged = true;
@@ -285,7 +287,7 @@ void TExpPlnExecThread::ReadPlan()
             bPlanLoaded = true;
         }
     } catch (const rtl::Exception& e) {
-        ErrMsg = e.Message();
+        if (!isInterruptionRequested()) ErrMsg = e.Message();
     }
     q->Close();
 }

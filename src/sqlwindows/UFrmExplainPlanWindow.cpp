@@ -371,10 +371,15 @@ void TFrmExplainPlanWindow::InternalExecute(bool Right, bool bTMergeCompare)
 
 void TFrmExplainPlanWindow::EndExpPln()
 {
-    FrameExpPlan1->FrameEndExpPln();
-    FrameExpPlan2->FrameEndExpPln();
+    // A pane still explaining keeps its goal bar off (its session is its worker's) and Break
+    // on, so Break can still stop it; Execute comes back at once and is refused while it runs.
+    bool running = false;
+    for (TFrameExpPlan* f : {FrameExpPlan1, FrameExpPlan2}) {
+        if (f->FExpPlnExecThread) running = true;
+        else f->FrameEndExpPln();
+    }
     SetCanExecute(true);
-    SetCanBreak(false);
+    SetCanBreak(running);
 }
 
 void TFrmExplainPlanWindow::BreakSQL()
@@ -392,6 +397,7 @@ void TFrmExplainPlanWindow::BreakSQL()
     FrameExpPlan1->BreakExecSQL();
     FrameExpPlan2->BreakExecSQL();
     EndExpPln();
+    SetCanBreak(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -614,6 +620,9 @@ bool TFrmExplainPlanWindow::FormCloseQuery()
 
 void TFrmExplainPlanWindow::FormClose()
 {
+    // The workers hand back their queries before they are closed.
+    FrameExpPlan1->StopWorker();
+    FrameExpPlan2->StopWorker();
     TComponentHelper::CloseDataSetsSafe(this);
     TFrmMDIChildWithScript::FormClose();
 }

@@ -586,6 +586,8 @@ TEST_F(ExplainPlanTest, BreakStopsBothPanesAndASecondExecuteIsRefused)
     FrmMain->actBreak->trigger();
     ASSERT_TRUE(WaitIdle(w));
     EXPECT_TRUE(latch->WasBroken());
+    // A run the user broke ends without a message.
+    EXPECT_EQ(Errors(), QStringList{QStringLiteral("SQL statement already executing.")});
     EXPECT_TRUE(FrmMain->actExecute->isEnabled());
     EXPECT_FALSE(FrmMain->actBreak->isEnabled());
 }
@@ -841,4 +843,25 @@ TEST_F(ExplainPlanTest, GridCommandsSayWhatWentWrong)
     ASSERT_FALSE(button.isEmpty());
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, button.center());
     EXPECT_EQ(shown, QStringLiteral("NAME='a'"));
+}
+
+TEST_F(ExplainPlanTest, ClosingWhileExplainingAsksAndBreaks)
+{
+    TFrmExplainPlanWindow* w = NewExplainWindow();
+    ASSERT_NE(w, nullptr);
+    w->SMSQLWin->SetText(QStringLiteral("select * from t"));
+    auto latch = Server->BlockNextCall(QStringLiteral("^explain plan"));
+    FrmMain->actExecute->trigger();
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    w->SetNeedSave(false);
+    // Yes breaks the run; the window stays until it is closed again.
+    Ui.Answer(vcl::IDYES);
+    FrmMain->MdiArea()->closeAllSubWindows();
+    EXPECT_EQ(Ui.Texts(QStringLiteral("question")),
+              QStringList{QStringLiteral("Script is still executing.\r\nDo you want terminate execution?")});
+    ASSERT_TRUE(WaitIdle(w));
+    EXPECT_TRUE(latch->WasBroken());
+    w->SetNeedSave(false);
+    FrmMain->MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(WaitUntil([this] { return ExplainWindows().isEmpty(); }));
 }
