@@ -865,3 +865,20 @@ TEST_F(ExplainPlanTest, ClosingWhileExplainingAsksAndBreaks)
     FrmMain->MdiArea()->closeAllSubWindows();
     ASSERT_TRUE(WaitUntil([this] { return ExplainWindows().isEmpty(); }));
 }
+
+TEST_F(ExplainPlanTest, TheToolbarsExplainPlanFollowsTheActiveEditor)
+{
+    QAction* explain = FrmMain->findChild<QAction*>(QStringLiteral("actExplainPlan"));
+    ASSERT_NE(explain, nullptr);
+    EXPECT_FALSE(explain->isEnabled());
+    TFrmSQLWindow* s = OpenWindow();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(explain->isEnabled());
+    s->SMSQLWin->SetText(QStringLiteral("select name from t"));
+    explain->trigger();
+    ASSERT_EQ(ExplainWindows().size(), 1);
+    TFrmExplainPlanWindow* w = ExplainWindows().first();
+    ASSERT_TRUE(WaitIdle(w));
+    EXPECT_EQ(Explained, QStringList{QStringLiteral("select name from t")});
+    EXPECT_EQ(FirstColumn(w->FrameExpPlan1).size(), 2);
+}
