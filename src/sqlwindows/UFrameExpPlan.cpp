@@ -286,15 +286,7 @@ void TFrameExpPlan::CreatePlanFields()
         else if (size < 0) MT_Expl_plan->CreateField(n, db::ftDateTime);
         else MT_Expl_plan->CreateField(n, db::ftFloat);
     }
-    MT_Expl_plan->CreateField(kTreeOrder, db::ftInteger);
-    // The tree's indentation of the first column (see ApplyPlanTree).
-    MT_Expl_plan->FieldByName(QStringLiteral("Description"))->OnGetText = [this](db::TField* f, QString& text,
-                                                                                 bool display) {
-        if (!display) return;
-        db::TField* id = f->DataSet()->FieldByName(QStringLiteral("ID"));
-        const int level = id->IsNull() ? 0 : PlanRowLevel(id->AsInteger());
-        if (level > 1) text.prepend(QString(2 * (level - 1), u' '));
-    };
+    InitPlanTree();
 }
 
 void TFrameExpPlan::FillDetailed()
@@ -579,6 +571,26 @@ void TFrameExpPlan::UpdateExpPlnAfterOpen()
         mt->Post();
         mt->Next();
     }
+}
+
+// ---- the plan tree: InitPlanTree, ApplyPlanTree and PlanRowLevel are all that know how the tree
+// is made and drawn (a hidden order field and an indented first column).
+
+int TFrameExpPlan::PlanRowLevel(int Id) const
+{
+    return FPlanLevels.value(Id, 0);
+}
+
+void TFrameExpPlan::InitPlanTree()
+{
+    MT_Expl_plan->CreateField(kTreeOrder, db::ftInteger);
+    MT_Expl_plan->FieldByName(QStringLiteral("Description"))->OnGetText = [this](db::TField* f, QString& text,
+                                                                                 bool display) {
+        if (!display) return;
+        db::TField* id = f->DataSet()->FieldByName(QStringLiteral("ID"));
+        const int level = id->IsNull() ? 0 : PlanRowLevel(id->AsInteger());
+        if (level > 1) text.prepend(QString(2 * (level - 1), u' '));
+    };
 }
 
 void TFrameExpPlan::ApplyPlanTree()

@@ -16,8 +16,9 @@
 // the result over on the GUI thread.
 //
 // The tree: the rows are shown in tree order by ID and PARENT_ID, every node open, the first
-// column indented by level. All of it is in one place, ApplyPlanTree (UFrameExpPlan.cpp), so
-// it can give way to a tree mode of the memory table.
+// column indented by level. All of it is in one place (InitPlanTree, ApplyPlanTree and
+// PlanRowLevel, side by side in UFrameExpPlan.cpp), so it can give way to a tree mode of the
+// memory table.
 //
 // The replace switches live in "ExplPlanWnd.ini" in the settings folder, read when a pane is
 // made and written whenever one of its boxes is clicked.
@@ -195,7 +196,7 @@ public:
     void SaveReplaceSettings();
     void LoadReplaceSettings();
     // The row's level in the plan tree (the statement row 1); 0 for an unknown id.
-    int PlanRowLevel(int Id) const { return FPlanLevels.value(Id, 0); }
+    int PlanRowLevel(int Id) const;
     // The Yes/No question for a missing PLAN_TABLE and the creation, on the GUI thread.
     bool AskAndCreatePlanTable(QString& Error);
     // A package constant's value text (the worker asks it on the GUI thread); false when none.
@@ -245,6 +246,8 @@ private:
     void CreateForm();
     void CreateGridMenu();
     void CreatePlanFields();
+    // The tree's hidden order field and the first column's indentation (before the table opens).
+    void InitPlanTree();
     void FillDetailed();
     // The plan has rows and no run holds the table.
     bool PlanShown() const;
