@@ -9,8 +9,10 @@
 // Execute (F8, F5) explains the left editor's selection or text, and the right one's when that
 // pane shows and holds text; while either pane explains, another Execute is refused. Break asks
 // both workers to stop and breaks both panes' calls. The panes call back for their status bar,
-// error mark, explaining again (RunExpPlan, RunExpPlan2) and the end of a run (EndExpPln, which
-// enables the goal bars and Execute again).
+// error mark, explaining again (RunExpPlan, RunExpPlan2) and the end of a run (EndExpPln:
+// Execute comes back at once; Break and a pane's goal bar stay as they are while that pane still
+// explains, so Break can stop it and no ALTER waits for its session). A broken run ends without
+// a message; closing asks first while a run goes on, and stops the workers before the queries go.
 
 #include <QStringList>
 

@@ -545,7 +545,8 @@ TEST_F(ExplainPlanTest, TwoPanesExplainOnTheirOwnSessionsAndCompare)
     // Diff plans: both texts to the compare program with their banner and captions.
     QTemporaryDir bin;
     const QString out = bin.filePath(QStringLiteral("compare"));
-    const QString program = bin.filePath(QStringLiteral("mycompare"));
+    // Named as meld, so the captions travel as its labels.
+    const QString program = bin.filePath(QStringLiteral("meld"));
     QFile script(program);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do [ -f \"$a\" ] && /bin/cat \"$a\" >> \"%1.files\" && echo \"<end>\" >> \"%1.files\"; done\n"
@@ -557,6 +558,11 @@ TEST_F(ExplainPlanTest, TwoPanesExplainOnTheirOwnSessionsAndCompare)
     Prefs().Set(Pref::EFileCompareProgram, program);
     w->TBDiffPlans->click();
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(out + QStringLiteral(".args")); }, 10000));
+    QFile args(out + QStringLiteral(".args"));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    const QStringList argList = QString::fromUtf8(args.readAll()).split(u'\n');
+    EXPECT_EQ(argList.mid(0, 4), (QStringList{QStringLiteral("--label"), QStringLiteral("Plan 1"), QStringLiteral("--label"),
+                                             QStringLiteral("Plan 2")}));
     QFile files(out + QStringLiteral(".files"));
     ASSERT_TRUE(files.open(QIODevice::ReadOnly));
     const QString both = QString::fromUtf8(files.readAll());
