@@ -63,10 +63,11 @@ const bench::TRegister planTree(
         TPlanBench& p = Plan();
         p.Frame->ClearMT();
         db::TMemTableEh* mt = p.Frame->MT_Expl_plan;
+        p.Frame->ApplyPlanTree(false);
         if (!mt->Active()) mt->CreateDataSet();
         TMemTableEhHelper::LoadFromDS(mt, p.Source);
         p.Frame->UpdateExpPlnAfterOpen();
-        p.Frame->ApplyPlanTree();
+        p.Frame->ApplyPlanTree(true);
         p.Frame->DSExpl_plan->SetDataSet(mt);
         TDBGridEhHelper::OptimizeAllColsWidthPlus(p.Frame->DBGridExpl_plan, 570);
         bench::Keep(mt->RecordCount());

@@ -48,8 +48,6 @@ const QList<QPair<const char*, int>> kPlanFields = {
     {"PARTITION_START", 4000}, {"PARTITION_STOP", 4000}, {"PARTITION_ID", 0}, {"DISTRIBUTION", 1000},
     {"CPU_COST", 0}, {"IO_COST", 0}, {"TEMP_SPACE", 0}, {"PROJECTION", 10000}, {"TIME", 0}, {"QBLOCK_NAME", 1000},
 };
-// The rows' place in the tree (not a PLAN_TABLE column; never shown).
-const QString kTreeOrder = QStringLiteral("TREE_ORDER");
 
 struct TColumnDef {
     const char* Field;
@@ -573,76 +571,35 @@ void TFrameExpPlan::UpdateExpPlnAfterOpen()
     }
 }
 
-// ---- the plan tree: InitPlanTree, ApplyPlanTree and PlanRowLevel are all that know how the tree
-// is made and drawn (a hidden order field and an indented first column).
+// ---- the plan tree: the memory table's tree mode by ID and PARENT_ID, every node open,
+// siblings in the order of ID; the grid draws it in its first column.
 
-int TFrameExpPlan::PlanRowLevel(int Id) const
+int TFrameExpPlan::PlanRowLevel(int Row) const
 {
-    return FPlanLevels.value(Id, 0);
+    return MT_Expl_plan->TreeList().Level(Row);
 }
 
 void TFrameExpPlan::InitPlanTree()
 {
-    MT_Expl_plan->CreateField(kTreeOrder, db::ftInteger);
-    MT_Expl_plan->FieldByName(QStringLiteral("Description"))->OnGetText = [this](db::TField* f, QString& text,
-                                                                                 bool display) {
-        if (!display) return;
-        db::TField* id = f->DataSet()->FieldByName(QStringLiteral("ID"));
-        const int level = id->IsNull() ? 0 : PlanRowLevel(id->AsInteger());
-        if (level > 1) text.prepend(QString(2 * (level - 1), u' '));
-    };
+    db::TMemTreeList& tree = MT_Expl_plan->TreeList();
+    tree.SetKeyFieldName(QStringLiteral("ID"));
+    tree.SetRefParentFieldName(QStringLiteral("PARENT_ID"));
+    tree.SetDefaultNodeExpanded(true);
 }
 
-void TFrameExpPlan::ApplyPlanTree()
+void TFrameExpPlan::ApplyPlanTree(bool On)
 {
-    // The tree by ID and PARENT_ID, every node open, siblings in the order of ID: the rows'
-    // place (TREE_ORDER, the table's order) and level (the first column's indentation).
     db::TMemTableEh* mt = MT_Expl_plan;
-    db::TField* idField = mt->FieldByName(QStringLiteral("ID"));
-    db::TField* parentField = mt->FieldByName(QStringLiteral("PARENT_ID"));
-    QMap<int, QList<int>> children;   // parent -> ids in ID order
-    QList<int> roots;
-    QHash<int, int> parentOf;
-    const int count = mt->ViewRowCount();
-    QSet<int> ids;
-    for (int r = 0; r < count; ++r) {
-        const QVariant v = mt->RowValue(r, idField);
-        if (v.isNull()) continue;
-        ids.insert(v.toInt());
+    if (!On) {
+        mt->TreeList().SetActive(false);
+        mt->SetIndexFieldNames(QString());
+        return;
     }
-    for (int r = 0; r < count; ++r) {
-        const QVariant v = mt->RowValue(r, idField);
-        if (v.isNull()) continue;
-        const QVariant p = mt->RowValue(r, parentField);
-        if (p.isNull() || !ids.contains(p.toInt()) || p.toInt() == v.toInt()) roots << v.toInt();
-        else children[p.toInt()] << v.toInt();
-    }
-    std::sort(roots.begin(), roots.end());
-    for (auto& list : children) std::sort(list.begin(), list.end());
-    FPlanLevels.clear();
-    QHash<int, int> order;
-    QList<QPair<int, int>> stack;   // (id, level), depth first
-    for (auto it = roots.crbegin(); it != roots.crend(); ++it) stack << qMakePair(*it, 1);
-    while (!stack.isEmpty()) {
-        const auto [id, level] = stack.takeLast();
-        if (FPlanLevels.contains(id)) continue;   // a cycle of parents is shown once
-        FPlanLevels.insert(id, level);
-        order.insert(id, int(order.size()));
-        const QList<int> kids = children.value(id);
-        for (auto it = kids.crbegin(); it != kids.crend(); ++it) stack << qMakePair(*it, level + 1);
-    }
-    db::TField* treeOrder = mt->FieldByName(kTreeOrder);
     const auto scroll = std::exchange(mt->AfterScroll, nullptr);
     mt->DisableControls();
-    mt->First();
-    while (!mt->Eof()) {
-        mt->Edit();
-        treeOrder->SetValue(idField->IsNull() ? QVariant(int(order.size()) + 1)
-                                              : QVariant(order.value(idField->AsInteger(), int(order.size()))));
-        mt->Post();
-        mt->Next();
-    }
-    mt->SetIndexFieldNames(kTreeOrder);
+    mt->SetIndexFieldNames(QStringLiteral("ID"));
+    mt->TreeList().SetDefaultNodeExpanded(true);
+    mt->TreeList().SetActive(true);
     mt->First();
     mt->AfterScroll = scroll;
     mt->EnableControls();

@@ -15,15 +15,13 @@
 // without a commit, so the user's transaction is left alone. OnTerminateExpPlnExecThread takes
 // the result over on the GUI thread.
 //
-// The tree: the rows are shown in tree order by ID and PARENT_ID, every node open, the first
-// column indented by level. All of it is in one place (InitPlanTree, ApplyPlanTree and
-// PlanRowLevel, side by side in UFrameExpPlan.cpp), so it can give way to a tree mode of the
-// memory table.
+// The tree: MT_Expl_plan in the memory table's tree mode by ID and PARENT_ID, every node open,
+// siblings in the order of ID, drawn by the grid in its first column (InitPlanTree,
+// ApplyPlanTree and PlanRowLevel, side by side in UFrameExpPlan.cpp).
 //
 // The replace switches live in "ExplPlanWnd.ini" in the settings folder, read when a pane is
 // made and written whenever one of its boxes is clicked.
 
-#include <QHash>
 #include <QString>
 #include <QThread>
 #include <QWidget>
@@ -195,8 +193,8 @@ public:
     void OnTerminateExpPlnExecThread();
     void SaveReplaceSettings();
     void LoadReplaceSettings();
-    // The row's level in the plan tree (the statement row 1); 0 for an unknown id.
-    int PlanRowLevel(int Id) const;
+    // The level of a row of the plan's view in the tree (the statement row 1); 0 outside it.
+    int PlanRowLevel(int Row) const;
     // The Yes/No question for a missing PLAN_TABLE and the creation, on the GUI thread.
     bool AskAndCreatePlanTable(QString& Error);
     // A package constant's value text (the worker asks it on the GUI thread); false when none.
@@ -218,8 +216,8 @@ public:
     void CBReplaceVariablesConstsClick();
     void CBReplaceNewOldClick();
     void MT_Expl_planAfterScroll();
-    // The tree of the plan rows (order and levels); the one place that knows how it is drawn.
-    void ApplyPlanTree();
+    // The plan table's tree mode off (before its rows are loaded) or on (after).
+    void ApplyPlanTree(bool On);
     // ---- grid commands (UFrameExpPlan_Grid.cpp)
     void PM_ExplPlanGridPopup();
     void epOpen1Click();
@@ -246,7 +244,7 @@ private:
     void CreateForm();
     void CreateGridMenu();
     void CreatePlanFields();
-    // The tree's hidden order field and the first column's indentation (before the table opens).
+    // The tree mode's key and parent fields, every node open.
     void InitPlanTree();
     void FillDetailed();
     // The plan has rows and no run holds the table.
@@ -254,7 +252,6 @@ private:
     QString CurrentString(const QString& Field) const;
     // Runs analyze / rebuild for the current row on the main session.
     void RunObjectStatement(bool Rebuild);
-    QHash<int, int> FPlanLevels;
 };
 
 namespace UFrameExpPlan {

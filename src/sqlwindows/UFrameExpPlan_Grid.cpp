@@ -191,28 +191,18 @@ QStringList TFrameExpPlan::PlanExportLines()
     QStringList header;
     for (grid::TColumnEh* c : columns) header << c->Title().Caption();
     lines << header.join(u',');
+    // Row by row in the view's (tree) order, the current record left where it is.
     db::TMemTableEh* mt = MT_Expl_plan;
-    const db::TBookmark at = mt->GetBookmark();
-    const auto scroll = std::exchange(mt->AfterScroll, nullptr);
-    mt->DisableControls();
-    const auto restore = qScopeGuard([mt, &at, &scroll] {
-        mt->GotoBookmark(at);
-        mt->AfterScroll = scroll;
-        mt->EnableControls();
-    });
-    db::TField* id = mt->FieldByName(QStringLiteral("ID"));
-    for (mt->First(); !mt->Eof(); mt->Next()) {
-        const int level = id->IsNull() ? 1 : PlanRowLevel(id->AsInteger());
+    const int count = mt->ViewRowCount();
+    for (int r = 0; r < count; ++r) {
         QStringList values;
         for (grid::TColumnEh* c : columns) {
-            db::TField* f = c->Field();
-            // The tree's own column is written without its indentation: the "--" say the level.
-            QString text = !f ? QString() : f->FieldName() == QLatin1String("Description") ? f->AsString() : f->DisplayText();
+            QString text = c->Field() ? mt->RowText(r, c->Field(), true) : QString();
             if (text == QLatin1String("TABLE ACCESS FULL")) text = QStringLiteral("[color=red]TABLE ACCESS FULL[/color]");
             else text.replace(u',', QLatin1String(" - "));
             values << text;
         }
-        lines << QStringLiteral("--").repeated(qMax(0, level - 1)) + values.join(u',');
+        lines << QStringLiteral("--").repeated(qMax(0, PlanRowLevel(r) - 1)) + values.join(u',');
     }
     lines << QStringLiteral("[/CSV]");
     return lines;

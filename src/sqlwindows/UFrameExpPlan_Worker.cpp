@@ -279,11 +279,11 @@ void TExpPlnExecThread::ReadPlan()
             db::TMemTableEh* mt = FFrameExpPlnWnd->MT_Expl_plan;
             mt->DisableControls();
             const auto enable = qScopeGuard([mt] { mt->EnableControls(); });
-            mt->SetIndexFieldNames(QString());
+            FFrameExpPlnWnd->ApplyPlanTree(false);
             if (!mt->Active()) mt->CreateDataSet();
             TMemTableEhHelper::LoadFromDS(mt, q);
             FFrameExpPlnWnd->UpdateExpPlnAfterOpen();
-            FFrameExpPlnWnd->ApplyPlanTree();
+            FFrameExpPlnWnd->ApplyPlanTree(true);
             bPlanLoaded = true;
         }
     } catch (const rtl::Exception& e) {

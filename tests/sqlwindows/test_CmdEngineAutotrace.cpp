@@ -1,6 +1,7 @@
 // SET AUTOTRACE in the command window: the plan after a query (the server's formatter or the
-// plan table's rows laid out here) and the differences of ten session statistics, on the
-// stand-in with handlers for the plan statements it does not run.
+// plan table's rows laid out here) and the differences of ten session statistics. The stand-in
+// explains real queries itself; handlers give plans with figures (which it never makes up) and
+// the failures.
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -37,15 +38,26 @@ protected:
                     s.SetStatistic(call.SessionId, FirstStat + k, s.Statistic(call.SessionId, FirstStat + k) + k + 1);
             return TStandinAnswer::Query({{QStringLiteral("N"), QStringLiteral("NUMBER")}}, {{1}, {2}, {3}});
         });
-        Server->OnMatch(QStringLiteral("dbms_xplan\\.display"), [this](const TStandinCall&) {
-            QList<QVariantList> rows;
-            for (const QString& line : Formatted) rows << QVariantList{line};
-            return TStandinAnswer::Query({{QStringLiteral("PLAN_TABLE_OUTPUT")}}, rows);
-        });
-        Server->OnMatch(QStringLiteral("^explain plan set statement_id = '[^']+' for \\n"), TStandinAnswer::Done());
-        Server->OnMatch(QStringLiteral("^delete plan_table where statement_id = '"), TStandinAnswer::Done());
-        Server->OnMatch(QStringLiteral("^select \\* from plan_table where statement_id = '"),
-                        [this](const TStandinCall&) { return PlanAnswer(); });
+        PlanHandlers = {
+            Server->OnMatch(QStringLiteral("dbms_xplan\\.display"), [this](const TStandinCall&) {
+                QList<QVariantList> rows;
+                for (const QString& line : Formatted) rows << QVariantList{line};
+                return TStandinAnswer::Query({{QStringLiteral("PLAN_TABLE_OUTPUT")}}, rows);
+            }),
+            Server->OnMatch(QStringLiteral("^explain plan set statement_id = '[^']+' for \\n"), TStandinAnswer::Done()),
+            Server->OnMatch(QStringLiteral("^delete plan_table where statement_id = '"), TStandinAnswer::Done()),
+            Server->OnMatch(QStringLiteral("^select \\* from plan_table where statement_id = '"),
+                            [this](const TStandinCall&) { return PlanAnswer(); })};
+    }
+
+    // The plan statements go to the stand-in itself.
+    void ExplainOnTheStandin()
+    {
+        for (const int id : PlanHandlers) Server->RemoveHandler(id);
+    }
+    int PlanRowsLeft() const
+    {
+        return UDM::SelectSQLCommandDM(QStringLiteral("select count(*) from plan_table"), {}, {}, W->OraSession1).toInt();
     }
 
     TStandinAnswer PlanAnswer() const
@@ -73,6 +85,7 @@ protected:
 
     QStringList Formatted;
     QList<QVariantList> Plan;
+    std::vector<int> PlanHandlers;
 };
 
 struct TPlanWidthCase {
@@ -180,13 +193,36 @@ TEST_F(CmdEngineAutotrace, RefusedStatisticsQueryShowsTheNotAvailableLine)
     EXPECT_TRUE(lines.contains(QStringLiteral("3 rows selected")));
 }
 
+TEST_F(CmdEngineAutotrace, TheOwnPlanOfAQueryComesFromTheStandinWithoutFigures)
+{
+    ExplainOnTheStandin();
+    Run(QStringLiteral("set autotrace traceonly explain"));
+    const QStringList lines = Run(QStringLiteral("select name from t;"));
+    const int at = int(lines.indexOf(QStringLiteral("Execution Plan")));
+    ASSERT_GE(at, 0) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.mid(at + 4, 2),
+              QStringList({"|  0 | SELECT STATEMENT, GOAL = ALL_ROWS |      |             |       |      | 00:00:00 |",
+                           "|  1 |   TABLE ACCESS FULL               | T    |             |       |      | 00:00:00 |"}))
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.value(at + 6), lines.value(at + 1));
+    EXPECT_EQ(PlanRowsLeft(), 0) << "the report deletes the rows it explained";
+    // The goal the session set is the statement row's.
+    Run(QStringLiteral("alter session set optimizer_mode = first_rows_10;"));
+    EXPECT_TRUE(Run(QStringLiteral("select name from t;")).filter(QStringLiteral("SELECT STATEMENT, GOAL = FIRST_ROWS_10")).size() == 1);
+}
+
 TEST_F(CmdEngineAutotrace, TheServersFormatterIsPrintedInsteadOfTheOwnPlan)
 {
-    Formatted = {QStringLiteral("Plan hash value: 1"), QStringLiteral("--------"), QStringLiteral("| 0 | SELECT |")};
+    ExplainOnTheStandin();
+    // A plan the session explained before is the formatter's.
+    W->OraSession1->ExecSQL(QStringLiteral("explain plan for select id from t"));
     Server->ClearLog();
     Run(QStringLiteral("set autotrace traceonly explain"));
     const QStringList lines = Run(QStringLiteral("select n from traced;"));
-    EXPECT_EQ(lines.mid(lines.indexOf(QStringLiteral("Plan hash value: 1")), 3), Formatted) << lines.join(u'\n').toStdString();
+    const qsizetype at = lines.indexOf(QRegularExpression(QStringLiteral("^Plan hash value: \\d+$")));
+    ASSERT_GE(at, 0) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("|   1 |  TABLE ACCESS FULL| T    |       |       |            |          |")))
+        << lines.join(u'\n').toStdString();
     EXPECT_FALSE(lines.contains(QStringLiteral("Execution Plan")));
     for (const auto& e : Server->Log())
         EXPECT_FALSE(e.Text.startsWith(QLatin1String("explain plan"))) << e.Text.toStdString();
@@ -216,7 +252,7 @@ TEST_F(CmdEngineAutotrace, AFailingExplainShowsTheErrorWindowAndTheRunGoesOn)
 
 TEST_F(CmdEngineAutotrace, StatementsWithoutRowsGetNoReport)
 {
-    MakePlan(2);
+    ExplainOnTheStandin();
     Run(QStringLiteral("set autotrace on"));
     const QStringList lines = Run(QStringLiteral("update t set name = 'x';\ncreate table t2 (a number);"));
     const QString all = lines.join(u'\n');
@@ -226,11 +262,11 @@ TEST_F(CmdEngineAutotrace, StatementsWithoutRowsGetNoReport)
 
 TEST_F(CmdEngineAutotrace, TheReportNeverEndsTheUsersTransaction)
 {
-    MakePlan(2);
+    ExplainOnTheStandin();
     Run(QStringLiteral("set autotrace on"));
     Run(QStringLiteral("insert into t (id, name) values (42, 'open');"));
     Server->ClearLog();
-    const QStringList lines = Run(QStringLiteral("select n from traced;"));
+    const QStringList lines = Run(QStringLiteral("select name from t;"));
     ASSERT_TRUE(lines.contains(QStringLiteral("Execution Plan"))) << lines.join(u'\n').toStdString();
     ASSERT_TRUE(lines.contains(QStringLiteral("Statistics")));
     bool deleted = false;

@@ -162,6 +162,13 @@ protected:
         return out;
     }
 
+    // How far the grid indents a row's first cell for its level in the tree.
+    static int TreeIndent(TFrameExpPlan* f, int row)
+    {
+        grid::TDBGridEh* g = f->DBGridExpl_plan;
+        return g->TreeIndent(g->model()->index(row, g->ModelColumnOf(g->FindFieldColumn(QStringLiteral("Description")))));
+    }
+
     static void ClickRow(TFrameExpPlan* f, int row)
     {
         grid::TDBGridEh* g = f->DBGridExpl_plan;
@@ -288,7 +295,9 @@ TEST_F(ExplainPlanTest, F5InASqlWindowShowsThePlanTreeWithItsExplanations)
     EXPECT_FALSE(Explained.first().endsWith(u';'));
     QList<QColor> colours;
     EXPECT_EQ(FirstColumn(w->FrameExpPlan1, &colours),
-              (QStringList{QStringLiteral("SELECT STATEMENT, GOAL = ALL_ROWS"), QStringLiteral("  TABLE ACCESS FULL")}));
+              (QStringList{QStringLiteral("SELECT STATEMENT, GOAL = ALL_ROWS"), QStringLiteral("TABLE ACCESS FULL")}));
+    // The full scan is drawn one level below the statement.
+    EXPECT_GT(TreeIndent(w->FrameExpPlan1, 1), TreeIndent(w->FrameExpPlan1, 0));
     ASSERT_EQ(colours.size(), 2);
     EXPECT_EQ(colours[0], QColor(Qt::black));
     EXPECT_EQ(colours[1], QColor(168, 0, 0));
@@ -665,7 +674,9 @@ TEST_F(ExplainPlanTest, TheMenuFollowsTheRowsKindAndActsOnTheMainSession)
     Explain(w, QStringLiteral("select * from t where id = 1"));
     TFrameExpPlan* f = w->FrameExpPlan1;
     ASSERT_EQ(FirstColumn(f), (QStringList{QStringLiteral("SELECT STATEMENT, GOAL = ALL_ROWS"),
-                                          QStringLiteral("  TABLE ACCESS FULL"), QStringLiteral("    INDEX UNIQUE SCAN")}));
+                                          QStringLiteral("TABLE ACCESS FULL"), QStringLiteral("INDEX UNIQUE SCAN")}));
+    EXPECT_LT(TreeIndent(f, 0), TreeIndent(f, 1));
+    EXPECT_LT(TreeIndent(f, 1), TreeIndent(f, 2));
     struct TCase { int Row; bool Analyze; bool Rebuild; };
     const TCase cases[] = {{0, false, false}, {1, true, false}, {2, true, true}};
     for (const TCase& c : cases) {
@@ -887,4 +898,80 @@ TEST_F(ExplainPlanTest, TheToolbarsExplainPlanFollowsTheActiveEditor)
     ASSERT_TRUE(WaitIdle(w));
     EXPECT_EQ(Explained, QStringList{QStringLiteral("select name from t")});
     EXPECT_EQ(FirstColumn(w->FrameExpPlan1).size(), 2);
+}
+
+// ---- on the stand-in's own EXPLAIN PLAN, PLAN_TABLE and DBMS_XPLAN
+
+namespace {
+
+class ExplainOnTheStandIn : public testsupport::TSQLWindowFixture {
+protected:
+    void TearDown() override
+    {
+        QFile::remove(TFrameExpPlan::ReplaceSettingsFileName());
+        TSQLWindowFixture::TearDown();
+    }
+
+    TFrmExplainPlanWindow* ExplainFromSqlWindow(const QString& text)
+    {
+        TFrmSQLWindow* s = OpenWindow();
+        if (!s) return nullptr;
+        s->SMSQLWin->SetText(text);
+        s->SMSQLWin->setFocus();
+        QTest::keyClick(s->SMSQLWin, Qt::Key_F5);
+        TFrmExplainPlanWindow* w = nullptr;
+        for (QMdiSubWindow* sub : FrmMain->MdiArea()->subWindowList())
+            if (auto* e = qobject_cast<TFrmExplainPlanWindow*>(sub->widget())) w = e;
+        if (w) EXPECT_TRUE(WaitUntil([w] { return !w->Explaining() && !w->SessionConnectRunning(); }, 10000));
+        return w;
+    }
+    static QStringList Plan(TFrmExplainPlanWindow* w)
+    {
+        grid::TDBGridEh* g = w->FrameExpPlan1->DBGridExpl_plan;
+        const int col = g->ModelColumnOf(g->FindFieldColumn(QStringLiteral("Description")));
+        QStringList out;
+        for (int r = 0; r < g->model()->rowCount(); ++r) out << g->model()->index(r, col).data().toString();
+        return out;
+    }
+    QStringList Errors() const { return Ui.Texts(QStringLiteral("errorwindow")); }
+};
+
+} // namespace
+
+TEST_F(ExplainOnTheStandIn, F5ShowsTheServersPlanAndTheGoalBoxChangesIt)
+{
+    TFrmExplainPlanWindow* w = ExplainFromSqlWindow(QStringLiteral("select * from t"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(u'\n').toStdString();
+    EXPECT_EQ(Plan(w), (QStringList{QStringLiteral("SELECT STATEMENT, GOAL = ALL_ROWS"), QStringLiteral("TABLE ACCESS FULL")}));
+    EXPECT_EQ(w->FrameExpPlan1->CBOptimizerGoal->currentText(), QStringLiteral("All rows"));
+    w->FrameExpPlan1->CBOptimizerGoal->setCurrentText(QStringLiteral("First rows 10"));
+    ASSERT_TRUE(WaitUntil([w] { return !w->Explaining(); }, 10000));
+    EXPECT_EQ(Plan(w).value(0), QStringLiteral("SELECT STATEMENT, GOAL = FIRST_ROWS_10"));
+    // The server's text, in its format.
+    w->FrameExpPlan1->sbXPlan->click();
+    ASSERT_TRUE(WaitUntil([w] { return !w->Explaining(); }, 10000));
+    EXPECT_TRUE(w->FrameExpPlan1->SMXPlan->Text().contains(QLatin1String("TABLE ACCESS FULL")))
+        << w->FrameExpPlan1->SMXPlan->Text().toStdString();
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(u'\n').toStdString();
+}
+
+TEST_F(ExplainOnTheStandIn, AVariableBecomesABindAndWithoutReplaceItsPlaceIsMarked)
+{
+    TFrmExplainPlanWindow* w = ExplainFromSqlWindow(QStringLiteral("select * from t where id = v_empno"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->SMSQLWin->Text(), QStringLiteral("select * from t where id = :v_empno"));
+    EXPECT_EQ(Plan(w).value(0), QStringLiteral("SELECT STATEMENT, GOAL = ALL_ROWS"));
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(u'\n').toStdString();
+    w->FrameExpPlan1->CBReplaceCommon->click();
+    const QString text = QStringLiteral("select * from t where id = v_empno");
+    w->SMSQLWin->SetText(text);
+    FrmMain->actExecute->trigger();
+    ASSERT_TRUE(WaitUntil([w] { return !w->Explaining(); }, 10000));
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_TRUE(Errors().first().startsWith(QLatin1String("ORA-00904"))) << Errors().first().toStdString();
+    EXPECT_EQ(w->SMSQLWin->Text(), text);
+    const auto marks = w->SMSQLWin->UserRanges(QStringLiteral("StyleSQLTextError"));
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks.first().Start, text.indexOf(QLatin1String("v_empno")));
 }

@@ -233,8 +233,8 @@ TRecordData* TDataSet::AddFetchedRecord(TRecordPtr rec)
         return r;
     }
     if (!RecordMatchesFilter(r)) return r;
-    if (!FSortKeys.empty() && FInFetch) {
-        // A page is merged into the sorted view once it is read (MergeFetched).
+    if ((!FSortKeys.empty() || ViewShaped()) && FInFetch) {
+        // A page is merged into the sorted (or shaped) view once it is read (MergeFetched).
         if (FMergeFrom < 0) FMergeFrom = int(FViewList.size());
         FViewList.push_back(r);
     } else if (!FSortKeys.empty()) {

@@ -755,6 +755,17 @@ protected:
     // Edit is starting on the current record (after BeforeEdit, before the
     // buffer is made): e.g. lock the row. An exception keeps the browse state.
     virtual void InternalEdit(TRecordData& record);
+    // A view shaped beyond filter and sort (a memory table's tree mode): while ViewShaped holds,
+    // every rebuild of the view hands the filtered and sorted records to ShapeView, which may
+    // reorder them and leave some out; records posted or fetched meanwhile make it rebuild.
+    virtual bool ViewShaped() const { return false; }
+    virtual void ShapeView(std::vector<TRecordData*>& view) { Q_UNUSED(view); }
+    // For shaping: a record's value of a field, and the record at a view row (nullptr outside it).
+    QVariant RecordValue(const TField* field, TRecordData* record) const { return ReadValue(field, record); }
+    TRecordData* ViewRecord(int row) const { return row >= 0 && row < ViewSize() ? ViewAt(row) : nullptr; }
+    // Shapes the view again (ShapeView's outcome changed), keeping the current record when it
+    // stays in the view, else going to fallback (when given and shown); views are reset.
+    void ReshapeView(const TRecordData* fallback = nullptr);
 
     // Helpers for descendants.
     // Appends a fetched row: values in FieldDefs order (or data-field order when

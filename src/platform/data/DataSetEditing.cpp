@@ -178,7 +178,7 @@ void TDataSet::DoPost()
     if (FBulk) {
         // The view is sorted and filtered once when the bulk append ends.
         NotifyState();
-    } else if (FFiltered || !FSortKeys.empty()) {
+    } else if (FFiltered || !FSortKeys.empty() || ViewShaped()) {
         // The record may have moved or left the view.
         RebuildView(id);
         NotifyState();
@@ -225,6 +225,11 @@ void TDataSet::DoDelete()
     NotifyRowsAboutToBeRemoved(row, 1);
     EraseViewRow(row);
     NotifyRowsRemoved(row, 1);
+    if (ViewShaped()) {
+        // The record's children (shown or not) take other places in a shaped view.
+        RebuildView(0);
+        NotifyReset();
+    }
     EnsureRows(FRecNoOffset + row + 1);
     const int count = ViewSize();
     FCurrent = count == 0 ? -1 : std::min(row, count - 1);

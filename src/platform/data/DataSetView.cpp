@@ -139,6 +139,13 @@ std::vector<TRecordData*> TDataSet::ComputeViewOnWorker(quint64 keepId, int& kee
 void TDataSet::MergeFetched()
 {
     if (FMergeFrom < 0) return;
+    if (ViewShaped()) {
+        // A fetched page may hold any row's children: the view is shaped again whole.
+        FMergeFrom = -1;
+        const TRecordData* current = CurrentRecord();
+        RebuildView(current ? current->Id : 0);
+        return;
+    }
     if (!FHasView) {
         FMergeFrom = -1;
         return;
@@ -162,12 +169,19 @@ void TDataSet::RebuildView(quint64 keepId)
 {
     const int oldCurrent = FCurrent;
     // Without sort or filter the records are the view: no second list.
-    const bool hasView = FFiltered || !FSortKeys.empty();
+    const bool shaped = ViewShaped();
+    const bool hasView = FFiltered || !FSortKeys.empty() || shaped;
     FMergeFrom = -1;
     int keepRow = -1;
     if (hasView) {
         // The old view stays what the views read until the new one is complete.
         std::vector<TRecordData*> view = ViewFitsWorker() ? ComputeViewOnWorker(keepId, keepRow) : ComputeView(keepId, keepRow);
+        if (shaped) {
+            ShapeView(view);
+            keepRow = -1;
+            for (size_t i = 0; i < view.size() && keepId != 0; ++i)
+                if (view[i]->Id == keepId) { keepRow = int(i); break; }
+        }
         FViewList = std::move(view);
     } else {
         FViewList.clear();
@@ -181,6 +195,21 @@ void TDataSet::RebuildView(quint64 keepId)
     if (FCurrent < 0 && count > 0) FCurrent = std::clamp(oldCurrent, 0, count - 1);
     FBof = count == 0 || FCurrent == 0;
     FEof = count == 0;
+}
+
+void TDataSet::ReshapeView(const TRecordData* fallback)
+{
+    if (!FActive || FState == dsOpening) return;
+    CheckBrowseMode();
+    const TRecordData* current = CurrentRecord();
+    RebuildView(current ? current->Id : 0);
+    if (current && fallback && (FCurrent < 0 || ViewAt(FCurrent) != current)) {
+        const int row = RowOfBookmark(TBookmark{fallback->Id});
+        if (row >= 0) FCurrent = row;
+    }
+    FBof = ViewSize() == 0 || FCurrent == 0;
+    NotifyReset();
+    NotifyCurrent();
 }
 
 void TDataSet::Resync()

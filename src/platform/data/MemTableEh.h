@@ -5,10 +5,12 @@
 // With a data driver (DataDriverEh.h) the table is built from the driver's
 // provider when it opens and reads its rows from there on demand: a page of
 // the provider's fetch size on open, then whenever navigation or a grid needs
-// more, or all at once (FetchAll, FetchAllOnOpen).
+// more, or all at once (FetchAll, FetchAllOnOpen). In tree mode (TreeList, MemTableEhTree.h)
+// the view shows the records as a tree by a key and a parent field.
 
 #include "platform/data/DB.h"
 #include "platform/data/DataDriverEh.h"
+#include "platform/data/MemTableEhTree.h"
 
 #include <QPointer>
 #include <vector>
@@ -90,6 +92,10 @@ public:
     // gives its provider).
     bool FieldSet(const TField* field) const { return FieldModified(field); }
 
+    // Tree mode: key and parent fields, levels, expanded nodes, rows in tree order.
+    TMemTreeList& TreeList() { return FTreeList; }
+    const TMemTreeList& TreeList() const { return FTreeList; }
+
 protected:
     // A driven table runs its provider again and reads as many rows as it held; the current
     // row is found again by the driver's KeyFields (else it keeps its record number). A
@@ -101,9 +107,12 @@ protected:
     // A driven table resolves its posts and deletes through the driver (DataDriverEh.h).
     void InternalDelete(TRecordData& record) override;
     int FetchRecords(int maxCount) override;
+    bool ViewShaped() const override { return FTreeList.Active(); }
+    void ShapeView(std::vector<TRecordData*>& view) override { FTreeList.Shape(view); }
 
 private:
     friend class TDataSetDriverEh;
+    friend class TMemTreeList;
     TRecordData* AppendDriverRow(const QVariantList& values) { return AppendFetchedRow(values); }
     TRecordData* AppendDriverSharedRow(const TDataSet& provider, int row) { return AppendSharedRow(provider, row); }
     bool Driven() const;
@@ -113,6 +122,7 @@ private:
     bool FFetchAllOnOpen = false;
     std::vector<int> FRefreshKeyFields;   // field indexes of the driver's key
     QVariantList FRefreshKeyValues;       // the current record's key before a refresh
+    TMemTreeList FTreeList{*this};
 };
 
 } // namespace db

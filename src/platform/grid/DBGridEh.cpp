@@ -5,15 +5,18 @@
 #include "platform/grid/DatasetFeaturesEh.h"
 #include "platform/grid/GridLookEh.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHeaderView>
+#include <QIcon>
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <set>
@@ -58,7 +61,22 @@ protected:
         // An edit button takes the cell's right end; the value keeps the rest.
         const QRect button = FGrid->EditButtonRectIn(index, o.rect);
         if (!button.isEmpty()) o.rect.setRight(button.left() - 1);
+        // A tree's indentation and node button take the first column's left, painted in the
+        // cell's background; the value keeps the rest.
+        const int indent = FGrid->TreeIndent(index);
+        const QRect treeButton = indent > 0 ? FGrid->TreeButtonRectIn(index, o.rect) : QRect();
+        if (indent > 0) {
+            QStyleOptionViewItem back(o);
+            initStyleOption(&back, index);
+            back.text.clear();
+            back.icon = QIcon();
+            back.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator);
+            const QWidget* widget = o.widget;
+            (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &back, painter, widget);
+            o.rect.setLeft(std::min(o.rect.right(), o.rect.left() + indent));
+        }
         QStyledItemDelegate::paint(painter, o, index);
+        if (!treeButton.isEmpty()) FGrid->PaintTreeButton(painter, treeButton, index);
         FGrid->PaintOverCell(painter, o.rect, index);
         if (!button.isEmpty()) FGrid->PaintEditButton(painter, button, index);
     }

@@ -37,6 +37,9 @@
 //   dataset's) and a column's painting over its cells (OnAdvDrawDataCell).
 // - DBGridEh_PickList.cpp: a column's pick list (an editable drop-down of
 //   offered values) and lookup list (names shown, keys stored; a fixed drop-down).
+// - DBGridEh_Tree.cpp: a memory table in tree mode (TMemTableEh::TreeList) drawn in the
+//   first visible column: each row indented by its level, a node's expand/collapse button
+//   in front of its value, a click on the button toggling the node.
 // - DBGridEh_Frozen.cpp: frozen columns at either side, views of their own over the
 //   grid's edges; DBGridEh_ScrollBarPanel.cpp: the panel beside the horizontal
 //   scroll bar (the record's place and the selection's count and exact sum).
@@ -65,6 +68,7 @@ class TImageList;
 
 namespace db {
 class TDataSetModel;
+class TMemTreeList;
 }
 
 namespace grid {
@@ -541,6 +545,15 @@ public:
     // (empty: the cell shows none).
     QRect EditButtonRect(const QModelIndex& index) const;
 
+    // --- tree (DBGridEh_Tree.cpp): of a cell of the first visible column of a memory table in
+    // tree mode, the width its level's indentation and button take (0 for other cells), and
+    // where its node's button is in viewport coordinates (empty: a node without children or
+    // another cell).
+    int TreeIndent(const QModelIndex& index) const;
+    QRect TreeButtonRect(const QModelIndex& index) const;
+    // The width one level of the tree indents by.
+    int TreeLevelWidth() const;
+
     // --- editing (DBGridEh_Editing.cpp): a left click released on a data cell (not on its
     // edit button); a double click gives two.
     std::function<void(TColumnEh* Column)> OnCellClick() const { return FOnCellClick; }
@@ -635,6 +648,12 @@ private:
     void ModelReset();
     void FollowDataSet(int row);
     int FirstVisibleModelColumn() const;
+    // The tree list of the grid's dataset while it is a memory table in tree mode, else nullptr.
+    db::TMemTreeList* ActiveTreeList() const;
+    QRect TreeButtonRectIn(const QModelIndex& index, const QRect& cell) const;
+    void PaintTreeButton(QPainter* painter, const QRect& button, const QModelIndex& index) const;
+    // A left press on a node's button toggles it; true when it did.
+    bool TreeMousePress(const QPoint& at);
     void TitleClicked(int logicalIndex);
     void SortMarkersChanged();
     void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);

@@ -222,6 +222,10 @@ void TDBGridEh::NotifySelectionChanged()
 
 void TDBGridEh::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && TreeMousePress(event->position().toPoint())) {
+        event->accept();
+        return;
+    }
     FDragAnchor = QPersistentModelIndex();
     const TGridSelectionTypeEh type = FSelection.SelectionType();
     if (type == gstRectangle || type == gstColumns || type == gstAll) FSelection.Clear();

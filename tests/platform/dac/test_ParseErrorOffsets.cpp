@@ -47,6 +47,10 @@ TEST_F(ParseErrorOffsets, PointAtTheNameOrWordOracleMarks)
         {"comment on table nosuch is 'x'", 942, "nosuch", 0},
         {"comment on column nosuch.x is 'x'", 942, "nosuch", 0},
         {"create index nosuch_ix on nosuch (x)", 942, "nosuch", 20},
+        // An explained statement is marked where running it would be, in the whole text.
+        {"explain plan for select nosuch from emp", 904, "nosuch", 0},
+        {"explain plan set statement_id = 'v_empno' for\r\nselect * from emp where empno = v_empno", 904, "v_empno", 40},
+        {"explain plan for\nselect * from nosuch", 942, "nosuch", 0},
         {"drop view nosuch", 942, "nosuch", 0},
         {"create trigger nosuch_trg before insert on nosuch begin null; end;", 942, "nosuch", 20},
     };

@@ -193,7 +193,7 @@ TEST_F(StandinSql, SqliteErrorsBecomeOracleErrors)
 
 TEST_F(StandinSql, UnsupportedStatementsSaySo)
 {
-    for (const char* sql : {"select level from dual connect by level < 3 order siblings by 1", "begin goto done; end;", "explain plan for select * from dual",
+    for (const char* sql : {"select level from dual connect by level < 3 order siblings by 1", "begin goto done; end;", "explain plan for select * from dual union select * from dual",
                             "select * from emp@remote"}) {
         QString message;
         EXPECT_EQ(Code([&] { Query(*Conn, QString::fromLatin1(sql)); }, &message), 3001) << sql;

@@ -351,7 +351,7 @@ const char* const OtherViews[][2] = {
                      " UNION ALL SELECT 6, 'nls_date_format', 2, SYS_CONTEXT('USERENV', 'NLS_DATE_FORMAT')"
                      " UNION ALL SELECT 7, 'nls_language', 2, 'AMERICAN' UNION ALL SELECT 8, 'nls_numeric_characters', 2, '.,'"
                      " UNION ALL SELECT 9, 'nls_sort', 2, 'BINARY' UNION ALL SELECT 10, 'nls_territory', 2, 'AMERICA'"
-                     " UNION ALL SELECT 11, 'optimizer_mode', 2, 'ALL_ROWS'"},
+                     " UNION ALL SELECT 11, 'optimizer_mode', 2, KS_OPTIMIZER_MODE()"},
     {"V$PARAMETER", "SELECT NUM, NAME, TYPE, VALUE FROM \"SYS.V_$PARAMETER\""},
     {"NLS_DATABASE_PARAMETERS",
      "SELECT 'NLS_CHARACTERSET' AS PARAMETER, 'AL32UTF8' AS VALUE UNION ALL SELECT 'NLS_NCHAR_CHARACTERSET', 'AL16UTF16'"

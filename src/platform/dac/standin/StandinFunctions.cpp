@@ -940,6 +940,7 @@ void RegisterFunctions(sqlite3* db, TFunctionContext* ctx)
     RegisterHierarchyFunctions(db);
     RegisterCastFunctions(db, ctx);
     RegisterGroupingFunctions(db, ctx);
+    RegisterExplainFunctions(db, ctx);
 }
 
 QString DisplayValue(const QVariant& v, const QString& dateFormat)

@@ -35,6 +35,8 @@ struct TFunctionContext {
     QString Edition = QStringLiteral("ORA$BASE");
     bool SqlTrace = false;
     QString TracefileIdentifier;
+    // ALTER SESSION SET OPTIMIZER_MODE: what v$parameter shows and EXPLAIN PLAN writes.
+    QString OptimizerMode = QStringLiteral("ALL_ROWS");
 };
 
 // The longest text or blob the stand-in keeps (SQLite's limit on its connections): a longer
@@ -52,6 +54,8 @@ void RegisterCastFunctions(sqlite3* db, TFunctionContext* ctx);
 void RegisterJsonFunctions(sqlite3* db);
 // KS_LISTAGG, the aggregate behind LISTAGG (StandinGrouping.cpp), registered by RegisterFunctions.
 void RegisterGroupingFunctions(sqlite3* db, TFunctionContext* ctx);
+// KS_XPLAN (behind DBMS_XPLAN.DISPLAY) and KS_OPTIMIZER_MODE (StandinExplain.cpp), registered by RegisterFunctions.
+void RegisterExplainFunctions(sqlite3* db, TFunctionContext* ctx);
 // KS_HPATH, KS_HSEEN and KS_CBPATH, which hierarchical queries read (StandinHierarchy.cpp).
 void RegisterHierarchyFunctions(sqlite3* db);
 

@@ -89,11 +89,13 @@ public:
     TTranslated Run()
     {
         StripTrailingSemicolon();
+        SelectInto();
         TToks hierarchical;   // the statement as written, when it had a hierarchical query or grouping sets
         bool rewritten = RewriteHierarchical(T, R, &hierarchical);
         rewritten = RewriteGroupingForms(T, rewritten ? nullptr : &hierarchical) || rewritten;
         CheckUnsupported();
         RewriteJsonTables(T);   // before the types: its columns are casts
+        RewriteXplanDisplay(T, R);
         TTranslated out;
         if (ClassifyStatement(T).Kind == TStmtKind::Select) {
             out.ItemTypes = QueryItemTypes(rewritten ? hierarchical : T, R, &out.FromTables);
@@ -180,6 +182,19 @@ private:
                 T[i] = WordTok(QStringLiteral("RETURNING"));
                 return;
             }
+        }
+    }
+
+    // SELECT ... INTO belongs to PL/SQL (which takes the targets out before it gets here): in SQL,
+    // Oracle misses its FROM there.
+    void SelectInto()
+    {
+        if (ClassifyStatement(T).Kind != TStmtKind::Select) return;
+        int depth = 0;
+        for (int i = 0; i < Size(); ++i) {
+            if (IsSym(T, i, "(")) ++depth;
+            else if (IsSym(T, i, ")")) --depth;
+            else if (depth == 0 && IsWordAt(T, i, "INTO")) throw rtl::EOraError(905, QStringLiteral("ORA-00905: missing keyword"));
         }
     }
 

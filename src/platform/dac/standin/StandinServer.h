@@ -39,7 +39,7 @@
 // "*", "/" as functions with Oracle's rules), StandinNumbers and StandinNumberRewrite (exact
 // NUMBER: its functions and the statement side), StandinCasts (CAST, storing a TIMESTAMP(p)
 // column's values, the calendar collation), StandinTypes (the types of select items), StandinDdl
-// (DDL other than tables), StandinDdlParse (reading columns, types and constraint clauses),
+// (DDL other than tables), StandinExplain (EXPLAIN PLAN, PLAN_TABLE, DBMS_XPLAN.DISPLAY), StandinDdlParse (reading columns, types and constraint clauses),
 // StandinTables (CREATE/ALTER TABLE, the rebuild), StandinConstraints (keys, their indexes,
 // constraint states), StandinTriggers, StandinTriggerRun and StandinMergeTriggers (triggers kept,
 // run, fired by MERGE), StandinFunctions
@@ -368,6 +368,8 @@ public:
     // Raised after every DDL, so that sessions refresh what they cache of the dictionary.
     int SchemaGeneration() const { return FSchemaGeneration.load(); }
     void SchemaChanged() { ++FSchemaGeneration; }
+    // The PLAN_ID of the next EXPLAIN PLAN (Oracle takes it from a sequence of its own).
+    qint64 NextPlanId() { return ++FPlanIds; }
 
     // DBMS_DEBUG's meeting point of target and debugger sessions.
     plsql::TDebugHub& DebugHub() { return *FDebugHub; }
@@ -430,6 +432,7 @@ private:
     };
     std::map<QString, TSequence> FSequences;   // "OWNER.NAME"
     std::atomic<int> FSchemaGeneration{0};
+    std::atomic<qint64> FPlanIds{0};
     std::shared_ptr<plsql::TDebugHub> FDebugHub;
     int FGenerated = 0;
     TStandinSessionStats FSessionStats;

@@ -79,6 +79,7 @@ void TStandinSession::Open()
     // Oracle's limit on the columns of a table, a view and a query.
     sqlite3_limit(FDb, SQLITE_LIMIT_COLUMN, 1000);
     sqlite3_limit(FDb, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    CreatePlanTable();
     // The SYS packages the engine emulates list their arguments as Oracle's do (a new
     // database's first logon records them; a failure leaves it to the next).
     try {
@@ -519,7 +520,9 @@ bool TStandinSession::ObjectExists(const QString& physical) const
         if (it != FObjectExists.constEnd()) return *it;
     }
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(FDb, "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1", -1, &st, nullptr);
+    // The session's own tables (its PLAN_TABLE) are in the connection's temp schema.
+    sqlite3_prepare_v2(FDb, "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1"
+                            " UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?1", -1, &st, nullptr);
     const QByteArray n = physical.toUtf8();
     sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
     const bool found = sqlite3_step(st) == SQLITE_ROW;
@@ -801,7 +804,7 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
     case TStmtKind::PlSqlBlock: case TStmtKind::Call: return RunPlSql(text, toks, info, binds);
     case TStmtKind::Unknown:
         Ora(QStringLiteral("ORA-00900: invalid SQL statement"));
-    case TStmtKind::Explain: NotSupported(QStringLiteral("EXPLAIN PLAN"));
+    case TStmtKind::Explain: return RunExplain(toks, info);
     case TStmtKind::Other: NotSupported(QStringLiteral("this statement (%1)").arg(StatementHead(text)));
     default:
         return RunDdl(text, toks, info);
@@ -1111,7 +1114,7 @@ TExecResult TStandinSession::RunAlterSession(const TToks& toks)
                                              QStringLiteral("SQL_TRACE"), QStringLiteral("TRACEFILE_IDENTIFIER"),
                                              QStringLiteral("PLSQL_DEBUG"), QStringLiteral("PLSQL_OPTIMIZE_LEVEL"),
                                              QStringLiteral("PLSQL_CODE_TYPE"), QStringLiteral("NLS_LANGUAGE"),
-                                             QStringLiteral("NLS_TERRITORY")};
+                                             QStringLiteral("NLS_TERRITORY"), QStringLiteral("OPTIMIZER_MODE")};
         if (!kApplied.contains(name)) NotSupported(QStringLiteral("ALTER SESSION SET %1").arg(name));
         if (!IsSym(toks, i + 1, "=")) Ora(QStringLiteral("ORA-00927: missing equal sign"));
         if (i + 2 >= n) Ora(QStringLiteral("ORA-00922: missing or invalid option"));
@@ -1145,6 +1148,14 @@ TExecResult TStandinSession::RunAlterSession(const TToks& toks)
             // and territories would be accepted without their messages and formats.
             const QString supported = name == QLatin1String("NLS_LANGUAGE") ? QStringLiteral("AMERICAN") : QStringLiteral("AMERICA");
             if (value.toUpper() != supported) NotSupported(QStringLiteral("ALTER SESSION SET %1 = %2").arg(name, value));
+        } else if (name == QLatin1String("OPTIMIZER_MODE")) {
+            // The goal is kept for v$parameter and the plans' statement rows; the stand-in's plans do not depend on it.
+            static const QStringList kModes = {QStringLiteral("FIRST_ROWS_1000"), QStringLiteral("FIRST_ROWS_100"), QStringLiteral("FIRST_ROWS_10"),
+                                               QStringLiteral("FIRST_ROWS_1"), QStringLiteral("FIRST_ROWS"), QStringLiteral("ALL_ROWS"),
+                                               QStringLiteral("CHOOSE"), QStringLiteral("RULE")};
+            if (!kModes.contains(value.toUpper()))
+                Ora(QStringLiteral("ORA-00096: invalid value %1 for parameter optimizer_mode, must be from among %2")
+                        .arg(value, kModes.join(QStringLiteral(", ")).toLower()));
         } else if (name == QLatin1String("TRACEFILE_IDENTIFIER")) {
             // Oracle keeps it for the name of the trace file: letters, digits and underscores.
             static const QRegularExpression kFilePart(QStringLiteral("^[A-Za-z0-9_]*$"));
@@ -1163,6 +1174,7 @@ TExecResult TStandinSession::RunAlterSession(const TToks& toks)
         else if (name == QLatin1String("TRACEFILE_IDENTIFIER")) FFn.TracefileIdentifier = value;
         else if (name == QLatin1String("NLS_DATE_FORMAT")) FFn.NlsDateFormat = value;
         else if (name == QLatin1String("NLS_LANGUAGE")) continue;   // its messages and sort are the ones there are
+        else if (name == QLatin1String("OPTIMIZER_MODE")) FFn.OptimizerMode = value.toUpper();
         else if (name == QLatin1String("NLS_TERRITORY")) {
             // A territory sets the formats it implies, as Oracle does.
             const TFunctionContext defaults;

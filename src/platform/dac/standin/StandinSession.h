@@ -281,6 +281,10 @@ private:
     TExecResult RunDdl(const QString& text, const TToks& toks, const TStmtInfo& info);
     TExecResult RunPlSql(const QString& text, const TToks& toks, const TStmtInfo& info, TOraBinds& binds);
     TExecResult RunAlterSession(const TToks& toks);
+    // EXPLAIN PLAN (StandinExplain.cpp, whose head tells the plan's rows).
+    TExecResult RunExplain(const TToks& toks, const TStmtInfo& info);
+    // The session's own PLAN_TABLE, made as the connection opens.
+    void CreatePlanTable();
 
     // INSERTs of literal values (LiteralInsertShape). The first statement of a shape runs as any
     // other and leaves its shape's translation and prepared statement here; a later one takes them

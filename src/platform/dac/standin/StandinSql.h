@@ -211,6 +211,11 @@ TToks RewriteIsJson(const TToks& s);
 // into json_each over KS_JSON_ROWS and each alias.name into KS_JSON_VALUE (StandinJson.cpp): simple
 // paths, VARCHAR2 and NUMBER columns, NULL ON ERROR; other forms are ORA-03001.
 void RewriteJsonTables(TToks& toks);
+// Rewrites TABLE([SYS.]DBMS_XPLAN.DISPLAY[(table_name, statement_id, format)]) in a FROM list into a
+// subquery of its lines (KS_XPLAN, StandinExplain.cpp); the table is resolved as the statement
+// names tables, and other DBMS_XPLAN functions, filter_preds and a table named by an expression are
+// ORA-03001.
+void RewriteXplanDisplay(TToks& toks, const TNameResolver& resolver);
 // Rewrites "CAST(expr AS type)" into a call of KS_CAST (StandinCasts); raises ORA-03001 naming a
 // target it does not convert.
 TToks RewriteCasts(const TToks& s);
