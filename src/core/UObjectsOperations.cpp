@@ -131,16 +131,27 @@ void NewSQLWindowWithTextAndExecute(const QString& Text, const QString& Caption)
     if (Routes().NewSQLWindowWithTextAndExecute) Routes().NewSQLWindowWithTextAndExecute(Text, Caption);
 }
 
-void NewExplainPlanWndFromSynMemo(editor::TSyntaxMemo* Editor)
+void NewExplainPlanWndFromStr(const QString& Text, const QString& FromPackageOwner)
+{
+    if (!Routes().NewExplainPlanWindowWithText) return;
+    const QString lower = Text.toLower();
+    bool statement = false;
+    for (const char* word : {"select", "merge", "insert", "update", "delete", "index"})
+        statement = statement || lower.contains(QLatin1String(word));
+    if (!statement) return;
+    Routes().NewExplainPlanWindowWithText(UFunc::CommentInto(Text), FromPackageOwner);
+}
+
+void NewExplainPlanWndFromSynMemo(editor::TSyntaxMemo* Editor, const QString& FromPackageOwner)
 {
     if (!Editor) return;
     const QString selected = Editor->SelText();
-    NewExplainPlanWndFromStr(selected.isEmpty() ? Editor->Text() : selected);
+    NewExplainPlanWndFromStr(selected.isEmpty() ? Editor->Text() : selected, FromPackageOwner);
 }
 
-void NewExplainPlanWndFromStr(const QString& Text)
+void ShowFrmAnalyzeAdvanced(const QString& TypeWord, const QString& Owner, const QString& Name)
 {
-    if (Routes().NewExplainPlanWindowWithText) Routes().NewExplainPlanWindowWithText(Text);
+    if (Routes().ShowFrmAnalyzeAdvanced) Routes().ShowFrmAnalyzeAdvanced(TypeWord, Owner, Name);
 }
 
 void RefreshObjectType(TObjectTypeIg Kind)

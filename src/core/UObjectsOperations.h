@@ -59,7 +59,11 @@ struct TRoutes {
     std::function<void(const QString& Owner, const QString& Table)> ShowLinksObjectsFor;
     std::function<void(const QString& Text, const QString& Caption)> NewSQLWindowWithText;
     std::function<void(const QString& Text, const QString& Caption)> NewSQLWindowWithTextAndExecute;
-    std::function<void(const QString& Text)> NewExplainPlanWindowWithText;
+    // A new explain-plan window holding the text, explained at once; the package owner names
+    // the unit the text comes from (for its constants).
+    std::function<void(const QString& Text, const QString& FromPackageOwner)> NewExplainPlanWindowWithText;
+    // The advanced statistics dialog for an object ("TABLE", "INDEX"...).
+    std::function<void(const QString& TypeWord, const QString& Owner, const QString& Name)> ShowFrmAnalyzeAdvanced;
     // The object browser reloads its folders of a kind (after DDL run elsewhere).
     std::function<void(TObjectTypeIg Kind)> RefreshObjectType;
     // The browser shows a compiled unit's new state; false when it could not (a folder reload follows).
@@ -126,10 +130,14 @@ void NewSQLWindowWithTextAndExecute(const QString& Text, const QString& Caption)
 void RefreshObjectType(TObjectTypeIg Kind);
 // The browser shows the unit's state after a compile; false when it did not (nothing routed).
 bool RefreshObjectState(TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool Invalid);
-// An explain-plan window for the editor's selection, or its whole text when nothing is selected.
-void NewExplainPlanWndFromSynMemo(editor::TSyntaxMemo* Editor);
-// An explain-plan window for the text; nothing while no window takes the route.
-void NewExplainPlanWndFromStr(const QString& Text);
+// A new explain-plan window explaining the text: nothing when none of the words "select",
+// "merge", "insert", "update", "delete", "index" occurs in it; else its INTO clause is put in a
+// comment (UFunc::CommentInto) and the window opens and explains it at once.
+void NewExplainPlanWndFromStr(const QString& Text, const QString& FromPackageOwner = QString());
+// The same for the editor's selection, or its whole text when nothing is selected.
+void NewExplainPlanWndFromSynMemo(editor::TSyntaxMemo* Editor, const QString& FromPackageOwner = QString());
+// The advanced statistics dialog; nothing while no window takes the route.
+void ShowFrmAnalyzeAdvanced(const QString& TypeWord, const QString& Owner, const QString& Name);
 
 // ---- the file compare program (UObjectsOperations_Compare.cpp)
 // The program that compares two files: the preference "File compare program" (a

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -318,6 +319,24 @@ void TFrmProcWindow::CheckForJavaSource()
 {
     // The PL/SQL analyzer of the data module colours both editors; a Java text keeps it
     // until the data module has a Java analyzer.
+}
+
+bool TFrmProcWindow::ExplainPlanKey(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && (watched == SynMemo1 || watched == SynMemo2)) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_F5
+            && (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) == Qt::NoModifier) {
+            k->accept();
+            if (event->type() == QEvent::KeyPress) {
+                auto* memo = static_cast<editor::TSyntaxMemo*>(watched);
+                vcl::RunHandled(this, [this, memo] { UObjectsOperations::NewExplainPlanWndFromSynMemo(memo, FObjectOwner); });
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 editor::TSyntaxMemo* TFrmProcWindow::GetActiveSynMemo()

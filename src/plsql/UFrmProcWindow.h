@@ -252,6 +252,8 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // F5 in an editor explains its selection or text, the unit's owner naming its constants.
+    bool ExplainPlanKey(QObject* watched, QEvent* event);
     void BuildCodeNavigatorPanel(QWidget* Panel, int Index);
     void CreateCodeNavigatorMenus();
     void ConnectAnalysis(editor::TSyntaxMemo* Memo);

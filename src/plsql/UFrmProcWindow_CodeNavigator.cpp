@@ -601,6 +601,7 @@ bool TFrmProcWindow::CodeNavigatorSelect()
 
 bool TFrmProcWindow::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (ExplainPlanKey(Watched, Event)) return true;
     if ((Event->type() == QEvent::Leave || Event->type() == QEvent::FocusOut)
         && (Watched == TVCodeNavigator || Watched == TVCodeNavigator2
             || (TVCodeNavigator && Watched == TVCodeNavigator->viewport())

@@ -71,6 +71,7 @@ void TFrmMain::UpdateMainActionsState(TFrmMDIChild* AForm)
     actRollback->setEnabled(transaction);
     NewEmailAction->setEnabled(script != nullptr);
     findChild<QAction*>(QStringLiteral("actGotoLine"))->setEnabled(any && script && script->GetActiveSynMemo());
+    findChild<QAction*>(QStringLiteral("actExplainPlan"))->setEnabled(any && script && script->GetActiveSynMemo());
     findChild<QAction*>(QStringLiteral("actCodeAssistant"))->setEnabled(any && script && script->GetActiveSynMemo());
     // Print only for a window whose pages print.
     findChild<QAction*>(QStringLiteral("Print1"))->setEnabled(AForm && AForm->CanPrint());

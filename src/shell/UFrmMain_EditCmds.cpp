@@ -34,6 +34,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "shell/UFrmMain.h"
+#include "core/UObjectsOperations.h"
 #include "sqlwindows/UFrmSQLWindow.h"
 
 namespace {
@@ -229,6 +230,7 @@ void TFrmMain::CreateEditActions()
     QAction* selectAll = NewAction(this, "actSelectAll", QStringLiteral("Select All"));
     QAction* clear = NewAction(this, "actClear", QStringLiteral("Clear"));
     QAction* gotoLine = NewAction(this, "actGotoLine", QStringLiteral("Goto line"));
+    QAction* explainPlan = NewAction(this, "actExplainPlan", QStringLiteral("Explain Plan"));
     // The completion list of the active window, for its editor in use.
     onMemo(NewAction(this, "actCodeAssistant", QStringLiteral("Code Assistant")), [this](editor::TSyntaxMemo* m) {
         if (TFrmMDIChild* w = ActiveMDIChild()) {
@@ -259,8 +261,10 @@ void TFrmMain::CreateEditActions()
         if (Writable(m)) m->SendScintilla(Sci::SCI_CLEARALL);
     });
     onMemo(gotoLine, [](editor::TSyntaxMemo* m) { UFrmGoToLine::ShowGoToLineDlg(m); });
+    onMemo(explainPlan, [](editor::TSyntaxMemo* m) { UObjectsOperations::NewExplainPlanWndFromSynMemo(m, QString()); });
     // Offered while the active window has an editor (UpdateMainActionsState).
     gotoLine->setEnabled(false);
+    explainPlan->setEnabled(false);
     handled(camel, &TFrmMain::CamelCaseActionExecute);
     handled(colorMark, &TFrmMain::ColorMarkActionExecute);
     handled(logging, &TFrmMain::DBMSOutputActionExecute);

@@ -22,6 +22,7 @@
 #include "shell/UFrmCheckForUpdates.h"
 #include "shell/UFrmMain.h"
 #include "sqlwindows/UFrmCommandWindow.h"
+#include "sqlwindows/UFrmExplainPlanWindow.h"
 
 namespace {
 
@@ -85,6 +86,9 @@ void TFrmMain::CreateActions()
     });
     connect(NewCommandWindowAction, &QAction::triggered, this, [this] {
         vcl::RunHandled(this, [this] { (new TFrmCommandWindow(this))->show(); });
+    });
+    connect(NewExplainPlanWindowAction, &QAction::triggered, this, [this] {
+        vcl::RunHandled(this, [] { UFrmExplainPlanWindow::NewExplainPlanWnd(QString(), -1, QString()); });
     });
     // An empty program window, for a unit that does not exist yet.
     connect(NewAction(this, "NewProgramBlank", QStringLiteral("Blank")), &QAction::triggered, this, [this] {

@@ -21,14 +21,11 @@ struct TNotBuilt {
 const TNotBuilt kNotBuilt[] = {
     // File, New and the "New" menu
     {"NewTestWindowAction", "Test Window"},
-    {"NewExplainPlanWindowAction", "Explain Plan Window"},
     {"NewTable", "Table"}, {"NewSequence", "Sequence"}, {"NewSynonym", "Synonym"}, {"NewView", "View"},
     {"NewLibrary", "Library"}, {"NewDirectory", "Directory"}, {"NewJob", "Job"}, {"NewQueue", "Queue"},
     {"NewQueueTable", "Queue Table"}, {"NewUser", "User"}, {"NewRole", "Role"}, {"NewProfile", "Profile"},
     {"NewDatabaseLink", "Database Link"}, {"NewMaterializedView", "Materialized View"},
     // File
-    // Editor commands of the toolbar
-    {"actExplainPlan", "Explain Plan"},
     // Tools
     {"FindDatabaseObjects1", "Find Database Objects"},
     {"actInvalidObjects", "Compile Invalid Objects"},

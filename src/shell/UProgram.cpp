@@ -27,6 +27,7 @@
 #include "sqlwindows/EhLibODAC.h"
 #include "sqlwindows/UFrmBindVariables.h"
 #include "sqlwindows/UFrmCommandWindow.h"
+#include "sqlwindows/UFrmExplainPlanWindow.h"
 #include "sqlwindows/UFrmGridExportSettings.h"
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
 #include "sqlwindows/UFrmSQLWindow.h"
@@ -53,6 +54,7 @@ void RegisterWindowRoutes()
 {
     UFrmSQLWindow::RegisterRoutes();
     UFrmCommandWindow::RegisterRoutes();
+    UFrmExplainPlanWindow::RegisterRoutes();
     UFrmObjects::RegisterRoutes();
     UFrmObjects::UsersFilter() = {
         [] { return UFrmFilterUsers::Form()->EDefualtUser->text(); },

@@ -117,6 +117,23 @@ TEST_F(ProcWindowTest, InitShowsEachKindAsTheTableOfKindsSays)
     NoMessages();
 }
 
+TEST_F(ProcWindowTest, F5ExplainsTheSelectionWithTheUnitsOwner)
+{
+    Exec(QStringLiteral("create or replace procedure pr is begin null; end;"));
+    TFrmProcWindow* w = Open(igProcedure, QStringLiteral("PR"));
+    QStringList asked;
+    auto& route = UObjectsOperations::Routes().NewExplainPlanWindowWithText;
+    const auto previous = route;
+    const auto back = qScopeGuard([&] { route = previous; });
+    route = [&](const QString& text, const QString& owner) { asked << owner + u':' + text; };
+    w->SynMemo1->SetText(QStringLiteral("begin\n  select 1 into n from dual;\nend;"));
+    w->SynMemo1->setSelection(1, 2, 1, 28);
+    w->SynMemo1->setFocus();
+    QTest::keyClick(w->SynMemo1, Qt::Key_F5);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("SCOTT:select 1 /*  into n */  from dual;")});
+    NoMessages();
+}
+
 TEST_F(ProcWindowTest, ABodyWithErrorsFillsOnlyItsGridWithoutAMessage)
 {
     Exec(kSpec);

@@ -25,6 +25,7 @@
 #include "shell/UNotBuiltCommands.h"
 #include "support/ScriptedUI.h"
 #include "support/PreferenceValues.h"
+#include "support/Waiting.h"
 
 using dac::standin::TStandinServer;
 
@@ -79,7 +80,7 @@ TEST_F(NotBuiltCommands, ShownDisabledBeforeAndAfterLogonWhateverTheStateLogicSa
 {
     // The commands on screen whose window is not built.
     const char* const shown[] = {
-        "NewTestWindowAction", "NewExplainPlanWindowAction",   // File, New
+        "NewTestWindowAction",                                 // File, New
         "Config1",                                                                        // DBA
         "tbInvalidObjects", "tbSessions",                                                 // toolbar
     };
@@ -129,9 +130,10 @@ TEST_F(NotBuiltCommands, HotKeysOfCommandsNotBuiltDoNothingAndBuiltOnesWorkAnywh
         QKeySequence Keys;  // nothing: the row's default keys
         const char* Action;
         bool Fires;
+        int Opens = 0;      // document windows it opens
     } cases[] = {
         {3, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), "NewTestWindowAction", false},
-        {4, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "NewExplainPlanWindowAction", false},
+        {4, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "NewExplainPlanWindowAction", true, 1},
         {5, QKeySequence(), "SaveAction", false},    // Ctrl+S
         {27, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "SelectionCommentAction", true},
         {12, QKeySequence(Qt::Key_F2), "LogOnSessionAction", true},
@@ -158,9 +160,13 @@ TEST_F(NotBuiltCommands, HotKeysOfCommandsNotBuiltDoNothingAndBuiltOnesWorkAnywh
             EXPECT_EQ(keys, c.Keys) << c.Action;
         }
         QSignalSpy fired(action, &QAction::triggered);
-        if (c.Fires) Ui.AnswerDialog(vcl::mrCancel);   // the logon dialog of Log On
+        const bool logOn = QLatin1String(c.Action) == QLatin1String("LogOnSessionAction");
+        if (logOn) Ui.AnswerDialog(vcl::mrCancel);   // the logon dialog of Log On
         QTest::keyClick(FrmMain, keys[0].key(), keys[0].keyboardModifiers());
         EXPECT_EQ(fired.count(), c.Fires ? 1 : 0) << c.Action;
-        EXPECT_TRUE(FrmMain->MDIChildren().isEmpty()) << c.Action;
+        EXPECT_EQ(FrmMain->MDIChildren().size(), c.Opens) << c.Action;
+        for (TFrmMDIChild* child : FrmMain->MDIChildren()) child->SetNeedSave(false);
+        FrmMain->MdiArea()->closeAllSubWindows();
+        ASSERT_TRUE(testsupport::WaitUntil([] { return FrmMain->MDIChildren().isEmpty(); })) << c.Action;
     }
 }

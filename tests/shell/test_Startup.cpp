@@ -116,9 +116,9 @@ TEST_F(TShellFixture, StartWindowFollowsThePreferenceUnlessParametersWereGiven)
         {0, {}, nullptr},
         {1, {}, "NewSQLWindowAction"},
         {2, {}, "NewCommandWindowAction"},
-        // Windows that are not built: their disabled actions open nothing.
+        // A window that is not built: its disabled action opens nothing.
         {3, {}, nullptr},
-        {4, {}, nullptr},
+        {4, {}, "NewExplainPlanWindowAction"},
         {1, {file.fileName()}, nullptr},
         {1, {QStringLiteral("nologon")}, nullptr},
     };

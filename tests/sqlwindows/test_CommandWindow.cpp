@@ -755,16 +755,21 @@ TEST_F(CommandWindowTest, F5HandsTheCommandOrTheEditorTextToTheExplainPlanRoute)
     UObjectsOperations::Routes().NewExplainPlanWindowWithText = nullptr;
     QTest::keyClick(w->SMCmd, Qt::Key_F5);
     QStringList explained;
-    UObjectsOperations::Routes().NewExplainPlanWindowWithText = [&](const QString& text) { explained << text; };
-    // The console's selection.
-    ASSERT_TRUE(w->SMCmd->text(1).startsWith(QLatin1String("Connected as ")));
-    w->SMCmd->setSelection(1, 0, 1, 9);
+    UObjectsOperations::Routes().NewExplainPlanWindowWithText = [&](const QString& text, const QString&) {
+        explained << text;
+    };
+    // The command being typed at the console, then the console's selection.
+    QTest::keyClicks(w->SMCmd, QStringLiteral("select id from t"));
+    QTest::keyClick(w->SMCmd, Qt::Key_F5);
+    const int last = w->SMCmd->lines() - 1;
+    w->SMCmd->setSelection(last, 5, last, 14);
     QTest::keyClick(w->SMCmd, Qt::Key_F5);
     // The Editor page's text.
     w->PCCmdWnd->setCurrentWidget(w->TSEditor);
     w->SMSQLWin->SetText(QStringLiteral("select * from t"));
     QTest::keyClick(w->SMSQLWin, Qt::Key_F5);
-    EXPECT_EQ(explained, (QStringList{QStringLiteral("Connected"), QStringLiteral("select * from t")}));
+    EXPECT_EQ(explained, (QStringList{QStringLiteral("select id from t"), QStringLiteral("select id"),
+                                      QStringLiteral("select * from t")}));
 }
 
 TEST_F(CommandWindowTest, CtrlGAndAltGGoToALineOfThePagesEditor)

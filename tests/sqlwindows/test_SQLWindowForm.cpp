@@ -159,7 +159,7 @@ TEST_F(SQLWindowFormTest, StatisticsAndMonitorAreMadeOnceAndF5AndCtrlGAct)
     EXPECT_FALSE(made->CBStatisticsEnabled->isChecked());
 
     QStringList plans;
-    UObjectsOperations::Routes().NewExplainPlanWindowWithText = [&](const QString& text) { plans << text; };
+    UObjectsOperations::Routes().NewExplainPlanWindowWithText = [&](const QString& text, const QString&) { plans << text; };
     W->PageControlSqlWin->setCurrentWidget(W->TSMonitor);
     ASSERT_NE(W->frmMonitor, nullptr);
     EXPECT_EQ(W->frmMonitor->MonitorSID, W->CurrentSID);
