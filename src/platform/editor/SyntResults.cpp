@@ -725,7 +725,7 @@ bool TSyntResults::JoinOldBlocks()
     const int nextLine = L + 1 < LineCount() ? LineStart(L + 1) : INT_MAX;
     const int stopToken = nextLine == INT_MAX ? INT_MAX : TokenAtOrAfter(nextLine) + kLookBack;
     for (int k = newRanges; k < RangeCount() && FRanges.First(k) < stopToken; ++k) {
-        if (!FRanges.Folded(k)) continue;
+        if (!FRanges.Folded(k) || FRanges.Last(k) >= TokenCount()) continue;
         int from, to;
         FoldLines(k, from, to);
         if (from <= L + 1) FFoldDiff[size_t(from)] += 1;
