@@ -16,6 +16,7 @@
 #include "Bench.h"
 #include "core/UDM.h"
 #include "platform/editor/SyntAnalyzer.h"
+#include "platform/editor/SyntResults.h"
 #include "platform/editor/SyntaxMemo.h"
 
 namespace {
@@ -129,11 +130,15 @@ void Figure(bool ours, const QString& text, long at)
         return;
     }
     bench::ReportTime(keys.PerKeyMs, -1);
-    bench::ReportNote(QStringLiteral("per key %1 ms (QsciScintilla alone %2 ms); longest stall after a key %3 ms (alone %4 ms)")
+    const editor::TSyntResults* results = static_cast<editor::TSyntaxMemo&>(*e).SyntResults();
+    bench::ReportNote(QStringLiteral("per key %1 ms (QsciScintilla alone %2 ms); longest stall after a key %3 ms (alone %4 ms); "
+                                     "block analysis after the last key %5 of %6 tokens")
                           .arg(keys.PerKeyMs, 0, 'f', 1)
                           .arg(GPeer.PerKeyMs, 0, 'f', 1)
                           .arg(keys.StallMs, 0, 'f', 1)
-                          .arg(GPeer.StallMs, 0, 'f', 1));
+                          .arg(GPeer.StallMs, 0, 'f', 1)
+                          .arg(results ? results->TokensAnalysedSinceEdit() : 0)
+                          .arg(results ? results->TokenCount() : 0));
 }
 
 const bench::TRegister rLineStart("Typing: a key at the start of a 1 MB single-line script (peer: QsciScintilla alone; goal 1.2)",

@@ -346,6 +346,76 @@ TEST_F(SyntRanges, IncrementalEqualsFull)
     }
 }
 
+// After an edit the block analysis runs again from the checkpoint before it only until its open
+// ranges are those the old analysis had at one of its checkpoints past the edit; the rest is
+// the old results moved by the edit. A change of nesting runs on to the end. Either way the
+// results are those of a full analysis.
+TEST_F(SyntRanges, EditReanalysesUpToTheFirstMatchingCheckpoint)
+{
+    const QString text = Corpus().repeated(12);
+    const struct {
+        const char* Name;
+        QString At;        // the edit is made at the first occurrence of this text, past the middle
+        int Removed;
+        QString Inserted;
+        bool ToTheEnd;     // whether the nesting changed from there on
+    } cases[] = {
+        {"a letter in a name", QStringLiteral("v_a number"), 1, QStringLiteral("v_b"), false},
+        {"a letter typed after a name", QStringLiteral("v_row t"), 0, QStringLiteral("x"), false},
+        {"a line break", QStringLiteral("  -- a comment"), 0, QStringLiteral("\n\n"), false},
+        {"a word more", QStringLiteral("return 1;"), 0, QStringLiteral("return 2; "), false},
+        {"a line less", QStringLiteral("      null;\n"), 12, QString(), false},
+        {"a block opened", QStringLiteral("declare\n"), 0, QStringLiteral("begin "), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSyntResults inc(A.get());
+        inc.SetText(text);
+        inc.AnalyzeToCompletion();
+        const int pos = int(text.indexOf(c.At, text.size() / 2));
+        ASSERT_GE(pos, 0);
+        inc.ApplyEdit(pos, c.Removed, c.Inserted);
+        inc.AnalyzeToCompletion();
+        const int after = inc.TokenCount() - inc.TokenAtOrAfter(pos);
+        if (c.ToTheEnd) EXPECT_GE(inc.TokensAnalysedSinceEdit(), after);
+        // From the checkpoint before the edit to the second one after it at most.
+        else EXPECT_LE(inc.TokensAnalysedSinceEdit(), 3 * 2048 + 64) << "of " << after << " tokens after the edit";
+        QString expected = text;
+        expected.replace(pos, c.Removed, c.Inserted);
+        ASSERT_EQ(inc.Text(), expected);
+        ASSERT_EQ(Snapshot(inc), Snapshot(*Analyse(expected)));
+        // A letter typed into a name further down costs as little and again equals a full analysis.
+        const int further = int(inc.Text().indexOf(QStringLiteral("v_a number"), pos + int(text.size()) / 4));
+        ASSERT_GE(further, 0);
+        inc.ApplyEdit(further + 3, 0, QStringLiteral("x"));
+        inc.AnalyzeToCompletion();
+        EXPECT_LE(inc.TokensAnalysedSinceEdit(), 3 * 2048 + 64);
+        ASSERT_EQ(Snapshot(inc), Snapshot(*Analyse(inc.Text())));
+    }
+}
+
+// Keys typed one after another, the analysis left half done between them now and then: the
+// results kept aside from before the first key follow every key, and join those of a full
+// analysis.
+TEST_F(SyntRanges, KeysTypedBeforeTheAnalysisCatchesUpEqualFull)
+{
+    TSyntResults inc(A.get());
+    inc.SetText(Corpus().repeated(6));
+    inc.AnalyzeToCompletion();
+    QRandomGenerator rng(20261215);
+    const char* keys[] = {"x", " ", "\n", ";", "(", ")", "e", "n", "d"};
+    for (int run = 0; run < 40; ++run) {
+        int pos = int(rng.bounded(int(inc.Text().size())));
+        for (int key = 0; key < 6; ++key) {
+            if (rng.bounded(5) == 0) inc.ApplyEdit(std::max(0, --pos), 1, QString());   // a backspace
+            else inc.ApplyEdit(pos++, 0, QString::fromUtf8(keys[rng.bounded(int(std::size(keys)))]));
+            if (rng.bounded(2) == 0) inc.Continue(0);
+        }
+        inc.AnalyzeToCompletion();
+        ASSERT_EQ(Snapshot(inc), Snapshot(*Analyse(inc.Text()))) << "run " << run;
+    }
+}
+
 // The tokens and ranges of a long script of packages, blocks and INSERTs take at most twice
 // its text (a 50 MB one holds some twelve million tokens and two million ranges).
 TEST_F(SyntRanges, TokensAndRangesTakeAtMostTwiceTheText)

@@ -449,3 +449,67 @@ TEST_F(SyntEditor, DeepNestingKeepsAPaintingsWorkBounded)
     EXPECT_GT(staples, 0);
     EXPECT_LE(staples, 300);
 }
+
+// A key typed or deleted on a long line: the changed tokens have their styles as the key
+// returns (before Scintilla places the caret and paints), and Scintilla's styling still
+// reaches past the line, so no painting styles the line again from its start.
+TEST_F(SyntEditor, AKeyOnALongLineStylesOnlyTheTokensItChanged)
+{
+    const QString parens = QString(100000, u'(') + QString(100000, u')');
+    const QString names = QStringLiteral("select a, b from t where c = 1; ").repeated(4000);
+    const struct {
+        const char* Name;
+        QString Text;
+        int At;            // the caret before the key
+        Qt::Key Key;
+        QString Word;      // the token at the caret afterwards
+        int Style;
+    } cases[] = {
+        {"a name amid parentheses", parens, 100000, Qt::Key_X, QStringLiteral("x"), fIdentifier},
+        {"a keyword made a name", names, int(names.size()) / 2 + 6, Qt::Key_X, QStringLiteral("selectx"), fIdentifier},
+        {"a name made a keyword", QStringLiteral("selectx ") + names, 6, Qt::Key_Delete, QStringLiteral("select"), fReserved},
+        {"a symbol typed", names, 3, Qt::Key_Equal, QStringLiteral("="), fSymbol},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Show(c.Text);
+        Memo.resize(500, 300);
+        Memo.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Memo));
+        Memo.SetCaretCharPos(c.At);
+        Memo.viewport()->repaint();
+        QTest::keyClick(&Memo, c.Key);
+        const int word = int(Memo.Text().lastIndexOf(c.Word, std::min(c.At, int(Memo.Text().size()) - int(c.Word.size()))));
+        ASSERT_GE(word, 0);
+        EXPECT_EQ(StyleOf(c.Word, word), c.Style);
+        EXPECT_GE(Memo.SendScintilla(QSB::SCI_GETENDSTYLED), Memo.SendScintilla(QSB::SCI_GETLENGTH));
+    }
+}
+
+// Staples of blocks that begin on a long line are looked for in its visible columns only,
+// whether or not the caret is on it.
+TEST_F(SyntEditor, StaplesOfALongLineComeFromItsVisibleColumns)
+{
+    A->BlockRuleByName(QStringLiteral("if start"))->DrawStaple = true;
+    A->Changed();
+    int staples = 0;
+    Memo.StapleHook = [&staples](int) {
+        ++staples;
+        return QPen(Qt::blue);
+    };
+    // 5,000 blocks open on the first line and close on lines of their own.
+    const QString text = QStringLiteral("if x then ").repeated(5000) + QStringLiteral("\nnull;\n") + QStringLiteral("end if;\n").repeated(5000);
+    Show(text);
+    Memo.resize(400, 300);
+    Memo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Memo));
+    for (const int caret : {0, int(text.indexOf(QLatin1String("null")))}) {
+        SCOPED_TRACE(caret);
+        Memo.SetCaretCharPos(caret);
+        Memo.SendScintilla(QSB::SCI_SETFIRSTVISIBLELINE, 0L);
+        staples = 0;
+        Memo.viewport()->repaint();
+        EXPECT_GT(staples, 0);
+        EXPECT_LE(staples, 300);
+    }
+}

@@ -17,6 +17,11 @@ constexpr int kFoldLinesPerSlice = 20000;
 constexpr int kFarAhead = 1 << 16;
 // Bytes of plainly styled text given their own styles per slice.
 constexpr int kPlainSlice = 1 << 16;
+// A line of up to this many bytes is walked whole when painted; a longer one over its visible
+// columns.
+constexpr long kShownWhole = 4096;
+// An edit's changed tokens are styled at once up to this many characters.
+constexpr int kEditStyled = 1 << 14;
 // Staples of at most this many blocks round the first visible line: the text's depth never
 // makes a painting grow.
 constexpr int kStapleReach = 256;
@@ -126,6 +131,11 @@ void TSyntLexer::ApplyFormats()
 
 void TSyntLexer::Modified(int position, int type, const char* text, int length)
 {
+    using QSB = QsciScintillaBase;
+    if (type & (QSB::SC_MOD_BEFOREINSERT | QSB::SC_MOD_BEFOREDELETE)) {
+        FStyledBefore = long(static_cast<QSB*>(FMemo)->SendScintilla(QSB::SCI_GETENDSTYLED));
+        FPlainAfter = !FPlain.empty() && FPlain.back().second > position;
+    }
     if (type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)) DropPlainFrom(position);
     // Through the line index, not by counting every character of what goes: deleting 10 MB
     // would cost a walk over all of it.
@@ -138,6 +148,22 @@ void TSyntLexer::Modified(int position, int type, const char* text, int length)
     // room at both ends for typing, with no copy of its own on the way.
     if (type & QsciScintillaBase::SC_MOD_INSERTTEXT)
         FResults->ApplyEditUtf8(FMemo->ByteToCharPos(position), 0, QByteArrayView(text, text ? length : 0));
+    if (type & (QSB::SC_MOD_INSERTTEXT | QSB::SC_MOD_DELETETEXT)) StyleEdit(position, type & QSB::SC_MOD_INSERTTEXT ? length : -length);
+}
+
+void TSyntLexer::StyleEdit(int position, int delta)
+{
+    using QSB = QsciScintillaBase;
+    // Only within the styled text, and only a few tokens (a comment opened above the rest of the
+    // text is styled as Scintilla shows it).
+    const TSyntResults::TEditSpan span = FResults->LastEditSpan();
+    if (!span.Kept || span.To - span.From > kEditStyled || FStyledBefore <= position) return;
+    const int from = int(FMemo->CharToBytePos(span.From));
+    const int to = int(FMemo->CharToBytePos(span.To));
+    StyleBytes(from, to);
+    if (FPlainAfter) return;
+    const long length = long(FMemo->SendScintilla(QSB::SCI_GETLENGTH));
+    FMemo->SendScintilla(QSB::SCI_STARTSTYLING, std::min(length, std::max(long(to), FStyledBefore + delta)), 0L);
 }
 
 void TSyntLexer::DropPlainFrom(int position)
@@ -366,7 +392,6 @@ void TSyntLexer::Paint(QPainter& painter)
     const int lastLine = int(FMemo->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, long(firstVisible + onScreen + 1)));
     if (FResults->LineCount() == 0) return;
     const int visFrom = FResults->LineStart(std::clamp(firstLine, 0, FResults->LineCount() - 1));
-    const int visTo = lastLine + 1 < FResults->LineCount() ? FResults->LineStart(lastLine + 1) : int(FResults->Text().size());
     const int lineHeight = int(FMemo->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0L));
     const int width = FMemo->viewport()->width();
     auto lineTop = [&](int line) {
@@ -375,18 +400,50 @@ void TSyntLexer::Paint(QPainter& painter)
     };
     auto visible = [&](int line) { return FMemo->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, long(line)) != 0; };
 
+    // The characters each visible line shows: a long line is walked over its visible columns
+    // only, so a painting costs what it shows.
+    // The caret's line is asked where its columns are (Scintilla keeps its layout); another long
+    // line is taken from the first column's byte at a tab's width a character at most to the
+    // last column's at a column a character.
+    using QSB = QsciScintillaBase;
+    const bool wraps = FMemo->SendScintilla(QSB::SCI_GETWRAPMODE) != QSB::SC_WRAP_NONE;
+    const long caretLine = FMemo->SendScintilla(QSB::SCI_LINEFROMPOSITION, FMemo->SendScintilla(QSB::SCI_GETCURRENTPOS));
+    const long xOffset = FMemo->SendScintilla(QSB::SCI_GETXOFFSET);
+    const long column = std::max(1L, long(FMemo->SendScintilla(QSB::SCI_TEXTWIDTH, long(QSB::STYLE_DEFAULT), "M")));
+    const long tab = std::max(2L, long(FMemo->SendScintilla(QSB::SCI_GETTABWIDTH)));
+    std::vector<std::pair<int, int>> shown;   // tokens [first, past) per visible line
+    for (int line = std::max(0, firstLine); line <= lastLine && line < FResults->LineCount(); ++line) {
+        if (!visible(line)) continue;
+        const long start = FMemo->SendScintilla(QSB::SCI_POSITIONFROMLINE, long(line));
+        long from = start;
+        long to = FMemo->SendScintilla(QSB::SCI_GETLINEENDPOSITION, long(line));
+        if (!wraps && to - from > kShownWhole) {
+            if (line == caretLine) {
+                const long y = FMemo->SendScintilla(QSB::SCI_POINTYFROMPOSITION, 0L, start);
+                from = std::max(from, long(FMemo->SendScintilla(QSB::SCI_POSITIONFROMPOINT, 0L, y)));
+                to = std::min(to, long(FMemo->SendScintilla(QSB::SCI_POSITIONFROMPOINT, long(width), y)) + 1);
+            } else {
+                from = std::min(to, start + xOffset / column / tab);
+                to = std::min(to, start + ((xOffset + width) / column + 1) * 4);   // UTF-8: four bytes at most
+            }
+        }
+        shown.emplace_back(FResults->TokenAtOrAfter(FMemo->ByteToCharPos(from)), FResults->TokenAtOrAfter(FMemo->ByteToCharPos(to)));
+    }
+
     // A line above each member of a package body.
     for (const TSyntBlockRule* r : FAnalyzer->BlockRules) {
         if (r->Kind != TSyntRuleKind::LineSeparator || !r->Enabled) continue;
         painter.setPen(RulePen(*r, Qt::lightGray));
         const std::vector<int>& seps = FResults->Separators();
-        auto it = std::lower_bound(seps.begin(), seps.end(), FResults->TokenAtOrAfter(visFrom));
-        for (; it != seps.end() && FResults->Token(*it).Start < visTo; ++it) {
-            const int line = FResults->LineOf(FResults->Token(*it).Start);
-            if (!visible(line)) continue;
-            const int y = lineTop(line);
-            painter.drawLine(0, y, width, y);
-        }
+        int drawn = -1;
+        for (const auto& [fromTok, toTok] : shown)
+            for (auto it = std::lower_bound(seps.begin(), seps.end(), fromTok); it != seps.end() && *it < toTok; ++it) {
+                const int line = FResults->LineOf(FResults->Token(*it).Start);
+                if (line == drawn) break;
+                drawn = line;
+                const int y = lineTop(line);
+                painter.drawLine(0, y, width, y);
+            }
     }
 
     // Staples joining the first and last lines of the blocks that ask for them.
@@ -398,13 +455,14 @@ void TSyntLexer::Paint(QPainter& painter)
     // Those that hold the first visible line, as far out as an end rule looks.
     for (int k = FResults->RangeAt(visFrom, stapled), reach = 0; k >= 0 && reach < kStapleReach; k = FResults->Range(k).Parent, ++reach)
         if (std::find(stapled.begin(), stapled.end(), FResults->RangeRule(k)) != stapled.end()) ranges.push_back(k);
-    const int fromTok = FResults->TokenAtOrAfter(visFrom);
-    const int toTok = FResults->TokenAtOrAfter(visTo);
-    for (int k = FResults->FirstRangeFrom(fromTok); k < FResults->RangeCount(); ++k) {
-        const TSyntRange& rg = FResults->Range(k);
-        if (rg.First >= toTok) break;
-        if (std::find(stapled.begin(), stapled.end(), FResults->RangeRule(k)) != stapled.end()) ranges.push_back(k);
-    }
+    // Those that begin in the visible columns.
+    for (const auto& [fromTok, toTok] : shown)
+        for (int k = FResults->FirstRangeFrom(fromTok); k < FResults->RangeCount(); ++k) {
+            if (FResults->Range(k).First >= toTok) break;
+            if (std::find(stapled.begin(), stapled.end(), FResults->RangeRule(k)) != stapled.end()) ranges.push_back(k);
+        }
+    std::sort(ranges.begin(), ranges.end());
+    ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
     for (int k : ranges) {
         const TSyntRange& rg = FResults->Range(k);
         if (!rg.Closed()) continue;

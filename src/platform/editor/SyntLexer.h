@@ -75,6 +75,11 @@ private:
     int LineStartAt(long line) const;
 
     void Modified(int position, int type, const char* text, int length);
+    // Styles the tokens an edit changed at once, and where the text after them kept its styles
+    // Scintilla is told so: it does not style from the line's start to the view's end again.
+    void StyleEdit(int position, int delta);
+    long FStyledBefore = 0;    // Scintilla's end of styling before the edit
+    bool FPlainAfter = false;  // a plainly styled run lay past the edit
     void DropPlainFrom(int position);
     void PublishFolds();
     void SetLineFold(int line);

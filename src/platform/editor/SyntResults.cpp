@@ -127,6 +127,8 @@ void TSyntResults::Reset()
     FCheckpoints.clear();
     FBlockTo = 0;
     FBlockComplete = false;
+    FOld.reset();
+    FStepsSinceEdit = 0;
     FLexMarks.clear();
     FMarkedTo = 0;
     std::fill(FFoldDiff.begin(), FFoldDiff.end(), 0);
@@ -364,12 +366,15 @@ void TSyntResults::Edit(int charPos, int removed, const std::function<int(int at
     const int delta = insertedSize - removed;
     ++FGeneration;
     FFoldLevelsValid = false;
+    FStepsSinceEdit = 0;
+    FEditSpan = {charPos, charPos + insertedSize, false};
 
     if (!FAnalyzerGuard || oldSize + delta <= FAnalyzer->FullRefreshSize || oldSize <= FAnalyzer->FullRefreshSize) {
         const double spent = FAnalysisMs;
         RebuildLines();
         Reset();
         if (FAnalyzerGuard && FText.size() <= FAnalyzer->FullRefreshSize) AnalyzeToCompletion();
+        if (Complete()) FEditSpan = {0, int(FText.size()), true};
         FAnalysisMs += spent;
         ScheduleWork();
         return;
@@ -380,6 +385,7 @@ void TSyntResults::Edit(int charPos, int removed, const std::function<int(int at
     int t0 = std::max(0, FirstTokenEndingAfter(charPos - 1) - 1);
     const bool touchesTokens = charPos <= FLexedTo;
     RestartBlocks(std::max(0, std::min(touchesTokens ? t0 : TokenCount(), FBlockTo) - kLookBack));
+    const int oldLines = LineCount();
 
     // Lines: starts from charPos to just past the edit are found again.
     {
@@ -410,6 +416,7 @@ void TSyntResults::Edit(int charPos, int removed, const std::function<int(int at
     }
 
     if (!touchesTokens) {
+        MapOldBlocks(false, 0, 0, 0, 0);
         MoveMarks(charPos, delta, -1);
         ScheduleWork();
         return;
@@ -453,6 +460,11 @@ void TSyntResults::Edit(int charPos, int removed, const std::function<int(int at
     }
     const int oldEnd = resync >= 0 ? resync : TokenCount();
     const int newCount = int(fresh.size());
+    // Tokens wholly before the edit that came again as they were are no change.
+    int same = 0;
+    while (same < newCount && t0 + same < oldEnd && fresh[size_t(same)].End() <= charPos && SameRaw(fresh[size_t(same)], FTokens.Get(t0 + same))) ++same;
+    // The token after the new ones may change its kind (a keyword after a dot is a name).
+    MapOldBlocks(resync >= 0, t0 + same, std::min(oldEnd + 1, TokenCount()), newCount - (oldEnd - t0), LineCount() - oldLines);
     // The tail moves once at most (not at all when an edit keeps the number of tokens); its
     // starts follow by the store's block starts.
     FTokens.Replace(t0, oldEnd, fresh, delta);
@@ -465,6 +477,9 @@ void TSyntResults::Edit(int charPos, int removed, const std::function<int(int at
     MoveMarks(charPos, delta, resync >= 0 && t0 + newCount < TokenCount() ? FTokens.Start(t0 + newCount) : -1);
     const int typedTo = std::min(TokenCount(), t0 + newCount + 1);
     for (int k = t0; k < typedTo; ++k) TypeToken(*this, FTokens, k, *FAnalyzer);
+    FEditSpan.From = std::min(charPos, t0 < TokenCount() ? FTokens.Start(t0) : charPos);
+    FEditSpan.To = std::max(editEnd, typedTo > t0 ? FTokens.End(typedTo - 1) : editEnd);
+    FEditSpan.Kept = resync >= 0;
     ScheduleWork();
 }
 
@@ -509,18 +524,24 @@ void TSyntResults::RestartBlocks(int token)
     // The last checkpoint at or before the token.
     auto it = std::upper_bound(FCheckpoints.begin(), FCheckpoints.end(), token,
                                [](int t, const TCheckpoint& c) { return t < c.Token; });
+    const TCheckpoint start{};
+    const TCheckpoint& cp = it == FCheckpoints.begin() ? start : *(it - 1);
+    // Old results kept from an edit before stay while the restart is not before them; a complete
+    // analysis is kept aside from here on.
+    if (FOld && cp.Token < FOld->BaseToken) FOld.reset();
+    const bool keep = !FOld && Complete();
+    if (keep) KeepOldBlocks(cp);
     FBlockComplete = false;
     FFoldLevelsValid = false;
     if (it == FCheckpoints.begin()) {
         std::fill(FFoldDiff.begin(), FFoldDiff.end(), 0);
-        FRanges.Clear();
+        if (!keep) FRanges.Clear();
         for (auto& s : FStacks) s.clear();
         FSeparators.clear();
         FCheckpoints.clear();
         FBlockTo = 0;
         return;
     }
-    const TCheckpoint& cp = *(it - 1);
     // Ranges open at the checkpoint are open again.
     for (int s = 0; s < 3; ++s) {
         FStacks[s] = cp.Stacks[s];
@@ -535,13 +556,205 @@ void TSyntResults::RestartBlocks(int token)
     const int line = LineOf(FTokens.Start(cp.Token));
     const int lineEnd = line + 1 < LineCount() ? LineStart(line + 1) : INT_MAX;
     const size_t next = size_t(line + 1);
-    for (int k = cp.RangeCount; k < RangeCount() && FTokens.Start(FRanges.First(k)) < lineEnd; ++k)
-        if (FRanges.Folded(k)) FFoldDiff[next] -= 1;
+    const TSyntRangeStore& gone = keep ? FOld->Ranges : FRanges;
+    for (int k = cp.RangeCount; k < gone.Size() && FTokens.Start(gone.First(k)) < lineEnd; ++k)
+        if (gone.Folded(k)) FFoldDiff[next] -= 1;
     if (next + 1 < FFoldDiff.size()) std::fill(FFoldDiff.begin() + qsizetype(next + 1), FFoldDiff.end(), 0);
-    FRanges.Truncate(cp.RangeCount);
+    if (!keep) FRanges.Truncate(cp.RangeCount);
     FSeparators.resize(size_t(cp.SeparatorCount));
     FBlockTo = cp.Token;
     FCheckpoints.erase(it, FCheckpoints.end());
+}
+
+void TSyntResults::KeepOldBlocks(const TCheckpoint& cp)
+{
+    auto old = std::make_unique<TOldBlocks>();
+    old->BaseToken = cp.Token;
+    old->BaseRanges = cp.RangeCount;
+    old->BaseSeparators = cp.SeparatorCount;
+    for (const auto& stack : cp.Stacks)
+        for (int r : stack) old->BaseLasts.emplace_back(r, FRanges.Last(r));
+    std::sort(old->BaseLasts.begin(), old->BaseLasts.end());
+    old->Separators.assign(FSeparators.begin() + std::min<qsizetype>(cp.SeparatorCount, qsizetype(FSeparators.size())), FSeparators.end());
+    auto after = std::upper_bound(FCheckpoints.begin(), FCheckpoints.end(), cp.Token, [](int t, const TCheckpoint& c) { return t < c.Token; });
+    old->Checkpoints.assign(std::make_move_iterator(after), std::make_move_iterator(FCheckpoints.end()));
+    for (int s = 0; s < 3; ++s) old->Stacks[s] = FStacks[s];
+    old->FoldDiff = FFoldDiff;
+    FRanges.CutTail(cp.RangeCount, old->Ranges);
+    FOld = std::move(old);
+}
+
+void TSyntResults::MapOldBlocks(bool kept, int dirtyFrom, int dirtyTo, int tokenDelta, int lineDelta)
+{
+    if (!FOld) return;
+    TOldBlocks& o = *FOld;
+    if (!kept) {
+        FOld.reset();
+        return;
+    }
+    if (!o.Kept) {
+        o.DirtyFrom = dirtyFrom;
+        o.DirtyTo = dirtyTo;
+        o.TokenDelta = tokenDelta;
+        o.LineDelta = lineDelta;
+        o.Kept = true;
+    } else {
+        // Another edit before the old results were joined: the changed tokens, in old numbers,
+        // now run from the first of both to the last of both.
+        const int nowTo = o.DirtyTo + o.TokenDelta;
+        const int oldTo = dirtyTo < o.DirtyFrom ? dirtyTo : dirtyTo >= nowTo ? dirtyTo - o.TokenDelta : o.DirtyTo;
+        o.DirtyFrom = std::min(o.DirtyFrom, dirtyFrom);
+        o.DirtyTo = std::max(o.DirtyTo, oldTo);
+        o.TokenDelta += tokenDelta;
+        o.LineDelta += lineDelta;
+    }
+    // The checks read up to kLookBack tokens around theirs: the first old checkpoint to compare
+    // with stands that far past the changed tokens.
+    o.Next = size_t(std::lower_bound(o.Checkpoints.begin(), o.Checkpoints.end(), o.DirtyTo + kLookBack,
+                                     [](const TCheckpoint& c, int t) { return c.Token < t; }) -
+                    o.Checkpoints.begin());
+    if (o.Next >= o.Checkpoints.size()) FOld.reset();
+}
+
+int TSyntResults::MapOldToken(int t) const
+{
+    if (t < FOld->DirtyFrom) return t;
+    if (t >= FOld->DirtyTo) return t + FOld->TokenDelta;
+    return -1;
+}
+
+int TSyntResults::OldSyncToken() const
+{
+    if (!FOld || !FOld->Kept || FOld->Next >= FOld->Checkpoints.size()) return INT_MAX;
+    return FOld->Checkpoints[FOld->Next].Token + FOld->TokenDelta;
+}
+
+bool TSyntResults::JoinOldBlocks()
+{
+    TOldBlocks& o = *FOld;
+    while (o.Next < o.Checkpoints.size() && o.Checkpoints[o.Next].Token + o.TokenDelta < FBlockTo) ++o.Next;
+    if (o.Next >= o.Checkpoints.size()) {
+        FOld.reset();
+        return false;
+    }
+    TCheckpoint& c = o.Checkpoints[o.Next];
+    if (c.Token + o.TokenDelta != FBlockTo) return false;
+    const int i = FBlockTo;
+
+    // The open ranges must be the same ones: kept ranges by index, the others by rule, depth,
+    // first token and parent, their first two tokens unchanged by the edit (an end may compare
+    // the name after the first).
+    auto lastOf = [&](int r) {
+        if (r >= o.BaseRanges) return o.Ranges.Last(r);
+        auto at = std::lower_bound(o.BaseLasts.begin(), o.BaseLasts.end(), std::pair<int, int>(r, INT_MIN));
+        return at != o.BaseLasts.end() && at->first == r ? at->second : -1;
+    };
+    auto sameRange = [&](int oe, int ne) {
+        if (oe < o.BaseRanges || ne < o.BaseRanges) return oe == ne;
+        if (o.Ranges.Rule(oe) != FRanges.Rule(ne) || o.Ranges.Level(oe) != FRanges.Level(ne)) return false;
+        const int first = MapOldToken(o.Ranges.First(oe));
+        return first >= 0 && first == FRanges.First(ne) && MapOldToken(o.Ranges.First(oe) + 1) >= 0;
+    };
+    bool same = true;
+    for (int s = 0; s < 3 && same; ++s) {
+        const std::vector<int>& was = c.Stacks[s];
+        const std::vector<int>& now = FStacks[s];
+        if (was.size() != now.size()) same = false;
+        for (size_t p = 0; p < was.size() && same; ++p) {
+            const int oe = was[p], ne = now[p];
+            // Where it ends must be a token that is still there.
+            const int last = lastOf(oe);
+            if (last >= 0 && (MapOldToken(last) < 0 || MapOldToken(last) >= TokenCount())) same = false;
+            else if (oe < o.BaseRanges) same = oe == ne;
+            else if (!sameRange(oe, ne)) same = false;
+            else {
+                const int op = o.Ranges.Parent(oe), np = FRanges.Parent(ne);
+                if (op < 0 || np < 0) same = op == np;
+                else if (op < o.BaseRanges) same = op == np;
+                else same = np >= o.BaseRanges && o.Ranges.Rule(op) == FRanges.Rule(np) && MapOldToken(o.Ranges.First(op)) == FRanges.First(np);
+            }
+        }
+    }
+    if (!same) {
+        ++o.Next;
+        if (o.Next >= o.Checkpoints.size()) FOld.reset();
+        return false;
+    }
+
+    // Joined: the old ranges past the checkpoint follow the new ones.
+    const int oldRanges = c.RangeCount, newRanges = RangeCount(), rangeShift = newRanges - oldRanges;
+    const int oldSeps = c.SeparatorCount, newSeps = int(FSeparators.size());
+    std::vector<std::pair<int, int>> open;   // old and new index of the open ranges past the base
+    for (int s = 0; s < 3; ++s)
+        for (size_t p = 0; p < c.Stacks[s].size(); ++p)
+            if (c.Stacks[s][p] >= o.BaseRanges) open.emplace_back(c.Stacks[s][p], FStacks[s][p]);
+    std::sort(open.begin(), open.end());
+    auto mapRange = [&](int r) {
+        if (r < o.BaseRanges) return r;
+        if (r >= oldRanges) return r + rangeShift;
+        auto at = std::lower_bound(open.begin(), open.end(), std::pair<int, int>(r, INT_MIN));
+        return at != open.end() && at->first == r ? at->second : -1;
+    };
+    bool moved = rangeShift != 0;
+    for (const auto& p : open) moved = moved || p.first != p.second;
+    auto mapStack = [&](std::vector<int>& stack) {
+        if (!moved) return;
+        for (auto e = std::lower_bound(stack.begin(), stack.end(), o.BaseRanges); e != stack.end(); ++e) *e = mapRange(*e);
+    };
+
+    // Fold depths: a range closed before the checkpoint's token changed them up to the line after
+    // its line (L + 1); the old ones from L + 2 on are those of the ranges closed past it, which
+    // are the same ones. Up to L + 1 the ranges closed past it add theirs here.
+    const int L = LineOf(FTokens.Start(i));
+    auto addFold = [&](int range) {
+        int from, to;
+        if (!FoldLines(range, from, to)) return;
+        FRanges.SetFolded(range, true);
+        if (from <= L + 1) FFoldDiff[size_t(from)] += 1;
+        if (to <= L + 1) FFoldDiff[size_t(to)] -= 1;
+    };
+    for (int s = 0; s < 3; ++s)
+        for (size_t p = 0; p < c.Stacks[s].size(); ++p) {
+            const int last = lastOf(c.Stacks[s][p]);
+            if (last < 0) continue;
+            const int ne = FStacks[s][p];
+            FRanges.SetLast(ne, std::max(MapOldToken(last), FRanges.First(ne)));
+            if (!FAnalyzer->BlockRules[FRanges.Rule(ne)]->NotFoldable) addFold(ne);
+        }
+    FRanges.JoinTail(std::move(o.Ranges), oldRanges, o.TokenDelta, mapRange);
+    const int nextLine = L + 1 < LineCount() ? LineStart(L + 1) : INT_MAX;
+    const int stopToken = nextLine == INT_MAX ? INT_MAX : TokenAtOrAfter(nextLine) + kLookBack;
+    for (int k = newRanges; k < RangeCount() && FRanges.First(k) < stopToken; ++k) {
+        if (!FRanges.Folded(k) || FRanges.Last(k) >= TokenCount()) continue;
+        int from, to;
+        FoldLines(k, from, to);
+        if (from <= L + 1) FFoldDiff[size_t(from)] += 1;
+        if (to <= L + 1) FFoldDiff[size_t(to)] -= 1;
+    }
+    for (size_t l = size_t(L + 2); l < FFoldDiff.size(); ++l) {
+        const qsizetype was = qsizetype(l) - o.LineDelta;
+        FFoldDiff[l] = was >= 0 && was < qsizetype(o.FoldDiff.size()) ? o.FoldDiff[size_t(was)] : 0;
+    }
+    for (size_t k = size_t(std::max(0, oldSeps - o.BaseSeparators)); k < o.Separators.size(); ++k)
+        FSeparators.push_back(o.Separators[k] + o.TokenDelta);
+    for (size_t k = o.Next; k < o.Checkpoints.size(); ++k) {
+        TCheckpoint& cp = o.Checkpoints[k];
+        cp.Token += o.TokenDelta;
+        cp.RangeCount += rangeShift;
+        cp.SeparatorCount += newSeps - oldSeps;
+        for (auto& stack : cp.Stacks) mapStack(stack);
+        FCheckpoints.push_back(std::move(cp));
+    }
+    for (int s = 0; s < 3; ++s) {
+        FStacks[s] = std::move(o.Stacks[s]);
+        mapStack(FStacks[s]);
+    }
+    FBlockTo = TokenCount();
+    FBlockComplete = true;
+    FFoldLevelsValid = false;
+    FOld.reset();
+    FinishRoom();
+    return true;
 }
 
 bool TSyntResults::MatchCondition(const TSyntAnalyzer::TCompiledCondition& c, int token) const
@@ -717,6 +930,12 @@ void TSyntResults::Finish()
         }
     }
     FBlockComplete = true;
+    FOld.reset();
+    FinishRoom();
+}
+
+void TSyntResults::FinishRoom()
+{
     // Room for typing at both ends, made now rather than in the keystroke that would need it.
     KeepRoom(FText, RoomFor(FText.size()) / 2);
     // Tokens: room for a sixteenth more (typing adds a few; a paste may grow them once).
@@ -734,7 +953,11 @@ bool TSyntResults::Continue(int budgetMs)
     while (!Complete()) {
         if (!FLexComplete) LexMore(INT_MAX, kChunk);
         const int limit = FLexComplete ? TokenCount() : TokenCount() - kLookBack;
-        for (int k = 0; k < kChunk && FBlockTo < limit; ++k) BlockStep(FBlockTo++);
+        for (int k = 0; k < kChunk && FBlockTo < limit; ++k) {
+            if (FBlockTo >= OldSyncToken() && JoinOldBlocks()) break;
+            BlockStep(FBlockTo++);
+            ++FStepsSinceEdit;
+        }
         if (FLexComplete && FBlockTo >= TokenCount() && !FBlockComplete) Finish();
         if (budgetMs >= 0 && clock.elapsed() >= budgetMs) break;
     }

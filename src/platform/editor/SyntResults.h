@@ -4,9 +4,13 @@
 // characters is analysed whole after each edit; a longer one incrementally: an
 // edit re-lexes from the token it touches until the new tokens meet the old
 // ones again (same place, length and kind), and block analysis restarts from a
-// checkpoint before the edit and runs on in slices (Continue) until it has
-// seen the whole text. Every edit raises Generation, so a kept range handle
-// can be told stale.
+// checkpoint before the edit and runs on in slices (Continue). The results from
+// the restart on are kept aside meanwhile: once the analysis stands past the
+// changed tokens at a place where an old checkpoint stood with the same open
+// ranges, what follows is the old results moved by the edit's token, range and
+// line counts, and the analysis is complete there (a change of nesting runs on
+// to the end). Every edit raises Generation, so a kept range handle can be told
+// stale.
 //
 // Tokens carry start, length, type, format and word id; ranges are kept in
 // opening order (rule, first and last token, parent, level), both packed
@@ -23,6 +27,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/editor/SyntAnalyzer.h"
@@ -128,6 +133,17 @@ public:
     qint64 MemoryUsed() const;
     // Milliseconds spent in analysis since the last SetText.
     double AnalysisMs() const { return FAnalysisMs; }
+    // The characters whose tokens the last edit changed, [From, To) of the new text; Kept: the
+    // tokens past To are those before the edit, moved by it (what was styled there still is).
+    struct TEditSpan {
+        int From = 0;
+        int To = 0;
+        bool Kept = false;
+    };
+    TEditSpan LastEditSpan() const { return FEditSpan; }
+    // Tokens the block analysis went through since the last edit (or SetText): what an edit
+    // cost it.
+    int TokensAnalysedSinceEdit() const { return FStepsSinceEdit; }
 
     // Applies a presentation format ("%sN", "%szN", "~s[w]") to a range.
     QString FormatRange(int index, const QString& fmt) const;
@@ -196,6 +212,38 @@ private:
     bool FoldLines(int range, int& from, int& to) const;
     void ScheduleWork();
     void Finish();
+    void FinishRoom();
+
+    // The block analysis before an edit, from the checkpoint it restarted at (Base...) on, in
+    // the old token, range and line numbers. Old tokens before DirtyFrom are the same tokens
+    // now; those from DirtyTo on are now TokenDelta further; those between changed.
+    struct TOldBlocks {
+        bool Kept = false;           // an edit's mapping is set (between RestartBlocks and it: saved)
+        int BaseToken = 0;
+        int BaseRanges = 0;
+        int BaseSeparators = 0;
+        TSyntRangeStore Ranges;      // the old ranges from BaseRanges on
+        std::vector<std::pair<int, int>> BaseLasts;   // the last tokens of the ranges open at the base
+        std::vector<int> Separators; // from BaseSeparators on
+        std::vector<TCheckpoint> Checkpoints;   // after the base
+        std::vector<int> Stacks[3];  // at the end of the text
+        std::vector<int> FoldDiff;   // per old line
+        int DirtyFrom = 0, DirtyTo = 0, TokenDelta = 0, LineDelta = 0;
+        size_t Next = 0;             // the old checkpoint to compare with next
+    };
+    std::unique_ptr<TOldBlocks> FOld;
+    int FStepsSinceEdit = 0;
+    TEditSpan FEditSpan;
+    // Moves the complete analysis past the restart at cp aside (RestartBlocks).
+    void KeepOldBlocks(const TCheckpoint& cp);
+    // After the edit's re-lex: old tokens [dirtyFrom, dirtyTo) became the new ones up to
+    // dirtyTo + tokenDelta; lineDelta lines came.
+    void MapOldBlocks(bool kept, int dirtyFrom, int dirtyTo, int tokenDelta, int lineDelta);
+    // The new analysis stands at the token of the next old checkpoint: when their open ranges
+    // are the same, the old results past it join the new ones (true).
+    int OldSyncToken() const;
+    bool JoinOldBlocks();
+    int MapOldToken(int t) const;
 };
 
 } // namespace editor

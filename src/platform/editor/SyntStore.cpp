@@ -281,14 +281,14 @@ int WideValue(const std::vector<std::pair<int, int>>& v, int i)
 
 int TSyntRangeStore::Parent(int i) const
 {
-    const uint16_t back = FRec[size_t(i)].ParentBack;
+    const uint16_t back = Rec(i).ParentBack;
     if (back == 0) return -1;
     return back == kParentWide ? WideValue(FWideParents, i) : i - back;
 }
 
 int TSyntRangeStore::Level(int i) const
 {
-    const uint8_t level = FRec[size_t(i)].Level;
+    const uint8_t level = Rec(i).Level;
     return level == kLevelWide ? WideValue(FWideLevels, i) : level;
 }
 
@@ -328,15 +328,93 @@ void TSyntRangeStore::Push(int rule, int level, int first, int parent)
 
 void TSyntRangeStore::SetFolded(int i, bool value)
 {
-    uint8_t& rule = FRec[size_t(i)].Rule;
+    uint8_t& rule = FRec[size_t(i - FOffset)].Rule;
     rule = value ? uint8_t(rule | kFolded) : uint8_t(rule & kRuleMask);
 }
 
 void TSyntRangeStore::Truncate(int n)
 {
-    FRec.resize(size_t(n));
+    FRec.resize(size_t(n - FOffset));
     for (auto* v : {&FWideParents, &FWideLevels})
         v->erase(std::lower_bound(v->begin(), v->end(), std::pair<int, int>(n, INT_MIN)), v->end());
+}
+
+void TSyntRangeStore::CutTail(int n, TSyntRangeStore& Tail)
+{
+    Tail = TSyntRangeStore();
+    n = std::clamp(n, 0, Size());
+    auto from = [n](std::vector<std::pair<int, int>>& v) { return std::lower_bound(v.begin(), v.end(), std::pair<int, int>(n, INT_MIN)); };
+    if (Size() - n <= n) {
+        Tail.FOffset = n;
+        Tail.FRec.assign(FRec.begin() + n, FRec.end());
+        Tail.FWideParents.assign(from(FWideParents), FWideParents.end());
+        Tail.FWideLevels.assign(from(FWideLevels), FWideLevels.end());
+        Truncate(n);
+        return;
+    }
+    // The tail is the larger part: the whole store goes, the head is copied back.
+    std::swap(FRec, Tail.FRec);
+    std::swap(FWideParents, Tail.FWideParents);
+    std::swap(FWideLevels, Tail.FWideLevels);
+    FRec.assign(Tail.FRec.begin(), Tail.FRec.begin() + n);
+    FWideParents.assign(Tail.FWideParents.begin(), from(Tail.FWideParents));
+    FWideLevels.assign(Tail.FWideLevels.begin(), from(Tail.FWideLevels));
+}
+
+void TSyntRangeStore::AppendFrom(const TSyntRangeStore& Old, int From, int To, int TokenDelta, const std::function<int(int)>& MapParent)
+{
+    const int shift = Size() - From;
+    if (FRec.capacity() < FRec.size() + size_t(std::max(0, To - From))) FRec.reserve(FRec.size() + size_t(To - From) + FRec.size() / 4);
+    for (int k = From; k < To; ++k) {
+        const TRec& r = Old.Rec(k);
+        const int parent = Old.Parent(k);
+        Push(r.Rule & kRuleMask, Old.Level(k), r.First + TokenDelta, parent < 0 ? -1 : parent >= From ? parent + shift : MapParent(parent));
+        FRec.back().Last = r.Last >= 0 ? r.Last + TokenDelta : -1;
+        FRec.back().Rule = r.Rule;   // and whether it folded
+    }
+}
+
+void TSyntRangeStore::JoinTail(TSyntRangeStore&& Old, int From, int TokenDelta, const std::function<int(int)>& MapParent)
+{
+    if (Old.FOffset != 0 || From > int(Old.FRec.size())) {
+        AppendFrom(Old, From, Old.Size(), TokenDelta, MapParent);
+        Old = TSyntRangeStore();
+        return;
+    }
+    const int n = Size();
+    const int shift = n - From;
+    std::vector<TRec> rec = std::move(Old.FRec);
+    // This store's ranges in place of the old ones before From.
+    if (shift > 0) rec.insert(rec.begin() + From, size_t(shift), TRec{});
+    else if (shift < 0) rec.erase(rec.begin() + n, rec.begin() + From);
+    std::copy(FRec.begin(), FRec.end(), rec.begin());
+    // Old indexes of the wide values: a parent is looked for by the old index.
+    auto oldWide = [&](int k) { return WideValue(Old.FWideParents, k); };
+    std::vector<std::pair<int, int>> parents(FWideParents.begin(), FWideParents.end());
+    std::vector<std::pair<int, int>> levels(FWideLevels.begin(), FWideLevels.end());
+    for (auto it = std::lower_bound(Old.FWideLevels.begin(), Old.FWideLevels.end(), std::pair<int, int>(From, INT_MIN));
+         it != Old.FWideLevels.end(); ++it)
+        levels.emplace_back(it->first + shift, it->second);
+    for (int k = n; k < int(rec.size()); ++k) {
+        TRec& r = rec[size_t(k)];
+        r.First += TokenDelta;
+        if (r.Last >= 0) r.Last += TokenDelta;
+        if (r.ParentBack == 0) continue;
+        const int was = k - shift;
+        const int parent = r.ParentBack == kParentWide ? oldWide(was) : was - r.ParentBack;
+        if (parent >= From && r.ParentBack != kParentWide) continue;   // both moved alike
+        const int now = parent >= From ? parent + shift : MapParent(parent);
+        if (now < 0) r.ParentBack = 0;
+        else if (k - now < kParentWide) r.ParentBack = uint16_t(k - now);
+        else {
+            r.ParentBack = kParentWide;
+            parents.emplace_back(k, now);
+        }
+    }
+    FRec = std::move(rec);
+    FWideParents = std::move(parents);
+    FWideLevels = std::move(levels);
+    Old = TSyntRangeStore();
 }
 
 qint64 TSyntRangeStore::Bytes() const

@@ -13,6 +13,7 @@
 
 #include <QtGlobal>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace editor {
@@ -132,24 +133,35 @@ private:
 
 class TSyntRangeStore {
 public:
-    int Size() const { return int(FRec.size()); }
+    int Size() const { return FOffset + int(FRec.size()); }
     TSyntRange Get(int i) const;
-    int Rule(int i) const { return FRec[size_t(i)].Rule & kRuleMask; }
-    int First(int i) const { return FRec[size_t(i)].First; }
-    int Last(int i) const { return FRec[size_t(i)].Last; }
-    bool Closed(int i) const { return FRec[size_t(i)].Last >= 0; }
+    int Rule(int i) const { return Rec(i).Rule & kRuleMask; }
+    int First(int i) const { return Rec(i).First; }
+    int Last(int i) const { return Rec(i).Last; }
+    bool Closed(int i) const { return Rec(i).Last >= 0; }
     int Parent(int i) const;
     int Level(int i) const;
     // Whether the range raised the fold depth of its lines.
-    bool Folded(int i) const { return (FRec[size_t(i)].Rule & kFolded) != 0; }
+    bool Folded(int i) const { return (Rec(i).Rule & kFolded) != 0; }
 
     void Push(int rule, int level, int first, int parent);
-    void SetLast(int i, int last) { FRec[size_t(i)].Last = last; }
+    void SetLast(int i, int last) { FRec[size_t(i - FOffset)].Last = last; }
     void SetFolded(int i, bool value);
     void Truncate(int n);
     void Clear() { Truncate(0); }
     void Reserve(int ranges) { FRec.reserve(size_t(ranges)); }
     qint64 Bytes() const;
+
+    // The ranges from n on move to Tail, which answers for them by their indexes here (and for
+    // no others); this store keeps the first n. Copies the smaller part of the two.
+    void CutTail(int n, TSyntRangeStore& Tail);
+    // Appends Old's ranges [From, To): their tokens moved by TokenDelta, a parent at or after
+    // From by where From lands here, one before it by MapParent.
+    void AppendFrom(const TSyntRangeStore& Old, int From, int To, int TokenDelta, const std::function<int(int)>& MapParent);
+    // The same with all of Old's ranges from From on; Old is used up. A tail CutTail left as
+    // the whole store takes it back in place: this store's ranges go over its first ones and the
+    // rest are moved, not pushed one by one.
+    void JoinTail(TSyntRangeStore&& Old, int From, int TokenDelta, const std::function<int(int)>& MapParent);
 
 private:
     static constexpr uint8_t kRuleMask = 0x7F;
@@ -166,6 +178,8 @@ private:
     std::vector<TRec> FRec;
     std::vector<std::pair<int, int>> FWideParents;   // by index
     std::vector<std::pair<int, int>> FWideLevels;
+    int FOffset = 0;   // the index of FRec's first range (a cut tail's; 0 otherwise)
+    const TRec& Rec(int i) const { return FRec[size_t(i - FOffset)]; }
 };
 
 } // namespace editor

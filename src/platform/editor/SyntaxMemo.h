@@ -41,6 +41,10 @@
 // every event itself. Many replacements within their lines (Replace All) go in one by one
 // with ReplaceRanges (SyntaxMemo_Replace.cpp): Scintilla's events are held meanwhile and in
 // its undo and redo (which would otherwise finish each of its steps), and the span is told once.
+// A key that types or deletes a character in the first 2 MB of a highlighted text is the
+// exception: Scintilla tells it at once, as it makes it, so that the highlighter styles the
+// changed tokens before Scintilla lays the line out to place the caret; told after, the new
+// styles would make it measure the line again at the next painting (twice per key on a long line).
 //
 // The text as a file (SyntaxMemoFile.cpp): TextCoding (tcAnsi = Windows-1252,
 // tcUnicode, tcSwapUnicode, tcUTF8 with Utf8Bom as loaded, on for a text that
@@ -342,6 +346,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void enterEvent(QEnterEvent* e) override;

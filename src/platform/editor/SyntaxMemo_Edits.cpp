@@ -3,8 +3,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <utility>
 
+#include "platform/editor/SyntLexer.h"
 #include "platform/editor/SyntaxMemo.h"
 
 namespace editor {
@@ -13,7 +15,31 @@ namespace {
 
 const QEvent::Type kFinishEdits = QEvent::Type(QEvent::registerEventType());
 
+// Scintilla's event after an edit costs QScintilla a count of the characters before it: typing
+// is told at once only this near the start.
+constexpr long kTypedNearBytes = 2L << 20;
+
 } // namespace
+
+void TSyntaxMemo::keyPressEvent(QKeyEvent* e)
+{
+    using Base = QsciScintillaBase;
+    const QString text = e->text();
+    const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool typing = plain && ((!text.isEmpty() && text[0] >= u' ' && text[0] != u'\x7f') || e->key() == Qt::Key_Backspace ||
+                                  e->key() == Qt::Key_Delete);
+    const long mask = long(Base::SendScintilla(SCI_GETMODEVENTMASK));
+    if (!typing || !FSyntLexer || (mask & SC_MOD_INSERTTEXT) || Base::SendScintilla(SCI_GETCURRENTPOS) > kTypedNearBytes) {
+        QsciScintilla::keyPressEvent(e);
+        return;
+    }
+    FinishEdits();
+    Base::SendScintilla(SCI_SETMODEVENTMASK, mask | SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT);
+    // A handler of the typed character may close the editor.
+    const QPointer<TSyntaxMemo> self(this);
+    QsciScintilla::keyPressEvent(e);
+    if (self) Base::SendScintilla(SCI_SETMODEVENTMASK, mask);
+}
 
 void TSyntaxMemo::EditComing(int position, int type, const char* text, int length)
 {
