@@ -138,6 +138,17 @@ void NewExplainPlanWndFromSynMemo(editor::TSyntaxMemo* Editor)
     Routes().NewExplainPlanWindowWithText(selected.isEmpty() ? Editor->Text() : selected);
 }
 
+void NewTestWndFromObj(const QString& ObjText)
+{
+    if (Routes().NewTestWndFromObj) Routes().NewTestWndFromObj(ObjText);
+}
+
+void GlobTestButton(TObjectTypeIg AObjectType, const QString& AObjectOwner, const QString& AObjectName,
+                    const QString& AObjectProcFunc)
+{
+    if (Routes().GlobTestButton) Routes().GlobTestButton(AObjectType, AObjectOwner, AObjectName, AObjectProcFunc);
+}
+
 void RefreshObjectType(TObjectTypeIg Kind)
 {
     if (Routes().RefreshObjectType) Routes().RefreshObjectType(Kind);

@@ -276,6 +276,11 @@ void TFrmMDIChildWithScript::LoadDBMS_Output_ToSynMemo(editor::TSyntaxMemo* Edit
 // ---------------------------------------------------------------------------------------------
 // Transactions
 
+bool TFrmMDIChildWithScript::CheckSQLTestWndExecPermission()
+{
+    return UMainWindow::ExecPermitted(UMainWindow::Get() ? UMainWindow::Get()->ActiveConnectionSettings.ProtExecSQLTestWnd : 0);
+}
+
 bool TFrmMDIChildWithScript::GetLocalTransactionNeedCommit()
 {
     if (!OraSession1 || !OraSession1->Connected()) return false;

@@ -229,7 +229,10 @@ void TFrmMDIChildWithScript::CreateObjectMenuItems()
     m.PastefromHost = item(p, "PastefromHostMDIChild1", QStringLiteral("Paste from Host Language"), 126,
                            [this] { PastefromHostMDIChild1Click(); });
     p->addSeparator();
-    m.Test = item(p, "TestMDIChild1", QStringLiteral("Test"), 184, nullptr);
+    m.Test = item(p, "TestMDIChild1", QStringLiteral("Test"), 184, [this] {
+        UObjectsOperations::GlobTestButton(FSelectedObjectType, FSelectedObjectOwner, FSelectedObjectName,
+                                           FSelectedObjectProcFunc);
+    });
     p->addSeparator();
     m.Selection = submenu(p, "SelectionMDIChild1", QStringLiteral("Selection"), 200);
     // The main window's selection actions (they act on its active editor, the one the menu opened on).
@@ -414,7 +417,7 @@ void TFrmMDIChildWithScript::PMForTextPopup()
     m.dbmsmetadata->menuAction()->setEnabled(false);
     m.Other->menuAction()->setVisible(m.Links->isVisible() || m.DDL->menuAction()->isVisible() || m.DeleteAllRecords->isVisible()
                                       || m.Truncate->isVisible() || m.Analyze->isVisible() || m.Rebuild->isVisible());
-    show(m.Test, Check("Test", kind), false);
+    show(m.Test, Check("Test", kind), UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::GlobTestButton));
     show(m.ShowCodeNavigator, WindowClassName() == QLatin1String("TFrmProcWindow"), false);
     m.Gutter->setVisible(WindowClassName() == QLatin1String("TFrmSQLWindow"));
     m.Gutter->setChecked(e->marginWidth(0) > 0);

@@ -85,6 +85,9 @@ void TFrmMain::CreateActions()
     connect(NewCommandWindowAction, &QAction::triggered, this, [this] {
         vcl::RunHandled(this, [this] { (new TFrmCommandWindow(this))->show(); });
     });
+    connect(NewTestWindowAction, &QAction::triggered, this, [this] {
+        vcl::RunHandled(this, [] { UObjectsOperations::NewTestWndFromObj(QString()); });
+    });
     // An empty program window, for a unit that does not exist yet.
     connect(NewAction(this, "NewProgramBlank", QStringLiteral("Blank")), &QAction::triggered, this, [this] {
         vcl::RunHandled(this, [this] {

@@ -20,7 +20,6 @@ struct TNotBuilt {
 // buttons of these commands follow their action (UFrmMain_Toolbars.cpp).
 const TNotBuilt kNotBuilt[] = {
     // File, New and the "New" menu
-    {"NewTestWindowAction", "Test Window"},
     {"NewExplainPlanWindowAction", "Explain Plan Window"},
     {"NewFunction", "Function"}, {"NewProcedure", "Procedure"},
     {"NewPackage", "Package"}, {"NewTrigger", "Trigger"}, {"NewType", "Type"}, {"NewJavaSource", "Java Source"},

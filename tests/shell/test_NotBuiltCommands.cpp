@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "platform/vcl/Menus.h"
 #include "shell/UFrmPreferences.h"
 #include "shell/UNotBuiltCommands.h"
+#include "framework/UFrmMDIChild.h"
 #include "support/ScriptedUI.h"
 #include "support/PreferenceValues.h"
 
@@ -79,7 +81,7 @@ TEST_F(NotBuiltCommands, ShownDisabledBeforeAndAfterLogonWhateverTheStateLogicSa
 {
     // The commands on screen whose window is not built.
     const char* const shown[] = {
-        "NewTestWindowAction", "NewExplainPlanWindowAction",   // File, New
+        "NewExplainPlanWindowAction",   // File, New
         "Config1",                                                                        // DBA
         "tbInvalidObjects", "tbSessions",                                                 // toolbar
     };
@@ -130,7 +132,7 @@ TEST_F(NotBuiltCommands, HotKeysOfCommandsNotBuiltDoNothingAndBuiltOnesWorkAnywh
         const char* Action;
         bool Fires;
     } cases[] = {
-        {3, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), "NewTestWindowAction", false},
+        {3, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), "NewTestWindowAction", true},
         {4, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "NewExplainPlanWindowAction", false},
         {5, QKeySequence(), "SaveAction", false},    // Ctrl+S
         {27, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "SelectionCommentAction", true},
@@ -161,6 +163,13 @@ TEST_F(NotBuiltCommands, HotKeysOfCommandsNotBuiltDoNothingAndBuiltOnesWorkAnywh
         if (c.Fires) Ui.AnswerDialog(vcl::mrCancel);   // the logon dialog of Log On
         QTest::keyClick(FrmMain, keys[0].key(), keys[0].keyboardModifiers());
         EXPECT_EQ(fired.count(), c.Fires ? 1 : 0) << c.Action;
-        EXPECT_TRUE(FrmMain->MDIChildren().isEmpty()) << c.Action;
+        // A new window's command opens its window; nothing else opens one.
+        const QList<TFrmMDIChild*> opened = FrmMain->MDIChildren();
+        EXPECT_EQ(opened.size(), c.Row == 3 ? 1 : 0) << c.Action;
+        for (TFrmMDIChild* w : opened) {
+            w->HasCloseQuery = false;
+            qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
