@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QSplitter>
 #include <QTabWidget>
@@ -16,6 +17,7 @@
 
 #include "core/UDM.h"
 #include "core/UDM_Pref.h"
+#include "core/UFrmSelectOverloadingFunctions.h"
 #include "core/UFunc_Files.h"
 #include "core/UNativeXmlIg.h"
 #include "core/UObjectsOperations.h"
@@ -551,5 +553,178 @@ TEST_F(TestWindowTest, TheTestCommandWritesTheCallWithAlignedParameters)
         EXPECT_FALSE(w->FNeedSave);
         EXPECT_FALSE(w->MT_Params->IsEmpty() && c.Lines.size() > 4) << c.Name;
     }
+    NoMessages();
+}
+
+TEST_F(TestWindowTest, APackageMemberWithOverloadsAsksWhichAndAlignsUnderItsCall)
+{
+    Prefs().Set(Pref::CBCheckForDebugInformationInTheTestProcedure, false);
+    DM->OraSessionMain->ExecSQL(QStringLiteral(
+        "create or replace package emp_pkg is\n  procedure raise_sal(p_id number, p_pct number);\n"
+        "  procedure raise_sal(p_name varchar2);\nend;"));
+    DM->OraSessionMain->ExecSQL(QStringLiteral(
+        "create or replace package body emp_pkg is\n  procedure raise_sal(p_id number, p_pct number) is begin null; end;\n"
+        "  procedure raise_sal(p_name varchar2) is begin null; end;\nend;"));
+    const struct {
+        int Choice;   // row of the overload dialog; 0: cancelled
+        QStringList Lines;
+        QStringList Rows;
+    } cases[] = {
+        {1,
+         {"begin", "  -- Call the procedure", "  emp_pkg.raise_sal(p_id => :p_id,", QString(20, u' ') + "p_pct => :p_pct);", "end;"},
+         {"P_ID:1:IN::1", "P_PCT:1:IN::1"}},
+        {2, {"begin", "  -- Call the procedure", "  emp_pkg.raise_sal(p_name => :p_name);", "end;"}, {"P_NAME:3:IN::1"}},
+        // Cancelled: the member by name alone.
+        {0, {"begin", "  -- Call the procedure", "  emp_pkg.raise_sal;", "end;"}, {}},
+    };
+    for (const auto& c : cases) {
+        QStringList shown;
+        Ui.OnDialog([&shown, choice = c.Choice](QDialog* d) {
+            auto* dialog = qobject_cast<TFrmSelectOverloadingFunctions*>(d);
+            ASSERT_NE(dialog, nullptr);
+            db::TMemTableEh* t = dialog->MT_SelectOverloading;
+            for (t->First(); !t->Eof(); t->Next()) shown << t->FieldByName(QStringLiteral("Func"))->AsString();
+            if (choice == 0) {
+                d->reject();
+                return;
+            }
+            t->SetRecNo(choice);
+            d->accept();
+        });
+        UObjectsOperations::GlobTestButton(igPackageProcFunc, QStringLiteral("SCOTT"), QStringLiteral("EMP_PKG"),
+                                           QStringLiteral("RAISE_SAL"));
+        EXPECT_EQ(shown, (QStringList{"procedure emp_pkg.raise_sal(p_id in number, p_pct in number)",
+                                      "procedure emp_pkg.raise_sal(p_name in varchar2)"}));
+        auto* w = qobject_cast<TFrmTestWindow*>(FrmMain->MdiArea()->subWindowList().last()->widget());
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->SMSQLWin->Text().split(u'\n'), c.Lines) << c.Choice;
+        if (c.Choice) EXPECT_EQ(Rows(w), c.Rows) << c.Choice;
+        EXPECT_EQ(Ui.Texts(QStringLiteral("dialog")).size(), 1);
+        Ui.Messages.clear();
+    }
+    NoMessages();
+}
+
+TEST_F(TestWindowTest, UnitsWithoutDebugInformationAreOfferedARecompileOnceEach)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create or replace package dpk is\n  function f return number;\nend;"));
+    DM->OraSessionMain->ExecSQL(QStringLiteral(
+        "create or replace package body dpk is\n  function f return number is begin return 1; end;\nend;"));
+    const struct {
+        int Answer;
+        int Compiles;
+    } cases[] = {{vcl::mrNo, 0}, {vcl::mrYes, 1}};
+    for (const auto& c : cases) {
+        Server->ClearLog();
+        Ui.Messages.clear();
+        Ui.Answer(c.Answer);
+        UObjectsOperations::GlobTestButton(igPackageProcFunc, QStringLiteral("SCOTT"), QStringLiteral("DPK"),
+                                           QStringLiteral("F"));
+        const QStringList questions = Ui.Texts(QStringLiteral("question"));
+        ASSERT_EQ(questions.size(), 1) << c.Answer;
+        EXPECT_TRUE(questions[0].startsWith(QLatin1String("The following program units doesn't contain debug information.")));
+        EXPECT_TRUE(questions[0].contains(QLatin1String("package DPK"))) << questions[0].toStdString();
+        EXPECT_TRUE(questions[0].contains(QLatin1String("package body DPK"))) << questions[0].toStdString();
+        QStringList compiles;
+        for (const auto& e : Server->Log())
+            if (e.Kind == QLatin1String("execute") && e.Text.startsWith(QLatin1String("alter "))) compiles << e.Text;
+        EXPECT_EQ(compiles.size(), c.Compiles) << compiles.join(u'|').toStdString();
+        if (c.Compiles) EXPECT_EQ(compiles.value(0), QStringLiteral("alter package SCOTT.DPK compile debug"));
+        auto* w = qobject_cast<TFrmTestWindow*>(FrmMain->MdiArea()->subWindowList().last()->widget());
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->StatusText().isEmpty());
+        EXPECT_EQ(Rows(w), QStringList{"result:1:OUT::1"});
+    }
+    // With the preference off nothing is asked and no dependency is read.
+    Prefs().Set(Pref::CBCheckForDebugInformationInTheTestProcedure, false);
+    Server->ClearLog();
+    Ui.Messages.clear();
+    UObjectsOperations::GlobTestButton(igPackageProcFunc, QStringLiteral("SCOTT"), QStringLiteral("DPK"), QStringLiteral("F"));
+    EXPECT_TRUE(Ui.Messages.isEmpty());
+    for (const auto& e : Server->Log()) EXPECT_FALSE(e.Text.contains(QLatin1String("probe_objects"), Qt::CaseInsensitive));
+}
+
+TEST_F(TestWindowTest, TheValueButtonAsksForATypeAndForARunBeforeACursor)
+{
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    const QString cursorMessage =
+        QStringLiteral("Cursor results no (yet) available.\nExecute the Test Script to (re)open the cursor.");
+    const struct {
+        int Type;
+        QString Error;
+    } cases[] = {{0, QStringLiteral("Choose param type")}, {11, QStringLiteral("Choose param type")}, {7, cursorMessage}};
+    w->SMSQLWin->SetText(QStringLiteral("begin open :c for select * from t; end;"));
+    w->OraTestScript->SetSQL(w->SMSQLWin->Text());
+    for (const auto& c : cases) {
+        w->MT_Params->EmptyTable();
+        AddVariable(w, QStringLiteral("c"), c.Type, QStringLiteral("OUT"), QString());
+        Ui.Messages.clear();
+        grid::TColumnEh* value = w->DBGridParams->FindFieldColumn(QStringLiteral("Value"));
+        value->OnEditButtonClick(value);
+        EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList{c.Error}) << c.Type;
+    }
+    // After the run the cursor is there and keeps the session.
+    Ui.Messages.clear();
+    w->RunCommand(&TFrmMDIChild::ExecuteSQL);
+    NoMessages();
+    const dac::TOraParam* p = w->OraTestScript->FindParam(QStringLiteral("c"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->AsCursor() != nullptr);
+    EXPECT_TRUE(w->TARGET_SESSION->Connected());
+    EXPECT_EQ(Value(w, QStringLiteral("c")), QString());
+}
+
+TEST_F(TestWindowTest, ADateGoesInAndComesBackAsTheSameText)
+{
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    AddVariable(w, QStringLiteral("d"), 4, QStringLiteral("IN/OUT"), QStringLiteral("2024-02-29 13:14:15"));
+    Run(w, QStringLiteral("begin :d := :d + 1; end;"));
+    NoMessages();
+    EXPECT_EQ(Value(w, QStringLiteral("d")), QStringLiteral("2024-03-01 13:14:15"));
+    Run(w, QStringLiteral("begin :d := :d + 1; end;"));
+    NoMessages();
+    EXPECT_EQ(Value(w, QStringLiteral("d")), QStringLiteral("2024-03-02 13:14:15"));
+}
+
+TEST_F(TestWindowTest, RowsAreInsertedDeletedAndDroppedFromAnEditor)
+{
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char* Text;
+        bool Accepted;
+    } drops[] = {{"  v_name ", true}, {"", false}, {"   ", false}, {"a\nb", false}, {"a\rb", false}};
+    for (const auto& d : drops) {
+        EXPECT_EQ(w->AcceptsVariableDrop(QString::fromLatin1(d.Text)), d.Accepted) << d.Text;
+        if (d.Accepted) w->AddVariableFromDrop(QString::fromLatin1(d.Text));
+    }
+    EXPECT_EQ(Rows(w), QStringList{"v_name::IN/OUT::1"});
+    w->Insert1Click();
+    w->MT_Params->FieldByName(QStringLiteral("Variable"))->SetAsString(QStringLiteral("first"));
+    w->MT_Params->Post();
+    EXPECT_EQ(Rows(w), (QStringList{"first::IN/OUT::1", "v_name::IN/OUT::1"}));
+    w->MT_Params->First();
+    w->Delete1Click();
+    EXPECT_EQ(Rows(w), QStringList{"v_name::IN/OUT::1"});
+    w->Delete1Click();
+    w->Delete1Click();
+    EXPECT_TRUE(w->MT_Params->IsEmpty());
+    NoMessages();
+}
+
+TEST_F(TestWindowTest, ASQLWindowChangesIntoATestWindowWithItsText)
+{
+    TFrmSQLWindow* sql = OpenWindow();
+    ASSERT_NE(sql, nullptr);
+    sql->SMSQLWin->SetText(QStringLiteral("begin :x := 1; end;"));
+    emit sql->ChangeWindowToMDIChild1->aboutToShow();
+    QStringList captions;
+    for (QAction* a : sql->ChangeWindowToMDIChild1->actions()) captions << a->text();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Test Window"))) << captions.join(u'|').toStdString();
+    auto* w = qobject_cast<TFrmTestWindow*>(sql->ChangeWindowTo(QStringLiteral("TFrmTestWindow")));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->SMSQLWin->Text(), QStringLiteral("begin :x := 1; end;"));
     NoMessages();
 }

@@ -116,8 +116,8 @@ TEST_F(TShellFixture, StartWindowFollowsThePreferenceUnlessParametersWereGiven)
         {0, {}, nullptr},
         {1, {}, "NewSQLWindowAction"},
         {2, {}, "NewCommandWindowAction"},
-        // Windows that are not built: their disabled actions open nothing.
-        {3, {}, nullptr},
+        {3, {}, "NewTestWindowAction"},
+        // A window that is not built: its disabled action opens nothing.
         {4, {}, nullptr},
         {1, {file.fileName()}, nullptr},
         {1, {QStringLiteral("nologon")}, nullptr},
