@@ -34,6 +34,7 @@
 // result-view routes (framework/UResultViews.h).
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMutex>
 #include <QThread>
 #include <atomic>
@@ -234,9 +235,9 @@ public:
     static constexpr db::TFieldType SubstitutionDataType = db::TFieldType(250);
     // The type code of a field type.
     static int GetLocParamType(db::TFieldType Type);
-    // Puts each substitution value into Text for ":name" standing alone; inserted text is not
-    // searched again.
-    static QString SubstituteVariable(const QString& Text, const QString& Name, const QString& Value);
+    // Puts the value of each name of Values (upper-case keys) into Text for ":name" standing
+    // alone, compared without regard to case; inserted text is not searched again.
+    static QString SubstituteVariables(const QString& Text, const QHash<QString, QString>& Values);
     // Whether the value cell of the view row is painted as changed.
     bool ValueChanged(int Row) const;
     void DBGridParamsColumns3EditButtonClick();

@@ -3,6 +3,7 @@
 
 #include "plsql/UFrmTestWindow.h"
 
+#include <QHash>
 #include <QScopeGuard>
 
 #include "core/UDM.h"
@@ -87,22 +88,27 @@ int TFrmTestWindow::GetLocParamType(db::TFieldType Type)
     }
 }
 
-QString TFrmTestWindow::SubstituteVariable(const QString& Text, const QString& Name, const QString& Value)
+QString TFrmTestWindow::SubstituteVariables(const QString& Text, const QHash<QString, QString>& Values)
 {
+    // One pass: each ":name" standing alone is looked up once, so a value is never searched again.
     QString out;
     out.reserve(Text.size());
-    const int n = int(Name.size());
-    int i = 0;
-    while (i < Text.size()) {
-        const bool at = Text[i] == u':' && Text.mid(i + 1, n).compare(Name, Qt::CaseInsensitive) == 0
-                        && (i == 0 || !IsNameChar(Text[i - 1]))
-                        && (i + 1 + n >= Text.size() || !IsNameChar(Text[i + 1 + n]));
-        if (at) {
-            out += Value;
-            i += 1 + n;
-        } else {
+    const qsizetype n = Text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (Text[i] != u':' || (i > 0 && IsNameChar(Text[i - 1]))) {
             out += Text[i++];
+            continue;
         }
+        qsizetype end = i + 1;
+        while (end < n && IsNameChar(Text[end])) ++end;
+        const auto found = Values.constFind(Text.mid(i + 1, end - i - 1).toUpper());
+        if (end > i + 1 && found != Values.constEnd()) {
+            out += *found;
+        } else {
+            out += QStringView(Text).mid(i, end - i);
+        }
+        i = end;
     }
     return out;
 }
@@ -194,17 +200,27 @@ void TFrmTestWindow::SetTestScriptVariables()
     PostParamsEdit();
     if (MT_Params->IsEmpty()) return;
     TKeepRow keep(MT_Params);
-    const auto row = [this](const QString& name) { return MT_Params->Locate(kVariable, name, db::loCaseInsensitive); };
+    QHash<QString, int> rows;
+    {
+        db::TField* variable = MT_Params->FieldByName(kVariable);
+        for (MT_Params->First(); !MT_Params->Eof(); MT_Params->Next()) {
+            const QString name = variable->AsString().toUpper();
+            if (!rows.contains(name)) rows.insert(name, MT_Params->RecNo());
+        }
+    }
+    const auto row = [this, &rows](const QString& name) {
+        const int recNo = rows.value(name.toUpper(), 0);
+        if (recNo > 0) MT_Params->SetRecNo(recNo);
+        return recNo > 0;
+    };
     // Substitutions first: their names are no parameters of the text sent.
-    QString text = OraTestScript->SQL();
-    bool substituted = false;
+    QHash<QString, QString> substitutions;
     for (int i = 0; i < OraTestScript->ParamCount(); ++i) {
         const QString name = OraTestScript->Params()[i]->Name();
-        if (!row(name) || MT_Params->FieldByName(kType)->AsInteger() != 5) continue;
-        text = SubstituteVariable(text, name, MT_Params->FieldByName(kValue)->AsString());
-        substituted = true;
+        if (row(name) && MT_Params->FieldByName(kType)->AsInteger() == 5)
+            substitutions.insert(name.toUpper(), MT_Params->FieldByName(kValue)->AsString());
     }
-    if (substituted) OraTestScript->SetSQL(text);
+    if (!substitutions.isEmpty()) OraTestScript->SetSQL(SubstituteVariables(OraTestScript->SQL(), substitutions));
     for (int i = 0; i < OraTestScript->ParamCount(); ++i) {
         dac::TOraParam* p = OraTestScript->Params()[i];
         p->Clear();
@@ -236,9 +252,19 @@ void TFrmTestWindow::ShowResultParams()
 {
     if (MT_Params->IsEmpty()) return;
     TKeepRow keep(MT_Params);
+    QHash<QString, int> rows;
+    {
+        db::TField* variable = MT_Params->FieldByName(kVariable);
+        for (MT_Params->First(); !MT_Params->Eof(); MT_Params->Next()) {
+            const QString name = variable->AsString().toUpper();
+            if (!rows.contains(name)) rows.insert(name, MT_Params->RecNo());
+        }
+    }
     for (int i = 0; i < OraTestScript->ParamCount(); ++i) {
         const dac::TOraParam* p = OraTestScript->Params()[i];
-        if (!MT_Params->Locate(kVariable, p->Name(), db::loCaseInsensitive)) continue;
+        const int recNo = rows.value(p->Name().toUpper(), 0);
+        if (recNo <= 0) continue;
+        MT_Params->SetRecNo(recNo);
         const int code = MT_Params->FieldByName(kType)->AsInteger();
         if (code < 1 || code > 4) continue;
         const QString text = ParamText(p);

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "core/UDM.h"
@@ -33,7 +34,9 @@
 #include "platform/grid/DBGridEh.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/editor/SyntResults.h"
 #include "plsql/UDMTestWGeneral.h"
+#include "plsql/UFrmProcWindow.h"
 #include "plsql/UFrmTestWindow.h"
 #include "shell/UFrmMain.h"
 #include "support/SQLWindowFixture.h"
@@ -211,10 +214,12 @@ TEST_F(TestWindowTest, SubstitutionReplacesTheNameStandingAloneAndInsertsOnce)
         {"select :tx, a:t from :T", "t", "dual", "select :tx, a:t from dual"},
         {"select :t from :t", "t", ":t", "select :t from :t"},
         {"select :t_1, :t$ from x where :t=1", "t", "9", "select :t_1, :t$ from x where 9=1"},
+        {"begin :x := ':t'; end;", "t", "v", "begin :x := 'v'; end;"},
+        {"select 1 from dual where :", "t", "v", "select 1 from dual where :"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TFrmTestWindow::SubstituteVariable(QString::fromLatin1(c.Text), QString::fromLatin1(c.Name),
-                                                     QString::fromLatin1(c.Value)),
+        EXPECT_EQ(TFrmTestWindow::SubstituteVariables(QString::fromLatin1(c.Text),
+                                                      {{QString::fromLatin1(c.Name).toUpper(), QString::fromLatin1(c.Value)}}),
                   QString::fromLatin1(c.Result))
             << c.Text;
 }
@@ -726,5 +731,33 @@ TEST_F(TestWindowTest, ASQLWindowChangesIntoATestWindowWithItsText)
     auto* w = qobject_cast<TFrmTestWindow*>(sql->ChangeWindowTo(QStringLiteral("TFrmTestWindow")));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->SMSQLWin->Text(), QStringLiteral("begin :x := 1; end;"));
+    NoMessages();
+}
+
+TEST_F(TestWindowTest, TheCodeNavigatorsTestOpensATestWindowForTheSelectedMember)
+{
+    Prefs().Set(Pref::CBCheckForDebugInformationInTheTestProcedure, false);
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create or replace package npk is\n  function get_a(p_x number) return number;\nend npk;\n"));
+    DM->OraSessionMain->ExecSQL(QStringLiteral(
+        "create or replace package body npk is\n  function get_a(p_x number) return number is\n  begin\n    return p_x;\n  end;\nend npk;\n"));
+    TFrmProcWindow* p = UFrmProcWindow::OpenScriptEditor(igPackage, QStringLiteral("SCOTT"), QStringLiteral("NPK"),
+                                                         QString(), false, false, -1);
+    ASSERT_NE(p, nullptr);
+    FrmMain->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(p->parentWidget()));
+    p->PageControl1->setCurrentWidget(p->TabSheet1);
+    p->SynMemo1->SyntResults()->AnalyzeToCompletion();
+    p->RefreshCodeNavigator(p->TabSheet1, true);
+    const QList<QTreeWidgetItem*> found = p->TVCodeNavigator->findItems(QStringLiteral("get_a"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_FALSE(found.isEmpty());
+    p->TVCodeNavigator->setCurrentItem(found.first());
+    QAction* test = p->PMCodeNavigator->findChild<QAction*>(QStringLiteral("miCNTest"));
+    ASSERT_NE(test, nullptr);
+    ASSERT_TRUE(test->isEnabled());
+    test->trigger();
+    auto* w = qobject_cast<TFrmTestWindow*>(FrmMain->MdiArea()->subWindowList().last()->widget());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->SMSQLWin->Text().split(u'\n'),
+              (QStringList{"begin", "  -- Call the function", "  :result := npk.get_a(p_x => :p_x);", "end;"}));
+    EXPECT_EQ(Rows(w), (QStringList{"result:1:OUT::1", "P_X:1:IN::1"}));
     NoMessages();
 }
