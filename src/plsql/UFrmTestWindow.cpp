@@ -237,8 +237,9 @@ void TFrmTestWindow::CreateForm()
     column("InOut", QStringLiteral("In/Out"), 50)->SetPickList({QStringLiteral("IN"), QStringLiteral("OUT"), QStringLiteral("IN/OUT")});
     grid::TColumnEh* value = column("Value", QStringLiteral("Value"), 250);
     value->SetButtonStyle(grid::cbsEllipsis);
+    // A run owns the script's parameters until its end: the button waits for it.
     value->OnEditButtonClick = [this](grid::TColumnEh*) {
-        vcl::RunHandled(this, [this] { DBGridParamsColumns3EditButtonClick(); });
+        if (!FRunning) vcl::RunHandled(this, [this] { DBGridParamsColumns3EditButtonClick(); });
     };
     DBGridParams->Columns().EndUpdate();
     DBGridParams->OnGetCellParams = [this](grid::TDBGridEh*, grid::TGridCellParamsEh& p) {
@@ -260,7 +261,9 @@ void TFrmTestWindow::CreateForm()
     Insert1->setObjectName(QStringLiteral("Insert1"));
     Delete1 = PMParams->addAction(QStringLiteral("Delete"));
     Delete1->setObjectName(QStringLiteral("Delete1"));
-    connect(ScanVariables1, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { ScanTestScriptVariables(); }); });
+    connect(ScanVariables1, &QAction::triggered, this, [this] {
+        if (!FRunning) vcl::RunHandled(this, [this] { ScanTestScriptVariables(); });
+    });
     connect(Insert1, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { Insert1Click(); }); });
     connect(Delete1, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { Delete1Click(); }); });
     DBGridParams->setContextMenuPolicy(Qt::CustomContextMenu);

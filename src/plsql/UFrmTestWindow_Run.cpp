@@ -97,6 +97,8 @@ void TTestScriptExecThread::WaitWhileProcessingMessages()
 
 void TFrmTestWindow::ExecuteSQL()
 {
+    // The run under way owns the script and the session until its end.
+    if (FRunning) return;
     // 1. Queries need no permission.
     if (!UFunc::cmdIsSelect(SMSQLWin->Text()) && !CheckSQLTestWndExecPermission()) return;
     // 2.
@@ -108,6 +110,8 @@ void TFrmTestWindow::ExecuteSQL()
     if (DM && DM->OraSessionMain->Connected() && !TARGET_SESSION->Connected()) ConnectWindowSession();
     TFrmMDIChild::ExecuteSQL();
     FRunning = true;
+    tbRun->setEnabled(false);
+    ScanVariables1->setEnabled(false);
     const auto end = qScopeGuard([this] {
         FRunning = false;
         Debug_off();
@@ -271,7 +275,8 @@ void TFrmTestWindow::EnableDebugBtn(bool)
 {
     // Idle: the debugger's actions wait for the debugger.
     for (QAction* a : DebugActions()) a->setEnabled(false);
-    tbRun->setEnabled(true);
+    tbRun->setEnabled(!FRunning);
+    ScanVariables1->setEnabled(!FRunning);
 }
 
 void TFrmTestWindow::ShowSelectResult(double Seconds)

@@ -471,6 +471,14 @@ TEST_F(TestWindowTest, BreakEndsAHeldBlockAndTheWindowAnswersMeanwhile)
         asked = true;
         Ui.Answer(vcl::mrNo);
         EXPECT_FALSE(w->FormCloseQuery());
+        // What the run owns waits for its end: no second run, no scan of another text.
+        EXPECT_FALSE(w->tbRun->isEnabled());
+        EXPECT_FALSE(w->ScanVariables1->isEnabled());
+        w->SMSQLWin->SetText(QStringLiteral("begin :other := 1; end;"));
+        w->ScanVariables1->trigger();
+        w->tbRun->trigger();
+        FrmMain->actExecute->trigger();
+        EXPECT_EQ(w->OraTestScript->SQL(), QStringLiteral("begin :x := 'held'; end;"));
     });
     poll.start(0);
     Run(w, QStringLiteral("begin :x := 'held'; end;"));
@@ -484,6 +492,9 @@ TEST_F(TestWindowTest, BreakEndsAHeldBlockAndTheWindowAnswersMeanwhile)
     EXPECT_FALSE(w->FCanBreak);
     EXPECT_EQ(w->TestExecThread, nullptr);
     EXPECT_FALSE(FrmMain->actBreak->isEnabled());
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(w->tbRun->isEnabled());
+    EXPECT_EQ(Rows(w), QStringList{"x:3:OUT:before:1"});
 }
 
 TEST_F(TestWindowTest, VariablesComeBackFromABackup)
