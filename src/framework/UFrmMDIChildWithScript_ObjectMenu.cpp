@@ -230,8 +230,11 @@ void TFrmMDIChildWithScript::CreateObjectMenuItems()
                            [this] { PastefromHostMDIChild1Click(); });
     p->addSeparator();
     m.Test = item(p, "TestMDIChild1", QStringLiteral("Test"), 184, [this] {
+        // The word's resolution names a standalone routine's own name as its sub-name: only a
+        // package's member is called through it.
+        const bool member = FSelectedObjectType == igPackageProcFunc || FSelectedObjectType == igPackageProcFuncResultTable;
         UObjectsOperations::GlobTestButton(FSelectedObjectType, FSelectedObjectOwner, FSelectedObjectName,
-                                           FSelectedObjectProcFunc);
+                                           member ? FSelectedObjectProcFunc : QString());
     });
     p->addSeparator();
     m.Selection = submenu(p, "SelectionMDIChild1", QStringLiteral("Selection"), 200);

@@ -772,3 +772,29 @@ TEST_F(TestWindowTest, TheCodeNavigatorsTestOpensATestWindowForTheSelectedMember
     EXPECT_EQ(Rows(w), (QStringList{"result:1:OUT::1", "P_X:1:IN::1"}));
     NoMessages();
 }
+
+TEST_F(TestWindowTest, TheEditorMenusTestOpensATestWindowForTheProcedureUnderTheClick)
+{
+    Prefs().Set(Pref::CBCheckForDebugInformationInTheTestProcedure, false);
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create or replace procedure put_x(p_a number) is begin null; end;"));
+    TFrmSQLWindow* sql = OpenWindow();
+    ASSERT_NE(sql, nullptr);
+    editor::TSyntaxMemo* e = sql->SMSQLWin;
+    e->SetText(QStringLiteral("begin\n  put_x(1);\nend;"));
+    const long byte = e->CharToBytePos(int(e->Text().indexOf(QLatin1String("put_x"))) + 1);
+    const int x = int(e->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, byte)) + 1;
+    const int y = int(e->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, byte)) + 3;
+    emit e->customContextMenuRequested(QPoint(x, y));
+    sql->PMForText->hide();
+    QAction* test = sql->PMForText->findChild<QAction*>(QStringLiteral("TestMDIChild1"));
+    ASSERT_NE(test, nullptr);
+    EXPECT_TRUE(test->isVisible());
+    ASSERT_TRUE(test->isEnabled());
+    test->trigger();
+    auto* w = qobject_cast<TFrmTestWindow*>(FrmMain->MdiArea()->subWindowList().last()->widget());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->SMSQLWin->Text().split(u'\n'),
+              (QStringList{"begin", "  -- Call the procedure", "  put_x(p_a => :p_a);", "end;"}));
+    EXPECT_EQ(Rows(w), QStringList{"P_A:1:IN::1"});
+    NoMessages();
+}
