@@ -27,6 +27,7 @@
 
 #include "core/UDM.h"
 #include "core/UDM_Pref.h"
+#include "core/UFrmGoToLine.h"
 #include "core/UFunc_Files.h"
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_OraHelpers.h"
@@ -482,10 +483,20 @@ bool TFrmTestWindow::eventFilter(QObject* watched, QEvent* event)
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
         && qobject_cast<editor::TSyntaxMemo*>(watched)) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
+        const auto mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        if (key->key() == Qt::Key_F5 && mods == Qt::NoModifier) {
             key->accept();
             if (event->type() == QEvent::KeyPress)
                 vcl::RunHandled(this, [this] { UObjectsOperations::NewExplainPlanWndFromSynMemo(GetActiveSynMemo()); });
+            return true;
+        }
+        // Ctrl+G and Alt+G: the go-to-line dialog for the active editor.
+        if (key->key() == Qt::Key_G && (mods == Qt::ControlModifier || mods == Qt::AltModifier)) {
+            key->accept();
+            if (event->type() == QEvent::KeyPress) {
+                int k = key->key();
+                UFrmGoToLine::ShowGoToLineDialog(k, key->modifiers(), GetActiveSynMemo());
+            }
             return true;
         }
     }

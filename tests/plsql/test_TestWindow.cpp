@@ -798,3 +798,16 @@ TEST_F(TestWindowTest, TheEditorMenusTestOpensATestWindowForTheProcedureUnderThe
     EXPECT_EQ(Rows(w), QStringList{"P_A:1:IN::1"});
     NoMessages();
 }
+
+TEST_F(TestWindowTest, CtrlGInTheScriptAsksForALine)
+{
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->SMSQLWin->setFocus();
+    Ui.AnswerDialog(vcl::mrCancel);
+    QTest::keyClick(w->SMSQLWin, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(Ui.Texts(QStringLiteral("dialog")).size(), 1);
+    EXPECT_EQ(Ui.PendingAnswers(), 0);
+    Ui.Messages.clear();
+    NoMessages();
+}
