@@ -154,6 +154,17 @@ void ShowFrmAnalyzeAdvanced(const QString& TypeWord, const QString& Owner, const
     if (Routes().ShowFrmAnalyzeAdvanced) Routes().ShowFrmAnalyzeAdvanced(TypeWord, Owner, Name);
 }
 
+void NewTestWndFromObj(const QString& ObjText)
+{
+    if (Routes().NewTestWndFromObj) Routes().NewTestWndFromObj(ObjText);
+}
+
+void GlobTestButton(TObjectTypeIg AObjectType, const QString& AObjectOwner, const QString& AObjectName,
+                    const QString& AObjectProcFunc)
+{
+    if (Routes().GlobTestButton) Routes().GlobTestButton(AObjectType, AObjectOwner, AObjectName, AObjectProcFunc);
+}
+
 void RefreshObjectType(TObjectTypeIg Kind)
 {
     if (Routes().RefreshObjectType) Routes().RefreshObjectType(Kind);

@@ -77,6 +77,11 @@ struct TRoutes {
     std::function<bool(const QString& Check, TObjectTypeIg Kind)> CheckMenuItem;
     // A synonym's target (owner, name, kind); false, all untouched, when it has none.
     std::function<bool(QString& Owner, QString& Name, TObjectTypeIg& Kind)> GetSynonymObject;
+    // A new test window holding the template (Text is empty at every use).
+    std::function<void(const QString& Text)> NewTestWndFromObj;
+    // A new test window with a block that calls the subprogram (ProcFunc: a package's member).
+    std::function<void(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& ProcFunc)>
+        GlobTestButton;
     // Drops the object (the caller has asked and checked the drop protection); true when dropped.
     std::function<bool(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& SubObject,
                        bool Purge)>
@@ -138,6 +143,11 @@ void NewExplainPlanWndFromStr(const QString& Text, const QString& FromPackageOwn
 void NewExplainPlanWndFromSynMemo(editor::TSyntaxMemo* Editor, const QString& FromPackageOwner = QString());
 // The advanced statistics dialog; nothing while no window takes the route.
 void ShowFrmAnalyzeAdvanced(const QString& TypeWord, const QString& Owner, const QString& Name);
+// A new test window holding the template.
+void NewTestWndFromObj(const QString& ObjText);
+// A new test window with a block that calls the stored subprogram.
+void GlobTestButton(TObjectTypeIg AObjectType, const QString& AObjectOwner, const QString& AObjectName,
+                    const QString& AObjectProcFunc);
 
 // ---- the file compare program (UObjectsOperations_Compare.cpp)
 // The program that compares two files: the preference "File compare program" (a
@@ -163,6 +173,17 @@ bool ShowMergeWindow2(const QString& Caption1, const QString& Caption2, const QS
 // is shown (UFunc::ShowError) and aborts.
 void GetFuncsVariants(TObjectTypeIg AObjectType, const QString& AObjectOwner, const QString& AObjectName,
                       const QString& AObjectProcFunc, const QString& pProcName, QStringList& sl);
+
+// The named-notation parameter list "(a => :a,<line break and ALen + name blanks>b => :b)" of the
+// subprogram (the overload the user picks when there are several; cancelled: empty), pProcName the
+// name to call, ResultType the local result variable's type of a function whose result a bind
+// cannot hold (empty otherwise), IsFunction. DM->QProcParams keeps the chosen overload's filter.
+QString GetFuncParams(TObjectTypeIg AObjectType, const QString& AObjectOwner, const QString& AObjectName,
+                      const QString& AObjectProcFunc, int ALen, QString& pProcName, QString& ResultType,
+                      bool& IsFunction);
+// Asks to recompile with debug information the units among the object and what it depends on that
+// lack it, and does so on Yes (a package body as its package, once).
+void CheckDebugInformationInProc(TObjectTypeIg AObjectType, const QString& AObjectOwner, const QString& AObjectName);
 
 // Prints the editor's text (its font, tabs kept) through the UI service
 // (UObjectsOperations_Print.cpp).

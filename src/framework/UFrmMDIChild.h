@@ -187,8 +187,12 @@ public:
     static QString PanelCaptionText(const QString& ANewCaption);
 
     // ---- sessions
-    dac::TOraSession* GetSessionLincWithConnectionsModeParam();
+    // The session the window works on by the session mode; a window with sessions of its own
+    // answers its own.
+    virtual dac::TOraSession* GetSessionLincWithConnectionsModeParam();
     void SetConnectionsModeParams();
+    // Binds the window's data components to its session (the background query keeps its own).
+    virtual void SetSession();
     TCreateFormTypeConnect ConnectOnCreateForm() const;
     void RunSecondThreadSessionConnect();
     // Connects the window's session after a logon (the reconnect walk of the

@@ -284,6 +284,11 @@ QString TFrmMDIChildWithScript::ReadDBMS_Output(dac::TOraSQL* Block, const std::
 // ---------------------------------------------------------------------------------------------
 // Transactions
 
+bool TFrmMDIChildWithScript::CheckSQLTestWndExecPermission()
+{
+    return UMainWindow::ExecPermitted(UMainWindow::Get() ? UMainWindow::Get()->ActiveConnectionSettings.ProtExecSQLTestWnd : 0);
+}
+
 bool TFrmMDIChildWithScript::GetLocalTransactionNeedCommit()
 {
     if (!OraSession1 || !OraSession1->Connected()) return false;

@@ -238,6 +238,10 @@ public:
     // igPackage_Header or igPackage_Body that part.
     void AddDebugInfo(TObjectTypeIg Part);
 
+    // Whether the connection's protection level lets the SQL and test windows execute (asks at
+    // level 2).
+    static bool CheckSQLTestWndExecPermission();
+
     // Whether the window's session has an open local transaction (asked of the server).
     bool GetLocalTransactionNeedCommit();
     // The commit/rollback flag after a successful statement of that kind and text.

@@ -229,7 +229,13 @@ void TFrmMDIChildWithScript::CreateObjectMenuItems()
     m.PastefromHost = item(p, "PastefromHostMDIChild1", QStringLiteral("Paste from Host Language"), 126,
                            [this] { PastefromHostMDIChild1Click(); });
     p->addSeparator();
-    m.Test = item(p, "TestMDIChild1", QStringLiteral("Test"), 184, nullptr);
+    m.Test = item(p, "TestMDIChild1", QStringLiteral("Test"), 184, [this] {
+        // The word's resolution names a standalone routine's own name as its sub-name: only a
+        // package's member is called through it.
+        const bool member = FSelectedObjectType == igPackageProcFunc || FSelectedObjectType == igPackageProcFuncResultTable;
+        UObjectsOperations::GlobTestButton(FSelectedObjectType, FSelectedObjectOwner, FSelectedObjectName,
+                                           member ? FSelectedObjectProcFunc : QString());
+    });
     p->addSeparator();
     m.Selection = submenu(p, "SelectionMDIChild1", QStringLiteral("Selection"), 200);
     // The main window's selection actions (they act on its active editor, the one the menu opened on).
@@ -414,7 +420,7 @@ void TFrmMDIChildWithScript::PMForTextPopup()
     m.dbmsmetadata->menuAction()->setEnabled(false);
     m.Other->menuAction()->setVisible(m.Links->isVisible() || m.DDL->menuAction()->isVisible() || m.DeleteAllRecords->isVisible()
                                       || m.Truncate->isVisible() || m.Analyze->isVisible() || m.Rebuild->isVisible());
-    show(m.Test, Check("Test", kind), false);
+    show(m.Test, Check("Test", kind), UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::GlobTestButton));
     show(m.ShowCodeNavigator, WindowClassName() == QLatin1String("TFrmProcWindow"), true);
     m.ShowCodeNavigator->setChecked(GetActiveCodeNavigatorVisible());
     m.Gutter->setVisible(WindowClassName() == QLatin1String("TFrmSQLWindow"));

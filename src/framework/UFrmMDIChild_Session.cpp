@@ -127,6 +127,19 @@ void TFrmMDIChild::SetConnectionsModeParams()
 {
     FSessionConnected = true;
     ConnectSctring = QStringLiteral("Not logged on");
+    SetSession();
+    if (!DM || !DM->OraSessionMain->Connected()) return;
+    if (OraSession1 == DM->OraSessionMain) return;
+    if (OraSession1 == DM->OraSessionDual && OraSession1->Connected()) {
+        ConnectSctring = ConnectText(OraSession1);
+        PaintSID();
+        return;
+    }
+    ConnectWindowSession();
+}
+
+void TFrmMDIChild::SetSession()
+{
     if (DM && OraSession1 == DM->OraSessionMain) {
         TComponentHelper::SetSession(this, DM->OraSessionMain, {OraQueryAsync});
     } else if (DM && OraSession1 == DM->OraSessionDual) {
@@ -136,14 +149,6 @@ void TFrmMDIChild::SetConnectionsModeParams()
             PaintSID();
         });
     }
-    if (!DM || !DM->OraSessionMain->Connected()) return;
-    if (OraSession1 == DM->OraSessionMain) return;
-    if (OraSession1 == DM->OraSessionDual && OraSession1->Connected()) {
-        ConnectSctring = ConnectText(OraSession1);
-        PaintSID();
-        return;
-    }
-    ConnectWindowSession();
 }
 
 void TFrmMDIChild::ConnectWindowSession()

@@ -28,10 +28,13 @@
 
 #include "core/UDM.h"
 #include "core/UFunc_Files.h"
+#include "core/UFunc_Names.h"
+#include "core/UObjectsOperations.h"
 #include "core/UFunc_Strings.h"
 #include "core/UObjectTypes.h"
 #include "platform/editor/SyntResults.h"
 #include "platform/editor/SyntaxMemo.h"
+#include "framework/UParse.h"
 #include "platform/vcl/Forms.h"
 #include "plsql/UFrmProcWindow.h"
 
@@ -181,9 +184,18 @@ void TFrmProcWindow::CreateCodeNavigatorMenus()
     item(PMCodeNavigator, "miCNComment", QStringLiteral("Comment"), [this] { if (CodeNavigatorSelect()) AddComment(); });
     sortMenu(PMCodeNavigator, "miCNSort", FSortItems[0]);
     item(PMCodeNavigator, "miCNExpandAll", QStringLiteral("Expand All"), [this] { GetActiveCodeNavigator()->expandAll(); });
-    // The test window opens a member of the unit; there is no test window yet.
-    QAction* test = icon(item(PMCodeNavigator, "miCNTest", QStringLiteral("Test"), [] {}), 184);
-    test->setEnabled(false);
+    // A test window for the selected member (of a package) or the unit.
+    QAction* test = icon(item(PMCodeNavigator, "miCNTest", QStringLiteral("Test"), [this] {
+        QTreeWidgetItem* n = GetActiveCodeNavigator()->currentItem();
+        if (!n || !n->isSelected()) return;
+        const TOraObjectIg o = UParse::GetOraObjectIgFromScript(GetActiveSynMemo()->Text(), false);
+        FObjectOwner = o.ObjectOwner.isEmpty() ? FObjectOwner : o.ObjectOwner;
+        FObjectName = o.ObjectName.isEmpty() ? FObjectName : o.ObjectName;
+        const bool package = o.ObjectType == igPackage || o.ObjectType == igPackage_Header || o.ObjectType == igPackage_Body;
+        UObjectsOperations::GlobTestButton(package ? igPackageProcFunc : o.ObjectType, FObjectOwner, FObjectName,
+                                           package ? UFunc::AnsiUpperCaseForObjNameCharByChar(n->text(0)) : QString());
+    }), 184);
+    test->setEnabled(UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::GlobTestButton));
     QMenu* other = PMCodeNavigator->addMenu(QStringLiteral("Other..."));
     other->setObjectName(QStringLiteral("miCNOther"));
     icon(item(other, "miCNRefresh", QStringLiteral("Refresh"), [this] { RefreshCodeNavigator(PageControl1->currentWidget(), true); }), 98);

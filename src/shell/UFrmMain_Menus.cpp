@@ -90,6 +90,9 @@ void TFrmMain::CreateActions()
     connect(NewExplainPlanWindowAction, &QAction::triggered, this, [this] {
         vcl::RunHandled(this, [] { UFrmExplainPlanWindow::NewExplainPlanWnd(QString(), -1, QString()); });
     });
+    connect(NewTestWindowAction, &QAction::triggered, this, [this] {
+        vcl::RunHandled(this, [] { UObjectsOperations::NewTestWndFromObj(QString()); });
+    });
     // An empty program window, for a unit that does not exist yet.
     connect(NewAction(this, "NewProgramBlank", QStringLiteral("Blank")), &QAction::triggered, this, [this] {
         vcl::RunHandled(this, [this] {

@@ -20,7 +20,6 @@ struct TNotBuilt {
 // buttons of these commands follow their action (UFrmMain_Toolbars.cpp).
 const TNotBuilt kNotBuilt[] = {
     // File, New and the "New" menu
-    {"NewTestWindowAction", "Test Window"},
     {"NewTable", "Table"}, {"NewSequence", "Sequence"}, {"NewSynonym", "Synonym"}, {"NewView", "View"},
     {"NewLibrary", "Library"}, {"NewDirectory", "Directory"}, {"NewJob", "Job"}, {"NewQueue", "Queue"},
     {"NewQueueTable", "Queue Table"}, {"NewUser", "User"}, {"NewRole", "Role"}, {"NewProfile", "Profile"},

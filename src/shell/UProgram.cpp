@@ -18,6 +18,7 @@
 #include "framework/UMDIChildClassesCustom.h"
 #include "framework/UParse.h"
 #include "plsql/UFrmProcWindow.h"
+#include "plsql/UFrmTestWindow.h"
 #include "shell/UCommandLine.h"
 #include "shell/UFrmCheckForUpdates.h"
 #include "shell/UFrmFiles.h"
@@ -32,6 +33,7 @@
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
 #include "sqlwindows/UFrmSQLWindow.h"
 #include "sqlwindows/UFrmSelectParamsForStatistics.h"
+#include "sqlwindows/UResultViewsRoutes.h"
 
 #include "platform/rtl/DamagedFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -62,6 +64,8 @@ void RegisterWindowRoutes()
         [] { return vcl::UI().ExecDialog(UFrmFilterUsers::Form()) == vcl::mrOk; },
     };
     UFrmProcWindow::RegisterRoutes();
+    UFrmTestWindow::RegisterRoutes();
+    UResultViewsRoutes::RegisterRoutes();
     UFrmSQLTextEditor::LineComments() = [](editor::TSyntaxMemo* e, bool add) {
         if (add) UMDIChildClassesCustom::AddSingleLinesCommentCustom(e);
         else UMDIChildClassesCustom::DelSingleLinesCommentCustom(e);

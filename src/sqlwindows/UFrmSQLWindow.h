@@ -221,8 +221,6 @@ public:
     void LocateSQLRec(QObject* Sender = nullptr);
     // Closes the active result tab, or hides the single page.
     void CloseCurrentResultTab(QObject* Sender = nullptr);
-    // Whether the connection's protection level lets the window execute (asks at level 2).
-    static bool CheckSQLTestWndExecPermission();
     // The result tabs in order.
     QList<TTabSheetIg*> ResultTabs() const;
     // Whether a run of the window holds or may take its session, from its start to its end

@@ -178,11 +178,6 @@ void TFrmSQLWindow::ExecuteCurrentSQL()
     ExecuteSQL();
 }
 
-bool TFrmSQLWindow::CheckSQLTestWndExecPermission()
-{
-    return UMainWindow::ExecPermitted(UMainWindow::Get() ? UMainWindow::Get()->ActiveConnectionSettings.ProtExecSQLTestWnd : 0);
-}
-
 void TFrmSQLWindow::ExecuteSQL()
 {
     // Whatever ends the call, the one-shot flags hold for this call only.

@@ -278,7 +278,7 @@ TEST_F(MainWindowCommands, HotKeysComeFromTheTable)
         const char* Idle;
     } shared[] = {
         {9, 10, "CloseAction", "CloseAllAction"},    // both enabled: the first
-        {3, 5, "SaveAction", "NewTestWindowAction"},   // the first cannot run: the second
+        {16, 5, "SaveAction", "actCommit"},   // the first cannot run (nothing to commit): the second
     };
     sql->SetNeedSave(true);
     for (const auto& c : shared) {
@@ -354,11 +354,11 @@ TEST_F(MainWindowCommands, FileNewIsFilledOnceWithoutTheHiddenItemsAndTheWindowL
                                  "  View", "  Library", "  Directory", "  Queue", "  Queue Table", "  User", "  Role",
                                  "  Database Link", "  Materialized View", "SQL Window", "Command Window",
                                  "Explain Plan Window", "Test Window"}));
-    // "SQL Window" and "Command Window" of the copy open one; the windows still to come are disabled.
+    // "SQL Window", "Command Window" and "Test Window" of the copy open one.
     for (QAction* a : FrmMain->New1->actions()) {
         if (a->text() == QLatin1String("SQL Window")) EXPECT_TRUE(a->isEnabled());
         if (a->text() == QLatin1String("Command Window")) EXPECT_TRUE(a->isEnabled());
-        if (a->text() == QLatin1String("Test Window")) EXPECT_FALSE(a->isEnabled());
+        if (a->text() == QLatin1String("Test Window")) EXPECT_TRUE(a->isEnabled());
     }
     auto* w = new TTestTool(QStringLiteral("Tool"));
     FrmWindowList->PopupMenuPanelWindowPopup(w->pPanelWindow);

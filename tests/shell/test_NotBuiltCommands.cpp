@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "platform/vcl/Menus.h"
 #include "shell/UFrmPreferences.h"
 #include "shell/UNotBuiltCommands.h"
+#include "framework/UFrmMDIChild.h"
 #include "support/ScriptedUI.h"
 #include "support/PreferenceValues.h"
 #include "support/Waiting.h"
@@ -80,7 +82,6 @@ TEST_F(NotBuiltCommands, ShownDisabledBeforeAndAfterLogonWhateverTheStateLogicSa
 {
     // The commands on screen whose window is not built.
     const char* const shown[] = {
-        "NewTestWindowAction",                                 // File, New
         "Config1",                                                                        // DBA
         "tbInvalidObjects", "tbSessions",                                                 // toolbar
     };
@@ -132,7 +133,7 @@ TEST_F(NotBuiltCommands, HotKeysOfCommandsNotBuiltDoNothingAndBuiltOnesWorkAnywh
         bool Fires;
         int Opens = 0;      // document windows it opens
     } cases[] = {
-        {3, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), "NewTestWindowAction", false},
+        {3, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), "NewTestWindowAction", true, 1},
         {4, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "NewExplainPlanWindowAction", true, 1},
         {5, QKeySequence(), "SaveAction", false},    // Ctrl+S
         {27, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "SelectionCommentAction", true},
@@ -165,7 +166,10 @@ TEST_F(NotBuiltCommands, HotKeysOfCommandsNotBuiltDoNothingAndBuiltOnesWorkAnywh
         QTest::keyClick(FrmMain, keys[0].key(), keys[0].keyboardModifiers());
         EXPECT_EQ(fired.count(), c.Fires ? 1 : 0) << c.Action;
         EXPECT_EQ(FrmMain->MDIChildren().size(), c.Opens) << c.Action;
-        for (TFrmMDIChild* child : FrmMain->MDIChildren()) child->SetNeedSave(false);
+        for (TFrmMDIChild* child : FrmMain->MDIChildren()) {
+            child->HasCloseQuery = false;
+            child->SetNeedSave(false);
+        }
         FrmMain->MdiArea()->closeAllSubWindows();
         ASSERT_TRUE(testsupport::WaitUntil([] { return FrmMain->MDIChildren().isEmpty(); })) << c.Action;
     }

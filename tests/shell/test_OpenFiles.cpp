@@ -17,6 +17,7 @@
 
 #include "RestoreFixture.h"
 #include "plsql/UFrmProcWindow.h"
+#include "plsql/UFrmTestWindow.h"
 #include "platform/editor/SyntaxMemo.h"
 
 using restoretest::TRestoreFixture;
@@ -74,13 +75,13 @@ TEST_F(OpenFiles, EachExtensionOpensInTheWindowItCallsFor)
         bool Opens;          // in a SQL window
         const char* Message; // else
         bool Program = false;   // in a program window
+        bool Test = false;      // in a test window
     } cases[] = {
         {"a.sql", true, nullptr},
         {"b.pdc", true, nullptr},
         {"c.prc", false, nullptr, true},
         {"d.pck", false, nullptr, true},
-        // Test files until their window exists: a SQL window, never an empty one.
-        {"e.tst", true, nullptr},
+        {"e.tst", false, nullptr, false, true},
         {"f.txt", true, nullptr},
         {"noextension", true, nullptr},
         {"g.dbf", false, "DBF files cannot be opened: this version has no DBF viewer."},
@@ -94,6 +95,12 @@ TEST_F(OpenFiles, EachExtensionOpensInTheWindowItCallsFor)
             auto* w = qobject_cast<TFrmProcWindow*>(FrmMain->ActiveMDIChild());
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->SynMemo1->Text(), QStringLiteral("text of ") + QLatin1String(c.Name));
+            EXPECT_EQ(w->ScriptFileName(), path);
+            EXPECT_TRUE(ui.Messages.isEmpty());
+        } else if (c.Test) {
+            auto* w = qobject_cast<TFrmTestWindow*>(FrmMain->ActiveMDIChild());
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->SMSQLWin->Text(), QStringLiteral("text of ") + QLatin1String(c.Name));
             EXPECT_EQ(w->ScriptFileName(), path);
             EXPECT_TRUE(ui.Messages.isEmpty());
         } else if (c.Opens) {

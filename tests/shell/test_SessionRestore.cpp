@@ -453,9 +453,9 @@ TEST_F(TRestoreFixture, HandEditedFileRestoresWhatItCanAndNamesTheRest)
     TElement noScript;
     noScript.Caption = QStringLiteral("SQL Window - lost");
     noScript.Script1 = QString();
-    // A kind whose window is not built: its texts go to a SQL window.
+    // A kind this program does not know (a later version's): its texts go to a SQL window.
     TElement program;
-    program.Class = QStringLiteral("Test Window");
+    program.Class = QStringLiteral("Report Window");
     program.Caption = QStringLiteral("PROCEDURE - SCOTT.P");
     program.Script1 = QStringLiteral("create procedure p");
     program.Script2 = QStringLiteral("begin null; end;");

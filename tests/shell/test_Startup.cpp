@@ -116,8 +116,7 @@ TEST_F(TShellFixture, StartWindowFollowsThePreferenceUnlessParametersWereGiven)
         {0, {}, nullptr},
         {1, {}, "NewSQLWindowAction"},
         {2, {}, "NewCommandWindowAction"},
-        // A window that is not built: its disabled action opens nothing.
-        {3, {}, nullptr},
+        {3, {}, "NewTestWindowAction"},
         {4, {}, "NewExplainPlanWindowAction"},
         {1, {file.fileName()}, nullptr},
         {1, {QStringLiteral("nologon")}, nullptr},

@@ -1,0 +1,279 @@
+#pragma once
+// The test window: one PL/SQL block or SQL statement, the test script, run with bind variables
+// on the window's own session (TARGET_SESSION), the values of its variables read back and
+// highlighted, a query's rows shown beside them.
+//
+// Form: the page control PCTestScript with "Test script" (the debug tool bar with tbRun, the
+// page control PCDebug whose "Script" page holds the editor SMSQLWin, below a splitter the panel
+// PanelParamsAndResult with PCVariables, pages "Params" (DBGridParams over MT_Params), "Watch
+// list" and "Breakpoints", and right of it the hidden splitter SplitterSelectResult beside which a
+// query's rows show), "DBMS Output" (SMOutput), "HTP Output", "Profiler" and "Statistics". The
+// status bar StatusBarSQLWindow holds the execution indicator, the caret text, the elapsed time
+// and the status text.
+//
+// Variables (UFrmTestWindow_Variables.cpp): one MT_Params row per bind variable (CheckedParam,
+// Variable, Type, InOut, Value, OLDValue). A scan adds the script's new names as strings and
+// clears CheckedParam of names it no longer has; the Test command fills the rows from the
+// routine's arguments. Before a run the rows are bound: substitution rows are put into the text
+// at word boundaries (a value is never searched again), the rest bound by direction (exactly "IN"
+// or "OUT", any other text both ways), type and value as Unicode text, an empty value as null;
+// Integer and Float bind an exact NUMBER and come back as the server's text. After it the output
+// values of the scalar types are written back, a changed value painted yellow.
+//
+// The run (UFrmTestWindow_Run.cpp) follows the SQL window's: ExecuteSQL checks the protection
+// level (not for a query), binds on the main thread, and a worker (TTestScriptExecThread) only
+// makes the call (opens the query on its result page, or executes the block) and, with "AutoCommit
+// after Execute", commits after a success; the window waits in a local event loop and handles the
+// one completion once: the error with the caret at it, the statistics, the status, the rows. Break
+// (BreakSQL) breaks the window's own call and waits in a local event loop for the worker; the run
+// handles its end. The end of a run (Debug_off) reads the output, sets the commit state and
+// disconnects TARGET_SESSION only when the server reports no open transaction and no query,
+// DML or cursor output needs it; the next run connects it again in the background.
+//
+// The result page and the statistics frame are the SQL windows' folder's, reached through the
+// result-view routes (framework/UResultViews.h).
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "framework/UFrmMDIChildWithScript.h"
+#include "platform/data/DB.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+class TSelectResultView;
+class TStatisticsView;
+namespace dac {
+class TOraQuery;
+class TOraSQL;
+class TOraSession;
+}
+namespace db {
+class TDataSource;
+class TMemTableEh;
+}
+namespace grid { class TDBGridEh; }
+
+// The worker of a test-script run: makes the one call it is given and keeps its failure; reads no
+// widget. It ends by setting bFinish; the window then joins it and reads what it wrote.
+class TTestScriptExecThread : public QThread {
+public:
+    // Call runs on the worker under the session's run of Component (a break reaches it).
+    TTestScriptExecThread(dac::TOraSession* Session, QObject* Component, std::function<void()> Call);
+    ~TTestScriptExecThread() override;
+
+    std::atomic<bool> bFinish{false};
+    std::atomic<bool> bOK{false};
+    // Seconds the call took, failed or not.
+    std::atomic<double> Seconds{0};
+    QString ErrorMsg() const;
+    // Main thread: breaks the call (ORA-01013); one not yet started ends unsent.
+    void BreakExec();
+    // Main thread: a local event loop until the worker ended, then joins it.
+    void WaitWhileProcessingMessages();
+
+protected:
+    void run() override;
+
+private:
+    dac::TOraSession* FSession;
+    QObject* FComponent;
+    std::function<void()> FCall;
+    std::mutex FEndLock;
+    mutable QMutex FErrorLock;
+    QString FErrorMsg;
+};
+
+class TFrmTestWindow : public TFrmMDIChildWithScript {
+    Q_OBJECT
+public:
+    explicit TFrmTestWindow(QWidget* owner = nullptr);
+    ~TFrmTestWindow() override;
+
+    QString WindowClassName() const override { return QStringLiteral("TFrmTestWindow"); }
+
+    // ---- components
+    QStatusBar* StatusBarSQLWindow;
+    QTabWidget* PCTestScript;
+    QWidget* TSTestScript;
+    QToolBar* ToolBarDebugScript;
+    QAction* tbRun;
+    QTabWidget* PCDebug;
+    QWidget* TS_Script;
+    editor::TSyntaxMemo* SMSQLWin;
+    QSplitter* SplitterScript;
+    QSplitter* SplitterSelectResult;
+    QWidget* PanelParamsAndResult;
+    QTabWidget* PCVariables;
+    QWidget* TSParams;
+    grid::TDBGridEh* DBGridParams;
+    QMenu* PMParams;
+    QAction* ScanVariables1;
+    QAction* Insert1;
+    QAction* Delete1;
+    QWidget* TSWatchList;
+    grid::TDBGridEh* DBGridWatchList;
+    grid::TDBGridEh* DBGridCallStack;
+    QWidget* TSBreakpoints;
+    grid::TDBGridEh* DBGridBreakpoints;
+    QWidget* TSDBMS_Output;
+    QCheckBox* CBDBMSOutputEnabled;
+    editor::TSyntaxMemo* SMOutput;
+    QWidget* TSHTPOutput;
+    QCheckBox* CBHtpOutputEnabled;
+    editor::TSyntaxMemo* SynMemoHtpOutput;
+    QWidget* TSProfiler;
+    QWidget* TSStatistics;
+    QWidget* PanelSetVariable;
+    QLineEdit* ENewValue;
+
+    // The session that runs the script (the window's own, whatever the session mode) and the
+    // debugger's, connected only while debugging.
+    dac::TOraSession* TARGET_SESSION;
+    dac::TOraSession* DEBUG_SESSION;
+    // The test script; its parameters are the bind variables.
+    dac::TOraSQL* OraTestScript;
+    // Auxiliary statements of the run (the output set-up).
+    dac::TOraQuery* QTarget;
+
+    // The debug actions: disabled until the debugger; shortcuts from the hot-key rows 22 to 26,
+    // acting only while the window is the active one.
+    QAction* actStartDebugger;
+    QAction* actStepInto;
+    QAction* actStepOver;
+    QAction* actStepOut;
+    QAction* actGotoNextException;
+    QAction* actExecuteSQLInDebugSession;
+    QList<QAction*> DebugActions() const;
+
+    db::TMemTableEh* MT_Params;
+    db::TDataSource* DS_Params;
+    db::TMemTableEh* MT_WatchList;
+    db::TMemTableEh* MT_CallStack;
+    db::TMemTableEh* MT_Breakpoints;
+    db::TMemTableEh* MT_Profiler;
+
+    // ---- state
+    QString ExcMsg;
+    bool bResultHighlight = false;
+    bool Last_DBMS_Output_Checked = false;
+    bool bRunWithProfiler = false;
+    bool bExecDebug_Off = false;
+    bool FDebugSessionAttached = false;
+    bool FDebugTreadExecuting = false;
+    int FCurrentLine = -1;
+    int LastFrmQuerySelectResultWidth = -1;
+    quint64 ActListStatesTestWnd = 0;
+    std::unique_ptr<TSelectResultView> FrmQuerySelectResult;
+    std::unique_ptr<TStatisticsView> frmStatistics;
+    // The worker of the run under way; nullptr while idle.
+    TTestScriptExecThread* TestExecThread = nullptr;
+
+    // ---- window operations
+    void ExecuteSQL() override;
+    void BreakSQL() override;
+    void LoadPreferences() override;
+    void SetStatusBarStatus(const QString& text) override;
+    void SetStatusBarTimer(double seconds) override;
+    int GetSaveTextToFileFormatID() override { return 10; }
+    void LoadFromFile(const QString& FileName) override;
+    QList<editor::TSyntaxMemo*> SavedSynMemos() override { return {SMSQLWin}; }
+    editor::TSyntaxMemo* GetActiveSynMemo() override;
+    QString WatchedEditorText(int FormSynMemoIndex) const override;
+    dac::TOraSession* GetSessionLincWithConnectionsModeParam() override { return OraSessionMdiChild; }
+    // Binds the window's own data components to TARGET_SESSION; the background query and
+    // DEBUG_SESSION's keep theirs.
+    void SetSession() override;
+    void FormActivate() override;
+    bool FormCloseQuery() override;
+    void FormClose() override;
+    // Gives each debug action the key of its hot-key row.
+    void InitHotKeys();
+
+    // ---- classifiers
+    static bool cmdIsSelectOrDML(const QString& Text);
+    bool IsSelectCommand() const;
+    bool IsDMLCommand() const;
+    bool IsSelectOrDMLCommand() const { return IsSelectCommand() || IsDMLCommand(); }
+
+    // ---- the run (UFrmTestWindow_Run.cpp)
+    void InternalExecuteTestWindow();
+    // The end of a run: outputs, commit state, the session, the values written back, idle.
+    void Debug_off();
+    void EnableDebugBtn(bool Debugging);
+    void ShowSelectResult(double Seconds);
+    void HideSelectResult();
+    void Start_DBMS_Output();
+    void Extract_DBMS_Output();
+    void Start_HTP_Output();
+    void Extract_HTP_Output();
+    // Status texts as the user sees them.
+    QString StatusText() const;
+    QString TimeText() const;
+
+    // ---- variables (UFrmTestWindow_Variables.cpp)
+    void ScanTestScriptVariables();
+    void ScanTestScriptVariablesFromQParams();
+    void SetTestScriptVariables();
+    void ShowResultParams();
+    // The data type a parameter type code binds as; ftUnknown for none (Boolean, no type) and
+    // SubstitutionDataType for a substitution.
+    static db::TFieldType GetDataTypeFromParamCode(int Code);
+    static constexpr db::TFieldType SubstitutionDataType = db::TFieldType(250);
+    // The type code of a field type.
+    static int GetLocParamType(db::TFieldType Type);
+    // Puts the value of each name of Values (upper-case keys) into Text for ":name" standing
+    // alone, compared without regard to case; inserted text is not searched again.
+    static QString SubstituteVariables(const QString& Text, const QHash<QString, QString>& Values);
+    // Whether the value cell of the view row is painted as changed.
+    bool ValueChanged(int Row) const;
+    void DBGridParamsColumns3EditButtonClick();
+    void Delete1Click();
+    void Insert1Click();
+    // A drop of an editor's one-line selection appends a row of that name.
+    bool AcceptsVariableDrop(const QString& Text) const;
+    void AddVariableFromDrop(const QString& Text);
+
+    // The status bar panels.
+    QLabel* PanelCaret;
+    QLabel* PanelTime;
+    QLabel* PanelStatus;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateForm();
+    void CreateTables();
+    void PostParamsEdit();
+    void CaretChanged(editor::TSyntaxMemo* Memo);
+    bool FBreakRequested = false;
+    bool FRunning = false;
+    // The query's rows are shown beside the variables.
+    bool FSelectResultShown = false;
+};
+
+namespace UFrmTestWindow {
+// A new test window holding the template: its first line names today's date and the user.
+TFrmTestWindow* NewTestWndFromObj(const QString& ObjText);
+// The block that tests the subprogram, in a new test window with its variables from the
+// arguments; with the preference on, the units lacking debug information may be recompiled.
+void GlobTestButton(TObjectTypeIg AObjectType, const QString& AObjectOwner, const QString& AObjectName,
+                    const QString& AObjectProcFunc);
+// The routes, the window kind of the "Change Window to" menu and of session restore.
+void RegisterRoutes();
+} // namespace UFrmTestWindow

@@ -1,0 +1,327 @@
+// The test script's run: the worker that makes the call, the window's side that binds, waits
+// and handles the one completion, Break, and the end of the run.
+
+#include "plsql/UFrmTestWindow.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QTabWidget>
+
+#include "core/UDM.h"
+#include "core/UFunc_Messages.h"
+#include "core/UFunc_OraHelpers.h"
+#include "core/UFunc_SqlText.h"
+#include "core/UPreferences.h"
+#include "framework/UFrmRestoreWindows.h"
+#include "framework/UResultViews.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraSQL.h"
+#include "platform/dac/OraSession.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+
+// ---------------------------------------------------------------------------------------------
+// The worker
+
+TTestScriptExecThread::TTestScriptExecThread(dac::TOraSession* Session, QObject* Component, std::function<void()> Call)
+    : FSession(Session), FComponent(Component), FCall(std::move(Call))
+{
+    setObjectName(QStringLiteral("TestScriptExecThread"));
+    connect(this, &QThread::finished, this, [this] { std::lock_guard<std::mutex> end(FEndLock); }, Qt::DirectConnection);
+}
+
+TTestScriptExecThread::~TTestScriptExecThread()
+{
+    wait();
+    std::lock_guard<std::mutex> end(FEndLock);
+}
+
+QString TTestScriptExecThread::ErrorMsg() const
+{
+    QMutexLocker l(&FErrorLock);
+    return FErrorMsg;
+}
+
+void TTestScriptExecThread::run()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    try {
+        // A break that comes before the call takes the session ends it unsent.
+        dac::TOraSession::TRun run(FSession, FComponent);
+        if (isInterruptionRequested())
+            throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
+        FCall();
+        bOK = true;
+    } catch (const rtl::Exception& e) {
+        error = e.Message();
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        error = QStringLiteral("Unknown error");
+    }
+    Seconds = double(clock.elapsed()) / 1000.0;
+    {
+        QMutexLocker l(&FErrorLock);
+        FErrorMsg = error;
+    }
+    bFinish = true;
+}
+
+void TTestScriptExecThread::BreakExec()
+{
+    requestInterruption();
+    if (FSession) FSession->BreakExec(FComponent);
+}
+
+void TTestScriptExecThread::WaitWhileProcessingMessages()
+{
+    QEventLoop loop;
+    connect(this, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    if (!bFinish && isRunning()) loop.exec();
+    wait();
+    { std::lock_guard<std::mutex> end(FEndLock); }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window's side
+
+void TFrmTestWindow::ExecuteSQL()
+{
+    // The run under way owns the script and the session until its end.
+    if (FRunning) return;
+    // 1. Queries need no permission.
+    if (!UFunc::cmdIsSelect(SMSQLWin->Text()) && !CheckSQLTestWndExecPermission()) return;
+    // 2.
+    bExecDebug_Off = false;
+    SetStatusBarTimer(-1);
+    SetStatusBarStatus(QString());
+    PostParamsEdit();
+    // 3. A session the last run let go connects again, in the background.
+    if (DM && DM->OraSessionMain->Connected() && !TARGET_SESSION->Connected()) ConnectWindowSession();
+    TFrmMDIChild::ExecuteSQL();
+    FRunning = true;
+    tbRun->setEnabled(false);
+    ScanVariables1->setEnabled(false);
+    const auto end = qScopeGuard([this] {
+        FRunning = false;
+        Debug_off();
+    });
+    // 4. An empty grid is filled from the script.
+    if (MT_Params->IsEmpty() && !FDebugSessionAttached) ScanTestScriptVariables();
+    // 5.
+    MT_CallStack->EmptyTable();
+    HideSelectResult();
+    SetStatusBarStatus(QStringLiteral("Executing..."));
+    QCoreApplication::processEvents();
+    // 7.
+    const QString text = SMSQLWin->Text();
+    OraTestScript->SetSQL(text);
+    if (FileInfo->FFileName.isEmpty()) SetPanelCaption(text, false);
+    UFrmRestoreWindows::SaveBackupWindowsForRestoreBeforeExecute();
+    InternalExecuteTestWindow();
+}
+
+void TFrmTestWindow::InternalExecuteTestWindow()
+{
+    // 1.
+    ExcMsg.clear();
+    SetTestScriptVariables();
+    // 2. The framework's Execute waited for the session.
+    // 3.
+    Start_HTP_Output();
+    Start_DBMS_Output();
+    // 4.
+    if (frmStatistics && frmStatistics->Enabled()) frmStatistics->InitStatistics();
+    // 5. A query opens on its result page, with the script's binds.
+    const QString sql = OraTestScript->SQL();
+    const bool select = UFunc::cmdIsSelect(sql) && UResultViews::Routes().NewSelectResult;
+    QObject* component = OraTestScript;
+    if (select) {
+        FrmQuerySelectResult = UResultViews::Routes().NewSelectResult(this, PanelParamsAndResult);
+        FrmQuerySelectResult->Widget()->hide();
+        dac::TOraQuery* q = FrmQuerySelectResult->Query();
+        q->SetSession(TARGET_SESSION);
+        q->SetSQL(UFunc::FixSelectEnd(sql));
+        for (int i = 0; i < OraTestScript->ParamCount(); ++i) {
+            const dac::TOraParam* p = OraTestScript->Params()[i];
+            if (dac::TOraParam* to = q->FindParam(p->Name())) to->Assign(*p);
+        }
+        FrmQuerySelectResult->BeginRun();
+        component = q;
+    }
+    // 6. The worker makes the call and, asked to, commits after a success.
+    const bool autoCommit = Prefs().Get(Pref::CBTestWindowAutoCommitAfterExecute);
+    const bool hideRowId = Prefs().Get(Pref::CBHideROWIDColumn);
+    TSelectResultView* view = FrmQuerySelectResult.get();
+    dac::TOraSession* session = TARGET_SESSION;
+    dac::TOraSQL* script = OraTestScript;
+    FBreakRequested = false;
+    TestExecThread = new TTestScriptExecThread(session, component, [=] {
+        if (view) view->OpenOnWorker(hideRowId);
+        else script->Execute();
+        if (autoCommit) session->Commit();
+    });
+    InsideTimerTimeSec = 0;
+    TimerSQLExecute->start();
+    TestExecThread->start();
+    TestExecThread->WaitWhileProcessingMessages();
+    TimerSQLExecute->stop();
+    // The worker has ended: what it wrote is read here, once.
+    const std::unique_ptr<TTestScriptExecThread> worker(std::exchange(TestExecThread, nullptr));
+    const double seconds = worker->Seconds;
+    const bool ok = worker->bOK;
+    if (ok) {
+        bResultHighlight = true;
+    } else {
+        ExcMsg = worker->ErrorMsg();
+        if (ExcMsg.isEmpty()) ExcMsg = QStringLiteral("Unknown error");
+        // 7. A Break is no mistake in the text: no caret moves and no dialog.
+        if (!FBreakRequested && !ExcMsg.contains(QLatin1String("ORA-01013"))) {
+            const int offset = view ? view->Query()->ErrorOffset() : OraTestScript->ErrorOffset();
+            if (PCDebug->currentWidget() == TS_Script && offset >= 0) {
+                SMSQLWin->SetCaretCharPos(qMax(0, qMin(offset, SMSQLWin->CharCount())));
+                SMSQLWin->CenterCaretLine();
+            }
+            UFunc::ShowErrorMsg(ExcMsg);
+        }
+    }
+    // 8.
+    if (frmStatistics && frmStatistics->Enabled()) frmStatistics->GetStatistics();
+    // 9.
+    if (ok) {
+        SetStatusBarTimer(seconds);
+        SetStatusBarStatus(QStringLiteral("Executed."));
+    } else {
+        SetStatusBarStatus(ExcMsg);
+    }
+    // 10.
+    PCVariables->setCurrentWidget(TSParams);
+    if (view) {
+        view->EndRun(ok, seconds);
+        if (ok) ShowSelectResult(seconds);
+        else FrmQuerySelectResult.reset();
+    }
+}
+
+void TFrmTestWindow::BreakSQL()
+{
+    TFrmMDIChildWithScript::BreakSQL();
+    bExecDebug_Off = false;
+    const vcl::TCursor cursor = vcl::ScreenCursor();
+    vcl::SetScreenCursor(vcl::crHourGlass);
+    const auto restore = qScopeGuard([cursor] { vcl::SetScreenCursor(cursor); });
+    if (TestExecThread) {
+        // The run that waits for the worker handles its end once this returns.
+        FBreakRequested = true;
+        TestExecThread->BreakExec();
+        if (!TestExecThread->isFinished()) {
+            QEventLoop loop;
+            connect(TestExecThread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+            if (!TestExecThread->isFinished()) loop.exec();
+        }
+        return;
+    }
+    Debug_off();
+}
+
+void TFrmTestWindow::Debug_off()
+{
+    if (bExecDebug_Off) return;
+    bExecDebug_Off = true;
+    MT_CallStack->EmptyTable();
+    FCurrentLine = -1;
+    if (DEBUG_SESSION->Connected()) DEBUG_SESSION->Disconnect();
+    FDebugSessionAttached = false;
+    if (TARGET_SESSION->Connected()) {
+        Extract_DBMS_Output();
+        Extract_HTP_Output();
+    }
+    try {
+        const dac::TOraQuery* rows = FrmQuerySelectResult ? FrmQuerySelectResult->Query() : nullptr;
+        if (TARGET_SESSION->Connected() && ExcMsg.isEmpty())
+            SetCanCommitRollback(UpdateCanCommitRollbackForCmd(rows ? rows->GetSQLType() : OraTestScript->SQLType(),
+                                                               OraTestScript->SQL()));
+        // The session goes only when nothing needs it: no transaction (as the server says), no
+        // rows of a query, no DML, no cursor output.
+        bool cursorOut = false;
+        for (int i = 0; i < OraTestScript->ParamCount(); ++i) {
+            const dac::TOraParam* p = OraTestScript->Params()[i];
+            if (p->DataType() == db::ftCursor && p->ParamType() != db::ptInput) cursorOut = true;
+        }
+        if (TARGET_SESSION->Connected() && !FCanCommitRollback && !IsSelectOrDMLCommand() && !cursorOut
+            && !GetLocalTransactionNeedCommit())
+            TARGET_SESSION->Disconnect();
+    } catch (const rtl::Exception& e) {
+        UFunc::ShowErrorMsg(e.Message());
+    }
+    ShowResultParams();
+    DBGridParams->viewport()->update();
+    SetCanExecute(true);
+    SetCanBreak(false);
+    EnableDebugBtn(false);
+}
+
+void TFrmTestWindow::EnableDebugBtn(bool)
+{
+    // Idle: the debugger's actions wait for the debugger.
+    for (QAction* a : DebugActions()) a->setEnabled(false);
+    tbRun->setEnabled(!FRunning);
+    ScanVariables1->setEnabled(!FRunning);
+}
+
+void TFrmTestWindow::ShowSelectResult(double Seconds)
+{
+    if (!FrmQuerySelectResult) return;
+    QWidget* page = FrmQuerySelectResult->Widget();
+    if (FSelectResultShown) throw rtl::Exception(QStringLiteral("Internal Error FrmQuerySelectResult already exists"));
+    FSelectResultShown = true;
+    auto* splitter = static_cast<QSplitter*>(PanelParamsAndResult);
+    splitter->addWidget(page);
+    const int total = splitter->width();
+    const int width = LastFrmQuerySelectResultWidth < 0 || LastFrmQuerySelectResultWidth > TSParams->width()
+                          ? total / 2
+                          : LastFrmQuerySelectResultWidth;
+    page->show();
+    splitter->setSizes({qMax(0, total - width), width});
+    Q_UNUSED(Seconds);
+}
+
+void TFrmTestWindow::HideSelectResult()
+{
+    if (!FrmQuerySelectResult) return;
+    if (FSelectResultShown) LastFrmQuerySelectResultWidth = FrmQuerySelectResult->Widget()->width();
+    FSelectResultShown = false;
+    FrmQuerySelectResult.reset();
+}
+
+void TFrmTestWindow::Start_DBMS_Output()
+{
+    const bool on = CBDBMSOutputEnabled->isChecked();
+    if (on || Last_DBMS_Output_Checked) {
+        QTarget->Close();
+        QTarget->SetSession(TARGET_SESSION);
+        QTarget->SetSQL(on ? QStringLiteral("begin sys.dbms_output.enable(null); end;")
+                           : QStringLiteral("begin sys.dbms_output.disable; end;"));
+        TOraDataSetHelper::ExecuteSafe(QTarget);
+    }
+    Last_DBMS_Output_Checked = on;
+}
+
+void TFrmTestWindow::Extract_DBMS_Output()
+{
+    if (CBDBMSOutputEnabled->isChecked()) LoadDBMS_Output_ToSynMemo(SMOutput);
+}
+
+void TFrmTestWindow::Start_HTP_Output() {}
+
+void TFrmTestWindow::Extract_HTP_Output() {}
