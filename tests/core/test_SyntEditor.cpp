@@ -261,7 +261,8 @@ TEST_F(SyntEditor, OddBytesLongLinesAndAClosedEditorFailNothing)
 {
     Memo.SetSyntAnalyzer(A.get());
     // Invalid UTF-8 and NUL bytes typed into the editor are plain text or tokens.
-    const QByteArray odd("select \xff\xfe x\0y, '\xc3' from dual;\n", 34);
+    static const char oddBytes[] = "select \xff\xfe x\0y, '\xc3' from dual;\n";
+    const QByteArray odd(oddBytes, sizeof(oddBytes) - 1);
     Memo.SendScintilla(QSB::SCI_ADDTEXT, long(odd.size()), odd.constData());
     Memo.SyntResults()->AnalyzeToCompletion();
     Memo.SendScintilla(QSB::SCI_COLOURISE, 0L, -1L);
