@@ -235,7 +235,7 @@ void TFrmTestWindow::CreateForm()
         names << name;
     }
     type->SetLookupList(keys, names);
-    column("InOut", QStringLiteral("In/Out"), 50)->SetPickList({QStringLiteral("IN"), QStringLiteral("OUT"), QStringLiteral("IN/OUT")});
+    column("InOut", QStringLiteral("In/Out"), 64)->SetPickList({QStringLiteral("IN"), QStringLiteral("OUT"), QStringLiteral("IN/OUT")});
     grid::TColumnEh* value = column("Value", QStringLiteral("Value"), 250);
     value->SetButtonStyle(grid::cbsEllipsis);
     // A run owns the script's parameters until its end: the button waits for it.
