@@ -5,7 +5,10 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -13,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -31,6 +35,7 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_SearchPanel.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/vcl/Forms.h"
 
@@ -219,6 +224,7 @@ void TFrameExpPlan::CreateForm()
     };
     DBGridExpl_plan->SetOnCellClick([this](grid::TColumnEh*) { PanelReplaceSettings->hide(); });
     DBGridExpl_plan->installEventFilter(this);
+    DBGridExpl_plan->viewport()->installEventFilter(this);
     layout->addWidget(DBGridExpl_plan, 1);
 
     SMXPlan = new editor::TSyntaxMemo(this);
@@ -273,6 +279,31 @@ bool TFrameExpPlan::eventFilter(QObject* watched, QEvent* event)
     if ((watched == DBGridExpl_plan && event->type() == QEvent::FocusIn)
         || (watched == SMXPlan && event->type() == QEvent::FocusIn))
         PanelReplaceSettings->hide();
+    // Ctrl+F in the grid opens its find box; F3 and Enter there go on to the next row.
+    if (watched == DBGridExpl_plan && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_F && k->modifiers() == Qt::ControlModifier) {
+            grid::TGridSearchPanelEh& find = DBGridExpl_plan->SearchPanel();
+            find.SetVisible(true);
+            find.Edit()->setFocus();
+            find.Edit()->selectAll();
+            return true;
+        }
+    }
+    // Predicates and remarks are long: a cell's whole text as its tool tip.
+    if (watched == DBGridExpl_plan->viewport() && event->type() == QEvent::ToolTip) {
+        auto* h = static_cast<QHelpEvent*>(event);
+        const QModelIndex i = DBGridExpl_plan->indexAt(h->pos());
+        const grid::TColumnEh* c = i.isValid() ? DBGridExpl_plan->ColumnOfModelColumn(i.column()) : nullptr;
+        const QString field = c ? c->FieldName().toUpper() : QString();
+        if (field == QLatin1String("ACCESS_PREDICATES") || field == QLatin1String("FILTER_PREDICATES")
+            || field == QLatin1String("REMARKS")) {
+            const QString text = i.data(Qt::DisplayRole).toString();
+            if (text.isEmpty()) QToolTip::hideText();
+            else QToolTip::showText(h->globalPos(), text, DBGridExpl_plan->viewport(), DBGridExpl_plan->visualRect(i));
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

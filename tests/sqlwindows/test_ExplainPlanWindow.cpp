@@ -9,13 +9,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -28,6 +31,7 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_SearchPanel.h"
 #include "platform/rtl/IniFiles.h"
 #include "sqlwindows/UFrameExpPlan.h"
 #include "sqlwindows/UFrmExplainPlanWindow.h"
@@ -860,6 +864,66 @@ TEST_F(ExplainPlanTest, GridCommandsSayWhatWentWrong)
     ASSERT_FALSE(button.isEmpty());
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, button.center());
     EXPECT_EQ(shown, QStringLiteral("NAME='a'"));
+}
+
+TEST_F(ExplainPlanTest, PredicateCellsShowTheirWholeTextAsToolTip)
+{
+    Plan[0][9] = QStringLiteral("X=:1");
+    TFrmExplainPlanWindow* w = NewExplainWindow();
+    ASSERT_NE(w, nullptr);
+    Explain(w, QStringLiteral("select * from t where id = 1"));
+    grid::TDBGridEh* g = w->FrameExpPlan1->DBGridExpl_plan;
+    struct TCase {
+        int Row;
+        const char* Field;
+        QString Tip; // empty: the cell leaves the tool tip shown before alone
+    };
+    const TCase cases[] = {
+        {0, "ACCESS_PREDICATES", QStringLiteral("X=:1")},
+        {1, "FILTER_PREDICATES", QStringLiteral("ID=1,NAME='a'")},
+        {1, "ACCESS_PREDICATES", QString()},
+        {0, "FILTER_PREDICATES", QString()},
+    };
+    const QString before = QStringLiteral("before");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.Row).arg(QLatin1String(c.Field)).toStdString());
+        const QModelIndex cell = g->model()->index(c.Row, g->ModelColumnOf(g->FindFieldColumn(QLatin1String(c.Field))));
+        g->scrollTo(cell);
+        const QPoint at = g->visualRect(cell).topLeft() + QPoint(3, 3);
+        QToolTip::showText(g->viewport()->mapToGlobal(at), before, g->viewport());
+        QHelpEvent e(QEvent::ToolTip, at, g->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(g->viewport(), &e);
+        EXPECT_EQ(QToolTip::text(), c.Tip.isEmpty() ? before : c.Tip);
+    }
+    QToolTip::hideText();
+}
+
+TEST_F(ExplainPlanTest, CtrlFInThePlanGridFindsRowsByTheirText)
+{
+    TFrmExplainPlanWindow* w = NewExplainWindow();
+    ASSERT_NE(w, nullptr);
+    Explain(w, QStringLiteral("select * from t where id = 1"));
+    grid::TDBGridEh* g = w->FrameExpPlan1->DBGridExpl_plan;
+    grid::TGridSearchPanelEh& find = g->SearchPanel();
+    EXPECT_FALSE(find.Visible());
+    ClickRow(w->FrameExpPlan1, 0);
+    QTest::keyClick(g, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(find.Visible());
+    struct TCase {
+        QString Text;
+        int Row;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("access full"), 1},
+        {QStringLiteral("goal = all_rows"), 0},
+        {QStringLiteral("NAME='a'"), 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        find.Edit()->clear();
+        QTest::keyClicks(find.Edit(), c.Text);
+        EXPECT_EQ(g->currentIndex().row(), c.Row);
+    }
 }
 
 TEST_F(ExplainPlanTest, ClosingWhileExplainingAsksAndBreaks)
