@@ -88,7 +88,8 @@ void TExpPlnExecThread::run()
         dac::TOraSession::TRun run(FOraQuery1->Session(), FOraQuery1);
         Execute();
     } catch (const rtl::Exception& e) {
-        ErrMsg = e.Message();
+        // A call broken by the user's Break ends the run without a message.
+        if (!isInterruptionRequested()) ErrMsg = e.Message();
     } catch (const std::exception& e) {
         ErrMsg = QString::fromLocal8Bit(e.what());
     } catch (...) {

@@ -386,7 +386,10 @@ void TFrmExplainPlanWindow::BreakSQL()
 {
     SetStatusBarStatus(QString());
     TFrmMDIChildWithScript::BreakSQL();
-    // Both panes' calls are broken ("Break stops both"); the workers stop at their next check.
+    // Both panes stop ("Break stops both"): the workers are told first, so that the error of a
+    // broken call reaches a worker that knows the user broke it and shows no message.
+    FrameExpPlan1->BreakExecSQL();
+    FrameExpPlan2->BreakExecSQL();
     for (dac::TOraQuery* q : {OraQuery1, OraQuery2}) {
         try {
             q->BreakExec();
@@ -394,8 +397,6 @@ void TFrmExplainPlanWindow::BreakSQL()
             // Nothing running to break: the workers' stop requests do the rest.
         }
     }
-    FrameExpPlan1->BreakExecSQL();
-    FrameExpPlan2->BreakExecSQL();
     EndExpPln();
     SetCanBreak(false);
 }
