@@ -104,6 +104,11 @@ void TExpPlnExecThread::run()
             CleanUpError = e.Message();
         }
     }
+    // A run the user broke ends without a message, whichever of its calls the Break reached.
+    if (isInterruptionRequested()) {
+        ErrMsg.clear();
+        CleanUpError.clear();
+    }
     FOraQuery1->SetAutoCommit(autoCommit);
 }
 

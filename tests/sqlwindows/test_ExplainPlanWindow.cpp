@@ -606,7 +606,7 @@ TEST_F(ExplainPlanTest, BreakStopsBothPanesAndASecondExecuteIsRefused)
     ASSERT_TRUE(WaitIdle(w));
     EXPECT_TRUE(latch->WasBroken());
     // A run the user broke ends without a message.
-    EXPECT_EQ(Errors(), QStringList{QStringLiteral("SQL statement already executing.")});
+    EXPECT_EQ(Errors(), QStringList{QStringLiteral("SQL statement already executing.")}) << Errors().join(u'|').toStdString();
     EXPECT_TRUE(FrmMain->actExecute->isEnabled());
     EXPECT_FALSE(FrmMain->actBreak->isEnabled());
 }
