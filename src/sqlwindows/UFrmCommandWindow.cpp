@@ -30,6 +30,7 @@
 #include "sqlwindows/UCmdExec.h"
 #include "sqlwindows/UCmdUtil.h"
 #include "sqlwindows/UStatusPanelHolder.h"
+#include "sqlwindows/UWindowEvents.h"
 
 namespace {
 // The console's text colour (navy).
@@ -37,23 +38,8 @@ const QColor kConsoleColor(0, 0, 128);
 // The file kind of command files.
 constexpr int kCommandFilesKind = 11;
 
-// Hands the window the events it handles for its editors and panels.
-class TFormEvents : public QObject {
-public:
-    TFormEvents(QObject* owner, std::function<bool(QObject*, QEvent*)> handler)
-        : QObject(owner), FHandler(std::move(handler)) {}
-    bool eventFilter(QObject* watched, QEvent* e) override { return FHandler(watched, e); }
-
-private:
-    std::function<bool(QObject*, QEvent*)> FHandler;
-};
-
-bool IsWindowKey(const QKeyEvent* k)
-{
-    const auto mods = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-    return (k->key() == Qt::Key_F5 && mods == Qt::NoModifier)
-           || (k->key() == Qt::Key_G && (mods == Qt::ControlModifier || mods == Qt::AltModifier));
-}
+using UWindowEvents::IsWindowKey;
+using UWindowEvents::TFormEvents;
 } // namespace
 
 TFrmCommandWindow::TFrmCommandWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)

@@ -29,28 +29,14 @@
 #include "sqlwindows/UFrameMonitor.h"
 #include "sqlwindows/UFrameStatistics.h"
 #include "sqlwindows/UFrmSQLWindow.h"
+#include "sqlwindows/UWindowEvents.h"
 
 namespace {
 
 const QString kCantClose = QStringLiteral("You can't close page in execution statement time");
 
-// Hands the window the events it handles for other widgets.
-class TFormEvents : public QObject {
-public:
-    TFormEvents(QObject* owner, std::function<bool(QObject*, QEvent*)> handler)
-        : QObject(owner), FHandler(std::move(handler)) {}
-    bool eventFilter(QObject* watched, QEvent* e) override { return FHandler(watched, e); }
-
-private:
-    std::function<bool(QObject*, QEvent*)> FHandler;
-};
-
-bool IsWindowKey(const QKeyEvent* k)
-{
-    const auto mods = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-    return (k->key() == Qt::Key_F5 && mods == Qt::NoModifier)
-           || (k->key() == Qt::Key_G && (mods == Qt::ControlModifier || mods == Qt::AltModifier));
-}
+using UWindowEvents::IsWindowKey;
+using UWindowEvents::TFormEvents;
 
 } // namespace
 
