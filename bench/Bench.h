@@ -8,6 +8,7 @@
 // peer; an optional fourth callable makes the figure's data first, untimed, and a fifth
 // puts back after it what the figures share.
 
+#include "support/PaintCounter.h"
 #include <QEvent>
 #include <QObject>
 #include <QString>
@@ -70,20 +71,6 @@ void ReportTime(double oursMs, double peerMs);
 // printed after the figure's line, from the run of ours.
 void ReportNote(const QString& text);
 
-// Counts the paints a widget receives while it lives.
-class TPaintCounter : public QObject {
-public:
-    explicit TPaintCounter(QWidget* w) : FWidget(w) { w->installEventFilter(this); }
-    ~TPaintCounter() override { FWidget->removeEventFilter(this); }
-    int Paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint) ++Paints;
-        return false;
-    }
-
-private:
-    QWidget* FWidget;
-};
+using testsupport::TPaintCounter;
 
 } // namespace bench

@@ -29,6 +29,7 @@
 #include "sqlwindows/UFrmQuerySelectResult.h"
 #include "sqlwindows/UFrmSQLWindow.h"
 #include "sqlwindows/UFrmValueEditor.h"
+#include "support/PaintCounter.h"
 #include "support/ScriptedUI.h"
 #include "support/ShellForms.h"
 #include "support/Waiting.h"
@@ -236,21 +237,7 @@ TEST_F(ResultEditCases, AFailingDeleteAmongThreeAndADropDownKeyPosted)
     EXPECT_EQ(Db(QStringLiteral("select dept_id from emp where id = 1")), QStringLiteral("2"));
 }
 
-// Counts the paints a widget receives while it lives.
-class TPaintCounter : public QObject {
-public:
-    explicit TPaintCounter(QWidget* w) : FWidget(w) { w->installEventFilter(this); }
-    ~TPaintCounter() override { FWidget->removeEventFilter(this); }
-    int Paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint) ++Paints;
-        return false;
-    }
-
-private:
-    QWidget* FWidget;
-};
+using testsupport::TPaintCounter;
 
 TEST_F(ResultEditCases, DeletingSelectedRowsTellsTheGridOnce)
 {

@@ -13,6 +13,7 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEh_SearchPanel.h"
+#include "support/PaintCounter.h"
 
 using namespace grid;
 
@@ -640,21 +641,7 @@ private:
     int FCursor = 0;
 };
 
-// Counts the paints a widget receives while it lives.
-class TPaintCounter : public QObject {
-public:
-    explicit TPaintCounter(QWidget* w) : FWidget(w) { w->installEventFilter(this); }
-    ~TPaintCounter() override { FWidget->removeEventFilter(this); }
-    int Paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint) ++Paints;
-        return false;
-    }
-
-private:
-    QWidget* FWidget;
-};
+using testsupport::TPaintCounter;
 
 } // namespace
 
