@@ -33,6 +33,7 @@
 // The result page and the statistics frame are the SQL windows' folder's, reached through the
 // result-view routes (framework/UResultViews.h).
 
+#include "platform/vcl/WorkerThread.h"
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
@@ -69,7 +70,7 @@ namespace grid { class TDBGridEh; }
 
 // The worker of a test-script run: makes the one call it is given and keeps its failure; reads no
 // widget. It ends by setting bFinish; the window then joins it and reads what it wrote.
-class TTestScriptExecThread : public QThread {
+class TTestScriptExecThread : public vcl::TWorkerThread {
 public:
     // Call runs on the worker under the session's run of Component (a break reaches it).
     TTestScriptExecThread(dac::TOraSession* Session, QObject* Component, std::function<void()> Call);
@@ -79,7 +80,6 @@ public:
     std::atomic<bool> bOK{false};
     // Seconds the call took, failed or not.
     std::atomic<double> Seconds{0};
-    QString ErrorMsg() const;
     // Main thread: breaks the call (ORA-01013); one not yet started ends unsent.
     void BreakExec();
     // Main thread: a local event loop until the worker ended, then joins it.
@@ -92,9 +92,6 @@ private:
     dac::TOraSession* FSession;
     QObject* FComponent;
     std::function<void()> FCall;
-    std::mutex FEndLock;
-    mutable QMutex FErrorLock;
-    QString FErrorMsg;
 };
 
 class TFrmTestWindow : public TFrmMDIChildWithScript {

@@ -35,20 +35,9 @@ TTestScriptExecThread::TTestScriptExecThread(dac::TOraSession* Session, QObject*
     : FSession(Session), FComponent(Component), FCall(std::move(Call))
 {
     setObjectName(QStringLiteral("TestScriptExecThread"));
-    connect(this, &QThread::finished, this, [this] { std::lock_guard<std::mutex> end(FEndLock); }, Qt::DirectConnection);
 }
 
-TTestScriptExecThread::~TTestScriptExecThread()
-{
-    wait();
-    std::lock_guard<std::mutex> end(FEndLock);
-}
-
-QString TTestScriptExecThread::ErrorMsg() const
-{
-    QMutexLocker l(&FErrorLock);
-    return FErrorMsg;
-}
+TTestScriptExecThread::~TTestScriptExecThread() { JoinEnd(); }
 
 void TTestScriptExecThread::run()
 {
@@ -70,10 +59,7 @@ void TTestScriptExecThread::run()
         error = QStringLiteral("Unknown error");
     }
     Seconds = double(clock.elapsed()) / 1000.0;
-    {
-        QMutexLocker l(&FErrorLock);
-        FErrorMsg = error;
-    }
+    SetErrorMsg(error);
     bFinish = true;
 }
 
@@ -85,11 +71,7 @@ void TTestScriptExecThread::BreakExec()
 
 void TTestScriptExecThread::WaitWhileProcessingMessages()
 {
-    QEventLoop loop;
-    connect(this, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    if (!bFinish && isRunning()) loop.exec();
-    wait();
-    { std::lock_guard<std::mutex> end(FEndLock); }
+    WaitWhileProcessingEvents(bFinish);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -38,15 +38,9 @@ TCmdExecThread::TCmdExecThread(const QString& AScript, bool AManualEnterRun, dac
     : pScript(AScript), bManualEnterRun(AManualEnterRun), pOraSession1(ASession), pCmdEngine(AEngine)
 {
     setObjectName(QStringLiteral("CmdExecThread"));
-    connect(this, &QThread::finished, this, [this] { std::lock_guard<std::mutex> end(FEndLock); },
-            Qt::DirectConnection);
 }
 
-TCmdExecThread::~TCmdExecThread()
-{
-    wait();
-    std::lock_guard<std::mutex> end(FEndLock);
-}
+TCmdExecThread::~TCmdExecThread() { JoinEnd(); }
 
 void TCmdExecThread::run()
 {

@@ -13,11 +13,12 @@
 //
 // The hand-over is a queue under a lock of the worker's own (FOutLock), which the window's
 // thread empties when woken (TCmdRunContext::TakeHandOver), and the end of the thread is handed
-// over through FEndLock: a thread checker sees both, which it cannot through Qt's own.
+// over as every window worker's is (vcl::TWorkerThread): a thread checker sees both.
 //
 // The engine (UCmdExec.h) starts the worker in RumCmdMain and handles its end once, on the
 // window's thread, in OnTerminateCmdExecThread; the worker never frees itself.
 
+#include "platform/vcl/WorkerThread.h"
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -66,7 +67,7 @@ private:
 
 // No meta-object of its own, as the SQL window's worker: the engine connects to QThread's
 // finished signal with its TCmdRunContext.
-class TCmdExecThread : public QThread {
+class TCmdExecThread : public vcl::TWorkerThread {
 public:
     TCmdExecThread(const QString& AScript, bool AManualEnterRun, dac::TOraSession* ASession, TCmdEngine* AEngine);
     ~TCmdExecThread() override;
@@ -120,8 +121,6 @@ private:
     std::mutex FOutLock;
     std::condition_variable FOutDone;
     std::deque<THandOver> FOutbox;
-    // Taken by the thread as it ends and by the window after waiting for it.
-    std::mutex FEndLock;
     // Queues a hand-over and wakes the window's thread.
     void HandOver(THandOver AItem);
     int FPendingLines = 0;

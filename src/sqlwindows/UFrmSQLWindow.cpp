@@ -32,27 +32,9 @@ TSQLExecThread::TSQLExecThread(TFrmQuerySelectResult* page, QObject* owner_, std
     : FrmQSResult(page), owner(owner_), FSettings(settings), FExecOK(ExecOK)
 {
     setObjectName(QStringLiteral("SQLExecThread"));
-    connect(this, &QThread::finished, this, [this] { std::lock_guard<std::mutex> end(FEndLock); },
-            Qt::DirectConnection);
 }
 
-TSQLExecThread::~TSQLExecThread()
-{
-    wait();
-    std::lock_guard<std::mutex> end(FEndLock);
-}
-
-QString TSQLExecThread::ErrorMsg() const
-{
-    QMutexLocker l(&FErrorLock);
-    return FErrorMsg;
-}
-
-void TSQLExecThread::SetErrorMsg(const QString& text)
-{
-    QMutexLocker l(&FErrorLock);
-    FErrorMsg = text;
-}
+TSQLExecThread::~TSQLExecThread() { JoinEnd(); }
 
 void TSQLExecThread::run()
 {
@@ -124,13 +106,7 @@ void TSQLExecThread::BreakExecScript()
 
 void TSQLExecThread::WaitWhileProcessingMessages()
 {
-    QEventLoop loop;
-    connect(this, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    // Checked after connecting: a finish before this point is seen here, one after it quits the
-    // loop. A quit still queued when this returns dies with the loop: it reaches no later run.
-    if (!bFinish && isRunning()) loop.exec();
-    wait();
-    { std::lock_guard<std::mutex> end(FEndLock); }
+    WaitWhileProcessingEvents(bFinish);
     // What the call queued for the window (a lost connection's report) arrives before the
     // run's completion, not after it over its status.
     if (owner) QCoreApplication::sendPostedEvents(owner, QEvent::MetaCall);

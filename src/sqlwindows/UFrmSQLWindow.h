@@ -27,6 +27,7 @@
 // begins before it reads its interruption request, so a break that comes before
 // the statement's call has taken the session ends it unsent with ORA-01013.
 
+#include "platform/vcl/WorkerThread.h"
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -41,9 +42,7 @@ struct TSQLRunSettings {
     bool HideRowId = false;   // the preference CBHideROWIDColumn
 };
 
-// No meta-object of its own: Qt's end of the thread reads the thread's meta-object after the
-// window may already know the run has ended, and QThread's own lives in Qt.
-class TSQLExecThread : public QThread {
+class TSQLExecThread : public vcl::TWorkerThread {
 public:
     // Created not yet started; the window starts it, waits for it and frees it.
     // ExecOK is the window's success flag, which the worker sets.
@@ -63,10 +62,6 @@ public:
     TFrmQuerySelectResult* const FrmQSResult;
     QObject* const owner;
 
-    // The message that ended the call (or that a break raised); empty on success.
-    QString ErrorMsg() const;
-    void SetErrorMsg(const QString& text);
-
     // Main thread: asks the data-access layer to break the page's running call;
     // a failure of the break is kept as the error text, never raised.
     void BreakExecScript();
@@ -81,13 +76,8 @@ protected:
     void run() override;
 
 private:
-    // Taken by the thread as it ends (in its finished signal) and by the window after
-    // waiting for it: the end is handed over through a lock a thread checker can see.
-    std::mutex FEndLock;
     const TSQLRunSettings FSettings;
     std::atomic<bool>& FExecOK;
-    mutable QMutex FErrorLock;   // the break may write the error while the worker ends
-    QString FErrorMsg;
 };
 
 // ---------------------------------------------------------------------------------------------
