@@ -23,6 +23,8 @@
 #include "shell/UFrmMain.h"
 #include "sqlwindows/UFrmCommandWindow.h"
 #include "sqlwindows/UFrmExplainPlanWindow.h"
+#include "tools/UFrmCompareData.h"
+#include "tools/UFrmCompareSchemas.h"
 
 namespace {
 
@@ -66,6 +68,11 @@ void TFrmMain::CreateActions()
     NewTestWindowAction = NewAction(this, "NewTestWindowAction", QStringLiteral("Test Window"));
     NewInstanceAction = NewAction(this, "NewInstanceAction", QStringLiteral("New Instance"));
     CompareFiles1 = NewAction(this, "CompareFiles1", QStringLiteral("Compare Files"));
+    // The compare wizards open their windows; their menu items stay hidden.
+    connect(NewAction(this, "CompareSchemas1", QStringLiteral("Compare Schemas")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmCompareSchemas::NewCompareSchemasWindow(); }); });
+    connect(NewAction(this, "CompareData1", QStringLiteral("Compare Data")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmCompareData::NewCompareDataWindow(); }); });
     WindowCascade1 = NewAction(this, "WindowCascade1", QStringLiteral("&Cascade"));
     WindowTileHorizontal1 = NewAction(this, "WindowTileHorizontal1", QStringLiteral("Tile &Horizontally"));
     WindowTileVertical1 = NewAction(this, "WindowTileVertical1", QStringLiteral("Tile &Vertically"));
