@@ -346,6 +346,36 @@ TEST_F(SyntRanges, IncrementalEqualsFull)
     }
 }
 
+// A double quote closes a name opened earlier on its line, however many tokens back; so does a
+// line joined to the one holding the opening quote.
+TEST_F(SyntRanges, AQuoteClosingANameOpenedEarlierOnItsLineEqualsFull)
+{
+    const struct {
+        const char* Name;
+        const char* Line;      // appended to a long text; the edit is made in it
+        const char* At;        // the edit is made after this text's first occurrence in the line
+        int Removed;
+        const char* Inserted;
+    } cases[] = {
+        {"a quote typed after the opening one", "select \"a b c d e f from t;\n", "e f", 0, "\""},
+        {"a quote typed as part of a word", "select \"a b c d from t;\n", "d", 0, "x\" y"},
+        {"a line break removed", "select \"a b c\nd\" from t;\n", "c", 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString line = QString::fromUtf8(c.Line);
+        const QString text = Corpus() + line + Corpus();
+        TSyntResults inc(A.get());
+        inc.SetText(text);
+        inc.AnalyzeToCompletion();
+        const int lineAt = int(Corpus().size());
+        const int pos = lineAt + int(line.indexOf(QString::fromUtf8(c.At))) + int(qstrlen(c.At));
+        inc.ApplyEdit(pos, c.Removed, QString::fromUtf8(c.Inserted));
+        inc.AnalyzeToCompletion();
+        ASSERT_EQ(Snapshot(inc), Snapshot(*Analyse(inc.Text())));
+    }
+}
+
 // After an edit the block analysis runs again from the checkpoint before it only until its open
 // ranges are those the old analysis had at one of its checkpoints past the edit; the rest is
 // the old results moved by the edit. A change of nesting runs on to the end. Either way the

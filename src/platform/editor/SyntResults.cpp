@@ -361,8 +361,14 @@ void TSyntResults::Edit(int charPos, int removed, const std::function<int(int at
     const int oldSize = int(FText.size());
     charPos = std::clamp(charPos, 0, oldSize);
     removed = std::clamp(removed, 0, oldSize - charPos);
+    // A double quote closes a name opened earlier on its line, and a line joined to the one
+    // before may close one there: lexing then starts at the line's first quote.
+    bool joinsQuotes = false;
+    for (int k = charPos; k < charPos + removed && !joinsQuotes; ++k)
+        joinsQuotes = FText[k] == u'\n' || FText[k] == u'\r';
     // Nothing before the text's own update reads it.
     const int insertedSize = place(charPos, removed);
+    for (int k = charPos; k < charPos + insertedSize && !joinsQuotes; ++k) joinsQuotes = FText[k] == u'"';
     const int delta = insertedSize - removed;
     ++FGeneration;
     FFoldLevelsValid = false;
@@ -383,6 +389,12 @@ void TSyntResults::Edit(int charPos, int removed, const std::function<int(int at
     // The first token the edit can change: the one it touches, and one before
     // it (a number or name may join across the edit).
     int t0 = std::max(0, FirstTokenEndingAfter(charPos - 1) - 1);
+    if (joinsQuotes) {
+        int quote = -1;
+        for (int k = charPos - 1; k >= 0 && FText[k] != u'\n' && FText[k] != u'\r'; --k)
+            if (FText[k] == u'"') quote = k;
+        if (quote >= 0) t0 = std::min(t0, std::max(0, FirstTokenEndingAfter(quote) - 1));
+    }
     const bool touchesTokens = charPos <= FLexedTo;
     RestartBlocks(std::max(0, std::min(touchesTokens ? t0 : TokenCount(), FBlockTo) - kLookBack));
     const int oldLines = LineCount();
