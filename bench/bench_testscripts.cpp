@@ -139,6 +139,7 @@ const bench::TRegister rHtp(
         TFrmTestWindow* w = Window();
         QElapsedTimer clock;
         clock.start();
+        w->Start_HTP_Output();
         const double stall = bench::LongestStallMs([w] {
             w->Extract_HTP_Output();
             // Shown: the viewer lays the page out and paints it.
@@ -162,7 +163,9 @@ const bench::TRegister rHtp(
         static const int handler = server->OnMatch(QStringLiteral("owa\\.get_page"), [](const dac::standin::TStandinCall&) {
             return dac::standin::TStandinAnswer::Done(0, {{QStringLiteral("o"), Page()}});
         });
+        static const int prepare = server->OnMatch(QStringLiteral("owa\\.num_cgi_vars"), dac::standin::TStandinAnswer::Done());
         Q_UNUSED(handler);
+        Q_UNUSED(prepare);
         w->CBHtpOutputEnabled->setChecked(true);
         w->PCTestScript->setCurrentWidget(w->TSHTPOutput);
         if (!w->TARGET_SESSION->Connected()) w->TARGET_SESSION->Connect();

@@ -6,6 +6,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
 #include <QHBoxLayout>
 #include <QSplitter>
 #include <QTabWidget>
@@ -14,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 #include <utility>
 
 #include "core/UDM.h"
@@ -309,7 +313,32 @@ void TFrmTestWindow::tbPrintClick()
 
 void TFrmTestWindow::tbHtpOutputRefreshClick()
 {
-    HtmlViewer1->setHtml(SynMemoHtpOutput->Text());
+    // A page of a megabyte takes the parser most of a second: it builds the document on a
+    // thread of its own, which touches nothing else, while the window's events go on; the
+    // viewer then lays it out in steps.
+    const QString html = SynMemoHtpOutput->Text();
+    const QFont font = HtmlViewer1->document()->defaultFont();
+    const QString css = HtmlViewer1->document()->defaultStyleSheet();
+    QThread* gui = thread();
+    QTextDocument* page = nullptr;
+    const std::unique_ptr<QThread> parser(QThread::create([&page, html, font, css, gui] {
+        auto* d = new QTextDocument;
+        d->setDefaultFont(font);
+        d->setDefaultStyleSheet(css);
+        d->setHtml(html);
+        d->moveToThread(gui);
+        page = d;
+    }));
+    QEventLoop loop;
+    connect(parser.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    parser->start();
+    if (!parser->isFinished()) loop.exec();
+    parser->wait();
+    // Pages made here belong to the viewer; its first one is its own.
+    const QPointer<QTextDocument> old = HtmlViewer1->document();
+    page->setParent(HtmlViewer1);
+    HtmlViewer1->setDocument(page);
+    if (old && old->parent() == HtmlViewer1) old->deleteLater();
     HtmlViewer1->viewport()->update();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/dac/OraSQL.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
+#include "platform/rtl/TextEncoding.h"
 #include "platform/vcl/Dialogs.h"
 #include "plsql/UFrmTestWindow.h"
 #include "shell/UFrmMain.h"
@@ -454,5 +455,22 @@ TEST_F(TestScriptFiles, OpenOfATestScriptGivesATestWindowWithItsVariablesAndSave
     FrmMain->SaveAllAction->trigger();
     EXPECT_TRUE(Bytes(path).contains("-- 3\r\n-- OUT\r\n-- 0\r\n"));
     EXPECT_FALSE(w->FNeedSave);
+    NoMessages();
+}
+
+TEST_F(TestScriptFiles, AUtf16FileKeepsItsCodingThroughASave)
+{
+    const QString text = QStringLiteral("-- Kestrin Test script\r\n-- 1\r\n-- 1\r\nbegin :ж := 1; end;\r\n-- 1\r\n-- ж\r\n"
+                                        "-- True\r\n-- 1\r\n-- Integer\r\n-- 1\r\n-- OUT\r\n-- 0\r\n");
+    const QByteArray utf16 = rtl::EncodeText(text, rtl::TTextEncoding::Utf16LE);
+    const QString path = Write(QStringLiteral("wide.tst"), utf16);
+    TFrmTestWindow* w = OpenFile(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->SMSQLWin->Text(), QStringLiteral("begin :ж := 1; end;"));
+    EXPECT_EQ(Variables(w), QStringList{QStringLiteral("ж|1|1|OUT|1")});
+    EXPECT_EQ(w->SMSQLWin->TextCoding(), editor::tcUnicode);
+    w->SetNeedSave(true);
+    FrmMain->SaveAction->trigger();
+    EXPECT_EQ(Bytes(path), utf16);
     NoMessages();
 }
