@@ -5,8 +5,9 @@
 // and six marked lines per variable (Variable, CheckedParam, Type, TypeName, Value, InOut);
 // "-- w" and six marked lines per watch row (VarName, CheckedVar, Format, ID, Parent_ID,
 // ExtVarSettings). A marked line is "-- " and its value; a line without the marker is read as it
-// stands. Values that may hold line breaks (a variable's value, a watch's name, format and
-// settings) are folded onto their line with "<kestrin_new_line>".
+// stands. The type's name line is for the reader of the file; the code decides. Values that may
+// hold line breaks (a variable's value, a watch's name, format and settings) are folded onto
+// their line with "<kestrin_new_line>".
 //
 // The script's lines are the editor's lines: a text ending with a line break has an empty last
 // line, so that it comes back exactly; an empty text has none. Lines end with CR LF; the file is

@@ -430,7 +430,12 @@ TEST_F(TestScriptFiles, FilesThatCannotBeWrittenOrReadNameThemselves)
     // A folder named like a test script cannot be read: the window keeps what it had.
     const QString folder = Folder.filePath(QStringLiteral("folder.tst"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_THROW(w->LoadFromFile(folder), rtl::Exception);
+    try {
+        w->LoadFromFile(folder);
+        ADD_FAILURE() << "read";
+    } catch (const rtl::Exception& e) {
+        EXPECT_TRUE(e.Message().contains(folder)) << e.Message().toStdString();
+    }
     EXPECT_EQ(w->SMSQLWin->Text(), QStringLiteral("begin null; end;"));
     w->SetNeedSave(false);
 }
