@@ -97,8 +97,9 @@ public:
     virtual QList<editor::TSyntaxMemo*> SavedSynMemos();
     // Before a save of these editors' texts in the first one's coding: an ANSI text holding a
     // character ANSI lacks becomes UTF-8 when the user says so, and text read from bytes that
-    // were none is saved only when the user says so. False: nothing is to be written.
-    bool ConfirmTextCoding(const QList<editor::TSyntaxMemo*>& Memos);
+    // were none is saved only when the user says so. More: text written beside them in the same
+    // coding. False: nothing is to be written.
+    bool ConfirmTextCoding(const QList<editor::TSyntaxMemo*>& Memos, const QString& More = QString());
     // The editor menu's "Show Code Navigator": whether the active editor's code navigator
     // shows, and showing or hiding it (no navigator in the base).
     virtual bool GetActiveCodeNavigatorVisible() const { return false; }

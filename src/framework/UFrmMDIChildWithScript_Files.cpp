@@ -18,6 +18,7 @@
 #include "framework/UFrmMDIChildWithScript.h"
 #include "framework/UMDIChildClassesCustom_Backup.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextEncoding.h"
 #include "platform/vcl/Dialogs.h"
 
 namespace {
@@ -123,13 +124,16 @@ bool TFrmMDIChildWithScript::SaveTextToFile(bool SaveAs)
     return true;
 }
 
-bool TFrmMDIChildWithScript::ConfirmTextCoding(const QList<editor::TSyntaxMemo*>& Memos)
+bool TFrmMDIChildWithScript::ConfirmTextCoding(const QList<editor::TSyntaxMemo*>& Memos, const QString& More)
 {
     if (Memos.isEmpty()) return true;
     editor::TSyntaxMemo* memo = Memos.first();
     // Nothing is written lossily.
+    QByteArray scratch;
     const bool fits = std::all_of(Memos.cbegin(), Memos.cend(),
-                                  [memo](const editor::TSyntaxMemo* m) { return m->TextFitsCoding(memo->TextCoding()); });
+                                  [memo](const editor::TSyntaxMemo* m) { return m->TextFitsCoding(memo->TextCoding()); })
+                      && (More.isEmpty() || memo->TextCoding() != editor::tcAnsi
+                          || rtl::Utf8ToWindows1252(More.toUtf8(), scratch));
     if (!fits) {
         if (!UFunc::UserQ(QStringLiteral("The text holds characters that ANSI cannot store. Save as UTF-8?")))
             return false;

@@ -272,22 +272,7 @@ void TFrmTestWindow::CreateForm()
             [this](const QPoint& at) { PMParams->popup(DBGridParams->viewport()->mapToGlobal(at)); });
 
     // "DBMS Output", "HTP Output", "Profiler", "Statistics".
-    TSDBMS_Output = NewPage(PCTestScript, "TSDBMS_Output", QStringLiteral("DBMS Output"));
-    CBDBMSOutputEnabled = new QCheckBox(QStringLiteral("Enabled"), TSDBMS_Output);
-    CBDBMSOutputEnabled->setObjectName(QStringLiteral("CBDBMSOutputEnabled"));
-    TSDBMS_Output->layout()->addWidget(CBDBMSOutputEnabled);
-    SMOutput = new editor::TSyntaxMemo(TSDBMS_Output);
-    SMOutput->setObjectName(QStringLiteral("SMOutput"));
-    SMOutput->setReadOnly(true);
-    TSDBMS_Output->layout()->addWidget(SMOutput);
-    TSHTPOutput = NewPage(PCTestScript, "TSHTPOutput", QStringLiteral("HTP Output"));
-    CBHtpOutputEnabled = new QCheckBox(QStringLiteral("Enabled"), TSHTPOutput);
-    CBHtpOutputEnabled->setObjectName(QStringLiteral("CBHtpOutputEnabled"));
-    TSHTPOutput->layout()->addWidget(CBHtpOutputEnabled);
-    SynMemoHtpOutput = new editor::TSyntaxMemo(TSHTPOutput);
-    SynMemoHtpOutput->setObjectName(QStringLiteral("SynMemoHtpOutput"));
-    SynMemoHtpOutput->setReadOnly(true);
-    TSHTPOutput->layout()->addWidget(SynMemoHtpOutput);
+    CreateOutputPages();
     TSProfiler = NewPage(PCTestScript, "TSProfiler", QStringLiteral("Profiler"));
     TSStatistics = NewPage(PCTestScript, "TSStatistics", QStringLiteral("Statistics"));
     connect(PCDebug, &QTabWidget::currentChanged, this, [this] { SetCurrentSynMemo(GetActiveSynMemo()); });
@@ -402,18 +387,6 @@ editor::TSyntaxMemo* TFrmTestWindow::GetActiveSynMemo()
 QString TFrmTestWindow::WatchedEditorText(int) const
 {
     return SMSQLWin->Text();
-}
-
-void TFrmTestWindow::LoadFromFile(const QString& FileName)
-{
-    // The plain script; variables and watches come with the test-script format.
-    SMSQLWin->LoadFromFile(FileName);
-    SMSQLWin->ResetLineStates();
-    FileInfo->SetFileName(FileName);
-    FileInfo->FalseChanged();
-    SetPanelCaption(FileName, true);
-    show();
-    SetNeedSave(false);
 }
 
 void TFrmTestWindow::SetStatusBarStatus(const QString& text)

@@ -48,13 +48,16 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
+class QTextBrowser;
 class QToolBar;
+class QToolButton;
 class TSelectResultView;
 class TStatisticsView;
 namespace dac {
@@ -126,12 +129,27 @@ public:
     grid::TDBGridEh* DBGridCallStack;
     QWidget* TSBreakpoints;
     grid::TDBGridEh* DBGridBreakpoints;
+    // The output pages (UFrmTestWindow_Output.cpp).
     QWidget* TSDBMS_Output;
+    QWidget* PanelDBMSOutput;
     QCheckBox* CBDBMSOutputEnabled;
+    QToolButton* btnOutputClear;
+    QToolButton* SBSaveOutput;
     editor::TSyntaxMemo* SMOutput;
     QWidget* TSHTPOutput;
+    QWidget* PanelHTPOutput;
     QCheckBox* CBHtpOutputEnabled;
+    QToolBar* ToolBarHtpOutput;
+    QAction* tbClear;
+    QAction* tbOpen;
+    QAction* tbSave;
+    QAction* tbPrint;
+    QAction* tbHtpOutputRefresh;
+    QComboBox* CBHTPOutputFormat;
+    QSplitter* SplitterHtpOutput;
     editor::TSyntaxMemo* SynMemoHtpOutput;
+    // The rendered page: Qt's rich-text subset, no scripts.
+    QTextBrowser* HtmlViewer1;
     QWidget* TSProfiler;
     QWidget* TSStatistics;
     QWidget* PanelSetVariable;
@@ -145,6 +163,9 @@ public:
     dac::TOraSQL* OraTestScript;
     // Auxiliary statements of the run (the output set-up).
     dac::TOraQuery* QTarget;
+    // Reads the page the script wrote through HTP into its output bind :o.
+    dac::TOraSQL* OraSQL_Htp;
+    static const QString HtpReadBlock;
 
     // The debug actions: disabled until the debugger; shortcuts from the hot-key rows 22 to 26,
     // acting only while the window is the active one.
@@ -186,6 +207,9 @@ public:
     void SetStatusBarStatus(const QString& text) override;
     void SetStatusBarTimer(double seconds) override;
     int GetSaveTextToFileFormatID() override { return 10; }
+    // The test-script file (UFrmTestWindow_Files.cpp): the script, its variables and its watch
+    // list; with "Save test scripts as plain SQL" the script alone.
+    bool SaveTextToFile(bool SaveAs) override;
     void LoadFromFile(const QString& FileName) override;
     QList<editor::TSyntaxMemo*> SavedSynMemos() override { return {SMSQLWin}; }
     editor::TSyntaxMemo* GetActiveSynMemo() override;
@@ -213,10 +237,21 @@ public:
     void EnableDebugBtn(bool Debugging);
     void ShowSelectResult(double Seconds);
     void HideSelectResult();
+    // The output channels (UFrmTestWindow_Output.cpp): a failing set-up statement is shown and
+    // aborts the run before the script is sent.
     void Start_DBMS_Output();
     void Extract_DBMS_Output();
     void Start_HTP_Output();
     void Extract_HTP_Output();
+    // The output pages' commands.
+    void btnOutputClearClick();
+    void SBSaveOutputClick();
+    void tbClearClick();
+    void tbOpenClick();
+    void tbSaveClick();
+    void tbPrintClick();
+    void tbHtpOutputRefreshClick();
+    void CBHTPOutputFormatChange();
     // Status texts as the user sees them.
     QString StatusText() const;
     QString TimeText() const;
@@ -255,6 +290,9 @@ protected:
 
 private:
     void CreateForm();
+    void CreateOutputPages();
+    // The HTP channel was prepared for the run under way: only then is its page read.
+    bool FHtpStarted = false;
     void CreateTables();
     void PostParamsEdit();
     void CaretChanged(editor::TSyntaxMemo* Memo);

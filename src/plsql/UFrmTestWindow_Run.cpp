@@ -285,25 +285,3 @@ void TFrmTestWindow::HideSelectResult()
     FSelectResultShown = false;
     FrmQuerySelectResult.reset();
 }
-
-void TFrmTestWindow::Start_DBMS_Output()
-{
-    const bool on = CBDBMSOutputEnabled->isChecked();
-    if (on || Last_DBMS_Output_Checked) {
-        QTarget->Close();
-        QTarget->SetSession(TARGET_SESSION);
-        QTarget->SetSQL(on ? QStringLiteral("begin sys.dbms_output.enable(null); end;")
-                           : QStringLiteral("begin sys.dbms_output.disable; end;"));
-        TOraDataSetHelper::ExecuteSafe(QTarget);
-    }
-    Last_DBMS_Output_Checked = on;
-}
-
-void TFrmTestWindow::Extract_DBMS_Output()
-{
-    if (CBDBMSOutputEnabled->isChecked()) LoadDBMS_Output_ToSynMemo(SMOutput);
-}
-
-void TFrmTestWindow::Start_HTP_Output() {}
-
-void TFrmTestWindow::Extract_HTP_Output() {}

@@ -2,6 +2,7 @@
 // the script's parameters before a run, read back after it.
 
 #include "plsql/UFrmTestWindow.h"
+#include "plsql/UTestWindowTables.h"
 
 #include <QHash>
 #include <QScopeGuard>
@@ -30,21 +31,6 @@ bool IsNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_' || c == u'$';
 }
-
-// Freezes the table's controls and puts its current row back, also after an error.
-class TKeepRow {
-public:
-    explicit TKeepRow(db::TMemTableEh* t) : FTable(t), FRecNo(t->RecNo()) { t->DisableControls(); }
-    ~TKeepRow()
-    {
-        if (FRecNo > 0 && FRecNo <= FTable->RecordCount()) FTable->SetRecNo(FRecNo);
-        FTable->EnableControls();
-    }
-
-private:
-    db::TMemTableEh* FTable;
-    int FRecNo;
-};
 
 // The parameter's value as text: numbers in the server's exact digits, dates as binding reads
 // them back.
