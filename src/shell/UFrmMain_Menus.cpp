@@ -3,12 +3,14 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
 
+#include "browser/UFrmObjects.h"
 #include "core/UFunc.h"
 #include "core/UObjectsOperations.h"
 #include "framework/UFrmMDIChild.h"
@@ -23,6 +25,7 @@
 #include "shell/UFrmMain.h"
 #include "sqlwindows/UFrmCommandWindow.h"
 #include "sqlwindows/UFrmExplainPlanWindow.h"
+#include "tools/UFrmExportTables.h"
 
 namespace {
 
@@ -66,6 +69,12 @@ void TFrmMain::CreateActions()
     NewTestWindowAction = NewAction(this, "NewTestWindowAction", QStringLiteral("Test Window"));
     NewInstanceAction = NewAction(this, "NewInstanceAction", QStringLiteral("New Instance"));
     CompareFiles1 = NewAction(this, "CompareFiles1", QStringLiteral("Compare Files"));
+    // The tables of the owner the object browser shows.
+    connect(NewAction(this, "ExportTables1", QStringLiteral("Export Tables")), &QAction::triggered, this, [this] {
+        vcl::RunHandled(this, [] {
+            UFrmExportTables::NewExportTablesWindow(FrmObjects ? FrmObjects->CBUsersList->currentText() : QString());
+        });
+    });
     WindowCascade1 = NewAction(this, "WindowCascade1", QStringLiteral("&Cascade"));
     WindowTileHorizontal1 = NewAction(this, "WindowTileHorizontal1", QStringLiteral("Tile &Horizontally"));
     WindowTileVertical1 = NewAction(this, "WindowTileVertical1", QStringLiteral("Tile &Vertically"));
