@@ -328,3 +328,54 @@ TEST_F(ExportCsvXml, XmlToTheClipboardAndAFailedQueryKeepTheOldFile)
 }
 
 } // namespace
+
+namespace {
+
+using testsupport::TExportTablesFixture;
+
+class ExportEveryType : public TExportTablesFixture {};
+
+// NUMBER(38), DATE, TIMESTAMP, CLOB and RAW: CSV writes every column as its text; XML writes the
+// numbers and times exactly and leaves the LOB out.
+TEST_F(ExportEveryType, CsvWritesEveryColumnAndXmlItsValueTypes)
+{
+    SKIP_STARTING_PROGRAMS_UNDER_THREAD_SANITIZER();
+    Exec(QStringLiteral("create table exp_all (n38 number(38), d date, ts timestamp, c clob, r raw(4))"));
+    Exec(QStringLiteral("insert into exp_all values (12345678901234567890123456789012345678, "
+                        "to_date('2024-02-29 13:45:10', 'YYYY-MM-DD HH24:MI:SS'), "
+                        "to_timestamp('2024-02-29 13:45:10.123456', 'YYYY-MM-DD HH24:MI:SS.FF6'), 'clob text', hextoraw('0AFF'))"));
+    TFrmExportTables* w = Open();
+    ASSERT_TRUE(w->LocateTable(QStringLiteral("EXP_ALL")));
+    w->PCExportTables->setCurrentWidget(w->TSCSV);
+    w->CBCSVCompress->setChecked(false);
+    const QString csv = File(QStringLiteral("all.csv"));
+    w->ECSVOutputFile->setText(csv);
+    w->btnExportCSV->click();
+    ASSERT_TRUE(WaitExportEnd(w));
+    const QString script = QStringLiteral(
+        "import csv,sys,json\n"
+        "with open(sys.argv[1],newline='',encoding='utf-8') as f: print(json.dumps(list(csv.reader(f,delimiter=';'))))\n");
+    const QJsonArray rows = QJsonDocument::fromJson(Python(script, {csv}).toUtf8()).array();
+    ASSERT_EQ(rows.size(), 2);
+    const QJsonArray row = rows[1].toArray();
+    ASSERT_EQ(row.size(), 5);
+    EXPECT_EQ(row[0].toString(), QStringLiteral("12345678901234567890123456789012345678"));
+    EXPECT_TRUE(row[1].toString().contains(QStringLiteral("2024"))) << row[1].toString().toStdString();
+    EXPECT_TRUE(row[2].toString().contains(QStringLiteral("123456"))) << row[2].toString().toStdString();
+    EXPECT_EQ(row[3].toString(), QStringLiteral("clob text"));
+    EXPECT_EQ(row[4].toString(), QStringLiteral("0AFF"));
+
+    w->PCExportTables->setCurrentWidget(w->TSXML);
+    w->CBXMLCompress->setChecked(false);
+    w->CBXMLReadable->setChecked(false);
+    const QString xml = File(QStringLiteral("all.xml"));
+    w->EXMLOutputFile->setText(xml);
+    w->btnExportXML->click();
+    const QString text = QString::fromUtf8(FileBytes(xml));
+    EXPECT_TRUE(text.contains(QStringLiteral("<n38>12345678901234567890123456789012345678</n38>"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<ts>") + row[2].toString() + QStringLiteral("</ts>"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<r>0AFF</r>"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("<c>"))) << text.toStdString();
+}
+
+} // namespace
