@@ -155,8 +155,11 @@ TEST_F(ExportDbf, NamesAreCheckedAndAnUntickedColumnIsLeftOut)
         Ui.Messages.clear();
         w->btnExportDBF->click();
         const QString errors = Ui.Texts(QStringLiteral("errorwindow")).join(u'|');
-        if (*c.Error) EXPECT_TRUE(errors.contains(QLatin1String(c.Error))) << c.Name << ": " << errors.toStdString();
-        else EXPECT_TRUE(errors.isEmpty()) << c.Name << ": " << errors.toStdString();
+        if (*c.Error) {
+            EXPECT_TRUE(errors.contains(QLatin1String(c.Error))) << c.Name << ": " << errors.toStdString();
+        } else {
+            EXPECT_TRUE(errors.isEmpty()) << c.Name << ": " << errors.toStdString();
+        }
     }
     // Unticked, a bad name is neither red nor an error, and the column is not written.
     SetName(w, QStringLiteral("AMOUNT"), QStringLiteral("AMOUNT_ELEV"), false);
