@@ -713,6 +713,7 @@ void TFrmExportTables::RefreshTablesList()
 
 void TFrmExportTables::CurrentTableChanged()
 {
+    if (FWalkingSelection) return;
     FSelectedFields = QStringLiteral("*");
     if (MT_DBF_Fields->Active() && MT_DBF_Fields->RecordCount() > 0) MT_DBF_Fields->EmptyTable();
 }
@@ -801,7 +802,6 @@ void TFrmExportTables::StartExportForThread()
                                    ? QStringLiteral("Export table ") + FTableName + QStringLiteral(" to the clipboard")
                                    : QStringLiteral("Export table ") + FTableName + QStringLiteral(" in ") + kind
                                          + QStringLiteral(" file: ") + FFileName);
-    if (!FFileName.isEmpty() && QFile::exists(FFileName)) QFile::remove(FFileName);
     InsideTimerTimeSec = 0;
     TimerSQLExecute->start();
 }
@@ -893,11 +893,18 @@ void TFrmExportTables::ForEachSelectedTable(const std::function<void(const QStri
     }
     QList<QPair<QString, QString>> tables;
     const db::TBookmark current = MT_ExpTables->GetBookmark();
-    for (int i = 0; i < rows.Count(); ++i) {
-        MT_ExpTables->GotoBookmark(rows[i]);
-        tables.append({owner->AsString(), table->AsString()});
+    FWalkingSelection = true;
+    try {
+        for (int i = 0; i < rows.Count(); ++i) {
+            MT_ExpTables->GotoBookmark(rows[i]);
+            tables.append({owner->AsString(), table->AsString()});
+        }
+        MT_ExpTables->GotoBookmark(current);
+    } catch (...) {
+        FWalkingSelection = false;
+        throw;
     }
-    MT_ExpTables->GotoBookmark(current);
+    FWalkingSelection = false;
     for (const auto& [o, t] : tables) Action(o, t);
 }
 

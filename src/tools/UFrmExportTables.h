@@ -219,7 +219,7 @@ private:
     bool CurrentTable(QString& Owner, QString& Table) const;
     // The one-table checks of an export start ("For <kind> export one table only could be selected.").
     void CheckOneTable(const QString& Kind);
-    // Output-file checks; false when the export goes to the clipboard.
+    // The output file's checks (none when the export goes to the clipboard).
     void CheckOutputFile(QLineEdit* Edit, bool ToClipboard);
     QString WhereText(QLineEdit* Edit) const;
     void ChooseFile(QLineEdit* Edit, const QString& DefaultExt, const QString& Filter, bool Save,
@@ -238,6 +238,8 @@ private:
     std::vector<TDbfColumn> FDbfColumns;
     std::unique_ptr<TBaseExportTread> FWorker;
     bool FWaitingForWorker = false;
+    // The pop-up walks the selected rows: the current table has not changed for the user.
+    bool FWalkingSelection = false;
     QList<QAction*> FRoutedItems;
 };
 

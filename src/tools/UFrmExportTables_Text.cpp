@@ -116,6 +116,11 @@ void TCSVExportThread::Execute()
         else SetErrorMsg(e.Message() + QStringLiteral("\r\n\r\n") + sql);
         return;
     }
+    // A query the server refuses leaves an old file alone; an opened one replaces it piece by piece.
+    if (!ToClipboard && QFile::exists(AFileName) && !QFile::remove(AFileName)) {
+        SetErrorMsg(QStringLiteral("Cannot delete file \"%1\".").arg(AFileName));
+        return;
+    }
     const QChar quote = sQuote.isEmpty() ? QChar(u'"') : sQuote[0];
     QString lines;
     int pending = 0;

@@ -154,6 +154,11 @@ TEST_F(ExportCsvXml, AWhereClauseTheServerRefusesTouchesNoFile)
 {
     TFrmExportTables* w = OpenOn(QStringLiteral("EXP_S"), &TFrmExportTables::TSCSV);
     const QString file = File(QStringLiteral("bad.csv"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
     w->ECSVOutputFile->setText(file);
     w->ECSVWhere->setText(QStringLiteral("no_such_column = 1"));
     ExportCsv(w);
@@ -161,7 +166,7 @@ TEST_F(ExportCsvXml, AWhereClauseTheServerRefusesTouchesNoFile)
     EXPECT_TRUE(error.contains(QStringLiteral("\r\n\r\nselect * from "))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral(" where no_such_column = 1"))) << error.toStdString();
     EXPECT_TRUE(Ui.Texts(QStringLiteral("information")).isEmpty());   // the error is the last word
-    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(FileBytes(file), QByteArray("old"));
     EXPECT_TRUE(w->PCExportTables->isTabVisible(w->PCExportTables->indexOf(w->TSCSV)));
     EXPECT_EQ(w->PCExportTables->currentWidget(), w->TSCSV);
 }

@@ -148,8 +148,10 @@ TEST_F(ExportTablesWindow, ThreeSelectedRowsGiveThreeCallsInOrder)
     EXPECT_FALSE(w->NOpen->isEnabled());   // no editor takes the route yet
     EXPECT_FALSE(w->NOpen->toolTip().isEmpty());
     EXPECT_FALSE(w->NMetadataDDL->isEnabled());
+    w->FSelectedFields = QStringLiteral("ID");   // as Fields Selection leaves it for the current table
     w->NQueryData->trigger();
     UObjectsOperations::Routes() = saved;
+    EXPECT_EQ(w->FSelectedFields, QStringLiteral("ID"));   // walking the selection moved no row for the user
     const QString k = QString::number(int(igTable));
     EXPECT_EQ(calls, (QStringList{k + QStringLiteral(" SCOTT.EXP_A 0"), k + QStringLiteral(" SCOTT.EXP_B 0"),
                                   k + QStringLiteral(" SCOTT.EXP_S 0")}));
