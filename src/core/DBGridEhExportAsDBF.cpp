@@ -1,12 +1,10 @@
 #include "core/DBGridEhExportAsDBF.h"
 
 #include <QDate>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/UFunc_Messages.h"
 #include "platform/data/CalendarValue.h"
