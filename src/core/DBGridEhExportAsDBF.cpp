@@ -1,12 +1,10 @@
 #include "core/DBGridEhExportAsDBF.h"
 
 #include <QDate>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/UFunc_Messages.h"
 #include "platform/data/CalendarValue.h"
@@ -67,11 +65,6 @@ TDecimalParts Split(const QString& canonical)
 
 QString Shortened(const QString& s) { return s.size() > 60 ? s.left(57) + QStringLiteral("...") : s; }
 
-void PutLE(char* at, quint32 v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) at[i] = char((v >> (8 * i)) & 0xFF);
-}
-
 } // namespace
 
 void TDBGridEhExportAsDBF::ExportToStream(QIODevice* stream, bool exportAll)
@@ -85,10 +78,10 @@ void TDBGridEhExportAsDBF::ExportToFile(const QString& fileName, bool exportAll)
 {
     bUnicode = false;   // a table of bytes: its texts are UTF-8, as the code-page file says
     grid::TDBGridEhExport::ExportToFile(fileName, exportAll);
-    const QFileInfo target(fileName);
-    const QString cpgName = target.path() + u'/' + target.completeBaseName() + QStringLiteral(".cpg");
+    const QString cpgName = db::TDbfTable::CodePageFileName(fileName);
+    const QByteArray cpgText = FDbf.CodePageFileText();
     QSaveFile cpg(cpgName);
-    if (!cpg.open(QIODevice::WriteOnly) || cpg.write("UTF-8") != 5 || !cpg.commit())
+    if (!cpg.open(QIODevice::WriteOnly) || cpg.write(cpgText) != cpgText.size() || !cpg.commit())
         throw rtl::EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(cpgName, cpg.errorString()));
 }
 
@@ -198,24 +191,8 @@ void TDBGridEhExportAsDBF::WritePrefix()
     }
     SetRow(current);
 
-    int recordLength = 1;
-    for (const TField& d : FFields) recordLength += d.Width;
-    const qsizetype headerLength = 32 + 32 * qsizetype(cols.size()) + 1;
-    if (recordLength > 0xFFFF || headerLength > 0xFFFF)
-        UFunc::ShowError(QStringLiteral("The DBF file was not written: %1 columns of %2 bytes a row are more than a DBF table holds.")
-                             .arg(cols.size())
-                             .arg(recordLength));
-
-    QByteArray header(int(headerLength), '\0');
-    char* h = header.data();
-    const QDate today = QDate::currentDate();
-    h[0] = 0x03;   // dBASE III, no memo file
-    h[1] = char(std::clamp(today.year() - 1900, 0, 255));
-    h[2] = char(today.month());
-    h[3] = char(today.day());
-    PutLE(h + 4, quint32(Rows().size()), 4);
-    PutLE(h + 8, quint32(headerLength), 2);
-    PutLE(h + 10, quint32(recordLength), 2);
+    std::vector<db::TDbfFieldDef>& defs = FDbf.FieldDefs();
+    defs.clear();
     QSet<QByteArray> names;
     for (size_t i = 0; i < cols.size(); ++i) {
         QString base = cols[i]->FieldName().toUpper();
@@ -226,55 +203,38 @@ void TDBGridEhExportAsDBF::WritePrefix()
             name = CutUtf8(base, NameBytes - int(suffix.size())) + suffix;
         }
         names.insert(name);
-        char* fd = h + 32 + 32 * qsizetype(i);
-        std::memcpy(fd, name.constData(), size_t(name.size()));
-        fd[11] = FFields[i].Type;
-        fd[16] = char(FFields[i].Width);
-        fd[17] = char(FFields[i].Decimals);
+        defs.push_back({QString::fromUtf8(name), FFields[i].Type, FFields[i].Width, FFields[i].Decimals});
     }
-    h[headerLength - 1] = 0x0D;
-    WriteBytes(header.constData(), header.size());
-    FRecord = QByteArray(recordLength, ' ');
+    Flush();
+    try {
+        FDbf.CreateTable(FStream, int(Rows().size()));
+    } catch (const rtl::EInOutError&) {
+        throw;
+    } catch (const rtl::Exception& e) {
+        UFunc::ShowError(QStringLiteral("The DBF file was not written: ") + e.Message());
+    }
     FWritten = true;
 }
 
 void TDBGridEhExportAsDBF::WriteRecord()
 {
     if (!FWritten) return;   // no columns: nothing is written, and ExportToStream says so
-    char* out = FRecord.data();
-    std::memset(out, ' ', size_t(FRecord.size()));   // the deletion flag and every field blank
-    ++out;
+    FDbf.Append();
     for (size_t i = 0; i < FFields.size(); ++i) {
         const TField& d = FFields[i];
+        const int field = int(i);
         if (d.Kind == TKind::Text || d.Kind == TKind::Shown) {
-            const QByteArray bytes = CutUtf8(TextOf(i), d.Width);
-            std::memcpy(out, bytes.constData(), size_t(bytes.size()));
+            FDbf.SetText(field, TextOf(i));
         } else if (const QVariant v = CellValue(ExpCols()[i]); v.isValid() && !v.isNull()) {
-            if (d.Kind == TKind::Date) {
-                const QDate date = db::TCalendarValue::FromVariant(v).Date();
-                const QByteArray ymd = QByteArray::number(date.year()).rightJustified(4, '0')
-                                       + QByteArray::number(date.month()).rightJustified(2, '0')
-                                       + QByteArray::number(date.day()).rightJustified(2, '0');
-                std::memcpy(out, ymd.constData(), 8);
-            } else {
-                // Right-aligned, the fraction filled with zeros to the field's decimals.
-                const QString number = NumberOf(i, v);
-                const TDecimalParts p = Split(number);
-                char* at = out + (d.Width - (d.Decimals ? d.Decimals + 1 : 0) - p.Whole.size());
-                for (QChar c : p.Whole) *at++ = char(c.unicode());
-                if (d.Decimals) {
-                    *at++ = '.';
-                    for (int k = 0; k < d.Decimals; ++k) *at++ = k < p.Fraction.size() ? char(p.Fraction[k].unicode()) : '0';
-                }
-            }
+            // Measured before: every value fits its field as it stands.
+            if (d.Kind == TKind::Date) FDbf.SetDate(field, db::TCalendarValue::FromVariant(v).Date());
+            else FDbf.SetNumber(field, NumberOf(i, v));
         }
-        out += d.Width;
     }
-    WriteBytes(FRecord.constData(), FRecord.size());
+    FDbf.Post();
 }
 
 void TDBGridEhExportAsDBF::WriteSuffix()
 {
-    if (!FWritten) return;
-    WriteBytes("\x1A", 1);   // end of file
+    if (FWritten) FDbf.Close();
 }

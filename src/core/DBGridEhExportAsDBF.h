@@ -1,6 +1,6 @@
 #pragma once
 // The DBF exporter: the rows as a dBASE III table (no memo file) written into the export's
-// stream by a writer of its own; ExportToFile saves it as every export is saved (whole or not
+// stream by db::TDbfTable; ExportToFile saves it as every export is saved (whole or not
 // at all, an existing file kept on failure) and puts a code-page file (UTF-8) beside it. The
 // header's date of last update is the day of the export.
 //
@@ -19,6 +19,7 @@
 // boundary and kept unique by their bytes. No rows give an empty table of the columns; no
 // columns (a closed dataset) give an error: there is nothing to write.
 
+#include "platform/data/DbfTable.h"
 #include "platform/grid/DBGridEhExport.h"
 
 class TDBGridEhExportAsDBF : public grid::TDBGridEhExport {
@@ -29,9 +30,9 @@ public:
     void ExportToFile(const QString& fileName, bool exportAll) override;
 
     // A character or numeric field's widest.
-    static constexpr int MaxWidth = 254;
+    static constexpr int MaxWidth = db::TDbfTable::MaxWidth;
     // A field name's bytes.
-    static constexpr int NameBytes = 10;
+    static constexpr int NameBytes = db::TDbfTable::NameBytes;
 
 protected:
     bool WritesNoRows() const override { return true; }
@@ -54,6 +55,6 @@ private:
     [[noreturn]] void Refuse(size_t column, const QString& why) const;
     void Measure(size_t column);
     std::vector<TField> FFields;
-    QByteArray FRecord;
+    db::TDbfTable FDbf;
     bool FWritten = false;
 };

@@ -112,6 +112,11 @@ void NewCmdWindowWithText(const QString& Text)
     if (Routes().NewCmdWindowWithText) Routes().NewCmdWindowWithText(Text);
 }
 
+void ExportTableData(const QString& Owner, const QString& Table)
+{
+    if (Routes().ExportTableData) Routes().ExportTableData(Owner, Table);
+}
+
 void ShowLinksObjectsFor(const QString& OwnerDotName)
 {
     if (!Routes().ShowLinksObjectsFor) return;

@@ -58,6 +58,9 @@ struct TRoutes {
     // The links-for-object window for a table, its search started (owner and table upper-cased).
     std::function<void(const QString& Owner, const QString& Table)> ShowLinksObjectsFor;
     std::function<void(const QString& Text, const QString& Caption)> NewSQLWindowWithText;
+    // The Export Tables window listing the owner's tables, moved to the table (the browser's
+    // "Export data").
+    std::function<void(const QString& Owner, const QString& Table)> ExportTableData;
     std::function<void(const QString& Text, const QString& Caption)> NewSQLWindowWithTextAndExecute;
     // A new explain-plan window holding the text, explained at once; the package owner names
     // the unit the text comes from (for its constants).
@@ -127,6 +130,8 @@ void NewCmdWindowWithText(const QString& Text);
 // The links window for "owner.table" or "table" (owner DM's user): split at the first ".",
 // both upper-cased. Nothing while no window takes the route (IsRouted(&TRoutes::ShowLinksObjectsFor)).
 void ShowLinksObjectsFor(const QString& OwnerDotName);
+// The Export Tables window on one table; nothing while no window takes the route.
+void ExportTableData(const QString& Owner, const QString& Table);
 // Opens a new SQL window holding the text; a caption names its list panel.
 void NewSQLWindowWithText(const QString& Text, const QString& Caption);
 // The same, and executes the text at once.

@@ -3,12 +3,14 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
 
+#include "browser/UFrmObjects.h"
 #include "core/UFunc.h"
 #include "core/UObjectsOperations.h"
 #include "framework/UFrmMDIChild.h"
@@ -25,6 +27,7 @@
 #include "sqlwindows/UFrmExplainPlanWindow.h"
 #include "tools/UFrmCompareData.h"
 #include "tools/UFrmCompareSchemas.h"
+#include "tools/UFrmExportTables.h"
 
 namespace {
 
@@ -73,6 +76,12 @@ void TFrmMain::CreateActions()
             [this] { vcl::RunHandled(this, [] { UFrmCompareSchemas::NewCompareSchemasWindow(); }); });
     connect(NewAction(this, "CompareData1", QStringLiteral("Compare Data")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmCompareData::NewCompareDataWindow(); }); });
+    // The tables of the owner the object browser shows.
+    connect(NewAction(this, "ExportTables1", QStringLiteral("Export Tables")), &QAction::triggered, this, [this] {
+        vcl::RunHandled(this, [] {
+            UFrmExportTables::NewExportTablesWindow(FrmObjects ? FrmObjects->CBUsersList->currentText() : QString());
+        });
+    });
     WindowCascade1 = NewAction(this, "WindowCascade1", QStringLiteral("&Cascade"));
     WindowTileHorizontal1 = NewAction(this, "WindowTileHorizontal1", QStringLiteral("Tile &Horizontally"));
     WindowTileVertical1 = NewAction(this, "WindowTileVertical1", QStringLiteral("Tile &Vertically"));

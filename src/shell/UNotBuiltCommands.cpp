@@ -29,7 +29,6 @@ const TNotBuilt kNotBuilt[] = {
     {"FindDatabaseObjects1", "Find Database Objects"},
     {"actInvalidObjects", "Compile Invalid Objects"},
     {"actSessions", "Sessions"},
-    {"ExportTables1", "Export Tables"},
     {"ImportTableData1", "Import Table Data"},
     {"Linksforobject1", "Links for object"},
     {"LogFinder1", "Log Finder"},

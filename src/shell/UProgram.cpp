@@ -29,6 +29,7 @@
 #include "sqlwindows/UFrmBindVariables.h"
 #include "sqlwindows/UFrmCommandWindow.h"
 #include "sqlwindows/UFrmExplainPlanWindow.h"
+#include "tools/UFrmExportTables.h"
 #include "sqlwindows/UFrmGridExportSettings.h"
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
 #include "sqlwindows/UFrmSQLWindow.h"
@@ -57,6 +58,7 @@ void RegisterWindowRoutes()
     UFrmSQLWindow::RegisterRoutes();
     UFrmCommandWindow::RegisterRoutes();
     UFrmExplainPlanWindow::RegisterRoutes();
+    UFrmExportTables::RegisterRoutes();
     UFrmObjects::RegisterRoutes();
     UFrmObjects::UsersFilter() = {
         [] { return UFrmFilterUsers::Form()->EDefualtUser->text(); },

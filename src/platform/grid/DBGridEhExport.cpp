@@ -191,28 +191,23 @@ TCsvSettings& CsvSettings()
     return settings;
 }
 
+bool CsvNeedsQuotes(QStringView value, QStringView separator, QChar quote)
+{
+    for (QChar c : value)
+        if (c == quote || c == u'\r' || c == u'\n') return true;
+    if (separator.size() == 1) return value.contains(separator[0]);
+    return !separator.isEmpty() && value.contains(separator);
+}
+
 void TDBGridEhExportAsCSV::WriteField(QStringView v, bool first)
 {
     if (!first) Write(QStringView(&FSettings.Separator, 1));
     const QChar quote = FSettings.Quote.isNull() ? QChar(u'"') : FSettings.Quote;
-    bool needs = false;
-    for (QChar c : v)
-        if (c == FSettings.Separator || c == quote || c == u'\r' || c == u'\n') { needs = true; break; }
-    if (!needs) {
+    if (!CsvNeedsQuotes(v, QStringView(&FSettings.Separator, 1), quote)) {
         Write(v);
         return;
     }
-    // Quoted, inner quotes doubled.
-    Write(QStringView(&quote, 1));
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        if (v[i] != quote) continue;
-        Write(v.mid(from, i + 1 - from));
-        Write(QStringView(&quote, 1));
-        from = i + 1;
-    }
-    Write(v.mid(from));
-    Write(QStringView(&quote, 1));
+    PutCsvQuoted(v, quote, [this](QStringView piece) { Write(piece); });
 }
 
 void TDBGridEhExportAsCSV::WriteLatin1Field(const char* text, qsizetype size, bool first)

@@ -136,6 +136,26 @@ private:
     QChar FDecimalSeparator;
 };
 
+// The one CSV quoting rule. A value must be quoted when it holds the separator (of any length),
+// the quote or a line break; quoted, it stands between quotes with each inner quote doubled.
+bool CsvNeedsQuotes(QStringView value, QStringView separator, QChar quote);
+// Hands the quoted value to put piece by piece (no copy of the value).
+template <class Put>
+void PutCsvQuoted(QStringView value, QChar quote, Put&& put)
+{
+    const QStringView q(&quote, 1);
+    put(q);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != quote) continue;
+        put(value.mid(from, i + 1 - from));
+        put(q);
+        from = i + 1;
+    }
+    put(value.mid(from));
+    put(q);
+}
+
 // Headers of the columns as a plain line list (formats with a title line).
 QStringList ExportTitles(const std::vector<TColumnEh*>& columns);
 

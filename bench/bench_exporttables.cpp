@@ -1,0 +1,100 @@
+// Export Tables of 1,000,000 rows x 5 columns (NUMBER, VARCHAR2(30), DATE, NUMBER(10,2),
+// VARCHAR2(100)) through the window's own exports, each reading the table from the server: CSV
+// (its worker, while the window's event loop runs) against the sqlite3 shell's -csv over the
+// same rows; XML and DBF (the window's thread) against our CSV. Memory is the growth while ours
+// ran; the CSV figure also notes the longest stall of the window's event loop.
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+
+#include "Bench.h"
+#include "BenchSQLWindow.h"
+#include "core/UDM.h"
+#include "platform/dac/OraAccess.h"
+#include "tools/UFrmExportTables.h"
+
+namespace {
+
+using bench::kBigRows;
+
+// The window on EXP_T, the rows made once on the shared forms' server.
+TFrmExportTables* Window()
+{
+    static TFrmExportTables* w = [] {
+        bench::SharedSQLWindow();
+        dac::TOraSession* s = DM->OraSessionMain;
+        s->ExecSQL(QStringLiteral("create table exp_t (a number, b varchar2(30), c date, d number(10,2), e varchar2(100))"));
+        s->ExecSQL(QStringLiteral("insert into exp_t values (1, 'name 7919', date '2020-01-02', 0.01, 'a longer description of row number 1')"));
+        for (int k = 1; k < (1 << 20); k *= 2)
+            s->ExecSQL(QStringLiteral("insert into exp_t select a + %1, 'name ' || mod((a + %1) * 7919, 1000003), c + mod(a + %1, 3000) - mod(a, 3000), "
+                                      "mod(a + %1, 100000) / 100, 'a longer description of row number ' || (a + %1) from exp_t")
+                           .arg(k));
+        s->ExecSQL(QStringLiteral("delete from exp_t where a > %1").arg(kBigRows));
+        s->Commit();
+        TFrmExportTables* window = UFrmExportTables::NewExportTablesWindow(QStringLiteral("SCOTT"));
+        bench::WaitFor([window] { return window->bStartListTried && !window->SessionConnectRunning(); });
+        window->LocateTable(QStringLiteral("EXP_T"));
+        for (QCheckBox* c : {window->CBCSVCompress, window->CBXMLCompress, window->CBDBFCompress}) c->setChecked(false);
+        return window;
+    }();
+    return w;
+}
+
+// Our CSV export; the figure of its own notes the longest stall.
+void RunCsv(bool note)
+{
+    TFrmExportTables* w = Window();
+    TCSVExportThread worker(w, w->QCursor);
+    worker.AFileName = bench::TempPath("exp_tables.csv");
+    worker.ATableName = QStringLiteral("EXP_T");
+    worker.sDelimiter = QStringLiteral(",");
+    worker.sQuote = QString();
+    QFile::remove(worker.AFileName);
+    const double stall = bench::LongestStallMs([&worker] {
+        worker.start();
+        worker.WaitForEnd();
+    });
+    if (!worker.ErrorMsg().isEmpty() || worker.RCount != kBigRows) qFatal("export tables: the CSV export failed");
+    if (note) bench::ReportNote(QStringLiteral("longest stall of the window's event loop %1 ms").arg(stall, 0, 'f', 1));
+}
+
+void PeerCsv()
+{
+    bench::RunPeer(QStringLiteral("sqlite3"),
+                   {QStringLiteral("-csv"), bench::PeerDatabase("big.db", kBigRows), QStringLiteral("select * from t")},
+                   bench::TempPath("exp_tables_peer.csv"));
+}
+
+void Tidy()
+{
+    for (const char* f : {"exp_tables.csv", "exp_tables_peer.csv", "exp_tables.xml", "exp_tables.dbf", "exp_tables.cpg"})
+        QFile::remove(bench::TempPath(f));
+}
+
+const bench::TRegister rCsv("export tables: CSV of 1,000,000 rows x 5 columns from the server (peer: the sqlite3 shell's -csv)",
+                            [] { RunCsv(true); }, PeerCsv, [] { Window(); }, Tidy);
+
+const bench::TRegister rXml(
+    "export tables: XML of 1,000,000 rows x 5 columns (peer: our CSV export of the same rows)",
+    [] {
+        Window()->CBXMLReadable->setChecked(true);
+        Window()->ExportXML(bench::TempPath("exp_tables.xml"), false);
+    },
+    [] { RunCsv(false); }, [] { Window(); }, Tidy);
+
+const bench::TRegister rDbf(
+    "export tables: DBF of 1,000,000 rows x 5 columns (peer: our CSV export of the same rows)",
+    [] {
+        TFrmExportTables* w = Window();
+        QString warnings;
+        w->ExportDBF(bench::TempPath("exp_tables.dbf"), w->CheckDBFFields(&warnings));
+    },
+    [] { RunCsv(false); },
+    [] {
+        TFrmExportTables* w = Window();
+        w->btnDBFRefreshFieldsClick();
+    },
+    Tidy);
+
+} // namespace
