@@ -12,6 +12,7 @@
 #include "platform/editor/SyntAnalyzer.h"
 #include "platform/editor/SyntResults.h"
 #include "platform/editor/SyntaxMemo.h"
+#include "platform/rtl/SysUtils.h"
 #include "core/UPreferences.h"
 
 namespace UFunc {
@@ -593,12 +594,17 @@ QString UnWrapVariablesToExpr(const QString& Expr, const TMyDictionary& Values)
     }
     result += inner.mid(copied);
 
-    qint64 computed = 0;
-    if (UDebugExpression::CalculateExpr(result, computed) ) {
-        // Only a whole-number outcome sets the value; a second seed tells whether it did.
-        qint64 check = 1;
-        UDebugExpression::CalculateExpr(result, check);
-        if (check == computed) result = QString::number(computed);
+    try {
+        qint64 computed = 0;
+        if (UDebugExpression::CalculateExpr(result, computed)) {
+            // Only a whole-number outcome sets the value; a second seed tells whether it did.
+            qint64 check = 1;
+            UDebugExpression::CalculateExpr(result, check);
+            if (check == computed) result = QString::number(computed);
+        }
+    } catch (const rtl::Exception&) {
+        // An index that cannot be computed (a bad character, a division by zero) names no element.
+        return Expr;
     }
     return Expr.left(open + 1) + result + Expr.mid(close);
 }

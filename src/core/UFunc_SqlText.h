@@ -104,7 +104,8 @@ void ParseRepeatIntervalString(db::TDataSet* DataSet);
 // Appends every name of Expr that List does not hold yet (compared without regard to case).
 void GetVarsFromExpr(const QString& Expr, QStringList& List);
 // Expr with the names between its first "(" and first ")" replaced by their
-// values, and that text computed when it makes a whole number.
+// values, and that text computed when it makes a whole number; Expr as written when
+// computing it fails with an error.
 QString UnWrapVariablesToExpr(const QString& Expr, const TMyDictionary& Values);
 
 } // namespace UFunc

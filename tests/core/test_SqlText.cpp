@@ -401,8 +401,18 @@ TEST(SqlTextRoutines, UnWrapVariablesToExpr)
     struct { const char* Expr, *Out; } cases[] = {
         {"tab(i)", "tab(3)"}, {"tab(I)", "tab(3)"}, {"tab(j)", "tab(i+j)"}, {"tab(i+k)", "tab(3+k)"},
         {"tab()", "tab()"}, {"tab", "tab"}, {"tab(i", "tab(i"}, {"t)(i", "t)(i"}, {"tab( 7 )", "tab(7)"},
+        // The index is computed; an index that fails with an error stays as written.
+        {"tab(i+1)", "tab(4)"}, {"tab(i*2-1)", "tab(5)"}, {"tab(i/2)", "tab(3/2)"},
+        {"tab(i/0)", "tab(i/0)"}, {"tab(i % 2)", "tab(i % 2)"}, {"tab(i +)", "tab(i +)"},
     };
     for (const auto& c : cases) EXPECT_EQ(UnWrapVariablesToExpr(Q(c.Expr), values), Q(c.Out)) << c.Expr;
+}
+
+TEST(SqlTextRoutines, UnWrapVariablesToExprComputesAWatchIndex)
+{
+    TMyDictionary values;
+    values.Add(Q("i"), Q("4"));
+    EXPECT_EQ(UnWrapVariablesToExpr(Q("arr(i+1)"), values), Q("arr(5)"));
 }
 
 TEST(SqlTextRoutines, FieldTypeLabelCharSemanticsByPreference)
