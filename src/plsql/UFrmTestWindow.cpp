@@ -49,6 +49,7 @@
 #include "platform/grid/DBGridEh.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "plsql/UDMTestWGeneral.h"
 
@@ -95,7 +96,7 @@ TFrmTestWindow::TFrmTestWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
     // 1. Caption prefixes and the shared data module.
     sWindowCaptionFull = QStringLiteral("Test Window - ");
     sWindowCaptionShort = QStringLiteral("T - ");
-    if (!DMTestWGeneral) DMTestWGeneral = new TDMTestWGeneral();
+    TDMTestWGeneral::Get();
     // The window's own sessions and statements exist before the framework binds them.
     TARGET_SESSION = OraSessionMdiChild;
     DEBUG_SESSION = new dac::TOraSession(this);
@@ -175,6 +176,12 @@ void TFrmTestWindow::CreateForm()
     actExecuteSQLInDebugSession = action("actExecuteSQLInDebugSession", QStringLiteral("Execute SQL in Debug Session..."));
     ToolBarDebugScript->addActions({actStartDebugger, actStepInto, actStepOver, actStepOut, actGotoNextException});
     tbRun = ToolBarDebugScript->addAction(QStringLiteral("Run"));
+    {
+        const vcl::TImageList* images = TDMTestWGeneral::Get()->ImageList_Debug;
+        const QList<QPair<QAction*, int>> pictures = {{actStartDebugger, 0}, {tbRun, 1}, {actStepInto, 2}, {actStepOver, 3},
+                                                      {actStepOut, 4}, {actGotoNextException, 5}, {actExecuteSQLInDebugSession, 6}};
+        for (const auto& [a, index] : pictures) a->setIcon(images->Icon(index));
+    }
     tbRun->setObjectName(QStringLiteral("tbRun"));
     tbRun->setToolTip(QStringLiteral("Run (F8)"));
     connect(tbRun, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { RunCommand(&TFrmMDIChild::ExecuteSQL); }); });
@@ -289,6 +296,7 @@ void TFrmTestWindow::CreateForm()
     SynMemoHtpOutput->setReadOnly(true);
     TSHTPOutput->layout()->addWidget(SynMemoHtpOutput);
     TSProfiler = NewPage(PCTestScript, "TSProfiler", QStringLiteral("Profiler"));
+    CreateProfilerPage();
     TSStatistics = NewPage(PCTestScript, "TSStatistics", QStringLiteral("Statistics"));
     connect(PCDebug, &QTabWidget::currentChanged, this, [this] { SetCurrentSynMemo(GetActiveSynMemo()); });
     connect(PCTestScript, &QTabWidget::currentChanged, this, [this] { SetCurrentSynMemo(GetActiveSynMemo()); });

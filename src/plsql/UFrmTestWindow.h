@@ -48,6 +48,8 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -133,6 +135,15 @@ public:
     QCheckBox* CBHtpOutputEnabled;
     editor::TSyntaxMemo* SynMemoHtpOutput;
     QWidget* TSProfiler;
+    QPushButton* SBExecuteWithProfiler;
+    QComboBox* CBProfileTestsList;
+    QToolBar* ToolBar2;
+    QAction* tbRefreshProfilerTest;
+    QAction* tbDeleteProfilerTest;
+    QAction* tbRenameProfilerTest;
+    QAction* tbChartProfilerTest;
+    QAction* tbPreferences;
+    grid::TDBGridEh* DBGridProfiler;
     QWidget* TSStatistics;
     QWidget* PanelSetVariable;
     QLineEdit* ENewValue;
@@ -145,6 +156,12 @@ public:
     dac::TOraSQL* OraTestScript;
     // Auxiliary statements of the run (the output set-up).
     dac::TOraQuery* QTarget;
+    // The window's own profiler statements, made from the shared module's: start and stop on
+    // TARGET_SESSION, the runs list and a run's lines on the main session.
+    dac::TOraSQL* OraSQL_ProfilerOn;
+    dac::TOraSQL* OraSQL_ProfilerOff;
+    dac::TOraQuery* QProfilerTestsList;
+    dac::TOraQuery* QProfiler;
 
     // The debug actions: disabled until the debugger; shortcuts from the hot-key rows 22 to 26,
     // acting only while the window is the active one.
@@ -221,6 +238,33 @@ public:
     QString StatusText() const;
     QString TimeText() const;
 
+    // ---- the profiler (UFrmTestWindow_Profiler.cpp)
+    // The largest total time of the shown run, times 10000.
+    qint64 ProfilerMaxValue = 0;
+    void SBExecuteWithProfilerClick();
+    // The profiler's tables exist, or were made on request.
+    bool Check_ProfilerSchema();
+    // Reloads the runs list and selects the newest run; Load: and shows its lines.
+    void Refresh_ProfilerTestsList(bool Load);
+    // Shows the lines of the selected run.
+    void CBProfileTestsListChange();
+    void tbRefreshProfilerTestClick();
+    void tbDeleteProfilerTestClick();
+    void tbRenameProfilerTestClick();
+    // The runid of the selected run; 0 when none.
+    qint64 SelectedProfilerRun() const;
+    // The bar of a total-time cell: its value, the range it fills, the text written in it.
+    struct TProfilerBar {
+        double Value = 0;
+        double Max = 0;
+        QString Text;
+    };
+    TProfilerBar ProfilerBar(int Row) const;
+    // The message of a DBMS_PROFILER return code other than 0; Start: of start_profiler.
+    static QString ProfilerCodeText(int Code, bool Start);
+    // Opens the preferences at the test-window page; set by the shell.
+    static std::function<void()> ShowPreferences;
+
     // ---- variables (UFrmTestWindow_Variables.cpp)
     void ScanTestScriptVariables();
     void ScanTestScriptVariablesFromQParams();
@@ -255,6 +299,8 @@ protected:
 
 private:
     void CreateForm();
+    void CreateProfilerPage();
+    void SelectProfilerRun(qint64 RunId);
     void CreateTables();
     void PostParamsEdit();
     void CaretChanged(editor::TSyntaxMemo* Memo);
