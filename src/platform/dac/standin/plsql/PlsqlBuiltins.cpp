@@ -26,6 +26,15 @@ void TEngine::Line(const TUnit* unit, int line)
     p.Last = now;
     p.Current = nullptr;
     if (p.Paused || !unit) return;
+    if (unit == p.LastUnit) {
+        if (line != p.LastLine) {
+            p.LastData = &p.Units[p.LastIndex].Lines[line];
+            p.LastLine = line;
+        }
+        ++p.LastData->Occur;
+        p.Current = p.LastData;
+        return;
+    }
     const bool anonymous = unit->Type.isEmpty();
     const QString type = anonymous ? QStringLiteral("ANONYMOUS BLOCK") : unit->Type;
     const QString owner = anonymous ? QStringLiteral("<anonymous>") : unit->Owner;
@@ -39,6 +48,10 @@ void TEngine::Line(const TUnit* unit, int line)
     TProfiler::TLine& l = p.Units[it->second].Lines[line];
     ++l.Occur;
     p.Current = &l;
+    p.LastUnit = unit;
+    p.LastIndex = it->second;
+    p.LastLine = line;
+    p.LastData = &l;
 }
 
 namespace {
