@@ -43,7 +43,6 @@ TFrmTestWindow* Window()
         TFrmTestWindow* win = UFrmTestWindow::NewTestWndFromObj(QString());
         bench::WaitFor([win] { return !win->SessionConnectRunning(); });
         win->resize(1000, 700);
-        win->PCTestScript->setCurrentWidget(win->TSProfiler);
         return win;
     }();
     return w;
@@ -55,6 +54,7 @@ void MakeRun()
     static bool made = false;
     if (made) return;
     made = true;
+    bench::SharedSQLWindow();
     dac::TOraSession* s = DM->OraSessionMain;
     for (const char* sql : kTables) s->ExecSQL(QLatin1String(sql));
     QString unit = QStringLiteral("create or replace procedure big_unit is\n  n number := 0;\nbegin\n");
@@ -107,8 +107,9 @@ const bench::TRegister rLoad(
     },
     [] { bench::RunPeer(QStringLiteral("sqlite3"), {PeerCopy(), QString::fromLatin1(kPeerJoin)}); },
     [] {
-        Window();
         MakeRun();
+        // The page shown, as the user sees the grid.
+        Window()->PCTestScript->setCurrentWidget(Window()->TSProfiler);
         PeerCopy();
     });
 
@@ -130,6 +131,12 @@ const bench::TRegister rProfiledLoop(
         s->ExecSQL(QStringLiteral("declare r binary_integer; begin r := sys.dbms_profiler.start_profiler('loop'); end;"));
         s->ExecSQL(QStringLiteral("begin loop_unit; end;"));
         s->ExecSQL(QStringLiteral("declare r binary_integer; begin r := sys.dbms_profiler.stop_profiler; end;"));
+    },
+    [] { DM->OraSessionMain->ExecSQL(QStringLiteral("begin loop_unit; end;")); },
+    [] {
+        MakeRun();
+        DM->OraSessionMain->ExecSQL(QLatin1String(kLoopUnit));
+        // Python's line counter against Python, beside the figure (untimed here).
         const QString loop = QStringLiteral("n = 0\nfor i in range(1, 1000001):\n    n = n + 1\n");
         const QString file = bench::TempPath("loop_unit.py");
         QFile f(file);
@@ -142,12 +149,6 @@ const bench::TRegister rProfiledLoop(
                               .arg(traced, 0, 'f', 0)
                               .arg(plain, 0, 'f', 0)
                               .arg(plain > 0 ? traced / plain : 0, 0, 'f', 2));
-    },
-    [] { DM->OraSessionMain->ExecSQL(QStringLiteral("begin loop_unit; end;")); },
-    [] {
-        Window();
-        MakeRun();
-        DM->OraSessionMain->ExecSQL(QLatin1String(kLoopUnit));
     });
 
 } // namespace

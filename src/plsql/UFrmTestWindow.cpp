@@ -357,7 +357,8 @@ void TFrmTestWindow::SetSession()
 {
     // Everything of the window but the background query runs on the script's session; the
     // debugger's statements keep DEBUG_SESSION.
-    TComponentHelper::SetSession(this, TARGET_SESSION, {OraQueryAsync});
+    // The profiler's runs and lines are read on the main session.
+    TComponentHelper::SetSession(this, TARGET_SESSION, {OraQueryAsync, QProfilerTestsList, QProfiler});
 }
 
 void TFrmTestWindow::LoadPreferences()
@@ -529,6 +530,7 @@ bool TFrmTestWindow::FormCloseQuery()
 void TFrmTestWindow::FormClose()
 {
     TFrmMDIChildWithScript::FormClose();
+    SaveProfilerGridLayout();
     if (!FRunning) HideSelectResult();
 }
 

@@ -301,6 +301,9 @@ private:
     void CreateForm();
     void CreateProfilerPage();
     void SelectProfilerRun(qint64 RunId);
+    // The profiler grid's columns (order and visibility) in the main window's form-state file.
+    void SaveProfilerGridLayout() const;
+    void RestoreProfilerGridLayout();
     void CreateTables();
     void PostParamsEdit();
     void CaretChanged(editor::TSyntaxMemo* Memo);

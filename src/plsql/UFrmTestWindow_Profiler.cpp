@@ -21,11 +21,12 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <iterator>
 
 #include "core/UDM.h"
-#include "core/UFunc_DataHelpers.h"
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_OraHelpers.h"
+#include "core/UMainWindow.h"
 #include "core/UPreferenceAppliers.h"
 #include "core/UPreferences.h"
 #include "framework/UUseDBAViews.h"
@@ -36,6 +37,7 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEh_FilterRow.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -128,6 +130,7 @@ void TFrmTestWindow::CreateProfilerPage()
         painter->drawText(r.adjusted(2, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, bar.Text);
     };
     TSProfiler->layout()->addWidget(DBGridProfiler);
+    RestoreProfilerGridLayout();
 
     // The window's own statements.
     OraSQL_ProfilerOn = dm->NewSQL(dm->OraSQL_ProfilerOn, this, nullptr);
@@ -149,6 +152,39 @@ void TFrmTestWindow::CreateProfilerPage()
         if (!DM || !DM->OraSessionMain->Connected()) return;
         vcl::RunHandled(this, [this] { Refresh_ProfilerTestsList(true); });
     });
+}
+
+namespace {
+
+QString ProfilerGridSection(const TFrmTestWindow* w)
+{
+    return QStringLiteral("FrmTestWindow.") + w->DBGridProfiler->objectName();
+}
+
+} // namespace
+
+void TFrmTestWindow::SaveProfilerGridLayout() const
+{
+    TMainWindow* main = UMainWindow::Get();
+    if (!main || main->IniPropStorageEh.IniFileName.isEmpty()) return;
+    try {
+        rtl::TIniFile ini(main->IniPropStorageEh.IniFileName);
+        DBGridProfiler->SaveColumnsLayoutIni(ini, ProfilerGridSection(this));
+        ini.UpdateFile();
+    } catch (const rtl::Exception&) {
+        // A layout that cannot be written leaves the next window with the columns as made.
+    }
+}
+
+void TFrmTestWindow::RestoreProfilerGridLayout()
+{
+    TMainWindow* main = UMainWindow::Get();
+    if (!main || main->IniPropStorageEh.IniFileName.isEmpty()) return;
+    try {
+        DBGridProfiler->RestoreColumnsLayoutIni(rtl::TIniFile(main->IniPropStorageEh.IniFileName), ProfilerGridSection(this));
+    } catch (const rtl::Exception&) {
+        // An unreadable layout file leaves the grid as it is.
+    }
 }
 
 void TFrmTestWindow::SBExecuteWithProfilerClick()
@@ -282,31 +318,51 @@ void TFrmTestWindow::CBProfileTestsListChange()
         source->SetValue(QStringLiteral("all_source"));
         TOraDataSetHelper::OpenSafe(QProfiler);
     }
-    // 4.
-    TMemTableEhHelper::LoadFromDS(MT_Profiler, QProfiler);
     // 5. The server counts nanoseconds.
     static const double divisors[] = {1000000000.0, 1000000.0, 1000.0};
     const int unit = Prefs().Get(Pref::RGProfilerTimeUnits);
     const double divisor = divisors[unit >= 0 && unit <= 2 ? unit : 1];
-    // 6. Rounded to the even neighbour at a half, with the sort order held.
-    const QString order = MT_Profiler->SortOrder();
-    MT_Profiler->DisableControls();
-    const auto restore = qScopeGuard([this, order] {
-        MT_Profiler->SetSortOrder(order);
-        MT_Profiler->EnableControls();
-        MT_Profiler->First();
-    });
-    MT_Profiler->SetSortOrder(QString());
-    db::TField* fields[] = {MT_Profiler->FieldByName(QStringLiteral("total_time")), MT_Profiler->FieldByName(QStringLiteral("min_time")),
-                            MT_Profiler->FieldByName(QStringLiteral("max_time"))};
-    double largest = 0;
-    for (MT_Profiler->First(); !MT_Profiler->Eof(); MT_Profiler->Next()) {
-        MT_Profiler->Edit();
-        for (db::TField* f : fields)
-            if (!f->IsNull()) f->SetAsFloat(std::nearbyint(f->AsFloat() / divisor));
-        largest = std::max(largest, fields[0]->AsFloat());
-        MT_Profiler->Post();
+    // 4. and 6. Every row copied, its times converted on the way and rounded to the even
+    // neighbour at a half: one pass, and the grid told once.
+    struct TColumn {
+        const char* Name;
+        bool Time;
+    };
+    static const TColumn columns[] = {{"Unit_type", false}, {"Unit_owner", false}, {"Unit_name", false},
+                                      {"Line#", false},     {"total_time", true},  {"total_occur", false},
+                                      {"min_time", true},   {"max_time", true},    {"Text", false}};
+    std::vector<db::TField*> from, to;
+    for (const TColumn& c : columns) {
+        from.push_back(QProfiler->FindField(QLatin1String(c.Name)));
+        to.push_back(MT_Profiler->FieldByName(QLatin1String(c.Name)));
     }
+    while (!QProfiler->IsFetchedAll() && QProfiler->FetchMore() > 0) {}
+    double largest = 0;
+    MT_Profiler->ReplaceRecords([&] {
+        const bool packed = MT_Profiler->CanLoadPacked();
+        for (int row = 0; row < QProfiler->ViewRowCount(); ++row) {
+            if (packed) MT_Profiler->LoadPackedBegin();
+            else MT_Profiler->Append();
+            for (size_t i = 0; i < std::size(columns); ++i) {
+                QVariant v = from[i] ? QProfiler->RowValue(row, from[i]) : QVariant();
+                if (columns[i].Time && !v.isNull() && v.isValid()) {
+                    // Exact NUMBER values come as decimal text.
+                    const double d = std::nearbyint(v.toString().toDouble() / divisor);
+                    if (i == 4) largest = std::max(largest, d);
+                    v = d;
+                }
+                if (packed) {
+                    if (v.isNull() || !v.isValid()) MT_Profiler->LoadPackedNull();
+                    else MT_Profiler->LoadPackedValue(v);
+                } else if (!v.isNull() && v.isValid()) {
+                    to[i]->SetValue(v);
+                }
+            }
+            if (packed) MT_Profiler->LoadPackedEnd();
+            else MT_Profiler->Post();
+        }
+    });
+    MT_Profiler->First();
     ProfilerMaxValue = qint64(std::llround(largest * 10000.0));
 }
 

@@ -309,7 +309,18 @@ TEST_F(DMTestWGeneralTest, EveryDebuggerBlockRunsAgainstAStoppedTarget)
     value->Execute();
     EXPECT_EQ(Text(value, "v"), QStringLiteral("5"));
 
-    // Statements inside the stopped target: a query's values in a collection, a statement's error.
+    // Statements inside the stopped target: the query's columns counted first, its values in a
+    // collection, a statement's error.
+    std::unique_ptr<dac::TOraQuery> online(Dm->NewQuery(Dm->OraQueryOnlineDbg, nullptr, Debug.get()));
+    EXPECT_EQ(online->FetchRows(), 1);
+    online->SetSQL(QStringLiteral("select count(*) cnt from t"));
+    online->Prepare();
+    online->SetSQL(QStringLiteral("select * from (select count(*) cnt from t) where 1=2"));
+    online->Open();
+    ASSERT_EQ(online->Fields().Count(), 1);
+    EXPECT_EQ(online->Fields().Fields(0)->FieldName(), QStringLiteral("CNT"));
+    EXPECT_EQ(online->Fields().Fields(0)->DataType(), db::ftString);
+    online->Close();
     dac::TOraSQL* exec = Block(Dm->OraSQL_ExecInDebugSes, Debug.get());
     exec->SetSQL(TDMTestWGeneral::kExecQueryInDebugSesSQL);
     const QString query = QStringLiteral("declare i pls_integer := 1; p sys.dbms_debug_vc2coll := sys.dbms_debug_vc2coll(); begin for s in "

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -281,6 +282,8 @@ TEST_F(TestWindowProfiler, DeletesAndRenamesRunsOnTheModulesOwnSession)
 
     // Renaming to the same name sends nothing; a new name with a quote is bound as it is.
     Server->ClearLog();
+    DM->OraSessionMain->ExecSQL(QStringLiteral("update t set name = name where id = 0"));
+    const int mainId = Sent(QStringLiteral("update t set name = name")).value(0).SessionId;
     Ui.AnswerInput(QStringLiteral("second"));
     Trigger(w, "tbRenameProfilerTest");
     EXPECT_TRUE(Sent(QStringLiteral("update plsql_profiler_runs")).isEmpty());
@@ -294,7 +297,10 @@ TEST_F(TestWindowProfiler, DeletesAndRenamesRunsOnTheModulesOwnSession)
     const auto renames = Sent(QStringLiteral("update plsql_profiler_runs"));
     ASSERT_EQ(renames.size(), 1);
     EXPECT_FALSE(renames[0].Text.contains(QLatin1String("mine")));
-    EXPECT_NE(renames[0].SessionId, Sent(QStringLiteral("from plsql_profiler_runs order by 1 desc")).value(0).SessionId);
+    // The list is read on the main session, the rename written on the module's own.
+    EXPECT_EQ(Sent(QStringLiteral("from plsql_profiler_runs order by 1 desc")).value(0).SessionId, mainId);
+    EXPECT_NE(renames[0].SessionId, mainId);
+    EXPECT_TRUE(renames[0].Text.contains(QLatin1String(":c"))) << renames[0].Text.toStdString();
 
     // Delete asks first; No keeps the run.
     Ui.Answer(vcl::mrNo);
@@ -340,6 +346,42 @@ TEST_F(TestWindowProfiler, RefusedWhileDebuggingAndWithoutTablesAndByTheStartCod
     EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")),
               QStringList({QStringLiteral("DBMS_PROFILER.start_profiler returned 2 (error_io: the profiler tables cannot be written).")}));
     EXPECT_EQ(Ui.PendingAnswers(), 0);
+}
+
+TEST_F(TestWindowProfiler, AFailingStopIsToldAfterTheRun)
+{
+    Install();
+    TFrmTestWindow* w = Open();
+    ASSERT_TRUE(w);
+    w->SMSQLWin->SetText(QStringLiteral("begin\n  loop3;\nend;"));
+    Server->OnMatch(QStringLiteral("dbms_profiler\\.stop_profiler"), TStandinAnswer::Error(6502, QStringLiteral("PL/SQL: numeric or value error")));
+    ClickExecuteWithProfiler(w);
+    EXPECT_EQ(Sent(QStringLiteral("begin\n  loop3;")).size(), 1);
+    const QStringList shown = Ui.Texts(QStringLiteral("errorwindow"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QLatin1String("ORA-06502"))) << shown[0].toStdString();
+    EXPECT_EQ(w->StatusText(), QStringLiteral("Executed."));
+    // The run started is listed all the same.
+    EXPECT_EQ(w->CBProfileTestsList->count(), 1);
+}
+
+TEST_F(TestWindowProfiler, TheGridsColumnsAreKeptForTheNextWindow)
+{
+    const QString file = FrmMain->IniPropStorageEh.IniFileName;
+    ASSERT_FALSE(file.isEmpty());
+    const auto remove = qScopeGuard([file] { QFile::remove(file); });
+    TFrmTestWindow* w = Open();
+    ASSERT_TRUE(w);
+    grid::TColumnEh* type = w->DBGridProfiler->FindFieldColumn(QStringLiteral("Unit_type"));
+    EXPECT_FALSE(type->Visible());
+    type->SetVisible(true);
+    w->DBGridProfiler->FindFieldColumn(QStringLiteral("min_time"))->SetVisible(false);
+    FrmMain->MdiArea()->activeSubWindow()->close();
+    EXPECT_TRUE(FrmMain->MdiArea()->subWindowList().isEmpty());
+    TFrmTestWindow* next = Open();
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->DBGridProfiler->FindFieldColumn(QStringLiteral("Unit_type"))->Visible());
+    EXPECT_FALSE(next->DBGridProfiler->FindFieldColumn(QStringLiteral("min_time"))->Visible());
 }
 
 TEST_F(TestWindowProfiler, PreferencesOpenAtTheTestWindowPage)
