@@ -103,6 +103,14 @@ TFrmTestWindow::TFrmTestWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
     DEBUG_SESSION->setObjectName(QStringLiteral("DEBUG_SESSION"));
     DEBUG_SESSION->SetAllowImplicitConnect(false);
     DEBUG_SESSION->SetAutoCommit(false);
+    // The debugger's session takes the program's date format, and a lost connection is made
+    // again as the main session's rules say.
+    DEBUG_SESSION->SetLocalFailover(true);
+    DEBUG_SESSION->AfterConnect = [](dac::TOraSession* s) { UDM::UpdateSessionNLSOptions(s); };
+    DEBUG_SESSION->OnConnectionLost = [](dac::TOraSession* s, QObject* c, dac::TConnLostCause cause, dac::TRetryMode& mode) {
+        if (DM) DM->OraSessionMainConnectionLost(s, c, cause, mode);
+        else mode = dac::rmReconnect;
+    };
     OraTestScript = new dac::TOraSQL(this);
     OraTestScript->setObjectName(QStringLiteral("OraTestScript"));
     OraTestScript->SetAutoCommit(false);

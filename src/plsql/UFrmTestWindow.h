@@ -30,6 +30,11 @@
 // disconnects TARGET_SESSION only when the server reports no open transaction and no query,
 // DML or cursor output needs it; the next run connects it again in the background.
 //
+// The profiler (UFrmTestWindow_Profiler.cpp): "Execute with profiler" runs the script between
+// DBMS_PROFILER's start and stop on the run's worker; the page lists the runs and a run's lines
+// read on the main session; what commits (the tables, Delete, Rename) runs on the shared module's
+// own session (plsql/UDMTestWGeneral.h).
+//
 // The result page and the statistics frame are the SQL windows' folder's, reached through the
 // result-view routes (framework/UResultViews.h).
 

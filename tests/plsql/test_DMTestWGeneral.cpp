@@ -10,6 +10,7 @@
 
 #include "core/TextsStore.h"
 #include "core/UDM.h"
+#include "core/UPreferences.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSQL.h"
 #include "platform/dac/OraScript.h"
@@ -425,6 +426,23 @@ TEST_F(DMTestWGeneralTest, ASecondTestWindowSeesGlobalBreakpointsSetBeforeIt)
     list->DelBreakPt(bp);
     EXPECT_EQ(list->ChangeCount(), changes + 1);
     EXPECT_FALSE(TGlobBreakPointsListIg::FindGlobBreakPoint(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG"), 4));
+}
+
+TEST_F(DMTestWGeneralTest, TheDebugSessionTakesTheProgramsDateFormat)
+{
+    const QString before = Prefs().Get(Pref::ENLS_DATE_FORMAT);
+    const auto restore = qScopeGuard([before] { Prefs().Set(Pref::ENLS_DATE_FORMAT, before); });
+    Prefs().Set(Pref::ENLS_DATE_FORMAT, QStringLiteral("YYYY-MM-DD"));
+    FrmMain->NewTestWindowAction->trigger();
+    auto* w = qobject_cast<TFrmTestWindow*>(FrmMain->MdiArea()->subWindowList().value(0)->widget());
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(testsupport::WaitUntil([w] { return !w->SessionConnectRunning(); }));
+    w->SetNeedSave(false);
+    UDM::CopySessionParams(DM->OraSessionMain, w->DEBUG_SESSION);
+    w->DEBUG_SESSION->Connect();
+    EXPECT_EQ(w->DEBUG_SESSION->DateFormat(), QStringLiteral("YYYY-MM-DD"));
+    EXPECT_TRUE(w->DEBUG_SESSION->LocalFailover());
+    w->DEBUG_SESSION->Disconnect();
 }
 
 TEST_F(DMTestWGeneralTest, TheTableScriptPassesFailingDropsAndStopsAtAnyOtherError)
