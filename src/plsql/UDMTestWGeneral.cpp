@@ -231,7 +231,6 @@ TDMTestWGeneral::TDMTestWGeneral(QObject* owner) : QObject(owner)
         "  run_comment1    varchar2(2047),\n"
         "  spare1          varchar2(256)\n"
         ");\n"
-        "comment on table plsql_profiler_runs is 'Run-specific information for the PL/SQL profiler';\n"
         "create table plsql_profiler_units\n"
         "(\n"
         "  runid          number references plsql_profiler_runs,\n"
@@ -245,7 +244,6 @@ TDMTestWGeneral::TDMTestWGeneral(QObject* owner) : QObject(owner)
         "  spare2         number,\n"
         "  primary key (runid, unit_number)\n"
         ");\n"
-        "comment on table plsql_profiler_units is 'Information about each library unit in a run';\n"
         "create table plsql_profiler_data\n"
         "(\n"
         "  runid       number,\n"
@@ -262,8 +260,10 @@ TDMTestWGeneral::TDMTestWGeneral(QObject* owner) : QObject(owner)
         "  primary key (runid, unit_number, line#),\n"
         "  foreign key (runid, unit_number) references plsql_profiler_units\n"
         ");\n"
-        "comment on table plsql_profiler_data is 'Accumulated data from all profiler runs';\n"
-        "create sequence plsql_profiler_runnumber start with 1 nocache;\n"));
+        "create sequence plsql_profiler_runnumber start with 1 nocache;\n"
+        "comment on table plsql_profiler_runs is 'Run-specific information for the PL/SQL profiler';\n"
+        "comment on table plsql_profiler_units is 'Information about each library unit in a run';\n"
+        "comment on table plsql_profiler_data is 'Accumulated data from all profiler runs';\n"));
     OraScript_Install_Profiler->OnError = &TDMTestWGeneral::OraScript_Install_ProfilerError;
 
     // ---- the start of a debug run

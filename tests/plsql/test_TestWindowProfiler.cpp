@@ -181,6 +181,9 @@ TEST_F(TestWindowProfiler, MakesTheTablesOnRequestAndShowsTheRunFirstWithItsLine
     EXPECT_EQ(Value(other.get(), QStringLiteral("select count(*) from t")).toInt(), 1);
     // The profiler's rows are committed, the tables made on a session of their own.
     EXPECT_EQ(Value(other.get(), QStringLiteral("select count(*) from plsql_profiler_runs")).toInt(), 1);
+    EXPECT_EQ(Value(other.get(), QStringLiteral("select comments from all_tab_comments where table_name = 'PLSQL_PROFILER_DATA'")).toString(),
+              QStringLiteral("Accumulated data from all profiler runs"));
+    EXPECT_EQ(Value(other.get(), QStringLiteral("select plsql_profiler_runnumber.nextval from dual")).toInt(), 2);
     const auto creates = Sent(QStringLiteral("create table plsql_profiler_runs"));
     ASSERT_EQ(creates.size(), 1);
     const auto starts = Sent(QStringLiteral("dbms_profiler.start_profiler"));
