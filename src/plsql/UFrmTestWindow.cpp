@@ -374,7 +374,7 @@ void TFrmTestWindow::LoadPreferences()
     TFrmMDIChildWithScript::LoadPreferences();
     UPreferences::LoadSynMemoPreferences(SMSQLWin);
     UPreferences::LoadSynMemoPreferences(SMOutput);
-    for (grid::TDBGridEh* g : {DBGridWatchList, DBGridCallStack, DBGridBreakpoints, DBGridParams})
+    for (grid::TDBGridEh* g : {DBGridWatchList, DBGridCallStack, DBGridBreakpoints, DBGridParams, DBGridProfiler})
         UPreferences::LoadGridPreferences(g);
     if (frmStatistics) frmStatistics->LoadPreferences();
     DBGridCallStack->setVisible(Prefs().Get(Pref::CBTestWindowShowCallStack));

@@ -219,7 +219,8 @@ void TFrmTestWindow::InternalExecuteTestWindow()
             UFunc::ShowErrorMsg(ExcMsg);
         }
     }
-    if (!profiled->StopError.isEmpty()) UFunc::ShowErrorMsg(profiled->StopError);
+    // After a Break the stop may meet the cancel too: as silent as the Break.
+    if (!profiled->StopError.isEmpty() && !FBreakRequested) UFunc::ShowErrorMsg(profiled->StopError);
     // 8.
     if (!profile && frmStatistics && frmStatistics->Enabled()) frmStatistics->GetStatistics();
     // 9.
