@@ -431,7 +431,7 @@ void TFrmProcWindow::GutterClick(editor::TSyntaxMemo* Memo, int Line, int X)
 {
     if (X <= 2 || X >= 20 || Line < 0) return;
     const QString type = Memo == SynMemo1 ? FObjectTypeStr : FObjectType2Str;
-    const bool has = DMTestWGeneral && DMTestWGeneral->FindGlobBreakPoint(type, FObjectOwner, FObjectName, Line);
+    const bool has = TGlobBreakPointsListIg::FindGlobBreakPoint(type, FObjectOwner, FObjectName, Line);
     if (!has && !UFunc::IsCodeLine(Line, Memo)) return;
     ToggleBreakpoint(type, FObjectOwner, FObjectName, Line, Memo);
 }
@@ -439,10 +439,9 @@ void TFrmProcWindow::GutterClick(editor::TSyntaxMemo* Memo, int Line, int X)
 void TFrmProcWindow::ToggleBreakpoint(const QString& TypeText, const QString& Owner, const QString& Name, int Line,
                                       editor::TSyntaxMemo* Memo)
 {
-    if (!DMTestWGeneral) DMTestWGeneral = new TDMTestWGeneral(nullptr);
-    const int at = DMTestWGeneral->FindBreakPt(TypeText, Owner, Name, Line);
-    if (at >= 0) DMTestWGeneral->GlobBreakPoints.removeAt(at);
-    else DMTestWGeneral->AddBreakPt(TypeText, Owner, Name, Line);
+    TGlobBreakPointsListIg* list = TDMTestWGeneral::Get()->GlobBreakPoints;
+    if (TGlobBreakPointIg* at = TGlobBreakPointsListIg::FindBreakPt(TypeText, Owner, Name, Line)) list->DelBreakPt(at);
+    else list->AddBreakPt(TypeText, Owner, Name, Line);
     PaintBreakpoints(Memo);
 }
 
@@ -451,8 +450,11 @@ void TFrmProcWindow::PaintBreakpoints(editor::TSyntaxMemo* Memo)
     Memo->markerDeleteAll(kBreakpointMarker);
     if (!DMTestWGeneral) return;
     const QString type = Memo == SynMemo1 ? FObjectTypeStr : FObjectType2Str;
-    for (const TGlobBreakPoint& b : DMTestWGeneral->GlobBreakPoints)
-        if (b.ObjType == type && b.Owner == FObjectOwner && b.Name == FObjectName) Memo->markerAdd(b.Line, kBreakpointMarker);
+    const TGlobBreakPointsListIg* list = DMTestWGeneral->GlobBreakPoints;
+    for (int i = 0; i < list->Count(); ++i) {
+        const TGlobBreakPointIg* b = list->Items(i);
+        if (b->ObjType == type && b->ObjOwner == FObjectOwner && b->ObjName == FObjectName) Memo->markerAdd(b->Line, kBreakpointMarker);
+    }
 }
 
 // ---- registration and the opener

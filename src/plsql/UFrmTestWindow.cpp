@@ -49,6 +49,7 @@
 #include "platform/grid/DBGridEh.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "plsql/UDMTestWGeneral.h"
 
@@ -95,13 +96,21 @@ TFrmTestWindow::TFrmTestWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
     // 1. Caption prefixes and the shared data module.
     sWindowCaptionFull = QStringLiteral("Test Window - ");
     sWindowCaptionShort = QStringLiteral("T - ");
-    if (!DMTestWGeneral) DMTestWGeneral = new TDMTestWGeneral();
+    TDMTestWGeneral::Get();
     // The window's own sessions and statements exist before the framework binds them.
     TARGET_SESSION = OraSessionMdiChild;
     DEBUG_SESSION = new dac::TOraSession(this);
     DEBUG_SESSION->setObjectName(QStringLiteral("DEBUG_SESSION"));
     DEBUG_SESSION->SetAllowImplicitConnect(false);
     DEBUG_SESSION->SetAutoCommit(false);
+    // The debugger's session takes the program's date format, and a lost connection is made
+    // again as the main session's rules say.
+    DEBUG_SESSION->SetLocalFailover(true);
+    DEBUG_SESSION->AfterConnect = [](dac::TOraSession* s) { UDM::UpdateSessionNLSOptions(s); };
+    DEBUG_SESSION->OnConnectionLost = [](dac::TOraSession* s, QObject* c, dac::TConnLostCause cause, dac::TRetryMode& mode) {
+        if (DM) DM->OraSessionMainConnectionLost(s, c, cause, mode);
+        else mode = dac::rmReconnect;
+    };
     OraTestScript = new dac::TOraSQL(this);
     OraTestScript->setObjectName(QStringLiteral("OraTestScript"));
     OraTestScript->SetAutoCommit(false);
@@ -175,6 +184,12 @@ void TFrmTestWindow::CreateForm()
     actExecuteSQLInDebugSession = action("actExecuteSQLInDebugSession", QStringLiteral("Execute SQL in Debug Session..."));
     ToolBarDebugScript->addActions({actStartDebugger, actStepInto, actStepOver, actStepOut, actGotoNextException});
     tbRun = ToolBarDebugScript->addAction(QStringLiteral("Run"));
+    {
+        const vcl::TImageList* images = TDMTestWGeneral::Get()->ImageList_Debug;
+        const QList<QPair<QAction*, int>> pictures = {{actStartDebugger, 0}, {tbRun, 1}, {actStepInto, 2}, {actStepOver, 3},
+                                                      {actStepOut, 4}, {actGotoNextException, 5}, {actExecuteSQLInDebugSession, 6}};
+        for (const auto& [a, index] : pictures) a->setIcon(images->Icon(index));
+    }
     tbRun->setObjectName(QStringLiteral("tbRun"));
     tbRun->setToolTip(QStringLiteral("Run (F8)"));
     connect(tbRun, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { RunCommand(&TFrmMDIChild::ExecuteSQL); }); });
@@ -274,6 +289,7 @@ void TFrmTestWindow::CreateForm()
     // "DBMS Output", "HTP Output", "Profiler", "Statistics".
     CreateOutputPages();
     TSProfiler = NewPage(PCTestScript, "TSProfiler", QStringLiteral("Profiler"));
+    CreateProfilerPage();
     TSStatistics = NewPage(PCTestScript, "TSStatistics", QStringLiteral("Statistics"));
     connect(PCDebug, &QTabWidget::currentChanged, this, [this] { SetCurrentSynMemo(GetActiveSynMemo()); });
     connect(PCTestScript, &QTabWidget::currentChanged, this, [this] { SetCurrentSynMemo(GetActiveSynMemo()); });
@@ -334,7 +350,8 @@ void TFrmTestWindow::SetSession()
 {
     // Everything of the window but the background query runs on the script's session; the
     // debugger's statements keep DEBUG_SESSION.
-    TComponentHelper::SetSession(this, TARGET_SESSION, {OraQueryAsync});
+    // The profiler's runs and lines are read on the main session.
+    TComponentHelper::SetSession(this, TARGET_SESSION, {OraQueryAsync, QProfilerTestsList, QProfiler});
 }
 
 void TFrmTestWindow::LoadPreferences()
@@ -342,7 +359,7 @@ void TFrmTestWindow::LoadPreferences()
     TFrmMDIChildWithScript::LoadPreferences();
     UPreferences::LoadSynMemoPreferences(SMSQLWin);
     UPreferences::LoadSynMemoPreferences(SMOutput);
-    for (grid::TDBGridEh* g : {DBGridWatchList, DBGridCallStack, DBGridBreakpoints, DBGridParams})
+    for (grid::TDBGridEh* g : {DBGridWatchList, DBGridCallStack, DBGridBreakpoints, DBGridParams, DBGridProfiler})
         UPreferences::LoadGridPreferences(g);
     if (frmStatistics) frmStatistics->LoadPreferences();
     DBGridCallStack->setVisible(Prefs().Get(Pref::CBTestWindowShowCallStack));
@@ -494,6 +511,7 @@ bool TFrmTestWindow::FormCloseQuery()
 void TFrmTestWindow::FormClose()
 {
     TFrmMDIChildWithScript::FormClose();
+    SaveProfilerGridLayout();
     if (!FRunning) HideSelectResult();
 }
 

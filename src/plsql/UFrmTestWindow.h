@@ -30,6 +30,11 @@
 // disconnects TARGET_SESSION only when the server reports no open transaction and no query,
 // DML or cursor output needs it; the next run connects it again in the background.
 //
+// The profiler (UFrmTestWindow_Profiler.cpp): "Execute with profiler" runs the script between
+// DBMS_PROFILER's start and stop on the run's worker; the page lists the runs and a run's lines
+// read on the main session; what commits (the tables, Delete, Rename) runs on the shared module's
+// own session (plsql/UDMTestWGeneral.h).
+//
 // The result page and the statistics frame are the SQL windows' folder's, reached through the
 // result-view routes (framework/UResultViews.h).
 
@@ -49,6 +54,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -151,6 +157,15 @@ public:
     // The rendered page: Qt's rich-text subset, no scripts.
     QTextBrowser* HtmlViewer1;
     QWidget* TSProfiler;
+    QPushButton* SBExecuteWithProfiler;
+    QComboBox* CBProfileTestsList;
+    QToolBar* ToolBar2;
+    QAction* tbRefreshProfilerTest;
+    QAction* tbDeleteProfilerTest;
+    QAction* tbRenameProfilerTest;
+    QAction* tbChartProfilerTest;
+    QAction* tbPreferences;
+    grid::TDBGridEh* DBGridProfiler;
     QWidget* TSStatistics;
     QWidget* PanelSetVariable;
     QLineEdit* ENewValue;
@@ -166,6 +181,12 @@ public:
     // Reads the page the script wrote through HTP into its output bind :o.
     dac::TOraSQL* OraSQL_Htp;
     static const QString HtpReadBlock;
+    // The window's own profiler statements, made from the shared module's: start and stop on
+    // TARGET_SESSION, the runs list and a run's lines on the main session.
+    dac::TOraSQL* OraSQL_ProfilerOn;
+    dac::TOraSQL* OraSQL_ProfilerOff;
+    dac::TOraQuery* QProfilerTestsList;
+    dac::TOraQuery* QProfiler;
 
     // The debug actions: disabled until the debugger; shortcuts from the hot-key rows 22 to 26,
     // acting only while the window is the active one.
@@ -256,6 +277,33 @@ public:
     QString StatusText() const;
     QString TimeText() const;
 
+    // ---- the profiler (UFrmTestWindow_Profiler.cpp)
+    // The largest total time of the shown run, times 10000.
+    qint64 ProfilerMaxValue = 0;
+    void SBExecuteWithProfilerClick();
+    // The profiler's tables exist, or were made on request.
+    bool Check_ProfilerSchema();
+    // Reloads the runs list and selects the newest run; Load: and shows its lines.
+    void Refresh_ProfilerTestsList(bool Load);
+    // Shows the lines of the selected run.
+    void CBProfileTestsListChange();
+    void tbRefreshProfilerTestClick();
+    void tbDeleteProfilerTestClick();
+    void tbRenameProfilerTestClick();
+    // The runid of the selected run; 0 when none.
+    qint64 SelectedProfilerRun() const;
+    // The bar of a total-time cell: its value, the range it fills, the text written in it.
+    struct TProfilerBar {
+        double Value = 0;
+        double Max = 0;
+        QString Text;
+    };
+    TProfilerBar ProfilerBar(int Row) const;
+    // The message of a DBMS_PROFILER return code other than 0; Start: of start_profiler.
+    static QString ProfilerCodeText(int Code, bool Start);
+    // Opens the preferences at the test-window page; set by the shell.
+    static std::function<void()> ShowPreferences;
+
     // ---- variables (UFrmTestWindow_Variables.cpp)
     void ScanTestScriptVariables();
     void ScanTestScriptVariablesFromQParams();
@@ -293,6 +341,11 @@ private:
     void CreateOutputPages();
     // The HTP channel was prepared for the run under way: only then is its page read.
     bool FHtpStarted = false;
+    void CreateProfilerPage();
+    void SelectProfilerRun(qint64 RunId);
+    // The profiler grid's columns (order and visibility) in the main window's form-state file.
+    void SaveProfilerGridLayout() const;
+    void RestoreProfilerGridLayout();
     void CreateTables();
     void PostParamsEdit();
     void CaretChanged(editor::TSyntaxMemo* Memo);

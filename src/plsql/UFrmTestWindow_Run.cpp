@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QTabWidget>
 
 #include "core/UDM.h"
+#include "core/UFunc_Files.h"
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_OraHelpers.h"
 #include "core/UFunc_SqlText.h"
@@ -122,8 +124,9 @@ void TFrmTestWindow::InternalExecuteTestWindow()
     // 3.
     Start_HTP_Output();
     Start_DBMS_Output();
-    // 4.
-    if (frmStatistics && frmStatistics->Enabled()) frmStatistics->InitStatistics();
+    // 4. A profiled run takes no statistics.
+    const bool profile = bRunWithProfiler;
+    if (!profile && frmStatistics && frmStatistics->Enabled()) frmStatistics->InitStatistics();
     // 5. A query opens on its result page, with the script's binds.
     const QString sql = OraTestScript->SQL();
     const bool select = UFunc::cmdIsSelect(sql) && UResultViews::Routes().NewSelectResult;
@@ -148,9 +151,48 @@ void TFrmTestWindow::InternalExecuteTestWindow()
     dac::TOraSession* session = TARGET_SESSION;
     dac::TOraSQL* script = OraTestScript;
     FBreakRequested = false;
+    // With the profiler: started first (a code other than 0 sends no script), stopped after the
+    // script however it ended; a failing stop is told after the run.
+    struct TProfiled {
+        bool Refused = false;
+        QString StopError;
+    };
+    const auto profiled = std::make_shared<TProfiled>();
+    dac::TOraSQL* on = profile ? OraSQL_ProfilerOn : nullptr;
+    dac::TOraSQL* off = profile ? OraSQL_ProfilerOff : nullptr;
+    if (profile) {
+        on->SetSession(session);
+        off->SetSession(session);
+        on->ParamByName(QStringLiteral("c"))->SetValue(QStringLiteral("Test Script - ") + rtl::DateTimeToStr(QDateTime::currentDateTime())
+                                                       + QStringLiteral(" by ") + UFunc::GetUserFromWindows());
+    }
     TestExecThread = new TTestScriptExecThread(session, component, [=] {
-        if (view) view->OpenOnWorker(hideRowId);
-        else script->Execute();
+        if (on) {
+            on->Execute();
+            const int code = on->ParamByName(QStringLiteral("r"))->AsInteger();
+            if (code != 0) {
+                profiled->Refused = true;
+                throw rtl::Exception(ProfilerCodeText(code, true));
+            }
+        }
+        const auto stop = [&] {
+            if (!off) return;
+            try {
+                off->Execute();
+                const int code = off->ParamByName(QStringLiteral("r"))->AsInteger();
+                if (code != 0) profiled->StopError = ProfilerCodeText(code, false);
+            } catch (const rtl::Exception& e) {
+                profiled->StopError = e.Message();
+            }
+        };
+        try {
+            if (view) view->OpenOnWorker(hideRowId);
+            else script->Execute();
+        } catch (...) {
+            stop();
+            throw;
+        }
+        stop();
         if (autoCommit) session->Commit();
     });
     InsideTimerTimeSec = 0;
@@ -170,15 +212,17 @@ void TFrmTestWindow::InternalExecuteTestWindow()
         // 7. A Break is no mistake in the text: no caret moves and no dialog.
         if (!FBreakRequested && !ExcMsg.contains(QLatin1String("ORA-01013"))) {
             const int offset = view ? view->Query()->ErrorOffset() : OraTestScript->ErrorOffset();
-            if (PCDebug->currentWidget() == TS_Script && offset >= 0) {
+            if (PCDebug->currentWidget() == TS_Script && offset >= 0 && !profiled->Refused) {
                 SMSQLWin->SetCaretCharPos(qMax(0, qMin(offset, SMSQLWin->CharCount())));
                 SMSQLWin->CenterCaretLine();
             }
             UFunc::ShowErrorMsg(ExcMsg);
         }
     }
+    // After a Break the stop may meet the cancel too: as silent as the Break.
+    if (!profiled->StopError.isEmpty() && !FBreakRequested) UFunc::ShowErrorMsg(profiled->StopError);
     // 8.
-    if (frmStatistics && frmStatistics->Enabled()) frmStatistics->GetStatistics();
+    if (!profile && frmStatistics && frmStatistics->Enabled()) frmStatistics->GetStatistics();
     // 9.
     if (ok) {
         SetStatusBarTimer(seconds);

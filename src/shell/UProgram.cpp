@@ -67,6 +67,11 @@ void RegisterWindowRoutes()
     };
     UFrmProcWindow::RegisterRoutes();
     UFrmTestWindow::RegisterRoutes();
+    // The profiler page's "Preferences": the dialog at the test window's page.
+    TFrmTestWindow::ShowPreferences = [] {
+        TFrmPreferences* form = UFrmPreferences::Form();
+        form->ShowStartWithPanel(form->PanelWindowsTestWindow);
+    };
     UResultViewsRoutes::RegisterRoutes();
     UFrmSQLTextEditor::LineComments() = [](editor::TSyntaxMemo* e, bool add) {
         if (add) UMDIChildClassesCustom::AddSingleLinesCommentCustom(e);

@@ -407,7 +407,7 @@ TEST_F(ProcWindowTest, GutterClicksToggleBreakpointsOnCodeLinesOnly)
     Exec(QStringLiteral("create or replace procedure pr is\nbegin\n\n  null;\nend;"));
     TFrmProcWindow* w = Open(igProcedure, QStringLiteral("PR"));
     const auto has = [](int line) {
-        return DMTestWGeneral && DMTestWGeneral->FindGlobBreakPoint(QStringLiteral("PROCEDURE"), QStringLiteral("SCOTT"),
+        return TGlobBreakPointsListIg::FindGlobBreakPoint(QStringLiteral("PROCEDURE"), QStringLiteral("SCOTT"),
                                                                     QStringLiteral("PR"), line);
     };
     w->GutterClick(w->SynMemo1, 3, 2);    // outside the band

@@ -272,6 +272,34 @@ TEST_F(StandinPlsqlRun, TheProfilerCountsAndTimesEachLine)
     EXPECT_EQ(Value(QStringLiteral("select count(*) from plsql_profiler_data where total_time < 0 or min_time > max_time")).toString(), "0");
 }
 
+TEST_F(StandinPlsqlRun, TheProfilersRowsAreCommittedOnTheirOwn)
+{
+    Run({"create table plsql_profiler_runs (runid number primary key, run_owner varchar2(32), run_date date, run_comment varchar2(2047),"
+         " run_total_time number, run_comment1 varchar2(2047))",
+         "create table plsql_profiler_units (runid number references plsql_profiler_runs, unit_number number, unit_type varchar2(32),"
+         " unit_owner varchar2(32), unit_name varchar2(32), unit_timestamp date, total_time number default 0 not null, primary key (runid, unit_number))",
+         "create table plsql_profiler_data (runid number, unit_number number, line# number not null, total_occur number, total_time number,"
+         " min_time number, max_time number, primary key (runid, unit_number, line#))",
+         "create table work (id number)"});
+    const auto other = Logon();
+    // The profiled work is still open and then taken back: the run's rows stay, others see them at once.
+    Exec(*Conn, QStringLiteral("insert into work values (1)"));
+    TOraBinds on{Out(QStringLiteral("r"), OraType::NUMBER), In(QStringLiteral("c"), QStringLiteral("kept"))};
+    Exec(*Conn, QStringLiteral("begin :r := sys.dbms_profiler.start_profiler(:c); end;"), &on);
+    EXPECT_EQ(on[0].Value.toLongLong(), 0);
+    EXPECT_EQ(Query(*other, QStringLiteral("select run_comment from plsql_profiler_runs")).Rows, (QList<QVariantList>{{"kept"}}));
+    Exec(*Conn, QStringLiteral("begin\n  insert into work values (2);\nend;"));
+    TOraBinds off{Out(QStringLiteral("r"), OraType::NUMBER)};
+    Exec(*Conn, QStringLiteral("begin :r := sys.dbms_profiler.stop_profiler; end;"), &off);
+    EXPECT_EQ(off[0].Value.toLongLong(), 0);
+    EXPECT_EQ(Query(*other, QStringLiteral("select count(*) from plsql_profiler_data where runid = 1 and line# = 2")).At(0, 0).toInt(), 1);
+    EXPECT_EQ(Query(*other, QStringLiteral("select count(*) from work")).At(0, 0).toInt(), 0);
+    Conn->Rollback();
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from work")).At(0, 0).toInt(), 0);
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select count(*) from plsql_profiler_runs")).At(0, 0).toInt(), 1);
+    EXPECT_GT(Query(*Conn, QStringLiteral("select count(*) from plsql_profiler_data")).At(0, 0).toInt(), 0);
+}
+
 TEST_F(StandinPlsqlRun, NameResolveFindsWhatANameIs)
 {
     const QString block = QStringLiteral("begin sys.dbms_utility.name_resolve(:q, :c, :o, :p, :p2, :l, :t, :n); end;");

@@ -515,6 +515,38 @@ void TStandinSession::GiveUpWriter(std::unique_lock<std::mutex>& lock)
     locks.Changed.notify_all();
 }
 
+void TStandinSession::Autonomous(const std::function<void(TStandinSession& other)>& work)
+{
+    if (FWriter) {
+        TStandinLocks& locks = FServer->RowLocks();
+        std::unique_lock<std::mutex> lock(locks.Lock);
+        GiveUpWriter(lock);
+    }
+    // An inner session of the same user, logged nowhere; its transactions are named apart from
+    // every other inner session's.
+    static std::atomic<int> inner{0};
+    auto other = std::make_shared<TStandinSession>(FServer, 0, FUser);
+    other->FSchema = FSchema;
+    other->FTxnCounter = 1000000 * (++inner % 2000);
+    other->Open();
+    {
+        std::lock_guard<std::mutex> call(other->FCallMx);
+        try {
+            work(*other);
+            other->EndTransaction(true);
+        } catch (...) {
+            try {
+                other->EndTransaction(false);
+            } catch (const rtl::Exception&) {
+                // What could not be put back now is put back when the file opens next.
+            }
+            throw;
+        }
+    }
+    FServer->PersistSequences();
+    other->End();
+}
+
 void TStandinSession::GiveUpWriterIfWanted()
 {
     if (!FWriter) return;

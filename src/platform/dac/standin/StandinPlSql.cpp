@@ -288,6 +288,12 @@ public:
         S.EndTransaction(commit);
         if (commit) S.FServer->PersistSequences();
     }
+    void Autonomous(const std::function<void(const TRunStatement& run)>& work) override
+    {
+        S.Autonomous([&](TStandinSession& other) {
+            work([&other](const QString& text, TOraBinds& binds) { return other.Run(text, binds).RowsProcessed; });
+        });
+    }
     void Savepoint(const QString& name) override { S.SetSavepoint(name, true); }
     void RollbackTo(const QString& name) override { S.RollbackToSavepoint(name); }
     bool InTransaction() override { return S.FInTxn; }

@@ -182,6 +182,12 @@ public:
     // Cursors that must be read into memory before the transaction ends.
     void Track(const std::shared_ptr<TRowSource>& rows);
 
+    // Work that commits on its own, as an autonomous transaction does: it runs on a connection of
+    // its own, and this session's open transaction neither sees it first nor takes it back. The
+    // writer is given up first so that it can write while this session's call waits for it. An
+    // error rolls the work back and is raised.
+    void Autonomous(const std::function<void(TStandinSession& other)>& work);
+
     // ---- DBMS_OUTPUT
     QStringList OutputLines() const;
     // Takes up to max buffered DBMS_OUTPUT lines, as dbms_output.get_lines does.

@@ -1,6 +1,8 @@
 // Built-in packages whose bodies need more than a line: DBMS_PROFILER (each statement of a
 // profiled run counted and timed per unit and line, written to the user's PLSQL_PROFILER_RUNS,
-// _UNITS and _DATA tables at FLUSH_DATA and STOP_PROFILER) and DBMS_UTILITY.NAME_RESOLVE.
+// _UNITS and _DATA tables at FLUSH_DATA and STOP_PROFILER as committed work of its own, which
+// other sessions see at once and a rollback of the profiled work keeps) and
+// DBMS_UTILITY.NAME_RESOLVE.
 
 #include "platform/dac/standin/plsql/PlsqlRun.h"
 #include "platform/dac/standin/StandinSession.h"
@@ -24,6 +26,15 @@ void TEngine::Line(const TUnit* unit, int line)
     p.Last = now;
     p.Current = nullptr;
     if (p.Paused || !unit) return;
+    if (unit == p.LastUnit) {
+        if (line != p.LastLine) {
+            p.LastData = &p.Units[p.LastIndex].Lines[line];
+            p.LastLine = line;
+        }
+        ++p.LastData->Occur;
+        p.Current = p.LastData;
+        return;
+    }
     const bool anonymous = unit->Type.isEmpty();
     const QString type = anonymous ? QStringLiteral("ANONYMOUS BLOCK") : unit->Type;
     const QString owner = anonymous ? QStringLiteral("<anonymous>") : unit->Owner;
@@ -37,6 +48,10 @@ void TEngine::Line(const TUnit* unit, int line)
     TProfiler::TLine& l = p.Units[it->second].Lines[line];
     ++l.Occur;
     p.Current = &l;
+    p.LastUnit = unit;
+    p.LastIndex = it->second;
+    p.LastLine = line;
+    p.LastData = &l;
 }
 
 namespace {
@@ -110,31 +125,33 @@ TValue TEngine::Builtin(const QString& package, const QString& name, std::vector
     if (package == QLatin1String("DBMS_STATS")) return DbmsStats(name, args);
     if (package == QLatin1String("DBMS_PROFILER")) {
         // Return codes: 0 success, 1 a wrong parameter, 2 the profiler's tables cannot be written.
-        auto sql = [&](const QString& text, TOraBinds binds) { FHost.RunStatement(text, binds, nullptr); };
         auto flush = [&]() -> int {
             if (!FProfiler) return 0;
             Line(nullptr, 0);
             TProfiler& p = *FProfiler;
             try {
-                for (size_t u = 0; u < p.Units.size(); ++u) {
-                    const auto& unit = p.Units[u];
-                    TOraBinds binds{Bind(QStringLiteral("r"), p.RunId), Bind(QStringLiteral("n"), qint64(u + 1)), Bind(QStringLiteral("t"), unit.Type),
-                                    Bind(QStringLiteral("o"), unit.Owner), Bind(QStringLiteral("m"), unit.Name)};
-                    sql(QStringLiteral("delete from plsql_profiler_data where runid = :r and unit_number = :n"), {binds[0], binds[1]});
-                    sql(QStringLiteral("delete from plsql_profiler_units where runid = :r and unit_number = :n"), {binds[0], binds[1]});
-                    sql(QStringLiteral("insert into plsql_profiler_units (runid, unit_number, unit_type, unit_owner, unit_name, unit_timestamp, total_time)"
-                                       " values (:r, :n, :t, :o, :m, sysdate, 0)"),
-                        binds);
-                    for (const auto& [line, l] : unit.Lines)
-                        sql(QStringLiteral("insert into plsql_profiler_data (runid, unit_number, line#, total_occur, total_time, min_time, max_time)"
-                                           " values (:r, :n, :l, :c, :t, :mi, :ma)"),
-                            {Bind(QStringLiteral("r"), p.RunId), Bind(QStringLiteral("n"), qint64(u + 1)), Bind(QStringLiteral("l"), qint64(line)),
-                             Bind(QStringLiteral("c"), l.Occur), Bind(QStringLiteral("t"), l.Total), Bind(QStringLiteral("mi"), std::max<qint64>(l.Min, 0)),
-                             Bind(QStringLiteral("ma"), l.Max)});
-                }
-                const qint64 total = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - p.Started).count();
-                sql(QStringLiteral("update plsql_profiler_runs set run_total_time = :t where runid = :r"),
-                    {Bind(QStringLiteral("t"), total), Bind(QStringLiteral("r"), p.RunId)});
+                FHost.Autonomous([&](const IHost::TRunStatement& run) {
+                    auto sql = [&](const QString& text, TOraBinds binds) { run(text, binds); };
+                    for (size_t u = 0; u < p.Units.size(); ++u) {
+                        const auto& unit = p.Units[u];
+                        TOraBinds binds{Bind(QStringLiteral("r"), p.RunId), Bind(QStringLiteral("n"), qint64(u + 1)), Bind(QStringLiteral("t"), unit.Type),
+                                        Bind(QStringLiteral("o"), unit.Owner), Bind(QStringLiteral("m"), unit.Name)};
+                        sql(QStringLiteral("delete from plsql_profiler_data where runid = :r and unit_number = :n"), {binds[0], binds[1]});
+                        sql(QStringLiteral("delete from plsql_profiler_units where runid = :r and unit_number = :n"), {binds[0], binds[1]});
+                        sql(QStringLiteral("insert into plsql_profiler_units (runid, unit_number, unit_type, unit_owner, unit_name, unit_timestamp, total_time)"
+                                           " values (:r, :n, :t, :o, :m, sysdate, 0)"),
+                            binds);
+                        for (const auto& [line, l] : unit.Lines)
+                            sql(QStringLiteral("insert into plsql_profiler_data (runid, unit_number, line#, total_occur, total_time, min_time, max_time)"
+                                               " values (:r, :n, :l, :c, :t, :mi, :ma)"),
+                                {Bind(QStringLiteral("r"), p.RunId), Bind(QStringLiteral("n"), qint64(u + 1)), Bind(QStringLiteral("l"), qint64(line)),
+                                 Bind(QStringLiteral("c"), l.Occur), Bind(QStringLiteral("t"), l.Total), Bind(QStringLiteral("mi"), std::max<qint64>(l.Min, 0)),
+                                 Bind(QStringLiteral("ma"), l.Max)});
+                    }
+                    const qint64 total = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - p.Started).count();
+                    sql(QStringLiteral("update plsql_profiler_runs set run_total_time = :t where runid = :r"),
+                        {Bind(QStringLiteral("t"), total), Bind(QStringLiteral("r"), p.RunId)});
+                });
             } catch (const rtl::EOraError&) {
                 return 2;
             }
@@ -155,9 +172,12 @@ TValue TEngine::Builtin(const QString& package, const QString& name, std::vector
                 std::vector<TOraRow> got;
                 if (rows) rows->Fetch(1, got);
                 p->RunId = got.empty() ? 1 : got[0][0].toLongLong();
-                sql(QStringLiteral("insert into plsql_profiler_runs (runid, run_owner, run_date, run_comment, run_comment1, run_total_time)"
-                                   " values (:r, user, sysdate, :c, :c1, 0)"),
-                    {Bind(QStringLiteral("r"), p->RunId), Bind(QStringLiteral("c"), args[0].V), Bind(QStringLiteral("c1"), args[1].V)});
+                FHost.Autonomous([&](const IHost::TRunStatement& run) {
+                    TOraBinds binds{Bind(QStringLiteral("r"), p->RunId), Bind(QStringLiteral("c"), args[0].V), Bind(QStringLiteral("c1"), args[1].V)};
+                    run(QStringLiteral("insert into plsql_profiler_runs (runid, run_owner, run_date, run_comment, run_comment1, run_total_time)"
+                                       " values (:r, user, sysdate, :c, :c1, 0)"),
+                        binds);
+                });
             } catch (const rtl::EOraError&) {
                 return TValue::Integer(2);
             }

@@ -79,6 +79,10 @@ public:
     // Any statement, as the client sends it (EXECUTE IMMEDIATE).
     virtual qint64 RunStatement(const QString& text, TOraBinds& binds, std::shared_ptr<TRowSource>* rows) = 0;
     virtual void EndTransaction(bool commit) = 0;
+    // Work that commits on its own (an autonomous transaction): its statements go through run;
+    // an error rolls it back and is raised.
+    using TRunStatement = std::function<qint64(const QString& text, TOraBinds& binds)>;
+    virtual void Autonomous(const std::function<void(const TRunStatement& run)>& work) = 0;
     virtual void Savepoint(const QString& name) = 0;
     virtual void RollbackTo(const QString& name) = 0;
     virtual bool InTransaction() = 0;

@@ -60,6 +60,11 @@ struct TProfiler {
     std::map<QString, size_t> UnitIndex;
     TLine* Current = nullptr;
     bool Paused = false;
+    // The unit and line counted last: a loop's statements find theirs without a look-up by name.
+    const void* LastUnit = nullptr;
+    size_t LastIndex = 0;
+    int LastLine = -1;
+    TLine* LastData = nullptr;
 };
 
 // How a statement list ended.
