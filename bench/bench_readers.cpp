@@ -15,6 +15,7 @@
 #include "platform/dac/OraServerEnumerator.h"
 #include "platform/data/DataSetFilter.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/TextEncoding.h"
 
 namespace {
@@ -171,6 +172,29 @@ const QString kScript = Repeated("select a, 'x  y' -- note\r\n  from t /* c */ w
 const bench::TRegister rScript("SQL minimiser: 1 MB of statements",
                                [] { bench::Keep(TTextsStoreEh::MinimizeSQL(kScript).size()); },
                                [] { bench::Keep(kScript.toUtf8().size()); });
+
+// The peer is Python's own ini reader on the same file, interpreter start included.
+const QString kManySections = [] {
+    QByteArray bytes;
+    for (int i = 0; i < 100000; ++i) bytes += "[S" + QByteArray::number(i) + "]\nK" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+    return FileOf("sections.ini", bytes);
+}();
+const bench::TRegister rSections("ini file: 100,000 sections read",
+                                 [] {
+                                     const rtl::TIniFile ini(kManySections);
+                                     QStringList sections;
+                                     ini.ReadSections(sections);
+                                     bench::Keep(sections.size());
+                                 },
+                                 [] {
+                                     bench::RunPeer(QStringLiteral("python3"),
+                                                    {QStringLiteral("-c"),
+                                                     QStringLiteral("import configparser, sys\n"
+                                                                    "c = configparser.ConfigParser(interpolation=None, strict=False)\n"
+                                                                    "c.read(sys.argv[1], encoding='utf-8')\n"
+                                                                    "print(len(c.sections()))"),
+                                                     kManySections});
+                                 });
 
 const QByteArray kBomText = Fill("\xEF\xBB\xBF\xEF\xBB\xBF", "caf\xC3\xA9 ", "");
 const bench::TRegister rDecode("text decoding: 1 MB after a byte-order mark",

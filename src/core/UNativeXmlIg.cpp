@@ -31,6 +31,7 @@ const QString kEscapedMark = QStringLiteral("<kestrin_escaped/>");
 bool NeedsEscape(QByteArrayView v)
 {
     static const QByteArray open = kOpenPrefix.toUtf8(), close = kClosePrefix.toUtf8();
+    if (v.isEmpty()) return false;   // an empty value's data may be null, which memchr may not be given
     const char* p = v.data();
     const qsizetype n = v.size();
     // Jumps from "<" to "<" (memchr), and checks the line breaks 16 bytes a step: the usual

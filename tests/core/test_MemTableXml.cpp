@@ -486,6 +486,46 @@ TEST_F(MemTableXml, LineBreaksAndRecordsOfNullsComeBackExactly)
     EXPECT_TRUE(back.RowValue(1, back.FieldByName("M")).isNull());
 }
 
+// Empty values of every text and binary kind are written and read back as empty (null), beside
+// filled ones, and the file read back saves to the same bytes. The sanitizers' build runs the same
+// through the file reader's fuzz target (its seed empty_values.xml).
+TEST_F(MemTableXml, EmptyValuesAreWrittenAndReadBack)
+{
+    const auto make = [](TMemTableEh& t) {
+        t.FieldDefs().Add("S", ftString, 20);
+        t.FieldDefs().Add("W", ftWideString, 20);
+        t.FieldDefs().Add("M", ftMemo);
+        t.FieldDefs().Add("WM", ftWideMemo);
+        t.FieldDefs().Add("BIN", ftBlob);
+        t.CreateDataSet();
+    };
+    const QVariantList rows[] = {
+        {QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QByteArray("")},
+        {QStringLiteral("s"), QStringLiteral(""), QStringLiteral("m"), QStringLiteral(""), QByteArray("b")},
+        {QString(), QString(), QString(), QString(), QByteArray()},
+    };
+    TMemTableEh t;
+    make(t);
+    for (const QVariantList& row : rows) t.AppendRecord(row);
+    TMemTableEhHelper::SaveToXMLFile(&t, Path("empty.xml"));
+
+    TMemTableEh back;
+    make(back);
+    TMemTableEhHelper::LoadFromXMLFile(&back, Path("empty.xml"));
+    ASSERT_EQ(back.RecordCount(), int(std::size(rows)));
+    for (int r = 0; r < int(std::size(rows)); ++r)
+        for (int f = 0; f < back.FieldCount(); ++f) {
+            const QVariant v = back.RowValue(r, back.Fields()[f]);
+            const bool empty = rows[r][f].toByteArray().isEmpty();
+            EXPECT_EQ(v.isNull(), empty) << r << " " << f;
+            if (!empty) {
+                EXPECT_EQ(v.toByteArray(), rows[r][f].toByteArray()) << r << " " << f;
+            }
+        }
+    TMemTableEhHelper::SaveToXMLFile(&back, Path("again.xml"));
+    EXPECT_EQ(Read(Path("again.xml")), Read(Path("empty.xml")));
+}
+
 TEST_F(MemTableXml, ClosedOrFieldlessTablesWriteNothing)
 {
     Write(Path("keep.xml"), "old content");

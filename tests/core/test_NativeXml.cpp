@@ -226,6 +226,31 @@ TEST_F(NativeXml, HostileValuesRoundTrip)
     }
 }
 
+// Empty values, null or not, given as text or as UTF-8, are written as empty elements and read
+// back empty (the sanitizers' build checks that no empty value reaches a byte search).
+TEST_F(NativeXml, EmptyValuesRoundTrip)
+{
+    TNativeXmlIg doc;
+    doc.Root()->Name = QStringLiteral("r");
+    TXmlNodeIg* utf8 = doc.NodeNew(QStringLiteral("u"));
+    utf8->Utf8Value = QByteArray("");
+    TXmlNodeIg* list = doc.NodeNew(QStringLiteral("list"));
+    list->NodesAdd({doc.NodeNewText(QStringLiteral("a"), QString()), doc.NodeNew(QStringLiteral("b")),
+                    doc.NodeNewText(QStringLiteral("c"), QStringLiteral("x"))});
+    doc.Root()->NodesAdd({doc.NodeNewText(QStringLiteral("e"), QStringLiteral("")), list, utf8});
+    doc.SaveToFile(FFile);
+    EXPECT_EQ(FileBytes(), QByteArray("<kestrin_r><kestrin_e></kestrin_e><kestrin_list><kestrin_a></kestrin_a><kestrin_b></kestrin_b>"
+                                      "<kestrin_c>x</kestrin_c></kestrin_list><kestrin_u></kestrin_u></kestrin_r>\r\n"));
+
+    TNativeXmlIg back;
+    back.LoadFromFile(FFile);
+    EXPECT_EQ(Dump(back.Root()), QStringLiteral("r[e=,list[a=,b=,c=x],u=]"));
+    back.SaveToFile(FFile + QStringLiteral(".again"));
+    QFile again(FFile + QStringLiteral(".again"));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), FileBytes());
+}
+
 // A value given as UTF-8 is written as the same value given as text would be, and reads back
 // as that text.
 TEST_F(NativeXml, Utf8ValuesAreWrittenAsTheirTexts)

@@ -261,6 +261,31 @@ TEST(CommandLineSecrets, ConnectPasswordsAreHiddenInTheArguments)
     EXPECT_EQ(p.Connect, "scott/tiger@orcl");
 }
 
+// A first parameter of any length comes back whole, but for its password turned into as many "*":
+// 1 MB of "u/p@" after "connect=" has the one password "p" and a database holding the rest.
+TEST(CommandLineSecrets, AMegabyteFirstParameterKeepsEveryCharacterButThePassword)
+{
+    testsupport::TScriptedUI ui;
+    const QString chain = QStringLiteral("u/p@").repeated(1 << 18);
+    const struct {
+        const char* What;
+        QString Param;
+        QString First;
+    } cases[] = {
+        {"a chain of logons", QStringLiteral("connect=") + chain, QStringLiteral("connect=u/*@") + chain.mid(4)},
+        {"a long password", QStringLiteral("connect=u/") + QString(1 << 20, u'p') + QStringLiteral("@db"),
+         QStringLiteral("connect=u/") + QString(1 << 20, u'*') + QStringLiteral("@db")},
+        {"no connect switch", QStringLiteral("nosplash") + chain, QStringLiteral("nosplash") + chain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TCmdLineParams p = Parsed({c.Param, QStringLiteral("nologon")});
+        ASSERT_EQ(p.FirstParam.size(), c.Param.size());
+        EXPECT_TRUE(p.FirstParam == c.First);
+    }
+    CmdLineParams.Init();
+}
+
 TEST(CommandLineSecrets, TheProcessListShowsNoPassword)
 {
     // The child: hides its own arguments and writes what the process list reads.

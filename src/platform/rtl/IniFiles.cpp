@@ -36,13 +36,44 @@ bool HoldsControl(QStringView s)
     return false;
 }
 
-// The first line (or section) of a name is the one found.
+// The first section of a name is the one found.
 void AddFirst(QHash<QString, qsizetype>& index, const QString& key, qsizetype at)
 {
     if (!index.contains(key)) index.insert(key, at);
 }
 
 } // namespace
+
+void TIniFile::TKeyIndex::Clear()
+{
+    FListed.clear();
+    FHashed.clear();
+}
+
+void TIniFile::TKeyIndex::AddFirst(const QString& key, qsizetype line)
+{
+    if (!FHashed.isEmpty()) {
+        rtl::AddFirst(FHashed, key, line);
+        return;
+    }
+    if (Find(key) >= 0) return;
+    if (FListed.size() < kListed) {
+        FListed.append({key, line});
+        return;
+    }
+    FHashed.reserve(2 * kListed);
+    for (const auto& [k, at] : std::as_const(FListed)) FHashed.insert(k, at);
+    FHashed.insert(key, line);
+    FListed.clear();
+}
+
+qsizetype TIniFile::TKeyIndex::Find(const QString& key) const
+{
+    if (!FHashed.isEmpty()) return FHashed.value(key, -1);
+    for (const auto& [k, at] : FListed)
+        if (k == key) return at;
+    return -1;
+}
 
 TIniFile::TIniFile(const QString& fileName) : FFileName(fileName)
 {
@@ -89,15 +120,15 @@ TIniFile::TSection& TIniFile::AddSection(const QString& name)
 
 const TIniFile::TLine* TIniFile::FindLine(const TSection& section, const QString& key)
 {
-    const auto it = section.Keys.constFind(CaseInsensitiveKey(key));
-    return it == section.Keys.constEnd() ? nullptr : &section.Lines[*it];
+    const qsizetype at = section.Keys.Find(CaseInsensitiveKey(key));
+    return at < 0 ? nullptr : &section.Lines[at];
 }
 
 void TIniFile::IndexKeys(TSection& section)
 {
-    section.Keys.clear();
+    section.Keys.Clear();
     for (qsizetype i = 0; i < section.Lines.size(); ++i)
-        if (!section.Lines[i].Key.isEmpty()) AddFirst(section.Keys, CaseInsensitiveKey(section.Lines[i].Key), i);
+        if (!section.Lines[i].Key.isEmpty()) section.Keys.AddFirst(CaseInsensitiveKey(section.Lines[i].Key), i);
 }
 
 void TIniFile::IndexSections()
@@ -132,7 +163,7 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
         --at;
     const QString key = ident.trimmed();
     s->Lines.insert(at, TLine{key, value});
-    AddFirst(s->Keys, CaseInsensitiveKey(key), at);
+    s->Keys.AddFirst(CaseInsensitiveKey(key), at);
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& ident, int defaultValue) const
@@ -215,9 +246,9 @@ void TIniFile::DeleteKey(const QString& section, const QString& ident)
 {
     TSection* s = FindSection(section);
     if (!s) return;
-    const auto it = s->Keys.constFind(CaseInsensitiveKey(ident));
-    if (it == s->Keys.constEnd()) return;
-    s->Lines.remove(*it);
+    const qsizetype at = s->Keys.Find(CaseInsensitiveKey(ident));
+    if (at < 0) return;
+    s->Lines.remove(at);
     IndexKeys(*s);   // a second key of that name, if any, is found from now on
 }
 
@@ -244,20 +275,27 @@ void TIniFile::SetText(const QString& text)
     Clear();
     FJunkLines = 0;
     FFirstJunkLine = 0;
-    QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    QStringList lines = normalized.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();   // the line break that ends the last line
+    const QStringView all(text);
+    const qsizetype n = all.size();
+    // Room for the sections at once rather than by doubling: a header starts a line.
+    const qsizetype headers = all.count(QStringView(u"\n[")) + 1;
+    FSections.reserve(headers + 1);
+    FSectionIndex.reserve(headers);
     TSection* current = nullptr;
     int lineNo = 0;
-    for (const QString& raw : lines) {
+    // Lines end at CR LF, CR or LF; a line break at the end ends the last line. Lines are read
+    // where they stand in the text.
+    for (qsizetype at = 0; at < n;) {
+        qsizetype end = at;
+        while (end < n && all[end] != u'\n' && all[end] != u'\r') ++end;
+        const QStringView raw = all.mid(at, end - at);
+        at = end < n && all[end] == u'\r' && end + 1 < n && all[end + 1] == u'\n' ? end + 2 : end + 1;
         ++lineNo;
         const QStringView t = Trimmed(raw);
         const bool header = t.size() >= 2 && t.startsWith(u'[') && t.endsWith(u']');
         const bool comment = t.startsWith(u';') || t.startsWith(u'#');
         const qsizetype eq = raw.indexOf(u'=');
-        const QStringView key = eq > 0 ? Trimmed(QStringView(raw).left(eq)) : QStringView();
+        const QStringView key = eq > 0 ? Trimmed(raw.left(eq)) : QStringView();
         if (HoldsControl(raw) || (!header && !comment && !t.isEmpty() && key.isEmpty())) {
             if (FJunkLines++ == 0) FFirstJunkLine = lineNo;
             continue;
@@ -265,8 +303,15 @@ void TIniFile::SetText(const QString& text)
         if (header) {
             // A repeated header continues the section it names.
             const QString name = Trimmed(t.mid(1, t.size() - 2)).toString();
-            current = FindSection(name);
-            if (!current) current = &AddSection(name);
+            const QString index = CaseInsensitiveKey(name);
+            const auto it = FSectionIndex.constFind(index);
+            if (it != FSectionIndex.constEnd()) {
+                current = &FSections[*it];
+            } else {
+                FSections.append(TSection{name.isNull() ? QStringLiteral("") : name, {}, {}});   // null: the nameless first
+                FSectionIndex.insert(index, FSections.size() - 1);
+                current = &FSections.last();
+            }
             continue;
         }
         if (!current) {
@@ -274,10 +319,11 @@ void TIniFile::SetText(const QString& text)
             current = &FSections.last();
         }
         if (comment || t.isEmpty()) {
-            current->Lines.append(TLine{QString(), raw});
+            current->Lines.append(TLine{QString(), raw.toString()});
         } else {
-            AddFirst(current->Keys, CaseInsensitiveKey(key.toString()), current->Lines.size());
-            current->Lines.append(TLine{key.toString(), raw.mid(eq + 1)});
+            QString name = key.toString();
+            current->Keys.AddFirst(CaseInsensitiveKey(name), current->Lines.size());
+            current->Lines.append(TLine{std::move(name), raw.mid(eq + 1).toString()});
         }
     }
 }

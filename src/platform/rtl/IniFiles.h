@@ -17,6 +17,7 @@
 #include <QVector>
 
 #include <functional>
+#include <utility>
 
 #include "platform/rtl/TextEncoding.h"
 
@@ -72,10 +73,25 @@ private:
         QString Key;      // empty for a comment or a blank line
         QString Value;    // the value, or the whole line when Key is empty
     };
+    // CaseInsensitiveKey -> the line of the first key of that name. Most sections hold a few
+    // keys: they are searched in a short list, and a hash is made only for a longer section
+    // (an empty hash already takes a block of its own, too much for a hundred thousand sections).
+    class TKeyIndex {
+    public:
+        void Clear();
+        // Keeps the first line given for a key.
+        void AddFirst(const QString& key, qsizetype line);
+        qsizetype Find(const QString& key) const;   // -1 when missing
+
+    private:
+        static constexpr qsizetype kListed = 16;
+        QVector<std::pair<QString, qsizetype>> FListed;
+        QHash<QString, qsizetype> FHashed;   // used instead of the list once it would be longer
+    };
     struct TSection {
         QString Name;
         QVector<TLine> Lines;
-        QHash<QString, qsizetype> Keys;   // CaseInsensitiveKey -> the key's first line
+        TKeyIndex Keys;
     };
 
     const TSection* FindSection(const QString& name) const;

@@ -305,6 +305,58 @@ TEST_F(StandinNumbers, AggregatesAndDistinctAreExact)
     for (const TCase& c : cases) EXPECT_EQ(One(QString::fromLatin1(c.Select)), QString::fromLatin1(c.Value)) << c.Select;
 }
 
+// Each group's running sum leaves 64 bits (and in the last group 128 bits) while other groups'
+// sums run beside it: every group keeps its own state, exactly, whatever its size.
+TEST_F(StandinNumbers, GroupedAggregatesBeyondSixtyFourBitsAreExact)
+{
+    Run({"create table a (g number, v number)",
+         "insert into a values (1, 9223372036854775807)",
+         "insert into a values (2, -9223372036854775808)",
+         "insert into a values (1, 9223372036854775807)",
+         "insert into a values (2, -9223372036854775809)",
+         "insert into a values (1, 9223372036854775807)",
+         "insert into a values (2, 0.5)",
+         "insert into a values (3, 18446744073709551616.25)",
+         "insert into a values (3, 1)",
+         "insert into a values (3, null)",
+         "insert into a values (4, null)",
+         "insert into a values (5, 90000000000000000000000000000000000000)",
+         "insert into a values (5, 90000000000000000000000000000000000000)"});
+    struct TGroup {
+        const char* Sum;
+        const char* Avg;
+        const char* Min;
+        const char* Max;
+    };
+    const TGroup groups[] = {
+        {"27670116110564327421", "9223372036854775807", "9223372036854775807", "9223372036854775807"},
+        {"-18446744073709551616.5", "-6148914691236517205.5", "-9223372036854775809", "0.5"},
+        {"18446744073709551617.25", "9223372036854775808.625", "1", "18446744073709551616.25"},
+        {"", "", "", ""},
+        {"180000000000000000000000000000000000000", "90000000000000000000000000000000000000",
+         "90000000000000000000000000000000000000", "90000000000000000000000000000000000000"},
+    };
+    const TResult r = Query(*Conn, QStringLiteral("select g, sum(v), avg(v), min(v), max(v) from a group by g order by g"));
+    ASSERT_EQ(r.Rows.size(), qsizetype(std::size(groups)));
+    for (int g = 0; g < int(std::size(groups)); ++g) {
+        SCOPED_TRACE(g + 1);
+        EXPECT_EQ(r.At(g, 0).toInt(), g + 1);
+        EXPECT_EQ(r.At(g, 1).toString(), QString::fromLatin1(groups[g].Sum));
+        EXPECT_EQ(r.At(g, 2).toString(), QString::fromLatin1(groups[g].Avg));
+        EXPECT_EQ(r.At(g, 3).toString(), QString::fromLatin1(groups[g].Min));
+        EXPECT_EQ(r.At(g, 4).toString(), QString::fromLatin1(groups[g].Max));
+    }
+    // A statement ended after its first group leaves no state behind (the sanitizers' build
+    // reports a leak otherwise).
+    auto st = Conn->Prepare(QStringLiteral("select sum(v), min(v) from a group by g order by g"));
+    TOraBinds none;
+    st->Execute(none);
+    std::vector<TOraRow> rows;
+    st->Fetch(1, rows);
+    EXPECT_EQ(Plain(rows.at(0).at(0)).toString(), QStringLiteral("27670116110564327421"));
+    st->CloseCursor();
+}
+
 TEST_F(StandinNumbers, ArithmeticIsExactOrRefusedByName)
 {
     struct TCase {

@@ -337,7 +337,8 @@ int CompareCalendarTexts(void*, int na, const void* a, int nb, const void* b)
     const char* pb = static_cast<const char*>(b);
     na = WithoutZeroFraction(pa, na);
     nb = WithoutZeroFraction(pb, nb);
-    const int r = std::memcmp(pa, pb, size_t(qMin(na, nb)));
+    const int common = qMin(na, nb);
+    const int r = common > 0 ? std::memcmp(pa, pb, size_t(common)) : 0;   // an empty text's pointer may be null
     return r != 0 ? r : na - nb;
 }
 

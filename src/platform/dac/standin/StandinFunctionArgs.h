@@ -8,6 +8,8 @@
 
 #include <QString>
 #include <exception>
+#include <memory>
+#include <new>
 
 namespace dac::standin::fn {
 
@@ -76,6 +78,31 @@ void Safe(sqlite3_context* c, int argc, sqlite3_value** argv)
     } catch (const std::exception& e) {
         sqlite3_result_error(c, e.what(), -1);
     }
+}
+
+// An aggregate's state for one group. SQLite's aggregate memory is aligned for 8 bytes only,
+// less than a state holding a 128-bit integer needs, so that memory keeps just a pointer to
+// the state, made with new (aligned for its type) at the group's first step. The final
+// function takes it over; SQLite calls it for every group that had a step, also when the
+// statement ends early, so no state outlives its statement.
+template <class T>
+T* AggregateState(sqlite3_context* c)
+{
+    auto** slot = static_cast<T**>(sqlite3_aggregate_context(c, int(sizeof(T*))));
+    if (!slot) return nullptr;
+    if (!*slot) *slot = new (std::nothrow) T();
+    return *slot;
+}
+
+// The group's state for its final function, null when no step made one.
+template <class T>
+std::unique_ptr<T> TakeAggregateState(sqlite3_context* c)
+{
+    auto** slot = static_cast<T**>(sqlite3_aggregate_context(c, 0));
+    if (!slot) return nullptr;
+    std::unique_ptr<T> state(*slot);
+    *slot = nullptr;
+    return state;
 }
 
 } // namespace dac::standin::fn

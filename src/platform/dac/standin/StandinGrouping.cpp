@@ -153,20 +153,13 @@ int CompareKeys(sqlite3_value* x, sqlite3_value* y)
     return nx < ny ? -1 : nx > ny ? 1 : 0;
 }
 
-TListagg*& ListaggState(sqlite3_context* c, bool make)
-{
-    static TListagg* none = nullptr;
-    auto** slot = static_cast<TListagg**>(sqlite3_aggregate_context(c, make ? int(sizeof(TListagg*)) : 0));
-    return slot ? *slot : none;
-}
-
 void ListaggStep(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     fn::GFunctionName = "LISTAGG";
     try {
         if (argc < 2 || argc % 2 != 0) Ora("ORA-00909: invalid number of arguments");
-        TListagg*& state = ListaggState(c, true);
-        if (!state) state = new TListagg;
+        TListagg* state = fn::AggregateState<TListagg>(c);
+        if (!state) Ora("ORA-04030: out of process memory");
         if (!state->DelimiterRead) {
             if (!fn::IsNull(a[1])) state->Delimiter = fn::DisplayText(c, a[1]).toUtf8();
             for (int k = 3; k < argc; k += 2) state->Flags.push_back(sqlite3_value_int(a[k]));
@@ -185,9 +178,7 @@ void ListaggStep(sqlite3_context* c, int argc, sqlite3_value** a)
 
 void ListaggFinal(sqlite3_context* c)
 {
-    TListagg*& state = ListaggState(c, false);
-    std::unique_ptr<TListagg> owned(state);
-    state = nullptr;
+    const std::unique_ptr<TListagg> owned = fn::TakeAggregateState<TListagg>(c);
     if (!owned || owned->Rows.empty()) {
         sqlite3_result_null(c);
         return;

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include "platform/dac/standin/StandinSqlite.h"
 
 namespace dac::standin {
@@ -188,7 +189,9 @@ int Order(sqlite3_value* x, sqlite3_value* y)
     const int nx = sqlite3_value_bytes(x), ny = sqlite3_value_bytes(y);
     const void* px = kx == 2 ? static_cast<const void*>(sqlite3_value_text(x)) : sqlite3_value_blob(x);
     const void* py = kx == 2 ? static_cast<const void*>(sqlite3_value_text(y)) : sqlite3_value_blob(y);
-    const int r = std::memcmp(px, py, size_t(std::min(nx, ny)));
+    // An empty value's pointer may be null, which memcmp may not be given even for no bytes.
+    const int common = std::min(nx, ny);
+    const int r = common > 0 ? std::memcmp(px, py, size_t(common)) : 0;
     return r != 0 ? Sign(r) : Sign(nx - ny);
 }
 
@@ -304,10 +307,10 @@ void FnKey3(sqlite3_context* c, int, sqlite3_value** a)
 
 // A running sum: a fixed-point one while it fits, its digits after that.
 struct TSum {
-    qint64 Count;
-    TInt M;
-    int Scale;
-    QString* Digits;   // set once the sum left the fixed point
+    qint64 Count = 0;
+    TInt M = 0;
+    int Scale = 0;
+    std::optional<QString> Digits;   // set once the sum left the fixed point
 };
 
 void AddTo(TSum& s, sqlite3_value* v)
@@ -326,14 +329,14 @@ void AddTo(TSum& s, sqlite3_value* v)
             return;
         }
     }
-    if (!s.Digits) s.Digits = new QString(FixedText(s.M, s.Scale));
+    if (!s.Digits) s.Digits = FixedText(s.M, s.Scale);
     *s.Digits = Decimal::Add(*s.Digits, Canonical(v));
 }
 
 void SumStep(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (IsNull(a[0])) return;
-    auto* s = static_cast<TSum*>(sqlite3_aggregate_context(c, sizeof(TSum)));
+    TSum* s = fn::AggregateState<TSum>(c);
     if (!s) { sqlite3_result_error(c, "ORA-04030: out of process memory", -1); return; }
     try {
         AddTo(*s, a[0]);
@@ -346,7 +349,7 @@ void SumStep(sqlite3_context* c, int, sqlite3_value** a)
 template <bool Average>
 void SumFinal(sqlite3_context* c)
 {
-    auto* s = static_cast<TSum*>(sqlite3_aggregate_context(c, 0));
+    const std::unique_ptr<TSum> s = fn::TakeAggregateState<TSum>(c);
     if (!s || s->Count == 0) { sqlite3_result_null(c); return; }
     try {
         if (!Average) {
@@ -362,19 +365,18 @@ void SumFinal(sqlite3_context* c)
         const QByteArray m = e.Message().toUtf8();
         sqlite3_result_error(c, m.constData(), int(m.size()));
     }
-    delete s->Digits;
-    s->Digits = nullptr;
 }
 
 struct TExtreme {
-    sqlite3_value* Best;
+    sqlite3_value* Best = nullptr;
+    ~TExtreme() { sqlite3_value_free(Best); }
 };
 
 template <int Direction>
 void ExtremeStep(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (IsNull(a[0])) return;
-    auto* s = static_cast<TExtreme*>(sqlite3_aggregate_context(c, sizeof(TExtreme)));
+    TExtreme* s = fn::AggregateState<TExtreme>(c);
     if (!s) { sqlite3_result_error(c, "ORA-04030: out of process memory", -1); return; }
     try {
         if (s->Best && Order(a[0], s->Best) * Direction <= 0) return;
@@ -389,11 +391,9 @@ void ExtremeStep(sqlite3_context* c, int, sqlite3_value** a)
 
 void ExtremeFinal(sqlite3_context* c)
 {
-    auto* s = static_cast<TExtreme*>(sqlite3_aggregate_context(c, 0));
+    const std::unique_ptr<TExtreme> s = fn::TakeAggregateState<TExtreme>(c);
     if (!s || !s->Best) { sqlite3_result_null(c); return; }
     sqlite3_result_value(c, s->Best);
-    sqlite3_value_free(s->Best);
-    s->Best = nullptr;
 }
 
 } // namespace

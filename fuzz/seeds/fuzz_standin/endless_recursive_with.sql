@@ -1,0 +1,1 @@
+with r (n) as (select 1 from dual union all select n + 1 from r) select count(*) from r

@@ -1,0 +1,1 @@
+select g, listagg(v, ',') within group (order by v desc) from (select 1 g, 18446744073709551616 v from dual union all select 1, 2 from dual union all select 2, 3 from dual) group by g order by g

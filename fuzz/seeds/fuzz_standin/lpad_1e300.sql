@@ -1,0 +1,1 @@
+select lpad('x', 1e300) from dual
