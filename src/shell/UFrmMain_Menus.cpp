@@ -25,6 +25,7 @@
 #include "sqlwindows/UFrmExplainPlanWindow.h"
 #include "tools/UFrmCompareData.h"
 #include "tools/UFrmCompareSchemas.h"
+#include "tools/UFrmLogFinder.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ void TFrmMain::CreateActions()
             [this] { vcl::RunHandled(this, [] { UFrmCompareSchemas::NewCompareSchemasWindow(); }); });
     connect(NewAction(this, "CompareData1", QStringLiteral("Compare Data")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmCompareData::NewCompareDataWindow(); }); });
+    connect(NewAction(this, "LogFinder1", QStringLiteral("Log Finder")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmLogFinder::ShowLogFinder(); }); });
     WindowCascade1 = NewAction(this, "WindowCascade1", QStringLiteral("&Cascade"));
     WindowTileHorizontal1 = NewAction(this, "WindowTileHorizontal1", QStringLiteral("Tile &Horizontally"));
     WindowTileVertical1 = NewAction(this, "WindowTileVertical1", QStringLiteral("Tile &Vertically"));
