@@ -5,10 +5,7 @@
 // worker touches no control: its end reaches the dialog as a queued call, after its results are
 // written.
 
-#include <QByteArray>
 #include <QString>
-
-#include <atomic>
 
 #include "core/UBaseForm.h"
 #include "platform/vcl/WorkerThread.h"

@@ -13,6 +13,9 @@
 
 #include <array>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/rtl/TextEncoding.h"
 
@@ -24,32 +27,38 @@ inline bool IsBreak(unsigned char c) { return c == '\r' || c == '\n'; }
 
 bool IsAscii(const char* p, qsizetype n)
 {
+    // OR-ed in runs the compiler turns into vector steps; a run with a high bit ends the check.
+    const auto* s = reinterpret_cast<const unsigned char*>(p);
+    constexpr qsizetype kRun = 256;
     qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        if (w & 0x8080808080808080ULL) return false;
+    for (; i + kRun <= n; i += kRun) {
+        unsigned char acc = 0;
+        for (qsizetype k = 0; k < kRun; ++k) acc |= s[i + k];
+        if (acc & 0x80) return false;
     }
-    for (; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) & 0x80) return false;
-    return true;
+    unsigned char acc = 0;
+    for (; i < n; ++i) acc |= s[i];
+    return !(acc & 0x80);
 }
 
-// An ASCII text found in bytes, with or without folding ASCII letters: the C library's search
-// when case counts, else Horspool's over folded bytes.
+// An ASCII text found in bytes, with or without folding ASCII letters. Candidates are the places
+// where the text's first and last bytes stand at the right distance, 16 places a step; each is
+// then compared whole.
 class TByteFinder {
 public:
-    TByteFinder(const QByteArray& needle, bool fold) : FNeedle(needle), FFold(fold)
+    TByteFinder(const QByteArray& needle, bool fold) : FNeedle(needle)
     {
         for (int c = 0; c < 256; ++c) FMap[c] = static_cast<unsigned char>(fold && c >= 'a' && c <= 'z' ? c - 32 : c);
         for (char& c : FNeedle) c = static_cast<char>(FMap[static_cast<unsigned char>(c)]);
-        const qsizetype m = FNeedle.size();
-        FShift.fill(m);
-        for (qsizetype i = 0; i + 1 < m; ++i) {
-            const unsigned char c = static_cast<unsigned char>(FNeedle[i]);
-            FShift[c] = m - 1 - i;
-            if (fold && c >= 'A' && c <= 'Z') FShift[c + 32] = m - 1 - i;
-        }
+        if (FNeedle.isEmpty()) return;
+        // A letter compares in lower case: a byte with 0x20 set, whatever its case.
+        const auto edge = [&](unsigned char c, unsigned char& value, unsigned char& orMask) {
+            const bool letter = fold && c >= 'A' && c <= 'Z';
+            value = letter ? static_cast<unsigned char>(c | 0x20) : c;
+            orMask = letter ? 0x20 : 0;
+        };
+        edge(static_cast<unsigned char>(FNeedle.front()), FFirst, FFirstOr);
+        edge(static_cast<unsigned char>(FNeedle.back()), FLast, FLastOr);
     }
     qsizetype Size() const { return FNeedle.size(); }
 
@@ -58,31 +67,41 @@ public:
     {
         const qsizetype m = FNeedle.size();
         if (m == 0 || n < m) return -1;
-        if (!FFold) {
-            const void* hit = memmem(p, size_t(n), FNeedle.constData(), size_t(m));
-            return hit ? static_cast<const char*>(hit) - p : -1;
-        }
         const auto* s = reinterpret_cast<const unsigned char*>(p);
-        const auto* t = reinterpret_cast<const unsigned char*>(FNeedle.constData());
-        const unsigned char last = t[m - 1];
         qsizetype i = 0;
-        while (i <= n - m) {
-            const unsigned char c = s[i + m - 1];
-            if (FMap[c] == last) {
-                qsizetype k = m - 2;
-                while (k >= 0 && FMap[s[i + k]] == t[k]) --k;
-                if (k < 0) return i;
+#ifdef __SSE2__
+        const __m128i first = _mm_set1_epi8(static_cast<char>(FFirst));
+        const __m128i last = _mm_set1_epi8(static_cast<char>(FLast));
+        const __m128i firstOr = _mm_set1_epi8(static_cast<char>(FFirstOr));
+        const __m128i lastOr = _mm_set1_epi8(static_cast<char>(FLastOr));
+        for (; i + 16 + m - 1 <= n; i += 16) {
+            const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), firstOr);
+            const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + m - 1)), lastOr);
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+            while (mask) {
+                const int bit = __builtin_ctz(mask);
+                if (Same(s + i + bit)) return i + bit;
+                mask &= mask - 1;
             }
-            i += FShift[c];
         }
+#endif
+        for (; i + m <= n; ++i)
+            if (Same(s + i)) return i;
         return -1;
     }
 
 private:
-    QByteArray FNeedle;
-    bool FFold;
+    bool Same(const unsigned char* s) const
+    {
+        const auto* t = reinterpret_cast<const unsigned char*>(FNeedle.constData());
+        for (qsizetype k = 0; k < FNeedle.size(); ++k)
+            if (FMap[s[k]] != t[k]) return false;
+        return true;
+    }
+
+    QByteArray FNeedle;   // folded
     std::array<unsigned char, 256> FMap;
-    std::array<qsizetype, 256> FShift;
+    unsigned char FFirst = 0, FLast = 0, FFirstOr = 0, FLastOr = 0;
 };
 
 // Occurrences of needle in hay, each next search after the previous one's end.

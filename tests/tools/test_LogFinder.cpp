@@ -201,6 +201,16 @@ TEST_F(LogFinder, EndStartsAtTheFirstLineOfTheLastMegabytes)
     Find(path, "hit");
     WaitDone();
     EXPECT_EQ(Status(), "Matches: 31   Result lines: 31");
+
+    // The last megabyte beginning exactly at a line: that line is the first one read.
+    QByteArray exact;
+    for (int i = 0; i < 2048; ++i)
+        exact += (QByteArray::number(i) + (i == 1023 || i == 1024 ? " hit" : "")).leftJustified(1023, '.') + '\n';
+    Limits(true, "1", false, "", false, "");
+    Find(Write(QStringLiteral("exact.log"), exact), "hit");
+    WaitDone();
+    EXPECT_EQ(Status(), "Matches: 1   Result lines: 1");
+    EXPECT_TRUE(Result().startsWith("1024 hit"));
 }
 
 TEST_F(LogFinder, LimitsReachTheWorkerAsCounts)
