@@ -29,6 +29,8 @@
 #include "tools/UFrmCompareSchemas.h"
 #include "tools/UFrmExportTables.h"
 
+#include "tools/UFrmLogFinder.h"
+
 namespace {
 
 QAction* NewAction(QObject* owner, const char* name, const QString& caption)
@@ -82,6 +84,8 @@ void TFrmMain::CreateActions()
             UFrmExportTables::NewExportTablesWindow(FrmObjects ? FrmObjects->CBUsersList->currentText() : QString());
         });
     });
+    connect(NewAction(this, "LogFinder1", QStringLiteral("Log Finder")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmLogFinder::ShowLogFinder(); }); });
     WindowCascade1 = NewAction(this, "WindowCascade1", QStringLiteral("&Cascade"));
     WindowTileHorizontal1 = NewAction(this, "WindowTileHorizontal1", QStringLiteral("Tile &Horizontally"));
     WindowTileVertical1 = NewAction(this, "WindowTileVertical1", QStringLiteral("Tile &Vertically"));
