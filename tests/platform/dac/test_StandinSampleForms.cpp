@@ -171,12 +171,44 @@ TEST_F(StandinSampleForms, ListaggOrdersEachGroupAsItsKeysSay)
     const TRefusedCase refused[] = {
         {"select listagg(t) within group (order by t) from long_texts", 1489},
         {"select listagg(t) from long_texts", 2000},
-        {"select listagg(t, ',' on overflow truncate) within group (order by t) from long_texts", 3001},
+        {"select listagg(name, ',') within group (order by name) over (partition by g order by n) from s", 30487},
     };
     for (const TRefusedCase& c : refused) {
         QString message;
         EXPECT_EQ(CodeOf(QString::fromUtf8(c.Statement), &message), c.Code) << c.Statement << "\n" << message.toStdString();
     }
+}
+
+TEST_F(StandinSampleForms, ListaggTakesDistinctValuesTruncatesAndRunsOverPartitions)
+{
+    Run({"create table s (g varchar2(5), n number, name varchar2(10))", "insert into s values ('a', 1, 'x')", "insert into s values ('a', 2, 'y')",
+         "insert into s values ('a', 3, 'x')", "insert into s values ('b', 1, 'z')", "insert into s values ('b', 2, null)",
+         "create table long_texts (t varchar2(4000))", "insert into long_texts values (rpad('x', 2500, 'x'))",
+         "insert into long_texts values (rpad('y', 2500, 'y'))", "insert into long_texts values (rpad('z', 10, 'z'))"});
+    const struct {
+        const char* Sql;
+        const char* Rows;
+    } cases[] = {
+        // DISTINCT keeps the first of equal values in the list's order.
+        {"select g, listagg(distinct name, ',') within group (order by n) from s group by g order by g", "a|x,y;b|z"},
+        {"select listagg(distinct name, ',') within group (order by n desc) from s where g = 'a'", "x,y"},
+        {"select listagg(unique n, '+') within group (order by n) from s", "1+2+3"},
+        // As an analytic function, each row gets its whole partition's list.
+        {"select g, n, listagg(name, ',') within group (order by n desc) over (partition by g) from s order by g, n",
+         "a|1|x,y,x;a|2|x,y,x;a|3|x,y,x;b|1|z;b|2|z"},
+        {"select n, listagg(g, '') within group (order by g, n) over () from s where n < 3 order by n, 2", "1|aabb;1|aabb;2|aabb;2|aabb"},
+        // ON OVERFLOW TRUNCATE: the whole values that fit, the indicator and the count left out.
+        {"select length(l), substr(l, -12) from (select listagg(t, ',' on overflow truncate) within group (order by t) l from long_texts)",
+         "2507|xxxxx,...(2)"},
+        {"select length(l), substr(l, -4) from (select listagg(t, ';' on overflow truncate '~' without count) within group (order by t desc)"
+         " l from long_texts)",
+         "2513|yy;~"},
+        {"select listagg(t, ',' on overflow truncate 'more' with count) within group (order by t) from long_texts where length(t) < 20",
+         "zzzzzzzzzz"},
+        {"select listagg(name, ',' on overflow error) within group (order by name) from s where g = 'b'", "z"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Lines(Query(*Conn, QString::fromUtf8(c.Sql))).join(u';').toStdString(), c.Rows) << c.Sql;
 }
 
 TEST_F(StandinSampleForms, GroupingSetsGiveEachSetsRowsWithItsGroupingId)
@@ -202,6 +234,16 @@ TEST_F(StandinSampleForms, GroupingSetsGiveEachSetsRowsWithItsGroupingId)
         {"select region, grouping_id(region) from sales group by region order by 1", "N|0;S|0"},
         // In a subquery, with the grouping sets' rows counted outside.
         {"select count(*) from (select region, product from sales group by grouping sets (region, product, (region, product)))", "7"},
+        // GROUP_ID numbers the repeats of a set; ROLLUP and CUBE inside GROUPING SETS add their sets.
+        {"select region, group_id() gid, sum(amount) from sales group by region, rollup(region) order by 1, 2", "N|0|3;N|1|3;S|0|12;S|1|12"},
+        {"select region, product, group_id() from sales group by grouping sets ((region), rollup(region, product)) order by 3, 1, 2",
+         "N|p|0;N|q|0;N||0;S|p|0;S||0;||0;N||1;S||1"},
+        {"select region, product, count(*) from sales group by grouping sets (cube(region), product) order by 1, 2",
+         "N||2;S||2;|p|3;|q|1;||4"},
+        {"select region, sum(amount) from sales group by rollup(region) having group_id() = 0 order by 1", "N|3;S|12;|15"},
+        {"select group_id() from sales group by region order by 1", "0;0"},
+        // The grand total is one row though the block has no aggregate.
+        {"select region, product from sales group by rollup(region, product) order by 1, 2", "N|p;N|q;N|;S|p;S|;|"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Lines(Query(*Conn, QString::fromUtf8(c.Sql))).join(u';').toStdString(), c.Rows) << c.Sql;
@@ -232,9 +274,8 @@ TEST_F(StandinSampleForms, JsonTableGivesARowForEachItemOfItsPath)
                                    " where d.id = 1")),
               QVariant(QStringLiteral("good")));
     const TRefusedCase cases[] = {
-        {"select j.t from docs d, json_table(d.doc, '$' columns (nested path '$.reviews[*]' columns (t varchar2(9) path '$.review'))) j", 3001},
         {"select j.t from docs d, json_table(d.doc, '$.reviews[*]' columns (t date path '$.review')) j", 3001},
-        {"select j.t from docs d, json_table(d.doc, '$.reviews[*]' columns (t varchar2(9) format json path '$.review')) j", 3001},
+        {"select j.t from docs d, json_table(d.doc, '$.reviews[*]' columns (t number format json path '$.review')) j", 3001},
         {"select j.t from docs d, json_table(d.doc, '$.reviews[*]' columns (t varchar2(9) path '$.review' error on error)) j", 3001},
         {"select j.t from docs d, json_table(d.doc, '$..review' columns (t varchar2(9) path '$')) j", 3001},
         {"select t from docs d, json_table(d.doc, '$.reviews[*]' columns (t varchar2(9) path '$.review')) j", 3001},
@@ -245,6 +286,65 @@ TEST_F(StandinSampleForms, JsonTableGivesARowForEachItemOfItsPath)
         QString message;
         EXPECT_EQ(CodeOf(QString::fromUtf8(c.Statement), &message), c.Code) << c.Statement << "\n" << message.toStdString();
         EXPECT_TRUE(message.contains(QLatin1String("JSON_TABLE"))) << message.toStdString();
+    }
+}
+
+TEST_F(StandinSampleForms, JsonTableNestsPathsAndGivesJsonTextAndExistence)
+{
+    Run({"create table docs (id number, doc varchar2(400))",
+         R"(insert into docs values (1, '{"name":"a","reviews":[{"rating":4,"tags":["x","y"],"meta":{"b":1, "a":[1, 2.50]}},{"rating":2,"tags":[]}],"photos":["p1"]}'))",
+         R"(insert into docs values (2, '{"name":"b"}'))"});
+    const struct {
+        const char* Sql;
+        const char* Rows;
+    } cases[] = {
+        // A nested path joins its items to its parent's; an item with none keeps its row (an outer join).
+        {"select d.id, j.name, j.rating, j.tag from docs d, json_table(d.doc, '$' columns (name varchar2(9) path '$.name',"
+         " nested path '$.reviews[*]' columns (rating number path '$.rating', nested path '$.tags[*]' columns (tag varchar2(5) path '$')))) j",
+         "1|a|4|x;1|a|4|y;1|a|2|;2|b||"},
+        // Sibling nested paths give their rows one after the other (a union join).
+        {"select j.name, j.rating, j.photo from docs d, json_table(d.doc, '$' columns (name varchar2(9) path '$.name',"
+         " nested '$.reviews[*]' columns (rating number path '$.rating'), nested path '$.photos[*]' columns (photo varchar2(5) path '$'))) j"
+         " where d.id = 1",
+         "a|4|;a|2|;a||p1"},
+        // Each row path numbers its own items.
+        {"select j.r, j.rating, j.t, j.tag from docs d, json_table(d.doc, '$.reviews[*]' columns (r for ordinality, rating number path '$.rating',"
+         " nested path '$.tags[*]' columns (t for ordinality, tag varchar2(5) path '$'))) j",
+         "1|4|1|x;1|4|2|y;2|2||"},
+        // FORMAT JSON gives the value's JSON text without its blanks, members in their order and
+        // numbers as written; a wrapper as the column asks; a text too long is NULL.
+        {"select j.meta, j.wrapped, j.cond_tags, j.cond_rating, j.short_meta from docs d, json_table(d.doc, '$.reviews[0]' columns ("
+         " meta varchar2(100) format json path '$.meta', wrapped varchar2(100) format json with wrapper path '$.tags',"
+         " cond_tags varchar2(100) format json with conditional array wrapper path '$.tags',"
+         " cond_rating varchar2(100) format json with conditional wrapper path '$.rating',"
+         " short_meta varchar2(5) format json without wrapper path '$.meta')) j where d.id = 1",
+         R"({"b":1,"a":[1,2.50]}|[["x","y"]]|["x","y"]|[4]|)"},
+        {"select j.a, j.d from docs d, json_table(d.doc, '$.reviews[0]' columns (a varchar2(9) format json allow scalars path '$.rating',"
+         " d varchar2(9) format json disallow scalars path '$.rating')) j where d.id = 1",
+         "4|"},
+        // EXISTS: 'true' or 'false' as text, 1 or 0 as a number.
+        {"select d.id, j.has_tags, j.has_meta from docs d, json_table(d.doc, '$.reviews[*]' columns (has_tags varchar2(5) exists path '$.tags',"
+         " has_meta number exists path '$.meta' false on error)) j",
+         "1|true|1;1|true|0"},
+        {"select d.id, j.photos from docs d, json_table(d.doc, '$' columns (photos varchar2(5) exists path '$.photos')) j order by 1",
+         "1|true;2|false"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Lines(Query(*Conn, QString::fromUtf8(c.Sql))).join(u';').toStdString(), c.Rows) << c.Sql;
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select j.name, j.rating from docs d, json_table(d.doc, '$' columns (name varchar2(9) path '$.name',"
+                                          " nested path '$.reviews[*]' columns (rating number path '$.rating'))) j"))
+                  .Names(),
+              (QStringList{QStringLiteral("NAME"), QStringLiteral("RATING")}));
+    const TRefusedCase refused[] = {
+        // Whether a scalar comes alone depends on the release unless the column says.
+        {"select j.a from docs d, json_table(d.doc, '$.reviews[0]' columns (a varchar2(9) format json path '$.rating')) j where d.id = 1", 3001},
+        {"select j.a from docs d, json_table(d.doc, '$' columns (nested path '$.reviews[*]' columns (a number path '$.rating'),"
+         " a varchar2(5) path '$.name')) j",
+         957},
+    };
+    for (const TRefusedCase& c : refused) {
+        QString message;
+        EXPECT_EQ(CodeOf(QString::fromUtf8(c.Statement), &message), c.Code) << c.Statement << "\n" << message.toStdString();
     }
 }
 

@@ -219,8 +219,7 @@ private:
             if (T[i].Kind != TTokKind::Word || !IsSym(T, i + 1, "(") || IsSym(T, i - 1, ".")) continue;
             const QString& w = T[i].Upper;
             // Oracle functions SQLite lacks, or has with another meaning.
-            if (w == QLatin1String("GROUP_ID")
-                || (w.startsWith(QLatin1String("JSON")) && w != QLatin1String("JSON_TABLE")) || w.startsWith(QLatin1String("XML")))
+            if ((w.startsWith(QLatin1String("JSON")) && w != QLatin1String("JSON_TABLE")) || w.startsWith(QLatin1String("XML")))
                 NotSupported(QStringLiteral("the function %1").arg(w));
             // SQLite's own functions, which Oracle does not know.
             static const QSet<QString> sqliteOnly = {
