@@ -46,7 +46,7 @@ void TStandinSession::Open()
     // one as a text literal and answer with another meaning instead of ORA-00904.
     sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA case_sensitive_like=ON", "PRAGMA trusted_schema=ON"})
+    for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA case_sensitive_like=ON", "PRAGMA trusted_schema=ON", FServer->SynchronousPragma()})
         sqlite3_exec(FDb, pragma, nullptr, nullptr, nullptr);
     FFn.User = [this] { return FUser; };
     FFn.Schema = [this] { return FSchema; };
