@@ -241,12 +241,9 @@ TEST_F(StandinDdl, WindowFunctionsRunAndUnknownFormsAreRefused)
                                            {"D", "1", "1", QVariant(), "-"}}));
     struct Case { const char* sql; int code; const char* names; };
     const Case cases[] = {
-        {"select deptno, group_id() from emp group by rollup (deptno)", 3001, "GROUP_ID"},
         {"select grouping(ename) from emp group by rollup (deptno)", 3001, "GROUPING"},
         {"select grouping(deptno) from emp", 3001, "GROUPING"},
         {"select deptno, sum(sal) from emp group by grouping sets (deptno, grouping sets (ename))", 3001, "GROUPING SETS"},
-        {"select listagg(distinct ename) within group (order by ename) from emp", 3001, "LISTAGG"},
-        {"select listagg(ename) within group (order by ename) over (partition by deptno) from emp", 3001, "LISTAGG"},
         {"select json_value('{\"a\":1}', '$.a') from dual", 3001, "JSON_VALUE"},
         {"select json_object('a' value 1) from dual", 3001, "JSON_OBJECT"},
         {"select ename from emp where ename is json", 3001, "IS JSON"},

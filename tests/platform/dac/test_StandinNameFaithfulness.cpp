@@ -83,6 +83,15 @@ const TNameCase NameCases[] = {
      "select id \"id\" from q order by \"id\"", 0, "8"},
     {"MixedCaseTableIsNotFoundUnquoted", {"create table \"Mixed\" (x number)"}, "select * from mixed", 942, "ORA-00942"},
     {"MixedCaseTableQuoted", {"create table \"Mixed\" (x number)", "insert into \"Mixed\" values (4)"}, "select x from \"Mixed\"", 0, "4"},
+    // Columns whose names differ only in case are distinct in Oracle; the stand-in's tables
+    // cannot hold both and say so.
+    {"CaseVariantColumnsInCreate", {}, "create table q (\"ID\" number, \"Id\" number)", 3001, "differ only in case (\"Id\")"},
+    {"CaseVariantOfAnUnquotedColumn", {}, "create table q (id number, \"Id\" number)", 3001, "differ only in case"},
+    {"CaseVariantColumnAdded", {"create table q (\"Id\" number)"}, "alter table q add (\"ID\" number)", 3001, "differ only in case (\"ID\")"},
+    {"CaseVariantColumnRenamed", {"create table q (\"Id\" number, x number)"}, "alter table q rename column x to \"ID\"", 3001,
+     "differ only in case"},
+    {"CaseVariantColumnsOfAQuery", {}, "create table q as select 1 \"A\", 2 \"a\" from dual", 3001, "differ only in case"},
+    {"EqualColumnsAreStillDuplicates", {}, "create table q (a number, a number)", 957, "ORA-00957"},
 };
 
 class StandinNameFaithfulness : public TStandinFixture, public ::testing::WithParamInterface<TNameCase> {};

@@ -93,6 +93,12 @@ TEST_F(StandinRepeatedInserts, LiteralsStoreAsTheirFirstStatementDoes)
         {"cl", "'long text'", 0},
         {"cl", "42", 0},
         {"tms", "'2018-03-13 10:13:00'", 0},
+        {"tms", "timestamp '2018-03-13 10:13:00'", 0},
+        {"tms", "timestamp '2018-03-13 10:13:00.123456789'", 0},
+        {"tms", "date '2018-03-13'", 0},
+        {"tms", "timestamp '2018-13-13 10:13:00'", 1861},
+        {"d", "date '2020-02-29'", 0},
+        {"d", "timestamp '2020-02-29 10:00:00'", 0},
     };
     int k = 0;
     for (const TLiteralCase& c : cases) {

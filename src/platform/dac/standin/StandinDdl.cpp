@@ -437,7 +437,9 @@ void TStandinSession::InvalidateDependents(const TToks& toks, const TStmtInfo& i
         c.Eat("BODY");
         break;
     case TStmtKind::AlterTable:
-        // Enabling or disabling triggers or constraints leaves what uses the table as it is.
+        // Enabling or disabling triggers or constraints leaves what uses the table as it is, as
+        // does a new identity generator.
+        if (FDependentsKept) return;
         for (const TTok& t : toks)
             if (t.Is("ENABLE") || t.Is("DISABLE")) return;
         c.I = 2;

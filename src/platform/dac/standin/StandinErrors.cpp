@@ -188,6 +188,10 @@ void TStandinSession::RaiseSqlite(int rc, const QString& sql, TStmtKind kind)
     }
     if (msg.startsWith(QLatin1String("wrong number of arguments to function"))) Ora(QStringLiteral("ORA-00909: invalid number of arguments"));
     if (msg.startsWith(QLatin1String("ambiguous column name"))) Ora(QStringLiteral("ORA-00918: column ambiguously defined"));
+    // Equal names are refused before SQLite sees them; these differ in case only, which Oracle
+    // keeps apart and SQLite's names do not.
+    if (const qsizetype at = msg.indexOf(QLatin1String("duplicate column name: ")); at >= 0)
+        NotSupported(QStringLiteral("columns of one table whose names differ only in case (\"%1\")").arg(msg.mid(at + 23)));
     if ((m = unique.match(msg)).hasMatch()) {
         const QStringList cols = m.captured(1).split(QStringLiteral(", "));
         QString table, owner;

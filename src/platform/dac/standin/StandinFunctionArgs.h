@@ -94,6 +94,15 @@ T* AggregateState(sqlite3_context* c)
     return *slot;
 }
 
+// The group's state while it goes on (a window's inverse and value functions), null when no
+// step made one.
+template <class T>
+T* PeekAggregateState(sqlite3_context* c)
+{
+    auto** slot = static_cast<T**>(sqlite3_aggregate_context(c, 0));
+    return slot ? *slot : nullptr;
+}
+
 // The group's state for its final function, null when no step made one.
 template <class T>
 std::unique_ptr<T> TakeAggregateState(sqlite3_context* c)

@@ -1,14 +1,16 @@
 // Grouping forms of the stand-in's queries, rewritten before the names and operators are:
 //
-// - LISTAGG(expr [, delimiter] [ON OVERFLOW ERROR]) WITHIN GROUP (ORDER BY keys) becomes the
-//   aggregate KS_LISTAGG(expr, delimiter, key1, flags1, ...), which orders the group's values as
-//   Oracle orders the keys (numbers exactly, texts by their bytes, NULLS LAST ascending) and
-//   joins their texts; past 4000 bytes it is ORA-01489. DISTINCT, ON OVERFLOW TRUNCATE and the
-//   analytic form (OVER) are ORA-03001.
+// - LISTAGG([DISTINCT] expr [, delimiter] [ON OVERFLOW ...]) WITHIN GROUP (ORDER BY keys)
+//   [OVER (PARTITION BY ...)] becomes the aggregate and window function KS_LISTAGG(expr,
+//   delimiter, options, truncation indicator, key1, flags1, ...), which orders the group's values
+//   as Oracle orders the keys (numbers exactly, texts by their bytes, NULLS LAST ascending), keeps
+//   the first of equal values under DISTINCT and joins their texts; past 4000 bytes it is
+//   ORA-01489, or under ON OVERFLOW TRUNCATE the whole values that fit, the indicator and the
+//   count of values left out.
 // - GROUP BY with ROLLUP, CUBE or GROUPING SETS becomes a UNION ALL of one query block per
 //   grouping set, each with a plain GROUP BY of that set: a grouping expression outside the set
 //   reads NULL there (outside aggregate arguments), and GROUPING(e) / GROUPING_ID(e, ...) are
-//   the set's constants. An ORDER BY of the block orders the union. A block whose select list
+//   the set's constants, as GROUP_ID() is (how many sets of the same expressions came before). An ORDER BY of the block orders the union. A block whose select list
 //   or HAVING uses GROUPING or GROUPING_ID over a plain GROUP BY is its one set.
 
 #include "platform/dac/standin/StandinFunctionArgs.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 
 namespace dac::standin {
@@ -45,7 +48,8 @@ std::vector<std::pair<int, int>> SplitItems(const TToks& t, int from, int to)
     return items;
 }
 
-constexpr int kDescending = 1, kNullsFirst = 2;
+constexpr int kDescending = 1, kNullsFirst = 2;                  // a key's flags
+constexpr int kDistinct = 1, kTruncate = 2, kWithCount = 4;       // the call's options
 
 void RewriteListaggCalls(TToks& t)
 {
@@ -53,16 +57,33 @@ void RewriteListaggCalls(TToks& t)
         if (!IsWordAt(t, i, "LISTAGG") || !IsSym(t, i + 1, "(") || IsSym(t, i - 1, ".")) continue;
         const int close = MatchParen(t, i + 1);
         if (close < 0) return;   // SQLite reports the unbalanced text
-        int from = i + 2, to = close;
-        if (IsWordAt(t, from, "DISTINCT") || IsWordAt(t, from, "UNIQUE")) NotSupported(QStringLiteral("LISTAGG (DISTINCT ...)"));
-        if (IsWordAt(t, from, "ALL")) ++from;
+        int from = i + 2, to = close, options = 0;
+        TTok indicator = StrTok(QStringLiteral("..."));
+        if (IsWordAt(t, from, "DISTINCT") || IsWordAt(t, from, "UNIQUE")) {
+            options |= kDistinct;
+            ++from;
+        } else if (IsWordAt(t, from, "ALL")) {
+            ++from;
+        }
         for (int k = from; k + 1 < to; ++k) {
             if (!(IsWordAt(t, k, "ON") && IsWordAt(t, k + 1, "OVERFLOW"))) continue;
-            if (IsWordAt(t, k + 2, "ERROR") && k + 3 == to) {
-                to = k;
-                break;
+            int m = k + 2;
+            if (IsWordAt(t, m, "ERROR")) {
+                ++m;
+            } else if (IsWordAt(t, m, "TRUNCATE")) {
+                options |= kTruncate | kWithCount;
+                ++m;
+                if (m < to && t[m].Kind == TTokKind::String) indicator = t[m++];
+                if ((IsWordAt(t, m, "WITH") || IsWordAt(t, m, "WITHOUT")) && IsWordAt(t, m + 1, "COUNT")) {
+                    if (IsWordAt(t, m, "WITHOUT")) options &= ~kWithCount;
+                    m += 2;
+                }
+            } else {
+                Ora("ORA-00907: missing right parenthesis");
             }
-            NotSupported(QStringLiteral("LISTAGG ... ON OVERFLOW TRUNCATE"));
+            if (m != to) Ora("ORA-00907: missing right parenthesis");
+            to = k;
+            break;
         }
         const auto args = SplitItems(t, from, to);
         if (args.empty() || args.size() > 2 || args[0].first == args[0].second)
@@ -72,13 +93,20 @@ void RewriteListaggCalls(TToks& t)
         const int groupClose = MatchParen(t, close + 3);
         if (groupClose < 0) return;
         if (!(IsWordAt(t, close + 4, "ORDER") && IsWordAt(t, close + 5, "BY"))) Ora("ORA-00924: missing BY keyword");
-        if (IsWordAt(t, groupClose + 1, "OVER")) NotSupported(QStringLiteral("LISTAGG as an analytic function (OVER)"));
+        // As an analytic function it takes a partition clause only: the whole partition is its group.
+        if (IsWordAt(t, groupClose + 1, "OVER") && IsSym(t, groupClose + 2, "(")) {
+            const int overClose = MatchParen(t, groupClose + 2);
+            for (int k = groupClose + 3; k < overClose; ++k)
+                if ((IsWordAt(t, k, "ORDER") && IsWordAt(t, k + 1, "BY")) || IsWordAt(t, k, "ROWS") || IsWordAt(t, k, "RANGE"))
+                    Ora("ORA-30487: ORDER BY not allowed here");
+        }
 
         TToks call = {WordTok(QStringLiteral("KS_LISTAGG")), SymTok(QStringLiteral("("))};
         call.insert(call.end(), t.begin() + args[0].first, t.begin() + args[0].second);
         call.push_back(SymTok(QStringLiteral(",")));
         if (args.size() == 2) call.insert(call.end(), t.begin() + args[1].first, t.begin() + args[1].second);
         else call.push_back(WordTok(QStringLiteral("NULL")));
+        call.insert(call.end(), {SymTok(QStringLiteral(",")), NumTok(QString::number(options)), SymTok(QStringLiteral(",")), indicator});
         for (const auto& [a, b0] : SplitItems(t, close + 6, groupClose)) {
             int b = b0, flags = 0;
             bool nullsGiven = false;
@@ -106,21 +134,30 @@ void RewriteListaggCalls(TToks& t)
     }
 }
 
-// The aggregate behind LISTAGG: the group's values with their keys, ordered at the end.
+// The aggregate behind LISTAGG: the group's values with their keys, ordered at the end. Rows
+// stay in the order they came (a NULL value too, as a row left out), so that a window may drop
+// its oldest row.
 struct TListaggRow {
     QByteArray Text;
+    sqlite3_value* Value = nullptr;   // the value itself, for DISTINCT
     std::vector<sqlite3_value*> Keys;
+    bool Skipped = false;
 };
 
 struct TListagg {
-    std::vector<TListaggRow> Rows;
+    std::deque<TListaggRow> Rows;
     std::vector<int> Flags;
-    QByteArray Delimiter;
-    bool DelimiterRead = false;
+    QByteArray Delimiter, Indicator;
+    int Options = 0;
+    bool Read = false;
+    static void Free(TListaggRow& r)
+    {
+        sqlite3_value_free(r.Value);
+        for (sqlite3_value* v : r.Keys) sqlite3_value_free(v);
+    }
     ~TListagg()
     {
-        for (TListaggRow& r : Rows)
-            for (sqlite3_value* v : r.Keys) sqlite3_value_free(v);
+        for (TListaggRow& r : Rows) Free(r);
     }
 };
 
@@ -153,22 +190,37 @@ int CompareKeys(sqlite3_value* x, sqlite3_value* y)
     return nx < ny ? -1 : nx > ny ? 1 : 0;
 }
 
+int CompareQuietly(sqlite3_value* x, sqlite3_value* y)
+{
+    try {
+        return CompareKeys(x, y);
+    } catch (const rtl::Exception&) {
+        return 0;   // a key that does not compare as a number leaves the order as found
+    }
+}
+
 void ListaggStep(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     fn::GFunctionName = "LISTAGG";
     try {
-        if (argc < 2 || argc % 2 != 0) Ora("ORA-00909: invalid number of arguments");
+        if (argc < 4 || argc % 2 != 0) Ora("ORA-00909: invalid number of arguments");
         TListagg* state = fn::AggregateState<TListagg>(c);
         if (!state) Ora("ORA-04030: out of process memory");
-        if (!state->DelimiterRead) {
+        if (!state->Read) {
             if (!fn::IsNull(a[1])) state->Delimiter = fn::DisplayText(c, a[1]).toUtf8();
-            for (int k = 3; k < argc; k += 2) state->Flags.push_back(sqlite3_value_int(a[k]));
-            state->DelimiterRead = true;
+            state->Options = sqlite3_value_int(a[2]);
+            state->Indicator = fn::DisplayText(c, a[3]).toUtf8();
+            for (int k = 5; k < argc; k += 2) state->Flags.push_back(sqlite3_value_int(a[k]));
+            state->Read = true;
         }
-        if (fn::IsNull(a[0])) return;   // NULL values are left out
         TListaggRow row;
-        row.Text = fn::DisplayText(c, a[0]).toUtf8();
-        for (int k = 2; k < argc; k += 2) row.Keys.push_back(sqlite3_value_dup(a[k]));
+        if (fn::IsNull(a[0])) {
+            row.Skipped = true;   // NULL values are left out
+        } else {
+            row.Text = fn::DisplayText(c, a[0]).toUtf8();
+            if (state->Options & kDistinct) row.Value = sqlite3_value_dup(a[0]);
+            for (int k = 4; k < argc; k += 2) row.Keys.push_back(sqlite3_value_dup(a[k]));
+        }
         state->Rows.push_back(std::move(row));
     } catch (const rtl::Exception& e) {
         const QByteArray m = e.Message().toUtf8();
@@ -176,42 +228,87 @@ void ListaggStep(sqlite3_context* c, int argc, sqlite3_value** a)
     }
 }
 
-void ListaggFinal(sqlite3_context* c)
+// A window's oldest row leaves it.
+void ListaggInverse(sqlite3_context* c, int, sqlite3_value**)
 {
-    const std::unique_ptr<TListagg> owned = fn::TakeAggregateState<TListagg>(c);
-    if (!owned || owned->Rows.empty()) {
+    TListagg* state = fn::PeekAggregateState<TListagg>(c);
+    if (!state || state->Rows.empty()) return;
+    TListagg::Free(state->Rows.front());
+    state->Rows.pop_front();
+}
+
+void ListaggResult(sqlite3_context* c, const TListagg* state)
+{
+    std::vector<const TListaggRow*> rows;
+    if (state)
+        for (const TListaggRow& r : state->Rows)
+            if (!r.Skipped) rows.push_back(&r);
+    if (rows.empty()) {
         sqlite3_result_null(c);
         return;
     }
-    const std::vector<int>& flags = owned->Flags;
-    std::stable_sort(owned->Rows.begin(), owned->Rows.end(), [&](const TListaggRow& x, const TListaggRow& y) {
-        for (size_t k = 0; k < x.Keys.size(); ++k) {
-            const bool nx = sqlite3_value_type(x.Keys[k]) == SQLITE_NULL, ny = sqlite3_value_type(y.Keys[k]) == SQLITE_NULL;
+    const std::vector<int>& flags = state->Flags;
+    std::stable_sort(rows.begin(), rows.end(), [&](const TListaggRow* x, const TListaggRow* y) {
+        for (size_t k = 0; k < x->Keys.size(); ++k) {
+            const bool nx = sqlite3_value_type(x->Keys[k]) == SQLITE_NULL, ny = sqlite3_value_type(y->Keys[k]) == SQLITE_NULL;
             if (nx || ny) {
                 if (nx && ny) continue;
                 const bool nullsFirst = flags[k] & kNullsFirst;
                 return nx ? nullsFirst : !nullsFirst;
             }
-            int d = 0;
-            try {
-                d = CompareKeys(x.Keys[k], y.Keys[k]);
-            } catch (const rtl::Exception&) {
-                d = 0;   // a key that does not compare as a number leaves the order as found
-            }
+            const int d = CompareQuietly(x->Keys[k], y->Keys[k]);
             if (d != 0) return (flags[k] & kDescending) ? d > 0 : d < 0;
         }
         return false;
     });
+    if (state->Options & kDistinct) {
+        // The first of equal values, in the list's order, stands for them.
+        std::vector<const TListaggRow*> kept;
+        for (const TListaggRow* r : rows) {
+            bool seen = false;
+            for (const TListaggRow* k : kept) seen = seen || CompareQuietly(k->Value, r->Value) == 0;
+            if (!seen) kept.push_back(r);
+        }
+        rows = std::move(kept);
+    }
+    const qsizetype limit = fn::VarcharLimit(c);
     QByteArray out;
-    for (size_t k = 0; k < owned->Rows.size(); ++k) {
-        if (k > 0) out += owned->Delimiter;
-        out += owned->Rows[k].Text;
-        if (out.size() > fn::VarcharLimit(c)) {
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const qsizetype grown = out.size() + (k > 0 ? state->Delimiter.size() : 0) + rows[k]->Text.size();
+        if (grown <= limit) {
+            if (k > 0) out += state->Delimiter;
+            out += rows[k]->Text;
+            continue;
+        }
+        if (!(state->Options & kTruncate)) {
             sqlite3_result_error(c, "ORA-01489: result of string concatenation is too long", -1);
             return;
         }
+        // ON OVERFLOW TRUNCATE: the most whole values that leave room for the delimiter, the
+        // indicator and the count of values left out.
+        for (size_t kept = k;; --kept) {
+            QByteArray text;
+            for (size_t n = 0; n < kept; ++n) text += rows[n]->Text + state->Delimiter;
+            text += state->Indicator;
+            if (state->Options & kWithCount) text += '(' + QByteArray::number(qulonglong(rows.size() - kept)) + ')';
+            if (text.size() <= limit || kept == 0) {
+                sqlite3_result_text(c, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                return;
+            }
+        }
     }
     sqlite3_result_text(c, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void ListaggValue(sqlite3_context* c)
+{
+    ListaggResult(c, fn::PeekAggregateState<TListagg>(c));
+}
+
+void ListaggFinal(sqlite3_context* c)
+{
+    const std::unique_ptr<TListagg> owned = fn::TakeAggregateState<TListagg>(c);
+    ListaggResult(c, owned.get());
 }
 
 // ---------------------------------------------------------------------------
@@ -335,6 +432,11 @@ bool IsGroupingCall(const TToks& t, int k)
     return (IsWordAt(t, k, "GROUPING") || IsWordAt(t, k, "GROUPING_ID")) && IsSym(t, k + 1, "(") && !IsSym(t, k - 1, ".");
 }
 
+bool IsGroupIdCall(const TToks& t, int k)
+{
+    return IsWordAt(t, k, "GROUP_ID") && IsSym(t, k + 1, "(") && !IsSym(t, k - 1, ".");
+}
+
 bool IsAggregateCall(const TToks& t, int k)
 {
     static const QSet<QString> aggregates = {
@@ -350,11 +452,17 @@ struct TGroupingBlock {
     std::vector<QString> AllKeys;
 };
 
-// Tokens [a, b) as they read for one grouping set.
-TToks ForSet(const TToks& t, int a, int b, const TGroupingBlock& g, const QSet<QString>& set)
+// Tokens [a, b) as they read for one grouping set, the groupId-th of its kind in the block.
+TToks ForSet(const TToks& t, int a, int b, const TGroupingBlock& g, const QSet<QString>& set, int groupId)
 {
     TToks out;
     for (int k = a; k < b;) {
+        if (IsGroupIdCall(t, k)) {
+            if (!IsSym(t, k + 2, ")")) Ora("ORA-00909: invalid number of arguments");
+            out.push_back(NumTok(QString::number(groupId)));
+            k += 3;
+            continue;
+        }
         if (IsAggregateCall(t, k)) {
             const int close = MatchParen(t, k + 1);
             if (close < 0 || close >= b) break;
@@ -441,8 +549,8 @@ bool RewriteBlock(TToks& t, int groupBy)
     for (const auto& [a, b] : SplitItems(t, groupBy + 2, listEnd))
         special = special || IsWordAt(t, a, "ROLLUP") || IsWordAt(t, a, "CUBE") || (IsWordAt(t, a, "GROUPING") && IsWordAt(t, a + 1, "SETS"))
                   || (a < b && IsSym(t, a, "(") && MatchParen(t, a) == b - 1);
-    for (int k = sel; k < from && !special; ++k) special = IsGroupingCall(t, k);
-    for (int k = having; k >= 0 && k < havingEnd && !special; ++k) special = IsGroupingCall(t, k);
+    for (int k = sel; k < from && !special; ++k) special = IsGroupingCall(t, k) || IsGroupIdCall(t, k);
+    for (int k = having; k >= 0 && k < havingEnd && !special; ++k) special = IsGroupingCall(t, k) || IsGroupIdCall(t, k);
     if (!special) return false;
 
     std::vector<TSet> sets = {TSet{}};
@@ -492,14 +600,30 @@ bool RewriteBlock(TToks& t, int groupBy)
     TToks out;
     const bool wrap = sets.size() > 1;
     if (wrap) out = {WordTok(QStringLiteral("SELECT")), SymTok(QStringLiteral("*")), WordTok(QStringLiteral("FROM")), SymTok(QStringLiteral("("))};
+    std::vector<QSet<QString>> done;
+    bool aggregated = having >= 0;
+    for (int k = 0; k < int(list.size()) && !aggregated; ++k) aggregated = IsAggregateCall(list, k);
     for (size_t s = 0; s < sets.size(); ++s) {
         QSet<QString> set;
         for (const TExpr& e : sets[s]) set.insert(ExprKey(e, 0, int(e.size())));
+        // GROUP_ID counts the sets of the same expressions before this one.
+        const int groupId = int(std::count(done.begin(), done.end(), set));
+        done.push_back(set);
         if (s > 0) out.insert(out.end(), {WordTok(QStringLiteral("UNION")), WordTok(QStringLiteral("ALL"))});
         out.insert(out.end(), items.begin(), items.end());
-        const TToks l = ForSet(list, 0, int(list.size()), sorted, set);
+        const TToks l = ForSet(list, 0, int(list.size()), sorted, set, groupId);
         out.insert(out.end(), l.begin(), l.end());
-        out.insert(out.end(), t.begin() + from, t.begin() + groupBy);
+        if (sets[s].empty() && !aggregated) {
+            // The grand total is one row even where the block names no aggregate: its items
+            // (constants here) read one row that counts the block's rows.
+            out.insert(out.end(), {WordTok(QStringLiteral("FROM")), SymTok(QStringLiteral("(")), WordTok(QStringLiteral("SELECT")),
+                                   WordTok(QStringLiteral("COUNT")), SymTok(QStringLiteral("(")), SymTok(QStringLiteral("*")),
+                                   SymTok(QStringLiteral(")"))});
+            out.insert(out.end(), t.begin() + from, t.begin() + groupBy);
+            out.push_back(SymTok(QStringLiteral(")")));
+        } else {
+            out.insert(out.end(), t.begin() + from, t.begin() + groupBy);
+        }
         if (!sets[s].empty()) {
             out.insert(out.end(), {WordTok(QStringLiteral("GROUP")), WordTok(QStringLiteral("BY"))});
             for (size_t e = 0; e < sets[s].size(); ++e) {
@@ -509,7 +633,7 @@ bool RewriteBlock(TToks& t, int groupBy)
         }
         if (having >= 0) {
             out.push_back(t[having]);
-            const TToks h = ForSet(t, having + 1, havingEnd, sorted, set);
+            const TToks h = ForSet(t, having + 1, havingEnd, sorted, set, groupId);
             out.insert(out.end(), h.begin(), h.end());
         }
     }
@@ -528,6 +652,7 @@ bool RewriteGroupingForms(TToks& t, TToks* original)
     for (const TTok& k : t)
         if (k.Kind == TTokKind::Word
             && (k.Upper == QLatin1String("LISTAGG") || k.Upper == QLatin1String("GROUPING") || k.Upper == QLatin1String("GROUPING_ID")
+                || k.Upper == QLatin1String("GROUP_ID")
                 || k.Upper == QLatin1String("ROLLUP") || k.Upper == QLatin1String("CUBE"))) {
             any = true;
             break;
@@ -541,7 +666,8 @@ bool RewriteGroupingForms(TToks& t, TToks* original)
     }
     // What no block took: GROUPING outside a grouped block, ROLLUP or CUBE elsewhere.
     for (int i = 0; i + 1 < int(t.size()); ++i) {
-        if (IsGroupingCall(t, i)) NotSupported(QStringLiteral("the function %1 outside a GROUP BY query block").arg(t[i].Upper));
+        if (IsGroupingCall(t, i) || IsGroupIdCall(t, i))
+            NotSupported(QStringLiteral("the function %1 outside a GROUP BY query block").arg(t[i].Upper));
         if ((IsWordAt(t, i, "ROLLUP") || IsWordAt(t, i, "CUBE")) && IsSym(t, i + 1, "("))
             NotSupported(QStringLiteral("GROUP BY %1 in this place").arg(t[i].Upper));
         if (IsWordAt(t, i, "GROUPING") && IsWordAt(t, i + 1, "SETS")) NotSupported(QStringLiteral("GROUPING SETS in this place"));
@@ -551,7 +677,8 @@ bool RewriteGroupingForms(TToks& t, TToks* original)
 
 void RegisterGroupingFunctions(sqlite3* db, TFunctionContext* ctx)
 {
-    sqlite3_create_function_v2(db, "KS_LISTAGG", -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, ctx, nullptr, ListaggStep, ListaggFinal, nullptr);
+    sqlite3_create_window_function(db, "KS_LISTAGG", -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, ctx, ListaggStep, ListaggFinal, ListaggValue,
+                                   ListaggInverse, nullptr);
 }
 
 } // namespace dac::standin

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -470,21 +471,105 @@ bool ParseJsonPath(const QString& path, bool rowPath, std::vector<TPathStep>& st
     return true;
 }
 
+// JSON text read in place: the document's bytes stay as written (members in their order, numbers
+// with their digits), so a FORMAT JSON column gives the text Oracle gives. Every reader below
+// runs over text the strict reader accepted and Minified() cleared of blanks.
+using TSlice = std::pair<qsizetype, qsizetype>;   // [begin, end) of one value
+
+QByteArray Minified(const unsigned char* p, qsizetype n)
+{
+    QByteArray out;
+    out.reserve(n);
+    bool inString = false;
+    for (qsizetype k = 0; k < n; ++k) {
+        const char c = char(p[k]);
+        if (inString) {
+            out += c;
+            if (c == '\\' && k + 1 < n) out += char(p[++k]);
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+            out += c;
+        } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The end of the value starting at k.
+qsizetype ValueEnd(const QByteArray& s, qsizetype k)
+{
+    int depth = 0;
+    bool inString = false;
+    for (; k < s.size(); ++k) {
+        const char c = s[k];
+        if (inString) {
+            if (c == '\\') ++k;
+            else if (c == '"') {
+                inString = false;
+                if (depth == 0) return k + 1;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth <= 0) return depth < 0 ? k : k + 1;
+        } else if (depth == 0 && c == ',') {
+            return k;
+        }
+    }
+    return k;
+}
+
+// A scalar's value as QJsonValue reads it (a string unescaped, a number as a double).
+QJsonValue ScalarValue(const QByteArray& s, TSlice v)
+{
+    const QJsonDocument d = QJsonDocument::fromJson('[' + s.mid(v.first, v.second - v.first) + ']');
+    return d.isArray() && !d.array().isEmpty() ? d.array().at(0) : QJsonValue(QJsonValue::Undefined);
+}
+
+bool SameKey(const QByteArray& s, TSlice key, const QByteArray& field)
+{
+    const QByteArrayView inside(s.constData() + key.first + 1, key.second - key.first - 2);
+    if (!inside.contains('\\')) return inside == field;
+    return ScalarValue(s, key).toString().toUtf8() == field;
+}
+
 // The value a path leads to from v, read in lax mode: an index of 0 on a value that is no array
 // is the value itself. False when the path leads nowhere.
-bool Follow(QJsonValue v, const std::vector<TPathStep>& steps, QJsonValue& out)
+bool Follow(const QByteArray& s, TSlice v, const std::vector<TPathStep>& steps, TSlice& out)
 {
     for (const TPathStep& step : steps) {
+        if (v.first >= v.second) return false;
+        const char open = s[v.first];
         if (!step.Field.isNull() && step.Index < 0) {
-            if (!v.isObject()) return false;
-            const QJsonObject o = v.toObject();
-            const auto it = o.constFind(step.Field);
-            if (it == o.constEnd()) return false;
-            v = *it;
-        } else if (v.isArray()) {
-            const QJsonArray a = v.toArray();
-            if (step.Index >= a.size()) return false;
-            v = a.at(step.Index);
+            if (open != '{') return false;
+            const QByteArray field = step.Field.toUtf8();
+            bool found = false;
+            for (qsizetype k = v.first + 1; k < v.second - 1 && !found;) {
+                const TSlice key{k, ValueEnd(s, k)};
+                const TSlice value{key.second + 1, ValueEnd(s, key.second + 1)};
+                if (SameKey(s, key, field)) {
+                    v = value;
+                    found = true;
+                }
+                k = value.second + 1;
+            }
+            if (!found) return false;
+        } else if (open == '[') {
+            int index = 0;
+            bool found = false;
+            for (qsizetype k = v.first + 1; k < v.second - 1 && !found; ++index) {
+                const TSlice element{k, ValueEnd(s, k)};
+                if (index == step.Index) {
+                    v = element;
+                    found = true;
+                }
+                k = element.second + 1;
+            }
+            if (!found) return false;
         } else if (step.Index != 0) {
             return false;
         }
@@ -493,13 +578,24 @@ bool Follow(QJsonValue v, const std::vector<TPathStep>& steps, QJsonValue& out)
     return true;
 }
 
-// A document's bytes as JSON: false when it is none (JSON_TABLE's NULL ON ERROR gives no rows);
-// ORA-03001 where only lax syntax could read it.
-bool ReadDocument(sqlite3_value* doc, QJsonValue& out)
+std::vector<TSlice> Elements(const QByteArray& s, TSlice v)
+{
+    std::vector<TSlice> out;
+    for (qsizetype k = v.first + 1; k < v.second - 1;) {
+        const TSlice element{k, ValueEnd(s, k)};
+        out.push_back(element);
+        k = element.second + 1;
+    }
+    return out;
+}
+
+// A document's text as JSON, without its blanks: false when it is none (JSON_TABLE's NULL ON
+// ERROR gives no rows); ORA-03001 where only lax syntax could read it.
+bool ReadDocument(sqlite3_value* doc, QByteArray& out)
 {
     const int type = sqlite3_value_type(doc);
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        out = QJsonValue(sqlite3_value_double(doc));
+        out = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(doc)));
         return true;
     }
     const auto* p = static_cast<const unsigned char*>(type == SQLITE_BLOB ? sqlite3_value_blob(doc) : sqlite3_value_text(doc));
@@ -512,31 +608,102 @@ bool ReadDocument(sqlite3_value* doc, QJsonValue& out)
         if (TGenerousJson(p, n).Read()) NotSupported(QStringLiteral("JSON_TABLE over a document in lax JSON syntax"));
         return false;
     }
-    // Wrapped, so that a scalar document reads too.
-    QByteArray text = "[";
-    text.append(reinterpret_cast<const char*>(p), n);
-    text.append(']');
-    const QJsonDocument d = QJsonDocument::fromJson(text);
-    if (!d.isArray() || d.array().isEmpty()) return false;
-    out = d.array().at(0);
-    return true;
+    out = Minified(p, n);
+    return !out.isEmpty();
 }
 
-// KS_JSON_ROWS(document, row path): the row items as a JSON array for json_each; NULL for none.
-void FnJsonRows(sqlite3_context* c, int, sqlite3_value** a)
+QString ArgText(sqlite3_value* v)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+}
+
+// The row paths of a JSON_TABLE: its own, then each NESTED PATH with the path it is nested in.
+struct TRowNode {
+    int Parent = -1;
+    std::vector<TPathStep> Steps;
+    bool Each = false;
+    std::vector<int> Children;
+};
+
+// One row of the table: for each row path, its item and that item's number, or none where the
+// path gave no item to this row.
+struct TRowEntry {
+    int Ordinal = 0;
+    TSlice Item{0, 0};
+};
+using TTableRow = std::vector<std::optional<TRowEntry>>;
+
+class TRowMaker {
+public:
+    TRowMaker(const QByteArray& doc, const std::vector<TRowNode>& nodes) : Doc(doc), Nodes(nodes) {}
+
+    // Each item of a row path gives rows with its nested paths: those of sibling paths one after
+    // the other (a union), the item alone when none gives any (an outer join).
+    std::vector<TTableRow> Rows(int node, TSlice from) const
+    {
+        std::vector<TTableRow> out;
+        TSlice item;
+        if (!Follow(Doc, from, Nodes[size_t(node)].Steps, item)) return out;
+        std::vector<TSlice> items;
+        if (Nodes[size_t(node)].Each && Doc[item.first] == '[') items = Elements(Doc, item);
+        else items.push_back(item);
+        for (size_t k = 0; k < items.size(); ++k) {
+            std::vector<TTableRow> nested;
+            for (int child : Nodes[size_t(node)].Children) {
+                std::vector<TTableRow> rows = Rows(child, items[k]);
+                nested.insert(nested.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+            }
+            if (nested.empty()) nested.push_back(TTableRow(Nodes.size()));
+            for (TTableRow& row : nested) {
+                row[size_t(node)] = TRowEntry{int(k) + 1, items[k]};
+                out.push_back(std::move(row));
+            }
+        }
+        return out;
+    }
+
+private:
+    const QByteArray& Doc;
+    const std::vector<TRowNode>& Nodes;
+};
+
+// KS_JSON_ROWS(document, row path [, parent, nested path]...): the table's rows as a JSON array
+// for json_each; each row an array with, for each row path, [number, item] or null.
+void FnJsonRows(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     try {
         if (sqlite3_value_type(a[0]) == SQLITE_NULL) { sqlite3_result_null(c); return; }
-        std::vector<TPathStep> steps;
-        bool each = false;
-        if (!ParseJsonPath(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(a[1]))), true, steps, each))
-            NotSupported(QStringLiteral("this JSON_TABLE row path"));
-        QJsonValue doc, item;
-        if (!ReadDocument(a[0], doc) || !Follow(doc, steps, item)) { sqlite3_result_null(c); return; }
-        QJsonArray rows;
-        if (each && item.isArray()) rows = item.toArray();
-        else rows.append(item);
-        const QByteArray text = QJsonDocument(rows).toJson(QJsonDocument::Compact);
+        std::vector<TRowNode> nodes(1);
+        if (!ParseJsonPath(ArgText(a[1]), true, nodes[0].Steps, nodes[0].Each)) NotSupported(QStringLiteral("this JSON_TABLE row path"));
+        for (int k = 2; k + 1 < argc; k += 2) {
+            TRowNode node;
+            node.Parent = sqlite3_value_int(a[k]);
+            if (node.Parent < 0 || node.Parent >= int(nodes.size())) NotSupported(QStringLiteral("this JSON_TABLE row path"));
+            if (!ParseJsonPath(ArgText(a[k + 1]), true, node.Steps, node.Each)) NotSupported(QStringLiteral("this JSON_TABLE row path"));
+            nodes[size_t(node.Parent)].Children.push_back(int(nodes.size()));
+            nodes.push_back(std::move(node));
+        }
+        QByteArray doc;
+        if (!ReadDocument(a[0], doc)) { sqlite3_result_null(c); return; }
+        const std::vector<TTableRow> rows = TRowMaker(doc, nodes).Rows(0, TSlice{0, doc.size()});
+        QByteArray text = "[";
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (r > 0) text += ',';
+            text += '[';
+            for (size_t n = 0; n < rows[r].size(); ++n) {
+                if (n > 0) text += ',';
+                const auto& e = rows[r][n];
+                if (!e) {
+                    text += "null";
+                    continue;
+                }
+                text += '[' + QByteArray::number(e->Ordinal) + ',';
+                text.append(doc.constData() + e->Item.first, e->Item.second - e->Item.first);
+                text += ']';
+            }
+            text += ']';
+        }
+        text += ']';
         sqlite3_result_text(c, text.constData(), int(text.size()), SQLITE_TRANSIENT);
     } catch (const rtl::Exception& e) {
         const QByteArray m = e.Message().toUtf8();
@@ -544,65 +711,99 @@ void FnJsonRows(sqlite3_context* c, int, sqlite3_value** a)
     }
 }
 
-// KS_JSON_VALUE(item, item type, column path, column type, length, scale): a JSON_TABLE column of
-// one row (the item and its type as json_each gives them); NULL where Oracle's NULL ON ERROR and
-// NULL ON EMPTY give NULL (no such value, an object or array, a text too long, no number).
-void FnJsonValue(sqlite3_context* c, int, sqlite3_value** a)
+// The kinds of JSON_TABLE columns and their FORMAT JSON wrappers.
+enum TJsonColumnKind { jcValue, jcOrdinality, jcExists, jcQuery };
+enum TJsonWrapper { jwNone, jwAlways, jwConditional };
+enum TJsonScalars { jsUnsaid, jsAllow, jsDisallow };
+
+// A value for a VARCHAR2(length) or NUMBER(p, scale) column from a JSON scalar; NULL where
+// Oracle's NULL ON ERROR gives NULL (a text too long, no number).
+void ResultScalar(sqlite3_context* c, const QJsonValue& v, const QString& type, qint64 length, qint64 scale)
+{
+    if (v.isNull() || v.isUndefined() || v.isObject() || v.isArray()) { sqlite3_result_null(c); return; }
+    if (type == QLatin1String("VARCHAR2")) {
+        QString text;
+        if (v.isString()) text = v.toString();
+        else if (v.isBool()) text = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        else if (v.isDouble()) {
+            const double d = v.toDouble();
+            text = d == std::floor(d) && std::fabs(d) < 9.0e15 ? NumberText(qint64(d)) : NumberText(d);
+        }
+        if (text.toUtf8().size() > length) { sqlite3_result_null(c); return; }
+        fn::ResultText(c, text);
+        return;
+    }
+    // NUMBER(p, s): a number, or a text that is one.
+    double d = 0;
+    if (v.isDouble()) d = v.toDouble();
+    else if (v.isString()) {
+        bool ok = false;
+        d = v.toString().trimmed().toDouble(&ok);
+        if (!ok) { sqlite3_result_null(c); return; }
+    } else {
+        sqlite3_result_null(c);
+        return;
+    }
+    if (scale >= 0 && scale <= 15) {
+        const double f = std::pow(10.0, double(scale));
+        d = std::round(d * f) / f;   // half away from zero, as NUMBER(p, s) rounds
+    }
+    if (d == std::floor(d) && std::fabs(d) < 9.0e15) sqlite3_result_int64(c, qint64(d));
+    else sqlite3_result_double(c, d);
+}
+
+// KS_JSON_COLUMN(row, row path, kind, column path, type, length, scale, wrapper, scalars): one
+// column of one row of KS_JSON_ROWS. NULL where the row has no item of the column's row path,
+// and where Oracle's NULL ON ERROR and NULL ON EMPTY give NULL.
+void FnJsonColumn(sqlite3_context* c, int, sqlite3_value** a)
 {
     try {
-        if (sqlite3_value_type(a[0]) == SQLITE_NULL && sqlite3_value_type(a[1]) == SQLITE_NULL) { sqlite3_result_null(c); return; }
-        const QString itemType = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(a[1])));
-        QJsonValue item;
-        if (itemType == QLatin1String("object") || itemType == QLatin1String("array")) {
-            const QJsonDocument d = QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(a[0])), sqlite3_value_bytes(a[0])));
-            item = d.isObject() ? QJsonValue(d.object()) : QJsonValue(d.array());
-        } else if (itemType == QLatin1String("integer")) {
-            item = QJsonValue(qint64(sqlite3_value_int64(a[0])));
-        } else if (itemType == QLatin1String("real")) {
-            item = QJsonValue(sqlite3_value_double(a[0]));
-        } else if (itemType == QLatin1String("text")) {
-            item = QJsonValue(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(a[0])), sqlite3_value_bytes(a[0])));
-        } else if (itemType == QLatin1String("true") || itemType == QLatin1String("false")) {
-            item = QJsonValue(itemType == QLatin1String("true"));
-        }
-        std::vector<TPathStep> steps;
-        bool each = false;
-        if (!ParseJsonPath(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(a[2]))), false, steps, each))
-            NotSupported(QStringLiteral("this JSON_TABLE column path"));
-        QJsonValue v;
-        if (!Follow(item, steps, v) || v.isNull() || v.isUndefined() || v.isObject() || v.isArray()) { sqlite3_result_null(c); return; }
-        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(a[3])));
-        const qint64 length = sqlite3_value_int64(a[4]);
-        if (type == QLatin1String("VARCHAR2")) {
-            QString text;
-            if (v.isString()) text = v.toString();
-            else if (v.isBool()) text = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-            else if (v.isDouble()) {
-                const double d = v.toDouble();
-                text = d == std::floor(d) && std::fabs(d) < 9.0e15 ? NumberText(qint64(d)) : NumberText(d);
-            }
-            if (text.toUtf8().size() > length) { sqlite3_result_null(c); return; }
-            fn::ResultText(c, text);
-            return;
-        }
-        // NUMBER(p, s): a number, or a text that is one.
-        double d = 0;
-        if (v.isDouble()) d = v.toDouble();
-        else if (v.isString()) {
-            bool ok = false;
-            d = v.toString().trimmed().toDouble(&ok);
-            if (!ok) { sqlite3_result_null(c); return; }
-        } else {
+        const QByteArray row(reinterpret_cast<const char*>(sqlite3_value_text(a[0])), sqlite3_value_bytes(a[0]));
+        TSlice entry;
+        if (row.isEmpty() || !Follow(row, TSlice{0, row.size()}, {TPathStep{QString(), sqlite3_value_int(a[1])}}, entry)
+            || row[entry.first] != '[') {
             sqlite3_result_null(c);
             return;
         }
-        const qint64 scale = sqlite3_value_int64(a[5]);
-        if (scale >= 0 && scale <= 15) {
-            const double f = std::pow(10.0, double(scale));
-            d = std::round(d * f) / f;   // half away from zero, as NUMBER(p, s) rounds
+        const qsizetype comma = row.indexOf(',', entry.first);
+        const TSlice item{comma + 1, entry.second - 1};
+        const int kind = sqlite3_value_int(a[2]);
+        if (kind == jcOrdinality) {
+            sqlite3_result_int64(c, row.mid(entry.first + 1, comma - entry.first - 1).toLongLong());
+            return;
         }
-        if (d == std::floor(d) && std::fabs(d) < 9.0e15) sqlite3_result_int64(c, qint64(d));
-        else sqlite3_result_double(c, d);
+        std::vector<TPathStep> steps;
+        bool each = false;
+        if (!ParseJsonPath(ArgText(a[3]), false, steps, each)) NotSupported(QStringLiteral("this JSON_TABLE column path"));
+        const QString type = ArgText(a[4]);
+        const qint64 length = sqlite3_value_int64(a[5]);
+        TSlice v;
+        const bool found = Follow(row, item, steps, v);
+        if (kind == jcExists) {
+            if (type == QLatin1String("VARCHAR2")) ResultScalar(c, QJsonValue(found), type, length, -1);
+            else sqlite3_result_int(c, found ? 1 : 0);
+            return;
+        }
+        if (!found) { sqlite3_result_null(c); return; }
+        const bool container = row[v.first] == '{' || row[v.first] == '[';
+        if (kind == jcValue) {
+            if (container) sqlite3_result_null(c);
+            else ResultScalar(c, ScalarValue(row, v), type, length, sqlite3_value_int64(a[6]));
+            return;
+        }
+        // FORMAT JSON: the value's JSON text, wrapped in an array as the wrapper clause says.
+        QByteArray text = row.mid(v.first, v.second - v.first);
+        const int wrapper = sqlite3_value_int(a[7]);
+        if (wrapper == jwAlways || (wrapper == jwConditional && !container)) {
+            text = '[' + text + ']';
+        } else if (!container) {
+            // Whether a scalar is returned alone depends on the release unless the column says.
+            const int scalars = sqlite3_value_int(a[8]);
+            if (scalars == jsUnsaid) NotSupported(QStringLiteral("a JSON_TABLE FORMAT JSON column giving a scalar without ALLOW or DISALLOW SCALARS"));
+            if (scalars == jsDisallow) { sqlite3_result_null(c); return; }
+        }
+        if (text.size() > length) { sqlite3_result_null(c); return; }
+        sqlite3_result_text(c, text.constData(), int(text.size()), SQLITE_TRANSIENT);
     } catch (const rtl::Exception& e) {
         const QByteArray m = e.Message().toUtf8();
         sqlite3_result_error(c, m.constData(), m.size());
@@ -657,14 +858,136 @@ TToks RewriteIsJson(const TToks& in)
     return s;
 }
 
+namespace {
+
+struct TJsonColumn {
+    QString Name;
+    int Node = 0;   // the row path it reads: 0 the table's, then the NESTED PATHs in their order
+    int Kind = jcValue;
+    QString Type, Path;
+    qint64 Length = 0, Scale = -1;
+    int Wrapper = jwNone, Scalars = jsUnsaid;
+};
+
+struct TJsonNested {
+    int Parent = 0;
+    QString Path;
+};
+
+void CheckColumnPath(const QString& path, bool rowPath)
+{
+    std::vector<TPathStep> steps;
+    bool each = false;
+    if (!ParseJsonPath(path, rowPath, steps, each))
+        NotSupported((rowPath ? QStringLiteral("the JSON_TABLE row path '%1'") : QStringLiteral("the JSON_TABLE column path '%1'")).arg(path));
+}
+
+// The column definitions of tokens [from, to) of the COLUMNS clause of row path `node`.
+void ReadJsonColumns(const TToks& t, int from, int to, int node, std::vector<TJsonNested>& nested, std::vector<TJsonColumn>& columns)
+{
+    int depth = 0, start = from;
+    for (int j = from; j <= to; ++j) {
+        if (j < to && IsSym(t, j, "(")) { ++depth; continue; }
+        if (j < to && IsSym(t, j, ")")) { --depth; continue; }
+        if (j < to && !(depth == 0 && IsSym(t, j, ","))) continue;
+        // One column definition [start, j).
+        int m = start;
+        start = j + 1;
+        if (m >= j || !t[m].IsName()) throw rtl::EOraError(QStringLiteral("ORA-00904: : invalid identifier"));
+        if (IsWordAt(t, m, "NESTED") && !IsWordAt(t, m + 1, "FOR")) {
+            if (IsWordAt(t, ++m, "PATH")) ++m;
+            if (m >= j || t[m].Kind != TTokKind::String) NotSupported(QStringLiteral("JSON_TABLE ... NESTED without a path literal"));
+            CheckColumnPath(t[m].Text, true);
+            const int child = int(nested.size()) + 1;
+            nested.push_back(TJsonNested{node, t[m].Text});
+            ++m;
+            if (!IsWordAt(t, m, "COLUMNS") || !IsSym(t, m + 1, "(") || MatchParen(t, m + 1) != j - 1)
+                NotSupported(QStringLiteral("JSON_TABLE ... NESTED PATH ... %1").arg(m < j ? t[m].Upper : QString()));
+            ReadJsonColumns(t, m + 2, j - 1, child, nested, columns);
+            continue;
+        }
+        TJsonColumn col;
+        col.Node = node;
+        col.Name = t[m++].Name();
+        if (IsWordAt(t, m, "FOR") && IsWordAt(t, m + 1, "ORDINALITY") && m + 2 == j) {
+            col.Kind = jcOrdinality;
+        } else {
+            if (m >= j) NotSupported(QStringLiteral("JSON_TABLE columns without a type"));
+            const QString type = t[m].Upper;
+            ++m;
+            if (type == QLatin1String("VARCHAR2")) {
+                col.Type = type;
+                col.Length = 4000;
+                if (IsSym(t, m, "(")) {
+                    if (t[m + 1].Kind != TTokKind::Number) throw rtl::EOraError(QStringLiteral("ORA-00910: specified length too long for its datatype"));
+                    col.Length = t[m + 1].Text.toLongLong();
+                    m += 2;
+                    if (IsWordAt(t, m, "BYTE")) ++m;
+                    if (IsWordAt(t, m, "CHAR")) NotSupported(QStringLiteral("JSON_TABLE columns of a length in characters"));
+                    if (!IsSym(t, m, ")")) throw rtl::EOraError(QStringLiteral("ORA-00907: missing right parenthesis"));
+                    ++m;
+                }
+            } else if (type == QLatin1String("NUMBER") || type == QLatin1String("INTEGER")) {
+                col.Type = QStringLiteral("NUMBER");
+                if (type == QLatin1String("INTEGER")) col.Scale = 0;
+                if (type == QLatin1String("NUMBER") && IsSym(t, m, "(")) {
+                    const int e = MatchParen(t, m);
+                    if (e < 0) throw rtl::EOraError(QStringLiteral("ORA-00907: missing right parenthesis"));
+                    col.Scale = IsSym(t, m + 2, ",") ? t[m + 3].Text.toLongLong() : 0;
+                    m = e + 1;
+                }
+            } else {
+                NotSupported(QStringLiteral("JSON_TABLE columns of type %1").arg(type));
+            }
+            if (IsWordAt(t, m, "FORMAT") && IsWordAt(t, m + 1, "JSON")) {
+                // A JSON_QUERY column: the value's own JSON text.
+                if (col.Type != QLatin1String("VARCHAR2")) NotSupported(QStringLiteral("JSON_TABLE FORMAT JSON columns of type %1").arg(col.Type));
+                col.Kind = jcQuery;
+                m += 2;
+                if ((IsWordAt(t, m, "ALLOW") || IsWordAt(t, m, "DISALLOW")) && IsWordAt(t, m + 1, "SCALARS")) {
+                    col.Scalars = IsWordAt(t, m, "ALLOW") ? jsAllow : jsDisallow;
+                    m += 2;
+                }
+                if (IsWordAt(t, m, "WITHOUT")) {
+                    ++m;
+                    if (IsWordAt(t, m, "ARRAY")) ++m;
+                    if (!IsWordAt(t, m++, "WRAPPER")) NotSupported(QStringLiteral("JSON_TABLE columns ... WITHOUT without WRAPPER"));
+                } else if (IsWordAt(t, m, "WITH")) {
+                    ++m;
+                    col.Wrapper = jwAlways;
+                    if (IsWordAt(t, m, "CONDITIONAL")) col.Wrapper = jwConditional;
+                    if (IsWordAt(t, m, "CONDITIONAL") || IsWordAt(t, m, "UNCONDITIONAL")) ++m;
+                    if (IsWordAt(t, m, "ARRAY")) ++m;
+                    if (!IsWordAt(t, m++, "WRAPPER")) NotSupported(QStringLiteral("JSON_TABLE columns ... WITH without WRAPPER"));
+                }
+            } else if (IsWordAt(t, m, "EXISTS")) {
+                col.Kind = jcExists;
+                ++m;
+            } else if (IsWordAt(t, m, "FORMAT")) {
+                NotSupported(QStringLiteral("JSON_TABLE columns FORMAT %1").arg(m + 1 < j ? t[m + 1].Upper : QString()));
+            }
+            if (!IsWordAt(t, m, "PATH") || m + 1 >= j || t[m + 1].Kind != TTokKind::String)
+                NotSupported(QStringLiteral("JSON_TABLE columns without a PATH"));
+            col.Path = t[m + 1].Text;
+            CheckColumnPath(col.Path, false);
+            m += 2;
+            // The default error handling, said aloud: NULL (FALSE for EXISTS) on error and on empty.
+            const char* quiet = col.Kind == jcExists ? "FALSE" : "NULL";
+            while (m < j && IsWordAt(t, m, quiet) && IsWordAt(t, m + 1, "ON")
+                   && (IsWordAt(t, m + 2, "ERROR") || (col.Kind != jcExists && IsWordAt(t, m + 2, "EMPTY"))))
+                m += 3;
+            if (m != j) NotSupported(QStringLiteral("JSON_TABLE columns ... %1").arg(t[m].Upper));
+        }
+        for (const TJsonColumn& other : columns)
+            if (other.Name == col.Name) throw rtl::EOraError(QStringLiteral("ORA-00957: duplicate column name"));
+        columns.push_back(col);
+    }
+}
+
+} // namespace
+
 void RewriteJsonTables(TToks& t)
 {
-    struct TColumn {
-        QString Name;
-        bool Ordinality = false;
-        QString Type, Path;
-        qint64 Length = 0, Scale = -1;
-    };
     for (int i = 0; i + 1 < int(t.size()); ++i) {
         if (!IsWordAt(t, i, "JSON_TABLE") || !IsSym(t, i + 1, "(") || IsSym(t, i - 1, ".")) continue;
         const int close = MatchParen(t, i + 1);
@@ -682,9 +1005,7 @@ void RewriteJsonTables(TToks& t)
         ++k;
         if (k >= close || t[k].Kind != TTokKind::String) NotSupported(QStringLiteral("JSON_TABLE without a row path literal"));
         const QString rowPath = t[k].Text;
-        std::vector<TPathStep> steps;
-        bool each = false;
-        if (!ParseJsonPath(rowPath, true, steps, each)) NotSupported(QStringLiteral("the JSON_TABLE row path '%1'").arg(rowPath));
+        CheckColumnPath(rowPath, true);
         ++k;
         if (IsWordAt(t, k, "NULL") && IsWordAt(t, k + 1, "ON") && IsWordAt(t, k + 2, "ERROR")) k += 3;
         if (!IsWordAt(t, k, "COLUMNS")) NotSupported(QStringLiteral("JSON_TABLE ... %1").arg(k < close ? t[k].Upper : QString()));
@@ -693,66 +1014,9 @@ void RewriteJsonTables(TToks& t)
         const int colsEnd = paren ? MatchParen(t, k) : close;
         if (paren && colsEnd != close - 1) NotSupported(QStringLiteral("JSON_TABLE ... after its COLUMNS"));
         if (paren) ++k;
-        std::vector<TColumn> columns;
-        depth = 0;
-        int start = k;
-        for (int j = k; j <= colsEnd; ++j) {
-            if (j < colsEnd && IsSym(t, j, "(")) { ++depth; continue; }
-            if (j < colsEnd && IsSym(t, j, ")")) { --depth; continue; }
-            if (j < colsEnd && !(depth == 0 && IsSym(t, j, ","))) continue;
-            // One column definition [start, j).
-            TColumn col;
-            int m = start;
-            if (m >= j || !t[m].IsName()) throw rtl::EOraError(QStringLiteral("ORA-00904: : invalid identifier"));
-            if (IsWordAt(t, m, "NESTED")) NotSupported(QStringLiteral("JSON_TABLE ... NESTED PATH"));
-            col.Name = t[m++].Name();
-            if (IsWordAt(t, m, "FOR") && IsWordAt(t, m + 1, "ORDINALITY") && m + 2 == j) {
-                col.Ordinality = true;
-            } else {
-                if (m >= j) NotSupported(QStringLiteral("JSON_TABLE columns without a type"));
-                const QString type = t[m].Upper;
-                ++m;
-                if (type == QLatin1String("VARCHAR2")) {
-                    col.Type = type;
-                    col.Length = 4000;
-                    if (IsSym(t, m, "(")) {
-                        if (t[m + 1].Kind != TTokKind::Number) throw rtl::EOraError(QStringLiteral("ORA-00910: specified length too long for its datatype"));
-                        col.Length = t[m + 1].Text.toLongLong();
-                        m += 2;
-                        if (IsWordAt(t, m, "BYTE")) ++m;
-                        if (IsWordAt(t, m, "CHAR")) NotSupported(QStringLiteral("JSON_TABLE columns of a length in characters"));
-                        if (!IsSym(t, m, ")")) throw rtl::EOraError(QStringLiteral("ORA-00907: missing right parenthesis"));
-                        ++m;
-                    }
-                } else if (type == QLatin1String("NUMBER") || type == QLatin1String("INTEGER")) {
-                    col.Type = QStringLiteral("NUMBER");
-                    if (type == QLatin1String("INTEGER")) col.Scale = 0;
-                    if (type == QLatin1String("NUMBER") && IsSym(t, m, "(")) {
-                        const int e = MatchParen(t, m);
-                        if (e < 0) throw rtl::EOraError(QStringLiteral("ORA-00907: missing right parenthesis"));
-                        col.Scale = IsSym(t, m + 2, ",") ? t[m + 3].Text.toLongLong() : 0;
-                        m = e + 1;
-                    }
-                } else {
-                    NotSupported(QStringLiteral("JSON_TABLE columns of type %1").arg(type));
-                }
-                if (IsWordAt(t, m, "FORMAT") || IsWordAt(t, m, "EXISTS")) NotSupported(QStringLiteral("JSON_TABLE columns %1").arg(t[m].Upper));
-                if (!IsWordAt(t, m, "PATH") || m + 1 >= j || t[m + 1].Kind != TTokKind::String)
-                    NotSupported(QStringLiteral("JSON_TABLE columns without a PATH"));
-                col.Path = t[m + 1].Text;
-                std::vector<TPathStep> colSteps;
-                bool colEach = false;
-                if (!ParseJsonPath(col.Path, false, colSteps, colEach)) NotSupported(QStringLiteral("the JSON_TABLE column path '%1'").arg(col.Path));
-                m += 2;
-                while (m < j && IsWordAt(t, m, "NULL") && IsWordAt(t, m + 1, "ON") && (IsWordAt(t, m + 2, "ERROR") || IsWordAt(t, m + 2, "EMPTY")))
-                    m += 3;
-                if (m != j) NotSupported(QStringLiteral("JSON_TABLE columns ... %1").arg(t[m].Upper));
-            }
-            for (const TColumn& other : columns)
-                if (other.Name == col.Name) throw rtl::EOraError(QStringLiteral("ORA-00957: duplicate column name"));
-            columns.push_back(col);
-            start = j + 1;
-        }
+        std::vector<TJsonNested> nested;
+        std::vector<TJsonColumn> columns;
+        ReadJsonColumns(t, k, colsEnd, 0, nested, columns);
         // The alias names the row source; its columns are read through it.
         int a = close + 1;
         if (IsWordAt(t, a, "AS")) ++a;
@@ -762,7 +1026,10 @@ void RewriteJsonTables(TToks& t)
         TToks call = {WordTok(QStringLiteral("JSON_EACH")), SymTok(QStringLiteral("(")), WordTok(QStringLiteral("KS_JSON_ROWS")),
                       SymTok(QStringLiteral("("))};
         call.insert(call.end(), t.begin() + i + 2, t.begin() + docEnd);
-        call.insert(call.end(), {SymTok(QStringLiteral(",")), StrTok(rowPath), SymTok(QStringLiteral(")")), SymTok(QStringLiteral(")"))});
+        call.insert(call.end(), {SymTok(QStringLiteral(",")), StrTok(rowPath)});
+        for (const TJsonNested& n : nested)
+            call.insert(call.end(), {SymTok(QStringLiteral(",")), NumTok(QString::number(n.Parent)), SymTok(QStringLiteral(",")), StrTok(n.Path)});
+        call.insert(call.end(), {SymTok(QStringLiteral(")")), SymTok(QStringLiteral(")"))});
         t.erase(t.begin() + i, t.begin() + close + 1);
         t.insert(t.begin() + i, call.begin(), call.end());
         const int aliasAt = i + int(call.size()) + (a - close - 1);
@@ -790,35 +1057,31 @@ void RewriteJsonTables(TToks& t)
         for (int r = 0; r < int(t.size()); ++r) {
             const bool qualified = r + 2 < int(t.size()) && r != aliasAt && t[r].IsName() && t[r].Name() == alias && IsSym(t, r + 1, ".")
                                    && t[r + 2].IsName() && !IsSym(t, r - 1, ".");
-            const TColumn* col = nullptr;
+            const TJsonColumn* col = nullptr;
             if (qualified)
-                for (const TColumn& c : columns)
+                for (const TJsonColumn& c : columns)
                     if (c.Name == t[r + 2].Name()) col = &c;
             if (!col) {
                 if (r != aliasAt && t[r].IsName() && !IsSym(t, r - 1, ".") && !IsSym(t, r + 1, ".") && !IsSym(t, r + 1, "(")
                     && !(r > 0 && (IsValueEnd(t[r - 1]) || IsWordAt(t, r - 1, "AS"))))
-                    for (const TColumn& c : columns)
+                    for (const TJsonColumn& c : columns)
                         if (c.Name == t[r].Name()) NotSupported(QStringLiteral("JSON_TABLE columns named without the alias %1").arg(alias));
                 out.push_back(t[r]);
                 continue;
             }
-            const auto field = [&](const char* name) { return TToks{NameTok(alias), SymTok(QStringLiteral(".")), NameTok(QString::fromLatin1(name))}; };
             TToks repl;
-            if (col->Ordinality) {
-                repl = {SymTok(QStringLiteral("("))};
-                const TToks key = field("key");
-                repl.insert(repl.end(), key.begin(), key.end());
-                repl.insert(repl.end(), {SymTok(QStringLiteral("+")), NumTok(QStringLiteral("1")), SymTok(QStringLiteral(")"))});
-            } else {
-                repl = {WordTok(QStringLiteral("CAST")), SymTok(QStringLiteral("(")), WordTok(QStringLiteral("KS_JSON_VALUE")), SymTok(QStringLiteral("("))};
-                const TToks value = field("value"), type = field("type");
-                repl.insert(repl.end(), value.begin(), value.end());
-                repl.push_back(SymTok(QStringLiteral(",")));
-                repl.insert(repl.end(), type.begin(), type.end());
-                repl.insert(repl.end(), {SymTok(QStringLiteral(",")), StrTok(col->Path), SymTok(QStringLiteral(",")), StrTok(col->Type),
-                                         SymTok(QStringLiteral(",")), NumTok(QString::number(col->Length)), SymTok(QStringLiteral(",")),
-                                         NumTok(QString::number(col->Scale)), SymTok(QStringLiteral(")")), WordTok(QStringLiteral("AS"))});
+            const bool cast = col->Kind != jcOrdinality;
+            if (cast) repl = {WordTok(QStringLiteral("CAST")), SymTok(QStringLiteral("("))};
+            repl.insert(repl.end(), {WordTok(QStringLiteral("KS_JSON_COLUMN")), SymTok(QStringLiteral("(")), NameTok(alias), SymTok(QStringLiteral(".")),
+                                     NameTok(QStringLiteral("value"))});
+            for (const qint64 n : {qint64(col->Node), qint64(col->Kind)}) repl.insert(repl.end(), {SymTok(QStringLiteral(",")), NumTok(QString::number(n))});
+            repl.insert(repl.end(), {SymTok(QStringLiteral(",")), StrTok(col->Path), SymTok(QStringLiteral(",")), StrTok(col->Type)});
+            for (const qint64 n : {col->Length, col->Scale, qint64(col->Wrapper), qint64(col->Scalars)})
+                repl.insert(repl.end(), {SymTok(QStringLiteral(",")), NumTok(QString::number(n))});
+            repl.push_back(SymTok(QStringLiteral(")")));
+            if (cast) {
                 // The column's type, which the describe reads from the cast.
+                repl.push_back(WordTok(QStringLiteral("AS")));
                 if (col->Type == QLatin1String("VARCHAR2"))
                     repl.insert(repl.end(), {WordTok(QStringLiteral("VARCHAR2")), SymTok(QStringLiteral("(")),
                                              NumTok(QString::number(col->Length)), SymTok(QStringLiteral(")"))});
@@ -839,9 +1102,9 @@ void RegisterJsonFunctions(sqlite3* db)
     // Deterministic, so that a CHECK constraint may call it.
     sqlite3_create_function_v2(db, "KS_IS_JSON", 4, SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC, nullptr, FnIsJson,
                                nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "KS_JSON_ROWS", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC, nullptr, FnJsonRows,
+    sqlite3_create_function_v2(db, "KS_JSON_ROWS", -1, SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC, nullptr, FnJsonRows,
                                nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "KS_JSON_VALUE", 6, SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC, nullptr, FnJsonValue,
+    sqlite3_create_function_v2(db, "KS_JSON_COLUMN", 9, SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC, nullptr, FnJsonColumn,
                                nullptr, nullptr, nullptr);
 }
 

@@ -482,6 +482,8 @@ void OrderKeys(TToks& t)
                     b = selected[place].B;
                 } else if (key.Kind == TTokKind::Number) continue;
             }
+            // A number item sorts nothing; as a key alone SQLite would read it as a place.
+            if (b - a == 1 && t[a].Kind == TTokKind::Number) continue;
             // Text and dates, and what may not run thrice, stay as written; so does "*".
             if (b <= a || LooksTextual(t, a, b) || !Repeatable(t, a, b) || IsSym(t, b - 1, "*")) continue;
             const TToks expr(t.begin() + a, t.begin() + b);

@@ -219,8 +219,7 @@ private:
             if (T[i].Kind != TTokKind::Word || !IsSym(T, i + 1, "(") || IsSym(T, i - 1, ".")) continue;
             const QString& w = T[i].Upper;
             // Oracle functions SQLite lacks, or has with another meaning.
-            if (w == QLatin1String("GROUP_ID")
-                || (w.startsWith(QLatin1String("JSON")) && w != QLatin1String("JSON_TABLE")) || w.startsWith(QLatin1String("XML")))
+            if ((w.startsWith(QLatin1String("JSON")) && w != QLatin1String("JSON_TABLE")) || w.startsWith(QLatin1String("XML")))
                 NotSupported(QStringLiteral("the function %1").arg(w));
             // SQLite's own functions, which Oracle does not know.
             static const QSet<QString> sqliteOnly = {
@@ -392,12 +391,8 @@ private:
             TTok& t = T[i];
             if (t.Kind == TTokKind::Word && (t.Upper == QLatin1String("DATE") || t.Upper == QLatin1String("TIMESTAMP"))
                 && i + 1 < Size() && T[i + 1].Kind == TTokKind::String) {
-                const db::TCalendarValue d = db::TCalendarValue::FromText(T[i + 1].Text);
-                if (!d.IsValid())
-                    throw rtl::EOraError(QStringLiteral("ORA-01861: literal does not match format string"));
-                // A timestamp keeps all its fraction digits and its zone.
-                const QString v = CalendarStorageText(t.Upper == QLatin1String("DATE") ? d.WithKind(db::TCalendarValue::ckDate)
-                                                      : d.HasZone() ? d : d.WithKind(db::TCalendarValue::ckTimestamp, 9));
+                const QString v = TypedLiteralStorageText(t.Upper == QLatin1String("DATE"), T[i + 1].Text);
+                if (v.isEmpty()) throw rtl::EOraError(QStringLiteral("ORA-01861: literal does not match format string"));
                 T.erase(T.begin() + i);
                 T[i] = StrTok(v);
                 continue;

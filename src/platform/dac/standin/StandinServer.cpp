@@ -257,7 +257,7 @@ void TStandinServer::Open()
     }
     sqlite3_busy_timeout(FOwner, 5000);
     ExecOwner(QStringLiteral("PRAGMA journal_mode=WAL"));
-    ExecOwner(FTemporary ? QStringLiteral("PRAGMA synchronous=OFF") : QStringLiteral("PRAGMA synchronous=NORMAL"));
+    ExecOwner(QString::fromLatin1(SynchronousPragma()));
     ExecOwner(QStringLiteral("PRAGMA trusted_schema=ON"));
     // The owner connection creates views that call the session functions.
     static TFunctionContext ownerCtx = [] {

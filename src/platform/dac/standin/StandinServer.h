@@ -216,6 +216,9 @@ public:
 
     QString Name() const { return FName; }
     QString DatabaseFile() const { return FFile; }
+    // How every connection to the file syncs its commits: in WAL mode NORMAL syncs at checkpoints
+    // only (a crash of the program loses nothing); a temporary server never syncs.
+    const char* SynchronousPragma() const { return FTemporary ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL"; }
 
     // ---- logon
 

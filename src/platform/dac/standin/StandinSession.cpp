@@ -46,7 +46,7 @@ void TStandinSession::Open()
     // one as a text literal and answer with another meaning instead of ORA-00904.
     sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA case_sensitive_like=ON", "PRAGMA trusted_schema=ON"})
+    for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA case_sensitive_like=ON", "PRAGMA trusted_schema=ON", FServer->SynchronousPragma()})
         sqlite3_exec(FDb, pragma, nullptr, nullptr, nullptr);
     FFn.User = [this] { return FUser; };
     FFn.Schema = [this] { return FSchema; };
@@ -1028,6 +1028,13 @@ bool TStandinSession::TakeShapedInsert(const TToks& toks, TLiteralShape& shape, 
         made.Tr = TranslateDml(shape.Toks, Resolver());
         if (!made.Tr.BindNames.isEmpty() || !made.Tr.ReturningInto.isEmpty() || made.Tr.Sql != TranslateDml(LiteralShapeProbe(shape), Resolver()).Sql)
             return false;
+        // A DATE or TIMESTAMP literal held apart as its stored text: only while the statement
+        // translates as that text does.
+        if (shape.Kinds.find('d') != std::string::npos) {
+            TToks written = shape.Toks;
+            for (const int k : shape.Lifted) written[size_t(k)].Lift = 0;
+            if (TranslateDml(toks, Resolver()).Sql != TranslateDml(written, Resolver()).Sql) return false;
+        }
         const QByteArray u = made.Tr.Sql.toUtf8();
         if (sqlite3_prepare_v2(FDb, u.constData(), u.size(), &made.St, nullptr) != SQLITE_OK
             || sqlite3_bind_parameter_count(made.St) != static_cast<int>(shape.Lifted.size())) {

@@ -540,6 +540,9 @@ private:
     QString FKeyHolder;
     bool FPlsqlDebug = false;   // ALTER SESSION SET PLSQL_DEBUG: units compiled now get debug information
     bool FCheckKeys = false;
+    // The last ALTER TABLE changed only an identity's generator, which nothing that reads the
+    // table sees: what depends on it stays as it is.
+    bool FDependentsKept = false;
     QString FCurrentText;
     std::vector<std::weak_ptr<TRowSource>> FCursors;
     // PL/SQL (StandinPlSql.cpp): the engine and what it reaches of this session

@@ -516,7 +516,7 @@ TToks LiteralShapeProbe(const TLiteralShape& shape)
     TToks probe = shape.Toks;
     for (size_t k = 0; k < shape.Lifted.size(); ++k) {
         TTok& t = probe[shape.Lifted[k]];
-        t.Text = t.Upper = shape.Kinds[k] == 's' ? QStringLiteral("x") : shape.Kinds[k] == 'i' ? QStringLiteral("7") : QStringLiteral("0.5");
+        t.Text = t.Upper = shape.Kinds[k] == 's' || shape.Kinds[k] == 'd' ? QStringLiteral("x") : shape.Kinds[k] == 'i' ? QStringLiteral("7") : QStringLiteral("0.5");
     }
     return probe;
 }
@@ -543,29 +543,52 @@ bool LiteralInsertShape(const TToks& toks, TLiteralShape& shape)
     if (!IsWordAt(toks, i, "VALUES") || !IsSym(toks, i + 1, "(")) return false;
     std::vector<int> lifted;
     std::string kinds;
+    // A DATE or TIMESTAMP literal is held apart as the text it is stored as, which its
+    // translation writes in its place.
+    TToks work;
+    std::vector<bool> typed;
+    for (int k = i + 2; k + 1 < n && work.empty(); ++k)
+        if ((IsWordAt(toks, k, "DATE") || IsWordAt(toks, k, "TIMESTAMP")) && toks[k + 1].Kind == TTokKind::String) {
+            work.reserve(toks.size());
+            for (int c = 0; c < n; ++c) {
+                const bool literal = c >= i + 2 && c + 1 < n && (IsWordAt(toks, c, "DATE") || IsWordAt(toks, c, "TIMESTAMP"))
+                                     && toks[c + 1].Kind == TTokKind::String;
+                typed.push_back(literal);
+                if (!literal) {
+                    work.push_back(toks[c]);
+                    continue;
+                }
+                const QString stored = TypedLiteralStorageText(IsWordAt(toks, c, "DATE"), toks[c + 1].Text);
+                if (stored.isEmpty()) return false;
+                work.push_back(toks[++c]);
+                work.back().Text = work.back().Upper = stored;
+            }
+        }
+    const TToks& src = work.empty() ? toks : work;
+    const int m = static_cast<int>(src.size());
     for (i += 2;; i += 2) {
-        if ((IsSym(toks, i, "-") || IsSym(toks, i, "+")) && i + 1 < n && toks[i + 1].Kind == TTokKind::Number) ++i;
-        if (i >= n) return false;
-        const TTok& t = toks[i];
-        const char kind = LiteralKind(t);
+        if ((IsSym(src, i, "-") || IsSym(src, i, "+")) && i + 1 < m && src[i + 1].Kind == TTokKind::Number) ++i;
+        if (i >= m) return false;
+        const TTok& t = src[i];
+        const char kind = !typed.empty() && typed[size_t(i)] ? 'd' : LiteralKind(t);
         if (kind) {
             lifted.push_back(i);
             kinds.push_back(kind);
-        } else if (!(t.Kind == TTokKind::String && t.Text.isEmpty()) && !IsWordAt(toks, i, "NULL") && !IsWordAt(toks, i, "DEFAULT")) {
+        } else if (!(t.Kind == TTokKind::String && t.Text.isEmpty()) && !IsWordAt(src, i, "NULL") && !IsWordAt(src, i, "DEFAULT")) {
             return false;
         }
-        if (IsSym(toks, i + 1, ")") && i + 2 == n) break;
-        if (!IsSym(toks, i + 1, ",")) return false;
+        if (IsSym(src, i + 1, ")") && i + 2 == m) break;
+        if (!IsSym(src, i + 1, ",")) return false;
     }
-    shape.Toks = toks;
+    shape.Toks = src;
     shape.Lifted = lifted;
     shape.Kinds = kinds;
     for (size_t k = 0; k < lifted.size(); ++k) shape.Toks[lifted[k]].Lift = static_cast<int>(k) + 1;
     QString key;
-    for (int k = 0, m = 0; k < n; ++k) {
-        const TTok& t = toks[k];
+    for (int k = 0, l = 0; k < m; ++k) {
+        const TTok& t = src[k];
         key += QChar(u'0' + static_cast<int>(t.Kind));
-        if (m < static_cast<int>(lifted.size()) && lifted[m] == k) key += QLatin1Char(kinds[m++]);
+        if (l < static_cast<int>(lifted.size()) && lifted[l] == k) key += QLatin1Char(kinds[l++]);
         else key += t.Kind == TTokKind::Word ? t.Upper : t.Text;
         key += QChar(0x1F);
     }

@@ -21,7 +21,7 @@ namespace dac::standin {
     X(sqlite3_column_decltype) X(sqlite3_column_double) X(sqlite3_column_int) X(sqlite3_column_int64) \
     X(sqlite3_column_name) X(sqlite3_column_origin_name) X(sqlite3_column_table_name)                \
     X(sqlite3_column_text) X(sqlite3_column_type) X(sqlite3_create_collation_v2)                    \
-    X(sqlite3_create_function_v2) X(sqlite3_db_config)                                               \
+    X(sqlite3_create_function_v2) X(sqlite3_create_window_function) X(sqlite3_db_config) \
     X(sqlite3_errmsg) X(sqlite3_error_offset) X(sqlite3_exec) X(sqlite3_finalize) X(sqlite3_free)    \
     X(sqlite3_interrupt) X(sqlite3_limit) X(sqlite3_open_v2) X(sqlite3_prepare_v2)                   \
     X(sqlite3_progress_handler) X(sqlite3_result_blob) X(sqlite3_result_double)                      \
@@ -62,6 +62,7 @@ inline const TSqliteApi& Sqlite()
 #define sqlite3_preupdate_count KESTRIN_SQLITE_REDIRECT(sqlite3_preupdate_count)
 #define sqlite3_preupdate_old KESTRIN_SQLITE_REDIRECT(sqlite3_preupdate_old)
 #define sqlite3_bind_value KESTRIN_SQLITE_REDIRECT(sqlite3_bind_value)
+#define sqlite3_create_window_function KESTRIN_SQLITE_REDIRECT(sqlite3_create_window_function)
 #define sqlite3_bind_parameter_count KESTRIN_SQLITE_REDIRECT(sqlite3_bind_parameter_count)
 #define sqlite3_get_autocommit KESTRIN_SQLITE_REDIRECT(sqlite3_get_autocommit)
 #define sqlite3_bind_double KESTRIN_SQLITE_REDIRECT(sqlite3_bind_double)

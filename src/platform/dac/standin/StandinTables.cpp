@@ -400,6 +400,7 @@ void TStandinSession::Rebuild(const QString& owner, const QString& table)
 
 void TStandinSession::AlterTable(const QString& text, const TToks& toks)
 {
+    FDependentsKept = false;
     TCur c{toks};
     c.I = 2;
     QString owner, name;
@@ -640,7 +641,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
     }
     if (c.Eat("MODIFY")) {
         const bool paren = c.EatSym("(");
-        bool rebuild = false;
+        bool rebuild = false, identityOnly = true;
         while (!c.End() && !c.Sym(")")) {
             const QString col = c.Name(QStringLiteral("ORA-00904: invalid identifier"));
             const auto old = QueryP(QStringLiteral("SELECT DATA_TYPE, NULLABLE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
@@ -648,6 +649,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
             if (old.isEmpty()) Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(col));
             if (c.At("GENERATED")) rebuild = ModifyIdentity(owner, name, col, c) || rebuild;
             else if (c.At("DROP") && c.At("IDENTITY", 1)) NotSupported(QStringLiteral("ALTER TABLE ... MODIFY ... DROP IDENTITY"));
+            if (!c.End() && !c.Sym(",") && !c.Sym(")")) identityOnly = false;
             if (!c.End() && c.Cur().IsWord() && !ConstraintStarts().contains(c.Cur().Upper) && !c.At("DEFAULT")) {
                 const QString typeText = ReadType(c);
                 const TOraColumn type = ColumnOfType(col, typeText);
@@ -693,6 +695,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
         if (paren) c.EatSym(")");
         if (!c.End()) Ora(QStringLiteral("ORA-01735: invalid ALTER TABLE option"));
         if (rebuild) Rebuild(owner, name);
+        FDependentsKept = identityOnly && !rebuild;
         TouchObject(owner, name, QStringLiteral("TABLE"));
         return;
     }

@@ -44,6 +44,13 @@ qsizetype StoredHead(QStringView t, bool& fraction)
 
 } // namespace
 
+QString TypedLiteralStorageText(bool date, const QString& text)
+{
+    const db::TCalendarValue d = db::TCalendarValue::FromText(text);
+    if (!d.IsValid()) return QString();
+    return CalendarStorageText(date ? d.WithKind(db::TCalendarValue::ckDate) : d.HasZone() ? d : d.WithKind(db::TCalendarValue::ckTimestamp, 9));
+}
+
 QString CalendarStorageText(const db::TCalendarValue& value)
 {
     if (!value.IsValid()) return {};

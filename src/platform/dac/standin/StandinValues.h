@@ -33,6 +33,9 @@ namespace dac::standin {
 
 // The stored text of a date or time value ("T" between date and time; see above).
 QString CalendarStorageText(const db::TCalendarValue& value);
+// The stored text of a DATE 'text' or TIMESTAMP 'text' literal (a timestamp keeps all its
+// fraction digits and its zone); empty when the text is no such value.
+QString TypedLiteralStorageText(bool date, const QString& text);
 // Reads a stored text (also with a blank instead of "T", and a date alone): a DATE when it has
 // no fraction, else a TIMESTAMP(9) (WITH TIME ZONE when a zone follows); invalid otherwise.
 db::TCalendarValue ParseCalendarText(const QString& text);
