@@ -10,6 +10,7 @@
 #include "core/UFrmConnections.h"
 #include "core/UFrmSQLTextEditor.h"
 #include "editors/UFrmFilterUsers.h"
+#include "editors/UObjectEditors.h"
 #include <QLineEdit>
 #include "platform/vcl/Dialogs.h"
 #include "editors/UFrmVisibleDataTypesList.h"
@@ -64,6 +65,7 @@ void RegisterWindowRoutes()
         [] { return vcl::UI().ExecDialog(UFrmFilterUsers::Form()) == vcl::mrOk; },
     };
     UFrmProcWindow::RegisterRoutes();
+    UObjectEditors::RegisterRoutes();
     UFrmTestWindow::RegisterRoutes();
     UResultViewsRoutes::RegisterRoutes();
     UFrmSQLTextEditor::LineComments() = [](editor::TSyntaxMemo* e, bool add) {
