@@ -61,11 +61,8 @@ const bench::TRegister rApply(
     "object editor: Apply of a script of 2,000 statements (vs TOraScript running them directly)",
     [] {
         testsupport::TTestViewEditor* e = Editor();
-        e->SMSQLWin->SetText(ScriptText());
         e->bApplyClick();
-        bench::WaitFor([e] { return e->bLoadDataComplete; });
         bench::ReportNote(QStringLiteral("applied: %1").arg(e->ApplySucceeded() ? QStringLiteral("yes") : QStringLiteral("no")));
-        if (!e->bSQLCodeMode) e->bSQLModeClick();
     },
     [] {
         dac::TOraScript script;
@@ -74,8 +71,14 @@ const bench::TRegister rApply(
         script.SetSQL(ScriptText());
         script.Execute();
     },
-    [] { Editor(); },
-    [] { DM->OraSessionMain->ExecSQL(QStringLiteral("delete from bench_oe")); });
+    [] { Editor()->SMSQLWin->SetText(ScriptText()); },
+    [] {
+        // The rows stay uncommitted on the editor's session (Apply commits nothing).
+        testsupport::TTestViewEditor* e = Editor();
+        bench::WaitFor([e] { return e->bLoadDataComplete; });
+        e->EditorSession()->Rollback();
+        if (!e->bSQLCodeMode) e->bSQLModeClick();
+    });
 
 const bench::TRegister rWait(
     "object editor: a load of 5 s waited for, CPU time of the wait (vs an event loop waiting 5 s on a timer)",

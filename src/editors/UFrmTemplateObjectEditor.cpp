@@ -49,28 +49,19 @@ public:
         FScript.SetSession(Session);
         FScript.SetAutoCommit(false);
         FScript.SetSQL(Text);
-        Statements = FScript.Statements();
     }
     ~TApplyThread() override { JoinEnd(); }
     void Wait() { WaitWhileProcessingEvents(FFinished); }
 
-    dac::TScriptStatements Statements;
-    // The failing statement's index (-1 none), its message and text.
-    int FailedIndex = -1;
+    // Where the failing statement starts in the text (-1 none), its message and text.
+    int FailedStartPos = -1;
     QString FailedMessage, FailedText;
-    // The index of the statement being run.
-    int CurrentIndex = -1;
 
 protected:
     void run() override
     {
-        int cursor = 0;
-        FScript.BeforeExecute = [this, &cursor](dac::TOraScript* s, QString&, bool&) {
-            while (cursor < Statements.size() && Statements[cursor].StartPos != s->StartPos()) ++cursor;
-            CurrentIndex = cursor;
-        };
-        FScript.OnError = [this](dac::TOraScript*, const rtl::Exception& e, const QString& sql, dac::TErrorAction& action) {
-            FailedIndex = CurrentIndex;
+        FScript.OnError = [this](dac::TOraScript* s, const rtl::Exception& e, const QString& sql, dac::TErrorAction& action) {
+            FailedStartPos = s->StartPos();
             FailedMessage = e.Message();
             FailedText = sql;
             action = dac::eaAbort;
@@ -79,7 +70,6 @@ protected:
             FScript.Execute();
         } catch (const rtl::Exception& e) {
             // A failure outside the statements (no session): the run's message.
-            FailedIndex = CurrentIndex;
             FailedMessage = e.Message();
         }
         FFinished = true;
@@ -440,8 +430,11 @@ bool TFrmTemplateObjectEditor::RunApply()
         AfterSetGeneratedSQL();
         run.start();
         run.Wait();
-        if (run.FailedIndex >= 0) {
-            CurrentExecutingScriptIndex = run.FailedIndex;
+        if (run.FailedStartPos >= 0) {
+            // The statement's index in the script as the script component splits it.
+            const dac::TScriptStatements statements = dac::TOraScriptParser::Parse(text);
+            for (int k = 0; k < statements.size() && CurrentExecutingScriptIndex < 0; ++k)
+                if (statements[k].StartPos == run.FailedStartPos) CurrentExecutingScriptIndex = k;
             OraScript1Error(run.FailedMessage, run.FailedText);
         } else if (!run.FailedMessage.isEmpty()) {
             // The run could not start (no session): nothing to mark.
@@ -471,8 +464,7 @@ void TFrmTemplateObjectEditor::OraScript1Error(const QString& Message, const QSt
     if (CurrentExecutingScriptIndex < 0)
         throw rtl::Exception(QStringLiteral("CurrentExecutingScriptIndex = %1").arg(CurrentExecutingScriptIndex));
     ErrorInScript = true;
-    const dac::TScriptStatements statements = dac::TOraScriptParser::Parse(SMSQLWin->Text());
-    const dac::TScriptStatement s = statements.value(CurrentExecutingScriptIndex);
+    const dac::TScriptStatement s = dac::TOraScriptParser::Parse(SMSQLWin->Text()).value(CurrentExecutingScriptIndex);
     ErrorInScriptStartLine = s.StartLine;
     ErrorInScriptEndLine = s.EndLine;
     PaintErrorLines();
