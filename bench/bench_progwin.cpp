@@ -56,7 +56,7 @@ std::shared_ptr<dac::standin::TStandinServer> Server()
 
 TFrmProcWindow* OpenBig()
 {
-    return UFrmProcWindow::OpenScriptEditor(igPackage, DM->User, QStringLiteral("BIG"), QString(), false, false, -1);
+    return UFrmProcWindow::OpenScriptEditor(igPackage, DM->User, QStringLiteral("BIG"), QString(), QString(), false, false, -1, false);
 }
 
 void Close(TFrmProcWindow* w)
@@ -154,7 +154,7 @@ const bench::TRegister rHeld(
     "program window: the longest stall of the event loop while a compile is held 10 s (vs the loop waiting for a 10 s process)",
     [] {
         bench::TAside aside;
-        TFrmProcWindow* w = UFrmProcWindow::OpenScriptEditor(igUnknown, QString(), QString(), QString(), true, false, -1);
+        TFrmProcWindow* w = UFrmProcWindow::OpenScriptEditor(igUnknown, QString(), QString(), QString(), QString(), true, false, -1, false);
         FrmMain->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
         w->SynMemo1->SetText(QStringLiteral("create or replace procedure held is begin null; end;"));
         auto latch = Server()->BlockNextCall(QStringLiteral("create or replace procedure held"), 20000);
@@ -185,7 +185,7 @@ const bench::TRegister rErrors(
     [] {
         bench::TAside aside;
         static TFrmProcWindow* w = [] {
-            auto* win = UFrmProcWindow::OpenScriptEditor(igUnknown, QString(), QString(), QString(), true, false, -1);
+            auto* win = UFrmProcWindow::OpenScriptEditor(igUnknown, QString(), QString(), QString(), QString(), true, false, -1, false);
             return win;
         }();
         w->MT_Err1->EmptyTable();

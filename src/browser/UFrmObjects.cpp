@@ -1,6 +1,7 @@
 #include "browser/UFrmObjects.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -10,6 +11,7 @@
 
 #include "browser/UMenuOperationForObjectType.h"
 #include "browser/UObjectsOperations_Drop.h"
+#include "browser/UObjectsOperations_Query.h"
 #include "browser/UObjectsOperations_Words.h"
 #include "core/UDM.h"
 #include "core/UDM_Pref.h"
@@ -120,13 +122,16 @@ QTreeView* TFrmObjects::Tree()
     tree->setHeaderHidden(true);
     tree->setDragEnabled(true);
     tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    tree->setExpandsOnDoubleClick(true);
+    // The double click decides itself what it does (TVObjectsDblClick).
+    tree->setExpandsOnDoubleClick(false);
     tree->setUniformRowHeights(true);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setModel(Model);
     static_cast<QVBoxLayout*>(body->layout())->addWidget(tree, 1);
     connect(tree, &QTreeView::expanded, this,
             [this](const QModelIndex& index) { vcl::RunHandled(this, [&] { TVObjectsExpanding(index); }); });
+    connect(tree, &QTreeView::doubleClicked, this, [this] { vcl::RunHandled(this, [this] { TVObjectsDblClick(); }); });
+    tree->installEventFilter(this);
     TVObjects = tree;
     LoadPreferences();
     return tree;
@@ -413,6 +418,16 @@ void TFrmObjects::DragDropOnMainForm(const QMimeData*)
     // Opening objects dropped from the tree comes with the browser's open commands.
 }
 
+bool TFrmObjects::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == TVObjects && event->type() == QEvent::KeyPress) {
+        bool used = false;
+        vcl::RunHandled(this, [&] { used = TVObjectsKeyPress(static_cast<QKeyEvent*>(event)); });
+        if (used) return true;
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
+
 UFrmObjects::TUsersFilterHooks& UFrmObjects::UsersFilter()
 {
     static TUsersFilterHooks hooks;
@@ -426,6 +441,10 @@ void UFrmObjects::RegisterRoutes()
     UObjectsOperations::Routes().RefreshObjectType = [](TObjectTypeIg kind) {
         if (FrmObjects) FrmObjects->RefreshObjectType(kind);
     };
+    UObjectsOperations::Routes().AddIntoRecentObjects = [](TObjectTypeIg kind, const QString& owner, const QString& name) {
+        if (FrmObjects) FrmObjects->AddIntoRecentObjects(kind, owner, name);
+    };
+    UObjectsOperations::RegisterQueryObjectRoutes();
     UObjectsOperations::Routes().RefreshObjectState = [](TObjectTypeIg kind, const QString& owner, const QString& name,
                                                          bool invalid) {
         return FrmObjects && FrmObjects->RefreshObjectState(kind, owner, name, invalid);

@@ -12,6 +12,7 @@
 #include "core/UObjectTypes.h"
 
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 class QMenu;
 class QMimeData;
@@ -71,6 +72,20 @@ public:
     // Marks the nodes of that object invalid (AErrState) or valid again after a compile; true
     // when a node of it was found.
     bool RefreshObjectState(TObjectTypeIg ft, const QString& AObjectOwner, const QString& AObjectName, bool AErrState);
+    // ---- opening (UFrmObjects_Open.cpp)
+    // Opens the node's object (read-only when asked), or with bNewObject a new object of the
+    // kind the node stands for; a node of a kind without a window toggles.
+    void OpenObjectFromNode(TObjNode* Node, bool bNewObject, bool bReadOnly);
+    // A SQL window querying the node's object.
+    void QueryObjectFromNode(TObjNode* Node, bool bReadOnly);
+    // Double click: tables and views as the preference says, folders toggle, others open.
+    void TVObjectsDblClick();
+    // Enter opens the first selected node; true when the key was used.
+    bool TVObjectsKeyPress(QKeyEvent* Key);
+    // The object joins the recent list (newest first, once, within SEMaximumRecentObjects) and
+    // the end of the recent folder when that is expanded.
+    void AddIntoRecentObjects(TObjectTypeIg AObjectType, const QString& AOwner, const QString& AName);
+    TObjNode* FirstSelectedNode() const;
     // Keeps the recent objects (nothing is written before the recent folder exists).
     void SaveListRecentObjects() {}
     // Objects of the tree dropped on the main window: opens them (with the browser's folders).
@@ -99,6 +114,8 @@ private:
     void ResetNodesForOwner(TObjNode* node);
     void SetExpanded(TObjNode* node, bool expanded);
     bool IsExpanded(TObjNode* node) const;
+    void ToggleNode(TObjNode* node);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Set while the browser itself expands or collapses: the expanding hook then loads nothing.
     bool FExpandGuard = false;
 };

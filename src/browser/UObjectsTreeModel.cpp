@@ -70,6 +70,17 @@ void TObjectsTreeModel::DeleteChildren(TObjNode* node)
     endRemoveRows();
 }
 
+void TObjectsTreeModel::Delete(TObjNode* node)
+{
+    TObjNode* parent = node->Parent;
+    if (!parent) return;
+    const int row = node->Row;
+    beginRemoveRows(Index(parent), row, row);
+    parent->Children.erase(parent->Children.begin() + row);
+    for (int k = row; k < int(parent->Children.size()); ++k) parent->Children[size_t(k)]->Row = k;
+    endRemoveRows();
+}
+
 void TObjectsTreeModel::BeginLoad(TObjNode* node)
 {
     FLoading = node;

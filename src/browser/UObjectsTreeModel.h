@@ -61,6 +61,8 @@ public:
     // A new last child of parent (the root when null).
     TObjNode* Add(TObjNode* parent);
     void DeleteChildren(TObjNode* node);
+    // Deletes one node (not the root) with its children.
+    void Delete(TObjNode* node);
     // Children added under node until EndLoad are inserted at once by EndLoad.
     void BeginLoad(TObjNode* node);
     void EndLoad();

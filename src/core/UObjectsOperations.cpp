@@ -3,6 +3,10 @@
 #include "platform/editor/SyntaxMemo.h"
 
 #include <QCheckBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "core/UMainWindow.h"
 
 #include "core/UDM.h"
 #include "core/UFunc.h"
@@ -49,6 +53,91 @@ QString GetFullCreateOrReplaceScript(const QString& ObjType, const QString& Owne
     if (!Owner.isEmpty()) head += Owner.toUpper() + QLatin1Char('.');
     if (lower) head = head.toLower();
     return head + text;
+}
+
+TObjectEditorTypeIg GetObjectEditorType(TObjectTypeIg Kind)
+{
+    switch (Kind) {
+    case igColumn: case igConstraint: case igDatabase_Link: case igChain: case igJob: case igJob_Class:
+    case igProgram: case igSchedule: case igWindow: case igWindows_Group: case igDBMS_Job: case igDirectory:
+    case igIndex: case igLibrary: case igMaterialized_View: case igMaterialized_View_Log: case igProfile:
+    case igQueue_Table: case igQueue: case igRole: case igSequence: case igSynonym: case igTable: case igUser:
+    case igView:
+        return oetObjectEditor;
+    case igFunction: case igJava_Source: case igPackage: case igPackageProcFunc: case igPackageProcFuncResultTable:
+    case igPackage_Header: case igPackage_Body: case igProcedure: case igTrigger: case igType: case igType_Body:
+        return oetScriptEditor;
+    default:
+        return oetUnknown;
+    }
+}
+
+QWidget* FindSameObjectWindow(const QString& Owner, const QString& Name, const QString& DBLink, TObjectTypeIg Kind)
+{
+    if (Name.isEmpty()) return nullptr;
+    TMainWindow* main = UMainWindow::Get();
+    if (!main || !main->MdiArea()) return nullptr;
+    const QString owner = UFunc::DeleteKavichki(Owner), name = UFunc::DeleteKavichki(Name);
+    TObjectIdentity shown;
+    for (QMdiSubWindow* sub : main->MdiArea()->subWindowList()) {
+        const auto* w = dynamic_cast<const TObjectWindow*>(sub->widget());
+        if (!w || !w->ShownObject(shown)) continue;
+        if (shown.Kind != Kind || shown.Name != name || shown.Owner != owner || shown.DBLink != DBLink) continue;
+        main->MdiArea()->setActiveSubWindow(sub);
+        sub->show();
+        return sub->widget();
+    }
+    return nullptr;
+}
+
+QString ObjectEditorCaption(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink,
+                            bool NewObject, bool ReadOnly)
+{
+    QString caption = NewObject ? QStringLiteral("Create") : ReadOnly ? QStringLiteral("View") : QStringLiteral("Edit");
+    caption += QLatin1Char(' ') + UObjectTypes::GetObjectTypeAsTextLower(Kind) + QLatin1Char(' ');
+    if (NewObject) return caption;
+    switch (Kind) {
+    case igDatabase_Link: case igJob_Class: case igWindow: case igWindows_Group: case igDirectory: case igLibrary:
+    case igRole: case igSynonym: case igUser:
+        return caption + Name;
+    case igChain: case igJob: case igProgram: case igSchedule: case igDBMS_Job: case igMaterialized_View:
+    case igQueue_Table: case igQueue: case igSequence: case igTable:
+        return caption + GetFullVariantObjName(Owner, Name, QString()) + DBLink;
+    default:
+        return caption;
+    }
+}
+
+QString ScriptEditorCaption(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink,
+                            bool NewObject, bool ReadOnly)
+{
+    QString caption = NewObject ? QStringLiteral("Create") : ReadOnly ? QStringLiteral("View") : QStringLiteral("Edit");
+    caption += QLatin1Char(' ') + UObjectTypes::GetObjectTypeAsTextLower(Kind) + QLatin1Char(' ');
+    if (NewObject) return caption;
+    return caption + GetFullVariantObjName(Owner, Name, QString()) + DBLink;
+}
+
+bool OpensInWindow(TObjectTypeIg Kind)
+{
+    switch (GetObjectEditorType(Kind)) {
+    case oetScriptEditor: return IsRouted(&TRoutes::OpenScriptEditor);
+    case oetObjectEditor: {
+        // Columns, constraints and indexes open their table.
+        const bool part = Kind == igColumn || Kind == igConstraint || Kind == igIndex;
+        return Routes().HasObjectEditor && Routes().HasObjectEditor(part ? igTable : Kind);
+    }
+    default: return false;
+    }
+}
+
+bool QueriesInWindow(TObjectTypeIg Kind)
+{
+    return IsRouted(&TRoutes::QueryObject) && Routes().QueriesKind && Routes().QueriesKind(Kind);
+}
+
+void AddIntoRecentObjects(TObjectTypeIg Kind, const QString& Owner, const QString& Name)
+{
+    if (Routes().AddIntoRecentObjects) Routes().AddIntoRecentObjects(Kind, Owner, Name);
 }
 
 TRoutes& Routes()

@@ -15,9 +15,47 @@
 
 #include "core/UObjectTypes.h"
 
+class QWidget;
 namespace editor { class TSyntaxMemo; }
 
 namespace UObjectsOperations {
+
+// How a kind opens: not at all, in an object editor, or in a program window.
+enum TObjectEditorTypeIg { oetUnknown, oetObjectEditor, oetScriptEditor };
+TObjectEditorTypeIg GetObjectEditorType(TObjectTypeIg Kind);
+
+// The object a document window shows, in dictionary spelling (no enclosing quotes).
+struct TObjectIdentity {
+    TObjectTypeIg Kind = igUnknown;
+    QString Owner, Name, DBLink;
+};
+// A window that may show one database object (the script-window base implements it, so object
+// editors and program windows answer alike).
+class TObjectWindow {
+public:
+    virtual ~TObjectWindow() = default;
+    // False when the window shows no object.
+    virtual bool ShownObject(TObjectIdentity& Identity) const = 0;
+};
+// The first document window (in the main window's order) showing the object: same kind, link,
+// owner and name, the names compared exactly after their enclosing quotes are taken off. It is
+// brought to the front. nullptr for an empty name or when none shows it.
+QWidget* FindSameObjectWindow(const QString& Owner, const QString& Name, const QString& DBLink, TObjectTypeIg Kind);
+
+// The caption of an object editor or program window: "Create", "View" or "Edit", the kind's
+// lower-case text, a blank, then (not for a new object) the name as the kind writes it. A program
+// window always ends with the full name and the link.
+QString ObjectEditorCaption(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink,
+                            bool NewObject, bool ReadOnly);
+QString ScriptEditorCaption(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink,
+                            bool NewObject, bool ReadOnly);
+// Whether the kind opens in a window of this build: a program window once routed, an object
+// editor once an editor class is registered for it. The menus enable Open and View by it.
+bool OpensInWindow(TObjectTypeIg Kind);
+// Whether QueryObject queries the kind in this build (Query data, View data).
+bool QueriesInWindow(TObjectTypeIg Kind);
+// The browser's recent objects receive the object (nothing while no browser takes the route).
+void AddIntoRecentObjects(TObjectTypeIg Kind, const QString& Owner, const QString& Name);
 
 // Whether "owner." is written in front of a name: never for an empty owner,
 // always when the preference to add the owner is ticked, otherwise when the
@@ -53,6 +91,12 @@ struct TRoutes {
     std::function<void(TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool ReadOnly,
                        const QString& SubObject, const QString& DBLink)>
         QueryObject;
+    // Whether an editor class is registered for the kind (the object editors fill it).
+    std::function<bool(TObjectTypeIg Kind)> HasObjectEditor;
+    // Whether QueryObject queries the kind.
+    std::function<bool(TObjectTypeIg Kind)> QueriesKind;
+    // The browser's recent objects receive an opened or queried object.
+    std::function<void(TObjectTypeIg Kind, const QString& Owner, const QString& Name)> AddIntoRecentObjects;
     std::function<void(const QString& FileName)> NewCmdWindowWithFileAndExecute;
     std::function<void(const QString& Text)> NewCmdWindowWithText;
     // The links-for-object window for a table, its search started (owner and table upper-cased).

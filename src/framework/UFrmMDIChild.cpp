@@ -43,11 +43,7 @@ TCreateFormTypeConnect UFrmMDIChild::ConnectRuleOfClass(const QString& ClassName
 {
     static const QStringList none = {
         QStringLiteral("TFrmProcWindow"), QStringLiteral("TFrmLinksForObject"),
-        QStringLiteral("TFrmCursorResult"), QStringLiteral("TFrmWrapUtility"),
-        // object editors that answer "none" for themselves
-        QStringLiteral("TFrmEditorSequence"), QStringLiteral("TFrmEditorDirectory"),
-        QStringLiteral("TFrmEditorLibrary"), QStringLiteral("TFrmEditorDBLink"),
-        QStringLiteral("TFrmMatViewEditor")};
+        QStringLiteral("TFrmCursorResult"), QStringLiteral("TFrmWrapUtility")};
     static const QStringList background = {
         QStringLiteral("TFrmSQLWindow"), QStringLiteral("TFrmTestWindow"),
         QStringLiteral("TFrmExplainPlanWindow"), QStringLiteral("TFrmSessions"),

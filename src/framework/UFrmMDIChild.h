@@ -193,7 +193,11 @@ public:
     void SetConnectionsModeParams();
     // Binds the window's data components to its session (the background query keeps its own).
     virtual void SetSession();
-    TCreateFormTypeConnect ConnectOnCreateForm() const;
+    // How the window connects its session: by the connect rule of its class; object editors
+    // answer for themselves.
+    virtual TCreateFormTypeConnect ConnectOnCreateForm() const;
+    // Whether the window has an owner (a document window, not a hidden worker).
+    bool HasOwner() const { return FOwner != nullptr; }
     void RunSecondThreadSessionConnect();
     // Connects the window's session after a logon (the reconnect walk of the
     // main window): immediately, or in the background for windows that connect

@@ -32,6 +32,7 @@
 
 #include "core/UFileNotificationSimple.h"
 #include "core/UObjectTypes.h"
+#include "core/UObjectsOperations.h"
 #include "framework/UFrmMDIChild.h"
 #include "platform/editor/SyntaxMemo.h"
 
@@ -47,11 +48,14 @@ class TKeyDispatcher;
 class TSyntaxMemo;
 }
 
-class TFrmMDIChildWithScript : public TFrmMDIChild, public TFileInfoOwner {
+class TFrmMDIChildWithScript : public TFrmMDIChild, public TFileInfoOwner, public UObjectsOperations::TObjectWindow {
     Q_OBJECT
 public:
     explicit TFrmMDIChildWithScript(QWidget* owner = nullptr);
     ~TFrmMDIChildWithScript() override;
+
+    // The object the window shows (object editors and program windows); none in the base.
+    bool ShownObject(UObjectsOperations::TObjectIdentity&) const override { return false; }
 
     // ---- fields
     // The database object of the word at the caret when the editor's menu opened.

@@ -373,8 +373,9 @@ void TFrmMDIChildWithScript::PMForTextPopup()
 
     // 5. Items by kind; enabled where this build has the operation.
     const bool readOnlyItems = Prefs().Get(Pref::CBShowReadOnlyMenuItems);
-    const bool canOpen = UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::GlobOpenObjectEditor);
-    const bool canQuery = UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::QueryObject);
+    // Open and query where this build has the kind's window.
+    const bool canOpen = UObjectsOperations::OpensInWindow(kind);
+    const bool canQuery = UObjectsOperations::QueriesInWindow(kind);
     const bool canDrop = UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::DropObject);
     const auto show = [](QAction* a, bool visible, bool enabled) {
         a->setVisible(visible);
@@ -382,7 +383,7 @@ void TFrmMDIChildWithScript::PMForTextPopup()
     };
     show(m.Open, Check("Open", kind), canOpen);
     show(m.View, m.Open->isVisible() && readOnlyItems, canOpen);
-    show(m.OpenSynonym, synonym, canOpen);
+    show(m.OpenSynonym, synonym, UObjectsOperations::OpensInWindow(igSynonym));
     show(m.QueryData, Check("Query", kind), canQuery);
     show(m.ViewData, m.QueryData->isVisible() && readOnlyItems, canQuery);
     show(m.SelectQuery, SelectSelected(e),

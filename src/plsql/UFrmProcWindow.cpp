@@ -1,5 +1,9 @@
 #include "plsql/UFrmProcWindow.h"
 
+#include <QRegularExpression>
+
+#include "platform/editor/TextSearch.h"
+
 #include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -382,6 +386,16 @@ void TFrmProcWindow::LoadPreferences()
     UPreferences::LoadSynMemoPreferences(SynMemo2);
 }
 
+bool TFrmProcWindow::ShownObject(UObjectsOperations::TObjectIdentity& Identity) const
+{
+    if (FObjectName.isEmpty() || bNewObject) return false;
+    Identity.Kind = FObjectType;
+    Identity.Owner = UFunc::DeleteKavichki(FObjectOwner);
+    Identity.Name = UFunc::DeleteKavichki(FObjectName);
+    Identity.DBLink = FObjectDBLink;
+    return true;
+}
+
 bool TFrmProcWindow::FormCloseQuery()
 {
     try {
@@ -461,33 +475,102 @@ void TFrmProcWindow::PaintBreakpoints(editor::TSyntaxMemo* Memo)
 
 namespace UFrmProcWindow {
 
-TFrmProcWindow* OpenScriptEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink,
-                                 bool NewObject, bool ReadOnly, int Line)
+namespace {
+
+// Searches the editor's whole text for the word; a hit puts the caret there, centred, focused.
+bool FindMember(editor::TSyntaxMemo* Memo, const QString& Text, bool ConstantOnly)
 {
-    auto* w = new TFrmProcWindow(UMainWindow::Form());
-    w->FObjectType = Kind;
-    w->FObjectTypeStr = UObjectTypes::GetObjectTypeAsTextUpper(Kind);
-    w->FObjectOwner = Owner;
-    w->FObjectName = Name;
-    w->FObjectDBLink = DBLink;
-    w->bNewObject = NewObject;
-    w->bReadOnly = ReadOnly;
-    w->show();
-    w->Init();
-    w->SetPanelCaption(QStringLiteral("Edit ") + w->FObjectTypeStr.toLower() + QLatin1Char(' ')
-                           + UObjectsOperations::GetFullVariantObjName(w->FObjectOwner, w->FObjectName, QString()),
-                       false);
-    if (Line >= 0) w->SynMemo1->SetCaretPos({0, Line});
-    w->SynMemo1->setFocus();
+    editor::TSearchOptions options;
+    options.Text = Text;
+    options.WholeWords = true;
+    const editor::TTextSearch search(Memo, options);
+    const int length = Memo->Text().size();
+    for (editor::TFoundText found = search.Find(0, length); found.Found(); found = search.Find(found.End(), length)) {
+        if (ConstantOnly) {
+            // Only a constant's declaration counts: the next word is "constant".
+            const QString rest = Memo->Text().mid(found.End());
+            const QString next = rest.trimmed().section(QRegularExpression(QStringLiteral("[^A-Za-z0-9_$#]")), 0, 0);
+            if (next.toLower() != QLatin1String("constant")) continue;
+        }
+        Memo->SetCaretCharPos(found.Start);
+        Memo->CenterCaretLine();
+        Memo->setFocus();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TFrmProcWindow* OpenScriptEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& FuncName,
+                                 const QString& DBLink, bool NewObject, bool ReadOnly, int Line, bool OpenFullObj)
+{
+    // 1. The window's kind: a package for a member, the whole unit for a part when asked.
+    TObjectTypeIg pft = Kind;
+    if (pft == igPackageProcFunc || pft == igPackageProcFuncResultTable) pft = igPackage;
+    if (OpenFullObj) pft = UObjectTypes::GetIgObjectCommon(pft, true);
+    // 2. The caption, from the unchanged kind.
+    const QString caption = UObjectsOperations::ScriptEditorCaption(Kind, Owner, Name, DBLink, NewObject, ReadOnly);
+    // 3. The window showing the unit, else a new one. It is found by the window's kind, so a
+    // package's members and parts all come to the package's one window.
+    auto* w = qobject_cast<TFrmProcWindow*>(UObjectsOperations::FindSameObjectWindow(Owner, Name, DBLink, pft));
+    if (!w) {
+        w = new TFrmProcWindow(UMainWindow::Form());
+        w->SetPanelCaption(caption, false);
+        w->FObjectType = pft;
+        w->FObjectTypeStr = UObjectTypes::GetObjectTypeAsTextUpper(pft);
+        w->FObjectOwner = Owner;
+        w->FObjectName = Name;
+        w->FObjectDBLink = DBLink;
+        w->bNewObject = NewObject;
+        w->bReadOnly = ReadOnly;
+        w->SynMemo1->SetText(QStringLiteral("Loading..."));
+        if (DM) w->PageControl1->setTabIcon(0, DM->ImageList16_Object.Icon(77));
+        w->show();
+        w->repaint();
+        w->Init();
+        if (NewObject && pft == igMaterialized_View) {
+            w->SynMemo1->SetText(QStringLiteral("create materialized view NewMViewName as\r\nselect\r\n  *\r\nfrom\r\n  "));
+            w->SynMemo1->SetCaretCharPos(w->SynMemo1->Text().size());
+        }
+    }
+    const bool bodyShown = w->PageControl1->isTabVisible(1) && !w->SynMemo2->Text().isEmpty();
+    if (!FuncName.isEmpty()) {
+        // 4. The member: in the body first, else in the specification (a constant there too).
+        bool found = false;
+        if (bodyShown) {
+            found = FindMember(w->SynMemo2, QStringLiteral("procedure ") + FuncName, false)
+                    || FindMember(w->SynMemo2, QStringLiteral("function ") + FuncName, false);
+            if (found) w->PageControl1->setCurrentIndex(1);
+        }
+        if (!found) {
+            found = FindMember(w->SynMemo1, QStringLiteral("procedure ") + FuncName, false)
+                    || FindMember(w->SynMemo1, QStringLiteral("function ") + FuncName, false)
+                    || FindMember(w->SynMemo1, FuncName, true);
+            if (found && w->PageControl1->currentIndex() != 0) w->PageControl1->setCurrentIndex(0);
+        }
+    } else if (OpenFullObj && (Kind == igPackage_Body || Kind == igType_Body) && bodyShown) {
+        // 5. A body asked for whole shows the body.
+        w->PageControl1->setCurrentIndex(1);
+        w->SynMemo2->setFocus();
+    }
+    editor::TSyntaxMemo* active = w->GetActiveSynMemo();
+    // 6. The line, counted from 1.
+    if (Line != -1 && active) {
+        active->SetCaretPos({0, Line - 1});
+        active->CenterCaretLine();
+    }
+    // 7.
+    if (active && active->isVisible()) active->setFocus();
     return w;
 }
 
 void RegisterRoutes()
 {
     UObjectsOperations::Routes().OpenScriptEditor = [](TObjectTypeIg Kind, const QString& Owner, const QString& Name,
-                                                       const QString&, const QString& DBLink, bool NewObject,
-                                                       bool ReadOnly, int Line, bool) {
-        OpenScriptEditor(Kind, Owner, Name, DBLink, NewObject, ReadOnly, Line);
+                                                       const QString& SubObject, const QString& DBLink, bool NewObject,
+                                                       bool ReadOnly, int Line, bool OpenFullObj) {
+        OpenScriptEditor(Kind, Owner, Name, SubObject, DBLink, NewObject, ReadOnly, Line, OpenFullObj);
     };
     UFrmMDIChildWithScript::RegisterScriptWindowClass(QStringLiteral("TFrmProcWindow"), QStringLiteral("Program Window"),
                                                       [](QWidget* owner) { return new TFrmProcWindow(owner); });

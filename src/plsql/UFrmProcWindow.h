@@ -71,6 +71,8 @@ public:
     ~TFrmProcWindow() override;
 
     QString WindowClassName() const override { return QStringLiteral("TFrmProcWindow"); }
+    // The unit it shows (none for a new or blank one).
+    bool ShownObject(UObjectsOperations::TObjectIdentity& Identity) const override;
 
     // ---- components
     QTabWidget* PageControl1;
@@ -285,8 +287,12 @@ void RegisterRoutes();
 // A session's program window again: the kind and name from script1's CREATE header (read from
 // the database when it can be), then both texts as they were kept.
 void RestoreWindow(TFrmProcWindow* Window, const QString& Script1, const QString& Script2);
-// A new program window for a stored unit, initialised; the caret on Line (0-based, -1 none).
+// Opens a stored unit, or re-activates the window already showing it: the window's kind is a
+// package for a package member (with OpenFullObj, the whole package or type for a part), the
+// caret goes to the member FuncName (procedure, function, or a constant of the specification),
+// else with OpenFullObj to a body, then to Line (1-based, -1 none). The window.
 TFrmProcWindow* OpenScriptEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name,
-                                 const QString& DBLink, bool NewObject, bool ReadOnly, int Line);
+                                 const QString& FuncName, const QString& DBLink, bool NewObject, bool ReadOnly,
+                                 int Line, bool OpenFullObj);
 
 } // namespace UFrmProcWindow

@@ -10,6 +10,7 @@
 #include "core/UFrmConnections.h"
 #include "core/UFrmSQLTextEditor.h"
 #include "editors/UFrmFilterUsers.h"
+#include "editors/UObjectEditors.h"
 #include <QLineEdit>
 #include "platform/vcl/Dialogs.h"
 #include "editors/UFrmVisibleDataTypesList.h"
@@ -66,6 +67,7 @@ void RegisterWindowRoutes()
         [] { return vcl::UI().ExecDialog(UFrmFilterUsers::Form()) == vcl::mrOk; },
     };
     UFrmProcWindow::RegisterRoutes();
+    UObjectEditors::RegisterRoutes();
     UFrmTestWindow::RegisterRoutes();
     // The profiler page's "Preferences": the dialog at the test window's page.
     TFrmTestWindow::ShowPreferences = [] {

@@ -172,7 +172,7 @@ TEST_F(MDIChildFixture, ConnectRuleByKind)
         {"TFrmProcWindow", cftNone},           {"TFrmWrapUtility", cftNone},
         {"TFrmSQLWindow", cftInSecondThread},  {"TFrmSessions", cftInSecondThread},
         {"TFrmEventMonitor", cftInSecondThread}, {"TFrmCommandWindow", cftImmediately},
-        {"TFrmEditorSequence", cftNone},       {"TFrmEditorTable", cftImmediately},
+        {"TFrmEditorTable", cftImmediately},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UFrmMDIChild::ConnectRuleOfClass(QString::fromLatin1(c.Kind)), c.Rule) << c.Kind;

@@ -53,7 +53,7 @@ class ProcWindowTest : public testsupport::TSQLWindowFixture {
 protected:
     TFrmProcWindow* Open(TObjectTypeIg kind, const QString& name, const QString& owner = QStringLiteral("SCOTT"))
     {
-        TFrmProcWindow* w = UFrmProcWindow::OpenScriptEditor(kind, owner, name, QString(), false, false, -1);
+        TFrmProcWindow* w = UFrmProcWindow::OpenScriptEditor(kind, owner, name, QString(), QString(), false, false, -1, false);
         FrmMain->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
         return w;
     }

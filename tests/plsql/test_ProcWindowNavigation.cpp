@@ -40,7 +40,7 @@ TEST_F(ProcWindowNavigation, CtrlClickOnARoutineAfterItsKindWordJumpsBetweenSpec
         "create or replace package body pk is\n  procedure p(a number) is begin null; end;\n"
         "  function f return number is\n  begin\n    return 1;\n  end;\nend pk;\n"));
     TFrmProcWindow* w = UFrmProcWindow::OpenScriptEditor(igPackage, QStringLiteral("SCOTT"), QStringLiteral("PK"),
-                                                         QString(), false, false, -1);
+                                                         QString(), QString(), false, false, -1, false);
     ASSERT_NE(w, nullptr);
     FrmMain->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
     ASSERT_TRUE(w->PageControl1->isTabVisible(1));

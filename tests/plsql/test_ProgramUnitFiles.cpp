@@ -383,7 +383,7 @@ TEST_F(ProgramUnitFiles, CtrlSOnTheBodyTabWritesBothParts)
         Prefs().Set(Pref::RBHeadBodyPackageSavingSeparately, separately);
         Prefs().Set(Pref::RBHeadBodyPackageSavingTogether, !separately);
         TFrmProcWindow* w = UFrmProcWindow::OpenScriptEditor(igPackage, QStringLiteral("SCOTT"), QStringLiteral("PK"),
-                                                             QString(), false, false, -1);
+                                                             QString(), QString(), false, false, -1, false);
         FrmMain->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
         w->PageControl1->setCurrentIndex(1);
         w->SynMemo2->setFocus();

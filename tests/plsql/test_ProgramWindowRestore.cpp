@@ -57,7 +57,7 @@ protected:
     TFrmProcWindow* OpenPackage()
     {
         TFrmProcWindow* w = UFrmProcWindow::OpenScriptEditor(igPackage, QStringLiteral("SCOTT"), QStringLiteral("PK"),
-                                                             QString(), false, false, -1);
+                                                             QString(), QString(), false, false, -1, false);
         FrmMain->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
         return w;
     }

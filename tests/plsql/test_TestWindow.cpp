@@ -752,7 +752,7 @@ TEST_F(TestWindowTest, TheCodeNavigatorsTestOpensATestWindowForTheSelectedMember
     DM->OraSessionMain->ExecSQL(QStringLiteral(
         "create or replace package body npk is\n  function get_a(p_x number) return number is\n  begin\n    return p_x;\n  end;\nend npk;\n"));
     TFrmProcWindow* p = UFrmProcWindow::OpenScriptEditor(igPackage, QStringLiteral("SCOTT"), QStringLiteral("NPK"),
-                                                         QString(), false, false, -1);
+                                                         QString(), QString(), false, false, -1, false);
     ASSERT_NE(p, nullptr);
     FrmMain->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(p->parentWidget()));
     p->PageControl1->setCurrentWidget(p->TabSheet1);

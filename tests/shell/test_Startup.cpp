@@ -191,6 +191,7 @@ TEST_F(TShellFixture, RequestsWithoutTheirWindowAreSaidOnceAfterTheWindowShowsAn
     // Every request as if its window were missing.
     CmdLineTargets.OpenFile = false;
     CmdLineTargets.CommandFile = false;
+    CmdLineTargets.OpenObject = false;
     ui.AnswerDialog(vcl::mrCancel);   // the logon dialog
     Start({QStringLiteral("nosplash"), file.fileName(), QStringLiteral("commandfile=") + file.fileName(),
            QStringLiteral("openobject=SCOTT.EMP"), QStringLiteral("queryobject=dept"),

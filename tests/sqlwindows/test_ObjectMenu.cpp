@@ -466,9 +466,12 @@ TEST_F(ObjectMenu, DDLGoesToItsFiveTargets)
 TEST_F(ObjectMenu, OperationsNotBuiltAreShownDisabledAndRoutedOnesCallThrough)
 {
     RightClickOn(QStringLiteral("select * from emp"), QStringLiteral("emp"));
-    for (const char* name : {"OpenMDIChild1", "QueryDataMDIChild1", "FindUsageMDIChild1", "LinksMDIChild1", "RenameMDIChild1",
+    // No editor class is registered for tables here; their rows are queried.
+    for (const char* name : {"OpenMDIChild1", "FindUsageMDIChild1", "LinksMDIChild1", "RenameMDIChild1",
                              "CopyObjectMDIChild1", "RecordCountMDIChild1", "AnalyzeAdvancedMDIChild1", "DDLClipboardMDIChild1"})
         EXPECT_FALSE(Item(name)->isEnabled()) << name;
+    EXPECT_TRUE(Item("QueryDataMDIChild1")->isEnabled());
+    Routes().HasObjectEditor = [](TObjectTypeIg kind) { return kind == igTable || kind == igSynonym; };
     EXPECT_FALSE(Menu()->findChild<QMenu*>(QStringLiteral("dbmsmetadataMDIChild1"))->menuAction()->isEnabled());
     QStringList calls;
     Routes().GlobOpenObjectEditor = [&calls](TObjectTypeIg kind, const QString& owner, const QString& name, const QString&,
@@ -487,6 +490,30 @@ TEST_F(ObjectMenu, OperationsNotBuiltAreShownDisabledAndRoutedOnesCallThrough)
     const QString t = QString::number(int(igTable)), s = QString::number(int(igSynonym));
     EXPECT_EQ(calls, (QStringList{"open " + t + " SCOTT.EMP 0", "open " + t + " SCOTT.EMP 1", "query " + t + " SCOTT.EMP 0",
                                   "query " + t + " SCOTT.EMP 1", "open " + s + " SCOTT.EMPS 0"}));
+}
+
+TEST_F(ObjectMenu, OpenAndQueryAreEnabledForTheKindsThatHaveAWindow)
+{
+    // An editor class for views only; program windows and the query of rows are built.
+    Routes().HasObjectEditor = [](TObjectTypeIg kind) { return kind == igView; };
+    Prefs().Set(Pref::CBShowReadOnlyMenuItems, true);
+    const struct { const char* Text; const char* Word; bool Open; bool Query; } cases[] = {
+        {"select * from emp_v", "emp_v", true, true},
+        {"select * from emp", "emp", false, true},
+        {"begin tools.run; end;", "tools", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Word);
+        RightClickOn(QLatin1String(c.Text), QLatin1String(c.Word));
+        EXPECT_EQ(Item("OpenMDIChild1")->isEnabled(), c.Open);
+        EXPECT_EQ(Item("ViewMDIChild1")->isEnabled(), c.Open);
+        if (Item("QueryDataMDIChild1")->isVisible()) {
+            EXPECT_EQ(Item("QueryDataMDIChild1")->isEnabled(), c.Query);
+            EXPECT_EQ(Item("ViewDataMDIChild1")->isEnabled(), c.Query);
+        } else {
+            EXPECT_FALSE(c.Query);
+        }
+    }
 }
 
 TEST_F(ObjectMenu, PasteFromHostCodeAndTheGutter)

@@ -710,8 +710,11 @@ void TStandinSession::AlterOther(const TToks& toks)
         RebuildIndex(owner, name, c);
         return;
     }
-    // REBUILD ...: everything here is valid already.
-    if (types.contains(kind)) TouchObject(owner, name, kind);
+    // Any other form (READ ONLY, EDITIONABLE, constraints of a view, ...) would change what the
+    // stand-in does not keep: refused, never accepted and forgotten.
+    QString form = QStringLiteral("ALTER ") + kind + QStringLiteral(" ...");
+    for (int words = 0; words < 2 && !c.End(); ++words, ++c.I) form += QLatin1Char(' ') + (c.Cur().IsWord() ? c.Cur().Upper : c.Cur().Text);
+    NotSupported(form);
 }
 
 void TStandinSession::RenameObject(const TToks& toks)

@@ -1,0 +1,170 @@
+#pragma once
+// The base of every object editor: the edited object's identity, the button bar (Apply,
+// Refresh, Close, Query, SQL), the SQL mode that shows the generated script in an editable
+// memo in place of the editor's form, Apply, and the reload and close questions.
+//
+// Loading: LoadData(bFirst) normalises the names and clears bLoadDataComplete; an editor loads
+// either at once (then EndLoadData) or in the background through StartBackgroundLoad, whose
+// work runs on a worker and whose completion runs on this thread. Every path of a load ends
+// through one guard that sets bLoadDataComplete and wakes whoever waits (WaitForLoadData: a
+// local event loop, no polling). A load that fails reports "Caught async exception " + the
+// class + ":" + the message and still ends. Apply, SQL mode and close wait for the load; Refresh
+// refuses while it runs. A command that comes while another waits or applies is refused.
+//
+// Apply runs the script statement by statement on the editor's session from a worker thread
+// (TOraScript) while this thread waits in a local event loop; the worker touches nothing of the
+// window. A failing statement stops the run: its lines are marked (background RGB 253, 223, 223)
+// until the memo is edited, SQL mode is left or the next Apply starts, the server's message and
+// the statement are shown, ErrorApplyScenario runs, and nothing is reloaded. A successful run
+// clears bNewObject, reloads, leaves SQL mode, and refreshes the browser's folders of the kind
+// when the object was new or the script creates or drops.
+
+#include <QFuture>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+#include "framework/UFrmMDIChildWithScript.h"
+
+class QPushButton;
+class QToolBar;
+class QToolButton;
+namespace dac { class TOraQuery; }
+
+class TFrmTemplateObjectEditor : public TFrmMDIChildWithScript {
+    Q_OBJECT
+public:
+    // A window without owner is a hidden DDL generator: never shown, on the main session. A
+    // descendant builds its form into the layout (the button bar stays last), assigns
+    // UIObjectControl and then calls FormCreate, which binds and connects the window as its class
+    // says (ConnectOnCreateFormTOE).
+    explicit TFrmTemplateObjectEditor(QWidget* owner = nullptr, const QString& ACaption = QString());
+    ~TFrmTemplateObjectEditor() override;
+
+    // ---- components
+    QWidget* PanelButtons;
+    QPushButton* bApply;
+    QPushButton* bRefresh;
+    QPushButton* bClose;
+    QPushButton* bQuery;
+    QPushButton* bSQLMode;
+    QWidget* PanelSQL;
+    QToolBar* tbarSQLCode;
+    QAction* tbSaveSQLCode;
+    QAction* tbSQLCodeToClipboard;
+    QAction* tbSQLCodeToCommandWindow;
+    editor::TSyntaxMemo* SMSQLWin;
+
+    // ---- fields
+    QString ObjectOwner, ObjectName, ObjectDBLink;
+    // Owner and name without enclosing double quotes: the dictionary's spelling.
+    QString ObjectOwnerLD, ObjectNameLD;
+    TObjectTypeIg ft = igUnknown;
+    bool bNewObject = false;
+    bool bReanOnly = false;
+    bool bSQLCodeMode = false;
+    bool bLoadDataComplete = false;
+    bool bUserRequestCloseWindow = false;
+    // The editor's form; hidden in SQL mode. Every editor assigns it when it makes its form.
+    QWidget* UIObjectControl = nullptr;
+    int CurrentExecutingScriptIndex = -1;
+    bool ErrorInScript = false;
+    int ErrorInScriptStartLine = -1;
+    int ErrorInScriptEndLine = -1;
+    QString FullObjectName() const { return FFullObjectName; }
+
+    // ---- the editor's hooks, in this order
+    // Refuses generation by raising (UFunc::ShowError).
+    virtual void CheckBeforeGenerateSQL() {}
+    // After the script component received the script, before its first statement runs.
+    virtual void AfterSetGeneratedSQL() {}
+    // Whether the form differs from the loaded object; editors leave their ALTER script in
+    // SMSQLWin. The base clears the memo and answers false.
+    virtual bool IsChangedForm();
+    virtual void DisableFormControls() {}
+    virtual void EnableFormControls() {}
+    // After Apply stopped on a failing statement.
+    virtual void ErrorApplyScenario() {}
+    // Writes the object's script into SMSQLWin; the base clears it.
+    virtual void GenerateSQL();
+    // Loads the object (bFirst: the first load). Editors call the base first, then load and end
+    // with EndLoadData or StartBackgroundLoad.
+    virtual void LoadData(bool bFirst);
+
+    // Turns to the page and row a hint names ("COLUMN_SALARY", "CONSTRAINT_PK_EMP"...): the
+    // table editor's; nothing in the base.
+    virtual void LocateOpenObject(const QString& /*Hint*/) {}
+
+    // ---- inherited operations
+    void LoadPreferences() override;
+    editor::TSyntaxMemo* GetActiveSynMemo() override;
+    // An editor never offers to save its script when closed.
+    void CheckForSave() override {}
+    bool FormCloseQuery() override;
+    bool ShownObject(UObjectsOperations::TObjectIdentity& Identity) const override;
+    // How the window connects: none without owner and for the editors that work on the main
+    // session (sequences, directories, libraries, database links, materialized views).
+    TCreateFormTypeConnect ConnectOnCreateFormTOE() const;
+    TCreateFormTypeConnect ConnectOnCreateForm() const override;
+
+    // ---- operations
+    void InitFullObjectName();
+    void SetReadOnlyProps();
+    void GenerateSQL2();
+    bool DataOnFormIsChanged();
+    // Waits in a local event loop until the load has ended; false when refused (another
+    // command already waits or applies).
+    bool WaitForLoadData();
+    // Posts every memory table of the window that is being edited.
+    void PostMemTables();
+
+    // ---- handlers
+    void FormShow();
+    void FormResize();
+    void SMSQLWinChange();
+    void bApplyClick();
+    void bRefreshClick();
+    void bCloseClick();
+    void bQueryClick();
+    void bSQLModeClick();
+    void tbSaveSQLCodeClick();
+    void tbSQLCodeToClipboardClick();
+    void tbSQLCodeToCommandWindowClick();
+    // A statement of Apply failed: the index Apply runs, its lines marked, the message shown.
+    void OraScript1Error(const QString& Message, const QString& StatementText);
+
+    // The session the editor works on: its window's, the main session for a hidden editor.
+    dac::TOraSession* EditorSession() const;
+    // Whether Apply's last run stopped on a failure (for callers that apply and go on).
+    bool ApplySucceeded() const { return FApplyOK; }
+
+signals:
+    // The load has ended, errors included.
+    void LoadDataEnded();
+
+protected:
+    // Puts the editor's form above the button bar and makes it UIObjectControl.
+    void SetUIObjectControl(QWidget* Form);
+    // Ends the load now (a new object, or an editor that loads on this thread).
+    void EndLoadData();
+    // Runs Work on a worker (it may use only what the editor does not touch meanwhile: its
+    // queries on the editor's session), then Done here; either may raise, which is reported.
+    void StartBackgroundLoad(std::function<void()> Work, std::function<void()> Done);
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void LeaveSQLMode();
+    void PaintErrorLines();
+    bool RunApply();
+    QString FFullObjectName;
+    // A command is waiting for the load or applying: others are refused.
+    bool FBusy = false;
+    bool FApplyOK = false;
+    int FLoadGeneration = 0;
+    struct TLoadTask;
+    std::shared_ptr<TLoadTask> FLoad;
+    // The last load started (running or ended).
+    QFuture<void> FPrevious;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// The object editors' classes by kind, and the routing that opens an object in its editor or
+// its program window (re-activating a window that already shows it). Each editor registers its
+// class here at start-up; the DDL extraction makes owner-less (hidden) editors through the same
+// registry. RegisterRoutes fills the object operations' OpenObjectEditor, GlobOpenObjectEditor and
+// HasObjectEditor entries.
+
+#include <QString>
+
+#include <functional>
+
+#include "core/UObjectTypes.h"
+
+class QWidget;
+class TFrmTemplateObjectEditor;
+
+namespace UObjectEditors {
+
+// Makes a new, not yet shown editor with its owner (nullptr: a hidden one) and caption.
+using TEditorFactory = std::function<TFrmTemplateObjectEditor*(QWidget* Owner, const QString& Caption)>;
+void RegisterEditorClass(TObjectTypeIg Kind, TEditorFactory Factory);
+void UnregisterEditorClass(TObjectTypeIg Kind);
+bool HasEditorClass(TObjectTypeIg Kind);
+
+// A new editor of the kind's class; raises "At now moment we don't have editor for " + the
+// kind's lower-case text for a kind without one, before any window exists.
+TFrmTemplateObjectEditor* GetObjectEditorFrm(TObjectTypeIg Kind, const QString& Caption, QWidget* Owner);
+
+// Opens the object in its editor, or re-activates the editor showing it; Page is the hint the
+// editor turns to (LocateOpenObject). The editor, new or found.
+TFrmTemplateObjectEditor* OpenObjectEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name,
+                                           const QString& DBLink, bool NewObject, bool ReadOnly, const QString& Page);
+
+// The entry for an existing object: columns, comments, constraints and indexes open their
+// table (with a hint), object kinds their editor, stored units their program window on the
+// member FuncName. The opened object joins the browser's recent objects. False when nothing
+// opened; "You haven't connected to database" while the main session is not connected.
+bool GlobOpenObjectEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& FuncName,
+                          const QString& DBLink, bool ReadOnly);
+
+void RegisterRoutes();
+
+} // namespace UObjectEditors
