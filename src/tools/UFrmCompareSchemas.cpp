@@ -527,7 +527,20 @@ TFrmCompareSchemas::TFrmCompareSchemas(QWidget* owner) : TFrmMDIChild(owner)
 
 TFrmCompareSchemas::~TFrmCompareSchemas()
 {
-    if (FRun) FRun->Stop();
+    EndRun();
+    // The users' listing logs off before the window goes.
+    FSchemaFuture.waitForFinished();
+}
+
+void TFrmCompareSchemas::EndRun()
+{
+    if (!FRun) return;
+    TCompareSchemasRun* run = FRun;
+    FRun = nullptr;
+    disconnect(run, nullptr, this, nullptr);
+    run->Stop();
+    run->wait();
+    delete run;
 }
 
 void TFrmCompareSchemas::LoadPreferences()
@@ -624,7 +637,8 @@ void TFrmCompareSchemas::CBMainConnectionChange()
         CBMainConnectionSchema->setCurrentText(text);
         emit SchemasListed();
     });
-    watcher->setFuture(QtConcurrent::run(ListUsers, user, password, server, home, direct, mode));
+    FSchemaFuture = QtConcurrent::run(ListUsers, user, password, server, home, direct, mode);
+    watcher->setFuture(FSchemaFuture);
 }
 
 bool TFrmCompareSchemas::ChooseSavedConnection()
@@ -780,17 +794,16 @@ void TFrmCompareSchemas::btnCompareClick()
     SetStatusBarStatus(QStringLiteral("Comparing..."));
     FRun = new TCompareSchemasRun(std::move(logons), FCompare);
     SetRunning(true);
-    // The run frees itself when it ends, also when the window has gone first.
-    TCompareSchemasRun* run = FRun;
-    connect(run, &QThread::finished, run, [run] { run->deleteLater(); });
-    connect(run, &QThread::finished, this, [this] { RunEnded(); });
-    run->start();
+    connect(FRun, &QThread::finished, this, [this] { RunEnded(); });
+    FRun->start();
 }
 
 void TFrmCompareSchemas::RunEnded()
 {
-    TCompareSchemasRun* run = FRun;
+    if (!FRun) return;
+    std::unique_ptr<TCompareSchemasRun> run(FRun);
     FRun = nullptr;
+    run->wait();
     SetRunning(false);
     const std::vector<TCompareLogon>& logons = run->Logons();
     const TCompareLogon& main = logons[0];
@@ -832,12 +845,8 @@ bool TFrmCompareSchemas::FormCloseQuery()
 
 void TFrmCompareSchemas::FormClose()
 {
-    // The run logs off its sessions after the logon under way and frees itself.
-    if (FRun) {
-        FRun->Stop();
-        disconnect(FRun, nullptr, this, nullptr);
-        FRun = nullptr;
-    }
+    // The private sessions end before the window does.
+    EndRun();
     TFrmMDIChild::FormClose();
 }
 

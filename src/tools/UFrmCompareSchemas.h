@@ -8,8 +8,9 @@
 // so an empty page is never read as "no differences".
 //
 // The logons run on a worker thread, one after another; closing the window during a run stops
-// it after the current logon, and the worker logs off its sessions before it ends.
+// it after the current logon and waits until the worker has logged its sessions off.
 
+#include <QFuture>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -122,6 +123,8 @@ signals:
 private:
     void CalcConnFields();
     void RunEnded();
+    // Stops a run under way and waits until its sessions are logged off.
+    void EndRun();
     void SetRunning(bool Running);
     // Shows the saved connections in choose mode; true with the chosen row current.
     bool ChooseSavedConnection();
@@ -130,6 +133,7 @@ private:
     std::shared_ptr<TCompareOracleObjects> FCompare;
     TCompareSchemasRun* FRun = nullptr;
     quint64 FSchemaListing = 0;
+    QFuture<QStringList> FSchemaFuture;
 };
 
 namespace UFrmCompareSchemas {
