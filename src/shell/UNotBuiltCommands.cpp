@@ -35,7 +35,6 @@ const TNotBuilt kNotBuilt[] = {
     {"ERDiagram1", "ER-Diagram"},
     {"EventMonitor1", "Event Monitor"},
     {"WrapUtility1", "Wrap Utility"},
-    {"SQLMonitor1", "SQL Monitor"},
     // Session
     {"Kill1", "Kill"},
     // DBA
