@@ -1,0 +1,576 @@
+#include "editors/UFrmEditorTable.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+#include "core/UDM.h"
+#include "core/TextsStore.h"
+#include "core/UDM_SPR.h"
+#include "core/UFunc_DataHelpers.h"
+#include "core/UFunc_Messages.h"
+#include "core/UFunc_Names.h"
+#include "core/UFunc_SqlText.h"
+#include "core/UFunc_UIHelpers.h"
+#include "core/UFunc_UIRoutines.h"
+#include "core/UObjectTypes.h"
+#include "editors/UObjectEditors.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraSession.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/vcl/ComCtrls.h"
+
+namespace {
+
+struct TFieldDef {
+    const char* Name;
+    db::TFieldType Type;
+    int Size;
+};
+
+// Dictionary names are 128 wide; lists of names and expressions have no bound, so a long list
+// never cuts a name.
+const TFieldDef kColumnFields[] = {
+    {"COLUMN_ID", db::ftFloat, 0},       {"COLUMN_NAME", db::ftString, 128},  {"DATA_TYPE", db::ftString, 106},
+    {"Type", db::ftString, 106},         {"CHAR_COL_DECL_LENGTH", db::ftFloat, 0}, {"DATA_LENGTH", db::ftFloat, 0},
+    {"DATA_PRECISION", db::ftFloat, 0},  {"DATA_SCALE", db::ftFloat, 0},      {"CHAR_USED", db::ftString, 1},
+    {"CHAR_LENGTH", db::ftInteger, 0},   {"NULLABLE", db::ftString, 1},       {"DATA_DEFAULT", db::ftMemo, 0},
+    {"HIDDEN_COLUMN", db::ftString, 3},  {"VIRTUAL_COLUMN", db::ftString, 3}, {"COMMENTS", db::ftString, 4000},
+    {"DEFAULT_ON_NULL", db::ftString, 3}, {"OLD_NAME", db::ftString, 128},
+};
+
+const TFieldDef kKeyFields[] = {
+    {"OWNER", db::ftString, 128},          {"CONSTRAINT_NAME", db::ftString, 128}, {"CONSTRAINT_TYPE", db::ftString, 1},
+    {"COLUMNS", db::ftMemo, 0},            {"R_TABLE", db::ftString, 261},         {"RefColumns", db::ftMemo, 0},
+    {"SEARCH_CONDITION", db::ftMemo, 0},   {"R_OWNER", db::ftString, 128},         {"R_CONSTRAINT_NAME", db::ftString, 128},
+    {"DELETE_RULE", db::ftString, 9},      {"STATUS", db::ftString, 8},            {"DEFERRABLE", db::ftString, 14},
+    {"DEFERRED", db::ftString, 9},         {"LAST_CHANGE", db::ftDateTime, 0},     {"INDEX_OWNER", db::ftString, 128},
+    {"INDEX_NAME", db::ftString, 128},
+};
+
+const TFieldDef kCheckFields[] = {
+    {"CONSTRAINT_NAME", db::ftString, 128}, {"CONSTRAINT_TYPE", db::ftString, 1}, {"SEARCH_CONDITION", db::ftMemo, 0},
+    {"R_OWNER", db::ftString, 128},         {"R_CONSTRAINT_NAME", db::ftString, 128}, {"DELETE_RULE", db::ftString, 9},
+    {"STATUS", db::ftString, 8},            {"DEFERRABLE", db::ftString, 14},     {"DEFERRED", db::ftString, 9},
+    {"VALIDATED", db::ftString, 13},        {"GENERATED", db::ftString, 14},      {"BAD", db::ftString, 3},
+    {"RELY", db::ftString, 4},              {"LAST_CHANGE", db::ftDateTime, 0},   {"INDEX_OWNER", db::ftString, 128},
+    {"INDEX_NAME", db::ftString, 128},      {"INVALID", db::ftString, 7},         {"VIEW_RELATED", db::ftString, 14},
+};
+
+const TFieldDef kIndexFields[] = {
+    {"OLD_NAME", db::ftString, 128},        {"Type", db::ftString, 10},              {"COLUMNS", db::ftMemo, 0},
+    {"REVERSE", db::ftBoolean, 0},          {"OWNER", db::ftString, 128},            {"INDEX_NAME", db::ftString, 128},
+    {"INDEX_TYPE", db::ftString, 27},       {"TABLE_OWNER", db::ftString, 128},      {"TABLE_NAME", db::ftString, 128},
+    {"TABLE_TYPE", db::ftString, 11},       {"UNIQUENESS", db::ftString, 9},         {"COMPRESSION", db::ftString, 8},
+    {"PREFIX_LENGTH", db::ftFloat, 0},      {"TABLESPACE_NAME", db::ftString, 30},   {"INI_TRANS", db::ftFloat, 0},
+    {"MAX_TRANS", db::ftFloat, 0},          {"INITIAL_EXTENT", db::ftFloat, 0},      {"NEXT_EXTENT", db::ftFloat, 0},
+    {"MAX_EXTENTS", db::ftFloat, 0},        {"MIN_EXTENTS", db::ftFloat, 0},         {"PCT_INCREASE", db::ftFloat, 0},
+    {"PCT_THRESHOLD", db::ftFloat, 0},      {"INCLUDE_COLUMN", db::ftFloat, 0},      {"FREELISTS", db::ftFloat, 0},
+    {"FREELIST_GROUPS", db::ftFloat, 0},    {"PCT_FREE", db::ftFloat, 0},            {"LOGGING", db::ftString, 3},
+    {"BLEVEL", db::ftFloat, 0},             {"LEAF_BLOCKS", db::ftFloat, 0},         {"DISTINCT_KEYS", db::ftFloat, 0},
+    {"AVG_LEAF_BLOCKS_PER_KEY", db::ftFloat, 0}, {"AVG_DATA_BLOCKS_PER_KEY", db::ftFloat, 0},
+    {"CLUSTERING_FACTOR", db::ftFloat, 0},  {"STATUS", db::ftString, 8},             {"NUM_ROWS", db::ftFloat, 0},
+    {"SAMPLE_SIZE", db::ftFloat, 0},        {"LAST_ANALYZED", db::ftDateTime, 0},    {"DEGREE", db::ftString, 40},
+    {"INSTANCES", db::ftString, 40},        {"PARTITIONED", db::ftString, 3},        {"TEMPORARY", db::ftString, 1},
+    {"GENERATED", db::ftString, 1},         {"SECONDARY", db::ftString, 1},          {"BUFFER_POOL", db::ftString, 7},
+    {"USER_STATS", db::ftString, 3},        {"DURATION", db::ftString, 15},          {"PCT_DIRECT_ACCESS", db::ftFloat, 0},
+    {"ITYP_OWNER", db::ftString, 128},      {"ITYP_NAME", db::ftString, 128},        {"PARAMETERS", db::ftString, 1000},
+    {"GLOBAL_STATS", db::ftString, 3},      {"DOMIDX_STATUS", db::ftString, 12},     {"DOMIDX_OPSTATUS", db::ftString, 6},
+    {"FUNCIDX_STATUS", db::ftString, 8},    {"JOIN_INDEX", db::ftString, 3},         {"IOT_REDUNDANT_PKEY_ELIM", db::ftString, 3},
+    {"DROPPED", db::ftString, 3},           {"StorageInfo", db::ftString, 1500},
+};
+
+// An index column as the editor shows it: the column, or the expression of a function-based
+// column with quotes taken off plain upper-case names only (upper("Mixed") keeps its quotes).
+QString IndexColumnText(const QString& Column, const QString& Expression)
+{
+    if (!Column.startsWith(QLatin1String("SYS_")) || Expression.isEmpty()) return UFunc::GetEngName(Column);
+    static const QRegularExpression quotedPlain(QStringLiteral("\"([A-Z][A-Z0-9_$#]*)\""));
+    QString e = Expression;
+    return e.replace(quotedPlain, QStringLiteral("\\1"));
+}
+
+template <size_t N>
+db::TMemTableEh* MakeTable(QObject* owner, const char* name, const TFieldDef (&fields)[N])
+{
+    auto* t = new db::TMemTableEh(owner);
+    t->setObjectName(QLatin1String(name));
+    for (const TFieldDef& f : fields) t->CreateField(QLatin1String(f.Name), f.Type, f.Size);
+    return t;
+}
+
+// A grid of the table with the named columns (field, caption, width).
+grid::TDBGridEh* MakeGrid(QWidget* page, const char* name, db::TMemTableEh* table,
+                          std::initializer_list<std::tuple<const char*, const char*, int>> columns)
+{
+    auto* ds = new db::TDataSource(page);
+    ds->SetDataSet(table);
+    auto* g = new grid::TDBGridEh(page);
+    g->setObjectName(QLatin1String(name));
+    g->SetDataSource(ds);
+    g->SetOptions(g->Options() | grid::dgMultiSelect);
+    for (const auto& [field, caption, width] : columns) {
+        grid::TColumnEh* c = g->Columns().Add();
+        c->SetFieldName(QLatin1String(field));
+        c->Title().SetCaption(QString::fromUtf8(caption));
+        c->SetWidth(width);
+    }
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(g);
+    return g;
+}
+
+// Single-quoted for a statement's text, quotes doubled.
+QString Quoted(const QString& s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+QString Str(db::TDataSet* t, const char* field)
+{
+    return t->FieldByName(QLatin1String(field))->AsString();
+}
+
+void SetStr(db::TDataSet* t, const char* field, const QString& v)
+{
+    t->FieldByName(QLatin1String(field))->SetAsString(v);
+}
+
+// At most this many (owner, name) pairs in one IN list.
+constexpr int kPairsPerStatement = 1000;
+
+} // namespace
+
+// The columns of every key and referenced key, by (owner, constraint name) in dictionary spelling.
+struct TFrmEditorTable::TKeyColumns {
+    struct TKey {
+        QString Table;
+        QStringList Columns;
+    };
+    QHash<QPair<QString, QString>, TKey> Keys;
+};
+
+// The column texts of every index, by (owner, index name) in dictionary spelling.
+struct TFrmEditorTable::TIndexColumns {
+    QHash<QPair<QString, QString>, QStringList> Columns;
+};
+
+TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
+    : TFrmTemplateObjectEditor(owner, ACaption)
+{
+    setObjectName(QStringLiteral("FrmEditorTable"));
+    resize(900, 600);
+    PanelTable = new QWidget(this);
+    PanelTable->setObjectName(QStringLiteral("PanelTable"));
+    auto* main = new QVBoxLayout(PanelTable);
+    auto* header = new QFormLayout;
+    CBOwner = new QComboBox(PanelTable);
+    CBOwner->setObjectName(QStringLiteral("CBOwner"));
+    CBOwner->setEditable(true);
+    ETableName = new QLineEdit(PanelTable);
+    ETableName->setObjectName(QStringLiteral("ETableName"));
+    ETableComment = new QLineEdit(PanelTable);
+    ETableComment->setObjectName(QStringLiteral("ETableComment"));
+    header->addRow(QStringLiteral("Owner"), CBOwner);
+    header->addRow(QStringLiteral("Name"), ETableName);
+    header->addRow(QStringLiteral("Comment"), ETableComment);
+    main->addLayout(header);
+
+    PCEditTable = new vcl::TPageControl(PanelTable);
+    PCEditTable->setObjectName(QStringLiteral("PCEditTable"));
+    const auto page = [this](const char* name, const QString& caption) {
+        auto* p = new vcl::TTabSheet(PCEditTable);
+        p->setObjectName(QLatin1String(name));
+        p->SetCaption(caption);
+        p->SetPageControl(PCEditTable);
+        return p;
+    };
+    TSAttributes = page("TSAttributes", QStringLiteral("Attributes"));
+    TSExternal = page("TSExternal", QStringLiteral("External"));
+    TSColumns = page("TSColumns", QStringLiteral("Columns"));
+    TSKeys = page("TSKeys", QStringLiteral("Keys"));
+    TSChecks = page("TSChecks", QStringLiteral("Checks"));
+    TSIndexes = page("TSIndexes", QStringLiteral("Indexes"));
+    TSPrivileges = page("TSPrivileges", QStringLiteral("Privileges"));
+    TSPartitions = page("TSPartitions", QStringLiteral("Partitions"));
+    TSTriggers = page("TSTriggers", QStringLiteral("Triggers"));
+    TSStats = page("TSStats", QStringLiteral("Stats"));
+    TSData = page("TSData", QStringLiteral("Data"));
+    main->addWidget(PCEditTable, 1);
+
+    MT_Columns = MakeTable(this, "MT_Columns", kColumnFields);
+    MT_Columns1 = MakeTable(this, "MT_Columns1", kColumnFields);
+    MT_Keys = MakeTable(this, "MT_Keys", kKeyFields);
+    MT_Keys1 = MakeTable(this, "MT_Keys1", kKeyFields);
+    MT_Checks = MakeTable(this, "MT_Checks", kCheckFields);
+    MT_Checks1 = MakeTable(this, "MT_Checks1", kCheckFields);
+    MT_Indexes = MakeTable(this, "MT_Indexes", kIndexFields);
+    MT_Indexes1 = MakeTable(this, "MT_Indexes1", kIndexFields);
+    DBGridColumns = MakeGrid(TSColumns, "DBGridColumns", MT_Columns,
+                             {{"COLUMN_NAME", "Name", 150}, {"Type", "Type", 120}, {"NULLABLE", "Nullable", 60},
+                              {"DATA_DEFAULT", "Default", 120}, {"VIRTUAL_COLUMN", "Virtual", 60},
+                              {"DEFAULT_ON_NULL", "Default on null", 60}, {"COMMENTS", "Comments", 200}});
+    DBGridKeys = MakeGrid(TSKeys, "DBGridKeys", MT_Keys,
+                          {{"CONSTRAINT_NAME", "Name", 150}, {"CONSTRAINT_TYPE", "Type", 50}, {"COLUMNS", "Columns", 150},
+                           {"R_TABLE", "Referenced table", 150}, {"RefColumns", "Referenced columns", 150},
+                           {"DELETE_RULE", "Delete rule", 80}, {"STATUS", "Status", 70}});
+    DBGridChecks = MakeGrid(TSChecks, "DBGridChecks", MT_Checks,
+                            {{"CONSTRAINT_NAME", "Name", 150}, {"SEARCH_CONDITION", "Condition", 300}, {"STATUS", "Status", 70}});
+    DBGridIndexes = MakeGrid(TSIndexes, "DBGridIndexes", MT_Indexes,
+                             {{"OWNER", "Owner", 100}, {"INDEX_NAME", "Name", 150}, {"Type", "Type", 80},
+                              {"COLUMNS", "Columns", 200}, {"TABLESPACE_NAME", "Tablespace", 100}});
+    for (db::TMemTableEh* t : {MT_Columns, MT_Columns1, MT_Keys, MT_Keys1, MT_Checks, MT_Checks1, MT_Indexes, MT_Indexes1})
+        TMemTableEhHelper::CloseAndCreateDataSet(t);
+
+    QColumns = new dac::TOraQuery(this);
+    QColumns->setObjectName(QStringLiteral("QColumns"));
+    QColumns->SetSQL(QStringLiteral(
+        "select t.*, c.comments from sys.all_tab_cols&DBLink t, sys.all_col_comments&DBLink c where t.owner = :o and "
+        "t.table_name = :n and c.owner(+) = :o and c.table_name(+) = :n and c.column_name(+) = t.column_name order by t.column_id"));
+    QIndexes = new dac::TOraQuery(this);
+    QIndexes->setObjectName(QStringLiteral("QIndexes"));
+    QIndexes->SetSQL(QStringLiteral("select * from sys.all_indexes&DBLink where table_owner = :o and table_name = :n "
+                                    "order by decode(uniqueness, 'UNIQUE', 1, 2), index_name"));
+    QKeysChecks = new dac::TOraQuery(this);
+    QKeysChecks->setObjectName(QStringLiteral("QKeysChecks"));
+    QKeysChecks->SetSQL(QStringLiteral(
+        "select owner, constraint_name, constraint_type, search_condition, r_owner, r_constraint_name, delete_rule, status, "
+        "deferrable, deferred, generated, last_change, index_owner, index_name from sys.all_constraints&DBLink where owner = :o "
+        "and table_name = :n and constraint_type in ('P', 'U', 'R', 'C') order by decode(constraint_type, 'P', 1, 'U', 2, 'R', 3, 4), 1"));
+
+    SetUIObjectControl(PanelTable);
+    FormCreate();
+    TSExternal->SetTabVisible(false);
+    PCEditTable->SetActivePage(TSColumns);
+    bQuery->setVisible(true);
+    if (DM && DM->OraSessionMain->Connected() && UDM::GetOracleVersion() < 10)
+        QColumns->SetSQL(QColumns->SQL().replace(QStringLiteral("all_tab_cols"), QStringLiteral("all_tab_columns")));
+    ApplyReadOnly();
+}
+
+TFrmEditorTable::~TFrmEditorTable() = default;
+
+void TFrmEditorTable::ApplyReadOnly()
+{
+    // Nothing writes a table's changes yet: the form only shows.
+    bApply->setEnabled(false);
+    bSQLMode->setEnabled(false);
+    CBOwner->setEnabled(false);
+    ETableName->setReadOnly(true);
+    ETableComment->setReadOnly(true);
+    for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes}) t->SetReadOnly(true);
+}
+
+void TFrmEditorTable::Register()
+{
+    UObjectEditors::RegisterEditorClass(igTable, [](QWidget* owner, const QString& caption) {
+        return new TFrmEditorTable(owner, caption);
+    });
+}
+
+void TFrmEditorTable::LoadUsers()
+{
+    if (!DM_SPR) return;
+    const QString text = CBOwner->currentText();
+    CBOwner->clear();
+    CBOwner->addItems(DM_SPR->UsersListWithPublic().split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    CBOwner->setEditText(text);
+}
+
+void TFrmEditorTable::LoadData(bool bFirst)
+{
+    TFrmTemplateObjectEditor::LoadData(bFirst);
+    TSStats->SetTabVisible(!bNewObject);
+    for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes}) TDBGridEhHelper::StartLoadingEx(g, QString());
+    LoadUsers();
+    CBOwner->setEditText(ObjectOwner.isEmpty() && DM ? DM->User : ObjectOwner);
+    ETableName->setText(ObjectName);
+    dac::TOraSession* mainSession = DM ? DM->OraSessionMain : nullptr;
+    const QString owner = ObjectOwnerLD, name = ObjectNameLD, link = ObjectDBLink;
+    const QStringList names{QStringLiteral("o"), QStringLiteral("n"), QStringLiteral("DBLink")};
+    const QVariantList values{owner, name, link};
+    QColumns->Close();
+    if (!bNewObject) {
+        TDBGridEhHelper::StartLoadingEx(DBGridColumns, QString());
+        try {
+            QColumns->SetSession(EditorSession());
+            UDM::SetQueryParams(QColumns, names, values);
+            QColumns->Open();
+        } catch (const rtl::Exception& e) {
+            // The load ends here: the message is shown and the editor stays usable.
+            TDBGridEhHelper::EndLoadingEx(DBGridColumns);
+            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes}) TDBGridEhHelper::EndLoadingEx(g);
+            EndLoadData();
+            UFunc::ShowErrorMsg(e.Message());
+            return;
+        }
+    }
+    LoadColumns();
+    if (!bNewObject) TDBGridEhHelper::EndLoadingEx(DBGridColumns);
+
+    auto comment = std::make_shared<QString>();
+    auto keyColumns = std::make_shared<TKeyColumns>();
+    auto indexColumns = std::make_shared<TIndexColumns>();
+    dac::TOraQuery* qIndexes = QIndexes;
+    QIndexes->SetSession(mainSession);
+    const bool isNew = bNewObject;
+    dac::TOraQuery* qKeys = QKeysChecks;
+    dac::TOraQuery* qAsync = OraQueryAsync;
+    QKeysChecks->SetSession(mainSession);
+    StartBackgroundLoad(
+        [=, this] {
+            if (isNew) return;
+            *comment = SelectSQLText(DM->TS->GetMinSQL(QStringLiteral("all_tab_comments")), names, values, mainSession, qAsync);
+            qAsync->Close();
+            qKeys->Close();
+            UDM::SetQueryParams(qKeys, names, values);
+            qKeys->Open();
+            qKeys->FetchAll();
+            // The columns of every key and of every key a foreign key references, by pairs.
+            QStringList pairs;
+            for (qKeys->First(); !qKeys->Eof(); qKeys->Next()) {
+                const QString type = Str(qKeys, "CONSTRAINT_TYPE");
+                if (type == QLatin1String("C")) continue;
+                pairs << QLatin1Char('(') + Quoted(owner) + QLatin1Char(',') + Quoted(Str(qKeys, "CONSTRAINT_NAME")) + QLatin1Char(')');
+                const QString rOwner = Str(qKeys, "R_OWNER"), rName = Str(qKeys, "R_CONSTRAINT_NAME");
+                if (!rOwner.isEmpty() && !rName.isEmpty())
+                    pairs << QLatin1Char('(') + Quoted(rOwner) + QLatin1Char(',') + Quoted(rName) + QLatin1Char(')');
+            }
+            qKeys->First();
+            pairs.removeDuplicates();
+            for (int from = 0; from < pairs.size(); from += kPairsPerStatement) {
+                qAsync->Close();
+                qAsync->SetSession(mainSession);
+                qAsync->SetSQL(QStringLiteral("select owner,constraint_name,table_name,column_name from sys.all_cons_columns")
+                               + link + QStringLiteral(" where(owner,constraint_name)in(")
+                               + pairs.mid(from, kPairsPerStatement).join(QLatin1Char(',')) + QStringLiteral(")order by 1,2,position"));
+                qAsync->Open();
+                for (; !qAsync->Eof(); qAsync->Next()) {
+                    TKeyColumns::TKey& k = keyColumns->Keys[{Str(qAsync, "OWNER"), Str(qAsync, "CONSTRAINT_NAME")}];
+                    k.Table = Str(qAsync, "TABLE_NAME");
+                    k.Columns << UFunc::GetEngName(Str(qAsync, "COLUMN_NAME"));
+                }
+                qAsync->Close();
+            }
+            qIndexes->Close();
+            UDM::SetQueryParams(qIndexes, names, values);
+            qIndexes->Open();
+            qIndexes->FetchAll();
+            QStringList indexPairs;
+            for (qIndexes->First(); !qIndexes->Eof(); qIndexes->Next())
+                indexPairs << QLatin1Char('(') + Quoted(Str(qIndexes, "OWNER")) + QLatin1Char(',') + Quoted(Str(qIndexes, "INDEX_NAME"))
+                                  + QLatin1Char(')');
+            qIndexes->First();
+            for (int from = 0; from < indexPairs.size(); from += kPairsPerStatement) {
+                qAsync->Close();
+                qAsync->SetSQL(QStringLiteral("select c.index_owner, c.index_name, c.column_name, e.column_expression, c.descend from "
+                                              "sys.all_ind_columns") + link + QStringLiteral(" c, sys.all_ind_expressions") + link
+                               + QStringLiteral(" e where (c.index_owner, c.index_name) in (")
+                               + indexPairs.mid(from, kPairsPerStatement).join(QLatin1Char(','))
+                               + QStringLiteral(") and e.index_owner(+) = c.index_owner and e.index_name(+) = c.index_name and "
+                                                "e.column_position(+) = c.column_position order by 1, 2, c.column_position"));
+                qAsync->Open();
+                for (; !qAsync->Eof(); qAsync->Next()) {
+                    QString text = IndexColumnText(Str(qAsync, "COLUMN_NAME"), Str(qAsync, "COLUMN_EXPRESSION"));
+                    if (Str(qAsync, "DESCEND") == QLatin1String("DESC")) text += QStringLiteral(" DESC");
+                    indexColumns->Columns[{Str(qAsync, "INDEX_OWNER"), Str(qAsync, "INDEX_NAME")}] << text;
+                }
+                qAsync->Close();
+            }
+        },
+        [this, comment, keyColumns, indexColumns] {
+            FTableComment = *comment;
+            ETableComment->setText(FTableComment);
+            FKeyColumns = keyColumns;
+            LoadKeys_and_Checks();
+            FKeyColumns.reset();
+            FIndexColumns = indexColumns;
+            LoadIndexes();
+            FIndexColumns.reset();
+            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes}) TDBGridEhHelper::EndLoadingEx(g);
+        });
+}
+
+void TFrmEditorTable::LoadColumns()
+{
+    MT_Columns->DisableControls();
+    auto enable = qScopeGuard([this] { MT_Columns->EnableControls(); });
+    if (!QColumns->Active()) {
+        TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns);
+        TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns1);
+        return;
+    }
+    MT_Columns->SetReadOnly(false);
+    TMemTableEhHelper::LoadFromDS(MT_Columns, QColumns);
+    MT_Columns->First();
+    while (!MT_Columns->Eof()) {
+        if (Str(MT_Columns, "HIDDEN_COLUMN") == QLatin1String("YES")) {
+            MT_Columns->Delete();
+            continue;
+        }
+        MT_Columns->Edit();
+        SetStr(MT_Columns, "Type",
+               UFunc::GetFieldTypeLabel(Str(MT_Columns, "DATA_TYPE"), Str(MT_Columns, "DATA_PRECISION"),
+                                        Str(MT_Columns, "DATA_SCALE"), Str(MT_Columns, "CHAR_COL_DECL_LENGTH"),
+                                        Str(MT_Columns, "DATA_LENGTH"), Str(MT_Columns, "CHAR_USED"), Str(MT_Columns, "CHAR_LENGTH")));
+        const QString name = UFunc::GetEngName(Str(MT_Columns, "COLUMN_NAME"));
+        SetStr(MT_Columns, "COLUMN_NAME", name);
+        SetStr(MT_Columns, "OLD_NAME", name);
+        QString def = Str(MT_Columns, "DATA_DEFAULT").trimmed();
+        if (def.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) def.clear();
+        SetStr(MT_Columns, "DATA_DEFAULT", def);
+        if (Str(MT_Columns, "VIRTUAL_COLUMN") == QLatin1String("YES") && def.isEmpty())
+            SetStr(MT_Columns, "VIRTUAL_COLUMN", QStringLiteral("NO"));
+        MT_Columns->Post();
+        MT_Columns->Next();
+    }
+    MT_Columns->First();
+    TMemTableEhHelper::LoadFromDS(MT_Columns1, MT_Columns);
+    MT_Columns->SetReadOnly(true);
+    TDBGridEhHelper::OptimizeColsWidth(DBGridColumns, {QStringLiteral("COLUMN_NAME"), QStringLiteral("Type"), QStringLiteral("DATA_DEFAULT")}, 20, 300);
+}
+
+bool TFrmEditorTable::CheckColumnForNotNull(const QString& Condition) const
+{
+    if (!Condition.startsWith(QLatin1Char('"')) || !Condition.contains(QLatin1String("IS NOT NULL"))) return false;
+    const int second = Condition.indexOf(QLatin1Char('"'), 1);
+    if (second < 0) return false;
+    const QString column = Condition.mid(1, second - 1);
+    bool found = false;
+    for (const QString& n : {column, QLatin1Char('"') + column + QLatin1Char('"')})
+        if (MT_Columns->Locate(QStringLiteral("COLUMN_NAME"), n)) found = true;
+    return found && Condition == QLatin1Char('"') + column + QStringLiteral("\" IS NOT NULL");
+}
+
+void TFrmEditorTable::LoadKeys_and_Checks()
+{
+    for (db::TMemTableEh* t : {MT_Keys, MT_Keys1, MT_Checks, MT_Checks1}) {
+        TMemTableEhHelper::CloseAndCreateDataSet(t);
+        t->SetReadOnly(false);
+    }
+    auto readOnly = qScopeGuard([this] {
+        for (db::TMemTableEh* t : {MT_Keys, MT_Checks}) {
+            t->First();
+            t->SetReadOnly(true);
+        }
+    });
+    if (bNewObject || !QKeysChecks->Active() || QKeysChecks->IsEmpty()) return;
+    // The grid rows are the last read position of the columns; it stays where it was.
+    const db::TBookmark columnsAt = MT_Columns->GetBookmark();
+    auto back = qScopeGuard([this, columnsAt] { if (MT_Columns->BookmarkValid(columnsAt)) MT_Columns->GotoBookmark(columnsAt); });
+    for (db::TMemTableEh* t : {MT_Keys, MT_Checks}) {
+        t->DisableControls();
+        TMemTableEhHelper::LoadFromDS(t, QKeysChecks);
+    }
+    for (MT_Keys->First(); !MT_Keys->Eof();) {
+        if (Str(MT_Keys, "CONSTRAINT_TYPE") == QLatin1String("C")) {
+            MT_Keys->Delete();
+            continue;
+        }
+        const QString name = Str(MT_Keys, "CONSTRAINT_NAME");
+        MT_Keys->Edit();
+        SetStr(MT_Keys, "CONSTRAINT_NAME", UFunc::GetEngName(name));
+        const auto own = FKeyColumns ? FKeyColumns->Keys.value({ObjectOwnerLD, name}) : TKeyColumns::TKey{};
+        SetStr(MT_Keys, "COLUMNS", own.Columns.join(QStringLiteral(", ")));
+        const QString rOwner = Str(MT_Keys, "R_OWNER"), rName = Str(MT_Keys, "R_CONSTRAINT_NAME");
+        if (!rOwner.isEmpty() && !rName.isEmpty() && FKeyColumns) {
+            const auto ref = FKeyColumns->Keys.value({rOwner, rName});
+            SetStr(MT_Keys, "RefColumns", ref.Columns.join(QStringLiteral(", ")));
+            if (!ref.Table.isEmpty()) {
+                QString table = UFunc::GetEngName(ref.Table);
+                if (DM && rOwner != DM->User) table = UFunc::GetEngName(rOwner) + QLatin1Char('.') + table;
+                SetStr(MT_Keys, "R_TABLE", table);
+            }
+        }
+        MT_Keys->Post();
+        MT_Keys->Next();
+    }
+    for (MT_Checks->First(); !MT_Checks->Eof();) {
+        const QString name = Str(MT_Checks, "CONSTRAINT_NAME");
+        if (Str(MT_Checks, "CONSTRAINT_TYPE") != QLatin1String("C")
+            || (Str(MT_Checks, "GENERATED") == QLatin1String("GENERATED NAME") && name.startsWith(QLatin1String("SYS_"))
+                && CheckColumnForNotNull(Str(MT_Checks, "SEARCH_CONDITION")))) {
+            MT_Checks->Delete();
+            continue;
+        }
+        MT_Checks->Edit();
+        SetStr(MT_Checks, "CONSTRAINT_NAME", UFunc::GetEngName(name));
+        MT_Checks->Post();
+        MT_Checks->Next();
+    }
+    TMemTableEhHelper::LoadFromDS(MT_Keys1, MT_Keys);
+    TMemTableEhHelper::LoadFromDS(MT_Checks1, MT_Checks);
+    for (db::TMemTableEh* t : {MT_Keys, MT_Checks}) t->EnableControls();
+    TDBGridEhHelper::OptimizeColsWidth(DBGridKeys, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("COLUMNS"),
+                                                    QStringLiteral("R_TABLE"), QStringLiteral("RefColumns")}, 20, 300);
+    TDBGridEhHelper::OptimizeColsWidth(DBGridChecks, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("SEARCH_CONDITION")}, 20, 800);
+}
+
+void TFrmEditorTable::LoadIndexes()
+{
+    for (db::TMemTableEh* t : {MT_Indexes, MT_Indexes1}) {
+        TMemTableEhHelper::CloseAndCreateDataSet(t);
+        t->SetReadOnly(false);
+    }
+    auto readOnly = qScopeGuard([this] {
+        MT_Indexes->First();
+        MT_Indexes->SetReadOnly(true);
+    });
+    if (bNewObject || !QIndexes->Active() || QIndexes->IsEmpty()) return;
+    MT_Indexes->DisableControls();
+    auto enable = qScopeGuard([this] { MT_Indexes->EnableControls(); });
+    TMemTableEhHelper::LoadFromDS(MT_Indexes, QIndexes);
+    for (MT_Indexes->First(); !MT_Indexes->Eof(); MT_Indexes->Next()) {
+        const QString owner = Str(MT_Indexes, "OWNER"), name = Str(MT_Indexes, "INDEX_NAME");
+        const QString type = Str(MT_Indexes, "INDEX_TYPE");
+        QString shown;
+        if (type == QLatin1String("BITMAP") || type == QLatin1String("FUNCTION-BASED BITMAP")) shown = QStringLiteral("BITMAP");
+        else if (type == QLatin1String("DOMAIN") || type == QLatin1String("FUNCTION-BASED DOMAIN")) shown = QStringLiteral("DOMAIN");
+        else if (type == QLatin1String("LOB") || type == QLatin1String("CLUSTER")) shown = type;
+        else shown = Str(MT_Indexes, "UNIQUENESS") == QLatin1String("UNIQUE") ? QStringLiteral("UNIQUE") : QStringLiteral("NORMAL");
+        MT_Indexes->Edit();
+        SetStr(MT_Indexes, "OWNER", UFunc::GetEngName(owner));
+        SetStr(MT_Indexes, "INDEX_NAME", UFunc::GetEngName(name));
+        SetStr(MT_Indexes, "OLD_NAME", UFunc::GetEngName(name));
+        SetStr(MT_Indexes, "Type", shown);
+        if (FIndexColumns) SetStr(MT_Indexes, "COLUMNS", FIndexColumns->Columns.value({owner, name}).join(QStringLiteral(", ")));
+        MT_Indexes->Post();
+    }
+    TMemTableEhHelper::LoadFromDS(MT_Indexes1, MT_Indexes);
+    TDBGridEhHelper::OptimizeColsWidth(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")}, 20, 300);
+}
+
+void TFrmEditorTable::LocateOpenObject(const QString& Hint)
+{
+    if (Hint.isEmpty()) return;
+    const int cut = Hint.indexOf(QLatin1Char('_'));
+    const QString kind = Hint.left(cut), name = cut < 0 ? QString() : Hint.mid(cut + 1);
+    WaitForLoadData();
+    const auto mark = [](grid::TDBGridEh* g, db::TMemTableEh* t, const char* field, const QString& n) {
+        if (!t->Locate(QLatin1String(field), n)) return false;
+        g->SelectedRows().Clear();
+        g->SelectedRows().SetCurrentRowSelected(true);
+        return true;
+    };
+    if (kind == QLatin1String("COLUMN")) {
+        PCEditTable->SetActivePage(TSColumns);
+        mark(DBGridColumns, MT_Columns, "COLUMN_NAME", name);
+    } else if (kind == QLatin1String("CONSTRAINT")) {
+        if (mark(DBGridKeys, MT_Keys, "CONSTRAINT_NAME", name)) PCEditTable->SetActivePage(TSKeys);
+        else if (mark(DBGridChecks, MT_Checks, "CONSTRAINT_NAME", name)) PCEditTable->SetActivePage(TSChecks);
+    } else if (kind == QLatin1String("INDEX")) {
+        PCEditTable->SetActivePage(TSIndexes);
+        mark(DBGridIndexes, MT_Indexes, "INDEX_NAME", name);
+    }
+}
