@@ -88,6 +88,16 @@ const TFieldDef kIndexFields[] = {
     {"DROPPED", db::ftString, 3},           {"StorageInfo", db::ftString, 1500},
 };
 
+const TFieldDef kPrivilegeFields[] = {
+    {"GRANTEE", db::ftString, 128}, {"Select", db::ftString, 9},     {"Insert", db::ftString, 9}, {"Update", db::ftString, 9},
+    {"Delete", db::ftString, 9},    {"References", db::ftString, 9}, {"Alter", db::ftString, 9},  {"Index", db::ftString, 9},
+};
+
+const TFieldDef kTriggerFields[] = {
+    {"OWNER", db::ftString, 128}, {"TRIGGER_NAME", db::ftString, 128}, {"TRIGGER_TYPE", db::ftString, 16},
+    {"TRIGGERING_EVENT", db::ftString, 227}, {"STATUS", db::ftString, 8},
+};
+
 // An index column as the editor shows it: the column, or the expression of a function-based
 // column with quotes taken off plain upper-case names only (upper("Mixed") keeps its quotes).
 QString IndexColumnText(const QString& Column, const QString& Expression)
@@ -217,6 +227,10 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     MT_Checks1 = MakeTable(this, "MT_Checks1", kCheckFields);
     MT_Indexes = MakeTable(this, "MT_Indexes", kIndexFields);
     MT_Indexes1 = MakeTable(this, "MT_Indexes1", kIndexFields);
+    MT_Privileges = MakeTable(this, "MT_Privileges", kPrivilegeFields);
+    MT_Privileges1 = MakeTable(this, "MT_Privileges1", kPrivilegeFields);
+    MT_Triggers = MakeTable(this, "MT_Triggers", kTriggerFields);
+    MT_Triggers1 = MakeTable(this, "MT_Triggers1", kTriggerFields);
     DBGridColumns = MakeGrid(TSColumns, "DBGridColumns", MT_Columns,
                              {{"COLUMN_NAME", "Name", 150}, {"Type", "Type", 120}, {"NULLABLE", "Nullable", 60},
                               {"DATA_DEFAULT", "Default", 120}, {"VIRTUAL_COLUMN", "Virtual", 60},
@@ -230,7 +244,15 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     DBGridIndexes = MakeGrid(TSIndexes, "DBGridIndexes", MT_Indexes,
                              {{"OWNER", "Owner", 100}, {"INDEX_NAME", "Name", 150}, {"Type", "Type", 80},
                               {"COLUMNS", "Columns", 200}, {"TABLESPACE_NAME", "Tablespace", 100}});
-    for (db::TMemTableEh* t : {MT_Columns, MT_Columns1, MT_Keys, MT_Keys1, MT_Checks, MT_Checks1, MT_Indexes, MT_Indexes1})
+    DBGridPrivileges = MakeGrid(TSPrivileges, "DBGridPrivileges", MT_Privileges,
+                                {{"GRANTEE", "Grantee", 150}, {"Select", "Select", 70}, {"Insert", "Insert", 70},
+                                 {"Update", "Update", 70}, {"Delete", "Delete", 70}, {"References", "References", 70},
+                                 {"Alter", "Alter", 70}, {"Index", "Index", 70}});
+    DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
+                              {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
+                               {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
+    for (db::TMemTableEh* t : {MT_Columns, MT_Columns1, MT_Keys, MT_Keys1, MT_Checks, MT_Checks1, MT_Indexes, MT_Indexes1,
+                               MT_Privileges, MT_Privileges1, MT_Triggers, MT_Triggers1})
         TMemTableEhHelper::CloseAndCreateDataSet(t);
 
     QColumns = new dac::TOraQuery(this);
@@ -242,6 +264,18 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     QIndexes->setObjectName(QStringLiteral("QIndexes"));
     QIndexes->SetSQL(QStringLiteral("select * from sys.all_indexes&DBLink where table_owner = :o and table_name = :n "
                                     "order by decode(uniqueness, 'UNIQUE', 1, 2), index_name"));
+    const auto query = [this](const char* name, const QString& sql) {
+        auto* q = new dac::TOraQuery(this);
+        q->setObjectName(QLatin1String(name));
+        q->SetSQL(sql);
+        return q;
+    };
+    QPrivileges_dba = query("QPrivileges_dba", QStringLiteral("select privilege, owner, table_name, grantable, grantee from "
+                                                              "sys.dba_tab_privs&DBLink where owner = :o and table_name = :n order by 5"));
+    QPrivileges_all = query("QPrivileges_all", QStringLiteral("select privilege, table_schema owner, table_name, grantable, grantee from "
+                                                              "sys.all_tab_privs&DBLink where table_schema = :o and table_name = :n order by 5"));
+    QTriggers = query("QTriggers", QStringLiteral("select owner, trigger_name, trigger_type, triggering_event, status from "
+                                                  "sys.all_triggers&DBLink where table_owner = :o and table_name = :n order by 1,2"));
     QKeysChecks = new dac::TOraQuery(this);
     QKeysChecks->setObjectName(QStringLiteral("QKeysChecks"));
     QKeysChecks->SetSQL(QStringLiteral(
@@ -269,7 +303,7 @@ void TFrmEditorTable::ApplyReadOnly()
     CBOwner->setEnabled(false);
     ETableName->setReadOnly(true);
     ETableComment->setReadOnly(true);
-    for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes}) t->SetReadOnly(true);
+    for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Triggers}) t->SetReadOnly(true);
 }
 
 void TFrmEditorTable::Register()
@@ -292,7 +326,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
 {
     TFrmTemplateObjectEditor::LoadData(bFirst);
     TSStats->SetTabVisible(!bNewObject);
-    for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes}) TDBGridEhHelper::StartLoadingEx(g, QString());
+    for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers}) TDBGridEhHelper::StartLoadingEx(g, QString());
     LoadUsers();
     CBOwner->setEditText(ObjectOwner.isEmpty() && DM ? DM->User : ObjectOwner);
     ETableName->setText(ObjectName);
@@ -310,7 +344,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
         } catch (const rtl::Exception& e) {
             // The load ends here: the message is shown and the editor stays usable.
             TDBGridEhHelper::EndLoadingEx(DBGridColumns);
-            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes}) TDBGridEhHelper::EndLoadingEx(g);
+            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers}) TDBGridEhHelper::EndLoadingEx(g);
             EndLoadData();
             UFunc::ShowErrorMsg(e.Message());
             return;
@@ -323,13 +357,22 @@ void TFrmEditorTable::LoadData(bool bFirst)
     auto keyColumns = std::make_shared<TKeyColumns>();
     auto indexColumns = std::make_shared<TIndexColumns>();
     dac::TOraQuery* qIndexes = QIndexes;
-    QIndexes->SetSession(mainSession);
+    dac::TOraQuery* qDba = QPrivileges_dba;
+    dac::TOraQuery* qAll = QPrivileges_all;
+    dac::TOraQuery* qTriggers = QTriggers;
+    // An editor without owner (the DDL generator) reads no triggers.
+    const bool withTriggers = HasOwner();
+
     const bool isNew = bNewObject;
     dac::TOraQuery* qKeys = QKeysChecks;
     dac::TOraQuery* qAsync = OraQueryAsync;
-    QKeysChecks->SetSession(mainSession);
     StartBackgroundLoad(
         [=, this] {
+            // The queries are the load's until it ends; a new table reads nothing.
+            for (dac::TOraQuery* q : {qKeys, qIndexes, qDba, qAll, qTriggers}) {
+                q->Close();
+                q->SetSession(mainSession);
+            }
             if (isNew) return;
             *comment = SelectSQLText(DM->TS->GetMinSQL(QStringLiteral("all_tab_comments")), names, values, mainSession, qAsync);
             qAsync->Close();
@@ -388,6 +431,22 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 }
                 qAsync->Close();
             }
+            // The DBA view when this user may read it, else what the ALL view shows.
+            try {
+                UDM::SetQueryParams(qDba, names, values);
+                qDba->Open();
+                qDba->FetchAll();
+            } catch (const rtl::Exception&) {
+                qDba->Close();
+                UDM::SetQueryParams(qAll, names, values);
+                qAll->Open();
+                qAll->FetchAll();
+            }
+            if (withTriggers) {
+                UDM::SetQueryParams(qTriggers, names, values);
+                qTriggers->Open();
+                qTriggers->FetchAll();
+            }
         },
         [this, comment, keyColumns, indexColumns] {
             FTableComment = *comment;
@@ -398,7 +457,9 @@ void TFrmEditorTable::LoadData(bool bFirst)
             FIndexColumns = indexColumns;
             LoadIndexes();
             FIndexColumns.reset();
-            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes}) TDBGridEhHelper::EndLoadingEx(g);
+            LoadPrivileges();
+            LoadTriggers();
+            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers}) TDBGridEhHelper::EndLoadingEx(g);
         });
 }
 
@@ -549,6 +610,68 @@ void TFrmEditorTable::LoadIndexes()
     }
     TMemTableEhHelper::LoadFromDS(MT_Indexes1, MT_Indexes);
     TDBGridEhHelper::OptimizeColsWidth(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")}, 20, 300);
+}
+
+void TFrmEditorTable::LoadPrivileges()
+{
+    for (db::TMemTableEh* t : {MT_Privileges, MT_Privileges1}) {
+        TMemTableEhHelper::CloseAndCreateDataSet(t);
+        t->SetReadOnly(false);
+    }
+    auto readOnly = qScopeGuard([this] {
+        MT_Privileges->First();
+        MT_Privileges->SetReadOnly(true);
+    });
+    dac::TOraQuery* source = QPrivileges_dba->Active() ? QPrivileges_dba : QPrivileges_all->Active() ? QPrivileges_all : nullptr;
+    if (bNewObject || !source) return;
+    static const QStringList known{QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
+                                   QStringLiteral("REFERENCES"), QStringLiteral("ALTER"), QStringLiteral("INDEX")};
+    static const char* const fields[] = {"Select", "Insert", "Update", "Delete", "References", "Alter", "Index"};
+    MT_Privileges->DisableControls();
+    auto enable = qScopeGuard([this] { MT_Privileges->EnableControls(); });
+    QString previous;
+    bool first = true;
+    // The rows come ordered by grantee: one grid row per grantee.
+    for (source->First(); !source->Eof(); source->Next()) {
+        const QString grantee = Str(source, "GRANTEE");
+        if (first || grantee != previous) {
+            if (!first) MT_Privileges->Post();
+            MT_Privileges->Append();
+            SetStr(MT_Privileges, "GRANTEE", UFunc::GetEngName(grantee));
+            previous = grantee;
+            first = false;
+        }
+        const int k = known.indexOf(Str(source, "PRIVILEGE"));
+        if (k < 0) continue;
+        SetStr(MT_Privileges, fields[k],
+               Str(source, "GRANTABLE") == QLatin1String("YES") ? QStringLiteral("GRANTABLE") : QStringLiteral("YES"));
+    }
+    if (!first) MT_Privileges->Post();
+    TMemTableEhHelper::LoadFromDS(MT_Privileges1, MT_Privileges);
+    TDBGridEhHelper::OptimizeColsWidth(DBGridPrivileges, {QStringLiteral("GRANTEE")}, 20, 300);
+}
+
+void TFrmEditorTable::LoadTriggers()
+{
+    for (db::TMemTableEh* t : {MT_Triggers, MT_Triggers1}) {
+        TMemTableEhHelper::CloseAndCreateDataSet(t);
+        t->SetReadOnly(false);
+    }
+    auto readOnly = qScopeGuard([this] {
+        MT_Triggers->First();
+        MT_Triggers->SetReadOnly(true);
+    });
+    if (bNewObject || !QTriggers->Active() || QTriggers->IsEmpty()) return;
+    MT_Triggers->DisableControls();
+    auto enable = qScopeGuard([this] { MT_Triggers->EnableControls(); });
+    TMemTableEhHelper::LoadFromDS(MT_Triggers, QTriggers);
+    for (MT_Triggers->First(); !MT_Triggers->Eof(); MT_Triggers->Next()) {
+        MT_Triggers->Edit();
+        for (const char* f : {"OWNER", "TRIGGER_NAME"}) SetStr(MT_Triggers, f, UFunc::GetEngName(Str(MT_Triggers, f)));
+        MT_Triggers->Post();
+    }
+    TMemTableEhHelper::LoadFromDS(MT_Triggers1, MT_Triggers);
+    TDBGridEhHelper::OptimizeAllColsWidthPlus(DBGridTriggers, 450);
 }
 
 void TFrmEditorTable::LocateOpenObject(const QString& Hint)

@@ -37,13 +37,20 @@ public:
     grid::TDBGridEh* DBGridKeys;
     grid::TDBGridEh* DBGridChecks;
     grid::TDBGridEh* DBGridIndexes;
+    grid::TDBGridEh* DBGridPrivileges;
+    grid::TDBGridEh* DBGridTriggers;
     db::TMemTableEh *MT_Columns, *MT_Columns1;
     db::TMemTableEh *MT_Keys, *MT_Keys1;
     db::TMemTableEh *MT_Checks, *MT_Checks1;
     db::TMemTableEh *MT_Indexes, *MT_Indexes1;
+    db::TMemTableEh *MT_Privileges, *MT_Privileges1;
+    db::TMemTableEh *MT_Triggers, *MT_Triggers1;
     dac::TOraQuery* QColumns;
     dac::TOraQuery* QKeysChecks;
     dac::TOraQuery* QIndexes;
+    dac::TOraQuery* QPrivileges_dba;
+    dac::TOraQuery* QPrivileges_all;
+    dac::TOraQuery* QTriggers;
 
     // The loaded table comment.
     QString FTableComment;
@@ -58,6 +65,9 @@ public:
     void LoadColumns();
     void LoadKeys_and_Checks();
     void LoadIndexes();
+    // One row per grantee; each privilege empty, "YES" or "GRANTABLE" (with grant option).
+    void LoadPrivileges();
+    void LoadTriggers();
     // Whether the condition is the server's own "COL" IS NOT NULL of a column of the table.
     bool CheckColumnForNotNull(const QString& Condition) const;
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "core/UDM.h"
@@ -152,6 +153,47 @@ TEST_F(TableEditorTest, IndexesShowTheirTypeAndColumnsWithDesc)
     for (const QString& s : Server->Statements())
         if (s.contains(QLatin1String("all_ind_columns"), Qt::CaseInsensitive)) ++indColumns;
     EXPECT_EQ(indColumns, 1);
+    e->close();
+}
+
+TEST_F(TableEditorTest, PrivilegesAreARowPerGranteeAndTriggersShowTheirState)
+{
+    for (const char* sql : {
+             "create user bob identified by bob",
+             "grant select on orders to bob with grant option",
+             "grant update, references on orders to bob",
+             "grant insert, delete on orders to public",
+             "revoke delete on orders from public",
+             "create or replace trigger orders_bi before insert on orders for each row begin null; end;",
+             "alter trigger orders_bi disable",
+         })
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    try {
+        DM->OraSessionMain->ExecSQL(QStringLiteral("revoke alter on orders from bob"));
+        ADD_FAILURE() << "revoked what was not granted";
+    } catch (const rtl::Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QLatin1String("ORA-01927"))) << e.Message().toStdString();
+    }
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    const QStringList fields{QStringLiteral("GRANTEE"), QStringLiteral("Select"), QStringLiteral("Insert"), QStringLiteral("Update"),
+                             QStringLiteral("Delete"), QStringLiteral("References"), QStringLiteral("Alter"), QStringLiteral("Index")};
+    const QStringList privileges{QStringLiteral("BOB|GRANTABLE||YES||YES||"), QStringLiteral("PUBLIC||YES|||||")};
+    EXPECT_EQ(J(Rows(e->MT_Privileges, fields)), J(privileges));
+    EXPECT_EQ(J(Rows(e->MT_Privileges1, fields)), J(privileges));
+    const QStringList triggerFields{QStringLiteral("OWNER"), QStringLiteral("TRIGGER_NAME"), QStringLiteral("TRIGGER_TYPE"),
+                                    QStringLiteral("TRIGGERING_EVENT"), QStringLiteral("STATUS")};
+    const QStringList triggers{QStringLiteral("SCOTT|ORDERS_BI|BEFORE EACH ROW|INSERT|DISABLED")};
+    EXPECT_EQ(J(Rows(e->MT_Triggers, triggerFields)), J(triggers));
+    EXPECT_EQ(J(Rows(e->MT_Triggers1, triggerFields)), J(triggers));
+
+    // Refresh shows exactly what another session changed.
+    DM->OraSessionMain->ExecSQL(QStringLiteral("revoke select on orders from bob"));
+    DM->OraSessionMain->ExecSQL(QStringLiteral("alter trigger orders_bi enable"));
+    QTest::mouseClick(e->bRefresh, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_EQ(J(Rows(e->MT_Privileges, fields)), J({QStringLiteral("BOB|||YES||YES||"), QStringLiteral("PUBLIC||YES|||||")}));
+    EXPECT_EQ(J(Rows(e->MT_Triggers, triggerFields)), J({QStringLiteral("SCOTT|ORDERS_BI|BEFORE EACH ROW|INSERT|ENABLED")}));
     e->close();
 }
 
