@@ -1,6 +1,10 @@
 #include "editors/UFrmEditorTable.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHash>
@@ -97,6 +101,36 @@ const TFieldDef kTriggerFields[] = {
     {"OWNER", db::ftString, 128}, {"TRIGGER_NAME", db::ftString, 128}, {"TRIGGER_TYPE", db::ftString, 16},
     {"TRIGGERING_EVENT", db::ftString, 227}, {"STATUS", db::ftString, 8},
 };
+
+const TFieldDef kTableInfoFields[] = {
+    {"OWNER", db::ftString, 128}, {"TABLE_NAME", db::ftString, 128}, {"TABLESPACE_NAME", db::ftString, 30},
+    {"CLUSTER_NAME", db::ftString, 128}, {"IOT_NAME", db::ftString, 128}, {"STATUS", db::ftString, 8},
+    {"PCT_FREE", db::ftFloat, 0}, {"PCT_USED", db::ftFloat, 0}, {"INI_TRANS", db::ftFloat, 0}, {"MAX_TRANS", db::ftFloat, 0},
+    {"INITIAL_EXTENT", db::ftFloat, 0}, {"NEXT_EXTENT", db::ftFloat, 0}, {"MIN_EXTENTS", db::ftFloat, 0},
+    {"MAX_EXTENTS", db::ftFloat, 0}, {"PCT_INCREASE", db::ftFloat, 0}, {"FREELISTS", db::ftFloat, 0},
+    {"FREELIST_GROUPS", db::ftFloat, 0}, {"LOGGING", db::ftString, 3}, {"BACKED_UP", db::ftString, 1},
+    {"NUM_ROWS", db::ftFloat, 0}, {"BLOCKS", db::ftFloat, 0}, {"EMPTY_BLOCKS", db::ftFloat, 0}, {"AVG_SPACE", db::ftFloat, 0},
+    {"CHAIN_CNT", db::ftFloat, 0}, {"AVG_ROW_LEN", db::ftFloat, 0}, {"AVG_SPACE_FREELIST_BLOCKS", db::ftFloat, 0},
+    {"NUM_FREELIST_BLOCKS", db::ftFloat, 0}, {"DEGREE", db::ftString, 10}, {"INSTANCES", db::ftString, 10},
+    {"CACHE", db::ftString, 5}, {"TABLE_LOCK", db::ftString, 8}, {"SAMPLE_SIZE", db::ftFloat, 0},
+    {"LAST_ANALYZED", db::ftDateTime, 0}, {"PARTITIONED", db::ftString, 3}, {"IOT_TYPE", db::ftString, 12},
+    {"TEMPORARY", db::ftString, 1}, {"SECONDARY", db::ftString, 1}, {"NESTED", db::ftString, 3},
+    {"BUFFER_POOL", db::ftString, 7}, {"FLASH_CACHE", db::ftString, 7}, {"CELL_FLASH_CACHE", db::ftString, 7},
+    {"ROW_MOVEMENT", db::ftString, 8}, {"GLOBAL_STATS", db::ftString, 3}, {"USER_STATS", db::ftString, 3},
+    {"DURATION", db::ftString, 15}, {"SKIP_CORRUPT", db::ftString, 8}, {"MONITORING", db::ftString, 3},
+    {"CLUSTER_OWNER", db::ftString, 128}, {"DEPENDENCIES", db::ftString, 8}, {"COMPRESSION", db::ftString, 8},
+    {"COMPRESS_FOR", db::ftString, 12}, {"DROPPED", db::ftString, 3}, {"READ_ONLY", db::ftString, 3},
+    {"SEGMENT_CREATED", db::ftString, 3}, {"RESULT_CACHE", db::ftString, 7}, {"PARTITION_INTERVAL", db::ftString, 10000},
+};
+
+// Selects the item equal to the text without regard to case; none when no item matches.
+void SelectItem(QComboBox* box, const QString& text)
+{
+    int found = -1;
+    for (int i = 0; i < box->count() && found < 0; ++i)
+        if (box->itemText(i).compare(text.trimmed(), Qt::CaseInsensitive) == 0) found = i;
+    box->setCurrentIndex(found);
+}
 
 // An index column as the editor shows it: the column, or the expression of a function-based
 // column with quotes taken off plain upper-case names only (upper("Mixed") keeps its quotes).
@@ -219,6 +253,8 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     TSData = page("TSData", QStringLiteral("Data"));
     main->addWidget(PCEditTable, 1);
 
+    BuildAttributesPage();
+    MTTableInfo = MakeTable(this, "MTTableInfo", kTableInfoFields);
     MT_Columns = MakeTable(this, "MT_Columns", kColumnFields);
     MT_Columns1 = MakeTable(this, "MT_Columns1", kColumnFields);
     MT_Keys = MakeTable(this, "MT_Keys", kKeyFields);
@@ -251,7 +287,7 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
                               {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
                                {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
-    for (db::TMemTableEh* t : {MT_Columns, MT_Columns1, MT_Keys, MT_Keys1, MT_Checks, MT_Checks1, MT_Indexes, MT_Indexes1,
+    for (db::TMemTableEh* t : {MTTableInfo, MT_Columns, MT_Columns1, MT_Keys, MT_Keys1, MT_Checks, MT_Checks1, MT_Indexes, MT_Indexes1,
                                MT_Privileges, MT_Privileges1, MT_Triggers, MT_Triggers1})
         TMemTableEhHelper::CloseAndCreateDataSet(t);
 
@@ -276,6 +312,7 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
                                                               "sys.all_tab_privs&DBLink where table_schema = :o and table_name = :n order by 5"));
     QTriggers = query("QTriggers", QStringLiteral("select owner, trigger_name, trigger_type, triggering_event, status from "
                                                   "sys.all_triggers&DBLink where table_owner = :o and table_name = :n order by 1,2"));
+    QTableInfo = query("QTableInfo", QStringLiteral("select * from sys.all_tables&DBLink where owner = :o and table_name = :n"));
     QKeysChecks = new dac::TOraQuery(this);
     QKeysChecks->setObjectName(QStringLiteral("QKeysChecks"));
     QKeysChecks->SetSQL(QStringLiteral(
@@ -301,6 +338,7 @@ void TFrmEditorTable::ApplyReadOnly()
     bApply->setEnabled(false);
     bSQLMode->setEnabled(false);
     CBOwner->setEnabled(false);
+    TSAttributes->setEnabled(false);
     ETableName->setReadOnly(true);
     ETableComment->setReadOnly(true);
     for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Triggers}) t->SetReadOnly(true);
@@ -360,6 +398,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
     dac::TOraQuery* qDba = QPrivileges_dba;
     dac::TOraQuery* qAll = QPrivileges_all;
     dac::TOraQuery* qTriggers = QTriggers;
+    dac::TOraQuery* qTableInfo = QTableInfo;
     // An editor without owner (the DDL generator) reads no triggers.
     const bool withTriggers = HasOwner();
 
@@ -369,14 +408,15 @@ void TFrmEditorTable::LoadData(bool bFirst)
     StartBackgroundLoad(
         [=, this] {
             // The queries are the load's until it ends; a new table reads nothing.
-            for (dac::TOraQuery* q : {qKeys, qIndexes, qDba, qAll, qTriggers}) {
+            for (dac::TOraQuery* q : {qTableInfo, qKeys, qIndexes, qDba, qAll, qTriggers}) {
                 q->Close();
                 q->SetSession(mainSession);
             }
             if (isNew) return;
             *comment = SelectSQLText(DM->TS->GetMinSQL(QStringLiteral("all_tab_comments")), names, values, mainSession, qAsync);
             qAsync->Close();
-            qKeys->Close();
+            UDM::SetQueryParams(qTableInfo, names, values);
+            qTableInfo->Open();
             UDM::SetQueryParams(qKeys, names, values);
             qKeys->Open();
             qKeys->FetchAll();
@@ -451,6 +491,9 @@ void TFrmEditorTable::LoadData(bool bFirst)
         [this, comment, keyColumns, indexColumns] {
             FTableComment = *comment;
             ETableComment->setText(FTableComment);
+            TMemTableEhHelper::LoadFromDS(MTTableInfo, QTableInfo);
+            QTableInfo->Close();
+            LoadTableInfo();
             FKeyColumns = keyColumns;
             LoadKeys_and_Checks();
             FKeyColumns.reset();
@@ -610,6 +653,178 @@ void TFrmEditorTable::LoadIndexes()
     }
     TMemTableEhHelper::LoadFromDS(MT_Indexes1, MT_Indexes);
     TDBGridEhHelper::OptimizeColsWidth(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")}, 20, 300);
+}
+
+void TFrmEditorTable::BuildAttributesPage()
+{
+    auto* grid = new QGridLayout(TSAttributes);
+    const auto edit = [this](const char* name) {
+        auto* e = new QLineEdit(TSAttributes);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    const auto check = [this](const char* name, const QString& caption) {
+        auto* b = new QCheckBox(caption, TSAttributes);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    const auto combo = [this](const char* name, const QStringList& items) {
+        auto* b = new QComboBox(TSAttributes);
+        b->setObjectName(QLatin1String(name));
+        b->addItems(items);
+        return b;
+    };
+    const QStringList units{QStringLiteral("Bytes"), QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"), QStringLiteral("TB")};
+    auto* organization = new QGroupBox(QStringLiteral("Organization"), TSAttributes);
+    organization->setObjectName(QStringLiteral("GBOrganization"));
+    auto* orgLayout = new QVBoxLayout(organization);
+    RBOrganizationHeap = new QRadioButton(QStringLiteral("Heap"), organization);
+    RBOrganizationHeap->setObjectName(QStringLiteral("RBOrganizationHeap"));
+    RBOrganizationHeap->setChecked(true);
+    RBOrganizationIndex = new QRadioButton(QStringLiteral("Index"), organization);
+    RBOrganizationIndex->setObjectName(QStringLiteral("RBOrganizationIndex"));
+    RBOrganizationExternal = new QRadioButton(QStringLiteral("External"), organization);
+    RBOrganizationExternal->setObjectName(QStringLiteral("RBOrganizationExternal"));
+    for (QRadioButton* b : {RBOrganizationHeap, RBOrganizationIndex, RBOrganizationExternal}) orgLayout->addWidget(b);
+    grid->addWidget(organization, 0, 0, 3, 2);
+
+    GBStorage = new QGroupBox(QStringLiteral("Storage"), TSAttributes);
+    GBStorage->setObjectName(QStringLiteral("GBStorage"));
+    auto* st = new QGridLayout(GBStorage);
+    CBTablespace = new QComboBox(GBStorage);
+    CBTablespace->setObjectName(QStringLiteral("CBTablespace"));
+    EPctFree = edit("EPctFree");
+    EPctUsed = edit("EPctUsed");
+    EInitialTrans = edit("EInitialTrans");
+    EMaxTrans = edit("EMaxTrans");
+    EInitialExtent = edit("EInitialExtent");
+    CBInitialExtentSize = combo("CBInitialExtentSize", units);
+    ENextExtent = edit("ENextExtent");
+    CBNextExtentSize = combo("CBNextExtentSize", units);
+    EMinExtent = edit("EMinExtent");
+    EMaxExtent = edit("EMaxExtent");
+    CBMaxExtentUnlimited = check("CBMaxExtentUnlimited", QStringLiteral("Unlimited"));
+    EPctIncrease = edit("EPctIncrease");
+    int row = 0;
+    const auto line = [&](const QString& label, QWidget* a, QWidget* b = nullptr) {
+        st->addWidget(new QLabel(label, GBStorage), row, 0);
+        st->addWidget(a, row, 1);
+        if (b) st->addWidget(b, row, 2);
+        ++row;
+    };
+    line(QStringLiteral("Tablespace"), CBTablespace);
+    line(QStringLiteral("Pct free"), EPctFree);
+    line(QStringLiteral("Pct used"), EPctUsed);
+    line(QStringLiteral("Initial trans"), EInitialTrans);
+    line(QStringLiteral("Max trans"), EMaxTrans);
+    line(QStringLiteral("Initial extent"), EInitialExtent, CBInitialExtentSize);
+    line(QStringLiteral("Next extent"), ENextExtent, CBNextExtentSize);
+    line(QStringLiteral("Min extents"), EMinExtent);
+    line(QStringLiteral("Max extents"), EMaxExtent, CBMaxExtentUnlimited);
+    line(QStringLiteral("Pct increase"), EPctIncrease);
+    grid->addWidget(GBStorage, 0, 2, 8, 2);
+
+    CBLogging = check("CBLogging", QStringLiteral("Logging"));
+    CBCompress = check("CBCompress", QStringLiteral("Compress"));
+    CBoxCompress = combo("CBoxCompress", {QString(), QStringLiteral("Basic"), QStringLiteral("OLTP"), QStringLiteral("Archive High"),
+                                          QStringLiteral("Archive Low"), QStringLiteral("Query High"), QStringLiteral("Query Low")});
+    CBResultCache = combo("CBResultCache", {QStringLiteral("Default"), QStringLiteral("Force"), QStringLiteral("Manual")});
+    CBBufferPool = combo("CBBufferPool", {QStringLiteral("Default"), QStringLiteral("Keep"), QStringLiteral("Recycle")});
+    CBFlashCache = combo("CBFlashCache", {QStringLiteral("Default"), QStringLiteral("Keep"), QStringLiteral("None")});
+    CBCellFlashCache = combo("CBCellFlashCache", {QStringLiteral("Default"), QStringLiteral("Keep"), QStringLiteral("None")});
+    CBCache = check("CBCache", QStringLiteral("Cache"));
+    CBMonitoring = check("CBMonitoring", QStringLiteral("Monitoring"));
+    CBReadOnly = check("CBReadOnly", QStringLiteral("Read only"));
+    CBRowDependencies = check("CBRowDependencies", QStringLiteral("Row dependencies"));
+    CBEnableRowMovement = check("CBEnableRowMovement", QStringLiteral("Enable row movement"));
+    CBTemporary = check("CBTemporary", QStringLiteral("Temporary"));
+    CBPreserveRowsOnCommit = check("CBPreserveRowsOnCommit", QStringLiteral("Preserve rows on commit"));
+    CBParallel = check("CBParallel", QStringLiteral("Parallel"));
+    EDegree = edit("EDegree");
+    EInstances = edit("EInstances");
+    row = 3;
+    for (QWidget* w : std::initializer_list<QWidget*>{CBLogging, CBCompress, CBoxCompress, CBCache, CBMonitoring, CBReadOnly,
+                                                      CBRowDependencies, CBEnableRowMovement, CBTemporary, CBPreserveRowsOnCommit})
+        grid->addWidget(w, row++, 0);
+    row = 8;
+    for (const auto& [label, w] : std::initializer_list<std::pair<const char*, QWidget*>>{
+             {"Result cache", CBResultCache}, {"Buffer pool", CBBufferPool}, {"Flash cache", CBFlashCache},
+             {"Cell flash cache", CBCellFlashCache}, {"Degree", EDegree}, {"Instances", EInstances}}) {
+        grid->addWidget(new QLabel(QLatin1String(label), TSAttributes), row, 2);
+        grid->addWidget(w, row++, 3);
+    }
+    grid->addWidget(CBParallel, row, 2);
+    grid->setRowStretch(row + 1, 1);
+}
+
+void TFrmEditorTable::SizeToText(qint64 Bytes, QString& Text, QString& Unit)
+{
+    Text.clear();
+    Unit = QStringLiteral("KB");
+    if (Bytes == 0) return;
+    const struct { qint64 Size; const char* Name; } units[] = {{1073741824, "GB"}, {1048576, "MB"}, {1024, "KB"}};
+    for (const auto& u : units)
+        if (Bytes % u.Size == 0) {
+            Text = QString::number(Bytes / u.Size);
+            Unit = QLatin1String(u.Name);
+            return;
+        }
+    Text = QString::number(Bytes);
+    Unit = QStringLiteral("Bytes");
+}
+
+void TFrmEditorTable::LoadTableInfo()
+{
+    if (!MTTableInfo->Active() || MTTableInfo->IsEmpty()) return;
+    MTTableInfo->First();
+    const auto v = [this](const char* f) { return Str(MTTableInfo, f); };
+    RBOrganizationIndex->setChecked(!v("IOT_TYPE").isEmpty());
+    if (CBTablespace->findText(v("TABLESPACE_NAME")) < 0) CBTablespace->addItem(v("TABLESPACE_NAME"));
+    SelectItem(CBTablespace, v("TABLESPACE_NAME"));
+    EPctFree->setText(v("PCT_FREE"));
+    EPctUsed->setText(v("PCT_USED"));
+    EInitialTrans->setText(v("INI_TRANS"));
+    EMaxTrans->setText(v("MAX_TRANS"));
+    EPctIncrease->setText(v("PCT_INCREASE"));
+    EMinExtent->setText(v("MIN_EXTENTS"));
+    const auto size = [this](const char* field, QLineEdit* e, QComboBox* unit) {
+        QString text, name;
+        SizeToText(MTTableInfo->FieldByName(QLatin1String(field))->IsNull()
+                       ? 0 : qint64(MTTableInfo->FieldByName(QLatin1String(field))->AsFloat()), text, name);
+        e->setText(text);
+        SelectItem(unit, name);
+    };
+    size("INITIAL_EXTENT", EInitialExtent, CBInitialExtentSize);
+    size("NEXT_EXTENT", ENextExtent, CBNextExtentSize);
+    const bool unlimited = v("MAX_EXTENTS") == QLatin1String("2147483645");
+    CBMaxExtentUnlimited->setChecked(unlimited);
+    EMaxExtent->setText(unlimited ? QString() : v("MAX_EXTENTS"));
+    CBLogging->setChecked(v("LOGGING") == QLatin1String("YES"));
+    CBCompress->setEnabled(!v("COMPRESSION").isEmpty());
+    CBCompress->setChecked(CBCompress->isEnabled() && v("COMPRESSION").trimmed() != QLatin1String("DISABLED"));
+    CBoxCompress->setEnabled(CBCompress->isChecked());
+    if (CBCompress->isChecked()) {
+        SelectItem(CBoxCompress, v("COMPRESS_FOR"));
+        if (CBoxCompress->currentIndex() < 0) CBoxCompress->setCurrentIndex(0);
+    }
+    SelectItem(CBResultCache, v("RESULT_CACHE"));
+    SelectItem(CBBufferPool, v("BUFFER_POOL"));
+    SelectItem(CBFlashCache, v("FLASH_CACHE"));
+    SelectItem(CBCellFlashCache, v("CELL_FLASH_CACHE"));
+    CBCache->setChecked(v("CACHE").trimmed() == QLatin1String("Y"));
+    CBMonitoring->setChecked(v("MONITORING") == QLatin1String("YES"));
+    CBReadOnly->setVisible(!v("READ_ONLY").isEmpty());
+    CBReadOnly->setChecked(v("READ_ONLY") == QLatin1String("YES"));
+    CBRowDependencies->setEnabled(!v("DEPENDENCIES").isEmpty());
+    CBRowDependencies->setChecked(CBRowDependencies->isEnabled() && v("DEPENDENCIES") != QLatin1String("DISABLED"));
+    CBEnableRowMovement->setChecked(v("ROW_MOVEMENT") != QLatin1String("DISABLED"));
+    CBTemporary->setChecked(v("TEMPORARY") == QLatin1String("Y"));
+    CBPreserveRowsOnCommit->setChecked(v("DURATION") == QLatin1String("SYS$SESSION"));
+    GBStorage->setEnabled(!CBTemporary->isChecked());
+    const QString degree = v("DEGREE").trimmed(), instances = v("INSTANCES").trimmed();
+    CBParallel->setChecked(!v("DEGREE").isEmpty() && (degree != QLatin1String("1") || instances != QLatin1String("1")));
+    EDegree->setText(degree);
+    EInstances->setText(instances);
 }
 
 void TFrmEditorTable::LoadPrivileges()

@@ -13,7 +13,10 @@
 
 #include "editors/UFrmTemplateObjectEditor.h"
 
+class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QRadioButton;
 class QLineEdit;
 namespace db { class TDataSource; class TMemTableEh; }
 namespace grid { class TDBGridEh; }
@@ -33,12 +36,26 @@ public:
     vcl::TPageControl* PCEditTable;
     vcl::TTabSheet *TSAttributes, *TSExternal, *TSColumns, *TSKeys, *TSChecks, *TSIndexes, *TSPrivileges,
         *TSPartitions, *TSTriggers, *TSStats, *TSData;
+    // The Attributes page.
+    QRadioButton *RBOrganizationHeap, *RBOrganizationIndex, *RBOrganizationExternal;
+    QGroupBox* GBStorage;
+    QComboBox* CBTablespace;
+    QLineEdit *EPctFree, *EPctUsed, *EInitialTrans, *EMaxTrans, *EPctIncrease, *EMinExtent;
+    QLineEdit *EInitialExtent, *ENextExtent, *EMaxExtent;
+    QComboBox *CBInitialExtentSize, *CBNextExtentSize;
+    QCheckBox* CBMaxExtentUnlimited;
+    QCheckBox *CBLogging, *CBCompress, *CBCache, *CBMonitoring, *CBReadOnly, *CBRowDependencies, *CBEnableRowMovement;
+    QCheckBox *CBTemporary, *CBPreserveRowsOnCommit, *CBParallel;
+    QComboBox *CBoxCompress, *CBResultCache, *CBBufferPool, *CBFlashCache, *CBCellFlashCache;
+    QLineEdit *EDegree, *EInstances;
     grid::TDBGridEh* DBGridColumns;
     grid::TDBGridEh* DBGridKeys;
     grid::TDBGridEh* DBGridChecks;
     grid::TDBGridEh* DBGridIndexes;
     grid::TDBGridEh* DBGridPrivileges;
     grid::TDBGridEh* DBGridTriggers;
+    // The table's row of the dictionary: what the Attributes page shows.
+    db::TMemTableEh* MTTableInfo;
     db::TMemTableEh *MT_Columns, *MT_Columns1;
     db::TMemTableEh *MT_Keys, *MT_Keys1;
     db::TMemTableEh *MT_Checks, *MT_Checks1;
@@ -47,6 +64,7 @@ public:
     db::TMemTableEh *MT_Triggers, *MT_Triggers1;
     dac::TOraQuery* QColumns;
     dac::TOraQuery* QKeysChecks;
+    dac::TOraQuery* QTableInfo;
     dac::TOraQuery* QIndexes;
     dac::TOraQuery* QPrivileges_dba;
     dac::TOraQuery* QPrivileges_all;
@@ -65,6 +83,8 @@ public:
     void LoadColumns();
     void LoadKeys_and_Checks();
     void LoadIndexes();
+    // The Attributes page from MTTableInfo.
+    void LoadTableInfo();
     // One row per grantee; each privilege empty, "YES" or "GRANTABLE" (with grant option).
     void LoadPrivileges();
     void LoadTriggers();
@@ -72,9 +92,13 @@ public:
     bool CheckColumnForNotNull(const QString& Condition) const;
 
     static void Register();
+    // A size in bytes as the edit and its unit show it: empty and "KB" for 0; else the largest of
+    // GB, MB and KB that divides it, or "Bytes".
+    static void SizeToText(qint64 Bytes, QString& Text, QString& Unit);
 
 private:
     void ApplyReadOnly();
+    void BuildAttributesPage();
     // Key columns, referenced table and columns of the keys, read with one statement (worker).
     struct TKeyColumns;
     std::shared_ptr<TKeyColumns> FKeyColumns;

@@ -1,7 +1,10 @@
 // The table editor's loading against a named stand-in: a DDL fixture declares a table, and the
 // editor's grids and snapshots show exactly what it declared.
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -194,6 +197,51 @@ TEST_F(TableEditorTest, PrivilegesAreARowPerGranteeAndTriggersShowTheirState)
     ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
     EXPECT_EQ(J(Rows(e->MT_Privileges, fields)), J({QStringLiteral("BOB|||YES||YES||"), QStringLiteral("PUBLIC||YES|||||")}));
     EXPECT_EQ(J(Rows(e->MT_Triggers, triggerFields)), J({QStringLiteral("SCOTT|ORDERS_BI|BEFORE EACH ROW|INSERT|ENABLED")}));
+    e->close();
+}
+
+TEST(TableEditorSizes, ASizeShowsInTheLargestUnitThatDividesIt)
+{
+    const struct { qint64 Bytes; const char* Text; const char* Unit; } cases[] = {
+        {65536, "64", "KB"}, {1048576, "1", "MB"}, {1000, "1000", "Bytes"}, {3221225472LL, "3", "GB"}, {0, "", "KB"},
+    };
+    for (const auto& c : cases) {
+        QString text, unit;
+        TFrmEditorTable::SizeToText(c.Bytes, text, unit);
+        EXPECT_EQ(text.toStdString(), c.Text) << c.Bytes;
+        EXPECT_EQ(unit.toStdString(), c.Unit) << c.Bytes;
+    }
+}
+
+TEST_F(TableEditorTest, TheAttributesPageShowsTheTablesRow)
+{
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->MTTableInfo->RecordCount(), 1);
+    EXPECT_EQ(e->MTTableInfo->FieldByName(QStringLiteral("TABLE_NAME"))->AsString(), QStringLiteral("ORDERS"));
+    EXPECT_EQ(e->MTTableInfo->FieldByName(QStringLiteral("DEGREE"))->AsString(), QStringLiteral("         1"));
+    const struct { QLineEdit* Edit; const char* Text; } edits[] = {
+        {e->EPctFree, "10"}, {e->EPctUsed, "40"}, {e->EInitialTrans, "1"}, {e->EMaxTrans, "255"}, {e->EMinExtent, "1"},
+        {e->EPctIncrease, ""}, {e->EInitialExtent, "64"}, {e->ENextExtent, "1"}, {e->EMaxExtent, ""}, {e->EDegree, "1"},
+        {e->EInstances, "1"},
+    };
+    for (const auto& c : edits) EXPECT_EQ(c.Edit->text().toStdString(), c.Text) << c.Edit->objectName().toStdString();
+    const struct { QComboBox* Box; const char* Text; } boxes[] = {
+        {e->CBTablespace, "USERS"}, {e->CBInitialExtentSize, "KB"}, {e->CBNextExtentSize, "MB"}, {e->CBBufferPool, "Default"},
+        {e->CBResultCache, "Default"}, {e->CBFlashCache, "Default"}, {e->CBCellFlashCache, "Default"},
+    };
+    for (const auto& c : boxes) EXPECT_EQ(c.Box->currentText().toStdString(), c.Text) << c.Box->objectName().toStdString();
+    const struct { QCheckBox* Box; bool Checked; } checks[] = {
+        {e->CBMaxExtentUnlimited, true}, {e->CBLogging, true}, {e->CBCompress, false}, {e->CBCache, false},
+        {e->CBMonitoring, true}, {e->CBReadOnly, false}, {e->CBRowDependencies, false}, {e->CBEnableRowMovement, false},
+        {e->CBTemporary, false}, {e->CBPreserveRowsOnCommit, false}, {e->CBParallel, false},
+    };
+    for (const auto& c : checks) EXPECT_EQ(c.Box->isChecked(), c.Checked) << c.Box->objectName().toStdString();
+    EXPECT_TRUE(e->RBOrganizationHeap->isChecked());
+    EXPECT_FALSE(e->CBoxCompress->isEnabledTo(e->TSAttributes));
+    EXPECT_TRUE(e->GBStorage->isEnabledTo(e->TSAttributes));
+    // Nothing writes a change yet: the page only shows.
+    EXPECT_FALSE(e->TSAttributes->isEnabled());
     e->close();
 }
 
