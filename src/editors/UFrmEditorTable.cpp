@@ -379,6 +379,13 @@ void TFrmEditorTable::LoadData(bool bFirst)
             QColumns->SetSession(EditorSession());
             UDM::SetQueryParams(QColumns, names, values);
             QColumns->Open();
+            if (QColumns->IsEmpty()) {
+                // The dictionary does not hold the table: from here on the form makes a new one.
+                QColumns->Close();
+                UFunc::ShowErrorMsg(QStringLiteral("Table ") + ObjectName + QStringLiteral(" not found in database"));
+                bNewObject = true;
+                TSStats->SetTabVisible(false);
+            }
         } catch (const rtl::Exception& e) {
             // The load ends here: the message is shown and the editor stays usable.
             TDBGridEhHelper::EndLoadingEx(DBGridColumns);
@@ -389,9 +396,10 @@ void TFrmEditorTable::LoadData(bool bFirst)
         }
     }
     LoadColumns();
-    if (!bNewObject) TDBGridEhHelper::EndLoadingEx(DBGridColumns);
+    TDBGridEhHelper::EndLoadingEx(DBGridColumns);
 
     auto comment = std::make_shared<QString>();
+    auto error = std::make_shared<QString>();
     auto keyColumns = std::make_shared<TKeyColumns>();
     auto indexColumns = std::make_shared<TIndexColumns>();
     dac::TOraQuery* qIndexes = QIndexes;
@@ -413,6 +421,9 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 q->SetSession(mainSession);
             }
             if (isNew) return;
+            // A failing view ends the reading there: what was read fills its pages, the later
+            // pages stay empty, and the completion shows the message.
+            try {
             *comment = SelectSQLText(DM->TS->GetMinSQL(QStringLiteral("all_tab_comments")), names, values, mainSession, qAsync);
             qAsync->Close();
             UDM::SetQueryParams(qTableInfo, names, values);
@@ -487,8 +498,13 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 qTriggers->Open();
                 qTriggers->FetchAll();
             }
+            } catch (const rtl::Exception& e) {
+                *error = QStringLiteral("Caught async exception Exception:\r\n") + e.Message();
+            } catch (const std::exception& e) {
+                *error = QStringLiteral("Caught async exception std::exception:\r\n") + QString::fromLocal8Bit(e.what());
+            }
         },
-        [this, comment, keyColumns, indexColumns] {
+        [this, comment, keyColumns, indexColumns, error] {
             FTableComment = *comment;
             ETableComment->setText(FTableComment);
             TMemTableEhHelper::LoadFromDS(MTTableInfo, QTableInfo);
@@ -502,6 +518,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
             FIndexColumns.reset();
             LoadPrivileges();
             LoadTriggers();
+            if (!error->isEmpty()) UFunc::ShowErrorMsg(*error);
             for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers}) TDBGridEhHelper::EndLoadingEx(g);
         });
 }

@@ -18,7 +18,10 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/dac/standin/StandinServer.h"
 #include "support/SQLWindowFixture.h"
+
+using dac::standin::TStandinAnswer;
 
 namespace {
 
@@ -198,6 +201,51 @@ TEST_F(TableEditorTest, PrivilegesAreARowPerGranteeAndTriggersShowTheirState)
     EXPECT_EQ(J(Rows(e->MT_Privileges, fields)), J({QStringLiteral("BOB|||YES||YES||"), QStringLiteral("PUBLIC||YES|||||")}));
     EXPECT_EQ(J(Rows(e->MT_Triggers, triggerFields)), J({QStringLiteral("SCOTT|ORDERS_BI|BEFORE EACH ROW|INSERT|ENABLED")}));
     e->close();
+}
+
+TEST_F(TableEditorTest, AViewFailingMidLoadLeavesTheLaterPagesEmpty)
+{
+    Server->OnMatch(QStringLiteral("all_indexes"), TStandinAnswer::Error(942, QStringLiteral("table or view does not exist")));
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(J(Ui.Texts(QStringLiteral("errorwindow"))), "Caught async exception Exception:\r\nORA-00942: table or view does not exist");
+    Ui.Messages.clear();
+    EXPECT_EQ(e->MT_Keys->RecordCount(), 3);
+    EXPECT_EQ(e->ETableComment->text(), QStringLiteral("Customer orders"));
+    EXPECT_TRUE(e->MT_Indexes->IsEmpty());
+    EXPECT_TRUE(e->MT_Privileges->IsEmpty());
+    EXPECT_TRUE(e->MT_Triggers->IsEmpty());
+    e->close();
+}
+
+TEST_F(TableEditorTest, ATableTheDictionaryDoesNotHoldOpensAsANewOne)
+{
+    TFrmEditorTable* e = Open(QStringLiteral("NO_SUCH"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(J(Ui.Texts(QStringLiteral("errorwindow"))), "Table NO_SUCH not found in database");
+    Ui.Messages.clear();
+    EXPECT_TRUE(e->bNewObject);
+    EXPECT_TRUE(e->MT_Columns->IsEmpty());
+    for (const QString& s : Server->Statements())
+        EXPECT_FALSE(s.contains(QLatin1String("all_constraints"), Qt::CaseInsensitive)) << s.toStdString();
+    e->close();
+}
+
+TEST_F(TableEditorTest, AnOwnerlessEditorReadsNoTriggers)
+{
+    // The DDL generator's editor: never shown, on the main session.
+    std::unique_ptr<TFrmTemplateObjectEditor> hidden(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
+    auto* e = dynamic_cast<TFrmEditorTable*>(hidden.get());
+    ASSERT_NE(e, nullptr);
+    e->ObjectOwner = QStringLiteral("SCOTT");
+    e->ObjectName = QStringLiteral("ORDERS");
+    e->ft = igTable;
+    e->LoadData(true);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_EQ(e->MT_Columns->RecordCount(), 5);
+    EXPECT_EQ(e->MT_Keys->RecordCount(), 3);
+    for (const QString& s : Server->Statements())
+        EXPECT_FALSE(s.contains(QLatin1String("all_triggers"), Qt::CaseInsensitive)) << s.toStdString();
 }
 
 TEST(TableEditorSizes, ASizeShowsInTheLargestUnitThatDividesIt)
