@@ -364,6 +364,9 @@ void TFrmEditorTable::LoadData(bool bFirst)
 {
     TFrmTemplateObjectEditor::LoadData(bFirst);
     TSStats->SetTabVisible(!bNewObject);
+    // Partitions show for a new table and for one the last load found partitioned.
+    TSPartitions->SetTabVisible(bNewObject || (!bFirst && MTTableInfo->Active() && !MTTableInfo->IsEmpty()
+                                                && Str(MTTableInfo, "PARTITIONED") == QLatin1String("YES")));
     for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers}) TDBGridEhHelper::StartLoadingEx(g, QString());
     LoadUsers();
     CBOwner->setEditText(ObjectOwner.isEmpty() && DM ? DM->User : ObjectOwner);
@@ -385,6 +388,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 UFunc::ShowErrorMsg(QStringLiteral("Table ") + ObjectName + QStringLiteral(" not found in database"));
                 bNewObject = true;
                 TSStats->SetTabVisible(false);
+                TSPartitions->SetTabVisible(true);
             }
         } catch (const rtl::Exception& e) {
             // The load ends here: the message is shown and the editor stays usable.
@@ -795,6 +799,7 @@ void TFrmEditorTable::LoadTableInfo()
     if (!MTTableInfo->Active() || MTTableInfo->IsEmpty()) return;
     MTTableInfo->First();
     const auto v = [this](const char* f) { return Str(MTTableInfo, f); };
+    TSPartitions->SetTabVisible(v("PARTITIONED") == QLatin1String("YES"));
     RBOrganizationIndex->setChecked(!v("IOT_TYPE").isEmpty());
     if (CBTablespace->findText(v("TABLESPACE_NAME")) < 0) CBTablespace->addItem(v("TABLESPACE_NAME"));
     SelectItem(CBTablespace, v("TABLESPACE_NAME"));

@@ -92,6 +92,7 @@ TEST_F(TableEditorTest, ATableOpensReadOnlyWithItsColumnsAndComments)
     EXPECT_EQ(e->PCEditTable->ActivePage(), e->TSColumns);
     EXPECT_FALSE(e->TSExternal->TabVisible());
     EXPECT_TRUE(e->TSStats->TabVisible());
+    EXPECT_FALSE(e->TSPartitions->TabVisible());
     EXPECT_EQ(e->CBOwner->currentText(), QStringLiteral("SCOTT"));
     EXPECT_EQ(e->ETableName->text(), QStringLiteral("ORDERS"));
     EXPECT_EQ(e->ETableComment->text(), QStringLiteral("Customer orders"));
@@ -330,6 +331,7 @@ TEST_F(TableEditorTest, ANewTableReadsNothingAndAFailingColumnsQueryEndsTheLoad)
     EXPECT_TRUE(e->MT_Columns->IsEmpty());
     EXPECT_TRUE(e->MT_Keys->IsEmpty());
     EXPECT_FALSE(e->TSStats->TabVisible());
+    EXPECT_TRUE(e->TSPartitions->TabVisible());
     for (const QString& s : Server->Statements()) EXPECT_FALSE(s.contains(QLatin1String("sys.all_"), Qt::CaseInsensitive)) << s.toStdString();
     e->close();
 
