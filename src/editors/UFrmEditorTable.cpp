@@ -308,8 +308,9 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     };
     QPrivileges_dba = query("QPrivileges_dba", QStringLiteral("select privilege, owner, table_name, grantable, grantee from "
                                                               "sys.dba_tab_privs&DBLink where owner = :o and table_name = :n order by 5"));
-    QPrivileges_all = query("QPrivileges_all", QStringLiteral("select privilege, table_schema owner, table_name, grantable, grantee from "
-                                                              "sys.all_tab_privs&DBLink where table_schema = :o and table_name = :n order by 5"));
+    QPrivileges_all = query("QPrivileges_all",
+                            QStringLiteral("select privilege, table_schema owner, table_name, grantable, grantee from sys.all_tab_privs&DBLink "
+                                           "where table_schema = :o and table_name = :n order by 5"));
     QTriggers = query("QTriggers", QStringLiteral("select owner, trigger_name, trigger_type, triggering_event, status from "
                                                   "sys.all_triggers&DBLink where table_owner = :o and table_name = :n order by 1,2"));
     QTableInfo = query("QTableInfo", QStringLiteral("select * from sys.all_tables&DBLink where owner = :o and table_name = :n"));
@@ -367,7 +368,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
     // Partitions show for a new table and for one the last load found partitioned.
     TSPartitions->SetTabVisible(bNewObject || (!bFirst && MTTableInfo->Active() && !MTTableInfo->IsEmpty()
                                                 && Str(MTTableInfo, "PARTITIONED") == QLatin1String("YES")));
-    for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers}) TDBGridEhHelper::StartLoadingEx(g, QString());
+    for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
+        TDBGridEhHelper::StartLoadingEx(g, QString());
     LoadUsers();
     CBOwner->setEditText(ObjectOwner.isEmpty() && DM ? DM->User : ObjectOwner);
     ETableName->setText(ObjectName);
@@ -393,7 +395,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
         } catch (const rtl::Exception& e) {
             // The load ends here: the message is shown and the editor stays usable.
             TDBGridEhHelper::EndLoadingEx(DBGridColumns);
-            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers}) TDBGridEhHelper::EndLoadingEx(g);
+            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
+                TDBGridEhHelper::EndLoadingEx(g);
             EndLoadData();
             UFunc::ShowErrorMsg(e.Message());
             return;
@@ -428,80 +431,80 @@ void TFrmEditorTable::LoadData(bool bFirst)
             // A failing view ends the reading there: what was read fills its pages, the later
             // pages stay empty, and the completion shows the message.
             try {
-            *comment = SelectSQLText(DM->TS->GetMinSQL(QStringLiteral("all_tab_comments")), names, values, mainSession, qAsync);
-            qAsync->Close();
-            UDM::SetQueryParams(qTableInfo, names, values);
-            qTableInfo->Open();
-            UDM::SetQueryParams(qKeys, names, values);
-            qKeys->Open();
-            qKeys->FetchAll();
-            // The columns of every key and of every key a foreign key references, by pairs.
-            QStringList pairs;
-            for (qKeys->First(); !qKeys->Eof(); qKeys->Next()) {
-                const QString type = Str(qKeys, "CONSTRAINT_TYPE");
-                if (type == QLatin1String("C")) continue;
-                pairs << QLatin1Char('(') + Quoted(owner) + QLatin1Char(',') + Quoted(Str(qKeys, "CONSTRAINT_NAME")) + QLatin1Char(')');
-                const QString rOwner = Str(qKeys, "R_OWNER"), rName = Str(qKeys, "R_CONSTRAINT_NAME");
-                if (!rOwner.isEmpty() && !rName.isEmpty())
-                    pairs << QLatin1Char('(') + Quoted(rOwner) + QLatin1Char(',') + Quoted(rName) + QLatin1Char(')');
-            }
-            qKeys->First();
-            pairs.removeDuplicates();
-            for (int from = 0; from < pairs.size(); from += kPairsPerStatement) {
+                *comment = SelectSQLText(DM->TS->GetMinSQL(QStringLiteral("all_tab_comments")), names, values, mainSession, qAsync);
                 qAsync->Close();
-                qAsync->SetSession(mainSession);
-                qAsync->SetSQL(QStringLiteral("select owner,constraint_name,table_name,column_name from sys.all_cons_columns")
-                               + link + QStringLiteral(" where(owner,constraint_name)in(")
-                               + pairs.mid(from, kPairsPerStatement).join(QLatin1Char(',')) + QStringLiteral(")order by 1,2,position"));
-                qAsync->Open();
-                for (; !qAsync->Eof(); qAsync->Next()) {
-                    TKeyColumns::TKey& k = keyColumns->Keys[{Str(qAsync, "OWNER"), Str(qAsync, "CONSTRAINT_NAME")}];
-                    k.Table = Str(qAsync, "TABLE_NAME");
-                    k.Columns << UFunc::GetEngName(Str(qAsync, "COLUMN_NAME"));
+                UDM::SetQueryParams(qTableInfo, names, values);
+                qTableInfo->Open();
+                UDM::SetQueryParams(qKeys, names, values);
+                qKeys->Open();
+                qKeys->FetchAll();
+                // The columns of every key and of every key a foreign key references, by pairs.
+                QStringList pairs;
+                for (qKeys->First(); !qKeys->Eof(); qKeys->Next()) {
+                    const QString type = Str(qKeys, "CONSTRAINT_TYPE");
+                    if (type == QLatin1String("C")) continue;
+                    pairs << QLatin1Char('(') + Quoted(owner) + QLatin1Char(',') + Quoted(Str(qKeys, "CONSTRAINT_NAME")) + QLatin1Char(')');
+                    const QString rOwner = Str(qKeys, "R_OWNER"), rName = Str(qKeys, "R_CONSTRAINT_NAME");
+                    if (!rOwner.isEmpty() && !rName.isEmpty())
+                        pairs << QLatin1Char('(') + Quoted(rOwner) + QLatin1Char(',') + Quoted(rName) + QLatin1Char(')');
                 }
-                qAsync->Close();
-            }
-            qIndexes->Close();
-            UDM::SetQueryParams(qIndexes, names, values);
-            qIndexes->Open();
-            qIndexes->FetchAll();
-            QStringList indexPairs;
-            for (qIndexes->First(); !qIndexes->Eof(); qIndexes->Next())
-                indexPairs << QLatin1Char('(') + Quoted(Str(qIndexes, "OWNER")) + QLatin1Char(',') + Quoted(Str(qIndexes, "INDEX_NAME"))
-                                  + QLatin1Char(')');
-            qIndexes->First();
-            for (int from = 0; from < indexPairs.size(); from += kPairsPerStatement) {
-                qAsync->Close();
-                qAsync->SetSQL(QStringLiteral("select c.index_owner, c.index_name, c.column_name, e.column_expression, c.descend from "
-                                              "sys.all_ind_columns") + link + QStringLiteral(" c, sys.all_ind_expressions") + link
-                               + QStringLiteral(" e where (c.index_owner, c.index_name) in (")
-                               + indexPairs.mid(from, kPairsPerStatement).join(QLatin1Char(','))
-                               + QStringLiteral(") and e.index_owner(+) = c.index_owner and e.index_name(+) = c.index_name and "
-                                                "e.column_position(+) = c.column_position order by 1, 2, c.column_position"));
-                qAsync->Open();
-                for (; !qAsync->Eof(); qAsync->Next()) {
-                    QString text = IndexColumnText(Str(qAsync, "COLUMN_NAME"), Str(qAsync, "COLUMN_EXPRESSION"));
-                    if (Str(qAsync, "DESCEND") == QLatin1String("DESC")) text += QStringLiteral(" DESC");
-                    indexColumns->Columns[{Str(qAsync, "INDEX_OWNER"), Str(qAsync, "INDEX_NAME")}] << text;
+                qKeys->First();
+                pairs.removeDuplicates();
+                for (int from = 0; from < pairs.size(); from += kPairsPerStatement) {
+                    qAsync->Close();
+                    qAsync->SetSession(mainSession);
+                    qAsync->SetSQL(QStringLiteral("select owner,constraint_name,table_name,column_name from sys.all_cons_columns")
+                                   + link + QStringLiteral(" where(owner,constraint_name)in(")
+                                   + pairs.mid(from, kPairsPerStatement).join(QLatin1Char(',')) + QStringLiteral(")order by 1,2,position"));
+                    qAsync->Open();
+                    for (; !qAsync->Eof(); qAsync->Next()) {
+                        TKeyColumns::TKey& k = keyColumns->Keys[{Str(qAsync, "OWNER"), Str(qAsync, "CONSTRAINT_NAME")}];
+                        k.Table = Str(qAsync, "TABLE_NAME");
+                        k.Columns << UFunc::GetEngName(Str(qAsync, "COLUMN_NAME"));
+                    }
+                    qAsync->Close();
                 }
-                qAsync->Close();
-            }
-            // The DBA view when this user may read it, else what the ALL view shows.
-            try {
-                UDM::SetQueryParams(qDba, names, values);
-                qDba->Open();
-                qDba->FetchAll();
-            } catch (const rtl::Exception&) {
-                qDba->Close();
-                UDM::SetQueryParams(qAll, names, values);
-                qAll->Open();
-                qAll->FetchAll();
-            }
-            if (withTriggers) {
-                UDM::SetQueryParams(qTriggers, names, values);
-                qTriggers->Open();
-                qTriggers->FetchAll();
-            }
+                qIndexes->Close();
+                UDM::SetQueryParams(qIndexes, names, values);
+                qIndexes->Open();
+                qIndexes->FetchAll();
+                QStringList indexPairs;
+                for (qIndexes->First(); !qIndexes->Eof(); qIndexes->Next())
+                    indexPairs << QLatin1Char('(') + Quoted(Str(qIndexes, "OWNER")) + QLatin1Char(',') + Quoted(Str(qIndexes, "INDEX_NAME"))
+                                      + QLatin1Char(')');
+                qIndexes->First();
+                for (int from = 0; from < indexPairs.size(); from += kPairsPerStatement) {
+                    qAsync->Close();
+                    qAsync->SetSQL(QStringLiteral("select c.index_owner, c.index_name, c.column_name, e.column_expression, c.descend from "
+                                                  "sys.all_ind_columns") + link + QStringLiteral(" c, sys.all_ind_expressions") + link
+                                   + QStringLiteral(" e where (c.index_owner, c.index_name) in (")
+                                   + indexPairs.mid(from, kPairsPerStatement).join(QLatin1Char(','))
+                                   + QStringLiteral(") and e.index_owner(+) = c.index_owner and e.index_name(+) = c.index_name and "
+                                                    "e.column_position(+) = c.column_position order by 1, 2, c.column_position"));
+                    qAsync->Open();
+                    for (; !qAsync->Eof(); qAsync->Next()) {
+                        QString text = IndexColumnText(Str(qAsync, "COLUMN_NAME"), Str(qAsync, "COLUMN_EXPRESSION"));
+                        if (Str(qAsync, "DESCEND") == QLatin1String("DESC")) text += QStringLiteral(" DESC");
+                        indexColumns->Columns[{Str(qAsync, "INDEX_OWNER"), Str(qAsync, "INDEX_NAME")}] << text;
+                    }
+                    qAsync->Close();
+                }
+                // The DBA view when this user may read it, else what the ALL view shows.
+                try {
+                    UDM::SetQueryParams(qDba, names, values);
+                    qDba->Open();
+                    qDba->FetchAll();
+                } catch (const rtl::Exception&) {
+                    qDba->Close();
+                    UDM::SetQueryParams(qAll, names, values);
+                    qAll->Open();
+                    qAll->FetchAll();
+                }
+                if (withTriggers) {
+                    UDM::SetQueryParams(qTriggers, names, values);
+                    qTriggers->Open();
+                    qTriggers->FetchAll();
+                }
             } catch (const rtl::Exception& e) {
                 *error = QStringLiteral("Caught async exception Exception:\r\n") + e.Message();
             } catch (const std::exception& e) {
@@ -523,7 +526,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
             LoadPrivileges();
             LoadTriggers();
             if (!error->isEmpty()) UFunc::ShowErrorMsg(*error);
-            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers}) TDBGridEhHelper::EndLoadingEx(g);
+            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
+                TDBGridEhHelper::EndLoadingEx(g);
         });
 }
 
@@ -563,7 +567,8 @@ void TFrmEditorTable::LoadColumns()
     MT_Columns->First();
     TMemTableEhHelper::LoadFromDS(MT_Columns1, MT_Columns);
     MT_Columns->SetReadOnly(true);
-    TDBGridEhHelper::OptimizeColsWidth(DBGridColumns, {QStringLiteral("COLUMN_NAME"), QStringLiteral("Type"), QStringLiteral("DATA_DEFAULT")}, 20, 300);
+    TDBGridEhHelper::OptimizeColsWidth(DBGridColumns, {QStringLiteral("COLUMN_NAME"), QStringLiteral("Type"), QStringLiteral("DATA_DEFAULT")},
+                                       20, 300);
 }
 
 bool TFrmEditorTable::CheckColumnForNotNull(const QString& Condition) const
@@ -673,7 +678,8 @@ void TFrmEditorTable::LoadIndexes()
         MT_Indexes->Post();
     }
     TMemTableEhHelper::LoadFromDS(MT_Indexes1, MT_Indexes);
-    TDBGridEhHelper::OptimizeColsWidth(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")}, 20, 300);
+    TDBGridEhHelper::OptimizeColsWidth(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")},
+                                       20, 300);
 }
 
 void TFrmEditorTable::BuildAttributesPage()
@@ -695,7 +701,8 @@ void TFrmEditorTable::BuildAttributesPage()
         b->addItems(items);
         return b;
     };
-    const QStringList units{QStringLiteral("Bytes"), QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"), QStringLiteral("TB")};
+    const QStringList units{QStringLiteral("Bytes"), QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"),
+                            QStringLiteral("TB")};
     auto* organization = new QGroupBox(QStringLiteral("Organization"), TSAttributes);
     organization->setObjectName(QStringLiteral("GBOrganization"));
     auto* orgLayout = new QVBoxLayout(organization);
