@@ -219,6 +219,28 @@ TEST_F(TableEditorTest, AViewFailingMidLoadLeavesTheLaterPagesEmpty)
     e->close();
 }
 
+TEST_F(TableEditorTest, ARefusedDbaPrivilegesViewFallsBackToTheAllView)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("grant select on orders to public with grant option"));
+    Server->OnMatch(QStringLiteral("dba_tab_privs"), TStandinAnswer::Error(942, QStringLiteral("table or view does not exist")));
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(J(Rows(e->MT_Privileges, {QStringLiteral("GRANTEE"), QStringLiteral("Select")})), "PUBLIC|GRANTABLE");
+    EXPECT_TRUE(e->QPrivileges_all->Active());
+    EXPECT_FALSE(e->QPrivileges_dba->Active());
+    e->close();
+}
+
+TEST_F(TableEditorTest, DefaultOnNullShowsAsTheDictionarySaysIt)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table dn (a number default on null 5, b number default 1)"));
+    TFrmEditorTable* e = Open(QStringLiteral("DN"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(J(Rows(e->MT_Columns, {QStringLiteral("COLUMN_NAME"), QStringLiteral("DATA_DEFAULT"), QStringLiteral("DEFAULT_ON_NULL")})),
+              "A|5|YES\nB|1|NO");
+    e->close();
+}
+
 TEST_F(TableEditorTest, ATableTheDictionaryDoesNotHoldOpensAsANewOne)
 {
     TFrmEditorTable* e = Open(QStringLiteral("NO_SUCH"));
