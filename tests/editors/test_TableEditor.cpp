@@ -89,6 +89,7 @@ TEST_F(TableEditorTest, ATableOpensReadOnlyWithItsColumnsAndComments)
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(e->windowTitle().endsWith(QLatin1String("Edit table ORDERS"))) << e->windowTitle().toStdString();
     EXPECT_EQ(J(Ui.Texts()), "") << J(Server->Statements());
+    EXPECT_TRUE(UObjectsOperations::OpensInWindow(igTable));
     EXPECT_EQ(e->PCEditTable->ActivePage(), e->TSColumns);
     EXPECT_FALSE(e->TSExternal->TabVisible());
     EXPECT_TRUE(e->TSStats->TabVisible());
