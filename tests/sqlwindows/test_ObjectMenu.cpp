@@ -465,8 +465,9 @@ TEST_F(ObjectMenu, DDLGoesToItsFiveTargets)
 
 TEST_F(ObjectMenu, OperationsNotBuiltAreShownDisabledAndRoutedOnesCallThrough)
 {
+    // With no editor class for tables, their rows are still queried.
+    Routes().HasObjectEditor = [](TObjectTypeIg) { return false; };
     RightClickOn(QStringLiteral("select * from emp"), QStringLiteral("emp"));
-    // No editor class is registered for tables here; their rows are queried.
     for (const char* name : {"OpenMDIChild1", "FindUsageMDIChild1", "LinksMDIChild1", "RenameMDIChild1",
                              "CopyObjectMDIChild1", "RecordCountMDIChild1", "AnalyzeAdvancedMDIChild1", "DDLClipboardMDIChild1"})
         EXPECT_FALSE(Item(name)->isEnabled()) << name;

@@ -115,8 +115,8 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
         case TStmtKind::Analyze: Analyze(toks); break;
         case TStmtKind::Comment: CommentOn(toks); break;
         case TStmtKind::Grant: case TStmtKind::Revoke:
-            // Every user may use every object here: only roles are recorded.
-            GrantRoles(toks, info.Kind == TStmtKind::Revoke);
+            // Every user may use every object here: roles and object privileges are recorded.
+            if (!GrantRoles(toks, info.Kind == TStmtKind::Revoke)) GrantObjectPrivileges(toks, info.Kind == TStmtKind::Revoke);
             break;
         default: NotSupported(QStringLiteral("this statement (%1)").arg(StatementHead(text)));
         }
@@ -518,6 +518,7 @@ void TStandinSession::DropTableMeta(const QString& owner, const QString& name)
     ExecP(QStringLiteral("DELETE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), p);
     ExecP(QStringLiteral("DELETE FROM \"KS$COMMENTS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), p);
     ExecP(QStringLiteral("DELETE FROM \"KS$VIEWS\" WHERE OWNER = ?1 AND VIEW_NAME = ?2"), p);
+    ExecP(QStringLiteral("DELETE FROM \"KS$TAB_PRIVS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), p);
     ExecP(QStringLiteral("DELETE FROM \"KS$DEPENDENCIES\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = 'VIEW'"), p);
     DropTableTriggers(owner, name);
     ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE IN ('TABLE', 'VIEW')"), p);
@@ -550,7 +551,7 @@ void TStandinSession::DropObject(const TToks& toks)
         for (const auto& o : objects)
             if (o[1].toString() == QLatin1String("TABLE")) Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Quote(PhysicalName(name, o[0].toString()))));
         for (const char* table : {"KS$OBJECTS", "KS$COLUMNS", "KS$SOURCE", "KS$COMMENTS", "KS$SYNONYMS", "KS$VIEWS", "KS$CONSTRAINTS",
-                                  "KS$CONS_COLUMNS", "KS$INDEXES", "KS$ERRORS", "KS$MVIEWS", "KS$DEPENDENCIES"})
+                                  "KS$CONS_COLUMNS", "KS$INDEXES", "KS$ERRORS", "KS$MVIEWS", "KS$DEPENDENCIES", "KS$TAB_PRIVS"})
             ExecP(QStringLiteral("DELETE FROM \"%1\" WHERE OWNER = ?1").arg(QString::fromLatin1(table)), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1"), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$SEQUENCES\" WHERE SEQUENCE_OWNER = ?1"), {name});

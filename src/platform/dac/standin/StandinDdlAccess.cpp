@@ -85,6 +85,79 @@ bool TStandinSession::GrantRoles(const TToks& toks, bool revoke)
     return true;
 }
 
+bool TStandinSession::GrantObjectPrivileges(const TToks& toks, bool revoke)
+{
+    TCur c{toks};
+    c.I = 1;
+    // The privileges before ON; one with a column list is a column privilege, which the table's
+    // privilege views do not show.
+    QStringList privileges;
+    while (!c.End() && !c.At("ON")) {
+        QStringList words;
+        bool columns = false;
+        while (!c.End() && !c.Sym(",") && !c.At("ON")) {
+            if (c.Sym("(")) {
+                const int close = MatchParen(toks, c.I);
+                if (close < 0) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
+                c.I = close + 1;
+                columns = true;
+                continue;
+            }
+            words << c.Cur().Upper, ++c.I;
+        }
+        c.EatSym(",");
+        const QString privilege = words.join(u' ');
+        if (privilege == QLatin1String("ALL") || privilege == QLatin1String("ALL PRIVILEGES"))
+            privileges << QStringLiteral("ALTER") << QStringLiteral("DELETE") << QStringLiteral("INDEX") << QStringLiteral("INSERT")
+                       << QStringLiteral("REFERENCES") << QStringLiteral("SELECT") << QStringLiteral("UPDATE");
+        else if (!columns && !privilege.isEmpty())
+            privileges << privilege;
+    }
+    if (!c.Eat("ON")) return false;
+    QString owner, name;
+    c.Qualified(owner, name, FSchema, QStringLiteral("ORA-00942: table or view does not exist"));
+    if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2"), {owner, name}).isEmpty())
+        Ora(QStringLiteral("ORA-00942: table or view does not exist"));
+    c.Expect(revoke ? "FROM" : "TO", QStringLiteral("ORA-00905: missing keyword"));
+    QStringList grantees;
+    do {
+        const QString g = c.Name(QStringLiteral("ORA-01917: user or role does not exist"));
+        if (g != QLatin1String("PUBLIC")
+            && QueryP(QStringLiteral("SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1 UNION ALL SELECT 1 FROM \"KS$ROLES\" WHERE ROLE = ?1"), {g}).isEmpty())
+            Ora(QStringLiteral("ORA-01917: user or role '%1' does not exist").arg(g));
+        grantees << g;
+    } while (c.EatSym(","));
+    bool grantable = false;
+    if (!revoke && c.Eat("WITH")) {
+        if (c.Eat("HIERARCHY")) {
+            c.Expect("OPTION", QStringLiteral("ORA-00905: missing keyword"));
+        } else {
+            c.Expect("GRANT", QStringLiteral("ORA-00905: missing keyword"));
+            c.Expect("OPTION", QStringLiteral("ORA-00905: missing keyword"));
+            grantable = true;
+        }
+    }
+    if (revoke && c.Eat("CASCADE")) c.Expect("CONSTRAINTS", QStringLiteral("ORA-00905: missing keyword"));
+    if (revoke) c.Eat("FORCE");
+    if (!c.End()) Ora(QStringLiteral("ORA-00933: SQL command not properly ended"));
+    for (const QString& g : grantees)
+        for (const QString& privilege : privileges) {
+            const QVariantList key{owner, name, g, privilege};
+            if (revoke) {
+                if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$TAB_PRIVS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND GRANTEE = ?3 AND PRIVILEGE = ?4"), key).isEmpty())
+                    Ora(QStringLiteral("ORA-01927: cannot REVOKE privileges you did not grant"));
+                ExecP(QStringLiteral("DELETE FROM \"KS$TAB_PRIVS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND GRANTEE = ?3 AND PRIVILEGE = ?4"), key);
+            } else {
+                // A grant again keeps the grant option once given.
+                ExecP(QStringLiteral("INSERT INTO \"KS$TAB_PRIVS\"(GRANTOR, OWNER, TABLE_NAME, GRANTEE, PRIVILEGE, GRANTABLE)"
+                                     " VALUES (?5, ?1, ?2, ?3, ?4, ?6) ON CONFLICT(OWNER, TABLE_NAME, GRANTEE, PRIVILEGE)"
+                                     " DO UPDATE SET GRANTABLE = CASE WHEN GRANTABLE = 'YES' THEN 'YES' ELSE EXCLUDED.GRANTABLE END"),
+                      {owner, name, g, privilege, FUser, grantable ? QStringLiteral("YES") : QStringLiteral("NO")});
+            }
+        }
+    return true;
+}
+
 void TStandinSession::CreateDbLink(const TToks& toks)
 {
     TCur c{toks};

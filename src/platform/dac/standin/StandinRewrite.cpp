@@ -101,6 +101,11 @@ public:
             out.ItemTypes = QueryItemTypes(rewritten ? hierarchical : T, R, &out.FromTables);
             out.OrderKeys = QueryOrderKeys(rewritten ? hierarchical : T);
         }
+        // DEFERRABLE is a word of SQLite's grammar; in a query it can only name a column
+        // (ALL_CONSTRAINTS has one).
+        if (ClassifyStatement(T).Kind == TStmtKind::Select)
+            for (TTok& t : T)
+                if (t.Kind == TTokKind::Word && t.Upper == QLatin1String("DEFERRABLE")) t = NameTok(t.Upper);
         ReturningInto();
         ExpandCompoundStars(T, R);
         NativeOrderKeys(T, R);

@@ -1,0 +1,943 @@
+#include "editors/UFrmEditorTable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+#include "core/UDM.h"
+#include "core/TextsStore.h"
+#include "core/UDM_SPR.h"
+#include "core/UFunc_DataHelpers.h"
+#include "core/UFunc_Messages.h"
+#include "core/UFunc_Names.h"
+#include "core/UFunc_SqlText.h"
+#include "core/UFunc_UIHelpers.h"
+#include "core/UFunc_UIRoutines.h"
+#include "core/UObjectTypes.h"
+#include "editors/UObjectEditors.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraSession.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/vcl/ComCtrls.h"
+
+namespace {
+
+struct TFieldDef {
+    const char* Name;
+    db::TFieldType Type;
+    int Size;
+};
+
+// Dictionary names are 128 wide; lists of names and expressions have no bound, so a long list
+// never cuts a name.
+const TFieldDef kColumnFields[] = {
+    {"COLUMN_ID", db::ftFloat, 0},       {"COLUMN_NAME", db::ftString, 128},  {"DATA_TYPE", db::ftString, 106},
+    {"Type", db::ftString, 106},         {"CHAR_COL_DECL_LENGTH", db::ftFloat, 0}, {"DATA_LENGTH", db::ftFloat, 0},
+    {"DATA_PRECISION", db::ftFloat, 0},  {"DATA_SCALE", db::ftFloat, 0},      {"CHAR_USED", db::ftString, 1},
+    {"CHAR_LENGTH", db::ftInteger, 0},   {"NULLABLE", db::ftString, 1},       {"DATA_DEFAULT", db::ftMemo, 0},
+    {"HIDDEN_COLUMN", db::ftString, 3},  {"VIRTUAL_COLUMN", db::ftString, 3}, {"COMMENTS", db::ftString, 4000},
+    {"DEFAULT_ON_NULL", db::ftString, 3}, {"OLD_NAME", db::ftString, 128},
+};
+
+const TFieldDef kKeyFields[] = {
+    {"OWNER", db::ftString, 128},          {"CONSTRAINT_NAME", db::ftString, 128}, {"CONSTRAINT_TYPE", db::ftString, 1},
+    {"COLUMNS", db::ftMemo, 0},            {"R_TABLE", db::ftString, 261},         {"RefColumns", db::ftMemo, 0},
+    {"SEARCH_CONDITION", db::ftMemo, 0},   {"R_OWNER", db::ftString, 128},         {"R_CONSTRAINT_NAME", db::ftString, 128},
+    {"DELETE_RULE", db::ftString, 9},      {"STATUS", db::ftString, 8},            {"DEFERRABLE", db::ftString, 14},
+    {"DEFERRED", db::ftString, 9},         {"LAST_CHANGE", db::ftDateTime, 0},     {"INDEX_OWNER", db::ftString, 128},
+    {"INDEX_NAME", db::ftString, 128},
+};
+
+const TFieldDef kCheckFields[] = {
+    {"CONSTRAINT_NAME", db::ftString, 128}, {"CONSTRAINT_TYPE", db::ftString, 1}, {"SEARCH_CONDITION", db::ftMemo, 0},
+    {"R_OWNER", db::ftString, 128},         {"R_CONSTRAINT_NAME", db::ftString, 128}, {"DELETE_RULE", db::ftString, 9},
+    {"STATUS", db::ftString, 8},            {"DEFERRABLE", db::ftString, 14},     {"DEFERRED", db::ftString, 9},
+    {"VALIDATED", db::ftString, 13},        {"GENERATED", db::ftString, 14},      {"BAD", db::ftString, 3},
+    {"RELY", db::ftString, 4},              {"LAST_CHANGE", db::ftDateTime, 0},   {"INDEX_OWNER", db::ftString, 128},
+    {"INDEX_NAME", db::ftString, 128},      {"INVALID", db::ftString, 7},         {"VIEW_RELATED", db::ftString, 14},
+};
+
+const TFieldDef kIndexFields[] = {
+    {"OLD_NAME", db::ftString, 128},        {"Type", db::ftString, 10},              {"COLUMNS", db::ftMemo, 0},
+    {"REVERSE", db::ftBoolean, 0},          {"OWNER", db::ftString, 128},            {"INDEX_NAME", db::ftString, 128},
+    {"INDEX_TYPE", db::ftString, 27},       {"TABLE_OWNER", db::ftString, 128},      {"TABLE_NAME", db::ftString, 128},
+    {"TABLE_TYPE", db::ftString, 11},       {"UNIQUENESS", db::ftString, 9},         {"COMPRESSION", db::ftString, 8},
+    {"PREFIX_LENGTH", db::ftFloat, 0},      {"TABLESPACE_NAME", db::ftString, 30},   {"INI_TRANS", db::ftFloat, 0},
+    {"MAX_TRANS", db::ftFloat, 0},          {"INITIAL_EXTENT", db::ftFloat, 0},      {"NEXT_EXTENT", db::ftFloat, 0},
+    {"MAX_EXTENTS", db::ftFloat, 0},        {"MIN_EXTENTS", db::ftFloat, 0},         {"PCT_INCREASE", db::ftFloat, 0},
+    {"PCT_THRESHOLD", db::ftFloat, 0},      {"INCLUDE_COLUMN", db::ftFloat, 0},      {"FREELISTS", db::ftFloat, 0},
+    {"FREELIST_GROUPS", db::ftFloat, 0},    {"PCT_FREE", db::ftFloat, 0},            {"LOGGING", db::ftString, 3},
+    {"BLEVEL", db::ftFloat, 0},             {"LEAF_BLOCKS", db::ftFloat, 0},         {"DISTINCT_KEYS", db::ftFloat, 0},
+    {"AVG_LEAF_BLOCKS_PER_KEY", db::ftFloat, 0}, {"AVG_DATA_BLOCKS_PER_KEY", db::ftFloat, 0},
+    {"CLUSTERING_FACTOR", db::ftFloat, 0},  {"STATUS", db::ftString, 8},             {"NUM_ROWS", db::ftFloat, 0},
+    {"SAMPLE_SIZE", db::ftFloat, 0},        {"LAST_ANALYZED", db::ftDateTime, 0},    {"DEGREE", db::ftString, 40},
+    {"INSTANCES", db::ftString, 40},        {"PARTITIONED", db::ftString, 3},        {"TEMPORARY", db::ftString, 1},
+    {"GENERATED", db::ftString, 1},         {"SECONDARY", db::ftString, 1},          {"BUFFER_POOL", db::ftString, 7},
+    {"USER_STATS", db::ftString, 3},        {"DURATION", db::ftString, 15},          {"PCT_DIRECT_ACCESS", db::ftFloat, 0},
+    {"ITYP_OWNER", db::ftString, 128},      {"ITYP_NAME", db::ftString, 128},        {"PARAMETERS", db::ftString, 1000},
+    {"GLOBAL_STATS", db::ftString, 3},      {"DOMIDX_STATUS", db::ftString, 12},     {"DOMIDX_OPSTATUS", db::ftString, 6},
+    {"FUNCIDX_STATUS", db::ftString, 8},    {"JOIN_INDEX", db::ftString, 3},         {"IOT_REDUNDANT_PKEY_ELIM", db::ftString, 3},
+    {"DROPPED", db::ftString, 3},           {"StorageInfo", db::ftString, 1500},
+};
+
+const TFieldDef kPrivilegeFields[] = {
+    {"GRANTEE", db::ftString, 128}, {"Select", db::ftString, 9},     {"Insert", db::ftString, 9}, {"Update", db::ftString, 9},
+    {"Delete", db::ftString, 9},    {"References", db::ftString, 9}, {"Alter", db::ftString, 9},  {"Index", db::ftString, 9},
+};
+
+const TFieldDef kTriggerFields[] = {
+    {"OWNER", db::ftString, 128}, {"TRIGGER_NAME", db::ftString, 128}, {"TRIGGER_TYPE", db::ftString, 16},
+    {"TRIGGERING_EVENT", db::ftString, 227}, {"STATUS", db::ftString, 8},
+};
+
+const TFieldDef kTableInfoFields[] = {
+    {"OWNER", db::ftString, 128}, {"TABLE_NAME", db::ftString, 128}, {"TABLESPACE_NAME", db::ftString, 30},
+    {"CLUSTER_NAME", db::ftString, 128}, {"IOT_NAME", db::ftString, 128}, {"STATUS", db::ftString, 8},
+    {"PCT_FREE", db::ftFloat, 0}, {"PCT_USED", db::ftFloat, 0}, {"INI_TRANS", db::ftFloat, 0}, {"MAX_TRANS", db::ftFloat, 0},
+    {"INITIAL_EXTENT", db::ftFloat, 0}, {"NEXT_EXTENT", db::ftFloat, 0}, {"MIN_EXTENTS", db::ftFloat, 0},
+    {"MAX_EXTENTS", db::ftFloat, 0}, {"PCT_INCREASE", db::ftFloat, 0}, {"FREELISTS", db::ftFloat, 0},
+    {"FREELIST_GROUPS", db::ftFloat, 0}, {"LOGGING", db::ftString, 3}, {"BACKED_UP", db::ftString, 1},
+    {"NUM_ROWS", db::ftFloat, 0}, {"BLOCKS", db::ftFloat, 0}, {"EMPTY_BLOCKS", db::ftFloat, 0}, {"AVG_SPACE", db::ftFloat, 0},
+    {"CHAIN_CNT", db::ftFloat, 0}, {"AVG_ROW_LEN", db::ftFloat, 0}, {"AVG_SPACE_FREELIST_BLOCKS", db::ftFloat, 0},
+    {"NUM_FREELIST_BLOCKS", db::ftFloat, 0}, {"DEGREE", db::ftString, 10}, {"INSTANCES", db::ftString, 10},
+    {"CACHE", db::ftString, 5}, {"TABLE_LOCK", db::ftString, 8}, {"SAMPLE_SIZE", db::ftFloat, 0},
+    {"LAST_ANALYZED", db::ftDateTime, 0}, {"PARTITIONED", db::ftString, 3}, {"IOT_TYPE", db::ftString, 12},
+    {"TEMPORARY", db::ftString, 1}, {"SECONDARY", db::ftString, 1}, {"NESTED", db::ftString, 3},
+    {"BUFFER_POOL", db::ftString, 7}, {"FLASH_CACHE", db::ftString, 7}, {"CELL_FLASH_CACHE", db::ftString, 7},
+    {"ROW_MOVEMENT", db::ftString, 8}, {"GLOBAL_STATS", db::ftString, 3}, {"USER_STATS", db::ftString, 3},
+    {"DURATION", db::ftString, 15}, {"SKIP_CORRUPT", db::ftString, 8}, {"MONITORING", db::ftString, 3},
+    {"CLUSTER_OWNER", db::ftString, 128}, {"DEPENDENCIES", db::ftString, 8}, {"COMPRESSION", db::ftString, 8},
+    {"COMPRESS_FOR", db::ftString, 12}, {"DROPPED", db::ftString, 3}, {"READ_ONLY", db::ftString, 3},
+    {"SEGMENT_CREATED", db::ftString, 3}, {"RESULT_CACHE", db::ftString, 7}, {"PARTITION_INTERVAL", db::ftString, 10000},
+};
+
+// Selects the item equal to the text without regard to case; none when no item matches.
+void SelectItem(QComboBox* box, const QString& text)
+{
+    int found = -1;
+    for (int i = 0; i < box->count() && found < 0; ++i)
+        if (box->itemText(i).compare(text.trimmed(), Qt::CaseInsensitive) == 0) found = i;
+    box->setCurrentIndex(found);
+}
+
+// An index column as the editor shows it: the column, or the expression of a function-based
+// column with quotes taken off plain upper-case names only (upper("Mixed") keeps its quotes).
+QString IndexColumnText(const QString& Column, const QString& Expression)
+{
+    if (!Column.startsWith(QLatin1String("SYS_")) || Expression.isEmpty()) return UFunc::GetEngName(Column);
+    static const QRegularExpression quotedPlain(QStringLiteral("\"([A-Z][A-Z0-9_$#]*)\""));
+    QString e = Expression;
+    return e.replace(quotedPlain, QStringLiteral("\\1"));
+}
+
+template <size_t N>
+db::TMemTableEh* MakeTable(QObject* owner, const char* name, const TFieldDef (&fields)[N])
+{
+    auto* t = new db::TMemTableEh(owner);
+    t->setObjectName(QLatin1String(name));
+    for (const TFieldDef& f : fields) t->CreateField(QLatin1String(f.Name), f.Type, f.Size);
+    return t;
+}
+
+// A grid of the table with the named columns (field, caption, width).
+grid::TDBGridEh* MakeGrid(QWidget* page, const char* name, db::TMemTableEh* table,
+                          std::initializer_list<std::tuple<const char*, const char*, int>> columns)
+{
+    auto* ds = new db::TDataSource(page);
+    ds->SetDataSet(table);
+    auto* g = new grid::TDBGridEh(page);
+    g->setObjectName(QLatin1String(name));
+    g->SetDataSource(ds);
+    g->SetOptions(g->Options() | grid::dgMultiSelect);
+    for (const auto& [field, caption, width] : columns) {
+        grid::TColumnEh* c = g->Columns().Add();
+        c->SetFieldName(QLatin1String(field));
+        c->Title().SetCaption(QString::fromUtf8(caption));
+        c->SetWidth(width);
+    }
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(g);
+    return g;
+}
+
+// Single-quoted for a statement's text, quotes doubled.
+QString Quoted(const QString& s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+QString Str(db::TDataSet* t, const char* field)
+{
+    return t->FieldByName(QLatin1String(field))->AsString();
+}
+
+void SetStr(db::TDataSet* t, const char* field, const QString& v)
+{
+    t->FieldByName(QLatin1String(field))->SetAsString(v);
+}
+
+// At most this many (owner, name) pairs in one IN list.
+constexpr int kPairsPerStatement = 1000;
+
+} // namespace
+
+// The columns of every key and referenced key, by (owner, constraint name) in dictionary spelling.
+struct TFrmEditorTable::TKeyColumns {
+    struct TKey {
+        QString Table;
+        QStringList Columns;
+    };
+    QHash<QPair<QString, QString>, TKey> Keys;
+};
+
+// The column texts of every index, by (owner, index name) in dictionary spelling.
+struct TFrmEditorTable::TIndexColumns {
+    QHash<QPair<QString, QString>, QStringList> Columns;
+};
+
+TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
+    : TFrmTemplateObjectEditor(owner, ACaption)
+{
+    setObjectName(QStringLiteral("FrmEditorTable"));
+    resize(900, 600);
+    PanelTable = new QWidget(this);
+    PanelTable->setObjectName(QStringLiteral("PanelTable"));
+    auto* main = new QVBoxLayout(PanelTable);
+    auto* header = new QFormLayout;
+    CBOwner = new QComboBox(PanelTable);
+    CBOwner->setObjectName(QStringLiteral("CBOwner"));
+    CBOwner->setEditable(true);
+    ETableName = new QLineEdit(PanelTable);
+    ETableName->setObjectName(QStringLiteral("ETableName"));
+    ETableComment = new QLineEdit(PanelTable);
+    ETableComment->setObjectName(QStringLiteral("ETableComment"));
+    header->addRow(QStringLiteral("Owner"), CBOwner);
+    header->addRow(QStringLiteral("Name"), ETableName);
+    header->addRow(QStringLiteral("Comment"), ETableComment);
+    main->addLayout(header);
+
+    PCEditTable = new vcl::TPageControl(PanelTable);
+    PCEditTable->setObjectName(QStringLiteral("PCEditTable"));
+    const auto page = [this](const char* name, const QString& caption) {
+        auto* p = new vcl::TTabSheet(PCEditTable);
+        p->setObjectName(QLatin1String(name));
+        p->SetCaption(caption);
+        p->SetPageControl(PCEditTable);
+        return p;
+    };
+    TSAttributes = page("TSAttributes", QStringLiteral("Attributes"));
+    TSExternal = page("TSExternal", QStringLiteral("External"));
+    TSColumns = page("TSColumns", QStringLiteral("Columns"));
+    TSKeys = page("TSKeys", QStringLiteral("Keys"));
+    TSChecks = page("TSChecks", QStringLiteral("Checks"));
+    TSIndexes = page("TSIndexes", QStringLiteral("Indexes"));
+    TSPrivileges = page("TSPrivileges", QStringLiteral("Privileges"));
+    TSPartitions = page("TSPartitions", QStringLiteral("Partitions"));
+    TSTriggers = page("TSTriggers", QStringLiteral("Triggers"));
+    TSStats = page("TSStats", QStringLiteral("Stats"));
+    TSData = page("TSData", QStringLiteral("Data"));
+    main->addWidget(PCEditTable, 1);
+
+    BuildAttributesPage();
+    MTTableInfo = MakeTable(this, "MTTableInfo", kTableInfoFields);
+    MT_Columns = MakeTable(this, "MT_Columns", kColumnFields);
+    MT_Columns1 = MakeTable(this, "MT_Columns1", kColumnFields);
+    MT_Keys = MakeTable(this, "MT_Keys", kKeyFields);
+    MT_Keys1 = MakeTable(this, "MT_Keys1", kKeyFields);
+    MT_Checks = MakeTable(this, "MT_Checks", kCheckFields);
+    MT_Checks1 = MakeTable(this, "MT_Checks1", kCheckFields);
+    MT_Indexes = MakeTable(this, "MT_Indexes", kIndexFields);
+    MT_Indexes1 = MakeTable(this, "MT_Indexes1", kIndexFields);
+    MT_Privileges = MakeTable(this, "MT_Privileges", kPrivilegeFields);
+    MT_Privileges1 = MakeTable(this, "MT_Privileges1", kPrivilegeFields);
+    MT_Triggers = MakeTable(this, "MT_Triggers", kTriggerFields);
+    MT_Triggers1 = MakeTable(this, "MT_Triggers1", kTriggerFields);
+    DBGridColumns = MakeGrid(TSColumns, "DBGridColumns", MT_Columns,
+                             {{"COLUMN_NAME", "Name", 150}, {"Type", "Type", 120}, {"NULLABLE", "Nullable", 60},
+                              {"DATA_DEFAULT", "Default", 120}, {"VIRTUAL_COLUMN", "Virtual", 60},
+                              {"DEFAULT_ON_NULL", "Default on null", 60}, {"COMMENTS", "Comments", 200}});
+    DBGridKeys = MakeGrid(TSKeys, "DBGridKeys", MT_Keys,
+                          {{"CONSTRAINT_NAME", "Name", 150}, {"CONSTRAINT_TYPE", "Type", 50}, {"COLUMNS", "Columns", 150},
+                           {"R_TABLE", "Referenced table", 150}, {"RefColumns", "Referenced columns", 150},
+                           {"DELETE_RULE", "Delete rule", 80}, {"STATUS", "Status", 70}});
+    DBGridChecks = MakeGrid(TSChecks, "DBGridChecks", MT_Checks,
+                            {{"CONSTRAINT_NAME", "Name", 150}, {"SEARCH_CONDITION", "Condition", 300}, {"STATUS", "Status", 70}});
+    DBGridIndexes = MakeGrid(TSIndexes, "DBGridIndexes", MT_Indexes,
+                             {{"OWNER", "Owner", 100}, {"INDEX_NAME", "Name", 150}, {"Type", "Type", 80},
+                              {"COLUMNS", "Columns", 200}, {"TABLESPACE_NAME", "Tablespace", 100}});
+    DBGridPrivileges = MakeGrid(TSPrivileges, "DBGridPrivileges", MT_Privileges,
+                                {{"GRANTEE", "Grantee", 150}, {"Select", "Select", 70}, {"Insert", "Insert", 70},
+                                 {"Update", "Update", 70}, {"Delete", "Delete", 70}, {"References", "References", 70},
+                                 {"Alter", "Alter", 70}, {"Index", "Index", 70}});
+    DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
+                              {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
+                               {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
+    for (db::TMemTableEh* t : {MTTableInfo, MT_Columns, MT_Columns1, MT_Keys, MT_Keys1, MT_Checks, MT_Checks1, MT_Indexes, MT_Indexes1,
+                               MT_Privileges, MT_Privileges1, MT_Triggers, MT_Triggers1})
+        TMemTableEhHelper::CloseAndCreateDataSet(t);
+
+    QColumns = new dac::TOraQuery(this);
+    QColumns->setObjectName(QStringLiteral("QColumns"));
+    QColumns->SetSQL(QStringLiteral(
+        "select t.*, c.comments from sys.all_tab_cols&DBLink t, sys.all_col_comments&DBLink c where t.owner = :o and "
+        "t.table_name = :n and c.owner(+) = :o and c.table_name(+) = :n and c.column_name(+) = t.column_name order by t.column_id"));
+    QIndexes = new dac::TOraQuery(this);
+    QIndexes->setObjectName(QStringLiteral("QIndexes"));
+    QIndexes->SetSQL(QStringLiteral("select * from sys.all_indexes&DBLink where table_owner = :o and table_name = :n "
+                                    "order by decode(uniqueness, 'UNIQUE', 1, 2), index_name"));
+    const auto query = [this](const char* name, const QString& sql) {
+        auto* q = new dac::TOraQuery(this);
+        q->setObjectName(QLatin1String(name));
+        q->SetSQL(sql);
+        return q;
+    };
+    QPrivileges_dba = query("QPrivileges_dba", QStringLiteral("select privilege, owner, table_name, grantable, grantee from "
+                                                              "sys.dba_tab_privs&DBLink where owner = :o and table_name = :n order by 5"));
+    QPrivileges_all = query("QPrivileges_all",
+                            QStringLiteral("select privilege, table_schema owner, table_name, grantable, grantee from sys.all_tab_privs&DBLink "
+                                           "where table_schema = :o and table_name = :n order by 5"));
+    QTriggers = query("QTriggers", QStringLiteral("select owner, trigger_name, trigger_type, triggering_event, status from "
+                                                  "sys.all_triggers&DBLink where table_owner = :o and table_name = :n order by 1,2"));
+    QTableInfo = query("QTableInfo", QStringLiteral("select * from sys.all_tables&DBLink where owner = :o and table_name = :n"));
+    QKeysChecks = new dac::TOraQuery(this);
+    QKeysChecks->setObjectName(QStringLiteral("QKeysChecks"));
+    QKeysChecks->SetSQL(QStringLiteral(
+        "select owner, constraint_name, constraint_type, search_condition, r_owner, r_constraint_name, delete_rule, status, "
+        "deferrable, deferred, generated, last_change, index_owner, index_name from sys.all_constraints&DBLink where owner = :o "
+        "and table_name = :n and constraint_type in ('P', 'U', 'R', 'C') order by decode(constraint_type, 'P', 1, 'U', 2, 'R', 3, 4), 1"));
+
+    SetUIObjectControl(PanelTable);
+    FormCreate();
+    TSExternal->SetTabVisible(false);
+    PCEditTable->SetActivePage(TSColumns);
+    bQuery->setVisible(true);
+    if (DM && DM->OraSessionMain->Connected() && UDM::GetOracleVersion() < 10)
+        QColumns->SetSQL(QColumns->SQL().replace(QStringLiteral("all_tab_cols"), QStringLiteral("all_tab_columns")));
+    ApplyReadOnly();
+}
+
+TFrmEditorTable::~TFrmEditorTable() = default;
+
+void TFrmEditorTable::ApplyReadOnly()
+{
+    // Nothing writes a table's changes yet: the form only shows.
+    bApply->setEnabled(false);
+    bSQLMode->setEnabled(false);
+    CBOwner->setEnabled(false);
+    TSAttributes->setEnabled(false);
+    ETableName->setReadOnly(true);
+    ETableComment->setReadOnly(true);
+    for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Triggers}) t->SetReadOnly(true);
+}
+
+void TFrmEditorTable::Register()
+{
+    UObjectEditors::RegisterEditorClass(igTable, [](QWidget* owner, const QString& caption) {
+        return new TFrmEditorTable(owner, caption);
+    });
+}
+
+void TFrmEditorTable::LoadUsers()
+{
+    if (!DM_SPR) return;
+    const QString text = CBOwner->currentText();
+    CBOwner->clear();
+    CBOwner->addItems(DM_SPR->UsersListWithPublic().split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    CBOwner->setEditText(text);
+}
+
+void TFrmEditorTable::LoadData(bool bFirst)
+{
+    TFrmTemplateObjectEditor::LoadData(bFirst);
+    TSStats->SetTabVisible(!bNewObject);
+    // Partitions show for a new table and for one the last load found partitioned.
+    TSPartitions->SetTabVisible(bNewObject || (!bFirst && MTTableInfo->Active() && !MTTableInfo->IsEmpty()
+                                                && Str(MTTableInfo, "PARTITIONED") == QLatin1String("YES")));
+    for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
+        TDBGridEhHelper::StartLoadingEx(g, QString());
+    LoadUsers();
+    CBOwner->setEditText(ObjectOwner.isEmpty() && DM ? DM->User : ObjectOwner);
+    ETableName->setText(ObjectName);
+    dac::TOraSession* mainSession = DM ? DM->OraSessionMain : nullptr;
+    const QString owner = ObjectOwnerLD, name = ObjectNameLD, link = ObjectDBLink;
+    const QStringList names{QStringLiteral("o"), QStringLiteral("n"), QStringLiteral("DBLink")};
+    const QVariantList values{owner, name, link};
+    QColumns->Close();
+    if (!bNewObject) {
+        TDBGridEhHelper::StartLoadingEx(DBGridColumns, QString());
+        try {
+            QColumns->SetSession(EditorSession());
+            UDM::SetQueryParams(QColumns, names, values);
+            QColumns->Open();
+            if (QColumns->IsEmpty()) {
+                // The dictionary does not hold the table: from here on the form makes a new one.
+                QColumns->Close();
+                UFunc::ShowErrorMsg(QStringLiteral("Table ") + ObjectName + QStringLiteral(" not found in database"));
+                bNewObject = true;
+                TSStats->SetTabVisible(false);
+                TSPartitions->SetTabVisible(true);
+            }
+        } catch (const rtl::Exception& e) {
+            // The load ends here: the message is shown and the editor stays usable.
+            TDBGridEhHelper::EndLoadingEx(DBGridColumns);
+            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
+                TDBGridEhHelper::EndLoadingEx(g);
+            EndLoadData();
+            UFunc::ShowErrorMsg(e.Message());
+            return;
+        }
+    }
+    LoadColumns();
+    TDBGridEhHelper::EndLoadingEx(DBGridColumns);
+
+    auto comment = std::make_shared<QString>();
+    auto error = std::make_shared<QString>();
+    auto keyColumns = std::make_shared<TKeyColumns>();
+    auto indexColumns = std::make_shared<TIndexColumns>();
+    dac::TOraQuery* qIndexes = QIndexes;
+    dac::TOraQuery* qDba = QPrivileges_dba;
+    dac::TOraQuery* qAll = QPrivileges_all;
+    dac::TOraQuery* qTriggers = QTriggers;
+    dac::TOraQuery* qTableInfo = QTableInfo;
+    // An editor without owner (the DDL generator) reads no triggers.
+    const bool withTriggers = HasOwner();
+
+    const bool isNew = bNewObject;
+    dac::TOraQuery* qKeys = QKeysChecks;
+    dac::TOraQuery* qAsync = OraQueryAsync;
+    StartBackgroundLoad(
+        [=, this] {
+            // The queries are the load's until it ends; a new table reads nothing.
+            for (dac::TOraQuery* q : {qTableInfo, qKeys, qIndexes, qDba, qAll, qTriggers}) {
+                q->Close();
+                q->SetSession(mainSession);
+            }
+            if (isNew) return;
+            // A failing view ends the reading there: what was read fills its pages, the later
+            // pages stay empty, and the completion shows the message.
+            try {
+                *comment = SelectSQLText(DM->TS->GetMinSQL(QStringLiteral("all_tab_comments")), names, values, mainSession, qAsync);
+                qAsync->Close();
+                UDM::SetQueryParams(qTableInfo, names, values);
+                qTableInfo->Open();
+                UDM::SetQueryParams(qKeys, names, values);
+                qKeys->Open();
+                qKeys->FetchAll();
+                // The columns of every key and of every key a foreign key references, by pairs.
+                QStringList pairs;
+                for (qKeys->First(); !qKeys->Eof(); qKeys->Next()) {
+                    const QString type = Str(qKeys, "CONSTRAINT_TYPE");
+                    if (type == QLatin1String("C")) continue;
+                    pairs << QLatin1Char('(') + Quoted(owner) + QLatin1Char(',') + Quoted(Str(qKeys, "CONSTRAINT_NAME")) + QLatin1Char(')');
+                    const QString rOwner = Str(qKeys, "R_OWNER"), rName = Str(qKeys, "R_CONSTRAINT_NAME");
+                    if (!rOwner.isEmpty() && !rName.isEmpty())
+                        pairs << QLatin1Char('(') + Quoted(rOwner) + QLatin1Char(',') + Quoted(rName) + QLatin1Char(')');
+                }
+                qKeys->First();
+                pairs.removeDuplicates();
+                for (int from = 0; from < pairs.size(); from += kPairsPerStatement) {
+                    qAsync->Close();
+                    qAsync->SetSession(mainSession);
+                    qAsync->SetSQL(QStringLiteral("select owner,constraint_name,table_name,column_name from sys.all_cons_columns")
+                                   + link + QStringLiteral(" where(owner,constraint_name)in(")
+                                   + pairs.mid(from, kPairsPerStatement).join(QLatin1Char(',')) + QStringLiteral(")order by 1,2,position"));
+                    qAsync->Open();
+                    for (; !qAsync->Eof(); qAsync->Next()) {
+                        TKeyColumns::TKey& k = keyColumns->Keys[{Str(qAsync, "OWNER"), Str(qAsync, "CONSTRAINT_NAME")}];
+                        k.Table = Str(qAsync, "TABLE_NAME");
+                        k.Columns << UFunc::GetEngName(Str(qAsync, "COLUMN_NAME"));
+                    }
+                    qAsync->Close();
+                }
+                qIndexes->Close();
+                UDM::SetQueryParams(qIndexes, names, values);
+                qIndexes->Open();
+                qIndexes->FetchAll();
+                QStringList indexPairs;
+                for (qIndexes->First(); !qIndexes->Eof(); qIndexes->Next())
+                    indexPairs << QLatin1Char('(') + Quoted(Str(qIndexes, "OWNER")) + QLatin1Char(',') + Quoted(Str(qIndexes, "INDEX_NAME"))
+                                      + QLatin1Char(')');
+                qIndexes->First();
+                for (int from = 0; from < indexPairs.size(); from += kPairsPerStatement) {
+                    qAsync->Close();
+                    qAsync->SetSQL(QStringLiteral("select c.index_owner, c.index_name, c.column_name, e.column_expression, c.descend from "
+                                                  "sys.all_ind_columns") + link + QStringLiteral(" c, sys.all_ind_expressions") + link
+                                   + QStringLiteral(" e where (c.index_owner, c.index_name) in (")
+                                   + indexPairs.mid(from, kPairsPerStatement).join(QLatin1Char(','))
+                                   + QStringLiteral(") and e.index_owner(+) = c.index_owner and e.index_name(+) = c.index_name and "
+                                                    "e.column_position(+) = c.column_position order by 1, 2, c.column_position"));
+                    qAsync->Open();
+                    for (; !qAsync->Eof(); qAsync->Next()) {
+                        QString text = IndexColumnText(Str(qAsync, "COLUMN_NAME"), Str(qAsync, "COLUMN_EXPRESSION"));
+                        if (Str(qAsync, "DESCEND") == QLatin1String("DESC")) text += QStringLiteral(" DESC");
+                        indexColumns->Columns[{Str(qAsync, "INDEX_OWNER"), Str(qAsync, "INDEX_NAME")}] << text;
+                    }
+                    qAsync->Close();
+                }
+                // The DBA view when this user may read it, else what the ALL view shows.
+                try {
+                    UDM::SetQueryParams(qDba, names, values);
+                    qDba->Open();
+                    qDba->FetchAll();
+                } catch (const rtl::Exception&) {
+                    qDba->Close();
+                    UDM::SetQueryParams(qAll, names, values);
+                    qAll->Open();
+                    qAll->FetchAll();
+                }
+                if (withTriggers) {
+                    UDM::SetQueryParams(qTriggers, names, values);
+                    qTriggers->Open();
+                    qTriggers->FetchAll();
+                }
+            } catch (const rtl::Exception& e) {
+                *error = QStringLiteral("Caught async exception Exception:\r\n") + e.Message();
+            } catch (const std::exception& e) {
+                *error = QStringLiteral("Caught async exception std::exception:\r\n") + QString::fromLocal8Bit(e.what());
+            }
+        },
+        [this, comment, keyColumns, indexColumns, error] {
+            FTableComment = *comment;
+            ETableComment->setText(FTableComment);
+            TMemTableEhHelper::LoadFromDS(MTTableInfo, QTableInfo);
+            QTableInfo->Close();
+            LoadTableInfo();
+            FKeyColumns = keyColumns;
+            LoadKeys_and_Checks();
+            FKeyColumns.reset();
+            FIndexColumns = indexColumns;
+            LoadIndexes();
+            FIndexColumns.reset();
+            LoadPrivileges();
+            LoadTriggers();
+            if (!error->isEmpty()) UFunc::ShowErrorMsg(*error);
+            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
+                TDBGridEhHelper::EndLoadingEx(g);
+        });
+}
+
+void TFrmEditorTable::LoadColumns()
+{
+    MT_Columns->DisableControls();
+    auto enable = qScopeGuard([this] { MT_Columns->EnableControls(); });
+    if (!QColumns->Active()) {
+        TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns);
+        TMemTableEhHelper::CloseAndCreateDataSet(MT_Columns1);
+        return;
+    }
+    MT_Columns->SetReadOnly(false);
+    TMemTableEhHelper::LoadFromDS(MT_Columns, QColumns);
+    MT_Columns->First();
+    while (!MT_Columns->Eof()) {
+        if (Str(MT_Columns, "HIDDEN_COLUMN") == QLatin1String("YES")) {
+            MT_Columns->Delete();
+            continue;
+        }
+        MT_Columns->Edit();
+        SetStr(MT_Columns, "Type",
+               UFunc::GetFieldTypeLabel(Str(MT_Columns, "DATA_TYPE"), Str(MT_Columns, "DATA_PRECISION"),
+                                        Str(MT_Columns, "DATA_SCALE"), Str(MT_Columns, "CHAR_COL_DECL_LENGTH"),
+                                        Str(MT_Columns, "DATA_LENGTH"), Str(MT_Columns, "CHAR_USED"), Str(MT_Columns, "CHAR_LENGTH")));
+        const QString name = UFunc::GetEngName(Str(MT_Columns, "COLUMN_NAME"));
+        SetStr(MT_Columns, "COLUMN_NAME", name);
+        SetStr(MT_Columns, "OLD_NAME", name);
+        QString def = Str(MT_Columns, "DATA_DEFAULT").trimmed();
+        if (def.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) def.clear();
+        SetStr(MT_Columns, "DATA_DEFAULT", def);
+        if (Str(MT_Columns, "VIRTUAL_COLUMN") == QLatin1String("YES") && def.isEmpty())
+            SetStr(MT_Columns, "VIRTUAL_COLUMN", QStringLiteral("NO"));
+        MT_Columns->Post();
+        MT_Columns->Next();
+    }
+    MT_Columns->First();
+    TMemTableEhHelper::LoadFromDS(MT_Columns1, MT_Columns);
+    MT_Columns->SetReadOnly(true);
+    TDBGridEhHelper::OptimizeColsWidth(DBGridColumns, {QStringLiteral("COLUMN_NAME"), QStringLiteral("Type"), QStringLiteral("DATA_DEFAULT")},
+                                       20, 300);
+}
+
+bool TFrmEditorTable::CheckColumnForNotNull(const QString& Condition) const
+{
+    if (!Condition.startsWith(QLatin1Char('"')) || !Condition.contains(QLatin1String("IS NOT NULL"))) return false;
+    const int second = Condition.indexOf(QLatin1Char('"'), 1);
+    if (second < 0) return false;
+    const QString column = Condition.mid(1, second - 1);
+    bool found = false;
+    for (const QString& n : {column, QLatin1Char('"') + column + QLatin1Char('"')})
+        if (MT_Columns->Locate(QStringLiteral("COLUMN_NAME"), n)) found = true;
+    return found && Condition == QLatin1Char('"') + column + QStringLiteral("\" IS NOT NULL");
+}
+
+void TFrmEditorTable::LoadKeys_and_Checks()
+{
+    for (db::TMemTableEh* t : {MT_Keys, MT_Keys1, MT_Checks, MT_Checks1}) {
+        TMemTableEhHelper::CloseAndCreateDataSet(t);
+        t->SetReadOnly(false);
+    }
+    auto readOnly = qScopeGuard([this] {
+        for (db::TMemTableEh* t : {MT_Keys, MT_Checks}) {
+            t->First();
+            t->SetReadOnly(true);
+        }
+    });
+    if (bNewObject || !QKeysChecks->Active() || QKeysChecks->IsEmpty()) return;
+    // The grid rows are the last read position of the columns; it stays where it was.
+    const db::TBookmark columnsAt = MT_Columns->GetBookmark();
+    auto back = qScopeGuard([this, columnsAt] { if (MT_Columns->BookmarkValid(columnsAt)) MT_Columns->GotoBookmark(columnsAt); });
+    for (db::TMemTableEh* t : {MT_Keys, MT_Checks}) {
+        t->DisableControls();
+        TMemTableEhHelper::LoadFromDS(t, QKeysChecks);
+    }
+    for (MT_Keys->First(); !MT_Keys->Eof();) {
+        if (Str(MT_Keys, "CONSTRAINT_TYPE") == QLatin1String("C")) {
+            MT_Keys->Delete();
+            continue;
+        }
+        const QString name = Str(MT_Keys, "CONSTRAINT_NAME");
+        MT_Keys->Edit();
+        SetStr(MT_Keys, "CONSTRAINT_NAME", UFunc::GetEngName(name));
+        const auto own = FKeyColumns ? FKeyColumns->Keys.value({ObjectOwnerLD, name}) : TKeyColumns::TKey{};
+        SetStr(MT_Keys, "COLUMNS", own.Columns.join(QStringLiteral(", ")));
+        const QString rOwner = Str(MT_Keys, "R_OWNER"), rName = Str(MT_Keys, "R_CONSTRAINT_NAME");
+        if (!rOwner.isEmpty() && !rName.isEmpty() && FKeyColumns) {
+            const auto ref = FKeyColumns->Keys.value({rOwner, rName});
+            SetStr(MT_Keys, "RefColumns", ref.Columns.join(QStringLiteral(", ")));
+            if (!ref.Table.isEmpty()) {
+                QString table = UFunc::GetEngName(ref.Table);
+                if (DM && rOwner != DM->User) table = UFunc::GetEngName(rOwner) + QLatin1Char('.') + table;
+                SetStr(MT_Keys, "R_TABLE", table);
+            }
+        }
+        MT_Keys->Post();
+        MT_Keys->Next();
+    }
+    for (MT_Checks->First(); !MT_Checks->Eof();) {
+        const QString name = Str(MT_Checks, "CONSTRAINT_NAME");
+        if (Str(MT_Checks, "CONSTRAINT_TYPE") != QLatin1String("C")
+            || (Str(MT_Checks, "GENERATED") == QLatin1String("GENERATED NAME") && name.startsWith(QLatin1String("SYS_"))
+                && CheckColumnForNotNull(Str(MT_Checks, "SEARCH_CONDITION")))) {
+            MT_Checks->Delete();
+            continue;
+        }
+        MT_Checks->Edit();
+        SetStr(MT_Checks, "CONSTRAINT_NAME", UFunc::GetEngName(name));
+        MT_Checks->Post();
+        MT_Checks->Next();
+    }
+    TMemTableEhHelper::LoadFromDS(MT_Keys1, MT_Keys);
+    TMemTableEhHelper::LoadFromDS(MT_Checks1, MT_Checks);
+    for (db::TMemTableEh* t : {MT_Keys, MT_Checks}) t->EnableControls();
+    TDBGridEhHelper::OptimizeColsWidth(DBGridKeys, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("COLUMNS"),
+                                                    QStringLiteral("R_TABLE"), QStringLiteral("RefColumns")}, 20, 300);
+    TDBGridEhHelper::OptimizeColsWidth(DBGridChecks, {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("SEARCH_CONDITION")}, 20, 800);
+}
+
+void TFrmEditorTable::LoadIndexes()
+{
+    for (db::TMemTableEh* t : {MT_Indexes, MT_Indexes1}) {
+        TMemTableEhHelper::CloseAndCreateDataSet(t);
+        t->SetReadOnly(false);
+    }
+    auto readOnly = qScopeGuard([this] {
+        MT_Indexes->First();
+        MT_Indexes->SetReadOnly(true);
+    });
+    if (bNewObject || !QIndexes->Active() || QIndexes->IsEmpty()) return;
+    MT_Indexes->DisableControls();
+    auto enable = qScopeGuard([this] { MT_Indexes->EnableControls(); });
+    TMemTableEhHelper::LoadFromDS(MT_Indexes, QIndexes);
+    for (MT_Indexes->First(); !MT_Indexes->Eof(); MT_Indexes->Next()) {
+        const QString owner = Str(MT_Indexes, "OWNER"), name = Str(MT_Indexes, "INDEX_NAME");
+        const QString type = Str(MT_Indexes, "INDEX_TYPE");
+        QString shown;
+        if (type == QLatin1String("BITMAP") || type == QLatin1String("FUNCTION-BASED BITMAP")) shown = QStringLiteral("BITMAP");
+        else if (type == QLatin1String("DOMAIN") || type == QLatin1String("FUNCTION-BASED DOMAIN")) shown = QStringLiteral("DOMAIN");
+        else if (type == QLatin1String("LOB") || type == QLatin1String("CLUSTER")) shown = type;
+        else shown = Str(MT_Indexes, "UNIQUENESS") == QLatin1String("UNIQUE") ? QStringLiteral("UNIQUE") : QStringLiteral("NORMAL");
+        MT_Indexes->Edit();
+        SetStr(MT_Indexes, "OWNER", UFunc::GetEngName(owner));
+        SetStr(MT_Indexes, "INDEX_NAME", UFunc::GetEngName(name));
+        SetStr(MT_Indexes, "OLD_NAME", UFunc::GetEngName(name));
+        SetStr(MT_Indexes, "Type", shown);
+        if (FIndexColumns) SetStr(MT_Indexes, "COLUMNS", FIndexColumns->Columns.value({owner, name}).join(QStringLiteral(", ")));
+        MT_Indexes->Post();
+    }
+    TMemTableEhHelper::LoadFromDS(MT_Indexes1, MT_Indexes);
+    TDBGridEhHelper::OptimizeColsWidth(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")},
+                                       20, 300);
+}
+
+void TFrmEditorTable::BuildAttributesPage()
+{
+    auto* grid = new QGridLayout(TSAttributes);
+    const auto edit = [this](const char* name) {
+        auto* e = new QLineEdit(TSAttributes);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    const auto check = [this](const char* name, const QString& caption) {
+        auto* b = new QCheckBox(caption, TSAttributes);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    const auto combo = [this](const char* name, const QStringList& items) {
+        auto* b = new QComboBox(TSAttributes);
+        b->setObjectName(QLatin1String(name));
+        b->addItems(items);
+        return b;
+    };
+    const QStringList units{QStringLiteral("Bytes"), QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"),
+                            QStringLiteral("TB")};
+    auto* organization = new QGroupBox(QStringLiteral("Organization"), TSAttributes);
+    organization->setObjectName(QStringLiteral("GBOrganization"));
+    auto* orgLayout = new QVBoxLayout(organization);
+    RBOrganizationHeap = new QRadioButton(QStringLiteral("Heap"), organization);
+    RBOrganizationHeap->setObjectName(QStringLiteral("RBOrganizationHeap"));
+    RBOrganizationHeap->setChecked(true);
+    RBOrganizationIndex = new QRadioButton(QStringLiteral("Index"), organization);
+    RBOrganizationIndex->setObjectName(QStringLiteral("RBOrganizationIndex"));
+    RBOrganizationExternal = new QRadioButton(QStringLiteral("External"), organization);
+    RBOrganizationExternal->setObjectName(QStringLiteral("RBOrganizationExternal"));
+    for (QRadioButton* b : {RBOrganizationHeap, RBOrganizationIndex, RBOrganizationExternal}) orgLayout->addWidget(b);
+    grid->addWidget(organization, 0, 0, 3, 2);
+
+    GBStorage = new QGroupBox(QStringLiteral("Storage"), TSAttributes);
+    GBStorage->setObjectName(QStringLiteral("GBStorage"));
+    auto* st = new QGridLayout(GBStorage);
+    CBTablespace = new QComboBox(GBStorage);
+    CBTablespace->setObjectName(QStringLiteral("CBTablespace"));
+    EPctFree = edit("EPctFree");
+    EPctUsed = edit("EPctUsed");
+    EInitialTrans = edit("EInitialTrans");
+    EMaxTrans = edit("EMaxTrans");
+    EInitialExtent = edit("EInitialExtent");
+    CBInitialExtentSize = combo("CBInitialExtentSize", units);
+    ENextExtent = edit("ENextExtent");
+    CBNextExtentSize = combo("CBNextExtentSize", units);
+    EMinExtent = edit("EMinExtent");
+    EMaxExtent = edit("EMaxExtent");
+    CBMaxExtentUnlimited = check("CBMaxExtentUnlimited", QStringLiteral("Unlimited"));
+    EPctIncrease = edit("EPctIncrease");
+    int row = 0;
+    const auto line = [&](const QString& label, QWidget* a, QWidget* b = nullptr) {
+        st->addWidget(new QLabel(label, GBStorage), row, 0);
+        st->addWidget(a, row, 1);
+        if (b) st->addWidget(b, row, 2);
+        ++row;
+    };
+    line(QStringLiteral("Tablespace"), CBTablespace);
+    line(QStringLiteral("Pct free"), EPctFree);
+    line(QStringLiteral("Pct used"), EPctUsed);
+    line(QStringLiteral("Initial trans"), EInitialTrans);
+    line(QStringLiteral("Max trans"), EMaxTrans);
+    line(QStringLiteral("Initial extent"), EInitialExtent, CBInitialExtentSize);
+    line(QStringLiteral("Next extent"), ENextExtent, CBNextExtentSize);
+    line(QStringLiteral("Min extents"), EMinExtent);
+    line(QStringLiteral("Max extents"), EMaxExtent, CBMaxExtentUnlimited);
+    line(QStringLiteral("Pct increase"), EPctIncrease);
+    grid->addWidget(GBStorage, 0, 2, 8, 2);
+
+    CBLogging = check("CBLogging", QStringLiteral("Logging"));
+    CBCompress = check("CBCompress", QStringLiteral("Compress"));
+    CBoxCompress = combo("CBoxCompress", {QString(), QStringLiteral("Basic"), QStringLiteral("OLTP"), QStringLiteral("Archive High"),
+                                          QStringLiteral("Archive Low"), QStringLiteral("Query High"), QStringLiteral("Query Low")});
+    CBResultCache = combo("CBResultCache", {QStringLiteral("Default"), QStringLiteral("Force"), QStringLiteral("Manual")});
+    CBBufferPool = combo("CBBufferPool", {QStringLiteral("Default"), QStringLiteral("Keep"), QStringLiteral("Recycle")});
+    CBFlashCache = combo("CBFlashCache", {QStringLiteral("Default"), QStringLiteral("Keep"), QStringLiteral("None")});
+    CBCellFlashCache = combo("CBCellFlashCache", {QStringLiteral("Default"), QStringLiteral("Keep"), QStringLiteral("None")});
+    CBCache = check("CBCache", QStringLiteral("Cache"));
+    CBMonitoring = check("CBMonitoring", QStringLiteral("Monitoring"));
+    CBReadOnly = check("CBReadOnly", QStringLiteral("Read only"));
+    CBRowDependencies = check("CBRowDependencies", QStringLiteral("Row dependencies"));
+    CBEnableRowMovement = check("CBEnableRowMovement", QStringLiteral("Enable row movement"));
+    CBTemporary = check("CBTemporary", QStringLiteral("Temporary"));
+    CBPreserveRowsOnCommit = check("CBPreserveRowsOnCommit", QStringLiteral("Preserve rows on commit"));
+    CBParallel = check("CBParallel", QStringLiteral("Parallel"));
+    EDegree = edit("EDegree");
+    EInstances = edit("EInstances");
+    row = 3;
+    for (QWidget* w : std::initializer_list<QWidget*>{CBLogging, CBCompress, CBoxCompress, CBCache, CBMonitoring, CBReadOnly,
+                                                      CBRowDependencies, CBEnableRowMovement, CBTemporary, CBPreserveRowsOnCommit})
+        grid->addWidget(w, row++, 0);
+    row = 8;
+    for (const auto& [label, w] : std::initializer_list<std::pair<const char*, QWidget*>>{
+             {"Result cache", CBResultCache}, {"Buffer pool", CBBufferPool}, {"Flash cache", CBFlashCache},
+             {"Cell flash cache", CBCellFlashCache}, {"Degree", EDegree}, {"Instances", EInstances}}) {
+        grid->addWidget(new QLabel(QLatin1String(label), TSAttributes), row, 2);
+        grid->addWidget(w, row++, 3);
+    }
+    grid->addWidget(CBParallel, row, 2);
+    grid->setRowStretch(row + 1, 1);
+}
+
+void TFrmEditorTable::SizeToText(qint64 Bytes, QString& Text, QString& Unit)
+{
+    Text.clear();
+    Unit = QStringLiteral("KB");
+    if (Bytes == 0) return;
+    const struct { qint64 Size; const char* Name; } units[] = {{1073741824, "GB"}, {1048576, "MB"}, {1024, "KB"}};
+    for (const auto& u : units)
+        if (Bytes % u.Size == 0) {
+            Text = QString::number(Bytes / u.Size);
+            Unit = QLatin1String(u.Name);
+            return;
+        }
+    Text = QString::number(Bytes);
+    Unit = QStringLiteral("Bytes");
+}
+
+void TFrmEditorTable::LoadTableInfo()
+{
+    if (!MTTableInfo->Active() || MTTableInfo->IsEmpty()) return;
+    MTTableInfo->First();
+    const auto v = [this](const char* f) { return Str(MTTableInfo, f); };
+    TSPartitions->SetTabVisible(v("PARTITIONED") == QLatin1String("YES"));
+    RBOrganizationIndex->setChecked(!v("IOT_TYPE").isEmpty());
+    if (CBTablespace->findText(v("TABLESPACE_NAME")) < 0) CBTablespace->addItem(v("TABLESPACE_NAME"));
+    SelectItem(CBTablespace, v("TABLESPACE_NAME"));
+    EPctFree->setText(v("PCT_FREE"));
+    EPctUsed->setText(v("PCT_USED"));
+    EInitialTrans->setText(v("INI_TRANS"));
+    EMaxTrans->setText(v("MAX_TRANS"));
+    EPctIncrease->setText(v("PCT_INCREASE"));
+    EMinExtent->setText(v("MIN_EXTENTS"));
+    const auto size = [this](const char* field, QLineEdit* e, QComboBox* unit) {
+        QString text, name;
+        SizeToText(MTTableInfo->FieldByName(QLatin1String(field))->IsNull()
+                       ? 0 : qint64(MTTableInfo->FieldByName(QLatin1String(field))->AsFloat()), text, name);
+        e->setText(text);
+        SelectItem(unit, name);
+    };
+    size("INITIAL_EXTENT", EInitialExtent, CBInitialExtentSize);
+    size("NEXT_EXTENT", ENextExtent, CBNextExtentSize);
+    const bool unlimited = v("MAX_EXTENTS") == QLatin1String("2147483645");
+    CBMaxExtentUnlimited->setChecked(unlimited);
+    EMaxExtent->setText(unlimited ? QString() : v("MAX_EXTENTS"));
+    CBLogging->setChecked(v("LOGGING") == QLatin1String("YES"));
+    CBCompress->setEnabled(!v("COMPRESSION").isEmpty());
+    CBCompress->setChecked(CBCompress->isEnabled() && v("COMPRESSION").trimmed() != QLatin1String("DISABLED"));
+    CBoxCompress->setEnabled(CBCompress->isChecked());
+    if (CBCompress->isChecked()) {
+        SelectItem(CBoxCompress, v("COMPRESS_FOR"));
+        if (CBoxCompress->currentIndex() < 0) CBoxCompress->setCurrentIndex(0);
+    }
+    SelectItem(CBResultCache, v("RESULT_CACHE"));
+    SelectItem(CBBufferPool, v("BUFFER_POOL"));
+    SelectItem(CBFlashCache, v("FLASH_CACHE"));
+    SelectItem(CBCellFlashCache, v("CELL_FLASH_CACHE"));
+    CBCache->setChecked(v("CACHE").trimmed() == QLatin1String("Y"));
+    CBMonitoring->setChecked(v("MONITORING") == QLatin1String("YES"));
+    CBReadOnly->setVisible(!v("READ_ONLY").isEmpty());
+    CBReadOnly->setChecked(v("READ_ONLY") == QLatin1String("YES"));
+    CBRowDependencies->setEnabled(!v("DEPENDENCIES").isEmpty());
+    CBRowDependencies->setChecked(CBRowDependencies->isEnabled() && v("DEPENDENCIES") != QLatin1String("DISABLED"));
+    CBEnableRowMovement->setChecked(v("ROW_MOVEMENT") != QLatin1String("DISABLED"));
+    CBTemporary->setChecked(v("TEMPORARY") == QLatin1String("Y"));
+    CBPreserveRowsOnCommit->setChecked(v("DURATION") == QLatin1String("SYS$SESSION"));
+    GBStorage->setEnabled(!CBTemporary->isChecked());
+    const QString degree = v("DEGREE").trimmed(), instances = v("INSTANCES").trimmed();
+    CBParallel->setChecked(!v("DEGREE").isEmpty() && (degree != QLatin1String("1") || instances != QLatin1String("1")));
+    EDegree->setText(degree);
+    EInstances->setText(instances);
+}
+
+void TFrmEditorTable::LoadPrivileges()
+{
+    for (db::TMemTableEh* t : {MT_Privileges, MT_Privileges1}) {
+        TMemTableEhHelper::CloseAndCreateDataSet(t);
+        t->SetReadOnly(false);
+    }
+    auto readOnly = qScopeGuard([this] {
+        MT_Privileges->First();
+        MT_Privileges->SetReadOnly(true);
+    });
+    dac::TOraQuery* source = QPrivileges_dba->Active() ? QPrivileges_dba : QPrivileges_all->Active() ? QPrivileges_all : nullptr;
+    if (bNewObject || !source) return;
+    static const QStringList known{QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
+                                   QStringLiteral("REFERENCES"), QStringLiteral("ALTER"), QStringLiteral("INDEX")};
+    static const char* const fields[] = {"Select", "Insert", "Update", "Delete", "References", "Alter", "Index"};
+    MT_Privileges->DisableControls();
+    auto enable = qScopeGuard([this] { MT_Privileges->EnableControls(); });
+    QString previous;
+    bool first = true;
+    // The rows come ordered by grantee: one grid row per grantee.
+    for (source->First(); !source->Eof(); source->Next()) {
+        const QString grantee = Str(source, "GRANTEE");
+        if (first || grantee != previous) {
+            if (!first) MT_Privileges->Post();
+            MT_Privileges->Append();
+            SetStr(MT_Privileges, "GRANTEE", UFunc::GetEngName(grantee));
+            previous = grantee;
+            first = false;
+        }
+        const int k = known.indexOf(Str(source, "PRIVILEGE"));
+        if (k < 0) continue;
+        SetStr(MT_Privileges, fields[k],
+               Str(source, "GRANTABLE") == QLatin1String("YES") ? QStringLiteral("GRANTABLE") : QStringLiteral("YES"));
+    }
+    if (!first) MT_Privileges->Post();
+    TMemTableEhHelper::LoadFromDS(MT_Privileges1, MT_Privileges);
+    TDBGridEhHelper::OptimizeColsWidth(DBGridPrivileges, {QStringLiteral("GRANTEE")}, 20, 300);
+}
+
+void TFrmEditorTable::LoadTriggers()
+{
+    for (db::TMemTableEh* t : {MT_Triggers, MT_Triggers1}) {
+        TMemTableEhHelper::CloseAndCreateDataSet(t);
+        t->SetReadOnly(false);
+    }
+    auto readOnly = qScopeGuard([this] {
+        MT_Triggers->First();
+        MT_Triggers->SetReadOnly(true);
+    });
+    if (bNewObject || !QTriggers->Active() || QTriggers->IsEmpty()) return;
+    MT_Triggers->DisableControls();
+    auto enable = qScopeGuard([this] { MT_Triggers->EnableControls(); });
+    TMemTableEhHelper::LoadFromDS(MT_Triggers, QTriggers);
+    for (MT_Triggers->First(); !MT_Triggers->Eof(); MT_Triggers->Next()) {
+        MT_Triggers->Edit();
+        for (const char* f : {"OWNER", "TRIGGER_NAME"}) SetStr(MT_Triggers, f, UFunc::GetEngName(Str(MT_Triggers, f)));
+        MT_Triggers->Post();
+    }
+    TMemTableEhHelper::LoadFromDS(MT_Triggers1, MT_Triggers);
+    TDBGridEhHelper::OptimizeAllColsWidthPlus(DBGridTriggers, 450);
+}
+
+void TFrmEditorTable::LocateOpenObject(const QString& Hint)
+{
+    if (Hint.isEmpty()) return;
+    const int cut = Hint.indexOf(QLatin1Char('_'));
+    const QString kind = Hint.left(cut), name = cut < 0 ? QString() : Hint.mid(cut + 1);
+    WaitForLoadData();
+    const auto mark = [](grid::TDBGridEh* g, db::TMemTableEh* t, const char* field, const QString& n) {
+        if (!t->Locate(QLatin1String(field), n)) return false;
+        g->SelectedRows().Clear();
+        g->SelectedRows().SetCurrentRowSelected(true);
+        return true;
+    };
+    if (kind == QLatin1String("COLUMN")) {
+        PCEditTable->SetActivePage(TSColumns);
+        mark(DBGridColumns, MT_Columns, "COLUMN_NAME", name);
+    } else if (kind == QLatin1String("CONSTRAINT")) {
+        if (mark(DBGridKeys, MT_Keys, "CONSTRAINT_NAME", name)) PCEditTable->SetActivePage(TSKeys);
+        else if (mark(DBGridChecks, MT_Checks, "CONSTRAINT_NAME", name)) PCEditTable->SetActivePage(TSChecks);
+    } else if (kind == QLatin1String("INDEX")) {
+        PCEditTable->SetActivePage(TSIndexes);
+        mark(DBGridIndexes, MT_Indexes, "INDEX_NAME", name);
+    }
+}

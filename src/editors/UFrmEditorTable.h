@@ -1,0 +1,107 @@
+#pragma once
+// The table editor: one table's definition from the dictionary in memory tables shown in grids.
+// Each editable list is a grid table and a snapshot of the same name with "1" appended, holding
+// the list exactly as loaded; a loaded row keeps its loaded name in an OLD_ field so that a
+// later ALTER script can pair a grid row with its snapshot row after a rename.
+//
+// Loading: the columns are read on this thread before anything else, so the Columns page is
+// usable at once; the table comment and the keys and checks are read by a background task on
+// the editor's queries, and its completion fills their pages here.
+//
+// Until the table's CREATE and ALTER scripts exist the editor only shows: Apply and SQL stay
+// disabled and the form is read-only, so no edit is taken that nothing would write.
+
+#include "editors/UFrmTemplateObjectEditor.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QRadioButton;
+class QLineEdit;
+namespace db { class TDataSource; class TMemTableEh; }
+namespace grid { class TDBGridEh; }
+namespace vcl { class TPageControl; class TTabSheet; }
+
+class TFrmEditorTable : public TFrmTemplateObjectEditor {
+    Q_OBJECT
+public:
+    explicit TFrmEditorTable(QWidget* owner = nullptr, const QString& ACaption = QString());
+    ~TFrmEditorTable() override;
+
+    // ---- components
+    QWidget* PanelTable;
+    QComboBox* CBOwner;
+    QLineEdit* ETableName;
+    QLineEdit* ETableComment;
+    vcl::TPageControl* PCEditTable;
+    vcl::TTabSheet *TSAttributes, *TSExternal, *TSColumns, *TSKeys, *TSChecks, *TSIndexes, *TSPrivileges,
+        *TSPartitions, *TSTriggers, *TSStats, *TSData;
+    // The Attributes page.
+    QRadioButton *RBOrganizationHeap, *RBOrganizationIndex, *RBOrganizationExternal;
+    QGroupBox* GBStorage;
+    QComboBox* CBTablespace;
+    QLineEdit *EPctFree, *EPctUsed, *EInitialTrans, *EMaxTrans, *EPctIncrease, *EMinExtent;
+    QLineEdit *EInitialExtent, *ENextExtent, *EMaxExtent;
+    QComboBox *CBInitialExtentSize, *CBNextExtentSize;
+    QCheckBox* CBMaxExtentUnlimited;
+    QCheckBox *CBLogging, *CBCompress, *CBCache, *CBMonitoring, *CBReadOnly, *CBRowDependencies, *CBEnableRowMovement;
+    QCheckBox *CBTemporary, *CBPreserveRowsOnCommit, *CBParallel;
+    QComboBox *CBoxCompress, *CBResultCache, *CBBufferPool, *CBFlashCache, *CBCellFlashCache;
+    QLineEdit *EDegree, *EInstances;
+    grid::TDBGridEh* DBGridColumns;
+    grid::TDBGridEh* DBGridKeys;
+    grid::TDBGridEh* DBGridChecks;
+    grid::TDBGridEh* DBGridIndexes;
+    grid::TDBGridEh* DBGridPrivileges;
+    grid::TDBGridEh* DBGridTriggers;
+    // The table's row of the dictionary: what the Attributes page shows.
+    db::TMemTableEh* MTTableInfo;
+    db::TMemTableEh *MT_Columns, *MT_Columns1;
+    db::TMemTableEh *MT_Keys, *MT_Keys1;
+    db::TMemTableEh *MT_Checks, *MT_Checks1;
+    db::TMemTableEh *MT_Indexes, *MT_Indexes1;
+    db::TMemTableEh *MT_Privileges, *MT_Privileges1;
+    db::TMemTableEh *MT_Triggers, *MT_Triggers1;
+    dac::TOraQuery* QColumns;
+    dac::TOraQuery* QKeysChecks;
+    dac::TOraQuery* QTableInfo;
+    dac::TOraQuery* QIndexes;
+    dac::TOraQuery* QPrivileges_dba;
+    dac::TOraQuery* QPrivileges_all;
+    dac::TOraQuery* QTriggers;
+
+    // The loaded table comment.
+    QString FTableComment;
+
+    void LoadData(bool bFirst) override;
+    // "COLUMN_name", "CONSTRAINT_name" or "INDEX_name" (the name may hold "_"): waits for the
+    // load and turns to the page and row.
+    void LocateOpenObject(const QString& Hint) override;
+
+    // ---- loaders (this thread)
+    void LoadUsers();
+    void LoadColumns();
+    void LoadKeys_and_Checks();
+    void LoadIndexes();
+    // The Attributes page from MTTableInfo.
+    void LoadTableInfo();
+    // One row per grantee; each privilege empty, "YES" or "GRANTABLE" (with grant option).
+    void LoadPrivileges();
+    void LoadTriggers();
+    // Whether the condition is the server's own "COL" IS NOT NULL of a column of the table.
+    bool CheckColumnForNotNull(const QString& Condition) const;
+
+    static void Register();
+    // A size in bytes as the edit and its unit show it: empty and "KB" for 0; else the largest of
+    // GB, MB and KB that divides it, or "Bytes".
+    static void SizeToText(qint64 Bytes, QString& Text, QString& Unit);
+
+private:
+    void ApplyReadOnly();
+    void BuildAttributesPage();
+    // Key columns, referenced table and columns of the keys, read with one statement (worker).
+    struct TKeyColumns;
+    std::shared_ptr<TKeyColumns> FKeyColumns;
+    struct TIndexColumns;
+    std::shared_ptr<TIndexColumns> FIndexColumns;
+};
