@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "Bench.h"
-#include "BenchSQLWindow.h"
+#include "BenchTestWindow.h"
 #include "core/UFileNotificationSimple.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
@@ -36,12 +36,7 @@ QString ScriptText()
 
 TFrmTestWindow* Window()
 {
-    static TFrmTestWindow* w = [] {
-        bench::SharedSQLWindow();
-        TFrmTestWindow* win = UFrmTestWindow::NewTestWndFromObj(QString());
-        bench::WaitFor([win] { return !win->SessionConnectRunning(); });
-        return win;
-    }();
+    static TFrmTestWindow* w = bench::NewConnectedTestWindow();
     return w;
 }
 

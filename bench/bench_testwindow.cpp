@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "Bench.h"
-#include "BenchSQLWindow.h"
+#include "BenchTestWindow.h"
 #include "platform/dac/OraSQL.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
@@ -33,12 +33,7 @@ QString ScriptText()
 
 TFrmTestWindow* Window()
 {
-    static TFrmTestWindow* w = [] {
-        bench::SharedSQLWindow();
-        TFrmTestWindow* win = UFrmTestWindow::NewTestWndFromObj(QString());
-        bench::WaitFor([win] { return !win->SessionConnectRunning(); });
-        return win;
-    }();
+    static TFrmTestWindow* w = bench::NewConnectedTestWindow();
     return w;
 }
 

@@ -38,6 +38,7 @@
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEh_FilterRow.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SharedFileSave.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -168,9 +169,11 @@ void TFrmTestWindow::SaveProfilerGridLayout() const
     TMainWindow* main = UMainWindow::Get();
     if (!main || main->IniPropStorageEh.IniFileName.isEmpty()) return;
     try {
-        rtl::TIniFile ini(main->IniPropStorageEh.IniFileName);
+        // Another running copy's saves to the same file stay.
+        const rtl::TIniFile read(main->IniPropStorageEh.IniFileName);
+        rtl::TIniFile ini = read;
         DBGridProfiler->SaveColumnsLayoutIni(ini, ProfilerGridSection(this));
-        ini.UpdateFile();
+        rtl::SaveIniChanges(read, ini);
     } catch (const rtl::Exception&) {
         // A layout that cannot be written leaves the next window with the columns as made.
     }

@@ -103,6 +103,16 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text)
     return b;
 }
 
+// A page's button row: the file buttons on the left, the wizard's steps on the right.
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> left, std::initializer_list<QPushButton*> right)
+{
+    auto* row = new QHBoxLayout;
+    for (QPushButton* b : left) row->addWidget(b);
+    row->addStretch(1);
+    for (QPushButton* b : right) row->addWidget(b);
+    return row;
+}
+
 // A button whose work has no defined meaning here: visible, disabled, and saying why.
 void NotCarriedOut(QWidget* w, const QString& why)
 {
@@ -322,15 +332,10 @@ TFrmCompareSchemas::TFrmCompareSchemas(QWidget* owner) : TFrmMDIChild(owner)
         schema->SetWidth(160);
         box->addWidget(DBGridExportTables, 1);
 
-        auto* buttons = new QHBoxLayout;
         btnLoadTemplate = Button(tsSelectDataSources, "btnLoadTemplate", QStringLiteral("Load template"));
         btnSaveTemplate = Button(tsSelectDataSources, "btnSaveTemplate", QStringLiteral("Save template"));
         btnNext1 = Button(tsSelectDataSources, "btnNext1", QStringLiteral("Next  >"));
-        buttons->addWidget(btnLoadTemplate);
-        buttons->addWidget(btnSaveTemplate);
-        buttons->addStretch(1);
-        buttons->addWidget(btnNext1);
-        box->addLayout(buttons);
+        box->addLayout(ButtonRow({btnLoadTemplate, btnSaveTemplate}, {btnNext1}));
     }
 
     // ---- Options
@@ -404,17 +409,11 @@ TFrmCompareSchemas::TFrmCompareSchemas(QWidget* owner) : TFrmMDIChild(owner)
         ml->addStretch(1);
         PCOptions->addTab(misc, QStringLiteral("Misc Options"));
 
-        auto* buttons = new QHBoxLayout;
         btnLoadTemplate2 = Button(tsOptions, "btnLoadTemplate2", QStringLiteral("Load template"));
         btnSaveTemplate2 = Button(tsOptions, "btnSaveTemplate2", QStringLiteral("Save template"));
         btnBack2 = Button(tsOptions, "btnBack2", QStringLiteral("<  Back"));
         btnNext2 = Button(tsOptions, "btnNext2", QStringLiteral("Next  >"));
-        buttons->addWidget(btnLoadTemplate2);
-        buttons->addWidget(btnSaveTemplate2);
-        buttons->addStretch(1);
-        buttons->addWidget(btnBack2);
-        buttons->addWidget(btnNext2);
-        box->addLayout(buttons);
+        box->addLayout(ButtonRow({btnLoadTemplate2, btnSaveTemplate2}, {btnBack2, btnNext2}));
     }
 
     // ---- Object Set stays empty: no object set is defined.
@@ -454,17 +453,11 @@ TFrmCompareSchemas::TFrmCompareSchemas(QWidget* owner) : TFrmMDIChild(owner)
         DBGridDifferences->SetReadOnly(true);
         box->addWidget(DBGridDifferences, 1);
 
-        auto* buttons = new QHBoxLayout;
         btnSaveObjectSet = Button(tsDifferences, "btnSaveObjectSet", QStringLiteral("Save object set to file"));
         btnLoadObjectSet = Button(tsDifferences, "btnLoadObjectSet", QStringLiteral("Load object set from file"));
         btnBack4 = Button(tsDifferences, "btnBack4", QStringLiteral("<  Back"));
         btnCompare = Button(tsDifferences, "btnCompare", QStringLiteral("Compare"));
-        buttons->addWidget(btnSaveObjectSet);
-        buttons->addWidget(btnLoadObjectSet);
-        buttons->addStretch(1);
-        buttons->addWidget(btnBack4);
-        buttons->addWidget(btnCompare);
-        box->addLayout(buttons);
+        box->addLayout(ButtonRow({btnSaveObjectSet, btnLoadObjectSet}, {btnBack4, btnCompare}));
     }
     for (QPushButton* b : {btnLoadTemplate, btnSaveTemplate, btnLoadTemplate2, btnSaveTemplate2, btnSaveObjectSet,
                            btnLoadObjectSet})

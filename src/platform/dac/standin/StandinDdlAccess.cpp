@@ -36,6 +36,21 @@ void TStandinSession::CreateRole(const TToks& toks)
     ExecP(QStringLiteral("INSERT INTO \"KS$ROLE_PRIVS\"(GRANTEE, GRANTED_ROLE, ADMIN_OPTION) VALUES (?1, ?2, 'YES')"), {FSchema, role});
 }
 
+// TO / FROM and the grantees after it: users, roles or PUBLIC.
+QStringList TStandinSession::ReadGrantees(TCur& c, bool revoke)
+{
+    c.Expect(revoke ? "FROM" : "TO", QStringLiteral("ORA-00905: missing keyword"));
+    QStringList grantees;
+    do {
+        const QString g = c.Name(QStringLiteral("ORA-01917: user or role does not exist"));
+        if (g != QLatin1String("PUBLIC")
+            && QueryP(QStringLiteral("SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1 UNION ALL SELECT 1 FROM \"KS$ROLES\" WHERE ROLE = ?1"), {g}).isEmpty())
+            Ora(QStringLiteral("ORA-01917: user or role '%1' does not exist").arg(g));
+        grantees << g;
+    } while (c.EatSym(","));
+    return grantees;
+}
+
 bool TStandinSession::GrantRoles(const TToks& toks, bool revoke)
 {
     TCur c{toks};
@@ -54,15 +69,7 @@ bool TStandinSession::GrantRoles(const TToks& toks, bool revoke)
     }
     if (roles.isEmpty() || c.At("ON")) return false;
     if (privileges) NotSupported(QStringLiteral("granting roles and privileges in one statement"));
-    c.Expect(revoke ? "FROM" : "TO", QStringLiteral("ORA-00905: missing keyword"));
-    QStringList grantees;
-    do {
-        const QString g = c.Name(QStringLiteral("ORA-01917: user or role does not exist"));
-        if (g != QLatin1String("PUBLIC")
-            && QueryP(QStringLiteral("SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1 UNION ALL SELECT 1 FROM \"KS$ROLES\" WHERE ROLE = ?1"), {g}).isEmpty())
-            Ora(QStringLiteral("ORA-01917: user or role '%1' does not exist").arg(g));
-        grantees << g;
-    } while (c.EatSym(","));
+    const QStringList grantees = ReadGrantees(c, revoke);
     bool admin = false;
     if (!revoke && c.Eat("WITH")) {
         c.Expect("ADMIN", QStringLiteral("ORA-00905: missing keyword"));
@@ -118,15 +125,7 @@ bool TStandinSession::GrantObjectPrivileges(const TToks& toks, bool revoke)
     c.Qualified(owner, name, FSchema, QStringLiteral("ORA-00942: table or view does not exist"));
     if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2"), {owner, name}).isEmpty())
         Ora(QStringLiteral("ORA-00942: table or view does not exist"));
-    c.Expect(revoke ? "FROM" : "TO", QStringLiteral("ORA-00905: missing keyword"));
-    QStringList grantees;
-    do {
-        const QString g = c.Name(QStringLiteral("ORA-01917: user or role does not exist"));
-        if (g != QLatin1String("PUBLIC")
-            && QueryP(QStringLiteral("SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1 UNION ALL SELECT 1 FROM \"KS$ROLES\" WHERE ROLE = ?1"), {g}).isEmpty())
-            Ora(QStringLiteral("ORA-01917: user or role '%1' does not exist").arg(g));
-        grantees << g;
-    } while (c.EatSym(","));
+    const QStringList grantees = ReadGrantees(c, revoke);
     bool grantable = false;
     if (!revoke && c.Eat("WITH")) {
         if (c.Eat("HIERARCHY")) {

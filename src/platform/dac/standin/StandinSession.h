@@ -408,6 +408,8 @@ private:
     void CreateDirectory(const TToks& toks);
     // GRANT / REVOKE of roles; false when the statement grants privileges only (no role named).
     bool GrantRoles(const TToks& toks, bool revoke);
+    // The grantees after TO (FROM for a revoke), each an existing user or role, or PUBLIC.
+    QStringList ReadGrantees(ddl::TCur& c, bool revoke);
     // GRANT and REVOKE of object privileges (ON object); false for system privileges.
     bool GrantObjectPrivileges(const TToks& toks, bool revoke);
     // DROP ROLE, DATABASE LINK, DIRECTORY; false for other kinds.
