@@ -6,12 +6,15 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include "Bench.h"
 #include "BenchSQLWindow.h"
+#include "core/UBatFile.h"
 #include "core/UDM.h"
 #include "platform/dac/OraAccess.h"
+#include "tools/UExpWrapper.h"
 #include "tools/UFrmExportTables.h"
 
 namespace {
@@ -96,5 +99,69 @@ const bench::TRegister rDbf(
         w->btnDBFRefreshFieldsClick();
     },
     Tidy);
+
+} // namespace
+
+// The dump's zip: 200 MB of dump-like text (rows of names, numbers and dates) packed by the
+// Export Dump tab's zip step, on its worker while the window's event loop runs; the peer is
+// gzip -6 over the same file.
+namespace {
+
+QString DumpFile() { return bench::TempPath("exp_dump.dmp"); }
+
+void MakeDump()
+{
+    if (QFileInfo(DumpFile()).size() >= 200LL << 20) return;
+    QFile f(DumpFile());
+    if (!f.open(QIODevice::WriteOnly)) qFatal("export dump: cannot write the dump");
+    QByteArray block;
+    quint32 x = 7919;
+    for (qint64 written = 0; written < (200LL << 20); written += block.size()) {
+        block.clear();
+        for (int i = 0; i < 10000; ++i) {
+            x = x * 1103515245u + 12345u;
+            block += "INSERT INTO EMP VALUES (" + QByteArray::number(x % 100000) + ",'NAME " + QByteArray::number(x % 7919)
+                     + "',TO_DATE('2020-01-" + QByteArray::number(1 + x % 28) + "'),"
+                     + QByteArray::number(double(x % 1000000) / 100, 'f', 2) + ")\n";
+        }
+        f.write(block);
+    }
+}
+
+const bench::TRegister rDumpZip(
+    "export tables: zip of a 200 MB dump (peer: gzip -6 of the same file)",
+    [] {
+        TExpWrapper w;
+        w.FDumpFileName = DumpFile();
+        QFile::remove(w.ZipFileName());
+        const double stall = bench::LongestStallMs([&w] { w.ZipOutputFile(); });
+        bench::ReportNote(QStringLiteral("longest stall of the window's event loop %1 ms").arg(stall, 0, 'f', 1));
+    },
+    [] { bench::RunPeer(QStringLiteral("gzip"), {QStringLiteral("-6"), QStringLiteral("-c"), DumpFile()}); }, MakeDump,
+    [] {
+        QFile::remove(DumpFile() + QStringLiteral(".zip"));
+    });
+
+} // namespace
+
+// The console during a 10-second export that prints 100,000 lines (1,000 every 0.1 s): the
+// longest stall of the window's event loop while the console shows them; the peer runs the
+// same program with its output to /dev/null.
+namespace {
+
+const QString kChatty = QStringLiteral("i=0; while [ $i -lt 100 ]; do seq 1000; sleep 0.1; i=$((i+1)); done");
+
+const bench::TRegister rDumpConsole(
+    "export tables: the console of an export printing 100,000 lines in 10 s (peer: the same program to /dev/null)",
+    [] {
+        TBatFile bat;
+        bat.SetFileName(bench::TempPath("exp_console.bat"));
+        bat << QStringLiteral("sh -c \"") + kChatty + u'"';
+        const double stall = bench::LongestStallMs([&bat] {
+            if (bat.Run().ExitCodes != QList<int>{0}) qFatal("export console: the program failed");
+        });
+        bench::ReportNote(QStringLiteral("longest stall of the window's event loop %1 ms").arg(stall, 0, 'f', 1));
+    },
+    [] { bench::RunPeer(QStringLiteral("sh"), {QStringLiteral("-c"), kChatty}); });
 
 } // namespace

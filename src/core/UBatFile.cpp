@@ -24,7 +24,7 @@ namespace {
 // What a waiting caller learns of the run.
 struct TWait {
     bool Done = false;
-    bool AllStarted = true;
+    TBatRun Answer;
 };
 
 // The console: runs the lines one after another and shows what they write.
@@ -63,7 +63,11 @@ public:
             FProcess->kill();
             FProcess->waitForFinished(1000);
         }
-        if (FWait) FWait->Done = true;
+        if (FWait) {
+            FWait->Answer = Answer();
+            FWait->Answer.Cancelled = true;
+            FWait->Done = true;
+        }
     }
 
     QPlainTextEdit* MemoOutput;
@@ -80,10 +84,19 @@ private:
     int FIndex = 0;
     int FFailed = 0;
     bool FAllStarted = true;
+    QList<int> FExitCodes;
     QProcess* FProcess = nullptr;
     QByteArray FPending;
 
     void Show(const QString& text) { MemoOutput->appendPlainText(text); }
+
+    TBatRun Answer() const
+    {
+        TBatRun answer;
+        answer.AllStarted = FAllStarted;
+        answer.ExitCodes = FExitCodes;
+        return answer;
+    }
 
     void Failed(const QString& text)
     {
@@ -99,7 +112,12 @@ private:
             const QString word = line.section(u' ', 0, 0).toLower();
             const QString rest = line.section(u' ', 1).trimmed();
             if (word == QLatin1String("set") && rest.contains(u'=')) {
-                FEnvironment.insert(rest.section(u'=', 0, 0).trimmed(), rest.section(u'=', 1));
+                // A batch names its variables without regard to case ("set nls_lang="); the
+                // programs it runs here read them upper-case.
+                const QString name = rest.section(u'=', 0, 0).trimmed().toUpper();
+                for (const QString& key : FEnvironment.keys())
+                    if (key.compare(name, Qt::CaseInsensitive) == 0) FEnvironment.remove(key);
+                FEnvironment.insert(name, rest.section(u'=', 1));
                 continue;
             }
             if (word == QLatin1String("del")) {
@@ -143,6 +161,7 @@ private:
             UConsoleOutput::AppendLines(FPending, FProcess->readAllStandardOutput(), lines);
             UConsoleOutput::FlushLines(FPending, lines);
             if (!lines.isEmpty()) Show(lines.join(u'\n'));
+            FExitCodes.append(status == QProcess::NormalExit ? code : -1);
             if (status != QProcess::NormalExit || code != 0)
                 Failed(QStringLiteral("Exit code %1").arg(status == QProcess::NormalExit ? code : -1));
             FProcess->deleteLater();
@@ -164,8 +183,8 @@ private:
     void Finish()
     {
         if (FWait) {
+            FWait->Answer = Answer();
             FWait->Done = true;
-            FWait->AllStarted = FAllStarted;
             FWait = nullptr;
         }
         if (FFailed == 0) {
@@ -196,12 +215,13 @@ TBatFile::TBatFile() : FFileName(QDir(QDir::tempPath()).filePath(QStringLiteral(
 void TBatFile::AddExec(const QString& ProgramFileName, const QStringList& Params)
 {
     if (Params.size() % 2 != 0) throw EBatFile(QStringLiteral("BatFile.AddExec: AParams is invalid"));
-    QString line = ProgramFileName;
+    QString line = ProgramFileName.contains(u' ') ? u'"' + ProgramFileName + u'"' : ProgramFileName;
     for (qsizetype i = 0; i < Params.size(); i += 2) {
         const QString& key = Params.at(i);
         const QString& value = Params.at(i + 1);
         if (key.isEmpty() || value.isEmpty()) continue;
-        const bool quoted = key == QLatin1String("QUERY") || key == QLatin1String("FILE") || key == QLatin1String("LOG");
+        const bool quoted = key == QLatin1String("QUERY") || key == QLatin1String("FILE") || key == QLatin1String("LOG")
+                            || key == QLatin1String("PARFILE");
         line += u' ' + key + u'=' + (quoted ? u'"' + value + u'"' : value);
     }
     append(line);
@@ -221,13 +241,13 @@ void TBatFile::DeleteBatFile()
         throw EBatFile(QStringLiteral("File \"%1\" not delete").arg(FFileName));
 }
 
-bool TBatFile::Run()
+TBatRun TBatFile::Run()
 {
     if (FDeleteAfterRun) append(QStringLiteral("del ") + FFileName);
     CreateBatFile();
     if (FWaitAfterRun) return ExecAndWait(FFileName);
     Exec(FFileName);
-    return true;
+    return {};
 }
 
 void TBatFile::Exec(const QString& FileName)
@@ -236,15 +256,19 @@ void TBatFile::Exec(const QString& FileName)
     if (TFrmBatConsole* console = StartConsole(FileName, read)) console->Start();
 }
 
-bool TBatFile::ExecAndWait(const QString& FileName)
+TBatRun TBatFile::ExecAndWait(const QString& FileName)
 {
     bool read = false;
     TFrmBatConsole* console = StartConsole(FileName, read);
-    if (!console) return false;
+    if (!console) {
+        TBatRun unread;
+        unread.AllStarted = false;
+        return unread;
+    }
     TWait wait;
     console->FWait = &wait;
     console->Start();
     QEventLoop loop;
     while (!wait.Done) loop.processEvents(QEventLoop::WaitForMoreEvents);
-    return wait.AllStarted;
+    return wait.Answer;
 }

@@ -231,7 +231,12 @@ QString LoadStringFromFile(const QString& FileName)
 void CreateZipFile(const QString& FileName)
 {
     const QFileInfo fi(FileName);
-    const QString zipName = QDir(fi.absolutePath()).filePath(fi.completeBaseName() + QStringLiteral(".zip"));
+    CreateZipFile(FileName, QDir(fi.absolutePath()).filePath(fi.completeBaseName() + QStringLiteral(".zip")));
+}
+
+void CreateZipFile(const QString& FileName, const QString& zipName)
+{
+    const QFileInfo fi(FileName);
     const QString partName = zipName + QStringLiteral(".part");
     auto fail = [&](const QString& why) {
         QFile::remove(partName);

@@ -77,6 +77,9 @@ QString LoadStringFromFile(const QString& FileName);
 // holding the file deflated under its own name; raises EFCreateError.
 // Callable from worker threads.
 void CreateZipFile(const QString& FileName);
+// The same into the archive ZipName; the old archive is replaced only by a complete new one
+// (written beside it under a temporary name).
+void CreateZipFile(const QString& FileName, const QString& ZipName);
 
 // True when the stream is longer than 2 bytes and starts with the UTF-8
 // byte-order mark. The position goes back to 0.

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -357,30 +358,86 @@ QWidget* TFrmExportTables::CreateDumpTab()
     auto* g = new QGridLayout(tab);
     EExpDumpOutputFile = NewEdit(tab, "EExpDumpOutputFile");
     btnExpDumpChooseFile = NewButton(tab, "btnExpDumpChooseFile", QStringLiteral(". . ."));
-    EExpDumpExpExec = NewEdit(tab, "EExpDumpExpExec");
+    EExpDumpExpExec = NewEdit(tab, "EExpDumpExpExec", QStringLiteral("exp"));
     btnExpDumpExpPath = NewButton(tab, "btnExpDumpExpPath", QStringLiteral(". . ."));
     EExpDumpWhere = NewEdit(tab, "EExpDumpWhere", kWhereHint);
     btnExpDumpWhere = NewButton(tab, "btnExpDumpWhere", QStringLiteral(". . ."));
     LabelExportDumpOpenFile = NewLink(tab, "LabelExportDumpOpenFile", QStringLiteral("Output file"));
     btnExportDump = NewButton(tab, "btnExportDump", QStringLiteral("Export"));
-    btnExportDump->setEnabled(false);
-    btnExportDump->setToolTip(kNotBuilt);
-    g->addWidget(new QLabel(QStringLiteral("Where clause"), tab), 0, 0);
-    g->addWidget(EExpDumpWhere, 0, 1);
-    g->addWidget(btnExpDumpWhere, 0, 2);
-    g->addWidget(LabelExportDumpOpenFile, 1, 0);
-    g->addWidget(EExpDumpOutputFile, 1, 1);
-    g->addWidget(btnExpDumpChooseFile, 1, 2);
-    g->addWidget(new QLabel(QStringLiteral("Export utility"), tab), 2, 0);
-    g->addWidget(EExpDumpExpExec, 2, 1);
-    g->addWidget(btnExpDumpExpPath, 2, 2);
-    g->addWidget(btnExportDump, 3, 1, Qt::AlignRight);
-    g->setRowStretch(4, 1);
-    connect(btnExpDumpChooseFile, &QPushButton::clicked, this, [this] { ChooseFile(EExpDumpOutputFile, QString(), QString(), true); });
+    CBExpDumpCompress = NewCheck(tab, "CBExpDumpCompress", QStringLiteral("Compress"), false);
+    CBExpDumpConsistent = NewCheck(tab, "CBExpDumpConsistent", QStringLiteral("Consistent"), false);
+    CBExpDumpConstraints = NewCheck(tab, "CBExpDumpConstraints", QStringLiteral("Constraints"), false);
+    CBExpDumpDirect = NewCheck(tab, "CBExpDumpDirect", QStringLiteral("Direct"), false);
+    CBExpDumpGrants = NewCheck(tab, "CBExpDumpGrants", QStringLiteral("Grants"), false);
+    CBExpDumpIndexes = NewCheck(tab, "CBExpDumpIndexes", QStringLiteral("Indexes"), false);
+    CBExpDumpRows = NewCheck(tab, "CBExpDumpRows", QStringLiteral("Rows"), true);
+    CBExpDumpTriggers = NewCheck(tab, "CBExpDumpTriggers", QStringLiteral("Triggers"), false);
+    CBExpDumpZipFile = NewCheck(tab, "CBExpDumpZipFile", QStringLiteral("Zip file"), false);
+    SEExpDumpBufferSize = new QSpinBox(tab);
+    SEExpDumpBufferSize->setObjectName(QStringLiteral("SEExpDumpBufferSize"));
+    SEExpDumpBufferSize->setRange(1, 999999999);
+    SEExpDumpBufferSize->setValue(4);
+    CBExpDumpSetNLSLang = NewCheck(tab, "CBExpDumpSetNLSLang", QStringLiteral("NLS Lang"), true);
+    CBExpDumpNLSLang = new QComboBox(tab);
+    CBExpDumpNLSLang->setObjectName(QStringLiteral("CBExpDumpNLSLang"));
+    CBExpDumpNLSLang->setEditable(true);
+    CBExpDumpNLSLang->setInsertPolicy(QComboBox::NoInsert);
+    CBExpDumpNLSLang->addItems(NlsLangValues());
+    CBExpDumpNLSLang->setCurrentIndex(-1);
+    btnExpDumpNLSLang = NewButton(tab, "btnExpDumpNLSLang", QStringLiteral(". . ."));
+    PM_NLS_Lang = new QMenu(btnExpDumpNLSLang);
+    PM_NLS_Lang->setObjectName(QStringLiteral("PM_NLS_Lang"));
+    QAction* fromClient = PM_NLS_Lang->addAction(QStringLiteral("Set from client"));
+    fromClient->setObjectName(QStringLiteral("Setfromclient1"));
+    QMenu* fromServer = PM_NLS_Lang->addMenu(QStringLiteral("Set from DB server"));
+    fromServer->setObjectName(QStringLiteral("SetfromDBserver1"));
+    for (const char* view : {"NLS_DATABASE_PARAMETERS", "NLS_INSTANCE_PARAMETERS", "NLS_SESSION_PARAMETERS"}) {
+        const QString name = QString::fromLatin1(view);
+        QString caption = name.section(u'_', 1, 1).toLower();
+        caption = caption.left(1).toUpper() + caption.mid(1) + QStringLiteral(" parameters");
+        QAction* a = fromServer->addAction(caption);
+        a->setObjectName(caption.remove(u' ') + u'1');
+        connect(a, &QAction::triggered, this, [this, name] { vcl::RunHandled(this, [this, name] { Get_NlsLangFromServer(name); }); });
+    }
+    btnExpDumpNLSLang->setMenu(PM_NLS_Lang);
+    LabelTNSFileLink = NewLink(tab, "LabelTNSFileLink", QStringLiteral("Show Export Commands"));
+
+    auto* checks = new QGridLayout();
+    const QList<QCheckBox*> boxes = {CBExpDumpCompress, CBExpDumpConsistent, CBExpDumpConstraints, CBExpDumpDirect, CBExpDumpGrants,
+                                     CBExpDumpIndexes, CBExpDumpRows, CBExpDumpTriggers, CBExpDumpZipFile};
+    for (int i = 0; i < boxes.size(); ++i) checks->addWidget(boxes[i], i / 3, i % 3);
+    g->addLayout(checks, 0, 0, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Where clause"), tab), 1, 0);
+    g->addWidget(EExpDumpWhere, 1, 1);
+    g->addWidget(btnExpDumpWhere, 1, 2);
+    g->addWidget(LabelExportDumpOpenFile, 2, 0);
+    g->addWidget(EExpDumpOutputFile, 2, 1);
+    g->addWidget(btnExpDumpChooseFile, 2, 2);
+    g->addWidget(new QLabel(QStringLiteral("Export executable"), tab), 3, 0);
+    g->addWidget(EExpDumpExpExec, 3, 1);
+    g->addWidget(btnExpDumpExpPath, 3, 2);
+    g->addWidget(new QLabel(QStringLiteral("Buffer size (KB)"), tab), 4, 0);
+    g->addWidget(SEExpDumpBufferSize, 4, 1, Qt::AlignLeft);
+    g->addWidget(CBExpDumpSetNLSLang, 5, 0);
+    g->addWidget(CBExpDumpNLSLang, 5, 1);
+    g->addWidget(btnExpDumpNLSLang, 5, 2);
+    auto* bottom = new QHBoxLayout();
+    bottom->addWidget(LabelTNSFileLink);
+    bottom->addStretch(1);
+    bottom->addWidget(btnExportDump);
+    g->addLayout(bottom, 6, 0, 1, 3);
+    g->setRowStretch(7, 1);
+    connect(btnExpDumpChooseFile, &QPushButton::clicked, this,
+            [this] { ChooseFile(EExpDumpOutputFile, QStringLiteral("dmp"), QStringLiteral("Dump files (*.dmp)"), true); });
     connect(btnExpDumpExpPath, &QPushButton::clicked, this,
-            [this] { ChooseFile(EExpDumpExpExec, QStringLiteral("exe"), QString(), false, QStringLiteral("exp.exe")); });
+            [this] { ChooseFile(EExpDumpExpExec, QString(), QString(), false, QStringLiteral("exp")); });
     connect(btnExpDumpWhere, &QPushButton::clicked, this, [this] { EditWhere(EExpDumpWhere); });
     connect(LabelExportDumpOpenFile, &QLabel::linkActivated, this, [this] { OpenFolder(EExpDumpOutputFile); });
+    connect(btnExportDump, &QPushButton::clicked, this, [this] { vcl::RunHandled(this, [this] { btnExportDumpClick(); }); });
+    connect(LabelTNSFileLink, &QLabel::linkActivated, this, [this] { vcl::RunHandled(this, [this] { LabelTNSFileLinkClick(); }); });
+    connect(fromClient, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { Setfromclient1Click(); }); });
+    connect(CBExpDumpSetNLSLang, &QCheckBox::toggled, this, [this] { CBExpDumpSetNLSLangClick(); });
+    CBExpDumpSetNLSLangClick();
     return tab;
 }
 
@@ -847,6 +904,11 @@ void TFrmExportTables::EndExportForThread()
 
 bool TFrmExportTables::FormCloseQuery()
 {
+    // The export utility's run is waited for inside a handler of this window: it stays open.
+    if (FDumpRunning) {
+        UFunc::ShowWarningMsg(QStringLiteral("The export utility is still running: close its console to stop it."));
+        return false;
+    }
     if (FWorker) {
         if (HasCloseQuery && !UFunc::UserQ(QStringLiteral("The export is still running.\r\nDo you want to stop it?")))
             return false;

@@ -2,8 +2,8 @@
 // The Export Tables window: the tables of one owner (or of all) above a tab per export kind.
 // "CSV" runs in a worker (TCSVExportThread) behind the progress tab "Exporting..." with Break;
 // "XML" and "DBF" run on the window's thread, query first and replace an old file only with a
-// complete new one. "Export Dump" and "SQL Scripts" are laid out; their Export buttons stay
-// disabled until those exports exist.
+// complete new one. "Export Dump" runs the Oracle export utility in the program's console.
+// "SQL Scripts" is laid out; its Export button stays disabled until that export exists.
 //
 // The worker owns QCursor from its start until its end has been taken back on the window's
 // thread (OnTerminateBaseExportThread); meanwhile the option tabs are hidden and no handler
@@ -28,6 +28,8 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSpinBox;
+class TExpWrapper;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -125,8 +127,13 @@ public:
     QAction *NView, *NOpen, *NViewData, *NQueryData, *NLinks, *NDDL, *NMetadataDDL, *NMetadataXML, *NRefreshList;
     // Export Dump
     QLineEdit *EExpDumpOutputFile, *EExpDumpExpExec, *EExpDumpWhere;
-    QPushButton *btnExpDumpChooseFile, *btnExpDumpExpPath, *btnExpDumpWhere, *btnExportDump;
-    QLabel* LabelExportDumpOpenFile;
+    QPushButton *btnExpDumpChooseFile, *btnExpDumpExpPath, *btnExpDumpWhere, *btnExportDump, *btnExpDumpNLSLang;
+    QLabel *LabelExportDumpOpenFile, *LabelTNSFileLink;
+    QCheckBox *CBExpDumpCompress, *CBExpDumpConsistent, *CBExpDumpConstraints, *CBExpDumpDirect, *CBExpDumpGrants,
+        *CBExpDumpIndexes, *CBExpDumpRows, *CBExpDumpTriggers, *CBExpDumpZipFile, *CBExpDumpSetNLSLang;
+    QSpinBox* SEExpDumpBufferSize;
+    QComboBox* CBExpDumpNLSLang;
+    QMenu* PM_NLS_Lang;
     // SQL Scripts
     QLineEdit *ESQLScriptOutputFile, *ESQLScriptWhere;
     QPushButton *btnSQLScriptsChooseFile, *btnSQLScriptWhere, *btnExportSQLScripts;
@@ -197,6 +204,18 @@ public:
     // Whether a DBF field name is usable: 1-10 letters, digits and "_" from a letter.
     static bool ValidDBFName(const QString& Name);
 
+    // The export utility's dump of the selected tables (UFrmExportTables_Dump.cpp). The run is
+    // waited for with events processed; meanwhile Export is disabled and the window stays open.
+    void SetExportParam(TExpWrapper& AExpWrapper);
+    void ExportDumpTables();
+    void btnExportDumpClick();
+    void LabelTNSFileLinkClick();
+    void Setfromclient1Click();
+    void Get_NlsLangFromServer(const QString& View);
+    void CBExpDumpSetNLSLangClick();
+    static QStringList NlsLangValues();
+    bool DumpRunning() const { return FDumpRunning; }
+
     // The pop-up's commands on the selected rows (the current one when none is selected).
     void PMExportGridPopup();
     void ForEachSelectedTable(const std::function<void(const QString& Owner, const QString& Table)>& Action);
@@ -238,6 +257,7 @@ private:
     std::vector<TDbfColumn> FDbfColumns;
     std::unique_ptr<TBaseExportTread> FWorker;
     bool FWaitingForWorker = false;
+    bool FDumpRunning = false;
     // The pop-up walks the selected rows: the current table has not changed for the user.
     bool FWalkingSelection = false;
     QList<QAction*> FRoutedItems;

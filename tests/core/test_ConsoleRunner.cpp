@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -203,9 +204,9 @@ TEST_F(ConsoleRunner, RunGoesThroughSetDelAndProgramsAndDeletesItsFile)
     old.close();
     TBatFile bat;
     bat.SetFileName(Path(QStringLiteral("run.bat")));
-    bat << QStringLiteral("set GREETING=hello there") << QStringLiteral("del old.log")
+    bat << QStringLiteral("set greeting=hello there") << QStringLiteral("del old.log")
         << QStringLiteral("sh -c \"echo $GREETING > said.txt; pwd >> said.txt\"");
-    EXPECT_TRUE(bat.Run());
+    EXPECT_TRUE(bat.Run().AllStarted);
     EXPECT_EQ(ReadFile(Path(QStringLiteral("said.txt"))), QStringLiteral("hello there\n") + QDir(Dir.path()).canonicalPath() + u'\n');
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("old.log"))));
     // The last line deleted the batch file; every command ended with 0, so the console closed.
@@ -219,7 +220,7 @@ TEST_F(ConsoleRunner, AFailingCommandKeepsTheConsoleWithItsStatusAndTheRunGoesOn
     bat.SetFileName(Path(QStringLiteral("run.bat")));
     bat << QStringLiteral("sh -c \"echo first; echo problem >&2; exit 4\"") << QStringLiteral("kestrin-no-such-program")
         << QStringLiteral("sh -c \"echo after > after.txt\"");
-    EXPECT_FALSE(bat.Run());   // a command could not be started
+    EXPECT_FALSE(bat.Run().AllStarted);   // a command could not be started
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("after.txt"))));
     EXPECT_FALSE(QFile::exists(bat.FileName()));
     QWidget* console = Console();
@@ -232,13 +233,42 @@ TEST_F(ConsoleRunner, AFailingCommandKeepsTheConsoleWithItsStatusAndTheRunGoesOn
               QStringLiteral("Finished with errors: 2 of the commands failed."));
 }
 
+TEST_F(ConsoleRunner, AWaitedRunAnswersTheExitCodesAndAConsoleClosedMidRun)
+{
+    TBatFile bat;
+    bat.SetFileName(Path(QStringLiteral("run.bat")));
+    bat << QStringLiteral("sh -c \"exit 0\"") << QStringLiteral("sh -c \"exit 3\"");
+    TBatRun run = bat.Run();
+    EXPECT_TRUE(run.AllStarted);
+    EXPECT_FALSE(run.Cancelled);
+    EXPECT_EQ(run.ExitCodes, (QList<int>{0, 3}));
+    while (QWidget* w = Console()) delete w;
+
+    // Closing the console stops the program it runs; the lines after it never run.
+    TBatFile slow;
+    slow.SetFileName(Path(QStringLiteral("slow.bat")));
+    slow.FDeleteAfterRun = false;
+    slow << QStringLiteral("sh -c \"echo started; sleep 30\"") << QStringLiteral("sh -c \"echo x > after.txt\"");
+    QTimer::singleShot(0, [&] {
+        testsupport::WaitUntil([&] {
+            QWidget* c = Console();
+            return c && c->findChild<QPlainTextEdit*>(QStringLiteral("MemoOutput"))->toPlainText().contains(QStringLiteral("started"));
+        });
+        if (QWidget* c = Console()) c->close();
+    });
+    run = slow.Run();
+    EXPECT_TRUE(run.Cancelled);
+    EXPECT_TRUE(run.ExitCodes.isEmpty());
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("after.txt"))));
+}
+
 TEST_F(ConsoleRunner, ExecReturnsAtOnceAndTheConsoleRunsOn)
 {
     TBatFile bat;
     bat.SetFileName(Path(QStringLiteral("run.bat")));
     bat.FWaitAfterRun = false;
     bat << QStringLiteral("sh -c \"sleep 0.2; echo x > done.txt\"");
-    EXPECT_TRUE(bat.Run());
+    EXPECT_TRUE(bat.Run().AllStarted);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("done.txt"))));
     EXPECT_NE(Console(), nullptr);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return QFile::exists(bat.FileName()) == false && Console() == nullptr; }));

@@ -94,7 +94,7 @@ TEST_F(ExportTablesWindow, TheMenuCommandOpensTheWindowAndIsBuilt)
 TEST_F(ExportTablesWindow, TheExportsOfLaterWorkAreDisabledAndSaySo)
 {
     TFrmExportTables* w = Open();
-    for (QPushButton* b : {w->btnExportDump, w->btnExportSQLScripts}) {
+    for (QPushButton* b : {w->btnExportSQLScripts}) {
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
     }

@@ -376,6 +376,13 @@ const char* const OtherViews[][2] = {
      " UNION ALL SELECT 'NLS_DATE_LANGUAGE', 'AMERICAN' UNION ALL SELECT 'NLS_NUMERIC_CHARACTERS', '.,'"
      " UNION ALL SELECT 'NLS_SORT', 'BINARY' UNION ALL SELECT 'NLS_CALENDAR', 'GREGORIAN'"},
     {"V$NLS_PARAMETERS", "SELECT PARAMETER, VALUE FROM \"SYS.NLS_SESSION_PARAMETERS\""},
+    // The instance's NLS settings: set ones carry a value, the others are null (no character set
+    // row, as in Oracle).
+    {"NLS_INSTANCE_PARAMETERS",
+     "SELECT 'NLS_LANGUAGE' AS PARAMETER, 'AMERICAN' AS VALUE UNION ALL SELECT 'NLS_TERRITORY', 'AMERICA'"
+     " UNION ALL SELECT 'NLS_SORT', NULL UNION ALL SELECT 'NLS_DATE_LANGUAGE', NULL"
+     " UNION ALL SELECT 'NLS_DATE_FORMAT', NULL UNION ALL SELECT 'NLS_NUMERIC_CHARACTERS', NULL"
+     " UNION ALL SELECT 'NLS_CALENDAR', NULL"},
     // The instance's parameters the stand-in has a value for (TYPE: 2 string, 3 integer).
     {"V_$PARAMETER", "SELECT 1 AS NUM, 'compatible' AS NAME, 2 AS TYPE, KS_VERSION() AS VALUE"
                      " UNION ALL SELECT 2, 'db_block_size', 3, '8192' UNION ALL SELECT 3, 'db_name', 2, 'STANDIN'"
