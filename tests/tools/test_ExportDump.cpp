@@ -153,9 +153,11 @@ protected:
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         Record = File(QStringLiteral("record.txt"));
+        AddOwner = Prefs().Get(Pref::CBAlwaysAddOwner);
     }
     void TearDown() override
     {
+        Prefs().Set(Pref::CBAlwaysAddOwner, AddOwner);
         while (QWidget* c = Console()) delete c;
         TExportTablesFixture::TearDown();
     }
@@ -172,6 +174,7 @@ protected:
     QString Recorded() const { return QString::fromUtf8(FileBytes(Record)); }
 
     QString Bin, Exp, Record;
+    bool AddOwner = false;
 };
 
 TEST_F(ExportDump, ARunWritesTheDumpThroughAPrivateParameterFileAndZipsIt)
@@ -332,4 +335,11 @@ TEST_F(ExportDump, NlsLangFromTheServerTheClientAndTheCommandsShown)
     EXPECT_TRUE(shown.contains(QStringLiteral("set nls_lang=RUSSIAN_CIS.CL8MSWIN1251")));
     EXPECT_FALSE(shown.contains(QStringLiteral("tiger")));
     EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("d.dmp"))));
+    EXPECT_TRUE(shown.contains(QStringLiteral("TABLES=(EXP_S)"))) << shown.toStdString();
+
+    // The owner is written when the preference asks for it.
+    Prefs().Set(Pref::CBAlwaysAddOwner, true);
+    Ui.OnDialog([&shown](QDialog* d) { shown = d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SynMemo1"))->Text(); });
+    w->LabelTNSFileLinkClick();
+    EXPECT_TRUE(shown.contains(QStringLiteral("TABLES=(SCOTT.EXP_S)"))) << shown.toStdString();
 }
