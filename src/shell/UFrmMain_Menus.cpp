@@ -30,6 +30,7 @@
 #include "tools/UFrmExportTables.h"
 
 #include "tools/UFrmLogFinder.h"
+#include "tools/UFrmEventMonitor.h"
 #include "tools/UFrmSQLMonitor.h"
 
 namespace {
@@ -87,6 +88,8 @@ void TFrmMain::CreateActions()
     });
     connect(NewAction(this, "LogFinder1", QStringLiteral("Log Finder")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmLogFinder::ShowLogFinder(); }); });
+    connect(NewAction(this, "EventMonitor1", QStringLiteral("Event Monitor")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmEventMonitor::NewEventMonitorWindow(); }); });
     connect(NewAction(this, "SQLMonitor1", QStringLiteral("SQL Monitor")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmSQLMonitor::ShowSQLMonitor(); }); });
     WindowCascade1 = NewAction(this, "WindowCascade1", QStringLiteral("&Cascade"));

@@ -555,6 +555,7 @@ void TStandinServer::SessionEnded(int sessionId)
         for (auto& [key, seq] : FSequences) seq.Current.erase(sessionId);
     }
     FSessionStats.SessionEnded(sessionId);
+    FMessaging.SessionEnded(sessionId);
     PersistSequences();
 }
 

@@ -54,6 +54,7 @@
 
 #include "platform/dac/OraDriver.h"
 #include "platform/dac/standin/StandinLocks.h"
+#include "platform/dac/standin/StandinMessaging.h"
 #include "platform/dac/standin/StandinSessionStats.h"
 
 #include "platform/data/CalendarValue.h"
@@ -378,6 +379,8 @@ public:
     plsql::TDebugHub& DebugHub() { return *FDebugHub; }
     // Session statistics and long operations (v$sesstat, v$session_longops; tests set them here).
     TStandinSessionStats& SessionStats() { return FSessionStats; }
+    // DBMS_ALERT's alerts and DBMS_PIPE's pipes between the sessions (StandinMessaging.h).
+    TStandinMessaging& Messaging() { return FMessaging; }
 
     // Runs statements on the server's own connection (set-up, demo data).
     void ExecOwner(const QString& sql);
@@ -439,6 +442,7 @@ private:
     std::shared_ptr<plsql::TDebugHub> FDebugHub;
     int FGenerated = 0;
     TStandinSessionStats FSessionStats;
+    TStandinMessaging FMessaging;
 };
 
 } // namespace dac::standin
