@@ -510,6 +510,7 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
         info.User = runAs;
         info.LogonTime = FClock.IsValid() ? FClock : CalendarNow();
         FSessionInfo[id] = info;
+        FLive[id] = session;
     }
     TStandinLogEntry e;
     e.SessionId = id;
@@ -552,6 +553,7 @@ void TStandinServer::SessionEnded(int sessionId)
         std::lock_guard<std::mutex> lock(FLock);
         --FSessions;
         FSessionInfo.erase(sessionId);
+        FLive.erase(sessionId);
         for (auto& [key, seq] : FSequences) seq.Current.erase(sessionId);
     }
     FSessionStats.SessionEnded(sessionId);
@@ -801,6 +803,19 @@ std::vector<TStandinSessionInfo> TStandinServer::Sessions() const
     std::vector<TStandinSessionInfo> out;
     for (const auto& [id, info] : FSessionInfo) out.push_back(info);
     return out;
+}
+
+void TStandinServer::KillSession(int by, int sid, qint64 serial, bool immediate)
+{
+    if (sid == by) throw rtl::EOraError(27, QStringLiteral("ORA-00027: cannot kill current session"));
+    std::shared_ptr<TStandinSession> target;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        // Session numbers are never used twice here, so every logon's serial number is 1 (v$session).
+        if (const auto it = FLive.find(sid); it != FLive.end() && serial == 1) target = it->second.lock();
+    }
+    if (!target || target->IsDead()) throw rtl::EOraError(30, QStringLiteral("ORA-00030: User session ID does not exist."));
+    if (!target->Kill() && !immediate) throw rtl::EOraError(31, QStringLiteral("ORA-00031: session marked for kill"));
 }
 
 void TStandinServer::SetSessionInfo(int sessionId, const TOraClientInfo& info)

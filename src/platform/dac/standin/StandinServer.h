@@ -324,6 +324,11 @@ public:
     int FreedOnDrop() const { return FFreedOnDrop.load(); }
     void CountFreedOnDrop() { ++FFreedOnDrop; }
     int SessionCount() const;
+    // ALTER SYSTEM KILL SESSION 'sid, serial#' run by session `by`: the session's transaction is
+    // rolled back and its next call fails with ORA-00028. ORA-00027 for the caller's own session,
+    // ORA-00030 for a pair no session has; a session in a call is broken and marked, and the
+    // caller gets ORA-00031 unless it said IMMEDIATE.
+    void KillSession(int by, int sid, qint64 serial, bool immediate);
     // The sessions logged on, as v$session lists them.
     std::vector<TStandinSessionInfo> Sessions() const;
     void SetSessionInfo(int sessionId, const TOraClientInfo& info);
@@ -424,6 +429,7 @@ private:
     std::deque<TStandinLogEntry> FLog;
     int FLogCapacity = 0;
     std::map<int, TStandinSessionInfo> FSessionInfo;
+    std::map<int, std::weak_ptr<TStandinSession>> FLive;   // the sessions logged on, for a kill
     std::map<QString, QStringList> FCompileErrors;   // "OWNER.NAME" or "NAME"
     std::map<QString, qint64> FUnitStamps;
     qint64 FNextUnitStamp = 0;
