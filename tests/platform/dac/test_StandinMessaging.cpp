@@ -37,6 +37,8 @@ TEST_F(StandinMessaging, AlertsReachRegisteredSessionsWhenTheSignalCommits)
     auto third = Logon();
     Exec(*Conn, QStringLiteral("begin dbms_alert.register('stock'); end;"));
     EXPECT_EQ(WaitAny(*Conn), "1|<null>|<null>");
+    // A wait with nothing signalled ends at its timeout (a fraction of a second here).
+    EXPECT_EQ(WaitAny(*Conn, QStringLiteral("0.05")), "1|<null>|<null>");
 
     // Not before the commit, never after a rollback.
     Exec(*other, QStringLiteral("begin dbms_alert.signal('STOCK', 'first'); end;"));
@@ -100,6 +102,7 @@ TEST_F(StandinMessaging, PipeMessagesCarryTheirItemsBetweenSessions)
 {
     auto other = Logon(QStringLiteral("hr"), QStringLiteral("hr"));
     EXPECT_EQ(R(*other, QStringLiteral("begin :r := dbms_pipe.receive_message('jobs', 0); end;")), "1");
+    EXPECT_EQ(R(*other, QStringLiteral("begin :r := dbms_pipe.receive_message('jobs', 1); end;")), "1");
     EXPECT_EQ(R(*Conn, QStringLiteral("begin dbms_pipe.pack_message('hello'); dbms_pipe.pack_message(42.5);\n"
                                        "  dbms_pipe.pack_message(to_date('2026-03-04 05:06:07', 'YYYY-MM-DD HH24:MI:SS'));\n"
                                        "  dbms_pipe.pack_message_raw(hextoraw('00FF10'));\n"
