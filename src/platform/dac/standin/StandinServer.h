@@ -27,7 +27,8 @@
 // lists the server's sessions with module, action and client identifier, `v$session_wait` what
 // each waits for, `v$statname` / `v$sesstat` / `v$mystat` the statistics the stand-in counts and
 // `v$session_longops` the rows a test adds (StandinSessionStats.h), `dba_hist_active_sess_history`
-// is empty; names holding
+// is empty, `dba_hist_snapshot` and DBMS_WORKLOAD_REPOSITORY keep and report snapshots
+// (StandinWorkload.h); names holding
 // "#" (SERIAL#) are passed to SQLite quoted; a held call ends with ORA-03156 after the session's
 // call timeout (SQLite work itself is not timed). Dates and times in the stand-in are
 // `db::TCalendarValue` readings stored as calendar texts, compared and converted as Oracle does
@@ -55,6 +56,7 @@
 #include "platform/dac/OraDriver.h"
 #include "platform/dac/standin/StandinLocks.h"
 #include "platform/dac/standin/StandinSessionStats.h"
+#include "platform/dac/standin/StandinWorkload.h"
 
 #include "platform/data/CalendarValue.h"
 #include <QList>
@@ -378,6 +380,8 @@ public:
     plsql::TDebugHub& DebugHub() { return *FDebugHub; }
     // Session statistics and long operations (v$sesstat, v$session_longops; tests set them here).
     TStandinSessionStats& SessionStats() { return FSessionStats; }
+    // The workload repository: the statement cache and the snapshots (StandinWorkload.h).
+    TStandinWorkload& Workload() { return FWorkload; }
 
     // Runs statements on the server's own connection (set-up, demo data).
     void ExecOwner(const QString& sql);
@@ -439,6 +443,7 @@ private:
     std::shared_ptr<plsql::TDebugHub> FDebugHub;
     int FGenerated = 0;
     TStandinSessionStats FSessionStats;
+    TStandinWorkload FWorkload;
 };
 
 } // namespace dac::standin
