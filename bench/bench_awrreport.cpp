@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTest>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <memory>
@@ -107,7 +107,7 @@ void SnapshotList()
         QCoreApplication::processEvents();
         QElapsedTimer k;
         k.start();
-        QTest::keyClick(list->DBGridEhSnapshots->SearchPanel().Edit(), Qt::Key_7);
+        list->DBGridEhSnapshots->SearchPanel().Edit()->insert(QStringLiteral("7"));
         QCoreApplication::processEvents();
         key = k.nsecsElapsed() / 1e6;
     });

@@ -169,3 +169,21 @@ TEST_F(StandinWorkload, StatisticsOfEndedSessionsStayInTheTotals)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StandinWorkload, TheStatementCacheKeepsTheMostRecentlyUsed)
+{
+    Server->Workload().SetStatementCapacity(2);
+    Query(*Conn, QStringLiteral("select 1 from dual"));
+    Query(*Conn, QStringLiteral("select 2 from dual"));
+    Query(*Conn, QStringLiteral("select 1 from dual"));
+    Query(*Conn, QStringLiteral("select 3 from dual"));
+    QStringList texts;
+    for (const TStandinStatementFigures& f : Server->Workload().Statements()) texts << f.Text;
+    EXPECT_EQ(texts, (QStringList{"select 3 from dual", "select 1 from dual"}));
+    EXPECT_EQ(Server->Workload().Statements()[1].Executions, 2);
+    EXPECT_EQ(Server->Workload().Statements()[1].SqlId, SqlIdOf(QStringLiteral("select 1 from dual")));
+}
+
+} // namespace

@@ -18,6 +18,11 @@
 
 namespace dac::standin {
 
+namespace {
+// The most statement text (in UTF-16 units) the cache keeps.
+constexpr qsizetype kMaxCachedText = 32 * 1024 * 1024;
+} // namespace
+
 QString SqlIdOf(const QString& text)
 {
     QByteArray bytes = text.toUtf8();
@@ -50,39 +55,45 @@ void TStandinWorkload::SetStartupTime(const db::TCalendarValue& time)
 void TStandinWorkload::CountStatement(const QString& text, bool execute, qint64 elapsedNs, qint64 cpuNs, qint64 rows)
 {
     std::lock_guard<std::mutex> lock(FLock);
-    auto it = FCache.find(text);
-    if (it == FCache.end()) {
-        if (int(FCache.size()) >= FCapacity && !FCache.empty()) {
-            auto oldest = std::min_element(FCache.begin(), FCache.end(),
-                                           [](const auto& a, const auto& b) { return a.second.LastUsed < b.second.LastUsed; });
-            FCache.erase(oldest);
+    auto it = FCacheIndex.find(text);
+    if (it == FCacheIndex.end()) {
+        // Bounded by statements and by their text: the least recently used go first.
+        while (!FCache.empty() && (int(FCache.size()) >= FCapacity || FCachedText + text.size() > kMaxCachedText)) {
+            FCachedText -= FCache.back().Text.size();
+            FCacheIndex.erase(FCache.back().Text);
+            FCache.pop_back();
         }
         TStandinStatementFigures f;
         f.SqlId = SqlIdOf(text);
         f.Text = text;
-        it = FCache.emplace(text, std::move(f)).first;
+        FCache.push_front(std::move(f));
+        FCachedText += text.size();
+        it = FCacheIndex.emplace(text, FCache.begin()).first;
+    } else if (it->second != FCache.begin()) {
+        FCache.splice(FCache.begin(), FCache, it->second);
     }
-    TStandinStatementFigures& f = it->second;
+    TStandinStatementFigures& f = *it->second;
     if (execute) ++f.Executions;
     f.ElapsedNs += std::max<qint64>(elapsedNs, 0);
     f.CpuNs += std::max<qint64>(cpuNs, 0);
     f.Rows += std::max<qint64>(rows, 0);
-    f.LastUsed = ++FUse;
 }
 
 void TStandinWorkload::SetStatementCapacity(int statements)
 {
     std::lock_guard<std::mutex> lock(FLock);
     FCapacity = std::max(1, statements);
+    while (int(FCache.size()) > FCapacity) {
+        FCachedText -= FCache.back().Text.size();
+        FCacheIndex.erase(FCache.back().Text);
+        FCache.pop_back();
+    }
 }
 
 std::vector<TStandinStatementFigures> TStandinWorkload::Statements() const
 {
     std::lock_guard<std::mutex> lock(FLock);
-    std::vector<TStandinStatementFigures> out;
-    out.reserve(FCache.size());
-    for (const auto& [text, f] : FCache) out.push_back(f);
-    return out;
+    return std::vector<TStandinStatementFigures>(FCache.begin(), FCache.end());
 }
 
 int TStandinWorkload::CreateSnapshot(const db::TCalendarValue& now)
@@ -97,7 +108,7 @@ int TStandinWorkload::CreateSnapshot(const db::TCalendarValue& now)
     // The figures summed by SQL_ID (two texts of one id add up, as Oracle's children do); a
     // snapshot keeps those that changed since the one before.
     std::map<QString, TStandinStatementFigures> sums;
-    for (const auto& [text, f] : FCache) {
+    for (const TStandinStatementFigures& f : FCache) {
         TStandinStatementFigures& sum = sums[f.SqlId];
         if (sum.Text.isEmpty()) sum.Text = f.Text;
         sum.SqlId = f.SqlId;

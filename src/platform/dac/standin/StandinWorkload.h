@@ -18,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -41,7 +42,6 @@ struct TStandinStatementFigures {
     qint64 ElapsedNs = 0;
     qint64 CpuNs = 0;
     qint64 Rows = 0;
-    qint64 LastUsed = 0;   // order of use, for the bound
 };
 
 struct TStandinSnapshot {
@@ -89,9 +89,11 @@ private:
     qint64 FDbid = 1;
     db::TCalendarValue FStartup;
     mutable std::mutex FLock;
-    std::unordered_map<QString, TStandinStatementFigures> FCache;   // text -> figures
+    // The cache, most recently used first, and its index by text.
+    std::list<TStandinStatementFigures> FCache;
+    std::unordered_map<QString, std::list<TStandinStatementFigures>::iterator> FCacheIndex;
     int FCapacity = 2000;
-    qint64 FUse = 0;
+    qsizetype FCachedText = 0;   // UTF-16 units of the texts kept
     std::vector<TStandinSnapshot> FSnapshots;
     std::map<QString, TStandinStatementFigures> FLastKept;   // SQL_ID -> as the last snapshot kept it
 };
