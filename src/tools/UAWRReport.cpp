@@ -261,7 +261,8 @@ void TFrmAWRReport::SBRunReportClick()
     for (const TInput& in : inputs) name += u'_' + in.Edit->text().trimmed();
     name += text ? QStringLiteral(".txt") : QStringLiteral(".html");
     FQuery = MainSessionQuery(ReportSQL(text));
-    FQuery->SetFetchAll(true);
+    // Read once, front to back: rows are not kept past their turn.
+    FQuery->SetUniDirectional(true);
     FQuery->SetFetchRows(1000);
     BindWhole(*FQuery, "dbid", inputs[0].Value);
     BindWhole(*FQuery, "inst", inputs[1].Value);
@@ -274,7 +275,7 @@ void TFrmAWRReport::SBRunReportClick()
     UAWRQueryWorker::Open(
         this, FQuery,
         [report](dac::TOraQuery& q) {
-            for (q.First(); !q.Eof(); q.Next()) {
+            for (; !q.Eof(); q.Next()) {
                 *report += q.Fields()[0]->AsString();
                 *report += QLatin1String("\r\n");
             }
