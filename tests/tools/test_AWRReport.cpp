@@ -454,6 +454,28 @@ TEST_F(AWRSnapshotPicker, SearchFiltersWhileTyping)
     });
 }
 
+TEST_F(AWRSnapshotPicker, EscDuringTheReadBreaksItAndLeavesTheEdit)
+{
+    Snapshots(2);
+    Open();
+    W<QLineEdit>("EBeginSnap")->setText(QStringLiteral("keep"));
+    auto latch = Server->BlockNextCall(QStringLiteral("from DBA_HIST_SNAPSHOT\\s+where dbid"));
+    Ui.OnDialog([&](QDialog* d) {
+        auto* list = qobject_cast<TFrmAWRSnapshotList*>(d);
+        ASSERT_NE(list, nullptr);
+        // The read starts after the paint, on the worker.
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return latch->IsBlocked(); }));
+        EXPECT_TRUE(list->Loading());
+        QTest::keyClick(list->DBGridEhSnapshots, Qt::Key_Escape);
+    });
+    QTest::mouseClick(W<QToolButton>("EBeginSnapButton"), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return latch->WasBroken(); }));
+    EXPECT_EQ(W<QLineEdit>("EBeginSnap")->text(), QStringLiteral("keep"));
+    EXPECT_TRUE(testsupport::WaitUntil([] { return DM->OraSessionMain->InTransactionIfIdle().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Errors().isEmpty());
+}
+
 TEST_F(AWRSnapshotPicker, OkInAnEmptyListClearsTheEdit)
 {
     Open();

@@ -14,6 +14,8 @@ db::TCalendarValue At(int hour, int minute = 0)
     return db::TCalendarValue::FromTimestamp(QDate(2026, 12, 15), hour, minute, 0, 0);
 }
 
+const char* const kLongStatement = "select count(*) from dual connect by level <= 300000";
+
 class StandinWorkload : public TStandinFixture {
 protected:
     qint64 SnapshotByFunction()
@@ -29,6 +31,8 @@ protected:
         Run({"begin dbms_workload_repository.create_snapshot; end;"});
         Run({"create table awr_t (n number)", "insert into awr_t values (1)", "insert into awr_t values (2)", "commit"});
         for (int i = 0; i < 3; ++i) Query(*Conn, QStringLiteral("select count(*) from awr_t where n > 0"));
+        // A statement that takes far longer than the others.
+        Query(*Conn, QString::fromLatin1(kLongStatement));
         Server->SetClock(At(7));
         ASSERT_EQ(SnapshotByFunction(), 2);
     }
@@ -97,6 +101,11 @@ TEST_F(StandinWorkload, TextReportNamesBothSnapshotsAndTheStatementsOfTheInterva
     ASSERT_GE(row, 0) << text.toStdString();
     EXPECT_EQ(lines.value(row + 1), QStringLiteral("select count(*) from awr_t where n > 0"));
     EXPECT_TRUE(text.contains(id + QStringLiteral(" select count(*) from awr_t where n > 0")));
+    // The longest statement comes first.
+    const qsizetype first = lines.indexOf(QStringLiteral("---------------- -------------- ------------- -------------")) + 1;
+    ASSERT_GT(first, 0);
+    EXPECT_TRUE(lines.value(first).endsWith(SqlIdOf(QLatin1String(kLongStatement)))) << lines.value(first).toStdString();
+    EXPECT_EQ(lines.value(first + 1), QLatin1String(kLongStatement));
     EXPECT_TRUE(lines.contains(QStringLiteral("End of Report")));
 }
 
