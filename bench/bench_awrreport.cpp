@@ -100,18 +100,22 @@ void SnapshotList()
     list->SetIds(1, 1);
     QElapsedTimer shown;
     double key = 0;
+    int listed = 0;
     const double stall = bench::LongestStallMs([&] {
         shown.start();
         list->show();
         while (list->TimerSnapLoad->isActive() || list->Loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         QCoreApplication::processEvents();
+        listed = list->DBGridEhSnapshots->model()->rowCount();
         QElapsedTimer k;
         k.start();
         list->DBGridEhSnapshots->SearchPanel().Edit()->insert(QStringLiteral("7"));
         QCoreApplication::processEvents();
         key = k.nsecsElapsed() / 1e6;
     });
-    bench::ReportNote(QStringLiteral("%1 rows; a key in the search panel %2 ms; longest stall %3 ms (the list reads 300 ms after its paint)")
+    bench::ReportNote(QStringLiteral("%1 rows, %2 left by a key in the search panel in %3 ms; longest stall %4 ms"
+                                     " (the list reads 300 ms after its paint)")
+                          .arg(listed)
                           .arg(list->DBGridEhSnapshots->model()->rowCount())
                           .arg(key, 0, 'f', 1)
                           .arg(stall, 0, 'f', 1));
