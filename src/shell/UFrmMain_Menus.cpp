@@ -29,6 +29,7 @@
 #include "tools/UFrmCompareSchemas.h"
 #include "tools/UFrmExportTables.h"
 
+#include "tools/UAWRReport.h"
 #include "tools/UFrmLogFinder.h"
 #include "tools/UFrmEventMonitor.h"
 #include "tools/UFrmSQLMonitor.h"
@@ -92,6 +93,8 @@ void TFrmMain::CreateActions()
             [this] { vcl::RunHandled(this, [] { UFrmEventMonitor::NewEventMonitorWindow(); }); });
     connect(NewAction(this, "SQLMonitor1", QStringLiteral("SQL Monitor")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmSQLMonitor::ShowSQLMonitor(); }); });
+    connect(NewAction(this, "AWRReport1", QStringLiteral("AWR Report")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UAWRReport::ShowAWRReportForm(); }); });
     WindowCascade1 = NewAction(this, "WindowCascade1", QStringLiteral("&Cascade"));
     WindowTileHorizontal1 = NewAction(this, "WindowTileHorizontal1", QStringLiteral("Tile &Horizontally"));
     WindowTileVertical1 = NewAction(this, "WindowTileVertical1", QStringLiteral("Tile &Vertically"));

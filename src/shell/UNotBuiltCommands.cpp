@@ -40,7 +40,6 @@ const TNotBuilt kNotBuilt[] = {
     {"Config1", "Config..."},
     {"DDLHistory1", "DDL History"},
     {"PerformanceMonitoringAWR1", "Performance Monitoring (AWR)"},
-    {"AWRReport1", "AWR Report"},
 };
 
 } // namespace

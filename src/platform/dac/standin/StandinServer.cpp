@@ -218,8 +218,10 @@ void TStandinServer::CloseFileServer()
 // Opening
 
 TStandinServer::TStandinServer(QString name, QString file, bool temporary)
-    : FName(std::move(name)), FFile(std::move(file)), FTemporary(temporary), FDebugHub(std::make_shared<plsql::TDebugHub>())
+    : FName(std::move(name)), FFile(std::move(file)), FTemporary(temporary), FDebugHub(std::make_shared<plsql::TDebugHub>()),
+      FWorkload(FSessionStats, [this] { return ServerVersion(); })
 {
+    FWorkload.SetStartupTime(Now());
 }
 
 TStandinServer::~TStandinServer()

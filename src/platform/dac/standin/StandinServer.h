@@ -27,7 +27,8 @@
 // lists the server's sessions with module, action and client identifier, `v$session_wait` what
 // each waits for, `v$statname` / `v$sesstat` / `v$mystat` the statistics the stand-in counts and
 // `v$session_longops` the rows a test adds (StandinSessionStats.h), `dba_hist_active_sess_history`
-// is empty; names holding
+// is empty, `dba_hist_snapshot` and DBMS_WORKLOAD_REPOSITORY keep and report snapshots
+// (StandinWorkload.h); names holding
 // "#" (SERIAL#) are passed to SQLite quoted; a held call ends with ORA-03156 after the session's
 // call timeout (SQLite work itself is not timed). Dates and times in the stand-in are
 // `db::TCalendarValue` readings stored as calendar texts, compared and converted as Oracle does
@@ -56,6 +57,7 @@
 #include "platform/dac/standin/StandinLocks.h"
 #include "platform/dac/standin/StandinMessaging.h"
 #include "platform/dac/standin/StandinSessionStats.h"
+#include "platform/dac/standin/StandinWorkload.h"
 
 #include "platform/data/CalendarValue.h"
 #include <QList>
@@ -386,6 +388,8 @@ public:
     TStandinSessionStats& SessionStats() { return FSessionStats; }
     // DBMS_ALERT's alerts and DBMS_PIPE's pipes between the sessions (StandinMessaging.h).
     TStandinMessaging& Messaging() { return FMessaging; }
+    // The workload repository: the statement cache and the snapshots (StandinWorkload.h).
+    TStandinWorkload& Workload() { return FWorkload; }
 
     // Runs statements on the server's own connection (set-up, demo data).
     void ExecOwner(const QString& sql);
@@ -449,6 +453,7 @@ private:
     int FGenerated = 0;
     TStandinSessionStats FSessionStats;
     TStandinMessaging FMessaging;
+    TStandinWorkload FWorkload;
 };
 
 } // namespace dac::standin

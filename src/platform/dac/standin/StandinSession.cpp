@@ -75,6 +75,8 @@ void TStandinSession::Open()
     // Every row a statement writes passes here: the row locks (StandinLocks.cpp).
     sqlite3_preupdate_hook(FDb, &TStandinSession::RowChanging, this);
     RegisterSessionStatFunctions(FDb, &FServer->SessionStats());
+    RegisterWorkloadFunctions(FDb, &FServer->Workload());
+    FFn.CreateWorkloadSnapshot = [this] { return qint64(FServer->Workload().CreateSnapshot(FServer->Now())); };
     sqlite3_progress_handler(FDb, 1000, &TStandinSession::Progress, this);
     // Oracle's limit on the columns of a table, a view and a query.
     sqlite3_limit(FDb, SQLITE_LIMIT_COLUMN, 1000);
@@ -140,6 +142,11 @@ void TStandinSession::Log(const QString& kind, const QString& text, const TOraBi
                                  : ThreadCpuNanoseconds() - FCallCpuStart;
         FServer->SessionStats().AddCpu(FId, spent);
         FCallCpuStart = -1;
+        // The statement cache's figures (v$sql, the workload repository).
+        if (!text.isEmpty() && (kind == QLatin1String("execute") || kind == QLatin1String("fetch"))) {
+            const qint64 elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - FCallStart).count();
+            FServer->Workload().CountStatement(text, kind == QLatin1String("execute"), elapsed, spent, rows);
+        }
     }
     TStandinLogEntry e;
     e.SessionId = FId;

@@ -208,6 +208,10 @@ const char* const BuiltinSpecs[][2] = {
                    "    GATHER_TEMP BOOLEAN DEFAULT FALSE, GATHER_FIXED BOOLEAN DEFAULT FALSE, STATTYPE VARCHAR2 DEFAULT 'DATA',\n"
                    "    FORCE BOOLEAN DEFAULT FALSE);\n"
                    "END;"},
+    {"DBMS_WORKLOAD_REPOSITORY", "PACKAGE DBMS_WORKLOAD_REPOSITORY IS\n"
+                                 "  PROCEDURE CREATE_SNAPSHOT(FLUSH_LEVEL VARCHAR2 DEFAULT 'BESTEFFORT');\n"
+                                 "  FUNCTION CREATE_SNAPSHOT(FLUSH_LEVEL VARCHAR2 DEFAULT 'BESTEFFORT') RETURN NUMBER;\n"
+                                 "END;"},
     {"UTL_RAW", "PACKAGE UTL_RAW IS\n"
                 "  FUNCTION CAST_TO_RAW(C IN VARCHAR2) RETURN RAW;\n"
                 "END;"},
