@@ -11,9 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QMutex>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -216,6 +220,21 @@ bool IsValidPathAndFileName(const QString& FileName, QString& Error)
         Error = e.Message();
     }
     return Error.isEmpty();
+}
+
+QString OwnTempFolder(const QString& Purpose)
+{
+    static QMutex lock;
+    static std::map<QString, std::unique_ptr<QTemporaryDir>> folders;
+    QMutexLocker locked(&lock);
+    std::unique_ptr<QTemporaryDir>& folder = folders[Purpose];
+    if (!folder || !folder->isValid() || !QFileInfo(folder->path()).isDir()) {
+        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kestrin-%1-XXXXXX").arg(Purpose));
+        folder->setAutoRemove(false);
+        if (!folder->isValid())
+            throw rtl::EInOutError(QStringLiteral("Cannot create a folder in \"%1\". %2").arg(QDir::tempPath(), folder->errorString()));
+    }
+    return folder->path();
 }
 
 void SaveStringToFile(const QString& FileName, const QString& Text)

@@ -36,6 +36,10 @@ QString GetEnvVar(const QString& Name);
 QString GetUserFromWindows();
 // Path with a separator appended unless it is empty or already ends with one.
 QString IncludeBackslash(const QString& Path);
+// A folder of the program's own under the temporary folder, readable by the user only, made
+// once per run for each purpose ("mail", "awr") and kept after it (the programs a file there is
+// handed to read it later), so nothing another user plants in the shared folder is written through.
+QString OwnTempFolder(const QString& Purpose);
 
 // Saved passwords. CodePassw enciphers a password (as UTF-8) into the printable
 // text stored with a saved connection; each call gives another text.

@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <memory>
@@ -165,17 +164,10 @@ bool IsCamelLetter(QChar c)
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_' || u == u'"' || u == u'#' || u == u'$';
 }
 
-// The folder the mailed scripts are written to: the program's own, readable by the user only,
-// made once per run under the temporary folder.
+// The folder the mailed scripts are written to: the program's own, readable by the user only.
 QString MailFolder()
 {
-    static std::unique_ptr<QTemporaryDir> folder;
-    if (!folder || !folder->isValid()) {
-        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kestrin-mail-XXXXXX"));
-        // The mail program reads the file after this command has ended.
-        folder->setAutoRemove(false);
-    }
-    return folder->path();
+    return UFunc::OwnTempFolder(QStringLiteral("mail"));
 }
 
 // A window caption as a file name: characters a name cannot hold become "_".

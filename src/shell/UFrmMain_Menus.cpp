@@ -29,7 +29,9 @@
 #include "tools/UFrmCompareSchemas.h"
 #include "tools/UFrmExportTables.h"
 
+#include "tools/UAWRReport.h"
 #include "tools/UFrmLogFinder.h"
+#include "tools/UFrmEventMonitor.h"
 #include "tools/UFrmSQLMonitor.h"
 
 namespace {
@@ -87,8 +89,12 @@ void TFrmMain::CreateActions()
     });
     connect(NewAction(this, "LogFinder1", QStringLiteral("Log Finder")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmLogFinder::ShowLogFinder(); }); });
+    connect(NewAction(this, "EventMonitor1", QStringLiteral("Event Monitor")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmEventMonitor::NewEventMonitorWindow(); }); });
     connect(NewAction(this, "SQLMonitor1", QStringLiteral("SQL Monitor")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmSQLMonitor::ShowSQLMonitor(); }); });
+    connect(NewAction(this, "AWRReport1", QStringLiteral("AWR Report")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UAWRReport::ShowAWRReportForm(); }); });
     WindowCascade1 = NewAction(this, "WindowCascade1", QStringLiteral("&Cascade"));
     WindowTileHorizontal1 = NewAction(this, "WindowTileHorizontal1", QStringLiteral("Tile &Horizontally"));
     WindowTileVertical1 = NewAction(this, "WindowTileVertical1", QStringLiteral("Tile &Vertically"));

@@ -33,7 +33,6 @@ const TNotBuilt kNotBuilt[] = {
     {"Linksforobject1", "Links for object"},
     {"TestManager1", "Test Manager"},
     {"ERDiagram1", "ER-Diagram"},
-    {"EventMonitor1", "Event Monitor"},
     {"WrapUtility1", "Wrap Utility"},
     // Session
     {"Kill1", "Kill"},
@@ -41,7 +40,6 @@ const TNotBuilt kNotBuilt[] = {
     {"Config1", "Config..."},
     {"DDLHistory1", "DDL History"},
     {"PerformanceMonitoringAWR1", "Performance Monitoring (AWR)"},
-    {"AWRReport1", "AWR Report"},
 };
 
 } // namespace

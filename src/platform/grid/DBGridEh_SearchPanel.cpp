@@ -28,10 +28,41 @@ TGridSearchPanelEh::TGridSearchPanelEh(TDBGridEh* grid)
     FEdit->installEventFilter(this);
     connect(FEdit, &QLineEdit::textChanged, this, [this] {
         // Typing looks from the current row on, so a longer text stays on a row that still holds it.
+        if (FFilterOnTyping) Refilter();
         const QModelIndex cur = FGrid->currentIndex();
         if (!SearchText().isEmpty()) Find(cur.isValid() ? cur.row() : 0, false, true);
         FGrid->viewport()->update();
     });
+}
+
+void TGridSearchPanelEh::SetFilterOnTyping(bool value)
+{
+    FFilterOnTyping = value;
+    Refilter();
+}
+
+void TGridSearchPanelEh::Refilter()
+{
+    db::TDataSet* ds = FGrid->DataSet();
+    if (!ds) return;
+    const QString text = SearchText();
+    if (!FFilterOnTyping || text.isEmpty()) {
+        if (ds->Filtered()) ds->SetFiltered(false);
+        return;
+    }
+    ds->OnFilterRecord = [this, text](db::TDataSet*, bool& accept) {
+        accept = false;
+        for (const auto& c : FGrid->Columns()) {
+            db::TField* field = c->Visible() && !c->Checkboxes() ? c->Field() : nullptr;
+            if (field && field->DisplayText().contains(text, Qt::CaseInsensitive)) {
+                accept = true;
+                return;
+            }
+        }
+    };
+    if (!ds->Active()) return;
+    if (ds->Filtered()) ds->RefilterRecords();
+    else ds->SetFiltered(true);
 }
 
 TGridSearchPanelEh::~TGridSearchPanelEh() = default;

@@ -3,6 +3,7 @@
 // to the first row from the current one whose shown text holds the search
 // text (ignoring case) and marks the cells that hold it; Enter and F3 go to the
 // next such row, Shift with them to the previous one, Escape empties the box.
+// With filtering on, typing also hides the rows none of whose shown columns hold the text.
 
 #include <QObject>
 #include <QString>
@@ -34,6 +35,9 @@ public:
     bool FindNext(bool backward = false);
     // Whether a cell's shown text holds the search text.
     bool CellMatches(int row, TColumnEh* column) const;
+    // Filtering while typing: the panel then owns the dataset's OnFilterRecord.
+    void SetFilterOnTyping(bool value);
+    bool FilterOnTyping() const { return FFilterOnTyping; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,7 +47,9 @@ private:
     bool RowMatches(int row) const;
 
     TDBGridEh* FGrid;
+    void Refilter();
     bool FVisible = false;
+    bool FFilterOnTyping = false;
     QWidget* FPanel;
     QLineEdit* FEdit;
 };

@@ -441,10 +441,22 @@ void TStandinServer::InitDictionary()
             ExecOwner(QStringLiteral("DROP VIEW IF EXISTS %1").arg(view));
             ExecOwner(QStringLiteral("CREATE VIEW %1 AS %2").arg(view, QuoteAliases(QString::fromLatin1(v[1]))));
         }
-        for (const auto& [name, sql] : SessionStatViews()) {
+        std::vector<std::pair<const char*, const char*>> functionViews = SessionStatViews();
+        functionViews.insert(functionViews.end(), WorkloadViews().begin(), WorkloadViews().end());
+        for (const auto& [name, sql] : functionViews) {
             const QString view = QStringLiteral("\"SYS.%1\"").arg(QString::fromLatin1(name));
             ExecOwner(QStringLiteral("DROP VIEW IF EXISTS %1").arg(view));
             ExecOwner(QStringLiteral("CREATE VIEW %1 AS %2").arg(view, QuoteAliases(QString::fromLatin1(sql))));
+        }
+        // The types of the workload views' columns, which their JSON source does not say.
+        int position = 0;
+        QString lastView;
+        for (const auto& [view, column, type] : WorkloadViewColumns()) {
+            if (lastView != QLatin1String(view)) position = 0;
+            lastView = QLatin1String(view);
+            ExecOwner(QStringLiteral("INSERT OR REPLACE INTO \"KS$COLUMNS\"(OWNER, TABLE_NAME, COLUMN_NAME, COLUMN_ID, DATA_TYPE, NULLABLE)"
+                                     " VALUES ('SYS', '%1', '%2', %3, '%4', 'Y')")
+                          .arg(QLatin1String(view), QLatin1String(column)).arg(++position).arg(QLatin1String(type)));
         }
         ExecOwner(QStringLiteral("COMMIT"));
     } catch (...) {

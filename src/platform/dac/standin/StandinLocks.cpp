@@ -1030,7 +1030,12 @@ void TStandinSession::CheckDdlTargetFree(const TToks& toks, const TStmtInfo& inf
 
 void TStandinSession::EndTransaction(bool commit)
 {
-    if (!FInTxn) return;
+    // Alerts signalled in the transaction go out with its commit only (DBMS_ALERT).
+    TStandinMessaging& alerts = FServer->Messaging();
+    if (!FInTxn) {
+        commit ? alerts.Commit(FId) : alerts.Rollback(FId);
+        return;
+    }
     DrainCursors();
     ResetProbe();
     TStandinLocks& locks = FServer->RowLocks();
@@ -1049,6 +1054,7 @@ void TStandinSession::EndTransaction(bool commit)
                 FWriter = false;
                 locks.Writer = nullptr;
                 ReleaseRows(mine);
+                alerts.Rollback(FId);
                 RaiseSqlite(rc, QStringLiteral("COMMIT"), TStmtKind::Other);
             }
         }
@@ -1079,6 +1085,7 @@ void TStandinSession::EndTransaction(bool commit)
     ForgetKept();
     FSavepoints.clear();
     FEpoch = 0;
+    commit ? alerts.Commit(FId) : alerts.Rollback(FId);
 }
 
 // Lock held.
@@ -1104,6 +1111,7 @@ void TStandinSession::ReleaseRows(const QString& mine)
 
 void TStandinSession::SetSavepoint(const QString& name, bool callScoped)
 {
+    FServer->Messaging().Savepoint(FId, name);
     BeginWrite();
     bool others = false;
     if (callScoped) {
@@ -1225,6 +1233,7 @@ void TStandinSession::RollbackToSavepoint(const QString& name)
     const auto sp = FSavepoints.find(name);
     if (!FInTxn || sp == FSavepoints.end())
         Ora(QStringLiteral("ORA-01086: savepoint '%1' never established in this session or is invalid").arg(name));
+    FServer->Messaging().RollbackTo(FId, name);
     DrainCursors();
     // Plain names, not a structured binding: the lambda below captures them (clang 14 cannot).
     const qint64 epoch = sp->second.first;

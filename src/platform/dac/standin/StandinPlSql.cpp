@@ -350,6 +350,7 @@ public:
     [[noreturn]] void RaiseSqlite(int rc, const QString& sql) override { S.RaiseSqlite(rc, sql, TStmtKind::Select); }
     QString NlsDateFormat() override { return S.FFn.NlsDateFormat; }
     plsql::TDebugHub& DebugHub() override { return S.FServer->DebugHub(); }
+    TStandinMessaging& Messaging() override { return S.FServer->Messaging(); }
     int SessionId() override { return S.FId; }
     bool PlsqlDebug() override { return S.FPlsqlDebug; }
 

@@ -96,6 +96,7 @@ public:
         CheckUnsupported();
         RewriteJsonTables(T);   // before the types: its columns are casts
         RewriteXplanDisplay(T, R);
+        RewriteAwrReport(T);
         TTranslated out;
         if (ClassifyStatement(T).Kind == TStmtKind::Select) {
             out.ItemTypes = QueryItemTypes(rewritten ? hierarchical : T, R, &out.FromTables);

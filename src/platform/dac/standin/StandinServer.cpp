@@ -218,8 +218,10 @@ void TStandinServer::CloseFileServer()
 // Opening
 
 TStandinServer::TStandinServer(QString name, QString file, bool temporary)
-    : FName(std::move(name)), FFile(std::move(file)), FTemporary(temporary), FDebugHub(std::make_shared<plsql::TDebugHub>())
+    : FName(std::move(name)), FFile(std::move(file)), FTemporary(temporary), FDebugHub(std::make_shared<plsql::TDebugHub>()),
+      FWorkload(FSessionStats, [this] { return ServerVersion(); })
 {
+    FWorkload.SetStartupTime(Now());
 }
 
 TStandinServer::~TStandinServer()
@@ -510,6 +512,7 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
         info.User = runAs;
         info.LogonTime = FClock.IsValid() ? FClock : CalendarNow();
         FSessionInfo[id] = info;
+        FLive[id] = session;
     }
     TStandinLogEntry e;
     e.SessionId = id;
@@ -552,9 +555,11 @@ void TStandinServer::SessionEnded(int sessionId)
         std::lock_guard<std::mutex> lock(FLock);
         --FSessions;
         FSessionInfo.erase(sessionId);
+        FLive.erase(sessionId);
         for (auto& [key, seq] : FSequences) seq.Current.erase(sessionId);
     }
     FSessionStats.SessionEnded(sessionId);
+    FMessaging.SessionEnded(sessionId);
     PersistSequences();
 }
 
@@ -800,6 +805,19 @@ std::vector<TStandinSessionInfo> TStandinServer::Sessions() const
     std::vector<TStandinSessionInfo> out;
     for (const auto& [id, info] : FSessionInfo) out.push_back(info);
     return out;
+}
+
+void TStandinServer::KillSession(int by, int sid, qint64 serial, bool immediate)
+{
+    if (sid == by) throw rtl::EOraError(27, QStringLiteral("ORA-00027: cannot kill current session"));
+    std::shared_ptr<TStandinSession> target;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        // Session numbers are never used twice here, so every logon's serial number is 1 (v$session).
+        if (const auto it = FLive.find(sid); it != FLive.end() && serial == 1) target = it->second.lock();
+    }
+    if (!target || target->IsDead()) throw rtl::EOraError(30, QStringLiteral("ORA-00030: User session ID does not exist."));
+    if (!target->Kill() && !immediate) throw rtl::EOraError(31, QStringLiteral("ORA-00031: session marked for kill"));
 }
 
 void TStandinServer::SetSessionInfo(int sessionId, const TOraClientInfo& info)

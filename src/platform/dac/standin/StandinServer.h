@@ -27,7 +27,8 @@
 // lists the server's sessions with module, action and client identifier, `v$session_wait` what
 // each waits for, `v$statname` / `v$sesstat` / `v$mystat` the statistics the stand-in counts and
 // `v$session_longops` the rows a test adds (StandinSessionStats.h), `dba_hist_active_sess_history`
-// is empty; names holding
+// is empty, `dba_hist_snapshot` and DBMS_WORKLOAD_REPOSITORY keep and report snapshots
+// (StandinWorkload.h); names holding
 // "#" (SERIAL#) are passed to SQLite quoted; a held call ends with ORA-03156 after the session's
 // call timeout (SQLite work itself is not timed). Dates and times in the stand-in are
 // `db::TCalendarValue` readings stored as calendar texts, compared and converted as Oracle does
@@ -54,7 +55,9 @@
 
 #include "platform/dac/OraDriver.h"
 #include "platform/dac/standin/StandinLocks.h"
+#include "platform/dac/standin/StandinMessaging.h"
 #include "platform/dac/standin/StandinSessionStats.h"
+#include "platform/dac/standin/StandinWorkload.h"
 
 #include "platform/data/CalendarValue.h"
 #include <QList>
@@ -323,6 +326,11 @@ public:
     int FreedOnDrop() const { return FFreedOnDrop.load(); }
     void CountFreedOnDrop() { ++FFreedOnDrop; }
     int SessionCount() const;
+    // ALTER SYSTEM KILL SESSION 'sid, serial#' run by session `by`: the session's transaction is
+    // rolled back and its next call fails with ORA-00028. ORA-00027 for the caller's own session,
+    // ORA-00030 for a pair no session has; a session in a call is broken and marked, and the
+    // caller gets ORA-00031 unless it said IMMEDIATE.
+    void KillSession(int by, int sid, qint64 serial, bool immediate);
     // The sessions logged on, as v$session lists them.
     std::vector<TStandinSessionInfo> Sessions() const;
     void SetSessionInfo(int sessionId, const TOraClientInfo& info);
@@ -378,6 +386,10 @@ public:
     plsql::TDebugHub& DebugHub() { return *FDebugHub; }
     // Session statistics and long operations (v$sesstat, v$session_longops; tests set them here).
     TStandinSessionStats& SessionStats() { return FSessionStats; }
+    // DBMS_ALERT's alerts and DBMS_PIPE's pipes between the sessions (StandinMessaging.h).
+    TStandinMessaging& Messaging() { return FMessaging; }
+    // The workload repository: the statement cache and the snapshots (StandinWorkload.h).
+    TStandinWorkload& Workload() { return FWorkload; }
 
     // Runs statements on the server's own connection (set-up, demo data).
     void ExecOwner(const QString& sql);
@@ -421,6 +433,7 @@ private:
     std::deque<TStandinLogEntry> FLog;
     int FLogCapacity = 0;
     std::map<int, TStandinSessionInfo> FSessionInfo;
+    std::map<int, std::weak_ptr<TStandinSession>> FLive;   // the sessions logged on, for a kill
     std::map<QString, QStringList> FCompileErrors;   // "OWNER.NAME" or "NAME"
     std::map<QString, qint64> FUnitStamps;
     qint64 FNextUnitStamp = 0;
@@ -439,6 +452,8 @@ private:
     std::shared_ptr<plsql::TDebugHub> FDebugHub;
     int FGenerated = 0;
     TStandinSessionStats FSessionStats;
+    TStandinMessaging FMessaging;
+    TStandinWorkload FWorkload;
 };
 
 } // namespace dac::standin

@@ -75,6 +75,8 @@ void TStandinSession::Open()
     // Every row a statement writes passes here: the row locks (StandinLocks.cpp).
     sqlite3_preupdate_hook(FDb, &TStandinSession::RowChanging, this);
     RegisterSessionStatFunctions(FDb, &FServer->SessionStats());
+    RegisterWorkloadFunctions(FDb, &FServer->Workload());
+    FFn.CreateWorkloadSnapshot = [this] { return qint64(FServer->Workload().CreateSnapshot(FServer->Now())); };
     sqlite3_progress_handler(FDb, 1000, &TStandinSession::Progress, this);
     // Oracle's limit on the columns of a table, a view and a query.
     sqlite3_limit(FDb, SQLITE_LIMIT_COLUMN, 1000);
@@ -140,6 +142,11 @@ void TStandinSession::Log(const QString& kind, const QString& text, const TOraBi
                                  : ThreadCpuNanoseconds() - FCallCpuStart;
         FServer->SessionStats().AddCpu(FId, spent);
         FCallCpuStart = -1;
+        // The statement cache's figures (v$sql, the workload repository).
+        if (!text.isEmpty() && (kind == QLatin1String("execute") || kind == QLatin1String("fetch"))) {
+            const qint64 elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - FCallStart).count();
+            FServer->Workload().CountStatement(text, kind == QLatin1String("execute"), elapsed, spent, rows);
+        }
     }
     TStandinLogEntry e;
     e.SessionId = FId;
@@ -158,6 +165,17 @@ void TStandinSession::Log(const QString& kind, const QString& text, const TOraBi
 void TStandinSession::CheckCall(const QString& kind, const QString& text)
 {
     FWarning = TOraWarning();
+    if (!FEnded && FKilled.exchange(false)) {
+        FDeadCode = 28;
+        try {
+            std::lock_guard<std::mutex> call(FCallMx);
+            EndTransaction(false);
+        } catch (const rtl::Exception&) {
+        }
+        const QString killed = QStringLiteral("ORA-00028: your session has been killed");
+        Log(kind, text, nullptr, killed, 0, false);
+        throw rtl::EOraError(28, killed);
+    }
     if (FEnded || FDeadCode != 0) {
         Log(kind, text, nullptr, LostMessage(3114), 0, false);
         Ora(LostMessage(3114));
@@ -173,6 +191,22 @@ void TStandinSession::CheckCall(const QString& kind, const QString& text)
         Log(kind, text, nullptr, LostMessage(code), 0, false);
         throw rtl::EOraError(code, LostMessage(code));
     }
+}
+
+bool TStandinSession::Kill()
+{
+    FKilled = true;
+    std::unique_lock<std::mutex> call(FCallMx, std::try_to_lock);
+    if (!call.owns_lock() || FRunning > 0) {
+        Break();
+        return false;
+    }
+    // Its rows are free at once, as the server's cleanup frees them.
+    try {
+        EndTransaction(false);
+    } catch (const rtl::Exception&) {
+    }
+    return true;
 }
 
 TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
@@ -736,6 +770,25 @@ std::vector<TOraColumn> TStandinSession::Describe(const QString& text)
     }
 }
 
+
+// ALTER SYSTEM: KILL SESSION 'sid, serial#' [IMMEDIATE]; other forms are not modelled. It runs
+// inside the caller's transaction without ending it, as Oracle's does.
+static TExecResult RunAlterSystem(const std::shared_ptr<TStandinServer>& server, int self, const TToks& toks, const TStmtInfo& info)
+{
+    const size_t n = toks.size();
+    if (n < 3 || !toks[2].Is("KILL")) NotSupported(QStringLiteral("ALTER SYSTEM %1").arg(n > 2 ? toks[2].Upper : QString()));
+    if (n < 4 || !toks[3].Is("SESSION")) Ora(QStringLiteral("ORA-02065: illegal option for ALTER SYSTEM"));
+    if (n < 5 || toks[4].Kind != TTokKind::String) Ora(QStringLiteral("ORA-00026: missing or invalid session ID"));
+    if (n > 6 || (n == 6 && !toks[5].Is("IMMEDIATE"))) NotSupported(QStringLiteral("ALTER SYSTEM KILL SESSION %1").arg(toks[5].Upper));
+    static const QRegularExpression pair(QStringLiteral("^\\s*(\\d+)\\s*,\\s*(\\d+)\\s*$"));
+    const auto m = pair.match(toks[4].Text);
+    if (!m.hasMatch()) Ora(QStringLiteral("ORA-00026: missing or invalid session ID"));
+    server->KillSession(self, m.captured(1).toInt(), m.captured(2).toLongLong(), n == 6);
+    TExecResult r;
+    r.SqlCode = info.SqlFunctionCode;
+    return r;
+}
+
 TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
 {
     TStandinHandlerFn fn;
@@ -801,6 +854,16 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
         return r;
     }
     case TStmtKind::AlterSession: return RunAlterSession(toks);
+    case TStmtKind::AlterOther:
+        if (toks.size() > 1 && toks[1].Is("SYSTEM")) {
+            // A killed session's rollback writes: the writer is given up first, as for autonomous work.
+            if (FWriter) {
+                std::unique_lock<std::mutex> lock(FServer->RowLocks().Lock);
+                GiveUpWriter(lock);
+            }
+            return RunAlterSystem(FServer, FId, toks, info);
+        }
+        return RunDdl(text, toks, info);
     case TStmtKind::PlSqlBlock: case TStmtKind::Call: return RunPlSql(text, toks, info, binds);
     case TStmtKind::Unknown:
         Ora(QStringLiteral("ORA-00900: invalid SQL statement"));

@@ -173,6 +173,10 @@ public:
     // The longest a call may be held (the test latch) before ORA-03156; 0: no limit.
     void SetCallTimeout(int milliseconds) { FCallTimeoutMs = milliseconds; }
     void End();            // rolls back and closes
+    // Killed by another session: its transaction is rolled back now when no call of it runs
+    // (true), else its call is broken (false); either way its next call fails with ORA-00028
+    // and the later ones with ORA-03114, as a lost one.
+    bool Kill();
     bool IsDead() const { return FDeadCode != 0 || FEnded; }
     int ParseErrorOffset() const { return FParseErrorOffset; }
 
@@ -526,6 +530,7 @@ private:
     int FTxnCounter = 0;
     int FDeadCode = 0;
     bool FEnded = false;
+    std::atomic<bool> FKilled{false};
     std::atomic<int> FRunning{0};
     std::atomic<bool> FBreak{false};
     std::atomic<bool> FBreakPending{false};

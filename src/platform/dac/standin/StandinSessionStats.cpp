@@ -115,8 +115,32 @@ void TStandinSessionStats::AddCpu(int sessionId, qint64 nanoseconds)
 void TStandinSessionStats::SessionEnded(int sessionId)
 {
     std::lock_guard<std::mutex> lock(FLock);
+    // What the session counted stays in the system's totals.
+    if (const auto s = FValues.find(sessionId); s != FValues.end())
+        for (const auto& [number, value] : s->second) FEnded[number] += value;
+    if (const auto cpu = FCpuNs.find(sessionId); cpu != FCpuNs.end()) FEndedCpuNs += cpu->second;
     FValues.erase(sessionId);
     FCpuNs.erase(sessionId);
+}
+
+std::map<int, qint64> TStandinSessionStats::SystemTotals() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    std::map<int, qint64> totals;
+    for (const auto& [number, name] : FNames) {
+        (void)name;
+        const auto ended = FEnded.find(number);
+        totals[number] = ended == FEnded.end() ? 0 : ended->second;
+    }
+    for (const auto& [sid, values] : FValues)
+        for (const auto& [number, value] : values)
+            if (totals.count(number)) totals[number] += value;
+    if (totals.count(stat::CpuUsed)) {
+        qint64 ns = FEndedCpuNs;
+        for (const auto& [sid, cpu] : FCpuNs) ns += cpu;
+        totals[stat::CpuUsed] += ns / 10'000'000;
+    }
+    return totals;
 }
 
 QString TStandinSessionStats::NamesJson() const

@@ -77,12 +77,16 @@ public:
     QString LongOpsJson() const;
     // The value v$sesstat shows, or no value for a number v$statname lacks.
     bool Value(int sessionId, int number, qint64& value) const;
+    // Each statistic summed over all sessions since the server began, ended ones included.
+    std::map<int, qint64> SystemTotals() const;
 
 private:
     mutable std::mutex FLock;
     std::map<int, std::pair<QString, int>> FNames;        // number -> name, class
     std::map<int, std::map<int, qint64>> FValues;         // session -> number -> value
     std::map<int, qint64> FCpuNs;                         // session -> thread time of its calls
+    std::map<int, qint64> FEnded;                         // number -> what ended sessions counted
+    qint64 FEndedCpuNs = 0;
     std::vector<TStandinLongOp> FLongOps;
 };
 

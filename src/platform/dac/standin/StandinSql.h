@@ -216,6 +216,10 @@ void RewriteJsonTables(TToks& toks);
 // names tables, and other DBMS_XPLAN functions, filter_preds and a table named by an expression are
 // ORA-03001.
 void RewriteXplanDisplay(TToks& toks, const TNameResolver& resolver);
+// Rewrites TABLE([SYS.]DBMS_WORKLOAD_REPOSITORY.AWR_REPORT_TEXT | AWR_REPORT_HTML(l_dbid, l_inst_num,
+// l_bid, l_eid[, l_options])) in a FROM list into a subquery of its OUTPUT lines (KS_AWR_REPORT,
+// StandinWorkload.cpp); other functions of the package are ORA-03001.
+void RewriteAwrReport(TToks& toks);
 // Rewrites "CAST(expr AS type)" into a call of KS_CAST (StandinCasts); raises ORA-03001 naming a
 // target it does not convert.
 TToks RewriteCasts(const TToks& s);

@@ -123,6 +123,16 @@ TValue TEngine::DbmsStats(const QString& name, std::vector<TValue>& args)
 TValue TEngine::Builtin(const QString& package, const QString& name, std::vector<TValue>& args)
 {
     if (package == QLatin1String("DBMS_STATS")) return DbmsStats(name, args);
+    if (package == QLatin1String("DBMS_WORKLOAD_REPOSITORY")) {
+        // CREATE_SNAPSHOT: the procedure and the function record the same snapshot.
+        const QString level = args[0].IsNull() ? QString() : ValueText(args[0].V).trimmed().toUpper();
+        if (level != QLatin1String("BESTEFFORT") && level != QLatin1String("TYPICAL") && level != QLatin1String("ALL"))
+            NotSupported(QStringLiteral("DBMS_WORKLOAD_REPOSITORY.CREATE_SNAPSHOT with FLUSH_LEVEL '%1'").arg(level));
+        TValue r;
+        if (!FHost.Functions().CreateWorkloadSnapshot) NotSupported(QStringLiteral("DBMS_WORKLOAD_REPOSITORY.CREATE_SNAPSHOT"));
+        r.V = FHost.Functions().CreateWorkloadSnapshot();
+        return r;
+    }
     if (package == QLatin1String("DBMS_PROFILER")) {
         // Return codes: 0 success, 1 a wrong parameter, 2 the profiler's tables cannot be written.
         auto flush = [&]() -> int {

@@ -156,6 +156,35 @@ const char* const BuiltinSpecs[][2] = {
                    "  PROCEDURE EXECUTE(WHAT VARCHAR2, FRAME# BINARY_INTEGER, BIND_RESULTS BINARY_INTEGER,\n"
                    "    RESULTS IN OUT NOCOPY DBMS_DEBUG_VC2COLL, ERRM IN OUT NOCOPY VARCHAR2);\n"
                    "END;"},
+    {"DBMS_ALERT", "PACKAGE DBMS_ALERT IS\n"
+                   "  MAXWAIT CONSTANT INTEGER := 86400000;\n"
+                   "  PROCEDURE REGISTER(NAME VARCHAR2, CLEANUP BOOLEAN DEFAULT TRUE);\n"
+                   "  PROCEDURE REMOVE(NAME VARCHAR2);\n"
+                   "  PROCEDURE REMOVEALL;\n"
+                   "  PROCEDURE SET_DEFAULTS(SENSITIVITY NUMBER);\n"
+                   "  PROCEDURE SIGNAL(NAME VARCHAR2, MESSAGE VARCHAR2);\n"
+                   "  PROCEDURE WAITANY(NAME OUT VARCHAR2, MESSAGE OUT VARCHAR2, STATUS OUT INTEGER, TIMEOUT NUMBER DEFAULT 86400000);\n"
+                   "  PROCEDURE WAITONE(NAME VARCHAR2, MESSAGE OUT VARCHAR2, STATUS OUT INTEGER, TIMEOUT NUMBER DEFAULT 86400000);\n"
+                   "END;"},
+    {"DBMS_PIPE", "PACKAGE DBMS_PIPE IS\n"
+                  "  MAXWAIT CONSTANT INTEGER := 86400000;\n"
+                  "  FUNCTION CREATE_PIPE(PIPENAME VARCHAR2, MAXPIPESIZE INTEGER DEFAULT 8192, PRIVATE BOOLEAN DEFAULT TRUE) RETURN INTEGER;\n"
+                  "  FUNCTION REMOVE_PIPE(PIPENAME VARCHAR2) RETURN INTEGER;\n"
+                  "  PROCEDURE PACK_MESSAGE(ITEM VARCHAR2);\n"
+                  "  PROCEDURE PACK_MESSAGE(ITEM NUMBER);\n"
+                  "  PROCEDURE PACK_MESSAGE(ITEM DATE);\n"
+                  "  PROCEDURE PACK_MESSAGE_RAW(ITEM RAW);\n"
+                  "  PROCEDURE UNPACK_MESSAGE(ITEM OUT VARCHAR2);\n"
+                  "  PROCEDURE UNPACK_MESSAGE(ITEM OUT NUMBER);\n"
+                  "  PROCEDURE UNPACK_MESSAGE(ITEM OUT DATE);\n"
+                  "  PROCEDURE UNPACK_MESSAGE_RAW(ITEM OUT RAW);\n"
+                  "  FUNCTION NEXT_ITEM_TYPE RETURN INTEGER;\n"
+                  "  FUNCTION SEND_MESSAGE(PIPENAME VARCHAR2, TIMEOUT INTEGER DEFAULT 86400000, MAXPIPESIZE INTEGER DEFAULT 8192) RETURN INTEGER;\n"
+                  "  FUNCTION RECEIVE_MESSAGE(PIPENAME VARCHAR2, TIMEOUT INTEGER DEFAULT 86400000) RETURN INTEGER;\n"
+                  "  PROCEDURE RESET_BUFFER;\n"
+                  "  PROCEDURE PURGE(PIPENAME VARCHAR2);\n"
+                  "  FUNCTION UNIQUE_SESSION_NAME RETURN VARCHAR2;\n"
+                  "END;"},
     {"DBMS_LOB", "PACKAGE DBMS_LOB IS\n"
                  "  PROCEDURE CREATETEMPORARY(LOB_LOC IN OUT NOCOPY CLOB, CACHE BOOLEAN, DUR PLS_INTEGER DEFAULT 10);\n"
                  "  PROCEDURE WRITEAPPEND(LOB_LOC IN OUT NOCOPY CLOB, AMOUNT BINARY_INTEGER, BUFFER VARCHAR2);\n"
@@ -179,6 +208,10 @@ const char* const BuiltinSpecs[][2] = {
                    "    GATHER_TEMP BOOLEAN DEFAULT FALSE, GATHER_FIXED BOOLEAN DEFAULT FALSE, STATTYPE VARCHAR2 DEFAULT 'DATA',\n"
                    "    FORCE BOOLEAN DEFAULT FALSE);\n"
                    "END;"},
+    {"DBMS_WORKLOAD_REPOSITORY", "PACKAGE DBMS_WORKLOAD_REPOSITORY IS\n"
+                                 "  PROCEDURE CREATE_SNAPSHOT(FLUSH_LEVEL VARCHAR2 DEFAULT 'BESTEFFORT');\n"
+                                 "  FUNCTION CREATE_SNAPSHOT(FLUSH_LEVEL VARCHAR2 DEFAULT 'BESTEFFORT') RETURN NUMBER;\n"
+                                 "END;"},
     {"UTL_RAW", "PACKAGE UTL_RAW IS\n"
                 "  FUNCTION CAST_TO_RAW(C IN VARCHAR2) RETURN RAW;\n"
                 "END;"},
@@ -643,6 +676,8 @@ qint64 TEngine::RunCompiled(const std::shared_ptr<TUnit>& u, TOraBinds& binds)
     const int txn = FHost.TransactionNumber();
     const QString savepoint = QStringLiteral("KS$CALL%1").arg(FDepth.load());
     if (inTxn) FHost.Savepoint(savepoint);
+    // Alerts signalled by the call go with its changes, also when it began no transaction.
+    FHost.Messaging().Savepoint(FHost.SessionId(), savepoint);
     TRun run(*this, &binds, u.get());
     TRun* outer = FRun;
     TClientCallDebug debug(*this);
@@ -666,6 +701,7 @@ qint64 TEngine::RunCompiled(const std::shared_ptr<TUnit>& u, TOraBinds& binds)
             if (inTxn && FHost.TransactionNumber() == txn) FHost.RollbackTo(savepoint);
             else FHost.EndTransaction(false);
         }
+        FHost.Messaging().RollbackTo(FHost.SessionId(), savepoint);
         QString msg = e.Message;
         for (const QString& s : e.Stack) msg += u'\n' + s;
         if (FDepth == 0) FRetired.clear();

@@ -39,6 +39,7 @@
 // (an expression through SQLite passes scalars only).
 
 #include "platform/dac/OraDriver.h"
+#include "platform/dac/standin/StandinMessaging.h"
 #include "platform/dac/standin/StandinSql.h"
 #include "platform/dac/standin/plsql/PlsqlDebug.h"
 #include "platform/dac/standin/plsql/PlsqlTree.h"
@@ -110,6 +111,8 @@ public:
     virtual TDebugHub& DebugHub() = 0;
     virtual int SessionId() = 0;
     virtual bool PlsqlDebug() = 0;
+    // DBMS_ALERT and DBMS_PIPE: the server's alerts and pipes.
+    virtual TStandinMessaging& Messaging() = 0;
 };
 
 // An error raised in PL/SQL: its code and message, and the "ORA-06512: at" lines so far.
@@ -198,6 +201,8 @@ public:
     void DebugLeave();
     void DebugLine(TFrame& f, int line);
     void DebugError(TFrame& f, TPlError& e);
+    // DBMS_ALERT and DBMS_PIPE (PlsqlMessaging.cpp); the arguments in their formal types.
+    TValue DbmsMessaging(const TSubprogram& sp, std::vector<TValue>& args);
     // Output of DBMS_OUTPUT's procedures.
     void DbmsOutput(const QString& proc, std::vector<TValue>& args, std::vector<TTypeRef>* types = nullptr);
 
@@ -247,6 +252,10 @@ private:
     QStringList FOutLines;
     QString FOutPartial;
     bool FOutReadSinceWrite = false;
+    // DBMS_PIPE: the message being packed and the one received, read from FPipeInAt on.
+    TPipeMessage FPipeOut;
+    TPipeMessage FPipeIn;
+    size_t FPipeInAt = 0;
 };
 
 } // namespace dac::standin::plsql

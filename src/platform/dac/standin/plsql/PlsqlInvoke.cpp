@@ -48,10 +48,19 @@ TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vecto
                     if (!given[p] && sp->Params[p].Default) args[p] = Eval(*sp->Params[p].Default, *Current);
                 return E.DbmsDebug(*sp, args);
             }
-            if (pkg == QLatin1String("DBMS_PROFILER") || pkg == QLatin1String("DBMS_UTILITY") || pkg == QLatin1String("DBMS_STATS")) {
+            if (pkg == QLatin1String("DBMS_PROFILER") || pkg == QLatin1String("DBMS_UTILITY") || pkg == QLatin1String("DBMS_STATS")
+                || pkg == QLatin1String("DBMS_WORKLOAD_REPOSITORY")) {
                 for (size_t p = 0; p < sp->Params.size(); ++p)
                     if (!given[p] && sp->Params[p].Default) args[p] = Eval(*sp->Params[p].Default, *Current);
                 return E.Builtin(pkg, name, args);
+            }
+            if (pkg == QLatin1String("DBMS_ALERT") || pkg == QLatin1String("DBMS_PIPE")) {
+                for (size_t p = 0; p < sp->Params.size(); ++p) {
+                    const TParam& formal = sp->Params[p];
+                    if (!given[p] && formal.Default) args[p] = Eval(*formal.Default, *Current);
+                    if (formal.Mode != TParam::TMode::Out) args[p] = Convert(args[p], formal.Type);
+                }
+                return E.DbmsMessaging(*sp, args);
             }
             if (pkg == QLatin1String("DBMS_LOB")) {
                 // A temporary CLOB is its text: empty, not NULL, once created.

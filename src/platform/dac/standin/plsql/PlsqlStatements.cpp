@@ -482,9 +482,9 @@ std::unique_ptr<TStmt> TCompiler::NameStatement()
                 int k = I;
                 bool found = false;
                 auto site = CallAt(I, vend, k, true, found);
-                // DBMS_DEBUG's functions wait for the other session: never inside a SQLite statement.
+                // DBMS_DEBUG's and DBMS_PIPE's functions wait for other sessions: never inside a SQLite statement.
                 bool special = site && k == vend && site->Target && site->Target->Unit && site->Target->Unit->Owner == QLatin1String("SYS")
-                               && site->Target->Unit->Name == QLatin1String("DBMS_DEBUG");
+                               && (site->Target->Unit->Name == QLatin1String("DBMS_DEBUG") || site->Target->Unit->Name == QLatin1String("DBMS_PIPE"));
                 if (site && k == vend && site->Target)
                     for (const TParam& prm : site->Target->Params)
                         if (prm.Mode != TParam::TMode::In || (prm.Type && (prm.Type->Kind == TType::K::Record || prm.Type->Kind == TType::K::Collection)))

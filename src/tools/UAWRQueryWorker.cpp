@@ -1,0 +1,41 @@
+#include "tools/UAWRQueryWorker.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraSession.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace UAWRQueryWorker {
+
+void Open(QObject* receiver, std::shared_ptr<dac::TOraQuery> query, std::function<void(dac::TOraQuery&)> work,
+          std::function<void(const QString& error)> done)
+{
+    QPointer<QObject> self(receiver);
+    (void)QtConcurrent::run([query = std::move(query), work = std::move(work), done = std::move(done), self]() mutable {
+        QString error;
+        try {
+            dac::TOraSession::TRun run(query->Session(), query.get());
+            query->Open();
+            if (work) work(*query);
+        } catch (const rtl::Exception& e) {
+            error = e.Message();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!error.isEmpty()) {
+            try {
+                query->Close();
+            } catch (...) {
+                // The error above is the one to show.
+            }
+        }
+        QMetaObject::invokeMethod(qApp, [query = std::move(query), done = std::move(done), self, error]() mutable {
+            if (self) done(error);
+        });
+    });
+}
+
+} // namespace UAWRQueryWorker
