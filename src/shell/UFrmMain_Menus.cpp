@@ -27,10 +27,12 @@
 #include "sqlwindows/UFrmExplainPlanWindow.h"
 #include "tools/UFrmCompareData.h"
 #include "tools/UFrmCompareSchemas.h"
+#include "tools/UFrmConfigScripts.h"
 #include "tools/UFrmExportTables.h"
 
 #include "tools/UFrmLogFinder.h"
 #include "tools/UFrmSQLMonitor.h"
+#include "tools/UFrmWrapUtility.h"
 
 namespace {
 
@@ -89,6 +91,10 @@ void TFrmMain::CreateActions()
             [this] { vcl::RunHandled(this, [] { UFrmLogFinder::ShowLogFinder(); }); });
     connect(NewAction(this, "SQLMonitor1", QStringLiteral("SQL Monitor")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmSQLMonitor::ShowSQLMonitor(); }); });
+    connect(NewAction(this, "Config1", QStringLiteral("Config...")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmConfigScripts::ShowConfigScripts(); }); });
+    connect(NewAction(this, "WrapUtility1", QStringLiteral("Wrap Utility")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmWrapUtility::NewWrapUtilityWindow(); }); });
     WindowCascade1 = NewAction(this, "WindowCascade1", QStringLiteral("&Cascade"));
     WindowTileHorizontal1 = NewAction(this, "WindowTileHorizontal1", QStringLiteral("Tile &Horizontally"));
     WindowTileVertical1 = NewAction(this, "WindowTileVertical1", QStringLiteral("Tile &Vertically"));

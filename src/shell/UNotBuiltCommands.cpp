@@ -34,11 +34,9 @@ const TNotBuilt kNotBuilt[] = {
     {"TestManager1", "Test Manager"},
     {"ERDiagram1", "ER-Diagram"},
     {"EventMonitor1", "Event Monitor"},
-    {"WrapUtility1", "Wrap Utility"},
     // Session
     {"Kill1", "Kill"},
     // DBA
-    {"Config1", "Config..."},
     {"DDLHistory1", "DDL History"},
     {"PerformanceMonitoringAWR1", "Performance Monitoring (AWR)"},
     {"AWRReport1", "AWR Report"},
