@@ -28,6 +28,7 @@
 #include "tools/UFrmCompareData.h"
 #include "tools/UFrmCompareSchemas.h"
 #include "tools/UFrmConfigScripts.h"
+#include "tools/UFrmDDLHistory.h"
 #include "tools/UFrmExportTables.h"
 
 #include "tools/UFrmLogFinder.h"
@@ -95,6 +96,8 @@ void TFrmMain::CreateActions()
             [this] { vcl::RunHandled(this, [] { UFrmConfigScripts::ShowConfigScripts(); }); });
     connect(NewAction(this, "WrapUtility1", QStringLiteral("Wrap Utility")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmWrapUtility::NewWrapUtilityWindow(); }); });
+    connect(NewAction(this, "DDLHistory1", QStringLiteral("DDL History")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmDDLHistory::NewDDLHistoryWindow(); }); });
     WindowCascade1 = NewAction(this, "WindowCascade1", QStringLiteral("&Cascade"));
     WindowTileHorizontal1 = NewAction(this, "WindowTileHorizontal1", QStringLiteral("Tile &Horizontally"));
     WindowTileVertical1 = NewAction(this, "WindowTileVertical1", QStringLiteral("Tile &Vertically"));

@@ -37,7 +37,6 @@ const TNotBuilt kNotBuilt[] = {
     // Session
     {"Kill1", "Kill"},
     // DBA
-    {"DDLHistory1", "DDL History"},
     {"PerformanceMonitoringAWR1", "Performance Monitoring (AWR)"},
     {"AWRReport1", "AWR Report"},
 };

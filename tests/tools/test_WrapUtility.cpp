@@ -168,6 +168,7 @@ TEST_F(WrapUtility, EitherSideRunsOnTheMainSessionWithItsStatusTexts)
     const TCase cases[] = {
         {true, "create table wr_in (id number)", "Input text was executed.", ""},
         {false, "create table wr_out (id number)", "Wrapped text was executed.", ""},
+        {false, "create or replace procedure wr_w wrapped \na000000\n1\nabcd\n7\n2f 6d\nAbCdEf0123+/==\n\n/\n", "Wrapped text was executed.", ""},
         {true, "   \n", "", "Input text is empty"},
         {false, "", "", "Wrapped text is empty"},
         {false, "insert into wr_missing values (1)", "Wrapped text was executed with errors.",
@@ -190,6 +191,10 @@ TEST_F(WrapUtility, EitherSideRunsOnTheMainSessionWithItsStatusTexts)
     q.SetSQL(QStringLiteral("select count(*) n from user_tables where table_name in ('WR_IN', 'WR_OUT')"));
     q.Open();
     EXPECT_EQ(q.FieldByName(QStringLiteral("N"))->AsInteger(), 2);
+    q.Close();
+    q.SetSQL(QStringLiteral("select status from user_objects where object_name = 'WR_W'"));
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("STATUS"))->AsString(), QStringLiteral("VALID"));
 }
 
 TEST_F(WrapUtility, TheExecuteCommandRunsTheSideThatHasTheFocus)
