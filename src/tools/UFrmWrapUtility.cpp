@@ -343,8 +343,8 @@ void TFrmWrapUtility::tbWrapClick()
 
 void TFrmWrapUtility::OpenFile(editor::TSyntaxMemo* Editor)
 {
-    if (!DM_Dlg) return;
-    vcl::TOpenDialog* d = DM_Dlg->OpenDialog1;
+    vcl::TOpenDialog plain;
+    vcl::TOpenDialog* d = DM_Dlg ? DM_Dlg->OpenDialog1 : &plain;
     d->Filter.clear();
     d->DefaultExt.clear();
     d->FileName.clear();
@@ -354,8 +354,8 @@ void TFrmWrapUtility::OpenFile(editor::TSyntaxMemo* Editor)
 
 void TFrmWrapUtility::SaveFile(editor::TSyntaxMemo* Editor)
 {
-    if (!DM_Dlg) return;
-    vcl::TSaveDialog* d = DM_Dlg->SaveDialog1;
+    vcl::TSaveDialog plain;
+    vcl::TSaveDialog* d = DM_Dlg ? DM_Dlg->SaveDialog1 : &plain;
     d->Filter.clear();
     d->DefaultExt.clear();
     if (!d->Execute()) return;

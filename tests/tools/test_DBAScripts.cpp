@@ -302,3 +302,28 @@ TEST_F(DBAScripts, DelAsksAndSaveKeepsWhatAnotherCopySavedMeanwhile)
     EXPECT_EQ(FileRows(UserFile()), QStringList({"2:B2:2:1", "3:D:4:1", "4:E:5:1"}));
     EXPECT_EQ(ScriptItems(), QStringList({"B2", "D", "E"}));
 }
+
+TEST_F(DBAScripts, AFileDamagedBeforeSaveIsKeptAsideAndTheTableWrittenWhole)
+{
+    WriteScripts(UserFile(), {{1, "A", "select 1 from dual", 1, true}});
+    UFrmConfigScripts::UpdateDBAMenu();
+    Config([&](TFrmConfigScripts* d) {
+        // Another program cut the file off meanwhile.
+        QFile f(UserFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\"?><memtableeh><fields><field>");
+        f.close();
+        Click(d, "tbAdd");
+        DM_Pref->MT_Scripts->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("B"));
+        DM_Pref->MT_Scripts->FieldByName(QStringLiteral("Npp"))->SetAsInteger(2);
+        Click(d, "tbSave");
+    });
+    EXPECT_EQ(FileRows(UserFile()), QStringList({"1:A:1:1", "2:B:2:1"}));
+    EXPECT_EQ(ScriptItems(), QStringList({"A", "B"}));
+    const QList<rtl::TDamagedFile> damaged = rtl::TakeDamagedFiles();
+    ASSERT_EQ(damaged.size(), 1);
+    QFile kept(damaged[0].KeptAs);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("<?xml version=\"1.0\"?><memtableeh><fields><field>"));
+    QFile::remove(damaged[0].KeptAs);
+}

@@ -220,6 +220,19 @@ TEST_F(DDLHistory, RefusalsNameWhatIsWrong)
     emit W->LabelShowSQL->linkActivated(QStringLiteral("#"));
     W->bCreateTrigger->click();
     EXPECT_EQ(Said(), QStringList({"Please choose events for trigger.", "Please choose events for trigger."}));
+    // With an event, "Show SQL" shows the script, read-only.
+    W->CBLogOn->setChecked(true);
+    QString shown;
+    Ui.OnDialog([&](QDialog* d) {
+        auto* memo = d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SynMemo1"));
+        ASSERT_NE(memo, nullptr);
+        shown = memo->Text();
+        EXPECT_TRUE(memo->isReadOnly());
+    });
+    emit W->LabelShowSQL->linkActivated(QStringLiteral("#"));
+    EXPECT_TRUE(shown.contains(QLatin1String(" after logon"))) << shown.toStdString();
+    Ui.Messages.clear();
+    W->CBLogOn->setChecked(false);
     // A typed schema that is no user.
     W->CBCreate->setChecked(true);
     W->RBLevelSchema->click();

@@ -11,6 +11,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -265,4 +267,26 @@ TEST_F(WrapUtility, TheInputTakesTheDDLOfADraggedStoredUnitOnly)
         EXPECT_EQ(W->SynMemoOriginal->Text(), c.Text);
     }
     UObjectsOperations::Routes() = saved;
+}
+
+TEST_F(WrapUtility, FilesAndTheClipboardTakeEitherSidesText)
+{
+    const QString file = Bin.filePath(QStringLiteral("in.sql"));
+    W->SynMemoOriginal->SetText(QStringLiteral("create procedure p is begin null; end;"));
+    Ui.AnswerFile(file);
+    W->tbSaveForInputText->trigger();
+    Ui.AnswerFile(file);
+    W->tbOpenForWrapText->trigger();
+    EXPECT_EQ(W->SynMemoWrap->Text(), QStringLiteral("create procedure p is begin null; end;"));
+    // Copy: the selection when there is one, else the whole text.
+    W->tbCopyForWrapText->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), W->SynMemoWrap->Text());
+    W->SynMemoWrap->setSelection(0, 0, 0, 16);
+    W->tbCopyForWrapText->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("create procedure"));
+    W->tbClearForInputText->trigger();
+    W->tbPasteForInputText->trigger();
+    EXPECT_EQ(W->SynMemoOriginal->Text(), QStringLiteral("create procedure"));
+    QGuiApplication::clipboard()->clear();
+    EXPECT_EQ(Ui.PendingAnswers(), 0);
 }
