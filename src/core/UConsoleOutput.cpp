@@ -183,7 +183,8 @@ void TOutputLines::Clear()
     FScanned = 0;
 }
 
-unsigned RunCMD(const QString& CommandLine, TOutputLines* Output, const QString& WorkDir)
+unsigned RunCMD(const QString& CommandLine, TOutputLines* Output, const QString& WorkDir, int* ExitCode,
+                const QStringList& Environment)
 {
     QStringList args = QProcess::splitCommand(CommandLine);
     const QString program = args.isEmpty() ? QString() : args.takeFirst();
@@ -206,6 +207,11 @@ unsigned RunCMD(const QString& CommandLine, TOutputLines* Output, const QString&
     process.setProgram(program);
     process.setArguments(args);
     if (!WorkDir.isEmpty()) process.setWorkingDirectory(WorkDir);
+    if (!Environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& pair : Environment) env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        process.setProcessEnvironment(env);
+    }
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     // In the child after fork: dup2 leaves the copy open across exec, the original closes.
@@ -263,6 +269,7 @@ unsigned RunCMD(const QString& CommandLine, TOutputLines* Output, const QString&
         read(-1);
     }
     if (Output) Output->EndOutput();
+    if (ExitCode) *ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return 0;
 }
 

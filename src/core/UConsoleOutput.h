@@ -64,7 +64,10 @@ private:
 // (when given; appended), as it arrives. Events are processed while it runs, so the
 // caller's windows stay responsive. Answers 0 when the program ran, whatever
 // its exit code, else the start error (ProgramStartError; 2 for an empty line).
-unsigned RunCMD(const QString& CommandLine, TOutputLines* Output, const QString& WorkDir);
+// ExitCode (when given) gets the program's exit code, -1 when it crashed; Environment
+// holds "NAME=value" entries set for the program on top of ours.
+unsigned RunCMD(const QString& CommandLine, TOutputLines* Output, const QString& WorkDir, int* ExitCode = nullptr,
+                const QStringList& Environment = {});
 
 // Appends the complete lines of Bytes to Output, keeping an unfinished last
 // line in Pending for the next piece (a final piece is flushed with Flush).

@@ -9,8 +9,8 @@
 namespace UDM_Texts {
 
 const TNamedText kTextsPart2[] = {
-{"create_table_ddl_history", R"(create table &owner.ddl_history (
-  id number not null,
+{"create_table_ddl_history", R"(create table &owner.ddl_history(
+  id number(28),
   object_type varchar2(30),
   owner varchar2(128),
   object_name varchar2(128),
@@ -18,49 +18,94 @@ const TNamedText kTextsPart2[] = {
   ddl_script clob,
   ddl_date date,
   user_name varchar2(128),
-  osuser varchar2(128),
-  program varchar2(64),
-  comp_name varchar2(64),
-  comp_ip varchar2(64),
-  constraint pk_ddl_history primary key (id)
+  osuser varchar2(100),
+  program varchar2(100),
+  comp_name varchar2(256),
+  comp_ip varchar2(256)
 );
+
 create sequence &trigger_owner.seq_ddl_history;)"},
 
-{"Create_trigger_ddl_history", R"(create or replace trigger &trigger_owner.&before_after_name
-  &before_after_ddl on &on_database_schema
+{"Create_trigger_ddl_history", R"(create or replace trigger &trigger_owner.trg_ddl_history&before_after_name
+ &before_after_ddl
+ &on_database_schema
 declare
-  v_lines ora_name_list_t;
-  v_count pls_integer;
-  v_text clob;
+  li ora_name_list_t;
+  l_n number;
+  txt raw(1000);
+  txt_blob blob;
+  v_ddl clob;
+
+  convert_warn integer;
+  dest_offset  integer := 1;
+  src_offset   integer := 1;
+  lang_context integer := sys.dbms_lob.default_lang_ctx;
+  csid         integer := sys.dbms_lob.default_csid;
 begin
   &schemas_for_monitoring
   &except_actions
-  &exceptions
-  v_count := ora_sql_txt(v_lines);
-  dbms_lob.createtemporary(v_text, true);
-  for i in 1 .. v_count loop
-    dbms_lob.writeappend(v_text, length(v_lines(i)), v_lines(i));
+
+  l_n := ora_sql_txt(li);
+  sys.dbms_lob.CreateTemporary(txt_blob, True);
+  sys.dbms_lob.Open(txt_blob, sys.dbms_lob.Lob_ReadWrite);
+  for i in 1 .. l_n loop
+    txt := sys.utl_raw.cast_to_raw(li(i));
+    sys.dbms_lob.WriteAppend(txt_blob, sys.utl_raw.Length(txt), txt);
   end loop;
-  insert into ddl_history (id, object_type, owner, object_name, ddl_type, ddl_script, ddl_date,
-                           user_name, osuser, program, comp_name, comp_ip)
-  values (&trigger_owner.seq_ddl_history.nextval, ora_dict_obj_type, ora_dict_obj_owner,
-          ora_dict_obj_name, ora_sysevent, v_text, sysdate, ora_login_user,
-          sys_context('USERENV', 'OS_USER'), sys_context('USERENV', 'MODULE'),
-          sys_context('USERENV', 'HOST'), sys_context('USERENV', 'IP_ADDRESS'));
-  dbms_lob.freetemporary(v_text);
+
+  sys.dbms_lob.CreateTemporary(v_ddl, True);
+  sys.dbms_lob.ConvertToClob(v_ddl,
+                             txt_blob,
+                             sys.dbms_lob.GetLength(txt_blob),
+                             dest_offset,
+                             src_offset,
+                             csid,
+                             lang_context,
+                             convert_warn);
+
+  sys.dbms_lob.Close(txt_blob);
+  sys.dbms_lob.FreeTemporary(txt_blob);
+
+  insert into &trigger_owner.ddl_history(
+    id,
+    object_type,
+    owner,
+    object_name,
+    ddl_type,
+    ddl_script,
+    ddl_date,
+    user_name,
+    osuser,
+    program,
+    comp_name,
+    comp_ip
+  )
+  values(
+    &trigger_owner.seq_ddl_history.nextval,
+    ora_dict_obj_type,
+    ora_dict_obj_owner,
+    ora_dict_obj_name,
+    ora_sysevent,
+    v_ddl,
+    sysdate,
+    ora_login_user,
+    sys_context('userenv', 'os_user'),
+    sys_context('userenv', 'module'),
+    sys_context('userenv', 'host'),
+    sys_context('userenv', 'ip_address')
+  );
+
+  &exceptions
 end;)"},
 
-{"ddl_history_trigger_except_actions", R"(if (ora_sysevent = 'GRANT' and ora_dict_obj_name like 'SYS\_%' escape '\')
-   or ora_dict_obj_name like 'ORA\_TEMP\_%' escape '\'
-   or ora_dict_obj_name like 'SYS\_PLSQL\_%' escape '\'
-   or ora_dict_obj_name in ('DBMS_TABCOMP_TEMP_UNCMP', 'DBMS_TABCOMP_TEMP_CMP')
-   or sys_context('USERENV', 'MODULE') like 'Data Pump%'
-   or sys_context('USERENV', 'MODULE') like 'DBMS_DATAPUMP%'
-   or sys_context('USERENV', 'MODULE') like 'MMON%'
-   or (ora_sysevent = 'ALTER' and ora_dict_obj_name like 'DBMS\_%' escape '\')
-   or (ora_dict_obj_type in ('TYPE', 'PRIVILEGE') and ora_dict_obj_name like 'SYS\_%' escape '\')
-   or (ora_dict_obj_owner = 'SYS' and ora_dict_obj_type = 'VIEW'
-       and (ora_dict_obj_name like 'AQ$%' or ora_dict_obj_name like 'KU$%'))
+{"ddl_history_trigger_except_actions", R"(if (ora_sysevent = 'GRANT' and substr(ora_dict_obj_name, 1, 4) = 'SYS_')
+  or substr(ora_dict_obj_name, 1, 9) = 'ORA_TEMP_'
+  or substr(ora_dict_obj_name, 1, 10) = 'SYS_PLSQL_'
+  or ora_dict_obj_name in ('DBMS_TABCOMP_TEMP_CMP', 'DBMS_TABCOMP_TEMP_UNCMP')
+  or upper(sys_context('userenv', 'module')) in ('DATA PUMP WORKER', 'MMON_SLAVE')
+  or (substr(ora_dict_obj_name, 1, 5) = 'DBMS_' and ora_sysevent = 'ALTER')
+  or (ora_sysevent in ('CREATE','GRANT') and ora_dict_obj_type in ('TYPE', 'OBJECT PRIVILEGE') and ora_dict_obj_name like 'SYS%==')
+  or (ora_sysevent in ('CREATE','ALTER') and ora_dict_obj_type = 'VIEW' and ora_dict_obj_owner = 'SYS' and substr(ora_dict_obj_name, 1, 3) in ('AQ$', 'KU$'))
 then
   return;
 end if;)"},

@@ -50,7 +50,8 @@ QString GetFullCreateOrReplaceScript(const QString& ObjType, const QString& Owne
     const bool lower = written != written.toUpper() && written == written.toLower()
                        && !written.startsWith(QLatin1Char('"'));
     QString head = QStringLiteral("CREATE OR REPLACE ") + ObjType.toUpper() + QLatin1Char(' ');
-    if (!Owner.isEmpty()) head += Owner.toUpper() + QLatin1Char('.');
+    // A source that names its owner already keeps it as written.
+    if (!Owner.isEmpty() && !written.contains(QLatin1Char('.'))) head += Owner.toUpper() + QLatin1Char('.');
     if (lower) head = head.toLower();
     return head + text;
 }

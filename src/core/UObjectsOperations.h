@@ -7,6 +7,7 @@
 // lacks: a caller that offers a command for it asks IsRouted and disables the command; calling
 // it opens nothing and answers "nothing" (igUnknown, false, an empty text).
 
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -118,6 +119,9 @@ struct TRoutes {
     // Objects of the object tree were dropped on an editor: the browser's drop menu at
     // that point (global coordinates) inserts text for them.
     std::function<void(editor::TSyntaxMemo* Editor, const QPoint& GlobalPos)> PopupDropMenu;
+    // The objects a drag of the object tree carries (its selected nodes, in selection order);
+    // the browser fills it. Unfilled, a window refuses the tree's drops that need them.
+    std::function<QList<TObjectIdentity>()> DraggedObjects;
     // ---- the editors' object menu, from the object browser's operations
     // Whether the command applies to the kind: Check names the predicate of
     // UMenuOperationForObjectType without "CheckMenuItem_" ("Open", "Drop", ...).

@@ -27,12 +27,15 @@
 #include "sqlwindows/UFrmExplainPlanWindow.h"
 #include "tools/UFrmCompareData.h"
 #include "tools/UFrmCompareSchemas.h"
+#include "tools/UFrmConfigScripts.h"
+#include "tools/UFrmDDLHistory.h"
 #include "tools/UFrmExportTables.h"
 
 #include "tools/UAWRReport.h"
 #include "tools/UFrmLogFinder.h"
 #include "tools/UFrmEventMonitor.h"
 #include "tools/UFrmSQLMonitor.h"
+#include "tools/UFrmWrapUtility.h"
 
 namespace {
 
@@ -95,6 +98,12 @@ void TFrmMain::CreateActions()
             [this] { vcl::RunHandled(this, [] { UFrmSQLMonitor::ShowSQLMonitor(); }); });
     connect(NewAction(this, "AWRReport1", QStringLiteral("AWR Report")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UAWRReport::ShowAWRReportForm(); }); });
+    connect(NewAction(this, "Config1", QStringLiteral("Config...")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmConfigScripts::ShowConfigScripts(); }); });
+    connect(NewAction(this, "WrapUtility1", QStringLiteral("Wrap Utility")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmWrapUtility::NewWrapUtilityWindow(); }); });
+    connect(NewAction(this, "DDLHistory1", QStringLiteral("DDL History")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmDDLHistory::NewDDLHistoryWindow(); }); });
     WindowCascade1 = NewAction(this, "WindowCascade1", QStringLiteral("&Cascade"));
     WindowTileHorizontal1 = NewAction(this, "WindowTileHorizontal1", QStringLiteral("Tile &Horizontally"));
     WindowTileVertical1 = NewAction(this, "WindowTileVertical1", QStringLiteral("Tile &Vertically"));

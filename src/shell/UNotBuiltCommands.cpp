@@ -33,12 +33,9 @@ const TNotBuilt kNotBuilt[] = {
     {"Linksforobject1", "Links for object"},
     {"TestManager1", "Test Manager"},
     {"ERDiagram1", "ER-Diagram"},
-    {"WrapUtility1", "Wrap Utility"},
     // Session
     {"Kill1", "Kill"},
     // DBA
-    {"Config1", "Config..."},
-    {"DDLHistory1", "DDL History"},
     {"PerformanceMonitoringAWR1", "Performance Monitoring (AWR)"},
 };
 

@@ -82,7 +82,7 @@ TEST_F(NotBuiltCommands, ShownDisabledBeforeAndAfterLogonWhateverTheStateLogicSa
 {
     // The commands on screen whose window is not built.
     const char* const shown[] = {
-        "Config1",                                                                        // DBA
+        "AWRReport1",                                                                     // DBA
         "tbInvalidObjects", "tbSessions",                                                 // toolbar
     };
     const auto check = [&](const char* when) {

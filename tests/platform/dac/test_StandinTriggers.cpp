@@ -185,14 +185,14 @@ TEST_F(StandinTriggers, TriggersGoWithTheirTableAndFollowItsName)
     EXPECT_EQ(Values(QStringLiteral("t")), "1a");
 }
 
-TEST_F(StandinTriggers, CreateRefusesWhatOracleRefusesAndEventTriggers)
+TEST_F(StandinTriggers, CreateRefusesWhatOracleRefusesAndEventsOutsideTheSubset)
 {
     const struct { const char* Sql; int Code; } cases[] = {
         {"create trigger a before insert on nosuch begin null; end;", 942},
         {"create trigger b before insert on tv begin null; end;", 25001},
         {"create trigger c instead of insert on t begin null; end;", 25002},
         {"create trigger d before ddl on schema begin null; end;", 3001},
-        {"create trigger e after logon on database begin null; end;", 3001},
+        {"create trigger e after suspend on database begin null; end;", 3001},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Sql);

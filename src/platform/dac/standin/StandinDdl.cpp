@@ -89,6 +89,21 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
     if (info.Kind != TStmtKind::CreateUnit)
         while (!toks.empty() && toks.back().Kind == TTokKind::Symbol && (toks.back().Text == QLatin1String(";") || toks.back().Text == QLatin1String("/")))
             toks.pop_back();
+    // The system triggers of the event: an invalid one fails the DDL before it runs.
+    const TSystemEvent event = DdlEvent(text, toks, info);
+    if (!event.Sysevent.isEmpty()) {
+        const std::vector<plsql::TUnit*> before = SystemTriggers(QStringLiteral("BEFORE"), event);
+        SystemTriggers(QStringLiteral("AFTER"), event);
+        if (!before.empty()) {
+            EndTransaction(true);
+            try {
+                FireSystemTriggers(before, event);
+            } catch (...) {
+                EndTransaction(false);
+                throw;
+            }
+        }
+    }
     BeginDdl();
     try {
         CheckDdlTargetFree(toks, info);
@@ -125,6 +140,18 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
     } catch (...) {
         EndDdl(false);
         throw;
+    }
+    if (!event.Sysevent.isEmpty()) {
+        const std::vector<plsql::TUnit*> after = SystemTriggers(QStringLiteral("AFTER"), event);
+        if (!after.empty()) {
+            try {
+                FireSystemTriggers(after, event);
+                EndTransaction(true);
+            } catch (const rtl::EOraError& e) {
+                EndTransaction(false);
+                NotSupported(QStringLiteral("taking back a DDL whose AFTER trigger failed; the DDL stays done: %1").arg(e.Message()));
+            }
+        }
     }
     TExecResult r;
     r.SqlCode = SqlFunctionCodeOf(text);
@@ -404,7 +431,7 @@ void TStandinSession::CreateUnit(const QString& text, const TToks& toks)
         if (other != kind && !related) Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
     }
     if (kind == QLatin1String("TRIGGER")) RecordTrigger(c, owner, name, text, nameAt);
-    if (kind == QLatin1String("TYPE")) RecordTypeMembers(toks, c.I, owner, name);
+    if (kind == QLatin1String("TYPE") && !c.At("WRAPPED")) RecordTypeMembers(toks, c.I, owner, name);
     // The source is kept as written, from the unit's kind word on.
     const QStringList lines = StoredUnitText(text.mid(toks[kindAt].Pos)).split(u'\n');
     ExecP(QStringLiteral("DELETE FROM \"KS$SOURCE\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3"), {owner, name, kind});

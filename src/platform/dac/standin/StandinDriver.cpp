@@ -233,6 +233,13 @@ public:
         s->SetLogonWarning(warning);
         s->SetClientInfo(FClientInfo);
         s->SetCallTimeout(FCallTimeout);
+        // A LOGON trigger that fails refuses the logon.
+        try {
+            s->FireLogon();
+        } catch (...) {
+            s->End();
+            throw;
+        }
         std::lock_guard<std::mutex> lock(FSessionLock);
         FSession = std::move(s);
     }

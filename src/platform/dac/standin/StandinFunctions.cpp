@@ -79,6 +79,24 @@ QString ContextValue(sqlite3_context* c, const QString& param)
     return {};
 }
 
+// ORA_SYSEVENT, ORA_DICT_OBJ_TYPE / _OWNER / _NAME: the event's attributes inside a system
+// trigger, NULL elsewhere; ORA_LOGIN_USER: the session's user.
+void FnOraEvent(sqlite3_context* c, int, sqlite3_value** a)
+{
+    TFunctionContext* x = Ctx(c);
+    const QString what = Text(a[0]).toUpper();
+    if (what == QLatin1String("LOGIN_USER")) { ResultText(c, x->User()); return; }
+    const TSystemEvent* e = x->Event;
+    if (!e) { sqlite3_result_null(c); return; }
+    QString v;
+    if (what == QLatin1String("SYSEVENT")) v = e->Sysevent;
+    else if (what == QLatin1String("DICT_OBJ_TYPE")) v = e->ObjType;
+    else if (what == QLatin1String("DICT_OBJ_OWNER")) v = e->ObjOwner;
+    else if (what == QLatin1String("DICT_OBJ_NAME")) v = e->ObjName;
+    if (v.isEmpty()) sqlite3_result_null(c);
+    else ResultText(c, v);
+}
+
 void FnUserenv(sqlite3_context* c, int, sqlite3_value** a) { ResultText(c, ContextValue(c, Text(a[0]))); }
 void FnSysContext(sqlite3_context* c, int, sqlite3_value** a)
 {
@@ -854,6 +872,7 @@ const TReg regs[] = {
         {"CONCAT", 2, 2, Safe<FnConcat>, true},
         {"USERENV", 1, 1, Safe<FnUserenv>, false},
         {"SYS_CONTEXT", 2, 3, Safe<FnSysContext>, false},
+        {"KS_ORA_EVENT", 1, 1, Safe<FnOraEvent>, false},
         {"NVL", 2, 2, Safe<FnNvl>, true},
         {"NVL2", 3, 3, Safe<FnNvl2>, true},
         {"DECODE", 3, -1, Safe<FnDecode>, true},

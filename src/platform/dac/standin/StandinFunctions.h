@@ -12,8 +12,17 @@ struct sqlite3;
 
 namespace dac::standin {
 
+// The event a system trigger is firing for (ORA_SYSEVENT, ORA_DICT_OBJ_*, ORA_SQL_TXT).
+struct TSystemEvent {
+    QString Sysevent;                   // "CREATE", "GRANT", "LOGON", ...
+    QString ObjType, ObjOwner, ObjName;
+    QString SqlText;                    // the statement that fired it; empty for LOGON / LOGOFF
+};
+
 // What the functions of one connection know about their session.
 struct TFunctionContext {
+    // The event of the system trigger running now; null outside one.
+    const TSystemEvent* Event = nullptr;
     std::function<QString()> User;             // the logged-on user
     std::function<QString()> Schema;           // the current schema
     std::function<db::TCalendarValue()> Now;   // the server's clock (a TIMESTAMP(9) reading)

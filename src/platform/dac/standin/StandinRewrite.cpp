@@ -53,6 +53,23 @@ const QSet<QString>& NotAliasWords()
 
 } // namespace
 
+bool IsOraEventName(const QString& upper)
+{
+    return upper == QLatin1String("ORA_SYSEVENT") || upper == QLatin1String("ORA_DICT_OBJ_TYPE")
+           || upper == QLatin1String("ORA_DICT_OBJ_OWNER") || upper == QLatin1String("ORA_DICT_OBJ_NAME")
+           || upper == QLatin1String("ORA_LOGIN_USER");
+}
+
+bool IsSystemEventWord(const QString& upper)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("DROP"), QStringLiteral("TRUNCATE"),
+        QStringLiteral("COMMENT"), QStringLiteral("GRANT"), QStringLiteral("REVOKE"), QStringLiteral("RENAME"),
+        QStringLiteral("ANALYZE"), QStringLiteral("LOGON"), QStringLiteral("LOGOFF"), QStringLiteral("STARTUP"),
+        QStringLiteral("SHUTDOWN"), QStringLiteral("SERVERERROR")};
+    return words.contains(upper);
+}
+
 // A compact heading for a select item, as Oracle names unaliased expressions.
 QString Heading(const TToks& toks, int from, int to)
 {
@@ -78,7 +95,10 @@ const QSet<QString>& PseudoColumns()
     static const QSet<QString> s = {QStringLiteral("SYSDATE"), QStringLiteral("SYSTIMESTAMP"), QStringLiteral("USER"),
                                     QStringLiteral("UID"), QStringLiteral("ROWNUM"), QStringLiteral("CURRENT_DATE"),
                                     QStringLiteral("CURRENT_TIMESTAMP"), QStringLiteral("LOCALTIMESTAMP"), QStringLiteral("LEVEL"),
-                                    QStringLiteral("SESSIONTIMEZONE"), QStringLiteral("DBTIMEZONE")};
+                                    QStringLiteral("SESSIONTIMEZONE"), QStringLiteral("DBTIMEZONE"),
+                                    QStringLiteral("ORA_SYSEVENT"), QStringLiteral("ORA_DICT_OBJ_TYPE"),
+                                    QStringLiteral("ORA_DICT_OBJ_OWNER"), QStringLiteral("ORA_DICT_OBJ_NAME"),
+                                    QStringLiteral("ORA_LOGIN_USER")};
     return s;
 }
 
@@ -446,6 +466,15 @@ private:
                          || t.Upper == QLatin1String("LOCALTIMESTAMP")) fn = QStringLiteral("KS_SYSTIMESTAMP");
                 else if (t.Upper == QLatin1String("USER")) fn = QStringLiteral("KS_USER");
                 else if (t.Upper == QLatin1String("UID")) fn = QStringLiteral("KS_UID");
+                else if (IsOraEventName(t.Upper)) {
+                    // ORA_SYSEVENT -> KS_ORA_EVENT('SYSEVENT')
+                    if (IsWordAt(T, i - 1, "AS")) continue;
+                    const QString what = t.Upper.mid(4);
+                    T[i] = WordTok(QStringLiteral("KS_ORA_EVENT"));
+                    T.insert(T.begin() + i + 1, {SymTok(QStringLiteral("(")), StrTok(what), SymTok(QStringLiteral(")"))});
+                    i += 3;
+                    continue;
+                }
                 if (!fn.isEmpty()) {
                     // Not a column of a table being created or a name after AS.
                     if (IsWordAt(T, i - 1, "AS")) continue;

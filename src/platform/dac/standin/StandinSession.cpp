@@ -106,6 +106,10 @@ void TStandinSession::End()
     for (auto& w : FCursors)
         if (auto c = w.lock()) c->Close();
     FCursors.clear();
+    if (FDb && FId != 0) {
+        std::lock_guard<std::mutex> call(FCallMx);
+        FireLogoff();
+    }
     if (FDb) {
         // A session that ends rolls its transaction back and frees its rows at once.
         {

@@ -33,6 +33,7 @@ class TStandinSession;
 namespace plsql {
 class IHost;
 class TEngine;
+struct TUnit;
 } // namespace plsql
 namespace ddl {
 struct TColumnDef;
@@ -177,6 +178,10 @@ public:
     // (true), else its call is broken (false); either way its next call fails with ORA-00028
     // and the later ones with ORA-03114, as a lost one.
     bool Kill();
+    // LOGON and LOGOFF of the session's user: the system triggers of the event run (LOGON right
+    // after the logon, whose failure ends the session; LOGOFF before End, whose failure is ignored).
+    void FireLogon();
+    void FireLogoff();
     bool IsDead() const { return FDeadCode != 0 || FEnded; }
     int ParseErrorOffset() const { return FParseErrorOffset; }
 
@@ -349,6 +354,15 @@ private:
     void InvalidateDependents(const TToks& toks, const TStmtInfo& info);
     // Triggers (StandinTriggers.cpp): kept with their table and status, never run.
     void RecordTrigger(ddl::TCur& c, const QString& owner, const QString& name, const QString& text, int nameAt);
+    void RecordSystemTrigger(ddl::TCur& c, const QString& owner, const QString& name, const QString& text, int nameAt,
+                             const QString& timing);
+    // System triggers (StandinSystemTriggers.cpp): the enabled ones of the session's scope that an
+    // event fires at a timing ("BEFORE" / "AFTER"), none on the object the DDL is about when that
+    // is one of them; an invalid one is ORA-04098. Fire runs them for the event.
+    std::vector<plsql::TUnit*> SystemTriggers(const QString& timing, const TSystemEvent& event);
+    void FireSystemTriggers(const std::vector<plsql::TUnit*>& triggers, const TSystemEvent& event);
+    // The event a DDL statement is (CREATE, ALTER, ..., with its object); an empty Sysevent for none.
+    TSystemEvent DdlEvent(const QString& text, const TToks& toks, const TStmtInfo& info);
     void SetTriggerStatus(const QString& owner, const QString& name, bool enable);
     void SetTableTriggersStatus(const QString& owner, const QString& table, bool enable);
     void DropTableTriggers(const QString& owner, const QString& table);

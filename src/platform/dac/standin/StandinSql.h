@@ -232,6 +232,12 @@ QString TranslateExpression(const TToks& toks, const TNameResolver& resolver, QS
 
 // Oracle's heading for the unaliased select item of tokens [from, to).
 QString Heading(const TToks& toks, int from, int to);
+// The attribute functions of system events written without parentheses (ORA_SYSEVENT,
+// ORA_DICT_OBJ_TYPE / _OWNER / _NAME, ORA_LOGIN_USER), as SQL and PL/SQL take them.
+bool IsOraEventName(const QString& upper);
+// The events a trigger on the database or a schema names (CREATE, ALTER, DROP, TRUNCATE, COMMENT,
+// GRANT, REVOKE, RENAME, ANALYZE, LOGON, LOGOFF, STARTUP, SHUTDOWN, SERVERERROR).
+bool IsSystemEventWord(const QString& upper);
 
 // Rewrites each hierarchical query block (START WITH / CONNECT BY) into a recursive WITH that
 // SQLite runs in Oracle's depth-first order (StandinHierarchy.cpp); raises ORA-03001 naming a

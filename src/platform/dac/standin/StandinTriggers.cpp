@@ -32,6 +32,10 @@ void TStandinSession::RecordTrigger(TCur& c, const QString& owner, const QString
     else if (c.At("INSTEAD") && c.At("OF", 1)) { c.I += 2; timing = QStringLiteral("INSTEAD OF"); }
     else if (c.Eat("FOR")) timing = QStringLiteral("COMPOUND");
     else Ora(QStringLiteral("ORA-04071: missing BEFORE, AFTER or INSTEAD OF keyword"));
+    if (timing != QLatin1String("COMPOUND") && !c.End() && IsSystemEventWord(c.Cur().Upper)) {
+        RecordSystemTrigger(c, owner, name, text, nameAt, timing);
+        return;
+    }
     QStringList events;
     for (;;) {
         if (c.Eat("INSERT")) events << QStringLiteral("INSERT");
@@ -107,6 +111,69 @@ void TStandinSession::RecordTrigger(TCur& c, const QString& owner, const QString
            tableName, enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"),
            QStringLiteral("REFERENCING NEW AS %1 OLD AS %2").arg(newName, oldName), when.isEmpty() ? QVariant() : QVariant(when),
            description, call ? QStringLiteral("CALL") : QStringLiteral("PL/SQL"), body});
+}
+
+void TStandinSession::RecordSystemTrigger(TCur& c, const QString& owner, const QString& name, const QString& text, int nameAt,
+                                          const QString& timing)
+{
+    // {BEFORE | AFTER} event [OR event ...] ON {DATABASE | [schema.]SCHEMA} [ENABLE | DISABLE] body
+    if (timing == QLatin1String("INSTEAD OF")) Ora(QStringLiteral("ORA-04072: invalid trigger type"));
+    QStringList events;
+    for (;;) {
+        if (c.End() || !IsSystemEventWord(c.Cur().Upper)) {
+            if (!c.End() && c.Cur().IsName() && !c.At("ON"))
+                NotSupported(QStringLiteral("triggers on the event %1").arg(c.Cur().Upper));
+            Ora(QStringLiteral("ORA-04072: invalid trigger type"));
+        }
+        const QString event = c.Cur().Upper;
+        ++c.I;
+        // Database opening and server errors come after, closing comes before.
+        if ((event == QLatin1String("LOGON") || event == QLatin1String("STARTUP") || event == QLatin1String("SERVERERROR"))
+            && timing != QLatin1String("AFTER"))
+            Ora(QStringLiteral("ORA-30500: database open triggers and server error triggers cannot have BEFORE type"));
+        if ((event == QLatin1String("LOGOFF") || event == QLatin1String("SHUTDOWN")) && timing != QLatin1String("BEFORE"))
+            Ora(QStringLiteral("ORA-30501: instance shutdown triggers cannot have AFTER type"));
+        if (!events.contains(event)) events << event;
+        if (!c.Eat("OR")) break;
+    }
+    c.Expect("ON", QStringLiteral("ORA-00969: missing ON keyword"));
+    QString base, schema;
+    if (c.Eat("DATABASE")) {
+        base = QStringLiteral("DATABASE");
+    } else {
+        base = QStringLiteral("SCHEMA");
+        schema = owner;
+        if (!c.End() && c.Sym(".", 1)) {
+            schema = c.Name(QStringLiteral("ORA-00969: missing ON keyword"));
+            c.EatSym(".");
+        }
+        c.Expect("SCHEMA", QStringLiteral("ORA-00969: missing ON keyword"));
+        if (schema != FUser && QueryP(QStringLiteral("SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1"), {schema}).isEmpty())
+            Ora(QStringLiteral("ORA-01435: user does not exist"));
+    }
+    if ((events.contains(QStringLiteral("STARTUP")) || events.contains(QStringLiteral("SHUTDOWN"))) && base != QLatin1String("DATABASE"))
+        Ora(QStringLiteral("ORA-30506: system triggers cannot be based on tables or views"));
+    bool enabled = true;
+    while (!c.End() && !c.At("DECLARE") && !c.At("BEGIN") && !c.At("CALL")) {
+        if (c.Eat("ENABLE")) enabled = true;
+        else if (c.Eat("DISABLE")) enabled = false;
+        else if (c.At("FOLLOWS") || c.At("PRECEDES")) ++c.I;
+        else if (c.At("WHEN") || c.At("REFERENCING") || c.At("FOR")) NotSupported(QStringLiteral("%1 in a system trigger").arg(c.Cur().Upper));
+        else ++c.I;
+    }
+    const int headEnd = c.End() ? static_cast<int>(text.size()) : c.Cur().Pos;
+    QString description = text.mid(c.T[nameAt].Pos, headEnd - c.T[nameAt].Pos);
+    while (!description.isEmpty() && description.back().isSpace()) description.chop(1);
+    description = NormalisedLineBreaks(description) + u'\n';
+    const bool call = c.At("CALL");
+    const QString body = c.End() ? QString() : StoredUnitText(text.mid(c.Cur().Pos)) + u'\n';
+    ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$TRIGGERS\"(OWNER, TRIGGER_NAME, TRIGGER_TYPE, TRIGGERING_EVENT,"
+                         " TABLE_OWNER, BASE_OBJECT_TYPE, TABLE_NAME, STATUS, REFERENCING_NAMES, WHEN_CLAUSE, DESCRIPTION,"
+                         " ACTION_TYPE, TRIGGER_BODY) VALUES (?1, ?2, ?3, ?4, ?5, ?6, NULL, ?7, ?8, NULL, ?9, ?10, ?11)"),
+          {owner, name, timing + QStringLiteral(" EVENT"), events.join(QStringLiteral(" OR ")),
+           base == QLatin1String("DATABASE") ? QStringLiteral("SYS") : schema, base,
+           enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"),
+           QStringLiteral("REFERENCING NEW AS NEW OLD AS OLD"), description, call ? QStringLiteral("CALL") : QStringLiteral("PL/SQL"), body});
 }
 
 void TStandinSession::SetTriggerStatus(const QString& owner, const QString& name, bool enable)

@@ -203,10 +203,11 @@ std::shared_ptr<TCallSite> TCompiler::BindCall(const std::vector<TSubprogram*>& 
     };
     // Overloads told apart by the kinds of their arguments (text, number, date, boolean): the
     // candidate whose formals match the most actuals of a known kind wins, the first on a tie.
-    enum class Family { Unknown, Text, Number, Date, Boolean };
+    enum class Family { Unknown, Text, Number, Date, Boolean, Binary };
     auto familyOf = [](TType::K k) {
         switch (k) {
         case TType::K::Varchar: case TType::K::Char: case TType::K::Clob: return Family::Text;
+        case TType::K::Blob: case TType::K::Raw: return Family::Binary;
         case TType::K::Number: case TType::K::Integer: return Family::Number;
         case TType::K::Date: case TType::K::Timestamp: return Family::Date;
         case TType::K::Boolean: return Family::Boolean;

@@ -72,6 +72,8 @@ private:
     void CompilePackageSpec();
     void CompilePackageBody();
     void CompileTrigger();
+    void CompileTriggerTable();
+    void CompileTriggerBody();
     void CompileAnonymous();
     std::unique_ptr<TSubprogram> SubprogramHeading(bool isFunction);
     void Params(TSubprogram& sp);

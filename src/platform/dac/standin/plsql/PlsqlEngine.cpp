@@ -12,6 +12,8 @@
 
 #include "platform/dac/standin/StandinSqlite.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace dac::standin {
@@ -26,6 +28,7 @@ namespace {
 const char* const BuiltinSpecs[][2] = {
     {"STANDARD", "PACKAGE STANDARD IS\n"
                  "  PROCEDURE RAISE_APPLICATION_ERROR(NUM BINARY_INTEGER, MSG VARCHAR2, KEEPERRORSTACK BOOLEAN DEFAULT FALSE);\n"
+                 "  FUNCTION ORA_SQL_TXT(SQL_TEXT OUT ORA_NAME_LIST_T) RETURN BINARY_INTEGER;\n"
                  "END;"},
     {"DBMS_OUTPUT", "PACKAGE DBMS_OUTPUT IS\n"
                     "  TYPE CHARARR IS TABLE OF VARCHAR2(32767) INDEX BY BINARY_INTEGER;\n"
@@ -186,9 +189,28 @@ const char* const BuiltinSpecs[][2] = {
                   "  FUNCTION UNIQUE_SESSION_NAME RETURN VARCHAR2;\n"
                   "END;"},
     {"DBMS_LOB", "PACKAGE DBMS_LOB IS\n"
+                 "  LOB_READONLY CONSTANT BINARY_INTEGER := 0;\n"
+                 "  LOB_READWRITE CONSTANT BINARY_INTEGER := 1;\n"
+                 "  SESSION CONSTANT PLS_INTEGER := 10;\n"
+                 "  CALL CONSTANT PLS_INTEGER := 12;\n"
+                 "  DEFAULT_CSID CONSTANT INTEGER := 0;\n"
+                 "  DEFAULT_LANG_CTX CONSTANT INTEGER := 0;\n"
+                 "  NO_WARNING CONSTANT INTEGER := 0;\n"
+                 "  WARN_INCONVERTIBLE_CHAR CONSTANT INTEGER := 1;\n"
                  "  PROCEDURE CREATETEMPORARY(LOB_LOC IN OUT NOCOPY CLOB, CACHE BOOLEAN, DUR PLS_INTEGER DEFAULT 10);\n"
+                 "  PROCEDURE CREATETEMPORARY(LOB_LOC IN OUT NOCOPY BLOB, CACHE BOOLEAN, DUR PLS_INTEGER DEFAULT 10);\n"
+                 "  PROCEDURE OPEN(LOB_LOC IN OUT NOCOPY CLOB, OPEN_MODE BINARY_INTEGER);\n"
+                 "  PROCEDURE OPEN(LOB_LOC IN OUT NOCOPY BLOB, OPEN_MODE BINARY_INTEGER);\n"
+                 "  PROCEDURE CLOSE(LOB_LOC IN OUT NOCOPY CLOB);\n"
+                 "  PROCEDURE CLOSE(LOB_LOC IN OUT NOCOPY BLOB);\n"
+                 "  PROCEDURE FREETEMPORARY(LOB_LOC IN OUT NOCOPY CLOB);\n"
+                 "  PROCEDURE FREETEMPORARY(LOB_LOC IN OUT NOCOPY BLOB);\n"
                  "  PROCEDURE WRITEAPPEND(LOB_LOC IN OUT NOCOPY CLOB, AMOUNT BINARY_INTEGER, BUFFER VARCHAR2);\n"
+                 "  PROCEDURE WRITEAPPEND(LOB_LOC IN OUT NOCOPY BLOB, AMOUNT BINARY_INTEGER, BUFFER RAW);\n"
                  "  FUNCTION GETLENGTH(LOB_LOC CLOB) RETURN INTEGER;\n"
+                 "  FUNCTION GETLENGTH(LOB_LOC BLOB) RETURN INTEGER;\n"
+                 "  PROCEDURE CONVERTTOCLOB(DEST_LOB IN OUT NOCOPY CLOB, SRC_BLOB BLOB, AMOUNT INTEGER, DEST_OFFSET IN OUT INTEGER,\n"
+                 "    SRC_OFFSET IN OUT INTEGER, BLOB_CSID NUMBER, LANG_CONTEXT IN OUT INTEGER, WARNING OUT INTEGER);\n"
                  "END;"},
     {"DBMS_STATS", "PACKAGE DBMS_STATS IS\n"
                    "  AUTO_SAMPLE_SIZE CONSTANT NUMBER := 0;\n"
@@ -213,7 +235,7 @@ const char* const BuiltinSpecs[][2] = {
                                  "  FUNCTION CREATE_SNAPSHOT(FLUSH_LEVEL VARCHAR2 DEFAULT 'BESTEFFORT') RETURN NUMBER;\n"
                                  "END;"},
     {"UTL_RAW", "PACKAGE UTL_RAW IS\n"
-                "  FUNCTION CAST_TO_RAW(C IN VARCHAR2) RETURN RAW;\n"
+                "  FUNCTION CAST_TO_RAW(C IN VARCHAR2) RETURN RAW;\n"                "  FUNCTION LENGTH(R IN RAW) RETURN NUMBER;\n"
                 "END;"},
     {"DBMS_TRANSACTION", "PACKAGE DBMS_TRANSACTION IS\n"
                          "  FUNCTION LOCAL_TRANSACTION_ID(CREATE_TRANSACTION BOOLEAN DEFAULT FALSE) RETURN VARCHAR2;\n"
@@ -223,6 +245,20 @@ const char* const BuiltinSpecs[][2] = {
                          "  PROCEDURE ROLLBACK_SAVEPOINT(SAVEPT VARCHAR2);\n"
                          "END;"},
 };
+
+} // namespace
+
+bool IsWrappedSource(const QString& source)
+{
+    // "PROCEDURE [owner.]name WRAPPED ...": the text the wrap program makes.
+    static const QRegularExpression wrapped(
+        QStringLiteral("^\\s*(procedure|function|package(\\s+body)?|type(\\s+body)?|library)\\s+"
+                       "(\"[^\"]+\"|[\\w$#]+)(\\s*\\.\\s*(\"[^\"]+\"|[\\w$#]+))?\\s+wrapped\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return wrapped.match(source).hasMatch();
+}
+
+namespace {
 
 void Lines(TUnit& u)
 {
@@ -508,6 +544,11 @@ std::shared_ptr<TUnit> TEngine::Load(const QString& owner, const QString& name, 
                                                    {owner, name, type}))
             source += row.value(0).toString();
         u->Source = source;
+        // A wrapped unit is kept and listed, but the stand-in cannot read what it does.
+        if (IsWrappedSource(source)) {
+            FUnits.erase(key);
+            NotSupported(QStringLiteral("calling the wrapped unit %1.%2").arg(owner, name));
+        }
         u->Stamp = qint64(quint64(FHost.UnitStamp(owner, name, type)) * 1000003u + quint64(qHash(source)));
         u->Debug = status[0].value(2).toString() == QLatin1String("T");
     }
@@ -583,6 +624,11 @@ bool TEngine::CompileUnitHere(const QString& owner, const QString& name, const Q
         for (const QVariantList& row : FHost.Query(QStringLiteral("SELECT TEXT FROM \"KS$SOURCE\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3 ORDER BY LINE"),
                                                    {owner, name, type}))
             u->Source += row.value(0).toString();
+        // Wrapped text compiles as Oracle compiled it when it was wrapped: VALID, nothing to record.
+        if (IsWrappedSource(u->Source)) {
+            RecordErrors(owner, name, type, {});
+            return false;
+        }
         errors = CompileSource(*u);
         RecordUnit(*u);
         FRetired.push_back(u);

@@ -124,6 +124,9 @@ struct TPlError {
     bool DebugSeen = false;                // a debugged call stopped at it once
 };
 
+// Whether a unit's source (from its kind word on) is the wrap program's text.
+bool IsWrappedSource(const QString& source);
+
 // A value bound to a SQLite parameter in the form the interpreter keeps it.
 void BindNatural(sqlite3_stmt* st, int idx, const QVariant& v);
 

@@ -37,6 +37,19 @@ TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vecto
                 e.Message = QStringLiteral("ORA-%1: %2").arg(-num, 5, 10, QLatin1Char('0')).arg(ValueText(args[1].V));
                 throw e;
             }
+            if (pkg == QLatin1String("STANDARD") && name == QLatin1String("ORA_SQL_TXT")) {
+                // The statement of the system event in pieces of at most 64 characters; 0 and no
+                // pieces outside one (and for LOGON / LOGOFF).
+                const TSystemEvent* ev = E.Host().Functions().Event;
+                const QString text = ev ? ev->SqlText : QString();
+                auto coll = std::make_shared<TCollection>();
+                qint64 n = 0;
+                for (qsizetype at = 0; at < text.size(); at += 64)
+                    coll->Items[QVariant::fromValue<qint64>(++n)].V = text.mid(at, 64);
+                args[0] = TValue();
+                if (n > 0) args[0].Coll = coll;
+                return TValue::Integer(n);
+            }
             if (pkg == QLatin1String("DBMS_OUTPUT")) {
                 for (size_t p = 0; p < sp->Params.size(); ++p)
                     if (!given[p] && sp->Params[p].Default) args[p] = Eval(*sp->Params[p].Default, *Current);
@@ -63,30 +76,68 @@ TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vecto
                 return E.DbmsMessaging(*sp, args);
             }
             if (pkg == QLatin1String("DBMS_LOB")) {
-                // A temporary CLOB is its text: empty, not NULL, once created.
+                // A temporary CLOB is its text, a temporary BLOB its bytes: empty, not NULL, once
+                // created. Opening and closing change nothing here.
+                const bool blob = !sp->Params.empty() && sp->Params[0].Type && sp->Params[0].Type->Kind == TType::K::Blob;
+                const auto invalid = [&](const TValue& v) {
+                    if (v.IsNull() && !(v.V.isValid() && !v.V.isNull()))
+                        Raise(22275, QStringLiteral("ORA-22275: invalid LOB locator specified"));
+                };
                 if (name == QLatin1String("CREATETEMPORARY")) {
                     args[0] = TValue();
-                    args[0].V = QString(QLatin1String(""));
+                    if (blob) args[0].V = QByteArray("");
+                    else args[0].V = QString(QLatin1String(""));
+                } else if (name == QLatin1String("OPEN") || name == QLatin1String("CLOSE")) {
+                    invalid(args[0]);
+                } else if (name == QLatin1String("FREETEMPORARY")) {
+                    args[0] = TValue();
                 } else if (name == QLatin1String("WRITEAPPEND")) {
-                    if (args[0].IsNull()) Raise(22275, QStringLiteral("ORA-22275: invalid LOB locator specified"));
+                    invalid(args[0]);
                     const qint64 amount = args[1].V.toLongLong();
-                    const QString buffer = ValueText(args[2].V);
-                    if (amount < 1 || amount > buffer.size())
-                        Raise(21560, QStringLiteral("ORA-21560: argument 2 is null, invalid, or out of range"));
-                    args[0].V = ValueText(args[0].V) + buffer.left(amount);
+                    if (blob) {
+                        const QByteArray buffer = args[2].V.toByteArray();
+                        if (amount < 1 || amount > buffer.size())
+                            Raise(21560, QStringLiteral("ORA-21560: argument 2 is null, invalid, or out of range"));
+                        args[0].V = args[0].V.toByteArray() + buffer.left(amount);
+                    } else {
+                        const QString buffer = ValueText(args[2].V);
+                        if (amount < 1 || amount > buffer.size())
+                            Raise(21560, QStringLiteral("ORA-21560: argument 2 is null, invalid, or out of range"));
+                        args[0].V = ValueText(args[0].V) + buffer.left(amount);
+                    }
                 } else if (name == QLatin1String("GETLENGTH")) {
-                    // A CLOB's length counts UTF-16 code units, as Oracle keeps a CLOB.
+                    // A CLOB's length counts UTF-16 code units, as Oracle keeps a CLOB; a BLOB's bytes.
                     TValue r;
-                    if (!args[0].IsNull()) r.V = qlonglong(ValueText(args[0].V).size());
+                    if (!args[0].IsNull() || args[0].V.isValid())
+                        r.V = qlonglong(blob ? args[0].V.toByteArray().size() : ValueText(args[0].V).size());
                     return r;
+                } else if (name == QLatin1String("CONVERTTOCLOB")) {
+                    // The BLOB's bytes from SRC_OFFSET, AMOUNT of them, read in the database character set
+                    // (AL32UTF8) and written into the CLOB at DEST_OFFSET; both offsets move past them.
+                    invalid(args[0]);
+                    const QByteArray src = args[1].V.toByteArray();
+                    const qint64 amount = args[2].V.toLongLong();
+                    const qint64 destOffset = args[3].V.toLongLong();
+                    const qint64 srcOffset = args[4].V.toLongLong();
+                    if (amount < 0 || destOffset < 1 || srcOffset < 1)
+                        Raise(21560, QStringLiteral("ORA-21560: argument is null, invalid, or out of range"));
+                    const QString text = QString::fromUtf8(src.mid(srcOffset - 1, amount));
+                    QString dest = ValueText(args[0].V);
+                    if (dest.size() < destOffset - 1) dest += QString(destOffset - 1 - dest.size(), QChar(u' '));
+                    dest = dest.left(destOffset - 1) + text + dest.mid(destOffset - 1 + text.size());
+                    args[0].V = dest;
+                    args[3].V = QVariant::fromValue<qint64>(destOffset + text.size());
+                    args[4].V = QVariant::fromValue<qint64>(srcOffset + std::min<qint64>(amount, src.size() - (srcOffset - 1)));
+                    args[7].V = QVariant::fromValue<qint64>(0);
                 }
                 return {};
             }
             if (pkg == QLatin1String("UTL_RAW")) {
-                // The text's bytes in the database character set; a PL/SQL VARCHAR2 holds at
-                // most 32767 of them, so the RAW does too.
                 TValue r;
                 if (args[0].IsNull()) return r;
+                if (name == QLatin1String("LENGTH")) return TValue::Integer(args[0].V.toByteArray().size());
+                // The text's bytes in the database character set; a PL/SQL VARCHAR2 holds at
+                // most 32767 of them, so the RAW does too.
                 const QByteArray bytes = ValueText(args[0].V).toUtf8();
                 if (bytes.size() > 32767)
                     Raise(6502, QStringLiteral("ORA-06502: PL/SQL: numeric or value error: raw variable length too long"));

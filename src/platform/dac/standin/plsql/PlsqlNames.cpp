@@ -30,7 +30,7 @@ bool IsPseudo(const QString& w)
         QStringLiteral("LEVEL"), QStringLiteral("CURRENT_DATE"), QStringLiteral("CURRENT_TIMESTAMP"), QStringLiteral("LOCALTIMESTAMP"),
         QStringLiteral("SESSIONTIMEZONE"), QStringLiteral("DBTIMEZONE"), QStringLiteral("ROWID"), QStringLiteral("NULL"),
     };
-    return words.contains(w);
+    return words.contains(w) || IsOraEventName(w);
 }
 
 } // namespace

@@ -252,6 +252,13 @@ TTypeRef TCompiler::TypeSpec(QStringList* typeRef, bool* rowType, bool formal)
         t->IndexBy = n.contains(QLatin1String("CHARARR"));
         return t;
     }
+    if (n == QLatin1String("ORA_NAME_LIST_T") || n == QLatin1String("SYS.ORA_NAME_LIST_T")) {
+        // The statement text of a system event in pieces (ORA_SQL_TXT).
+        auto t = Scalar(TType::K::Collection, "ORA_NAME_LIST_T");
+        t->Element = Scalar(TType::K::Varchar, "VARCHAR2", 64);
+        t->IndexBy = false;
+        return t;
+    }
     if (names.size() == 1) {
         if (const TSym* s = Lookup(names[0]); s && s->Kind == TSym::K::Type) return s->Type;
     }
@@ -363,6 +370,7 @@ void TCompiler::Compile()
         Error(e.Tok, e.Text, e.Text.mid(4, 5).toInt());
     } catch (const rtl::EOraError& e) {
         if (e.Code() == 1013 || e.Code() == 3156) throw;   // a break ends the compile
+        if (e.Code() == 3001) throw;   // a form the stand-in refuses (a call of a wrapped unit) is named as such
         // ORA-03095 of the tokenizer and the like: the unit does not compile.
         Error(I, QStringLiteral("PLS-00123: program too large (%1)").arg(e.Message()), 123);
     }

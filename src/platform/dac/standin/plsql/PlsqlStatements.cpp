@@ -76,7 +76,23 @@ void TCompiler::CompileTrigger()
     else if (AtW("INSTEAD")) Restriction(QStringLiteral("INSTEAD OF triggers"));
     else if (AtW("FOR")) Restriction(QStringLiteral("compound triggers"));
     else Syntax(QStringLiteral("BEFORE AFTER"));
-    for (;;) {
+    if (IsSystemEventWord(I < N() ? T[size_t(I)].Upper : QString())) {
+        // A trigger on events of the database or a schema: no table, no rows.
+        U.SystemEvent = true;
+        for (;;) {
+            if (I >= N() || !IsSystemEventWord(T[size_t(I)].Upper)) Syntax(QStringLiteral("an event"));
+            U.Events << T[size_t(I++)].Upper;
+            if (!EatW("OR")) break;
+        }
+        ExpectW("ON");
+        if (!EatW("DATABASE")) {
+            if (I + 1 < N() && T[size_t(I + 1)].Text == QLatin1String(".")) {
+                Ident();
+                ExpectS(".");
+            }
+            ExpectW("SCHEMA");
+        }
+    } else for (;;) {
         if (EatW("INSERT")) U.Events << QStringLiteral("INSERT");
         else if (EatW("DELETE")) U.Events << QStringLiteral("DELETE");
         else if (EatW("UPDATE")) {
@@ -90,6 +106,14 @@ void TCompiler::CompileTrigger()
         }
         if (!EatW("OR")) break;
     }
+    if (!U.SystemEvent) CompileTriggerTable();
+    else if (AtW("REFERENCING") || (AtW("FOR") && AtW("EACH", 1)) || AtW("WHEN"))
+        Syntax(QStringLiteral("declare begin"));
+    CompileTriggerBody();
+}
+
+void TCompiler::CompileTriggerTable()
+{
     ExpectW("ON");
     QString towner, table = Ident();
     if (EatS(".")) { towner = table; table = Ident(); }
@@ -118,6 +142,10 @@ void TCompiler::CompileTrigger()
         I += 3;
         U.RowLevel = true;
     }
+}
+
+void TCompiler::CompileTriggerBody()
+{
     if (AtW("FOLLOWS") || AtW("PRECEDES")) {
         ++I;
         Ident();

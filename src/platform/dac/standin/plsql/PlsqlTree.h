@@ -333,7 +333,8 @@ struct TUnit {
     int Running = 0;                 // calls of it running now
     // Trigger
     QString Timing;              // BEFORE / AFTER
-    QStringList Events;          // INSERT / UPDATE / DELETE
+    QStringList Events;          // INSERT / UPDATE / DELETE, or the system events (CREATE, LOGON, ...)
+    bool SystemEvent = false;    // on events of the database or a schema
     QStringList UpdateColumns;
     bool RowLevel = false;
     QString TableOwner, Table;

@@ -1,0 +1,206 @@
+// Triggers on events of the database or a schema: the DDL of every session (CREATE, ALTER, DROP,
+// TRUNCATE, COMMENT, GRANT, REVOKE, RENAME, ANALYZE) and its LOGON and LOGOFF fire the enabled
+// triggers of their scope (ON DATABASE: every session; ON schema.SCHEMA: the sessions of that
+// user), with the event's attributes for ORA_SYSEVENT, ORA_DICT_OBJ_*, ORA_LOGIN_USER and
+// ORA_SQL_TXT. STARTUP, SHUTDOWN and SERVERERROR triggers are kept but never fire: the stand-in
+// neither starts, stops nor reports errors to triggers. A trigger of the scope that does not
+// compile fails the event with ORA-04098 before anything happens (a trigger does not fire for DDL
+// on itself, so it can still be dropped or replaced).
+//
+// BEFORE triggers run after the commit that starts a DDL, AFTER triggers after the DDL has
+// committed; what they write is committed with it. An AFTER trigger that fails cannot take the
+// committed DDL back as Oracle would: its error reaches the client as ORA-03001 saying so.
+
+#include "platform/dac/standin/StandinDdlParse.h"
+#include "platform/dac/standin/StandinSession.h"
+#include "platform/dac/standin/plsql/PlsqlEngine.h"
+#include "platform/dac/standin/plsql/PlsqlTree.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace dac::standin {
+
+using namespace ddl;
+
+namespace {
+
+// Runs f with the event in the functions' context, put back afterwards.
+template <class F>
+void WithEvent(TFunctionContext& fn, const TSystemEvent& event, F&& f)
+{
+    const TSystemEvent* saved = fn.Event;
+    fn.Event = &event;
+    try {
+        f();
+    } catch (...) {
+        fn.Event = saved;
+        throw;
+    }
+    fn.Event = saved;
+}
+
+} // namespace
+
+TSystemEvent TStandinSession::DdlEvent(const QString& text, const TToks& toks, const TStmtInfo& info)
+{
+    TSystemEvent e;
+    switch (info.Kind) {
+    case TStmtKind::CreateTable: case TStmtKind::CreateView: case TStmtKind::CreateIndex: case TStmtKind::CreateSequence:
+    case TStmtKind::CreateSynonym: case TStmtKind::CreateUnit: case TStmtKind::CreateUser: case TStmtKind::CreateRole:
+    case TStmtKind::CreateDbLink: case TStmtKind::CreateDirectory: case TStmtKind::CreateMView: case TStmtKind::CreateDimension:
+        e.Sysevent = QStringLiteral("CREATE");
+        break;
+    case TStmtKind::AlterTable: case TStmtKind::AlterOther: e.Sysevent = QStringLiteral("ALTER"); break;
+    case TStmtKind::Drop: e.Sysevent = QStringLiteral("DROP"); break;
+    case TStmtKind::Truncate: e.Sysevent = QStringLiteral("TRUNCATE"); break;
+    case TStmtKind::Comment: e.Sysevent = QStringLiteral("COMMENT"); break;
+    case TStmtKind::Rename: e.Sysevent = QStringLiteral("RENAME"); break;
+    case TStmtKind::Grant: e.Sysevent = QStringLiteral("GRANT"); break;
+    case TStmtKind::Revoke: e.Sysevent = QStringLiteral("REVOKE"); break;
+    case TStmtKind::Analyze: e.Sysevent = QStringLiteral("ANALYZE"); break;
+    default: return e;
+    }
+    e.SqlText = text;
+    TCur c{toks};
+    c.I = 1;
+    const auto kindWord = [&c]() {
+        while (c.Eat("OR") || c.Eat("REPLACE") || c.Eat("FORCE") || c.Eat("NOFORCE") || c.Eat("NO") || c.Eat("EDITIONABLE")
+               || c.Eat("NONEDITIONABLE") || c.Eat("EDITIONING") || c.Eat("PUBLIC") || c.Eat("GLOBAL") || c.Eat("TEMPORARY")
+               || c.Eat("PRIVATE") || c.Eat("UNIQUE") || c.Eat("BITMAP") || c.Eat("SHARED")) {}
+        if (c.End() || c.Cur().Kind != TTokKind::Word) return QString();
+        QString kind = c.Cur().Upper;
+        ++c.I;
+        if ((kind == QLatin1String("PACKAGE") || kind == QLatin1String("TYPE")) && c.Eat("BODY")) kind += QStringLiteral(" BODY");
+        else if (kind == QLatin1String("MATERIALIZED") && c.Eat("VIEW")) kind = QStringLiteral("MATERIALIZED VIEW");
+        else if (kind == QLatin1String("DATABASE") && c.Eat("LINK")) kind = QStringLiteral("DATABASE LINK");
+        return kind;
+    };
+    const auto object = [&](const QString& kind) {
+        e.ObjType = kind;
+        if (c.End() || !c.Cur().IsName()) return;
+        if (kind == QLatin1String("USER") || kind == QLatin1String("ROLE") || kind == QLatin1String("DIRECTORY")) {
+            e.ObjName = c.Name();
+            return;
+        }
+        c.Qualified(e.ObjOwner, e.ObjName, FSchema);
+    };
+    switch (info.Kind) {
+    case TStmtKind::Truncate:
+    case TStmtKind::Analyze:
+    case TStmtKind::Drop:
+    case TStmtKind::AlterTable:
+    case TStmtKind::AlterOther:
+        object(kindWord());
+        break;
+    case TStmtKind::Comment: {
+        // COMMENT ON {TABLE t | COLUMN t.c | MATERIALIZED VIEW m | ...}: the object is the table.
+        c.Eat("ON");
+        const QString kind = kindWord();
+        QStringList parts;
+        while (!c.End() && c.Cur().IsName()) {
+            parts << c.Name();
+            if (!c.EatSym(".")) break;
+        }
+        if (kind == QLatin1String("COLUMN") && !parts.isEmpty()) parts.removeLast();
+        e.ObjType = kind == QLatin1String("COLUMN") ? QStringLiteral("TABLE") : kind;
+        e.ObjName = parts.value(parts.size() - 1);
+        e.ObjOwner = parts.size() > 1 ? parts[0] : FSchema;
+        break;
+    }
+    case TStmtKind::Rename: {
+        if (c.End() || !c.Cur().IsName()) break;
+        e.ObjOwner = FSchema;
+        e.ObjName = c.Name();
+        e.ObjType = ObjectType(FSchema, e.ObjName).section(u'\n', 0, 0);
+        break;
+    }
+    case TStmtKind::Grant:
+    case TStmtKind::Revoke: {
+        // Object privileges name their object after ON; the others are system or role grants.
+        int depth = 0;
+        for (; !c.End(); ++c.I) {
+            if (c.Sym("(")) ++depth;
+            else if (c.Sym(")")) --depth;
+            else if (depth == 0 && (c.At("ON") || c.At("TO") || c.At("FROM"))) break;
+        }
+        if (c.Eat("ON")) {
+            e.ObjType = QStringLiteral("OBJECT PRIVILEGE");
+            c.Eat("DIRECTORY");
+            if (!c.End() && c.Cur().IsName()) c.Qualified(e.ObjOwner, e.ObjName, FSchema);
+        } else {
+            e.ObjType = QStringLiteral("SYSTEM PRIVILEGE");
+        }
+        break;
+    }
+    default:
+        object(kindWord());
+        break;
+    }
+    return e;
+}
+
+std::vector<plsql::TUnit*> TStandinSession::SystemTriggers(const QString& timing, const TSystemEvent& event)
+{
+    std::vector<plsql::TUnit*> out;
+    // The DDL of a trigger runs its own statements: no trigger fires inside another one's run.
+    if (FFn.Event) return out;
+    const auto rows = QueryP(QStringLiteral("SELECT T.OWNER, T.TRIGGER_NAME, T.TRIGGERING_EVENT FROM \"KS$TRIGGERS\" T"
+                                            " JOIN \"KS$OBJECTS\" O ON O.OWNER = T.OWNER AND O.OBJECT_NAME = T.TRIGGER_NAME"
+                                            " AND O.OBJECT_TYPE = 'TRIGGER'"
+                                            " WHERE T.STATUS = 'ENABLED' AND T.TRIGGER_TYPE = ?1"
+                                            " AND (T.BASE_OBJECT_TYPE = 'DATABASE' OR (T.BASE_OBJECT_TYPE = 'SCHEMA' AND T.TABLE_OWNER = ?2))"
+                                            " ORDER BY O.OBJECT_ID"),
+                             {timing + QStringLiteral(" EVENT"), FUser});
+    for (const QVariantList& r : rows) {
+        if (!r[2].toString().split(QStringLiteral(" OR ")).contains(event.Sysevent)) continue;
+        const QString owner = r[0].toString(), name = r[1].toString();
+        if (event.ObjType == QLatin1String("TRIGGER") && event.ObjOwner == owner && event.ObjName == name) continue;
+        plsql::TUnit* u = Plsql().Unit(owner, name, QStringLiteral("TRIGGER"));
+        if (!u) Ora(QStringLiteral("ORA-04098: trigger '%1.%2' is invalid and failed re-validation").arg(owner, name));
+        out.push_back(u);
+    }
+    return out;
+}
+
+void TStandinSession::FireSystemTriggers(const std::vector<plsql::TUnit*>& triggers, const TSystemEvent& event)
+{
+    WithEvent(FFn, event, [&] {
+        for (plsql::TUnit* t : triggers) Plsql().Fire(t, event.Sysevent, nullptr, nullptr, {});
+    });
+}
+
+void TStandinSession::FireLogon()
+{
+    TSystemEvent e;
+    e.Sysevent = QStringLiteral("LOGON");
+    const std::vector<plsql::TUnit*> after = SystemTriggers(QStringLiteral("AFTER"), e);
+    if (after.empty()) return;
+    try {
+        FireSystemTriggers(after, e);
+        EndTransaction(true);
+    } catch (...) {
+        EndTransaction(false);
+        throw;
+    }
+}
+
+void TStandinSession::FireLogoff()
+{
+    TSystemEvent e;
+    e.Sysevent = QStringLiteral("LOGOFF");
+    try {
+        const std::vector<plsql::TUnit*> before = SystemTriggers(QStringLiteral("BEFORE"), e);
+        if (before.empty()) return;
+        // What the session left open is rolled back as its end does; the triggers' work commits.
+        EndTransaction(false);
+        FireSystemTriggers(before, e);
+        EndTransaction(true);
+    } catch (const rtl::Exception&) {
+        // The session ends whatever its triggers say.
+        try {
+            EndTransaction(false);
+        } catch (const rtl::Exception&) {
+        }
+    }
+}
+
+} // namespace dac::standin

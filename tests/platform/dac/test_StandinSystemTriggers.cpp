@@ -1,0 +1,196 @@
+// Triggers on the events of the database or a schema on the stand-in: kept in the dictionary,
+// compiled, fired by DDL and at LOGON and LOGOFF with the event's attribute functions and the
+// statement's text (ORA_SQL_TXT); an invalid one fails the events of its scope with ORA-04098;
+// STARTUP, SHUTDOWN and SERVERERROR triggers are kept and never fire. The LOBs a trigger builds
+// the text with (DBMS_LOB on temporary BLOBs and CLOBs, UTL_RAW).
+
+#include "test_StandinFixture.h"
+
+using namespace standintest;
+
+namespace {
+
+// Writes each event into ev_log, the statement rebuilt from its pieces as a capture trigger does.
+const char* const kLogBody =
+    "declare\n"
+    "  li ora_name_list_t;\n"
+    "  l_n number;\n"
+    "  txt raw(1000);\n"
+    "  b blob;\n"
+    "  v clob;\n"
+    "  d integer := 1;\n"
+    "  s integer := 1;\n"
+    "  lang integer := sys.dbms_lob.default_lang_ctx;\n"
+    "  w integer;\n"
+    "begin\n"
+    "  l_n := ora_sql_txt(li);\n"
+    "  sys.dbms_lob.CreateTemporary(b, True);\n"
+    "  sys.dbms_lob.Open(b, sys.dbms_lob.Lob_ReadWrite);\n"
+    "  for i in 1 .. l_n loop\n"
+    "    txt := sys.utl_raw.cast_to_raw(li(i));\n"
+    "    sys.dbms_lob.WriteAppend(b, sys.utl_raw.Length(txt), txt);\n"
+    "  end loop;\n"
+    "  sys.dbms_lob.CreateTemporary(v, True);\n"
+    "  sys.dbms_lob.ConvertToClob(v, b, sys.dbms_lob.GetLength(b), d, s, sys.dbms_lob.default_csid, lang, w);\n"
+    "  sys.dbms_lob.Close(b);\n"
+    "  sys.dbms_lob.FreeTemporary(b);\n"
+    "  insert into scott.ev_log values (scott.ev_seq.nextval, ora_sysevent, ora_dict_obj_type, ora_dict_obj_owner,\n"
+    "    ora_dict_obj_name, ora_login_user, v, sys_context('userenv', 'os_user'));\n"
+    "end;";
+
+class StandinSystemTriggers : public TStandinFixture {
+protected:
+    void SetUp() override
+    {
+        TStandinFixture::SetUp();
+        Run({"create table ev_log (id number, ev varchar2(30), otype varchar2(30), oowner varchar2(128), oname varchar2(128),"
+             " login varchar2(128), txt clob, osuser varchar2(100))",
+             "create sequence ev_seq"});
+        // HR exists for the scope cases.
+        Logon(QStringLiteral("hr"), QStringLiteral("hr"));
+    }
+
+    void Create(const QString& head) { Exec(*Conn, QStringLiteral("create or replace trigger ") + head + u'\n' + QLatin1String(kLogBody)); }
+
+    // The log as "EV OTYPE OOWNER.ONAME LOGIN", oldest first.
+    QStringList Log()
+    {
+        QStringList out;
+        for (const QVariantList& r : Query(*Conn, QStringLiteral("select ev, otype, oowner || '.' || oname, login from ev_log order by id")).Rows)
+            out << QStringLiteral("%1 %2 %3 %4").arg(r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString()).simplified();
+        return out;
+    }
+    QString Text(int nth) { return Plain(Value(QStringLiteral("select txt from ev_log where id = %1").arg(nth))).toString(); }
+};
+
+} // namespace
+
+TEST_F(StandinSystemTriggers, SchemaDDLReachesTheLogWithItsStatement)
+{
+    Create(QStringLiteral("trg_ev after create or grant or drop or alter or truncate or comment or rename or analyze on scott.schema"));
+    EXPECT_EQ(Value(QStringLiteral("select status from user_objects where object_name = 'TRG_EV'")).toString(), "VALID");
+    const QString create = QStringLiteral("create table cap_t (id number, note varchar2(200) default 'x')") + QString(30, u' ')
+                           + QStringLiteral("-- a statement longer than one piece of 64 characters, Zürich");
+    Exec(*Conn, create);
+    Run({"grant select on cap_t to hr", "comment on column cap_t.note is 'n'", "alter table cap_t add (z number)",
+         "truncate table cap_t", "analyze table cap_t compute statistics", "rename cap_t to cap_u", "drop table cap_u"});
+    EXPECT_EQ(Log(), QStringList({"CREATE TABLE SCOTT.CAP_T SCOTT", "GRANT OBJECT PRIVILEGE SCOTT.CAP_T SCOTT",
+                                  "COMMENT TABLE SCOTT.CAP_T SCOTT", "ALTER TABLE SCOTT.CAP_T SCOTT",
+                                  "TRUNCATE TABLE SCOTT.CAP_T SCOTT", "ANALYZE TABLE SCOTT.CAP_T SCOTT",
+                                  "RENAME TABLE SCOTT.CAP_T SCOTT", "DROP TABLE SCOTT.CAP_U SCOTT"}));
+    EXPECT_EQ(Text(1), create);
+    EXPECT_EQ(Text(2), QStringLiteral("grant select on cap_t to hr"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from ev_log where nvl(osuser, '-') = nvl(sys_context('userenv', 'os_user'), '-')")).toInt(), 8);
+    // The dictionary keeps it as Oracle shows it.
+    const auto row = Query(*Conn, QStringLiteral("select trigger_type, triggering_event, base_object_type, table_owner, table_name, status"
+                                                 " from all_triggers where trigger_name = 'TRG_EV'")).Rows;
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0][0].toString(), "AFTER EVENT");
+    EXPECT_EQ(row[0][1].toString(), "CREATE OR GRANT OR DROP OR ALTER OR TRUNCATE OR COMMENT OR RENAME OR ANALYZE");
+    EXPECT_EQ(row[0][2].toString(), "SCHEMA");
+    EXPECT_EQ(row[0][3].toString(), "SCOTT");
+    EXPECT_TRUE(Plain(row[0][4]).isNull());
+    EXPECT_EQ(row[0][5].toString(), "ENABLED");
+    EXPECT_TRUE(Value(QStringLiteral("select text from all_source where name = 'TRG_EV' and line = 1")).toString().startsWith(QLatin1String("trigger trg_ev")));
+    // Another user's DDL is not SCOTT's schema event; DML fires nothing.
+    auto hr = Logon(QStringLiteral("hr"), QStringLiteral("hr"));
+    Exec(*hr, QStringLiteral("create table hr_t (id number)"));
+    Run({"insert into ev_log (id) values (100)", "delete from ev_log where id = 100", "commit"});
+    EXPECT_EQ(Log().size(), 8);
+}
+
+TEST_F(StandinSystemTriggers, DatabaseTriggersSeeEveryUserAndTheirLogonAndLogoff)
+{
+    Create(QStringLiteral("trg_db after create or logon on database"));
+    Create(QStringLiteral("trg_off before logoff on database"));
+    {
+        auto hr = Logon(QStringLiteral("hr"), QStringLiteral("hr"));
+        Exec(*hr, QStringLiteral("create table hr_t (id number)"));
+        hr->EndSession();
+    }
+    EXPECT_EQ(Log(), QStringList({"CREATE TRIGGER SCOTT.TRG_OFF SCOTT", "LOGON . HR", "CREATE TABLE HR.HR_T HR", "LOGOFF . HR"}));
+    EXPECT_EQ(Text(2), QString());
+}
+
+TEST_F(StandinSystemTriggers, AnInvalidTriggerFailsTheEventsOfItsScopeUntilDropped)
+{
+    Exec(*Conn, QStringLiteral("create or replace trigger trg_bad after create on schema\nbegin\n  insert into no_such_table values (1);\nend;"));
+    EXPECT_EQ(Value(QStringLiteral("select status from user_objects where object_name = 'TRG_BAD'")).toString(), "INVALID");
+    QString message;
+    EXPECT_EQ(CodeOf(QStringLiteral("create table never_t (id number)"), &message), 4098);
+    EXPECT_EQ(message, QStringLiteral("ORA-04098: trigger 'SCOTT.TRG_BAD' is invalid and failed re-validation"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_tables where table_name = 'NEVER_T'")).toInt(), 0);
+    // Another user's DDL is outside its scope.
+    auto hr = Logon(QStringLiteral("hr"), QStringLiteral("hr"));
+    Exec(*hr, QStringLiteral("create table hr_t (id number)"));
+    // DDL on the trigger itself still runs.
+    Run({"drop trigger trg_bad", "create table never_t (id number)"});
+    // An invalid LOGON trigger refuses the logon.
+    Exec(*Conn, QStringLiteral("create or replace trigger trg_bad_logon after logon on database\nbegin\n  insert into no_such_table values (1);\nend;"));
+    EXPECT_EQ(Code([&] { Logon(QStringLiteral("hr"), QStringLiteral("hr")); }), 4098);
+    Run({"drop trigger trg_bad_logon"});
+    Logon(QStringLiteral("hr"), QStringLiteral("hr"));
+}
+
+TEST_F(StandinSystemTriggers, EventsOutsideTheSubsetAreRefusedAndStartupIsKeptUnfired)
+{
+    const struct { const char* Sql; int Code; } cases[] = {
+        {"create trigger s1 before logon on database begin null; end;", 30500},
+        {"create trigger s2 after logoff on database begin null; end;", 30501},
+        {"create trigger s3 after startup on scott.schema begin null; end;", 30506},
+        {"create trigger s4 after create on nobody.schema begin null; end;", 1435},
+        {"create trigger s5 after suspend on database begin null; end;", 3001},
+        {"create trigger s6 after startup or servererror on database begin insert into ev_log (id) values (1); end;", 0},
+        {"create trigger s7 before shutdown on database begin insert into ev_log (id) values (2); end;", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        QString message;
+        EXPECT_EQ(CodeOf(QString::fromLatin1(c.Sql), &message), c.Code) << message.toStdString();
+    }
+    Run({"create table after_t (id number)"});
+    auto other = Logon();
+    other->EndSession();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from ev_log")).toInt(), 0);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_triggers where base_object_type = 'DATABASE'")).toInt(), 2);
+}
+
+TEST_F(StandinSystemTriggers, TemporaryLobsAndRawLengthsInABlock)
+{
+    TOraBinds b{Out(QStringLiteral("n")), Out(QStringLiteral("c")), Out(QStringLiteral("l")), Out(QStringLiteral("w"))};
+    Exec(*Conn, QStringLiteral("declare\n  b blob;\n  c clob;\n  r raw(100);\n  d integer := 1;\n  s integer := 1;\n"
+                               "  lang integer := dbms_lob.default_lang_ctx;\n  w integer;\nbegin\n"
+                               "  r := utl_raw.cast_to_raw('Grüße');\n  :n := utl_raw.length(r);\n"
+                               "  dbms_lob.createtemporary(b, true);\n  dbms_lob.writeappend(b, utl_raw.length(r), r);\n"
+                               "  dbms_lob.writeappend(b, 2, utl_raw.cast_to_raw('!?'));\n"
+                               "  dbms_lob.createtemporary(c, true);\n"
+                               "  dbms_lob.converttoclob(c, b, dbms_lob.getlength(b), d, s, dbms_lob.default_csid, lang, w);\n"
+                               "  :c := c;\n  :l := dbms_lob.getlength(b) || '/' || dbms_lob.getlength(c) || '/' || d || '/' || s;\n  :w := w;\n"
+                               "  dbms_lob.freetemporary(b);\nend;"),
+         &b);
+    EXPECT_EQ(b[0].Value.toString(), "7");
+    EXPECT_EQ(b[1].Value.toString(), QStringLiteral("Grüße!?"));
+    EXPECT_EQ(b[2].Value.toString(), "9/7/8/10");
+    EXPECT_EQ(b[3].Value.toString(), "0");
+    // Outside a system trigger the event functions are NULL and the text has no pieces.
+    EXPECT_TRUE(Plain(Value(QStringLiteral("select ora_sysevent from dual"))).isNull());
+    EXPECT_EQ(Value(QStringLiteral("select ora_login_user from dual")).toString(), "SCOTT");
+    TOraBinds n{Out(QStringLiteral("n"))};
+    Exec(*Conn, QStringLiteral("declare li ora_name_list_t; begin :n := ora_sql_txt(li); end;"), &n);
+    EXPECT_EQ(n[0].Value.toString(), "0");
+}
+
+TEST_F(StandinSystemTriggers, AWrappedUnitIsKeptValidAndACallOfItIsRefused)
+{
+    const QString wrapped = QStringLiteral("create or replace procedure wr_p wrapped \na000000\n1\nabcd\nabcd\n7\n2f 6d\nAbCdEf0123+/==\n\n/");
+    Exec(*Conn, wrapped);
+    EXPECT_EQ(Value(QStringLiteral("select status from user_objects where object_name = 'WR_P'")).toString(), "VALID");
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from user_errors where name = 'WR_P'")).toInt(), 0);
+    EXPECT_EQ(Value(QStringLiteral("select text from user_source where name = 'WR_P' and line = 1")).toString(),
+              QStringLiteral("procedure wr_p wrapped \n"));
+    QString message;
+    EXPECT_EQ(CodeOf(QStringLiteral("begin wr_p; end;"), &message), 3001) << message.toStdString();
+    EXPECT_TRUE(message.contains(QLatin1String("SCOTT.WR_P"))) << message.toStdString();
+    // The unwrapped text replaces it as usual.
+    Run({"create or replace procedure wr_p is begin null; end;", "begin wr_p; end;"});
+}
