@@ -15,6 +15,7 @@
 namespace vcl {
 class TImageList;
 }
+class QMimeData;
 
 // What one browser node stands for.
 struct TtnData {
@@ -78,6 +79,12 @@ public:
     bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Drags carry UObjectsOperations::ObjectTreeDragType: kind, owner, name, link and extra
+    // information of each dragged node, in the order given.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    // The nodes a drag of the tree carries (empty for other data).
+    static std::vector<TtnData> DraggedObjects(const QMimeData* data);
 
 private:
     TObjNode FRoot;
