@@ -441,7 +441,6 @@ QStringList GVisibleCaptions;
 const bench::TRegister rSearchMiss(
     "object browser: search box miss over 20,000 visible nodes (peer: QString::contains over the same captions)",
     [] {
-        FrmObjects->ESearch->setText(QStringLiteral("NO SUCH NODE"));
         FrmObjects->ESearchKeyPress();
         bench::ReportNote(QStringLiteral("%1 visible nodes").arg(GVisibleCaptions.size()));
         bench::Keep(FrmObjects->TVObjects->currentIndex().row());
@@ -461,6 +460,9 @@ const bench::TRegister rSearchMiss(
         FrmObjects->RefreshNodeRecords(tables);
         QCoreApplication::processEvents();
         FrmObjects->TVObjects->setCurrentIndex(IndexOf(tables->Children.front().get()));
+        FrmObjects->ESearch->setText(QStringLiteral("NO SUCH NODE"));
+        // Ours runs once untimed, as the peer does before it is timed.
+        FrmObjects->ESearchKeyPress();
         GVisibleCaptions.clear();
         for (QModelIndex i = FrmObjects->Model->index(0, 0); i.isValid(); i = FrmObjects->TVObjects->indexBelow(i))
             GVisibleCaptions << i.data().toString();

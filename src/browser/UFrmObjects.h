@@ -191,8 +191,9 @@ private:
     void MakeSearchMenu();
     // Enter and Ctrl+V in the search box; true when the key was used.
     bool SearchBoxKey(QKeyEvent* Key);
-    // The visible nodes below node in tree order, until visit answers true; true when it did.
-    bool ForVisibleNodes(TObjNode* node, const std::function<bool(TObjNode*)>& visit) const;
+    // The visible nodes in tree order, until visit answers true; true when it did.
+    template <class F>
+    bool ForVisibleNodes(F&& visit) const;
     // The recent list as last read or written.
     QStringList FRecentSaved;
     // Set while the browser itself expands or collapses: the expanding hook then loads nothing.

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStringMatcher>
 #include <QTreeView>
 #include <QValidator>
 
@@ -92,11 +93,20 @@ bool TFrmObjects::FormKeyDown(QKeyEvent* Key)
 // ---------------------------------------------------------------------------------------------
 // The search box
 
-bool TFrmObjects::ForVisibleNodes(TObjNode* node, const std::function<bool(TObjNode*)>& visit) const
+template <class F>
+bool TFrmObjects::ForVisibleNodes(F&& visit) const
 {
-    for (const auto& child : node->Children) {
-        if (visit(child.get())) return true;
-        if (!child->Children.empty() && IsExpanded(child.get()) && ForVisibleNodes(child.get(), visit)) return true;
+    // Each level's node and the place of its next child.
+    std::vector<std::pair<const TObjNode*, size_t>> stack{{Model->Root(), 0}};
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        if (next >= node->Children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        TObjNode* child = node->Children[next++].get();
+        if (visit(child)) return true;
+        if (!child->Children.empty() && IsExpanded(child)) stack.emplace_back(child, 0);
     }
     return false;
 }
@@ -114,12 +124,15 @@ void TFrmObjects::ESearchKeyPress()
     TObjNode* current = FirstSelectedNode();
     if (!current) current = root->Children.front().get();
     TObjNode* first = root->Children.front().get();
-    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    auto matches = [&](const TObjNode* n) { return !text.isEmpty() && n->Data.Caption.contains(text, cs); };
+    const QStringMatcher matcher(text, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    // A caption shorter than the text cannot hold it (its characters are not even read).
+    auto matches = [&](const TObjNode* n) {
+        return !text.isEmpty() && n->Data.Caption.size() >= text.size() && matcher.indexIn(n->Data.Caption) >= 0;
+    };
     // The visible nodes after the current one to the last, then from the first to the one before it.
     TObjNode* found = nullptr;
     bool after = false;
-    ForVisibleNodes(root, [&](TObjNode* n) {
+    ForVisibleNodes([&](TObjNode* n) {
         if (after && matches(n)) {
             found = n;
             return true;
@@ -128,7 +141,7 @@ void TFrmObjects::ESearchKeyPress()
         return false;
     });
     if (!found && current != first)
-        ForVisibleNodes(root, [&](TObjNode* n) {
+        ForVisibleNodes([&](TObjNode* n) {
             if (n == current) return true;
             if (matches(n)) found = n;
             return found != nullptr;
@@ -163,8 +176,9 @@ void TFrmObjects::mObjSearchCaseSensitiveClick()
 {
     // Case-sensitive: the text as typed; otherwise in upper case.
     if (mObjSearchCaseSensitive->isChecked()) {
-        delete ESearch->validator();
+        const QValidator* upper = ESearch->validator();
         ESearch->setValidator(nullptr);
+        delete upper;
     } else if (!ESearch->validator()) {
         ESearch->setValidator(new TUpperCaseValidator(ESearch));
         ESearch->setText(ESearch->text().toUpper());

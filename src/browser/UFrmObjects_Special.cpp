@@ -36,13 +36,14 @@ QString GetIniFileListRecentObjects()
 
 void TFrmObjects::LoadListRecentObjects()
 {
-    const QString file = GetIniFileListRecentObjects();
-    if (!QFile::exists(file)) return;
     QString text;
     try {
+        const QString file = GetIniFileListRecentObjects();
+        if (!QFile::exists(file)) return;
         text = rtl::LoadTextFile(file);
     } catch (const rtl::Exception&) {
-        // An unreadable file is as good as none: the list stays as it is.
+        // An unreadable file (or a settings folder that cannot be made, which start-up reports)
+        // is as good as none: the list stays as it is.
         return;
     }
     QStringList lines;

@@ -19,8 +19,8 @@ class QMimeData;
 
 // What one browser node stands for.
 struct TtnData {
-    bool bRefreshed = false;
     QString Caption;
+    bool bRefreshed = false;
     int ImageIndex = -1;
     QString FolderName;
     TObjectTypeIg ObjectType = igUnknown;
@@ -39,13 +39,15 @@ struct TtnData {
     QString ObjectNameEng() const;
 };
 
+// The children and the caption lie in one cache line: a walk over the tree (the search box)
+// reads both of every node.
 struct TObjNode {
-    TtnData Data;
+    std::vector<std::unique_ptr<TObjNode>> Children;
     TObjNode* Parent = nullptr;
     int Row = 0;
     // The expand button: every node but a column has one until a load finds nothing.
     bool HasButton = true;
-    std::vector<std::unique_ptr<TObjNode>> Children;
+    TtnData Data;
 };
 
 class TObjectsTreeModel : public QAbstractItemModel {

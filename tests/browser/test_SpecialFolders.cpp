@@ -91,14 +91,22 @@ TEST_F(SpecialFolders, TheRecentFileKeepsEveryNameAndTheStoredEntries)
     EXPECT_TRUE(Queries()[0].contains(QStringLiteral("('VIEW','O''NEIL','V')"))) << Queries()[0].toStdString();
 
     // A missing file leaves the list empty, and an empty list asks nothing.
-    QFile::remove(RecentFile());
     Frm->FListRecentObjects.clear();
     Remake();
+    ASSERT_TRUE(QFile::remove(RecentFile()));
+    Remake();
+    EXPECT_FALSE(QFile::exists(RecentFile()));
     EXPECT_TRUE(Frm->FListRecentObjects.isEmpty());
     Frm->UpdateUsersListCB();
     Server->ClearLog();
     EXPECT_TRUE(Load("Recent objects")->Children.empty());
     EXPECT_TRUE(Queries().isEmpty());
+
+    // An unreadable file (here a folder of that name) leaves the list empty too.
+    ASSERT_TRUE(QDir(Settings.path()).mkdir(QStringLiteral("ListRecentObjects.dat")));
+    Remake();
+    EXPECT_TRUE(Frm->FListRecentObjects.isEmpty());
+    EXPECT_TRUE(Ui.Messages.isEmpty());
 }
 
 TEST_F(SpecialFolders, RecycleBinOfTheDbaViewOrTheUsersOwn)
