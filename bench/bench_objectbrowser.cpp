@@ -388,6 +388,7 @@ const bench::TRegister rColumns(
     });
 
 constexpr int kRecent = 999;
+int GSavedMaximumRecent = 10;
 
 void AnswerRecent()
 {
@@ -423,6 +424,7 @@ const bench::TRegister rRecent(
     },
     [] {
         AnswerRecent();
+        GSavedMaximumRecent = Prefs().Get(Pref::SEMaximumRecentObjects);
         Prefs().Set(Pref::SEMaximumRecentObjects, kRecent);
         FrmObjects->FListRecentObjects.clear();
         for (int i = kRecent - 1; i >= 0; --i)
@@ -431,6 +433,7 @@ const bench::TRegister rRecent(
     },
     [] {
         // The figures' list is not kept for the next start.
+        Prefs().Set(Pref::SEMaximumRecentObjects, GSavedMaximumRecent);
         FrmObjects->FListRecentObjects.clear();
         FrmObjects->RefreshNodeRecords(Folder(igRecent_Objects));
     });

@@ -294,6 +294,18 @@ TEST_F(SpecialFolders, UserDefinedFolders)
     Frm->CBUsersList->setCurrentText(QStringLiteral("<ALL USERS>"));
     EXPECT_EQ(Captions(mine), QStringList({"SCOTT.ORDERS", "SCOTT.CUSTOMERS"}));
 
+    // Below a database link the condition reads the linked database's objects.
+    TtnData link;
+    link.ObjectName = QStringLiteral("REMOTE");
+    TObjNode* remote = Frm->AddTreeItem(QStringLiteral("REMOTE"), igDatabase_Link, nullptr, &link, osigNormal);
+    Frm->RefreshNodeRecords(remote);
+    TObjNode* remoteMine = Child(remote, QStringLiteral("Only tables"));
+    ASSERT_NE(remoteMine, nullptr);
+    Server->OnMatch(QStringLiteral("all_objects@REMOTE"), TStandinAnswer::Query({C("OWNER"), C("OBJECT_NAME"), C("STATUS"), C("OBJECT_TYPE")},
+                                                                               {{"HR", "JOBS", "VALID", "TABLE"}}));
+    Frm->RefreshNodeRecords(remoteMine);
+    EXPECT_EQ(Captions(remoteMine), QStringList({"HR.JOBS"}));
+
     // A condition the server refuses: its message and the query.
     Ui.Messages.clear();
     SetCondition(-6, QStringLiteral("no_such_column = 1"), QVariant());
