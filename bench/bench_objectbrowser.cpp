@@ -4,9 +4,13 @@
 // under a tree view; an owner change reloading three open folders of 20,000 rows, against
 // refilling three such standard-model folders; type-ahead over 20,000 visible nodes, against the
 // standard tree view's own. Memory: the growth while ours ran; the notes give the longest stall
-// of the event loop and the heap bytes a loaded node keeps.
+// of the event loop and the heap bytes a loaded node keeps. Then a table's Columns sub-folder of
+// 1,000 columns (peer: the same rows into a standard item model), the recent objects folder of
+// 999 entries (peer: the same statement's rows into a standard item model) and a search box miss
+// over 20,000 visible nodes (peer: QString::contains over the same captions).
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <malloc.h>
@@ -14,6 +18,7 @@
 #include "Bench.h"
 #include "BenchSQLWindow.h"
 #include "browser/UFrmObjects.h"
+#include "core/UPreferences.h"
 #include "platform/dac/OraAccess.h"
 
 namespace {
@@ -318,6 +323,152 @@ const bench::TRegister rTypeAhead(
         Peer().Model->clear();
         PeerFolder(kPeerTables, QStringLiteral("Tables"));
         QCoreApplication::processEvents();
+    });
+
+// ---------------------------------------------------------------------------------------------
+// A table's 1,000 columns, the recent objects folder of 999 entries, a search box miss
+
+void AnswerColumns()
+{
+    static int id = 0;
+    QList<QVariantList> rows;
+    for (int i = 0; i < 1000; ++i)
+        rows.append({Name("C", i), QStringLiteral("NUMBER"), QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("22"),
+                     QVariant(), QVariant(), QStringLiteral("0")});
+    Answer(id, "from sys\\.all_tab_columns",
+           TStandinAnswer::Query(Cols({"COLUMN_NAME", "DATA_TYPE", "DATA_PRECISION", "DATA_SCALE", "DATA_LENGTH",
+                                       "CHAR_COL_DECL_LENGTH", "CHAR_USED", "CHAR_LENGTH"}),
+                                 rows));
+}
+
+TObjNode* ColumnsFolder()
+{
+    static TObjNode* columns = [] {
+        TtnData d;
+        d.ObjectOwner = QStringLiteral("SCOTT");
+        d.ObjectName = QStringLiteral("WIDE");
+        TObjNode* table = FrmObjects->AddTreeItem(QStringLiteral("WIDE"), igTable, nullptr, &d, osigNormal);
+        FrmObjects->RefreshNodeRecords(table);
+        FrmObjects->TVObjects->expand(IndexOf(table));
+        return table->Children.front().get();
+    }();
+    return columns;
+}
+
+void LoadColumns()
+{
+    TObjNode* columns = ColumnsFolder();
+    FrmObjects->TVObjects->collapse(IndexOf(columns));
+    columns->Data.bRefreshed = false;
+    FrmObjects->Model->DeleteChildren(columns);
+    TOpenClock opens;
+    QElapsedTimer clock;
+    clock.start();
+    FrmObjects->TVObjects->expand(IndexOf(columns));
+    QCoreApplication::processEvents();
+    const double total = double(clock.nsecsElapsed()) / 1e6;
+    bench::ReportNote(QStringLiteral("\"%1\"; client's part %2 ms").arg(columns->Data.Caption).arg(total - opens.Ms, 0, 'f', 1));
+    bench::Keep(int(columns->Children.size()));
+}
+
+const bench::TRegister rColumns(
+    "object browser: a table's Columns sub-folder of 1,000 columns at its expansion (peer: same rows into a "
+    "QStandardItemModel tree)",
+    [] { LoadColumns(); },
+    [] {
+        Peer().Model->clear();
+        PeerFolder(QStringLiteral("select column_name, column_name from sys.all_tab_columns where owner = 'SCOTT' and "
+                                  "table_name = 'WIDE'"),
+                   QStringLiteral("Columns"));
+        QCoreApplication::processEvents();
+    },
+    [] {
+        AnswerColumns();
+        LoadColumns();
+    });
+
+constexpr int kRecent = 999;
+int GSavedMaximumRecent = 10;
+
+void AnswerRecent()
+{
+    static int id = 0;
+    QList<QVariantList> rows;
+    for (int i = 0; i < kRecent; ++i)
+        rows.append({QStringLiteral("SCOTT"), Name("T", i), QStringLiteral("TABLE"), QStringLiteral("VALID")});
+    Answer(id, "from sys\\.all_objects where \\(object_type, owner, object_name\\) in",
+           TStandinAnswer::Query(Cols({"OWNER", "OBJECT_NAME", "OBJECT_TYPE", "STATUS"}), rows));
+}
+
+void LoadRecent()
+{
+    TObjNode* recent = Folder(igRecent_Objects);
+    const qsizetype before = Server()->Statements().size();
+    FrmObjects->RefreshNodeRecords(recent);
+    bench::ReportNote(QStringLiteral("%1 nodes; %2 statement(s)")
+                          .arg(recent->Children.size())
+                          .arg(Server()->Statements().size() - before));
+    bench::Keep(int(recent->Children.size()));
+}
+
+const bench::TRegister rRecent(
+    "object browser: recent objects folder of 999 entries, checked with one statement (peer: the same statement's rows "
+    "into a QStandardItemModel tree)",
+    [] { LoadRecent(); },
+    [] {
+        Peer().Model->clear();
+        PeerFolder(QStringLiteral("select owner, object_name, object_type, status from sys.all_objects where (object_type, "
+                                  "owner, object_name) in (('TABLE','SCOTT','T000000'))"),
+                   QStringLiteral("Recent objects"));
+        QCoreApplication::processEvents();
+    },
+    [] {
+        AnswerRecent();
+        GSavedMaximumRecent = Prefs().Get(Pref::SEMaximumRecentObjects);
+        Prefs().Set(Pref::SEMaximumRecentObjects, kRecent);
+        FrmObjects->FListRecentObjects.clear();
+        for (int i = kRecent - 1; i >= 0; --i)
+            FrmObjects->FListRecentObjects << QStringLiteral("TABLE;SCOTT;") + Name("T", i);
+        LoadRecent();
+    },
+    [] {
+        // The figures' list is not kept for the next start.
+        Prefs().Set(Pref::SEMaximumRecentObjects, GSavedMaximumRecent);
+        FrmObjects->FListRecentObjects.clear();
+        FrmObjects->RefreshNodeRecords(Folder(igRecent_Objects));
+    });
+
+// The captions of the visible nodes, for the search's peer.
+QStringList GVisibleCaptions;
+
+const bench::TRegister rSearchMiss(
+    "object browser: search box miss over 20,000 visible nodes (peer: QString::contains over the same captions)",
+    [] {
+        FrmObjects->ESearchKeyPress();
+        bench::ReportNote(QStringLiteral("%1 visible nodes").arg(GVisibleCaptions.size()));
+        bench::Keep(FrmObjects->TVObjects->currentIndex().row());
+    },
+    [] {
+        int found = 0;
+        const QString text = QStringLiteral("NO SUCH NODE");
+        for (const QString& caption : GVisibleCaptions)
+            if (caption.contains(text, Qt::CaseInsensitive)) ++found;
+        bench::Keep(found);
+    },
+    [] {
+        AnswerTables(kRows);
+        TObjNode* tables = Folder(igTables);
+        tables->Data.bRefreshed = false;
+        FrmObjects->TVObjects->expand(IndexOf(tables));
+        FrmObjects->RefreshNodeRecords(tables);
+        QCoreApplication::processEvents();
+        FrmObjects->TVObjects->setCurrentIndex(IndexOf(tables->Children.front().get()));
+        FrmObjects->ESearch->setText(QStringLiteral("NO SUCH NODE"));
+        // Ours runs once untimed, as the peer does before it is timed.
+        FrmObjects->ESearchKeyPress();
+        GVisibleCaptions.clear();
+        for (QModelIndex i = FrmObjects->Model->index(0, 0); i.isValid(); i = FrmObjects->TVObjects->indexBelow(i))
+            GVisibleCaptions << i.data().toString();
     });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "browser/UFrmObjects.h"
 
 #include <QComboBox>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -82,10 +83,6 @@ TFrmObjects::TFrmObjects(QWidget* owner) : QDockWidget(owner)
     ESearch->setObjectName(QStringLiteral("ESearch"));
     ESearch->setPlaceholderText(QStringLiteral(" Search..."));
     ESearch->setAccessibleName(QStringLiteral("Search objects"));
-    // The clear button's picture comes from the icon theme, whose first lookup is costly: it is
-    // asked for with the first search text, not at start-up.
-    connect(ESearch, &QLineEdit::textChanged, ESearch, [this] { ESearch->setClearButtonEnabled(true); },
-            Qt::SingleShotConnection);
     Model = new TObjectsTreeModel(this);
     if (DM) Model->SetImages(&DM->ImageList16_Object);
     PMObjects = new QMenu(this);
@@ -98,6 +95,8 @@ TFrmObjects::TFrmObjects(QWidget* owner) : QDockWidget(owner)
     box->addWidget(ESearch);
     setWidget(body);
     setFocusProxy(CBUsersList);
+    MakeSearchMenu();
+    CBUsersList->installEventFilter(this);
 
     connect(CBUsersListEditButton, &QToolButton::clicked, this,
             [this] { vcl::RunHandled(this, [this] { CBUsersListEditButtons0Click(); }); });
@@ -105,11 +104,17 @@ TFrmObjects::TFrmObjects(QWidget* owner) : QDockWidget(owner)
             [this] { vcl::RunHandled(this, [this] { CBUsersListChange(); }); });
     LoadPreferences();
     DrawObjectsTree();
+    // Read now, so that a run that never shows the recent folder keeps the stored entries.
+    LoadListRecentObjects();
 }
 
 TFrmObjects::~TFrmObjects()
 {
-    SaveListRecentObjects();
+    // A file that cannot be written loses this run's additions, not the program's end.
+    try {
+        SaveListRecentObjects();
+    } catch (...) {
+    }
     if (FrmObjects == this) FrmObjects = nullptr;
 }
 
@@ -132,6 +137,9 @@ QTreeView* TFrmObjects::Tree()
             [this](const QModelIndex& index) { vcl::RunHandled(this, [&] { TVObjectsExpanding(index); }); });
     connect(tree, &QTreeView::doubleClicked, this, [this] { vcl::RunHandled(this, [this] { TVObjectsDblClick(); }); });
     tree->installEventFilter(this);
+    // Every drag over the tree is accepted; a drop on it does nothing.
+    tree->setAcceptDrops(true);
+    tree->viewport()->installEventFilter(this);
     TVObjects = tree;
     LoadPreferences();
     return tree;
@@ -413,17 +421,36 @@ bool TFrmObjects::RefreshObjectState(TObjectTypeIg ft, const QString& AObjectOwn
     return found;
 }
 
-void TFrmObjects::DragDropOnMainForm(const QMimeData*)
-{
-    // Opening objects dropped from the tree comes with the browser's open commands.
-}
-
 bool TFrmObjects::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == TVObjects && event->type() == QEvent::KeyPress) {
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
         bool used = false;
-        vcl::RunHandled(this, [&] { used = TVObjectsKeyPress(static_cast<QKeyEvent*>(event)); });
+        vcl::RunHandled(this, [&] {
+            used = FormKeyDown(key);
+            if (used) return;
+            if (watched == TVObjects) used = TVObjectsKeyPress(key);
+            else if (watched == ESearch) used = SearchBoxKey(key);
+        });
         if (used) return true;
+        break;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (TVObjects && (watched == TVObjects || watched == TVObjects->viewport())) {
+            TVObjectsDragOver(static_cast<QDropEvent*>(event));
+            return true;
+        }
+        break;
+    case QEvent::Drop:
+        if (TVObjects && (watched == TVObjects || watched == TVObjects->viewport())) {
+            TVObjectsDragDrop(static_cast<QDropEvent*>(event));
+            return true;
+        }
+        break;
+    default:
+        break;
     }
     return QDockWidget::eventFilter(watched, event);
 }
@@ -445,6 +472,9 @@ void UFrmObjects::RegisterRoutes()
         if (FrmObjects) FrmObjects->AddIntoRecentObjects(kind, owner, name);
     };
     UObjectsOperations::RegisterQueryObjectRoutes();
+    UObjectsOperations::Routes().DragDropOnERDiagram = [](QWidget* diagram) {
+        if (FrmObjects) FrmObjects->DragDropOnERDiagram(diagram);
+    };
     UObjectsOperations::Routes().RefreshObjectState = [](TObjectTypeIg kind, const QString& owner, const QString& name,
                                                          bool invalid) {
         return FrmObjects && FrmObjects->RefreshObjectState(kind, owner, name, invalid);

@@ -11,7 +11,12 @@
 #include "browser/UObjectsTreeModel.h"
 #include "core/UObjectTypes.h"
 
+class QAction;
 class QComboBox;
+class QDropEvent;
+namespace dac {
+class TOraQuery;
+}
 class QKeyEvent;
 class QLineEdit;
 class QMenu;
@@ -80,16 +85,46 @@ public:
     void QueryObjectFromNode(TObjNode* Node, bool bReadOnly);
     // Double click: tables and views as the preference says, folders toggle, others open.
     void TVObjectsDblClick();
-    // Enter opens the first selected node; true when the key was used.
+    // Enter opens the first selected node, Space toggles it, Ctrl+C copies the selected nodes'
+    // captions (a line each); true when the key was used.
     bool TVObjectsKeyPress(QKeyEvent* Key);
+    // F5 anywhere in the window: reloads the first selected node, or the counted folder of a
+    // selected object; true when the key was used.
+    bool FormKeyDown(QKeyEvent* Key);
+    // The selected nodes in the order they were selected.
+    std::vector<TObjNode*> SelectedNodes() const;
     // The object joins the recent list (newest first, once, within SEMaximumRecentObjects) and
     // the end of the recent folder when that is expanded.
     void AddIntoRecentObjects(TObjectTypeIg AObjectType, const QString& AOwner, const QString& AName);
     TObjNode* FirstSelectedNode() const;
-    // Keeps the recent objects (nothing is written before the recent folder exists).
-    void SaveListRecentObjects() {}
-    // Objects of the tree dropped on the main window: opens them (with the browser's folders).
+    // The recent objects file: read when the browser is made (and by the recent folder while
+    // the list is empty), written when it ends and the list changed.
+    void LoadListRecentObjects();
+    void SaveListRecentObjects();
+    // Every drag over the tree is accepted; a drop on the tree does nothing.
+    void TVObjectsDragOver(QDropEvent* Event);
+    void TVObjectsDragDrop(QDropEvent* Event);
+    // Objects of the tree dropped on the main window: opens the selected nodes that open.
     virtual void DragDropOnMainForm(const QMimeData* data);
+    // Objects of the tree dropped on an ER diagram: the selected tables, views and materialized
+    // views go to the diagram (UObjectsOperations route InitErDiagramTableData) as three lists:
+    // kind text, owner, name. Nothing without that route or without such a node.
+    void DragDropOnERDiagram(QWidget* FrmErDiagram);
+
+    // ---- the search box (UFrmObjects_Search.cpp)
+    // Enter in the box: selects the next visible node (after the selection, then from the top)
+    // whose caption holds the text, or beeps.
+    void ESearchKeyPress();
+    void ESearchChange();
+    void PMObjSearchPopup();
+    QAction* mObjSearchCut;
+    QAction* mObjSearchCopy;
+    QAction* mObjSearchPaste;
+    QAction* mObjSearchPasteClear;
+    QAction* mObjSearchCaseSensitive;
+    QAction* mObjSearchShowclearbuttonisnotisempty;
+    QAction* mObjSearchFilter;
+    void mObjSearchCaseSensitiveClick();
 
     // The loaders of the schema object folders: each fills the given folder node.
     void LoadObjects(TObjectTypeIg ft, TObjNode* Node);
@@ -101,6 +136,42 @@ public:
     void Load_Database_Links(TObjNode* Node);
     void Load_Directories(TObjNode* Node);
     void Load_Queue_Tables(TObjNode* Node);
+
+    // ---- object children (UFrmObjects_Children.cpp)
+    // Whether a kind's object node holds sub-folders.
+    static bool HasObjectChildren(TObjectTypeIg Kind);
+    // The fixed sub-folders of the node's kind ("Columns", "Indexes", ...; a package's "Head"
+    // and "Body" are copies of the package of their own kinds).
+    void Load_ObjectChildrens(TObjNode* Node);
+    // The root folders read through the link (not those whose queries take no link).
+    void Load_DBLinkChildrens(TObjNode* Node);
+    void Load_ColumnsForObject(TObjNode* Node);
+    // KeysType: "P", "U", "R" or "C".
+    void Load_KeysForObject(TObjNode* Node, const QString& KeysType);
+    void Load_IndexesForObject(TObjNode* Node);
+    void Load_TriggersForObject(TObjNode* Node);
+    void Load_SynonymsForObject(TObjNode* Node);
+    // GrantedTo: "GrantedToUsers" or "GrantedToRoles".
+    void Load_GrantedToUsersRolesForObject(TObjNode* Node, const QString& GrantedTo);
+    void Load_ForeignKeyReferences(TObjNode* Node);
+    void Load_References(TObjNode* Node);
+    void Load_ReferencedBy(TObjNode* Node);
+    void Load_ObjectsForTablespace(TObjNode* Node, TObjectTypeIg igObjType);
+
+    // ---- special folders (UFrmObjects_Special.cpp)
+    void Load_Recent_Objects(TObjNode* Node);
+    void Load_Recycle_Bin(TObjNode* Node);
+    void Load_Users(TObjNode* Node);
+    // A user's schema folders, of those the folder table shows.
+    void Load_User(TObjNode* Node);
+    void Load_Roles(TObjNode* Node);
+    void Load_Profiles(TObjNode* Node);
+    void Load_Tablespaces(TObjNode* Node);
+    void Load_Dbms_Jobs(TObjNode* Node);
+    // The scheduler's seven folders; Load_SchedulerObjects fills each of them.
+    void Load_DBMS_Scheduler(TObjNode* Node);
+    void Load_SchedulerObjects(TObjNode* Node);
+    void Load_UserDefined(TObjNode* Node);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -116,11 +187,23 @@ private:
     bool IsExpanded(TObjNode* node) const;
     void ToggleNode(TObjNode* node);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void AddDependencyRows(TObjNode* Node, dac::TOraQuery* q, const TtnData* Skip);
+    void MakeSearchMenu();
+    // Enter and Ctrl+V in the search box; true when the key was used.
+    bool SearchBoxKey(QKeyEvent* Key);
+    // The visible nodes in tree order, until visit answers true; true when it did.
+    template <class F>
+    bool ForVisibleNodes(F&& visit) const;
+    // The recent list as last read or written.
+    QStringList FRecentSaved;
     // Set while the browser itself expands or collapses: the expanding hook then loads nothing.
     bool FExpandGuard = false;
 };
 
 extern TFrmObjects* FrmObjects;
+
+// The full name of the recent objects file: the settings folder and "ListRecentObjects.dat".
+QString GetIniFileListRecentObjects();
 
 // The caption of an object node: the name, with the owner in front when UObjectsOperations
 // NeedAddOwner says so.

@@ -3,12 +3,11 @@
 // row; without a connection it adds nothing. Below a database link every view name carries the
 // link and the user_ views are never read (they would label remote objects with the local user).
 
-#include <QHash>
 #include <QSet>
 #include <array>
-#include <cstring>
 
 #include "browser/UFrmObjects.h"
+#include "browser/UFrmObjects_Rows.h"
 #include "core/TextsStore.h"
 #include "core/UDM.h"
 #include "core/UFunc_OraHelpers.h"
@@ -16,111 +15,9 @@
 #include "framework/UUseDBAViews.h"
 #include "platform/dac/OraAccess.h"
 
+using namespace UFrmObjectsRows;
+
 namespace {
-
-bool MainConnected() { return DM && DM->OraSessionMain && DM->OraSessionMain->Connected(); }
-
-QString Quoted(QString text) { return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
-
-// A loader's rows read where they lie (TDataSet::RowCells): a cell a loader only compares makes
-// no QVariant and no text, and the rows of one owner share one owner text, so that a row costs
-// its node and the text of its name.
-class TRows {
-public:
-    TRows(dac::TOraQuery* q, int columns) : FQ(q), FCells(size_t(columns))
-    {
-        q->FetchAll();
-        FCount = q->ViewRowCount();
-    }
-    int Count() const { return FCount; }
-    bool Next()
-    {
-        if (++FRow >= FCount) return false;
-        FQ->RowCells(FRow, FCells.data(), int(FCells.size()));
-        return true;
-    }
-    // Whether the cell holds exactly that text (a null is the empty text).
-    bool Is(int i, QLatin1StringView text) const
-    {
-        const db::TCellView& c = FCells[size_t(i)];
-        switch (c.Form) {
-        case db::TCellView::Null:
-        case db::TCellView::NullText: return text.isEmpty();
-        case db::TCellView::Latin1: return c.Size == text.size() && std::memcmp(c.Data, text.data(), size_t(c.Size)) == 0;
-        default: return Text(i) == text;
-        }
-    }
-    bool Empty(int i) const { return Is(i, QLatin1StringView()); }
-    QString Text(int i) const
-    {
-        const db::TCellView& c = FCells[size_t(i)];
-        switch (c.Form) {
-        case db::TCellView::Null:
-        case db::TCellView::NullText: return QString();
-        case db::TCellView::Latin1: return QString::fromLatin1(reinterpret_cast<const char*>(c.Data), c.Size);
-        case db::TCellView::Utf16: {
-            QString s(c.Size, Qt::Uninitialized);
-            std::memcpy(s.data(), c.Data, size_t(c.Size) * 2);
-            return s;
-        }
-        default: return FQ->RowText(FRow, FQ->Fields().Fields(i), false);
-        }
-    }
-    // The cell's text, as last when it holds the same (shared, nothing made).
-    const QString& Shared(int i, QString& last) const
-    {
-        const db::TCellView& c = FCells[size_t(i)];
-        bool same = false;
-        if (c.Form == db::TCellView::Latin1 && c.Size == last.size()) {
-            same = true;
-            for (qsizetype k = 0; k < c.Size && same; ++k) same = last.at(k).unicode() == c.Data[k];
-        }
-        if (!same) last = Text(i);
-        return last;
-    }
-
-private:
-    dac::TOraQuery* FQ;
-    std::vector<db::TCellView> FCells;
-    int FCount = 0;
-    int FRow = -1;
-};
-
-// The picture of each state of a kind, found once for a load rather than once a row.
-class TPictures {
-public:
-    explicit TPictures(TObjectTypeIg kind) : FKind(kind) { FIndex.fill(-2); }
-    int operator()(TObjectStateIg state)
-    {
-        int& i = FIndex[size_t(state)];
-        if (i == -2) i = UObjectTypes::GetObjectDefImageIndex(FKind, state);
-        return i;
-    }
-
-private:
-    TObjectTypeIg FKind;
-    std::array<int, 8> FIndex;
-};
-
-// Closes the scratch queries when a loader ends, also by an error.
-struct TCloseQueries {
-    ~TCloseQueries()
-    {
-        if (!DM) return;
-        DM->OraQuery1->Close();
-        DM->OraQuery2->Close();
-    }
-};
-
-// The scratch query opened on a loader's text (a TCloseQueries of the caller closes it).
-dac::TOraQuery* OpenScratch(const QString& text)
-{
-    dac::TOraQuery* q = DM->OraQuery1;
-    q->Close();
-    q->SetSQL(text);
-    q->Open();
-    return q;
-}
 
 // The owner column, the owner condition and the order of a loader's own-or-other query.
 struct TOwnerParts {
@@ -146,15 +43,6 @@ TOwnerParts OwnerParts(const TFrmObjects* f, const TObjNode* node)
         p.OrderBy = QStringLiteral("decode(owner, user, 0, 1), 1, 2");
     }
     return p;
-}
-
-// A named text of DM.TS with "&o" and "&DBLink" put in.
-QString NamedText(const char* name, const QString& condition, const QString& link)
-{
-    QString text = DM->TS->GetMinSQL(QString::fromLatin1(name));
-    text.replace(QStringLiteral("&DBLink"), link);
-    text.replace(QStringLiteral("&o"), condition);
-    return text;
 }
 
 } // namespace
@@ -186,8 +74,42 @@ bool TFrmObjects::DispatchLoader(TObjNode* node)
     case igDatabase_Links: Load_Database_Links(node); return true;
     case igDirectories: Load_Directories(node); return true;
     case igQueue_Tables: Load_Queue_Tables(node); return true;
+    case igDatabase_Link: Load_DBLinkChildrens(node); return true;
+    case igColumns: Load_ColumnsForObject(node); return true;
+    case igPrimaryKeyForObject: Load_KeysForObject(node, QStringLiteral("P")); return true;
+    case igUniqueKeysForObject: Load_KeysForObject(node, QStringLiteral("U")); return true;
+    case igForeignKeysForObject: Load_KeysForObject(node, QStringLiteral("R")); return true;
+    case igChecksForObject: Load_KeysForObject(node, QStringLiteral("C")); return true;
+    case igIndexesForObject: Load_IndexesForObject(node); return true;
+    case igTriggersForObject: Load_TriggersForObject(node); return true;
+    case igSynonymsForObject: Load_SynonymsForObject(node); return true;
+    case igGrantedToUsers: Load_GrantedToUsersRolesForObject(node, QStringLiteral("GrantedToUsers")); return true;
+    case igGrantedToRoles: Load_GrantedToUsersRolesForObject(node, QStringLiteral("GrantedToRoles")); return true;
+    case igForeignKeyReferences: Load_ForeignKeyReferences(node); return true;
+    case igReferences: Load_References(node); return true;
+    case igReferencedBy: Load_ReferencedBy(node); return true;
+    case igTablesForTablespace: case igIndexesForTablespace: case igClustersForTablespace:
+        Load_ObjectsForTablespace(node, node->Data.ObjectType);
+        return true;
+    case igRecent_Objects: Load_Recent_Objects(node); return true;
+    case igRecycle_Bin: Load_Recycle_Bin(node); return true;
+    case igUsers: Load_Users(node); return true;
+    case igUser: Load_User(node); return true;
+    case igRoles: Load_Roles(node); return true;
+    case igProfiles: Load_Profiles(node); return true;
+    case igTablespaces: Load_Tablespaces(node); return true;
+    case igDBMS_Jobs: Load_Dbms_Jobs(node); return true;
+    case igDBMS_Scheduler: Load_DBMS_Scheduler(node); return true;
+    case igChains: case igJobs: case igJob_Classes: case igPrograms: case igSchedules: case igWindows: case igWindows_Groups:
+        Load_SchedulerObjects(node);
+        return true;
+    case igUserDefined: Load_UserDefined(node); return true;
     default:
-        // Object children and the special folders have no loader yet: their nodes stay empty.
+        if (HasObjectChildren(node->Data.ObjectType)) {
+            Load_ObjectChildrens(node);
+            return true;
+        }
+        // Everything else (a column, a key, a grant ...) holds nothing.
         return false;
     }
 }

@@ -148,15 +148,6 @@ void TFrmObjects::TVObjectsDblClick()
     OpenObjectFromNode(node, false, false);
 }
 
-bool TFrmObjects::TVObjectsKeyPress(QKeyEvent* Key)
-{
-    if (Key->key() != Qt::Key_Return && Key->key() != Qt::Key_Enter) return false;
-    TObjNode* node = FirstSelectedNode();
-    if (!node) return false;
-    OpenObjectFromNode(node, false, false);
-    return true;
-}
-
 void TFrmObjects::AddIntoRecentObjects(TObjectTypeIg AObjectType, const QString& AOwner, const QString& AName)
 {
     // 1, 2. The list: newest first, each once, within its limit.

@@ -1,6 +1,11 @@
 #include "browser/UObjectsTreeModel.h"
 
+#include <QDataStream>
+#include <QIODevice>
+#include <QMimeData>
+
 #include "core/UFunc_Names.h"
+#include "core/UObjectsOperations.h"
 #include "platform/vcl/ImgList.h"
 
 void TtnData::Assign(const TtnData& Source)
@@ -155,6 +160,41 @@ Qt::ItemFlags TObjectsTreeModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid()) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+QStringList TObjectsTreeModel::mimeTypes() const { return {QString::fromLatin1(UObjectsOperations::ObjectTreeDragType())}; }
+
+QMimeData* TObjectsTreeModel::mimeData(const QModelIndexList& indexes) const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << qint32(indexes.size());
+    for (const QModelIndex& i : indexes) {
+        const TtnData& d = Node(i)->Data;
+        out << qint32(d.ObjectType) << d.ObjectOwner << d.ObjectName << d.ObjectDBLink << d.ObjectDopInf;
+    }
+    auto* data = new QMimeData();
+    data->setData(QString::fromLatin1(UObjectsOperations::ObjectTreeDragType()), bytes);
+    return data;
+}
+
+std::vector<TtnData> TObjectsTreeModel::DraggedObjects(const QMimeData* data)
+{
+    std::vector<TtnData> out;
+    if (!data) return out;
+    QDataStream in(data->data(QString::fromLatin1(UObjectsOperations::ObjectTreeDragType())));
+    qint32 n = 0;
+    in >> n;
+    for (qint32 k = 0; k < n && in.status() == QDataStream::Ok; ++k) {
+        TtnData d;
+        qint32 kind = 0;
+        in >> kind >> d.ObjectOwner >> d.ObjectName >> d.ObjectDBLink >> d.ObjectDopInf;
+        if (in.status() != QDataStream::Ok) break;
+        // A number no kind has (data of another program) is no kind.
+        d.ObjectType = kind >= 0 && kind <= igPercentSymbolAfterColumn ? TObjectTypeIg(kind) : igUnknown;
+        out.push_back(std::move(d));
+    }
+    return out;
 }
 
 void TObjectsTreeView::keyboardSearch(const QString& search)

@@ -15,11 +15,12 @@
 namespace vcl {
 class TImageList;
 }
+class QMimeData;
 
 // What one browser node stands for.
 struct TtnData {
-    bool bRefreshed = false;
     QString Caption;
+    bool bRefreshed = false;
     int ImageIndex = -1;
     QString FolderName;
     TObjectTypeIg ObjectType = igUnknown;
@@ -38,13 +39,15 @@ struct TtnData {
     QString ObjectNameEng() const;
 };
 
+// The children and the caption lie in one cache line: a walk over the tree (the search box)
+// reads both of every node.
 struct TObjNode {
-    TtnData Data;
+    std::vector<std::unique_ptr<TObjNode>> Children;
     TObjNode* Parent = nullptr;
     int Row = 0;
     // The expand button: every node but a column has one until a load finds nothing.
     bool HasButton = true;
-    std::vector<std::unique_ptr<TObjNode>> Children;
+    TtnData Data;
 };
 
 class TObjectsTreeModel : public QAbstractItemModel {
@@ -78,6 +81,12 @@ public:
     bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Drags carry UObjectsOperations::ObjectTreeDragType: kind, owner, name, link and extra
+    // information of each dragged node, in the order given.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    // The nodes a drag of the tree carries (empty for other data).
+    static std::vector<TtnData> DraggedObjects(const QMimeData* data);
 
 private:
     TObjNode FRoot;

@@ -280,7 +280,8 @@ from
   sys.dba_recyclebin
 where
   type = 'TABLE'
-  &o)"},
+  &o
+order by 1)"},
 
 {"GetQueueTablesList", R"(select
   owner,
@@ -298,19 +299,19 @@ order by decode(owner, user, 0, 1), owner, queue_table)"},
   d.referenced_type,
   o.status
 from
-  sys.all_dependencies d,
-  sys.all_objects o
+  sys.all_dependencies&DBLink d,
+  sys.all_objects&DBLink o
 where
   d.owner = :o
   and d.name = :n
-  &t
+  and d.type in (&t)
   and d.referenced_type in ('TABLE', 'VIEW', 'PROCEDURE', 'FUNCTION', 'PACKAGE', 'PACKAGE BODY',
                             'TYPE', 'TYPE BODY', 'SEQUENCE', 'TRIGGER', 'SYNONYM', 'CLUSTER',
                             'LIBRARY', 'JAVA SOURCE', 'MATERIALIZED VIEW', 'QUEUE')
-  and o.owner(+) = d.referenced_owner
-  and o.object_name(+) = d.referenced_name
-  and o.object_type(+) = d.referenced_type
-order by d.referenced_type, d.referenced_owner, d.referenced_name)"},
+  and o.owner = d.referenced_owner
+  and o.object_name = d.referenced_name
+  and o.object_type = d.referenced_type
+order by 3, 1, 2)"},
 
 {"GetSynonymsForObject", R"(select
   owner,
@@ -417,15 +418,14 @@ order by owner, index_name)"},
 {"TablesForTablespace", R"(select
   owner,
   table_name
-from (
-  select owner, table_name
-  from sys.all_tables&DBLink
-  where tablespace_name = :n and table_name not like 'BIN$%'
-  union
-  select table_owner, table_name
-  from sys.all_tab_partitions&DBLink
-  where tablespace_name = :n
-)
+from
+  sys.all_tables&DBLink t
+where
+  (tablespace_name = :n and table_name not like 'BIN$%')
+  or exists (select 1 from sys.all_tab_partitions&DBLink p
+             where p.tablespace_name = :n
+               and p.table_owner = t.owner
+               and p.table_name = t.table_name)
 order by decode(owner, user, 0, 1), owner, table_name)"},
 
 {"IndexesForTablespace", R"(select

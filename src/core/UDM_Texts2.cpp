@@ -149,7 +149,8 @@ from
   sys.dba_jobs
 where
   1=1
-  &o)"},
+  &o
+order by 1)"},
 
 {"ALL_Jobs", R"(select
   schema_user,
@@ -159,7 +160,8 @@ from
   all_jobs
 where
   1=1
-  &o)"},
+  &o
+order by 1)"},
 
 {"ALL_Chains", R"(select
   owner,
@@ -168,7 +170,8 @@ from
   sys.all_scheduler_chains
 where
   1=1
-  &o)"},
+  &o
+order by 1, 2)"},
 
 {"ALL_Schedule_Jobs", R"(select
   owner,
@@ -178,12 +181,14 @@ from
   sys.all_scheduler_jobs
 where
   1=1
-  &o)"},
+  &o
+order by 1, 2)"},
 
 {"ALL_Schedule_job_classes", R"(select
   job_class_name
 from
-  sys.all_scheduler_job_classes)"},
+  sys.all_scheduler_job_classes
+order by 1)"},
 
 {"ALL_Schedule_programs", R"(select
   owner,
@@ -192,7 +197,8 @@ from
   sys.all_scheduler_programs
 where
   1=1
-  &o)"},
+  &o
+order by 1, 2)"},
 
 {"ALL_Schedule_schedules", R"(select
   owner,
@@ -201,18 +207,21 @@ from
   sys.all_scheduler_schedules
 where
   1=1
-  &o)"},
+  &o
+order by 1, 2)"},
 
 {"ALL_Scheduler_windows", R"(select
   window_name
 from
-  sys.all_scheduler_windows)"},
+  sys.all_scheduler_windows
+order by 1)"},
 
 {"ALL_Scheduler_groups", R"(select
   owner,
   group_name
 from
-  sys.all_scheduler_groups)"},
+  sys.all_scheduler_groups
+order by 1, 2)"},
 
 {"Trace_File_Path", R"(-- The trace file of the current session: the dump folder, the instance name
 -- and the number of the server process that serves the session.

@@ -133,6 +133,13 @@ struct TRoutes {
     // A new test window with a block that calls the subprogram (ProcFunc: a package's member).
     std::function<void(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& ProcFunc)>
         GlobTestButton;
+    // ---- the ER diagram and the object browser
+    // Objects of the browser's tree dropped on a diagram window (the browser fills it).
+    std::function<void(QWidget* Diagram)> DragDropOnERDiagram;
+    // The diagram takes the dropped tables, views and materialized views: three lists of equal
+    // length, the kind as upper-case text, the owner and the name (the diagram fills it).
+    std::function<void(QWidget* Diagram, const QStringList& Types, const QStringList& Owners, const QStringList& Names)>
+        InitErDiagramTableData;
     // Drops the object (the caller has asked and checked the drop protection); true when dropped.
     std::function<bool(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& SubObject,
                        bool Purge)>

@@ -337,13 +337,25 @@ void LoadObjectWindowState(const rtl::TIniFile& ini)
     if (!FrmObjects) return;
     if (FrmObjects->CBUsersList->currentIndex() < 0 && FrmObjects->CBUsersList->count() > 0)
         FrmObjects->CBUsersList->setCurrentIndex(0);
-    FrmObjects->ESearch->setText(ini.ReadString(QStringLiteral("ObjectsWindow"), QStringLiteral("ESearch"), QString()));
+    const QString section = QStringLiteral("ObjectsWindow");
+    FrmObjects->mObjSearchCaseSensitive->setChecked(
+        ini.ReadBool(section, QStringLiteral("mObjSearchCaseSensitive"), FrmObjects->mObjSearchCaseSensitive->isChecked()));
+    FrmObjects->mObjSearchCaseSensitiveClick();
+    FrmObjects->mObjSearchShowclearbuttonisnotisempty->setChecked(ini.ReadBool(
+        section, QStringLiteral("mObjSearchShowclearbuttonisnotisempty"),
+        FrmObjects->mObjSearchShowclearbuttonisnotisempty->isChecked()));
+    FrmObjects->ESearch->setText(ini.ReadString(section, QStringLiteral("ESearch"), QString()));
+    FrmObjects->ESearchChange();
 }
 
 void SaveObjectWindowState(rtl::TIniFile& ini)
 {
     if (!FrmObjects) return;
-    ini.WriteString(QStringLiteral("ObjectsWindow"), QStringLiteral("ESearch"), FrmObjects->ESearch->text());
+    const QString section = QStringLiteral("ObjectsWindow");
+    ini.WriteString(section, QStringLiteral("ESearch"), FrmObjects->ESearch->text());
+    ini.WriteBool(section, QStringLiteral("mObjSearchCaseSensitive"), FrmObjects->mObjSearchCaseSensitive->isChecked());
+    ini.WriteBool(section, QStringLiteral("mObjSearchShowclearbuttonisnotisempty"),
+                  FrmObjects->mObjSearchShowclearbuttonisnotisempty->isChecked());
 }
 
 } // namespace UFrmMain

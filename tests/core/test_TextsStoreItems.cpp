@@ -100,7 +100,7 @@ const TExpectedText kExpected[] = {
     {"GetUsersList2", "&DBLink"}, {"GetFuncsFromPac", ":o :n"},
     {"GetSourceText2", "&macro_types :o :n &DBLink"}, {"GetIndexesList", "&o &DBLink"},
     {"GetObjectsForSynonym", ":o"}, {"GetRecyclebinTables_DBA", "&o"}, {"GetQueueTablesList", "&o"},
-    {"GetReferences", ":o :n &t"}, {"GetSynonymsForObject", ":o :n &DBLink"},
+    {"GetReferences", ":o :n &t &DBLink"}, {"GetSynonymsForObject", ":o :n &DBLink"},
     {"GetColumnsForObject", ":o :n &DBLink"}, {"GetTriggersForObject", ":o :n &DBLink"},
     {"GrantedToUsers", ":o :n &DBLink"}, {"GrantedToRoles", ":o :n &DBLink"},
     {"KeysForObject", ":o :n :t &DBLink"}, {"ReferencedBy", ":o :n :t &DBLink"},

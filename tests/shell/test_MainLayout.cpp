@@ -198,6 +198,7 @@ TEST_F(MainLayout, SaveLayoutKeepsTheArrangementAndTheSearchTextForTheNextStart)
     Item("actSQLStatementsHistory")->trigger();
     FrmFiles->close();
     FrmObjects->ESearch->setText(QStringLiteral("EMP%"));
+    FrmObjects->mObjSearchCaseSensitive->trigger();
     FrmMain->SaveLayout1->trigger();
     const rtl::TIniFile setup(Settings(QStringLiteral("LayoutSetup.ini")));
     EXPECT_EQ(setup.ReadString(QStringLiteral("ObjectsWindow"), QStringLiteral("ESearch"), QString()), QStringLiteral("EMP%"));
@@ -214,6 +215,10 @@ TEST_F(MainLayout, SaveLayoutKeepsTheArrangementAndTheSearchTextForTheNextStart)
     EXPECT_FALSE(Item("Files1")->isChecked());
     EXPECT_TRUE(FrmObjects->isVisible());
     EXPECT_EQ(FrmObjects->ESearch->text(), QStringLiteral("EMP%"));
+    // The case-sensitive mark is kept, and the box takes lower case from the start.
+    EXPECT_TRUE(FrmObjects->mObjSearchCaseSensitive->isChecked());
+    QTest::keyClicks(FrmObjects->ESearch, QStringLiteral("x"));
+    EXPECT_EQ(FrmObjects->ESearch->text(), QStringLiteral("EMP%x"));
     EXPECT_TRUE(Ui.Messages.isEmpty());
 }
 

@@ -16,6 +16,35 @@ namespace {
 
 class StandinDictionary : public TStandinFixture {};
 
+TEST_F(StandinDictionary, ProfilesTablespacesAndTheViewsOfWhatItHasNone)
+{
+    // Every user has the DEFAULT profile with Oracle's default limits.
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select distinct profile from sys.dba_profiles order by 1")).Rows,
+              (QList<QVariantList>{{"DEFAULT"}}));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select resource_type, \"LIMIT\" from dba_profiles where resource_name = 'FAILED_LOGIN_ATTEMPTS'")).Rows,
+              (QList<QVariantList>{{"PASSWORD", "10"}}));
+    const TResult spaces = Query(*Conn, QStringLiteral("select tablespace_name, initial_extent, next_extent, min_extents, max_extents, "
+                                                        "pct_increase from sys.user_tablespaces order by 1"));
+    ASSERT_EQ(spaces.Rows.size(), 4);
+    EXPECT_EQ(spaces.Rows[3], (QVariantList{"USERS", "65536", QVariant(), "1", "2147483645", QVariant()}));
+    // No recycle bin (a drop removes at once), clusters, partitions, jobs or scheduler objects:
+    // the views answer with their columns and no rows.
+    for (const char* sql : {"select original_name, object_name, owner from sys.dba_recyclebin where type = 'TABLE'",
+                            "select original_name, object_name from sys.user_recyclebin where type = 'TABLE'",
+                            "select owner, cluster_name from sys.all_clusters where tablespace_name = 'USERS'",
+                            "select table_owner, table_name from sys.all_tab_partitions where tablespace_name = 'USERS'",
+                            "select schema_user, job, what from sys.dba_jobs where 1=1 and schema_user = user",
+                            "select schema_user, job, what from all_jobs order by 1",
+                            "select owner, chain_name from sys.all_scheduler_chains",
+                            "select owner, job_name, enabled from sys.all_scheduler_jobs",
+                            "select job_class_name from sys.all_scheduler_job_classes",
+                            "select owner, program_name from sys.all_scheduler_programs",
+                            "select owner, schedule_name from sys.all_scheduler_schedules",
+                            "select window_name from sys.all_scheduler_windows",
+                            "select owner, group_name from sys.all_scheduler_groups"})
+        EXPECT_TRUE(Query(*Conn, QString::fromLatin1(sql)).Rows.isEmpty()) << sql;
+}
+
 TEST_F(StandinDictionary, TablesViewsAndTheirColumnsAppearInTheViews)
 {
     Exec(*Conn, QStringLiteral("create table dept (deptno number(2) primary key, dname varchar2(14) default 'NEW' not null)"));
