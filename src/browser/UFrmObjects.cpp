@@ -472,6 +472,12 @@ void UFrmObjects::RegisterRoutes()
         if (FrmObjects) FrmObjects->AddIntoRecentObjects(kind, owner, name);
     };
     UObjectsOperations::RegisterQueryObjectRoutes();
+    UObjectsOperations::Routes().DraggedObjects = [](const QMimeData* data) {
+        QList<UObjectsOperations::TObjectIdentity> objects;
+        for (const TtnData& node : TObjectsTreeModel::DraggedObjects(data))
+            objects.append({node.ObjectType, node.ObjectOwner, node.ObjectName, node.ObjectDBLink});
+        return objects;
+    };
     UObjectsOperations::Routes().DragDropOnERDiagram = [](QWidget* diagram) {
         if (FrmObjects) FrmObjects->DragDropOnERDiagram(diagram);
     };

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+class QMimeData;
+
 #include "core/UObjectTypes.h"
 
 class QWidget;
@@ -119,9 +121,10 @@ struct TRoutes {
     // Objects of the object tree were dropped on an editor: the browser's drop menu at
     // that point (global coordinates) inserts text for them.
     std::function<void(editor::TSyntaxMemo* Editor, const QPoint& GlobalPos)> PopupDropMenu;
-    // The objects a drag of the object tree carries (its selected nodes, in selection order);
-    // the browser fills it. Unfilled, a window refuses the tree's drops that need them.
-    std::function<QList<TObjectIdentity>()> DraggedObjects;
+    // The objects a drag of the object tree carries (its selected nodes, in selection order;
+    // none for other data); the browser fills it. Unfilled, a window refuses the tree's drops
+    // that need them.
+    std::function<QList<TObjectIdentity>(const QMimeData* Data)> DraggedObjects;
     // ---- the editors' object menu, from the object browser's operations
     // Whether the command applies to the kind: Check names the predicate of
     // UMenuOperationForObjectType without "CheckMenuItem_" ("Open", "Drop", ...).

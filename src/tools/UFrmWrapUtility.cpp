@@ -161,15 +161,15 @@ TFrmWrapUtility::TFrmWrapUtility(QWidget* owner) : TFrmMDIChildWithScript(owner)
     connect(SynMemoOriginal, &editor::TSyntaxMemo::DragOver, this, [this](QDragMoveEvent* e, bool& accept) {
         if (!e->mimeData() || !e->mimeData()->hasFormat(QLatin1String(UObjectsOperations::ObjectTreeDragType()))) return;
         UObjectsOperations::TObjectIdentity unit;
-        accept = DraggedUnit(unit);
+        accept = DraggedUnit(e->mimeData(), unit);
         if (!accept) e->ignore();
     });
     connect(SynMemoOriginal, &editor::TSyntaxMemo::DragDrop, this, [this](QDropEvent* e, bool& handled) {
         if (!e->mimeData() || !e->mimeData()->hasFormat(QLatin1String(UObjectsOperations::ObjectTreeDragType()))) return;
         handled = true;
-        vcl::RunHandled(this, [this] {
+        vcl::RunHandled(this, [this, e] {
             UObjectsOperations::TObjectIdentity unit;
-            if (!DraggedUnit(unit)) return;
+            if (!DraggedUnit(e->mimeData(), unit)) return;
             SynMemoOriginal->SetText(UObjectsOperations::GetDDLForObj(unit.Kind, unit.Owner, unit.Name, unit.DBLink));
         });
     });
@@ -368,10 +368,10 @@ void TFrmWrapUtility::CopyToClipboard(editor::TSyntaxMemo* Editor)
     QGuiApplication::clipboard()->setText(sel.isEmpty() ? Editor->Text() : sel);
 }
 
-bool TFrmWrapUtility::DraggedUnit(UObjectsOperations::TObjectIdentity& Unit)
+bool TFrmWrapUtility::DraggedUnit(const QMimeData* Data, UObjectsOperations::TObjectIdentity& Unit)
 {
     if (!UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::DraggedObjects)) return false;
-    for (const UObjectsOperations::TObjectIdentity& o : UObjectsOperations::Routes().DraggedObjects())
+    for (const UObjectsOperations::TObjectIdentity& o : UObjectsOperations::Routes().DraggedObjects(Data))
         if (IsWrappableKind(o.Kind)) {
             Unit = o;
             return true;

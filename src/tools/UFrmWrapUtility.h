@@ -14,6 +14,7 @@
 
 #include "framework/UFrmMDIChildWithScript.h"
 
+class QMimeData;
 class QAction;
 class QLabel;
 class QSplitter;
@@ -80,7 +81,7 @@ private:
     void ExecuteText(editor::TSyntaxMemo* Editor, bool Input);
     // The object of a drag of the object tree that the input takes: the first dragged node of a
     // stored unit's kind; false when there is none (or no browser tells the nodes).
-    static bool DraggedUnit(UObjectsOperations::TObjectIdentity& Unit);
+    static bool DraggedUnit(const QMimeData* Data, UObjectsOperations::TObjectIdentity& Unit);
 };
 
 namespace UFrmWrapUtility {

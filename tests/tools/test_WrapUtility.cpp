@@ -246,7 +246,7 @@ TEST_F(WrapUtility, TheInputTakesTheDDLOfADraggedStoredUnitOnly)
     W->SynMemoOriginal->SetText(QStringLiteral("before"));
     drop(accepted);
     EXPECT_FALSE(accepted);
-    UObjectsOperations::Routes().DraggedObjects = [&dragged] { return dragged; };
+    UObjectsOperations::Routes().DraggedObjects = [&dragged](const QMimeData*) { return dragged; };
     struct TCase {
         QList<UObjectsOperations::TObjectIdentity> Nodes;
         bool Accepted;
