@@ -29,6 +29,7 @@
 #include "tools/UFrmCompareSchemas.h"
 #include "tools/UFrmExportTables.h"
 
+#include "plsql/UFrmTestManager.h"
 #include "tools/UFrmLogFinder.h"
 #include "tools/UFrmSQLMonitor.h"
 
@@ -87,6 +88,8 @@ void TFrmMain::CreateActions()
     });
     connect(NewAction(this, "LogFinder1", QStringLiteral("Log Finder")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmLogFinder::ShowLogFinder(); }); });
+    connect(NewAction(this, "TestManager1", QStringLiteral("Test Manager")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmTestManager::NewTestManager(); }); });
     connect(NewAction(this, "SQLMonitor1", QStringLiteral("SQL Monitor")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmSQLMonitor::ShowSQLMonitor(); }); });
     WindowCascade1 = NewAction(this, "WindowCascade1", QStringLiteral("&Cascade"));
