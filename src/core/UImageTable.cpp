@@ -15,6 +15,7 @@ using P = vcl::TThemePicture;
 constexpr const char* kInvalid = "emblem-error";
 constexpr const char* kDisabled = "emblem-pause";
 constexpr const char* kLocked = "emblem-locked";
+constexpr const char* kPassed = "emblem-success";
 
 // Pictures that no theme has: the project's own.
 constexpr const char* kPointBlack = ":/images/point-black.svg";
@@ -115,10 +116,10 @@ const P kObjectPictures[] = {
     /*  79 script page          */ {"text-x-script", "text-x-generic"},
     /*  80 temporary table      */ {"table", "x-office-spreadsheet", "chronometer"},
     /*  81 index-organized      */ {"table", "x-office-spreadsheet", "database-index"},
-    /*  82                      */ {"document-save-as", "document-save-as"},
-    /*  83                      */ {"document-close", "window-close"},
-    /*  84                      */ {"format-indent-more", "format-indent-more"},
-    /*  85                      */ {"format-indent-less", "format-indent-less"},
+    /*  82 test folder passed   */ {"folder", "folder", kPassed},
+    /*  83 test folder failed   */ {"folder", "folder", kInvalid},
+    /*  84 test passed          */ {"text-x-script", "text-x-generic", kPassed},
+    /*  85 test failed          */ {"text-x-script", "text-x-generic", kInvalid},
     /*  86 add, insert          */ {"list-add", "list-add"},
     /*  87 drop, delete         */ {"list-remove", "list-remove"},
     /*  88 save                 */ {"document-save", "document-save"},

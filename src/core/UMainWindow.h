@@ -64,6 +64,8 @@ public:
     virtual void CopyNEWMenuItems(QMenu* target) = 0;
     // The active document window's active editor (GetGlobActiveSynMemo); nullptr when none.
     virtual editor::TSyntaxMemo* ActiveSynMemo() const = 0;
+    // Opens a file in the window that suits its extension (OpenFileIg).
+    virtual void OpenFile(const QString& FileName) = 0;
 
     TActiveConnectionSettings ActiveConnectionSettings;
     TIniPropStorageManEh IniPropStorageEh;

@@ -119,6 +119,7 @@ public:
     // document window when that is a script window; nullptr otherwise.
     editor::TSyntaxMemo* GetGlobActiveSynMemo() const;
     editor::TSyntaxMemo* ActiveSynMemo() const override { return GetGlobActiveSynMemo(); }
+    void OpenFile(const QString& FileName) override;
     // Edit, Selection: comment and uncomment the active script window's selection
     // (also the toolbar buttons tbSelectionComment and tbSelectionUnComment, which
     // the active window enables).

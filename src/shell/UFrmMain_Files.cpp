@@ -402,3 +402,8 @@ void TFrmMain::dropEvent(QDropEvent* e)
     e->acceptProposedAction();
     vcl::RunHandled(this, [this, e] { FormDragDrop(e); });
 }
+
+void TFrmMain::OpenFile(const QString& FileName)
+{
+    UFrmMain::OpenFileIg(FileName);
+}

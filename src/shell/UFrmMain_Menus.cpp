@@ -32,6 +32,8 @@
 #include "tools/UFrmExportTables.h"
 
 #include "tools/UAWRReport.h"
+
+#include "plsql/UFrmTestManager.h"
 #include "tools/UFrmLogFinder.h"
 #include "tools/UFrmEventMonitor.h"
 #include "tools/UFrmSQLMonitor.h"
@@ -94,6 +96,8 @@ void TFrmMain::CreateActions()
             [this] { vcl::RunHandled(this, [] { UFrmLogFinder::ShowLogFinder(); }); });
     connect(NewAction(this, "EventMonitor1", QStringLiteral("Event Monitor")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmEventMonitor::NewEventMonitorWindow(); }); });
+    connect(NewAction(this, "TestManager1", QStringLiteral("Test Manager")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmTestManager::NewTestManager(); }); });
     connect(NewAction(this, "SQLMonitor1", QStringLiteral("SQL Monitor")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmSQLMonitor::ShowSQLMonitor(); }); });
     connect(NewAction(this, "AWRReport1", QStringLiteral("AWR Report")), &QAction::triggered, this,

@@ -31,7 +31,6 @@ const TNotBuilt kNotBuilt[] = {
     {"actSessions", "Sessions"},
     {"ImportTableData1", "Import Table Data"},
     {"Linksforobject1", "Links for object"},
-    {"TestManager1", "Test Manager"},
     {"ERDiagram1", "ER-Diagram"},
     // Session
     {"Kill1", "Kill"},
