@@ -44,7 +44,8 @@ const QColor kErrorLineColor(253, 223, 223);
 // its script component; the window reads the outcome once the thread has ended.
 class TApplyThread : public vcl::TWorkerThread {
 public:
-    TApplyThread(dac::TOraSession* Session, const QString& Text)
+    TApplyThread(dac::TOraSession* Session, const QString& Text, TFrmTemplateObjectEditor::TSendFilter Filter = {})
+        : FFilter(std::move(Filter))
     {
         FScript.SetSession(Session);
         FScript.SetAutoCommit(false);
@@ -60,10 +61,16 @@ public:
 protected:
     void run() override
     {
-        FScript.OnError = [this](dac::TOraScript* s, const rtl::Exception& e, const QString& sql, dac::TErrorAction& action) {
+        // What the memo shows is reported; what the filter makes of it is sent.
+        QString shown;
+        FScript.BeforeExecute = [this, &shown](dac::TOraScript*, QString& sql, bool&) {
+            shown = sql;
+            if (FFilter) sql = FFilter(sql);
+        };
+        FScript.OnError = [this, &shown](dac::TOraScript* s, const rtl::Exception& e, const QString&, dac::TErrorAction& action) {
             FailedStartPos = s->StartPos();
             FailedMessage = e.Message();
-            FailedText = sql;
+            FailedText = shown;
             action = dac::eaAbort;
         };
         try {
@@ -76,6 +83,7 @@ protected:
     }
 
 private:
+    TFrmTemplateObjectEditor::TSendFilter FFilter;
     dac::TOraScript FScript;
     std::atomic<bool> FFinished{false};
 };
@@ -281,6 +289,14 @@ void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, s
     FPrevious = task->Future;
 }
 
+QString TFrmTemplateObjectEditor::RunOnSession(const QString& Text)
+{
+    TApplyThread run(EditorSession(), Text);
+    run.start();
+    run.Wait();
+    return run.FailedMessage;
+}
+
 dac::TOraSession* TFrmTemplateObjectEditor::EditorSession() const
 {
     // Hidden editors and those that connect nothing of their own work on the main session.
@@ -426,7 +442,7 @@ bool TFrmTemplateObjectEditor::RunApply()
     FBusy = true;
     {
         auto free = qScopeGuard([this] { FBusy = false; });
-        TApplyThread run(EditorSession(), text);
+        TApplyThread run(EditorSession(), text, SendFilter());
         AfterSetGeneratedSQL();
         run.start();
         run.Wait();

@@ -86,6 +86,11 @@ public:
     virtual void EnableFormControls() {}
     // After Apply stopped on a failing statement.
     virtual void ErrorApplyScenario() {}
+    // Turns each statement the memo shows into the one sent (a password the memo masks). Taken on
+    // this thread when Apply starts and run on Apply's worker: it may read only what it captured.
+    // Empty: statements go as shown.
+    using TSendFilter = std::function<QString(const QString& Shown)>;
+    virtual TSendFilter SendFilter() { return {}; }
     // Writes the object's script into SMSQLWin; the base clears it.
     virtual void GenerateSQL();
     // Loads the object (bFirst: the first load). Editors call the base first, then load and end
@@ -148,6 +153,9 @@ protected:
     void SetUIObjectControl(QWidget* Form);
     // Ends the load now (a new object, or an editor that loads on this thread).
     void EndLoadData();
+    // Runs the statements on the editor's session from a worker while this thread waits in a
+    // local event loop; the first failure's message, or empty.
+    QString RunOnSession(const QString& Text);
     // Runs Work on a worker (it may use only what the editor does not touch meanwhile: its
     // queries on the editor's session), then Done here; either may raise, which is reported.
     void StartBackgroundLoad(std::function<void()> Work, std::function<void()> Done);
