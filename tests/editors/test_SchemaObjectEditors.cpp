@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -478,6 +479,9 @@ TEST_F(SchemaObjectEditorTest, DirectoryAndLibraryRoundTripsAndTheirChoosers)
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->EDLLPath->text(), QStringLiteral("/opt/lib1.so"));
     EXPECT_TRUE(l->CBOwner->ReadOnly);
+    l->show();
+    l->CBOwner->showPopup();
+    EXPECT_FALSE(l->CBOwner->view()->isVisible());
     Ui.AnswerFile(QStringLiteral("/opt/lib2.so"));
     QTest::mouseClick(l->btnOpenDialog, Qt::LeftButton);
     EXPECT_EQ(l->EDLLPath->text(), QStringLiteral("/opt/lib2.so"));
@@ -498,14 +502,23 @@ TEST_F(SchemaObjectEditorTest, DirectoryAndLibraryRoundTripsAndTheirChoosers)
     EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();
 }
 
-TEST_F(SchemaObjectEditorTest, AnEmptyPathIsSentAndTheRefusalMarked)
+TEST_F(SchemaObjectEditorTest, AnEmptyPathOrNameIsSentAndTheRefusalMarked)
 {
     auto* d = Open<TFrmEditorDirectory>(igDirectory, QString(), QString(), true);
     ASSERT_NE(d, nullptr);
     Type(d->EDirectoryName, QStringLiteral("d1"));
     Apply(d);
-    EXPECT_TRUE(ErrorText().contains(QLatin1String("ORA-"))) << ErrorText().toStdString();
+    EXPECT_TRUE(ErrorText().contains(QLatin1String("ORA-22929"))) << ErrorText().toStdString();
     EXPECT_TRUE(d->SMSQLWin->markersAtLine(1) != 0);
+    EXPECT_TRUE(d->bNewObject);
+
+    Ui.Messages.clear();
+    auto* s = Open<TFrmEditorSequence>(igSequence, QString(), QString(), true);
+    ASSERT_NE(s, nullptr);
+    Apply(s);
+    EXPECT_TRUE(ErrorText().contains(QLatin1String("ORA-"))) << ErrorText().toStdString();
+    EXPECT_TRUE(s->SMSQLWin->markersAtLine(1) != 0);
+    EXPECT_TRUE(s->bNewObject);
 }
 
 // ---------------------------------------------------------------------------------------------
