@@ -271,9 +271,18 @@ void TFrmEditorDB_Link::btnEditConnectToDatabaseClick()
     if (UFrmTextEditor::ShowTextEditor(text, 430, false)) EConnToDatabase->setText(text);
 }
 
+void TFrmEditorDB_Link::RefuseWhileLoading()
+{
+    // The load's worker holds the main session: this thread does not wait for it.
+    if (bLoadDataComplete) return;
+    UFunc::ShowInfoMsg(QStringLiteral("Please wait a moment while all data will be load"));
+    rtl::Abort();
+}
+
 void TFrmEditorDB_Link::LabelTestConnDBLinkClick()
 {
     UDM::CheckMainSessionConn_Abort();
+    RefuseWhileLoading();
     vcl::SetScreenCursor(vcl::crSQLWait);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QString report;
@@ -289,6 +298,7 @@ void TFrmEditorDB_Link::LabelTestConnDBLinkClick()
 void TFrmEditorDB_Link::LabelShowGNParamClick()
 {
     UDM::CheckMainSessionConn_Abort();
+    RefuseWhileLoading();
     dac::TOraQuery* q = DM->OraQuery1;
     q->Close();
     q->SetSQL(QStringLiteral("select value from sys.v_$parameter where name = 'global_names'"));

@@ -42,6 +42,8 @@ public:
     static void Register();
 
 private:
+    // "Please wait ..." and the silent abort while the load runs.
+    void RefuseWhileLoading();
     // The link's name as written in statements (each dotted part by the identifier rule).
     QString LinkName() const;
     // The user agreed to re-create the link without the password the form lacks: the connect-to

@@ -257,6 +257,9 @@ void TFrmEditorSynonym::CBObjectNameEnter()
 {
     const QString owner = CBObjectOwner->currentText();
     if (owner.compare(LastSelectedUser, Qt::CaseInsensitive) == 0) return;
+    // The load's worker holds the session meanwhile: this thread does not wait for it (the next
+    // entry fills the list).
+    if (!bLoadDataComplete) return;
     vcl::SetScreenCursor(vcl::crSQLWait);
     struct TRestore {
         ~TRestore() { vcl::SetScreenCursor(vcl::crDefault); }

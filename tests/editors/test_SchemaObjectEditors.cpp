@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -688,6 +689,41 @@ TEST_F(SchemaObjectEditorTest, LinkTestAndGlobalNamesReportWhatTheServerSays)
     Ui.Messages.clear();
     QTest::mouseClick(e->LabelTestConnDBLink, Qt::LeftButton);
     EXPECT_TRUE(Ui.Texts().join(u'\n').contains(QLatin1String("You haven't connected to database"))) << Ui.Texts().join(u'\n').toStdString();
+}
+
+TEST_F(SchemaObjectEditorTest, WhileALoadHoldsTheSessionTheWindowDoesNotWaitForIt)
+{
+    Exec(QStringLiteral("create database link held using 'H'"));
+    Exec(QStringLiteral("create synonym held_syn for t"));
+    const struct {
+        TObjectTypeIg Kind;
+        const char* Name;
+        const char* Held;   // the load's query
+    } cases[] = {{igDatabase_Link, "HELD", "all_db_links"}, {igSynonym, "HELD_SYN", "user_synonyms"}};
+    for (const auto& c : cases) {
+        auto latch = Server->BlockNextCall(QLatin1String(c.Held));
+        auto* e = qobject_cast<TFrmTemplateObjectEditor*>(UObjectEditors::OpenObjectEditor(
+            c.Kind, QStringLiteral("SCOTT"), QLatin1String(c.Name), QString(), false, false, QString()));
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(latch->WaitUntilBlocked());
+        Server->ClearLog();
+        Ui.Messages.clear();
+        if (auto* link = qobject_cast<TFrmEditorDB_Link*>(e)) {
+            QTest::mouseClick(link->LabelTestConnDBLink, Qt::LeftButton);
+            QTest::mouseClick(link->LabelShowGNParam, Qt::LeftButton);
+            EXPECT_EQ(Ui.Texts(QStringLiteral("information")),
+                      QStringList(2, QStringLiteral("Please wait a moment while all data will be load")));
+        } else if (auto* syn = qobject_cast<TFrmEditorSynonym*>(e)) {
+            syn->CBObjectOwner->setEditText(QStringLiteral("SCOTT"));
+            QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(syn->CBObjectName, &in);
+            EXPECT_TRUE(syn->LastSelectedUser.isEmpty());
+        }
+        EXPECT_TRUE(Server->Statements().isEmpty()) << Server->Statements().join(u'\n').toStdString();
+        latch->Release();
+        EXPECT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; })) << c.Name;
+        Close(e);
+    }
 }
 
 TEST_F(SchemaObjectEditorTest, LinkRoundTripLoadsEqual)
