@@ -451,6 +451,9 @@ bool TFrmTemplateObjectEditor::RunApply()
             const dac::TScriptStatements statements = dac::TOraScriptParser::Parse(text);
             for (int k = 0; k < statements.size() && CurrentExecutingScriptIndex < 0; ++k)
                 if (statements[k].StartPos == run.FailedStartPos) CurrentExecutingScriptIndex = k;
+            // The message shows once ErrorApplyScenario has put back what the editor undoes.
+            FDeferErrorMessage = true;
+            auto show = qScopeGuard([this] { FDeferErrorMessage = false; });
             OraScript1Error(run.FailedMessage, run.FailedText);
         } else if (!run.FailedMessage.isEmpty()) {
             // The run could not start (no session): nothing to mark.
@@ -460,6 +463,11 @@ bool TFrmTemplateObjectEditor::RunApply()
         CurrentExecutingScriptIndex = -1;
     }
     if (ErrorInScript) {
+        const QString message = FDeferredErrorMessage;
+        FDeferredErrorMessage.clear();
+        auto show = qScopeGuard([&message] {
+            if (!message.isEmpty()) UFunc::ShowErrorMsg(message);
+        });
         ErrorApplyScenario();
         return false;
     }
@@ -484,7 +492,9 @@ void TFrmTemplateObjectEditor::OraScript1Error(const QString& Message, const QSt
     ErrorInScriptStartLine = s.StartLine;
     ErrorInScriptEndLine = s.EndLine;
     PaintErrorLines();
-    UFunc::ShowErrorMsg(Message + QStringLiteral("\r\n\r\n") + UFunc::DeleteCommentsLeft(StatementText));
+    const QString text = Message + QStringLiteral("\r\n\r\n") + UFunc::DeleteCommentsLeft(StatementText);
+    if (FDeferErrorMessage) FDeferredErrorMessage = text;
+    else UFunc::ShowErrorMsg(text);
 }
 
 void TFrmTemplateObjectEditor::bRefreshClick()

@@ -15,7 +15,7 @@
 // (TOraScript) while this thread waits in a local event loop; the worker touches nothing of the
 // window. A failing statement stops the run: its lines are marked (background RGB 253, 223, 223)
 // until the memo is edited, SQL mode is left or the next Apply starts, the server's message and
-// the statement are shown, ErrorApplyScenario runs, and nothing is reloaded. A successful run
+// the statement are shown once ErrorApplyScenario has run, and nothing is reloaded. A successful run
 // clears bNewObject, reloads, leaves SQL mode, and refreshes the browser's folders of the kind
 // when the object was new or the script creates or drops.
 
@@ -84,7 +84,7 @@ public:
     virtual bool IsChangedForm();
     virtual void DisableFormControls() {}
     virtual void EnableFormControls() {}
-    // After Apply stopped on a failing statement.
+    // After Apply stopped on a failing statement, before its message shows.
     virtual void ErrorApplyScenario() {}
     // Turns each statement the memo shows into the one sent (a password the memo masks). Taken on
     // this thread when Apply starts and run on Apply's worker: it may read only what it captured.
@@ -170,6 +170,9 @@ private:
     // A command is waiting for the load or applying: others are refused.
     bool FBusy = false;
     bool FApplyOK = false;
+    // Apply's failure message, shown after ErrorApplyScenario.
+    bool FDeferErrorMessage = false;
+    QString FDeferredErrorMessage;
     int FLoadGeneration = 0;
     struct TLoadTask;
     std::shared_ptr<TLoadTask> FLoad;

@@ -281,6 +281,20 @@ TEST_F(SchemaObjectEditorTest, AFailingNextvalLeavesTheLoadedIncrementAndCache)
     EXPECT_EQ(One(QStringLiteral("select increment_by || ' ' || cache_size || ' ' || last_number from user_sequences "
                                  "where sequence_name = 'S1'")),
               QStringLiteral("2 20 101"));
+
+    // The increment is back before the message shows; a restore the server refuses is shown too.
+    int shownBefore = -1;
+    Server->OnMatch(QStringLiteral("^alter sequence S1 increment by 2 cache 20$"), [this, &shownBefore](const dac::standin::TStandinCall&) {
+        shownBefore = int(Ui.Texts(QStringLiteral("errorwindow")).size());
+        return TStandinAnswer::Error(4009, QStringLiteral("MAXVALUE cannot be made to be less than the current value"));
+    });
+    Ui.Messages.clear();
+    Apply(e);
+    EXPECT_EQ(shownBefore, 0);
+    const QStringList errors = Ui.Texts(QStringLiteral("errorwindow"));
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[0].contains(QLatin1String("ORA-04009"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[1].contains(QLatin1String("ORA-08004"))) << errors[1].toStdString();
 }
 
 TEST_F(SchemaObjectEditorTest, SequenceKeyFiltersDropLettersAndAPastedWordGivesTheConversionMessage)
