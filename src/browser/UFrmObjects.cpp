@@ -485,5 +485,11 @@ void UFrmObjects::RegisterRoutes()
                                                          bool invalid) {
         return FrmObjects && FrmObjects->RefreshObjectState(kind, owner, name, invalid);
     };
+    UObjectsOperations::Routes().BrowserOwnerList = [](int& index, QString& text) {
+        if (!FrmObjects) return false;
+        index = FrmObjects->CBUsersList->currentIndex();
+        text = FrmObjects->CBUsersList->currentText();
+        return true;
+    };
 }
 

@@ -147,7 +147,21 @@ struct TRoutes {
     std::function<bool(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& SubObject,
                        bool Purge)>
         DropObject;
+    // The object browser's owner list: its item index (0 current user, 1 all users, 2 on a single
+    // user) and text; false while there is no browser.
+    std::function<bool(int& Index, QString& Text)> BrowserOwnerList;
+    // A new synonym editor ("Create") whose target is the object.
+    std::function<void(const QString& Owner, const QString& Name)> CreateNewSynonymForObject;
 };
+
+// The browser's owner list (index and text); false, both untouched, while no browser takes the route.
+bool BrowserOwnerList(int& Index, QString& Text);
+// A new synonym editor for the object; nothing while no editor takes the route.
+void CreateNewSynonymForObject(const QString& Owner, const QString& Name);
+// Tests a database link on the main session (inside a savepoint rolled back at the end): a report
+// of lines "DBLink name : ", "Connection  : " Successful or Failed, "Error       : ", "DB Name     : ",
+// "DB Version  : "; empty while not connected. Errors of the savepoint commands are shown and abort.
+QString CheckValidDBLink(const QString& DBLinkName);
 
 // The drag type of objects dragged from the object tree; editors take drops of it.
 inline const char* ObjectTreeDragType() { return "application/x-kestrin-object-tree"; }

@@ -44,7 +44,8 @@ const QColor kErrorLineColor(253, 223, 223);
 // its script component; the window reads the outcome once the thread has ended.
 class TApplyThread : public vcl::TWorkerThread {
 public:
-    TApplyThread(dac::TOraSession* Session, const QString& Text)
+    TApplyThread(dac::TOraSession* Session, const QString& Text, TFrmTemplateObjectEditor::TSendFilter Filter = {})
+        : FFilter(std::move(Filter))
     {
         FScript.SetSession(Session);
         FScript.SetAutoCommit(false);
@@ -60,10 +61,16 @@ public:
 protected:
     void run() override
     {
-        FScript.OnError = [this](dac::TOraScript* s, const rtl::Exception& e, const QString& sql, dac::TErrorAction& action) {
+        // What the memo shows is reported; what the filter makes of it is sent.
+        QString shown;
+        FScript.BeforeExecute = [this, &shown](dac::TOraScript*, QString& sql, bool&) {
+            shown = sql;
+            if (FFilter) sql = FFilter(sql);
+        };
+        FScript.OnError = [this, &shown](dac::TOraScript* s, const rtl::Exception& e, const QString&, dac::TErrorAction& action) {
             FailedStartPos = s->StartPos();
             FailedMessage = e.Message();
-            FailedText = sql;
+            FailedText = shown;
             action = dac::eaAbort;
         };
         try {
@@ -76,6 +83,7 @@ protected:
     }
 
 private:
+    TFrmTemplateObjectEditor::TSendFilter FFilter;
     dac::TOraScript FScript;
     std::atomic<bool> FFinished{false};
 };
@@ -281,6 +289,14 @@ void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, s
     FPrevious = task->Future;
 }
 
+QString TFrmTemplateObjectEditor::RunOnSession(const QString& Text)
+{
+    TApplyThread run(EditorSession(), Text);
+    run.start();
+    run.Wait();
+    return run.FailedMessage;
+}
+
 dac::TOraSession* TFrmTemplateObjectEditor::EditorSession() const
 {
     // Hidden editors and those that connect nothing of their own work on the main session.
@@ -426,7 +442,7 @@ bool TFrmTemplateObjectEditor::RunApply()
     FBusy = true;
     {
         auto free = qScopeGuard([this] { FBusy = false; });
-        TApplyThread run(EditorSession(), text);
+        TApplyThread run(EditorSession(), text, SendFilter());
         AfterSetGeneratedSQL();
         run.start();
         run.Wait();
@@ -435,6 +451,9 @@ bool TFrmTemplateObjectEditor::RunApply()
             const dac::TScriptStatements statements = dac::TOraScriptParser::Parse(text);
             for (int k = 0; k < statements.size() && CurrentExecutingScriptIndex < 0; ++k)
                 if (statements[k].StartPos == run.FailedStartPos) CurrentExecutingScriptIndex = k;
+            // The message shows once ErrorApplyScenario has put back what the editor undoes.
+            FDeferErrorMessage = true;
+            auto show = qScopeGuard([this] { FDeferErrorMessage = false; });
             OraScript1Error(run.FailedMessage, run.FailedText);
         } else if (!run.FailedMessage.isEmpty()) {
             // The run could not start (no session): nothing to mark.
@@ -444,6 +463,11 @@ bool TFrmTemplateObjectEditor::RunApply()
         CurrentExecutingScriptIndex = -1;
     }
     if (ErrorInScript) {
+        const QString message = FDeferredErrorMessage;
+        FDeferredErrorMessage.clear();
+        auto show = qScopeGuard([&message] {
+            if (!message.isEmpty()) UFunc::ShowErrorMsg(message);
+        });
         ErrorApplyScenario();
         return false;
     }
@@ -468,7 +492,9 @@ void TFrmTemplateObjectEditor::OraScript1Error(const QString& Message, const QSt
     ErrorInScriptStartLine = s.StartLine;
     ErrorInScriptEndLine = s.EndLine;
     PaintErrorLines();
-    UFunc::ShowErrorMsg(Message + QStringLiteral("\r\n\r\n") + UFunc::DeleteCommentsLeft(StatementText));
+    const QString text = Message + QStringLiteral("\r\n\r\n") + UFunc::DeleteCommentsLeft(StatementText);
+    if (FDeferErrorMessage) FDeferredErrorMessage = text;
+    else UFunc::ShowErrorMsg(text);
 }
 
 void TFrmTemplateObjectEditor::bRefreshClick()

@@ -15,7 +15,7 @@
 // (TOraScript) while this thread waits in a local event loop; the worker touches nothing of the
 // window. A failing statement stops the run: its lines are marked (background RGB 253, 223, 223)
 // until the memo is edited, SQL mode is left or the next Apply starts, the server's message and
-// the statement are shown, ErrorApplyScenario runs, and nothing is reloaded. A successful run
+// the statement are shown once ErrorApplyScenario has run, and nothing is reloaded. A successful run
 // clears bNewObject, reloads, leaves SQL mode, and refreshes the browser's folders of the kind
 // when the object was new or the script creates or drops.
 
@@ -84,8 +84,13 @@ public:
     virtual bool IsChangedForm();
     virtual void DisableFormControls() {}
     virtual void EnableFormControls() {}
-    // After Apply stopped on a failing statement.
+    // After Apply stopped on a failing statement, before its message shows.
     virtual void ErrorApplyScenario() {}
+    // Turns each statement the memo shows into the one sent (a password the memo masks). Taken on
+    // this thread when Apply starts and run on Apply's worker: it may read only what it captured.
+    // Empty: statements go as shown.
+    using TSendFilter = std::function<QString(const QString& Shown)>;
+    virtual TSendFilter SendFilter() { return {}; }
     // Writes the object's script into SMSQLWin; the base clears it.
     virtual void GenerateSQL();
     // Loads the object (bFirst: the first load). Editors call the base first, then load and end
@@ -148,6 +153,9 @@ protected:
     void SetUIObjectControl(QWidget* Form);
     // Ends the load now (a new object, or an editor that loads on this thread).
     void EndLoadData();
+    // Runs the statements on the editor's session from a worker while this thread waits in a
+    // local event loop; the first failure's message, or empty.
+    QString RunOnSession(const QString& Text);
     // Runs Work on a worker (it may use only what the editor does not touch meanwhile: its
     // queries on the editor's session), then Done here; either may raise, which is reported.
     void StartBackgroundLoad(std::function<void()> Work, std::function<void()> Done);
@@ -162,6 +170,9 @@ private:
     // A command is waiting for the load or applying: others are refused.
     bool FBusy = false;
     bool FApplyOK = false;
+    // Apply's failure message, shown after ErrorApplyScenario.
+    bool FDeferErrorMessage = false;
+    QString FDeferredErrorMessage;
     int FLoadGeneration = 0;
     struct TLoadTask;
     std::shared_ptr<TLoadTask> FLoad;

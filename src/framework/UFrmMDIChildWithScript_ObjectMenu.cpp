@@ -180,7 +180,9 @@ void TFrmMDIChildWithScript::CreateObjectMenuItems()
     item(m.dbmsmetadata, "dbmsmetadataDDLMDIChild1", QStringLiteral("DDL"), -1, nullptr);
     item(m.dbmsmetadata, "dbmsmetadataXMLMDIChild1", QStringLiteral("XML"), -1, nullptr);
     m.Rename = item(m.Other, "RenameMDIChild1", QStringLiteral("Rename"), 108, nullptr);
-    m.CreateSynonym = item(m.Other, "CreateSynonymMDIChild1", QStringLiteral("Create Synonym"), -1, nullptr);
+    m.CreateSynonym = item(m.Other, "CreateSynonymMDIChild1", QStringLiteral("Create Synonym"), -1, [this] {
+        UObjectsOperations::CreateNewSynonymForObject(FSelectedObjectOwner, FSelectedObjectName);
+    });
     m.CopyObject = item(m.Other, "CopyObjectMDIChild1", QStringLiteral("Copy object"), 145, nullptr);
     m.CopyWithData = item(m.Other, "CopyWithDataMDIChild1", QStringLiteral("Copy with data"), 123, nullptr);
     m.CreatedbmsErrLogTable = item(m.Other, "CreatedbmsErrLogTableMDIChild1", QStringLiteral("Create dbms_ErrLog Table"), -1, nullptr);
@@ -400,7 +402,8 @@ void TFrmMDIChildWithScript::PMForTextPopup()
     show(m.Analyze, Check("Analyze", kind), true);
     show(m.AnalyzeAdvanced, m.Analyze->isVisible(), false);
     show(m.Rebuild, kind == igIndex, true);
-    show(m.CreateSynonym, Check("CreateSynonym", kind), false);
+    show(m.CreateSynonym, Check("CreateSynonym", kind),
+         UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::CreateNewSynonymForObject));
     show(m.Rename, Check("Rename", kind), false);
     show(m.CopyObject, Check("CopyObject", kind), false);
     show(m.CopyWithData, Check("CopyObjectWithData", kind), false);

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "browser/UFrmObjects.h"
+#include "core/UDM.h"
 #include "core/UFunc.h"
 #include "core/UObjectsOperations.h"
 #include "framework/UFrmMDIChild.h"
@@ -144,6 +145,23 @@ void TFrmMain::CreateActions()
             }
         });
     });
+    // An object editor in create mode, for the kinds whose editor is built.
+    const struct {
+        const char* Name;
+        const char* Caption;
+        TObjectTypeIg Kind;
+    } objects[] = {{"NewSequence", "Sequence", igSequence},   {"NewSynonym", "Synonym", igSynonym},
+                   {"NewLibrary", "Library", igLibrary},      {"NewDirectory", "Directory", igDirectory},
+                   {"NewDatabaseLink", "Database Link", igDatabase_Link}};
+    for (const auto& o : objects) {
+        const TObjectTypeIg kind = o.Kind;
+        connect(NewAction(this, o.Name, QString::fromLatin1(o.Caption)), &QAction::triggered, this, [this, kind] {
+            vcl::RunHandled(this, [kind] {
+                UDM::CheckMainSessionConn_Abort();
+                UObjectsOperations::OpenObjectEditor(kind, QString(), QString(), QString(), true, false, QString());
+            });
+        });
+    }
     // A new unit from its template, after the wizard's questions.
     const struct {
         const char* Name;

@@ -20,10 +20,9 @@ struct TNotBuilt {
 // buttons of these commands follow their action (UFrmMain_Toolbars.cpp).
 const TNotBuilt kNotBuilt[] = {
     // File, New and the "New" menu
-    {"NewTable", "Table"}, {"NewSequence", "Sequence"}, {"NewSynonym", "Synonym"}, {"NewView", "View"},
-    {"NewLibrary", "Library"}, {"NewDirectory", "Directory"}, {"NewJob", "Job"}, {"NewQueue", "Queue"},
+    {"NewTable", "Table"}, {"NewView", "View"}, {"NewJob", "Job"}, {"NewQueue", "Queue"},
     {"NewQueueTable", "Queue Table"}, {"NewUser", "User"}, {"NewRole", "Role"}, {"NewProfile", "Profile"},
-    {"NewDatabaseLink", "Database Link"}, {"NewMaterializedView", "Materialized View"},
+    {"NewMaterializedView", "Materialized View"},
     // File
     // Tools
     {"FindDatabaseObjects1", "Find Database Objects"},

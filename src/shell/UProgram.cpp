@@ -12,6 +12,7 @@
 #include "editors/UFrmEditorTable.h"
 #include "editors/UFrmFilterUsers.h"
 #include "editors/UObjectEditors.h"
+#include "editors/USchemaObjectEditors.h"
 #include <QLineEdit>
 #include "platform/vcl/Dialogs.h"
 #include "editors/UFrmVisibleDataTypesList.h"
@@ -70,6 +71,7 @@ void RegisterWindowRoutes()
     UFrmProcWindow::RegisterRoutes();
     UObjectEditors::RegisterRoutes();
     TFrmEditorTable::Register();
+    USchemaObjectEditors::Register();
     UFrmTestWindow::RegisterRoutes();
     // The profiler page's "Preferences": the dialog at the test window's page.
     TFrmTestWindow::ShowPreferences = [] {

@@ -517,6 +517,20 @@ TEST_F(ObjectMenu, OpenAndQueryAreEnabledForTheKindsThatHaveAWindow)
     }
 }
 
+TEST_F(ObjectMenu, CreateSynonymOpensTheRoutedEditorForTheObject)
+{
+    QStringList calls;
+    Routes().CreateNewSynonymForObject = {};
+    RightClickOn(QStringLiteral("select * from emp_v"), QStringLiteral("emp_v"));
+    EXPECT_TRUE(Item("CreateSynonymMDIChild1")->isVisible());
+    EXPECT_FALSE(Item("CreateSynonymMDIChild1")->isEnabled());
+    Routes().CreateNewSynonymForObject = [&calls](const QString& owner, const QString& name) { calls << owner + u'.' + name; };
+    RightClickOn(QStringLiteral("select * from emp_v"), QStringLiteral("emp_v"));
+    EXPECT_TRUE(Item("CreateSynonymMDIChild1")->isEnabled());
+    Click("CreateSynonymMDIChild1");
+    EXPECT_EQ(calls, QStringList{QStringLiteral("SCOTT.EMP_V")});
+}
+
 TEST_F(ObjectMenu, PasteFromHostCodeAndTheGutter)
 {
     editor::TSyntaxMemo* e = W->SMSQLWin;

@@ -1,6 +1,7 @@
 #include "platform/dac/OraSQLMonitor.h"
 
 #include <QMutex>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <map>
@@ -140,9 +141,12 @@ void TOraSQLMonitor::SetActive(bool value)
 
 QString TOraSQLMonitor::TraceText(const TOraSQLTrace& trace) const
 {
-    QString text = trace.Text;
+    // A password after IDENTIFIED BY (users, roles, database links) is never shown.
+    static const QRegularExpression password(QStringLiteral("(\\bidentified\\s+by\\s+)(\"[^\"]*\"|[^\\s;]+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QString text = QString(trace.Text).replace(password, QStringLiteral("\\1********"));
     if (trace.Finished && trace.Failed)
-        text = trace.ErrorMessage + QStringLiteral("\n") + trace.Text;
+        text = trace.ErrorMessage + QStringLiteral("\n") + text;
     if ((FTraceFlags & tfParams) && !trace.Binds.empty())
         text += QStringLiteral("\n") + OraSQLTrace::BindsText(trace.Binds);
     return text;

@@ -63,7 +63,8 @@ QString BindsText(const TOraBinds& binds);
 
 // The SQL monitor component: while Active, reports each statement sent (and connects, commits,
 // errors, ... as the trace flags choose) through OnSQL, always on the thread the monitor lives
-// on (reports from other threads are queued to it).
+// on (reports from other threads are queued to it). What follows IDENTIFIED BY is shown as
+// "********".
 class TOraSQLMonitor : public QObject {
     Q_OBJECT
 public:

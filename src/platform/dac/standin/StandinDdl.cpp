@@ -118,6 +118,7 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
         case TStmtKind::CreateRole: CreateRole(toks); break;
         case TStmtKind::CreateDbLink: CreateDbLink(toks); break;
         case TStmtKind::CreateDirectory: CreateDirectory(toks); break;
+        case TStmtKind::CreateLibrary: CreateLibrary(toks); break;
         case TStmtKind::CreateMView: CreateMaterializedView(text, toks); break;
         case TStmtKind::CreateDimension: CreateDimension(text, toks); break;
         case TStmtKind::Drop:
@@ -331,53 +332,6 @@ void TStandinSession::CreateIndex(const TToks& toks)
           {owner, name, towner, table, unique ? QStringLiteral("UNIQUE") : QStringLiteral("NONUNIQUE")});
     for (int i = 0; i < columns.size(); ++i)
         ExecP(QStringLiteral("INSERT INTO \"KS$IND_COLUMNS\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"), {owner, name, towner, table, columns[i], i + 1, descend[i]});
-}
-
-void TStandinSession::CreateSequence(const TToks& toks)
-{
-    TCur c{toks};
-    c.I = 2;
-    QString owner, name;
-    c.Qualified(owner, name, FSchema, QStringLiteral("ORA-02277: invalid sequence name"));
-    if (!ObjectType(owner, name).isEmpty()) Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
-    auto number = [&]() -> qint64 {
-        bool neg = false;
-        if (c.EatSym("-")) neg = true;
-        else c.EatSym("+");
-        if (c.End() || c.Cur().Kind != TTokKind::Number) Ora(QStringLiteral("ORA-01722: invalid number"));
-        const double v = c.Cur().Text.toDouble();
-        ++c.I;
-        const double s = neg ? -v : v;
-        if (s > 9.2e18) return std::numeric_limits<qint64>::max();
-        if (s < -9.2e18) return std::numeric_limits<qint64>::min();
-        return static_cast<qint64>(s);
-    };
-    qint64 increment = 1, start = 0, minv = 0, maxv = 0, cache = 20;
-    bool hasStart = false, hasMin = false, hasMax = false, cycle = false, order = false;
-    while (!c.End()) {
-        if (c.Eat("INCREMENT")) { c.Expect("BY", QStringLiteral("ORA-00905: missing keyword")); increment = number(); }
-        else if (c.Eat("START")) { c.Expect("WITH", QStringLiteral("ORA-00905: missing keyword")); start = number(); hasStart = true; }
-        else if (c.Eat("MINVALUE")) { minv = number(); hasMin = true; }
-        else if (c.Eat("MAXVALUE")) { maxv = number(); hasMax = true; }
-        else if (c.Eat("NOMINVALUE") || c.Eat("NOMAXVALUE") || c.Eat("NOCACHE") || c.Eat("NOORDER") || c.Eat("NOCYCLE")
-                 || c.Eat("NOKEEP") || c.Eat("KEEP") || c.Eat("NOSCALE") || c.Eat("GLOBAL") || c.Eat("SESSION")) {}
-        else if (c.Eat("CYCLE")) cycle = true;
-        else if (c.Eat("ORDER")) order = true;
-        else if (c.Eat("CACHE")) cache = number();
-        else Ora(QStringLiteral("ORA-00933: SQL command not properly ended"));
-    }
-    if (increment == 0) Ora(QStringLiteral("ORA-04002: INCREMENT must be a non-zero integer"));
-    if (!hasMin) minv = increment > 0 ? 1 : std::numeric_limits<qint64>::min() + 1;
-    if (!hasMax) maxv = increment > 0 ? std::numeric_limits<qint64>::max() : -1;
-    if (!hasStart) start = increment > 0 ? minv : maxv;
-    if (minv >= maxv) Ora(QStringLiteral("ORA-04004: MINVALUE must be less than MAXVALUE"));
-    if (start < minv) Ora(QStringLiteral("ORA-04006: START WITH cannot be less than MINVALUE"));
-    if (start > maxv) Ora(QStringLiteral("ORA-04008: START WITH cannot be more than MAXVALUE"));
-    ExecP(QStringLiteral("INSERT INTO \"KS$SEQUENCES\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
-          {owner, name, minv, maxv, increment, cycle ? QStringLiteral("Y") : QStringLiteral("N"), order ? QStringLiteral("Y") : QStringLiteral("N"),
-           cache, start});
-    AddObject(owner, name, QStringLiteral("SEQUENCE"));
-    FServer->ForgetSequence(owner, name);
 }
 
 void TStandinSession::CreateSynonym(const TToks& toks)
@@ -661,6 +615,7 @@ void TStandinSession::DropObject(const TToks& toks)
         }
         ExecP(QStringLiteral("DELETE FROM \"KS$ARGUMENTS\" WHERE OWNER = ?1 AND COALESCE(PACKAGE_NAME, OBJECT_NAME) = ?2"), {owner, name});
         if (kind == QLatin1String("TRIGGER")) ExecP(QStringLiteral("DELETE FROM \"KS$TRIGGERS\" WHERE OWNER = ?1 AND TRIGGER_NAME = ?2"), {owner, name});
+        if (kind == QLatin1String("LIBRARY")) ExecP(QStringLiteral("DELETE FROM \"KS$LIBRARIES\" WHERE OWNER = ?1 AND LIBRARY_NAME = ?2"), {owner, name});
         if (kind == QLatin1String("TYPE"))
             for (const char* meta : {"KS$TYPE_ATTRS", "KS$TYPE_METHODS"})
                 ExecP(QStringLiteral("DELETE FROM \"%1\" WHERE OWNER = ?1 AND TYPE_NAME = ?2").arg(QLatin1String(meta)), {owner, name});
@@ -677,6 +632,10 @@ void TStandinSession::AlterOther(const TToks& toks)
     TCur c{toks};
     c.I = 1;
     QString kind = c.Name(QStringLiteral("ORA-00940: invalid ALTER command"));
+    if (kind == QLatin1String("SEQUENCE")) {
+        AlterSequence(toks);
+        return;
+    }
     if (kind == QLatin1String("USER")) {
         const QString user = c.Name(QStringLiteral("ORA-01935: missing user or role name"));
         if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1"), {user}).isEmpty())

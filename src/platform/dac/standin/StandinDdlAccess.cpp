@@ -163,6 +163,7 @@ void TStandinSession::CreateDbLink(const TToks& toks)
     c.I = 1;
     bool replace = false;
     if (c.Eat("OR")) { c.Expect("REPLACE", QStringLiteral("ORA-00922: missing or invalid option")); replace = true; }
+    // A shared link shares its connection among sessions: nothing the dictionary shows.
     c.Eat("SHARED");
     const bool isPublic = c.Eat("PUBLIC");
     c.Expect("DATABASE", QStringLiteral("ORA-00901: invalid CREATE command"));
@@ -174,14 +175,22 @@ void TStandinSession::CreateDbLink(const TToks& toks)
     const QString link = parts.join(u'.');
     QString user;
     QString host;
+    // user IDENTIFIED BY password; the password is the remote server's to check.
+    const auto credentials = [&c] {
+        const QString name = c.Name(QStringLiteral("ORA-01935: missing user or role name"));
+        c.Expect("IDENTIFIED", QStringLiteral("ORA-00905: missing keyword"));
+        c.Expect("BY", QStringLiteral("ORA-00924: missing BY keyword"));
+        c.Name(QStringLiteral("ORA-00988: missing or invalid password(s)"));
+        return name;
+    };
     while (!c.End()) {
         if (c.Eat("CONNECT")) {
             c.Expect("TO", QStringLiteral("ORA-00905: missing keyword"));
             if (c.Eat("CURRENT_USER")) continue;
-            user = c.Name(QStringLiteral("ORA-01935: missing user or role name"));
-            c.Expect("IDENTIFIED", QStringLiteral("ORA-00905: missing keyword"));
+            user = credentials();
+        } else if (c.Eat("AUTHENTICATED")) {
             c.Expect("BY", QStringLiteral("ORA-00924: missing BY keyword"));
-            c.Name(QStringLiteral("ORA-00988: missing or invalid password(s)"));
+            credentials();
         } else if (c.Eat("USING")) {
             if (c.End() || c.Cur().Kind != TTokKind::String) Ora(QStringLiteral("ORA-00905: missing keyword"));
             host = c.Cur().Text;
@@ -198,6 +207,29 @@ void TStandinSession::CreateDbLink(const TToks& toks)
            CalendarStorageText(FServer->Now().WithKind(db::TCalendarValue::ckDate))});
 }
 
+void TStandinSession::CreateLibrary(const TToks& toks)
+{
+    TCur c{toks};
+    c.I = 1;
+    bool replace = false;
+    if (c.Eat("OR")) { c.Expect("REPLACE", QStringLiteral("ORA-00922: missing or invalid option")); replace = true; }
+    while (c.Eat("EDITIONABLE") || c.Eat("NONEDITIONABLE")) {}
+    c.Expect("LIBRARY", QStringLiteral("ORA-00901: invalid CREATE command"));
+    QString owner, name;
+    c.Qualified(owner, name, FSchema, QStringLiteral("ORA-04050: invalid or missing procedure, function, or package name"));
+    if (!c.Eat("IS") && !c.Eat("AS")) Ora(QStringLiteral("ORA-00905: missing keyword"));
+    if (c.End() || c.Cur().Kind != TTokKind::String) Ora(QStringLiteral("ORA-00905: missing keyword"));
+    const QString file = c.Cur().Text;
+    ++c.I;
+    if (c.At("AGENT") || c.At("CREDENTIAL")) NotSupported(QStringLiteral("the %1 clause of CREATE LIBRARY").arg(c.Cur().Upper));
+    if (!c.End()) Ora(QStringLiteral("ORA-00933: SQL command not properly ended"));
+    const QStringList existing = ObjectType(owner, name).split(u'\n', Qt::SkipEmptyParts);
+    if (!existing.isEmpty() && !(replace && existing.contains(QStringLiteral("LIBRARY"))))
+        Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
+    ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$LIBRARIES\"(OWNER, LIBRARY_NAME, FILE_SPEC) VALUES (?1, ?2, ?3)"), {owner, name, file});
+    AddObject(owner, name, QStringLiteral("LIBRARY"));
+}
+
 void TStandinSession::CreateDirectory(const TToks& toks)
 {
     TCur c{toks};
@@ -207,7 +239,8 @@ void TStandinSession::CreateDirectory(const TToks& toks)
     c.Expect("DIRECTORY", QStringLiteral("ORA-00901: invalid CREATE command"));
     const QString name = c.Name(QStringLiteral("ORA-22928: invalid privilege on directories"));
     c.Expect("AS", QStringLiteral("ORA-00905: missing keyword"));
-    if (c.End() || c.Cur().Kind != TTokKind::String) Ora(QStringLiteral("ORA-22929: invalid or missing directory name"));
+    // An empty literal is NULL: no path.
+    if (c.End() || c.Cur().Kind != TTokKind::String || c.Cur().Text.isEmpty()) Ora(QStringLiteral("ORA-22929: invalid or missing directory name"));
     const QString path = c.Cur().Text;
     ++c.I;
     if (!c.End()) Ora(QStringLiteral("ORA-00933: SQL command not properly ended"));

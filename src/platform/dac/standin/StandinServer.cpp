@@ -4,6 +4,7 @@
 #include "platform/dac/standin/StandinAccounts.h"
 #include "platform/dac/standin/StandinSession.h"
 #include "platform/dac/standin/StandinValues.h"
+#include "platform/data/DB.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QDir>
@@ -893,12 +894,31 @@ int TStandinServer::NextGeneratedNumber()
     return ++FGenerated;
 }
 
+namespace {
+
+// A sequence's number column as a 64-bit integer. Bounds past 64 bits (NOMAXVALUE is 28 nines)
+// are clamped, which no value handed out here can reach; a next value or an increment past 64
+// bits is refused.
+qint64 SequenceColumn(sqlite3_stmt* st, int column, bool bound)
+{
+    if (sqlite3_column_type(st, column) == SQLITE_INTEGER) return sqlite3_column_int64(st, column);
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)));
+    QString canonical;
+    qint64 v = 0;
+    if (db::Decimal::Normalize(text, canonical) && db::Decimal::ToInt64(canonical, v)) return v;
+    if (!bound) throw rtl::EOraError(3001, QStringLiteral("ORA-03001: unimplemented feature: the stand-in server does not support "
+                                                          "sequence values past 64 bits (%1)").arg(text));
+    return canonical.startsWith(u'-') ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+}
+
+} // namespace
+
 qint64 TStandinServer::SequenceValue(const QString& owner, const QString& name, bool next, int sessionId)
 {
     const QString key = owner + u'.' + name;
     std::lock_guard<std::mutex> lock(FLock);
     auto it = FSequences.find(key);
-    if (it == FSequences.end()) {
+    if (it == FSequences.end() || it->second.Stale) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(FOwner, "SELECT MIN_VALUE, MAX_VALUE, INCREMENT_BY, CYCLE_FLAG, LAST_NUMBER FROM \"KS$SEQUENCES\" "
                                    "WHERE SEQUENCE_OWNER = ?1 AND SEQUENCE_NAME = ?2", -1, &st, nullptr);
@@ -910,13 +930,20 @@ qint64 TStandinServer::SequenceValue(const QString& owner, const QString& name, 
             throw rtl::EOraError(QStringLiteral("ORA-02289: sequence does not exist"));
         }
         TSequence s;
-        s.Min = sqlite3_column_int64(st, 0);
-        s.Max = sqlite3_column_int64(st, 1);
-        s.Increment = sqlite3_column_int64(st, 2);
-        s.Cycle = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) == QLatin1String("Y");
-        s.Last = sqlite3_column_int64(st, 4);   // the next value to hand out
+        try {
+            s.Min = SequenceColumn(st, 0, true);
+            s.Max = SequenceColumn(st, 1, true);
+            s.Increment = SequenceColumn(st, 2, false);
+            s.Cycle = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) == QLatin1String("Y");
+            s.Last = SequenceColumn(st, 4, false);   // the next value to hand out
+        } catch (...) {
+            sqlite3_finalize(st);
+            throw;
+        }
         sqlite3_finalize(st);
-        it = FSequences.emplace(key, s).first;
+        if (it != FSequences.end()) s.Current = std::move(it->second.Current);
+        FSequences[key] = s;
+        it = FSequences.find(key);
     }
     TSequence& s = it->second;
     if (!next) {
@@ -934,7 +961,9 @@ qint64 TStandinServer::SequenceValue(const QString& owner, const QString& name, 
                                      .arg(up ? s.Max : s.Min));
         v = up ? s.Min : s.Max;
     }
-    s.Last = v + s.Increment;
+    if (__builtin_add_overflow(v, s.Increment, &s.Last))
+        throw rtl::EOraError(3001, QStringLiteral("ORA-03001: unimplemented feature: the stand-in server does not support "
+                                                  "sequence values past 64 bits"));
     s.Started = true;
     s.Current[sessionId] = v;
     // Keep the high-water mark on disk when the database is free; otherwise later.
@@ -949,6 +978,24 @@ qint64 TStandinServer::SequenceValue(const QString& owner, const QString& name, 
     sqlite3_finalize(st);
     sqlite3_busy_timeout(FOwner, 5000);
     return v;
+}
+
+QString TStandinServer::SequenceNext(const QString& owner, const QString& name, const QString& stored)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    const auto it = FSequences.find(owner + u'.' + name);
+    if (it == FSequences.end() || it->second.Stale) return stored;
+    return QString::number(it->second.Last);
+}
+
+void TStandinServer::SequenceAltered(const QString& owner, const QString& name)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    const auto it = FSequences.find(owner + u'.' + name);
+    if (it == FSequences.end()) return;
+    it->second.Stale = true;
+    // What it had not yet written is in the altered row now.
+    it->second.Started = false;
 }
 
 void TStandinServer::ForgetSequence(const QString& owner, const QString& name)

@@ -373,6 +373,11 @@ public:
     // Sequences (shared by the sessions, not transactional).
     qint64 SequenceValue(const QString& owner, const QString& name, bool next, int sessionId);
     void ForgetSequence(const QString& owner, const QString& name);
+    // ALTER SEQUENCE: the value the sequence hands out next (its cached one when it has been
+    // used), as the dictionary's LAST_NUMBER must hold it before the altered row is written.
+    QString SequenceNext(const QString& owner, const QString& name, const QString& stored);
+    // The altered row is read again at the next NEXTVAL; each session's CURRVAL stays.
+    void SequenceAltered(const QString& owner, const QString& name);
 
     // A counter for generated names ("SYS_C000123").
     int NextGeneratedNumber();
@@ -444,6 +449,7 @@ private:
         bool Started = false;
         qint64 Increment = 1, Min = 1, Max = 0;
         bool Cycle = false;
+        bool Stale = false;              // altered: the row is read again
         std::map<int, qint64> Current;   // session -> CURRVAL
     };
     std::map<QString, TSequence> FSequences;   // "OWNER.NAME"

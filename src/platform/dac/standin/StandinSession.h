@@ -344,7 +344,9 @@ private:
     // Sets where the statement names the identifier of an ORA-00904 that has no place yet.
     void MarkInvalidIdentifier(const rtl::EOraError& e);
     void CreateIndex(const TToks& toks);
+    // CREATE and ALTER SEQUENCE (StandinSequences.cpp).
     void CreateSequence(const TToks& toks);
+    void AlterSequence(const TToks& toks);
     void CreateSynonym(const TToks& toks);
     void CreateUnit(const QString& text, const TToks& toks);
     // An object type's attributes and methods from its CREATE TYPE tokens after the name
@@ -424,6 +426,8 @@ private:
     void CreateRole(const TToks& toks);
     void CreateDbLink(const TToks& toks);
     void CreateDirectory(const TToks& toks);
+    // CREATE [OR REPLACE] LIBRARY name {IS | AS} 'file' (the agent clause is refused).
+    void CreateLibrary(const TToks& toks);
     // GRANT / REVOKE of roles; false when the statement grants privileges only (no role named).
     bool GrantRoles(const TToks& toks, bool revoke);
     // The grantees after TO (FROM for a revoke), each an existing user or role, or PUBLIC.

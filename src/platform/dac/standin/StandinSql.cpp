@@ -302,6 +302,13 @@ void CheckOneStatement(const TToks& toks, const TStmtInfo& info)
 {
     // PL/SQL has its own terminators and operators; its statements are checked where they run.
     if (info.Kind == TStmtKind::PlSqlBlock || info.Kind == TStmtKind::CreateUnit || info.Kind == TStmtKind::Call) return;
+    // PL/SQL compiles CREATE LIBRARY: a ";" may end it, as SQL*Plus sends it.
+    if (info.Kind == TStmtKind::CreateLibrary) {
+        TToks head = toks;
+        if (!head.empty() && head.back().Kind == TTokKind::Symbol && head.back().Text == QLatin1String(";")) head.pop_back();
+        CheckOneStatement(head, TStmtInfo{});
+        return;
+    }
     static const QSet<QString> allowed = {
         QStringLiteral("("), QStringLiteral(")"), QStringLiteral(","), QStringLiteral("."), QStringLiteral("+"), QStringLiteral("-"),
         QStringLiteral("*"), QStringLiteral("/"), QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("!"),
@@ -328,7 +335,7 @@ bool TStmtInfo::IsDdl() const
     case TStmtKind::CreateTable: case TStmtKind::CreateView: case TStmtKind::CreateIndex:
     case TStmtKind::CreateSequence: case TStmtKind::CreateSynonym: case TStmtKind::CreateUnit:
     case TStmtKind::CreateUser: case TStmtKind::AlterTable: case TStmtKind::AlterOther:
-    case TStmtKind::CreateRole: case TStmtKind::CreateDbLink: case TStmtKind::CreateDirectory:
+    case TStmtKind::CreateRole: case TStmtKind::CreateDbLink: case TStmtKind::CreateDirectory: case TStmtKind::CreateLibrary:
     case TStmtKind::CreateMView: case TStmtKind::CreateDimension: case TStmtKind::Drop: case TStmtKind::Truncate: case TStmtKind::Comment: case TStmtKind::Rename:
     case TStmtKind::Grant: case TStmtKind::Revoke: case TStmtKind::Analyze:
         return true;
@@ -403,7 +410,8 @@ TStmtInfo ClassifyStatement(const TToks& toks)
         while (at(k) == QLatin1String("EDITIONABLE") || at(k) == QLatin1String("NONEDITIONABLE") || at(k) == QLatin1String("FORCE")
                || at(k) == QLatin1String("NOFORCE") || at(k) == QLatin1String("NO") || at(k) == QLatin1String("EDITIONING")
                || at(k) == QLatin1String("GLOBAL") || at(k) == QLatin1String("TEMPORARY") || at(k) == QLatin1String("PUBLIC")
-               || at(k) == QLatin1String("UNIQUE") || at(k) == QLatin1String("BITMAP") || at(k) == QLatin1String("PRIVATE"))
+               || at(k) == QLatin1String("UNIQUE") || at(k) == QLatin1String("BITMAP") || at(k) == QLatin1String("PRIVATE")
+               || at(k) == QLatin1String("SHARED"))
             ++k;
         const QString what = at(k);
         if (what == QLatin1String("TABLE")) set(TStmtKind::CreateTable, 1, 5);
@@ -415,6 +423,7 @@ TStmtInfo ClassifyStatement(const TToks& toks)
         else if (what == QLatin1String("ROLE")) set(TStmtKind::CreateRole, 0, 5);
         else if (what == QLatin1String("DATABASE") && at(k + 1) == QLatin1String("LINK")) set(TStmtKind::CreateDbLink, 0, 5);
         else if (what == QLatin1String("DIRECTORY")) set(TStmtKind::CreateDirectory, 0, 5);
+        else if (what == QLatin1String("LIBRARY")) set(TStmtKind::CreateLibrary, 0, 5);
         else if (what == QLatin1String("MATERIALIZED")) set(TStmtKind::CreateMView, at(k + 2) == QLatin1String("LOG") ? 71 : 74, 5);
         else if (what == QLatin1String("DIMENSION")) set(TStmtKind::CreateDimension, 174, 5);
         else if (what == QLatin1String("FUNCTION")) set(TStmtKind::CreateUnit, 91, 5);

@@ -91,7 +91,7 @@ int MatchCase(const TToks& toks, int open);
 enum class TStmtKind {
     Unknown, Select, Insert, Update, Delete, Merge,
     CreateTable, CreateView, CreateIndex, CreateSequence, CreateSynonym, CreateUnit, CreateUser,
-    CreateRole, CreateDbLink, CreateDirectory, CreateMView, CreateDimension,
+    CreateRole, CreateDbLink, CreateDirectory, CreateLibrary, CreateMView, CreateDimension,
     AlterTable, AlterSession, AlterOther, Drop, Truncate, Comment, Rename, Grant, Revoke,
     Commit, Rollback, Savepoint, SetTransaction, LockTable,
     PlSqlBlock, Call, Explain, Analyze, Other

@@ -290,7 +290,14 @@ bool TStandinSession::ModifyIdentity(const QString& owner, const QString& table,
     const auto seq = QueryP(QStringLiteral("SELECT INCREMENT_BY, MIN_VALUE, MAX_VALUE FROM \"KS$SEQUENCES\" WHERE SEQUENCE_OWNER = ?1 AND SEQUENCE_NAME = ?2"),
                             {owner, sequence});
     if (seq.isEmpty()) Ora(QStringLiteral("ORA-02289: sequence does not exist"));
-    const qint64 increment = seq[0][0].toLongLong(), minValue = seq[0][1].toLongLong(), maxValue = seq[0][2].toLongLong();
+    // A bound past 64 bits (NOMAXVALUE is 28 nines, kept as its digits) is clamped: no 64-bit start passes it.
+    const auto bound = [](const QVariant& v) {
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        if (ok) return n;
+        return v.toString().startsWith(u'-') ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    };
+    const qint64 increment = seq[0][0].toLongLong(), minValue = bound(seq[0][1]), maxValue = bound(seq[0][2]);
 
     // Options: START WITH n and START WITH LIMIT VALUE set the next value; the others are not run here.
     bool limitValue = false, hasStart = false;

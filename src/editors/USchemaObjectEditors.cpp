@@ -1,0 +1,19 @@
+#include "editors/USchemaObjectEditors.h"
+
+#include "editors/UFrmEditorDB_Link.h"
+#include "editors/UFrmEditorDirectory.h"
+#include "editors/UFrmEditorSequence.h"
+#include "editors/UFrmEditorSynonym.h"
+
+namespace USchemaObjectEditors {
+
+void Register()
+{
+    TFrmEditorSequence::Register();
+    TFrmEditorDirectory::Register();
+    TFrmEditorLibrary::Register();
+    TFrmEditorDB_Link::Register();
+    TFrmEditorSynonym::Register();
+}
+
+} // namespace USchemaObjectEditors

@@ -1,0 +1,7 @@
+#pragma once
+// Registers the editors of sequences, directories, libraries, database links and synonyms (and
+// the new-synonym route), at start-up.
+
+namespace USchemaObjectEditors {
+void Register();
+} // namespace USchemaObjectEditors
