@@ -156,7 +156,11 @@ TFrmTestWindow::~TFrmTestWindow()
     delete TestExecThread;
     // The window goes only after its threads: a target still running was cancelled by the end
     // of its run; its thread and the debug worker are joined here.
-    delete TargetThread;
+    if (TargetThread) {
+        // Freed without its run's end (the program's end): the target's call is cancelled first.
+        TargetThread->BreakExec();
+        delete TargetThread;
+    }
     delete FDebugWorker;
 }
 

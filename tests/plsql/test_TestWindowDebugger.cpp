@@ -330,6 +330,13 @@ TEST_F(TestWindowDebuggerTest, EachSessionSendsItsCallsInOrder)
     EXPECT_TRUE(Executed(QStringLiteral("dbms_debug")).isEmpty());
     EXPECT_FALSE(w->Debugging());
     EXPECT_TRUE(w->actStartDebugger->isEnabled());
+    // Without a logon nothing starts.
+    DM->OraSessionMain->Disconnect();
+    Start(w, QStringLiteral("begin\n  :res := twice(2);\nend;"));
+    EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList{QStringLiteral("You haven't connected to database")});
+    Ui.Messages.clear();
+    EXPECT_FALSE(w->Debugging());
+    EXPECT_FALSE(w->DEBUG_SESSION->Connected());
 }
 
 TEST_F(TestWindowDebuggerTest, EveryEndOfARunLeavesNoSessionStopped)
