@@ -3,7 +3,8 @@
 // trigger, stepped through command by command (the page, the server's and the editor's line, the
 // markers, the call stack, the buttons); each session's calls in order; every end of a run
 // (the end, Break, a compile error, a status-bar error, termination in a step, a target deaf to
-// the cancel, a failing attach, a closed window) leaving no session stopped; the source pages.
+// the cancel, a failing attach, a closed window) leaving no session stopped; the source pages;
+// against a real server named by KESTRIN_TEST_ORACLE, the steps any server shows alike.
 
 #include <QAction>
 #include <QLabel>
@@ -18,7 +19,9 @@
 
 #include "core/UDM.h"
 #include "core/UPreferences.h"
+#include "platform/dac/OraClientLibrary.h"
 #include "platform/dac/OraSQL.h"
+#include "platform/dac/OraServerEnumerator.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
@@ -608,6 +611,43 @@ TEST_F(TestWindowDebuggerTest, PagesOfUnitsWithoutSourceOrGoneAndADeepCallStack)
     FrmMain->actBreak->trigger();
     ExpectIdle(w);
     NoErrors();
+}
+
+// The same steps against a real server when KESTRIN_TEST_ORACLE holds "user/password@connect"
+// and a client library is found: what any server shows alike (pages, lines, marks, values).
+TEST_F(TestWindowDebuggerTest, StepsTheSameAgainstOracleWhenOneIsNamed)
+{
+    const QString named = QString::fromLocal8Bit(qgetenv("KESTRIN_TEST_ORACLE"));
+    if (named.isEmpty()) GTEST_SKIP() << "KESTRIN_TEST_ORACLE names no server";
+    if (!dac::FindOraClientLibrary(dac::TOraEnvironment::FromProcess()).Found()) GTEST_SKIP() << "no Oracle client library";
+    const qsizetype slash = named.indexOf(u'/'), at = named.lastIndexOf(u'@');
+    ASSERT_TRUE(slash > 0 && at > slash) << "user/password@connect";
+    DM->OraSessionMain->Disconnect();
+    for (dac::TOraSession* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual}) s->SetServer(named.mid(at + 1));
+    DM->OraSessionMain->SetUsername(named.left(slash));
+    DM->OraSessionMain->SetPassword(named.mid(slash + 1, at - slash - 1));
+    DM->OraSessionMain->Connect();
+    DM->OraSessionMain->ExecSQL(QStringLiteral("begin execute immediate 'create table t (id number, name varchar2(20))'; "
+                                               "exception when others then if sqlcode != -955 then raise; end if; end;"));
+    DM->OraSessionMain->ExecSQL(QStringLiteral("delete from t"));
+    DM->OraSessionMain->ExecSQL(QStringLiteral("insert into t values (1, 'a')"));
+    DM->OraSessionMain->Commit();
+    for (const char* sql : kUnits) DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    Start(w, kScript);
+    ASSERT_TRUE(w->Debugging());
+    EXPECT_EQ(Caption(w), QStringLiteral("Script"));
+    for (int i = 0; i < 20 && w->Debugging() && Caption(w) == QLatin1String("Script"); ++i) w->actStepInto->trigger();
+    ASSERT_TRUE(w->Debugging());
+    EXPECT_EQ(Caption(w), QStringLiteral("%1.BUMP_PKG").arg(named.left(slash).toUpper()));
+    EXPECT_EQ(w->FCurrentLine, w->CurrDebugLine - 1);
+    EXPECT_TRUE(Marked(w->GetActiveSynMemo(), w->FCurrentLine, TFrmTestWindow::kMarkerExecLine));
+    EXPECT_GE(CallStack(w).size(), 2);
+    w->tbRun->trigger();
+    ExpectIdle(w);
+    EXPECT_EQ(Value(w, QStringLiteral("res")), QStringLiteral("3"));
+    w->TARGET_SESSION->Rollback();
 }
 
 } // namespace
