@@ -35,6 +35,12 @@
 // read on the main session; what commits (the tables, Delete, Rename) runs on the shared module's
 // own session (plsql/UDMTestWGeneral.h).
 //
+// The debugger (UFrmTestWindow_Debug.cpp): Start Debugger runs the script on a TTargetThread in
+// TARGET_SESSION put into debug mode; every DEBUG_SESSION call goes through the window's
+// TDebugCallWorker in order while the window waits in a local event loop (only Break acts then).
+// A stop in a stored unit shows its source on a TDebugTabSheetIg page; Debug_off ends every run
+// and never leaves the target stopped or in debug mode.
+//
 // The result page and the statistics frame are the SQL windows' folder's, reached through the
 // result-view routes (framework/UResultViews.h).
 
