@@ -116,6 +116,7 @@ TFrmTestWindow::TFrmTestWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
     OraTestScript->SetAutoCommit(false);
     QTarget = new dac::TOraQuery(this);
     QTarget->setObjectName(QStringLiteral("QTarget"));
+    CreateDebugComponents();
     // 2.
     FormCreate();
     TARGET_SESSION->SetAutoCommit(false);
@@ -144,8 +145,8 @@ TFrmTestWindow::TFrmTestWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
         frmStatistics->LoadPreferences();
     }
     if (DM) OraQuery1->SetSession(DM->OraSessionMain);
-    // 6. The debug actions act only while the window is active.
-    UFunc::ActionsStateSaveAndDisable(DebugActions(), ActListStatesTestWnd);
+    // 6. The debug actions' keys act only in this window (their shortcut context); their states
+    // follow the debug run (EnableDebugBtn).
     LoadPreferences();
 }
 
@@ -153,6 +154,14 @@ TFrmTestWindow::~TFrmTestWindow()
 {
     FrmQuerySelectResult.reset();
     delete TestExecThread;
+    // The window goes only after its threads: a target still running was cancelled by the end
+    // of its run; its thread and the debug worker are joined here.
+    if (TargetThread) {
+        // Freed without its run's end (the program's end): the target's call is cancelled first.
+        TargetThread->BreakExec();
+        delete TargetThread;
+    }
+    delete FDebugWorker;
 }
 
 void TFrmTestWindow::CreateForm()
@@ -255,7 +264,7 @@ void TFrmTestWindow::CreateForm()
     value->SetButtonStyle(grid::cbsEllipsis);
     // A run owns the script's parameters until its end: the button waits for it.
     value->OnEditButtonClick = [this](grid::TColumnEh*) {
-        if (!FRunning) vcl::RunHandled(this, [this] { DBGridParamsColumns3EditButtonClick(); });
+        if (!FRunning && !FDebugging) vcl::RunHandled(this, [this] { DBGridParamsColumns3EditButtonClick(); });
     };
     DBGridParams->Columns().EndUpdate();
     DBGridParams->OnGetCellParams = [this](grid::TDBGridEh*, grid::TGridCellParamsEh& p) {
@@ -278,7 +287,7 @@ void TFrmTestWindow::CreateForm()
     Delete1 = PMParams->addAction(QStringLiteral("Delete"));
     Delete1->setObjectName(QStringLiteral("Delete1"));
     connect(ScanVariables1, &QAction::triggered, this, [this] {
-        if (!FRunning) vcl::RunHandled(this, [this] { ScanTestScriptVariables(); });
+        if (!FRunning && !FDebugging) vcl::RunHandled(this, [this] { ScanTestScriptVariables(); });
     });
     connect(Insert1, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { Insert1Click(); }); });
     connect(Delete1, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { Delete1Click(); }); });
@@ -359,6 +368,13 @@ void TFrmTestWindow::LoadPreferences()
     TFrmMDIChildWithScript::LoadPreferences();
     UPreferences::LoadSynMemoPreferences(SMSQLWin);
     UPreferences::LoadSynMemoPreferences(SMOutput);
+    // The debugger's marker band keeps its colour on every editor of PCDebug.
+    for (int i = 0; i < PCDebug->count(); ++i) {
+        editor::TSyntaxMemo* memo = i == 0 ? SMSQLWin : SourcePage(i) ? SourcePage(i)->pSyntaxMemo : nullptr;
+        if (!memo) continue;
+        if (i > 0) UPreferences::LoadSynMemoPreferences(memo);
+        memo->setMarginBackgroundColor(kMarkerBand, QColor(0xF0, 0xF0, 0xF0));
+    }
     for (grid::TDBGridEh* g : {DBGridWatchList, DBGridCallStack, DBGridBreakpoints, DBGridParams, DBGridProfiler})
         UPreferences::LoadGridPreferences(g);
     if (frmStatistics) frmStatistics->LoadPreferences();
@@ -389,7 +405,8 @@ void TFrmTestWindow::InitHotKeys()
 void TFrmTestWindow::FormActivate()
 {
     TFrmMDIChildWithScript::FormActivate();
-    UFunc::ActionsStateLoadAndEnable(DebugActions(), ActListStatesTestWnd);
+    // The debug actions as the run's state has them.
+    UpdateDebugActions(FDebugging);
 }
 
 editor::TSyntaxMemo* TFrmTestWindow::GetActiveSynMemo()
@@ -397,8 +414,8 @@ editor::TSyntaxMemo* TFrmTestWindow::GetActiveSynMemo()
     if (PCTestScript->currentWidget() == TSDBMS_Output) return SMOutput;
     if (PCDebug->currentWidget() == TS_Script) return SMSQLWin;
     QWidget* page = PCDebug->currentWidget();
-    editor::TSyntaxMemo* memo = page ? page->findChild<editor::TSyntaxMemo*>() : nullptr;
-    return memo ? memo : SMSQLWin;
+    if (const auto* source = dynamic_cast<TDebugTabSheetIg*>(page)) return source->pSyntaxMemo;
+    return page ? page->findChild<editor::TSyntaxMemo*>() : nullptr;
 }
 
 QString TFrmTestWindow::WatchedEditorText(int) const
@@ -500,6 +517,13 @@ bool TFrmTestWindow::FormCloseQuery()
         if (UFunc::UserQ(QStringLiteral("The test script is executing.\nBreak it?"))) BreakSQL();
         return false;
     }
+    // A paused debug run ends when the user says so, and the window closes after it; one that
+    // waits for the server is broken and its end awaited before the window can close.
+    if (FDebugging) {
+        if (!UFunc::UserQ(QStringLiteral("The test script is executing.\nBreak it?"))) return false;
+        BreakSQL();
+        if (FDebugging) return false;
+    }
     try {
         CheckForSave();
     } catch (const rtl::EAbort&) {
@@ -512,7 +536,7 @@ void TFrmTestWindow::FormClose()
 {
     TFrmMDIChildWithScript::FormClose();
     SaveProfilerGridLayout();
-    if (!FRunning) HideSelectResult();
+    if (!FRunning && !FDebugging) HideSelectResult();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -35,6 +35,12 @@
 // read on the main session; what commits (the tables, Delete, Rename) runs on the shared module's
 // own session (plsql/UDMTestWGeneral.h).
 //
+// The debugger (UFrmTestWindow_Debug.cpp): Start Debugger runs the script on a TTargetThread in
+// TARGET_SESSION put into debug mode; every DEBUG_SESSION call goes through the window's
+// TDebugCallWorker in order while the window waits in a local event loop (only Break acts then).
+// A stop in a stored unit shows its source on a TDebugTabSheetIg page; Debug_off ends every run
+// and never leaves the target stopped or in debug mode.
+//
 // The result page and the statistics frame are the SQL windows' folder's, reached through the
 // result-view routes (framework/UResultViews.h).
 
@@ -44,16 +50,20 @@
 #include <QMutex>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 
+#include "core/UObjectTypes.h"
 #include "framework/UFrmMDIChildWithScript.h"
 #include "platform/data/DB.h"
 
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QEventLoop;
 class QPushButton;
 class QLabel;
 class QLineEdit;
@@ -87,6 +97,8 @@ public:
 
     std::atomic<bool> bFinish{false};
     std::atomic<bool> bOK{false};
+    // Set the moment the worker begins.
+    std::atomic<bool> bStarted{false};
     // Seconds the call took, failed or not.
     std::atomic<double> Seconds{0};
     // Main thread: breaks the call (ORA-01013); one not yet started ends unsent.
@@ -101,6 +113,62 @@ private:
     dac::TOraSession* FSession;
     QObject* FComponent;
     std::function<void()> FCall;
+};
+
+// The debugged run of the script: the call made on TARGET_SESSION, which the server holds at each
+// stop until DEBUG_SESSION continues it. Its end reaches the window as a queued completion.
+class TTargetThread : public TTestScriptExecThread {
+public:
+    using TTestScriptExecThread::TTestScriptExecThread;
+    // The script's error offset, read by the window after the end; 0 when none.
+    int pErrorOffset = 0;
+};
+
+// The one thread that makes a window's DEBUG_SESSION calls, in the order they are posted; the
+// window waits for each in a local event loop (TFrmTestWindow::DebugCall), so painting, Break and
+// other windows go on meanwhile.
+class TDebugCallWorker : public QThread {
+public:
+    struct TJob {
+        std::function<void()> Fn;
+        QString Error;
+        int Code = 0;
+        std::atomic<bool> Done{false};
+        // Window's thread only: the loop waiting for the job.
+        QEventLoop* Loop = nullptr;
+    };
+    // Notify: an object of the window's thread that the end of each job is queued to.
+    explicit TDebugCallWorker(QObject* Notify);
+    ~TDebugCallWorker() override;
+    void Post(const std::shared_ptr<TJob>& Job);
+    // Ends the thread after the jobs posted so far.
+    void Finish();
+
+protected:
+    void run() override;
+
+private:
+    QObject* FNotify;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::deque<std::shared_ptr<TJob>> FJobs;
+    bool FEnd = false;
+};
+
+// A page of PCDebug that shows a stored unit's source during debugging.
+class TDebugTabSheetIg : public QWidget {
+public:
+    using QWidget::QWidget;
+    // The shown source may be stale: fetched again when the page is next activated.
+    bool bSrcOld = false;
+    TObjectTypeIg ObjType = igUnknown;
+    QString ObjTypeStr;
+    QString ObjOwner, ObjName;
+    // The DBMS_DEBUG namespace the server reported the unit in.
+    int Namespace = 0;
+    editor::TSyntaxMemo* pSyntaxMemo = nullptr;
+    // Lines to add to a server line to reach the editor's (a trigger's header lines).
+    int LineOffset = 0;
 };
 
 class TFrmTestWindow : public TFrmMDIChildWithScript {
@@ -215,7 +283,6 @@ public:
     bool FDebugTreadExecuting = false;
     int FCurrentLine = -1;
     int LastFrmQuerySelectResultWidth = -1;
-    quint64 ActListStatesTestWnd = 0;
     std::unique_ptr<TSelectResultView> FrmQuerySelectResult;
     std::unique_ptr<TStatisticsView> frmStatistics;
     // The worker of the run under way; nullptr while idle.
@@ -276,6 +343,66 @@ public:
     // Status texts as the user sees them.
     QString StatusText() const;
     QString TimeText() const;
+
+    // ---- the debugger (UFrmTestWindow_Debug.cpp)
+    // Line of the current stop as the server reports it (1-based in the unit); -1 while no run,
+    // 0 when the server reported no line.
+    int CurrDebugLine = -1;
+    // The page that shows the execution point; TS_Script as a run starts, nullptr after it.
+    QWidget* CurrentDebugPage = nullptr;
+    TTargetThread* TargetThread = nullptr;
+    dac::TOraSQL* OraSQL_debug_on;
+    dac::TOraSQL* OraSQL_Debug;
+    dac::TOraSQL* OraSQL_attach_session;
+    dac::TOraSQL* OraSQL_synch_continue;
+    // The window's own wait for a stop after a continue that timed out (31).
+    dac::TOraSQL* OraSQL_synchronize;
+    dac::TOraSQL* OraSQL_detach_session;
+    dac::TOraSQL* OraSQL_CallStack;
+    QMenu* PMTestTabPage;
+    QAction* mCloseTestTabPage;
+    QAction* Closeallotherpages1;
+    // The debug commands (menus, keys, tool bar).
+    void actStartDebuggerExecute();
+    void tbRunClick();
+    void actStepIntoExecute();
+    void actStepOverExecute();
+    void actStepOutExecute();
+    void actGotoNextExceptionExecute();
+    // After a continue: the run ends when the server reports the target terminated; true then.
+    bool CheckForTeminatedInsideServer();
+    void OnTerminateTargetThread();
+    // One "last" continue while the run ends; errors are swallowed.
+    void LastDebugCommand(int n);
+    bool TargetSessionCanDisconnect();
+    // Breakpoints and watches are sent and read by the later debugger pieces; nothing yet.
+    void UpdateBreakPointsOnServer() {}
+    void UpdateBreakpointsWindow() {}
+    void RefreshVariablesValues() {}
+    // Source pages and the call stack.
+    void ActivatePage(int Namespace, const QString& Owner, const QString& Name);
+    int FindPage(int Namespace, const QString& Owner, const QString& Name) const;
+    void CreateNewPage(int Namespace, const QString& Owner, const QString& Name);
+    QString GetObjText(int Namespace, const QString& Owner, const QString& Name, QString& TypeText, int& LineOffset);
+    void GotoCursor(int Line);
+    void ScrollToCursor(int Line, bool Focus);
+    void Show_CallStack();
+    void DBGridCallStackDblClick();
+    void PCDebugContextPopup(const QPoint& At);
+    void mCloseTestTabPageClick();
+    void Closeallotherpages1Click();
+    TDebugTabSheetIg* SourcePage(int Index) const;
+    // A debug run is under way (from Start Debugger to its end).
+    bool Debugging() const { return FDebugging; }
+    // A debug command (or the start) waits for the server.
+    bool DebugCommandRunning() const { return FCommandRunning; }
+    // The markers of an editor's band: code lines and the execution line.
+    static constexpr int kMarkerCodeLine = 22;
+    static constexpr int kMarkerExecLine = 23;
+    static constexpr int kMarkerBand = 1;
+    void UpdateExecutionMarker();
+    // The debug actions' states only (EnableDebugBtn also sets the grid and the page).
+    void UpdateDebugActions(bool Value);
 
     // ---- the profiler (UFrmTestWindow_Profiler.cpp)
     // The largest total time of the shown run, times 10000.
@@ -351,6 +478,33 @@ private:
     void CaretChanged(editor::TSyntaxMemo* Memo);
     bool FBreakRequested = false;
     bool FRunning = false;
+    // The debugger's run state (UFrmTestWindow_Debug.cpp).
+    bool FDebugging = false;
+    bool FCommandRunning = false;
+    // Break was pressed while a command or the start waited: it ends the run when the wait returns.
+    bool FDebugBreak = false;
+    // The target's call ended while a command waited.
+    bool FTargetEnded = false;
+    TDebugCallWorker* FDebugWorker = nullptr;
+    // The target session was put into debug mode in this run (debug_on returned).
+    bool FTargetInDebugMode = false;
+    QString FDebugSessionId;
+    // Runs Fn on the debug worker and waits for it in a local event loop; its error is raised here.
+    void DebugCall(const std::function<void()>& Fn);
+    // Posts Fn to the debug worker without waiting.
+    void DebugPost(const std::function<void()>& Fn);
+    // The kinds of continue: Run, Step Into, Step Over, Step Out, Goto Next Exception.
+    enum class TDebugCmd { Run, StepInto, StepOver, StepOut, NextException };
+    void DebugCommand(TDebugCmd Cmd);
+    // Sends the continue as bound and, after a timeout (31), synchronizes until a stop, the end,
+    // Break or the target's end; false when the run must end without a stop.
+    bool ContinueAndWait();
+    void ProcessStop();
+    void CreateDebugComponents();
+    void InitDebugEditor(editor::TSyntaxMemo* Memo);
+    void MarkCodeLines(editor::TSyntaxMemo* Memo, int First, int Last);
+    void ClosePage(QWidget* Page);
+    void EndDebugRun();
     // The query's rows are shown beside the variables.
     bool FSelectResultShown = false;
 };

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "core/UDM.h"
 #include "core/UFunc_Files.h"
@@ -30,6 +31,23 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 
+namespace {
+
+void Set(dac::TOraSQL* s, const char* name, const QVariant& value)
+{
+    s->ParamByName(QLatin1String(name))->SetValue(value);
+}
+
+// Lets events run for about ms milliseconds.
+void Pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // The worker
 
@@ -43,6 +61,7 @@ TTestScriptExecThread::~TTestScriptExecThread() { JoinEnd(); }
 
 void TTestScriptExecThread::run()
 {
+    bStarted = true;
     QElapsedTimer clock;
     clock.start();
     QString error;
@@ -81,7 +100,12 @@ void TTestScriptExecThread::WaitWhileProcessingMessages()
 
 void TFrmTestWindow::ExecuteSQL()
 {
-    // The run under way owns the script and the session until its end.
+    // The run under way owns the script and the session until its end; while a debug run is
+    // paused, Execute is its Run.
+    if (FDebugging) {
+        if (!FCommandRunning && FDebugSessionAttached) tbRunClick();
+        return;
+    }
     if (FRunning) return;
     // 1. Queries need no permission.
     if (!UFunc::cmdIsSelect(SMSQLWin->Text()) && !CheckSQLTestWndExecPermission()) return;
@@ -257,52 +281,150 @@ void TFrmTestWindow::BreakSQL()
         }
         return;
     }
+    if (FDebugging && FCommandRunning) {
+        // The command (or the start) that waits ends the run as its wait returns: its call and
+        // the target's are broken so that it returns now.
+        FDebugBreak = true;
+        if (TargetThread) TargetThread->BreakExec();
+        DEBUG_SESSION->BreakExec();
+        return;
+    }
+    FDebugBreak = FDebugging;
     Debug_off();
+    if (FDebugBreak) PCDebug->setCurrentWidget(TS_Script);
 }
 
 void TFrmTestWindow::Debug_off()
 {
+    // 1.
     if (bExecDebug_Off) return;
     bExecDebug_Off = true;
+    const bool debugged = FDebugging;
+    // 12. Always, last.
+    const auto last = qScopeGuard([this] {
+        FDebugging = false;
+        FCommandRunning = false;
+        FDebugSessionAttached = false;
+        CurrentDebugPage = nullptr;
+        bExecDebug_Off = false;
+        UpdateExecutionMarker();
+        if (editor::TSyntaxMemo* memo = GetActiveSynMemo()) memo->viewport()->update();
+    });
+    // 2.
     MT_CallStack->EmptyTable();
+    // 3. A script still running is cancelled; a target deaf to that for 7 seconds loses both
+    // sessions (the disconnects wait for its call on the debug worker, never here).
+    if (TargetThread && FDebugTreadExecuting) {
+        if (!FTargetEnded) {
+            TargetThread->BreakExec();
+            if (FDebugSessionAttached) LastDebugCommand(0);
+        }
+        QElapsedTimer mark;
+        mark.start();
+        bool cut = false;
+        while (FDebugTreadExecuting) {
+            if (!cut && mark.elapsed() > 7000) {
+                cut = true;
+                if (TargetThread) TargetThread->BreakExec();
+                if (FDebugSessionAttached) LastDebugCommand(0);
+                DebugPost([d = DEBUG_SESSION, t = TARGET_SESSION] {
+                    d->Disconnect();
+                    t->Disconnect();
+                });
+            }
+            Pump(20);
+        }
+    }
+    // 4. Debugging goes off in the target. Its debug_off is a call of its client, which the
+    // server holds at its start until a debugger continues it: a run that ended before the
+    // attach attaches now, and last continues go until the call returns.
+    if (debugged && FTargetInDebugMode && !IsSelectOrDMLCommand() && TARGET_SESSION->Connected() && DEBUG_SESSION->Connected()) {
+        QTarget->SetSQL(QStringLiteral("begin sys.dbms_debug.debug_off; end;"));
+        auto off = std::make_unique<TTestScriptExecThread>(TARGET_SESSION, QTarget, [q = QTarget] { q->ExecSQL(); });
+        off->start();
+        if (!FDebugSessionAttached) {
+            try {
+                Set(OraSQL_attach_session, "debug_session_id", FDebugSessionId);
+                DebugCall([s = OraSQL_attach_session] { s->Execute(); });
+                FDebugSessionAttached = true;
+            } catch (const rtl::Exception&) {
+                UFunc::pNull();
+            }
+        }
+        QElapsedTimer mark;
+        mark.start();
+        for (int counter = 0; !off->bFinish && FDebugSessionAttached && mark.elapsed() < 7000; ++counter) {
+            LastDebugCommand(counter);
+            QEventLoop loop;
+            QTimer::singleShot(500, &loop, &QEventLoop::quit);
+            connect(off.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+            if (!off->bFinish) loop.exec();
+        }
+        // Without a debugger the target stays in debug mode, where its every call would wait for
+        // one: the call is cancelled and the session closed.
+        const bool stuck = !off->bFinish;
+        if (stuck) off->BreakExec();
+        off->WaitWhileProcessingMessages();
+        if (DEBUG_SESSION->Connected() && FDebugSessionAttached) {
+            try {
+                DebugCall([s = OraSQL_detach_session] { s->Execute(); });
+            } catch (const rtl::Exception&) {
+                UFunc::pNull();
+            }
+        }
+        if (stuck) {
+            TARGET_SESSION->Disconnect();
+        } else {
+            try {
+                QTarget->SetSQL(QStringLiteral("alter session set plsql_debug=false"));
+                QTarget->ExecSQL();
+            } catch (const rtl::Exception&) {
+                UFunc::pNull();
+            }
+        }
+    }
+    FTargetInDebugMode = false;
+    // 5.
+    FetchAllRecordsStarted = false;
+    CurrDebugLine = -1;
     FCurrentLine = -1;
-    if (DEBUG_SESSION->Connected()) DEBUG_SESSION->Disconnect();
+    // 6.
+    if (DEBUG_SESSION->Connected()) {
+        try {
+            DebugCall([s = DEBUG_SESSION] { s->Disconnect(); });
+        } catch (const rtl::Exception&) {
+            UFunc::pNull();
+        }
+    }
     FDebugSessionAttached = false;
+    // 7.
     if (TARGET_SESSION->Connected()) {
         Extract_DBMS_Output();
         Extract_HTP_Output();
     }
     try {
+        // 8.
         const dac::TOraQuery* rows = FrmQuerySelectResult ? FrmQuerySelectResult->Query() : nullptr;
         if (TARGET_SESSION->Connected() && ExcMsg.isEmpty())
             SetCanCommitRollback(UpdateCanCommitRollbackForCmd(rows ? rows->GetSQLType() : OraTestScript->SQLType(),
                                                                OraTestScript->SQL()));
-        // The session goes only when nothing needs it: no transaction (as the server says), no
+        // 9. The session goes only when nothing needs it: no transaction (as the server says), no
         // rows of a query, no DML, no cursor output.
-        bool cursorOut = false;
-        for (int i = 0; i < OraTestScript->ParamCount(); ++i) {
-            const dac::TOraParam* p = OraTestScript->Params()[i];
-            if (p->DataType() == db::ftCursor && p->ParamType() != db::ptInput) cursorOut = true;
-        }
-        if (TARGET_SESSION->Connected() && !FCanCommitRollback && !IsSelectOrDMLCommand() && !cursorOut
-            && !GetLocalTransactionNeedCommit())
-            TARGET_SESSION->Disconnect();
+        if (TARGET_SESSION->Connected() && TargetSessionCanDisconnect()) TARGET_SESSION->Disconnect();
     } catch (const rtl::Exception& e) {
         UFunc::ShowErrorMsg(e.Message());
     }
+    // 10.
     ShowResultParams();
     DBGridParams->viewport()->update();
+    // 11.
+    FDebugging = false;
+    FCommandRunning = false;
     SetCanExecute(true);
     SetCanBreak(false);
     EnableDebugBtn(false);
-}
-
-void TFrmTestWindow::EnableDebugBtn(bool)
-{
-    // Idle: the debugger's actions wait for the debugger.
-    for (QAction* a : DebugActions()) a->setEnabled(false);
-    tbRun->setEnabled(!FRunning);
-    ScanVariables1->setEnabled(!FRunning);
+    // After a debug run the variables show their values.
+    if (debugged) PCVariables->setCurrentWidget(TSParams);
 }
 
 void TFrmTestWindow::ShowSelectResult(double Seconds)

@@ -168,11 +168,10 @@ TEST_F(TestWindowTest, ANewWindowHoldsTheTemplateDatedAndSignedWithTheCaretInThe
     EXPECT_EQ(w->PCVariables->currentWidget(), w->TSParams);
     EXPECT_TRUE(w->TARGET_SESSION->Connected());
     EXPECT_NE(w->TARGET_SESSION, DM->OraSessionMain);
-    // The debugger's keys wait for the debugger: F9 starts nothing.
+    // The debugger is idle: F9 starts it; its commands wait for a stop.
     EXPECT_EQ(w->actStartDebugger->shortcut().toString(), QStringLiteral("F9"));
-
-    EXPECT_FALSE(w->actStartDebugger->isEnabled());
-    QTest::keyClick(w->SMSQLWin, Qt::Key_F9);
+    EXPECT_TRUE(w->actStartDebugger->isEnabled());
+    EXPECT_FALSE(w->actStepInto->isEnabled());
     EXPECT_FALSE(w->FDebugSessionAttached);
     NoMessages();
 }

@@ -168,6 +168,34 @@ TEST_F(StandinPlsqlRun, BreakEndsAnEndlessLoop)
     EXPECT_EQ(R(QStringLiteral("begin :r := 'again'; end;")), "again");
 }
 
+TEST_F(StandinPlsqlRun, ALatchHoldsAStatementThePlsqlRunsAndOneNotBreakableOutlastsABreak)
+{
+    for (const bool breakable : {true, false}) {
+        auto latch = Server->BlockNextEmbeddedStatement(QStringLiteral("^SELECT COUNT \\( \\* \\) FROM T$"));
+        latch->SetBreakable(breakable);
+        std::atomic<int> code{-1};
+        testsupport::TWorker worker([&] { code = CodeOf(QStringLiteral("declare n number; begin n := 1; select count(*) into n from t; end;")); });
+        ASSERT_TRUE(latch->WaitUntilBlocked());
+        Conn->Break();
+        if (!breakable) {
+            // Deaf to the break: still held until released, then the break ends the call.
+            EXPECT_TRUE(latch->IsBlocked());
+            EXPECT_TRUE(latch->WasBroken());
+            latch->Release();
+        }
+        worker.Join();
+        EXPECT_EQ(code, 1013) << breakable;
+    }
+    // Released without a break, the statement runs.
+    auto latch = Server->BlockNextEmbeddedStatement(QStringLiteral("COUNT"));
+    QString result;
+    testsupport::TWorker worker([&] { result = R(QStringLiteral("declare n number; begin select count(*) into n from t; :r := n; end;")); });
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    latch->Release();
+    worker.Join();
+    EXPECT_EQ(result, QStringLiteral("3"));
+}
+
 TEST_F(StandinPlsqlRun, CursorsClobsAndCollectionsTravelInBinds)
 {
     TOraBinds binds{Out(QStringLiteral("c"), OraType::CURSOR), Out(QStringLiteral("l"), OraType::CLOB)};

@@ -218,12 +218,22 @@ TExecResult TStandinSession::RunMerge(const TToks& toksIn, TOraBinds& binds)
 class TPlsqlHost : public plsql::IHost {
 public:
     explicit TPlsqlHost(TStandinSession& s) : S(s) {}
+    // A test's latch on the statements PL/SQL runs.
+    void HoldEmbedded(const TToks& toks)
+    {
+        if (S.FServer->ArmedLatches() == 0) return;
+        QStringList words;
+        for (const TTok& t : toks) words << t.Upper;
+        const QString text = words.join(u' ');
+        if (auto latch = S.FServer->TakeLatch(text, S.FId, TStandinLatch::TAt::Embedded)) S.HoldAt(*latch, QStringLiteral("execute"), text, nullptr);
+    }
     sqlite3* Db() override { return S.FDb; }
     QString Schema() override { return S.FSchema; }
     TFunctionContext& Functions() override { return S.FFn; }
     TNameResolver Resolver() override { return S.Resolver(); }
     std::shared_ptr<TRowSource> OpenQuery(const TToks& toks, TOraBinds& binds) override
     {
+        HoldEmbedded(toks);
         TStmtInfo info;
         info.Kind = TStmtKind::Select;
         info.SqlFunctionCode = SqlCode::Select;
@@ -232,6 +242,7 @@ public:
     }
     qint64 RunDml(const TToks& toks, TOraBinds& binds) override
     {
+        HoldEmbedded(toks);
         const TStmtInfo info = ClassifyStatement(toks);
         S.CheckNotMutating(toks);
         if (info.Kind == TStmtKind::Merge) return S.RunMerge(toks, binds).RowsProcessed;

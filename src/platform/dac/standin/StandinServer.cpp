@@ -81,13 +81,22 @@ void TStandinLatch::Release()
 bool TStandinLatch::IsBlocked() const
 {
     std::lock_guard<std::mutex> lock(Lock);
-    return Blocked && !Released && !Broken;
+    return Blocked && !Released && (!Broken || !Breakable);
 }
 
 bool TStandinLatch::WasBroken() const
 {
     std::lock_guard<std::mutex> lock(Lock);
     return Broken;
+}
+
+void TStandinLatch::SetBreakable(bool value)
+{
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Breakable = value;
+    }
+    Changed.notify_all();
 }
 
 bool TStandinLatch::TimedOut() const
@@ -732,6 +741,11 @@ std::shared_ptr<TStandinLatch> TStandinServer::AddLatch(const QString& pattern, 
 std::shared_ptr<TStandinLatch> TStandinServer::BlockNextFetch(const QString& pattern, int limitMs)
 {
     return AddLatch(pattern, limitMs, TStandinLatch::TAt::Fetch);
+}
+
+std::shared_ptr<TStandinLatch> TStandinServer::BlockNextEmbeddedStatement(const QString& pattern, int limitMs)
+{
+    return AddLatch(pattern, limitMs, TStandinLatch::TAt::Embedded);
 }
 
 std::shared_ptr<TStandinLatch> TStandinServer::TakeLatch(const QString& text, int sessionId, TStandinLatch::TAt at)

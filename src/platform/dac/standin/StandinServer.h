@@ -159,20 +159,25 @@ public:
     bool WaitUntilBlocked(int timeoutMs = 5000);
     // Lets the held call (or the next one) go on.
     void Release();
+    // A call is held (a latch that is not breakable holds through a break).
     bool IsBlocked() const;
     bool WasBroken() const;
     // The limit passed with nobody releasing the latch.
     bool TimedOut() const;
+    // A latch that is not breakable holds its call through a break (a server deaf to the
+    // cancel); the break still ends the call once the latch is released.
+    void SetBreakable(bool value);
+    // Where the latch holds: before an execute or describe, before a fetch round trip, or
+    // once SQLite runs the statement, or before a SQL statement that PL/SQL runs.
+    enum class TAt { Call, Fetch, Running, Embedded };
 
 private:
     friend class TStandinServer;
     friend class TStandinSession;
     QRegularExpression Pattern;
     bool HasPattern = false;
-    // Where the latch holds: before an execute or describe, before a fetch round trip, or
-    // once SQLite runs the statement.
-    enum class TAt { Call, Fetch, Running };
     TAt At = TAt::Call;
+    bool Breakable = true;
     int LimitMs = 10000;
     mutable std::mutex Lock;
     std::condition_variable Changed;
@@ -278,6 +283,9 @@ public:
     std::shared_ptr<TStandinLatch> BlockNextCallWhileRunning(const QString& pattern = QString(), int limitMs = 10000);
     // The same for the next fetch round trip (of a statement the pattern matches, when given).
     std::shared_ptr<TStandinLatch> BlockNextFetch(const QString& pattern = QString(), int limitMs = 10000);
+    // The same for the next query or DML statement that a PL/SQL call runs; the pattern is
+    // matched against its words in upper case, one blank apart ("SELECT COUNT ( * ) FROM T").
+    std::shared_ptr<TStandinLatch> BlockNextEmbeddedStatement(const QString& pattern = QString(), int limitMs = 10000);
     // CREATE of this program unit ("OWNER.NAME", or "NAME" in any schema)
     // succeeds with ORA-24344 and leaves the unit INVALID with these errors in
     // USER_ERRORS (one "line:position:text" entry each); no errors removes it.
@@ -362,6 +370,7 @@ public:
     };
     // The handler for a statement text, if any (a hit counted unless only described).
     bool FindHandler(const QString& text, TStandinHandlerFn& fn, bool countHit = true);
+    int ArmedLatches() const { return FArmedLatches.load(); }
     // The latch armed for a statement text (taken off the list), if any.
     std::shared_ptr<TStandinLatch> TakeLatch(const QString& text, int sessionId, TStandinLatch::TAt at = TStandinLatch::TAt::Call);
     // Consumes a pending connection loss meant for this session; 0 when none.

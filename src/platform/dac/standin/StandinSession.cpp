@@ -283,7 +283,8 @@ int TStandinSession::WaitAtLatch(TStandinLatch& latch)
     latch.Changed.notify_all();
     const int timeout = FCallTimeoutMs.load();
     const int wait = timeout > 0 ? qMin(timeout, latch.LimitMs) : latch.LimitMs;
-    const bool woken = latch.Changed.wait_for(lock, std::chrono::milliseconds(wait), [&] { return latch.Released || latch.Broken; });
+    const bool woken =
+        latch.Changed.wait_for(lock, std::chrono::milliseconds(wait), [&] { return latch.Released || (latch.Broken && latch.Breakable); });
     const bool broken = latch.Broken;
     const bool expired = !woken && !(timeout > 0 && timeout < latch.LimitMs);
     if (expired) latch.Expired = true;

@@ -1,0 +1,653 @@
+// The test window's debugger against the stand-in: a block that calls a package procedure, which
+// calls a function, then a procedure without debug information and an update that fires a
+// trigger, stepped through command by command (the page, the server's and the editor's line, the
+// markers, the call stack, the buttons); each session's calls in order; every end of a run
+// (the end, Break, a compile error, a status-bar error, termination in a step, a target deaf to
+// the cancel, a failing attach, a closed window) leaving no session stopped; the source pages;
+// against a real server named by KESTRIN_TEST_ORACLE, the steps any server shows alike.
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "core/UDM.h"
+#include "core/UPreferences.h"
+#include "platform/dac/OraClientLibrary.h"
+#include "platform/dac/OraSQL.h"
+#include "platform/dac/OraServerEnumerator.h"
+#include "platform/dac/OraSession.h"
+#include "platform/dac/standin/StandinServer.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/vcl/Dialogs.h"
+#include "plsql/UFrmTestWindow.h"
+#include "shell/UFrmMain.h"
+#include "support/SQLWindowFixture.h"
+
+namespace {
+
+// Line numbers are the server's: 1-based within each unit.
+const char* const kUnits[] = {
+    "create or replace function twice(n number) return number is\n"
+    "begin\n"
+    "  return n * 2;\n"
+    "end;",
+    "create or replace package bump_pkg is\n"
+    "  procedure bump(n in out number);\n"
+    "end;",
+    "create or replace package body bump_pkg is\n"
+    "  procedure bump(n in out number) is\n"
+    "    k number;\n"
+    "  begin\n"
+    "    k := twice(n);\n"
+    "    n := k + 1;\n"
+    "  end;\n"
+    "end;",
+    "create or replace procedure plain_proc is\n"
+    "  z number;\n"
+    "begin\n"
+    "  z := 1;\n"
+    "end;",
+    "create or replace trigger t_upd\n"
+    "  before update on t\n"
+    "  for each row\n"
+    "begin\n"
+    "  :new.name := upper(:new.name);\n"
+    "end;",
+    "create or replace function deep(n number) return number is\n"
+    "begin\n"
+    "  if n <= 0 then\n"
+    "    raise no_data_found;\n"
+    "  end if;\n"
+    "  return deep(n - 1) + 1;\n"
+    "end;",
+    "create or replace function slow_count return number is\n"
+    "  c number;\n"
+    "begin\n"
+    "  select count(*) into c from t;\n"
+    "  return c;\n"
+    "end;",
+    "alter function twice compile debug",
+    "alter package bump_pkg compile debug",
+    "alter trigger t_upd compile debug",
+    "alter function deep compile debug",
+    "alter function slow_count compile debug",
+};
+
+const QString kScript = QStringLiteral("declare\n"                                 // 1
+                                       "  v number := 1;\n"                        // 2
+                                       "begin\n"                                   // 3
+                                       "  bump_pkg.bump(v);\n"                     // 4
+                                       "  plain_proc;\n"                           // 5
+                                       "  update t set name = 'x' where id = 1;\n" // 6
+                                       "  dbms_output.put_line('v=' || v);\n"      // 7
+                                       "  :res := v;\n"                            // 8
+                                       "end;");
+
+class TestWindowDebuggerTest : public testsupport::TSQLWindowFixture {
+protected:
+    void SetUp() override
+    {
+        TSQLWindowFixture::SetUp();
+        for (const char* sql : kUnits) DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    }
+
+    void TearDown() override
+    {
+        Prefs().Set(Pref::CBTestWindowShowCallStack, true);
+        Server->SetServerVersion(QStringLiteral("19.0.0.0.0"));
+        TSQLWindowFixture::TearDown();
+    }
+
+    TFrmTestWindow* Open()
+    {
+        FrmMain->NewTestWindowAction->trigger();
+        const QList<QMdiSubWindow*> subs = FrmMain->MdiArea()->subWindowList();
+        auto* w = subs.isEmpty() ? nullptr : qobject_cast<TFrmTestWindow*>(subs.last()->widget());
+        if (!w) return nullptr;
+        FrmMain->MdiArea()->setActiveSubWindow(subs.last());
+        EXPECT_TRUE(testsupport::WaitUntil([w] { return !w->SessionConnectRunning(); }));
+        return w;
+    }
+
+    // Starts the debugger on the script; returns once the first stop is shown (or the run ended).
+    void Start(TFrmTestWindow* w, const QString& script)
+    {
+        w->SMSQLWin->SetText(script);
+        w->actStartDebugger->trigger();
+    }
+
+    static QString Caption(TFrmTestWindow* w) { return w->PCDebug->tabText(w->PCDebug->currentIndex()); }
+
+    static QStringList CallStack(TFrmTestWindow* w)
+    {
+        QStringList rows;
+        db::TMemTableEh* t = w->MT_CallStack;
+        for (t->First(); !t->Eof(); t->Next()) rows << t->FieldByName(QStringLiteral("Lines"))->AsString();
+        t->First();
+        return rows;
+    }
+
+    static bool Marked(editor::TSyntaxMemo* m, int line, int marker) { return m->markersAtLine(line) & (1 << marker); }
+
+    // Paused at a stop: the commands on, Start off, Break on.
+    static void ExpectPaused(TFrmTestWindow* w)
+    {
+        EXPECT_TRUE(w->Debugging());
+        EXPECT_FALSE(w->actStartDebugger->isEnabled());
+        for (QAction* a : {w->tbRun, w->actStepInto, w->actStepOver, w->actStepOut, w->actGotoNextException})
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        EXPECT_TRUE(FrmMain->actBreak->isEnabled());
+        EXPECT_TRUE(w->DEBUG_SESSION->Connected());
+    }
+
+    // Idle: no run, no session of the debugger, no execution line.
+    static void ExpectIdle(TFrmTestWindow* w)
+    {
+        EXPECT_FALSE(w->Debugging());
+        EXPECT_TRUE(w->actStartDebugger->isEnabled());
+        for (QAction* a : {w->actStepInto, w->actStepOver, w->actStepOut, w->actGotoNextException})
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        EXPECT_TRUE(w->tbRun->isEnabled());
+        EXPECT_FALSE(FrmMain->actBreak->isEnabled());
+        EXPECT_FALSE(w->DEBUG_SESSION->Connected());
+        EXPECT_EQ(w->TargetThread, nullptr);
+        EXPECT_EQ(w->CurrDebugLine, -1);
+        EXPECT_EQ(w->FCurrentLine, -1);
+        EXPECT_EQ(w->CurrentDebugPage, nullptr);
+        EXPECT_EQ(w->SMSQLWin->markerFindNext(0, 1 << TFrmTestWindow::kMarkerExecLine), -1);
+        EXPECT_TRUE(w->MT_CallStack->IsEmpty());
+    }
+
+    static QString Value(TFrmTestWindow* w, const QString& name)
+    {
+        EXPECT_TRUE(w->MT_Params->Locate(QStringLiteral("Variable"), name, db::loCaseInsensitive)) << name.toStdString();
+        return w->MT_Params->FieldByName(QStringLiteral("Value"))->AsString();
+    }
+
+    // The statements each session of the run executed, by its part: the target is the session
+    // that initialized, the debugger the one that attached.
+    QStringList Executed(const QString& marker) const
+    {
+        const QList<dac::standin::TStandinLogEntry> log = Server->Log();
+        int session = 0;
+        for (const auto& e : log)
+            if (e.Kind == QLatin1String("execute") && e.Text.contains(marker)) session = e.SessionId;
+        QStringList sent;
+        for (const auto& e : log)
+            if (e.SessionId == session && e.Kind == QLatin1String("execute") && !e.Text.contains(QLatin1String("dbms_output"))
+                && !e.Text.contains(QLatin1String("dbms_transaction")) && !e.Text.contains(QLatin1String("nls_"))
+                && !e.Text.contains(QLatin1String("userenv(")))
+                sent << e.Text;
+        return sent;
+    }
+
+    void NoErrors()
+    {
+        for (const auto& m : Ui.Messages) ADD_FAILURE() << m.Kind.toStdString() << ": " << m.Text.toStdString();
+        Ui.Messages.clear();
+    }
+};
+
+TEST_F(TestWindowDebuggerTest, StepsIntoAPackageProcedureAFunctionAndATrigger)
+{
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->CBDBMSOutputEnabled->setChecked(true);
+    Start(w, kScript);
+    const struct {
+        QAction* TFrmTestWindow::*Command;   // nullptr: the first stop
+        const char* Caption;
+        int ServerLine;
+        int EditorLine;
+        QStringList Stack;
+    } steps[] = {
+        {nullptr, "Script", 4, 3, {"anonymous block [Line 4]"}},
+        {&TFrmTestWindow::actStepInto, "SCOTT.BUMP_PKG", 5, 4, {"SCOTT.BUMP_PKG.BUMP [Line 5]", "anonymous block [Line 4]"}},
+        {&TFrmTestWindow::actStepInto, "SCOTT.TWICE", 3, 2,
+         {"SCOTT.TWICE [Line 3]", "SCOTT.BUMP_PKG.BUMP [Line 5]", "anonymous block [Line 4]"}},
+        {&TFrmTestWindow::actStepOut, "SCOTT.BUMP_PKG", 6, 5, {"SCOTT.BUMP_PKG.BUMP [Line 6]", "anonymous block [Line 4]"}},
+        {&TFrmTestWindow::actStepOver, "Script", 5, 4, {"anonymous block [Line 5]"}},
+        // The procedure without debug information is stepped over.
+        {&TFrmTestWindow::actStepInto, "Script", 6, 5, {"anonymous block [Line 6]"}},
+        // The trigger's lines count from its body: its header's three lines come first.
+        {&TFrmTestWindow::actStepInto, "SCOTT.T_UPD", 2, 4, {"SCOTT.T_UPD [Line 2]", "anonymous block [Line 6]"}},
+        {&TFrmTestWindow::actStepOut, "Script", 7, 6, {"anonymous block [Line 7]"}},
+    };
+    for (const auto& s : steps) {
+        const std::string at = std::string(s.Caption) + ":" + std::to_string(s.ServerLine);
+        if (s.Command) (w->*s.Command)->trigger();
+        ASSERT_TRUE(w->Debugging()) << at;
+        EXPECT_EQ(Caption(w), QLatin1String(s.Caption)) << at;
+        EXPECT_EQ(w->CurrentDebugPage, w->PCDebug->currentWidget()) << at;
+        EXPECT_EQ(w->CurrDebugLine, s.ServerLine) << at;
+        EXPECT_EQ(w->FCurrentLine, s.EditorLine) << at;
+        editor::TSyntaxMemo* memo = w->GetActiveSynMemo();
+        EXPECT_TRUE(Marked(memo, s.EditorLine, TFrmTestWindow::kMarkerExecLine)) << at;
+        EXPECT_FALSE(Marked(memo, s.EditorLine, TFrmTestWindow::kMarkerCodeLine)) << at;
+        EXPECT_EQ(memo->markerFindNext(s.EditorLine + 1, 1 << TFrmTestWindow::kMarkerExecLine), -1) << at;
+        EXPECT_EQ(memo->CaretPos().Y, s.EditorLine) << at;
+        EXPECT_EQ(CallStack(w).join(u'|'), s.Stack.join(u'|')) << at;
+        EXPECT_EQ(w->PCVariables->currentWidget(), w->TSWatchList) << at;
+        ExpectPaused(w);
+        if (s.Command) continue;
+        // The script page's code lines carry their band marker; the others none.
+        EXPECT_TRUE(Marked(w->SMSQLWin, 1, TFrmTestWindow::kMarkerCodeLine));
+        EXPECT_TRUE(Marked(w->SMSQLWin, 4, TFrmTestWindow::kMarkerCodeLine));
+    }
+    // The source pages: read-only, the whole unit as a CREATE text, the unit's image.
+    ASSERT_EQ(w->PCDebug->count(), 4);
+    auto* body = dynamic_cast<TDebugTabSheetIg*>(w->PCDebug->widget(1));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->ObjTypeStr, QStringLiteral("PACKAGE BODY"));
+    EXPECT_EQ(body->Namespace, 2);
+    EXPECT_TRUE(body->pSyntaxMemo->isReadOnly());
+    EXPECT_TRUE(body->pSyntaxMemo->Text().startsWith(QLatin1String("create or replace package body"))) << body->pSyntaxMemo->Text().toStdString();
+    EXPECT_EQ(body->pSyntaxMemo->LineText(4).trimmed(), QStringLiteral("k := twice(n);"));
+    auto* trigger = dynamic_cast<TDebugTabSheetIg*>(w->PCDebug->widget(3));
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->LineOffset, 3);
+    EXPECT_EQ(trigger->pSyntaxMemo->LineText(4).trimmed(), QStringLiteral(":new.name := upper(:new.name);"));
+    // The execution line is marked only on the page that shows it.
+    w->PCDebug->setCurrentIndex(1);
+    EXPECT_EQ(body->pSyntaxMemo->markerFindNext(0, 1 << TFrmTestWindow::kMarkerExecLine), -1);
+    EXPECT_FALSE(Marked(w->SMSQLWin, 6, TFrmTestWindow::kMarkerExecLine));
+
+    // Run (F8) goes to the end: the out value, the output, the buttons idle, the script page.
+    w->tbRun->trigger();
+    ExpectIdle(w);
+    EXPECT_EQ(Caption(w), QStringLiteral("Script"));
+    EXPECT_EQ(Value(w, QStringLiteral("res")), QStringLiteral("3"));
+    EXPECT_EQ(w->PCVariables->currentWidget(), w->TSParams);
+    EXPECT_TRUE(w->SMOutput->Text().contains(QLatin1String("v=3"))) << w->SMOutput->Text().toStdString();
+    // The update left a transaction open: the target session stays for it.
+    EXPECT_TRUE(w->TARGET_SESSION->Connected());
+    EXPECT_TRUE(w->FCanCommitRollback);
+    NoErrors();
+}
+
+TEST_F(TestWindowDebuggerTest, EachSessionSendsItsCallsInOrder)
+{
+    const struct {
+        const char* Version;
+        bool Behaviour;
+    } cases[] = {{"19.0.0.0.0", true}, {"9.2.0.1.0", false}};
+    for (const auto& c : cases) {
+        Server->SetServerVersion(QLatin1String(c.Version));
+        DM->OraSessionMain->Disconnect();
+        DM->OraSessionMain->Connect();
+        TFrmTestWindow* w = Open();
+        ASSERT_NE(w, nullptr);
+        Server->ClearLog();
+        Start(w, QStringLiteral("begin\n  :res := twice(2);\nend;"));
+        ExpectPaused(w);
+        w->tbRun->trigger();
+        ExpectIdle(w);
+        EXPECT_EQ(Value(w, QStringLiteral("res")), QStringLiteral("4")) << c.Version;
+        const QStringList target = Executed(QStringLiteral("dbms_debug.initialize"));
+        ASSERT_GE(target.size(), 6) << c.Version;
+        SCOPED_TRACE(target.join(u'\n').toStdString());
+        EXPECT_EQ(target[0], QStringLiteral("alter session set plsql_optimize_level=2 plsql_code_type=interpreted"));
+        EXPECT_TRUE(target[1].startsWith(QLatin1String("begin:id:=sys.dbms_debug.initialize;")));
+        EXPECT_EQ(target[1].contains(QLatin1String("set_timeout_behaviour")), c.Behaviour) << target[1].toStdString();
+        EXPECT_EQ(target[2], QStringLiteral("alter session set plsql_debug=true"));
+        EXPECT_EQ(target[3], QStringLiteral("begin\n  :res := twice(2);\nend;"));
+        EXPECT_EQ(target[4], QStringLiteral("begin sys.dbms_debug.debug_off; end;"));
+        EXPECT_EQ(target[5], QStringLiteral("alter session set plsql_debug=false"));
+        const QStringList debug = Executed(QStringLiteral("attach_session"));
+        ASSERT_GE(debug.size(), 5) << c.Version;
+        SCOPED_TRACE(debug.join(u'\n').toStdString());
+        EXPECT_EQ(debug[0], QStringLiteral("alter session set plsql_optimize_level=2 plsql_code_type=interpreted"));
+        EXPECT_TRUE(debug[1].contains(QLatin1String("sys.dbms_debug.attach_session"))) << debug[1].toStdString();
+        // The first continue, the call stack, Run's continue; whatever last continues the end
+        // sent, the detach is the debugger's last call.
+        EXPECT_TRUE(debug[2].contains(QLatin1String("sys.dbms_debug.continue"))) << debug[2].toStdString();
+        EXPECT_TRUE(debug[3].contains(QLatin1String("print_backtrace"))) << debug[3].toStdString();
+        EXPECT_TRUE(debug[4].contains(QLatin1String("sys.dbms_debug.continue"))) << debug[4].toStdString();
+        // The end: a last continue lets the target's debug_off go, then the detach.
+        EXPECT_TRUE(debug[debug.size() - 2].contains(QLatin1String("if:do_sync=1 then s:=sys.dbms_debug.synchronize")));
+        EXPECT_EQ(debug.last(), QStringLiteral("begin sys.dbms_debug.detach_session;end;"));
+        EXPECT_FALSE(w->TARGET_SESSION->Connected()) << c.Version;
+        NoErrors();
+        w->SetNeedSave(false);
+        w->close();
+    }
+    // An older server is refused at once.
+    Server->SetServerVersion(QStringLiteral("8.1.7.0.0"));
+    DM->OraSessionMain->Disconnect();
+    DM->OraSessionMain->Connect();
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    Server->ClearLog();
+    Start(w, QStringLiteral("begin\n  :res := twice(2);\nend;"));
+    EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList{QStringLiteral("Debugging needs Oracle 9 or later.")});
+    Ui.Messages.clear();
+    EXPECT_TRUE(Executed(QStringLiteral("dbms_debug")).isEmpty());
+    EXPECT_FALSE(w->Debugging());
+    EXPECT_TRUE(w->actStartDebugger->isEnabled());
+    // Without a logon nothing starts.
+    DM->OraSessionMain->Disconnect();
+    Start(w, QStringLiteral("begin\n  :res := twice(2);\nend;"));
+    EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList{QStringLiteral("You haven't connected to database")});
+    Ui.Messages.clear();
+    EXPECT_FALSE(w->Debugging());
+    EXPECT_FALSE(w->DEBUG_SESSION->Connected());
+}
+
+TEST_F(TestWindowDebuggerTest, EveryEndOfARunLeavesNoSessionStopped)
+{
+    enum TEnd { Finish, BreakPaused, CompileError, StatusError, EndInStep, FailingAttach, CloseWindow, CursorOut };
+    const struct {
+        const char* Name;
+        TEnd End;
+        QString Script;
+        const char* Error;    // the error window's text begins so; nullptr: none
+        const char* Status;   // the status text contains it
+        bool TargetKept;
+    } cases[] = {
+        {"finish", Finish, QStringLiteral("begin\n  :res := twice(3);\nend;"), nullptr, nullptr, false},
+        {"break while paused", BreakPaused, QStringLiteral("begin\n  :res := twice(3);\nend;"), nullptr, nullptr, false},
+        {"compile error", CompileError, QStringLiteral("begin\n  :res := nosuch_unit(3);\nend;"), "PLS-00201", nullptr, false},
+        {"status error", StatusError, QStringLiteral("begin\n  :res := twice(4);\nend;"), nullptr, "ORA-06543", false},
+        {"end in a step", EndInStep, QStringLiteral("begin\n  :res := twice(5);\nend;"), nullptr, nullptr, false},
+        {"failing attach", FailingAttach, QStringLiteral("begin\n  :res := twice(6);\nend;"), "ORA-01031", nullptr, false},
+        {"window closed", CloseWindow, QStringLiteral("begin\n  :res := twice(7);\nend;"), nullptr, nullptr, false},
+        {"cursor out", CursorOut, QStringLiteral("begin\n  open :c for select id from t;\nend;"), nullptr, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        TFrmTestWindow* w = Open();
+        ASSERT_NE(w, nullptr) << c.Name;
+        Server->ClearLog();
+        int handler = 0;
+        if (c.End == StatusError)
+            handler = Server->On(c.Script, dac::standin::TStandinAnswer::Error(6543, QStringLiteral("PL/SQL: execution error")));
+        if (c.End == FailingAttach)
+            handler = Server->OnMatch(QStringLiteral("attach_session"),
+                                      dac::standin::TStandinAnswer::Error(1031, QStringLiteral("insufficient privileges")));
+        if (c.End == CursorOut) {
+            w->MT_Params->Append();
+            w->MT_Params->FieldByName(QStringLiteral("Variable"))->SetAsString(QStringLiteral("c"));
+            w->MT_Params->FieldByName(QStringLiteral("Type"))->SetAsInteger(7);
+            w->MT_Params->FieldByName(QStringLiteral("InOut"))->SetAsString(QStringLiteral("OUT"));
+            w->MT_Params->Post();
+        }
+        Start(w, c.Script);
+        if (handler) Server->RemoveHandler(handler);
+        switch (c.End) {
+        case Finish:
+        case CursorOut: w->tbRun->trigger(); break;
+        case BreakPaused:
+            ExpectPaused(w);
+            FrmMain->actBreak->trigger();
+            break;
+        case EndInStep:
+            ExpectPaused(w);
+            w->actStepOver->trigger();
+            if (w->Debugging()) w->actStepOver->trigger();
+            break;
+        case CloseWindow: {
+            ExpectPaused(w);
+            Ui.Answer(vcl::mrYes);
+            w->SetNeedSave(false);
+            EXPECT_TRUE(w->FormCloseQuery()) << c.Name;
+            break;
+        }
+        default: break;
+        }
+        ExpectIdle(w);
+        const QStringList errors = Ui.Texts(QStringLiteral("errorwindow"));
+        if (c.Error) {
+            ASSERT_EQ(errors.size(), 1) << c.Name;
+            EXPECT_TRUE(errors[0].contains(QLatin1String(c.Error))) << errors[0].toStdString();
+        } else {
+            EXPECT_TRUE(errors.isEmpty()) << c.Name << ": " << errors.join(u'|').toStdString();
+        }
+        if (c.Status) {
+            EXPECT_TRUE(w->StatusText().contains(QLatin1String(c.Status))) << w->StatusText().toStdString();
+        }
+        EXPECT_EQ(w->TARGET_SESSION->Connected(), c.TargetKept) << c.Name;
+        // No target stays in debug mode: every started run switched it off.
+        const QStringList target = Executed(QStringLiteral("dbms_debug.initialize"));
+        if (c.End != CompileError && c.End != StatusError && c.End != FailingAttach) {
+            EXPECT_TRUE(target.contains(QStringLiteral("begin sys.dbms_debug.debug_off; end;"))) << c.Name;
+        }
+        if (c.End == CompileError) {
+            // The start never let the target go: no first continue (the end attaches only to
+            // switch the target's debugging off).
+            for (const auto& e : Server->Log())
+                EXPECT_FALSE(e.Text.contains(QLatin1String("sys.dbms_debug.continue")) && e.Binds.value(QStringLiteral("BREAKFLAGS")).toInt() == 12);
+            // The caret at the error.
+            EXPECT_EQ(w->SMSQLWin->CaretPos().Y, 1) << c.Name;
+        }
+        if (c.End == Finish) {
+            EXPECT_EQ(Value(w, QStringLiteral("res")), QStringLiteral("6"));
+        }
+        Ui.Messages.clear();
+        w->SetNeedSave(false);
+        w->close();
+    }
+}
+
+TEST_F(TestWindowDebuggerTest, AStepOverALongCallMovesNothingUntilItStopsAndBreakEndsIt)
+{
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    const QString script = QStringLiteral("declare\n  n number;\nbegin\n  n := slow_count;\n  :res := n;\nend;");
+    for (const bool breakIt : {false, true}) {
+        Start(w, script);
+        ExpectPaused(w);
+        auto latch = Server->BlockNextEmbeddedStatement(QStringLiteral("COUNT"));
+        bool checked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (checked || !latch->IsBlocked()) return;
+            // The continue gave the target its second: the window waits with its own synchronize.
+            for (const auto& e : Server->Log())
+                if (e.Text.contains(QLatin1String(":sync_result:=sys.dbms_debug.synchronize"))) checked = true;
+            if (!checked) return;
+            EXPECT_EQ(Caption(w), QStringLiteral("Script"));
+            EXPECT_EQ(w->CurrDebugLine, 4);
+            for (QAction* a : {w->tbRun, w->actStepInto, w->actStepOver, w->actStepOut, w->actGotoNextException, w->actStartDebugger})
+                EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+            EXPECT_TRUE(FrmMain->actBreak->isEnabled());
+            if (breakIt) FrmMain->actBreak->trigger();
+            latch->Release();
+        });
+        poll.start(5);
+        w->actStepOver->trigger();
+        poll.stop();
+        EXPECT_TRUE(checked);
+        if (breakIt) {
+            ExpectIdle(w);
+            EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty());
+        } else {
+            ExpectPaused(w);
+            EXPECT_EQ(w->CurrDebugLine, 5);
+            w->tbRun->trigger();
+            ExpectIdle(w);
+            EXPECT_EQ(Value(w, QStringLiteral("res")), QStringLiteral("1"));
+        }
+    }
+    NoErrors();
+}
+
+TEST_F(TestWindowDebuggerTest, ATargetDeafToTheCancelLosesBothSessionsAfterSevenSeconds)
+{
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    Start(w, QStringLiteral("declare\n  n number;\nbegin\n  n := slow_count;\n  :res := n;\nend;"));
+    ExpectPaused(w);
+    auto latch = Server->BlockNextEmbeddedStatement(QStringLiteral("COUNT"), 60000);
+    latch->SetBreakable(false);
+    QTimer poll;
+    bool broke = false, released = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!broke && latch->IsBlocked()) {
+            broke = true;
+            FrmMain->actBreak->trigger();
+        }
+        // The window gave up on the cancel: the debug session went first, the target's
+        // disconnect waits for its call.
+        if (broke && !released && !w->DEBUG_SESSION->Connected()) {
+            released = true;
+            latch->Release();
+        }
+    });
+    poll.start(5);
+    w->actStepOver->trigger();
+    poll.stop();
+    EXPECT_TRUE(broke);
+    EXPECT_TRUE(released);
+    ExpectIdle(w);
+    EXPECT_FALSE(w->TARGET_SESSION->Connected());
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty());
+    NoErrors();
+}
+
+TEST_F(TestWindowDebuggerTest, SourcePagesAreReadOncePerRunAndCloseFromTheirTabs)
+{
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    const QString script = QStringLiteral("declare\n  v number := 1;\nbegin\n  bump_pkg.bump(v);\n  bump_pkg.bump(v);\n  :res := v;\nend;");
+    const auto sourceReads = [this] {
+        int n = 0;
+        for (const auto& e : Server->Log())
+            if (e.Kind == QLatin1String("execute") && e.Text.contains(QLatin1String("all_source")) && e.Binds.value(QStringLiteral("N")) == QStringLiteral("BUMP_PKG"))
+                ++n;
+        return n;
+    };
+    for (int run = 1; run <= 2; ++run) {
+        Server->ClearLog();
+        Start(w, script);
+        w->actStepInto->trigger();
+        EXPECT_EQ(Caption(w), QStringLiteral("SCOTT.BUMP_PKG"));
+        w->actStepOut->trigger();
+        EXPECT_EQ(Caption(w), QStringLiteral("Script"));
+        w->actStepInto->trigger();
+        EXPECT_EQ(Caption(w), QStringLiteral("SCOTT.BUMP_PKG"));
+        // Two stops in the body: one page, its source read once in this run.
+        EXPECT_EQ(w->PCDebug->count(), 2);
+        EXPECT_EQ(sourceReads(), 1) << run;
+
+        // The call stack's double click shows the row's page and selects its line there.
+        ASSERT_EQ(CallStack(w).size(), 2);
+        w->MT_CallStack->Last();
+        w->DBGridCallStackDblClick();
+        EXPECT_EQ(Caption(w), QStringLiteral("Script"));
+        EXPECT_EQ(w->SMSQLWin->selectedText().trimmed(), QStringLiteral("bump_pkg.bump(v);"));
+        w->MT_CallStack->First();
+        w->DBGridCallStackDblClick();
+        EXPECT_EQ(Caption(w), QStringLiteral("SCOTT.BUMP_PKG"));
+        EXPECT_EQ(w->GetActiveSynMemo()->selectedText().trimmed(), QStringLiteral("k := twice(n);"));
+
+        // "Close Page" is off on the script page and on the page of the execution point.
+        QTabBar* tabs = w->PCDebug->tabBar();
+        for (int i = 0; i < 2; ++i) {
+            w->PCDebugContextPopup(tabs->tabRect(i).center());
+            EXPECT_EQ(w->PCDebug->currentIndex(), i);
+            EXPECT_FALSE(w->mCloseTestTabPage->isEnabled()) << i;
+            w->PMTestTabPage->close();
+        }
+        w->tbRun->trigger();
+        ExpectIdle(w);
+        EXPECT_EQ(w->PCDebug->count(), 2) << "source pages stay after the run";
+    }
+    // After the run the unit's page closes; "Close All Other Pages" keeps the script and the active page.
+    w->PCDebug->setCurrentIndex(1);
+    w->PCDebugContextPopup(w->PCDebug->tabBar()->tabRect(1).center());
+    EXPECT_TRUE(w->mCloseTestTabPage->isEnabled());
+    w->PMTestTabPage->close();
+    w->PCDebug->setCurrentIndex(0);
+    w->Closeallotherpages1->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w->PCDebug->count(), 1);
+
+    // A frame whose unit has no page: "Page not found".
+    w->MT_CallStack->Append();
+    w->MT_CallStack->FieldByName(QStringLiteral("Owner"))->SetAsString(QStringLiteral("SCOTT"));
+    w->MT_CallStack->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("OTHER"));
+    w->MT_CallStack->FieldByName(QStringLiteral("Line"))->SetAsInteger(2);
+    w->MT_CallStack->Post();
+    EXPECT_THROW(w->DBGridCallStackDblClick(), rtl::EAbort);
+    EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList{QStringLiteral("Page not found")});
+    Ui.Messages.clear();
+    w->MT_CallStack->EmptyTable();
+    NoErrors();
+}
+
+TEST_F(TestWindowDebuggerTest, PagesOfUnitsWithoutSourceOrGoneAndADeepCallStack)
+{
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    // A unit the server names in no namespace that no longer exists.
+    EXPECT_THROW(w->ActivatePage(0, QStringLiteral("SCOTT"), QStringLiteral("GONE")), rtl::EAbort);
+    EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList{QStringLiteral("Not find type for SCOTT.GONE")});
+    Ui.Messages.clear();
+    ASSERT_EQ(w->PCDebug->count(), 2);
+    EXPECT_EQ(dynamic_cast<TDebugTabSheetIg*>(w->PCDebug->widget(1))->pSyntaxMemo->Text(), QStringLiteral("Loading..."));
+    // A unit without readable source: the comment, still code lines to mark.
+    w->ActivatePage(1, QStringLiteral("OTHER"), QStringLiteral("HIDDEN"));
+    auto* page = dynamic_cast<TDebugTabSheetIg*>(w->PCDebug->currentWidget());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->pSyntaxMemo->Text(), QStringLiteral("/* Source code for OTHER.HIDDEN is not available */"));
+    EXPECT_EQ(Caption(w), QStringLiteral("OTHER.HIDDEN"));
+
+    // A call 120 frames deep, stopped at its exception, shows 99 rows.
+    Start(w, QStringLiteral("begin\n  :res := deep(120);\nend;"));
+    w->actGotoNextException->trigger();
+    ASSERT_TRUE(w->Debugging());
+    EXPECT_EQ(Caption(w), QStringLiteral("SCOTT.DEEP"));
+    EXPECT_EQ(w->CurrDebugLine, 4);
+    EXPECT_EQ(w->MT_CallStack->RecordCount(), 99);
+    EXPECT_EQ(CallStack(w).first(), QStringLiteral("SCOTT.DEEP [Line 4]"));
+    FrmMain->actBreak->trigger();
+    ExpectIdle(w);
+    NoErrors();
+}
+
+// The same steps against a real server when KESTRIN_TEST_ORACLE holds "user/password@connect"
+// and a client library is found: what any server shows alike (pages, lines, marks, values).
+TEST_F(TestWindowDebuggerTest, StepsTheSameAgainstOracleWhenOneIsNamed)
+{
+    const QString named = QString::fromLocal8Bit(qgetenv("KESTRIN_TEST_ORACLE"));
+    if (named.isEmpty()) GTEST_SKIP() << "KESTRIN_TEST_ORACLE names no server";
+    if (!dac::FindOraClientLibrary(dac::TOraEnvironment::FromProcess()).Found()) GTEST_SKIP() << "no Oracle client library";
+    const qsizetype slash = named.indexOf(u'/'), at = named.lastIndexOf(u'@');
+    ASSERT_TRUE(slash > 0 && at > slash) << "user/password@connect";
+    DM->OraSessionMain->Disconnect();
+    for (dac::TOraSession* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual}) s->SetServer(named.mid(at + 1));
+    DM->OraSessionMain->SetUsername(named.left(slash));
+    DM->OraSessionMain->SetPassword(named.mid(slash + 1, at - slash - 1));
+    DM->OraSessionMain->Connect();
+    DM->OraSessionMain->ExecSQL(QStringLiteral("begin execute immediate 'create table t (id number, name varchar2(20))'; "
+                                               "exception when others then if sqlcode != -955 then raise; end if; end;"));
+    DM->OraSessionMain->ExecSQL(QStringLiteral("delete from t"));
+    DM->OraSessionMain->ExecSQL(QStringLiteral("insert into t values (1, 'a')"));
+    DM->OraSessionMain->Commit();
+    for (const char* sql : kUnits) DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    Start(w, kScript);
+    ASSERT_TRUE(w->Debugging());
+    EXPECT_EQ(Caption(w), QStringLiteral("Script"));
+    for (int i = 0; i < 20 && w->Debugging() && Caption(w) == QLatin1String("Script"); ++i) w->actStepInto->trigger();
+    ASSERT_TRUE(w->Debugging());
+    EXPECT_EQ(Caption(w), QStringLiteral("%1.BUMP_PKG").arg(named.left(slash).toUpper()));
+    EXPECT_EQ(w->FCurrentLine, w->CurrDebugLine - 1);
+    EXPECT_TRUE(Marked(w->GetActiveSynMemo(), w->FCurrentLine, TFrmTestWindow::kMarkerExecLine));
+    EXPECT_GE(CallStack(w).size(), 2);
+    w->tbRun->trigger();
+    ExpectIdle(w);
+    EXPECT_EQ(Value(w, QStringLiteral("res")), QStringLiteral("3"));
+    w->TARGET_SESSION->Rollback();
+}
+
+} // namespace
