@@ -5,8 +5,9 @@
 // later ALTER script can pair a grid row with its snapshot row after a rename.
 //
 // Loading: the columns are read on this thread before anything else, so the Columns page is
-// usable at once; the table comment and the keys and checks are read by a background task on
-// the editor's queries, and its completion fills their pages here.
+// usable at once; the rest is read by a background task on the editor's queries (which also
+// completes MTTableInfo for external, index-organised and partitioned tables, whose dictionary
+// row does not hold their attributes), and its completion fills the pages here.
 //
 // Until the table's CREATE and ALTER scripts exist the editor only shows: Apply and SQL stay
 // disabled and the form is read-only, so no edit is taken that nothing would write.
@@ -15,9 +16,13 @@
 
 class QCheckBox;
 class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
 class QGroupBox;
 class QRadioButton;
 class QLineEdit;
+class QMenu;
 namespace db { class TDataSource; class TMemTableEh; }
 namespace grid { class TDBGridEh; }
 namespace vcl { class TPageControl; class TTabSheet; }
@@ -33,6 +38,8 @@ public:
     QComboBox* CBOwner;
     QLineEdit* ETableName;
     QLineEdit* ETableComment;
+    QPushButton *bTableName, *bTableComment;
+    QMenu* PM_TableName;
     vcl::TPageControl* PCEditTable;
     vcl::TTabSheet *TSAttributes, *TSExternal, *TSColumns, *TSKeys, *TSChecks, *TSIndexes, *TSPrivileges,
         *TSPartitions, *TSTriggers, *TSStats, *TSData;
@@ -54,6 +61,19 @@ public:
     grid::TDBGridEh* DBGridIndexes;
     grid::TDBGridEh* DBGridPrivileges;
     grid::TDBGridEh* DBGridTriggers;
+    // The Partitions page: the partitions above, the subpartitions panel below (range only).
+    QComboBox *CBPartitionsType, *CBPartitionInterval, *CBSubpartitionsType;
+    QLineEdit *EPartitionsColumns, *ESubpartitionsColumns;
+    QPushButton *bPartitionsColumns, *bSubpartitionsColumns;
+    grid::TDBGridEh *DBGridPartitions, *DBGridSubpartitions;
+    QSplitter* SplitterSubpartitions;
+    QWidget* PanelSubpartitions;
+    // The External page.
+    QComboBox *CBExternalType, *CBExternalDefaultDirectory, *CBExternalProjectColumn;
+    QPlainTextEdit* MemoExternalAccessParameters;
+    QLineEdit* EExternalRejectLimit;
+    QCheckBox* CBExternalRejectLimitUnlimited;
+    grid::TDBGridEh* DBGridExternalLoc;
     // The table's row of the dictionary: what the Attributes page shows.
     db::TMemTableEh* MTTableInfo;
     db::TMemTableEh *MT_Columns, *MT_Columns1;
@@ -62,6 +82,11 @@ public:
     db::TMemTableEh *MT_Indexes, *MT_Indexes1;
     db::TMemTableEh *MT_Privileges, *MT_Privileges1;
     db::TMemTableEh *MT_Triggers, *MT_Triggers1;
+    db::TMemTableEh *MT_Part, *MT_Part1;
+    db::TMemTableEh *MT_Subpart, *MT_Subpart1;
+    db::TMemTableEh *MT_ExternalLoc, *MT_ExternalLoc1;
+    // The row of the external tables' view (one row, or none).
+    db::TMemTableEh* MTExternal;
     dac::TOraQuery* QColumns;
     dac::TOraQuery* QKeysChecks;
     dac::TOraQuery* QTableInfo;
@@ -69,6 +94,12 @@ public:
     dac::TOraQuery* QPrivileges_dba;
     dac::TOraQuery* QPrivileges_all;
     dac::TOraQuery* QTriggers;
+    dac::TOraQuery *QIndTableInfo, *QPartTableInfo, *QPartIndTableInfo;
+    dac::TOraQuery *QPart, *QSubpart, *QPartColumns;
+    dac::TOraQuery *QExternal, *QExternalLoc;
+
+    // The table is an external table (decided by CheckTableForExternal).
+    bool bExternalTable = false;
 
     // The loaded table comment.
     QString FTableComment;
@@ -90,6 +121,25 @@ public:
     void LoadTriggers();
     // Whether the condition is the server's own "COL" IS NOT NULL of a column of the table.
     bool CheckColumnForNotNull(const QString& Condition) const;
+    // The External page from MTExternal and the locations (external tables only).
+    void LoadExternalTableSettings();
+    // The partition (1) or subpartition (2) key columns, joined with ", ".
+    QString GetPartColumns(int Kind) const;
+    void HideColumnsForNewTable();
+
+    // ---- loaders of the task (worker): they complete MTTableInfo and open the kind's queries
+    void CheckTableForExternal();
+    void CheckTableForIOT();
+    void CheckTableForPartitions();
+    void CheckTableForPartitionsIOT();
+    // The tablespace list into the tablespace box and the subpartitions' pick list (this
+    // thread: the shared list is opened here, never by two loading editors at once).
+    void LoadSpr();
+    void InitSpr();
+
+    // ---- events
+    void CBPartitionsTypeChange();
+    void CBSubpartitionsTypeChange();
 
     static void Register();
     // A size in bytes as the edit and its unit show it: empty and "KB" for 0; else the largest of
@@ -99,6 +149,15 @@ public:
 private:
     void ApplyReadOnly();
     void BuildAttributesPage();
+    void BuildPartitionsPage();
+    void BuildExternalPage();
+    // Opens the partition queries of a partitioned table (worker).
+    void OpenPartitions();
+    // The Partitions page from the partition queries (part of LoadTableInfo).
+    void LoadPartitions();
+    void OpenWithParams(dac::TOraQuery* Query);
+    QStringList FLoadParamNames;
+    QVariantList FLoadParamValues;
     // Key columns, referenced table and columns of the keys, read with one statement (worker).
     struct TKeyColumns;
     std::shared_ptr<TKeyColumns> FKeyColumns;

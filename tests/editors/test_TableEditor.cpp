@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST_F(TableEditorTest, ATableOpensReadOnlyWithItsColumnsAndComments)
     TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(e->windowTitle().endsWith(QLatin1String("Edit table ORDERS"))) << e->windowTitle().toStdString();
-    EXPECT_EQ(J(Ui.Texts()), "") << J(Server->Statements());
+    EXPECT_EQ(J(Ui.Texts()), "");
     EXPECT_TRUE(UObjectsOperations::OpensInWindow(igTable));
     EXPECT_EQ(e->PCEditTable->ActivePage(), e->TSColumns);
     EXPECT_FALSE(e->TSExternal->TabVisible());
@@ -114,6 +115,9 @@ TEST_F(TableEditorTest, ATableOpensReadOnlyWithItsColumnsAndComments)
     EXPECT_TRUE(e->bQuery->isVisible());
     EXPECT_TRUE(e->ETableName->isReadOnly());
     EXPECT_FALSE(e->MT_Columns->CanModify());
+    // The name's menu and the comment's editor are not there yet: their buttons are disabled.
+    EXPECT_FALSE(e->bTableName->isEnabled());
+    EXPECT_FALSE(e->bTableComment->isEnabled());
     e->close();
 }
 
@@ -270,6 +274,10 @@ TEST_F(TableEditorTest, AnOwnerlessEditorReadsNoTriggers)
     EXPECT_EQ(e->MT_Keys->RecordCount(), 3);
     for (const QString& s : Server->Statements())
         EXPECT_FALSE(s.contains(QLatin1String("all_triggers"), Qt::CaseInsensitive)) << s.toStdString();
+    // Nor the tablespace list: its box holds the table's own tablespace only.
+    for (const QString& s : Server->Statements())
+        EXPECT_FALSE(s.contains(QLatin1String("user_tablespaces"), Qt::CaseInsensitive)) << s.toStdString();
+    EXPECT_EQ(e->CBTablespace->count(), 1);
 }
 
 TEST(TableEditorSizes, ASizeShowsInTheLargestUnitThatDividesIt)
@@ -366,4 +374,290 @@ TEST_F(TableEditorTest, ANewTableReadsNothingAndAFailingColumnsQueryEndsTheLoad)
     EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")).size(), 1) << J(Ui.Texts());
     Ui.Messages.clear();
     f->close();
+}
+
+namespace {
+
+// A scripted answer of one query: the named columns (NUMBER when the first row holds a number)
+// and the rows.
+TStandinAnswer Answer(const QStringList& columns, const QList<QVariantList>& rows)
+{
+    std::vector<dac::standin::TStandinCol> cols;
+    for (int i = 0; i < columns.size(); ++i) {
+        const bool number = !rows.isEmpty() && (rows.first().value(i).typeId() == QMetaType::Int
+                                                || rows.first().value(i).typeId() == QMetaType::LongLong
+                                                || rows.first().value(i).typeId() == QMetaType::Double);
+        cols.push_back({columns[i], number ? QStringLiteral("NUMBER") : QStringLiteral("VARCHAR2")});
+    }
+    return TStandinAnswer::Query(cols, rows);
+}
+
+// The dictionary row of a table the stand-in cannot make, over SALES's real columns.
+TStandinAnswer TableRow(const QVariant& tablespace, const QString& partitioned, const QVariant& iotType, const QString& logging,
+                        int pctFree, int pctUsed, int iniTrans, int maxTrans)
+{
+    return Answer({QStringLiteral("OWNER"), QStringLiteral("TABLE_NAME"), QStringLiteral("TABLESPACE_NAME"), QStringLiteral("PARTITIONED"),
+                   QStringLiteral("IOT_TYPE"), QStringLiteral("LOGGING"), QStringLiteral("PCT_FREE"), QStringLiteral("PCT_USED"),
+                   QStringLiteral("INI_TRANS"), QStringLiteral("MAX_TRANS"), QStringLiteral("TEMPORARY"), QStringLiteral("INITIAL_EXTENT"),
+                   QStringLiteral("MAX_EXTENTS"), QStringLiteral("DEGREE"), QStringLiteral("INSTANCES")},
+                  {{QStringLiteral("SCOTT"), QStringLiteral("SALES"), tablespace, partitioned, iotType, logging, pctFree, pctUsed, iniTrans,
+                    maxTrans, QStringLiteral("N"), 65536, 2147483645, QStringLiteral("         1"), QStringLiteral("         1")}});
+}
+
+QStringList Statements(dac::standin::TStandinServer* server, const char* containing)
+{
+    QStringList out;
+    for (const QString& s : server->Statements())
+        if (s.contains(QLatin1String(containing), Qt::CaseInsensitive)) out << s;
+    return out;
+}
+
+} // namespace
+
+TEST_F(TableEditorTest, PartitionedTablesShowTheirPartitionsFromTheDictionary)
+{
+    const QStringList partTableColumns{QStringLiteral("OWNER"), QStringLiteral("TABLE_NAME"), QStringLiteral("PARTITIONING_TYPE"),
+                                       QStringLiteral("SUBPARTITIONING_TYPE"), QStringLiteral("DEF_TABLESPACE_NAME"),
+                                       QStringLiteral("DEF_PCT_FREE"), QStringLiteral("DEF_INITIAL_EXTENT"), QStringLiteral("DEF_LOGGING"),
+                                       QStringLiteral("INTERVAL"), QStringLiteral("DEF_BUFFER_POOL"), QStringLiteral("DEF_FREELISTS"),
+                                       QStringLiteral("DEF_FREELIST_GROUPS"), QStringLiteral("DEF_INI_TRANS"), QStringLiteral("DEF_MAX_EXTENTS"),
+                                       QStringLiteral("DEF_MAX_TRANS"), QStringLiteral("DEF_MIN_EXTENTS"), QStringLiteral("DEF_NEXT_EXTENT"),
+                                       QStringLiteral("DEF_PCT_USED")};
+    const QStringList partColumns{QStringLiteral("PARTITION_NAME"), QStringLiteral("HIGH_VALUE"), QStringLiteral("TABLESPACE_NAME"),
+                                  QStringLiteral("SUBPARTITION_COUNT"), QStringLiteral("NUM_ROWS"), QStringLiteral("PARTITION_POSITION")};
+    const struct {
+        const char* Type;
+        const char* SubType;
+        const char* Interval;
+        QList<QVariantList> Partitions;
+        QList<QVariantList> Subpartitions;
+        const char* ShownType;
+        bool SubpartitionsShown;
+        bool HighValueShown;
+        const char* HighValueTitle;
+        const char* PartRows;
+        const char* SubpartRows;
+    } cases[] = {
+        {"RANGE", "LIST", "",
+         {{QStringLiteral("P1"), QStringLiteral("100"), QStringLiteral("USERS"), 2, 12345, 1},
+          {QStringLiteral("p2"), QStringLiteral("MAXVALUE"), QStringLiteral("USERS"), 2, QVariant(), 2}},
+         {{QStringLiteral("P1"), QStringLiteral("P1_A"), QStringLiteral("USERS"), QStringLiteral("'A'"), 5},
+          {QStringLiteral("P1"), QStringLiteral("P1_B"), QStringLiteral("USERS"), QStringLiteral("DEFAULT"), 12340}},
+         "Range", true, true, "Value less then", "P1|100|P1|12 345\n\"p2\"|MAXVALUE|\"p2\"|",
+         "P1|P1_A|'A'|P1_A|5\nP1|P1_B|DEFAULT|P1_B|12 340"},
+        {"RANGE", "NONE", "NUMTOYMINTERVAL(1,'MONTH')",
+         {{QStringLiteral("P0"), QStringLiteral("TO_DATE(' 2024-01-01 00:00:00', 'SYYYY-MM-DD HH24:MI:SS')"), QStringLiteral("USERS"), 0, 7, 1}},
+         {}, "Interval", false, true, "Value less then", "P0|TO_DATE(' 2024-01-01 00:00:00', 'SYYYY-MM-DD HH24:MI:SS')|P0|7", ""},
+        {"LIST", "NONE", "", {{QStringLiteral("EAST"), QStringLiteral("'E', 'N'"), QStringLiteral("USERS"), 0, 0, 1}}, {}, "List", false,
+         true, "Values", "EAST|'E', 'N'|EAST|0", ""},
+        {"HASH", "NONE", "", {{QStringLiteral("SYS_P1"), QVariant(), QStringLiteral("USERS"), 0, 3, 1}}, {}, "Hash", false, false,
+         "Value less then", "SYS_P1||SYS_P1|3", ""},
+    };
+    for (const auto& c : cases) {
+        Server->ClearHandlers();
+        Server->OnMatch(QStringLiteral("from sys\\.all_tables "), TableRow(QVariant(), QStringLiteral("YES"), QVariant(), QStringLiteral("YES"), 10, 40, 1, 255));
+        Server->OnMatch(QStringLiteral("all_part_tables"),
+                        Answer(partTableColumns, {{QStringLiteral("SCOTT"), QStringLiteral("SALES"), QLatin1String(c.Type), QLatin1String(c.SubType),
+                                                   QStringLiteral("USERS"), 20, QStringLiteral("DEFAULT"), QStringLiteral("NO"),
+                                                   *c.Interval ? QVariant(QLatin1String(c.Interval)) : QVariant(),
+                                                   QStringLiteral("DEFAULT"), QStringLiteral("DEFAULT"), QStringLiteral("DEFAULT"), 1,
+                                                   QStringLiteral("DEFAULT"), 255, QStringLiteral("DEFAULT"), QStringLiteral("DEFAULT"), 40}}));
+        Server->OnMatch(QStringLiteral("all_part_key_columns"),
+                        Answer({QStringLiteral("T"), QStringLiteral("COLUMN_NAME"), QStringLiteral("COLUMN_POSITION")},
+                               {{1, QStringLiteral("ID"), 1}, {1, QStringLiteral("sold"), 2}, {2, QStringLiteral("CODE"), 1}}));
+        Server->OnMatch(QStringLiteral("all_tab_partitions"), Answer(partColumns, c.Partitions));
+        Server->OnMatch(QStringLiteral("all_tab_subpartitions"),
+                        Answer({QStringLiteral("PARTITION_NAME"), QStringLiteral("SUBPARTITION_NAME"), QStringLiteral("TABLESPACE_NAME"),
+                                QStringLiteral("HIGH_VALUE"), QStringLiteral("NUM_ROWS")},
+                               c.Subpartitions));
+        const QString table = QStringLiteral("SALES_") + QString::fromLatin1(c.ShownType).toUpper();
+        DM->OraSessionMain->ExecSQL(QStringLiteral("create table %1 (id number, code varchar2(10), sold date)").arg(table));
+        Server->ClearLog();
+        TFrmEditorTable* e = Open(table);
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->TSPartitions->TabVisible()) << c.ShownType;
+        EXPECT_EQ(e->CBPartitionsType->currentText().toStdString(), c.ShownType);
+        EXPECT_EQ(e->EPartitionsColumns->text(), QStringLiteral("ID, \"sold\"")) << c.ShownType;
+        EXPECT_EQ(!e->PanelSubpartitions->isHidden(), c.SubpartitionsShown) << c.ShownType;
+        EXPECT_EQ(!e->CBPartitionInterval->isHidden(), *c.Interval != 0) << c.ShownType;
+        EXPECT_EQ(e->CBPartitionInterval->isHidden() ? std::string() : e->CBPartitionInterval->currentText().toStdString(), c.Interval);
+        EXPECT_EQ(e->MTTableInfo->FieldByName(QStringLiteral("PARTITION_INTERVAL"))->AsString().toStdString(), c.Interval);
+        grid::TColumnEh* high = e->DBGridPartitions->FindFieldColumn(QStringLiteral("HIGH_VALUE"));
+        EXPECT_EQ(high->Visible(), c.HighValueShown) << c.ShownType;
+        EXPECT_EQ(high->Title().Caption().toStdString(), c.HighValueTitle);
+        const QStringList partFields{QStringLiteral("PARTITION_NAME"), QStringLiteral("HIGH_VALUE"), QStringLiteral("OLD_PARTITION_NAME"),
+                                     QStringLiteral("NUM_ROWS")};
+        EXPECT_EQ(J(Rows(e->MT_Part, partFields)), c.PartRows);
+        EXPECT_EQ(J(Rows(e->MT_Part1, {QStringLiteral("PARTITION_NAME"), QStringLiteral("OLD_PARTITION_NAME")})),
+                  J(Rows(e->MT_Part, {QStringLiteral("PARTITION_NAME"), QStringLiteral("OLD_PARTITION_NAME")})));
+        const QStringList subFields{QStringLiteral("PARTITION_NAME"), QStringLiteral("SUBPARTITION_NAME"), QStringLiteral("HIGH_VALUE"),
+                                    QStringLiteral("OLD_SUBPARTITION_NAME"), QStringLiteral("NUM_ROWS")};
+        EXPECT_EQ(J(Rows(e->MT_Subpart, subFields)), c.SubpartRows);
+        EXPECT_EQ(Statements(Server.get(), "all_tab_subpartitions").size(), c.SubpartitionsShown ? 1 : 0) << c.ShownType;
+        if (c.SubpartitionsShown) {
+            EXPECT_EQ(e->CBSubpartitionsType->currentText(), QStringLiteral("List"));
+            EXPECT_EQ(e->ESubpartitionsColumns->text(), QStringLiteral("CODE"));
+            EXPECT_TRUE(e->DBGridSubpartitions->FindFieldColumn(QStringLiteral("HIGH_VALUE"))->Visible());
+        }
+        // The partitioning of an existing table only shows: boxes disabled, column edits grey and read-only.
+        EXPECT_FALSE(e->CBPartitionsType->isEnabled());
+        EXPECT_FALSE(e->CBSubpartitionsType->isEnabled());
+        for (QLineEdit* edit : {e->EPartitionsColumns, e->ESubpartitionsColumns}) {
+            EXPECT_TRUE(edit->isReadOnly());
+            EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(225, 225, 225));
+        }
+        EXPECT_FALSE(e->bPartitionsColumns->isEnabled());
+        // The Attributes page shows the partitioning defaults; "DEFAULT" sizes are empty.
+        EXPECT_EQ(e->EPctFree->text(), QStringLiteral("20")) << c.ShownType;
+        EXPECT_EQ(e->EInitialExtent->text(), QString()) << c.ShownType;
+        EXPECT_FALSE(e->CBLogging->isChecked()) << c.ShownType;
+        // A partitioned table is not taken for an external one.
+        EXPECT_TRUE(Statements(Server.get(), "all_external_tables").isEmpty());
+        e->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Server->ClearHandlers();
+}
+
+TEST_F(TableEditorTest, AnIndexOrganisedTableShowsItsTopIndexsStorage)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table sales (id number primary key, code varchar2(10))"));
+    Server->OnMatch(QStringLiteral("from sys\\.all_tables "), TableRow(QVariant(), QStringLiteral("NO"), QStringLiteral("IOT"), QStringLiteral("NO"),
+                                                                    0, 0, 0, 0));
+    Server->OnMatch(QStringLiteral("'IOT - TOP'"),
+                    Answer({QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("TABLESPACE_NAME"), QStringLiteral("PCT_FREE"),
+                            QStringLiteral("INI_TRANS"), QStringLiteral("MAX_TRANS"), QStringLiteral("INITIAL_EXTENT"),
+                            QStringLiteral("NEXT_EXTENT"), QStringLiteral("MIN_EXTENTS"), QStringLiteral("MAX_EXTENTS"),
+                            QStringLiteral("PCT_INCREASE"), QStringLiteral("LOGGING"), QStringLiteral("DEGREE"), QStringLiteral("INSTANCES"),
+                            QStringLiteral("BUFFER_POOL"), QStringLiteral("PARTITIONED"), QStringLiteral("TEMPORARY"),
+                            QStringLiteral("GLOBAL_STATS"), QStringLiteral("LAST_ANALYZED"), QStringLiteral("SECONDARY"),
+                            QStringLiteral("USER_STATS"), QStringLiteral("DURATION"), QStringLiteral("FREELISTS"),
+                            QStringLiteral("FREELIST_GROUPS"), QStringLiteral("NUM_ROWS"), QStringLiteral("SAMPLE_SIZE")},
+                           {{QStringLiteral("SCOTT"), QStringLiteral("SYS_IOT_TOP_1"), QStringLiteral("SYSAUX"), 15, 4, 255, 1048576,
+                             1073741824, 1, 200, QVariant(), QStringLiteral("YES"), QStringLiteral("DEFAULT"), QStringLiteral("1"),
+                             QStringLiteral("KEEP"), QStringLiteral("NO"), QStringLiteral("N"), QStringLiteral("NO"), QVariant(),
+                             QStringLiteral("N"), QStringLiteral("NO"), QVariant(), QVariant(), QVariant(), 42, QVariant()}}));
+    TFrmEditorTable* e = Open(QStringLiteral("SALES"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->RBOrganizationIndex->isChecked());
+    EXPECT_FALSE(e->TSExternal->TabVisible());
+    EXPECT_TRUE(e->TSKeys->TabVisible());
+    EXPECT_FALSE(e->TSPartitions->TabVisible());
+    const struct { QWidget* W; const char* Text; } shown[] = {
+        {e->CBTablespace, "SYSAUX"}, {e->EPctFree, "15"}, {e->EInitialTrans, "4"}, {e->EInitialExtent, "1"},
+        {e->CBInitialExtentSize, "MB"}, {e->ENextExtent, "1"}, {e->CBNextExtentSize, "GB"}, {e->EMaxExtent, "200"},
+        {e->EDegree, ""}, {e->CBBufferPool, "Keep"},
+    };
+    for (const auto& c : shown) {
+        const QString text = qobject_cast<QLineEdit*>(c.W) ? qobject_cast<QLineEdit*>(c.W)->text() : qobject_cast<QComboBox*>(c.W)->currentText();
+        EXPECT_EQ(text.toStdString(), c.Text) << c.W->objectName().toStdString();
+    }
+    EXPECT_FALSE(e->CBMaxExtentUnlimited->isChecked());
+    EXPECT_TRUE(e->CBLogging->isChecked());
+    // The index's "DEFAULT" degree is no number: empty.
+    EXPECT_TRUE(e->MTTableInfo->FieldByName(QStringLiteral("DEGREE"))->IsNull());
+    e->close();
+    Server->ClearHandlers();
+}
+
+TEST_F(TableEditorTest, AnExternalTableShowsItsExternalPage)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table sales (id number, code varchar2(10))"));
+    Server->OnMatch(QStringLiteral("from sys\\.all_tables "), TableRow(QVariant(), QStringLiteral("NO"), QVariant(), QStringLiteral("YES"), 0, 0, 0, 0));
+    // Without its row in the external tables' view the table is not taken for an external one.
+    TFrmEditorTable* plain = Open(QStringLiteral("SALES"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->bExternalTable);
+    EXPECT_FALSE(plain->TSExternal->TabVisible());
+    EXPECT_TRUE(plain->TSKeys->TabVisible());
+    EXPECT_TRUE(Statements(Server.get(), "all_external_locations").isEmpty());
+    plain->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    Server->OnMatch(QStringLiteral("all_external_tables"),
+                    Answer({QStringLiteral("OWNER"), QStringLiteral("TABLE_NAME"), QStringLiteral("TYPE_OWNER"), QStringLiteral("TYPE_NAME"),
+                            QStringLiteral("DEFAULT_DIRECTORY_OWNER"), QStringLiteral("DEFAULT_DIRECTORY_NAME"), QStringLiteral("REJECT_LIMIT"),
+                            QStringLiteral("ACCESS_TYPE"), QStringLiteral("ACCESS_PARAMETERS"), QStringLiteral("PROPERTY")},
+                           {{QStringLiteral("SCOTT"), QStringLiteral("SALES"), QStringLiteral("SYS"), QStringLiteral("ORACLE_LOADER"),
+                             QStringLiteral("SYS"), QStringLiteral("DATA_DIR"), QStringLiteral("UNLIMITED"), QStringLiteral("CLOB"),
+                             QStringLiteral("  records delimited by newline  "), QStringLiteral("REFERENCED")}}));
+    Server->OnMatch(QStringLiteral("all_external_locations"),
+                    Answer({QStringLiteral("OWNER"), QStringLiteral("TABLE_NAME"), QStringLiteral("LOCATION"), QStringLiteral("DIRECTORY_OWNER"),
+                            QStringLiteral("DIRECTORY_NAME")},
+                           {{QStringLiteral("SCOTT"), QStringLiteral("SALES"), QStringLiteral("sales1.csv"), QStringLiteral("SYS"), QVariant()},
+                            {QStringLiteral("SCOTT"), QStringLiteral("SALES"), QStringLiteral("sales2.csv"), QStringLiteral("SYS"),
+                             QStringLiteral("OLD_DIR")}}));
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table sales_ext (id number, code varchar2(10))"));
+    Server->ClearLog();
+    TFrmEditorTable* e = Open(QStringLiteral("SALES_EXT"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->bExternalTable);
+    EXPECT_TRUE(e->TSExternal->TabVisible());
+    for (vcl::TTabSheet* t : {e->TSKeys, e->TSChecks, e->TSIndexes, e->TSPartitions}) EXPECT_FALSE(t->TabVisible()) << t->objectName().toStdString();
+    EXPECT_TRUE(e->RBOrganizationExternal->isChecked());
+    EXPECT_FALSE(e->RBOrganizationExternal->parentWidget()->isEnabled());
+    EXPECT_EQ(e->CBExternalType->currentText(), QStringLiteral("ORACLE_LOADER"));
+    EXPECT_EQ(e->CBExternalDefaultDirectory->currentText(), QStringLiteral("DATA_DIR"));
+    EXPECT_EQ(e->MemoExternalAccessParameters->toPlainText(), QStringLiteral("records delimited by newline"));
+    EXPECT_EQ(e->CBExternalProjectColumn->currentText(), QStringLiteral("Referenced"));
+    EXPECT_TRUE(e->CBExternalRejectLimitUnlimited->isChecked());
+    EXPECT_EQ(e->EExternalRejectLimit->text(), QString());
+    EXPECT_EQ(J(Rows(e->MT_ExternalLoc, {QStringLiteral("Directory_Name"), QStringLiteral("Location")})), "|sales1.csv\nOLD_DIR|sales2.csv");
+    EXPECT_EQ(J(Rows(e->MT_ExternalLoc1, {QStringLiteral("Directory_Name"), QStringLiteral("Location")})), "|sales1.csv\nOLD_DIR|sales2.csv");
+    EXPECT_EQ(e->MTExternal->RecordCount(), 1);
+    // An external table has no keys, checks or indexes to read.
+    EXPECT_TRUE(Statements(Server.get(), "all_constraints").isEmpty());
+    EXPECT_TRUE(Statements(Server.get(), "all_indexes").isEmpty());
+    e->close();
+    Server->ClearHandlers();
+}
+
+TEST_F(TableEditorTest, TheTablespaceBoxListsTheUsersTablespaces)
+{
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    QStringList items;
+    for (int i = 0; i < e->CBTablespace->count(); ++i) items << e->CBTablespace->itemText(i);
+    EXPECT_EQ(J(items), "SYSAUX\nSYSTEM\nTEMP\nUSERS");
+    EXPECT_EQ(e->CBTablespace->currentText(), QStringLiteral("USERS"));
+    EXPECT_EQ(J(e->DBGridSubpartitions->FindFieldColumn(QStringLiteral("TABLESPACE_NAME"))->PickList()), J(items));
+    e->close();
+}
+
+TEST_F(TableEditorTest, BitmapAndFunctionBasedIndexesShowAsOracleReportsThem)
+{
+    for (const char* sql : {"create bitmap index orders_bm on orders (note)", "create unique index orders_fn on orders (upper(note), qty desc)",
+                            "create index orders_mx on orders (upper(\"Mixed\"))"})
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    // The dictionary as Oracle has it: hidden columns with their expressions.
+    auto* q = new dac::TOraQuery(nullptr);
+    std::unique_ptr<dac::TOraQuery> owned(q);
+    q->SetSession(DM->OraSessionMain);
+    q->SetSQL(QStringLiteral("select i.index_name, i.index_type, c.column_name, e.column_expression, c.descend from user_indexes i, "
+                             "user_ind_columns c, user_ind_expressions e where i.index_name in ('ORDERS_BM', 'ORDERS_FN', 'ORDERS_MX', "
+                             "'ORDERS_QD') and c.index_name = i.index_name and e.index_name(+) = c.index_name and "
+                             "e.column_position(+) = c.column_position order by 1, c.column_position"));
+    q->Open();
+    QStringList dictionary;
+    for (; !q->Eof(); q->Next()) {
+        QStringList row;
+        for (int i = 0; i < 5; ++i) row << q->Fields()[i]->AsString();
+        dictionary << row.join(u'|');
+    }
+    EXPECT_EQ(J(dictionary), J({QStringLiteral("ORDERS_BM|BITMAP|NOTE||ASC"),
+                                QStringLiteral("ORDERS_FN|FUNCTION-BASED NORMAL|SYS_NC00007$|UPPER(\"NOTE\")|ASC"),
+                                QStringLiteral("ORDERS_FN|FUNCTION-BASED NORMAL|SYS_NC00008$|\"QTY\"|DESC"),
+                                QStringLiteral("ORDERS_MX|FUNCTION-BASED NORMAL|SYS_NC00009$|UPPER(\"Mixed\")|ASC"),
+                                QStringLiteral("ORDERS_QD|FUNCTION-BASED NORMAL|SYS_NC00006$|\"QTY\"|DESC"),
+                                QStringLiteral("ORDERS_QD|FUNCTION-BASED NORMAL|Mixed||ASC")}));
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    const QStringList fields{QStringLiteral("INDEX_NAME"), QStringLiteral("Type"), QStringLiteral("COLUMNS")};
+    QStringList rows = Rows(e->MT_Indexes, fields);
+    rows.sort();
+    EXPECT_EQ(J(rows), J({QStringLiteral("ORDERS_BM|BITMAP|NOTE"), QStringLiteral("ORDERS_FN|UNIQUE|UPPER(NOTE), QTY DESC"),
+                          QStringLiteral("ORDERS_MX|NORMAL|UPPER(\"Mixed\")"), QStringLiteral("ORDERS_PI|UNIQUE|PARENT_ID"),
+                          QStringLiteral("ORDERS_PK|UNIQUE|ID"), QStringLiteral("ORDERS_QD|NORMAL|QTY DESC, \"Mixed\""),
+                          QStringLiteral("ORDERS_UK|UNIQUE|NOTE, QTY")}));
+    e->close();
 }

@@ -536,6 +536,10 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
                 ExecP(QStringLiteral("UPDATE \"%1\" SET COLUMN_NAME = ?4 WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3").arg(QString::fromLatin1(t)),
                       {owner, name, from, to});
             ExecP(QStringLiteral("UPDATE \"KS$IND_COLUMNS\" SET COLUMN_NAME = ?4 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, name, from, to});
+            // An index expression names the column quoted, as Oracle keeps it.
+            ExecP(QStringLiteral("UPDATE \"KS$IND_COLUMNS\" SET COLUMN_EXPRESSION = REPLACE(COLUMN_EXPRESSION, ?3, ?4)"
+                                 " WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_EXPRESSION IS NOT NULL"),
+                  {owner, name, QLatin1Char('"') + from + QLatin1Char('"'), QLatin1Char('"') + to + QLatin1Char('"')});
             Rebuild(owner, name);   // its checks name the column
             TouchObject(owner, name, QStringLiteral("TABLE"));
             return;
