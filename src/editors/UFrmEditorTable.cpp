@@ -54,6 +54,8 @@ const TFieldDef kColumnFields[] = {
     {"CHAR_LENGTH", db::ftInteger, 0},   {"NULLABLE", db::ftString, 1},       {"DATA_DEFAULT", db::ftMemo, 0},
     {"HIDDEN_COLUMN", db::ftString, 3},  {"VIRTUAL_COLUMN", db::ftString, 3}, {"COMMENTS", db::ftString, 4000},
     {"DEFAULT_ON_NULL", db::ftString, 3}, {"OLD_NAME", db::ftString, 128},
+    // ALWAYS or BY DEFAULT for an identity column (from release 12), else empty.
+    {"GENERATION_TYPE", db::ftString, 10},
 };
 
 const TFieldDef kKeyFields[] = {
@@ -402,6 +404,18 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     bQuery->setVisible(true);
     if (DM && DM->OraSessionMain->Connected() && UDM::GetOracleVersion() < 10)
         QColumns->SetSQL(QColumns->SQL().replace(QStringLiteral("all_tab_cols"), QStringLiteral("all_tab_columns")));
+    // An identity column's generation, which its CREATE statement writes, from release 12.
+    if (DM && DM->OraSessionMain->Connected() && UDM::GetOracleVersion() >= 12)
+        QColumns->SetSQL(QStringLiteral(
+            "select t.*, c.comments, i.generation_type from sys.all_tab_cols&DBLink t, sys.all_col_comments&DBLink c, "
+            "sys.all_tab_identity_cols&DBLink i where t.owner = :o and t.table_name = :n and c.owner(+) = :o and c.table_name(+) = :n and "
+            "c.column_name(+) = t.column_name and i.owner(+) = :o and i.table_name(+) = :n and i.column_name(+) = t.column_name "
+            "order by t.column_id"));
+    connect(CBTemporary, &QCheckBox::clicked, this, [this] { CBTemporaryClick(); });
+    connect(CBPreserveRowsOnCommit, &QCheckBox::clicked, this, [this] { CBPreserveRowsOnCommitClick(); });
+    connect(CBCompress, &QCheckBox::clicked, this, [this] { CBCompressClick(); });
+    connect(CBMaxExtentUnlimited, &QCheckBox::clicked, this, [this] { CBMaxExtentUnlimitedClick(); });
+    connect(CBExternalRejectLimitUnlimited, &QCheckBox::clicked, this, [this] { CBExternalRejectLimitUnlimitedClick(); });
     ApplyReadOnly();
 }
 
@@ -409,9 +423,8 @@ TFrmEditorTable::~TFrmEditorTable() = default;
 
 void TFrmEditorTable::ApplyReadOnly()
 {
-    // Nothing writes a table's changes yet: the form only shows.
+    // Nothing writes a table's changes yet: the form only shows; SQL shows its CREATE script.
     bApply->setEnabled(false);
-    bSQLMode->setEnabled(false);
     CBOwner->setEnabled(false);
     TSAttributes->setEnabled(false);
     ETableName->setReadOnly(true);
@@ -778,6 +791,16 @@ void TFrmEditorTable::LoadIndexes()
         SetStr(MT_Indexes, "OLD_NAME", UFunc::GetEngName(name));
         SetStr(MT_Indexes, "Type", shown);
         if (FIndexColumns) SetStr(MT_Indexes, "COLUMNS", FIndexColumns->Columns.value({owner, name}).join(QStringLiteral(", ")));
+        // What the index's storage holds, as the grid shows it; empty when it holds nothing.
+        QStringList storage;
+        if (!Str(MT_Indexes, "TABLESPACE_NAME").isEmpty()) storage << QStringLiteral("tablespace ") + Str(MT_Indexes, "TABLESPACE_NAME");
+        for (const auto& [word, field] : {std::pair{"pctfree ", "PCT_FREE"}, {"initrans ", "INI_TRANS"}, {"maxtrans ", "MAX_TRANS"},
+                                          {"minextents ", "MIN_EXTENTS"}, {"maxextents ", "MAX_EXTENTS"}})
+            if (!Str(MT_Indexes, field).isEmpty()) storage << QLatin1String(word) + Str(MT_Indexes, field);
+        for (const auto& [word, field] : {std::pair{"initial ", "INITIAL_EXTENT"}, {"next ", "NEXT_EXTENT"}})
+            if (!Str(MT_Indexes, field).isEmpty())
+                storage << QLatin1String(word) + UFunc::BytesToStr(qint64(MT_Indexes->FieldByName(QLatin1String(field))->AsFloat()));
+        SetStr(MT_Indexes, "StorageInfo", storage.join(QStringLiteral("; ")));
         MT_Indexes->Post();
     }
     TMemTableEhHelper::LoadFromDS(MT_Indexes1, MT_Indexes);
@@ -1234,9 +1257,12 @@ void TFrmEditorTable::InitSpr()
     const db::TBookmark at = list->GetBookmark();
     for (list->First(); !list->Eof(); list->Next()) names << list->Fields()[0]->AsString();
     if (list->BookmarkValid(at)) list->GotoBookmark(at);
+    // The box keeps its choice (none for a new table: the user's default tablespace).
+    const QString chosen = CBTablespace->currentIndex() < 0 ? QString() : CBTablespace->currentText();
     CBTablespace->setUpdatesEnabled(false);
     CBTablespace->clear();
     CBTablespace->addItems(names);
+    SelectItem(CBTablespace, chosen);
     CBTablespace->setUpdatesEnabled(true);
     if (grid::TColumnEh* c = DBGridSubpartitions->FindFieldColumn(QStringLiteral("TABLESPACE_NAME"))) c->SetPickList(names);
 }

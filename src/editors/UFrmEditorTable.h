@@ -137,9 +137,32 @@ public:
     void LoadSpr();
     void InitSpr();
 
+    // ---- the CREATE script
+    // The table as the form shows it: CREATE TABLE, then the project-column property, the
+    // comments, privileges, indexes, keys and checks; appended to SMSQLWin.
+    void CreateTableScript();
+    // The CREATE INDEX statement of MT_Indexes' current row with its terminator; empty for an
+    // index its key makes, a LOB index or one the server made.
+    QString GetAddIndexScript();
+    // An extent for DDL: "64K" (KB, unit 1), "1M" (MB, 2), "2048M" (GB, 3), else as written.
+    static QString GetExtendWord(const QString& Value, int Unit);
+    // The digits of the value (0 without any) times the unit's bytes, 64-bit.
+    static qint64 StrToBytes(const QString& Value, int Unit);
+    // The CREATE script of a new table, and of an existing one while nothing is changed.
+    void GenerateSQL() override;
+    // Generators walk the memory tables with the grids detached; the table's name is taken
+    // from the owner box and the name edit.
+    void DisableFormControls() override;
+    void EnableFormControls() override;
+
     // ---- events
     void CBPartitionsTypeChange();
     void CBSubpartitionsTypeChange();
+    void CBTemporaryClick();
+    void CBPreserveRowsOnCommitClick();
+    void CBCompressClick();
+    void CBMaxExtentUnlimitedClick();
+    void CBExternalRejectLimitUnlimitedClick();
 
     static void Register();
     // A size in bytes as the edit and its unit show it: empty and "KB" for 0; else the largest of

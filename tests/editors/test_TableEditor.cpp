@@ -13,10 +13,12 @@
 
 #include "core/UDM.h"
 #include "core/UObjectsOperations.h"
+#include "core/UPreferences.h"
 #include "editors/UFrmEditorTable.h"
 #include "editors/UObjectEditors.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/dac/standin/StandinServer.h"
@@ -109,9 +111,9 @@ TEST_F(TableEditorTest, ATableOpensReadOnlyWithItsColumnsAndComments)
     };
     EXPECT_EQ(J(Rows(e->MT_Columns, fields)), J(expected));
     EXPECT_EQ(J(Rows(e->MT_Columns1, fields)), J(expected));
-    // Nothing writes a table's changes yet: the form only shows.
+    // Nothing writes a table's changes yet: the form only shows; SQL shows the CREATE script.
     EXPECT_FALSE(e->bApply->isEnabled());
-    EXPECT_FALSE(e->bSQLMode->isEnabled());
+    EXPECT_TRUE(e->bSQLMode->isEnabled());
     EXPECT_TRUE(e->bQuery->isVisible());
     EXPECT_TRUE(e->ETableName->isReadOnly());
     EXPECT_FALSE(e->MT_Columns->CanModify());
@@ -659,5 +661,351 @@ TEST_F(TableEditorTest, BitmapAndFunctionBasedIndexesShowAsOracleReportsThem)
                           QStringLiteral("ORDERS_MX|NORMAL|UPPER(\"Mixed\")"), QStringLiteral("ORDERS_PI|UNIQUE|PARENT_ID"),
                           QStringLiteral("ORDERS_PK|UNIQUE|ID"), QStringLiteral("ORDERS_QD|NORMAL|QTY DESC, \"Mixed\""),
                           QStringLiteral("ORDERS_UK|UNIQUE|NOTE, QTY")}));
+    e->close();
+}
+
+TEST_F(TableEditorTest, SqlShowsTheLoadedTablesCreateScript)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("grant select, update on orders to public"));
+    DM->OraSessionMain->ExecSQL(QStringLiteral("grant insert on orders to public with grant option"));
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    QTest::mouseClick(e->bSQLMode, Qt::LeftButton);
+    ASSERT_TRUE(e->bSQLCodeMode);
+    EXPECT_EQ(e->SMSQLWin->Text().toStdString(), R"(-- Create table
+create table ORDERS
+(
+  id        NUMBER(10,2) not null,
+  "Mixed"   VARCHAR2(30) default 'x',
+  qty       NUMBER,
+  parent_id NUMBER(10),
+  note      VARCHAR2(40 char) not null
+)
+tablespace USERS
+  pctfree 10
+  pctused 40
+  initrans 1
+  maxtrans 255
+  storage
+  (
+    initial 64K
+    next 1M
+    minextents 1
+    maxextents unlimited
+  );
+
+-- Add comments to the table
+comment on table ORDERS
+  is 'Customer orders';
+
+-- Add comments to the columns
+comment on column ORDERS.qty
+  is 'How many';
+
+-- Privileges
+grant select, update on ORDERS to PUBLIC;
+grant insert on ORDERS to PUBLIC with grant option;
+
+-- Add indexes
+create unique index ORDERS_PI on ORDERS (PARENT_ID)
+  tablespace USERS;
+create index ORDERS_QD on ORDERS (QTY DESC, "Mixed")
+  tablespace USERS;
+
+-- Add keys constraints
+alter table ORDERS
+  add constraint orders_pk primary key (ID);
+alter table ORDERS
+  add constraint orders_uk unique (NOTE, QTY);
+alter table ORDERS
+  add constraint orders_fk foreign key (PARENT_ID)
+  references PARENT (ID);
+
+-- Add checks constraints
+alter table ORDERS
+  add constraint qty_nn
+  check ("QTY" IS NOT NULL);
+alter table ORDERS
+  add constraint qty_pos
+  check (qty > 0);)");
+    // Nothing is taken from the form for an existing table yet.
+    EXPECT_FALSE(e->bApply->isEnabled());
+    e->close();
+}
+
+namespace {
+
+// Appends a row of the named field values to a memory table of the form.
+void AddRow(db::TMemTableEh* t, std::initializer_list<std::pair<const char*, QString>> values)
+{
+    t->SetReadOnly(false);
+    t->Append();
+    for (const auto& [field, value] : values) t->FieldByName(QLatin1String(field))->SetAsString(value);
+    t->Post();
+}
+
+void AddColumn(TFrmEditorTable* e, const QString& name, const QString& type, const QString& nullable = QStringLiteral("Y"),
+               const QString& def = QString())
+{
+    AddRow(e->MT_Columns, {{"COLUMN_NAME", name}, {"Type", type}, {"NULLABLE", nullable}, {"DATA_DEFAULT", def}, {"VIRTUAL_COLUMN", QStringLiteral("NO")}});
+}
+
+QString L(const char* s) { return QString::fromUtf8(s); }
+
+// A preference set for one case and put back after it.
+template <typename T>
+struct TPrefGuard {
+    Pref::TKey<T> Key;
+    T Saved;
+    TPrefGuard(Pref::TKey<T> key, T value) : Key(key), Saved(Prefs().Get(key)) { Prefs().Set(key, value); }
+    ~TPrefGuard() { Prefs().Set(Key, Saved); }
+};
+
+} // namespace
+
+TEST_F(TableEditorTest, TheCreateScriptOfFormStates)
+{
+    const struct {
+        const char* What;
+        std::function<void(TFrmEditorTable*)> Form;
+        const char* Script;
+    } cases[] = {
+        {"the shape: a name one blank before its type",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"), L("N"));
+             AddColumn(e, L("NAME"), L("VARCHAR2(30)"));
+         },
+         "-- Create table\ncreate table T\n(\n  id   NUMBER not null,\n  name VARCHAR2(30)\n);"},
+        {"one column, index-organised with its key inline",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"), L("N"));
+             AddRow(e->MT_Keys, {{"CONSTRAINT_NAME", L("T_PK")}, {"CONSTRAINT_TYPE", L("P")}, {"COLUMNS", L("id")}});
+             e->RBOrganizationIndex->setChecked(true);
+         },
+         "-- Create table\ncreate table T\n(\n  id NUMBER not null,\nconstraint t_pk primary key (ID)\n)\norganization index;"},
+        {"a virtual column without type, not null",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("A"), L("NUMBER"));
+             AddRow(e->MT_Columns, {{"COLUMN_NAME", L("LONGER")}, {"Type", QString()}, {"NULLABLE", L("N")}, {"DATA_DEFAULT", L("a * 2")},
+                                    {"VIRTUAL_COLUMN", L("YES")}});
+         },
+         "-- Create table\ncreate table T\n(\n  a      NUMBER,\n  longer  as (a * 2) virtual not null\n);"},
+        {"typed defaults: a number, sysdate, a quoted text, a bare text, on null",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("N"), L("NUMBER"), L("Y"), L("5"));
+             AddColumn(e, L("D"), L("DATE"), L("Y"), L("sysdate"));
+             AddColumn(e, L("Q"), L("VARCHAR2(5)"), L("Y"), L("'a'"));
+             AddColumn(e, L("B"), L("VARCHAR2(5)"), L("Y"), L("it's"));
+             AddRow(e->MT_Columns, {{"COLUMN_NAME", L("O")}, {"Type", L("NUMBER")}, {"NULLABLE", L("Y")}, {"DATA_DEFAULT", L("0")},
+                                    {"DEFAULT_ON_NULL", L("YES")}});
+         },
+         "-- Create table\ncreate table T\n(\n  n NUMBER default 5,\n  d DATE default sysdate,\n  q VARCHAR2(5) default 'a',\n"
+         "  b VARCHAR2(5) default 'it''s',\n  o NUMBER default on null 0\n);"},
+        {"temporary, rows kept at commit, storage group off",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             e->CBTemporary->setChecked(true);
+             e->CBPreserveRowsOnCommit->setChecked(true);
+             e->EPctFree->setText(L("10"));
+             e->GBStorage->setEnabled(false);
+         },
+         "-- Create table\ncreate global temporary table T\n(\n  id NUMBER\n)\non commit preserve rows;"},
+        {"external with locations and referenced columns",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             e->RBOrganizationExternal->setChecked(true);
+             e->CBExternalType->setCurrentText(L("ORACLE_LOADER"));
+             e->CBExternalDefaultDirectory->setCurrentText(L("DATA_DIR"));
+             e->MemoExternalAccessParameters->setPlainText(L("records delimited by newline\n  fields terminated by ','"));
+             AddRow(e->MT_ExternalLoc, {{"Directory_Name", L("DATA_DIR")}, {"Location", L("a'1.csv")}});
+             AddRow(e->MT_ExternalLoc, {{"Directory_Name", L("OLD_DIR")}, {"Location", L("b.csv")}});
+             e->CBExternalRejectLimitUnlimited->setChecked(true);
+             e->CBExternalProjectColumn->setCurrentIndex(1);
+             e->EPctFree->setText(L("10"));
+             e->EInitialExtent->setText(L("64"));
+         },
+         "-- Create table\ncreate table T\n(\n  id NUMBER\n)\norganization external\n(\n  type ORACLE_LOADER\n  default directory  DATA_DIR\n"
+         "  access parameters\n  (\n    records delimited by newline\n    fields terminated by ','\n  )\n"
+         "  location (DATA_DIR:'a''1.csv', OLD_DIR:'b.csv')\n)\nreject limit UNLIMITED\n  pctfree 10;\n-- Set project column property\n"
+         "alter table T\n  project column referenced;"},
+        {"external without locations, a reject limit",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             e->RBOrganizationExternal->setChecked(true);
+             e->CBExternalType->setCurrentText(L("ORACLE_DATAPUMP"));
+             e->CBExternalDefaultDirectory->setCurrentText(QString());
+             e->EExternalRejectLimit->setText(L("10"));
+         },
+         "-- Create table\ncreate table T\n(\n  id NUMBER\n)\norganization external\n(\n  type ORACLE_DATAPUMP\n)\nreject limit 10;"},
+        {"storage: 2 GB as 2048M, unlimited, pools, compress, result cache, cache, parallel default, row options",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             e->CBTablespace->setCurrentIndex(e->CBTablespace->findText(L("USERS")));
+             e->EInitialTrans->setText(L("2"));
+             e->EInitialExtent->setText(L("2"));
+             e->CBInitialExtentSize->setCurrentIndex(3);
+             e->ENextExtent->setText(L("1000"));
+             e->CBNextExtentSize->setCurrentIndex(0);
+             e->EMaxExtent->setText(L("5"));
+             e->CBMaxExtentUnlimited->setChecked(true);
+             e->EPctIncrease->setText(L("0"));
+             e->CBBufferPool->setCurrentIndex(1);
+             e->CBCellFlashCache->setCurrentIndex(2);
+             e->CBCompress->setChecked(true);
+             e->CBoxCompress->setCurrentIndex(3);
+             e->CBResultCache->setCurrentIndex(1);
+             e->CBCache->setChecked(true);
+             e->CBParallel->setChecked(true);
+             e->EDegree->setText(L("4"));
+             e->CBRowDependencies->setChecked(true);
+             e->CBEnableRowMovement->setChecked(true);
+         },
+         "-- Create table\ncreate table T\n(\n  id NUMBER\n)\ntablespace USERS\n  initrans 2\n  storage\n  (\n    initial 2048M\n    next 1000\n"
+         "    maxextents unlimited\n    pctincrease 0\n    buffer_pool KEEP\n    cell_flash_cache NONE\n  )\ncompress for ARCHIVE HIGH\n"
+         "result_cache (mode FORCE)\ncache\nparallel ( degree 4 instances default )\nrowdependencies\nenable row movement;"},
+        {"storage preferences off: no tablespace, no storage",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             e->CBTablespace->setCurrentIndex(e->CBTablespace->findText(L("USERS")));
+             e->EPctFree->setText(L("10"));
+             e->EInitialExtent->setText(L("64"));
+             e->CBInitialExtentSize->setCurrentIndex(1);
+             Prefs().Set(Pref::CBIncludeTablespaceInformationForTableScript, false);
+             Prefs().Set(Pref::CBIncludeStorageInformationForTableScript, false);
+         },
+         "-- Create table\ncreate table T\n(\n  id NUMBER\n);"},
+        {"range partitions with list subpartitions",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             AddColumn(e, L("CODE"), L("VARCHAR2(1)"));
+             e->CBPartitionsType->setCurrentIndex(0);
+             e->EPartitionsColumns->setText(L("id"));
+             e->CBSubpartitionsType->setCurrentIndex(1);
+             e->ESubpartitionsColumns->setText(L("code"));
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("P1")}, {"HIGH_VALUE", L("100")}, {"TABLESPACE_NAME", L("USERS")}, {"INITIAL_EXTENT", L("65536")}});
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("P2")}, {"HIGH_VALUE", L("MAXVALUE")}});
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("P3")}, {"HIGH_VALUE", L("MAXVALUE")}});
+             AddRow(e->MT_Subpart, {{"PARTITION_NAME", L("P1")}, {"SUBPARTITION_NAME", L("P1_A")}, {"HIGH_VALUE", L("'A'")}});
+             AddRow(e->MT_Subpart, {{"PARTITION_NAME", L("P2")}, {"SUBPARTITION_NAME", L("P2_A")}, {"HIGH_VALUE", L("'A'")}, {"TABLESPACE_NAME", L("USERS")}});
+             AddRow(e->MT_Subpart, {{"PARTITION_NAME", L("P1")}, {"SUBPARTITION_NAME", L("P1_B")}, {"HIGH_VALUE", L("DEFAULT")}});
+         },
+         "-- Create table\ncreate table T\n(\n  id   NUMBER,\n  code VARCHAR2(1)\n)\npartition by RANGE (ID)\nsubpartition by list (CODE)\n(\n"
+         "  partition P1 values less than (100)\n    tablespace USERS\n  storage\n  (\n      initial 64K\n  )\n  (\n"
+         "    subpartition P1_A values ('A'),\n    subpartition P1_B values (DEFAULT)\n  ),\n  partition P2 values less than (MAXVALUE)\n  (\n"
+         "    subpartition P2_A values ('A') tablespace USERS\n  ),\n  partition P3 values less than (MAXVALUE)\n);"},
+        {"an interval",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             e->CBPartitionsType->setCurrentIndex(3);
+             e->CBPartitionInterval->setCurrentText(L("100"));
+             e->EPartitionsColumns->setText(L("id"));
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("P0")}, {"HIGH_VALUE", L("100")}});
+         },
+         "-- Create table\ncreate table T\n(\n  id NUMBER\n)\npartition by RANGE (ID)\nINTERVAL(100)\n(\n  partition P0 values less than (100)\n);"},
+        {"hash partitions carry no bound",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             e->CBPartitionsType->setCurrentIndex(1);
+             e->EPartitionsColumns->setText(L("id"));
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("h1")}, {"HIGH_VALUE", L("x")}});
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("H2")}});
+         },
+         "-- Create table\ncreate table T\n(\n  id NUMBER\n)\npartition by HASH (ID)\n(\n  partition H1\n,\n  partition H2\n);"},
+        {"list partitions and the \"/\" terminator",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("C"), L("CHAR(1)"));
+             e->CBPartitionsType->setCurrentIndex(2);
+             e->EPartitionsColumns->setText(L("c"));
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("EAST")}, {"HIGH_VALUE", L("'E', 'N'")}});
+             Prefs().Set(Pref::CBSeparatorCharacterForDDLStatements, 1);
+         },
+         "-- Create table\ncreate table T\n(\n  c CHAR(1)\n)\npartition by LIST (C)\n(\n  partition EAST values ('E', 'N')\n)\n/"},
+        {"blocks: comments with quotes, privileges, indexes, keys, checks",
+         [](TFrmEditorTable* e) {
+             AddRow(e->MT_Columns, {{"COLUMN_NAME", L("ID")}, {"Type", L("NUMBER")}, {"COMMENTS", L("the 'key'")}});
+             AddRow(e->MT_Columns, {{"COLUMN_NAME", L("\"Odd\"")}, {"Type", L("NUMBER")}, {"COMMENTS", L("x")}});
+             e->ETableComment->setText(L("it's"));
+             AddRow(e->MT_Privileges, {{"GRANTEE", L("BOB")}, {"Select", L("YES")}, {"Update", L("GRANTABLE")}, {"Insert", L("YES")}});
+             AddRow(e->MT_Privileges, {{"GRANTEE", L("NOBODY")}});
+             AddRow(e->MT_Privileges, {{"GRANTEE", L("\"lower\"")}, {"Index", L("GRANTABLE")}});
+             AddRow(e->MT_Keys, {{"OWNER", L("SCOTT")}, {"CONSTRAINT_NAME", L("T_PK")}, {"CONSTRAINT_TYPE", L("P")}, {"COLUMNS", L("ID")},
+                                 {"DEFERRABLE", L("DEFERRABLE")}, {"DEFERRED", L("DEFERRED")}});
+             AddRow(e->MT_Keys, {{"OWNER", L("SCOTT")}, {"CONSTRAINT_NAME", L("T_FK")}, {"CONSTRAINT_TYPE", L("R")}, {"COLUMNS", L("ID")},
+                                 {"R_TABLE", L("BOB.PARENT")}, {"R_OWNER", L("BOB")}, {"RefColumns", L("id")}, {"DELETE_RULE", L("CASCADE")}});
+             AddRow(e->MT_Keys, {{"OWNER", L("SCOTT")}, {"CONSTRAINT_NAME", L("T_FK2")}, {"CONSTRAINT_TYPE", L("R")}, {"COLUMNS", L("ID")},
+                                 {"R_TABLE", L("PARENT")}, {"R_OWNER", L("BOB")}, {"RefColumns", L("ID")}, {"DELETE_RULE", L("NO ACTION")},
+                                 {"STATUS", L("DISABLED")}});
+             AddRow(e->MT_Indexes, {{"OWNER", L("SCOTT")}, {"INDEX_NAME", L("T_PK")}, {"Type", L("UNIQUE")}, {"COLUMNS", L("ID")}});
+             AddRow(e->MT_Indexes, {{"OWNER", L("SCOTT")}, {"INDEX_NAME", L("T_B")}, {"Type", L("BITMAP")}, {"COLUMNS", L("\"Odd\", upper(id)")},
+                                    {"TABLESPACE_NAME", L("USERS")}, {"StorageInfo", L("x")}, {"INITIAL_EXTENT", L("65536")},
+                                    {"MAX_EXTENTS", L("2147483645")}, {"COMPRESSION", L("ENABLED")}, {"PREFIX_LENGTH", L("1")}});
+             AddRow(e->MT_Indexes, {{"OWNER", L("SCOTT")}, {"INDEX_NAME", L("T_S")}, {"Type", L("NORMAL")}, {"COLUMNS", L("id desc")},
+                                    {"PCT_FREE", L("5")}, {"StorageInfo", L("x")}, {"COMPRESSION", L("ENABLED")}});
+             AddRow(e->MT_Indexes, {{"OWNER", L("SCOTT")}, {"INDEX_NAME", L("T_D")}, {"Type", L("DOMAIN")}, {"COLUMNS", L("ID")},
+                                    {"ITYP_OWNER", L("CTXSYS")}, {"ITYP_NAME", L("CONTEXT")}, {"PARAMETERS", L("sync (on commit)")}});
+             AddRow(e->MT_Indexes, {{"OWNER", L("SCOTT")}, {"INDEX_NAME", L("SYS_IL0001$$")}, {"Type", L("LOB")}, {"COLUMNS", L("ID")}});
+             AddRow(e->MT_Checks, {{"CONSTRAINT_NAME", L("SYS_C001")}, {"GENERATED", L("GENERATED NAME")}, {"SEARCH_CONDITION", L("id > 0")}});
+             AddRow(e->MT_Checks, {{"CONSTRAINT_NAME", L("T_CK")}, {"GENERATED", L("USER NAME")}, {"SEARCH_CONDITION", L("id < 9")},
+                                   {"STATUS", L("DISABLED")}});
+         },
+         "-- Create table\ncreate table T\n(\n  id    NUMBER,\n  \"Odd\" NUMBER\n);\n\n-- Add comments to the table\ncomment on table T\n  is 'it''s';\n\n"
+         "-- Add comments to the columns\ncomment on column T.id\n  is 'the ''key''';\ncomment on column T.\"Odd\"\n  is 'x';\n\n-- Privileges\n"
+         "grant select, insert on T to BOB;\ngrant update on T to BOB with grant option;\ngrant index on T to \"lower\" with grant option;\n\n"
+         "-- Add indexes\ncreate bitmap index T_B on T (\"Odd\", UPPER(ID))\n  tablespace USERS\n  storage\n  (\n    initial 64K\n"
+         "    maxextents unlimited\n  )\n  compress 1;\ncreate index T_S on T (ID DESC)\n  compress;\ncreate index T_D on T (ID)\n"
+         "  indextype is CTXSYS.CONTEXT\n  parameters ('sync (on commit)');\n\n-- Add keys constraints\nalter table T\n"
+         "  add constraint t_pk primary key (ID)\n  deferrable initially deferred;\nalter table T\n  add constraint t_fk foreign key (ID)\n"
+         "  references BOB.PARENT (ID) on delete cascade;\nalter table T\n  add constraint t_fk2 foreign key (ID)\n  references BOB.PARENT (ID)\n"
+         "  disable;\n\n-- Add checks constraints\nalter table T\n  add check (id > 0);\nalter table T\n  add constraint t_ck\n  check (id < 9)\n  disable;"},
+        {"a blank table comment writes nothing",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             e->ETableComment->setText(L("   "));
+         },
+         "-- Create table\ncreate table T\n(\n  id NUMBER\n);"},
+    };
+    for (const auto& c : cases) {
+        TPrefGuard<bool> tablespace(Pref::CBIncludeTablespaceInformationForTableScript, true);
+        TPrefGuard<bool> storage(Pref::CBIncludeStorageInformationForTableScript, true);
+        TPrefGuard<int> separator(Pref::CBSeparatorCharacterForDDLStatements, 0);
+        TFrmEditorTable* e = Open(QString(), QString(), true);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->CBTablespace->currentIndex(), -1) << c.What;
+        e->ETableName->setText(L("t"));
+        c.Form(e);
+        QTest::mouseClick(e->bSQLMode, Qt::LeftButton);
+        ASSERT_TRUE(e->bSQLCodeMode) << c.What;
+        EXPECT_EQ(e->SMSQLWin->Text().toStdString(), c.Script) << c.What;
+        e->HasCloseQuery = false;
+        e->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST(TableEditorSizes, ExtentsAndBytesTakeDigitsOnlyIn64Bits)
+{
+    const struct { const char* Value; int Unit; qint64 Bytes; const char* Word; } cases[] = {
+        {"64", 1, 65536, "64K"}, {"1", 2, 1048576, "1M"}, {"2", 3, 2147483648LL, "2048M"}, {"4", 3, 4294967296LL, "4096M"},
+        {"1000", 0, 1000, "1000"}, {"1a2", 1, 12288, "1a2K"}, {"", 2, 0, "M"}, {"3000", 3, 3221225472000LL, "3072000M"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TFrmEditorTable::StrToBytes(QLatin1String(c.Value), c.Unit), c.Bytes) << c.Value;
+        EXPECT_EQ(TFrmEditorTable::GetExtendWord(QLatin1String(c.Value), c.Unit).toStdString(), c.Word) << c.Value;
+    }
+}
+
+TEST_F(TableEditorTest, LoadedDefaultsAreWrittenAsLoadedAndIdentityColumnsAsIdentity)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table idt (id number generated by default on null as identity, "
+                                               "k number generated always as identity, who varchar2(30) default user, n number default 5)"));
+    TPrefGuard<bool> storage(Pref::CBIncludeStorageInformationForTableScript, false);
+    TPrefGuard<bool> tablespace(Pref::CBIncludeTablespaceInformationForTableScript, false);
+    TFrmEditorTable* e = Open(QStringLiteral("IDT"));
+    ASSERT_NE(e, nullptr);
+    QTest::mouseClick(e->bSQLMode, Qt::LeftButton);
+    // DEFAULT USER stays the function, and the identity columns keep their own sequences.
+    EXPECT_EQ(e->SMSQLWin->Text().toStdString(),
+              "-- Create table\ncreate table IDT\n(\n  id  NUMBER generated by default on null as identity not null,\n"
+              "  k   NUMBER generated always as identity not null,\n  who VARCHAR2(30) default user,\n  n   NUMBER default 5\n);");
     e->close();
 }
