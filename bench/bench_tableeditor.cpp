@@ -1,6 +1,7 @@
 // The table editor: the load of a table of 1,000 columns, 300 indexes over 2,000 index columns,
 // 200 keys and 5,000 grantees (against the same dictionary queries run directly on the same
-// session), with the number of statements each query took and the longest stall of the window.
+// session), with the longest stall of the window; and the CREATE script of 1,000 columns, 200
+// indexes, 100 keys and 1,000 partitions of 4 subpartitions (against the memo taking the same text).
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -12,6 +13,10 @@
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/editor/SyntaxMemo.h"
+
+#include <QComboBox>
+#include <QLineEdit>
 
 namespace {
 
@@ -151,6 +156,70 @@ const bench::TRegister rLoad(
         TFrmEditorTable::Register();
         if (!made) MakeTable();
         made = true;
+    });
+
+// A new table's editor holding the script figure's rows.
+TFrmEditorTable* ScriptEditor()
+{
+    static TFrmEditorTable* e = [] {
+        bench::SharedSQLWindow();
+        TFrmEditorTable::Register();
+        auto* w = static_cast<TFrmEditorTable*>(UObjectEditors::OpenObjectEditor(igTable, QString(), QString(), QString(), true, false, QString()));
+        bench::WaitFor([w] { return w->bLoadDataComplete; });
+        w->ETableName->setText(QStringLiteral("BENCH_SCRIPT"));
+        const auto add = [](db::TMemTableEh* t, std::initializer_list<std::pair<const char*, QString>> values) {
+            t->SetReadOnly(false);
+            t->Append();
+            for (const auto& [field, value] : values) t->FieldByName(QLatin1String(field))->SetAsString(value);
+            t->Post();
+        };
+        for (int i = 1; i <= 1000; ++i)
+            add(w->MT_Columns, {{"COLUMN_NAME", QStringLiteral("C%1").arg(i)}, {"Type", QStringLiteral("NUMBER(10)")},
+                                {"NULLABLE", i % 2 ? QStringLiteral("N") : QStringLiteral("Y")}, {"COMMENTS", QStringLiteral("column %1").arg(i)}});
+        for (int i = 1; i <= 200; ++i)
+            add(w->MT_Indexes, {{"OWNER", QStringLiteral("SCOTT")}, {"INDEX_NAME", QStringLiteral("BS_I%1").arg(i)}, {"Type", QStringLiteral("NORMAL")},
+                                {"COLUMNS", QStringLiteral("C%1, C%2 DESC").arg(i).arg(i + 1)}, {"TABLESPACE_NAME", QStringLiteral("USERS")},
+                                {"StorageInfo", QStringLiteral("tablespace USERS")}, {"INITIAL_EXTENT", QStringLiteral("65536")}});
+        for (int i = 1; i <= 100; ++i)
+            add(w->MT_Keys, {{"OWNER", QStringLiteral("SCOTT")}, {"CONSTRAINT_NAME", QStringLiteral("BS_U%1").arg(i)}, {"CONSTRAINT_TYPE", QStringLiteral("U")},
+                             {"COLUMNS", QStringLiteral("C%1").arg(i)}});
+        w->CBPartitionsType->setCurrentIndex(0);
+        w->EPartitionsColumns->setText(QStringLiteral("C1"));
+        w->CBSubpartitionsType->setCurrentIndex(1);
+        w->ESubpartitionsColumns->setText(QStringLiteral("C2"));
+        for (int i = 1; i <= 1000; ++i) {
+            add(w->MT_Part, {{"PARTITION_NAME", QStringLiteral("P%1").arg(i)}, {"HIGH_VALUE", QString::number(i * 10)},
+                             {"TABLESPACE_NAME", QStringLiteral("USERS")}});
+            for (int k = 1; k <= 4; ++k)
+                add(w->MT_Subpart, {{"PARTITION_NAME", QStringLiteral("P%1").arg(i)}, {"SUBPARTITION_NAME", QStringLiteral("P%1_S%2").arg(i).arg(k)},
+                                    {"HIGH_VALUE", QString::number(k)}});
+        }
+        return w;
+    }();
+    return e;
+}
+
+QString GScript;
+
+const bench::TRegister rScript(
+    "table editor: CREATE script of 1,000 columns, 200 indexes, 100 keys, 1,000 partitions of 4 subpartitions (vs the memo taking the text)",
+    [] {
+        TFrmEditorTable* e = ScriptEditor();
+        QElapsedTimer clock;
+        clock.start();
+        e->GenerateSQL2();
+        const qint64 ms = clock.elapsed();
+        bench::ReportNote(QStringLiteral("%1 ms, %2 lines").arg(ms).arg(GScript.count(u'\n') + 1));
+    },
+    [] {
+        TFrmEditorTable* e = ScriptEditor();
+        e->SMSQLWin->SetText(QString());
+        e->SMSQLWin->SetText(GScript);
+    },
+    [] {
+        // The text the peer gives the memo: the script as generated once.
+        ScriptEditor()->GenerateSQL2();
+        GScript = ScriptEditor()->SMSQLWin->Text();
     });
 
 } // namespace

@@ -416,24 +416,26 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     connect(CBCompress, &QCheckBox::clicked, this, [this] { CBCompressClick(); });
     connect(CBMaxExtentUnlimited, &QCheckBox::clicked, this, [this] { CBMaxExtentUnlimitedClick(); });
     connect(CBExternalRejectLimitUnlimited, &QCheckBox::clicked, this, [this] { CBExternalRejectLimitUnlimitedClick(); });
-    ApplyReadOnly();
+    ApplyReadOnly(false);
 }
 
 TFrmEditorTable::~TFrmEditorTable() = default;
 
-void TFrmEditorTable::ApplyReadOnly()
+void TFrmEditorTable::ApplyReadOnly(bool NewTable)
 {
-    // Nothing writes a table's changes yet: the form only shows; SQL shows its CREATE script.
-    bApply->setEnabled(false);
-    CBOwner->setEnabled(false);
-    TSAttributes->setEnabled(false);
-    ETableName->setReadOnly(true);
-    ETableComment->setReadOnly(true);
-    CBPartitionInterval->setEnabled(false);
+    // A new table's CREATE script writes its name, comment and attributes; nothing writes an
+    // existing table's changes yet, so its form only shows and SQL shows its CREATE script. The
+    // lists stay read-only: rows are added by the pages' tool bars, not built yet.
+    bApply->setEnabled(NewTable);
+    CBOwner->setEnabled(NewTable);
+    TSAttributes->setEnabled(NewTable);
+    ETableName->setReadOnly(!NewTable);
+    ETableComment->setReadOnly(!NewTable);
+    CBPartitionInterval->setEnabled(NewTable);
     for (QWidget* w : std::initializer_list<QWidget*>{CBExternalType, CBExternalDefaultDirectory, CBExternalProjectColumn, EExternalRejectLimit,
                                                       CBExternalRejectLimitUnlimited})
-        w->setEnabled(false);
-    MemoExternalAccessParameters->setReadOnly(true);
+        w->setEnabled(NewTable);
+    MemoExternalAccessParameters->setReadOnly(!NewTable);
     for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Triggers, MT_Part, MT_Subpart, MT_ExternalLoc})
         t->SetReadOnly(true);
 }
@@ -500,6 +502,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
     }
     LoadColumns();
     TDBGridEhHelper::EndLoadingEx(DBGridColumns);
+    ApplyReadOnly(bNewObject);
     if (bNewObject) {
         bExternalTable = false;
         HideColumnsForNewTable();
@@ -879,6 +882,8 @@ void TFrmEditorTable::BuildAttributesPage()
     grid->addWidget(GBStorage, 0, 2, 8, 2);
 
     CBLogging = check("CBLogging", QStringLiteral("Logging"));
+    // A new table logs, as Oracle's default.
+    CBLogging->setChecked(true);
     CBCompress = check("CBCompress", QStringLiteral("Compress"));
     CBoxCompress = combo("CBoxCompress", {QString(), QStringLiteral("Basic"), QStringLiteral("OLTP"), QStringLiteral("Archive High"),
                                           QStringLiteral("Archive Low"), QStringLiteral("Query High"), QStringLiteral("Query Low")});
@@ -1097,11 +1102,13 @@ void TFrmEditorTable::LoadTableInfo()
     CBMaxExtentUnlimited->setChecked(unlimited);
     EMaxExtent->setText(unlimited ? QString() : v("MAX_EXTENTS"));
     CBLogging->setChecked(v("LOGGING") == QLatin1String("YES"));
+    // The boxes' own states (their page is disabled while the form only shows).
     CBCompress->setEnabled(!v("COMPRESSION").isEmpty());
-    CBCompress->setChecked(CBCompress->isEnabled() && v("COMPRESSION").trimmed() != QLatin1String("DISABLED"));
+    CBCompress->setChecked(!v("COMPRESSION").isEmpty() && v("COMPRESSION").trimmed() != QLatin1String("DISABLED"));
     CBoxCompress->setEnabled(CBCompress->isChecked());
     if (CBCompress->isChecked()) {
-        SelectItem(CBoxCompress, v("COMPRESS_FOR"));
+        // From release 12 the dictionary calls OLTP compression ADVANCED.
+        SelectItem(CBoxCompress, v("COMPRESS_FOR") == QLatin1String("ADVANCED") ? QStringLiteral("OLTP") : v("COMPRESS_FOR"));
         if (CBoxCompress->currentIndex() < 0) CBoxCompress->setCurrentIndex(0);
     }
     SelectItem(CBResultCache, v("RESULT_CACHE"));
@@ -1113,7 +1120,7 @@ void TFrmEditorTable::LoadTableInfo()
     CBReadOnly->setVisible(!v("READ_ONLY").isEmpty());
     CBReadOnly->setChecked(v("READ_ONLY") == QLatin1String("YES"));
     CBRowDependencies->setEnabled(!v("DEPENDENCIES").isEmpty());
-    CBRowDependencies->setChecked(CBRowDependencies->isEnabled() && v("DEPENDENCIES") != QLatin1String("DISABLED"));
+    CBRowDependencies->setChecked(!v("DEPENDENCIES").isEmpty() && v("DEPENDENCIES") != QLatin1String("DISABLED"));
     CBEnableRowMovement->setChecked(v("ROW_MOVEMENT") != QLatin1String("DISABLED"));
     CBTemporary->setChecked(v("TEMPORARY") == QLatin1String("Y"));
     CBPreserveRowsOnCommit->setChecked(v("DURATION") == QLatin1String("SYS$SESSION"));

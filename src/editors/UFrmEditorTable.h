@@ -9,8 +9,9 @@
 // completes MTTableInfo for external, index-organised and partitioned tables, whose dictionary
 // row does not hold their attributes), and its completion fills the pages here.
 //
-// Until the table's CREATE and ALTER scripts exist the editor only shows: Apply and SQL stay
-// disabled and the form is read-only, so no edit is taken that nothing would write.
+// Until the table's ALTER script exists an existing table only shows: Apply stays disabled and
+// the form is read-only, so no edit is taken that nothing would write; SQL shows its CREATE
+// script. A new table's Apply runs that script.
 
 #include "editors/UFrmTemplateObjectEditor.h"
 
@@ -170,7 +171,7 @@ public:
     static void SizeToText(qint64 Bytes, QString& Text, QString& Unit);
 
 private:
-    void ApplyReadOnly();
+    void ApplyReadOnly(bool NewTable);
     void BuildAttributesPage();
     void BuildPartitionsPage();
     void BuildExternalPage();

@@ -299,6 +299,8 @@ void TFrmEditorTable::CreateTableScript()
                                              {"  maxtrans ", EMaxTrans}})
                 if (!edit->text().isEmpty()) s << QLatin1String(word) + edit->text();
     }
+    // Logging is the default; leaving it out would make a NOLOGGING table logging again.
+    if (!external && physical && !CBTemporary->isChecked() && !CBLogging->isChecked()) s << QStringLiteral("nologging");
     if (!external && physical && storage) {
         QStringList st;
         if (!EInitialExtent->text().isEmpty()) st << QStringLiteral("    initial ") + GetExtendWord(EInitialExtent->text(), CBInitialExtentSize->currentIndex());

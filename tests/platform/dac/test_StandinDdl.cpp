@@ -112,6 +112,37 @@ const TFormCase FormCases[] = {
      "insert into t (a, id) values (11, 1)", 32795},
     {"ADD of an identity column to a table with rows is refused", {"create table t (a number)", "insert into t values (10)"},
      "alter table t add (id number generated always as identity)", 3001},
+    {"a table's physical attributes and options are kept",
+     {"create table t (a number) tablespace sysaux pctfree 5 pctused 60 initrans 2 maxtrans 50 storage (initial 1M next 64K minextents 1"
+      " maxextents unlimited pctincrease 0 buffer_pool recycle) nologging compress basic cache result_cache (mode manual)"
+      " parallel 4 rowdependencies enable row movement"},
+     "select 1 / case when tablespace_name = 'SYSAUX' and pct_free = 5 and pct_used = 60 and ini_trans = 2 and max_trans = 50"
+     " and initial_extent = 1048576 and next_extent = 65536 and max_extents = 2147483645 and pct_increase = 0 and buffer_pool = 'RECYCLE'"
+     " and logging = 'NO' and compression = 'ENABLED' and compress_for = 'BASIC' and trim(cache) = 'Y' and result_cache = 'MANUAL'"
+     " and trim(degree) = '4' and dependencies = 'ENABLED' and row_movement = 'ENABLED' then 1 else 0 end from user_tables"
+     " where table_name = 'T'", 0},
+    {"an index's physical attributes are kept", {"create table t (a number, b number)", "create index t_i on t (a, b) tablespace sysaux pctfree 7"
+                                                 " initrans 3 storage (initial 128K) compress 1 nologging"},
+     "select 1 / case when tablespace_name = 'SYSAUX' and pct_free = 7 and ini_trans = 3 and initial_extent = 131072"
+     " and compression = 'ENABLED' and prefix_length = 1 and logging = 'NO' then 1 else 0 end from user_indexes where index_name = 'T_I'", 0},
+    {"a tablespace that does not exist", {}, "create table t (a number) tablespace nowhere", 959},
+    {"ORGANIZATION INDEX keeps its rows by the key", {"create table t (a number primary key, b number) organization index pctfree 5",
+                                                      "insert into t values (1, 1)"},
+     "insert into t values (1, 2)", 1},
+    {"an index-organised table reports its key's index",
+     {"create table t (a number constraint t_pk primary key) organization index tablespace sysaux pctfree 5"},
+     "select 1 / case when t.iot_type = 'IOT' and t.tablespace_name is null and i.index_type = 'IOT - TOP' and i.tablespace_name = 'SYSAUX'"
+     " and i.pct_free = 5 then 1 else 0 end from user_tables t, user_indexes i where t.table_name = 'T' and i.index_name = 'T_PK'", 0},
+    {"ORGANIZATION INDEX needs a primary key", {}, "create table t (a number) organization index", 25175},
+    {"an overflow segment is refused", {}, "create table t (a number primary key) organization index overflow", 3001},
+    {"ORGANIZATION EXTERNAL is refused", {}, "create table t (a number) organization external (type oracle_loader default directory d)", 3001},
+    {"PARTITION BY is refused", {}, "create table t (a number) partition by hash (a) (partition p1)", 3001},
+    {"an unknown clause is refused", {}, "create table t (a number) segment creation deferred", 3001},
+    {"ON COMMIT of a heap table", {}, "create table t (a number) on commit delete rows", 14451},
+    {"a LOCAL index is refused", {"create table t (a number)"}, "create index t_i on t (a) local", 3001},
+    {"a domain index is refused", {"create table t (a number)"}, "create index t_i on t (a) indextype is ctxsys.context", 3001},
+    {"a division by zero proves a kept attribute wrong", {"create table t (a number) pctfree 5"},
+     "select 1 / case when pct_free = 6 then 1 else 0 end from user_tables where table_name = 'T'", 1476},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StandinDdlForms, ::testing::ValuesIn(FormCases));

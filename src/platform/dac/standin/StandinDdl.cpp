@@ -280,6 +280,7 @@ void TStandinSession::CreateIndex(const TToks& toks)
     const int e = c.Close();
     if (e < 0) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
     if (!ObjectType(owner, name).isEmpty()) Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
+    const QVariantMap physical = ReadPhysical(toks, e + 1, QStringLiteral("INDEX"), false);
     QSet<QString> tableColumns;
     for (const auto& r : QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), {towner, table}))
         tableColumns.insert(r[0].toString());
@@ -325,6 +326,7 @@ void TStandinSession::CreateIndex(const TToks& toks)
     Exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)").arg(unique ? QStringLiteral("UNIQUE ") : QString(), Quote(PhysicalName(owner, name)),
                                                            Quote(tphys), items.join(QStringLiteral(", "))));
     AddObject(owner, name, QStringLiteral("INDEX"));
+    RecordPhysical(owner, name, QStringLiteral("INDEX"), physical);
     const bool functionBased = std::any_of(expressions.begin(), expressions.end(), [](const QString& e) { return !e.isEmpty(); });
     const QString type = QString(functionBased ? QStringLiteral("FUNCTION-BASED ") : QString())
                          + (bitmap ? QStringLiteral("BITMAP") : QStringLiteral("NORMAL"));
@@ -548,6 +550,8 @@ void TStandinSession::DropTableMeta(const QString& owner, const QString& name)
         ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'SEQUENCE'"), {owner, r[0]});
         FServer->ForgetSequence(owner, r[0].toString());
     }
+    ExecP(QStringLiteral("DELETE FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND ((KIND = 'TABLE' AND NAME = ?2) OR (KIND = 'INDEX' AND NAME IN"
+                         " (SELECT INDEX_NAME FROM \"KS$INDEXES\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2)))"), p);
     ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_TYPE = 'INDEX' AND OBJECT_NAME IN"
                          " (SELECT INDEX_NAME FROM \"KS$INDEXES\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2)"), p);
     ExecP(QStringLiteral("DELETE FROM \"KS$IND_COLUMNS\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), p);
@@ -636,6 +640,7 @@ void TStandinSession::DropObject(const TToks& toks)
         Exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Quote(PhysicalName(owner, name))));
         ExecP(QStringLiteral("DELETE FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1 AND INDEX_NAME = ?2"), {owner, name});
         ExecP(QStringLiteral("DELETE FROM \"KS$INDEXES\" WHERE OWNER = ?1 AND INDEX_NAME = ?2"), {owner, name});
+        ExecP(QStringLiteral("DELETE FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'INDEX'"), {owner, name});
         ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'INDEX'"), {owner, name});
         return;
     }

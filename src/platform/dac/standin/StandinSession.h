@@ -335,6 +335,11 @@ private:
     // Sets where the statement names the identifier of an ORA-00904 that has no place yet.
     void MarkInvalidIdentifier(const rtl::EOraError& e);
     void CreateIndex(const TToks& toks);
+    // The physical attributes and options after the columns of a CREATE TABLE ("TABLE") or
+    // CREATE INDEX ("INDEX"), from token `from` to the end (StandinPhysical.cpp): read first,
+    // refusing with ORA-03001 a form not run here, then kept for the dictionary views.
+    QVariantMap ReadPhysical(const TToks& toks, int from, const QString& kind, bool temporary);
+    void RecordPhysical(const QString& owner, const QString& name, const QString& kind, const QVariantMap& attributes);
     void CreateSequence(const TToks& toks);
     void CreateSynonym(const TToks& toks);
     void CreateUnit(const QString& text, const TToks& toks);

@@ -62,7 +62,7 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
         for (size_t j = 0; j < i; ++j)
             if (columns[i].Name == columns[j].Name) Ora(QStringLiteral("ORA-00957: duplicate column name"));
     if (columns.empty()) Ora(QStringLiteral("ORA-00904: invalid identifier"));
-    // Everything after the closing parenthesis (storage, tablespace, ON COMMIT ...) has no meaning here.
+    const QVariantMap physical = ReadPhysical(toks, close + 1, QStringLiteral("TABLE"), temporary);
 
     // The dictionary first; the SQLite table is made from it, as a rebuild makes it.
     AddObject(owner, name, QStringLiteral("TABLE"), QStringLiteral("VALID"), temporary);
@@ -75,6 +75,20 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
     // Keys first, so that a foreign key of the table to itself finds its key whatever the order written.
     std::stable_partition(constraints.begin(), constraints.end(), [](const TConstraintDef& d) { return d.Type != QLatin1String("R"); });
     for (auto& def : constraints) RecordConstraint(owner, name, def, true);
+    RecordPhysical(owner, name, QStringLiteral("TABLE"), physical);
+    if (physical.contains(QStringLiteral("IOT_TYPE"))) {
+        // An index-organised table lives in its primary key's index, which holds its storage.
+        const auto key = QueryP(QStringLiteral("SELECT COALESCE(INDEX_NAME, CONSTRAINT_NAME) FROM \"KS$CONSTRAINTS\""
+                                               " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND CONSTRAINT_TYPE = 'P'"), {owner, name});
+        if (key.isEmpty()) Ora(QStringLiteral("ORA-25175: no PRIMARY KEY constraint found"));
+        const QString index = key[0][0].toString();
+        ExecP(QStringLiteral("UPDATE \"KS$INDEXES\" SET INDEX_TYPE = 'IOT - TOP' WHERE OWNER = ?1 AND INDEX_NAME = ?2"), {owner, index});
+        QVariantMap indexAttributes;
+        for (const char* f : {"TABLESPACE_NAME", "PCT_FREE", "INI_TRANS", "MAX_TRANS", "INITIAL_EXTENT", "NEXT_EXTENT", "MIN_EXTENTS",
+                              "MAX_EXTENTS", "PCT_INCREASE", "BUFFER_POOL", "FLASH_CACHE", "CELL_FLASH_CACHE", "LOGGING"})
+            if (physical.contains(QLatin1String(f))) indexAttributes[QLatin1String(f)] = physical.value(QLatin1String(f));
+        RecordPhysical(owner, index, QStringLiteral("INDEX"), indexAttributes);
+    }
     Exec(CreateTableSql(owner, name, phys));
     CreateTableTriggers(owner, name);
 }
@@ -551,6 +565,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
         for (const char* t : {"KS$COLUMNS", "KS$COMMENTS", "KS$CONS_COLUMNS", "KS$CONSTRAINTS"})
             ExecP(QStringLiteral("UPDATE \"%1\" SET TABLE_NAME = ?3 WHERE OWNER = ?1 AND TABLE_NAME = ?2").arg(QString::fromLatin1(t)), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$INDEXES\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
+        ExecP(QStringLiteral("UPDATE \"KS$PHYSICAL\" SET NAME = ?3 WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'TABLE'"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$IND_COLUMNS\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$TRIGGERS\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET OBJECT_NAME = ?3, LAST_DDL_TIME = ?4 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'TABLE'"),
@@ -629,6 +644,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
                 Exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Quote(PhysicalName(ix[0].toString(), ix[1].toString()))));
                 ExecP(QStringLiteral("DELETE FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1 AND INDEX_NAME = ?2"), {ix[0], ix[1]});
                 ExecP(QStringLiteral("DELETE FROM \"KS$INDEXES\" WHERE OWNER = ?1 AND INDEX_NAME = ?2"), {ix[0], ix[1]});
+                ExecP(QStringLiteral("DELETE FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'INDEX'"), {ix[0], ix[1]});
                 ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'INDEX'"), {ix[0], ix[1]});
             }
             const auto id = QueryP(QStringLiteral("SELECT COLUMN_ID FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, name, col});
