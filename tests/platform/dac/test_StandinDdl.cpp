@@ -134,6 +134,9 @@ const TFormCase FormCases[] = {
      "select 1 / case when t.iot_type = 'IOT' and t.tablespace_name is null and i.index_type = 'IOT - TOP' and i.tablespace_name = 'SYSAUX'"
      " and i.pct_free = 5 then 1 else 0 end from user_tables t, user_indexes i where t.table_name = 'T' and i.index_name = 'T_PK'", 0},
     {"ORGANIZATION INDEX needs a primary key", {}, "create table t (a number) organization index", 25175},
+    {"a read-only table refuses an insert", {"create table t (a number) read only"}, "insert into t values (1)", 12081},
+    {"a read-only table refuses an update", {"create table t (a number) read only"}, "update t set a = 1", 12081},
+    {"a read-only table refuses a delete", {"create table t (a number) read only"}, "delete from t", 12081},
     {"an overflow segment is refused", {}, "create table t (a number primary key) organization index overflow", 3001},
     {"ORGANIZATION EXTERNAL is refused", {}, "create table t (a number) organization external (type oracle_loader default directory d)", 3001},
     {"PARTITION BY is refused", {}, "create table t (a number) partition by hash (a) (partition p1)", 3001},

@@ -183,6 +183,22 @@ QVariantMap TStandinSession::ReadPhysical(const TToks& toks, int from, const QSt
     return a;
 }
 
+void TStandinSession::CheckNotReadOnlyTable(const TToks& toks)
+{
+    // Most databases have none: read once per change of the schema.
+    const int generation = FServer->SchemaGeneration();
+    if (generation != FReadOnlyGeneration) {
+        FReadOnlyTables.clear();
+        for (const QVariantList& r : QueryP(QStringLiteral("SELECT OWNER, NAME FROM \"KS$PHYSICAL\" WHERE KIND = 'TABLE' AND READ_ONLY = 'YES'")))
+            FReadOnlyTables.insert(PhysicalName(r[0].toString(), r[1].toString()));
+        FReadOnlyGeneration = generation;
+    }
+    if (FReadOnlyTables.isEmpty()) return;
+    const QString target = DmlTarget(toks);
+    if (!target.isEmpty() && FReadOnlyTables.contains(target))
+        Ora(QStringLiteral("ORA-12081: update operation not allowed on table \"%1\".\"%2\"").arg(target.section(u'.', 0, 0), target.section(u'.', 1)));
+}
+
 void TStandinSession::RecordPhysical(const QString& owner, const QString& name, const QString& kind, const QVariantMap& attributes)
 {
     ExecP(QStringLiteral("DELETE FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND NAME = ?2 AND KIND = ?3"), {owner, name, kind});

@@ -424,6 +424,8 @@ private:
     void CreateMaterializedView(const QString& text, const TToks& toks);
     bool DropMaterializedView(const TToks& toks);
     void CheckNotMaterializedView(const TToks& toks);
+    // ORA-12081 for DML on a read-only table, rows or none (StandinPhysical.cpp).
+    void CheckNotReadOnlyTable(const TToks& toks);
     // Dimensions (StandinDimensions.cpp): CREATE, and DROP (false for other drops).
     void CreateDimension(const QString& text, const TToks& toks);
     bool DropDimension(const TToks& toks);
@@ -577,6 +579,8 @@ private:
     QHash<QString, bool> FTableTriggers;        // TableHasTriggers, for FTriggersGeneration
     int FMViewsGeneration = -1;                 // when FMViews was read
     QSet<QString> FMViews;                      // physical containers of materialized views
+    int FReadOnlyGeneration = -1;               // when FReadOnlyTables was read
+    QSet<QString> FReadOnlyTables;              // physical names of read-only tables
     QHash<QString, TShapedInsert> FShapedInserts;   // by shape and current schema
     sqlite3_stmt* FRealOfText = nullptr;            // a number's text read as SQLite reads the literal
     // Last, so that what is still queued is freed while the rest of the session is there.

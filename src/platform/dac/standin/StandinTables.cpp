@@ -207,6 +207,14 @@ void TStandinSession::CreateTableTriggers(const QString& owner, const QString& t
 {
     CreateTimestampTriggers(owner, table);
     const QString phys = PhysicalName(owner, table);
+    // A read-only table refuses every change of its rows.
+    if (!QueryP(QStringLiteral("SELECT 1 FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'TABLE' AND READ_ONLY = 'YES'"),
+                {owner, table}).isEmpty()) {
+        const QString message = QStringLiteral("ORA-12081: update operation not allowed on table \"%1\".\"%2\"").arg(owner, table).replace(u'\'', QStringLiteral("''"));
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            Exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW BEGIN SELECT RAISE(ABORT, '%4'); END")
+                     .arg(Quote(phys + QStringLiteral("$READONLY$") + QLatin1String(event)), QLatin1String(event), Quote(phys), message));
+    }
     const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_DEFAULT, DEFAULT_ON_NULL, IDENTITY_GENERATION FROM \"KS$COLUMNS\""
                                             " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND (DEFAULT_ON_NULL = 'YES' OR IDENTITY_GENERATION = 'ALWAYS')"),
                              {owner, table});
