@@ -47,13 +47,16 @@ QString Choice(TCur& c, const QStringList& words, const QString& error)
 
 QVariantMap TStandinSession::ReadPhysical(const TToks& toks, int from, const QString& kind, bool temporary)
 {
-    const bool table = kind == QLatin1String("TABLE");
+    const bool alter = kind == QLatin1String("ALTER");
+    const bool table = kind == QLatin1String("TABLE") || alter;
     QVariantMap a;
     TCur c{toks};
     c.I = from;
     const QString invalidOption = table ? QStringLiteral("ORA-00922: missing or invalid option") : QStringLiteral("ORA-02158: invalid CREATE INDEX option");
     while (!c.End()) {
-        if (c.Eat("TABLESPACE")) {
+        if (alter && (c.At("TABLESPACE") || c.At("ROWDEPENDENCIES") || c.At("NOROWDEPENDENCIES") || c.At("ORGANIZATION") || (c.At("ON") && c.At("COMMIT", 1)))) {
+            Ora(QStringLiteral("ORA-01735: invalid ALTER TABLE option"));
+        } else if (c.Eat("TABLESPACE")) {
             const QString name = c.Name(QStringLiteral("ORA-02216: tablespace name expected"));
             if (!kTablespaces.contains(name)) Ora(QStringLiteral("ORA-00959: tablespace '%1' does not exist").arg(name));
             a[QStringLiteral("TABLESPACE_NAME")] = name;
@@ -69,6 +72,7 @@ QVariantMap TStandinSession::ReadPhysical(const TToks& toks, int from, const QSt
             c.ExpectSym("(", QStringLiteral("ORA-00906: missing left parenthesis"));
             while (!c.EatSym(")")) {
                 if (c.End()) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
+                if (alter && (c.At("INITIAL") || c.At("MINEXTENTS"))) Ora(QStringLiteral("ORA-02203: INITIAL storage options not allowed"));
                 if (c.Eat("INITIAL")) a[QStringLiteral("INITIAL_EXTENT")] = Size(c, true);
                 else if (c.Eat("NEXT")) a[QStringLiteral("NEXT_EXTENT")] = Size(c, true);
                 else if (c.Eat("MINEXTENTS")) a[QStringLiteral("MIN_EXTENTS")] = Size(c, false);
@@ -146,7 +150,7 @@ QVariantMap TStandinSession::ReadPhysical(const TToks& toks, int from, const QSt
         } else if (table && (c.At("MONITORING") || c.At("NOMONITORING"))) {
             ++c.I;   // Oracle has monitored every table since release 10; the keywords are kept for compatibility.
         } else if (table && c.At("READ") && (c.At("ONLY", 1) || c.At("WRITE", 1))) {
-            if (FServer->ServerVersionNumber() < 180000) Ora(invalidOption);
+            if (!alter && FServer->ServerVersionNumber() < 180000) Ora(invalidOption);
             a[QStringLiteral("READ_ONLY")] = c.At("ONLY", 1) ? QStringLiteral("YES") : QStringLiteral("NO");
             c.I += 2;
         } else if (table && c.At("ORGANIZATION")) {
@@ -175,12 +179,45 @@ QVariantMap TStandinSession::ReadPhysical(const TToks& toks, int from, const QSt
                               || c.At("NOPARALLEL") || c.At("INVISIBLE") || c.At("VISIBLE"))) {
             NotSupported(QStringLiteral("CREATE INDEX ... %1").arg(c.Cur().Upper));
         } else if (c.Cur().Kind == TTokKind::Word) {
-            NotSupported(QStringLiteral("CREATE %1 ... %2").arg(kind, c.Cur().Upper));
+            NotSupported(QStringLiteral("%1 ... %2").arg(alter ? QStringLiteral("ALTER TABLE") : QStringLiteral("CREATE ") + kind, c.Cur().Upper));
         } else {
             Ora(invalidOption);
         }
     }
     return a;
+}
+
+void TStandinSession::AlterPhysical(const QString& owner, const QString& table, const TToks& toks, int from)
+{
+    const QVariantMap changes = ReadPhysical(toks, from, QStringLiteral("ALTER"), false);
+    if (changes.isEmpty()) Ora(QStringLiteral("ORA-01735: invalid ALTER TABLE option"));
+    const QVariantList key{owner, table};
+    if (changes.contains(QStringLiteral("READ_ONLY"))) {
+        const bool readOnly = !QueryP(QStringLiteral("SELECT 1 FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'TABLE'"
+                                                     " AND READ_ONLY = 'YES'"), key).isEmpty();
+        if (readOnly && changes.value(QStringLiteral("READ_ONLY")) == QLatin1String("YES")) Ora(QStringLiteral("ORA-14139: table is already read-only"));
+        if (!readOnly && changes.value(QStringLiteral("READ_ONLY")) == QLatin1String("NO")) Ora(QStringLiteral("ORA-14140: table is already read/write"));
+    }
+    ExecP(QStringLiteral("INSERT OR IGNORE INTO \"KS$PHYSICAL\"(OWNER, NAME, KIND) VALUES (?1, ?2, 'TABLE')"), key);
+    for (auto i = changes.begin(); i != changes.end(); ++i)
+        ExecP(QStringLiteral("UPDATE \"KS$PHYSICAL\" SET %1 = ?3 WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'TABLE'").arg(i.key()),
+              {owner, table, i.value()});
+    if (changes.contains(QStringLiteral("READ_ONLY"))) ReadOnlyTriggers(owner, table);
+}
+
+void TStandinSession::ReadOnlyTriggers(const QString& owner, const QString& table)
+{
+    const QString phys = PhysicalName(owner, table);
+    const bool readOnly = !QueryP(QStringLiteral("SELECT 1 FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'TABLE' AND READ_ONLY = 'YES'"),
+                                  {owner, table}).isEmpty();
+    const QString message = QStringLiteral("ORA-12081: update operation not allowed on table \"%1\".\"%2\"").arg(owner, table).replace(u'\'', QStringLiteral("''"));
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+        const QString trigger = Quote(phys + QStringLiteral("$READONLY$") + QLatin1String(event));
+        Exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
+        if (readOnly)
+            Exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW BEGIN SELECT RAISE(ABORT, '%4'); END")
+                     .arg(trigger, QLatin1String(event), Quote(phys), message));
+    }
 }
 
 void TStandinSession::CheckNotReadOnlyTable(const TToks& toks)

@@ -340,6 +340,11 @@ private:
     // refusing with ORA-03001 a form not run here, then kept for the dictionary views.
     QVariantMap ReadPhysical(const TToks& toks, int from, const QString& kind, bool temporary);
     void RecordPhysical(const QString& owner, const QString& name, const QString& kind, const QVariantMap& attributes);
+    // ALTER TABLE's attribute, storage and option clauses from token `from` (ORA-14139 and
+    // ORA-14140 for READ ONLY and READ WRITE when already so).
+    void AlterPhysical(const QString& owner, const QString& table, const TToks& toks, int from);
+    // The triggers that refuse a read-only table's row changes, made or dropped as it now is.
+    void ReadOnlyTriggers(const QString& owner, const QString& table);
     void CreateSequence(const TToks& toks);
     void CreateSynonym(const TToks& toks);
     void CreateUnit(const QString& text, const TToks& toks);
@@ -437,6 +442,7 @@ private:
     void TruncateTable(const TToks& toks);
     void Analyze(const TToks& toks);
     void RebuildIndex(const QString& owner, const QString& name, ddl::TCur& c);
+    void RenameIndex(const QString& owner, const QString& name, const QString& to);
     void GatherIndexStatistics(const QString& owner, const QString& index);
     void StoreStatistics(const QString& owner, const QString& name, const QString& type, qint64 rows);
     void CommentOn(const TToks& toks);

@@ -208,13 +208,7 @@ void TStandinSession::CreateTableTriggers(const QString& owner, const QString& t
     CreateTimestampTriggers(owner, table);
     const QString phys = PhysicalName(owner, table);
     // A read-only table refuses every change of its rows.
-    if (!QueryP(QStringLiteral("SELECT 1 FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'TABLE' AND READ_ONLY = 'YES'"),
-                {owner, table}).isEmpty()) {
-        const QString message = QStringLiteral("ORA-12081: update operation not allowed on table \"%1\".\"%2\"").arg(owner, table).replace(u'\'', QStringLiteral("''"));
-        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-            Exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW BEGIN SELECT RAISE(ABORT, '%4'); END")
-                     .arg(Quote(phys + QStringLiteral("$READONLY$") + QLatin1String(event)), QLatin1String(event), Quote(phys), message));
-    }
+    ReadOnlyTriggers(owner, table);
     const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_DEFAULT, DEFAULT_ON_NULL, IDENTITY_GENERATION FROM \"KS$COLUMNS\""
                                             " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND (DEFAULT_ON_NULL = 'YES' OR IDENTITY_GENERATION = 'ALWAYS')"),
                              {owner, table});
@@ -492,7 +486,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
     }
     // ENABLE | DISABLE [VALIDATE | NOVALIDATE] CONSTRAINT c | PRIMARY KEY | UNIQUE (columns) [CASCADE] [KEEP | DROP INDEX];
     // MODIFY CONSTRAINT c | PRIMARY KEY | UNIQUE (columns) state ...
-    if (c.At("ENABLE") || c.At("DISABLE")
+    if (((c.At("ENABLE") || c.At("DISABLE")) && !c.At("ROW", 1))
         || (c.At("MODIFY") && (c.At("CONSTRAINT", 1) || (c.At("PRIMARY", 1) && c.At("KEY", 2)) || c.At("UNIQUE", 1)))) {
         const bool modify = c.Eat("MODIFY");
         bool enable = true, validate = true, validateGiven = false;
@@ -672,7 +666,8 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
         bool rebuild = false, identityOnly = true;
         while (!c.End() && !c.Sym(")")) {
             const QString col = c.Name(QStringLiteral("ORA-00904: invalid identifier"));
-            const auto old = QueryP(QStringLiteral("SELECT DATA_TYPE, NULLABLE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
+            const auto old = QueryP(QStringLiteral("SELECT DATA_TYPE, NULLABLE, DATA_LENGTH, CHAR_LENGTH, CHAR_USED, DATA_PRECISION, DATA_SCALE"
+                                                   " FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
                                     {owner, name, col});
             if (old.isEmpty()) Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(col));
             if (c.At("GENERATED")) rebuild = ModifyIdentity(owner, name, col, c) || rebuild;
@@ -688,6 +683,30 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
                     rebuild = true;
                 }
                 const TDictType d = DictType(typeText, type);
+                const QString oldType = old[0][0].toString();
+                if (d.DataType == oldType) {
+                    const auto number = [](const QVariant& v, qint64 none) { return v.isNull() || !v.isValid() ? none : v.toLongLong(); };
+                    const bool hasValues = !QueryP(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NOT NULL LIMIT 1").arg(phys, Quote(col))).isEmpty();
+                    if (oldType == QLatin1String("NUMBER")) {
+                        // Oracle decreases a number's precision or scale only while the column is empty.
+                        const qint64 oldPrecision = number(old[0][5], 38), newPrecision = number(d.Precision, 38);
+                        const qint64 oldScale = number(old[0][6], 127), newScale = number(d.Scale, 127);
+                        if ((newPrecision < oldPrecision || newScale < oldScale) && hasValues)
+                            Ora(QStringLiteral("ORA-01440: column to be modified must be empty to decrease precision or scale"));
+                        if (newPrecision != oldPrecision || newScale != oldScale) rebuild = true;
+                    } else if (QStringList{QStringLiteral("VARCHAR2"), QStringLiteral("CHAR"), QStringLiteral("NVARCHAR2"), QStringLiteral("NCHAR"),
+                                           QStringLiteral("RAW")}.contains(oldType)) {
+                        // A shorter text or RAW is refused while a value is longer than it.
+                        const bool chars = d.CharUsed.toString() == QLatin1String("C");
+                        const qint64 limit = chars ? number(d.CharLength, 0) : number(d.Length, 0);
+                        const QString measure = chars ? QStringLiteral("LENGTH(%1)") : QStringLiteral("LENGTH(CAST(%1 AS BLOB))");
+                        if (limit > 0 && !QueryP(QStringLiteral("SELECT 1 FROM %1 WHERE %2 > ?1 LIMIT 1").arg(phys, measure.arg(Quote(col))), {limit}).isEmpty())
+                            Ora(QStringLiteral("ORA-01441: cannot decrease column length because some value is too big"));
+                        if (number(old[0][2], 0) != number(d.Length, 0) || number(old[0][3], 0) != number(d.CharLength, 0)
+                            || old[0][4].toString() != d.CharUsed.toString())
+                            rebuild = true;   // the new length is checked from now on
+                    }
+                }
                 ExecP(QStringLiteral("UPDATE \"KS$COLUMNS\" SET DATA_TYPE = ?4, DATA_LENGTH = ?5, DATA_PRECISION = ?6, DATA_SCALE = ?7,"
                                      " CHAR_LENGTH = ?8, CHAR_USED = ?9 WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
                       {owner, name, col, d.DataType, d.Length, d.Precision, d.Scale, d.CharLength, d.CharUsed});
@@ -727,6 +746,8 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
         TouchObject(owner, name, QStringLiteral("TABLE"));
         return;
     }
-    NotSupported(QStringLiteral("this ALTER TABLE"));
+    // Attributes, storage and options.
+    AlterPhysical(owner, name, toks, c.I);
+    TouchObject(owner, name, QStringLiteral("TABLE"));
 }
 } // namespace dac::standin
