@@ -151,6 +151,13 @@ public:
     static qint64 StrToBytes(const QString& Value, int Unit);
     // The CREATE script of a new table, and of an existing one while nothing is changed.
     void GenerateSQL() override;
+    // Whether the form differs from the loaded table; the ALTER script is left in SMSQLWin. Its
+    // generators for columns and the table comment exist so far (the others come with the
+    // existing table's editing).
+    bool IsChangedForm() override;
+    void DropColumns();
+    void Columns_Add_Modify_Comments();
+    void ModifyTableComment();
     // Generators walk the memory tables with the grids detached; the table's name is taken
     // from the owner box and the name edit.
     void DisableFormControls() override;
@@ -174,6 +181,10 @@ private:
     void ApplyReadOnly(bool NewTable);
     void BuildAttributesPage();
     void BuildPartitionsPage();
+    // A block of the ALTER script: its header, the statements and an empty line, when any.
+    void AppendBlock(const char* Header, const QStringList& Statements);
+    // The current column's default as a statement writes a typed one.
+    QString ColumnDefault() const;
     void BuildExternalPage();
     // Opens the partition queries of a partitioned table (worker).
     void OpenPartitions();

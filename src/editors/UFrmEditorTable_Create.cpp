@@ -123,9 +123,11 @@ void TFrmEditorTable::EnableFormControls()
 void TFrmEditorTable::GenerateSQL()
 {
     TFrmTemplateObjectEditor::GenerateSQL();
-    // Nothing in the form can differ from the loaded table yet: an existing table shows its
-    // CREATE script, as an unchanged one does.
-    CreateTableScript();
+    // An existing table's changes, or its CREATE script while it is unchanged.
+    if (bNewObject || !IsChangedForm()) {
+        SMSQLWin->SetText(QString());
+        CreateTableScript();
+    }
 }
 
 void TFrmEditorTable::CBTemporaryClick()

@@ -1199,3 +1199,77 @@ TEST_F(TableEditorTest, AnIndexOrganisedTablesScriptMakesItAgain)
     EXPECT_EQ(again->SMSQLWin->Text().toStdString(), script.toStdString());
     CloseWindow(again);
 }
+
+namespace {
+
+// Sets the named fields of the row of MT_Columns whose loaded name is given.
+void EditColumn(TFrmEditorTable* e, const char* old, std::initializer_list<std::pair<const char*, QString>> values)
+{
+    e->MT_Columns->SetReadOnly(false);
+    ASSERT_TRUE(e->MT_Columns->Locate(QStringLiteral("OLD_NAME"), QLatin1String(old))) << old;
+    e->MT_Columns->Edit();
+    for (const auto& [field, value] : values) e->MT_Columns->FieldByName(QLatin1String(field))->SetAsString(value);
+    e->MT_Columns->Post();
+}
+
+} // namespace
+
+TEST_F(TableEditorTest, TheAlterScriptOfColumnAndCommentEdits)
+{
+    const struct {
+        const char* What;
+        std::function<void(TFrmEditorTable*)> Edit;
+        const char* Script;
+    } cases[] = {
+        {"rename and retype", [](TFrmEditorTable* e) { EditColumn(e, "QTY", {{"COLUMN_NAME", L("QUANTITY")}, {"Type", L("NUMBER(12,2)")}}); },
+         "-- Rename columns\nalter table ORDERS rename column qty to quantity;\n\n-- Modify columns\nalter table ORDERS modify QUANTITY NUMBER(12,2);\n"},
+        {"a plain name's case alone is no rename", [](TFrmEditorTable* e) { EditColumn(e, "QTY", {{"COLUMN_NAME", L("qty")}}); }, nullptr},
+        {"a quoted name's case is a rename", [](TFrmEditorTable* e) { EditColumn(e, "\"Mixed\"", {{"COLUMN_NAME", L("\"MIXED\"")}}); },
+         "-- Rename columns\nalter table ORDERS rename column \"Mixed\" to \"MIXED\";\n"},
+        {"blanks in a type change nothing", [](TFrmEditorTable* e) { EditColumn(e, "ID", {{"Type", L("number( 10 , 2 )")}}); }, nullptr},
+        {"default and comment removed, nullability changed",
+         [](TFrmEditorTable* e) {
+             EditColumn(e, "\"Mixed\"", {{"DATA_DEFAULT", QString()}, {"NULLABLE", L("N")}});
+             EditColumn(e, "QTY", {{"COMMENTS", QString()}});
+         },
+         "-- Modify columns\nalter table ORDERS modify \"Mixed\" not null;\nalter table ORDERS modify \"Mixed\" default null;\n\n"
+         "-- Add comments to the columns\ncomment on column ORDERS.QTY\n  is '';\n"},
+        {"a typed default is quoted by its type", [](TFrmEditorTable* e) { EditColumn(e, "NOTE", {{"DATA_DEFAULT", L("it's")}}); },
+         "-- Modify columns\nalter table ORDERS modify NOTE default 'it''s';\n"},
+        {"a dropped column as stored, an added one with its default and comment",
+         [](TFrmEditorTable* e) {
+             e->MT_Columns->SetReadOnly(false);
+             ASSERT_TRUE(e->MT_Columns->Locate(QStringLiteral("OLD_NAME"), L("\"Mixed\"")));
+             e->MT_Columns->Delete();
+             AddRow(e->MT_Columns, {{"COLUMN_NAME", L("ADDED")}, {"Type", L("NUMBER")}, {"DATA_DEFAULT", L("5")}, {"NULLABLE", L("N")},
+                                    {"COMMENTS", L("new")}, {"VIRTUAL_COLUMN", L("NO")}});
+         },
+         "-- Drop columns\nalter table ORDERS drop column \"Mixed\";\n\n-- Add columns\nalter table ORDERS add added NUMBER default 5 not null;\n\n"
+         "-- Add comments to the columns\ncomment on column ORDERS.ADDED\n  is 'new';\n"},
+        {"the table comment", [](TFrmEditorTable* e) { e->ETableComment->setText(L("Orders' book")); },
+         "\n-- Modify table comment\ncomment on table ORDERS is 'Orders'' book';\n"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<TFrmTemplateObjectEditor> hidden(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
+        auto* e = dynamic_cast<TFrmEditorTable*>(hidden.get());
+        ASSERT_NE(e, nullptr);
+        e->ObjectOwner = QStringLiteral("SCOTT");
+        e->ObjectName = QStringLiteral("ORDERS");
+        e->ft = igTable;
+        e->LoadData(true);
+        ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+        EXPECT_FALSE(e->DataOnFormIsChanged()) << c.What;
+        c.Edit(e);
+        e->GenerateSQL2();
+        if (c.Script) {
+            EXPECT_TRUE(e->DataOnFormIsChanged()) << c.What;
+            e->GenerateSQL2();
+            EXPECT_EQ(e->SMSQLWin->Text().toStdString(), c.Script) << c.What;
+        } else {
+            // Unchanged: the CREATE script.
+            EXPECT_FALSE(e->DataOnFormIsChanged()) << c.What;
+            e->GenerateSQL2();
+            EXPECT_TRUE(e->SMSQLWin->Text().startsWith(QLatin1String("-- Create table"))) << c.What;
+        }
+    }
+}

@@ -1,0 +1,157 @@
+// The table editor's ALTER script: the statements that turn the table as loaded (the snapshots,
+// MTTableInfo, FTableComment) into the table as the form shows it. Rows are paired with their
+// snapshot rows by the names they were loaded with; names compare in identifier form (an
+// unquoted name without regard to case, a quoted one exactly).
+
+#include "editors/UFrmEditorTable.h"
+
+#include <QHash>
+#include <QLineEdit>
+
+#include "core/UFunc_Names.h"
+#include "core/UFunc_SqlText.h"
+#include "core/UFunc_Strings.h"
+#include "core/UPreferenceAppliers.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/editor/SyntaxMemo.h"
+
+namespace {
+
+QString F(db::TDataSet* t, const char* field)
+{
+    return t->FieldByName(QLatin1String(field))->AsString();
+}
+
+QString Term()
+{
+    QString t = UPreferences::EndDDLChar();
+    return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString Literal(const QString& s)
+{
+    QString q = s;
+    q.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + q + u'\'';
+}
+
+// A name as the server holds it: a quoted one as written inside its quotes, another in upper case.
+QString NameKey(const QString& name)
+{
+    const QString n = name.trimmed();
+    if (n.size() >= 2 && n.startsWith(u'"') && n.endsWith(u'"')) return n.mid(1, n.size() - 2);
+    return n.toUpper();
+}
+
+// A type as compared: without blanks, in upper case.
+QString TypeKey(const QString& type)
+{
+    QString t = type;
+    t.remove(u' ');
+    return t.toUpper();
+}
+
+bool Truth(const QString& v)
+{
+    return !v.isEmpty() && QStringLiteral("YyTt").contains(v[0]);
+}
+
+} // namespace
+
+void TFrmEditorTable::AppendBlock(const char* Header, const QStringList& Statements)
+{
+    if (Statements.isEmpty()) return;
+    const QString before = SMSQLWin->Text();
+    QStringList lines;
+    lines << QLatin1String(Header) << Statements << QString();
+    SMSQLWin->SetText(before + (before.isEmpty() ? QString() : QStringLiteral("\n")) + lines.join(u'\n'));
+}
+
+QString TFrmEditorTable::ColumnDefault() const
+{
+    const QString def = F(MT_Columns, "DATA_DEFAULT");
+    return (F(MT_Columns, "DEFAULT_ON_NULL") == QLatin1String("YES") ? QStringLiteral("on null ") : QString())
+           + (UFunc::IsCurr(def) ? def : UFunc::QuotedStrTableDefault(def, F(MT_Columns, "Type")));
+}
+
+void TFrmEditorTable::DropColumns()
+{
+    QSet<QString> kept;
+    for (MT_Columns->First(); !MT_Columns->Eof(); MT_Columns->Next())
+        if (!F(MT_Columns, "OLD_NAME").isEmpty()) kept.insert(NameKey(F(MT_Columns, "OLD_NAME")));
+    QStringList drops;
+    for (MT_Columns1->First(); !MT_Columns1->Eof(); MT_Columns1->Next())
+        if (!kept.contains(NameKey(F(MT_Columns1, "COLUMN_NAME"))))
+            drops << QStringLiteral("alter table ") + FullObjectName() + QStringLiteral(" drop column ") + F(MT_Columns1, "COLUMN_NAME") + Term();
+    AppendBlock("-- Drop columns", drops);
+}
+
+void TFrmEditorTable::Columns_Add_Modify_Comments()
+{
+    const QString T = FullObjectName(), term = Term();
+    // The snapshot rows by the names they were loaded with, looked up once.
+    QHash<QString, int> loaded;
+    for (MT_Columns1->First(); !MT_Columns1->Eof(); MT_Columns1->Next()) loaded.insert(NameKey(F(MT_Columns1, "OLD_NAME")), MT_Columns1->RecNo());
+    QStringList renames, modifies, adds, comments;
+    for (MT_Columns->First(); !MT_Columns->Eof(); MT_Columns->Next()) {
+        const QString name = F(MT_Columns, "COLUMN_NAME"), old = F(MT_Columns, "OLD_NAME");
+        const QString column = UFunc::AnsiLowerCaseForObjNameIgnoreCase(name);
+        const bool virtualColumn = F(MT_Columns, "VIRTUAL_COLUMN") == QLatin1String("YES");
+        if (!old.isEmpty() && NameKey(old) != NameKey(name))
+            renames << QStringLiteral("alter table ") + T + QStringLiteral(" rename column ") + UFunc::AnsiLowerCaseForObjNameIgnoreCase(old)
+                           + QStringLiteral(" to ") + column + term;
+        const bool exists = !old.isEmpty() && loaded.contains(NameKey(old));
+        if (!exists) {
+            QString line = QStringLiteral("alter table ") + T + QStringLiteral(" add ") + column;
+            const QString def = F(MT_Columns, "DATA_DEFAULT"), type = F(MT_Columns, "Type");
+            if (def.isEmpty()) line += u' ' + type;
+            else if (!virtualColumn) line += u' ' + type + QStringLiteral(" default ") + ColumnDefault();
+            else line += (type.isEmpty() ? QString() : u' ' + type) + QStringLiteral(" as (") + def + QStringLiteral(") virtual");
+            if (F(MT_Columns, "NULLABLE") == QLatin1String("N")) line += QStringLiteral(" not null");
+            adds << line + term;
+            if (!F(MT_Columns, "COMMENTS").isEmpty())
+                comments << QStringLiteral("comment on column ") + T + u'.' + name << QStringLiteral("  is ") + Literal(F(MT_Columns, "COMMENTS")) + term;
+            continue;
+        }
+        MT_Columns1->SetRecNo(loaded.value(NameKey(old)));
+        if (F(MT_Columns1, "COMMENTS") != F(MT_Columns, "COMMENTS"))
+            comments << QStringLiteral("comment on column ") + T + u'.' + name << QStringLiteral("  is ") + Literal(F(MT_Columns, "COMMENTS")) + term;
+        const QString modify = QStringLiteral("alter table ") + T + QStringLiteral(" modify ") + name;
+        if (TypeKey(F(MT_Columns1, "Type")) != TypeKey(F(MT_Columns, "Type")) && !virtualColumn)
+            modifies << modify + u' ' + F(MT_Columns, "Type") + term;
+        if (Truth(F(MT_Columns1, "NULLABLE")) != Truth(F(MT_Columns, "NULLABLE")))
+            modifies << modify + (Truth(F(MT_Columns, "NULLABLE")) ? QString() : QStringLiteral(" not")) + QStringLiteral(" null") + term;
+        if (F(MT_Columns1, "DATA_DEFAULT") != F(MT_Columns, "DATA_DEFAULT") || F(MT_Columns1, "DEFAULT_ON_NULL") != F(MT_Columns, "DEFAULT_ON_NULL")) {
+            // A virtual column's expression is its definition, not a default.
+            if (virtualColumn) modifies << modify + QStringLiteral(" as (") + F(MT_Columns, "DATA_DEFAULT") + u')' + term;
+            else
+                modifies << modify + QStringLiteral(" default ")
+                                + (F(MT_Columns, "DATA_DEFAULT").isEmpty() ? QStringLiteral("null") : ColumnDefault()) + term;
+        }
+    }
+    AppendBlock("-- Rename columns", renames);
+    AppendBlock("-- Modify columns", modifies);
+    AppendBlock("-- Add columns", adds);
+    AppendBlock("-- Add comments to the columns", comments);
+}
+
+void TFrmEditorTable::ModifyTableComment()
+{
+    if (ETableComment->text() == FTableComment) return;
+    const QString before = SMSQLWin->Text();
+    const QStringList lines{QString(), QStringLiteral("-- Modify table comment"),
+                            QStringLiteral("comment on table ") + FullObjectName() + QStringLiteral(" is ") + Literal(ETableComment->text()) + Term(),
+                            QString()};
+    SMSQLWin->SetText(before + (before.isEmpty() ? QString() : QStringLiteral("\n")) + lines.join(u'\n'));
+}
+
+bool TFrmEditorTable::IsChangedForm()
+{
+    TFrmTemplateObjectEditor::IsChangedForm();
+    // The generators built so far, in the script's order: columns dropped, renamed, changed and
+    // added with their comments, then the table comment.
+    DropColumns();
+    Columns_Add_Modify_Comments();
+    ModifyTableComment();
+    return !SMSQLWin->Text().trimmed().isEmpty();
+}
