@@ -152,11 +152,13 @@ public:
     // The CREATE script of a new table, and of an existing one while nothing is changed.
     void GenerateSQL() override;
     // Whether the form differs from the loaded table; the ALTER script is left in SMSQLWin. Its
-    // generators for columns and the table comment exist so far (the others come with the
-    // existing table's editing).
+    // generators for columns, attributes and the table comment exist so far (the others come
+    // with the existing table's editing).
     bool IsChangedForm() override;
     void DropColumns();
     void Columns_Add_Modify_Comments();
+    // The storage block, then the attributes block, against MTTableInfo.
+    void ModifyAttributes();
     void ModifyTableComment();
     // Generators walk the memory tables with the grids detached; the table's name is taken
     // from the owner box and the name edit.

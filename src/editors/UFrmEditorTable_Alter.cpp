@@ -5,6 +5,8 @@
 
 #include "editors/UFrmEditorTable.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHash>
 #include <QLineEdit>
 
@@ -135,6 +137,90 @@ void TFrmEditorTable::Columns_Add_Modify_Comments()
     AppendBlock("-- Add comments to the columns", comments);
 }
 
+namespace {
+
+// A box's number against the table row's, both as 64-bit numbers (a float's text may be in
+// exponent form).
+bool SameNumber(const QString& text, db::TField* field)
+{
+    return !field->IsNull() && TFrmEditorTable::StrToBytes(text, 0) == qint64(field->AsFloat());
+}
+
+} // namespace
+
+void TFrmEditorTable::ModifyAttributes()
+{
+    if (!MTTableInfo->Active() || MTTableInfo->IsEmpty()) return;
+    MTTableInfo->First();
+    const auto field = [this](const char* f) { return MTTableInfo->FieldByName(QLatin1String(f)); };
+    const auto text = [&](const char* f) { return field(f)->AsString(); };
+    const QString header = QStringLiteral("-- Alter table\nalter table ") + FullObjectName();
+    QStringList storage;
+    if (!ENextExtent->text().isEmpty()
+        && (field("NEXT_EXTENT")->IsNull() || StrToBytes(ENextExtent->text(), CBNextExtentSize->currentIndex()) != qint64(field("NEXT_EXTENT")->AsFloat())))
+        storage << QStringLiteral("    next ") + GetExtendWord(ENextExtent->text(), CBNextExtentSize->currentIndex());
+    if (!EPctIncrease->text().isEmpty() && !SameNumber(EPctIncrease->text(), field("PCT_INCREASE")))
+        storage << QStringLiteral("    pctincrease ") + EPctIncrease->text();
+    if (CBMaxExtentUnlimited->isChecked() && text("MAX_EXTENTS") != QLatin1String("2147483645"))
+        storage << QStringLiteral("    maxextents unlimited");
+    else if (!CBMaxExtentUnlimited->isChecked() && !EMaxExtent->text().isEmpty() && !SameNumber(EMaxExtent->text(), field("MAX_EXTENTS")))
+        storage << QStringLiteral("    maxextents ") + EMaxExtent->text();
+    for (const auto& [word, box, f] : {std::tuple{"    buffer_pool ", CBBufferPool, "BUFFER_POOL"}, {"    flash_cache ", CBFlashCache, "FLASH_CACHE"},
+                                       {"    cell_flash_cache ", CBCellFlashCache, "CELL_FLASH_CACHE"}})
+        if (!text(f).isEmpty() && text(f).compare(box->currentText(), Qt::CaseInsensitive) != 0)
+            storage << QLatin1String(word) + box->currentText().toUpper();
+    const QString term = Term();
+    const QString before = SMSQLWin->Text();
+    QString out = before;
+    if (!storage.isEmpty())
+        out += (out.isEmpty() ? QString() : QStringLiteral("\n")) + header + QStringLiteral("\n  storage\n  (\n") + storage.join(u'\n')
+               + QStringLiteral("\n  )") + term;
+    QStringList attributes;
+    for (const auto& [word, edit, f] : {std::tuple{"  pctfree ", EPctFree, "PCT_FREE"}, {"  pctused ", EPctUsed, "PCT_USED"},
+                                        {"  initrans ", EInitialTrans, "INI_TRANS"}, {"  maxtrans ", EMaxTrans, "MAX_TRANS"}})
+        if (!edit->text().isEmpty() && !SameNumber(edit->text(), field(f))) attributes << QLatin1String(word) + edit->text();
+    if (CBLogging->isChecked() && text("LOGGING") != QLatin1String("YES")) attributes << QStringLiteral("  logging");
+    else if (!CBLogging->isChecked() && text("LOGGING") == QLatin1String("YES")) attributes << QStringLiteral("  nologging");
+    if (CBCompress->isEnabledTo(CBCompress->parentWidget())) {
+        // From release 12 the dictionary calls OLTP compression ADVANCED.
+        const QString loadedFor = text("COMPRESS_FOR") == QLatin1String("ADVANCED") ? QStringLiteral("OLTP") : text("COMPRESS_FOR");
+        const bool disabled = text("COMPRESSION").trimmed() == QLatin1String("DISABLED");
+        if (CBCompress->isChecked() && (disabled || loadedFor.compare(CBoxCompress->currentText(), Qt::CaseInsensitive) != 0)) {
+            const int k = CBoxCompress->currentIndex();
+            attributes << (k <= 0 ? QStringLiteral("compress") : k == 1 ? QStringLiteral("compress basic")
+                                                                         : QStringLiteral("compress for ") + CBoxCompress->currentText().toUpper());
+        } else if (!CBCompress->isChecked() && !disabled) {
+            attributes << QStringLiteral("  nocompress");
+        }
+    }
+    if (CBCache->isChecked() && text("CACHE").trimmed() != QLatin1String("Y")) attributes << QStringLiteral("  cache");
+    else if (!CBCache->isChecked() && text("CACHE").trimmed() == QLatin1String("Y")) attributes << QStringLiteral("  nocache");
+    if (!text("RESULT_CACHE").isEmpty() && text("RESULT_CACHE").compare(CBResultCache->currentText(), Qt::CaseInsensitive) != 0)
+        attributes << QStringLiteral("  result_cache (mode ") + CBResultCache->currentText().toUpper() + u')';
+    if (CBReadOnly->isChecked() && text("READ_ONLY") != QLatin1String("YES")) attributes << QStringLiteral("  read only");
+    else if (!CBReadOnly->isChecked() && text("READ_ONLY") == QLatin1String("YES")) attributes << QStringLiteral("  read write");
+    if (CBMonitoring->isChecked() && text("MONITORING") != QLatin1String("YES")) attributes << QStringLiteral("  monitoring");
+    else if (!CBMonitoring->isChecked() && text("MONITORING") == QLatin1String("YES")) attributes << QStringLiteral("  nomonitoring");
+    if (CBEnableRowMovement->isChecked() && text("ROW_MOVEMENT") == QLatin1String("DISABLED")) attributes << QStringLiteral("  enable row movement");
+    else if (!CBEnableRowMovement->isChecked() && text("ROW_MOVEMENT") != QLatin1String("DISABLED"))
+        attributes << QStringLiteral("  disable row movement");
+    const QString degree = text("DEGREE").trimmed(), instances = text("INSTANCES").trimmed();
+    if (CBParallel->isChecked() && (degree != EDegree->text() || instances != EInstances->text())) {
+        attributes << QStringLiteral("  parallel");
+        if (!EDegree->text().isEmpty() || !EInstances->text().isEmpty()) {
+            attributes << QStringLiteral("  (");
+            if (!EDegree->text().isEmpty()) attributes << QStringLiteral("    degree ") + EDegree->text();
+            if (!EInstances->text().isEmpty()) attributes << QStringLiteral("    instances ") + EInstances->text();
+            attributes << QStringLiteral("  )");
+        }
+    } else if (!CBParallel->isChecked() && !text("DEGREE").isEmpty() && (degree != QLatin1String("1") || instances != QLatin1String("1"))) {
+        attributes << QStringLiteral("  noparallel");
+    }
+    if (!attributes.isEmpty())
+        out += (out.isEmpty() ? QString() : QStringLiteral("\n")) + header + u'\n' + attributes.join(u'\n') + term + QStringLiteral("\n");
+    if (out != before) SMSQLWin->SetText(out);
+}
+
 void TFrmEditorTable::ModifyTableComment()
 {
     if (ETableComment->text() == FTableComment) return;
@@ -149,9 +235,10 @@ bool TFrmEditorTable::IsChangedForm()
 {
     TFrmTemplateObjectEditor::IsChangedForm();
     // The generators built so far, in the script's order: columns dropped, renamed, changed and
-    // added with their comments, then the table comment.
+    // added with their comments, the table's storage and attributes, then the table comment.
     DropColumns();
     Columns_Add_Modify_Comments();
+    ModifyAttributes();
     ModifyTableComment();
     return !SMSQLWin->Text().trimmed().isEmpty();
 }

@@ -1248,6 +1248,35 @@ TEST_F(TableEditorTest, TheAlterScriptOfColumnAndCommentEdits)
          "-- Add comments to the columns\ncomment on column ORDERS.ADDED\n  is 'new';\n"},
         {"the table comment", [](TFrmEditorTable* e) { e->ETableComment->setText(L("Orders' book")); },
          "\n-- Modify table comment\ncomment on table ORDERS is 'Orders'' book';\n"},
+        {"next extent 1 MB to 2 MB and logging off",
+         [](TFrmEditorTable* e) {
+             e->ENextExtent->setText(L("2"));
+             e->CBLogging->setChecked(false);
+         },
+         "-- Alter table\nalter table ORDERS\n  storage\n  (\n    next 2M\n  );\n-- Alter table\nalter table ORDERS\n  nologging;\n"},
+        {"2 GB as 2048M", [](TFrmEditorTable* e) { e->ENextExtent->setText(L("2")); e->CBNextExtentSize->setCurrentIndex(3); },
+         "-- Alter table\nalter table ORDERS\n  storage\n  (\n    next 2048M\n  );"},
+        {"the same size in another unit changes nothing", [](TFrmEditorTable* e) { e->ENextExtent->setText(L("1024")); e->CBNextExtentSize->setCurrentIndex(1); },
+         nullptr},
+        {"read only, parallel, pctfree, cache",
+         [](TFrmEditorTable* e) {
+             e->CBReadOnly->setChecked(true);
+             e->CBParallel->setChecked(true);
+             e->EDegree->setText(L("4"));
+             e->EPctFree->setText(L("20"));
+             e->CBCache->setChecked(true);
+         },
+         "-- Alter table\nalter table ORDERS\n  pctfree 20\n  cache\n  read only\n  parallel\n  (\n    degree 4\n    instances 1\n  );\n"},
+        {"unlimited to a number, compress, monitoring off",
+         [](TFrmEditorTable* e) {
+             e->CBMaxExtentUnlimited->setChecked(false);
+             e->EMaxExtent->setText(L("300"));
+             e->CBCompress->setChecked(true);
+             e->CBoxCompress->setCurrentIndex(1);
+             e->CBMonitoring->setChecked(false);
+         },
+         "-- Alter table\nalter table ORDERS\n  storage\n  (\n    maxextents 300\n  );\n-- Alter table\nalter table ORDERS\ncompress basic\n"
+         "  nomonitoring;\n"},
     };
     for (const auto& c : cases) {
         std::unique_ptr<TFrmTemplateObjectEditor> hidden(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
@@ -1272,4 +1301,24 @@ TEST_F(TableEditorTest, TheAlterScriptOfColumnAndCommentEdits)
             EXPECT_TRUE(e->SMSQLWin->Text().startsWith(QLatin1String("-- Create table"))) << c.What;
         }
     }
+}
+
+TEST_F(TableEditorTest, SizesOf2GbAndMoreCompareIn64Bits)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table big (a number) storage (initial 64K next 4G maxextents unlimited) parallel (degree 4)"));
+    std::unique_ptr<TFrmTemplateObjectEditor> hidden(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
+    auto* e = dynamic_cast<TFrmEditorTable*>(hidden.get());
+    ASSERT_NE(e, nullptr);
+    e->ObjectOwner = QStringLiteral("SCOTT");
+    e->ObjectName = QStringLiteral("BIG");
+    e->ft = igTable;
+    e->LoadData(true);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_EQ(e->ENextExtent->text(), QStringLiteral("4"));
+    EXPECT_EQ(e->CBNextExtentSize->currentText(), QStringLiteral("GB"));
+    // 4 GB unchanged is no change; a parallel table made serial is.
+    EXPECT_FALSE(e->DataOnFormIsChanged());
+    e->CBParallel->setChecked(false);
+    e->GenerateSQL2();
+    EXPECT_EQ(e->SMSQLWin->Text().toStdString(), "-- Alter table\nalter table BIG\n  noparallel;\n");
 }
