@@ -221,6 +221,53 @@ void TFrmEditorTable::ModifyAttributes()
     if (out != before) SMSQLWin->SetText(out);
 }
 
+void TFrmEditorTable::Add_Modify_Drop_Privileges()
+{
+    static const char* const privileges[] = {"Select", "Insert", "Update", "Delete", "References", "Alter", "Index"};
+    const QString Q = ObjectOwner + u'.' + ObjectName, term = Term();
+    const auto grant = [&](const QString& what, const QString& grantee, const QString& value) {
+        return QStringLiteral("grant ") + what + QStringLiteral(" on ") + Q + QStringLiteral(" to ") + grantee
+               + (value == QLatin1String("GRANTABLE") ? QStringLiteral(" with grant option") : QString()) + term;
+    };
+    const auto revoke = [&](const QString& what, const QString& grantee) {
+        return QStringLiteral("revoke ") + what + QStringLiteral(" on ") + Q + QStringLiteral(" from ") + grantee + term;
+    };
+    QHash<QString, int> loaded, kept;
+    for (MT_Privileges1->First(); !MT_Privileges1->Eof(); MT_Privileges1->Next()) loaded.insert(NameKey(F(MT_Privileges1, "GRANTEE")), MT_Privileges1->RecNo());
+    for (MT_Privileges->First(); !MT_Privileges->Eof(); MT_Privileges->Next()) kept.insert(NameKey(F(MT_Privileges, "GRANTEE")), MT_Privileges->RecNo());
+    QStringList statements;
+    for (MT_Privileges1->First(); !MT_Privileges1->Eof(); MT_Privileges1->Next())
+        if (!kept.contains(NameKey(F(MT_Privileges1, "GRANTEE"))))
+            for (const char* p : privileges)
+                if (!F(MT_Privileges1, p).isEmpty())
+                    statements << revoke(QString::fromLatin1(p).toLower(), UFunc::GetEngName(F(MT_Privileges1, "GRANTEE")));
+    for (MT_Privileges->First(); !MT_Privileges->Eof(); MT_Privileges->Next()) {
+        const QString grantee = UFunc::GetEngName(F(MT_Privileges, "GRANTEE"));
+        const bool existed = loaded.contains(NameKey(F(MT_Privileges, "GRANTEE")));
+        if (existed) MT_Privileges1->SetRecNo(loaded.value(NameKey(F(MT_Privileges, "GRANTEE"))));
+        for (const char* p : privileges) {
+            const QString now = F(MT_Privileges, p), before = existed ? F(MT_Privileges1, p) : QString();
+            if (now == before) continue;
+            const QString what = QString::fromLatin1(p).toLower();
+            if (now.isEmpty()) {
+                statements << revoke(what, grantee);
+            } else if (before == QLatin1String("GRANTABLE")) {
+                // Oracle takes no grant option back alone: revoked and granted again.
+                statements << QStringLiteral("-- The revoke also takes back what ") + grantee + QStringLiteral(" granted of ") + what
+                                  + QStringLiteral(" with the grant option")
+                           << revoke(what, grantee) << grant(what, grantee, now);
+            } else {
+                statements << grant(what, grantee, now);
+            }
+        }
+    }
+    if (statements.isEmpty()) return;
+    const QString before = SMSQLWin->Text();
+    QStringList lines{QString(), QStringLiteral("-- Grant/Revoke object privileges")};
+    lines << statements;
+    SMSQLWin->SetText(before + (before.isEmpty() ? QString() : QStringLiteral("\n")) + lines.join(u'\n'));
+}
+
 void TFrmEditorTable::ModifyTableComment()
 {
     if (ETableComment->text() == FTableComment) return;
@@ -234,9 +281,11 @@ void TFrmEditorTable::ModifyTableComment()
 bool TFrmEditorTable::IsChangedForm()
 {
     TFrmTemplateObjectEditor::IsChangedForm();
-    // The generators built so far, in the script's order: columns dropped, renamed, changed and
-    // added with their comments, the table's storage and attributes, then the table comment.
+    // The generators built so far, in the script's order: columns dropped, grants and revokes,
+    // columns renamed, changed and added with their comments, the table's storage and
+    // attributes, then the table comment.
     DropColumns();
+    Add_Modify_Drop_Privileges();
     Columns_Add_Modify_Comments();
     ModifyAttributes();
     ModifyTableComment();

@@ -1322,3 +1322,48 @@ TEST_F(TableEditorTest, SizesOf2GbAndMoreCompareIn64Bits)
     e->GenerateSQL2();
     EXPECT_EQ(e->SMSQLWin->Text().toStdString(), "-- Alter table\nalter table BIG\n  noparallel;\n");
 }
+
+TEST_F(TableEditorTest, TheAlterScriptOfPrivilegeChanges)
+{
+    for (const char* sql : {"create user bob identified by bob", "create user ann identified by ann",
+                            "grant select on orders to bob with grant option", "grant update, delete on orders to bob",
+                            "grant select on orders to ann"})
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    std::unique_ptr<TFrmTemplateObjectEditor> hidden(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
+    auto* e = dynamic_cast<TFrmEditorTable*>(hidden.get());
+    ASSERT_NE(e, nullptr);
+    e->ObjectOwner = QStringLiteral("SCOTT");
+    e->ObjectName = QStringLiteral("ORDERS");
+    e->ft = igTable;
+    e->LoadData(true);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_FALSE(e->DataOnFormIsChanged());
+    e->MT_Privileges->SetReadOnly(false);
+    // BOB: select loses its grant option, update gains one, delete goes; ANN goes; PUBLIC comes.
+    ASSERT_TRUE(e->MT_Privileges->Locate(QStringLiteral("GRANTEE"), L("BOB")));
+    e->MT_Privileges->Edit();
+    e->MT_Privileges->FieldByName(QStringLiteral("Select"))->SetAsString(L("YES"));
+    e->MT_Privileges->FieldByName(QStringLiteral("Update"))->SetAsString(L("GRANTABLE"));
+    e->MT_Privileges->FieldByName(QStringLiteral("Delete"))->SetAsString(QString());
+    e->MT_Privileges->Post();
+    ASSERT_TRUE(e->MT_Privileges->Locate(QStringLiteral("GRANTEE"), L("ANN")));
+    e->MT_Privileges->Delete();
+    AddRow(e->MT_Privileges, {{"GRANTEE", L("PUBLIC")}, {"Insert", L("YES")}, {"Index", L("GRANTABLE")}});
+    e->GenerateSQL2();
+    EXPECT_EQ(e->SMSQLWin->Text().toStdString(),
+              "\n-- Grant/Revoke object privileges\nrevoke select on SCOTT.ORDERS from ANN;\n"
+              "-- The revoke also takes back what BOB granted of select with the grant option\n"
+              "revoke select on SCOTT.ORDERS from BOB;\ngrant select on SCOTT.ORDERS to BOB;\n"
+              "grant update on SCOTT.ORDERS to BOB with grant option;\nrevoke delete on SCOTT.ORDERS from BOB;\n"
+              "grant insert on SCOTT.ORDERS to PUBLIC;\ngrant index on SCOTT.ORDERS to PUBLIC with grant option;");
+    // The script runs on the server and leaves what the form shows.
+    for (const QString& statement : e->SMSQLWin->Text().split(u'\n'))
+        if (statement.startsWith(QLatin1String("grant")) || statement.startsWith(QLatin1String("revoke")))
+            DM->OraSessionMain->ExecSQL(statement.chopped(1));
+    e->LoadData(false);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_EQ(J(Rows(e->MT_Privileges, {QStringLiteral("GRANTEE"), QStringLiteral("Select"), QStringLiteral("Insert"), QStringLiteral("Update"),
+                                        QStringLiteral("Delete"), QStringLiteral("Index")})),
+              "BOB|YES||GRANTABLE||\nPUBLIC||YES|||GRANTABLE");
+    EXPECT_FALSE(e->DataOnFormIsChanged());
+}
