@@ -152,11 +152,14 @@ public:
     // The CREATE script of a new table, and of an existing one while nothing is changed.
     void GenerateSQL() override;
     // Whether the form differs from the loaded table; the ALTER script is left in SMSQLWin. Its
-    // generators for columns, privileges, attributes and the table comment exist so far (the others come
+    // generators for triggers, columns, privileges, attributes and the table comment exist so far (the others come
     // with the existing table's editing).
     bool IsChangedForm() override;
     void DropColumns();
     void Columns_Add_Modify_Comments();
+    // Triggers deleted from the grid are dropped; a changed status enables or disables one.
+    void DropTriggers();
+    void ModifyTriggers();
     // A grant or revoke per changed privilege; a grant option taken away revokes and grants again.
     void Add_Modify_Drop_Privileges();
     // The storage block, then the attributes block, against MTTableInfo.

@@ -13,6 +13,7 @@
 #include "core/UFunc_Names.h"
 #include "core/UFunc_SqlText.h"
 #include "core/UFunc_Strings.h"
+#include "core/UObjectsOperations.h"
 #include "core/UPreferenceAppliers.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
@@ -268,6 +269,33 @@ void TFrmEditorTable::Add_Modify_Drop_Privileges()
     SMSQLWin->SetText(before + (before.isEmpty() ? QString() : QStringLiteral("\n")) + lines.join(u'\n'));
 }
 
+void TFrmEditorTable::DropTriggers()
+{
+    QSet<QString> kept;
+    for (MT_Triggers->First(); !MT_Triggers->Eof(); MT_Triggers->Next()) kept.insert(NameKey(F(MT_Triggers, "TRIGGER_NAME")));
+    QStringList drops;
+    for (MT_Triggers1->First(); !MT_Triggers1->Eof(); MT_Triggers1->Next())
+        if (!kept.contains(NameKey(F(MT_Triggers1, "TRIGGER_NAME"))))
+            drops << QStringLiteral("drop trigger ") + UFunc::GetEngOwnNameIgnoreCase(F(MT_Triggers1, "OWNER"), F(MT_Triggers1, "TRIGGER_NAME")) + Term();
+    AppendBlock("-- Drop triggers", drops);
+}
+
+void TFrmEditorTable::ModifyTriggers()
+{
+    QHash<QString, QString> loaded;
+    for (MT_Triggers1->First(); !MT_Triggers1->Eof(); MT_Triggers1->Next())
+        loaded.insert(NameKey(F(MT_Triggers1, "OWNER")) + u'.' + NameKey(F(MT_Triggers1, "TRIGGER_NAME")), F(MT_Triggers1, "STATUS"));
+    QStringList changes;
+    for (MT_Triggers->First(); !MT_Triggers->Eof(); MT_Triggers->Next()) {
+        const QString key = NameKey(F(MT_Triggers, "OWNER")) + u'.' + NameKey(F(MT_Triggers, "TRIGGER_NAME")), status = F(MT_Triggers, "STATUS");
+        if (!loaded.contains(key) || loaded.value(key) == status || status.isEmpty()) continue;
+        changes << QStringLiteral("alter trigger ")
+                       + UObjectsOperations::GetFullVariantObjName(F(MT_Triggers, "OWNER"), F(MT_Triggers, "TRIGGER_NAME"), QString()) + u' '
+                       + status.left(status.size() - 1).toLower() + Term();
+    }
+    AppendBlock("-- Modify triggers", changes);
+}
+
 void TFrmEditorTable::ModifyTableComment()
 {
     if (ETableComment->text() == FTableComment) return;
@@ -281,7 +309,14 @@ void TFrmEditorTable::ModifyTableComment()
 bool TFrmEditorTable::IsChangedForm()
 {
     TFrmTemplateObjectEditor::IsChangedForm();
-    // The generators built so far, in the script's order: columns dropped, grants and revokes,
+    // A hidden editor (the DDL generator) reads no triggers: none of their changes are written.
+    if (HasOwner()) {
+        const int at = MT_Triggers->RecNo();
+        DropTriggers();
+        ModifyTriggers();
+        if (at > 0 && at <= MT_Triggers->RecordCount()) MT_Triggers->SetRecNo(at);
+    }
+    // The generators built so far, in the script's order: triggers, columns dropped, grants and revokes,
     // columns renamed, changed and added with their comments, the table's storage and
     // attributes, then the table comment.
     DropColumns();

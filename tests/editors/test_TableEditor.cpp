@@ -1367,3 +1367,35 @@ TEST_F(TableEditorTest, TheAlterScriptOfPrivilegeChanges)
               "BOB|YES||GRANTABLE||\nPUBLIC||YES|||GRANTABLE");
     EXPECT_FALSE(e->DataOnFormIsChanged());
 }
+
+TEST_F(TableEditorTest, TheAlterScriptOfTriggerChanges)
+{
+    for (const char* sql : {"create trigger orders_bi before insert on orders for each row begin null; end;",
+                            "create trigger orders_bu before update on orders for each row begin null; end;"})
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->MT_Triggers->RecordCount(), 2);
+    e->MT_Triggers->SetReadOnly(false);
+    ASSERT_TRUE(e->MT_Triggers->Locate(QStringLiteral("TRIGGER_NAME"), L("ORDERS_BI")));
+    e->MT_Triggers->Edit();
+    e->MT_Triggers->FieldByName(QStringLiteral("STATUS"))->SetAsString(L("DISABLED"));
+    e->MT_Triggers->Post();
+    ASSERT_TRUE(e->MT_Triggers->Locate(QStringLiteral("TRIGGER_NAME"), L("ORDERS_BU")));
+    e->MT_Triggers->Delete();
+    e->GenerateSQL2();
+    EXPECT_EQ(e->SMSQLWin->Text().toStdString(), "-- Drop triggers\ndrop trigger ORDERS_BU;\n\n-- Modify triggers\nalter trigger ORDERS_BI disable;\n");
+    CloseWindow(e);
+
+    // A hidden editor reads no triggers and writes none of their changes.
+    std::unique_ptr<TFrmTemplateObjectEditor> hidden(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
+    auto* h = dynamic_cast<TFrmEditorTable*>(hidden.get());
+    ASSERT_NE(h, nullptr);
+    h->ObjectOwner = QStringLiteral("SCOTT");
+    h->ObjectName = QStringLiteral("ORDERS");
+    h->ft = igTable;
+    h->LoadData(true);
+    ASSERT_TRUE(testsupport::WaitUntil([h] { return h->bLoadDataComplete; }));
+    EXPECT_TRUE(h->MT_Triggers->IsEmpty());
+    EXPECT_FALSE(h->DataOnFormIsChanged());
+}
