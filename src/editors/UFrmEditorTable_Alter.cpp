@@ -269,6 +269,62 @@ void TFrmEditorTable::Add_Modify_Drop_Privileges()
     SMSQLWin->SetText(before + (before.isEmpty() ? QString() : QStringLiteral("\n")) + lines.join(u'\n'));
 }
 
+void TFrmEditorTable::DropChecks()
+{
+    QSet<QString> kept;
+    for (MT_Checks->First(); !MT_Checks->Eof(); MT_Checks->Next()) kept.insert(NameKey(F(MT_Checks, "CONSTRAINT_NAME")));
+    QStringList drops;
+    for (MT_Checks1->First(); !MT_Checks1->Eof(); MT_Checks1->Next())
+        if (!kept.contains(NameKey(F(MT_Checks1, "CONSTRAINT_NAME"))))
+            drops << QStringLiteral("alter table ") + ObjectOwner + u'.' + ObjectName + QStringLiteral(" drop constraint ")
+                         + UFunc::AnsiUpperCaseForObjNameIgnoreCase(F(MT_Checks1, "CONSTRAINT_NAME")) + Term();
+    AppendBlock("-- Drop check constraints ", drops);
+}
+
+void TFrmEditorTable::Checks_Add_Modify()
+{
+    const QString T = FullObjectName(), term = Term();
+    QHash<QString, int> loaded;
+    for (MT_Checks1->First(); !MT_Checks1->Eof(); MT_Checks1->Next()) loaded.insert(NameKey(F(MT_Checks1, "CONSTRAINT_NAME")), MT_Checks1->RecNo());
+    // A check's add statement; the parts on lines of their own, as the memo shows them.
+    const auto add = [&](bool disableOnItsLine) {
+        const QString name = F(MT_Checks, "CONSTRAINT_NAME");
+        QString s = QStringLiteral("alter table ") + T;
+        if (F(MT_Checks, "GENERATED") == QLatin1String("GENERATED NAME") && name.left(4).toUpper() == QLatin1String("SYS_"))
+            s += QStringLiteral("\n  add check (") + F(MT_Checks, "SEARCH_CONDITION") + u')';
+        else
+            s += QStringLiteral("\n  add constraint ") + UFunc::AnsiLowerCaseForObjNameIgnoreCase(name) + QStringLiteral("\n  check (")
+                 + F(MT_Checks, "SEARCH_CONDITION") + u')';
+        if (F(MT_Checks, "DEFERRABLE") == QLatin1String("DEFERRABLE")) s += QStringLiteral("\n  deferrable");
+        if (F(MT_Checks, "DEFERRED") == QLatin1String("DEFERRED")) s += QStringLiteral(" initially deferred");
+        if (F(MT_Checks, "STATUS") == QLatin1String("DISABLED")) s += disableOnItsLine ? QStringLiteral("\n  disable") : QStringLiteral(" disable");
+        return s + term;
+    };
+    QStringList modifies, adds, states;
+    for (MT_Checks->First(); !MT_Checks->Eof(); MT_Checks->Next()) {
+        const QString name = F(MT_Checks, "CONSTRAINT_NAME");
+        if (!loaded.contains(NameKey(name))) {
+            adds << add(false);
+            continue;
+        }
+        MT_Checks1->SetRecNo(loaded.value(NameKey(name)));
+        const bool same = F(MT_Checks1, "SEARCH_CONDITION") == F(MT_Checks, "SEARCH_CONDITION")
+                          && F(MT_Checks1, "DEFERRABLE") == F(MT_Checks, "DEFERRABLE") && F(MT_Checks1, "DEFERRED") == F(MT_Checks, "DEFERRED");
+        if (same) {
+            if (F(MT_Checks1, "STATUS") != F(MT_Checks, "STATUS"))
+                states << QStringLiteral("alter table ") + T + u'\n'
+                              + (F(MT_Checks, "STATUS") == QLatin1String("DISABLED") ? QStringLiteral("  disable") : QStringLiteral("  enable"))
+                              + QStringLiteral(" constraint ") + name + term;
+            continue;
+        }
+        modifies << QStringLiteral("alter table ") + T + QStringLiteral(" drop constraint ") + UFunc::AnsiUpperCaseForObjNameIgnoreCase(name) + term
+                 << add(true);
+    }
+    AppendBlock("-- Modify checks", modifies);
+    AppendBlock("-- Add checks", adds);
+    AppendBlock("-- Enable/Disable check constraints ", states);
+}
+
 void TFrmEditorTable::DropTriggers()
 {
     QSet<QString> kept;
@@ -316,12 +372,14 @@ bool TFrmEditorTable::IsChangedForm()
         ModifyTriggers();
         if (at > 0 && at <= MT_Triggers->RecordCount()) MT_Triggers->SetRecNo(at);
     }
-    // The generators built so far, in the script's order: triggers, columns dropped, grants and revokes,
-    // columns renamed, changed and added with their comments, the table's storage and
-    // attributes, then the table comment.
+    // The generators built so far, in the script's order: triggers, checks and columns dropped,
+    // grants and revokes, columns renamed, changed and added with their comments, checks added or
+    // changed, the table's storage and attributes, then the table comment.
+    DropChecks();
     DropColumns();
     Add_Modify_Drop_Privileges();
     Columns_Add_Modify_Comments();
+    Checks_Add_Modify();
     ModifyAttributes();
     ModifyTableComment();
     return !SMSQLWin->Text().trimmed().isEmpty();

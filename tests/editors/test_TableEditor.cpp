@@ -1399,3 +1399,39 @@ TEST_F(TableEditorTest, TheAlterScriptOfTriggerChanges)
     EXPECT_TRUE(h->MT_Triggers->IsEmpty());
     EXPECT_FALSE(h->DataOnFormIsChanged());
 }
+
+TEST_F(TableEditorTest, TheAlterScriptOfCheckChanges)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("alter table orders add check (id < 1000000)"));
+    std::unique_ptr<TFrmTemplateObjectEditor> hidden(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
+    auto* e = dynamic_cast<TFrmEditorTable*>(hidden.get());
+    ASSERT_NE(e, nullptr);
+    e->ObjectOwner = QStringLiteral("SCOTT");
+    e->ObjectName = QStringLiteral("ORDERS");
+    e->ft = igTable;
+    e->LoadData(true);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_FALSE(e->DataOnFormIsChanged());
+    e->MT_Checks->SetReadOnly(false);
+    // QTY_NN goes, QTY_POS only changes its state, the server-named check changes its condition
+    // while disabled, and a new one comes.
+    ASSERT_TRUE(e->MT_Checks->Locate(QStringLiteral("CONSTRAINT_NAME"), L("QTY_NN")));
+    e->MT_Checks->Delete();
+    ASSERT_TRUE(e->MT_Checks->Locate(QStringLiteral("CONSTRAINT_NAME"), L("QTY_POS")));
+    e->MT_Checks->Edit();
+    e->MT_Checks->FieldByName(QStringLiteral("STATUS"))->SetAsString(L("DISABLED"));
+    e->MT_Checks->Post();
+    ASSERT_TRUE(e->MT_Checks->Locate(QStringLiteral("GENERATED"), L("GENERATED NAME")));
+    const QString serverName = e->MT_Checks->FieldByName(QStringLiteral("CONSTRAINT_NAME"))->AsString();
+    e->MT_Checks->Edit();
+    e->MT_Checks->FieldByName(QStringLiteral("SEARCH_CONDITION"))->SetAsString(L("id < 2000000"));
+    e->MT_Checks->FieldByName(QStringLiteral("STATUS"))->SetAsString(L("DISABLED"));
+    e->MT_Checks->Post();
+    AddRow(e->MT_Checks, {{"CONSTRAINT_NAME", L("NOTE_NE")}, {"SEARCH_CONDITION", L("note <> 'x'")}, {"STATUS", L("ENABLED")}});
+    e->GenerateSQL2();
+    EXPECT_EQ(e->SMSQLWin->Text().toStdString(),
+              "-- Drop check constraints \nalter table SCOTT.ORDERS drop constraint QTY_NN;\n\n-- Modify checks\nalter table ORDERS drop constraint "
+                  + serverName.toStdString()
+                  + ";\nalter table ORDERS\n  add check (id < 2000000)\n  disable;\n\n-- Add checks\nalter table ORDERS\n  add constraint note_ne\n"
+                    "  check (note <> 'x');\n\n-- Enable/Disable check constraints \nalter table ORDERS\n  disable constraint QTY_POS;\n");
+}
