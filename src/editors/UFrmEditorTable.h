@@ -152,11 +152,16 @@ public:
     // The CREATE script of a new table, and of an existing one while nothing is changed.
     void GenerateSQL() override;
     // Whether the form differs from the loaded table; the ALTER script is left in SMSQLWin. Its
-    // generators for triggers, columns, checks, privileges, attributes and the table comment exist so far (the others come
+    // generators for triggers, columns, checks, indexes, privileges, attributes and the table comment
+    // exist so far (the others come
     // with the existing table's editing).
     bool IsChangedForm() override;
     void DropColumns();
     void Columns_Add_Modify_Comments();
+    // Indexes dropped, added, renamed, recompressed, moved to a new tablespace or re-created.
+    void DropIndexes();
+    void AddIndexes();
+    void ModifyIndexes();
     // Checks dropped; added, re-created when changed, enabled or disabled.
     void DropChecks();
     void Checks_Add_Modify();

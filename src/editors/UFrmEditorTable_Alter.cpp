@@ -325,6 +325,62 @@ void TFrmEditorTable::Checks_Add_Modify()
     AppendBlock("-- Enable/Disable check constraints ", states);
 }
 
+void TFrmEditorTable::DropIndexes()
+{
+    QSet<QString> kept;
+    for (MT_Indexes->First(); !MT_Indexes->Eof(); MT_Indexes->Next())
+        if (!F(MT_Indexes, "OLD_NAME").isEmpty()) kept.insert(NameKey(F(MT_Indexes, "OLD_NAME")));
+    QStringList drops;
+    for (MT_Indexes1->First(); !MT_Indexes1->Eof(); MT_Indexes1->Next())
+        if (!kept.contains(NameKey(F(MT_Indexes1, "OLD_NAME"))))
+            drops << QStringLiteral("drop index ") + UFunc::GetEngOwnNameIgnoreCase(F(MT_Indexes1, "OWNER"), F(MT_Indexes1, "INDEX_NAME")) + Term();
+    AppendBlock("-- Drop indexes", drops);
+}
+
+void TFrmEditorTable::AddIndexes()
+{
+    QSet<QString> loaded;
+    for (MT_Indexes1->First(); !MT_Indexes1->Eof(); MT_Indexes1->Next()) loaded.insert(NameKey(F(MT_Indexes1, "OLD_NAME")));
+    QStringList adds;
+    for (MT_Indexes->First(); !MT_Indexes->Eof(); MT_Indexes->Next())
+        if (F(MT_Indexes, "OLD_NAME").isEmpty() || !loaded.contains(NameKey(F(MT_Indexes, "OLD_NAME"))))
+            if (const QString statement = GetAddIndexScript(); !statement.isEmpty()) adds << statement;
+    AppendBlock("-- Add indexes", adds);
+}
+
+void TFrmEditorTable::ModifyIndexes()
+{
+    const QString term = Term();
+    QHash<QString, int> current;
+    for (MT_Indexes->First(); !MT_Indexes->Eof(); MT_Indexes->Next())
+        if (!F(MT_Indexes, "OLD_NAME").isEmpty()) current.insert(NameKey(F(MT_Indexes, "OLD_NAME")), MT_Indexes->RecNo());
+    QStringList statements;
+    for (MT_Indexes1->First(); !MT_Indexes1->Eof(); MT_Indexes1->Next()) {
+        const auto at = current.find(NameKey(F(MT_Indexes1, "OLD_NAME")));
+        if (at == current.end()) continue;
+        MT_Indexes->SetRecNo(at.value());
+        const QString loadedName = UFunc::GetEngOwnNameIgnoreCase(F(MT_Indexes1, "OWNER"), F(MT_Indexes1, "INDEX_NAME"));
+        const bool sameStructure = F(MT_Indexes1, "Type") == F(MT_Indexes, "Type") && F(MT_Indexes1, "COLUMNS") == F(MT_Indexes, "COLUMNS");
+        if (!sameStructure) {
+            statements << QStringLiteral("drop index ") + loadedName + term << GetAddIndexScript();
+            continue;
+        }
+        if (F(MT_Indexes, "INDEX_NAME") != F(MT_Indexes, "OLD_NAME"))
+            statements << QStringLiteral("alter index ") + loadedName + QStringLiteral(" rename to ") + UFunc::GetEngNameIgnoreCase(F(MT_Indexes, "INDEX_NAME")) + term;
+        const QString name = UFunc::GetEngOwnNameIgnoreCase(F(MT_Indexes, "OWNER"), F(MT_Indexes, "INDEX_NAME"));
+        if (F(MT_Indexes1, "COMPRESSION") != F(MT_Indexes, "COMPRESSION") || F(MT_Indexes1, "PREFIX_LENGTH") != F(MT_Indexes, "PREFIX_LENGTH"))
+            statements << QStringLiteral("alter index ") + name + QStringLiteral(" rebuild ")
+                              + (F(MT_Indexes, "COMPRESSION") == QLatin1String("ENABLED")
+                                     ? (QStringLiteral("compress ") + F(MT_Indexes, "PREFIX_LENGTH")).trimmed()
+                                     : QStringLiteral("nocompress"))
+                              + term;
+        // A new tablespace is taken by a rebuild, not left out.
+        if (F(MT_Indexes1, "TABLESPACE_NAME") != F(MT_Indexes, "TABLESPACE_NAME") && !F(MT_Indexes, "TABLESPACE_NAME").isEmpty())
+            statements << QStringLiteral("alter index ") + name + QStringLiteral(" rebuild tablespace ") + F(MT_Indexes, "TABLESPACE_NAME") + term;
+    }
+    AppendBlock("-- Modify indexes", statements);
+}
+
 void TFrmEditorTable::DropTriggers()
 {
     QSet<QString> kept;
@@ -372,14 +428,17 @@ bool TFrmEditorTable::IsChangedForm()
         ModifyTriggers();
         if (at > 0 && at <= MT_Triggers->RecordCount()) MT_Triggers->SetRecNo(at);
     }
-    // The generators built so far, in the script's order: triggers, checks and columns dropped,
-    // grants and revokes, columns renamed, changed and added with their comments, checks added or
-    // changed, the table's storage and attributes, then the table comment.
+    // The generators built so far, in the script's order: triggers, checks, indexes and columns
+    // dropped, grants and revokes, columns renamed, changed and added with their comments, checks
+    // and indexes added or changed, the table's storage and attributes, then the table comment.
     DropChecks();
+    DropIndexes();
     DropColumns();
     Add_Modify_Drop_Privileges();
     Columns_Add_Modify_Comments();
     Checks_Add_Modify();
+    AddIndexes();
+    ModifyIndexes();
     ModifyAttributes();
     ModifyTableComment();
     return !SMSQLWin->Text().trimmed().isEmpty();

@@ -1435,3 +1435,48 @@ TEST_F(TableEditorTest, TheAlterScriptOfCheckChanges)
                   + ";\nalter table ORDERS\n  add check (id < 2000000)\n  disable;\n\n-- Add checks\nalter table ORDERS\n  add constraint note_ne\n"
                     "  check (note <> 'x');\n\n-- Enable/Disable check constraints \nalter table ORDERS\n  disable constraint QTY_POS;\n");
 }
+
+TEST_F(TableEditorTest, TheAlterScriptOfIndexChanges)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create index orders_note on orders (note, qty) compress 1"));
+    std::unique_ptr<TFrmTemplateObjectEditor> hidden(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
+    auto* e = dynamic_cast<TFrmEditorTable*>(hidden.get());
+    ASSERT_NE(e, nullptr);
+    e->ObjectOwner = QStringLiteral("SCOTT");
+    e->ObjectName = QStringLiteral("ORDERS");
+    e->ft = igTable;
+    e->LoadData(true);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_FALSE(e->DataOnFormIsChanged());
+    e->MT_Indexes->SetReadOnly(false);
+    const auto edit = [e](const char* name, std::initializer_list<std::pair<const char*, QString>> values) {
+        ASSERT_TRUE(e->MT_Indexes->Locate(QStringLiteral("OLD_NAME"), QLatin1String(name))) << name;
+        e->MT_Indexes->Edit();
+        for (const auto& [field, value] : values) e->MT_Indexes->FieldByName(QLatin1String(field))->SetAsString(value);
+        e->MT_Indexes->Post();
+    };
+    // Renamed and recompressed and moved; new columns; dropped; added.
+    edit("ORDERS_NOTE", {{"INDEX_NAME", L("ORDERS_NOTE_QTY")}, {"COMPRESSION", L("DISABLED")}, {"PREFIX_LENGTH", QString()},
+                         {"TABLESPACE_NAME", L("SYSAUX")}});
+    edit("ORDERS_QD", {{"COLUMNS", L("QTY")}, {"StorageInfo", QString()}});
+    ASSERT_TRUE(e->MT_Indexes->Locate(QStringLiteral("OLD_NAME"), L("ORDERS_PI")));
+    e->MT_Indexes->Delete();
+    AddRow(e->MT_Indexes, {{"OWNER", L("SCOTT")}, {"INDEX_NAME", L("ORDERS_NEW")}, {"Type", L("NORMAL")}, {"COLUMNS", L("parent_id")}});
+    e->GenerateSQL2();
+    const QString script = e->SMSQLWin->Text();
+    EXPECT_EQ(script.toStdString(),
+              "-- Drop indexes\ndrop index ORDERS_PI;\n\n-- Add indexes\ncreate index ORDERS_NEW on ORDERS (PARENT_ID);\n\n"
+              "-- Modify indexes\nalter index ORDERS_NOTE rename to ORDERS_NOTE_QTY;\nalter index ORDERS_NOTE_QTY rebuild nocompress;\n"
+              "alter index ORDERS_NOTE_QTY rebuild tablespace SYSAUX;\ndrop index ORDERS_QD;\ncreate index ORDERS_QD on ORDERS (QTY);\n");
+    // The script runs on the server, which then holds what the form shows.
+    for (QString statement : script.split(u'\n'))
+        if (statement.startsWith(QLatin1String("drop")) || statement.startsWith(QLatin1String("create")) || statement.startsWith(QLatin1String("alter")))
+            DM->OraSessionMain->ExecSQL(statement.chopped(1));
+    e->LoadData(false);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    QStringList rows = Rows(e->MT_Indexes, {QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS"), QStringLiteral("COMPRESSION"),
+                                            QStringLiteral("TABLESPACE_NAME")});
+    rows.sort();
+    EXPECT_EQ(J(rows), "ORDERS_NEW|PARENT_ID|DISABLED|USERS\nORDERS_NOTE_QTY|NOTE, QTY|DISABLED|SYSAUX\nORDERS_PK|ID|DISABLED|USERS\n"
+                       "ORDERS_QD|QTY|DISABLED|USERS\nORDERS_UK|NOTE, QTY|DISABLED|USERS");
+}
