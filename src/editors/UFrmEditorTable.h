@@ -152,8 +152,8 @@ public:
     // The CREATE script of a new table, and of an existing one while nothing is changed.
     void GenerateSQL() override;
     // Whether the form differs from the loaded table; the ALTER script is left in SMSQLWin. Its
-    // generators for triggers, columns, checks, indexes, privileges, attributes and the table comment
-    // exist so far (the others come
+    // generators for triggers, columns, checks, indexes, privileges, attributes, external properties
+    // and the table comment exist so far (the others come
     // with the existing table's editing).
     bool IsChangedForm() override;
     void DropColumns();
@@ -172,6 +172,8 @@ public:
     void Add_Modify_Drop_Privileges();
     // The storage block, then the attributes block, against MTTableInfo.
     void ModifyAttributes();
+    // An external table's directory, access parameters, locations, reject limit and project column.
+    void ModifyExternalTabProperties();
     void ModifyTableComment();
     // Generators walk the memory tables with the grids detached; the table's name is taken
     // from the owner box and the name edit.

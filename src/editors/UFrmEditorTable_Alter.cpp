@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QHash>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 
 #include "core/UFunc_Names.h"
 #include "core/UFunc_SqlText.h"
@@ -408,6 +410,54 @@ void TFrmEditorTable::ModifyTriggers()
     AppendBlock("-- Modify triggers", changes);
 }
 
+void TFrmEditorTable::ModifyExternalTabProperties()
+{
+    if (!MTTableInfo->Active() || !RBOrganizationExternal->isChecked()) return;
+    const bool loaded = MTExternal->Active() && !MTExternal->IsEmpty();
+    if (loaded) MTExternal->First();
+    const auto ext = [&](const char* f) { return loaded ? F(MTExternal, f) : QString(); };
+    const auto trimmedRight = [](QString t) {
+        while (!t.isEmpty() && t.back().isSpace()) t.chop(1);
+        return t;
+    };
+    QStringList clauses;
+    const QString directory = trimmedRight(CBExternalDefaultDirectory->currentText());
+    if (!directory.isEmpty() && directory.compare(ext("DEFAULT_DIRECTORY_NAME"), Qt::CaseInsensitive) != 0)
+        clauses << QStringLiteral("  default directory ") + CBExternalDefaultDirectory->currentText();
+    const QString parameters = MemoExternalAccessParameters->toPlainText();
+    if (!trimmedRight(parameters).isEmpty() && parameters.trimmed().compare(ext("ACCESS_PARAMETERS").trimmed(), Qt::CaseInsensitive) != 0) {
+        clauses << QStringLiteral("  access parameters") << QStringLiteral("  (");
+        for (const QString& l : parameters.split(u'\n')) clauses << QStringLiteral("    ") + l.trimmed();
+        clauses << QStringLiteral("  )");
+    }
+    if (!MT_ExternalLoc->IsEmpty()) {
+        bool changed = MT_ExternalLoc1->IsEmpty() || MT_ExternalLoc->RecordCount() != MT_ExternalLoc1->RecordCount();
+        QStringList items;
+        for (MT_ExternalLoc->First(), MT_ExternalLoc1->First(); !MT_ExternalLoc->Eof(); MT_ExternalLoc->Next()) {
+            items << F(MT_ExternalLoc, "Directory_Name") + u':' + Literal(F(MT_ExternalLoc, "Location"));
+            if (!changed && !MT_ExternalLoc1->Eof()) {
+                changed = F(MT_ExternalLoc, "Directory_Name").compare(F(MT_ExternalLoc1, "Directory_Name"), Qt::CaseInsensitive) != 0
+                          || F(MT_ExternalLoc, "Location").compare(F(MT_ExternalLoc1, "Location"), Qt::CaseInsensitive) != 0;
+                MT_ExternalLoc1->Next();
+            }
+        }
+        if (changed) clauses << QStringLiteral("  location (") + items.join(QStringLiteral(", ")) + u')';
+    }
+    if (CBExternalRejectLimitUnlimited->isChecked() && ext("REJECT_LIMIT") != QLatin1String("UNLIMITED"))
+        clauses << QStringLiteral("  reject limit UNLIMITED");
+    else if (!CBExternalRejectLimitUnlimited->isChecked() && !EExternalRejectLimit->text().isEmpty()
+             && EExternalRejectLimit->text() != ext("REJECT_LIMIT"))
+        clauses << QStringLiteral("  reject limit ") + EExternalRejectLimit->text();
+    if (!CBExternalProjectColumn->currentText().isEmpty() && CBExternalProjectColumn->currentText().compare(ext("PROPERTY"), Qt::CaseInsensitive) != 0)
+        clauses << QStringLiteral("  project column ") + CBExternalProjectColumn->currentText().toLower();
+    if (clauses.isEmpty()) return;
+    clauses.last() += Term();
+    const QString before = SMSQLWin->Text();
+    QStringList lines{QStringLiteral("-- Alter table"), QStringLiteral("alter table ") + FullObjectName()};
+    lines << clauses << QString();
+    SMSQLWin->SetText(before + (before.isEmpty() ? QString() : QStringLiteral("\n")) + lines.join(u'\n'));
+}
+
 void TFrmEditorTable::ModifyTableComment()
 {
     if (ETableComment->text() == FTableComment) return;
@@ -430,7 +480,8 @@ bool TFrmEditorTable::IsChangedForm()
     }
     // The generators built so far, in the script's order: triggers, checks, indexes and columns
     // dropped, grants and revokes, columns renamed, changed and added with their comments, checks
-    // and indexes added or changed, the table's storage and attributes, then the table comment.
+    // and indexes added or changed, the table's storage and attributes, an external table's
+    // properties, then the table comment.
     DropChecks();
     DropIndexes();
     DropColumns();
@@ -440,6 +491,7 @@ bool TFrmEditorTable::IsChangedForm()
     AddIndexes();
     ModifyIndexes();
     ModifyAttributes();
+    ModifyExternalTabProperties();
     ModifyTableComment();
     return !SMSQLWin->Text().trimmed().isEmpty();
 }

@@ -611,7 +611,21 @@ TEST_F(TableEditorTest, AnExternalTableShowsItsExternalPage)
     // An external table has no keys, checks or indexes to read.
     EXPECT_TRUE(Statements(Server.get(), "all_constraints").isEmpty());
     EXPECT_TRUE(Statements(Server.get(), "all_indexes").isEmpty());
-    e->close();
+    // Unchanged, its SQL is the CREATE script; the changes of its properties make an ALTER block.
+    EXPECT_FALSE(e->DataOnFormIsChanged());
+    e->CBExternalRejectLimitUnlimited->setChecked(false);
+    e->EExternalRejectLimit->setText(QStringLiteral("10"));
+    e->CBExternalProjectColumn->setCurrentIndex(0);
+    e->MT_ExternalLoc->SetReadOnly(false);
+    e->MT_ExternalLoc->Last();
+    e->MT_ExternalLoc->Edit();
+    e->MT_ExternalLoc->FieldByName(QStringLiteral("Location"))->SetAsString(QStringLiteral("sales3.csv"));
+    e->MT_ExternalLoc->Post();
+    e->GenerateSQL2();
+    EXPECT_EQ(e->SMSQLWin->Text().toStdString(), "-- Alter table\nalter table SALES_EXT\n  location (:'sales1.csv', OLD_DIR:'sales3.csv')\n"
+                                                 "  reject limit 10\n  project column all;\n");
+    e->HasCloseQuery = false;
+    delete e->parentWidget();
     Server->ClearHandlers();
 }
 
@@ -855,7 +869,7 @@ TEST_F(TableEditorTest, TheCreateScriptOfFormStates)
              e->RBOrganizationExternal->setChecked(true);
              e->CBExternalType->setCurrentText(L("ORACLE_DATAPUMP"));
              e->CBExternalDefaultDirectory->setCurrentText(QString());
-             e->EExternalRejectLimit->setText(L("10"));
+             e->EExternalRejectLimit->setText(QStringLiteral("10"));
          },
          "-- Create table\ncreate table T\n(\n  id NUMBER\n)\norganization external\n(\n  type ORACLE_DATAPUMP\n)\nreject limit 10;"},
         {"storage: 2 GB as 2048M, unlimited, pools, compress, result cache, cache, parallel default, row options",
