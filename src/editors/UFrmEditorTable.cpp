@@ -1,5 +1,6 @@
 #include "editors/UFrmEditorTable.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -10,9 +11,12 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "core/UDM.h"
@@ -22,6 +26,7 @@
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_Names.h"
 #include "core/UFunc_SqlText.h"
+#include "core/UFunc_Strings.h"
 #include "core/UFunc_UIHelpers.h"
 #include "core/UFunc_UIRoutines.h"
 #include "core/UObjectTypes.h"
@@ -49,6 +54,8 @@ const TFieldDef kColumnFields[] = {
     {"CHAR_LENGTH", db::ftInteger, 0},   {"NULLABLE", db::ftString, 1},       {"DATA_DEFAULT", db::ftMemo, 0},
     {"HIDDEN_COLUMN", db::ftString, 3},  {"VIRTUAL_COLUMN", db::ftString, 3}, {"COMMENTS", db::ftString, 4000},
     {"DEFAULT_ON_NULL", db::ftString, 3}, {"OLD_NAME", db::ftString, 128},
+    // ALWAYS or BY DEFAULT for an identity column (from release 12), else empty.
+    {"GENERATION_TYPE", db::ftString, 10},
 };
 
 const TFieldDef kKeyFields[] = {
@@ -121,6 +128,29 @@ const TFieldDef kTableInfoFields[] = {
     {"CLUSTER_OWNER", db::ftString, 128}, {"DEPENDENCIES", db::ftString, 8}, {"COMPRESSION", db::ftString, 8},
     {"COMPRESS_FOR", db::ftString, 12}, {"DROPPED", db::ftString, 3}, {"READ_ONLY", db::ftString, 3},
     {"SEGMENT_CREATED", db::ftString, 3}, {"RESULT_CACHE", db::ftString, 7}, {"PARTITION_INTERVAL", db::ftString, 10000},
+};
+
+const TFieldDef kPartFields[] = {
+    {"PARTITION_NAME", db::ftString, 128}, {"HIGH_VALUE", db::ftMemo, 0},        {"TABLESPACE_NAME", db::ftString, 30},
+    {"SUBPARTITION_COUNT", db::ftFloat, 0}, {"PCT_FREE", db::ftFloat, 0},         {"PCT_USED", db::ftFloat, 0},
+    {"INI_TRANS", db::ftFloat, 0},          {"MAX_TRANS", db::ftFloat, 0},        {"INITIAL_EXTENT", db::ftFloat, 0},
+    {"NEXT_EXTENT", db::ftFloat, 0},        {"MIN_EXTENT", db::ftFloat, 0},       {"MAX_EXTENT", db::ftFloat, 0},
+    {"PCT_INCREASE", db::ftFloat, 0},       {"Storage", db::ftString, 300},       {"OLD_PARTITION_NAME", db::ftString, 128},
+    {"NUM_ROWS", db::ftString, 100},
+};
+
+const TFieldDef kSubpartFields[] = {
+    {"PARTITION_NAME", db::ftString, 128}, {"SUBPARTITION_NAME", db::ftString, 128}, {"TABLESPACE_NAME", db::ftString, 30},
+    {"HIGH_VALUE", db::ftMemo, 0},         {"OLD_SUBPARTITION_NAME", db::ftString, 128}, {"NUM_ROWS", db::ftString, 100},
+};
+
+const TFieldDef kExternalLocFields[] = {{"Directory_Name", db::ftString, 128}, {"Location", db::ftString, 4000}};
+
+const TFieldDef kExternalFields[] = {
+    {"OWNER", db::ftString, 128},       {"TABLE_NAME", db::ftString, 128},   {"TYPE_OWNER", db::ftString, 128},
+    {"TYPE_NAME", db::ftString, 128},   {"DEFAULT_DIRECTORY_OWNER", db::ftString, 128},
+    {"DEFAULT_DIRECTORY_NAME", db::ftString, 128}, {"REJECT_LIMIT", db::ftString, 40}, {"ACCESS_TYPE", db::ftString, 7},
+    {"ACCESS_PARAMETERS", db::ftMemo, 0}, {"PROPERTY", db::ftString, 10},
 };
 
 // Selects the item equal to the text without regard to case; none when no item matches.
@@ -226,9 +256,27 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     ETableName->setObjectName(QStringLiteral("ETableName"));
     ETableComment = new QLineEdit(PanelTable);
     ETableComment->setObjectName(QStringLiteral("ETableComment"));
+    // The name's object menu and the comment's text editor come later: their buttons are there, disabled.
+    PM_TableName = new QMenu(this);
+    PM_TableName->setObjectName(QStringLiteral("PM_TableName"));
+    const auto withButton = [this](QLineEdit* edit, const char* name) {
+        auto* row = new QHBoxLayout;
+        auto* b = new QPushButton(QStringLiteral("..."), PanelTable);
+        b->setObjectName(QLatin1String(name));
+        b->setFixedWidth(28);
+        b->setEnabled(false);
+        row->addWidget(edit, 1);
+        row->addWidget(b);
+        return std::pair{row, b};
+    };
+    auto [nameRow, nameButton] = withButton(ETableName, "bTableName");
+    auto [commentRow, commentButton] = withButton(ETableComment, "bTableComment");
+    bTableName = nameButton;
+    bTableComment = commentButton;
+    bTableName->setMenu(PM_TableName);
     header->addRow(QStringLiteral("Owner"), CBOwner);
-    header->addRow(QStringLiteral("Name"), ETableName);
-    header->addRow(QStringLiteral("Comment"), ETableComment);
+    header->addRow(QStringLiteral("Name"), nameRow);
+    header->addRow(QStringLiteral("Comment"), commentRow);
     main->addLayout(header);
 
     PCEditTable = new vcl::TPageControl(PanelTable);
@@ -287,8 +335,18 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     DBGridTriggers = MakeGrid(TSTriggers, "DBGridTriggers", MT_Triggers,
                               {{"OWNER", "Owner", 100}, {"TRIGGER_NAME", "Name", 150}, {"TRIGGER_TYPE", "Type", 120},
                                {"TRIGGERING_EVENT", "Event", 150}, {"STATUS", "Status", 70}});
+    MT_Part = MakeTable(this, "MT_Part", kPartFields);
+    MT_Part1 = MakeTable(this, "MT_Part1", kPartFields);
+    MT_Subpart = MakeTable(this, "MT_Subpart", kSubpartFields);
+    MT_Subpart1 = MakeTable(this, "MT_Subpart1", kSubpartFields);
+    MT_ExternalLoc = MakeTable(this, "MT_ExternalLoc", kExternalLocFields);
+    MT_ExternalLoc1 = MakeTable(this, "MT_ExternalLoc1", kExternalLocFields);
+    MTExternal = MakeTable(this, "MTExternal", kExternalFields);
+    BuildPartitionsPage();
+    BuildExternalPage();
     for (db::TMemTableEh* t : {MTTableInfo, MT_Columns, MT_Columns1, MT_Keys, MT_Keys1, MT_Checks, MT_Checks1, MT_Indexes, MT_Indexes1,
-                               MT_Privileges, MT_Privileges1, MT_Triggers, MT_Triggers1})
+                               MT_Privileges, MT_Privileges1, MT_Triggers, MT_Triggers1, MT_Part, MT_Part1, MT_Subpart, MT_Subpart1,
+                               MT_ExternalLoc, MT_ExternalLoc1, MTExternal})
         TMemTableEhHelper::CloseAndCreateDataSet(t);
 
     QColumns = new dac::TOraQuery(this);
@@ -314,6 +372,24 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     QTriggers = query("QTriggers", QStringLiteral("select owner, trigger_name, trigger_type, triggering_event, status from "
                                                   "sys.all_triggers&DBLink where table_owner = :o and table_name = :n order by 1,2"));
     QTableInfo = query("QTableInfo", QStringLiteral("select * from sys.all_tables&DBLink where owner = :o and table_name = :n"));
+    QIndTableInfo = query("QIndTableInfo", QStringLiteral("select * from sys.all_indexes&DBLink\nwhere owner = :o\nand table_name = :n\n"
+                                                          "and index_type = 'IOT - TOP'"));
+    QPartTableInfo = query("QPartTableInfo", QStringLiteral("select * from sys.all_part_tables&DBLink\nwhere owner = :o\nand table_name = :n"));
+    QPartIndTableInfo = query("QPartIndTableInfo",
+                              QStringLiteral("select * from sys.all_part_indexes&DBLink\nwhere owner = :o\nand table_name = :n"));
+    QPart = query("QPart", QStringLiteral("select * from sys.all_tab_partitions&DBLink where table_owner = :o and table_name = :n "
+                                          "order by partition_position"));
+    QSubpart = query("QSubpart", QStringLiteral("select partition_name, subpartition_name, tablespace_name, high_value, num_rows from "
+                                                "sys.all_tab_subpartitions&DBLink where table_owner = :o and table_name = :n "
+                                                "order by subpartition_position"));
+    QPartColumns = query("QPartColumns",
+                         QStringLiteral("select 1 t, column_name, column_position from sys.all_part_key_columns&DBLink where owner = :o and "
+                                        "name = :n and trim(object_type) = 'TABLE' union all select 2 t, column_name, column_position from "
+                                        "sys.all_subpart_key_columns&DBLink where owner = :o and name = :n and trim(object_type) = 'TABLE' "
+                                        "order by 1, 3"));
+    QExternal = query("QExternal", QStringLiteral("select * from sys.all_external_tables&DBLink\nwhere owner = :o\nand table_name = :n"));
+    QExternalLoc = query("QExternalLoc",
+                         QStringLiteral("select * from sys.all_external_locations&DBLink\nwhere owner = :o\nand table_name = :n"));
     QKeysChecks = new dac::TOraQuery(this);
     QKeysChecks->setObjectName(QStringLiteral("QKeysChecks"));
     QKeysChecks->SetSQL(QStringLiteral(
@@ -328,21 +404,40 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     bQuery->setVisible(true);
     if (DM && DM->OraSessionMain->Connected() && UDM::GetOracleVersion() < 10)
         QColumns->SetSQL(QColumns->SQL().replace(QStringLiteral("all_tab_cols"), QStringLiteral("all_tab_columns")));
-    ApplyReadOnly();
+    // An identity column's generation, which its CREATE statement writes, from release 12.
+    if (DM && DM->OraSessionMain->Connected() && UDM::GetOracleVersion() >= 12)
+        QColumns->SetSQL(QStringLiteral(
+            "select t.*, c.comments, i.generation_type from sys.all_tab_cols&DBLink t, sys.all_col_comments&DBLink c, "
+            "sys.all_tab_identity_cols&DBLink i where t.owner = :o and t.table_name = :n and c.owner(+) = :o and c.table_name(+) = :n and "
+            "c.column_name(+) = t.column_name and i.owner(+) = :o and i.table_name(+) = :n and i.column_name(+) = t.column_name "
+            "order by t.column_id"));
+    connect(CBTemporary, &QCheckBox::clicked, this, [this] { CBTemporaryClick(); });
+    connect(CBPreserveRowsOnCommit, &QCheckBox::clicked, this, [this] { CBPreserveRowsOnCommitClick(); });
+    connect(CBCompress, &QCheckBox::clicked, this, [this] { CBCompressClick(); });
+    connect(CBMaxExtentUnlimited, &QCheckBox::clicked, this, [this] { CBMaxExtentUnlimitedClick(); });
+    connect(CBExternalRejectLimitUnlimited, &QCheckBox::clicked, this, [this] { CBExternalRejectLimitUnlimitedClick(); });
+    ApplyReadOnly(false);
 }
 
 TFrmEditorTable::~TFrmEditorTable() = default;
 
-void TFrmEditorTable::ApplyReadOnly()
+void TFrmEditorTable::ApplyReadOnly(bool NewTable)
 {
-    // Nothing writes a table's changes yet: the form only shows.
-    bApply->setEnabled(false);
-    bSQLMode->setEnabled(false);
-    CBOwner->setEnabled(false);
-    TSAttributes->setEnabled(false);
-    ETableName->setReadOnly(true);
-    ETableComment->setReadOnly(true);
-    for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Triggers}) t->SetReadOnly(true);
+    // A new table's CREATE script writes its name, comment and attributes; nothing writes an
+    // existing table's changes yet, so its form only shows and SQL shows its CREATE script. The
+    // lists stay read-only: rows are added by the pages' tool bars, not built yet.
+    bApply->setEnabled(NewTable);
+    CBOwner->setEnabled(NewTable);
+    TSAttributes->setEnabled(NewTable);
+    ETableName->setReadOnly(!NewTable);
+    ETableComment->setReadOnly(!NewTable);
+    CBPartitionInterval->setEnabled(NewTable);
+    for (QWidget* w : std::initializer_list<QWidget*>{CBExternalType, CBExternalDefaultDirectory, CBExternalProjectColumn, EExternalRejectLimit,
+                                                      CBExternalRejectLimitUnlimited})
+        w->setEnabled(NewTable);
+    MemoExternalAccessParameters->setReadOnly(!NewTable);
+    for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Triggers, MT_Part, MT_Subpart, MT_ExternalLoc})
+        t->SetReadOnly(true);
 }
 
 void TFrmEditorTable::Register()
@@ -368,7 +463,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
     // Partitions show for a new table and for one the last load found partitioned.
     TSPartitions->SetTabVisible(bNewObject || (!bFirst && MTTableInfo->Active() && !MTTableInfo->IsEmpty()
                                                 && Str(MTTableInfo, "PARTITIONED") == QLatin1String("YES")));
-    for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
+    for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
+                               DBGridTriggers})
         TDBGridEhHelper::StartLoadingEx(g, QString());
     LoadUsers();
     CBOwner->setEditText(ObjectOwner.isEmpty() && DM ? DM->User : ObjectOwner);
@@ -377,6 +473,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
     const QString owner = ObjectOwnerLD, name = ObjectNameLD, link = ObjectDBLink;
     const QStringList names{QStringLiteral("o"), QStringLiteral("n"), QStringLiteral("DBLink")};
     const QVariantList values{owner, name, link};
+    FLoadParamNames = names;
+    FLoadParamValues = values;
     QColumns->Close();
     if (!bNewObject) {
         TDBGridEhHelper::StartLoadingEx(DBGridColumns, QString());
@@ -404,6 +502,11 @@ void TFrmEditorTable::LoadData(bool bFirst)
     }
     LoadColumns();
     TDBGridEhHelper::EndLoadingEx(DBGridColumns);
+    ApplyReadOnly(bNewObject);
+    if (bNewObject) {
+        bExternalTable = false;
+        HideColumnsForNewTable();
+    }
 
     auto comment = std::make_shared<QString>();
     auto error = std::make_shared<QString>();
@@ -423,10 +526,14 @@ void TFrmEditorTable::LoadData(bool bFirst)
     StartBackgroundLoad(
         [=, this] {
             // The queries are the load's until it ends; a new table reads nothing.
-            for (dac::TOraQuery* q : {qTableInfo, qKeys, qIndexes, qDba, qAll, qTriggers}) {
+            for (dac::TOraQuery* q : {qTableInfo, qKeys, qIndexes, qDba, qAll, qTriggers, QIndTableInfo, QPartTableInfo, QPartIndTableInfo,
+                                      QPart, QSubpart, QPartColumns, QExternal, QExternalLoc}) {
                 q->Close();
                 q->SetSession(mainSession);
             }
+            // MTTableInfo and MTExternal are the task's until it ends: no control shows them.
+            TMemTableEhHelper::CloseAndCreateDataSet(MTTableInfo);
+            TMemTableEhHelper::CloseAndCreateDataSet(MTExternal);
             if (isNew) return;
             // A failing view ends the reading there: what was read fills its pages, the later
             // pages stay empty, and the completion shows the message.
@@ -435,60 +542,70 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 qAsync->Close();
                 UDM::SetQueryParams(qTableInfo, names, values);
                 qTableInfo->Open();
-                UDM::SetQueryParams(qKeys, names, values);
-                qKeys->Open();
-                qKeys->FetchAll();
-                // The columns of every key and of every key a foreign key references, by pairs.
-                QStringList pairs;
-                for (qKeys->First(); !qKeys->Eof(); qKeys->Next()) {
-                    const QString type = Str(qKeys, "CONSTRAINT_TYPE");
-                    if (type == QLatin1String("C")) continue;
-                    pairs << QLatin1Char('(') + Quoted(owner) + QLatin1Char(',') + Quoted(Str(qKeys, "CONSTRAINT_NAME")) + QLatin1Char(')');
-                    const QString rOwner = Str(qKeys, "R_OWNER"), rName = Str(qKeys, "R_CONSTRAINT_NAME");
-                    if (!rOwner.isEmpty() && !rName.isEmpty())
-                        pairs << QLatin1Char('(') + Quoted(rOwner) + QLatin1Char(',') + Quoted(rName) + QLatin1Char(')');
-                }
-                qKeys->First();
-                pairs.removeDuplicates();
-                for (int from = 0; from < pairs.size(); from += kPairsPerStatement) {
-                    qAsync->Close();
-                    qAsync->SetSession(mainSession);
-                    qAsync->SetSQL(QStringLiteral("select owner,constraint_name,table_name,column_name from sys.all_cons_columns")
-                                   + link + QStringLiteral(" where(owner,constraint_name)in(")
-                                   + pairs.mid(from, kPairsPerStatement).join(QLatin1Char(',')) + QStringLiteral(")order by 1,2,position"));
-                    qAsync->Open();
-                    for (; !qAsync->Eof(); qAsync->Next()) {
-                        TKeyColumns::TKey& k = keyColumns->Keys[{Str(qAsync, "OWNER"), Str(qAsync, "CONSTRAINT_NAME")}];
-                        k.Table = Str(qAsync, "TABLE_NAME");
-                        k.Columns << UFunc::GetEngName(Str(qAsync, "COLUMN_NAME"));
+                TMemTableEhHelper::LoadFromDS(MTTableInfo, qTableInfo);
+                qTableInfo->Close();
+                CheckTableForExternal();
+                // An external table has no keys, checks or indexes.
+                if (!bExternalTable) {
+                    UDM::SetQueryParams(qKeys, names, values);
+                    qKeys->Open();
+                    qKeys->FetchAll();
+                    // The columns of every key and of every key a foreign key references, by pairs.
+                    QStringList pairs;
+                    for (qKeys->First(); !qKeys->Eof(); qKeys->Next()) {
+                        const QString type = Str(qKeys, "CONSTRAINT_TYPE");
+                        if (type == QLatin1String("C")) continue;
+                        pairs << QLatin1Char('(') + Quoted(owner) + QLatin1Char(',') + Quoted(Str(qKeys, "CONSTRAINT_NAME")) + QLatin1Char(')');
+                        const QString rOwner = Str(qKeys, "R_OWNER"), rName = Str(qKeys, "R_CONSTRAINT_NAME");
+                        if (!rOwner.isEmpty() && !rName.isEmpty())
+                            pairs << QLatin1Char('(') + Quoted(rOwner) + QLatin1Char(',') + Quoted(rName) + QLatin1Char(')');
                     }
-                    qAsync->Close();
-                }
-                qIndexes->Close();
-                UDM::SetQueryParams(qIndexes, names, values);
-                qIndexes->Open();
-                qIndexes->FetchAll();
-                QStringList indexPairs;
-                for (qIndexes->First(); !qIndexes->Eof(); qIndexes->Next())
-                    indexPairs << QLatin1Char('(') + Quoted(Str(qIndexes, "OWNER")) + QLatin1Char(',') + Quoted(Str(qIndexes, "INDEX_NAME"))
-                                      + QLatin1Char(')');
-                qIndexes->First();
-                for (int from = 0; from < indexPairs.size(); from += kPairsPerStatement) {
-                    qAsync->Close();
-                    qAsync->SetSQL(QStringLiteral("select c.index_owner, c.index_name, c.column_name, e.column_expression, c.descend from "
-                                                  "sys.all_ind_columns") + link + QStringLiteral(" c, sys.all_ind_expressions") + link
-                                   + QStringLiteral(" e where (c.index_owner, c.index_name) in (")
-                                   + indexPairs.mid(from, kPairsPerStatement).join(QLatin1Char(','))
-                                   + QStringLiteral(") and e.index_owner(+) = c.index_owner and e.index_name(+) = c.index_name and "
-                                                    "e.column_position(+) = c.column_position order by 1, 2, c.column_position"));
-                    qAsync->Open();
-                    for (; !qAsync->Eof(); qAsync->Next()) {
-                        QString text = IndexColumnText(Str(qAsync, "COLUMN_NAME"), Str(qAsync, "COLUMN_EXPRESSION"));
-                        if (Str(qAsync, "DESCEND") == QLatin1String("DESC")) text += QStringLiteral(" DESC");
-                        indexColumns->Columns[{Str(qAsync, "INDEX_OWNER"), Str(qAsync, "INDEX_NAME")}] << text;
+                    qKeys->First();
+                    pairs.removeDuplicates();
+                    for (int from = 0; from < pairs.size(); from += kPairsPerStatement) {
+                        qAsync->Close();
+                        qAsync->SetSession(mainSession);
+                        qAsync->SetSQL(QStringLiteral("select owner,constraint_name,table_name,column_name from sys.all_cons_columns")
+                                       + link + QStringLiteral(" where(owner,constraint_name)in(")
+                                       + pairs.mid(from, kPairsPerStatement).join(QLatin1Char(',')) + QStringLiteral(")order by 1,2,position"));
+                        qAsync->Open();
+                        for (; !qAsync->Eof(); qAsync->Next()) {
+                            TKeyColumns::TKey& k = keyColumns->Keys[{Str(qAsync, "OWNER"), Str(qAsync, "CONSTRAINT_NAME")}];
+                            k.Table = Str(qAsync, "TABLE_NAME");
+                            k.Columns << UFunc::GetEngName(Str(qAsync, "COLUMN_NAME"));
+                        }
+                        qAsync->Close();
                     }
-                    qAsync->Close();
+                    qIndexes->Close();
+                    UDM::SetQueryParams(qIndexes, names, values);
+                    qIndexes->Open();
+                    qIndexes->FetchAll();
+                    QStringList indexPairs;
+                    for (qIndexes->First(); !qIndexes->Eof(); qIndexes->Next())
+                        indexPairs << QLatin1Char('(') + Quoted(Str(qIndexes, "OWNER")) + QLatin1Char(',') + Quoted(Str(qIndexes, "INDEX_NAME"))
+                                          + QLatin1Char(')');
+                    qIndexes->First();
+                    for (int from = 0; from < indexPairs.size(); from += kPairsPerStatement) {
+                        qAsync->Close();
+                        qAsync->SetSQL(QStringLiteral("select c.index_owner, c.index_name, c.column_name, e.column_expression, c.descend from "
+                                                      "sys.all_ind_columns") + link + QStringLiteral(" c, sys.all_ind_expressions") + link
+                                       + QStringLiteral(" e where (c.index_owner, c.index_name) in (")
+                                       + indexPairs.mid(from, kPairsPerStatement).join(QLatin1Char(','))
+                                       + QStringLiteral(") and e.index_owner(+) = c.index_owner and e.index_name(+) = c.index_name and "
+                                                        "e.column_position(+) = c.column_position order by 1, 2, c.column_position"));
+                        qAsync->Open();
+                        for (; !qAsync->Eof(); qAsync->Next()) {
+                            QString text = IndexColumnText(Str(qAsync, "COLUMN_NAME"), Str(qAsync, "COLUMN_EXPRESSION"));
+                            if (Str(qAsync, "DESCEND") == QLatin1String("DESC")) text += QStringLiteral(" DESC");
+                            indexColumns->Columns[{Str(qAsync, "INDEX_OWNER"), Str(qAsync, "INDEX_NAME")}] << text;
+                        }
+                        qAsync->Close();
+                    }
                 }
+                CheckTableForIOT();
+                CheckTableForPartitions();
+                CheckTableForPartitionsIOT();
+                OpenPartitions();
                 // The DBA view when this user may read it, else what the ALL view shows.
                 try {
                     UDM::SetQueryParams(qDba, names, values);
@@ -514,19 +631,21 @@ void TFrmEditorTable::LoadData(bool bFirst)
         [this, comment, keyColumns, indexColumns, error] {
             FTableComment = *comment;
             ETableComment->setText(FTableComment);
-            TMemTableEhHelper::LoadFromDS(MTTableInfo, QTableInfo);
-            QTableInfo->Close();
-            LoadTableInfo();
+            LoadExternalTableSettings();
             FKeyColumns = keyColumns;
             LoadKeys_and_Checks();
             FKeyColumns.reset();
             FIndexColumns = indexColumns;
             LoadIndexes();
             FIndexColumns.reset();
+            if (HasOwner()) LoadSpr();
+            InitSpr();
+            LoadTableInfo();
             LoadPrivileges();
             LoadTriggers();
             if (!error->isEmpty()) UFunc::ShowErrorMsg(*error);
-            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridTriggers})
+            for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
+                                       DBGridTriggers})
                 TDBGridEhHelper::EndLoadingEx(g);
         });
 }
@@ -675,6 +794,16 @@ void TFrmEditorTable::LoadIndexes()
         SetStr(MT_Indexes, "OLD_NAME", UFunc::GetEngName(name));
         SetStr(MT_Indexes, "Type", shown);
         if (FIndexColumns) SetStr(MT_Indexes, "COLUMNS", FIndexColumns->Columns.value({owner, name}).join(QStringLiteral(", ")));
+        // What the index's storage holds, as the grid shows it; empty when it holds nothing.
+        QStringList storage;
+        if (!Str(MT_Indexes, "TABLESPACE_NAME").isEmpty()) storage << QStringLiteral("tablespace ") + Str(MT_Indexes, "TABLESPACE_NAME");
+        for (const auto& [word, field] : {std::pair{"pctfree ", "PCT_FREE"}, {"initrans ", "INI_TRANS"}, {"maxtrans ", "MAX_TRANS"},
+                                          {"minextents ", "MIN_EXTENTS"}, {"maxextents ", "MAX_EXTENTS"}})
+            if (!Str(MT_Indexes, field).isEmpty()) storage << QLatin1String(word) + Str(MT_Indexes, field);
+        for (const auto& [word, field] : {std::pair{"initial ", "INITIAL_EXTENT"}, {"next ", "NEXT_EXTENT"}})
+            if (!Str(MT_Indexes, field).isEmpty())
+                storage << QLatin1String(word) + UFunc::BytesToStr(qint64(MT_Indexes->FieldByName(QLatin1String(field))->AsFloat()));
+        SetStr(MT_Indexes, "StorageInfo", storage.join(QStringLiteral("; ")));
         MT_Indexes->Post();
     }
     TMemTableEhHelper::LoadFromDS(MT_Indexes1, MT_Indexes);
@@ -753,6 +882,8 @@ void TFrmEditorTable::BuildAttributesPage()
     grid->addWidget(GBStorage, 0, 2, 8, 2);
 
     CBLogging = check("CBLogging", QStringLiteral("Logging"));
+    // A new table logs, as Oracle's default.
+    CBLogging->setChecked(true);
     CBCompress = check("CBCompress", QStringLiteral("Compress"));
     CBoxCompress = combo("CBoxCompress", {QString(), QStringLiteral("Basic"), QStringLiteral("OLTP"), QStringLiteral("Archive High"),
                                           QStringLiteral("Archive Low"), QStringLiteral("Query High"), QStringLiteral("Query Low")});
@@ -785,6 +916,122 @@ void TFrmEditorTable::BuildAttributesPage()
     grid->setRowStretch(row + 1, 1);
 }
 
+void TFrmEditorTable::BuildPartitionsPage()
+{
+    auto* page = new QVBoxLayout(TSPartitions);
+    page->setContentsMargins(0, 0, 0, 0);
+    const auto columnsRow = [](QWidget* parent, const char* editName, const char* buttonName, QLineEdit*& edit, QPushButton*& button) {
+        edit = new QLineEdit(parent);
+        edit->setObjectName(QLatin1String(editName));
+        button = new QPushButton(QStringLiteral("..."), parent);
+        button->setObjectName(QLatin1String(buttonName));
+        button->setFixedWidth(28);
+    };
+    auto* top = new QHBoxLayout;
+    CBPartitionsType = new QComboBox(TSPartitions);
+    CBPartitionsType->setObjectName(QStringLiteral("CBPartitionsType"));
+    CBPartitionsType->addItems({QStringLiteral("Range"), QStringLiteral("Hash"), QStringLiteral("List"), QStringLiteral("Interval")});
+    CBPartitionInterval = new QComboBox(TSPartitions);
+    CBPartitionInterval->setObjectName(QStringLiteral("CBPartitionInterval"));
+    CBPartitionInterval->setEditable(true);
+    CBPartitionInterval->addItems({QStringLiteral("NUMTOYMINTERVAL(1, 'MONTH')"), QStringLiteral("NUMTOYMINTERVAL(1, 'YEAR')"),
+                                   QStringLiteral("NUMTODSINTERVAL(1, 'DAY')")});
+    CBPartitionInterval->setCurrentIndex(-1);
+    columnsRow(TSPartitions, "EPartitionsColumns", "bPartitionsColumns", EPartitionsColumns, bPartitionsColumns);
+    top->addWidget(new QLabel(QStringLiteral("Type"), TSPartitions));
+    top->addWidget(CBPartitionsType);
+    top->addWidget(CBPartitionInterval);
+    top->addWidget(new QLabel(QStringLiteral("Columns"), TSPartitions));
+    top->addWidget(EPartitionsColumns, 1);
+    top->addWidget(bPartitionsColumns);
+    page->addLayout(top);
+
+    SplitterSubpartitions = new QSplitter(Qt::Vertical, TSPartitions);
+    SplitterSubpartitions->setObjectName(QStringLiteral("SplitterSubpartitions"));
+    auto* partitions = new QWidget(SplitterSubpartitions);
+    DBGridPartitions = MakeGrid(partitions, "DBGridPartitions", MT_Part,
+                                {{"PARTITION_NAME", "Name", 150}, {"HIGH_VALUE", "Value less then", 200},
+                                 {"TABLESPACE_NAME", "Tablespace", 100}, {"Storage", "Storage", 150}, {"NUM_ROWS", "Rows", 80}});
+    PanelSubpartitions = new QWidget(SplitterSubpartitions);
+    PanelSubpartitions->setObjectName(QStringLiteral("PanelSubpartitions"));
+    auto* sub = new QVBoxLayout(PanelSubpartitions);
+    sub->setContentsMargins(0, 0, 0, 0);
+    auto* subTop = new QHBoxLayout;
+    CBSubpartitionsType = new QComboBox(PanelSubpartitions);
+    CBSubpartitionsType->setObjectName(QStringLiteral("CBSubpartitionsType"));
+    CBSubpartitionsType->addItems({QStringLiteral("Hash"), QStringLiteral("List")});
+    CBSubpartitionsType->setCurrentIndex(-1);
+    columnsRow(PanelSubpartitions, "ESubpartitionsColumns", "bSubpartitionsColumns", ESubpartitionsColumns, bSubpartitionsColumns);
+    subTop->addWidget(new QLabel(QStringLiteral("Subpartitions"), PanelSubpartitions));
+    subTop->addWidget(CBSubpartitionsType);
+    subTop->addWidget(new QLabel(QStringLiteral("Columns"), PanelSubpartitions));
+    subTop->addWidget(ESubpartitionsColumns, 1);
+    subTop->addWidget(bSubpartitionsColumns);
+    sub->addLayout(subTop);
+    auto* subGrid = new QWidget(PanelSubpartitions);
+    DBGridSubpartitions = MakeGrid(subGrid, "DBGridSubpartitions", MT_Subpart,
+                                   {{"PARTITION_NAME", "Partition", 150}, {"SUBPARTITION_NAME", "Name", 150},
+                                    {"HIGH_VALUE", "Values", 200}, {"TABLESPACE_NAME", "Tablespace", 100}, {"NUM_ROWS", "Rows", 80}});
+    sub->addWidget(subGrid, 1);
+    page->addWidget(SplitterSubpartitions, 1);
+    connect(CBPartitionsType, &QComboBox::currentIndexChanged, this, [this] { CBPartitionsTypeChange(); });
+    connect(CBSubpartitionsType, &QComboBox::currentIndexChanged, this, [this] { CBSubpartitionsTypeChange(); });
+    CBPartitionsTypeChange();
+    CBSubpartitionsTypeChange();
+}
+
+void TFrmEditorTable::BuildExternalPage()
+{
+    auto* page = new QVBoxLayout(TSExternal);
+    auto* form = new QFormLayout;
+    CBExternalType = new QComboBox(TSExternal);
+    CBExternalType->setObjectName(QStringLiteral("CBExternalType"));
+    CBExternalType->setEditable(true);
+    CBExternalType->addItems({QStringLiteral("ORACLE_LOADER"), QStringLiteral("ORACLE_DATAPUMP")});
+    CBExternalDefaultDirectory = new QComboBox(TSExternal);
+    CBExternalDefaultDirectory->setObjectName(QStringLiteral("CBExternalDefaultDirectory"));
+    CBExternalDefaultDirectory->setEditable(true);
+    CBExternalProjectColumn = new QComboBox(TSExternal);
+    CBExternalProjectColumn->setObjectName(QStringLiteral("CBExternalProjectColumn"));
+    CBExternalProjectColumn->addItems({QStringLiteral("All"), QStringLiteral("Referenced")});
+    auto* reject = new QHBoxLayout;
+    EExternalRejectLimit = new QLineEdit(TSExternal);
+    EExternalRejectLimit->setObjectName(QStringLiteral("EExternalRejectLimit"));
+    CBExternalRejectLimitUnlimited = new QCheckBox(QStringLiteral("Unlimited"), TSExternal);
+    CBExternalRejectLimitUnlimited->setObjectName(QStringLiteral("CBExternalRejectLimitUnlimited"));
+    reject->addWidget(EExternalRejectLimit, 1);
+    reject->addWidget(CBExternalRejectLimitUnlimited);
+    MemoExternalAccessParameters = new QPlainTextEdit(TSExternal);
+    MemoExternalAccessParameters->setObjectName(QStringLiteral("MemoExternalAccessParameters"));
+    form->addRow(QStringLiteral("Type"), CBExternalType);
+    form->addRow(QStringLiteral("Default directory"), CBExternalDefaultDirectory);
+    form->addRow(QStringLiteral("Project column"), CBExternalProjectColumn);
+    form->addRow(QStringLiteral("Reject limit"), reject);
+    form->addRow(QStringLiteral("Access parameters"), MemoExternalAccessParameters);
+    page->addLayout(form);
+    auto* locations = new QWidget(TSExternal);
+    DBGridExternalLoc = MakeGrid(locations, "DBGridExternalLoc", MT_ExternalLoc,
+                                 {{"Directory_Name", "Directory", 150}, {"Location", "Location", 300}});
+    page->addWidget(locations, 1);
+}
+
+void TFrmEditorTable::CBPartitionsTypeChange()
+{
+    const int type = CBPartitionsType->currentIndex();
+    PanelSubpartitions->setVisible(type == 0);
+    if (grid::TColumnEh* c = DBGridPartitions->FindFieldColumn(QStringLiteral("HIGH_VALUE"))) {
+        c->SetVisible(type != 1);
+        c->Title().SetCaption(type == 2 ? QStringLiteral("Values") : QStringLiteral("Value less then"));
+    }
+    CBPartitionInterval->setVisible(type == 3);
+}
+
+void TFrmEditorTable::CBSubpartitionsTypeChange()
+{
+    if (grid::TColumnEh* c = DBGridSubpartitions->FindFieldColumn(QStringLiteral("HIGH_VALUE")))
+        c->SetVisible(CBSubpartitionsType->currentText() == QLatin1String("List"));
+}
+
 void TFrmEditorTable::SizeToText(qint64 Bytes, QString& Text, QString& Unit)
 {
     Text.clear();
@@ -803,10 +1050,36 @@ void TFrmEditorTable::SizeToText(qint64 Bytes, QString& Text, QString& Unit)
 
 void TFrmEditorTable::LoadTableInfo()
 {
+    for (db::TMemTableEh* t : {MT_Part, MT_Part1, MT_Subpart, MT_Subpart1}) {
+        TMemTableEhHelper::CloseAndCreateDataSet(t);
+        t->SetReadOnly(false);
+    }
+    auto partitionsEnd = qScopeGuard([this] {
+        for (db::TMemTableEh* t : {MT_Part, MT_Subpart}) {
+            t->First();
+            t->SetReadOnly(true);
+        }
+        for (grid::TDBGridEh* g : {DBGridPartitions, DBGridSubpartitions}) TDBGridEhHelper::EndLoadingEx(g);
+        TDBGridEhHelper::OptimizeColsWidth(DBGridPartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("HIGH_VALUE")}, 20, 300);
+        TDBGridEhHelper::OptimizeColsWidth(DBGridSubpartitions, {QStringLiteral("PARTITION_NAME"), QStringLiteral("SUBPARTITION_NAME"),
+                                                                 QStringLiteral("HIGH_VALUE")}, 20, 300);
+    });
     if (!MTTableInfo->Active() || MTTableInfo->IsEmpty()) return;
     MTTableInfo->First();
     const auto v = [this](const char* f) { return Str(MTTableInfo, f); };
     TSPartitions->SetTabVisible(v("PARTITIONED") == QLatin1String("YES"));
+    if (v("PARTITIONED") == QLatin1String("YES")) LoadPartitions();
+    // The partitioning of an existing table is not changed here: its boxes only show it.
+    CBPartitionsType->setEnabled(bNewObject);
+    CBSubpartitionsType->setEnabled(bNewObject);
+    for (const auto& [box, edit, button] : {std::tuple{CBPartitionsType, EPartitionsColumns, bPartitionsColumns},
+                                            std::tuple{CBSubpartitionsType, ESubpartitionsColumns, bSubpartitionsColumns}}) {
+        edit->setReadOnly(!box->isEnabled());
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Base, edit->isReadOnly() ? QColor(225, 225, 225) : QApplication::palette(edit).color(QPalette::Base));
+        edit->setPalette(p);
+        button->setEnabled(box->isEnabled());
+    }
     RBOrganizationIndex->setChecked(!v("IOT_TYPE").isEmpty());
     if (CBTablespace->findText(v("TABLESPACE_NAME")) < 0) CBTablespace->addItem(v("TABLESPACE_NAME"));
     SelectItem(CBTablespace, v("TABLESPACE_NAME"));
@@ -829,11 +1102,13 @@ void TFrmEditorTable::LoadTableInfo()
     CBMaxExtentUnlimited->setChecked(unlimited);
     EMaxExtent->setText(unlimited ? QString() : v("MAX_EXTENTS"));
     CBLogging->setChecked(v("LOGGING") == QLatin1String("YES"));
+    // The boxes' own states (their page is disabled while the form only shows).
     CBCompress->setEnabled(!v("COMPRESSION").isEmpty());
-    CBCompress->setChecked(CBCompress->isEnabled() && v("COMPRESSION").trimmed() != QLatin1String("DISABLED"));
+    CBCompress->setChecked(!v("COMPRESSION").isEmpty() && v("COMPRESSION").trimmed() != QLatin1String("DISABLED"));
     CBoxCompress->setEnabled(CBCompress->isChecked());
     if (CBCompress->isChecked()) {
-        SelectItem(CBoxCompress, v("COMPRESS_FOR"));
+        // From release 12 the dictionary calls OLTP compression ADVANCED.
+        SelectItem(CBoxCompress, v("COMPRESS_FOR") == QLatin1String("ADVANCED") ? QStringLiteral("OLTP") : v("COMPRESS_FOR"));
         if (CBoxCompress->currentIndex() < 0) CBoxCompress->setCurrentIndex(0);
     }
     SelectItem(CBResultCache, v("RESULT_CACHE"));
@@ -845,7 +1120,7 @@ void TFrmEditorTable::LoadTableInfo()
     CBReadOnly->setVisible(!v("READ_ONLY").isEmpty());
     CBReadOnly->setChecked(v("READ_ONLY") == QLatin1String("YES"));
     CBRowDependencies->setEnabled(!v("DEPENDENCIES").isEmpty());
-    CBRowDependencies->setChecked(CBRowDependencies->isEnabled() && v("DEPENDENCIES") != QLatin1String("DISABLED"));
+    CBRowDependencies->setChecked(!v("DEPENDENCIES").isEmpty() && v("DEPENDENCIES") != QLatin1String("DISABLED"));
     CBEnableRowMovement->setChecked(v("ROW_MOVEMENT") != QLatin1String("DISABLED"));
     CBTemporary->setChecked(v("TEMPORARY") == QLatin1String("Y"));
     CBPreserveRowsOnCommit->setChecked(v("DURATION") == QLatin1String("SYS$SESSION"));
@@ -854,6 +1129,250 @@ void TFrmEditorTable::LoadTableInfo()
     CBParallel->setChecked(!v("DEGREE").isEmpty() && (degree != QLatin1String("1") || instances != QLatin1String("1")));
     EDegree->setText(degree);
     EInstances->setText(instances);
+}
+
+void TFrmEditorTable::OpenWithParams(dac::TOraQuery* Query)
+{
+    Query->Close();
+    UDM::SetQueryParams(Query, FLoadParamNames, FLoadParamValues);
+    Query->Open();
+    Query->FetchAll();
+}
+
+namespace {
+
+// The table row's value of a field, empty when the row or field is missing.
+QString InfoText(db::TDataSet* info, const char* field)
+{
+    if (!info->Active() || info->IsEmpty()) return QString();
+    db::TField* f = info->FindField(QLatin1String(field));
+    return f ? f->AsString() : QString();
+}
+
+// Copies the source's columns into the table's row: `texts` unchanged, `numbers` as numbers
+// (a text that is not a number, like an index's DEFAULT degree, becomes null); `optional` only
+// when the source has the column.
+void CopyInto(db::TMemTableEh* info, db::TDataSet* source, std::initializer_list<std::pair<const char*, const char*>> texts,
+              std::initializer_list<std::pair<const char*, const char*>> numbers,
+              std::initializer_list<std::pair<const char*, const char*>> optional = {})
+{
+    info->Edit();
+    for (const auto& [to, from] : texts) info->FieldByName(QLatin1String(to))->SetValue(source->FieldByName(QLatin1String(from))->Value());
+    for (const auto& [to, from] : numbers)
+        info->FieldByName(QLatin1String(to))->SetValue(UFunc::VarToVarFloatSelf(source->FieldByName(QLatin1String(from))->Value()));
+    for (const auto& [to, from] : optional)
+        if (db::TField* f = source->FindField(QLatin1String(from))) info->FieldByName(QLatin1String(to))->SetAsString(f->AsString());
+    info->Post();
+}
+
+} // namespace
+
+void TFrmEditorTable::CheckTableForExternal()
+{
+    // The locations' grid table is emptied by LoadExternalTableSettings (a grid shows it).
+    const auto v = [this](const char* f) { return InfoText(MTTableInfo, f); };
+    if (v("TEMPORARY") == QLatin1String("Y") || v("IOT_TYPE") == QLatin1String("IOT") || v("PARTITIONED") == QLatin1String("YES")) return;
+    bExternalTable = MTTableInfo->Active() && !MTTableInfo->IsEmpty() && v("IOT_TYPE").isEmpty() && v("PARTITIONED") == QLatin1String("NO")
+                     && v("TABLESPACE_NAME").isEmpty() && v("LOGGING") == QLatin1String("YES") && v("PCT_FREE") == QLatin1String("0")
+                     && v("PCT_USED") == QLatin1String("0") && v("INI_TRANS") == QLatin1String("0") && v("MAX_TRANS") == QLatin1String("0");
+    if (!bExternalTable) return;
+    OpenWithParams(QExternal);
+    if (QExternal->IsEmpty()) {
+        bExternalTable = false;
+        return;
+    }
+    TMemTableEhHelper::LoadFromDS(MTExternal, QExternal);
+    OpenWithParams(QExternalLoc);
+}
+
+void TFrmEditorTable::CheckTableForIOT()
+{
+    if (InfoText(MTTableInfo, "IOT_TYPE").isEmpty() || InfoText(MTTableInfo, "PARTITIONED") == QLatin1String("YES")) return;
+    OpenWithParams(QIndTableInfo);
+    if (QIndTableInfo->IsEmpty()) return;
+    CopyInto(MTTableInfo, QIndTableInfo,
+             {{"BUFFER_POOL", "BUFFER_POOL"}, {"GLOBAL_STATS", "GLOBAL_STATS"}, {"LAST_ANALYZED", "LAST_ANALYZED"}, {"LOGGING", "LOGGING"},
+              {"PARTITIONED", "PARTITIONED"}, {"SECONDARY", "SECONDARY"}, {"TABLESPACE_NAME", "TABLESPACE_NAME"},
+              {"TEMPORARY", "TEMPORARY"}, {"USER_STATS", "USER_STATS"}},
+             {{"DEGREE", "DEGREE"}, {"DURATION", "DURATION"}, {"FREELISTS", "FREELISTS"}, {"FREELIST_GROUPS", "FREELIST_GROUPS"},
+              {"INITIAL_EXTENT", "INITIAL_EXTENT"}, {"INI_TRANS", "INI_TRANS"}, {"INSTANCES", "INSTANCES"},
+              {"MAX_EXTENTS", "MAX_EXTENTS"}, {"MAX_TRANS", "MAX_TRANS"}, {"MIN_EXTENTS", "MIN_EXTENTS"},
+              {"NEXT_EXTENT", "NEXT_EXTENT"}, {"NUM_ROWS", "NUM_ROWS"}, {"PCT_FREE", "PCT_FREE"}, {"PCT_INCREASE", "PCT_INCREASE"},
+              {"SAMPLE_SIZE", "SAMPLE_SIZE"}});
+}
+
+void TFrmEditorTable::CheckTableForPartitions()
+{
+    if (!InfoText(MTTableInfo, "IOT_TYPE").isEmpty() || InfoText(MTTableInfo, "PARTITIONED") != QLatin1String("YES")) return;
+    OpenWithParams(QPartTableInfo);
+    if (QPartTableInfo->IsEmpty()) return;
+    CopyInto(MTTableInfo, QPartTableInfo,
+             {{"BUFFER_POOL", "DEF_BUFFER_POOL"}, {"LOGGING", "DEF_LOGGING"}, {"TABLESPACE_NAME", "DEF_TABLESPACE_NAME"}},
+             {{"FREELISTS", "DEF_FREELISTS"}, {"FREELIST_GROUPS", "DEF_FREELIST_GROUPS"}, {"INITIAL_EXTENT", "DEF_INITIAL_EXTENT"},
+              {"INI_TRANS", "DEF_INI_TRANS"}, {"MAX_EXTENTS", "DEF_MAX_EXTENTS"}, {"MAX_TRANS", "DEF_MAX_TRANS"},
+              {"MIN_EXTENTS", "DEF_MIN_EXTENTS"}, {"NEXT_EXTENT", "DEF_NEXT_EXTENT"}, {"PCT_FREE", "DEF_PCT_FREE"},
+              {"PCT_USED", "DEF_PCT_USED"}},
+             {{"FLASH_CACHE", "DEF_FLASH_CACHE"}, {"CELL_FLASH_CACHE", "DEF_CELL_FLASH_CACHE"}, {"PARTITION_INTERVAL", "INTERVAL"}});
+}
+
+void TFrmEditorTable::CheckTableForPartitionsIOT()
+{
+    if (InfoText(MTTableInfo, "IOT_TYPE").isEmpty() || InfoText(MTTableInfo, "PARTITIONED") != QLatin1String("YES")) return;
+    OpenWithParams(QPartIndTableInfo);
+    if (QPartIndTableInfo->IsEmpty()) return;
+    QPartIndTableInfo->First();
+    CopyInto(MTTableInfo, QPartIndTableInfo,
+             {{"BUFFER_POOL", "DEF_BUFFER_POOL"}, {"LOGGING", "DEF_LOGGING"}, {"TABLESPACE_NAME", "DEF_TABLESPACE_NAME"}},
+             {{"FREELISTS", "DEF_FREELISTS"}, {"FREELIST_GROUPS", "DEF_FREELIST_GROUPS"}, {"INITIAL_EXTENT", "DEF_INITIAL_EXTENT"},
+              {"INI_TRANS", "DEF_INI_TRANS"}, {"MAX_EXTENTS", "DEF_MAX_EXTENTS"}, {"MAX_TRANS", "DEF_MAX_TRANS"},
+              {"MIN_EXTENTS", "DEF_MIN_EXTENTS"}, {"NEXT_EXTENT", "DEF_NEXT_EXTENT"}, {"PCT_FREE", "DEF_PCT_FREE"},
+              {"PCT_INCREASE", "DEF_PCT_INCREASE"}},
+             {{"FLASH_CACHE", "DEF_FLASH_CACHE"}, {"CELL_FLASH_CACHE", "DEF_CELL_FLASH_CACHE"}, {"PARTITION_INTERVAL", "INTERVAL"}});
+}
+
+void TFrmEditorTable::OpenPartitions()
+{
+    if (InfoText(MTTableInfo, "PARTITIONED") != QLatin1String("YES")) return;
+    OpenWithParams(QPartColumns);
+    OpenWithParams(QPart);
+    QPart->First();
+    if (!QPart->IsEmpty() && QPart->FieldByName(QStringLiteral("SUBPARTITION_COUNT"))->AsFloat() > 0) OpenWithParams(QSubpart);
+}
+
+QString TFrmEditorTable::GetPartColumns(int Kind) const
+{
+    QStringList columns;
+    if (!QPartColumns->Active()) return QString();
+    for (QPartColumns->First(); !QPartColumns->Eof(); QPartColumns->Next())
+        if (QPartColumns->FieldByName(QStringLiteral("T"))->AsInteger() == Kind)
+            columns << UFunc::GetEngName(Str(QPartColumns, "COLUMN_NAME"));
+    return columns.join(QStringLiteral(", "));
+}
+
+void TFrmEditorTable::LoadSpr()
+{
+    if (!DM_SPR || !DM || !DM->OraSessionMain->Connected()) return;
+    if (!DM_SPR->QTablespaces->Active()) DM_SPR->QTablespaces->Open();
+}
+
+void TFrmEditorTable::InitSpr()
+{
+    if (!HasOwner() || !DM_SPR || !DM || !DM->OraSessionMain->Connected()) return;
+    dac::TOraQuery* list = DM_SPR->QTablespaces;
+    if (!list->Active()) list->Open();
+    QStringList names;
+    const db::TBookmark at = list->GetBookmark();
+    for (list->First(); !list->Eof(); list->Next()) names << list->Fields()[0]->AsString();
+    if (list->BookmarkValid(at)) list->GotoBookmark(at);
+    // The box keeps its choice (none for a new table: the user's default tablespace).
+    const QString chosen = CBTablespace->currentIndex() < 0 ? QString() : CBTablespace->currentText();
+    CBTablespace->setUpdatesEnabled(false);
+    CBTablespace->clear();
+    CBTablespace->addItems(names);
+    SelectItem(CBTablespace, chosen);
+    CBTablespace->setUpdatesEnabled(true);
+    if (grid::TColumnEh* c = DBGridSubpartitions->FindFieldColumn(QStringLiteral("TABLESPACE_NAME"))) c->SetPickList(names);
+}
+
+void TFrmEditorTable::HideColumnsForNewTable()
+{
+    for (grid::TDBGridEh* g : {DBGridPartitions, DBGridSubpartitions})
+        if (grid::TColumnEh* c = g->FindFieldColumn(QStringLiteral("NUM_ROWS"))) c->SetVisible(false);
+}
+
+void TFrmEditorTable::LoadExternalTableSettings()
+{
+    for (db::TMemTableEh* t : {MT_ExternalLoc, MT_ExternalLoc1}) {
+        TMemTableEhHelper::CloseAndCreateDataSet(t);
+        t->SetReadOnly(false);
+    }
+    auto readOnly = qScopeGuard([this] {
+        MT_ExternalLoc->First();
+        MT_ExternalLoc->SetReadOnly(true);
+    });
+    if (!bExternalTable) return;
+    for (vcl::TTabSheet* t : {TSKeys, TSChecks, TSIndexes, TSPartitions}) t->SetTabVisible(false);
+    TSExternal->SetTabVisible(true);
+    RBOrganizationExternal->setChecked(true);
+    RBOrganizationExternal->parentWidget()->setEnabled(false);
+    if (MTExternal->Active() && !MTExternal->IsEmpty()) {
+        MTExternal->First();
+        CBExternalType->setCurrentText(Str(MTExternal, "TYPE_NAME"));
+        CBExternalDefaultDirectory->setCurrentText(Str(MTExternal, "DEFAULT_DIRECTORY_NAME"));
+        MemoExternalAccessParameters->setPlainText(Str(MTExternal, "ACCESS_PARAMETERS").trimmed());
+        SelectItem(CBExternalProjectColumn, Str(MTExternal, "PROPERTY"));
+        const QString limit = Str(MTExternal, "REJECT_LIMIT");
+        const bool unlimited = limit == QLatin1String("UNLIMITED");
+        CBExternalRejectLimitUnlimited->setChecked(unlimited);
+        EExternalRejectLimit->setText(unlimited ? QString() : limit);
+    }
+    if (QExternalLoc->Active()) {
+        MT_ExternalLoc->DisableControls();
+        for (QExternalLoc->First(); !QExternalLoc->Eof(); QExternalLoc->Next()) {
+            MT_ExternalLoc->Append();
+            SetStr(MT_ExternalLoc, "Directory_Name", Str(QExternalLoc, "DIRECTORY_NAME"));
+            SetStr(MT_ExternalLoc, "Location", Str(QExternalLoc, "LOCATION"));
+            MT_ExternalLoc->Post();
+        }
+        MT_ExternalLoc->EnableControls();
+        QExternalLoc->Close();
+    }
+    TMemTableEhHelper::LoadFromDS(MT_ExternalLoc1, MT_ExternalLoc);
+    TDBGridEhHelper::OptimizeAllColsWidthPlus(DBGridExternalLoc, 450);
+}
+
+void TFrmEditorTable::LoadPartitions()
+{
+    EPartitionsColumns->setText(GetPartColumns(1));
+    if (QPart->Active()) {
+        MT_Part->DisableControls();
+        TMemTableEhHelper::LoadFromDS(MT_Part, QPart);
+        for (MT_Part->First(); !MT_Part->Eof(); MT_Part->Next()) {
+            MT_Part->Edit();
+            const QString name = UFunc::GetEngName(Str(MT_Part, "PARTITION_NAME"));
+            SetStr(MT_Part, "PARTITION_NAME", name);
+            SetStr(MT_Part, "OLD_PARTITION_NAME", name);
+            SetStr(MT_Part, "NUM_ROWS", UFunc::AddSpaceToStrNumbers(Str(MT_Part, "NUM_ROWS")));
+            MT_Part->Post();
+        }
+        MT_Part->EnableControls();
+        TMemTableEhHelper::LoadFromDS(MT_Part1, MT_Part);
+    }
+    // The partitioning type: of the table, else of its partitioned index (an IOT).
+    db::TDataSet* source = QPartTableInfo->Active() && !QPartTableInfo->IsEmpty()       ? static_cast<db::TDataSet*>(QPartTableInfo)
+                           : QPartIndTableInfo->Active() && !QPartIndTableInfo->IsEmpty() ? QPartIndTableInfo
+                                                                                         : nullptr;
+    const QString type = source ? Str(source, "PARTITIONING_TYPE") : QString();
+    db::TField* interval = source ? source->FindField(QStringLiteral("INTERVAL")) : nullptr;
+    if (type != QLatin1String("RANGE") || !interval || interval->AsString().isEmpty()) {
+        SelectItem(CBPartitionsType, type);
+    } else {
+        CBPartitionsType->setCurrentIndex(3);
+        CBPartitionInterval->setCurrentText(interval->AsString());
+    }
+    CBPartitionsTypeChange();
+    MT_Part->First();
+    if (!MT_Part->IsEmpty() && MT_Part->FieldByName(QStringLiteral("SUBPARTITION_COUNT"))->AsFloat() > 0) {
+        ESubpartitionsColumns->setText(GetPartColumns(2));
+        if (QSubpart->Active()) {
+            MT_Subpart->DisableControls();
+            TMemTableEhHelper::LoadFromDS(MT_Subpart, QSubpart);
+            for (MT_Subpart->First(); !MT_Subpart->Eof(); MT_Subpart->Next()) {
+                MT_Subpart->Edit();
+                const QString name = UFunc::GetEngName(Str(MT_Subpart, "SUBPARTITION_NAME"));
+                SetStr(MT_Subpart, "PARTITION_NAME", UFunc::GetEngName(Str(MT_Subpart, "PARTITION_NAME")));
+                SetStr(MT_Subpart, "SUBPARTITION_NAME", name);
+                SetStr(MT_Subpart, "OLD_SUBPARTITION_NAME", name);
+                SetStr(MT_Subpart, "NUM_ROWS", UFunc::AddSpaceToStrNumbers(Str(MT_Subpart, "NUM_ROWS")));
+                MT_Subpart->Post();
+            }
+            MT_Subpart->EnableControls();
+            TMemTableEhHelper::LoadFromDS(MT_Subpart1, MT_Subpart);
+        }
+        SelectItem(CBSubpartitionsType, source ? Str(source, "SUBPARTITIONING_TYPE") : QString());
+        CBSubpartitionsTypeChange();
+    }
+    for (dac::TOraQuery* q : {QPart, QSubpart, QPartColumns}) q->Close();
 }
 
 void TFrmEditorTable::LoadPrivileges()

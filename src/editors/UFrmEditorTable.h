@@ -5,19 +5,25 @@
 // later ALTER script can pair a grid row with its snapshot row after a rename.
 //
 // Loading: the columns are read on this thread before anything else, so the Columns page is
-// usable at once; the table comment and the keys and checks are read by a background task on
-// the editor's queries, and its completion fills their pages here.
+// usable at once; the rest is read by a background task on the editor's queries (which also
+// completes MTTableInfo for external, index-organised and partitioned tables, whose dictionary
+// row does not hold their attributes), and its completion fills the pages here.
 //
-// Until the table's CREATE and ALTER scripts exist the editor only shows: Apply and SQL stay
-// disabled and the form is read-only, so no edit is taken that nothing would write.
+// Until the table's ALTER script exists an existing table only shows: Apply stays disabled and
+// the form is read-only, so no edit is taken that nothing would write; SQL shows its CREATE
+// script. A new table's Apply runs that script.
 
 #include "editors/UFrmTemplateObjectEditor.h"
 
 class QCheckBox;
 class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
 class QGroupBox;
 class QRadioButton;
 class QLineEdit;
+class QMenu;
 namespace db { class TDataSource; class TMemTableEh; }
 namespace grid { class TDBGridEh; }
 namespace vcl { class TPageControl; class TTabSheet; }
@@ -33,6 +39,8 @@ public:
     QComboBox* CBOwner;
     QLineEdit* ETableName;
     QLineEdit* ETableComment;
+    QPushButton *bTableName, *bTableComment;
+    QMenu* PM_TableName;
     vcl::TPageControl* PCEditTable;
     vcl::TTabSheet *TSAttributes, *TSExternal, *TSColumns, *TSKeys, *TSChecks, *TSIndexes, *TSPrivileges,
         *TSPartitions, *TSTriggers, *TSStats, *TSData;
@@ -54,6 +62,19 @@ public:
     grid::TDBGridEh* DBGridIndexes;
     grid::TDBGridEh* DBGridPrivileges;
     grid::TDBGridEh* DBGridTriggers;
+    // The Partitions page: the partitions above, the subpartitions panel below (range only).
+    QComboBox *CBPartitionsType, *CBPartitionInterval, *CBSubpartitionsType;
+    QLineEdit *EPartitionsColumns, *ESubpartitionsColumns;
+    QPushButton *bPartitionsColumns, *bSubpartitionsColumns;
+    grid::TDBGridEh *DBGridPartitions, *DBGridSubpartitions;
+    QSplitter* SplitterSubpartitions;
+    QWidget* PanelSubpartitions;
+    // The External page.
+    QComboBox *CBExternalType, *CBExternalDefaultDirectory, *CBExternalProjectColumn;
+    QPlainTextEdit* MemoExternalAccessParameters;
+    QLineEdit* EExternalRejectLimit;
+    QCheckBox* CBExternalRejectLimitUnlimited;
+    grid::TDBGridEh* DBGridExternalLoc;
     // The table's row of the dictionary: what the Attributes page shows.
     db::TMemTableEh* MTTableInfo;
     db::TMemTableEh *MT_Columns, *MT_Columns1;
@@ -62,6 +83,11 @@ public:
     db::TMemTableEh *MT_Indexes, *MT_Indexes1;
     db::TMemTableEh *MT_Privileges, *MT_Privileges1;
     db::TMemTableEh *MT_Triggers, *MT_Triggers1;
+    db::TMemTableEh *MT_Part, *MT_Part1;
+    db::TMemTableEh *MT_Subpart, *MT_Subpart1;
+    db::TMemTableEh *MT_ExternalLoc, *MT_ExternalLoc1;
+    // The row of the external tables' view (one row, or none).
+    db::TMemTableEh* MTExternal;
     dac::TOraQuery* QColumns;
     dac::TOraQuery* QKeysChecks;
     dac::TOraQuery* QTableInfo;
@@ -69,6 +95,12 @@ public:
     dac::TOraQuery* QPrivileges_dba;
     dac::TOraQuery* QPrivileges_all;
     dac::TOraQuery* QTriggers;
+    dac::TOraQuery *QIndTableInfo, *QPartTableInfo, *QPartIndTableInfo;
+    dac::TOraQuery *QPart, *QSubpart, *QPartColumns;
+    dac::TOraQuery *QExternal, *QExternalLoc;
+
+    // The table is an external table (decided by CheckTableForExternal).
+    bool bExternalTable = false;
 
     // The loaded table comment.
     QString FTableComment;
@@ -90,6 +122,72 @@ public:
     void LoadTriggers();
     // Whether the condition is the server's own "COL" IS NOT NULL of a column of the table.
     bool CheckColumnForNotNull(const QString& Condition) const;
+    // The External page from MTExternal and the locations (external tables only).
+    void LoadExternalTableSettings();
+    // The partition (1) or subpartition (2) key columns, joined with ", ".
+    QString GetPartColumns(int Kind) const;
+    void HideColumnsForNewTable();
+
+    // ---- loaders of the task (worker): they complete MTTableInfo and open the kind's queries
+    void CheckTableForExternal();
+    void CheckTableForIOT();
+    void CheckTableForPartitions();
+    void CheckTableForPartitionsIOT();
+    // The tablespace list into the tablespace box and the subpartitions' pick list (this
+    // thread: the shared list is opened here, never by two loading editors at once).
+    void LoadSpr();
+    void InitSpr();
+
+    // ---- the CREATE script
+    // The table as the form shows it: CREATE TABLE, then the project-column property, the
+    // comments, privileges, indexes, keys and checks; appended to SMSQLWin.
+    void CreateTableScript();
+    // The CREATE INDEX statement of MT_Indexes' current row with its terminator; empty for an
+    // index its key makes, a LOB index or one the server made.
+    QString GetAddIndexScript();
+    // An extent for DDL: "64K" (KB, unit 1), "1M" (MB, 2), "2048M" (GB, 3), else as written.
+    static QString GetExtendWord(const QString& Value, int Unit);
+    // The digits of the value (0 without any) times the unit's bytes, 64-bit.
+    static qint64 StrToBytes(const QString& Value, int Unit);
+    // The CREATE script of a new table, and of an existing one while nothing is changed.
+    void GenerateSQL() override;
+    // Whether the form differs from the loaded table; the ALTER script is left in SMSQLWin. Its
+    // generators for triggers, columns, checks, indexes, privileges, attributes, external properties
+    // and the table comment exist so far (the others come
+    // with the existing table's editing).
+    bool IsChangedForm() override;
+    void DropColumns();
+    void Columns_Add_Modify_Comments();
+    // Indexes dropped, added, renamed, recompressed, moved to a new tablespace or re-created.
+    void DropIndexes();
+    void AddIndexes();
+    void ModifyIndexes();
+    // Checks dropped; added, re-created when changed, enabled or disabled.
+    void DropChecks();
+    void Checks_Add_Modify();
+    // Triggers deleted from the grid are dropped; a changed status enables or disables one.
+    void DropTriggers();
+    void ModifyTriggers();
+    // A grant or revoke per changed privilege; a grant option taken away revokes and grants again.
+    void Add_Modify_Drop_Privileges();
+    // The storage block, then the attributes block, against MTTableInfo.
+    void ModifyAttributes();
+    // An external table's directory, access parameters, locations, reject limit and project column.
+    void ModifyExternalTabProperties();
+    void ModifyTableComment();
+    // Generators walk the memory tables with the grids detached; the table's name is taken
+    // from the owner box and the name edit.
+    void DisableFormControls() override;
+    void EnableFormControls() override;
+
+    // ---- events
+    void CBPartitionsTypeChange();
+    void CBSubpartitionsTypeChange();
+    void CBTemporaryClick();
+    void CBPreserveRowsOnCommitClick();
+    void CBCompressClick();
+    void CBMaxExtentUnlimitedClick();
+    void CBExternalRejectLimitUnlimitedClick();
 
     static void Register();
     // A size in bytes as the edit and its unit show it: empty and "KB" for 0; else the largest of
@@ -97,8 +195,21 @@ public:
     static void SizeToText(qint64 Bytes, QString& Text, QString& Unit);
 
 private:
-    void ApplyReadOnly();
+    void ApplyReadOnly(bool NewTable);
     void BuildAttributesPage();
+    void BuildPartitionsPage();
+    // A block of the ALTER script: its header, the statements and an empty line, when any.
+    void AppendBlock(const char* Header, const QStringList& Statements);
+    // The current column's default as a statement writes a typed one.
+    QString ColumnDefault() const;
+    void BuildExternalPage();
+    // Opens the partition queries of a partitioned table (worker).
+    void OpenPartitions();
+    // The Partitions page from the partition queries (part of LoadTableInfo).
+    void LoadPartitions();
+    void OpenWithParams(dac::TOraQuery* Query);
+    QStringList FLoadParamNames;
+    QVariantList FLoadParamValues;
     // Key columns, referenced table and columns of the keys, read with one statement (worker).
     struct TKeyColumns;
     std::shared_ptr<TKeyColumns> FKeyColumns;

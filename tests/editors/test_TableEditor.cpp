@@ -6,16 +6,20 @@
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "core/UDM.h"
 #include "core/UObjectsOperations.h"
+#include "core/UPreferences.h"
 #include "editors/UFrmEditorTable.h"
 #include "editors/UObjectEditors.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/dac/standin/StandinServer.h"
@@ -88,7 +92,7 @@ TEST_F(TableEditorTest, ATableOpensReadOnlyWithItsColumnsAndComments)
     TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(e->windowTitle().endsWith(QLatin1String("Edit table ORDERS"))) << e->windowTitle().toStdString();
-    EXPECT_EQ(J(Ui.Texts()), "") << J(Server->Statements());
+    EXPECT_EQ(J(Ui.Texts()), "");
     EXPECT_TRUE(UObjectsOperations::OpensInWindow(igTable));
     EXPECT_EQ(e->PCEditTable->ActivePage(), e->TSColumns);
     EXPECT_FALSE(e->TSExternal->TabVisible());
@@ -108,12 +112,15 @@ TEST_F(TableEditorTest, ATableOpensReadOnlyWithItsColumnsAndComments)
     };
     EXPECT_EQ(J(Rows(e->MT_Columns, fields)), J(expected));
     EXPECT_EQ(J(Rows(e->MT_Columns1, fields)), J(expected));
-    // Nothing writes a table's changes yet: the form only shows.
+    // Nothing writes a table's changes yet: the form only shows; SQL shows the CREATE script.
     EXPECT_FALSE(e->bApply->isEnabled());
-    EXPECT_FALSE(e->bSQLMode->isEnabled());
+    EXPECT_TRUE(e->bSQLMode->isEnabled());
     EXPECT_TRUE(e->bQuery->isVisible());
     EXPECT_TRUE(e->ETableName->isReadOnly());
     EXPECT_FALSE(e->MT_Columns->CanModify());
+    // The name's menu and the comment's editor are not there yet: their buttons are disabled.
+    EXPECT_FALSE(e->bTableName->isEnabled());
+    EXPECT_FALSE(e->bTableComment->isEnabled());
     e->close();
 }
 
@@ -270,6 +277,10 @@ TEST_F(TableEditorTest, AnOwnerlessEditorReadsNoTriggers)
     EXPECT_EQ(e->MT_Keys->RecordCount(), 3);
     for (const QString& s : Server->Statements())
         EXPECT_FALSE(s.contains(QLatin1String("all_triggers"), Qt::CaseInsensitive)) << s.toStdString();
+    // Nor the tablespace list: its box holds the table's own tablespace only.
+    for (const QString& s : Server->Statements())
+        EXPECT_FALSE(s.contains(QLatin1String("user_tablespaces"), Qt::CaseInsensitive)) << s.toStdString();
+    EXPECT_EQ(e->CBTablespace->count(), 1);
 }
 
 TEST(TableEditorSizes, ASizeShowsInTheLargestUnitThatDividesIt)
@@ -366,4 +377,1120 @@ TEST_F(TableEditorTest, ANewTableReadsNothingAndAFailingColumnsQueryEndsTheLoad)
     EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")).size(), 1) << J(Ui.Texts());
     Ui.Messages.clear();
     f->close();
+}
+
+namespace {
+
+// A scripted answer of one query: the named columns (NUMBER when the first row holds a number)
+// and the rows.
+TStandinAnswer Answer(const QStringList& columns, const QList<QVariantList>& rows)
+{
+    std::vector<dac::standin::TStandinCol> cols;
+    for (int i = 0; i < columns.size(); ++i) {
+        const bool number = !rows.isEmpty() && (rows.first().value(i).typeId() == QMetaType::Int
+                                                || rows.first().value(i).typeId() == QMetaType::LongLong
+                                                || rows.first().value(i).typeId() == QMetaType::Double);
+        cols.push_back({columns[i], number ? QStringLiteral("NUMBER") : QStringLiteral("VARCHAR2")});
+    }
+    return TStandinAnswer::Query(cols, rows);
+}
+
+// The dictionary row of a table the stand-in cannot make, over SALES's real columns.
+TStandinAnswer TableRow(const QVariant& tablespace, const QString& partitioned, const QVariant& iotType, const QString& logging,
+                        int pctFree, int pctUsed, int iniTrans, int maxTrans)
+{
+    return Answer({QStringLiteral("OWNER"), QStringLiteral("TABLE_NAME"), QStringLiteral("TABLESPACE_NAME"), QStringLiteral("PARTITIONED"),
+                   QStringLiteral("IOT_TYPE"), QStringLiteral("LOGGING"), QStringLiteral("PCT_FREE"), QStringLiteral("PCT_USED"),
+                   QStringLiteral("INI_TRANS"), QStringLiteral("MAX_TRANS"), QStringLiteral("TEMPORARY"), QStringLiteral("INITIAL_EXTENT"),
+                   QStringLiteral("MAX_EXTENTS"), QStringLiteral("DEGREE"), QStringLiteral("INSTANCES")},
+                  {{QStringLiteral("SCOTT"), QStringLiteral("SALES"), tablespace, partitioned, iotType, logging, pctFree, pctUsed, iniTrans,
+                    maxTrans, QStringLiteral("N"), 65536, 2147483645, QStringLiteral("         1"), QStringLiteral("         1")}});
+}
+
+QStringList Statements(dac::standin::TStandinServer* server, const char* containing)
+{
+    QStringList out;
+    for (const QString& s : server->Statements())
+        if (s.contains(QLatin1String(containing), Qt::CaseInsensitive)) out << s;
+    return out;
+}
+
+} // namespace
+
+TEST_F(TableEditorTest, PartitionedTablesShowTheirPartitionsFromTheDictionary)
+{
+    const QStringList partTableColumns{QStringLiteral("OWNER"), QStringLiteral("TABLE_NAME"), QStringLiteral("PARTITIONING_TYPE"),
+                                       QStringLiteral("SUBPARTITIONING_TYPE"), QStringLiteral("DEF_TABLESPACE_NAME"),
+                                       QStringLiteral("DEF_PCT_FREE"), QStringLiteral("DEF_INITIAL_EXTENT"), QStringLiteral("DEF_LOGGING"),
+                                       QStringLiteral("INTERVAL"), QStringLiteral("DEF_BUFFER_POOL"), QStringLiteral("DEF_FREELISTS"),
+                                       QStringLiteral("DEF_FREELIST_GROUPS"), QStringLiteral("DEF_INI_TRANS"), QStringLiteral("DEF_MAX_EXTENTS"),
+                                       QStringLiteral("DEF_MAX_TRANS"), QStringLiteral("DEF_MIN_EXTENTS"), QStringLiteral("DEF_NEXT_EXTENT"),
+                                       QStringLiteral("DEF_PCT_USED")};
+    const QStringList partColumns{QStringLiteral("PARTITION_NAME"), QStringLiteral("HIGH_VALUE"), QStringLiteral("TABLESPACE_NAME"),
+                                  QStringLiteral("SUBPARTITION_COUNT"), QStringLiteral("NUM_ROWS"), QStringLiteral("PARTITION_POSITION")};
+    const struct {
+        const char* Type;
+        const char* SubType;
+        const char* Interval;
+        QList<QVariantList> Partitions;
+        QList<QVariantList> Subpartitions;
+        const char* ShownType;
+        bool SubpartitionsShown;
+        bool HighValueShown;
+        const char* HighValueTitle;
+        const char* PartRows;
+        const char* SubpartRows;
+    } cases[] = {
+        {"RANGE", "LIST", "",
+         {{QStringLiteral("P1"), QStringLiteral("100"), QStringLiteral("USERS"), 2, 12345, 1},
+          {QStringLiteral("p2"), QStringLiteral("MAXVALUE"), QStringLiteral("USERS"), 2, QVariant(), 2}},
+         {{QStringLiteral("P1"), QStringLiteral("P1_A"), QStringLiteral("USERS"), QStringLiteral("'A'"), 5},
+          {QStringLiteral("P1"), QStringLiteral("P1_B"), QStringLiteral("USERS"), QStringLiteral("DEFAULT"), 12340}},
+         "Range", true, true, "Value less then", "P1|100|P1|12 345\n\"p2\"|MAXVALUE|\"p2\"|",
+         "P1|P1_A|'A'|P1_A|5\nP1|P1_B|DEFAULT|P1_B|12 340"},
+        {"RANGE", "NONE", "NUMTOYMINTERVAL(1,'MONTH')",
+         {{QStringLiteral("P0"), QStringLiteral("TO_DATE(' 2024-01-01 00:00:00', 'SYYYY-MM-DD HH24:MI:SS')"), QStringLiteral("USERS"), 0, 7, 1}},
+         {}, "Interval", false, true, "Value less then", "P0|TO_DATE(' 2024-01-01 00:00:00', 'SYYYY-MM-DD HH24:MI:SS')|P0|7", ""},
+        {"LIST", "NONE", "", {{QStringLiteral("EAST"), QStringLiteral("'E', 'N'"), QStringLiteral("USERS"), 0, 0, 1}}, {}, "List", false,
+         true, "Values", "EAST|'E', 'N'|EAST|0", ""},
+        {"HASH", "NONE", "", {{QStringLiteral("SYS_P1"), QVariant(), QStringLiteral("USERS"), 0, 3, 1}}, {}, "Hash", false, false,
+         "Value less then", "SYS_P1||SYS_P1|3", ""},
+    };
+    for (const auto& c : cases) {
+        Server->ClearHandlers();
+        Server->OnMatch(QStringLiteral("from sys\\.all_tables "), TableRow(QVariant(), QStringLiteral("YES"), QVariant(), QStringLiteral("YES"), 10, 40, 1, 255));
+        Server->OnMatch(QStringLiteral("all_part_tables"),
+                        Answer(partTableColumns, {{QStringLiteral("SCOTT"), QStringLiteral("SALES"), QLatin1String(c.Type), QLatin1String(c.SubType),
+                                                   QStringLiteral("USERS"), 20, QStringLiteral("DEFAULT"), QStringLiteral("NO"),
+                                                   *c.Interval ? QVariant(QLatin1String(c.Interval)) : QVariant(),
+                                                   QStringLiteral("DEFAULT"), QStringLiteral("DEFAULT"), QStringLiteral("DEFAULT"), 1,
+                                                   QStringLiteral("DEFAULT"), 255, QStringLiteral("DEFAULT"), QStringLiteral("DEFAULT"), 40}}));
+        Server->OnMatch(QStringLiteral("all_part_key_columns"),
+                        Answer({QStringLiteral("T"), QStringLiteral("COLUMN_NAME"), QStringLiteral("COLUMN_POSITION")},
+                               {{1, QStringLiteral("ID"), 1}, {1, QStringLiteral("sold"), 2}, {2, QStringLiteral("CODE"), 1}}));
+        Server->OnMatch(QStringLiteral("all_tab_partitions"), Answer(partColumns, c.Partitions));
+        Server->OnMatch(QStringLiteral("all_tab_subpartitions"),
+                        Answer({QStringLiteral("PARTITION_NAME"), QStringLiteral("SUBPARTITION_NAME"), QStringLiteral("TABLESPACE_NAME"),
+                                QStringLiteral("HIGH_VALUE"), QStringLiteral("NUM_ROWS")},
+                               c.Subpartitions));
+        const QString table = QStringLiteral("SALES_") + QString::fromLatin1(c.ShownType).toUpper();
+        DM->OraSessionMain->ExecSQL(QStringLiteral("create table %1 (id number, code varchar2(10), sold date)").arg(table));
+        Server->ClearLog();
+        TFrmEditorTable* e = Open(table);
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->TSPartitions->TabVisible()) << c.ShownType;
+        EXPECT_EQ(e->CBPartitionsType->currentText().toStdString(), c.ShownType);
+        EXPECT_EQ(e->EPartitionsColumns->text(), QStringLiteral("ID, \"sold\"")) << c.ShownType;
+        EXPECT_EQ(!e->PanelSubpartitions->isHidden(), c.SubpartitionsShown) << c.ShownType;
+        EXPECT_EQ(!e->CBPartitionInterval->isHidden(), *c.Interval != 0) << c.ShownType;
+        EXPECT_EQ(e->CBPartitionInterval->isHidden() ? std::string() : e->CBPartitionInterval->currentText().toStdString(), c.Interval);
+        EXPECT_EQ(e->MTTableInfo->FieldByName(QStringLiteral("PARTITION_INTERVAL"))->AsString().toStdString(), c.Interval);
+        grid::TColumnEh* high = e->DBGridPartitions->FindFieldColumn(QStringLiteral("HIGH_VALUE"));
+        EXPECT_EQ(high->Visible(), c.HighValueShown) << c.ShownType;
+        EXPECT_EQ(high->Title().Caption().toStdString(), c.HighValueTitle);
+        const QStringList partFields{QStringLiteral("PARTITION_NAME"), QStringLiteral("HIGH_VALUE"), QStringLiteral("OLD_PARTITION_NAME"),
+                                     QStringLiteral("NUM_ROWS")};
+        EXPECT_EQ(J(Rows(e->MT_Part, partFields)), c.PartRows);
+        EXPECT_EQ(J(Rows(e->MT_Part1, {QStringLiteral("PARTITION_NAME"), QStringLiteral("OLD_PARTITION_NAME")})),
+                  J(Rows(e->MT_Part, {QStringLiteral("PARTITION_NAME"), QStringLiteral("OLD_PARTITION_NAME")})));
+        const QStringList subFields{QStringLiteral("PARTITION_NAME"), QStringLiteral("SUBPARTITION_NAME"), QStringLiteral("HIGH_VALUE"),
+                                    QStringLiteral("OLD_SUBPARTITION_NAME"), QStringLiteral("NUM_ROWS")};
+        EXPECT_EQ(J(Rows(e->MT_Subpart, subFields)), c.SubpartRows);
+        EXPECT_EQ(Statements(Server.get(), "all_tab_subpartitions").size(), c.SubpartitionsShown ? 1 : 0) << c.ShownType;
+        if (c.SubpartitionsShown) {
+            EXPECT_EQ(e->CBSubpartitionsType->currentText(), QStringLiteral("List"));
+            EXPECT_EQ(e->ESubpartitionsColumns->text(), QStringLiteral("CODE"));
+            EXPECT_TRUE(e->DBGridSubpartitions->FindFieldColumn(QStringLiteral("HIGH_VALUE"))->Visible());
+        }
+        // The partitioning of an existing table only shows: boxes disabled, column edits grey and read-only.
+        EXPECT_FALSE(e->CBPartitionsType->isEnabled());
+        EXPECT_FALSE(e->CBSubpartitionsType->isEnabled());
+        for (QLineEdit* edit : {e->EPartitionsColumns, e->ESubpartitionsColumns}) {
+            EXPECT_TRUE(edit->isReadOnly());
+            EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(225, 225, 225));
+        }
+        EXPECT_FALSE(e->bPartitionsColumns->isEnabled());
+        // The Attributes page shows the partitioning defaults; "DEFAULT" sizes are empty.
+        EXPECT_EQ(e->EPctFree->text(), QStringLiteral("20")) << c.ShownType;
+        EXPECT_EQ(e->EInitialExtent->text(), QString()) << c.ShownType;
+        EXPECT_FALSE(e->CBLogging->isChecked()) << c.ShownType;
+        // A partitioned table is not taken for an external one.
+        EXPECT_TRUE(Statements(Server.get(), "all_external_tables").isEmpty());
+        e->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Server->ClearHandlers();
+}
+
+TEST_F(TableEditorTest, AnIndexOrganisedTableShowsItsTopIndexsStorage)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table sales (id number primary key, code varchar2(10))"));
+    Server->OnMatch(QStringLiteral("from sys\\.all_tables "), TableRow(QVariant(), QStringLiteral("NO"), QStringLiteral("IOT"), QStringLiteral("NO"),
+                                                                    0, 0, 0, 0));
+    Server->OnMatch(QStringLiteral("'IOT - TOP'"),
+                    Answer({QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("TABLESPACE_NAME"), QStringLiteral("PCT_FREE"),
+                            QStringLiteral("INI_TRANS"), QStringLiteral("MAX_TRANS"), QStringLiteral("INITIAL_EXTENT"),
+                            QStringLiteral("NEXT_EXTENT"), QStringLiteral("MIN_EXTENTS"), QStringLiteral("MAX_EXTENTS"),
+                            QStringLiteral("PCT_INCREASE"), QStringLiteral("LOGGING"), QStringLiteral("DEGREE"), QStringLiteral("INSTANCES"),
+                            QStringLiteral("BUFFER_POOL"), QStringLiteral("PARTITIONED"), QStringLiteral("TEMPORARY"),
+                            QStringLiteral("GLOBAL_STATS"), QStringLiteral("LAST_ANALYZED"), QStringLiteral("SECONDARY"),
+                            QStringLiteral("USER_STATS"), QStringLiteral("DURATION"), QStringLiteral("FREELISTS"),
+                            QStringLiteral("FREELIST_GROUPS"), QStringLiteral("NUM_ROWS"), QStringLiteral("SAMPLE_SIZE")},
+                           {{QStringLiteral("SCOTT"), QStringLiteral("SYS_IOT_TOP_1"), QStringLiteral("SYSAUX"), 15, 4, 255, 1048576,
+                             1073741824, 1, 200, QVariant(), QStringLiteral("YES"), QStringLiteral("DEFAULT"), QStringLiteral("1"),
+                             QStringLiteral("KEEP"), QStringLiteral("NO"), QStringLiteral("N"), QStringLiteral("NO"), QVariant(),
+                             QStringLiteral("N"), QStringLiteral("NO"), QVariant(), QVariant(), QVariant(), 42, QVariant()}}));
+    TFrmEditorTable* e = Open(QStringLiteral("SALES"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->RBOrganizationIndex->isChecked());
+    EXPECT_FALSE(e->TSExternal->TabVisible());
+    EXPECT_TRUE(e->TSKeys->TabVisible());
+    EXPECT_FALSE(e->TSPartitions->TabVisible());
+    const struct { QWidget* W; const char* Text; } shown[] = {
+        {e->CBTablespace, "SYSAUX"}, {e->EPctFree, "15"}, {e->EInitialTrans, "4"}, {e->EInitialExtent, "1"},
+        {e->CBInitialExtentSize, "MB"}, {e->ENextExtent, "1"}, {e->CBNextExtentSize, "GB"}, {e->EMaxExtent, "200"},
+        {e->EDegree, ""}, {e->CBBufferPool, "Keep"},
+    };
+    for (const auto& c : shown) {
+        const QString text = qobject_cast<QLineEdit*>(c.W) ? qobject_cast<QLineEdit*>(c.W)->text() : qobject_cast<QComboBox*>(c.W)->currentText();
+        EXPECT_EQ(text.toStdString(), c.Text) << c.W->objectName().toStdString();
+    }
+    EXPECT_FALSE(e->CBMaxExtentUnlimited->isChecked());
+    EXPECT_TRUE(e->CBLogging->isChecked());
+    // The index's "DEFAULT" degree is no number: empty.
+    EXPECT_TRUE(e->MTTableInfo->FieldByName(QStringLiteral("DEGREE"))->IsNull());
+    e->close();
+    Server->ClearHandlers();
+}
+
+TEST_F(TableEditorTest, AnExternalTableShowsItsExternalPage)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table sales (id number, code varchar2(10))"));
+    Server->OnMatch(QStringLiteral("from sys\\.all_tables "), TableRow(QVariant(), QStringLiteral("NO"), QVariant(), QStringLiteral("YES"), 0, 0, 0, 0));
+    // Without its row in the external tables' view the table is not taken for an external one.
+    TFrmEditorTable* plain = Open(QStringLiteral("SALES"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->bExternalTable);
+    EXPECT_FALSE(plain->TSExternal->TabVisible());
+    EXPECT_TRUE(plain->TSKeys->TabVisible());
+    EXPECT_TRUE(Statements(Server.get(), "all_external_locations").isEmpty());
+    plain->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    Server->OnMatch(QStringLiteral("all_external_tables"),
+                    Answer({QStringLiteral("OWNER"), QStringLiteral("TABLE_NAME"), QStringLiteral("TYPE_OWNER"), QStringLiteral("TYPE_NAME"),
+                            QStringLiteral("DEFAULT_DIRECTORY_OWNER"), QStringLiteral("DEFAULT_DIRECTORY_NAME"), QStringLiteral("REJECT_LIMIT"),
+                            QStringLiteral("ACCESS_TYPE"), QStringLiteral("ACCESS_PARAMETERS"), QStringLiteral("PROPERTY")},
+                           {{QStringLiteral("SCOTT"), QStringLiteral("SALES"), QStringLiteral("SYS"), QStringLiteral("ORACLE_LOADER"),
+                             QStringLiteral("SYS"), QStringLiteral("DATA_DIR"), QStringLiteral("UNLIMITED"), QStringLiteral("CLOB"),
+                             QStringLiteral("  records delimited by newline  "), QStringLiteral("REFERENCED")}}));
+    Server->OnMatch(QStringLiteral("all_external_locations"),
+                    Answer({QStringLiteral("OWNER"), QStringLiteral("TABLE_NAME"), QStringLiteral("LOCATION"), QStringLiteral("DIRECTORY_OWNER"),
+                            QStringLiteral("DIRECTORY_NAME")},
+                           {{QStringLiteral("SCOTT"), QStringLiteral("SALES"), QStringLiteral("sales1.csv"), QStringLiteral("SYS"), QVariant()},
+                            {QStringLiteral("SCOTT"), QStringLiteral("SALES"), QStringLiteral("sales2.csv"), QStringLiteral("SYS"),
+                             QStringLiteral("OLD_DIR")}}));
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table sales_ext (id number, code varchar2(10))"));
+    Server->ClearLog();
+    TFrmEditorTable* e = Open(QStringLiteral("SALES_EXT"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->bExternalTable);
+    EXPECT_TRUE(e->TSExternal->TabVisible());
+    for (vcl::TTabSheet* t : {e->TSKeys, e->TSChecks, e->TSIndexes, e->TSPartitions}) EXPECT_FALSE(t->TabVisible()) << t->objectName().toStdString();
+    EXPECT_TRUE(e->RBOrganizationExternal->isChecked());
+    EXPECT_FALSE(e->RBOrganizationExternal->parentWidget()->isEnabled());
+    EXPECT_EQ(e->CBExternalType->currentText(), QStringLiteral("ORACLE_LOADER"));
+    EXPECT_EQ(e->CBExternalDefaultDirectory->currentText(), QStringLiteral("DATA_DIR"));
+    EXPECT_EQ(e->MemoExternalAccessParameters->toPlainText(), QStringLiteral("records delimited by newline"));
+    EXPECT_EQ(e->CBExternalProjectColumn->currentText(), QStringLiteral("Referenced"));
+    EXPECT_TRUE(e->CBExternalRejectLimitUnlimited->isChecked());
+    EXPECT_EQ(e->EExternalRejectLimit->text(), QString());
+    EXPECT_EQ(J(Rows(e->MT_ExternalLoc, {QStringLiteral("Directory_Name"), QStringLiteral("Location")})), "|sales1.csv\nOLD_DIR|sales2.csv");
+    EXPECT_EQ(J(Rows(e->MT_ExternalLoc1, {QStringLiteral("Directory_Name"), QStringLiteral("Location")})), "|sales1.csv\nOLD_DIR|sales2.csv");
+    EXPECT_EQ(e->MTExternal->RecordCount(), 1);
+    // An external table has no keys, checks or indexes to read.
+    EXPECT_TRUE(Statements(Server.get(), "all_constraints").isEmpty());
+    EXPECT_TRUE(Statements(Server.get(), "all_indexes").isEmpty());
+    // Unchanged, its SQL is the CREATE script; the changes of its properties make an ALTER block.
+    EXPECT_FALSE(e->DataOnFormIsChanged());
+    e->CBExternalRejectLimitUnlimited->setChecked(false);
+    e->EExternalRejectLimit->setText(QStringLiteral("10"));
+    e->CBExternalProjectColumn->setCurrentIndex(0);
+    e->MT_ExternalLoc->SetReadOnly(false);
+    e->MT_ExternalLoc->Last();
+    e->MT_ExternalLoc->Edit();
+    e->MT_ExternalLoc->FieldByName(QStringLiteral("Location"))->SetAsString(QStringLiteral("sales3.csv"));
+    e->MT_ExternalLoc->Post();
+    e->GenerateSQL2();
+    EXPECT_EQ(e->SMSQLWin->Text().toStdString(), "-- Alter table\nalter table SALES_EXT\n  location (:'sales1.csv', OLD_DIR:'sales3.csv')\n"
+                                                 "  reject limit 10\n  project column all;\n");
+    e->HasCloseQuery = false;
+    delete e->parentWidget();
+    Server->ClearHandlers();
+}
+
+TEST_F(TableEditorTest, TheTablespaceBoxListsTheUsersTablespaces)
+{
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    QStringList items;
+    for (int i = 0; i < e->CBTablespace->count(); ++i) items << e->CBTablespace->itemText(i);
+    EXPECT_EQ(J(items), "SYSAUX\nSYSTEM\nTEMP\nUSERS");
+    EXPECT_EQ(e->CBTablespace->currentText(), QStringLiteral("USERS"));
+    EXPECT_EQ(J(e->DBGridSubpartitions->FindFieldColumn(QStringLiteral("TABLESPACE_NAME"))->PickList()), J(items));
+    e->close();
+}
+
+TEST_F(TableEditorTest, BitmapAndFunctionBasedIndexesShowAsOracleReportsThem)
+{
+    for (const char* sql : {"create bitmap index orders_bm on orders (note)", "create unique index orders_fn on orders (upper(note), qty desc)",
+                            "create index orders_mx on orders (upper(\"Mixed\"))"})
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    // The dictionary as Oracle has it: hidden columns with their expressions.
+    auto* q = new dac::TOraQuery(nullptr);
+    std::unique_ptr<dac::TOraQuery> owned(q);
+    q->SetSession(DM->OraSessionMain);
+    q->SetSQL(QStringLiteral("select i.index_name, i.index_type, c.column_name, e.column_expression, c.descend from user_indexes i, "
+                             "user_ind_columns c, user_ind_expressions e where i.index_name in ('ORDERS_BM', 'ORDERS_FN', 'ORDERS_MX', "
+                             "'ORDERS_QD') and c.index_name = i.index_name and e.index_name(+) = c.index_name and "
+                             "e.column_position(+) = c.column_position order by 1, c.column_position"));
+    q->Open();
+    QStringList dictionary;
+    for (; !q->Eof(); q->Next()) {
+        QStringList row;
+        for (int i = 0; i < 5; ++i) row << q->Fields()[i]->AsString();
+        dictionary << row.join(u'|');
+    }
+    EXPECT_EQ(J(dictionary), J({QStringLiteral("ORDERS_BM|BITMAP|NOTE||ASC"),
+                                QStringLiteral("ORDERS_FN|FUNCTION-BASED NORMAL|SYS_NC00007$|UPPER(\"NOTE\")|ASC"),
+                                QStringLiteral("ORDERS_FN|FUNCTION-BASED NORMAL|SYS_NC00008$|\"QTY\"|DESC"),
+                                QStringLiteral("ORDERS_MX|FUNCTION-BASED NORMAL|SYS_NC00009$|UPPER(\"Mixed\")|ASC"),
+                                QStringLiteral("ORDERS_QD|FUNCTION-BASED NORMAL|SYS_NC00006$|\"QTY\"|DESC"),
+                                QStringLiteral("ORDERS_QD|FUNCTION-BASED NORMAL|Mixed||ASC")}));
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    const QStringList fields{QStringLiteral("INDEX_NAME"), QStringLiteral("Type"), QStringLiteral("COLUMNS")};
+    QStringList rows = Rows(e->MT_Indexes, fields);
+    rows.sort();
+    EXPECT_EQ(J(rows), J({QStringLiteral("ORDERS_BM|BITMAP|NOTE"), QStringLiteral("ORDERS_FN|UNIQUE|UPPER(NOTE), QTY DESC"),
+                          QStringLiteral("ORDERS_MX|NORMAL|UPPER(\"Mixed\")"), QStringLiteral("ORDERS_PI|UNIQUE|PARENT_ID"),
+                          QStringLiteral("ORDERS_PK|UNIQUE|ID"), QStringLiteral("ORDERS_QD|NORMAL|QTY DESC, \"Mixed\""),
+                          QStringLiteral("ORDERS_UK|UNIQUE|NOTE, QTY")}));
+    e->close();
+}
+
+TEST_F(TableEditorTest, SqlShowsTheLoadedTablesCreateScript)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("grant select, update on orders to public"));
+    DM->OraSessionMain->ExecSQL(QStringLiteral("grant insert on orders to public with grant option"));
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    QTest::mouseClick(e->bSQLMode, Qt::LeftButton);
+    ASSERT_TRUE(e->bSQLCodeMode);
+    EXPECT_EQ(e->SMSQLWin->Text().toStdString(), R"(-- Create table
+create table ORDERS
+(
+  id        NUMBER(10,2) not null,
+  "Mixed"   VARCHAR2(30) default 'x',
+  qty       NUMBER,
+  parent_id NUMBER(10),
+  note      VARCHAR2(40 char) not null
+)
+tablespace USERS
+  pctfree 10
+  pctused 40
+  initrans 1
+  maxtrans 255
+  storage
+  (
+    initial 64K
+    next 1M
+    minextents 1
+    maxextents unlimited
+  );
+
+-- Add comments to the table
+comment on table ORDERS
+  is 'Customer orders';
+
+-- Add comments to the columns
+comment on column ORDERS.qty
+  is 'How many';
+
+-- Privileges
+grant select, update on ORDERS to PUBLIC;
+grant insert on ORDERS to PUBLIC with grant option;
+
+-- Add indexes
+create unique index ORDERS_PI on ORDERS (PARENT_ID)
+  tablespace USERS
+  pctfree 10
+  initrans 2
+  maxtrans 255
+  storage
+  (
+    initial 64K
+    next 1M
+    minextents 1
+    maxextents unlimited
+  );
+create index ORDERS_QD on ORDERS (QTY DESC, "Mixed")
+  tablespace USERS
+  pctfree 10
+  initrans 2
+  maxtrans 255
+  storage
+  (
+    initial 64K
+    next 1M
+    minextents 1
+    maxextents unlimited
+  );
+
+-- Add keys constraints
+alter table ORDERS
+  add constraint orders_pk primary key (ID);
+alter table ORDERS
+  add constraint orders_uk unique (NOTE, QTY);
+alter table ORDERS
+  add constraint orders_fk foreign key (PARENT_ID)
+  references PARENT (ID);
+
+-- Add checks constraints
+alter table ORDERS
+  add constraint qty_nn
+  check ("QTY" IS NOT NULL);
+alter table ORDERS
+  add constraint qty_pos
+  check (qty > 0);)");
+    // Nothing is taken from the form for an existing table yet.
+    EXPECT_FALSE(e->bApply->isEnabled());
+    e->close();
+}
+
+namespace {
+
+// Appends a row of the named field values to a memory table of the form.
+void AddRow(db::TMemTableEh* t, std::initializer_list<std::pair<const char*, QString>> values)
+{
+    t->SetReadOnly(false);
+    t->Append();
+    for (const auto& [field, value] : values) t->FieldByName(QLatin1String(field))->SetAsString(value);
+    t->Post();
+}
+
+void AddColumn(TFrmEditorTable* e, const QString& name, const QString& type, const QString& nullable = QStringLiteral("Y"),
+               const QString& def = QString())
+{
+    AddRow(e->MT_Columns, {{"COLUMN_NAME", name}, {"Type", type}, {"NULLABLE", nullable}, {"DATA_DEFAULT", def}, {"VIRTUAL_COLUMN", QStringLiteral("NO")}});
+}
+
+QString L(const char* s) { return QString::fromUtf8(s); }
+
+// A preference set for one case and put back after it.
+template <typename T>
+struct TPrefGuard {
+    Pref::TKey<T> Key;
+    T Saved;
+    TPrefGuard(Pref::TKey<T> key, T value) : Key(key), Saved(Prefs().Get(key)) { Prefs().Set(key, value); }
+    ~TPrefGuard() { Prefs().Set(Key, Saved); }
+};
+
+} // namespace
+
+TEST_F(TableEditorTest, TheCreateScriptOfFormStates)
+{
+    const struct {
+        const char* What;
+        std::function<void(TFrmEditorTable*)> Form;
+        const char* Script;
+    } cases[] = {
+        {"the shape: a name one blank before its type",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"), L("N"));
+             AddColumn(e, L("NAME"), L("VARCHAR2(30)"));
+         },
+         "-- Create table\ncreate table T\n(\n  id   NUMBER not null,\n  name VARCHAR2(30)\n);"},
+        {"one column, index-organised with its key inline",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"), L("N"));
+             AddRow(e->MT_Keys, {{"CONSTRAINT_NAME", L("T_PK")}, {"CONSTRAINT_TYPE", L("P")}, {"COLUMNS", L("id")}});
+             e->RBOrganizationIndex->setChecked(true);
+         },
+         "-- Create table\ncreate table T\n(\n  id NUMBER not null,\nconstraint t_pk primary key (ID)\n)\norganization index;"},
+        {"a virtual column without type, not null",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("A"), L("NUMBER"));
+             AddRow(e->MT_Columns, {{"COLUMN_NAME", L("LONGER")}, {"Type", QString()}, {"NULLABLE", L("N")}, {"DATA_DEFAULT", L("a * 2")},
+                                    {"VIRTUAL_COLUMN", L("YES")}});
+         },
+         "-- Create table\ncreate table T\n(\n  a      NUMBER,\n  longer  as (a * 2) virtual not null\n);"},
+        {"typed defaults: a number, sysdate, a quoted text, a bare text, on null",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("N"), L("NUMBER"), L("Y"), L("5"));
+             AddColumn(e, L("D"), L("DATE"), L("Y"), L("sysdate"));
+             AddColumn(e, L("Q"), L("VARCHAR2(5)"), L("Y"), L("'a'"));
+             AddColumn(e, L("B"), L("VARCHAR2(5)"), L("Y"), L("it's"));
+             AddRow(e->MT_Columns, {{"COLUMN_NAME", L("O")}, {"Type", L("NUMBER")}, {"NULLABLE", L("Y")}, {"DATA_DEFAULT", L("0")},
+                                    {"DEFAULT_ON_NULL", L("YES")}});
+         },
+         "-- Create table\ncreate table T\n(\n  n NUMBER default 5,\n  d DATE default sysdate,\n  q VARCHAR2(5) default 'a',\n"
+         "  b VARCHAR2(5) default 'it''s',\n  o NUMBER default on null 0\n);"},
+        {"temporary, rows kept at commit, storage group off",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             e->CBTemporary->setChecked(true);
+             e->CBPreserveRowsOnCommit->setChecked(true);
+             e->EPctFree->setText(L("10"));
+             e->GBStorage->setEnabled(false);
+         },
+         "-- Create table\ncreate global temporary table T\n(\n  id NUMBER\n)\non commit preserve rows;"},
+        {"external with locations and referenced columns",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             e->RBOrganizationExternal->setChecked(true);
+             e->CBExternalType->setCurrentText(L("ORACLE_LOADER"));
+             e->CBExternalDefaultDirectory->setCurrentText(L("DATA_DIR"));
+             e->MemoExternalAccessParameters->setPlainText(L("records delimited by newline\n  fields terminated by ','"));
+             AddRow(e->MT_ExternalLoc, {{"Directory_Name", L("DATA_DIR")}, {"Location", L("a'1.csv")}});
+             AddRow(e->MT_ExternalLoc, {{"Directory_Name", L("OLD_DIR")}, {"Location", L("b.csv")}});
+             e->CBExternalRejectLimitUnlimited->setChecked(true);
+             e->CBExternalProjectColumn->setCurrentIndex(1);
+             e->EPctFree->setText(L("10"));
+             e->EInitialExtent->setText(L("64"));
+         },
+         "-- Create table\ncreate table T\n(\n  id NUMBER\n)\norganization external\n(\n  type ORACLE_LOADER\n  default directory  DATA_DIR\n"
+         "  access parameters\n  (\n    records delimited by newline\n    fields terminated by ','\n  )\n"
+         "  location (DATA_DIR:'a''1.csv', OLD_DIR:'b.csv')\n)\nreject limit UNLIMITED\n  pctfree 10;\n-- Set project column property\n"
+         "alter table T\n  project column referenced;"},
+        {"external without locations, a reject limit",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             e->RBOrganizationExternal->setChecked(true);
+             e->CBExternalType->setCurrentText(L("ORACLE_DATAPUMP"));
+             e->CBExternalDefaultDirectory->setCurrentText(QString());
+             e->EExternalRejectLimit->setText(QStringLiteral("10"));
+         },
+         "-- Create table\ncreate table T\n(\n  id NUMBER\n)\norganization external\n(\n  type ORACLE_DATAPUMP\n)\nreject limit 10;"},
+        {"storage: 2 GB as 2048M, unlimited, pools, compress, result cache, cache, parallel default, row options",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             e->CBTablespace->setCurrentIndex(e->CBTablespace->findText(L("USERS")));
+             e->EInitialTrans->setText(L("2"));
+             e->EInitialExtent->setText(L("2"));
+             e->CBInitialExtentSize->setCurrentIndex(3);
+             e->ENextExtent->setText(L("1000"));
+             e->CBNextExtentSize->setCurrentIndex(0);
+             e->EMaxExtent->setText(L("5"));
+             e->CBMaxExtentUnlimited->setChecked(true);
+             e->EPctIncrease->setText(L("0"));
+             e->CBBufferPool->setCurrentIndex(1);
+             e->CBCellFlashCache->setCurrentIndex(2);
+             e->CBCompress->setChecked(true);
+             e->CBoxCompress->setCurrentIndex(3);
+             e->CBResultCache->setCurrentIndex(1);
+             e->CBCache->setChecked(true);
+             e->CBParallel->setChecked(true);
+             e->EDegree->setText(L("4"));
+             e->CBRowDependencies->setChecked(true);
+             e->CBEnableRowMovement->setChecked(true);
+         },
+         "-- Create table\ncreate table T\n(\n  id NUMBER\n)\ntablespace USERS\n  initrans 2\n  storage\n  (\n    initial 2048M\n    next 1000\n"
+         "    maxextents unlimited\n    pctincrease 0\n    buffer_pool KEEP\n    cell_flash_cache NONE\n  )\ncompress for ARCHIVE HIGH\n"
+         "result_cache (mode FORCE)\ncache\nparallel ( degree 4 instances default )\nrowdependencies\nenable row movement;"},
+        {"storage preferences off: no tablespace, no storage",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             e->CBTablespace->setCurrentIndex(e->CBTablespace->findText(L("USERS")));
+             e->EPctFree->setText(L("10"));
+             e->EInitialExtent->setText(L("64"));
+             e->CBInitialExtentSize->setCurrentIndex(1);
+             Prefs().Set(Pref::CBIncludeTablespaceInformationForTableScript, false);
+             Prefs().Set(Pref::CBIncludeStorageInformationForTableScript, false);
+         },
+         "-- Create table\ncreate table T\n(\n  id NUMBER\n);"},
+        {"range partitions with list subpartitions",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             AddColumn(e, L("CODE"), L("VARCHAR2(1)"));
+             e->CBPartitionsType->setCurrentIndex(0);
+             e->EPartitionsColumns->setText(L("id"));
+             e->CBSubpartitionsType->setCurrentIndex(1);
+             e->ESubpartitionsColumns->setText(L("code"));
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("P1")}, {"HIGH_VALUE", L("100")}, {"TABLESPACE_NAME", L("USERS")}, {"INITIAL_EXTENT", L("65536")}});
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("P2")}, {"HIGH_VALUE", L("MAXVALUE")}});
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("P3")}, {"HIGH_VALUE", L("MAXVALUE")}});
+             AddRow(e->MT_Subpart, {{"PARTITION_NAME", L("P1")}, {"SUBPARTITION_NAME", L("P1_A")}, {"HIGH_VALUE", L("'A'")}});
+             AddRow(e->MT_Subpart, {{"PARTITION_NAME", L("P2")}, {"SUBPARTITION_NAME", L("P2_A")}, {"HIGH_VALUE", L("'A'")}, {"TABLESPACE_NAME", L("USERS")}});
+             AddRow(e->MT_Subpart, {{"PARTITION_NAME", L("P1")}, {"SUBPARTITION_NAME", L("P1_B")}, {"HIGH_VALUE", L("DEFAULT")}});
+         },
+         "-- Create table\ncreate table T\n(\n  id   NUMBER,\n  code VARCHAR2(1)\n)\npartition by RANGE (ID)\nsubpartition by list (CODE)\n(\n"
+         "  partition P1 values less than (100)\n    tablespace USERS\n  storage\n  (\n      initial 64K\n  )\n  (\n"
+         "    subpartition P1_A values ('A'),\n    subpartition P1_B values (DEFAULT)\n  ),\n  partition P2 values less than (MAXVALUE)\n  (\n"
+         "    subpartition P2_A values ('A') tablespace USERS\n  ),\n  partition P3 values less than (MAXVALUE)\n);"},
+        {"an interval",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             e->CBPartitionsType->setCurrentIndex(3);
+             e->CBPartitionInterval->setCurrentText(L("100"));
+             e->EPartitionsColumns->setText(L("id"));
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("P0")}, {"HIGH_VALUE", L("100")}});
+         },
+         "-- Create table\ncreate table T\n(\n  id NUMBER\n)\npartition by RANGE (ID)\nINTERVAL(100)\n(\n  partition P0 values less than (100)\n);"},
+        {"hash partitions carry no bound",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             e->CBPartitionsType->setCurrentIndex(1);
+             e->EPartitionsColumns->setText(L("id"));
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("h1")}, {"HIGH_VALUE", L("x")}});
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("H2")}});
+         },
+         "-- Create table\ncreate table T\n(\n  id NUMBER\n)\npartition by HASH (ID)\n(\n  partition H1\n,\n  partition H2\n);"},
+        {"list partitions and the \"/\" terminator",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("C"), L("CHAR(1)"));
+             e->CBPartitionsType->setCurrentIndex(2);
+             e->EPartitionsColumns->setText(L("c"));
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("EAST")}, {"HIGH_VALUE", L("'E', 'N'")}});
+             Prefs().Set(Pref::CBSeparatorCharacterForDDLStatements, 1);
+         },
+         "-- Create table\ncreate table T\n(\n  c CHAR(1)\n)\npartition by LIST (C)\n(\n  partition EAST values ('E', 'N')\n)\n/"},
+        {"blocks: comments with quotes, privileges, indexes, keys, checks",
+         [](TFrmEditorTable* e) {
+             AddRow(e->MT_Columns, {{"COLUMN_NAME", L("ID")}, {"Type", L("NUMBER")}, {"COMMENTS", L("the 'key'")}});
+             AddRow(e->MT_Columns, {{"COLUMN_NAME", L("\"Odd\"")}, {"Type", L("NUMBER")}, {"COMMENTS", L("x")}});
+             e->ETableComment->setText(L("it's"));
+             AddRow(e->MT_Privileges, {{"GRANTEE", L("BOB")}, {"Select", L("YES")}, {"Update", L("GRANTABLE")}, {"Insert", L("YES")}});
+             AddRow(e->MT_Privileges, {{"GRANTEE", L("NOBODY")}});
+             AddRow(e->MT_Privileges, {{"GRANTEE", L("\"lower\"")}, {"Index", L("GRANTABLE")}});
+             AddRow(e->MT_Keys, {{"OWNER", L("SCOTT")}, {"CONSTRAINT_NAME", L("T_PK")}, {"CONSTRAINT_TYPE", L("P")}, {"COLUMNS", L("ID")},
+                                 {"DEFERRABLE", L("DEFERRABLE")}, {"DEFERRED", L("DEFERRED")}});
+             AddRow(e->MT_Keys, {{"OWNER", L("SCOTT")}, {"CONSTRAINT_NAME", L("T_FK")}, {"CONSTRAINT_TYPE", L("R")}, {"COLUMNS", L("ID")},
+                                 {"R_TABLE", L("BOB.PARENT")}, {"R_OWNER", L("BOB")}, {"RefColumns", L("id")}, {"DELETE_RULE", L("CASCADE")}});
+             AddRow(e->MT_Keys, {{"OWNER", L("SCOTT")}, {"CONSTRAINT_NAME", L("T_FK2")}, {"CONSTRAINT_TYPE", L("R")}, {"COLUMNS", L("ID")},
+                                 {"R_TABLE", L("PARENT")}, {"R_OWNER", L("BOB")}, {"RefColumns", L("ID")}, {"DELETE_RULE", L("NO ACTION")},
+                                 {"STATUS", L("DISABLED")}});
+             AddRow(e->MT_Indexes, {{"OWNER", L("SCOTT")}, {"INDEX_NAME", L("T_PK")}, {"Type", L("UNIQUE")}, {"COLUMNS", L("ID")}});
+             AddRow(e->MT_Indexes, {{"OWNER", L("SCOTT")}, {"INDEX_NAME", L("T_B")}, {"Type", L("BITMAP")}, {"COLUMNS", L("\"Odd\", upper(id)")},
+                                    {"TABLESPACE_NAME", L("USERS")}, {"StorageInfo", L("x")}, {"INITIAL_EXTENT", L("65536")},
+                                    {"MAX_EXTENTS", L("2147483645")}, {"COMPRESSION", L("ENABLED")}, {"PREFIX_LENGTH", L("1")}});
+             AddRow(e->MT_Indexes, {{"OWNER", L("SCOTT")}, {"INDEX_NAME", L("T_S")}, {"Type", L("NORMAL")}, {"COLUMNS", L("id desc")},
+                                    {"PCT_FREE", L("5")}, {"StorageInfo", L("x")}, {"COMPRESSION", L("ENABLED")}});
+             AddRow(e->MT_Indexes, {{"OWNER", L("SCOTT")}, {"INDEX_NAME", L("T_D")}, {"Type", L("DOMAIN")}, {"COLUMNS", L("ID")},
+                                    {"ITYP_OWNER", L("CTXSYS")}, {"ITYP_NAME", L("CONTEXT")}, {"PARAMETERS", L("sync (on commit)")}});
+             AddRow(e->MT_Indexes, {{"OWNER", L("SCOTT")}, {"INDEX_NAME", L("SYS_IL0001$$")}, {"Type", L("LOB")}, {"COLUMNS", L("ID")}});
+             AddRow(e->MT_Checks, {{"CONSTRAINT_NAME", L("SYS_C001")}, {"GENERATED", L("GENERATED NAME")}, {"SEARCH_CONDITION", L("id > 0")}});
+             AddRow(e->MT_Checks, {{"CONSTRAINT_NAME", L("T_CK")}, {"GENERATED", L("USER NAME")}, {"SEARCH_CONDITION", L("id < 9")},
+                                   {"STATUS", L("DISABLED")}});
+         },
+         "-- Create table\ncreate table T\n(\n  id    NUMBER,\n  \"Odd\" NUMBER\n);\n\n-- Add comments to the table\ncomment on table T\n  is 'it''s';\n\n"
+         "-- Add comments to the columns\ncomment on column T.id\n  is 'the ''key''';\ncomment on column T.\"Odd\"\n  is 'x';\n\n-- Privileges\n"
+         "grant select, insert on T to BOB;\ngrant update on T to BOB with grant option;\ngrant index on T to \"lower\" with grant option;\n\n"
+         "-- Add indexes\ncreate bitmap index T_B on T (\"Odd\", UPPER(ID))\n  tablespace USERS\n  storage\n  (\n    initial 64K\n"
+         "    maxextents unlimited\n  )\n  compress 1;\ncreate index T_S on T (ID DESC)\n  compress;\ncreate index T_D on T (ID)\n"
+         "  indextype is CTXSYS.CONTEXT\n  parameters ('sync (on commit)');\n\n-- Add keys constraints\nalter table T\n"
+         "  add constraint t_pk primary key (ID)\n  deferrable initially deferred;\nalter table T\n  add constraint t_fk foreign key (ID)\n"
+         "  references BOB.PARENT (ID) on delete cascade;\nalter table T\n  add constraint t_fk2 foreign key (ID)\n  references BOB.PARENT (ID)\n"
+         "  disable;\n\n-- Add checks constraints\nalter table T\n  add check (id > 0);\nalter table T\n  add constraint t_ck\n  check (id < 9)\n  disable;"},
+        {"a blank table comment writes nothing",
+         [](TFrmEditorTable* e) {
+             AddColumn(e, L("ID"), L("NUMBER"));
+             e->ETableComment->setText(L("   "));
+         },
+         "-- Create table\ncreate table T\n(\n  id NUMBER\n);"},
+    };
+    for (const auto& c : cases) {
+        TPrefGuard<bool> tablespace(Pref::CBIncludeTablespaceInformationForTableScript, true);
+        TPrefGuard<bool> storage(Pref::CBIncludeStorageInformationForTableScript, true);
+        TPrefGuard<int> separator(Pref::CBSeparatorCharacterForDDLStatements, 0);
+        TFrmEditorTable* e = Open(QString(), QString(), true);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->CBTablespace->currentIndex(), -1) << c.What;
+        e->ETableName->setText(L("t"));
+        c.Form(e);
+        QTest::mouseClick(e->bSQLMode, Qt::LeftButton);
+        ASSERT_TRUE(e->bSQLCodeMode) << c.What;
+        EXPECT_EQ(e->SMSQLWin->Text().toStdString(), c.Script) << c.What;
+        e->HasCloseQuery = false;
+        e->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST(TableEditorSizes, ExtentsAndBytesTakeDigitsOnlyIn64Bits)
+{
+    const struct { const char* Value; int Unit; qint64 Bytes; const char* Word; } cases[] = {
+        {"64", 1, 65536, "64K"}, {"1", 2, 1048576, "1M"}, {"2", 3, 2147483648LL, "2048M"}, {"4", 3, 4294967296LL, "4096M"},
+        {"1000", 0, 1000, "1000"}, {"1a2", 1, 12288, "1a2K"}, {"", 2, 0, "M"}, {"3000", 3, 3221225472000LL, "3072000M"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TFrmEditorTable::StrToBytes(QLatin1String(c.Value), c.Unit), c.Bytes) << c.Value;
+        EXPECT_EQ(TFrmEditorTable::GetExtendWord(QLatin1String(c.Value), c.Unit).toStdString(), c.Word) << c.Value;
+    }
+}
+
+TEST_F(TableEditorTest, LoadedDefaultsAreWrittenAsLoadedAndIdentityColumnsAsIdentity)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table idt (id number generated by default on null as identity, "
+                                               "k number generated always as identity, who varchar2(30) default user, n number default 5)"));
+    TPrefGuard<bool> storage(Pref::CBIncludeStorageInformationForTableScript, false);
+    TPrefGuard<bool> tablespace(Pref::CBIncludeTablespaceInformationForTableScript, false);
+    TFrmEditorTable* e = Open(QStringLiteral("IDT"));
+    ASSERT_NE(e, nullptr);
+    QTest::mouseClick(e->bSQLMode, Qt::LeftButton);
+    // DEFAULT USER stays the function, and the identity columns keep their own sequences.
+    EXPECT_EQ(e->SMSQLWin->Text().toStdString(),
+              "-- Create table\ncreate table IDT\n(\n  id  NUMBER generated by default on null as identity not null,\n"
+              "  k   NUMBER generated always as identity not null,\n  who VARCHAR2(30) default user,\n  n   NUMBER default 5\n);");
+    e->close();
+}
+
+namespace {
+
+// Every row of a memory table, every field but those named, joined; the number of an identity
+// column's sequence, which the server makes, left out.
+QStringList AllRows(db::TMemTableEh* t, const QStringList& except = {})
+{
+    static const QRegularExpression sequence(QStringLiteral("ISEQ\\$\\$_[0-9]+"));
+    QStringList out;
+    for (t->First(); !t->Eof(); t->Next()) {
+        QStringList row;
+        for (int i = 0; i < t->Fields().Count(); ++i) {
+            db::TField* f = t->Fields()[i];
+            if (!except.contains(f->FieldName())) row << f->FieldName() + u'=' + f->AsString().replace(sequence, QStringLiteral("ISEQ$$_n"));
+        }
+        out << row.join(u'|');
+    }
+    return out;
+}
+
+// Closes the editor's window, so that the next opening of the same table makes a new one.
+void CloseWindow(TFrmEditorTable* e)
+{
+    e->HasCloseQuery = false;
+    delete e->parentWidget();
+}
+
+} // namespace
+
+TEST_F(TableEditorTest, TheCreateScriptRunMakesTheSameTableAgain)
+{
+    for (const char* sql : {
+             "create table rt (id number(6) not null, name varchar2(30 char) default user, amount number(10,2) default 0 not null,"
+             " who varchar2(10) default 'it''s', made date default sysdate, k number generated by default on null as identity,"
+             " constraint rt_pk primary key (id), constraint rt_uk unique (name, amount),"
+             " constraint rt_fk foreign key (id) references parent (id) on delete cascade, constraint rt_ck check (amount >= 0))"
+             " tablespace users pctfree 20 pctused 50 initrans 3 maxtrans 100 storage (initial 128K next 2M minextents 1 maxextents 500"
+             " pctincrease 0 buffer_pool keep) nologging compress for oltp cache result_cache (mode force) parallel (degree 4 instances 1)"
+             " rowdependencies enable row movement",
+             "alter table rt add check (id > 0)",
+             "create index rt_amount on rt (amount desc, upper(name)) pctfree 5 initrans 4 storage (initial 1M) compress 1",
+             "create bitmap index rt_who on rt (who) tablespace sysaux",
+             "comment on table rt is 'Round ''trip'''",
+             "comment on column rt.name is 'Who''s name'",
+             "grant select, insert on rt to public",
+             "grant update on rt to public with grant option",
+         })
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    TFrmEditorTable* e = Open(QStringLiteral("RT"));
+    ASSERT_NE(e, nullptr);
+    QTest::mouseClick(e->bSQLMode, Qt::LeftButton);
+    const QString script = e->SMSQLWin->Text();
+    // Names the server gives again differ: the generated check's and its not-null checks'.
+    const QStringList serverNames{QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("LAST_CHANGE")};
+    const QStringList columns = AllRows(e->MT_Columns), columns1 = AllRows(e->MT_Columns1);
+    const QStringList keys = AllRows(e->MT_Keys), indexes = AllRows(e->MT_Indexes), privileges = AllRows(e->MT_Privileges);
+    const QStringList checks = AllRows(e->MT_Checks, serverNames), info = AllRows(e->MTTableInfo);
+    const QString comment = e->ETableComment->text();
+    CloseWindow(e);
+    DM->OraSessionMain->ExecSQL(QStringLiteral("drop table rt purge"));
+    // The script run as Apply runs it, from a new table's editor.
+    TFrmEditorTable* n = Open(QString(), QString(), true);
+    ASSERT_NE(n, nullptr);
+    n->ETableName->setText(QStringLiteral("RT"));
+    QTest::mouseClick(n->bSQLMode, Qt::LeftButton);
+    n->SMSQLWin->SetText(script);
+    Server->ClearLog();
+    QTest::mouseClick(n->bApply, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([n] { return n->bLoadDataComplete; }));
+    EXPECT_TRUE(n->ApplySucceeded()) << J(Ui.Texts());
+    EXPECT_FALSE(n->bNewObject);
+    CloseWindow(n);
+
+    TFrmEditorTable* again = Open(QStringLiteral("RT"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(J(AllRows(again->MT_Columns)), J(columns));
+    EXPECT_EQ(J(AllRows(again->MT_Columns1)), J(columns1));
+    EXPECT_EQ(J(AllRows(again->MT_Keys)), J(keys));
+    EXPECT_EQ(J(AllRows(again->MT_Checks, serverNames)), J(checks));
+    EXPECT_EQ(J(AllRows(again->MT_Indexes)), J(indexes));
+    EXPECT_EQ(J(AllRows(again->MT_Privileges)), J(privileges));
+    EXPECT_EQ(J(AllRows(again->MTTableInfo)), J(info));
+    EXPECT_EQ(again->ETableComment->text(), comment);
+    QTest::mouseClick(again->bSQLMode, Qt::LeftButton);
+    EXPECT_EQ(again->SMSQLWin->Text().toStdString(), script.toStdString());
+    CloseWindow(again);
+}
+
+TEST_F(TableEditorTest, AFormTheServerDoesNotRunIsRefusedAndMarkedByApply)
+{
+    TFrmEditorTable* e = Open(QString(), QString(), true);
+    ASSERT_NE(e, nullptr);
+    e->ETableName->setText(QStringLiteral("PT"));
+    AddColumn(e, L("ID"), L("NUMBER"));
+    e->CBPartitionsType->setCurrentIndex(1);
+    e->EPartitionsColumns->setText(L("id"));
+    AddRow(e->MT_Part, {{"PARTITION_NAME", L("P1")}});
+    QTest::mouseClick(e->bApply, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_FALSE(e->ApplySucceeded());
+    const QStringList errors = Ui.Texts(QStringLiteral("errorwindow"));
+    ASSERT_EQ(errors.size(), 1) << J(Ui.Texts());
+    EXPECT_TRUE(errors.first().startsWith(QLatin1String("ORA-03001"))) << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().contains(QLatin1String("PARTITION BY"))) << errors.first().toStdString();
+    Ui.Messages.clear();
+    EXPECT_TRUE(e->bNewObject);
+    EXPECT_TRUE(e->ErrorInScript);
+    // Nothing was made.
+    auto* q = new dac::TOraQuery(nullptr);
+    std::unique_ptr<dac::TOraQuery> owned(q);
+    q->SetSession(DM->OraSessionMain);
+    q->SetSQL(QStringLiteral("select count(*) from user_tables where table_name = 'PT'"));
+    q->Open();
+    EXPECT_EQ(q->Fields()[0]->AsInteger(), 0);
+    CloseWindow(e);
+}
+
+TEST_F(TableEditorTest, BeforeRelease18ReadOnlyFollowsAsAnAlter)
+{
+    const struct { const char* Release; const char* Script; } cases[] = {
+        {"12.2.0.1.0", "-- Create table\ncreate table T\n(\n  id NUMBER\n);\nalter table T read only;"},
+        {"19.0.0.0.0", "-- Create table\ncreate table T\n(\n  id NUMBER\n)\nread only;"},
+    };
+    const QString saved = Server->ServerVersion();
+    for (const auto& c : cases) {
+        Server->SetServerVersion(QLatin1String(c.Release));
+        DM->OraSessionMain->Disconnect();
+        DM->OraSessionMain->Connect();
+        TPrefGuard<bool> storage(Pref::CBIncludeStorageInformationForTableScript, false);
+        TPrefGuard<bool> tablespace(Pref::CBIncludeTablespaceInformationForTableScript, false);
+        TFrmEditorTable* e = Open(QString(), QString(), true);
+        ASSERT_NE(e, nullptr);
+        e->ETableName->setText(L("T"));
+        AddColumn(e, L("ID"), L("NUMBER"));
+        e->CBReadOnly->setChecked(true);
+        QTest::mouseClick(e->bSQLMode, Qt::LeftButton);
+        EXPECT_EQ(e->SMSQLWin->Text().toStdString(), c.Script) << c.Release;
+        CloseWindow(e);
+    }
+    Server->SetServerVersion(saved);
+    DM->OraSessionMain->Disconnect();
+    DM->OraSessionMain->Connect();
+}
+
+TEST_F(TableEditorTest, AnIndexOrganisedTablesScriptMakesItAgain)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table iot (id number constraint iot_pk primary key, v varchar2(10)) organization index"
+                                               " tablespace sysaux pctfree 5 initrans 3 storage (initial 128K)"));
+    TFrmEditorTable* e = Open(QStringLiteral("IOT"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->RBOrganizationIndex->isChecked());
+    EXPECT_EQ(e->CBTablespace->currentText(), QStringLiteral("SYSAUX"));
+    QTest::mouseClick(e->bSQLMode, Qt::LeftButton);
+    const QString script = e->SMSQLWin->Text();
+    EXPECT_EQ(script.toStdString(), "-- Create table\ncreate table IOT\n(\n  id NUMBER not null,\n  v  VARCHAR2(10),\nconstraint iot_pk primary key (ID)\n)\n"
+                                    "organization index\ntablespace SYSAUX\n  pctfree 5\n  initrans 3\n  maxtrans 255\n  storage\n  (\n"
+                                    "    initial 128K\n    next 1M\n    minextents 1\n    maxextents unlimited\n  );");
+    const QStringList info = AllRows(e->MTTableInfo), indexes = AllRows(e->MT_Indexes);
+    CloseWindow(e);
+    DM->OraSessionMain->ExecSQL(QStringLiteral("drop table iot purge"));
+    DM->OraSessionMain->ExecSQL(script.chopped(1));
+    TFrmEditorTable* again = Open(QStringLiteral("IOT"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(J(AllRows(again->MTTableInfo)), J(info));
+    EXPECT_EQ(J(AllRows(again->MT_Indexes)), J(indexes));
+    QTest::mouseClick(again->bSQLMode, Qt::LeftButton);
+    EXPECT_EQ(again->SMSQLWin->Text().toStdString(), script.toStdString());
+    CloseWindow(again);
+}
+
+namespace {
+
+// Sets the named fields of the row of MT_Columns whose loaded name is given.
+void EditColumn(TFrmEditorTable* e, const char* old, std::initializer_list<std::pair<const char*, QString>> values)
+{
+    e->MT_Columns->SetReadOnly(false);
+    ASSERT_TRUE(e->MT_Columns->Locate(QStringLiteral("OLD_NAME"), QLatin1String(old))) << old;
+    e->MT_Columns->Edit();
+    for (const auto& [field, value] : values) e->MT_Columns->FieldByName(QLatin1String(field))->SetAsString(value);
+    e->MT_Columns->Post();
+}
+
+} // namespace
+
+TEST_F(TableEditorTest, TheAlterScriptOfColumnAndCommentEdits)
+{
+    const struct {
+        const char* What;
+        std::function<void(TFrmEditorTable*)> Edit;
+        const char* Script;
+    } cases[] = {
+        {"rename and retype", [](TFrmEditorTable* e) { EditColumn(e, "QTY", {{"COLUMN_NAME", L("QUANTITY")}, {"Type", L("NUMBER(12,2)")}}); },
+         "-- Rename columns\nalter table ORDERS rename column qty to quantity;\n\n-- Modify columns\nalter table ORDERS modify QUANTITY NUMBER(12,2);\n"},
+        {"a plain name's case alone is no rename", [](TFrmEditorTable* e) { EditColumn(e, "QTY", {{"COLUMN_NAME", L("qty")}}); }, nullptr},
+        {"a quoted name's case is a rename", [](TFrmEditorTable* e) { EditColumn(e, "\"Mixed\"", {{"COLUMN_NAME", L("\"MIXED\"")}}); },
+         "-- Rename columns\nalter table ORDERS rename column \"Mixed\" to \"MIXED\";\n"},
+        {"blanks in a type change nothing", [](TFrmEditorTable* e) { EditColumn(e, "ID", {{"Type", L("number( 10 , 2 )")}}); }, nullptr},
+        {"default and comment removed, nullability changed",
+         [](TFrmEditorTable* e) {
+             EditColumn(e, "\"Mixed\"", {{"DATA_DEFAULT", QString()}, {"NULLABLE", L("N")}});
+             EditColumn(e, "QTY", {{"COMMENTS", QString()}});
+         },
+         "-- Modify columns\nalter table ORDERS modify \"Mixed\" not null;\nalter table ORDERS modify \"Mixed\" default null;\n\n"
+         "-- Add comments to the columns\ncomment on column ORDERS.QTY\n  is '';\n"},
+        {"a typed default is quoted by its type", [](TFrmEditorTable* e) { EditColumn(e, "NOTE", {{"DATA_DEFAULT", L("it's")}}); },
+         "-- Modify columns\nalter table ORDERS modify NOTE default 'it''s';\n"},
+        {"a dropped column as stored, an added one with its default and comment",
+         [](TFrmEditorTable* e) {
+             e->MT_Columns->SetReadOnly(false);
+             ASSERT_TRUE(e->MT_Columns->Locate(QStringLiteral("OLD_NAME"), L("\"Mixed\"")));
+             e->MT_Columns->Delete();
+             AddRow(e->MT_Columns, {{"COLUMN_NAME", L("ADDED")}, {"Type", L("NUMBER")}, {"DATA_DEFAULT", L("5")}, {"NULLABLE", L("N")},
+                                    {"COMMENTS", L("new")}, {"VIRTUAL_COLUMN", L("NO")}});
+         },
+         "-- Drop columns\nalter table ORDERS drop column \"Mixed\";\n\n-- Add columns\nalter table ORDERS add added NUMBER default 5 not null;\n\n"
+         "-- Add comments to the columns\ncomment on column ORDERS.ADDED\n  is 'new';\n"},
+        {"the table comment", [](TFrmEditorTable* e) { e->ETableComment->setText(L("Orders' book")); },
+         "\n-- Modify table comment\ncomment on table ORDERS is 'Orders'' book';\n"},
+        {"next extent 1 MB to 2 MB and logging off",
+         [](TFrmEditorTable* e) {
+             e->ENextExtent->setText(L("2"));
+             e->CBLogging->setChecked(false);
+         },
+         "-- Alter table\nalter table ORDERS\n  storage\n  (\n    next 2M\n  );\n-- Alter table\nalter table ORDERS\n  nologging;\n"},
+        {"2 GB as 2048M", [](TFrmEditorTable* e) { e->ENextExtent->setText(L("2")); e->CBNextExtentSize->setCurrentIndex(3); },
+         "-- Alter table\nalter table ORDERS\n  storage\n  (\n    next 2048M\n  );"},
+        {"the same size in another unit changes nothing", [](TFrmEditorTable* e) { e->ENextExtent->setText(L("1024")); e->CBNextExtentSize->setCurrentIndex(1); },
+         nullptr},
+        {"read only, parallel, pctfree, cache",
+         [](TFrmEditorTable* e) {
+             e->CBReadOnly->setChecked(true);
+             e->CBParallel->setChecked(true);
+             e->EDegree->setText(L("4"));
+             e->EPctFree->setText(L("20"));
+             e->CBCache->setChecked(true);
+         },
+         "-- Alter table\nalter table ORDERS\n  pctfree 20\n  cache\n  read only\n  parallel\n  (\n    degree 4\n    instances 1\n  );\n"},
+        {"unlimited to a number, compress, monitoring off",
+         [](TFrmEditorTable* e) {
+             e->CBMaxExtentUnlimited->setChecked(false);
+             e->EMaxExtent->setText(L("300"));
+             e->CBCompress->setChecked(true);
+             e->CBoxCompress->setCurrentIndex(1);
+             e->CBMonitoring->setChecked(false);
+         },
+         "-- Alter table\nalter table ORDERS\n  storage\n  (\n    maxextents 300\n  );\n-- Alter table\nalter table ORDERS\ncompress basic\n"
+         "  nomonitoring;\n"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<TFrmTemplateObjectEditor> hidden(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
+        auto* e = dynamic_cast<TFrmEditorTable*>(hidden.get());
+        ASSERT_NE(e, nullptr);
+        e->ObjectOwner = QStringLiteral("SCOTT");
+        e->ObjectName = QStringLiteral("ORDERS");
+        e->ft = igTable;
+        e->LoadData(true);
+        ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+        EXPECT_FALSE(e->DataOnFormIsChanged()) << c.What;
+        c.Edit(e);
+        e->GenerateSQL2();
+        if (c.Script) {
+            EXPECT_TRUE(e->DataOnFormIsChanged()) << c.What;
+            e->GenerateSQL2();
+            EXPECT_EQ(e->SMSQLWin->Text().toStdString(), c.Script) << c.What;
+        } else {
+            // Unchanged: the CREATE script.
+            EXPECT_FALSE(e->DataOnFormIsChanged()) << c.What;
+            e->GenerateSQL2();
+            EXPECT_TRUE(e->SMSQLWin->Text().startsWith(QLatin1String("-- Create table"))) << c.What;
+        }
+    }
+}
+
+TEST_F(TableEditorTest, SizesOf2GbAndMoreCompareIn64Bits)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table big (a number) storage (initial 64K next 4G maxextents unlimited) parallel (degree 4)"));
+    std::unique_ptr<TFrmTemplateObjectEditor> hidden(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
+    auto* e = dynamic_cast<TFrmEditorTable*>(hidden.get());
+    ASSERT_NE(e, nullptr);
+    e->ObjectOwner = QStringLiteral("SCOTT");
+    e->ObjectName = QStringLiteral("BIG");
+    e->ft = igTable;
+    e->LoadData(true);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_EQ(e->ENextExtent->text(), QStringLiteral("4"));
+    EXPECT_EQ(e->CBNextExtentSize->currentText(), QStringLiteral("GB"));
+    // 4 GB unchanged is no change; a parallel table made serial is.
+    EXPECT_FALSE(e->DataOnFormIsChanged());
+    e->CBParallel->setChecked(false);
+    e->GenerateSQL2();
+    EXPECT_EQ(e->SMSQLWin->Text().toStdString(), "-- Alter table\nalter table BIG\n  noparallel;\n");
+}
+
+TEST_F(TableEditorTest, TheAlterScriptOfPrivilegeChanges)
+{
+    for (const char* sql : {"create user bob identified by bob", "create user ann identified by ann",
+                            "grant select on orders to bob with grant option", "grant update, delete on orders to bob",
+                            "grant select on orders to ann"})
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    std::unique_ptr<TFrmTemplateObjectEditor> hidden(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
+    auto* e = dynamic_cast<TFrmEditorTable*>(hidden.get());
+    ASSERT_NE(e, nullptr);
+    e->ObjectOwner = QStringLiteral("SCOTT");
+    e->ObjectName = QStringLiteral("ORDERS");
+    e->ft = igTable;
+    e->LoadData(true);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_FALSE(e->DataOnFormIsChanged());
+    e->MT_Privileges->SetReadOnly(false);
+    // BOB: select loses its grant option, update gains one, delete goes; ANN goes; PUBLIC comes.
+    ASSERT_TRUE(e->MT_Privileges->Locate(QStringLiteral("GRANTEE"), L("BOB")));
+    e->MT_Privileges->Edit();
+    e->MT_Privileges->FieldByName(QStringLiteral("Select"))->SetAsString(L("YES"));
+    e->MT_Privileges->FieldByName(QStringLiteral("Update"))->SetAsString(L("GRANTABLE"));
+    e->MT_Privileges->FieldByName(QStringLiteral("Delete"))->SetAsString(QString());
+    e->MT_Privileges->Post();
+    ASSERT_TRUE(e->MT_Privileges->Locate(QStringLiteral("GRANTEE"), L("ANN")));
+    e->MT_Privileges->Delete();
+    AddRow(e->MT_Privileges, {{"GRANTEE", L("PUBLIC")}, {"Insert", L("YES")}, {"Index", L("GRANTABLE")}});
+    e->GenerateSQL2();
+    EXPECT_EQ(e->SMSQLWin->Text().toStdString(),
+              "\n-- Grant/Revoke object privileges\nrevoke select on SCOTT.ORDERS from ANN;\n"
+              "-- The revoke also takes back what BOB granted of select with the grant option\n"
+              "revoke select on SCOTT.ORDERS from BOB;\ngrant select on SCOTT.ORDERS to BOB;\n"
+              "grant update on SCOTT.ORDERS to BOB with grant option;\nrevoke delete on SCOTT.ORDERS from BOB;\n"
+              "grant insert on SCOTT.ORDERS to PUBLIC;\ngrant index on SCOTT.ORDERS to PUBLIC with grant option;");
+    // The script runs on the server and leaves what the form shows.
+    for (const QString& statement : e->SMSQLWin->Text().split(u'\n'))
+        if (statement.startsWith(QLatin1String("grant")) || statement.startsWith(QLatin1String("revoke")))
+            DM->OraSessionMain->ExecSQL(statement.chopped(1));
+    e->LoadData(false);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_EQ(J(Rows(e->MT_Privileges, {QStringLiteral("GRANTEE"), QStringLiteral("Select"), QStringLiteral("Insert"), QStringLiteral("Update"),
+                                        QStringLiteral("Delete"), QStringLiteral("Index")})),
+              "BOB|YES||GRANTABLE||\nPUBLIC||YES|||GRANTABLE");
+    EXPECT_FALSE(e->DataOnFormIsChanged());
+}
+
+TEST_F(TableEditorTest, TheAlterScriptOfTriggerChanges)
+{
+    for (const char* sql : {"create trigger orders_bi before insert on orders for each row begin null; end;",
+                            "create trigger orders_bu before update on orders for each row begin null; end;"})
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->MT_Triggers->RecordCount(), 2);
+    e->MT_Triggers->SetReadOnly(false);
+    ASSERT_TRUE(e->MT_Triggers->Locate(QStringLiteral("TRIGGER_NAME"), L("ORDERS_BI")));
+    e->MT_Triggers->Edit();
+    e->MT_Triggers->FieldByName(QStringLiteral("STATUS"))->SetAsString(L("DISABLED"));
+    e->MT_Triggers->Post();
+    ASSERT_TRUE(e->MT_Triggers->Locate(QStringLiteral("TRIGGER_NAME"), L("ORDERS_BU")));
+    e->MT_Triggers->Delete();
+    e->GenerateSQL2();
+    EXPECT_EQ(e->SMSQLWin->Text().toStdString(), "-- Drop triggers\ndrop trigger ORDERS_BU;\n\n-- Modify triggers\nalter trigger ORDERS_BI disable;\n");
+    CloseWindow(e);
+
+    // A hidden editor reads no triggers and writes none of their changes.
+    std::unique_ptr<TFrmTemplateObjectEditor> hidden(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
+    auto* h = dynamic_cast<TFrmEditorTable*>(hidden.get());
+    ASSERT_NE(h, nullptr);
+    h->ObjectOwner = QStringLiteral("SCOTT");
+    h->ObjectName = QStringLiteral("ORDERS");
+    h->ft = igTable;
+    h->LoadData(true);
+    ASSERT_TRUE(testsupport::WaitUntil([h] { return h->bLoadDataComplete; }));
+    EXPECT_TRUE(h->MT_Triggers->IsEmpty());
+    EXPECT_FALSE(h->DataOnFormIsChanged());
+}
+
+TEST_F(TableEditorTest, TheAlterScriptOfCheckChanges)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("alter table orders add check (id < 1000000)"));
+    std::unique_ptr<TFrmTemplateObjectEditor> hidden(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
+    auto* e = dynamic_cast<TFrmEditorTable*>(hidden.get());
+    ASSERT_NE(e, nullptr);
+    e->ObjectOwner = QStringLiteral("SCOTT");
+    e->ObjectName = QStringLiteral("ORDERS");
+    e->ft = igTable;
+    e->LoadData(true);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_FALSE(e->DataOnFormIsChanged());
+    e->MT_Checks->SetReadOnly(false);
+    // QTY_NN goes, QTY_POS only changes its state, the server-named check changes its condition
+    // while disabled, and a new one comes.
+    ASSERT_TRUE(e->MT_Checks->Locate(QStringLiteral("CONSTRAINT_NAME"), L("QTY_NN")));
+    e->MT_Checks->Delete();
+    ASSERT_TRUE(e->MT_Checks->Locate(QStringLiteral("CONSTRAINT_NAME"), L("QTY_POS")));
+    e->MT_Checks->Edit();
+    e->MT_Checks->FieldByName(QStringLiteral("STATUS"))->SetAsString(L("DISABLED"));
+    e->MT_Checks->Post();
+    ASSERT_TRUE(e->MT_Checks->Locate(QStringLiteral("GENERATED"), L("GENERATED NAME")));
+    const QString serverName = e->MT_Checks->FieldByName(QStringLiteral("CONSTRAINT_NAME"))->AsString();
+    e->MT_Checks->Edit();
+    e->MT_Checks->FieldByName(QStringLiteral("SEARCH_CONDITION"))->SetAsString(L("id < 2000000"));
+    e->MT_Checks->FieldByName(QStringLiteral("STATUS"))->SetAsString(L("DISABLED"));
+    e->MT_Checks->Post();
+    AddRow(e->MT_Checks, {{"CONSTRAINT_NAME", L("NOTE_NE")}, {"SEARCH_CONDITION", L("note <> 'x'")}, {"STATUS", L("ENABLED")}});
+    e->GenerateSQL2();
+    EXPECT_EQ(e->SMSQLWin->Text().toStdString(),
+              "-- Drop check constraints \nalter table SCOTT.ORDERS drop constraint QTY_NN;\n\n-- Modify checks\nalter table ORDERS drop constraint "
+                  + serverName.toStdString()
+                  + ";\nalter table ORDERS\n  add check (id < 2000000)\n  disable;\n\n-- Add checks\nalter table ORDERS\n  add constraint note_ne\n"
+                    "  check (note <> 'x');\n\n-- Enable/Disable check constraints \nalter table ORDERS\n  disable constraint QTY_POS;\n");
+}
+
+TEST_F(TableEditorTest, TheAlterScriptOfIndexChanges)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create index orders_note on orders (note, qty) compress 1"));
+    std::unique_ptr<TFrmTemplateObjectEditor> hidden(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
+    auto* e = dynamic_cast<TFrmEditorTable*>(hidden.get());
+    ASSERT_NE(e, nullptr);
+    e->ObjectOwner = QStringLiteral("SCOTT");
+    e->ObjectName = QStringLiteral("ORDERS");
+    e->ft = igTable;
+    e->LoadData(true);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_FALSE(e->DataOnFormIsChanged());
+    e->MT_Indexes->SetReadOnly(false);
+    const auto edit = [e](const char* name, std::initializer_list<std::pair<const char*, QString>> values) {
+        ASSERT_TRUE(e->MT_Indexes->Locate(QStringLiteral("OLD_NAME"), QLatin1String(name))) << name;
+        e->MT_Indexes->Edit();
+        for (const auto& [field, value] : values) e->MT_Indexes->FieldByName(QLatin1String(field))->SetAsString(value);
+        e->MT_Indexes->Post();
+    };
+    // Renamed and recompressed and moved; new columns; dropped; added.
+    edit("ORDERS_NOTE", {{"INDEX_NAME", L("ORDERS_NOTE_QTY")}, {"COMPRESSION", L("DISABLED")}, {"PREFIX_LENGTH", QString()},
+                         {"TABLESPACE_NAME", L("SYSAUX")}});
+    edit("ORDERS_QD", {{"COLUMNS", L("QTY")}, {"StorageInfo", QString()}});
+    ASSERT_TRUE(e->MT_Indexes->Locate(QStringLiteral("OLD_NAME"), L("ORDERS_PI")));
+    e->MT_Indexes->Delete();
+    AddRow(e->MT_Indexes, {{"OWNER", L("SCOTT")}, {"INDEX_NAME", L("ORDERS_NEW")}, {"Type", L("NORMAL")}, {"COLUMNS", L("parent_id")}});
+    e->GenerateSQL2();
+    const QString script = e->SMSQLWin->Text();
+    EXPECT_EQ(script.toStdString(),
+              "-- Drop indexes\ndrop index ORDERS_PI;\n\n-- Add indexes\ncreate index ORDERS_NEW on ORDERS (PARENT_ID);\n\n"
+              "-- Modify indexes\nalter index ORDERS_NOTE rename to ORDERS_NOTE_QTY;\nalter index ORDERS_NOTE_QTY rebuild nocompress;\n"
+              "alter index ORDERS_NOTE_QTY rebuild tablespace SYSAUX;\ndrop index ORDERS_QD;\ncreate index ORDERS_QD on ORDERS (QTY);\n");
+    // The script runs on the server, which then holds what the form shows.
+    for (QString statement : script.split(u'\n'))
+        if (statement.startsWith(QLatin1String("drop")) || statement.startsWith(QLatin1String("create")) || statement.startsWith(QLatin1String("alter")))
+            DM->OraSessionMain->ExecSQL(statement.chopped(1));
+    e->LoadData(false);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    QStringList rows = Rows(e->MT_Indexes, {QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS"), QStringLiteral("COMPRESSION"),
+                                            QStringLiteral("TABLESPACE_NAME")});
+    rows.sort();
+    EXPECT_EQ(J(rows), "ORDERS_NEW|PARENT_ID|DISABLED|USERS\nORDERS_NOTE_QTY|NOTE, QTY|DISABLED|SYSAUX\nORDERS_PK|ID|DISABLED|USERS\n"
+                       "ORDERS_QD|QTY|DISABLED|USERS\nORDERS_UK|NOTE, QTY|DISABLED|USERS");
 }

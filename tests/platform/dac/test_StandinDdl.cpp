@@ -112,6 +112,87 @@ const TFormCase FormCases[] = {
      "insert into t (a, id) values (11, 1)", 32795},
     {"ADD of an identity column to a table with rows is refused", {"create table t (a number)", "insert into t values (10)"},
      "alter table t add (id number generated always as identity)", 3001},
+    {"a table's physical attributes and options are kept",
+     {"create table t (a number) tablespace sysaux pctfree 5 pctused 60 initrans 2 maxtrans 50 storage (initial 1M next 64K minextents 1"
+      " maxextents unlimited pctincrease 0 buffer_pool recycle) nologging compress basic cache result_cache (mode manual)"
+      " parallel 4 rowdependencies enable row movement"},
+     "select 1 / case when tablespace_name = 'SYSAUX' and pct_free = 5 and pct_used = 60 and ini_trans = 2 and max_trans = 50"
+     " and initial_extent = 1048576 and next_extent = 65536 and max_extents = 2147483645 and pct_increase = 0 and buffer_pool = 'RECYCLE'"
+     " and logging = 'NO' and compression = 'ENABLED' and compress_for = 'BASIC' and trim(cache) = 'Y' and result_cache = 'MANUAL'"
+     " and trim(degree) = '4' and dependencies = 'ENABLED' and row_movement = 'ENABLED' then 1 else 0 end from user_tables"
+     " where table_name = 'T'", 0},
+    {"an index's physical attributes are kept", {"create table t (a number, b number)", "create index t_i on t (a, b) tablespace sysaux pctfree 7"
+                                                 " initrans 3 storage (initial 128K) compress 1 nologging"},
+     "select 1 / case when tablespace_name = 'SYSAUX' and pct_free = 7 and ini_trans = 3 and initial_extent = 131072"
+     " and compression = 'ENABLED' and prefix_length = 1 and logging = 'NO' then 1 else 0 end from user_indexes where index_name = 'T_I'", 0},
+    {"a tablespace that does not exist", {}, "create table t (a number) tablespace nowhere", 959},
+    {"ORGANIZATION INDEX keeps its rows by the key", {"create table t (a number primary key, b number) organization index pctfree 5",
+                                                      "insert into t values (1, 1)"},
+     "insert into t values (1, 2)", 1},
+    {"an index-organised table reports its key's index",
+     {"create table t (a number constraint t_pk primary key) organization index tablespace sysaux pctfree 5"},
+     "select 1 / case when t.iot_type = 'IOT' and t.tablespace_name is null and i.index_type = 'IOT - TOP' and i.tablespace_name = 'SYSAUX'"
+     " and i.pct_free = 5 then 1 else 0 end from user_tables t, user_indexes i where t.table_name = 'T' and i.index_name = 'T_PK'", 0},
+    {"ORGANIZATION INDEX needs a primary key", {}, "create table t (a number) organization index", 25175},
+    {"a read-only table refuses an insert", {"create table t (a number) read only"}, "insert into t values (1)", 12081},
+    {"ALTER TABLE READ ONLY refuses DML", {"create table t (a number)", "insert into t values (1)", "alter table t read only"},
+     "update t set a = 2", 12081},
+    {"ALTER TABLE READ WRITE lets DML in again", {"create table t (a number)", "alter table t read only", "alter table t read write"},
+     "insert into t values (1)", 0},
+    {"READ ONLY when already so", {"create table t (a number) read only"}, "alter table t read only", 14139},
+    {"READ WRITE when already so", {"create table t (a number)"}, "alter table t read write", 14140},
+    {"ALTER TABLE attributes are kept",
+     {"create table t (a number) cache parallel 4 compress",
+      "alter table t pctfree 30 initrans 5 storage (next 2M maxextents unlimited) nologging nocompress nocache noparallel"
+      " result_cache (mode force) enable row movement nomonitoring"},
+     "select 1 / case when pct_free = 30 and ini_trans = 5 and next_extent = 2097152 and logging = 'NO' and compression = 'DISABLED'"
+     " and trim(cache) = 'N' and trim(degree) = '1' and result_cache = 'FORCE' and row_movement = 'ENABLED' then 1 else 0 end"
+     " from user_tables where table_name = 'T'", 0},
+    {"DISABLE ROW MOVEMENT", {"create table t (a number) enable row movement", "alter table t disable row movement"},
+     "select 1 / case when row_movement = 'DISABLED' then 1 else 0 end from user_tables where table_name = 'T'", 0},
+    {"ALTER TABLE ... STORAGE (INITIAL) is refused", {"create table t (a number)"}, "alter table t storage (initial 1M)", 2203},
+    {"ALTER TABLE ... MOVE is refused", {"create table t (a number)"}, "alter table t move tablespace sysaux", 3001},
+    {"ALTER INDEX ... RENAME TO keeps the index working", {"create table t (a number)", "create unique index t_i on t (a)",
+                                                            "alter index t_i rename to t_j", "insert into t values (1)"},
+     "insert into t values (1)", 1},
+    {"ALTER INDEX ... RENAME TO names it in the dictionary", {"create table t (a number)", "create index t_i on t (a)", "alter index t_i rename to t_j"},
+     "select 1 / count(*) from user_indexes i, user_ind_columns c where i.index_name = 'T_J' and c.index_name = 'T_J'", 0},
+    {"ALTER INDEX ... RENAME TO an existing name", {"create table t (a number, b number)", "create index t_i on t (a)", "create index t_j on t (b)"},
+     "alter index t_i rename to t_j", 955},
+    {"renaming a key's index keeps the key", {"create table t (a number constraint t_pk primary key)", "alter index t_pk rename to t_pk_i",
+                                              "insert into t values (1)"},
+     "insert into t values (1)", 1},
+    {"ALTER INDEX ... REBUILD with attributes", {"create table t (a number, b number)", "create index t_i on t (a, b) compress 1",
+                                                 "alter index t_i rebuild tablespace sysaux nocompress pctfree 20"},
+     "select 1 / case when tablespace_name = 'SYSAUX' and compression = 'DISABLED' and prefix_length is null and pct_free = 20"
+     " then 1 else 0 end from user_indexes where index_name = 'T_I'", 0},
+    {"ALTER INDEX ... REBUILD COMPRESS n", {"create table t (a number, b number)", "create index t_i on t (a, b)", "alter index t_i rebuild compress 1"},
+     "select 1 / case when compression = 'ENABLED' and prefix_length = 1 then 1 else 0 end from user_indexes where index_name = 'T_I'", 0},
+    {"MODIFY narrowing a text below a value", {"create table t (a varchar2(10))", "insert into t values ('abcdef')"},
+     "alter table t modify a varchar2(3)", 1441},
+    {"MODIFY narrowing a text checks the new length", {"create table t (a varchar2(10))", "insert into t values ('ab')",
+                                                       "alter table t modify a varchar2(3)"},
+     "insert into t values ('abcd')", 12899},
+    {"MODIFY narrowing a text keeps the rows", {"create table t (a varchar2(10))", "insert into t values ('ab')", "alter table t modify a varchar2(3)"},
+     "select 1 / count(*) from t where a = 'ab'", 0},
+    {"MODIFY decreasing a number's precision of a column with values", {"create table t (a number(6,2))", "insert into t values (1.5)"},
+     "alter table t modify a number(5,2)", 1440},
+    {"MODIFY decreasing a number's scale of an empty column", {"create table t (a number(6,2))", "alter table t modify a number(6,1)"},
+     "insert into t values (12345.6)", 0},
+    {"MODIFY widening a number takes bigger values", {"create table t (a number(5,2))", "insert into t values (123.45)",
+                                                      "alter table t modify a number(8,2)"},
+     "insert into t values (123456.78)", 0},
+    {"a read-only table refuses an update", {"create table t (a number) read only"}, "update t set a = 1", 12081},
+    {"a read-only table refuses a delete", {"create table t (a number) read only"}, "delete from t", 12081},
+    {"an overflow segment is refused", {}, "create table t (a number primary key) organization index overflow", 3001},
+    {"ORGANIZATION EXTERNAL is refused", {}, "create table t (a number) organization external (type oracle_loader default directory d)", 3001},
+    {"PARTITION BY is refused", {}, "create table t (a number) partition by hash (a) (partition p1)", 3001},
+    {"an unknown clause is refused", {}, "create table t (a number) segment creation deferred", 3001},
+    {"ON COMMIT of a heap table", {}, "create table t (a number) on commit delete rows", 14451},
+    {"a LOCAL index is refused", {"create table t (a number)"}, "create index t_i on t (a) local", 3001},
+    {"a domain index is refused", {"create table t (a number)"}, "create index t_i on t (a) indextype is ctxsys.context", 3001},
+    {"a division by zero proves a kept attribute wrong", {"create table t (a number) pctfree 5"},
+     "select 1 / case when pct_free = 6 then 1 else 0 end from user_tables where table_name = 'T'", 1476},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StandinDdlForms, ::testing::ValuesIn(FormCases));

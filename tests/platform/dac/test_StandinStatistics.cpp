@@ -84,7 +84,7 @@ TEST_F(StandinStatistics, OtherFormsAreRefusedByName)
         {"analyze table p compute statistics for all indexes", "ORA-03001: unimplemented feature: the stand-in server does not support ANALYZE ... COMPUTE STATISTICS FOR"},
         {"analyze cluster k compute statistics", "ORA-03001: unimplemented feature: the stand-in server does not support ANALYZE CLUSTER"},
         {"alter index p_name unusable", "ORA-03001: unimplemented feature: the stand-in server does not support ALTER INDEX ... UNUSABLE"},
-        {"alter index p_name rebuild tablespace users", "ORA-03001: unimplemented feature: the stand-in server does not support ALTER INDEX ... REBUILD TABLESPACE"},
+        {"alter index p_name rebuild partition p1", "ORA-03001: unimplemented feature: the stand-in server does not support ALTER INDEX ... REBUILD PARTITION"},
         {"analyze table nosuch compute statistics", "ORA-00942"},
         {"analyze table pv compute statistics", "ORA-01702"},
         {"analyze index nosuch compute statistics", "ORA-01418"},

@@ -45,6 +45,7 @@ void TStandinSession::DropKeyIndex(const QString& owner, const QString& index)
     Exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Quote(PhysicalName(owner, index))));
     ExecP(QStringLiteral("DELETE FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1 AND INDEX_NAME = ?2"), {owner, index});
     ExecP(QStringLiteral("DELETE FROM \"KS$INDEXES\" WHERE OWNER = ?1 AND INDEX_NAME = ?2"), {owner, index});
+    ExecP(QStringLiteral("DELETE FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'INDEX'"), {owner, index});
     ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'INDEX'"), {owner, index});
 }
 
@@ -83,10 +84,12 @@ void TStandinSession::EnforceKey(const QString& owner, const QString& table, con
                 Ora(QStringLiteral("ORA-02299: cannot validate (%1.%2) - duplicate keys found").arg(owner, cname));
             }
         }
-        ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$INDEXES\" VALUES (?1, ?2, ?1, ?3, 'UNIQUE')"), {owner, index, table});
+        ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$INDEXES\"(OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, UNIQUENESS)"
+                             " VALUES (?1, ?2, ?1, ?3, 'UNIQUE')"), {owner, index, table});
         ExecP(QStringLiteral("DELETE FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1 AND INDEX_NAME = ?2"), {owner, index});
         for (int i = 0; i < columns.size(); ++i)
-            ExecP(QStringLiteral("INSERT INTO \"KS$IND_COLUMNS\" VALUES (?1, ?2, ?1, ?3, ?4, ?5, 'ASC')"), {owner, index, table, columns[i], i + 1});
+            ExecP(QStringLiteral("INSERT INTO \"KS$IND_COLUMNS\"(INDEX_OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, COLUMN_NAME,"
+                                 " COLUMN_POSITION, DESCEND) VALUES (?1, ?2, ?1, ?3, ?4, ?5, 'ASC')"), {owner, index, table, columns[i], i + 1});
         AddObject(owner, index, QStringLiteral("INDEX"));
     }
     ExecP(QStringLiteral("UPDATE \"KS$CONSTRAINTS\" SET INDEX_NAME = ?3, OWN_INDEX = ?4 WHERE OWNER = ?1 AND CONSTRAINT_NAME = ?2"),

@@ -3,6 +3,9 @@
 // schema and keeps the dictionary tables in step.
 
 #include "platform/dac/standin/StandinDdlParse.h"
+
+#include <QSet>
+#include <algorithm>
 #include "platform/dac/standin/StandinSession.h"
 #include "platform/dac/standin/StandinValues.h"
 #include "platform/rtl/SysUtils.h"
@@ -288,9 +291,9 @@ void TStandinSession::CreateIndex(const TToks& toks)
 {
     TCur c{toks};
     c.Expect("CREATE", QStringLiteral("ORA-00901: invalid CREATE command"));
-    bool unique = false;
+    bool unique = false, bitmap = false;
     if (c.Eat("UNIQUE")) unique = true;
-    c.Eat("BITMAP");
+    if (c.Eat("BITMAP")) bitmap = true;
     c.Expect("INDEX", QStringLiteral("ORA-00901: invalid CREATE command"));
     QString owner, name, towner, table;
     c.Qualified(owner, name, FSchema, QStringLiteral("ORA-00953: missing or invalid index name"));
@@ -305,7 +308,11 @@ void TStandinSession::CreateIndex(const TToks& toks)
     const int e = c.Close();
     if (e < 0) Ora(QStringLiteral("ORA-00907: missing right parenthesis"));
     if (!ObjectType(owner, name).isEmpty()) Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
-    QStringList items, columns, descend;
+    const QVariantMap physical = ReadPhysical(toks, e + 1, QStringLiteral("INDEX"), false);
+    QSet<QString> tableColumns;
+    for (const auto& r : QueryP(QStringLiteral("SELECT COLUMN_NAME FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"), {towner, table}))
+        tableColumns.insert(r[0].toString());
+    QStringList items, columns, descend, expressions;
     {
         int depth = 0, start = c.I + 1;
         auto addItem = [&](int a, int b) {
@@ -315,8 +322,27 @@ void TStandinSession::CreateIndex(const TToks& toks)
             else if (toks[b - 1].Is("ASC")) --b;
             TToks expr(toks.begin() + a, toks.begin() + b);
             items << TranslateExpression(expr, Resolver()) + (desc ? QStringLiteral(" DESC") : QString());
-            columns << (b - a == 1 && toks[a].IsName() ? toks[a].Name() : JoinTokens(toks, a, b));
+            const bool plain = b - a == 1 && toks[a].IsName();
+            columns << (plain ? toks[a].Name() : JoinTokens(toks, a, b));
             descend << (desc ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+            // Oracle keeps a descending or function-based column as a hidden column of the
+            // table with the expression: names of the table quoted, the rest upper case.
+            QString e;
+            if (!plain) {
+                TToks oracle = expr;
+                for (TTok& t : oracle)
+                    if (t.IsName() && (t.Kind == TTokKind::QuotedIdent || tableColumns.contains(t.Name()))) {
+                        const QString column = t.Name();
+                        t.Kind = TTokKind::QuotedIdent;
+                        t.Text = t.Upper = column;
+                    } else if (t.Kind == TTokKind::Word) {
+                        t.Text = t.Upper;
+                    }
+                e = JoinTokens(oracle);
+            } else if (desc) {
+                e = QLatin1Char('"') + toks[a].Name() + QLatin1Char('"');
+            }
+            expressions << e;
         };
         for (int k = c.I + 1; k < e; ++k) {
             if (toks[k].Kind == TTokKind::Symbol && toks[k].Text == QLatin1String("(")) ++depth;
@@ -328,10 +354,25 @@ void TStandinSession::CreateIndex(const TToks& toks)
     Exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)").arg(unique ? QStringLiteral("UNIQUE ") : QString(), Quote(PhysicalName(owner, name)),
                                                            Quote(tphys), items.join(QStringLiteral(", "))));
     AddObject(owner, name, QStringLiteral("INDEX"));
-    ExecP(QStringLiteral("INSERT INTO \"KS$INDEXES\" VALUES (?1, ?2, ?3, ?4, ?5)"),
-          {owner, name, towner, table, unique ? QStringLiteral("UNIQUE") : QStringLiteral("NONUNIQUE")});
-    for (int i = 0; i < columns.size(); ++i)
-        ExecP(QStringLiteral("INSERT INTO \"KS$IND_COLUMNS\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"), {owner, name, towner, table, columns[i], i + 1, descend[i]});
+    RecordPhysical(owner, name, QStringLiteral("INDEX"), physical);
+    const bool functionBased = std::any_of(expressions.begin(), expressions.end(), [](const QString& e) { return !e.isEmpty(); });
+    const QString type = QString(functionBased ? QStringLiteral("FUNCTION-BASED ") : QString())
+                         + (bitmap ? QStringLiteral("BITMAP") : QStringLiteral("NORMAL"));
+    ExecP(QStringLiteral("INSERT INTO \"KS$INDEXES\"(OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, UNIQUENESS, INDEX_TYPE)"
+                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+          {owner, name, towner, table, unique ? QStringLiteral("UNIQUE") : QStringLiteral("NONUNIQUE"), type});
+    // Hidden columns are numbered after the table's columns and the hidden ones before them.
+    int hidden = QueryP(QStringLiteral("SELECT COALESCE(MAX(COLUMN_ID), 0) FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2"),
+                        {towner, table})[0][0].toInt()
+                 + QueryP(QStringLiteral("SELECT COUNT(*) FROM \"KS$IND_COLUMNS\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND HIDDEN_NAME IS NOT NULL"),
+                          {towner, table})[0][0].toInt();
+    for (int i = 0; i < columns.size(); ++i) {
+        const QVariant expression = expressions[i].isEmpty() ? QVariant() : QVariant(expressions[i]);
+        const QVariant hiddenName = expressions[i].isEmpty() ? QVariant() : QVariant(QStringLiteral("SYS_NC%1$").arg(++hidden, 5, 10, QLatin1Char('0')));
+        ExecP(QStringLiteral("INSERT INTO \"KS$IND_COLUMNS\"(INDEX_OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, COLUMN_NAME, COLUMN_POSITION,"
+                             " DESCEND, COLUMN_EXPRESSION, HIDDEN_NAME) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
+              {owner, name, towner, table, columns[i], i + 1, descend[i], expression, hiddenName});
+    }
 }
 
 void TStandinSession::CreateSynonym(const TToks& toks)
@@ -490,6 +531,8 @@ void TStandinSession::DropTableMeta(const QString& owner, const QString& name)
         ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'SEQUENCE'"), {owner, r[0]});
         FServer->ForgetSequence(owner, r[0].toString());
     }
+    ExecP(QStringLiteral("DELETE FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND ((KIND = 'TABLE' AND NAME = ?2) OR (KIND = 'INDEX' AND NAME IN"
+                         " (SELECT INDEX_NAME FROM \"KS$INDEXES\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2)))"), p);
     ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_TYPE = 'INDEX' AND OBJECT_NAME IN"
                          " (SELECT INDEX_NAME FROM \"KS$INDEXES\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2)"), p);
     ExecP(QStringLiteral("DELETE FROM \"KS$IND_COLUMNS\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), p);
@@ -578,6 +621,7 @@ void TStandinSession::DropObject(const TToks& toks)
         Exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Quote(PhysicalName(owner, name))));
         ExecP(QStringLiteral("DELETE FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1 AND INDEX_NAME = ?2"), {owner, name});
         ExecP(QStringLiteral("DELETE FROM \"KS$INDEXES\" WHERE OWNER = ?1 AND INDEX_NAME = ?2"), {owner, name});
+        ExecP(QStringLiteral("DELETE FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'INDEX'"), {owner, name});
         ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'INDEX'"), {owner, name});
         return;
     }

@@ -1029,6 +1029,7 @@ TExecResult TStandinSession::RunDml(const TToks& toks, const TStmtInfo& info, TO
     }
     if (info.Kind == TStmtKind::Insert) CheckIdentityInsert(toks);
     CheckNotMaterializedView(toks);
+    CheckNotReadOnlyTable(toks);
     CheckNoEnabledTrigger(toks);
     if (TExecResult triggered; RunWithTriggers(toks, info, binds, triggered)) return triggered;
     const bool started = !FInTxn;

@@ -345,6 +345,16 @@ private:
     void MarkInvalidIdentifier(const rtl::EOraError& e);
     void CreateIndex(const TToks& toks);
     // CREATE and ALTER SEQUENCE (StandinSequences.cpp).
+    // The physical attributes and options after the columns of a CREATE TABLE ("TABLE") or
+    // CREATE INDEX ("INDEX"), from token `from` to the end (StandinPhysical.cpp): read first,
+    // refusing with ORA-03001 a form not run here, then kept for the dictionary views.
+    QVariantMap ReadPhysical(const TToks& toks, int from, const QString& kind, bool temporary);
+    void RecordPhysical(const QString& owner, const QString& name, const QString& kind, const QVariantMap& attributes);
+    // ALTER TABLE's attribute, storage and option clauses from token `from` (ORA-14139 and
+    // ORA-14140 for READ ONLY and READ WRITE when already so).
+    void AlterPhysical(const QString& owner, const QString& table, const TToks& toks, int from);
+    // The triggers that refuse a read-only table's row changes, made or dropped as it now is.
+    void ReadOnlyTriggers(const QString& owner, const QString& table);
     void CreateSequence(const TToks& toks);
     void AlterSequence(const TToks& toks);
     void CreateSynonym(const TToks& toks);
@@ -441,6 +451,8 @@ private:
     void CreateMaterializedView(const QString& text, const TToks& toks);
     bool DropMaterializedView(const TToks& toks);
     void CheckNotMaterializedView(const TToks& toks);
+    // ORA-12081 for DML on a read-only table, rows or none (StandinPhysical.cpp).
+    void CheckNotReadOnlyTable(const TToks& toks);
     // Dimensions (StandinDimensions.cpp): CREATE, and DROP (false for other drops).
     void CreateDimension(const QString& text, const TToks& toks);
     bool DropDimension(const TToks& toks);
@@ -452,6 +464,7 @@ private:
     void TruncateTable(const TToks& toks);
     void Analyze(const TToks& toks);
     void RebuildIndex(const QString& owner, const QString& name, ddl::TCur& c);
+    void RenameIndex(const QString& owner, const QString& name, const QString& to);
     void GatherIndexStatistics(const QString& owner, const QString& index);
     void StoreStatistics(const QString& owner, const QString& name, const QString& type, qint64 rows);
     void CommentOn(const TToks& toks);
@@ -595,6 +608,8 @@ private:
     QHash<QString, bool> FTableTriggers;        // TableHasTriggers, for FTriggersGeneration
     int FMViewsGeneration = -1;                 // when FMViews was read
     QSet<QString> FMViews;                      // physical containers of materialized views
+    int FReadOnlyGeneration = -1;               // when FReadOnlyTables was read
+    QSet<QString> FReadOnlyTables;              // physical names of read-only tables
     QHash<QString, TShapedInsert> FShapedInserts;   // by shape and current schema
     sqlite3_stmt* FRealOfText = nullptr;            // a number's text read as SQLite reads the literal
     // Last, so that what is still queued is freed while the rest of the session is there.

@@ -90,14 +90,56 @@ void TStandinSession::Analyze(const TToks& toks)
         GatherIndexStatistics(index[0].toString(), index[1].toString());
 }
 
-// ALTER INDEX [schema.]name REBUILD [ONLINE], c after the name.
+// ALTER INDEX [schema.]name REBUILD [ONLINE] [physical attributes, COMPRESS [n] | NOCOMPRESS],
+// or RENAME TO new name; c after the name.
 void TStandinSession::RebuildIndex(const QString& owner, const QString& name, TCur& c)
 {
+    if (c.Eat("RENAME")) {
+        c.Expect("TO", QStringLiteral("ORA-00946: missing TO keyword"));
+        const QString to = c.Name(QStringLiteral("ORA-00953: missing or invalid index name"));
+        if (!c.End()) Ora(QStringLiteral("ORA-00933: SQL command not properly ended"));
+        RenameIndex(owner, name, to);
+        return;
+    }
     if (!c.Eat("REBUILD")) NotSupported(QStringLiteral("ALTER INDEX ... %1").arg(c.End() ? QString() : c.Cur().Text.toUpper()).trimmed());
+    if (c.At("PARTITION") || c.At("SUBPARTITION") || c.At("REVERSE") || c.At("NOREVERSE") || c.At("PARAMETERS"))
+        NotSupported(QStringLiteral("ALTER INDEX ... REBUILD %1").arg(c.Cur().Upper));
     c.Eat("ONLINE");
-    if (!c.End()) NotSupported(QStringLiteral("ALTER INDEX ... REBUILD %1").arg(c.Cur().Text.toUpper()));
+    const QVariantMap changes = ReadPhysical(c.T, c.I, QStringLiteral("INDEX"), false);
+    if (!changes.isEmpty()) {
+        const QVariantList key{owner, name};
+        ExecP(QStringLiteral("INSERT OR IGNORE INTO \"KS$PHYSICAL\"(OWNER, NAME, KIND) VALUES (?1, ?2, 'INDEX')"), key);
+        for (auto i = changes.begin(); i != changes.end(); ++i)
+            ExecP(QStringLiteral("UPDATE \"KS$PHYSICAL\" SET %1 = ?3 WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'INDEX'").arg(i.key()),
+                  {owner, name, i.value()});
+        // NOCOMPRESS leaves no prefix length behind.
+        if (changes.value(QStringLiteral("COMPRESSION")) == QLatin1String("DISABLED"))
+            ExecP(QStringLiteral("UPDATE \"KS$PHYSICAL\" SET PREFIX_LENGTH = NULL WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'INDEX'"), key);
+    }
     TouchObject(owner, name, QStringLiteral("INDEX"));
     GatherIndexStatistics(owner, name);
+}
+
+void TStandinSession::RenameIndex(const QString& owner, const QString& name, const QString& to)
+{
+    if (!ObjectType(owner, to).isEmpty()) Ora(QStringLiteral("ORA-00955: name is already used by an existing object"));
+    // SQLite renames no index: it is made again under the new name.
+    const QString from = PhysicalName(owner, name), into = PhysicalName(owner, to);
+    const auto made = QueryP(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?1"), {from});
+    if (!made.isEmpty() && !made[0][0].toString().isEmpty()) {
+        QString sql = made[0][0].toString();
+        sql.replace(Quote(from), Quote(into));
+        Exec(QStringLiteral("DROP INDEX %1").arg(Quote(from)));
+        Exec(sql);
+    }
+    const QVariantList p{owner, name, to};
+    ExecP(QStringLiteral("UPDATE \"KS$CONSTRAINTS\" SET INDEX_NAME = ?3 WHERE OWNER = ?1 AND COALESCE(INDEX_NAME, CONSTRAINT_NAME) = ?2"
+                         " AND CONSTRAINT_TYPE IN ('P', 'U')"), p);
+    ExecP(QStringLiteral("UPDATE \"KS$INDEXES\" SET INDEX_NAME = ?3 WHERE OWNER = ?1 AND INDEX_NAME = ?2"), p);
+    ExecP(QStringLiteral("UPDATE \"KS$IND_COLUMNS\" SET INDEX_NAME = ?3 WHERE INDEX_OWNER = ?1 AND INDEX_NAME = ?2"), p);
+    ExecP(QStringLiteral("UPDATE \"KS$PHYSICAL\" SET NAME = ?3 WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'INDEX'"), p);
+    ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET OBJECT_NAME = ?3 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'INDEX'"), p);
+    TouchObject(owner, to, QStringLiteral("INDEX"));
 }
 
 // TRUNCATE TABLE [schema.]name [{PRESERVE | PURGE} MATERIALIZED VIEW LOG]

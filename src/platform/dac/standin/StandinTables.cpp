@@ -62,7 +62,7 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
         for (size_t j = 0; j < i; ++j)
             if (columns[i].Name == columns[j].Name) Ora(QStringLiteral("ORA-00957: duplicate column name"));
     if (columns.empty()) Ora(QStringLiteral("ORA-00904: invalid identifier"));
-    // Everything after the closing parenthesis (storage, tablespace, ON COMMIT ...) has no meaning here.
+    const QVariantMap physical = ReadPhysical(toks, close + 1, QStringLiteral("TABLE"), temporary);
 
     // The dictionary first; the SQLite table is made from it, as a rebuild makes it.
     AddObject(owner, name, QStringLiteral("TABLE"), QStringLiteral("VALID"), temporary);
@@ -75,6 +75,20 @@ void TStandinSession::CreateTable(const QString& text, const TToks& toks)
     // Keys first, so that a foreign key of the table to itself finds its key whatever the order written.
     std::stable_partition(constraints.begin(), constraints.end(), [](const TConstraintDef& d) { return d.Type != QLatin1String("R"); });
     for (auto& def : constraints) RecordConstraint(owner, name, def, true);
+    RecordPhysical(owner, name, QStringLiteral("TABLE"), physical);
+    if (physical.contains(QStringLiteral("IOT_TYPE"))) {
+        // An index-organised table lives in its primary key's index, which holds its storage.
+        const auto key = QueryP(QStringLiteral("SELECT COALESCE(INDEX_NAME, CONSTRAINT_NAME) FROM \"KS$CONSTRAINTS\""
+                                               " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND CONSTRAINT_TYPE = 'P'"), {owner, name});
+        if (key.isEmpty()) Ora(QStringLiteral("ORA-25175: no PRIMARY KEY constraint found"));
+        const QString index = key[0][0].toString();
+        ExecP(QStringLiteral("UPDATE \"KS$INDEXES\" SET INDEX_TYPE = 'IOT - TOP' WHERE OWNER = ?1 AND INDEX_NAME = ?2"), {owner, index});
+        QVariantMap indexAttributes;
+        for (const char* f : {"TABLESPACE_NAME", "PCT_FREE", "INI_TRANS", "MAX_TRANS", "INITIAL_EXTENT", "NEXT_EXTENT", "MIN_EXTENTS",
+                              "MAX_EXTENTS", "PCT_INCREASE", "BUFFER_POOL", "FLASH_CACHE", "CELL_FLASH_CACHE", "LOGGING"})
+            if (physical.contains(QLatin1String(f))) indexAttributes[QLatin1String(f)] = physical.value(QLatin1String(f));
+        RecordPhysical(owner, index, QStringLiteral("INDEX"), indexAttributes);
+    }
     Exec(CreateTableSql(owner, name, phys));
     CreateTableTriggers(owner, name);
 }
@@ -193,6 +207,8 @@ void TStandinSession::CreateTableTriggers(const QString& owner, const QString& t
 {
     CreateTimestampTriggers(owner, table);
     const QString phys = PhysicalName(owner, table);
+    // A read-only table refuses every change of its rows.
+    ReadOnlyTriggers(owner, table);
     const auto cols = QueryP(QStringLiteral("SELECT COLUMN_NAME, DATA_DEFAULT, DEFAULT_ON_NULL, IDENTITY_GENERATION FROM \"KS$COLUMNS\""
                                             " WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND (DEFAULT_ON_NULL = 'YES' OR IDENTITY_GENERATION = 'ALWAYS')"),
                              {owner, table});
@@ -477,7 +493,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
     }
     // ENABLE | DISABLE [VALIDATE | NOVALIDATE] CONSTRAINT c | PRIMARY KEY | UNIQUE (columns) [CASCADE] [KEEP | DROP INDEX];
     // MODIFY CONSTRAINT c | PRIMARY KEY | UNIQUE (columns) state ...
-    if (c.At("ENABLE") || c.At("DISABLE")
+    if (((c.At("ENABLE") || c.At("DISABLE")) && !c.At("ROW", 1))
         || (c.At("MODIFY") && (c.At("CONSTRAINT", 1) || (c.At("PRIMARY", 1) && c.At("KEY", 2)) || c.At("UNIQUE", 1)))) {
         const bool modify = c.Eat("MODIFY");
         bool enable = true, validate = true, validateGiven = false;
@@ -543,6 +559,10 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
                 ExecP(QStringLiteral("UPDATE \"%1\" SET COLUMN_NAME = ?4 WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3").arg(QString::fromLatin1(t)),
                       {owner, name, from, to});
             ExecP(QStringLiteral("UPDATE \"KS$IND_COLUMNS\" SET COLUMN_NAME = ?4 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, name, from, to});
+            // An index expression names the column quoted, as Oracle keeps it.
+            ExecP(QStringLiteral("UPDATE \"KS$IND_COLUMNS\" SET COLUMN_EXPRESSION = REPLACE(COLUMN_EXPRESSION, ?3, ?4)"
+                                 " WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_EXPRESSION IS NOT NULL"),
+                  {owner, name, QLatin1Char('"') + from + QLatin1Char('"'), QLatin1Char('"') + to + QLatin1Char('"')});
             Rebuild(owner, name);   // its checks name the column
             TouchObject(owner, name, QStringLiteral("TABLE"));
             return;
@@ -554,6 +574,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
         for (const char* t : {"KS$COLUMNS", "KS$COMMENTS", "KS$CONS_COLUMNS", "KS$CONSTRAINTS"})
             ExecP(QStringLiteral("UPDATE \"%1\" SET TABLE_NAME = ?3 WHERE OWNER = ?1 AND TABLE_NAME = ?2").arg(QString::fromLatin1(t)), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$INDEXES\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
+        ExecP(QStringLiteral("UPDATE \"KS$PHYSICAL\" SET NAME = ?3 WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'TABLE'"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$IND_COLUMNS\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$TRIGGERS\" SET TABLE_NAME = ?3 WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"), {owner, name, to});
         ExecP(QStringLiteral("UPDATE \"KS$OBJECTS\" SET OBJECT_NAME = ?3, LAST_DDL_TIME = ?4 WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'TABLE'"),
@@ -632,6 +653,7 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
                 Exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Quote(PhysicalName(ix[0].toString(), ix[1].toString()))));
                 ExecP(QStringLiteral("DELETE FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1 AND INDEX_NAME = ?2"), {ix[0], ix[1]});
                 ExecP(QStringLiteral("DELETE FROM \"KS$INDEXES\" WHERE OWNER = ?1 AND INDEX_NAME = ?2"), {ix[0], ix[1]});
+                ExecP(QStringLiteral("DELETE FROM \"KS$PHYSICAL\" WHERE OWNER = ?1 AND NAME = ?2 AND KIND = 'INDEX'"), {ix[0], ix[1]});
                 ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'INDEX'"), {ix[0], ix[1]});
             }
             const auto id = QueryP(QStringLiteral("SELECT COLUMN_ID FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"), {owner, name, col});
@@ -651,7 +673,8 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
         bool rebuild = false, identityOnly = true;
         while (!c.End() && !c.Sym(")")) {
             const QString col = c.Name(QStringLiteral("ORA-00904: invalid identifier"));
-            const auto old = QueryP(QStringLiteral("SELECT DATA_TYPE, NULLABLE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
+            const auto old = QueryP(QStringLiteral("SELECT DATA_TYPE, NULLABLE, DATA_LENGTH, CHAR_LENGTH, CHAR_USED, DATA_PRECISION, DATA_SCALE"
+                                                   " FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
                                     {owner, name, col});
             if (old.isEmpty()) Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(col));
             if (c.At("GENERATED")) rebuild = ModifyIdentity(owner, name, col, c) || rebuild;
@@ -667,6 +690,30 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
                     rebuild = true;
                 }
                 const TDictType d = DictType(typeText, type);
+                const QString oldType = old[0][0].toString();
+                if (d.DataType == oldType) {
+                    const auto number = [](const QVariant& v, qint64 none) { return v.isNull() || !v.isValid() ? none : v.toLongLong(); };
+                    const bool hasValues = !QueryP(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NOT NULL LIMIT 1").arg(phys, Quote(col))).isEmpty();
+                    if (oldType == QLatin1String("NUMBER")) {
+                        // Oracle decreases a number's precision or scale only while the column is empty.
+                        const qint64 oldPrecision = number(old[0][5], 38), newPrecision = number(d.Precision, 38);
+                        const qint64 oldScale = number(old[0][6], 127), newScale = number(d.Scale, 127);
+                        if ((newPrecision < oldPrecision || newScale < oldScale) && hasValues)
+                            Ora(QStringLiteral("ORA-01440: column to be modified must be empty to decrease precision or scale"));
+                        if (newPrecision != oldPrecision || newScale != oldScale) rebuild = true;
+                    } else if (QStringList{QStringLiteral("VARCHAR2"), QStringLiteral("CHAR"), QStringLiteral("NVARCHAR2"), QStringLiteral("NCHAR"),
+                                           QStringLiteral("RAW")}.contains(oldType)) {
+                        // A shorter text or RAW is refused while a value is longer than it.
+                        const bool chars = d.CharUsed.toString() == QLatin1String("C");
+                        const qint64 limit = chars ? number(d.CharLength, 0) : number(d.Length, 0);
+                        const QString measure = chars ? QStringLiteral("LENGTH(%1)") : QStringLiteral("LENGTH(CAST(%1 AS BLOB))");
+                        if (limit > 0 && !QueryP(QStringLiteral("SELECT 1 FROM %1 WHERE %2 > ?1 LIMIT 1").arg(phys, measure.arg(Quote(col))), {limit}).isEmpty())
+                            Ora(QStringLiteral("ORA-01441: cannot decrease column length because some value is too big"));
+                        if (number(old[0][2], 0) != number(d.Length, 0) || number(old[0][3], 0) != number(d.CharLength, 0)
+                            || old[0][4].toString() != d.CharUsed.toString())
+                            rebuild = true;   // the new length is checked from now on
+                    }
+                }
                 ExecP(QStringLiteral("UPDATE \"KS$COLUMNS\" SET DATA_TYPE = ?4, DATA_LENGTH = ?5, DATA_PRECISION = ?6, DATA_SCALE = ?7,"
                                      " CHAR_LENGTH = ?8, CHAR_USED = ?9 WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
                       {owner, name, col, d.DataType, d.Length, d.Precision, d.Scale, d.CharLength, d.CharUsed});
@@ -706,6 +753,8 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
         TouchObject(owner, name, QStringLiteral("TABLE"));
         return;
     }
-    NotSupported(QStringLiteral("this ALTER TABLE"));
+    // Attributes, storage and options.
+    AlterPhysical(owner, name, toks, c.I);
+    TouchObject(owner, name, QStringLiteral("TABLE"));
 }
 } // namespace dac::standin

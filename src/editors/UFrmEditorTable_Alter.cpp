@@ -1,0 +1,497 @@
+// The table editor's ALTER script: the statements that turn the table as loaded (the snapshots,
+// MTTableInfo, FTableComment) into the table as the form shows it. Rows are paired with their
+// snapshot rows by the names they were loaded with; names compare in identifier form (an
+// unquoted name without regard to case, a quoted one exactly).
+
+#include "editors/UFrmEditorTable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHash>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+#include "core/UFunc_Names.h"
+#include "core/UFunc_SqlText.h"
+#include "core/UFunc_Strings.h"
+#include "core/UObjectsOperations.h"
+#include "core/UPreferenceAppliers.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/editor/SyntaxMemo.h"
+
+namespace {
+
+QString F(db::TDataSet* t, const char* field)
+{
+    return t->FieldByName(QLatin1String(field))->AsString();
+}
+
+QString Term()
+{
+    QString t = UPreferences::EndDDLChar();
+    return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString Literal(const QString& s)
+{
+    QString q = s;
+    q.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + q + u'\'';
+}
+
+// A name as the server holds it: a quoted one as written inside its quotes, another in upper case.
+QString NameKey(const QString& name)
+{
+    const QString n = name.trimmed();
+    if (n.size() >= 2 && n.startsWith(u'"') && n.endsWith(u'"')) return n.mid(1, n.size() - 2);
+    return n.toUpper();
+}
+
+// A type as compared: without blanks, in upper case.
+QString TypeKey(const QString& type)
+{
+    QString t = type;
+    t.remove(u' ');
+    return t.toUpper();
+}
+
+bool Truth(const QString& v)
+{
+    return !v.isEmpty() && QStringLiteral("YyTt").contains(v[0]);
+}
+
+} // namespace
+
+void TFrmEditorTable::AppendBlock(const char* Header, const QStringList& Statements)
+{
+    if (Statements.isEmpty()) return;
+    const QString before = SMSQLWin->Text();
+    QStringList lines;
+    lines << QLatin1String(Header) << Statements << QString();
+    SMSQLWin->SetText(before + (before.isEmpty() ? QString() : QStringLiteral("\n")) + lines.join(u'\n'));
+}
+
+QString TFrmEditorTable::ColumnDefault() const
+{
+    const QString def = F(MT_Columns, "DATA_DEFAULT");
+    return (F(MT_Columns, "DEFAULT_ON_NULL") == QLatin1String("YES") ? QStringLiteral("on null ") : QString())
+           + (UFunc::IsCurr(def) ? def : UFunc::QuotedStrTableDefault(def, F(MT_Columns, "Type")));
+}
+
+void TFrmEditorTable::DropColumns()
+{
+    QSet<QString> kept;
+    for (MT_Columns->First(); !MT_Columns->Eof(); MT_Columns->Next())
+        if (!F(MT_Columns, "OLD_NAME").isEmpty()) kept.insert(NameKey(F(MT_Columns, "OLD_NAME")));
+    QStringList drops;
+    for (MT_Columns1->First(); !MT_Columns1->Eof(); MT_Columns1->Next())
+        if (!kept.contains(NameKey(F(MT_Columns1, "COLUMN_NAME"))))
+            drops << QStringLiteral("alter table ") + FullObjectName() + QStringLiteral(" drop column ") + F(MT_Columns1, "COLUMN_NAME") + Term();
+    AppendBlock("-- Drop columns", drops);
+}
+
+void TFrmEditorTable::Columns_Add_Modify_Comments()
+{
+    const QString T = FullObjectName(), term = Term();
+    // The snapshot rows by the names they were loaded with, looked up once.
+    QHash<QString, int> loaded;
+    for (MT_Columns1->First(); !MT_Columns1->Eof(); MT_Columns1->Next()) loaded.insert(NameKey(F(MT_Columns1, "OLD_NAME")), MT_Columns1->RecNo());
+    QStringList renames, modifies, adds, comments;
+    for (MT_Columns->First(); !MT_Columns->Eof(); MT_Columns->Next()) {
+        const QString name = F(MT_Columns, "COLUMN_NAME"), old = F(MT_Columns, "OLD_NAME");
+        const QString column = UFunc::AnsiLowerCaseForObjNameIgnoreCase(name);
+        const bool virtualColumn = F(MT_Columns, "VIRTUAL_COLUMN") == QLatin1String("YES");
+        if (!old.isEmpty() && NameKey(old) != NameKey(name))
+            renames << QStringLiteral("alter table ") + T + QStringLiteral(" rename column ") + UFunc::AnsiLowerCaseForObjNameIgnoreCase(old)
+                           + QStringLiteral(" to ") + column + term;
+        const bool exists = !old.isEmpty() && loaded.contains(NameKey(old));
+        if (!exists) {
+            QString line = QStringLiteral("alter table ") + T + QStringLiteral(" add ") + column;
+            const QString def = F(MT_Columns, "DATA_DEFAULT"), type = F(MT_Columns, "Type");
+            if (def.isEmpty()) line += u' ' + type;
+            else if (!virtualColumn) line += u' ' + type + QStringLiteral(" default ") + ColumnDefault();
+            else line += (type.isEmpty() ? QString() : u' ' + type) + QStringLiteral(" as (") + def + QStringLiteral(") virtual");
+            if (F(MT_Columns, "NULLABLE") == QLatin1String("N")) line += QStringLiteral(" not null");
+            adds << line + term;
+            if (!F(MT_Columns, "COMMENTS").isEmpty())
+                comments << QStringLiteral("comment on column ") + T + u'.' + name << QStringLiteral("  is ") + Literal(F(MT_Columns, "COMMENTS")) + term;
+            continue;
+        }
+        MT_Columns1->SetRecNo(loaded.value(NameKey(old)));
+        if (F(MT_Columns1, "COMMENTS") != F(MT_Columns, "COMMENTS"))
+            comments << QStringLiteral("comment on column ") + T + u'.' + name << QStringLiteral("  is ") + Literal(F(MT_Columns, "COMMENTS")) + term;
+        const QString modify = QStringLiteral("alter table ") + T + QStringLiteral(" modify ") + name;
+        if (TypeKey(F(MT_Columns1, "Type")) != TypeKey(F(MT_Columns, "Type")) && !virtualColumn)
+            modifies << modify + u' ' + F(MT_Columns, "Type") + term;
+        if (Truth(F(MT_Columns1, "NULLABLE")) != Truth(F(MT_Columns, "NULLABLE")))
+            modifies << modify + (Truth(F(MT_Columns, "NULLABLE")) ? QString() : QStringLiteral(" not")) + QStringLiteral(" null") + term;
+        if (F(MT_Columns1, "DATA_DEFAULT") != F(MT_Columns, "DATA_DEFAULT") || F(MT_Columns1, "DEFAULT_ON_NULL") != F(MT_Columns, "DEFAULT_ON_NULL")) {
+            // A virtual column's expression is its definition, not a default.
+            if (virtualColumn) modifies << modify + QStringLiteral(" as (") + F(MT_Columns, "DATA_DEFAULT") + u')' + term;
+            else
+                modifies << modify + QStringLiteral(" default ")
+                                + (F(MT_Columns, "DATA_DEFAULT").isEmpty() ? QStringLiteral("null") : ColumnDefault()) + term;
+        }
+    }
+    AppendBlock("-- Rename columns", renames);
+    AppendBlock("-- Modify columns", modifies);
+    AppendBlock("-- Add columns", adds);
+    AppendBlock("-- Add comments to the columns", comments);
+}
+
+namespace {
+
+// A box's number against the table row's, both as 64-bit numbers (a float's text may be in
+// exponent form).
+bool SameNumber(const QString& text, db::TField* field)
+{
+    return !field->IsNull() && TFrmEditorTable::StrToBytes(text, 0) == qint64(field->AsFloat());
+}
+
+} // namespace
+
+void TFrmEditorTable::ModifyAttributes()
+{
+    if (!MTTableInfo->Active() || MTTableInfo->IsEmpty()) return;
+    MTTableInfo->First();
+    const auto field = [this](const char* f) { return MTTableInfo->FieldByName(QLatin1String(f)); };
+    const auto text = [&](const char* f) { return field(f)->AsString(); };
+    const QString header = QStringLiteral("-- Alter table\nalter table ") + FullObjectName();
+    QStringList storage;
+    if (!ENextExtent->text().isEmpty()
+        && (field("NEXT_EXTENT")->IsNull() || StrToBytes(ENextExtent->text(), CBNextExtentSize->currentIndex()) != qint64(field("NEXT_EXTENT")->AsFloat())))
+        storage << QStringLiteral("    next ") + GetExtendWord(ENextExtent->text(), CBNextExtentSize->currentIndex());
+    if (!EPctIncrease->text().isEmpty() && !SameNumber(EPctIncrease->text(), field("PCT_INCREASE")))
+        storage << QStringLiteral("    pctincrease ") + EPctIncrease->text();
+    if (CBMaxExtentUnlimited->isChecked() && text("MAX_EXTENTS") != QLatin1String("2147483645"))
+        storage << QStringLiteral("    maxextents unlimited");
+    else if (!CBMaxExtentUnlimited->isChecked() && !EMaxExtent->text().isEmpty() && !SameNumber(EMaxExtent->text(), field("MAX_EXTENTS")))
+        storage << QStringLiteral("    maxextents ") + EMaxExtent->text();
+    for (const auto& [word, box, f] : {std::tuple{"    buffer_pool ", CBBufferPool, "BUFFER_POOL"}, {"    flash_cache ", CBFlashCache, "FLASH_CACHE"},
+                                       {"    cell_flash_cache ", CBCellFlashCache, "CELL_FLASH_CACHE"}})
+        if (!text(f).isEmpty() && text(f).compare(box->currentText(), Qt::CaseInsensitive) != 0)
+            storage << QLatin1String(word) + box->currentText().toUpper();
+    const QString term = Term();
+    const QString before = SMSQLWin->Text();
+    QString out = before;
+    if (!storage.isEmpty())
+        out += (out.isEmpty() ? QString() : QStringLiteral("\n")) + header + QStringLiteral("\n  storage\n  (\n") + storage.join(u'\n')
+               + QStringLiteral("\n  )") + term;
+    QStringList attributes;
+    for (const auto& [word, edit, f] : {std::tuple{"  pctfree ", EPctFree, "PCT_FREE"}, {"  pctused ", EPctUsed, "PCT_USED"},
+                                        {"  initrans ", EInitialTrans, "INI_TRANS"}, {"  maxtrans ", EMaxTrans, "MAX_TRANS"}})
+        if (!edit->text().isEmpty() && !SameNumber(edit->text(), field(f))) attributes << QLatin1String(word) + edit->text();
+    if (CBLogging->isChecked() && text("LOGGING") != QLatin1String("YES")) attributes << QStringLiteral("  logging");
+    else if (!CBLogging->isChecked() && text("LOGGING") == QLatin1String("YES")) attributes << QStringLiteral("  nologging");
+    if (CBCompress->isEnabledTo(CBCompress->parentWidget())) {
+        // From release 12 the dictionary calls OLTP compression ADVANCED.
+        const QString loadedFor = text("COMPRESS_FOR") == QLatin1String("ADVANCED") ? QStringLiteral("OLTP") : text("COMPRESS_FOR");
+        const bool disabled = text("COMPRESSION").trimmed() == QLatin1String("DISABLED");
+        if (CBCompress->isChecked() && (disabled || loadedFor.compare(CBoxCompress->currentText(), Qt::CaseInsensitive) != 0)) {
+            const int k = CBoxCompress->currentIndex();
+            attributes << (k <= 0 ? QStringLiteral("compress") : k == 1 ? QStringLiteral("compress basic")
+                                                                         : QStringLiteral("compress for ") + CBoxCompress->currentText().toUpper());
+        } else if (!CBCompress->isChecked() && !disabled) {
+            attributes << QStringLiteral("  nocompress");
+        }
+    }
+    if (CBCache->isChecked() && text("CACHE").trimmed() != QLatin1String("Y")) attributes << QStringLiteral("  cache");
+    else if (!CBCache->isChecked() && text("CACHE").trimmed() == QLatin1String("Y")) attributes << QStringLiteral("  nocache");
+    if (!text("RESULT_CACHE").isEmpty() && text("RESULT_CACHE").compare(CBResultCache->currentText(), Qt::CaseInsensitive) != 0)
+        attributes << QStringLiteral("  result_cache (mode ") + CBResultCache->currentText().toUpper() + u')';
+    if (CBReadOnly->isChecked() && text("READ_ONLY") != QLatin1String("YES")) attributes << QStringLiteral("  read only");
+    else if (!CBReadOnly->isChecked() && text("READ_ONLY") == QLatin1String("YES")) attributes << QStringLiteral("  read write");
+    if (CBMonitoring->isChecked() && text("MONITORING") != QLatin1String("YES")) attributes << QStringLiteral("  monitoring");
+    else if (!CBMonitoring->isChecked() && text("MONITORING") == QLatin1String("YES")) attributes << QStringLiteral("  nomonitoring");
+    if (CBEnableRowMovement->isChecked() && text("ROW_MOVEMENT") == QLatin1String("DISABLED")) attributes << QStringLiteral("  enable row movement");
+    else if (!CBEnableRowMovement->isChecked() && text("ROW_MOVEMENT") != QLatin1String("DISABLED"))
+        attributes << QStringLiteral("  disable row movement");
+    const QString degree = text("DEGREE").trimmed(), instances = text("INSTANCES").trimmed();
+    if (CBParallel->isChecked() && (degree != EDegree->text() || instances != EInstances->text())) {
+        attributes << QStringLiteral("  parallel");
+        if (!EDegree->text().isEmpty() || !EInstances->text().isEmpty()) {
+            attributes << QStringLiteral("  (");
+            if (!EDegree->text().isEmpty()) attributes << QStringLiteral("    degree ") + EDegree->text();
+            if (!EInstances->text().isEmpty()) attributes << QStringLiteral("    instances ") + EInstances->text();
+            attributes << QStringLiteral("  )");
+        }
+    } else if (!CBParallel->isChecked() && !text("DEGREE").isEmpty() && (degree != QLatin1String("1") || instances != QLatin1String("1"))) {
+        attributes << QStringLiteral("  noparallel");
+    }
+    if (!attributes.isEmpty())
+        out += (out.isEmpty() ? QString() : QStringLiteral("\n")) + header + u'\n' + attributes.join(u'\n') + term + QStringLiteral("\n");
+    if (out != before) SMSQLWin->SetText(out);
+}
+
+void TFrmEditorTable::Add_Modify_Drop_Privileges()
+{
+    static const char* const privileges[] = {"Select", "Insert", "Update", "Delete", "References", "Alter", "Index"};
+    const QString Q = ObjectOwner + u'.' + ObjectName, term = Term();
+    const auto grant = [&](const QString& what, const QString& grantee, const QString& value) {
+        return QStringLiteral("grant ") + what + QStringLiteral(" on ") + Q + QStringLiteral(" to ") + grantee
+               + (value == QLatin1String("GRANTABLE") ? QStringLiteral(" with grant option") : QString()) + term;
+    };
+    const auto revoke = [&](const QString& what, const QString& grantee) {
+        return QStringLiteral("revoke ") + what + QStringLiteral(" on ") + Q + QStringLiteral(" from ") + grantee + term;
+    };
+    QHash<QString, int> loaded, kept;
+    for (MT_Privileges1->First(); !MT_Privileges1->Eof(); MT_Privileges1->Next()) loaded.insert(NameKey(F(MT_Privileges1, "GRANTEE")), MT_Privileges1->RecNo());
+    for (MT_Privileges->First(); !MT_Privileges->Eof(); MT_Privileges->Next()) kept.insert(NameKey(F(MT_Privileges, "GRANTEE")), MT_Privileges->RecNo());
+    QStringList statements;
+    for (MT_Privileges1->First(); !MT_Privileges1->Eof(); MT_Privileges1->Next())
+        if (!kept.contains(NameKey(F(MT_Privileges1, "GRANTEE"))))
+            for (const char* p : privileges)
+                if (!F(MT_Privileges1, p).isEmpty())
+                    statements << revoke(QString::fromLatin1(p).toLower(), UFunc::GetEngName(F(MT_Privileges1, "GRANTEE")));
+    for (MT_Privileges->First(); !MT_Privileges->Eof(); MT_Privileges->Next()) {
+        const QString grantee = UFunc::GetEngName(F(MT_Privileges, "GRANTEE"));
+        const bool existed = loaded.contains(NameKey(F(MT_Privileges, "GRANTEE")));
+        if (existed) MT_Privileges1->SetRecNo(loaded.value(NameKey(F(MT_Privileges, "GRANTEE"))));
+        for (const char* p : privileges) {
+            const QString now = F(MT_Privileges, p), before = existed ? F(MT_Privileges1, p) : QString();
+            if (now == before) continue;
+            const QString what = QString::fromLatin1(p).toLower();
+            if (now.isEmpty()) {
+                statements << revoke(what, grantee);
+            } else if (before == QLatin1String("GRANTABLE")) {
+                // Oracle takes no grant option back alone: revoked and granted again.
+                statements << QStringLiteral("-- The revoke also takes back what ") + grantee + QStringLiteral(" granted of ") + what
+                                  + QStringLiteral(" with the grant option")
+                           << revoke(what, grantee) << grant(what, grantee, now);
+            } else {
+                statements << grant(what, grantee, now);
+            }
+        }
+    }
+    if (statements.isEmpty()) return;
+    const QString before = SMSQLWin->Text();
+    QStringList lines{QString(), QStringLiteral("-- Grant/Revoke object privileges")};
+    lines << statements;
+    SMSQLWin->SetText(before + (before.isEmpty() ? QString() : QStringLiteral("\n")) + lines.join(u'\n'));
+}
+
+void TFrmEditorTable::DropChecks()
+{
+    QSet<QString> kept;
+    for (MT_Checks->First(); !MT_Checks->Eof(); MT_Checks->Next()) kept.insert(NameKey(F(MT_Checks, "CONSTRAINT_NAME")));
+    QStringList drops;
+    for (MT_Checks1->First(); !MT_Checks1->Eof(); MT_Checks1->Next())
+        if (!kept.contains(NameKey(F(MT_Checks1, "CONSTRAINT_NAME"))))
+            drops << QStringLiteral("alter table ") + ObjectOwner + u'.' + ObjectName + QStringLiteral(" drop constraint ")
+                         + UFunc::AnsiUpperCaseForObjNameIgnoreCase(F(MT_Checks1, "CONSTRAINT_NAME")) + Term();
+    AppendBlock("-- Drop check constraints ", drops);
+}
+
+void TFrmEditorTable::Checks_Add_Modify()
+{
+    const QString T = FullObjectName(), term = Term();
+    QHash<QString, int> loaded;
+    for (MT_Checks1->First(); !MT_Checks1->Eof(); MT_Checks1->Next()) loaded.insert(NameKey(F(MT_Checks1, "CONSTRAINT_NAME")), MT_Checks1->RecNo());
+    // A check's add statement; the parts on lines of their own, as the memo shows them.
+    const auto add = [&](bool disableOnItsLine) {
+        const QString name = F(MT_Checks, "CONSTRAINT_NAME");
+        QString s = QStringLiteral("alter table ") + T;
+        if (F(MT_Checks, "GENERATED") == QLatin1String("GENERATED NAME") && name.left(4).toUpper() == QLatin1String("SYS_"))
+            s += QStringLiteral("\n  add check (") + F(MT_Checks, "SEARCH_CONDITION") + u')';
+        else
+            s += QStringLiteral("\n  add constraint ") + UFunc::AnsiLowerCaseForObjNameIgnoreCase(name) + QStringLiteral("\n  check (")
+                 + F(MT_Checks, "SEARCH_CONDITION") + u')';
+        if (F(MT_Checks, "DEFERRABLE") == QLatin1String("DEFERRABLE")) s += QStringLiteral("\n  deferrable");
+        if (F(MT_Checks, "DEFERRED") == QLatin1String("DEFERRED")) s += QStringLiteral(" initially deferred");
+        if (F(MT_Checks, "STATUS") == QLatin1String("DISABLED")) s += disableOnItsLine ? QStringLiteral("\n  disable") : QStringLiteral(" disable");
+        return s + term;
+    };
+    QStringList modifies, adds, states;
+    for (MT_Checks->First(); !MT_Checks->Eof(); MT_Checks->Next()) {
+        const QString name = F(MT_Checks, "CONSTRAINT_NAME");
+        if (!loaded.contains(NameKey(name))) {
+            adds << add(false);
+            continue;
+        }
+        MT_Checks1->SetRecNo(loaded.value(NameKey(name)));
+        const bool same = F(MT_Checks1, "SEARCH_CONDITION") == F(MT_Checks, "SEARCH_CONDITION")
+                          && F(MT_Checks1, "DEFERRABLE") == F(MT_Checks, "DEFERRABLE") && F(MT_Checks1, "DEFERRED") == F(MT_Checks, "DEFERRED");
+        if (same) {
+            if (F(MT_Checks1, "STATUS") != F(MT_Checks, "STATUS"))
+                states << QStringLiteral("alter table ") + T + u'\n'
+                              + (F(MT_Checks, "STATUS") == QLatin1String("DISABLED") ? QStringLiteral("  disable") : QStringLiteral("  enable"))
+                              + QStringLiteral(" constraint ") + name + term;
+            continue;
+        }
+        modifies << QStringLiteral("alter table ") + T + QStringLiteral(" drop constraint ") + UFunc::AnsiUpperCaseForObjNameIgnoreCase(name) + term
+                 << add(true);
+    }
+    AppendBlock("-- Modify checks", modifies);
+    AppendBlock("-- Add checks", adds);
+    AppendBlock("-- Enable/Disable check constraints ", states);
+}
+
+void TFrmEditorTable::DropIndexes()
+{
+    QSet<QString> kept;
+    for (MT_Indexes->First(); !MT_Indexes->Eof(); MT_Indexes->Next())
+        if (!F(MT_Indexes, "OLD_NAME").isEmpty()) kept.insert(NameKey(F(MT_Indexes, "OLD_NAME")));
+    QStringList drops;
+    for (MT_Indexes1->First(); !MT_Indexes1->Eof(); MT_Indexes1->Next())
+        if (!kept.contains(NameKey(F(MT_Indexes1, "OLD_NAME"))))
+            drops << QStringLiteral("drop index ") + UFunc::GetEngOwnNameIgnoreCase(F(MT_Indexes1, "OWNER"), F(MT_Indexes1, "INDEX_NAME")) + Term();
+    AppendBlock("-- Drop indexes", drops);
+}
+
+void TFrmEditorTable::AddIndexes()
+{
+    QSet<QString> loaded;
+    for (MT_Indexes1->First(); !MT_Indexes1->Eof(); MT_Indexes1->Next()) loaded.insert(NameKey(F(MT_Indexes1, "OLD_NAME")));
+    QStringList adds;
+    for (MT_Indexes->First(); !MT_Indexes->Eof(); MT_Indexes->Next())
+        if (F(MT_Indexes, "OLD_NAME").isEmpty() || !loaded.contains(NameKey(F(MT_Indexes, "OLD_NAME"))))
+            if (const QString statement = GetAddIndexScript(); !statement.isEmpty()) adds << statement;
+    AppendBlock("-- Add indexes", adds);
+}
+
+void TFrmEditorTable::ModifyIndexes()
+{
+    const QString term = Term();
+    QHash<QString, int> current;
+    for (MT_Indexes->First(); !MT_Indexes->Eof(); MT_Indexes->Next())
+        if (!F(MT_Indexes, "OLD_NAME").isEmpty()) current.insert(NameKey(F(MT_Indexes, "OLD_NAME")), MT_Indexes->RecNo());
+    QStringList statements;
+    for (MT_Indexes1->First(); !MT_Indexes1->Eof(); MT_Indexes1->Next()) {
+        const auto at = current.find(NameKey(F(MT_Indexes1, "OLD_NAME")));
+        if (at == current.end()) continue;
+        MT_Indexes->SetRecNo(at.value());
+        const QString loadedName = UFunc::GetEngOwnNameIgnoreCase(F(MT_Indexes1, "OWNER"), F(MT_Indexes1, "INDEX_NAME"));
+        const bool sameStructure = F(MT_Indexes1, "Type") == F(MT_Indexes, "Type") && F(MT_Indexes1, "COLUMNS") == F(MT_Indexes, "COLUMNS");
+        if (!sameStructure) {
+            statements << QStringLiteral("drop index ") + loadedName + term << GetAddIndexScript();
+            continue;
+        }
+        if (F(MT_Indexes, "INDEX_NAME") != F(MT_Indexes, "OLD_NAME"))
+            statements << QStringLiteral("alter index ") + loadedName + QStringLiteral(" rename to ") + UFunc::GetEngNameIgnoreCase(F(MT_Indexes, "INDEX_NAME")) + term;
+        const QString name = UFunc::GetEngOwnNameIgnoreCase(F(MT_Indexes, "OWNER"), F(MT_Indexes, "INDEX_NAME"));
+        if (F(MT_Indexes1, "COMPRESSION") != F(MT_Indexes, "COMPRESSION") || F(MT_Indexes1, "PREFIX_LENGTH") != F(MT_Indexes, "PREFIX_LENGTH"))
+            statements << QStringLiteral("alter index ") + name + QStringLiteral(" rebuild ")
+                              + (F(MT_Indexes, "COMPRESSION") == QLatin1String("ENABLED")
+                                     ? (QStringLiteral("compress ") + F(MT_Indexes, "PREFIX_LENGTH")).trimmed()
+                                     : QStringLiteral("nocompress"))
+                              + term;
+        // A new tablespace is taken by a rebuild, not left out.
+        if (F(MT_Indexes1, "TABLESPACE_NAME") != F(MT_Indexes, "TABLESPACE_NAME") && !F(MT_Indexes, "TABLESPACE_NAME").isEmpty())
+            statements << QStringLiteral("alter index ") + name + QStringLiteral(" rebuild tablespace ") + F(MT_Indexes, "TABLESPACE_NAME") + term;
+    }
+    AppendBlock("-- Modify indexes", statements);
+}
+
+void TFrmEditorTable::DropTriggers()
+{
+    QSet<QString> kept;
+    for (MT_Triggers->First(); !MT_Triggers->Eof(); MT_Triggers->Next()) kept.insert(NameKey(F(MT_Triggers, "TRIGGER_NAME")));
+    QStringList drops;
+    for (MT_Triggers1->First(); !MT_Triggers1->Eof(); MT_Triggers1->Next())
+        if (!kept.contains(NameKey(F(MT_Triggers1, "TRIGGER_NAME"))))
+            drops << QStringLiteral("drop trigger ") + UFunc::GetEngOwnNameIgnoreCase(F(MT_Triggers1, "OWNER"), F(MT_Triggers1, "TRIGGER_NAME")) + Term();
+    AppendBlock("-- Drop triggers", drops);
+}
+
+void TFrmEditorTable::ModifyTriggers()
+{
+    QHash<QString, QString> loaded;
+    for (MT_Triggers1->First(); !MT_Triggers1->Eof(); MT_Triggers1->Next())
+        loaded.insert(NameKey(F(MT_Triggers1, "OWNER")) + u'.' + NameKey(F(MT_Triggers1, "TRIGGER_NAME")), F(MT_Triggers1, "STATUS"));
+    QStringList changes;
+    for (MT_Triggers->First(); !MT_Triggers->Eof(); MT_Triggers->Next()) {
+        const QString key = NameKey(F(MT_Triggers, "OWNER")) + u'.' + NameKey(F(MT_Triggers, "TRIGGER_NAME")), status = F(MT_Triggers, "STATUS");
+        if (!loaded.contains(key) || loaded.value(key) == status || status.isEmpty()) continue;
+        changes << QStringLiteral("alter trigger ")
+                       + UObjectsOperations::GetFullVariantObjName(F(MT_Triggers, "OWNER"), F(MT_Triggers, "TRIGGER_NAME"), QString()) + u' '
+                       + status.left(status.size() - 1).toLower() + Term();
+    }
+    AppendBlock("-- Modify triggers", changes);
+}
+
+void TFrmEditorTable::ModifyExternalTabProperties()
+{
+    if (!MTTableInfo->Active() || !RBOrganizationExternal->isChecked()) return;
+    const bool loaded = MTExternal->Active() && !MTExternal->IsEmpty();
+    if (loaded) MTExternal->First();
+    const auto ext = [&](const char* f) { return loaded ? F(MTExternal, f) : QString(); };
+    const auto trimmedRight = [](QString t) {
+        while (!t.isEmpty() && t.back().isSpace()) t.chop(1);
+        return t;
+    };
+    QStringList clauses;
+    const QString directory = trimmedRight(CBExternalDefaultDirectory->currentText());
+    if (!directory.isEmpty() && directory.compare(ext("DEFAULT_DIRECTORY_NAME"), Qt::CaseInsensitive) != 0)
+        clauses << QStringLiteral("  default directory ") + CBExternalDefaultDirectory->currentText();
+    const QString parameters = MemoExternalAccessParameters->toPlainText();
+    if (!trimmedRight(parameters).isEmpty() && parameters.trimmed().compare(ext("ACCESS_PARAMETERS").trimmed(), Qt::CaseInsensitive) != 0) {
+        clauses << QStringLiteral("  access parameters") << QStringLiteral("  (");
+        for (const QString& l : parameters.split(u'\n')) clauses << QStringLiteral("    ") + l.trimmed();
+        clauses << QStringLiteral("  )");
+    }
+    if (!MT_ExternalLoc->IsEmpty()) {
+        bool changed = MT_ExternalLoc1->IsEmpty() || MT_ExternalLoc->RecordCount() != MT_ExternalLoc1->RecordCount();
+        QStringList items;
+        for (MT_ExternalLoc->First(), MT_ExternalLoc1->First(); !MT_ExternalLoc->Eof(); MT_ExternalLoc->Next()) {
+            items << F(MT_ExternalLoc, "Directory_Name") + u':' + Literal(F(MT_ExternalLoc, "Location"));
+            if (!changed && !MT_ExternalLoc1->Eof()) {
+                changed = F(MT_ExternalLoc, "Directory_Name").compare(F(MT_ExternalLoc1, "Directory_Name"), Qt::CaseInsensitive) != 0
+                          || F(MT_ExternalLoc, "Location").compare(F(MT_ExternalLoc1, "Location"), Qt::CaseInsensitive) != 0;
+                MT_ExternalLoc1->Next();
+            }
+        }
+        if (changed) clauses << QStringLiteral("  location (") + items.join(QStringLiteral(", ")) + u')';
+    }
+    if (CBExternalRejectLimitUnlimited->isChecked() && ext("REJECT_LIMIT") != QLatin1String("UNLIMITED"))
+        clauses << QStringLiteral("  reject limit UNLIMITED");
+    else if (!CBExternalRejectLimitUnlimited->isChecked() && !EExternalRejectLimit->text().isEmpty()
+             && EExternalRejectLimit->text() != ext("REJECT_LIMIT"))
+        clauses << QStringLiteral("  reject limit ") + EExternalRejectLimit->text();
+    if (!CBExternalProjectColumn->currentText().isEmpty() && CBExternalProjectColumn->currentText().compare(ext("PROPERTY"), Qt::CaseInsensitive) != 0)
+        clauses << QStringLiteral("  project column ") + CBExternalProjectColumn->currentText().toLower();
+    if (clauses.isEmpty()) return;
+    clauses.last() += Term();
+    const QString before = SMSQLWin->Text();
+    QStringList lines{QStringLiteral("-- Alter table"), QStringLiteral("alter table ") + FullObjectName()};
+    lines << clauses << QString();
+    SMSQLWin->SetText(before + (before.isEmpty() ? QString() : QStringLiteral("\n")) + lines.join(u'\n'));
+}
+
+void TFrmEditorTable::ModifyTableComment()
+{
+    if (ETableComment->text() == FTableComment) return;
+    const QString before = SMSQLWin->Text();
+    const QStringList lines{QString(), QStringLiteral("-- Modify table comment"),
+                            QStringLiteral("comment on table ") + FullObjectName() + QStringLiteral(" is ") + Literal(ETableComment->text()) + Term(),
+                            QString()};
+    SMSQLWin->SetText(before + (before.isEmpty() ? QString() : QStringLiteral("\n")) + lines.join(u'\n'));
+}
+
+bool TFrmEditorTable::IsChangedForm()
+{
+    TFrmTemplateObjectEditor::IsChangedForm();
+    // A hidden editor (the DDL generator) reads no triggers: none of their changes are written.
+    if (HasOwner()) {
+        const int at = MT_Triggers->RecNo();
+        DropTriggers();
+        ModifyTriggers();
+        if (at > 0 && at <= MT_Triggers->RecordCount()) MT_Triggers->SetRecNo(at);
+    }
+    // The generators built so far, in the script's order: triggers, checks, indexes and columns
+    // dropped, grants and revokes, columns renamed, changed and added with their comments, checks
+    // and indexes added or changed, the table's storage and attributes, an external table's
+    // properties, then the table comment.
+    DropChecks();
+    DropIndexes();
+    DropColumns();
+    Add_Modify_Drop_Privileges();
+    Columns_Add_Modify_Comments();
+    Checks_Add_Modify();
+    AddIndexes();
+    ModifyIndexes();
+    ModifyAttributes();
+    ModifyExternalTabProperties();
+    ModifyTableComment();
+    return !SMSQLWin->Text().trimmed().isEmpty();
+}
