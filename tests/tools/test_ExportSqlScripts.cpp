@@ -326,6 +326,7 @@ TEST_F(ExportSqlScripts, BreakDuringTheSecondOfThreeTablesKeepsWhatWasWritten)
     first->Release();
     ASSERT_TRUE(held->WaitUntilBlocked());
     EXPECT_TRUE(WaitUntil([&] { return w->LabelInfExporting->text() == QStringLiteral("Export table EXP_B2 in SQL file: ") + file; }));
+    EXPECT_TRUE(WaitUntil([&] { return w->LabelRecExporting->text() == QStringLiteral("1000 rows exported..."); }));
     w->bBreak->click();
     ASSERT_TRUE(WaitExportEnd(w));
     const QByteArray bytes = FileBytes(file);
