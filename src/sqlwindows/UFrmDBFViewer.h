@@ -1,0 +1,64 @@
+#pragma once
+// The DBF viewer: a DBF file's live records in an editable grid (sorting, filter row, row
+// numbers); each post and delete goes straight to the file, to the record the row was read from
+// (every row keeps its record number; an insert appends and its row takes the new number), and
+// only the fields the user changed are written. Records marked deleted are hidden. Memo fields
+// and fields of other types are read-only. A write the file refuses (a character its code page
+// lacks, a number too wide, a full disk) reaches the user and the row stays in edit for
+// correction. "DOS (OEM)" reloads the file after a pending edit is posted.
+
+#include <QString>
+
+#include <memory>
+
+#include "framework/UFrmMDIChildWithScript.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QStatusBar;
+class QToolBar;
+namespace db {
+class TDataSource;
+class TDbfFile;
+class TMemTableEh;
+}
+namespace grid {
+class TDBGridEh;
+}
+
+class TFrmDBFViewer : public TFrmMDIChildWithScript {
+    Q_OBJECT
+public:
+    explicit TFrmDBFViewer(QWidget* owner = nullptr);
+    ~TFrmDBFViewer() override;
+
+    QString WindowClassName() const override { return QStringLiteral("TFrmDBFViewer"); }
+    editor::TSyntaxMemo* GetActiveSynMemo() override { return nullptr; }
+    void LoadFromFile(const QString& FileName) override;
+    QString ScriptFileName() const override { return FFileName; }
+    void SetStatusBarStatus(const QString& Text) override;
+
+    // ---- components
+    std::unique_ptr<db::TDbfFile> DbfDSet;
+    db::TMemTableEh* SmartQuery;
+    db::TDataSource* DS_SmartQuery;
+    grid::TDBGridEh* DBGridSelectResult;
+    QStatusBar* StatusBarDBFWindow;
+    QLabel *StatusFile, *StatusRows, *StatusField, *StatusWarning;
+    QToolBar* tbarSelectButtons;
+    QAction *tbInsert, *tbDelete, *tbPost, *tbCancel, *tbCopyRow, *tbTranspose, *tbPreviousRecord, *tbNextRecord, *tbExport;
+    QCheckBox* CBOEM;
+
+    // The field description of a DBF field ("Number(10, 2)", "Char(25)", "Date", the letter).
+    void SetFieldStatus(int DbfField);
+    // The memory table's field that keeps each row's record number in the file.
+    static const QString kRecordField;
+
+private:
+    void SmartQueryAfterOpen();
+    void UpdateRowsStatus();
+    void DeleteRows();
+    void CBOEMClick();
+    QString FFileName;
+};
