@@ -5,10 +5,27 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QMenu>
+#include <QRadioButton>
 #include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/DBGridEhExportAsDBF.h"
+#include "core/DBGridEhExportAsXML.h"
 #include "core/UFunc_Messages.h"
+#include "core/UFunc_Names.h"
+#include "core/UFunc_Strings.h"
+#include "platform/grid/DBGridEhExportFormats.h"
+#include "platform/grid/DBGridEhExportXlsx.h"
+#include "platform/vcl/Dialogs.h"
+#include "sqlwindows/UFrmExportToTable.h"
+#include "sqlwindows/UFrmGridExportSettings.h"
 #include "core/UPreferenceAppliers.h"
 #include "platform/data/DbfFile.h"
 #include "platform/data/MemTableEh.h"
@@ -72,10 +89,40 @@ TFrmDBFViewer::TFrmDBFViewer(QWidget* owner) : TFrmMDIChildWithScript(owner), Db
         if (SmartQuery->Active() && !SmartQuery->IsEmpty()) SmartQuery->Next();
     });
     tbExport = action("tbExport", QStringLiteral("Export"), [] {});
-    for (QAction* a : {tbCopyRow, tbTranspose, tbExport}) {
+    tbExport->setToolTip(QStringLiteral("Export Query Result"));
+    for (QAction* a : {tbCopyRow, tbTranspose}) {
         a->setEnabled(false);
         a->setToolTip(kNotBuilt);
     }
+    PMExport = new QMenu(this);
+    PMExport->setObjectName(QStringLiteral("PMExport"));
+    PopupMenuQGrid = new QMenu(this);
+    PopupMenuQGrid->setObjectName(QStringLiteral("PopupMenuQGrid"));
+    struct TItem {
+        const char* Caption;
+        TigExportType Kind;
+    };
+    const TItem sqlItems[] = {{"Insert", etSQL_InsertIg},
+                              {"Insert All", etSQL_InsertAllIg},
+                              {"Insert as Select", etSQL_InsertAsSelectIg},
+                              {"Update", etSQL_UpdateIg},
+                              {"Delete && Insert", etSQL_InsertDeleteIg},
+                              {"Merge", etSQL_MergeIg},
+                              {"Merge (Insert only)", etSQL_MergeInsertIg}};
+    const TItem otherItems[] = {{"CSV", etCSVIg},   {"XLS", etXLSIg},   {"XLSx", etXLSxIg}, {"XML", etXMLIg},
+                                {"HTML", etHTMLIg}, {"TXT", etTXTIg},   {"RTF", etRTFIg},   {"DBF", etDBFIg}};
+    for (QMenu* menu : {PMExport, PopupMenuQGrid->addMenu(QStringLiteral("Export"))}) {
+        QMenu* sql = menu->addMenu(QStringLiteral("SQL"));
+        const auto add = [this](QMenu* m, const TItem& i) {
+            QAction* a = m->addAction(QString::fromLatin1(i.Caption));
+            a->setObjectName(QStringLiteral("export_") + QString::number(int(i.Kind)));
+            connect(a, &QAction::triggered, this, [this, k = i.Kind] { vcl::RunHandled(this, [this, k] { SaveSelectedInGridInto(k); }); });
+        };
+        for (const TItem& i : sqlItems) add(sql, i);
+        for (const TItem& i : otherItems) add(menu, i);
+    }
+    tbExport->setMenu(PMExport);
+    if (auto* b = qobject_cast<QToolButton*>(tbarSelectButtons->widgetForAction(tbExport))) b->setPopupMode(QToolButton::InstantPopup);
     CBOEM = new QCheckBox(QStringLiteral("DOS (OEM)"), tbarSelectButtons);
     CBOEM->setObjectName(QStringLiteral("CBOEM"));
     tbarSelectButtons->addWidget(CBOEM);
@@ -94,6 +141,9 @@ TFrmDBFViewer::TFrmDBFViewer(QWidget* owner) : TFrmMDIChildWithScript(owner), Db
     DBGridSelectResult->STFilter().SetLocal(true);
     DBGridSelectResult->STFilter().SetVisible(true);
     DBGridSelectResult->SetDataSource(DS_SmartQuery);
+    DBGridSelectResult->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridSelectResult, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenuQGrid->popup(DBGridSelectResult->mapToGlobal(p)); });
     DBGridSelectResult->OnColEnter = [this](grid::TDBGridEh*) {
         const grid::TColumnEh* c = DBGridSelectResult->SelectedColumn();
         SetFieldStatus(c && DbfDSet->IsOpen() ? DbfDSet->FieldIndex(c->FieldName()) : -1);
@@ -299,4 +349,94 @@ void TFrmDBFViewer::CBOEMClick()
         }
     }
     if (!FFileName.isEmpty()) LoadFromFile(FFileName);
+}
+
+namespace {
+
+// Export through an exporter to the clipboard (empty file name) or a file.
+void RunExport(grid::TDBGridEhExport& e, const QString& fileName, bool allRows)
+{
+    if (fileName.isEmpty()) {
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        e.ExportToStream(&b, allRows);
+        const QByteArray bytes = b.data();
+        QApplication::clipboard()->setText(e.bUnicode ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
+                                                                            bytes.size() / 2)
+                                                      : QString::fromUtf8(bytes));
+    } else {
+        e.ExportToFile(fileName, allRows);
+    }
+}
+
+} // namespace
+
+void TFrmDBFViewer::SaveSelectedInGridInto(TigExportType kind)
+{
+    grid::TDBGridEh* g = DBGridSelectResult;
+    if (!SmartQuery->Active()) UFunc::ShowError(QStringLiteral("Dataset is empty."));
+    if (!FrmGridExportSettings) FrmGridExportSettings = new TFrmGridExportSettings();
+    TFrmGridExportSettings* dlg = FrmGridExportSettings;
+    if (!g->Selection().IsEmpty()) dlg->RBExportSelected->setChecked(true);
+    else if (dlg->RBExportSelected->isChecked()) dlg->RBExportFetched->setChecked(true);
+    if (dlg->ShowModalWT(kind) != QDialog::Accepted) return;
+    const QString ext = GetIgExportTypeExtension(kind);
+    if (kind == etDBFIg && dlg->RBToBuffer->isChecked())
+        UFunc::ShowError(QStringLiteral("A DBF table cannot go to the clipboard; choose a file."));
+    // A workbook has no text for the clipboard: it goes to a temp file instead.
+    const bool toClipboard = dlg->RBToBuffer->isChecked() && kind != etXLSxIg;
+    const bool toTemp = dlg->RBToTempFile->isChecked() || (dlg->RBToBuffer->isChecked() && kind == etXLSxIg);
+    QString fileName;
+    if (!toClipboard && !toTemp) {
+        if (!vcl::UI().PromptForFileName(fileName, ext + QStringLiteral("|*.") + ext, ext, QString(), QString(), true)) return;
+    } else if (toTemp) {
+        fileName = QDir(QDir::tempPath()).filePath(QStringLiteral("temp_") + UFunc::GetNewGUID_OnlySymbol() + u'.' + ext);
+    }
+    // Every row is in the grid: "All" and "Fetched" are the same rows.
+    const bool allRows = dlg->RBExportAll->isChecked() || dlg->RBExportFetched->isChecked();
+    const bool unicode = dlg->CBUnicode->isChecked();
+    if (igExportTypeSQL(kind)) {
+        std::unique_ptr<TDBGridEhExportAsSQL> e;
+        switch (kind) {
+        case etSQL_UpdateIg: e = std::make_unique<TDBGridEhExportAsSQL_Update>(g); break;
+        case etSQL_MergeIg: case etSQL_MergeInsertIg: e = std::make_unique<TDBGridEhExportAsSQL_Merge>(g); break;
+        case etSQL_InsertAllIg: e = std::make_unique<TDBGridEhExportAsSQL_InsertAll>(g); break;
+        case etSQL_InsertAsSelectIg: e = std::make_unique<TDBGridEhExportAsSQL_InsertAsSelect>(g); break;
+        default: e = std::make_unique<TDBGridEhExportAsSQL>(g);
+        }
+        TFrmExportToTable target(this);
+        target.VisibleKeyFields(igExportTypeWhereNeedKey(kind), g);
+        if (vcl::UI().ExecDialog(&target) != QDialog::Accepted) return;
+        e->ExportType = kind;
+        e->bUnicode = unicode;
+        e->TableName = target.TableName;
+        e->KeyColumns = target.KeyFields;
+        e->HintsStr = dlg->HintsStr;
+        RunExport(*e, fileName, allRows);
+        if (!toClipboard) vcl::UI().OpenUrl(QUrl::fromLocalFile(fileName));
+    } else if (kind == etXMLIg) {
+        TDBGridEhExportAsXML e(g);
+        e.bUnicode = unicode;
+        RunExport(e, fileName, allRows);
+        if (!toClipboard) vcl::UI().OpenUrl(QUrl::fromLocalFile(fileName));
+    } else if (kind == etDBFIg) {
+        TDBGridEhExportAsDBF e(g);
+        e.ExportToFile(fileName, allRows);
+    } else {
+        std::unique_ptr<grid::TDBGridEhExport> e;
+        switch (kind) {
+        case etCSVIg: e = std::make_unique<grid::TDBGridEhExportAsCSV>(g); break;
+        case etXLSIg: e = std::make_unique<grid::TDBGridEhExportAsOLEXLS>(g); break;
+        case etXLSxIg: e = std::make_unique<grid::TDBGridEhExportAsXlsx>(g); break;
+        case etHTMLIg: e = std::make_unique<grid::TDBGridEhExportAsHTML>(g); break;
+        case etRTFIg: e = std::make_unique<grid::TDBGridEhExportAsRTF>(g); break;
+        default:
+            if (unicode) e = std::make_unique<grid::TDBGridEhExportAsUnicodeText>(g);
+            else e = std::make_unique<grid::TDBGridEhExportAsText>(g);
+        }
+        e->bUnicode = unicode;
+        e->WriteTitles = dlg->CBColumnsHeaders->isChecked();
+        RunExport(*e, fileName, allRows);
+        if (toTemp) vcl::UI().OpenUrl(QUrl::fromLocalFile(fileName));
+    }
 }

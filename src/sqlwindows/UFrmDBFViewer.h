@@ -5,17 +5,20 @@
 // only the fields the user changed are written. Records marked deleted are hidden. Memo fields
 // and fields of other types are read-only. A write the file refuses (a character its code page
 // lacks, a number too wide, a full disk) reaches the user and the row stays in edit for
-// correction. "DOS (OEM)" reloads the file after a pending edit is posted.
+// correction. "DOS (OEM)" reloads the file after a pending edit is posted. "Export" writes the
+// grid's rows in every grid format; DBF to the clipboard is refused, since a table is no text.
 
 #include <QString>
 
 #include <memory>
 
+#include "core/DBGridEhExportAsSQL.h"
 #include "framework/UFrmMDIChildWithScript.h"
 
 class QAction;
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QStatusBar;
 class QToolBar;
 namespace db {
@@ -49,6 +52,12 @@ public:
     QToolBar* tbarSelectButtons;
     QAction *tbInsert, *tbDelete, *tbPost, *tbCancel, *tbCopyRow, *tbTranspose, *tbPreviousRecord, *tbNextRecord, *tbExport;
     QCheckBox* CBOEM;
+    // The export kinds: the tool bar's drop-down and the grid pop-up's "Export".
+    QMenu *PMExport, *PopupMenuQGrid;
+
+    // Exports the grid's rows (all, fetched or selected) through the export settings; the SQL
+    // kinds ask the target table (and keys) in "Export To Table".
+    void SaveSelectedInGridInto(TigExportType ExportType);
 
     // The field description of a DBF field ("Number(10, 2)", "Char(25)", "Date", the letter).
     void SetFieldStatus(int DbfField);

@@ -5,14 +5,24 @@
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 
+#include "core/UDM.h"
 #include "core/UDM_Pref.h"
+#include "platform/dac/OraScript.h"
+#include "platform/vcl/Forms.h"
 #include "platform/data/DbfFile.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "shell/UFrmMain.h"
 #include "sqlwindows/UFrmDBFViewer.h"
+#include "sqlwindows/UFrmExportToTable.h"
+#include "sqlwindows/UFrmGridExportSettings.h"
 #include "support/SQLWindowFixture.h"
 
 namespace {
@@ -81,6 +91,22 @@ protected:
                                      "print(json.dumps([[str(v) if v is not None else None for v in r.values()] for r in t]))\n"),
                       {file, encoding})
             .trimmed();
+    }
+    // The export command as the menus run it (an error goes to the error window).
+    static void Export(TFrmDBFViewer* w, TigExportType kind)
+    {
+        vcl::RunHandled(w, [w, kind] { w->SaveSelectedInGridInto(kind); });
+    }
+    // Answers the export settings: the target, then OK.
+    void Settings(QRadioButton* TFrmGridExportSettings::*target)
+    {
+        Ui.OnDialog([target](QDialog* d) {
+            auto* s = qobject_cast<TFrmGridExportSettings*>(d);
+            ASSERT_NE(s, nullptr);
+            (s->*target)->setChecked(true);
+            s->RBExportFetched->setChecked(true);
+            s->btnOK->click();
+        });
     }
     static void Edit(TFrmDBFViewer* w, const QString& field, const QVariant& value)
     {
@@ -169,6 +195,108 @@ TEST_F(DBFViewer, ACharacterTheCodePageLacksRefusesThePostNamingTheField)
     w->SmartQuery->Cancel();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(DBFViewer, ExportKindsGoToTheirTargetsAndOnlyThoseThatOpenAreOpened)
+{
+    const QString file = Fixture(QStringLiteral("exp.dbf"));
+    TFrmDBFViewer* w = OpenViewer(file);
+    ASSERT_NE(w, nullptr);
+    const struct {
+        TigExportType Kind;
+        QRadioButton* TFrmGridExportSettings::*Target;
+        bool Opened;
+        const char* Contains;
+    } cases[] = {
+        {etCSVIg, &TFrmGridExportSettings::RBToTempFile, true, "Zed"},
+        {etCSVIg, &TFrmGridExportSettings::RBToFile, false, "Zed"},
+        {etXMLIg, &TFrmGridExportSettings::RBToFile, true, "Zed"},
+        {etHTMLIg, &TFrmGridExportSettings::RBToFile, false, "Zed"},
+        {etDBFIg, &TFrmGridExportSettings::RBToFile, false, nullptr},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Kind));
+        const QString out = Folder.path() + QStringLiteral("/out%1.").arg(++n) + GetIgExportTypeExtension(c.Kind);
+        Settings(c.Target);
+        if (c.Target == &TFrmGridExportSettings::RBToFile) Ui.AnswerFile(out);
+        Ui.OpenedUrls.clear();
+        Export(w, c.Kind);
+        EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty()) << Ui.Texts(QStringLiteral("errorwindow")).join(u'|').toStdString();
+        EXPECT_EQ(Ui.OpenedUrls.size(), c.Opened ? 1 : 0);
+        const QString written = c.Target == &TFrmGridExportSettings::RBToFile ? out : Ui.OpenedUrls.value(0).toLocalFile();
+        QFile f(written);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << written.toStdString();
+        const QByteArray bytes = f.readAll();
+        if (c.Contains) EXPECT_TRUE(bytes.contains(c.Contains));
+        if (c.Kind == etDBFIg) EXPECT_TRUE(DbfRead(written, QStringLiteral("utf-8")).contains(QStringLiteral("Zed")));
+        f.close();
+        if (c.Target != &TFrmGridExportSettings::RBToFile) QFile::remove(written);
+        Ui.Messages.clear();
+    }
+    // A DBF table is no text for the clipboard.
+    Settings(&TFrmGridExportSettings::RBToBuffer);
+    Export(w, etDBFIg);
+    EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList{QStringLiteral("A DBF table cannot go to the clipboard; choose a file.")});
+}
+
+TEST_F(DBFViewer, SqlExportsAskTheTableAndKeysAndRunBack)
+{
+    const QString file = Fixture(QStringLiteral("sql.dbf"));
+    TFrmDBFViewer* w = OpenViewer(file);
+    ASSERT_NE(w, nullptr);
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table t_dbf (name varchar2(25), amount number(10,2), qty number(10), born date, ok number(1))"));
+    // Insert to the clipboard: an empty name is refused first, the dialog stays.
+    Settings(&TFrmGridExportSettings::RBToBuffer);
+    Ui.OnDialog([this](QDialog* d) {
+        auto* t = qobject_cast<TFrmExportToTable*>(d);
+        ASSERT_NE(t, nullptr);
+        EXPECT_FALSE(t->DBGridEhVisColumns->isVisibleTo(t));
+        t->btnOK->click();
+        EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList{QStringLiteral("Table name is empty")});
+        EXPECT_NE(t->result(), int(QDialog::Accepted));
+        t->ETableName->setText(QStringLiteral("  t_dbf "));
+        t->btnOK->click();
+    });
+    Export(w, etSQL_InsertIg);
+    const QString script = QApplication::clipboard()->text();
+    EXPECT_EQ(script.count(QStringLiteral("insert into t_dbf"), Qt::CaseInsensitive), 4) << script.toStdString();
+    dac::TOraScript run;
+    run.SetSession(DM->OraSessionMain);
+    run.SetSQL(script);
+    run.Execute();
+    EXPECT_EQ(DM->OraSessionMain->ExecSQL(QStringLiteral("delete from t_dbf where name = 'Same' and amount = 1 and qty = 1 and ok = 0")), 2);
+    Ui.Messages.clear();
+    // Update: the key grid starts with the visible columns ticked; none ticked is refused.
+    Settings(&TFrmGridExportSettings::RBToBuffer);
+    Ui.OnDialog([this](QDialog* d) {
+        auto* t = qobject_cast<TFrmExportToTable*>(d);
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->DBGridEhVisColumns->isVisibleTo(t));
+        db::TMemTableEh* mt = t->MT_VisColumns;
+        EXPECT_EQ(mt->RecordCount(), 5);
+        t->ETableName->setText(QStringLiteral("t_dbf"));
+        for (mt->First(); !mt->Eof(); mt->Next()) {
+            EXPECT_TRUE(mt->FieldByName(QStringLiteral("Vis"))->AsBoolean());
+            mt->Edit();
+            mt->FieldByName(QStringLiteral("Vis"))->SetValue(mt->FieldByName(QStringLiteral("Name"))->AsString() == QLatin1String("NAME"));
+            mt->Post();
+        }
+        ASSERT_TRUE(mt->Locate(QStringLiteral("Name"), QStringLiteral("NAME"), {}));
+        mt->Edit();
+        mt->FieldByName(QStringLiteral("Vis"))->SetValue(false);
+        mt->Post();
+        t->btnOK->click();
+        EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList{QStringLiteral("Please select key fields")});
+        mt->Edit();
+        mt->FieldByName(QStringLiteral("Vis"))->SetValue(true);
+        mt->Post();
+        t->btnOK->click();
+        EXPECT_EQ(t->KeyFields, QStringList{QStringLiteral("NAME")});
+    });
+    Export(w, etSQL_UpdateIg);
+    const QString update = QApplication::clipboard()->text();
+    EXPECT_TRUE(update.contains(QStringLiteral("where\r\n  NAME = 'Zed';"))) << update.toStdString();
 }
 
 } // namespace
