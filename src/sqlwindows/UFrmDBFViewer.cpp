@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QMenu>
 #include <QRadioButton>
@@ -31,13 +32,13 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEh_FilterRow.h"
+#include "platform/grid/DBVertGridEh.h"
+#include "sqlwindows/UFrmValueEditor.h"
 #include "platform/vcl/Forms.h"
 
 const QString TFrmDBFViewer::kRecordField = QStringLiteral("DBF_RECORD_NUMBER");
 
 namespace {
-
-const QString kNotBuilt = QStringLiteral("This command of the DBF viewer is not built yet.");
 
 // The memory table's type of a DBF field.
 db::TFieldType FieldTypeOf(const db::TDbfFileField& f)
@@ -80,8 +81,13 @@ TFrmDBFViewer::TFrmDBFViewer(QWidget* owner) : TFrmMDIChildWithScript(owner), Db
     tbCancel = action("tbCancel", QStringLiteral("Cancel"), [this] {
         if (SmartQuery->Active()) SmartQuery->Cancel();
     });
-    tbCopyRow = action("tbCopyRow", QStringLiteral("Copy Row"), [] {});
-    tbTranspose = action("tbTranspose", QStringLiteral("Row as List"), [] {});
+    tbCopyRow = action("tbCopyRow", QStringLiteral("Copy Row"), [this] { tbCopyRowClick(); });
+    tbTranspose = action("tbTranspose", QStringLiteral("Row as List"), [this] {
+        const bool list = tbTranspose->isChecked();
+        DBVertGridSelectResult->setVisible(list);
+        DBGridSelectResult->setVisible(!list);
+    });
+    tbTranspose->setCheckable(true);
     tbPreviousRecord = action("tbPreviousRecord", QStringLiteral("Previous record"), [this] {
         if (SmartQuery->Active() && !SmartQuery->IsEmpty()) SmartQuery->Prior();
     });
@@ -90,10 +96,6 @@ TFrmDBFViewer::TFrmDBFViewer(QWidget* owner) : TFrmMDIChildWithScript(owner), Db
     });
     tbExport = action("tbExport", QStringLiteral("Export"), [] {});
     tbExport->setToolTip(QStringLiteral("Export Query Result"));
-    for (QAction* a : {tbCopyRow, tbTranspose}) {
-        a->setEnabled(false);
-        a->setToolTip(kNotBuilt);
-    }
     PMExport = new QMenu(this);
     PMExport->setObjectName(QStringLiteral("PMExport"));
     PopupMenuQGrid = new QMenu(this);
@@ -149,6 +151,14 @@ TFrmDBFViewer::TFrmDBFViewer(QWidget* owner) : TFrmMDIChildWithScript(owner), Db
         SetFieldStatus(c && DbfDSet->IsOpen() ? DbfDSet->FieldIndex(c->FieldName()) : -1);
     };
     main->addWidget(DBGridSelectResult, 1);
+    DBVertGridSelectResult = new grid::TDBVertGridEh(this);
+    DBVertGridSelectResult->setObjectName(QStringLiteral("DBVertGridSelectResult"));
+    DBVertGridSelectResult->SetDataSource(DS_SmartQuery);
+    DBVertGridSelectResult->setVisible(false);
+    main->addWidget(DBVertGridSelectResult, 1);
+    DBGridSelectResult->SetOnCellClick([this](grid::TColumnEh* c) {
+        if (c) CellClicked(c->Field());
+    });
 
     StatusBarDBFWindow = new QStatusBar(this);
     StatusBarDBFWindow->setObjectName(QStringLiteral("StatusBarDBFWindow"));
@@ -267,6 +277,11 @@ void TFrmDBFViewer::LoadFromFile(const QString& FileName)
         c->Title().SetCaption(f.Name);
         c->SetReadOnly(!f.Writable() || DbfDSet->ReadOnly());
         c->SetWidth(qBound(40, f.Width * 8 + 16, 450));
+        // Long texts and memos open in the value editor from their cell's button.
+        if ((f.Type == 'C' || f.Type == 'M') && (f.Width >= 20 || f.Type == 'M')) {
+            c->SetButtonStyle(grid::cbsEllipsis);
+            c->OnEditButtonClick = [this](grid::TColumnEh* column) { OpenFieldEditor(column->Field()); };
+        }
     }
     DBGridSelectResult->Columns().EndUpdate();
     DBGridSelectResult->SetReadOnly(DbfDSet->ReadOnly());
@@ -326,7 +341,7 @@ void TFrmDBFViewer::DeleteRows()
 {
     if (!SmartQuery->Active() || SmartQuery->IsEmpty()) return;
     grid::TBMListEh& rows = DBGridSelectResult->SelectedRows();
-    if (rows.Count() < 2) {
+    if (tbTranspose->isChecked() || rows.Count() < 2) {
         SmartQuery->Delete();
         return;
     }
@@ -439,4 +454,52 @@ void TFrmDBFViewer::SaveSelectedInGridInto(TigExportType kind)
         RunExport(*e, fileName, allRows);
         if (toTemp) vcl::UI().OpenUrl(QUrl::fromLocalFile(fileName));
     }
+}
+
+void TFrmDBFViewer::tbCopyRowClick()
+{
+    if (!SmartQuery->Active() || SmartQuery->IsEmpty() || DBGridSelectResult->isHidden()) return;
+    grid::TDBGridEh* g = DBGridSelectResult;
+    grid::TDBGridEhSelection& sel = g->Selection();
+    std::vector<grid::TColumnEh*> columns;
+    switch (sel.SelectionType()) {
+    case grid::gstNon: case grid::gstRecordBookmarks:
+        if (g->SelectedRows().Count() > 1) UFunc::ShowError(QStringLiteral("Please select only 1 row"));
+        for (int i = 0; i < g->Columns().Count(); ++i)
+            if (g->Columns()[i]->Visible()) columns.push_back(g->Columns()[i]);
+        break;
+    case grid::gstRectangle:
+        for (int i = qMax(0, sel.RectLeftCol()); i <= sel.RectRightCol() && i < g->Columns().Count(); ++i)
+            if (g->Columns()[i]->Visible()) columns.push_back(g->Columns()[i]);
+        break;
+    default: return;
+    }
+    std::vector<std::pair<QString, QVariant>> values;
+    for (grid::TColumnEh* c : columns)
+        if (const db::TField* f = c->Field(); f && !f->IsNull() && !f->ReadOnly()) values.emplace_back(c->FieldName(), f->Value());
+    sel.Clear();
+    g->SelectedRows().Clear();
+    SmartQuery->Insert();
+    for (const auto& [name, value] : values) SmartQuery->FieldByName(name)->SetValue(value);
+}
+
+void TFrmDBFViewer::OpenFieldEditor(db::TField* Field)
+{
+    if (Field) UFrmValueEditor::ShowValueEditorForField(Field);
+}
+
+void TFrmDBFViewer::CellClicked(db::TField* Field)
+{
+    if (!Field || !SmartQuery->Active() || SmartQuery->IsEmpty()) return;
+    const qint64 now = Clock ? Clock() : QDateTime::currentMSecsSinceEpoch();
+    const int record = SmartQuery->FieldByName(kRecordField)->AsInteger();
+    const bool again = FLastClick >= 0 && now - FLastClick < 400 && FLastField == Field->FieldName() && FLastRecord == record;
+    if (again && Field->DataType() == db::ftString) {
+        FLastClick = -1;
+        OpenFieldEditor(Field);
+        return;
+    }
+    FLastClick = now;
+    FLastField = Field->FieldName();
+    FLastRecord = record;
 }

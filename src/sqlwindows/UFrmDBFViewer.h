@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "core/DBGridEhExportAsSQL.h"
@@ -23,11 +24,13 @@ class QStatusBar;
 class QToolBar;
 namespace db {
 class TDataSource;
+class TField;
 class TDbfFile;
 class TMemTableEh;
 }
 namespace grid {
 class TDBGridEh;
+class TDBVertGridEh;
 }
 
 class TFrmDBFViewer : public TFrmMDIChildWithScript {
@@ -47,6 +50,7 @@ public:
     db::TMemTableEh* SmartQuery;
     db::TDataSource* DS_SmartQuery;
     grid::TDBGridEh* DBGridSelectResult;
+    grid::TDBVertGridEh* DBVertGridSelectResult;
     QStatusBar* StatusBarDBFWindow;
     QLabel *StatusFile, *StatusRows, *StatusField, *StatusWarning;
     QToolBar* tbarSelectButtons;
@@ -58,6 +62,14 @@ public:
     // Exports the grid's rows (all, fetched or selected) through the export settings; the SQL
     // kinds ask the target table (and keys) in "Export To Table".
     void SaveSelectedInGridInto(TigExportType ExportType);
+    // A new row with the current row's values (all visible columns, or a rectangle's columns);
+    // "Please select only 1 row" when several rows are marked.
+    void tbCopyRowClick();
+    // The value editor on a field (also by a second click on the same cell within 400 ms).
+    void OpenFieldEditor(db::TField* Field);
+    void CellClicked(db::TField* Field);
+    // The clock of the double click, in milliseconds (a test sets its own).
+    std::function<qint64()> Clock;
 
     // The field description of a DBF field ("Number(10, 2)", "Char(25)", "Date", the letter).
     void SetFieldStatus(int DbfField);
@@ -70,4 +82,7 @@ private:
     void DeleteRows();
     void CBOEMClick();
     QString FFileName;
+    qint64 FLastClick = -1;
+    QString FLastField;
+    int FLastRecord = -1;
 };

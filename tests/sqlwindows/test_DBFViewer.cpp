@@ -19,6 +19,7 @@
 #include "platform/data/DbfFile.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBVertGridEh.h"
 #include "shell/UFrmMain.h"
 #include "sqlwindows/UFrmDBFViewer.h"
 #include "sqlwindows/UFrmExportToTable.h"
@@ -297,6 +298,78 @@ TEST_F(DBFViewer, SqlExportsAskTheTableAndKeysAndRunBack)
     Export(w, etSQL_UpdateIg);
     const QString update = QApplication::clipboard()->text();
     EXPECT_TRUE(update.contains(QStringLiteral("where\r\n  NAME = 'Zed';"))) << update.toStdString();
+}
+
+TEST_F(DBFViewer, CopyRowByRowAndRectangleAndTheValueEditorByButtonAndDoubleClick)
+{
+    const QString file = Fixture(QStringLiteral("copy.dbf"));
+    TFrmDBFViewer* w = OpenViewer(file);
+    ASSERT_NE(w, nullptr);
+    db::TMemTableEh* q = w->SmartQuery;
+    grid::TDBGridEh* g = w->DBGridSelectResult;
+    // By row: every visible column of the current row.
+    ASSERT_TRUE(q->Locate(QStringLiteral("NAME"), QStringLiteral("Zed"), {}));
+    w->tbCopyRow->trigger();
+    EXPECT_EQ(q->State(), db::dsInsert);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("QTY"))->AsInteger(), 42);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("BORN"))->Value().toDate(), QDate(2024, 2, 29));
+    q->Post();
+    EXPECT_EQ(w->StatusRows->text(), QStringLiteral("5 row(s), 1 deleted"));
+    // By rectangle: its columns only (NAME to AMOUNT).
+    ASSERT_TRUE(q->Locate(QStringLiteral("NAME"), QStringLiteral("Ann"), {}));
+    const int row = q->RecNo() - 1;
+    g->Selection().SelectRect(row, 0, row, 1);
+    w->tbCopyRow->trigger();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Ann"));
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("QTY"))->IsNull());
+    q->Cancel();
+    // Several marked rows: one row only.
+    q->First();
+    g->SelectedRows().SetCurrentRowSelected(true);
+    q->Next();
+    g->SelectedRows().SetCurrentRowSelected(true);
+    Ui.Messages.clear();
+    vcl::RunHandled(w, [w] { w->tbCopyRowClick(); });
+    EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList{QStringLiteral("Please select only 1 row")});
+    EXPECT_EQ(q->State(), db::dsBrowse);
+    g->SelectedRows().Clear();
+    // Row as List shows the vertical grid instead.
+    w->tbTranspose->trigger();
+    EXPECT_FALSE(w->DBVertGridSelectResult->isHidden());
+    EXPECT_TRUE(g->isHidden());
+    w->tbTranspose->trigger();
+    EXPECT_FALSE(g->isHidden());
+    // The value editor: the button of a long text's column; a second click within 400 ms.
+    grid::TColumnEh* name = g->FindFieldColumn(QStringLiteral("NAME"));
+    grid::TColumnEh* qty = g->FindFieldColumn(QStringLiteral("QTY"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->ButtonStyle(), grid::cbsEllipsis);
+    EXPECT_EQ(qty->ButtonStyle(), grid::cbsNone);
+    int opened = 0;
+    const auto answer = [&] {
+        Ui.OnDialog([&opened](QDialog* d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Value Editor"));
+            ++opened;
+            d->reject();
+        });
+    };
+    answer();
+    name->OnEditButtonClick(name);
+    EXPECT_EQ(opened, 1);
+    qint64 now = 1000;
+    w->Clock = [&now] { return now; };
+    w->CellClicked(name->Field());
+    now += 450;
+    w->CellClicked(name->Field());   // too slow: no editor
+    EXPECT_EQ(opened, 1);
+    answer();
+    now += 399;
+    w->CellClicked(name->Field());
+    EXPECT_EQ(opened, 2);
+    w->CellClicked(qty->Field());
+    now += 10;
+    w->CellClicked(qty->Field());   // a number opens nothing
+    EXPECT_EQ(opened, 2);
 }
 
 } // namespace
