@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QActionGroup>
 #include <QDateTime>
+#include <QHeaderView>
 #include <QDir>
 #include <QMenu>
 #include <QRadioButton>
@@ -32,6 +34,7 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEh_FilterRow.h"
+#include "platform/grid/DBGridEh_Grouping.h"
 #include "platform/grid/DBVertGridEh.h"
 #include "sqlwindows/UFrmValueEditor.h"
 #include "platform/vcl/Forms.h"
@@ -143,9 +146,7 @@ TFrmDBFViewer::TFrmDBFViewer(QWidget* owner) : TFrmMDIChildWithScript(owner), Db
     DBGridSelectResult->STFilter().SetLocal(true);
     DBGridSelectResult->STFilter().SetVisible(true);
     DBGridSelectResult->SetDataSource(DS_SmartQuery);
-    DBGridSelectResult->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridSelectResult, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenuQGrid->popup(DBGridSelectResult->mapToGlobal(p)); });
+    CreateMenus();
     DBGridSelectResult->OnColEnter = [this](grid::TDBGridEh*) {
         const grid::TColumnEh* c = DBGridSelectResult->SelectedColumn();
         SetFieldStatus(c && DbfDSet->IsOpen() ? DbfDSet->FieldIndex(c->FieldName()) : -1);
@@ -502,4 +503,135 @@ void TFrmDBFViewer::CellClicked(db::TField* Field)
     FLastClick = now;
     FLastField = Field->FieldName();
     FLastRecord = record;
+}
+
+void TFrmDBFViewer::CreateMenus()
+{
+    grid::TDBGridEh* g = DBGridSelectResult;
+    const auto item = [this](QMenu* m, const char* name, const QString& caption, auto handler) {
+        QAction* a = m->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, handler](bool on) { vcl::RunHandled(this, [handler, on] { handler(on); }); });
+        return a;
+    };
+    // The grid's pop-up: clipboard, filter row, grouping, the scroll bar's panel (Export is above).
+    PopupMenuQGrid->addSeparator();
+    item(PopupMenuQGrid, "miCopy", QStringLiteral("Copy"), [g](bool) { g->CopyToClipboard(); });
+    QAction* cut = item(PopupMenuQGrid, "miCut", QStringLiteral("Cut"), [g](bool) { g->CutToClipboard(); });
+    QAction* paste = item(PopupMenuQGrid, "miPaste", QStringLiteral("Paste"), [g](bool) { g->PasteFromClipboard(); });
+    connect(PopupMenuQGrid, &QMenu::aboutToShow, this, [g, cut, paste] {
+        cut->setEnabled(g->CanEditCells());
+        paste->setEnabled(g->CanEditCells());
+    });
+    QMenu* filter = PopupMenuQGrid->addMenu(QStringLiteral("Filter"));
+    filter->menuAction()->setObjectName(QStringLiteral("QSGridFilter1"));
+    auto* filters = new QActionGroup(filter);
+    QAction* none = item(filter, "QSGridFilterNone1", QStringLiteral("None"), [g](bool) {
+        g->STFilter().Clear();
+        g->ApplyFilter();
+        g->STFilter().SetVisible(false);
+    });
+    QAction* local = item(filter, "QSGridFilterLocal1", QStringLiteral("Local"), [g](bool) {
+        g->STFilter().SetLocal(true);
+        g->STFilter().SetVisible(true);
+    });
+    for (QAction* a : {none, local}) {
+        a->setCheckable(true);
+        filters->addAction(a);
+    }
+    local->setChecked(true);
+    QAction* groupPanel = item(PopupMenuQGrid, "QSGridGroupPanel1", QStringLiteral("Group panel"), [g](bool on) {
+        g->DataGrouping().SetGroupPanelVisible(on);
+        g->DataGrouping().SetActive(on);
+    });
+    groupPanel->setCheckable(true);
+    QAction* panel = item(PopupMenuQGrid, "QSGridExtHorzScrollBar1", QStringLiteral("ExtHorzScrollBar"),
+                          [g](bool on) { g->SetExtHorzScrollBarVisible(on); });
+    panel->setCheckable(true);
+    panel->setChecked(true);
+    g->SetExtHorzScrollBarVisible(true);
+    g->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(g, &QWidget::customContextMenuRequested, this,
+            [this, g](const QPoint& p) { PopupMenuQGrid->popup(g->viewport()->mapToGlobal(p)); });
+
+    // The titles' pop-up, on the column under the mouse.
+    PopupMenuTitle = new QMenu(this);
+    PopupMenuTitle->setObjectName(QStringLiteral("PopupMenuTitle"));
+    item(PopupMenuTitle, "miTitleGridCopySelectedColumnsHeading1", QStringLiteral("Copy selected columns headings"), [this, g](bool) {
+        QStringList names;
+        for (grid::TColumnEh* c : g->Selection().SelectedColumnsList()) names << UFunc::GetEngName(c->FieldName());
+        if (names.isEmpty() && PopupColumn) names << UFunc::GetEngName(PopupColumn->FieldName());
+        QApplication::clipboard()->setText(names.join(QStringLiteral(", ")));
+    });
+    QMenu* sort = PopupMenuTitle->addMenu(QStringLiteral("Sort"));
+    sort->menuAction()->setObjectName(QStringLiteral("miTitleGridSort1"));
+    auto* sorts = new QActionGroup(sort);
+    // smDownEh is the grid's ascending marker, smUpEh its descending one.
+    const auto sortBy = [this, g](grid::TSortMarkerEh marker, const QString& suffix) {
+        g->ClearSortMarks();
+        if (!PopupColumn || marker == grid::smNoneEh) {
+            SmartQuery->SetSortOrder(QString());
+            return;
+        }
+        PopupColumn->Title().SetSortMarker(marker);
+        SmartQuery->SetSortOrder(PopupColumn->FieldName() + suffix);
+    };
+    QAction* sortNone = item(sort, "miTitleGridSortNone1", QStringLiteral("None"), [sortBy](bool) { sortBy(grid::smNoneEh, QString()); });
+    QAction* sortAsc = item(sort, "miTitleGridSortAsc1", QStringLiteral("Asc"), [sortBy](bool) { sortBy(grid::smDownEh, QString()); });
+    QAction* sortDesc = item(sort, "miTitleGridSortDesc1", QStringLiteral("Desc"),
+                             [sortBy](bool) { sortBy(grid::smUpEh, QStringLiteral(" DESC")); });
+    for (QAction* a : {sortNone, sortAsc, sortDesc}) {
+        a->setCheckable(true);
+        sorts->addAction(a);
+    }
+    PopupMenuTitle->addSeparator();
+    item(PopupMenuTitle, "miTitleGridHideThisColumns1", QStringLiteral("Hide selected columns"), [this, g](bool) {
+        const std::vector<grid::TColumnEh*> selected = g->Selection().SelectedColumnsList();
+        if (selected.empty() && PopupColumn) PopupColumn->SetVisible(false);
+        for (grid::TColumnEh* c : selected) c->SetVisible(false);
+    });
+    QMenu* show = PopupMenuTitle->addMenu(QStringLiteral("Show column"));
+    show->setObjectName(QStringLiteral("miTitleGridShowColumn1"));
+    show->menuAction()->setObjectName(QStringLiteral("miTitleGridShowColumn1"));
+    PopupMenuTitle->addSeparator();
+    item(PopupMenuTitle, "miTitleGridGroupByThisColumn1", QStringLiteral("Group by this column"), [this, g, groupPanel](bool) {
+        if (!PopupColumn) return;
+        g->DataGrouping().AddGroupLevel(PopupColumn->FieldName());
+        g->DataGrouping().SetGroupPanelVisible(true);
+        g->DataGrouping().SetActive(true);
+        groupPanel->setChecked(true);
+    });
+    item(PopupMenuTitle, "miTitleGridResetGrouping1", QStringLiteral("Reset Grouping"), [g](bool) { g->DataGrouping().ClearGroupLevels(); });
+    connect(PopupMenuTitle, &QMenu::aboutToShow, this, [this] { PopupMenuTitlePopup(); });
+    QHeaderView* titles = g->horizontalHeader();
+    titles->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(titles, &QWidget::customContextMenuRequested, this, [this, g, titles](const QPoint& pos) {
+        PopupColumn = g->ColumnOfModelColumn(titles->logicalIndexAt(pos));
+        PopupMenuTitle->popup(titles->mapToGlobal(pos));
+    });
+}
+
+void TFrmDBFViewer::PopupMenuTitlePopup()
+{
+    grid::TDBGridEh* g = DBGridSelectResult;
+    const auto find = [this](const char* name) { return PopupMenuTitle->findChild<QAction*>(QLatin1String(name)); };
+    find("miTitleGridResetGrouping1")->setEnabled(!g->DataGrouping().GroupLevels().empty());
+    const grid::TSortMarkerEh marker = PopupColumn ? PopupColumn->Title().SortMarker() : grid::smNoneEh;
+    find("miTitleGridSort1")->setEnabled(PopupColumn != nullptr);
+    find("miTitleGridSortNone1")->setChecked(marker == grid::smNoneEh);
+    find("miTitleGridSortAsc1")->setChecked(marker == grid::smDownEh);
+    find("miTitleGridSortDesc1")->setChecked(marker == grid::smUpEh);
+    QMenu* show = PopupMenuTitle->findChild<QMenu*>(QStringLiteral("miTitleGridShowColumn1"));
+    show->clear();
+    int visible = 0;
+    for (int i = 0; i < g->Columns().Count(); ++i) {
+        grid::TColumnEh* c = g->Columns()[i];
+        if (c->Visible()) {
+            ++visible;
+            continue;
+        }
+        QAction* a = show->addAction(c->FieldName());
+        connect(a, &QAction::triggered, this, [c] { c->SetVisible(true); });
+    }
+    show->menuAction()->setEnabled(visible < g->Columns().Count());
 }

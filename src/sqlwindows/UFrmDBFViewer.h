@@ -29,6 +29,7 @@ class TDbfFile;
 class TMemTableEh;
 }
 namespace grid {
+class TColumnEh;
 class TDBGridEh;
 class TDBVertGridEh;
 }
@@ -57,7 +58,10 @@ public:
     QAction *tbInsert, *tbDelete, *tbPost, *tbCancel, *tbCopyRow, *tbTranspose, *tbPreviousRecord, *tbNextRecord, *tbExport;
     QCheckBox* CBOEM;
     // The export kinds: the tool bar's drop-down and the grid pop-up's "Export".
-    QMenu *PMExport, *PopupMenuQGrid;
+    QMenu *PMExport, *PopupMenuQGrid, *PopupMenuTitle;
+    // The column the title menu was opened on.
+    grid::TColumnEh* PopupColumn = nullptr;
+    void PopupMenuTitlePopup();
 
     // Exports the grid's rows (all, fetched or selected) through the export settings; the SQL
     // kinds ask the target table (and keys) in "Export To Table".
@@ -81,6 +85,7 @@ private:
     void UpdateRowsStatus();
     void DeleteRows();
     void CBOEMClick();
+    void CreateMenus();
     QString FFileName;
     qint64 FLastClick = -1;
     QString FLastField;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -19,6 +21,8 @@
 #include "platform/data/DbfFile.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_FilterRow.h"
+#include "platform/grid/DBGridEh_Grouping.h"
 #include "platform/grid/DBVertGridEh.h"
 #include "shell/UFrmMain.h"
 #include "sqlwindows/UFrmDBFViewer.h"
@@ -370,6 +374,76 @@ TEST_F(DBFViewer, CopyRowByRowAndRectangleAndTheValueEditorByButtonAndDoubleClic
     now += 10;
     w->CellClicked(qty->Field());   // a number opens nothing
     EXPECT_EQ(opened, 2);
+}
+
+TEST_F(DBFViewer, TitleAndGridMenusSortHideShowGroupAndFilter)
+{
+    const QString file = Fixture(QStringLiteral("menus.dbf"));
+    TFrmDBFViewer* w = OpenViewer(file);
+    ASSERT_NE(w, nullptr);
+    grid::TDBGridEh* g = w->DBGridSelectResult;
+    const auto trigger = [w](QMenu* menu, const char* name) {
+        QAction* a = menu->findChild<QAction*>(QLatin1String(name));
+        ASSERT_NE(a, nullptr) << name;
+        a->trigger();
+    };
+    w->PopupColumn = g->FindFieldColumn(QStringLiteral("QTY"));
+    trigger(w->PopupMenuTitle, "miTitleGridSortDesc1");
+    w->SmartQuery->First();
+    EXPECT_EQ(w->SmartQuery->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Zed"));
+    EXPECT_EQ(w->PopupColumn->Title().SortMarker(), grid::smUpEh);
+    w->PopupMenuTitlePopup();
+    EXPECT_TRUE(w->PopupMenuTitle->findChild<QAction*>(QStringLiteral("miTitleGridSortDesc1"))->isChecked());
+    trigger(w->PopupMenuTitle, "miTitleGridSortNone1");
+    EXPECT_EQ(w->PopupColumn->Title().SortMarker(), grid::smNoneEh);
+    trigger(w->PopupMenuTitle, "miTitleGridCopySelectedColumnsHeading1");
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("QTY"));
+    trigger(w->PopupMenuTitle, "miTitleGridHideThisColumns1");
+    EXPECT_FALSE(w->PopupColumn->Visible());
+    w->PopupMenuTitlePopup();
+    QMenu* show = w->PopupMenuTitle->findChild<QMenu*>(QStringLiteral("miTitleGridShowColumn1"));
+    ASSERT_EQ(show->actions().size(), 1);
+    EXPECT_EQ(show->actions()[0]->text(), QStringLiteral("QTY"));
+    show->actions()[0]->trigger();
+    EXPECT_TRUE(w->PopupColumn->Visible());
+    trigger(w->PopupMenuTitle, "miTitleGridGroupByThisColumn1");
+    EXPECT_EQ(g->DataGrouping().GroupLevels().size(), 1u);
+    EXPECT_TRUE(w->PopupMenuQGrid->findChild<QAction*>(QStringLiteral("QSGridGroupPanel1"))->isChecked());
+    w->PopupMenuTitlePopup();   // as the menu opens: Reset Grouping is enabled now
+    EXPECT_TRUE(w->PopupMenuTitle->findChild<QAction*>(QStringLiteral("miTitleGridResetGrouping1"))->isEnabled());
+    trigger(w->PopupMenuTitle, "miTitleGridResetGrouping1");
+    EXPECT_TRUE(g->DataGrouping().GroupLevels().empty());
+    trigger(w->PopupMenuQGrid, "QSGridFilterNone1");
+    EXPECT_FALSE(g->STFilter().Visible());
+    trigger(w->PopupMenuQGrid, "QSGridFilterLocal1");
+    EXPECT_TRUE(g->STFilter().Visible());
+    QApplication::clipboard()->clear();
+}
+
+TEST_F(DBFViewer, ThreeMarkedRowsAreDeletedAndTheOemBoxReloadsAfterPosting)
+{
+    const QString file = Fixture(QStringLiteral("del.dbf"));
+    TFrmDBFViewer* w = OpenViewer(file);
+    ASSERT_NE(w, nullptr);
+    db::TMemTableEh* q = w->SmartQuery;
+    for (const char* name : {"Ann", "Zed"}) {
+        ASSERT_TRUE(q->Locate(QStringLiteral("NAME"), QLatin1String(name), {}));
+        w->DBGridSelectResult->SelectedRows().SetCurrentRowSelected(true);
+    }
+    q->Last();
+    q->Prior();
+    w->DBGridSelectResult->SelectedRows().SetCurrentRowSelected(true);
+    w->tbDelete->trigger();
+    EXPECT_TRUE(Ui.Texts().isEmpty()) << Ui.Texts().join(u'|').toStdString();   // no question
+    EXPECT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(w->StatusRows->text(), QStringLiteral("1 row(s), 4 deleted"));
+    // A pending edit is posted before the file is read again.
+    Edit(w, QStringLiteral("QTY"), 5.0);
+    w->CBOEM->click();
+    EXPECT_EQ(q->State(), db::dsBrowse);
+    EXPECT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("QTY"))->AsInteger(), 5);
+    EXPECT_EQ(DbfRead(file).toStdString(), std::string("[[\"Same\", \"1.0\", \"5\", null, \"False\"]]"));
 }
 
 } // namespace
