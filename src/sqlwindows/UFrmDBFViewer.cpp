@@ -30,6 +30,7 @@
 #include "sqlwindows/UFrmExportToTable.h"
 #include "sqlwindows/UFrmGridExportSettings.h"
 #include "core/UPreferenceAppliers.h"
+#include "core/UPreferences.h"
 #include "platform/data/DbfFile.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
@@ -38,6 +39,7 @@
 #include "platform/grid/DBVertGridEh.h"
 #include "sqlwindows/UFrmValueEditor.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
 
 const QString TFrmDBFViewer::kRecordField = QStringLiteral("DBF_RECORD_NUMBER");
 
@@ -231,7 +233,7 @@ void TFrmDBFViewer::LoadFromFile(const QString& FileName)
     FFileName = FileName;
     // A damaged or locked file leaves the window empty; the caller says why.
     DbfDSet->Open(FileName, CBOEM->isChecked());
-    if (FileInfo) FileInfo->SetFileName(FileName);
+    // No change watch: the window writes the file itself, and its lock keeps others out.
     SetPanelCaption(FileName, true);
     FNeedSave = false;
 
@@ -239,8 +241,7 @@ void TFrmDBFViewer::LoadFromFile(const QString& FileName)
     const std::vector<db::TDbfFileField>& fields = DbfDSet->Fields();
     for (const db::TDbfFileField& f : fields) {
         const db::TFieldType type = FieldTypeOf(f);
-        db::TField* field = SmartQuery->CreateField(f.Name, type, type == db::ftString ? (f.Type == 'M' ? 0 : f.Width) : 0);
-        field->SetReadOnly(!f.Writable() || DbfDSet->ReadOnly());
+        SmartQuery->CreateField(f.Name, type, type == db::ftString ? (f.Type == 'M' ? 0 : f.Width) : 0);
     }
     SmartQuery->CreateField(kRecordField, db::ftInteger);
     SmartQuery->CreateDataSet();
@@ -268,6 +269,8 @@ void TFrmDBFViewer::LoadFromFile(const QString& FileName)
         throw;
     }
     SmartQuery->BeforePost = before;
+    // Read-only once loaded: memos, other types, a file that cannot be written.
+    for (const db::TDbfFileField& f : fields) SmartQuery->FieldByName(f.Name)->SetReadOnly(!f.Writable() || DbfDSet->ReadOnly());
     SmartQuery->First();
     SmartQuery->EnableControls();
     DBGridSelectResult->Columns().BeginUpdate();
@@ -287,6 +290,43 @@ void TFrmDBFViewer::LoadFromFile(const QString& FileName)
     DBGridSelectResult->Columns().EndUpdate();
     DBGridSelectResult->SetReadOnly(DbfDSet->ReadOnly());
     SmartQueryAfterOpen();
+}
+
+bool TFrmDBFViewer::FormCloseQuery()
+{
+    if (SmartQuery->State() == db::dsEdit || SmartQuery->State() == db::dsInsert) {
+        try {
+            SmartQuery->Post();
+        } catch (const rtl::Exception& e) {
+            UFunc::ShowErrorMsg(e.Message());
+            return false;
+        }
+    }
+    return TFrmMDIChildWithScript::FormCloseQuery();
+}
+
+void TFrmDBFViewer::FormClose()
+{
+    TFrmMDIChildWithScript::FormClose();
+    if (SmartQuery->State() == db::dsEdit || SmartQuery->State() == db::dsInsert) SmartQuery->Cancel();
+    SmartQuery->Close();
+    DbfDSet->Close();
+}
+
+void TFrmDBFViewer::LoadPreferences()
+{
+    TFrmMDIChildWithScript::LoadPreferences();
+    UPreferences::LoadGridPreferences(DBGridSelectResult);
+    UPreferences::LoadVertGridPreferences(DBVertGridSelectResult);
+    const bool rowColours = Prefs().Get(Pref::CBGridRowsColors);
+    const QColor odd = rowColours ? vcl::ColorToQColor(Prefs().Get(Pref::PanelGridColor1)) : QColor();
+    const QColor even = rowColours ? vcl::ColorToQColor(Prefs().Get(Pref::PanelGridColor2)) : QColor();
+    DBGridSelectResult->OnGetCellParams = [odd, even](grid::TDBGridEh*, grid::TGridCellParamsEh& p) {
+        // Rows count from 1 for the user: the first row is odd.
+        const QColor& c = (p.Row % 2 == 0) ? odd : even;
+        if (c.isValid()) p.Background = c;
+    };
+    DBGridSelectResult->viewport()->update();
 }
 
 void TFrmDBFViewer::SmartQueryAfterOpen()

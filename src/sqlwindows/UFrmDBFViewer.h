@@ -45,6 +45,12 @@ public:
     void LoadFromFile(const QString& FileName) override;
     QString ScriptFileName() const override { return FFileName; }
     void SetStatusBarStatus(const QString& Text) override;
+    // The grid preferences, and odd and even rows in the preference's colours.
+    void LoadPreferences() override;
+    // The file goes free as the window closes (it may be deleted later).
+    void FormClose() override;
+    // A pending edit is posted first; one the file refuses keeps the window open.
+    bool FormCloseQuery() override;
 
     // ---- components
     std::unique_ptr<db::TDbfFile> DbfDSet;

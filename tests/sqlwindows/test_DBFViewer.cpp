@@ -18,6 +18,8 @@
 #include "core/UDM_Pref.h"
 #include "platform/dac/OraScript.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
+#include "core/UPreferences.h"
 #include "platform/data/DbfFile.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
@@ -444,6 +446,63 @@ TEST_F(DBFViewer, ThreeMarkedRowsAreDeletedAndTheOemBoxReloadsAfterPosting)
     EXPECT_EQ(q->RecordCount(), 1);
     EXPECT_EQ(q->FieldByName(QStringLiteral("QTY"))->AsInteger(), 5);
     EXPECT_EQ(DbfRead(file).toStdString(), std::string("[[\"Same\", \"1.0\", \"5\", null, \"False\"]]"));
+}
+
+TEST_F(DBFViewer, MemosAreShownReadOnlyAndAShortFileIsReadOnlyWithItsWarning)
+{
+    const QString file = Folder.path() + QStringLiteral("/memo.dbf");
+    const QString out = Python(QStringLiteral(
+        "import dbf, sys\n"
+        "t = dbf.Table(sys.argv[1], 'NAME C(10); NOTE M', dbf_type='db3', codepage='cp1252')\n"
+        "t.open(dbf.READ_WRITE)\n"
+        "t.append(('one', 'the memo'))\n"
+        "t.append(('two', ''))\n"
+        "t.close()\n"), {file, QString()});
+    ASSERT_TRUE(QFile::exists(file)) << out.toStdString();
+    {
+        TFrmDBFViewer* w = OpenViewer(file);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->SmartQuery->FieldByName(QStringLiteral("NOTE"))->AsString(), QStringLiteral("the memo"));
+        grid::TColumnEh* note = w->DBGridSelectResult->FindFieldColumn(QStringLiteral("NOTE"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->ReadOnly());
+        EXPECT_EQ(note->ButtonStyle(), grid::cbsEllipsis);
+        grid::TColumnEh* name = w->DBGridSelectResult->FindFieldColumn(QStringLiteral("NAME"));
+        w->DBGridSelectResult->SetSelectedColumn(name);
+        w->DBGridSelectResult->SetSelectedColumn(note);
+        EXPECT_EQ(w->StatusField->text(), QStringLiteral("M"));
+        // Closing posts a pending edit.
+        Edit(w, QStringLiteral("NAME"), QStringLiteral("uno"));
+        w->parentWidget()->close();
+        EXPECT_TRUE(DbfRead(file).startsWith(QStringLiteral("[[\"uno\"")));
+    }
+    // The last record cut short: the whole ones, read-only, with the warning.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.resize(f.size() - 5);
+    f.close();
+    TFrmDBFViewer* w = OpenViewer(file);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->SmartQuery->RecordCount(), 1);
+    EXPECT_TRUE(w->DBGridSelectResult->ReadOnly());
+    EXPECT_EQ(w->StatusWarning->text(), QStringLiteral("The header counts 2 records, the file holds 1 whole ones: they are shown read-only."));
+}
+
+TEST_F(DBFViewer, RowsTakeThePreferencesColours)
+{
+    const bool saved = Prefs().Get(Pref::CBGridRowsColors);
+    const auto c1 = Prefs().Get(Pref::PanelGridColor1), c2 = Prefs().Get(Pref::PanelGridColor2);
+    Prefs().Set(Pref::CBGridRowsColors, true);
+    TFrmDBFViewer* w = OpenViewer(Fixture(QStringLiteral("colours.dbf")));
+    Prefs().Set(Pref::CBGridRowsColors, saved);
+    ASSERT_NE(w, nullptr);
+    grid::TGridCellParamsEh odd, even;
+    odd.Row = 0;
+    even.Row = 1;
+    w->DBGridSelectResult->OnGetCellParams(w->DBGridSelectResult, odd);
+    w->DBGridSelectResult->OnGetCellParams(w->DBGridSelectResult, even);
+    EXPECT_EQ(odd.Background, vcl::ColorToQColor(c1));
+    EXPECT_EQ(even.Background, vcl::ColorToQColor(c2));
 }
 
 } // namespace
