@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -308,6 +309,33 @@ TEST_F(DbfFile, AFullDiskWhileAppendingRefusesTheRecordAndKeepsTheCount)
     again.Open(file);
     EXPECT_EQ(again.RecordCount(), 4);
     EXPECT_EQ(again.Value(0, 0), QVariant(QStringLiteral("After")));
+}
+
+TEST_F(DbfFile, AFileNamingNoPageIsReadByTheAnsiRuleOrInTheDosPage)
+{
+    const QString file = MakeFixture(QStringLiteral("nopage.dbf"), QStringLiteral("db3"));
+    QByteArray bytes = Bytes(file);
+    bytes[29] = '\0';
+    const int headerLength = uchar(bytes[8]) | (uchar(bytes[9]) << 8);
+    bytes.replace(headerLength + 1, 3, QByteArray("\x8E\x99x"));   // "ÄÖ" in the DOS pages, "Ž™" in Windows-1252
+    Write(file, bytes);
+    // The DOS page of a German user is 850.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct TRestore {
+        QLocale Locale;
+        ~TRestore() { QLocale::setDefault(Locale); }
+    } restore{saved};
+    const struct { bool Oem; const char* Page; const char* Text; } cases[] = {
+        {false, "ANSI", "\xC5\xBD\xE2\x84\xA2x"},
+        {true, "850", "\xC3\x84\xC3\x96x"},
+    };
+    for (const auto& c : cases) {
+        TDbfFile t;
+        t.Open(file, c.Oem);
+        EXPECT_EQ(t.CodePageName(), QLatin1String(c.Page));
+        EXPECT_EQ(t.Value(0, 0), QVariant(QString::fromUtf8(c.Text))) << c.Page;
+    }
 }
 
 TEST_F(DbfFile, AFileOpenElsewhereIsInUse)
