@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -245,10 +246,18 @@ void TFrmDBFViewer::LoadFromFile(const QString& FileName)
     }
     SmartQuery->CreateField(kRecordField, db::ftInteger);
     SmartQuery->CreateDataSet();
+    // Loading writes nothing back and tells the views once.
     const auto before = std::move(SmartQuery->BeforePost);
+    const auto after = std::move(SmartQuery->AfterPost);
     SmartQuery->BeforePost = nullptr;
+    SmartQuery->AfterPost = nullptr;
+    const auto restore = qScopeGuard([this, &before, &after] {
+        SmartQuery->BeforePost = before;
+        SmartQuery->AfterPost = after;
+    });
     SmartQuery->DisableControls();
-    try {
+    const auto enable = qScopeGuard([this] { SmartQuery->EnableControls(); });
+    SmartQuery->ReplaceRecords([&] {
         std::vector<db::TField*> targets;
         for (const db::TDbfFileField& f : fields) targets.push_back(SmartQuery->FieldByName(f.Name));
         db::TField* record = SmartQuery->FieldByName(kRecordField);
@@ -263,16 +272,10 @@ void TFrmDBFViewer::LoadFromFile(const QString& FileName)
             record->SetValue(r);
             SmartQuery->Post();
         }
-    } catch (...) {
-        SmartQuery->BeforePost = before;
-        SmartQuery->EnableControls();
-        throw;
-    }
-    SmartQuery->BeforePost = before;
+    });
     // Read-only once loaded: memos, other types, a file that cannot be written.
     for (const db::TDbfFileField& f : fields) SmartQuery->FieldByName(f.Name)->SetReadOnly(!f.Writable() || DbfDSet->ReadOnly());
     SmartQuery->First();
-    SmartQuery->EnableControls();
     DBGridSelectResult->Columns().BeginUpdate();
     DBGridSelectResult->Columns().Clear();
     for (const db::TDbfFileField& f : fields) {

@@ -244,6 +244,8 @@ void TDbfFile::Open(const QString& fileName, bool oem)
         page.SetCodePage(TDbfTable::OemPageOfLanguage(int(QLocale().language())));
         FPage = "CP" + page.CodePageFileText();
     }
+    FDeletedCount = 0;
+    for (int r = 0; r < FRecordCount; ++r) FDeletedCount += DBFIsRecordDeleted(h, r) ? 1 : 0;
     FPageName = FPage.isEmpty() ? QStringLiteral("ANSI") : QString::fromLatin1(FPage.startsWith("CP") ? FPage.mid(2) : FPage);
 
     // The memo file beside the table: .dbt (dBASE) or .fpt (FoxPro), in either letter case.
@@ -291,13 +293,6 @@ int TDbfFile::FieldIndex(const QString& name) const
 }
 
 QString TDbfFile::CodePageName() const { return FPageName; }
-
-int TDbfFile::DeletedCount() const
-{
-    int n = 0;
-    for (int r = 0; r < FRecordCount; ++r) n += IsDeleted(r) ? 1 : 0;
-    return n;
-}
 
 bool TDbfFile::IsDeleted(int record) const
 {
@@ -489,6 +484,7 @@ void TDbfFile::MarkDeleted(int record)
     if (FReadOnly) throw rtl::Exception(QStringLiteral("File %1 is open read-only.").arg(FFileName));
     if (record < 0 || record >= FRecordCount) throw rtl::Exception(QStringLiteral("Record %1 is not in the file.").arg(record + 1));
     tWriteErrno = 0;
+    const bool was = IsDeleted(record);
     DBFMarkRecordDeleted(H(FHandle), record, 1);
     Flush();
     if (tWriteErrno != 0) {
@@ -496,6 +492,7 @@ void TDbfFile::MarkDeleted(int record)
         tWriteErrno = 0;
         throw rtl::EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FFileName, QString::fromLocal8Bit(std::strerror(error))));
     }
+    if (!was) ++FDeletedCount;
 }
 
 } // namespace db

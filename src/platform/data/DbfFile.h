@@ -72,7 +72,7 @@ public:
     int FieldIndex(const QString& name) const;
     // The records the file holds whole (the header's count when the file has them all).
     int RecordCount() const { return FRecordCount; }
-    int DeletedCount() const;
+    int DeletedCount() const { return FDeletedCount; }
     // What the user is told besides the rows (a short count, a missing memo file).
     const QStringList& Warnings() const { return FWarnings; }
     // The code page the texts are read in: "866", "1252", "UTF-8", or "ANSI" for the program's rule.
@@ -104,6 +104,7 @@ private:
     QFile FLock;
     bool FReadOnly = false;
     int FRecordCount = 0;
+    int FDeletedCount = 0;
     std::vector<TDbfFileField> FFields;
     QStringList FWarnings;
     QByteArray FPage;          // iconv's name of the file's page; empty: the ANSI rule
