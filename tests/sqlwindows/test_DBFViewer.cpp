@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 
 #include "core/UDM.h"
@@ -180,6 +181,17 @@ TEST_F(DBFViewer, EditsGoToTheRowsOwnRecordSortedOrNotAfterAnInsertAndADelete)
     EXPECT_EQ(DbfRead(file).toStdString(),
               std::string("[[\"Same\", \"1.0\", \"1\", null, \"False\"], [\"Same\", \"2.5\", \"1\", null, \"False\"], "
                           "[\"Zed\", \"99.0\", \"7\", \"2024-02-29\", \"True\"], [\"New\", null, null, null, \"True\"]]"));
+    // shapelib's reader agrees: the record marks and the values in their places.
+    QProcess dump;
+    dump.start(QStringLiteral("dbfdump"), {file});
+    dump.waitForFinished(30000);
+    const QStringList lines = QString::fromUtf8(dump.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 7) << lines.join(u'\n').toStdString();   // the titles and six records
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Ann")) && lines[1].contains(QStringLiteral("(DELETED)")));
+    EXPECT_TRUE(lines[3].contains(QStringLiteral("(DELETED)")));   // deleted before
+    EXPECT_TRUE(lines[4].contains(QRegularExpression(QStringLiteral("^Same +2\\.50 +1 "))));
+    EXPECT_TRUE(lines[5].contains(QRegularExpression(QStringLiteral("^Zed +99\\.00 +7 "))));
+    EXPECT_TRUE(lines[6].startsWith(QStringLiteral("New")));
 }
 
 TEST_F(DBFViewer, ACharacterTheCodePageLacksRefusesThePostNamingTheField)
