@@ -2,7 +2,8 @@
 // VARCHAR2(100)) through the window's own exports, each reading the table from the server: CSV
 // (its worker, while the window's event loop runs) against the sqlite3 shell's -csv over the
 // same rows; XML and DBF (the window's thread) against our CSV. Memory is the growth while ours
-// ran; the CSV figure also notes the longest stall of the window's event loop.
+// ran; the CSV figure also notes the longest stall of the window's event loop. The SQL script
+// (its worker, INSERT per row, a commit every 5,000) against the sqlite3 shell's ".mode insert".
 
 #include <QCheckBox>
 #include <QFile>
@@ -69,14 +70,43 @@ void PeerCsv()
                    bench::TempPath("exp_tables_peer.csv"));
 }
 
+void RunSql()
+{
+    TFrmExportTables* w = Window();
+    TSQLExportThread worker(w, w->QCursor, w->OraQuery1);
+    worker.AFileName = bench::TempPath("exp_tables.sql");
+    worker.Tables.push_back({QStringLiteral("SCOTT"), QStringLiteral("EXP_T"), QStringLiteral("EXP_T")});
+    worker.Formats = TExportDateFormats::FromPreferences();
+    QFile::remove(worker.AFileName);
+    const double stall = bench::LongestStallMs([&worker] {
+        worker.start();
+        worker.WaitForEnd();
+    });
+    if (!worker.ErrorMsg().isEmpty() || worker.RCount != kBigRows) qFatal("export tables: the SQL export failed");
+    bench::ReportNote(QStringLiteral("longest stall of the window's event loop %1 ms").arg(stall, 0, 'f', 1));
+}
+
+void PeerSql()
+{
+    bench::RunPeer(QStringLiteral("sqlite3"),
+                   {QStringLiteral("-cmd"), QStringLiteral(".mode insert t"), bench::PeerDatabase("big.db", kBigRows),
+                    QStringLiteral("select * from t")},
+                   bench::TempPath("exp_tables_peer.sql"));
+}
+
 void Tidy()
 {
-    for (const char* f : {"exp_tables.csv", "exp_tables_peer.csv", "exp_tables.xml", "exp_tables.dbf", "exp_tables.cpg"})
+    for (const char* f : {"exp_tables.csv", "exp_tables_peer.csv", "exp_tables.xml", "exp_tables.dbf", "exp_tables.cpg",
+                          "exp_tables.sql", "exp_tables_peer.sql"})
         QFile::remove(bench::TempPath(f));
 }
 
 const bench::TRegister rCsv("export tables: CSV of 1,000,000 rows x 5 columns from the server (peer: the sqlite3 shell's -csv)",
                             [] { RunCsv(true); }, PeerCsv, [] { Window(); }, Tidy);
+
+const bench::TRegister rSql("export tables: SQL script of 1,000,000 rows x 5 columns from the server (peer: the sqlite3 "
+                            "shell's .mode insert)",
+                            RunSql, PeerSql, [] { Window(); }, Tidy);
 
 const bench::TRegister rXml(
     "export tables: XML of 1,000,000 rows x 5 columns (peer: our CSV export of the same rows)",

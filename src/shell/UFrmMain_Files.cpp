@@ -3,8 +3,7 @@
 // browser, and the recently closed windows of the closed-window store.
 //
 // A file goes to the window its extension calls for (TDM_Pref::GetExtensionID); a kind whose
-// window is not built opens in a SQL window, and DBF files are refused with a message until
-// their viewer exists. A window already bound to the file (canonical paths compared exactly,
+// window is not built opens in a SQL window, and a DBF file in the DBF viewer. A window already bound to the file (canonical paths compared exactly,
 // so two names differing in case are two files) comes to the front instead. A file that cannot
 // be read leaves no window behind.
 
@@ -36,6 +35,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "shell/UFrmMain.h"
+#include "sqlwindows/UFrmDBFViewer.h"
 #include "sqlwindows/UFrmSQLWindow.h"
 
 namespace {
@@ -107,13 +107,13 @@ bool TryOpenFileIg(const QString& FileName)
         }
     }
     const int kind = DM_Pref ? DM_Pref->GetExtensionID(FileName) : 1;
-    if (kind == 99) {
-        UFunc::ShowErrorMsg(QStringLiteral("DBF files cannot be opened: this version has no DBF viewer."));
-        return false;
-    }
     TFrmMDIChildWithScript* w = nullptr;
     bool created = false;
-    if (const QString cls = WindowClassOfKind(kind); !cls.isEmpty()) {
+    if (kind == 99) {
+        w = new TFrmDBFViewer(FrmMain);
+        created = true;
+        w->SetPanelCaption(QStringLiteral("New"), false);
+    } else if (const QString cls = WindowClassOfKind(kind); !cls.isEmpty()) {
         w = UFrmMDIChildWithScript::NewScriptWindow(cls, FrmMain);
         if (w) {
             created = true;

@@ -176,6 +176,7 @@ TFrmExportTables::TFrmExportTables(QWidget* owner) : TFrmMDIChild(owner, QString
     if (DM_SPR) users += DM_SPR->UsersListWithPublic().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     CBUsers->addItems(users);
     CBUsers->setCurrentIndex(-1);
+    UpdateSQLScriptsCreate();
     LoadPreferences();
 }
 
@@ -450,35 +451,70 @@ QWidget* TFrmExportTables::CreateSQLScriptsTab()
     btnSQLScriptWhere = NewButton(tab, "btnSQLScriptWhere", QStringLiteral(". . ."));
     ESQLScriptOutputFile = NewEdit(tab, "ESQLScriptOutputFile");
     btnSQLScriptsChooseFile = NewButton(tab, "btnSQLScriptsChooseFile", QStringLiteral(". . ."));
-    CBSQLDropTables = NewCheck(tab, "CBSQLDropTables", QStringLiteral("Drop tables"), false);
-    CBSQLTruncateTables = NewCheck(tab, "CBSQLTruncateTables", QStringLiteral("Truncate tables"), false);
-    CBSQLDeleteRecords = NewCheck(tab, "CBSQLDeleteRecords", QStringLiteral("Delete records"), false);
+    CBSQLScriptsDropTables = NewCheck(tab, "CBSQLScriptsDropTables", QStringLiteral("Drop tables"), false);
+    CBSQLScriptsCreateTables = NewCheck(tab, "CBSQLScriptsCreateTables", QStringLiteral("Create tables"), false);
+    CBSQLScriptsTruncateTables = NewCheck(tab, "CBSQLScriptsTruncateTables", QStringLiteral("Truncate tables"), false);
+    CBSQLScriptsDeleteRecords = NewCheck(tab, "CBSQLScriptsDeleteRecords", QStringLiteral("Delete records"), false);
+    CBSQLScriptsDisableTriggers = NewCheck(tab, "CBSQLScriptsDisableTriggers", QStringLiteral("Disable triggers"), false);
+    CBSQLScriptsZipFile = NewCheck(tab, "CBSQLScriptsZipFile", QStringLiteral("Zip file"), false);
+    CBSQLToClipboard = NewCheck(tab, "CBSQLToClipboard", QStringLiteral("To Clipboard"), false);
+    SESQLScriptCommitEvery = new QSpinBox(tab);
+    SESQLScriptCommitEvery->setObjectName(QStringLiteral("SESQLScriptCommitEvery"));
+    SESQLScriptCommitEvery->setRange(0, 999999999);
+    SESQLScriptCommitEvery->setValue(5000);
+    CBSQLHints = new QComboBox(tab);
+    CBSQLHints->setObjectName(QStringLiteral("CBSQLHints"));
+    CBSQLHints->setEditable(true);
+    CBSQLHints->setInsertPolicy(QComboBox::NoInsert);
+    CBSQLHints->addItems({QStringLiteral("append"), QStringLiteral("no_append"), QStringLiteral("parallel"),
+                          QStringLiteral("no_parallel")});
+    CBSQLHints->setCurrentIndex(-1);
+    CBSQLHints->setEditText(QString());
     Label18 = NewLink(tab, "Label18", QStringLiteral("Open folder"));
     btnExportSQLScripts = NewButton(tab, "btnExportSQLScripts", QStringLiteral("Export"));
-    btnExportSQLScripts->setEnabled(false);
-    btnExportSQLScripts->setToolTip(kNotBuilt);
     g->addWidget(new QLabel(QStringLiteral("Where clause"), tab), 0, 0);
     g->addWidget(ESQLScriptWhere, 0, 1);
     g->addWidget(btnSQLScriptWhere, 0, 2);
     g->addWidget(new QLabel(QStringLiteral("Output file"), tab), 1, 0);
     g->addWidget(ESQLScriptOutputFile, 1, 1);
     g->addWidget(btnSQLScriptsChooseFile, 1, 2);
-    auto* checks = new QHBoxLayout();
-    for (QCheckBox* c : {CBSQLDropTables, CBSQLTruncateTables, CBSQLDeleteRecords}) checks->addWidget(c);
-    checks->addStretch(1);
+    auto* checks = new QGridLayout();
+    checks->addWidget(CBSQLScriptsDropTables, 0, 0);
+    checks->addWidget(CBSQLScriptsCreateTables, 0, 1);
+    checks->addWidget(CBSQLScriptsTruncateTables, 0, 2);
+    checks->addWidget(CBSQLScriptsDeleteRecords, 0, 3);
+    checks->addWidget(CBSQLScriptsDisableTriggers, 1, 0);
+    checks->addWidget(CBSQLScriptsZipFile, 1, 1);
+    checks->addWidget(CBSQLToClipboard, 1, 2);
     g->addLayout(checks, 2, 1);
-    g->addWidget(Label18, 3, 0);
-    g->addWidget(btnExportSQLScripts, 3, 1, Qt::AlignRight);
-    g->setRowStretch(4, 1);
+    auto* commit = new QHBoxLayout();
+    auto* labelCommit = new QLabel(QStringLiteral("Commit every"), tab);
+    labelCommit->setObjectName(QStringLiteral("LabelCommitEvery"));
+    auto* labelRecords = new QLabel(QStringLiteral("records (0 = never)"), tab);
+    labelRecords->setObjectName(QStringLiteral("LabelCommitRecords"));
+    auto* labelHints = new QLabel(QStringLiteral("Hints:"), tab);
+    labelHints->setObjectName(QStringLiteral("LabelHints"));
+    commit->addWidget(labelCommit);
+    commit->addWidget(SESQLScriptCommitEvery);
+    commit->addWidget(labelRecords);
+    commit->addSpacing(16);
+    commit->addWidget(labelHints);
+    commit->addWidget(CBSQLHints, 1);
+    g->addLayout(commit, 3, 1);
+    g->addWidget(Label18, 4, 0);
+    g->addWidget(btnExportSQLScripts, 4, 1, Qt::AlignRight);
+    g->setRowStretch(5, 1);
     // Dropping a table makes truncating or emptying it moot.
-    connect(CBSQLDropTables, &QCheckBox::clicked, this, [this] {
-        CBSQLTruncateTables->setEnabled(!CBSQLDropTables->isChecked());
-        CBSQLDeleteRecords->setEnabled(!CBSQLDropTables->isChecked());
+    connect(CBSQLScriptsDropTables, &QCheckBox::clicked, this, [this] {
+        CBSQLScriptsTruncateTables->setEnabled(!CBSQLScriptsDropTables->isChecked());
+        CBSQLScriptsDeleteRecords->setEnabled(!CBSQLScriptsDropTables->isChecked());
     });
     connect(btnSQLScriptsChooseFile, &QPushButton::clicked, this,
             [this] { ChooseFile(ESQLScriptOutputFile, QStringLiteral("sql"), QString(), true); });
     connect(btnSQLScriptWhere, &QPushButton::clicked, this, [this] { EditWhere(ESQLScriptWhere); });
     connect(Label18, &QLabel::linkActivated, this, [this] { OpenFolder(ESQLScriptOutputFile); });
+    connect(btnExportSQLScripts, &QPushButton::clicked, this,
+            [this] { vcl::RunHandled(this, [this] { btnExportSQLScriptsClick(); }); });
     return tab;
 }
 

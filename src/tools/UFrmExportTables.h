@@ -2,8 +2,8 @@
 // The Export Tables window: the tables of one owner (or of all) above a tab per export kind.
 // "CSV" runs in a worker (TCSVExportThread) behind the progress tab "Exporting..." with Break;
 // "XML" and "DBF" run on the window's thread, query first and replace an old file only with a
-// complete new one. "Export Dump" runs the Oracle export utility in the program's console.
-// "SQL Scripts" is laid out; its Export button stays disabled until that export exists.
+// complete new one. "Export Dump" runs the Oracle export utility in the program's console;
+// "SQL Scripts" runs in a worker too (TSQLExportThread), over every selected table.
 //
 // The worker owns QCursor from its start until its end has been taken back on the window's
 // thread (OnTerminateBaseExportThread); meanwhile the option tabs are hidden and no handler
@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/DBGridEhExportAsSQL.h"
 #include "framework/UFrmMDIChild.h"
 #include "platform/vcl/WorkerThread.h"
 
@@ -76,6 +77,9 @@ public:
     QString ClipboardText;
     // The statement the worker opened.
     QString QueryText() const;
+    // Appends the text, UTF-8, to the end of the file (made when missing); a failed write raises
+    // with the system's reason.
+    static void AppendToFile(const QString& FileName, const QString& Text);
 
 protected:
     void run() override;
@@ -101,6 +105,48 @@ public:
 
 protected:
     void Execute() override;
+};
+
+// The SQL script worker: for each table, in the order given, the optional trigger, drop, create,
+// truncate and delete blocks, an INSERT per row with periodic commits, and the triggers enabled
+// again. The script buffer goes to the file whenever it holds kBufferEntries entries (or to the
+// clipboard whole, at the end). After a break the script so far is still written out; after an
+// error the entries not yet written are dropped. The window's thread serves the table's DDL and
+// the labels while the worker waits; a break ends such a wait too.
+class TSQLExportThread : public TBaseExportTread {
+public:
+    TSQLExportThread(TFrmExportTables* owner, dac::TOraQuery* cursor, dac::TOraQuery* query);
+
+    struct TTable {
+        QString Owner, Name;   // as the dictionary holds them
+        QString FullName;      // as the statements name it
+    };
+    // Fixed at the start, on the window's thread: the worker never reads the list.
+    std::vector<TTable> Tables;
+    bool DropTables = false, CreateTables = false, TruncateTables = false, DeleteRecords = false;
+    bool DisableTriggers = false;
+    qint64 CommitEvery = 5000;
+    QString HintsStr;
+    QString EndDDL = QStringLiteral(";"), EndDML = QStringLiteral(";");
+    TExportDateFormats Formats;
+    // The DDL of the table being exported (taken on the window's thread).
+    QString sDDLObj;
+    static constexpr int kBufferEntries = 1000;
+
+protected:
+    void Execute() override;
+
+private:
+    void ExportScriptTable(const TTable& Table);
+    // The window's thread sets sDDLObj; false when a break came first.
+    bool GetDDLObj(const TTable& Table);
+    void ShowTableLabel(const QString& Name);
+    // Writes the buffer out to the file and empties it.
+    void FlushBuffer();
+
+    dac::TOraQuery* const Query;
+    QStringList FBuffer, FTriggers;
+    qint64 FRowsInBuffer = 0;
 };
 
 class TFrmExportTables : public TFrmMDIChild {
@@ -137,7 +183,10 @@ public:
     // SQL Scripts
     QLineEdit *ESQLScriptOutputFile, *ESQLScriptWhere;
     QPushButton *btnSQLScriptsChooseFile, *btnSQLScriptWhere, *btnExportSQLScripts;
-    QCheckBox *CBSQLDropTables, *CBSQLTruncateTables, *CBSQLDeleteRecords;
+    QCheckBox *CBSQLScriptsDropTables, *CBSQLScriptsCreateTables, *CBSQLScriptsTruncateTables, *CBSQLScriptsDeleteRecords;
+    QCheckBox *CBSQLScriptsDisableTriggers, *CBSQLScriptsZipFile, *CBSQLToClipboard;
+    QSpinBox* SESQLScriptCommitEvery;
+    QComboBox* CBSQLHints;
     QLabel* Label18;
     // XML
     QLineEdit *EXMLWhere, *EXMLOutputFile;
@@ -187,6 +236,10 @@ public:
     bool LocateTable(const QString& Table);
 
     void btnExportCSVClick();
+    void btnExportSQLScriptsClick();
+    // "Create tables" needs the tables' DDL: disabled, saying so, while nothing makes it.
+    void UpdateSQLScriptsCreate();
+    static const QString kNoTableDDL;
     void btnExportXMLClick();
     void btnCSVFieldsSelectionClick();
     void btnDBFRefreshFieldsClick();

@@ -25,16 +25,6 @@
 
 namespace {
 
-// Appends the text to the end of the file (made when missing); a failed write raises with the
-// system's reason.
-void AppendToFile(const QString& fileName, const QString& text)
-{
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        throw rtl::EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
-    rtl::WriteAll(f, text.toUtf8(), fileName);
-}
-
 // Whether the column goes into the XML document: texts, numbers, dates, times and intervals;
 // binaries, LOBs and objects do not.
 bool IsXMLValueType(db::TFieldType t)
@@ -101,6 +91,14 @@ QString XMLName(const QString& name)
 
 // ---------------------------------------------------------------------------------------------
 // CSV
+
+void TBaseExportTread::AppendToFile(const QString& fileName, const QString& text)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        throw rtl::EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
+    rtl::WriteAll(f, text.toUtf8(), fileName);
+}
 
 void TCSVExportThread::Execute()
 {

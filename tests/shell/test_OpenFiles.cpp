@@ -84,7 +84,8 @@ TEST_F(OpenFiles, EachExtensionOpensInTheWindowItCallsFor)
         {"e.tst", false, nullptr, false, true},
         {"f.txt", true, nullptr},
         {"noextension", true, nullptr},
-        {"g.dbf", false, "DBF files cannot be opened: this version has no DBF viewer."},
+        // The DBF viewer refuses a text that is no DBF; no window stays.
+        {"g.dbf", false, "File is damaged: %1: the file is shorter than a DBF header"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -110,7 +111,8 @@ TEST_F(OpenFiles, EachExtensionOpensInTheWindowItCallsFor)
             EXPECT_EQ(w->ScriptFileName(), path);
             EXPECT_TRUE(ui.Messages.isEmpty());
         } else {
-            EXPECT_EQ(ui.Texts(), QStringList{QString::fromLatin1(c.Message)});
+            EXPECT_EQ(ui.Texts().join(u'|').toStdString(), QString::fromLatin1(c.Message).arg(path).toStdString());
+            EXPECT_TRUE(FrmMain->MDIChildren().isEmpty());
         }
         CloseAll();
     }

@@ -91,19 +91,18 @@ TEST_F(ExportTablesWindow, TheMenuCommandOpensTheWindowAndIsBuilt)
     EXPECT_EQ(w->PCExportTables->currentWidget(), w->TSExportDump);
 }
 
-TEST_F(ExportTablesWindow, TheExportsOfLaterWorkAreDisabledAndSaySo)
+TEST_F(ExportTablesWindow, TheDumpAndScriptExportsAreEnabledAndTheScriptTabKeepsItsRule)
 {
     TFrmExportTables* w = Open();
-    for (QPushButton* b : {w->btnExportSQLScripts}) {
-        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-        EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
-    }
+    // Both exports that came later are built now.
+    EXPECT_TRUE(w->btnExportDump->isEnabled());
+    EXPECT_TRUE(w->btnExportSQLScripts->isEnabled());
     // The SQL Scripts tab's own rule stands: dropping makes truncating and deleting moot.
-    w->CBSQLDropTables->click();
-    EXPECT_FALSE(w->CBSQLTruncateTables->isEnabled());
-    EXPECT_FALSE(w->CBSQLDeleteRecords->isEnabled());
-    w->CBSQLDropTables->click();
-    EXPECT_TRUE(w->CBSQLTruncateTables->isEnabled());
+    w->CBSQLScriptsDropTables->click();
+    EXPECT_FALSE(w->CBSQLScriptsTruncateTables->isEnabled());
+    EXPECT_FALSE(w->CBSQLScriptsDeleteRecords->isEnabled());
+    w->CBSQLScriptsDropTables->click();
+    EXPECT_TRUE(w->CBSQLScriptsTruncateTables->isEnabled());
 }
 
 TEST_F(ExportTablesWindow, TheRouteOpensTheWindowOnTheTable)

@@ -145,6 +145,8 @@ public:
     // Empty when the last post read its row back; else why it did not (an edit by key fields
     // whose new values match no row or several): the record then holds the values posted.
     QString ReReadNote() const { return FReReadNote; }
+    // The open cursor's columns as the server described them (field i is column i).
+    const std::vector<TOraColumn>& DescribedColumns() const { return FColumns; }
 
     // The field type a column reads into under the given options.
     static db::TFieldType FieldTypeOfColumn(const TOraColumn& column, const TOraDataSetOptions& options);

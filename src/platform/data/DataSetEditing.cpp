@@ -160,6 +160,19 @@ void TDataSet::DoPost()
     InternalPost(*rec, isInsert);
     CalculateFields(rec);
     quint64 id = 0;
+    // An edit that leaves every sort key as it was keeps the record's place in a sorted view
+    // (neither filtered nor shaped): no rebuild of the view for it.
+    bool keepsPlace = !isInsert && !FFiltered && !ViewShaped() && !FSortKeys.empty();
+    if (keepsPlace) {
+        const TRecordData* stored = ViewAt(FCurrent);
+        for (const TSortKey& k : FSortKeys) {
+            const TField* f = k.FieldIndex >= 0 && k.FieldIndex < FFields.Count() ? FFields[k.FieldIndex] : nullptr;
+            if (!f || f->FieldKind() != fkData || ReadValue(f, const_cast<TRecordData*>(stored)) != ReadValue(f, rec)) {
+                keepsPlace = false;
+                break;
+            }
+        }
+    }
     if (isInsert) {
         // The record is in place already.
         id = rec->Id;
@@ -178,7 +191,7 @@ void TDataSet::DoPost()
     if (FBulk) {
         // The view is sorted and filtered once when the bulk append ends.
         NotifyState();
-    } else if (FFiltered || !FSortKeys.empty() || ViewShaped()) {
+    } else if (!keepsPlace && (FFiltered || !FSortKeys.empty() || ViewShaped())) {
         // The record may have moved or left the view.
         RebuildView(id);
         NotifyState();

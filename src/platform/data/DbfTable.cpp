@@ -181,25 +181,29 @@ void TDbfTable::SetText(int field, const QString& text)
 bool TDbfTable::SetNumber(int field, const QString& canonical)
 {
     const TDbfFieldDef& d = FFieldDefs[size_t(field)];
+    return FormatNumber(canonical, d.Width, d.Decimals, FRecord.data() + FOffsets[size_t(field)]);
+}
+
+bool TDbfTable::FormatNumber(const QString& canonical, int width, int decimals, char* out)
+{
     QString number = canonical;
     const qsizetype point = number.indexOf(u'.');
-    const bool rounded = point >= 0 && number.size() - point - 1 > d.Decimals;
-    if (rounded) number = Decimal::RoundToScale(number, d.Decimals);
+    const bool rounded = point >= 0 && number.size() - point - 1 > decimals;
+    if (rounded) number = Decimal::RoundToScale(number, decimals);
     const qsizetype p = number.indexOf(u'.');
     const QStringView whole = p < 0 ? QStringView(number) : QStringView(number).left(p);
     const QStringView fraction = p < 0 ? QStringView() : QStringView(number).mid(p + 1);
-    const int fracWidth = d.Decimals ? d.Decimals + 1 : 0;
-    if (whole.size() + fracWidth > d.Width)
+    const int fracWidth = decimals ? decimals + 1 : 0;
+    if (whole.size() + fracWidth > width)
         throw ETooWide(QStringLiteral("the value %1 does not fit %2 characters with %3 decimals")
                            .arg(canonical)
-                           .arg(d.Width)
-                           .arg(d.Decimals));
-    char* out = FRecord.data() + FOffsets[size_t(field)];
-    char* at = out + (d.Width - fracWidth - whole.size());
+                           .arg(width)
+                           .arg(decimals));
+    char* at = out + (width - fracWidth - whole.size());
     for (QChar c : whole) *at++ = char(c.unicode());
-    if (d.Decimals) {
+    if (decimals) {
         *at++ = '.';
-        for (int k = 0; k < d.Decimals; ++k) *at++ = k < fraction.size() ? char(fraction[k].unicode()) : '0';
+        for (int k = 0; k < decimals; ++k) *at++ = k < fraction.size() ? char(fraction[k].unicode()) : '0';
     }
     return rounded;
 }

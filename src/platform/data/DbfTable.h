@@ -76,6 +76,9 @@ public:
     void SetText(int field, const QString& text);
     // A canonical decimal ("-12.5"); true when decimals were rounded away.
     bool SetNumber(int field, const QString& canonical);
+    // The same into a field's bytes (width of them, blank before): right-aligned, the fraction
+    // filled with zeros; ETooWide when the integer part does not fit.
+    static bool FormatNumber(const QString& canonical, int width, int decimals, char* out);
     void SetDate(int field, const QDate& date);
     void Post();
     // Ends the table (the end-of-file mark, the record count when it was not known) and

@@ -301,4 +301,34 @@ TEST_F(StandinTimestampNine, ToTimestampTzReadsTheZoneTheGridFilterWrites)
                   {"select to_timestamp_tz('2024-01-31 01:02:03 Nowhere/Else', 'YYYY-MM-DD HH24:MI:SS TZR') from dual", "ORA-01882", nullptr}});
 }
 
+TEST_F(StandinTimestampNine, ToYmIntervalAndToDsIntervalReadTheSqlAndIsoForms)
+{
+    struct TCase { const char* sql; const char* result; };
+    const TCase cases[] = {
+        {"select to_yminterval('1-2') from dual", "+000000001-02"},
+        {"select to_yminterval(' -3-11 ') from dual", "-000000003-11"},
+        {"select to_yminterval('P1Y14M') from dual", "+000000002-02"},
+        {"select to_yminterval('-0-0') from dual", "+000000000-00"},
+        {"select to_dsinterval('3 04:05:06.25') from dual", "+000000003 04:05:06.250000000"},
+        {"select to_dsinterval('-0 00:00:01') from dual", "-000000000 00:00:01.000000000"},
+        {"select to_dsinterval('P1DT2H3M4.5S') from dual", "+000000001 02:03:04.500000000"},
+        {"select to_dsinterval('PT25H') from dual", "+000000001 01:00:00.000000000"},
+        {"select nvl(to_char(to_yminterval(null)), 'null') from dual", "null"},
+        {"select to_char(ts + to_dsinterval('0 00:00:00.000000001'), 'YYYY-MM-DD HH24:MI:SS.FF9') from tsn where id = 5",
+         "2018-11-04 00:00:00.000000000"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Scalar(QString::fromLatin1(c.sql)), QString::fromLatin1(c.result)) << c.sql;
+    // An interval column keeps the value the function gives.
+    session.ExecSQL(QStringLiteral("create table ivs (ym interval year(2) to month, ds interval day(2) to second(6))"));
+    session.ExecSQL(QStringLiteral("insert into ivs values (to_yminterval('1-2'), to_dsinterval('3 04:05:06.25'))"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from ivs where ym = to_yminterval('+01-02') and ds = to_dsinterval('P3DT4H5M6.25S')")),
+              QStringLiteral("1"));
+    ExpectErrors([this](const QString& sql) { Scalar(sql); },
+                 {{"select to_yminterval('1-12') from dual", "ORA-01867", nullptr},
+                  {"select to_yminterval('P') from dual", "ORA-01867", nullptr},
+                  {"select to_dsinterval('abc') from dual", "ORA-01867", nullptr},
+                  {"select to_dsinterval('1 25:00:00') from dual", "ORA-01867", nullptr},
+                  {"select to_dsinterval('P1DT') from dual", "ORA-01867", nullptr}});
+}
+
 } // namespace

@@ -247,3 +247,46 @@ INSTANTIATE_TEST_SUITE_P(Stores, SortOrder, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Fetched" : "Appended"; });
 
 } // namespace
+
+namespace {
+
+// The IDs in view order.
+QList<int> ViewIds(TMemTableEh& t)
+{
+    QList<int> ids;
+    for (int r = 0; r < t.ViewRowCount(); ++r) ids << t.RowValue(r, t.FieldByName(QStringLiteral("ID"))).toInt();
+    return ids;
+}
+
+} // namespace
+
+TEST(SortOrderPost, AnEditOfOtherFieldsKeepsThePlaceAndAnEditOfTheKeyMovesTheRow)
+{
+    TMemTableEh t;
+    t.CreateField(QStringLiteral("ID"), ftInteger);
+    t.CreateField(QStringLiteral("K"), ftString, 10);
+    t.CreateField(QStringLiteral("V"), ftInteger);
+    t.CreateDataSet();
+    for (const auto& [id, k] : {std::pair{1, "c"}, std::pair{2, "a"}, std::pair{3, "b"}, std::pair{4, "a"}}) {
+        t.Append();
+        t.FieldByName(QStringLiteral("ID"))->SetValue(id);
+        t.FieldByName(QStringLiteral("K"))->SetValue(QString::fromLatin1(k));
+        t.Post();
+    }
+    t.SetSortOrder(QStringLiteral("K"));
+    ASSERT_EQ(ViewIds(t), (QList<int>{2, 4, 3, 1}));
+    const struct { int Id; const char* Field; QVariant Value; QList<int> Order; } cases[] = {
+        {2, "V", 7, {2, 4, 3, 1}},            // not a key: the row stays
+        {4, "K", QStringLiteral("a"), {2, 4, 3, 1}},   // the same key again
+        {2, "K", QStringLiteral("d"), {4, 3, 1, 2}},   // a new key: the row moves
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(t.Locate(QStringLiteral("ID"), c.Id));
+        t.Edit();
+        t.FieldByName(QLatin1String(c.Field))->SetValue(c.Value);
+        t.Post();
+        EXPECT_EQ(ViewIds(t), c.Order) << c.Field;
+        EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), c.Id) << c.Field;   // still the current record
+    }
+    EXPECT_EQ(t.RowValue(3, t.FieldByName(QStringLiteral("V"))).toInt(), 7);
+}

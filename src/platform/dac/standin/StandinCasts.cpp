@@ -4,7 +4,10 @@
 // does. Targets it does not convert are refused with ORA-03001 when the statement is rewritten.
 // Also the collation of DATE and TIMESTAMP columns, under which a DATE equals the timestamp of
 // the same instant, as Oracle compares them, how a TIMESTAMP(p) column stores a value, and
-// TO_TIMESTAMP_TZ.
+// TO_TIMESTAMP_TZ, TO_YMINTERVAL and TO_DSINTERVAL (the SQL form "[+-]y-m" / "[+-]d hh:mi:ss[.f]"
+// and the ISO form "P1Y2M" / "P1DT2H3M4.5S"; ORA-01867 for any other text). Their values are
+// the stand-in's interval texts, as an INTERVAL literal gives: "+000000001-02" and
+// "+000000001 02:03:04.500000000".
 //
 // The targets converted: DATE, TIMESTAMP[(p)],
 // TIMESTAMP[(p)] WITH TIME ZONE (of a zoned value), VARCHAR2 / CHAR / NVARCHAR2 / NCHAR(n) and
@@ -27,6 +30,8 @@
 
 #include "platform/dac/standin/StandinSqlite.h"
 #include "platform/rtl/TextEncoding.h"
+
+#include <QRegularExpression>
 
 #include <cstring>
 
@@ -316,6 +321,57 @@ void FnToTimestampTz(sqlite3_context* c, int argc, sqlite3_value** a)
     ResultText(c, CalendarStorageText(v));
 }
 
+[[noreturn]] void InvalidInterval() { Ora(QStringLiteral("ORA-01867: the interval is invalid")); }
+
+void FnToYmInterval(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (sqlite3_value_type(a[0]) == SQLITE_NULL) { sqlite3_result_null(c); return; }
+    const QString s = TextOf(a[0]).trimmed();
+    static const QRegularExpression sqlForm(QStringLiteral("^([+-]?)(\\d{1,9})-(\\d{1,2})$"));
+    static const QRegularExpression isoForm(QStringLiteral("^([+-]?)P(?:(\\d{1,9})Y)?(?:(\\d{1,9})M)?$"));
+    qint64 years = 0, months = 0;
+    bool negative = false;
+    if (const auto m = sqlForm.match(s); m.hasMatch()) {
+        negative = m.captured(1) == QLatin1String("-");
+        years = m.captured(2).toLongLong();
+        months = m.captured(3).toLongLong();
+        if (months > 11) InvalidInterval();
+    } else if (const auto iso = isoForm.match(s); iso.hasMatch() && (iso.capturedLength(2) > 0 || iso.capturedLength(3) > 0)) {
+        negative = iso.captured(1) == QLatin1String("-");
+        const qint64 total = iso.captured(2).toLongLong() * 12 + iso.captured(3).toLongLong();
+        years = total / 12;
+        months = total % 12;
+        if (years > 999999999) InvalidInterval();
+    } else {
+        InvalidInterval();
+    }
+    if (years == 0 && months == 0) negative = false;
+    ResultText(c, QStringLiteral("%1%2-%3").arg(QChar(negative ? u'-' : u'+')).arg(years, 9, 10, QLatin1Char('0')).arg(months, 2, 10, QLatin1Char('0')));
+}
+
+void FnToDsInterval(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (sqlite3_value_type(a[0]) == SQLITE_NULL) { sqlite3_result_null(c); return; }
+    const QString s = TextOf(a[0]).trimmed();
+    TDaySpan span;
+    if (!ParseIntervalDay(s, span)) {
+        static const QRegularExpression isoForm(
+            QStringLiteral("^([+-]?)P(?:(\\d{1,9})D)?(?:T(?:(\\d{1,9})H)?(?:(\\d{1,9})M)?(?:(\\d{1,9})(?:\\.(\\d{1,9}))?S)?)?$"));
+        const auto m = isoForm.match(s);
+        if (!m.hasMatch() || s.endsWith(u'T') || s.endsWith(u'P')) InvalidInterval();
+        constexpr qint64 second = 1000000000LL;
+        constexpr qint64 day = 86400 * second;
+        const qint64 nanos = m.captured(3).toLongLong() * 3600 * second + m.captured(4).toLongLong() * 60 * second
+                             + m.captured(5).toLongLong() * second + (m.captured(6) + QStringLiteral("00000000")).left(9).toLongLong();
+        span.Negative = m.captured(1) == QLatin1String("-");
+        span.Days = m.captured(2).toLongLong() + nanos / day;
+        span.Nanoseconds = nanos % day;
+        if (span.Days > 999999999) InvalidInterval();
+    }
+    if (span.Days == 0 && span.Nanoseconds == 0) span.Negative = false;
+    ResultText(c, IntervalDayText(span));
+}
+
 using fn::Safe;
 
 // ---------------------------------------------------------------------------
@@ -350,6 +406,8 @@ void RegisterCastFunctions(sqlite3* db, TFunctionContext* ctx)
     sqlite3_create_function_v2(db, "KS_CAST", 4, flags, ctx, Safe<FnCast>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "KS_TS_FIT", 4, flags, ctx, Safe<FnTimestampFit>, nullptr, nullptr, nullptr);
     for (int n = 1; n <= 3; ++n) sqlite3_create_function_v2(db, "TO_TIMESTAMP_TZ", n, flags, ctx, Safe<FnToTimestampTz>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "TO_YMINTERVAL", 1, flags, ctx, Safe<FnToYmInterval>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "TO_DSINTERVAL", 1, flags, ctx, Safe<FnToDsInterval>, nullptr, nullptr, nullptr);
     sqlite3_create_collation_v2(db, "KS_CALENDAR", SQLITE_UTF8, nullptr, CompareCalendarTexts, nullptr);
 }
 

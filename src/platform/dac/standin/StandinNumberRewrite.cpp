@@ -18,7 +18,7 @@ int Count(const TToks& t) { return static_cast<int>(t.size()); }
 bool IsTextOrDateCall(const QString& upper)
 {
     static const QSet<QString> s = {
-        QStringLiteral("TO_DATE"), QStringLiteral("TO_TIMESTAMP"), QStringLiteral("TO_TIMESTAMP_TZ"), QStringLiteral("TO_CHAR"), QStringLiteral("KS_SYSDATE"),
+        QStringLiteral("TO_DATE"), QStringLiteral("TO_TIMESTAMP"), QStringLiteral("TO_TIMESTAMP_TZ"), QStringLiteral("TO_YMINTERVAL"), QStringLiteral("TO_DSINTERVAL"), QStringLiteral("TO_CHAR"), QStringLiteral("KS_SYSDATE"),
         QStringLiteral("KS_SYSTIMESTAMP"), QStringLiteral("UPPER"), QStringLiteral("LOWER"), QStringLiteral("SUBSTR"),
         QStringLiteral("KS_CONCAT"), QStringLiteral("ADD_MONTHS"), QStringLiteral("LAST_DAY"), QStringLiteral("TRIM"),
         QStringLiteral("LTRIM"), QStringLiteral("RTRIM"), QStringLiteral("KS_USER"), QStringLiteral("NEXT_DAY")};

@@ -222,6 +222,8 @@ private:
                 return QStringLiteral("DATE");
             if (fn == QLatin1String("TO_TIMESTAMP")) return QStringLiteral("TIMESTAMP(9)");
             if (fn == QLatin1String("TO_TIMESTAMP_TZ")) return QStringLiteral("TIMESTAMP(9) WITH TIME ZONE");
+            if (fn == QLatin1String("TO_YMINTERVAL")) return QStringLiteral("INTERVAL YEAR(9) TO MONTH");
+            if (fn == QLatin1String("TO_DSINTERVAL")) return QStringLiteral("INTERVAL DAY(9) TO SECOND(9)");
             if (fn == QLatin1String("TO_CLOB") || fn == QLatin1String("EMPTY_CLOB")) return QStringLiteral("CLOB");
             if (fn == QLatin1String("TO_BLOB") || fn == QLatin1String("EMPTY_BLOB")) return QStringLiteral("BLOB");
             if (fn == QLatin1String("HEXTORAW")) return QStringLiteral("RAW(2000)");
