@@ -50,7 +50,6 @@ namespace {
 const QString kNoTables = QStringLiteral("Tables for export wasn't found.");
 const QString kChooseFile = QStringLiteral("Please choose the file for saving.");
 const QString kWhereHint = QStringLiteral("Example: 1 = 1 and ID = 100");
-const QString kNotBuilt = QStringLiteral("This export is not built yet.");
 
 QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& placeholder = QString())
 {
