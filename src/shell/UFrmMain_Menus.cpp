@@ -33,6 +33,7 @@
 #include "tools/UFrmLogFinder.h"
 #include "tools/UFrmEventMonitor.h"
 #include "tools/UFrmSQLMonitor.h"
+#include "tools/UFrmSessions.h"
 
 namespace {
 
@@ -91,6 +92,8 @@ void TFrmMain::CreateActions()
             [this] { vcl::RunHandled(this, [] { UFrmLogFinder::ShowLogFinder(); }); });
     connect(NewAction(this, "EventMonitor1", QStringLiteral("Event Monitor")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmEventMonitor::NewEventMonitorWindow(); }); });
+    connect(NewAction(this, "actSessions", QStringLiteral("Sessions")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmSessions::NewSessionsWindow(); }); });
     connect(NewAction(this, "SQLMonitor1", QStringLiteral("SQL Monitor")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmSQLMonitor::ShowSQLMonitor(); }); });
     connect(NewAction(this, "AWRReport1", QStringLiteral("AWR Report")), &QAction::triggered, this,

@@ -28,7 +28,6 @@ const TNotBuilt kNotBuilt[] = {
     // Tools
     {"FindDatabaseObjects1", "Find Database Objects"},
     {"actInvalidObjects", "Compile Invalid Objects"},
-    {"actSessions", "Sessions"},
     {"ImportTableData1", "Import Table Data"},
     {"Linksforobject1", "Links for object"},
     {"TestManager1", "Test Manager"},
