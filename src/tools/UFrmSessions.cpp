@@ -1,6 +1,12 @@
 #include "tools/UFrmSessions.h"
 
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTimer>
 #include <QMainWindow>
 #include <QSplitter>
 #include <QTabWidget>
@@ -60,6 +66,24 @@ QString StatementText(db::TField* field)
     return whole ? QString::number(n) : field->AsString();
 }
 
+// The list's columns in their order: the first 24 shown, the rest until the user shows them.
+const char* const kShownColumns[] = {
+    "SID", "SERIAL#", "USERNAME", "SECONDS_IN_WAIT", "COMMAND", "STATUS", "OSUSER", "MACHINE", "PROGRAM", "MODULE", "ACTION",
+    "LOGON_TIME", "TERMINAL", "CLIENT_INFO", "SQL_ID", "PREV_SQL_ID", "EVENT", "USER#", "LOCKWAIT", "SERVER", "SCHEMA#",
+    "SCHEMANAME", "PROCESS", "TYPE"};
+const char* const kHiddenColumns[] = {
+    "AUDSID", "OWNERID", "TADDR", "MODULE_HASH", "ACTION_HASH", "FIXED_TABLE_SEQUENCE", "ROW_WAIT_OBJ#", "ROW_WAIT_FILE#",
+    "ROW_WAIT_BLOCK#", "ROW_WAIT_ROW#", "LAST_CALL_ET", "PDML_ENABLED", "FAILOVER_TYPE", "FAILOVER_METHOD", "FAILED_OVER",
+    "RESOURCE_CONSUMER_GROUP", "PDML_STATUS", "PDDL_STATUS", "PQ_STATUS", "SADDR", "PADDR", "PORT", "SQL_HASH_VALUE",
+    "SQL_ADDRESS", "SQL_CHILD_NUMBER", "SQL_EXEC_START", "SQL_EXEC_ID", "PREV_SQL_ADDR", "PREV_HASH_VALUE",
+    "PREV_CHILD_NUMBER", "PREV_EXEC_START", "PREV_EXEC_ID", "PLSQL_ENTRY_OBJECT_ID", "PLSQL_ENTRY_SUBPROGRAM_ID",
+    "PLSQL_OBJECT_ID", "PLSQL_SUBPROGRAM_ID", "TOP_LEVEL_CALL#", "CURRENT_QUEUE_DURATION", "CLIENT_IDENTIFIER",
+    "BLOCKING_SESSION_STATUS", "BLOCKING_INSTANCE", "BLOCKING_SESSION", "FINAL_BLOCKING_SESSION_STATUS",
+    "FINAL_BLOCKING_INSTANCE", "FINAL_BLOCKING_SESSION", "SEQ#", "EVENT#", "P1TEXT", "P1", "P1RAW", "P2TEXT", "P2", "P2RAW",
+    "P3TEXT", "P3", "P3RAW", "WAIT_CLASS_ID", "WAIT_CLASS#", "WAIT_CLASS", "WAIT_TIME", "STATE", "WAIT_TIME_MICRO",
+    "TIME_REMAINING_MICRO", "TIME_SINCE_LAST_WAIT_MICRO", "SERVICE_NAME", "SQL_TRACE", "SQL_TRACE_WAITS", "SQL_TRACE_BINDS",
+    "SQL_TRACE_PLAN_STATS", "SESSION_EDITION_ID", "CREATOR_ADDR", "CREATOR_SERIAL#", "ECID"};
+
 } // namespace
 
 TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral("Sessions"))
@@ -75,7 +99,35 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
     tbarSessions->setObjectName(QStringLiteral("tbarSessions"));
     tbRefresh = NewButton(tbarSessions, "tbRefresh", QStringLiteral("Refresh (F5)"));
     tbKill = NewButton(tbarSessions, "tbKill", QStringLiteral("Kill Sessions"));
+    PanelRefresh = new QWidget(tbarSessions);
+    PanelRefresh->setObjectName(QStringLiteral("PanelRefresh"));
+    auto* panel = new QHBoxLayout(PanelRefresh);
+    panel->setContentsMargins(6, 0, 2, 0);
+    auto* secLabel = new QLabel(QStringLiteral("Refresh (sec)"), PanelRefresh);
+    SESessionsSec = new QSpinBox(PanelRefresh);
+    SESessionsSec->setObjectName(QStringLiteral("SESessionsSec"));
+    SESessionsSec->setRange(1, 99999);
+    SESessionsSec->setSingleStep(5);
+    SESessionsSec->setValue(120);
+    secLabel->setBuddy(SESessionsSec);
+    CBSessionsRefresh = new QCheckBox(QStringLiteral("Refresh"), PanelRefresh);
+    CBSessionsRefresh->setObjectName(QStringLiteral("CBSessionsRefresh"));
+    panel->addWidget(secLabel);
+    panel->addWidget(SESessionsSec);
+    panel->addWidget(CBSessionsRefresh);
+    tbarSessions->addWidget(PanelRefresh);
     main->addWidget(tbarSessions);
+    TimerRefresh = new QTimer(this);
+    TimerRefresh->setObjectName(QStringLiteral("TimerRefresh"));
+    TimerRefresh->setInterval(SESessionsSec->value() * 1000);
+
+    PM_Sessions = new QMenu(this);
+    PM_Sessions->setObjectName(QStringLiteral("PM_Sessions"));
+    Refresh1 = PM_Sessions->addAction(QStringLiteral("Refresh"));
+    Refresh1->setObjectName(QStringLiteral("Refresh1"));
+    PM_Sessions->addSeparator();
+    Kill1 = PM_Sessions->addAction(QStringLiteral("Kill"));
+    Kill1->setObjectName(QStringLiteral("Kill1"));
 
     MT_Sessions = new db::TMemTableEh(this);
     MT_Sessions->setObjectName(QStringLiteral("MT_Sessions"));
@@ -89,27 +141,58 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
     DBGridSesseions->SetDataSource(DS_Sessions);
     DBGridSesseions->SetReadOnly(true);
     DBGridSesseions->SetOptions((DBGridSesseions->Options() | grid::dgMultiSelect) & ~grid::dgEditing);
+    // Bound by field name: a column whose field the server's v$session lacks stays empty.
+    grid::TDBGridColumnsEh& cols = DBGridSesseions->Columns();
+    cols.BeginUpdate();
+    cols.Clear();
+    const auto add = [&cols](const char* name, bool shown) {
+        grid::TColumnEh* c = cols.Add();
+        c->SetFieldName(QLatin1String(name));
+        c->Title().SetCaption(QLatin1String(name));
+        c->SetVisible(shown);
+    };
+    for (const char* name : kShownColumns) add(name, true);
+    for (const char* name : kHiddenColumns) add(name, false);
+    cols.EndUpdate();
 
     PCSessionInfo = new QTabWidget(SplitterSessions);
     PCSessionInfo->setObjectName(QStringLiteral("PCSessionInfo"));
     TSHide = new QWidget;
     TSHide->setObjectName(QStringLiteral("TSHide"));
-    TSSQLText = new QWidget;
-    TSSQLText->setObjectName(QStringLiteral("TSSQLText"));
     PCSessionInfo->addTab(TSHide, QStringLiteral("Hide"));
-    PCSessionInfo->addTab(TSSQLText, QStringLiteral("SQL Text"));
-    FSQLText = std::make_shared<dac::TOraQuery>();
-    QSQLText = FSQLText.get();
-    QSQLText->setObjectName(QStringLiteral("QSQLText"));
-    QSQLText->SetSQL(QStringLiteral("select sql_text from v$sqltext_with_newlines\n"
-                                    "where address = hextoraw(:sql_address)\n"
-                                    "and hash_value = :sql_hash_value\n"
-                                    "order by piece"));
+    const auto detail = [this](const char* page, const QString& caption, const char* grid, const char* query, const QString& sql,
+                               QWidget*& pageOut, grid::TDBGridEh*& gridOut, dac::TOraQuery*& queryOut) {
+        pageOut = new QWidget;
+        pageOut->setObjectName(QLatin1String(page));
+        PCSessionInfo->addTab(pageOut, caption);
+        TDetail d{pageOut, std::make_shared<dac::TOraQuery>(), new db::TDataSource(this)};
+        d.Query->setObjectName(QLatin1String(query));
+        d.Query->SetSQL(sql);
+        d.Query->SetFetchAll(true);
+        d.Query->Options().RawAsString = true;
+        gridOut = NewDetailGrid(pageOut, grid, d.Source);
+        queryOut = d.Query.get();
+        FDetails.push_back(std::move(d));
+    };
+    detail("TSSQLText", QStringLiteral("SQL Text"), "DBGridSQLText", "QSQLText",
+           QStringLiteral("select sql_text from v$sqltext_with_newlines\n"
+                          "where address = hextoraw(:sql_address)\n"
+                          "and hash_value = :sql_hash_value\n"
+                          "order by piece"),
+           TSSQLText, DBGridSQLText, QSQLText);
     QSQLText->ParamByName(QStringLiteral("sql_address"))->SetDataType(db::ftString);
     QSQLText->ParamByName(QStringLiteral("sql_hash_value"))->SetDataType(db::ftString);
-    QSQLText->SetFetchAll(true);
-    DS_SQLText = new db::TDataSource(this);
-    DBGridSQLText = NewDetailGrid(TSSQLText, "DBGridSQLText", DS_SQLText);
+    detail("TSStatistics", QStringLiteral("Statistics"), "DBGridStatistics", "QStatistics",
+           QStringLiteral("select names.name, stats.statistic#, stats.value\n"
+                          "from v$sesstat stats, v$statname names\n"
+                          "where stats.sid = :sid\n"
+                          "and names.Statistic# = stats.Statistic#\n"
+                          "order by stats.statistic#"),
+           TSStatistics, DBGridStatistics, QStatistics);
+    detail("TSSesLongOps", QStringLiteral("LongOps"), "DBGridSesLongOps", "QSesLongOps",
+           QStringLiteral("select * from v$session_longops where sid = :sid order by time_remaining desc"), TSSesLongOps,
+           DBGridSesLongOps, QSesLongOps);
+    for (dac::TOraQuery* q : {QStatistics, QSesLongOps}) q->ParamByName(QStringLiteral("sid"))->SetDataType(db::ftFloat);
     main->addWidget(SplitterSessions, 1);
 
     FSessions = std::make_shared<dac::TOraQuery>();
@@ -124,12 +207,24 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
     };
     click(tbRefresh, &TFrmSessions::tbRefreshClick);
     click(tbKill, &TFrmSessions::tbKillClick);
+    connect(Refresh1, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { tbRefreshClick(); }); });
+    connect(Kill1, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { tbKillClick(); }); });
+    DBGridSesseions->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridSesseions, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PM_SessionsPopup();
+        PM_Sessions->popup(DBGridSesseions->viewport()->mapToGlobal(at));
+    });
+    connect(SESessionsSec, &QSpinBox::valueChanged, this, [this] { SESessionsSecChange(); });
+    connect(CBSessionsRefresh, &QCheckBox::clicked, this, [this] { CBSessionsRefreshClick(); });
+    connect(TimerRefresh, &QTimer::timeout, this, [this] { vcl::RunHandled(this, [this] { TimerRefreshTimer(); }); });
     connect(PCSessionInfo, &QTabWidget::currentChanged, this,
             [this](int index) { vcl::RunHandled(this, [this, index] { PCSessionInfoChange(index); }); });
     // The list's refresh waits for the background connect of the window's session.
     connect(this, &TFrmMDIChild::SessionConnectEnded, this, [this] {
         if (!FRefreshAfterConnect) return;
         FRefreshAfterConnect = false;
+        // A failed connect is shown by the window itself; there is nothing to read.
+        if (!OraSession1 || !OraSession1->Connected()) return;
         vcl::RunHandled(this, [this] { Refresh(); });
     });
     MT_Sessions->AfterScroll = [this](db::TDataSet*) { MT_SessionsAfterScroll(); };
@@ -147,14 +242,18 @@ TFrmSessions::~TFrmSessions()
 {
     MT_Sessions->AfterScroll = nullptr;
     // A statement still running on its worker is broken; the worker keeps its query until then.
-    for (const auto& q : {FSessions, FSQLText, FKill})
+    TimerRefresh->stop();
+    for (const auto& q : {FSessions, FKill})
         if (q->Session()) q->Session()->BreakExec(q.get());
+    for (const TDetail& d : FDetails)
+        if (d.Query->Session()) d.Query->Session()->BreakExec(d.Query.get());
 }
 
 void TFrmSessions::LoadPreferences()
 {
     UPreferences::LoadGridPreferences(DBGridSesseions);
     UPreferences::LoadGridPreferences(DBGridSQLText);
+    UPreferences::LoadGridPreferences(DBGridStatistics);
 }
 
 void TFrmSessions::keyPressEvent(QKeyEvent* e)
@@ -168,6 +267,8 @@ void TFrmSessions::keyPressEvent(QKeyEvent* e)
 
 void TFrmSessions::tbRefreshClick()
 {
+    // A refresh by hand lets the ticks go on after a failed one.
+    if (std::exchange(FTimerPaused, false) && CBSessionsRefresh->isChecked()) TimerRefresh->start();
     // A refresh under way, a kill going on or its question open: this one is not needed.
     if (FRefreshing || FKilling || FAsking) return;
     if (!FSessionConnected) {
@@ -201,6 +302,10 @@ void TFrmSessions::RefreshEnded(const QString& error)
     if (!error.isEmpty()) {
         if (error.startsWith(QLatin1String("ORA-00942")))
             UFunc::ShowErrorMsg(QStringLiteral("To view session information you must have access to the v$session view."));
+        if (TimerRefresh->isActive()) {
+            TimerRefresh->stop();
+            FTimerPaused = true;
+        }
         UFunc::ShowErrorMsg(error);
         return;
     }
@@ -230,48 +335,73 @@ void TFrmSessions::RefreshEnded(const QString& error)
     }
     MT_Sessions->AfterScroll = [this](db::TDataSet*) { MT_SessionsAfterScroll(); };
     MT_Sessions->EnableControls();
+    // The first list fits the columns to their values, none wider than 450 pixels.
+    if (!std::exchange(FFitted, true)) TDBGridEhHelper::OptimizeAllColsWidthPlus(DBGridSesseions, 450);
     MT_SessionsAfterScroll();
 }
 
 void TFrmSessions::MT_SessionsAfterScroll()
 {
     if (!MT_Sessions->Active() || MT_Sessions->IsEmpty()) {
-        if (!FDetailLoading) {
-            DS_SQLText->SetDataSet(nullptr);
-            QSQLText->Close();
-        }
+        CloseDetails();
         return;
     }
     LoadDetail();
 }
 
-void TFrmSessions::LoadDetail()
+TFrmSessions::TDetail* TFrmSessions::CurrentDetail()
 {
-    if (PCSessionInfo->currentWidget() != TSSQLText) return;
-    // The query belongs to the worker until it comes back; it is read again then.
+    for (TDetail& d : FDetails)
+        if (d.Page == PCSessionInfo->currentWidget()) return &d;
+    return nullptr;
+}
+
+void TFrmSessions::CloseDetails()
+{
+    // A query a worker holds is closed when it comes back with nothing to show.
     if (FDetailLoading) {
         FDetailAgain = true;
         return;
     }
-    DS_SQLText->SetDataSet(nullptr);
-    QSQLText->Close();
-    db::TField* address = MT_Sessions->FindField(QStringLiteral("SQL_ADDRESS"));
-    db::TField* hash = MT_Sessions->FindField(QStringLiteral("SQL_HASH_VALUE"));
-    QSQLText->ParamByName(QStringLiteral("sql_address"))->SetAsString(address ? address->AsString() : QString());
-    QSQLText->ParamByName(QStringLiteral("sql_hash_value"))->SetAsString(hash ? StatementText(hash) : QString());
-    QSQLText->SetSession(OraSession1);
+    for (TDetail& d : FDetails) {
+        d.Source->SetDataSet(nullptr);
+        d.Query->Close();
+    }
+}
+
+void TFrmSessions::LoadDetail()
+{
+    // The query belongs to the worker until it comes back; the detail is read again then.
+    if (FDetailLoading) {
+        FDetailAgain = true;
+        return;
+    }
+    TDetail* d = CurrentDetail();
+    if (!d) return;   // "Hide" reads nothing
+    d->Source->SetDataSet(nullptr);
+    d->Query->Close();
+    dac::TOraQuery* q = d->Query.get();
+    if (q == QSQLText) {
+        db::TField* address = MT_Sessions->FindField(QStringLiteral("SQL_ADDRESS"));
+        db::TField* hash = MT_Sessions->FindField(QStringLiteral("SQL_HASH_VALUE"));
+        q->ParamByName(QStringLiteral("sql_address"))->SetAsString(address ? address->AsString() : QString());
+        q->ParamByName(QStringLiteral("sql_hash_value"))->SetAsString(hash ? StatementText(hash) : QString());
+    } else {
+        q->ParamByName(QStringLiteral("sid"))->SetAsFloat(MT_Sessions->FieldByName(QStringLiteral("SID"))->AsFloat());
+    }
+    q->SetSession(OraSession1);
     FDetailLoading = true;
-    UAWRQueryWorker::Open(this, FSQLText, {}, [this](const QString& error) {
+    UAWRQueryWorker::Open(this, d->Query, {}, [this, d](const QString& error) {
         FDetailLoading = false;
-        if (std::exchange(FDetailAgain, false) && MT_Sessions->Active() && !MT_Sessions->IsEmpty()) {
-            vcl::RunHandled(this, [this] { LoadDetail(); });
+        if (std::exchange(FDetailAgain, false)) {
+            vcl::RunHandled(this, [this] { MT_SessionsAfterScroll(); });
             return;
         }
         if (!error.isEmpty()) {
-            vcl::RunHandled(this, [this, error] { UFunc::ShowErrorMsg(error + QStringLiteral("\n\n") + QSQLText->SQL()); });
+            vcl::RunHandled(this, [d, error] { UFunc::ShowErrorMsg(error + QStringLiteral("\n\n") + d->Query->SQL()); });
             return;
         }
-        DS_SQLText->SetDataSet(QSQLText);
+        d->Source->SetDataSet(d->Query.get());
     });
 }
 
@@ -366,6 +496,30 @@ void TFrmSessions::KillNext()
             KillNext();
         });
     });
+}
+
+void TFrmSessions::PM_SessionsPopup()
+{
+    Kill1->setEnabled(MT_Sessions->Active() && !MT_Sessions->IsEmpty());
+}
+
+void TFrmSessions::SESessionsSecChange()
+{
+    TimerRefresh->setInterval(SESessionsSec->value() * 1000);
+}
+
+void TFrmSessions::CBSessionsRefreshClick()
+{
+    TimerRefresh->setInterval(SESessionsSec->value() * 1000);
+    FTimerPaused = false;
+    if (CBSessionsRefresh->isChecked()) TimerRefresh->start();
+    else TimerRefresh->stop();
+}
+
+void TFrmSessions::TimerRefreshTimer()
+{
+    if (FTimerPaused || FRefreshing || FKilling || FAsking || !FSessionConnected) return;
+    Refresh();
 }
 
 namespace UFrmSessions {

@@ -12,7 +12,12 @@
 
 #include "framework/UFrmMDIChild.h"
 
+class QAction;
+class QCheckBox;
+class QMenu;
+class QSpinBox;
 class QSplitter;
+class QTimer;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -32,20 +37,41 @@ public:
     QToolBar* tbarSessions;
     QToolButton* tbRefresh;
     QToolButton* tbKill;
+    QWidget* PanelRefresh;
+    QSpinBox* SESessionsSec;
+    QCheckBox* CBSessionsRefresh;
+    QTimer* TimerRefresh;
+    QMenu* PM_Sessions;
+    QAction* Refresh1;
+    QAction* Kill1;
     grid::TDBGridEh* DBGridSesseions;
     db::TMemTableEh* MT_Sessions;
     QSplitter* SplitterSessions;
     QTabWidget* PCSessionInfo;
     QWidget* TSHide;
     QWidget* TSSQLText;
+    QWidget* TSStatistics;
+    QWidget* TSSesLongOps;
     grid::TDBGridEh* DBGridSQLText;
+    grid::TDBGridEh* DBGridStatistics;
+    grid::TDBGridEh* DBGridSesLongOps;
     dac::TOraQuery* QSessions;   // the list's query; its rows are copied into MT_Sessions
-    dac::TOraQuery* QSQLText;    // shown once the worker has handed it back
+    // The detail queries, each shown once the worker has handed it back.
+    dac::TOraQuery* QSQLText;
+    dac::TOraQuery* QStatistics;
+    dac::TOraQuery* QSesLongOps;
 
     // Reads the list again; the current SID stays current when it is still there.
     void tbRefreshClick();
     void tbKillClick();
     void MT_SessionsAfterScroll();
+    // Kill is offered only while the list has rows.
+    void PM_SessionsPopup();
+    void SESessionsSecChange();
+    void CBSessionsRefreshClick();
+    // A tick refreshes unless a refresh, a kill or a question is under way; after a failed
+    // refresh the ticks wait for a refresh by hand, so error boxes never pile up.
+    void TimerRefreshTimer();
     // Whether a statement of the window is running on its worker.
     bool Busy() const { return FRefreshing || FRefreshAfterConnect || FDetailLoading || FKilling; }
 
@@ -56,6 +82,14 @@ private:
     struct TKillTarget {
         QString Sid, Serial;
     };
+    // A detail tab: its page, its query (the worker's while it runs) and the source of its grid.
+    struct TDetail {
+        QWidget* Page;
+        std::shared_ptr<dac::TOraQuery> Query;
+        db::TDataSource* Source;
+    };
+    TDetail* CurrentDetail();
+    void CloseDetails();
     void Refresh();
     void RefreshEnded(const QString& error);
     void PCSessionInfoChange(int index);
@@ -63,16 +97,17 @@ private:
     void KillNext();
 
     std::shared_ptr<dac::TOraQuery> FSessions;
-    std::shared_ptr<dac::TOraQuery> FSQLText;
+    std::vector<TDetail> FDetails;
     std::shared_ptr<dac::TOraQuery> FKill;
     db::TDataSource* DS_Sessions;
-    db::TDataSource* DS_SQLText;
     bool FRefreshing = false;
     bool FRefreshAfterConnect = false;
     bool FDetailLoading = false;
     bool FDetailAgain = false;
     bool FKilling = false;
     bool FAsking = false;
+    bool FTimerPaused = false;
+    bool FFitted = false;
     int FPreviousTab = 0;
     QVariant FRememberedSid;
     int FRecNoAfterRefresh = -1;

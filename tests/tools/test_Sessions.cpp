@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
@@ -142,6 +146,22 @@ TEST_F(Sessions, ListsTheUserSessionsByUserAndSid)
     EXPECT_EQ(sids[0].toInt(), Sid(hr));
     for (int i = 2; i < sids.size(); ++i) EXPECT_LT(sids[i - 1].toInt(), sids[i].toInt());
     EXPECT_TRUE(sids.contains(QString::number(Sid(*DM->OraSessionMain))));
+    // The columns in their order, bound by name: the first 24 shown, a column the server lacks
+    // empty, the rest hidden until the user shows them.
+    grid::TDBGridColumnsEh& cols = M->DBGridSesseions->Columns();
+    ASSERT_EQ(cols.Count(), 97);
+    const struct {
+        int Index;
+        const char* Field;
+        bool Visible;
+    } columns[] = {{0, "SID", true}, {2, "USERNAME", true}, {7, "MACHINE", true}, {23, "TYPE", true},
+                   {24, "AUDSID", false}, {46, "SQL_HASH_VALUE", false}, {96, "ECID", false}};
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.Field);
+        EXPECT_EQ(cols[c.Index]->FieldName(), QLatin1String(c.Field));
+        EXPECT_EQ(cols[c.Index]->Visible(), c.Visible);
+    }
+    EXPECT_EQ(M->MT_Sessions->FindField(QStringLiteral("MACHINE")), nullptr);
     // The first row is current; "Hide" reads nothing.
     EXPECT_EQ(M->MT_Sessions->RecNo(), 1);
     EXPECT_EQ(M->PCSessionInfo->currentWidget(), M->TSHide);
@@ -246,6 +266,107 @@ TEST_F(Sessions, SqlTextShowsTheCurrentSessionsStatementInPieces)
     EXPECT_TRUE(M->QSQLText->Active());
     EXPECT_EQ(SqlText(), QString());
     EXPECT_TRUE(Errors().isEmpty());
+}
+
+TEST_F(Sessions, EachDetailTabReadsItsViewForTheCurrentSession)
+{
+    dac::TOraSession& hr = Other(QStringLiteral("hr"), QStringLiteral("hr"));
+    const int sid = Sid(hr);
+    Open();
+    GoToSid(sid);
+    dac::TOraQuery names;
+    names.SetSession(DM->OraSessionMain);
+    names.SetSQL(QStringLiteral("select count(*) from v$statname"));
+    names.Open();
+    const int statistics = names.Fields()[0]->AsInteger();
+    ASSERT_GT(statistics, 0);
+    const struct {
+        QWidget* Page;
+        dac::TOraQuery* Query;
+        grid::TDBGridEh* Grid;
+        QString FirstColumn;
+        int Rows;
+    } cases[] = {
+        {M->TSStatistics, M->QStatistics, M->DBGridStatistics, QStringLiteral("NAME"), statistics},
+        {M->TSSesLongOps, M->QSesLongOps, M->DBGridSesLongOps, QStringLiteral("SID"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FirstColumn.toStdString());
+        M->PCSessionInfo->setCurrentWidget(c.Page);
+        ASSERT_TRUE(Settled());
+        ASSERT_TRUE(c.Query->Active());
+        EXPECT_EQ(c.Grid->DataSource()->DataSet(), c.Query);
+        EXPECT_EQ(c.Query->Fields()[0]->FieldName(), c.FirstColumn);
+        EXPECT_EQ(c.Query->RecordCount(), c.Rows);
+        EXPECT_EQ(c.Query->ParamByName(QStringLiteral("sid"))->AsInteger(), sid);
+        if (c.Rows > 0) EXPECT_EQ(c.Query->FieldByName(QStringLiteral("STATISTIC#"))->AsInteger() >= 0, true);
+    }
+    // Back on "Hide" nothing more is read; an empty list closes the details.
+    M->PCSessionInfo->setCurrentWidget(M->TSHide);
+    ASSERT_TRUE(Settled());
+    M->MT_Sessions->Close();
+    M->MT_SessionsAfterScroll();
+    EXPECT_FALSE(M->QStatistics->Active());
+    EXPECT_FALSE(M->QSesLongOps->Active());
+    EXPECT_TRUE(Errors().isEmpty());
+}
+
+TEST_F(Sessions, ThePopupOffersKillOnlyWithRowsAndRefreshes)
+{
+    Open();
+    EXPECT_EQ(M->Refresh1->text(), "Refresh");
+    EXPECT_EQ(M->Kill1->text(), "Kill");
+    M->PM_SessionsPopup();
+    EXPECT_TRUE(M->Kill1->isEnabled());
+    M->MT_Sessions->Close();
+    M->PM_SessionsPopup();
+    EXPECT_FALSE(M->Kill1->isEnabled());
+    M->Refresh1->trigger();
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(M->MT_Sessions->Active());
+    M->PM_SessionsPopup();
+    EXPECT_TRUE(M->Kill1->isEnabled());
+}
+
+TEST_F(Sessions, TimedRefreshFollowsTheBoxAndPausesAfterAFailure)
+{
+    Open();
+    EXPECT_EQ(M->SESessionsSec->value(), 120);
+    EXPECT_EQ(M->SESessionsSec->minimum(), 1);
+    EXPECT_EQ(M->SESessionsSec->maximum(), 99999);
+    EXPECT_EQ(M->SESessionsSec->singleStep(), 5);
+    EXPECT_FALSE(M->CBSessionsRefresh->isChecked());
+    EXPECT_FALSE(M->TimerRefresh->isActive());
+    M->SESessionsSec->setValue(7);
+    EXPECT_EQ(M->TimerRefresh->interval(), 7000);
+    QTest::mouseClick(M->CBSessionsRefresh, Qt::LeftButton);
+    EXPECT_TRUE(M->TimerRefresh->isActive());
+
+    // A tick while a refresh is held is not needed.
+    auto latch = Server->BlockNextCall(QStringLiteral("from v\\$session where"));
+    M->TimerRefreshTimer();
+    ASSERT_TRUE(latch->WaitUntilBlocked());
+    M->TimerRefreshTimer();
+    latch->Release();
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(M->MT_Sessions->Active());
+
+    // A failed tick shows its error once; the ticks wait for a refresh by hand.
+    const int handler = Server->OnMatch(QStringLiteral("from v\\$session where"),
+                                        TStandinAnswer::Error(1031, QStringLiteral("insufficient privileges")));
+    M->TimerRefreshTimer();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Errors(), QStringList{QStringLiteral("ORA-01031: insufficient privileges")});
+    EXPECT_FALSE(M->TimerRefresh->isActive());
+    M->TimerRefreshTimer();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Errors().size(), 1);
+    Server->RemoveHandler(handler);
+    Refresh();
+    EXPECT_TRUE(M->MT_Sessions->Active());
+    EXPECT_TRUE(M->TimerRefresh->isActive());
+    QTest::mouseClick(M->CBSessionsRefresh, Qt::LeftButton);
+    EXPECT_FALSE(M->TimerRefresh->isActive());
 }
 
 TEST_F(Sessions, KillAsksAboutTheChosenSessionsAndKillsExactlyThose)
