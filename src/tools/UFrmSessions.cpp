@@ -1,5 +1,6 @@
 #include "tools/UFrmSessions.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@
 #include "platform/data/DB.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_Grouping.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -99,6 +101,34 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
     tbarSessions->setObjectName(QStringLiteral("tbarSessions"));
     tbRefresh = NewButton(tbarSessions, "tbRefresh", QStringLiteral("Refresh (F5)"));
     tbKill = NewButton(tbarSessions, "tbKill", QStringLiteral("Kill Sessions"));
+    tbGroupBy = NewButton(tbarSessions, "tbGroupBy", QStringLiteral("Group by"));
+    PMGroupBy = new QMenu(this);
+    PMGroupBy->setObjectName(QStringLiteral("PMGroupBy"));
+    auto* groups = new QActionGroup(PMGroupBy);
+    const std::pair<const char*, const char*> groupings[] = {
+        {"(none)", nullptr}, {"Program", "PROGRAM"}, {"User", "USER#"}, {"Status", "STATUS"}, {"Server", "SERVER"},
+        {"Type", "TYPE"}, {"Terminal", "TERMINAL"}, {"OS User", "OSUSER"}, {"Machine", "MACHINE"}};
+    for (const auto& [caption, field] : groupings) {
+        QAction* a = PMGroupBy->addAction(QLatin1String(caption));
+        a->setCheckable(true);
+        groups->addAction(a);
+        const QString name = field ? QLatin1String(field) : QString();
+        connect(a, &QAction::triggered, this, [this, name] {
+            vcl::RunHandled(this, [this, name] {
+                if (!name.isEmpty()) {
+                    GroupByField(name);
+                    return;
+                }
+                DBGridSesseions->DataGrouping().SetActive(false);
+                DBGridSesseions->DataGrouping().ClearGroupLevels();
+            });
+        });
+    }
+    PMGroupBy->actions().first()->setChecked(true);
+    // The menu drops down as the button is pressed.
+    tbGroupBy->setMenu(PMGroupBy);
+    tbGroupBy->setPopupMode(QToolButton::InstantPopup);
+    tbTurn = NewButton(tbarSessions, "tbTurn", QStringLiteral("Turn"));
     PanelRefresh = new QWidget(tbarSessions);
     PanelRefresh->setObjectName(QStringLiteral("PanelRefresh"));
     auto* panel = new QHBoxLayout(PanelRefresh);
@@ -157,6 +187,8 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
 
     PCSessionInfo = new QTabWidget(SplitterSessions);
     PCSessionInfo->setObjectName(QStringLiteral("PCSessionInfo"));
+    // Only its tab row shows while "Hide" is active.
+    PCSessionInfo->setMinimumSize(1, 1);
     TSHide = new QWidget;
     TSHide->setObjectName(QStringLiteral("TSHide"));
     PCSessionInfo->addTab(TSHide, QStringLiteral("Hide"));
@@ -207,6 +239,7 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
     };
     click(tbRefresh, &TFrmSessions::tbRefreshClick);
     click(tbKill, &TFrmSessions::tbKillClick);
+    click(tbTurn, &TFrmSessions::tbTurnClick);
     connect(Refresh1, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { tbRefreshClick(); }); });
     connect(Kill1, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { tbKillClick(); }); });
     DBGridSesseions->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -234,7 +267,7 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
     FormCreate();
     SetCanExecute(false);
     PCSessionInfo->setCurrentWidget(TSHide);
-    SplitterSessions->setSizes({height() - kHiddenDetail, kHiddenDetail});
+    LayoutDetails(false);
     LoadPreferences();
 }
 
@@ -407,12 +440,37 @@ void TFrmSessions::LoadDetail()
 
 void TFrmSessions::PCSessionInfoChange(int index)
 {
+    // Leaving "Hide" opens the details to half the window.
     const bool fromHide = FPreviousTab == 0 && index != 0;
     FPreviousTab = index;
-    const int total = SplitterSessions->height();
-    if (fromHide) SplitterSessions->setSizes({total - height() / 2, height() / 2});
-    else if (index == 0) SplitterSessions->setSizes({total - kHiddenDetail, kHiddenDetail});
+    LayoutDetails(fromHide);
     MT_SessionsAfterScroll();
+}
+
+void TFrmSessions::LayoutDetails(bool enlarge)
+{
+    const bool right = SplitterSessions->orientation() == Qt::Horizontal;
+    const bool hidden = PCSessionInfo->currentWidget() == TSHide;
+    PCSessionInfo->setTabPosition(hidden && right ? QTabWidget::West : QTabWidget::North);
+    const int total = right ? SplitterSessions->width() : SplitterSessions->height();
+    const int half = right ? width() / 2 : height() / 2;
+    if (hidden) SplitterSessions->setSizes({std::max(0, total - kHiddenDetail), kHiddenDetail});
+    else if (enlarge) SplitterSessions->setSizes({std::max(0, total - half), half});
+}
+
+void TFrmSessions::tbTurnClick()
+{
+    SplitterSessions->setOrientation(SplitterSessions->orientation() == Qt::Vertical ? Qt::Horizontal : Qt::Vertical);
+    LayoutDetails(true);
+}
+
+void TFrmSessions::GroupByField(const QString& FieldName)
+{
+    grid::TGridDataGroupingEh& g = DBGridSesseions->DataGrouping();
+    g.SetActive(false);
+    g.ClearGroupLevels();
+    g.AddGroupLevel(FieldName);
+    g.SetActive(true);
 }
 
 void TFrmSessions::tbKillClick()

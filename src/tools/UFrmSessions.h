@@ -37,6 +37,9 @@ public:
     QToolBar* tbarSessions;
     QToolButton* tbRefresh;
     QToolButton* tbKill;
+    QToolButton* tbGroupBy;
+    QToolButton* tbTurn;
+    QMenu* PMGroupBy;
     QWidget* PanelRefresh;
     QSpinBox* SESessionsSec;
     QCheckBox* CBSessionsRefresh;
@@ -65,6 +68,10 @@ public:
     void tbRefreshClick();
     void tbKillClick();
     void MT_SessionsAfterScroll();
+    // Groups the list on the column of a field (one level).
+    void GroupByField(const QString& FieldName);
+    // Moves the detail tabs between the bottom and the right.
+    void tbTurnClick();
     // Kill is offered only while the list has rows.
     void PM_SessionsPopup();
     void SESessionsSecChange();
@@ -93,6 +100,8 @@ private:
     void Refresh();
     void RefreshEnded(const QString& error);
     void PCSessionInfoChange(int index);
+    // The detail tabs' size and tab side for where they stand and whether "Hide" is active.
+    void LayoutDetails(bool enlarge);
     void LoadDetail();
     void KillNext();
 

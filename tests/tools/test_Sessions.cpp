@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -27,6 +28,7 @@
 #include "platform/data/DB.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEh_Grouping.h"
 #include "platform/vcl/Dialogs.h"
 #include "shell/UCommandLine.h"
 #include "shell/UFrmMain.h"
@@ -367,6 +369,69 @@ TEST_F(Sessions, TimedRefreshFollowsTheBoxAndPausesAfterAFailure)
     EXPECT_TRUE(M->TimerRefresh->isActive());
     QTest::mouseClick(M->CBSessionsRefresh, Qt::LeftButton);
     EXPECT_FALSE(M->TimerRefresh->isActive());
+}
+
+TEST_F(Sessions, GroupByPutsTheListInGroupsOfOneColumn)
+{
+    Open();
+    EXPECT_EQ(M->tbGroupBy->text(), "Group by");
+    const QList<QAction*> items = M->PMGroupBy->actions();
+    ASSERT_EQ(items.size(), 9);
+    EXPECT_TRUE(items[0]->isChecked());
+    const grid::TGridDataGroupingEh& g = M->DBGridSesseions->DataGrouping();
+    const struct {
+        const char* Caption;
+        const char* Field;
+    } cases[] = {{"Program", "PROGRAM"}, {"User", "USER#"},     {"Status", "STATUS"},   {"Server", "SERVER"}, {"Type", "TYPE"},
+                 {"Terminal", "TERMINAL"}, {"OS User", "OSUSER"}, {"Machine", "MACHINE"}, {"(none)", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        QAction* item = nullptr;
+        for (QAction* a : items)
+            if (a->text() == QLatin1String(c.Caption)) item = a;
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        EXPECT_TRUE(item->isChecked());
+        if (c.Field) {
+            ASSERT_EQ(g.GroupLevels().size(), 1u);
+            EXPECT_EQ(g.GroupLevels()[0].FieldName, QLatin1String(c.Field));
+            EXPECT_TRUE(g.Active());
+        } else {
+            EXPECT_TRUE(g.GroupLevels().empty());
+            EXPECT_FALSE(g.Active());
+        }
+    }
+    EXPECT_TRUE(Errors().isEmpty());
+}
+
+TEST_F(Sessions, TurnMovesTheDetailsBetweenBottomAndRight)
+{
+    Open();
+    QSplitter* s = M->SplitterSessions;
+    EXPECT_EQ(s->orientation(), Qt::Vertical);
+    EXPECT_EQ(s->sizes().value(1), 26);
+    // With "Hide" active the tab row alone shows, on the left when turned right.
+    const struct {
+        bool Hidden;
+        Qt::Orientation Turned;
+        QTabWidget::TabPosition Tabs;
+    } cases[] = {
+        {true, Qt::Horizontal, QTabWidget::West},
+        {true, Qt::Vertical, QTabWidget::North},
+        {false, Qt::Horizontal, QTabWidget::North},
+        {false, Qt::Vertical, QTabWidget::North},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Turned) * 10 + int(c.Hidden));
+        M->PCSessionInfo->setCurrentWidget(c.Hidden ? M->TSHide : M->TSStatistics);
+        ASSERT_TRUE(Settled());
+        QTest::mouseClick(M->tbTurn, Qt::LeftButton);
+        EXPECT_EQ(s->orientation(), c.Turned);
+        EXPECT_EQ(M->PCSessionInfo->tabPosition(), c.Tabs);
+        const int half = (c.Turned == Qt::Horizontal ? M->width() : M->height()) / 2;
+        if (c.Hidden) EXPECT_EQ(s->sizes().value(1), 26);
+        else EXPECT_NEAR(s->sizes().value(1), half, 8);
+    }
 }
 
 TEST_F(Sessions, KillAsksAboutTheChosenSessionsAndKillsExactlyThose)
