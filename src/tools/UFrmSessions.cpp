@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +21,8 @@
 #include "core/UFunc_UIHelpers.h"
 #include "core/UMainWindow.h"
 #include "core/UPreferenceAppliers.h"
+#include "framework/UFrmFindColumn.h"
+#include "framework/UFrmVisibleColumns.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/data/DB.h"
@@ -101,6 +104,7 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
     tbarSessions->setObjectName(QStringLiteral("tbarSessions"));
     tbRefresh = NewButton(tbarSessions, "tbRefresh", QStringLiteral("Refresh (F5)"));
     tbKill = NewButton(tbarSessions, "tbKill", QStringLiteral("Kill Sessions"));
+    tbVisibleColumns = NewButton(tbarSessions, "tbVisibleColumns", QStringLiteral("Visible Columns"));
     tbGroupBy = NewButton(tbarSessions, "tbGroupBy", QStringLiteral("Group by"));
     PMGroupBy = new QMenu(this);
     PMGroupBy->setObjectName(QStringLiteral("PMGroupBy"));
@@ -129,6 +133,8 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
     tbGroupBy->setMenu(PMGroupBy);
     tbGroupBy->setPopupMode(QToolButton::InstantPopup);
     tbTurn = NewButton(tbarSessions, "tbTurn", QStringLiteral("Turn"));
+    tbColumnSearch = NewButton(tbarSessions, "tbColumnSearch", QStringLiteral("Col Search"));
+    tbColumnSearch->setToolTip(QStringLiteral("Column search"));
     PanelRefresh = new QWidget(tbarSessions);
     PanelRefresh->setObjectName(QStringLiteral("PanelRefresh"));
     auto* panel = new QHBoxLayout(PanelRefresh);
@@ -240,6 +246,8 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
     click(tbRefresh, &TFrmSessions::tbRefreshClick);
     click(tbKill, &TFrmSessions::tbKillClick);
     click(tbTurn, &TFrmSessions::tbTurnClick);
+    click(tbVisibleColumns, &TFrmSessions::tbVisibleColumnsClick);
+    click(tbColumnSearch, &TFrmSessions::tbColumnSearchClick);
     connect(Refresh1, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { tbRefreshClick(); }); });
     connect(Kill1, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { tbKillClick(); }); });
     DBGridSesseions->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -462,6 +470,27 @@ void TFrmSessions::tbTurnClick()
 {
     SplitterSessions->setOrientation(SplitterSessions->orientation() == Qt::Vertical ? Qt::Horizontal : Qt::Vertical);
     LayoutDetails(true);
+}
+
+void TFrmSessions::tbVisibleColumnsClick()
+{
+    UFrmVisibleColumns::ShowSelectVisibleColumnsDlg(DBGridSesseions);
+}
+
+void TFrmSessions::tbColumnSearchClick()
+{
+    TFrmFindColumn frm(nullptr);
+    frm.CreateColumns();
+    for (const auto& c : DBGridSesseions->Columns())
+        if (c->Visible()) frm.AddColumn(c->Title().Caption());
+    if (vcl::UI().ExecDialog(&frm) != vcl::mrOk) return;
+    const QString name = frm.CBColumns->currentText();
+    grid::TColumnEh* column = DBGridSesseions->FindFieldColumn(name);
+    if (column && column->Visible() && DBGridSesseions->SetSelectedColumn(column)) {
+        DBGridSesseions->setFocus();
+        return;
+    }
+    UFunc::ShowErrorMsg(QStringLiteral("Column \"%1\" not found.").arg(name));
 }
 
 void TFrmSessions::GroupByField(const QString& FieldName)

@@ -37,8 +37,10 @@ public:
     QToolBar* tbarSessions;
     QToolButton* tbRefresh;
     QToolButton* tbKill;
+    QToolButton* tbVisibleColumns;
     QToolButton* tbGroupBy;
     QToolButton* tbTurn;
+    QToolButton* tbColumnSearch;
     QMenu* PMGroupBy;
     QWidget* PanelRefresh;
     QSpinBox* SESessionsSec;
@@ -72,6 +74,9 @@ public:
     void GroupByField(const QString& FieldName);
     // Moves the detail tabs between the bottom and the right.
     void tbTurnClick();
+    void tbVisibleColumnsClick();
+    // Asks for a column by name among the visible ones and makes it the grid's selected column.
+    void tbColumnSearchClick();
     // Kill is offered only while the list has rows.
     void PM_SessionsPopup();
     void SESessionsSecChange();

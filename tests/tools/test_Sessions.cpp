@@ -7,6 +7,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QSpinBox>
 #include <QSplitter>
@@ -35,6 +38,8 @@
 #include "support/ScriptedUI.h"
 #include "support/ShellForms.h"
 #include "support/Waiting.h"
+#include "framework/UFrmFindColumn.h"
+#include "framework/UFrmVisibleColumns.h"
 #include "tools/UFrmSessions.h"
 
 namespace {
@@ -432,6 +437,56 @@ TEST_F(Sessions, TurnMovesTheDetailsBetweenBottomAndRight)
         if (c.Hidden) EXPECT_EQ(s->sizes().value(1), 26);
         else EXPECT_NEAR(s->sizes().value(1), half, 8);
     }
+}
+
+TEST_F(Sessions, ColumnSearchSelectsAVisibleColumnByName)
+{
+    Open();
+    EXPECT_EQ(M->tbColumnSearch->text(), "Col Search");
+    EXPECT_EQ(M->tbColumnSearch->toolTip(), "Column search");
+    const struct {
+        const char* Typed;
+        int Selected;   // the column's index, -1 when not found
+    } cases[] = {{"STATUS", 5}, {"MODULE", 9}, {"AUDSID", -1}, {"NO_SUCH", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        int offered = 0;
+        Ui.OnDialog([&](QDialog* d) {
+            auto* frm = static_cast<TFrmFindColumn*>(d);
+            offered = frm->MTColumns->RecordCount();
+            QTest::keyClicks(frm->CBColumns->lineEdit(), QLatin1String(c.Typed));
+            QTest::keyClick(frm->CBColumns->lineEdit(), Qt::Key_Return);
+        });
+        const int before = int(Errors().size());
+        QTest::mouseClick(M->tbColumnSearch, Qt::LeftButton);
+        // The visible columns are offered.
+        EXPECT_EQ(offered, 24);
+        if (c.Selected >= 0) {
+            EXPECT_EQ(M->DBGridSesseions->SelectedIndex(), c.Selected);
+            EXPECT_EQ(Errors().size(), before);
+        } else {
+            EXPECT_EQ(Errors().mid(before), QStringList{QStringLiteral("Column \"%1\" not found.").arg(QLatin1String(c.Typed))});
+        }
+    }
+}
+
+TEST_F(Sessions, VisibleColumnsShowsAHiddenColumn)
+{
+    Open();
+    grid::TColumnEh* audsid = M->DBGridSesseions->FindFieldColumn(QStringLiteral("AUDSID"));
+    ASSERT_NE(audsid, nullptr);
+    EXPECT_FALSE(audsid->Visible());
+    Ui.OnDialog([](QDialog* d) {
+        auto* frm = static_cast<TFrmVisibleColumns*>(d);
+        db::TMemTableEh* t = frm->MT_VisColumns;
+        ASSERT_TRUE(t->Locate(QStringLiteral("Name"), QStringLiteral("AUDSID")));
+        t->Edit();
+        t->FieldByName(QStringLiteral("Vis"))->SetAsBoolean(true);
+        t->Post();
+        frm->btnOK->click();
+    });
+    QTest::mouseClick(M->tbVisibleColumns, Qt::LeftButton);
+    EXPECT_TRUE(audsid->Visible());
 }
 
 TEST_F(Sessions, KillAsksAboutTheChosenSessionsAndKillsExactlyThose)
