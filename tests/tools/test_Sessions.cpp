@@ -306,7 +306,10 @@ TEST_F(Sessions, EachDetailTabReadsItsViewForTheCurrentSession)
         EXPECT_EQ(c.Query->Fields()[0]->FieldName(), c.FirstColumn);
         EXPECT_EQ(c.Query->RecordCount(), c.Rows);
         EXPECT_EQ(c.Query->ParamByName(QStringLiteral("sid"))->AsInteger(), sid);
-        if (c.Rows > 0) EXPECT_EQ(c.Query->FieldByName(QStringLiteral("STATISTIC#"))->AsInteger() >= 0, true);
+        if (c.Rows > 0) {
+            EXPECT_NE(c.Query->FindField(QStringLiteral("STATISTIC#")), nullptr);
+            EXPECT_NE(c.Query->FindField(QStringLiteral("VALUE")), nullptr);
+        }
     }
     // Back on "Hide" nothing more is read; an empty list closes the details.
     M->PCSessionInfo->setCurrentWidget(M->TSHide);
