@@ -21,7 +21,7 @@
 #include "platform/editor/SyntaxMemo.h"
 #include "sqlwindows/UFrmDropDownFromGrid.h"
 #include "sqlwindows/UFrmValueEditor.h"
-#include "sqlwindows/UFrmVisibleColumns.h"
+#include "framework/UFrmVisibleColumns.h"
 
 namespace {
 

@@ -16,7 +16,7 @@ struct TCmdLineTargets {
     bool OpenObject = true;        // "openobject=": the object's editor
     bool QueryObject = false;      // "queryobject=": a SQL window querying the object's rows
     bool InvalidObjects = false;   // "showinvalidobjects"
-    bool Sessions = false;         // "showsessions"
+    bool Sessions = true;          // "showsessions"
 };
 extern TCmdLineTargets CmdLineTargets;
 

@@ -40,6 +40,8 @@
 #include "tools/UFrmSQLMonitor.h"
 #include "tools/UFrmWrapUtility.h"
 
+#include "tools/UFrmSessions.h"
+
 namespace {
 
 QAction* NewAction(QObject* owner, const char* name, const QString& caption)
@@ -99,6 +101,8 @@ void TFrmMain::CreateActions()
             [this] { vcl::RunHandled(this, [] { UFrmEventMonitor::NewEventMonitorWindow(); }); });
     connect(NewAction(this, "TestManager1", QStringLiteral("Test Manager")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmTestManager::NewTestManager(); }); });
+    connect(NewAction(this, "actSessions", QStringLiteral("Sessions")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmSessions::NewSessionsWindow(); }); });
     connect(NewAction(this, "SQLMonitor1", QStringLiteral("SQL Monitor")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmSQLMonitor::ShowSQLMonitor(); }); });
     connect(NewAction(this, "AWRReport1", QStringLiteral("AWR Report")), &QAction::triggered, this,

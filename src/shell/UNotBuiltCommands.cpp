@@ -27,7 +27,6 @@ const TNotBuilt kNotBuilt[] = {
     // Tools
     {"FindDatabaseObjects1", "Find Database Objects"},
     {"actInvalidObjects", "Compile Invalid Objects"},
-    {"actSessions", "Sessions"},
     {"ImportTableData1", "Import Table Data"},
     {"Linksforobject1", "Links for object"},
     {"ERDiagram1", "ER-Diagram"},

@@ -26,7 +26,7 @@
 #include "platform/grid/DBGridEh.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/vcl/Forms.h"
-#include "sqlwindows/UFrmVisibleColumns.h"
+#include "framework/UFrmVisibleColumns.h"
 
 namespace {
 

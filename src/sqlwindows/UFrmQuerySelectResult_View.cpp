@@ -32,7 +32,7 @@
 #include "platform/grid/DBVertGridEh.h"
 #include "platform/vcl/Dialogs.h"
 #include "sqlwindows/UFrmConfigRefreshGridDataSet.h"
-#include "sqlwindows/UFrmFindColumn.h"
+#include "framework/UFrmFindColumn.h"
 
 namespace {
 

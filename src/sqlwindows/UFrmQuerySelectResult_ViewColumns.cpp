@@ -21,7 +21,7 @@
 #include "platform/grid/DBGridEh_Grouping.h"
 #include "platform/grid/DBVertGridEh.h"
 #include "platform/vcl/Dialogs.h"
-#include "sqlwindows/UFrmFindColumn.h"
+#include "framework/UFrmFindColumn.h"
 
 namespace {
 

@@ -10,15 +10,18 @@
 
 namespace UAWRQueryWorker {
 
-void Open(QObject* receiver, std::shared_ptr<dac::TOraQuery> query, std::function<void(dac::TOraQuery&)> work,
-          std::function<void(const QString& error)> done)
+namespace {
+
+void Run(QObject* receiver, std::shared_ptr<dac::TOraQuery> query, bool open, std::function<void(dac::TOraQuery&)> work,
+         std::function<void(const QString& error)> done)
 {
     QPointer<QObject> self(receiver);
-    (void)QtConcurrent::run([query = std::move(query), work = std::move(work), done = std::move(done), self]() mutable {
+    (void)QtConcurrent::run([open, query = std::move(query), work = std::move(work), done = std::move(done), self]() mutable {
         QString error;
         try {
             dac::TOraSession::TRun run(query->Session(), query.get());
-            query->Open();
+            if (open) query->Open();
+            else query->Execute();
             if (work) work(*query);
         } catch (const rtl::Exception& e) {
             error = e.Message();
@@ -36,6 +39,19 @@ void Open(QObject* receiver, std::shared_ptr<dac::TOraQuery> query, std::functio
             if (self) done(error);
         });
     });
+}
+
+} // namespace
+
+void Open(QObject* receiver, std::shared_ptr<dac::TOraQuery> query, std::function<void(dac::TOraQuery&)> work,
+          std::function<void(const QString& error)> done)
+{
+    Run(receiver, std::move(query), true, std::move(work), std::move(done));
+}
+
+void Execute(QObject* receiver, std::shared_ptr<dac::TOraQuery> query, std::function<void(const QString& error)> done)
+{
+    Run(receiver, std::move(query), false, {}, std::move(done));
 }
 
 } // namespace UAWRQueryWorker

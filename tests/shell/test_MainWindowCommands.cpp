@@ -469,8 +469,8 @@ TEST_F(MainWindowCommands, EveryToolbarHasOneButtonWithItsTag)
     EXPECT_TRUE(order.contains(QStringLiteral("tbSeparator=-22")));
     // Never a click that does nothing: buttons without a command, or whose command is still to
     // come, are disabled.
-    for (const char* name : {"tbPageSetup", "tbPrintSetup", "tbSeparator", "tbPrint", "tbCodeAssistant", "tbGotoLine",
-                             "tbSessions"})
+    for (const char* name : {"tbPageSetup", "tbPrintSetup", "tbSeparator", "tbPrint", "tbCodeAssistant", "tbGotoLine"})
         EXPECT_FALSE(FrmMain->findChild<QToolButton*>(QString::fromLatin1(name))->isEnabled()) << name;
-    EXPECT_TRUE(FrmMain->findChild<QToolButton*>(QStringLiteral("tbReopen"))->isEnabled());
+    for (const char* name : {"tbReopen", "tbSessions"})
+        EXPECT_TRUE(FrmMain->findChild<QToolButton*>(QString::fromLatin1(name))->isEnabled()) << name;
 }

@@ -82,8 +82,7 @@ TEST_F(NotBuiltCommands, ShownDisabledBeforeAndAfterLogonWhateverTheStateLogicSa
 {
     // The commands on screen whose window is not built.
     const char* const shown[] = {
-        "AWRReport1",                                                                     // DBA
-        "tbInvalidObjects", "tbSessions",                                                 // toolbar
+        "tbInvalidObjects",                                                               // toolbar
     };
     const auto check = [&](const char* when) {
         for (const char* name : shown) {

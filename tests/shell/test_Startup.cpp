@@ -192,6 +192,7 @@ TEST_F(TShellFixture, RequestsWithoutTheirWindowAreSaidOnceAfterTheWindowShowsAn
     CmdLineTargets.OpenFile = false;
     CmdLineTargets.CommandFile = false;
     CmdLineTargets.OpenObject = false;
+    CmdLineTargets.Sessions = false;
     ui.AnswerDialog(vcl::mrCancel);   // the logon dialog
     Start({QStringLiteral("nosplash"), file.fileName(), QStringLiteral("commandfile=") + file.fileName(),
            QStringLiteral("openobject=SCOTT.EMP"), QStringLiteral("queryobject=dept"),

@@ -19,8 +19,8 @@
 #include "platform/rtl/IniFiles.h"
 #include "sqlwindows/UFrmConfigRefreshGridDataSet.h"
 #include "sqlwindows/UFrmDropDownFromGrid.h"
-#include "sqlwindows/UFrmFindColumn.h"
-#include "sqlwindows/UFrmVisibleColumns.h"
+#include "framework/UFrmFindColumn.h"
+#include "framework/UFrmVisibleColumns.h"
 #include "support/ScriptedUI.h"
 
 namespace {

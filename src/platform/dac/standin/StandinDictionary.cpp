@@ -515,11 +515,22 @@ const char* const OtherViews[][2] = {
     {"V$INSTANCE", "SELECT 1 AS INSTANCE_NUMBER, 'standin' AS INSTANCE_NAME, 'localhost' AS HOST_NAME, KS_VERSION() AS VERSION,"
                    " 'OPEN' AS STATUS, 'ACTIVE' AS DATABASE_STATUS"},
     {"V$SESSION", "SELECT json_extract(S.value, '$.sid') AS SID, 1 AS SERIAL#, json_extract(S.value, '$.user') AS USERNAME,"
+                  " (SELECT U.USER_ID FROM \"KS$USERS\" U WHERE U.USERNAME = json_extract(S.value, '$.user')) AS USER#,"
                   " json_extract(S.value, '$.user') AS SCHEMANAME, 'USER' AS TYPE,"
                   " CASE WHEN json_extract(S.value, '$.sid') = CAST(SYS_CONTEXT('USERENV', 'SID') AS INTEGER)"
                   " THEN 'ACTIVE' ELSE 'INACTIVE' END AS STATUS, json_extract(S.value, '$.module') AS MODULE,"
                   " json_extract(S.value, '$.action') AS ACTION, json_extract(S.value, '$.client') AS CLIENT_IDENTIFIER,"
-                  " json_extract(S.value, '$.logon') AS LOGON_TIME, NULL AS SQL_ID FROM json_each(KS_SESSIONS()) S"},
+                  " json_extract(S.value, '$.logon') AS LOGON_TIME, json_extract(S.value, '$.sql_id') AS SQL_ID,"
+                  " HEXTORAW(json_extract(S.value, '$.sql_address')) AS SQL_ADDRESS,"
+                  " CAST(json_extract(S.value, '$.sql_hash') AS NUMBER) AS SQL_HASH_VALUE, json_extract(S.value, '$.prev_id') AS PREV_SQL_ID,"
+                  " HEXTORAW(json_extract(S.value, '$.prev_address')) AS PREV_SQL_ADDR,"
+                  " CAST(json_extract(S.value, '$.prev_hash') AS NUMBER) AS PREV_HASH_VALUE FROM json_each(KS_SESSIONS()) S"},
+    // The statement cache's texts, cut in pieces of 64 characters as Oracle cuts them. The hash
+    // values are numbers, so a text compared with them is converted as Oracle converts it.
+    {"V$SQLTEXT_WITH_NEWLINES", "SELECT HEXTORAW(json_extract(T.value, '$.address')) AS ADDRESS,"
+                                " CAST(json_extract(T.value, '$.hash') AS NUMBER) AS HASH_VALUE, json_extract(T.value, '$.id') AS SQL_ID,"
+                                " json_extract(T.value, '$.piece') AS PIECE, json_extract(T.value, '$.text') AS SQL_TEXT"
+                                " FROM json_each(KS_SQL_TEXTS()) T"},
     // What each session waits for: the asking session has just been sent its call, every other one
     // waits for its client. The stand-in runs no long operations and keeps no active-session history.
     {"V$SESSION_WAIT", "SELECT json_extract(S.value, '$.sid') AS SID, 1 AS SEQ#,"

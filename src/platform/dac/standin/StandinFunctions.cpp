@@ -37,6 +37,10 @@ void FnSessions(sqlite3_context* c, int, sqlite3_value**)
 {
     ResultText(c, Ctx(c)->SessionsJson ? Ctx(c)->SessionsJson() : QStringLiteral("[]"));
 }
+void FnSqlTexts(sqlite3_context* c, int, sqlite3_value**)
+{
+    ResultText(c, Ctx(c)->SqlTextsJson ? Ctx(c)->SqlTextsJson() : QStringLiteral("[]"));
+}
 void FnSessionId(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, Ctx(c)->SessionId); }
 void FnTransactionId(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, Ctx(c)->LocalTransactionId()); }
 // The session's trace file (v$diag_info): its server process's number and the identifier it set.
@@ -859,6 +863,7 @@ const TReg regs[] = {
         {"KS_VERSION", 0, 0, Safe<FnVersion>, false},
         {"KS_BANNER", 0, 0, Safe<FnBanner>, false},
         {"KS_SESSIONS", 0, 0, Safe<FnSessions>, false},
+        {"KS_SQL_TEXTS", 0, 0, Safe<FnSqlTexts>, false},
         {"KS_SESSION_ID", 0, 0, Safe<FnSessionId>, false},
         {"KS_LOCAL_TRANSACTION_ID", 0, 0, Safe<FnTransactionId>, false},
         {"KS_TRACE_FILE", 0, 0, Safe<FnTraceFile>, false},

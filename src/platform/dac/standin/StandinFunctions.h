@@ -36,6 +36,8 @@ struct TFunctionContext {
     QString Module, Action, ClientIdentifier;
     // The server's sessions as a JSON array (v$session).
     std::function<QString()> SessionsJson;
+    // The statement cache's texts in pieces as a JSON array (v$sqltext_with_newlines).
+    std::function<QString()> SqlTextsJson;
     // DBMS_WORKLOAD_REPOSITORY.CREATE_SNAPSHOT: the new snapshot's id.
     std::function<qint64()> CreateWorkloadSnapshot;
     // A PL/SQL expression is evaluated: a VARCHAR2 holds 32767 bytes instead of 4000.

@@ -1,6 +1,7 @@
 #include "platform/dac/standin/plsql/PlsqlDebug.h"
 #include "platform/dac/standin/StandinServer.h"
 
+
 #include "platform/dac/standin/StandinAccounts.h"
 #include "platform/dac/standin/StandinSession.h"
 #include "platform/dac/standin/StandinValues.h"
@@ -844,6 +845,18 @@ void TStandinServer::SetSessionInfo(int sessionId, const TOraClientInfo& info)
     it->second.Module = QString::fromUtf8(info.Module.toUtf8().left(48));
     it->second.Action = QString::fromUtf8(info.Action.toUtf8().left(32));
     it->second.ClientIdentifier = QString::fromUtf8(info.ClientIdentifier.toUtf8().left(64));
+}
+
+void TStandinServer::NoteStatement(int sessionId, const QString& text)
+{
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (auto it = FSessionInfo.find(sessionId); it != FSessionInfo.end()) {
+            if (it->second.SqlText != text) it->second.PrevSqlText = it->second.SqlText;
+            it->second.SqlText = text;
+        }
+    }
+    FWorkload.CountStatement(text, false, 0, 0, 0);
 }
 
 void TStandinServer::SetCompileErrors(const QString& unit, const QStringList& errors)

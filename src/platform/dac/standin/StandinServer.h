@@ -196,7 +196,10 @@ struct TStandinSessionInfo {
     QString Action;
     QString ClientIdentifier;
     db::TCalendarValue LogonTime;
+    // The text of the session's current (or last) statement and of the one before it.
+    QString SqlText, PrevSqlText;
 };
+
 
 class TStandinServer : public std::enable_shared_from_this<TStandinServer> {
 public:
@@ -342,6 +345,9 @@ public:
     // The sessions logged on, as v$session lists them.
     std::vector<TStandinSessionInfo> Sessions() const;
     void SetSessionInfo(int sessionId, const TOraClientInfo& info);
+    // A session was sent a statement: it becomes the session's current one (v$session) and
+    // enters the statement cache as a parse puts it there.
+    void NoteStatement(int sessionId, const QString& text);
 
     // ---- demo data
 

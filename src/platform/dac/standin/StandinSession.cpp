@@ -66,7 +66,35 @@ void TStandinSession::Open()
             o[QStringLiteral("action")] = i.Action.isEmpty() ? QJsonValue() : QJsonValue(i.Action);
             o[QStringLiteral("client")] = i.ClientIdentifier.isEmpty() ? QJsonValue() : QJsonValue(i.ClientIdentifier);
             o[QStringLiteral("logon")] = CalendarStorageText(i.LogonTime.WithKind(db::TCalendarValue::ckDate));
+            // The current and previous statements, by their ids in the statement cache.
+            const auto statement = [&o](const QString& key, const QString& text) {
+                if (text.isEmpty()) return;
+                const TStandinSqlIds ids = SqlIdsOf(text);
+                o[key + QStringLiteral("_id")] = ids.SqlId;
+                o[key + QStringLiteral("_hash")] = qint64(ids.HashValue);
+                o[key + QStringLiteral("_address")] = ids.Address;
+            };
+            statement(QStringLiteral("sql"), i.SqlText);
+            statement(QStringLiteral("prev"), i.PrevSqlText);
             list.append(o);
+        }
+        return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    };
+    // The statement cache as its 64-character pieces (v$sqltext_with_newlines).
+    FFn.SqlTextsJson = [this] {
+        QJsonArray list;
+        for (const TStandinStatementFigures& s : FServer->Workload().Statements()) {
+            const QString& text = s.Text;
+            const TStandinSqlIds ids = SqlIdsOf(text);
+            for (int at = 0, piece = 0; at < text.size(); at += 64, ++piece) {
+                QJsonObject o;
+                o[QStringLiteral("address")] = ids.Address;
+                o[QStringLiteral("hash")] = qint64(ids.HashValue);
+                o[QStringLiteral("id")] = ids.SqlId;
+                o[QStringLiteral("piece")] = piece;
+                o[QStringLiteral("text")] = text.mid(at, 64);
+                list.append(o);
+            }
         }
         return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
     };
@@ -220,6 +248,7 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
     if (auto latch = FServer->TakeLatch(text, FId)) HoldAt(*latch, QStringLiteral("execute"), text, &binds);
     EnterCall(QStringLiteral("execute"), text);
     FCurrentText = text;
+    FServer->NoteStatement(FId, text);
     try {
         TExecResult r;
         {

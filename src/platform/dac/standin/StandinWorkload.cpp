@@ -23,7 +23,7 @@ namespace {
 constexpr qsizetype kMaxCachedText = 32 * 1024 * 1024;
 } // namespace
 
-QString SqlIdOf(const QString& text)
+TStandinSqlIds SqlIdsOf(const QString& text)
 {
     QByteArray bytes = text.toUtf8();
     bytes.append('\0');
@@ -34,11 +34,20 @@ QString SqlIdOf(const QString& text)
         for (int i = 3; i >= 0; --i) w = (w << 8) | quint8(d[at + i]);
         return quint64(w);
     };
+    TStandinSqlIds ids;
+    ids.HashValue = quint32(word(12));
     quint64 n = (word(8) << 32) | word(12);
     static const char alphabet[] = "0123456789abcdfghjkmnpqrstuvwxyz";
     QString id(13, u'0');
     for (int i = 12; i >= 0 && n; --i, n >>= 5) id[i] = QLatin1Char(alphabet[n & 31]);
-    return id;
+    ids.SqlId = id;
+    ids.Address = QString::fromLatin1(d.left(8).toHex().toUpper());
+    return ids;
+}
+
+QString SqlIdOf(const QString& text)
+{
+    return SqlIdsOf(text).SqlId;
 }
 
 TStandinWorkload::TStandinWorkload(TStandinSessionStats& stats, std::function<QString()> version)

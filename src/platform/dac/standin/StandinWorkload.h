@@ -33,6 +33,14 @@ class TStandinSessionStats;
 // Oracle's SQL_ID of a statement text (the last 64 bits of the MD5 of the text and a NUL, in
 // 13 base-32 digits).
 QString SqlIdOf(const QString& text);
+// What identifies a text in the cache: its SQL_ID, its HASH_VALUE (the digest's last 32-bit
+// word) and the address the stand-in gives its cursor (16 hexadecimal digits).
+struct TStandinSqlIds {
+    QString SqlId;
+    quint32 HashValue = 0;
+    QString Address;
+};
+TStandinSqlIds SqlIdsOf(const QString& text);
 
 // One statement of the cache, as v$sql counts it.
 struct TStandinStatementFigures {

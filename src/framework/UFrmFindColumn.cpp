@@ -1,4 +1,4 @@
-#include "sqlwindows/UFrmFindColumn.h"
+#include "framework/UFrmFindColumn.h"
 
 #include <QAbstractItemView>
 #include <QBoxLayout>

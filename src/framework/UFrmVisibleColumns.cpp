@@ -1,4 +1,4 @@
-#include "sqlwindows/UFrmVisibleColumns.h"
+#include "framework/UFrmVisibleColumns.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
