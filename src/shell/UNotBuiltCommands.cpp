@@ -29,7 +29,6 @@ const TNotBuilt kNotBuilt[] = {
     {"FindDatabaseObjects1", "Find Database Objects"},
     {"actInvalidObjects", "Compile Invalid Objects"},
     {"actSessions", "Sessions"},
-    {"ImportTableData1", "Import Table Data"},
     {"Linksforobject1", "Links for object"},
     {"TestManager1", "Test Manager"},
     {"ERDiagram1", "ER-Diagram"},

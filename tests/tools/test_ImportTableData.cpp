@@ -1,0 +1,376 @@
+// The import of table data: the text format guess, the parse of delimited text, the data
+// statements, and the window's runs into stand-in tables (array DML and statement by statement,
+// a failing row with and without break, the end commit and the rollback after a break).
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/UFrmSQLTextEditor.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/data/MemTableEh.h"
+#include "shell/UNotBuiltCommands.h"
+#include "tools/ExportTablesFixture.h"
+#include "tools/UFrmImportTableData.h"
+#include "tools/UImportScripts.h"
+#include "tools/UImportText.h"
+
+namespace {
+
+using testsupport::TExportTablesFixture;
+using testsupport::WaitUntil;
+using UImportScripts::TDataStatements;
+using UImportScripts::TMapRow;
+using namespace UImportText;
+
+const QString CRLF = QStringLiteral("\r\n");
+
+TEST(ImportText, FormatGuess)
+{
+    const struct {
+        const char* Text;
+        const char* Delimiter;
+        const char* Quote;
+        bool Header;
+    } cases[] = {
+        {"a;b,c\n1;2", "Semicolon (;)", "None", true},      // one ";" one ",": rule 5
+        {"a,b,c\n1,2,3", "Comma (,)", "None", true},
+        {"a\tb\n1\t2", "Tab", "None", false},                // a tab: never a header
+        {"a b c\n1 2 3", "Space", "None", false},
+        {"abc\nabd", "Tab", "None", false},                  // same first character
+        {"\"a\",\"b\"\n1,2", "Comma (,)", "\"", true},
+        {"'a';'b'\n1;2", "Semicolon (;)", "'", true},
+        {"abc", "Tab", "None", false},                       // one line
+        {"x,y\r\n1,2\r\n", "Comma (,)", "None", true},
+        {"x,y\n\"1,5\",2", "Comma (,)", "\"", true},            // a quoted value past the header
+        {"x,y\n5\" pipe,2", "Comma (,)", "None", true},           // a quote inside a value
+    };
+    for (const auto& c : cases) {
+        const TFormatGuess g = GuessFormat(QString::fromUtf8(c.Text));
+        EXPECT_EQ(g.Delimiter, QString::fromUtf8(c.Delimiter)) << c.Text;
+        EXPECT_EQ(g.Quote, QString::fromUtf8(c.Quote)) << c.Text;
+        EXPECT_EQ(g.NameInHeader, c.Header) << c.Text;
+    }
+}
+
+QString Rows(const TTextTable& t)
+{
+    QStringList out{t.Fields.join(u'|')};
+    for (const QStringList& r : t.Rows) {
+        QStringList v;
+        for (const QString& s : r) v << (s.isNull() ? QStringLiteral("<null>") : s);
+        out << v.join(u'|');
+    }
+    return out.join(u'/');
+}
+
+TEST(ImportText, ParseCases)
+{
+    const auto opt = [](auto change) {
+        TTextOptions o;
+        o.Delimiter = u',';
+        change(o);
+        return o;
+    };
+    const auto same = [](TTextOptions&) {};
+    const struct {
+        const char* Name;
+        const char* Text;
+        TTextOptions Options;
+        const char* Expected;
+        int Long;
+    } cases[] = {
+        {"plain", "a,b\n1,2\n3,4", opt(same), "a|b/1|2/3|4", 0},
+        {"crlf inside quotes", "a,b\r\n\"x\r\ny\",2\r\n", opt(same), "a|b/x\r\ny|2", 0},
+        {"doubled quotes", "a,b\n\"O\"\"Neil\",\"1,5\"", opt(same), "a|b/O\"Neil|1,5", 0},
+        {"empty and repeated header items", "a,,a,A\n1,2,3,4", opt(same), "a|Field1|a_2|A_3/1|2|3|4", 0},
+        {"no header", "1,2\n3,4", opt([](TTextOptions& o) { o.NameInHeader = false; }), "Field0|Field1/1|2/3|4", 0},
+        {"short and long records", "a,b\n1\n1,2,3", opt(same), "a|b/1|<null>/1|2", 1},
+        {"null word is empty", "a,b\nNuLL,x", opt(same), "a|b/<null>|x", 0},
+        {"null word kept", "a,b\nNuLL,x", opt([](TTextOptions& o) { o.NullWordIsEmpty = false; }), "a|b/NuLL|x", 0},
+        {"blanks kept", "a,b\n x , y", opt(same), "a|b/ x | y", 0},
+        {"trim right", "a,b\n x , y", opt([](TTextOptions& o) { o.Trim = tsRight; }), "a|b/ x| y", 0},
+        {"trim left", "a,b\n x , y", opt([](TTextOptions& o) { o.Trim = tsLeft; }), "a|b/x |y", 0},
+        {"trim both", "a,b\n x , y", opt([](TTextOptions& o) { o.Trim = tsBoth; }), "a|b/x|y", 0},
+        {"comment", "a,b\n# c,d\n1,2", opt([](TTextOptions& o) { o.Comment = QStringLiteral("#"); }), "a|b/1|2", 0},
+        {"lines 3 to 5", "h\n1\n2\n3\n4\n5\n6", opt([](TTextOptions& o) { o.StartLine = 3; o.EndLine = 5; }), "h/3/4/5", 0},
+        {"lines without header", "1\n2\n3", opt([](TTextOptions& o) { o.NameInHeader = false; o.StartLine = 2; }), "Field0/2/3", 0},
+        {"no quoting", "a,b\n\"x,y\"", opt([](TTextOptions& o) { o.Quote = QChar(); }), "a|b/\"x|y\"", 0},
+        {"single quote", "a;b\n'x;y';2", opt([](TTextOptions& o) { o.Delimiter = u';'; o.Quote = u'\''; }), "a|b/x;y|2", 0},
+        {"tab", "a\tb\n1\t2", opt([](TTextOptions& o) { o.Delimiter = u'\t'; }), "a|b/1|2", 0},
+        {"utf-8", "n\n\xC3\xBC\xCE\xA9", opt(same), "n/\xC3\xBC\xCE\xA9", 0},
+        {"empty text", "", opt(same), "", 0},
+    };
+    for (const auto& c : cases) {
+        const TTextTable t = ParseText(QString::fromUtf8(c.Text), c.Options);
+        EXPECT_EQ(Rows(t), QString::fromUtf8(c.Expected)) << c.Name;
+        EXPECT_EQ(t.LongRecords, c.Long) << c.Name;
+        EXPECT_TRUE(t.Error.isEmpty()) << c.Name;
+    }
+}
+
+TEST(ImportText, UnclosedQuoteKeepsTheRecordsBeforeIt)
+{
+    TTextOptions o;
+    o.Delimiter = u',';
+    const TTextTable t = ParseText(QStringLiteral("a,b\n1,2\n3,\"4\n5,6\n"), o);
+    EXPECT_EQ(t.Error, QStringLiteral("Unclosed quote in record 3"));
+    EXPECT_EQ(Rows(t), QStringLiteral("a|b/1|2"));
+}
+
+TEST(ImportText, DelimiterAndQuoteItems)
+{
+    QChar c;
+    EXPECT_TRUE(DelimiterOfItem(QStringLiteral("Tab"), c) && c == u'\t');
+    EXPECT_TRUE(DelimiterOfItem(QStringLiteral("|"), c) && c == u'|');
+    EXPECT_FALSE(DelimiterOfItem(QStringLiteral(";;"), c));
+    EXPECT_FALSE(DelimiterOfItem(QString(), c));
+    EXPECT_TRUE(QuoteOfItem(QStringLiteral("None"), c) && c.isNull());
+    EXPECT_FALSE(QuoteOfItem(QStringLiteral("\"\""), c));
+}
+
+TEST(ImportScripts, PerStatementScriptWithCommits)
+{
+    const QVector<TMapRow> map{{QStringLiteral("DEPTNO"), QStringLiteral("DEPTNO"), {}, QStringLiteral("NUMBER")},
+                               {QStringLiteral("DNAME"), QStringLiteral("DNAME"), {}, QStringLiteral("VARCHAR2")}};
+    const QStringList fields{QStringLiteral("DEPTNO"), QStringLiteral("DNAME")};
+    const QVector<QStringList> rows{{QStringLiteral("10"), QStringLiteral("ACCOUNTING")},
+                                    {QStringLiteral("20"), QStringLiteral("SALES")},
+                                    {QStringLiteral("30"), QStringLiteral("O'NEIL")}};
+    const TDataStatements s(QStringLiteral("DEPT"), map, fields, false);
+    const QString expected = QStringLiteral(
+        "insert into DEPT (DEPTNO, DNAME)\r\nvalues (10, 'ACCOUNTING');\r\n"
+        "insert into DEPT (DEPTNO, DNAME)\r\nvalues (20, 'SALES');\r\n\r\nCommit;\r\n\r\n"
+        "insert into DEPT (DEPTNO, DNAME)\r\nvalues (30, 'O''NEIL');\r\n\r\nCommit;\r\n\r\n\r\n");
+    EXPECT_EQ(s.DataScript(rows, 2, false), expected);
+    // Only on completion: one commit, at the end.
+    EXPECT_EQ(s.DataScript(rows, 2, true).count(QStringLiteral("Commit;")), 1);
+    // Every row a multiple of N: no extra final commit.
+    EXPECT_EQ(s.DataScript(rows, 1, false).count(QStringLiteral("Commit;")), 3);
+    EXPECT_EQ(TDataStatements(QStringLiteral("DEPT"), map, fields, true).DataScript(rows, 2, false),
+              QStringLiteral("insert into DEPT (DEPTNO, DNAME)\r\nvalues (:DEPTNO, :DNAME)\r\n"));
+}
+
+TEST(ImportScripts, ValuesNeverBecomeSQL)
+{
+    const QVector<TMapRow> map{{QStringLiteral("N"), QStringLiteral("N"), {}, QStringLiteral("NUMBER")},
+                               {QStringLiteral("T"), QStringLiteral("T"), {}, QStringLiteral("VARCHAR2")}};
+    const TDataStatements s(QStringLiteral("T1"), map, {QStringLiteral("N"), QStringLiteral("T")}, false);
+    const struct {
+        const char* N;
+        const char* T;
+        const char* Values;
+    } cases[] = {
+        {"12.5", "x", "12.5, 'x'"},
+        {"-1e3", "", "-1e3, null"},
+        {"1); drop table t1; --", "a'b", "'1); drop table t1; --', 'a''b'"},   // no number: a literal
+        {"", "null", "null, 'null'"},
+        {"1,5", "\xC3\xBC", "'1,5', '\xC3\xBC'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(s.Statement({QString::fromUtf8(c.N), QString::fromUtf8(c.T)}),
+                  QStringLiteral("insert into T1 (N, T)\r\nvalues (") + QString::fromUtf8(c.Values) + u')')
+            << c.N;
+}
+
+TEST(ImportScripts, BindNamesFunctionsAndNoColumnList)
+{
+    // A source name that is no bind name binds by position.
+    const QVector<TMapRow> map{{QStringLiteral("first name"), QStringLiteral("NAME"), {}, {}},
+                               {QStringLiteral("1st"), QStringLiteral("ID"), {}, {}},
+                               {QStringLiteral("select"), QStringLiteral("X"), {}, {}},
+                               {QStringLiteral("D"), QStringLiteral("D"), QStringLiteral("to_date(d, 'YYYY-MM-DD') + :D - D2"), {}}};
+    const TDataStatements a(QStringLiteral("T"), map, {QStringLiteral("first name"), QStringLiteral("1st"), QStringLiteral("select"), QStringLiteral("D")}, true);
+    EXPECT_EQ(a.ArrayStatement(), QStringLiteral("insert into T (NAME, ID, X, D)\r\nvalues (:P1, :P2, :P3, to_date(:D, 'YYYY-MM-DD') + :D - D2)"));
+    EXPECT_EQ(a.BindNames(), (QStringList{QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3"), QStringLiteral("D")}));
+    EXPECT_EQ(a.BindFields(), (QVector<int>{0, 1, 2, 3}));
+    const TDataStatements p(QStringLiteral("T"), map, {QStringLiteral("first name"), QStringLiteral("1st"), QStringLiteral("select"), QStringLiteral("D")}, false);
+    EXPECT_EQ(p.Statement({QStringLiteral("Ann"), QStringLiteral("1"), QStringLiteral("s"), QStringLiteral("2024-01-31")}),
+              QStringLiteral("insert into T (NAME, ID, X, D)\r\nvalues ('Ann', '1', 's', to_date('2024-01-31', 'YYYY-MM-DD') + :D - D2)"));
+    // No row has a destination: no column list, every row takes part.
+    const TDataStatements n(QStringLiteral("T"), {{QStringLiteral("A"), {}, {}, {}}, {QStringLiteral("B"), {}, {}, {}}},
+                            {QStringLiteral("A")}, false);
+    EXPECT_EQ(n.Statement({QStringLiteral("1")}), QStringLiteral("insert into T values ('1', null)"));
+}
+
+// ---- the window on a stand-in server
+
+class ImportTableData : public TExportTablesFixture {
+protected:
+    void SetUp() override
+    {
+        TExportTablesFixture::SetUp();
+        Exec(QStringLiteral("create table imp_t (id number(6) primary key, name varchar2(20), d date, amt number(8,2))"));
+    }
+
+    TFrmImportTableData* OpenWindow()
+    {
+        QAction* a = FrmMain->findChild<QAction*>(QStringLiteral("ImportTableData1"));
+        EXPECT_TRUE(a && a->isEnabled());
+        a->trigger();
+        auto* w = FrmMain->findChild<TFrmImportTableData*>();
+        EXPECT_TRUE(w);
+        EXPECT_TRUE(WaitUntil([w] { return !w->SessionConnectRunning(); }));
+        return w;
+    }
+
+    // A CSV file written by python's csv module: header id,name,d,amt and Count rows; row i has
+    // quotes, delimiters and line breaks in its name, a null every seventh row, and row Bad (when
+    // given) an amount the column refuses.
+    QString WriteCsv(int count, int bad = 0)
+    {
+        const QString file = File(QStringLiteral("rows.csv"));
+        Python(QStringLiteral(
+                   "import csv,sys\n"
+                   "n,bad=int(sys.argv[2]),int(sys.argv[3])\n"
+                   "with open(sys.argv[1],'w',newline='',encoding='utf-8') as f:\n"
+                   "  w=csv.writer(f)\n"
+                   "  w.writerow(['id','name','d','amt'])\n"
+                   "  for i in range(1,n+1):\n"
+                   "    name='' if i%7==0 else ('O\"Neil, %d\\r\\nx' % i if i%5==0 else 'n%d' % i)\n"
+                   "    amt='oops' if i==bad else ('' if i%7==0 else '%d.25' % i)\n"
+                   "    w.writerow([i,name,'2024-%02d-%02d' % (i%12+1, i%28+1),amt])\n"),
+               {file, QString::number(count), QString::number(bad)});
+        return file;
+    }
+
+    void Prepare(TFrmImportTableData* w, const QString& file)
+    {
+        Ui.AnswerFile(file);
+        QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+        EXPECT_EQ(w->ESelectedFile->text(), file);
+        w->CBObjectName->setEditText(QStringLiteral("imp_t"));
+        w->DoChangeDestinationFields();
+        // The date goes through a function of its source field.
+        db::TMemTableEh* m = w->MT_Fields;
+        for (m->First(); !m->Eof(); m->Next())
+            if (m->FieldByName(QStringLiteral("FieldNameSource"))->AsString() == QLatin1String("d")) {
+                m->Edit();
+                m->FieldByName(QStringLiteral("Function"))->SetAsString(QStringLiteral("to_date(d, 'YYYY-MM-DD')"));
+                m->Post();
+            }
+    }
+
+    static bool RunEnd(TFrmImportTableData* w) { return WaitUntil([w] { return !w->Running(); }, 60000); }
+
+    static QString Scalar(const QString& sql)
+    {
+        dac::TOraQuery q;
+        q.SetSession(DM->OraSessionMain);
+        q.SetSQL(sql);
+        q.Open();
+        return q.Fields().Fields(0)->AsString();
+    }
+};
+
+TEST_F(ImportTableData, TheCommandOpensTheWindowWithTheFieldsMatched)
+{
+    EXPECT_FALSE(UNotBuiltCommands::Names().contains(QStringLiteral("ImportTableData1")));
+    TFrmImportTableData* w = OpenWindow();
+    EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("Import Text Data"))) << w->windowTitle().toStdString();
+    Prepare(w, WriteCsv(3));
+    EXPECT_EQ(w->CBDelimiter->currentText(), QStringLiteral("Comma (,)"));
+    EXPECT_TRUE(w->CBNameInHeader->isChecked());
+    EXPECT_EQ(w->MT_Temp->RecordCount(), 3);
+    EXPECT_EQ(w->LParseStatus->text(), QStringLiteral("Records: 3"));
+    QStringList pairs;
+    db::TMemTableEh* m = w->MT_Fields;
+    for (m->First(); !m->Eof(); m->Next())
+        pairs << m->FieldByName(QStringLiteral("FieldNameSource"))->AsString() + u'>'
+                     + m->FieldByName(QStringLiteral("FieldNameDestination"))->AsString() + u'/'
+                     + m->FieldByName(QStringLiteral("DataType"))->AsString();
+    EXPECT_EQ(pairs, (QStringList{QStringLiteral("id>ID/NUMBER"), QStringLiteral("name>NAME/VARCHAR2"),
+                                  QStringLiteral("d>D/DATE"), QStringLiteral("amt>AMT/NUMBER")}));
+    // "Show SQL" shows the statement of each row.
+    w->CBUseArrayDML->setChecked(false);
+    QString shown;
+    Ui.OnDialog([&shown](QDialog* d) {
+        shown = d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SynMemo1"))->Text();
+    });
+    QTest::mouseClick(w->btnShowSQL, Qt::LeftButton);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("insert into IMP_T (ID, NAME, D, AMT)\nvalues (3, 'n3', to_date('2024-04-04', 'YYYY-MM-DD'), 3.25);")))
+        << shown.toStdString();
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty()) << Ui.Texts().join(u'|').toStdString();
+    w->close();
+}
+
+TEST_F(ImportTableData, ThousandsOfRowsWithNullsQuotesAndDates)
+{
+    TFrmImportTableData* w = OpenWindow();
+    Prepare(w, WriteCsv(3000));
+    w->SEDMLArraySize->setValue(700);
+    w->SECommitEveryRecords->setValue(1000);
+    for (bool array : {true, false}) {
+        Exec(QStringLiteral("delete from imp_t"));
+        Ui.Messages.clear();
+        w->CBUseArrayDML->setChecked(array);
+        QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+        ASSERT_TRUE(RunEnd(w));
+        EXPECT_EQ(Ui.Texts(), QStringList{QStringLiteral("Successfully complete!")}) << array;
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_t")), QStringLiteral("3000"));
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_t where name is null and amt is null")), QStringLiteral("428"));
+        EXPECT_EQ(Scalar(QStringLiteral("select name from imp_t where id = 5")), QStringLiteral("O\"Neil, 5\r\nx"));
+        EXPECT_EQ(Scalar(QStringLiteral("select to_char(d, 'YYYY-MM-DD') || ' ' || to_char(amt) from imp_t where id = 2999")),
+                  QStringLiteral("2024-12-04 2999.25"));
+    }
+    w->close();
+}
+
+TEST_F(ImportTableData, AFailingRow)
+{
+    TFrmImportTableData* w = OpenWindow();
+    Prepare(w, WriteCsv(50, 23));
+    w->SEDMLArraySize->setValue(10);
+    w->SECommitEveryRecords->setValue(10);
+    const struct {
+        const char* Name;
+        bool Array;
+        bool Break;
+        const char* Rows;
+    } cases[] = {
+        // A batch that fails breaks the run: the batches before it were committed, the rest rolled back.
+        {"array", true, true, "20"},
+        {"array, no break", true, false, "20"},
+        // Statement by statement with a break: the rows committed before the failing one stay.
+        {"statements, break", false, true, "20"},
+        // Without a break the failing row is logged and every other row imported.
+        {"statements, no break", false, false, "49"},
+    };
+    for (const auto& c : cases) {
+        Exec(QStringLiteral("delete from imp_t"));
+        Ui.Messages.clear();
+        w->CBUseArrayDML->setChecked(c.Array);
+        w->CBBreakOnFirstError->setChecked(c.Break);
+        QString log;
+        if (!c.Array && !c.Break) {
+            Ui.Answer(vcl::IDYES);
+            Ui.OnDialog([&log](QDialog* d) {
+                log = d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SynMemo1"))->Text();
+                log.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            });
+        }
+        QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+        ASSERT_TRUE(RunEnd(w)) << c.Name;
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_t")), QString::fromUtf8(c.Rows)) << c.Name;
+        const QString said = Ui.Texts().join(u'|');
+        if (c.Array || c.Break) {
+            EXPECT_TRUE(said.contains(QStringLiteral("rows committed: 20."))) << c.Name << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("ORA-01722"))) << c.Name << said.toStdString();
+        } else {
+            EXPECT_TRUE(said.contains(QStringLiteral("Errors: 1"))) << said.toStdString();
+            EXPECT_TRUE(log.startsWith(QStringLiteral("Error 1\nStatement 25\ninsert into IMP_T (ID, NAME, D, AMT)\nvalues (23, 'n23', "))) << log.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("'oops')\nORA-01722"))) << log.toStdString();
+        }
+    }
+    w->close();
+}
+
+} // namespace
