@@ -26,6 +26,7 @@
 #include "core/TextsStore.h"
 #include "core/UFrmSQLTextEditor.h"
 #include "core/UFunc_Messages.h"
+#include "core/UFunc_Names.h"
 #include "core/UMainWindow.h"
 #include "core/UObjectsOperations.h"
 #include "platform/dac/OraDataSet.h"
@@ -231,6 +232,14 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     auto* groups = new QHBoxLayout;
     GBInitializing = Named(new QGroupBox(QStringLiteral("Initializing"), body), "GBInitializing");
     auto* gi = new QFormLayout(GBInitializing);
+    const QStringList actions{QStringLiteral("None"), QStringLiteral("Disable"), QStringLiteral("Enable")};
+    for (auto [box, name, caption] : {std::tuple{&CBInitChecks, "CBInitChecks", "Checks"},
+                                      std::tuple{&CBInitConstraints, "CBInitConstraints", "Constraints"},
+                                      std::tuple{&CBInitTriggers, "CBInitTriggers", "Triggers"}}) {
+        *box = Named(new QComboBox(GBInitializing), name);
+        (*box)->addItems(actions);
+        gi->addRow(QLatin1String(caption), *box);
+    }
     CBInitRecords = Named(new QComboBox(GBInitializing), "CBInitRecords");
     CBInitRecords->addItems({QStringLiteral("None"), QStringLiteral("Delete"), QStringLiteral("Truncate")});
     gi->addRow(QStringLiteral("Records"), CBInitRecords);
@@ -238,6 +247,13 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     gi->addRow(QStringLiteral("Script file"), EInitializingScript);
     GBFinalizing = Named(new QGroupBox(QStringLiteral("Finalizing"), body), "GBFinalizing");
     auto* gf = new QFormLayout(GBFinalizing);
+    for (auto [box, name, caption] : {std::tuple{&CBFinChecks, "CBFinChecks", "Checks"},
+                                      std::tuple{&CBFinConstraints, "CBFinConstraints", "Constraints"},
+                                      std::tuple{&CBFinTriggers, "CBFinTriggers", "Triggers"}}) {
+        *box = Named(new QComboBox(GBFinalizing), name);
+        (*box)->addItems(actions);
+        gf->addRow(QLatin1String(caption), *box);
+    }
     EFinalizingScript = Named(new QLineEdit(GBFinalizing), "EFinalizingScript");
     gf->addRow(QStringLiteral("Script file"), EFinalizingScript);
     SECommitEveryRecords = Named(new QSpinBox(GBFinalizing), "SECommitEveryRecords");
@@ -502,10 +518,62 @@ QString TFrmImportTableData::ScriptFile(const QString& FileName, const QString& 
     return QStringLiteral("-- %1 Script File Begin --").arg(What) + CRLF + text + CRLF + QStringLiteral("-- %1 Script File End --").arg(What) + CRLF;
 }
 
-QString TFrmImportTableData::GetSQLInitialization() const
+namespace {
+
+const QString Flag = QStringLiteral("<kestrinflag>");
+
+bool Chosen(const QComboBox* Box) { return Box->currentText() != QLatin1String("None"); }
+
+// The list with the combo box's action in place of the flag, and a line break; nothing for "None".
+QString Actions(const QComboBox* Box, const QString& List)
+{
+    if (!Chosen(Box) || List.isEmpty()) return QString();
+    QString s = List;
+    return s.replace(Flag, Box->currentText().toLower()) + CRLF;
+}
+
+} // namespace
+
+QString TFrmImportTableData::GetSQLInitialization()
 {
     QString s;
-    const QString table = UObjectsOperations::GetFullVariantObjName(GetTableOwner(), GetTableName(), QString());
+    FStrChecks.clear();
+    FStrConstraints.clear();
+    FStrTriggers.clear();
+    const QString owner = GetTableOwner();
+    const QString name = GetTableName();
+    const QString table = UObjectsOperations::GetFullVariantObjName(owner, name, QString());
+    if (Chosen(CBInitChecks) || Chosen(CBFinChecks) || Chosen(CBInitConstraints) || Chosen(CBFinConstraints)) {
+        // Owner and table are bound; a failing query ends the action with its error.
+        QString sql = DM->TS->GetMinSQL(QStringLiteral("GetConstraintsList"));
+        sql.replace(QLatin1String("&o"), QLatin1String(" and owner=:o")).replace(QLatin1String("&t"), QLatin1String(" and table_name=:t"));
+        dac::TOraQuery* q = OraQuery1;
+        q->Close();
+        q->SetSQL(sql);
+        UDM::SetQueryParams(q, {QStringLiteral("o"), QStringLiteral("t"), QStringLiteral("DBLink")}, {owner, name, QString()});
+        q->Open();
+        for (; !q->Eof(); q->Next()) {
+            const QString line = QStringLiteral("alter table ") + table + u' ' + Flag + QStringLiteral(" constraint ")
+                                 + UFunc::GetEngName(q->FieldByName(QStringLiteral("CONSTRAINT_NAME"))->AsString()) + u';' + CRLF;
+            (q->FieldByName(QStringLiteral("CONSTRAINT_TYPE"))->AsString() == QLatin1String("C") ? FStrChecks : FStrConstraints) += line;
+        }
+        q->Close();
+        s += Actions(CBInitChecks, FStrChecks);
+        s += Actions(CBInitConstraints, FStrConstraints);
+    }
+    if (Chosen(CBInitTriggers) || Chosen(CBFinTriggers)) {
+        dac::TOraQuery* q = OraQuery1;
+        q->Close();
+        q->SetSQL(DM->TS->GetMinSQL(QStringLiteral("GetTriggersForObject")));
+        UDM::SetQueryParams(q, {QStringLiteral("o"), QStringLiteral("n"), QStringLiteral("DBLink")}, {owner, name, QString()});
+        q->Open();
+        for (; !q->Eof(); q->Next())
+            FStrTriggers += QStringLiteral("alter trigger ")
+                            + UObjectsOperations::GetFullVariantObjName(owner, q->FieldByName(QStringLiteral("TRIGGER_NAME"))->AsString(), QString())
+                            + u' ' + Flag + u';' + CRLF;
+        q->Close();
+        s += Actions(CBInitTriggers, FStrTriggers);
+    }
     if (CBInitRecords->currentText() == QLatin1String("Delete")) s += QStringLiteral("delete from ") + table + u';' + CRLF + CRLF;
     else if (CBInitRecords->currentText() == QLatin1String("Truncate")) s += QStringLiteral("truncate table ") + table + u';' + CRLF + CRLF;
     s += ScriptFile(EInitializingScript->text(), QStringLiteral("Initializing"));
@@ -515,7 +583,8 @@ QString TFrmImportTableData::GetSQLInitialization() const
 
 QString TFrmImportTableData::GetSQLFinalylization() const
 {
-    QString s = ScriptFile(EFinalizingScript->text(), QStringLiteral("Finalizing"));
+    QString s = Actions(CBFinChecks, FStrChecks) + Actions(CBFinConstraints, FStrConstraints) + Actions(CBFinTriggers, FStrTriggers);
+    s += ScriptFile(EFinalizingScript->text(), QStringLiteral("Finalizing"));
     if (!s.isEmpty()) s += CRLF;
     return s;
 }
@@ -532,7 +601,8 @@ QString TFrmImportTableData::GetSqlText() const
 
 void TFrmImportTableData::btnShowSQLClick()
 {
-    QString text = GetSQLInitialization() + CRLF + GetSqlText() + CRLF + GetSQLFinalylization();
+    const QString init = GetSQLInitialization();
+    QString text = init + CRLF + GetSqlText() + CRLF + GetSQLFinalylization();
     UFrmSQLTextEditor::ShowSQLTextEditor(text, false, steUnknown, nullptr, QString());
 }
 
@@ -568,11 +638,19 @@ void TFrmImportTableData::btnExecuteClick()
     in.CommitEvery = SECommitEveryRecords->value();
     in.CommitOnlyOnCompletion = CBCommitOnlyOnCompletion->isChecked();
     in.BreakOnFirstError = CBBreakOnFirstError->isChecked();
+    FRunDisables = CBInitChecks->currentText() == QLatin1String("Disable") || CBInitConstraints->currentText() == QLatin1String("Disable")
+                   || CBInitTriggers->currentText() == QLatin1String("Disable");
+    FRunFinalizing = in.Finalizing;
+    StartRun(std::move(in));
+}
+
+void TFrmImportTableData::StartRun(UImportScripts::TRunInput Input)
+{
     FStop = std::make_shared<std::atomic<bool>>(false);
     SetRunning(true);
     QPointer<TFrmImportTableData> self(this);
     dac::TOraSession* session = OraSession1;
-    (void)QtConcurrent::run([self, session, in = std::move(in), stop = FStop]() {
+    (void)QtConcurrent::run([self, session, in = std::move(Input), stop = FStop]() {
         UImportScripts::TRunResult r = UImportScripts::Run(session, nullptr, in, *stop);
         QMetaObject::invokeMethod(qApp, [self, r]() {
             if (self) vcl::RunHandled(self, [&] { self->RunEnded(r); });
@@ -586,6 +664,15 @@ void TFrmImportTableData::RunEnded(const UImportScripts::TRunResult& r)
     if (r.Broken) {
         UFunc::ShowErrorMsg(r.BreakMessage + CRLF + CRLF
                             + QStringLiteral("The import was broken off; rows committed: %1.").arg(r.RowsCommitted));
+        // Constraints or triggers left disabled: the finalizing script may put them back.
+        if (FRunDisables && !FRunFinalizing.trimmed().isEmpty()
+            && UFunc::UserQ(QStringLiteral("Constraints or triggers were disabled. Run the finalizing script?"))) {
+            UImportScripts::TRunInput fin;
+            fin.Finalizing = FRunFinalizing;
+            fin.BreakOnFirstError = CBBreakOnFirstError->isChecked();
+            FRunDisables = false;
+            StartRun(std::move(fin));
+        }
         return;
     }
     if (r.Errors == 0) {

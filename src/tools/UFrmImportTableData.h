@@ -74,9 +74,15 @@ public:
     QPushButton* btnOpenTable;
     QPushButton* btnQueryTable;
     QGroupBox* GBInitializing;
+    QComboBox* CBInitChecks;
+    QComboBox* CBInitConstraints;
+    QComboBox* CBInitTriggers;
     QComboBox* CBInitRecords;
     QLineEdit* EInitializingScript;
     QGroupBox* GBFinalizing;
+    QComboBox* CBFinChecks;
+    QComboBox* CBFinConstraints;
+    QComboBox* CBFinTriggers;
     QLineEdit* EFinalizingScript;
     QSpinBox* SECommitEveryRecords;
     QCheckBox* CBCommitOnlyOnCompletion;
@@ -101,7 +107,8 @@ public:
     void CBObjectNameEnter();
     QString GetTableOwner() const;
     QString GetTableName() const;
-    QString GetSQLInitialization() const;
+    // Rebuilds the constraint and trigger lists the finalizing script reads.
+    QString GetSQLInitialization();
     QString GetSqlText() const;
     QString GetSQLFinalylization() const;
     void btnShowSQLClick();
@@ -121,8 +128,16 @@ private:
     QVector<QStringList> SourceRows() const;
     QString ScriptFile(const QString& FileName, const QString& What) const;
     void RunEnded(const UImportScripts::TRunResult& Result);
+    void StartRun(UImportScripts::TRunInput Input);
+    // The finalizing script of the run under way, offered again when a run breaks off after the
+    // initializing script disabled constraints or triggers.
+    QString FRunFinalizing;
+    bool FRunDisables = false;
     void SetRunning(bool Value);
 
+    // One "alter ..." line per check, other constraint and trigger, "<kestrinflag>" standing for
+    // the action word.
+    QString FStrChecks, FStrConstraints, FStrTriggers;
     QString FText;
     int FLongRecords = 0;
     bool FRunning = false;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -258,6 +259,15 @@ protected:
             }
     }
 
+    // What the user was told or asked (the file choosers left out).
+    QStringList Said() const
+    {
+        QStringList out;
+        for (const auto& m : Ui.Messages)
+            if (m.Kind != QLatin1String("file")) out << m.Text;
+        return out;
+    }
+
     static bool RunEnd(TFrmImportTableData* w) { return WaitUntil([w] { return !w->Running(); }, 60000); }
 
     static QString Scalar(const QString& sql)
@@ -370,6 +380,163 @@ TEST_F(ImportTableData, AFailingRow)
             EXPECT_TRUE(log.contains(QStringLiteral("'oops')\nORA-01722"))) << log.toStdString();
         }
     }
+    w->close();
+}
+
+} // namespace
+
+namespace {
+
+class ImportScriptsOnTable : public ImportTableData {
+protected:
+    void SetUp() override
+    {
+        ImportTableData::SetUp();
+        Exec(QStringLiteral("create table imp_c (id number(6) constraint imp_c_pk primary key, amt number(8,2) constraint \"Ck_Amt\" check (amt >= 0))"));
+        Exec(QStringLiteral("create trigger trg_imp before insert on imp_c for each row begin null; end;"));
+        Csv = File(QStringLiteral("c.csv"));
+        QFile f(Csv);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("id,amt\n1,5\n2,oops\n3,7\n4,8\n5,9\n");
+    }
+
+    TFrmImportTableData* OpenOn()
+    {
+        TFrmImportTableData* w = OpenWindow();
+        Ui.AnswerFile(Csv);
+        QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+        w->CBObjectName->setEditText(QStringLiteral("imp_c"));
+        w->DoChangeDestinationFields();
+        return w;
+    }
+
+    QString Csv;
+};
+
+TEST_F(ImportScriptsOnTable, ConstraintsTriggersAndScriptFilesInShowSQL)
+{
+    TFrmImportTableData* w = OpenOn();
+    w->CBInitChecks->setCurrentText(QStringLiteral("Disable"));
+    w->CBFinChecks->setCurrentText(QStringLiteral("Enable"));
+    w->CBInitConstraints->setCurrentText(QStringLiteral("Disable"));
+    w->CBFinTriggers->setCurrentText(QStringLiteral("Enable"));
+    w->CBInitRecords->setCurrentText(QStringLiteral("Truncate"));
+    const QString script = File(QStringLiteral("init.sql"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("update imp_c set amt = 0;\n");
+    }
+    w->EInitializingScript->setText(script);
+    w->EFinalizingScript->setText(File(QStringLiteral("missing.sql")));
+    w->SECommitEveryRecords->setValue(2);
+    QString shown;
+    Ui.OnDialog([&shown](QDialog* d) { shown = d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SynMemo1"))->Text(); });
+    QTest::mouseClick(w->btnShowSQL, Qt::LeftButton);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString expected = QStringLiteral(
+        "alter table IMP_C disable constraint \"Ck_Amt\";\n\n"
+        "alter table IMP_C disable constraint IMP_C_PK;\n\n"
+        "truncate table IMP_C;\n\n"
+        "-- Initializing Script File Begin --\nupdate imp_c set amt = 0;\n-- Initializing Script File End --\n\n\n"
+        "insert into IMP_C (ID, AMT)\nvalues (:id, :amt)\n\n"
+        "alter table IMP_C enable constraint \"Ck_Amt\";\n\n"
+        "alter trigger TRG_IMP enable;\n\n"
+        "-- Finalizing Script file \"%1\" not found.\n\n\n").arg(File(QStringLiteral("missing.sql")));
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty()) << Ui.Texts().join(u'|').toStdString();
+    w->close();
+}
+
+TEST_F(ImportScriptsOnTable, ABrokenRunOffersTheFinalizingScript)
+{
+    TFrmImportTableData* w = OpenOn();
+    w->CBInitConstraints->setCurrentText(QStringLiteral("Disable"));
+    w->CBFinConstraints->setCurrentText(QStringLiteral("Enable"));
+    w->CBUseArrayDML->setChecked(false);
+    w->SECommitEveryRecords->setValue(1);
+    Ui.Answer(vcl::IDYES);
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([w, this] { return !w->Running() && Said().size() >= 3; }, 30000));
+    ASSERT_TRUE(RunEnd(w));
+    const QStringList said = Said();
+    EXPECT_TRUE(said.value(0).contains(QStringLiteral("ORA-01722"))) << said.join(u'|').toStdString();
+    EXPECT_TRUE(said.value(0).endsWith(QStringLiteral("rows committed: 1."))) << said.join(u'|').toStdString();
+    EXPECT_EQ(said.value(1), QStringLiteral("Constraints or triggers were disabled. Run the finalizing script?"));
+    EXPECT_EQ(said.value(2), QStringLiteral("Successfully complete!"));
+    EXPECT_EQ(Scalar(QStringLiteral("select status from user_constraints where constraint_name = 'IMP_C_PK'")), QStringLiteral("ENABLED"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_c")), QStringLiteral("1"));
+    w->close();
+}
+
+TEST_F(ImportScriptsOnTable, CommitsFollowTheChoicesAndTheFilter)
+{
+    TFrmImportTableData* w = OpenOn();
+    const struct {
+        const char* Name;
+        bool Array;
+        int ArraySize;
+        bool OnlyOnCompletion;
+        const char* Filter;
+        const char* Rows;
+        const char* Said;
+    } cases[] = {
+        // Array size 2 over the rows: batch 1-2 fails on "oops"; nothing was committed before it.
+        {"array size 2", true, 2, false, "", "0", "Rows 1 to 2: "},
+        // The failing row filtered out: 4 rows in batches of 2, 2 and... all committed at the end.
+        {"filter", true, 2, false, "amt <> 'oops'", "4", "Successfully complete!"},
+        {"filter, size 3", true, 3, false, "amt <> 'oops'", "4", "Successfully complete!"},
+        // Only on completion: a break keeps nothing.
+        {"only on completion", false, 1, true, "", "0", "rows committed: 0."},
+        {"each row", false, 1, false, "", "1", "rows committed: 1."},
+    };
+    w->SECommitEveryRecords->setValue(1);
+    for (const auto& c : cases) {
+        Exec(QStringLiteral("delete from imp_c"));
+        Ui.Messages.clear();
+        w->CBUseArrayDML->setChecked(c.Array);
+        w->SEDMLArraySize->setValue(c.ArraySize);
+        w->CBCommitOnlyOnCompletion->setChecked(c.OnlyOnCompletion);
+        w->EFilter->setText(QString::fromUtf8(c.Filter));
+        QTest::mouseClick(w->bApply, Qt::LeftButton);
+        QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+        ASSERT_TRUE(RunEnd(w)) << c.Name;
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_c")), QString::fromUtf8(c.Rows)) << c.Name;
+        EXPECT_TRUE(Ui.Texts().join(u'|').contains(QString::fromUtf8(c.Said))) << c.Name << Ui.Texts().join(u'|').toStdString();
+    }
+    w->close();
+}
+
+TEST_F(ImportTableData, BadSettingsAndInputAreSaid)
+{
+    TFrmImportTableData* w = OpenWindow();
+    const QString file = File(QStringLiteral("bad.csv"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a,b\n1,2\n3,\"open\n4,5\n");
+    }
+    Ui.AnswerFile(file);
+    QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("Unclosed quote in record 3")});
+    EXPECT_EQ(w->MT_Temp->RecordCount(), 1);
+    Ui.Messages.clear();
+    w->CBDelimiter->setEditText(QStringLiteral(";;"));
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("Wrong delimiter char")});
+    w->CBDelimiter->setEditText(QStringLiteral(","));
+    Ui.Messages.clear();
+    w->CBQuote->setEditText(QStringLiteral("ab"));
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("Wrong quote char")});
+    w->CBQuote->setEditText(QStringLiteral("None"));
+    Ui.Messages.clear();
+    // No table named: the insert fails on the server, nothing is kept.
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    ASSERT_TRUE(RunEnd(w));
+    EXPECT_TRUE(Said().join(u'|').contains(QStringLiteral("rows committed: 0."))) << Said().join(u'|').toStdString();
+    Ui.Messages.clear();
+    w->EFilter->setText(QStringLiteral("a = = 1"));
+    QTest::mouseClick(w->bApply, Qt::LeftButton);
+    EXPECT_EQ(Said().size(), 1);
     w->close();
 }
 
