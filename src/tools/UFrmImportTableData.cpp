@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -27,6 +28,7 @@
 #include "core/UFrmSQLTextEditor.h"
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_Names.h"
+#include "core/UFunc_SqlText.h"
 #include "core/UMainWindow.h"
 #include "core/UObjectsOperations.h"
 #include "platform/dac/OraDataSet.h"
@@ -193,6 +195,14 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
         c->SetFieldName(QLatin1String(field));
         c->Title().SetCaption(QLatin1String(title));
         c->SetWidth(width);
+        if (QLatin1String(field) == QLatin1String("FieldNameDestination")) c->SetAlwaysShowEditButton(true);
+        if (QLatin1String(field) == QLatin1String("Function")) {
+            c->SetButtonStyle(grid::cbsEllipsis);
+            c->SetAlwaysShowEditButton(true);
+            c->OnEditButtonClick = [this](grid::TColumnEh*) {
+                vcl::RunHandled(this, [this] { DBGridFileFieldsColumns3EditButtonClick(); });
+            };
+        }
     }
     DBGridFileFields->Columns().EndUpdate();
     DBGridFileFields->SetDataSource(DS_Fields);
@@ -215,6 +225,8 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     if (DM_SPR && DM && DM->OraSessionMain->Connected()) CBUsersList->addItems(DM_SPR->UsersList);
     CBObjectName = Named(new QComboBox(body), "CBObjectName");
     CBObjectName->setEditable(true);
+    CBObjectName->installEventFilter(this);
+    CBObjectName->lineEdit()->installEventFilter(this);
     // The table editor, the object windows and the query window are not routed here yet.
     btnCreateTable = Named(new QPushButton(QStringLiteral("Create"), body), "btnCreateTable");
     btnOpenTable = Named(new QPushButton(QStringLiteral("Open"), body), "btnOpenTable");
@@ -423,10 +435,17 @@ void TFrmImportTableData::DoChangeDestinationFields()
     q->ParamByName(QStringLiteral("n"))->SetAsString(GetTableName());
     q->Open();
     QStringList columns;
+    FColumns.clear();
     db::TField* source = MT_Fields->FieldByName(QStringLiteral("FieldNameSource"));
+    const auto text = [q](const char* name) { return q->FieldByName(QLatin1String(name))->AsString(); };
     for (; !q->Eof(); q->Next()) {
         const QString column = q->FieldByName(QStringLiteral("COLUMN_NAME"))->AsString();
         columns << column;
+        FColumns.push_back({column.toLower(),
+                            UFunc::GetFieldTypeLabel(text("DATA_TYPE"), text("DATA_PRECISION"), text("DATA_SCALE"),
+                                                     text("CHAR_COL_DECL_LENGTH"), text("DATA_LENGTH"), text("CHAR_USED"),
+                                                     text("CHAR_LENGTH")).toLower(),
+                            text("COMMENTS")});
         for (MT_Fields->First(); !MT_Fields->Eof(); MT_Fields->Next())
             if (source->AsString().compare(column, Qt::CaseInsensitive) == 0) {
                 MT_Fields->Edit();
@@ -440,6 +459,38 @@ void TFrmImportTableData::DoChangeDestinationFields()
     MT_Fields->First();
     columns.sort();
     DBGridFileFields->Columns().Items(1)->SetPickList(columns);
+}
+
+void TFrmImportTableData::DBGridFileFieldsColumns3EditButtonClick()
+{
+    if (FRunning || MT_Fields->RecordCount() == 0) return;
+    if (MT_PopupData->Active()) MT_PopupData->EmptyTable();
+    else MT_PopupData->CreateDataSet();
+    QStringList names;
+    const auto add = [this, &names](const QString& name, const QString& type, const QString& comment) {
+        MT_PopupData->Append();
+        MT_PopupData->FieldByName(QStringLiteral("Name"))->SetAsString(name);
+        MT_PopupData->FieldByName(QStringLiteral("Type"))->SetAsString(type);
+        MT_PopupData->FieldByName(QStringLiteral("Comment"))->SetAsString(comment);
+        MT_PopupData->Post();
+        names << name.toLower();
+    };
+    for (const TColumnInfo& c : FColumns) add(c.Name, c.Type, c.Comment);
+    for (const UImportScripts::TMapRow& r : MapRows())
+        if (!r.Source.isEmpty() && !names.contains(r.Source.toLower()))
+            add(r.Source.toLower(), QString(), QStringLiteral("field from source file"));
+    QString text = MT_Fields->FieldByName(QStringLiteral("Function"))->AsString();
+    if (!UFrmSQLTextEditor::ShowSQLTextEditor(text, false, steChecks, MT_PopupData, QStringLiteral("Example: to_date(Field0, 'YYYY-MM-DD')"))) return;
+    if (MT_Fields->State() == db::dsBrowse) MT_Fields->Edit();
+    MT_Fields->FieldByName(QStringLiteral("Function"))->SetAsString(text);
+    MT_Fields->Post();
+}
+
+bool TFrmImportTableData::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::FocusIn && (Watched == CBObjectName || Watched == CBObjectName->lineEdit()))
+        vcl::RunHandled(this, [this] { CBObjectNameEnter(); });
+    return TFrmMDIChild::eventFilter(Watched, Event);
 }
 
 void TFrmImportTableData::tbRefreshClick()

@@ -104,7 +104,10 @@ public:
     void DoChangeDestinationFields();
     void tbRefreshClick();
     void bApplyClick();
+    // Entering the table box lists the owner's tables (once per owner).
     void CBObjectNameEnter();
+    // The function editor of the current mapping row.
+    void DBGridFileFieldsColumns3EditButtonClick();
     QString GetTableOwner() const;
     QString GetTableName() const;
     // Rebuilds the constraint and trigger lists the finalizing script reads.
@@ -119,6 +122,7 @@ public:
     int LongRecords() const { return FLongRecords; }
 
     void BreakSQL() override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     bool FormCloseQuery() override;
 
 private:
@@ -138,6 +142,11 @@ private:
     // One "alter ..." line per check, other constraint and trigger, "<kestrinflag>" standing for
     // the action word.
     QString FStrChecks, FStrConstraints, FStrTriggers;
+    // The destination's columns as the last auto-match read them: name, type label, comment.
+    struct TColumnInfo {
+        QString Name, Type, Comment;
+    };
+    QList<TColumnInfo> FColumns;
     QString FText;
     int FLongRecords = 0;
     bool FRunning = false;

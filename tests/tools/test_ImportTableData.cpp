@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +20,7 @@
 #include "platform/dac/OraDataSet.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
 #include "shell/UNotBuiltCommands.h"
 #include "tools/ExportTablesFixture.h"
 #include "tools/UFrmImportTableData.h"
@@ -264,7 +268,7 @@ protected:
     {
         QStringList out;
         for (const auto& m : Ui.Messages)
-            if (m.Kind != QLatin1String("file")) out << m.Text;
+            if (m.Kind != QLatin1String("file") && m.Kind != QLatin1String("dialog")) out << m.Text;
         return out;
     }
 
@@ -537,6 +541,60 @@ TEST_F(ImportTableData, BadSettingsAndInputAreSaid)
     w->EFilter->setText(QStringLiteral("a = = 1"));
     QTest::mouseClick(w->bApply, Qt::LeftButton);
     EXPECT_EQ(Said().size(), 1);
+    w->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportScriptsOnTable, TheFunctionEditorOffersColumnsAndSourceFields)
+{
+    TFrmImportTableData* w = OpenOn();
+    grid::TDBGridEh* g = w->DBGridFileFields;
+    const QModelIndex cell = g->model()->index(1, g->ModelColumnOf(g->FindFieldColumn(QStringLiteral("Function"))));
+    const QRect button = g->EditButtonRect(cell);
+    ASSERT_FALSE(button.isEmpty());
+    QStringList offered;
+    QString caption;
+    Ui.OnDialog([&](QDialog* d) {
+        db::TMemTableEh* m = w->MT_PopupData;
+        for (int r = 0; r < m->ViewRowCount(); ++r)
+            offered << m->RowValue(r, m->FieldByName(QStringLiteral("Name"))).toString() + u'/'
+                           + m->RowValue(r, m->FieldByName(QStringLiteral("Type"))).toString() + u'/'
+                           + m->RowValue(r, m->FieldByName(QStringLiteral("Comment"))).toString();
+        caption = d->findChild<QLabel*>(QStringLiteral("LabelText"))->text();
+        d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SynMemo1"))->SetText(QStringLiteral("nvl(amt, 0)"));
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("bOK")), Qt::LeftButton);
+    });
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+    EXPECT_EQ(caption, QStringLiteral("Example: to_date(Field0, 'YYYY-MM-DD')"));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("amt/number(8,2)/"), QStringLiteral("id/number(6)/")}));
+    EXPECT_EQ(w->MT_Fields->FieldByName(QStringLiteral("FieldNameSource"))->AsString(), QStringLiteral("amt"));
+    EXPECT_EQ(w->MT_Fields->FieldByName(QStringLiteral("Function"))->AsString(), QStringLiteral("nvl(amt, 0)"));
+    // The function takes the value in its place: "oops" still fails, as its own row.
+    w->CBUseArrayDML->setChecked(false);
+    w->CBBreakOnFirstError->setChecked(false);
+    Ui.Answer(vcl::IDNO);
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    ASSERT_TRUE(RunEnd(w));
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("Statements: 6\r\nErrors: 1\r\n\r\nShow log?")});
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_c")), QStringLiteral("4"));
+    w->close();
+}
+
+TEST_F(ImportScriptsOnTable, EnteringTheTableBoxListsTheOwnersTables)
+{
+    TFrmImportTableData* w = OpenWindow();
+    w->CBUsersList->setEditText(QStringLiteral("scott"));
+    // The box gets the focus as a Tab gives it (an offscreen window is never the active one).
+    QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(w->CBObjectName->lineEdit(), &enter);
+    QStringList items;
+    for (int i = 0; i < w->CBObjectName->count(); ++i) items << w->CBObjectName->itemText(i);
+    items.sort();
+    EXPECT_TRUE(items.contains(QStringLiteral("IMP_C")) && items.contains(QStringLiteral("IMP_T"))) << items.join(u',').toStdString();
+    EXPECT_EQ(w->LastSelectedUser, QStringLiteral("scott"));
     w->close();
 }
 
