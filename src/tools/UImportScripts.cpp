@@ -247,10 +247,14 @@ TRunResult Run(dac::TOraSession* Session, QObject* Component, const TRunInput& I
         breakOff(e.Message());
     }
     if (r.Broken) {
-        try {
-            Session->Rollback();
-        } catch (const rtl::Exception&) {
-            // A session that cannot roll back has lost its transaction already.
+        // A break that found no call under way ends the next one: the rollback is tried again.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                Session->Rollback();
+                break;
+            } catch (const rtl::Exception&) {
+                // A session that cannot roll back has lost its transaction already.
+            }
         }
     }
     return r;

@@ -599,3 +599,38 @@ TEST_F(ImportScriptsOnTable, EnteringTheTableBoxListsTheOwnersTables)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImportTableData, BreakStopsTheRunAndKeepsWhatWasCommitted)
+{
+    TFrmImportTableData* w = OpenWindow();
+    Prepare(w, WriteCsv(3000));
+    w->CBUseArrayDML->setChecked(false);
+    w->SECommitEveryRecords->setValue(1000);
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    EXPECT_TRUE(w->Running());
+    EXPECT_FALSE(w->btnExecute->isEnabled());
+    // Closing is refused while the run holds the session.
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("The import is still running: break it before closing the window.")});
+    Ui.Messages.clear();
+    w->BreakSQL();
+    ASSERT_TRUE(RunEnd(w));
+    EXPECT_TRUE(w->btnExecute->isEnabled());
+    const QStringList said = Said();
+    ASSERT_EQ(said.size(), 1);
+    const QString count = Scalar(QStringLiteral("select count(*) from imp_t"));
+    EXPECT_TRUE(said[0].endsWith(QStringLiteral("rows committed: %1.").arg(count))) << said[0].toStdString();
+    EXPECT_EQ(count.toInt() % 1000, 0) << count.toStdString();
+    // The session is usable and holds nothing uncommitted: the next run imports every row.
+    Exec(QStringLiteral("delete from imp_t"));
+    Ui.Messages.clear();
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    ASSERT_TRUE(RunEnd(w));
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("Successfully complete!")});
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_t")), QStringLiteral("3000"));
+    EXPECT_TRUE(w->close());
+}
+
+} // namespace
