@@ -634,3 +634,28 @@ TEST_F(ImportTableData, BreakStopsTheRunAndKeepsWhatWasCommitted)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImportTableData, AConnectionLostMidRunSaysWhatWasCommitted)
+{
+    TFrmImportTableData* w = OpenWindow();
+    Prepare(w, WriteCsv(3000));
+    w->CBUseArrayDML->setChecked(false);
+    w->SECommitEveryRecords->setValue(1000);
+    // The insert of row 1500 is held; the call after it finds the connection gone.
+    std::shared_ptr<dac::standin::TStandinLatch> latch = Server->BlockNextCall(QStringLiteral("values \\(1500,"));
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    ASSERT_TRUE(latch->WaitUntilBlocked(30000));
+    Server->LoseConnectionOnNextCall(3113);
+    latch->Release();
+    ASSERT_TRUE(RunEnd(w));
+    const QStringList said = Said();
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_TRUE(said[0].contains(QStringLiteral("ORA-03113"))) << said.join(u'|').toStdString();
+    EXPECT_TRUE(said[0].endsWith(QStringLiteral("rows committed: 1000."))) << said[0].toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_t")), QStringLiteral("1000"));
+    w->close();
+}
+
+} // namespace
