@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QToolButton>
@@ -108,9 +109,7 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     auto* mode = new QHBoxLayout;
     RBDelimiter = Named(new QRadioButton(QStringLiteral("Delimiter"), body), "RBDelimiter");
     RBDelimiter->setChecked(true);
-    // Fixed-width text is not read yet.
     RBFixedWidth = Named(new QRadioButton(QStringLiteral("Fixed width"), body), "RBFixedWidth");
-    RBFixedWidth->setEnabled(false);
     mode->addWidget(RBDelimiter);
     mode->addWidget(RBFixedWidth);
     settings->addRow(mode);
@@ -190,7 +189,7 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     DBGridFileFields->Columns().BeginUpdate();
     for (const auto& [field, title, width] :
          {std::tuple{"FieldNameSource", "Field Name|Source", 180}, std::tuple{"FieldNameDestination", "Field Name|Destination", 180},
-          std::tuple{"Function", "Function", 260}}) {
+          std::tuple{"Length", "Length", 60}, std::tuple{"Function", "Function", 260}}) {
         grid::TColumnEh* c = DBGridFileFields->Columns().Add();
         c->SetFieldName(QLatin1String(field));
         c->Title().SetCaption(QLatin1String(title));
@@ -204,7 +203,12 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
             };
         }
     }
+    DBGridFileFields->Columns().Items(2)->SetVisible(false);
     DBGridFileFields->Columns().EndUpdate();
+    // In fixed-width mode a changed length cuts the text again.
+    MT_Fields->AfterPost = [this](db::TDataSet*) {
+        if (RBFixedWidth->isChecked() && !FParsing && !FMatching) vcl::RunHandled(this, [this] { DoChangeParseTextData(); });
+    };
     DBGridFileFields->SetDataSource(DS_Fields);
     v->addWidget(DBGridFileFields);
 
@@ -321,6 +325,8 @@ TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, Q
     connect(btnShowSQL, &QPushButton::clicked, this, handled(&TFrmImportTableData::btnShowSQLClick));
     connect(btnExecute, &QPushButton::clicked, this, handled(&TFrmImportTableData::btnExecuteClick));
     connect(CBUseArrayDML, &QCheckBox::toggled, SEDMLArraySize, &QWidget::setEnabled);
+    for (QRadioButton* b : {RBDelimiter, RBFixedWidth})
+        connect(b, &QRadioButton::clicked, this, handled(&TFrmImportTableData::RBDelimiterClick));
     FormCreate();
 }
 
@@ -357,12 +363,21 @@ void TFrmImportTableData::AnalyseCSSSetControls()
     CBNameInHeader->setChecked(g.NameInHeader);
 }
 
+void TFrmImportTableData::RBDelimiterClick()
+{
+    DBGridFileFields->Columns().Items(2)->SetVisible(RBFixedWidth->isChecked());
+    CBDelimiter->setEnabled(RBDelimiter->isChecked());
+    DoChangeParseTextData();
+}
+
 void TFrmImportTableData::DoChangeParseTextData()
 {
-    if (FRunning || FImpFileType != iftTxtCsv) return;
+    if (FRunning || FParsing || FImpFileType != iftTxtCsv) return;
+    const bool fixed = RBFixedWidth->isChecked();
     UImportText::TTextOptions o;
-    if (!UImportText::DelimiterOfItem(CBDelimiter->currentText(), o.Delimiter)) UFunc::ShowError(QStringLiteral("Wrong delimiter char"));
-    if (!UImportText::QuoteOfItem(CBQuote->currentText(), o.Quote)) UFunc::ShowError(QStringLiteral("Wrong quote char"));
+    if (!fixed && !UImportText::DelimiterOfItem(CBDelimiter->currentText(), o.Delimiter))
+        UFunc::ShowError(QStringLiteral("Wrong delimiter char"));
+    if (!fixed && !UImportText::QuoteOfItem(CBQuote->currentText(), o.Quote)) UFunc::ShowError(QStringLiteral("Wrong quote char"));
     o.Comment = CBComment->currentText();
     o.Trim = UImportText::TTrimSpaces(CBTrimSpaces->currentIndex());
     o.NameInHeader = CBNameInHeader->isChecked();
@@ -370,7 +385,32 @@ void TFrmImportTableData::DoChangeParseTextData()
     o.NullWordIsEmpty = RBTreatItAsAnEmptyField->isChecked();
     o.StartLine = qMax(1, EStartImportLines->text().toInt());
     o.EndLine = EEndImportLines->text().toInt();
-    const UImportText::TTextTable t = UImportText::ParseText(FText, o);
+    FParsing = true;
+    const auto done = qScopeGuard([this] { FParsing = false; });
+    UImportText::TTextTable t;
+    if (fixed) {
+        // Each mapping row is its field: its length cuts the piece, its source names it.
+        if (MT_Fields->State() == db::dsEdit || MT_Fields->State() == db::dsInsert) MT_Fields->Post();
+        QVector<int> widths;
+        QStringList names;
+        const db::TField* length = MT_Fields->FieldByName(QStringLiteral("Length"));
+        const db::TField* source = MT_Fields->FieldByName(QStringLiteral("FieldNameSource"));
+        for (int r = 0; r < MT_Fields->ViewRowCount(); ++r) {
+            widths << qMax(0, MT_Fields->RowValue(r, length).toInt());
+            names << MT_Fields->RowValue(r, source).toString();
+        }
+        t = UImportText::ParseFixed(FText, widths, names, o);
+        // Rows with a length and without a source name take the name their field got.
+        for (int r = 0; r < t.Fields.size() && r < MT_Fields->RecordCount(); ++r)
+            if (widths[r] > 0 && names[r].trimmed().isEmpty()) {
+                MT_Fields->SetRecNo(r + 1);
+                MT_Fields->Edit();
+                MT_Fields->FieldByName(QStringLiteral("FieldNameSource"))->SetAsString(t.Fields[r]);
+                MT_Fields->Post();
+            }
+    } else {
+        t = UImportText::ParseText(FText, o);
+    }
     FLongRecords = t.LongRecords;
     MT_Temp->Close();
     MT_Temp->ClearFields();
@@ -378,7 +418,15 @@ void TFrmImportTableData::DoChangeParseTextData()
     if (!t.Fields.isEmpty()) {
         MT_Temp->CreateDataSet();
         MT_Temp->ReplaceRecords([&] {
+            const bool packed = MT_Temp->CanLoadPacked();
             for (const QStringList& row : t.Rows) {
+                if (!packed) {
+                    MT_Temp->Append();
+                    for (int i = 0; i < row.size(); ++i)
+                        if (!row[i].isNull()) MT_Temp->Fields().Fields(i)->SetAsString(row[i]);
+                    MT_Temp->Post();
+                    continue;
+                }
                 MT_Temp->LoadPackedBegin();
                 for (const QString& value : row) {
                     if (value.isNull()) MT_Temp->LoadPackedNull();
@@ -428,6 +476,8 @@ void TFrmImportTableData::CBObjectNameEnter()
 void TFrmImportTableData::DoChangeDestinationFields()
 {
     if (FRunning || GetTableName().isEmpty() || !OraSession1) return;
+    FMatching = true;
+    const auto matched = qScopeGuard([this] { FMatching = false; });
     dac::TOraQuery* q = OraQuery1;
     q->Close();
     q->SetSQL(DM->TS->GetMinSQL(QStringLiteral("GetColumnsForAutoSubstitution")));
@@ -496,6 +546,13 @@ bool TFrmImportTableData::eventFilter(QObject* Watched, QEvent* Event)
 void TFrmImportTableData::tbRefreshClick()
 {
     if (FImpFileType == iftUnknown) UFunc::ShowError(QStringLiteral("Unknown file type"));
+    // Fixed-width fields are the mapping rows themselves: their lengths stay, they are matched again.
+    if (FImpFileType == iftTxtCsv && RBFixedWidth->isChecked()) {
+        DoChangeDestinationFields();
+        return;
+    }
+    FMatching = true;
+    auto matched = qScopeGuard([this] { FMatching = false; });
     MT_Fields->EmptyTable();
     for (const QString& f : SourceFields()) {
         MT_Fields->Append();

@@ -101,6 +101,9 @@ public:
     void ChangeSourceFileName(const QString& FileName);
     void AnalyseCSSSetControls();
     void DoChangeParseTextData();
+    // Delimiter or fixed width: the "Length" column shows in fixed-width mode only, the
+    // delimiter box is for delimiter mode only; then the text is parsed again.
+    void RBDelimiterClick();
     void DoChangeDestinationFields();
     void tbRefreshClick();
     void bApplyClick();
@@ -148,6 +151,9 @@ private:
     };
     QList<TColumnInfo> FColumns;
     QString FText;
+    bool FParsing = false;
+    // The mapping is being refilled or matched: its posts are not a user's length change.
+    bool FMatching = false;
     int FLongRecords = 0;
     bool FRunning = false;
     std::shared_ptr<std::atomic<bool>> FStop;

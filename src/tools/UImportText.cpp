@@ -210,4 +210,53 @@ TTextTable ParseText(const QString& text, const TTextOptions& o)
     return out;
 }
 
+namespace {
+
+QString Piece(const QString& line, int& pos, int width, TTrimSpaces trim)
+{
+    QString p = Trimmed(line.mid(pos, width), trim);
+    pos += width;
+    if (p.startsWith(u'"')) p.remove(0, 1);
+    if (p.endsWith(u'"')) p.chop(1);
+    return Trimmed(p, trim);
+}
+
+} // namespace
+
+TTextTable ParseFixed(const QString& text, const QVector<int>& Widths, const QStringList& Names, const TTextOptions& o)
+{
+    TTextTable out;
+    QStringList lines;
+    for (QString line : text.split(u'\n')) {
+        if (line.endsWith(u'\r')) line.chop(1);
+        if (o.SkipEmptyLines && line.trimmed().isEmpty()) continue;
+        if (!o.Comment.isEmpty() && Trimmed(line, tsLeft).startsWith(o.Comment)) continue;
+        lines << line;
+    }
+    while (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+    if (lines.isEmpty() || Widths.isEmpty()) return out;
+    QStringList names;
+    int pos = 0;
+    for (int i = 0; i < Widths.size(); ++i) {
+        const QString head = Widths[i] > 0 ? Piece(lines[0], pos, Widths[i], tsBoth) : QString();
+        QString n = Names.value(i).trimmed();
+        if (n.isEmpty()) n = o.NameInHeader ? head : QString();
+        names << n;
+    }
+    out.Fields = HeaderNames(names);
+    const int first = o.NameInHeader ? 1 : 0;
+    const int start = first + qMax(1, o.StartLine) - 1;
+    const int end = o.EndLine > 0 ? qMin(int(lines.size()), first + o.EndLine) : int(lines.size());
+    for (int l = start; l < end; ++l) {
+        QStringList row;
+        int at = 0;
+        for (int w : Widths) {
+            const QString v = w > 0 ? Piece(lines[l], at, w, o.Trim) : QString();
+            row << (v.isEmpty() ? QString() : v);
+        }
+        out.Rows << std::move(row);
+    }
+    return out;
+}
+
 } // namespace UImportText

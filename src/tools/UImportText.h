@@ -49,6 +49,12 @@ bool QuoteOfItem(const QString& item, QChar& quote);
 // Parses the whole text; raises when libcsv cannot be loaded.
 TTextTable ParseText(const QString& text, const TTextOptions& options);
 
+// Fixed-width text, one record a line: field i is cut from each line at the running position,
+// Widths[i] characters long (0: the field takes no value and no place); a piece loses one
+// leading and one trailing double quote. Names holds the field names (one per width; an empty
+// one is named from the header line's piece with "Name in header", else "Field" and its index).
+TTextTable ParseFixed(const QString& text, const QVector<int>& Widths, const QStringList& Names, const TTextOptions& options);
+
 // Field names of a header: an empty item gives "Field" and its index, a repeated name "_2", "_3".
 QStringList HeaderNames(const QStringList& items);
 

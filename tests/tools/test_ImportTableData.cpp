@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -128,6 +129,35 @@ TEST(ImportText, UnclosedQuoteKeepsTheRecordsBeforeIt)
     const TTextTable t = ParseText(QStringLiteral("a,b\n1,2\n3,\"4\n5,6\n"), o);
     EXPECT_EQ(t.Error, QStringLiteral("Unclosed quote in record 3"));
     EXPECT_EQ(Rows(t), QStringLiteral("a|b/1|2"));
+}
+
+TEST(ImportText, FixedWidthCases)
+{
+    const QString text = QStringLiteral("ID  NAME      AMT\n1   \"Ann\"     1.5\n\n22  Bob       \n");
+    const auto opt = [](auto change) {
+        TTextOptions o;
+        o.Trim = tsBoth;
+        change(o);
+        return o;
+    };
+    const struct {
+        const char* Name;
+        QVector<int> Widths;
+        QStringList Names;
+        TTextOptions Options;
+        const char* Expected;
+    } cases[] = {
+        {"header names", {4, 10, 3}, {}, opt([](TTextOptions&) {}), "ID|NAME|AMT/1|Ann|1.5/<null>|<null>|<null>/22|Bob|<null>"},
+        {"own names win", {4, 10}, {QStringLiteral("K"), QString()}, opt([](TTextOptions&) {}), "K|NAME/1|Ann/<null>|<null>/22|Bob"},
+        {"a row without length takes no value and no place", {4, 0, 10}, {QString(), QStringLiteral("X"), QString()},
+         opt([](TTextOptions&) {}), "ID|X|NAME/1|<null>|Ann/<null>|<null>|<null>/22|<null>|Bob"},
+        {"skip empty lines, no header", {4, 10}, {}, opt([](TTextOptions& o) { o.NameInHeader = false; o.SkipEmptyLines = true; }),
+         "Field0|Field1/ID|NAME/1|Ann/22|Bob"},
+        {"no trimming keeps the blanks", {4}, {}, opt([](TTextOptions& o) { o.Trim = tsNo; o.SkipEmptyLines = true; }), "ID/1   /22  "},
+        {"line range", {4}, {}, opt([](TTextOptions& o) { o.SkipEmptyLines = true; o.StartLine = 2; }), "ID/22"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Rows(ParseFixed(text, c.Widths, c.Names, c.Options)), QString::fromUtf8(c.Expected)) << c.Name;
 }
 
 TEST(ImportText, DelimiterAndQuoteItems)
@@ -655,6 +685,52 @@ TEST_F(ImportTableData, AConnectionLostMidRunSaysWhatWasCommitted)
     EXPECT_TRUE(said[0].contains(QStringLiteral("ORA-03113"))) << said.join(u'|').toStdString();
     EXPECT_TRUE(said[0].endsWith(QStringLiteral("rows committed: 1000."))) << said[0].toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_t")), QStringLiteral("1000"));
+    w->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportTableData, FixedWidthTextMappedByLengths)
+{
+    TFrmImportTableData* w = OpenWindow();
+    const QString file = File(QStringLiteral("fixed.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ID    NAME      AMT\r\n1     Ann       1.5\r\n22    \"B'ob\"    \r\n");
+    }
+    Ui.AnswerFile(file);
+    QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+    w->CBObjectName->setEditText(QStringLiteral("imp_t"));
+    w->RBFixedWidth->click();
+    EXPECT_FALSE(w->CBDelimiter->isEnabled());
+    // A first line with blanks is not guessed as a header: the user says it is one.
+    EXPECT_FALSE(w->CBNameInHeader->isChecked());
+    w->CBNameInHeader->click();
+    w->CBTrimSpaces->setCurrentText(QStringLiteral("Both"));
+    // The mapping: one row a field, named and sized by hand.
+    db::TMemTableEh* m = w->MT_Fields;
+    m->EmptyTable();
+    for (const auto& [source, length] : {std::pair{"", 6}, std::pair{"NAME", 10}, std::pair{"", 3}}) {
+        QTest::mouseClick(w->tbAddField, Qt::LeftButton);
+        m->Edit();
+        if (*source) m->FieldByName(QStringLiteral("FieldNameSource"))->SetAsString(QLatin1String(source));
+        m->FieldByName(QStringLiteral("Length"))->SetAsInteger(length);
+        m->Post();
+    }
+    QTest::mouseClick(w->tbRefresh, Qt::LeftButton);
+    EXPECT_EQ(w->MT_Temp->RecordCount(), 2);
+    QStringList pairs;
+    for (m->First(); !m->Eof(); m->Next())
+        pairs << m->FieldByName(QStringLiteral("FieldNameSource"))->AsString() + u'>' + m->FieldByName(QStringLiteral("FieldNameDestination"))->AsString();
+    EXPECT_EQ(pairs, (QStringList{QStringLiteral("ID>ID"), QStringLiteral("NAME>NAME"), QStringLiteral("AMT>AMT")}));
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    ASSERT_TRUE(RunEnd(w));
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("Successfully complete!")});
+    EXPECT_EQ(Scalar(QStringLiteral("select name || '/' || amt from imp_t where id = 22")), QStringLiteral("B'ob/"));
+    EXPECT_EQ(Scalar(QStringLiteral("select to_char(amt) from imp_t where id = 1")), QStringLiteral("1.5"));
     w->close();
 }
 
