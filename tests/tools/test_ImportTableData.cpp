@@ -735,3 +735,64 @@ TEST_F(ImportTableData, FixedWidthTextMappedByLengths)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImportScriptsOnTable, AFailingConstraintQueryEndsTheRunBeforeAnyStatement)
+{
+    TFrmImportTableData* w = OpenOn();
+    w->CBInitChecks->setCurrentText(QStringLiteral("Disable"));
+    Server->OnMatch(QStringLiteral("from sys\\.all_constraints"), [](const dac::standin::TStandinCall&) {
+        return dac::standin::TStandinAnswer::Error(942, QStringLiteral("ORA-00942: table or view does not exist"));
+    });
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    EXPECT_FALSE(w->Running());
+    EXPECT_TRUE(Said().join(u'|').contains(QStringLiteral("ORA-00942"))) << Said().join(u'|').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_c")), QStringLiteral("0"));
+    w->close();
+}
+
+TEST_F(ImportTableData, SourceNamesThatAreNoBindNamesBindByPosition)
+{
+    TFrmImportTableData* w = OpenWindow();
+    const QString file = File(QStringLiteral("names.csv"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("id;first name;select\n1;Ann;2.5\n2;\"Bo;b\";\n");
+    }
+    Ui.AnswerFile(file);
+    QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+    w->CBObjectName->setEditText(QStringLiteral("imp_t"));
+    // A header with a blank is not guessed as one: the user ticks it and refreshes the fields.
+    EXPECT_FALSE(w->CBNameInHeader->isChecked());
+    w->CBNameInHeader->click();
+    QTest::mouseClick(w->tbRefresh, Qt::LeftButton);
+    db::TMemTableEh* m = w->MT_Fields;
+    for (m->First(); !m->Eof(); m->Next()) {
+        const QString source = m->FieldByName(QStringLiteral("FieldNameSource"))->AsString();
+        if (source == QLatin1String("id")) continue;
+        m->Edit();
+        m->FieldByName(QStringLiteral("FieldNameDestination"))->SetAsString(source == QLatin1String("select") ? QStringLiteral("AMT") : QStringLiteral("NAME"));
+        m->Post();
+    }
+    for (bool array : {true, false}) {
+        Exec(QStringLiteral("delete from imp_t"));
+        Ui.Messages.clear();
+        w->CBUseArrayDML->setChecked(array);
+        QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+        ASSERT_TRUE(RunEnd(w));
+        EXPECT_EQ(Said(), QStringList{QStringLiteral("Successfully complete!")}) << array << Said().join(u'|').toStdString();
+        EXPECT_EQ(Scalar(QStringLiteral("select listagg(id || '=' || name || '/' || amt, ',') within group (order by id) from imp_t")),
+                  QStringLiteral("1=Ann/2.5,2=Bo;b/"))
+            << array;
+    }
+    QString shown;
+    w->CBUseArrayDML->setChecked(true);
+    Ui.OnDialog([&shown](QDialog* d) { shown = d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SynMemo1"))->Text(); });
+    QTest::mouseClick(w->btnShowSQL, Qt::LeftButton);
+    EXPECT_TRUE(shown.contains(QStringLiteral("values (:id, :P2, :P3)"))) << shown.toStdString();
+    w->close();
+}
+
+} // namespace
