@@ -31,6 +31,7 @@
 #include "tools/UFrmConfigScripts.h"
 #include "tools/UFrmDDLHistory.h"
 #include "tools/UFrmExportTables.h"
+#include "tools/UFrmImportTableData.h"
 
 #include "tools/UAWRReport.h"
 
@@ -95,6 +96,8 @@ void TFrmMain::CreateActions()
             UFrmExportTables::NewExportTablesWindow(FrmObjects ? FrmObjects->CBUsersList->currentText() : QString());
         });
     });
+    connect(NewAction(this, "ImportTableData1", QStringLiteral("Import Table Data")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmImportTableData::NewImportTableDataWindow(); }); });
     connect(NewAction(this, "LogFinder1", QStringLiteral("Log Finder")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmLogFinder::ShowLogFinder(); }); });
     connect(NewAction(this, "EventMonitor1", QStringLiteral("Event Monitor")), &QAction::triggered, this,

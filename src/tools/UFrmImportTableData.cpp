@@ -1,0 +1,822 @@
+#include "tools/UFrmImportTableData.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "core/UDM.h"
+#include "core/UDM_SPR.h"
+#include "core/TextsStore.h"
+#include "core/UFrmSQLTextEditor.h"
+#include "core/UFunc_Messages.h"
+#include "core/UFunc_Names.h"
+#include "core/UFunc_SqlText.h"
+#include "core/UMainWindow.h"
+#include "core/UObjectsOperations.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraSession.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextEncoding.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "tools/UImportText.h"
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+const QString CurrentUser = QStringLiteral("<CURRENT USER>");
+
+QLabel* Header(QWidget* parent, const QString& caption)
+{
+    auto* l = new QLabel(caption, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+template <class T>
+T* Named(T* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+} // namespace
+
+TFrmImportTableData::TFrmImportTableData(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral("Import Text Data"))
+{
+    setObjectName(QStringLiteral("FrmImportTableData"));
+    setWindowTitle(QStringLiteral("Import Text Data"));
+    resize(900, 700);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    auto* body = new QWidget(scroll);
+    scroll->setWidget(body);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    auto* v = new QVBoxLayout(body);
+
+    v->addWidget(Header(body, QStringLiteral("  Select Source File")));
+    auto* src = new QHBoxLayout;
+    RBCSVTXT = Named(new QRadioButton(QStringLiteral("CSV/TXT"), body), "RBCSVTXT");
+    RBCSVTXT->setChecked(true);
+    // DBF files and Access databases are not read yet: their choices stay disabled.
+    RBDBF = Named(new QRadioButton(QStringLiteral("DBF"), body), "RBDBF");
+    RBDBF->setEnabled(false);
+    RBMDB = Named(new QRadioButton(QStringLiteral("MS Access *.mdb, *.accdb"), body), "RBMDB");
+    RBMDB->setEnabled(false);
+    ESelectedFile = Named(new QLineEdit(body), "ESelectedFile");
+    ESelectedFile->setReadOnly(true);
+    ESelectedFile->setPlaceholderText(QStringLiteral("Select file ..."));
+    ESelectedFileButton = Named(new QToolButton(body), "ESelectedFileButton");
+    ESelectedFileButton->setText(QStringLiteral("..."));
+    for (QWidget* w : {static_cast<QWidget*>(RBCSVTXT), static_cast<QWidget*>(RBDBF), static_cast<QWidget*>(RBMDB),
+                       static_cast<QWidget*>(ESelectedFile), static_cast<QWidget*>(ESelectedFileButton)})
+        src->addWidget(w);
+    v->addLayout(src);
+
+    v->addWidget(Header(body, QStringLiteral("  Text File Data")));
+    SynMemo1 = Named(new QPlainTextEdit(body), "SynMemo1");
+    SynMemo1->setReadOnly(true);
+    SynMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    v->addWidget(SynMemo1);
+
+    v->addWidget(Header(body, QStringLiteral("  Settings")));
+    auto* settings = new QFormLayout;
+    auto* mode = new QHBoxLayout;
+    RBDelimiter = Named(new QRadioButton(QStringLiteral("Delimiter"), body), "RBDelimiter");
+    RBDelimiter->setChecked(true);
+    RBFixedWidth = Named(new QRadioButton(QStringLiteral("Fixed width"), body), "RBFixedWidth");
+    mode->addWidget(RBDelimiter);
+    mode->addWidget(RBFixedWidth);
+    settings->addRow(mode);
+    CBDelimiter = Named(new QComboBox(body), "CBDelimiter");
+    CBDelimiter->setEditable(true);
+    CBDelimiter->addItems({QStringLiteral("Tab"), QStringLiteral("Semicolon (;)"), QStringLiteral("Comma (,)"), QStringLiteral("Space")});
+    CBDelimiter->setCurrentText(QStringLiteral("Semicolon (;)"));
+    settings->addRow(QStringLiteral("Delimiter"), CBDelimiter);
+    CBQuote = Named(new QComboBox(body), "CBQuote");
+    CBQuote->setEditable(true);
+    CBQuote->addItems({QStringLiteral("None"), QStringLiteral("\""), QStringLiteral("'")});
+    CBQuote->setCurrentText(QStringLiteral("\""));
+    settings->addRow(QStringLiteral("Quote character"), CBQuote);
+    CBComment = Named(new QComboBox(body), "CBComment");
+    CBComment->setEditable(true);
+    CBComment->addItems({QString(), QStringLiteral("#"), QStringLiteral("!"), QStringLiteral("rem")});
+    settings->addRow(QStringLiteral("Comment line"), CBComment);
+    CBTrimSpaces = Named(new QComboBox(body), "CBTrimSpaces");
+    CBTrimSpaces->addItems({QStringLiteral("No"), QStringLiteral("Right"), QStringLiteral("Left"), QStringLiteral("Both")});
+    settings->addRow(QStringLiteral("Trim spaces"), CBTrimSpaces);
+    CBNameInHeader = Named(new QCheckBox(QStringLiteral("Name in header"), body), "CBNameInHeader");
+    CBNameInHeader->setChecked(true);
+    CBSkipEmptyLines = Named(new QCheckBox(QStringLiteral("Skip empty lines"), body), "CBSkipEmptyLines");
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(CBNameInHeader);
+    checks->addWidget(CBSkipEmptyLines);
+    settings->addRow(checks);
+    auto* lines = new QHBoxLayout;
+    const auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), this);
+    EStartImportLines = Named(new QLineEdit(QStringLiteral("1"), body), "EStartImportLines");
+    EStartImportLines->setValidator(digits);
+    EEndImportLines = Named(new QLineEdit(body), "EEndImportLines");
+    EEndImportLines->setValidator(digits);
+    lines->addWidget(EStartImportLines);
+    lines->addWidget(new QLabel(QStringLiteral(".."), body));
+    lines->addWidget(EEndImportLines);
+    settings->addRow(QStringLiteral("Import lines"), lines);
+    auto* nullBox = new QGroupBox(QStringLiteral("If the word NULL is found in a string field "), body);
+    auto* nl = new QHBoxLayout(nullBox);
+    RBTreatItAsAnEmptyField = Named(new QRadioButton(QStringLiteral("Treat it as an empty field"), nullBox), "RBTreatItAsAnEmptyField");
+    RBTreatItAsAnEmptyField->setChecked(true);
+    RBTreatItAsTheWordNULL = Named(new QRadioButton(QStringLiteral("Treat it as the word NULL"), nullBox), "RBTreatItAsTheWordNULL");
+    nl->addWidget(RBTreatItAsAnEmptyField);
+    nl->addWidget(RBTreatItAsTheWordNULL);
+    settings->addRow(nullBox);
+    auto* filter = new QHBoxLayout;
+    EFilter = Named(new QLineEdit(body), "EFilter");
+    bApply = Named(new QPushButton(QStringLiteral("Apply"), body), "bApply");
+    filter->addWidget(EFilter);
+    filter->addWidget(bApply);
+    settings->addRow(QStringLiteral("Filter"), filter);
+    LParseStatus = Named(new QLabel(body), "LParseStatus");
+    settings->addRow(LParseStatus);
+    v->addLayout(settings);
+
+    MT_Fields = Named(new db::TMemTableEh(this), "MT_Fields");
+    MT_Fields->CreateField(QStringLiteral("FieldNameSource"), db::ftString, 1000);
+    MT_Fields->CreateField(QStringLiteral("FieldNameDestination"), db::ftString, 1000);
+    MT_Fields->CreateField(QStringLiteral("Length"), db::ftInteger);
+    MT_Fields->CreateField(QStringLiteral("Function"), db::ftString, 1000);
+    MT_Fields->CreateField(QStringLiteral("DataType"), db::ftString, 30);
+    MT_Fields->CreateDataSet();
+    DS_Fields = new db::TDataSource(this);
+    DS_Fields->SetDataSet(MT_Fields);
+    auto* tools = new QHBoxLayout;
+    for (auto [button, name, caption] : {std::tuple{&tbRefresh, "tbRefresh", "Refresh"}, std::tuple{&tbAddField, "tbAddField", "Add Field"},
+                                         std::tuple{&tbDelField, "tbDelField", "Del Field"},
+                                         std::tuple{&tbApplyField, "tbApplyField", "Apply Field"}}) {
+        *button = Named(new QToolButton(body), name);
+        (*button)->setText(QLatin1String(caption));
+        tools->addWidget(*button);
+    }
+    tbDelField->setToolTip(QStringLiteral("Delete Field"));
+    tools->addStretch();
+    v->addLayout(tools);
+    DBGridFileFields = Named(new grid::TDBGridEh(body), "DBGridFileFields");
+    DBGridFileFields->Columns().BeginUpdate();
+    for (const auto& [field, title, width] :
+         {std::tuple{"FieldNameSource", "Field Name|Source", 180}, std::tuple{"FieldNameDestination", "Field Name|Destination", 180},
+          std::tuple{"Length", "Length", 60}, std::tuple{"Function", "Function", 260}}) {
+        grid::TColumnEh* c = DBGridFileFields->Columns().Add();
+        c->SetFieldName(QLatin1String(field));
+        c->Title().SetCaption(QLatin1String(title));
+        c->SetWidth(width);
+        if (QLatin1String(field) == QLatin1String("FieldNameDestination")) c->SetAlwaysShowEditButton(true);
+        if (QLatin1String(field) == QLatin1String("Function")) {
+            c->SetButtonStyle(grid::cbsEllipsis);
+            c->SetAlwaysShowEditButton(true);
+            c->OnEditButtonClick = [this](grid::TColumnEh*) {
+                vcl::RunHandled(this, [this] { DBGridFileFieldsColumns3EditButtonClick(); });
+            };
+        }
+    }
+    DBGridFileFields->Columns().Items(2)->SetVisible(false);
+    DBGridFileFields->Columns().EndUpdate();
+    // In fixed-width mode a changed length cuts the text again.
+    MT_Fields->AfterPost = [this](db::TDataSet*) {
+        if (RBFixedWidth->isChecked() && !FParsing && !FMatching) vcl::RunHandled(this, [this] { DoChangeParseTextData(); });
+    };
+    DBGridFileFields->SetDataSource(DS_Fields);
+    v->addWidget(DBGridFileFields);
+
+    v->addWidget(Header(body, QStringLiteral("  Result Preview")));
+    MT_Temp = Named(new db::TMemTableEh(this), "MT_Temp");
+    DS_Temp = new db::TDataSource(this);
+    DS_Temp->SetDataSet(MT_Temp);
+    DBGridParams = Named(new grid::TDBGridEh(body), "DBGridParams");
+    DBGridParams->SetReadOnly(true);
+    DBGridParams->SetDataSource(DS_Temp);
+    v->addWidget(DBGridParams);
+
+    v->addWidget(Header(body, QStringLiteral("  Destination Table")));
+    auto* dest = new QHBoxLayout;
+    CBUsersList = Named(new QComboBox(body), "CBUsersList");
+    CBUsersList->setEditable(true);
+    CBUsersList->addItem(CurrentUser);
+    if (DM_SPR && DM && DM->OraSessionMain->Connected()) CBUsersList->addItems(DM_SPR->UsersList);
+    CBObjectName = Named(new QComboBox(body), "CBObjectName");
+    CBObjectName->setEditable(true);
+    CBObjectName->installEventFilter(this);
+    CBObjectName->lineEdit()->installEventFilter(this);
+    // The table editor, the object windows and the query window are not routed here yet.
+    btnCreateTable = Named(new QPushButton(QStringLiteral("Create"), body), "btnCreateTable");
+    btnOpenTable = Named(new QPushButton(QStringLiteral("Open"), body), "btnOpenTable");
+    btnQueryTable = Named(new QPushButton(QStringLiteral("Query"), body), "btnQueryTable");
+    for (QPushButton* b : {btnCreateTable, btnOpenTable, btnQueryTable}) b->setEnabled(false);
+    dest->addWidget(new QLabel(QStringLiteral("Owner"), body));
+    dest->addWidget(CBUsersList);
+    dest->addWidget(new QLabel(QStringLiteral("Table"), body));
+    dest->addWidget(CBObjectName, 1);
+    dest->addWidget(btnCreateTable);
+    dest->addWidget(btnOpenTable);
+    dest->addWidget(btnQueryTable);
+    v->addLayout(dest);
+
+    auto* groups = new QHBoxLayout;
+    GBInitializing = Named(new QGroupBox(QStringLiteral("Initializing"), body), "GBInitializing");
+    auto* gi = new QFormLayout(GBInitializing);
+    const QStringList actions{QStringLiteral("None"), QStringLiteral("Disable"), QStringLiteral("Enable")};
+    for (auto [box, name, caption] : {std::tuple{&CBInitChecks, "CBInitChecks", "Checks"},
+                                      std::tuple{&CBInitConstraints, "CBInitConstraints", "Constraints"},
+                                      std::tuple{&CBInitTriggers, "CBInitTriggers", "Triggers"}}) {
+        *box = Named(new QComboBox(GBInitializing), name);
+        (*box)->addItems(actions);
+        gi->addRow(QLatin1String(caption), *box);
+    }
+    CBInitRecords = Named(new QComboBox(GBInitializing), "CBInitRecords");
+    CBInitRecords->addItems({QStringLiteral("None"), QStringLiteral("Delete"), QStringLiteral("Truncate")});
+    gi->addRow(QStringLiteral("Records"), CBInitRecords);
+    EInitializingScript = Named(new QLineEdit(GBInitializing), "EInitializingScript");
+    gi->addRow(QStringLiteral("Script file"), EInitializingScript);
+    GBFinalizing = Named(new QGroupBox(QStringLiteral("Finalizing"), body), "GBFinalizing");
+    auto* gf = new QFormLayout(GBFinalizing);
+    for (auto [box, name, caption] : {std::tuple{&CBFinChecks, "CBFinChecks", "Checks"},
+                                      std::tuple{&CBFinConstraints, "CBFinConstraints", "Constraints"},
+                                      std::tuple{&CBFinTriggers, "CBFinTriggers", "Triggers"}}) {
+        *box = Named(new QComboBox(GBFinalizing), name);
+        (*box)->addItems(actions);
+        gf->addRow(QLatin1String(caption), *box);
+    }
+    EFinalizingScript = Named(new QLineEdit(GBFinalizing), "EFinalizingScript");
+    gf->addRow(QStringLiteral("Script file"), EFinalizingScript);
+    SECommitEveryRecords = Named(new QSpinBox(GBFinalizing), "SECommitEveryRecords");
+    SECommitEveryRecords->setRange(1, 999999999);
+    SECommitEveryRecords->setSingleStep(10000);
+    SECommitEveryRecords->setValue(10000);
+    SECommitEveryRecords->setPrefix(QStringLiteral("Commit every "));
+    SECommitEveryRecords->setSuffix(QStringLiteral(" records"));
+    gf->addRow(SECommitEveryRecords);
+    CBCommitOnlyOnCompletion = Named(new QCheckBox(QStringLiteral("Commit only on completion"), GBFinalizing), "CBCommitOnlyOnCompletion");
+    gf->addRow(CBCommitOnlyOnCompletion);
+    groups->addWidget(GBInitializing);
+    groups->addWidget(GBFinalizing);
+    v->addLayout(groups);
+
+    auto* run = new QHBoxLayout;
+    CBUseArrayDML = Named(new QCheckBox(QStringLiteral("Use Array DML"), body), "CBUseArrayDML");
+    CBUseArrayDML->setChecked(true);
+    SEDMLArraySize = Named(new QSpinBox(body), "SEDMLArraySize");
+    SEDMLArraySize->setRange(1, 9999999);
+    SEDMLArraySize->setSingleStep(100);
+    SEDMLArraySize->setValue(5000);
+    SEDMLArraySize->setPrefix(QStringLiteral("Array Size "));
+    CBBreakOnFirstError = Named(new QCheckBox(QStringLiteral("Break on first error"), body), "CBBreakOnFirstError");
+    CBBreakOnFirstError->setChecked(true);
+    btnExecute = Named(new QPushButton(QStringLiteral("Execute"), body), "btnExecute");
+    btnShowSQL = Named(new QPushButton(QStringLiteral("Show SQL"), body), "btnShowSQL");
+    for (QWidget* w : {static_cast<QWidget*>(CBUseArrayDML), static_cast<QWidget*>(SEDMLArraySize),
+                       static_cast<QWidget*>(CBBreakOnFirstError), static_cast<QWidget*>(btnExecute),
+                       static_cast<QWidget*>(btnShowSQL)})
+        run->addWidget(w);
+    v->addLayout(run);
+
+    const auto handled = [this](void (TFrmImportTableData::*f)()) { return [this, f] { vcl::RunHandled(this, [this, f] { (this->*f)(); }); }; };
+    const auto reparse = handled(&TFrmImportTableData::DoChangeParseTextData);
+    connect(ESelectedFileButton, &QToolButton::clicked, this, handled(&TFrmImportTableData::ESelectedFileEditButtons0Click));
+    for (QComboBox* c : {CBDelimiter, CBQuote, CBComment}) connect(c, &QComboBox::currentTextChanged, this, reparse);
+    connect(CBTrimSpaces, &QComboBox::currentIndexChanged, this, reparse);
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{CBNameInHeader, CBSkipEmptyLines, RBTreatItAsAnEmptyField, RBTreatItAsTheWordNULL})
+        connect(b, &QAbstractButton::clicked, this, reparse);
+    for (QLineEdit* e : {EStartImportLines, EEndImportLines}) connect(e, &QLineEdit::editingFinished, this, reparse);
+    connect(bApply, &QPushButton::clicked, this, handled(&TFrmImportTableData::bApplyClick));
+    connect(tbRefresh, &QToolButton::clicked, this, handled(&TFrmImportTableData::tbRefreshClick));
+    connect(tbAddField, &QToolButton::clicked, this, [this] { vcl::RunHandled(this, [this] { MT_Fields->Append(); MT_Fields->Post(); }); });
+    connect(tbDelField, &QToolButton::clicked, this, [this] {
+        vcl::RunHandled(this, [this] { if (MT_Fields->RecordCount() > 0) MT_Fields->Delete(); });
+    });
+    connect(tbApplyField, &QToolButton::clicked, this, [this] {
+        vcl::RunHandled(this, [this] { if (MT_Fields->State() == db::dsEdit || MT_Fields->State() == db::dsInsert) MT_Fields->Post(); });
+    });
+    connect(CBObjectName->lineEdit(), &QLineEdit::editingFinished, this, handled(&TFrmImportTableData::DoChangeDestinationFields));
+    connect(CBObjectName, &QComboBox::activated, this, handled(&TFrmImportTableData::DoChangeDestinationFields));
+    connect(btnShowSQL, &QPushButton::clicked, this, handled(&TFrmImportTableData::btnShowSQLClick));
+    connect(btnExecute, &QPushButton::clicked, this, handled(&TFrmImportTableData::btnExecuteClick));
+    connect(CBUseArrayDML, &QCheckBox::toggled, SEDMLArraySize, &QWidget::setEnabled);
+    for (QRadioButton* b : {RBDelimiter, RBFixedWidth})
+        connect(b, &QRadioButton::clicked, this, handled(&TFrmImportTableData::RBDelimiterClick));
+    FormCreate();
+}
+
+TFrmImportTableData::~TFrmImportTableData() = default;
+
+void TFrmImportTableData::ESelectedFileEditButtons0Click()
+{
+    vcl::TOpenDialog d;
+    d.Filter = QStringLiteral("|*.csv||*.txt");
+    if (d.Execute()) ChangeSourceFileName(d.FileName);
+}
+
+void TFrmImportTableData::ChangeSourceFileName(const QString& FileName)
+{
+    ESelectedFile->setText(FileName);
+    MT_Fields->EmptyTable();
+    EFilter->clear();
+    MT_Temp->SetFiltered(false);
+    FImpFileType = iftTxtCsv;
+    FText = rtl::LoadTextFile(FileName);
+    // The editor shows the head of a big file; the parse reads all of it.
+    SynMemo1->setPlainText(FText.size() > 1000000 ? FText.left(1000000) : FText);
+    AnalyseCSSSetControls();
+    DoChangeParseTextData();
+}
+
+void TFrmImportTableData::AnalyseCSSSetControls()
+{
+    if (FText.isEmpty()) return;
+    const UImportText::TFormatGuess g = UImportText::GuessFormat(FText);
+    const QSignalBlocker b1(CBDelimiter), b2(CBQuote);
+    CBDelimiter->setCurrentText(g.Delimiter);
+    CBQuote->setCurrentText(g.Quote);
+    CBNameInHeader->setChecked(g.NameInHeader);
+}
+
+void TFrmImportTableData::RBDelimiterClick()
+{
+    DBGridFileFields->Columns().Items(2)->SetVisible(RBFixedWidth->isChecked());
+    CBDelimiter->setEnabled(RBDelimiter->isChecked());
+    DoChangeParseTextData();
+}
+
+void TFrmImportTableData::DoChangeParseTextData()
+{
+    if (FRunning || FParsing || FImpFileType != iftTxtCsv) return;
+    const bool fixed = RBFixedWidth->isChecked();
+    UImportText::TTextOptions o;
+    if (!fixed && !UImportText::DelimiterOfItem(CBDelimiter->currentText(), o.Delimiter))
+        UFunc::ShowError(QStringLiteral("Wrong delimiter char"));
+    if (!fixed && !UImportText::QuoteOfItem(CBQuote->currentText(), o.Quote)) UFunc::ShowError(QStringLiteral("Wrong quote char"));
+    o.Comment = CBComment->currentText();
+    o.Trim = UImportText::TTrimSpaces(CBTrimSpaces->currentIndex());
+    o.NameInHeader = CBNameInHeader->isChecked();
+    o.SkipEmptyLines = CBSkipEmptyLines->isChecked();
+    o.NullWordIsEmpty = RBTreatItAsAnEmptyField->isChecked();
+    o.StartLine = qMax(1, EStartImportLines->text().toInt());
+    o.EndLine = EEndImportLines->text().toInt();
+    FParsing = true;
+    const auto done = qScopeGuard([this] { FParsing = false; });
+    UImportText::TTextTable t;
+    if (fixed) {
+        // Each mapping row is its field: its length cuts the piece, its source names it.
+        if (MT_Fields->State() == db::dsEdit || MT_Fields->State() == db::dsInsert) MT_Fields->Post();
+        QVector<int> widths;
+        QStringList names;
+        const db::TField* length = MT_Fields->FieldByName(QStringLiteral("Length"));
+        const db::TField* source = MT_Fields->FieldByName(QStringLiteral("FieldNameSource"));
+        for (int r = 0; r < MT_Fields->ViewRowCount(); ++r) {
+            widths << qMax(0, MT_Fields->RowValue(r, length).toInt());
+            names << MT_Fields->RowValue(r, source).toString();
+        }
+        t = UImportText::ParseFixed(FText, widths, names, o);
+        // Rows with a length and without a source name take the name their field got.
+        for (int r = 0; r < t.Fields.size() && r < MT_Fields->RecordCount(); ++r)
+            if (widths[r] > 0 && names[r].trimmed().isEmpty()) {
+                MT_Fields->SetRecNo(r + 1);
+                MT_Fields->Edit();
+                MT_Fields->FieldByName(QStringLiteral("FieldNameSource"))->SetAsString(t.Fields[r]);
+                MT_Fields->Post();
+            }
+    } else {
+        t = UImportText::ParseText(FText, o);
+    }
+    FLongRecords = t.LongRecords;
+    MT_Temp->Close();
+    MT_Temp->ClearFields();
+    for (const QString& f : t.Fields) MT_Temp->CreateField(f, db::ftString, 4000);
+    if (!t.Fields.isEmpty()) {
+        MT_Temp->CreateDataSet();
+        MT_Temp->ReplaceRecords([&] {
+            const bool packed = MT_Temp->CanLoadPacked();
+            for (const QStringList& row : t.Rows) {
+                if (!packed) {
+                    MT_Temp->Append();
+                    for (int i = 0; i < row.size(); ++i)
+                        if (!row[i].isNull()) MT_Temp->Fields().Fields(i)->SetAsString(row[i]);
+                    MT_Temp->Post();
+                    continue;
+                }
+                MT_Temp->LoadPackedBegin();
+                for (const QString& value : row) {
+                    if (value.isNull()) MT_Temp->LoadPackedNull();
+                    else MT_Temp->LoadPackedValue(value);
+                }
+                MT_Temp->LoadPackedEnd();
+            }
+        });
+        if (!EFilter->text().trimmed().isEmpty()) bApplyClick();
+        MT_Temp->First();
+    }
+    QString status = QStringLiteral("Records: %1").arg(t.Rows.size());
+    if (t.LongRecords) status += QStringLiteral("; records with more values than fields: %1").arg(t.LongRecords);
+    LParseStatus->setText(status);
+    if (MT_Fields->RecordCount() == 0 && !t.Fields.isEmpty()) {
+        for (const QString& f : t.Fields) {
+            MT_Fields->Append();
+            MT_Fields->FieldByName(QStringLiteral("FieldNameSource"))->SetAsString(f);
+            MT_Fields->Post();
+        }
+        MT_Fields->First();
+        DoChangeDestinationFields();
+    }
+    if (!t.Error.isEmpty()) UFunc::ShowErrorMsg(t.Error);
+}
+
+QString TFrmImportTableData::GetTableOwner() const
+{
+    const QString o = CBUsersList->currentText();
+    return (o.toUpper() == CurrentUser ? DM->User : o).trimmed().toUpper();
+}
+
+QString TFrmImportTableData::GetTableName() const { return CBObjectName->currentText().trimmed().toUpper(); }
+
+void TFrmImportTableData::CBObjectNameEnter()
+{
+    if (FRunning || CBUsersList->currentText().compare(LastSelectedUser, Qt::CaseInsensitive) == 0) return;
+    const QString names = SelectSQLTextFull(QStringLiteral("select table_name from sys.all_tables where owner=:o"), {QStringLiteral("o")},
+                                            {GetTableOwner()}, QStringLiteral("\n"));
+    const QString text = CBObjectName->currentText();
+    CBObjectName->clear();
+    if (!names.isEmpty()) CBObjectName->addItems(names.split(u'\n'));
+    CBObjectName->setCurrentText(text);
+    LastSelectedUser = CBUsersList->currentText();
+}
+
+void TFrmImportTableData::DoChangeDestinationFields()
+{
+    if (FRunning || GetTableName().isEmpty() || !OraSession1) return;
+    FMatching = true;
+    const auto matched = qScopeGuard([this] { FMatching = false; });
+    dac::TOraQuery* q = OraQuery1;
+    q->Close();
+    q->SetSQL(DM->TS->GetMinSQL(QStringLiteral("GetColumnsForAutoSubstitution")));
+    q->ParamByName(QStringLiteral("o"))->SetAsString(GetTableOwner());
+    q->ParamByName(QStringLiteral("n"))->SetAsString(GetTableName());
+    q->Open();
+    QStringList columns;
+    FColumns.clear();
+    db::TField* source = MT_Fields->FieldByName(QStringLiteral("FieldNameSource"));
+    const auto text = [q](const char* name) { return q->FieldByName(QLatin1String(name))->AsString(); };
+    for (; !q->Eof(); q->Next()) {
+        const QString column = q->FieldByName(QStringLiteral("COLUMN_NAME"))->AsString();
+        columns << column;
+        FColumns.push_back({column.toLower(),
+                            UFunc::GetFieldTypeLabel(text("DATA_TYPE"), text("DATA_PRECISION"), text("DATA_SCALE"),
+                                                     text("CHAR_COL_DECL_LENGTH"), text("DATA_LENGTH"), text("CHAR_USED"),
+                                                     text("CHAR_LENGTH")).toLower(),
+                            text("COMMENTS")});
+        for (MT_Fields->First(); !MT_Fields->Eof(); MT_Fields->Next())
+            if (source->AsString().compare(column, Qt::CaseInsensitive) == 0) {
+                MT_Fields->Edit();
+                MT_Fields->FieldByName(QStringLiteral("FieldNameDestination"))->SetAsString(column);
+                MT_Fields->FieldByName(QStringLiteral("DataType"))->SetAsString(q->FieldByName(QStringLiteral("DATA_TYPE"))->AsString());
+                MT_Fields->Post();
+                break;
+            }
+    }
+    q->Close();
+    MT_Fields->First();
+    columns.sort();
+    DBGridFileFields->Columns().Items(1)->SetPickList(columns);
+}
+
+void TFrmImportTableData::DBGridFileFieldsColumns3EditButtonClick()
+{
+    if (FRunning || MT_Fields->RecordCount() == 0) return;
+    if (MT_PopupData->Active()) MT_PopupData->EmptyTable();
+    else MT_PopupData->CreateDataSet();
+    QStringList names;
+    const auto add = [this, &names](const QString& name, const QString& type, const QString& comment) {
+        MT_PopupData->Append();
+        MT_PopupData->FieldByName(QStringLiteral("Name"))->SetAsString(name);
+        MT_PopupData->FieldByName(QStringLiteral("Type"))->SetAsString(type);
+        MT_PopupData->FieldByName(QStringLiteral("Comment"))->SetAsString(comment);
+        MT_PopupData->Post();
+        names << name.toLower();
+    };
+    for (const TColumnInfo& c : FColumns) add(c.Name, c.Type, c.Comment);
+    for (const UImportScripts::TMapRow& r : MapRows())
+        if (!r.Source.isEmpty() && !names.contains(r.Source.toLower()))
+            add(r.Source.toLower(), QString(), QStringLiteral("field from source file"));
+    QString text = MT_Fields->FieldByName(QStringLiteral("Function"))->AsString();
+    if (!UFrmSQLTextEditor::ShowSQLTextEditor(text, false, steChecks, MT_PopupData, QStringLiteral("Example: to_date(Field0, 'YYYY-MM-DD')"))) return;
+    if (MT_Fields->State() == db::dsBrowse) MT_Fields->Edit();
+    MT_Fields->FieldByName(QStringLiteral("Function"))->SetAsString(text);
+    MT_Fields->Post();
+}
+
+bool TFrmImportTableData::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::FocusIn && (Watched == CBObjectName || Watched == CBObjectName->lineEdit()))
+        vcl::RunHandled(this, [this] { CBObjectNameEnter(); });
+    return TFrmMDIChild::eventFilter(Watched, Event);
+}
+
+void TFrmImportTableData::tbRefreshClick()
+{
+    if (FImpFileType == iftUnknown) UFunc::ShowError(QStringLiteral("Unknown file type"));
+    // Fixed-width fields are the mapping rows themselves: their lengths stay, they are matched again.
+    if (FImpFileType == iftTxtCsv && RBFixedWidth->isChecked()) {
+        DoChangeDestinationFields();
+        return;
+    }
+    FMatching = true;
+    auto matched = qScopeGuard([this] { FMatching = false; });
+    MT_Fields->EmptyTable();
+    for (const QString& f : SourceFields()) {
+        MT_Fields->Append();
+        MT_Fields->FieldByName(QStringLiteral("FieldNameSource"))->SetAsString(f);
+        MT_Fields->Post();
+    }
+    DoChangeDestinationFields();
+    if (MT_Fields->RecordCount() > 0) MT_Fields->First();
+}
+
+void TFrmImportTableData::bApplyClick()
+{
+    if (FImpFileType != iftTxtCsv || !MT_Temp->Active()) return;
+    try {
+        MT_Temp->SetFilter(EFilter->text());
+        MT_Temp->SetFiltered(!EFilter->text().trimmed().isEmpty());
+    } catch (const rtl::Exception& e) {
+        MT_Temp->SetFiltered(false);
+        UFunc::ShowErrorMsg(e.Message());
+    }
+}
+
+QVector<UImportScripts::TMapRow> TFrmImportTableData::MapRows() const
+{
+    if (MT_Fields->State() == db::dsEdit || MT_Fields->State() == db::dsInsert) MT_Fields->Post();
+    QVector<UImportScripts::TMapRow> map;
+    const auto f = [this](const char* name) { return MT_Fields->FieldByName(QLatin1String(name)); };
+    for (int r = 0; r < MT_Fields->ViewRowCount(); ++r)
+        map.push_back({MT_Fields->RowValue(r, f("FieldNameSource")).toString(), MT_Fields->RowValue(r, f("FieldNameDestination")).toString(),
+                       MT_Fields->RowValue(r, f("Function")).toString(), MT_Fields->RowValue(r, f("DataType")).toString()});
+    return map;
+}
+
+QStringList TFrmImportTableData::SourceFields() const
+{
+    QStringList names;
+    if (MT_Temp->Active())
+        for (int i = 0; i < MT_Temp->FieldCount(); ++i) names << MT_Temp->Fields().Fields(i)->FieldName();
+    return names;
+}
+
+QVector<QStringList> TFrmImportTableData::SourceRows() const
+{
+    QVector<QStringList> rows;
+    if (!MT_Temp->Active()) return rows;
+    const int n = MT_Temp->FieldCount();
+    rows.reserve(MT_Temp->ViewRowCount());
+    for (int r = 0; r < MT_Temp->ViewRowCount(); ++r) {
+        QStringList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = MT_Temp->RowValue(r, MT_Temp->Fields().Fields(i));
+            row << (v.isNull() ? QString() : v.toString());
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+QString TFrmImportTableData::ScriptFile(const QString& FileName, const QString& What) const
+{
+    QString name = FileName;
+    while (name.endsWith(u' ')) name.chop(1);
+    if (name.trimmed().isEmpty()) return QString();
+    if (!QFileInfo::exists(name))
+        return QStringLiteral("-- %1 Script file \"%2\" not found.").arg(What, name) + CRLF + CRLF;
+    QString text = rtl::LoadTextFile(name);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text.endsWith(u'\n')) text.chop(1);
+    text.replace(u'\n', CRLF);
+    return QStringLiteral("-- %1 Script File Begin --").arg(What) + CRLF + text + CRLF + QStringLiteral("-- %1 Script File End --").arg(What) + CRLF;
+}
+
+namespace {
+
+const QString Flag = QStringLiteral("<kestrinflag>");
+
+bool Chosen(const QComboBox* Box) { return Box->currentText() != QLatin1String("None"); }
+
+// The list with the combo box's action in place of the flag, and a line break; nothing for "None".
+QString Actions(const QComboBox* Box, const QString& List)
+{
+    if (!Chosen(Box) || List.isEmpty()) return QString();
+    QString s = List;
+    return s.replace(Flag, Box->currentText().toLower()) + CRLF;
+}
+
+} // namespace
+
+QString TFrmImportTableData::GetSQLInitialization()
+{
+    QString s;
+    FStrChecks.clear();
+    FStrConstraints.clear();
+    FStrTriggers.clear();
+    const QString owner = GetTableOwner();
+    const QString name = GetTableName();
+    const QString table = UObjectsOperations::GetFullVariantObjName(owner, name, QString());
+    if (Chosen(CBInitChecks) || Chosen(CBFinChecks) || Chosen(CBInitConstraints) || Chosen(CBFinConstraints)) {
+        // Owner and table are bound; a failing query ends the action with its error.
+        QString sql = DM->TS->GetMinSQL(QStringLiteral("GetConstraintsList"));
+        sql.replace(QLatin1String("&o"), QLatin1String(" and owner=:o")).replace(QLatin1String("&t"), QLatin1String(" and table_name=:t"));
+        dac::TOraQuery* q = OraQuery1;
+        q->Close();
+        q->SetSQL(sql);
+        UDM::SetQueryParams(q, {QStringLiteral("o"), QStringLiteral("t"), QStringLiteral("DBLink")}, {owner, name, QString()});
+        q->Open();
+        for (; !q->Eof(); q->Next()) {
+            const QString line = QStringLiteral("alter table ") + table + u' ' + Flag + QStringLiteral(" constraint ")
+                                 + UFunc::GetEngName(q->FieldByName(QStringLiteral("CONSTRAINT_NAME"))->AsString()) + u';' + CRLF;
+            (q->FieldByName(QStringLiteral("CONSTRAINT_TYPE"))->AsString() == QLatin1String("C") ? FStrChecks : FStrConstraints) += line;
+        }
+        q->Close();
+        s += Actions(CBInitChecks, FStrChecks);
+        s += Actions(CBInitConstraints, FStrConstraints);
+    }
+    if (Chosen(CBInitTriggers) || Chosen(CBFinTriggers)) {
+        dac::TOraQuery* q = OraQuery1;
+        q->Close();
+        q->SetSQL(DM->TS->GetMinSQL(QStringLiteral("GetTriggersForObject")));
+        UDM::SetQueryParams(q, {QStringLiteral("o"), QStringLiteral("n"), QStringLiteral("DBLink")}, {owner, name, QString()});
+        q->Open();
+        for (; !q->Eof(); q->Next())
+            FStrTriggers += QStringLiteral("alter trigger ")
+                            + UObjectsOperations::GetFullVariantObjName(owner, q->FieldByName(QStringLiteral("TRIGGER_NAME"))->AsString(), QString())
+                            + u' ' + Flag + u';' + CRLF;
+        q->Close();
+        s += Actions(CBInitTriggers, FStrTriggers);
+    }
+    if (CBInitRecords->currentText() == QLatin1String("Delete")) s += QStringLiteral("delete from ") + table + u';' + CRLF + CRLF;
+    else if (CBInitRecords->currentText() == QLatin1String("Truncate")) s += QStringLiteral("truncate table ") + table + u';' + CRLF + CRLF;
+    s += ScriptFile(EInitializingScript->text(), QStringLiteral("Initializing"));
+    if (!s.isEmpty()) s += CRLF;
+    return s;
+}
+
+QString TFrmImportTableData::GetSQLFinalylization() const
+{
+    QString s = Actions(CBFinChecks, FStrChecks) + Actions(CBFinConstraints, FStrConstraints) + Actions(CBFinTriggers, FStrTriggers);
+    s += ScriptFile(EFinalizingScript->text(), QStringLiteral("Finalizing"));
+    if (!s.isEmpty()) s += CRLF;
+    return s;
+}
+
+QString TFrmImportTableData::GetSqlText() const
+{
+    const QVector<UImportScripts::TMapRow> map = MapRows();
+    if (map.isEmpty()) UFunc::ShowError(QStringLiteral("Update the fields."));
+    if (FImpFileType == iftUnknown) UFunc::ShowError(QStringLiteral("Unknown file type"));
+    const UImportScripts::TDataStatements data(UObjectsOperations::GetFullVariantObjName(GetTableOwner(), GetTableName(), QString()),
+                                               map, SourceFields(), CBUseArrayDML->isChecked());
+    return data.DataScript(SourceRows(), SECommitEveryRecords->value(), CBCommitOnlyOnCompletion->isChecked());
+}
+
+void TFrmImportTableData::btnShowSQLClick()
+{
+    const QString init = GetSQLInitialization();
+    QString text = init + CRLF + GetSqlText() + CRLF + GetSQLFinalylization();
+    UFrmSQLTextEditor::ShowSQLTextEditor(text, false, steUnknown, nullptr, QString());
+}
+
+void TFrmImportTableData::SetRunning(bool Value)
+{
+    FRunning = Value;
+    for (QWidget* w : {static_cast<QWidget*>(btnExecute), static_cast<QWidget*>(btnShowSQL), static_cast<QWidget*>(ESelectedFileButton),
+                       static_cast<QWidget*>(DBGridFileFields), static_cast<QWidget*>(CBObjectName), static_cast<QWidget*>(CBUsersList)})
+        w->setEnabled(!Value);
+    SetCanBreak(Value);
+    SetExecutonStatus(Value ? etExecuting : etNoExecute);
+}
+
+void TFrmImportTableData::btnExecuteClick()
+{
+    if (FRunning) return;
+    if (!OraSession1 || !OraSession1->Connected()) {
+        UFunc::ShowErrorMsg(QStringLiteral("You haven't connected to database"));
+        return;
+    }
+    const QVector<UImportScripts::TMapRow> map = MapRows();
+    if (map.isEmpty()) UFunc::ShowError(QStringLiteral("Update the fields."));
+    if (FImpFileType == iftUnknown) UFunc::ShowError(QStringLiteral("Unknown file type"));
+    UImportScripts::TRunInput in;
+    in.Initializing = GetSQLInitialization();
+    in.Finalizing = GetSQLFinalylization();
+    in.Table = UObjectsOperations::GetFullVariantObjName(GetTableOwner(), GetTableName(), QString());
+    in.Map = map;
+    in.SourceFields = SourceFields();
+    in.Rows = SourceRows();
+    in.ArrayDML = CBUseArrayDML->isChecked();
+    in.ArraySize = SEDMLArraySize->value();
+    in.CommitEvery = SECommitEveryRecords->value();
+    in.CommitOnlyOnCompletion = CBCommitOnlyOnCompletion->isChecked();
+    in.BreakOnFirstError = CBBreakOnFirstError->isChecked();
+    FRunDisables = CBInitChecks->currentText() == QLatin1String("Disable") || CBInitConstraints->currentText() == QLatin1String("Disable")
+                   || CBInitTriggers->currentText() == QLatin1String("Disable");
+    FRunFinalizing = in.Finalizing;
+    StartRun(std::move(in));
+}
+
+void TFrmImportTableData::StartRun(UImportScripts::TRunInput Input)
+{
+    FStop = std::make_shared<std::atomic<bool>>(false);
+    SetRunning(true);
+    QPointer<TFrmImportTableData> self(this);
+    dac::TOraSession* session = OraSession1;
+    (void)QtConcurrent::run([self, session, in = std::move(Input), stop = FStop]() {
+        UImportScripts::TRunResult r = UImportScripts::Run(session, nullptr, in, *stop);
+        QMetaObject::invokeMethod(qApp, [self, r]() {
+            if (self) vcl::RunHandled(self, [&] { self->RunEnded(r); });
+        });
+    });
+}
+
+void TFrmImportTableData::RunEnded(const UImportScripts::TRunResult& r)
+{
+    SetRunning(false);
+    if (r.Broken) {
+        UFunc::ShowErrorMsg(r.BreakMessage + CRLF + CRLF
+                            + QStringLiteral("The import was broken off; rows committed: %1.").arg(r.RowsCommitted));
+        // Constraints or triggers left disabled: the finalizing script may put them back.
+        if (FRunDisables && !FRunFinalizing.trimmed().isEmpty()
+            && UFunc::UserQ(QStringLiteral("Constraints or triggers were disabled. Run the finalizing script?"))) {
+            UImportScripts::TRunInput fin;
+            fin.Finalizing = FRunFinalizing;
+            fin.BreakOnFirstError = CBBreakOnFirstError->isChecked();
+            FRunDisables = false;
+            StartRun(std::move(fin));
+        }
+        return;
+    }
+    if (r.Errors == 0) {
+        UFunc::ShowInfoMsg(QStringLiteral("Successfully complete!"));
+        return;
+    }
+    if (UFunc::UserQ(QStringLiteral("Statements: %1").arg(r.Statements) + CRLF + QStringLiteral("Errors: %1").arg(r.Errors) + CRLF + CRLF
+                     + QStringLiteral("Show log?"))) {
+        QString log = r.Log;
+        UFrmSQLTextEditor::ShowSQLTextEditor(log, false, steUnknown, nullptr, QString());
+    }
+}
+
+void TFrmImportTableData::BreakSQL()
+{
+    if (!FRunning) return;
+    FStop->store(true);
+    if (OraSession1) OraSession1->BreakExec();
+}
+
+bool TFrmImportTableData::FormCloseQuery()
+{
+    if (FRunning) {
+        UFunc::ShowErrorMsg(QStringLiteral("The import is still running: break it before closing the window."));
+        return false;
+    }
+    return TFrmMDIChild::FormCloseQuery();
+}
+
+namespace UFrmImportTableData {
+
+TFrmImportTableData* NewImportTableDataWindow()
+{
+    auto* w = new TFrmImportTableData(UMainWindow::Form());
+    w->show();
+    return w;
+}
+
+} // namespace UFrmImportTableData

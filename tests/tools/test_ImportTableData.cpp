@@ -1,0 +1,798 @@
+// The import of table data: the text format guess, the parse of delimited text, the data
+// statements, and the window's runs into stand-in tables (array DML and statement by statement,
+// a failing row with and without break, the end commit and the rollback after a break).
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/UFrmSQLTextEditor.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
+#include "shell/UNotBuiltCommands.h"
+#include "tools/ExportTablesFixture.h"
+#include "tools/UFrmImportTableData.h"
+#include "tools/UImportScripts.h"
+#include "tools/UImportText.h"
+
+namespace {
+
+using testsupport::TExportTablesFixture;
+using testsupport::WaitUntil;
+using UImportScripts::TDataStatements;
+using UImportScripts::TMapRow;
+using namespace UImportText;
+
+const QString CRLF = QStringLiteral("\r\n");
+
+TEST(ImportText, FormatGuess)
+{
+    const struct {
+        const char* Text;
+        const char* Delimiter;
+        const char* Quote;
+        bool Header;
+    } cases[] = {
+        {"a;b,c\n1;2", "Semicolon (;)", "None", true},      // one ";" one ",": rule 5
+        {"a,b,c\n1,2,3", "Comma (,)", "None", true},
+        {"a\tb\n1\t2", "Tab", "None", false},                // a tab: never a header
+        {"a b c\n1 2 3", "Space", "None", false},
+        {"abc\nabd", "Tab", "None", false},                  // same first character
+        {"\"a\",\"b\"\n1,2", "Comma (,)", "\"", true},
+        {"'a';'b'\n1;2", "Semicolon (;)", "'", true},
+        {"abc", "Tab", "None", false},                       // one line
+        {"x,y\r\n1,2\r\n", "Comma (,)", "None", true},
+        {"x,y\n\"1,5\",2", "Comma (,)", "\"", true},            // a quoted value past the header
+        {"x,y\n5\" pipe,2", "Comma (,)", "None", true},           // a quote inside a value
+    };
+    for (const auto& c : cases) {
+        const TFormatGuess g = GuessFormat(QString::fromUtf8(c.Text));
+        EXPECT_EQ(g.Delimiter, QString::fromUtf8(c.Delimiter)) << c.Text;
+        EXPECT_EQ(g.Quote, QString::fromUtf8(c.Quote)) << c.Text;
+        EXPECT_EQ(g.NameInHeader, c.Header) << c.Text;
+    }
+}
+
+QString Rows(const TTextTable& t)
+{
+    QStringList out{t.Fields.join(u'|')};
+    for (const QStringList& r : t.Rows) {
+        QStringList v;
+        for (const QString& s : r) v << (s.isNull() ? QStringLiteral("<null>") : s);
+        out << v.join(u'|');
+    }
+    return out.join(u'/');
+}
+
+TEST(ImportText, ParseCases)
+{
+    const auto opt = [](auto change) {
+        TTextOptions o;
+        o.Delimiter = u',';
+        change(o);
+        return o;
+    };
+    const auto same = [](TTextOptions&) {};
+    const struct {
+        const char* Name;
+        const char* Text;
+        TTextOptions Options;
+        const char* Expected;
+        int Long;
+    } cases[] = {
+        {"plain", "a,b\n1,2\n3,4", opt(same), "a|b/1|2/3|4", 0},
+        {"crlf inside quotes", "a,b\r\n\"x\r\ny\",2\r\n", opt(same), "a|b/x\r\ny|2", 0},
+        {"doubled quotes", "a,b\n\"O\"\"Neil\",\"1,5\"", opt(same), "a|b/O\"Neil|1,5", 0},
+        {"empty and repeated header items", "a,,a,A\n1,2,3,4", opt(same), "a|Field1|a_2|A_3/1|2|3|4", 0},
+        {"no header", "1,2\n3,4", opt([](TTextOptions& o) { o.NameInHeader = false; }), "Field0|Field1/1|2/3|4", 0},
+        {"short and long records", "a,b\n1\n1,2,3", opt(same), "a|b/1|<null>/1|2", 1},
+        {"null word is empty", "a,b\nNuLL,x", opt(same), "a|b/<null>|x", 0},
+        {"null word kept", "a,b\nNuLL,x", opt([](TTextOptions& o) { o.NullWordIsEmpty = false; }), "a|b/NuLL|x", 0},
+        {"blanks kept", "a,b\n x , y", opt(same), "a|b/ x | y", 0},
+        {"trim right", "a,b\n x , y", opt([](TTextOptions& o) { o.Trim = tsRight; }), "a|b/ x| y", 0},
+        {"trim left", "a,b\n x , y", opt([](TTextOptions& o) { o.Trim = tsLeft; }), "a|b/x |y", 0},
+        {"trim both", "a,b\n x , y", opt([](TTextOptions& o) { o.Trim = tsBoth; }), "a|b/x|y", 0},
+        {"comment", "a,b\n# c,d\n1,2", opt([](TTextOptions& o) { o.Comment = QStringLiteral("#"); }), "a|b/1|2", 0},
+        {"lines 3 to 5", "h\n1\n2\n3\n4\n5\n6", opt([](TTextOptions& o) { o.StartLine = 3; o.EndLine = 5; }), "h/3/4/5", 0},
+        {"lines without header", "1\n2\n3", opt([](TTextOptions& o) { o.NameInHeader = false; o.StartLine = 2; }), "Field0/2/3", 0},
+        {"no quoting", "a,b\n\"x,y\"", opt([](TTextOptions& o) { o.Quote = QChar(); }), "a|b/\"x|y\"", 0},
+        {"single quote", "a;b\n'x;y';2", opt([](TTextOptions& o) { o.Delimiter = u';'; o.Quote = u'\''; }), "a|b/x;y|2", 0},
+        {"tab", "a\tb\n1\t2", opt([](TTextOptions& o) { o.Delimiter = u'\t'; }), "a|b/1|2", 0},
+        {"utf-8", "n\n\xC3\xBC\xCE\xA9", opt(same), "n/\xC3\xBC\xCE\xA9", 0},
+        {"empty text", "", opt(same), "", 0},
+    };
+    for (const auto& c : cases) {
+        const TTextTable t = ParseText(QString::fromUtf8(c.Text), c.Options);
+        EXPECT_EQ(Rows(t), QString::fromUtf8(c.Expected)) << c.Name;
+        EXPECT_EQ(t.LongRecords, c.Long) << c.Name;
+        EXPECT_TRUE(t.Error.isEmpty()) << c.Name;
+    }
+}
+
+TEST(ImportText, UnclosedQuoteKeepsTheRecordsBeforeIt)
+{
+    TTextOptions o;
+    o.Delimiter = u',';
+    const TTextTable t = ParseText(QStringLiteral("a,b\n1,2\n3,\"4\n5,6\n"), o);
+    EXPECT_EQ(t.Error, QStringLiteral("Unclosed quote in record 3"));
+    EXPECT_EQ(Rows(t), QStringLiteral("a|b/1|2"));
+}
+
+TEST(ImportText, FixedWidthCases)
+{
+    const QString text = QStringLiteral("ID  NAME      AMT\n1   \"Ann\"     1.5\n\n22  Bob       \n");
+    const auto opt = [](auto change) {
+        TTextOptions o;
+        o.Trim = tsBoth;
+        change(o);
+        return o;
+    };
+    const struct {
+        const char* Name;
+        QVector<int> Widths;
+        QStringList Names;
+        TTextOptions Options;
+        const char* Expected;
+    } cases[] = {
+        {"header names", {4, 10, 3}, {}, opt([](TTextOptions&) {}), "ID|NAME|AMT/1|Ann|1.5/<null>|<null>|<null>/22|Bob|<null>"},
+        {"own names win", {4, 10}, {QStringLiteral("K"), QString()}, opt([](TTextOptions&) {}), "K|NAME/1|Ann/<null>|<null>/22|Bob"},
+        {"a row without length takes no value and no place", {4, 0, 10}, {QString(), QStringLiteral("X"), QString()},
+         opt([](TTextOptions&) {}), "ID|X|NAME/1|<null>|Ann/<null>|<null>|<null>/22|<null>|Bob"},
+        {"skip empty lines, no header", {4, 10}, {}, opt([](TTextOptions& o) { o.NameInHeader = false; o.SkipEmptyLines = true; }),
+         "Field0|Field1/ID|NAME/1|Ann/22|Bob"},
+        {"no trimming keeps the blanks", {4}, {}, opt([](TTextOptions& o) { o.Trim = tsNo; o.SkipEmptyLines = true; }), "ID/1   /22  "},
+        {"line range", {4}, {}, opt([](TTextOptions& o) { o.SkipEmptyLines = true; o.StartLine = 2; }), "ID/22"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Rows(ParseFixed(text, c.Widths, c.Names, c.Options)), QString::fromUtf8(c.Expected)) << c.Name;
+}
+
+TEST(ImportText, DelimiterAndQuoteItems)
+{
+    QChar c;
+    EXPECT_TRUE(DelimiterOfItem(QStringLiteral("Tab"), c) && c == u'\t');
+    EXPECT_TRUE(DelimiterOfItem(QStringLiteral("|"), c) && c == u'|');
+    EXPECT_FALSE(DelimiterOfItem(QStringLiteral(";;"), c));
+    EXPECT_FALSE(DelimiterOfItem(QString(), c));
+    EXPECT_TRUE(QuoteOfItem(QStringLiteral("None"), c) && c.isNull());
+    EXPECT_FALSE(QuoteOfItem(QStringLiteral("\"\""), c));
+}
+
+TEST(ImportScripts, PerStatementScriptWithCommits)
+{
+    const QVector<TMapRow> map{{QStringLiteral("DEPTNO"), QStringLiteral("DEPTNO"), {}, QStringLiteral("NUMBER")},
+                               {QStringLiteral("DNAME"), QStringLiteral("DNAME"), {}, QStringLiteral("VARCHAR2")}};
+    const QStringList fields{QStringLiteral("DEPTNO"), QStringLiteral("DNAME")};
+    const QVector<QStringList> rows{{QStringLiteral("10"), QStringLiteral("ACCOUNTING")},
+                                    {QStringLiteral("20"), QStringLiteral("SALES")},
+                                    {QStringLiteral("30"), QStringLiteral("O'NEIL")}};
+    const TDataStatements s(QStringLiteral("DEPT"), map, fields, false);
+    const QString expected = QStringLiteral(
+        "insert into DEPT (DEPTNO, DNAME)\r\nvalues (10, 'ACCOUNTING');\r\n"
+        "insert into DEPT (DEPTNO, DNAME)\r\nvalues (20, 'SALES');\r\n\r\nCommit;\r\n\r\n"
+        "insert into DEPT (DEPTNO, DNAME)\r\nvalues (30, 'O''NEIL');\r\n\r\nCommit;\r\n\r\n\r\n");
+    EXPECT_EQ(s.DataScript(rows, 2, false), expected);
+    // Only on completion: one commit, at the end.
+    EXPECT_EQ(s.DataScript(rows, 2, true).count(QStringLiteral("Commit;")), 1);
+    // Every row a multiple of N: no extra final commit.
+    EXPECT_EQ(s.DataScript(rows, 1, false).count(QStringLiteral("Commit;")), 3);
+    EXPECT_EQ(TDataStatements(QStringLiteral("DEPT"), map, fields, true).DataScript(rows, 2, false),
+              QStringLiteral("insert into DEPT (DEPTNO, DNAME)\r\nvalues (:DEPTNO, :DNAME)\r\n"));
+}
+
+TEST(ImportScripts, ValuesNeverBecomeSQL)
+{
+    const QVector<TMapRow> map{{QStringLiteral("N"), QStringLiteral("N"), {}, QStringLiteral("NUMBER")},
+                               {QStringLiteral("T"), QStringLiteral("T"), {}, QStringLiteral("VARCHAR2")}};
+    const TDataStatements s(QStringLiteral("T1"), map, {QStringLiteral("N"), QStringLiteral("T")}, false);
+    const struct {
+        const char* N;
+        const char* T;
+        const char* Values;
+    } cases[] = {
+        {"12.5", "x", "12.5, 'x'"},
+        {"-1e3", "", "-1e3, null"},
+        {"1); drop table t1; --", "a'b", "'1); drop table t1; --', 'a''b'"},   // no number: a literal
+        {"", "null", "null, 'null'"},
+        {"1,5", "\xC3\xBC", "'1,5', '\xC3\xBC'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(s.Statement({QString::fromUtf8(c.N), QString::fromUtf8(c.T)}),
+                  QStringLiteral("insert into T1 (N, T)\r\nvalues (") + QString::fromUtf8(c.Values) + u')')
+            << c.N;
+}
+
+TEST(ImportScripts, BindNamesFunctionsAndNoColumnList)
+{
+    // A source name that is no bind name binds by position.
+    const QVector<TMapRow> map{{QStringLiteral("first name"), QStringLiteral("NAME"), {}, {}},
+                               {QStringLiteral("1st"), QStringLiteral("ID"), {}, {}},
+                               {QStringLiteral("select"), QStringLiteral("X"), {}, {}},
+                               {QStringLiteral("D"), QStringLiteral("D"), QStringLiteral("to_date(d, 'YYYY-MM-DD') + :D - D2"), {}}};
+    const TDataStatements a(QStringLiteral("T"), map, {QStringLiteral("first name"), QStringLiteral("1st"), QStringLiteral("select"), QStringLiteral("D")}, true);
+    EXPECT_EQ(a.ArrayStatement(), QStringLiteral("insert into T (NAME, ID, X, D)\r\nvalues (:P1, :P2, :P3, to_date(:D, 'YYYY-MM-DD') + :D - D2)"));
+    EXPECT_EQ(a.BindNames(), (QStringList{QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3"), QStringLiteral("D")}));
+    EXPECT_EQ(a.BindFields(), (QVector<int>{0, 1, 2, 3}));
+    const TDataStatements p(QStringLiteral("T"), map, {QStringLiteral("first name"), QStringLiteral("1st"), QStringLiteral("select"), QStringLiteral("D")}, false);
+    EXPECT_EQ(p.Statement({QStringLiteral("Ann"), QStringLiteral("1"), QStringLiteral("s"), QStringLiteral("2024-01-31")}),
+              QStringLiteral("insert into T (NAME, ID, X, D)\r\nvalues ('Ann', '1', 's', to_date('2024-01-31', 'YYYY-MM-DD') + :D - D2)"));
+    // No row has a destination: no column list, every row takes part.
+    const TDataStatements n(QStringLiteral("T"), {{QStringLiteral("A"), {}, {}, {}}, {QStringLiteral("B"), {}, {}, {}}},
+                            {QStringLiteral("A")}, false);
+    EXPECT_EQ(n.Statement({QStringLiteral("1")}), QStringLiteral("insert into T values ('1', null)"));
+}
+
+// ---- the window on a stand-in server
+
+class ImportTableData : public TExportTablesFixture {
+protected:
+    void SetUp() override
+    {
+        TExportTablesFixture::SetUp();
+        Exec(QStringLiteral("create table imp_t (id number(6) primary key, name varchar2(20), d date, amt number(8,2))"));
+    }
+
+    TFrmImportTableData* OpenWindow()
+    {
+        QAction* a = FrmMain->findChild<QAction*>(QStringLiteral("ImportTableData1"));
+        EXPECT_TRUE(a && a->isEnabled());
+        a->trigger();
+        auto* w = FrmMain->findChild<TFrmImportTableData*>();
+        EXPECT_TRUE(w);
+        EXPECT_TRUE(WaitUntil([w] { return !w->SessionConnectRunning(); }));
+        return w;
+    }
+
+    // A CSV file written by python's csv module: header id,name,d,amt and Count rows; row i has
+    // quotes, delimiters and line breaks in its name, a null every seventh row, and row Bad (when
+    // given) an amount the column refuses.
+    QString WriteCsv(int count, int bad = 0)
+    {
+        const QString file = File(QStringLiteral("rows.csv"));
+        Python(QStringLiteral(
+                   "import csv,sys\n"
+                   "n,bad=int(sys.argv[2]),int(sys.argv[3])\n"
+                   "with open(sys.argv[1],'w',newline='',encoding='utf-8') as f:\n"
+                   "  w=csv.writer(f)\n"
+                   "  w.writerow(['id','name','d','amt'])\n"
+                   "  for i in range(1,n+1):\n"
+                   "    name='' if i%7==0 else ('O\"Neil, %d\\r\\nx' % i if i%5==0 else 'n%d' % i)\n"
+                   "    amt='oops' if i==bad else ('' if i%7==0 else '%d.25' % i)\n"
+                   "    w.writerow([i,name,'2024-%02d-%02d' % (i%12+1, i%28+1),amt])\n"),
+               {file, QString::number(count), QString::number(bad)});
+        return file;
+    }
+
+    void Prepare(TFrmImportTableData* w, const QString& file)
+    {
+        Ui.AnswerFile(file);
+        QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+        EXPECT_EQ(w->ESelectedFile->text(), file);
+        w->CBObjectName->setEditText(QStringLiteral("imp_t"));
+        w->DoChangeDestinationFields();
+        // The date goes through a function of its source field.
+        db::TMemTableEh* m = w->MT_Fields;
+        for (m->First(); !m->Eof(); m->Next())
+            if (m->FieldByName(QStringLiteral("FieldNameSource"))->AsString() == QLatin1String("d")) {
+                m->Edit();
+                m->FieldByName(QStringLiteral("Function"))->SetAsString(QStringLiteral("to_date(d, 'YYYY-MM-DD')"));
+                m->Post();
+            }
+    }
+
+    // What the user was told or asked (the file choosers left out).
+    QStringList Said() const
+    {
+        QStringList out;
+        for (const auto& m : Ui.Messages)
+            if (m.Kind != QLatin1String("file") && m.Kind != QLatin1String("dialog")) out << m.Text;
+        return out;
+    }
+
+    static bool RunEnd(TFrmImportTableData* w) { return WaitUntil([w] { return !w->Running(); }, 60000); }
+
+    static QString Scalar(const QString& sql)
+    {
+        dac::TOraQuery q;
+        q.SetSession(DM->OraSessionMain);
+        q.SetSQL(sql);
+        q.Open();
+        return q.Fields().Fields(0)->AsString();
+    }
+};
+
+TEST_F(ImportTableData, TheCommandOpensTheWindowWithTheFieldsMatched)
+{
+    EXPECT_FALSE(UNotBuiltCommands::Names().contains(QStringLiteral("ImportTableData1")));
+    TFrmImportTableData* w = OpenWindow();
+    EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("Import Text Data"))) << w->windowTitle().toStdString();
+    Prepare(w, WriteCsv(3));
+    EXPECT_EQ(w->CBDelimiter->currentText(), QStringLiteral("Comma (,)"));
+    EXPECT_TRUE(w->CBNameInHeader->isChecked());
+    EXPECT_EQ(w->MT_Temp->RecordCount(), 3);
+    EXPECT_EQ(w->LParseStatus->text(), QStringLiteral("Records: 3"));
+    QStringList pairs;
+    db::TMemTableEh* m = w->MT_Fields;
+    for (m->First(); !m->Eof(); m->Next())
+        pairs << m->FieldByName(QStringLiteral("FieldNameSource"))->AsString() + u'>'
+                     + m->FieldByName(QStringLiteral("FieldNameDestination"))->AsString() + u'/'
+                     + m->FieldByName(QStringLiteral("DataType"))->AsString();
+    EXPECT_EQ(pairs, (QStringList{QStringLiteral("id>ID/NUMBER"), QStringLiteral("name>NAME/VARCHAR2"),
+                                  QStringLiteral("d>D/DATE"), QStringLiteral("amt>AMT/NUMBER")}));
+    // "Show SQL" shows the statement of each row.
+    w->CBUseArrayDML->setChecked(false);
+    QString shown;
+    Ui.OnDialog([&shown](QDialog* d) {
+        shown = d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SynMemo1"))->Text();
+    });
+    QTest::mouseClick(w->btnShowSQL, Qt::LeftButton);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("insert into IMP_T (ID, NAME, D, AMT)\nvalues (3, 'n3', to_date('2024-04-04', 'YYYY-MM-DD'), 3.25);")))
+        << shown.toStdString();
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty()) << Ui.Texts().join(u'|').toStdString();
+    w->close();
+}
+
+TEST_F(ImportTableData, ThousandsOfRowsWithNullsQuotesAndDates)
+{
+    TFrmImportTableData* w = OpenWindow();
+    Prepare(w, WriteCsv(3000));
+    w->SEDMLArraySize->setValue(700);
+    w->SECommitEveryRecords->setValue(1000);
+    for (bool array : {true, false}) {
+        Exec(QStringLiteral("delete from imp_t"));
+        Ui.Messages.clear();
+        w->CBUseArrayDML->setChecked(array);
+        QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+        ASSERT_TRUE(RunEnd(w));
+        EXPECT_EQ(Ui.Texts(), QStringList{QStringLiteral("Successfully complete!")}) << array;
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_t")), QStringLiteral("3000"));
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_t where name is null and amt is null")), QStringLiteral("428"));
+        EXPECT_EQ(Scalar(QStringLiteral("select name from imp_t where id = 5")), QStringLiteral("O\"Neil, 5\r\nx"));
+        EXPECT_EQ(Scalar(QStringLiteral("select to_char(d, 'YYYY-MM-DD') || ' ' || to_char(amt) from imp_t where id = 2999")),
+                  QStringLiteral("2024-12-04 2999.25"));
+    }
+    w->close();
+}
+
+TEST_F(ImportTableData, AFailingRow)
+{
+    TFrmImportTableData* w = OpenWindow();
+    Prepare(w, WriteCsv(50, 23));
+    w->SEDMLArraySize->setValue(10);
+    w->SECommitEveryRecords->setValue(10);
+    const struct {
+        const char* Name;
+        bool Array;
+        bool Break;
+        const char* Rows;
+    } cases[] = {
+        // A batch that fails breaks the run: the batches before it were committed, the rest rolled back.
+        {"array", true, true, "20"},
+        {"array, no break", true, false, "20"},
+        // Statement by statement with a break: the rows committed before the failing one stay.
+        {"statements, break", false, true, "20"},
+        // Without a break the failing row is logged and every other row imported.
+        {"statements, no break", false, false, "49"},
+    };
+    for (const auto& c : cases) {
+        Exec(QStringLiteral("delete from imp_t"));
+        Ui.Messages.clear();
+        w->CBUseArrayDML->setChecked(c.Array);
+        w->CBBreakOnFirstError->setChecked(c.Break);
+        QString log;
+        if (!c.Array && !c.Break) {
+            Ui.Answer(vcl::IDYES);
+            Ui.OnDialog([&log](QDialog* d) {
+                log = d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SynMemo1"))->Text();
+                log.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            });
+        }
+        QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+        ASSERT_TRUE(RunEnd(w)) << c.Name;
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_t")), QString::fromUtf8(c.Rows)) << c.Name;
+        const QString said = Ui.Texts().join(u'|');
+        if (c.Array || c.Break) {
+            EXPECT_TRUE(said.contains(QStringLiteral("rows committed: 20."))) << c.Name << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("ORA-01722"))) << c.Name << said.toStdString();
+        } else {
+            EXPECT_TRUE(said.contains(QStringLiteral("Errors: 1"))) << said.toStdString();
+            EXPECT_TRUE(log.startsWith(QStringLiteral("Error 1\nStatement 25\ninsert into IMP_T (ID, NAME, D, AMT)\nvalues (23, 'n23', "))) << log.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("'oops')\nORA-01722"))) << log.toStdString();
+        }
+    }
+    w->close();
+}
+
+} // namespace
+
+namespace {
+
+class ImportScriptsOnTable : public ImportTableData {
+protected:
+    void SetUp() override
+    {
+        ImportTableData::SetUp();
+        Exec(QStringLiteral("create table imp_c (id number(6) constraint imp_c_pk primary key, amt number(8,2) constraint \"Ck_Amt\" check (amt >= 0))"));
+        Exec(QStringLiteral("create trigger trg_imp before insert on imp_c for each row begin null; end;"));
+        Csv = File(QStringLiteral("c.csv"));
+        QFile f(Csv);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("id,amt\n1,5\n2,oops\n3,7\n4,8\n5,9\n");
+    }
+
+    TFrmImportTableData* OpenOn()
+    {
+        TFrmImportTableData* w = OpenWindow();
+        Ui.AnswerFile(Csv);
+        QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+        w->CBObjectName->setEditText(QStringLiteral("imp_c"));
+        w->DoChangeDestinationFields();
+        return w;
+    }
+
+    QString Csv;
+};
+
+TEST_F(ImportScriptsOnTable, ConstraintsTriggersAndScriptFilesInShowSQL)
+{
+    TFrmImportTableData* w = OpenOn();
+    w->CBInitChecks->setCurrentText(QStringLiteral("Disable"));
+    w->CBFinChecks->setCurrentText(QStringLiteral("Enable"));
+    w->CBInitConstraints->setCurrentText(QStringLiteral("Disable"));
+    w->CBFinTriggers->setCurrentText(QStringLiteral("Enable"));
+    w->CBInitRecords->setCurrentText(QStringLiteral("Truncate"));
+    const QString script = File(QStringLiteral("init.sql"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("update imp_c set amt = 0;\n");
+    }
+    w->EInitializingScript->setText(script);
+    w->EFinalizingScript->setText(File(QStringLiteral("missing.sql")));
+    w->SECommitEveryRecords->setValue(2);
+    QString shown;
+    Ui.OnDialog([&shown](QDialog* d) { shown = d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SynMemo1"))->Text(); });
+    QTest::mouseClick(w->btnShowSQL, Qt::LeftButton);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString expected = QStringLiteral(
+        "alter table IMP_C disable constraint \"Ck_Amt\";\n\n"
+        "alter table IMP_C disable constraint IMP_C_PK;\n\n"
+        "truncate table IMP_C;\n\n"
+        "-- Initializing Script File Begin --\nupdate imp_c set amt = 0;\n-- Initializing Script File End --\n\n\n"
+        "insert into IMP_C (ID, AMT)\nvalues (:id, :amt)\n\n"
+        "alter table IMP_C enable constraint \"Ck_Amt\";\n\n"
+        "alter trigger TRG_IMP enable;\n\n"
+        "-- Finalizing Script file \"%1\" not found.\n\n\n").arg(File(QStringLiteral("missing.sql")));
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).isEmpty()) << Ui.Texts().join(u'|').toStdString();
+    w->close();
+}
+
+TEST_F(ImportScriptsOnTable, ABrokenRunOffersTheFinalizingScript)
+{
+    TFrmImportTableData* w = OpenOn();
+    w->CBInitConstraints->setCurrentText(QStringLiteral("Disable"));
+    w->CBFinConstraints->setCurrentText(QStringLiteral("Enable"));
+    w->CBUseArrayDML->setChecked(false);
+    w->SECommitEveryRecords->setValue(1);
+    Ui.Answer(vcl::IDYES);
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([w, this] { return !w->Running() && Said().size() >= 3; }, 30000));
+    ASSERT_TRUE(RunEnd(w));
+    const QStringList said = Said();
+    EXPECT_TRUE(said.value(0).contains(QStringLiteral("ORA-01722"))) << said.join(u'|').toStdString();
+    EXPECT_TRUE(said.value(0).endsWith(QStringLiteral("rows committed: 1."))) << said.join(u'|').toStdString();
+    EXPECT_EQ(said.value(1), QStringLiteral("Constraints or triggers were disabled. Run the finalizing script?"));
+    EXPECT_EQ(said.value(2), QStringLiteral("Successfully complete!"));
+    EXPECT_EQ(Scalar(QStringLiteral("select status from user_constraints where constraint_name = 'IMP_C_PK'")), QStringLiteral("ENABLED"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_c")), QStringLiteral("1"));
+    w->close();
+}
+
+TEST_F(ImportScriptsOnTable, CommitsFollowTheChoicesAndTheFilter)
+{
+    TFrmImportTableData* w = OpenOn();
+    const struct {
+        const char* Name;
+        bool Array;
+        int ArraySize;
+        bool OnlyOnCompletion;
+        const char* Filter;
+        const char* Rows;
+        const char* Said;
+    } cases[] = {
+        // Array size 2 over the rows: batch 1-2 fails on "oops"; nothing was committed before it.
+        {"array size 2", true, 2, false, "", "0", "Rows 1 to 2: "},
+        // The failing row filtered out: 4 rows in batches of 2, 2 and... all committed at the end.
+        {"filter", true, 2, false, "amt <> 'oops'", "4", "Successfully complete!"},
+        {"filter, size 3", true, 3, false, "amt <> 'oops'", "4", "Successfully complete!"},
+        // Only on completion: a break keeps nothing.
+        {"only on completion", false, 1, true, "", "0", "rows committed: 0."},
+        {"each row", false, 1, false, "", "1", "rows committed: 1."},
+    };
+    w->SECommitEveryRecords->setValue(1);
+    for (const auto& c : cases) {
+        Exec(QStringLiteral("delete from imp_c"));
+        Ui.Messages.clear();
+        w->CBUseArrayDML->setChecked(c.Array);
+        w->SEDMLArraySize->setValue(c.ArraySize);
+        w->CBCommitOnlyOnCompletion->setChecked(c.OnlyOnCompletion);
+        w->EFilter->setText(QString::fromUtf8(c.Filter));
+        QTest::mouseClick(w->bApply, Qt::LeftButton);
+        QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+        ASSERT_TRUE(RunEnd(w)) << c.Name;
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_c")), QString::fromUtf8(c.Rows)) << c.Name;
+        EXPECT_TRUE(Ui.Texts().join(u'|').contains(QString::fromUtf8(c.Said))) << c.Name << Ui.Texts().join(u'|').toStdString();
+    }
+    w->close();
+}
+
+TEST_F(ImportTableData, BadSettingsAndInputAreSaid)
+{
+    TFrmImportTableData* w = OpenWindow();
+    const QString file = File(QStringLiteral("bad.csv"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a,b\n1,2\n3,\"open\n4,5\n");
+    }
+    Ui.AnswerFile(file);
+    QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("Unclosed quote in record 3")});
+    EXPECT_EQ(w->MT_Temp->RecordCount(), 1);
+    Ui.Messages.clear();
+    w->CBDelimiter->setEditText(QStringLiteral(";;"));
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("Wrong delimiter char")});
+    w->CBDelimiter->setEditText(QStringLiteral(","));
+    Ui.Messages.clear();
+    w->CBQuote->setEditText(QStringLiteral("ab"));
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("Wrong quote char")});
+    w->CBQuote->setEditText(QStringLiteral("None"));
+    Ui.Messages.clear();
+    // No table named: the insert fails on the server, nothing is kept.
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    ASSERT_TRUE(RunEnd(w));
+    EXPECT_TRUE(Said().join(u'|').contains(QStringLiteral("rows committed: 0."))) << Said().join(u'|').toStdString();
+    Ui.Messages.clear();
+    w->EFilter->setText(QStringLiteral("a = = 1"));
+    QTest::mouseClick(w->bApply, Qt::LeftButton);
+    EXPECT_EQ(Said().size(), 1);
+    w->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportScriptsOnTable, TheFunctionEditorOffersColumnsAndSourceFields)
+{
+    TFrmImportTableData* w = OpenOn();
+    grid::TDBGridEh* g = w->DBGridFileFields;
+    const QModelIndex cell = g->model()->index(1, g->ModelColumnOf(g->FindFieldColumn(QStringLiteral("Function"))));
+    const QRect button = g->EditButtonRect(cell);
+    ASSERT_FALSE(button.isEmpty());
+    QStringList offered;
+    QString caption;
+    Ui.OnDialog([&](QDialog* d) {
+        db::TMemTableEh* m = w->MT_PopupData;
+        for (int r = 0; r < m->ViewRowCount(); ++r)
+            offered << m->RowValue(r, m->FieldByName(QStringLiteral("Name"))).toString() + u'/'
+                           + m->RowValue(r, m->FieldByName(QStringLiteral("Type"))).toString() + u'/'
+                           + m->RowValue(r, m->FieldByName(QStringLiteral("Comment"))).toString();
+        caption = d->findChild<QLabel*>(QStringLiteral("LabelText"))->text();
+        d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SynMemo1"))->SetText(QStringLiteral("nvl(amt, 0)"));
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("bOK")), Qt::LeftButton);
+    });
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+    EXPECT_EQ(caption, QStringLiteral("Example: to_date(Field0, 'YYYY-MM-DD')"));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("amt/number(8,2)/"), QStringLiteral("id/number(6)/")}));
+    EXPECT_EQ(w->MT_Fields->FieldByName(QStringLiteral("FieldNameSource"))->AsString(), QStringLiteral("amt"));
+    EXPECT_EQ(w->MT_Fields->FieldByName(QStringLiteral("Function"))->AsString(), QStringLiteral("nvl(amt, 0)"));
+    // The function takes the value in its place: "oops" still fails, as its own row.
+    w->CBUseArrayDML->setChecked(false);
+    w->CBBreakOnFirstError->setChecked(false);
+    Ui.Answer(vcl::IDNO);
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    ASSERT_TRUE(RunEnd(w));
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("Statements: 6\r\nErrors: 1\r\n\r\nShow log?")});
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_c")), QStringLiteral("4"));
+    w->close();
+}
+
+TEST_F(ImportScriptsOnTable, EnteringTheTableBoxListsTheOwnersTables)
+{
+    TFrmImportTableData* w = OpenWindow();
+    w->CBUsersList->setEditText(QStringLiteral("scott"));
+    // The box gets the focus as a Tab gives it (an offscreen window is never the active one).
+    QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(w->CBObjectName->lineEdit(), &enter);
+    QStringList items;
+    for (int i = 0; i < w->CBObjectName->count(); ++i) items << w->CBObjectName->itemText(i);
+    items.sort();
+    EXPECT_TRUE(items.contains(QStringLiteral("IMP_C")) && items.contains(QStringLiteral("IMP_T"))) << items.join(u',').toStdString();
+    EXPECT_EQ(w->LastSelectedUser, QStringLiteral("scott"));
+    w->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportTableData, BreakStopsTheRunAndKeepsWhatWasCommitted)
+{
+    TFrmImportTableData* w = OpenWindow();
+    Prepare(w, WriteCsv(3000));
+    w->CBUseArrayDML->setChecked(false);
+    w->SECommitEveryRecords->setValue(1000);
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    EXPECT_TRUE(w->Running());
+    EXPECT_FALSE(w->btnExecute->isEnabled());
+    // Closing is refused while the run holds the session.
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("The import is still running: break it before closing the window.")});
+    Ui.Messages.clear();
+    w->BreakSQL();
+    ASSERT_TRUE(RunEnd(w));
+    EXPECT_TRUE(w->btnExecute->isEnabled());
+    const QStringList said = Said();
+    ASSERT_EQ(said.size(), 1);
+    const QString count = Scalar(QStringLiteral("select count(*) from imp_t"));
+    EXPECT_TRUE(said[0].endsWith(QStringLiteral("rows committed: %1.").arg(count))) << said[0].toStdString();
+    EXPECT_EQ(count.toInt() % 1000, 0) << count.toStdString();
+    // The session is usable and holds nothing uncommitted: the next run imports every row.
+    Exec(QStringLiteral("delete from imp_t"));
+    Ui.Messages.clear();
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    ASSERT_TRUE(RunEnd(w));
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("Successfully complete!")});
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_t")), QStringLiteral("3000"));
+    EXPECT_TRUE(w->close());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportTableData, AConnectionLostMidRunSaysWhatWasCommitted)
+{
+    TFrmImportTableData* w = OpenWindow();
+    Prepare(w, WriteCsv(3000));
+    w->CBUseArrayDML->setChecked(false);
+    w->SECommitEveryRecords->setValue(1000);
+    // The insert of row 1500 is held; the call after it finds the connection gone.
+    std::shared_ptr<dac::standin::TStandinLatch> latch = Server->BlockNextCall(QStringLiteral("values \\(1500,"));
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    ASSERT_TRUE(latch->WaitUntilBlocked(30000));
+    Server->LoseConnectionOnNextCall(3113);
+    latch->Release();
+    ASSERT_TRUE(RunEnd(w));
+    const QStringList said = Said();
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_TRUE(said[0].contains(QStringLiteral("ORA-03113"))) << said.join(u'|').toStdString();
+    EXPECT_TRUE(said[0].endsWith(QStringLiteral("rows committed: 1000."))) << said[0].toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_t")), QStringLiteral("1000"));
+    w->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportTableData, FixedWidthTextMappedByLengths)
+{
+    TFrmImportTableData* w = OpenWindow();
+    const QString file = File(QStringLiteral("fixed.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ID    NAME      AMT\r\n1     Ann       1.5\r\n22    \"B'ob\"    \r\n");
+    }
+    Ui.AnswerFile(file);
+    QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+    w->CBObjectName->setEditText(QStringLiteral("imp_t"));
+    w->RBFixedWidth->click();
+    EXPECT_FALSE(w->CBDelimiter->isEnabled());
+    // A first line with blanks is not guessed as a header: the user says it is one.
+    EXPECT_FALSE(w->CBNameInHeader->isChecked());
+    w->CBNameInHeader->click();
+    w->CBTrimSpaces->setCurrentText(QStringLiteral("Both"));
+    // The mapping: one row a field, named and sized by hand.
+    db::TMemTableEh* m = w->MT_Fields;
+    m->EmptyTable();
+    for (const auto& [source, length] : {std::pair{"", 6}, std::pair{"NAME", 10}, std::pair{"", 3}}) {
+        QTest::mouseClick(w->tbAddField, Qt::LeftButton);
+        m->Edit();
+        if (*source) m->FieldByName(QStringLiteral("FieldNameSource"))->SetAsString(QLatin1String(source));
+        m->FieldByName(QStringLiteral("Length"))->SetAsInteger(length);
+        m->Post();
+    }
+    QTest::mouseClick(w->tbRefresh, Qt::LeftButton);
+    EXPECT_EQ(w->MT_Temp->RecordCount(), 2);
+    QStringList pairs;
+    for (m->First(); !m->Eof(); m->Next())
+        pairs << m->FieldByName(QStringLiteral("FieldNameSource"))->AsString() + u'>' + m->FieldByName(QStringLiteral("FieldNameDestination"))->AsString();
+    EXPECT_EQ(pairs, (QStringList{QStringLiteral("ID>ID"), QStringLiteral("NAME>NAME"), QStringLiteral("AMT>AMT")}));
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    ASSERT_TRUE(RunEnd(w));
+    EXPECT_EQ(Said(), QStringList{QStringLiteral("Successfully complete!")});
+    EXPECT_EQ(Scalar(QStringLiteral("select name || '/' || amt from imp_t where id = 22")), QStringLiteral("B'ob/"));
+    EXPECT_EQ(Scalar(QStringLiteral("select to_char(amt) from imp_t where id = 1")), QStringLiteral("1.5"));
+    w->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportScriptsOnTable, AFailingConstraintQueryEndsTheRunBeforeAnyStatement)
+{
+    TFrmImportTableData* w = OpenOn();
+    w->CBInitChecks->setCurrentText(QStringLiteral("Disable"));
+    Server->OnMatch(QStringLiteral("from sys\\.all_constraints"), [](const dac::standin::TStandinCall&) {
+        return dac::standin::TStandinAnswer::Error(942, QStringLiteral("ORA-00942: table or view does not exist"));
+    });
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    EXPECT_FALSE(w->Running());
+    EXPECT_TRUE(Said().join(u'|').contains(QStringLiteral("ORA-00942"))) << Said().join(u'|').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from imp_c")), QStringLiteral("0"));
+    w->close();
+}
+
+TEST_F(ImportTableData, SourceNamesThatAreNoBindNamesBindByPosition)
+{
+    TFrmImportTableData* w = OpenWindow();
+    const QString file = File(QStringLiteral("names.csv"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("id;first name;select\n1;Ann;2.5\n2;\"Bo;b\";\n");
+    }
+    Ui.AnswerFile(file);
+    QTest::mouseClick(w->ESelectedFileButton, Qt::LeftButton);
+    w->CBObjectName->setEditText(QStringLiteral("imp_t"));
+    // A header with a blank is not guessed as one: the user ticks it and refreshes the fields.
+    EXPECT_FALSE(w->CBNameInHeader->isChecked());
+    w->CBNameInHeader->click();
+    QTest::mouseClick(w->tbRefresh, Qt::LeftButton);
+    db::TMemTableEh* m = w->MT_Fields;
+    for (m->First(); !m->Eof(); m->Next()) {
+        const QString source = m->FieldByName(QStringLiteral("FieldNameSource"))->AsString();
+        if (source == QLatin1String("id")) continue;
+        m->Edit();
+        m->FieldByName(QStringLiteral("FieldNameDestination"))->SetAsString(source == QLatin1String("select") ? QStringLiteral("AMT") : QStringLiteral("NAME"));
+        m->Post();
+    }
+    for (bool array : {true, false}) {
+        Exec(QStringLiteral("delete from imp_t"));
+        Ui.Messages.clear();
+        w->CBUseArrayDML->setChecked(array);
+        QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+        ASSERT_TRUE(RunEnd(w));
+        EXPECT_EQ(Said(), QStringList{QStringLiteral("Successfully complete!")}) << array << Said().join(u'|').toStdString();
+        EXPECT_EQ(Scalar(QStringLiteral("select listagg(id || '=' || name || '/' || amt, ',') within group (order by id) from imp_t")),
+                  QStringLiteral("1=Ann/2.5,2=Bo;b/"))
+            << array;
+    }
+    QString shown;
+    w->CBUseArrayDML->setChecked(true);
+    Ui.OnDialog([&shown](QDialog* d) { shown = d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SynMemo1"))->Text(); });
+    QTest::mouseClick(w->btnShowSQL, Qt::LeftButton);
+    EXPECT_TRUE(shown.contains(QStringLiteral("values (:id, :P2, :P3)"))) << shown.toStdString();
+    w->close();
+}
+
+} // namespace
