@@ -44,7 +44,8 @@ const QColor kErrorLineColor(253, 223, 223);
 // its script component; the window reads the outcome once the thread has ended.
 class TApplyThread : public vcl::TWorkerThread {
 public:
-    TApplyThread(dac::TOraSession* Session, const QString& Text)
+    // The script is the window's; the window leaves it alone until the run has ended.
+    TApplyThread(dac::TOraScript& Script, dac::TOraSession* Session, const QString& Text) : FScript(Script)
     {
         FScript.SetSession(Session);
         FScript.SetAutoCommit(false);
@@ -76,7 +77,7 @@ protected:
     }
 
 private:
-    dac::TOraScript FScript;
+    dac::TOraScript& FScript;
     std::atomic<bool> FFinished{false};
 };
 
@@ -103,6 +104,8 @@ TFrmTemplateObjectEditor::TFrmTemplateObjectEditor(QWidget* owner, const QString
     auto* sqlLayout = new QHBoxLayout(PanelSQL);
     sqlLayout->setContentsMargins(0, 0, 0, 0);
     SMSQLWin = new editor::TSyntaxMemo(PanelSQL);
+    OraScript1 = new dac::TOraScript(this);
+    OraScript1->setObjectName(QStringLiteral("OraScript1"));
     SMSQLWin->setObjectName(QStringLiteral("SMSQLWin"));
     SMSQLWin->setTabWidth(4);
     sqlLayout->addWidget(SMSQLWin, 1);
@@ -426,7 +429,7 @@ bool TFrmTemplateObjectEditor::RunApply()
     FBusy = true;
     {
         auto free = qScopeGuard([this] { FBusy = false; });
-        TApplyThread run(EditorSession(), text);
+        TApplyThread run(*OraScript1, EditorSession(), text);
         AfterSetGeneratedSQL();
         run.start();
         run.Wait();

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "browser/UFrmObjects.h"
+#include "core/UDM.h"
 #include "core/UFunc.h"
 #include "core/UObjectsOperations.h"
 #include "framework/UFrmMDIChild.h"
@@ -138,6 +139,13 @@ void TFrmMain::CreateActions()
                 w->show();
                 if (editor::TSyntaxMemo* memo = w->GetActiveSynMemo()) memo->setFocus();
             }
+        });
+    });
+    // A new job of the job queue in its editor.
+    connect(NewAction(this, "NewJob", QStringLiteral("Job")), &QAction::triggered, this, [this] {
+        vcl::RunHandled(this, [] {
+            UDM::CheckMainSessionConn_Abort();
+            UObjectsOperations::OpenObjectEditor(igDBMS_Job, QString(), QString(), QString(), true, false, QString());
         });
     });
     // A new unit from its template, after the wizard's questions.

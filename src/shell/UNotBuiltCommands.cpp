@@ -21,7 +21,7 @@ struct TNotBuilt {
 const TNotBuilt kNotBuilt[] = {
     // File, New and the "New" menu
     {"NewTable", "Table"}, {"NewSequence", "Sequence"}, {"NewSynonym", "Synonym"}, {"NewView", "View"},
-    {"NewLibrary", "Library"}, {"NewDirectory", "Directory"}, {"NewJob", "Job"}, {"NewQueue", "Queue"},
+    {"NewLibrary", "Library"}, {"NewDirectory", "Directory"}, {"NewQueue", "Queue"},
     {"NewQueueTable", "Queue Table"}, {"NewUser", "User"}, {"NewRole", "Role"}, {"NewProfile", "Profile"},
     {"NewDatabaseLink", "Database Link"}, {"NewMaterializedView", "Materialized View"},
     // File
