@@ -430,3 +430,35 @@ TEST_F(DBMSJobEditorTest, EditOpensWhatInTheTextEditor)
 }
 
 } // namespace
+
+namespace {
+
+// A job made from a preset, a quoted What and no parse loads back as the form showed it.
+TEST_F(DBMSJobEditorTest, RoundTripOfAPresetAndAQuote)
+{
+    TFrmEditorDBMS_Job* e = Open(QString());
+    ASSERT_NE(e, nullptr);
+    const QString what = QStringLiteral("dbms_output.put_line('it''s');\nno_such_proc;");
+    e->SMScript->SetText(what);
+    e->RBUseExpression->setChecked(true);
+    const int at = e->CBExpression->findText(QStringLiteral("Every 30 minutes"));
+    e->CBExpression->setCurrentIndex(at);
+    emit e->CBExpression->activated(at);
+    e->CBNoParse->setChecked(true);
+    QTest::mouseClick(e->bApply, Qt::LeftButton);
+    EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_EQ(e->EJobID->text(), QStringLiteral("3"));
+    EXPECT_EQ(e->SMScript->Text(), what);
+    EXPECT_EQ(e->EExpression->text(), QStringLiteral("SYSDATE+30/1440"));
+    EXPECT_TRUE(e->RBUseExpression->isChecked());
+    EXPECT_FALSE(e->CBBroken->isChecked());
+    EXPECT_EQ(Select(QStringLiteral("select what from dba_jobs where job = 3")), what);
+    // Applied again: change always parses What, so the server refuses it and the job stays.
+    QTest::mouseClick(e->bApply, Qt::LeftButton);
+    EXPECT_TRUE(ErrorText().contains(QLatin1String("PLS-00201"))) << ErrorText().toStdString();
+    EXPECT_TRUE(e->ErrorInScript);
+    EXPECT_EQ(Select(QStringLiteral("select count(*) || ' ' || max(what) from user_jobs where job = 3")), QStringLiteral("1 ") + what);
+}
+
+} // namespace
