@@ -99,9 +99,9 @@ QString ObjectEditorCaption(TObjectTypeIg Kind, const QString& Owner, const QStr
     if (NewObject) return caption;
     switch (Kind) {
     case igDatabase_Link: case igJob_Class: case igWindow: case igWindows_Group: case igDirectory: case igLibrary:
-    case igRole: case igSynonym: case igUser:
+    case igRole: case igSynonym: case igUser: case igDBMS_Job:
         return caption + Name;
-    case igChain: case igJob: case igProgram: case igSchedule: case igDBMS_Job: case igMaterialized_View:
+    case igChain: case igJob: case igProgram: case igSchedule: case igMaterialized_View:
     case igQueue_Table: case igQueue: case igSequence: case igTable:
         return caption + GetFullVariantObjName(Owner, Name, QString()) + DBLink;
     default:

@@ -40,12 +40,15 @@ namespace {
 constexpr int kErrorLineMarker = 20;
 const QColor kErrorLineColor(253, 223, 223);
 
-// Apply's run: the statements of one text on one session, stopped at the first failure. It owns
-// its script component; the window reads the outcome once the thread has ended.
+// Apply's run: the statements of one text on one session, stopped at the first failure, through
+// the window's script component (its output parameters stay readable); the window reads the
+// outcome once the thread has ended.
 class TApplyThread : public vcl::TWorkerThread {
 public:
-    TApplyThread(dac::TOraSession* Session, const QString& Text, TFrmTemplateObjectEditor::TSendFilter Filter = {})
-        : FFilter(std::move(Filter))
+    // The script is the window's; the window leaves it alone until the run has ended.
+    TApplyThread(dac::TOraScript& Script, dac::TOraSession* Session, const QString& Text,
+                 TFrmTemplateObjectEditor::TSendFilter Filter = {})
+        : FFilter(std::move(Filter)), FScript(Script)
     {
         FScript.SetSession(Session);
         FScript.SetAutoCommit(false);
@@ -79,12 +82,15 @@ protected:
             // A failure outside the statements (no session): the run's message.
             FailedMessage = e.Message();
         }
+        // The handlers hold this run's locals; the window's script outlives them.
+        FScript.BeforeExecute = nullptr;
+        FScript.OnError = nullptr;
         FFinished = true;
     }
 
 private:
     TFrmTemplateObjectEditor::TSendFilter FFilter;
-    dac::TOraScript FScript;
+    dac::TOraScript& FScript;
     std::atomic<bool> FFinished{false};
 };
 
@@ -111,6 +117,8 @@ TFrmTemplateObjectEditor::TFrmTemplateObjectEditor(QWidget* owner, const QString
     auto* sqlLayout = new QHBoxLayout(PanelSQL);
     sqlLayout->setContentsMargins(0, 0, 0, 0);
     SMSQLWin = new editor::TSyntaxMemo(PanelSQL);
+    OraScript1 = new dac::TOraScript(this);
+    OraScript1->setObjectName(QStringLiteral("OraScript1"));
     SMSQLWin->setObjectName(QStringLiteral("SMSQLWin"));
     SMSQLWin->setTabWidth(4);
     sqlLayout->addWidget(SMSQLWin, 1);
@@ -442,7 +450,7 @@ bool TFrmTemplateObjectEditor::RunApply()
     FBusy = true;
     {
         auto free = qScopeGuard([this] { FBusy = false; });
-        TApplyThread run(EditorSession(), text, SendFilter());
+        TApplyThread run(*OraScript1, EditorSession(), text, SendFilter());
         AfterSetGeneratedSQL();
         run.start();
         run.Wait();

@@ -30,7 +30,7 @@
 class QPushButton;
 class QToolBar;
 class QToolButton;
-namespace dac { class TOraQuery; }
+namespace dac { class TOraQuery; class TOraScript; }
 
 class TFrmTemplateObjectEditor : public TFrmMDIChildWithScript {
     Q_OBJECT
@@ -55,6 +55,9 @@ public:
     QAction* tbSQLCodeToClipboard;
     QAction* tbSQLCodeToCommandWindow;
     editor::TSyntaxMemo* SMSQLWin;
+    // What Apply runs: the script and the parameters an editor gives it (AfterSetGeneratedSQL),
+    // whose output values stay readable after the run.
+    dac::TOraScript* OraScript1;
 
     // ---- fields
     QString ObjectOwner, ObjectName, ObjectDBLink;

@@ -169,6 +169,13 @@ void TFrmMain::CreateActions()
             });
         });
     }
+    // A new job of the job queue in its editor.
+    connect(NewAction(this, "NewJob", QStringLiteral("Job")), &QAction::triggered, this, [this] {
+        vcl::RunHandled(this, [] {
+            UDM::CheckMainSessionConn_Abort();
+            UObjectsOperations::OpenObjectEditor(igDBMS_Job, QString(), QString(), QString(), true, false, QString());
+        });
+    });
     // A new unit from its template, after the wizard's questions.
     const struct {
         const char* Name;

@@ -9,6 +9,7 @@
 #include "core/UFrmConnList.h"
 #include "core/UFrmConnections.h"
 #include "core/UFrmSQLTextEditor.h"
+#include "editors/UFrmEditorDBMS_Job.h"
 #include "editors/UFrmEditorTable.h"
 #include "editors/UFrmFilterUsers.h"
 #include "editors/UObjectEditors.h"
@@ -72,6 +73,7 @@ void RegisterWindowRoutes()
     UObjectEditors::RegisterRoutes();
     TFrmEditorTable::Register();
     USchemaObjectEditors::Register();
+    TFrmEditorDBMS_Job::Register();
     UFrmTestWindow::RegisterRoutes();
     // The profiler page's "Preferences": the dialog at the test window's page.
     TFrmTestWindow::ShowPreferences = [] {

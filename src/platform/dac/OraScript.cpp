@@ -44,6 +44,13 @@ void TOraScript::BreakExec()
     if (TOraSession* s = FSession) s->BreakExec(this);
 }
 
+TOraBind* TOraScript::FindParam(const QString& name)
+{
+    for (TOraBind& b : FParams)
+        if (b.Name.compare(name, Qt::CaseInsensitive) == 0) return &b;
+    return nullptr;
+}
+
 void TOraScript::Execute()
 {
     TOraSession* session = FSession;
@@ -69,10 +76,9 @@ void TOraScript::Execute()
         bool omit = false;
         if (BeforeExecute) BeforeExecute(this, sql, omit);
         if (omit) continue;
-        TOraBinds none;
         TOraSession::TExecResult r;
         try {
-            session->Execute(r, this, tfQExecute, clExecute, sql, none, FAutoCommit);
+            session->Execute(r, this, tfQExecute, clExecute, sql, FParams, FAutoCommit);
             session->Release(r.Statement);
             FOutcome.Succeeded(r);
         } catch (const rtl::Exception& e) {

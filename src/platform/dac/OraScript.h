@@ -59,6 +59,12 @@ public:
     // Offset of the last parse error within its statement; 0 when none.
     int ErrorOffset() const { return FOutcome.ErrorOffset; }
 
+    // Parameters bound by name in each statement that names them (the others ignore them);
+    // output parameters hold what the last statement naming them returned.
+    TOraBinds& Params() { return FParams; }
+    // The parameter of that name (without colon, any case); null when there is none.
+    TOraBind* FindParam(const QString& name);
+
     // sql may be changed; omit skips the statement.
     std::function<void(TOraScript* sender, QString& sql, bool& omit)> BeforeExecute;
     std::function<void(TOraScript* sender, const QString& sql)> AfterExecute;
@@ -75,6 +81,7 @@ private:
     std::atomic<bool> FBreak{false};
     TScriptStatement FCurrent;
     TOraRunOutcome FOutcome;
+    TOraBinds FParams;
 };
 
 } // namespace dac

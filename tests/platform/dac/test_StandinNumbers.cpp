@@ -409,4 +409,23 @@ TEST_F(StandinNumbers, ArithmeticIsExactOrRefusedByName)
     EXPECT_EQ(One(QStringLiteral("select round(b, 0) + sum(b) over () from n where k = 1")), QStringLiteral("200"));
 }
 
+// A date shifted by a fraction of a day that has many digits (30/1440, 1/3) lands on the nearest
+// second, as a DATE keeps no finer time.
+TEST_F(StandinNumbers, DateShiftedByALongFractionLandsOnTheSecond)
+{
+    const struct {
+        const char* Expression;
+        const char* Value;
+    } cases[] = {
+        {"date '2024-01-01' + 30/1440", "2024-01-01 00:30:00"},
+        {"1/3 + date '2024-01-01'", "2024-01-01 08:00:00"},
+        {"date '2024-01-01' - 1/3", "2023-12-31 16:00:00"},
+        {"date '2024-01-01' + 1 + 8/24 + 30/1440", "2024-01-02 08:30:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(One(QStringLiteral("select to_char(%1, 'yyyy-mm-dd hh24:mi:ss') from dual").arg(QString::fromLatin1(c.Expression))),
+                  QString::fromLatin1(c.Value))
+            << c.Expression;
+}
+
 } // namespace

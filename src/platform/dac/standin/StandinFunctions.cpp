@@ -205,7 +205,8 @@ void AddToDate(sqlite3_context* c, const TCalendarValue& d, sqlite3_value* amoun
         ResultDate(c, CalendarShifted(d, span));
         return;
     }
-    const double days = Dbl(amount);
+    // A fraction of many digits (30/1440) is a double's worth here: the DATE keeps whole seconds.
+    const double days = IsLongNumber(amount) ? LongNumberText(amount).toDouble() : Dbl(amount);
     // Oracle's dates span less than 5.4 million days.
     if (!(std::fabs(days) < 6e6)) Ora("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
     ResultDate(c, CalendarShifted(d.WithKind(TCalendarValue::ckDate), DaysSpan(subtract ? -days : days)));

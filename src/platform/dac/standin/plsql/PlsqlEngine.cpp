@@ -234,6 +234,18 @@ const char* const BuiltinSpecs[][2] = {
                                  "  PROCEDURE CREATE_SNAPSHOT(FLUSH_LEVEL VARCHAR2 DEFAULT 'BESTEFFORT');\n"
                                  "  FUNCTION CREATE_SNAPSHOT(FLUSH_LEVEL VARCHAR2 DEFAULT 'BESTEFFORT') RETURN NUMBER;\n"
                                  "END;"},
+    {"DBMS_JOB", "PACKAGE DBMS_JOB IS\n"
+                 "  ANY_INSTANCE CONSTANT BINARY_INTEGER := 0;\n"
+                 "  PROCEDURE SUBMIT(JOB OUT BINARY_INTEGER, WHAT VARCHAR2, NEXT_DATE DATE DEFAULT SYSDATE, INTERVAL VARCHAR2 DEFAULT 'null',\n"
+                 "    NO_PARSE BOOLEAN DEFAULT FALSE, INSTANCE BINARY_INTEGER DEFAULT 0, FORCE BOOLEAN DEFAULT FALSE);\n"
+                 "  PROCEDURE CHANGE(JOB BINARY_INTEGER, WHAT VARCHAR2, NEXT_DATE DATE, INTERVAL VARCHAR2,\n"
+                 "    INSTANCE BINARY_INTEGER DEFAULT NULL, FORCE BOOLEAN DEFAULT FALSE);\n"
+                 "  PROCEDURE WHAT(JOB BINARY_INTEGER, WHAT VARCHAR2);\n"
+                 "  PROCEDURE NEXT_DATE(JOB BINARY_INTEGER, NEXT_DATE DATE);\n"
+                 "  PROCEDURE INTERVAL(JOB BINARY_INTEGER, INTERVAL VARCHAR2);\n"
+                 "  PROCEDURE BROKEN(JOB BINARY_INTEGER, BROKEN BOOLEAN, NEXT_DATE DATE DEFAULT SYSDATE);\n"
+                 "  PROCEDURE REMOVE(JOB BINARY_INTEGER);\n"
+                 "END;"},
     {"UTL_RAW", "PACKAGE UTL_RAW IS\n"
                 "  FUNCTION CAST_TO_RAW(C IN VARCHAR2) RETURN RAW;\n"                "  FUNCTION LENGTH(R IN RAW) RETURN NUMBER;\n"
                 "END;"},
@@ -650,11 +662,45 @@ void TEngine::RecordErrors(const QString& owner, const QString& name, const QStr
 // ---------------------------------------------------------------------------
 // Anonymous blocks
 
+namespace {
+
+// A block's compile errors as the server reports them (ORA-06550, each error's line and column).
+[[noreturn]] void RaiseCompileErrors(const std::vector<TCompileError>& errors)
+{
+    for (const TCompileError& e : errors)
+        if (e.Number == 999) NotSupported(e.Text.mid(e.Text.indexOf(QLatin1String(") ")) + 2));
+    // The message names an error before the statement it made Oracle ignore.
+    std::vector<TCompileError> shown = errors;
+    std::stable_sort(shown.begin(), shown.end(), [](const TCompileError& a, const TCompileError& b) {
+        if (a.Pos.Line != b.Pos.Line) return a.Pos.Line < b.Pos.Line;
+        if (a.Pos.Col != b.Pos.Col) return a.Pos.Col < b.Pos.Col;
+        return a.Number != 0 && b.Number == 0;
+    });
+    QStringList lines;
+    for (const TCompileError& e : shown) lines << QStringLiteral("ORA-06550: line %1, column %2:\n%3").arg(e.Pos.Line).arg(e.Pos.Col).arg(e.Text);
+    throw rtl::EOraError(6550, lines.join(u'\n'));
+}
+
+} // namespace
+
 qint64 TEngine::RunBlock(const QString& text, const TToks& toks, TOraBinds& binds, bool isCall)
 {
     qint64 rows = 0;
     RunOnDeepStack([&] { rows = RunBlockHere(text, toks, binds, isCall); });
     return rows;
+}
+
+void TEngine::CompileBlockOnly(const QString& text)
+{
+    CheckGeneration();
+    auto u = std::make_shared<TUnit>();
+    u->Owner = FHost.Schema();
+    u->Source = text;
+    const std::vector<TCompileError> errors = CompileSource(*u);
+    // Compiled expressions may be registered while a call runs: the unit lives as long.
+    FRetired.push_back(u);
+    if (FDepth == 0) FRetired.clear();
+    if (!errors.empty()) RaiseCompileErrors(errors);
 }
 
 qint64 TEngine::RunBlockHere(const QString& text, const TToks& toks, TOraBinds& binds, bool isCall)
@@ -682,18 +728,7 @@ qint64 TEngine::RunBlockHere(const QString& text, const TToks& toks, TOraBinds& 
     if (!errors.empty()) {
         const TSrcPos p = errors.front().Pos;
         if (!isCall && p.Line >= 1 && p.Line <= static_cast<int>(u->LineStarts.size())) FErrorOffset = u->LineStarts[size_t(p.Line - 1)] + p.Col - 1;
-        for (const TCompileError& e : errors)
-            if (e.Number == 999) NotSupported(e.Text.mid(e.Text.indexOf(QLatin1String(") ")) + 2));
-        // The message names an error before the statement it made Oracle ignore.
-        std::vector<TCompileError> shown = errors;
-        std::stable_sort(shown.begin(), shown.end(), [](const TCompileError& a, const TCompileError& b) {
-            if (a.Pos.Line != b.Pos.Line) return a.Pos.Line < b.Pos.Line;
-            if (a.Pos.Col != b.Pos.Col) return a.Pos.Col < b.Pos.Col;
-            return a.Number != 0 && b.Number == 0;
-        });
-        QStringList lines;
-        for (const TCompileError& e : shown) lines << QStringLiteral("ORA-06550: line %1, column %2:\n%3").arg(e.Pos.Line).arg(e.Pos.Col).arg(e.Text);
-        throw rtl::EOraError(6550, lines.join(u'\n'));
+        RaiseCompileErrors(errors);
     }
     if (!isCall) {
         if (FBlocks.size() >= 64) {

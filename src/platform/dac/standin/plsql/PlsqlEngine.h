@@ -204,6 +204,11 @@ public:
     void DebugLeave();
     void DebugLine(TFrame& f, int line);
     void DebugError(TFrame& f, TPlError& e);
+    // DBMS_JOB (PlsqlJobs.cpp): the job queue's rows, kept and never run; the arguments in their
+    // formal types.
+    TValue DbmsJob(const QString& proc, std::vector<TValue>& args);
+    // Compiles an anonymous block without running it: ORA-06550 with its errors.
+    void CompileBlockOnly(const QString& text);
     // DBMS_ALERT and DBMS_PIPE (PlsqlMessaging.cpp); the arguments in their formal types.
     TValue DbmsMessaging(const TSubprogram& sp, std::vector<TValue>& args);
     // Output of DBMS_OUTPUT's procedures.
