@@ -542,30 +542,18 @@ where
   and name = :n
 order by type, line)"},
 
-{"RolePrivsDBA", R"(select owner || '.' || table_name name, privilege, 'O' kind, grantable admin
-from sys.dba_tab_privs
-where grantee = :n
+{"RolePrivsDBA", R"(select privilege, owner, table_name, grantable from sys.dba_tab_privs where grantee = :n
 union all
-select privilege, null, 'S', admin_option
-from sys.dba_sys_privs
-where grantee = :n
+select privilege, admin_option, null, 'S' from sys.dba_sys_privs where grantee = :n
 union all
-select granted_role, null, 'R', admin_option
-from sys.dba_role_privs
-where grantee = :n
+select granted_role, admin_option, default_role, 'R' from sys.dba_role_privs where grantee = :n
 order by 1)"},
 
-{"RolePrivsALL", R"(select table_schema || '.' || table_name name, privilege, 'O' kind, grantable admin
-from sys.all_tab_privs
-where grantee = :n
+{"RolePrivsALL", R"(select privilege, table_schema owner, table_name, grantable from sys.all_tab_privs where grantee = :n
 union all
-select privilege, null, 'S', admin_option
-from sys.user_sys_privs
-where username = :n
+select privilege, admin_option, null, 'S' from sys.user_sys_privs where username = :n
 union all
-select granted_role, null, 'R', admin_option
-from sys.user_role_privs
-where username = :n
+select granted_role, admin_option, default_role, 'R' from sys.user_role_privs where username = :n
 order by 1)"},
 };
 const std::size_t kTextsPart1Count = sizeof(kTextsPart1) / sizeof(kTextsPart1[0]);

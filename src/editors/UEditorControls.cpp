@@ -80,4 +80,20 @@ QLabel* AddRow(QGridLayout* Grid, int Row, int Column, const QString& Caption, Q
     return label;
 }
 
+const QString kMaskedPassword = QStringLiteral("identified by ********");
+
+QString UnmaskPasswords(const QString& Shown, const QStringList& Passwords)
+{
+    QString sent = Shown;
+    qsizetype from = 0;
+    for (const QString& p : Passwords) {
+        const qsizetype at = sent.indexOf(kMaskedPassword, from, Qt::CaseInsensitive);
+        if (at < 0) break;
+        const QString real = QStringLiteral("identified by \"") + p + u'"';
+        sent.replace(at, kMaskedPassword.size(), real);
+        from = at + real.size();
+    }
+    return sent;
+}
+
 } // namespace UEditorControls

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -43,5 +44,11 @@ bool IsFixed(const QWidget* Field);
 QString DefaultOwner();
 // A label and its field in the next row of a grid; the label's buddy is the field.
 QLabel* AddRow(QGridLayout* Grid, int Row, int Column, const QString& Caption, QWidget* Field);
+
+// How a script shows a password: the clause with the password masked.
+extern const QString kMaskedPassword;
+// Turns the masked clauses of a shown statement, in order, into "identified by" and the double-
+// quoted passwords; a statement with fewer masks than passwords keeps the rest unused.
+QString UnmaskPasswords(const QString& Shown, const QStringList& Passwords);
 
 } // namespace UEditorControls

@@ -27,8 +27,6 @@
 
 namespace {
 
-const QString kMasked = QStringLiteral("identified by ********");
-
 UEditorControls::TLinkLabel* LinkLabel(QWidget* parent, const char* name, const QString& caption)
 {
     auto* l = new UEditorControls::TLinkLabel(caption, parent);
@@ -228,10 +226,10 @@ void TFrmEditorDB_Link::GenerateSQL()
                  + QStringLiteral("database link ") + name;
     if (!EConnToUsername->text().isEmpty() && !(FWithoutPassword && EConnToPassword->text().isEmpty()))
         lines << QStringLiteral("  connect to ") + UserName(EConnToUsername->text())
-                     + (EConnToPassword->text().isEmpty() ? QString() : u' ' + kMasked);
+                     + (EConnToPassword->text().isEmpty() ? QString() : u' ' + UEditorControls::kMaskedPassword);
     if (!EAuthenticatedByUsername->text().isEmpty())
         lines << QStringLiteral("  authenticated by ") + UserName(EAuthenticatedByUsername->text())
-                     + (EAuthenticatedByPassword->text().isEmpty() ? QString() : u' ' + kMasked);
+                     + (EAuthenticatedByPassword->text().isEmpty() ? QString() : u' ' + UEditorControls::kMaskedPassword);
     if (!EConnToDatabase->text().isEmpty()) lines << QStringLiteral("  using ") + dac::SqlStringLiteral(EConnToDatabase->text());
     QString text = lines.join(u'\n');
     while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
@@ -246,18 +244,7 @@ TFrmTemplateObjectEditor::TSendFilter TFrmEditorDB_Link::SendFilter()
     if (!EAuthenticatedByUsername->text().isEmpty() && !EAuthenticatedByPassword->text().isEmpty())
         passwords << EAuthenticatedByPassword->text();
     if (passwords.isEmpty()) return {};
-    return [passwords](const QString& shown) {
-        QString sent = shown;
-        qsizetype from = 0;
-        for (const QString& p : passwords) {
-            const qsizetype at = sent.indexOf(kMasked, from, Qt::CaseInsensitive);
-            if (at < 0) break;
-            const QString real = QStringLiteral("identified by \"") + p + u'"';
-            sent.replace(at, kMasked.size(), real);
-            from = at + real.size();
-        }
-        return sent;
-    };
+    return [passwords](const QString& shown) { return UEditorControls::UnmaskPasswords(shown, passwords); };
 }
 
 void TFrmEditorDB_Link::CBCurrentClick()

@@ -5,7 +5,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QKeyEvent>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -18,7 +19,9 @@
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_SqlText.h"
 #include "core/UFunc_Strings.h"
+#include "core/UMainWindow.h"
 #include "platform/dac/OraAccess.h"
+#include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/DamagedFiles.h"
 #include "platform/rtl/SharedFileSave.h"
 #include "platform/rtl/SysUtils.h"
@@ -108,11 +111,15 @@ TFrmFilterUsers::TFrmFilterUsers(QWidget* owner) : TBaseForm(owner)
                                    group));
     auto* pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("PageControl1"));
-    SMWhereClause = new QPlainTextEdit(pages);
+    SMWhereClause = new editor::TSyntaxMemo(pages);
     SMWhereClause->setObjectName(QStringLiteral("SMWhereClause"));
-    SMOrderByClause = new QPlainTextEdit(pages);
+    SMOrderByClause = new editor::TSyntaxMemo(pages);
     SMOrderByClause->setObjectName(QStringLiteral("SMOrderByClause"));
-    for (QPlainTextEdit* memo : {SMWhereClause, SMOrderByClause}) memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    for (editor::TSyntaxMemo* memo : {SMWhereClause, SMOrderByClause}) {
+        if (DM) memo->SetSyntAnalyzer(DM->SyntAnalyzerPLSQL);
+        memo->installEventFilter(this);
+    }
+    EDefualtUser->installEventFilter(this);
     pages->addTab(SMWhereClause, QStringLiteral("Where clause"));
     pages->addTab(SMOrderByClause, QStringLiteral("Order by clause"));
     auto* buttons = new QDialogButtonBox(this);
@@ -147,14 +154,14 @@ QString TFrmFilterUsers::SetupFileName() { return UFunc::GetProgramSettingsDir()
 
 TFrmFilterUsers::TValues TFrmFilterUsers::Values() const
 {
-    return {EDefualtUser->text().trimmed(), SMWhereClause->toPlainText(), SMOrderByClause->toPlainText()};
+    return {EDefualtUser->text().trimmed(), SMWhereClause->Text(), SMOrderByClause->Text()};
 }
 
 void TFrmFilterUsers::SetValues(const TValues& v)
 {
     EDefualtUser->setText(v[0]);
-    SMWhereClause->setPlainText(v[1]);
-    SMOrderByClause->setPlainText(v[2]);
+    SMWhereClause->SetText(v[1]);
+    SMOrderByClause->SetText(v[2]);
 }
 
 void TFrmFilterUsers::SetDefaults()
@@ -208,7 +215,7 @@ void TFrmFilterUsers::btnOKClick()
     if (DM) {
         dac::TOraQuery* q = DM->OraQuery1;
         q->Close();
-        const QString sql = UsersSQL(SMWhereClause->toPlainText(), SMOrderByClause->toPlainText());
+        const QString sql = UsersSQL(SMWhereClause->Text(), SMOrderByClause->Text());
         q->SetSQL(sql);
         try {
             q->Open();
@@ -234,5 +241,25 @@ void TFrmFilterUsers::DoChangeUsersFilterForDataSet()
 {
     if (!DM_SPR) return;
     DM_SPR->QUsers->Close();
-    DM_SPR->QUsers->SetSQL(UFunc::Delete__Comments(UsersSQL(SMWhereClause->toPlainText(), SMOrderByClause->toPlainText())));
+    DM_SPR->QUsers->SetSQL(UFunc::Delete__Comments(UsersSQL(SMWhereClause->Text(), SMOrderByClause->Text())));
+}
+
+bool TFrmFilterUsers::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        reject();
+        return true;
+    }
+    return TBaseForm::eventFilter(watched, event);
+}
+
+void TFrmFilterUsers::showEvent(QShowEvent* e)
+{
+    if (QMainWindow* main = UMainWindow::Form(); main && main->isVisible()) {
+        QRect r = frameGeometry();
+        r.moveCenter(main->frameGeometry().center());
+        move(r.topLeft());
+    }
+    TBaseForm::showEvent(e);
 }

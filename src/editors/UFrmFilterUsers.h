@@ -18,8 +18,8 @@
 #include "core/UBaseForm.h"
 
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
+namespace editor { class TSyntaxMemo; }
 
 class TFrmFilterUsers : public TBaseForm {
     Q_OBJECT
@@ -29,8 +29,9 @@ public:
 
     // Owners the owner list selects at logon, the first one it holds; separated by ";".
     QLineEdit* EDefualtUser;
-    QPlainTextEdit* SMWhereClause;
-    QPlainTextEdit* SMOrderByClause;
+    // The clauses, highlighted as PL/SQL.
+    editor::TSyntaxMemo* SMWhereClause;
+    editor::TSyntaxMemo* SMOrderByClause;
     QPushButton* btnOK;
     QPushButton* btnCancel;
 
@@ -44,6 +45,12 @@ public:
     void btnOKClick();
 
     void done(int r) override;
+
+protected:
+    // Escape cancels wherever the focus is (the form sees the keys first).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Centred on the main window.
+    void showEvent(QShowEvent* e) override;
 
 private:
     using TValues = std::array<QString, 3>;

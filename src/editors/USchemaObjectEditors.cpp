@@ -2,6 +2,7 @@
 
 #include "editors/UFrmEditorDB_Link.h"
 #include "editors/UFrmEditorDirectory.h"
+#include "editors/UFrmEditorRole.h"
 #include "editors/UFrmEditorSequence.h"
 #include "editors/UFrmEditorSynonym.h"
 
@@ -14,6 +15,7 @@ void Register()
     TFrmEditorLibrary::Register();
     TFrmEditorDB_Link::Register();
     TFrmEditorSynonym::Register();
+    TFrmEditorRole::Register();
 }
 
 } // namespace USchemaObjectEditors

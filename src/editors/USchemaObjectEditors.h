@@ -1,5 +1,5 @@
 #pragma once
-// Registers the editors of sequences, directories, libraries, database links and synonyms (and
+// Registers the editors of sequences, directories, libraries, database links, synonyms and roles (and
 // the new-synonym route), at start-up.
 
 namespace USchemaObjectEditors {

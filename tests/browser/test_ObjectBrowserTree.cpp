@@ -8,6 +8,7 @@
 
 #include "core/UObjectsOperations.h"
 #include "editors/UFrmFilterUsers.h"
+#include "platform/editor/SyntaxMemo.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -188,7 +189,7 @@ TEST_F(ObjectBrowserTree, UserFilterDefaultsAndErrors)
 
     // The filter button: applied, the users query is rebuilt and the list filled anew.
     Ui.OnDialog([](QDialog* d) {
-        d->findChild<QPlainTextEdit*>(QStringLiteral("SMWhereClause"))->setPlainText(QStringLiteral("username like 'A%'"));
+        d->findChild<editor::TSyntaxMemo*>(QStringLiteral("SMWhereClause"))->SetText(QStringLiteral("username like 'A%'"));
         d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     });
     Frm->CBUsersListEditButton->click();
@@ -198,7 +199,7 @@ TEST_F(ObjectBrowserTree, UserFilterDefaultsAndErrors)
     EXPECT_EQ(Frm->CBUsersList->currentText(), "ANN");
 
     // A failing filter shows the server's error and leaves the two fixed entries.
-    FrmFilterUsers->SMWhereClause->setPlainText(QStringLiteral("no_such_column = 1"));
+    FrmFilterUsers->SMWhereClause->SetText(QStringLiteral("no_such_column = 1"));
     FrmFilterUsers->DoChangeUsersFilterForDataSet();
     Ui.Messages.clear();
     Frm->UpdateUsersListCB();

@@ -6,12 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QTest>
 #include <QPushButton>
 
 #include "core/UDM_SPR.h"
 #include "editors/UFrmFilterUsers.h"
 #include "platform/dac/OraAccess.h"
+#include "platform/editor/SyntaxMemo.h"
 #include "platform/rtl/DamagedFiles.h"
 
 namespace {
@@ -54,7 +55,7 @@ protected:
     }
     static QStringList Values(const TFrmFilterUsers& f)
     {
-        return {f.EDefualtUser->text(), f.SMWhereClause->toPlainText(), f.SMOrderByClause->toPlainText()};
+        return {f.EDefualtUser->text(), f.SMWhereClause->Text(), f.SMOrderByClause->Text()};
     }
 };
 
@@ -63,13 +64,13 @@ TEST_F(UsersFilterFile, SavedValuesComeBackAndReachTheUsersQuery)
     TFrmFilterUsers a;
     // Without the file: the defaults of the text store.
     EXPECT_EQ(a.EDefualtUser->text(), "");
-    EXPECT_TRUE(a.SMWhereClause->toPlainText().startsWith("username not in(\n-- Admin Accounts"));
-    EXPECT_EQ(a.SMOrderByClause->toPlainText(), "username");
+    EXPECT_TRUE(a.SMWhereClause->Text().startsWith("username not in(\r\n-- Admin Accounts"));
+    EXPECT_EQ(a.SMOrderByClause->Text(), "username");
     EXPECT_FALSE(QFileInfo::exists(TFrmFilterUsers::SetupFileName()));
 
     a.EDefualtUser->setText(QStringLiteral("  SCOTT;SYSTEM;PUBLIC "));
-    a.SMWhereClause->setPlainText(QStringLiteral("username like 'A%' -- A users\nor username = 'A--B'\nor 1 = 0"));
-    a.SMOrderByClause->setPlainText(QString());
+    a.SMWhereClause->SetText(QStringLiteral("username like 'A%' -- A users\nor username = 'A--B'\nor 1 = 0"));
+    a.SMOrderByClause->SetText(QString());
     a.SaveSetup();
     EXPECT_EQ(FileBytes(), "DefualtUser:SCOTT;SYSTEM;PUBLIC\r\n"
                            "WhereClause:username like 'A%' -- A users<kestrin_new_line>or username = 'A--B'"
@@ -79,7 +80,7 @@ TEST_F(UsersFilterFile, SavedValuesComeBackAndReachTheUsersQuery)
     // Read back by a new instance; line breaks come back as CR LF (a lone LF too).
     TFrmFilterUsers b;
     EXPECT_EQ(Values(b), QStringList({"SCOTT;SYSTEM;PUBLIC",
-                                      "username like 'A%' -- A users\nor username = 'A--B'\nor 1 = 0", ""}));
+                                      "username like 'A%' -- A users\r\nor username = 'A--B'\r\nor 1 = 0", ""}));
     b.DoChangeUsersFilterForDataSet();
     EXPECT_EQ(DM_SPR->QUsers->SQL().trimmed().toStdString(),
               "select username from sys.all_users\r\nwhere username like 'A%' \r\nor username = 'A--B'\r\nor 1 = 0");
@@ -107,7 +108,7 @@ TEST_F(UsersFilterFile, DamagedFileIsKeptAsideAndNamed)
         WriteFile(c.Bytes);
         TFrmFilterUsers f;
         // The defaults stay; the file is moved aside whole and named in the message.
-        EXPECT_EQ(f.SMOrderByClause->toPlainText(), "username");
+        EXPECT_EQ(f.SMOrderByClause->Text(), "username");
         EXPECT_FALSE(QFileInfo::exists(TFrmFilterUsers::SetupFileName()));
         const QStringList kept = KeptCopies();
         ASSERT_EQ(kept.size(), 1);
@@ -133,17 +134,17 @@ TEST_F(UsersFilterFile, TwoRunningCopiesKeepEachOthersSaves)
     a.SaveSetup();
     b.LoadSetup();
     // Each copy changes one value; the later save keeps the earlier one's.
-    a.SMOrderByClause->setPlainText(QStringLiteral("username desc"));
+    a.SMOrderByClause->SetText(QStringLiteral("username desc"));
     a.SaveSetup();
     b.EDefualtUser->setText(QStringLiteral("SCOTT"));
     b.SaveSetup();
     b.LoadSetup();
-    EXPECT_EQ(b.SMOrderByClause->toPlainText(), "username desc");
+    EXPECT_EQ(b.SMOrderByClause->Text(), "username desc");
     EXPECT_EQ(b.EDefualtUser->text(), "SCOTT");
     // A value both changed: the later save wins.
     a.LoadSetup();
-    a.SMOrderByClause->setPlainText(QStringLiteral("1"));
-    b.SMOrderByClause->setPlainText(QStringLiteral("2"));
+    a.SMOrderByClause->SetText(QStringLiteral("1"));
+    b.SMOrderByClause->SetText(QStringLiteral("2"));
     a.SaveSetup();
     b.SaveSetup();
     a.LoadSetup();
@@ -164,7 +165,7 @@ TEST_F(UsersFilterFile, OkTestsTheClausesBeforeItSaves)
     TFrmFilterUsers f;
     f.show();
     // A failing clause: the server's error with the tested text; the dialog stays, nothing written.
-    f.SMWhereClause->setPlainText(QStringLiteral("no_such_column = 1"));
+    f.SMWhereClause->SetText(QStringLiteral("no_such_column = 1"));
     f.btnOK->click();
     ASSERT_EQ(Ui.Messages.size(), 1);
     EXPECT_TRUE(Ui.Messages.first().Text.startsWith("SQL statement with errors:\n"));
@@ -174,8 +175,8 @@ TEST_F(UsersFilterFile, OkTestsTheClausesBeforeItSaves)
 
     // Passing clauses are saved (the default users trimmed) and the dialog closes with OK.
     f.EDefualtUser->setText(QStringLiteral(" SCOTT "));
-    f.SMWhereClause->setPlainText(QString());
-    f.SMOrderByClause->setPlainText(QString());
+    f.SMWhereClause->SetText(QString());
+    f.SMOrderByClause->SetText(QString());
     f.btnOK->click();
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.result(), QDialog::Accepted);
@@ -188,6 +189,40 @@ TEST_F(UsersFilterFile, OkTestsTheClausesBeforeItSaves)
     f.EDefualtUser->setText(QStringLiteral("BOB"));
     f.btnCancel->click();
     EXPECT_EQ(f.EDefualtUser->text(), "SCOTT");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UsersFilterFile, ClausesAreHighlightedAndEscapeCancelsFromAnyField)
+{
+    TFrmFilterUsers f;
+    // Both clauses are PL/SQL memos.
+    EXPECT_EQ(f.SMWhereClause->SyntAnalyzer(), DM->SyntAnalyzerPLSQL);
+    EXPECT_EQ(f.SMOrderByClause->SyntAnalyzer(), DM->SyntAnalyzerPLSQL);
+    const struct {
+        const char* Field;
+    } cases[] = {{"SMWhereClause"}, {"SMOrderByClause"}, {"EDefualtUser"}};
+    // Shown centred on the main window.
+    FrmMain->setGeometry(40, 60, 900, 700);
+    FrmMain->show();
+    f.show();
+    const QPoint offset = f.frameGeometry().center() - FrmMain->frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+    f.reject();
+    FrmMain->hide();
+    for (const auto& c : cases) {
+        f.show();
+        f.EDefualtUser->setText(QStringLiteral("TYPED"));
+        QWidget* field = f.findChild<QWidget*>(QLatin1String(c.Field));
+        ASSERT_NE(field, nullptr) << c.Field;
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_FALSE(f.isVisible()) << c.Field;
+        EXPECT_EQ(f.result(), QDialog::Rejected) << c.Field;
+        // What was typed is dropped.
+        EXPECT_NE(f.EDefualtUser->text(), QStringLiteral("TYPED")) << c.Field;
+    }
 }
 
 } // namespace

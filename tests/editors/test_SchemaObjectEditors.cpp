@@ -40,7 +40,7 @@ using namespace UObjectsOperations;
 
 namespace {
 
-const TObjectTypeIg kKinds[] = {igSequence, igDirectory, igLibrary, igDatabase_Link, igSynonym};
+const TObjectTypeIg kKinds[] = {igSequence, igDirectory, igLibrary, igDatabase_Link, igSynonym, igRole};
 
 class SchemaObjectEditorTest : public testsupport::TSQLWindowFixture {
 protected:

@@ -193,6 +193,11 @@ public:
     // Values shown as check boxes (true by default for Boolean fields).
     bool Checkboxes() const { return FCheckboxes; }
     void SetCheckboxes(bool value);
+    // Check boxes over a text field: ticked exactly when the value is the checked key; a tick
+    // stores the checked key, an untick the unchecked one.
+    void SetCheckboxKeys(const QString& checked, const QString& unchecked);
+    QString CheckedKey() const { return FCheckedKey; }
+    QString UncheckedKey() const { return FUncheckedKey; }
     // Display format of date and time values ("dd.mm.yyyy hh:nn"); empty: the field's.
     QString DisplayFormat() const { return FDisplayFormat; }
     void SetDisplayFormat(const QString& format);
@@ -267,6 +272,7 @@ private:
     bool FAlignmentAssigned = false;
     Qt::Alignment FAlignment = Qt::AlignLeft;
     bool FCheckboxes = false;
+    QString FCheckedKey, FUncheckedKey;
     QString FDisplayFormat;
     const vcl::TImageList* FImageList = nullptr;
     bool FShowColorValue = false;

@@ -67,6 +67,7 @@ public:
                 db::TField* field = column->Field();
                 if (!ds || !field) return QVariant();
                 const QVariant v = ds->RowValue(index.row(), field);
+                if (!column->CheckedKey().isEmpty()) return v.toString() == column->CheckedKey() ? Qt::Checked : Qt::Unchecked;
                 return v.isNull() ? Qt::Unchecked : (v.toBool() ? Qt::Checked : Qt::Unchecked);
             }
             return QVariant();
@@ -97,6 +98,9 @@ public:
         if (!(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
         if (role == Qt::CheckStateRole) {
             const bool checked = value.toInt() == Qt::Checked;
+            TColumnEh* column = FGrid->ColumnOfModelColumn(index.column());
+            if (column && !column->CheckedKey().isEmpty())
+                return sourceModel()->setData(mapToSource(index), checked ? column->CheckedKey() : column->UncheckedKey(), Qt::EditRole);
             return sourceModel()->setData(mapToSource(index), checked, Qt::EditRole);
         }
         return QIdentityProxyModel::setData(index, value, role);

@@ -110,6 +110,13 @@ void TColumnEh::SetCheckboxes(bool value)
     Changed();
 }
 
+void TColumnEh::SetCheckboxKeys(const QString& checked, const QString& unchecked)
+{
+    FCheckedKey = checked;
+    FUncheckedKey = unchecked;
+    SetCheckboxes(true);
+}
+
 int TColumnEh::ContentWidth(int maxRowCount) const
 {
     db::TDataSet* ds = FGrid->DataSet();

@@ -16,7 +16,6 @@ TEST_F(StandinAccessObjects, RolesAndTheirGrantsShowInTheRoleViews)
     Exec(*Conn, QStringLiteral("create user ann identified by x"));
     Exec(*Conn, QStringLiteral("grant app_read to app_admin"));
     Exec(*Conn, QStringLiteral("grant app_admin to ann with admin option"));
-    // A privilege grant stays what it was (nothing to record).
     Exec(*Conn, QStringLiteral("grant create session to ann"));
     EXPECT_EQ(Query(*Conn, QStringLiteral("select role, password_required from sys.dba_roles order by 1")).Rows,
               (QList<QVariantList>{{"APP_ADMIN", "YES"}, {"APP_READ", "NO"}}));
@@ -38,8 +37,70 @@ TEST_F(StandinAccessObjects, RolesAndTheirGrantsShowInTheRoleViews)
         const char* Sql;
         int Code;
     } errors[] = {
-        {"create role app_read", 1921}, {"create role scott", 1921}, {"grant nosuch_role, app_read to ann", 3001},
+        {"create role app_read", 1921}, {"create role scott", 1921}, {"grant nosuch_role, app_read to ann", 1919},
         {"grant app_read to nobody", 1917}, {"revoke app_read from ann", 1951}, {"drop role nosuch", 1919},
+    };
+    for (const auto& e : errors) EXPECT_EQ(CodeOf(QString::fromLatin1(e.Sql)), e.Code) << e.Sql;
+}
+
+TEST_F(StandinAccessObjects, SystemAndObjectPrivilegesOfRolesAndUsersShowAsGranted)
+{
+    Exec(*Conn, QStringLiteral("create table emp (id number)"));
+    Exec(*Conn, QStringLiteral("create role app_role identified externally"));
+    Exec(*Conn, QStringLiteral("create role app_other"));
+    Exec(*Conn, QStringLiteral("create user ann identified by x"));
+    Exec(*Conn, QStringLiteral("grant create session, create table to app_role with admin option"));
+    Exec(*Conn, QStringLiteral("grant create view, app_other to app_role"));
+    Exec(*Conn, QStringLiteral("grant select, update on emp to app_role"));
+    Exec(*Conn, QStringLiteral("grant select on emp to ann with grant option"));
+    // PUBLIC may hold the grant option, a role may not (below).
+    Exec(*Conn, QStringLiteral("grant select on emp to public with grant option"));
+    // A plain grant again keeps the admin option.
+    Exec(*Conn, QStringLiteral("grant create session to app_role"));
+    Exec(*Conn, QStringLiteral("grant app_other to ann with admin option"));
+    Exec(*Conn, QStringLiteral("grant app_other to ann"));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select privilege, admin_option from sys.dba_sys_privs where grantee = 'APP_ROLE' order by 1")).Rows,
+              (QList<QVariantList>{{"CREATE SESSION", "YES"}, {"CREATE TABLE", "YES"}, {"CREATE VIEW", "NO"}}));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select admin_option from sys.dba_role_privs where grantee = 'ANN'")).Rows,
+              (QList<QVariantList>{{"YES"}}));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select privilege, grantable from sys.dba_tab_privs where grantee = 'APP_ROLE' order by 1")).Rows,
+              (QList<QVariantList>{{"SELECT", "NO"}, {"UPDATE", "NO"}}));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select authentication_type from sys.dba_roles where role = 'APP_ROLE'")).Rows,
+              (QList<QVariantList>{{"EXTERNAL"}}));
+    Exec(*Conn, QStringLiteral("alter role app_role identified by secret"));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select password_required, authentication_type from sys.dba_roles where role = 'APP_ROLE'")).Rows,
+              (QList<QVariantList>{{"YES", "PASSWORD"}}));
+    Exec(*Conn, QStringLiteral("alter role app_role not identified"));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select authentication_type from sys.dba_roles where role = 'APP_ROLE'")).Rows,
+              (QList<QVariantList>{{"NONE"}}));
+    // The user's own system privileges, and what ann passed on goes with her grant.
+    Exec(*Conn, QStringLiteral("grant create sequence to scott"));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select privilege from sys.user_sys_privs")).Rows, (QList<QVariantList>{{"CREATE SEQUENCE"}}));
+    auto ann = Logon(QStringLiteral("ann"), QStringLiteral("x"));
+    Exec(*ann, QStringLiteral("grant select on scott.emp to app_other"));
+    Exec(*Conn, QStringLiteral("revoke select on emp from ann"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from sys.dba_tab_privs where grantee = 'APP_OTHER'")).toString(), "0");
+    Exec(*Conn, QStringLiteral("revoke create table from app_role"));
+    Exec(*Conn, QStringLiteral("revoke app_other from app_role"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from sys.dba_sys_privs where grantee = 'APP_ROLE'")).toString(), "2");
+    Exec(*Conn, QStringLiteral("drop role app_role"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from sys.dba_sys_privs where grantee = 'APP_ROLE'")).toString(), "0");
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from sys.dba_tab_privs where grantee = 'APP_ROLE'")).toString(), "0");
+
+    const struct {
+        const char* Sql;
+        int Code;
+    } errors[] = {
+        {"grant create nothing to ann", 990},
+        {"grant select on emp to app_other with grant option", 1926},
+        {"grant create table to ann with grant option", 1939},
+        {"revoke create table from ann", 1952},
+        {"revoke insert on emp from ann", 1927},
+        {"revoke app_other from system", 1951},
+        {"alter role nosuch not identified", 1919},
+        {"alter role app_other", 3001},
+        {"create role r_global identified globally", 3001},
+        {"grant all privileges to ann", 3001},
     };
     for (const auto& e : errors) EXPECT_EQ(CodeOf(QString::fromLatin1(e.Sql)), e.Code) << e.Sql;
 }

@@ -186,7 +186,7 @@ TEST_F(StandinDictionary, TheProgramsDictionaryQueriesRun)
         {"select attribute,line,position,text from sys.user_errors where name='P1' and type='PROCEDURE' order by sequence", 0},
         {"select text from sys.all_source where type = 'PROCEDURE' and owner = 'SCOTT' and name = 'P1' order by line", 1},
         {"select username from sys.all_users", 3},
-        {"select name from sys.system_privilege_map order by 1", 8},
+        {"select name from sys.system_privilege_map order by 1", 85},
         {"select db_link from sys.all_db_links", 0},
         {"select owner, db_link from sys.all_db_links where 1=1 order by 1, 2", 0},
         {"select directory_name from sys.all_directories order by 1", 0},

@@ -747,3 +747,25 @@ TEST(GridRows, AnyOtherChangeOfTheRowsRepaintsTheCells)
         EXPECT_GE(paints.Paints, 1);
     }
 }
+
+TEST_F(GridTest, CheckBoxesOverTextShowAndStoreTheirKeys)
+{
+    // A text column ticked only by its checked key ("NO" is unticked), and a tick stores the keys.
+    for (Table.First(); !Table.Eof(); Table.Next()) {
+        Table.Edit();
+        Table.FieldByName(QStringLiteral("NAME"))->SetAsString(Table.RecNo() == 1 ? QStringLiteral("YES") : QStringLiteral("NO"));
+        Table.Post();
+    }
+    Table.First();
+    TColumnEh* name = Grid->FieldColumns(QStringLiteral("NAME"));
+    name->SetCheckboxKeys(QStringLiteral("YES"), QStringLiteral("NO"));
+    const int column = Grid->ModelColumnOf(name);
+    EXPECT_TRUE(Grid->model()->index(0, column).data().toString().isEmpty());
+    EXPECT_EQ(Grid->model()->index(0, column).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(Grid->model()->index(1, column).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(Grid->model()->setData(Grid->model()->index(1, column), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(Grid->model()->setData(Grid->model()->index(0, column), Qt::Unchecked, Qt::CheckStateRole));
+    if (Table.State() != db::dsBrowse) Table.Post();
+    EXPECT_EQ(Table.RowText(0, Table.FieldByName("NAME")), QStringLiteral("NO"));
+    EXPECT_EQ(Table.RowText(1, Table.FieldByName("NAME")), QStringLiteral("YES"));
+}

@@ -134,7 +134,7 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
         case TStmtKind::Analyze: Analyze(toks); break;
         case TStmtKind::Comment: CommentOn(toks); break;
         case TStmtKind::Grant: case TStmtKind::Revoke:
-            // Every user may use every object here: roles and object privileges are recorded.
+            // Every user may use every object here: roles, system and object privileges are recorded.
             if (!GrantRoles(toks, info.Kind == TStmtKind::Revoke)) GrantObjectPrivileges(toks, info.Kind == TStmtKind::Revoke);
             break;
         default: NotSupported(QStringLiteral("this statement (%1)").arg(StatementHead(text)));
@@ -579,6 +579,10 @@ void TStandinSession::DropObject(const TToks& toks)
             ExecP(QStringLiteral("DELETE FROM \"%1\" WHERE OWNER = ?1").arg(QString::fromLatin1(table)), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1"), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$SEQUENCES\" WHERE SEQUENCE_OWNER = ?1"), {name});
+        // What was granted to the user goes with it.
+        ExecP(QStringLiteral("DELETE FROM \"KS$SYS_PRIVS\" WHERE GRANTEE = ?1"), {name});
+        ExecP(QStringLiteral("DELETE FROM \"KS$ROLE_PRIVS\" WHERE GRANTEE = ?1"), {name});
+        ExecP(QStringLiteral("DELETE FROM \"KS$TAB_PRIVS\" WHERE GRANTEE = ?1"), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$USERS\" WHERE USERNAME = ?1"), {name});
         FServer->RemoveAccount(name);
         return;
@@ -678,6 +682,10 @@ void TStandinSession::AlterOther(const TToks& toks)
     QString kind = c.Name(QStringLiteral("ORA-00940: invalid ALTER command"));
     if (kind == QLatin1String("SEQUENCE")) {
         AlterSequence(toks);
+        return;
+    }
+    if (kind == QLatin1String("ROLE")) {
+        AlterRole(toks);
         return;
     }
     if (kind == QLatin1String("USER")) {

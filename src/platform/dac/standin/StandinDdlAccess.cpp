@@ -1,6 +1,6 @@
 // Roles and their grants, database links and directories: kept in the dictionary
-// (KS$ROLES, KS$ROLE_PRIVS, KS$DB_LINKS, KS$DIRECTORIES) behind DBA_ROLES,
-// USER_ROLE_PRIVS, SESSION_ROLES, ALL_DB_LINKS and ALL_DIRECTORIES. A link is
+// (KS$ROLES, KS$ROLE_PRIVS, KS$SYS_PRIVS, KS$DB_LINKS, KS$DIRECTORIES) behind DBA_ROLES,
+// DBA_SYS_PRIVS, USER_ROLE_PRIVS, SESSION_ROLES, ALL_DB_LINKS and ALL_DIRECTORIES. A link is
 // only a name here: a statement that goes through one is ORA-03001.
 
 #include "platform/dac/standin/StandinDdlParse.h"
@@ -13,27 +13,48 @@ namespace dac::standin {
 using ddl::Ora;
 using ddl::TCur;
 
+// The identification of CREATE and ALTER ROLE: KS$ROLES.PASSWORD_REQUIRED as DBA_ROLES shows it
+// ("NO", "YES" for a password, "EXTERNAL"); empty when the statement names none.
+static QString RoleIdentification(TCur& c)
+{
+    if (c.Eat("NOT")) {
+        c.Expect("IDENTIFIED", QStringLiteral("ORA-00922: missing or invalid option"));
+        return QStringLiteral("NO");
+    }
+    if (!c.Eat("IDENTIFIED")) return QString();
+    if (c.Eat("EXTERNALLY")) return QStringLiteral("EXTERNAL");
+    if (c.At("GLOBALLY") || c.At("USING")) NotSupported(QStringLiteral("roles identified %1").arg(c.Cur().Upper));
+    c.Expect("BY", QStringLiteral("ORA-00924: missing BY keyword"));
+    c.Name(QStringLiteral("ORA-00988: missing or invalid password(s)"));
+    return QStringLiteral("YES");
+}
+
 void TStandinSession::CreateRole(const TToks& toks)
 {
     TCur c{toks};
     c.I = 2;
     const QString role = c.Name(QStringLiteral("ORA-01937: missing or invalid role name"));
-    bool password = false;
-    if (c.Eat("NOT")) {
-        c.Expect("IDENTIFIED", QStringLiteral("ORA-00922: missing or invalid option"));
-    } else if (c.Eat("IDENTIFIED")) {
-        c.Expect("BY", QStringLiteral("ORA-00924: missing BY keyword"));
-        c.Name(QStringLiteral("ORA-00988: missing or invalid password(s)"));
-        password = true;
-    }
+    QString identification = RoleIdentification(c);
     if (!c.End()) NotSupported(QStringLiteral("this form of CREATE ROLE"));
+    if (identification.isEmpty()) identification = QStringLiteral("NO");
     if (!QueryP(QStringLiteral("SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1 UNION ALL SELECT 1 FROM \"KS$ROLES\" WHERE ROLE = ?1"), {role}).isEmpty()
         || role == QLatin1String("PUBLIC"))
         Ora(QStringLiteral("ORA-01921: role name '%1' conflicts with another user or role name").arg(role));
-    ExecP(QStringLiteral("INSERT INTO \"KS$ROLES\"(ROLE, PASSWORD_REQUIRED) VALUES (?1, ?2)"),
-          {role, password ? QStringLiteral("YES") : QStringLiteral("NO")});
+    ExecP(QStringLiteral("INSERT INTO \"KS$ROLES\"(ROLE, PASSWORD_REQUIRED) VALUES (?1, ?2)"), {role, identification});
     // The creator holds the role with the admin option, as Oracle grants it.
     ExecP(QStringLiteral("INSERT INTO \"KS$ROLE_PRIVS\"(GRANTEE, GRANTED_ROLE, ADMIN_OPTION) VALUES (?1, ?2, 'YES')"), {FSchema, role});
+}
+
+void TStandinSession::AlterRole(const TToks& toks)
+{
+    TCur c{toks};
+    c.I = 2;
+    const QString role = c.Name(QStringLiteral("ORA-01937: missing or invalid role name"));
+    if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$ROLES\" WHERE ROLE = ?1"), {role}).isEmpty())
+        Ora(QStringLiteral("ORA-01919: role '%1' does not exist").arg(role));
+    const QString identification = RoleIdentification(c);
+    if (identification.isEmpty() || !c.End()) NotSupported(QStringLiteral("this form of ALTER ROLE"));
+    ExecP(QStringLiteral("UPDATE \"KS$ROLES\" SET PASSWORD_REQUIRED = ?2 WHERE ROLE = ?1"), {role, identification});
 }
 
 // TO / FROM and the grantees after it: users, roles or PUBLIC.
@@ -55,40 +76,74 @@ bool TStandinSession::GrantRoles(const TToks& toks, bool revoke)
 {
     TCur c{toks};
     c.I = 1;
-    QStringList roles;
-    bool privileges = false;
-    // The list before TO / FROM: roles, or privileges (words, "ON object" follows for object ones).
+    // The list before TO / FROM: roles and system privileges (words); "ON object" follows the
+    // list of object privileges instead.
+    QStringList roles, privileges, words;
+    QList<QStringList> items;
     while (!c.End() && !c.At(revoke ? "FROM" : "TO") && !c.At("ON")) {
-        QStringList words;
-        while (!c.End() && !c.Sym(",") && !c.At(revoke ? "FROM" : "TO") && !c.At("ON")) words << c.Cur().Name(), ++c.I;
-        if (words.size() == 1 && !QueryP(QStringLiteral("SELECT 1 FROM \"KS$ROLES\" WHERE ROLE = ?1"), {words[0]}).isEmpty())
-            roles << words[0];
-        else
-            privileges = true;
+        words.clear();
+        while (!c.End() && !c.Sym(",") && !c.At(revoke ? "FROM" : "TO") && !c.At("ON")) {
+            if (c.Sym("(")) return false;   // a column list: object privileges
+            words << c.Cur().Name(), ++c.I;
+        }
+        items << words;
         c.EatSym(",");
     }
-    if (roles.isEmpty() || c.At("ON")) return false;
-    if (privileges) NotSupported(QStringLiteral("granting roles and privileges in one statement"));
+    if (c.At("ON")) return false;
+    for (const QStringList& item : items) {
+        if (item.size() == 1 && !QueryP(QStringLiteral("SELECT 1 FROM \"KS$ROLES\" WHERE ROLE = ?1"), {item[0]}).isEmpty()) {
+            roles << item[0];
+            continue;
+        }
+        const QString privilege = item.join(u' ');
+        if (privilege == QLatin1String("ALL PRIVILEGES") || privilege == QLatin1String("ALL"))
+            NotSupported(QStringLiteral("GRANT ALL PRIVILEGES"));
+        if (QueryP(QStringLiteral("SELECT 1 FROM \"SYS.SYSTEM_PRIVILEGE_MAP\" WHERE NAME = ?1"), {privilege}).isEmpty()) {
+            // One word that is no privilege names a role, as Oracle reads it.
+            if (item.size() == 1) Ora(QStringLiteral("ORA-01919: role '%1' does not exist").arg(item[0]));
+            Ora(QStringLiteral("ORA-00990: missing or invalid privilege"));
+        }
+        privileges << privilege;
+    }
+    if (roles.isEmpty() && privileges.isEmpty()) Ora(QStringLiteral("ORA-00990: missing or invalid privilege"));
     const QStringList grantees = ReadGrantees(c, revoke);
     bool admin = false;
     if (!revoke && c.Eat("WITH")) {
+        if (c.At("GRANT")) Ora(QStringLiteral("ORA-01939: only the ADMIN OPTION can be specified"));
         c.Expect("ADMIN", QStringLiteral("ORA-00905: missing keyword"));
         c.Expect("OPTION", QStringLiteral("ORA-00905: missing keyword"));
         admin = true;
     }
     if (!c.End()) Ora(QStringLiteral("ORA-00933: SQL command not properly ended"));
-    for (const QString& role : roles)
-        for (const QString& g : grantees) {
+    const QString option = admin ? QStringLiteral("YES") : QStringLiteral("NO");
+    for (const QString& g : grantees) {
+        for (const QString& role : roles) {
             if (revoke) {
                 if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$ROLE_PRIVS\" WHERE GRANTEE = ?1 AND GRANTED_ROLE = ?2"), {g, role}).isEmpty())
                     Ora(QStringLiteral("ORA-01951: ROLE '%1' not granted to '%2'").arg(role, g));
                 ExecP(QStringLiteral("DELETE FROM \"KS$ROLE_PRIVS\" WHERE GRANTEE = ?1 AND GRANTED_ROLE = ?2"), {g, role});
             } else {
                 if (g == role) Ora(QStringLiteral("ORA-01934: circular role grant detected"));
-                ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$ROLE_PRIVS\"(GRANTEE, GRANTED_ROLE, ADMIN_OPTION) VALUES (?1, ?2, ?3)"),
-                      {g, role, admin ? QStringLiteral("YES") : QStringLiteral("NO")});
+                // A grant again keeps the admin option once given; a new one is a default role.
+                ExecP(QStringLiteral("INSERT INTO \"KS$ROLE_PRIVS\"(GRANTEE, GRANTED_ROLE, ADMIN_OPTION) VALUES (?1, ?2, ?3)"
+                                     " ON CONFLICT(GRANTEE, GRANTED_ROLE) DO UPDATE SET ADMIN_OPTION ="
+                                     " CASE WHEN ADMIN_OPTION = 'YES' THEN 'YES' ELSE EXCLUDED.ADMIN_OPTION END"),
+                      {g, role, option});
             }
         }
+        for (const QString& privilege : privileges) {
+            if (revoke) {
+                if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$SYS_PRIVS\" WHERE GRANTEE = ?1 AND PRIVILEGE = ?2"), {g, privilege}).isEmpty())
+                    Ora(QStringLiteral("ORA-01952: system privileges not granted to '%1'").arg(g));
+                ExecP(QStringLiteral("DELETE FROM \"KS$SYS_PRIVS\" WHERE GRANTEE = ?1 AND PRIVILEGE = ?2"), {g, privilege});
+            } else {
+                ExecP(QStringLiteral("INSERT INTO \"KS$SYS_PRIVS\"(GRANTEE, PRIVILEGE, ADMIN_OPTION) VALUES (?1, ?2, ?3)"
+                                     " ON CONFLICT(GRANTEE, PRIVILEGE) DO UPDATE SET ADMIN_OPTION ="
+                                     " CASE WHEN ADMIN_OPTION = 'YES' THEN 'YES' ELSE EXCLUDED.ADMIN_OPTION END"),
+                      {g, privilege, option});
+            }
+        }
+    }
     return true;
 }
 
@@ -136,6 +191,11 @@ bool TStandinSession::GrantObjectPrivileges(const TToks& toks, bool revoke)
             grantable = true;
         }
     }
+    if (grantable)
+        for (const QString& g : grantees)
+            // A user or PUBLIC may hold the grant option; a role may not.
+            if (!QueryP(QStringLiteral("SELECT 1 FROM \"KS$ROLES\" WHERE ROLE = ?1"), {g}).isEmpty())
+                Ora(QStringLiteral("ORA-01926: cannot GRANT to a role WITH GRANT OPTION"));
     if (revoke && c.Eat("CASCADE")) c.Expect("CONSTRAINTS", QStringLiteral("ORA-00905: missing keyword"));
     if (revoke) c.Eat("FORCE");
     if (!c.End()) Ora(QStringLiteral("ORA-00933: SQL command not properly ended"));
@@ -146,6 +206,11 @@ bool TStandinSession::GrantObjectPrivileges(const TToks& toks, bool revoke)
                 if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$TAB_PRIVS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND GRANTEE = ?3 AND PRIVILEGE = ?4"), key).isEmpty())
                     Ora(QStringLiteral("ORA-01927: cannot REVOKE privileges you did not grant"));
                 ExecP(QStringLiteral("DELETE FROM \"KS$TAB_PRIVS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND GRANTEE = ?3 AND PRIVILEGE = ?4"), key);
+                // What the grantee passed on under the grant option goes too, down the chain.
+                ExecP(QStringLiteral("WITH RECURSIVE G(GRANTEE) AS (SELECT ?3 UNION SELECT P.GRANTEE FROM \"KS$TAB_PRIVS\" P JOIN G"
+                                     " ON P.GRANTOR = G.GRANTEE WHERE P.OWNER = ?1 AND P.TABLE_NAME = ?2 AND P.PRIVILEGE = ?4)"
+                                     " DELETE FROM \"KS$TAB_PRIVS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND PRIVILEGE = ?4"
+                                     " AND GRANTOR IN (SELECT GRANTEE FROM G)"), key);
             } else {
                 // A grant again keeps the grant option once given.
                 ExecP(QStringLiteral("INSERT INTO \"KS$TAB_PRIVS\"(GRANTOR, OWNER, TABLE_NAME, GRANTEE, PRIVILEGE, GRANTABLE)"
@@ -259,6 +324,8 @@ bool TStandinSession::DropAccessObject(const TToks& toks)
         if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$ROLES\" WHERE ROLE = ?1"), {role}).isEmpty())
             Ora(QStringLiteral("ORA-01919: role '%1' does not exist").arg(role));
         ExecP(QStringLiteral("DELETE FROM \"KS$ROLE_PRIVS\" WHERE GRANTED_ROLE = ?1 OR GRANTEE = ?1"), {role});
+        ExecP(QStringLiteral("DELETE FROM \"KS$SYS_PRIVS\" WHERE GRANTEE = ?1"), {role});
+        ExecP(QStringLiteral("DELETE FROM \"KS$TAB_PRIVS\" WHERE GRANTEE = ?1"), {role});
         ExecP(QStringLiteral("DELETE FROM \"KS$ROLES\" WHERE ROLE = ?1"), {role});
         return true;
     }

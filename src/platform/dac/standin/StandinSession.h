@@ -434,11 +434,13 @@ private:
     void StoreAccount(const QString& user);
     // Roles, their grants, database links and directories (StandinDdlAccess.cpp).
     void CreateRole(const TToks& toks);
+    // ALTER ROLE name {NOT IDENTIFIED | IDENTIFIED BY password | IDENTIFIED EXTERNALLY}.
+    void AlterRole(const TToks& toks);
     void CreateDbLink(const TToks& toks);
     void CreateDirectory(const TToks& toks);
     // CREATE [OR REPLACE] LIBRARY name {IS | AS} 'file' (the agent clause is refused).
     void CreateLibrary(const TToks& toks);
-    // GRANT / REVOKE of roles; false when the statement grants privileges only (no role named).
+    // GRANT / REVOKE of roles and system privileges; false for object privileges (ON object).
     bool GrantRoles(const TToks& toks, bool revoke);
     // The grantees after TO (FROM for a revoke), each an existing user or role, or PUBLIC.
     QStringList ReadGrantees(ddl::TCur& c, bool revoke);
