@@ -299,7 +299,9 @@ void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, s
 
 QString TFrmTemplateObjectEditor::RunOnSession(const QString& Text)
 {
-    TApplyThread run(EditorSession(), Text);
+    // A script of its own: the window's may hold Apply's output parameters.
+    dac::TOraScript script;
+    TApplyThread run(script, EditorSession(), Text);
     run.start();
     run.Wait();
     return run.FailedMessage;
