@@ -224,11 +224,9 @@ protected:
             if (e.Kind != QLatin1String("execute")) continue;
             if (e.Text.contains(QLatin1String("set_breakpoint")))
                 calls << QStringLiteral("set %1 %2").arg(e.Binds.value(QStringLiteral("N")).toString(), e.Binds.value(QStringLiteral("L")).toString());
-            if (e.Text.contains(QLatin1String("delete_breakpoint")))
-                calls << QStringLiteral("delete ") + e.Binds.value(QStringLiteral("B")).toString();
-            // The log holds an in/out bind's value after the call: the number is seen on the page.
-            for (const char* kind : {"disable", "enable"})
-                if (e.Text.contains(QLatin1String(kind) + QLatin1String("_breakpoint"))) calls << QLatin1String(kind);
+            for (const char* kind : {"delete", "disable", "enable"})
+                if (e.Text.contains(QLatin1String(kind) + QLatin1String("_breakpoint")))
+                    calls << QLatin1String(kind) + u' ' + e.Binds.value(QStringLiteral("B")).toString();
         }
         Server->ClearLog();
         return calls;
@@ -784,13 +782,13 @@ TEST_F(TestWindowDebuggerTest, TheBreakpointsPageDisablesEnablesAndDeletes)
     for (const bool on : {false, true}) {
         t->Edit();
         t->FieldByName(QStringLiteral("StatusCh"))->SetAsBoolean(on);
-        EXPECT_EQ(BreakpointCalls(), QStringList{QLatin1String(on ? "enable" : "disable")});
+        EXPECT_EQ(BreakpointCalls(), QStringList{QStringLiteral("%1 1").arg(QLatin1String(on ? "enable" : "disable"))});
         EXPECT_EQ(w->FBreakPoints.FindBreakPt(4, w->SMSQLWin)->bActive, on);
         EXPECT_EQ(BreakMark(w->SMSQLWin, 4), on ? 'b' : 'o');
     }
     // Disable All, again with every box clear, Enable All.
     w->tbDisableAllBreakpoints->trigger();
-    EXPECT_EQ(BreakpointCalls(), (QStringList{QStringLiteral("disable"), QStringLiteral("disable")}));
+    EXPECT_EQ(BreakpointCalls(), (QStringList{QStringLiteral("disable 1"), QStringLiteral("disable 2")}));
     w->tbDisableAllBreakpoints->trigger();
     EXPECT_TRUE(BreakpointCalls().isEmpty());
     EXPECT_EQ(BreakpointRows(w), (QStringList{QStringLiteral("[ ] cursor   5"), QStringLiteral("[ ] package body SCOTT BUMP_PKG %1").arg(bodyLine + 1)}));
@@ -802,12 +800,12 @@ TEST_F(TestWindowDebuggerTest, TheBreakpointsPageDisablesEnablesAndDeletes)
     Server->ClearLog();
     w->actStartDebugger->trigger();
     ASSERT_TRUE(w->Debugging());
-    EXPECT_EQ(BreakpointCalls(), (QStringList{QStringLiteral("set  5"), QStringLiteral("disable"), QStringLiteral("set BUMP_PKG %1").arg(bodyLine + 1),
-                                              QStringLiteral("disable")}));
+    EXPECT_EQ(BreakpointCalls(), (QStringList{QStringLiteral("set  5"), QStringLiteral("disable 1"), QStringLiteral("set BUMP_PKG %1").arg(bodyLine + 1),
+                                              QStringLiteral("disable 2")}));
     w->actStepOver->trigger();
     EXPECT_EQ(BreakpointRows(w), (QStringList{QStringLiteral("[ ] cursor   5"), QStringLiteral("[ ] package body SCOTT BUMP_PKG %1").arg(bodyLine + 1)}));
     w->tbEnableAllBreakpoints->trigger();
-    EXPECT_EQ(BreakpointCalls(), (QStringList{QStringLiteral("enable"), QStringLiteral("enable")}));
+    EXPECT_EQ(BreakpointCalls(), (QStringList{QStringLiteral("enable 1"), QStringLiteral("enable 2")}));
     EXPECT_EQ(BreakMark(body, bodyLine), 'b');
     // The double click shows the row's line on its page.
     t->Last();

@@ -220,6 +220,8 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
     if (auto latch = FServer->TakeLatch(text, FId)) HoldAt(*latch, QStringLiteral("execute"), text, &binds);
     EnterCall(QStringLiteral("execute"), text);
     FCurrentText = text;
+    // The log shows what was sent: an in/out bind's value before the call changes it.
+    const TOraBinds sent = binds;
     try {
         TExecResult r;
         {
@@ -240,13 +242,13 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
         }
         --FRunning;
         r.Warning = FWarning;
-        Log(QStringLiteral("execute"), text, &binds, FWarning.IsSet() ? FWarning.Message : QStringLiteral("OK"),
+        Log(QStringLiteral("execute"), text, &sent, FWarning.IsSet() ? FWarning.Message : QStringLiteral("OK"),
             r.RowsProcessed, r.Handled);
         return r;
     } catch (const rtl::EOraError& e) {
         --FRunning;
         MarkInvalidIdentifier(e);
-        Log(QStringLiteral("execute"), text, &binds, e.Message(), 0, false);
+        Log(QStringLiteral("execute"), text, &sent, e.Message(), 0, false);
         throw;
     } catch (...) {
         --FRunning;
