@@ -4,6 +4,7 @@
 // markers, the call stack, the buttons); each session's calls in order; every end of a run
 // (the end, Break, a compile error, a status-bar error, termination in a step, a target deaf to
 // the cancel, a failing attach, a closed window) leaving no session stopped; the source pages;
+// breakpoints (marker clicks, the Breakpoints page, refused ones, program windows' and triggers');
 // against a real server named by KESTRIN_TEST_ORACLE, the steps any server shows alike.
 
 #include <QAction>
