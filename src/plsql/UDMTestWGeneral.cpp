@@ -21,13 +21,14 @@ TDMTestWGeneral* DMTestWGeneral = nullptr;
 // Global breakpoints
 
 TGlobBreakPointIg* TGlobBreakPointsListIg::AddBreakPt(const QString& AObjType, const QString& AObjOwner, const QString& AObjName,
-                                                      int ALine)
+                                                      int ALine, int AHeaderLines)
 {
     auto bp = std::make_unique<TGlobBreakPointIg>();
     bp->ObjType = AObjType;
     bp->ObjOwner = AObjOwner;
     bp->ObjName = AObjName;
     bp->Line = ALine;
+    bp->HeaderLines = AHeaderLines;
     FItems.push_back(std::move(bp));
     return FItems.back().get();
 }
@@ -377,8 +378,10 @@ TDMTestWGeneral::TDMTestWGeneral(QObject* owner) : QObject(owner)
         QStringLiteral("declare\n"
                        "  b sys.dbms_debug.breakpoint_table;\n"
                        "  i binary_integer;\n"
-                       "  s varchar2(32500);\n"
+                       "  l varchar2(200);\n"
+                       "  s clob;\n"
                        "begin\n"
+                       "  sys.dbms_lob.createtemporary(s, true);\n"
                        "  begin\n"
                        "    sys.dbms_debug.show_breakpoints(b);\n"
                        "  exception\n"
@@ -386,12 +389,13 @@ TDMTestWGeneral::TDMTestWGeneral(QObject* owner) : QObject(owner)
                        "  end;\n"
                        "  i := b.first;\n"
                        "  while i is not null loop\n"
-                       "    s := s || b(i).libunittype || ';' || b(i).owner || ';' || b(i).name || ';' || b(i).line# || ';' || b(i).status || chr(10);\n"
+                       "    l := b(i).libunittype || ';' || b(i).owner || ';' || b(i).name || ';' || b(i).line# || ';' || b(i).status || chr(10);\n"
+                       "    sys.dbms_lob.writeappend(s, length(l), l);\n"
                        "    i := b.next(i);\n"
                        "  end loop;\n"
                        "  :o := s;\n"
                        "end;"),
-        {{"o", ftString, ptOutput, 32500}});
+        {{"o", ftOraClob, ptOutput, 0}});
     OraSQL_EnDisBreakpoint = Pattern<dac::TOraSQL>(this, "OraSQL_EnDisBreakpoint", kEnableBreakpointSQL, {{"b", ftInteger, ptInputOutput, 0}});
 
     // ---- the call stack

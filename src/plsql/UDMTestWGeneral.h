@@ -39,13 +39,15 @@ namespace vcl { class TImageList; }
 struct TGlobBreakPointIg {
     QString ObjType, ObjOwner, ObjName;
     int Line = 0;
+    // A trigger's lines before its block in the program window's text: the server counts from the block.
+    int HeaderLines = 0;
 };
 
-// The global breakpoints: owns its items. ChangeCount grows with every removal, so a debugger
-// that sent the list to the server learns that one it sent is gone.
+// The global breakpoints: owns its items. ChangeCount grows with every removal.
 class TGlobBreakPointsListIg {
 public:
-    TGlobBreakPointIg* AddBreakPt(const QString& AObjType, const QString& AObjOwner, const QString& AObjName, int ALine);
+    TGlobBreakPointIg* AddBreakPt(const QString& AObjType, const QString& AObjOwner, const QString& AObjName, int ALine,
+                                  int AHeaderLines = 0);
     // Removes and frees bp; nullptr: nothing.
     void DelBreakPt(TGlobBreakPointIg* bp);
     // The breakpoint of the shared module's list with these values (exactly), or nullptr; nullptr

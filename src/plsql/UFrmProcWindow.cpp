@@ -308,8 +308,9 @@ void TFrmProcWindow::GetSourceCodeFromDB(QString& Spec, QString& Body)
         if (!q->Eof()) {
             const QString when = q->FieldByName(QStringLiteral("WHEN_CLAUSE"))->AsString();
             Spec = QStringLiteral("CREATE OR REPLACE TRIGGER ") + q->FieldByName(QStringLiteral("DESCRIPTION"))->AsString()
-                   + (when.isEmpty() ? QString() : QStringLiteral("when(") + when + QStringLiteral(")\r\n"))
-                   + q->FieldByName(QStringLiteral("TRIGGER_BODY"))->AsString();
+                   + (when.isEmpty() ? QString() : QStringLiteral("when(") + when + QStringLiteral(")\r\n"));
+            FTriggerHeaderLines = int(Spec.count(u'\n'));
+            Spec += q->FieldByName(QStringLiteral("TRIGGER_BODY"))->AsString();
         }
         q->Close();
         break;
@@ -455,7 +456,7 @@ void TFrmProcWindow::ToggleBreakpoint(const QString& TypeText, const QString& Ow
 {
     TGlobBreakPointsListIg* list = TDMTestWGeneral::Get()->GlobBreakPoints;
     if (TGlobBreakPointIg* at = TGlobBreakPointsListIg::FindBreakPt(TypeText, Owner, Name, Line)) list->DelBreakPt(at);
-    else list->AddBreakPt(TypeText, Owner, Name, Line);
+    else list->AddBreakPt(TypeText, Owner, Name, Line, FObjectType == igTrigger && Memo == SynMemo1 ? FTriggerHeaderLines : 0);
     PaintBreakpoints(Memo);
 }
 

@@ -101,6 +101,8 @@ public:
     // ---- the unit's identity (set by the opener before Init)
     TObjectTypeIg FObjectType = igUnknown;
     QString FObjectTypeStr, FObjectType2Str;
+    // A trigger's lines before its block in SynMemo1's text (its description and WHEN line).
+    int FTriggerHeaderLines = 0;
     QString FObjectOwner, FObjectName, FObjectDBLink;
     bool bNewObject = false;
     bool bReadOnly = false;

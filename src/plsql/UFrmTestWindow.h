@@ -55,6 +55,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/UObjectTypes.h"
 #include "framework/UFrmMDIChildWithScript.h"
@@ -169,6 +170,50 @@ public:
     editor::TSyntaxMemo* pSyntaxMemo = nullptr;
     // Lines to add to a server line to reach the editor's (a trigger's header lines).
     int LineOffset = 0;
+};
+
+// One breakpoint of a test window, set in the gutter of the script or of a source page.
+struct TBreakPointIg {
+    // Not yet sent to the server in this debug session.
+    bool bNew = true;
+    // To be deleted at the next command.
+    bool bForDel = false;
+    bool bActive = true;
+    // The server did not accept it; never cleared.
+    bool bErrPlace = false;
+    // Editor line, 0-based.
+    int Line = 0;
+    // A trigger page's header lines: the server counts the trigger's lines from its block.
+    int LineOffset = 0;
+    // The unit of the page; on the script page "<ANONYMOUS>", no owner, igUnknown.
+    QString ObjOwner, ObjName;
+    TObjectTypeIg ObjType = igUnknown;
+    // The server's number; 0 until sent.
+    int BreakPointNumber = 0;
+    // The editor it belongs to (it identifies the page).
+    editor::TSyntaxMemo* pSyntaxMemo = nullptr;
+    int ServerLine() const { return Line + 1 - LineOffset; }
+    // Counts as a breakpoint: active, not for deletion, not refused.
+    bool Effective() const { return bActive && !bForDel && !bErrPlace; }
+};
+
+// The window's breakpoints; owns its items.
+class TBreakPointsListIg {
+public:
+    // A new breakpoint; on a source page pTab, with that page's unit.
+    TBreakPointIg* AddBreakPt(int ALine, editor::TSyntaxMemo* ASyntaxMemo, QWidget* pTab);
+    // The first breakpoint of that line and editor; nullptr when none (or no editor).
+    TBreakPointIg* FindBreakPt(int ALine, const editor::TSyntaxMemo* ASyntaxMemo) const;
+    bool IsBreakPt(int ALine, const editor::TSyntaxMemo* ASyntaxMemo) const;
+    // Removes and frees bp; nullptr: nothing.
+    void DelBreakPt(TBreakPointIg* bp);
+    // Removes the breakpoints of that editor.
+    void ClearSyntaxMemo(const editor::TSyntaxMemo* ASyntaxMemo);
+    int Count() const { return int(FItems.size()); }
+    TBreakPointIg* Items(int i) const { return FItems.at(size_t(i)).get(); }
+
+private:
+    std::vector<std::unique_ptr<TBreakPointIg>> FItems;
 };
 
 class TFrmTestWindow : public TFrmMDIChildWithScript {
@@ -375,10 +420,39 @@ public:
     // One "last" continue while the run ends; errors are swallowed.
     void LastDebugCommand(int n);
     bool TargetSessionCanDisconnect();
-    // Breakpoints and watches are sent and read by the later debugger pieces; nothing yet.
-    void UpdateBreakPointsOnServer() {}
-    void UpdateBreakpointsWindow() {}
+    // Watches are read by a later debugger piece; nothing yet.
     void RefreshVariablesValues() {}
+    // ---- breakpoints (UFrmTestWindow_Breakpoints.cpp)
+    TBreakPointsListIg FBreakPoints;
+    dac::TOraSQL* OraSQL_AddBreakPoint;
+    dac::TOraSQL* OraSQL_DelBreakPoint;
+    dac::TOraSQL* OraSQL_AllBreakPoints;
+    dac::TOraSQL* OraSQL_EnDisBreakpoint;
+    QToolBar* ToolBarBreakpoints;
+    QAction* tbDeleteSelectedBreakpoint;
+    QAction* tbDeleteAllBreakpoints;
+    QAction* tbEnableAllBreakpoints;
+    QAction* tbDisableAllBreakpoints;
+    // The DBMS_DEBUG namespace of a unit kind.
+    static int GetOraNamespace(TObjectTypeIg Type);
+    // A marker click: flips the deletion mark of the line's breakpoint, or adds one.
+    void ToggleBreakpoint(int ALine, editor::TSyntaxMemo* ASyntaxMemo);
+    // Before a command: new and removed breakpoints, and the program windows', to the server.
+    void UpdateBreakPointsOnServer();
+    // After a stop: the server's breakpoints on the page; refused ones become error places.
+    void UpdateBreakpointsWindow();
+    // The page showing a unit: 0 for the script, -1 when none.
+    int FindPage2(const QString& ObjTypeStr, const QString& ObjOwner, const QString& ObjName) const;
+    // The page of the breakpoints row; nullptr on an empty page.
+    QWidget* FindPageForCurrentBreakpoint();
+    void tbDeleteSelectedBreakpointClick();
+    void tbDeleteAllBreakpointsClick();
+    void tbEnableAllBreakpointsClick();
+    void tbDisableAllBreakpointsClick();
+    void DBGridBreakpointsDblClick();
+    void MT_BreakpointsStatusChChange();
+    // The breakpoint markers of an editor, drawn again.
+    void PaintBreakpoints(editor::TSyntaxMemo* Memo);
     // Source pages and the call stack.
     void ActivatePage(int Namespace, const QString& Owner, const QString& Name);
     int FindPage(int Namespace, const QString& Owner, const QString& Name) const;
@@ -400,6 +474,11 @@ public:
     static constexpr int kMarkerCodeLine = 22;
     static constexpr int kMarkerExecLine = 23;
     static constexpr int kMarkerBand = 1;
+    // Breakpoints: on the execution line, effective, refused, disabled.
+    static constexpr int kMarkerBreakExec = 12;
+    static constexpr int kMarkerBreak = 13;
+    static constexpr int kMarkerBreakErr = 14;
+    static constexpr int kMarkerBreakOff = 15;
     void UpdateExecutionMarker();
     // The debug actions' states only (EnableDebugBtn also sets the grid and the page).
     void UpdateDebugActions(bool Value);
@@ -504,6 +583,19 @@ private:
     void InitDebugEditor(editor::TSyntaxMemo* Memo);
     void MarkCodeLines(editor::TSyntaxMemo* Memo, int First, int Last);
     void ClosePage(QWidget* Page);
+    void CreateBreakpointComponents();
+    // The editor of PCDebug's page.
+    editor::TSyntaxMemo* PageEditor(QWidget* Page) const;
+    // The markers of one line by the breakpoint, the execution line and code lines.
+    void PaintLine(editor::TSyntaxMemo* Memo, int Line);
+    // The program windows' breakpoints sent in this debug session, by their values: the server's numbers.
+    QHash<QString, int> FGlobSent;
+    // The window's breakpoint of the breakpoints row; Page: the row's page.
+    TBreakPointIg* RowBreakpoint(QWidget* Page);
+    // Enable All (true) or Disable All (false).
+    void EnableAllBreakpoints(bool Enable);
+    // Enables or disables bp on the server.
+    void SendEnabled(TBreakPointIg* bp, bool Enable);
     void EndDebugRun();
     // The query's rows are shown beside the variables.
     bool FSelectResultShown = false;

@@ -236,25 +236,45 @@ void TFrmTestWindow::CreateDebugComponents()
     command(actStepOver, &TFrmTestWindow::actStepOverExecute);
     command(actStepOut, &TFrmTestWindow::actStepOutExecute);
     command(actGotoNextException, &TFrmTestWindow::actGotoNextExceptionExecute);
+    CreateBreakpointComponents();
     InitDebugEditor(SMSQLWin);
 }
 
 // ---------------------------------------------------------------------------------------------
-// The marker band: code lines (image 115) and the execution line (image 116)
+// The marker band: code lines (image 115), the execution line (image 116) and breakpoints
+// (117 to 120, UFrmTestWindow_Breakpoints.cpp)
 
 void TFrmTestWindow::InitDebugEditor(editor::TSyntaxMemo* Memo)
 {
     if (DM) {
         Memo->markerDefine(DM->ImageList16_Object.Image(115), kMarkerCodeLine);
         Memo->markerDefine(DM->ImageList16_Object.Image(116), kMarkerExecLine);
+        Memo->markerDefine(DM->ImageList16_Object.Image(117), kMarkerBreakExec);
+        Memo->markerDefine(DM->ImageList16_Object.Image(118), kMarkerBreak);
+        Memo->markerDefine(DM->ImageList16_Object.Image(119), kMarkerBreakErr);
+        Memo->markerDefine(DM->ImageList16_Object.Image(120), kMarkerBreakOff);
     } else {
         Memo->markerDefine(QsciScintilla::SmallRectangle, kMarkerCodeLine);
         Memo->markerDefine(QsciScintilla::RightArrow, kMarkerExecLine);
+        Memo->markerDefine(QsciScintilla::Circle, kMarkerBreakExec);
+        Memo->markerDefine(QsciScintilla::Circle, kMarkerBreak);
+        Memo->markerDefine(QsciScintilla::Circle, kMarkerBreakErr);
+        Memo->markerDefine(QsciScintilla::Circle, kMarkerBreakOff);
     }
     Memo->setMarginType(kMarkerBand, QsciScintilla::SymbolMargin);
     Memo->setMarginWidth(kMarkerBand, 20);
     Memo->setMarginBackgroundColor(kMarkerBand, QColor(0xF0, 0xF0, 0xF0));
-    Memo->setMarginMarkerMask(kMarkerBand, Memo->marginMarkerMask(kMarkerBand) | (1 << kMarkerCodeLine) | (1 << kMarkerExecLine));
+    Memo->setMarginMarkerMask(kMarkerBand, Memo->marginMarkerMask(kMarkerBand) | (1 << kMarkerCodeLine) | (1 << kMarkerExecLine)
+                                               | (1 << kMarkerBreakExec) | (1 << kMarkerBreak) | (1 << kMarkerBreakErr)
+                                               | (1 << kMarkerBreakOff));
+    Memo->setMarginSensitivity(kMarkerBand, true);
+    // A click toggles the line's breakpoint; a line without one takes one only if it holds code.
+    connect(Memo, &QsciScintillaBase::SCN_MARGINCLICK, this, [this, Memo](int position, int, int margin) {
+        const int line = int(Memo->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, long(position)));
+        if (margin != kMarkerBand || line < 0) return;
+        if (!FBreakPoints.FindBreakPt(line, Memo) && !UFunc::IsCodeLine(line, Memo)) return;
+        ToggleBreakpoint(line, Memo);
+    });
     // Only the lines an edit touched are looked at again.
     connect(Memo, &QsciScintillaBase::SCN_MODIFIED, this,
             [this, Memo](int position, int type, const char*, int, int linesAdded, int, int, int, int, int) {
@@ -268,13 +288,7 @@ void TFrmTestWindow::InitDebugEditor(editor::TSyntaxMemo* Memo)
 void TFrmTestWindow::MarkCodeLines(editor::TSyntaxMemo* Memo, int First, int Last)
 {
     const int lines = Memo->LinesCount();
-    const int exec = Memo == GetActiveSynMemo() && CurrentDebugPage && PCDebug->currentWidget() == CurrentDebugPage ? FCurrentLine : -1;
-    for (int line = qMax(0, First); line <= Last && line < lines; ++line) {
-        const bool code = line != exec && UFunc::IsCodeLine(line, Memo);
-        const bool marked = Memo->markersAtLine(line) & (1 << kMarkerCodeLine);
-        if (code && !marked) Memo->markerAdd(line, kMarkerCodeLine);
-        else if (!code && marked) Memo->markerDelete(line, kMarkerCodeLine);
-    }
+    for (int line = qMax(0, First); line <= Last && line < lines; ++line) PaintLine(Memo, line);
 }
 
 void TFrmTestWindow::UpdateExecutionMarker()
@@ -282,19 +296,11 @@ void TFrmTestWindow::UpdateExecutionMarker()
     QList<editor::TSyntaxMemo*> memos{SMSQLWin};
     for (int i = 1; i < PCDebug->count(); ++i)
         if (TDebugTabSheetIg* page = SourcePage(i)) memos << page->pSyntaxMemo;
-    for (editor::TSyntaxMemo* memo : memos) {
-        int line = memo->markerFindNext(0, 1 << kMarkerExecLine);
-        while (line >= 0) {
-            memo->markerDelete(line, kMarkerExecLine);
-            MarkCodeLines(memo, line, line);
-            line = memo->markerFindNext(line + 1, 1 << kMarkerExecLine);
-        }
-    }
+    const int exec = (1 << kMarkerExecLine) | (1 << kMarkerBreakExec);
+    for (editor::TSyntaxMemo* memo : memos)
+        for (int line = memo->markerFindNext(0, exec); line >= 0; line = memo->markerFindNext(line + 1, exec)) PaintLine(memo, line);
     if (FCurrentLine < 0 || !CurrentDebugPage || PCDebug->currentWidget() != CurrentDebugPage) return;
-    editor::TSyntaxMemo* memo = GetActiveSynMemo();
-    if (!memo || FCurrentLine >= memo->LinesCount()) return;
-    memo->markerDelete(FCurrentLine, kMarkerCodeLine);
-    memo->markerAdd(FCurrentLine, kMarkerExecLine);
+    if (editor::TSyntaxMemo* memo = GetActiveSynMemo()) PaintLine(memo, FCurrentLine);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -438,7 +444,9 @@ void TFrmTestWindow::actStartDebuggerExecute()
     // 16.
     FDebugSessionAttached = true;
     if (FDebugBreak || !FDebugTreadExecuting) return;
-    // 17.
+    // 17. Server numbers hold for one debug session: everything is sent again.
+    for (int i = 0; i < FBreakPoints.Count(); ++i) FBreakPoints.Items(i)->bNew = true;
+    FGlobSent.clear();
     UpdateBreakPointsOnServer();
     // 18.
     dac::TOraSQL* c = OraSQL_synch_continue;
@@ -910,13 +918,24 @@ void TFrmTestWindow::PCDebugContextPopup(const QPoint& At)
     if (index < 0) return;
     PCDebug->setCurrentIndex(index);
     QWidget* page = PCDebug->currentWidget();
-    mCloseTestTabPage->setEnabled(page != TS_Script && page != CurrentDebugPage);
+    // While a command waits the debug session is busy: a page's breakpoints cannot be deleted.
+    mCloseTestTabPage->setEnabled(page != TS_Script && page != CurrentDebugPage && !FCommandRunning);
+    Closeallotherpages1->setEnabled(!FCommandRunning);
     PMTestTabPage->popup(PCDebug->tabBar()->mapToGlobal(At));
 }
 
 void TFrmTestWindow::ClosePage(QWidget* Page)
 {
-    // The page's breakpoints go with it (none are kept yet).
+    // The page's breakpoints go with it; while a run is attached, from the server first.
+    editor::TSyntaxMemo* memo = PageEditor(Page);
+    if (FDebugSessionAttached && DEBUG_SESSION->Connected())
+        for (int i = 0; i < FBreakPoints.Count(); ++i)
+            if (const TBreakPointIg* b = FBreakPoints.Items(i); b->pSyntaxMemo == memo && !b->bNew) {
+                dac::TOraSQL* del = OraSQL_DelBreakPoint;
+                Set(del, "b", b->BreakPointNumber);
+                DebugCall([del] { del->Execute(); });
+            }
+    FBreakPoints.ClearSyntaxMemo(memo);
     PCDebug->removeTab(PCDebug->indexOf(Page));
     Page->deleteLater();
 }
@@ -924,12 +943,13 @@ void TFrmTestWindow::ClosePage(QWidget* Page)
 void TFrmTestWindow::mCloseTestTabPageClick()
 {
     QWidget* page = PCDebug->currentWidget();
-    if (!page || page == TS_Script || page == CurrentDebugPage) return;
+    if (!page || page == TS_Script || page == CurrentDebugPage || FCommandRunning) return;
     ClosePage(page);
 }
 
 void TFrmTestWindow::Closeallotherpages1Click()
 {
+    if (FCommandRunning) return;
     QWidget* active = PCDebug->currentWidget();
     for (int i = PCDebug->count() - 1; i >= 1; --i) {
         QWidget* page = PCDebug->widget(i);

@@ -167,7 +167,7 @@ TEST_F(DMTestWGeneralTest, IsMadeOnceWithItsTextsSmallAndItsBindsTypedAndSized)
         {Dm->OraSQL_synch_continue, "breakflags", db::ftInteger, db::ptInputOutput, 0},
         {Dm->OraSQL_AddBreakPoint, "d", db::ftString, db::ptInput, 70},
         {Dm->OraSQL_AddBreakPoint, "b", db::ftInteger, db::ptInputOutput, 0},
-        {Dm->OraSQL_AllBreakPoints, "o", db::ftString, db::ptOutput, 32500},
+        {Dm->OraSQL_AllBreakPoints, "o", db::ftOraClob, db::ptOutput, 0},
         {Dm->OraSQL_CallStack, "l", db::ftString, db::ptInputOutput, 4000},
         {Dm->OraSQL_CallStack, "o", db::ftString, db::ptOutput, 10000},
         {Dm->OraSQL_GetValues, "vl", db::ftOraClob, db::ptOutput, 0},

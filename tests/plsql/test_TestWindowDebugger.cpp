@@ -4,6 +4,7 @@
 // markers, the call stack, the buttons); each session's calls in order; every end of a run
 // (the end, Break, a compile error, a status-bar error, termination in a step, a target deaf to
 // the cancel, a failing attach, a closed window) leaving no session stopped; the source pages;
+// breakpoints (marker clicks, the Breakpoints page, refused ones, program windows' and triggers');
 // against a real server named by KESTRIN_TEST_ORACLE, the steps any server shows alike.
 
 #include <QAction>
@@ -28,6 +29,9 @@
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "plsql/UDMTestWGeneral.h"
+#include "plsql/UFrmProcWindow.h"
 #include "plsql/UFrmTestWindow.h"
 #include "shell/UFrmMain.h"
 #include "support/SQLWindowFixture.h"
@@ -80,6 +84,14 @@ const char* const kUnits[] = {
     "alter trigger t_upd compile debug",
     "alter function deep compile debug",
     "alter function slow_count compile debug",
+    "create or replace trigger t_when\n"
+    "  before update on t\n"
+    "  for each row\n"
+    "  when (new.id = 1)\n"
+    "begin\n"
+    "  :new.name := lower(:new.name);\n"
+    "end;",
+    "alter trigger t_when compile debug",
 };
 
 const QString kScript = QStringLiteral("declare\n"                                 // 1
@@ -102,6 +114,9 @@ protected:
 
     void TearDown() override
     {
+        if (DMTestWGeneral)
+            while (DMTestWGeneral->GlobBreakPoints->Count() > 0)
+                DMTestWGeneral->GlobBreakPoints->DelBreakPt(DMTestWGeneral->GlobBreakPoints->Items(0));
         Prefs().Set(Pref::CBTestWindowShowCallStack, true);
         Server->SetServerVersion(QStringLiteral("19.0.0.0.0"));
         TSQLWindowFixture::TearDown();
@@ -188,6 +203,73 @@ protected:
                 && !e.Text.contains(QLatin1String("userenv(")))
                 sent << e.Text;
         return sent;
+    }
+
+    // A click in the marker band of an editor's line.
+    static void ClickMarker(editor::TSyntaxMemo* m, int line)
+    {
+        m->ensureLineVisible(line);
+        const long pos = long(m->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+        const int y = int(m->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, pos)) + m->textHeight(line) / 2;
+        int x = 0;
+        for (int i = 0; i < TFrmTestWindow::kMarkerBand; ++i) x += m->marginWidth(i);
+        QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, QPoint(x + 10, y));
+    }
+
+    // The breakpoint calls sent since the last look, as "set <line>", "delete <number>",
+    // "disable <number>", "enable <number>".
+    QStringList BreakpointCalls()
+    {
+        QStringList calls;
+        for (const auto& e : Server->Log()) {
+            if (e.Kind != QLatin1String("execute")) continue;
+            if (e.Text.contains(QLatin1String("set_breakpoint")))
+                calls << QStringLiteral("set %1 %2").arg(e.Binds.value(QStringLiteral("N")).toString(), e.Binds.value(QStringLiteral("L")).toString());
+            for (const char* kind : {"delete", "disable", "enable"})
+                if (e.Text.contains(QLatin1String(kind) + QLatin1String("_breakpoint")))
+                    calls << QLatin1String(kind) + u' ' + e.Binds.value(QStringLiteral("B")).toString();
+        }
+        Server->ClearLog();
+        return calls;
+    }
+
+    // The rows of the Breakpoints page: "[x] type owner name line".
+    static QStringList BreakpointRows(TFrmTestWindow* w)
+    {
+        QStringList rows;
+        db::TMemTableEh* t = w->MT_Breakpoints;
+        const int at = t->RecNo();
+        for (t->First(); !t->Eof(); t->Next())
+            rows << QStringLiteral("[%1] %2 %3 %4 %5")
+                        .arg(t->FieldByName(QStringLiteral("StatusCh"))->AsBoolean() ? QStringLiteral("x") : QStringLiteral(" "))
+                        .arg(t->FieldByName(QStringLiteral("Type"))->AsString(), t->FieldByName(QStringLiteral("Owner"))->AsString(),
+                             t->FieldByName(QStringLiteral("Name"))->AsString(), t->FieldByName(QStringLiteral("Line"))->AsString());
+        if (at > 0) t->SetRecNo(at);
+        return rows;
+    }
+
+    // The marker of a line's breakpoint: 'b' effective, 'B' on the execution line, 'e' refused,
+    // 'o' disabled, '.' none.
+    static char BreakMark(editor::TSyntaxMemo* m, int line)
+    {
+        if (Marked(m, line, TFrmTestWindow::kMarkerBreakExec)) return 'B';
+        if (Marked(m, line, TFrmTestWindow::kMarkerBreak)) return 'b';
+        if (Marked(m, line, TFrmTestWindow::kMarkerBreakErr)) return 'e';
+        if (Marked(m, line, TFrmTestWindow::kMarkerBreakOff)) return 'o';
+        return '.';
+    }
+
+    static TFrmProcWindow* OpenProgram(TObjectTypeIg kind, const QString& name)
+    {
+        TFrmProcWindow* p = UFrmProcWindow::OpenScriptEditor(kind, QStringLiteral("SCOTT"), name, QString(), QString(), false, false, -1, false);
+        return p;
+    }
+
+    static int LineOf(editor::TSyntaxMemo* m, const QString& text)
+    {
+        for (int i = 0; i < m->LinesCount(); ++i)
+            if (m->LineText(i).contains(text)) return i;
+        return -1;
     }
 
     void NoErrors()
@@ -303,15 +385,16 @@ TEST_F(TestWindowDebuggerTest, EachSessionSendsItsCallsInOrder)
         EXPECT_EQ(target[4], QStringLiteral("begin sys.dbms_debug.debug_off; end;"));
         EXPECT_EQ(target[5], QStringLiteral("alter session set plsql_debug=false"));
         const QStringList debug = Executed(QStringLiteral("attach_session"));
-        ASSERT_GE(debug.size(), 5) << c.Version;
+        ASSERT_GE(debug.size(), 6) << c.Version;
         SCOPED_TRACE(debug.join(u'\n').toStdString());
         EXPECT_EQ(debug[0], QStringLiteral("alter session set plsql_optimize_level=2 plsql_code_type=interpreted"));
         EXPECT_TRUE(debug[1].contains(QLatin1String("sys.dbms_debug.attach_session"))) << debug[1].toStdString();
-        // The first continue, the call stack, Run's continue; whatever last continues the end
-        // sent, the detach is the debugger's last call.
+        // The first continue, the call stack, the server's breakpoints, Run's continue; whatever
+        // last continues the end sent, the detach is the debugger's last call.
         EXPECT_TRUE(debug[2].contains(QLatin1String("sys.dbms_debug.continue"))) << debug[2].toStdString();
         EXPECT_TRUE(debug[3].contains(QLatin1String("print_backtrace"))) << debug[3].toStdString();
-        EXPECT_TRUE(debug[4].contains(QLatin1String("sys.dbms_debug.continue"))) << debug[4].toStdString();
+        EXPECT_TRUE(debug[4].contains(QLatin1String("show_breakpoints"))) << debug[4].toStdString();
+        EXPECT_TRUE(debug[5].contains(QLatin1String("sys.dbms_debug.continue"))) << debug[5].toStdString();
         // The end: a last continue lets the target's debug_off go, then the detach.
         EXPECT_TRUE(debug[debug.size() - 2].contains(QLatin1String("if:do_sync=1 then s:=sys.dbms_debug.synchronize")));
         EXPECT_EQ(debug.last(), QStringLiteral("begin sys.dbms_debug.detach_session;end;"));
@@ -613,8 +696,377 @@ TEST_F(TestWindowDebuggerTest, PagesOfUnitsWithoutSourceOrGoneAndADeepCallStack)
     NoErrors();
 }
 
+TEST_F(TestWindowDebuggerTest, MarkerClicksSendOnlyWhatChangedBeforeEachCommand)
+{
+    // Script editor line 6 is server line 7 ("dbms_output.put_line").
+    const struct {
+        const char* Name;
+        QList<int> BeforeStart;   // marker clicks before the run
+        QList<int> Paused;        // marker clicks at the first stop
+        QStringList AtStart;      // breakpoint calls of the start
+        QStringList AtCommand;    // breakpoint calls of the Step Over after the clicks
+        int RunStops;             // Run then stops on this server line; 0: runs to the end
+    } cases[] = {
+        {"never sent, toggled off", {6, 6}, {}, {}, {}, 0},
+        {"set before the run", {6}, {}, {"set  7"}, {}, 7},
+        {"toggled twice while paused", {6}, {6, 6}, {"set  7"}, {}, 7},
+        {"sent, then toggled off", {6}, {6}, {"set  7"}, {"delete 1"}, 0},
+        {"set while paused", {}, {6}, {}, {"set  7"}, 7},
+        {"set and toggled off while paused", {}, {6, 6}, {}, {}, 0},
+        {"a comment line takes none", {1 + 8}, {}, {}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFrmTestWindow* w = Open();
+        ASSERT_NE(w, nullptr);
+        w->SMSQLWin->SetText(kScript + QStringLiteral("\n-- the end"));
+        for (int line : c.BeforeStart) ClickMarker(w->SMSQLWin, line);
+        Server->ClearLog();
+        w->actStartDebugger->trigger();
+        ASSERT_TRUE(w->Debugging());
+        EXPECT_EQ(BreakpointCalls(), c.AtStart);
+        for (int line : c.Paused) ClickMarker(w->SMSQLWin, line);
+        // The marker shows what the next command sends.
+        const bool kept = w->FBreakPoints.IsBreakPt(6, w->SMSQLWin);
+        EXPECT_EQ(BreakMark(w->SMSQLWin, 6), kept ? 'b' : '.');
+        EXPECT_EQ(Marked(w->SMSQLWin, 6, TFrmTestWindow::kMarkerCodeLine), !kept);
+        w->actStepOver->trigger();
+        EXPECT_EQ(BreakpointCalls(), c.AtCommand);
+        ASSERT_TRUE(w->Debugging());
+        w->tbRun->trigger();
+        if (c.RunStops) {
+            ASSERT_TRUE(w->Debugging());
+            EXPECT_EQ(w->CurrDebugLine, c.RunStops);
+            EXPECT_EQ(BreakMark(w->SMSQLWin, 6), 'B');
+            EXPECT_FALSE(Marked(w->SMSQLWin, 6, TFrmTestWindow::kMarkerExecLine));
+            EXPECT_EQ(BreakpointRows(w), QStringList{QStringLiteral("[x] cursor   7")});
+            w->tbRun->trigger();
+        }
+        ExpectIdle(w);
+        EXPECT_EQ(Value(w, QStringLiteral("res")), QStringLiteral("3"));
+        NoErrors();
+        // The update's transaction is rolled back as the window closes.
+        if (w->FCanCommitRollback) Ui.Answer(vcl::mrNo);
+        w->SetNeedSave(false);
+        w->close();
+        Ui.Messages.clear();
+    }
+}
+
+TEST_F(TestWindowDebuggerTest, TheBreakpointsPageDisablesEnablesAndDeletes)
+{
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    const QString script = QStringLiteral("declare\n  v number := 1;\nbegin\n  bump_pkg.bump(v);\n  bump_pkg.bump(v);\n  :res := v;\nend;");
+    w->SMSQLWin->SetText(script);
+    ClickMarker(w->SMSQLWin, 4);
+    Server->ClearLog();
+    w->actStartDebugger->trigger();
+    EXPECT_EQ(BreakpointCalls(), QStringList{QStringLiteral("set  5")});
+    // A breakpoint in the unit's page.
+    w->actStepInto->trigger();
+    ASSERT_EQ(Caption(w), QStringLiteral("SCOTT.BUMP_PKG"));
+    editor::TSyntaxMemo* body = w->GetActiveSynMemo();
+    const int bodyLine = LineOf(body, QStringLiteral("n := k + 1;"));
+    ASSERT_GT(bodyLine, 0);
+    ClickMarker(body, bodyLine);
+    EXPECT_EQ(BreakMark(body, bodyLine), 'b');
+    w->tbRun->trigger();
+    EXPECT_EQ(BreakpointCalls(), QStringList{QStringLiteral("set BUMP_PKG %1").arg(bodyLine + 1)});
+    ASSERT_TRUE(w->Debugging());
+    EXPECT_EQ(w->CurrDebugLine, bodyLine + 1);
+    EXPECT_EQ(BreakpointRows(w), (QStringList{QStringLiteral("[x] cursor   5"), QStringLiteral("[x] package body SCOTT BUMP_PKG %1").arg(bodyLine + 1)}));
+
+    // Unticking disables the row's breakpoint with its number, ticking enables it.
+    db::TMemTableEh* t = w->MT_Breakpoints;
+    t->First();
+    for (const bool on : {false, true}) {
+        t->Edit();
+        t->FieldByName(QStringLiteral("StatusCh"))->SetAsBoolean(on);
+        EXPECT_EQ(BreakpointCalls(), QStringList{QStringLiteral("%1 1").arg(QLatin1String(on ? "enable" : "disable"))});
+        EXPECT_EQ(w->FBreakPoints.FindBreakPt(4, w->SMSQLWin)->bActive, on);
+        EXPECT_EQ(BreakMark(w->SMSQLWin, 4), on ? 'b' : 'o');
+    }
+    // Disable All, again with every box clear, Enable All.
+    w->tbDisableAllBreakpoints->trigger();
+    EXPECT_EQ(BreakpointCalls(), (QStringList{QStringLiteral("disable 1"), QStringLiteral("disable 2")}));
+    w->tbDisableAllBreakpoints->trigger();
+    EXPECT_TRUE(BreakpointCalls().isEmpty());
+    EXPECT_EQ(BreakpointRows(w), (QStringList{QStringLiteral("[ ] cursor   5"), QStringLiteral("[ ] package body SCOTT BUMP_PKG %1").arg(bodyLine + 1)}));
+    // A disabled breakpoint stops nothing: the run ends.
+    w->tbRun->trigger();
+    ExpectIdle(w);
+    EXPECT_EQ(Value(w, QStringLiteral("res")), QStringLiteral("7"));
+    // A new run sets the disabled breakpoints and disables them at once.
+    Server->ClearLog();
+    w->actStartDebugger->trigger();
+    ASSERT_TRUE(w->Debugging());
+    EXPECT_EQ(BreakpointCalls(), (QStringList{QStringLiteral("set  5"), QStringLiteral("disable 1"), QStringLiteral("set BUMP_PKG %1").arg(bodyLine + 1),
+                                              QStringLiteral("disable 2")}));
+    w->actStepOver->trigger();
+    EXPECT_EQ(BreakpointRows(w), (QStringList{QStringLiteral("[ ] cursor   5"), QStringLiteral("[ ] package body SCOTT BUMP_PKG %1").arg(bodyLine + 1)}));
+    w->tbEnableAllBreakpoints->trigger();
+    EXPECT_EQ(BreakpointCalls(), (QStringList{QStringLiteral("enable 1"), QStringLiteral("enable 2")}));
+    EXPECT_EQ(BreakMark(body, bodyLine), 'b');
+    // The double click shows the row's line on its page.
+    t->Last();
+    w->DBGridBreakpointsDblClick();
+    EXPECT_EQ(Caption(w), QStringLiteral("SCOTT.BUMP_PKG"));
+    EXPECT_EQ(body->CaretPos().Y, bodyLine);
+    // Delete Selected: the body's; Delete All: the rest.
+    w->tbDeleteSelectedBreakpoint->trigger();
+    EXPECT_EQ(BreakpointCalls(), QStringList{QStringLiteral("delete 2")});
+    EXPECT_EQ(BreakMark(body, bodyLine), '.');
+    EXPECT_EQ(w->FBreakPoints.Count(), 1);
+    w->tbDeleteAllBreakpoints->trigger();
+    EXPECT_EQ(BreakpointCalls(), QStringList{QStringLiteral("delete 1")});
+    EXPECT_EQ(w->FBreakPoints.Count(), 0);
+    EXPECT_TRUE(t->IsEmpty());
+    w->tbRun->trigger();
+    ExpectIdle(w);
+    NoErrors();
+
+    // Without a run the page's commands show the session's error and change nothing.
+    ClickMarker(w->SMSQLWin, 4);
+    t->Append();
+    t->FieldByName(QStringLiteral("Line"))->SetAsString(QStringLiteral("5"));
+    t->Post();
+    w->tbDeleteSelectedBreakpoint->trigger();
+    ASSERT_EQ(Ui.Messages.size(), 1);
+    EXPECT_TRUE(Ui.Messages[0].Text.contains(QLatin1String("ORA-"))) << Ui.Messages[0].Text.toStdString();
+    Ui.Messages.clear();
+    EXPECT_EQ(w->FBreakPoints.Count(), 1);
+    EXPECT_EQ(t->RecordCount(), 1);
+    EXPECT_EQ(vcl::ScreenCursor(), vcl::crDefault);
+    t->EmptyTable();
+}
+
+TEST_F(TestWindowDebuggerTest, TheServersListFillsThePageOnceEachWithTypesAndTicks)
+{
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    Start(w, kScript);
+    ASSERT_TRUE(w->Debugging());
+    const int handler = Server->OnMatch(QStringLiteral("show_breakpoints"),
+                                        dac::standin::TStandinAnswer::Done(0, {{QStringLiteral("o"),
+                                                                                QStringLiteral("0;;;3;1\n7;SCOTT;P;2;2\n8;SCOTT;F;3;17\n9;SCOTT;PK;4;4\n"
+                                                                                               "11;SCOTT;PB;5;1\n12;SCOTT;TR;6;1\n5;SCOTT;X;7;1\n"
+                                                                                               "11;SCOTT;PB;5;1\n;;;;\n13;SCOTT;Y;abc;zz\n")}}));
+    w->UpdateBreakpointsWindow();
+    Server->RemoveHandler(handler);
+    EXPECT_EQ(BreakpointRows(w), (QStringList{QStringLiteral("[x] cursor   3"), QStringLiteral("[x] procedure SCOTT P 2"),
+                                              QStringLiteral("[x] function SCOTT F 3"), QStringLiteral("[ ] package SCOTT PK 4"),
+                                              QStringLiteral("[x] package body SCOTT PB 5"), QStringLiteral("[x] trigger SCOTT TR 6"),
+                                              QStringLiteral("[x]  SCOTT X 7"), QStringLiteral("[ ]  SCOTT Y abc")}));
+    // A line that is no number; a unit without a page.
+    const struct {
+        int Row;
+        const char* Error;
+    } rows[] = {{8, "Line is not available"}, {2, "Page not found"}};
+    for (const auto& r : rows) {
+        w->MT_Breakpoints->SetRecNo(r.Row);
+        EXPECT_THROW(w->DBGridBreakpointsDblClick(), rtl::EAbort);
+        EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList{QLatin1String(r.Error)});
+        Ui.Messages.clear();
+    }
+    // Delete All passes the script's row that is no breakpoint of the window and ends at the first unit without a page.
+    Server->ClearLog();
+    w->tbDeleteAllBreakpoints->trigger();
+    EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList{QStringLiteral("Page not found")});
+    Ui.Messages.clear();
+    EXPECT_TRUE(BreakpointCalls().isEmpty());
+    EXPECT_EQ(w->MT_Breakpoints->RecordCount(), 8);
+    EXPECT_EQ(vcl::ScreenCursor(), vcl::crDefault);
+    FrmMain->actBreak->trigger();
+    ExpectIdle(w);
+    NoErrors();
+}
+
+TEST_F(TestWindowDebuggerTest, RefusedBreakpointsTurnGreyAndScriptOnesStillStop)
+{
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    const QString script = QStringLiteral("declare\n  v number := 1;\nbegin\n  bump_pkg.bump(v);\n  bump_pkg.bump(v);\n  :res := v;\nend;");
+    w->SMSQLWin->SetText(script);
+    ClickMarker(w->SMSQLWin, 5);
+    w->actStartDebugger->trigger();
+    w->actStepInto->trigger();
+    ASSERT_EQ(Caption(w), QStringLiteral("SCOTT.BUMP_PKG"));
+    editor::TSyntaxMemo* body = w->GetActiveSynMemo();
+    // A declaration is no line the server stops on; the next statement is.
+    const int declared = LineOf(body, QStringLiteral("k number;"));
+    const int statement = LineOf(body, QStringLiteral("n := k + 1;"));
+    ClickMarker(body, declared);
+    ClickMarker(body, statement);
+    w->actStepOver->trigger();
+    ASSERT_TRUE(w->Debugging());
+    EXPECT_EQ(BreakMark(body, declared), 'e');
+    EXPECT_FALSE(w->FBreakPoints.IsBreakPt(declared, body));
+    EXPECT_TRUE(w->FBreakPoints.IsBreakPt(statement, body));
+    // The script's breakpoint: still one, and it stops the run.
+    EXPECT_TRUE(w->FBreakPoints.IsBreakPt(5, w->SMSQLWin));
+    w->tbRun->trigger();
+    EXPECT_EQ(Caption(w), QStringLiteral("SCOTT.BUMP_PKG"));
+    EXPECT_EQ(w->CurrDebugLine, statement + 1);
+    w->tbRun->trigger();
+    EXPECT_EQ(Caption(w), QStringLiteral("Script"));
+    EXPECT_EQ(w->CurrDebugLine, 6);
+    EXPECT_EQ(BreakMark(w->SMSQLWin, 5), 'B');
+    EXPECT_EQ(BreakMark(body, declared), 'e');
+
+    // Closing the unit's page while paused deletes its breakpoints on the server.
+    Server->ClearLog();
+    w->PCDebug->setCurrentIndex(1);
+    w->mCloseTestTabPage->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w->PCDebug->count(), 1);
+    const QStringList deleted = BreakpointCalls();
+    EXPECT_EQ(deleted.size(), 2) << deleted.join(u'|').toStdString();
+    EXPECT_EQ(w->FBreakPoints.Count(), 1);
+    w->tbRun->trigger();
+    ExpectIdle(w);
+    EXPECT_EQ(Value(w, QStringLiteral("res")), QStringLiteral("7"));
+    NoErrors();
+}
+
+TEST_F(TestWindowDebuggerTest, ProgramWindowBreakpointsStopEveryTestWindowUntilRemoved)
+{
+    TFrmProcWindow* p = OpenProgram(igPackage, QStringLiteral("BUMP_PKG"));
+    ASSERT_NE(p, nullptr);
+    const int line = LineOf(p->SynMemo2, QStringLiteral("n := k + 1;"));
+    ASSERT_GT(line, 0);
+    p->GutterClick(p->SynMemo2, line, 8);
+    const QString script = QStringLiteral("declare\n  v number := 1;\nbegin\n  bump_pkg.bump(v);\n  bump_pkg.bump(v);\n  :res := v;\nend;");
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    Server->ClearLog();
+    Start(w, script);
+    w->tbRun->trigger();
+    ASSERT_TRUE(w->Debugging());
+    EXPECT_EQ(Caption(w), QStringLiteral("SCOTT.BUMP_PKG"));
+    const int serverLine = w->CurrDebugLine;
+    EXPECT_EQ(BreakpointCalls(), QStringList{QStringLiteral("set BUMP_PKG %1").arg(serverLine)});
+    EXPECT_EQ(BreakpointRows(w), QStringList{QStringLiteral("[x] package body SCOTT BUMP_PKG %1").arg(serverLine)});
+    // The second call stops there too; the breakpoint was not sent again.
+    w->tbRun->trigger();
+    ASSERT_TRUE(w->Debugging());
+    EXPECT_EQ(Caption(w), QStringLiteral("SCOTT.BUMP_PKG"));
+    EXPECT_TRUE(BreakpointCalls().isEmpty());
+    // A second test window's run stops there as well.
+    TFrmTestWindow* w2 = Open();
+    ASSERT_NE(w2, nullptr);
+    Start(w2, script);
+    w2->tbRun->trigger();
+    ASSERT_TRUE(w2->Debugging());
+    EXPECT_EQ(Caption(w2), QStringLiteral("SCOTT.BUMP_PKG"));
+    FrmMain->actBreak->trigger();
+    ExpectIdle(w2);
+    w2->SetNeedSave(false);
+    w2->close();
+    FrmMain->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    // Removed in the program window during the pause: deleted by its number, the run stops no more.
+    p->GutterClick(p->SynMemo2, line, 8);
+    Server->ClearLog();
+    w->tbRun->trigger();
+    EXPECT_EQ(BreakpointCalls().value(0), QStringLiteral("delete 1"));
+    ExpectIdle(w);
+    NoErrors();
+}
+
+TEST_F(TestWindowDebuggerTest, ATriggerBreakpointFromItsProgramWindowStopsOnItsLine)
+{
+    const struct {
+        const char* Trigger;
+        const char* Text;
+        // The source page's execution line is checked (a WHEN line is not counted in its offset yet).
+        bool PageLine;
+    } cases[] = {{"T_UPD", ":new.name := upper(:new.name);", true}, {"T_WHEN", ":new.name := lower(:new.name);", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Trigger);
+        TFrmProcWindow* p = OpenProgram(igTrigger, QLatin1String(c.Trigger));
+        ASSERT_NE(p, nullptr);
+        const int line = LineOf(p->SynMemo1, QLatin1String(c.Text));
+        ASSERT_GT(line, 0) << p->SynMemo1->Text().toStdString();
+        // A line of the header is none of the block's: not sent.
+        p->GutterClick(p->SynMemo1, 1, 8);
+        p->GutterClick(p->SynMemo1, line, 8);
+        TFrmTestWindow* w = Open();
+        ASSERT_NE(w, nullptr);
+        Server->ClearLog();
+        Start(w, kScript);
+        EXPECT_EQ(BreakpointCalls(), QStringList{QStringLiteral("set %1 2").arg(QLatin1String(c.Trigger))});
+        w->tbRun->trigger();
+        ASSERT_TRUE(w->Debugging());
+        EXPECT_EQ(Caption(w), QStringLiteral("SCOTT.%1").arg(QLatin1String(c.Trigger)));
+        EXPECT_EQ(w->CurrDebugLine, 2);
+        if (c.PageLine) EXPECT_EQ(w->GetActiveSynMemo()->LineText(w->FCurrentLine).trimmed(), QLatin1String(c.Text));
+        FrmMain->actBreak->trigger();
+        ExpectIdle(w);
+        for (int i = DMTestWGeneral->GlobBreakPoints->Count() - 1; i >= 0; --i)
+            DMTestWGeneral->GlobBreakPoints->DelBreakPt(DMTestWGeneral->GlobBreakPoints->Items(i));
+        if (w->TARGET_SESSION->Connected()) w->TARGET_SESSION->Rollback();
+        w->SetNeedSave(false);
+        w->close();
+        p->SetNeedSave(false);
+        p->close();
+        NoErrors();
+    }
+}
+
 // The same steps against a real server when KESTRIN_TEST_ORACLE holds "user/password@connect"
 // and a client library is found: what any server shows alike (pages, lines, marks, values).
+// Logs on to the server KESTRIN_TEST_ORACLE names ("user/password@connect") and makes the units;
+// the user's name, or empty when none is named or no client library is found.
+QString LogOnToOracle()
+{
+    const QString named = QString::fromLocal8Bit(qgetenv("KESTRIN_TEST_ORACLE"));
+    if (named.isEmpty() || !dac::FindOraClientLibrary(dac::TOraEnvironment::FromProcess()).Found()) return QString();
+    const qsizetype slash = named.indexOf(u'/'), at = named.lastIndexOf(u'@');
+    if (slash <= 0 || at <= slash) return QString();
+    DM->OraSessionMain->Disconnect();
+    for (dac::TOraSession* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual}) s->SetServer(named.mid(at + 1));
+    DM->OraSessionMain->SetUsername(named.left(slash));
+    DM->OraSessionMain->SetPassword(named.mid(slash + 1, at - slash - 1));
+    DM->OraSessionMain->Connect();
+    DM->OraSessionMain->ExecSQL(QStringLiteral("begin execute immediate 'create table t (id number, name varchar2(20))'; "
+                                               "exception when others then if sqlcode != -955 then raise; end if; end;"));
+    DM->OraSessionMain->ExecSQL(QStringLiteral("delete from t"));
+    DM->OraSessionMain->ExecSQL(QStringLiteral("insert into t values (1, 'a')"));
+    DM->OraSessionMain->Commit();
+    for (const char* sql : kUnits) DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    return named.left(slash).toUpper();
+}
+
+// Against a real server: a script breakpoint and a program window's in the package body stop the
+// run, and the page lists both.
+TEST_F(TestWindowDebuggerTest, BreakpointsStopTheSameAgainstOracleWhenOneIsNamed)
+{
+    const QString user = LogOnToOracle();
+    if (user.isEmpty()) GTEST_SKIP() << "KESTRIN_TEST_ORACLE names no server, or no Oracle client library";
+    TFrmProcWindow* p = OpenProgram(igPackage, QStringLiteral("BUMP_PKG"));
+    ASSERT_NE(p, nullptr);
+    const int line = LineOf(p->SynMemo2, QStringLiteral("n := k + 1;"));
+    ASSERT_GT(line, 0);
+    p->GutterClick(p->SynMemo2, line, 8);
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->SMSQLWin->SetText(kScript);
+    ClickMarker(w->SMSQLWin, 6);
+    w->actStartDebugger->trigger();
+    ASSERT_TRUE(w->Debugging());
+    w->tbRun->trigger();
+    ASSERT_TRUE(w->Debugging());
+    EXPECT_EQ(Caption(w), QStringLiteral("%1.BUMP_PKG").arg(user));
+    EXPECT_EQ(BreakpointRows(w).size(), 2) << BreakpointRows(w).join(u'|').toStdString();
+    w->tbRun->trigger();
+    ASSERT_TRUE(w->Debugging());
+    EXPECT_EQ(Caption(w), QStringLiteral("Script"));
+    EXPECT_EQ(w->CurrDebugLine, 7);
+    w->tbRun->trigger();
+    ExpectIdle(w);
+    w->TARGET_SESSION->Rollback();
+}
+
 TEST_F(TestWindowDebuggerTest, StepsTheSameAgainstOracleWhenOneIsNamed)
 {
     const QString named = QString::fromLocal8Bit(qgetenv("KESTRIN_TEST_ORACLE"));

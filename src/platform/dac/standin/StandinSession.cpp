@@ -249,6 +249,8 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
     EnterCall(QStringLiteral("execute"), text);
     FCurrentText = text;
     FServer->NoteStatement(FId, text);
+    // The log shows what was sent: an in/out bind's value before the call changes it.
+    const TOraBinds sent = binds;
     try {
         TExecResult r;
         {
@@ -269,13 +271,13 @@ TExecResult TStandinSession::Execute(const QString& text, TOraBinds& binds)
         }
         --FRunning;
         r.Warning = FWarning;
-        Log(QStringLiteral("execute"), text, &binds, FWarning.IsSet() ? FWarning.Message : QStringLiteral("OK"),
+        Log(QStringLiteral("execute"), text, &sent, FWarning.IsSet() ? FWarning.Message : QStringLiteral("OK"),
             r.RowsProcessed, r.Handled);
         return r;
     } catch (const rtl::EOraError& e) {
         --FRunning;
         MarkInvalidIdentifier(e);
-        Log(QStringLiteral("execute"), text, &binds, e.Message(), 0, false);
+        Log(QStringLiteral("execute"), text, &sent, e.Message(), 0, false);
         throw;
     } catch (...) {
         --FRunning;
