@@ -30,7 +30,6 @@ const TNotBuilt kNotBuilt[] = {
     {"actSessions", "Sessions"},
     {"ImportTableData1", "Import Table Data"},
     {"Linksforobject1", "Links for object"},
-    {"ERDiagram1", "ER-Diagram"},
     // Session
     {"Kill1", "Kill"},
     // DBA

@@ -32,6 +32,7 @@
 #include "sqlwindows/UFrmBindVariables.h"
 #include "sqlwindows/UFrmCommandWindow.h"
 #include "sqlwindows/UFrmExplainPlanWindow.h"
+#include "tools/UFrmErDiagram.h"
 #include "tools/UFrmExportTables.h"
 #include "sqlwindows/UFrmGridExportSettings.h"
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
@@ -62,6 +63,7 @@ void RegisterWindowRoutes()
     UFrmCommandWindow::RegisterRoutes();
     UFrmExplainPlanWindow::RegisterRoutes();
     UFrmExportTables::RegisterRoutes();
+    UFrmErDiagram::RegisterRoutes();
     UFrmObjects::RegisterRoutes();
     UFrmObjects::UsersFilter() = {
         [] { return UFrmFilterUsers::Form()->EDefualtUser->text(); },
