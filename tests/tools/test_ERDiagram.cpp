@@ -14,7 +14,9 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -342,6 +344,49 @@ TEST_F(ERDiagram, TwoRelatedTablesBecomeTwoBoxesAndOneNamedLineThatFollowsAMoved
     EXPECT_NE(before.ToEnd, after.ToEnd);
     EXPECT_EQ(after.ToEnd, QPoint(420 - 22, 150 + customers->RowHeight() + customers->BandHeight()));
     ExpectDrawn(true, true);
+}
+
+TEST_F(ERDiagram, OnlyTheObjectTreesDragsAreTaken)
+{
+    QMimeData text;
+    text.setText(QStringLiteral("customers"));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(W->PBErDiag, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    Selected = {Table("CUSTOMERS")};
+    QCoreApplication::sendEvent(W->PBErDiag, &drop);
+    EXPECT_FALSE(W->Loading());
+    EXPECT_TRUE(W->Boxes().empty());
+}
+
+// The read runs on a worker: the window answers while the session is held, and closing it then
+// leaves the read to end on its own.
+TEST_F(ERDiagram, AWindowClosedDuringAReadIsLeftAlone)
+{
+    Demo();
+    QSemaphore held, release;
+    Server->OnMatch(QStringLiteral("all_tab_columns"), [&](const dac::standin::TStandinCall&) {
+        held.release();
+        release.acquire();
+        return dac::standin::TStandinAnswer::Error(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
+    });
+    Selected = {Table("CUSTOMERS")};
+    Routes().DragDropOnERDiagram(W);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return held.available() > 0; }));
+    EXPECT_TRUE(W->Loading());
+    QTest::mouseClick(W->CBFKNames, Qt::LeftButton, {}, QPoint(5, W->CBFKNames->height() / 2));
+    EXPECT_FALSE(W->ShowFKNames());
+    QPointer<TFrmErDiagram> window(W);
+    W->parentWidget()->close();
+    ASSERT_TRUE(testsupport::WaitUntil([] { return FrmMain->MdiArea()->subWindowList().isEmpty(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    W = nullptr;
+    release.release();
+    EXPECT_TRUE(testsupport::WaitUntil([] { return DM->OraSessionMain->InTransactionIfIdle().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList());
 }
 
 TEST_F(ERDiagram, TheSwitchesShowAndHideLinesAndNames)
