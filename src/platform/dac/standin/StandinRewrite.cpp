@@ -261,8 +261,6 @@ private:
         }
     }
 
-    // Oracle spellings SQLite reads otherwise: "^=", EXTRACT(x FROM d), TRIM(LEADING c FROM s),
-    // "FETCH FIRST n ROWS ONLY" and "OFFSET n ROWS".
     // Whether the parentheses opening at `open` hold a top-level comma (a row value).
     bool HoldsRow(int open) const
     {
@@ -302,6 +300,8 @@ private:
         }
     }
 
+    // Oracle spellings SQLite reads otherwise: "^=", EXTRACT(x FROM d), TRIM(LEADING c FROM s),
+    // "FETCH FIRST n ROWS ONLY" and "OFFSET n ROWS".
     void Syntax()
     {
         RowValueInLists();
