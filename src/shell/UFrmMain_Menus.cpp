@@ -37,6 +37,7 @@
 
 #include "plsql/UFrmTestManager.h"
 #include "tools/UFrmLogFinder.h"
+#include "tools/UFrmErDiagram.h"
 #include "tools/UFrmEventMonitor.h"
 #include "tools/UFrmSQLMonitor.h"
 #include "tools/UFrmWrapUtility.h"
@@ -114,6 +115,8 @@ void TFrmMain::CreateActions()
             [this] { vcl::RunHandled(this, [] { UFrmConfigScripts::ShowConfigScripts(); }); });
     connect(NewAction(this, "WrapUtility1", QStringLiteral("Wrap Utility")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmWrapUtility::NewWrapUtilityWindow(); }); });
+    connect(NewAction(this, "ERDiagram1", QStringLiteral("ER-Diagram")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmErDiagram::NewERDiagramWindow(); }); });
     connect(NewAction(this, "DDLHistory1", QStringLiteral("DDL History")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmDDLHistory::NewDDLHistoryWindow(); }); });
     WindowCascade1 = NewAction(this, "WindowCascade1", QStringLiteral("&Cascade"));

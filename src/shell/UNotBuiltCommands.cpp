@@ -29,7 +29,6 @@ const TNotBuilt kNotBuilt[] = {
     {"actInvalidObjects", "Compile Invalid Objects"},
     {"ImportTableData1", "Import Table Data"},
     {"Linksforobject1", "Links for object"},
-    {"ERDiagram1", "ER-Diagram"},
     // Session
     {"Kill1", "Kill"},
     // DBA

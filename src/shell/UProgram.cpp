@@ -33,6 +33,7 @@
 #include "sqlwindows/UFrmBindVariables.h"
 #include "sqlwindows/UFrmCommandWindow.h"
 #include "sqlwindows/UFrmExplainPlanWindow.h"
+#include "tools/UFrmErDiagram.h"
 #include "tools/UFrmExportTables.h"
 #include "sqlwindows/UFrmGridExportSettings.h"
 #include "sqlwindows/UFrmSQLStatementsHistory.h"
@@ -63,6 +64,7 @@ void RegisterWindowRoutes()
     UFrmCommandWindow::RegisterRoutes();
     UFrmExplainPlanWindow::RegisterRoutes();
     UFrmExportTables::RegisterRoutes();
+    UFrmErDiagram::RegisterRoutes();
     UFrmObjects::RegisterRoutes();
     UFrmObjects::UsersFilter() = {
         [] { return UFrmFilterUsers::Form()->EDefualtUser->text(); },

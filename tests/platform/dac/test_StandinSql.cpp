@@ -159,6 +159,33 @@ TEST_F(StandinSql, ConversionErrorsAreOracleErrors)
         EXPECT_EQ(Code([&] { Query(*Conn, QStringLiteral("select %1 from dual").arg(QString::fromLatin1(c.expr))); }), c.code) << c.expr;
 }
 
+TEST_F(StandinSql, RowValuesMatchAListOfRowsUpToAThousand)
+{
+    for (const char* sql : {"insert into emp (empno, ename, sal) values (1, 'A', 10)", "insert into emp (empno, ename, sal) values (2, 'B', 20)",
+                            "insert into emp (empno, ename, sal) values (3, 'C', 30)"})
+        Exec(*Conn, QString::fromLatin1(sql));
+    struct Case { const char* where; QList<QVariantList> rows; };
+    const Case cases[] = {
+        {"(empno, ename) in ((1, 'A'), (3, 'C'), (2, 'X'))", {{"1"}, {"3"}}},
+        {"(empno, ename) not in ((1, 'A'), (3, 'C'))", {{"2"}}},
+        {"(empno, ename) in ((:n, :e))", {{"2"}}},
+        {"empno in ((1), (2))", {{"1"}, {"2"}}},
+    };
+    for (const Case& c : cases) {
+        const QString where = QLatin1String(c.where);
+        TOraBinds binds;
+        if (where.contains(u':')) binds = {In("n", 2, OraType::NUMBER), In("e", QStringLiteral("B"))};
+        EXPECT_EQ(Query(*Conn, QStringLiteral("select empno from emp where %1 order by empno").arg(where), binds).Rows, c.rows) << c.where;
+    }
+    // Oracle takes at most 1,000 items in one list.
+    QStringList items;
+    for (int i = 0; i < 1000; ++i) items << QStringLiteral("(%1, 'A')").arg(i);
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select empno from emp where (empno, ename) in (%1)").arg(items.join(u','))).Rows,
+              (QList<QVariantList>{{"1"}}));
+    items << QStringLiteral("(1000, 'A')");
+    EXPECT_EQ(Code([&] { Query(*Conn, QStringLiteral("select empno from emp where (empno, ename) in (%1)").arg(items.join(u','))); }), 1795);
+}
+
 TEST_F(StandinSql, SqliteErrorsBecomeOracleErrors)
 {
     Exec(*Conn, QStringLiteral("insert into emp (empno, ename) values (1, 'A')"));

@@ -261,10 +261,50 @@ private:
         }
     }
 
+    // Whether the parentheses opening at `open` hold a top-level comma (a row value).
+    bool HoldsRow(int open) const
+    {
+        const int close = MatchParen(T, open);
+        int depth = 0;
+        for (int k = open + 1; k < close; ++k) {
+            if (IsSym(T, k, "(")) ++depth;
+            else if (IsSym(T, k, ")")) --depth;
+            else if (depth == 0 && IsSym(T, k, ",")) return true;
+        }
+        return false;
+    }
+
+    // "(a, b) in ((1, 2), (3, 4))": SQLite takes a row value's list only as a query, so the
+    // list becomes "(values (1, 2), (3, 4))". Oracle takes at most 1,000 items in a list.
+    void RowValueInLists()
+    {
+        for (int i = 1; i + 2 < Size(); ++i) {
+            if (!IsWordAt(T, i, "IN") || !IsSym(T, i + 1, "(") || !IsSym(T, i + 2, "(")) continue;
+            int left = IsWordAt(T, i - 1, "NOT") ? i - 2 : i - 1;
+            if (left < 0 || !IsSym(T, left, ")")) continue;
+            int open = left;
+            for (int depth = 0; open >= 0; --open) {
+                if (IsSym(T, open, ")")) ++depth;
+                else if (IsSym(T, open, "(") && --depth == 0) break;
+            }
+            if (open < 0 || !HoldsRow(open) || !HoldsRow(i + 2)) continue;
+            const int close = MatchParen(T, i + 1);
+            int items = 1, depth = 0;
+            for (int k = i + 2; k < close; ++k) {
+                if (IsSym(T, k, "(")) ++depth;
+                else if (IsSym(T, k, ")")) --depth;
+                else if (depth == 0 && IsSym(T, k, ",")) ++items;
+            }
+            if (items > 1000) throw rtl::EOraError(1795, QStringLiteral("ORA-01795: maximum number of expressions in a list is 1000"));
+            T.insert(T.begin() + i + 2, WordTok(QStringLiteral("VALUES")));
+        }
+    }
+
     // Oracle spellings SQLite reads otherwise: "^=", EXTRACT(x FROM d), TRIM(LEADING c FROM s),
     // "FETCH FIRST n ROWS ONLY" and "OFFSET n ROWS".
     void Syntax()
     {
+        RowValueInLists();
         for (int i = 0; i < Size(); ++i) {
             if (IsSym(T, i, "^") && IsSym(T, i + 1, "=")) {
                 T[i] = SymTok(QStringLiteral("<>"));
