@@ -27,7 +27,6 @@ const TNotBuilt kNotBuilt[] = {
     // Tools
     {"FindDatabaseObjects1", "Find Database Objects"},
     {"actInvalidObjects", "Compile Invalid Objects"},
-    {"ImportTableData1", "Import Table Data"},
     {"Linksforobject1", "Links for object"},
     // Session
     {"Kill1", "Kill"},
