@@ -275,6 +275,8 @@ void TFrmTestManager::CreateLayout()
     MemoTestResult->setReadOnly(true);
     result->addWidget(MemoTestResult);
     rightLayout->addWidget(SplitterResult, 1);
+    // A folder hides the test's panels: its name and description stay at the top.
+    rightLayout->addStretch(0);
     split->setStretchFactor(1, 1);
     main->addWidget(split, 1);
 
