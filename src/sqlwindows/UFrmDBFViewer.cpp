@@ -482,19 +482,7 @@ void TFrmDBFViewer::SaveSelectedInGridInto(TigExportType kind)
         TDBGridEhExportAsDBF e(g);
         e.ExportToFile(fileName, allRows);
     } else {
-        std::unique_ptr<grid::TDBGridEhExport> e;
-        switch (kind) {
-        case etCSVIg: e = std::make_unique<grid::TDBGridEhExportAsCSV>(g); break;
-        case etXLSIg: e = std::make_unique<grid::TDBGridEhExportAsOLEXLS>(g); break;
-        case etXLSxIg: e = std::make_unique<grid::TDBGridEhExportAsXlsx>(g); break;
-        case etHTMLIg: e = std::make_unique<grid::TDBGridEhExportAsHTML>(g); break;
-        case etRTFIg: e = std::make_unique<grid::TDBGridEhExportAsRTF>(g); break;
-        default:
-            if (unicode) e = std::make_unique<grid::TDBGridEhExportAsUnicodeText>(g);
-            else e = std::make_unique<grid::TDBGridEhExportAsText>(g);
-        }
-        e->bUnicode = unicode;
-        e->WriteTitles = dlg->CBColumnsHeaders->isChecked();
+        std::unique_ptr<grid::TDBGridEhExport> e = NewGridDocumentExport(kind, g, unicode, dlg->CBColumnsHeaders->isChecked());
         RunExport(*e, fileName, allRows);
         if (toTemp) vcl::UI().OpenUrl(QUrl::fromLocalFile(fileName));
     }

@@ -16,6 +16,8 @@
 #include "core/UFunc_Files.h"
 #include "core/UFunc_SqlText.h"
 #include "platform/grid/DBGridEhExport.h"
+#include "platform/grid/DBGridEhExportFormats.h"
+#include "platform/grid/DBGridEhExportXlsx.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -229,4 +231,23 @@ void TFrmGridExportSettings::btnOKClick()
         UniqueStr = CBUnique->currentText();
     }
     accept();
+}
+
+std::unique_ptr<grid::TDBGridEhExport> NewGridDocumentExport(TigExportType Kind, grid::TDBGridEh* Grid, bool Unicode,
+                                                            bool WriteTitles)
+{
+    std::unique_ptr<grid::TDBGridEhExport> e;
+    switch (Kind) {
+    case etCSVIg: e = std::make_unique<grid::TDBGridEhExportAsCSV>(Grid); break;
+    case etXLSIg: e = std::make_unique<grid::TDBGridEhExportAsOLEXLS>(Grid); break;
+    case etXLSxIg: e = std::make_unique<grid::TDBGridEhExportAsXlsx>(Grid); break;
+    case etHTMLIg: e = std::make_unique<grid::TDBGridEhExportAsHTML>(Grid); break;
+    case etRTFIg: e = std::make_unique<grid::TDBGridEhExportAsRTF>(Grid); break;
+    default:
+        if (Unicode) e = std::make_unique<grid::TDBGridEhExportAsUnicodeText>(Grid);
+        else e = std::make_unique<grid::TDBGridEhExportAsText>(Grid);
+    }
+    e->bUnicode = Unicode;
+    e->WriteTitles = WriteTitles;
+    return e;
 }

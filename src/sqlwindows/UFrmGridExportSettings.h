@@ -8,10 +8,16 @@
 // OK turns the CSV choices into the grid library's CSV settings (an empty typed
 // separator means ";") and the SQL choices into HintsStr and UniqueStr.
 
+#include <memory>
+
 #include "core/DBGridEhExportAsSQL.h"
 #include "core/UBaseForm.h"
 
 class QCheckBox;
+namespace grid {
+class TDBGridEh;
+class TDBGridEhExport;
+}
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -78,3 +84,9 @@ private:
 };
 
 extern TFrmGridExportSettings* FrmGridExportSettings;
+
+// The export of a text or document kind (CSV, XLS, XLSX, HTML, RTF; any other kind is text,
+// Unicode or not) over the grid, its Unicode and titles set from the dialog: the one choice
+// the result pages and the DBF viewer share.
+std::unique_ptr<grid::TDBGridEhExport> NewGridDocumentExport(TigExportType Kind, grid::TDBGridEh* Grid, bool Unicode,
+                                                            bool WriteTitles);
