@@ -158,7 +158,7 @@ public:
     void Load_ReferencedBy(TObjNode* Node);
     void Load_ObjectsForTablespace(TObjNode* Node, TObjectTypeIg igObjType);
 
-    // ---- special folders (UFrmObjects_Special.cpp)
+    // ---- special folders (UFrmObjects_FixedFolders.cpp)
     void Load_Recent_Objects(TObjNode* Node);
     void Load_Recycle_Bin(TObjNode* Node);
     void Load_Users(TObjNode* Node);
