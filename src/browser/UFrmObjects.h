@@ -65,6 +65,8 @@ public:
     void DrawObjectsTree();
     TObjNode* AddTreeItem(const QString& ACaption, TObjectTypeIg ObjectType, TObjNode* AParent,
                           const TtnData* tnData, TObjectStateIg os, int ImgInd = -1);
+    // One child of that kind under the node for each row of the query, named by its first column.
+    void AddNameRows(dac::TOraQuery* q, TObjectTypeIg Kind, TObjNode* Node);
     // Loads a node's children anew through the loader of its kind.
     void RefreshNodeRecords(TObjNode* node);
     void RefreshNodeCountLabel(TObjNode* node);

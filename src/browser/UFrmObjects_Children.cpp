@@ -233,13 +233,7 @@ void TFrmObjects::Load_GrantedToUsersRolesForObject(TObjNode* Node, const QStrin
     if (!MainConnected()) return;
     TCloseQueries closing;
     dac::TOraQuery* q = OpenForObject(GrantedTo == QLatin1String("GrantedToRoles") ? "GrantedToRoles" : "GrantedToUsers", Node);
-    TtnData data;
-    const int picture = UObjectTypes::GetObjectDefImageIndex(igGrant, osigNormal);
-    TRows rows(q, 1);
-    while (rows.Next()) {
-        data.ObjectName = rows.Text(0);
-        AddTreeItem(data.ObjectName, igGrant, Node, &data, osigNormal, picture);
-    }
+    AddNameRows(q, igGrant, Node);
 }
 
 void TFrmObjects::Load_ForeignKeyReferences(TObjNode* Node)
@@ -338,5 +332,16 @@ void TFrmObjects::Load_ObjectsForTablespace(TObjNode* Node, TObjectTypeIg igObjT
         rows.Shared(0, data.ObjectOwner);
         data.ObjectName = rows.Text(1);
         AddTreeItem(GePVirtualNodeObjName(data.ObjectOwner, data.ObjectName), kind, Node, &data, osigNormal, picture);
+    }
+}
+
+void TFrmObjects::AddNameRows(dac::TOraQuery* q, TObjectTypeIg Kind, TObjNode* Node)
+{
+    TtnData data;
+    const int picture = UObjectTypes::GetObjectDefImageIndex(Kind, osigNormal);
+    TRows rows(q, 1);
+    while (rows.Next()) {
+        data.ObjectName = rows.Text(0);
+        AddTreeItem(data.ObjectName, Kind, Node, &data, osigNormal, picture);
     }
 }

@@ -229,13 +229,7 @@ void TFrmObjects::Load_Roles(TObjNode* Node)
     DM_SPR->LoadRolesList();
     dac::TOraQuery* q = DM_SPR->QRolesList;
     if (!q->Active()) return;
-    TtnData data;
-    const int picture = UObjectTypes::GetObjectDefImageIndex(igRole, osigNormal);
-    TRows rows(q, 1);
-    while (rows.Next()) {
-        data.ObjectName = rows.Text(0);
-        AddTreeItem(data.ObjectName, igRole, Node, &data, osigNormal, picture);
-    }
+    AddNameRows(q, igRole, Node);
 }
 
 void TFrmObjects::Load_Profiles(TObjNode* Node)
@@ -262,13 +256,7 @@ void TFrmObjects::Load_Tablespaces(TObjNode* Node)
     dac::TOraQuery* q = DM_SPR->QTablespaces;
     if (q->Session() != DM->OraSessionMain) q->SetSession(DM->OraSessionMain);
     TOraDataSetHelper::OpenRefresh(q);
-    TtnData data;
-    const int picture = UObjectTypes::GetObjectDefImageIndex(igTablespace, osigNormal);
-    TRows rows(q, 1);
-    while (rows.Next()) {
-        data.ObjectName = rows.Text(0);
-        AddTreeItem(data.ObjectName, igTablespace, Node, &data, osigNormal, picture);
-    }
+    AddNameRows(q, igTablespace, Node);
 }
 
 // ---------------------------------------------------------------------------------------------
