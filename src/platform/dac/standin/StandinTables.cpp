@@ -430,6 +430,11 @@ void TStandinSession::AlterTable(const QString& text, const TToks& toks)
     const int nameAt = c.I;
     c.Qualified(owner, name, FSchema);
     if (!ObjectType(owner, name).split(u'\n').contains(QStringLiteral("TABLE"))) NoSuchTable(toks, nameAt);
+    // Tables are never partitioned here: the partition forms are not run.
+    if (!c.End() && c.I + 1 < int(toks.size()) && (toks[c.I + 1].Is("PARTITION") || toks[c.I + 1].Is("SUBPARTITION")))
+        NotSupported(QStringLiteral("ALTER TABLE ... %1 %2").arg(c.Cur().Upper, toks[c.I + 1].Upper));
+    for (const char* word : {"SPLIT", "MERGE", "EXCHANGE", "COALESCE"})
+        if (c.At(word)) NotSupported(QStringLiteral("ALTER TABLE ... %1").arg(c.Cur().Upper));
     const QString phys = Quote(PhysicalName(owner, name));
     const QVariantList key = {owner, name};
     auto columnExists = [&](const QString& col) {
