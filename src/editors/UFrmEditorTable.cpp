@@ -30,12 +30,14 @@
 #include "core/UFunc_UIHelpers.h"
 #include "core/UFunc_UIRoutines.h"
 #include "core/UObjectTypes.h"
+#include "editors/UEditorControls.h"
 #include "editors/UObjectEditors.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Forms.h"
 
 namespace {
 
@@ -416,6 +418,14 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     connect(CBCompress, &QCheckBox::clicked, this, [this] { CBCompressClick(); });
     connect(CBMaxExtentUnlimited, &QCheckBox::clicked, this, [this] { CBMaxExtentUnlimitedClick(); });
     connect(CBExternalRejectLimitUnlimited, &QCheckBox::clicked, this, [this] { CBExternalRejectLimitUnlimitedClick(); });
+    PM_Indexes = new QMenu(this);
+    PM_Indexes->setObjectName(QStringLiteral("PM_Indexes"));
+    mtableEditorAnalyzeIndex = PM_Indexes->addAction(QStringLiteral("Analyze Index"));
+    mtableEditorAnalyzeIndex->setObjectName(QStringLiteral("mtableEditorAnalyzeIndex"));
+    connect(mtableEditorAnalyzeIndex, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { mtableEditorAnalyzeIndexClick(); }); });
+    DBGridIndexes->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridIndexes, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PM_Indexes->popup(DBGridIndexes->mapToGlobal(at)); });
     ApplyReadOnly(false);
 }
 
@@ -423,21 +433,25 @@ TFrmEditorTable::~TFrmEditorTable() = default;
 
 void TFrmEditorTable::ApplyReadOnly(bool NewTable)
 {
-    // A new table's CREATE script writes its name, comment and attributes; nothing writes an
-    // existing table's changes yet, so its form only shows and SQL shows its CREATE script. The
-    // lists stay read-only: rows are added by the pages' tool bars, not built yet.
-    bApply->setEnabled(NewTable);
+    // A new table's Apply runs its CREATE script, an existing one's its ALTER script. What no
+    // ALTER statement changes only shows for an existing table: its owner and name, organisation,
+    // tablespace, initial and minimum extents, temporary duration, row dependencies, interval and
+    // external type.
+    bApply->setEnabled(true);
     CBOwner->setEnabled(NewTable);
-    TSAttributes->setEnabled(NewTable);
+    TSAttributes->setEnabled(true);
     ETableName->setReadOnly(!NewTable);
-    ETableComment->setReadOnly(!NewTable);
+    ETableComment->setReadOnly(false);
     CBPartitionInterval->setEnabled(NewTable);
-    for (QWidget* w : std::initializer_list<QWidget*>{CBExternalType, CBExternalDefaultDirectory, CBExternalProjectColumn, EExternalRejectLimit,
-                                                      CBExternalRejectLimitUnlimited})
+    for (QWidget* w : std::initializer_list<QWidget*>{RBOrganizationHeap->parentWidget(), CBTablespace, EInitialExtent, CBInitialExtentSize,
+                                                      EMinExtent, CBTemporary, CBPreserveRowsOnCommit, CBRowDependencies, CBExternalType})
         w->setEnabled(NewTable);
-    MemoExternalAccessParameters->setReadOnly(!NewTable);
+    for (QWidget* w : std::initializer_list<QWidget*>{CBExternalDefaultDirectory, CBExternalProjectColumn, EExternalRejectLimit,
+                                                      CBExternalRejectLimitUnlimited})
+        w->setEnabled(true);
+    MemoExternalAccessParameters->setReadOnly(false);
     for (db::TMemTableEh* t : {MT_Columns, MT_Keys, MT_Checks, MT_Indexes, MT_Privileges, MT_Triggers, MT_Part, MT_Subpart, MT_ExternalLoc})
-        t->SetReadOnly(true);
+        t->SetReadOnly(false);
 }
 
 void TFrmEditorTable::Register()
@@ -467,7 +481,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                                DBGridTriggers})
         TDBGridEhHelper::StartLoadingEx(g, QString());
     LoadUsers();
-    CBOwner->setEditText(ObjectOwner.isEmpty() && DM ? DM->User : ObjectOwner);
+    CBOwner->setEditText(ObjectOwner.isEmpty() ? UEditorControls::DefaultOwner() : ObjectOwner);
     ETableName->setText(ObjectName);
     dac::TOraSession* mainSession = DM ? DM->OraSessionMain : nullptr;
     const QString owner = ObjectOwnerLD, name = ObjectNameLD, link = ObjectDBLink;
@@ -512,6 +526,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
     auto error = std::make_shared<QString>();
     auto keyColumns = std::make_shared<TKeyColumns>();
     auto indexColumns = std::make_shared<TIndexColumns>();
+    auto referencing = std::make_shared<QList<TReferencingKey>>();
     dac::TOraQuery* qIndexes = QIndexes;
     dac::TOraQuery* qDba = QPrivileges_dba;
     dac::TOraQuery* qAll = QPrivileges_all;
@@ -576,6 +591,30 @@ void TFrmEditorTable::LoadData(bool bFirst)
                         }
                         qAsync->Close();
                     }
+                    // Other tables' foreign keys to the table's keys, with their columns: what a key
+                    // dropped with CASCADE takes along.
+                    if (!pairs.isEmpty()) {
+                        qAsync->Close();
+                        qAsync->SetSession(mainSession);
+                        qAsync->SetSQL(QStringLiteral(
+                            "select c.owner, c.table_name, c.constraint_name, c.r_constraint_name, c.delete_rule, c.status, c.deferrable, "
+                            "c.deferred, k.column_name from sys.all_constraints&DBLink c, sys.all_cons_columns&DBLink k where "
+                            "c.constraint_type = 'R' and c.r_owner = :o and c.r_constraint_name in (select constraint_name from "
+                            "sys.all_constraints&DBLink where owner = :o and table_name = :n and constraint_type in ('P', 'U')) and not "
+                            "(c.owner = :o and c.table_name = :n) and k.owner = c.owner and k.constraint_name = c.constraint_name "
+                            "order by 1, 2, 3, k.position"));
+                        UDM::SetQueryParams(qAsync, names, values);
+                        qAsync->Open();
+                        for (; !qAsync->Eof(); qAsync->Next()) {
+                            if (referencing->isEmpty() || referencing->last().Owner != Str(qAsync, "OWNER")
+                                || referencing->last().Name != Str(qAsync, "CONSTRAINT_NAME"))
+                                referencing->append({Str(qAsync, "OWNER"), Str(qAsync, "TABLE_NAME"), Str(qAsync, "CONSTRAINT_NAME"),
+                                                     Str(qAsync, "R_CONSTRAINT_NAME"), Str(qAsync, "DELETE_RULE"), Str(qAsync, "STATUS"),
+                                                     Str(qAsync, "DEFERRABLE"), Str(qAsync, "DEFERRED"), {}});
+                            referencing->last().Columns << Str(qAsync, "COLUMN_NAME");
+                        }
+                        qAsync->Close();
+                    }
                     qIndexes->Close();
                     UDM::SetQueryParams(qIndexes, names, values);
                     qIndexes->Open();
@@ -628,7 +667,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
                 *error = QStringLiteral("Caught async exception std::exception:\r\n") + QString::fromLocal8Bit(e.what());
             }
         },
-        [this, comment, keyColumns, indexColumns, error] {
+        [this, comment, keyColumns, indexColumns, referencing, error] {
+            FReferencingKeys = *referencing;
             FTableComment = *comment;
             ETableComment->setText(FTableComment);
             LoadExternalTableSettings();
@@ -643,6 +683,8 @@ void TFrmEditorTable::LoadData(bool bFirst)
             LoadTableInfo();
             LoadPrivileges();
             LoadTriggers();
+            // The loaders leave their tables read-only; the form is editable again.
+            ApplyReadOnly(bNewObject);
             if (!error->isEmpty()) UFunc::ShowErrorMsg(*error);
             for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
                                        DBGridTriggers})
@@ -1459,4 +1501,29 @@ void TFrmEditorTable::LocateOpenObject(const QString& Hint)
         PCEditTable->SetActivePage(TSIndexes);
         mark(DBGridIndexes, MT_Indexes, "INDEX_NAME", name);
     }
+}
+
+void TFrmEditorTable::mtableEditorAnalyzeIndexClick()
+{
+    if (!MT_Indexes->Active() || MT_Indexes->IsEmpty()) return;
+    vcl::SetScreenCursor(vcl::crSQLWait);
+    auto cursor = qScopeGuard([] { vcl::SetScreenCursor(vcl::crDefault); });
+    const auto statement = [this] {
+        return QStringLiteral("analyze index ") + UFunc::GetEngOwnNameIgnoreCase(Str(MT_Indexes, "OWNER"), Str(MT_Indexes, "INDEX_NAME"))
+               + QStringLiteral(" compute statistics;\n");
+    };
+    QString script;
+    const grid::TBMListEh& selected = DBGridIndexes->SelectedRows();
+    for (int i = 0; i < selected.Count(); ++i)
+        if (MT_Indexes->BookmarkValid(selected[i])) {
+            MT_Indexes->GotoBookmark(selected[i]);
+            script += statement();
+        }
+    const bool several = !script.isEmpty();
+    if (!several) script = statement();
+    // On the window's session from a worker: this thread never waits on the session itself. The
+    // first failure stops the run.
+    const QString error = RunOnSession(script);
+    if (!error.isEmpty()) UFunc::ShowError(error);
+    UFunc::ShowInfoMsg(several ? QStringLiteral("Indexes analyzed") : QStringLiteral("Index analyzed"), QString());
 }

@@ -9,9 +9,13 @@
 // completes MTTableInfo for external, index-organised and partitioned tables, whose dictionary
 // row does not hold their attributes), and its completion fills the pages here.
 //
-// Until the table's ALTER script exists an existing table only shows: Apply stays disabled and
-// the form is read-only, so no edit is taken that nothing would write; SQL shows its CREATE
-// script. A new table's Apply runs that script.
+// A new table's Apply runs its CREATE script; an existing table's runs the ALTER script of what
+// the form changed (nothing at all when nothing changed), and SQL shows that script, or the CREATE
+// script while nothing is changed. What no statement can change on an existing table (owner, name,
+// organisation, tablespace, initial extent, temporary) only shows.
+
+#include <QHash>
+#include <QSet>
 
 #include "editors/UFrmTemplateObjectEditor.h"
 
@@ -41,6 +45,9 @@ public:
     QLineEdit* ETableComment;
     QPushButton *bTableName, *bTableComment;
     QMenu* PM_TableName;
+    // The index grid's menu: "Analyze Index".
+    QMenu* PM_Indexes;
+    QAction* mtableEditorAnalyzeIndex;
     vcl::TPageControl* PCEditTable;
     vcl::TTabSheet *TSAttributes, *TSExternal, *TSColumns, *TSKeys, *TSChecks, *TSIndexes, *TSPrivileges,
         *TSPartitions, *TSTriggers, *TSStats, *TSData;
@@ -104,6 +111,12 @@ public:
 
     // The loaded table comment.
     QString FTableComment;
+    // Another table's foreign key to a key of this table, as loaded (dictionary spelling).
+    struct TReferencingKey {
+        QString Owner, Table, Name, RefKey, DeleteRule, Status, Deferrable, Deferred;
+        QStringList Columns;
+    };
+    QList<TReferencingKey> FReferencingKeys;
 
     void LoadData(bool bFirst) override;
     // "COLUMN_name", "CONSTRAINT_name" or "INDEX_name" (the name may hold "_"): waits for the
@@ -151,13 +164,21 @@ public:
     static qint64 StrToBytes(const QString& Value, int Unit);
     // The CREATE script of a new table, and of an existing one while nothing is changed.
     void GenerateSQL() override;
-    // Whether the form differs from the loaded table; the ALTER script is left in SMSQLWin. Its
-    // generators for triggers, columns, checks, indexes, privileges, attributes, external properties
-    // and the table comment exist so far (the others come
-    // with the existing table's editing).
+    // Whether the form differs from the loaded table; the ALTER script is left in SMSQLWin: drops
+    // before renames and additions, so that a re-created key, check or index is dropped first.
     bool IsChangedForm() override;
     void DropColumns();
     void Columns_Add_Modify_Comments();
+    // Partitions and subpartitions dropped, renamed and added.
+    void DropPartitions();
+    void ModifyPartitions();
+    void AddPartitions();
+    // Keys dropped, added (a changed or renamed one is dropped and added again), enabled or
+    // disabled. Other tables' foreign keys to a key dropped with CASCADE are added again after
+    // the key that takes its place; those that find none are named in the drop's comment.
+    void DropKeys();
+    void AddKeys();
+    void ModifyKeys();
     // Indexes dropped, added, renamed, recompressed, moved to a new tablespace or re-created.
     void DropIndexes();
     void AddIndexes();
@@ -188,6 +209,8 @@ public:
     void CBCompressClick();
     void CBMaxExtentUnlimitedClick();
     void CBExternalRejectLimitUnlimitedClick();
+    // Analyses the selected indexes (or the current one) on the window's session.
+    void mtableEditorAnalyzeIndexClick();
 
     static void Register();
     // A size in bytes as the edit and its unit show it: empty and "KB" for 0; else the largest of
@@ -215,4 +238,14 @@ private:
     std::shared_ptr<TKeyColumns> FKeyColumns;
     struct TIndexColumns;
     std::shared_ptr<TIndexColumns> FIndexColumns;
+    // What the key generators share: the keys dropped with CASCADE, and for each referencing
+    // foreign key the key of the form it is added again after (empty: it goes).
+    struct TKeyPlan {
+        // Loaded keys (identifier form) that are dropped, and those of them dropped with CASCADE.
+        QSet<QString> Dropped, Cascaded;
+        // Index into FReferencingKeys -> the form's key it follows, and the columns it references
+        // there (the loaded key's, under their new names).
+        QHash<int, QString> ReAddAfter, ReAddColumns;
+    };
+    TKeyPlan PlanKeys();
 };

@@ -19,6 +19,7 @@
 #include "core/UPreferenceAppliers.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
+#include "platform/grid/DBGridEh.h"
 
 namespace {
 
@@ -60,6 +61,71 @@ bool Truth(const QString& v)
 {
     return !v.isEmpty() && QStringLiteral("YyTt").contains(v[0]);
 }
+
+// A list of names (columns "A, b", or "OWNER.TABLE") in identifier form, for comparing.
+QString NamesKey(const QString& list, QChar delimiter = u',')
+{
+    QStringList names;
+    for (const QString& n : list.split(delimiter, Qt::SkipEmptyParts)) names << NameKey(n);
+    return names.join(u'|');
+}
+
+QString KeyValue(db::TDataSet* t, const char* field)
+{
+    // What the server reports for a value the form leaves empty.
+    const QString v = F(t, field);
+    if (!v.isEmpty()) return v;
+    if (qstrcmp(field, "DEFERRABLE") == 0) return QStringLiteral("NOT DEFERRABLE");
+    if (qstrcmp(field, "DEFERRED") == 0) return QStringLiteral("IMMEDIATE");
+    if (qstrcmp(field, "DELETE_RULE") == 0 && F(t, "CONSTRAINT_TYPE") == QLatin1String("R")) return QStringLiteral("NO ACTION");
+    return v;
+}
+
+// Whether a key's definition is the twin's: type, columns, referenced table and columns, delete
+// rule and deferral (a key that now references another table is a changed key too).
+bool KeySame(db::TDataSet* k, db::TDataSet* twin)
+{
+    for (const char* f : {"CONSTRAINT_TYPE", "DELETE_RULE", "DEFERRABLE", "DEFERRED"})
+        if (KeyValue(k, f) != KeyValue(twin, f)) return false;
+    return NamesKey(F(k, "COLUMNS")) == NamesKey(F(twin, "COLUMNS")) && NamesKey(F(k, "RefColumns")) == NamesKey(F(twin, "RefColumns"))
+           && NamesKey(F(k, "R_TABLE"), u'.') == NamesKey(F(twin, "R_TABLE"), u'.');
+}
+
+QString ALC(const QString& name)
+{
+    return UFunc::AnsiLowerCaseForObjNameIgnoreCase(name);
+}
+
+QString UIC(const QString& name)
+{
+    return UFunc::AnsiUpperCaseForObjNameIgnoreCase(name);
+}
+
+QString UpperList(const QString& text, QChar delimiter)
+{
+    return UFunc::AnsiUpperCaseForObjNameWithDelimiter(text, delimiter, true);
+}
+
+// Ends a statement of several lines: blanks on the right trimmed, the terminator appended.
+QString EndStatement(QStringList lines)
+{
+    QString s = lines.join(u'\n');
+    while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
+    return s + Term();
+}
+
+// Detaches a memory table's controls while a generator walks it, in every case attached again.
+struct TDetached {
+    QList<db::TMemTableEh*> Tables;
+    explicit TDetached(std::initializer_list<db::TMemTableEh*> t) : Tables(t)
+    {
+        for (db::TMemTableEh* m : Tables) m->DisableControls();
+    }
+    ~TDetached()
+    {
+        for (db::TMemTableEh* m : Tables) m->EnableControls();
+    }
+};
 
 } // namespace
 
@@ -362,12 +428,14 @@ void TFrmEditorTable::ModifyIndexes()
         if (at == current.end()) continue;
         MT_Indexes->SetRecNo(at.value());
         const QString loadedName = UFunc::GetEngOwnNameIgnoreCase(F(MT_Indexes1, "OWNER"), F(MT_Indexes1, "INDEX_NAME"));
-        const bool sameStructure = F(MT_Indexes1, "Type") == F(MT_Indexes, "Type") && F(MT_Indexes1, "COLUMNS") == F(MT_Indexes, "COLUMNS");
+        const bool sameStructure = NameKey(F(MT_Indexes1, "OWNER")) == NameKey(F(MT_Indexes, "OWNER")) && F(MT_Indexes1, "Type") == F(MT_Indexes, "Type")
+                                   && F(MT_Indexes1, "COLUMNS").toUpper() == F(MT_Indexes, "COLUMNS").toUpper()
+                                   && F(MT_Indexes1, "PARTITIONED") == F(MT_Indexes, "PARTITIONED");
         if (!sameStructure) {
             statements << QStringLiteral("drop index ") + loadedName + term << GetAddIndexScript();
             continue;
         }
-        if (F(MT_Indexes, "INDEX_NAME") != F(MT_Indexes, "OLD_NAME"))
+        if (NameKey(F(MT_Indexes, "INDEX_NAME")) != NameKey(F(MT_Indexes, "OLD_NAME")))
             statements << QStringLiteral("alter index ") + loadedName + QStringLiteral(" rename to ") + UFunc::GetEngNameIgnoreCase(F(MT_Indexes, "INDEX_NAME")) + term;
         const QString name = UFunc::GetEngOwnNameIgnoreCase(F(MT_Indexes, "OWNER"), F(MT_Indexes, "INDEX_NAME"));
         if (F(MT_Indexes1, "COMPRESSION") != F(MT_Indexes, "COMPRESSION") || F(MT_Indexes1, "PREFIX_LENGTH") != F(MT_Indexes, "PREFIX_LENGTH"))
@@ -468,6 +536,259 @@ void TFrmEditorTable::ModifyTableComment()
     SMSQLWin->SetText(before + (before.isEmpty() ? QString() : QStringLiteral("\n")) + lines.join(u'\n'));
 }
 
+void TFrmEditorTable::DropPartitions()
+{
+    const TDetached detached{MT_Part, MT_Subpart};
+    const QString T = FullObjectName();
+    QStringList drops;
+    const auto drop = [&](db::TMemTableEh* rows, db::TMemTableEh* twins, const char* oldField, const char* word) {
+        QSet<QString> kept;
+        for (rows->First(); !rows->Eof(); rows->Next())
+            if (!F(rows, oldField).isEmpty()) kept.insert(NameKey(F(rows, oldField)));
+        for (twins->First(); !twins->Eof(); twins->Next())
+            if (!kept.contains(NameKey(F(twins, oldField))))
+                drops << EndStatement({QStringLiteral("alter table ") + T, QLatin1String(word) + UIC(F(twins, oldField))});
+    };
+    drop(MT_Part, MT_Part1, "OLD_PARTITION_NAME", "  drop partition ");
+    drop(MT_Subpart, MT_Subpart1, "OLD_SUBPARTITION_NAME", "  drop subpartition ");
+    AppendBlock("-- Drop partitions", drops);
+}
+
+void TFrmEditorTable::ModifyPartitions()
+{
+    const TDetached detached{MT_Part, MT_Subpart};
+    const QString T = FullObjectName();
+    QStringList renames;
+    const auto rename = [&](db::TMemTableEh* rows, db::TMemTableEh* twins, const char* nameField, const char* oldField, const char* word) {
+        QHash<QString, QString> loaded;
+        for (twins->First(); !twins->Eof(); twins->Next()) loaded.insert(NameKey(F(twins, nameField)), F(twins, nameField));
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            const QString old = F(rows, oldField), name = F(rows, nameField);
+            const auto at = loaded.constFind(NameKey(old));
+            if (old.isEmpty() || at == loaded.constEnd() || NameKey(at.value()) == NameKey(name)) continue;
+            renames << EndStatement({QStringLiteral("alter table ") + T, QLatin1String(word) + UIC(old) + QStringLiteral(" to ") + UIC(name)});
+        }
+    };
+    rename(MT_Subpart, MT_Subpart1, "SUBPARTITION_NAME", "OLD_SUBPARTITION_NAME", "  rename subpartition ");
+    rename(MT_Part, MT_Part1, "PARTITION_NAME", "OLD_PARTITION_NAME", "  rename partition ");
+    AppendBlock("-- Rename partitions", renames);
+}
+
+void TFrmEditorTable::AddPartitions()
+{
+    const TDetached detached{MT_Part, MT_Subpart};
+    const QString T = FullObjectName();
+    QStringList adds;
+    const auto loadedNames = [](db::TMemTableEh* twins, const char* field) {
+        QSet<QString> names;
+        for (twins->First(); !twins->Eof(); twins->Next()) names.insert(NameKey(F(twins, field)));
+        return names;
+    };
+    const bool bound = DBGridPartitions->FindFieldColumn(QStringLiteral("HIGH_VALUE"))->Visible();
+    const bool list = CBPartitionsType->currentIndex() == 2;
+    const QSet<QString> parts = loadedNames(MT_Part1, "PARTITION_NAME");
+    for (MT_Part->First(); !MT_Part->Eof(); MT_Part->Next()) {
+        const QString old = F(MT_Part, "OLD_PARTITION_NAME");
+        if (!old.isEmpty() && parts.contains(NameKey(old))) continue;
+        QString line = QStringLiteral("  add partition ") + UIC(F(MT_Part, "PARTITION_NAME"));
+        if (bound) line += (list ? QStringLiteral(" values (") : QStringLiteral(" values less than (")) + F(MT_Part, "HIGH_VALUE") + u')';
+        // The tablespace the row names is not left out.
+        if (!F(MT_Part, "TABLESPACE_NAME").isEmpty()) line += QStringLiteral(" tablespace ") + F(MT_Part, "TABLESPACE_NAME");
+        adds << EndStatement({QStringLiteral("alter table ") + T, line});
+    }
+    // A subpartition's bound clause as the CREATE script writes it.
+    const bool subBound = DBGridSubpartitions->FindFieldColumn(QStringLiteral("HIGH_VALUE"))->Visible();
+    const bool subList = CBSubpartitionsType->currentText() == QLatin1String("List");
+    const QSet<QString> subparts = loadedNames(MT_Subpart1, "SUBPARTITION_NAME");
+    for (MT_Subpart->First(); !MT_Subpart->Eof(); MT_Subpart->Next()) {
+        const QString old = F(MT_Subpart, "OLD_SUBPARTITION_NAME");
+        if (!old.isEmpty() && subparts.contains(NameKey(old))) continue;
+        QString line = QStringLiteral("    add subpartition ") + UIC(F(MT_Subpart, "SUBPARTITION_NAME"));
+        const QString high = F(MT_Subpart, "HIGH_VALUE");
+        if (subBound && !high.isEmpty()) line += (subList ? QStringLiteral(" values (") : QStringLiteral(" values less than (")) + high + u')';
+        if (!F(MT_Subpart, "TABLESPACE_NAME").isEmpty()) line += QStringLiteral(" tablespace ") + F(MT_Subpart, "TABLESPACE_NAME");
+        adds << EndStatement({QStringLiteral("alter table ") + T, QStringLiteral("  modify partition ") + UIC(F(MT_Subpart, "PARTITION_NAME")), line});
+    }
+    AppendBlock("-- Add new partitions", adds);
+}
+
+TFrmEditorTable::TKeyPlan TFrmEditorTable::PlanKeys()
+{
+    TKeyPlan plan;
+    QHash<QString, int> current;
+    for (MT_Keys->First(); !MT_Keys->Eof(); MT_Keys->Next()) current.insert(NameKey(F(MT_Keys, "CONSTRAINT_NAME")), MT_Keys->RecNo());
+    // The loaded keys: dropped ones, referenced ones, and every key's columns.
+    QSet<QString> referenced, primary;
+    QHash<QString, QString> loadedColumns;
+    for (MT_Keys1->First(); !MT_Keys1->Eof(); MT_Keys1->Next()) {
+        const QString n = NameKey(F(MT_Keys1, "CONSTRAINT_NAME")), type = F(MT_Keys1, "CONSTRAINT_TYPE");
+        loadedColumns.insert(n, F(MT_Keys1, "COLUMNS"));
+        if (type == QLatin1String("P")) primary.insert(n);
+        if (type == QLatin1String("R") && F(MT_Keys1, "R_OWNER") == ObjectOwnerLD) referenced.insert(F(MT_Keys1, "R_CONSTRAINT_NAME"));
+        const auto at = current.constFind(n);
+        bool same = at != current.constEnd();
+        if (same) {
+            MT_Keys->SetRecNo(at.value());
+            same = KeySame(MT_Keys, MT_Keys1);
+        }
+        if (!same) plan.Dropped.insert(n);
+    }
+    for (const TReferencingKey& r : FReferencingKeys) referenced.insert(r.RefKey);
+    // A primary key goes with CASCADE, and so does a unique key that foreign keys reference
+    // (without it the server refuses to drop it).
+    for (const QString& n : std::as_const(plan.Dropped))
+        if (primary.contains(n) || referenced.contains(n)) plan.Cascaded.insert(n);
+    if (FReferencingKeys.isEmpty()) return plan;
+    // The form's keys that are added, by their columns under the columns' new names.
+    QHash<QString, QString> renamed;
+    for (MT_Columns->First(); !MT_Columns->Eof(); MT_Columns->Next())
+        if (!F(MT_Columns, "OLD_NAME").isEmpty()) renamed.insert(NameKey(F(MT_Columns, "OLD_NAME")), F(MT_Columns, "COLUMN_NAME").trimmed());
+    // A loaded key's columns under their new names, in the key's order.
+    const auto newNames = [&renamed](const QString& list) {
+        QStringList names;
+        for (const QString& c : list.split(u',', Qt::SkipEmptyParts)) names << renamed.value(NameKey(c), c.trimmed());
+        return names;
+    };
+    const auto columnsKey = [](const QStringList& list) {
+        QStringList names;
+        for (const QString& c : list) names << NameKey(c);
+        names.sort();
+        return names.join(u'|');
+    };
+    QHash<QString, QString> addedByColumns;
+    for (MT_Keys->First(); !MT_Keys->Eof(); MT_Keys->Next()) {
+        const QString type = F(MT_Keys, "CONSTRAINT_TYPE"), n = NameKey(F(MT_Keys, "CONSTRAINT_NAME"));
+        if ((type == QLatin1String("P") || type == QLatin1String("U")) && (!loadedColumns.contains(n) || plan.Dropped.contains(n)))
+            addedByColumns.insert(columnsKey(F(MT_Keys, "COLUMNS").split(u',', Qt::SkipEmptyParts)), n);
+    }
+    for (int i = 0; i < FReferencingKeys.size(); ++i) {
+        const QString key = FReferencingKeys[i].RefKey;
+        if (!plan.Cascaded.contains(key)) continue;
+        const QStringList columns = newNames(loadedColumns.value(key));
+        const auto at = addedByColumns.constFind(columnsKey(columns));
+        if (at == addedByColumns.constEnd()) continue;
+        plan.ReAddAfter.insert(i, at.value());
+        plan.ReAddColumns.insert(i, columns.join(QStringLiteral(", ")));
+    }
+    return plan;
+}
+
+void TFrmEditorTable::DropKeys()
+{
+    const TKeyPlan plan = PlanKeys();
+    const QString T = FullObjectName();
+    QStringList drops;
+    for (MT_Keys1->First(); !MT_Keys1->Eof(); MT_Keys1->Next()) {
+        const QString n = NameKey(F(MT_Keys1, "CONSTRAINT_NAME"));
+        if (!plan.Dropped.contains(n)) continue;
+        // A foreign key to a key dropped with CASCADE goes with it.
+        if (F(MT_Keys1, "CONSTRAINT_TYPE") == QLatin1String("R") && F(MT_Keys1, "R_OWNER") == ObjectOwnerLD
+            && plan.Cascaded.contains(F(MT_Keys1, "R_CONSTRAINT_NAME")))
+            continue;
+        const bool cascade = plan.Cascaded.contains(n);
+        if (cascade) {
+            QStringList gone;
+            for (int i = 0; i < FReferencingKeys.size(); ++i)
+                if (FReferencingKeys[i].RefKey == n && !plan.ReAddAfter.contains(i))
+                    gone << UFunc::GetEngName(FReferencingKeys[i].Name) + QStringLiteral(" of ")
+                                + UFunc::GetEngOwnNameIgnoreCase(UFunc::GetEngName(FReferencingKeys[i].Owner), UFunc::GetEngName(FReferencingKeys[i].Table));
+            if (!gone.isEmpty())
+                drops << QStringLiteral("-- The cascade also drops the foreign keys that reference it: ") + gone.join(QStringLiteral(", "));
+        }
+        drops << EndStatement({QStringLiteral("alter table ") + T,
+                               QStringLiteral("  drop constraint ") + UIC(F(MT_Keys1, "CONSTRAINT_NAME")) + (cascade ? QStringLiteral(" cascade") : QString())});
+    }
+    AppendBlock("-- Drop primary, unique, foreign key constraints", drops);
+}
+
+void TFrmEditorTable::AddKeys()
+{
+    const TKeyPlan plan = PlanKeys();
+    const QString T = FullObjectName();
+    QHash<QString, int> twins;
+    for (MT_Keys1->First(); !MT_Keys1->Eof(); MT_Keys1->Next()) twins.insert(NameKey(F(MT_Keys1, "CONSTRAINT_NAME")), MT_Keys1->RecNo());
+    QHash<QString, QList<int>> reAdds;
+    for (auto i = plan.ReAddAfter.constBegin(); i != plan.ReAddAfter.constEnd(); ++i) reAdds[i.value()] << i.key();
+    // The keys before the foreign keys, which may reference them.
+    QList<int> order, foreign;
+    for (MT_Keys->First(); !MT_Keys->Eof(); MT_Keys->Next())
+        (F(MT_Keys, "CONSTRAINT_TYPE") == QLatin1String("R") ? foreign : order) << MT_Keys->RecNo();
+    order << foreign;
+    const auto deferral = [](const QString& deferrable, const QString& deferred) {
+        if (deferrable != QLatin1String("DEFERRABLE")) return QString();
+        return QStringLiteral("  deferrable") + (deferred == QLatin1String("DEFERRED") ? QStringLiteral(" initially deferred") : QString());
+    };
+    QStringList adds;
+    for (const int at : order) {
+        MT_Keys->SetRecNo(at);
+        const QString name = F(MT_Keys, "CONSTRAINT_NAME"), n = NameKey(name), type = F(MT_Keys, "CONSTRAINT_TYPE");
+        const auto twin = twins.constFind(n);
+        bool add = twin == twins.constEnd();
+        if (!add) {
+            MT_Keys1->SetRecNo(twin.value());
+            // A foreign key the cascade of its key took is added again.
+            add = !KeySame(MT_Keys, MT_Keys1)
+                  || (type == QLatin1String("R") && F(MT_Keys1, "R_OWNER") == ObjectOwnerLD && plan.Cascaded.contains(F(MT_Keys1, "R_CONSTRAINT_NAME")));
+        }
+        if (!add) continue;
+        const QString kind = type == QLatin1String("P") ? QStringLiteral("primary key ")
+                             : type == QLatin1String("R") ? QStringLiteral("foreign key ")
+                             : type == QLatin1String("U") ? QStringLiteral("unique ")
+                                                          : QString();
+        QStringList lines{QStringLiteral("alter table ") + T,
+                          QStringLiteral("  add constraint ") + ALC(name) + u' ' + kind + u'(' + UpperList(F(MT_Keys, "COLUMNS"), u',') + u')'};
+        if (type == QLatin1String("R")) {
+            const QString rule = F(MT_Keys, "DELETE_RULE");
+            lines << QStringLiteral("  references ") + UpperList(F(MT_Keys, "R_TABLE"), u'.') + QStringLiteral(" (")
+                         + UpperList(F(MT_Keys, "RefColumns"), u',') + u')'
+                         + (rule.isEmpty() || rule == QLatin1String("NO ACTION") ? QString() : QStringLiteral(" on delete ") + rule.toLower());
+        }
+        if (const QString d = deferral(F(MT_Keys, "DEFERRABLE"), F(MT_Keys, "DEFERRED")); !d.isEmpty()) lines << d;
+        if (F(MT_Keys, "STATUS") == QLatin1String("DISABLED")) lines << QStringLiteral("  disable");
+        adds << EndStatement(lines);
+        // Other tables' foreign keys to the key this one takes the place of.
+        for (const int i : reAdds.value(n)) {
+            const TReferencingKey& r = FReferencingKeys[i];
+            QStringList columns, refColumns;
+            for (const QString& c : r.Columns) columns << UFunc::GetEngName(c);
+            QStringList fk{QStringLiteral("alter table ") + UFunc::GetEngOwnNameIgnoreCase(UFunc::GetEngName(r.Owner), UFunc::GetEngName(r.Table)),
+                           QStringLiteral("  add constraint ") + UFunc::GetEngNameIgnoreCase(UFunc::GetEngName(r.Name)) + QStringLiteral(" foreign key (")
+                               + columns.join(QStringLiteral(", ")) + u')',
+                           QStringLiteral("  references ") + ObjectOwner + u'.' + ObjectName + QStringLiteral(" (")
+                               + UpperList(plan.ReAddColumns.value(i), u',') + u')'
+                               + (r.DeleteRule.isEmpty() || r.DeleteRule == QLatin1String("NO ACTION") ? QString()
+                                                                                                     : QStringLiteral(" on delete ") + r.DeleteRule.toLower())};
+            if (const QString d = deferral(r.Deferrable, r.Deferred); !d.isEmpty()) fk << d;
+            if (r.Status == QLatin1String("DISABLED")) fk << QStringLiteral("  disable");
+            adds << EndStatement(fk);
+        }
+    }
+    AppendBlock("-- Add primary, unique, foreign key constraints", adds);
+}
+
+void TFrmEditorTable::ModifyKeys()
+{
+    const TKeyPlan plan = PlanKeys();
+    const QString T = FullObjectName();
+    QHash<QString, int> twins;
+    for (MT_Keys1->First(); !MT_Keys1->Eof(); MT_Keys1->Next()) twins.insert(NameKey(F(MT_Keys1, "CONSTRAINT_NAME")), MT_Keys1->RecNo());
+    QStringList states;
+    for (MT_Keys->First(); !MT_Keys->Eof(); MT_Keys->Next()) {
+        const auto twin = twins.constFind(NameKey(F(MT_Keys, "CONSTRAINT_NAME")));
+        if (twin == twins.constEnd()) continue;
+        MT_Keys1->SetRecNo(twin.value());
+        // A key added again took its state with it.
+        if (!KeySame(MT_Keys, MT_Keys1) || F(MT_Keys, "STATUS") == F(MT_Keys1, "STATUS")) continue;
+        if (F(MT_Keys1, "CONSTRAINT_TYPE") == QLatin1String("R") && F(MT_Keys1, "R_OWNER") == ObjectOwnerLD
+            && plan.Cascaded.contains(F(MT_Keys1, "R_CONSTRAINT_NAME")))
+            continue;
+        states << EndStatement({QStringLiteral("alter table ") + T,
+                                (F(MT_Keys, "STATUS") == QLatin1String("ENABLED") ? QStringLiteral("  enable") : QStringLiteral("  disable"))
+                                    + QStringLiteral(" constraint ") + F(MT_Keys, "CONSTRAINT_NAME")});
+    }
+    AppendBlock("-- Enable/Disable primary, unique, foreign key constraints", states);
+}
+
 bool TFrmEditorTable::IsChangedForm()
 {
     TFrmTemplateObjectEditor::IsChangedForm();
@@ -478,15 +799,17 @@ bool TFrmEditorTable::IsChangedForm()
         ModifyTriggers();
         if (at > 0 && at <= MT_Triggers->RecordCount()) MT_Triggers->SetRecNo(at);
     }
-    // The generators built so far, in the script's order: triggers, checks, indexes and columns
-    // dropped, grants and revokes, columns renamed, changed and added with their comments, checks
-    // and indexes added or changed, the table's storage and attributes, an external table's
-    // properties, then the table comment.
+    DropPartitions();
+    DropKeys();
     DropChecks();
     DropIndexes();
     DropColumns();
     Add_Modify_Drop_Privileges();
+    ModifyPartitions();
     Columns_Add_Modify_Comments();
+    AddPartitions();
+    AddKeys();
+    ModifyKeys();
     Checks_Add_Modify();
     AddIndexes();
     ModifyIndexes();

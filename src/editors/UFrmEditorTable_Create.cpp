@@ -123,10 +123,13 @@ void TFrmEditorTable::EnableFormControls()
 void TFrmEditorTable::GenerateSQL()
 {
     TFrmTemplateObjectEditor::GenerateSQL();
-    // An existing table's changes, or its CREATE script while it is unchanged.
-    if (bNewObject || !IsChangedForm()) {
-        SMSQLWin->SetText(QString());
+    // An existing table's changes, or its CREATE script while it is unchanged; Apply then runs
+    // nothing (the CREATE script would only fail on the existing table) and reloads.
+    if (bNewObject) {
         CreateTableScript();
+    } else if (!IsChangedForm()) {
+        SMSQLWin->SetText(QString());
+        if (!GeneratingForApply()) CreateTableScript();
     }
 }
 
@@ -391,7 +394,12 @@ void TFrmEditorTable::CreateTableScript()
             s << QStringLiteral(")");
         }
     }
-    if (CBRowDependencies->isEnabledTo(TSAttributes) && CBRowDependencies->isChecked()) s << QStringLiteral("rowdependencies");
+    // Whether the server has row dependencies: a loaded table's row says so (its box only shows
+    // then), a new table's box is enabled by it.
+    const bool dependencies = MTTableInfo->Active() && !MTTableInfo->IsEmpty()
+                                  ? !MTTableInfo->FieldByName(QStringLiteral("DEPENDENCIES"))->AsString().isEmpty()
+                                  : CBRowDependencies->isEnabledTo(TSAttributes);
+    if (dependencies && CBRowDependencies->isChecked()) s << QStringLiteral("rowdependencies");
     if (CBEnableRowMovement->isChecked()) s << QStringLiteral("enable row movement");
     EndStatement(s);
     if (CBReadOnly->isChecked() && !readOnlyInline) s << QStringLiteral("alter table ") + T + QStringLiteral(" read only") + term;

@@ -446,6 +446,8 @@ bool TFrmTemplateObjectEditor::RunApply()
     PostMemTables();
     if (!bSQLCodeMode) {
         CheckBeforeGenerateSQL();
+        FForApply = true;
+        auto done = qScopeGuard([this] { FForApply = false; });
         GenerateSQL2();
     }
     const QString text = SMSQLWin->Text();

@@ -146,6 +146,8 @@ public:
     dac::TOraSession* EditorSession() const;
     // Whether Apply's last run stopped on a failure (for callers that apply and go on).
     bool ApplySucceeded() const { return FApplyOK; }
+    // Whether GenerateSQL is writing what Apply runs (not what SQL mode or a DDL request shows).
+    bool GeneratingForApply() const { return FForApply; }
 
 signals:
     // The load has ended, errors included.
@@ -173,6 +175,7 @@ private:
     // A command is waiting for the load or applying: others are refused.
     bool FBusy = false;
     bool FApplyOK = false;
+    bool FForApply = false;
     // Apply's failure message, shown after ErrorApplyScenario.
     bool FDeferErrorMessage = false;
     QString FDeferredErrorMessage;

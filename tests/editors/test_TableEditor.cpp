@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -22,6 +23,7 @@
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "support/SQLWindowFixture.h"
 
@@ -87,7 +89,7 @@ protected:
 
 } // namespace
 
-TEST_F(TableEditorTest, ATableOpensReadOnlyWithItsColumnsAndComments)
+TEST_F(TableEditorTest, ATableOpensEditableWithItsColumnsAndComments)
 {
     TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
     ASSERT_NE(e, nullptr);
@@ -112,12 +114,15 @@ TEST_F(TableEditorTest, ATableOpensReadOnlyWithItsColumnsAndComments)
     };
     EXPECT_EQ(J(Rows(e->MT_Columns, fields)), J(expected));
     EXPECT_EQ(J(Rows(e->MT_Columns1, fields)), J(expected));
-    // Nothing writes a table's changes yet: the form only shows; SQL shows the CREATE script.
-    EXPECT_FALSE(e->bApply->isEnabled());
+    // The form is editable; what no ALTER statement changes (owner, name) only shows.
+    EXPECT_TRUE(e->bApply->isEnabled());
     EXPECT_TRUE(e->bSQLMode->isEnabled());
     EXPECT_TRUE(e->bQuery->isVisible());
     EXPECT_TRUE(e->ETableName->isReadOnly());
-    EXPECT_FALSE(e->MT_Columns->CanModify());
+    EXPECT_FALSE(e->CBOwner->isEnabled());
+    EXPECT_FALSE(e->ETableComment->isReadOnly());
+    EXPECT_TRUE(e->MT_Columns->CanModify());
+    EXPECT_TRUE(e->MT_Keys->CanModify());
     // The name's menu and the comment's editor are not there yet: their buttons are disabled.
     EXPECT_FALSE(e->bTableName->isEnabled());
     EXPECT_FALSE(e->bTableComment->isEnabled());
@@ -141,11 +146,14 @@ TEST_F(TableEditorTest, KeysCarryTheirColumnsAndChecksLeaveOutTheServersNotNull)
     const QStringList checks{QStringLiteral("QTY_NN|\"QTY\" IS NOT NULL"), QStringLiteral("QTY_POS|qty > 0")};
     EXPECT_EQ(J(Rows(e->MT_Checks, checkFields)), J(checks));
     EXPECT_EQ(J(Rows(e->MT_Checks1, checkFields)), J(checks));
-    // One statement reads the columns of every key and referenced key.
-    int consColumns = 0;
+    // One statement reads the columns of every key and referenced key, another the other tables'
+    // foreign keys to them with their columns.
+    int consColumns = 0, referencing = 0;
     for (const QString& s : Server->Statements())
-        if (s.contains(QLatin1String("all_cons_columns"), Qt::CaseInsensitive)) ++consColumns;
+        if (s.contains(QLatin1String("all_cons_columns"), Qt::CaseInsensitive))
+            ++(s.contains(QLatin1String("c.r_owner = :o"), Qt::CaseInsensitive) ? referencing : consColumns);
     EXPECT_EQ(consColumns, 1);
+    EXPECT_EQ(referencing, 1);
     e->close();
 }
 
@@ -323,8 +331,12 @@ TEST_F(TableEditorTest, TheAttributesPageShowsTheTablesRow)
     EXPECT_TRUE(e->RBOrganizationHeap->isChecked());
     EXPECT_FALSE(e->CBoxCompress->isEnabledTo(e->TSAttributes));
     EXPECT_TRUE(e->GBStorage->isEnabledTo(e->TSAttributes));
-    // Nothing writes a change yet: the page only shows.
-    EXPECT_FALSE(e->TSAttributes->isEnabled());
+    // The page is editable but for what no ALTER statement changes.
+    EXPECT_TRUE(e->TSAttributes->isEnabled());
+    for (QWidget* w : std::initializer_list<QWidget*>{e->CBTablespace, e->EInitialExtent, e->EMinExtent, e->CBTemporary, e->CBRowDependencies,
+                                                      e->RBOrganizationHeap})
+        EXPECT_FALSE(w->isEnabledTo(e->TSAttributes)) << w->objectName().toStdString();
+    EXPECT_TRUE(e->EPctFree->isEnabledTo(e->TSAttributes));
     e->close();
 }
 
@@ -763,8 +775,6 @@ alter table ORDERS
 alter table ORDERS
   add constraint qty_pos
   check (qty > 0);)");
-    // Nothing is taken from the form for an existing table yet.
-    EXPECT_FALSE(e->bApply->isEnabled());
     e->close();
 }
 
@@ -1493,4 +1503,422 @@ TEST_F(TableEditorTest, TheAlterScriptOfIndexChanges)
     rows.sort();
     EXPECT_EQ(J(rows), "ORDERS_NEW|PARENT_ID|DISABLED|USERS\nORDERS_NOTE_QTY|NOTE, QTY|DISABLED|SYSAUX\nORDERS_PK|ID|DISABLED|USERS\n"
                        "ORDERS_QD|QTY|DISABLED|USERS\nORDERS_UK|NOTE, QTY|DISABLED|USERS");
+}
+
+namespace {
+
+// A hidden editor loaded with the named table of SCOTT.
+std::unique_ptr<TFrmEditorTable> Hidden(const char* table)
+{
+    std::unique_ptr<TFrmTemplateObjectEditor> made(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
+    std::unique_ptr<TFrmEditorTable> e(dynamic_cast<TFrmEditorTable*>(made.release()));
+    if (!e) return e;
+    e->ObjectOwner = QStringLiteral("SCOTT");
+    e->ObjectName = QLatin1String(table);
+    e->ft = igTable;
+    e->LoadData(true);
+    EXPECT_TRUE(testsupport::WaitUntil([&e] { return e->bLoadDataComplete; }));
+    return e;
+}
+
+// Sets the named fields of the row of the table whose field holds the value.
+void EditRow(db::TMemTableEh* t, const char* field, const char* value, std::initializer_list<std::pair<const char*, QString>> values)
+{
+    t->SetReadOnly(false);
+    ASSERT_TRUE(t->Locate(QLatin1String(field), QLatin1String(value))) << field << "=" << value;
+    t->Edit();
+    for (const auto& [f, v] : values) t->FieldByName(QLatin1String(f))->SetAsString(v);
+    t->Post();
+}
+
+void DeleteRow(db::TMemTableEh* t, const char* field, const char* value)
+{
+    t->SetReadOnly(false);
+    ASSERT_TRUE(t->Locate(QLatin1String(field), QLatin1String(value))) << field << "=" << value;
+    t->Delete();
+}
+
+} // namespace
+
+TEST_F(TableEditorTest, TheAlterScriptOfKeyAndPartitionEdits)
+{
+    for (const char* sql : {"create table parent2 (id number constraint parent2_pk primary key)",
+                            "create table lines (order_id number(10,2) constraint lines_fk references orders (id) on delete cascade, n number)"})
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    // Partitions as a partitioned table's load leaves them: the stand-in makes no such table.
+    const auto partitions = [](TFrmEditorTable* e, int type) {
+        e->CBPartitionsType->setCurrentIndex(type);
+        for (const char* p : {"P1", "P2", "P3"})
+            for (db::TMemTableEh* t : {e->MT_Part, e->MT_Part1})
+                AddRow(t, {{"PARTITION_NAME", L(p)}, {"OLD_PARTITION_NAME", L(p)}, {"HIGH_VALUE", QString::number((p[1] - '0') * 10)}});
+    };
+    const struct {
+        const char* What;
+        std::function<void(TFrmEditorTable*)> Edit;
+        const char* Script;
+    } cases[] = {
+        {"a key's status alone", [](TFrmEditorTable* e) { EditRow(e->MT_Keys, "CONSTRAINT_NAME", "ORDERS_UK", {{"STATUS", L("DISABLED")}}); },
+         "-- Enable/Disable primary, unique, foreign key constraints\nalter table ORDERS\n  disable constraint ORDERS_UK;\n"},
+        {"a foreign key to another table is a changed key",
+         [](TFrmEditorTable* e) { EditRow(e->MT_Keys, "CONSTRAINT_NAME", "ORDERS_FK", {{"R_TABLE", L("PARENT2")}}); },
+         "-- Drop primary, unique, foreign key constraints\nalter table ORDERS\n  drop constraint ORDERS_FK;\n\n"
+         "-- Add primary, unique, foreign key constraints\nalter table ORDERS\n  add constraint orders_fk foreign key (PARENT_ID)\n"
+         "  references PARENT2 (ID);\n"},
+        {"a primary key on new columns: the foreign keys that cannot follow are named",
+         [](TFrmEditorTable* e) { EditRow(e->MT_Keys, "CONSTRAINT_NAME", "ORDERS_PK", {{"COLUMNS", L("ID, NOTE")}}); },
+         "-- Drop primary, unique, foreign key constraints\n-- The cascade also drops the foreign keys that reference it: LINES_FK of LINES\n"
+         "alter table ORDERS\n  drop constraint ORDERS_PK cascade;\n\n-- Add primary, unique, foreign key constraints\nalter table ORDERS\n"
+         "  add constraint orders_pk primary key (ID, NOTE);\n"},
+        {"a renamed primary key takes the other table's foreign key along",
+         [](TFrmEditorTable* e) { EditRow(e->MT_Keys, "CONSTRAINT_NAME", "ORDERS_PK", {{"CONSTRAINT_NAME", L("ORDERS_KEY")}}); },
+         "-- Drop primary, unique, foreign key constraints\nalter table ORDERS\n  drop constraint ORDERS_PK cascade;\n\n"
+         "-- Add primary, unique, foreign key constraints\nalter table ORDERS\n  add constraint orders_key primary key (ID);\nalter table LINES\n"
+         "  add constraint LINES_FK foreign key (ORDER_ID)\n  references SCOTT.ORDERS (ID) on delete cascade;\n"},
+        {"a deleted unique key and a new deferred, disabled foreign key",
+         [](TFrmEditorTable* e) {
+             DeleteRow(e->MT_Keys, "CONSTRAINT_NAME", "ORDERS_UK");
+             AddRow(e->MT_Keys, {{"CONSTRAINT_NAME", L("ORDERS_P2")}, {"CONSTRAINT_TYPE", L("R")}, {"COLUMNS", L("parent_id")},
+                                 {"R_TABLE", L("parent2")}, {"RefColumns", L("id")}, {"DELETE_RULE", L("SET NULL")},
+                                 {"DEFERRABLE", L("DEFERRABLE")}, {"DEFERRED", L("DEFERRED")}, {"STATUS", L("DISABLED")}});
+         },
+         "-- Drop primary, unique, foreign key constraints\nalter table ORDERS\n  drop constraint ORDERS_UK;\n\n"
+         "-- Add primary, unique, foreign key constraints\nalter table ORDERS\n  add constraint orders_p2 foreign key (PARENT_ID)\n"
+         "  references PARENT2 (ID) on delete set null\n  deferrable initially deferred\n  disable;\n"},
+        {"a key's name in other letters is the same key",
+         [](TFrmEditorTable* e) { EditRow(e->MT_Keys, "CONSTRAINT_NAME", "ORDERS_UK", {{"CONSTRAINT_NAME", L("orders_uk")}, {"COLUMNS", L("note,qty")}}); },
+         nullptr},
+        {"partitions renamed, deleted, deleted and added again, added",
+         [&partitions](TFrmEditorTable* e) {
+             partitions(e, 0);
+             EditRow(e->MT_Part, "PARTITION_NAME", "P1", {{"PARTITION_NAME", L("P1A")}});
+             DeleteRow(e->MT_Part, "PARTITION_NAME", "P2");
+             DeleteRow(e->MT_Part, "PARTITION_NAME", "P3");
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("P3")}, {"HIGH_VALUE", L("35")}});
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("P4")}, {"HIGH_VALUE", L("MAXVALUE")}, {"TABLESPACE_NAME", L("USERS")}});
+         },
+         "-- Drop partitions\nalter table ORDERS\n  drop partition P2;\nalter table ORDERS\n  drop partition P3;\n\n"
+         "-- Rename partitions\nalter table ORDERS\n  rename partition P1 to P1A;\n\n-- Add new partitions\nalter table ORDERS\n"
+         "  add partition P3 values less than (35);\nalter table ORDERS\n  add partition P4 values less than (MAXVALUE) tablespace USERS;\n"},
+        {"a partition added to a hash table has no bound",
+         [&partitions](TFrmEditorTable* e) {
+             partitions(e, 1);
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("P4")}});
+         },
+         "-- Add new partitions\nalter table ORDERS\n  add partition P4;\n"},
+        {"a list partition and a subpartition",
+         [&partitions](TFrmEditorTable* e) {
+             partitions(e, 2);
+             AddRow(e->MT_Part, {{"PARTITION_NAME", L("P4")}, {"HIGH_VALUE", L("'X', 'Y'")}});
+             e->CBSubpartitionsType->setCurrentIndex(1);
+             AddRow(e->MT_Subpart, {{"PARTITION_NAME", L("P1")}, {"SUBPARTITION_NAME", L("P1_B")}, {"HIGH_VALUE", L("'B'")},
+                                    {"TABLESPACE_NAME", L("USERS")}});
+         },
+         "-- Add new partitions\nalter table ORDERS\n  add partition P4 values ('X', 'Y');\nalter table ORDERS\n  modify partition P1\n"
+         "    add subpartition P1_B values ('B') tablespace USERS;\n"},
+        {"a partition's name in other letters is no rename",
+         [&partitions](TFrmEditorTable* e) {
+             partitions(e, 0);
+             EditRow(e->MT_Part, "PARTITION_NAME", "P1", {{"PARTITION_NAME", L("p1")}});
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<TFrmEditorTable> e = Hidden("ORDERS");
+        ASSERT_NE(e, nullptr);
+        EXPECT_FALSE(e->DataOnFormIsChanged()) << c.What;
+        c.Edit(e.get());
+        EXPECT_EQ(e->DataOnFormIsChanged(), c.Script != nullptr) << c.What;
+        e->GenerateSQL2();
+        if (c.Script) EXPECT_EQ(e->SMSQLWin->Text().toStdString(), c.Script) << c.What;
+        else EXPECT_TRUE(e->SMSQLWin->Text().startsWith(QLatin1String("-- Create table"))) << c.What;
+    }
+}
+
+TEST_F(TableEditorTest, TheAlterScriptEndsStatementsWithTheChosenTerminator)
+{
+    TPrefGuard<int> separator(Pref::CBSeparatorCharacterForDDLStatements, 1);
+    std::unique_ptr<TFrmEditorTable> e = Hidden("ORDERS");
+    ASSERT_NE(e, nullptr);
+    EditRow(e->MT_Keys, "CONSTRAINT_NAME", "ORDERS_UK", {{"STATUS", L("DISABLED")}});
+    EditRow(e->MT_Columns, "OLD_NAME", "QTY", {{"COMMENTS", L("Count")}});
+    e->GenerateSQL2();
+    EXPECT_EQ(e->SMSQLWin->Text().toStdString(),
+              "-- Add comments to the columns\ncomment on column ORDERS.QTY\n  is 'Count'\n/\n\n"
+              "-- Enable/Disable primary, unique, foreign key constraints\nalter table ORDERS\n  disable constraint ORDERS_UK\n/\n");
+}
+
+namespace {
+
+// The first columns of every row the query gives, joined.
+QStringList Data(const char* sql, int columns)
+{
+    dac::TOraQuery q;
+    q.SetSession(DM->OraSessionMain);
+    q.SetSQL(QLatin1String(sql));
+    q.Open();
+    QStringList rows;
+    for (; !q.Eof(); q.Next()) {
+        QStringList row;
+        for (int i = 0; i < columns; ++i) row << q.Fields()[i]->AsString();
+        rows << row.join(u'|');
+    }
+    return rows;
+}
+
+// What the form shows, compared as the ALTER script compares it: names in identifier form,
+// types without blanks in upper case, lists of rows whose order the server chooses sorted.
+QStringList Shown(TFrmEditorTable* e)
+{
+    const auto f = [](db::TDataSet* t, const char* n) { return t->FieldByName(QLatin1String(n))->AsString(); };
+    const auto name = [](QString n) {
+        n = n.trimmed();
+        return n.startsWith(u'"') ? n.mid(1, n.size() - 2) : n.toUpper();
+    };
+    const auto list = [&name](const QString& l) {
+        QStringList out;
+        for (const QString& n : l.split(u',', Qt::SkipEmptyParts)) out << name(n);
+        return out.join(u',');
+    };
+    const auto rows = [](db::TMemTableEh* t, const std::function<QString()>& row, bool sorted) {
+        QStringList out;
+        for (t->First(); !t->Eof(); t->Next()) out << row();
+        if (sorted) out.sort();
+        return out;
+    };
+    QStringList out;
+    out << rows(e->MT_Columns, [&] {
+        QString type = f(e->MT_Columns, "Type").toUpper();
+        type.remove(u' ');
+        return QStringLiteral("column ") + name(f(e->MT_Columns, "COLUMN_NAME")) + u'|' + type + u'|' + f(e->MT_Columns, "NULLABLE").left(1) + u'|'
+               + f(e->MT_Columns, "DATA_DEFAULT") + u'|' + f(e->MT_Columns, "COMMENTS");
+    }, false);
+    out << rows(e->MT_Keys, [&] {
+        return QStringLiteral("key ") + name(f(e->MT_Keys, "CONSTRAINT_NAME")) + u'|' + f(e->MT_Keys, "CONSTRAINT_TYPE") + u'|' + list(f(e->MT_Keys, "COLUMNS"))
+               + u'|' + f(e->MT_Keys, "STATUS");
+    }, true);
+    // An index a key makes comes and goes with its key, under the key's name.
+    QSet<QString> keyNames;
+    for (db::TMemTableEh* t : {e->MT_Keys, e->MT_Keys1})
+        for (t->First(); !t->Eof(); t->Next()) keyNames.insert(name(f(t, "CONSTRAINT_NAME")));
+    out << rows(e->MT_Indexes, [&] {
+        if (keyNames.contains(name(f(e->MT_Indexes, "INDEX_NAME")))) return QString();
+        return QStringLiteral("index ") + name(f(e->MT_Indexes, "INDEX_NAME")) + u'|' + f(e->MT_Indexes, "Type") + u'|' + list(f(e->MT_Indexes, "COLUMNS"))
+               + u'|' + f(e->MT_Indexes, "COMPRESSION") + u'|' + f(e->MT_Indexes, "PREFIX_LENGTH") + u'|' + f(e->MT_Indexes, "TABLESPACE_NAME");
+    }, true);
+    out << rows(e->MT_Privileges, [&] {
+        QStringList p{name(f(e->MT_Privileges, "GRANTEE"))};
+        for (const char* k : {"Select", "Insert", "Update", "Delete", "References", "Alter", "Index"}) p << f(e->MT_Privileges, k);
+        return QStringLiteral("grant ") + p.join(u'|');
+    }, true);
+    out << rows(e->MT_Triggers, [&] { return QStringLiteral("trigger ") + name(f(e->MT_Triggers, "TRIGGER_NAME")) + u'|' + f(e->MT_Triggers, "STATUS"); }, true);
+    out << QStringLiteral("pctfree ") + e->EPctFree->text() << QStringLiteral("logging %1").arg(e->CBLogging->isChecked())
+        << QStringLiteral("comment ") + e->ETableComment->text();
+    return out;
+}
+
+} // namespace
+
+TEST_F(TableEditorTest, AppliedEditsComeBackFromTheServerAndTheRowsStay)
+{
+    for (const char* sql : {
+             "create table rtp (id number(6) constraint rtp_pk primary key, code varchar2(10), amount number(8,2), note varchar2(20), flag char(1))",
+             "create index rtp_amount on rtp (amount, code)",
+             "create table rtc (rtp_id number(6) constraint rtc_fk references rtp (id), v number)",
+             "create user bob identified by bob", "grant select on rtp to bob with grant option", "grant insert on rtp to bob",
+             "create trigger rtp_bi before insert on rtp for each row begin null; end;",
+             "insert into rtp values (1, 'a', 1.5, 'first', 'Y')", "insert into rtp values (2, 'b', 22.25, 'second', null)",
+             "insert into rtp values (3, 'c', null, null, 'N')", "insert into rtc values (1, 10)", "insert into rtc values (2, 20)", "commit",
+         })
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    const QStringList rows = Data("select * from rtp order by 1", 5), children = Data("select * from rtc order by 1", 2);
+    ASSERT_EQ(rows.size(), 3);
+    const struct {
+        const char* What;
+        std::function<void(TFrmEditorTable*)> Edit;
+    } cases[] = {
+        {"renamed and widened", [](TFrmEditorTable* e) { EditColumn(e, "NOTE", {{"COLUMN_NAME", L("REMARK")}, {"Type", L("VARCHAR2(40)")}}); }},
+        {"added with a default, made not null, commented",
+         [](TFrmEditorTable* e) {
+             AddRow(e->MT_Columns, {{"COLUMN_NAME", L("STATE")}, {"Type", L("VARCHAR2(10)")}, {"DATA_DEFAULT", L("'new'")}, {"NULLABLE", L("N")},
+                                    {"VIRTUAL_COLUMN", L("NO")}, {"COMMENTS", L("State")}});
+             EditColumn(e, "CODE", {{"NULLABLE", L("N")}});
+             EditColumn(e, "AMOUNT", {{"COMMENTS", L("Sum")}});
+         }},
+        {"a key other tables reference made again", [](TFrmEditorTable* e) { EditRow(e->MT_Keys, "CONSTRAINT_NAME", "RTP_PK", {{"CONSTRAINT_NAME", L("RTP_KEY")}}); }},
+        {"an index renamed and compressed",
+         [](TFrmEditorTable* e) {
+             EditRow(e->MT_Indexes, "OLD_NAME", "RTP_AMOUNT", {{"INDEX_NAME", L("RTP_AMT")}, {"COMPRESSION", L("ENABLED")}, {"PREFIX_LENGTH", L("1")}});
+         }},
+        {"a grant option taken back", [](TFrmEditorTable* e) { EditRow(e->MT_Privileges, "GRANTEE", "BOB", {{"Select", L("YES")}}); }},
+        {"a trigger disabled", [](TFrmEditorTable* e) { EditRow(e->MT_Triggers, "TRIGGER_NAME", "RTP_BI", {{"STATUS", L("DISABLED")}}); }},
+        {"pctfree, logging and the comment",
+         [](TFrmEditorTable* e) {
+             e->EPctFree->setText(L("25"));
+             e->CBLogging->setChecked(false);
+             e->ETableComment->setText(L("Round trip"));
+         }},
+    };
+    TFrmEditorTable* e = Open(QStringLiteral("RTP"));
+    ASSERT_NE(e, nullptr);
+    for (const auto& c : cases) {
+        c.Edit(e);
+        const QStringList edited = Shown(e);
+        ASSERT_TRUE(e->DataOnFormIsChanged()) << c.What;
+        QTest::mouseClick(e->bApply, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; })) << c.What;
+        ASSERT_TRUE(e->ApplySucceeded()) << c.What << "\n" << J(Ui.Texts()) << "\n" << e->SMSQLWin->Text().toStdString();
+        EXPECT_EQ(J(Shown(e)), J(edited)) << c.What;
+        EXPECT_FALSE(e->DataOnFormIsChanged()) << c.What << "\n" << e->SMSQLWin->Text().toStdString();
+        EXPECT_EQ(J(Data("select * from rtp order by 1", 5)), J(rows)) << c.What;
+        EXPECT_EQ(J(Data("select * from rtc order by 1", 2)), J(children)) << c.What;
+    }
+    // The other table's foreign key came back with the key under its new name.
+    EXPECT_EQ(J(Data("select constraint_name, r_constraint_name from user_constraints where table_name = 'RTC'", 2)), "RTC_FK|RTP_KEY");
+    EXPECT_EQ(J(Data("select state from rtp order by id", 1)), "new\nnew\nnew");
+    CloseWindow(e);
+
+    // What the server refuses is marked, and the form keeps the edit: nothing is reloaded.
+    const struct {
+        const char* What;
+        std::function<void(TFrmEditorTable*)> Edit;
+        const char* Error;
+        const char* Naming;
+    } refusals[] = {
+        {"narrowed below a value", [](TFrmEditorTable* e) { EditColumn(e, "REMARK", {{"Type", L("VARCHAR2(3)")}}); }, "ORA-01441", "modify REMARK"},
+        {"a partition added", [](TFrmEditorTable* e) { AddRow(e->MT_Part, {{"PARTITION_NAME", L("P1")}, {"HIGH_VALUE", L("10")}}); }, "ORA-03001",
+         "ALTER TABLE ... ADD PARTITION"},
+    };
+    for (const auto& r : refusals) {
+        TFrmEditorTable* w = Open(QStringLiteral("RTP"));
+        ASSERT_NE(w, nullptr);
+        r.Edit(w);
+        QTest::mouseClick(w->bApply, Qt::LeftButton);
+        EXPECT_FALSE(w->ApplySucceeded()) << r.What;
+        const QStringList errors = Ui.Texts(QStringLiteral("errorwindow"));
+        ASSERT_EQ(errors.size(), 1) << r.What << J(Ui.Texts());
+        EXPECT_TRUE(errors.first().startsWith(QLatin1String(r.Error))) << errors.first().toStdString();
+        EXPECT_TRUE(errors.first().contains(QLatin1String(r.Naming))) << errors.first().toStdString();
+        Ui.Messages.clear();
+        EXPECT_TRUE(w->ErrorInScript) << r.What;
+        EXPECT_GE(w->ErrorInScriptStartLine, 0) << r.What;
+        EXPECT_TRUE(w->DataOnFormIsChanged()) << r.What;
+        EXPECT_EQ(J(Data("select id, code, amount, remark, flag from rtp order by 1", 5)), J(rows)) << r.What;
+        CloseWindow(w);
+    }
+}
+
+TEST_F(TableEditorTest, AnUnchangedTableAppliesNothingAndAsksNothing)
+{
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->bApply->isEnabled());
+    Server->ClearLog();
+    QTest::mouseClick(e->bApply, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_TRUE(e->ApplySucceeded());
+    for (const QString& s : Server->Statements())
+        EXPECT_FALSE(s.contains(QLatin1String("create "), Qt::CaseInsensitive) || s.contains(QLatin1String("alter "), Qt::CaseInsensitive))
+            << s.toStdString();
+    // It was reloaded: the columns were read again.
+    EXPECT_FALSE(Statements(Server.get(), "all_tab_cols").isEmpty());
+    QTest::mouseClick(e->bSQLMode, Qt::LeftButton);
+    EXPECT_TRUE(e->SMSQLWin->Text().startsWith(QLatin1String("-- Create table\ncreate table ORDERS")));
+    QTest::mouseClick(e->bSQLMode, Qt::LeftButton);
+    // Refresh and Close ask nothing (an unexpected question fails the test).
+    QTest::mouseClick(e->bRefresh, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_TRUE(e->parentWidget()->close());
+    EXPECT_TRUE(Ui.Messages.isEmpty()) << J(Ui.Texts());
+
+    // A changed one asks on Close; No closes without applying.
+    TFrmEditorTable* c = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(c, nullptr);
+    c->ETableComment->setText(L("Changed"));
+    Ui.Answer(vcl::IDNO);
+    EXPECT_TRUE(c->parentWidget()->close());
+    EXPECT_EQ(J(Ui.Texts(QStringLiteral("question"))), "Save changes?");
+    Ui.Messages.clear();
+    EXPECT_EQ(J(Data("select comments from user_tab_comments where table_name = 'ORDERS'", 1)), "Customer orders");
+}
+
+TEST_F(TableEditorTest, AnalyzeIndexAnalysesTheSelectedIndexesOrTheCurrentOne)
+{
+    TFrmEditorTable* e = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->PM_Indexes->actions().contains(e->mtableEditorAnalyzeIndex));
+    EXPECT_EQ(e->mtableEditorAnalyzeIndex->text(), QStringLiteral("Analyze Index"));
+    // Without a selection: the current index.
+    ASSERT_TRUE(e->MT_Indexes->Locate(QStringLiteral("INDEX_NAME"), L("ORDERS_PI")));
+    Server->ClearLog();
+    e->mtableEditorAnalyzeIndex->trigger();
+    EXPECT_EQ(J(Statements(Server.get(), "analyze")), "analyze index ORDERS_PI compute statistics");
+    EXPECT_EQ(J(Ui.Texts(QStringLiteral("information"))), "Index analyzed");
+    Ui.Messages.clear();
+    // With a selection: each selected one, in selection order.
+    for (const char* name : {"ORDERS_QD", "ORDERS_PK"}) {
+        ASSERT_TRUE(e->MT_Indexes->Locate(QStringLiteral("INDEX_NAME"), QLatin1String(name)));
+        e->DBGridIndexes->SelectedRows().SetCurrentRowSelected(true);
+    }
+    Server->ClearLog();
+    e->mtableEditorAnalyzeIndex->trigger();
+    EXPECT_EQ(J(Statements(Server.get(), "analyze")), "analyze index ORDERS_QD compute statistics\nanalyze index ORDERS_PK compute statistics");
+    EXPECT_EQ(J(Ui.Texts(QStringLiteral("information"))), "Indexes analyzed");
+    Ui.Messages.clear();
+    // A failing analyze shows the server's message and stops; the cursor is back.
+    DM->OraSessionMain->ExecSQL(QStringLiteral("drop index orders_qd"));
+    Server->ClearLog();
+    e->mtableEditorAnalyzeIndex->trigger();
+    EXPECT_EQ(J(Statements(Server.get(), "analyze")), "analyze index ORDERS_QD compute statistics");
+    const QStringList errors = Ui.Texts(QStringLiteral("errorwindow"));
+    ASSERT_EQ(errors.size(), 1) << J(Ui.Texts());
+    EXPECT_TRUE(errors.first().startsWith(QLatin1String("ORA-01418"))) << errors.first().toStdString();
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("information")).isEmpty());
+    EXPECT_EQ(vcl::ScreenCursor(), vcl::crDefault);
+    Ui.Messages.clear();
+    CloseWindow(e);
+    // An empty index grid: nothing.
+    TFrmEditorTable* n = Open(QString(), QString(), true);
+    ASSERT_NE(n, nullptr);
+    Server->ClearLog();
+    n->mtableEditorAnalyzeIndex->trigger();
+    EXPECT_TRUE(Statements(Server.get(), "analyze").isEmpty());
+    EXPECT_TRUE(Ui.Messages.isEmpty());
+    CloseWindow(n);
+}
+
+TEST_F(TableEditorTest, ANewTableStartsWithTheBrowsersSingleUserElseTheConnectedOne)
+{
+    const struct {
+        int Index;
+        const char* Text;
+        const char* Owner;
+    } cases[] = {{0, "<CURRENT USER>", "SCOTT"}, {1, "<ALL USERS>", "SCOTT"}, {2, "HR", "HR"}};
+    for (const auto& c : cases) {
+        const int index = c.Index;
+        const QString text = QLatin1String(c.Text);
+        UObjectsOperations::Routes().BrowserOwnerList = [index, text](int& i, QString& t) {
+            i = index;
+            t = text;
+            return true;
+        };
+        TFrmEditorTable* e = Open(QString(), QString(), true);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->CBOwner->currentText(), QLatin1String(c.Owner)) << c.Text;
+        CloseWindow(e);
+    }
+}
+
+TEST_F(TableEditorTest, AReadOnlyTableWithFiniteExtentsMadeWritableAndUnlimited)
+{
+    DM->OraSessionMain->ExecSQL(QStringLiteral("create table ro (a number) storage (maxextents 100) read only"));
+    std::unique_ptr<TFrmEditorTable> e = Hidden("RO");
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->CBReadOnly->isChecked());
+    EXPECT_FALSE(e->DataOnFormIsChanged());
+    e->CBReadOnly->setChecked(false);
+    e->CBMaxExtentUnlimited->setChecked(true);
+    e->EMaxExtent->clear();
+    e->GenerateSQL2();
+    EXPECT_EQ(e->SMSQLWin->Text().toStdString(),
+              "-- Alter table\nalter table RO\n  storage\n  (\n    maxextents unlimited\n  );\n-- Alter table\nalter table RO\n  read write;\n");
 }
