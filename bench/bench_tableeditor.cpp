@@ -1,7 +1,10 @@
 // The table editor: the load of a table of 1,000 columns, 300 indexes over 2,000 index columns,
 // 200 keys and 5,000 grantees (against the same dictionary queries run directly on the same
-// session), with the longest stall of the window; and the CREATE script of 1,000 columns, 200
-// indexes, 100 keys and 1,000 partitions of 4 subpartitions (against the memo taking the same text).
+// session), with the longest stall of the window; the CREATE script of 1,000 columns, 200
+// indexes, 100 keys and 1,000 partitions of 4 subpartitions (against the memo taking the same
+// text); the ALTER script of that loaded table with every column renamed and retyped and every
+// index renamed (against the memo taking the same text); and the comparison of the unchanged
+// table that every close and refresh runs (against one walk over the columns and their snapshot).
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -52,6 +55,15 @@ void MakeTable()
         s->ExecSQL(QStringLiteral("create user bench_g%1 identified by x").arg(i));
         s->ExecSQL(QStringLiteral("grant select, update on bench_te to bench_g%1").arg(i));
     }
+}
+
+void EnsureTable()
+{
+    static bool made = false;
+    bench::SharedSQLWindow();
+    TFrmEditorTable::Register();
+    if (!made) MakeTable();
+    made = true;
 }
 
 // The longest time the event loop did not turn while the load ran, from a 5 ms timer.
@@ -150,13 +162,7 @@ const bench::TRegister rLoad(
         e->close();
     },
     [] { PeerLoad(); },
-    [] {
-        static bool made = false;
-        bench::SharedSQLWindow();
-        TFrmEditorTable::Register();
-        if (!made) MakeTable();
-        made = true;
-    });
+    [] { EnsureTable(); });
 
 // A new table's editor holding the script figure's rows.
 TFrmEditorTable* ScriptEditor()
@@ -220,6 +226,74 @@ const bench::TRegister rScript(
         // The text the peer gives the memo: the script as generated once.
         ScriptEditor()->GenerateSQL2();
         GScript = ScriptEditor()->SMSQLWin->Text();
+    });
+
+// The loaded table in a hidden editor; edited: every column renamed and retyped, every index renamed.
+TFrmEditorTable* LoadedEditor(bool edited)
+{
+    EnsureTable();
+    auto* made = static_cast<TFrmEditorTable*>(UObjectEditors::GetObjectEditorFrm(igTable, QString(), nullptr));
+    made->ObjectOwner = DM->User;
+    made->ObjectName = QStringLiteral("BENCH_TE");
+    made->ft = igTable;
+    made->LoadData(true);
+    bench::WaitFor([made] { return made->bLoadDataComplete; });
+    if (edited) {
+        for (db::TMemTableEh* t : {made->MT_Columns, made->MT_Indexes}) t->SetReadOnly(false);
+        for (made->MT_Columns->First(); !made->MT_Columns->Eof(); made->MT_Columns->Next()) {
+            made->MT_Columns->Edit();
+            made->MT_Columns->FieldByName(QStringLiteral("COLUMN_NAME"))->SetAsString(made->MT_Columns->FieldByName(QStringLiteral("OLD_NAME"))->AsString() + QStringLiteral("_R"));
+            made->MT_Columns->FieldByName(QStringLiteral("Type"))->SetAsString(QStringLiteral("NUMBER(12,2)"));
+            made->MT_Columns->Post();
+        }
+        for (made->MT_Indexes->First(); !made->MT_Indexes->Eof(); made->MT_Indexes->Next()) {
+            made->MT_Indexes->Edit();
+            made->MT_Indexes->FieldByName(QStringLiteral("INDEX_NAME"))->SetAsString(made->MT_Indexes->FieldByName(QStringLiteral("OLD_NAME"))->AsString() + QStringLiteral("_R"));
+            made->MT_Indexes->Post();
+        }
+    }
+    return made;
+}
+
+TFrmEditorTable* GAltered = nullptr;
+TFrmEditorTable* GUnchanged = nullptr;
+QString GAlterScript;
+
+const bench::TRegister rAlter(
+    "table editor: ALTER script of 1,000 columns renamed and retyped and 300 indexes renamed (vs the memo taking the text)",
+    [] {
+        QElapsedTimer clock;
+        clock.start();
+        GAltered->GenerateSQL2();
+        const qint64 ms = clock.elapsed();
+        bench::ReportNote(QStringLiteral("%1 ms, %2 lines").arg(ms).arg(GAlterScript.count(u'\n') + 1));
+    },
+    [] {
+        GAltered->SMSQLWin->SetText(QString());
+        GAltered->SMSQLWin->SetText(GAlterScript);
+    },
+    [] {
+        if (!GAltered) GAltered = LoadedEditor(true);
+        GAltered->GenerateSQL2();
+        GAlterScript = GAltered->SMSQLWin->Text();
+    });
+
+const bench::TRegister rUnchanged(
+    "table editor: comparison of the unchanged table of 1,000 columns, 300 indexes, 5,000 grantees (vs one walk over the columns and their snapshot)",
+    [] {
+        QElapsedTimer clock;
+        clock.start();
+        const bool changed = GUnchanged->DataOnFormIsChanged();
+        bench::ReportNote(QStringLiteral("%1 ms, changed %2").arg(clock.elapsed()).arg(changed));
+    },
+    [] {
+        qint64 n = 0;
+        for (db::TMemTableEh* t : {GUnchanged->MT_Columns, GUnchanged->MT_Columns1})
+            for (t->First(); !t->Eof(); t->Next()) n += t->FieldByName(QStringLiteral("COLUMN_NAME"))->AsString().size();
+        bench::Keep(n);
+    },
+    [] {
+        if (!GUnchanged) GUnchanged = LoadedEditor(false);
     });
 
 } // namespace

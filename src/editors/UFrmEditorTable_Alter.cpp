@@ -5,6 +5,9 @@
 
 #include "editors/UFrmEditorTable.h"
 
+#include <array>
+#include <functional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHash>
@@ -25,7 +28,18 @@ namespace {
 
 QString F(db::TDataSet* t, const char* field)
 {
-    return t->FieldByName(QLatin1String(field))->AsString();
+    // The generators read the same fields of the same tables row after row: a field is looked up
+    // by name once, and its pointer used while it is still one of the table's fields.
+    struct TSlot {
+        const db::TDataSet* Table = nullptr;
+        const char* Name = nullptr;
+        db::TField* Field = nullptr;
+    };
+    static thread_local std::array<TSlot, 512> cache{};
+    TSlot& s = cache[(std::hash<const void*>{}(t) * 31 + std::hash<const void*>{}(field)) % cache.size()];
+    if (s.Table != t || s.Name != field || t->Fields().IndexOf(s.Field) < 0 || s.Field->FieldName() != QLatin1String(field))
+        s = {t, field, t->FieldByName(QLatin1String(field))};
+    return s.Field->AsString();
 }
 
 QString Term()
@@ -311,12 +325,15 @@ void TFrmEditorTable::Add_Modify_Drop_Privileges()
                 if (!F(MT_Privileges1, p).isEmpty())
                     statements << revoke(QString::fromLatin1(p).toLower(), UFunc::GetEngName(F(MT_Privileges1, "GRANTEE")));
     for (MT_Privileges->First(); !MT_Privileges->Eof(); MT_Privileges->Next()) {
-        const QString grantee = UFunc::GetEngName(F(MT_Privileges, "GRANTEE"));
-        const bool existed = loaded.contains(NameKey(F(MT_Privileges, "GRANTEE")));
-        if (existed) MT_Privileges1->SetRecNo(loaded.value(NameKey(F(MT_Privileges, "GRANTEE"))));
+        const auto at = loaded.constFind(NameKey(F(MT_Privileges, "GRANTEE")));
+        const bool existed = at != loaded.constEnd();
+        if (existed) MT_Privileges1->SetRecNo(at.value());
+        // The grantee as a statement names it, made only for a row that writes one.
+        QString grantee;
         for (const char* p : privileges) {
             const QString now = F(MT_Privileges, p), before = existed ? F(MT_Privileges1, p) : QString();
             if (now == before) continue;
+            if (grantee.isEmpty()) grantee = UFunc::GetEngName(F(MT_Privileges, "GRANTEE"));
             const QString what = QString::fromLatin1(p).toLower();
             if (now.isEmpty()) {
                 statements << revoke(what, grantee);
