@@ -418,6 +418,14 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     connect(CBCompress, &QCheckBox::clicked, this, [this] { CBCompressClick(); });
     connect(CBMaxExtentUnlimited, &QCheckBox::clicked, this, [this] { CBMaxExtentUnlimitedClick(); });
     connect(CBExternalRejectLimitUnlimited, &QCheckBox::clicked, this, [this] { CBExternalRejectLimitUnlimitedClick(); });
+    // What no statement writes is not edited in the grids: a trigger's name, owner, type and event
+    // (only its state is altered), storage texts and row counts.
+    for (const auto& [g, fields] : std::initializer_list<std::pair<grid::TDBGridEh*, QStringList>>{
+             {DBGridTriggers, {QStringLiteral("OWNER"), QStringLiteral("TRIGGER_NAME"), QStringLiteral("TRIGGER_TYPE"), QStringLiteral("TRIGGERING_EVENT")}},
+             {DBGridPartitions, {QStringLiteral("Storage"), QStringLiteral("NUM_ROWS")}},
+             {DBGridSubpartitions, {QStringLiteral("NUM_ROWS")}}})
+        for (const QString& f : fields)
+            if (grid::TColumnEh* c = g->FindFieldColumn(f)) c->SetReadOnly(true);
     PM_Indexes = new QMenu(this);
     PM_Indexes->setObjectName(QStringLiteral("PM_Indexes"));
     mtableEditorAnalyzeIndex = PM_Indexes->addAction(QStringLiteral("Analyze Index"));

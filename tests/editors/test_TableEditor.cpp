@@ -123,6 +123,9 @@ TEST_F(TableEditorTest, ATableOpensEditableWithItsColumnsAndComments)
     EXPECT_FALSE(e->ETableComment->isReadOnly());
     EXPECT_TRUE(e->MT_Columns->CanModify());
     EXPECT_TRUE(e->MT_Keys->CanModify());
+    // A trigger's state is edited, not its name (nothing would write a rename).
+    EXPECT_TRUE(e->DBGridTriggers->FindFieldColumn(QStringLiteral("TRIGGER_NAME"))->ReadOnly());
+    EXPECT_FALSE(e->DBGridTriggers->FindFieldColumn(QStringLiteral("STATUS"))->ReadOnly());
     // The name's menu and the comment's editor are not there yet: their buttons are disabled.
     EXPECT_FALSE(e->bTableName->isEnabled());
     EXPECT_FALSE(e->bTableComment->isEnabled());
