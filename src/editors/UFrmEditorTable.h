@@ -12,7 +12,8 @@
 // A new table's Apply runs its CREATE script; an existing table's runs the ALTER script of what
 // the form changed (nothing at all when nothing changed), and SQL shows that script, or the CREATE
 // script while nothing is changed. What no statement can change on an existing table (owner, name,
-// organisation, tablespace, initial extent, temporary) only shows.
+// organisation, tablespace, initial extent, temporary, row dependencies, interval, external type)
+// only shows.
 
 #include <QHash>
 #include <QSet>
@@ -162,7 +163,8 @@ public:
     static QString GetExtendWord(const QString& Value, int Unit);
     // The digits of the value (0 without any) times the unit's bytes, 64-bit.
     static qint64 StrToBytes(const QString& Value, int Unit);
-    // The CREATE script of a new table, and of an existing one while nothing is changed.
+    // A new table's CREATE script; an existing table's ALTER script, or while nothing is changed
+    // its CREATE script (nothing at all for Apply).
     void GenerateSQL() override;
     // Whether the form differs from the loaded table; the ALTER script is left in SMSQLWin: drops
     // before renames and additions, so that a re-created key, check or index is dropped first.
