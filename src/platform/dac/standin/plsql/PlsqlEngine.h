@@ -207,6 +207,9 @@ public:
     // DBMS_JOB (PlsqlJobs.cpp): the job queue's rows, kept and never run; the arguments in their
     // formal types.
     TValue DbmsJob(const QString& proc, std::vector<TValue>& args);
+    // DBMS_AQADM (PlsqlQueues.cpp): queue tables and queues in the dictionary, the queue table as
+    // a table of Oracle's columns; the arguments in their formal types.
+    void DbmsAqadm(const QString& proc, std::vector<TValue>& args);
     // Compiles an anonymous block without running it: ORA-06550 with its errors.
     void CompileBlockOnly(const QString& text);
     // DBMS_ALERT and DBMS_PIPE (PlsqlMessaging.cpp); the arguments in their formal types.
