@@ -20,9 +20,9 @@ namespace {
     throw e;
 }
 
-// "[owner.]name" as DBMS_AQADM reads it: unquoted parts in upper case, quoted ones as written;
-// the current schema when no owner is given.
-std::pair<QString, QString> SplitName(const QString& given, const QString& schema)
+} // namespace
+
+std::pair<QString, QString> SplitSchemaName(const QString& given, const QString& schema)
 {
     QStringList parts;
     QString part;
@@ -46,6 +46,8 @@ std::pair<QString, QString> SplitName(const QString& given, const QString& schem
     if (parts.size() == 1) return {schema, parts[0]};
     return {parts[0], parts.value(1)};
 }
+
+namespace {
 
 QString Quote(const QString& name)
 {
@@ -91,13 +93,13 @@ void TEngine::DbmsAqadm(const QString& proc, std::vector<TValue>& args)
         return !FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$QUEUE_TABLES\" WHERE OWNER = ?1 AND QUEUE_TABLE = ?2"), {owner, name}).isEmpty();
     };
     const auto queueTable = [&](const TValue& v) {
-        const auto [owner, name] = SplitName(ValueText(v.V), schema);
+        const auto [owner, name] = SplitSchemaName(ValueText(v.V), schema);
         if (v.IsNull() || !tableExists(owner, name))
             Fail(24002, QStringLiteral("ORA-24002: QUEUE_TABLE %1.%2 does not exist").arg(owner, name));
         return std::pair{owner, name};
     };
     const auto queue = [&](const TValue& v) {
-        const auto [owner, name] = SplitName(ValueText(v.V), schema);
+        const auto [owner, name] = SplitSchemaName(ValueText(v.V), schema);
         if (v.IsNull() || FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$QUEUES\" WHERE OWNER = ?1 AND NAME = ?2"), {owner, name}).isEmpty())
             Fail(24010, QStringLiteral("ORA-24010: QUEUE %1.%2 does not exist").arg(owner, name));
         return std::pair{owner, name};
@@ -127,7 +129,7 @@ void TEngine::DbmsAqadm(const QString& proc, std::vector<TValue>& args)
     if (proc == QLatin1String("CREATE_QUEUE_TABLE")) {
         // (queue_table, queue_payload_type, storage_clause, sort_list, multiple_consumers,
         //  message_grouping, comment, auto_commit, primary_instance, secondary_instance, compatible, secure)
-        const auto [owner, name] = SplitName(ValueText(args[0].V), schema);
+        const auto [owner, name] = SplitSchemaName(ValueText(args[0].V), schema);
         if (tableExists(owner, name)) Fail(24001, QStringLiteral("ORA-24001: cannot create QUEUE_TABLE, %1.%2 already exists").arg(owner, name));
         const QString payload = ValueText(args[1].V).trimmed();
         QString type, objectType, userData;
@@ -135,7 +137,7 @@ void TEngine::DbmsAqadm(const QString& proc, std::vector<TValue>& args)
             type = QStringLiteral("RAW");
             userData = QStringLiteral("BLOB");
         } else {
-            const auto [typeOwner, typeName] = SplitName(payload, schema);
+            const auto [typeOwner, typeName] = SplitSchemaName(payload, schema);
             if (args[1].IsNull()
                 || FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'TYPE'"),
                                {typeOwner, typeName}).isEmpty())
@@ -192,7 +194,7 @@ void TEngine::DbmsAqadm(const QString& proc, std::vector<TValue>& args)
         // (queue_name, queue_table, queue_type, max_retries, retry_delay, retention_time,
         //  dependency_tracking, comment, auto_commit)
         const auto [table_owner, table] = queueTable(args[1]);
-        const auto [owner, name] = SplitName(ValueText(args[0].V), table_owner);
+        const auto [owner, name] = SplitSchemaName(ValueText(args[0].V), table_owner);
         if (!FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$QUEUES\" WHERE OWNER = ?1 AND NAME = ?2"), {owner, name}).isEmpty())
             Fail(24006, QStringLiteral("ORA-24006: cannot create QUEUE, %1.%2 already exists").arg(owner, name));
         if (owner != table_owner) NotSupported(QStringLiteral("DBMS_AQADM.CREATE_QUEUE in a schema other than its queue table's"));
