@@ -32,6 +32,7 @@
 #include "core/UObjectTypes.h"
 #include "editors/UEditorControls.h"
 #include "editors/UObjectEditors.h"
+#include "editors/UTableParts.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/data/MemTableEh.h"
@@ -49,17 +50,6 @@ struct TFieldDef {
 
 // Dictionary names are 128 wide; lists of names and expressions have no bound, so a long list
 // never cuts a name.
-const TFieldDef kColumnFields[] = {
-    {"COLUMN_ID", db::ftFloat, 0},       {"COLUMN_NAME", db::ftString, 128},  {"DATA_TYPE", db::ftString, 106},
-    {"Type", db::ftString, 106},         {"CHAR_COL_DECL_LENGTH", db::ftFloat, 0}, {"DATA_LENGTH", db::ftFloat, 0},
-    {"DATA_PRECISION", db::ftFloat, 0},  {"DATA_SCALE", db::ftFloat, 0},      {"CHAR_USED", db::ftString, 1},
-    {"CHAR_LENGTH", db::ftInteger, 0},   {"NULLABLE", db::ftString, 1},       {"DATA_DEFAULT", db::ftMemo, 0},
-    {"HIDDEN_COLUMN", db::ftString, 3},  {"VIRTUAL_COLUMN", db::ftString, 3}, {"COMMENTS", db::ftString, 4000},
-    {"DEFAULT_ON_NULL", db::ftString, 3}, {"OLD_NAME", db::ftString, 128},
-    // ALWAYS or BY DEFAULT for an identity column (from release 12), else empty.
-    {"GENERATION_TYPE", db::ftString, 10},
-};
-
 const TFieldDef kKeyFields[] = {
     {"OWNER", db::ftString, 128},          {"CONSTRAINT_NAME", db::ftString, 128}, {"CONSTRAINT_TYPE", db::ftString, 1},
     {"COLUMNS", db::ftMemo, 0},            {"R_TABLE", db::ftString, 261},         {"RefColumns", db::ftMemo, 0},
@@ -76,60 +66,6 @@ const TFieldDef kCheckFields[] = {
     {"VALIDATED", db::ftString, 13},        {"GENERATED", db::ftString, 14},      {"BAD", db::ftString, 3},
     {"RELY", db::ftString, 4},              {"LAST_CHANGE", db::ftDateTime, 0},   {"INDEX_OWNER", db::ftString, 128},
     {"INDEX_NAME", db::ftString, 128},      {"INVALID", db::ftString, 7},         {"VIEW_RELATED", db::ftString, 14},
-};
-
-const TFieldDef kIndexFields[] = {
-    {"OLD_NAME", db::ftString, 128},        {"Type", db::ftString, 10},              {"COLUMNS", db::ftMemo, 0},
-    {"REVERSE", db::ftBoolean, 0},          {"OWNER", db::ftString, 128},            {"INDEX_NAME", db::ftString, 128},
-    {"INDEX_TYPE", db::ftString, 27},       {"TABLE_OWNER", db::ftString, 128},      {"TABLE_NAME", db::ftString, 128},
-    {"TABLE_TYPE", db::ftString, 11},       {"UNIQUENESS", db::ftString, 9},         {"COMPRESSION", db::ftString, 8},
-    {"PREFIX_LENGTH", db::ftFloat, 0},      {"TABLESPACE_NAME", db::ftString, 30},   {"INI_TRANS", db::ftFloat, 0},
-    {"MAX_TRANS", db::ftFloat, 0},          {"INITIAL_EXTENT", db::ftFloat, 0},      {"NEXT_EXTENT", db::ftFloat, 0},
-    {"MAX_EXTENTS", db::ftFloat, 0},        {"MIN_EXTENTS", db::ftFloat, 0},         {"PCT_INCREASE", db::ftFloat, 0},
-    {"PCT_THRESHOLD", db::ftFloat, 0},      {"INCLUDE_COLUMN", db::ftFloat, 0},      {"FREELISTS", db::ftFloat, 0},
-    {"FREELIST_GROUPS", db::ftFloat, 0},    {"PCT_FREE", db::ftFloat, 0},            {"LOGGING", db::ftString, 3},
-    {"BLEVEL", db::ftFloat, 0},             {"LEAF_BLOCKS", db::ftFloat, 0},         {"DISTINCT_KEYS", db::ftFloat, 0},
-    {"AVG_LEAF_BLOCKS_PER_KEY", db::ftFloat, 0}, {"AVG_DATA_BLOCKS_PER_KEY", db::ftFloat, 0},
-    {"CLUSTERING_FACTOR", db::ftFloat, 0},  {"STATUS", db::ftString, 8},             {"NUM_ROWS", db::ftFloat, 0},
-    {"SAMPLE_SIZE", db::ftFloat, 0},        {"LAST_ANALYZED", db::ftDateTime, 0},    {"DEGREE", db::ftString, 40},
-    {"INSTANCES", db::ftString, 40},        {"PARTITIONED", db::ftString, 3},        {"TEMPORARY", db::ftString, 1},
-    {"GENERATED", db::ftString, 1},         {"SECONDARY", db::ftString, 1},          {"BUFFER_POOL", db::ftString, 7},
-    {"USER_STATS", db::ftString, 3},        {"DURATION", db::ftString, 15},          {"PCT_DIRECT_ACCESS", db::ftFloat, 0},
-    {"ITYP_OWNER", db::ftString, 128},      {"ITYP_NAME", db::ftString, 128},        {"PARAMETERS", db::ftString, 1000},
-    {"GLOBAL_STATS", db::ftString, 3},      {"DOMIDX_STATUS", db::ftString, 12},     {"DOMIDX_OPSTATUS", db::ftString, 6},
-    {"FUNCIDX_STATUS", db::ftString, 8},    {"JOIN_INDEX", db::ftString, 3},         {"IOT_REDUNDANT_PKEY_ELIM", db::ftString, 3},
-    {"DROPPED", db::ftString, 3},           {"StorageInfo", db::ftString, 1500},
-};
-
-const TFieldDef kPrivilegeFields[] = {
-    {"GRANTEE", db::ftString, 128}, {"Select", db::ftString, 9},     {"Insert", db::ftString, 9}, {"Update", db::ftString, 9},
-    {"Delete", db::ftString, 9},    {"References", db::ftString, 9}, {"Alter", db::ftString, 9},  {"Index", db::ftString, 9},
-};
-
-const TFieldDef kTriggerFields[] = {
-    {"OWNER", db::ftString, 128}, {"TRIGGER_NAME", db::ftString, 128}, {"TRIGGER_TYPE", db::ftString, 16},
-    {"TRIGGERING_EVENT", db::ftString, 227}, {"STATUS", db::ftString, 8},
-};
-
-const TFieldDef kTableInfoFields[] = {
-    {"OWNER", db::ftString, 128}, {"TABLE_NAME", db::ftString, 128}, {"TABLESPACE_NAME", db::ftString, 30},
-    {"CLUSTER_NAME", db::ftString, 128}, {"IOT_NAME", db::ftString, 128}, {"STATUS", db::ftString, 8},
-    {"PCT_FREE", db::ftFloat, 0}, {"PCT_USED", db::ftFloat, 0}, {"INI_TRANS", db::ftFloat, 0}, {"MAX_TRANS", db::ftFloat, 0},
-    {"INITIAL_EXTENT", db::ftFloat, 0}, {"NEXT_EXTENT", db::ftFloat, 0}, {"MIN_EXTENTS", db::ftFloat, 0},
-    {"MAX_EXTENTS", db::ftFloat, 0}, {"PCT_INCREASE", db::ftFloat, 0}, {"FREELISTS", db::ftFloat, 0},
-    {"FREELIST_GROUPS", db::ftFloat, 0}, {"LOGGING", db::ftString, 3}, {"BACKED_UP", db::ftString, 1},
-    {"NUM_ROWS", db::ftFloat, 0}, {"BLOCKS", db::ftFloat, 0}, {"EMPTY_BLOCKS", db::ftFloat, 0}, {"AVG_SPACE", db::ftFloat, 0},
-    {"CHAIN_CNT", db::ftFloat, 0}, {"AVG_ROW_LEN", db::ftFloat, 0}, {"AVG_SPACE_FREELIST_BLOCKS", db::ftFloat, 0},
-    {"NUM_FREELIST_BLOCKS", db::ftFloat, 0}, {"DEGREE", db::ftString, 10}, {"INSTANCES", db::ftString, 10},
-    {"CACHE", db::ftString, 5}, {"TABLE_LOCK", db::ftString, 8}, {"SAMPLE_SIZE", db::ftFloat, 0},
-    {"LAST_ANALYZED", db::ftDateTime, 0}, {"PARTITIONED", db::ftString, 3}, {"IOT_TYPE", db::ftString, 12},
-    {"TEMPORARY", db::ftString, 1}, {"SECONDARY", db::ftString, 1}, {"NESTED", db::ftString, 3},
-    {"BUFFER_POOL", db::ftString, 7}, {"FLASH_CACHE", db::ftString, 7}, {"CELL_FLASH_CACHE", db::ftString, 7},
-    {"ROW_MOVEMENT", db::ftString, 8}, {"GLOBAL_STATS", db::ftString, 3}, {"USER_STATS", db::ftString, 3},
-    {"DURATION", db::ftString, 15}, {"SKIP_CORRUPT", db::ftString, 8}, {"MONITORING", db::ftString, 3},
-    {"CLUSTER_OWNER", db::ftString, 128}, {"DEPENDENCIES", db::ftString, 8}, {"COMPRESSION", db::ftString, 8},
-    {"COMPRESS_FOR", db::ftString, 12}, {"DROPPED", db::ftString, 3}, {"READ_ONLY", db::ftString, 3},
-    {"SEGMENT_CREATED", db::ftString, 3}, {"RESULT_CACHE", db::ftString, 7}, {"PARTITION_INTERVAL", db::ftString, 10000},
 };
 
 const TFieldDef kPartFields[] = {
@@ -154,25 +90,6 @@ const TFieldDef kExternalFields[] = {
     {"DEFAULT_DIRECTORY_NAME", db::ftString, 128}, {"REJECT_LIMIT", db::ftString, 40}, {"ACCESS_TYPE", db::ftString, 7},
     {"ACCESS_PARAMETERS", db::ftMemo, 0}, {"PROPERTY", db::ftString, 10},
 };
-
-// Selects the item equal to the text without regard to case; none when no item matches.
-void SelectItem(QComboBox* box, const QString& text)
-{
-    int found = -1;
-    for (int i = 0; i < box->count() && found < 0; ++i)
-        if (box->itemText(i).compare(text.trimmed(), Qt::CaseInsensitive) == 0) found = i;
-    box->setCurrentIndex(found);
-}
-
-// An index column as the editor shows it: the column, or the expression of a function-based
-// column with quotes taken off plain upper-case names only (upper("Mixed") keeps its quotes).
-QString IndexColumnText(const QString& Column, const QString& Expression)
-{
-    if (!Column.startsWith(QLatin1String("SYS_")) || Expression.isEmpty()) return UFunc::GetEngName(Column);
-    static const QRegularExpression quotedPlain(QStringLiteral("\"([A-Z][A-Z0-9_$#]*)\""));
-    QString e = Expression;
-    return e.replace(quotedPlain, QStringLiteral("\\1"));
-}
 
 template <size_t N>
 db::TMemTableEh* MakeTable(QObject* owner, const char* name, const TFieldDef (&fields)[N])
@@ -225,6 +142,8 @@ void SetStr(db::TDataSet* t, const char* field, const QString& v)
 
 // At most this many (owner, name) pairs in one IN list.
 constexpr int kPairsPerStatement = 1000;
+
+using UTableParts::SelectItem;
 
 } // namespace
 
@@ -304,19 +223,19 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     main->addWidget(PCEditTable, 1);
 
     BuildAttributesPage();
-    MTTableInfo = MakeTable(this, "MTTableInfo", kTableInfoFields);
-    MT_Columns = MakeTable(this, "MT_Columns", kColumnFields);
-    MT_Columns1 = MakeTable(this, "MT_Columns1", kColumnFields);
+    MTTableInfo = UTableParts::MakeTableInfoTable(this, "MTTableInfo");
+    MT_Columns = UTableParts::MakeColumnsTable(this, "MT_Columns");
+    MT_Columns1 = UTableParts::MakeColumnsTable(this, "MT_Columns1");
     MT_Keys = MakeTable(this, "MT_Keys", kKeyFields);
     MT_Keys1 = MakeTable(this, "MT_Keys1", kKeyFields);
     MT_Checks = MakeTable(this, "MT_Checks", kCheckFields);
     MT_Checks1 = MakeTable(this, "MT_Checks1", kCheckFields);
-    MT_Indexes = MakeTable(this, "MT_Indexes", kIndexFields);
-    MT_Indexes1 = MakeTable(this, "MT_Indexes1", kIndexFields);
-    MT_Privileges = MakeTable(this, "MT_Privileges", kPrivilegeFields);
-    MT_Privileges1 = MakeTable(this, "MT_Privileges1", kPrivilegeFields);
-    MT_Triggers = MakeTable(this, "MT_Triggers", kTriggerFields);
-    MT_Triggers1 = MakeTable(this, "MT_Triggers1", kTriggerFields);
+    MT_Indexes = UTableParts::MakeIndexesTable(this, "MT_Indexes");
+    MT_Indexes1 = UTableParts::MakeIndexesTable(this, "MT_Indexes1");
+    MT_Privileges = UTableParts::MakePrivilegesTable(this, "MT_Privileges");
+    MT_Privileges1 = UTableParts::MakePrivilegesTable(this, "MT_Privileges1");
+    MT_Triggers = UTableParts::MakeTriggersTable(this, "MT_Triggers");
+    MT_Triggers1 = UTableParts::MakeTriggersTable(this, "MT_Triggers1");
     DBGridColumns = MakeGrid(TSColumns, "DBGridColumns", MT_Columns,
                              {{"COLUMN_NAME", "Name", 150}, {"Type", "Type", 120}, {"NULLABLE", "Nullable", 60},
                               {"DATA_DEFAULT", "Default", 120}, {"VIRTUAL_COLUMN", "Virtual", 60},
@@ -353,27 +272,20 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
 
     QColumns = new dac::TOraQuery(this);
     QColumns->setObjectName(QStringLiteral("QColumns"));
-    QColumns->SetSQL(QStringLiteral(
-        "select t.*, c.comments from sys.all_tab_cols&DBLink t, sys.all_col_comments&DBLink c where t.owner = :o and "
-        "t.table_name = :n and c.owner(+) = :o and c.table_name(+) = :n and c.column_name(+) = t.column_name order by t.column_id"));
+    QColumns->SetSQL(UTableParts::ColumnsSQL());
     QIndexes = new dac::TOraQuery(this);
     QIndexes->setObjectName(QStringLiteral("QIndexes"));
-    QIndexes->SetSQL(QStringLiteral("select * from sys.all_indexes&DBLink where table_owner = :o and table_name = :n "
-                                    "order by decode(uniqueness, 'UNIQUE', 1, 2), index_name"));
+    QIndexes->SetSQL(UTableParts::IndexesSQL());
     const auto query = [this](const char* name, const QString& sql) {
         auto* q = new dac::TOraQuery(this);
         q->setObjectName(QLatin1String(name));
         q->SetSQL(sql);
         return q;
     };
-    QPrivileges_dba = query("QPrivileges_dba", QStringLiteral("select privilege, owner, table_name, grantable, grantee from "
-                                                              "sys.dba_tab_privs&DBLink where owner = :o and table_name = :n order by 5"));
-    QPrivileges_all = query("QPrivileges_all",
-                            QStringLiteral("select privilege, table_schema owner, table_name, grantable, grantee from sys.all_tab_privs&DBLink "
-                                           "where table_schema = :o and table_name = :n order by 5"));
-    QTriggers = query("QTriggers", QStringLiteral("select owner, trigger_name, trigger_type, triggering_event, status from "
-                                                  "sys.all_triggers&DBLink where table_owner = :o and table_name = :n order by 1,2"));
-    QTableInfo = query("QTableInfo", QStringLiteral("select * from sys.all_tables&DBLink where owner = :o and table_name = :n"));
+    QPrivileges_dba = query("QPrivileges_dba", UTableParts::PrivilegesDbaSQL());
+    QPrivileges_all = query("QPrivileges_all", UTableParts::PrivilegesAllSQL());
+    QTriggers = query("QTriggers", UTableParts::TriggersSQL());
+    QTableInfo = query("QTableInfo", UTableParts::TableInfoSQL());
     QIndTableInfo = query("QIndTableInfo", QStringLiteral("select * from sys.all_indexes&DBLink\nwhere owner = :o\nand table_name = :n\n"
                                                           "and index_type = 'IOT - TOP'"));
     QPartTableInfo = query("QPartTableInfo", QStringLiteral("select * from sys.all_part_tables&DBLink\nwhere owner = :o\nand table_name = :n"));
@@ -627,27 +539,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
                     UDM::SetQueryParams(qIndexes, names, values);
                     qIndexes->Open();
                     qIndexes->FetchAll();
-                    QStringList indexPairs;
-                    for (qIndexes->First(); !qIndexes->Eof(); qIndexes->Next())
-                        indexPairs << QLatin1Char('(') + Quoted(Str(qIndexes, "OWNER")) + QLatin1Char(',') + Quoted(Str(qIndexes, "INDEX_NAME"))
-                                          + QLatin1Char(')');
-                    qIndexes->First();
-                    for (int from = 0; from < indexPairs.size(); from += kPairsPerStatement) {
-                        qAsync->Close();
-                        qAsync->SetSQL(QStringLiteral("select c.index_owner, c.index_name, c.column_name, e.column_expression, c.descend from "
-                                                      "sys.all_ind_columns") + link + QStringLiteral(" c, sys.all_ind_expressions") + link
-                                       + QStringLiteral(" e where (c.index_owner, c.index_name) in (")
-                                       + indexPairs.mid(from, kPairsPerStatement).join(QLatin1Char(','))
-                                       + QStringLiteral(") and e.index_owner(+) = c.index_owner and e.index_name(+) = c.index_name and "
-                                                        "e.column_position(+) = c.column_position order by 1, 2, c.column_position"));
-                        qAsync->Open();
-                        for (; !qAsync->Eof(); qAsync->Next()) {
-                            QString text = IndexColumnText(Str(qAsync, "COLUMN_NAME"), Str(qAsync, "COLUMN_EXPRESSION"));
-                            if (Str(qAsync, "DESCEND") == QLatin1String("DESC")) text += QStringLiteral(" DESC");
-                            indexColumns->Columns[{Str(qAsync, "INDEX_OWNER"), Str(qAsync, "INDEX_NAME")}] << text;
-                        }
-                        qAsync->Close();
-                    }
+                    indexColumns->Columns = UTableParts::ReadIndexColumns(qIndexes, qAsync, mainSession, link);
                 }
                 CheckTableForIOT();
                 CheckTableForPartitions();
@@ -711,28 +603,7 @@ void TFrmEditorTable::LoadColumns()
     }
     MT_Columns->SetReadOnly(false);
     TMemTableEhHelper::LoadFromDS(MT_Columns, QColumns);
-    MT_Columns->First();
-    while (!MT_Columns->Eof()) {
-        if (Str(MT_Columns, "HIDDEN_COLUMN") == QLatin1String("YES")) {
-            MT_Columns->Delete();
-            continue;
-        }
-        MT_Columns->Edit();
-        SetStr(MT_Columns, "Type",
-               UFunc::GetFieldTypeLabel(Str(MT_Columns, "DATA_TYPE"), Str(MT_Columns, "DATA_PRECISION"),
-                                        Str(MT_Columns, "DATA_SCALE"), Str(MT_Columns, "CHAR_COL_DECL_LENGTH"),
-                                        Str(MT_Columns, "DATA_LENGTH"), Str(MT_Columns, "CHAR_USED"), Str(MT_Columns, "CHAR_LENGTH")));
-        const QString name = UFunc::GetEngName(Str(MT_Columns, "COLUMN_NAME"));
-        SetStr(MT_Columns, "COLUMN_NAME", name);
-        SetStr(MT_Columns, "OLD_NAME", name);
-        QString def = Str(MT_Columns, "DATA_DEFAULT").trimmed();
-        if (def.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) def.clear();
-        SetStr(MT_Columns, "DATA_DEFAULT", def);
-        if (Str(MT_Columns, "VIRTUAL_COLUMN") == QLatin1String("YES") && def.isEmpty())
-            SetStr(MT_Columns, "VIRTUAL_COLUMN", QStringLiteral("NO"));
-        MT_Columns->Post();
-        MT_Columns->Next();
-    }
+    UTableParts::ShapeColumnRows(MT_Columns);
     MT_Columns->First();
     TMemTableEhHelper::LoadFromDS(MT_Columns1, MT_Columns);
     MT_Columns->SetReadOnly(true);
@@ -830,32 +701,7 @@ void TFrmEditorTable::LoadIndexes()
     MT_Indexes->DisableControls();
     auto enable = qScopeGuard([this] { MT_Indexes->EnableControls(); });
     TMemTableEhHelper::LoadFromDS(MT_Indexes, QIndexes);
-    for (MT_Indexes->First(); !MT_Indexes->Eof(); MT_Indexes->Next()) {
-        const QString owner = Str(MT_Indexes, "OWNER"), name = Str(MT_Indexes, "INDEX_NAME");
-        const QString type = Str(MT_Indexes, "INDEX_TYPE");
-        QString shown;
-        if (type == QLatin1String("BITMAP") || type == QLatin1String("FUNCTION-BASED BITMAP")) shown = QStringLiteral("BITMAP");
-        else if (type == QLatin1String("DOMAIN") || type == QLatin1String("FUNCTION-BASED DOMAIN")) shown = QStringLiteral("DOMAIN");
-        else if (type == QLatin1String("LOB") || type == QLatin1String("CLUSTER")) shown = type;
-        else shown = Str(MT_Indexes, "UNIQUENESS") == QLatin1String("UNIQUE") ? QStringLiteral("UNIQUE") : QStringLiteral("NORMAL");
-        MT_Indexes->Edit();
-        SetStr(MT_Indexes, "OWNER", UFunc::GetEngName(owner));
-        SetStr(MT_Indexes, "INDEX_NAME", UFunc::GetEngName(name));
-        SetStr(MT_Indexes, "OLD_NAME", UFunc::GetEngName(name));
-        SetStr(MT_Indexes, "Type", shown);
-        if (FIndexColumns) SetStr(MT_Indexes, "COLUMNS", FIndexColumns->Columns.value({owner, name}).join(QStringLiteral(", ")));
-        // What the index's storage holds, as the grid shows it; empty when it holds nothing.
-        QStringList storage;
-        if (!Str(MT_Indexes, "TABLESPACE_NAME").isEmpty()) storage << QStringLiteral("tablespace ") + Str(MT_Indexes, "TABLESPACE_NAME");
-        for (const auto& [word, field] : {std::pair{"pctfree ", "PCT_FREE"}, {"initrans ", "INI_TRANS"}, {"maxtrans ", "MAX_TRANS"},
-                                          {"minextents ", "MIN_EXTENTS"}, {"maxextents ", "MAX_EXTENTS"}})
-            if (!Str(MT_Indexes, field).isEmpty()) storage << QLatin1String(word) + Str(MT_Indexes, field);
-        for (const auto& [word, field] : {std::pair{"initial ", "INITIAL_EXTENT"}, {"next ", "NEXT_EXTENT"}})
-            if (!Str(MT_Indexes, field).isEmpty())
-                storage << QLatin1String(word) + UFunc::BytesToStr(qint64(MT_Indexes->FieldByName(QLatin1String(field))->AsFloat()));
-        SetStr(MT_Indexes, "StorageInfo", storage.join(QStringLiteral("; ")));
-        MT_Indexes->Post();
-    }
+    UTableParts::ShapeIndexRows(MT_Indexes, FIndexColumns ? &FIndexColumns->Columns : nullptr, true);
     TMemTableEhHelper::LoadFromDS(MT_Indexes1, MT_Indexes);
     TDBGridEhHelper::OptimizeColsWidth(DBGridIndexes, {QStringLiteral("OWNER"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMNS")},
                                        20, 300);
@@ -1084,18 +930,7 @@ void TFrmEditorTable::CBSubpartitionsTypeChange()
 
 void TFrmEditorTable::SizeToText(qint64 Bytes, QString& Text, QString& Unit)
 {
-    Text.clear();
-    Unit = QStringLiteral("KB");
-    if (Bytes == 0) return;
-    const struct { qint64 Size; const char* Name; } units[] = {{1073741824, "GB"}, {1048576, "MB"}, {1024, "KB"}};
-    for (const auto& u : units)
-        if (Bytes % u.Size == 0) {
-            Text = QString::number(Bytes / u.Size);
-            Unit = QLatin1String(u.Name);
-            return;
-        }
-    Text = QString::number(Bytes);
-    Unit = QStringLiteral("Bytes");
+    UTableParts::SizeToText(Bytes, Text, Unit);
 }
 
 void TFrmEditorTable::LoadTableInfo()
@@ -1308,19 +1143,8 @@ void TFrmEditorTable::LoadSpr()
 void TFrmEditorTable::InitSpr()
 {
     if (!HasOwner() || !DM_SPR || !DM || !DM->OraSessionMain->Connected()) return;
-    dac::TOraQuery* list = DM_SPR->QTablespaces;
-    if (!list->Active()) list->Open();
-    QStringList names;
-    const db::TBookmark at = list->GetBookmark();
-    for (list->First(); !list->Eof(); list->Next()) names << list->Fields()[0]->AsString();
-    if (list->BookmarkValid(at)) list->GotoBookmark(at);
-    // The box keeps its choice (none for a new table: the user's default tablespace).
-    const QString chosen = CBTablespace->currentIndex() < 0 ? QString() : CBTablespace->currentText();
-    CBTablespace->setUpdatesEnabled(false);
-    CBTablespace->clear();
-    CBTablespace->addItems(names);
-    SelectItem(CBTablespace, chosen);
-    CBTablespace->setUpdatesEnabled(true);
+    const QStringList names = UTableParts::TablespaceNames();
+    UTableParts::SetTablespaceItems(CBTablespace, names);
     if (grid::TColumnEh* c = DBGridSubpartitions->FindFieldColumn(QStringLiteral("TABLESPACE_NAME"))) c->SetPickList(names);
 }
 
@@ -1437,29 +1261,9 @@ void TFrmEditorTable::LoadPrivileges()
     });
     dac::TOraQuery* source = QPrivileges_dba->Active() ? QPrivileges_dba : QPrivileges_all->Active() ? QPrivileges_all : nullptr;
     if (bNewObject || !source) return;
-    static const QStringList known{QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
-                                   QStringLiteral("REFERENCES"), QStringLiteral("ALTER"), QStringLiteral("INDEX")};
-    static const char* const fields[] = {"Select", "Insert", "Update", "Delete", "References", "Alter", "Index"};
     MT_Privileges->DisableControls();
     auto enable = qScopeGuard([this] { MT_Privileges->EnableControls(); });
-    QString previous;
-    bool first = true;
-    // The rows come ordered by grantee: one grid row per grantee.
-    for (source->First(); !source->Eof(); source->Next()) {
-        const QString grantee = Str(source, "GRANTEE");
-        if (first || grantee != previous) {
-            if (!first) MT_Privileges->Post();
-            MT_Privileges->Append();
-            SetStr(MT_Privileges, "GRANTEE", UFunc::GetEngName(grantee));
-            previous = grantee;
-            first = false;
-        }
-        const int k = known.indexOf(Str(source, "PRIVILEGE"));
-        if (k < 0) continue;
-        SetStr(MT_Privileges, fields[k],
-               Str(source, "GRANTABLE") == QLatin1String("YES") ? QStringLiteral("GRANTABLE") : QStringLiteral("YES"));
-    }
-    if (!first) MT_Privileges->Post();
+    UTableParts::FillPrivileges(source, MT_Privileges);
     TMemTableEhHelper::LoadFromDS(MT_Privileges1, MT_Privileges);
     TDBGridEhHelper::OptimizeColsWidth(DBGridPrivileges, {QStringLiteral("GRANTEE")}, 20, 300);
 }
@@ -1477,12 +1281,7 @@ void TFrmEditorTable::LoadTriggers()
     if (bNewObject || !QTriggers->Active() || QTriggers->IsEmpty()) return;
     MT_Triggers->DisableControls();
     auto enable = qScopeGuard([this] { MT_Triggers->EnableControls(); });
-    TMemTableEhHelper::LoadFromDS(MT_Triggers, QTriggers);
-    for (MT_Triggers->First(); !MT_Triggers->Eof(); MT_Triggers->Next()) {
-        MT_Triggers->Edit();
-        for (const char* f : {"OWNER", "TRIGGER_NAME"}) SetStr(MT_Triggers, f, UFunc::GetEngName(Str(MT_Triggers, f)));
-        MT_Triggers->Post();
-    }
+    UTableParts::FillTriggers(QTriggers, MT_Triggers);
     TMemTableEhHelper::LoadFromDS(MT_Triggers1, MT_Triggers);
     TDBGridEhHelper::OptimizeAllColsWidthPlus(DBGridTriggers, 450);
 }

@@ -16,6 +16,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 
 #include "core/UDM.h"
 #include "core/UDM_Dlg.h"
@@ -95,6 +98,13 @@ private:
 };
 
 } // namespace
+
+// Where a stepped load's worker waits for its step; closed when the editor goes.
+struct TFrmTemplateObjectEditor::TStepGate {
+    std::mutex M;
+    std::condition_variable C;
+    bool Closed = false;
+};
 
 struct TFrmTemplateObjectEditor::TLoadTask {
     QFuture<void> Future;
@@ -181,6 +191,13 @@ TFrmTemplateObjectEditor::~TFrmTemplateObjectEditor()
 {
     // A load still running uses the editor's queries: it ends before they go.
     if (FLoad) FLoad->Watcher.disconnect();
+    if (FStepGate) {
+        {
+            std::lock_guard<std::mutex> lock(FStepGate->M);
+            FStepGate->Closed = true;
+        }
+        FStepGate->C.notify_all();
+    }
     FPrevious.waitForFinished();
 }
 
@@ -252,6 +269,7 @@ void TFrmTemplateObjectEditor::LoadData(bool bFirst)
 
 void TFrmTemplateObjectEditor::EndLoadData()
 {
+    ++FLoadGeneration;
     FLoad.reset();
     bLoadDataComplete = true;
     emit LoadDataEnded();
@@ -259,6 +277,7 @@ void TFrmTemplateObjectEditor::EndLoadData()
 
 void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, std::function<void()> Done)
 {
+    ++FLoadGeneration;
     bLoadDataComplete = false;
     auto task = std::make_shared<TLoadTask>();
     FLoad = task;
@@ -295,6 +314,49 @@ void TFrmTemplateObjectEditor::StartBackgroundLoad(std::function<void()> Work, s
     });
     task->Watcher.setFuture(task->Future);
     FPrevious = task->Future;
+}
+
+void TFrmTemplateObjectEditor::StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done)
+{
+    if (!FStepGate) FStepGate = std::make_shared<TStepGate>();
+    std::shared_ptr<TStepGate> gate = FStepGate;
+    const int generation = FLoadGeneration + 1;   // the one StartBackgroundLoad gives this load
+    QPointer<TFrmTemplateObjectEditor> self(this);
+    TInvoke invoke = [gate, self, generation](const std::function<void()>& Step) {
+        struct TState {
+            bool Done = false;
+            bool Ran = false;
+            std::exception_ptr Error;
+        };
+        auto state = std::make_shared<TState>();
+        // Posted to the application, which outlives the editor: the step checks the editor there.
+        QMetaObject::invokeMethod(
+            qApp,
+            [gate, self, generation, Step, state] {
+                const bool run = self && self->FLoadGeneration == generation;
+                std::exception_ptr error;
+                if (run) {
+                    try {
+                        Step();
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                }
+                {
+                    std::lock_guard<std::mutex> lock(gate->M);
+                    state->Done = true;
+                    state->Ran = run;
+                    state->Error = error;
+                }
+                gate->C.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock<std::mutex> lock(gate->M);
+        gate->C.wait(lock, [&] { return state->Done || gate->Closed; });
+        if (!state->Done || !state->Ran) throw rtl::EAbort();
+        if (state->Error) std::rethrow_exception(state->Error);
+    };
+    StartBackgroundLoad([Work, invoke] { Work(invoke); }, std::move(Done));
 }
 
 QString TFrmTemplateObjectEditor::RunOnSession(const QString& Text)

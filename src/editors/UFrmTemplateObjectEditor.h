@@ -164,6 +164,11 @@ protected:
     // Runs Work on a worker (it may use only what the editor does not touch meanwhile: its
     // queries on the editor's session), then Done here; either may raise, which is reported.
     void StartBackgroundLoad(std::function<void()> Work, std::function<void()> Done);
+    // A load whose worker hands steps to this thread: Invoke(Step) runs Step here while the
+    // worker waits (a page filled as soon as its rows are read). Invoke raises Step's error, and
+    // EAbort when the load was replaced or ended or the editor is going, so the worker stops.
+    using TInvoke = std::function<void(const std::function<void()>& Step)>;
+    void StartSteppedLoad(std::function<void(const TInvoke& Invoke)> Work, std::function<void()> Done);
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
@@ -179,7 +184,10 @@ private:
     // Apply's failure message, shown after ErrorApplyScenario.
     bool FDeferErrorMessage = false;
     QString FDeferredErrorMessage;
+    // Changes with each load started or ended: a stepped load's steps run only for their own.
     int FLoadGeneration = 0;
+    struct TStepGate;
+    std::shared_ptr<TStepGate> FStepGate;
     struct TLoadTask;
     std::shared_ptr<TLoadTask> FLoad;
     // The last load started (running or ended).

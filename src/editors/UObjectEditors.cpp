@@ -1,6 +1,7 @@
 #include "editors/UObjectEditors.h"
 
 #include <QHash>
+#include <QSet>
 
 #include "core/UDM.h"
 #include "core/UFunc_Messages.h"
@@ -20,7 +21,22 @@ QHash<int, TEditorFactory>& Classes()
     static QHash<int, TEditorFactory> classes;
     return classes;
 }
+QSet<int>& NoDDLClasses()
+{
+    static QSet<int> kinds;
+    return kinds;
+}
 } // namespace
+
+void RegisterNoDDLClass(TObjectTypeIg Kind)
+{
+    NoDDLClasses().insert(Kind);
+}
+
+bool EditorGivesDDL(TObjectTypeIg Kind)
+{
+    return HasEditorClass(Kind) && !NoDDLClasses().contains(Kind);
+}
 
 void RegisterEditorClass(TObjectTypeIg Kind, TEditorFactory Factory)
 {

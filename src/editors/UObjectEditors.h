@@ -21,6 +21,10 @@ using TEditorFactory = std::function<TFrmTemplateObjectEditor*(QWidget* Owner, c
 void RegisterEditorClass(TObjectTypeIg Kind, TEditorFactory Factory);
 void UnregisterEditorClass(TObjectTypeIg Kind);
 bool HasEditorClass(TObjectTypeIg Kind);
+// Kinds whose editor only shows the object and writes no DDL of it (its script is a placeholder):
+// their DDL is the server's, never the editor's text.
+void RegisterNoDDLClass(TObjectTypeIg Kind);
+bool EditorGivesDDL(TObjectTypeIg Kind);
 
 // A new editor of the kind's class; raises "At now moment we don't have editor for " + the
 // kind's lower-case text for a kind without one, before any window exists.

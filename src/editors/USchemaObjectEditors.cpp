@@ -2,6 +2,8 @@
 
 #include "editors/UFrmEditorDB_Link.h"
 #include "editors/UFrmEditorDirectory.h"
+#include "editors/UFrmEditorQueue.h"
+#include "editors/UFrmEditorQueueTable.h"
 #include "editors/UFrmEditorRole.h"
 #include "editors/UFrmEditorSequence.h"
 #include "editors/UFrmEditorSynonym.h"
@@ -16,6 +18,8 @@ void Register()
     TFrmEditorDB_Link::Register();
     TFrmEditorSynonym::Register();
     TFrmEditorRole::Register();
+    TFrmEditorQueue::Register();
+    TFrmEditorQueueTable::Register();
 }
 
 } // namespace USchemaObjectEditors

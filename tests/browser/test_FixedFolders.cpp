@@ -255,9 +255,11 @@ TEST_F(SpecialFolders, TheSchedulerFolders)
     ConnectMain();
     Frm->UpdateUsersListCB();
     scheduler = Load("DBMS_Scheduler");
+    // A new database has only Oracle's default job class.
     for (const auto& f : scheduler->Children) {
         Frm->RefreshNodeRecords(f.get());
-        EXPECT_TRUE(f->Children.empty()) << f->Data.Caption.toStdString();
+        EXPECT_EQ(Captions(f.get()), f->Data.Caption.startsWith(QLatin1String("Job classes")) ? QStringList{"DEFAULT_JOB_CLASS"} : QStringList())
+            << f->Data.Caption.toStdString();
     }
     Server->OnMatch(QStringLiteral("all_scheduler_jobs"),
                     TStandinAnswer::Query({C("OWNER"), C("JOB_NAME"), C("ENABLED")}, {{"HR", "J1", "FALSE"}, {"SCOTT", "J2", "TRUE"}}));

@@ -27,8 +27,10 @@ TEST_F(StandinDictionary, ProfilesTablespacesAndTheViewsOfWhatItHasNone)
                                                         "pct_increase from sys.user_tablespaces order by 1"));
     ASSERT_EQ(spaces.Rows.size(), 4);
     EXPECT_EQ(spaces.Rows[3], (QVariantList{"USERS", "65536", QVariant(), "1", "2147483645", QVariant()}));
-    // No recycle bin (a drop removes at once), clusters, partitions, jobs or scheduler objects:
-    // the views answer with their columns and no rows.
+    // No recycle bin (a drop removes at once), clusters, partitions, jobs or scheduler objects
+    // but Oracle's default job class: the views answer with their columns and no rows.
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select job_class_name from sys.all_scheduler_job_classes")).Rows,
+              (QList<QVariantList>{{"DEFAULT_JOB_CLASS"}}));
     for (const char* sql : {"select original_name, object_name, owner from sys.dba_recyclebin where type = 'TABLE'",
                             "select original_name, object_name from sys.user_recyclebin where type = 'TABLE'",
                             "select owner, cluster_name from sys.all_clusters where tablespace_name = 'USERS'",
@@ -37,7 +39,6 @@ TEST_F(StandinDictionary, ProfilesTablespacesAndTheViewsOfWhatItHasNone)
                             "select schema_user, job, what from all_jobs order by 1",
                             "select owner, chain_name from sys.all_scheduler_chains",
                             "select owner, job_name, enabled from sys.all_scheduler_jobs",
-                            "select job_class_name from sys.all_scheduler_job_classes",
                             "select owner, program_name from sys.all_scheduler_programs",
                             "select owner, schedule_name from sys.all_scheduler_schedules",
                             "select window_name from sys.all_scheduler_windows",

@@ -127,6 +127,10 @@ struct TPlError {
 // Whether a unit's source (from its kind word on) is the wrap program's text.
 bool IsWrappedSource(const QString& source);
 
+// "[owner.]name" as the administration packages read a name: unquoted parts in upper case,
+// quoted ones as written; the schema when no owner is given.
+std::pair<QString, QString> SplitSchemaName(const QString& given, const QString& schema);
+
 // A value bound to a SQLite parameter in the form the interpreter keeps it.
 void BindNatural(sqlite3_stmt* st, int idx, const QVariant& v);
 
@@ -207,6 +211,12 @@ public:
     // DBMS_JOB (PlsqlJobs.cpp): the job queue's rows, kept and never run; the arguments in their
     // formal types.
     TValue DbmsJob(const QString& proc, std::vector<TValue>& args);
+    // DBMS_AQADM (PlsqlQueues.cpp): queue tables and queues in the dictionary, the queue table as
+    // a table of Oracle's columns; the arguments in their formal types.
+    void DbmsAqadm(const QString& proc, std::vector<TValue>& args);
+    // DBMS_SCHEDULER (PlsqlScheduler.cpp): chains, programs, jobs and job classes kept, never run;
+    // the overload told apart by its formals' names, the arguments in their formal types.
+    void DbmsScheduler(const QString& proc, const QStringList& formals, std::vector<TValue>& args);
     // Compiles an anonymous block without running it: ORA-06550 with its errors.
     void CompileBlockOnly(const QString& text);
     // DBMS_ALERT and DBMS_PIPE (PlsqlMessaging.cpp); the arguments in their formal types.

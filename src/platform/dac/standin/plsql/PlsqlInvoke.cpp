@@ -67,6 +67,26 @@ TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vecto
                     if (!given[p] && sp->Params[p].Default) args[p] = Eval(*sp->Params[p].Default, *Current);
                 return E.Builtin(pkg, name, args);
             }
+            if (pkg == QLatin1String("DBMS_SCHEDULER")) {
+                QStringList formals;
+                for (size_t p = 0; p < sp->Params.size(); ++p) {
+                    const TParam& formal = sp->Params[p];
+                    if (!given[p] && formal.Default) args[p] = Eval(*formal.Default, *Current);
+                    args[p] = Convert(args[p], formal.Type);
+                    formals << formal.Name;
+                }
+                E.DbmsScheduler(name, formals, args);
+                return {};
+            }
+            if (pkg == QLatin1String("DBMS_AQADM")) {
+                for (size_t p = 0; p < sp->Params.size(); ++p) {
+                    const TParam& formal = sp->Params[p];
+                    if (!given[p] && formal.Default) args[p] = Eval(*formal.Default, *Current);
+                    args[p] = Convert(args[p], formal.Type);
+                }
+                E.DbmsAqadm(name, args);
+                return {};
+            }
             if (pkg == QLatin1String("DBMS_JOB")) {
                 for (size_t p = 0; p < sp->Params.size(); ++p) {
                     const TParam& formal = sp->Params[p];

@@ -1,0 +1,61 @@
+#pragma once
+// What the table editor and the queue table viewer both show of a table, held once: the fields
+// of their columns, indexes, privileges, triggers and table-row memory tables, the dictionary
+// queries that fill them, and the rules that turn the rows read into the rows shown.
+
+#include <QHash>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QObject;
+namespace db { class TDataSet; class TMemTableEh; }
+namespace dac { class TOraQuery; class TOraSession; }
+
+namespace UTableParts {
+
+// Memory tables of the table editor's field lists.
+db::TMemTableEh* MakeColumnsTable(QObject* Owner, const char* Name);
+db::TMemTableEh* MakeIndexesTable(QObject* Owner, const char* Name);
+db::TMemTableEh* MakePrivilegesTable(QObject* Owner, const char* Name);
+db::TMemTableEh* MakeTriggersTable(QObject* Owner, const char* Name);
+db::TMemTableEh* MakeTableInfoTable(QObject* Owner, const char* Name);
+
+// The queries' texts, each with the parameters o and n and the macro DBLink.
+QString ColumnsSQL();
+QString IndexesSQL();
+QString PrivilegesDbaSQL();
+QString PrivilegesAllSQL();
+QString TriggersSQL();
+QString TableInfoSQL();
+
+// The columns of every index the open index query lists, by (owner, index name) in dictionary
+// spelling, read in statements of at most 1,000 indexes on the helper query (worker).
+using TIndexColumns = QHash<QPair<QString, QString>, QStringList>;
+TIndexColumns ReadIndexColumns(dac::TOraQuery* Indexes, dac::TOraQuery* Helper, dac::TOraSession* Session, const QString& DBLink);
+
+// The column rows of Table (loaded from the columns query) as the grid shows them: hidden columns
+// dropped, the type label, names by the identifier rule (kept as the loaded name), a NULL default
+// empty.
+void ShapeColumnRows(db::TMemTableEh* Table);
+// The index rows of Table (loaded from the index query) as the grid shows them: names by the
+// identifier rule, the type word, the column list, and the storage text when WithStorage.
+void ShapeIndexRows(db::TMemTableEh* Table, const TIndexColumns* Columns, bool WithStorage);
+// One row per grantee of the privilege rows (ordered by grantee); each privilege empty, "YES"
+// or "GRANTABLE" (granted with grant option).
+void FillPrivileges(db::TDataSet* Source, db::TMemTableEh* Table);
+// The trigger rows with owner and name by the identifier rule.
+void FillTriggers(db::TDataSet* Source, db::TMemTableEh* Table);
+// The shared tablespace list's names, in its order (opened here when closed; this thread).
+QStringList TablespaceNames();
+// Replaces the box's items by the names, keeping its choice (none when it had none).
+void SetTablespaceItems(QComboBox* Box, const QStringList& Names);
+// Selects the item equal to the text without regard to case; none when no item matches.
+void SelectItem(QComboBox* Box, const QString& Text);
+
+// A size in bytes as the edit and its unit show it: empty and "KB" for 0; else the largest of
+// GB, MB and KB that divides it, or "Bytes".
+void SizeToText(qint64 Bytes, QString& Text, QString& Unit);
+
+} // namespace UTableParts

@@ -1,0 +1,135 @@
+// The stand-in's DBMS_SCHEDULER for chains, programs, jobs and job classes: what the calls were
+// given comes back from the dictionary views as Oracle reports it, and the refusals are Oracle's.
+
+#include <gtest/gtest.h>
+
+#include "core/UDM.h"
+#include "platform/dac/OraSession.h"
+#include "platform/dac/standin/StandinServer.h"
+#include "support/SQLWindowFixture.h"
+
+namespace {
+
+class SchedulerObjectsTest : public testsupport::TSQLWindowFixture {
+protected:
+    void Exec(const QString& sql) { DM->OraSessionMain->ExecSQL(sql); }
+    static QString One(const QString& sql) { return UDM::SelectSQLCommandDM(sql, {}, {}); }
+    QString ExecError(const QString& sql)
+    {
+        try {
+            Exec(sql);
+        } catch (const rtl::Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    }
+};
+
+TEST_F(SchedulerObjectsTest, ChainsProgramsJobsAndClassesComeBackAsGiven)
+{
+    Exec(QStringLiteral(
+        "begin\n"
+        "  dbms_scheduler.create_program(program_name => 'LOAD_PRG', program_type => 'STORED_PROCEDURE',\n"
+        "    program_action => 'loader.run', number_of_arguments => 2, comments => 'Loads');\n"
+        "  dbms_scheduler.define_program_argument(program_name => 'LOAD_PRG', argument_position => 1, argument_name => 'src',\n"
+        "    argument_type => 'VARCHAR2', default_value => 'inbox');\n"
+        "  dbms_scheduler.define_metadata_argument(program_name => 'LOAD_PRG', metadata_attribute => 'job_name', argument_position => 2);\n"
+        "  dbms_scheduler.enable('LOAD_PRG');\n"
+        "  dbms_scheduler.create_chain(chain_name => 'NIGHTLY', evaluation_interval => '+000 00:05:00', comments => 'Every night');\n"
+        "  dbms_scheduler.define_chain_step('NIGHTLY', 'LOAD', 'SCOTT.LOAD_PRG');\n"
+        "  dbms_scheduler.define_chain_event_step(chain_name => 'NIGHTLY', step_name => 'WAIT_FILE',\n"
+        "    event_condition => 'tab.user_data.kind = ''FILE''', queue_spec => 'SCOTT.EVENTS_Q, LISTENER');\n"
+        "  dbms_scheduler.alter_chain('NIGHTLY', 'LOAD', 'SKIP', true);\n"
+        "  dbms_scheduler.alter_chain('NIGHTLY', 'WAIT_FILE', 'PAUSE', true);\n"
+        "  dbms_scheduler.define_chain_rule('NIGHTLY', 'TRUE', 'START LOAD', 'R_START', 'It''s the start');\n"
+        "  dbms_scheduler.define_chain_rule('NIGHTLY', 'LOAD COMPLETED', 'END');\n"
+        "  dbms_scheduler.enable('NIGHTLY');\n"
+        "  dbms_scheduler.create_job_class(job_class_name => 'BATCH_CLASS', resource_consumer_group => 'BATCH_GROUP',\n"
+        "    logging_level => dbms_scheduler.logging_failed_runs, log_history => 30, comments => 'Batches');\n"
+        "  dbms_scheduler.create_job(job_name => 'LOAD_JOB', program_name => 'LOAD_PRG', repeat_interval => 'FREQ=DAILY;BYHOUR=2',\n"
+        "    job_class => 'BATCH_CLASS', auto_drop => false, comments => 'Nightly load');\n"
+        "  dbms_scheduler.set_job_argument_value('LOAD_JOB', 1, 'outbox');\n"
+        "  dbms_scheduler.create_job(job_name => 'PURGE_JOB', job_type => 'PLSQL_BLOCK', job_action => 'begin null; end;',\n"
+        "    enabled => true);\n"
+        "end;"));
+    const struct {
+        const char* Sql;
+        const char* Expected;
+    } rows[] = {
+        {"select program_type || '/' || program_action || '/' || number_of_arguments || '/' || enabled || '/' || comments "
+         "from all_scheduler_programs where program_name = 'LOAD_PRG'",
+         "STORED_PROCEDURE/loader.run/2/TRUE/Loads"},
+        {"select argument_name || '/' || argument_type || '/' || default_value || '/' || metadata_attribute "
+         "from user_scheduler_program_args where program_name = 'LOAD_PRG' and argument_position = 1",
+         "SRC/VARCHAR2/inbox/"},
+        {"select metadata_attribute from dba_scheduler_program_args where argument_position = 2", "JOB_NAME"},
+        {"select rule_set_owner || '/' || number_of_rules || '/' || number_of_steps || '/' || enabled || '/' || evaluation_interval "
+         "|| '/' || user_rule_set || '/' || comments from all_scheduler_chains where chain_name = 'NIGHTLY'",
+         "SCOTT/2/2/TRUE/+000 00:05:00/FALSE/Every night"},
+        {"select step_type || '/' || program_owner || '.' || program_name || '/' || skip || '/' || pause "
+         "from all_scheduler_chain_steps where step_name = 'LOAD'",
+         "PROGRAM/SCOTT.LOAD_PRG/TRUE/FALSE"},
+        {"select step_type || '/' || event_queue_owner || '.' || event_queue_name || '/' || event_queue_agent || '/' || "
+         "event_condition || '/' || pause from all_scheduler_chain_steps where step_name = 'WAIT_FILE'",
+         "EVENT_QUEUE/SCOTT.EVENTS_Q/LISTENER/tab.user_data.kind = 'FILE'/TRUE"},
+        {"select rule_owner || '/' || condition || '/' || action || '/' || comments from all_scheduler_chain_rules "
+         "where rule_name = 'R_START'",
+         "SCOTT/TRUE/START LOAD/It's the start"},
+        {"select count(*) from all_scheduler_chain_rules where rule_name like 'SCHED_RULE$%' and action = 'END'", "1"},
+        {"select owner || '/' || resource_consumer_group || '/' || logging_level || '/' || log_history || '/' || comments "
+         "from all_scheduler_job_classes where job_class_name = 'BATCH_CLASS'",
+         "SYS/BATCH_GROUP/FAILED RUNS/30/Batches"},
+        {"select program_owner || '.' || program_name || '/' || job_type || '/' || number_of_arguments || '/' || repeat_interval "
+         "|| '/' || job_class || '/' || enabled || '/' || auto_drop || '/' || state || '/' || comments "
+         "from all_scheduler_jobs where job_name = 'LOAD_JOB'",
+         "SCOTT.LOAD_PRG//2/FREQ=DAILY;BYHOUR=2/BATCH_CLASS/FALSE/FALSE/DISABLED/Nightly load"},
+        {"select argument_name || '/' || value from all_scheduler_job_args where job_name = 'LOAD_JOB' and argument_position = 1",
+         "SRC/outbox"},
+        {"select job_type || '/' || job_action || '/' || job_class || '/' || enabled || '/' || auto_drop || '/' || state "
+         "from user_scheduler_jobs where job_name = 'PURGE_JOB'",
+         "PLSQL_BLOCK/begin null; end;/DEFAULT_JOB_CLASS/TRUE/TRUE/SCHEDULED"},
+        {"select count(*) from all_objects where owner = 'SCOTT' and object_type in ('CHAIN', 'PROGRAM', 'JOB')", "4"},
+        {"select owner from all_objects where object_type = 'JOB CLASS' and object_name = 'BATCH_CLASS'", "SYS"},
+        {"select count(*) from dba_rsrc_consumer_groups where consumer_group in ('DEFAULT_CONSUMER_GROUP', 'OTHER_GROUPS', "
+         "'SYS_GROUP', 'LOW_GROUP', 'BATCH_GROUP', 'INTERACTIVE_GROUP')",
+         "6"},
+        {"select count(*) from all_scheduler_job_run_details", "0"},
+        {"select count(*) from all_scheduler_job_log", "0"},
+        {"select count(*) from all_scheduler_notifications", "0"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(One(QLatin1String(r.Sql)).toStdString(), r.Expected) << r.Sql;
+
+    // Grants on them are recorded as on any object.
+    Exec(QStringLiteral("grant execute on load_prg to system"));
+    Exec(QStringLiteral("grant alter on load_job to system"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_tab_privs where table_name in ('LOAD_PRG', 'LOAD_JOB')")), QStringLiteral("2"));
+
+    const struct {
+        const char* Call;
+        const char* Error;
+    } refusals[] = {
+        {"dbms_scheduler.create_chain('NIGHTLY')", "ORA-27477: \"SCOTT\".\"NIGHTLY\" already exists"},
+        {"dbms_scheduler.create_program('NIGHTLY', 'PLSQL_BLOCK', 'null;')", "ORA-27477: \"SCOTT\".\"NIGHTLY\" already exists"},
+        {"dbms_scheduler.define_chain_step('NOPE', 'S1', 'LOAD_PRG')", "ORA-27476: \"SCOTT\".\"NOPE\" does not exist"},
+        {"dbms_scheduler.alter_chain('NIGHTLY', 'NOPE', 'SKIP', true)", "ORA-27476: \"SCOTT\".\"NIGHTLY\".\"NOPE\" does not exist"},
+        {"dbms_scheduler.enable('NOPE')", "ORA-27476: \"SCOTT\".\"NOPE\" does not exist"},
+        {"dbms_scheduler.create_job(job_name => 'J2', program_name => 'NOPE_PRG')", "ORA-27476: \"SCOTT\".\"NOPE_PRG\" does not exist"},
+        {"dbms_scheduler.create_job(job_name => 'J3', job_type => 'PLSQL_BLOCK', job_action => 'null;', job_class => 'NOPE')",
+         "ORA-27476: \"SYS\".\"NOPE\" does not exist"},
+        {"dbms_scheduler.create_job_class('BATCH_CLASS')", "ORA-27477: \"SYS\".\"BATCH_CLASS\" already exists"},
+        {"dbms_scheduler.create_chain('OWN_RULES', rule_set_name => 'MY_RULES')", "ORA-03001"},
+        {"dbms_scheduler.define_program_argument('LOAD_PRG', 3, 'x', 'VARCHAR2')", "ORA-27459"},
+    };
+    for (const auto& r : refusals) {
+        const QString error = ExecError(QStringLiteral("begin %1; end;").arg(QLatin1String(r.Call)));
+        EXPECT_TRUE(error.startsWith(QLatin1String(r.Error))) << r.Call << ": " << error.toStdString();
+    }
+
+    // A dropped chain takes its steps, rules and object row along.
+    Exec(QStringLiteral("begin dbms_scheduler.drop_chain('NIGHTLY'); end;"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_scheduler_chain_steps")), QStringLiteral("0"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_scheduler_chain_rules")), QStringLiteral("0"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_objects where object_name = 'NIGHTLY'")), QStringLiteral("0"));
+}
+
+} // namespace
