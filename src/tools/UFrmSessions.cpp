@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "core/UDM.h"
+#include "core/UDM_Dlg.h"
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_UIHelpers.h"
 #include "core/UMainWindow.h"
@@ -29,6 +31,9 @@
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DBGridEh_Grouping.h"
+#include "platform/grid/PrintDBGridEh.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SharedFileSave.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -38,6 +43,9 @@ namespace {
 
 // The height (or width) of the detail tabs while "Hide" is active: the tab row alone.
 constexpr int kHiddenDetail = 26;
+
+// The window's section of the form-state file.
+const QString kSection = QStringLiteral("FrmSessions.PropStorageEhSessions");
 
 QToolButton* NewButton(QToolBar* bar, const char* name, const QString& caption)
 {
@@ -164,6 +172,20 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
     PM_Sessions->addSeparator();
     Kill1 = PM_Sessions->addAction(QStringLiteral("Kill"));
     Kill1->setObjectName(QStringLiteral("Kill1"));
+    PM_Sessions->addSeparator();
+    TraceOn = PM_Sessions->addMenu(QStringLiteral("Trace On"));
+    TraceOn->setObjectName(QStringLiteral("TraceOn"));
+    const std::pair<int, const char*> levels[] = {{1, "1 - Standard SQL_TRACE functionality"},
+                                                  {4, "4 - As level 1 plus tracing of bind variables"},
+                                                  {8, "8 - As level 1 plus wait events"},
+                                                  {12, "12 - As level 1 plus bind variables and wait events"}};
+    for (const auto& [level, caption] : levels) {
+        QAction* a = TraceOn->addAction(QLatin1String(caption));
+        connect(a, &QAction::triggered, this, [this, level] { vcl::RunHandled(this, [this, level] { SetTraceLvl(level); }); });
+    }
+    TraceOff = PM_Sessions->addAction(QStringLiteral("Trace Off"));
+    TraceOff->setObjectName(QStringLiteral("TraceOff"));
+    connect(TraceOff, &QAction::triggered, this, [this] { vcl::RunHandled(this, [this] { SetTraceLvl(0); }); });
 
     MT_Sessions = new db::TMemTableEh(this);
     MT_Sessions->setObjectName(QStringLiteral("MT_Sessions"));
@@ -212,6 +234,8 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
         queryOut = d.Query.get();
         FDetails.push_back(std::move(d));
     };
+    detail("TSCursors", QStringLiteral("Cursors"), "DBGridCursors", "QCursors",
+           QStringLiteral("select * from v$open_cursor where sid = :sid"), TSCursors, DBGridCursors, QCursors);
     detail("TSSQLText", QStringLiteral("SQL Text"), "DBGridSQLText", "QSQLText",
            QStringLiteral("select sql_text from v$sqltext_with_newlines\n"
                           "where address = hextoraw(:sql_address)\n"
@@ -227,10 +251,15 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
                           "and names.Statistic# = stats.Statistic#\n"
                           "order by stats.statistic#"),
            TSStatistics, DBGridStatistics, QStatistics);
+    detail("TSLocks", QStringLiteral("Locks"), "DBGridLocks", "QLocks",
+           QStringLiteral("select l.*, o.owner object_owner, o.object_Name\n"
+                          "from  sys.all_objects o, v$lock l\n"
+                          "where l.sid = :sid and l.type = 'TM' and o.object_id = l.id1"),
+           TSLocks, DBGridLocks, QLocks);
     detail("TSSesLongOps", QStringLiteral("LongOps"), "DBGridSesLongOps", "QSesLongOps",
            QStringLiteral("select * from v$session_longops where sid = :sid order by time_remaining desc"), TSSesLongOps,
            DBGridSesLongOps, QSesLongOps);
-    for (dac::TOraQuery* q : {QStatistics, QSesLongOps}) q->ParamByName(QStringLiteral("sid"))->SetDataType(db::ftFloat);
+    for (dac::TOraQuery* q : {QCursors, QStatistics, QLocks, QSesLongOps}) q->ParamByName(QStringLiteral("sid"))->SetDataType(db::ftFloat);
     main->addWidget(SplitterSessions, 1);
 
     FSessions = std::make_shared<dac::TOraQuery>();
@@ -239,6 +268,7 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
     QSessions->Options().RawAsString = true;
     QSessions->SetFetchAll(true);
     FKill = std::make_shared<dac::TOraQuery>();
+    FTrace = std::make_shared<dac::TOraQuery>();
 
     const auto click = [this](QToolButton* b, void (TFrmSessions::*handler)()) {
         connect(b, &QToolButton::clicked, this, [this, handler] { vcl::RunHandled(this, [this, handler] { (this->*handler)(); }); });
@@ -277,6 +307,7 @@ TFrmSessions::TFrmSessions(QWidget* owner) : TFrmMDIChild(owner, QStringLiteral(
     PCSessionInfo->setCurrentWidget(TSHide);
     LayoutDetails(false);
     LoadPreferences();
+    RestoreLayout();
 }
 
 TFrmSessions::~TFrmSessions()
@@ -284,7 +315,7 @@ TFrmSessions::~TFrmSessions()
     MT_Sessions->AfterScroll = nullptr;
     // A statement still running on its worker is broken; the worker keeps its query until then.
     TimerRefresh->stop();
-    for (const auto& q : {FSessions, FKill})
+    for (const auto& q : {FSessions, FKill, FTrace})
         if (q->Session()) q->Session()->BreakExec(q.get());
     for (const TDetail& d : FDetails)
         if (d.Query->Session()) d.Query->Session()->BreakExec(d.Query.get());
@@ -293,8 +324,63 @@ TFrmSessions::~TFrmSessions()
 void TFrmSessions::LoadPreferences()
 {
     UPreferences::LoadGridPreferences(DBGridSesseions);
+    UPreferences::LoadGridPreferences(DBGridCursors);
     UPreferences::LoadGridPreferences(DBGridSQLText);
     UPreferences::LoadGridPreferences(DBGridStatistics);
+    UPreferences::LoadGridPreferences(DBGridLocks);
+}
+
+void TFrmSessions::PrintPage()
+{
+    if (!DM_Dlg) return;
+    DM_Dlg->PrintDBGridEh1->DBGridEh = DBGridSesseions;
+    DM_Dlg->PrintDBGridEh1->Print();
+}
+
+void TFrmSessions::FormClose()
+{
+    SaveLayout();
+    TFrmMDIChild::FormClose();
+}
+
+void TFrmSessions::RestoreLayout()
+{
+    TMainWindow* main = UMainWindow::Get();
+    if (!main || main->IniPropStorageEh.IniFileName.isEmpty()) return;
+    try {
+        const rtl::TIniFile ini(main->IniPropStorageEh.IniFileName);
+        DBGridSesseions->RestoreColumnsLayoutIni(ini, kSection);
+        if (ini.ReadString(kSection, QStringLiteral("PCSessionInfo.Align"), QString()) == QLatin1String("alRight")) {
+            SplitterSessions->setOrientation(Qt::Horizontal);
+            LayoutDetails(false);
+        }
+        SESessionsSec->setValue(ini.ReadInteger(kSection, QStringLiteral("SESessionsSec.Value"), SESessionsSec->value()));
+        if (ini.ReadBool(kSection, QStringLiteral("CBSessionsRefresh.Checked"), false)) {
+            CBSessionsRefresh->setChecked(true);
+            CBSessionsRefreshClick();
+        }
+    } catch (const rtl::Exception&) {
+        // An unreadable layout file leaves the window as made.
+    }
+}
+
+void TFrmSessions::SaveLayout()
+{
+    TMainWindow* main = UMainWindow::Get();
+    if (!main || main->IniPropStorageEh.IniFileName.isEmpty()) return;
+    try {
+        // Another running copy's saves to the same file stay.
+        const rtl::TIniFile read(main->IniPropStorageEh.IniFileName);
+        rtl::TIniFile ini = read;
+        DBGridSesseions->SaveColumnsLayoutIni(ini, kSection);
+        ini.WriteString(kSection, QStringLiteral("PCSessionInfo.Align"),
+                        SplitterSessions->orientation() == Qt::Horizontal ? QStringLiteral("alRight") : QStringLiteral("alBottom"));
+        ini.WriteInteger(kSection, QStringLiteral("SESessionsSec.Value"), SESessionsSec->value());
+        ini.WriteBool(kSection, QStringLiteral("CBSessionsRefresh.Checked"), CBSessionsRefresh->isChecked());
+        rtl::SaveIniChanges(read, ini);
+    } catch (const rtl::Exception&) {
+        // A layout that cannot be written leaves the next window as made.
+    }
 }
 
 void TFrmSessions::keyPressEvent(QKeyEvent* e)
@@ -588,6 +674,39 @@ void TFrmSessions::KillNext()
 void TFrmSessions::PM_SessionsPopup()
 {
     Kill1->setEnabled(MT_Sessions->Active() && !MT_Sessions->IsEmpty());
+    const bool one = DBGridSesseions->SelectedRows().Count() < 2;
+    TraceOn->menuAction()->setVisible(one);
+    TraceOff->setVisible(one);
+}
+
+void TFrmSessions::SetTraceLvl(int Level)
+{
+    if (FTracing || !MT_Sessions->Active() || MT_Sessions->IsEmpty()) return;
+    UDM::CheckMainSessionConn_Abort();
+    // The pair is read now: a refresh while the block runs changes nothing of it.
+    const auto text = [this](const char* name) {
+        db::TField* f = MT_Sessions->FindField(QLatin1String(name));
+        return f ? StatementText(f) : QString();
+    };
+    FTrace->SetSession(DM->OraSessionMain);
+    FTrace->SetSQL(QStringLiteral("begin DBMS_System.Set_Ev(") + text("SID") + QStringLiteral(", ") + text("SERIAL#")
+                   + QStringLiteral(", 10046, ") + QString::number(Level) + QStringLiteral(", ''); end;"));
+    FTracing = true;
+    UAWRQueryWorker::Execute(this, FTrace, [this, Level](const QString& error) {
+        FTracing = false;
+        vcl::RunHandled(this, [this, Level, error] {
+            // No tick refreshes the list under the message.
+            FAsking = true;
+            const auto answered = qScopeGuard([this] { FAsking = false; });
+            if (error.isEmpty())
+                UFunc::ShowInfoMsg(Level == 0 ? QStringLiteral("The trace is successfully OFF!")
+                                              : QStringLiteral("The %1 level of trace is successfully ON!").arg(Level));
+            else if (error.contains(QLatin1String("ORA-06550")) && error.contains(QLatin1String("PLS-00201")))
+                UFunc::ShowErrorMsg(error + QStringLiteral("\n\nYou need to grant execute on dbms_system to this user when connected as SYSDBA."));
+            else
+                UFunc::ShowErrorMsg(error);
+        });
+    });
 }
 
 void TFrmSessions::SESessionsSecChange()

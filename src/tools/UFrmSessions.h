@@ -1,6 +1,6 @@
 #pragma once
-// "Sessions": the user sessions of the connected instance, the current one's SQL text, and
-// killing the sessions chosen. Every statement runs on a worker over the window's session, so a
+// "Sessions": the user sessions of the connected instance, the current one's cursors, SQL text,
+// statistics, locks and long operations, killing the sessions chosen and tracing one. Every statement runs on a worker over the window's session, so a
 // session another call holds never holds the window; what a run owns is left alone until it
 // comes back.
 
@@ -49,21 +49,29 @@ public:
     QMenu* PM_Sessions;
     QAction* Refresh1;
     QAction* Kill1;
+    QMenu* TraceOn;
+    QAction* TraceOff;
     grid::TDBGridEh* DBGridSesseions;
     db::TMemTableEh* MT_Sessions;
     QSplitter* SplitterSessions;
     QTabWidget* PCSessionInfo;
     QWidget* TSHide;
+    QWidget* TSCursors;
     QWidget* TSSQLText;
     QWidget* TSStatistics;
+    QWidget* TSLocks;
     QWidget* TSSesLongOps;
+    grid::TDBGridEh* DBGridCursors;
     grid::TDBGridEh* DBGridSQLText;
     grid::TDBGridEh* DBGridStatistics;
+    grid::TDBGridEh* DBGridLocks;
     grid::TDBGridEh* DBGridSesLongOps;
     dac::TOraQuery* QSessions;   // the list's query; its rows are copied into MT_Sessions
     // The detail queries, each shown once the worker has handed it back.
+    dac::TOraQuery* QCursors;
     dac::TOraQuery* QSQLText;
     dac::TOraQuery* QStatistics;
+    dac::TOraQuery* QLocks;
     dac::TOraQuery* QSesLongOps;
 
     // Reads the list again; the current SID stays current when it is still there.
@@ -77,18 +85,23 @@ public:
     void tbVisibleColumnsClick();
     // Asks for a column by name among the visible ones and makes it the grid's selected column.
     void tbColumnSearchClick();
-    // Kill is offered only while the list has rows.
+    // Switches SQL trace (event 10046) of the current session to a level, 0 for off, on the
+    // main session.
+    void SetTraceLvl(int Level);
+    // Kill is offered only while the list has rows; tracing while fewer than two are selected.
     void PM_SessionsPopup();
+    void PrintPage() override;
     void SESessionsSecChange();
     void CBSessionsRefreshClick();
     // A tick refreshes unless a refresh, a kill or a question is under way; after a failed
     // refresh the ticks wait for a refresh by hand, so error boxes never pile up.
     void TimerRefreshTimer();
     // Whether a statement of the window is running on its worker.
-    bool Busy() const { return FRefreshing || FRefreshAfterConnect || FDetailLoading || FKilling; }
+    bool Busy() const { return FRefreshing || FRefreshAfterConnect || FDetailLoading || FKilling || FTracing; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void FormClose() override;
 
 private:
     struct TKillTarget {
@@ -109,16 +122,22 @@ private:
     void LayoutDetails(bool enlarge);
     void LoadDetail();
     void KillNext();
+    // The list's columns, the details' side, the splitter and the auto refresh, kept in the
+    // main window's form-state file (PropStorageEhSessions).
+    void RestoreLayout();
+    void SaveLayout();
 
     std::shared_ptr<dac::TOraQuery> FSessions;
     std::vector<TDetail> FDetails;
     std::shared_ptr<dac::TOraQuery> FKill;
+    std::shared_ptr<dac::TOraQuery> FTrace;
     db::TDataSource* DS_Sessions;
     bool FRefreshing = false;
     bool FRefreshAfterConnect = false;
     bool FDetailLoading = false;
     bool FDetailAgain = false;
     bool FKilling = false;
+    bool FTracing = false;
     bool FAsking = false;
     bool FTimerPaused = false;
     bool FFitted = false;

@@ -13,6 +13,11 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QSysInfo>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -25,6 +30,9 @@
 #include <memory>
 
 #include "core/UDM.h"
+#include "core/UDM_Dlg.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/grid/PrintDBGridEh.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
@@ -168,7 +176,8 @@ TEST_F(Sessions, ListsTheUserSessionsByUserAndSid)
         EXPECT_EQ(cols[c.Index]->FieldName(), QLatin1String(c.Field));
         EXPECT_EQ(cols[c.Index]->Visible(), c.Visible);
     }
-    EXPECT_EQ(M->MT_Sessions->FindField(QStringLiteral("MACHINE")), nullptr);
+    EXPECT_EQ(M->MT_Sessions->FindField(QStringLiteral("CLIENT_INFO")), nullptr);
+    EXPECT_EQ(Column("MACHINE").value(0), QSysInfo::machineHostName());
     // The first row is current; "Hide" reads nothing.
     EXPECT_EQ(M->MT_Sessions->RecNo(), 1);
     EXPECT_EQ(M->PCSessionInfo->currentWidget(), M->TSHide);
@@ -279,6 +288,14 @@ TEST_F(Sessions, EachDetailTabReadsItsViewForTheCurrentSession)
 {
     dac::TOraSession& hr = Other(QStringLiteral("hr"), QStringLiteral("hr"));
     const int sid = Sid(hr);
+    // HR's open transaction holds a table: its lock is listed with the table's name.
+    hr.SetAutoCommit(false);
+    dac::TOraQuery work;
+    work.SetSession(&hr);
+    for (const char* sql : {"create table hr_notes (id number)", "insert into hr_notes values (1)"}) {
+        work.SetSQL(QLatin1String(sql));
+        work.ExecSQL();
+    }
     Open();
     GoToSid(sid);
     dac::TOraQuery names;
@@ -294,7 +311,10 @@ TEST_F(Sessions, EachDetailTabReadsItsViewForTheCurrentSession)
         QString FirstColumn;
         int Rows;
     } cases[] = {
+        // HR's cursor cache: the three statements it sent.
+        {M->TSCursors, M->QCursors, M->DBGridCursors, QStringLiteral("SADDR"), 3},
         {M->TSStatistics, M->QStatistics, M->DBGridStatistics, QStringLiteral("NAME"), statistics},
+        {M->TSLocks, M->QLocks, M->DBGridLocks, QStringLiteral("ADDR"), 1},
         {M->TSSesLongOps, M->QSesLongOps, M->DBGridSesLongOps, QStringLiteral("SID"), 0},
     };
     for (const auto& c : cases) {
@@ -306,7 +326,9 @@ TEST_F(Sessions, EachDetailTabReadsItsViewForTheCurrentSession)
         EXPECT_EQ(c.Query->Fields()[0]->FieldName(), c.FirstColumn);
         EXPECT_EQ(c.Query->RecordCount(), c.Rows);
         EXPECT_EQ(c.Query->ParamByName(QStringLiteral("sid"))->AsInteger(), sid);
-        if (c.Rows > 0) {
+        if (c.Query == M->QLocks) EXPECT_EQ(c.Query->FieldByName(QStringLiteral("OBJECT_NAME"))->AsString(), "HR_NOTES");
+        if (c.Query == M->QCursors) EXPECT_EQ(c.Query->FieldByName(QStringLiteral("SQL_TEXT"))->AsString(), "insert into hr_notes values (1)");
+        if (c.Query == M->QStatistics) {
             EXPECT_NE(c.Query->FindField(QStringLiteral("STATISTIC#")), nullptr);
             EXPECT_NE(c.Query->FindField(QStringLiteral("VALUE")), nullptr);
         }
@@ -316,9 +338,113 @@ TEST_F(Sessions, EachDetailTabReadsItsViewForTheCurrentSession)
     ASSERT_TRUE(Settled());
     M->MT_Sessions->Close();
     M->MT_SessionsAfterScroll();
-    EXPECT_FALSE(M->QStatistics->Active());
-    EXPECT_FALSE(M->QSesLongOps->Active());
+    for (dac::TOraQuery* q : {M->QCursors, M->QSQLText, M->QStatistics, M->QLocks, M->QSesLongOps}) EXPECT_FALSE(q->Active());
+    // The tabs in their order.
+    QStringList tabs;
+    for (int i = 0; i < M->PCSessionInfo->count(); ++i) tabs << M->PCSessionInfo->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"Hide", "Cursors", "SQL Text", "Statistics", "Locks", "LongOps"}));
     EXPECT_TRUE(Errors().isEmpty());
+    work.SetSQL(QStringLiteral("rollback"));
+    work.ExecSQL();
+}
+
+// Trace On at each level and Trace Off set the current session's trace through DBMS_SYSTEM on the
+// main session; without EXECUTE on it the user is told how to get it. Both leave the popup while
+// two rows are selected.
+TEST_F(Sessions, TraceSetsTheCurrentSessionsTraceLevel)
+{
+    dac::TOraSession& hr = Other(QStringLiteral("hr"), QStringLiteral("hr"));
+    const int sid = Sid(hr);
+    Open();
+    GoToSid(sid);
+    QStringList captions;
+    for (QAction* a : M->TraceOn->actions()) captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"1 - Standard SQL_TRACE functionality", "4 - As level 1 plus tracing of bind variables",
+                                     "8 - As level 1 plus wait events", "12 - As level 1 plus bind variables and wait events"}));
+    M->TraceOn->actions()[0]->trigger();
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_TRUE(Errors()[0].contains("PLS-00201")) << Errors()[0].toStdString();
+    EXPECT_TRUE(Errors()[0].endsWith("\n\nYou need to grant execute on dbms_system to this user when connected as SYSDBA."));
+    dac::TOraSession& sys = Other(QStringLiteral("sys"), QStringLiteral("change_on_install"));
+    dac::TOraQuery grant;
+    grant.SetSession(&sys);
+    grant.SetSQL(QStringLiteral("grant execute on sys.dbms_system to scott"));
+    grant.ExecSQL();
+    const auto traceColumns = [&] {
+        dac::TOraQuery q;
+        q.SetSession(DM->OraSessionMain);
+        q.SetSQL(QStringLiteral("select sql_trace || ' ' || sql_trace_waits || ' ' || sql_trace_binds from v$session where sid = %1").arg(sid));
+        q.Open();
+        return q.Fields()[0]->AsString();
+    };
+    const struct {
+        QAction* Command;
+        const char* Message;
+        const char* Columns;
+    } cases[] = {
+        {M->TraceOn->actions()[3], "The 12 level of trace is successfully ON!", "ENABLED TRUE TRUE"},
+        {M->TraceOn->actions()[1], "The 4 level of trace is successfully ON!", "ENABLED FALSE TRUE"},
+        {M->TraceOff, "The trace is successfully OFF!", "DISABLED FALSE FALSE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        c.Command->trigger();
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(Ui.Texts(QStringLiteral("information")).value(0), QLatin1String(c.Message));
+        Ui.Messages.clear();
+        EXPECT_EQ(traceColumns(), QLatin1String(c.Columns));
+    }
+    M->PM_SessionsPopup();
+    EXPECT_TRUE(M->TraceOn->menuAction()->isVisible());
+    EXPECT_TRUE(M->TraceOff->isVisible());
+    for (int i = 1; i <= 2; ++i) {
+        M->MT_Sessions->SetRecNo(i);
+        M->DBGridSesseions->SelectedRows().SetCurrentRowSelected(true);
+    }
+    M->PM_SessionsPopup();
+    EXPECT_FALSE(M->TraceOn->menuAction()->isVisible());
+    EXPECT_FALSE(M->TraceOff->isVisible());
+}
+
+// The list's columns, the details' side and the auto refresh come back in the next window; the
+// list prints through the shared grid printer.
+TEST_F(Sessions, LayoutIsKeptAndTheListPrints)
+{
+    Open();
+    M->DBGridSesseions->Columns()[2]->SetVisible(false);
+    QTest::mouseClick(M->tbTurn, Qt::LeftButton);
+    M->SESessionsSec->setValue(30);
+    QTest::mouseClick(M->CBSessionsRefresh, Qt::LeftButton);
+    QTemporaryDir out;
+    std::unique_ptr<TDM_Dlg> dlg;
+    if (!DM_Dlg) dlg.reset(DM_Dlg = new TDM_Dlg());
+    const auto freed = qScopeGuard([&] {
+        if (dlg) DM_Dlg = nullptr;
+    });
+    QPrinter& printer = DM_Dlg->PrintDBGridEh1->Printer();
+    const QString pdf = QDir(out.path()).filePath(QStringLiteral("sessions.pdf"));
+    printer.setOutputFileName(pdf);
+    M->PrintPage();
+    printer.setOutputFileName(QString());
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    // What the window kept goes with the test.
+    const auto erased = qScopeGuard([] {
+        rtl::TIniFile ini(FrmMain->IniPropStorageEh.IniFileName);
+        ini.EraseSection(QStringLiteral("FrmSessions.PropStorageEhSessions"));
+        ini.UpdateFile();
+    });
+    M->parentWidget()->close();
+    ASSERT_TRUE(testsupport::WaitUntil([] { return FrmMain->MdiArea()->subWindowList().isEmpty(); }));
+    M = nullptr;
+    Open();
+    EXPECT_FALSE(M->DBGridSesseions->Columns()[2]->Visible());
+    EXPECT_EQ(M->SplitterSessions->orientation(), Qt::Horizontal);
+    EXPECT_EQ(M->SESessionsSec->value(), 30);
+    EXPECT_TRUE(M->CBSessionsRefresh->isChecked());
+    EXPECT_TRUE(M->TimerRefresh->isActive());
+    EXPECT_EQ(M->TimerRefresh->interval(), 30000);
+    M->TimerRefresh->stop();
 }
 
 TEST_F(Sessions, ThePopupOffersKillOnlyWithRowsAndRefreshes)
@@ -524,7 +650,7 @@ TEST_F(Sessions, KillAsksAboutTheChosenSessionsAndKillsExactlyThose)
         for (int i = 0; i < c.Selected; ++i) killed.push_back(i);
         M->MT_Sessions->SetRecNo(4);
         for (int i : killed)
-            expected << QStringLiteral("SID %1, SERIAL# 1, USERNAME HR, MACHINE ").arg(Sid(*hr[size_t(i)]));
+            expected << QStringLiteral("SID %1, SERIAL# 1, USERNAME HR, MACHINE %2").arg(Sid(*hr[size_t(i)])).arg(QSysInfo::machineHostName());
         Ui.Answer(c.Yes ? vcl::IDYES : vcl::IDNO);
         QTest::mouseClick(M->tbKill, Qt::LeftButton);
         ASSERT_TRUE(Settled());

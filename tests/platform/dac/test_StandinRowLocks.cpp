@@ -445,6 +445,62 @@ TEST_F(StandinRowLockRules, WaitLimitNamesItself)
     EXPECT_EQ(Query(*other, QStringLiteral("select amount from acc")).At(0, 0).toString(), QStringLiteral("12"));
 }
 
+// v$lock lists a transaction's TX, a TM per table it changed (ID1 the table's object id) and
+// the TX a waiting session requests; v$session names the blocker. All goes as the transaction ends.
+TEST_F(StandinRowLockRules, LocksAndBlockersAreListed)
+{
+    Run({"create table acc (id number primary key, amount number)", "create table note (id number)",
+         "insert into acc values (1, 10)"});
+    Conn->Commit();
+    const auto sid = [](IOraConnection& c) { return Query(c, QStringLiteral("select sys_context('USERENV', 'SID') from dual")).At(0, 0).toInt(); };
+    const int mine = sid(*Conn);
+    const QString accId = Value(QStringLiteral("select object_id from all_objects where object_name = 'ACC'")).toString();
+    const QString noteId = Value(QStringLiteral("select object_id from all_objects where object_name = 'NOTE'")).toString();
+    const QString locks = QStringLiteral("select type, id1, lmode, request, block from v$lock where sid = %1 order by type desc, id1");
+    EXPECT_TRUE(Query(*Conn, locks.arg(mine)).Rows.isEmpty());
+    Exec(*Conn, QStringLiteral("update acc set amount = 11 where id = 1"));
+    Exec(*Conn, QStringLiteral("insert into note values (1)"));
+    Exec(*Conn, QStringLiteral("insert into note values (2)"));
+    TResult held = Query(*Conn, locks.arg(mine));
+    ASSERT_EQ(held.Rows.size(), 3);
+    EXPECT_EQ(held.At(0, 0).toString(), QStringLiteral("TX"));
+    EXPECT_EQ(held.At(0, 2).toInt(), 6);
+    EXPECT_EQ(held.At(0, 4).toInt(), 0);
+    QStringList tables{held.At(1, 1).toString(), held.At(2, 1).toString()};
+    tables.sort();
+    QStringList expected{accId, noteId};
+    expected.sort();
+    EXPECT_EQ(tables, expected);
+    EXPECT_EQ(held.At(1, 0).toString(), QStringLiteral("TM"));
+    EXPECT_EQ(held.At(1, 2).toInt(), 3);
+    // The window's query of a session's table locks.
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select o.object_name from  sys.all_objects o, v$lock l"
+                                          " where l.sid = %1 and l.type = 'TM' and o.object_id = l.id1 order by 1").arg(mine))
+                  .Rows.size(),
+              2);
+
+    TSessionThread other(Logon());
+    const int waiter = sid(*other.Conn);
+    other.Start([](IOraConnection& c) { return Answer(c, QStringLiteral("update acc set amount = 12 where id = 1")); });
+    EXPECT_EQ(other.Await(300), QStringLiteral("(running)"));
+    const TResult wait = Query(*Conn, QStringLiteral("select l.type, l.lmode, l.request, l.id1 - h.id1, s.blocking_session,"
+                                                     " s.blocking_session_status, h.block from v$lock l, v$lock h, v$session s"
+                                                     " where l.sid = %1 and l.request > 0 and h.sid = %2 and h.type = 'TX' and s.sid = l.sid")
+                                                  .arg(waiter)
+                                                  .arg(mine));
+    ASSERT_EQ(wait.Rows.size(), 1);
+    EXPECT_EQ(wait.Rows[0], (QVariantList{QStringLiteral("TX"), 0, 6, 0, mine, QStringLiteral("VALID"), 1}));
+    Conn->Commit();
+    EXPECT_EQ(other.Await(5000), QStringLiteral("ok"));
+    EXPECT_TRUE(Query(*Conn, locks.arg(mine)).Rows.isEmpty());
+    EXPECT_EQ(Value(QStringLiteral("select blocking_session_status from v$session where sid = %1").arg(waiter)).toString(),
+              QStringLiteral("NO HOLDER"));
+    // The waiter's own transaction now holds its row.
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select type from v$lock where sid = %1 order by type desc").arg(waiter)).Rows.size(), 2);
+    other.Start([](IOraConnection& c) { return Answer(c, QStringLiteral("ROLLBACK")); });
+    EXPECT_EQ(other.Await(5000), QStringLiteral("ok"));
+}
+
 TEST_F(StandinRowLockRules, RefusedFormsNameThemselves)
 {
     QString message;

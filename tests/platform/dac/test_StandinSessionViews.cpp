@@ -3,6 +3,8 @@
 
 #include "test_StandinFixture.h"
 
+#include <QCoreApplication>
+
 using namespace standintest;
 
 namespace {
@@ -80,3 +82,63 @@ TEST_F(StandinSessionViews, CachedTextsComeInPiecesOf64Characters)
 }
 
 } // namespace
+
+// v$open_cursor: a session's statements, the one it runs open and those before it cached, the
+// latest first; a statement run again is not listed twice.
+TEST_F(StandinSessionViews, OpenCursorsAreTheSessionsCachedStatements)
+{
+    auto other = Logon(QStringLiteral("hr"), QStringLiteral("hr"));
+    const int sid = Sid(*other);
+    Query(*other, QStringLiteral("select 1 from dual"));
+    Query(*other, QStringLiteral("select 2 from dual"));
+    Query(*other, QStringLiteral("select 1 from dual"));
+    TOraBinds b{In("sid", sid, OraType::NUMBER)};
+    const TResult r = Query(*Conn, QStringLiteral("select sql_text, cursor_type, sql_id, user_name from v$open_cursor where sid = :sid"), b);
+    ASSERT_EQ(r.Rows.size(), 3);
+    EXPECT_EQ(r.At(0, 0).toString(), QStringLiteral("select 1 from dual"));
+    EXPECT_EQ(r.At(0, 1).toString(), QStringLiteral("OPEN"));
+    EXPECT_EQ(r.At(0, 2).toString(), SqlIdsOf(QStringLiteral("select 1 from dual")).SqlId);
+    EXPECT_EQ(r.At(0, 3).toString(), QStringLiteral("HR"));
+    EXPECT_EQ(r.At(1, 0).toString(), QStringLiteral("select 2 from dual"));
+    EXPECT_EQ(r.At(1, 1).toString(), QStringLiteral("SESSION CURSOR CACHED"));
+    // A text is cut to 60 characters, as the view's column is.
+    const QString longText = QStringLiteral("select '%1' from dual").arg(QString(80, u'x'));
+    Query(*other, longText);
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select sql_text from v$open_cursor where sid = :sid"), b).At(0, 0).toString(), longText.left(60));
+}
+
+// DBMS_SYSTEM.SET_EV of event 10046 sets another session's trace columns; only a user SYS granted
+// EXECUTE on it may call it (PLS-00201 otherwise, as the package is not there for the others).
+TEST_F(StandinSessionViews, TraceLevelsShowInTheSessionsTraceColumns)
+{
+    auto other = Logon(QStringLiteral("hr"), QStringLiteral("hr"));
+    const int sid = Sid(*other);
+    const QString block = QStringLiteral("begin DBMS_System.Set_Ev(%1, 1, 10046, %2, ''); end;");
+    QString message;
+    EXPECT_EQ(CodeOf(block.arg(sid).arg(1), &message), 6550);
+    EXPECT_TRUE(message.contains(QLatin1String("PLS-00201"))) << message.toStdString();
+    EXPECT_EQ(CodeOf(QStringLiteral("grant execute on sys.dbms_system to scott"), &message), 1031);
+    auto sys = Logon(QStringLiteral("sys"), QStringLiteral("change_on_install"));
+    Exec(*sys, QStringLiteral("grant execute on sys.dbms_system to scott"));
+    const struct {
+        int Level;
+        const char *Trace, *Waits, *Binds;
+    } cases[] = {{1, "ENABLED", "FALSE", "FALSE"}, {4, "ENABLED", "FALSE", "TRUE"}, {8, "ENABLED", "TRUE", "FALSE"},
+                 {12, "ENABLED", "TRUE", "TRUE"}, {0, "DISABLED", "FALSE", "FALSE"}};
+    for (const auto& c : cases) {
+        Exec(*Conn, block.arg(sid).arg(c.Level));
+        const TResult r = Query(*Conn, QStringLiteral("select sql_trace, sql_trace_waits, sql_trace_binds from v$session where sid = %1").arg(sid));
+        EXPECT_EQ(r.Rows.value(0), (QVariantList{QString::fromLatin1(c.Trace), QString::fromLatin1(c.Waits), QString::fromLatin1(c.Binds)}))
+            << c.Level;
+    }
+    // A pair no session has, and an event or level the stand-in does not trace.
+    EXPECT_EQ(CodeOf(block.arg(sid).arg(1).replace(QStringLiteral(", 1, 10046"), QStringLiteral(", 7, 10046")), &message), 30);
+    EXPECT_EQ(CodeOf(block.arg(sid).arg(1).replace(QStringLiteral("10046"), QStringLiteral("10053")), &message), 3001);
+    EXPECT_EQ(CodeOf(block.arg(sid).arg(2), &message), 3001);
+    // ALTER SESSION SET SQL_TRACE sets the session's own.
+    Exec(*other, QStringLiteral("alter session set sql_trace = true"));
+    EXPECT_EQ(Value(QStringLiteral("select sql_trace from v$session where sid = %1").arg(sid)).toString(), QStringLiteral("ENABLED"));
+    // The client program is this process.
+    EXPECT_EQ(Value(QStringLiteral("select process from v$session where sid = %1").arg(sid)).toString(),
+              QString::number(QCoreApplication::applicationPid()));
+}

@@ -178,7 +178,10 @@ bool TStandinSession::GrantObjectPrivileges(const TToks& toks, bool revoke)
     if (!c.Eat("ON")) return false;
     QString owner, name;
     c.Qualified(owner, name, FSchema, QStringLiteral("ORA-00942: table or view does not exist"));
-    if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2"), {owner, name}).isEmpty())
+    // DBMS_SYSTEM is SYS's alone: SYS grants EXECUTE on it.
+    const bool sysOnly = owner == QLatin1String("SYS") && name == QLatin1String("DBMS_SYSTEM");
+    if (sysOnly && FUser != QLatin1String("SYS")) Ora(QStringLiteral("ORA-01031: insufficient privileges"));
+    if (!sysOnly && QueryP(QStringLiteral("SELECT 1 FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2"), {owner, name}).isEmpty())
         Ora(QStringLiteral("ORA-00942: table or view does not exist"));
     const QStringList grantees = ReadGrantees(c, revoke);
     bool grantable = false;

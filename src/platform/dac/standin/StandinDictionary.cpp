@@ -743,7 +743,33 @@ const char* const OtherViews[][2] = {
                   " HEXTORAW(json_extract(S.value, '$.sql_address')) AS SQL_ADDRESS,"
                   " CAST(json_extract(S.value, '$.sql_hash') AS NUMBER) AS SQL_HASH_VALUE, json_extract(S.value, '$.prev_id') AS PREV_SQL_ID,"
                   " HEXTORAW(json_extract(S.value, '$.prev_address')) AS PREV_SQL_ADDR,"
-                  " CAST(json_extract(S.value, '$.prev_hash') AS NUMBER) AS PREV_HASH_VALUE FROM json_each(KS_SESSIONS()) S"},
+                  " CAST(json_extract(S.value, '$.prev_hash') AS NUMBER) AS PREV_HASH_VALUE,"
+                  " json_extract(S.value, '$.osuser') AS OSUSER, json_extract(S.value, '$.machine') AS MACHINE,"
+                  " 'localhost' AS TERMINAL, json_extract(S.value, '$.program') AS PROGRAM,"
+                  " json_extract(S.value, '$.process') AS PROCESS, 'DEDICATED' AS SERVER,"
+                  " HEXTORAW(json_extract(S.value, '$.taddr')) AS TADDR, HEXTORAW(json_extract(S.value, '$.lockwait')) AS LOCKWAIT,"
+                  " CASE WHEN json_extract(S.value, '$.blocking') IS NULL THEN 'NO HOLDER' ELSE 'VALID' END AS BLOCKING_SESSION_STATUS,"
+                  " CASE WHEN json_extract(S.value, '$.blocking') IS NOT NULL THEN 1 END AS BLOCKING_INSTANCE,"
+                  " json_extract(S.value, '$.blocking') AS BLOCKING_SESSION,"
+                  " CASE WHEN json_extract(S.value, '$.trace') > 0 THEN 'ENABLED' ELSE 'DISABLED' END AS SQL_TRACE,"
+                  " CASE WHEN json_extract(S.value, '$.trace_waits') THEN 'TRUE' ELSE 'FALSE' END AS SQL_TRACE_WAITS,"
+                  " CASE WHEN json_extract(S.value, '$.trace_binds') THEN 'TRUE' ELSE 'FALSE' END AS SQL_TRACE_BINDS,"
+                  " CASE WHEN json_extract(S.value, '$.trace') > 0 THEN 'FIRST EXEC' ELSE 'NEVER' END AS SQL_TRACE_PLAN_STATS"
+                  " FROM json_each(KS_SESSIONS()) S"},
+    // Each session's cursor cache: the statement it runs is open, the ones before it cached.
+    {"V$OPEN_CURSOR", "SELECT NULL AS SADDR, json_extract(C.value, '$.sid') AS SID, json_extract(C.value, '$.user') AS USER_NAME,"
+                      " HEXTORAW(json_extract(C.value, '$.address')) AS ADDRESS, CAST(json_extract(C.value, '$.hash') AS NUMBER) AS HASH_VALUE,"
+                      " json_extract(C.value, '$.id') AS SQL_ID, json_extract(C.value, '$.text') AS SQL_TEXT,"
+                      " NULL AS LAST_SQL_ACTIVE_TIME, NULL AS SQL_EXEC_ID, json_extract(C.value, '$.type') AS CURSOR_TYPE,"
+                      " NULL AS CHILD_ADDRESS, 0 AS CON_ID FROM json_each(KS_OPEN_CURSORS()) C"},
+    // The enqueues of open transactions; a table lock's ID1 is the table's object id.
+    {"V$LOCK", "SELECT HEXTORAW(json_extract(L.value, '$.addr')) AS ADDR, HEXTORAW(json_extract(L.value, '$.addr')) AS KADDR,"
+               " json_extract(L.value, '$.sid') AS SID, json_extract(L.value, '$.type') AS TYPE,"
+               " COALESCE(json_extract(L.value, '$.id1'), (SELECT O.OBJECT_ID FROM \"KS$OBJECTS\" O WHERE O.OWNER = json_extract(L.value, '$.owner')"
+               " AND O.OBJECT_NAME = json_extract(L.value, '$.table') AND O.OBJECT_TYPE = 'TABLE')) AS ID1,"
+               " json_extract(L.value, '$.id2') AS ID2, json_extract(L.value, '$.lmode') AS LMODE,"
+               " json_extract(L.value, '$.request') AS REQUEST, json_extract(L.value, '$.ctime') AS CTIME,"
+               " json_extract(L.value, '$.block') AS BLOCK, 0 AS CON_ID FROM json_each(KS_LOCKS()) L"},
     // The statement cache's texts, cut in pieces of 64 characters as Oracle cuts them. The hash
     // values are numbers, so a text compared with them is converted as Oracle converts it.
     {"V$SQLTEXT_WITH_NEWLINES", "SELECT HEXTORAW(json_extract(T.value, '$.address')) AS ADDRESS,"

@@ -41,6 +41,14 @@ void FnSqlTexts(sqlite3_context* c, int, sqlite3_value**)
 {
     ResultText(c, Ctx(c)->SqlTextsJson ? Ctx(c)->SqlTextsJson() : QStringLiteral("[]"));
 }
+void FnOpenCursors(sqlite3_context* c, int, sqlite3_value**)
+{
+    ResultText(c, Ctx(c)->OpenCursorsJson ? Ctx(c)->OpenCursorsJson() : QStringLiteral("[]"));
+}
+void FnLocks(sqlite3_context* c, int, sqlite3_value**)
+{
+    ResultText(c, Ctx(c)->LocksJson ? Ctx(c)->LocksJson() : QStringLiteral("[]"));
+}
 void FnSessionId(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, Ctx(c)->SessionId); }
 void FnTransactionId(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, Ctx(c)->LocalTransactionId()); }
 // The session's trace file (v$diag_info): its server process's number and the identifier it set.
@@ -865,6 +873,8 @@ const TReg regs[] = {
         {"KS_BANNER", 0, 0, Safe<FnBanner>, false},
         {"KS_SESSIONS", 0, 0, Safe<FnSessions>, false},
         {"KS_SQL_TEXTS", 0, 0, Safe<FnSqlTexts>, false},
+        {"KS_OPEN_CURSORS", 0, 0, Safe<FnOpenCursors>, false},
+        {"KS_LOCKS", 0, 0, Safe<FnLocks>, false},
         {"KS_SESSION_ID", 0, 0, Safe<FnSessionId>, false},
         {"KS_LOCAL_TRANSACTION_ID", 0, 0, Safe<FnTransactionId>, false},
         {"KS_TRACE_FILE", 0, 0, Safe<FnTraceFile>, false},

@@ -38,6 +38,11 @@ struct TFunctionContext {
     std::function<QString()> SessionsJson;
     // The statement cache's texts in pieces as a JSON array (v$sqltext_with_newlines).
     std::function<QString()> SqlTextsJson;
+    // The sessions' cursor caches and enqueues as JSON arrays (v$open_cursor, v$lock).
+    std::function<QString()> OpenCursorsJson;
+    std::function<QString()> LocksJson;
+    // DBMS_SYSTEM.SET_EV(sid, serial#, event, level).
+    std::function<void(qint64, qint64, qint64, qint64)> SetEvent;
     // DBMS_WORKLOAD_REPOSITORY.CREATE_SNAPSHOT: the new snapshot's id.
     std::function<qint64()> CreateWorkloadSnapshot;
     // A PL/SQL expression is evaluated: a VARCHAR2 holds 32767 bytes instead of 4000.

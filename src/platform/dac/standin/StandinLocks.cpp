@@ -299,6 +299,12 @@ void TStandinSession::RowChanging(void* self, sqlite3* conn, int op, const char*
         }
     }
     const int t = s->FLastTableIndex;
+    // The first row of a table in this transaction: v$lock shows the table's lock from now on.
+    if (size_t(t) >= s->FTxnTableSeen.size()) s->FTxnTableSeen.resize(size_t(t) + 1, false);
+    if (!s->FTxnTableSeen[size_t(t)] && s->FInTxn) {
+        s->FTxnTableSeen[size_t(t)] = true;
+        s->FServer->NoteTransactionTable(s->FId, s->FChangedTables[t]);
+    }
     const qint64 key = op == SQLITE_INSERT ? key2 : key1;
     s->FChanged.emplace_back(t, key);
     if (op == SQLITE_UPDATE && key2 != key1) s->FChanged.emplace_back(t, key2);
@@ -337,6 +343,8 @@ void TStandinSession::BeginWrite(bool nowait)
         FTxnKey = QStringLiteral("%1:%2:%3").arg(qint64(::getpid())).arg(reinterpret_cast<quintptr>(FServer.get()), 0, 16).arg(FTxnId);
         FInTxn = true;
         FEpoch = 0;
+        FTxnTableSeen.clear();
+        FServer->NoteTransaction(FId, FTxnKey);
     }
     if (FWriter) return;
     DrainCursors();
@@ -572,11 +580,13 @@ void TStandinSession::WaitForTransaction(const QString& txn, int waitMs)
     if (!locks.Alive(txn)) return;
     locks.WaitsFor[mine] = txn;
     FWaitingFor = txn;
+    FServer->NoteWait(FId, txn);
     const int limit = locks.WaitLimitMs.load();
     const int ms = waitMs > 0 ? qMin(waitMs, limit) : limit;
     const bool ended = locks.Changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !locks.Alive(txn) || FBreak; });
     locks.WaitsFor.erase(mine);
     FWaitingFor.clear();
+    FServer->NoteWait(FId, QString());
     if (FBreak) {
         FBreak = false;
         throw rtl::EOraError(1013, QStringLiteral("ORA-01013: user requested cancel of current operation"));
@@ -1078,6 +1088,7 @@ void TStandinSession::EndTransaction(bool commit)
     FWriter = false;
     if (locks.Writer == this) locks.Writer = nullptr;
     ReleaseRows(mine);
+    if (FInTxn) FServer->NoteTransaction(FId, QString());
     FInTxn = false;
     FTxnId.clear();
     FHasUndo = false;

@@ -8,6 +8,7 @@
 #include "platform/data/DB.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -852,11 +853,56 @@ void TStandinServer::NoteStatement(int sessionId, const QString& text)
     {
         std::lock_guard<std::mutex> lock(FLock);
         if (auto it = FSessionInfo.find(sessionId); it != FSessionInfo.end()) {
-            if (it->second.SqlText != text) it->second.PrevSqlText = it->second.SqlText;
-            it->second.SqlText = text;
+            TStandinSessionInfo& info = it->second;
+            if (info.SqlText != text) info.PrevSqlText = info.SqlText;
+            info.SqlText = text;
+            // The session's cursor cache: the latest first, as many as Oracle's default keeps.
+            constexpr int kCachedCursors = 50;
+            if (info.Cursors.isEmpty() || info.Cursors.first() != text) {
+                info.Cursors.removeOne(text);
+                info.Cursors.prepend(text);
+                if (info.Cursors.size() > kCachedCursors) info.Cursors.removeLast();
+            }
         }
     }
     FWorkload.CountStatement(text, false, 0, 0, 0);
+}
+
+void TStandinServer::NoteTransaction(int sessionId, const QString& txnKey)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    const auto it = FSessionInfo.find(sessionId);
+    if (it == FSessionInfo.end()) return;
+    TStandinSessionInfo& info = it->second;
+    info.TxnKey = txnKey;
+    info.TxnStart = txnKey.isEmpty() ? 0 : QDateTime::currentSecsSinceEpoch();
+    info.TxnTables.clear();
+    if (txnKey.isEmpty()) info.WaitsFor.clear();
+}
+
+void TStandinServer::NoteTransactionTable(int sessionId, const QString& physicalTable)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    if (const auto it = FSessionInfo.find(sessionId); it != FSessionInfo.end() && !it->second.TxnTables.contains(physicalTable))
+        it->second.TxnTables << physicalTable;
+}
+
+void TStandinServer::NoteWait(int sessionId, const QString& holderKey)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    if (const auto it = FSessionInfo.find(sessionId); it != FSessionInfo.end()) {
+        it->second.WaitsFor = holderKey;
+        it->second.WaitStart = holderKey.isEmpty() ? 0 : QDateTime::currentSecsSinceEpoch();
+    }
+}
+
+void TStandinServer::SetTraceLevel(int sid, qint64 serial, int level)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    // Every logon's serial number is 1 here (see KillSession).
+    const auto it = FSessionInfo.find(sid);
+    if (it == FSessionInfo.end() || serial != 1) throw rtl::EOraError(30, QStringLiteral("ORA-00030: User session ID does not exist."));
+    it->second.TraceLevel = level;
 }
 
 void TStandinServer::SetCompileErrors(const QString& unit, const QStringList& errors)

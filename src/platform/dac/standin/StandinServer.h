@@ -198,6 +198,17 @@ struct TStandinSessionInfo {
     db::TCalendarValue LogonTime;
     // The text of the session's current (or last) statement and of the one before it.
     QString SqlText, PrevSqlText;
+    // The statements it parsed, the latest first, as its cursor cache keeps them (v$open_cursor).
+    QStringList Cursors;
+    // Its open transaction (v$lock): the key, when it began (seconds since the epoch), the tables
+    // it changed (physical names); the transaction whose row it waits for, and since when.
+    QString TxnKey;
+    qint64 TxnStart = 0;
+    QStringList TxnTables;
+    QString WaitsFor;
+    qint64 WaitStart = 0;
+    // SQL trace (event 10046) level: 0 off, 1, 4 (binds), 8 (waits) or 12 (both).
+    int TraceLevel = 0;
 };
 
 
@@ -348,6 +359,15 @@ public:
     // A session was sent a statement: it becomes the session's current one (v$session) and
     // enters the statement cache as a parse puts it there.
     void NoteStatement(int sessionId, const QString& text);
+    // A session's transaction began (its key) or ended (empty): what v$lock lists of it.
+    void NoteTransaction(int sessionId, const QString& txnKey);
+    // The session's transaction changed a row of a table for the first time.
+    void NoteTransactionTable(int sessionId, const QString& physicalTable);
+    // The session waits for the row of another transaction (its key), or no longer (empty).
+    void NoteWait(int sessionId, const QString& holderKey);
+    // DBMS_SYSTEM.SET_EV of event 10046 for session 'sid, serial#' (ORA-00030 when none has it);
+    // ALTER SESSION SET SQL_TRACE sets the session's own.
+    void SetTraceLevel(int sid, qint64 serial, int level);
 
     // ---- demo data
 

@@ -15,9 +15,41 @@
 #include <QRegularExpression>
 #include "platform/dac/standin/StandinSqlite.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSysInfo>
+
 #include <chrono>
+#include <unistd.h>
 
 namespace dac::standin {
+
+namespace {
+
+// The client of every session: the program that holds the server.
+struct TClientProcess {
+    QString OsUser, Machine, Program, Process;
+};
+
+TClientProcess ThisClient()
+{
+    TClientProcess c;
+    c.OsUser = qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
+    c.Machine = QSysInfo::machineHostName();
+    c.Program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    c.Process = QString::number(qint64(::getpid()));
+    return c;
+}
+
+// A transaction's enqueue address (v$lock ADDR, v$session TADDR and LOCKWAIT): 16 hex digits
+// made from its key, the same for every reader.
+QString LockAddress(const QString& txnKey)
+{
+    return QStringLiteral("%1").arg(quint64(qHash(txnKey, 0x6b657374)) & 0x00FFFFFFFFFFFFF0ULL, 16, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // The session
@@ -57,8 +89,10 @@ void TStandinSession::Open()
     FFn.Sequence = [this](const QString& owner, const QString& name, bool next) { return FServer->SequenceValue(owner, name, next, FId); };
     FFn.SessionId = FId;
     FFn.SessionsJson = [this] {
+        static const TClientProcess client = ThisClient();
         QJsonArray list;
-        for (const TStandinSessionInfo& i : FServer->Sessions()) {
+        const std::vector<TStandinSessionInfo> all = FServer->Sessions();
+        for (const TStandinSessionInfo& i : all) {
             QJsonObject o;
             o[QStringLiteral("sid")] = i.Id;
             o[QStringLiteral("user")] = i.User;
@@ -76,9 +110,89 @@ void TStandinSession::Open()
             };
             statement(QStringLiteral("sql"), i.SqlText);
             statement(QStringLiteral("prev"), i.PrevSqlText);
+            // The client is this process.
+            o[QStringLiteral("osuser")] = client.OsUser;
+            o[QStringLiteral("machine")] = client.Machine;
+            o[QStringLiteral("program")] = client.Program;
+            o[QStringLiteral("process")] = client.Process;
+            o[QStringLiteral("trace")] = i.TraceLevel;
+            if (i.TraceLevel > 0) {
+                o[QStringLiteral("trace_waits")] = (i.TraceLevel & 8) != 0;
+                o[QStringLiteral("trace_binds")] = (i.TraceLevel & 4) != 0;
+            }
+            if (!i.WaitsFor.isEmpty()) {
+                for (const TStandinSessionInfo& h : all)
+                    if (h.TxnKey == i.WaitsFor) o[QStringLiteral("blocking")] = h.Id;
+                o[QStringLiteral("lockwait")] = LockAddress(i.WaitsFor);
+            }
+            if (!i.TxnKey.isEmpty()) o[QStringLiteral("taddr")] = LockAddress(i.TxnKey);
             list.append(o);
         }
         return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    };
+    // The sessions' cursor caches (v$open_cursor): the current statement is open, the rest cached.
+    FFn.OpenCursorsJson = [this] {
+        QJsonArray list;
+        for (const TStandinSessionInfo& i : FServer->Sessions()) {
+            for (const QString& text : i.Cursors) {
+                const TStandinSqlIds ids = SqlIdsOf(text);
+                QJsonObject o;
+                o[QStringLiteral("sid")] = i.Id;
+                o[QStringLiteral("user")] = i.User;
+                o[QStringLiteral("address")] = ids.Address;
+                o[QStringLiteral("hash")] = qint64(ids.HashValue);
+                o[QStringLiteral("id")] = ids.SqlId;
+                o[QStringLiteral("text")] = text.left(60);
+                o[QStringLiteral("type")] = text == i.SqlText ? QStringLiteral("OPEN") : QStringLiteral("SESSION CURSOR CACHED");
+                list.append(o);
+            }
+        }
+        return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    };
+    // The sessions' enqueues (v$lock): a transaction's TX in exclusive mode, a TM in row-exclusive
+    // mode for each table it changed, and a TX requested in exclusive mode while a session waits
+    // for another's row. A transaction's id1 and id2 are its number's parts, as Oracle's are the
+    // undo slot's.
+    FFn.LocksJson = [this] {
+        const std::vector<TStandinSessionInfo> all = FServer->Sessions();
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        QJsonArray list;
+        const auto txIds = [](const QString& key, QJsonObject& o) {
+            const QStringList parts = key.section(u':', -1).split(u'.');
+            o[QStringLiteral("id1")] = parts.value(0).toLongLong() * 65536 + parts.value(1).toLongLong() % 65536;
+            o[QStringLiteral("id2")] = parts.value(2).toLongLong();
+        };
+        for (const TStandinSessionInfo& i : all) {
+            if (!i.TxnKey.isEmpty()) {
+                bool blocks = false;
+                for (const TStandinSessionInfo& w : all) blocks = blocks || w.WaitsFor == i.TxnKey;
+                QJsonObject tx{{QStringLiteral("sid"), i.Id}, {QStringLiteral("type"), QStringLiteral("TX")}, {QStringLiteral("lmode"), 6},
+                               {QStringLiteral("request"), 0}, {QStringLiteral("ctime"), now - i.TxnStart}, {QStringLiteral("block"), blocks ? 1 : 0},
+                               {QStringLiteral("addr"), LockAddress(i.TxnKey)}};
+                txIds(i.TxnKey, tx);
+                list.append(tx);
+                for (const QString& table : i.TxnTables)
+                    list.append(QJsonObject{{QStringLiteral("sid"), i.Id}, {QStringLiteral("type"), QStringLiteral("TM")},
+                                            {QStringLiteral("owner"), table.section(u'.', 0, 0)}, {QStringLiteral("table"), table.section(u'.', 1)},
+                                            {QStringLiteral("id2"), 0}, {QStringLiteral("lmode"), 3}, {QStringLiteral("request"), 0},
+                                            {QStringLiteral("ctime"), now - i.TxnStart}, {QStringLiteral("block"), 0}});
+            }
+            if (!i.WaitsFor.isEmpty()) {
+                QJsonObject tx{{QStringLiteral("sid"), i.Id}, {QStringLiteral("type"), QStringLiteral("TX")}, {QStringLiteral("lmode"), 0},
+                               {QStringLiteral("request"), 6}, {QStringLiteral("ctime"), now - i.WaitStart}, {QStringLiteral("block"), 0},
+                               {QStringLiteral("addr"), LockAddress(i.WaitsFor)}};
+                txIds(i.WaitsFor, tx);
+                list.append(tx);
+            }
+        }
+        return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    };
+    FFn.SetEvent = [this](qint64 sid, qint64 serial, qint64 event, qint64 level) {
+        // Only SQL trace is modelled; other events would be success with another meaning.
+        if (event != 10046) NotSupported(QStringLiteral("DBMS_SYSTEM.SET_EV of event %1").arg(event));
+        if (level != 0 && level != 1 && level != 4 && level != 8 && level != 12)
+            NotSupported(QStringLiteral("DBMS_SYSTEM.SET_EV of event 10046 at level %1").arg(level));
+        FServer->SetTraceLevel(int(sid), serial, int(level));
     };
     // The statement cache as its 64-character pieces (v$sqltext_with_newlines).
     FFn.SqlTextsJson = [this] {
@@ -1277,7 +1391,10 @@ TExecResult TStandinSession::RunAlterSession(const TToks& toks)
         else if (name == QLatin1String("PLSQL_OPTIMIZE_LEVEL") || name == QLatin1String("PLSQL_CODE_TYPE")) continue;
         else if (name == QLatin1String("CURRENT_SCHEMA")) FSchema = value;
         else if (name == QLatin1String("EDITION")) FFn.Edition = value;
-        else if (name == QLatin1String("SQL_TRACE")) FFn.SqlTrace = value == QLatin1String("TRUE");
+        else if (name == QLatin1String("SQL_TRACE")) {
+            FFn.SqlTrace = value == QLatin1String("TRUE");
+            FServer->SetTraceLevel(FId, 1, FFn.SqlTrace ? 1 : 0);
+        }
         else if (name == QLatin1String("TRACEFILE_IDENTIFIER")) FFn.TracefileIdentifier = value;
         else if (name == QLatin1String("NLS_DATE_FORMAT")) FFn.NlsDateFormat = value;
         else if (name == QLatin1String("NLS_LANGUAGE")) continue;   // its messages and sort are the ones there are

@@ -523,6 +523,8 @@ private:
     qint64 FEpoch = 0;             // times the transaction gave the writer up
     std::vector<std::pair<int, qint64>> FChanged;   // rows written since the writer was taken (table index, rowid)
     QStringList FChangedTables;
+    // Which of FChangedTables the open transaction changed (v$lock's table locks).
+    std::vector<bool> FTxnTableSeen;
     QByteArray FLastTableName;
     int FLastTableIndex = -1;
     QString FTxnKey;

@@ -123,6 +123,19 @@ TValue TEngine::DbmsStats(const QString& name, std::vector<TValue>& args)
 TValue TEngine::Builtin(const QString& package, const QString& name, std::vector<TValue>& args)
 {
     if (package == QLatin1String("DBMS_STATS")) return DbmsStats(name, args);
+    if (package == QLatin1String("DBMS_SYSTEM")) {
+        // SET_EV: every argument but the name is needed.
+        for (size_t i = 0; i < 4; ++i)
+            if (args[i].IsNull()) {
+                TPlError e;
+                e.Code = 6502;
+                e.Message = QStringLiteral("ORA-06502: PL/SQL: numeric or value error");
+                throw e;
+            }
+        if (!FHost.Functions().SetEvent) NotSupported(QStringLiteral("DBMS_SYSTEM.SET_EV"));
+        FHost.Functions().SetEvent(args[0].V.toLongLong(), args[1].V.toLongLong(), args[2].V.toLongLong(), args[3].V.toLongLong());
+        return TValue();
+    }
     if (package == QLatin1String("DBMS_WORKLOAD_REPOSITORY")) {
         // CREATE_SNAPSHOT: the procedure and the function record the same snapshot.
         const QString level = args[0].IsNull() ? QString() : ValueText(args[0].V).trimmed().toUpper();

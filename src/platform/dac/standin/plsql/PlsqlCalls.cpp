@@ -21,6 +21,8 @@ bool TCompiler::ResolveCallee(const QStringList& name, int tok, std::vector<TSub
     auto fromPackage = [&](const QString& owner, const QString& pkg, const QString& member, int memberTok) {
         TUnit* p = (pkg == U.Name && owner == U.Owner && U.SpecUnit) ? U.SpecUnit : E.Unit(owner, pkg, QStringLiteral("PACKAGE"));
         if (!p || !p->SpecScope) return false;
+        // A package only SYS may run is not there for a user without EXECUTE on it.
+        if (owner == QLatin1String("SYS") && pkg == QLatin1String("DBMS_SYSTEM") && !E.MayExecute(owner, pkg)) return false;
         Use(p->Owner, p->Name, QStringLiteral("PACKAGE"));
         if (!fromScope(*p->SpecScope, member)) {
             const auto f = p->SpecScope->Names.constFind(member);

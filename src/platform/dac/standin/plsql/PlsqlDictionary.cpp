@@ -3,6 +3,7 @@
 // and a unit that does not compile at its use (PLS-00905 to its callers).
 
 #include "platform/dac/standin/plsql/PlsqlCompiler.h"
+#include "platform/dac/standin/StandinFunctions.h"
 
 namespace dac::standin::plsql {
 
@@ -103,6 +104,16 @@ bool TEngine::IsInvalid(const QString& owner, const QString& name, const QString
     Unit(owner, name, type);
     const auto it = FUnits.find(owner + u'\n' + name + u'\n' + type);
     return it != FUnits.end() && it->second && !it->second->Valid;
+}
+
+bool TEngine::MayExecute(const QString& owner, const QString& name)
+{
+    const QString user = FHost.Functions().User ? FHost.Functions().User() : QString();
+    if (user == owner) return true;
+    return !FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$TAB_PRIVS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND PRIVILEGE = 'EXECUTE'"
+                                      " AND GRANTEE IN (?3, 'PUBLIC')"),
+                        {owner, name, user})
+                .isEmpty();
 }
 
 } // namespace dac::standin::plsql

@@ -159,6 +159,10 @@ const char* const BuiltinSpecs[][2] = {
                    "  PROCEDURE EXECUTE(WHAT VARCHAR2, FRAME# BINARY_INTEGER, BIND_RESULTS BINARY_INTEGER,\n"
                    "    RESULTS IN OUT NOCOPY DBMS_DEBUG_VC2COLL, ERRM IN OUT NOCOPY VARCHAR2);\n"
                    "END;"},
+    // Only SYS may run it unless granted EXECUTE on it (TCompiler::ResolveCallee).
+    {"DBMS_SYSTEM", "PACKAGE DBMS_SYSTEM IS\n"
+                    "  PROCEDURE SET_EV(SI BINARY_INTEGER, SE BINARY_INTEGER, EV BINARY_INTEGER, LE BINARY_INTEGER, NM VARCHAR2);\n"
+                    "END;"},
     {"DBMS_ALERT", "PACKAGE DBMS_ALERT IS\n"
                    "  MAXWAIT CONSTANT INTEGER := 86400000;\n"
                    "  PROCEDURE REGISTER(NAME VARCHAR2, CLEANUP BOOLEAN DEFAULT TRUE);\n"

@@ -154,6 +154,8 @@ public:
     void Forget(const QString& owner, const QString& name);
     // Whether the unit exists but does not compile (its callers: PLS-00905).
     bool IsInvalid(const QString& owner, const QString& name, const QString& type);
+    // Whether the session's user may run a unit only its owner runs unless granted EXECUTE.
+    bool MayExecute(const QString& owner, const QString& name);
     // Records the arguments and subprograms of the SYS packages DBMS_OUTPUT, DBMS_UTILITY and
     // DBMS_TRANSACTION in the dictionary (ALL_ARGUMENTS, ALL_PROCEDURES).
     void RecordBuiltinArguments();

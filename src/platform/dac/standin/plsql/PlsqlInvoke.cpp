@@ -61,7 +61,7 @@ TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vecto
                     if (!given[p] && sp->Params[p].Default) args[p] = Eval(*sp->Params[p].Default, *Current);
                 return E.DbmsDebug(*sp, args);
             }
-            if (pkg == QLatin1String("DBMS_PROFILER") || pkg == QLatin1String("DBMS_UTILITY") || pkg == QLatin1String("DBMS_STATS")
+            if (pkg == QLatin1String("DBMS_PROFILER") || pkg == QLatin1String("DBMS_UTILITY") || pkg == QLatin1String("DBMS_STATS") || pkg == QLatin1String("DBMS_SYSTEM")
                 || pkg == QLatin1String("DBMS_WORKLOAD_REPOSITORY")) {
                 for (size_t p = 0; p < sp->Params.size(); ++p)
                     if (!given[p] && sp->Params[p].Default) args[p] = Eval(*sp->Params[p].Default, *Current);
