@@ -127,6 +127,7 @@ void RegisterRoutes()
     };
     r.GlobOpenObjectEditor = GlobOpenObjectEditor;
     r.HasObjectEditor = HasEditorClass;
+    RegisterDDLRoutes();
 }
 
 } // namespace UObjectEditors

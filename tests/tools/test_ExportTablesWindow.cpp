@@ -146,7 +146,7 @@ TEST_F(ExportTablesWindow, ThreeSelectedRowsGiveThreeCallsInOrder)
     EXPECT_TRUE(w->NQueryData->isEnabled());
     EXPECT_FALSE(w->NOpen->isEnabled());   // no editor takes the route yet
     EXPECT_FALSE(w->NOpen->toolTip().isEmpty());
-    EXPECT_FALSE(w->NMetadataDDL->isEnabled());
+    EXPECT_TRUE(w->NMetadataDDL->isEnabled());   // the server's DDL needs a SQL window only
     w->FSelectedFields = QStringLiteral("ID");   // as Fields Selection leaves it for the current table
     w->NQueryData->trigger();
     UObjectsOperations::Routes() = saved;

@@ -123,6 +123,8 @@ TValue TEngine::DbmsStats(const QString& name, std::vector<TValue>& args)
 TValue TEngine::Builtin(const QString& package, const QString& name, std::vector<TValue>& args)
 {
     if (package == QLatin1String("DBMS_STATS")) return DbmsStats(name, args);
+    if (package == QLatin1String("DBMS_METADATA")) return DbmsMetadata(name, args);
+    if (package == QLatin1String("DBMS_ERRLOG")) return DbmsErrlog(args);
     if (package == QLatin1String("DBMS_WORKLOAD_REPOSITORY")) {
         // CREATE_SNAPSHOT: the procedure and the function record the same snapshot.
         const QString level = args[0].IsNull() ? QString() : ValueText(args[0].V).trimmed().toUpper();
