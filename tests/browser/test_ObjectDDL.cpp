@@ -66,7 +66,8 @@ TEST_F(ObjectDDL, IndexScriptsAsTheDictionaryHoldsThem)
          "create index orders_customer_ix on orders (customer_id)", "create unique index orders_code_ux on orders (code, region)",
          "create index orders_desc_ix on orders (customer_id desc)", "create index orders_upper_ix on orders (upper(last_name))",
          "create index orders_small_ix on orders (region) storage (initial 1000 next 64K maxextents 300)",
-         "create index orders_comp_ix on orders (code, customer_id) compress 1", "create user hr",
+         "create index orders_comp_ix on orders (code, customer_id) compress 1", "create bitmap index orders_region_bx on orders (region, code)",
+         "create user hr",
          "create table hr.regions (id number, name varchar2(30))", "create index hr.regions_name_ix on hr.regions (name)"});
     const QString storage = L("  tablespace USERS\n  pctfree 10\n  initrans 2\n  maxtrans 255\n  storage\n  (\n"
                               "    initial 64K\n    next 1M\n    minextents 1\n    maxextents unlimited\n  )");
@@ -83,6 +84,7 @@ TEST_F(ObjectDDL, IndexScriptsAsTheDictionaryHoldsThem)
          L("create index ORDERS_CUSTOMER_IX on ORDERS (CUSTOMER_ID)\n") + storage + L(";\n")},
         {"unique of two columns", "SCOTT", "ORDERS_CODE_UX", false, false, L("create unique index ORDERS_CODE_UX on ORDERS (CODE, REGION);\n")},
         {"descending", "SCOTT", "ORDERS_DESC_IX", false, false, L("create index ORDERS_DESC_IX on ORDERS (CUSTOMER_ID DESC);\n")},
+        {"bitmap", "SCOTT", "ORDERS_REGION_BX", false, false, L("create bitmap index ORDERS_REGION_BX on ORDERS (REGION, CODE);\n")},
         {"expression", "SCOTT", "ORDERS_UPPER_IX", false, false, L("create index ORDERS_UPPER_IX on ORDERS (UPPER(LAST_NAME));\n")},
         {"1000 bytes and 300 extents", "SCOTT", "ORDERS_SMALL_IX", true, false,
          L("create index ORDERS_SMALL_IX on ORDERS (REGION)\n  tablespace USERS\n  pctfree 10\n  initrans 2\n  maxtrans 255\n  storage\n  (\n"
@@ -530,4 +532,39 @@ TEST_F(ObjectDDL, TwoObjectsDDLSideBySideAndAMergedTextBack)
     Ui.Messages.clear();
     EXPECT_FALSE(ShowMergeWindow(L("TABLE"), L("SCOTT"), L("T1"), L("TABLE"), L("HR"), L("T2"), L("a"), L("a"), L("b"), true, merged));
     EXPECT_TRUE(Errors().contains(L("nothing-here"))) << Errors().toStdString();
+}
+
+TEST_F(ObjectDDL, TheServersDDLOfViewsIndexesSequencesSynonymsAndUnits)
+{
+    Run({"create table emp (id number, name varchar2(30))", "create view emp_v as select id, name from emp",
+         "create unique index emp_name_ux on emp (name, id desc)", "create sequence emp_seq start with 7 cache 10 cycle",
+         "create synonym staff for emp", "create public synonym all_staff for scott.emp",
+         "create or replace package tools as procedure run; end;",
+         "create or replace package body tools as procedure run is begin null; end; end;"});
+    const struct {
+        const char* Type;
+        const char* Owner;
+        const char* Name;
+        const char* Ddl;
+    } cases[] = {
+        {"view", "SCOTT", "EMP_V", "\n  CREATE OR REPLACE FORCE VIEW \"SCOTT\".\"EMP_V\" (\"ID\", \"NAME\") AS \n  select id, name from emp;"},
+        {"index", "SCOTT", "EMP_NAME_UX", "\n  CREATE UNIQUE INDEX \"SCOTT\".\"EMP_NAME_UX\" ON \"SCOTT\".\"EMP\" (\"NAME\", \"ID\" DESC) ;"},
+        {"sequence", "SCOTT", "EMP_SEQ",
+         "\n   CREATE SEQUENCE  \"SCOTT\".\"EMP_SEQ\"  MINVALUE 1 MAXVALUE 9999999999999999999999999999 INCREMENT BY 1 START WITH 7 CACHE 10"
+         " NOORDER  CYCLE ;"},
+        {"synonym", "SCOTT", "STAFF", "\n  CREATE OR REPLACE SYNONYM \"SCOTT\".\"STAFF\" FOR \"SCOTT\".\"EMP\";"},
+        {"synonym", "PUBLIC", "ALL_STAFF", "\n  CREATE OR REPLACE PUBLIC SYNONYM \"ALL_STAFF\" FOR \"SCOTT\".\"EMP\";"},
+        {"package", "SCOTT", "TOOLS",
+         "\n  CREATE OR REPLACE PACKAGE \"SCOTT\".\"TOOLS\" as procedure run; end;\n/\n"
+         "\n  CREATE OR REPLACE PACKAGE BODY \"SCOTT\".\"TOOLS\" as procedure run is begin null; end; end;\n/\n"},
+        {"package body", "SCOTT", "TOOLS", "\n  CREATE OR REPLACE PACKAGE BODY \"SCOTT\".\"TOOLS\" as procedure run is begin null; end; end;\n/\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UFrmDBMS_metadata::Get_DBMS_Metadata_DDL(L(c.Type), L(c.Owner), L(c.Name)).toStdString(), c.Ddl) << c.Type << " " << c.Name;
+    // A type the server does not know, and one the stand-in does not write.
+    for (const auto& [type, code] : {std::pair{"foo", "ORA-31600"}, std::pair{"database link", "ORA-03001"}}) {
+        Ui.Messages.clear();
+        EXPECT_THROW(UFrmDBMS_metadata::Get_DBMS_Metadata_DDL(L(type), L("SCOTT"), L("EMP")), rtl::EAbort) << type;
+        EXPECT_TRUE(Errors().contains(L(code))) << Errors().toStdString();
+    }
 }

@@ -469,8 +469,10 @@ TEST_F(ObjectMenu, OperationsNotBuiltAreShownDisabledAndRoutedOnesCallThrough)
     Routes().HasObjectEditor = [](TObjectTypeIg) { return false; };
     RightClickOn(QStringLiteral("select * from emp"), QStringLiteral("emp"));
     for (const char* name : {"OpenMDIChild1", "FindUsageMDIChild1", "LinksMDIChild1", "RenameMDIChild1",
-                             "CopyObjectMDIChild1", "RecordCountMDIChild1", "AnalyzeAdvancedMDIChild1", "DDLClipboardMDIChild1"})
+                             "CopyObjectMDIChild1", "RecordCountMDIChild1", "AnalyzeAdvancedMDIChild1"})
         EXPECT_FALSE(Item(name)->isEnabled()) << name;
+    // The DDL is the server's for a kind without editor class.
+    EXPECT_TRUE(Item("DDLClipboardMDIChild1")->isEnabled());
     EXPECT_TRUE(Item("QueryDataMDIChild1")->isEnabled());
     Routes().HasObjectEditor = [](TObjectTypeIg kind) { return kind == igTable || kind == igSynonym; };
     // The server's DDL needs a SQL window only.
