@@ -97,7 +97,7 @@ QString GetViewScript(const QString& AObjectOwner, const QString& AObjectName, c
         typeText = Field(q, "TYPE_TEXT");
         oidText = Field(q, "OID_TEXT");
     });
-    QString s = QStringLiteral("Create or replace view").toUpper() + QLatin1Char(' ') + name;
+    QString s = QStringLiteral("CREATE OR REPLACE VIEW ") + name;
     if (!typeText.isEmpty())
         s += QStringLiteral(" OF ") + typeText.trimmed() + QStringLiteral(" WITH OBJECT OID (") + oidText.trimmed() + QLatin1Char(')');
     else

@@ -260,7 +260,7 @@ TValue TEngine::DbmsMetadata(const QString& name, std::vector<TValue>& args)
             items << item;
         }
         for (const TCons& c : constraints(owner, object)) items << QStringLiteral("\t CONSTRAINT ") + Q(c.Name) + u' ' + c.Text;
-        ddl = QStringLiteral("\n  CREATE TABLE %1 \n   (").arg(Q2(owner, object)) + items.join(QStringLiteral(", \n")).mid(0) + QStringLiteral("\n   ) ")
+        ddl = QStringLiteral("\n  CREATE TABLE %1 \n   (").arg(Q2(owner, object)) + items.join(QStringLiteral(", \n")) + QStringLiteral("\n   ) ")
               + term;
     } else if (type == QLatin1String("VIEW")) {
         const auto v = Rows(FHost, QStringLiteral("select text from all_views where owner = :b1 and view_name = :b2"), {owner, object});
