@@ -568,3 +568,21 @@ TEST_F(ObjectDDL, TheServersDDLOfViewsIndexesSequencesSynonymsAndUnits)
         EXPECT_TRUE(Errors().contains(L(code))) << Errors().toStdString();
     }
 }
+
+TEST_F(ObjectDDL, AReferencingKeyInitiallyDeferredIsWrittenSo)
+{
+    // The stand-in keeps no initially deferred key: the dictionary's rows are answered.
+    Run({"create table orders (id number constraint orders_pk primary key)"});
+    Server->OnMatch(QStringLiteral("r\\.constraint_type in"),
+                    TStandinAnswer::Query({{L("OWNER")}, {L("CONSTRAINT_NAME")}, {L("TABLE_NAME")}, {L("STATUS")}, {L("DEFERRABLE")},
+                                           {L("DEFERRED")}, {L("DELETE_RULE")}, {L("CN")}},
+                                          {{L("HR"), L("Lines_FK"), L("LINES"), L("ENABLED"), L("DEFERRABLE"), L("DEFERRED"), L("SET NULL"),
+                                            L("ORDERS_PK")}}));
+    Server->OnMatch(QStringLiteral("from sys\\.all_cons_columns where\\(owner,constraint_name\\)in\\(\\('HR','Lines_FK'\\),\\('SCOTT','ORDERS_PK'\\)\\)"),
+                    TStandinAnswer::Query({{L("OWNER")}, {L("CONSTRAINT_NAME")}, {L("COLUMN_NAME")}},
+                                          {{L("HR"), L("Lines_FK"), L("ORDER_ID")}, {L("SCOTT"), L("ORDERS_PK"), L("ID")}}));
+    const QString script = ChangeToIOTScript(L("SCOTT"), L("ORDERS"));
+    EXPECT_TRUE(script.contains(Crlf("-- Add foreign keys from other tables\nalter table HR.LINES\n  add constraint \"Lines_FK\" foreign key (ORDER_ID)\n"
+                                     "  references SCOTT.ORDERS (ID)\n  on delete set null\n  deferrable initially deferred;\n\n")))
+        << script.toStdString();
+}
