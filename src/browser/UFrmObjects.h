@@ -113,6 +113,14 @@ public:
     // kind text, owner, name. Nothing without that route or without such a node.
     void DragDropOnERDiagram(QWidget* FrmErDiagram);
 
+    // ---- dbms_metadata (UFrmObjects_Metadata.cpp)
+    // The server's "DDL" or "XML" of every selected node (kind text, owner, name), each followed
+    // by a line break, in one new SQL window; the target is always that window. A refused object
+    // ends the command with its error and opens nothing.
+    void CreateDDLFromDBMS_Metadata(const QString& AKind, const QString& ATarget);
+    void DDL1Click();
+    void miXML1Click();
+
     // ---- the search box (UFrmObjects_Search.cpp)
     // Enter in the box: selects the next visible node (after the selection, then from the top)
     // whose caption holds the text, or beeps.

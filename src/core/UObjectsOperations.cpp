@@ -33,27 +33,46 @@ QString GetFullVariantObjName(const QString& Owner, const QString& Name, const Q
 QString GetFullCreateOrReplaceScript(const QString& ObjType, const QString& Owner,
                                      const QString& Name, const QString& Source)
 {
-    qsizetype start = 0;
-    while (start < Source.size() && Source.at(start).isSpace()) ++start;
-    const QString text = Source.mid(start);
-    if (ObjType.compare(QLatin1String("JAVA SOURCE"), Qt::CaseInsensitive) == 0) {
-        const QString owner = Owner.isEmpty() ? QString() : Owner + QLatin1Char('.');
-        return QStringLiteral("create or replace and compile java source named ") + owner
-               + UFunc::AnsiUpperCaseForObjName(Name) + QStringLiteral(" as\r\n") + Source;
+    const bool java = ObjType.compare(QLatin1String("JAVA SOURCE"), Qt::CaseInsensitive) == 0;
+    QString head, rest, name;
+    bool lower = true;
+    if (java) {
+        head = QStringLiteral("create or replace and compile java source named ");
+        rest = Source;
+        name = UFunc::AnsiLowerCaseForObjName(Name);
+    } else {
+        head = QStringLiteral("CREATE OR REPLACE ") + ObjType.toUpper() + QLatin1Char(' ');
+        qsizetype start = 0;
+        while (start < Source.size() && Source.at(start).isSpace()) ++start;
+        rest = Source.mid(start);
+        // The name as the source writes it: up to a blank, line break, comment, "/" or "(" outside
+        // double quotes (a parameter list may follow the name directly).
+        bool quoted = false;
+        qsizetype end = 0;
+        for (; end < rest.size(); ++end) {
+            const QChar c = rest.at(end);
+            if (c == QLatin1Char('"')) quoted = !quoted;
+            else if (!quoted && (c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('/') || c == QLatin1Char('(') || c == QLatin1Char(';')))
+                break;
+        }
+        name = rest.left(end);
+        rest = rest.mid(end);
+        // Lower case when the name holds a character lower-casing leaves alone: a lower-case
+        // letter, a double quote or a dot.
+        lower = false;
+        for (const QChar c : name)
+            if (c != QLatin1Char('#') && c != QLatin1Char('$') && c != QLatin1Char('_') && !c.isDigit() && c.toLower() == c) lower = true;
     }
-    // The unit's name as the source writes it: up to the first character that
-    // cannot be part of an (owner-qualified, quoted) name.
-    qsizetype end = 0;
-    while (end < text.size() && (UFunc::IsIdentChar(text.at(end)) || text.at(end) == QLatin1Char('.')))
-        ++end;
-    const QString written = text.left(end);
-    const bool lower = written != written.toUpper() && written == written.toLower()
-                       && !written.startsWith(QLatin1Char('"'));
-    QString head = QStringLiteral("CREATE OR REPLACE ") + ObjType.toUpper() + QLatin1Char(' ');
-    // A source that names its owner already keeps it as written.
-    if (!Owner.isEmpty() && !written.contains(QLatin1Char('.'))) head += Owner.toUpper() + QLatin1Char('.');
     if (lower) head = head.toLower();
-    return head + text;
+    // A source that names its owner already keeps it as written.
+    bool qualified = false, quoted = false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('"')) quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('.')) qualified = true;
+    }
+    if (!Owner.isEmpty() && !qualified)
+        head += (lower ? UFunc::AnsiLowerCaseForObjName(Owner) : UFunc::AnsiUpperCaseForObjName(Owner)) + QLatin1Char('.');
+    return head + name + (java ? QStringLiteral(" as\r\n") : QString()) + rest;
 }
 
 TObjectEditorTypeIg GetObjectEditorType(TObjectTypeIg Kind)

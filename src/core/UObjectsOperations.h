@@ -152,6 +152,20 @@ struct TRoutes {
     std::function<bool(int& Index, QString& Text)> BrowserOwnerList;
     // A new synonym editor ("Create") whose target is the object.
     std::function<void(const QString& Owner, const QString& Name)> CreateNewSynonymForObject;
+    // ---- the DDL extraction's hidden windows
+    // The script a hidden editor of the kind writes for the loaded, unchanged object (the object
+    // editors fill it; the kind must have a registered class).
+    std::function<QString(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink)>
+        HiddenEditorScript;
+    // The table's CREATE script as an index-organised table, from a hidden table editor.
+    std::function<QString(const QString& Owner, const QString& Name)> TableAsIOTScript;
+    // A hidden program window's specification and body texts of the unit (body empty when the
+    // unit has none); false when nothing was loaded.
+    std::function<bool(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink,
+                       QString& Spec, QString& Body)>
+        ProgramUnitTexts;
+    // A new program window of the kind holding the text (a unit not yet in the database).
+    std::function<void(TObjectTypeIg Kind, const QString& Text)> NewProgramWindowWithText;
 };
 
 // The browser's owner list (index and text); false, both untouched, while no browser takes the route.
@@ -162,6 +176,39 @@ void CreateNewSynonymForObject(const QString& Owner, const QString& Name);
 // of lines "DBLink name : ", "Connection  : " Successful or Failed, "Error       : ", "DB Name     : ",
 // "DB Version  : "; empty while not connected. Errors of the savepoint commands are shown and abort.
 QString CheckValidDBLink(const QString& DBLinkName);
+
+// ---- the program's own DDL (UObjectsOperations_DDL.cpp), each on DM->QExecSQLCmd, closed after
+// The unit's text closed for a script: trailing white space removed, ";" added when the DDL
+// terminator is ";" and the text lacks one, then CR LF "/" CR LF CR LF.
+QString EndScriptText(const QString& Text);
+// "CREATE OR REPLACE VIEW name" with the object type or column list, " AS", the query and the
+// terminator, then the table comment when there is one. Text, columns and comment come
+// through the link when one is given; an unknown view gives the header alone.
+QString GetViewScript(const QString& AObjectOwner, const QString& AObjectName, const QString& AObjectDBLink);
+// "create [unique |bitmap ]index ... on ... (...)", the storage lines when the storage
+// preference is ticked and the compress clause; empty for an unknown index.
+QString GetIndexScript(const QString& AObjectOwner, const QString& AObjectName, const QString& AObjectDBLink);
+// The view's columns "(A, B)" (identifier form) when the preference to add them is on and the
+// main session is connected; else empty, without a query.
+QString GetViewFields(const QString& FObjectOwner, const QString& FObjectName, const QString& FObjectDBLink);
+
+// ---- object utilities (UObjectsOperations_Utils.cpp)
+// A new SQL window "SQL Window - Change N to IOT" with the script that copies the table aside,
+// re-creates it index-organised (a hidden table editor's script), copies the rows back and adds
+// the referencing keys of other tables again; the copy's drop is left commented out. A table
+// without primary key is refused with a message. Nothing is run.
+void ChangeToIOT(const QString& AOwner, const QString& AName);
+// The conversion script ChangeToIOT shows (empty, after a message, when refused).
+QString ChangeToIOTScript(const QString& AOwner, const QString& AName);
+// Runs sys.dbms_errlog.create_error_log for the table on the main session and reports it; a
+// failure shows the command and the server's message.
+void Create_dbms_ErrLog_Table(const QString& AObjectOwner, const QString& AObjectName);
+// A new program window with a row-trigger template for the table.
+void OpenCreateTriggerWnd(const QString& AOwner, const QString& ATableName);
+// The view's query (its DDL with the header commented out, without the comment statements
+// after it) in a new explain-plan window; nothing for an empty DDL.
+void ShowExplainPlanForObject(TObjectTypeIg AObjectType, const QString& AObjectOwner, const QString& AObjectName,
+                              const QString& AObjectDBLink);
 
 // The drag type of objects dragged from the object tree; editors take drops of it.
 inline const char* ObjectTreeDragType() { return "application/x-kestrin-object-tree"; }
@@ -190,7 +237,8 @@ void OpenObjectEditor(TObjectTypeIg Kind, const QString& Owner, const QString& N
 // Opens the object in the editor window of its kind; false when nothing opened (always for igUnknown).
 bool GlobOpenObjectEditor(TObjectTypeIg Kind, const QString& Owner, const QString& Name,
                           const QString& SubObject, const QString& DBLink, bool ViewOnly);
-// The object's DDL text.
+// The object's DDL text (the browser fills the route: the program's own scripts, else the
+// server's DBMS_METADATA; see UObjectsOperations_DDL.cpp).
 QString GetDDLForObj(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink);
 // A new SQL window that queries the object's rows.
 void QueryObject(TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool ReadOnly,

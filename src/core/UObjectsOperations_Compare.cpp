@@ -10,6 +10,7 @@
 
 #include "core/UFunc_Messages.h"
 #include "core/UObjectsOperations.h"
+#include "core/UObjectsOperations_Merge.h"
 #include "core/UPreferences.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextEncoding.h"
@@ -27,8 +28,8 @@ QString ProgramKind(const QString& Program)
 QString NewTemporaryFile(const QString& Text)
 {
     const QString name = QDir(QDir::tempPath()).filePath(QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp"));
-    // Scripts may hold passwords.
-    rtl::SaveTextFile(name, Text, rtl::TTextEncoding::Utf8, true);
+    // Scripts may hold passwords: owner-only.
+    WriteCompareFile(name, Text);
     return name;
 }
 

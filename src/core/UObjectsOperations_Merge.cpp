@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,6 +17,15 @@
 #include "platform/rtl/TextEncoding.h"
 
 namespace UObjectsOperations {
+
+void WriteCompareFile(const QString& FileName, const QString& Text)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, f.errorString()));
+    rtl::WriteAll(f, Text.toUtf8(), FileName);
+    if (!f.flush()) throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, f.errorString()));
+}
 
 QStringList MergeArguments(const QString& Program, const QString& Base, const QString& BaseCaption,
                            const QString& Theirs, const QString& TheirsCaption, const QString& Mine,
@@ -53,9 +63,10 @@ bool ShowMergeWindow(const QString& Type1, const QString& Owner1, const QString&
     const QString base = folder.filePath(QStringLiteral("base.sql")), theirs = folder.filePath(QStringLiteral("database.sql")),
                   mine = folder.filePath(QStringLiteral("editor.sql")), merged = folder.filePath(QStringLiteral("merged.sql"));
     try {
-        rtl::SaveTextFile(base, Base, rtl::TTextEncoding::Utf8, true);
-        rtl::SaveTextFile(theirs, Theirs, rtl::TTextEncoding::Utf8, true);
-        rtl::SaveTextFile(mine, Mine, rtl::TTextEncoding::Utf8, true);
+        WriteCompareFile(base, Base);
+        // Two panes show no database text.
+        if (!DblWnd) WriteCompareFile(theirs, Theirs);
+        WriteCompareFile(mine, Mine);
     } catch (const rtl::Exception& e) {
         UFunc::ShowErrorMsg(e.Message());
         return false;

@@ -8,6 +8,11 @@
 
 namespace UObjectsOperations {
 
+// Writes a text for the compare program: UTF-8, readable by the owner alone from the start,
+// without the flush to disk a saved document gets (the file lives for one comparison).
+// Raises rtl::EFCreateError when it cannot be written.
+void WriteCompareFile(const QString& FileName, const QString& Text);
+
 // The program's arguments for merging Theirs and Mine on their common Base into Merged:
 // meld's and kdiff3's own forms, any other program the four files in that order.
 QStringList MergeArguments(const QString& Program, const QString& Base, const QString& BaseCaption,

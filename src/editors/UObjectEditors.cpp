@@ -143,6 +143,7 @@ void RegisterRoutes()
     };
     r.GlobOpenObjectEditor = GlobOpenObjectEditor;
     r.HasObjectEditor = HasEditorClass;
+    RegisterDDLRoutes();
 }
 
 } // namespace UObjectEditors

@@ -44,4 +44,14 @@ bool GlobOpenObjectEditor(TObjectTypeIg Kind, const QString& Owner, const QStrin
 
 void RegisterRoutes();
 
+// ---- hidden editors as DDL generators (UObjectEditors_DDL.cpp)
+// The script the kind's hidden editor writes in SQL mode for the loaded, unchanged object; empty
+// when the object is not found. Raises for a kind without editor class.
+QString HiddenEditorScript(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink);
+// A hidden table editor's CREATE script of the table as an index-organised table.
+QString TableAsIOTScript(const QString& Owner, const QString& Name);
+// Fills the object operations' HiddenEditorScript and TableAsIOTScript entries (RegisterRoutes
+// calls it).
+void RegisterDDLRoutes();
+
 } // namespace UObjectEditors

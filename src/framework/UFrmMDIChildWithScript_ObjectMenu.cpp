@@ -23,6 +23,7 @@
 #include "core/UFunc_SqlText.h"
 #include "core/UFunc_Strings.h"
 #include "core/UMainWindow.h"
+#include "core/UFrmDBMS_metadata.h"
 #include "core/UObjectsOperations.h"
 #include "core/UPreferences.h"
 #include "core/UCopyAsLiteral.h"
@@ -148,7 +149,10 @@ void TFrmMDIChildWithScript::CreateObjectMenuItems()
     });
     m.SelectQuery = item(p, "SelectQueryMDIChild1", QStringLiteral("Select query"), 143, [this] { SelectQueryMDIChild1Click(); });
     // Operations of windows and dialogs this build lacks stay without a handler and disabled.
-    m.ExplainPlan = item(p, "ExplainPlanMDIChild1", QStringLiteral("Explain plan"), 183, nullptr);
+    m.ExplainPlan = item(p, "ExplainPlanMDIChild1", QStringLiteral("Explain plan"), 183, [this] {
+        UObjectsOperations::ShowExplainPlanForObject(FSelectedObjectType, FSelectedObjectOwner, FSelectedObjectName,
+                                                     FSelectedObjectDBLink);
+    });
     m.OpenSynonym = item(p, "OpenSynonymMDIChild1", QStringLiteral("Open synonym"), -1, [this] {
         UObjectsOperations::GlobOpenObjectEditor(igSynonym, FSelectedObjectOwnerSynonym, FSelectedObjectNameSynonym,
                                                  QString(), FSelectedObjectDBLinkSynonym, false);
@@ -177,15 +181,22 @@ void TFrmMDIChildWithScript::CreateObjectMenuItems()
         item(m.DDL, t.Name, QString::fromLatin1(t.Caption), -1, [this, target] { GetAndOpenDDLText(target); });
     }
     m.dbmsmetadata = submenu(m.Other, "dbmsmetadataMDIChild1", QStringLiteral("dbms_metadata"), -1);
-    item(m.dbmsmetadata, "dbmsmetadataDDLMDIChild1", QStringLiteral("DDL"), -1, nullptr);
-    item(m.dbmsmetadata, "dbmsmetadataXMLMDIChild1", QStringLiteral("XML"), -1, nullptr);
+    item(m.dbmsmetadata, "dbmsmetadataDDLMDIChild1", QStringLiteral("DDL"), -1, [this] {
+        UObjectsOperations::NewSQLWindowWithText(
+            UFrmDBMS_metadata::Get_DBMS_Metadata_DDL(FSelectedObjectTypeStr, FSelectedObjectOwner, FSelectedObjectName), QString());
+    });
+    item(m.dbmsmetadata, "dbmsmetadataXMLMDIChild1", QStringLiteral("XML"), -1, [this] {
+        UObjectsOperations::NewSQLWindowWithText(
+            UFrmDBMS_metadata::Get_DBMS_Metadata_XML(FSelectedObjectTypeStr, FSelectedObjectOwner, FSelectedObjectName), QString());
+    });
     m.Rename = item(m.Other, "RenameMDIChild1", QStringLiteral("Rename"), 108, nullptr);
     m.CreateSynonym = item(m.Other, "CreateSynonymMDIChild1", QStringLiteral("Create Synonym"), -1, [this] {
         UObjectsOperations::CreateNewSynonymForObject(FSelectedObjectOwner, FSelectedObjectName);
     });
     m.CopyObject = item(m.Other, "CopyObjectMDIChild1", QStringLiteral("Copy object"), 145, nullptr);
     m.CopyWithData = item(m.Other, "CopyWithDataMDIChild1", QStringLiteral("Copy with data"), 123, nullptr);
-    m.CreatedbmsErrLogTable = item(m.Other, "CreatedbmsErrLogTableMDIChild1", QStringLiteral("Create dbms_ErrLog Table"), -1, nullptr);
+    m.CreatedbmsErrLogTable = item(m.Other, "CreatedbmsErrLogTableMDIChild1", QStringLiteral("Create dbms_ErrLog Table"), -1,
+                                   [this] { UObjectsOperations::Create_dbms_ErrLog_Table(FSelectedObjectOwner, FSelectedObjectName); });
     m.RecordCount = item(m.Other, "RecordCountMDIChild1", QStringLiteral("Record Count"), 208, nullptr);
     m.Analyze = item(m.Other, "AnalyzeMDIChild1", QStringLiteral("Analyze"), 185,
                      [this] { RunObjectCommand(QStringLiteral("analyze"), QStringLiteral(" analyzed")); });
@@ -390,7 +401,9 @@ void TFrmMDIChildWithScript::PMForTextPopup()
     show(m.ViewData, m.QueryData->isVisible() && readOnlyItems, canQuery);
     show(m.SelectQuery, SelectSelected(e),
          UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::NewSQLWindowWithTextAndExecute));
-    show(m.ExplainPlan, kind == igView || kind == igMaterialized_View, false);
+    show(m.ExplainPlan, kind == igView || kind == igMaterialized_View,
+         UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::GetDDLForObj)
+             && UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::NewExplainPlanWindowWithText));
     show(m.Drop, Check("Drop", kind), canDrop);
     show(m.DropWithPurge, Check("DropWithPurge", kind), canDrop);
     show(m.DropSynonym, synonym, canDrop);
@@ -407,7 +420,7 @@ void TFrmMDIChildWithScript::PMForTextPopup()
     show(m.Rename, Check("Rename", kind), false);
     show(m.CopyObject, Check("CopyObject", kind), false);
     show(m.CopyWithData, Check("CopyObjectWithData", kind), false);
-    show(m.CreatedbmsErrLogTable, Check("Create_dbms_ErrLog_Table", kind), false);
+    show(m.CreatedbmsErrLogTable, Check("Create_dbms_ErrLog_Table", kind), true);
     show(m.RecordCount, Check("RecordCount", kind), false);
     m.DDL->menuAction()->setVisible(m.Open->isVisible());
     const bool ddl = UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::GetDDLForObj);
@@ -421,7 +434,7 @@ void TFrmMDIChildWithScript::PMForTextPopup()
     }
     m.DDL->menuAction()->setEnabled(ddl);
     m.dbmsmetadata->menuAction()->setVisible(m.Open->isVisible());
-    m.dbmsmetadata->menuAction()->setEnabled(false);
+    m.dbmsmetadata->menuAction()->setEnabled(UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::NewSQLWindowWithText));
     m.Other->menuAction()->setVisible(m.Links->isVisible() || m.DDL->menuAction()->isVisible() || m.DeleteAllRecords->isVisible()
                                       || m.Truncate->isVisible() || m.Analyze->isVisible() || m.Rebuild->isVisible());
     show(m.Test, Check("Test", kind), UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::GlobTestButton));

@@ -1,5 +1,7 @@
 #include "plsql/UFrmProcWindow.h"
 
+#include <memory>
+
 #include <QRegularExpression>
 
 #include "platform/editor/TextSearch.h"
@@ -572,6 +574,27 @@ void RegisterRoutes()
                                                        const QString& SubObject, const QString& DBLink, bool NewObject,
                                                        bool ReadOnly, int Line, bool OpenFullObj) {
         OpenScriptEditor(Kind, Owner, Name, SubObject, DBLink, NewObject, ReadOnly, Line, OpenFullObj);
+    };
+    // The DDL extraction's hidden window: never shown, loaded by Init, its two texts taken.
+    UObjectsOperations::Routes().ProgramUnitTexts = [](TObjectTypeIg Kind, const QString& Owner, const QString& Name,
+                                                       const QString& DBLink, QString& Spec, QString& Body) {
+        std::unique_ptr<TFrmProcWindow> w(new TFrmProcWindow(nullptr));
+        w->FObjectType = Kind;
+        w->FObjectTypeStr = UObjectTypes::GetObjectTypeAsTextUpper(Kind);
+        w->FObjectOwner = Owner;
+        w->FObjectName = Name;
+        w->FObjectDBLink = DBLink;
+        w->bNewObject = false;
+        w->bReadOnly = false;
+        w->Init();
+        Spec = w->SynMemo1->Text();
+        Body = w->PageControl1->isTabVisible(1) ? w->SynMemo2->Text() : QString();
+        return true;
+    };
+    UObjectsOperations::Routes().NewProgramWindowWithText = [](TObjectTypeIg Kind, const QString& Text) {
+        TFrmProcWindow* w = OpenScriptEditor(Kind, QString(), QString(), QString(), QString(), true, false, -1, false);
+        if (!w) return;
+        w->SynMemo1->SetText(Text);
     };
     UFrmMDIChildWithScript::RegisterScriptWindowClass(QStringLiteral("TFrmProcWindow"), QStringLiteral("Program Window"),
                                                       [](QWidget* owner) { return new TFrmProcWindow(owner); });

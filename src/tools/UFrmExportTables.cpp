@@ -33,6 +33,7 @@
 #include "core/UFunc_Strings.h"
 #include "core/UFunc_UIHelpers.h"
 #include "core/UMainWindow.h"
+#include "core/UFrmDBMS_metadata.h"
 #include "core/UObjectsOperations.h"
 #include "core/UPreferenceAppliers.h"
 #include "core/UPreferences.h"
@@ -292,11 +293,25 @@ void TFrmExportTables::CreateLayout()
     NMetadataDDL->setObjectName(QStringLiteral("NMetadataDDL"));
     NMetadataXML = metadata->addAction(QStringLiteral("XML"));
     NMetadataXML->setObjectName(QStringLiteral("NMetadataXML"));
-    // The metadata package's texts come with the object operations that read them.
-    for (QAction* a : {NMetadataDDL, NMetadataXML}) {
-        a->setEnabled(false);
-        a->setToolTip(QStringLiteral("The DDL of DBMS_METADATA is not built yet."));
-    }
+    // The server's texts of the selected tables in one SQL window; with several, each followed by
+    // a line break.
+    const auto serverText = [this](bool xml) {
+        vcl::RunHandled(this, [this, xml] {
+            QStringList texts;
+            {
+                UFrmExportTables::TSQLWaitCursor wait;
+                ForEachSelectedTable([&](const QString& o, const QString& t) {
+                    texts << (xml ? UFrmDBMS_metadata::Get_DBMS_Metadata_XML(QStringLiteral("TABLE"), o, t)
+                                  : UFrmDBMS_metadata::Get_DBMS_Metadata_DDL(QStringLiteral("TABLE"), o, t));
+                });
+            }
+            if (texts.isEmpty()) return;
+            UObjectsOperations::NewSQLWindowWithText(texts.size() == 1 ? texts[0] : texts.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
+                                                     QString());
+        });
+    };
+    connect(NMetadataDDL, &QAction::triggered, this, [serverText] { serverText(false); });
+    connect(NMetadataXML, &QAction::triggered, this, [serverText] { serverText(true); });
     metadata->setToolTipsVisible(true);
     PMExportGrid->addSeparator();
     NRefreshList = item(PMExportGrid, "NRefreshList", QStringLiteral("Refresh List"), [this] { RefreshTablesList(); });
@@ -976,6 +991,8 @@ void TFrmExportTables::PMExportGridPopup()
     route(NQueryData, IsRouted(&TRoutes::QueryObject));
     route(NLinks, IsRouted(&TRoutes::ShowLinksObjectsFor));
     route(NDDL, IsRouted(&TRoutes::GetDDLForObj) && IsRouted(&TRoutes::NewCmdWindowWithText));
+    route(NMetadataDDL, IsRouted(&TRoutes::NewSQLWindowWithText));
+    route(NMetadataXML, IsRouted(&TRoutes::NewSQLWindowWithText));
 }
 
 void TFrmExportTables::ForEachSelectedTable(const std::function<void(const QString& Owner, const QString& Table)>& Action)

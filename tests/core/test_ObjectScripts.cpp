@@ -19,11 +19,11 @@ TEST(ObjectScripts, FullCreateOrReplaceScript)
         {"PACKAGE", "", "PKG", " pkg as\nend;", "create or replace package pkg as\nend;"},
         {"package body", "SCOTT", "PKG", " pkg as\nend;", "create or replace package body scott.pkg as\nend;"},
         {"PACKAGE", "SCOTT", "PKG", " PKG AS\nEND;", "CREATE OR REPLACE PACKAGE SCOTT.PKG AS\nEND;"},
-        {"PACKAGE", "", "PKG", " \"Pkg\" as\nend;", "CREATE OR REPLACE PACKAGE \"Pkg\" as\nend;"},
+        {"PACKAGE", "", "PKG", " \"Pkg\" as\nend;", "create or replace package \"Pkg\" as\nend;"},
         {"TYPE", "", "T1", "\n  t1 as object (a number);", "create or replace type t1 as object (a number);"},
         {"FUNCTION", "", "F1", " F1(a number) return number", "CREATE OR REPLACE FUNCTION F1(a number) return number"},
         {"JAVA SOURCE", "SCOTT", "HELLO", "public class Hello {}",
-         "create or replace and compile java source named SCOTT.HELLO as\r\npublic class Hello {}"},
+         "create or replace and compile java source named scott.hello as\r\npublic class Hello {}"},
         {"java source", "", "\"Hello\"", "class X {}",
          "create or replace and compile java source named \"Hello\" as\r\nclass X {}"},
     };

@@ -469,11 +469,15 @@ TEST_F(ObjectMenu, OperationsNotBuiltAreShownDisabledAndRoutedOnesCallThrough)
     Routes().HasObjectEditor = [](TObjectTypeIg) { return false; };
     RightClickOn(QStringLiteral("select * from emp"), QStringLiteral("emp"));
     for (const char* name : {"OpenMDIChild1", "FindUsageMDIChild1", "LinksMDIChild1", "RenameMDIChild1",
-                             "CopyObjectMDIChild1", "RecordCountMDIChild1", "AnalyzeAdvancedMDIChild1", "DDLClipboardMDIChild1"})
+                             "CopyObjectMDIChild1", "RecordCountMDIChild1", "AnalyzeAdvancedMDIChild1"})
         EXPECT_FALSE(Item(name)->isEnabled()) << name;
+    // The DDL is the server's for a kind without editor class.
+    EXPECT_TRUE(Item("DDLClipboardMDIChild1")->isEnabled());
     EXPECT_TRUE(Item("QueryDataMDIChild1")->isEnabled());
     Routes().HasObjectEditor = [](TObjectTypeIg kind) { return kind == igTable || kind == igSynonym; };
-    EXPECT_FALSE(Menu()->findChild<QMenu*>(QStringLiteral("dbmsmetadataMDIChild1"))->menuAction()->isEnabled());
+    // The server's DDL needs a SQL window only.
+    EXPECT_EQ(Menu()->findChild<QMenu*>(QStringLiteral("dbmsmetadataMDIChild1"))->menuAction()->isEnabled(),
+              UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::NewSQLWindowWithText));
     QStringList calls;
     Routes().GlobOpenObjectEditor = [&calls](TObjectTypeIg kind, const QString& owner, const QString& name, const QString&,
                                              const QString&, bool viewOnly) {
@@ -549,4 +553,29 @@ TEST_F(ObjectMenu, PasteFromHostCodeAndTheGutter)
     EXPECT_EQ(Item("GutterMDIChild1")->isChecked(), shown);
     Click("GutterMDIChild1");
     EXPECT_EQ(e->marginWidth(0) > 0, !shown);
+}
+
+TEST_F(ObjectMenu, ExplainPlanDbmsMetadataAndTheErrorLogTableRunForTheWord)
+{
+    QStringList explained, windows;
+    Routes().NewExplainPlanWindowWithText = [&explained](const QString& text, const QString&) { explained << text; };
+    Routes().NewSQLWindowWithText = [&windows](const QString& text, const QString&) { windows << text; };
+    // A view's plan: its query, the header made a comment.
+    RightClickOn(QStringLiteral("select * from emp_v"), QStringLiteral("emp_v"));
+    Click("ExplainPlanMDIChild1");
+    ASSERT_EQ(explained.size(), 1);
+    EXPECT_TRUE(explained[0].startsWith(QStringLiteral("--CREATE OR REPLACE VIEW EMP_V AS\r\n"))) << explained[0].toStdString();
+    EXPECT_FALSE(explained[0].endsWith(u';'));
+    // The server's DDL of a table in a new SQL window.
+    RightClickOn(QStringLiteral("select * from emp"), QStringLiteral("emp"));
+    Click("dbmsmetadataDDLMDIChild1");
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows[0].startsWith(QStringLiteral("\n  CREATE TABLE \"SCOTT\".\"EMP\" \n   (\t\"EMPNO\" NUMBER"))) << windows[0].toStdString();
+    // The error-log table, reported.
+    Ui.Messages.clear();
+    Click("CreatedbmsErrLogTableMDIChild1");
+    EXPECT_EQ(Ui.Texts(QStringLiteral("information")).join(u'|'),
+              QStringLiteral("The command dbms_errlog.create_error_log('SCOTT.EMP') executed"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from user_tables where table_name = 'ERR$_EMP'")), QStringLiteral("1"));
+    Ui.Messages.clear();
 }

@@ -334,7 +334,8 @@ TEST_F(DDLHistory, SchemaLevelPutsEverythingIntoTheSchemaAndCapturesItsUserOnly)
     W->bShowExistingTriggers->click();
     EXPECT_EQ(Ui.Texts(QStringLiteral("dialog")).size(), 1);
     Ui.Messages.clear();
-    EXPECT_TRUE(shown.startsWith(QLatin1String("CREATE OR REPLACE TRIGGER HR.trg_ddl_history_after\n after create\n on HR.schema\n")))
+    // The source names the trigger in lower case: so does the head.
+    EXPECT_TRUE(shown.startsWith(QLatin1String("create or replace trigger HR.trg_ddl_history_after\n after create\n on HR.schema\n")))
         << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QLatin1String("end;\r\n/\r\n\r\n")) || shown.endsWith(QLatin1String("end;\n\r\n/\r\n\r\n")))
         << shown.toStdString();

@@ -267,6 +267,39 @@ TEST_F(ExportSqlScripts, DropAndCreateScriptRunBackGivesTheSameTablesAndRows)
               QStringList{QStringLiteral("MIXED_TXT_IX")});
 }
 
+TEST_F(ExportSqlScripts, CreateTablesWritesTheTableEditorsScriptAndItRunsBack)
+{
+    Exec(QStringLiteral("create table exp_c (id number(5) constraint exp_c_pk primary key, name varchar2(20) not null,"
+                        " note varchar2(30) default 'none')"));
+    Exec(QStringLiteral("comment on table exp_c is 'Two rows'"));
+    Exec(QStringLiteral("insert into exp_c values (1, 'A', 'first')"));
+    Exec(QStringLiteral("insert into exp_c values (2, 'B', null)"));
+    TFrmExportTables* w = OpenOn({QStringLiteral("EXP_C")});
+    // The table editor makes the table's DDL.
+    EXPECT_TRUE(w->CBSQLScriptsCreateTables->isEnabled());
+    EXPECT_TRUE(w->CBSQLScriptsCreateTables->toolTip().isEmpty());
+    const QString select = QStringLiteral("select id, name, note from exp_c order by id");
+    const QString columns = QStringLiteral("select column_name, data_type, data_precision, data_length, nullable, data_default"
+                                           " from user_tab_columns where table_name = 'EXP_C' order by column_id");
+    const QStringList rows = Rows(select), described = Rows(columns);
+    const QString file = File(QStringLiteral("create.sql"));
+    w->ESQLScriptOutputFile->setText(file);
+    w->CBSQLScriptsDropTables->setChecked(true);
+    w->CBSQLScriptsCreateTables->setChecked(true);
+    Export(w);
+    EXPECT_EQ(Ui.Texts(), QStringList{QStringLiteral("Export finished!")});
+    const QByteArray bytes = FileBytes(file);
+    EXPECT_TRUE(bytes.startsWith("Drop table EXP_C cascade constraints;\r\n\r\n-- Create table\r\ncreate table EXP_C\r\n(\r\n"))
+        << bytes.left(200).toStdString();
+    EXPECT_EQ(Count(bytes, "\n"), Count(bytes, "\r\n"));
+    RunScript(QString::fromUtf8(bytes));
+    EXPECT_EQ(Rows(select), rows);
+    EXPECT_EQ(Rows(columns), described);
+    EXPECT_EQ(Rows(QStringLiteral("select constraint_type from user_constraints where constraint_name = 'EXP_C_PK'")),
+              QStringList{QStringLiteral("P")});
+    EXPECT_EQ(Rows(QStringLiteral("select comments from user_tab_comments where table_name = 'EXP_C'")), QStringList{QStringLiteral("Two rows")});
+}
+
 TEST_F(ExportSqlScripts, CreateTablesIsDisabledWhileNothingMakesTheDDL)
 {
     struct TRoute {

@@ -146,7 +146,7 @@ TEST_F(ExportTablesWindow, ThreeSelectedRowsGiveThreeCallsInOrder)
     EXPECT_TRUE(w->NQueryData->isEnabled());
     EXPECT_FALSE(w->NOpen->isEnabled());   // no editor takes the route yet
     EXPECT_FALSE(w->NOpen->toolTip().isEmpty());
-    EXPECT_FALSE(w->NMetadataDDL->isEnabled());
+    EXPECT_TRUE(w->NMetadataDDL->isEnabled());   // the server's DDL needs a SQL window only
     w->FSelectedFields = QStringLiteral("ID");   // as Fields Selection leaves it for the current table
     w->NQueryData->trigger();
     UObjectsOperations::Routes() = saved;
@@ -206,3 +206,29 @@ TEST_F(ExportTablesWindow, ClosingDuringACsvExportAsksBreaksAndWaits)
 }
 
 } // namespace
+
+TEST_F(ExportTablesWindow, DbmsMetadataGivesTheServersTextsOfTheSelectedTablesInOneWindow)
+{
+    Exec(QStringLiteral("create table exp_m1 (id number)"));
+    Exec(QStringLiteral("create table exp_m2 (name varchar2(5))"));
+    TFrmExportTables* w = Open();
+    UObjectsOperations::TRoutes saved = UObjectsOperations::Routes();
+    QStringList windows;
+    UObjectsOperations::Routes().NewSQLWindowWithText = [&windows](const QString& text, const QString&) { windows << text; };
+    for (const char* t : {"EXP_M1", "EXP_M2"}) {
+        ASSERT_TRUE(w->LocateTable(QLatin1String(t)));
+        w->DBGridExportTables->SelectedRows().SetCurrentRowSelected(true);
+    }
+    w->PMExportGridPopup();
+    ASSERT_TRUE(w->NMetadataDDL->isEnabled());
+    w->NMetadataDDL->trigger();
+    // One table alone: its text as the server gives it.
+    w->DBGridExportTables->SelectedRows().Clear();
+    ASSERT_TRUE(w->LocateTable(QStringLiteral("EXP_M2")));
+    w->NMetadataDDL->trigger();
+    UObjectsOperations::Routes() = saved;
+    const QString m1 = QStringLiteral("\n  CREATE TABLE \"SCOTT\".\"EXP_M1\" \n   (\t\"ID\" NUMBER\n   ) ;");
+    const QString m2 = QStringLiteral("\n  CREATE TABLE \"SCOTT\".\"EXP_M2\" \n   (\t\"NAME\" VARCHAR2(5)\n   ) ;");
+    EXPECT_EQ(windows, (QStringList{m1 + QStringLiteral("\r\n") + m2 + QStringLiteral("\r\n"), m2}));
+    EXPECT_TRUE(Ui.Messages.isEmpty());
+}

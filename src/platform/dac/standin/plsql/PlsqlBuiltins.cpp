@@ -136,6 +136,8 @@ TValue TEngine::Builtin(const QString& package, const QString& name, std::vector
         FHost.Functions().SetEvent(args[0].V.toLongLong(), args[1].V.toLongLong(), args[2].V.toLongLong(), args[3].V.toLongLong());
         return TValue();
     }
+    if (package == QLatin1String("DBMS_METADATA")) return DbmsMetadata(name, args);
+    if (package == QLatin1String("DBMS_ERRLOG")) return DbmsErrlog(args);
     if (package == QLatin1String("DBMS_WORKLOAD_REPOSITORY")) {
         // CREATE_SNAPSHOT: the procedure and the function record the same snapshot.
         const QString level = args[0].IsNull() ? QString() : ValueText(args[0].V).trimmed().toUpper();

@@ -194,6 +194,9 @@ public:
     // DBMS_PROFILER and DBMS_UTILITY (PlsqlBuiltins.cpp).
     TValue Builtin(const QString& package, const QString& name, std::vector<TValue>& args);
     TValue DbmsStats(const QString& name, std::vector<TValue>& args);
+    // DBMS_METADATA and DBMS_ERRLOG (PlsqlMetadata.cpp).
+    TValue DbmsMetadata(const QString& name, std::vector<TValue>& args);
+    TValue DbmsErrlog(std::vector<TValue>& args);
     // A statement of a unit is about to run: the profiler counts it.
     void Line(const TUnit* unit, int line);
     bool Profiling() const { return FProfiler != nullptr; }
@@ -263,6 +266,8 @@ private:
     int DebugTimeout();
     // Runs fn on the stopped target's thread; false when it is not stopped or did not answer in time.
     bool DebugRequest(const TDebugRequest& fn);
+    // DBMS_METADATA's session transform: statements end with their terminator.
+    bool FMetaTerminator = false;
     // DBMS_PROFILER: the run being profiled
     std::unique_ptr<struct TProfiler> FProfiler;
     // DBMS_OUTPUT

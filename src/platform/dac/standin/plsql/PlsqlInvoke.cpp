@@ -62,7 +62,8 @@ TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vecto
                 return E.DbmsDebug(*sp, args);
             }
             if (pkg == QLatin1String("DBMS_PROFILER") || pkg == QLatin1String("DBMS_UTILITY") || pkg == QLatin1String("DBMS_STATS") || pkg == QLatin1String("DBMS_SYSTEM")
-                || pkg == QLatin1String("DBMS_WORKLOAD_REPOSITORY")) {
+                || pkg == QLatin1String("DBMS_WORKLOAD_REPOSITORY") || pkg == QLatin1String("DBMS_METADATA")
+                || pkg == QLatin1String("DBMS_ERRLOG")) {
                 for (size_t p = 0; p < sp->Params.size(); ++p)
                     if (!given[p] && sp->Params[p].Default) args[p] = Eval(*sp->Params[p].Default, *Current);
                 return E.Builtin(pkg, name, args);
@@ -117,6 +118,11 @@ TValue TRun::Invoke(TSubprogram* sp, std::vector<TValue>& args, const std::vecto
                     else args[0].V = QString(QLatin1String(""));
                 } else if (name == QLatin1String("OPEN") || name == QLatin1String("CLOSE")) {
                     invalid(args[0]);
+                } else if (name == QLatin1String("APPEND")) {
+                    invalid(args[0]);
+                    invalid(args[1]);
+                    if (blob) args[0].V = args[0].V.toByteArray() + args[1].V.toByteArray();
+                    else args[0].V = ValueText(args[0].V) + ValueText(args[1].V);
                 } else if (name == QLatin1String("FREETEMPORARY")) {
                     args[0] = TValue();
                 } else if (name == QLatin1String("WRITEAPPEND")) {
