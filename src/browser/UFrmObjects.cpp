@@ -13,6 +13,7 @@
 #include "browser/UMenuOperationForObjectType.h"
 #include "browser/UObjectsOperations_Drop.h"
 #include "browser/UObjectsOperations_Query.h"
+#include "browser/UObjectsOperations_Commands.h"
 #include "browser/UObjectsOperations_Words.h"
 #include "core/UDM.h"
 #include "core/UDM_Pref.h"
@@ -472,6 +473,7 @@ void UFrmObjects::RegisterRoutes()
         if (FrmObjects) FrmObjects->AddIntoRecentObjects(kind, owner, name);
     };
     UObjectsOperations::RegisterQueryObjectRoutes();
+    UObjectsOperations::RegisterCommandRoutes();
     UObjectsOperations::Routes().DraggedObjects = [](const QMimeData* data) {
         QList<UObjectsOperations::TObjectIdentity> objects;
         for (const TtnData& node : TObjectsTreeModel::DraggedObjects(data))

@@ -468,9 +468,39 @@ TEST_F(ObjectMenu, OperationsNotBuiltAreShownDisabledAndRoutedOnesCallThrough)
     // With no editor class for tables, their rows are still queried.
     Routes().HasObjectEditor = [](TObjectTypeIg) { return false; };
     RightClickOn(QStringLiteral("select * from emp"), QStringLiteral("emp"));
-    for (const char* name : {"OpenMDIChild1", "FindUsageMDIChild1", "LinksMDIChild1", "RenameMDIChild1",
-                             "CopyObjectMDIChild1", "RecordCountMDIChild1", "AnalyzeAdvancedMDIChild1", "DDLClipboardMDIChild1"})
+    for (const char* name : {"OpenMDIChild1", "FindUsageMDIChild1", "LinksMDIChild1", "DDLClipboardMDIChild1"})
         EXPECT_FALSE(Item(name)->isEnabled()) << name;
+    // The object browser's commands are routed: enabled, and each calls its route.
+    for (const char* name : {"RenameMDIChild1", "CopyObjectMDIChild1", "CopyWithDataMDIChild1", "RecordCountMDIChild1",
+                             "AnalyzeAdvancedMDIChild1", "DeleteAllRecordsMDIChild1"})
+        EXPECT_TRUE(Item(name)->isEnabled()) << name;
+    {
+        QStringList commands;
+        Routes().RenameObject = [&commands](TObjectTypeIg, const QString& owner, const QString& name, QString&) {
+            commands << "rename " + owner + u'.' + name;
+            return false;
+        };
+        Routes().CopyObject = [&commands](TObjectTypeIg, const QString& owner, const QString& name, bool data) {
+            commands << QStringLiteral("copy %1.%2 %3").arg(owner, name).arg(data);
+            return false;
+        };
+        Routes().ShowFrmRecordCount = [&commands](TObjectTypeIg, const QString& owner, const QString& name) {
+            commands << "count " + owner + u'.' + name;
+        };
+        Routes().ShowFrmAnalyzeAdvanced = [&commands](const QString& type, const QString& owner, const QString& name) {
+            commands << "analyze " + type + u' ' + owner + u'.' + name;
+        };
+        Routes().DeleteAllRecordsCmd = [&commands](const QString& type, const QString& owner, const QString& name, bool commit,
+                                                   dac::TOraSession* session) {
+            commands << QStringLiteral("delete %1 %2.%3 %4 %5").arg(type, owner, name).arg(commit).arg(session != nullptr);
+            return false;
+        };
+        for (const char* name : {"RenameMDIChild1", "CopyObjectMDIChild1", "CopyWithDataMDIChild1", "RecordCountMDIChild1",
+                                 "AnalyzeAdvancedMDIChild1", "DeleteAllRecordsMDIChild1"})
+            Click(name);
+        EXPECT_EQ(commands, (QStringList{"rename SCOTT.EMP", "copy SCOTT.EMP 0", "copy SCOTT.EMP 1", "count SCOTT.EMP",
+                                         "analyze TABLE SCOTT.EMP", "delete TABLE SCOTT.EMP 0 1"}));
+    }
     EXPECT_TRUE(Item("QueryDataMDIChild1")->isEnabled());
     Routes().HasObjectEditor = [](TObjectTypeIg kind) { return kind == igTable || kind == igSynonym; };
     EXPECT_FALSE(Menu()->findChild<QMenu*>(QStringLiteral("dbmsmetadataMDIChild1"))->menuAction()->isEnabled());

@@ -761,6 +761,8 @@ void TStandinSession::RenameObject(const TToks& toks)
     TCur c{toks};
     c.I = 1;
     const QString from = c.Name();
+    // RENAME works in the user's own schema only.
+    if (c.Sym(".")) Ora(QStringLiteral("ORA-01765: specifying owner's name of the table is not allowed"));
     c.Expect("TO", QStringLiteral("ORA-00946: missing TO keyword"));
     const QString to = c.Name();
     const QString type = ObjectType(FSchema, from);
