@@ -322,12 +322,22 @@ TEST_F(ObjectMenu, DropProtectionAndRefusedDrops)
     EXPECT_TRUE(Logged(QStringLiteral("drop")).isEmpty());
     EXPECT_TRUE(Ui.Texts().join(u' ').contains(QLatin1String("protection level set for Drop")));
     FrmMain->ActiveConnectionSettings.ProtDropCmd = 0;
-    // A refused drop goes to the error window; the status stays.
+    // A referenced table: No to dropping its referencing keys too drops nothing; the status stays.
     DM->OraSessionMain->ExecSQL(QStringLiteral("create table child (id number references emp)"));
     W->SetStatusBarStatus(QStringLiteral("before"));
+    Ui.Messages.clear();
+    Ui.Answer(vcl::mrYes);
+    Ui.Answer(vcl::mrNo);
+    Click("DropMDIChild1");
+    EXPECT_EQ(Ui.Texts(QStringLiteral("question")).value(1),
+              QStringLiteral("Unique/primary keys in EMP referenced by foreign keys.\r\nDrop EMP and referencing foreign keys?"));
+    EXPECT_EQ(Status(), QStringLiteral("before"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from user_objects where object_name = 'EMP' and object_type = 'TABLE'")), QStringLiteral("1"));
+    // Any other refusal goes to the error window; the status stays.
+    Server->On(QStringLiteral("drop TABLE SCOTT.EMP"), dac::standin::TStandinAnswer::Error(1031, QStringLiteral("insufficient privileges")));
     Ui.Answer(vcl::mrYes);
     Click("DropMDIChild1");
-    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).join(u' ').contains(QLatin1String("ORA-02449")));
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).join(u' ').contains(QLatin1String("ORA-01031")));
     EXPECT_EQ(Status(), QStringLiteral("before"));
 }
 
