@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -546,6 +547,31 @@ TEST_F(ObjectBrowserMenu, TheDropMenuShowsWhatTheSelectionAllowsAndReadsTwoQueri
     EXPECT_EQ(Ui.Texts(QStringLiteral("errorwindow")), QStringList{"You haven't connected to database"});
     Frm->PM_DDsynMemo->findChild<QAction*>(QStringLiteral("ObjDDName1"))->trigger();
     EXPECT_EQ(editor.Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), QStringLiteral("CUSTOMERS,\nORDERS"));
+}
+
+TEST_F(ObjectBrowserMenu, TheLinkTestReportsEachSelectedLinkInTheTextEditor)
+{
+    // The stand-in names no server by a link: each test fails with the server's message.
+    TObjNode* a = Node(igDatabase_Link, QStringLiteral("SCOTT"), QStringLiteral("L1"));
+    TObjNode* b = Node(igDatabase_Link, QStringLiteral("SCOTT"), QStringLiteral("L2"));
+    TObjNode* table = Node(igTable, QStringLiteral("SCOTT"), QStringLiteral("CUSTOMERS"));
+    QString shown;
+    Ui.OnDialog([&shown](QDialog* d) {
+        shown = d->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
+        d->reject();
+    });
+    QItemSelectionModel* s = Frm->Tree()->selectionModel();
+    s->clearSelection();
+    for (TObjNode* n : {a, table, b}) s->select(Frm->Model->Index(n), QItemSelectionModel::Select);
+    s->setCurrentIndex(Frm->Model->Index(a), QItemSelectionModel::NoUpdate);
+    Click("miTestDatabaseLink");
+    const QStringList reports = shown.split(QString(30, u'#'));
+    ASSERT_EQ(reports.size(), 2) << shown.toStdString();
+    EXPECT_TRUE(reports[0].startsWith(QLatin1String("DBLink name : L1"))) << reports[0].toStdString();
+    EXPECT_TRUE(reports[1].trimmed().startsWith(QLatin1String("DBLink name : L2"))) << reports[1].toStdString();
+    for (const QString& r : reports) EXPECT_TRUE(r.contains(QLatin1String("Connection  : Failed"))) << r.toStdString();
+    // The savepoint is taken and rolled back around each test.
+    EXPECT_EQ(Statements().filter(QStringLiteral("savepoint")).size(), 4);
 }
 
 } // namespace
