@@ -157,6 +157,7 @@ TEST_F(ObjectBrowserMenu, TheItemsShownFollowTheSelectionThePreferenceAndTheServ
     } cases[] = {
         {"table", {table}, false, "19.0.0.0.0", tableItems},
         {"table on 11", {table}, false, "11.2.0.4.0", without(tableItems, {"miTruncateCascade1"})},
+        {"table on 9", {table}, false, "9.2.0.8.0", without(tableItems, {"miTruncateCascade1", "miDropWithPurge"})},
         {"table, read-only items", {table}, true, "19.0.0.0.0",
          QStringList{"miNew", "miView", "miOpen", "miViewData"} + tableItems.mid(2)},
         {"index-organised", {iot}, false, "19.0.0.0.0", without(tableItems, {"miChangeToIOT1"})},
@@ -210,11 +211,26 @@ TEST_F(ObjectBrowserMenu, TheItemsShownFollowTheSelectionThePreferenceAndTheServ
 TEST_F(ObjectBrowserMenu, DropRemovesTheNodeOrReloadsTheFoldersAndHonoursTheProtection)
 {
     Run({"create table t1 (x number)", "create table t2 (x number)", "create table t3 (x number)"});
+    Server->ClearLog();
     TObjNode* tables = Root("Tables");
     Expand(tables);
     const auto child = [this, tables](const char* name) { return Child(tables, QLatin1String(name)); };
     ASSERT_NE(child("T1"), nullptr);
     const QString counted = tables->Data.Caption;
+    // The connection's drop protection comes first: level 1 refuses, level 2 asks.
+    Select({child("T1")});
+    FrmMain->ActiveConnectionSettings.ProtDropCmd = 1;
+    QTest::keyClick(Frm->Tree(), Qt::Key_Delete);
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).join(u' ').contains(QLatin1String("protection level set for Drop")));
+    FrmMain->ActiveConnectionSettings.ProtDropCmd = 2;
+    Ui.Answer(vcl::mrNo);
+    QTest::keyClick(Frm->Tree(), Qt::Key_Delete);
+    EXPECT_EQ(Ui.Texts(QStringLiteral("question")).size(), 1);
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("question")).value(0).endsWith(QLatin1String("Do you really want to execute Drop command?")));
+    FrmMain->ActiveConnectionSettings.ProtDropCmd = 0;
+    EXPECT_NE(child("T1"), nullptr);
+    EXPECT_TRUE(Statements().isEmpty());
+    Ui.Messages.clear();
     // One node by the menu: the question names it; Yes drops it and it leaves the folder.
     Select({child("T1")});
     Ui.Answer(vcl::mrYes);
