@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QScopeGuard>
+#include <QSet>
 
 #include "browser/UFrmAnalyzeAdvanced.h"
 #include "browser/UFrmNewTableName.h"
@@ -30,17 +31,33 @@ void DeleteWordFromCache(const QString& AWord)
     db::TMemTableEh* lists = DM->MT_Cache_Spr;
     db::TMemTableEh* rows = DM->MT_Cache_Data;
     if (!lists->Active() || !rows->Active()) return;
-    while (lists->Locate(QStringLiteral("ObjName"), AWord, db::loCaseInsensitive)) {
-        rows->SetFilter(QStringLiteral("ID_Cache_Spr=") + lists->FieldByName(QStringLiteral("ID"))->AsString());
-        rows->SetFiltered(true);
-        rows->First();
-        while (!rows->IsEmpty()) rows->Delete();
-        lists->Delete();
+    lists->DisableControls();
+    rows->DisableControls();
+    const auto enable = qScopeGuard([lists, rows] {
+        lists->EnableControls();
+        rows->EnableControls();
+    });
+    // The word's lists go, then in one pass over the whole table their rows and the rows
+    // named by the word in other lists.
+    QSet<int> ids;
+    db::TField* objName = lists->FieldByName(QStringLiteral("ObjName"));
+    db::TField* id = lists->FieldByName(QStringLiteral("ID"));
+    for (lists->First(); !lists->Eof();) {
+        if (objName->AsString().compare(AWord, Qt::CaseInsensitive) == 0) {
+            ids.insert(id->AsInteger());
+            lists->Delete();
+        } else {
+            lists->Next();
+        }
     }
-    // The word's own rows of other lists: the whole table is searched.
     rows->SetFiltered(false);
     rows->SetFilter(QString());
-    while (rows->Locate(QStringLiteral("Name"), AWord, db::loCaseInsensitive)) rows->Delete();
+    db::TField* name = rows->FieldByName(QStringLiteral("Name"));
+    db::TField* list = rows->FieldByName(QStringLiteral("ID_Cache_Spr"));
+    for (rows->First(); !rows->Eof();) {
+        if (ids.contains(list->AsInteger()) || name->AsString().compare(AWord, Qt::CaseInsensitive) == 0) rows->Delete();
+        else rows->Next();
+    }
 }
 
 namespace Commands {
