@@ -205,7 +205,6 @@ void ShowFrmAnalyzeAdvanced(const QString& AObjType, const QString& AObjOwner, c
     dialog.ObjType = AObjType;
     dialog.ObjOwner = AObjOwner;
     dialog.ObjName = AObjName;
-    dialog.CBValidateStructureCascade->setVisible(AObjType.toLower() == QLatin1String("table"));
     dialog.CBValidateStructureCascade->setHidden(AObjType.toLower() != QLatin1String("table"));
     vcl::UI().ExecDialog(&dialog);
 }
