@@ -590,4 +590,46 @@ TEST_F(ObjectBrowserMenu, TheLinkTestReportsEachSelectedLinkInTheTextEditor)
     EXPECT_EQ(Statements().filter(QStringLiteral("savepoint")).size(), 4);
 }
 
+TEST_F(ObjectBrowserMenu, ItemsOfOtherWindowsCallTheirRoutesWithTheFirstNodeOrShowDisabled)
+{
+    QStringList calls;
+    Routes().ExportTableData = [&calls](const QString& owner, const QString& table) { calls << "export " + owner + u'.' + table; };
+    Routes().CreateNewSynonymForObject = [&calls](const QString& owner, const QString& name) { calls << "synonym " + owner + u'.' + name; };
+    Routes().ShowFrmRecordCount = [&calls](TObjectTypeIg, const QString& owner, const QString& name) { calls << "count " + owner + u'.' + name; };
+    Routes().ShowFrmAnalyzeAdvanced = [&calls](const QString& type, const QString& owner, const QString& name) {
+        calls << "analyze " + type + u' ' + owner + u'.' + name;
+    };
+    Routes().CopyObject = [&calls](TObjectTypeIg, const QString& owner, const QString& name, bool data) {
+        calls << QStringLiteral("copy %1.%2 %3").arg(owner, name).arg(data);
+        return false;
+    };
+    Routes().DeleteAllRecordsCmd = [&calls](const QString& type, const QString& owner, const QString& name, bool commit,
+                                            dac::TOraSession* session) {
+        calls << QStringLiteral("delete %1 %2.%3 %4 %5").arg(type, owner, name).arg(commit).arg(session == DM->OraSessionMain);
+        return true;
+    };
+    Routes().GlobTestButton = [&calls](TObjectTypeIg, const QString& owner, const QString& name, const QString&) {
+        calls << "test " + owner + u'.' + name;
+    };
+    Routes().ShowLinksObjectsFor = {};
+    TObjNode* mixed = Node(igTable, QStringLiteral("SCOTT"), QStringLiteral("Mixed"));
+    TObjNode* proc = Node(igProcedure, QStringLiteral("SCOTT"), QStringLiteral("P"));
+    Select({mixed});
+    ASSERT_TRUE(Frm->PMObjectsPopup());
+    EXPECT_FALSE(Item("miLinks")->isEnabled());
+    EXPECT_FALSE(Item("miExplainPlan")->isEnabled());
+    EXPECT_FALSE(Item("miChangeToIOT1")->isEnabled());
+    EXPECT_FALSE(Item("miCreatedbmsErrLogTable1")->isEnabled());
+    for (const char* name : {"miExportdata1", "miCreateSynonym1", "miRecordCount1", "miAnalyzeAdvanced1", "miCopyObject1", "miCopyWithData1",
+                             "miDeleteAllRecords"})
+        Click(name);
+    Select({proc});
+    Click("miTest1");
+    EXPECT_EQ(calls.join(u'|').toStdString(),
+              QStringList({"export SCOTT.Mixed", "synonym SCOTT.\"Mixed\"", "count SCOTT.\"Mixed\"", "analyze TABLE SCOTT.\"Mixed\"",
+                           "copy SCOTT.\"Mixed\" 0", "copy SCOTT.\"Mixed\" 1", "delete TABLE SCOTT.\"Mixed\" 1 1", "test SCOTT.P"})
+                  .join(u'|')
+                  .toStdString());
+}
+
 } // namespace
