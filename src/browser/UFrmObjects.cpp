@@ -14,6 +14,7 @@
 #include "browser/UObjectsOperations_Drop.h"
 #include "browser/UObjectsOperations_DDL.h"
 #include "browser/UObjectsOperations_Query.h"
+#include "browser/UObjectsOperations_Commands.h"
 #include "browser/UObjectsOperations_Words.h"
 #include "core/UDM.h"
 #include "core/UDM_Pref.h"
@@ -97,6 +98,8 @@ TFrmObjects::TFrmObjects(QWidget* owner) : QDockWidget(owner)
     setWidget(body);
     setFocusProxy(CBUsersList);
     MakeSearchMenu();
+    MakeObjectsMenu();
+    MakeDropMenu();
     CBUsersList->installEventFilter(this);
 
     connect(CBUsersListEditButton, &QToolButton::clicked, this,
@@ -138,6 +141,9 @@ QTreeView* TFrmObjects::Tree()
             [this](const QModelIndex& index) { vcl::RunHandled(this, [&] { TVObjectsExpanding(index); }); });
     connect(tree, &QTreeView::doubleClicked, this, [this] { vcl::RunHandled(this, [this] { TVObjectsDblClick(); }); });
     tree->installEventFilter(this);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QWidget::customContextMenuRequested, this,
+            [this, tree](const QPoint& pos) { ShowObjectsMenu(tree->viewport()->mapToGlobal(pos)); });
     // Every drag over the tree is accepted; a drop on it does nothing.
     tree->setAcceptDrops(true);
     tree->viewport()->installEventFilter(this);
@@ -431,7 +437,7 @@ bool TFrmObjects::eventFilter(QObject* watched, QEvent* event)
         vcl::RunHandled(this, [&] {
             used = FormKeyDown(key);
             if (used) return;
-            if (watched == TVObjects) used = TVObjectsKeyPress(key);
+            if (watched == TVObjects) used = DeleteKey(key) || TVObjectsKeyPress(key);
             else if (watched == ESearch) used = SearchBoxKey(key);
         });
         if (used) return true;
@@ -474,6 +480,7 @@ void UFrmObjects::RegisterRoutes()
     };
     UObjectsOperations::RegisterQueryObjectRoutes();
     UObjectsOperations::RegisterDDLRoutes();
+    UObjectsOperations::RegisterCommandRoutes();
     UObjectsOperations::Routes().DraggedObjects = [](const QMimeData* data) {
         QList<UObjectsOperations::TObjectIdentity> objects;
         for (const TtnData& node : TObjectsTreeModel::DraggedObjects(data))
@@ -486,6 +493,9 @@ void UFrmObjects::RegisterRoutes()
     UObjectsOperations::Routes().RefreshObjectState = [](TObjectTypeIg kind, const QString& owner, const QString& name,
                                                          bool invalid) {
         return FrmObjects && FrmObjects->RefreshObjectState(kind, owner, name, invalid);
+    };
+    UObjectsOperations::Routes().PopupDropMenu = [](editor::TSyntaxMemo* editor, const QPoint& pos) {
+        if (FrmObjects) FrmObjects->PopupDropMenu(editor, pos);
     };
     UObjectsOperations::Routes().BrowserOwnerList = [](int& index, QString& text) {
         if (!FrmObjects) return false;

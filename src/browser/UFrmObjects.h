@@ -6,6 +6,8 @@
 
 #include <QDockWidget>
 #include <functional>
+#include <memory>
+#include <QPointer>
 #include <QStringList>
 
 #include "browser/UObjectsTreeModel.h"
@@ -23,6 +25,7 @@ class QMenu;
 class QMimeData;
 class QToolButton;
 class QTreeView;
+namespace editor { class TSyntaxMemo; }
 
 class TFrmObjects : public QDockWidget {
     Q_OBJECT
@@ -120,6 +123,46 @@ public:
     void CreateDDLFromDBMS_Metadata(const QString& AKind, const QString& ATarget);
     void DDL1Click();
     void miXML1Click();
+    // ---- the context menu and its commands (UFrmObjects_Commands.cpp)
+    // Shows the menu's items for the selection; false (no menu) without a selected node.
+    bool PMObjectsPopup();
+    void ShowObjectsMenu(const QPoint& GlobalPos);
+    // Delete drops the selected nodes, Shift+Delete with purge; true when the key was used.
+    bool DeleteKey(QKeyEvent* Key);
+    // After the drop protection and a question: one node is dropped and leaves its folder;
+    // several are dropped one by one and the folders of the first one's kind reload.
+    void DropCommand(bool bPurge);
+    // The first node of the tree (in tree order) whose folder name is FolderName, any case.
+    TObjNode* SearchTreeNode(const QString& FolderName) const;
+    void miPurgeClick();
+    void miRestoreClick();
+    void TruncateCommand(bool Cascade);
+    void miAnalyze1Click();
+    // Index nodes only.
+    void miRebuild1Click();
+    // Invalid nodes; a unit compiled with errors (ORA-24344) or refused stays invalid and is named.
+    void miRecompile1Click();
+    // AType: igUnknown (the unit, a package with its body), igPackage_Header or igPackage_Body.
+    void AddDebugInfo(TObjectTypeIg AType);
+    // Constraints, scheduler jobs and triggers in the state the command changes.
+    void EnableCommand(bool Enable);
+    void miTestDatabaseLinkClick();
+    void miCompareClick();
+    void miRename1Click();
+    // ATarget: "Clipboard", "File", "Command Window", "SQL Window" or "Temp File".
+    void GetAndOpenDDLText(const QString& ATarget);
+    void miRefreshClick();
+    void miCopyTheListClick();
+
+    // ---- objects dropped on an editor (UFrmObjects_DragText.cpp)
+    // Shows PM_DDsynMemo for the selected nodes; its items insert at Editor's caret.
+    void PopupDropMenu(editor::TSyntaxMemo* Editor, const QPoint& GlobalPos);
+    void PM_DDsynMemoPopup();
+    void ObjDDName1Click();
+    void ObjDDDDLClick();
+    // SelectDDType: 1 select, 2 select into, 3 cursor loop, 4 insert, 5 update, 6 delete,
+    // 7 nextval, 8 currval, 41 insert and 51 update logging errors.
+    void SetDDTextFromSelObj(int SelectDDType);
 
     // ---- the search box (UFrmObjects_Search.cpp)
     // Enter in the box: selects the next visible node (after the selection, then from the top)
@@ -208,6 +251,13 @@ private:
     QStringList FRecentSaved;
     // Set while the browser itself expands or collapses: the expanding hook then loads nothing.
     bool FExpandGuard = false;
+    struct TObjectsMenu;
+    std::shared_ptr<TObjectsMenu> FMenu;
+    void MakeObjectsMenu();
+    void MakeDropMenu();
+    // The text at the drop editor's caret: indented like a line of blanks, on a new line after text.
+    void InsertDropText(QString Text);
+    QPointer<editor::TSyntaxMemo> FDropEditor;
 };
 
 extern TFrmObjects* FrmObjects;

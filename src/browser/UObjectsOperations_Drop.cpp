@@ -1,16 +1,19 @@
 // Dropping an object: the statement its kind needs, on the main session. The callers ask
 // the question and check the connection's drop protection first. Names are written by the
-// identifier rule (quoted when needed, no owner prefix for an empty owner). What the server
-// answers is shown as it comes; the follow-up questions of a referenced table, a constraint
-// with dependants and a user owning objects come with the browser's drop command.
+// identifier rule (quoted when needed, no owner prefix for an empty owner). A referenced table,
+// a constraint with dependants and a user owning objects are dropped with what holds them after
+// a question; a package that is only a body drops as its body; any other refusal is shown.
 
 #include "browser/UObjectsOperations_Drop.h"
 
 #include <QHash>
+#include <QScopeGuard>
 
 #include "browser/UMenuOperationForObjectType.h"
+#include "browser/UObjectsOperations_Commands.h"
 #include "browser/UObjectsOperations_Words.h"
 #include "core/UDM.h"
+#include "platform/dac/OraDataSet.h"
 #include "core/UFunc_Messages.h"
 #include "core/UFunc_Names.h"
 #include "core/UObjectsOperations.h"
@@ -31,7 +34,19 @@ QString PackageDrop(TObjectTypeIg Kind)
     case igWindows_Group: return QStringLiteral("DBMS_SCHEDULER.DROP_WINDOW_GROUP");
     case igQueue_Table: return QStringLiteral("DBMS_AQADM.DROP_QUEUE_TABLE");
     case igQueue: return QStringLiteral("DBMS_AQADM.DROP_QUEUE");
+    case igSchedule: return QStringLiteral("DBMS_SCHEDULER.DROP_SCHEDULE");
     default: return QString();
+    }
+}
+
+// The table variants only choose a node's picture: they drop as tables.
+TObjectTypeIg DropKind(TObjectTypeIg Kind)
+{
+    switch (Kind) {
+    case igIndOrgTable: case igPartitionedTable: case igPartitionedIndOrgTable: case igTemporaryTable: case igExternalTable:
+        return igTable;
+    default:
+        return Kind;
     }
 }
 
@@ -42,6 +57,7 @@ namespace UObjectsOperations {
 QString DropObjectStatement(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& SubObject,
                             bool Purge)
 {
+    Kind = DropKind(Kind);
     const QString type = UObjectTypes::GetObjectTypeAsTextUpper(Kind);
     const QString full = UFunc::GetEngName2(Owner, Name);
     const QString name = UFunc::GetEngName(Name);
@@ -52,8 +68,11 @@ QString DropObjectStatement(TObjectTypeIg Kind, const QString& Owner, const QStr
         return (Owner == QLatin1String("PUBLIC") ? QStringLiteral("drop public ") : QStringLiteral("drop ")) + type
                + QLatin1Char(' ') + name;
     if (Kind == igDirectory) return QStringLiteral("drop ") + type + QLatin1Char(' ') + name;
+    // A DBMS_JOB job is its number.
+    if (Kind == igDBMS_Job) return QStringLiteral("begin DBMS_JOB.REMOVE(") + Name + QStringLiteral("); end;");
+    // The name goes to the package as a bind (:name, the written owner.name).
     const QString call = PackageDrop(Kind);
-    if (!call.isEmpty()) return QStringLiteral("begin ") + call + QStringLiteral(" ('") + full + QStringLiteral("'); end;");
+    if (!call.isEmpty()) return QStringLiteral("begin ") + call + QStringLiteral(" (:name); end;");
     if (Kind == igMaterialized_View_Log) return QStringLiteral("drop ") + type + QStringLiteral(" ON ") + full;
     QString sql = QStringLiteral("drop ") + type + QLatin1Char(' ') + full;
     if (Purge && UMenuOperationForObjectType::CheckMenuItem_DropWithPurge(Kind)) sql += QStringLiteral(" purge");
@@ -63,15 +82,68 @@ QString DropObjectStatement(TObjectTypeIg Kind, const QString& Owner, const QStr
 bool DropObject(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& SubObject, bool Purge)
 {
     if (Kind == igUnknown || Name.isEmpty()) return false;
+    // "drop database link" drops the connected user's own link of that name.
+    if (Kind == igDatabase_Link && !Owner.isEmpty() && Owner != QLatin1String("PUBLIC") && DM && Owner != DM->User)
+        UFunc::ShowError(QStringLiteral("Database link ") + Owner + u'.' + Name + QStringLiteral(" belongs to another user"));
     const QString sql = DropObjectStatement(Kind, Owner, Name, SubObject, Purge);
+    const vcl::TCursor cursor = vcl::ScreenCursor();
     vcl::SetScreenCursor(vcl::crSQLWait);
+    const auto restore = qScopeGuard([cursor] { vcl::SetScreenCursor(cursor); });
+    QString message;
     try {
-        UDM::ExecuteSQLCommandDM(sql);
+        if (PackageDrop(DropKind(Kind)).isEmpty()) {
+            UDM::ExecuteSQLCommandDM(sql);
+        } else {
+            dac::TOraQuery* q = DM->QExecSQLCmd;
+            const auto close = qScopeGuard([q] { q->Close(); });
+            q->Close();
+            q->SetSession(DM->OraSessionMain);
+            q->SetSQL(sql);
+            UDM::SetQueryParams(q, {QStringLiteral("name")}, {UFunc::GetEngName2(Owner, Name)});
+            q->ExecSQL();
+        }
+    } catch (const rtl::EAbort&) {
+        throw;
     } catch (const rtl::Exception& e) {
-        vcl::SetScreenCursor(vcl::crDefault);
-        UFunc::ShowError(e.Message());
+        message = e.Message();
     }
-    vcl::SetScreenCursor(vcl::crDefault);
+    if (!message.isEmpty()) {
+        // The answers a second statement can overcome, after a question where it drops more.
+        const QString prefix = Owner.isEmpty() ? QString() : UFunc::GetEngName(Owner) + u'.';
+        const QString name = UFunc::GetEngName(Name);
+        const bool table = DropKind(Kind) == igTable;
+        QString second;
+        if (table && message.contains(QLatin1String("ORA-02449"))) {
+            if (!UFunc::UserQ(QStringLiteral("Unique/primary keys in ") + name + QStringLiteral(" referenced by foreign keys.\r\nDrop ") + name
+                              + QStringLiteral(" and referencing foreign keys?")))
+                return false;
+            second = QStringLiteral("drop TABLE ") + prefix + name + QStringLiteral(" cascade constraints")
+                     + (Purge ? QStringLiteral(" purge") : QString());
+        } else if (Kind == igConstraint && message.contains(QLatin1String("ORA-02273"))) {
+            if (!UFunc::UserQ(prefix + name + QStringLiteral(" is referenced by some foreign keys.\r\nDrop ") + prefix + name
+                              + QStringLiteral(" and referencing foreign keys?")))
+                return false;
+            second = sql + QStringLiteral(" cascade");
+        } else if (Kind == igPackage && message.contains(QLatin1String("ORA-04043"))) {
+            // A body whose specification does not exist.
+            second = QStringLiteral("drop PACKAGE BODY ") + prefix + name;
+        } else if (Kind == igUser && message.contains(QLatin1String("ORA-01922"))) {
+            if (!UFunc::UserQ(QStringLiteral("User ") + name + QStringLiteral(" owns one or more objects.\r\nDrop ") + name
+                              + QStringLiteral(" and its objects?")))
+                return false;
+            second = QStringLiteral("drop user ") + name + QStringLiteral(" cascade");
+        } else {
+            UFunc::ShowError(message);
+        }
+        try {
+            UDM::ExecuteSQLCommandDM(second);
+        } catch (const rtl::EAbort&) {
+            throw;
+        } catch (const rtl::Exception& e) {
+            UFunc::ShowError(e.Message());
+        }
+    }
+    DeleteWordFromCache(Name);
     return true;
 }
 

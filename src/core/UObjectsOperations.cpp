@@ -279,6 +279,28 @@ void GlobTestButton(TObjectTypeIg AObjectType, const QString& AObjectOwner, cons
     if (Routes().GlobTestButton) Routes().GlobTestButton(AObjectType, AObjectOwner, AObjectName, AObjectProcFunc);
 }
 
+bool RenameObject(TObjectTypeIg Kind, const QString& Owner, const QString& Name, QString& NewName)
+{
+    NewName = Name;
+    return Routes().RenameObject && Routes().RenameObject(Kind, Owner, Name, NewName);
+}
+
+bool CopyObject(TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool WithData)
+{
+    return Routes().CopyObject && Routes().CopyObject(Kind, Owner, Name, WithData);
+}
+
+bool DeleteAllRecordsCmd(const QString& TypeText, const QString& Owner, const QString& Name, bool WithCommit,
+                         dac::TOraSession* Session)
+{
+    return Routes().DeleteAllRecordsCmd && Routes().DeleteAllRecordsCmd(TypeText, Owner, Name, WithCommit, Session);
+}
+
+void ShowFrmRecordCount(TObjectTypeIg Kind, const QString& Owner, const QString& Name)
+{
+    if (Routes().ShowFrmRecordCount) Routes().ShowFrmRecordCount(Kind, Owner, Name);
+}
+
 void RefreshObjectType(TObjectTypeIg Kind)
 {
     if (Routes().RefreshObjectType) Routes().RefreshObjectType(Kind);

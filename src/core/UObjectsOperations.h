@@ -20,6 +20,7 @@ class QMimeData;
 
 class QWidget;
 namespace editor { class TSyntaxMemo; }
+namespace dac { class TOraSession; }
 
 namespace UObjectsOperations {
 
@@ -166,8 +167,25 @@ struct TRoutes {
         ProgramUnitTexts;
     // A new program window of the kind holding the text (a unit not yet in the database).
     std::function<void(TObjectTypeIg Kind, const QString& Text)> NewProgramWindowWithText;
+    // ---- object commands of the object browser's operations
+    // Asks the new name and renames a table or view; true when renamed, NewName as written.
+    std::function<bool(TObjectTypeIg Kind, const QString& Owner, const QString& Name, QString& NewName)> RenameObject;
+    // Asks the copy's owner and name and creates it (with the rows when WithData); true when made.
+    std::function<bool(TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool WithData)> CopyObject;
+    // Asks, then deletes every row on the session (the main one when null); TypeText: "TABLE"...
+    std::function<bool(const QString& TypeText, const QString& Owner, const QString& Name, bool WithCommit,
+                       dac::TOraSession* Session)>
+        DeleteAllRecordsCmd;
+    // The record count dialog on the object.
+    std::function<void(TObjectTypeIg Kind, const QString& Owner, const QString& Name)> ShowFrmRecordCount;
 };
 
+// The object commands above; nothing (false) while no browser takes their routes.
+bool RenameObject(TObjectTypeIg Kind, const QString& Owner, const QString& Name, QString& NewName);
+bool CopyObject(TObjectTypeIg Kind, const QString& Owner, const QString& Name, bool WithData);
+bool DeleteAllRecordsCmd(const QString& TypeText, const QString& Owner, const QString& Name, bool WithCommit,
+                         dac::TOraSession* Session = nullptr);
+void ShowFrmRecordCount(TObjectTypeIg Kind, const QString& Owner, const QString& Name);
 // The browser's owner list (index and text); false, both untouched, while no browser takes the route.
 bool BrowserOwnerList(int& Index, QString& Text);
 // A new synonym editor for the object; nothing while no editor takes the route.
@@ -303,9 +321,10 @@ void GetFuncsVariants(TObjectTypeIg AObjectType, const QString& AObjectOwner, co
 // subprogram (the overload the user picks when there are several; cancelled: empty), pProcName the
 // name to call, ResultType the local result variable's type of a function whose result a bind
 // cannot hold (empty otherwise), IsFunction. DM->QProcParams keeps the chosen overload's filter.
+// Cancelled, when given, tells whether the user cancelled the overload choice.
 QString GetFuncParams(TObjectTypeIg AObjectType, const QString& AObjectOwner, const QString& AObjectName,
                       const QString& AObjectProcFunc, int ALen, QString& pProcName, QString& ResultType,
-                      bool& IsFunction);
+                      bool& IsFunction, bool* Cancelled = nullptr);
 // Asks to recompile with debug information the units among the object and what it depends on that
 // lack it, and does so on Yes (a package body as its package, once).
 void CheckDebugInformationInProc(TObjectTypeIg AObjectType, const QString& AObjectOwner, const QString& AObjectName);

@@ -117,10 +117,11 @@ namespace UObjectsOperations {
 
 QString GetFuncParams(TObjectTypeIg AObjectType, const QString& AObjectOwner, const QString& AObjectName,
                       const QString& AObjectProcFunc, int ALen, QString& pProcName, QString& ResultType,
-                      bool& IsFunction)
+                      bool& IsFunction, bool* Cancelled)
 {
     ResultType.clear();
     IsFunction = false;
+    if (Cancelled) *Cancelled = false;
     int len = ALen;
     pProcName = UFunc::AnsiLowerCaseForObjNameCharByChar(GetFullVariantObjName(AObjectOwner, AObjectName, AObjectProcFunc));
     QStringList variants;
@@ -138,7 +139,10 @@ QString GetFuncParams(TObjectTypeIg AObjectType, const QString& AObjectOwner, co
             t->Post();
         }
         t->First();
-        if (vcl::UI().ExecDialog(&dialog) != vcl::mrOk) return QString();
+        if (vcl::UI().ExecDialog(&dialog) != vcl::mrOk) {
+            if (Cancelled) *Cancelled = true;
+            return QString();
+        }
         q->SetFilter(QStringLiteral("overload=%1").arg(t->FieldByName(QStringLiteral("ID"))->AsInteger()));
         q->SetFiltered(true);
     } else {

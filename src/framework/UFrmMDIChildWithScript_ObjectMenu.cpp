@@ -162,7 +162,12 @@ void TFrmMDIChildWithScript::CreateObjectMenuItems()
     p->addSeparator();
     m.Other = submenu(p, "OtherMDIChild1", QStringLiteral("Other..."), 188);
     m.Links = item(m.Other, "LinksMDIChild1", QStringLiteral("Links ..."), 102, nullptr);
-    m.DeleteAllRecords = item(m.Other, "DeleteAllRecordsMDIChild1", QStringLiteral("Delete all records"), -1, nullptr);
+    m.DeleteAllRecords = item(m.Other, "DeleteAllRecordsMDIChild1", QStringLiteral("Delete all records"), -1, [this] {
+        // On the window's session, whose transaction the user commits.
+        if (UObjectsOperations::DeleteAllRecordsCmd(FSelectedObjectTypeStr, FSelectedObjectOwner, FSelectedObjectName, false,
+                                                    OraSession1))
+            SetCanCommitRollback(true);
+    });
     m.Truncate = item(m.Other, "TruncateMDIChild1", QStringLiteral("Truncate"), -1, [this] { TruncateSelectedObject(false); });
     m.TruncateCascade = item(m.Other, "TruncateCascadeMDIChild1", QStringLiteral("Truncate cascade"), -1,
                              [this] { TruncateSelectedObject(true); });
@@ -189,18 +194,30 @@ void TFrmMDIChildWithScript::CreateObjectMenuItems()
         UObjectsOperations::NewSQLWindowWithText(
             UFrmDBMS_metadata::Get_DBMS_Metadata_XML(FSelectedObjectTypeStr, FSelectedObjectOwner, FSelectedObjectName), QString());
     });
-    m.Rename = item(m.Other, "RenameMDIChild1", QStringLiteral("Rename"), 108, nullptr);
+    m.Rename = item(m.Other, "RenameMDIChild1", QStringLiteral("Rename"), 108, [this] {
+        QString newName;
+        if (UObjectsOperations::RenameObject(FSelectedObjectType, FSelectedObjectOwner, FSelectedObjectName, newName))
+            UObjectsOperations::RefreshObjectType(FSelectedObjectType);
+    });
     m.CreateSynonym = item(m.Other, "CreateSynonymMDIChild1", QStringLiteral("Create Synonym"), -1, [this] {
         UObjectsOperations::CreateNewSynonymForObject(FSelectedObjectOwner, FSelectedObjectName);
     });
-    m.CopyObject = item(m.Other, "CopyObjectMDIChild1", QStringLiteral("Copy object"), 145, nullptr);
-    m.CopyWithData = item(m.Other, "CopyWithDataMDIChild1", QStringLiteral("Copy with data"), 123, nullptr);
+    m.CopyObject = item(m.Other, "CopyObjectMDIChild1", QStringLiteral("Copy object"), 145, [this] {
+        UObjectsOperations::CopyObject(FSelectedObjectType, FSelectedObjectOwner, FSelectedObjectName, false);
+    });
+    m.CopyWithData = item(m.Other, "CopyWithDataMDIChild1", QStringLiteral("Copy with data"), 123, [this] {
+        UObjectsOperations::CopyObject(FSelectedObjectType, FSelectedObjectOwner, FSelectedObjectName, true);
+    });
     m.CreatedbmsErrLogTable = item(m.Other, "CreatedbmsErrLogTableMDIChild1", QStringLiteral("Create dbms_ErrLog Table"), -1,
                                    [this] { UObjectsOperations::Create_dbms_ErrLog_Table(FSelectedObjectOwner, FSelectedObjectName); });
-    m.RecordCount = item(m.Other, "RecordCountMDIChild1", QStringLiteral("Record Count"), 208, nullptr);
+    m.RecordCount = item(m.Other, "RecordCountMDIChild1", QStringLiteral("Record Count"), 208, [this] {
+        UObjectsOperations::ShowFrmRecordCount(FSelectedObjectType, FSelectedObjectOwner, FSelectedObjectName);
+    });
     m.Analyze = item(m.Other, "AnalyzeMDIChild1", QStringLiteral("Analyze"), 185,
                      [this] { RunObjectCommand(QStringLiteral("analyze"), QStringLiteral(" analyzed")); });
-    m.AnalyzeAdvanced = item(m.Other, "AnalyzeAdvancedMDIChild1", QStringLiteral("Analyze Advanced ..."), 185, nullptr);
+    m.AnalyzeAdvanced = item(m.Other, "AnalyzeAdvancedMDIChild1", QStringLiteral("Analyze Advanced ..."), 185, [this] {
+        UObjectsOperations::ShowFrmAnalyzeAdvanced(FSelectedObjectTypeStr, FSelectedObjectOwner, FSelectedObjectName);
+    });
     m.Rebuild = item(m.Other, "RebuildMDIChild1", QStringLiteral("Rebuild"), 133,
                      [this] { RunObjectCommand(QStringLiteral("alter"), QStringLiteral(" rebuilded")); });
     p->addSeparator();
@@ -407,21 +424,22 @@ void TFrmMDIChildWithScript::PMForTextPopup()
     show(m.Drop, Check("Drop", kind), canDrop);
     show(m.DropWithPurge, Check("DropWithPurge", kind), canDrop);
     show(m.DropSynonym, synonym, canDrop);
-    show(m.DeleteAllRecords, Check("DeleteAllRecords", kind), false);
+    show(m.DeleteAllRecords, Check("DeleteAllRecords", kind),
+         ExecuteStatus != etExecuting && UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::DeleteAllRecordsCmd));
     // Truncate runs on the window's session, which a running execution holds.
     show(m.Truncate, Check("Truncate", kind), ExecuteStatus != etExecuting);
     show(m.TruncateCascade, m.Truncate->isVisible() && UDM::GetOracleVersion() > 11, ExecuteStatus != etExecuting);
     show(m.Links, Check("Links", kind), false);
     show(m.Analyze, Check("Analyze", kind), true);
-    show(m.AnalyzeAdvanced, m.Analyze->isVisible(), false);
+    show(m.AnalyzeAdvanced, m.Analyze->isVisible(), UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::ShowFrmAnalyzeAdvanced));
     show(m.Rebuild, kind == igIndex, true);
     show(m.CreateSynonym, Check("CreateSynonym", kind),
          UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::CreateNewSynonymForObject));
-    show(m.Rename, Check("Rename", kind), false);
-    show(m.CopyObject, Check("CopyObject", kind), false);
-    show(m.CopyWithData, Check("CopyObjectWithData", kind), false);
+    show(m.Rename, Check("Rename", kind), UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::RenameObject));
+    show(m.CopyObject, Check("CopyObject", kind), UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::CopyObject));
+    show(m.CopyWithData, Check("CopyObjectWithData", kind), UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::CopyObject));
     show(m.CreatedbmsErrLogTable, Check("Create_dbms_ErrLog_Table", kind), true);
-    show(m.RecordCount, Check("RecordCount", kind), false);
+    show(m.RecordCount, Check("RecordCount", kind), UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::ShowFrmRecordCount));
     m.DDL->menuAction()->setVisible(m.Open->isVisible());
     const bool ddl = UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::GetDDLForObj);
     for (QAction* a : m.DDL->actions()) {

@@ -674,8 +674,11 @@ void GlobTestButton(TObjectTypeIg AObjectType, const QString& AObjectOwner, cons
         const vcl::TCursor cursor = vcl::ScreenCursor();
         vcl::SetScreenCursor(vcl::crHourGlass);
         const auto restore = qScopeGuard([cursor] { vcl::SetScreenCursor(cursor); });
+        bool cancelled = false;
         params = UObjectsOperations::GetFuncParams(AObjectType, AObjectOwner, AObjectName, AObjectProcFunc, 2, procName,
-                                                   resultType, isFunction);
+                                                   resultType, isFunction, &cancelled);
+        // No overload chosen: no window either.
+        if (cancelled) return;
     }
     QStringList lines;
     if (isFunction && !resultType.isEmpty())

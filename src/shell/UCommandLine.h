@@ -14,7 +14,7 @@ struct TCmdLineTargets {
     bool OpenFile = true;          // a file name, "openfile=": the window that suits the file
     bool CommandFile = true;       // "commandfile=": a command window running the file
     bool OpenObject = true;        // "openobject=": the object's editor
-    bool QueryObject = false;      // "queryobject=": a SQL window querying the object's rows
+    bool QueryObject = true;       // "queryobject=": a SQL window querying the object's rows
     bool InvalidObjects = false;   // "showinvalidobjects"
     bool Sessions = true;          // "showsessions"
 };

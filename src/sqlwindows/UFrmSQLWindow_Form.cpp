@@ -278,6 +278,7 @@ TFrmSQLWindow* NewSQLWindowWithText(const QString& Text, const QString& Caption)
     auto* w = new TFrmSQLWindow(UMainWindow::Form());
     if (!Caption.isEmpty()) w->SetPanelCaption(Caption, false);
     w->SMSQLWin->SetText(Text);
+    w->SMSQLWin->ResetLineStates();
     w->SetNeedSave(false);
     w->show();
     w->SMSQLWin->setFocus();

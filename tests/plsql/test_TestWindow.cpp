@@ -589,8 +589,8 @@ TEST_F(TestWindowTest, APackageMemberWithOverloadsAsksWhichAndAlignsUnderItsCall
          {"begin", "  -- Call the procedure", "  emp_pkg.raise_sal(p_id => :p_id,", QString(20, u' ') + "p_pct => :p_pct);", "end;"},
          {"P_ID:1:IN::1", "P_PCT:1:IN::1"}},
         {2, {"begin", "  -- Call the procedure", "  emp_pkg.raise_sal(p_name => :p_name);", "end;"}, {"P_NAME:3:IN::1"}},
-        // Cancelled: the member by name alone.
-        {0, {"begin", "  -- Call the procedure", "  emp_pkg.raise_sal;", "end;"}, {}},
+        // Cancelled: no window opens.
+        {0, {}, {}},
     };
     for (const auto& c : cases) {
         QStringList shown;
@@ -606,10 +606,17 @@ TEST_F(TestWindowTest, APackageMemberWithOverloadsAsksWhichAndAlignsUnderItsCall
             t->SetRecNo(choice);
             d->accept();
         });
+        const qsizetype windows = FrmMain->MdiArea()->subWindowList().size();
         UObjectsOperations::GlobTestButton(igPackageProcFunc, QStringLiteral("SCOTT"), QStringLiteral("EMP_PKG"),
                                            QStringLiteral("RAISE_SAL"));
         EXPECT_EQ(shown, (QStringList{"procedure emp_pkg.raise_sal(p_id in number, p_pct in number)",
                                       "procedure emp_pkg.raise_sal(p_name in varchar2)"}));
+        if (c.Choice == 0) {
+            EXPECT_EQ(FrmMain->MdiArea()->subWindowList().size(), windows);
+            EXPECT_EQ(Ui.Texts(QStringLiteral("dialog")).size(), 1);
+            Ui.Messages.clear();
+            continue;
+        }
         auto* w = qobject_cast<TFrmTestWindow*>(FrmMain->MdiArea()->subWindowList().last()->widget());
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->SMSQLWin->Text().split(u'\n'), c.Lines) << c.Choice;

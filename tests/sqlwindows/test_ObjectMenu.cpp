@@ -322,12 +322,22 @@ TEST_F(ObjectMenu, DropProtectionAndRefusedDrops)
     EXPECT_TRUE(Logged(QStringLiteral("drop")).isEmpty());
     EXPECT_TRUE(Ui.Texts().join(u' ').contains(QLatin1String("protection level set for Drop")));
     FrmMain->ActiveConnectionSettings.ProtDropCmd = 0;
-    // A refused drop goes to the error window; the status stays.
+    // A referenced table: No to dropping its referencing keys too drops nothing; the status stays.
     DM->OraSessionMain->ExecSQL(QStringLiteral("create table child (id number references emp)"));
     W->SetStatusBarStatus(QStringLiteral("before"));
+    Ui.Messages.clear();
+    Ui.Answer(vcl::mrYes);
+    Ui.Answer(vcl::mrNo);
+    Click("DropMDIChild1");
+    EXPECT_EQ(Ui.Texts(QStringLiteral("question")).value(1),
+              QStringLiteral("Unique/primary keys in EMP referenced by foreign keys.\r\nDrop EMP and referencing foreign keys?"));
+    EXPECT_EQ(Status(), QStringLiteral("before"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from user_objects where object_name = 'EMP' and object_type = 'TABLE'")), QStringLiteral("1"));
+    // Any other refusal goes to the error window; the status stays.
+    Server->On(QStringLiteral("drop TABLE SCOTT.EMP"), dac::standin::TStandinAnswer::Error(1031, QStringLiteral("insufficient privileges")));
     Ui.Answer(vcl::mrYes);
     Click("DropMDIChild1");
-    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).join(u' ').contains(QLatin1String("ORA-02449")));
+    EXPECT_TRUE(Ui.Texts(QStringLiteral("errorwindow")).join(u' ').contains(QLatin1String("ORA-01031")));
     EXPECT_EQ(Status(), QStringLiteral("before"));
 }
 
@@ -468,11 +478,41 @@ TEST_F(ObjectMenu, OperationsNotBuiltAreShownDisabledAndRoutedOnesCallThrough)
     // With no editor class for tables, their rows are still queried.
     Routes().HasObjectEditor = [](TObjectTypeIg) { return false; };
     RightClickOn(QStringLiteral("select * from emp"), QStringLiteral("emp"));
-    for (const char* name : {"OpenMDIChild1", "FindUsageMDIChild1", "LinksMDIChild1", "RenameMDIChild1",
-                             "CopyObjectMDIChild1", "RecordCountMDIChild1", "AnalyzeAdvancedMDIChild1"})
+    for (const char* name : {"OpenMDIChild1", "FindUsageMDIChild1", "LinksMDIChild1"})
         EXPECT_FALSE(Item(name)->isEnabled()) << name;
     // The DDL is the server's for a kind without editor class.
     EXPECT_TRUE(Item("DDLClipboardMDIChild1")->isEnabled());
+    // The object browser's commands are routed: enabled, and each calls its route.
+    for (const char* name : {"RenameMDIChild1", "CopyObjectMDIChild1", "CopyWithDataMDIChild1", "RecordCountMDIChild1",
+                             "AnalyzeAdvancedMDIChild1", "DeleteAllRecordsMDIChild1"})
+        EXPECT_TRUE(Item(name)->isEnabled()) << name;
+    {
+        QStringList commands;
+        Routes().RenameObject = [&commands](TObjectTypeIg, const QString& owner, const QString& name, QString&) {
+            commands << "rename " + owner + u'.' + name;
+            return false;
+        };
+        Routes().CopyObject = [&commands](TObjectTypeIg, const QString& owner, const QString& name, bool data) {
+            commands << QStringLiteral("copy %1.%2 %3").arg(owner, name).arg(data);
+            return false;
+        };
+        Routes().ShowFrmRecordCount = [&commands](TObjectTypeIg, const QString& owner, const QString& name) {
+            commands << "count " + owner + u'.' + name;
+        };
+        Routes().ShowFrmAnalyzeAdvanced = [&commands](const QString& type, const QString& owner, const QString& name) {
+            commands << "analyze " + type + u' ' + owner + u'.' + name;
+        };
+        Routes().DeleteAllRecordsCmd = [&commands](const QString& type, const QString& owner, const QString& name, bool commit,
+                                                   dac::TOraSession* session) {
+            commands << QStringLiteral("delete %1 %2.%3 %4 %5").arg(type, owner, name).arg(commit).arg(session != nullptr);
+            return false;
+        };
+        for (const char* name : {"RenameMDIChild1", "CopyObjectMDIChild1", "CopyWithDataMDIChild1", "RecordCountMDIChild1",
+                                 "AnalyzeAdvancedMDIChild1", "DeleteAllRecordsMDIChild1"})
+            Click(name);
+        EXPECT_EQ(commands, (QStringList{"rename SCOTT.EMP", "copy SCOTT.EMP 0", "copy SCOTT.EMP 1", "count SCOTT.EMP",
+                                         "analyze TABLE SCOTT.EMP", "delete TABLE SCOTT.EMP 0 1"}));
+    }
     EXPECT_TRUE(Item("QueryDataMDIChild1")->isEnabled());
     Routes().HasObjectEditor = [](TObjectTypeIg kind) { return kind == igTable || kind == igSynonym; };
     // The server's DDL needs a SQL window only.

@@ -1,6 +1,7 @@
 // ANALYZE ... COMPUTE STATISTICS, ALTER INDEX ... REBUILD and TRUNCATE (with CASCADE from
 // release 12) on the stand-in: each form has Oracle's effect in the dictionary or the data,
-// and the forms it does not run are refused with ORA-03001 naming them.
+// and the forms it does not run are refused with ORA-03001 naming them. (ESTIMATE, DELETE
+// STATISTICS and VALIDATE STRUCTURE are tried by the browser's tests.)
 
 #include "test_StandinFixture.h"
 
@@ -80,8 +81,14 @@ TEST_F(StandinStatistics, OtherFormsAreRefusedByName)
         const char* Sql;
         const char* Message;
     } cases[] = {
-        {"analyze table p estimate statistics", "ORA-03001: unimplemented feature: the stand-in server does not support ANALYZE ... ESTIMATE"},
-        {"analyze table p compute statistics for all indexes", "ORA-03001: unimplemented feature: the stand-in server does not support ANALYZE ... COMPUTE STATISTICS FOR"},
+        {"analyze table p list chained rows", "ORA-03001: unimplemented feature: the stand-in server does not support ANALYZE ... LIST"},
+        {"analyze table p compute statistics for columns name", "ORA-03001: unimplemented feature: the stand-in server does not support ANALYZE ... FOR COLUMNS"},
+        {"analyze table p validate structure cascade online", "ORA-03001: unimplemented feature: the stand-in server does not support ANALYZE ... VALIDATE STRUCTURE ONLINE"},
+        {"analyze index p_name validate structure cascade", "ORA-01490"},
+        {"analyze table p estimate statistics sample 200 percent", "ORA-01493"},
+        {"purge table p", "ORA-38307"},
+        {"flashback table p to before drop", "ORA-38305"},
+        {"flashback table p to scn 5", "ORA-03001: unimplemented feature: the stand-in server does not support FLASHBACK TABLE ... TO"},
         {"analyze cluster k compute statistics", "ORA-03001: unimplemented feature: the stand-in server does not support ANALYZE CLUSTER"},
         {"alter index p_name unusable", "ORA-03001: unimplemented feature: the stand-in server does not support ALTER INDEX ... UNUSABLE"},
         {"alter index p_name rebuild partition p1", "ORA-03001: unimplemented feature: the stand-in server does not support ALTER INDEX ... REBUILD PARTITION"},

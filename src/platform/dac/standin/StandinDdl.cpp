@@ -86,6 +86,35 @@ void TStandinSession::TouchObject(const QString& owner, const QString& name, con
           {owner, name, type, CalendarStorageText(FServer->Now().WithKind(db::TCalendarValue::ckDate))});
 }
 
+namespace {
+
+// PURGE and FLASHBACK ... TO BEFORE DROP as a server without a recycle bin answers: a dropped
+// table is gone at once, so there is nothing to purge and nothing to bring back.
+void RecycleBin(const TToks& toks)
+{
+    TCur c{toks};
+    if (c.Eat("PURGE")) {
+        if (c.Eat("RECYCLEBIN") || c.Eat("DBA_RECYCLEBIN") || (c.Eat("USER_RECYCLEBIN"))) {
+            if (!c.End()) Ora(QStringLiteral("ORA-00933: SQL command not properly ended"));
+            return;
+        }
+        if (c.Eat("TABLE") || c.Eat("INDEX")) {
+            c.Name(QStringLiteral("ORA-00903: invalid table name"));
+            Ora(QStringLiteral("ORA-38307: object not in RECYCLE BIN"));
+        }
+        NotSupported(QStringLiteral("PURGE %1").arg(c.End() ? QString() : c.Cur().Upper).trimmed());
+    }
+    c.Expect("FLASHBACK", QStringLiteral("ORA-00900: invalid SQL statement"));
+    if (!c.Eat("TABLE")) NotSupported(QStringLiteral("FLASHBACK %1").arg(c.End() ? QString() : c.Cur().Upper).trimmed());
+    QString owner, name;
+    c.Qualified(owner, name, QString());
+    while (c.EatSym(",")) c.Qualified(owner, name, QString());
+    if (c.At("TO") && c.At("BEFORE", 1) && c.At("DROP", 2)) Ora(QStringLiteral("ORA-38305: object not in RECYCLE BIN"));
+    NotSupported(QStringLiteral("FLASHBACK TABLE ... %1").arg(c.End() ? QString() : c.Cur().Upper).trimmed());
+}
+
+} // namespace
+
 TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, const TStmtInfo& info)
 {
     TToks toks = toksIn;
@@ -137,6 +166,7 @@ TExecResult TStandinSession::RunDdl(const QString& text, const TToks& toksIn, co
             // Every user may use every object here: roles, system and object privileges are recorded.
             if (!GrantRoles(toks, info.Kind == TStmtKind::Revoke)) GrantObjectPrivileges(toks, info.Kind == TStmtKind::Revoke);
             break;
+        case TStmtKind::Other: RecycleBin(toks); break;
         default: NotSupported(QStringLiteral("this statement (%1)").arg(StatementHead(text)));
         }
         InvalidateDependents(toks, info);
@@ -761,6 +791,8 @@ void TStandinSession::RenameObject(const TToks& toks)
     TCur c{toks};
     c.I = 1;
     const QString from = c.Name();
+    // RENAME works in the user's own schema only.
+    if (c.Sym(".")) Ora(QStringLiteral("ORA-01765: specifying owner's name of the table is not allowed"));
     c.Expect("TO", QStringLiteral("ORA-00946: missing TO keyword"));
     const QString to = c.Name();
     const QString type = ObjectType(FSchema, from);

@@ -1018,7 +1018,9 @@ TExecResult TStandinSession::Run(const QString& text, TOraBinds& binds)
     case TStmtKind::Unknown:
         Ora(QStringLiteral("ORA-00900: invalid SQL statement"));
     case TStmtKind::Explain: return RunExplain(toks, info);
-    case TStmtKind::Other: NotSupported(QStringLiteral("this statement (%1)").arg(StatementHead(text)));
+    case TStmtKind::Other:
+        if (!toks.empty() && (toks[0].Is("PURGE") || toks[0].Is("FLASHBACK"))) return RunDdl(text, toks, info);
+        NotSupported(QStringLiteral("this statement (%1)").arg(StatementHead(text)));
     default:
         return RunDdl(text, toks, info);
     }

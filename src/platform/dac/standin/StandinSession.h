@@ -469,6 +469,8 @@ private:
     void RenameIndex(const QString& owner, const QString& name, const QString& to);
     void GatherIndexStatistics(const QString& owner, const QString& index);
     void StoreStatistics(const QString& owner, const QString& name, const QString& type, qint64 rows);
+    // Forgets the statistics of one object (ANALYZE ... DELETE STATISTICS).
+    void DeleteStatistics(const QString& owner, const QString& name, const QString& type);
     void CommentOn(const TToks& toks);
     void AddObject(const QString& owner, const QString& name, const QString& type, const QString& status = QStringLiteral("VALID"), bool temporary = false);
     void TouchObject(const QString& owner, const QString& name, const QString& type);

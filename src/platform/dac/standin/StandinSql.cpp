@@ -381,6 +381,9 @@ TStmtInfo ClassifyStatement(const TToks& toks)
     else if (w == QLatin1String("TRUNCATE")) set(TStmtKind::Truncate, 85, 0);
     else if (w == QLatin1String("COMMENT")) set(TStmtKind::Comment, 38, 0);
     else if (w == QLatin1String("RENAME")) set(TStmtKind::Rename, 37, 0);
+    // The recycle bin's statements: run as DDL of their own (RunDdl).
+    else if (w == QLatin1String("PURGE")) set(TStmtKind::Other, at(i + 1) == QLatin1String("DBA_RECYCLEBIN") ? 198 : at(i + 1) == QLatin1String("TABLE") ? 200 : 197, 0);
+    else if (w == QLatin1String("FLASHBACK")) set(TStmtKind::Other, 205, 0);
     else if (w == QLatin1String("GRANT")) set(TStmtKind::Grant, 28, 0);
     else if (w == QLatin1String("REVOKE")) set(TStmtKind::Revoke, 29, 0);
     else if (w == QLatin1String("DROP")) {

@@ -1,5 +1,5 @@
 // Statements that keep or rebuild storage rather than change definitions: ANALYZE ...
-// COMPUTE STATISTICS [FOR TABLE] (NUM_ROWS and LAST_ANALYZED of ALL_TABLES and ALL_INDEXES, kept in
+// COMPUTE or ESTIMATE STATISTICS, DELETE STATISTICS and VALIDATE STRUCTURE (NUM_ROWS and LAST_ANALYZED of ALL_TABLES and ALL_INDEXES, kept in
 // KS$STATISTICS by object id, so a dropped and re-created object starts without any),
 // ALTER INDEX ... REBUILD (which gathers the index's statistics, as Oracle does since 10g)
 // and TRUNCATE TABLE with its storage clauses and, from release 12, CASCADE. Other forms
@@ -51,7 +51,11 @@ void TStandinSession::GatherIndexStatistics(const QString& owner, const QString&
     StoreStatistics(owner, index, QStringLiteral("INDEX"), count.isEmpty() ? 0 : count[0][0].toLongLong());
 }
 
-// ANALYZE {TABLE | INDEX} [schema.]name COMPUTE STATISTICS
+// ANALYZE {TABLE | INDEX} [schema.]name
+//   { {COMPUTE | ESTIMATE} STATISTICS [FOR TABLE | FOR ALL [INDEXED] COLUMNS | FOR ALL INDEXES]...
+//       [SAMPLE n {ROWS | PERCENT}] (an estimate only)
+//   | DELETE STATISTICS | VALIDATE STRUCTURE [CASCADE] (a table only) }
+// An estimate here counts every row: an exact count is a valid estimate.
 void TStandinSession::Analyze(const TToks& toks)
 {
     TCur c{toks};
@@ -64,30 +68,93 @@ void TStandinSession::Analyze(const TToks& toks)
     QString owner, name;
     const int nameAt = c.I;
     c.Qualified(owner, name, FSchema, table ? QStringLiteral("ORA-00903: invalid table name") : QStringLiteral("ORA-00953: missing or invalid index name"));
-    if (!c.Eat("COMPUTE")) {
+    if (c.At("PARTITION") || c.At("SUBPARTITION")) NotSupported(QStringLiteral("ANALYZE ... %1").arg(c.Cur().Upper));
+    enum { Gather, Delete, Validate } action = Gather;
+    bool estimate = false, tableStats = true, indexStats = true;
+    if (c.Eat("COMPUTE") || (estimate = c.Eat("ESTIMATE"))) {
+        if (c.At("SYSTEM")) NotSupported(QStringLiteral("ANALYZE ... SYSTEM STATISTICS"));
+        c.Expect("STATISTICS", QStringLiteral("ORA-01490: invalid ANALYZE command"));
+        // FOR clauses: what they name is gathered, the rest is not.
+        bool anyFor = false, forTable = false, forIndexes = false;
+        while (c.Eat("FOR")) {
+            anyFor = true;
+            if (c.Eat("TABLE")) {
+                forTable = true;
+            } else if (c.Eat("ALL")) {
+                if (c.Eat("INDEXES")) forIndexes = true;
+                else {
+                    c.Eat("INDEXED");
+                    if (!c.Eat("COLUMNS")) Ora(QStringLiteral("ORA-01490: invalid ANALYZE command"));
+                    if (c.At("SIZE")) NotSupported(QStringLiteral("ANALYZE ... FOR ALL COLUMNS SIZE"));
+                    forTable = true;
+                }
+            } else {
+                if (c.End()) Ora(QStringLiteral("ORA-01490: invalid ANALYZE command"));
+                NotSupported(QStringLiteral("ANALYZE ... FOR %1").arg(c.Cur().Upper));
+            }
+        }
+        if (anyFor && !table) Ora(QStringLiteral("ORA-01490: invalid ANALYZE command"));
+        if (anyFor) {
+            tableStats = forTable;
+            indexStats = forIndexes;
+        }
+        if (estimate && c.Eat("SAMPLE")) {
+            if (c.End() || c.Cur().Kind != TTokKind::Number) Ora(QStringLiteral("ORA-01490: invalid ANALYZE command"));
+            const double size = c.Cur().Text.toDouble();
+            ++c.I;
+            const bool percent = c.Eat("PERCENT");
+            if (!percent && !c.Eat("ROWS")) Ora(QStringLiteral("ORA-01490: invalid ANALYZE command"));
+            if (percent && (size < 0 || size > 100)) Ora(QStringLiteral("ORA-01493: invalid SAMPLE size specified"));
+        }
+    } else if (c.Eat("DELETE")) {
+        if (c.At("SYSTEM")) NotSupported(QStringLiteral("ANALYZE ... DELETE SYSTEM STATISTICS"));
+        c.Expect("STATISTICS", QStringLiteral("ORA-01490: invalid ANALYZE command"));
+        action = Delete;
+    } else if (c.Eat("VALIDATE")) {
+        if (c.At("REF")) NotSupported(QStringLiteral("ANALYZE ... VALIDATE REF UPDATE"));
+        c.Expect("STRUCTURE", QStringLiteral("ORA-01490: invalid ANALYZE command"));
+        if (c.Eat("CASCADE") && !table) Ora(QStringLiteral("ORA-01490: invalid ANALYZE command"));
+        if (c.At("ONLINE") || c.At("OFFLINE") || c.At("INTO")) NotSupported(QStringLiteral("ANALYZE ... VALIDATE STRUCTURE %1").arg(c.Cur().Upper));
+        action = Validate;
+    } else {
         if (c.End()) Ora(QStringLiteral("ORA-01490: invalid ANALYZE command"));
         NotSupported(QStringLiteral("ANALYZE ... %1").arg(c.Cur().Text.toUpper()));
     }
-    c.Expect("STATISTICS", QStringLiteral("ORA-01490: invalid ANALYZE command"));
-    // FOR TABLE: the table alone, without its columns and indexes.
-    const bool tableOnly = table && c.At("FOR") && c.At("TABLE", 1) && int(toks.size()) == c.I + 2;
-    if (tableOnly) c.I += 2;
-    if (!c.End()) NotSupported(QStringLiteral("ANALYZE ... COMPUTE STATISTICS %1").arg(c.Cur().Text.toUpper()));
+    if (!c.End()) {
+        if (action == Gather && !estimate && c.At("SAMPLE")) Ora(QStringLiteral("ORA-01490: invalid ANALYZE command"));
+        NotSupported(QStringLiteral("ANALYZE ... %1").arg(c.Cur().Text.toUpper()));
+    }
     const QString types = ObjectType(owner, name);
     if (!table) {
         if (!HasType(types, "INDEX")) Ora(QStringLiteral("ORA-01418: specified index does not exist"));
-        GatherIndexStatistics(owner, name);
+        if (action == Gather) GatherIndexStatistics(owner, name);
+        if (action == Delete) DeleteStatistics(owner, name, QStringLiteral("INDEX"));
         return;
     }
     if (HasType(types, "VIEW")) Ora(QStringLiteral("ORA-01702: a view is not appropriate here"));
     if (!HasType(types, "TABLE")) NoSuchTable(toks, nameAt);
-    // Without a FOR clause the table, its columns and all its indexes are analyzed.
-    const auto count = QueryP(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Quote(PhysicalName(owner, name))));
-    StoreStatistics(owner, name, QStringLiteral("TABLE"), count.isEmpty() ? 0 : count[0][0].toLongLong());
-    if (tableOnly) return;
-    for (const auto& index : QueryP(QStringLiteral("SELECT OWNER, INDEX_NAME FROM \"KS$INDEXES\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"),
-                                    {owner, name}))
-        GatherIndexStatistics(index[0].toString(), index[1].toString());
+    // The rows and indexes here are always sound: validating finds nothing wrong.
+    if (action == Validate) return;
+    const auto indexes = QueryP(QStringLiteral("SELECT OWNER, INDEX_NAME FROM \"KS$INDEXES\" WHERE TABLE_OWNER = ?1 AND TABLE_NAME = ?2"),
+                                {owner, name});
+    if (action == Delete) {
+        DeleteStatistics(owner, name, QStringLiteral("TABLE"));
+        for (const auto& index : indexes) DeleteStatistics(index[0].toString(), index[1].toString(), QStringLiteral("INDEX"));
+        return;
+    }
+    if (tableStats) {
+        const auto count = QueryP(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Quote(PhysicalName(owner, name))));
+        StoreStatistics(owner, name, QStringLiteral("TABLE"), count.isEmpty() ? 0 : count[0][0].toLongLong());
+    }
+    if (!indexStats) return;
+    for (const auto& index : indexes) GatherIndexStatistics(index[0].toString(), index[1].toString());
+}
+
+void TStandinSession::DeleteStatistics(const QString& owner, const QString& name, const QString& type)
+{
+    ExecP(QStringLiteral("DELETE FROM \"KS$STATISTICS\" WHERE OBJECT_ID IN (SELECT OBJECT_ID FROM \"KS$OBJECTS\""
+                         " WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = ?3)"),
+          {owner, name, type});
 }
 
 // ALTER INDEX [schema.]name REBUILD [ONLINE] [physical attributes, COMPRESS [n] | NOCOMPRESS],
