@@ -5,6 +5,8 @@
 #include "editors/UFrmEditorRole.h"
 #include "editors/UFrmEditorSequence.h"
 #include "editors/UFrmEditorSynonym.h"
+#include "editors/UFrmMatViewEditor.h"
+#include "editors/UFrmMatViewLogEditor.h"
 
 namespace USchemaObjectEditors {
 
@@ -16,6 +18,8 @@ void Register()
     TFrmEditorDB_Link::Register();
     TFrmEditorSynonym::Register();
     TFrmEditorRole::Register();
+    TFrmMatViewEditor::Register();
+    TFrmMatViewLogEditor::Register();
 }
 
 } // namespace USchemaObjectEditors
