@@ -660,6 +660,28 @@ TEST_F(MatViewEditorTest, DropAsksAndOpenTableOpensTheContainer)
     EXPECT_EQ(dropped, QStringList{QStringLiteral("%1 SCOTT MV_EMP").arg(igMaterialized_View)});
 }
 
+TEST_F(MatViewEditorTest, TheDataPageShowsTheRowsAndTheQueryGoesToAPlanWindow)
+{
+    Exec(QStringLiteral("create materialized view mv_emp as select empno, ename from emp"));
+    QStringList explained;
+    Routes().NewExplainPlanWindowWithText = [&explained](const QString& text, const QString&) { explained << text; };
+    auto* e = Open<TFrmMatViewEditor>(igMaterialized_View, QStringLiteral("SCOTT"), QStringLiteral("MV_EMP"));
+    ASSERT_NE(e, nullptr);
+    e->show();
+    Server->ClearLog();
+    e->PCMatView->SetActivePage(e->TSData);
+    e->PCMatViewChange();
+    EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();
+    EXPECT_FALSE(e->PanelButtons->isVisible());
+    EXPECT_FALSE(Server->Statements().filter(QStringLiteral("select t.*, t.rowid from SCOTT.MV_EMP t")).isEmpty())
+        << Server->Statements().join(u'\n').toStdString();
+    e->PCMatView->SetActivePage(e->TSQuery);
+    e->PCMatViewChange();
+    EXPECT_TRUE(e->PanelButtons->isVisible());
+    e->tbExplPlanWnd->trigger();
+    EXPECT_EQ(explained, QStringList{QStringLiteral("select empno, ename from emp")});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Logs
 
