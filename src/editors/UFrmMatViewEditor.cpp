@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -22,6 +23,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
 
 #include "core/UDM.h"
 #include "core/UDM_Dlg.h"
@@ -782,6 +785,17 @@ QString TFrmMatViewEditor::CompressItem(const QString& CompressFor)
     return words.join(u' ');
 }
 
+QString TFrmMatViewEditor::SizeText(qint64 Bytes)
+{
+    const auto shown = [](double v, const char* unit) {
+        return QLocale().toString(std::round(v * 100) / 100, 'g', QLocale::FloatingPointShortest) + QLatin1String(unit);
+    };
+    if (Bytes > 1073741824) return shown(double(Bytes) / 1073741824.0, " GB");
+    if (Bytes > 1048576) return shown(double(Bytes) / 1048576.0, " MB");
+    if (Bytes <= 1024) return QString::number(Bytes) + QStringLiteral(" b");
+    return shown(double(Bytes) / 1024.0, " KB");
+}
+
 QString TFrmMatViewEditor::StorageInfoText() const
 {
     db::TMemTableEh* t = MT_Indexes;
@@ -1255,7 +1269,7 @@ void TFrmMatViewEditor::tbEditTableShowIndexSizeClick()
     for (MT_Indexes->First(); !MT_Indexes->Eof(); MT_Indexes->Next())
         if (sizes->contains(F(MT_Indexes, "INDEX_NAME"))) {
             MT_Indexes->Edit();
-            SetF(MT_Indexes, "INDEX_SIZE_ALT", sizes->value(F(MT_Indexes, "INDEX_NAME")));
+            SetF(MT_Indexes, "INDEX_SIZE_ALT", SizeText(sizes->value(F(MT_Indexes, "INDEX_NAME")).toLongLong()));
             MT_Indexes->Post();
         }
     MT_Indexes->SetRecNo(row);

@@ -119,6 +119,9 @@ public:
     static QString CompressClause(const QString& Item);
     // The item of a loaded COMPRESS_FOR ("QUERY HIGH" -> "Query High", "ADVANCED" -> "OLTP").
     static QString CompressItem(const QString& CompressFor);
+    // A segment's size as the Size column shows it: "1024 b", "1 KB", "1.5 MB", "2 GB" (the
+    // locale's decimal separator).
+    static QString SizeText(qint64 Bytes);
     // The storage text of MT_Indexes' current row, as the grid shows it.
     QString StorageInfoText() const;
 

@@ -650,6 +650,15 @@ TEST_F(MatViewEditorTest, DropAsksAndOpenTableOpensTheContainer)
     EXPECT_TRUE(Ui.Texts().contains(QStringLiteral("Index analyzed"))) << Ui.Texts().join(u'\n').toStdString();
     EXPECT_TRUE(Ui.Texts().contains(QStringLiteral("Index rebuilded"))) << Ui.Texts().join(u'\n').toStdString();
     EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();
+    // Sizes from the user's segments, as the Size column shows them.
+    Server->OnMatch(QStringLiteral("from user_segments"),
+                    TStandinAnswer::Query({{"SEGMENT_NAME"}, {"SUM(BYTES)", "NUMBER"}}, {{"MV_EMP_IX", 1048577}}));
+    e->tbEditTableShowIndexSize->trigger();
+    ASSERT_TRUE(Locate(e->MT_Indexes, QStringLiteral("MV_EMP_IX")));
+    EXPECT_EQ(e->MT_Indexes->FieldByName(QStringLiteral("INDEX_SIZE_ALT"))->AsString(), QStringLiteral("1 MB"));
+    for (const auto& [bytes, text] : {std::pair{qint64(1024), "1024 b"}, {qint64(1025), "1 KB"}, {qint64(1073741825), "1 GB"},
+                                      {qint64(1536) * 1024, "1.5 MB"}})
+        EXPECT_EQ(TFrmMatViewEditor::SizeText(bytes), QLatin1String(text)) << bytes;
     Ui.Answer(vcl::IDNO);
     e->tnDrop1->trigger();
     EXPECT_TRUE(dropped.isEmpty());
