@@ -232,7 +232,7 @@ TCreateFormTypeConnect TFrmTemplateObjectEditor::ConnectOnCreateFormTOE() const
 {
     if (!HasOwner()) return cftNone;
     for (const char* kind : {"TFrmEditorSequence", "TFrmEditorDirectory", "TFrmEditorLibrary", "TFrmEditorDB_Link",
-                             "TFrmMatViewEditor"})
+                             "TFrmMatViewEditor", "TFrmMatViewLogEditor"})
         if (inherits(kind)) return cftNone;
     return cftImmediately;
 }

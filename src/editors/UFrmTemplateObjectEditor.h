@@ -112,7 +112,7 @@ public:
     bool FormCloseQuery() override;
     bool ShownObject(UObjectsOperations::TObjectIdentity& Identity) const override;
     // How the window connects: none without owner and for the editors that work on the main
-    // session (sequences, directories, libraries, database links, materialized views).
+    // session (sequences, directories, libraries, database links, materialized views and logs).
     TCreateFormTypeConnect ConnectOnCreateFormTOE() const;
     TCreateFormTypeConnect ConnectOnCreateForm() const override;
 

@@ -7,6 +7,8 @@
 #include "editors/UFrmEditorRole.h"
 #include "editors/UFrmEditorSequence.h"
 #include "editors/UFrmEditorSynonym.h"
+#include "editors/UFrmMatViewEditor.h"
+#include "editors/UFrmMatViewLogEditor.h"
 
 namespace USchemaObjectEditors {
 
@@ -20,6 +22,8 @@ void Register()
     TFrmEditorRole::Register();
     TFrmEditorQueue::Register();
     TFrmEditorQueueTable::Register();
+    TFrmMatViewEditor::Register();
+    TFrmMatViewLogEditor::Register();
 }
 
 } // namespace USchemaObjectEditors

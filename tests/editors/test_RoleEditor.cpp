@@ -32,7 +32,8 @@ using namespace UObjectsOperations;
 
 namespace {
 
-const TObjectTypeIg kKinds[] = {igSequence, igDirectory, igLibrary, igDatabase_Link, igSynonym, igRole};
+const TObjectTypeIg kKinds[] = {igSequence, igDirectory, igLibrary, igDatabase_Link, igSynonym, igRole, igMaterialized_View,
+                                 igMaterialized_View_Log};
 
 class RoleEditorTest : public testsupport::TSQLWindowFixture {
 protected:

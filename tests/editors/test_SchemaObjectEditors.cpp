@@ -40,7 +40,8 @@ using namespace UObjectsOperations;
 
 namespace {
 
-const TObjectTypeIg kKinds[] = {igSequence, igDirectory, igLibrary, igDatabase_Link, igSynonym, igRole};
+const TObjectTypeIg kKinds[] = {igSequence, igDirectory, igLibrary, igDatabase_Link, igSynonym, igRole, igMaterialized_View,
+                                 igMaterialized_View_Log};
 
 class SchemaObjectEditorTest : public testsupport::TSQLWindowFixture {
 protected:

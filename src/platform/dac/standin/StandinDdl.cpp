@@ -555,6 +555,8 @@ void TStandinSession::StoreAccount(const QString& user)
 void TStandinSession::DropTableMeta(const QString& owner, const QString& name)
 {
     const QVariantList p = {owner, name};
+    // A master's log goes with it.
+    DropMViewLogsOf(owner, name);
     // Identity columns take their sequences with them.
     for (const auto& r : QueryP(QStringLiteral("SELECT IDENTITY_SEQUENCE FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND IDENTITY_SEQUENCE IS NOT NULL"), p)) {
         ExecP(QStringLiteral("DELETE FROM \"KS$SEQUENCES\" WHERE SEQUENCE_OWNER = ?1 AND SEQUENCE_NAME = ?2"), {owner, r[0]});
@@ -608,6 +610,8 @@ void TStandinSession::DropObject(const TToks& toks)
                                   "KS$CONS_COLUMNS", "KS$INDEXES", "KS$ERRORS", "KS$MVIEWS", "KS$DEPENDENCIES", "KS$TAB_PRIVS"})
             ExecP(QStringLiteral("DELETE FROM \"%1\" WHERE OWNER = ?1").arg(QString::fromLatin1(table)), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$IND_COLUMNS\" WHERE INDEX_OWNER = ?1"), {name});
+        ExecP(QStringLiteral("DELETE FROM \"KS$MVIEW_LOGS\" WHERE LOG_OWNER = ?1"), {name});
+        ExecP(QStringLiteral("DELETE FROM \"KS$MVIEW_LOG_FILTER_COLS\" WHERE OWNER = ?1"), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$SEQUENCES\" WHERE SEQUENCE_OWNER = ?1"), {name});
         // What was granted to the user goes with it.
         ExecP(QStringLiteral("DELETE FROM \"KS$SYS_PRIVS\" WHERE GRANTEE = ?1"), {name});

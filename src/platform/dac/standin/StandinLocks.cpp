@@ -1035,6 +1035,8 @@ void TStandinSession::CheckDdlTargetFree(const TToks& toks, const TStmtInfo& inf
     if (at < 0 || at >= n || !toks[at].IsName()) return;
     QString owner, name = toks[at].Name();
     if (IsSym(toks, at + 1, ".") && at + 2 < n && toks[at + 2].IsName()) { owner = name; name = toks[at + 2].Name(); }
+    // A materialized view log's table has no rows to lock; its statement says what it allows.
+    if (IsMViewLogTable(owner.isEmpty() ? FSchema : owner, name)) return;
     CheckTableFree(ResolveTable(owner, name));
 }
 

@@ -724,6 +724,9 @@ QString TStandinSession::ResolveTable(const QString& owner, const QString& name)
         // An INVALID view has no SQLite view: its query did not compile when what it reads last changed.
         if (MetaExists(o.isEmpty() ? FSchema : o, n, QStringLiteral("VIEW")))
             Ora(QStringLiteral("ORA-04063: view \"%1.%2\" has errors").arg(o.isEmpty() ? FSchema : o, n));
+        // A log's table holds nothing here (no change is logged): reading it would be an empty log.
+        if (IsMViewLogTable(o.isEmpty() ? FSchema : o, n))
+            NotSupported(QStringLiteral("the rows of a materialized view log (%1.%2: no change is logged)").arg(o.isEmpty() ? FSchema : o, n));
         // Synonyms: the owner's private one, then a public one.
         QString to, tn;
         LookupSynonym(o.isEmpty() ? FSchema : o, n, to, tn);

@@ -453,6 +453,12 @@ private:
     void CreateMaterializedView(const QString& text, const TToks& toks);
     bool DropMaterializedView(const TToks& toks);
     void CheckNotMaterializedView(const TToks& toks);
+    // Materialized view logs: CREATE (kept in the dictionary only: nothing is logged), DROP, the
+    // logs of a dropped master, and whether a name is a log's table (which no statement reads).
+    void CreateMaterializedViewLog(const TToks& toks);
+    void DropMaterializedViewLog(const TToks& toks);
+    void DropMViewLogsOf(const QString& owner, const QString& master);
+    bool IsMViewLogTable(const QString& owner, const QString& name);
     // ORA-12081 for DML on a read-only table, rows or none (StandinPhysical.cpp).
     void CheckNotReadOnlyTable(const TToks& toks);
     // Dimensions (StandinDimensions.cpp): CREATE, and DROP (false for other drops).
