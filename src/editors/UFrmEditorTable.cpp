@@ -65,6 +65,8 @@ const TFieldDef kKeyFields[] = {
     {"DELETE_RULE", db::ftString, 9},      {"STATUS", db::ftString, 8},            {"DEFERRABLE", db::ftString, 14},
     {"DEFERRED", db::ftString, 9},         {"LAST_CHANGE", db::ftDateTime, 0},     {"INDEX_OWNER", db::ftString, 128},
     {"INDEX_NAME", db::ftString, 128},
+    // The referenced table's key column lists offered for RefColumns, kept with the row.
+    {"RefColumnsMemory", db::ftMemo, 0},
 };
 
 const TFieldDef kCheckFields[] = {
@@ -97,6 +99,8 @@ const TFieldDef kIndexFields[] = {
     {"GLOBAL_STATS", db::ftString, 3},      {"DOMIDX_STATUS", db::ftString, 12},     {"DOMIDX_OPSTATUS", db::ftString, 6},
     {"FUNCIDX_STATUS", db::ftString, 8},    {"JOIN_INDEX", db::ftString, 3},         {"IOT_REDUNDANT_PKEY_ELIM", db::ftString, 3},
     {"DROPPED", db::ftString, 3},           {"StorageInfo", db::ftString, 1500},
+    // The index's bytes as a decimal text, filled by "Show indexes size".
+    {"INDEX_SIZE_ALT", db::ftString, 100},
 };
 
 const TFieldDef kPrivilegeFields[] = {
@@ -256,7 +260,7 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     ETableName->setObjectName(QStringLiteral("ETableName"));
     ETableComment = new QLineEdit(PanelTable);
     ETableComment->setObjectName(QStringLiteral("ETableComment"));
-    // The name's object menu and the comment's text editor come later: their buttons are there, disabled.
+    // The name's object menu and the comment's text editor (BuildEditing enables them).
     PM_TableName = new QMenu(this);
     PM_TableName->setObjectName(QStringLiteral("PM_TableName"));
     const auto withButton = [this](QLineEdit* edit, const char* name) {
@@ -416,6 +420,7 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     connect(CBCompress, &QCheckBox::clicked, this, [this] { CBCompressClick(); });
     connect(CBMaxExtentUnlimited, &QCheckBox::clicked, this, [this] { CBMaxExtentUnlimitedClick(); });
     connect(CBExternalRejectLimitUnlimited, &QCheckBox::clicked, this, [this] { CBExternalRejectLimitUnlimitedClick(); });
+    BuildEditing();
     ApplyReadOnly(false);
 }
 
@@ -425,7 +430,7 @@ void TFrmEditorTable::ApplyReadOnly(bool NewTable)
 {
     // A new table's CREATE script writes its name, comment and attributes; nothing writes an
     // existing table's changes yet, so its form only shows and SQL shows its CREATE script. The
-    // lists stay read-only: rows are added by the pages' tool bars, not built yet.
+    // lists take rows and edits from the pages' tool bars once loaded (ApplyListsEditing).
     bApply->setEnabled(NewTable);
     CBOwner->setEnabled(NewTable);
     TSAttributes->setEnabled(NewTable);
@@ -643,6 +648,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
             LoadTableInfo();
             LoadPrivileges();
             LoadTriggers();
+            ApplyListsEditing();
             if (!error->isEmpty()) UFunc::ShowErrorMsg(*error);
             for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
                                        DBGridTriggers})
@@ -795,15 +801,7 @@ void TFrmEditorTable::LoadIndexes()
         SetStr(MT_Indexes, "Type", shown);
         if (FIndexColumns) SetStr(MT_Indexes, "COLUMNS", FIndexColumns->Columns.value({owner, name}).join(QStringLiteral(", ")));
         // What the index's storage holds, as the grid shows it; empty when it holds nothing.
-        QStringList storage;
-        if (!Str(MT_Indexes, "TABLESPACE_NAME").isEmpty()) storage << QStringLiteral("tablespace ") + Str(MT_Indexes, "TABLESPACE_NAME");
-        for (const auto& [word, field] : {std::pair{"pctfree ", "PCT_FREE"}, {"initrans ", "INI_TRANS"}, {"maxtrans ", "MAX_TRANS"},
-                                          {"minextents ", "MIN_EXTENTS"}, {"maxextents ", "MAX_EXTENTS"}})
-            if (!Str(MT_Indexes, field).isEmpty()) storage << QLatin1String(word) + Str(MT_Indexes, field);
-        for (const auto& [word, field] : {std::pair{"initial ", "INITIAL_EXTENT"}, {"next ", "NEXT_EXTENT"}})
-            if (!Str(MT_Indexes, field).isEmpty())
-                storage << QLatin1String(word) + UFunc::BytesToStr(qint64(MT_Indexes->FieldByName(QLatin1String(field))->AsFloat()));
-        SetStr(MT_Indexes, "StorageInfo", storage.join(QStringLiteral("; ")));
+        SetStr(MT_Indexes, "StorageInfo", StorageText(MT_Indexes, false));
         MT_Indexes->Post();
     }
     TMemTableEhHelper::LoadFromDS(MT_Indexes1, MT_Indexes);
@@ -1333,6 +1331,7 @@ void TFrmEditorTable::LoadPartitions()
             SetStr(MT_Part, "PARTITION_NAME", name);
             SetStr(MT_Part, "OLD_PARTITION_NAME", name);
             SetStr(MT_Part, "NUM_ROWS", UFunc::AddSpaceToStrNumbers(Str(MT_Part, "NUM_ROWS")));
+            SetStr(MT_Part, "Storage", StorageText(MT_Part, true));
             MT_Part->Post();
         }
         MT_Part->EnableControls();

@@ -118,9 +118,10 @@ TEST_F(TableEditorTest, ATableOpensReadOnlyWithItsColumnsAndComments)
     EXPECT_TRUE(e->bQuery->isVisible());
     EXPECT_TRUE(e->ETableName->isReadOnly());
     EXPECT_FALSE(e->MT_Columns->CanModify());
-    // The name's menu and the comment's editor are not there yet: their buttons are disabled.
-    EXPECT_FALSE(e->bTableName->isEnabled());
-    EXPECT_FALSE(e->bTableComment->isEnabled());
+    // The name's menu and the comment's editor (which only shows the comment) are offered.
+    EXPECT_TRUE(e->bTableName->isEnabled());
+    EXPECT_TRUE(e->bTableComment->isEnabled());
+    EXPECT_FALSE(e->tbEditTableAddColumn->isEnabled());
     e->close();
 }
 

@@ -1,0 +1,435 @@
+// Editing the table editor's lists: the pages' tool bars, the new rows' defaults, the deferrable
+// rule, the storage dialog and texts, the index sizes, the pick lists read from the stand-in's
+// dictionary, the pickers and the table name's menu.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include "core/UDM.h"
+#include "core/UDM_SPR.h"
+#include "core/UObjectsOperations.h"
+#include "editors/UFrmEditorTable.h"
+#include "editors/UFrmSelectColumns.h"
+#include "editors/UFrmStorageParameters.h"
+#include "editors/UObjectEditors.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraSession.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/vcl/ComCtrls.h"
+#include "support/SQLWindowFixture.h"
+
+namespace {
+
+QString L(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+TEST(TableEditorTexts, IndexSizesShowWithTheirUnit)
+{
+    const struct {
+        const char* Bytes;
+        const char* Shown;
+    } cases[] = {
+        {"500", "500 b"},         {"1024", "1024 b"},       {"1536", "1.5 KB"},     {"1048576", "1024 KB"},
+        {"1073741824", "1024 MB"}, {"1073741825", "1 GB"},  {"3221225472", "3 GB"}, {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TFrmEditorTable::IndexSizeText(L(c.Bytes)), L(c.Shown)) << c.Bytes;
+}
+
+TEST(TableEditorTexts, StorageTextsOfPartitionsAndIndexes)
+{
+    db::TMemTableEh t;
+    for (const char* f : {"TABLESPACE_NAME", "PCT_FREE", "PCT_USED", "INI_TRANS", "MAX_TRANS", "INITIAL_EXTENT", "NEXT_EXTENT", "MIN_EXTENT",
+                          "MAX_EXTENT", "MIN_EXTENTS", "MAX_EXTENTS"})
+        t.FieldDefs().Add(L(f), db::ftString, 40);
+    t.CreateDataSet();
+    const struct {
+        std::initializer_list<std::pair<const char*, const char*>> Values;
+        bool Partition;
+        const char* Text;
+    } cases[] = {
+        {{{"TABLESPACE_NAME", "USERS"}, {"PCT_FREE", "10"}, {"INITIAL_EXTENT", "65536"}, {"NEXT_EXTENT", "1048576"}, {"MAX_EXTENT", "2147483645"}},
+         true,
+         "tablespace users pctfree 10 storage ( initial 64K next 1M maxextents unlimited )"},
+        {{{"TABLESPACE_NAME", "USERS"}, {"PCT_FREE", "10"}, {"PCT_USED", "40"}, {"INITIAL_EXTENT", "65536"}, {"NEXT_EXTENT", "1048576"}},
+         false,
+         "tablespace users pctfree 10 storage ( initial 64K next 1M )"},
+        {{{"TABLESPACE_NAME", "Data 1"}, {"INI_TRANS", "2"}, {"MAX_TRANS", "255"}, {"PCT_USED", "40"}, {"MIN_EXTENT", "1"}},
+         true,
+         "tablespace \"Data 1\" pctused 40 initrans 2 maxtrans 255 storage ( minextents 1 )"},
+        {{{"MAX_EXTENTS", "100"}}, false, "storage ( maxextents 100 )"},
+        {{}, false, ""},
+    };
+    for (const auto& c : cases) {
+        t.EmptyTable();
+        t.Append();
+        for (const auto& [f, v] : c.Values) t.FieldByName(L(f))->SetAsString(L(v));
+        t.Post();
+        EXPECT_EQ(TFrmEditorTable::StorageText(&t, c.Partition), L(c.Text));
+    }
+}
+
+TEST(TableEditorTexts, TheDeferrableRule)
+{
+    db::TMemTableEh t;
+    t.FieldDefs().Add(L("DEFERRABLE"), db::ftString, 14);
+    t.FieldDefs().Add(L("DEFERRED"), db::ftString, 9);
+    t.CreateDataSet();
+    for (const char* f : {"DEFERRABLE", "DEFERRED"}) t.FieldByName(L(f))->OnChange = [](db::TField* s) { TFrmEditorTable::SetDEFERRABLE_DEFERRED(s); };
+    const struct {
+        const char *Deferrable, *Deferred, *Field, *Value, *NewDeferrable, *NewDeferred;
+    } cases[] = {
+        {"NOT DEFERRABLE", "IMMEDIATE", "DEFERRED", "DEFERRED", "DEFERRABLE", "DEFERRED"},
+        {"DEFERRABLE", "DEFERRED", "DEFERRABLE", "NOT DEFERRABLE", "NOT DEFERRABLE", "IMMEDIATE"},
+        {"DEFERRABLE", "IMMEDIATE", "DEFERRED", "DEFERRED", "DEFERRABLE", "DEFERRED"},
+        {"DEFERRABLE", "IMMEDIATE", "DEFERRABLE", "NOT DEFERRABLE", "NOT DEFERRABLE", "IMMEDIATE"},
+    };
+    for (const auto& c : cases) {
+        t.EmptyTable();
+        t.AppendRecord({L(c.Deferrable), L(c.Deferred)});
+        t.Edit();
+        t.FieldByName(L(c.Field))->SetAsString(L(c.Value));
+        t.Post();
+        EXPECT_EQ(t.FieldByName(L("DEFERRABLE"))->AsString(), L(c.NewDeferrable)) << c.Field << " " << c.Value;
+        EXPECT_EQ(t.FieldByName(L("DEFERRED"))->AsString(), L(c.NewDeferred)) << c.Field << " " << c.Value;
+    }
+}
+
+class TableEditorEditingTest : public testsupport::TSQLWindowFixture {
+protected:
+    void SetUp() override
+    {
+        TSQLWindowFixture::SetUp();
+        Saved = UObjectsOperations::Routes();
+        UObjectsOperations::Routes().AddIntoRecentObjects = [](TObjectTypeIg, const QString&, const QString&) {};
+        TFrmEditorTable::Register();
+        for (const char* sql : {"create user hr identified by hr", "create table hr.employees (id number primary key, code varchar2(10), "
+                                                                  "version number, constraint emp_uk unique (code, version))",
+                                "create table \"MixedCase\" (id number)", "create table orders (id number primary key, note varchar2(10))",
+                                "create index orders_note on orders (note)", "create role clerk"})
+            DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    }
+    void TearDown() override
+    {
+        UObjectEditors::UnregisterEditorClass(igTable);
+        UObjectsOperations::Routes() = Saved;
+        TSQLWindowFixture::TearDown();
+    }
+    TFrmEditorTable* Open(const QString& name, bool isNew)
+    {
+        auto* e = dynamic_cast<TFrmEditorTable*>(
+            UObjectEditors::OpenObjectEditor(igTable, isNew ? QString() : QStringLiteral("SCOTT"), name, QString(), isNew, false, QString()));
+        EXPECT_NE(e, nullptr);
+        if (e) {
+            EXPECT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+        }
+        return e;
+    }
+    static QStringList Rows(db::TMemTableEh* t, const QStringList& fields)
+    {
+        QStringList out;
+        for (int r = 0; r < t->ViewRowCount(); ++r) {
+            QStringList row;
+            for (const QString& f : fields) row << t->RowText(r, t->FieldByName(f), false);
+            out << row.join(u'|');
+        }
+        return out;
+    }
+    UObjectsOperations::TRoutes Saved;
+};
+
+TEST_F(TableEditorEditingTest, ANewTablesToolBarsAddRowsWithTheirDefaultsAndDropThem)
+{
+    TFrmEditorTable* e = Open(QString(), true);
+    ASSERT_NE(e, nullptr);
+    EXPECT_FALSE(e->tbEditTableMergePartition->isVisible());
+    EXPECT_EQ(e->tbEditTableAddColumn->toolTip(), L("Add Column"));
+    EXPECT_EQ(e->tbEditTableDelColumn->toolTip(), L("Drop Column"));
+    e->tbEditTableAddColumn->trigger();
+    e->MT_Columns->FieldByName(L("COLUMN_NAME"))->SetAsString(L("ID"));
+    e->MT_Columns->Post();
+    EXPECT_EQ(Rows(e->MT_Columns, {"COLUMN_NAME", "NULLABLE", "HIDDEN_COLUMN", "VIRTUAL_COLUMN"}), QStringList({"ID|Y|NO|NO"}));
+    // The first key is primary, the next a foreign key.
+    e->tbEditTableAddKey->trigger();
+    e->MT_Keys->Post();
+    e->tbEditTableAddKey->trigger();
+    e->MT_Keys->Post();
+    e->tbEditTableAddCheck->trigger();
+    e->MT_Checks->Post();
+    e->CBOwner->setEditText(L("SCOTT "));
+    e->tbEditTableAddIndex->trigger();
+    e->MT_Indexes->Post();
+    // A row is inserted before the current one.
+    EXPECT_EQ(Rows(e->MT_Keys, {"CONSTRAINT_TYPE", "STATUS", "DEFERRABLE", "DEFERRED"}),
+              QStringList({"R|ENABLED|NOT DEFERRABLE|IMMEDIATE", "P|ENABLED|NOT DEFERRABLE|IMMEDIATE"}));
+    EXPECT_EQ(Rows(e->MT_Checks, {"STATUS", "DEFERRABLE", "DEFERRED"}), QStringList({"ENABLED|NOT DEFERRABLE|IMMEDIATE"}));
+    EXPECT_EQ(Rows(e->MT_Indexes, {"OWNER", "Type", "COMPRESSION", "PARTITIONED"}), QStringList({"SCOTT|NORMAL|DISABLED|NO"}));
+    // Ticking "Deferred" in the grid ticks "Deferrable".
+    grid::TColumnEh* deferred = e->DBGridKeys->FindFieldColumn(L("DEFERRED"));
+    e->MT_Keys->First();
+    QAbstractItemModel* m = e->DBGridKeys->model();
+    EXPECT_TRUE(m->setData(m->index(0, e->DBGridKeys->ModelColumnOf(deferred)), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(Rows(e->MT_Keys, {"DEFERRABLE", "DEFERRED"}).first(), L("DEFERRABLE|DEFERRED"));
+    // No keeps the rows; Yes drops the current one; an empty list asks nothing.
+    for (const auto& [answer, left] : {std::pair{vcl::mrNo, 2}, std::pair{vcl::mrYes, 1}, std::pair{vcl::mrYes, 0}}) {
+        Ui.Answer(answer);
+        e->tbEditTableDelKey->trigger();
+        EXPECT_EQ(e->MT_Keys->RecordCount(), left);
+    }
+    e->tbEditTableDelKey->trigger();
+    EXPECT_EQ(Ui.Texts(L("question")), QStringList(3, L("Do you really want to delete selected record(s)?")));
+    // Selected rows go together.
+    for (QAction* a : {e->tbEditTableAddPrivilege, e->tbEditTableAddPrivilege, e->tbEditTableAddPrivilege}) {
+        a->trigger();
+        e->MT_Privileges->Post();
+    }
+    e->MT_Privileges->MoveToRow(0);
+    e->DBGridPrivileges->SelectedRows().SetCurrentRowSelected(true);
+    e->MT_Privileges->MoveToRow(2);
+    e->DBGridPrivileges->SelectedRows().SetCurrentRowSelected(true);
+    Ui.Answer(vcl::mrYes);
+    e->tbEditTableDelPrivilege->trigger();
+    EXPECT_EQ(e->MT_Privileges->RecordCount(), 1);
+    EXPECT_EQ(Ui.PendingAnswers(), 0);
+    Ui.Answer(vcl::mrNo);
+    e->close();
+}
+
+TEST_F(TableEditorEditingTest, AnExistingTableShowsItsListsAndTriggersAsked)
+{
+    TFrmEditorTable* e = Open(L("ORDERS"), false);
+    ASSERT_NE(e, nullptr);
+    EXPECT_FALSE(e->tbEditTableAddColumn->isEnabled());
+    EXPECT_FALSE(e->MT_Indexes->CanModify());
+    EXPECT_FALSE(e->tbEditTableAddTrigger->isEnabled());
+    // Without a trigger there is nothing to open.
+    e->tbEditTableOpenTrigger->trigger();
+    EXPECT_EQ(Ui.Texts(L("errorwindow")), QStringList({L("Trigger is not selected")}));
+    e->close();
+}
+
+TEST_F(TableEditorEditingTest, IndexSizesNeedTheSegmentsViews)
+{
+    TFrmEditorTable* e = Open(L("ORDERS"), false);
+    ASSERT_NE(e, nullptr);
+    EXPECT_FALSE(e->DBGridIndexes->FindFieldColumn(L("INDEX_SIZE_ALT"))->Visible());
+    // Another user's table reads DBA_SEGMENTS, which the connected user may not see.
+    e->CBOwner->setEditText(L("HR"));
+    e->tbEditTableShowIndexSizeClick();
+    EXPECT_EQ(Ui.Texts(L("errorwindow")).value(0), L("You need SELECT privilege on DBA_SEGMENTS view to get this information."));
+    EXPECT_FALSE(e->DBGridIndexes->FindFieldColumn(L("INDEX_SIZE_ALT"))->Visible());
+    e->close();
+}
+
+TEST_F(TableEditorEditingTest, ReferencedTablesColumnsAndGranteesComeFromTheDictionary)
+{
+    TFrmEditorTable* e = Open(QString(), true);
+    ASSERT_NE(e, nullptr);
+    e->PCEditTable->SetActivePage(e->TSKeys);
+    e->tbEditTableAddKey->trigger();
+    e->MT_Keys->Post();
+    e->tbEditTableAddKey->trigger();
+    e->MT_Keys->FieldByName(L("R_TABLE"))->SetAsString(L("hr.employees"));
+    e->MT_Keys->Post();
+    grid::TColumnEh* rTable = e->DBGridKeys->FindFieldColumn(L("R_TABLE"));
+    ASSERT_TRUE(e->DBGridKeys->SetSelectedColumn(rTable));
+    const QStringList tables = rTable->PickList();
+    // The user's own tables first, then the others' with their owner.
+    ASSERT_GE(tables.size(), 3);
+    EXPECT_EQ(tables.mid(0, 3), QStringList({L("\"MixedCase\""), L("orders"), L("t")}));
+    EXPECT_TRUE(tables.contains(L("hr.employees")));
+    grid::TColumnEh* refColumns = e->DBGridKeys->FindFieldColumn(L("RefColumns"));
+    ASSERT_TRUE(e->DBGridKeys->SetSelectedColumn(refColumns));
+    EXPECT_EQ(refColumns->PickList(), QStringList({L("ID"), L("CODE, VERSION")}));
+    EXPECT_EQ(e->MT_Keys->FieldByName(L("RefColumnsMemory"))->AsString(), L("ID\nCODE, VERSION"));
+    // Another table forgets the kept lines and asks again.
+    e->DBGridKeys->SetSelectedColumn(rTable);
+    if (e->MT_Keys->State() == db::dsBrowse) e->MT_Keys->Edit();
+    e->MT_Keys->FieldByName(L("R_TABLE"))->SetAsString(L("orders"));
+    e->MT_Keys->Post();
+    EXPECT_TRUE(e->MT_Keys->FieldByName(L("RefColumnsMemory"))->AsString().isEmpty());
+    e->DBGridKeys->SetSelectedColumn(refColumns);
+    EXPECT_EQ(refColumns->PickList(), QStringList({L("ID")}));
+    // The referencing cells of a primary key are grey, a foreign key's are not (the foreign key
+    // was inserted before the primary one).
+    QAbstractItemModel* m = e->DBGridKeys->model();
+    const int col = e->DBGridKeys->ModelColumnOf(rTable);
+    EXPECT_FALSE(m->data(m->index(0, col), Qt::BackgroundRole).isValid());
+    EXPECT_TRUE(m->data(m->index(1, col), Qt::BackgroundRole).isValid());
+    // Grantees: users and roles, sorted.
+    e->PCEditTable->SetActivePage(e->TSPrivileges);
+    e->DBGridPrivileges->setFocus();
+    e->DBGridPrivilegesEnter();
+    const QStringList grantees = e->DBGridPrivileges->FindFieldColumn(L("GRANTEE"))->PickList();
+    EXPECT_TRUE(grantees.contains(L("hr")));
+    EXPECT_TRUE(grantees.contains(L("clerk")));
+    QStringList sorted = grantees;
+    sorted.sort();
+    EXPECT_EQ(grantees, sorted);
+    e->close();
+}
+
+TEST_F(TableEditorEditingTest, TheStorageDialogBothWays)
+{
+    const struct {
+        qint64 Bytes;
+        const char* Text;
+        int Unit;
+    } cases[] = {{65536, "64", 1}, {3221225472LL, "3", 3}, {1099511627776LL, "1", 4}, {1000, "1000", 0}, {0, "", 1}, {1048576, "1", 2}};
+    for (const auto& c : cases) {
+        TFrmStorageParameters d;
+        TFrmStorageParameters::ShowSize(c.Bytes, d.EInitialExtent, d.CBInitialExtentSize);
+        EXPECT_EQ(d.EInitialExtent->text(), L(c.Text));
+        EXPECT_EQ(d.CBInitialExtentSize->currentIndex(), c.Unit);
+        qint64 back = -1;
+        bool empty = false;
+        EXPECT_TRUE(TFrmStorageParameters::ReadSize(d.EInitialExtent, d.CBInitialExtentSize, back, empty));
+        EXPECT_EQ(empty, c.Bytes == 0);
+        EXPECT_EQ(back, c.Bytes);
+    }
+    TFrmStorageParameters d;
+    d.ShowMaxExtent(L("2147483645"));
+    EXPECT_TRUE(d.CBMaxExtentUnlimited->isChecked());
+    EXPECT_TRUE(d.EMaxExtent->text().isEmpty());
+    EXPECT_EQ(d.MaxExtentText(), L("2147483645"));
+    QTest::keyClicks(d.EMaxExtent, L("12x"));
+    EXPECT_FALSE(d.CBMaxExtentUnlimited->isChecked());
+    EXPECT_EQ(d.EMaxExtent->text(), L("12"));
+    d.CBMaxExtentUnlimited->click();
+    EXPECT_TRUE(d.EMaxExtent->text().isEmpty());
+    // A size past 2^63-1 bytes is refused, naming its box; the dialog stays open.
+    Ui.OnDialog([&](QDialog* dlg) {
+        d.ENextExtent->setText(L("8388608"));
+        d.CBNextExtentSize->setCurrentIndex(4);
+        QTest::mouseClick(d.btnOK, Qt::LeftButton);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(Ui.Texts(L("errorwindow")), QStringList({L("The size in \"Next Extent\" is too large.")}));
+        d.ENextExtent->setText(L("8388607"));
+        QTest::mouseClick(d.btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(vcl::UI().ExecDialog(&d), vcl::mrOk);
+    // A tablespace chosen while the dialog shows brings its defaults; an unknown name nothing.
+    Ui.OnDialog([&](QDialog*) {
+        d.CBTablespace->setEditText(L("nowhere"));
+        EXPECT_EQ(d.ENextExtent->text(), L("8388607"));
+        d.CBTablespace->setEditText(L("temp"));
+        EXPECT_EQ(d.EInitialExtent->text(), L("1"));
+        EXPECT_EQ(d.CBInitialExtentSize->currentText(), L("MB"));
+        EXPECT_EQ(d.ENextExtent->text(), L("1"));
+        EXPECT_EQ(d.EMinExtent->text(), L("1"));
+        EXPECT_FALSE(d.CBMaxExtentUnlimited->isChecked());
+        d.CBTablespace->setEditText(L("USERS"));
+        EXPECT_EQ(d.EInitialExtent->text(), L("64"));
+        EXPECT_EQ(d.CBInitialExtentSize->currentText(), L("KB"));
+        EXPECT_TRUE(d.CBMaxExtentUnlimited->isChecked());
+        QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(vcl::UI().ExecDialog(&d), vcl::mrCancel);
+}
+
+TEST_F(TableEditorEditingTest, AnIndexsStorageIsEditedInTheDialogAndItsColumnsPicked)
+{
+    TFrmEditorTable* e = Open(QString(), true);
+    ASSERT_NE(e, nullptr);
+    for (const char* name : {"ID", "CODE"}) {
+        e->tbEditTableAddColumn->trigger();
+        e->MT_Columns->FieldByName(L("COLUMN_NAME"))->SetAsString(L(name));
+        e->MT_Columns->Post();
+    }
+    e->tbEditTableAddIndex->trigger();
+    e->MT_Indexes->FieldByName(L("INDEX_NAME"))->SetAsString(L("T_I"));
+    e->MT_Indexes->Post();
+    Ui.OnDialog([](QDialog* d) {
+        auto* s = qobject_cast<TFrmStorageParameters*>(d);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->windowTitle(), L("Storage parameters"));
+        EXPECT_TRUE(s->EPctUsed->isReadOnly());
+        s->CBTablespace->setEditText(L("USERS"));
+        s->EPctFree->setText(L("10"));
+        s->ENextExtent->setText(L("1"));
+        s->CBNextExtentSize->setCurrentIndex(2);
+        s->CBMaxExtentUnlimited->setChecked(false);
+        QTest::mouseClick(s->btnOK, Qt::LeftButton);
+    });
+    e->DBGridIndexes->FindFieldColumn(L("StorageInfo"))->OnEditButtonClick(nullptr);
+    EXPECT_EQ(e->MT_Indexes->FieldByName(L("StorageInfo"))->AsString(),
+              L("tablespace users pctfree 10 storage ( initial 64K next 1M minextents 1 )"));
+    EXPECT_EQ(Rows(e->MT_Indexes, {"INITIAL_EXTENT", "NEXT_EXTENT", "MAX_EXTENTS"}), QStringList({L("65536|1048576|")}));
+    // The columns from the picker.
+    Ui.OnDialog([](QDialog* d) {
+        auto* p = qobject_cast<TFrmSelectColumns*>(d);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->windowTitle(), L("Select index columns"));
+        QTest::mouseClick(p->bMoveAllToRight, Qt::LeftButton);
+        QTest::mouseClick(p->btnOK, Qt::LeftButton);
+    });
+    e->DBGridIndexes->FindFieldColumn(L("COLUMNS"))->OnEditButtonClick(nullptr);
+    // CODE was inserted before ID.
+    EXPECT_EQ(e->MT_Indexes->FieldByName(L("COLUMNS"))->AsString(), L("CODE, ID"));
+    Ui.Answer(vcl::mrNo);
+    e->close();
+}
+
+TEST_F(TableEditorEditingTest, TheNamesMenuDropsAfterAskingAndOnlyWhenRouted)
+{
+    TFrmEditorTable* e = Open(L("ORDERS"), false);
+    ASSERT_NE(e, nullptr);
+    QStringList dropped, refreshed;
+    UObjectsOperations::Routes().DropObject = [&](TObjectTypeIg, const QString& owner, const QString& name, const QString&, bool purge) {
+        dropped << owner + u'.' + name + (purge ? L(" purge") : QString());
+        return true;
+    };
+    UObjectsOperations::Routes().RefreshObjectType = [&](TObjectTypeIg kind) { refreshed << QString::number(int(kind)); };
+    emit e->PM_TableName->aboutToShow();
+    EXPECT_TRUE(e->tnDrop1->isEnabled());
+    EXPECT_FALSE(e->tnRename1->isEnabled());
+    EXPECT_FALSE(e->tnCopyObject1->isEnabled());
+    Ui.Answer(vcl::mrNo);
+    e->tnDrop1->trigger();
+    Ui.Answer(vcl::mrYes);
+    e->tnDropWithPurge1->trigger();
+    EXPECT_EQ(Ui.Texts(L("question")), QStringList({L("Drop table ORDERS?"), L("Drop table ORDERS with purge?")}));
+    EXPECT_EQ(dropped, QStringList({L("SCOTT.ORDERS purge")}));
+    EXPECT_EQ(refreshed, QStringList({QString::number(int(igTable))}));
+    // Another owner is named in the question.
+    e->CBOwner->setEditText(L("HR"));
+    Ui.Answer(vcl::mrNo);
+    e->tnDrop1->trigger();
+    EXPECT_EQ(Ui.Texts(L("question")).last(), L("Drop table HR.ORDERS?"));
+    UObjectsOperations::Routes().DropObject = nullptr;
+    emit e->PM_TableName->aboutToShow();
+    EXPECT_FALSE(e->tnDrop1->isEnabled());
+    e->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TableEditorEditingTest, FileNewTableOpensANewTableEditor)
+{
+    QAction* a = FrmMain->findChild<QAction*>(QStringLiteral("NewTable"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->isEnabled());
+    a->trigger();
+    auto* e = qobject_cast<TFrmEditorTable*>(FrmMain->MdiArea()->activeSubWindow()->widget());
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_TRUE(e->bNewObject);
+    EXPECT_TRUE(e->tbEditTableAddColumn->isEnabled());
+    EXPECT_TRUE(Ui.Texts(L("errorwindow")).isEmpty());
+    e->close();
+}
+
+} // namespace
