@@ -115,9 +115,16 @@ void TFrmVisibleDataTypesList::LoadTableDataTypesFromIni()
     t->SetSortOrder(QString());
     // Until the file was written (or when it is damaged) the built-in rows are the list.
     FillBuiltIn();
-    if (QFile::exists(FileName())) {
+    QString file;
+    try {
+        file = FileName();
+    } catch (const rtl::Exception&) {
+        // A settings folder that cannot be made is reported once by the start-up; the built-in
+        // rows serve meanwhile.
+    }
+    if (!file.isEmpty() && QFile::exists(file)) {
         try {
-            TMemTableEhHelper::LoadSettingsFromXMLFile(t, FileName());
+            TMemTableEhHelper::LoadSettingsFromXMLFile(t, file);
         } catch (const rtl::Exception& e) {
             UFunc::ShowErrorMsg(e.Message());
         }

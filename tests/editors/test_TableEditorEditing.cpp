@@ -23,6 +23,7 @@
 #include "editors/UObjectEditors.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
+#include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/vcl/ComCtrls.h"
@@ -219,16 +220,52 @@ TEST_F(TableEditorEditingTest, AnExistingTableShowsItsListsAndTriggersAsked)
     e->close();
 }
 
-TEST_F(TableEditorEditingTest, IndexSizesNeedTheSegmentsViews)
+// The stand-in has no segments views: its answers are scripted here, as Oracle gives them.
+TEST_F(TableEditorEditingTest, IndexSizesAreAskedByDictionaryNamesOfTheOwner)
 {
+    DM->OraSessionMain->ExecSQL(L("create index \"Mixed_Ix\" on orders (id, note)"));
+    const auto answer = [](const QList<QVariantList>& rows) {
+        return dac::standin::TStandinAnswer::Query({{L("SEGMENT_NAME")}, {L("SUM(BYTES)"), L("NUMBER")}}, rows);
+    };
     TFrmEditorTable* e = Open(L("ORDERS"), false);
     ASSERT_NE(e, nullptr);
-    EXPECT_FALSE(e->DBGridIndexes->FindFieldColumn(L("INDEX_SIZE_ALT"))->Visible());
-    // Another user's table reads DBA_SEGMENTS, which the connected user may not see.
-    e->CBOwner->setEditText(L("HR"));
+    grid::TColumnEh* size = e->DBGridIndexes->FindFieldColumn(L("INDEX_SIZE_ALT"));
+    EXPECT_FALSE(size->Visible());
+    EXPECT_EQ(size->Title().Caption(), L("Size"));
+    int scripted = Server->OnMatch(L("user_segments"), answer({{L("ORDERS_NOTE"), 1536}, {L("Mixed_Ix"), 1073741825}}));
+    Server->ClearLog();
     e->tbEditTableShowIndexSizeClick();
-    EXPECT_EQ(Ui.Texts(L("errorwindow")).value(0), L("You need SELECT privilege on DBA_SEGMENTS view to get this information."));
-    EXPECT_FALSE(e->DBGridIndexes->FindFieldColumn(L("INDEX_SIZE_ALT"))->Visible());
+    Server->RemoveHandler(scripted);
+    // The own table's segments, every index named as the dictionary spells it.
+    const QString asked = Server->Statements().join(u'\n');
+    EXPECT_TRUE(asked.contains(L("from user_segments where segment_name in(")) ) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(L("'Mixed_Ix'"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(L("'ORDERS_NOTE'"))) << asked.toStdString();
+    EXPECT_TRUE(size->Visible());
+    ASSERT_TRUE(e->MT_Indexes->Locate(L("INDEX_NAME"), L("ORDERS_NOTE")));
+    EXPECT_EQ(e->MT_Indexes->FieldByName(L("INDEX_SIZE_ALT"))->AsString(), L("1536"));
+    EXPECT_EQ(e->MT_Indexes->FieldByName(L("INDEX_SIZE_ALT"))->DisplayText(), L("1.5 KB"));
+    ASSERT_TRUE(e->MT_Indexes->Locate(L("INDEX_NAME"), L("\"Mixed_Ix\"")));
+    EXPECT_EQ(e->MT_Indexes->FieldByName(L("INDEX_SIZE_ALT"))->DisplayText(), L("1 GB"));
+    EXPECT_TRUE(Ui.Texts(L("errorwindow")).isEmpty());
+
+    // Another user's table: DBA_SEGMENTS with the owner.
+    e->CBOwner->setEditText(L("O'Hara"));
+    scripted = Server->OnMatch(L("dba_segments"), answer({{L("ORDERS_NOTE"), 500}}));
+    Server->ClearLog();
+    e->tbEditTableShowIndexSizeClick();
+    Server->RemoveHandler(scripted);
+    EXPECT_TRUE(Server->Statements().join(u'\n').contains(L("from dba_segments where segment_name in(")));
+    EXPECT_TRUE(Server->Statements().join(u'\n').contains(L("and owner = 'O''Hara'")));
+    ASSERT_TRUE(e->MT_Indexes->Locate(L("INDEX_NAME"), L("ORDERS_NOTE")));
+    EXPECT_EQ(e->MT_Indexes->FieldByName(L("INDEX_SIZE_ALT"))->DisplayText(), L("500 b"));
+
+    // Without the right to read it: the privilege message, and the sizes stay as they were.
+    scripted = Server->OnMatch(L("dba_segments"), dac::standin::TStandinAnswer::Error(942, L("table or view does not exist")));
+    e->tbEditTableShowIndexSizeClick();
+    Server->RemoveHandler(scripted);
+    EXPECT_EQ(Ui.Texts(L("errorwindow")), QStringList({L("You need SELECT privilege on DBA_SEGMENTS view to get this information.")}));
+    EXPECT_EQ(e->MT_Indexes->FieldByName(L("INDEX_SIZE_ALT"))->DisplayText(), L("500 b"));
     e->close();
 }
 
@@ -430,6 +467,143 @@ TEST_F(TableEditorEditingTest, FileNewTableOpensANewTableEditor)
     EXPECT_TRUE(e->tbEditTableAddColumn->isEnabled());
     EXPECT_TRUE(Ui.Texts(L("errorwindow")).isEmpty());
     e->close();
+}
+
+} // namespace
+
+namespace {
+
+// A table made with the tool bars, lists and dialogs alone is applied, and a second editor loads
+// what the first showed.
+TEST_F(TableEditorEditingTest, ATableMadeByToolBarsListsAndDialogsLoadsAsItWasMade)
+{
+    TFrmEditorTable* e = Open(QString(), true);
+    ASSERT_NE(e, nullptr);
+    e->ETableName->setText(L("RT2"));
+    const auto setText = [](db::TDataSet* t, const char* field, const QString& v) { t->FieldByName(L(field))->SetAsString(v); };
+    for (const auto& [name, type] : {std::pair{"ID", "number"}, std::pair{"CODE", "varchar2(10)"}}) {
+        e->tbEditTableAddColumn->trigger();
+        setText(e->MT_Columns, "COLUMN_NAME", L(name));
+        setText(e->MT_Columns, "Type", L(type));
+        e->MT_Columns->Post();
+    }
+    const auto pickAll = [this](const QString& expected) {
+        Ui.OnDialog([expected](QDialog* d) {
+            auto* p = qobject_cast<TFrmSelectColumns*>(d);
+            ASSERT_NE(p, nullptr);
+            while (p->MT_AllCol->RecordCount() > 0) {
+                p->MT_AllCol->Locate(L("COLUMN_NAME"), expected.section(u',', 0, 0).trimmed());
+                QTest::mouseClick(p->bMoveAllToRight, Qt::LeftButton);
+            }
+            QTest::mouseClick(p->btnOK, Qt::LeftButton);
+        });
+    };
+    // Keys: a primary key, a foreign key to another user's table from the lists, a deferrable
+    // unique key.
+    e->PCEditTable->SetActivePage(e->TSKeys);
+    const auto addKey = [&](const char* name, const char* type) {
+        e->tbEditTableAddKey->trigger();
+        setText(e->MT_Keys, "CONSTRAINT_NAME", L(name));
+        setText(e->MT_Keys, "CONSTRAINT_TYPE", L(type));
+        e->MT_Keys->Post();
+    };
+    addKey("RT2_PK", "P");
+    Ui.OnDialog([](QDialog* d) {
+        auto* p = qobject_cast<TFrmSelectColumns*>(d);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->MT_AllCol->Locate(L("COLUMN_NAME"), L("ID")));
+        QTest::mouseClick(p->bMoveToRight, Qt::LeftButton);
+        QTest::mouseClick(p->btnOK, Qt::LeftButton);
+    });
+    e->DBGridKeys->FindFieldColumn(L("COLUMNS"))->OnEditButtonClick(nullptr);
+    addKey("RT2_FK", "R");
+    Ui.OnDialog([](QDialog* d) {
+        auto* p = qobject_cast<TFrmSelectColumns*>(d);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->MT_AllCol->Locate(L("COLUMN_NAME"), L("ID")));
+        QTest::mouseClick(p->bMoveToRight, Qt::LeftButton);
+        QTest::mouseClick(p->btnOK, Qt::LeftButton);
+    });
+    e->DBGridKeys->FindFieldColumn(L("COLUMNS"))->OnEditButtonClick(nullptr);
+    grid::TColumnEh* rTable = e->DBGridKeys->FindFieldColumn(L("R_TABLE"));
+    grid::TColumnEh* refColumns = e->DBGridKeys->FindFieldColumn(L("RefColumns"));
+    ASSERT_TRUE(e->DBGridKeys->SetSelectedColumn(rTable));
+    ASSERT_TRUE(rTable->PickList().contains(L("hr.employees")));
+    e->MT_Keys->Edit();
+    setText(e->MT_Keys, "R_TABLE", L("hr.employees"));
+    e->MT_Keys->Post();
+    ASSERT_TRUE(e->DBGridKeys->SetSelectedColumn(refColumns));
+    ASSERT_EQ(refColumns->PickList().value(0), L("ID"));
+    e->MT_Keys->Edit();
+    setText(e->MT_Keys, "RefColumns", refColumns->PickList().value(0));
+    e->MT_Keys->Post();
+    addKey("RT2_UK", "U");
+    Ui.OnDialog([](QDialog* d) {
+        auto* p = qobject_cast<TFrmSelectColumns*>(d);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->MT_AllCol->Locate(L("COLUMN_NAME"), L("CODE")));
+        QTest::mouseClick(p->bMoveToRight, Qt::LeftButton);
+        QTest::mouseClick(p->btnOK, Qt::LeftButton);
+    });
+    e->DBGridKeys->FindFieldColumn(L("COLUMNS"))->OnEditButtonClick(nullptr);
+    // Deferrable (the stand-in refuses INITIALLY DEFERRED with ORA-03001).
+    e->MT_Keys->Edit();
+    setText(e->MT_Keys, "DEFERRABLE", L("DEFERRABLE"));
+    e->MT_Keys->Post();
+    // An index with its storage from the dialog.
+    e->tbEditTableAddIndex->trigger();
+    setText(e->MT_Indexes, "INDEX_NAME", L("RT2_CODE_ID"));
+    e->MT_Indexes->Post();
+    pickAll(L("CODE"));
+    e->DBGridIndexes->FindFieldColumn(L("COLUMNS"))->OnEditButtonClick(nullptr);
+    Ui.OnDialog([](QDialog* d) {
+        auto* s = qobject_cast<TFrmStorageParameters*>(d);
+        ASSERT_NE(s, nullptr);
+        s->CBTablespace->setEditText(L("USERS"));
+        s->EPctFree->setText(L("20"));
+        s->EInitialTrans->setText(L("3"));
+        // What the server reports when none is given.
+        s->EMaxTrans->setText(L("255"));
+        s->ENextExtent->setText(L("2"));
+        s->CBNextExtentSize->setCurrentIndex(2);
+        QTest::mouseClick(s->btnOK, Qt::LeftButton);
+    });
+    e->DBGridIndexes->FindFieldColumn(L("StorageInfo"))->OnEditButtonClick(nullptr);
+    // A grant to a grantee picked from the list.
+    e->DBGridPrivilegesEnter();
+    ASSERT_TRUE(e->DBGridPrivileges->FindFieldColumn(L("GRANTEE"))->PickList().contains(L("hr")));
+    e->tbEditTableAddPrivilege->trigger();
+    setText(e->MT_Privileges, "GRANTEE", L("hr"));
+    setText(e->MT_Privileges, "Select", L("YES"));
+    e->MT_Privileges->Post();
+
+    const QStringList keyFields{"CONSTRAINT_NAME", "CONSTRAINT_TYPE", "COLUMNS", "R_TABLE", "RefColumns", "STATUS", "DEFERRABLE", "DEFERRED"};
+    const QStringList indexFields{"INDEX_NAME", "Type", "COLUMNS", "TABLESPACE_NAME", "PCT_FREE", "INI_TRANS", "NEXT_EXTENT", "StorageInfo"};
+    const QStringList privilegeFields{"GRANTEE", "Select", "Insert"};
+    const auto upper = [](QStringList rows) {
+        for (QString& r : rows) r = r.toUpper();
+        rows.sort();
+        return rows;
+    };
+    const QStringList keys = upper(Rows(e->MT_Keys, keyFields));
+    const QStringList indexes = upper(Rows(e->MT_Indexes, indexFields));
+    const QStringList privileges = upper(Rows(e->MT_Privileges, privilegeFields));
+    QTest::mouseClick(e->bApply, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    ASSERT_TRUE(e->ApplySucceeded()) << Ui.Texts().join(u'\n').toStdString();
+    e->close();
+
+    TFrmEditorTable* again = Open(L("RT2"), false);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(upper(Rows(again->MT_Keys, keyFields)).join(u'\n').toStdString(), keys.join(u'\n').toStdString());
+    QStringList loadedIndexes = upper(Rows(again->MT_Indexes, indexFields));
+    // The keys' own indexes come back too.
+    loadedIndexes.erase(std::remove_if(loadedIndexes.begin(), loadedIndexes.end(), [](const QString& r) { return !r.startsWith(L("RT2_CODE_ID")); }),
+                        loadedIndexes.end());
+    EXPECT_EQ(loadedIndexes.join(u'\n').toStdString(), indexes.join(u'\n').toStdString());
+    EXPECT_EQ(upper(Rows(again->MT_Privileges, privilegeFields)).join(u'\n').toStdString(), privileges.join(u'\n').toStdString());
+    EXPECT_TRUE(Ui.Texts(L("errorwindow")).isEmpty()) << Ui.Texts(L("errorwindow")).join(u'\n').toStdString();
+    again->close();
 }
 
 } // namespace
