@@ -5,10 +5,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -17,9 +19,11 @@
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
 #include "core/UObjectsOperations.h"
+#include "core/UFrmTextEditor.h"
 #include "editors/UFrmEditorTable.h"
 #include "editors/UFrmSelectColumns.h"
 #include "editors/UFrmStorageParameters.h"
+#include "editors/UFrmVisibleDataTypesList.h"
 #include "editors/UObjectEditors.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
@@ -604,6 +608,94 @@ TEST_F(TableEditorEditingTest, ATableMadeByToolBarsListsAndDialogsLoadsAsItWasMa
     EXPECT_EQ(upper(Rows(again->MT_Privileges, privilegeFields)).join(u'\n').toStdString(), privileges.join(u'\n').toStdString());
     EXPECT_TRUE(Ui.Texts(L("errorwindow")).isEmpty()) << Ui.Texts(L("errorwindow")).join(u'\n').toStdString();
     again->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TableEditorEditingTest, TextEditorsPartitionsListAndTheUnlimitedBoxes)
+{
+    TFrmEditorTable* e = Open(QString(), true);
+    ASSERT_NE(e, nullptr);
+    e->tbEditTableAddColumn->trigger();
+    e->MT_Columns->FieldByName(L("COLUMN_NAME"))->SetAsString(L("ID"));
+    e->MT_Columns->Post();
+    // A column's comment and default, and the table's comment, in the plain text editor.
+    for (const char* field : {"COMMENTS", "DATA_DEFAULT"}) {
+        Ui.OnDialog([](QDialog* d) {
+            auto* t = qobject_cast<TFrmTextEditor*>(d);
+            ASSERT_NE(t, nullptr);
+            t->Memo1->setPlainText(L("two\nlines"));
+            QTest::mouseClick(t->bOK, Qt::LeftButton);
+        });
+        e->DBGridColumns->FindFieldColumn(L(field))->OnEditButtonClick(nullptr);
+        EXPECT_EQ(e->MT_Columns->FieldByName(L(field))->AsString(), L("two\nlines")) << field;
+    }
+    Ui.OnDialog([](QDialog* d) {
+        auto* t = qobject_cast<TFrmTextEditor*>(d);
+        ASSERT_NE(t, nullptr);
+        t->Memo1->setPlainText(L("The table"));
+        QTest::mouseClick(t->bOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(e->bTableComment, Qt::LeftButton);
+    EXPECT_EQ(e->ETableComment->text(), L("The table"));
+    // The subpartitions' partition list follows the partitions grid.
+    for (const char* name : {"P1", "P2"}) {
+        e->tbEditTableAddPartition->trigger();
+        e->MT_Part->FieldByName(L("PARTITION_NAME"))->SetAsString(L(name));
+        e->MT_Part->Post();
+    }
+    e->DBGridSubpartitionsEnter();
+    EXPECT_EQ(e->DBGridSubpartitions->FindFieldColumn(L("PARTITION_NAME"))->PickList(), QStringList({L("P2"), L("P1")}));
+    // A maximum typed unticks "Unlimited", here and on the External page.
+    e->CBMaxExtentUnlimited->setChecked(true);
+    e->EMaxExtent->setText(L("9"));
+    EXPECT_FALSE(e->CBMaxExtentUnlimited->isChecked());
+    e->CBExternalRejectLimitUnlimited->setChecked(true);
+    e->EExternalRejectLimit->setText(L("5"));
+    EXPECT_FALSE(e->CBExternalRejectLimitUnlimited->isChecked());
+    Ui.Answer(vcl::mrNo);
+    e->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TableEditorEditingTest, TheTypeColumnOffersTheVisibleTypesAndItsSetupChangesEveryOpenEditor)
+{
+    // The program makes the shared list at start-up; this test makes its own and frees it.
+    ASSERT_EQ(FrmVisibleDataTypesList, nullptr);
+    const QString file = TFrmVisibleDataTypesList::FileName();
+    QFile::remove(file);
+    FrmVisibleDataTypesList = new TFrmVisibleDataTypesList();
+    TFrmEditorTable* a = Open(QString(), true);
+    TFrmEditorTable* b = Open(QString(), true);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    QStringList visible;
+    FrmVisibleDataTypesList->LoadTableDataTypes(visible);
+    EXPECT_EQ(a->DBGridColumns->FindFieldColumn(L("Type"))->PickList(), visible);
+    EXPECT_TRUE(visible.contains(L("number")));
+    Ui.OnDialog([](QDialog*) {
+        ASSERT_TRUE(FrmVisibleDataTypesList->MT_ColumnTypes->Locate(L("NAME"), L("number")));
+        FrmVisibleDataTypesList->MT_ColumnTypes->Edit();
+        FrmVisibleDataTypesList->MT_ColumnTypes->FieldByName(L("CH"))->SetAsBoolean(false);
+        FrmVisibleDataTypesList->MT_ColumnTypes->Post();
+        QTest::mouseClick(FrmVisibleDataTypesList->btnOK, Qt::LeftButton);
+    });
+    a->PopupMenuColumnTypesList->findChild<QAction*>(L("miColumnTypesSetup"))->trigger();
+    for (TFrmEditorTable* e : {a, b}) {
+        const QStringList offered = e->DBGridColumns->FindFieldColumn(L("Type"))->PickList();
+        EXPECT_FALSE(offered.contains(L("number")));
+        EXPECT_TRUE(offered.contains(L("varchar2()")));
+    }
+    QFile::remove(file);
+    delete FrmVisibleDataTypesList;
+    EXPECT_EQ(FrmVisibleDataTypesList, nullptr);
+    a->close();
+    b->close();
 }
 
 } // namespace
