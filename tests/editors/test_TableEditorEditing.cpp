@@ -18,6 +18,7 @@
 
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
+#include "core/UMainWindow.h"
 #include "core/UObjectsOperations.h"
 #include "core/UFrmTextEditor.h"
 #include "editors/UFrmEditorTable.h"
@@ -302,6 +303,17 @@ TEST_F(TableEditorEditingTest, ReferencedTablesColumnsAndGranteesComeFromTheDict
     EXPECT_TRUE(e->MT_Keys->FieldByName(L("RefColumnsMemory"))->AsString().isEmpty());
     e->DBGridKeys->SetSelectedColumn(refColumns);
     EXPECT_EQ(refColumns->PickList(), QStringList({L("ID")}));
+    // A quoted name with a dot is one name; a table that does not exist offers nothing.
+    DM->OraSessionMain->ExecSQL(L("create table \"My.Tab\" (k number, constraint my_tab_pk primary key (k))"));
+    for (const auto& [table, lines] : {std::pair{L("\"My.Tab\""), QStringList({L("K")})}, std::pair{L("nosuch"), QStringList()},
+                                       std::pair{L("scott.\"My.Tab\""), QStringList({L("K")})}}) {
+        e->DBGridKeys->SetSelectedColumn(rTable);
+        if (e->MT_Keys->State() == db::dsBrowse) e->MT_Keys->Edit();
+        e->MT_Keys->FieldByName(L("R_TABLE"))->SetAsString(table);
+        e->MT_Keys->Post();
+        e->DBGridKeys->SetSelectedColumn(refColumns);
+        EXPECT_EQ(refColumns->PickList(), lines) << table.toStdString();
+    }
     // The referencing cells of a primary key are grey, a foreign key's are not (the foreign key
     // was inserted before the primary one).
     QAbstractItemModel* m = e->DBGridKeys->model();
@@ -443,6 +455,15 @@ TEST_F(TableEditorEditingTest, TheNamesMenuDropsAfterAskingAndOnlyWhenRouted)
     EXPECT_EQ(Ui.Texts(L("question")), QStringList({L("Drop table ORDERS?"), L("Drop table ORDERS with purge?")}));
     EXPECT_EQ(dropped, QStringList({L("SCOTT.ORDERS purge")}));
     EXPECT_EQ(refreshed, QStringList({QString::number(int(igTable))}));
+    // The connection's drop protection refuses after the question.
+    ASSERT_NE(UMainWindow::Get(), nullptr);
+    const int level = UMainWindow::Get()->ActiveConnectionSettings.ProtDropCmd;
+    UMainWindow::Get()->ActiveConnectionSettings.ProtDropCmd = 1;
+    Ui.Answer(vcl::mrYes);
+    e->tnDrop1->trigger();
+    UMainWindow::Get()->ActiveConnectionSettings.ProtDropCmd = level;
+    EXPECT_EQ(Ui.Texts(L("errorwindow")), QStringList({L("It was protection level set for Drop command execution for this connection.")}));
+    EXPECT_EQ(dropped, QStringList({L("SCOTT.ORDERS purge")}));
     // Another owner is named in the question.
     e->CBOwner->setEditText(L("HR"));
     Ui.Answer(vcl::mrNo);
