@@ -433,6 +433,8 @@ void TFrmEditorTable::ApplyListsEditing()
     tbEditTableDelTrigger->setEnabled(editable && !bNewObject);
     tbEditTableOpenTrigger->setEnabled(!bNewObject);
     tbEditTableShowIndexSize->setEnabled(!bNewObject);
+    // Partitioned indexes go with the partitioning the table has or may have.
+    DBGridIndexes->FindFieldColumn(QStringLiteral("PARTITIONED"))->SetVisible(TSPartitions->TabVisible());
 }
 
 void TFrmEditorTable::tbEditTableDelTriggerClick()

@@ -160,6 +160,7 @@ TEST_F(TableEditorEditingTest, ANewTablesToolBarsAddRowsWithTheirDefaultsAndDrop
     TFrmEditorTable* e = Open(QString(), true);
     ASSERT_NE(e, nullptr);
     EXPECT_FALSE(e->tbEditTableMergePartition->isVisible());
+    EXPECT_TRUE(e->DBGridIndexes->FindFieldColumn(L("PARTITIONED"))->Visible());
     EXPECT_EQ(e->tbEditTableAddColumn->toolTip(), L("Add Column"));
     EXPECT_EQ(e->tbEditTableDelColumn->toolTip(), L("Drop Column"));
     e->tbEditTableAddColumn->trigger();
@@ -219,6 +220,7 @@ TEST_F(TableEditorEditingTest, AnExistingTableShowsItsListsAndTriggersAsked)
     EXPECT_FALSE(e->tbEditTableAddColumn->isEnabled());
     EXPECT_FALSE(e->MT_Indexes->CanModify());
     EXPECT_FALSE(e->tbEditTableAddTrigger->isEnabled());
+    EXPECT_FALSE(e->DBGridIndexes->FindFieldColumn(L("PARTITIONED"))->Visible());
     // Without a trigger there is nothing to open.
     e->tbEditTableOpenTrigger->trigger();
     EXPECT_EQ(Ui.Texts(L("errorwindow")), QStringList({L("Trigger is not selected")}));
