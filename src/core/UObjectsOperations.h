@@ -152,12 +152,19 @@ struct TRoutes {
     std::function<bool(int& Index, QString& Text)> BrowserOwnerList;
     // A new synonym editor ("Create") whose target is the object.
     std::function<void(const QString& Owner, const QString& Name)> CreateNewSynonymForObject;
+    // A new program window for a unit of the kind that does not exist yet, holding the text.
+    std::function<void(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& Text)> OpenNewUnitWithText;
 };
 
 // The browser's owner list (index and text); false, both untouched, while no browser takes the route.
 bool BrowserOwnerList(int& Index, QString& Text);
 // A new synonym editor for the object; nothing while no editor takes the route.
 void CreateNewSynonymForObject(const QString& Owner, const QString& Name);
+// The lines of a new row trigger on the table: "CREATE OR REPLACE TRIGGER NEW_TRIGGER", before
+// insert, update or delete, for each row, an empty body; names with their owner only when needed.
+QString CreateTriggerTemplate(const QString& AOwner, const QString& ATableName);
+// A new program window holding that template; nothing while no window takes the route.
+void OpenCreateTriggerWnd(const QString& AOwner, const QString& ATableName);
 // Tests a database link on the main session (inside a savepoint rolled back at the end): a report
 // of lines "DBLink name : ", "Connection  : " Successful or Failed, "Error       : ", "DB Name     : ",
 // "DB Version  : "; empty while not connected. Errors of the savepoint commands are shown and abort.

@@ -197,9 +197,9 @@ void TFrmEditorTable::BuildEditing()
     tbEditTableMergeSubpartition = action(TBSubpartitions, "tbEditTableMergeSubpartition", QStringLiteral("Merge"), QString(), [] {});
     tbEditTableMergeSubpartition->setVisible(false);
     TBTriggers = bar(DBGridTriggers, "TBTriggers");
-    // A new trigger's program window comes with the trigger template's route; until then the
-    // button is there, disabled.
-    tbEditTableAddTrigger = action(TBTriggers, "tbEditTableAddTrigger", QStringLiteral("Add"), QStringLiteral("Add Trigger"), [] {});
+    tbEditTableAddTrigger = action(TBTriggers, "tbEditTableAddTrigger", QStringLiteral("Add"), QStringLiteral("Add Trigger"), [this] {
+        UObjectsOperations::OpenCreateTriggerWnd(CBOwner->currentText().trimmed(), ETableName->text().trimmed());
+    });
     tbEditTableDelTrigger = action(TBTriggers, "tbEditTableDelTrigger", QStringLiteral("Del"), QStringLiteral("Drop Trigger"),
                                    [this] { tbEditTableDelTriggerClick(); });
     tbEditTableOpenTrigger = action(TBTriggers, "tbEditTableOpenTrigger", QStringLiteral("Open"), QStringLiteral("Open Trigger"),
@@ -428,8 +428,9 @@ void TFrmEditorTable::ApplyListsEditing()
                        tbEditTableAddPartition, tbEditTableDelPartition, tbEditTableAddSubpartition, tbEditTableDelSubpartition,
                        tbEditTableExternalLocationsAdd, tbEditTableExternalLocationsDel})
         a->setEnabled(editable);
-    // Triggers are made, dropped and switched by their own statements, on an existing table only.
-    tbEditTableAddTrigger->setEnabled(false);
+    // Triggers are made, dropped and switched by their own statements, on an existing table only;
+    // a new one in a program window.
+    tbEditTableAddTrigger->setEnabled(!bNewObject && UObjectsOperations::IsRouted(&UObjectsOperations::TRoutes::OpenNewUnitWithText));
     tbEditTableDelTrigger->setEnabled(editable && !bNewObject);
     tbEditTableOpenTrigger->setEnabled(!bNewObject);
     tbEditTableShowIndexSize->setEnabled(!bNewObject);

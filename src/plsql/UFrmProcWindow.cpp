@@ -573,6 +573,24 @@ void RegisterRoutes()
                                                        bool ReadOnly, int Line, bool OpenFullObj) {
         OpenScriptEditor(Kind, Owner, Name, SubObject, DBLink, NewObject, ReadOnly, Line, OpenFullObj);
     };
+    UObjectsOperations::Routes().OpenNewUnitWithText = [](TObjectTypeIg Kind, const QString& Owner, const QString& Name,
+                                                          const QString& Text) {
+        auto* w = new TFrmProcWindow(UMainWindow::Form());
+        w->FObjectType = Kind;
+        w->FObjectTypeStr = UObjectTypes::GetObjectTypeAsTextUpper(Kind);
+        w->FObjectOwner = Owner;
+        w->FObjectName = Name;
+        w->bNewObject = true;
+        w->bReadOnly = false;
+        w->SetPanelCaption(UObjectsOperations::ScriptEditorCaption(Kind, Owner, Name, QString(), true, false), false);
+        w->show();
+        w->Init();
+        w->SynMemo1->SetText(Text);
+        // Nothing of the user's yet: the template asks nothing at the close.
+        w->SynMemo1->ResetLineStates();
+        w->FTabNeedSave[0] = false;
+        w->SetNeedSave(false);
+    };
     UFrmMDIChildWithScript::RegisterScriptWindowClass(QStringLiteral("TFrmProcWindow"), QStringLiteral("Program Window"),
                                                       [](QWidget* owner) { return new TFrmProcWindow(owner); });
     // Its row in session restore and the closed-window store: the specification is script1,

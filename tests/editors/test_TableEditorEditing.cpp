@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/vcl/ComCtrls.h"
 #include "support/SQLWindowFixture.h"
@@ -219,7 +221,6 @@ TEST_F(TableEditorEditingTest, AnExistingTableShowsItsListsAndTriggersAsked)
     ASSERT_NE(e, nullptr);
     EXPECT_FALSE(e->tbEditTableAddColumn->isEnabled());
     EXPECT_FALSE(e->MT_Indexes->CanModify());
-    EXPECT_FALSE(e->tbEditTableAddTrigger->isEnabled());
     EXPECT_FALSE(e->DBGridIndexes->FindFieldColumn(L("PARTITIONED"))->Visible());
     // Without a trigger there is nothing to open.
     e->tbEditTableOpenTrigger->trigger();
@@ -719,6 +720,40 @@ TEST_F(TableEditorEditingTest, TheTypeColumnOffersTheVisibleTypesAndItsSetupChan
     EXPECT_EQ(FrmVisibleDataTypesList, nullptr);
     a->close();
     b->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST(TableEditorTexts, TheTriggerTemplateNamesTheOwnerOnlyWhenNeeded)
+{
+    EXPECT_EQ(UObjectsOperations::CreateTriggerTemplate(QString(), L("ORDERS")).toStdString(),
+              "CREATE OR REPLACE TRIGGER NEW_TRIGGER\n  before insert or update or delete\n  on ORDERS\n  for each row\nbegin\n  \nend;");
+}
+
+TEST_F(TableEditorEditingTest, AddTriggerOpensAProgramWindowWithTheTemplate)
+{
+    TFrmEditorTable* e = Open(L("ORDERS"), false);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->tbEditTableAddTrigger->isEnabled());
+    e->tbEditTableAddTrigger->trigger();
+    QWidget* w = FrmMain->MdiArea()->activeSubWindow()->widget();
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(w->metaObject()->className(), "TFrmProcWindow");
+    auto* memo = w->findChild<editor::TSyntaxMemo*>(L("SynMemo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->Text().split(QRegularExpression(L("\r?\n"))),
+              UObjectsOperations::CreateTriggerTemplate(L("SCOTT"), L("ORDERS")).split(u'\n'));
+    EXPECT_TRUE(memo->Text().startsWith(L("CREATE OR REPLACE TRIGGER NEW_TRIGGER")));
+    EXPECT_TRUE(Ui.Texts(L("errorwindow")).isEmpty()) << Ui.Texts(L("errorwindow")).join(u'\n').toStdString();
+    w->close();
+    // Without the program windows' route the button is there, disabled.
+    UObjectsOperations::Routes().OpenNewUnitWithText = nullptr;
+    e->LoadData(false);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    EXPECT_FALSE(e->tbEditTableAddTrigger->isEnabled());
+    e->close();
 }
 
 } // namespace
