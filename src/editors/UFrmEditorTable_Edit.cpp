@@ -535,9 +535,11 @@ void TFrmEditorTable::DBGridKeysColEnter()
                 const QString owner = q->RowText(r, fOwner, false), table = UFunc::AnsiLowerCaseForObjName(q->RowText(r, fTable, false));
                 lines << (owner == DM->User ? table : UFunc::AnsiLowerCaseForObjName(owner) + u'.' + table);
             }
-        } catch (...) {
+        } catch (const rtl::Exception& e) {
+            // Shown here: the grid's cell change cannot carry it further.
             QApplication::restoreOverrideCursor();
-            throw;
+            UFunc::ShowErrorMsg(e.Message());
+            return;
         }
         QApplication::restoreOverrideCursor();
         c->SetPickList(lines);
@@ -599,9 +601,10 @@ void TFrmEditorTable::DBGridKeysColEnter()
             columns << UFunc::GetEngName(q->RowText(r, fColumn, false));
         }
         if (!columns.isEmpty()) lines << columns.join(QStringLiteral(", "));
-    } catch (...) {
+    } catch (const rtl::Exception& e) {
         QApplication::restoreOverrideCursor();
-        throw;
+        UFunc::ShowErrorMsg(e.Message());
+        return;
     }
     QApplication::restoreOverrideCursor();
     c->SetPickList(lines);
@@ -621,8 +624,14 @@ void TFrmEditorTable::MT_KeysAfterScroll()
 void TFrmEditorTable::DBGridPrivilegesEnter()
 {
     if (bReanOnly || !DM || !DM_SPR || !DM->OraSessionMain->Connected()) return;
-    if (!DM_SPR->QRolesList->Active()) DM_SPR->LoadRolesList();
-    if (!DM_SPR->QUsers->Active()) DM_SPR->QUsers->Open();
+    try {
+        if (!DM_SPR->QRolesList->Active()) DM_SPR->LoadRolesList();
+        if (!DM_SPR->QUsers->Active()) DM_SPR->QUsers->Open();
+    } catch (const rtl::Exception& e) {
+        // Shown here: the focus change cannot carry it further; the list stays as it was.
+        UFunc::ShowErrorMsg(e.Message());
+        return;
+    }
     QStringList names;
     for (const QString& u : DM_SPR->UsersList) names << UFunc::AnsiLowerCaseForObjName(u);
     dac::TOraQuery* roles = DM_SPR->QRolesList;

@@ -757,3 +757,26 @@ TEST_F(TableEditorEditingTest, AddTriggerOpensAProgramWindowWithTheTemplate)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TableEditorEditingTest, AFailingListQueryIsShownAndTheListStays)
+{
+    TFrmEditorTable* e = Open(QString(), true);
+    ASSERT_NE(e, nullptr);
+    e->PCEditTable->SetActivePage(e->TSKeys);
+    e->tbEditTableAddKey->trigger();
+    e->MT_Keys->Post();
+    DM_SPR->QTablesForFK->Close();
+    const int refused = Server->OnMatch(L("from sys.all_tables t"), dac::standin::TStandinAnswer::Error(942, L("table or view does not exist")));
+    grid::TColumnEh* rTable = e->DBGridKeys->FindFieldColumn(L("R_TABLE"));
+    e->DBGridKeys->SetSelectedColumn(rTable);
+    Server->RemoveHandler(refused);
+    EXPECT_TRUE(rTable->PickList().isEmpty());
+    ASSERT_EQ(Ui.Texts(L("errorwindow")).size(), 1);
+    EXPECT_TRUE(Ui.Texts(L("errorwindow")).first().contains(L("ORA-00942")));
+    Ui.Answer(vcl::mrNo);
+    e->close();
+}
+
+} // namespace
