@@ -780,3 +780,46 @@ TEST_F(TableEditorEditingTest, AFailingListQueryIsShownAndTheListStays)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TableEditorEditingTest, TheStandInsSegmentsGiveTheSizesOfOwnAndOtherUsersIndexes)
+{
+    DM->OraSessionMain->ExecSQL(L("create index \"Mixed_Ix\" on orders (id, note)"));
+    DM->OraSessionMain->ExecSQL(L("create index hr.emp_code on hr.employees (code)"));
+    // Rows enough for more than one page of the index.
+    DM->OraSessionMain->ExecSQL(L("insert into orders select level, 'n' || level from dual connect by level <= 3000"));
+    const auto bytes = [](const QString& sql) {
+        dac::TOraQuery q;
+        q.SetSession(DM->OraSessionMain);
+        q.SetSQL(sql);
+        q.Open();
+        return q.IsEmpty() ? QString() : q.Fields()[0]->AsString();
+    };
+    const QString note = bytes(L("select bytes from user_segments where segment_name = 'ORDERS_NOTE' and segment_type = 'INDEX'"));
+    const QString mixed = bytes(L("select bytes from user_segments where segment_name = 'Mixed_Ix'"));
+    const QString code = bytes(L("select bytes from dba_segments where owner = 'HR' and segment_name = 'EMP_CODE'"));
+    ASSERT_FALSE(note.isEmpty());
+    ASSERT_FALSE(mixed.isEmpty());
+    ASSERT_FALSE(code.isEmpty());
+    EXPECT_GT(note.toLongLong(), 4096);
+    EXPECT_EQ(bytes(L("select count(*) from user_segments where segment_name = 'ORDERS' and segment_type = 'TABLE'")), L("1"));
+    TFrmEditorTable* e = Open(L("ORDERS"), false);
+    ASSERT_NE(e, nullptr);
+    e->tbEditTableShowIndexSizeClick();
+    ASSERT_TRUE(e->MT_Indexes->Locate(L("INDEX_NAME"), L("ORDERS_NOTE")));
+    EXPECT_EQ(e->MT_Indexes->FieldByName(L("INDEX_SIZE_ALT"))->AsString(), note);
+    ASSERT_TRUE(e->MT_Indexes->Locate(L("INDEX_NAME"), L("\"Mixed_Ix\"")));
+    EXPECT_EQ(e->MT_Indexes->FieldByName(L("INDEX_SIZE_ALT"))->AsString(), mixed);
+    e->close();
+    auto* hr = dynamic_cast<TFrmEditorTable*>(UObjectEditors::OpenObjectEditor(igTable, L("HR"), L("EMPLOYEES"), QString(), false, false, QString()));
+    ASSERT_NE(hr, nullptr);
+    ASSERT_TRUE(testsupport::WaitUntil([hr] { return hr->bLoadDataComplete; }));
+    hr->tbEditTableShowIndexSizeClick();
+    ASSERT_TRUE(hr->MT_Indexes->Locate(L("INDEX_NAME"), L("EMP_CODE")));
+    EXPECT_EQ(hr->MT_Indexes->FieldByName(L("INDEX_SIZE_ALT"))->AsString(), code);
+    EXPECT_TRUE(Ui.Texts(L("errorwindow")).isEmpty()) << Ui.Texts(L("errorwindow")).join(u'\n').toStdString();
+    hr->close();
+}
+
+} // namespace

@@ -41,6 +41,10 @@ void FnSqlTexts(sqlite3_context* c, int, sqlite3_value**)
 {
     ResultText(c, Ctx(c)->SqlTextsJson ? Ctx(c)->SqlTextsJson() : QStringLiteral("[]"));
 }
+void FnSegments(sqlite3_context* c, int, sqlite3_value**)
+{
+    ResultText(c, Ctx(c)->SegmentsJson ? Ctx(c)->SegmentsJson() : QStringLiteral("[]"));
+}
 void FnSessionId(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, Ctx(c)->SessionId); }
 void FnTransactionId(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, Ctx(c)->LocalTransactionId()); }
 // The session's trace file (v$diag_info): its server process's number and the identifier it set.
@@ -865,6 +869,7 @@ const TReg regs[] = {
         {"KS_BANNER", 0, 0, Safe<FnBanner>, false},
         {"KS_SESSIONS", 0, 0, Safe<FnSessions>, false},
         {"KS_SQL_TEXTS", 0, 0, Safe<FnSqlTexts>, false},
+        {"KS_SEGMENTS", 0, 0, Safe<FnSegments>, false},
         {"KS_SESSION_ID", 0, 0, Safe<FnSessionId>, false},
         {"KS_LOCAL_TRANSACTION_ID", 0, 0, Safe<FnTransactionId>, false},
         {"KS_TRACE_FILE", 0, 0, Safe<FnTraceFile>, false},

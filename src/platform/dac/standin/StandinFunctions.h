@@ -38,6 +38,8 @@ struct TFunctionContext {
     std::function<QString()> SessionsJson;
     // The statement cache's texts in pieces as a JSON array (v$sqltext_with_newlines).
     std::function<QString()> SqlTextsJson;
+    // The pages of every b-tree: [[name, bytes, pages], ...] (dbstat, which a view may not read).
+    std::function<QString()> SegmentsJson;
     // DBMS_WORKLOAD_REPOSITORY.CREATE_SNAPSHOT: the new snapshot's id.
     std::function<qint64()> CreateWorkloadSnapshot;
     // A PL/SQL expression is evaluated: a VARCHAR2 holds 32767 bytes instead of 4000.
