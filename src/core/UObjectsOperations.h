@@ -165,8 +165,6 @@ struct TRoutes {
     std::function<bool(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& DBLink,
                        QString& Spec, QString& Body)>
         ProgramUnitTexts;
-    // A new program window of the kind holding the text (a unit not yet in the database).
-    std::function<void(TObjectTypeIg Kind, const QString& Text)> NewProgramWindowWithText;
     // ---- object commands of the object browser's operations
     // Asks the new name and renames a table or view; true when renamed, NewName as written.
     std::function<bool(TObjectTypeIg Kind, const QString& Owner, const QString& Name, QString& NewName)> RenameObject;
@@ -178,6 +176,8 @@ struct TRoutes {
         DeleteAllRecordsCmd;
     // The record count dialog on the object.
     std::function<void(TObjectTypeIg Kind, const QString& Owner, const QString& Name)> ShowFrmRecordCount;
+    // A new program window for a unit of the kind that does not exist yet, holding the text.
+    std::function<void(TObjectTypeIg Kind, const QString& Owner, const QString& Name, const QString& Text)> OpenNewUnitWithText;
 };
 
 // The object commands above; nothing (false) while no browser takes their routes.
@@ -190,6 +190,11 @@ void ShowFrmRecordCount(TObjectTypeIg Kind, const QString& Owner, const QString&
 bool BrowserOwnerList(int& Index, QString& Text);
 // A new synonym editor for the object; nothing while no editor takes the route.
 void CreateNewSynonymForObject(const QString& Owner, const QString& Name);
+// The lines of a new row trigger on the table: "CREATE OR REPLACE TRIGGER NEW_TRIGGER", before
+// insert, update or delete, for each row, an empty body; names with their owner only when needed.
+QString CreateTriggerTemplate(const QString& AOwner, const QString& ATableName);
+// A new program window holding that template; nothing while no window takes the route.
+void OpenCreateTriggerWnd(const QString& AOwner, const QString& ATableName);
 // Tests a database link on the main session (inside a savepoint rolled back at the end): a report
 // of lines "DBLink name : ", "Connection  : " Successful or Failed, "Error       : ", "DB Name     : ",
 // "DB Version  : "; empty while not connected. Errors of the savepoint commands are shown and abort.
@@ -221,8 +226,6 @@ QString ChangeToIOTScript(const QString& AOwner, const QString& AName);
 // Runs sys.dbms_errlog.create_error_log for the table on the main session and reports it; a
 // failure shows the command and the server's message.
 void Create_dbms_ErrLog_Table(const QString& AObjectOwner, const QString& AObjectName);
-// A new program window with a row-trigger template for the table.
-void OpenCreateTriggerWnd(const QString& AOwner, const QString& ATableName);
 // The view's query (its DDL with the header commented out, without the comment statements
 // after it) in a new explain-plan window; nothing for an empty DDL.
 void ShowExplainPlanForObject(TObjectTypeIg AObjectType, const QString& AObjectOwner, const QString& AObjectName,

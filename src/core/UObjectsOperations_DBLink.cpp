@@ -1,5 +1,5 @@
-// The object operations the editors of synonyms and database links reach: the browser's owner
-// list and the new synonym (routed), and the database-link test.
+// The object operations the editors of synonyms, database links and tables reach: the browser's
+// owner list, the new synonym and the new trigger (routed), and the database-link test.
 
 #include "core/UObjectsOperations.h"
 
@@ -18,6 +18,24 @@ bool BrowserOwnerList(int& Index, QString& Text)
 void CreateNewSynonymForObject(const QString& Owner, const QString& Name)
 {
     if (Routes().CreateNewSynonymForObject) Routes().CreateNewSynonymForObject(Owner, Name);
+}
+
+QString CreateTriggerTemplate(const QString& AOwner, const QString& ATableName)
+{
+    return QStringList{QStringLiteral("CREATE OR REPLACE TRIGGER ") + GetFullVariantObjName(AOwner, QStringLiteral("NEW_TRIGGER"), QString()),
+                       QStringLiteral("  before insert or update or delete"),
+                       QStringLiteral("  on ") + GetFullVariantObjName(AOwner, ATableName, QString()),
+                       QStringLiteral("  for each row"),
+                       QStringLiteral("begin"),
+                       QStringLiteral("  "),
+                       QStringLiteral("end;")}
+        .join(u'\n');
+}
+
+void OpenCreateTriggerWnd(const QString& AOwner, const QString& ATableName)
+{
+    if (Routes().OpenNewUnitWithText)
+        Routes().OpenNewUnitWithText(igTrigger, AOwner, QStringLiteral("NEW_TRIGGER"), CreateTriggerTemplate(AOwner, ATableName));
 }
 
 QString CheckValidDBLink(const QString& DBLinkName)

@@ -136,21 +136,6 @@ void Create_dbms_ErrLog_Table(const QString& AObjectOwner, const QString& AObjec
     UFunc::ShowInfoMsg(QStringLiteral("The command dbms_errlog.create_error_log('") + quoted + QStringLiteral("') executed"));
 }
 
-void OpenCreateTriggerWnd(const QString& AOwner, const QString& ATableName)
-{
-    if (!Routes().NewProgramWindowWithText) return;
-    const QStringList lines{
-        QStringLiteral("CREATE OR REPLACE TRIGGER ") + GetFullVariantObjName(AOwner, QStringLiteral("NEW_TRIGGER"), QString()),
-        QStringLiteral("  before insert or update or delete"),
-        QStringLiteral("  on ") + GetFullVariantObjName(AOwner, ATableName, QString()),
-        QStringLiteral("  for each row"),
-        QStringLiteral("begin"),
-        QStringLiteral("  "),
-        QStringLiteral("end;"),
-    };
-    Routes().NewProgramWindowWithText(igTrigger, lines.join(CRLF));
-}
-
 void ShowExplainPlanForObject(TObjectTypeIg AObjectType, const QString& AObjectOwner, const QString& AObjectName,
                               const QString& AObjectDBLink)
 {

@@ -57,6 +57,8 @@ const TFieldDef kKeyFields[] = {
     {"DELETE_RULE", db::ftString, 9},      {"STATUS", db::ftString, 8},            {"DEFERRABLE", db::ftString, 14},
     {"DEFERRED", db::ftString, 9},         {"LAST_CHANGE", db::ftDateTime, 0},     {"INDEX_OWNER", db::ftString, 128},
     {"INDEX_NAME", db::ftString, 128},
+    // The referenced table's key column lists offered for RefColumns, kept with the row.
+    {"RefColumnsMemory", db::ftMemo, 0},
 };
 
 const TFieldDef kCheckFields[] = {
@@ -177,7 +179,7 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     ETableName->setObjectName(QStringLiteral("ETableName"));
     ETableComment = new QLineEdit(PanelTable);
     ETableComment->setObjectName(QStringLiteral("ETableComment"));
-    // The name's object menu and the comment's text editor come later: their buttons are there, disabled.
+    // The name's object menu and the comment's text editor (BuildEditing enables them).
     PM_TableName = new QMenu(this);
     PM_TableName->setObjectName(QStringLiteral("PM_TableName"));
     const auto withButton = [this](QLineEdit* edit, const char* name) {
@@ -346,6 +348,7 @@ TFrmEditorTable::TFrmEditorTable(QWidget* owner, const QString& ACaption)
     DBGridIndexes->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridIndexes, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PM_Indexes->popup(DBGridIndexes->mapToGlobal(at)); });
+    BuildEditing();
     ApplyReadOnly(false);
 }
 
@@ -585,6 +588,7 @@ void TFrmEditorTable::LoadData(bool bFirst)
             LoadTriggers();
             // The loaders leave their tables read-only; the form is editable again.
             ApplyReadOnly(bNewObject);
+            ApplyListsEditing();
             if (!error->isEmpty()) UFunc::ShowErrorMsg(*error);
             for (grid::TDBGridEh* g : {DBGridKeys, DBGridChecks, DBGridIndexes, DBGridPrivileges, DBGridPartitions, DBGridSubpartitions,
                                        DBGridTriggers})
@@ -1207,6 +1211,7 @@ void TFrmEditorTable::LoadPartitions()
             SetStr(MT_Part, "PARTITION_NAME", name);
             SetStr(MT_Part, "OLD_PARTITION_NAME", name);
             SetStr(MT_Part, "NUM_ROWS", UFunc::AddSpaceToStrNumbers(Str(MT_Part, "NUM_ROWS")));
+            SetStr(MT_Part, "Storage", StorageText(MT_Part, true));
             MT_Part->Post();
         }
         MT_Part->EnableControls();

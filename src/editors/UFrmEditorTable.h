@@ -29,6 +29,9 @@ class QGroupBox;
 class QRadioButton;
 class QLineEdit;
 class QMenu;
+class QAction;
+class QToolBar;
+namespace db { class TField; class TDataSet; }
 namespace db { class TDataSource; class TMemTableEh; }
 namespace grid { class TDBGridEh; }
 namespace vcl { class TPageControl; class TTabSheet; }
@@ -214,12 +217,51 @@ public:
     // Analyses the selected indexes (or the current one) on the window's session.
     void mtableEditorAnalyzeIndexClick();
 
+    // ---- editing the lists (UFrmEditorTable_Edit.cpp): each page's tool bar, the new rows'
+    // defaults, the deferrable rule, the cells' pick lists and check boxes, the column picker,
+    // the text editors, the storage dialog, the index sizes and the table name's menu.
+    QToolBar *TBColumns, *TBKeys, *TBChecks, *TBIndexes, *TBPrivileges, *TBPartitions, *TBSubpartitions, *TBTriggers, *TBExternalLoc;
+    QAction *tbEditTableAddColumn, *tbEditTableDelColumn, *tbEditTableAddKey, *tbEditTableDelKey, *tbEditTableAddCheck,
+        *tbEditTableDelCheck, *tbEditTableAddIndex, *tbEditTableDelIndex, *tbEditTableShowIndexSize, *tbEditTableAddPrivilege,
+        *tbEditTableDelPrivilege, *tbEditTableAddPartition, *tbEditTableDelPartition, *tbEditTableMergePartition,
+        *tbEditTableAddSubpartition, *tbEditTableDelSubpartition, *tbEditTableMergeSubpartition, *tbEditTableAddTrigger,
+        *tbEditTableDelTrigger, *tbEditTableOpenTrigger, *tbEditTableExternalLocationsAdd, *tbEditTableExternalLocationsDel;
+    QAction *tnLinks1, *tnQuery1, *tnRename1, *tnCreateSynonym1, *tnCopyObject1, *tnCopyWithData1, *tnDrop1, *tnDropWithPurge1;
+    QMenu* PopupMenuColumnTypesList;
+    // The lists take rows and edits while the form can be applied.
+    bool ListsEditable() const;
+    // Read-only state of the lists and their tool bars (after each load).
+    void ApplyListsEditing();
+    // The Type column's pick list from the visible data types.
+    void LoadColumnTypes();
+    void tbEditTableDelTriggerClick();
+    void tbEditTableOpenTriggerClick();
+    void tbEditTableShowIndexSizeClick();
+    void DBGridKeysColEnter();
+    void DBGridPrivilegesEnter();
+    void DBGridSubpartitionsEnter();
+    void MT_KeysAfterScroll();
+    void ShowCheckConditionText();
+    // The storage dialog on the current index (Partition false) or partition row.
+    void EditStorage(bool Partition);
+    void PM_TableNameDrop(bool Purge);
+    void EMaxExtentChange();
+    void EditExternalRejectLimitChange();
+    void ETableCommentEditButtons0Click();
+    // Keeps a key or check from being initially deferred without being deferrable.
+    static void SetDEFERRABLE_DEFERRED(db::TField* Sender);
+    // The one-line storage text of an index or partition row.
+    static QString StorageText(db::TDataSet* Row, bool Partition);
+    // A byte count as the size column shows it: "500 b", "1.5 KB", "1024 MB", "1 GB".
+    static QString IndexSizeText(const QString& Bytes);
+
     static void Register();
     // A size in bytes as the edit and its unit show it: empty and "KB" for 0; else the largest of
     // GB, MB and KB that divides it, or "Bytes".
     static void SizeToText(qint64 Bytes, QString& Text, QString& Unit);
 
 private:
+    void BuildEditing();
     void ApplyReadOnly(bool NewTable);
     void BuildAttributesPage();
     void BuildPartitionsPage();

@@ -421,7 +421,7 @@ void TFrmEditorTable::CreateTableScript()
     block.clear();
     static const char* const privileges[] = {"Select", "Insert", "Update", "Delete", "References", "Alter", "Index"};
     for (MT_Privileges->First(); !MT_Privileges->Eof(); MT_Privileges->Next()) {
-        const QString grantee = UFunc::GetEngName(F(MT_Privileges, "GRANTEE"));
+        const QString grantee = UFunc::GetEngNameIgnoreCase(F(MT_Privileges, "GRANTEE"));
         for (const char* kind : {"YES", "GRANTABLE"}) {
             QStringList granted;
             for (const char* p : privileges)

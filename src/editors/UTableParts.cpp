@@ -10,6 +10,7 @@
 #include "core/UFunc_Names.h"
 #include "core/UFunc_SqlText.h"
 #include "core/UFunc_Strings.h"
+#include "editors/UFrmEditorTable.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/data/MemTableEh.h"
@@ -58,6 +59,8 @@ const TFieldDef kIndexFields[] = {
     {"GLOBAL_STATS", db::ftString, 3},      {"DOMIDX_STATUS", db::ftString, 12},     {"DOMIDX_OPSTATUS", db::ftString, 6},
     {"FUNCIDX_STATUS", db::ftString, 8},    {"JOIN_INDEX", db::ftString, 3},         {"IOT_REDUNDANT_PKEY_ELIM", db::ftString, 3},
     {"DROPPED", db::ftString, 3},           {"StorageInfo", db::ftString, 1500},
+    // The index's bytes as a decimal text, filled by "Show indexes size".
+    {"INDEX_SIZE_ALT", db::ftString, 100},
 };
 
 const TFieldDef kPrivilegeFields[] = {
@@ -243,18 +246,8 @@ void ShapeIndexRows(db::TMemTableEh* Table, const TIndexColumns* Columns, bool W
         SetStr(Table, "OLD_NAME", UFunc::GetEngName(name));
         SetStr(Table, "Type", shown);
         if (Columns) SetStr(Table, "COLUMNS", Columns->value({owner, name}).join(QStringLiteral(", ")));
-        if (WithStorage) {
-            // What the index's storage holds, as the grid shows it; empty when it holds nothing.
-            QStringList storage;
-            if (!Str(Table, "TABLESPACE_NAME").isEmpty()) storage << QStringLiteral("tablespace ") + Str(Table, "TABLESPACE_NAME");
-            for (const auto& [word, field] : {std::pair{"pctfree ", "PCT_FREE"}, {"initrans ", "INI_TRANS"}, {"maxtrans ", "MAX_TRANS"},
-                                              {"minextents ", "MIN_EXTENTS"}, {"maxextents ", "MAX_EXTENTS"}})
-                if (!Str(Table, field).isEmpty()) storage << QLatin1String(word) + Str(Table, field);
-            for (const auto& [word, field] : {std::pair{"initial ", "INITIAL_EXTENT"}, {"next ", "NEXT_EXTENT"}})
-                if (!Str(Table, field).isEmpty())
-                    storage << QLatin1String(word) + UFunc::BytesToStr(qint64(Table->FieldByName(QLatin1String(field))->AsFloat()));
-            SetStr(Table, "StorageInfo", storage.join(QStringLiteral("; ")));
-        }
+        // What the index's storage holds, as the grid shows it; empty when it holds nothing.
+        if (WithStorage) SetStr(Table, "StorageInfo", TFrmEditorTable::StorageText(Table, false));
         Table->Post();
     }
 }

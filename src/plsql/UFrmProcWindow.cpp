@@ -591,10 +591,23 @@ void RegisterRoutes()
         Body = w->PageControl1->isTabVisible(1) ? w->SynMemo2->Text() : QString();
         return true;
     };
-    UObjectsOperations::Routes().NewProgramWindowWithText = [](TObjectTypeIg Kind, const QString& Text) {
-        TFrmProcWindow* w = OpenScriptEditor(Kind, QString(), QString(), QString(), QString(), true, false, -1, false);
-        if (!w) return;
+    UObjectsOperations::Routes().OpenNewUnitWithText = [](TObjectTypeIg Kind, const QString& Owner, const QString& Name,
+                                                          const QString& Text) {
+        auto* w = new TFrmProcWindow(UMainWindow::Form());
+        w->FObjectType = Kind;
+        w->FObjectTypeStr = UObjectTypes::GetObjectTypeAsTextUpper(Kind);
+        w->FObjectOwner = Owner;
+        w->FObjectName = Name;
+        w->bNewObject = true;
+        w->bReadOnly = false;
+        w->SetPanelCaption(UObjectsOperations::ScriptEditorCaption(Kind, Owner, Name, QString(), true, false), false);
+        w->show();
+        w->Init();
         w->SynMemo1->SetText(Text);
+        // Nothing of the user's yet: the template asks nothing at the close.
+        w->SynMemo1->ResetLineStates();
+        w->FTabNeedSave[0] = false;
+        w->SetNeedSave(false);
     };
     UFrmMDIChildWithScript::RegisterScriptWindowClass(QStringLiteral("TFrmProcWindow"), QStringLiteral("Program Window"),
                                                       [](QWidget* owner) { return new TFrmProcWindow(owner); });

@@ -160,7 +160,7 @@ void TFrmMain::CreateActions()
         const char* Name;
         const char* Caption;
         TObjectTypeIg Kind;
-    } objects[] = {{"NewSequence", "Sequence", igSequence},   {"NewSynonym", "Synonym", igSynonym},
+    } objects[] = {{"NewTable", "Table", igTable},            {"NewSequence", "Sequence", igSequence},   {"NewSynonym", "Synonym", igSynonym},
                    {"NewLibrary", "Library", igLibrary},      {"NewDirectory", "Directory", igDirectory},
                    {"NewDatabaseLink", "Database Link", igDatabase_Link}, {"NewRole", "Role", igRole},
                    {"NewQueue", "Queue", igQueue},            {"NewQueueTable", "Queue Table", igQueue_Table}};

@@ -481,13 +481,15 @@ TEST_F(ObjectDDL, AViewsPlanExplainsItsQueryAlone)
 TEST_F(ObjectDDL, ATriggerTemplateOpensForTheTable)
 {
     QStringList opened;
-    Routes().NewProgramWindowWithText = [&opened](TObjectTypeIg kind, const QString& text) {
-        opened << UObjectTypes::GetObjectTypeAsTextUpper(kind) + u'|' + text;
+    const auto before = Routes().OpenNewUnitWithText;
+    Routes().OpenNewUnitWithText = [&opened](TObjectTypeIg kind, const QString& owner, const QString& name, const QString& text) {
+        opened << UObjectTypes::GetObjectTypeAsTextUpper(kind) + u'|' + owner + u'.' + name + u'|' + text;
     };
     OpenCreateTriggerWnd(L("HR"), L("REGIONS"));
+    Routes().OpenNewUnitWithText = before;
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0], Crlf("TRIGGER|CREATE OR REPLACE TRIGGER HR.NEW_TRIGGER\n  before insert or update or delete\n  on HR.REGIONS\n"
-                              "  for each row\nbegin\n  \nend;"));
+    EXPECT_EQ(opened[0], L("TRIGGER|HR.NEW_TRIGGER|CREATE OR REPLACE TRIGGER HR.NEW_TRIGGER\n  before insert or update or delete\n  on HR.REGIONS\n"
+                           "  for each row\nbegin\n  \nend;"));
 }
 
 // ---------------------------------------------------------------------------------------------

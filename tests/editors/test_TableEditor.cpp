@@ -126,9 +126,10 @@ TEST_F(TableEditorTest, ATableOpensEditableWithItsColumnsAndComments)
     // A trigger's state is edited, not its name (nothing would write a rename).
     EXPECT_TRUE(e->DBGridTriggers->FindFieldColumn(QStringLiteral("TRIGGER_NAME"))->ReadOnly());
     EXPECT_FALSE(e->DBGridTriggers->FindFieldColumn(QStringLiteral("STATUS"))->ReadOnly());
-    // The name's menu and the comment's editor are not there yet: their buttons are disabled.
-    EXPECT_FALSE(e->bTableName->isEnabled());
-    EXPECT_FALSE(e->bTableComment->isEnabled());
+    // The name's menu and the comment's editor are offered, and the pages' tool bars add rows.
+    EXPECT_TRUE(e->bTableName->isEnabled());
+    EXPECT_TRUE(e->bTableComment->isEnabled());
+    EXPECT_TRUE(e->tbEditTableAddColumn->isEnabled());
     e->close();
 }
 

@@ -242,6 +242,8 @@ public:
         FItems.erase(first, last);
     }
     void clear() { erase(begin(), end()); }
+    // The same records in another order (order holds each record of the list once).
+    void Reorder(const std::vector<TRecordData*>& order) { FItems.assign(order.begin(), order.end()); }
 
 private:
     std::deque<TRecordData*> FItems;
@@ -606,6 +608,11 @@ public:
     void Refresh();
     // Re-reads the current record through InternalRefreshRecord.
     void RefreshRecord();
+    // Moves the records, in the order the view shows them, to stand before the record before
+    // (after the last record when it is not valid, or is one of them); bookmarks keep their
+    // records. A sort in force is made the records' own order first and dropped, so the order
+    // the user saw is the order that stays. Posts a pending edit first.
+    void MoveRecords(const std::vector<TBookmark>& records, const TBookmark& before);
 
     // --- searching
     bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = 0);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <exception>
 #include <thread>
+#include <unordered_set>
 
 #include "platform/data/DataSetFilter.h"
 #include "platform/data/SortKeys.h"
@@ -210,6 +211,40 @@ void TDataSet::ReshapeView(const TRecordData* fallback)
     FBof = ViewSize() == 0 || FCurrent == 0;
     NotifyReset();
     NotifyCurrent();
+}
+
+void TDataSet::MoveRecords(const std::vector<TBookmark>& records, const TBookmark& before)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (records.empty()) return;
+    if (!FSortKeys.empty()) {
+        // The order shown becomes the records' own; rows a filter hides keep theirs after them.
+        std::vector<TRecordData*> order;
+        order.reserve(FRecords.size());
+        std::unordered_set<quint64> shown;
+        for (int r = 0; r < ViewSize(); ++r) {
+            order.push_back(ViewAt(r));
+            shown.insert(ViewAt(r)->Id);
+        }
+        for (TRecordData* rec : FRecords)
+            if (!shown.count(rec->Id)) order.push_back(rec);
+        FRecords.Reorder(order);
+        SetIndexFieldNames(QString());
+    }
+    std::unordered_set<quint64> moving;
+    for (const TBookmark& bm : records)
+        if (bm.IsValid()) moving.insert(bm.Id);
+    std::vector<TRecordData*> moved, rest;
+    rest.reserve(FRecords.size());
+    for (TRecordData* rec : FRecords) (moving.count(rec->Id) ? moved : rest).push_back(rec);
+    if (moved.empty()) return;
+    auto at = rest.end();
+    if (before.IsValid() && !moving.count(before.Id))
+        at = std::find_if(rest.begin(), rest.end(), [&](const TRecordData* r) { return r->Id == before.Id; });
+    rest.insert(at, moved.begin(), moved.end());
+    FRecords.Reorder(rest);
+    Resync();
 }
 
 void TDataSet::Resync()

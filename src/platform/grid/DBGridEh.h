@@ -40,6 +40,11 @@
 // - DBGridEh_Tree.cpp: a memory table in tree mode (TMemTableEh::TreeList) drawn in the
 //   first visible column: each row indented by its level, a node's expand/collapse button
 //   in front of its value, a click on the button toggling the node.
+// - DBGridEh_RowsDrag.cpp: rows dragged from a grid (a MIME type of the grid layer carrying
+//   the grid and the rows' bookmarks) and dropped on a grid that names the source
+//   (SetRowsDropSources; the receiver's handler moves them); DBGridEh_RowsReorder.cpp: rows
+//   dropped within their own grid (SetRowsMovable) move there, the dataset's records following;
+//   DBGridEh_CellHint.cpp: a cell's hint from another field of its row (HintFieldName).
 // - DBGridEh_Frozen.cpp: frozen columns at either side, views of their own over the
 //   grid's edges; DBGridEh_ScrollBarPanel.cpp: the panel beside the horizontal
 //   scroll bar (the record's place and the selection's count and exact sum).
@@ -57,6 +62,10 @@
 #include "platform/data/DB.h"
 
 class QLabel;
+class QMimeData;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QPainter;
 
 namespace rtl {
@@ -250,6 +259,11 @@ public:
     // Free user slot.
     QVariant Tag;
 
+    // --- hint (DBGridEh_CellHint.cpp): hovering over a cell shows the row's text of this field;
+    // empty (the default): no hint.
+    QString HintFieldName() const { return FHintFieldName; }
+    void SetHintFieldName(const QString& name) { FHintFieldName = name; }
+
     // --- painting over a cell (DBGridEh_CellPainter.cpp): called after the cell's default
     // painting with the cell's rectangle (less any group bands and edit button) and its
     // dataset row, to draw more over it. A column with no field name is a column without a
@@ -283,6 +297,7 @@ private:
     QStringList FLookupNames;
     QPointer<QWidget> FDropDownForm;
     std::function<void(const QPoint&)> FOpenDropDown;
+    QString FHintFieldName;
 };
 
 class TDBGridColumnsEh {
@@ -581,6 +596,26 @@ public:
     // The panel's text, worked out now.
     QString ExtHorzScrollBarText() const;
 
+    // --- dragging rows (DBGridEh_RowsDrag.cpp, DBGridEh_RowsReorder.cpp). A grid with
+    // RowsDraggable starts a drag when a row is pressed and the mouse moves: the selected rows,
+    // or the pressed row alone when it is not selected. A drop where the drag began moves the
+    // rows when RowsMovable (before the row under the mouse, after it in its lower half, at the
+    // end below the last) and then fires OnRowsReordered; a drop of rows from a grid that
+    // SetRowsDropSources names goes to OnRowsDropped with the source, its rows (view order) and
+    // the view row dropped on (-1 below the last). Any other drop is refused.
+    bool RowsDraggable() const { return FRowsDraggable; }
+    void SetRowsDraggable(bool value);
+    bool RowsMovable() const { return FRowsMovable; }
+    void SetRowsMovable(bool value);
+    void SetRowsDropSources(const QList<TDBGridEh*>& sources);
+    std::function<void(TDBGridEh* Sender)> OnRowsReordered;
+    std::function<void(TDBGridEh* Sender, TDBGridEh* Source, const std::vector<db::TBookmark>& Rows, int DropRow)> OnRowsDropped;
+    // The MIME type dragged rows travel as, and the data a drag of these rows carries.
+    static QString RowsMimeType();
+    QMimeData* RowsMimeData(const std::vector<db::TBookmark>& rows) const;
+    // The rows a drag of the view row would carry (see RowsDraggable).
+    std::vector<db::TBookmark> DragRowsFor(int viewRow) const;
+
     // --- layout persistence: order, widths, visibility and sort markers of the
     // columns and the group levels, under a section of an ini file.
     void SaveColumnsLayoutIni(rtl::TIniFile& ini, const QString& section) const;
@@ -615,6 +650,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Drops of dragged rows (DBGridEh_RowsDrag.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 public:
     void selectAll() override;
     using QTableView::edit;
@@ -668,6 +707,16 @@ private:
     void PlaceLoadingPanel();
     void ShowDataSetBusy(bool busy);
     TGridCellParamsEh CellParams(int row, TColumnEh* column) const;
+    // A press or move of the mouse that starts a drag of rows; true when it took the event.
+    bool RowsDragMouse(QMouseEvent* event);
+    // The source grid and rows of a drag's data, when it is rows this grid takes.
+    TDBGridEh* AcceptedRowsSource(const QMimeData* data, std::vector<db::TBookmark>* rows) const;
+    // Rows of its own dropped at a point of the viewport (DBGridEh_RowsReorder.cpp).
+    void ReorderDroppedRows(const std::vector<db::TBookmark>& rows, const QPoint& at);
+    // The view row a drop at a point of the viewport lands before (-1: after the last).
+    int DropRowAt(const QPoint& at) const;
+    // The hint of a cell (DBGridEh_CellHint.cpp); false: none.
+    bool CellHint(int row, TColumnEh* column, QVariant& value) const;
     // Display and decoration of the look features (false: the plain value).
     bool LookCellData(int row, TColumnEh* column, int role, QVariant& value) const;
     void LookCellParams(TGridCellParamsEh& params) const;
@@ -741,6 +790,11 @@ private:
     friend class TGridScrollBarPanelEh;
     TGridFrozenColumnsEh* FFrozen = nullptr;          // a child object, made at first use
     TGridScrollBarPanelEh* FScrollBarPanel = nullptr; // the same
+    bool FRowsDraggable = false;
+    bool FRowsMovable = false;
+    QList<QPointer<TDBGridEh>> FRowsDropSources;
+    QPersistentModelIndex FRowsPressIndex;   // the row pressed where a drag of rows may begin
+    QPoint FRowsPressAt;
 };
 
 } // namespace grid

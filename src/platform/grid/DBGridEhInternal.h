@@ -74,6 +74,9 @@ public:
         case Qt::TextAlignmentRole:
             if (column) return int(column->Alignment() | Qt::AlignVCenter);
             break;
+        case Qt::ToolTipRole:
+            if (QVariant hint; column && FGrid->CellHint(index.row(), column, hint)) return hint;
+            break;
         case Qt::BackgroundRole: {
             const TGridCellParamsEh p = FGrid->CellParams(index.row(), column);
             return p.Background.isValid() ? QVariant(p.Background) : QVariant();

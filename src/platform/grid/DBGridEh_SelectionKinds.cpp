@@ -222,6 +222,7 @@ void TDBGridEh::NotifySelectionChanged()
 
 void TDBGridEh::mousePressEvent(QMouseEvent* event)
 {
+    RowsDragMouse(event);
     if (event->button() == Qt::LeftButton && TreeMousePress(event->position().toPoint())) {
         event->accept();
         return;
@@ -236,6 +237,7 @@ void TDBGridEh::mousePressEvent(QMouseEvent* event)
 
 void TDBGridEh::mouseMoveEvent(QMouseEvent* event)
 {
+    if (RowsDragMouse(event)) return;
     if ((FOptions & dgMultiSelect) && (event->buttons() & Qt::LeftButton) && FDragAnchor.isValid()) {
         const QModelIndex at = indexAt(event->position().toPoint());
         if (at.isValid() && at != QModelIndex(FDragAnchor)) {

@@ -728,6 +728,15 @@ const char* const OtherViews[][2] = {
     {"USER_TABLESPACES", "SELECT TABLESPACE_NAME, BLOCK_SIZE, INITIAL_EXTENT, NEXT_EXTENT, MIN_EXTENTS, MAX_EXTENTS, MAX_SIZE,"
                          " PCT_INCREASE, MIN_EXTLEN, STATUS, CONTENTS, LOGGING, EXTENT_MANAGEMENT, ALLOCATION_TYPE,"
                          " SEGMENT_SPACE_MANAGEMENT FROM \"SYS.DBA_TABLESPACES\""},
+    // A segment per table and index with a b-tree of its own, its bytes the pages SQLite counts
+    // for it (an index a key keeps inside its table's b-tree has none).
+    {"DBA_SEGMENTS", "SELECT O.OWNER AS OWNER, O.OBJECT_NAME AS SEGMENT_NAME, NULL AS PARTITION_NAME, O.OBJECT_TYPE AS SEGMENT_TYPE,"
+                     " COALESCE((SELECT P.TABLESPACE_NAME FROM \"KS$PHYSICAL\" P WHERE P.OWNER = O.OWNER AND P.NAME = O.OBJECT_NAME"
+                     " AND P.KIND = O.OBJECT_TYPE), 'USERS') AS TABLESPACE_NAME, json_extract(S.value, '$[1]') AS BYTES,"
+                     " json_extract(S.value, '$[2]') AS BLOCKS, 1 AS EXTENTS FROM json_each(KS_SEGMENTS()) S JOIN \"KS$OBJECTS\" O"
+                     " ON O.OWNER || '.' || O.OBJECT_NAME = json_extract(S.value, '$[0]') AND O.OBJECT_TYPE IN ('TABLE', 'INDEX')"},
+    {"USER_SEGMENTS", "SELECT SEGMENT_NAME, PARTITION_NAME, SEGMENT_TYPE, TABLESPACE_NAME, BYTES, BLOCKS, EXTENTS"
+                      " FROM \"SYS.DBA_SEGMENTS\" WHERE OWNER = KS_USER()"},
     // Partitioned and external tables are not made here (CREATE refuses them): the views exist, empty.
     {"ALL_PART_TABLES", "SELECT NULL AS OWNER, NULL AS TABLE_NAME, NULL AS PARTITIONING_TYPE, NULL AS SUBPARTITIONING_TYPE,"
                         " NULL AS PARTITION_COUNT, NULL AS DEF_SUBPARTITION_COUNT, NULL AS PARTITIONING_KEY_COUNT,"

@@ -48,6 +48,9 @@ void FnOpenCursors(sqlite3_context* c, int, sqlite3_value**)
 void FnLocks(sqlite3_context* c, int, sqlite3_value**)
 {
     ResultText(c, Ctx(c)->LocksJson ? Ctx(c)->LocksJson() : QStringLiteral("[]"));
+void FnSegments(sqlite3_context* c, int, sqlite3_value**)
+{
+    ResultText(c, Ctx(c)->SegmentsJson ? Ctx(c)->SegmentsJson() : QStringLiteral("[]"));
 }
 void FnSessionId(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, Ctx(c)->SessionId); }
 void FnTransactionId(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, Ctx(c)->LocalTransactionId()); }
@@ -875,6 +878,7 @@ const TReg regs[] = {
         {"KS_SQL_TEXTS", 0, 0, Safe<FnSqlTexts>, false},
         {"KS_OPEN_CURSORS", 0, 0, Safe<FnOpenCursors>, false},
         {"KS_LOCKS", 0, 0, Safe<FnLocks>, false},
+        {"KS_SEGMENTS", 0, 0, Safe<FnSegments>, false},
         {"KS_SESSION_ID", 0, 0, Safe<FnSessionId>, false},
         {"KS_LOCAL_TRANSACTION_ID", 0, 0, Safe<FnTransactionId>, false},
         {"KS_TRACE_FILE", 0, 0, Safe<FnTraceFile>, false},

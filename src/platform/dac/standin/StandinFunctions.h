@@ -43,6 +43,8 @@ struct TFunctionContext {
     std::function<QString()> LocksJson;
     // DBMS_SYSTEM.SET_EV(sid, serial#, event, level).
     std::function<void(qint64, qint64, qint64, qint64)> SetEvent;
+    // The pages of every b-tree: [[name, bytes, pages], ...] (dbstat, which a view may not read).
+    std::function<QString()> SegmentsJson;
     // DBMS_WORKLOAD_REPOSITORY.CREATE_SNAPSHOT: the new snapshot's id.
     std::function<qint64()> CreateWorkloadSnapshot;
     // A PL/SQL expression is evaluated: a VARCHAR2 holds 32767 bytes instead of 4000.

@@ -88,6 +88,12 @@ void TStandinSession::Open()
     FFn.LocalTransactionId = [this] { return FInTxn ? FTxnId : QString(); };
     FFn.Sequence = [this](const QString& owner, const QString& name, bool next) { return FServer->SequenceValue(owner, name, next, FId); };
     FFn.SessionId = FId;
+    FFn.SegmentsJson = [this] {
+        QJsonArray list;
+        for (const QVariantList& row : QueryP(QStringLiteral("SELECT name, SUM(pgsize), COUNT(*) FROM dbstat GROUP BY name")))
+            list.append(QJsonArray{row.value(0).toString(), row.value(1).toLongLong(), row.value(2).toLongLong()});
+        return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    };
     FFn.SessionsJson = [this] {
         static const TClientProcess client = ThisClient();
         QJsonArray list;
