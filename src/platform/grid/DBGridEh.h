@@ -40,6 +40,8 @@
 // - DBGridEh_Tree.cpp: a memory table in tree mode (TMemTableEh::TreeList) drawn in the
 //   first visible column: each row indented by its level, a node's expand/collapse button
 //   in front of its value, a click on the button toggling the node.
+// - DBGridEh_RowDetail.cpp (RowDetail()): an expand mark on the rows a callback allows and a
+//   panel below the expanded row's cells.
 // - DBGridEh_Frozen.cpp: frozen columns at either side, views of their own over the
 //   grid's edges; DBGridEh_ScrollBarPanel.cpp: the panel beside the horizontal
 //   scroll bar (the record's place and the selection's count and exact sum).
@@ -79,6 +81,7 @@ class TGridViewModelEh;
 class TGridHeaderEh;
 class TGridDataGroupingEh;
 class TGridSearchPanelEh;
+class TGridRowDetailEh;
 class TDBGridEhSTFilter;
 class TDBGridFilterRowEh;
 class TDatasetFeaturesEh;
@@ -547,6 +550,8 @@ public:
     TGridDataGroupingEh& DataGrouping();
     // --- search panel: a find box above the titles.
     TGridSearchPanelEh& SearchPanel();
+    // --- a row's detail panel below its cells (DBGridEh_RowDetail.h).
+    TGridRowDetailEh& RowDetail();
     // --- edit buttons: where a cell shows its button, in viewport coordinates
     // (empty: the cell shows none).
     QRect EditButtonRect(const QModelIndex& index) const;
@@ -736,6 +741,14 @@ private:
     std::unique_ptr<TDBGridEhSTFilter> FSTFilter;
     TDBGridFilterRowEh* FFilterRow = nullptr;
     std::unique_ptr<TGridEditButtonsEh> FEditButtons;
+    friend class TGridRowDetailEh;
+    // The row detail's part of a row: the height below its cells and, in the first visible
+    // column, the mark's width (DBGridEh_RowDetail.cpp).
+    int RowDetailHeight(int row) const;
+    QRect RowDetailMarkIn(const QModelIndex& index, const QRect& cell) const;
+    void PaintRowDetailMark(QPainter* painter, const QRect& mark, const QModelIndex& index) const;
+    bool RowDetailMousePress(const QPoint& at);
+    TGridRowDetailEh* FRowDetail = nullptr;            // a child object, made at first use
     friend class TGridFrozenColumnsEh;
     friend class TGridFrozenViewEh;
     friend class TGridScrollBarPanelEh;

@@ -222,7 +222,8 @@ void TDBGridEh::NotifySelectionChanged()
 
 void TDBGridEh::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && TreeMousePress(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton
+        && (TreeMousePress(event->position().toPoint()) || RowDetailMousePress(event->position().toPoint()))) {
         event->accept();
         return;
     }
