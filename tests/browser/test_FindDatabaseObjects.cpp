@@ -530,6 +530,17 @@ TEST_F(FindDatabaseObjects, HistoryAndSettingsFile)
 
 TEST_F(FindDatabaseObjects, SchedulerHits)
 {
+    // The query runs on the stand-in's views under both owner choices (it keeps no scheduler objects).
+    Open();
+    SetBoxes({"CBSchedulers", "CBSchedulersComments"});
+    for (const char* owner : {"<CURRENT USER>", "<ALL USERS>"}) {
+        W->CBUsersList->setEditText(Q(owner));
+        Search(Q("orders"));
+        EXPECT_TRUE(Rows().isEmpty()) << owner;
+        EXPECT_TRUE(Ui.Texts(Q("errorwindow")).isEmpty()) << Ui.Texts(Q("errorwindow")).join(u'\n').toStdString();
+    }
+    delete W;
+    W = nullptr;
     Server->OnMatch(Q("ALL_SCHEDULER_JOBS"), TStandinAnswer{{{QStringLiteral("T")}, {QStringLiteral("OWNER")}, {QStringLiteral("N")},
                                                              {QStringLiteral("COMMENTS")}, {QStringLiteral("P1")}, {QStringLiteral("P2")}},
                                                             {{Q("JOB"), Q("SCOTT"), Q("NIGHTLY"), Q("runs the orders"), Q("begin null; end;"), QVariant()},
