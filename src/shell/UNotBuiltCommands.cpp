@@ -25,7 +25,6 @@ const TNotBuilt kNotBuilt[] = {
     {"NewMaterializedView", "Materialized View"},
     // File
     // Tools
-    {"actInvalidObjects", "Compile Invalid Objects"},
     {"Linksforobject1", "Links for object"},
     // Session
     {"Kill1", "Kill"},
