@@ -106,7 +106,7 @@ const char* const kTemplates[][2] = {
 const char* const kDictionaryViews[] = {
     "all_arguments", "all_clusters", "all_col_comments", "all_cons_columns", "all_constraints", "all_db_links",
     "all_dependencies", "all_directories", "all_errors", "all_ind_columns", "all_ind_expressions", "all_indexes",
-    "all_mview_logs", "all_mviews", "all_object_tables", "all_objects", "all_probe_objects", "all_procedures",
+    "all_jobs", "all_mview_logs", "all_mviews", "all_object_tables", "all_objects", "all_probe_objects", "all_procedures",
     "all_queue_tables", "all_refresh", "all_scheduler_chain_rules", "all_scheduler_chain_steps", "all_scheduler_chains",
     "all_scheduler_groups", "all_scheduler_job_classes", "all_scheduler_jobs", "all_scheduler_programs",
     "all_scheduler_schedules", "all_scheduler_window_groups", "all_scheduler_windows", "all_sequences", "all_snapshots",
@@ -119,8 +119,10 @@ const char* const kDictionaryViews[] = {
     "dba_tablespaces", "dba_triggers", "dba_ts_quotas", "dba_users", "dba_views", "global_name", "nls_database_parameters",
     "nls_session_parameters", "product_component_version", "public_dependency", "session_roles", "system_privilege_map",
     "user_arguments", "user_col_comments", "user_cons_columns", "user_constraints", "user_db_links", "user_dependencies",
-    "user_errors", "user_ind_columns", "user_ind_expressions", "user_indexes", "user_mviews", "user_objects",
-    "user_procedures", "user_recyclebin", "user_role_privs", "user_sequences", "user_source", "user_synonyms",
+    "user_errors", "user_ind_columns", "user_ind_expressions", "user_indexes", "user_jobs", "user_mviews", "user_objects",
+    "user_procedures", "user_recyclebin", "user_role_privs", "user_scheduler_chain_rules", "user_scheduler_chain_steps",
+    "user_scheduler_chains", "user_scheduler_groups", "user_scheduler_jobs", "user_scheduler_programs",
+    "user_scheduler_schedules", "user_sequences", "user_source", "user_synonyms",
     "user_sys_privs", "user_tab_cols", "user_tab_columns", "user_tab_comments", "user_tables", "user_tablespaces",
     "user_triggers", "user_ts_quotas", "user_users", "user_views", "v$database", "v$instance", "v$nls_parameters",
     "v$session", "v$session_longops", "v$session_wait", "v$version"};

@@ -525,47 +525,32 @@ where
   and name = :n
 order by type, line)"},
 
-{"FindScheduler", R"(select
-  *
-from (
-  select 'JOB' t, owner, job_name n, comments, job_action p1, schedule_name p2
-  from sys.all_scheduler_jobs
-  union all
-  select 'CHAIN RULE', owner, chain_name || '.' || rule_name, comments, condition, action
-  from sys.all_scheduler_chain_rules
-  union all
-  select 'CHAIN STEP', owner, chain_name || '.' || step_name, null, program_name, step_type
-  from sys.all_scheduler_chain_steps
-  union all
-  select 'PROGRAM', owner, program_name, comments, program_action, program_type
-  from sys.all_scheduler_programs
-  union all
-  select 'SCHEDULE', owner, schedule_name, comments, repeat_interval, event_condition
-  from sys.all_scheduler_schedules
-  union all
-  select 'CHAIN', owner, chain_name, comments, rule_set_name, rule_set_owner
-  from sys.all_scheduler_chains
-  union all
-  select 'GROUP', owner, group_name, comments, group_type, null
-  from sys.all_scheduler_groups
-  union all
-  select 'JOB CLASS', '~', job_class_name, comments, resource_consumer_group, service
-  from sys.all_scheduler_job_classes
-  union all
-  select 'WINDOW', '~', window_name, comments, repeat_interval, resource_plan
-  from sys.all_scheduler_windows
-  union all
-  select 'WINDOW_GROUP', '~', window_group_name, comments, null, null
-  from sys.all_scheduler_window_groups
-  union all
-  select 'DBMS_JOB', schema_user, to_char(job), null, what, interval
-  from all_jobs
-)
+{"FindScheduler", R"(select * from (
+  SELECT 'JOB' T, owner, job_name n, COMMENTS, JOB_ACTION p1, EVENT_CONDITION p2 FROM sys.ALL_SCHEDULER_JOBS
+  UNION ALL
+  SELECT 'CHAIN RULE', owner, rule_name, COMMENTS, CONDITION, ACTION FROM sys.ALL_SCHEDULER_CHAIN_RULES
+  UNION ALL
+  SELECT 'CHAIN STEP', owner, step_name, '', EVENT_CONDITION, '' FROM sys.ALL_SCHEDULER_CHAIN_STEPS
+  UNION ALL
+  SELECT 'PROGRAM', owner, program_name, COMMENTS, PROGRAM_ACTION, '' FROM sys.ALL_SCHEDULER_PROGRAMS
+  UNION ALL
+  SELECT 'SCHEDULE', owner, schedule_name, COMMENTS, EVENT_CONDITION, '' FROM sys.ALL_SCHEDULER_SCHEDULES
+  UNION ALL
+  SELECT 'CHAIN', owner, chain_name, COMMENTS, '', '' FROM sys.ALL_SCHEDULER_CHAINS
+  UNION ALL
+  SELECT 'GROUP', owner, group_name, COMMENTS, '', '' FROM sys.ALL_SCHEDULER_GROUPS
+  UNION ALL
+  SELECT 'JOB CLASS', '~', job_class_name, COMMENTS, '', '' FROM sys.ALL_SCHEDULER_JOB_CLASSES
+  UNION ALL
+  SELECT 'WINDOW', '~', window_name, COMMENTS, '', '' FROM sys.ALL_SCHEDULER_WINDOWS
+  UNION ALL
+  SELECT 'WINDOW_GROUP', '~', window_group_name, COMMENTS, '', '' FROM sys.ALL_SCHEDULER_WINDOW_GROUPS
+  UNION ALL
+  SELECT 'DBMS_JOB', SCHEMA_USER, to_char(JOB), '', WHAT, '' FROM ALL_JOBS
+) t
 where
-  1=1
   &owner
-  &usl
-order by t, owner, n)"},
+  &usl)"},
 
 {"GetObjectForCurrentUser", R"(select
   o.object_name,

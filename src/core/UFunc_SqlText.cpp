@@ -293,7 +293,9 @@ QString GetHintsStr(const QString& Text)
 QString PrepareFindTextForEscape(const QString& Statement, const QString& Pattern)
 {
     if (!Pattern.contains(u'_')) return Statement;
+    // Under the escape clause a backslash of the text is itself escaped.
     QString escaped = Pattern;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
     escaped.replace(u'_', QStringLiteral("\\_"));
     QString result = Statement;
     result.replace(Pattern, escaped);

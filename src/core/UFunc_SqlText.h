@@ -56,7 +56,7 @@ QString CommentInto(const QString& SQL);
 // An optimizer hint "/*+ text */ " from a hint text with or without its comment
 // marks; empty when nothing is left.
 QString GetHintsStr(const QString& Text);
-// Statement with every "_" of Pattern escaped and " escape '\'" appended; unchanged
+// Statement with every "_" (and "\") of Pattern escaped and " escape '\'" appended; unchanged
 // when Pattern has no "_".
 QString PrepareFindTextForEscape(const QString& Statement, const QString& Pattern);
 // Replaces Find by Replace as a whole token, without regard to case.

@@ -6,6 +6,7 @@
 // does without it, as it would without a main window.
 
 #include <QString>
+#include <QStringList>
 
 class QAction;
 class QMainWindow;
@@ -66,6 +67,8 @@ public:
     virtual editor::TSyntaxMemo* ActiveSynMemo() const = 0;
     // Opens a file in the window that suits its extension (OpenFileIg).
     virtual void OpenFile(const QString& FileName) = 0;
+    // The recent texts of the object search, one list for the run; nullptr when the window keeps none.
+    virtual QStringList* FindStringList() { return nullptr; }
 
     TActiveConnectionSettings ActiveConnectionSettings;
     TIniPropStorageManEh IniPropStorageEh;

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QUrl>
 
+#include "core/UObjectsOperations_FindUsage.h"
 #include "core/UCacheCA.h"
 #include "core/UDM.h"
 #include "core/UDM_Dlg.h"
@@ -158,7 +159,10 @@ void TFrmMDIChildWithScript::CreateObjectMenuItems()
                                                  QString(), FSelectedObjectDBLinkSynonym, false);
     });
     p->addSeparator();
-    m.FindUsage = item(p, "FindUsageMDIChild1", QStringLiteral("Find usage"), 173, nullptr);
+    m.FindUsage = item(p, "FindUsageMDIChild1", QStringLiteral("Find usage"), 173, [this] {
+        UObjectsOperations::FindUsageObject(FSelectedObjectType, FSelectedObjectOwner, FSelectedObjectName,
+                                            FSelectedObjectProcFunc, MenuSynMemo());
+    });
     p->addSeparator();
     m.Other = submenu(p, "OtherMDIChild1", QStringLiteral("Other..."), 188);
     m.Links = item(m.Other, "LinksMDIChild1", QStringLiteral("Links ..."), 102, nullptr);
@@ -467,7 +471,7 @@ void TFrmMDIChildWithScript::PMForTextPopup()
     show(m.AddDebugInformation1, Check("AddDebugInformation", kind), true);
     m.AddDebugInformation2->menuAction()->setVisible(Check("AddDebugInformationPackage", kind));
     m.FindUsage->setVisible(Check("FindUsage", kind));
-    m.FindUsage->setEnabled(false);
+    m.FindUsage->setEnabled(static_cast<bool>(UObjectsOperations::FindUsageRoute()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,7 +15,7 @@ struct TCmdLineTargets {
     bool CommandFile = true;       // "commandfile=": a command window running the file
     bool OpenObject = true;        // "openobject=": the object's editor
     bool QueryObject = true;       // "queryobject=": a SQL window querying the object's rows
-    bool InvalidObjects = false;   // "showinvalidobjects"
+    bool InvalidObjects = true;    // "showinvalidobjects"
     bool Sessions = true;          // "showsessions"
 };
 extern TCmdLineTargets CmdLineTargets;

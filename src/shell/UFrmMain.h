@@ -120,6 +120,7 @@ public:
     editor::TSyntaxMemo* GetGlobActiveSynMemo() const;
     editor::TSyntaxMemo* ActiveSynMemo() const override { return GetGlobActiveSynMemo(); }
     void OpenFile(const QString& FileName) override;
+    QStringList* FindStringList() override { return &FFindStringList; }
     // Edit, Selection: comment and uncomment the active script window's selection
     // (also the toolbar buttons tbSelectionComment and tbSelectionUnComment, which
     // the active window enables).

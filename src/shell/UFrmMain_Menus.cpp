@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QToolButton>
 
+#include "browser/UFrmFindDatabaseObjects.h"
+#include "browser/UFrmInvalidObjects.h"
 #include "browser/UFrmObjects.h"
 #include "core/UDM.h"
 #include "core/UFunc.h"
@@ -105,6 +107,11 @@ void TFrmMain::CreateActions()
             [this] { vcl::RunHandled(this, [] { UFrmEventMonitor::NewEventMonitorWindow(); }); });
     connect(NewAction(this, "TestManager1", QStringLiteral("Test Manager")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmTestManager::NewTestManager(); }); });
+    connect(NewAction(this, "actInvalidObjects", QStringLiteral("Compile Invalid Objects")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmInvalidObjects::NewInvalidObjectsWindow(); }); });
+    // A new window at each use.
+    connect(NewAction(this, "FindDatabaseObjects1", QStringLiteral("Find Database Objects")), &QAction::triggered, this,
+            [this] { vcl::RunHandled(this, [] { UFrmFindDatabaseObjects::NewFindDatabaseObjectsWindow(); }); });
     connect(NewAction(this, "actSessions", QStringLiteral("Sessions")), &QAction::triggered, this,
             [this] { vcl::RunHandled(this, [] { UFrmSessions::NewSessionsWindow(); }); });
     connect(NewAction(this, "SQLMonitor1", QStringLiteral("SQL Monitor")), &QAction::triggered, this,

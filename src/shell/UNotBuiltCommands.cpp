@@ -24,8 +24,6 @@ const TNotBuilt kNotBuilt[] = {
     {"NewMaterializedView", "Materialized View"},
     // File
     // Tools
-    {"FindDatabaseObjects1", "Find Database Objects"},
-    {"actInvalidObjects", "Compile Invalid Objects"},
     {"Linksforobject1", "Links for object"},
     // Session
     {"Kill1", "Kill"},

@@ -1,5 +1,6 @@
 #include "shell/UProgram.h"
 
+#include "browser/UFrmFindUsage.h"
 #include "browser/UFrmObjects.h"
 #include "core/UCheckParamCompletionFunctions.h"
 #include "core/UDM.h"
@@ -66,6 +67,7 @@ void RegisterWindowRoutes()
     UFrmExportTables::RegisterRoutes();
     UFrmErDiagram::RegisterRoutes();
     UFrmObjects::RegisterRoutes();
+    UFrmFindUsage::RegisterRoutes();
     UFrmObjects::UsersFilter() = {
         [] { return UFrmFilterUsers::Form()->EDefualtUser->text(); },
         [] { UFrmFilterUsers::Form()->DoChangeUsersFilterForDataSet(); },

@@ -59,6 +59,10 @@ TEST_F(WordResolution, WordsOfTheEdgeCases)
     } cases[] = {
         {"SYS.DBA_OBJECTS", view + " SYS DBA_OBJECTS  "},
         {"sys.dba_objects.owner", view + " SYS DBA_OBJECTS OWNER "},
+        // The job and scheduler views the searches read are SYS's.
+        {"sys.user_jobs", view + " SYS USER_JOBS  "}, {"SYS.ALL_JOBS", view + " SYS ALL_JOBS  "},
+        {"sys.user_scheduler_jobs", view + " SYS USER_SCHEDULER_JOBS  "},
+        {"sys.user_scheduler_chain_rules", view + " SYS USER_SCHEDULER_CHAIN_RULES  "},
         {"SYS.DBA_NOSUCH", user + " SYS SYS  "},
         {"DBMS_OUTPUT.PUT_LINE", package + " SYS DBMS_OUTPUT PUT_LINE "},
         {"emp", table + " SCOTT EMP  "},

@@ -171,6 +171,9 @@ TEST(SqlTextRoutines, PrepareFindTextForEscape)
     EXPECT_EQ(PrepareFindTextForEscape(Q("name like 'AB%'"), Q("AB%")), Q("name like 'AB%'"));
     EXPECT_EQ(PrepareFindTextForEscape(Q("name like 'A_B%' or x like 'A_B%'"), Q("A_B%")),
               Q("name like 'A\\_B%' or x like 'A\\_B%' escape '\\'"));
+    // Under the escape clause a backslash stays a backslash; without "_" it needs no escape.
+    EXPECT_EQ(PrepareFindTextForEscape(Q("name like '%A\\B_C%'"), Q("A\\B_C")), Q("name like '%A\\\\B\\_C%' escape '\\'"));
+    EXPECT_EQ(PrepareFindTextForEscape(Q("name like '%A\\B%'"), Q("A\\B")), Q("name like '%A\\B%'"));
 }
 
 TEST(SqlTextRoutines, StrictReplaceForQuery)

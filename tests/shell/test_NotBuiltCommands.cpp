@@ -82,7 +82,7 @@ TEST_F(NotBuiltCommands, ShownDisabledBeforeAndAfterLogonWhateverTheStateLogicSa
 {
     // The commands on screen whose window is not built.
     const char* const shown[] = {
-        "tbInvalidObjects",                                                               // toolbar
+        "Linksforobject1",                                                                // Tools menu
     };
     const auto check = [&](const char* when) {
         for (const char* name : shown) {

@@ -192,6 +192,7 @@ TEST_F(TShellFixture, RequestsWithoutTheirWindowAreSaidOnceAfterTheWindowShowsAn
     CmdLineTargets.OpenFile = false;
     CmdLineTargets.CommandFile = false;
     CmdLineTargets.OpenObject = false;
+    CmdLineTargets.InvalidObjects = false;
     CmdLineTargets.Sessions = false;
     ui.AnswerDialog(vcl::mrCancel);   // the logon dialog
     Start({QStringLiteral("nosplash"), file.fileName(), QStringLiteral("commandfile=") + file.fileName(),

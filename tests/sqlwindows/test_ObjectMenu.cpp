@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "core/UObjectsOperations_FindUsage.h"
 #include "core/UDM.h"
 #include "core/UObjectsOperations.h"
 #include "core/UPreferences.h"
@@ -477,6 +478,8 @@ TEST_F(ObjectMenu, OperationsNotBuiltAreShownDisabledAndRoutedOnesCallThrough)
 {
     // With no editor class for tables, their rows are still queried.
     Routes().HasObjectEditor = [](TObjectTypeIg) { return false; };
+    const UObjectsOperations::TFindUsageObject findUsage = std::exchange(UObjectsOperations::FindUsageRoute(), nullptr);
+    const auto restore = qScopeGuard([&findUsage] { UObjectsOperations::FindUsageRoute() = findUsage; });
     RightClickOn(QStringLiteral("select * from emp"), QStringLiteral("emp"));
     for (const char* name : {"OpenMDIChild1", "FindUsageMDIChild1", "LinksMDIChild1"})
         EXPECT_FALSE(Item(name)->isEnabled()) << name;
@@ -535,6 +538,21 @@ TEST_F(ObjectMenu, OperationsNotBuiltAreShownDisabledAndRoutedOnesCallThrough)
     const QString t = QString::number(int(igTable)), s = QString::number(int(igSynonym));
     EXPECT_EQ(calls, (QStringList{"open " + t + " SCOTT.EMP 0", "open " + t + " SCOTT.EMP 1", "query " + t + " SCOTT.EMP 0",
                                   "query " + t + " SCOTT.EMP 1", "open " + s + " SCOTT.EMPS 0"}));
+}
+
+TEST_F(ObjectMenu, FindUsageGetsTheResolvedObject)
+{
+    QStringList calls;
+    const UObjectsOperations::TFindUsageObject findUsage = UObjectsOperations::FindUsageRoute();
+    const auto restore = qScopeGuard([&findUsage] { UObjectsOperations::FindUsageRoute() = findUsage; });
+    UObjectsOperations::FindUsageRoute() = [&calls](TObjectTypeIg kind, const QString& owner, const QString& name, const QString& member,
+                                        editor::TSyntaxMemo* editor) {
+        calls << QStringLiteral("%1 %2.%3 [%4] %5").arg(int(kind)).arg(owner, name, member).arg(editor != nullptr);
+    };
+    RightClickOn(QStringLiteral("select * from emp"), QStringLiteral("emp"));
+    ASSERT_TRUE(Item("FindUsageMDIChild1")->isEnabled());
+    Click("FindUsageMDIChild1");
+    EXPECT_EQ(calls, QStringList{QString::number(int(igTable)) + QStringLiteral(" SCOTT.EMP [] 1")});
 }
 
 TEST_F(ObjectMenu, OpenAndQueryAreEnabledForTheKindsThatHaveAWindow)

@@ -58,6 +58,10 @@ protected:
         // The group bands above a row's cells are painted by the grouping.
         QStyleOptionViewItem o(option);
         o.rect.setTop(o.rect.top() + FGrid->GroupBandsHeight(index.row()));
+        // An expanded row's detail panel lies below its cells; the mark takes the first column's left.
+        o.rect.setBottom(o.rect.bottom() - FGrid->RowDetailHeight(index.row()));
+        const QRect mark = FGrid->RowDetailMarkIn(index, o.rect);
+        if (!mark.isEmpty()) o.rect.setLeft(std::min(o.rect.right(), mark.right() + 1));
         // An edit button takes the cell's right end; the value keeps the rest.
         const QRect button = FGrid->EditButtonRectIn(index, o.rect);
         if (!button.isEmpty()) o.rect.setRight(button.left() - 1);
@@ -77,6 +81,7 @@ protected:
         }
         QStyledItemDelegate::paint(painter, o, index);
         if (!treeButton.isEmpty()) FGrid->PaintTreeButton(painter, treeButton, index);
+        if (!mark.isEmpty()) FGrid->PaintRowDetailMark(painter, mark, index);
         FGrid->PaintOverCell(painter, o.rect, index);
         if (!button.isEmpty()) FGrid->PaintEditButton(painter, button, index);
     }

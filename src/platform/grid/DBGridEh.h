@@ -45,6 +45,8 @@
 //   (SetRowsDropSources; the receiver's handler moves them); DBGridEh_RowsReorder.cpp: rows
 //   dropped within their own grid (SetRowsMovable) move there, the dataset's records following;
 //   DBGridEh_CellHint.cpp: a cell's hint from another field of its row (HintFieldName).
+// - DBGridEh_RowDetail.cpp (RowDetail()): an expand mark on the rows a callback allows and a
+//   panel below the expanded row's cells.
 // - DBGridEh_Frozen.cpp: frozen columns at either side, views of their own over the
 //   grid's edges; DBGridEh_ScrollBarPanel.cpp: the panel beside the horizontal
 //   scroll bar (the record's place and the selection's count and exact sum).
@@ -88,6 +90,7 @@ class TGridViewModelEh;
 class TGridHeaderEh;
 class TGridDataGroupingEh;
 class TGridSearchPanelEh;
+class TGridRowDetailEh;
 class TDBGridEhSTFilter;
 class TDBGridFilterRowEh;
 class TDatasetFeaturesEh;
@@ -562,6 +565,8 @@ public:
     TGridDataGroupingEh& DataGrouping();
     // --- search panel: a find box above the titles.
     TGridSearchPanelEh& SearchPanel();
+    // --- a row's detail panel below its cells (DBGridEh_RowDetail.h).
+    TGridRowDetailEh& RowDetail();
     // --- edit buttons: where a cell shows its button, in viewport coordinates
     // (empty: the cell shows none).
     QRect EditButtonRect(const QModelIndex& index) const;
@@ -785,6 +790,14 @@ private:
     std::unique_ptr<TDBGridEhSTFilter> FSTFilter;
     TDBGridFilterRowEh* FFilterRow = nullptr;
     std::unique_ptr<TGridEditButtonsEh> FEditButtons;
+    friend class TGridRowDetailEh;
+    // The row detail's part of a row: the height below its cells and, in the first visible
+    // column, the mark's width (DBGridEh_RowDetail.cpp).
+    int RowDetailHeight(int row) const;
+    QRect RowDetailMarkIn(const QModelIndex& index, const QRect& cell) const;
+    void PaintRowDetailMark(QPainter* painter, const QRect& mark, const QModelIndex& index) const;
+    bool RowDetailMousePress(const QPoint& at);
+    TGridRowDetailEh* FRowDetail = nullptr;            // a child object, made at first use
     friend class TGridFrozenColumnsEh;
     friend class TGridFrozenViewEh;
     friend class TGridScrollBarPanelEh;

@@ -223,7 +223,8 @@ void TDBGridEh::NotifySelectionChanged()
 void TDBGridEh::mousePressEvent(QMouseEvent* event)
 {
     RowsDragMouse(event);
-    if (event->button() == Qt::LeftButton && TreeMousePress(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton
+        && (TreeMousePress(event->position().toPoint()) || RowDetailMousePress(event->position().toPoint()))) {
         event->accept();
         return;
     }

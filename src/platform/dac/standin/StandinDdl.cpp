@@ -430,6 +430,12 @@ void TStandinSession::CreateSynonym(const TToks& toks)
     ExecP(QStringLiteral("INSERT OR REPLACE INTO \"KS$SYNONYMS\" VALUES (?1, ?2, ?3, ?4, ?5)"),
           {owner, name, towner, target, link.isEmpty() ? QVariant() : QVariant(link)});
     AddObject(owner, name, QStringLiteral("SYNONYM"));
+    // A local synonym depends on the object it names, as Oracle records it.
+    ExecP(QStringLiteral("DELETE FROM \"KS$DEPENDENCIES\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = 'SYNONYM'"), {owner, name});
+    const QString targetType = link.isEmpty() ? ObjectType(towner, target) : QString();
+    if (!targetType.isEmpty())
+        ExecP(QStringLiteral("INSERT INTO \"KS$DEPENDENCIES\" VALUES (?1, ?2, 'SYNONYM', ?3, ?4, ?5, NULL, 'HARD')"),
+              {owner, name, towner, target, targetType});
 }
 
 void TStandinSession::CreateUnit(const QString& text, const TToks& toks)
@@ -676,6 +682,7 @@ void TStandinSession::DropObject(const TToks& toks)
                          : QStringLiteral("ORA-01434: private synonym to be dropped does not exist"));
         ExecP(QStringLiteral("DELETE FROM \"KS$SYNONYMS\" WHERE OWNER = ?1 AND SYNONYM_NAME = ?2"), {owner, name});
         ExecP(QStringLiteral("DELETE FROM \"KS$OBJECTS\" WHERE OWNER = ?1 AND OBJECT_NAME = ?2 AND OBJECT_TYPE = 'SYNONYM'"), {owner, name});
+        ExecP(QStringLiteral("DELETE FROM \"KS$DEPENDENCIES\" WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = 'SYNONYM'"), {owner, name});
         return;
     }
     static const QStringList units = {QStringLiteral("FUNCTION"), QStringLiteral("PROCEDURE"), QStringLiteral("PACKAGE"),

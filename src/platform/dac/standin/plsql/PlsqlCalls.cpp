@@ -319,6 +319,14 @@ QSet<QString> TCompiler::SqlColumns(int from, int to, bool& missing)
             continue;
         }
         Use(phys.section(u'.', 0, 0), phys.section(u'.', 1), QStringLiteral("TABLE"));
+        // A name reached through a synonym depends on the synonym too, as Oracle records it.
+        if (owner.isEmpty() && phys != U.Owner + u'.' + name) {
+            const QList<QVariantList> syn = E.Host().Query(
+                QStringLiteral("SELECT OWNER FROM \"KS$SYNONYMS\" WHERE SYNONYM_NAME = ?1 AND OWNER IN (?2, 'PUBLIC')"
+                               " ORDER BY CASE OWNER WHEN 'PUBLIC' THEN 1 ELSE 0 END"),
+                {name, U.Owner});
+            if (!syn.isEmpty()) Use(syn.first().value(0).toString(), name, QStringLiteral("SYNONYM"));
+        }
         for (const QString& c : r.Columns(phys)) names.insert(c);
         names.insert(name);
         if (last + 1 < to && T[size_t(last + 1)].IsName() && !Keywords().contains(T[size_t(last + 1)].Upper)) names.insert(T[size_t(last + 1)].Name());

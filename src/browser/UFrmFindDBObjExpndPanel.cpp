@@ -1,0 +1,221 @@
+#include "browser/UFrmFindDBObjExpndPanel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <Qsci/qscistyle.h>
+
+#include "core/UFunc_Messages.h"
+#include "core/UFunc_OraHelpers.h"
+#include "core/UObjectsOperations.h"
+#include "core/UPreferences.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/dac/OraSQLText.h"
+#include "platform/dac/OraSession.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/vcl/Forms.h"
+
+namespace {
+
+// Double clicks in the text wait for the click's own handling before Go.
+class TDblClickFilter : public QObject {
+public:
+    TDblClickFilter(QObject* parent, std::function<void()> fn) : QObject(parent), FFn(std::move(fn)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick) FFn();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FFn;
+};
+
+} // namespace
+
+const char* const Q_FindLines = "select line, text from sys.&view where &own name = :n and type = :t and (&lines) order by 1";
+
+QString FindLinesSQL(const QString& View, const QString& Own, const QString& Lines)
+{
+    return dac::ExpandSqlMacros(QLatin1String(Q_FindLines), [&](const QString& name) {
+        if (name == QLatin1String("view")) return View;
+        if (name == QLatin1String("own")) return Own;
+        if (name == QLatin1String("lines")) return Lines;
+        return QString();
+    });
+}
+
+TFrmFindDBObjExpndPanel::TFrmFindDBObjExpndPanel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmFindDBObjExpndPanel"));
+    QFont f(QStringLiteral("Tahoma"));
+    setFont(f);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    PanelGo = new QWidget(this);
+    PanelGo->setObjectName(QStringLiteral("PanelGo"));
+    PanelGo->setFixedWidth(36);
+    auto* go = new QVBoxLayout(PanelGo);
+    go->setContentsMargins(0, 0, 0, 0);
+    go->setSpacing(0);
+    SBPlusLinesTop = new QToolButton(PanelGo);
+    SBPlusLinesTop->setObjectName(QStringLiteral("SBPlusLinesTop"));
+    SBPlusLinesTop->setText(QStringLiteral("+"));
+    SBPlusLinesTop->setToolTip(QStringLiteral("Show more lines"));
+    SBPlusLinesTop->setAutoRaise(true);
+    LabelNo = new QLabel(PanelGo);
+    LabelNo->setObjectName(QStringLiteral("LabelNo"));
+    LabelNo->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    SBGo = new QToolButton(PanelGo);
+    SBGo->setObjectName(QStringLiteral("SBGo"));
+    SBGo->setText(QStringLiteral("Go"));
+    SBGo->setAutoRaise(true);
+    SBGo->setCursor(Qt::PointingHandCursor);
+    SBGo->setStyleSheet(QStringLiteral("QToolButton { color: blue; text-decoration: underline; }"));
+    SBPlusLinesBottom = new QToolButton(PanelGo);
+    SBPlusLinesBottom->setObjectName(QStringLiteral("SBPlusLinesBottom"));
+    SBPlusLinesBottom->setText(QStringLiteral("+"));
+    SBPlusLinesBottom->setToolTip(QStringLiteral("Show more lines"));
+    SBPlusLinesBottom->setAutoRaise(true);
+    go->addWidget(SBPlusLinesTop);
+    go->addWidget(LabelNo);
+    go->addWidget(SBGo, 0, Qt::AlignHCenter);
+    go->addStretch(1);
+    go->addWidget(SBPlusLinesBottom);
+    row->addWidget(PanelGo);
+
+    SMSrcText = new editor::TSyntaxMemo(this);
+    SMSrcText->setObjectName(QStringLiteral("SMSrcText"));
+    QFont mono(QStringLiteral("Courier New"));
+    mono.setPixelSize(13);
+    SMSrcText->SetFont(mono);
+    SMSrcText->setTabWidth(4);
+    SMSrcText->setFolding(QsciScintilla::NoFoldStyle);
+    SMSrcText->setCaretLineVisible(false);
+    // The unit's own line numbers, from the first line shown, in a 45-pixel band.
+    SMSrcText->setMarginType(0, QsciScintilla::TextMargin);
+    SMSrcText->setMarginWidth(0, 45);
+    SMSrcText->SetReadOnly(true);
+    row->addWidget(SMSrcText, 1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(200);
+
+    AHeight = Prefs().Get(Pref::SECountLinesSrcCode) * 19;
+    setFixedHeight(AHeight);
+
+    const auto click = [this](QToolButton* b, void (TFrmFindDBObjExpndPanel::*handler)()) {
+        connect(b, &QToolButton::clicked, this, [this, handler] { vcl::RunHandled(this, [this, handler] { (this->*handler)(); }); });
+    };
+    click(SBGo, &TFrmFindDBObjExpndPanel::SBGoClick);
+    click(SBPlusLinesTop, &TFrmFindDBObjExpndPanel::SBPlusLinesTopClick);
+    click(SBPlusLinesBottom, &TFrmFindDBObjExpndPanel::SBPlusLinesBottomClick);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    SMSrcText->viewport()->installEventFilter(new TDblClickFilter(this, [this] { SMSrcTextDblClick(); }));
+}
+
+void TFrmFindDBObjExpndPanel::SetLines(const QString& Text, int First)
+{
+    SMSrcText->SetReadOnly(false);
+    SMSrcText->SetText(Text);
+    SMSrcText->SetReadOnly(true);
+    NumberLines(First);
+}
+
+void TFrmFindDBObjExpndPanel::NumberLines(int First)
+{
+    FNumbers.clear();
+    const int count = std::max(1, SMSrcText->lines());
+    for (int i = 0; i < count; ++i) {
+        FNumbers << QString::number(First + i);
+        SMSrcText->setMarginText(i, FNumbers.last(), QsciStyle(QsciScintillaBase::STYLE_LINENUMBER));
+    }
+}
+
+void TFrmFindDBObjExpndPanel::SBGoClick()
+{
+    const QString kind = UObjectTypes::GetObjectTypeAsTextUpper(AObjectType);
+    if (kind == QLatin1String("VIEW") || kind == QLatin1String("MATERIALIZED VIEW"))
+        UObjectsOperations::OpenObjectEditor(AObjectType, AObjectOwner, AObjectName, QString(), false, false, QString());
+    else
+        UObjectsOperations::OpenScriptEditor(AObjectType, AObjectOwner, AObjectName, QString(), QString(), false, false, GoLine, true);
+}
+
+void TFrmFindDBObjExpndPanel::SMSrcTextDblClick() { Timer1->start(); }
+
+void TFrmFindDBObjExpndPanel::Timer1Timer()
+{
+    Timer1->stop();
+    SBGo->click();
+}
+
+QString TFrmFindDBObjExpndPanel::LoadAddLines(int AStartLine, int AEndLine)
+{
+    if (!ASrc.isNull()) {
+        // A view's lines come from its text, numbered as the search numbered them.
+        const QStringList lines = ASrc.split(u'\n');
+        QString t;
+        for (int n = std::max(AStartLine, ASrcFirstLine); n <= AEndLine; ++n) {
+            const int i = n - ASrcFirstLine;
+            if (i >= lines.size()) break;
+            QString line = lines[i];
+            if (line.endsWith(u'\r')) line.chop(1);
+            t += line + u'\n';
+        }
+        return t;
+    }
+    dac::TOraQuery* q = pQLines;
+    q->Close();
+    q->SetFetchRows(AEndLine - AStartLine + 2);
+    const bool user = AView.compare(QLatin1String("user_source"), Qt::CaseInsensitive) == 0;
+    q->SetSQL(FindLinesSQL(user ? QStringLiteral("user_source") : AView, user ? QString() : QStringLiteral("owner = :o and "),
+                           QStringLiteral("line between :0 and :1")));
+    if (dac::TOraParam* o = q->FindParam(QStringLiteral("o"))) o->SetAsString(AObjectOwner);
+    q->ParamByName(QStringLiteral("n"))->SetAsString(AObjectName);
+    q->ParamByName(QStringLiteral("t"))->SetAsString(AObjectTypeStr);
+    q->ParamByName(QStringLiteral("0"))->SetAsInteger(AStartLine);
+    q->ParamByName(QStringLiteral("1"))->SetAsInteger(AEndLine);
+    TOraDataSetHelper::OpenSafe(q);
+    QString t;
+    for (q->First(); !q->Eof(); q->Next()) t += q->FieldByName(QStringLiteral("TEXT"))->AsString();
+    q->Close();
+    return t;
+}
+
+void TFrmFindDBObjExpndPanel::SBPlusLinesTopClick()
+{
+    if (GoLineTop == 1) return;
+    if (ASrc.isNull() && !(pQLines->Session() && pQLines->Session()->Connected())) {
+        UFunc::ShowErrorMsg(QStringLiteral("You haven't connected to database"));
+        return;
+    }
+    QString t = LoadAddLines(GoLineTop - iLinesCountForAdd, GoLineTop - 1);
+    if (t.isEmpty()) return;
+    GoLineTop = std::max(GoLineTop - iLinesCountForAdd, ASrc.isNull() ? 1 : ASrcFirstLine);
+    if (!t.endsWith(u'\n')) t += u'\n';
+    SetLines(t + SMSrcText->Text(), GoLineTop);
+    SMSrcText->setFocus();
+}
+
+void TFrmFindDBObjExpndPanel::SBPlusLinesBottomClick()
+{
+    if (ASrc.isNull() && !(pQLines->Session() && pQLines->Session()->Connected())) {
+        UFunc::ShowErrorMsg(QStringLiteral("You haven't connected to database"));
+        return;
+    }
+    QString t = LoadAddLines(GoLineBottom + 1, GoLineBottom + iLinesCountForAdd);
+    if (t.isEmpty()) return;
+    GoLineBottom += iLinesCountForAdd;
+    if (t.endsWith(u'\n')) t.chop(1);
+    if (t.endsWith(u'\r')) t.chop(1);
+    SetLines(SMSrcText->Text() + u'\n' + t, GoLineTop);
+    SMSrcText->setFocus();
+    SMSrcText->SetCaretPos({0, SMSrcText->LinesCount() - 1});
+}

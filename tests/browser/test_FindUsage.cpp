@@ -1,0 +1,138 @@
+// Find Usage: the objects that use a table (through a synonym too) and the source lines naming
+// it, the word test, the DBA fallback, "Not found." and opening a result.
+
+#include <QTreeWidget>
+
+#include "browser/ObjectBrowserFixture.h"
+#include "browser/UFrmFindUsage.h"
+#include "core/UObjectsOperations.h"
+#include "core/UObjectsOperations_FindUsage.h"
+
+using dac::standin::TStandinAnswer;
+
+namespace {
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+TEST(FindUsageWords, FindObjInStr)
+{
+    struct {
+        const char* Text;
+        bool Found;
+    } cases[] = {
+        {"select * from customers", true}, {"  insert into CUSTOMERS(x)", true}, {"x customers,", true},
+        {"from scott.customers;", true},  {"customers", true},                  {"customers%rowtype", true},
+        {"customers@link", true},         {"(customers)", true},                {"customers_all", false},
+        {"my_customers", false},          {"xcustomers", false},                {"customersx", false},
+        {"v customers\n", true},          {"customers$ x", false},              {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindObjInStr(Q("SCOTT"), Q("CUSTOMERS"), Q(c.Text)), c.Found) << c.Text;
+}
+
+class FindUsage : public testsupport::TObjectBrowserFixture {
+protected:
+    void SetUp() override
+    {
+        TObjectBrowserFixture::SetUp();
+        Saved = UObjectsOperations::Routes();
+        SavedFindUsage = UObjectsOperations::FindUsageRoute();
+        UFrmFindUsage::RegisterRoutes();
+        using namespace UObjectsOperations;
+        Routes().OpenObjectEditor = [this](TObjectTypeIg kind, const QString& owner, const QString& name, const QString&, bool, bool,
+                                           const QString&) {
+            Calls << QStringLiteral("editor %1 %2.%3").arg(UObjectTypes::GetObjectTypeAsTextUpper(kind), owner, name);
+        };
+        Routes().OpenScriptEditor = [this](TObjectTypeIg kind, const QString& owner, const QString& name, const QString&,
+                                           const QString&, bool, bool, int line, bool) {
+            Calls << QStringLiteral("program %1 %2.%3 line %4").arg(UObjectTypes::GetObjectTypeAsTextUpper(kind), owner, name).arg(line);
+        };
+        ConnectMain();
+    }
+    void TearDown() override
+    {
+        UObjectsOperations::Routes() = Saved;
+        UObjectsOperations::FindUsageRoute() = SavedFindUsage;
+        Server->ClearHandlers();
+        TObjectBrowserFixture::TearDown();
+    }
+    void MakeUsers()
+    {
+        RunDemoSchema();
+        Run({"create or replace view v_cities as select distinct city from customers",
+             "create or replace package order_api is\n  procedure add;\nend;",
+             "create or replace package body order_api is\n  procedure add is\n    n number;\n  begin\n"
+             "    select count(*) into n from customers;\n    n := n + 1; -- not the customers_all table\n"
+             "    select count(*) into n from Customers where 1 = 0;\n  end;\nend;"});
+    }
+    QStringList Find(TObjectTypeIg kind, const char* owner, const char* name)
+    {
+        UObjectsOperations::FindUsageObject(kind, Q(owner), Q(name), QString(), nullptr);
+        TFrmFindUsage* f = UFrmFindUsage::Form();
+        return f ? f->Captions() : QStringList();
+    }
+    UObjectsOperations::TRoutes Saved;
+    UObjectsOperations::TFindUsageObject SavedFindUsage;
+    QStringList Calls;
+};
+
+TEST_F(FindUsage, ViewsAndPackageBodyWithLines)
+{
+    MakeUsers();
+    const QStringList c = Find(igTable, "SCOTT", "CUSTOMERS");
+    EXPECT_TRUE(c.contains(Q("(View) CUSTOMER_ORDERS"))) << c.join(u'\n').toStdString();
+    EXPECT_TRUE(c.contains(Q("(View) V_CITIES"))) << c.join(u'\n').toStdString();
+    const int body = c.indexOf(Q("(Package body) ORDER_API"));
+    ASSERT_GE(body, 0) << c.join(u'\n').toStdString();
+    ASSERT_GT(c.size(), body + 2);
+    EXPECT_TRUE(c[body + 1].startsWith(Q("  [5] "))) << c[body + 1].toStdString();
+    EXPECT_TRUE(c[body + 2].startsWith(Q("  [7] "))) << c[body + 2].toStdString();
+    EXPECT_EQ(c.filter(Q("[6]")).size(), 0);
+    // A double click opens the unit at the line, or the view's editor.
+    QTreeWidget* tree = UFrmFindUsage::Form()->VSTFindUsage;
+    QTreeWidgetItem* bodyNode = tree->findItems(Q("(Package body) ORDER_API"), Qt::MatchExactly).value(0);
+    ASSERT_NE(bodyNode, nullptr);
+    tree->setCurrentItem(bodyNode->child(1));
+    UFrmFindUsage::Form()->VSTFindUsageDblClick();
+    tree->setCurrentItem(tree->findItems(Q("(View) V_CITIES"), Qt::MatchExactly).value(0));
+    UFrmFindUsage::Form()->VSTFindUsageDblClick();
+    EXPECT_EQ(Calls, (QStringList{Q("program PACKAGE BODY SCOTT.ORDER_API line 7"), Q("editor VIEW SCOTT.V_CITIES")}));
+    // The three queries at most, the IN lists in one statement each.
+    EXPECT_FALSE(UFrmFindUsage::Form()->Q_Sources->Active());
+}
+
+TEST_F(FindUsage, NotFound)
+{
+    MakeUsers();
+    EXPECT_EQ(Find(igVarSimpleVariable, "", "N"), QStringList{Q("Not found.")});
+    EXPECT_EQ(Find(igTable, "SCOTT", "NOBODY_USES_ME"), QStringList{Q("Not found.")});
+    DM->OraSessionMain->Disconnect();
+    EXPECT_EQ(Find(igTable, "SCOTT", "CUSTOMERS"), QStringList{Q("Not found.")});
+}
+
+TEST_F(FindUsage, DbaDependenciesFallBack)
+{
+    MakeUsers();
+    Prefs().Set(Pref::CBUseDBAViewsIfAvailable, true);
+    UseDBAViews.FDBA_Dependencies_available = true;
+    Server->OnMatch(Q("sys\\.dba_dependencies"), TStandinAnswer::Error(942, Q("table or view does not exist")));
+    const QStringList c = Find(igTable, "SCOTT", "ORDERS");
+    EXPECT_TRUE(c.contains(Q("(View) CUSTOMER_ORDERS"))) << c.join(u'\n').toStdString();
+    EXPECT_FALSE(UseDBAViews.FDBA_Dependencies_available);
+    EXPECT_TRUE(Ui.Texts(Q("errorwindow")).isEmpty());
+}
+
+TEST_F(FindUsage, ThroughAPublicSynonym)
+{
+    MakeUsers();
+    Run({"create public synonym cust_all for scott.customers",
+         "create or replace procedure p_count is\n  n number;\nbegin\n  select count(*) into n from cust_all;\n"
+         "  select count(*) into n from customers;\nend;"});
+    const QStringList c = Find(igTable, "SCOTT", "CUSTOMERS");
+    const int syn = c.indexOf(Q("(Synonym) PUBLIC.CUST_ALL"));
+    ASSERT_GE(syn, 0) << c.join(u'\n').toStdString();
+    ASSERT_GT(c.size(), syn + 2);
+    EXPECT_EQ(c[syn + 1], Q("  (Procedure) P_COUNT"));
+    EXPECT_TRUE(c[syn + 2].startsWith(Q("    [5] "))) << c[syn + 2].toStdString();
+}
+
+} // namespace
