@@ -171,6 +171,21 @@ struct TOciObjectDefine {
     void Free(TOciContext& c);
 };
 
+// An output bind of a collection type (OraType::NAMED_COLLECTION, TOraBind::TypeName
+// "SCHEMA.NAME"): a new instance of the type in the object cache, bound as an object, read
+// after the call element by element as a collection column's value is.
+struct TOciObjectBind {
+    TOciCollectionTypeRef Type;
+    void* Instance = nullptr;
+    void* Indicator = nullptr;
+    // Looks the type up and makes the instance; a type that is no collection of scalars raises.
+    void Prepare(TOciContext& c, const QString& typeName);
+    void Bind(TOciContext& c, OCIBind* bind);
+    // The elements after the call (null: an invalid QVariant).
+    QVariant Value(TOciContext& c) const;
+    void Free(TOciContext& c);
+};
+
 struct TOciHandleOwner {
     enum TWay { Prepared, Allocated, Borrowed };
     TOciHandleOwner(TOciContextRef context, OCIStmt* handle, TWay way,
