@@ -30,6 +30,7 @@
 #include "core/UFunc_SqlText.h"
 #include "core/UFunc_Strings.h"
 #include "core/UFunc_UIRoutines.h"
+#include "core/UMainWindow.h"
 #include "core/UPreferences.h"
 #include "platform/dac/OraSQL.h"
 #include "platform/dac/OraSession.h"
@@ -38,6 +39,7 @@
 #include "platform/editor/SyntResults.h"
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "plsql/UDMTestWGeneral.h"
@@ -340,6 +342,8 @@ void TFrmTestWindow::CreateWatchComponents()
                        QStringLiteral("yyyy-mm-dd"), QStringLiteral("yyyy-mm-dd_hh24:mi"), QStringLiteral("yyyy-mm-dd_hh24:mi:ss"),
                        QStringLiteral("mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy_hh24:mi"), QStringLiteral("mm/dd/yyyy_hh24:mi:ss")});
     g->Columns().EndUpdate();
+    // Several rows can be selected, for Delete variable.
+    g->SetOptions(g->Options() | grid::dgMultiSelect);
     g->viewport()->setAcceptDrops(true);
     g->viewport()->installEventFilter(this);
     g->installEventFilter(this);
@@ -381,6 +385,16 @@ void TFrmTestWindow::CreateWatchComponents()
     handle(DeleteAllVaribales1, [this] { DeleteAllVaribales1Click(); });
     handle(SetValue1, [this] { SetValue1Click(mapFromGlobal(PMWatchList->pos())); });
     connect(miWatchListFormat1, &QAction::triggered, this, [this] { miWatchListFormat1Click(); });
+    // As the last window left it (saved with the profiler grid's layout).
+    if (TMainWindow* main = UMainWindow::Get(); main && !main->IniPropStorageEh.IniFileName.isEmpty()) {
+        try {
+            const rtl::TIniFile ini(main->IniPropStorageEh.IniFileName);
+            miWatchListFormat1->setChecked(ini.ReadBool(QStringLiteral("FrmTestWindow.miWatchListFormat1"), QStringLiteral("Checked"), true));
+        } catch (const rtl::Exception&) {
+            // An unreadable file leaves the column shown.
+        }
+    }
+    miWatchListFormat1Click();
     g->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& at) { PMWatchList->popup(g->viewport()->mapToGlobal(at)); });
 

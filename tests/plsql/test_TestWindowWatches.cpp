@@ -6,6 +6,8 @@
 // KESTRIN_TEST_ORACLE the values read the same.
 
 #include <QAction>
+#include <QFile>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,8 @@
 
 #include "core/UDM.h"
 #include "core/UPreferences.h"
+#include "platform/dac/OraClientLibrary.h"
+#include "platform/dac/OraServerEnumerator.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
@@ -489,6 +493,17 @@ TEST_F(TestWindowWatchesTest, WatchCommandsAddDeleteAndAsk)
     EXPECT_EQ(Rows(w), QStringList({QStringLiteral("="), QStringLiteral("x=")}));
     w->DeleteVariable1->trigger();
     EXPECT_EQ(Rows(w), QStringList({QStringLiteral("=")}));
+    // Delete variable: the selected rows, else the current one.
+    for (const char* n : {"a", "b", "c"}) w->AddWatchFromDrop(QLatin1String(n));
+    for (const char* n : {"a", "c"}) {
+        ASSERT_TRUE(w->MT_WatchList->Locate(QStringLiteral("VarName"), QLatin1String(n), {}));
+        w->DBGridWatchList->SelectedRows().SetCurrentRowSelected(true);
+    }
+    w->tbDelVariable->trigger();
+    EXPECT_EQ(Rows(w), QStringList({QStringLiteral("="), QStringLiteral("b=")}));
+    ASSERT_TRUE(w->MT_WatchList->Locate(QStringLiteral("VarName"), QStringLiteral("b"), {}));
+    w->tbDelVariable->trigger();
+    EXPECT_EQ(Rows(w), QStringList({QStringLiteral("=")}));
     // Delete all asks; No keeps the rows.
     w->Insert2->trigger();
     w->PostWatchEdit();
@@ -507,6 +522,16 @@ TEST_F(TestWindowWatchesTest, WatchCommandsAddDeleteAndAsk)
     EXPECT_FALSE(format->Visible());
     w->miWatchListFormat1->trigger();
     EXPECT_TRUE(format->Visible());
+    // Hidden, it stays hidden for the next window.
+    const QString file = FrmMain->IniPropStorageEh.IniFileName;
+    ASSERT_FALSE(file.isEmpty());
+    const auto remove = qScopeGuard([file] { QFile::remove(file); });
+    w->miWatchListFormat1->trigger();
+    FrmMain->MdiArea()->activeSubWindow()->close();
+    TFrmTestWindow* next = Open();
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(next->miWatchListFormat1->isChecked());
+    EXPECT_FALSE(next->DBGridWatchList->Columns().Items(3)->Visible());
 }
 
 TEST_F(TestWindowWatchesTest, StatementsRunInTheDebuggedSessionAndQueriesOpenAViewer)
@@ -539,22 +564,27 @@ TEST_F(TestWindowWatchesTest, StatementsRunInTheDebuggedSessionAndQueriesOpenAVi
                        viewer->FrmData->tbCancel, viewer->FrmData->tbCopyRow, viewer->FrmData->tbLinks, viewer->FrmData->tbFetchNextPage,
                        viewer->FrmData->tbFetchAllRecords, viewer->FrmData->tbSelectDropdownLists})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    // A value over 1000 characters arrives cut at 1000.
+    ExecuteInDebugSession(w, QStringLiteral("select rpad('x', 1500, 'x') big, 'y' small from dual"));
+    ASSERT_EQ(Viewers().size(), 2);
+    EXPECT_EQ(Viewers().last()->FrmData->SmartQuery->Fields().Fields(0)->AsString().size(), 1000);
+    EXPECT_EQ(Viewers().last()->FrmData->SmartQuery->Fields().Fields(1)->AsString(), QStringLiteral("y"));
     // No rows: an empty read-only viewer.
     ExecuteInDebugSession(w, QStringLiteral("select id, name from t where 1 = 0\n/"));
-    ASSERT_EQ(Viewers().size(), 2);
+    ASSERT_EQ(Viewers().size(), 3);
     EXPECT_EQ(Viewers().last()->FrmData->SmartQuery->RecordCount(), 0);
     EXPECT_EQ(Viewers().last()->FrmData->SmartQuery->Fields().Count(), 2);
     // A query that does not parse, and an error of the statement: the message, no window.
     ExecuteInDebugSession(w, QStringLiteral("select * from nosuch"));
     ExecuteInDebugSession(w, QStringLiteral("update nosuch set x = 1"));
-    EXPECT_EQ(Viewers().size(), 2);
+    EXPECT_EQ(Viewers().size(), 3);
     const QStringList errors = Ui.Texts(QStringLiteral("errorwindow"));
     ASSERT_EQ(errors.size(), 2) << errors.join(u'|').toStdString();
     for (const QString& e : errors) EXPECT_TRUE(e.contains(QLatin1String("ORA-00942"))) << e.toStdString();
     Ui.Messages.clear();
     // An update inside the debugged transaction is seen by the program.
     ExecuteInDebugSession(w, QStringLiteral("update t set name = 'zz' where id = 2"));
-    EXPECT_EQ(Viewers().size(), 2);
+    EXPECT_EQ(Viewers().size(), 3);
     w->actStepOver->trigger();
     EXPECT_EQ(ValueOf(w, QStringLiteral("c")), QStringLiteral("zz"));
     End(w);
@@ -585,6 +615,34 @@ TEST_F(TestWindowWatchesTest, TheStatementDialogKeepsFiftyDistinctStatements)
     EXPECT_EQ(d->SynMemo1->Text(), QStringLiteral("edited"));
     EXPECT_FALSE(d->tbNextSQL->isEnabled());
     delete d;
+}
+
+// Against a real server named by KESTRIN_TEST_ORACLE: the same watches read the same values.
+TEST_F(TestWindowWatchesTest, ValuesReadTheSameAgainstOracleWhenOneIsNamed)
+{
+    const QString named = QString::fromLocal8Bit(qgetenv("KESTRIN_TEST_ORACLE"));
+    if (named.isEmpty()) GTEST_SKIP() << "KESTRIN_TEST_ORACLE names no server";
+    if (!dac::FindOraClientLibrary(dac::TOraEnvironment::FromProcess()).Found()) GTEST_SKIP() << "no Oracle client library";
+    const qsizetype slash = named.indexOf(u'/'), at = named.lastIndexOf(u'@');
+    ASSERT_TRUE(slash > 0 && at > slash) << "user/password@connect";
+    DM->OraSessionMain->Disconnect();
+    for (dac::TOraSession* s : {DM->OraSessionMain, DM->OraSessionMainDop, DM->OraSessionDual}) s->SetServer(named.mid(at + 1));
+    DM->OraSessionMain->SetUsername(named.left(slash));
+    DM->OraSessionMain->SetPassword(named.mid(slash + 1, at - slash - 1));
+    DM->OraSessionMain->Connect();
+    for (const char* sql : kUnits) DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    TFrmTestWindow* w = PausedAt19({{QStringLiteral("n"), QString(), QString()},
+                                    {QStringLiteral("s"), QString(), QString()},
+                                    {QStringLiteral("z"), QString(), QString()},
+                                    {QStringLiteral("d"), QStringLiteral("yyyy-mm-dd"), QString()},
+                                    {QStringLiteral("nt(i+1)"), QString(), QString()},
+                                    {QStringLiteral("nt"), QString(), Collection(1, 2, 0, true, false)}});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Rows(w), QStringList({QStringLiteral("n=5"), QStringLiteral("s=it's"), QStringLiteral("z=NULL"), QStringLiteral("d=2026-03-04"),
+                                    QStringLiteral("nt(i+1)=50"), QStringLiteral("nt="), QStringLiteral("  nt.Count=6"),
+                                    QStringLiteral("  nt(1)=10"), QStringLiteral("  nt(2)=20")}));
+    End(w);
+    w->TARGET_SESSION->Rollback();
 }
 
 } // namespace
