@@ -420,7 +420,10 @@ void TFrmTestWindow::ProgramLevel(QString& Owner, QString& Name, int& Namespace)
     Owner.clear();
     Name.clear();
     Namespace = 0;
-    if (const auto* page = dynamic_cast<const TDebugTabSheetIg*>(CurrentDebugPage); page && page->Namespace > 0) {
+    // Only a package has variables of its own outside its frames: a function's or procedure's
+    // page asks the frames alone, a round trip less per read.
+    if (const auto* page = dynamic_cast<const TDebugTabSheetIg*>(CurrentDebugPage);
+        page && page->Namespace > 0 && page->ObjTypeStr.startsWith(QLatin1String("PACKAGE"), Qt::CaseInsensitive)) {
         Owner = page->ObjOwner;
         Name = page->ObjName;
         Namespace = page->Namespace;
@@ -538,6 +541,8 @@ void TFrmTestWindow::RefreshVariablesValues()
                 setValue(code == 3 ? QStringLiteral("error: no such object") : QStringLiteral("unknown error ") + QString::number(code));
             continue;
         }
+        // An error of an earlier stop does not stay beside the elements.
+        if (t->Locate(kID, c.Id, {})) setValue(QString());
         if (list.endsWith(u';')) list.chop(1);
         QStringList indexes = list.isEmpty() ? QStringList() : list.split(u';');
         const auto child = [t, &c](const QString& name, const QString& value, const QString& settings) {

@@ -23,6 +23,7 @@
 #include "core/UPreferences.h"
 #include "platform/dac/OraClientLibrary.h"
 #include "platform/dac/OraServerEnumerator.h"
+#include "platform/dac/OraDataSet.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
@@ -351,6 +352,34 @@ TEST_F(TestWindowWatchesTest, CollectionsExpandByTheirSettings)
     w->actStepInto->trigger();
     EXPECT_EQ(ValueCalls(), 0);
     EXPECT_EQ(Rows(w).join(u'\n'), expected.join(u'\n'));
+    End(w);
+}
+
+TEST_F(TestWindowWatchesTest, AFunctionsPageAsksItsFramesOnly)
+{
+    for (const char* sql : {"create or replace function wfun(n number) return number is\n"
+                            "  type num_tab is table of number;\n"
+                            "  a num_tab := num_tab(7, 8);\n"
+                            "  m number;\n"
+                            "begin\n"
+                            "  m := n + 1;\n"
+                            "  return a.count + m;\n"
+                            "end;",
+                            "alter function wfun compile debug"})
+        DM->OraSessionMain->ExecSQL(QLatin1String(sql));
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    Watch(w, QStringLiteral("a"), QString(), Collection(0, 0, 0, false, false));
+    Watch(w, QStringLiteral("m"));
+    w->SMSQLWin->SetText(QStringLiteral("begin\n  :res := wfun(1);\nend;"));
+    w->actStartDebugger->trigger();
+    w->actStepInto->trigger();
+    ASSERT_NE(w->CurrentDebugPage, w->TS_Script);
+    Server->ClearLog();
+    w->actStepOver->trigger();
+    // One index list and one batch: a function has no variables outside its frames.
+    EXPECT_EQ(ValueCalls(), 2);
+    EXPECT_EQ(Rows(w).join(u'|').toStdString(), "a=|  a(1)=7|  a(2)=8|m=2");
     End(w);
 }
 

@@ -7,7 +7,8 @@
 // timeout, break and reset), date/time and interval conversion, LOB locators.
 // OciCollection.cpp: collection columns (nested tables and VARRAYs of scalars): the type named
 // by describe looked up (OCITypeByName) and described (OCIDescribeAny), defined as objects
-// (OCIDefineObject) and read element by element into TOraCollection values.
+// (OCIDefineObject) and read element by element into TOraCollection values; collection output
+// binds as new instances (OCIObjectNew, OCIBindObject) read the same way.
 // OciStatement.cpp: prepare, binds by name (arrays for array DML, batch errors, temporary
 // LOBs for plain LOB input, ref cursors), describe-only execution, defines in arrays of the
 // fetch size (one OCIStmtFetch2 per Fetch), implicit results. NUMBER travels in the server's
