@@ -39,7 +39,10 @@
 // TARGET_SESSION put into debug mode; every DEBUG_SESSION call goes through the window's
 // TDebugCallWorker in order while the window waits in a local event loop (only Break acts then).
 // A stop in a stored unit shows its source on a TDebugTabSheetIg page; Debug_off ends every run
-// and never leaves the target stopped or in debug mode.
+// and never leaves the target stopped or in debug mode. At each stop the watch list is read
+// again (UFrmTestWindow_Watches.cpp): values, collections' elements, resolved index expressions;
+// values are assigned and shown as hints, and SQL runs in the debugged session
+// (UFrmTestWindow_DebugSQL.cpp), all through the same worker.
 //
 // The result page and the statistics frame are the SQL windows' folder's, reached through the
 // result-view routes (framework/UResultViews.h).
