@@ -6,6 +6,8 @@
 // KESTRIN_TEST_ORACLE the values read the same.
 
 #include <QAction>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QScopeGuard>
 #include <QApplication>
@@ -32,6 +34,8 @@
 #include "platform/editor/SyntaxMemo.h"
 #include "platform/grid/DBGridEh.h"
 #include "plsql/UFrmSQLTextEditorExecuteInDebugSession.h"
+#include "plsql/UFrmSettingsTypeVariable.h"
+#include "core/UFrmTextEditor.h"
 #include "plsql/UFrmTestWindow.h"
 #include "shell/UFrmMain.h"
 #include "sqlwindows/UFrmCursorResult.h"
@@ -352,6 +356,59 @@ TEST_F(TestWindowWatchesTest, CollectionsExpandByTheirSettings)
     w->actStepInto->trigger();
     EXPECT_EQ(ValueCalls(), 0);
     EXPECT_EQ(Rows(w).join(u'\n'), expected.join(u'\n'));
+    End(w);
+}
+
+TEST_F(TestWindowWatchesTest, TheValueButtonOpensTheSettingsOfADeclaredKindOrTheValueItself)
+{
+    TFrmTestWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    Watch(w, QStringLiteral("e"));
+    Watch(w, QStringLiteral("k"));
+    Watch(w, QStringLiteral("nt"));
+    Watch(w, QStringLiteral("nt(1)"));
+    w->SMSQLWin->SetText(QStringLiteral("declare\n"
+                                        "  type num_tab is table of number;\n"
+                                        "  e t%rowtype;\n"
+                                        "  k t.name%type;\n"
+                                        "  nt num_tab := num_tab(1);\n"
+                                        "begin\n"
+                                        "  :res := nt.count;\n"
+                                        "end;"));
+    w->actStartDebugger->trigger();
+    ASSERT_TRUE(w->Debugging());
+    const struct {
+        const char* Name;
+        const char* Kind;
+        const char* DataType;
+    } cases[] = {{"e", "RowType", "t"}, {"k", "Type", "t.name"}, {"nt", "Collection", ""}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(w->MT_WatchList->Locate(QStringLiteral("VarName"), QLatin1String(c.Name), {}));
+        QString kind, type;
+        Ui.OnDialog([&kind, &type](QDialog* d) {
+            auto* s = static_cast<TFrmSettingsTypeVariable*>(d);
+            kind = s->CBType->currentText();
+            type = s->EDataType->text();
+            d->reject();
+        });
+        w->DBGridWatchListColumns2EditButtonClick();
+        EXPECT_EQ(kind, QLatin1String(c.Kind)) << c.Name;
+        EXPECT_EQ(type, QLatin1String(c.DataType)) << c.Name;
+    }
+    // A value without a declaration of its name opens in the text editor; a changed text is
+    // assigned and read back.
+    ASSERT_TRUE(w->MT_WatchList->Locate(QStringLiteral("VarName"), QStringLiteral("nt(1)"), {}));
+    QString shown;
+    Ui.OnDialog([&shown](QDialog* d) {
+        auto* e = static_cast<TFrmTextEditor*>(d);
+        shown = e->Memo1->toPlainText();
+        e->Memo1->setPlainText(QStringLiteral("6"));
+        e->bOK->click();
+    });
+    w->DBGridWatchListColumns2EditButtonClick();
+    EXPECT_EQ(shown, QStringLiteral("1"));
+    EXPECT_EQ(ValueOf(w, QStringLiteral("nt(1)")), QStringLiteral("6"));
+    Ui.Messages.clear();
     End(w);
 }
 
