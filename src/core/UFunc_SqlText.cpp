@@ -97,6 +97,17 @@ QList<TExprName> ScanExprNames(const QString& expr)
     int i = 0;
     while (i < n) {
         const QChar c = expr[i];
+        // A string literal ('' inside it a quote) names nothing: a VARCHAR2 key such as 'y'.
+        if (c == u'\'') {
+            for (++i; i < n; ++i)
+                if (expr[i] == u'\'') {
+                    if (i + 1 < n && expr[i + 1] == u'\'') ++i;
+                    else break;
+                }
+            ++i;
+            atStart = true;
+            continue;
+        }
         if (!IsExprNameChar(c)) {
             atStart = true;
             ++i;

@@ -188,7 +188,8 @@ public:
     void SetHltTokenPoint(const QPoint& Range);
     void UpdateHightLightVariable(editor::TSyntaxMemo* Editor);
     void UpdateSyncEditingCount(editor::TSyntaxMemo* Editor);
-    QString SMSQLWinGetTokenHint(editor::TSyntaxMemo* Editor, int TokenIndex);
+    // The hint of a token the mouse rests on (empty: none); a window may show its own later.
+    virtual QString SMSQLWinGetTokenHint(editor::TSyntaxMemo* Editor, int TokenIndex);
     QPen SMSQLWinBeforeDrawStaple(int Level) const;
     void SMSQLWinGetGutterImage(editor::TSyntaxMemo* Editor);
     void SyncEditClick(QObject* Sender);
@@ -243,6 +244,13 @@ public:
     // igPackage_Header or igPackage_Body that part.
     void AddDebugInfo(TObjectTypeIg Part);
 
+    // The editor menu's debugger items, on the word at the caret of the active editor: whether
+    // it is a variable of a paused run (the items show only then), and the three items.
+    virtual bool IsVariableFromCursor() { return false; }
+    virtual void AddVariableFromCursor() {}
+    virtual void RemoveVariableFromCursor() {}
+    virtual void SetVariableFromCursor() {}
+
     // Whether the connection's protection level lets the SQL and test windows execute (asks at
     // level 2).
     static bool CheckSQLTestWndExecPermission();
@@ -254,6 +262,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Where the mouse rested for the last token hint (global coordinates).
+    QPoint FTokenHintAt;
 
 private:
     // The program becoming active again with this window active checks its file too.

@@ -248,6 +248,7 @@ void TFrmMDIChildWithScript::InitSynMemoNavigation(editor::TSyntaxMemo* Editor)
         editor::TSyntResults* R = Editor->SyntResults();
         if (!R || position < 0) return;
         const int token = R->TokenAt(Editor->ByteToCharPos(position));
+        FTokenHintAt = Editor->viewport()->mapToGlobal(QPoint(x, y));
         const QString hint = token >= 0 ? SMSQLWinGetTokenHint(Editor, token) : QString();
         if (!hint.isEmpty()) QToolTip::showText(Editor->viewport()->mapToGlobal(QPoint(x, y)), hint, Editor);
     });

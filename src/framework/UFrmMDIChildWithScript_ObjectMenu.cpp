@@ -300,10 +300,12 @@ void TFrmMDIChildWithScript::CreateObjectMenuItems()
          [this] { AddDebugInfo(igPackage_Header); });
     item(m.AddDebugInformation2, "SpecBodyMDIChild1", QStringLiteral("Spec && Body"), -1, [this] { AddDebugInfo(igUnknown); });
     p->addSeparator();
-    // The test window's items; hidden until the test window exists.
-    m.Setvariable = item(p, "Setvariable1", QStringLiteral("Set variable"), -1, nullptr);
-    m.AddvariabletoWatches = item(p, "AddvariabletoWatches1", QStringLiteral("Add variable to Watches"), -1, nullptr);
-    m.RemovevariablefromWatches = item(p, "RemovevariablefromWatches1", QStringLiteral("Remove variable from Watches"), -1, nullptr);
+    // The debugger's items: shown only where the window says the word at the caret is a variable.
+    m.Setvariable = item(p, "Setvariable1", QStringLiteral("Set variable"), -1, [this] { SetVariableFromCursor(); });
+    m.AddvariabletoWatches = item(p, "AddvariabletoWatches1", QStringLiteral("Add variable to Watches"), -1,
+                                  [this] { AddVariableFromCursor(); });
+    m.RemovevariablefromWatches = item(p, "RemovevariablefromWatches1", QStringLiteral("Remove variable from Watches"), -1,
+                                       [this] { RemoveVariableFromCursor(); });
     for (QAction* a : {m.Setvariable, m.AddvariabletoWatches, m.RemovevariablefromWatches}) a->setVisible(false);
     p->addSeparator();
     m.ResetCache = item(p, "ResetCacheMDIChild1", QStringLiteral("Reset Code Assistant Cache"), -1,
@@ -349,6 +351,8 @@ void TFrmMDIChildWithScript::PMForTextPopup()
     m.Paste->setVisible(writable);
     m.PastefromHost->setVisible(writable);
     m.Selection->menuAction()->setVisible(selected && writable);
+    const bool variable = IsVariableFromCursor();
+    for (QAction* a : {m.Setvariable, m.AddvariabletoWatches, m.RemovevariablefromWatches}) a->setVisible(variable);
 
     // 3. The object of the word at the caret (none in a comment or a string literal).
     FSelectedObjectOwner.clear();

@@ -7,6 +7,8 @@
 // NewStatistics answer nullptr, the editors open nothing.
 
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -67,6 +69,9 @@ struct TRoutes {
     std::function<void(dac::TOraParam* Param, db::TFieldType DataType)> ShowValueEditorForParamAndDataType;
     // The rows of a parameter's cursor in a cursor window on the session.
     std::function<void(dac::TOraParam* Param, dac::TOraSession* Session)> OpenDSCursorViewerForParam;
+    // Rows given as text in a read-only cursor window of that caption: Values fill the columns
+    // row by row (a last, short row keeps its other columns empty).
+    std::function<void(const QString& Caption, const QStringList& Columns, const QVariantList& Values)> OpenDatasetViewer;
 };
 
 TRoutes& Routes();

@@ -117,6 +117,7 @@ TFrmTestWindow::TFrmTestWindow(QWidget* owner) : TFrmMDIChildWithScript(owner)
     QTarget = new dac::TOraQuery(this);
     QTarget->setObjectName(QStringLiteral("QTarget"));
     CreateDebugComponents();
+    CreateWatchComponents();
     // 2.
     FormCreate();
     TARGET_SESSION->SetAutoCommit(false);
@@ -470,6 +471,40 @@ bool TFrmTestWindow::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (watched == DBGridParams && event->type() == QEvent::FocusOut) PostParamsEdit();
+    if (watched == ENewValue) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                vcl::RunHandled(this, [this] { ENewValueKeyPress(); });
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                HidePanelSetVariable();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut && PanelSetVariable->isVisible()) {
+            HidePanelSetVariable();
+        }
+    }
+    if (watched == DBGridWatchList && event->type() == QEvent::FocusOut && !FCommandRunning)
+        vcl::RunHandled(this, [this] { PostWatchEdit(); });
+    if (watched == DBGridWatchList->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (e->source() && qobject_cast<editor::TSyntaxMemo*>(e->source()->parent()) && e->mimeData()->hasText()
+                && AcceptsVariableDrop(e->mimeData()->text())) {
+                e->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (e->mimeData()->hasText() && AcceptsVariableDrop(e->mimeData()->text())) {
+                vcl::RunHandled(this, [this, text = e->mimeData()->text()] { AddWatchFromDrop(text); });
+                e->acceptProposedAction();
+                return true;
+            }
+        }
+    }
     if (watched == DBGridParams->viewport()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto* e = static_cast<QDropEvent*>(event);

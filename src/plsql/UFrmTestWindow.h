@@ -39,7 +39,10 @@
 // TARGET_SESSION put into debug mode; every DEBUG_SESSION call goes through the window's
 // TDebugCallWorker in order while the window waits in a local event loop (only Break acts then).
 // A stop in a stored unit shows its source on a TDebugTabSheetIg page; Debug_off ends every run
-// and never leaves the target stopped or in debug mode.
+// and never leaves the target stopped or in debug mode. At each stop the watch list is read
+// again (UFrmTestWindow_Watches.cpp): values, collections' elements, resolved index expressions;
+// values are assigned and shown as hints, and SQL runs in the debugged session
+// (UFrmTestWindow_DebugSQL.cpp), all through the same worker.
 //
 // The result page and the statistics frame are the SQL windows' folder's, reached through the
 // result-view routes (framework/UResultViews.h).
@@ -57,6 +60,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/UMyDictionary.h"
 #include "core/UObjectTypes.h"
 #include "framework/UFrmMDIChildWithScript.h"
 #include "platform/data/DB.h"
@@ -154,6 +158,17 @@ private:
     std::condition_variable FChanged;
     std::deque<std::shared_ptr<TJob>> FJobs;
     bool FEnd = false;
+};
+
+// The value statements of one user of DEBUG_SESSION (the window's reads, or its hints').
+struct TDebugValueStatements {
+    dac::TOraSQL* GetValues = nullptr;
+    dac::TOraSQL* GetValues2 = nullptr;
+    dac::TOraSQL* GetIndexes = nullptr;
+    dac::TOraSQL* GetIndexes2 = nullptr;
+    dac::TOraSQL* GetValue = nullptr;
+    dac::TOraSQL* GetValue2 = nullptr;
+    dac::TOraSQL* SetValue = nullptr;
 };
 
 // A page of PCDebug that shows a stored unit's source during debugging.
@@ -420,8 +435,64 @@ public:
     // One "last" continue while the run ends; errors are swallowed.
     void LastDebugCommand(int n);
     bool TargetSessionCanDisconnect();
-    // Watches are read by a later debugger piece; nothing yet.
-    void RefreshVariablesValues() {}
+    // ---- watches, values and assignments while paused (UFrmTestWindow_Watches.cpp)
+    QToolBar* ToolBar1;
+    QAction* tbAddVariable;
+    QAction* tbDelVariable;
+    QMenu* PMWatchList;
+    QAction* Insert2;
+    QAction* DeleteVariable1;
+    QAction* DeleteAllVaribales1;
+    QAction* SetValue1;
+    QAction* miWatchListFormat1;
+    QLabel* LNewValue;
+    // The text of a GET_VALUE code (any other code: Value itself).
+    static QString GetValueOrMsgForVariable(int Code, const QString& Value);
+    // No code of a batch's result text is 0, 1 or 32.
+    static bool AllResultsIsBad(const QString& Results);
+    // The name's first parentheses hold something other than a whole number.
+    static bool IsCollectionVariableWithExpr(const QString& Name);
+    // The same; when true, the index's identifiers are added to Idents as request entries, and
+    // the name to Exprs when there was one.
+    static bool IsCollectionVariableWithExpr2(const QString& Name, QStringList& Idents, QStringList& Exprs);
+    // The batch fetch: Values holds each request entry's name to its text.
+    void _GetVariablesValuesFromDB(const QStringList& Request, TMyDictionary& Values);
+    // Reads every watch again and expands the collections; after each stop, with the preference.
+    void RefreshVariablesValues();
+    // One value as the debugger reads it.
+    QString GetVariableValueFromScript(const QString& Name, const QString& Format);
+    // Assigns in the paused program; "Illegal value." when refused.
+    void SetVariableNewValue(const QString& Name, const QString& Value);
+    // The "New value" box for Name at a point of the window.
+    void ShowPanelSetVariable(const QString& Name, int Left, int Top);
+    void ENewValueKeyPress();
+    void HidePanelSetVariable();
+    void tbAddVariableClick();
+    void tbDelVariableClick();
+    void Insert2Click();
+    void DeleteVariable1Click();
+    void DeleteAllVaribales1Click();
+    // At: where the menu opened, in the window's coordinates.
+    void SetValue1Click(const QPoint& At);
+    void miWatchListFormat1Click();
+    void DBGridWatchListColumns2EditButtonClick();
+    void MT_WatchListBeforePost();
+    void PostWatchEdit();
+    // A drop of an editor's one-line selection appends a watch of that name.
+    void AddWatchFromDrop(const QString& Text);
+    bool IsVariableFromCursor() override;
+    void AddVariableFromCursor() override;
+    void RemoveVariableFromCursor() override;
+    void SetVariableFromCursor() override;
+    // Starts reading the value on the debug worker and shows it as a tooltip when it arrives.
+    QString SMSQLWinGetTokenHint(editor::TSyntaxMemo* Editor, int TokenIndex) override;
+    // The expression a hint over that token reads (an indexed name whole).
+    static QString HintExpression(editor::TSyntaxMemo* Editor, int TokenIndex);
+    // The last hint shown; the hint request under way.
+    QString LastTokenHint;
+    bool TokenHintPending() const { return FHintPending; }
+    // "Execute SQL in Debug Session..." (UFrmTestWindow_DebugSQL.cpp).
+    void actExecuteSQLInDebugSessionExecute();
     // ---- breakpoints (UFrmTestWindow_Breakpoints.cpp)
     TBreakPointsListIg FBreakPoints;
     dac::TOraSQL* OraSQL_AddBreakPoint;
@@ -599,6 +670,13 @@ private:
     void EndDebugRun();
     // The query's rows are shown beside the variables.
     bool FSelectResultShown = false;
+    // The value statements: the window's own, and the hints' (used on the debug worker only).
+    std::unique_ptr<TDebugValueStatements> FValueSQL, FHintSQL;
+    bool FHintPending = false;
+    bool FWatchPosting = false;
+    void CreateWatchComponents();
+    // The program level of a stop on a source page: owner, name, namespace (0 none).
+    void ProgramLevel(QString& Owner, QString& Name, int& Namespace) const;
 };
 
 namespace UFrmTestWindow {

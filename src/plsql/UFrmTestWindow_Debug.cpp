@@ -236,6 +236,7 @@ void TFrmTestWindow::CreateDebugComponents()
     command(actStepOver, &TFrmTestWindow::actStepOverExecute);
     command(actStepOut, &TFrmTestWindow::actStepOutExecute);
     command(actGotoNextException, &TFrmTestWindow::actGotoNextExceptionExecute);
+    command(actExecuteSQLInDebugSession, &TFrmTestWindow::actExecuteSQLInDebugSessionExecute);
     CreateBreakpointComponents();
     InitDebugEditor(SMSQLWin);
 }
@@ -319,8 +320,7 @@ void TFrmTestWindow::UpdateDebugActions(bool Value)
     const bool paused = Value && !FCommandRunning;
     actStartDebugger->setEnabled(!Value && !FRunning && !FDebugging);
     for (QAction* a : {actStepInto, actStepOver, actStepOut, actGotoNextException}) a->setEnabled(paused);
-    // Executing SQL in the debug session is a later piece of the debugger.
-    actExecuteSQLInDebugSession->setEnabled(false);
+    actExecuteSQLInDebugSession->setEnabled(paused);
     // Idle, Run runs the script plainly; paused, it lets the debugged run go on.
     tbRun->setEnabled(Value ? paused : !FRunning && !FDebugging);
     ScanVariables1->setEnabled(!FRunning && !FDebugging);
@@ -470,6 +470,7 @@ void TFrmTestWindow::actStartDebuggerExecute()
     FCommandRunning = false;
     EnableDebugBtn(true);
     if (CurrDebugLine > 0) {
+        RefreshVariablesValues();
         Show_CallStack();
         UpdateBreakpointsWindow();
     }

@@ -173,6 +173,8 @@ void TFrmTestWindow::SaveProfilerGridLayout() const
         const rtl::TIniFile read(main->IniPropStorageEh.IniFileName);
         rtl::TIniFile ini = read;
         DBGridProfiler->SaveColumnsLayoutIni(ini, ProfilerGridSection(this));
+        // The watch grid's Format column, shown or not, with its menu item.
+        ini.WriteBool(QStringLiteral("FrmTestWindow.miWatchListFormat1"), QStringLiteral("Checked"), miWatchListFormat1->isChecked());
         rtl::SaveIniChanges(read, ini);
     } catch (const rtl::Exception&) {
         // A layout that cannot be written leaves the next window with the columns as made.

@@ -205,3 +205,45 @@ TFrmCursorResult* UFrmCursorResult::OpenDSCursorViewer(db::TField* Field, dac::T
     page->UpdateSelectAttrib();
     return w;
 }
+
+TFrmCursorResult* UFrmCursorResult::OpenDatasetViewer(const QString& Caption, const QStringList& Columns, const QVariantList& Values)
+{
+    TMainWindow* main = UMainWindow::Get();
+    auto* w = new TFrmCursorResult(main ? main->Form() : nullptr, Caption);
+    TFrmQuerySelectResult* page = w->FrmData;
+    db::TMemTableEh* t = page->SmartQuery;
+    // a. The page's table holds the rows itself, all columns text.
+    t->Close();
+    t->SetDataDriver(nullptr);
+    t->ClearFields();
+    for (const QString& c : Columns) t->CreateField(c, db::ftString, 1000);
+    TMemTableEhHelper::CloseAndCreateDataSet(t);
+    // b.
+    const qsizetype n = Columns.size();
+    if (n > 0) {
+        t->ReplaceRecords([t, n, &Values] {
+            for (qsizetype i = 0; i < Values.size(); i += n) {
+                t->Append();
+                for (qsizetype k = 0; k < n && i + k < Values.size(); ++k)
+                    if (const QVariant& v = Values.at(i + k); v.isValid() && !v.isNull()) t->Fields().Fields(int(k))->SetAsString(v.toString());
+                t->Post();
+            }
+        });
+    }
+    t->First();
+    // c.
+    for (QAction* a : {page->tbRefresh, page->tbInsert, page->tbDelete, page->tbPost, page->tbCancel, page->tbCopyRow, page->tbLinks,
+                       page->tbFetchNextPage, page->tbFetchAllRecords, page->tbSelectDropdownLists})
+        a->setEnabled(false);
+    page->DBGridSelectResult->SetReadOnly(true);
+    page->DBVertGridSelectResult->SetReadOnly(true);
+    t->SetReadOnly(true);
+    page->pOraQuery->SetReadOnly(true);
+    // d.
+    page->StatusBarText = UFunc::GetStrRowsSelected(t->RecordCount());
+    w->SetStatusBarStatus(page->StatusBarText);
+    page->InitVisibleFields(Prefs().Get(Pref::CBHideROWIDColumn));
+    page->UpdateSelectAttrib();
+    w->show();
+    return w;
+}

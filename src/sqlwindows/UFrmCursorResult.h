@@ -66,4 +66,7 @@ TFrmCursorResult* OpenDSCursorViewerForParam(dac::TOraParam* Param, dac::TOraSes
 // Either of the two (the other one nullptr): the window, shown; its page empty when the
 // rows could not be opened (the error was shown).
 TFrmCursorResult* OpenDSCursorViewer(db::TField* Field, dac::TOraParam* Param, dac::TOraSession* Session);
+// Rows given as text (Values fill Columns row by row) in a read-only window of that caption,
+// every editing and fetch command disabled; it holds no session.
+TFrmCursorResult* OpenDatasetViewer(const QString& Caption, const QStringList& Columns, const QVariantList& Values);
 }

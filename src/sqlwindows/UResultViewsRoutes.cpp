@@ -103,6 +103,9 @@ void RegisterRoutes()
     r.OpenDSCursorViewerForParam = [](dac::TOraParam* param, dac::TOraSession* session) {
         UFrmCursorResult::OpenDSCursorViewerForParam(param, session);
     };
+    r.OpenDatasetViewer = [](const QString& caption, const QStringList& columns, const QVariantList& values) {
+        UFrmCursorResult::OpenDatasetViewer(caption, columns, values);
+    };
 }
 
 } // namespace UResultViewsRoutes

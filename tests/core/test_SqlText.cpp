@@ -385,6 +385,8 @@ TEST(SqlTextRoutines, GetVarsFromExpr)
     struct { const char* Expr; const char* Names; } cases[] = {
         {"a+a+b", "a|b"}, {"i + 1", "i"}, {"x1*(y_2-#z)", "x1|y_2"}, {"1a + b", "b"},
         {"Ä+ä", "Ä"}, {"", ""}, {"tab(idx#1).f", "tab|idx#1|f"},
+        // String literals name nothing, also with a quote inside or left open.
+        {"'y'", ""}, {"k || 'it''s x' || j", "k|j"}, {"'open x", ""},
     };
     for (const auto& c : cases) {
         QStringList list;
@@ -407,6 +409,8 @@ TEST(SqlTextRoutines, UnWrapVariablesToExpr)
         // The index is computed; an index that fails with an error stays as written.
         {"tab(i+1)", "tab(4)"}, {"tab(i*2-1)", "tab(5)"}, {"tab(i/2)", "tab(3/2)"},
         {"tab(i/0)", "tab(i/0)"}, {"tab(i % 2)", "tab(i % 2)"}, {"tab(i +)", "tab(i +)"},
+        // A VARCHAR2 key stays as written.
+        {"tab('i')", "tab('i')"},
     };
     for (const auto& c : cases) EXPECT_EQ(UnWrapVariablesToExpr(Q(c.Expr), values), Q(c.Out)) << c.Expr;
 }

@@ -1,5 +1,6 @@
 #include "platform/dac/OraParams.h"
 
+#include "platform/dac/OraCollection.h"
 #include "platform/dac/OraSQLText.h"
 
 #include <QHash>
@@ -98,6 +99,7 @@ void TOraParam::Assign(const TParam& source)
         FLength = o->FLength;
         FItems = o->FItems;
         FLob = o->FLob;
+        FCollectionType = o->FCollectionType;
     }
 }
 
@@ -254,6 +256,11 @@ TOraBind TOraParam::MakeBind(bool plsql) const
         for (const auto& item : FItems) items << BindValue(b.TypeCode, item);
         b.Value = items;
         b.IsNull = false;
+    } else if (!FCollectionType.isEmpty()) {
+        b.TypeCode = OraType::NAMED_COLLECTION;
+        b.TypeName = FCollectionType;
+        b.Value = b.Direction == TOraBindDirection::Output ? QVariant() : FValue;
+        b.IsNull = !b.Value.isValid();
     } else {
         b.TypeCode = OraTypeOf(FDataType, FValue);
         b.Value = b.Direction == TOraBindDirection::Output ? QVariant() : BindValue(b.TypeCode, FValue);
@@ -273,6 +280,11 @@ void TOraParam::TakeOutput(const TOraBind& bind, const std::function<QVariant(co
     if (v.metaType() == QMetaType::fromType<TOraLobRef>()) {
         FLob = v.value<TOraLobRef>();
         FValue = FLob && readLob ? readLob(FLob) : QVariant();
+        FBound = true;
+        return;
+    }
+    if (!FCollectionType.isEmpty()) {
+        FValue = v.toList();
         FBound = true;
         return;
     }

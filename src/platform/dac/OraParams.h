@@ -50,6 +50,12 @@ public:
     TOraCursorRef AsCursor() const;
     void SetAsCursor(const TOraCursorRef& cursor);
 
+    // An output collection of scalars (a nested table or VARRAY type, "SCHEMA.NAME"): bound
+    // as that type; its value after execution is the list of its elements. Empty: none.
+    const QString& CollectionTypeName() const { return FCollectionType; }
+    void SetCollectionTypeName(const QString& v) { FCollectionType = v; }
+    QVariantList AsCollection() const { return Value().toList(); }
+
     void Clear() override;
     void Assign(const db::TParam& source) override;
 
@@ -69,6 +75,7 @@ private:
     int FLength = 1;
     QVariantList FItems;
     TOraLobRef FLob;
+    QString FCollectionType;
 };
 
 class TOraParams : public db::TParams {

@@ -378,3 +378,61 @@ TEST_F(OciDriverTest, CursorColumnsGiveACursorPerRowThatFetchesItsOwnRows)
         EXPECT_TRUE(cursor->Eof());
     }
 }
+
+TEST_F(OciCollectionTest, ACollectionOutputBindIsAnInstanceReadAsItsElementsAndFreed)
+{
+    Type(QStringLiteral("VC_LIST"), kTable, oci::OCI_TYPECODE_VARCHAR2, 1000);
+    const QString block = QStringLiteral("begin sys.dbms_debug.execute(:sql, -1, 1, :coll, :errm); end;");
+    const struct {
+        QVariant Out;
+        bool Null;
+        QVariantList Items;
+    } cases[] = {
+        {QVariantList{QStringLiteral("2"), QVariant(), QStringLiteral("x")}, false, {QStringLiteral("2"), QVariant(), QStringLiteral("x")}},
+        {QVariantList{}, false, {}},
+        {QVariant(), true, {}},
+    };
+    auto conn = Connection();
+    for (const auto& c : cases) {
+        fakeoci::TAnswer a;
+        a.Out[QStringLiteral("COLL")] = c.Out;
+        Script(block, a);
+        TOraBind sql;
+        sql.Name = QStringLiteral("sql");
+        sql.Value = QStringLiteral("select 1 from dual");
+        sql.IsNull = false;
+        TOraBind coll;
+        coll.Name = QStringLiteral("coll");
+        coll.Direction = TOraBindDirection::Output;
+        coll.TypeCode = OraType::NAMED_COLLECTION;
+        coll.TypeName = QStringLiteral("HR.VC_LIST");
+        TOraBind errm;
+        errm.Name = QStringLiteral("errm");
+        errm.Direction = TOraBindDirection::InputOutput;
+        TOraBinds binds{sql, coll, errm};
+        conn->Prepare(block)->Execute(binds);
+        EXPECT_EQ(binds[1].IsNull, c.Null);
+        EXPECT_EQ(binds[1].Value.toList(), c.Items);
+        EXPECT_EQ(Fake()->Live[fakeoci::kLiveCollections], 0);
+    }
+    EXPECT_EQ(Fake()->CallsStarting(QStringLiteral("OCIBindObject")).size(), 3);
+    // A type that is no collection, and an input collection, are refused.
+    Type(QStringLiteral("ADDRESS"), 0, 0, 0);
+    for (const char* type : {"HR.ADDRESS", "HR.VC_LIST"}) {
+        TOraBind coll;
+        coll.Name = QStringLiteral("coll");
+        coll.TypeCode = OraType::NAMED_COLLECTION;
+        coll.TypeName = QLatin1String(type);
+        coll.Direction = QLatin1String(type) == QLatin1String("HR.ADDRESS") ? TOraBindDirection::Output : TOraBindDirection::Input;
+        TOraBinds binds{coll};
+        try {
+            conn->Prepare(QStringLiteral("begin :coll := null; end;"))->Execute(binds);
+            ADD_FAILURE() << type;
+        } catch (const rtl::EOraError& e) {
+            EXPECT_EQ(e.Code(), 3001) << e.Message().toStdString();
+        }
+    }
+    EXPECT_EQ(Fake()->Live[fakeoci::kLiveCollections], 0);
+    EXPECT_EQ(Fake()->Pins, 0);
+    EXPECT_EQ(Fake()->BadFrees, 0);
+}

@@ -415,6 +415,44 @@ TEST_F(StandinDebug, CollectionsAndNullsGiveTheirCodes)
     EXPECT_EQ(Result, QStringLiteral("2"));
 }
 
+TEST_F(StandinDebug, RecordsFieldsAndVarchar2KeysAreReadAndSetAsOracleDoes)
+{
+    Start(QStringLiteral("declare\n  type rec_t is record (a number, b varchar2(10));\n"
+                         "  type map_t is table of number index by varchar2(10);\n  r rec_t;\n  m map_t;\n"
+                         "begin\n  r.a := 1; r.b := 'q'; m('x') := 7;\n  :res := r.b || m('x');\nend;"));
+    TStop s = Continue(kAnyCall);
+    for (int i = 0; i < 5 && s.Line != 8; ++i) s = Continue(kNextLine);
+    ASSERT_EQ(s.Line, 8);
+    const struct {
+        const char* Name;
+        int Code;
+        const char* Value;
+    } reads[] = {{"r", 4, ""}, {"r.b", 0, "q"}, {"r.z", 3, ""}, {"m", 18, ""}, {"m('x')", 0, "7"}, {"m('y')", 19, ""}, {"m(x)", 19, ""}};
+    for (const auto& c : reads) {
+        const auto [code, value] = Value(QLatin1String(c.Name));
+        EXPECT_EQ(code, c.Code) << c.Name;
+        if (c.Code == 0) EXPECT_EQ(value, QLatin1String(c.Value)) << c.Name;
+    }
+    // A field or an element takes a value; a whole record or collection is no scalar (11).
+    EXPECT_EQ(SetValue(QStringLiteral("r.b:='z';")), 0);
+    EXPECT_EQ(SetValue(QStringLiteral("m('x'):='8';")), 0);
+    EXPECT_EQ(SetValue(QStringLiteral("r:='1';")), 11);
+    EXPECT_EQ(SetValue(QStringLiteral("m:='1';")), 11);
+    Finish();
+    EXPECT_EQ(Result, QStringLiteral("z8"));
+}
+
+TEST_F(StandinDebug, APackagesBodyVariablesShareItsStateWithTheSpecifications)
+{
+    Run({"create or replace package held is\n  shown number := 7;\n  procedure run;\nend;",
+         "create or replace package body held is\n  hidden varchar2(10) := 'h';\n  procedure run is\n  begin\n"
+         "    shown := shown + 1;\n    hidden := hidden || shown;\n  end;\nend;"});
+    for (int i = 0; i < 2; ++i) Exec(*Conn, QStringLiteral("begin held.run; end;"));
+    TOraBinds out{Out(QStringLiteral("o"))};
+    Exec(*Conn, QStringLiteral("begin :o := held.shown; end;"), &out);
+    EXPECT_EQ(out[0].Value.toString(), QStringLiteral("9"));
+}
+
 TEST_F(StandinDebug, ADateShowsInTheFormatAskedOrTheSessions)
 {
     Start(QStringLiteral("declare\n  d date := to_date('2026-12-13 10:20:30', 'YYYY-MM-DD HH24:MI:SS');\n"

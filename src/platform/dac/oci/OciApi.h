@@ -323,6 +323,10 @@ constexpr ub2 OCI_DURATION_SESSION = 10;
     X(OCIDefineObject, sword, (OCIDefine* define, OCIError* err, const OCIType* type, void** values, \
         ub4* valueSizes, void** indicators, ub4* indicatorSizes)) \
     X(OCIObjectFree, sword, (OCIEnv* env, OCIError* err, void* instance, ub2 flags)) \
+    X(OCIObjectNew, sword, (OCIEnv* env, OCIError* err, const OCISvcCtx* svc, OCITypeCode typecode, \
+        OCIType* tdo, void* table, ub2 duration, boolean value, void** instance)) \
+    X(OCIBindObject, sword, (OCIBind* bind, OCIError* err, const OCIType* type, void** values, \
+        ub4* valueSizes, void** indicators, ub4* indicatorSizes)) \
     X(OCIObjectUnpin, sword, (OCIEnv* env, OCIError* err, void* object)) \
     X(OCICollSize, sword, (OCIEnv* env, OCIError* err, const OCIColl* coll, sb4* size)) \
     X(OCICollGetElem, sword, (OCIEnv* env, OCIError* err, const OCIColl* coll, sb4 index, boolean* exists, \

@@ -188,15 +188,16 @@ void TOciObjectDefine::Define(TOciContext& c, OCIStmt* stmt, ub4 position, int r
             "OCIDefineObject");
 }
 
-QVariant TOciObjectDefine::Value(TOciContext& c, int row) const
+namespace {
+
+// The elements of an instance of the type; null for none or a null collection.
+QVariant CollectionValue(TOciContext& c, const TOciCollectionType& type, const OCIColl* coll, const OCIInd* ind)
 {
-    auto* coll = static_cast<const OCIColl*>(Instances[size_t(row)]);
-    const auto* ind = static_cast<const OCIInd*>(Indicators[size_t(row)]);
     if (!coll || (ind && *ind == OCI_IND_NULL)) return QVariant();
     sb4 size = 0;
     c.Check(c.Api.OCICollSize(c.Env, c.Err, coll, &size), "OCICollSize");
     auto value = std::make_shared<TOraCollection>();
-    value->Element = Type->Element;
+    value->Element = type.Element;
     value->Items.reserve(size_t(std::max(size, 0)));
     for (sb4 i = 0; i < size; ++i) {
         boolean exists = 0;
@@ -207,9 +208,53 @@ QVariant TOciObjectDefine::Value(TOciContext& c, int row) const
         if (!elem || (elemInd && *static_cast<const OCIInd*>(elemInd) == OCI_IND_NULL))
             value->Items.emplace_back();
         else
-            value->Items.push_back(ElementValue(c, Type->Element, elem));
+            value->Items.push_back(ElementValue(c, type.Element, elem));
     }
     return QVariant::fromValue<TOraCollectionRef>(value);
+}
+
+} // namespace
+
+QVariant TOciObjectDefine::Value(TOciContext& c, int row) const
+{
+    return CollectionValue(c, *Type, static_cast<const OCIColl*>(Instances[size_t(row)]),
+                           static_cast<const OCIInd*>(Indicators[size_t(row)]));
+}
+
+void TOciObjectBind::Prepare(TOciContext& c, const QString& typeName)
+{
+    TOraColumn column;
+    column.Name = typeName;
+    const qsizetype dot = typeName.indexOf(u'.');
+    column.SchemaName = dot < 0 ? QString() : typeName.left(dot).toUpper();
+    column.TypeName = (dot < 0 ? typeName : typeName.mid(dot + 1)).toUpper();
+    Type = DescribeCollectionColumn(c, column);
+    if (!Type)
+        throw rtl::EOraError(3001, QStringLiteral("ORA-03001: unimplemented feature: an output bind of %1, which is no collection of scalars")
+                                       .arg(typeName));
+    c.Check(c.Api.OCIObjectNew(c.Env, c.Err, c.Svc, OCI_TYPECODE_NAMEDCOLLECTION, Type->Tdo, nullptr, OCI_DURATION_SESSION, 1,
+                               &Instance),
+            "OCIObjectNew");
+}
+
+void TOciObjectBind::Bind(TOciContext& c, OCIBind* bind)
+{
+    c.Check(c.Api.OCIBindObject(bind, c.Err, Type->Tdo, &Instance, nullptr, &Indicator, nullptr), "OCIBindObject");
+}
+
+QVariant TOciObjectBind::Value(TOciContext& c) const
+{
+    const QVariant v = CollectionValue(c, *Type, static_cast<const OCIColl*>(Instance), static_cast<const OCIInd*>(Indicator));
+    if (!v.isValid()) return v;
+    QVariantList items;
+    for (const QVariant& item : v.value<TOraCollectionRef>()->Items) items << item;
+    return items;
+}
+
+void TOciObjectBind::Free(TOciContext& c)
+{
+    if (Instance && Type && SessionLasts(c, Type->Session)) c.Api.OCIObjectFree(c.Env, c.Err, Instance, OCI_OBJECTFREE_FORCE);
+    Instance = nullptr;
 }
 
 void TOciObjectDefine::Free(TOciContext& c)

@@ -7,7 +7,8 @@
 // timeout, break and reset), date/time and interval conversion, LOB locators.
 // OciCollection.cpp: collection columns (nested tables and VARRAYs of scalars): the type named
 // by describe looked up (OCITypeByName) and described (OCIDescribeAny), defined as objects
-// (OCIDefineObject) and read element by element into TOraCollection values.
+// (OCIDefineObject) and read element by element into TOraCollection values; collection output
+// binds as new instances (OCIObjectNew, OCIBindObject) read the same way.
 // OciStatement.cpp: prepare, binds by name (arrays for array DML, batch errors, temporary
 // LOBs for plain LOB input, ref cursors), describe-only execution, defines in arrays of the
 // fetch size (one OCIStmtFetch2 per Fetch), implicit results. NUMBER travels in the server's
@@ -168,6 +169,21 @@ struct TOciObjectDefine {
     // The collection of a fetched row: a TOraCollectionRef, or null.
     QVariant Value(TOciContext& c, int row) const;
     // Gives the instances back to the object cache (those of an ended session went with it).
+    void Free(TOciContext& c);
+};
+
+// An output bind of a collection type (OraType::NAMED_COLLECTION, TOraBind::TypeName
+// "SCHEMA.NAME"): a new instance of the type in the object cache, bound as an object, read
+// after the call element by element as a collection column's value is.
+struct TOciObjectBind {
+    TOciCollectionTypeRef Type;
+    void* Instance = nullptr;
+    void* Indicator = nullptr;
+    // Looks the type up and makes the instance; a type that is no collection of scalars raises.
+    void Prepare(TOciContext& c, const QString& typeName);
+    void Bind(TOciContext& c, OCIBind* bind);
+    // The elements after the call (null: an invalid QVariant).
+    QVariant Value(TOciContext& c) const;
     void Free(TOciContext& c);
 };
 

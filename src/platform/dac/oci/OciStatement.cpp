@@ -123,6 +123,7 @@ struct TOciStatement::TSlot {
     ub4 DescType = 0;               // OCI_DTYPE_... or OCI_HTYPE_STMT
     std::vector<TOraLobRef> Lobs;   // LOBs whose locators are bound (kept alive for the call)
     OCIBind* Handle = nullptr;
+    std::unique_ptr<TOciObjectBind> Object;   // a collection output's instance
 
     char* Item(int i) { return Data.data() + sb8(i) * Elem; }
     void* ValuePointer() { return Desc.empty() ? static_cast<void*>(Data.data()) : static_cast<void*>(Desc.data()); }
@@ -457,6 +458,7 @@ void TOciStatement::Run(TOraBinds& binds, int iterations)
                 else c.Api.OCIDescriptorFree(d, s->DescType);
             }
             s->Desc.clear();
+            if (s->Object) s->Object->Free(c);
         }
         bound.clear();
     };
@@ -655,18 +657,31 @@ void TOciStatement::Run(TOraBinds& binds, int iterations)
                 descriptors(SQLT_RSET, OCI_HTYPE_STMT);
                 s.Elem = 0;
                 break;
+            case OraType::NAMED_COLLECTION:
+                // Collections go out only: the server fills an instance of the type.
+                if (input || iterations > 0)
+                    throw rtl::EOraError(3001, QStringLiteral("ORA-03001: unimplemented feature: an input bind of the collection %1")
+                                                   .arg(b->TypeName));
+                s.Dty = SQLT_NTY;
+                s.Elem = 0;
+                s.Object = std::make_unique<TOciObjectBind>();
+                s.Object->Prepare(c, b->TypeName);
+                break;
             default:   // VARCHAR2, ROWID and the rest travel as text
                 textBuffers(SQLT_CHR, 4000, 32767);
                 break;
             }
 
             const QByteArray placeholder = (u':' + name).toUtf8();
+            const bool object = s.Dty == SQLT_NTY;
             c.Check(c.Api.OCIBindByName2(FHandle, &s.Handle, c.Err,
                                          reinterpret_cast<const OraText*>(placeholder.constData()),
-                                         sb4(placeholder.size()), s.ValuePointer(), s.Elem, s.Dty, s.Ind.data(),
-                                         s.Dty == SQLT_RSET ? nullptr : s.Len.data(), s.RCode.data(), 0, nullptr,
-                                         OCI_DEFAULT),
+                                         sb4(placeholder.size()), object ? nullptr : s.ValuePointer(), s.Elem, s.Dty,
+                                         object ? nullptr : s.Ind.data(),
+                                         s.Dty == SQLT_RSET || object ? nullptr : s.Len.data(), object ? nullptr : s.RCode.data(),
+                                         0, nullptr, OCI_DEFAULT),
                     "OCIBindByName2");
+            if (object) s.Object->Bind(c, s.Handle);
             if (b->National && s.Dty != SQLT_RSET) {
                 ub1 form = SQLCS_NCHAR;
                 c.Check(c.Api.OCIAttrSet(s.Handle, OCI_HTYPE_BIND, &form, 0, OCI_ATTR_CHARSET_FORM, c.Err),
@@ -714,6 +729,11 @@ void TOciStatement::Run(TOraBinds& binds, int iterations)
                 TSlot& s = *slot;
                 TOraBind& b = *s.Bind;
                 if (b.Direction == TOraBindDirection::Input) continue;
+                if (s.Object) {
+                    b.Value = s.Object->Value(c);
+                    b.IsNull = !b.Value.isValid();
+                    continue;
+                }
                 b.IsNull = s.Ind[0] == -1;
                 if (b.IsNull) { b.Value = QVariant(); continue; }
                 const char* p = s.Item(0);

@@ -67,6 +67,10 @@ struct FBind : FHandle {
     ub4* Len = nullptr;
     ub2* RCode = nullptr;
     bool National = false;
+    // An object bind (OCIBindObject): its type, where its instance and indicator pointers are.
+    struct FType* ObjectType = nullptr;
+    void** Instance = nullptr;
+    void** Indicator = nullptr;
 };
 struct FDefine : FHandle {
     FDefine() : FHandle(OCI_HTYPE_DEFINE) {}
@@ -148,6 +152,8 @@ sword DescribedAttr(FParam* p, ub4 attribute, void* value, ub4* size, OCIError* 
 // Fetches a collection column's value into row `row` of an object define.
 sword PutObject(const fakeoci::TColumn& column, const QVariant& value, FDefine& define, ub4 row, FSvc* svc,
                 OCIError* err);
+// Puts an output value into the instance an object bind holds.
+sword PutBoundObject(const QVariant& value, FBind& bind, OCIError* err);
 // Whether a column holds a collection type of the fake's dictionary.
 bool IsCollectionColumn(const fakeoci::TColumn& column);
 

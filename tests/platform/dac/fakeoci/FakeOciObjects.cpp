@@ -209,9 +209,55 @@ sword PutObject(const fakeoci::TColumn& column, const QVariant& value, FDefine& 
     return OCI_SUCCESS;
 }
 
+sword PutBoundObject(const QVariant& value, FBind& b, OCIError* err)
+{
+    FColl* coll = b.Instance ? LiveColl(*b.Instance) : nullptr;
+    if (!b.ObjectType || !coll) return Fail(err, 21560, QStringLiteral("ORA-21560: argument 3 is null, invalid, or out of range"));
+    if (b.Indicator) *b.Indicator = &coll->Ind;
+    coll->Items.clear();
+    const bool null = !value.isValid() || value.isNull();
+    coll->Ind = null ? OCI_IND_NULL : OCI_IND_NOTNULL;
+    if (!null)
+        for (const QVariant& item : value.toList()) coll->Items.push_back(MakeElem(b.ObjectType->Type, item));
+    return OCI_SUCCESS;
+}
+
 } // namespace fakeoci::impl
 
 extern "C" {
+
+sword OCIObjectNew(OCIEnv*, OCIError* err, const OCISvcCtx* svcHandle, OCITypeCode, OCIType* tdo, void*, ub2, boolean,
+                   void** instance)
+{
+    std::lock_guard l(F().Lock);
+    auto* svc = reinterpret_cast<FSvc*>(const_cast<OCISvcCtx*>(svcHandle));
+    FType* type = LiveType(tdo);
+    if (!type || !instance) return Fail(err, 21560, QStringLiteral("ORA-21560: argument 3 is null, invalid, or out of range"));
+    if (!svc->Session) return Fail(err, 1012, QStringLiteral("ORA-01012: not logged on"));
+    F().Calls << QStringLiteral("OCIObjectNew %1").arg(type->Key);
+    auto* coll = new FColl;
+    coll->Owner = svc->Session;
+    coll->Key = type->Key;
+    svc->Session->Instances.insert(coll);
+    Objects().insert(coll);
+    *instance = coll;
+    return OCI_SUCCESS;
+}
+
+sword OCIBindObject(OCIBind* bind, OCIError* err, const OCIType* tdo, void** values, ub4*, void** indicators, ub4*)
+{
+    std::lock_guard l(F().Lock);
+    auto* b = reinterpret_cast<FBind*>(bind);
+    FType* type = LiveType(tdo);
+    if (!type || !values || !LiveColl(*values))
+        return Fail(err, 21560, QStringLiteral("ORA-21560: argument 3 is null, invalid, or out of range"));
+    if (b->Dty != SQLT_NTY) return Fail(err, 24304, QStringLiteral("ORA-24304: datatype not allowed for this call"));
+    F().Calls << QStringLiteral("OCIBindObject %1 %2").arg(b->Name, type->Key);
+    b->ObjectType = type;
+    b->Instance = values;
+    b->Indicator = indicators;
+    return OCI_SUCCESS;
+}
 
 sword OCITypeByName(OCIEnv*, OCIError* err, const OCISvcCtx* svcHandle, const OraText* schema, ub4 schemaLen,
                     const OraText* name, ub4 nameLen, const OraText*, ub4, ub2, int, OCIType** tdo)

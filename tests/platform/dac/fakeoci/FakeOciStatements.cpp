@@ -149,9 +149,12 @@ sword OCIStmtExecute(OCISvcCtx* svcHandle, OCIStmt* stmt, OCIError* err, ub4 ite
         seen.Name = name;
         seen.Dty = it->second->Dty;
         seen.National = it->second->National;
+        // An object bind's instance goes out only: seen as null.
+        if (it->second->Dty == SQLT_NTY && !it->second->ObjectType) return Fail(err, 21560);
         for (ub4 i = 0; i < count; ++i)
-            seen.Values.push_back(Take(it->second->Dty, it->second->Value, it->second->Size, it->second->Ind,
-                                       it->second->Len, i));
+            seen.Values.push_back(it->second->Dty == SQLT_NTY ? QVariant()
+                                                              : Take(it->second->Dty, it->second->Value, it->second->Size,
+                                                                     it->second->Ind, it->second->Len, i));
         ex.Binds.push_back(seen);
     }
     F().Executions.push_back(ex);
@@ -201,6 +204,10 @@ sword OCIStmtExecute(OCISvcCtx* svcHandle, OCIStmt* stmt, OCIError* err, ub4 ite
     for (const auto& [name, value] : a.Out) {
         const auto it = s->Binds.find(name);
         if (it == s->Binds.end()) continue;
+        if (it->second->Dty == SQLT_NTY) {
+            if (const sword rc = PutBoundObject(value, *it->second, err); rc != OCI_SUCCESS) return rc;
+            continue;
+        }
         Put(value, it->second->Dty, it->second->Value, it->second->Size, it->second->Ind, it->second->Len,
             it->second->RCode, 0, svc);
     }

@@ -20,7 +20,7 @@ struct TPlace {
 namespace {
 
 constexpr int kBogusFrame = 1, kNoDebugInfo = 2, kNoSuchObject = 3, kUnknownType = 4, kIllegalValue = 5, kIllegalNull = 6,
-              kValueMalformed = 7, kIndexedTable = 18, kIllegalIndex = 19, kCommunication = 29, kNullValue = 32, kNullCollection = 40;
+              kValueMalformed = 7, kNameIncomplete = 11, kIndexedTable = 18, kIllegalIndex = 19, kCommunication = 29, kNullValue = 32, kNullCollection = 40;
 
 void FindIn(const TStmts& list, const QString& name, TFrame& f, TPlace& out);
 
@@ -75,8 +75,11 @@ int Walk(const TToks& toks, int i, TPlace& p)
             if (!p.Value->Coll) return kNullCollection;
             const TTok& k = toks[size_t(i + 1)];
             QVariant key;
-            if (p.Type->StringKeys) key = k.Text;
-            else {
+            // A VARCHAR2-keyed table takes its key as a string literal.
+            if (p.Type->StringKeys) {
+                if (k.Kind != TTokKind::String) return kIllegalIndex;
+                key = k.Text;
+            } else {
                 bool ok = false;
                 const qint64 x = k.Text.toLongLong(&ok);
                 if (!ok) return kIllegalIndex;
@@ -279,7 +282,8 @@ TValue TEngine::DbmsDebugValues(const TSubprogram& sp, std::vector<TValue>& args
             }
             TPlace p;
             int rc = d.E->DebugLocate(d, statement.left(assign), frame, byHandle ? &handle : nullptr, handleType, p);
-            if (rc == 0 && p.Type && (p.Type->Kind == TType::K::Collection || p.Type->Kind == TType::K::Record)) rc = kUnknownType;
+            // A whole record or collection is no scalar: its name is incomplete.
+            if (rc == 0 && p.Type && (p.Type->Kind == TType::K::Collection || p.Type->Kind == TType::K::Record)) rc = kNameIncomplete;
             if (rc != 0) {
                 *result = rc;
                 return;

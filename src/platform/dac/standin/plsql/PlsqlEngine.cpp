@@ -889,6 +889,8 @@ qint64 TEngine::RunCompiled(const std::shared_ptr<TUnit>& u, TOraBinds& binds)
 
 std::vector<TValue>* TEngine::PackageState(TUnit* spec)
 {
+    // A body's own variables live in its package's one state.
+    if (spec && spec->Type == QLatin1String("PACKAGE BODY") && spec->SpecUnit) spec = spec->SpecUnit;
     const QString key = spec->Owner + u'.' + spec->Name;
     auto it = FPackages.find(key);
     if (it != FPackages.end()) {

@@ -1,0 +1,963 @@
+// The watch list while the debugger is paused: values read from the stopped target through
+// DEBUG_SESSION (DBMS_DEBUG.GET_VALUE and GET_INDEXES), collections expanded into child rows,
+// index expressions such as arr(i+1) resolved, values assigned (SET_VALUE), the editor's value
+// hints and its three variable items.
+//
+// A refresh reads in a fixed number of round trips: the identifiers of index expressions in one
+// batch, one index list per collection row, then every plain value, resolved expression and
+// element in one batch (at the program level first on a source page, the entries it did not
+// find then by the frame walk). A name or format holding ";", the batch's separator, is read
+// alone. Every call goes through the window's debug worker; a hint's read is posted there with
+// statements of its own and shows when it arrives, so the editor never waits.
+
+#include "plsql/UFrmTestWindow.h"
+#include "plsql/UTestWindowTables.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSet>
+#include <QToolBar>
+#include <QToolTip>
+
+#include "core/UDM.h"
+#include "core/UFrmTextEditor.h"
+#include "core/UFunc_Messages.h"
+#include "core/UFunc_SqlText.h"
+#include "core/UFunc_Strings.h"
+#include "core/UFunc_UIRoutines.h"
+#include "core/UMainWindow.h"
+#include "core/UPreferences.h"
+#include "platform/dac/OraSQL.h"
+#include "platform/dac/OraSession.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/editor/SyntAnalyzer.h"
+#include "platform/editor/SyntResults.h"
+#include "platform/editor/SyntaxMemo.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+#include "plsql/UDMTestWGeneral.h"
+#include "plsql/UFrmSettingsTypeVariable.h"
+
+
+namespace {
+
+const QString kName = QStringLiteral("VarName");
+const QString kValue = QStringLiteral("VarValue");
+const QString kChecked = QStringLiteral("CheckedVar");
+const QString kFormat = QStringLiteral("Format");
+const QString kID = QStringLiteral("ID");
+const QString kParent = QStringLiteral("Parent_ID");
+const QString kSettings = QStringLiteral("ExtVarSettings");
+const QString kCountRow = QStringLiteral("CollectionCount");
+// Child rows one collection row may have: a range such as 1 .. 2000000000 stays bounded.
+constexpr int kMaxElementRows = 10000;
+
+void Set(dac::TOraSQL* s, const char* name, const QVariant& value)
+{
+    dac::TOraParam* p = s->ParamByName(QLatin1String(name));
+    if (value.isValid()) p->SetValue(value);
+    else p->Clear();
+}
+
+int Int(const dac::TOraSQL* s, const char* name)
+{
+    const dac::TOraParam* p = s->ParamByName(QLatin1String(name));
+    return p->IsNull() ? 0 : p->AsInteger();
+}
+
+QString Text(const dac::TOraSQL* s, const char* name) { return s->ParamByName(QLatin1String(name))->AsString(); }
+
+bool Found(int Code) { return Code == 0 || Code == 1 || Code == 32; }
+
+QString RightTrimmed(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace()) --n;
+    return s.left(n);
+}
+
+// The reads of one user: statements, the program level of the stop and how a statement runs
+// (through the worker from the window's thread, or directly on the worker).
+struct TReader {
+    TDebugValueStatements* S = nullptr;
+    QString Owner, Name;
+    int Namespace = 0;
+    std::function<void(dac::TOraSQL*)> Run;
+
+    void Program(dac::TOraSQL* s) const
+    {
+        Set(s, "o", Owner);
+        Set(s, "n", Name);
+        Set(s, "ns", Namespace);
+    }
+
+    // One batch: a pair of code and value per entry of Text.
+    QList<QPair<int, QString>> Batch(dac::TOraSQL* s, const QString& Text) const
+    {
+        Set(s, "vn", Text);
+        Set(s, "rv", QVariant());
+        Set(s, "vl", QVariant());
+        Run(s);
+        QList<QPair<int, QString>> out;
+        const QStringList parts = ::Text(s, "rv").split(u';');
+        const QString clob = ::Text(s, "vl").mid(1);
+        qsizetype at = 0;
+        for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+            bool ok = false;
+            const int length = parts.at(i + 1).toInt(&ok);
+            QString value;
+            if (ok && length > 0) {
+                value = clob.mid(at, length);
+                at += length;
+            }
+            out << qMakePair(parts.at(i).toInt(), value);
+        }
+        return out;
+    }
+
+    // Each entry's text by its name, or (ByEntry) by the whole entry, name and format.
+    void Values(const QStringList& Request, TMyDictionary& Out, bool ByEntry = false) const
+    {
+        Out.Clear();
+        if (Request.isEmpty()) return;
+        QList<QPair<int, QString>> results;
+        QList<int> ask;
+        for (int i = 0; i < Request.size(); ++i) ask << i;
+        const auto text = [&Request](const QList<int>& which) {
+            QString t;
+            for (int i : which) t += Request.at(i) + u';';
+            return t;
+        };
+        for (int i = 0; i < Request.size(); ++i) results << qMakePair(3, QString());
+        if (Namespace > 0) {
+            const QList<QPair<int, QString>> got = Batch(S->GetValues2, text(ask));
+            QList<int> missing;
+            for (int i = 0; i < ask.size(); ++i) {
+                if (i < got.size()) results[ask.at(i)] = got.at(i);
+                if (i >= got.size() || !Found(got.at(i).first)) missing << ask.at(i);
+            }
+            // A unit's own variables come from its package; what is not there, from the frames.
+            ask = missing;
+        }
+        if (!ask.isEmpty()) {
+            const QList<QPair<int, QString>> got = Batch(S->GetValues, text(ask));
+            for (int i = 0; i < ask.size() && i < got.size(); ++i) results[ask.at(i)] = got.at(i);
+        }
+        for (int i = 0; i < Request.size(); ++i)
+            Out.Add(ByEntry ? Request.at(i) : Request.at(i).section(u';', 0, 0),
+                    TFrmTestWindow::GetValueOrMsgForVariable(results.at(i).first, results.at(i).second));
+    }
+
+    int Indexes(const QString& Variable, QString& List) const
+    {
+        List.clear();
+        if (Namespace > 0) {
+            dac::TOraSQL* s = S->GetIndexes2;
+            Program(s);
+            Set(s, "vn", Variable);
+            Set(s, "r", QVariant());
+            Set(s, "v", QVariant());
+            Run(s);
+            if (Int(s, "r") == 0) {
+                List = ::Text(s, "v");
+                return 0;
+            }
+        }
+        dac::TOraSQL* s = S->GetIndexes;
+        Set(s, "vn", Variable);
+        Set(s, "r", QVariant());
+        Set(s, "v", QVariant());
+        Run(s);
+        List = ::Text(s, "v");
+        return Int(s, "r");
+    }
+
+    // One name: the program level first, then the frames; true when found.
+    bool One(const QString& Variable, const QString& Format, QString& Value) const
+    {
+        if (Namespace > 0) {
+            dac::TOraSQL* s = S->GetValue2;
+            Program(s);
+            Set(s, "vn", Variable);
+            Set(s, "fmt", Format);
+            Set(s, "v", QVariant());
+            Set(s, "r", QVariant());
+            Run(s);
+            const int code = Int(s, "r");
+            if (Found(code)) {
+                Value = TFrmTestWindow::GetValueOrMsgForVariable(code, ::Text(s, "v"));
+                return true;
+            }
+        }
+        dac::TOraSQL* s = S->GetValue;
+        Set(s, "vn", Variable);
+        Set(s, "fmt", Format);
+        Set(s, "f", 0);
+        Set(s, "v", QVariant());
+        Set(s, "r", QVariant());
+        Run(s);
+        const int code = Int(s, "r");
+        Value = TFrmTestWindow::GetValueOrMsgForVariable(code, ::Text(s, "v"));
+        return Found(code);
+    }
+
+    QString Single(const QString& Variable, const QString& Format) const
+    {
+        if (Variable.trimmed().isEmpty()) return QString();
+        if (Variable.contains(u':')) return QStringLiteral("(Not a variable)");
+        QString value;
+        if (TFrmTestWindow::IsCollectionVariableWithExpr(Variable)) {
+            QStringList idents, exprs;
+            TFrmTestWindow::IsCollectionVariableWithExpr2(Variable, idents, exprs);
+            if (!idents.isEmpty()) {
+                TMyDictionary known;
+                Values(idents, known);
+                const QString resolved = UFunc::UnWrapVariablesToExpr(Variable, known);
+                // The element the index came to, found or not.
+                if (!resolved.isEmpty() && resolved != Variable) {
+                    One(resolved, Format, value);
+                    return value;
+                }
+            }
+        }
+        One(Variable, Format, value);
+        return value;
+    }
+};
+
+bool IsCountRow(const QString& Settings) { return Settings == kCountRow; }
+
+bool IsCollectionRow(const QString& Settings, TCollectionSettings& Out)
+{
+    Out = TCollectionSettings();
+    if (Settings.isEmpty() || IsCountRow(Settings)) return false;
+    return UFrmSettingsTypeVariable::GetCollectionSettings(Settings, Out);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Texts and tests of names
+
+QString TFrmTestWindow::GetValueOrMsgForVariable(int Code, const QString& Value)
+{
+    switch (Code) {
+    case 2: return QStringLiteral("(No debug information available)");
+    case 3: return QStringLiteral("(Not a variable)");
+    case 4: return QStringLiteral("(Unknown or illegible data type)");
+    case 18: case 40: return QStringLiteral("(Collection)");
+    case 19: return QStringLiteral("(Illegal index)");
+    case 32: return QStringLiteral("NULL");
+    default: return Value;
+    }
+}
+
+bool TFrmTestWindow::AllResultsIsBad(const QString& Results)
+{
+    const QStringList parts = Results.split(u';');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        if (parts.at(i) == QLatin1String("0") || parts.at(i) == QLatin1String("1") || parts.at(i) == QLatin1String("32")) return false;
+    return true;
+}
+
+bool TFrmTestWindow::IsCollectionVariableWithExpr(const QString& Name)
+{
+    const qsizetype open = Name.indexOf(u'(');
+    const qsizetype close = Name.indexOf(u')');
+    if (open < 0 || close < open) return false;
+    bool ok = false;
+    Name.mid(open + 1, close - open - 1).trimmed().toLongLong(&ok);
+    return !ok;
+}
+
+bool TFrmTestWindow::IsCollectionVariableWithExpr2(const QString& Name, QStringList& Idents, QStringList& Exprs)
+{
+    if (!IsCollectionVariableWithExpr(Name)) return false;
+    const qsizetype open = Name.indexOf(u'(');
+    const qsizetype close = Name.indexOf(u')');
+    QStringList vars;
+    UFunc::GetVarsFromExpr(Name.mid(open + 1, close - open - 1), vars);
+    for (const QString& v : vars) Idents << v + u';';
+    if (!vars.isEmpty()) Exprs << Name;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The components
+
+void TFrmTestWindow::CreateWatchComponents()
+{
+    TDMTestWGeneral* dm = TDMTestWGeneral::Get();
+    QObject* debug = findChild<QObject*>(QStringLiteral("DebugSessionComponents"), Qt::FindDirectChildrenOnly);
+    const auto statements = [dm, debug, this] {
+        auto s = std::make_unique<TDebugValueStatements>();
+        s->GetValues = dm->NewSQL(dm->OraSQL_GetValues, debug, DEBUG_SESSION);
+        s->GetValues2 = dm->NewSQL(dm->OraSQL_GetValues2, debug, DEBUG_SESSION);
+        s->GetIndexes = dm->NewSQL(dm->OraSQL_GetIndexes, debug, DEBUG_SESSION);
+        s->GetIndexes2 = dm->NewSQL(dm->OraSQL_GetIndexes2, debug, DEBUG_SESSION);
+        s->GetValue = dm->NewSQL(dm->OraSQL_GetValue, debug, DEBUG_SESSION);
+        s->GetValue2 = dm->NewSQL(dm->OraSQL_GetValue2, debug, DEBUG_SESSION);
+        s->SetValue = dm->NewSQL(dm->OraSQL_SetValue, debug, DEBUG_SESSION);
+        return s;
+    };
+    FValueSQL = statements();
+    FHintSQL = statements();
+
+    // The tree of watches and their elements.
+    db::TMemTreeList& tree = MT_WatchList->TreeList();
+    tree.SetKeyFieldName(kID);
+    tree.SetRefParentFieldName(kParent);
+    tree.SetDefaultNodeExpanded(true);
+    MT_WatchList->OnNewRecord = [this](db::TDataSet*) { MT_WatchList->FieldByName(kChecked)->SetAsBoolean(true); };
+    MT_WatchList->BeforePost = [this](db::TDataSet*) {
+        if (!FWatchPosting) MT_WatchListBeforePost();
+    };
+
+    // The grid: watched, name, value with its button, format.
+    grid::TDBGridEh* g = DBGridWatchList;
+    g->Columns().BeginUpdate();
+    const auto column = [g](const QString& field, const QString& title, int width) {
+        grid::TColumnEh* c = g->Columns().Add();
+        c->SetFieldName(field);
+        c->Title().SetCaption(title);
+        c->SetWidth(width);
+        return c;
+    };
+    column(kChecked, QString(), 20);
+    column(kName, QStringLiteral("Variable"), 150);
+    grid::TColumnEh* value = column(kValue, QStringLiteral("Value"), 250);
+    value->SetButtonStyle(grid::cbsEllipsis);
+    value->OnEditButtonClick = [this](grid::TColumnEh*) {
+        if (!FCommandRunning) vcl::RunHandled(this, [this] { DBGridWatchListColumns2EditButtonClick(); });
+    };
+    column(kFormat, QStringLiteral("Format"), 120)
+        ->SetPickList({QString(), QStringLiteral("dd.mm.yyyy"), QStringLiteral("dd.mm.yyyy_hh24:mi"), QStringLiteral("dd.mm.yyyy_hh24:mi:ss"),
+                       QStringLiteral("yyyy-mm-dd"), QStringLiteral("yyyy-mm-dd_hh24:mi"), QStringLiteral("yyyy-mm-dd_hh24:mi:ss"),
+                       QStringLiteral("mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy_hh24:mi"), QStringLiteral("mm/dd/yyyy_hh24:mi:ss")});
+    g->Columns().EndUpdate();
+    // Several rows can be selected, for Delete variable.
+    g->SetOptions(g->Options() | grid::dgMultiSelect);
+    g->viewport()->setAcceptDrops(true);
+    g->viewport()->installEventFilter(this);
+    g->installEventFilter(this);
+
+    // The tool bar above the grid.
+    ToolBar1 = new QToolBar(TSWatchList);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    tbAddVariable = ToolBar1->addAction(QStringLiteral("Add variable"));
+    tbAddVariable->setObjectName(QStringLiteral("tbAddVariable"));
+    tbDelVariable = ToolBar1->addAction(QStringLiteral("Delete variable"));
+    tbDelVariable->setObjectName(QStringLiteral("tbDelVariable"));
+    if (auto* box = qobject_cast<QBoxLayout*>(TSWatchList->layout())) box->insertWidget(0, ToolBar1);
+    const auto handle = [this](QAction* a, std::function<void()> fn) {
+        connect(a, &QAction::triggered, this, [this, fn] {
+            if (!FCommandRunning) vcl::RunHandled(this, fn);
+        });
+    };
+    handle(tbAddVariable, [this] { tbAddVariableClick(); });
+    handle(tbDelVariable, [this] { tbDelVariableClick(); });
+
+    // The grid's menu.
+    PMWatchList = new QMenu(this);
+    PMWatchList->setObjectName(QStringLiteral("PMWatchList"));
+    Insert2 = PMWatchList->addAction(QStringLiteral("Add Variable"));
+    Insert2->setObjectName(QStringLiteral("Insert2"));
+    DeleteVariable1 = PMWatchList->addAction(QStringLiteral("Delete Variable"));
+    DeleteVariable1->setObjectName(QStringLiteral("DeleteVariable1"));
+    DeleteAllVaribales1 = PMWatchList->addAction(QStringLiteral("Delete All Variables"));
+    DeleteAllVaribales1->setObjectName(QStringLiteral("DeleteAllVaribales1"));
+    SetValue1 = PMWatchList->addAction(QStringLiteral("Set Value"));
+    SetValue1->setObjectName(QStringLiteral("SetValue1"));
+    PMWatchList->addSeparator();
+    miWatchListFormat1 = PMWatchList->addAction(QStringLiteral("Show column \"Format\""));
+    miWatchListFormat1->setObjectName(QStringLiteral("miWatchListFormat1"));
+    miWatchListFormat1->setCheckable(true);
+    miWatchListFormat1->setChecked(true);
+    handle(Insert2, [this] { Insert2Click(); });
+    handle(DeleteVariable1, [this] { DeleteVariable1Click(); });
+    handle(DeleteAllVaribales1, [this] { DeleteAllVaribales1Click(); });
+    handle(SetValue1, [this] { SetValue1Click(mapFromGlobal(PMWatchList->pos())); });
+    connect(miWatchListFormat1, &QAction::triggered, this, [this] { miWatchListFormat1Click(); });
+    // As the last window left it (saved with the profiler grid's layout).
+    if (TMainWindow* main = UMainWindow::Get(); main && !main->IniPropStorageEh.IniFileName.isEmpty()) {
+        try {
+            const rtl::TIniFile ini(main->IniPropStorageEh.IniFileName);
+            miWatchListFormat1->setChecked(ini.ReadBool(QStringLiteral("FrmTestWindow.miWatchListFormat1"), QStringLiteral("Checked"), true));
+        } catch (const rtl::Exception&) {
+            // An unreadable file leaves the column shown.
+        }
+    }
+    miWatchListFormat1Click();
+    g->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& at) { PMWatchList->popup(g->viewport()->mapToGlobal(at)); });
+
+    // The "New value" box, over the window.
+    PanelSetVariable->setParent(this);
+    auto* row = new QHBoxLayout(PanelSetVariable);
+    row->setContentsMargins(4, 4, 4, 4);
+    LNewValue = new QLabel(QStringLiteral("New value"), PanelSetVariable);
+    LNewValue->setObjectName(QStringLiteral("LNewValue"));
+    row->addWidget(LNewValue);
+    row->addWidget(ENewValue);
+    PanelSetVariable->setAutoFillBackground(true);
+    PanelSetVariable->resize(260, 32);
+    PanelSetVariable->hide();
+    ENewValue->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+void TFrmTestWindow::ProgramLevel(QString& Owner, QString& Name, int& Namespace) const
+{
+    Owner.clear();
+    Name.clear();
+    Namespace = 0;
+    // Only a package has variables of its own outside its frames: a function's or procedure's
+    // page asks the frames alone, a round trip less per read.
+    if (const auto* page = dynamic_cast<const TDebugTabSheetIg*>(CurrentDebugPage);
+        page && page->Namespace > 0 && page->ObjTypeStr.startsWith(QLatin1String("PACKAGE"), Qt::CaseInsensitive)) {
+        Owner = page->ObjOwner;
+        Name = page->ObjName;
+        Namespace = page->Namespace;
+    }
+}
+
+
+void TFrmTestWindow::_GetVariablesValuesFromDB(const QStringList& Request, TMyDictionary& Values)
+{
+    TReader r;
+    r.S = FValueSQL.get();
+    ProgramLevel(r.Owner, r.Name, r.Namespace);
+    r.Run = [this](dac::TOraSQL* s) { DebugCall([s] { s->Execute(); }); };
+    r.Values(Request, Values);
+}
+
+QString TFrmTestWindow::GetVariableValueFromScript(const QString& Name, const QString& Format)
+{
+    TReader r;
+    r.S = FValueSQL.get();
+    ProgramLevel(r.Owner, r.Name, r.Namespace);
+    r.Run = [this](dac::TOraSQL* s) { DebugCall([s] { s->Execute(); }); };
+    return r.Single(Name, Format);
+}
+
+void TFrmTestWindow::RefreshVariablesValues()
+{
+    if (!Prefs().Get(Pref::CBUpdateWatchesVariablesAfterEachStep) || MT_WatchList->IsEmpty()) return;
+    PostWatchEdit();
+    db::TMemTableEh* t = MT_WatchList;
+    // 1.
+    const qint64 current = t->FieldByName(kID)->IsNull() ? -1 : t->FieldByName(kID)->AsLargeInt();
+    FWatchPosting = true;
+    t->DisableControls();
+    t->TreeList().SetActive(false);
+    bool children = false;
+    const auto restore = qScopeGuard([this, t, current, &children] {
+        if (children) t->TreeList().SetActive(true);
+        if (current >= 0) t->Locate(kID, current, {});
+        t->EnableControls();
+        FWatchPosting = false;
+    });
+    const auto setValue = [t](const QString& text) {
+        if (t->FieldByName(kValue)->AsString() == text) return;
+        t->Edit();
+        t->FieldByName(kValue)->SetAsString(text);
+        t->Post();
+    };
+    QStringList main, idents, exprs;
+    TMyDictionary identValues, values;
+    QSet<qint64> collections;
+    struct TCollectionRow {
+        qint64 Id;
+        QString Name;
+        TCollectionSettings Settings;
+    };
+    QList<TCollectionRow> collectionRows;
+    QList<QPair<qint64, QPair<QString, QString>>> alone;
+    // 2.
+    for (t->First(); !t->Eof(); t->Next()) {
+        const QString name = RightTrimmed(t->FieldByName(kName)->AsString());
+        const bool checked = t->FieldByName(kChecked)->AsBoolean();
+        if (name.isEmpty() || !checked) {
+            if (!t->FieldByName(kValue)->AsString().isEmpty()) setValue(QString());
+        } else if (name.contains(u':')) {
+            setValue(QStringLiteral("(Not a variable)"));
+        }
+        TCollectionSettings settings;
+        if (IsCollectionRow(t->FieldByName(kSettings)->AsString(), settings)) {
+            const qint64 id = t->FieldByName(kID)->AsLargeInt();
+            collections << id;
+            if (checked && !name.isEmpty() && !name.contains(u':')) collectionRows << TCollectionRow{id, name, settings};
+        }
+    }
+    // 3. The previous expansion goes.
+    for (t->First(); !t->Eof();) {
+        const db::TField* parent = t->FieldByName(kParent);
+        if (!parent->IsNull() && collections.contains(parent->AsLargeInt())) t->Delete();
+        else t->Next();
+    }
+    // 4.
+    for (t->First(); !t->Eof(); t->Next()) {
+        const QString name = RightTrimmed(t->FieldByName(kName)->AsString());
+        const QString settings = t->FieldByName(kSettings)->AsString();
+        if (!t->FieldByName(kChecked)->AsBoolean() || name.isEmpty() || name.contains(u':') || IsCountRow(settings)) continue;
+        if (collections.contains(t->FieldByName(kID)->AsLargeInt())) continue;
+        const QString format = t->FieldByName(kFormat)->AsString();
+        // The batch's separator in a name or format would shift every later value.
+        if (name.contains(u';') || format.contains(u';')) {
+            alone << qMakePair(t->FieldByName(kID)->AsLargeInt(), qMakePair(name, format));
+            continue;
+        }
+        // An index without names is asked as written.
+        const qsizetype known = idents.size();
+        if (!IsCollectionVariableWithExpr2(name, idents, exprs) || idents.size() == known) main << name + u';' + format;
+    }
+    // 5.
+    if (!idents.isEmpty()) {
+        idents.removeDuplicates();
+        _GetVariablesValuesFromDB(idents, identValues);
+        if (identValues.Count() > 0)
+            for (const QString& e : exprs)
+                if (const QString resolved = UFunc::UnWrapVariablesToExpr(e, identValues); !resolved.isEmpty()) main << resolved + u';';
+    }
+    // 6. The elements of each collection.
+    TReader reader;
+    reader.S = FValueSQL.get();
+    ProgramLevel(reader.Owner, reader.Name, reader.Namespace);
+    reader.Run = [this](dac::TOraSQL* s) { DebugCall([s] { s->Execute(); }); };
+    for (const TCollectionRow& c : collectionRows) {
+        QString list;
+        const int code = reader.Indexes(c.Name, list);
+        if (code != 0) {
+            if (t->Locate(kID, c.Id, {}))
+                setValue(code == 3 ? QStringLiteral("error: no such object") : QStringLiteral("unknown error ") + QString::number(code));
+            continue;
+        }
+        // An error of an earlier stop does not stay beside the elements.
+        if (t->Locate(kID, c.Id, {})) setValue(QString());
+        if (list.endsWith(u';')) list.chop(1);
+        QStringList indexes = list.isEmpty() ? QStringList() : list.split(u';');
+        const auto child = [t, &c](const QString& name, const QString& value, const QString& settings) {
+            t->Append();
+            t->FieldByName(kName)->SetAsString(name);
+            t->FieldByName(kParent)->SetAsLargeInt(c.Id);
+            t->FieldByName(kChecked)->SetAsBoolean(true);
+            if (!value.isNull()) t->FieldByName(kValue)->SetAsString(value);
+            if (!settings.isEmpty()) t->FieldByName(kSettings)->SetAsString(settings);
+            t->Post();
+        };
+        if (c.Settings.ACount) child(c.Name + QStringLiteral(".Count"), QString::number(indexes.size()), kCountRow);
+        if (indexes.isEmpty()) continue;
+        const int n = c.Settings.sItem, m = c.Settings.eItem;
+        QStringList chosen;
+        bool whole = true;
+        for (const QString& i : indexes) {
+            bool ok = false;
+            i.toInt(&ok);
+            whole = whole && ok;
+        }
+        if (!whole) {
+            // Keys that are no numbers: the server's order, asked as literals.
+            QStringList keys;
+            switch (c.Settings.ColType) {
+            case ctFirst: keys = indexes.mid(0, qMax(0, n)); break;
+            case ctLast: keys = indexes.mid(qMax(qsizetype(0), indexes.size() - qMax(0, n))); break;
+            default: keys = indexes; break;
+            }
+            for (const QString& k : keys) chosen << u'\'' + QString(k).replace(u'\'', QStringLiteral("''")) + u'\'';
+        } else {
+            int lo = 0, hi = 0;
+            UFunc::GetMinMaxIntValFromStringList(indexes, lo, hi);
+            const bool only = c.Settings.ShowOnlyExistingItems;
+            const QSet<QString> existing(indexes.begin(), indexes.end());
+            int from = 1, to = 0;
+            bool listOrder = false;
+            switch (c.Settings.ColType) {
+            case ctAll:
+                if (only) listOrder = true;
+                else to = hi;
+                break;
+            case ctFirst:
+                from = only ? lo : 1;
+                to = only ? qMin(hi, n) : n;
+                break;
+            case ctLast:
+                from = qMax(hi - n + 1, 1);
+                to = only ? qMax(hi, n) : hi;
+                break;
+            case ctBetween:
+                from = only ? qMax(lo, n) : n;
+                to = only ? qMin(hi, m) : m;
+                break;
+            default:
+                from = lo;
+                to = hi;
+                break;
+            }
+            if (listOrder) {
+                chosen = indexes;
+            } else {
+                for (qint64 i = from; i <= to && chosen.size() < kMaxElementRows; ++i) {
+                    const QString index = QString::number(i);
+                    if (!only || existing.contains(index)) chosen << index;
+                }
+            }
+        }
+        for (const QString& index : chosen.mid(0, kMaxElementRows)) {
+            const QString element = c.Name + u'(' + index + u')';
+            child(element, QString(), QString());
+            main << element + u';';
+        }
+    }
+    // 7. By the whole entry: one name watched in several formats keeps each.
+    main.removeDuplicates();
+    reader.Values(main, values, true);
+    QHash<qint64, QString> aloneValues;
+    for (const auto& [id, what] : alone) aloneValues.insert(id, GetVariableValueFromScript(what.first, what.second));
+    // 8.
+    for (t->First(); !t->Eof(); t->Next()) {
+        if (!t->FieldByName(kParent)->IsNull()) children = true;
+        const QString name = RightTrimmed(t->FieldByName(kName)->AsString());
+        if (!t->FieldByName(kChecked)->AsBoolean() || name.isEmpty() || name.contains(u':')
+            || IsCountRow(t->FieldByName(kSettings)->AsString()))
+            continue;
+        const qint64 id = t->FieldByName(kID)->AsLargeInt();
+        if (aloneValues.contains(id)) {
+            setValue(aloneValues.value(id));
+            continue;
+        }
+        const QString format = t->FieldByName(kFormat)->AsString();
+        QString key = name + u';' + format;
+        // An index with names was asked resolved, without format; one without, as written.
+        QStringList names, unused;
+        if (IsCollectionVariableWithExpr2(name, names, unused) && !names.isEmpty())
+            key = UFunc::UnWrapVariablesToExpr(name, identValues) + u';';
+        QString text;
+        if (values.TryGetValue(key, text)) setValue(text);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Assigning
+
+void TFrmTestWindow::SetVariableNewValue(const QString& Name, const QString& Value)
+{
+    if (!DEBUG_SESSION->Connected()) return;
+    dac::TOraSQL* s = FValueSQL->SetValue;
+    Set(s, "r", 0);
+    Set(s, "fr", 0);
+    Set(s, "ast", Name + QStringLiteral(":=") + u'\'' + QString(Value).replace(u'\'', QStringLiteral("''")) + QStringLiteral("';"));
+    DebugCall([s] { s->Execute(); });
+    if (Int(s, "r") == 5) UFunc::ShowError(QStringLiteral("Illegal value."));
+}
+
+void TFrmTestWindow::ShowPanelSetVariable(const QString& Name, int Left, int Top)
+{
+    ENewValue->clear();
+    ENewValue->setToolTip(Name);
+    PanelSetVariable->move(Left, Top);
+    PanelSetVariable->show();
+    PanelSetVariable->raise();
+    ENewValue->setFocus();
+}
+
+void TFrmTestWindow::HidePanelSetVariable()
+{
+    PanelSetVariable->hide();
+}
+
+void TFrmTestWindow::ENewValueKeyPress()
+{
+    const QString name = ENewValue->toolTip();
+    // 1.
+    SetVariableNewValue(name, ENewValue->text());
+    HidePanelSetVariable();
+    // 2.
+    db::TMemTableEh* t = MT_WatchList;
+    {
+        TKeepRow keep(t);
+        FWatchPosting = true;
+        const auto attach = qScopeGuard([this] { FWatchPosting = false; });
+        if (!name.isEmpty() && t->Locate(kName, name, {db::loCaseInsensitive})) {
+            const QString value = GetVariableValueFromScript(t->FieldByName(kName)->AsString(), t->FieldByName(kFormat)->AsString());
+            t->Edit();
+            t->FieldByName(kValue)->SetAsString(value);
+            t->Post();
+        }
+    }
+    // 3.
+    if (editor::TSyntaxMemo* memo = GetActiveSynMemo(); memo && memo->isVisible()) memo->setFocus();
+}
+
+void TFrmTestWindow::MT_WatchListBeforePost()
+{
+    if (!DEBUG_SESSION->Connected()) return;
+    db::TMemTableEh* t = MT_WatchList;
+    db::TField* value = t->FieldByName(kValue);
+    const QString name = RightTrimmed(t->FieldByName(kName)->AsString());
+    if (name.isEmpty() || !t->FieldByName(kChecked)->AsBoolean()) {
+        value->SetAsString(QString());
+        return;
+    }
+    // Only a paused run answers; a command under way keeps the row as it is.
+    if (!FDebugging || FCommandRunning || !FDebugSessionAttached) return;
+    const QVariant old = value->OldValue();
+    const QString before = old.isValid() && !old.isNull() ? old.toString() : QString();
+    if (t->State() == db::dsEdit && value->AsString() != before) {
+        try {
+            SetVariableNewValue(name, value->AsString());
+        } catch (const rtl::EAbort&) {
+            // Refused: the value read back is the old one.
+        }
+    }
+    value->SetAsString(GetVariableValueFromScript(name, t->FieldByName(kFormat)->AsString()));
+}
+
+void TFrmTestWindow::PostWatchEdit()
+{
+    if (MT_WatchList->State() == db::dsEdit || MT_WatchList->State() == db::dsInsert) MT_WatchList->Post();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The list's commands
+
+void TFrmTestWindow::tbAddVariableClick()
+{
+    Insert2Click();
+    DBGridWatchList->setFocus();
+}
+
+void TFrmTestWindow::Insert2Click()
+{
+    PostWatchEdit();
+    MT_WatchList->Append();
+}
+
+void TFrmTestWindow::tbDelVariableClick()
+{
+    db::TMemTableEh* t = MT_WatchList;
+    if (t->IsEmpty()) return;
+    if (t->State() == db::dsInsert) {
+        t->Cancel();
+        return;
+    }
+    grid::TBMListEh& rows = DBGridWatchList->SelectedRows();
+    if (rows.Count() > 0) {
+        rows.Delete();
+        rows.Clear();
+    } else {
+        t->Delete();
+    }
+}
+
+void TFrmTestWindow::DeleteVariable1Click()
+{
+    if (MT_WatchList->State() == db::dsInsert) MT_WatchList->Cancel();
+    else if (!MT_WatchList->IsEmpty()) MT_WatchList->Delete();
+}
+
+void TFrmTestWindow::DeleteAllVaribales1Click()
+{
+    if (MT_WatchList->IsEmpty()) return;
+    if (!UFunc::UserQ(QStringLiteral("Delete All Variables?"))) return;
+    if (MT_WatchList->State() == db::dsEdit || MT_WatchList->State() == db::dsInsert) MT_WatchList->Cancel();
+    MT_WatchList->EmptyTable();
+}
+
+void TFrmTestWindow::SetValue1Click(const QPoint& At)
+{
+    if (MT_WatchList->IsEmpty()) UFunc::ShowError(QStringLiteral("Watch list is empty"));
+    const QString name = MT_WatchList->FieldByName(kName)->AsString();
+    if (name.trimmed().isEmpty()) UFunc::ShowError(QStringLiteral("Variable name is empty"));
+    PostWatchEdit();
+    ShowPanelSetVariable(name, At.x(), At.y());
+}
+
+void TFrmTestWindow::miWatchListFormat1Click()
+{
+    for (int i = 0; i < DBGridWatchList->Columns().Count(); ++i)
+        if (grid::TColumnEh* c = DBGridWatchList->Columns().Items(i); c->FieldName() == kFormat) c->SetVisible(miWatchListFormat1->isChecked());
+}
+
+void TFrmTestWindow::AddWatchFromDrop(const QString& Text)
+{
+    PostWatchEdit();
+    MT_WatchList->Append();
+    MT_WatchList->FieldByName(kName)->SetAsString(Text.trimmed());
+    MT_WatchList->Post();
+}
+
+void TFrmTestWindow::DBGridWatchListColumns2EditButtonClick()
+{
+    db::TMemTableEh* t = MT_WatchList;
+    if (t->IsEmpty()) return;
+    PostWatchEdit();
+    const QString name = t->FieldByName(kName)->AsString().trimmed();
+    const QString shown = t->FieldByName(kValue)->AsString();
+    // 1.
+    TTWVariableType kind = vtUnknown;
+    QString dataType;
+    if (!t->FieldByName(kSettings)->AsString().isEmpty()) {
+        kind = vtAny;
+    } else if (shown == QLatin1String("(Collection)")) {
+        kind = vtCollection;
+    } else if (editor::TSyntaxMemo* memo = GetActiveSynMemo(); memo && memo->SyntResults() && UDM::rGlobVariable) {
+        editor::TSyntResults* R = memo->SyntResults();
+        if (!R->Complete()) R->AnalyzeToCompletion();
+        const int line = FCurrentLine >= 0 && FCurrentLine < memo->LinesCount() ? FCurrentLine : memo->LinesCount() - 1;
+        const int at = memo->ByteToCharPos(long(memo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, long(qMax(0, line)))));
+        int start = R->RangeCount() - 1;
+        while (start >= 0 && R->RangeStartPos(start) > at) --start;
+        // The nearest declaration before the execution line, then any before it.
+        for (int i = start; i >= 0 && kind == vtUnknown; --i) {
+            if (R->RangeRule(i) != UDM::rGlobVariable) continue;
+            const editor::TSyntRange range = R->Range(i);
+            if (R->TokenText(range.First).compare(name, Qt::CaseInsensitive) != 0) continue;
+            const int last = range.Last >= 0 ? range.Last : R->TokenCount() - 1;
+            for (int k = range.First + 1; k <= last; ++k) {
+                const QString token = R->TokenText(k);
+                if (token == QLatin1String(";")) {
+                    kind = vtType;
+                    break;
+                }
+                if (token == QLatin1String("%")) {
+                    const QString next = R->TokenText(k + 1).toLower();
+                    if (next == QLatin1String("rowtype")) kind = vtRowType;
+                    else if (next == QLatin1String("type")) kind = vtType;
+                    break;
+                }
+                if (!dataType.isEmpty() && dataType.back().isLetterOrNumber() && !token.isEmpty() && token.front().isLetterOrNumber())
+                    dataType += u' ';
+                dataType += token;
+            }
+            break;
+        }
+    }
+    // 2.
+    if (shown == QLatin1String("(Collection)") || shown == QLatin1String("(Not a variable)") || kind != vtUnknown) {
+        if (UFrmSettingsTypeVariable::ShowFrmSettingsTypeVariable(t, kind, dataType)) RefreshVariablesValues();
+        return;
+    }
+    // 3.
+    QString text = shown;
+    if (!UFrmTextEditor::ShowTextEditor(text, 430, false) || text == shown) return;
+    t->Edit();
+    t->FieldByName(kValue)->SetAsString(text);
+    t->Post();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The editor's items and hints
+
+namespace {
+
+// The identifier token at the caret of the editor; -1 when none.
+int CaretToken(editor::TSyntaxMemo* Memo)
+{
+    if (!Memo || !Memo->SyntResults()) return -1;
+    const editor::TSyntResults* R = Memo->SyntResults();
+    const int token = R->TokenAt(Memo->ByteToCharPos(long(Memo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART))));
+    return token >= 0 && R->Token(token).Type == editor::ttIdentifier ? token : -1;
+}
+
+} // namespace
+
+bool TFrmTestWindow::IsVariableFromCursor()
+{
+    return FDebugging && !actStartDebugger->isEnabled() && CaretToken(GetActiveSynMemo()) >= 0;
+}
+
+void TFrmTestWindow::AddVariableFromCursor()
+{
+    editor::TSyntaxMemo* memo = GetActiveSynMemo();
+    const int token = CaretToken(memo);
+    if (token < 0) return;
+    PostWatchEdit();
+    MT_WatchList->Append();
+    MT_WatchList->FieldByName(kName)->SetAsString(memo->SyntResults()->TokenText(token));
+    MT_WatchList->Post();
+}
+
+void TFrmTestWindow::RemoveVariableFromCursor()
+{
+    editor::TSyntaxMemo* memo = GetActiveSynMemo();
+    const int token = CaretToken(memo);
+    if (token < 0) return;
+    PostWatchEdit();
+    if (MT_WatchList->Locate(kName, memo->SyntResults()->TokenText(token), {db::loCaseInsensitive})) MT_WatchList->Delete();
+}
+
+void TFrmTestWindow::SetVariableFromCursor()
+{
+    editor::TSyntaxMemo* memo = GetActiveSynMemo();
+    const int token = CaretToken(memo);
+    if (token < 0) return;
+    const long pos = memo->CharToBytePos(memo->CaretCharPos());
+    const int x = int(memo->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, pos));
+    const int y = int(memo->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, pos));
+    const QPoint at = memo->mapToParent(memo->viewport()->mapToParent(QPoint(x, y)));
+    ShowPanelSetVariable(memo->SyntResults()->TokenText(token), at.x() + 8, at.y() + memo->textHeight(memo->CaretPos().Y) + 87);
+}
+
+QString TFrmTestWindow::HintExpression(editor::TSyntaxMemo* Editor, int TokenIndex)
+{
+    const editor::TSyntResults* R = Editor->SyntResults();
+    const int left = UFunc::GetLeftTokenInd(Editor, TokenIndex);
+    int right = UFunc::GetRightTokenInd(Editor, TokenIndex);
+    const int count = R->TokenCount();
+    if (right + 1 < count && R->TokenView(right + 1) == u"(") {
+        right = qMin(right + 2, count - 1);
+        while (right < count - 1 && R->TokenView(right) != u")") ++right;
+    }
+    if (left == right) return R->TokenText(left);
+    QString text;
+    for (int i = left; i <= right; ++i) text += R->TokenView(i);
+    return text;
+}
+
+QString TFrmTestWindow::SMSQLWinGetTokenHint(editor::TSyntaxMemo* Editor, int TokenIndex)
+{
+    SetCurrentSynMemo(Editor);
+    const editor::TSyntResults* R = Editor->SyntResults();
+    if (!R || !DEBUG_SESSION->Connected() || actStartDebugger->isEnabled() || !FDebugging || FCommandRunning || FHintPending
+        || !FDebugSessionAttached)
+        return QString();
+    if (TokenIndex < 0 || TokenIndex >= R->TokenCount() || R->Token(TokenIndex).Type != editor::ttIdentifier) return QString();
+    const QString expr = HintExpression(Editor, TokenIndex);
+    QString format;
+    {
+        TKeepRow keep(MT_WatchList);
+        if (MT_WatchList->Locate(kName, expr, {db::loCaseInsensitive})) format = MT_WatchList->FieldByName(kFormat)->AsString();
+    }
+    TReader reader;
+    reader.S = FHintSQL.get();
+    ProgramLevel(reader.Owner, reader.Name, reader.Namespace);
+    reader.Run = [](dac::TOraSQL* s) { s->Execute(); };
+    FHintPending = true;
+    const QPoint at = FTokenHintAt;
+    QPointer<editor::TSyntaxMemo> editor(Editor);
+    DebugPost([this, reader, expr, format, at, editor] {
+        QString text;
+        try {
+            text = u' ' + expr + QStringLiteral(" = ") + reader.Single(expr, format);
+        } catch (const rtl::Exception& e) {
+            text = e.Message();
+        } catch (const std::exception& e) {
+            text = QString::fromLocal8Bit(e.what());
+        }
+        QMetaObject::invokeMethod(this, [this, text, at, editor] {
+            FHintPending = false;
+            LastTokenHint = text;
+            if (editor) QToolTip::showText(at, text, editor);
+        }, Qt::QueuedConnection);
+    });
+    return QString();
+}
