@@ -1,6 +1,8 @@
 #include <QCheckBox>
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include "core/UDM.h"
 #include "core/UObjectsOperations.h"
 #include "core/UPreferences.h"
@@ -37,8 +39,16 @@ TEST(ObjectScripts, FullCreateOrReplaceScript)
 TEST(ObjectScripts, FullVariantObjName)
 {
     TDM dm;
+    TDM* const before = DM;
+    const bool addOwner = Prefs().Get(Pref::CBAlwaysAddOwner);
+    // The data module and the preference go back as they were, whatever fails.
+    const auto restored = qScopeGuard([&] {
+        DM = before;
+        Prefs().Set(Pref::CBAlwaysAddOwner, addOwner);
+    });
     DM = &dm;
     dm.User = QStringLiteral("SCOTT");
+    Prefs().Set(Pref::CBAlwaysAddOwner, false);
     EXPECT_EQ(GetFullVariantObjName(QStringLiteral("SCOTT"), QStringLiteral("EMP"), QString()), QStringLiteral("EMP"));
     // A name that is not a valid upper-case name is quoted.
     EXPECT_EQ(GetFullVariantObjName(QStringLiteral("SCOTT"), QStringLiteral("emp"), QString()), QStringLiteral("\"emp\""));

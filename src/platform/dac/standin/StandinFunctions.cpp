@@ -48,6 +48,7 @@ void FnOpenCursors(sqlite3_context* c, int, sqlite3_value**)
 void FnLocks(sqlite3_context* c, int, sqlite3_value**)
 {
     ResultText(c, Ctx(c)->LocksJson ? Ctx(c)->LocksJson() : QStringLiteral("[]"));
+}
 void FnSegments(sqlite3_context* c, int, sqlite3_value**)
 {
     ResultText(c, Ctx(c)->SegmentsJson ? Ctx(c)->SegmentsJson() : QStringLiteral("[]"));
