@@ -84,6 +84,7 @@ public:
         }
         const QModelIndex source = SourceIndex(row);
         if (!source.isValid()) return QVariant();
+        if (QVariant listed; FGrid->RowListCellData(row, source, role, listed)) return listed;
         db::TField* field = row->Field();
         if (field->DataType() == db::ftGraphic && (role == Qt::DisplayRole || role == Qt::DecorationRole)) {
             if (role == Qt::DisplayRole) return QVariant();
@@ -109,8 +110,10 @@ public:
     {
         if (index.column() != VertGridDataColumn || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
             return false;
-        const QModelIndex source = SourceIndex(FGrid->RowOfModelRow(index.row()));
+        TFieldRowEh* row = FGrid->RowOfModelRow(index.row());
+        const QModelIndex source = SourceIndex(row);
         if (!source.isValid()) return false;
+        if (row->Checkbox()) return FGrid->RowListSetData(row, source, value, role);
         return FGrid->FDataModel->setData(source, value, role);
     }
 
@@ -125,6 +128,7 @@ public:
         if (!source.isValid() || FGrid->ReadOnly() || !(FGrid->Options() & dgvhEditing) || row->ReadOnly()
             || !ds || !ds->CanModify())
             return f;
+        if (row->Checkbox()) return (source.flags() & Qt::ItemIsEditable) ? f | Qt::ItemIsUserCheckable : f;
         return f | (source.flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
     }
 

@@ -104,6 +104,22 @@ public:
     // handler did); an exception refuses the text and keeps the cell editor open with it.
     std::function<void(TFieldRowEh* Sender, const QString& Text, bool& Handled)> OnUpdateData;
 
+    // --- value lists (DBVertGridEh_Lists.cpp), as the row grid's columns have them.
+    // An editable drop-down offering values; any other text may still be typed.
+    QStringList PickList() const { return FPickList; }
+    void SetPickList(const QStringList& values);
+    // A lookup: the cell shows the name of its stored key and edits by a fixed list of the
+    // names; keys and names pair up by position. A key not in the list shows empty.
+    void SetLookupList(const QStringList& keys, const QStringList& names);
+    QStringList LookupKeys() const { return FLookupKeys; }
+    QStringList LookupNames() const { return FLookupNames; }
+    // A check box over a text field: ticked exactly when the value is the checked key; a tick
+    // stores the checked key, an untick the unchecked one.
+    void SetCheckboxKeys(const QString& checked, const QString& unchecked);
+    bool Checkbox() const { return !FCheckedKey.isEmpty(); }
+    QString CheckedKey() const { return FCheckedKey; }
+    QString UncheckedKey() const { return FUncheckedKey; }
+
 private:
     friend class TDBVertGridEh;
     friend class TDBVertGridRowsEh;
@@ -113,6 +129,8 @@ private:
     TRowTitleEh FTitle;
     bool FVisible = true;
     bool FReadOnly = false;
+    QStringList FPickList, FLookupKeys, FLookupNames;
+    QString FCheckedKey, FUncheckedKey;
 };
 
 class TDBVertGridRowsEh {
@@ -241,6 +259,13 @@ private:
     TVertGridCellParamsEh CellParams(TFieldRowEh* row) const;
     // The row's update check on an editor's text; true when the grid is not to store it.
     bool CheckUpdateData(QWidget* editor, const QModelIndex& index);
+    // The rows' value lists (DBVertGridEh_Lists.cpp): what a lookup or check-box cell shows
+    // (false: the value as it is), its edit, and the drop-down editor of a list row.
+    bool RowListCellData(TFieldRowEh* row, const QModelIndex& source, int role, QVariant& value) const;
+    bool RowListSetData(TFieldRowEh* row, const QModelIndex& source, const QVariant& value, int role);
+    QWidget* CreateRowListEditor(QWidget* parent, const QModelIndex& index) const;
+    bool SetRowListEditorData(QWidget* editor, const QModelIndex& index) const;
+    bool SetRowListModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
     friend class TVertGridDelegateEh;
     std::function<void(TFieldRowEh* Row)> FOnCellClick;
     QObject* FCellClicks = nullptr;

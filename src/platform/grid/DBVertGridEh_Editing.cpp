@@ -15,10 +15,21 @@ class TVertGridDelegateEh : public QStyledItemDelegate {
 public:
     explicit TVertGridDelegateEh(TDBVertGridEh* grid) : QStyledItemDelegate(grid), FGrid(grid) {}
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (QWidget* list = FGrid->CreateRowListEditor(parent, index)) return list;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (!FGrid->SetRowListEditorData(editor, index)) QStyledItemDelegate::setEditorData(editor, index);
+    }
+
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         if (FGrid->CheckUpdateData(editor, index)) return;
-        QStyledItemDelegate::setModelData(editor, model, index);
+        if (!FGrid->SetRowListModelData(editor, model, index)) QStyledItemDelegate::setModelData(editor, model, index);
     }
 
 private:

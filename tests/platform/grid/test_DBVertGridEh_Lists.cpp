@@ -1,0 +1,126 @@
+// The one-record grid's value lists: a pick list offers values and takes any text, a lookup
+// shows the name of its stored key and stores the key of the chosen name, and a check box over a
+// text field ticks on its checked key and stores one of its two keys.
+
+#include <QComboBox>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "platform/data/MemTableEh.h"
+#include "platform/grid/DBVertGridEh.h"
+
+using namespace grid;
+
+namespace {
+
+class VertGridListsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* f : {"KIND", "LEVEL", "ENABLED"}) Table.FieldDefs().Add(QLatin1String(f), db::ftString, 20);
+        Table.CreateDataSet();
+        Table.AppendRecord({QStringLiteral("custom"), QStringLiteral("FAILED RUNS"), QStringLiteral("TRUE")});
+        Source.SetDataSet(&Table);
+        Vert = std::make_unique<TDBVertGridEh>();
+        Vert->resize(400, 200);
+        Vert->SetDataSource(&Source);
+        Vert->Rows().FindFieldRow(QStringLiteral("KIND"))->SetPickList({QStringLiteral("Normal"), QStringLiteral("Metadata")});
+        Vert->Rows().FindFieldRow(QStringLiteral("LEVEL"))->SetLookupList(
+            {QStringLiteral("OFF"), QStringLiteral("RUNS"), QStringLiteral("FAILED RUNS")},
+            {QStringLiteral("Off"), QStringLiteral("Runs"), QStringLiteral("Failed runs")});
+        Vert->Rows().FindFieldRow(QStringLiteral("ENABLED"))->SetCheckboxKeys(QStringLiteral("TRUE"), QStringLiteral("FALSE"));
+        Vert->show();
+    }
+    QModelIndex Cell(const char* field) const
+    {
+        return Vert->model()->index(Vert->ModelRowOf(Vert->Rows().FindFieldRow(QLatin1String(field))), VertGridDataColumn);
+    }
+    QString Stored(const char* field) { return Table.FieldByName(QLatin1String(field))->AsString(); }
+    // Opens the cell's editor as the user does (F2) and returns its drop-down.
+    QComboBox* OpenList(const char* field)
+    {
+        Vert->setCurrentIndex(Cell(field));
+        QTest::keyClick(Vert.get(), Qt::Key_F2);
+        return Vert->viewport()->findChild<QComboBox*>();
+    }
+    void Commit(QComboBox* combo)
+    {
+        QTest::keyClick(combo, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    db::TMemTableEh Table;
+    db::TDataSource Source;
+    std::unique_ptr<TDBVertGridEh> Vert;
+};
+
+TEST_F(VertGridListsTest, ALookupShowsNamesAndStoresKeys)
+{
+    EXPECT_EQ(Cell("LEVEL").data().toString(), QStringLiteral("Failed runs"));
+    EXPECT_EQ(Vert->CellText(Vert->Rows().FindFieldRow(QStringLiteral("LEVEL"))), QStringLiteral("Failed runs"));
+    QComboBox* combo = OpenList("LEVEL");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_FALSE(combo->isEditable());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Failed runs"));
+    combo->setCurrentIndex(1);
+    Commit(combo);
+    EXPECT_EQ(Stored("LEVEL"), QStringLiteral("RUNS"));
+    EXPECT_EQ(Cell("LEVEL").data().toString(), QStringLiteral("Runs"));
+    // A key the list lacks shows an empty cell, and is kept.
+    Table.Edit();
+    Table.FieldByName(QStringLiteral("LEVEL"))->SetAsString(QStringLiteral("FULL"));
+    Table.Post();
+    EXPECT_EQ(Cell("LEVEL").data().toString(), QString());
+    EXPECT_EQ(Stored("LEVEL"), QStringLiteral("FULL"));
+}
+
+TEST_F(VertGridListsTest, APickListOffersValuesAndTakesAnyText)
+{
+    EXPECT_EQ(Cell("KIND").data().toString(), QStringLiteral("custom"));
+    QComboBox* combo = OpenList("KIND");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("custom"));
+    combo->setCurrentIndex(1);
+    Commit(combo);
+    EXPECT_EQ(Stored("KIND"), QStringLiteral("Metadata"));
+    combo = OpenList("KIND");
+    ASSERT_NE(combo, nullptr);
+    combo->setEditText(QStringLiteral("Other"));
+    Commit(combo);
+    EXPECT_EQ(Stored("KIND"), QStringLiteral("Other"));
+}
+
+TEST_F(VertGridListsTest, ACheckBoxOverTextKeys)
+{
+    const QModelIndex cell = Cell("ENABLED");
+    EXPECT_EQ(cell.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(cell.data().toString(), QString());
+    EXPECT_TRUE(Vert->model()->flags(cell) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(Vert->model()->flags(cell) & Qt::ItemIsEditable);
+    EXPECT_TRUE(Vert->model()->setData(cell, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(Stored("ENABLED"), QStringLiteral("FALSE"));
+    EXPECT_EQ(Cell("ENABLED").data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    // A click on the box ticks it, as the user does.
+    const QRect r = Vert->visualRect(Cell("ENABLED"));
+    QStyleOptionViewItem opt;
+    opt.initFrom(Vert.get());
+    opt.rect = r;
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = Vert->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, Vert.get());
+    QTest::mouseClick(Vert->viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_EQ(Stored("ENABLED"), QStringLiteral("TRUE"));
+    // An empty value is not ticked; a read-only row cannot be ticked.
+    Table.Edit();
+    Table.FieldByName(QStringLiteral("ENABLED"))->Clear();
+    Table.Post();
+    EXPECT_EQ(Cell("ENABLED").data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    Vert->Rows().FindFieldRow(QStringLiteral("ENABLED"))->SetReadOnly(true);
+    EXPECT_FALSE(Vert->model()->setData(Cell("ENABLED"), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(Table.FieldByName(QStringLiteral("ENABLED"))->IsNull());
+}
+
+} // namespace
