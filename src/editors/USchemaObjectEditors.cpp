@@ -1,5 +1,6 @@
 #include "editors/USchemaObjectEditors.h"
 
+#include "editors/UFrmEditorDBMS_Scheduler_Chain.h"
 #include "editors/UFrmEditorDB_Link.h"
 #include "editors/UFrmEditorDirectory.h"
 #include "editors/UFrmEditorQueue.h"
@@ -20,6 +21,7 @@ void Register()
     TFrmEditorRole::Register();
     TFrmEditorQueue::Register();
     TFrmEditorQueueTable::Register();
+    TFrmEditorDBMS_Scheduler_Chain::Register();
 }
 
 } // namespace USchemaObjectEditors

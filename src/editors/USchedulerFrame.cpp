@@ -1,0 +1,116 @@
+#include "editors/USchedulerFrame.h"
+
+#include "core/UDM.h"
+#include "core/UDM_SPR.h"
+#include "platform/dac/OraDataSet.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBVertGridEh.h"
+
+namespace USchedulerFrame {
+
+db::TMemTableEh* MakeTable(QObject* owner, const char* name, std::initializer_list<TFieldSpec> fields)
+{
+    auto* t = new db::TMemTableEh(owner);
+    t->setObjectName(QLatin1String(name));
+    for (const TFieldSpec& f : fields) t->CreateField(QLatin1String(f.Name), f.Type, f.Type == db::ftString ? f.Size : 0);
+    t->CreateDataSet();
+    return t;
+}
+
+grid::TDBVertGridEh* MakeVertGrid(QWidget* parent, const char* name, db::TMemTableEh* table)
+{
+    auto* source = new db::TDataSource(parent);
+    source->SetDataSet(table);
+    auto* g = new grid::TDBVertGridEh(parent);
+    g->setObjectName(QLatin1String(name));
+    g->SetDataSource(source);
+    g->Rows().Clear();
+    g->SetLabelColWidth(160);
+    g->SetDataColWidth(360);
+    return g;
+}
+
+grid::TFieldRowEh* AddRow(grid::TDBVertGridEh* g, const char* field, const QString& caption)
+{
+    grid::TFieldRowEh* r = g->Rows().Add();
+    r->SetFieldName(QLatin1String(field));
+    r->Title().SetCaption(caption);
+    return r;
+}
+
+grid::TFieldRowEh* AddFlagRow(grid::TDBVertGridEh* g, const char* field, const QString& caption)
+{
+    grid::TFieldRowEh* r = AddRow(g, field, caption);
+    r->SetCheckboxKeys(QStringLiteral("TRUE"), QStringLiteral("FALSE"));
+    return r;
+}
+
+grid::TDBGridEh* MakeGrid(QWidget* parent, const char* name, db::TMemTableEh* table,
+                          std::initializer_list<std::pair<const char*, const char*>> columns, bool readOnly)
+{
+    auto* source = new db::TDataSource(parent);
+    source->SetDataSet(table);
+    auto* g = new grid::TDBGridEh(parent);
+    g->setObjectName(QLatin1String(name));
+    g->SetDataSource(source);
+    g->SetReadOnly(readOnly);
+    for (const auto& [field, caption] : columns) {
+        grid::TColumnEh* c = g->Columns().Add();
+        c->SetFieldName(QLatin1String(field));
+        c->Title().SetCaption(QString::fromUtf8(caption));
+        c->SetWidth(120);
+    }
+    return g;
+}
+
+db::TMemTableEh* MakePrivilegesTable(QObject* owner)
+{
+    return MakeTable(owner, "MT_Privileges", {{"GRANTEE", db::ftString, 128}, {"PRIVILEGE", db::ftString, 40}, {"GRANTABLE", db::ftString, 3}});
+}
+
+grid::TDBGridEh* MakePrivilegesGrid(QWidget* parent, db::TMemTableEh* table, bool executeOnly, bool withGrantees)
+{
+    grid::TDBGridEh* g = MakeGrid(parent, "DBGridEhPrivileges", table,
+                                  {{"GRANTEE", "Grantee"}, {"PRIVILEGE", "Privilege"}, {"GRANTABLE", "Grant option"}});
+    if (withGrantees && DM_SPR)
+        g->FindFieldColumn(QStringLiteral("GRANTEE"))->SetPickList(DM_SPR->GetUsersAndRoles().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+    if (executeOnly) g->FindFieldColumn(QStringLiteral("PRIVILEGE"))->SetLookupList({QStringLiteral("EXECUTE")}, {QStringLiteral("Execute")});
+    else
+        g->FindFieldColumn(QStringLiteral("PRIVILEGE"))
+            ->SetLookupList({QStringLiteral("EXECUTE"), QStringLiteral("ALTER")}, {QStringLiteral("Execute"), QStringLiteral("Alter")});
+    g->FindFieldColumn(QStringLiteral("GRANTABLE"))->SetCheckboxKeys(QStringLiteral("YES"), QStringLiteral("NO"));
+    return g;
+}
+
+QString PrivilegesSQL()
+{
+    return QStringLiteral("select *\nfrom sys.all_tab_privs\nwhere table_schema = :o\n  and table_name = :n\norder by upper(grantee)");
+}
+
+QString OwnName(const QString& owner, const QString& name)
+{
+    if (name.isEmpty()) return QString();
+    return owner.isEmpty() ? name : owner + u'.' + name;
+}
+
+QString Str(db::TDataSet* t, const char* field)
+{
+    return t->FieldByName(QLatin1String(field))->AsString();
+}
+
+void SetStr(db::TDataSet* t, const char* field, const QString& value)
+{
+    t->FieldByName(QLatin1String(field))->SetAsString(value);
+}
+
+void OpenQuery(dac::TOraQuery* q, dac::TOraSession* session, const QString& owner, const QString& name)
+{
+    q->Close();
+    q->SetSession(session);
+    UDM::SetQueryParams(q, {QStringLiteral("o"), QStringLiteral("n")}, {owner, name});
+    q->Open();
+    q->FetchAll();
+}
+
+} // namespace USchedulerFrame
