@@ -56,8 +56,16 @@ public:
         if (!row) return QVariant();
         if (index.column() == VertGridLabelColumn) {
             switch (role) {
-            case Qt::DisplayRole: return row->Title().Caption();
-            case Qt::FontRole: return FGrid->FLabelColFont;
+            case Qt::DisplayRole:
+                if (row->IsCategory()) return (row->Expanded() ? QStringLiteral("- ") : QStringLiteral("+ ")) + row->Title().Caption();
+                return row->Title().Caption();
+            case Qt::FontRole:
+                if (row->IsCategory()) {
+                    QFont bold = FGrid->FLabelColFont;
+                    bold.setBold(true);
+                    return bold;
+                }
+                return FGrid->FLabelColFont;
             case Qt::BackgroundRole: return FGrid->palette().color(QPalette::Button);
             case Qt::TextAlignmentRole: return int(Qt::AlignLeft | Qt::AlignVCenter);
             default: return QVariant();
@@ -310,8 +318,13 @@ void TDBVertGridEh::RowsChanged()
 {
     const TFieldRowEh* selected = SelectedRow();
     FVisibleRows.clear();
-    for (const auto& r : FRows.FItems)
+    // Rows of a folded category are not shown.
+    bool folded = false;
+    for (const auto& r : FRows.FItems) {
+        if (r->FCategory) folded = !r->FExpanded;
+        else if (folded) continue;
         if (r->FVisible) FVisibleRows.push_back(r.get());
+    }
     if (FSortedByCaption)
         std::stable_sort(FVisibleRows.begin(), FVisibleRows.end(), [](const TFieldRowEh* a, const TFieldRowEh* b) {
             return a->Title().Caption().compare(b->Title().Caption(), Qt::CaseInsensitive) < 0;

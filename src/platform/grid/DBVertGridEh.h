@@ -120,6 +120,13 @@ public:
     QString CheckedKey() const { return FCheckedKey; }
     QString UncheckedKey() const { return FUncheckedKey; }
 
+    // --- categories (DBVertGridEh_Categories.cpp): a category row is a caption line, without
+    // field, over the rows after it up to the next category; a click on its line folds or
+    // unfolds them.
+    bool IsCategory() const { return FCategory; }
+    bool Expanded() const { return FExpanded; }
+    void SetExpanded(bool expanded);
+
 private:
     friend class TDBVertGridEh;
     friend class TDBVertGridRowsEh;
@@ -131,6 +138,8 @@ private:
     bool FReadOnly = false;
     QStringList FPickList, FLookupKeys, FLookupNames;
     QString FCheckedKey, FUncheckedKey;
+    bool FCategory = false;
+    bool FExpanded = true;
 };
 
 class TDBVertGridRowsEh {
@@ -146,6 +155,8 @@ public:
     // A row added in code makes the set customized: it is no longer rebuilt
     // from the dataset's fields.
     TFieldRowEh* Add();
+    // A category row with its caption (DBVertGridEh_Categories.cpp).
+    TFieldRowEh* AddCategory(const QString& caption);
     void Clear();
     bool Customized() const { return FCustomized; }
     // Back to one row per visible field of the dataset.
@@ -267,6 +278,9 @@ private:
     bool SetRowListEditorData(QWidget* editor, const QModelIndex& index) const;
     bool SetRowListModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
     friend class TVertGridDelegateEh;
+    // Folds or unfolds a category whose line the user clicked (DBVertGridEh_Categories.cpp).
+    void WatchCategoryClicks();
+    QObject* FCategoryClicks = nullptr;
     std::function<void(TFieldRowEh* Row)> FOnCellClick;
     QObject* FCellClicks = nullptr;
     QPointer<QWidget> FRefusedEditor;

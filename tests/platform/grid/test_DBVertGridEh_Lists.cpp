@@ -1,6 +1,7 @@
-// The one-record grid's value lists: a pick list offers values and takes any text, a lookup
-// shows the name of its stored key and stores the key of the chosen name, and a check box over a
-// text field ticks on its checked key and stores one of its two keys.
+// The one-record grid's value lists and categories: a pick list offers values and takes any
+// text, a lookup shows the name of its stored key and stores the key of the chosen name, a check
+// box over a text field ticks on its checked key and stores one of its two keys, and a category
+// line folds the rows under it.
 
 #include <QComboBox>
 #include <QTest>
@@ -121,6 +122,49 @@ TEST_F(VertGridListsTest, ACheckBoxOverTextKeys)
     Vert->Rows().FindFieldRow(QStringLiteral("ENABLED"))->SetReadOnly(true);
     EXPECT_FALSE(Vert->model()->setData(Cell("ENABLED"), Qt::Checked, Qt::CheckStateRole));
     EXPECT_TRUE(Table.FieldByName(QStringLiteral("ENABLED"))->IsNull());
+}
+
+} // namespace
+
+namespace {
+
+TEST(VertGridCategories, CaptionLinesFoldTheirRows)
+{
+    db::TMemTableEh table;
+    for (const char* f : {"NAME", "TYPE", "ACTION"}) table.FieldDefs().Add(QLatin1String(f), db::ftString, 20);
+    table.CreateDataSet();
+    table.AppendRecord({QStringLiteral("J1"), QStringLiteral("PLSQL_BLOCK"), QStringLiteral("null;")});
+    db::TDataSource source;
+    source.SetDataSet(&table);
+    TDBVertGridEh g;
+    g.resize(400, 200);
+    g.SetDataSource(&source);
+    g.Rows().Clear();
+    TFieldRowEh* basic = g.Rows().AddCategory(QStringLiteral("Basic info"));
+    g.Rows().Add()->SetFieldName(QStringLiteral("NAME"));
+    TFieldRowEh* program = g.Rows().AddCategory(QStringLiteral("Program info"));
+    g.Rows().Add()->SetFieldName(QStringLiteral("TYPE"));
+    g.Rows().Add()->SetFieldName(QStringLiteral("ACTION"));
+    g.show();
+    const auto labels = [&g] {
+        QStringList out;
+        for (int r = 0; r < g.model()->rowCount(); ++r)
+            out << g.model()->index(r, VertGridLabelColumn).data().toString() + u'=' + g.model()->index(r, VertGridDataColumn).data().toString();
+        return out;
+    };
+    EXPECT_EQ(labels(), (QStringList{"- Basic info=", "NAME=J1", "- Program info=", "TYPE=PLSQL_BLOCK", "ACTION=null;"}));
+    EXPECT_TRUE(basic->IsCategory());
+    EXPECT_TRUE(g.model()->index(0, VertGridLabelColumn).data(Qt::FontRole).value<QFont>().bold());
+    // A category line holds no value to edit.
+    EXPECT_FALSE(g.model()->flags(g.model()->index(0, VertGridDataColumn)) & Qt::ItemIsEditable);
+    // A click on its line folds it; another unfolds it.
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.model()->index(2, VertGridLabelColumn)).center());
+    EXPECT_FALSE(program->Expanded());
+    EXPECT_EQ(labels(), (QStringList{"- Basic info=", "NAME=J1", "+ Program info="}));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.model()->index(2, VertGridLabelColumn)).center());
+    EXPECT_EQ(labels().size(), 5);
+    basic->SetExpanded(false);
+    EXPECT_EQ(labels(), (QStringList{"+ Basic info=", "- Program info=", "TYPE=PLSQL_BLOCK", "ACTION=null;"}));
 }
 
 } // namespace
