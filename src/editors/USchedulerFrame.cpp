@@ -46,6 +46,12 @@ grid::TFieldRowEh* AddFlagRow(grid::TDBVertGridEh* g, const char* field, const Q
     return r;
 }
 
+void SetProgramTypeList(grid::TFieldRowEh* row)
+{
+    row->SetLookupList({QStringLiteral("PLSQL_BLOCK"), QStringLiteral("STORED_PROCEDURE"), QStringLiteral("EXECUTABLE")},
+                       {QStringLiteral("PL/SQL Block"), QStringLiteral("Stored procedure"), QStringLiteral("Executable")});
+}
+
 grid::TDBGridEh* MakeGrid(QWidget* parent, const char* name, db::TMemTableEh* table,
                           std::initializer_list<std::pair<const char*, const char*>> columns, bool readOnly)
 {
@@ -108,7 +114,9 @@ void OpenQuery(dac::TOraQuery* q, dac::TOraSession* session, const QString& owne
 {
     q->Close();
     q->SetSession(session);
-    UDM::SetQueryParams(q, {QStringLiteral("o"), QStringLiteral("n")}, {owner, name});
+    // Only the names the query has (a job class is looked up by its name alone).
+    if (q->FindParam(QStringLiteral("o"))) UDM::SetQueryParams(q, {QStringLiteral("o")}, {owner});
+    UDM::SetQueryParams(q, {QStringLiteral("n")}, {name});
     q->Open();
     q->FetchAll();
 }

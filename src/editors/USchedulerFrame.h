@@ -39,6 +39,9 @@ grid::TFieldRowEh* AddRow(grid::TDBVertGridEh* g, const char* field, const QStri
 // A check box over "TRUE"/"FALSE".
 grid::TFieldRowEh* AddFlagRow(grid::TDBVertGridEh* g, const char* field, const QString& caption);
 
+// The pick list of a program's or job's type: "PL/SQL Block", "Stored procedure", "Executable".
+void SetProgramTypeList(grid::TFieldRowEh* row);
+
 // A grid over the table with its columns (field, caption); read-only unless said.
 grid::TDBGridEh* MakeGrid(QWidget* parent, const char* name, db::TMemTableEh* table,
                           std::initializer_list<std::pair<const char*, const char*>> columns, bool readOnly = true);

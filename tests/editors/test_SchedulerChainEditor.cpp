@@ -16,7 +16,7 @@
 #include "core/UObjectsOperations.h"
 #include "editors/UFrmEditorDBMS_Scheduler_Chain.h"
 #include "editors/UObjectEditors.h"
-#include "editors/USchemaObjectEditors.h"
+#include "editors/USchedulerEditors.h"
 #include "platform/dac/OraSession.h"
 #include "platform/dac/standin/StandinServer.h"
 #include "platform/data/MemTableEh.h"
@@ -27,8 +27,6 @@
 #include "support/SQLWindowFixture.h"
 
 namespace {
-
-const TObjectTypeIg kKinds[] = {igSequence, igDirectory, igLibrary, igDatabase_Link, igSynonym, igRole, igQueue, igQueue_Table, igChain};
 
 // The chain the tests load: a program step skipped, an event step paused, two rules.
 const char* const kNightly =
@@ -55,11 +53,11 @@ protected:
         Saved = UObjectsOperations::Routes();
         UObjectsOperations::Routes().AddIntoRecentObjects = [](TObjectTypeIg, const QString&, const QString&) {};
         UObjectsOperations::Routes().RefreshObjectType = [](TObjectTypeIg) {};
-        USchemaObjectEditors::Register();
+        USchedulerEditors::Register();
     }
     void TearDown() override
     {
-        for (TObjectTypeIg kind : kKinds) UObjectEditors::UnregisterEditorClass(kind);
+        for (TObjectTypeIg kind : USchedulerEditors::Kinds()) UObjectEditors::UnregisterEditorClass(kind);
         UObjectsOperations::Routes() = Saved;
         TSQLWindowFixture::TearDown();
     }

@@ -1,0 +1,24 @@
+#include "editors/USchedulerEditors.h"
+
+#include "editors/UFrmEditorDBMS_Scheduler_Chain.h"
+#include "editors/UFrmEditorDBMS_Scheduler_Job.h"
+#include "editors/UFrmEditorDBMS_Scheduler_Job_class.h"
+#include "editors/UFrmEditorDBMS_Scheduler_Program.h"
+
+namespace USchedulerEditors {
+
+void Register()
+{
+    TFrmEditorDBMS_Scheduler_Chain::Register();
+    TFrmEditorDBMS_Scheduler_Program::Register();
+    TFrmEditorDBMS_Scheduler_Job::Register();
+    TFrmEditorDBMS_Scheduler_Job_class::Register();
+}
+
+const std::vector<TObjectTypeIg>& Kinds()
+{
+    static const std::vector<TObjectTypeIg> kinds{igChain, igProgram, igJob, igJob_Class};
+    return kinds;
+}
+
+} // namespace USchedulerEditors
