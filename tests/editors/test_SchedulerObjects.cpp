@@ -133,3 +133,50 @@ TEST_F(SchedulerObjectsTest, ChainsProgramsJobsAndClassesComeBackAsGiven)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SchedulerObjectsTest, SchedulesAreKeptChangedAndDropped)
+{
+    Exec(QStringLiteral(
+        "begin\n"
+        "  sys.dbms_scheduler.create_schedule(schedule_name => 'NIGHTLY', start_date => to_date('15-12-2026 01:30:00', 'dd-mm-yyyy hh24:mi:ss'),\n"
+        "    repeat_interval => 'Freq=DAILY;ByHour=1', end_date => to_date(null), comments => 'It''s late');\n"
+        "end;"));
+    const QString row = QStringLiteral("select schedule_type || '/' || to_char(start_date, 'dd-mm-yyyy hh24:mi:ss') || '/' || repeat_interval"
+                                       " || '/' || end_date || '/' || comments from all_scheduler_schedules where schedule_name = 'NIGHTLY'");
+    EXPECT_EQ(One(row), QStringLiteral("CALENDAR/15-12-2026 01:30:00/Freq=DAILY;ByHour=1//It's late"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from user_scheduler_schedules")), QStringLiteral("1"));
+    EXPECT_EQ(One(QStringLiteral("select object_type from all_objects where object_name = 'NIGHTLY'")), QStringLiteral("SCHEDULE"));
+    Exec(QStringLiteral(
+        "begin\n"
+        "  sys.dbms_scheduler.set_attribute(name => 'NIGHTLY', attribute => 'start_date', value => to_date('16-12-2026 02:00:00', 'dd-mm-yyyy hh24:mi:ss'));\n"
+        "  sys.dbms_scheduler.set_attribute(name => 'NIGHTLY', attribute => 'repeat_interval', value => 'Freq=DAILY;Interval=2');\n"
+        "  sys.dbms_scheduler.set_attribute(name => 'SCOTT.NIGHTLY', attribute => 'end_date', value => to_date('31-12-2026 00:00:00', 'dd-mm-yyyy hh24:mi:ss'));\n"
+        "  sys.dbms_scheduler.set_attribute_null(name => 'NIGHTLY', attribute => 'comments');\n"
+        "end;"));
+    EXPECT_EQ(One(QStringLiteral("select to_char(start_date, 'dd-mm-yyyy hh24:mi:ss') || '/' || repeat_interval || '/' ||"
+                                 " to_char(end_date, 'dd-mm-yyyy') || '/' || comments from all_scheduler_schedules")),
+              QStringLiteral("16-12-2026 02:00:00/Freq=DAILY;Interval=2/31-12-2026/"));
+    const struct {
+        const char* Call;
+        const char* Error;
+    } refusals[] = {
+        {"dbms_scheduler.create_schedule('NIGHTLY', repeat_interval => 'FREQ=HOURLY')", "ORA-27477: \"SCOTT\".\"NIGHTLY\" already exists"},
+        {"dbms_scheduler.create_chain('NIGHTLY')", "ORA-27477"},
+        {"dbms_scheduler.create_schedule('S2', repeat_interval => 'BYHOUR=2')", "ORA-27465"},
+        {"dbms_scheduler.set_attribute('NIGHTLY', 'repeat_interval', 'BYDAY=MON')", "ORA-27465"},
+        {"dbms_scheduler.set_attribute('NOPE', 'comments', 'x')", "ORA-27476: \"SCOTT\".\"NOPE\" does not exist"},
+        {"dbms_scheduler.set_attribute('NIGHTLY', 'schedule_type', 'x')", "ORA-03001"},
+        {"dbms_scheduler.drop_schedule('NOPE')", "ORA-27476"},
+    };
+    for (const auto& r : refusals) {
+        const QString error = ExecError(QStringLiteral("begin %1; end;").arg(QLatin1String(r.Call)));
+        EXPECT_TRUE(error.startsWith(QLatin1String(r.Error))) << r.Call << ": " << error.toStdString();
+    }
+    Exec(QStringLiteral("begin dbms_scheduler.drop_schedule('NIGHTLY'); end;"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_scheduler_schedules")), QStringLiteral("0"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_objects where object_name = 'NIGHTLY'")), QStringLiteral("0"));
+}
+
+} // namespace

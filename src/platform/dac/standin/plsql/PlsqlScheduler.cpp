@@ -1,8 +1,10 @@
 // DBMS_SCHEDULER: chains with their steps and rules, programs with their arguments, jobs with
-// their argument values, and job classes, kept in the KS$SCHED_ tables (the ALL_, DBA_ and
-// USER_SCHEDULER_ views) with their ALL_OBJECTS rows, so that grants on them are recorded. Nothing
-// is ever run. Each call commits, as Oracle's do. Schedules, windows, credentials and rule sets of
-// one's own are not made here: the calls that need them are ORA-03001.
+// their argument values, job classes and named schedules, kept in the KS$SCHED_ tables (the ALL_,
+// DBA_ and USER_SCHEDULER_ views) with their ALL_OBJECTS rows, so that grants on them are
+// recorded. Nothing is ever run. Each call commits, as Oracle's do. Windows, credentials and rule
+// sets of one's own are not made here: the calls that need them are ORA-03001.
+
+#include <QRegularExpression>
 
 #include "platform/dac/standin/plsql/PlsqlRun.h"
 #include "platform/dac/standin/StandinSql.h"
@@ -38,6 +40,14 @@ struct TKind {
 const TKind kChain{"KS$SCHED_CHAINS", "CHAIN_NAME", "CHAIN"};
 const TKind kProgram{"KS$SCHED_PROGRAMS", "PROGRAM_NAME", "PROGRAM"};
 const TKind kJob{"KS$SCHED_JOBS", "JOB_NAME", "JOB"};
+const TKind kSchedule{"KS$SCHED_SCHEDULES", "SCHEDULE_NAME", "SCHEDULE"};
+
+// A calendar string names its frequency.
+bool IsCalendar(const QString& text)
+{
+    static const QRegularExpression freq(QStringLiteral("(^|;)\\s*FREQ\\s*="), QRegularExpression::CaseInsensitiveOption);
+    return text.contains(freq);
+}
 
 } // namespace
 
@@ -68,7 +78,7 @@ void TEngine::DbmsScheduler(const QString& proc, const QStringList& formals, std
         const auto [owner, name] = SplitSchemaName(ValueText(arg(formal).V), schema);
         if (arg(formal).IsNull() || name.isEmpty()) Fail(27452, QStringLiteral("ORA-27452: %1 is an invalid name for a database object.").arg(ValueText(arg(formal).V)));
         // One namespace for the scheduler's objects of a schema.
-        for (const TKind* other : {&kChain, &kProgram, &kJob})
+        for (const TKind* other : {&kChain, &kProgram, &kJob, &kSchedule})
             if (exists(*other, owner, name)) Fail(27477, QStringLiteral("ORA-27477: %1 already exists").arg(Quoted(owner, name)));
         return std::pair{owner, name};
     };
@@ -328,6 +338,46 @@ void TEngine::DbmsScheduler(const QString& proc, const QStringList& formals, std
                    {name, group, text("SERVICE"), levelText,
                     arg("LOG_HISTORY").IsNull() ? QVariant() : QVariant(arg("LOG_HISTORY").V.toLongLong()), text("COMMENTS")});
         addObject(QStringLiteral("SYS"), name, "JOB CLASS");
+        commit();
+        return;
+    }
+    const auto calendar = [&](const QVariant& value) {
+        if (value.isNull() || !IsCalendar(value.toString()))
+            Fail(27465, QStringLiteral("ORA-27465: invalid value %1 for attribute REPEAT_INTERVAL").arg(value.toString()));
+    };
+    if (proc == QLatin1String("CREATE_SCHEDULE")) {
+        const auto [owner, name] = fresh(kSchedule, "SCHEDULE_NAME");
+        calendar(text("REPEAT_INTERVAL"));
+        FHost.Exec(QStringLiteral("INSERT INTO \"KS$SCHED_SCHEDULES\"(OWNER, SCHEDULE_NAME, START_DATE, REPEAT_INTERVAL, END_DATE, COMMENTS)"
+                                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+                   {owner, name, text("START_DATE"), text("REPEAT_INTERVAL"), text("END_DATE"), text("COMMENTS")});
+        addObject(owner, name, kSchedule.ObjectType);
+        commit();
+        return;
+    }
+    if (proc == QLatin1String("DROP_SCHEDULE")) {
+        const auto [owner, name] = existing(kSchedule, "SCHEDULE_NAME");
+        FHost.Exec(QStringLiteral("DELETE FROM \"KS$SCHED_SCHEDULES\" WHERE OWNER = ?1 AND SCHEDULE_NAME = ?2"), {owner, name});
+        dropObject(owner, name, kSchedule.ObjectType);
+        commit();
+        return;
+    }
+    if (proc == QLatin1String("SET_ATTRIBUTE") || proc == QLatin1String("SET_ATTRIBUTE_NULL")) {
+        // Only a schedule's attributes are changed here.
+        const auto [owner, name] = SplitSchemaName(ValueText(arg("NAME").V), schema);
+        const QString attribute = ValueText(arg("ATTRIBUTE").V).trimmed().toUpper();
+        if (!exists(kSchedule, owner, name)) {
+            for (const TKind* k : {&kChain, &kProgram, &kJob})
+                if (exists(*k, owner, name)) NotSupported(QStringLiteral("DBMS_SCHEDULER.%1 of a %2").arg(proc, QString::fromLatin1(k->ObjectType)));
+            Fail(27476, QStringLiteral("ORA-27476: %1 does not exist").arg(Quoted(owner, name)));
+        }
+        static const QStringList attributes{QStringLiteral("START_DATE"), QStringLiteral("END_DATE"), QStringLiteral("REPEAT_INTERVAL"),
+                                            QStringLiteral("COMMENTS")};
+        if (!attributes.contains(attribute)) NotSupported(QStringLiteral("DBMS_SCHEDULER.%1 of the schedule attribute %2").arg(proc, attribute));
+        const QVariant value = proc == QLatin1String("SET_ATTRIBUTE") ? text("VALUE") : QVariant();
+        if (attribute == QLatin1String("REPEAT_INTERVAL")) calendar(value);
+        FHost.Exec(QStringLiteral("UPDATE \"KS$SCHED_SCHEDULES\" SET %1 = ?3 WHERE OWNER = ?1 AND SCHEDULE_NAME = ?2").arg(attribute),
+                   {owner, name, value});
         commit();
         return;
     }
