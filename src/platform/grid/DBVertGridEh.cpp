@@ -275,6 +275,7 @@ TDBVertGridEh::TDBVertGridEh(QWidget* parent)
     ApplyOptions();
     ApplyWidths();
     ApplyGridFrame(this, FFlat, FCtl3D);
+    WatchEditButtons();
 }
 
 TDBVertGridEh::~TDBVertGridEh()

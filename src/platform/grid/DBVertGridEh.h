@@ -120,6 +120,13 @@ public:
     QString CheckedKey() const { return FCheckedKey; }
     QString UncheckedKey() const { return FUncheckedKey; }
 
+    // A spin editor whose value cannot go below the minimum (integer fields).
+    void SetSpinMinimum(int minimum);
+    bool Spin() const { return FSpin; }
+    // --- edit button (DBVertGridEh_EditButton.cpp): a "..." button at the right end of the value
+    // cell; a click on it fires OnEditButtonClick with the row.
+    std::function<void(TFieldRowEh* Row)> OnEditButtonClick;
+
     // --- categories (DBVertGridEh_Categories.cpp): a category row is a caption line, without
     // field, over the rows after it up to the next category; a click on its line folds or
     // unfolds them.
@@ -138,6 +145,8 @@ private:
     bool FReadOnly = false;
     QStringList FPickList, FLookupKeys, FLookupNames;
     QString FCheckedKey, FUncheckedKey;
+    bool FSpin = false;
+    int FSpinMinimum = 0;
     bool FCategory = false;
     bool FExpanded = true;
 };
@@ -278,9 +287,19 @@ private:
     bool SetRowListEditorData(QWidget* editor, const QModelIndex& index) const;
     bool SetRowListModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
     friend class TVertGridDelegateEh;
+public:
+    // Where a value cell's edit button is drawn within the cell's rectangle (empty: none).
+    QRect EditButtonRect(const QModelIndex& index, const QRect& cell) const;
+    // Fires the row's OnEditButtonClick when the point is on its button (true when it was).
+    bool ClickEditButton(const QPoint& viewportPos);
+
+private:
     // Folds or unfolds a category whose line the user clicked (DBVertGridEh_Categories.cpp).
     void WatchCategoryClicks();
     QObject* FCategoryClicks = nullptr;
+    // Routes clicks on the edit buttons (DBVertGridEh_EditButton.cpp).
+    void WatchEditButtons();
+    QObject* FEditButtons = nullptr;
     std::function<void(TFieldRowEh* Row)> FOnCellClick;
     QObject* FCellClicks = nullptr;
     QPointer<QWidget> FRefusedEditor;

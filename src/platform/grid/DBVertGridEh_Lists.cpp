@@ -3,6 +3,10 @@
 // stored) and a check box over a text field's two keys ("TRUE"/"FALSE").
 
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QSpinBox>
+
+#include <limits>
 
 #include "platform/data/DataSetModel.h"
 #include "platform/grid/DBVertGridEh.h"
@@ -12,12 +16,22 @@ namespace grid {
 namespace {
 
 const QString kListEditorName = QStringLiteral("VertGridListEditor");
+const QString kSpinEditorName = QStringLiteral("VertGridSpinEditor");
+const QString kDateEditorName = QStringLiteral("VertGridDateEditor");
+// The date editor's lowest value: no date.
+const QDateTime kNoDate(QDate(100, 1, 1), QTime(0, 0));
 
 } // namespace
 
 void TFieldRowEh::SetPickList(const QStringList& values)
 {
     FPickList = values;
+}
+
+void TFieldRowEh::SetSpinMinimum(int minimum)
+{
+    FSpin = true;
+    FSpinMinimum = minimum;
 }
 
 void TFieldRowEh::SetLookupList(const QStringList& keys, const QStringList& names)
@@ -66,7 +80,25 @@ bool TDBVertGridEh::RowListSetData(TFieldRowEh* row, const QModelIndex& source, 
 QWidget* TDBVertGridEh::CreateRowListEditor(QWidget* parent, const QModelIndex& index) const
 {
     const TFieldRowEh* row = index.column() == VertGridDataColumn ? RowOfModelRow(index.row()) : nullptr;
-    if (!row || (row->FPickList.isEmpty() && row->FLookupKeys.isEmpty())) return nullptr;
+    if (!row) return nullptr;
+    if (row->FSpin) {
+        auto* spin = new QSpinBox(parent);
+        spin->setObjectName(kSpinEditorName);
+        spin->setFrame(false);
+        spin->setRange(row->FSpinMinimum, std::numeric_limits<int>::max());
+        return spin;
+    }
+    if (const db::TField* f = row->Field(); f && f->DataType() == db::ftDateTime) {
+        auto* date = new QDateTimeEdit(parent);
+        date->setObjectName(kDateEditorName);
+        date->setFrame(false);
+        date->setCalendarPopup(true);
+        date->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        date->setMinimumDateTime(kNoDate);
+        date->setSpecialValueText(QStringLiteral(" "));
+        return date;
+    }
+    if (row->FPickList.isEmpty() && row->FLookupKeys.isEmpty()) return nullptr;
     auto* combo = new QComboBox(parent);
     combo->setObjectName(kListEditorName);
     combo->setFrame(false);
@@ -82,10 +114,22 @@ QWidget* TDBVertGridEh::CreateRowListEditor(QWidget* parent, const QModelIndex& 
 
 bool TDBVertGridEh::SetRowListEditorData(QWidget* editor, const QModelIndex& index) const
 {
+    const QVariant v = index.data(Qt::EditRole);
+    if (editor->objectName() == kSpinEditorName) {
+        static_cast<QSpinBox*>(editor)->setValue(v.toInt());
+        return true;
+    }
+    if (editor->objectName() == kDateEditorName) {
+        // The record's value itself (the cell's edit text is the formatted date).
+        const TFieldRowEh* row = RowOfModelRow(index.row());
+        const db::TField* f = row ? row->Field() : nullptr;
+        const QDateTime when = f && !f->IsNull() ? f->AsDateTime() : QDateTime();
+        static_cast<QDateTimeEdit*>(editor)->setDateTime(when.isValid() ? when : kNoDate);
+        return true;
+    }
     auto* combo = qobject_cast<QComboBox*>(editor);
     const TFieldRowEh* row = RowOfModelRow(index.row());
     if (!combo || !row || combo->objectName() != kListEditorName) return false;
-    const QVariant v = index.data(Qt::EditRole);
     if (!row->FLookupKeys.isEmpty()) combo->setCurrentIndex(v.isNull() ? -1 : row->FLookupKeys.indexOf(v.toString()));
     else combo->setEditText(v.toString());
     return true;
@@ -93,6 +137,15 @@ bool TDBVertGridEh::SetRowListEditorData(QWidget* editor, const QModelIndex& ind
 
 bool TDBVertGridEh::SetRowListModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
+    if (editor->objectName() == kSpinEditorName) {
+        model->setData(index, static_cast<QSpinBox*>(editor)->value(), Qt::EditRole);
+        return true;
+    }
+    if (editor->objectName() == kDateEditorName) {
+        const QDateTime when = static_cast<QDateTimeEdit*>(editor)->dateTime();
+        model->setData(index, when == kNoDate ? QVariant() : QVariant(when), Qt::EditRole);
+        return true;
+    }
     auto* combo = qobject_cast<QComboBox*>(editor);
     const TFieldRowEh* row = RowOfModelRow(index.row());
     if (!combo || !row || combo->objectName() != kListEditorName) return false;

@@ -4,6 +4,8 @@
 // line folds the rows under it.
 
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -165,6 +167,69 @@ TEST(VertGridCategories, CaptionLinesFoldTheirRows)
     EXPECT_EQ(labels().size(), 5);
     basic->SetExpanded(false);
     EXPECT_EQ(labels(), (QStringList{"+ Basic info=", "- Program info=", "TYPE=PLSQL_BLOCK", "ACTION=null;"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(VertGridEditors, EditButtonSpinAndDateEditors)
+{
+    db::TMemTableEh table;
+    table.FieldDefs().Add(QStringLiteral("BYHOUR"), db::ftString, 300);
+    table.FieldDefs().Add(QStringLiteral("INTERVAL"), db::ftInteger);
+    table.FieldDefs().Add(QStringLiteral("START_DATE"), db::ftDateTime);
+    table.CreateDataSet();
+    table.AppendRecord({QStringLiteral("08"), 3, QDateTime(QDate(2026, 12, 15), QTime(1, 30))});
+    db::TDataSource source;
+    source.SetDataSet(&table);
+    TDBVertGridEh g;
+    g.resize(400, 200);
+    g.SetDataSource(&source);
+    int clicks = 0;
+    g.Rows().FindFieldRow(QStringLiteral("BYHOUR"))->OnEditButtonClick = [&](TFieldRowEh* row) {
+        ++clicks;
+        EXPECT_EQ(row->FieldName(), QStringLiteral("BYHOUR"));
+    };
+    g.Rows().FindFieldRow(QStringLiteral("INTERVAL"))->SetSpinMinimum(1);
+    g.show();
+    const auto cell = [&g](const char* field) {
+        return g.model()->index(g.ModelRowOf(g.Rows().FindFieldRow(QLatin1String(field))), VertGridDataColumn);
+    };
+    // A click on the button fires; one on the rest of the cell does not.
+    const QRect button = g.EditButtonRect(cell("BYHOUR"), g.visualRect(cell("BYHOUR")));
+    ASSERT_FALSE(button.isEmpty());
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, button.center());
+    EXPECT_EQ(clicks, 1);
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(cell("BYHOUR")).topLeft() + QPoint(3, 3));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(g.EditButtonRect(cell("INTERVAL"), g.visualRect(cell("INTERVAL"))).isEmpty());
+
+    // The spin editor does not go below its minimum.
+    g.setCurrentIndex(cell("INTERVAL"));
+    QTest::keyClick(&g, Qt::Key_F2);
+    auto* spin = g.viewport()->findChild<QSpinBox*>();
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->value(), 3);
+    spin->setValue(-5);
+    EXPECT_EQ(spin->value(), 1);
+    QTest::keyClick(spin, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(table.FieldByName(QStringLiteral("INTERVAL"))->AsInteger(), 1);
+
+    // The date editor has a calendar; its lowest value empties the date.
+    g.setCurrentIndex(cell("START_DATE"));
+    QTest::keyClick(&g, Qt::Key_F2);
+    auto* date = g.viewport()->findChild<QDateTimeEdit*>();
+    ASSERT_NE(date, nullptr);
+    EXPECT_TRUE(date->calendarPopup());
+    EXPECT_EQ(date->dateTime(), QDateTime(QDate(2026, 12, 15), QTime(1, 30)));
+    date->setDateTime(date->minimumDateTime());
+    QTest::keyClick(date, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(table.FieldByName(QStringLiteral("START_DATE"))->IsNull());
 }
 
 } // namespace
