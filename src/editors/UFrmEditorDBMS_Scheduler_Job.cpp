@@ -127,20 +127,7 @@ TFrmEditorDBMS_Scheduler_Job::TFrmEditorDBMS_Scheduler_Job(QWidget* owner, const
     AddRow(DBVertGridJob, "ScheduleOwnName", QStringLiteral("Schedule"));
     AddRow(DBVertGridJob, "START_DATE", QStringLiteral("Start date"));
     AddRow(DBVertGridJob, "END_DATE", QStringLiteral("End date"));
-    AddRow(DBVertGridJob, "Frequency", QStringLiteral("Frequency"))
-        ->SetLookupList({QStringLiteral("YEARLY"), QStringLiteral("MONTHLY"), QStringLiteral("WEEKLY"), QStringLiteral("DAILY"),
-                         QStringLiteral("HOURLY"), QStringLiteral("MINUTELY"), QStringLiteral("SECONDLY")},
-                        {QStringLiteral("Yearly"), QStringLiteral("Monthly"), QStringLiteral("Weekly"), QStringLiteral("Daily"),
-                         QStringLiteral("Hourly"), QStringLiteral("Minutely"), QStringLiteral("Secondly")});
-    AddRow(DBVertGridJob, "Interval", QStringLiteral("Interval"));
-    AddRow(DBVertGridJob, "ByMonth", QStringLiteral("By month"));
-    AddRow(DBVertGridJob, "ByWeekNumber", QStringLiteral("By week number"));
-    AddRow(DBVertGridJob, "ByYearDay", QStringLiteral("By year day"));
-    AddRow(DBVertGridJob, "ByMonthDay", QStringLiteral("By month day"));
-    AddRow(DBVertGridJob, "ByWeekDay", QStringLiteral("By week day"));
-    AddRow(DBVertGridJob, "ByHour", QStringLiteral("By hour"));
-    AddRow(DBVertGridJob, "ByMinute", QStringLiteral("By minute"));
-    AddRow(DBVertGridJob, "BySecond", QStringLiteral("By second"));
+    AddRepeatIntervalRows(DBVertGridJob, true);
     rows.AddCategory(QString());
     AddFlagRow(DBVertGridJob, "AUTO_DROP", QStringLiteral("Auto drop"));
     // Shown, not written.

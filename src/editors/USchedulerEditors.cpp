@@ -4,6 +4,7 @@
 #include "editors/UFrmEditorDBMS_Scheduler_Job.h"
 #include "editors/UFrmEditorDBMS_Scheduler_Job_class.h"
 #include "editors/UFrmEditorDBMS_Scheduler_Program.h"
+#include "editors/UFrmEditorDBMS_Scheduler_Schedules.h"
 
 namespace USchedulerEditors {
 
@@ -13,11 +14,12 @@ void Register()
     TFrmEditorDBMS_Scheduler_Program::Register();
     TFrmEditorDBMS_Scheduler_Job::Register();
     TFrmEditorDBMS_Scheduler_Job_class::Register();
+    TFrmEditorDBMS_Scheduler_Schedules::Register();
 }
 
 const std::vector<TObjectTypeIg>& Kinds()
 {
-    static const std::vector<TObjectTypeIg> kinds{igChain, igProgram, igJob, igJob_Class};
+    static const std::vector<TObjectTypeIg> kinds{igChain, igProgram, igJob, igJob_Class, igSchedule};
     return kinds;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
+#include "core/UFrmList.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
@@ -50,6 +51,75 @@ void SetProgramTypeList(grid::TFieldRowEh* row)
 {
     row->SetLookupList({QStringLiteral("PLSQL_BLOCK"), QStringLiteral("STORED_PROCEDURE"), QStringLiteral("EXECUTABLE")},
                        {QStringLiteral("PL/SQL Block"), QStringLiteral("Stored procedure"), QStringLiteral("Executable")});
+}
+
+namespace {
+
+// The rows' fields, captions and pickers (lowest, highest, zero-padded; none: no picker).
+struct TIntervalRow {
+    const char* Field;
+    const char* Caption;
+    int From = 0, To = -1;
+    bool Zeros = false;
+};
+const TIntervalRow kIntervalRows[] = {
+    {"Frequency", "Frequency"},
+    {"Interval", "Interval"},
+    {"ByMonth", "By month"},
+    {"ByWeekNumber", "By week number", 1, 53},
+    {"ByYearDay", "By year day", 1, 366},
+    {"ByMonthDay", "By month day", 1, 31},
+    {"ByWeekDay", "By week day"},
+    {"ByHour", "By hour", 0, 23, true},
+    {"ByMinute", "By minute", 0, 59, true},
+    {"BySecond", "By second", 0, 59, true},
+};
+
+} // namespace
+
+void AddRepeatIntervalRows(grid::TDBVertGridEh* g, bool spinInterval)
+{
+    for (const TIntervalRow& r : kIntervalRows) {
+        grid::TFieldRowEh* row = AddRow(g, r.Field, QLatin1String(r.Caption));
+        if (r.To < r.From) continue;
+        const int from = r.From, to = r.To;
+        const bool zeros = r.Zeros;
+        row->OnEditButtonClick = [g, from, to, zeros](grid::TFieldRowEh* clicked) {
+            db::TDataSet* t = g->DataSet();
+            db::TField* f = clicked->Field();
+            if (!t || !f || g->ReadOnly() || clicked->ReadOnly() || !t->CanModify()) return;
+            QString value = f->AsString();
+            if (!UFrmList::ShowFrmListDigInterval(value, from, to, zeros)) return;
+            t->Edit();
+            f->SetAsString(value);
+            t->Post();
+        };
+    }
+    g->Rows().FindFieldRow(QStringLiteral("Frequency"))
+        ->SetLookupList({QStringLiteral("YEARLY"), QStringLiteral("MONTHLY"), QStringLiteral("WEEKLY"), QStringLiteral("DAILY"),
+                         QStringLiteral("HOURLY"), QStringLiteral("MINUTELY"), QStringLiteral("SECONDLY")},
+                        {QStringLiteral("Yearly"), QStringLiteral("Monthly"), QStringLiteral("Weekly"), QStringLiteral("Daily"),
+                         QStringLiteral("Hourly"), QStringLiteral("Minutely"), QStringLiteral("Secondly")});
+    if (spinInterval) g->Rows().FindFieldRow(QStringLiteral("Interval"))->SetSpinMinimum(1);
+}
+
+QStringList RepeatIntervalValues(db::TDataSet* t)
+{
+    QStringList values;
+    for (const TIntervalRow& r : kIntervalRows) values << t->FieldByName(QLatin1String(r.Field))->AsString();
+    return values;
+}
+
+bool HasClausesBeyondRows(const QString& interval)
+{
+    static const QStringList keys{QStringLiteral("FREQ"),      QStringLiteral("INTERVAL"), QStringLiteral("BYMONTH"), QStringLiteral("BYWEEKNO"),
+                                  QStringLiteral("BYYEARDAY"), QStringLiteral("BYMONTHDAY"), QStringLiteral("BYDAY"), QStringLiteral("BYHOUR"),
+                                  QStringLiteral("BYMINUTE"),  QStringLiteral("BYSECOND")};
+    for (const QString& item : interval.split(u';', Qt::SkipEmptyParts)) {
+        const QString key = item.section(u'=', 0, 0).trimmed().toUpper();
+        if (!key.isEmpty() && !keys.contains(key)) return true;
+    }
+    return false;
 }
 
 grid::TDBGridEh* MakeGrid(QWidget* parent, const char* name, db::TMemTableEh* table,

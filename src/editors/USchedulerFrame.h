@@ -42,6 +42,15 @@ grid::TFieldRowEh* AddFlagRow(grid::TDBVertGridEh* g, const char* field, const Q
 // The pick list of a program's or job's type: "PL/SQL Block", "Stored procedure", "Executable".
 void SetProgramTypeList(grid::TFieldRowEh* row);
 
+// The ten repeat-interval rows over Frequency ... BySecond (the fields RepeatIntervalFields
+// makes): Frequency a list of the frequencies, Interval a spin editor from 1 when spinInterval,
+// the number lists chosen in the list picker (its edit button; what is ticked is stored).
+void AddRepeatIntervalRows(grid::TDBVertGridEh* g, bool spinInterval);
+// Their field values, in row order.
+QStringList RepeatIntervalValues(db::TDataSet* t);
+// Whether an interval has clauses the rows cannot show (it would be rewritten without them).
+bool HasClausesBeyondRows(const QString& interval);
+
 // A grid over the table with its columns (field, caption); read-only unless said.
 grid::TDBGridEh* MakeGrid(QWidget* parent, const char* name, db::TMemTableEh* table,
                           std::initializer_list<std::pair<const char*, const char*>> columns, bool readOnly = true);
