@@ -5,6 +5,7 @@
 #include "editors/UFrmEditorDBMS_Scheduler_Job_class.h"
 #include "editors/UFrmEditorDBMS_Scheduler_Program.h"
 #include "editors/UFrmEditorDBMS_Scheduler_Schedules.h"
+#include "editors/UFrmEditorDBMS_Scheduler_Window_group.h"
 
 namespace USchedulerEditors {
 
@@ -15,11 +16,12 @@ void Register()
     TFrmEditorDBMS_Scheduler_Job::Register();
     TFrmEditorDBMS_Scheduler_Job_class::Register();
     TFrmEditorDBMS_Scheduler_Schedules::Register();
+    TFrmEditorDBMS_Scheduler_Window_group::Register();
 }
 
 const std::vector<TObjectTypeIg>& Kinds()
 {
-    static const std::vector<TObjectTypeIg> kinds{igChain, igProgram, igJob, igJob_Class, igSchedule};
+    static const std::vector<TObjectTypeIg> kinds{igChain, igProgram, igJob, igJob_Class, igSchedule, igWindows_Group};
     return kinds;
 }
 
