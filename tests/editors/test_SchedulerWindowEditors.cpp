@@ -13,6 +13,7 @@
 
 #include "core/UDM.h"
 #include "core/UObjectsOperations.h"
+#include "editors/UFrmEditorDBMS_Scheduler_Window.h"
 #include "editors/UFrmEditorDBMS_Scheduler_Window_group.h"
 #include "editors/UObjectEditors.h"
 #include "editors/USchedulerEditors.h"
@@ -224,6 +225,140 @@ TEST_F(WindowEditorTest, ANewGroupIsMadeAndItsDDLMakesItAgain)
     EXPECT_EQ(Ui.Texts(), QStringList{QStringLiteral("DBMS_Scheduler.Window_Group NOPE not found in database")});
     Ui.Messages.clear();
     EXPECT_FALSE(missing->DBVertGridWindowGroup->Rows().FindFieldRow(QStringLiteral("WINDOW_GROUP_NAME"))->ReadOnly());
+    Close(missing);
+}
+
+TEST_F(WindowEditorTest, WindowBlocksAsATable)
+{
+    Exec(QStringLiteral("begin dbms_scheduler.create_window_group(group_name => 'Z_GROUP'); end;"));
+    const QString set = QStringLiteral("  sys.dbms_scheduler.set_attribute(name => 'SYS.A_W', attribute => '%1', value => %2);\n");
+    const auto block = [](const QString& lines) { return QStringLiteral("begin\n") + lines + QStringLiteral("end;\n/"); };
+    const struct {
+        const char* What;
+        std::function<void(TFrmEditorDBMS_Scheduler_Window*)> Edit;
+        QString Expected;
+    } cases[] = {
+        {"unchanged: the create block on the named schedule", [](auto*) {},
+         block(QStringLiteral("  -- Create window\n"
+                              "  sys.dbms_scheduler.create_window(window_name     => 'A_W',\n"
+                              "                                   resource_plan   => 'DEFAULT_PLAN',\n"
+                              "                                   schedule_name   => 'SCOTT.EVERY_NIGHT',\n"
+                              "                                   duration        => to_dsinterval('+000 02:00:00'),\n"
+                              "                                   window_priority => 'HIGH',\n"
+                              "                                   comments        => 'Nights');\n"
+                              "  sys.dbms_scheduler.add_window_group_member(group_name => 'OFF_HOURS', window_list => 'SYS.A_W');\n"))},
+        {"ticks both ways, in group order",
+         [](auto* e) {
+             Tick(e->DBGridEhMemberWindows, QStringLiteral("Z_GROUP"), true);
+             Tick(e->DBGridEhMemberWindows, QStringLiteral("OFF_HOURS"), false);
+         },
+         block(QStringLiteral("  sys.dbms_scheduler.remove_window_group_member(group_name => 'OFF_HOURS', window_list => 'SYS.A_W');\n"
+                              "  sys.dbms_scheduler.add_window_group_member(group_name => 'Z_GROUP', window_list => 'SYS.A_W');\n"))},
+        {"comment cleared", [](auto* e) { Set(e->MT_Window, "COMMENTS", QString()); },
+         block(QStringLiteral("  sys.dbms_scheduler.set_attribute_null(name => 'SYS.A_W', attribute => 'comments');\n"))},
+        {"priority and duration",
+         [](auto* e) {
+             Set(e->MT_Window, "WINDOW_PRIORITY", QStringLiteral("LOW"));
+             Set(e->MT_Window, "DURATION", QStringLiteral("+000 03:30:00"));
+         },
+         block(set.arg(QStringLiteral("window_priority"), QStringLiteral("'LOW'"))
+               + set.arg(QStringLiteral("duration"), QStringLiteral("to_dsinterval('+000 03:30:00')")))},
+        {"disabled", [](auto* e) { Set(e->MT_Window, "ENABLED", QStringLiteral("FALSE")); },
+         block(QStringLiteral("  sys.dbms_scheduler.disable(name => 'SYS.A_W');\n"))},
+        {"its own interval in place of the schedule",
+         [](auto* e) {
+             Set(e->MT_Window, "ScheduleOwnName", QString());
+             Set(e->MT_Window, "Frequency", QStringLiteral("DAILY"));
+         },
+         block(QStringLiteral("  sys.dbms_scheduler.set_attribute_null(name => 'SYS.A_W', attribute => 'schedule_name');\n")
+               + set.arg(QStringLiteral("repeat_interval"), QStringLiteral("'Freq=DAILY'")))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto* e = Open<TFrmEditorDBMS_Scheduler_Window>(igWindow, QStringLiteral("SCOTT"), QStringLiteral("A_W"));
+        ASSERT_NE(e, nullptr);
+        c.Edit(e);
+        EXPECT_EQ(Script(e).toStdString(), c.Expected.toStdString());
+        Close(e);
+    }
+    auto* e = Open<TFrmEditorDBMS_Scheduler_Window>(igWindow, QStringLiteral("SYS"), QStringLiteral("B_W"));
+    ASSERT_NE(e, nullptr);
+    QStringList rows;
+    QAbstractItemModel* m = e->DBVertGridWindow->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        rows << m->index(r, grid::VertGridLabelColumn).data().toString() + u'=' + m->index(r, grid::VertGridDataColumn).data().toString();
+    for (const char* row : {"Name=B_W", "Priority=Low", "Duration (days hh:mm:ss)=+001 00:00:00", "Schedule=", "Frequency=Weekly", "By week day=SAT"})
+        EXPECT_TRUE(rows.contains(QLatin1String(row))) << row << "\n" << rows.join(u'\n').toStdString();
+    EXPECT_EQ(e->MT_Window->FieldByName(QStringLiteral("ENABLED"))->AsString(), QStringLiteral("TRUE"));
+    EXPECT_EQ(Shown(e->DBGridEhMemberWindows), (QStringList{"[ ]|OFF_HOURS", "[ ]|Z_GROUP"}));
+    Close(e);
+    EXPECT_TRUE(Ui.Messages.isEmpty()) << Ui.Texts().join(u'\n').toStdString();
+}
+
+TEST_F(WindowEditorTest, ANewWindowIsMadeInTwoGroupsAndItsDDLMakesItAgain)
+{
+    Exec(QStringLiteral("begin dbms_scheduler.create_window_group(group_name => 'Z_GROUP'); end;"));
+    auto* e = Open<TFrmEditorDBMS_Scheduler_Window>(igWindow, QString(), QString(), true);
+    ASSERT_NE(e, nullptr);
+    // Without a name the window is refused by its field.
+    EXPECT_ANY_THROW(Set(e->MT_Window, "COMMENTS", QStringLiteral("x")));
+    e->MT_Window->Cancel();
+    Set(e->MT_Window, "WINDOW_NAME", QStringLiteral("E_W"));
+    Set(e->MT_Window, "ENABLED", QStringLiteral("FALSE"));
+    Set(e->MT_Window, "DURATION", QStringLiteral("+000 01:00:00"));
+    Set(e->MT_Window, "START_DATE", QDateTime(QDate(2026, 12, 20), QTime(6, 0)));
+    Set(e->MT_Window, "Frequency", QStringLiteral("DAILY"));
+    Set(e->MT_Window, "ByHour", QStringLiteral("06"));
+    Set(e->MT_Window, "COMMENTS", QStringLiteral("Mornings"));
+    Tick(e->DBGridEhMemberWindows, QStringLiteral("OFF_HOURS"), true);
+    Tick(e->DBGridEhMemberWindows, QStringLiteral("Z_GROUP"), true);
+    EXPECT_EQ(Script(e).toStdString(),
+              "begin\n"
+              "  -- Create window\n"
+              "  sys.dbms_scheduler.create_window(window_name     => 'E_W',\n"
+              "                                   resource_plan   => '',\n"
+              "                                   start_date      => to_date('20-12-2026 06:00:00', 'dd-mm-yyyy hh24:mi:ss'),\n"
+              "                                   repeat_interval => 'Freq=DAILY;ByHour=06',\n"
+              "                                   end_date        => to_date(null),\n"
+              "                                   duration        => to_dsinterval('+000 01:00:00'),\n"
+              "                                   window_priority => '',\n"
+              "                                   comments        => 'Mornings');\n"
+              "  sys.dbms_scheduler.disable(name => 'SYS.E_W');\n"
+              "  sys.dbms_scheduler.add_window_group_member(group_name => 'OFF_HOURS', window_list => 'SYS.E_W');\n"
+              "  sys.dbms_scheduler.add_window_group_member(group_name => 'Z_GROUP', window_list => 'SYS.E_W');\n"
+              "end;\n/");
+    QTest::mouseClick(e->bApply, Qt::LeftButton);
+    ASSERT_TRUE(e->ApplySucceeded()) << Ui.Texts().join(u'\n').toStdString();
+    const QString window = QStringLiteral("select schedule_type || '/' || to_char(start_date, 'dd-mm-yyyy hh24:mi') || '/' || repeat_interval || '/'"
+                                          " || duration || '/' || window_priority || '/' || enabled || '/' || comments || '/' ||"
+                                          " (select count(*) from all_scheduler_wingroup_members m where m.window_name = w.window_name)"
+                                          " from all_scheduler_windows w where window_name = 'E_W'");
+    const QString made = QStringLiteral("CALENDAR/20-12-2026 06:00/Freq=DAILY;ByHour=06/+000 01:00:00/LOW/FALSE/Mornings/2");
+    EXPECT_EQ(One(window), made);
+    EXPECT_FALSE(e->bNewObject);
+    EXPECT_EQ(Shown(e->DBGridEhMemberWindows), (QStringList{"[x]|OFF_HOURS", "[x]|Z_GROUP"}));
+    Close(e);
+
+    QString ddl;
+    {
+        std::unique_ptr<TFrmTemplateObjectEditor> hidden(UObjectEditors::GetObjectEditorFrm(igWindow, QString(), nullptr));
+        hidden->ObjectOwner = QStringLiteral("SYS");
+        hidden->ObjectName = QStringLiteral("E_W");
+        hidden->ft = igWindow;
+        hidden->LoadData(true);
+        ASSERT_TRUE(hidden->WaitForLoadData());
+        hidden->bSQLModeClick();
+        ddl = hidden->SMSQLWin->Text();
+    }
+    Exec(QStringLiteral("begin dbms_scheduler.drop_window('E_W'); end;"));
+    ddl.chop(2);
+    Exec(ddl);
+    EXPECT_EQ(One(window), made);
+
+    auto* missing = Open<TFrmEditorDBMS_Scheduler_Window>(igWindow, QStringLiteral("SYS"), QStringLiteral("NOPE_W"));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(Ui.Texts(), QStringList{QStringLiteral("DBMS_Scheduler.Window NOPE_W not found in database")});
+    Ui.Messages.clear();
     Close(missing);
 }
 
