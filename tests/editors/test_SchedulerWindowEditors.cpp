@@ -355,6 +355,19 @@ TEST_F(WindowEditorTest, ANewWindowIsMadeInTwoGroupsAndItsDDLMakesItAgain)
     Exec(ddl);
     EXPECT_EQ(One(window), made);
 
+    // A window that exists: the server's refusal is shown and the statement marked.
+    auto* again = Open<TFrmEditorDBMS_Scheduler_Window>(igWindow, QString(), QString(), true);
+    ASSERT_NE(again, nullptr);
+    Set(again->MT_Window, "WINDOW_NAME", QStringLiteral("A_W"));
+    Set(again->MT_Window, "ScheduleOwnName", QStringLiteral("SCOTT.EVERY_NIGHT"));
+    Set(again->MT_Window, "DURATION", QStringLiteral("+000 01:00:00"));
+    QTest::mouseClick(again->bApply, Qt::LeftButton);
+    EXPECT_FALSE(again->ApplySucceeded());
+    EXPECT_TRUE(again->ErrorInScript);
+    EXPECT_TRUE(Ui.Texts().join(u'\n').contains(QLatin1String("ORA-27477"))) << Ui.Texts().join(u'\n').toStdString();
+    Ui.Messages.clear();
+    Close(again);
+
     auto* missing = Open<TFrmEditorDBMS_Scheduler_Window>(igWindow, QStringLiteral("SYS"), QStringLiteral("NOPE_W"));
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(Ui.Texts(), QStringList{QStringLiteral("DBMS_Scheduler.Window NOPE_W not found in database")});
