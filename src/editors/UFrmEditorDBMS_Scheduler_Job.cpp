@@ -359,7 +359,7 @@ void TFrmEditorDBMS_Scheduler_Job::LoadCompleted()
     SetStr(MT_Job, "ScheduleOwnName", OwnName(Str(MT_Job, "SCHEDULE_OWNER"), Str(MT_Job, "SCHEDULE_NAME")));
     MT_Job->Post();
     UpdateProgramParam(Str(MT_Job, "ProgramOwnName"));
-    UFunc::ParseRepeatIntervalString(MT_Job);
+    ParseRepeatInterval(MT_Job);
     MT_Job->EnableControls();
     TMemTableEhHelper::LoadFromDS(MT_Arguments, QArguments);
     MT_Arguments->First();

@@ -161,7 +161,7 @@ void TFrmEditorDBMS_Scheduler_Schedules::LoadCompleted()
     MT_Schedule->Post();
     const QString interval = Str(MT_Schedule, "REPEAT_INTERVAL");
     const bool asText = HasClausesBeyondRows(interval);
-    if (!asText) UFunc::ParseRepeatIntervalString(MT_Schedule);
+    if (!asText) ParseRepeatInterval(MT_Schedule);
     MT_Schedule->EnableControls();
     FLoaded = {DateOf(MT_Schedule, "START_DATE"), DateOf(MT_Schedule, "END_DATE"), interval, Str(MT_Schedule, "COMMENTS"),
                RepeatIntervalValues(MT_Schedule)};

@@ -224,7 +224,7 @@ void TFrmEditorDBMS_Scheduler_Window::LoadCompleted()
     MT_Window->Post();
     const QString interval = Str(MT_Window, "REPEAT_INTERVAL");
     const bool asText = HasClausesBeyondRows(interval);
-    if (!asText) UFunc::ParseRepeatIntervalString(MT_Window);
+    if (!asText) ParseRepeatInterval(MT_Window);
     MT_Window->EnableControls();
     SetIntervalAsText(asText);
     FLoaded.Enabled = Str(MT_Window, "ENABLED");

@@ -3,6 +3,7 @@
 #include "core/UDM.h"
 #include "core/UDM_SPR.h"
 #include "core/UFrmList.h"
+#include "core/UFunc_SqlText.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/grid/DBGridEh.h"
@@ -101,6 +102,17 @@ void AddRepeatIntervalRows(grid::TDBVertGridEh* g, bool spinInterval)
                         {QStringLiteral("Yearly"), QStringLiteral("Monthly"), QStringLiteral("Weekly"), QStringLiteral("Daily"),
                          QStringLiteral("Hourly"), QStringLiteral("Minutely"), QStringLiteral("Secondly")});
     if (spinInterval) g->Rows().FindFieldRow(QStringLiteral("Interval"))->SetSpinMinimum(1);
+}
+
+void ParseRepeatInterval(db::TDataSet* t)
+{
+    UFunc::ParseRepeatIntervalString(t);
+    db::TField* f = t->FieldByName(QStringLiteral("Frequency"));
+    const QString frequency = f->AsString();
+    if (frequency == frequency.toUpper()) return;
+    t->Edit();
+    f->SetAsString(frequency.toUpper());
+    t->Post();
 }
 
 QStringList RepeatIntervalValues(db::TDataSet* t)

@@ -46,6 +46,9 @@ void SetProgramTypeList(grid::TFieldRowEh* row);
 // makes): Frequency a list of the frequencies, Interval a spin editor from 1 when spinInterval,
 // the number lists chosen in the list picker (its edit button; what is ticked is stored).
 void AddRepeatIntervalRows(grid::TDBVertGridEh* g, bool spinInterval);
+// Fills the rows from REPEAT_INTERVAL (UFunc::ParseRepeatIntervalString); the frequency in
+// capitals, the key its list shows.
+void ParseRepeatInterval(db::TDataSet* t);
 // Their field values, in row order.
 QStringList RepeatIntervalValues(db::TDataSet* t);
 // Whether an interval has clauses the rows cannot show (it would be rewritten without them).

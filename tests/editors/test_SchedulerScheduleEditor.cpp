@@ -179,6 +179,15 @@ TEST_F(ScheduleEditorTest, AScheduleShowsItsRowsAndItsBlocks)
 
 TEST_F(ScheduleEditorTest, ANewScheduleIsMadeChangedAndMadeAgainFromItsDDL)
 {
+    // Another owner's: the "Name" row gives both.
+    auto* other = Open(QString(), QString(), true);
+    ASSERT_NE(other, nullptr);
+    Set(other->MT_Schedule, "ScheduleOwnName", QStringLiteral("HR.NIGHTLY"));
+    Set(other->MT_Schedule, "Frequency", QStringLiteral("DAILY"));
+    EXPECT_TRUE(Script(other).startsWith(QLatin1String("begin\n  -- Create schedule\n  sys.dbms_scheduler.create_schedule(schedule_name   => 'HR.NIGHTLY',\n")));
+    EXPECT_EQ(other->MT_Schedule->FieldByName(QStringLiteral("OWNER"))->AsString(), QStringLiteral("HR"));
+    Close(other);
+
     auto* e = Open(QString(), QString(), true);
     ASSERT_NE(e, nullptr);
     EXPECT_FALSE(e->DBVertGridSchedule->Rows().FindFieldRow(QStringLiteral("ScheduleOwnName"))->ReadOnly());
@@ -260,6 +269,15 @@ TEST_F(ScheduleEditorTest, AnIntervalTheRowsCannotShowIsEditedAsText)
     EXPECT_TRUE(Ui.Texts().join(u'\n').contains(QLatin1String("ORA-27465"))) << Ui.Texts().join(u'\n').toStdString();
     Ui.Messages.clear();
     Close(e);
+
+    // A frequency in small letters shows in its list; untouched, the interval is written as loaded.
+    Exec(QStringLiteral("begin dbms_scheduler.drop_schedule('NIGHTLY'); end;"));
+    Make(QStringLiteral("freq=daily;byhour=3"));
+    auto* lower = Open(QStringLiteral("SCOTT"), QStringLiteral("NIGHTLY"));
+    ASSERT_NE(lower, nullptr);
+    EXPECT_TRUE(Shown(lower->DBVertGridSchedule).contains(QStringLiteral("Frequency=Daily")));
+    EXPECT_TRUE(Script(lower).contains(QLatin1String("repeat_interval => 'freq=daily;byhour=3',")));
+    Close(lower);
 
     auto* missing = Open(QStringLiteral("SCOTT"), QStringLiteral("NOPE"));
     ASSERT_NE(missing, nullptr);
