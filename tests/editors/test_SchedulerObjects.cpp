@@ -168,6 +168,7 @@ TEST_F(SchedulerObjectsTest, SchedulesAreKeptChangedAndDropped)
         {"dbms_scheduler.set_attribute('NIGHTLY', 'repeat_interval', 'BYDAY=MON')", "ORA-27465"},
         {"dbms_scheduler.set_attribute('NOPE', 'comments', 'x')", "ORA-27476: \"SCOTT\".\"NOPE\" does not exist"},
         {"dbms_scheduler.set_attribute('NIGHTLY', 'schedule_type', 'x')", "ORA-03001"},
+        {"dbms_scheduler.create_job(job_name => 'J9', program_name => 'P9', schedule_name => 'NOPE')", "ORA-27476: \"SCOTT\".\"NOPE\" does not exist"},
         {"dbms_scheduler.drop_schedule('NOPE')", "ORA-27476"},
     };
     for (const auto& r : refusals) {

@@ -140,6 +140,18 @@ TEST_F(SchedulerViewerTest, AJobShowsItsProgramScheduleArgumentsAndFlags)
     EXPECT_TRUE(e->DBGridEhArguments->ReadOnly());
     Close(e);
 
+    // A job on a named schedule shows it in the "Schedule" row, which lists the schedules.
+    DM->OraSessionMain->ExecSQL(QStringLiteral(
+        "begin\n"
+        "  dbms_scheduler.create_schedule('EVERY_NIGHT', repeat_interval => 'FREQ=DAILY;BYHOUR=22');\n"
+        "  dbms_scheduler.create_job(job_name => 'NIGHT_JOB', program_name => 'LOAD_PRG', schedule_name => 'EVERY_NIGHT');\n"
+        "end;"));
+    auto* n = Open<TFrmEditorDBMS_Scheduler_Job>(igJob, QStringLiteral("SCOTT"), QStringLiteral("NIGHT_JOB"));
+    ASSERT_NE(n, nullptr);
+    EXPECT_TRUE(Shown(n->DBVertGridJob).contains(QStringLiteral("Schedule=SCOTT.EVERY_NIGHT"))) << Shown(n->DBVertGridJob).join(u'\n').toStdString();
+    EXPECT_EQ(n->DBVertGridJob->Rows().FindFieldRow(QStringLiteral("ScheduleOwnName"))->PickList(), QStringList{QStringLiteral("SCOTT.EVERY_NIGHT")});
+    Close(n);
+
     // A job without program keeps its own type and action.
     auto* p = Open<TFrmEditorDBMS_Scheduler_Job>(igJob, QStringLiteral("SCOTT"), QStringLiteral("PURGE_JOB"));
     ASSERT_NE(p, nullptr);

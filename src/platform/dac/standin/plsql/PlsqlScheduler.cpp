@@ -268,7 +268,15 @@ void TEngine::DbmsScheduler(const QString& proc, const QStringList& formals, std
     }
     if (proc == QLatin1String("CREATE_JOB")) {
         const auto [owner, name] = fresh(kJob, "JOB_NAME");
-        if (has("SCHEDULE_NAME")) NotSupported(QStringLiteral("DBMS_SCHEDULER.CREATE_JOB on a named schedule"));
+        // On a named schedule, which must exist.
+        QVariant scheduleOwner, scheduleName;
+        if (has("SCHEDULE_NAME")) {
+            const auto [sOwner, sName] = ownerAndName("SCHEDULE_NAME");
+            if (arg("SCHEDULE_NAME").IsNull() || !exists(kSchedule, sOwner, sName))
+                Fail(27476, QStringLiteral("ORA-27476: %1 does not exist").arg(Quoted(sOwner, sName)));
+            scheduleOwner = sOwner;
+            scheduleName = sName;
+        }
         const QString jobClass = arg("JOB_CLASS").IsNull() ? QStringLiteral("DEFAULT_JOB_CLASS") : ValueText(arg("JOB_CLASS").V).trimmed().toUpper();
         if (FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$SCHED_JOB_CLASSES\" WHERE JOB_CLASS_NAME = ?1"), {jobClass}).isEmpty())
             Fail(27476, QStringLiteral("ORA-27476: \"SYS\".\"%1\" does not exist").arg(jobClass));
@@ -294,12 +302,14 @@ void TEngine::DbmsScheduler(const QString& proc, const QStringList& formals, std
         const bool calendar = !arg("REPEAT_INTERVAL").IsNull();
         FHost.Exec(QStringLiteral("INSERT INTO \"KS$SCHED_JOBS\"(OWNER, JOB_NAME, JOB_CREATOR, PROGRAM_OWNER, PROGRAM_NAME, JOB_TYPE, JOB_ACTION,"
                                   " NUMBER_OF_ARGUMENTS, SCHEDULE_TYPE, START_DATE, REPEAT_INTERVAL, END_DATE, JOB_CLASS, ENABLED, AUTO_DROP,"
-                                  " NLS_ENV, COMMENTS) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)"),
+                                  " NLS_ENV, COMMENTS, SCHEDULE_OWNER, SCHEDULE_NAME)"
+                                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)"),
                    {owner, name, FHost.Query(QStringLiteral("SELECT KS_USER()")).value(0).value(0), programOwner, program, type, action, arguments,
-                    calendar ? QStringLiteral("CALENDAR") : QStringLiteral("ONCE"), text("START_DATE"), text("REPEAT_INTERVAL"), text("END_DATE"),
+                    scheduleName.isValid() ? QStringLiteral("NAMED") : calendar ? QStringLiteral("CALENDAR") : QStringLiteral("ONCE"),
+                    text("START_DATE"), text("REPEAT_INTERVAL"), text("END_DATE"),
                     jobClass, Flag(flag("ENABLED")), Flag(arg("AUTO_DROP").IsNull() || flag("AUTO_DROP")),
                     QStringLiteral("NLS_LANGUAGE='AMERICAN' NLS_TERRITORY='AMERICA' NLS_DATE_FORMAT='%1'").arg(FHost.NlsDateFormat()),
-                    text("COMMENTS")});
+                    text("COMMENTS"), scheduleOwner, scheduleName});
         // The program's arguments, without values yet.
         if (program.isValid())
             FHost.Exec(QStringLiteral("INSERT INTO \"KS$SCHED_JOB_ARGS\"(OWNER, JOB_NAME, ARGUMENT_NAME, ARGUMENT_POSITION, ARGUMENT_TYPE, VALUE,"
