@@ -1,6 +1,5 @@
 #include "editors/USchemaObjectEditors.h"
 
-#include "editors/UFrmEditorDBMS_Scheduler_Chain.h"
 #include "editors/UFrmEditorDB_Link.h"
 #include "editors/UFrmEditorDirectory.h"
 #include "editors/UFrmEditorQueue.h"
@@ -21,7 +20,6 @@ void Register()
     TFrmEditorRole::Register();
     TFrmEditorQueue::Register();
     TFrmEditorQueueTable::Register();
-    TFrmEditorDBMS_Scheduler_Chain::Register();
 }
 
 } // namespace USchemaObjectEditors
