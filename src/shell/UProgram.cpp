@@ -14,6 +14,7 @@
 #include "editors/UFrmEditorTable.h"
 #include "editors/UFrmFilterUsers.h"
 #include "editors/UObjectEditors.h"
+#include "editors/USchedulerEditors.h"
 #include "editors/USchemaObjectEditors.h"
 #include <QLineEdit>
 #include "platform/vcl/Dialogs.h"
@@ -78,6 +79,7 @@ void RegisterWindowRoutes()
     TFrmEditorTable::Register();
     USchemaObjectEditors::Register();
     TFrmEditorDBMS_Job::Register();
+    USchedulerEditors::Register();
     UFrmTestWindow::RegisterRoutes();
     // The profiler page's "Preferences": the dialog at the test window's page.
     TFrmTestWindow::ShowPreferences = [] {

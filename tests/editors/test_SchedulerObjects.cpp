@@ -133,3 +133,124 @@ TEST_F(SchedulerObjectsTest, ChainsProgramsJobsAndClassesComeBackAsGiven)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SchedulerObjectsTest, SchedulesAreKeptChangedAndDropped)
+{
+    Exec(QStringLiteral(
+        "begin\n"
+        "  sys.dbms_scheduler.create_schedule(schedule_name => 'NIGHTLY', start_date => to_date('15-12-2026 01:30:00', 'dd-mm-yyyy hh24:mi:ss'),\n"
+        "    repeat_interval => 'Freq=DAILY;ByHour=1', end_date => to_date(null), comments => 'It''s late');\n"
+        "end;"));
+    const QString row = QStringLiteral("select schedule_type || '/' || to_char(start_date, 'dd-mm-yyyy hh24:mi:ss') || '/' || repeat_interval"
+                                       " || '/' || end_date || '/' || comments from all_scheduler_schedules where schedule_name = 'NIGHTLY'");
+    EXPECT_EQ(One(row), QStringLiteral("CALENDAR/15-12-2026 01:30:00/Freq=DAILY;ByHour=1//It's late"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from user_scheduler_schedules")), QStringLiteral("1"));
+    EXPECT_EQ(One(QStringLiteral("select object_type from all_objects where object_name = 'NIGHTLY'")), QStringLiteral("SCHEDULE"));
+    Exec(QStringLiteral(
+        "begin\n"
+        "  sys.dbms_scheduler.set_attribute(name => 'NIGHTLY', attribute => 'start_date', value => to_date('16-12-2026 02:00:00', 'dd-mm-yyyy hh24:mi:ss'));\n"
+        "  sys.dbms_scheduler.set_attribute(name => 'NIGHTLY', attribute => 'repeat_interval', value => 'Freq=DAILY;Interval=2');\n"
+        "  sys.dbms_scheduler.set_attribute(name => 'SCOTT.NIGHTLY', attribute => 'end_date', value => to_date('31-12-2026 00:00:00', 'dd-mm-yyyy hh24:mi:ss'));\n"
+        "  sys.dbms_scheduler.set_attribute_null(name => 'NIGHTLY', attribute => 'comments');\n"
+        "end;"));
+    EXPECT_EQ(One(QStringLiteral("select to_char(start_date, 'dd-mm-yyyy hh24:mi:ss') || '/' || repeat_interval || '/' ||"
+                                 " to_char(end_date, 'dd-mm-yyyy') || '/' || comments from all_scheduler_schedules")),
+              QStringLiteral("16-12-2026 02:00:00/Freq=DAILY;Interval=2/31-12-2026/"));
+    const struct {
+        const char* Call;
+        const char* Error;
+    } refusals[] = {
+        {"dbms_scheduler.create_schedule('NIGHTLY', repeat_interval => 'FREQ=HOURLY')", "ORA-27477: \"SCOTT\".\"NIGHTLY\" already exists"},
+        {"dbms_scheduler.create_chain('NIGHTLY')", "ORA-27477"},
+        {"dbms_scheduler.create_schedule('S2', repeat_interval => 'BYHOUR=2')", "ORA-27465"},
+        {"dbms_scheduler.set_attribute('NIGHTLY', 'repeat_interval', 'BYDAY=MON')", "ORA-27465"},
+        {"dbms_scheduler.set_attribute('NOPE', 'comments', 'x')", "ORA-27476: \"SCOTT\".\"NOPE\" does not exist"},
+        {"dbms_scheduler.set_attribute('NIGHTLY', 'schedule_type', 'x')", "ORA-03001"},
+        {"dbms_scheduler.create_job(job_name => 'J9', program_name => 'P9', schedule_name => 'NOPE')", "ORA-27476: \"SCOTT\".\"NOPE\" does not exist"},
+        {"dbms_scheduler.drop_schedule('NOPE')", "ORA-27476"},
+    };
+    for (const auto& r : refusals) {
+        const QString error = ExecError(QStringLiteral("begin %1; end;").arg(QLatin1String(r.Call)));
+        EXPECT_TRUE(error.startsWith(QLatin1String(r.Error))) << r.Call << ": " << error.toStdString();
+    }
+    Exec(QStringLiteral("begin dbms_scheduler.drop_schedule('NIGHTLY'); end;"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_scheduler_schedules")), QStringLiteral("0"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_objects where object_name = 'NIGHTLY'")), QStringLiteral("0"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SchedulerObjectsTest, WindowsAndGroupsAreSysObjects)
+{
+    Exec(QStringLiteral(
+        "begin\n"
+        "  dbms_scheduler.create_schedule('EVERY_NIGHT', repeat_interval => 'FREQ=DAILY;BYHOUR=22');\n"
+        "  sys.dbms_scheduler.create_window(window_name => 'NIGHT_W', resource_plan => 'DEFAULT_PLAN', schedule_name => 'SCOTT.EVERY_NIGHT',\n"
+        "    duration => to_dsinterval('+000 02:00:00'), window_priority => 'HIGH', comments => 'Nights');\n"
+        "  sys.dbms_scheduler.create_window(window_name => 'WEEKEND_W', resource_plan => null,\n"
+        "    start_date => to_date('19-12-2026 00:00:00', 'dd-mm-yyyy hh24:mi:ss'), repeat_interval => 'FREQ=WEEKLY;BYDAY=SAT',\n"
+        "    end_date => to_date(null), duration => to_dsinterval('+001 00:00:00'));\n"
+        "  sys.dbms_scheduler.create_window_group(group_name => 'OFF_HOURS', window_list => 'NIGHT_W', comments => 'Quiet');\n"
+        "  sys.dbms_scheduler.add_window_group_member(group_name => 'OFF_HOURS', window_list => 'SYS.WEEKEND_W');\n"
+        "  sys.dbms_scheduler.disable(name => 'SYS.WEEKEND_W');\n"
+        "end;"));
+    const struct {
+        const char* Sql;
+        const char* Expected;
+    } rows[] = {
+        {"select owner || '/' || resource_plan || '/' || schedule_owner || '.' || schedule_name || '/' || schedule_type || '/' || duration"
+         " || '/' || window_priority || '/' || enabled || '/' || active || '/' || comments from all_scheduler_windows where window_name = 'NIGHT_W'",
+         "SYS/DEFAULT_PLAN/SCOTT.EVERY_NIGHT/NAMED/+000 02:00:00/HIGH/TRUE/FALSE/Nights"},
+        {"select schedule_type || '/' || to_char(start_date, 'dd-mm-yyyy') || '/' || repeat_interval || '/' || duration || '/' ||"
+         " window_priority || '/' || enabled from dba_scheduler_windows where window_name = 'WEEKEND_W'",
+         "CALENDAR/19-12-2026/FREQ=WEEKLY;BYDAY=SAT/+001 00:00:00/LOW/FALSE"},
+        {"select owner || '/' || enabled || '/' || number_of_windows || '/' || comments from all_scheduler_window_groups", "SYS/TRUE/2/Quiet"},
+        {"select count(*) from all_scheduler_wingroup_members where window_group_name = 'OFF_HOURS' and window_owner = 'SYS'", "2"},
+        {"select count(*) from all_objects where owner = 'SYS' and object_type in ('WINDOW', 'WINDOW GROUP')", "3"},
+        {"select count(*) from all_scheduler_window_details", "0"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(One(QLatin1String(r.Sql)).toStdString(), r.Expected) << r.Sql;
+
+    Exec(QStringLiteral(
+        "begin\n"
+        "  sys.dbms_scheduler.remove_window_group_member(group_name => 'OFF_HOURS', window_list => 'NIGHT_W');\n"
+        "  sys.dbms_scheduler.set_attribute(name => 'NIGHT_W', attribute => 'duration', value => to_dsinterval('+000 03:30:00'));\n"
+        "  sys.dbms_scheduler.set_attribute(name => 'SYS.NIGHT_W', attribute => 'window_priority', value => 'LOW');\n"
+        "  sys.dbms_scheduler.set_attribute_null(name => 'NIGHT_W', attribute => 'comments');\n"
+        "  sys.dbms_scheduler.set_attribute(name => 'OFF_HOURS', attribute => 'comments', value => 'Calm');\n"
+        "  sys.dbms_scheduler.enable(name => 'WEEKEND_W');\n"
+        "  sys.dbms_scheduler.disable(name => 'OFF_HOURS');\n"
+        "end;"));
+    EXPECT_EQ(One(QStringLiteral("select duration || '/' || window_priority || '/' || comments from all_scheduler_windows where window_name = 'NIGHT_W'")),
+              QStringLiteral("+000 03:30:00/LOW/"));
+    EXPECT_EQ(One(QStringLiteral("select enabled || '/' || number_of_windows || '/' || comments from all_scheduler_window_groups")),
+              QStringLiteral("FALSE/1/Calm"));
+    EXPECT_EQ(One(QStringLiteral("select enabled from all_scheduler_windows where window_name = 'WEEKEND_W'")), QStringLiteral("TRUE"));
+    const struct {
+        const char* Call;
+        const char* Error;
+    } refusals[] = {
+        {"dbms_scheduler.create_window_group('NIGHT_W')", "ORA-27477: \"SYS\".\"NIGHT_W\" already exists"},
+        {"dbms_scheduler.create_window('OFF_HOURS', null, 'SCOTT.EVERY_NIGHT', to_dsinterval('+000 01:00:00'))", "ORA-27477"},
+        {"dbms_scheduler.create_window('W3', null, 'SCOTT.NOPE', to_dsinterval('+000 01:00:00'))", "ORA-27476: \"SCOTT\".\"NOPE\" does not exist"},
+        {"dbms_scheduler.create_window('W4', null, repeat_interval => 'BYDAY=MON', duration => to_dsinterval('+000 01:00:00'))", "ORA-27465"},
+        {"dbms_scheduler.add_window_group_member('OFF_HOURS', 'NOPE_W')", "ORA-27476: \"SYS\".\"NOPE_W\" does not exist"},
+        {"dbms_scheduler.remove_window_group_member('OFF_HOURS', 'NIGHT_W')", "ORA-27481"},
+        {"dbms_scheduler.add_window_group_member('NOPE_G', 'NIGHT_W')", "ORA-27476"},
+        {"dbms_scheduler.set_attribute('OFF_HOURS', 'window_list', 'NIGHT_W')", "ORA-03001"},
+    };
+    for (const auto& r : refusals) {
+        const QString error = ExecError(QStringLiteral("begin %1; end;").arg(QLatin1String(r.Call)));
+        EXPECT_TRUE(error.startsWith(QLatin1String(r.Error))) << r.Call << ": " << error.toStdString();
+    }
+    Exec(QStringLiteral("begin dbms_scheduler.drop_window_group('OFF_HOURS'); dbms_scheduler.drop_window('NIGHT_W,WEEKEND_W'); end;"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_scheduler_windows")), QStringLiteral("0"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_scheduler_wingroup_members")), QStringLiteral("0"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from all_objects where owner = 'SYS' and object_type like 'WINDOW%'")), QStringLiteral("0"));
+}
+
+} // namespace

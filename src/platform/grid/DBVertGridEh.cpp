@@ -56,8 +56,16 @@ public:
         if (!row) return QVariant();
         if (index.column() == VertGridLabelColumn) {
             switch (role) {
-            case Qt::DisplayRole: return row->Title().Caption();
-            case Qt::FontRole: return FGrid->FLabelColFont;
+            case Qt::DisplayRole:
+                if (row->IsCategory()) return (row->Expanded() ? QStringLiteral("- ") : QStringLiteral("+ ")) + row->Title().Caption();
+                return row->Title().Caption();
+            case Qt::FontRole:
+                if (row->IsCategory()) {
+                    QFont bold = FGrid->FLabelColFont;
+                    bold.setBold(true);
+                    return bold;
+                }
+                return FGrid->FLabelColFont;
             case Qt::BackgroundRole: return FGrid->palette().color(QPalette::Button);
             case Qt::TextAlignmentRole: return int(Qt::AlignLeft | Qt::AlignVCenter);
             default: return QVariant();
@@ -84,6 +92,7 @@ public:
         }
         const QModelIndex source = SourceIndex(row);
         if (!source.isValid()) return QVariant();
+        if (QVariant listed; FGrid->RowListCellData(row, source, role, listed)) return listed;
         db::TField* field = row->Field();
         if (field->DataType() == db::ftGraphic && (role == Qt::DisplayRole || role == Qt::DecorationRole)) {
             if (role == Qt::DisplayRole) return QVariant();
@@ -109,8 +118,10 @@ public:
     {
         if (index.column() != VertGridDataColumn || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
             return false;
-        const QModelIndex source = SourceIndex(FGrid->RowOfModelRow(index.row()));
+        TFieldRowEh* row = FGrid->RowOfModelRow(index.row());
+        const QModelIndex source = SourceIndex(row);
         if (!source.isValid()) return false;
+        if (row->Checkbox()) return FGrid->RowListSetData(row, source, value, role);
         return FGrid->FDataModel->setData(source, value, role);
     }
 
@@ -125,6 +136,7 @@ public:
         if (!source.isValid() || FGrid->ReadOnly() || !(FGrid->Options() & dgvhEditing) || row->ReadOnly()
             || !ds || !ds->CanModify())
             return f;
+        if (row->Checkbox()) return (source.flags() & Qt::ItemIsEditable) ? f | Qt::ItemIsUserCheckable : f;
         return f | (source.flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
     }
 
@@ -263,6 +275,7 @@ TDBVertGridEh::TDBVertGridEh(QWidget* parent)
     ApplyOptions();
     ApplyWidths();
     ApplyGridFrame(this, FFlat, FCtl3D);
+    WatchEditButtons();
 }
 
 TDBVertGridEh::~TDBVertGridEh()
@@ -306,8 +319,13 @@ void TDBVertGridEh::RowsChanged()
 {
     const TFieldRowEh* selected = SelectedRow();
     FVisibleRows.clear();
-    for (const auto& r : FRows.FItems)
+    // Rows of a folded category are not shown.
+    bool folded = false;
+    for (const auto& r : FRows.FItems) {
+        if (r->FCategory) folded = !r->FExpanded;
+        else if (folded) continue;
         if (r->FVisible) FVisibleRows.push_back(r.get());
+    }
     if (FSortedByCaption)
         std::stable_sort(FVisibleRows.begin(), FVisibleRows.end(), [](const TFieldRowEh* a, const TFieldRowEh* b) {
             return a->Title().Caption().compare(b->Title().Caption(), Qt::CaseInsensitive) < 0;

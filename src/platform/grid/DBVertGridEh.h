@@ -104,6 +104,36 @@ public:
     // handler did); an exception refuses the text and keeps the cell editor open with it.
     std::function<void(TFieldRowEh* Sender, const QString& Text, bool& Handled)> OnUpdateData;
 
+    // --- value lists (DBVertGridEh_Lists.cpp), as the row grid's columns have them.
+    // An editable drop-down offering values; any other text may still be typed.
+    QStringList PickList() const { return FPickList; }
+    void SetPickList(const QStringList& values);
+    // A lookup: the cell shows the name of its stored key and edits by a fixed list of the
+    // names; keys and names pair up by position. A key not in the list shows empty.
+    void SetLookupList(const QStringList& keys, const QStringList& names);
+    QStringList LookupKeys() const { return FLookupKeys; }
+    QStringList LookupNames() const { return FLookupNames; }
+    // A check box over a text field: ticked exactly when the value is the checked key; a tick
+    // stores the checked key, an untick the unchecked one.
+    void SetCheckboxKeys(const QString& checked, const QString& unchecked);
+    bool Checkbox() const { return !FCheckedKey.isEmpty(); }
+    QString CheckedKey() const { return FCheckedKey; }
+    QString UncheckedKey() const { return FUncheckedKey; }
+
+    // A spin editor whose value cannot go below the minimum (integer fields).
+    void SetSpinMinimum(int minimum);
+    bool Spin() const { return FSpin; }
+    // --- edit button (DBVertGridEh_EditButton.cpp): a "..." button at the right end of the value
+    // cell; a click on it fires OnEditButtonClick with the row.
+    std::function<void(TFieldRowEh* Row)> OnEditButtonClick;
+
+    // --- categories (DBVertGridEh_Categories.cpp): a category row is a caption line, without
+    // field, over the rows after it up to the next category; a click on its line folds or
+    // unfolds them.
+    bool IsCategory() const { return FCategory; }
+    bool Expanded() const { return FExpanded; }
+    void SetExpanded(bool expanded);
+
 private:
     friend class TDBVertGridEh;
     friend class TDBVertGridRowsEh;
@@ -113,6 +143,12 @@ private:
     TRowTitleEh FTitle;
     bool FVisible = true;
     bool FReadOnly = false;
+    QStringList FPickList, FLookupKeys, FLookupNames;
+    QString FCheckedKey, FUncheckedKey;
+    bool FSpin = false;
+    int FSpinMinimum = 0;
+    bool FCategory = false;
+    bool FExpanded = true;
 };
 
 class TDBVertGridRowsEh {
@@ -128,6 +164,8 @@ public:
     // A row added in code makes the set customized: it is no longer rebuilt
     // from the dataset's fields.
     TFieldRowEh* Add();
+    // A category row with its caption (DBVertGridEh_Categories.cpp).
+    TFieldRowEh* AddCategory(const QString& caption);
     void Clear();
     bool Customized() const { return FCustomized; }
     // Back to one row per visible field of the dataset.
@@ -241,7 +279,27 @@ private:
     TVertGridCellParamsEh CellParams(TFieldRowEh* row) const;
     // The row's update check on an editor's text; true when the grid is not to store it.
     bool CheckUpdateData(QWidget* editor, const QModelIndex& index);
+    // The rows' value lists (DBVertGridEh_Lists.cpp): what a lookup or check-box cell shows
+    // (false: the value as it is), its edit, and the drop-down editor of a list row.
+    bool RowListCellData(TFieldRowEh* row, const QModelIndex& source, int role, QVariant& value) const;
+    bool RowListSetData(TFieldRowEh* row, const QModelIndex& source, const QVariant& value, int role);
+    QWidget* CreateRowListEditor(QWidget* parent, const QModelIndex& index) const;
+    bool SetRowListEditorData(QWidget* editor, const QModelIndex& index) const;
+    bool SetRowListModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
     friend class TVertGridDelegateEh;
+public:
+    // Where a value cell's edit button is drawn within the cell's rectangle (empty: none).
+    QRect EditButtonRect(const QModelIndex& index, const QRect& cell) const;
+    // Fires the row's OnEditButtonClick when the point is on its button (true when it was).
+    bool ClickEditButton(const QPoint& viewportPos);
+
+private:
+    // Folds or unfolds a category whose line the user clicked (DBVertGridEh_Categories.cpp).
+    void WatchCategoryClicks();
+    QObject* FCategoryClicks = nullptr;
+    // Routes clicks on the edit buttons (DBVertGridEh_EditButton.cpp).
+    void WatchEditButtons();
+    QObject* FEditButtons = nullptr;
     std::function<void(TFieldRowEh* Row)> FOnCellClick;
     QObject* FCellClicks = nullptr;
     QPointer<QWidget> FRefusedEditor;

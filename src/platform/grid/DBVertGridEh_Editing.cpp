@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 
 #include "platform/grid/CellEditorCheck.h"
@@ -15,10 +17,46 @@ class TVertGridDelegateEh : public QStyledItemDelegate {
 public:
     explicit TVertGridDelegateEh(TDBVertGridEh* grid) : QStyledItemDelegate(grid), FGrid(grid) {}
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect button = FGrid->EditButtonRect(index, option.rect);
+        if (button.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem o(option);
+        o.rect.setRight(button.left() - 1);
+        QStyledItemDelegate::paint(painter, o, index);
+        QStyleOptionButton b;
+        b.rect = button;
+        b.text = QStringLiteral("...");
+        b.state = QStyle::State_Enabled | QStyle::State_Raised;
+        FGrid->style()->drawControl(QStyle::CE_PushButton, &b, painter, FGrid);
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        // An open editor leaves the button to be clicked.
+        const QRect button = FGrid->EditButtonRect(index, option.rect);
+        if (!button.isEmpty()) editor->setGeometry(editor->geometry().adjusted(0, 0, -button.width(), 0));
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (QWidget* list = FGrid->CreateRowListEditor(parent, index)) return list;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (!FGrid->SetRowListEditorData(editor, index)) QStyledItemDelegate::setEditorData(editor, index);
+    }
+
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         if (FGrid->CheckUpdateData(editor, index)) return;
-        QStyledItemDelegate::setModelData(editor, model, index);
+        if (!FGrid->SetRowListModelData(editor, model, index)) QStyledItemDelegate::setModelData(editor, model, index);
     }
 
 private:

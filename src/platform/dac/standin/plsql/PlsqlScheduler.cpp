@@ -1,8 +1,11 @@
 // DBMS_SCHEDULER: chains with their steps and rules, programs with their arguments, jobs with
-// their argument values, and job classes, kept in the KS$SCHED_ tables (the ALL_, DBA_ and
-// USER_SCHEDULER_ views) with their ALL_OBJECTS rows, so that grants on them are recorded. Nothing
-// is ever run. Each call commits, as Oracle's do. Schedules, windows, credentials and rule sets of
-// one's own are not made here: the calls that need them are ORA-03001.
+// their argument values, job classes, named schedules, and SYS's windows and window groups, kept
+// in the KS$SCHED_ tables (the ALL_, DBA_ and USER_SCHEDULER_ views) with their ALL_OBJECTS rows,
+// so that grants on them are recorded. Nothing is ever run. Each call commits, as Oracle's do.
+// Credentials and rule sets of one's own are not made here: the calls that need them are
+// ORA-03001.
+
+#include <QRegularExpression>
 
 #include "platform/dac/standin/plsql/PlsqlRun.h"
 #include "platform/dac/standin/StandinSql.h"
@@ -38,6 +41,26 @@ struct TKind {
 const TKind kChain{"KS$SCHED_CHAINS", "CHAIN_NAME", "CHAIN"};
 const TKind kProgram{"KS$SCHED_PROGRAMS", "PROGRAM_NAME", "PROGRAM"};
 const TKind kJob{"KS$SCHED_JOBS", "JOB_NAME", "JOB"};
+const TKind kSchedule{"KS$SCHED_SCHEDULES", "SCHEDULE_NAME", "SCHEDULE"};
+
+// A window's duration as its view writes it, INTERVAL DAY(3) TO SECOND(0): "+000 02:00:00".
+QVariant DurationText(const QVariant& value)
+{
+    static const QRegularExpression ds(QStringLiteral("^\\s*([+-]?)0*(\\d+) (\\d\\d:\\d\\d:\\d\\d)"));
+    if (value.isNull()) return value;
+    const auto m = ds.match(value.toString());
+    if (!m.hasMatch()) return value;
+    return QStringLiteral("%1%2 %3").arg(m.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QStringLiteral("+"))
+        .arg(m.captured(2).toInt(), 3, 10, QLatin1Char('0'))
+        .arg(m.captured(3));
+}
+
+// A calendar string names its frequency.
+bool IsCalendar(const QString& text)
+{
+    static const QRegularExpression freq(QStringLiteral("(^|;)\\s*FREQ\\s*="), QRegularExpression::CaseInsensitiveOption);
+    return text.contains(freq);
+}
 
 } // namespace
 
@@ -68,7 +91,7 @@ void TEngine::DbmsScheduler(const QString& proc, const QStringList& formals, std
         const auto [owner, name] = SplitSchemaName(ValueText(arg(formal).V), schema);
         if (arg(formal).IsNull() || name.isEmpty()) Fail(27452, QStringLiteral("ORA-27452: %1 is an invalid name for a database object.").arg(ValueText(arg(formal).V)));
         // One namespace for the scheduler's objects of a schema.
-        for (const TKind* other : {&kChain, &kProgram, &kJob})
+        for (const TKind* other : {&kChain, &kProgram, &kJob, &kSchedule})
             if (exists(*other, owner, name)) Fail(27477, QStringLiteral("ORA-27477: %1 already exists").arg(Quoted(owner, name)));
         return std::pair{owner, name};
     };
@@ -190,6 +213,19 @@ void TEngine::DbmsScheduler(const QString& proc, const QStringList& formals, std
             const TKind* kind = nullptr;
             for (const TKind* k : {&kChain, &kProgram, &kJob})
                 if (exists(*k, owner, name)) kind = k;
+            // Windows and window groups are SYS's, named with or without the owner.
+            const auto [sysOwner, sysObject] = SplitSchemaName(given.trimmed(), QStringLiteral("SYS"));
+            if (!kind && sysOwner == QLatin1String("SYS")) {
+                const char* const tables[][2] = {{"KS$SCHED_WINDOWS", "WINDOW_NAME"}, {"KS$SCHED_WINDOW_GROUPS", "WINDOW_GROUP_NAME"}};
+                bool found = false;
+                for (const auto& t : tables) {
+                    if (FHost.Query(QStringLiteral("SELECT 1 FROM \"%1\" WHERE %2 = ?1").arg(QLatin1String(t[0]), QLatin1String(t[1])), {sysObject}).isEmpty())
+                        continue;
+                    FHost.Exec(QStringLiteral("UPDATE \"%1\" SET ENABLED = ?2 WHERE %2 = ?1").arg(QLatin1String(t[0]), QLatin1String(t[1])), {sysObject, to});
+                    found = true;
+                }
+                if (found) continue;
+            }
             if (!kind) Fail(27476, QStringLiteral("ORA-27476: %1 does not exist").arg(Quoted(owner, name)));
             FHost.Exec(QStringLiteral("UPDATE \"%1\" SET ENABLED = ?3 WHERE OWNER = ?1 AND %2 = ?2").arg(QLatin1String(kind->Table), QLatin1String(kind->NameColumn)),
                        {owner, name, to});
@@ -232,7 +268,15 @@ void TEngine::DbmsScheduler(const QString& proc, const QStringList& formals, std
     }
     if (proc == QLatin1String("CREATE_JOB")) {
         const auto [owner, name] = fresh(kJob, "JOB_NAME");
-        if (has("SCHEDULE_NAME")) NotSupported(QStringLiteral("DBMS_SCHEDULER.CREATE_JOB on a named schedule"));
+        // On a named schedule, which must exist.
+        QVariant scheduleOwner, scheduleName;
+        if (has("SCHEDULE_NAME")) {
+            const auto [sOwner, sName] = ownerAndName("SCHEDULE_NAME");
+            if (arg("SCHEDULE_NAME").IsNull() || !exists(kSchedule, sOwner, sName))
+                Fail(27476, QStringLiteral("ORA-27476: %1 does not exist").arg(Quoted(sOwner, sName)));
+            scheduleOwner = sOwner;
+            scheduleName = sName;
+        }
         const QString jobClass = arg("JOB_CLASS").IsNull() ? QStringLiteral("DEFAULT_JOB_CLASS") : ValueText(arg("JOB_CLASS").V).trimmed().toUpper();
         if (FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$SCHED_JOB_CLASSES\" WHERE JOB_CLASS_NAME = ?1"), {jobClass}).isEmpty())
             Fail(27476, QStringLiteral("ORA-27476: \"SYS\".\"%1\" does not exist").arg(jobClass));
@@ -258,12 +302,14 @@ void TEngine::DbmsScheduler(const QString& proc, const QStringList& formals, std
         const bool calendar = !arg("REPEAT_INTERVAL").IsNull();
         FHost.Exec(QStringLiteral("INSERT INTO \"KS$SCHED_JOBS\"(OWNER, JOB_NAME, JOB_CREATOR, PROGRAM_OWNER, PROGRAM_NAME, JOB_TYPE, JOB_ACTION,"
                                   " NUMBER_OF_ARGUMENTS, SCHEDULE_TYPE, START_DATE, REPEAT_INTERVAL, END_DATE, JOB_CLASS, ENABLED, AUTO_DROP,"
-                                  " NLS_ENV, COMMENTS) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)"),
+                                  " NLS_ENV, COMMENTS, SCHEDULE_OWNER, SCHEDULE_NAME)"
+                                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)"),
                    {owner, name, FHost.Query(QStringLiteral("SELECT KS_USER()")).value(0).value(0), programOwner, program, type, action, arguments,
-                    calendar ? QStringLiteral("CALENDAR") : QStringLiteral("ONCE"), text("START_DATE"), text("REPEAT_INTERVAL"), text("END_DATE"),
+                    scheduleName.isValid() ? QStringLiteral("NAMED") : calendar ? QStringLiteral("CALENDAR") : QStringLiteral("ONCE"),
+                    text("START_DATE"), text("REPEAT_INTERVAL"), text("END_DATE"),
                     jobClass, Flag(flag("ENABLED")), Flag(arg("AUTO_DROP").IsNull() || flag("AUTO_DROP")),
                     QStringLiteral("NLS_LANGUAGE='AMERICAN' NLS_TERRITORY='AMERICA' NLS_DATE_FORMAT='%1'").arg(FHost.NlsDateFormat()),
-                    text("COMMENTS")});
+                    text("COMMENTS"), scheduleOwner, scheduleName});
         // The program's arguments, without values yet.
         if (program.isValid())
             FHost.Exec(QStringLiteral("INSERT INTO \"KS$SCHED_JOB_ARGS\"(OWNER, JOB_NAME, ARGUMENT_NAME, ARGUMENT_POSITION, ARGUMENT_TYPE, VALUE,"
@@ -328,6 +374,190 @@ void TEngine::DbmsScheduler(const QString& proc, const QStringList& formals, std
                    {name, group, text("SERVICE"), levelText,
                     arg("LOG_HISTORY").IsNull() ? QVariant() : QVariant(arg("LOG_HISTORY").V.toLongLong()), text("COMMENTS")});
         addObject(QStringLiteral("SYS"), name, "JOB CLASS");
+        commit();
+        return;
+    }
+    const auto calendar = [&](const QVariant& value) {
+        if (value.isNull() || !IsCalendar(value.toString()))
+            Fail(27465, QStringLiteral("ORA-27465: invalid value %1 for attribute REPEAT_INTERVAL").arg(value.toString()));
+    };
+    // Windows and window groups: SYS's, one namespace, named with or without "SYS.".
+    const auto sysName = [&](const QString& given) {
+        const auto [owner, name] = SplitSchemaName(given.trimmed(), QStringLiteral("SYS"));
+        return std::pair{owner, name};
+    };
+    const auto isWindow = [&](const QString& name) {
+        return !FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$SCHED_WINDOWS\" WHERE WINDOW_NAME = ?1"), {name}).isEmpty();
+    };
+    const auto isGroup = [&](const QString& name) {
+        return !FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$SCHED_WINDOW_GROUPS\" WHERE WINDOW_GROUP_NAME = ?1"), {name}).isEmpty();
+    };
+    const auto missing = [&](const QString& owner, const QString& name) {
+        Fail(27476, QStringLiteral("ORA-27476: %1 does not exist").arg(Quoted(owner, name)));
+    };
+    const auto freshWindowName = [&](const char* formal) {
+        const auto [owner, name] = sysName(ValueText(arg(formal).V));
+        if (arg(formal).IsNull() || name.isEmpty())
+            Fail(27452, QStringLiteral("ORA-27452: %1 is an invalid name for a database object.").arg(ValueText(arg(formal).V)));
+        if (owner != QLatin1String("SYS")) NotSupported(QStringLiteral("DBMS_SCHEDULER.%1 outside the SYS schema").arg(proc));
+        if (isWindow(name) || isGroup(name)) Fail(27477, QStringLiteral("ORA-27477: %1 already exists").arg(Quoted(owner, name)));
+        return name;
+    };
+    const auto windowList = [&](const char* formal) {
+        QStringList names;
+        for (const QString& given : ValueText(arg(formal).V).split(u',', Qt::SkipEmptyParts)) {
+            const auto [owner, name] = sysName(given);
+            if (owner != QLatin1String("SYS") || !isWindow(name)) missing(owner, name);
+            names << name;
+        }
+        return names;
+    };
+    const auto existingGroup = [&]() {
+        const auto [owner, name] = sysName(ValueText(arg("GROUP_NAME").V));
+        if (owner != QLatin1String("SYS") || !isGroup(name)) missing(owner, name);
+        return name;
+    };
+    if (proc == QLatin1String("CREATE_WINDOW")) {
+        const QString name = freshWindowName("WINDOW_NAME");
+        QVariant scheduleOwner, scheduleName;
+        if (has("SCHEDULE_NAME")) {
+            const auto [o, n] = ownerAndName("SCHEDULE_NAME");
+            if (!exists(kSchedule, o, n)) missing(o, n);
+            scheduleOwner = o;
+            scheduleName = n;
+        } else if (!arg("REPEAT_INTERVAL").IsNull()) {
+            calendar(text("REPEAT_INTERVAL"));
+        }
+        const QString priority = arg("WINDOW_PRIORITY").IsNull() ? QStringLiteral("LOW") : ValueText(arg("WINDOW_PRIORITY").V).trimmed().toUpper();
+        if (priority != QLatin1String("LOW") && priority != QLatin1String("HIGH"))
+            Fail(27465, QStringLiteral("ORA-27465: invalid value %1 for attribute WINDOW_PRIORITY").arg(priority));
+        FHost.Exec(QStringLiteral("INSERT INTO \"KS$SCHED_WINDOWS\"(WINDOW_NAME, RESOURCE_PLAN, SCHEDULE_OWNER, SCHEDULE_NAME, START_DATE,"
+                                  " REPEAT_INTERVAL, END_DATE, DURATION, WINDOW_PRIORITY, ENABLED, COMMENTS)"
+                                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 'TRUE', ?10)"),
+                   {name, text("RESOURCE_PLAN"), scheduleOwner, scheduleName, text("START_DATE"), text("REPEAT_INTERVAL"), text("END_DATE"),
+                    DurationText(text("DURATION")), priority, text("COMMENTS")});
+        addObject(QStringLiteral("SYS"), name, "WINDOW");
+        commit();
+        return;
+    }
+    if (proc == QLatin1String("CREATE_WINDOW_GROUP")) {
+        const QString name = freshWindowName("GROUP_NAME");
+        const QStringList windows = arg("WINDOW_LIST").IsNull() ? QStringList() : windowList("WINDOW_LIST");
+        FHost.Exec(QStringLiteral("INSERT INTO \"KS$SCHED_WINDOW_GROUPS\"(WINDOW_GROUP_NAME, ENABLED, COMMENTS) VALUES (?1, 'TRUE', ?2)"),
+                   {name, text("COMMENTS")});
+        for (const QString& w : windows)
+            FHost.Exec(QStringLiteral("INSERT OR IGNORE INTO \"KS$SCHED_WINGROUP_MEMBERS\"(WINDOW_GROUP_NAME, WINDOW_NAME) VALUES (?1, ?2)"), {name, w});
+        addObject(QStringLiteral("SYS"), name, "WINDOW GROUP");
+        commit();
+        return;
+    }
+    if (proc == QLatin1String("ADD_WINDOW_GROUP_MEMBER") || proc == QLatin1String("REMOVE_WINDOW_GROUP_MEMBER")) {
+        const QString group = existingGroup();
+        const bool add = proc == QLatin1String("ADD_WINDOW_GROUP_MEMBER");
+        for (const QString& w : windowList("WINDOW_LIST")) {
+            if (!add && FHost.Query(QStringLiteral("SELECT 1 FROM \"KS$SCHED_WINGROUP_MEMBERS\" WHERE WINDOW_GROUP_NAME = ?1 AND WINDOW_NAME = ?2"),
+                                    {group, w})
+                            .isEmpty())
+                Fail(27481, QStringLiteral("ORA-27481: \"SYS\".\"%1\" does not contain \"SYS\".\"%2\"").arg(group, w));
+            FHost.Exec(add ? QStringLiteral("INSERT OR IGNORE INTO \"KS$SCHED_WINGROUP_MEMBERS\"(WINDOW_GROUP_NAME, WINDOW_NAME) VALUES (?1, ?2)")
+                           : QStringLiteral("DELETE FROM \"KS$SCHED_WINGROUP_MEMBERS\" WHERE WINDOW_GROUP_NAME = ?1 AND WINDOW_NAME = ?2"),
+                       {group, w});
+        }
+        commit();
+        return;
+    }
+    if (proc == QLatin1String("DROP_WINDOW")) {
+        for (const QString& w : windowList("WINDOW_NAME")) {
+            FHost.Exec(QStringLiteral("DELETE FROM \"KS$SCHED_WINGROUP_MEMBERS\" WHERE WINDOW_NAME = ?1"), {w});
+            FHost.Exec(QStringLiteral("DELETE FROM \"KS$SCHED_WINDOWS\" WHERE WINDOW_NAME = ?1"), {w});
+            dropObject(QStringLiteral("SYS"), w, "WINDOW");
+        }
+        commit();
+        return;
+    }
+    if (proc == QLatin1String("DROP_WINDOW_GROUP")) {
+        const QString group = existingGroup();
+        FHost.Exec(QStringLiteral("DELETE FROM \"KS$SCHED_WINGROUP_MEMBERS\" WHERE WINDOW_GROUP_NAME = ?1"), {group});
+        FHost.Exec(QStringLiteral("DELETE FROM \"KS$SCHED_WINDOW_GROUPS\" WHERE WINDOW_GROUP_NAME = ?1"), {group});
+        dropObject(QStringLiteral("SYS"), group, "WINDOW GROUP");
+        commit();
+        return;
+    }
+    if (proc == QLatin1String("SET_ATTRIBUTE") || proc == QLatin1String("SET_ATTRIBUTE_NULL")) {
+        const auto [owner, name] = sysName(ValueText(arg("NAME").V));
+        const QString attribute = ValueText(arg("ATTRIBUTE").V).trimmed().toUpper();
+        const QVariant value = proc == QLatin1String("SET_ATTRIBUTE") ? text("VALUE") : QVariant();
+        if (owner == QLatin1String("SYS") && isWindow(name)) {
+            static const QStringList attributes{QStringLiteral("RESOURCE_PLAN"), QStringLiteral("WINDOW_PRIORITY"), QStringLiteral("DURATION"),
+                                                QStringLiteral("SCHEDULE_NAME"), QStringLiteral("START_DATE"), QStringLiteral("END_DATE"),
+                                                QStringLiteral("REPEAT_INTERVAL"), QStringLiteral("COMMENTS")};
+            if (!attributes.contains(attribute)) NotSupported(QStringLiteral("DBMS_SCHEDULER.%1 of the window attribute %2").arg(proc, attribute));
+            if (attribute == QLatin1String("SCHEDULE_NAME")) {
+                // A named schedule in place of the window's own dates and interval, or none.
+                QVariant o, n;
+                if (!value.isNull()) {
+                    const auto [so, sn] = SplitSchemaName(value.toString(), schema);
+                    if (!exists(kSchedule, so, sn)) missing(so, sn);
+                    o = so;
+                    n = sn;
+                }
+                FHost.Exec(QStringLiteral("UPDATE \"KS$SCHED_WINDOWS\" SET SCHEDULE_OWNER = ?2, SCHEDULE_NAME = ?3 WHERE WINDOW_NAME = ?1"), {name, o, n});
+            } else {
+                if (attribute == QLatin1String("REPEAT_INTERVAL") && !value.isNull()) calendar(value);
+                QVariant v = attribute == QLatin1String("DURATION") ? DurationText(value) : value;
+                if (attribute == QLatin1String("WINDOW_PRIORITY")) {
+                    v = value.toString().trimmed().toUpper();
+                    if (v != QLatin1String("LOW") && v != QLatin1String("HIGH"))
+                        Fail(27465, QStringLiteral("ORA-27465: invalid value %1 for attribute WINDOW_PRIORITY").arg(value.toString()));
+                }
+                FHost.Exec(QStringLiteral("UPDATE \"KS$SCHED_WINDOWS\" SET %1 = ?2 WHERE WINDOW_NAME = ?1").arg(attribute), {name, v});
+                // Dates and an interval of its own replace a named schedule.
+                if (!value.isNull() && (attribute == QLatin1String("START_DATE") || attribute == QLatin1String("REPEAT_INTERVAL")))
+                    FHost.Exec(QStringLiteral("UPDATE \"KS$SCHED_WINDOWS\" SET SCHEDULE_OWNER = NULL, SCHEDULE_NAME = NULL WHERE WINDOW_NAME = ?1"), {name});
+            }
+            commit();
+            return;
+        }
+        if (owner == QLatin1String("SYS") && isGroup(name)) {
+            if (attribute != QLatin1String("COMMENTS")) NotSupported(QStringLiteral("DBMS_SCHEDULER.%1 of the window group attribute %2").arg(proc, attribute));
+            FHost.Exec(QStringLiteral("UPDATE \"KS$SCHED_WINDOW_GROUPS\" SET COMMENTS = ?2 WHERE WINDOW_GROUP_NAME = ?1"), {name, value});
+            commit();
+            return;
+        }
+    }
+    if (proc == QLatin1String("CREATE_SCHEDULE")) {
+        const auto [owner, name] = fresh(kSchedule, "SCHEDULE_NAME");
+        calendar(text("REPEAT_INTERVAL"));
+        FHost.Exec(QStringLiteral("INSERT INTO \"KS$SCHED_SCHEDULES\"(OWNER, SCHEDULE_NAME, START_DATE, REPEAT_INTERVAL, END_DATE, COMMENTS)"
+                                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+                   {owner, name, text("START_DATE"), text("REPEAT_INTERVAL"), text("END_DATE"), text("COMMENTS")});
+        addObject(owner, name, kSchedule.ObjectType);
+        commit();
+        return;
+    }
+    if (proc == QLatin1String("DROP_SCHEDULE")) {
+        const auto [owner, name] = existing(kSchedule, "SCHEDULE_NAME");
+        FHost.Exec(QStringLiteral("DELETE FROM \"KS$SCHED_SCHEDULES\" WHERE OWNER = ?1 AND SCHEDULE_NAME = ?2"), {owner, name});
+        dropObject(owner, name, kSchedule.ObjectType);
+        commit();
+        return;
+    }
+    if (proc == QLatin1String("SET_ATTRIBUTE") || proc == QLatin1String("SET_ATTRIBUTE_NULL")) {
+        // Only a schedule's attributes are changed here.
+        const auto [owner, name] = SplitSchemaName(ValueText(arg("NAME").V), schema);
+        const QString attribute = ValueText(arg("ATTRIBUTE").V).trimmed().toUpper();
+        if (!exists(kSchedule, owner, name)) {
+            for (const TKind* k : {&kChain, &kProgram, &kJob})
+                if (exists(*k, owner, name)) NotSupported(QStringLiteral("DBMS_SCHEDULER.%1 of a %2").arg(proc, QString::fromLatin1(k->ObjectType)));
+            Fail(27476, QStringLiteral("ORA-27476: %1 does not exist").arg(Quoted(owner, name)));
+        }
+        static const QStringList attributes{QStringLiteral("START_DATE"), QStringLiteral("END_DATE"), QStringLiteral("REPEAT_INTERVAL"),
+                                            QStringLiteral("COMMENTS")};
+        if (!attributes.contains(attribute)) NotSupported(QStringLiteral("DBMS_SCHEDULER.%1 of the schedule attribute %2").arg(proc, attribute));
+        const QVariant value = proc == QLatin1String("SET_ATTRIBUTE") ? text("VALUE") : QVariant();
+        if (attribute == QLatin1String("REPEAT_INTERVAL")) calendar(value);
+        FHost.Exec(QStringLiteral("UPDATE \"KS$SCHED_SCHEDULES\" SET %1 = ?3 WHERE OWNER = ?1 AND SCHEDULE_NAME = ?2").arg(attribute),
+                   {owner, name, value});
         commit();
         return;
     }
