@@ -3,6 +3,7 @@
 #include "editors/UFrmEditorDB_Link.h"
 #include "editors/UFrmEditorDirectory.h"
 #include "editors/UFrmEditorRole.h"
+#include "editors/UFrmEditorUser.h"
 #include "editors/UFrmEditorSequence.h"
 #include "editors/UFrmEditorSynonym.h"
 
@@ -16,6 +17,7 @@ void Register()
     TFrmEditorDB_Link::Register();
     TFrmEditorSynonym::Register();
     TFrmEditorRole::Register();
+    TFrmEditorUser::Register();
 }
 
 } // namespace USchemaObjectEditors

@@ -1,5 +1,5 @@
 #pragma once
-// Registers the editors of sequences, directories, libraries, database links, synonyms and roles (and
+// Registers the editors of sequences, directories, libraries, database links, synonyms, roles and users (and
 // the new-synonym route), at start-up.
 
 namespace USchemaObjectEditors {

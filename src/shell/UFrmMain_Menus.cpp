@@ -162,7 +162,8 @@ void TFrmMain::CreateActions()
         TObjectTypeIg Kind;
     } objects[] = {{"NewSequence", "Sequence", igSequence},   {"NewSynonym", "Synonym", igSynonym},
                    {"NewLibrary", "Library", igLibrary},      {"NewDirectory", "Directory", igDirectory},
-                   {"NewDatabaseLink", "Database Link", igDatabase_Link}, {"NewRole", "Role", igRole}};
+                   {"NewDatabaseLink", "Database Link", igDatabase_Link}, {"NewRole", "Role", igRole},
+                   {"NewUser", "User", igUser}};
     for (const auto& o : objects) {
         const TObjectTypeIg kind = o.Kind;
         connect(NewAction(this, o.Name, QString::fromLatin1(o.Caption)), &QAction::triggered, this, [this, kind] {

@@ -21,7 +21,7 @@ struct TNotBuilt {
 const TNotBuilt kNotBuilt[] = {
     // File, New and the "New" menu
     {"NewTable", "Table"}, {"NewView", "View"}, {"NewQueue", "Queue"},
-    {"NewQueueTable", "Queue Table"}, {"NewUser", "User"}, {"NewProfile", "Profile"},
+    {"NewQueueTable", "Queue Table"}, {"NewProfile", "Profile"},
     {"NewMaterializedView", "Materialized View"},
     // File
     // Tools

@@ -476,22 +476,37 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
         // The user becomes known to the dictionary (when the database is free; else at
         // a later logon); a new "standin" file gets its demo data.
         const QByteArray now = CalendarStorageText(Now().WithKind(db::TCalendarValue::ckDate)).toUtf8();
-        std::lock_guard<std::mutex> lock(FLock);
-        sqlite3_busy_timeout(FOwner, 0);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(FOwner, "SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1", -1, &st, nullptr);
-        const QByteArray nu = runAs.toUtf8();
-        sqlite3_bind_text(st, 1, nu.constData(), nu.size(), SQLITE_TRANSIENT);
-        const bool known = sqlite3_step(st) == SQLITE_ROW;
-        sqlite3_finalize(st);
-        if (!known) {
-            sqlite3_prepare_v2(FOwner, "INSERT OR IGNORE INTO \"KS$USERS\"(USERNAME, CREATED, ACCOUNT_STATUS) VALUES (?1, ?2, 'OPEN')", -1, &st, nullptr);
+        const QByteArray stamp = CalendarStorageText(Now().WithKind(db::TCalendarValue::ckTimestamp)).toUtf8();
+        bool locked = false;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            sqlite3_busy_timeout(FOwner, 0);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(FOwner, "SELECT ACCOUNT_STATUS FROM \"KS$USERS\" WHERE USERNAME = ?1", -1, &st, nullptr);
+            const QByteArray nu = runAs.toUtf8();
             sqlite3_bind_text(st, 1, nu.constData(), nu.size(), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 2, now.constData(), now.size(), SQLITE_TRANSIENT);
-            sqlite3_step(st);
+            const bool known = sqlite3_step(st) == SQLITE_ROW;
+            locked = known && sqlite3_column_type(st, 0) == SQLITE_TEXT
+                     && QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).contains(QLatin1String("LOCKED"));
             sqlite3_finalize(st);
+            if (!known) {
+                sqlite3_prepare_v2(FOwner, "INSERT OR IGNORE INTO \"KS$USERS\"(USERNAME, CREATED, ACCOUNT_STATUS) VALUES (?1, ?2, 'OPEN')", -1, &st, nullptr);
+                sqlite3_bind_text(st, 1, nu.constData(), nu.size(), SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 2, now.constData(), now.size(), SQLITE_TRANSIENT);
+                sqlite3_step(st);
+                sqlite3_finalize(st);
+            }
+            if (!locked) {
+                // The last logon, when the database is free (a busy one keeps the one before).
+                sqlite3_prepare_v2(FOwner, "UPDATE \"KS$USERS\" SET LAST_LOGIN = ?2 WHERE USERNAME = ?1", -1, &st, nullptr);
+                sqlite3_bind_text(st, 1, nu.constData(), nu.size(), SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 2, stamp.constData(), stamp.size(), SQLITE_TRANSIENT);
+                sqlite3_step(st);
+                sqlite3_finalize(st);
+            }
+            sqlite3_busy_timeout(FOwner, 5000);
         }
-        sqlite3_busy_timeout(FOwner, 5000);
+        if (locked) fail(28000);
     } catch (...) {
         std::lock_guard<std::mutex> lock(FLock);
         --FSessions;
