@@ -32,7 +32,7 @@ using namespace UObjectsOperations;
 
 namespace {
 
-const TObjectTypeIg kKinds[] = {igSequence, igDirectory, igLibrary, igDatabase_Link, igSynonym, igRole};
+const TObjectTypeIg kKinds[] = {igSequence, igDirectory, igLibrary, igDatabase_Link, igSynonym, igRole, igUser};
 
 class RoleEditorTest : public testsupport::TSQLWindowFixture {
 protected:

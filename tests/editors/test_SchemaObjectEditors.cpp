@@ -40,7 +40,7 @@ using namespace UObjectsOperations;
 
 namespace {
 
-const TObjectTypeIg kKinds[] = {igSequence, igDirectory, igLibrary, igDatabase_Link, igSynonym, igRole};
+const TObjectTypeIg kKinds[] = {igSequence, igDirectory, igLibrary, igDatabase_Link, igSynonym, igRole, igUser};
 
 class SchemaObjectEditorTest : public testsupport::TSQLWindowFixture {
 protected:
@@ -924,7 +924,8 @@ TEST_F(SchemaObjectEditorTest, CreateSynonymFillsTheTargetAndTheNewCommandsOpenC
         const char* Action;
         const char* Caption;
     } commands[] = {{"NewSequence", "Create sequence "}, {"NewSynonym", "Create synonym "}, {"NewLibrary", "Create library "},
-                    {"NewDirectory", "Create directory "}, {"NewDatabaseLink", "Create database link "}};
+                    {"NewDirectory", "Create directory "}, {"NewDatabaseLink", "Create database link "},
+                    {"NewRole", "Create role "},           {"NewUser", "Create user "}};
     for (const auto& c : commands) {
         QAction* a = FrmMain->findChild<QAction*>(QLatin1String(c.Action));
         ASSERT_NE(a, nullptr) << c.Action;

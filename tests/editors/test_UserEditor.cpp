@@ -328,6 +328,31 @@ TEST_F(UserEditorTest, EditsGiveTheStatementsThatMakeTheUserMatch)
     }
 }
 
+TEST_F(UserEditorTest, WithoutAnAuthenticationTypeTheBoxIsOffAndATypedPasswordStillCounts)
+{
+    using dac::standin::TStandinAnswer;
+    const int h = Server->OnMatch(
+        QStringLiteral("sys\\.dba_users where username"),
+        TStandinAnswer::Query({{QStringLiteral("USERNAME")}, {QStringLiteral("ACCOUNT_STATUS")}, {QStringLiteral("DEFAULT_TABLESPACE")},
+                               {QStringLiteral("TEMPORARY_TABLESPACE")}, {QStringLiteral("PROFILE")}},
+                              {{QStringLiteral("APP_USER"), QStringLiteral("OPEN"), QStringLiteral("USERS"), QStringLiteral("TEMP"),
+                                QStringLiteral("DEFAULT")}}));
+    TFrmEditorUser* e = Open(QStringLiteral("APP_USER"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_FALSE(e->CBIdentifiedExternally->isEnabled());
+    EXPECT_FALSE(e->CBAccountLocked->isChecked());
+    e->CBIdentifiedExternally->setChecked(true);
+    e->DisableFormControls();
+    EXPECT_FALSE(e->IsChangedForm());
+    e->CBIdentifiedExternally->setChecked(false);
+    e->EPassword->setText(QStringLiteral("pw"));
+    e->DisableFormControls();
+    EXPECT_TRUE(e->IsChangedForm());
+    EXPECT_EQ(e->SMSQLWin->Text(), QStringLiteral("-- Modify the user\nalter user APP_USER\n  identified by ********;"));
+    Close(e);
+    Server->RemoveHandler(h);
+}
+
 TEST_F(UserEditorTest, QuotaCellsKeepSizeAndUnlimitedApart)
 {
     TFrmEditorUser* e = Open(QStringLiteral("APP_USER"));
@@ -340,8 +365,9 @@ TEST_F(UserEditorTest, QuotaCellsKeepSizeAndUnlimitedApart)
     EXPECT_EQ(GridRows(e->MT_Quotas), (QStringList{"sysaux|7||0", "users||K|0"}));
     e->tbQuotasAdd->trigger();
     EXPECT_FALSE(e->MT_Quotas->FieldByName(QStringLiteral("Unlimited"))->AsBoolean());
-    e->MT_Quotas->FieldByName(QStringLiteral("Tablespace"))->SetAsString(QStringLiteral("system"));
-    e->MT_Quotas->Post();
+    // Escaped: the new row goes.
+    e->MT_Quotas->Cancel();
+    EXPECT_EQ(e->MT_Quotas->RecordCount(), 2);
     Close(e);
 }
 

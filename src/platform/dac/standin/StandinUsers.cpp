@@ -99,6 +99,9 @@ TUserClauses ReadUserClauses(TCur& c, bool alter)
                 do u.DefaultRoleList << c.Name(QStringLiteral("ORA-01937: missing or invalid role name"));
                 while (c.EatSym(","));
             }
+        } else if (c.At("DEFAULT") && c.At("ROLE", 1)) {
+            // Roles are granted after the user exists.
+            Ora(QStringLiteral("ORA-00922: missing or invalid option"));
         } else {
             QString form = alter ? QStringLiteral("ALTER USER ... ") : QStringLiteral("CREATE USER ... ");
             if (c.Cur().IsWord()) NotSupported(form + c.Cur().Upper);
