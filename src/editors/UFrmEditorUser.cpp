@@ -77,7 +77,7 @@ db::TMemTableEh* MakeQuotaTable(QObject* owner, const char* name)
 {
     auto* t = new db::TMemTableEh(owner);
     t->setObjectName(QLatin1String(name));
-    t->CreateField(QStringLiteral("Tablespace"), db::ftString, 30);
+    t->CreateField(QStringLiteral("Tablespace"), db::ftString, 130);
     t->CreateField(QStringLiteral("Max"), db::ftLargeint);
     t->CreateField(QStringLiteral("Unit"), db::ftString, 20);
     t->CreateField(QStringLiteral("Unlimited"), db::ftBoolean);
@@ -162,14 +162,15 @@ TFrmEditorUser::TFrmEditorUser(QWidget* owner, const QString& ACaption)
     });
 
     QStringList objFields{QStringLiteral("Object")};
-    QList<int> objSizes{100};
+    // Names of 128 characters, quoted, and an owner before an object.
+    QList<int> objSizes{261};
     for (const QString& f : ObjectPrivilegeFields()) objFields << f, objSizes << 9;
     const QStringList roleFields{QStringLiteral("Role"), QStringLiteral("Grantable"), QStringLiteral("Default")};
     const QStringList sysFields{QStringLiteral("Privilege"), QStringLiteral("Grantable")};
     MT_ObjPriv = MakeTable(this, "MT_ObjPriv", objFields, objSizes);
     MT_ObjPriv2 = MakeTable(this, "MT_ObjPriv2", objFields, objSizes);
-    MT_RolePriv = MakeTable(this, "MT_RolePriv", roleFields, {100, 9, 7});
-    MT_RolePriv2 = MakeTable(this, "MT_RolePriv2", roleFields, {100, 9, 7});
+    MT_RolePriv = MakeTable(this, "MT_RolePriv", roleFields, {130, 9, 7});
+    MT_RolePriv2 = MakeTable(this, "MT_RolePriv2", roleFields, {130, 9, 7});
     MT_SystemPriv = MakeTable(this, "MT_SystemPriv", sysFields, {40, 9});
     MT_SystemPriv2 = MakeTable(this, "MT_SystemPriv2", sysFields, {40, 9});
     MT_Quotas = MakeQuotaTable(this, "MT_Quotas");
@@ -328,6 +329,13 @@ TFrmEditorUser::TFrmEditorUser(QWidget* owner, const QString& ACaption)
 void TFrmEditorUser::Register()
 {
     UObjectEditors::RegisterEditorClass(igUser, [](QWidget* owner, const QString& caption) { return new TFrmEditorUser(owner, caption); });
+}
+
+void TFrmEditorUser::LoadPreferences()
+{
+    TFrmTemplateObjectEditor::LoadPreferences();
+    for (grid::TDBGridEh* g : {DBGridObjectPrivileges, DBGridRolePrivileges, DBGridSystemPrivileges, DBGridQuotas})
+        if (g) UPreferences::LoadGridPreferences(g);
 }
 
 bool TFrmEditorUser::eventFilter(QObject* watched, QEvent* event)

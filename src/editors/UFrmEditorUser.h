@@ -32,7 +32,8 @@ public:
     QCheckBox *CBIdentifiedExternally, *CBPasswordExpire, *CBAccountLocked;
     QComboBox *CBDefTablespace, *CBTemporyTablespace, *CBProfile;
     QLabel* LLastLogin;
-    grid::TDBGridEh *DBGridObjectPrivileges, *DBGridRolePrivileges, *DBGridSystemPrivileges, *DBGridQuotas;
+    grid::TDBGridEh *DBGridObjectPrivileges = nullptr, *DBGridRolePrivileges = nullptr, *DBGridSystemPrivileges = nullptr,
+                    *DBGridQuotas = nullptr;
     QToolBar *tbarObjPrivs, *tbarRolePrivs, *tbarSystemPrivs, *tbarQuotas;
     QAction *tbObjPrivAdd, *tbObjPrivDel, *tbRolePrivAdd, *tbRolePrivDel, *tbSysPrivAdd, *tbSysPrivDel, *tbQuotasAdd, *tbQuotasDel;
     // Shows or hides the selected role's privileges under the role grid.
@@ -50,6 +51,7 @@ public:
     QMenu* PM_RolePriv;
     QAction* miEUOpenRole1;
 
+    void LoadPreferences() override;
     void LoadData(bool bFirst) override;
     void DisableFormControls() override;
     void CheckBeforeGenerateSQL() override;
