@@ -240,6 +240,12 @@ TFrmEditorUser::TFrmEditorUser(QWidget* owner, const QString& ACaption)
         });
         if (!PanelRoleDetail->isVisible() && tbRolePrivDetail->isChecked()) tbRolePrivDetail->setChecked(false);
     });
+    // While shown, the detail follows the role row.
+    connect(DBGridRolePrivileges->DataSource(), &db::TDataSource::OnDataChange, this, [this](db::TDataSource*, db::TField* field) {
+        if (field || !PanelRoleDetail->isVisible() || MT_RolePriv->State() != db::dsBrowse || MT_RolePriv->RecordCount() == 0) return;
+        if (Str(MT_RolePriv, QStringLiteral("Role")) == mDetailRole) return;
+        vcl::RunHandled(this, [this] { OpenRoleDetail(); });
+    });
     PM_RolePriv = new QMenu(this);
     PM_RolePriv->setObjectName(QStringLiteral("PM_RolePriv"));
     miEUOpenRole1 = PM_RolePriv->addAction(QStringLiteral("Open Role"));
@@ -622,6 +628,7 @@ void TFrmEditorUser::OpenRoleDetail()
     if (!MT_RolePriv->Active() || MT_RolePriv->RecordCount() == 0) return;
     QString role = Str(MT_RolePriv, QStringLiteral("Role"));
     if (role.isEmpty()) return;
+    mDetailRole = role;
     if (!DM || !DM->OraSessionMain->Connected()) {
         UFunc::ShowErrorMsg(QStringLiteral("You haven't connected to database"));
         return;

@@ -89,4 +89,6 @@ private:
     QString AUTHENTICATION_TYPE, ACCOUNT_STATUS;
     QString mDefTablespace, mTemporyTablespace, mProfile;
     bool mAccountRead = false;
+    // The role the detail shows.
+    QString mDetailRole;
 };

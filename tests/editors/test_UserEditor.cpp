@@ -553,6 +553,11 @@ TEST_F(UserEditorTest, TheRoleDetailCountsTheRolesPrivilegesAndOpensTheRole)
     e->PCRolePrivs->setCurrentIndex(2);
     EXPECT_EQ(e->MTRoleListOfPrivs->FieldByName(QStringLiteral("PRIVILEGE"))->AsString(), QStringLiteral("OTHER_ROLE"));
     EXPECT_EQ(e->GetRecordCountPrivTypes(QStringLiteral("TAB")), 1);
+    // Another role row: its own privileges.
+    e->MT_RolePriv->Next();
+    EXPECT_EQ(e->MT_RolePriv->FieldByName(QStringLiteral("Role"))->AsString(), QStringLiteral("Mixed"));
+    EXPECT_EQ(e->PCRolePrivs->tabText(0), QStringLiteral("Object privileges (0)"));
+    EXPECT_EQ(Server->Statements().filter(QStringLiteral("role_tab_privs"), Qt::CaseInsensitive).size(), 2);
     e->tbRolePrivDetail->setChecked(false);
     EXPECT_FALSE(e->PanelRoleDetail->isVisible());
     // Open Role: the role's editor.
