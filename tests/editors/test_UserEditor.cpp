@@ -5,6 +5,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QToolBar>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -586,13 +589,30 @@ TEST_F(UserEditorTest, TheRoleDetailUnconnectedSaysSo)
     DM->OraSessionMain->Connect();
 }
 
+TEST_F(UserEditorTest, AReadOnlyEditorHasNoToolBarsAndFillsNoPickLists)
+{
+    auto* e = dynamic_cast<TFrmEditorUser*>(
+        UObjectEditors::OpenObjectEditor(igUser, QString(), QStringLiteral("APP_USER"), QString(), false, true, QString()));
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(testsupport::WaitUntil([e] { return e->bLoadDataComplete; }));
+    for (QToolBar* b : {e->tbarObjPrivs, e->tbarRolePrivs, e->tbarSystemPrivs, e->tbarQuotas}) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (grid::TDBGridEh* g : {e->DBGridRolePrivileges, e->DBGridSystemPrivileges, e->DBGridQuotas}) {
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(g, &in);
+        EXPECT_TRUE(g->Columns()[0]->PickList().isEmpty()) << g->objectName().toStdString();
+    }
+    Close(e);
+}
+
 TEST_F(UserEditorTest, PickListsAreFilledOnceAndRowsWithoutObjectRefused)
 {
     TFrmEditorUser* e = Open(QStringLiteral("APP_USER"));
     ASSERT_NE(e, nullptr);
-    e->FillRoleList();
-    e->FillSystemPrivilegeList();
-    e->FillTablespaceList();
+    // Entering a grid fills its list.
+    for (grid::TDBGridEh* g : {e->DBGridRolePrivileges, e->DBGridSystemPrivileges, e->DBGridQuotas}) {
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(g, &in);
+    }
     grid::TColumnEh* role = e->DBGridRolePrivileges->Columns()[0];
     EXPECT_EQ(role->LookupNames().at(role->LookupKeys().indexOf(QStringLiteral("Mixed"))), QStringLiteral("\"Mixed\""));
     EXPECT_EQ(e->DBGridQuotas->Columns()[0]->PickList(), (QStringList{"sysaux", "system", "temp", "users"}));
