@@ -114,6 +114,18 @@ TEST_F(StandinAccessObjects, UserClausesShowInTheUserViewsAndALockedAccountCanno
     const QString account = QStringLiteral("select account_status, default_tablespace, temporary_tablespace, profile, authentication_type"
                                            " from sys.dba_users where username = 'ANN'");
     EXPECT_EQ(Query(*Conn, account).Rows, (QList<QVariantList>{{"EXPIRED", "SYSAUX", "TEMP", "DEFAULT", "PASSWORD"}}));
+    // An expired password logs on only by changing it.
+    QString expiredMessage;
+    EXPECT_EQ(Code([&] { Logon(QStringLiteral("ann"), QStringLiteral("x")); }, &expiredMessage), 28001) << expiredMessage.toStdString();
+    {
+        auto c = Attach();
+        TOraLogon l;
+        l.UserName = QStringLiteral("ann");
+        l.Password = QStringLiteral("x");
+        c->ChangePassword(l, QStringLiteral("x2"));
+    }
+    EXPECT_EQ(Value(QStringLiteral("select account_status from sys.dba_users where username = 'ANN'")).toString(), "OPEN");
+    EXPECT_NO_THROW(Logon(QStringLiteral("ann"), QStringLiteral("x2")));
     const QString quotas = QStringLiteral("select tablespace_name, max_bytes from sys.dba_ts_quotas where username = 'ANN' order by 1");
     EXPECT_EQ(Query(*Conn, quotas).Rows, (QList<QVariantList>{{"SYSAUX", "-1"}, {"USERS", "10485760"}}));
     const QString defaults = QStringLiteral("select granted_role, default_role from sys.dba_role_privs where grantee = 'ANN' order by 1");

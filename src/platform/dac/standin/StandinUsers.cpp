@@ -2,7 +2,8 @@
 // profile, password expiry, the account lock, quotas and (ALTER only) the default roles, kept in
 // KS$USERS, KS$TS_QUOTAS and KS$ROLE_PRIVS.DEFAULT_ROLE behind DBA_USERS, DBA_/USER_TS_QUOTAS and
 // DBA_ROLE_PRIVS. The stand-in has one profile, DEFAULT; its tablespaces are those of
-// Tablespaces(), TEMP the temporary one. A locked account's logon is ORA-28000 (StandinServer).
+// Tablespaces(), TEMP the temporary one. A locked account's logon is ORA-28000, an expired one's ORA-28001
+// until a new password is given at logon (StandinServer).
 
 #include "platform/dac/standin/StandinDdlParse.h"
 #include "platform/dac/standin/StandinServer.h"
