@@ -936,6 +936,8 @@ TEST_F(SchemaObjectEditorTest, CreateSynonymFillsTheTargetAndTheNewCommandsOpenC
         // Numbered ("[2] ...") when a window of the same caption was there before.
         EXPECT_TRUE(w->windowTitle().trimmed().endsWith(QString::fromLatin1(c.Caption).trimmed())) << w->windowTitle().toStdString();
         EXPECT_TRUE(w->bNewObject);
+        // A new user's editor reads its lists in the background: closed once they are read.
+        EXPECT_TRUE(testsupport::WaitUntil([w] { return w->bLoadDataComplete; })) << c.Action;
         Close(w);
     }
     EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();
