@@ -475,38 +475,22 @@ order by cc.position)"},
 
 {"UsersFilterOrderBy", R"(username)"},
 
-{"UserPrivsDBA", R"(select owner || '.' || table_name name, privilege, 'O' kind, grantable admin
-from sys.dba_tab_privs
-where grantee = :n
+{"UserPrivsDBA", R"(select privilege, owner, table_name, grantable from sys.dba_tab_privs where grantee = :n
 union all
-select privilege, null, 'S', admin_option
-from sys.dba_sys_privs
-where grantee = :n
+select privilege, admin_option, null, 'S' from sys.dba_sys_privs where grantee = :n
 union all
-select granted_role, null, 'R', admin_option
-from sys.dba_role_privs
-where grantee = :n
+select granted_role, admin_option, default_role, 'R' from sys.dba_role_privs where grantee = :n
 union all
-select tablespace_name, to_char(max_bytes), 'Q', null
-from sys.dba_ts_quotas
-where username = :n
+select tablespace_name, to_char(max_bytes), null, 'Q' from sys.dba_ts_quotas where username = :n
 order by 1)"},
 
-{"UserPrivsALL", R"(select table_schema || '.' || table_name name, privilege, 'O' kind, grantable admin
-from sys.all_tab_privs
-where grantee = :n
+{"UserPrivsALL", R"(select privilege, table_schema owner, table_name, grantable from sys.all_tab_privs where grantee = :n
 union all
-select privilege, null, 'S', admin_option
-from sys.user_sys_privs
-where username = :n
+select privilege, admin_option, null, 'S' from sys.user_sys_privs where username = :n
 union all
-select granted_role, null, 'R', admin_option
-from sys.user_role_privs
-where username = :n
+select granted_role, admin_option, default_role, 'R' from sys.user_role_privs where username = :n
 union all
-select tablespace_name, to_char(max_bytes), 'Q', null
-from sys.user_ts_quotas
-where max_bytes > 0
+select tablespace_name, to_char(max_bytes), null, 'Q' from sys.user_ts_quotas where max_bytes <> 0 and :n = user
 order by 1)"},
 
 {"ForeignKeyReferences", R"(select

@@ -754,21 +754,21 @@ where
 order by i.index_name, c.column_position)"},
 
 {"GetRoleListOfPrivs", R"(select
-  'TAB' kind,
+  'TAB' type,
+  owner || '.' || table_name || nvl2(column_name, '.' || column_name, null) object,
   privilege,
-  owner || '.' || table_name || nvl2(column_name, '.' || column_name, null) obj,
-  grantable admin
+  grantable
 from role_tab_privs
 where role = :n
 union all
-select 'SYS', privilege, null, admin_option
+select 'SYS', null, privilege, admin_option
 from role_sys_privs
 where role = :n
 union all
-select 'ROLE', granted_role, null, admin_option
+select 'ROLE', null, granted_role, admin_option
 from role_role_privs
 where role = :n
-order by 1, 2, 3)"},
+order by 1, 3, 2)"},
 };
 const std::size_t kTextsPart2Count = sizeof(kTextsPart2) / sizeof(kTextsPart2[0]);
 

@@ -27,6 +27,7 @@
 #include "core/UPreferenceAppliers.h"
 #include "editors/UEditorControls.h"
 #include "editors/UObjectEditors.h"
+#include "editors/UPrivilegeGrids.h"
 #include "platform/dac/OraDataSet.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/editor/SyntaxMemo.h"
@@ -34,6 +35,8 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+
+using namespace UPrivilegeGrids;
 
 namespace {
 
@@ -47,78 +50,6 @@ void SetStr(db::TDataSet* t, const QString& field, const QString& v)
     t->FieldByName(field)->SetAsString(v);
 }
 
-db::TMemTableEh* MakeTable(QObject* owner, const char* name, const QStringList& fields, const QList<int>& sizes)
-{
-    auto* t = new db::TMemTableEh(owner);
-    t->setObjectName(QLatin1String(name));
-    for (int i = 0; i < fields.size(); ++i) t->CreateField(fields[i], db::ftString, sizes[i]);
-    return t;
-}
-
-// A privilege page: the grid on the table and its tool bar at the right with Add and Del.
-grid::TDBGridEh* MakePage(vcl::TTabSheet* page, const char* gridName, db::TMemTableEh* table, const char* barName,
-                          QToolBar*& bar, QAction*& add, const char* addName, QAction*& del, const char* delName)
-{
-    auto* ds = new db::TDataSource(page);
-    ds->SetDataSet(table);
-    auto* g = new grid::TDBGridEh(page);
-    g->setObjectName(QLatin1String(gridName));
-    g->SetDataSource(ds);
-    g->SetOptions(g->Options() | grid::dgMultiSelect);
-    g->SetOptionsEh(g->OptionsEh() | grid::dghShowRecNo);
-    bar = new QToolBar(page);
-    bar->setObjectName(QLatin1String(barName));
-    bar->setOrientation(Qt::Vertical);
-    add = bar->addAction(QStringLiteral("Add"));
-    add->setObjectName(QLatin1String(addName));
-    add->setToolTip(QStringLiteral("Add"));
-    del = bar->addAction(QStringLiteral("Del"));
-    del->setObjectName(QLatin1String(delName));
-    del->setToolTip(QStringLiteral("Delete"));
-    auto* l = new QHBoxLayout(page);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(g, 1);
-    l->addWidget(bar);
-    return g;
-}
-
-grid::TColumnEh* AddColumn(grid::TDBGridEh* g, const QString& field, const QString& caption, int width)
-{
-    grid::TColumnEh* c = g->Columns().Add();
-    c->SetFieldName(field);
-    c->Title().SetCaption(caption);
-    c->SetWidth(width);
-    return c;
-}
-
-// The keys of a table's rows (first field) in upper case, for matching without regard to case.
-QHash<QString, int> RowsByKey(const std::vector<QStringList>& rows)
-{
-    QHash<QString, int> keys;
-    keys.reserve(int(rows.size()));
-    for (int i = 0; i < int(rows.size()); ++i) keys.insert(rows[size_t(i)].value(0).toUpper(), i);
-    return keys;
-}
-
-// Every row of a table as its field values in field order; the cursor returns to the first row.
-std::vector<QStringList> Rows(db::TMemTableEh* t)
-{
-    std::vector<QStringList> rows;
-    if (!t->Active()) return rows;
-    t->DisableControls();
-    for (t->First(); !t->Eof(); t->Next()) {
-        QStringList row;
-        for (int i = 0; i < t->Fields().Count(); ++i) row << t->Fields().Fields(i)->AsString();
-        rows.push_back(row);
-    }
-    t->First();
-    t->EnableControls();
-    return rows;
-}
-
-const QString kYes = QStringLiteral("YES");
-const QString kGrantable = QStringLiteral("GRANTABLE");
-
 } // namespace
 
 struct TFrmEditorRole::TLoadedPrivs {
@@ -129,10 +60,7 @@ struct TFrmEditorRole::TLoadedPrivs {
 
 const QStringList& TFrmEditorRole::ObjectPrivilegeFields()
 {
-    static const QStringList fields{QStringLiteral("Select"),     QStringLiteral("Insert"), QStringLiteral("Update"), QStringLiteral("Delete"),
-                                    QStringLiteral("References"), QStringLiteral("Alter"),  QStringLiteral("Index"),  QStringLiteral("Execute"),
-                                    QStringLiteral("Read"),       QStringLiteral("Write")};
-    return fields;
+    return UPrivilegeGrids::ObjectPrivilegeFields();
 }
 
 TFrmEditorRole::TFrmEditorRole(QWidget* owner, const QString& ACaption)
@@ -374,34 +302,11 @@ void TFrmEditorRole::LoadPrivs(const TLoadedPrivs& Loaded)
             TDBGridEhHelper::OptimizeColsWidth(E->DBGridSystemPrivileges, {QStringLiteral("Privilege")}, 20, 300);
         }
     } end{this, grids};
-    static const QStringList privileges{QStringLiteral("SELECT"),     QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
-                                        QStringLiteral("DELETE"),     QStringLiteral("REFERENCES"), QStringLiteral("ALTER"),
-                                        QStringLiteral("INDEX"),      QStringLiteral("EXECUTE"), QStringLiteral("READ"),
-                                        QStringLiteral("WRITE")};
-    // One row per object, its privileges pivoted into the columns; rows found by key.
-    QHash<QString, int> objectRows;
-    std::vector<QStringList> objects;
-    for (const auto& r : Loaded.Rows) {
-        const QString& kind = r[3];
-        if (kind == QLatin1String("S") || kind == QLatin1String("R")) continue;
-        const QString key = UObjectsOperations::GetFullVariantObjName(r[1], r[2], QString());
-        auto it = objectRows.find(key);
-        if (it == objectRows.end()) {
-            it = objectRows.insert(key, int(objects.size()));
-            QStringList row{key};
-            for (int i = 0; i < privileges.size(); ++i) row << QString();
-            objects.push_back(row);
-        }
-        const int k = privileges.indexOf(r[0]);
-        // A privilege without a column still lists its object.
-        if (k >= 0) objects[size_t(*it)][k + 1] = kind == QLatin1String("YES") ? kGrantable : kYes;
-    }
-    std::stable_sort(objects.begin(), objects.end(), [](const QStringList& a, const QStringList& b) { return a[0] < b[0]; });
-    for (const QStringList& row : objects) {
-        QVariantList values;
-        for (const QString& v : row) values << (v.isEmpty() ? QVariant() : QVariant(v));
-        MT_ObjPriv->AppendRecord(values);
-    }
+    // One row per object, its privileges pivoted into the columns.
+    std::vector<std::array<QString, 4>> objects;
+    for (const auto& r : Loaded.Rows)
+        if (r[3] != QLatin1String("S") && r[3] != QLatin1String("R")) objects.push_back(r);
+    AppendRows(MT_ObjPriv, PivotObjectPrivileges(objects));
     for (const auto& r : Loaded.Rows) {
         if (r[3] == QLatin1String("S")) MT_SystemPriv->AppendRecord({r[0], r[1]});
         else if (r[3] == QLatin1String("R")) MT_RolePriv->AppendRecord({r[0], r[1]});
@@ -428,14 +333,9 @@ void TFrmEditorRole::CheckBeforeGenerateSQL()
         PCRole->SetActivePage(TSGeneral);
         UFunc::ShowError(QStringLiteral("Enter the password"));
     }
-    const std::vector<QStringList> rows = Rows(MT_ObjPriv);
-    for (int i = 0; i < int(rows.size()); ++i) {
-        if (!rows[size_t(i)].value(0).trimmed().isEmpty()) continue;
-        for (int k = 1; k < rows[size_t(i)].size(); ++k)
-            if (!rows[size_t(i)][k].isEmpty()) {
-                PCRole->SetActivePage(TSObjectPrivileges);
-                UFunc::ShowError(QStringLiteral("Object privileges, row %1: a privilege is ticked but no object is named").arg(i + 1));
-            }
+    if (const int row = RowWithoutObject(Rows(MT_ObjPriv))) {
+        PCRole->SetActivePage(TSObjectPrivileges);
+        UFunc::ShowError(QStringLiteral("Object privileges, row %1: a privilege is ticked but no object is named").arg(row));
     }
 }
 
@@ -454,86 +354,10 @@ QString TFrmEditorRole::CheckChangePrivileges(const QString& Role, bool Create)
 {
     const QString ddl = UPreferences::EndDDLChar();
     QString script;
-    QStringList lines;
-    const auto block = [&](const char* header) {
-        if (lines.isEmpty()) return;
-        lines.prepend(QLatin1String(header));
-        lines.prepend(QString());
-        for (const QString& l : lines) script += l + u'\n';
-        lines.clear();
-    };
-    // Object privileges. Rows without an object carry nothing (refused before when ticked).
-    {
-        const QStringList& fields = ObjectPrivilegeFields();
-        std::vector<QStringList> now = Rows(MT_ObjPriv), before = Rows(MT_ObjPriv2);
-        std::erase_if(now, [](const QStringList& r) { return r.value(0).trimmed().isEmpty(); });
-        std::stable_sort(now.begin(), now.end(), [](const QStringList& a, const QStringList& b) { return a[0] < b[0]; });
-        const QHash<QString, int> nowKeys = RowsByKey(now), beforeKeys = RowsByKey(before);
-        const auto revoke = [&](const QString& object, int k) {
-            // Oracle takes back with it what the role passed on; a role holds no grant option.
-            lines << QStringLiteral("revoke ") + fields[k].toLower() + QStringLiteral(" on ") + object + QStringLiteral(" from ") + Role + ddl;
-        };
-        const auto grant = [&](const QString& object, int k, const QString& value) {
-            lines << QStringLiteral("grant ") + fields[k].toLower() + QStringLiteral(" on ") + object + QStringLiteral(" to ") + Role
-                         + (value == kGrantable ? QStringLiteral(" with grant option") : QString()) + ddl;
-        };
-        if (!Create)
-            for (const QStringList& r : before)
-                if (!nowKeys.contains(r[0].toUpper()))
-                    for (int k = 0; k < fields.size(); ++k)
-                        if (!r.value(k + 1).isEmpty()) revoke(r[0], k);
-        for (const QStringList& r : now) {
-            const auto found = beforeKeys.constFind(r[0].toUpper());
-            if (Create || found == beforeKeys.constEnd()) {
-                for (int k = 0; k < fields.size(); ++k)
-                    if (!r.value(k + 1).isEmpty()) grant(r[0], k, r[k + 1]);
-                continue;
-            }
-            const QStringList& old = before[size_t(*found)];
-            for (int k = 0; k < fields.size(); ++k) {
-                const QString v = r.value(k + 1), was = old.value(k + 1);
-                if (v == was) continue;
-                if (v.isEmpty()) {
-                    revoke(r[0], k);
-                } else {
-                    // A grant option is taken back by a revoke and a plain grant: a grant keeps it.
-                    if (was == kGrantable) revoke(r[0], k);
-                    grant(r[0], k, v);
-                }
-            }
-        }
-        block("-- Grant/Revoke object privileges");
-    }
-    // Role and system privileges: a key and the admin option.
-    const auto keyed = [&](db::TMemTableEh* table, db::TMemTableEh* snapshot, bool quote, const char* header) {
-        std::vector<QStringList> now = Rows(table), before = Rows(snapshot);
-        std::erase_if(now, [](const QStringList& r) { return r.value(0).trimmed().isEmpty(); });
-        const QHash<QString, int> nowKeys = RowsByKey(now), beforeKeys = RowsByKey(before);
-        const auto name = [quote](const QString& key) { return quote ? UFunc::GetEngName(key) : key; };
-        const auto grant = [&](const QStringList& r) {
-            lines << QStringLiteral("grant ") + name(r[0]) + QStringLiteral(" to ") + Role
-                         + (r.value(1) == kYes ? QStringLiteral(" with admin option") : QString()) + ddl;
-        };
-        if (!Create)
-            for (const QStringList& r : before)
-                if (!r[0].isEmpty() && !nowKeys.contains(r[0].toUpper()))
-                    lines << QStringLiteral("revoke ") + name(r[0]) + QStringLiteral(" from ") + Role + ddl;
-        for (const QStringList& r : now) {
-            const auto found = beforeKeys.constFind(r[0].toUpper());
-            if (Create || found == beforeKeys.constEnd()) {
-                grant(r);
-                continue;
-            }
-            const QString was = before[size_t(*found)].value(1);
-            if (r.value(1) == was) continue;
-            // A plain grant keeps the admin option: unticking it revokes and grants again.
-            if (was == kYes) lines << QStringLiteral("revoke ") + name(r[0]) + QStringLiteral(" from ") + Role + ddl;
-            grant(r);
-        }
-        block(header);
-    };
-    keyed(MT_RolePriv, MT_RolePriv2, true, "-- Grant/Revoke role privileges");
-    keyed(MT_SystemPriv, MT_SystemPriv2, false, "-- Grant/Revoke system privileges");
+    AppendBlock(script, ObjectPrivilegeStatements(Rows(MT_ObjPriv), Rows(MT_ObjPriv2), Role, Create, ddl), "-- Grant/Revoke object privileges");
+    AppendBlock(script, AdminOptionStatements(Rows(MT_RolePriv), Rows(MT_RolePriv2), Role, Create, true, ddl), "-- Grant/Revoke role privileges");
+    AppendBlock(script, AdminOptionStatements(Rows(MT_SystemPriv), Rows(MT_SystemPriv2), Role, Create, false, ddl),
+                "-- Grant/Revoke system privileges");
     if (!Create) script = script.trimmed();
     return script;
 }

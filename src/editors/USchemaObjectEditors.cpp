@@ -5,6 +5,7 @@
 #include "editors/UFrmEditorQueue.h"
 #include "editors/UFrmEditorQueueTable.h"
 #include "editors/UFrmEditorRole.h"
+#include "editors/UFrmEditorUser.h"
 #include "editors/UFrmEditorSequence.h"
 #include "editors/UFrmEditorSynonym.h"
 #include "editors/UFrmMatViewEditor.h"
@@ -24,6 +25,7 @@ void Register()
     TFrmEditorQueueTable::Register();
     TFrmMatViewEditor::Register();
     TFrmMatViewLogEditor::Register();
+    TFrmEditorUser::Register();
 }
 
 } // namespace USchemaObjectEditors

@@ -1,6 +1,6 @@
 #pragma once
 // Registers the editors of sequences, directories, libraries, database links, synonyms, roles,
-// materialized views and their logs (and the new-synonym route), at start-up.
+// users, materialized views and their logs (and the new-synonym route), at start-up.
 
 namespace USchemaObjectEditors {
 void Register();

@@ -170,7 +170,8 @@ void TFrmMain::CreateActions()
     } objects[] = {{"NewTable", "Table", igTable},            {"NewSequence", "Sequence", igSequence},   {"NewSynonym", "Synonym", igSynonym},
                    {"NewLibrary", "Library", igLibrary},      {"NewDirectory", "Directory", igDirectory},
                    {"NewDatabaseLink", "Database Link", igDatabase_Link}, {"NewRole", "Role", igRole},
-                   {"NewQueue", "Queue", igQueue},            {"NewQueueTable", "Queue Table", igQueue_Table}};
+                   {"NewQueue", "Queue", igQueue},            {"NewQueueTable", "Queue Table", igQueue_Table},
+                   {"NewUser", "User", igUser}};
     for (const auto& o : objects) {
         const TObjectTypeIg kind = o.Kind;
         connect(NewAction(this, o.Name, QString::fromLatin1(o.Caption)), &QAction::triggered, this, [this, kind] {

@@ -32,8 +32,8 @@ using namespace UObjectsOperations;
 
 namespace {
 
-const TObjectTypeIg kKinds[] = {igSequence, igDirectory, igLibrary, igDatabase_Link, igSynonym, igRole, igMaterialized_View,
-                                 igMaterialized_View_Log};
+const TObjectTypeIg kKinds[] = {igSequence, igDirectory, igLibrary, igDatabase_Link, igSynonym, igRole, igUser,
+                                 igMaterialized_View, igMaterialized_View_Log};
 
 class RoleEditorTest : public testsupport::TSQLWindowFixture {
 protected:

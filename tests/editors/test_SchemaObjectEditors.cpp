@@ -40,8 +40,8 @@ using namespace UObjectsOperations;
 
 namespace {
 
-const TObjectTypeIg kKinds[] = {igSequence, igDirectory, igLibrary, igDatabase_Link, igSynonym, igRole, igMaterialized_View,
-                                 igMaterialized_View_Log};
+const TObjectTypeIg kKinds[] = {igSequence, igDirectory, igLibrary, igDatabase_Link, igSynonym, igRole, igUser,
+                                 igMaterialized_View, igMaterialized_View_Log};
 
 class SchemaObjectEditorTest : public testsupport::TSQLWindowFixture {
 protected:
@@ -925,7 +925,8 @@ TEST_F(SchemaObjectEditorTest, CreateSynonymFillsTheTargetAndTheNewCommandsOpenC
         const char* Action;
         const char* Caption;
     } commands[] = {{"NewSequence", "Create sequence "}, {"NewSynonym", "Create synonym "}, {"NewLibrary", "Create library "},
-                    {"NewDirectory", "Create directory "}, {"NewDatabaseLink", "Create database link "}};
+                    {"NewDirectory", "Create directory "}, {"NewDatabaseLink", "Create database link "},
+                    {"NewRole", "Create role "},           {"NewUser", "Create user "}};
     for (const auto& c : commands) {
         QAction* a = FrmMain->findChild<QAction*>(QLatin1String(c.Action));
         ASSERT_NE(a, nullptr) << c.Action;
@@ -936,6 +937,8 @@ TEST_F(SchemaObjectEditorTest, CreateSynonymFillsTheTargetAndTheNewCommandsOpenC
         // Numbered ("[2] ...") when a window of the same caption was there before.
         EXPECT_TRUE(w->windowTitle().trimmed().endsWith(QString::fromLatin1(c.Caption).trimmed())) << w->windowTitle().toStdString();
         EXPECT_TRUE(w->bNewObject);
+        // A new user's editor reads its lists in the background: closed once they are read.
+        EXPECT_TRUE(testsupport::WaitUntil([w] { return w->bLoadDataComplete; })) << c.Action;
         Close(w);
     }
     EXPECT_TRUE(ErrorText().isEmpty()) << ErrorText().toStdString();

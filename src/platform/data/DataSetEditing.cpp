@@ -37,13 +37,15 @@ void TDataSet::DropEdit()
 {
     if (FState == dsInsert && FInsertRecord) {
         const int row = FInsertRow;
-        NotifyRowsAboutToBeRemoved(row, 1);
-        EraseViewRow(row);
+        // The insert ends before the views hear of the row going: a grid moves its current row
+        // off it, which would cancel (and erase) the same record again.
         FInsertRecord = nullptr;
         FInsertRow = -1;
+        FState = dsBrowse;
+        NotifyRowsAboutToBeRemoved(row, 1);
+        EraseViewRow(row);
         FCurrent = RowOfBookmark(TBookmark{FInsertPrevId});
         if (FCurrent < 0 && ViewSize() > 0) FCurrent = std::min(row, ViewSize() - 1);
-        FState = dsBrowse;
         NotifyRowsRemoved(row, 1);
     } else if (FState == dsEdit) {
         FEditBuffer.reset();

@@ -105,6 +105,90 @@ TEST_F(StandinAccessObjects, SystemAndObjectPrivilegesOfRolesAndUsersShowAsGrant
     for (const auto& e : errors) EXPECT_EQ(CodeOf(QString::fromLatin1(e.Sql)), e.Code) << e.Sql;
 }
 
+TEST_F(StandinAccessObjects, UserClausesShowInTheUserViewsAndALockedAccountCannotLogOn)
+{
+    Run({"create role app_role", "create role app_other", "create user carl identified by x",
+         "create user ann identified by x default tablespace sysaux temporary tablespace temp profile default"
+         " quota 10M on users quota unlimited on sysaux password expire",
+         "grant app_role, app_other to ann"});
+    const QString account = QStringLiteral("select account_status, default_tablespace, temporary_tablespace, profile, authentication_type"
+                                           " from sys.dba_users where username = 'ANN'");
+    EXPECT_EQ(Query(*Conn, account).Rows, (QList<QVariantList>{{"EXPIRED", "SYSAUX", "TEMP", "DEFAULT", "PASSWORD"}}));
+    // An expired password logs on only by changing it.
+    QString expiredMessage;
+    EXPECT_EQ(Code([&] { Logon(QStringLiteral("ann"), QStringLiteral("x")); }, &expiredMessage), 28001) << expiredMessage.toStdString();
+    {
+        auto c = Attach();
+        TOraLogon l;
+        l.UserName = QStringLiteral("ann");
+        l.Password = QStringLiteral("x");
+        c->ChangePassword(l, QStringLiteral("x2"));
+    }
+    EXPECT_EQ(Value(QStringLiteral("select account_status from sys.dba_users where username = 'ANN'")).toString(), "OPEN");
+    EXPECT_NO_THROW(Logon(QStringLiteral("ann"), QStringLiteral("x2")));
+    const QString quotas = QStringLiteral("select tablespace_name, max_bytes from sys.dba_ts_quotas where username = 'ANN' order by 1");
+    EXPECT_EQ(Query(*Conn, quotas).Rows, (QList<QVariantList>{{"SYSAUX", "-1"}, {"USERS", "10485760"}}));
+    const QString defaults = QStringLiteral("select granted_role, default_role from sys.dba_role_privs where grantee = 'ANN' order by 1");
+    // A granted role is a default role until ALTER USER says otherwise.
+    EXPECT_EQ(Query(*Conn, defaults).Rows, (QList<QVariantList>{{"APP_OTHER", "YES"}, {"APP_ROLE", "YES"}}));
+    Run({"alter user ann default role app_role"});
+    EXPECT_EQ(Query(*Conn, defaults).Rows, (QList<QVariantList>{{"APP_OTHER", "NO"}, {"APP_ROLE", "YES"}}));
+    Run({"alter user ann default role none"});
+    EXPECT_EQ(Query(*Conn, defaults).Rows, (QList<QVariantList>{{"APP_OTHER", "NO"}, {"APP_ROLE", "NO"}}));
+    Run({"alter user ann default role all"});
+    EXPECT_EQ(Query(*Conn, defaults).Rows, (QList<QVariantList>{{"APP_OTHER", "YES"}, {"APP_ROLE", "YES"}}));
+    // A quota of 0 takes the quota away; a new password ends the expiry.
+    Run({"alter user ann quota 0 on sysaux quota 2G on users identified by y account lock default tablespace users"});
+    EXPECT_EQ(Query(*Conn, quotas).Rows, (QList<QVariantList>{{"USERS", "2147483648"}}));
+    EXPECT_EQ(Query(*Conn, account).Rows, (QList<QVariantList>{{"LOCKED", "USERS", "TEMP", "DEFAULT", "PASSWORD"}}));
+    QString message;
+    EXPECT_EQ(Code([&] { Logon(QStringLiteral("ann"), QStringLiteral("y")); }, &message), 28000) << message.toStdString();
+    Run({"alter user ann account unlock"});
+    auto ann = Logon(QStringLiteral("ann"), QStringLiteral("y"));
+    EXPECT_EQ(Query(*ann, QStringLiteral("select tablespace_name, max_bytes from user_ts_quotas")).Rows,
+              (QList<QVariantList>{{"USERS", "2147483648"}}));
+    EXPECT_FALSE(Value(QStringLiteral("select last_login from sys.dba_users where username = 'ANN'")).isNull());
+    // Identified externally: the password no longer logs on.
+    Run({"alter user ann identified externally"});
+    EXPECT_EQ(Value(QStringLiteral("select authentication_type from sys.dba_users where username = 'ANN'")).toString(), "EXTERNAL");
+    Run({"drop user ann"});
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from sys.dba_ts_quotas where username = 'ANN'")).toString(), "0");
+
+    const struct {
+        const char* Sql;
+        int Code;
+    } errors[] = {
+        {"create user bob identified by x default tablespace nosuch", 959},
+        {"create user bob identified by x temporary tablespace users", 12911},
+        {"create user bob identified by x default tablespace temp", 12910},
+        {"create user bob identified by x profile app_profile", 2380},
+        {"create user bob identified by x quota 1M on temp", 30041},
+        {"create user bob identified by x default role app_role", 922},
+        {"create user bob identified by x enable editions", 3001},
+        {"alter user carl default role app_role", 1955},
+        {"alter user scott default role nosuch", 1919},
+        {"alter user scott default role all except app_role", 3001},
+        {"alter user scott quota 1X on users", 2017},
+        {"alter user nobody account lock", 1918},
+        {"alter user scott", 922},
+    };
+    for (const auto& e : errors) EXPECT_EQ(CodeOf(QString::fromLatin1(e.Sql)), e.Code) << e.Sql;
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from sys.dba_users where username = 'BOB'")).toString(), "0");
+}
+
+TEST_F(StandinAccessObjects, TheRoleViewsShowWhatTheSessionsRolesHold)
+{
+    Run({"create table emp (id number)", "create role app_role", "create role app_other", "create role hidden_role",
+         "grant select on emp to app_role", "grant create view to app_role with admin option", "grant app_other to app_role",
+         "grant create table to hidden_role", "revoke hidden_role from scott"});
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select role, owner, table_name, column_name, privilege, grantable from role_tab_privs")).Rows,
+              (QList<QVariantList>{{"APP_ROLE", "SCOTT", "EMP", QVariant(), "SELECT", "NO"}}));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select role, privilege, admin_option from role_sys_privs")).Rows,
+              (QList<QVariantList>{{"APP_ROLE", "CREATE VIEW", "YES"}}));
+    EXPECT_EQ(Query(*Conn, QStringLiteral("select role, granted_role, admin_option from role_role_privs order by 1, 2")).Rows,
+              (QList<QVariantList>{{"APP_ROLE", "APP_OTHER", "NO"}}));
+}
+
 TEST_F(StandinAccessObjects, LinksAndDirectoriesShowInTheirViews)
 {
     Exec(*Conn, QStringLiteral("create database link remote.world connect to hr identified by pw using 'db2'"));

@@ -184,6 +184,35 @@ TEST_F(GridTest, CurrentRowAndDataSetFollowEachOther)
     EXPECT_EQ(CellText(Grid->currentIndex().row(), QStringLiteral("NAME")), QStringLiteral("Bob"));
 }
 
+TEST_F(GridTest, CancellingAnAppendedRowTheGridStandsOnRemovesItOnce)
+{
+    // A grid moves its current row off the row being removed, which cancels the same insert
+    // again unless the insert has ended by then.
+    db::TMemTableEh table;
+    table.CreateField(QStringLiteral("NAME"), db::ftString, 10);
+    db::TDataSource source;
+    source.SetDataSet(&table);
+    TDBGridEh grid;
+    grid.SetDataSource(&source);
+    table.CreateDataSet();
+    table.AppendRecord({QStringLiteral("Ann")});
+    int cancels = 0;
+    table.BeforeCancel = [&cancels](db::TDataSet*) { ++cancels; };
+    for (bool append : {true, false}) {
+        if (append) table.Append();
+        else table.Insert();
+        table.FieldByName("NAME")->SetAsString(QStringLiteral("Zed"));
+        ASSERT_EQ(grid.model()->rowCount(), 2);
+        table.Cancel();
+        EXPECT_EQ(cancels, append ? 1 : 2);
+        EXPECT_EQ(table.State(), db::dsBrowse);
+        EXPECT_EQ(table.RecordCount(), 1);
+        EXPECT_EQ(grid.model()->rowCount(), 1);
+        EXPECT_EQ(table.FieldByName("NAME")->AsString(), QStringLiteral("Ann")) << append;
+    }
+    table.BeforeCancel = nullptr;
+}
+
 TEST_F(GridTest, MultiSelectKeepsBookmarksOfTheChosenRows)
 {
     Grid->SetOptions(Grid->Options() | dgRowSelect | dgMultiSelect);

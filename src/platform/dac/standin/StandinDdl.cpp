@@ -526,26 +526,6 @@ void TStandinSession::InvalidateDependents(const TToks& toks, const TStmtInfo& i
     }
 }
 
-void TStandinSession::CreateUser(const TToks& toks)
-{
-    TCur c{toks};
-    c.I = 2;
-    const QString user = c.Name(QStringLiteral("ORA-01935: missing user or role name"));
-    QString password;
-    if (c.Eat("IDENTIFIED")) {
-        c.Expect("BY", QStringLiteral("ORA-00924: missing BY keyword"));
-        if (c.End()) Ora(QStringLiteral("ORA-00988: missing or invalid password(s)"));
-        password = c.Cur().Text;
-        ++c.I;
-    }
-    if (!QueryP(QStringLiteral("SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1"), {user}).isEmpty())
-        Ora(QStringLiteral("ORA-01920: user name '%1' conflicts with another user or role name").arg(user));
-    ExecP(QStringLiteral("INSERT INTO \"KS$USERS\"(USERNAME, CREATED, ACCOUNT_STATUS) VALUES (?1, ?2, 'OPEN')"), {user, CalendarStorageText(FServer->Now().WithKind(db::TCalendarValue::ckDate))});
-    if (password.isEmpty()) return;
-    FServer->AddAccount(user, password);
-    StoreAccount(user);
-}
-
 // A file server keeps its accounts: a user's password set by a statement holds after a
 // restart too (written here, inside this session's transaction, as the server keeps it).
 void TStandinSession::StoreAccount(const QString& user)
@@ -621,6 +601,7 @@ void TStandinSession::DropObject(const TToks& toks)
         ExecP(QStringLiteral("DELETE FROM \"KS$SEQUENCES\" WHERE SEQUENCE_OWNER = ?1"), {name});
         // What was granted to the user goes with it.
         ExecP(QStringLiteral("DELETE FROM \"KS$SYS_PRIVS\" WHERE GRANTEE = ?1"), {name});
+        ExecP(QStringLiteral("DELETE FROM \"KS$TS_QUOTAS\" WHERE USERNAME = ?1"), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$ROLE_PRIVS\" WHERE GRANTEE = ?1"), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$TAB_PRIVS\" WHERE GRANTEE = ?1"), {name});
         ExecP(QStringLiteral("DELETE FROM \"KS$USERS\" WHERE USERNAME = ?1"), {name});
@@ -730,18 +711,7 @@ void TStandinSession::AlterOther(const TToks& toks)
         return;
     }
     if (kind == QLatin1String("USER")) {
-        const QString user = c.Name(QStringLiteral("ORA-01935: missing user or role name"));
-        if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1"), {user}).isEmpty())
-            Ora(QStringLiteral("ORA-01918: user '%1' does not exist").arg(user));
-        if (c.Eat("IDENTIFIED")) {
-            c.Expect("BY", QStringLiteral("ORA-00924: missing BY keyword"));
-            if (c.End()) Ora(QStringLiteral("ORA-00988: missing or invalid password(s)"));
-            const QString password = c.Cur().Text;
-            ++c.I;
-            const bool replace = c.Eat("REPLACE");
-            FServer->ChangePassword(user, replace && !c.End() ? c.Cur().Text : QString(), password, replace, false);
-            StoreAccount(user);
-        }
+        AlterUser(toks);
         return;
     }
     const QStringList units = {QStringLiteral("FUNCTION"), QStringLiteral("PROCEDURE"), QStringLiteral("PACKAGE"), QStringLiteral("TRIGGER"),

@@ -75,6 +75,11 @@ inline QString EatDmlVerb(TCur& c)
     return QString();
 }
 
+// The tablespaces of the stand-in's database, TEMP its one temporary tablespace.
+const QStringList& Tablespaces();
+// A whole number, or a size with K, M, G or T after it, in bytes (ORA-02017 otherwise).
+qint64 ReadSize(TCur& c, bool withUnit);
+
 // CR LF and CR as LF.
 QString NormalisedLineBreaks(QString text);
 // A unit's text as the dictionary keeps it: no trailing blanks, no SQL*Plus "/" line, LF line breaks.

@@ -10,12 +10,13 @@ namespace dac::standin {
 
 using namespace ddl;
 
-namespace {
+const QStringList& ddl::Tablespaces()
+{
+    static const QStringList names = {QStringLiteral("SYSTEM"), QStringLiteral("SYSAUX"), QStringLiteral("USERS"), QStringLiteral("TEMP")};
+    return names;
+}
 
-const QStringList kTablespaces = {QStringLiteral("SYSTEM"), QStringLiteral("SYSAUX"), QStringLiteral("USERS"), QStringLiteral("TEMP")};
-
-// A whole number, or a size with K, M, G or T after it, in bytes.
-qint64 Size(TCur& c, bool withUnit)
+qint64 ddl::ReadSize(TCur& c, bool withUnit)
 {
     if (c.End() || c.Cur().Kind != TTokKind::Number) Ora(QStringLiteral("ORA-02017: integer value required"));
     bool ok = false;
@@ -31,6 +32,15 @@ qint64 Size(TCur& c, bool withUnit)
         ++c.I;
     }
     return n;
+}
+
+namespace {
+
+const QStringList& kTablespaces = Tablespaces();
+
+qint64 Size(TCur& c, bool withUnit)
+{
+    return ReadSize(c, withUnit);
 }
 
 QString Choice(TCur& c, const QStringList& words, const QString& error)

@@ -328,6 +328,23 @@ void TStandinServer::StoreAccount(const QString& user, const QString& password)
     sqlite3_finalize(st);
 }
 
+// Called with FLock held.
+void TStandinServer::EndExpiry(const QString& user)
+{
+    if (!FOwner) return;
+    sqlite3_busy_timeout(FOwner, 0);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(FOwner,
+                       "UPDATE \"KS$USERS\" SET ACCOUNT_STATUS = CASE ACCOUNT_STATUS WHEN 'EXPIRED' THEN 'OPEN'"
+                       " WHEN 'EXPIRED & LOCKED' THEN 'LOCKED' ELSE ACCOUNT_STATUS END WHERE USERNAME = ?1",
+                       -1, &st, nullptr);
+    const QByteArray u = user.toUtf8();
+    sqlite3_bind_text(st, 1, u.constData(), u.size(), SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    sqlite3_busy_timeout(FOwner, 5000);
+}
+
 void TStandinServer::ExecOwner(const QString& sql)
 {
     char* err = nullptr;
@@ -477,22 +494,41 @@ std::shared_ptr<TStandinSession> TStandinServer::Logon(const QString& user, cons
         // The user becomes known to the dictionary (when the database is free; else at
         // a later logon); a new "standin" file gets its demo data.
         const QByteArray now = CalendarStorageText(Now().WithKind(db::TCalendarValue::ckDate)).toUtf8();
-        std::lock_guard<std::mutex> lock(FLock);
-        sqlite3_busy_timeout(FOwner, 0);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(FOwner, "SELECT 1 FROM \"KS$USERS\" WHERE USERNAME = ?1", -1, &st, nullptr);
-        const QByteArray nu = runAs.toUtf8();
-        sqlite3_bind_text(st, 1, nu.constData(), nu.size(), SQLITE_TRANSIENT);
-        const bool known = sqlite3_step(st) == SQLITE_ROW;
-        sqlite3_finalize(st);
-        if (!known) {
-            sqlite3_prepare_v2(FOwner, "INSERT OR IGNORE INTO \"KS$USERS\"(USERNAME, CREATED, ACCOUNT_STATUS) VALUES (?1, ?2, 'OPEN')", -1, &st, nullptr);
+        const QByteArray stamp = CalendarStorageText(Now().WithKind(db::TCalendarValue::ckTimestamp)).toUtf8();
+        bool locked = false, expired = false;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            sqlite3_busy_timeout(FOwner, 0);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(FOwner, "SELECT ACCOUNT_STATUS FROM \"KS$USERS\" WHERE USERNAME = ?1", -1, &st, nullptr);
+            const QByteArray nu = runAs.toUtf8();
             sqlite3_bind_text(st, 1, nu.constData(), nu.size(), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 2, now.constData(), now.size(), SQLITE_TRANSIENT);
-            sqlite3_step(st);
+            const bool known = sqlite3_step(st) == SQLITE_ROW;
+            const QString status = known && sqlite3_column_type(st, 0) == SQLITE_TEXT
+                                       ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) : QString();
+            locked = status.contains(QLatin1String("LOCKED"));
+            expired = status.contains(QLatin1String("EXPIRED"));
             sqlite3_finalize(st);
+            if (!known) {
+                sqlite3_prepare_v2(FOwner, "INSERT OR IGNORE INTO \"KS$USERS\"(USERNAME, CREATED, ACCOUNT_STATUS) VALUES (?1, ?2, 'OPEN')", -1, &st, nullptr);
+                sqlite3_bind_text(st, 1, nu.constData(), nu.size(), SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 2, now.constData(), now.size(), SQLITE_TRANSIENT);
+                sqlite3_step(st);
+                sqlite3_finalize(st);
+            }
+            if (!locked && !expired) {
+                // The last logon, when the database is free (a busy one keeps the one before).
+                sqlite3_prepare_v2(FOwner, "UPDATE \"KS$USERS\" SET LAST_LOGIN = ?2 WHERE USERNAME = ?1", -1, &st, nullptr);
+                sqlite3_bind_text(st, 1, nu.constData(), nu.size(), SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 2, stamp.constData(), stamp.size(), SQLITE_TRANSIENT);
+                sqlite3_step(st);
+                sqlite3_finalize(st);
+            }
+            sqlite3_busy_timeout(FOwner, 5000);
         }
-        sqlite3_busy_timeout(FOwner, 5000);
+        // A locked account first; an expired one logs on only with a new password.
+        if (locked) fail(28000);
+        if (expired) fail(28001);
     } catch (...) {
         std::lock_guard<std::mutex> lock(FLock);
         --FSessions;
@@ -555,7 +591,10 @@ void TStandinServer::ChangePassword(const QString& user, const QString& oldPassw
     if (checkOld && (acc == FAccounts.end() ? known : !known || acc->second != stored))
         throw rtl::EOraError(QStringLiteral("ORA-28008: invalid old password"));
     FAccounts[u] = fresh;
-    if (store) StoreAccount(u, fresh);
+    if (store) {
+        StoreAccount(u, fresh);
+        EndExpiry(u);
+    }
     auto err = FLogonErrors.find(u);
     if (err != FLogonErrors.end() && (err->second == 28001 || err->second == 28002 || err->second == 28011))
         FLogonErrors.erase(err);

@@ -442,6 +442,8 @@ private:
     void InitDictionary();
     void LoadAccounts();
     void StoreAccount(const QString& user, const QString& password);
+    // A new password ends the account's expiry (KS$USERS.ACCOUNT_STATUS), when the database is free.
+    void EndExpiry(const QString& user);
 
     QString FName;
     QString FFile;

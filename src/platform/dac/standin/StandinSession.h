@@ -431,6 +431,8 @@ private:
     // ORA-00942 marked at the name that starts at token `at`, as Oracle marks it.
     [[noreturn]] void NoSuchTable(const TToks& toks, int at);
     void CreateUser(const TToks& toks);
+    void AlterUser(const TToks& toks);
+    void ForgetPassword(const QString& user);
     void StoreAccount(const QString& user);
     // Roles, their grants, database links and directories (StandinDdlAccess.cpp).
     void CreateRole(const TToks& toks);
