@@ -43,11 +43,17 @@ const TValueCase ValueCases[] = {
      "select to_char(x) from n", 0, "12345678901234567890123456789"},
     {"NumberDefaultWithFraction", {"create table n (x number default 0.1234567890123456789, y number)", "insert into n (y) values (1)"},
      "select to_char(x) from n", 0, ".1234567890123456789"},
+    {"NumberTextDefaultKeepsItsDigits",
+     {"create table n (x number default '12345678901234567890123456789', y number)", "insert into n (y) values (1)"},
+     "select to_char(x) from n", 0, "12345678901234567890123456789"},
     // RAW values are bytes: a hexadecimal text that looks like a number stays its bytes.
     {"RawFromDigits", {"create table r (b raw(4))", "insert into r values ('0102')"}, "select rawtohex(b) from r", 0, "0102"},
     {"RawFromOneByte", {"create table r (b raw(4))", "insert into r values ('10')"}, "select rawtohex(b) from r", 0, "10"},
     {"RawFromAnUpdate", {"create table r (b raw(4))", "insert into r values (hextoraw('0A0B'))", "update r set b = '0C0D'"},
      "select rawtohex(b) from r", 0, "0C0D"},
+    {"RawOfDigitBytes", {"create table r (b raw(4))", "insert into r values (utl_raw.cast_to_raw('12'))"}, "select rawtohex(b) from r", 0, "3132"},
+    {"RawOfDigitBytesFromAQuery", {"create table r (b raw(4))", "insert into r (b) select utl_raw.cast_to_raw('12') from dual"},
+     "select rawtohex(b) from r", 0, "3132"},
     {"RawFromNoHex", {"create table r (b raw(4))"}, "insert into r values ('xyz')", 1465, "ORA-01465: invalid hex number"},
     {"RawComparedAsBytes", {"create table r (b raw(4))", "insert into r values ('0100')"}, "select count(*) from r where b = hextoraw('0100')", 0, "1"},
 };

@@ -110,7 +110,11 @@ void TStandinSession::RecordConstraint(const QString& owner, const QString& tabl
             Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(col));
     // SQLite checks at commit only foreign keys, and keeps the transaction open when that fails.
     if (def.Deferred) NotSupported(QStringLiteral("INITIALLY DEFERRED constraints"));
-    if (def.Type == QLatin1String("C") && !def.NotNull) TranslateExpression(Tokenize(def.Condition), Resolver());
+    if (def.Type == QLatin1String("C") && !def.NotNull) {
+        const TToks condition = Tokenize(def.Condition);
+        CheckColumnNameCase(condition, PhysicalName(owner, table), Resolver());
+        TranslateExpression(condition, Resolver());
+    }
     QString rName;
     if (def.Type == QLatin1String("R")) {
         const QString refPhys = ResolveTable(def.RefOwner, def.RefTable);
@@ -118,6 +122,11 @@ void TStandinSession::RecordConstraint(const QString& owner, const QString& tabl
             Ora(QStringLiteral("ORA-00942: table or view does not exist"));
         def.RefOwner = refPhys.section(u'.', 0, 0);
         def.RefTable = refPhys.section(u'.', 1);
+        // The referenced columns are found as spelled, as the key's own.
+        for (const QString& col : def.RefColumns)
+            if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
+                       {def.RefOwner, def.RefTable, col}).isEmpty())
+                Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(col));
         if (def.RefColumns.isEmpty()) {
             const auto pk = QueryP(QStringLiteral("SELECT CONSTRAINT_NAME FROM \"KS$CONSTRAINTS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND CONSTRAINT_TYPE = 'P'"),
                                    {def.RefOwner, def.RefTable});

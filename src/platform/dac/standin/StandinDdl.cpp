@@ -351,6 +351,7 @@ void TStandinSession::CreateIndex(const TToks& toks)
             if (toks[b - 1].Is("DESC")) { desc = true; --b; }
             else if (toks[b - 1].Is("ASC")) --b;
             TToks expr(toks.begin() + a, toks.begin() + b);
+            CheckColumnNameCase(expr, tphys, Resolver());
             items << TranslateExpression(expr, Resolver()) + (desc ? QStringLiteral(" DESC") : QString());
             const bool plain = b - a == 1 && toks[a].IsName();
             columns << (plain ? toks[a].Name() : JoinTokens(toks, a, b));

@@ -579,7 +579,14 @@ void FnHexToRaw(sqlite3_context* c, int, sqlite3_value** a)
 // KS_RAW(value): a value written to a RAW column: its bytes; a text is hexadecimal (ORA-01465).
 void FnRaw(sqlite3_context* c, int argc, sqlite3_value** a)
 {
-    if (sqlite3_value_type(a[0]) == SQLITE_BLOB && !IsLongNumber(a[0])) { sqlite3_result_value(c, a[0]); return; }
+    // Digit bytes are a number's only when SQLite could not hold that number (UTL_RAW.CAST_TO_RAW('12')
+    // is the bytes 31 32, not the number 12).
+    if (sqlite3_value_type(a[0]) == SQLITE_BLOB
+        && !(IsLongNumber(a[0])
+             && NeedsExactDigits(QString::fromLatin1(static_cast<const char*>(sqlite3_value_blob(a[0])), sqlite3_value_bytes(a[0]))))) {
+        sqlite3_result_value(c, a[0]);
+        return;
+    }
     FnHexToRaw(c, argc, a);
 }
 

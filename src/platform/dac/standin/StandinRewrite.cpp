@@ -1224,6 +1224,11 @@ TTranslated TranslateDml(const TToks& toks, const TNameResolver& resolver)
     return out;
 }
 
+void CheckColumnNameCase(const TToks& toks, const QString& physical, const TNameResolver& resolver)
+{
+    CheckNameCase(toks, {physical}, resolver);
+}
+
 QString TranslateExpression(const TToks& toks, const TNameResolver& resolver, QStringList* bindNames)
 {
     TDmlTranslator t(toks, resolver);

@@ -230,6 +230,10 @@ void RewriteStoredCalls(TToks& toks, const TNameResolver& resolver);
 // Rewrites one expression (a column default, a PL/SQL argument) alone.
 QString TranslateExpression(const TToks& toks, const TNameResolver& resolver, QStringList* bindNames = nullptr);
 
+// ORA-00904 for a name of an expression or column list over one physical table that matches one
+// of its columns only in another case (a CHECK condition, an index's columns).
+void CheckColumnNameCase(const TToks& toks, const QString& physical, const TNameResolver& resolver);
+
 // Oracle's heading for the unaliased select item of tokens [from, to).
 QString Heading(const TToks& toks, int from, int to);
 // The attribute functions of system events written without parentheses (ORA_SYSEVENT,

@@ -117,9 +117,12 @@ QString TStandinSession::CreateTableSql(const QString& owner, const QString& tab
                                             " FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 ORDER BY COLUMN_ID"), {owner, table});
     auto literal = [](const QString& s) { return QLatin1Char('\'') + QString(s).replace(u'\'', QStringLiteral("''")) + QLatin1Char('\''); };
     for (const auto& c : cols) {
-        QString def = Quote(c[0].toString()) + u' ' + PhysicalType(ColumnOfType(c[0].toString(), c[1].toString()));
+        const TOraColumn column = ColumnOfType(c[0].toString(), c[1].toString());
+        QString def = Quote(c[0].toString()) + u' ' + PhysicalType(column);
+        // A NUMBER's default converts as an assigned value does: a text keeps every digit.
         if (!c[3].toString().trimmed().isEmpty())
-            def += QStringLiteral(" DEFAULT (%1)").arg(TranslateExpression(Tokenize(c[3].toString()), resolver));
+            def += QString::fromLatin1(column.TypeCode == OraType::NUMBER ? " DEFAULT (KS_NUMBER(%1))" : " DEFAULT (%1)")
+                       .arg(TranslateExpression(Tokenize(c[3].toString()), resolver));
         // A DEFAULT ON NULL column is filled by a trigger after the insert, so SQLite must let the NULL in first.
         if (c[2].toString() == QLatin1String("N") && c[4].toString() != QLatin1String("YES")) def += QStringLiteral(" NOT NULL");
         // NUMBER(p, s) refuses values with more integer digits than it holds (ORA-01438).

@@ -36,15 +36,15 @@ void TStandinSession::RecordTrigger(TCur& c, const QString& owner, const QString
         RecordSystemTrigger(c, owner, name, text, nameAt, timing);
         return;
     }
-    QStringList events;
+    QStringList events, updateOf;
     for (;;) {
         if (c.Eat("INSERT")) events << QStringLiteral("INSERT");
         else if (c.Eat("DELETE")) events << QStringLiteral("DELETE");
         else if (c.Eat("UPDATE")) {
             events << QStringLiteral("UPDATE");
             if (c.Eat("OF")) {
-                c.Name(QStringLiteral("ORA-00904: invalid identifier"));
-                while (c.EatSym(",")) c.Name(QStringLiteral("ORA-00904: invalid identifier"));
+                updateOf << c.Name(QStringLiteral("ORA-00904: invalid identifier"));
+                while (c.EatSym(",")) updateOf << c.Name(QStringLiteral("ORA-00904: invalid identifier"));
             }
         } else if (events.isEmpty()) {
             NotSupported(QStringLiteral("triggers on schema or database events (%1 %2)").arg(timing, c.Cur().Upper));
@@ -65,6 +65,12 @@ void TStandinSession::RecordTrigger(TCur& c, const QString& owner, const QString
     if (view && timing != QLatin1String("INSTEAD OF") && timing != QLatin1String("COMPOUND"))
         Ora(QStringLiteral("ORA-25001: cannot create this trigger type on views"));
     if (!view && timing == QLatin1String("INSTEAD OF")) Ora(QStringLiteral("ORA-25002: cannot create INSTEAD OF triggers on tables"));
+    // UPDATE OF names columns of the table as they are spelled: a trigger that could never fire is refused.
+    if (!view)
+        for (const QString& col : updateOf)
+            if (QueryP(QStringLiteral("SELECT 1 FROM \"KS$COLUMNS\" WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
+                       {tableOwner, tableName, col}).isEmpty())
+                Ora(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(col));
     // The clauses before the body; WHEN's condition and the body are no business of the dictionary here.
     bool rowLevel = timing == QLatin1String("INSTEAD OF"), enabled = true;
     QString oldName = QStringLiteral("OLD"), newName = QStringLiteral("NEW");
