@@ -622,18 +622,18 @@ void TStandinSession::FindKeyHolder(const TToks& toks, TOraBinds& binds)
         std::lock_guard<std::mutex> lock(locks.Lock);
         if (!locks.Rows.contains(FLastTarget)) return;   // nobody else holds rows there: nothing to wait for
     }
-    // INSERT INTO t [alias] [(columns)] VALUES (values): the key's values as the statement gives them.
+    // INSERT INTO t [alias] [(columns)] VALUES (values) | query: the key's values as the statement
+    // gives them, from its one row of values or from each row of its query.
     const int n = static_cast<int>(toks.size());
-    int values = -1, columnsAt = -1, depth = 0;
+    int values = -1, select = -1, columnsAt = -1, depth = 0;
     for (int i = 0; i < n; ++i) {
         if (IsSym(toks, i, "(")) {
             if (depth == 0 && values < 0 && columnsAt < 0) columnsAt = i;
             ++depth;
         } else if (IsSym(toks, i, ")")) --depth;
         else if (depth == 0 && toks[i].Is("VALUES")) { values = i; break; }
-        else if (depth == 0 && (toks[i].Is("SELECT") || toks[i].Is("WITH"))) return;
+        else if (depth == 0 && (toks[i].Is("SELECT") || toks[i].Is("WITH"))) { select = i; break; }
     }
-    if (values < 0 || !IsSym(toks, values + 1, "(")) return;
     const auto split = [&](int open, std::vector<std::pair<int, int>>& parts) {
         int d = 0, start = open + 1;
         for (int i = open; i < n; ++i) {
@@ -645,8 +645,16 @@ void TStandinSession::FindKeyHolder(const TToks& toks, TOraBinds& binds)
         return -1;
     };
     std::vector<std::pair<int, int>> exprs, names;
-    const int valuesEnd = split(values + 1, exprs);
-    if (valuesEnd < 0 || valuesEnd + 1 != n) return;   // one row of values only
+    if (values >= 0) {
+        if (!IsSym(toks, values + 1, "(")) return;
+        const int valuesEnd = split(values + 1, exprs);
+        if (valuesEnd < 0 || valuesEnd + 1 != n) return;   // one row of values only
+    } else if (select < 0) {
+        return;
+    } else {
+        for (int i = select; i < n; ++i)
+            if (toks[i].Is("LOG") && IsWordAt(toks, i + 1, "ERRORS")) return;   // its rejected rows are not others'
+    }
     QStringList columns;
     if (columnsAt >= 0) {
         split(columnsAt, names);
@@ -657,36 +665,57 @@ void TStandinSession::FindKeyHolder(const TToks& toks, TOraBinds& binds)
     } else {
         columns = PhysicalColumns(FDb, FLastTarget);
     }
-    if (columns.size() != static_cast<int>(exprs.size())) return;
-    TToks query{WordTok(QStringLiteral("SELECT"))};
-    for (int k = 0; k < FUniqueColumns.size(); ++k) {
-        const int at = static_cast<int>(columns.indexOf(FUniqueColumns[k]));
-        if (at < 0) return;
-        if (k > 0) query.push_back(SymTok(QStringLiteral(",")));
-        query.insert(query.end(), toks.begin() + exprs[at].first, toks.begin() + exprs[at].second);
+    if (values >= 0 && columns.size() != static_cast<int>(exprs.size())) return;
+    std::vector<int> keyAt;
+    for (const QString& key : std::as_const(FUniqueColumns)) {
+        keyAt.push_back(static_cast<int>(columns.indexOf(key)));
+        if (keyAt.back() < 0) return;
     }
-    query.insert(query.end(), {WordTok(QStringLiteral("FROM")), WordTok(QStringLiteral("DUAL"))});
+    TToks query;
+    if (values >= 0) {
+        query.push_back(WordTok(QStringLiteral("SELECT")));
+        for (size_t k = 0; k < keyAt.size(); ++k) {
+            if (k > 0) query.push_back(SymTok(QStringLiteral(",")));
+            query.insert(query.end(), toks.begin() + exprs[keyAt[k]].first, toks.begin() + exprs[keyAt[k]].second);
+        }
+        query.insert(query.end(), {WordTok(QStringLiteral("FROM")), WordTok(QStringLiteral("DUAL"))});
+        for (size_t k = 0; k < keyAt.size(); ++k) keyAt[k] = int(k);   // the query gives the key's values only
+    } else {
+        query.assign(toks.begin() + select, toks.end());
+    }
     QStringList where;
     for (int k = 0; k < FUniqueColumns.size(); ++k) where << QStringLiteral("%1 = ?%2").arg(Sql(NameTok(FUniqueColumns[k]))).arg(k + 1);
     std::vector<qint64> rids;
+    bool everyRow = false;   // each row of the query was looked up
+    sqlite3_stmt* vals = nullptr;
+    sqlite3_stmt* find = nullptr;
     try {
         const TTranslated tr = TranslateDml(query, Resolver());
-        sqlite3_stmt* vals = Prepare(tr.Sql, TStmtKind::Select);
+        vals = Prepare(tr.Sql, TStmtKind::Select);
         BindAll(vals, tr.BindNames, binds);
-        if (sqlite3_step(vals) == SQLITE_ROW) {
-            sqlite3_stmt* find = nullptr;
-            const QByteArray sql = QStringLiteral("SELECT _ROWID_ FROM %1 WHERE %2").arg(Sql(NameTok(FLastTarget)), where.join(QStringLiteral(" AND "))).toUtf8();
-            if (sqlite3_prepare_v2(FDb, sql.constData(), -1, &find, nullptr) == SQLITE_OK) {
-                for (int k = 0; k < FUniqueColumns.size(); ++k) sqlite3_bind_value(find, k + 1, sqlite3_column_value(vals, k));
+        const QByteArray sql = QStringLiteral("SELECT _ROWID_ FROM %1 WHERE %2").arg(Sql(NameTok(FLastTarget)), where.join(QStringLiteral(" AND "))).toUtf8();
+        if (sqlite3_prepare_v2(FDb, sql.constData(), -1, &find, nullptr) == SQLITE_OK) {
+            const int width = values >= 0 ? static_cast<int>(keyAt.size()) : static_cast<int>(columns.size());
+            int rc = SQLITE_DONE;
+            while (sqlite3_column_count(vals) == width && (rc = sqlite3_step(vals)) == SQLITE_ROW) {
+                sqlite3_reset(find);
+                for (size_t k = 0; k < keyAt.size(); ++k) sqlite3_bind_value(find, int(k) + 1, sqlite3_column_value(vals, keyAt[k]));
                 while (sqlite3_step(find) == SQLITE_ROW) rids.push_back(sqlite3_column_int64(find, 0));
             }
-            sqlite3_finalize(find);
+            everyRow = values < 0 && sqlite3_column_count(vals) == width && rc == SQLITE_DONE;
         }
-        sqlite3_finalize(vals);
     } catch (const rtl::Exception&) {
+        sqlite3_finalize(find);
+        sqlite3_finalize(vals);
         return;   // the values are not to be had apart: as before
     }
-    if (rids.empty()) return;
+    sqlite3_finalize(find);
+    sqlite3_finalize(vals);
+    if (rids.empty()) {
+        // No row of the file has a key the query gives: its rows met each other's key.
+        if (everyRow) FKeyMet = TKeyMet::Committed;
+        return;
+    }
     TStandinLocks& locks = FServer->RowLocks();
     std::lock_guard<std::mutex> lock(locks.Lock);
     const QString mine = TxnKey();
