@@ -623,10 +623,11 @@ void TStandinSession::FindKeyHolder(const TToks& toks, TOraBinds& binds)
         if (!locks.Rows.contains(FLastTarget)) return;   // nobody else holds rows there: nothing to wait for
     }
     // INSERT INTO t [alias] [(columns)] VALUES (values) | query: the key's values as the statement
-    // gives them, from its one row of values or from each row of its query.
+    // gives them, from its one row of values or from each row of its query. UPDATE t [alias] SET
+    // ... [WHERE ...]: the key's values the rows its WHERE matches would have.
     const int n = static_cast<int>(toks.size());
     int values = -1, select = -1, columnsAt = -1, depth = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !toks[0].Is("UPDATE"); ++i) {
         if (IsSym(toks, i, "(")) {
             if (depth == 0 && values < 0 && columnsAt < 0) columnsAt = i;
             ++depth;
@@ -645,7 +646,9 @@ void TStandinSession::FindKeyHolder(const TToks& toks, TOraBinds& binds)
         return -1;
     };
     std::vector<std::pair<int, int>> exprs, names;
-    if (values >= 0) {
+    if (toks[0].Is("UPDATE")) {
+        select = 0;
+    } else if (values >= 0) {
         if (!IsSym(toks, values + 1, "(")) return;
         const int valuesEnd = split(values + 1, exprs);
         if (valuesEnd < 0 || valuesEnd + 1 != n) return;   // one row of values only
@@ -656,7 +659,49 @@ void TStandinSession::FindKeyHolder(const TToks& toks, TOraBinds& binds)
             if (toks[i].Is("LOG") && IsWordAt(toks, i + 1, "ERRORS")) return;   // its rejected rows are not others'
     }
     QStringList columns;
-    if (columnsAt >= 0) {
+    TToks query;
+    if (toks[0].Is("UPDATE")) {
+        // Each key column's value: the expression SET gives it, else its own.
+        int set = -1, where = -1, end = n;
+        depth = 0;
+        for (int i = 1; i < n; ++i) {
+            if (IsSym(toks, i, "(")) ++depth;
+            else if (IsSym(toks, i, ")")) --depth;
+            else if (depth > 0) continue;
+            else if (set < 0 && toks[i].Is("SET")) set = i;
+            else if (set >= 0 && where < 0 && toks[i].Is("WHERE")) where = i;
+            else if (toks[i].Is("RETURNING") || toks[i].Is("RETURN") || toks[i].Is("LOG")) { end = i; break; }
+        }
+        if (set < 2) return;
+        std::vector<std::pair<int, int>> items;
+        const int setEnd = where >= 0 ? where : end;
+        int start = set + 1;
+        depth = 0;
+        for (int i = set + 1; i <= setEnd; ++i) {
+            if (i == setEnd || (depth == 0 && IsSym(toks, i, ","))) { items.emplace_back(start, i); start = i + 1; continue; }
+            if (IsSym(toks, i, "(")) ++depth;
+            else if (IsSym(toks, i, ")")) --depth;
+        }
+        std::vector<std::pair<int, int>> given(size_t(FUniqueColumns.size()), {-1, -1});
+        for (const auto& [a, b] : items) {
+            // [alias.]column = expression; a column list set from a query is not taken apart.
+            int eq = a;
+            while (eq < b && !IsSym(toks, eq, "=")) ++eq;
+            if (eq >= b || eq == a || !toks[eq - 1].IsName()) return;
+            const qsizetype k = FUniqueColumns.indexOf(toks[eq - 1].Name());
+            if (k >= 0) given[size_t(k)] = {eq + 1, b};
+        }
+        query.push_back(WordTok(QStringLiteral("SELECT")));
+        for (int k = 0; k < FUniqueColumns.size(); ++k) {
+            if (k > 0) query.push_back(SymTok(QStringLiteral(",")));
+            if (given[size_t(k)].first < 0) query.push_back(NameTok(FUniqueColumns[k]));
+            else query.insert(query.end(), toks.begin() + given[size_t(k)].first, toks.begin() + given[size_t(k)].second);
+        }
+        query.push_back(WordTok(QStringLiteral("FROM")));
+        query.insert(query.end(), toks.begin() + 1, toks.begin() + set);
+        if (where >= 0) query.insert(query.end(), toks.begin() + where, toks.begin() + end);
+        columns = FUniqueColumns;
+    } else if (columnsAt >= 0) {
         split(columnsAt, names);
         for (const auto& [a, b] : names) {
             if (b != a + 1 || !toks[a].IsName()) return;
@@ -671,7 +716,6 @@ void TStandinSession::FindKeyHolder(const TToks& toks, TOraBinds& binds)
         keyAt.push_back(static_cast<int>(columns.indexOf(key)));
         if (keyAt.back() < 0) return;
     }
-    TToks query;
     if (values >= 0) {
         query.push_back(WordTok(QStringLiteral("SELECT")));
         for (size_t k = 0; k < keyAt.size(); ++k) {
@@ -680,7 +724,7 @@ void TStandinSession::FindKeyHolder(const TToks& toks, TOraBinds& binds)
         }
         query.insert(query.end(), {WordTok(QStringLiteral("FROM")), WordTok(QStringLiteral("DUAL"))});
         for (size_t k = 0; k < keyAt.size(); ++k) keyAt[k] = int(k);   // the query gives the key's values only
-    } else {
+    } else if (query.empty()) {
         query.assign(toks.begin() + select, toks.end());
     }
     QStringList where;

@@ -236,8 +236,8 @@ private:
     // Waits for a transaction to end: waitMs -1 up to the server's limit, 0 NOWAIT, else WAIT n.
     void WaitForTransaction(const QString& txn, int waitMs);
     QString UniqueHolder();   // another transaction holding rows of the table the failed statement wrote
-    // For an INSERT ... VALUES or INSERT ... query that met a unique key: whether a row it met is
-    // another transaction's (FKeyHolder) or committed; unknown for other forms.
+    // For an INSERT ... VALUES, INSERT ... query or UPDATE that met a unique key: whether a row it
+    // met is another transaction's (FKeyHolder) or committed; unknown for other forms.
     void FindKeyHolder(const TToks& toks, TOraBinds& binds);
     // Runs one DML statement under a savepoint, again after waiting when it met another transaction's row.
     TExecResult Locking(const std::function<TExecResult()>& body);
