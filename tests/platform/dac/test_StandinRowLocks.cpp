@@ -385,6 +385,10 @@ const TLockCase kLockCases[] = {
       {'B', "select id, amount from (select t.rowid r, t.* from acc t) order by id", "1,10;2,20;8,80"},
       {'B', "select * from acc where rowid is not null order by id", "1,10;2,20;8,80"},
       {'B', "select id from acc where rowid = (select rowid from acc where id = 1)", "1"},
+      {'B', "select * from acc a, acc b where a.id = b.id and a.rowid is not null order by a.id", "1,10,1,10;2,20,2,20;8,80,8,80"},
+      {'B', "select * from audit_log l join acc on acc.id = l.id where acc.rowid is not null", "8,added,8,80"},
+      {'B', "select * from (select id from acc) s, acc t where s.id = t.id and t.rowid is not null and t.id = 1", "1,1,10"},
+      {'B', "select * from acc a natural join audit_log l where a.rowid is not null", "ORA-03001"},
       {'A', "ROLLBACK", "ok"},
       {'B', "ROLLBACK", "ok"}}},
     // FOR UPDATE over a join locks the rows of its tables, or of those FOR UPDATE OF names.
