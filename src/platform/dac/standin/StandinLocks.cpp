@@ -333,6 +333,81 @@ void TStandinSession::NoteConflicts(size_t mark)
     }
 }
 
+void TStandinSession::NoteKeyConflicts(size_t mark)
+{
+    if (!FConflict.isEmpty() || mark >= FChanged.size()) return;
+    // The rows written, of tables where others hold rows.
+    std::map<int, std::vector<qint64>> written;
+    {
+        TStandinLocks& locks = FServer->RowLocks();
+        std::lock_guard<std::mutex> lock(locks.Lock);
+        for (size_t i = mark; i < FChanged.size(); ++i)
+            if (locks.Rows.contains(FChangedTables[FChanged[i].first])) written[FChanged[i].first].push_back(FChanged[i].second);
+    }
+    const QString mine = TxnKey();
+    const QByteArray mineU = mine.toUtf8();
+    const auto keyOf = [](sqlite3_stmt* st, int from, QByteArray& out) {
+        out.clear();
+        for (int c = from; c < sqlite3_column_count(st); ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_NULL) return false;   // NULLs never meet
+            AppendValue(out, sqlite3_column_value(st, c));
+        }
+        return true;
+    };
+    for (const auto& [t, rids] : written) {
+        const QString& table = FChangedTables[t];
+        const QStringList cols = PhysicalColumns(FDb, table);
+        // The table's unique keys, as column positions.
+        std::vector<std::vector<int>> keys;
+        sqlite3_stmt* list = nullptr;
+        const QByteArray tableU = table.toUtf8();
+        sqlite3_prepare_v2(FDb, "SELECT il.name, ii.name FROM pragma_index_list(?1) il, pragma_index_info(il.name) ii WHERE il.\"unique\" = 1 ORDER BY il.name, ii.seqno", -1, &list, nullptr);
+        sqlite3_bind_text(list, 1, tableU.constData(), tableU.size(), SQLITE_TRANSIENT);
+        QString last;
+        while (list && sqlite3_step(list) == SQLITE_ROW) {
+            const QString index = Utf8(sqlite3_column_text(list, 0), sqlite3_column_bytes(list, 0));
+            if (index != last || keys.empty()) keys.emplace_back();
+            last = index;
+            keys.back().push_back(int(cols.indexOf(Utf8(sqlite3_column_text(list, 1), sqlite3_column_bytes(list, 1)))));
+        }
+        sqlite3_finalize(list);
+        for (const std::vector<int>& key : keys) {
+            if (std::find(key.begin(), key.end(), -1) != key.end()) continue;
+            // Others' committed images' keys; then the keys of the rows written.
+            QStringList images, own;
+            for (int c : key) {
+                images << QStringLiteral("KS_UNDO_VALUE(IMG, %1)").arg(c);
+                own << Sql(NameTok(cols[c]));
+            }
+            QHash<QByteArray, QString> held;
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(FDb, QStringLiteral("SELECT TXN, %1 FROM \"KS$UNDO\" WHERE TBL = ?1 AND TXN <> ?2 AND IMG IS NOT NULL").arg(images.join(QStringLiteral(", "))).toUtf8().constData(), -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, tableU.constData(), tableU.size(), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, mineU.constData(), mineU.size(), SQLITE_TRANSIENT);
+            QByteArray k;
+            while (st && sqlite3_step(st) == SQLITE_ROW)
+                if (keyOf(st, 1, k)) held.insert(k, Utf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0)));
+            sqlite3_finalize(st);
+            if (held.empty()) continue;
+            sqlite3_prepare_v2(FDb, QStringLiteral("SELECT %1 FROM %2 WHERE _ROWID_ = ?1").arg(own.join(QStringLiteral(", ")), Sql(NameTok(table))).toUtf8().constData(), -1, &st, nullptr);
+            for (qint64 rid : rids) {
+                sqlite3_reset(st);
+                sqlite3_bind_int64(st, 1, rid);
+                if (st && sqlite3_step(st) == SQLITE_ROW && keyOf(st, 0, k)) {
+                    // A row of the file with that key now is not the other transaction's any more.
+                    const auto h = held.constFind(k);
+                    if (h != held.cend()) {
+                        sqlite3_finalize(st);
+                        FConflict = h.value();
+                        return;
+                    }
+                }
+            }
+            sqlite3_finalize(st);
+        }
+    }
+}
+
 void TStandinSession::BeginWrite(bool nowait)
 {
     Q_UNUSED(nowait);
@@ -815,6 +890,7 @@ TExecResult TStandinSession::Locking(const std::function<TExecResult()>& body)
             TExecResult r = body();
             --FLockDepth;
             NoteConflicts(mark);
+            if (others) NoteKeyConflicts(mark);
             if (FConflict.isEmpty()) {
                 if (others) Exec(QStringLiteral("RELEASE \"KS$ROW\""));
                 return r;

@@ -228,6 +228,10 @@ private:
     static void RowChanging(void* self, sqlite3* db, int op, const char* dbName, const char* table, long long key1, long long key2);
     // Marks the statement (FConflict) when a row it wrote since `mark` of FChanged is held by another transaction.
     void NoteConflicts(size_t mark);
+    // A unique key the statement's rows (FChanged from `mark`) now have that another transaction's
+    // row had as committed and no longer has: Oracle's unique index keeps it for that transaction
+    // (FConflict names it), and its rollback needs it back.
+    void NoteKeyConflicts(size_t mark);
     // Lock of the server's TStandinLocks held: waits for the writer or takes it from a session between calls.
     void TakeWriter(std::unique_lock<std::mutex>& lock, bool keysOff, bool breakable = true);
     void GiveUpWriter(std::unique_lock<std::mutex>& lock);
