@@ -333,6 +333,13 @@ void TStandinSession::NoteConflicts(size_t mark)
     }
 }
 
+bool TStandinSession::TransactionAlive(const QString& txn)
+{
+    TStandinLocks& locks = FServer->RowLocks();
+    std::lock_guard<std::mutex> lock(locks.Lock);
+    return locks.Alive(txn);
+}
+
 void TStandinSession::NoteKeyConflicts(size_t mark)
 {
     if (!FConflict.isEmpty() || mark >= FChanged.size()) return;
@@ -396,7 +403,8 @@ void TStandinSession::NoteKeyConflicts(size_t mark)
                 if (st && sqlite3_step(st) == SQLITE_ROW && keyOf(st, 0, k)) {
                     // A row of the file with that key now is not the other transaction's any more.
                     const auto h = held.constFind(k);
-                    if (h != held.cend()) {
+                    // Only a transaction of this server is waited for (another process's is not known here).
+                    if (h != held.cend() && TransactionAlive(h.value())) {
                         sqlite3_finalize(st);
                         FConflict = h.value();
                         return;

@@ -232,6 +232,7 @@ private:
     // row had as committed and no longer has: Oracle's unique index keeps it for that transaction
     // (FConflict names it), and its rollback needs it back.
     void NoteKeyConflicts(size_t mark);
+    bool TransactionAlive(const QString& txn);   // of this server, still open
     // Lock of the server's TStandinLocks held: waits for the writer or takes it from a session between calls.
     void TakeWriter(std::unique_lock<std::mutex>& lock, bool keysOff, bool breakable = true);
     void GiveUpWriter(std::unique_lock<std::mutex>& lock);
